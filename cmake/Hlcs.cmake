@@ -1,0 +1,59 @@
+# Helpers shared by the build files of every folder.
+
+# hlcs_glob_sources(VAR dir...) - the C++ sources below the given folders.
+function(hlcs_glob_sources var)
+  set(out)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(APPEND out ${found})
+  endforeach()
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()
+
+# hlcs_add_module(target OUTPUT_NAME name SOURCES ...) - a driver module (a
+# deliverable or a stand-in) built as a shared object under its Windows file
+# name into the common module folder.
+function(hlcs_add_module target)
+  cmake_parse_arguments(M "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${M_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ""
+    OUTPUT_NAME ${M_OUTPUT_NAME}
+    LIBRARY_OUTPUT_DIRECTORY ${HLCS_MODULE_DIR})
+  target_link_libraries(${target} PRIVATE hlcsplat ${M_LIBS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# hlcs_add_test_dir(name dir LIBS ...) - one GoogleTest program for every test
+# source below dir, each test registered with CTest.
+function(hlcs_add_test_dir name dir)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE hlcs_test_support GTest::gtest ${T_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "HLCS_MODULE_DIR=${HLCS_MODULE_DIR};HLCS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# hlcs_add_fuzzer(name SOURCES ... LIBS ... [CORPUS dir]) - a libFuzzer target,
+# also run briefly as a test.
+function(hlcs_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
+  file(MAKE_DIRECTORY ${work})
+  set(args -max_total_time=${HLCS_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 ${work})
+  if(F_CORPUS)
+    list(APPEND args ${F_CORPUS})
+  endif()
+  add_test(NAME fuzz.${name} COMMAND ${name} ${args})
+  set_tests_properties(fuzz.${name} PROPERTIES
+    ENVIRONMENT "HLCS_MODULE_DIR=${HLCS_MODULE_DIR};HLCS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

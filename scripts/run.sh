@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The main job: builds the driver, installs the bundled sample printer into the
+# default system root and shows the machine's printers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/hlcs-ccache}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc >/dev/null
+cmake --build build/release -j "$(nproc)" --target hlcs hlcsui hlcsexc hlcsgr lumdat64
+export HLCS_SYSROOT="${HLCS_SYSROOT:-$HOME/.local/share/hlcs/root}"
+hlcs=build/release/tools/hlcs/hlcs
+printer="HLCS Sample Printer"
+if ! "$hlcs" printer list | grep -qxF "$printer"; then
+  "$hlcs" printer add "$printer" --model samples/models/TV15C170.dat
+fi
+"$hlcs" printer list

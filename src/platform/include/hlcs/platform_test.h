@@ -1,0 +1,37 @@
+// Test and host interface of the platform layer: the system root, machine facts, clocks and fault injection.
+#pragma once
+
+#include "win/types.h"
+
+// The system root: the folder that holds the emulated machine. It comes from
+// HLCS_SYSROOT unless set here; a process that sets it sees it at once.
+HLCSAPI BOOL HlcsSetSysRoot(const char* path);
+// The root in use, or "" when none is set. The pointer stays valid until the next HlcsSetSysRoot.
+HLCSAPI const char* HlcsGetSysRoot(void);
+// Creates the folder skeleton of a fresh machine in the root (drive C:, Windows, System32,
+// spool and driver folders, registry and spooler stores, a default user profile).
+HLCSAPI BOOL HlcsInitSysRoot(void);
+
+// Machine facts, persisted in <root>/machine.ini so every process sees the same machine.
+// Keys and defaults:
+//   os.major 10, os.minor 0, os.build 19045, os.platform 2, os.product_type 1 (workstation),
+//   os.suite 0x100, os.csd "" ; terminal_server 0 ; user "User" ; admin 1 ;
+//   lcid 0x0409 ; system_lcid 0x0409 ; country 1 ; acp 1252 ; oemcp 437 ;
+//   clock.offset_ms 0 (added to the real time)
+// HlcsSetMachineValue writes a key (NULL value removes it: back to the default).
+HLCSAPI BOOL HlcsSetMachineValue(const char* key, const char* value);
+// The value of a key as text into out; returns its length, or -1 when the key is unknown.
+HLCSAPI int HlcsGetMachineValue(const char* key, char* out, size_t size);
+HLCSAPI long long HlcsGetMachineInt(const char* key, long long fallback);
+
+// The tick counter: fixed at the given value (every GetTickCount answers it) until released.
+HLCSAPI void HlcsSetTickCount(DWORD ticks);
+HLCSAPI void HlcsReleaseTickCount(void);
+// Local time: fixed at the given time until released (NULL releases).
+HLCSAPI void HlcsSetLocalTime(const SYSTEMTIME* st);
+
+// Fault injection: the next `after` heap allocations succeed, then `count` are refused
+// (count 0 disarms). Counts only GlobalAlloc, LocalAlloc, HeapAlloc and their ReAlloc forms.
+HLCSAPI void HlcsFailAllocations(unsigned after, unsigned count);
+// How many allocations have been refused since the last HlcsFailAllocations.
+HLCSAPI unsigned HlcsRefusedAllocations(void);

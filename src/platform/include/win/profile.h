@@ -1,0 +1,4 @@
+// INI profile functions over files in the system root.
+#pragma once
+
+#include "win/types.h"

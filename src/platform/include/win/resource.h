@@ -1,0 +1,4 @@
+// Module resources: strings, bitmaps, raw resources and file version information.
+#pragma once
+
+#include "win/types.h"

@@ -1,0 +1,40 @@
+// The system root: Windows paths mapped onto a host folder, and text conversions the layer uses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "win/types.h"
+
+// Internal helpers of the layer, exported only so that the layer's own tests reach them.
+#define HLCS_LAYER_API __attribute__((visibility("default")))
+
+namespace hlcs {
+
+// The root folder, without a trailing slash; empty when none is set.
+HLCS_LAYER_API std::string SysRoot();
+
+// MapPath - the host path of a Windows path inside the root.
+// "C:\A\b.ini" maps to <root>/c/<A>/<b.ini>, where each existing component is found
+// without regard to case and a missing one keeps the caller's spelling. Forward slashes
+// count as separators, "." and ".." are folded (never above the drive), "\\?\" is dropped,
+// "\\server\share\x" maps to <root>/unc/server/share/x, and a relative path is taken from
+// the current directory C:\. Fails with the last error set for no root
+// (ERROR_PATH_NOT_FOUND), an empty or over-long path (MAX_PATH characters or more,
+// ERROR_FILENAME_EXCED_RANGE) or a bad name (ERROR_INVALID_NAME).
+HLCS_LAYER_API bool MapPath(std::u16string_view winPath, std::string& hostPath);
+
+// The full Windows form of a path ("C:\A\b.ini"), folded as MapPath folds it.
+HLCS_LAYER_API bool FullWinPath(std::u16string_view winPath, std::u16string& full);
+
+// The Windows path of a host path inside the root ("<root>/c/x" gives "C:\x"); false outside it.
+HLCS_LAYER_API bool HostToWinPath(const std::string& hostPath, std::u16string& winPath);
+
+// UTF-16 and UTF-8 (host file names are UTF-8). Unpaired surrogates become U+FFFD.
+HLCS_LAYER_API std::string ToUtf8(std::u16string_view s);
+HLCS_LAYER_API std::u16string FromUtf8(std::string_view s);
+
+// Creates a folder and its parents on the host; true when it exists afterwards.
+HLCS_LAYER_API bool MakeHostDirs(const std::string& hostPath);
+
+}  // namespace hlcs

@@ -1,0 +1,298 @@
+// The system root and the mapping of Windows paths into it.
+#include "internal/sysroot.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "hlcs/platform_test.h"
+#include "win/kernel.h"
+
+namespace hlcs {
+namespace {
+
+std::mutex g_rootLock;
+std::string g_root;     // set by HlcsSetSysRoot, else taken from the environment
+bool g_rootSet = false;
+thread_local std::string t_rootCopy;  // what HlcsGetSysRoot hands out
+
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The existing entry of dir whose name matches name without regard to case, or name itself.
+std::string ResolveComponent(const std::string& dir, const std::string& name) {
+  std::string exact = dir + "/" + name;
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) return name;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return name;
+  std::string found = name;
+  while (dirent* e = readdir(d)) {
+    if (EqualNoCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// Splits a Windows path into (volume key, components), folding "." and "..".
+// The volume key is "c" for C:, "unc/server/share" for a UNC path.
+bool SplitWinPath(std::u16string_view path, std::string& volume, std::vector<std::u16string>& parts) {
+  if (path.substr(0, 4) == u"\\\\?\\") path.remove_prefix(4);
+  if (path.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  size_t pos = 0;
+  if (path.size() >= 2 && path[1] == u':') {
+    char16_t drive = Fold(path[0]);
+    if (drive < u'a' || drive > u'z') {
+      SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+    volume.assign(1, char(drive));
+    pos = 2;
+  } else if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
+    // \\server\share\...
+    size_t s = 2, e = s;
+    std::u16string server, share;
+    while (e < path.size() && !IsSep(path[e])) ++e;
+    server = std::u16string(path.substr(s, e - s));
+    s = e + 1;
+    e = s;
+    while (e < path.size() && !IsSep(path[e])) ++e;
+    if (s <= path.size()) share = std::u16string(path.substr(s, e - s));
+    if (server.empty() || share.empty()) {
+      SetLastError(ERROR_BAD_PATHNAME);
+      return false;
+    }
+    for (auto& c : server) c = Fold(c);
+    for (auto& c : share) c = Fold(c);
+    volume = "unc/" + ToUtf8(server) + "/" + ToUtf8(share);
+    pos = e;
+  } else {
+    volume = "c";  // the current directory is C:\ and relative names hang from it
+  }
+  size_t i = pos;
+  while (i <= path.size()) {
+    size_t e = i;
+    while (e < path.size() && !IsSep(path[e])) ++e;
+    std::u16string part(path.substr(i, e - i));
+    if (part.empty() || part == u".") {
+      // nothing
+    } else if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      for (char16_t c : part) {
+        if (c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*' || c == u':') {
+          SetLastError(ERROR_INVALID_NAME);
+          return false;
+        }
+      }
+      // Windows drops trailing dots and blanks from a name.
+      while (!part.empty() && (part.back() == u'.' || part.back() == u' ')) part.pop_back();
+      if (part.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+      }
+      parts.push_back(part);
+    }
+    i = e + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SysRoot() {
+  std::lock_guard<std::mutex> hold(g_rootLock);
+  if (!g_rootSet) {
+    const char* env = getenv("HLCS_SYSROOT");
+    g_root = env ? env : "";
+    while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+    g_rootSet = true;
+  }
+  return g_root;
+}
+
+bool MapPath(std::u16string_view winPath, std::string& hostPath) {
+  if (winPath.size() >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  std::string root = SysRoot();
+  if (root.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  std::string volume;
+  std::vector<std::u16string> parts;
+  if (!SplitWinPath(winPath, volume, parts)) return false;
+  std::string out = root + "/" + volume;
+  for (const auto& part : parts) out += "/" + ResolveComponent(out, ToUtf8(part));
+  hostPath = std::move(out);
+  return true;
+}
+
+bool FullWinPath(std::u16string_view winPath, std::u16string& full) {
+  std::string volume;
+  std::vector<std::u16string> parts;
+  if (!SplitWinPath(winPath, volume, parts)) return false;
+  std::u16string out;
+  if (volume.rfind("unc/", 0) == 0) {
+    out = u"\\\\" + FromUtf8(volume.substr(4));
+    for (auto& c : out) if (c == u'/') c = u'\\';
+  } else {
+    out.push_back(char16_t(volume[0] - 32));
+    out += u":";
+  }
+  if (parts.empty()) out += u"\\";
+  for (const auto& part : parts) out += u"\\" + part;
+  full = std::move(out);
+  return true;
+}
+
+bool HostToWinPath(const std::string& hostPath, std::u16string& winPath) {
+  std::string root = SysRoot();
+  if (root.empty() || hostPath.compare(0, root.size() + 1, root + "/") != 0) return false;
+  std::string rest = hostPath.substr(root.size() + 1);
+  std::u16string out;
+  if (rest.rfind("unc/", 0) == 0) {
+    out = u"\\\\" + FromUtf8(rest.substr(4));
+  } else if (rest.size() >= 1 && rest[0] >= 'a' && rest[0] <= 'z' && (rest.size() == 1 || rest[1] == '/')) {
+    out.push_back(char16_t(rest[0] - 32));
+    out += u":";
+    out += rest.size() == 1 ? u"\\" : FromUtf8(rest.substr(1));
+  } else {
+    return false;
+  }
+  for (auto& c : out) if (c == u'/') c = u'\\';
+  winPath = std::move(out);
+  return true;
+}
+
+std::string ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | (c >> 6)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(char(0xE0 | (c >> 12)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (c >> 18)));
+      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::u16string FromUtf8(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = s[i];
+    uint32_t c;
+    int extra;
+    if (b < 0x80) { c = b; extra = 0; }
+    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
+    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
+    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
+    else { out.push_back(0xFFFD); ++i; continue; }
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+    i += extra + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(char16_t(0xD800 + (c >> 10)));
+      out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(char16_t(c));
+    }
+  }
+  return out;
+}
+
+bool MakeHostDirs(const std::string& hostPath) {
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  size_t slash = hostPath.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeHostDirs(hostPath.substr(0, slash))) return false;
+  return mkdir(hostPath.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+}  // namespace hlcs
+
+HLCSAPI BOOL HlcsSetSysRoot(const char* path) {
+  if (!path) return FALSE;
+  std::lock_guard<std::mutex> hold(hlcs::g_rootLock);
+  hlcs::g_root = path;
+  while (hlcs::g_root.size() > 1 && hlcs::g_root.back() == '/') hlcs::g_root.pop_back();
+  hlcs::g_rootSet = true;
+  return TRUE;
+}
+
+HLCSAPI const char* HlcsGetSysRoot(void) {
+  hlcs::t_rootCopy = hlcs::SysRoot();
+  return hlcs::t_rootCopy.c_str();
+}
+
+HLCSAPI BOOL HlcsInitSysRoot(void) {
+  std::string root = hlcs::SysRoot();
+  if (root.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  static const char* const kFolders[] = {
+      "c/Windows/System32/spool/drivers/x64/3",
+      "c/Windows/System32/spool/PRINTERS",
+      "c/Windows/Temp",
+      "c/ProgramData",
+      "c/Users",
+      "registry",
+      "spooler",
+  };
+  for (const char* f : kFolders) {
+    if (!hlcs::MakeHostDirs(root + "/" + f)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+  }
+  return TRUE;
+}

@@ -1,0 +1,130 @@
+// The clock: tick counter, local and system time, Sleep. Tests may fix the tick count and the local time.
+#include <time.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "hlcs/platform_test.h"
+#include "internal/machine.h"
+#include "win/kernel.h"
+
+namespace {
+
+std::atomic<bool> g_tickFixed{false};
+std::atomic<DWORD> g_tickValue{0};
+std::mutex g_timeLock;
+bool g_localFixed = false;
+SYSTEMTIME g_localTime{};
+
+// 100 ns intervals between 1601-01-01 and 1970-01-01.
+constexpr ULONGLONG kEpochDelta = 116444736000000000ull;
+
+ULONGLONG NowFileTime() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  long long offsetMs = hlcs::MachineInt("clock.offset_ms");
+  long long ns = static_cast<long long>(ts.tv_sec) * 1000000000ll + ts.tv_nsec + offsetMs * 1000000ll;
+  return kEpochDelta + static_cast<ULONGLONG>(ns / 100);
+}
+
+void ToSystemTime(ULONGLONG ft, SYSTEMTIME* st) {
+  ULONGLONG ms = ft / 10000;
+  // Signed seconds from 1970, so that times before 1970 convert too.
+  time_t secs = static_cast<time_t>(static_cast<long long>(ft / 10000000ull) - 11644473600ll);
+  struct tm tmv;
+  gmtime_r(&secs, &tmv);
+  st->wYear = static_cast<WORD>(tmv.tm_year + 1900);
+  st->wMonth = static_cast<WORD>(tmv.tm_mon + 1);
+  st->wDayOfWeek = static_cast<WORD>(tmv.tm_wday);
+  st->wDay = static_cast<WORD>(tmv.tm_mday);
+  st->wHour = static_cast<WORD>(tmv.tm_hour);
+  st->wMinute = static_cast<WORD>(tmv.tm_min);
+  st->wSecond = static_cast<WORD>(tmv.tm_sec);
+  st->wMilliseconds = static_cast<WORD>(ms % 1000);
+}
+
+}  // namespace
+
+HLCSAPI void HlcsSetTickCount(DWORD ticks) {
+  g_tickValue = ticks;
+  g_tickFixed = true;
+}
+HLCSAPI void HlcsReleaseTickCount(void) { g_tickFixed = false; }
+
+HLCSAPI void HlcsSetLocalTime(const SYSTEMTIME* st) {
+  std::lock_guard<std::mutex> hold(g_timeLock);
+  g_localFixed = st != nullptr;
+  if (st) g_localTime = *st;
+}
+
+HLCSAPI ULONGLONG WINAPI GetTickCount64(void) {
+  if (g_tickFixed) return g_tickValue.load();
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<ULONGLONG>(ts.tv_sec) * 1000ull + static_cast<ULONGLONG>(ts.tv_nsec / 1000000);
+}
+
+HLCSAPI DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(GetTickCount64()); }
+
+HLCSAPI void WINAPI GetSystemTimeAsFileTime(LPFILETIME out) {
+  if (!out) return;
+  ULONGLONG ft = NowFileTime();
+  out->dwLowDateTime = static_cast<DWORD>(ft);
+  out->dwHighDateTime = static_cast<DWORD>(ft >> 32);
+}
+
+HLCSAPI void WINAPI GetSystemTime(LPSYSTEMTIME out) {
+  if (out) ToSystemTime(NowFileTime(), out);
+}
+
+HLCSAPI void WINAPI GetLocalTime(LPSYSTEMTIME out) {
+  if (!out) return;
+  {
+    std::lock_guard<std::mutex> hold(g_timeLock);
+    if (g_localFixed) {
+      *out = g_localTime;
+      return;
+    }
+  }
+  // Local time follows the host's time zone.
+  ULONGLONG ft = NowFileTime();
+  time_t secs = static_cast<time_t>((ft - kEpochDelta) / 10000000ull);
+  struct tm tmv;
+  localtime_r(&secs, &tmv);
+  ULONGLONG local = ft + static_cast<ULONGLONG>(static_cast<long long>(tmv.tm_gmtoff) * 10000000ll);
+  ToSystemTime(local, out);
+}
+
+HLCSAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
+  if (!st || !ft || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 || st->wDay > 31 || st->wHour > 23 ||
+      st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999 || st->wYear < 1601 || st->wYear > 30827) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct tm tmv {};
+  tmv.tm_year = st->wYear - 1900;
+  tmv.tm_mon = st->wMonth - 1;
+  tmv.tm_mday = st->wDay;
+  tmv.tm_hour = st->wHour;
+  tmv.tm_min = st->wMinute;
+  tmv.tm_sec = st->wSecond;
+  long long secs = static_cast<long long>(timegm(&tmv));
+  ULONGLONG v = static_cast<ULONGLONG>(secs * 10000000ll + static_cast<long long>(kEpochDelta)) +
+                static_cast<ULONGLONG>(st->wMilliseconds) * 10000ull;
+  ft->dwLowDateTime = static_cast<DWORD>(v);
+  ft->dwHighDateTime = static_cast<DWORD>(v >> 32);
+  return TRUE;
+}
+
+HLCSAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) {
+  if (!ft || !st) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ULONGLONG v = (static_cast<ULONGLONG>(ft->dwHighDateTime) << 32) | ft->dwLowDateTime;
+  ToSystemTime(v, st);
+  return TRUE;
+}
+
+HLCSAPI void WINAPI Sleep(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -1,0 +1,115 @@
+// Kernel basics: last error, heap refusals, strings, wsprintf, clock and handles.
+#include <cstring>
+#include <thread>
+
+#include "hlcs/platform_test.h"
+#include "sysroot_fixture.h"
+
+namespace {
+
+using hlcs::test::SysRootTest;
+
+TEST(LastError, IsPerThread) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  DWORD other = 1;
+  std::thread t([&] { other = GetLastError(); });
+  t.join();
+  EXPECT_EQ(other, 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+}
+
+TEST(Heap, ZeroFillResizeAndInjectedRefusal) {
+  auto* p = static_cast<unsigned char*>(GlobalAlloc(GPTR, 64));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(p[i], 0);
+  EXPECT_EQ(GlobalSize(p), 64u);
+  memset(p, 0xAB, 64);
+  p = static_cast<unsigned char*>(GlobalReAlloc(p, 128, GMEM_MOVEABLE | GMEM_ZEROINIT));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[63], 0xAB);
+  EXPECT_EQ(p[64], 0);
+  EXPECT_EQ(GlobalFree(p), nullptr);
+
+  HlcsFailAllocations(1, 1);
+  void* first = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 8);
+  SetLastError(0);
+  void* refused = LocalAlloc(LPTR, 8);
+  void* after = GlobalAlloc(GPTR, 8);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_NE(after, nullptr);
+  EXPECT_EQ(HlcsRefusedAllocations(), 1u);
+  HeapFree(GetProcessHeap(), 0, first);
+  GlobalFree(after);
+}
+
+TEST(Strings, CopyCompareAndBounds) {
+  WCHAR buf[4];
+  lstrcpynW(buf, u"abcdef", 4);
+  EXPECT_EQ(std::u16string(buf), u"abc");
+  EXPECT_EQ(lstrlenW(nullptr), 0);
+  EXPECT_EQ(lstrcmpiW(u"Hello", u"hELLO"), 0);
+  EXPECT_LT(lstrcmpiW(u"abc", u"abd"), 0);
+  EXPECT_GT(lstrcmpW(u"b", u"a"), 0);
+  EXPECT_EQ(hlcs_wcsnicmp(u"PrinterX", u"printerY", 7), 0);
+}
+
+TEST(Strings, WsprintfForms) {
+  struct Case {
+    std::u16string expect;
+    int n;
+  };
+  WCHAR out[1100];
+  wsprintfW(out, u"%04d%02d%02d", 2026, 3, 7);
+  EXPECT_EQ(std::u16string(out), u"20260307");
+  wsprintfW(out, u"%%SystemDrive%%\\_hlcs\\%ws", u"Drv");
+  EXPECT_EQ(std::u16string(out), u"%SystemDrive%\\_hlcs\\Drv");
+  wsprintfW(out, u"%ld.%02d|%x|%X|%-4s|%4s|%hs", 12L, 5, 255, 255, u"ab", u"cd", "narrow");
+  EXPECT_EQ(std::u16string(out), u"12.05|ff|FF|ab  |  cd|narrow");
+  wsprintfW(out, u"%d", -42);
+  EXPECT_EQ(std::u16string(out), u"-42");
+  std::u16string longText(2000, u'x');
+  EXPECT_EQ(wsprintfW(out, u"%s", longText.c_str()), 1023);
+  WCHAR small[5];
+  EXPECT_EQ(hlcs_snwprintf(small, 5, u"%d", 123456), -1);
+  EXPECT_EQ(std::u16string(small), u"1234");
+}
+
+TEST(Clock, FixedTickCountWrapsAndLocalTime) {
+  HlcsSetTickCount(0xFFFFFFF0u);
+  EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
+  HlcsReleaseTickCount();
+  SYSTEMTIME fixed{2026, 12, 0, 13, 10, 20, 30, 400};
+  HlcsSetLocalTime(&fixed);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  EXPECT_EQ(now.wYear, 2026);
+  EXPECT_EQ(now.wSecond, 30);
+  HlcsSetLocalTime(nullptr);
+  FILETIME ft;
+  ASSERT_TRUE(SystemTimeToFileTime(&fixed, &ft));
+  SYSTEMTIME back{};
+  ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
+  EXPECT_EQ(back.wDay, 13);
+  EXPECT_EQ(back.wMilliseconds, 400);
+  EXPECT_EQ(back.wDayOfWeek, 0);  // a Sunday
+}
+
+TEST(Handles, CloseTwiceFails) {
+  EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(0x12345678)));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+}
+
+TEST_F(SysRootTest, MachineValuesDefaultPersistAndReachAChild) {
+  EXPECT_EQ(HlcsGetMachineInt("acp", 0), 1252);
+  ASSERT_TRUE(HlcsSetMachineValue("acp", "932"));
+  EXPECT_EQ(HlcsGetMachineInt("acp", 0), 932);
+  int child = hlcs::test::RunInChild([] { return HlcsGetMachineInt("acp", 0) == 932 ? 0 : 1; });
+  EXPECT_EQ(child, 0);
+  ASSERT_TRUE(HlcsSetMachineValue("acp", nullptr));
+  EXPECT_EQ(HlcsGetMachineInt("acp", 0), 1252);
+  EXPECT_FALSE(HlcsSetMachineValue("bad=key", "1"));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// Windows paths mapped into the system root.
+#include <sys/stat.h>
+
+#include "internal/sysroot.h"
+#include "sysroot_fixture.h"
+
+namespace {
+
+using hlcs::test::SysRootTest;
+
+TEST_F(SysRootTest, MapsDrivesCaseInsensitivelyAndFoldsDots) {
+  std::string host;
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\WINDOWS\\system32\\Spool\\x.ini", host));
+  EXPECT_EQ(host, root_.path() + "/c/Windows/System32/spool/x.ini");
+  ASSERT_TRUE(hlcs::MapPath(u"c:/windows/../Windows/./temp", host));
+  EXPECT_EQ(host, root_.path() + "/c/Windows/Temp");
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\..\\..\\etc\\passwd", host));
+  EXPECT_EQ(host, root_.path() + "/c/etc/passwd");  // never above the drive
+  ASSERT_TRUE(hlcs::MapPath(u"\\\\Server\\Share\\a.txt", host));
+  EXPECT_EQ(host, root_.path() + "/unc/server/share/a.txt");
+}
+
+TEST_F(SysRootTest, RejectsBadAndOverlongPaths) {
+  std::string host;
+  std::u16string longPath = u"C:\\" + std::u16string(300, u'a');
+  EXPECT_FALSE(hlcs::MapPath(longPath, host));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_FALSE(hlcs::MapPath(u"C:\\a?b", host));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
+  EXPECT_FALSE(hlcs::MapPath(u"", host));
+}
+
+TEST_F(SysRootTest, HostPathsMapBack) {
+  std::u16string win;
+  ASSERT_TRUE(hlcs::HostToWinPath(root_.path() + "/c/Windows/x.dll", win));
+  EXPECT_EQ(win, u"C:\\Windows\\x.dll");
+  EXPECT_FALSE(hlcs::HostToWinPath("/etc/passwd", win));
+  std::u16string full;
+  ASSERT_TRUE(hlcs::FullWinPath(u"c:\\a\\..\\b\\.\\c.txt", full));
+  EXPECT_EQ(full, u"C:\\b\\c.txt");
+}
+
+TEST(Utf, RoundTripsAndReplacesBadInput) {
+  std::u16string text = u"Caf\u00e9 \u65e5\u672c \U0001F5A8";
+  EXPECT_EQ(hlcs::FromUtf8(hlcs::ToUtf8(text)), text);
+  EXPECT_EQ(hlcs::FromUtf8("\xff" "a"), u"\uFFFDa");
+  EXPECT_EQ(hlcs::ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Test support: a fresh emulated machine per test, and running code in a second process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "win/windows.h"
+
+namespace hlcs::test {
+
+// A temporary system root, made current (and exported as HLCS_SYSROOT) for the
+// life of the object, and removed afterwards.
+class TempSysRoot {
+ public:
+  TempSysRoot();
+  ~TempSysRoot();
+  TempSysRoot(const TempSysRoot&) = delete;
+  TempSysRoot& operator=(const TempSysRoot&) = delete;
+  const std::string& path() const { return path_; }
+  // The host path of a file below the root ("c/Windows/x.ini").
+  std::string Host(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+// A test with its own machine.
+class SysRootTest : public ::testing::Test {
+ protected:
+  TempSysRoot root_;
+};
+
+// Runs body in a forked child process and returns its exit code (body's result),
+// or -1 when the child died. The child sees the same system root.
+int RunInChild(const std::function<int()>& body);
+
+// UTF-16 literal helpers for tests.
+std::u16string W(const std::string& utf8);
+std::string U8(const std::u16string& utf16);
+
+// Writes and reads whole host files.
+void WriteHostFile(const std::string& path, const std::string& bytes);
+std::string ReadHostFile(const std::string& path);
+
+// The source and module folders of this build.
+std::string SourceDir();
+std::string ModuleDir();
+
+}  // namespace hlcs::test

@@ -3,6 +3,7 @@
 
 #include "win/types.h"
 #include "win/kernel.h"
+#include "win/devmode.h"
 #include "win/file.h"
 #include "win/profile.h"
 #include "win/nls.h"

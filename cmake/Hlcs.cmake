@@ -10,6 +10,14 @@ function(hlcs_glob_sources var)
   set(${var} ${out} PARENT_SCOPE)
 endfunction()
 
+# hlcs_no_undefined(target) - a shared object must resolve every symbol at link time.
+# Sanitizer builds leave the runtime to the executable, so the check is off there.
+function(hlcs_no_undefined target)
+  if(NOT HLCS_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # hlcs_add_module(target OUTPUT_NAME name SOURCES ...) - a driver module (a
 # deliverable or a stand-in) built as a shared object under its Windows file
 # name into the common module folder.
@@ -21,7 +29,7 @@ function(hlcs_add_module target)
     OUTPUT_NAME ${M_OUTPUT_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${HLCS_MODULE_DIR})
   target_link_libraries(${target} PRIVATE hlcsplat ${M_LIBS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  hlcs_no_undefined(${target})
 endfunction()
 
 # hlcs_add_test_dir(name dir LIBS ...) - one GoogleTest program for every test

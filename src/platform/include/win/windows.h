@@ -7,6 +7,7 @@
 #include "win/file.h"
 #include "win/profile.h"
 #include "win/nls.h"
+#include "win/locale.h"
 #include "win/sync.h"
 #include "win/sysinfo.h"
 #include "win/security.h"

@@ -1,0 +1,4 @@
+// Locale information: user and system locale ids and locale facts.
+#pragma once
+
+#include "win/types.h"

@@ -106,7 +106,7 @@ HLCSAPI BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, 
   constexpr DWORD kKnown = VER_MINORVERSION | VER_MAJORVERSION | VER_BUILDNUMBER | VER_PLATFORMID |
                            VER_SERVICEPACKMINOR | VER_SERVICEPACKMAJOR | VER_SUITENAME | VER_PRODUCT_TYPE;
   if (!info || typeMask == 0 || (typeMask & ~kKnown) || conditionMask == 0) {
-    SetLastError(ERROR_BAD_ARGUMENTS);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   for (DWORD bit = 1; bit <= VER_PRODUCT_TYPE; bit <<= 1) {
@@ -114,7 +114,7 @@ HLCSAPI BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, 
     int cond = hlcs::ConditionOf(conditionMask, bit);
     bool ok = bit == VER_SUITENAME ? (cond == VER_AND || cond == VER_OR) : hlcs::IsOrdering(cond);
     if (!ok) {
-      SetLastError(ERROR_BAD_ARGUMENTS);
+      SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "hlcs/user_test.h"
 #include "win/kernel.h"
+#include "win/nls.h"
 #include "win/user.h"
 
 namespace hlcs {
@@ -86,6 +87,22 @@ int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD la
 
 HLCSAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   return hlcs::ShowMessageBox(owner, text, caption, type, 0);
+}
+
+// MessageBoxA - the texts in the machine's ANSI code page.
+HLCSAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  auto widen = [](LPCSTR s) {
+    std::u16string out;
+    int n = s ? MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0) : 0;
+    if (n > 0) {
+      out.assign(static_cast<size_t>(n), u'\0');
+      MultiByteToWideChar(CP_ACP, 0, s, -1, out.data(), n);
+      out.resize(static_cast<size_t>(n - 1));
+    }
+    return out;
+  };
+  std::u16string wText = widen(text), wCaption = widen(caption);
+  return hlcs::ShowMessageBox(owner, text ? wText.c_str() : nullptr, caption ? wCaption.c_str() : nullptr, type, 0);
 }
 
 HLCSAPI int WINAPI MessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD languageId) {

@@ -7,7 +7,6 @@
 
 // Result codes of this service.
 #define ERROR_BUFFER_OVERFLOW 111L
-#define ERROR_BAD_ARGUMENTS 160L
 #define ERROR_OLD_WIN_VERSION 1150L
 
 // ---------------------------------------------------------------------------
@@ -93,7 +92,7 @@ typedef ULONGLONG DWORDLONG;
 HLCSAPI BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info);
 HLCSAPI ULONGLONG WINAPI VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition);
 // VerifyVersionInfoW - TRUE when the machine meets the requirements; FALSE with
-// ERROR_OLD_WIN_VERSION when it does not, ERROR_BAD_ARGUMENTS for a bad request.
+// ERROR_OLD_WIN_VERSION when it does not, ERROR_INVALID_PARAMETER for a bad request.
 HLCSAPI BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, DWORDLONG conditionMask);
 
 // ---------------------------------------------------------------------------

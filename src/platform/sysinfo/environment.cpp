@@ -40,8 +40,9 @@ std::vector<EnvVar> MachineEnvironment() {
 }
 
 bool LookupEnv(std::u16string_view name, std::u16string& value) {
+  std::u16string wanted(name);
   for (auto& v : MachineEnvironment()) {
-    if (v.name.size() == name.size() && hlcs_wcsnicmp(v.name.c_str(), std::u16string(name).c_str(), name.size()) == 0) {
+    if (hlcs_wcsicmp(v.name.c_str(), wanted.c_str()) == 0) {
       value = std::move(v.value);
       return true;
     }

@@ -85,6 +85,10 @@ TEST_F(Folders, EnvironmentFollowsTheUser) {
   HlcsSetMachineValue("user", "u2");
   EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", buf, MAX_PATH), 27u);
   EXPECT_EQ(std::u16string(buf), u"C:\\Users\\u2\\AppData\\Roaming");
+  // The spooler's account has its profile under the system folder.
+  HlcsSetMachineValue("user", "SYSTEM");
+  GetEnvironmentVariableW(u"USERPROFILE", buf, MAX_PATH);
+  EXPECT_EQ(std::u16string(buf), u"C:\\Windows\\System32\\config\\systemprofile");
 }
 
 TEST_F(Folders, ExpansionTable) {

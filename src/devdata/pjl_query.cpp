@@ -117,9 +117,9 @@ bool NextPjlWord(PjlLexer& lx, std::string* word, int* kind) {
   switch (lx.state) {
     case 1: {
       const char* p = lx.cur;
-      for (; p + 4 <= lx.end; ++p)
+      for (; lx.end - p >= 4; ++p)
         if (memcmp(p, "@PJL", 4) == 0) break;
-      if (p + 4 > lx.end) {
+      if (lx.end - p < 4) {
         lx.cur = lx.end;
         *kind = kWordEnd;
         word->clear();

@@ -155,7 +155,7 @@ TEST(LumCompleteness, EveryQueriedSubjectNeedsAnAnswerBeforeAFormFeed) {
     // The query text of the reply tree cannot be read as PJL lines.
     Reply r(rec.get(), 0x10, "@PJL INFO CONFIG\r\n\f", nullptr);
     CentroData* qtext = r.root->firstChild->lastChild;
-    memcpy(qtext->data(), "@PJL INFO:\r\n", 14);
+    memcpy(qtext->data(), "@PJL INFO:\r\n", 13);
     EXPECT_FALSE(Lum().SetCentroDataTo(r.root, 0, rec.get(), 2));
     EXPECT_EQ(GetLastError(), kNotFound);
   }

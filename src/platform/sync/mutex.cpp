@@ -64,7 +64,7 @@ Table& TheTable() {
   return *t;
 }
 
-// ObjectName - the name without "Global\" or "Local\"; false (last error set) for a name
+// ObjectName - the name without its "Global\" or "Local\" prefix (in any case); false (last error set) for a name
 // the namespace refuses.
 bool ObjectName(LPCWSTR name, std::u16string& out) {
   std::u16string_view n(name);
@@ -72,11 +72,13 @@ bool ObjectName(LPCWSTR name, std::u16string& out) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  for (std::u16string_view prefix : {std::u16string_view(u"Global\\"), std::u16string_view(u"Local\\")})
-    if (n.substr(0, prefix.size()) == prefix) {
-      n.remove_prefix(prefix.size());
+  for (const char16_t* prefix : {u"Global\\", u"Local\\"}) {
+    size_t length = hlcs_wcslen(prefix);
+    if (n.size() >= length && hlcs_wcsnicmp(n.data(), prefix, length) == 0) {
+      n.remove_prefix(length);
       break;
     }
+  }
   if (n.empty() || n.find(u'\\') != std::u16string_view::npos) {
     SetLastError(n.empty() ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND);
     return false;

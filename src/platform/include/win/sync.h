@@ -50,7 +50,7 @@ HLCSAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 
 // Named mutexes are one object for every process of the machine. "Global\" and "Local\"
 // name the same object (the machine has one session); other backslashes are refused.
-// Names compare case-sensitively. Opening an existing mutex checks the access asked for
+// Names compare case-sensitively; the namespace prefixes do not. Opening an existing mutex checks the access asked for
 // against the descriptor its creator gave (or the creator's default: the creator and
 // LocalSystem only): ERROR_ACCESS_DENIED when not granted.
 HLCSAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);

@@ -10,6 +10,7 @@ namespace {
 // A part of a self-relative descriptor at `offset`, or null when absent or out of bounds.
 const BYTE* PartAt(const BYTE* base, size_t size, DWORD offset) {
   if (offset == 0) return nullptr;
+  if (offset & 3) return nullptr;  // parts are DWORD-aligned
   if (size && (offset < sizeof(SECURITY_DESCRIPTOR_RELATIVE) || offset >= size)) return nullptr;
   return base + offset;
 }
@@ -51,6 +52,7 @@ bool ReadSecurityDescriptor(const void* p, size_t size, SdView& out) {
   const void* group;
   const void* dacl;
   size_t sidLimit = SECURITY_MAX_SID_SIZE;
+  if (size && !(control & SE_SELF_RELATIVE)) return false;  // stored bytes hold no pointers
   if (control & SE_SELF_RELATIVE) {
     if (size && size < sizeof(SECURITY_DESCRIPTOR_RELATIVE)) return false;
     SECURITY_DESCRIPTOR_RELATIVE rel;

@@ -40,7 +40,8 @@ struct SdView {
   bool daclPresent = false;
 };
 // ReadSecurityDescriptor - the parts of an absolute or self-relative descriptor; false when
-// it is not valid. `size` bounds a self-relative one (0: unknown, trust its offsets' parts).
+// it is not valid. A non-zero `size` bounds the bytes, which must then be self-relative
+// (stored bytes); 0 is for a caller's descriptor in memory.
 HLCS_LAYER_API bool ReadSecurityDescriptor(const void* sd, size_t size, SdView& out);
 // MakeSelfRelative - the self-relative bytes of a valid descriptor of either form.
 HLCS_LAYER_API bool MakeSelfRelative(const void* sd, std::vector<BYTE>& out);

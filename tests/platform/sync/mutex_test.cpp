@@ -102,8 +102,9 @@ TEST_F(Mutex, NamesAndNamespaces) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
   // "Global\", "Local\" and no prefix name one object on this machine.
-  HANDLE b = CreateMutexW(nullptr, FALSE, u"Local\\Shared");
+  HANDLE b = CreateMutexW(nullptr, TRUE, u"Local\\Shared");
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(WaitFromThread(b, 0), WAIT_OBJECT_0);  // an existing mutex ignores the initial-owner request
   HANDLE c = OpenMutexW(SYNCHRONIZE, FALSE, u"Shared");
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
@@ -129,6 +130,16 @@ TEST_F(Mutex, NamesAndNamespaces) {
     EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, r.name), nullptr);
     EXPECT_EQ(GetLastError(), r.error) << hlcs::test::U8(r.name);
   }
+  // The longest name, of characters the host file name must escape, is one object.
+  std::u16string longest(MAX_PATH, u'\u00E9');
+  HANDLE l = CreateMutexW(nullptr, FALSE, longest.c_str());
+  ASSERT_NE(l, nullptr);
+  HANDLE l2 = OpenMutexW(SYNCHRONIZE, FALSE, longest.c_str());
+  EXPECT_NE(l2, nullptr);
+  longest.back() = u'e';
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, longest.c_str()), nullptr);
+  CloseHandle(l);
+  CloseHandle(l2);
   std::u16string tooLong(MAX_PATH + 1, u'x');
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, tooLong.c_str()), nullptr);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
@@ -325,6 +336,45 @@ TEST_F(Mutex, DescriptorsWithoutAndWithNullDacl) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_SECURITY_DESCR);
   CloseHandle(mine);
   CloseHandle(shared);
+}
+
+TEST_F(Mutex, DamagedStoredDescriptorGrantsNothing) {
+  SECURITY_DESCRIPTOR open{};
+  InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
+  SECURITY_ATTRIBUTES sa{sizeof sa, &open, FALSE};
+  HANDLE h = CreateMutexW(&sa, FALSE, u"Stored");
+  ASSERT_NE(h, nullptr);
+  const std::string file = root_.Host("objects/mutex/m-Stored.sd");
+  const std::string good = hlcs::test::ReadHostFile(file);
+  ASSERT_GE(good.size(), 20u);
+  EXPECT_EQ(RunInChild([] { return OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"Stored") ? 0 : 1; }), 0);
+
+  // Each damage leaves a descriptor that must be refused, never read out of bounds.
+  auto with = [&](size_t at, std::string bytes) {
+    std::string s = good;
+    s.resize(std::max(s.size(), at + bytes.size()));
+    s.replace(at, bytes.size(), bytes);
+    return s;
+  };
+  const std::string damaged[] = {
+      good.substr(0, 10),                              // truncated header
+      with(3, std::string("\x00", 1)),                 // no longer self-relative, no pointers
+      with(4, std::string("\xF0\x00\x00\x00", 4)),   // owner beyond the end
+      with(4, std::string("\x15\x00\x00\x00", 4)),   // owner misaligned
+      with(0, std::string("\x02", 1)),                 // unknown revision
+      good.substr(0, good.size() - 4),                 // owner or group cut short
+  };
+  for (const std::string& bytes : damaged) {
+    hlcs::test::WriteHostFile(file, bytes);
+    // Another process reads the stored descriptor (this one keeps what it read at creation).
+    EXPECT_EQ(RunInChild([] {
+                HANDLE again = OpenMutexW(SYNCHRONIZE, FALSE, u"Stored");
+                return !again && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1;
+              }),
+              0);
+  }
+  CloseHandle(h);
 }
 
 }  // namespace

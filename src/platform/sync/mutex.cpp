@@ -42,10 +42,11 @@ struct MutexHandle : WaitableObject {
 GENERIC_MAPPING kMutexMapping = {STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE, STANDARD_RIGHTS_WRITE,
                                  STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, MUTEX_ALL_ACCESS};
 
-// The named mutexes this process has open, by name without its namespace prefix.
+// The named mutexes this process has open, by the host path of their files (the root and
+// the name without its namespace prefix).
 struct Table {
   std::mutex lock;
-  std::map<std::u16string, std::weak_ptr<MutexCore>> byName;
+  std::map<std::string, std::weak_ptr<MutexCore>> byName;
 };
 Table& TheTable() {
   static Table* t = [] {
@@ -224,7 +225,7 @@ HANDLE OpenNamed(Mode mode, LPSECURITY_ATTRIBUTES sa, LPCWSTR lpName, bool initi
     return nullptr;
   }
   std::shared_ptr<MutexCore> core;
-  auto it = table.byName.find(name);
+  auto it = table.byName.find(stem);
   if (it != table.byName.end()) core = it->second.lock();
   bool exists = core != nullptr;
   if (!core) {
@@ -257,7 +258,7 @@ HANDLE OpenNamed(Mode mode, LPSECURITY_ATTRIBUTES sa, LPCWSTR lpName, bool initi
       return nullptr;
     }
     core = std::make_shared<MutexCore>(fd, std::move(sd));
-    table.byName[name] = core;
+    table.byName[stem] = core;
   }
 
   DWORD access = desired;

@@ -109,10 +109,11 @@ HLCSAPI BOOL WINAPI InitializeSid(PSID Sid, PSID_IDENTIFIER_AUTHORITY pIdentifie
   return TRUE;
 }
 
-// GetSidSubAuthority - the address of sub-authority n. Like Windows, it does not check n
-// against the count: callers use it to fill a SID that InitializeSid sized.
+// GetSidSubAuthority - the address of sub-authority n of a valid SID, n below its count
+// (so that a caller filling it never writes past the SID); NULL otherwise.
 HLCSAPI PDWORD WINAPI GetSidSubAuthority(PSID pSid, DWORD nSubAuthority) {
-  if (!pSid || nSubAuthority >= SID_MAX_SUB_AUTHORITIES) {
+  if (!CheckedSidLength(pSid, SECURITY_MAX_SID_SIZE) ||
+      nSubAuthority >= static_cast<SID*>(pSid)->SubAuthorityCount) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

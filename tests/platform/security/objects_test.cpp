@@ -32,6 +32,7 @@ TEST(Sid, WellKnownSidBytesAndChecks) {
   EXPECT_EQ(memcmp(admins, expected, 16), 0);
   EXPECT_TRUE(IsValidSid(admins));
   EXPECT_EQ(*GetSidSubAuthority(admins, 1), (DWORD)DOMAIN_ALIAS_RID_ADMINS);
+  EXPECT_EQ(GetSidSubAuthority(admins, 2), nullptr);  // past the count: nothing to write through
 
   // A SID built in place by InitializeSid equals the allocated one.
   alignas(4) BYTE local[SECURITY_MAX_SID_SIZE];

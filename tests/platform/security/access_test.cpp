@@ -85,7 +85,7 @@ TEST_F(Security, EnvironmentUserTakesPrecedenceInAChild) {
 // ---- The DACL evaluation table ------------------------------------------------------
 
 enum Who { kUser, kEveryone, kUsers, kAdmins, kSystem };
-struct AceSpec {
+struct AceRow {
   bool allow;
   DWORD mask;
   Who who;
@@ -122,7 +122,7 @@ struct Descriptor {
   alignas(8) BYTE acl[512]{};
   std::vector<std::vector<BYTE>> sids;
 
-  Descriptor(const char* dacl, std::vector<AceSpec> aces, Who owner = kAdmins) {
+  Descriptor(const char* dacl, std::vector<AceRow> aces, Who owner = kAdmins) {
     InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
     sids.push_back(SidOf(owner));
     SetSecurityDescriptorOwner(&sd, sids.back().data(), FALSE);
@@ -131,7 +131,7 @@ struct Descriptor {
     if (strcmp(dacl, "acl") != 0) return;
     auto* list = reinterpret_cast<PACL>(acl);
     InitializeAcl(list, sizeof acl, ACL_REVISION);
-    for (const AceSpec& a : aces) {
+    for (const AceRow& a : aces) {
       sids.push_back(SidOf(a.who));
       if (a.allow)
         AddAccessAllowedAce(list, ACL_REVISION, a.mask, sids.back().data());
@@ -178,7 +178,7 @@ TEST_F(Security, DaclEvaluationTable) {
     const char* name;
     bool admin;
     const char* dacl;
-    std::vector<AceSpec> aces;
+    std::vector<AceRow> aces;
     DWORD desired;
     BOOL status;
     DWORD granted;

@@ -52,7 +52,8 @@ std::string ErrorText(unsigned long code) {
     case ERROR_MOD_NOT_FOUND: return "a driver module is missing from the module folder (build it, or set HLCS_MODULE_DIR)";
     case ERROR_INVALID_PRINTER_NAME: return "no such printer, or a name that cannot be used";
     case ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name exists already";
-    case ERROR_FILE_CORRUPT: return "the printer store is damaged";
+    case ERROR_FILE_CORRUPT:
+      return std::string("the printer store in ") + HlcsGetSysRoot() + "/spooler is damaged (left as it is)";
     case ERROR_WRITE_FAULT: return "cannot write into the system root";
     default: return "error " + std::to_string(code);
   }

@@ -97,8 +97,12 @@ DWORD InstallDriver(LPCWSTR pName, DWORD level, const BYTE* info, DWORD flags) {
       if (rc != ERROR_SUCCESS) return rc;
     }
   }
+  // A damaged record of the same driver is reported, not replaced.
   StoreLock lock;
-  return lock.ok() ? SaveDriver(d) : ERROR_ACCESS_DENIED;
+  if (!lock.ok()) return ERROR_ACCESS_DENIED;
+  Driver old;
+  if (LoadDriver(d.name, old) == ERROR_FILE_CORRUPT) return ERROR_FILE_CORRUPT;
+  return SaveDriver(d);
 }
 
 }  // namespace
@@ -109,76 +113,84 @@ using namespace hlcs::spl;
 
 HLCSAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                       DWORD cbBuf, LPDWORD pcbNeeded) {
-  auto h = LookupPrinter(hPrinter);
-  if (!h) return FALSE;
-  if (!pcbNeeded) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (Level != 2 && Level != 3) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  Printer p;
-  DWORD rc = LoadHandlePrinter(*h, p);
-  Driver d;
-  if (rc == ERROR_SUCCESS) {
-    // Drivers exist here for the native environment only.
-    rc = KnownEnvironment(pEnvironment) ? LoadDriver(p.driver, d) : ERROR_UNKNOWN_PRINTER_DRIVER;
-    if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_UNKNOWN_PRINTER_DRIVER;
-  }
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  size_t fixed = Level == 3 ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W);
-  Packer measure(nullptr, fixed);
-  PackDriver(d, Level, nullptr, measure);
-  *pcbNeeded = static_cast<DWORD>(measure.used());
-  if (!pDriverInfo || cbBuf < measure.used()) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  memset(pDriverInfo, 0, fixed);
-  Packer fill(pDriverInfo, fixed);
-  PackDriver(d, Level, pDriverInfo, fill);
-  return TRUE;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (!pcbNeeded) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (Level != 2 && Level != 3) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    Printer p;
+    DWORD rc = LoadHandlePrinter(*h, p);
+    Driver d;
+    if (rc == ERROR_SUCCESS) {
+      // Drivers exist here for the native environment only.
+      rc = KnownEnvironment(pEnvironment) ? LoadDriver(p.driver, d) : ERROR_UNKNOWN_PRINTER_DRIVER;
+      if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_UNKNOWN_PRINTER_DRIVER;
+    }
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    size_t fixed = Level == 3 ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W);
+    Packer measure(nullptr, fixed);
+    PackDriver(d, Level, nullptr, measure);
+    *pcbNeeded = static_cast<DWORD>(measure.used());
+    if (!pDriverInfo || cbBuf < measure.used()) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    memset(pDriverInfo, 0, fixed);
+    Packer fill(pDriverInfo, fixed);
+    PackDriver(d, Level, pDriverInfo, fill);
+    return TRUE;
+  });
 }
 
 HLCSAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                                LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
-  if (!pcbNeeded) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (Level != 1) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (!KnownEnvironment(pEnvironment)) {
-    SetLastError(ERROR_INVALID_ENVIRONMENT);
-    return FALSE;
-  }
-  std::u16string dir = kDriverDirectory;
-  DWORD need = static_cast<DWORD>((dir.size() + 1) * sizeof(WCHAR));
-  *pcbNeeded = need;
-  if (!pDriverDirectory || cbBuf < need) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  memcpy(pDriverDirectory, dir.c_str(), need);
-  return TRUE;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pcbNeeded) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (Level != 1) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    if (!KnownEnvironment(pEnvironment)) {
+      SetLastError(ERROR_INVALID_ENVIRONMENT);
+      return FALSE;
+    }
+    std::u16string dir = kDriverDirectory;
+    DWORD need = static_cast<DWORD>((dir.size() + 1) * sizeof(WCHAR));
+    *pcbNeeded = need;
+    if (!pDriverDirectory || cbBuf < need) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    memcpy(pDriverDirectory, dir.c_str(), need);
+    return TRUE;
+  });
 }
 
 HLCSAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
-  DWORD rc = InstallDriver(pName, Level, pDriverInfo, dwFileCopyFlags);
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  return TRUE;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    DWORD rc = InstallDriver(pName, Level, pDriverInfo, dwFileCopyFlags);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }
 
 HLCSAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
-  return AddPrinterDriverExW(pName, Level, pDriverInfo, 0);
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return AddPrinterDriverExW(pName, Level, pDriverInfo, 0);
+  });
 }

@@ -107,109 +107,119 @@ using namespace hlcs::spl;
 
 HLCSAPI BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
                                LPDWORD pcReturned) {
-  if (!LookupPrinter(hPrinter)) return FALSE;
-  if (!pcbNeeded || !pcReturned) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *pcReturned = 0;
-  if (Level != 1) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  std::vector<Form> forms;
-  DWORD rc = AllForms(forms);
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  if (!PackForms(forms, pForm, cbBuf, pcbNeeded)) return FALSE;
-  *pcReturned = static_cast<DWORD>(forms.size());
-  return TRUE;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!LookupPrinter(hPrinter)) return FALSE;
+    if (!pcbNeeded || !pcReturned) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    *pcReturned = 0;
+    if (Level != 1) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    std::vector<Form> forms;
+    DWORD rc = AllForms(forms);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    if (!PackForms(forms, pForm, cbBuf, pcbNeeded)) return FALSE;
+    *pcReturned = static_cast<DWORD>(forms.size());
+    return TRUE;
+  });
 }
 
 HLCSAPI BOOL WINAPI GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
                              LPDWORD pcbNeeded) {
-  if (!LookupPrinter(hPrinter)) return FALSE;
-  if (!pcbNeeded || !pFormName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!LookupPrinter(hPrinter)) return FALSE;
+    if (!pcbNeeded || !pFormName) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (Level != 1) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    std::vector<Form> forms;
+    DWORD rc = AllForms(forms);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    for (const auto& f : forms)
+      if (SameName(f.name, pFormName)) return PackForms({f}, pForm, cbBuf, pcbNeeded);
+    SetLastError(ERROR_INVALID_FORM_NAME);
     return FALSE;
-  }
-  if (Level != 1) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  std::vector<Form> forms;
-  DWORD rc = AllForms(forms);
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  for (const auto& f : forms)
-    if (SameName(f.name, pFormName)) return PackForms({f}, pForm, cbBuf, pcbNeeded);
-  SetLastError(ERROR_INVALID_FORM_NAME);
-  return FALSE;
+  });
 }
 
 HLCSAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
-  if (Level != 1) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  const auto* in = reinterpret_cast<const FORM_INFO_1W*>(pForm);
-  if (DWORD rc = CheckNewForm(in); rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  return ChangeUserForms(hPrinter, [&](std::vector<Form>& forms) -> DWORD {
-    if (IsBuiltin(in->pName)) return ERROR_FILE_EXISTS;
-    for (const auto& f : forms)
-      if (SameName(f.name, in->pName)) return ERROR_FILE_EXISTS;
-    forms.push_back(Form{in->pName, FORM_USER, in->Size, in->ImageableArea});
-    return ERROR_SUCCESS;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (Level != 1) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    const auto* in = reinterpret_cast<const FORM_INFO_1W*>(pForm);
+    if (DWORD rc = CheckNewForm(in); rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    return ChangeUserForms(hPrinter, [&](std::vector<Form>& forms) -> DWORD {
+      if (IsBuiltin(in->pName)) return ERROR_FILE_EXISTS;
+      for (const auto& f : forms)
+        if (SameName(f.name, in->pName)) return ERROR_FILE_EXISTS;
+      forms.push_back(Form{in->pName, FORM_USER, in->Size, in->ImageableArea});
+      return ERROR_SUCCESS;
+    });
   });
 }
 
 HLCSAPI BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
-  if (Level != 1) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  const auto* in = reinterpret_cast<const FORM_INFO_1W*>(pForm);
-  if (!pFormName) {
-    SetLastError(ERROR_INVALID_FORM_NAME);
-    return FALSE;
-  }
-  if (DWORD rc = CheckNewForm(in); rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  return ChangeUserForms(hPrinter, [&](std::vector<Form>& forms) -> DWORD {
-    if (IsBuiltin(pFormName)) return ERROR_INVALID_PARAMETER;  // built-in forms never change
-    for (auto& f : forms) {
-      if (SameName(f.name, pFormName)) {
-        f.size = in->Size;
-        f.area = in->ImageableArea;
-        return ERROR_SUCCESS;
-      }
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (Level != 1) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
     }
-    return ERROR_INVALID_FORM_NAME;
+    const auto* in = reinterpret_cast<const FORM_INFO_1W*>(pForm);
+    if (!pFormName) {
+      SetLastError(ERROR_INVALID_FORM_NAME);
+      return FALSE;
+    }
+    if (DWORD rc = CheckNewForm(in); rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    return ChangeUserForms(hPrinter, [&](std::vector<Form>& forms) -> DWORD {
+      if (IsBuiltin(pFormName)) return ERROR_INVALID_PARAMETER;  // built-in forms never change
+      for (auto& f : forms) {
+        if (SameName(f.name, pFormName)) {
+          f.size = in->Size;
+          f.area = in->ImageableArea;
+          return ERROR_SUCCESS;
+        }
+      }
+      return ERROR_INVALID_FORM_NAME;
+    });
   });
 }
 
 HLCSAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
-  if (!pFormName) {
-    SetLastError(ERROR_INVALID_FORM_NAME);
-    return FALSE;
-  }
-  return ChangeUserForms(hPrinter, [&](std::vector<Form>& forms) -> DWORD {
-    if (IsBuiltin(pFormName)) return ERROR_INVALID_PARAMETER;
-    for (auto it = forms.begin(); it != forms.end(); ++it) {
-      if (SameName(it->name, pFormName)) {
-        forms.erase(it);
-        return ERROR_SUCCESS;
-      }
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pFormName) {
+      SetLastError(ERROR_INVALID_FORM_NAME);
+      return FALSE;
     }
-    return ERROR_INVALID_FORM_NAME;
+    return ChangeUserForms(hPrinter, [&](std::vector<Form>& forms) -> DWORD {
+      if (IsBuiltin(pFormName)) return ERROR_INVALID_PARAMETER;
+      for (auto it = forms.begin(); it != forms.end(); ++it) {
+        if (SameName(it->name, pFormName)) {
+          forms.erase(it);
+          return ERROR_SUCCESS;
+        }
+      }
+      return ERROR_INVALID_FORM_NAME;
+    });
   });
 }

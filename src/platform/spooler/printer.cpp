@@ -192,296 +192,310 @@ bool GrantAccess(ACCESS_MASK desired, bool server, ACCESS_MASK& granted) {
 using namespace hlcs::spl;
 
 HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
-  if (!phPrinter) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *phPrinter = nullptr;
-  auto obj = std::make_shared<PrinterObject>();
-  std::u16string name = Text(pPrinterName);
-  if (!name.empty() && !SplitUncName(name, obj->server, obj->name)) obj->name = name;
-  if (name.size() >= 2 && name[0] == u'\\' && obj->server.empty()) {
-    SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return FALSE;
-  }
-  // The named printer must exist (and be readable) before a handle is given out.
-  if (!obj->IsServer()) {
-    Printer p;
-    DWORD rc = LoadHandlePrinter(*obj, p);
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!phPrinter) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    *phPrinter = nullptr;
+    auto obj = std::make_shared<PrinterObject>();
+    std::u16string name = Text(pPrinterName);
+    if (!name.empty() && !SplitUncName(name, obj->server, obj->name)) obj->name = name;
+    if (name.size() >= 2 && name[0] == u'\\' && obj->server.empty()) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+    // The named printer must exist (and be readable) before a handle is given out.
+    if (!obj->IsServer()) {
+      Printer p;
+      DWORD rc = LoadHandlePrinter(*obj, p);
+      if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+      }
+      obj->name = p.name;
+      obj->server = p.server;
+    }
+    if (!GrantAccess(pDefault ? pDefault->DesiredAccess : 0, obj->IsServer(), obj->granted)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    *phPrinter = hlcs::RegisterHandle(obj);
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!LookupPrinter(hPrinter)) return FALSE;
+    hlcs::UnregisterHandle(hPrinter);
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (!pcbNeeded) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (FixedSize(Level) == 0) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    std::vector<Printer> one(1);
+    DWORD rc = LoadHandlePrinter(*h, one[0]);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
     }
-    obj->name = p.name;
-    obj->server = p.server;
-  }
-  if (!GrantAccess(pDefault ? pDefault->DesiredAccess : 0, obj->IsServer(), obj->granted)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  *phPrinter = hlcs::RegisterHandle(obj);
-  return TRUE;
-}
-
-HLCSAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
-  if (!LookupPrinter(hPrinter)) return FALSE;
-  hlcs::UnregisterHandle(hPrinter);
-  return TRUE;
-}
-
-HLCSAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-  auto h = LookupPrinter(hPrinter);
-  if (!h) return FALSE;
-  if (!pcbNeeded) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (FixedSize(Level) == 0) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  std::vector<Printer> one(1);
-  DWORD rc = LoadHandlePrinter(*h, one[0]);
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  return PackPrinters(one, Level, pPrinter, cbBuf, pcbNeeded);
+    return PackPrinters(one, Level, pPrinter, cbBuf, pcbNeeded);
+  });
 }
 
 HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-  auto h = LookupPrinter(hPrinter);
-  if (!h) return FALSE;
-  if (Level != 2 && Level != 7 && Level != 8 && Level != 9) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (!pPrinter || Command != 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  // Per-user settings need only use of the printer; everything else administering it.
-  if (Level != 9 && !(h->granted & PRINTER_ACCESS_ADMINISTER)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  StoreLock lock;
-  Printer p;
-  DWORD rc = lock.ok() ? LoadHandlePrinter(*h, p) : ERROR_ACCESS_DENIED;
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  std::u16string oldName = p.name;
-  switch (Level) {
-    case 2: {
-      const auto* in = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
-      if (in->pDevMode && !ValidDevMode(in->pDevMode)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-      }
-      if (in->pPrinterName && !SameName(in->pPrinterName, p.name)) {
-        Printer other;
-        if (!ValidPrinterName(in->pPrinterName)) rc = ERROR_INVALID_PRINTER_NAME;
-        else if (LoadPrinter(p.server, in->pPrinterName, other) != ERROR_FILE_NOT_FOUND) rc = ERROR_PRINTER_ALREADY_EXISTS;
-        if (rc != ERROR_SUCCESS) {
-          SetLastError(rc);
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (Level != 2 && Level != 7 && Level != 8 && Level != 9) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    if (!pPrinter || Command != 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    // Per-user settings need only use of the printer; everything else administering it.
+    if (Level != 9 && !(h->granted & PRINTER_ACCESS_ADMINISTER)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    StoreLock lock;
+    Printer p;
+    DWORD rc = lock.ok() ? LoadHandlePrinter(*h, p) : ERROR_ACCESS_DENIED;
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    std::u16string oldName = p.name;
+    switch (Level) {
+      case 2: {
+        const auto* in = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+        if (in->pDevMode && !ValidDevMode(in->pDevMode)) {
+          SetLastError(ERROR_INVALID_PARAMETER);
           return FALSE;
         }
+        if (in->pPrinterName && !SameName(in->pPrinterName, p.name)) {
+          Printer other;
+          if (!ValidPrinterName(in->pPrinterName)) rc = ERROR_INVALID_PRINTER_NAME;
+          else if (LoadPrinter(p.server, in->pPrinterName, other) != ERROR_FILE_NOT_FOUND) rc = ERROR_PRINTER_ALREADY_EXISTS;
+          if (rc != ERROR_SUCCESS) {
+            SetLastError(rc);
+            return FALSE;
+          }
+        }
+        if (in->pDriverName && !SameName(in->pDriverName, p.driver)) {
+          Driver d;
+          if (LoadDriver(in->pDriverName, d) != ERROR_SUCCESS) {
+            SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+            return FALSE;
+          }
+        }
+        // A field left NULL keeps its value.
+        auto take = [](std::u16string& field, LPCWSTR v) { if (v) field = v; };
+        take(p.name, in->pPrinterName);
+        take(p.share, in->pShareName);
+        take(p.port, in->pPortName);
+        take(p.driver, in->pDriverName);
+        take(p.comment, in->pComment);
+        take(p.location, in->pLocation);
+        take(p.sepFile, in->pSepFile);
+        take(p.printProcessor, in->pPrintProcessor);
+        take(p.datatype, in->pDatatype);
+        take(p.parameters, in->pParameters);
+        if (in->pDevMode) p.devMode = CopyDevMode(in->pDevMode);
+        p.attributes = in->Attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK);
+        p.priority = in->Priority;
+        p.defaultPriority = in->DefaultPriority;
+        p.startTime = in->StartTime;
+        p.untilTime = in->UntilTime;
+        break;
       }
-      if (in->pDriverName && !SameName(in->pDriverName, p.driver)) {
-        Driver d;
-        if (LoadDriver(in->pDriverName, d) != ERROR_SUCCESS) {
-          SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      case 7:
+        // Directory publishing has no directory here: the request is accepted and changes nothing.
+        return TRUE;
+      case 8:
+      case 9: {
+        const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(pPrinter)->pDevMode;
+        if (dm && !ValidDevMode(dm)) {
+          SetLastError(ERROR_INVALID_PARAMETER);
           return FALSE;
         }
+        if (Level == 8) {
+          p.devMode = dm ? CopyDevMode(dm) : std::vector<BYTE>();
+        } else {
+          std::u16string user = Lower(hlcs::FromUtf8(hlcs::MachineString("user")));
+          if (dm) p.userDevModes[user] = CopyDevMode(dm);
+          else p.userDevModes.erase(user);
+        }
+        break;
       }
-      // A field left NULL keeps its value.
-      auto take = [](std::u16string& field, LPCWSTR v) { if (v) field = v; };
-      take(p.name, in->pPrinterName);
-      take(p.share, in->pShareName);
-      take(p.port, in->pPortName);
-      take(p.driver, in->pDriverName);
-      take(p.comment, in->pComment);
-      take(p.location, in->pLocation);
-      take(p.sepFile, in->pSepFile);
-      take(p.printProcessor, in->pPrintProcessor);
-      take(p.datatype, in->pDatatype);
-      take(p.parameters, in->pParameters);
-      if (in->pDevMode) p.devMode = CopyDevMode(in->pDevMode);
-      p.attributes = in->Attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK);
-      p.priority = in->Priority;
-      p.defaultPriority = in->DefaultPriority;
-      p.startTime = in->StartTime;
-      p.untilTime = in->UntilTime;
-      break;
     }
-    case 7:
-      // Directory publishing has no directory here: the request is accepted and changes nothing.
-      return TRUE;
-    case 8:
-    case 9: {
-      const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(pPrinter)->pDevMode;
-      if (dm && !ValidDevMode(dm)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-      }
-      if (Level == 8) {
-        p.devMode = dm ? CopyDevMode(dm) : std::vector<BYTE>();
-      } else {
-        std::u16string user = Lower(hlcs::FromUtf8(hlcs::MachineString("user")));
-        if (dm) p.userDevModes[user] = CopyDevMode(dm);
-        else p.userDevModes.erase(user);
-      }
-      break;
+    rc = SavePrinter(p);
+    if (rc == ERROR_SUCCESS && !SameName(oldName, p.name)) {
+      RemovePrinterFile(p.server, oldName);
     }
-  }
-  rc = SavePrinter(p);
-  if (rc == ERROR_SUCCESS && !SameName(oldName, p.name)) {
-    RemovePrinterFile(p.server, oldName);
-  }
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  h->name = p.name;
-  return TRUE;
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    h->name = p.name;
+    return TRUE;
+  });
 }
 
 HLCSAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                   LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  if (!pcbNeeded || !pcReturned) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *pcReturned = 0;
-  if (Level != 1 && Level != 2 && Level != 4 && Level != 5) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  // Which servers to list: this machine for LOCAL (or NAME without a name), a named
-  // emulated server for NAME "\\server", every emulated server for CONNECTIONS.
-  std::vector<std::u16string> servers;
-  std::u16string named = Text(Name);
-  if (Flags & PRINTER_ENUM_NAME && !named.empty()) {
-    std::u16string server, rest;
-    if (!SplitUncName(named, server, rest) || !rest.empty()) {
-      SetLastError(ERROR_INVALID_NAME);
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pcbNeeded || !pcReturned) {
+      SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    servers.push_back(server);
-  } else {
-    if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) servers.push_back(u"");
-    if (Flags & PRINTER_ENUM_CONNECTIONS)
-      for (auto& s : ListServers()) servers.push_back(s);
-  }
-  std::vector<Printer> all;
-  for (const auto& s : servers) {
-    std::vector<Printer> part;
-    DWORD rc = ListPrinters(s, part);
-    if (rc != ERROR_SUCCESS) {
-      SetLastError(rc);
+    *pcReturned = 0;
+    if (Level != 1 && Level != 2 && Level != 4 && Level != 5) {
+      SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
-    for (auto& p : part) all.push_back(std::move(p));
-  }
-  if (!PackPrinters(all, Level, pPrinterEnum, cbBuf, pcbNeeded)) return FALSE;
-  *pcReturned = static_cast<DWORD>(all.size());
-  return TRUE;
+    // Which servers to list: this machine for LOCAL (or NAME without a name), a named
+    // emulated server for NAME "\\server", every emulated server for CONNECTIONS.
+    std::vector<std::u16string> servers;
+    std::u16string named = Text(Name);
+    if (Flags & PRINTER_ENUM_NAME && !named.empty()) {
+      std::u16string server, rest;
+      if (!SplitUncName(named, server, rest) || !rest.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+      }
+      servers.push_back(server);
+    } else {
+      if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) servers.push_back(u"");
+      if (Flags & PRINTER_ENUM_CONNECTIONS)
+        for (auto& s : ListServers()) servers.push_back(s);
+    }
+    std::vector<Printer> all;
+    for (const auto& s : servers) {
+      std::vector<Printer> part;
+      DWORD rc = ListPrinters(s, part);
+      if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+      }
+      for (auto& p : part) all.push_back(std::move(p));
+    }
+    if (!PackPrinters(all, Level, pPrinterEnum, cbBuf, pcbNeeded)) return FALSE;
+    *pcReturned = static_cast<DWORD>(all.size());
+    return TRUE;
+  });
 }
 
 HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
-  if (Level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return nullptr;
-  }
-  const auto* in = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
-  if (!in) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  Printer p;
-  std::u16string server = Text(pName), rest;
-  if (!server.empty() && (!SplitUncName(server, p.server, rest) || !rest.empty())) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
-  if (!UserIsAdmin()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  if (!in->pPrinterName || !ValidPrinterName(in->pPrinterName) ||
-      PrinterFilePath(p.server, in->pPrinterName).empty()) {
-    SetLastError(hlcs::SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PRINTER_NAME);
-    return nullptr;
-  }
-  if (!in->pPortName || !*in->pPortName) {
-    SetLastError(ERROR_UNKNOWN_PORT);
-    return nullptr;
-  }
-  if (in->pDevMode && !ValidDevMode(in->pDevMode)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  Driver d;
-  DWORD rc = in->pDriverName ? LoadDriver(in->pDriverName, d) : ERROR_FILE_NOT_FOUND;
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRINTER_DRIVER : rc);
-    return nullptr;
-  }
-  p.name = in->pPrinterName;
-  p.share = Text(in->pShareName);
-  p.port = in->pPortName;
-  p.driver = d.name;
-  p.comment = Text(in->pComment);
-  p.location = Text(in->pLocation);
-  p.sepFile = Text(in->pSepFile);
-  p.printProcessor = in->pPrintProcessor ? std::u16string(in->pPrintProcessor) : u"winprint";
-  p.datatype = in->pDatatype ? std::u16string(in->pDatatype) : u"RAW";
-  p.parameters = Text(in->pParameters);
-  p.attributes = in->Attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK);
-  p.priority = in->Priority ? in->Priority : 1;
-  p.defaultPriority = in->DefaultPriority;
-  p.startTime = in->StartTime;
-  p.untilTime = in->UntilTime;
-  if (in->pDevMode) p.devMode = CopyDevMode(in->pDevMode);
-  {
-    // The name is checked and taken under the writers' lock, so two adders never both win.
-    StoreLock lock;
-    Printer existing;
-    rc = lock.ok() ? LoadPrinter(p.server, p.name, existing) : ERROR_ACCESS_DENIED;
-    if (rc == ERROR_SUCCESS || rc == ERROR_FILE_CORRUPT) rc = ERROR_PRINTER_ALREADY_EXISTS;
-    else if (rc == ERROR_FILE_NOT_FOUND) rc = SavePrinter(p);
-    if (rc != ERROR_SUCCESS) {
-      SetLastError(rc);
+  return Guarded<HANDLE>(static_cast<HANDLE>(nullptr), [&]() -> HANDLE {
+    if (Level != 2) {
+      SetLastError(ERROR_INVALID_LEVEL);
       return nullptr;
     }
-  }
-  auto obj = std::make_shared<PrinterObject>();
-  obj->server = p.server;
-  obj->name = p.name;
-  obj->granted = PRINTER_ALL_ACCESS;
-  return hlcs::RegisterHandle(obj);
+    const auto* in = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+    if (!in) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    Printer p;
+    std::u16string server = Text(pName), rest;
+    if (!server.empty() && (!SplitUncName(server, p.server, rest) || !rest.empty())) {
+      SetLastError(ERROR_INVALID_NAME);
+      return nullptr;
+    }
+    if (!UserIsAdmin()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    if (!in->pPrinterName || !ValidPrinterName(in->pPrinterName) ||
+        PrinterFilePath(p.server, in->pPrinterName).empty()) {
+      SetLastError(hlcs::SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PRINTER_NAME);
+      return nullptr;
+    }
+    if (!in->pPortName || !*in->pPortName) {
+      SetLastError(ERROR_UNKNOWN_PORT);
+      return nullptr;
+    }
+    if (in->pDevMode && !ValidDevMode(in->pDevMode)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    Driver d;
+    DWORD rc = in->pDriverName ? LoadDriver(in->pDriverName, d) : ERROR_FILE_NOT_FOUND;
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRINTER_DRIVER : rc);
+      return nullptr;
+    }
+    p.name = in->pPrinterName;
+    p.share = Text(in->pShareName);
+    p.port = in->pPortName;
+    p.driver = d.name;
+    p.comment = Text(in->pComment);
+    p.location = Text(in->pLocation);
+    p.sepFile = Text(in->pSepFile);
+    p.printProcessor = in->pPrintProcessor ? std::u16string(in->pPrintProcessor) : u"winprint";
+    p.datatype = in->pDatatype ? std::u16string(in->pDatatype) : u"RAW";
+    p.parameters = Text(in->pParameters);
+    p.attributes = in->Attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK);
+    p.priority = in->Priority ? in->Priority : 1;
+    p.defaultPriority = in->DefaultPriority;
+    p.startTime = in->StartTime;
+    p.untilTime = in->UntilTime;
+    if (in->pDevMode) p.devMode = CopyDevMode(in->pDevMode);
+    {
+      // The name is checked and taken under the writers' lock, so two adders never both win.
+      StoreLock lock;
+      Printer existing;
+      rc = lock.ok() ? LoadPrinter(p.server, p.name, existing) : ERROR_ACCESS_DENIED;
+      if (rc == ERROR_SUCCESS || rc == ERROR_FILE_CORRUPT) rc = ERROR_PRINTER_ALREADY_EXISTS;
+      else if (rc == ERROR_FILE_NOT_FOUND) rc = SavePrinter(p);
+      if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return nullptr;
+      }
+    }
+    auto obj = std::make_shared<PrinterObject>();
+    obj->server = p.server;
+    obj->name = p.name;
+    obj->granted = PRINTER_ALL_ACCESS;
+    return hlcs::RegisterHandle(obj);
+  });
 }
 
 HLCSAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
-  auto h = LookupPrinter(hPrinter);
-  if (!h) return FALSE;
-  if (h->IsServer()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(h->granted & DELETE)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  StoreLock lock;
-  Printer p;
-  DWORD rc = lock.ok() ? LoadHandlePrinter(*h, p) : ERROR_ACCESS_DENIED;
-  if (rc == ERROR_SUCCESS) rc = RemovePrinterFile(p.server, p.name);
-  if (rc != ERROR_SUCCESS) {
-    SetLastError(rc);
-    return FALSE;
-  }
-  return TRUE;
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (h->IsServer()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (!(h->granted & DELETE)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    StoreLock lock;
+    Printer p;
+    DWORD rc = lock.ok() ? LoadHandlePrinter(*h, p) : ERROR_ACCESS_DENIED;
+    if (rc == ERROR_SUCCESS) rc = RemovePrinterFile(p.server, p.name);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }

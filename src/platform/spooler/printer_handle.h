@@ -6,6 +6,7 @@
 
 #include "internal/handle.h"
 #include "spooler/store.h"
+#include "win/kernel.h"
 
 namespace hlcs::spl {
 
@@ -48,5 +49,21 @@ bool SplitUncName(std::u16string_view full, std::u16string& server, std::u16stri
 
 // The Windows path of a driver file: bare names are taken from the driver file folder.
 std::u16string DriverFilePath(std::u16string_view file);
+
+}  // namespace hlcs::spl
+
+namespace hlcs::spl {
+
+// Guarded - runs an exported function's body so that no exception leaves the layer:
+// an allocation failure answers `failure` with ERROR_NOT_ENOUGH_MEMORY.
+template <class R, class F>
+R Guarded(R failure, F body) {
+  try {
+    return body();
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return failure;
+  }
+}
 
 }  // namespace hlcs::spl

@@ -56,6 +56,24 @@ TEST_F(StoreTest, DamagedPrinterFileIsReportedAndNeverRewritten) {
   ClosePrinter(h);
 }
 
+TEST_F(StoreTest, DamagedDriverFileIsReportedAndNotReplacedByAnInstall) {
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(root_.Host("spooler/drivers"))) file = e.path().string();
+  ASSERT_FALSE(file.empty());
+  std::string damaged = ReadHostFile(file);
+  damaged[damaged.find("hlcsgr")] = 'X';
+  WriteHostFile(file, damaged);
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(nullptr, h);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+  ClosePrinter(h);
+  EXPECT_FALSE(HlcsInstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+  EXPECT_EQ(damaged, ReadHostFile(file));
+}
+
 TEST_F(StoreTest, DamagedFormsFileIsReported) {
   HANDLE h = OpenSample();
   ASSERT_NE(nullptr, h);

@@ -22,6 +22,9 @@ bool OpenRoot(bool create) {
     fputs("hlcs: no system root: set HLCS_SYSROOT\n", stderr);
     return false;
   }
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(root, ec);
+  if (!ec) root = absolute.lexically_normal().string();
   struct stat st;
   bool exists = stat(root.c_str(), &st) == 0;
   if (exists && !S_ISDIR(st.st_mode)) {
@@ -32,7 +35,6 @@ bool OpenRoot(bool create) {
     fprintf(stderr, "hlcs: no system root at %s (set HLCS_SYSROOT or add a printer first)\n", root.c_str());
     return false;
   }
-  std::error_code ec;
   if (!exists && !std::filesystem::create_directories(root, ec)) {
     fprintf(stderr, "hlcs: cannot create the system root %s: %s\n", root.c_str(), ec.message().c_str());
     return false;

@@ -40,11 +40,11 @@ Value* FindValue(Key& key, std::u16string_view name);
 const Value* FindValue(const Key& key, std::u16string_view name);
 
 // Follows a path of components from key; null when a component is missing.
-Key* Walk(Key& root, const std::vector<std::u16string>& path);
-const Key* Walk(const Key& root, const std::vector<std::u16string>& path);
+HLCS_LAYER_API Key* Walk(Key& root, const std::vector<std::u16string>& path);
+HLCS_LAYER_API const Key* Walk(const Key& root, const std::vector<std::u16string>& path);
 
 // AddSubkey - inserts a new empty subkey in order and returns it (name must be absent).
-Key& AddSubkey(Key& key, std::u16string name, uint64_t writeTime);
+HLCS_LAYER_API Key& AddSubkey(Key& key, std::u16string name, uint64_t writeTime);
 
 // A fresh key identity, never 0.
 uint64_t NewKeyId();

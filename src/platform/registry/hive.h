@@ -50,7 +50,7 @@ HLCS_LAYER_API Key& AddSubkey(Key& key, std::u16string name, uint64_t writeTime)
 uint64_t NewKeyId();
 
 // SerializeHive / ParseHive - the text form of a hive file (described in hive.cpp).
-// ParseHive returns false for any damage, leaving root unspecified.
+// ParseHive returns false for any damage; root then holds a partial tree.
 HLCS_LAYER_API std::string SerializeHive(const Key& root);
 HLCS_LAYER_API bool ParseHive(std::string_view text, Key& root);
 

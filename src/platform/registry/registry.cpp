@@ -229,7 +229,7 @@ HLCSAPI LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserv
   (void)lpSecurityAttributes;
   if (!phkResult || !lpSubKey) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  // Volatile keys are kept like the others: nothing here outlives the machine anyway.
+  // Volatile keys are stored like the others: the emulated machine never restarts.
   if (dwOptions & ~(REG_OPTION_VOLATILE | REG_OPTION_NON_VOLATILE)) return ERROR_INVALID_PARAMETER;
   return Guard([&] { return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition); });
 }

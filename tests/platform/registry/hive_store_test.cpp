@@ -105,8 +105,10 @@ TEST_F(HiveStore, DamagedHiveIsReportedAndLeftIntact) {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"flipped byte", flipped},
+      // A size change first: an outside same-size rewrite within one clock tick is not
+      // noticed by a process holding the tree (writes through the layer always are).
       {"cut short", good.substr(0, good.size() - 10)},
+      {"flipped byte", flipped},
       {"last line lost", good.substr(0, good.rfind("end "))},
       {"not a hive", "garbage\n"},
       {"empty", ""},

@@ -3,33 +3,23 @@
 #include <vector>
 
 #include "registry/keyref.h"
+#include "win/nls.h"
 
-// The code-page conversions of the NLS service, bound weakly so the registry also builds
-// without it; then only 7-bit text converts.
-HLCS_EXTERN_C int MultiByteToWideChar(UINT, DWORD, LPCSTR, int, LPWSTR, int) __attribute__((weak));
-HLCS_EXTERN_C int WideCharToMultiByte(UINT, DWORD, LPCWSTR, int, LPSTR, int, LPCSTR, LPBOOL) __attribute__((weak));
 
 namespace hlcs::reg {
 namespace {
 
-constexpr UINT kAnsiCodePage = 0;  // CP_ACP
+constexpr UINT kAnsiCodePage = CP_ACP;
 
 // ToWide - NUL-terminated ANSI text as UTF-16; false when it does not convert.
 bool ToWide(LPCSTR s, std::u16string& out) {
   out.clear();
   if (!s) return true;
-  if (MultiByteToWideChar) {
-    int n = MultiByteToWideChar(kAnsiCodePage, 0, s, -1, nullptr, 0);
-    if (n <= 0) return false;
-    out.resize(static_cast<size_t>(n));
-    if (MultiByteToWideChar(kAnsiCodePage, 0, s, -1, out.data(), n) != n) return false;
-    out.pop_back();  // the NUL
-    return true;
-  }
-  for (; *s; ++s) {
-    if (static_cast<unsigned char>(*s) >= 0x80) return false;
-    out += static_cast<char16_t>(*s);
-  }
+  int n = MultiByteToWideChar(kAnsiCodePage, 0, s, -1, nullptr, 0);
+  if (n <= 0) return false;
+  out.resize(static_cast<size_t>(n));
+  if (MultiByteToWideChar(kAnsiCodePage, 0, s, -1, out.data(), n) != n) return false;
+  out.pop_back();  // the NUL
   return true;
 }
 
@@ -37,16 +27,11 @@ bool ToWide(LPCSTR s, std::u16string& out) {
 std::string ToAnsi(std::u16string_view s) {
   std::string out;
   if (s.empty()) return out;
-  if (WideCharToMultiByte) {
-    int n = WideCharToMultiByte(kAnsiCodePage, 0, s.data(), int(s.size()), nullptr, 0, nullptr, nullptr);
-    if (n > 0) {
-      out.resize(static_cast<size_t>(n));
-      n = WideCharToMultiByte(kAnsiCodePage, 0, s.data(), int(s.size()), out.data(), n, nullptr, nullptr);
-      out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-      return out;
-    }
-  }
-  for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+  int n = WideCharToMultiByte(kAnsiCodePage, 0, s.data(), int(s.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return out;
+  out.resize(static_cast<size_t>(n));
+  n = WideCharToMultiByte(kAnsiCodePage, 0, s.data(), int(s.size()), out.data(), n, nullptr, nullptr);
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return out;
 }
 

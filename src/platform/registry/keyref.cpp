@@ -1,4 +1,6 @@
 // Registry key handles: hive files, predefined keys, subkey paths and access rights.
+#include "security/security_internal.h"
+#include "sysinfo/identity.h"
 #include "registry/keyref.h"
 
 #include "internal/machine.h"
@@ -41,7 +43,7 @@ LONG Resolve(HKEY h, KeyRef& out) {
   out = KeyRef{};
   if (h == HKEY_LOCAL_MACHINE || h == HKEY_CURRENT_USER) {
     out.machine = h == HKEY_LOCAL_MACHINE;
-    out.file = out.machine ? MachineHiveFile() : UserHiveFile(MachineString("user"));
+    out.file = out.machine ? MachineHiveFile() : UserHiveFile(ToUtf8(ThreadUserName()));
     out.granted = AllowedAccess(out.machine);
     return out.file.empty() ? ERROR_CANTOPEN : ERROR_SUCCESS;
   }
@@ -74,7 +76,7 @@ LONG ParseSubKey(LPCWSTR sub, std::vector<std::u16string>& parts) {
 }
 
 REGSAM AllowedAccess(bool machine) {
-  bool readOnly = machine && MachineInt("admin") == 0;
+  bool readOnly = machine && !CallerIdentity().admin;
   return (readOnly ? KEY_READ : KEY_ALL_ACCESS) | SYNCHRONIZE;
 }
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "hlcs/module_test.h"
@@ -163,6 +165,15 @@ HMODULE LoadFake(const ParsedName& pn, const std::map<std::string, FARPROC>& exp
   return m->handle;
 }
 
+bool IsElf(const std::string& host) {
+  char magic[4] = {};
+  FILE* f = fopen(host.c_str(), "rb");
+  if (!f) return false;
+  size_t n = fread(magic, 1, 4, f);
+  fclose(f);
+  return n == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+}
+
 // LoadFile - maps a module file, runs its DllMain attach once, and counts the reference.
 HMODULE LoadFile(const std::string& host) {
   struct stat st {};
@@ -188,11 +199,17 @@ HMODULE LoadFile(const std::string& host) {
   // held across it so that those constructors (and DllMain) can use the loader.
   void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!dl) {
-    SetLastError(ERROR_BAD_EXE_FORMAT);
+    // Not a module at all, a missing entry point it imports, or a missing library it needs.
+    const char* why = dlerror();
+    SetLastError(!IsElf(host) ? ERROR_BAD_EXE_FORMAT
+                 : why && strstr(why, "undefined symbol") ? ERROR_PROC_NOT_FOUND
+                                                          : ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
   HMODULE base = BaseOf(dl);
   std::shared_ptr<Module> fresh;
+  HMODULE shared = nullptr;  // the module as another load already registered it
+  bool refused = false;
   {
     std::lock_guard<std::recursive_mutex> lock(r.mu);
     auto m = byPath();
@@ -200,14 +217,11 @@ HMODULE LoadFile(const std::string& host) {
       Erase(m);
       m = nullptr;
     }
-    if (m && m->attachFailed) {
-      m = nullptr;
-      fresh = nullptr;
+    if (m && m->attachFailed) {  // its own DllMain refused the attach
+      refused = true;
     } else if (m && m->dl) {  // another thread loaded it meanwhile
       ++m->refs;
-      HMODULE h = m->handle;
-      dlclose(dl);
-      return h;
+      shared = m->handle;
     } else if (m) {  // registered by its own constructor
       m->dl = dl;
       m->refs = 1;
@@ -227,10 +241,10 @@ HMODULE LoadFile(const std::string& host) {
       r.modules.push_back(fresh);
     }
   }
-  if (!fresh) {  // its own DllMain refused the attach
+  if (!fresh) {
     dlclose(dl);
-    SetLastError(ERROR_DLL_INIT_FAILED);
-    return nullptr;
+    if (refused) SetLastError(ERROR_DLL_INIT_FAILED);
+    return refused ? nullptr : shared;
   }
   if (fresh->entry) {
     BOOL ok = fresh->entry(fresh->handle, DLL_PROCESS_ATTACH, nullptr);
@@ -269,6 +283,19 @@ std::u16string AnsiToWide(LPCSTR s) {
 bool ResolveModuleFile(LPCWSTR fileName, std::string& host) {
   ParsedName pn;
   if (!ParseName(fileName, pn)) return false;
+  {
+    // A loaded module's own name (GetModuleFileNameW's answer) finds its file, also
+    // when it lies outside the root.
+    auto& r = Reg();
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
+    std::u16string want = LowerName(pn.full);
+    for (auto& m : r.modules) {
+      if (m->kind == Kind::File && LowerName(m->winPath) == want) {
+        host = m->hostPath;
+        return true;
+      }
+    }
+  }
   if (pn.hasFolder) return MapPath(pn.full, host) && FileExists(host);
   for (const char16_t* dir : {u"C:\\Windows\\System32\\", u"C:\\Windows\\"}) {
     std::string candidate;
@@ -300,20 +327,29 @@ std::shared_ptr<Module> FindModule(HMODULE handle) {
 
 bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint32_t& size) {
   auto& r = Reg();
-  std::lock_guard<std::recursive_mutex> lock(r.mu);
-  if (m->kind == Kind::File && !m->resourcesLooked) {
-    void* dl = m->dl ? m->dl : dlopen(m->hostPath.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    auto* p = static_cast<const uint8_t*>(OwnSymbol(dl, m->handle, "HlcsModuleResources"));
-    if (p) {
+  bool look = false;
+  void* dl = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
+    look = m->kind == Kind::File && !m->resourcesLooked;
+    dl = m->dl;
+  }
+  if (look) {  // the dynamic linker is called without the list lock, as in LoadFile
+    void* own = dl ? dl : dlopen(m->hostPath.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    const uint8_t* found = nullptr;
+    if (auto* p = static_cast<const uint8_t*>(OwnSymbol(own, m->handle, resfmt::kResourceSymbol))) {
       Dl_info info{};
       ElfW(Sym)* sym = nullptr;
       // The symbol's size bounds the table: a damaged header cannot reach past it.
       if (dladdr1(p, &info, reinterpret_cast<void**>(&sym), RTLD_DL_SYMENT) && sym && ValidTable(p, sym->st_size))
-        m->resources = p;
+        found = p;
     }
-    if (dl && dl != m->dl) dlclose(dl);
+    if (own && own != dl) dlclose(own);
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
+    m->resources = found;
     m->resourcesLooked = true;
   }
+  std::lock_guard<std::recursive_mutex> lock(r.mu);
   if (!m->resources) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return false;

@@ -1,4 +1,6 @@
 // Module resources: strings by language, string blocks, bitmaps, raw data and version information.
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "hlcs/platform_test.h"
@@ -196,6 +198,20 @@ TEST_F(ResourceTest, VersionInformationOfAModuleFile) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_DATA_NOT_FOUND));
   EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Windows\\nothere.dll", &handle), 0u);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(ModuleTest, ModuleOutsideTheRootFindsItsOwnVersionAndResources) {
+  // As a module loaded straight from the build folder does: its own name, then its version.
+  void* dl = dlopen((std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/testmod.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(dl, nullptr);
+  HMODULE self = reinterpret_cast<HMODULE (*)()>(dlsym(dl, "TestmodSelf"))();
+  WCHAR name[1024];
+  ASSERT_GT(GetModuleFileNameW(self, name, 1024), 0u);
+  EXPECT_EQ(name[0], u'\\') << "host path with backslashes";
+  EXPECT_GT(GetFileVersionInfoSizeW(name, nullptr), 0u);
+  WCHAR text[16];
+  EXPECT_EQ(LoadStringW(self, 1, text, 16), 5);
+  dlclose(dl);
 }
 
 }  // namespace

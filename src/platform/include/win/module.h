@@ -25,8 +25,10 @@ typedef BOOL(WINAPI* PDLL_ENTRY)(HINSTANCE instance, DWORD reason, LPVOID reserv
 // against loaded modules, then searched in C:\Windows\System32 and C:\Windows
 // (".dll" is added to a name without extension). The names of the system libraries
 // (kernel32.dll, user32.dll, winspool.drv, ...) in any case and folder are the layer
-// itself. Errors: ERROR_MOD_NOT_FOUND (no such file), ERROR_BAD_EXE_FORMAT (not a
-// loadable module), ERROR_DLL_INIT_FAILED (DllMain answered FALSE).
+// itself. The name GetModuleFileNameW gives a loaded module finds that module's file.
+// Errors: ERROR_MOD_NOT_FOUND (no such file, or a library it needs is missing),
+// ERROR_BAD_EXE_FORMAT (not a loadable module), ERROR_PROC_NOT_FOUND (an entry point it
+// imports is missing), ERROR_DLL_INIT_FAILED (DllMain answered FALSE).
 HLCSAPI HMODULE WINAPI LoadLibraryW(LPCWSTR fileName);
 HLCSAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 HLCSAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);

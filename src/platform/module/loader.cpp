@@ -62,11 +62,12 @@ Registry& Reg() {
   return *r;
 }
 
-std::string WinOrHostForm(const std::string& host, std::u16string& win) {
-  if (HostToWinPath(host, win)) return host;
+// The Windows path of a host file: inside the root its drive path, outside it the host
+// path with '\' separators.
+void WinOrHostForm(const std::string& host, std::u16string& win) {
+  if (HostToWinPath(host, win)) return;
   win = FromUtf8(host);
   std::replace(win.begin(), win.end(), u'/', u'\\');
-  return host;
 }
 
 std::string RealPath(const std::string& p) {

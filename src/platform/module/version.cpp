@@ -80,8 +80,9 @@ bool VersionBlock(LPCWSTR fileName, std::vector<uint8_t>& block) {
     return false;
   }
   uint32_t off = hlcs::resfmt::Get32(e + 12), size = hlcs::resfmt::Get32(e + 16);
-  if (size < 6) {
-    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  // VerQueryValueW trusts the block's own length, so a block longer than its resource is refused.
+  if (size < 6 || hlcs::resfmt::Get16(table.data() + off) < 6 || hlcs::resfmt::Get16(table.data() + off) > size) {
+    SetLastError(ERROR_INVALID_DATA);
     return false;
   }
   block.assign(table.begin() + off, table.begin() + off + size);

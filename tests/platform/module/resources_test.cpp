@@ -200,6 +200,21 @@ TEST_F(ResourceTest, VersionInformationOfAModuleFile) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(ModuleTest, VersionBlockLongerThanItsResourceIsRefused) {
+  // A damaged module file: the version block claims more bytes than its resource holds.
+  std::u16string path = Install("testmod.dll");
+  std::string bytes = ReadHostFile(HostOf(path));
+  const std::u16string key = u"VS_VERSION_INFO";
+  size_t at = bytes.find(std::string(reinterpret_cast<const char*>(key.data()), key.size() * 2));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at - 6] = '\xFF';
+  bytes[at - 5] = '\xFF';
+  WriteHostFile(HostOf(path), bytes);
+  SetLastError(0);
+  EXPECT_EQ(GetFileVersionInfoSizeW(path.c_str(), nullptr), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+}
+
 TEST_F(ModuleTest, ModuleOutsideTheRootFindsItsOwnVersionAndResources) {
   // As a module loaded straight from the build folder does: its own name, then its version.
   void* dl = dlopen((std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/testmod.dll").c_str(), RTLD_NOW | RTLD_LOCAL);

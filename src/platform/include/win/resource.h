@@ -62,6 +62,7 @@ static_assert(sizeof(VS_FIXEDFILEINFO) == 52 && offsetof(VS_FIXEDFILEINFO, dwFil
 // The version resource of a module file, found by its Windows path. The file is read, not
 // loaded: no code of it runs. Errors: ERROR_FILE_NOT_FOUND (no file),
 // ERROR_RESOURCE_DATA_NOT_FOUND / ERROR_RESOURCE_TYPE_NOT_FOUND (no version resource),
+// ERROR_INVALID_DATA (a version block longer than its resource),
 // ERROR_INSUFFICIENT_BUFFER (GetFileVersionInfoW copies what fits and fails).
 HLCSAPI DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle);
 HLCSAPI BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD size, LPVOID data);

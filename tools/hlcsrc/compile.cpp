@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "module/resource_format.h"
 
@@ -30,10 +31,12 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// The lines of a text file, without CR and without a leading UTF-8 byte-order mark.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   std::string cur;
-  for (char c : text) {
+  size_t from = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  for (char c : std::string_view(text).substr(from)) {
     if (c == '\n') {
       if (!cur.empty() && cur.back() == '\r') cur.pop_back();
       out.push_back(cur);

@@ -29,7 +29,7 @@ class HlcsrcTest : public SysRootTest {
 
 TEST_F(HlcsrcTest, CompilesAManifestAndListsItsInputs) {
   MakeHostDirs(root_.Host("rc"));
-  Put("en.txt", "# comment\n0\tzero\n65535\tlast\n");
+  Put("en.txt", "\xEF\xBB\xBF" "0\tzero\r\n# comment\n65535\tlast\n");  // byte-order mark, CRLF
   Put("raw.bin", std::string("\0\1\2", 3));
   std::string messages;
   ASSERT_EQ(Run("# resources\n\nSTRINGS 0409 en.txt\nRCDATA NAME_1 raw.bin\n", messages), 0) << messages;

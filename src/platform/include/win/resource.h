@@ -69,3 +69,4 @@ HLCSAPI BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD si
 // "\\" gives VS_FIXEDFILEINFO, "\\VarFileInfo\\Translation" the language/code-page pairs,
 // "\\StringFileInfo\\<lang><cp>\\<key>" a string (length in characters with the terminator).
 HLCSAPI BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length);
+// TODO: the ANSI forms GetFileVersionInfoSizeA, GetFileVersionInfoA and VerQueryValueA.

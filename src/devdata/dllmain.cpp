@@ -12,6 +12,8 @@ void SetModuleHandle(HMODULE module) { g_module.store(module, std::memory_order_
 }  // namespace lumdat
 
 HLCS_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == 1) lumdat::SetModuleHandle(instance);  // DLL_PROCESS_ATTACH
+  if (reason == DLL_PROCESS_ATTACH) lumdat::SetModuleHandle(instance);
   return TRUE;
 }
+
+HLCS_DLL_ENTRY_POINT(DllMain)

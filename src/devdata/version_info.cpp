@@ -56,7 +56,7 @@ DWORD ReadModuleFileVersion(DWORD* packed) {
 
 #endif
 
-#if defined(HLCS_HAVE_LOAD_BITMAP)
+#if defined(RT_BITMAP)
 HBITMAP LoadDeviceBitmap(const char* name) { return LoadBitmapA(ModuleHandle(), name); }
 #else
 // TODO: bitmap resources need the platform's LoadBitmapA.

@@ -97,7 +97,8 @@ TEST_F(LumTextTest, StatusCodesMapToTextsAndNames) {
       {{40300, 40300}, {}, "Output Tray Full", "The indicated paper output tray is full. \nRemove the prints.\nCopy Tray"},
       {{40352}, {}, "Output Tray Full", "The indicated paper output tray is full. \nRemove the prints.\nMailbox Tray 2"},
       {{30342}, {}, "Operational", nullptr},
-      {{30342}, {38}, "Operational", "The following paper output tray(s) is full: \nFinisher Shift Tray 2"},
+      {{30343}, {38}, "Operational", "The following paper output tray(s) is full: \nFinisher Shift Tray 2"},
+      {{30342}, {38}, "Operational", nullptr},  // 32 names no output tray
       {{30350}, {}, "Operational", nullptr},
       {{40241, 40200}, {}, "Cover Open", "Close the indicated cover.\nFront Cover, Finisher Front Cover"},
       {{42000}, {104}, "Paper Misfeed",

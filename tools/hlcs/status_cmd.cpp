@@ -9,9 +9,6 @@
 #include <vector>
 
 #include "win/windows.h"
-#if __has_include("win/gdi.h")
-#include "win/gdi.h"
-#endif
 
 extern const char kStatusCommandHelp[] =
     "  status [OPTIONS]                              show status texts, device information and the\n"
@@ -212,7 +209,49 @@ void PrintRecord(const Record& r) {
   printf("\n");
 }
 
-#if defined(SRCCOPY) && __has_include("win/gdi.h")
+// PixelsOf - the RGB pixels (top row first) of a bitmap resource of lumdat64: the monitor
+// checks the bitmap with LumLoadBitmap and reads its DIB for drawing.
+bool PixelsOf(const char* name, int* w, int* h, std::vector<uint8_t>* rgb) {
+  HMODULE module = GetModuleHandleW(u"lumdat64.dll");
+  WCHAR wide[32] = {};
+  for (int i = 0; i < 31 && name[i]; ++i) wide[i] = WCHAR(static_cast<unsigned char>(name[i]));
+  HRSRC res = module ? FindResourceExW(module, RT_BITMAP, wide, 0) : nullptr;
+  HGLOBAL data = res ? LoadResource(module, res) : nullptr;
+  auto* dib = data ? static_cast<const uint8_t*>(LockResource(data)) : nullptr;
+  DWORD size = res ? SizeofResource(module, res) : 0;
+  if (!dib || size < sizeof(BITMAPINFOHEADER)) return false;
+  BITMAPINFOHEADER bh;
+  memcpy(&bh, dib, sizeof(bh));
+  if (bh.biCompression != BI_RGB || bh.biWidth <= 0 || bh.biWidth > 4096 || bh.biHeight == 0 ||
+      bh.biHeight > 4096 || bh.biHeight < -4096 || (bh.biBitCount != 8 && bh.biBitCount != 24 && bh.biBitCount != 32))
+    return false;
+  const int width = bh.biWidth, height = bh.biHeight < 0 ? -bh.biHeight : bh.biHeight;
+  const size_t colors = bh.biBitCount == 8 ? (bh.biClrUsed ? bh.biClrUsed : 256) : 0;
+  const size_t stride = (size_t(width) * bh.biBitCount / 8 + 3) & ~size_t(3);
+  const size_t bitsAt = bh.biSize + colors * 4;
+  if (colors > 256 || bitsAt + stride * height > size) return false;
+  rgb->assign(size_t(width) * height * 3, 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = dib + bitsAt + stride * size_t(bh.biHeight < 0 ? y : height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* bgr;
+      if (bh.biBitCount == 8) {
+        if (row[x] >= colors) return false;
+        bgr = dib + bh.biSize + size_t(row[x]) * 4;
+      } else {
+        bgr = row + size_t(x) * (bh.biBitCount / 8);
+      }
+      uint8_t* out = &(*rgb)[(size_t(y) * width + x) * 3];
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+    }
+  }
+  *w = width;
+  *h = height;
+  return true;
+}
+
 // WritePicture - draws the layers in order with their raster operations into a 24-bit BMP.
 bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
   const int w = 260, h = 190;
@@ -221,30 +260,22 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
     const Layer& l = info->layers[i];
     HBITMAP bmp = api.LoadBitmap(l.name);
     if (!bmp) {
-      fprintf(stderr, "hlcs status: no bitmap %s\n", l.name);
+      fprintf(stderr, "hlcs status: no bitmap %s (error %u)\n", l.name, GetLastError());
       continue;
     }
-    BITMAP bm{};
-    GetObjectA(bmp, sizeof(bm), &bm);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = bm.bmWidth;
-    bi.bmiHeader.biHeight = -bm.bmHeight;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    std::vector<uint8_t> px(size_t(bm.bmWidth) * bm.bmHeight * 4);
-    HDC dc = CreateCompatibleDC(nullptr);
-    int rows = GetDIBits(dc, bmp, 0, UINT(bm.bmHeight), px.data(), &bi, DIB_RGB_COLORS);
-    DeleteDC(dc);
     DeleteObject(bmp);
-    if (rows <= 0) continue;
-    for (int y = 0; y < bm.bmHeight; ++y) {
-      for (int x = 0; x < bm.bmWidth; ++x) {
+    int bw = 0, bh = 0;
+    std::vector<uint8_t> px;
+    if (!PixelsOf(l.name, &bw, &bh, &px)) {
+      fprintf(stderr, "hlcs status: cannot read bitmap %s\n", l.name);
+      continue;
+    }
+    for (int y = 0; y < bh; ++y) {
+      for (int x = 0; x < bw; ++x) {
         int cx = l.x + x, cy = l.y + y;
         if (cx < 0 || cy < 0 || cx >= w || cy >= h) continue;
         uint8_t* d = &canvas[(size_t(cy) * w + cx) * 3];
-        const uint8_t* s = &px[(size_t(y) * bm.bmWidth + x) * 4];
+        const uint8_t* s = &px[(size_t(y) * bw + x) * 3];
         for (int k = 0; k < 3; ++k)
           d[k] = l.rop == SRCAND ? (d[k] & s[k]) : l.rop == SRCPAINT ? (d[k] | s[k]) : s[k];
       }
@@ -276,13 +307,6 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
   }
   return fclose(f) == 0;
 }
-#else
-// TODO: drawing the picture needs the platform's bitmap loading (GetObject, GetDIBits).
-bool WritePicture(const Api&, const LayerInfo*, const char* path) {
-  fprintf(stderr, "hlcs status: this build cannot draw bitmaps; %s not written\n", path);
-  return false;
-}
-#endif
 
 }  // namespace
 

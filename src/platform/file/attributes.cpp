@@ -47,8 +47,9 @@ Rows ParseStore(int fd) {
     pos = end + 1;
     size_t blank = line.find(' ');
     if (blank == std::string::npos || blank == 0 || blank + 1 >= line.size()) continue;
+    std::string hex = line.substr(0, blank);
     char* stop = nullptr;
-    unsigned long bits = strtoul(line.substr(0, blank).c_str(), &stop, 16);
+    unsigned long bits = strtoul(hex.c_str(), &stop, 16);
     if (!stop || *stop) continue;
     rows[line.substr(blank + 1)] = static_cast<DWORD>(bits);
   }

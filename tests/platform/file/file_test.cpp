@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "hlcs/platform_test.h"
 #include "sysroot_fixture.h"
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 using hlcs::test::ReadHostFile;
 using hlcs::test::RunInChild;
 using hlcs::test::SysRootTest;
+using hlcs::test::W;
 
 class FileTest : public SysRootTest {
  protected:
@@ -295,6 +297,20 @@ TEST_F(FileTest, FoldersCreateAndRemoveWithWindowsErrors) {
   ASSERT_EQ(symlink(root_.Host("c/Target").c_str(), root_.Host("c/Link").c_str()), 0);
   EXPECT_TRUE(RemoveDirectoryW(u"C:\\Link"));
   EXPECT_EQ(Get(u"C:\\Target\\keep.txt"), "k");
+}
+
+TEST_F(FileTest, AnsiNamesFollowTheMachineCodePage) {
+  ASSERT_TRUE(HlcsSetMachineValue("acp", "932"));
+  Put(W("C:\\\xE6\x97\xA5\xE6\x9C\xAC.bmp").c_str(), "BM");  // 日本.bmp
+  HANDLE h = CreateFileA("c:\\\x93\xFA\x96\x7B.BMP", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[4];
+  DWORD n = 0;
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "BM");
+  CloseHandle(h);
+  ASSERT_TRUE(HlcsSetMachineValue("acp", nullptr));
 }
 
 }  // namespace

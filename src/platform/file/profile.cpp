@@ -157,10 +157,11 @@ HLCSAPI DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyNa
   DWORD error = loaded ? ERROR_SUCCESS : GetLastError();
   SetLastError(error);
   if (!lpAppName) return CopyList(ini::SectionNames(doc), lpReturnedString, nSize);
-  if (!lpKeyName) return CopyList(ini::Keys(doc, lpAppName), lpReturnedString, nSize);
+  if (!lpKeyName && ini::HasSection(doc, lpAppName))
+    return CopyList(ini::Keys(doc, lpAppName), lpReturnedString, nSize);
   std::u16string value;
-  if (ini::GetValue(doc, lpAppName, lpKeyName, value)) return CopyString(value, lpReturnedString, nSize);
-  // The default, without its trailing blanks.
+  if (lpKeyName && ini::GetValue(doc, lpAppName, lpKeyName, value)) return CopyString(value, lpReturnedString, nSize);
+  // A missing key (or section, when keys are listed) gives the default, without its trailing blanks.
   std::u16string_view def = lpDefault ? std::u16string_view(lpDefault) : std::u16string_view();
   while (!def.empty() && def.back() == u' ') def.remove_suffix(1);
   return CopyString(def, lpReturnedString, nSize);

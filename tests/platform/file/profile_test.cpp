@@ -76,6 +76,7 @@ TEST_F(ProfileTest, LookupsTrimQuoteAndIgnoreCase) {
   WCHAR buf[256];
   DWORD n = GetPrivateProfileStringW(u"Sec", nullptr, u"", buf, 256, kIni);
   EXPECT_EQ(List(buf, n + 1), "Plain|Spaced|Quoted|Single|Half|Empty|Dup|dup||");
+  EXPECT_EQ(GetStr(u"Nope", nullptr), "<def>");  // keys of a missing section: the default
   n = GetPrivateProfileSectionNamesW(buf, 256, kIni);
   EXPECT_EQ(List(buf, n + 1), "Sec|Other||");
   n = GetPrivateProfileSectionW(u"other", buf, 256, kIni);

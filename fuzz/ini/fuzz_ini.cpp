@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "file/ini_doc.h"
 #include "hlcs/platform_test.h"
 #include "win/windows.h"
 
@@ -56,6 +57,25 @@ void ReadAll(DWORD tight) {
   }
 }
 
+// The document itself: it gives back the bytes it was made of, and an edit reads back.
+void CheckDocument(const std::string& bytes, UINT codePage) {
+  namespace ini = hlcs::ini;
+  ini::Document doc = ini::Parse(bytes, codePage);
+  if (ini::Serialize(doc) != bytes) abort();
+  std::u16string value;
+  for (const auto& s : ini::SectionNames(doc)) {
+    ini::SectionLines(doc, s);
+    for (const auto& k : ini::Keys(doc, s))
+      if (!ini::GetValue(doc, s, k, value)) abort();
+  }
+  ini::SetValue(doc, u"fz", u"key", u"val");
+  if (!ini::GetValue(doc, u"FZ", u"Key", value) || value != u"val") abort();
+  ini::ReplaceSection(doc, u"fz", {u"a=1", u"b=2"});
+  if (!ini::GetValue(doc, u"fz", u"b", value) || value != u"2") abort();
+  ini::DeleteSection(doc, u"fz");
+  if (ini::HasSection(doc, u"fz")) abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HlcsSetMachineValue("acp", acp == 932 ? "932" : "1252");
     g_acp = acp;
   }
+  CheckDocument(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), static_cast<UINT>(acp));
   FILE* f = fopen(g_file.c_str(), "wb");
   if (!f) abort();
   fwrite(data + 1, 1, size - 1, f);

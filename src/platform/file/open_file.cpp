@@ -372,6 +372,7 @@ HLCSAPI BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, co
     return FALSE;
   }
   // NULL or zero leaves a time as it is; all-ones asks to stop updating it, which here also leaves it.
+  // TODO: the host cannot set a creation time; keep one in the attribute store if a caller needs it.
   auto pick = [](const FILETIME* ft, struct timespec& ts) {
     ULONGLONG v = ft ? FromFileTime(*ft) : 0;
     if (v == 0 || v == ~0ull) {

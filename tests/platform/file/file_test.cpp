@@ -295,6 +295,7 @@ TEST_F(FileTest, FoldersCreateAndRemoveWithWindowsErrors) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Target", nullptr));
   Put(u"C:\\Target\\keep.txt", "k");
   ASSERT_EQ(symlink(root_.Host("c/Target").c_str(), root_.Host("c/Link").c_str()), 0);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Link"), (DWORD)(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
   EXPECT_TRUE(RemoveDirectoryW(u"C:\\Link"));
   EXPECT_EQ(Get(u"C:\\Target\\keep.txt"), "k");
 }

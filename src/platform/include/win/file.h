@@ -100,7 +100,6 @@ static_assert(sizeof(OVERLAPPED) == 32, "OVERLAPPED layout");
 // Result codes of this service not in win/types.h.
 #define ERROR_FILE_INVALID 1006L
 #define ERROR_MAPPED_ALIGNMENT 1132L
-#define ERROR_NOT_READY 21L
 #define ERROR_BUFFER_OVERFLOW 111L
 
 typedef struct _WIN32_FIND_DATAW {

@@ -240,6 +240,25 @@ TEST(LumReply, EmptyReplyItemsAndWrongRoots) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST(LumReply, GarbageAndHugeRepliesFailCleanly) {
+  std::string binary(1 << 18, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = char((i * 2654435761u) >> 13);
+  std::string huge = std::string(1 << 20, 'A') + "@PJL INQUIRE INTRAY1SIZE\r\nA4SRT\r\n\f";
+  std::string noMark = std::string(1 << 16, '\f');
+  for (const std::string* text : {&binary, &huge, &noMark}) {
+    Record rec;
+    Outcome o = Apply(rec.get(), *text, 0x8);
+    EXPECT_TRUE(o.ok ? o.err == 0 : o.err == kReplyIncomplete) << o.err;
+  }
+  Record rec;
+  EXPECT_TRUE(Apply(rec.get(), huge, 0x8).ok) << "the section after a long prefix is read";
+  std::string id = "CLS:" + std::string(1 << 20, 'y') + ";MFG:" + std::string(1 << 16, 'x');
+  Record idRec;
+  EXPECT_TRUE(ApplyId(idRec.get(), id).ok);
+  ASSERT_NE(idRec->pMakerName, nullptr);
+  EXPECT_EQ(strlen(idRec->pMakerName), 1023u);
+}
+
 TEST(LumDeviceId, PairsInAnyOrder) {
   Record rec;
   Outcome o = ApplyId(rec.get(), "CLS:PRINTER;MFG:FixMaker;MDL:FixModel 9;DES:A test device;CMD:HLCS,PJL;STS:10001,1;");

@@ -148,6 +148,18 @@ TEST_F(LumTextTest, ServiceCodesAndAlertMessages) {
   EXPECT_EQ(StatusText(0x80000001, 2, offline).text, "Press the Online key on the Operation Panel to enable printing.");
 }
 
+TEST_F(LumTextTest, LongNameListsAreCut) {
+  ASSERT_TRUE(Lum().SetLocale("ES"));
+  Record rec;
+  for (int i = 0; i < 25; ++i) rec.AddStatus(40241);  // twenty selected, each naming the same cover
+  TextResult m = StatusText(1, 2, rec);
+  ASSERT_TRUE(m.ok);
+  const std::string head = "Cierre la cubierta indicada.\n";
+  ASSERT_EQ(m.text.compare(0, head.size(), head), 0);
+  EXPECT_EQ(m.text.size(), head.size() + 511) << "the joined names stop at 511 characters";
+  EXPECT_EQ(m.text.compare(head.size(), 40, "Cubierta frontal de la unidad de acabado"), 0);
+}
+
 TEST_F(LumTextTest, DeviceNames) {
   DWORD err = 0;
   EXPECT_EQ(Name(1, "Tray 1", 0x97), "Tray 1");

@@ -9,8 +9,6 @@
 
 namespace lumdat {
 
-#if defined(RT_STRING) && defined(LOCALE_IDEFAULTANSICODEPAGE)
-
 namespace {
 
 // ConvertBounded - wide text into at most room - 1 bytes of the code page, cut at a whole
@@ -68,15 +66,5 @@ DWORD LoadLocalizedString(uint32_t id, char* buf, size_t room) {
   ConvertBounded(codePage, text.data(), int(length), buf, room);
   return ERROR_SUCCESS;
 }
-
-#else
-
-// TODO: string resources need the platform's module resources and locale information.
-DWORD LoadLocalizedString(uint32_t, char* buf, size_t room) {
-  if (buf && room) buf[0] = '\0';
-  return kErrNotFound;
-}
-
-#endif
 
 }  // namespace lumdat

@@ -8,8 +8,6 @@
 
 namespace lumdat {
 
-#if defined(VS_FFI_SIGNATURE)
-
 DWORD ReadModuleFileVersion(DWORD* packed) {
   *packed = 0;
   WCHAR path[MAX_PATH + 1] = {};
@@ -46,24 +44,6 @@ DWORD ReadModuleFileVersion(DWORD* packed) {
   return err;
 }
 
-#else
-
-// TODO: the version resource needs the platform's module file name and version services.
-DWORD ReadModuleFileVersion(DWORD* packed) {
-  *packed = 0;
-  return ERROR_RESOURCE_DATA_NOT_FOUND;
-}
-
-#endif
-
-#if defined(RT_BITMAP)
 HBITMAP LoadDeviceBitmap(const char* name) { return LoadBitmapA(ModuleHandle(), name); }
-#else
-// TODO: bitmap resources need the platform's LoadBitmapA.
-HBITMAP LoadDeviceBitmap(const char*) {
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
-}
-#endif
 
 }  // namespace lumdat

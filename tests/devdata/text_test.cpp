@@ -1,8 +1,6 @@
 // Status texts, guidance messages and device names in the fifteen languages, through the text exports.
 #include "lumdat_fixture.h"
 
-#if defined(RT_STRING)
-
 namespace lumdat::test {
 namespace {
 
@@ -240,5 +238,3 @@ TEST(LumResources, BitmapsAndVersion) {
 
 }  // namespace
 }  // namespace lumdat::test
-
-#endif

@@ -8,8 +8,6 @@
 // Result codes of the spooler beyond the base set.
 #define ERROR_UNKNOWN_PORT 1796L
 
-
-
 #define SERVER_ACCESS_ADMINISTER 0x00000001
 #define SERVER_ACCESS_ENUMERATE 0x00000002
 #define PRINTER_ACCESS_ADMINISTER 0x00000004

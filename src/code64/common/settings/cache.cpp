@@ -1,0 +1,147 @@
+// The two session caches of two slots, their 500 ms purge, the named mutex and the per-library attach and detach.
+#include <mutex>
+
+#include "base/memory.h"
+#include "settings/session_internal.h"
+#include "settings/settings.h"
+#include "settings/variant.h"
+#include "win/kernel.h"
+
+namespace hlcs::core {
+namespace {
+
+constexpr DWORD kCacheAgeMs = 500;
+
+struct CacheSlot {
+  SettingsSession* session;
+  DWORD stamp;
+};
+
+// One cache: two slots under one lock.
+// TODO: the lock becomes a critical section (spin count 4000) once the platform's sync services land.
+struct SessionCache {
+  std::mutex lock;
+  CacheSlot slot[2];
+};
+
+SessionCache g_cache[2];  // [0] capability queries (cache 1), [1] everything else (cache 2)
+const CoreVariant kCoreVariant = {Library::Core, false, nullptr, nullptr, nullptr, nullptr};
+const CoreVariant* g_variant = &kCoreVariant;
+HMODULE g_module = nullptr;
+
+// The process's hold on the named mutex that serialises stored-data work across processes.
+// TODO: the cross-process named mutex (created with a security descriptor granting users only
+// SYNCHRONIZE | MUTEX_MODIFY_STATE) replaces this in-process lock once the sync and security services land.
+std::recursive_mutex g_globalMutex;
+
+// Wrap-safe age test: the unsigned difference is the elapsed time even across a tick-counter wrap.
+bool Expired(DWORD stamp, DWORD now) { return static_cast<DWORD>(now - stamp) > kCacheAgeMs; }
+
+bool SameName(const char16_t* a, const char16_t* b) {
+  if (!a || !b) return false;
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+}  // namespace
+
+const CoreVariant& CurrentVariant() { return *g_variant; }
+HMODULE CoreModule() { return g_module; }
+
+FetchedPrinterInfo::~FetchedPrinterInfo() { FreeMem(block_); }
+
+// TODO: fetching PRINTER_INFO_2 (GetPrinterW level 2) comes with the printer-information work;
+// until then an open without printer information finds no cached session and keeps no printer facts.
+const PrinterInfoView* FetchedPrinterInfo::Fetch(HANDLE) { return nullptr; }
+
+SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags, uint32_t kind,
+                                   uint32_t docPropsMode, const PrinterInfoView* info) {
+  PurgeSessionCache(0);
+  // TODO: the connection-name conversion of the name (Windows Vista and later) comes with the printer-identity rules.
+  const char16_t* name = info ? info->printerName : nullptr;
+  if (!name || !name[0]) return nullptr;
+  if ((flags & 0xffff) != 0 && !(flags & kFlagReuseAnyFlags)) return nullptr;
+  SessionCache& cache = g_cache[kind == kKindCapabilities ? 0 : 1];
+  std::lock_guard<std::mutex> hold(cache.lock);
+  for (CacheSlot& slot : cache.slot) {
+    SettingsSession* s = slot.session;
+    if (!s) continue;
+    if (!(flags & kFlagReuseAnyHandle) && s->printer != printer) continue;
+    if (s->work->kind != kind) continue;
+    if (!SameName(s->work->printerName, name)) continue;
+    if (kind == kKindDocPropsNoUi && docPropsMode == 2 && s->work->docPropsMode != 2) continue;
+    if (flags & kFlagReuseAnyHandle) {
+      s->printer = printer;
+      s->secondHandle = second;
+    }
+    slot.session = nullptr;
+    slot.stamp = 0;
+    return s;
+  }
+  return nullptr;
+}
+
+SettingsSession* ParkSession(SettingsSession* s, int mode) {
+  if (mode != 0 && mode != 4) return s;
+  if (s->record && (LoadU32(s->record, kOffGatherDesk) & 1)) return s;
+  SessionCache& cache = g_cache[mode == 4 ? 0 : 1];
+  DWORD now = GetTickCount();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  for (CacheSlot& slot : cache.slot) {
+    if (!slot.session) {
+      slot = {s, now};
+      return nullptr;
+    }
+  }
+  // Both full: the oldest stamp (by elapsed time, wrap-safe; the first of equals) gives way.
+  CacheSlot* oldest = &cache.slot[0];
+  if (static_cast<DWORD>(now - cache.slot[1].stamp) > static_cast<DWORD>(now - cache.slot[0].stamp))
+    oldest = &cache.slot[1];
+  SettingsSession* evicted = oldest->session;
+  *oldest = {s, now};
+  return evicted;
+}
+
+int PurgeSessionCache(int all) {
+  DWORD now = GetTickCount();
+  SettingsSession* out[4] = {};
+  int count = 0;
+  for (SessionCache& cache : g_cache) {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    for (CacheSlot& slot : cache.slot) {
+      if (slot.session && (all || Expired(slot.stamp, now))) {
+        out[count++] = slot.session;
+        slot = {nullptr, 0};
+      }
+    }
+  }
+  for (int i = 0; i < count; ++i) DestroySessionNow(out[i], 5);
+  return count;
+}
+
+void LockGlobalMutex(const SettingsSession* s) {
+  if (s && s->work && !s->work->useMutex) return;
+  g_globalMutex.lock();
+}
+
+void UnlockGlobalMutex(const SettingsSession* s) {
+  if (s && s->work && !s->work->useMutex) return;
+  g_globalMutex.unlock();
+}
+
+void CoreProcessAttach(HMODULE module, const CoreVariant* variant) {
+  g_module = module;
+  g_variant = variant ? variant : &kCoreVariant;
+  for (SessionCache& cache : g_cache) {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.slot[0] = cache.slot[1] = {nullptr, 0};
+  }
+}
+
+void CoreProcessDetach() {
+  // TODO: delete the critical sections and close the named mutex handle once they are platform objects.
+  g_variant = &kCoreVariant;
+  g_module = nullptr;
+}
+
+}  // namespace hlcs::core

@@ -1,0 +1,452 @@
+// Code pages: conversion tables built once per page from the C library's converters, plus UTF-8.
+//
+// A page is described by a table byte -> UTF-16 (and pair -> UTF-16 for the double-byte
+// pages of East Asia) and the reverse table UTF-16 -> bytes. Bytes a single-byte page leaves
+// undefined map to the code point of the same value, as Windows maps them.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "internal/machine.h"
+#include "win/kernel.h"
+#include "win/nls.h"
+
+namespace {
+
+constexpr uint16_t kUnmapped = 0xFFFF;
+
+struct CodePage {
+  UINT id = 0;
+  bool dbcs = false;
+  bool lead[256] = {};
+  WCHAR single[256] = {};
+  std::vector<WCHAR> pair;          // 65536 entries for double-byte pages; 0 = undefined
+  std::vector<uint16_t> fromWide;   // 65536 entries: byte, (lead << 8 | trail), or kUnmapped
+  WCHAR unicodeDefault = u'?';      // for undefined input bytes
+  BYTE defaultChar = '?';
+};
+
+// One character of `in` converted by cd, or 0 with `incomplete` set when more bytes are needed.
+WCHAR ConvertOne(iconv_t cd, const char* in, size_t len, bool& incomplete, bool& ok) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(in);
+  char16_t out[4];
+  char* dst = reinterpret_cast<char*>(out);
+  size_t inLeft = len, outLeft = sizeof out;
+  size_t r = iconv(cd, &src, &inLeft, &dst, &outLeft);
+  incomplete = (r == static_cast<size_t>(-1) && errno == EINVAL);
+  size_t produced = (sizeof out - outLeft) / 2;
+  ok = r != static_cast<size_t>(-1) && inLeft == 0 && produced == 1;
+  return ok ? out[0] : 0;
+}
+
+std::unique_ptr<CodePage> BuildPage(UINT id) {
+  std::string name = "CP" + std::to_string(id);
+  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  auto page = std::make_unique<CodePage>();
+  page->id = id;
+  page->fromWide.assign(65536, kUnmapped);
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    bool incomplete = false, ok = false;
+    WCHAR w = ConvertOne(cd, &c, 1, incomplete, ok);
+    if (incomplete && b >= 0x80) {
+      page->lead[b] = true;
+      page->dbcs = true;
+    } else {
+      page->single[b] = ok ? w : static_cast<WCHAR>(b);
+    }
+  }
+  if (page->dbcs) {
+    page->pair.assign(65536, 0);
+    page->unicodeDefault = 0x30FB;
+    for (int l = 0x80; l < 256; ++l) {
+      if (!page->lead[l]) continue;
+      for (int t = 0x40; t < 256; ++t) {
+        char two[2] = {static_cast<char>(l), static_cast<char>(t)};
+        bool incomplete = false, ok = false;
+        WCHAR w = ConvertOne(cd, two, 2, incomplete, ok);
+        if (ok) page->pair[(l << 8) | t] = w;
+      }
+    }
+  }
+  iconv_close(cd);
+  // The reverse table: single bytes first, so that a character with both forms takes the byte.
+  for (int b = 0; b < 256; ++b) {
+    if (page->lead[b]) continue;
+    uint16_t& slot = page->fromWide[page->single[b]];
+    if (slot == kUnmapped) slot = static_cast<uint16_t>(b);
+  }
+  if (page->dbcs) {
+    for (int code = 0x8000; code < 0x10000; ++code) {
+      WCHAR w = page->pair[code];
+      if (w && page->fromWide[w] == kUnmapped) page->fromWide[w] = static_cast<uint16_t>(code);
+    }
+  }
+  return page;
+}
+
+UINT Resolve(UINT codePage) {
+  switch (codePage) {
+    case CP_ACP:
+    case CP_THREAD_ACP:
+      return static_cast<UINT>(hlcs::MachineInt("acp"));
+    case CP_OEMCP:
+      return static_cast<UINT>(hlcs::MachineInt("oemcp"));
+    case CP_MACCP:
+      return 10000;
+    default:
+      return codePage;
+  }
+}
+
+// The page's tables, built on first use; null for a page this machine does not have.
+const CodePage* Page(UINT codePage) {
+  static std::mutex lock;
+  static auto* pages = new std::unordered_map<UINT, std::unique_ptr<CodePage>>;
+  std::lock_guard<std::mutex> hold(lock);
+  auto it = pages->find(codePage);
+  if (it != pages->end()) return it->second.get();
+  if (codePage == CP_UTF8 || codePage == CP_UTF7 || codePage == 0 || codePage > 65535) return nullptr;
+  auto built = BuildPage(codePage);
+  const CodePage* result = built.get();
+  (*pages)[codePage] = std::move(built);  // a missing page is remembered as null too
+  return result;
+}
+
+// Decodes UTF-8; false on an invalid sequence (the replacement character is produced).
+void DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out, bool& invalid) {
+  for (size_t i = 0; i < n;) {
+    unsigned char b = s[i];
+    uint32_t c;
+    size_t extra;
+    uint32_t min;
+    if (b < 0x80) { out.push_back(b); ++i; continue; }
+    if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; min = 0x80; }
+    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; min = 0x800; }
+    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; min = 0x10000; }
+    else { out.push_back(0xFFFD); invalid = true; ++i; continue; }
+    size_t k = 1;
+    for (; k <= extra && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k) c = (c << 6) | (s[i + k] & 0x3F);
+    if (k <= extra || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      invalid = true;
+      i += k;
+      continue;
+    }
+    i += k;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+}
+
+void EncodeUtf8(const WCHAR* s, size_t n, std::string& out, bool& invalid) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+      invalid = true;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+}
+
+// Converts `n` bytes of a page to UTF-16. A lead byte without its trail byte is undefined.
+void DecodePage(const CodePage& page, const unsigned char* s, size_t n, std::u16string& out, bool& invalid) {
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char b = s[i];
+    if (page.dbcs && page.lead[b]) {
+      WCHAR w = (i + 1 < n) ? page.pair[(b << 8) | s[i + 1]] : 0;
+      if (w && s[i + 1] != 0) {
+        out.push_back(w);
+        ++i;
+      } else {
+        out.push_back(page.unicodeDefault);
+        invalid = true;
+        if (i + 1 < n && s[i + 1] != 0) ++i;  // an undefined pair is one character
+      }
+      continue;
+    }
+    out.push_back(page.single[b]);
+  }
+}
+
+// Converts UTF-16 to a page, each unmappable character replaced by defaultBytes.
+void EncodePage(const CodePage& page, const WCHAR* s, size_t n, const std::string& defaultBytes, std::string& out,
+                std::vector<size_t>& charEnds, bool& usedDefault) {
+  for (size_t i = 0; i < n; ++i) {
+    WCHAR w = s[i];
+    uint16_t code = page.fromWide[w];
+    if (w >= 0xD800 && w <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      ++i;  // a surrogate pair is one character that no ANSI page holds
+      code = kUnmapped;
+    }
+    if (code == kUnmapped) {
+      out += defaultBytes;
+      usedDefault = true;
+    } else if (code > 0xFF) {
+      out.push_back(static_cast<char>(code >> 8));
+      out.push_back(static_cast<char>(code & 0xFF));
+    } else {
+      out.push_back(static_cast<char>(code));
+    }
+    charEnds.push_back(out.size());
+  }
+}
+
+}  // namespace
+
+HLCSAPI UINT WINAPI GetACP(void) { return static_cast<UINT>(hlcs::MachineInt("acp")); }
+HLCSAPI UINT WINAPI GetOEMCP(void) { return static_cast<UINT>(hlcs::MachineInt("oemcp")); }
+
+HLCSAPI BOOL WINAPI IsValidCodePage(UINT codePage) {
+  if (codePage == CP_UTF8) return TRUE;
+  if (codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_MACCP || codePage == CP_THREAD_ACP) return FALSE;
+  return Page(codePage) != nullptr;
+}
+
+HLCSAPI BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info) {
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  UINT id = Resolve(codePage);
+  memset(info, 0, sizeof *info);
+  info->DefaultChar[0] = '?';
+  if (id == CP_UTF8) {
+    info->MaxCharSize = 4;
+    return TRUE;
+  }
+  const CodePage* page = Page(id);
+  if (!page) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->MaxCharSize = page->dbcs ? 2 : 1;
+  // Lead-byte ranges as pairs of first and last byte, ended by a zero pair.
+  int n = 0;
+  for (int b = 0; b < 256 && n + 1 < MAX_LEADBYTES - 1; ++b) {
+    if (!page->lead[b]) continue;
+    int e = b;
+    while (e + 1 < 256 && page->lead[e + 1]) ++e;
+    info->LeadByte[n++] = static_cast<BYTE>(b);
+    info->LeadByte[n++] = static_cast<BYTE>(e);
+    b = e;
+  }
+  return TRUE;
+}
+
+HLCSAPI BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE b) {
+  const CodePage* page = Page(Resolve(codePage));
+  if (!page) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return page->lead[b] ? TRUE : FALSE;
+}
+
+HLCSAPI BOOL WINAPI IsDBCSLeadByte(BYTE b) { return IsDBCSLeadByteEx(CP_ACP, b); }
+
+HLCSAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR mb, int cbMultiByte, LPWSTR wide,
+                                       int cchWideChar) {
+  if (!mb || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 || (cchWideChar > 0 && !wide) ||
+      (wide && reinterpret_cast<const void*>(mb) == reinterpret_cast<const void*>(wide))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t n = cbMultiByte == -1 ? strlen(mb) + 1 : static_cast<size_t>(cbMultiByte);
+  UINT id = Resolve(codePage);
+  std::u16string out;
+  out.reserve(n);
+  bool invalid = false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(mb);
+  if (id == CP_UTF8) {
+    DecodeUtf8(bytes, n, out, invalid);
+  } else {
+    const CodePage* page = Page(id);
+    if (!page) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    DecodePage(*page, bytes, n, out, invalid);
+  }
+  if (invalid && (flags & MB_ERR_INVALID_CHARS)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  if (cchWideChar == 0) return static_cast<int>(out.size());
+  if (out.size() > static_cast<size_t>(cchWideChar)) {
+    memcpy(wide, out.data(), static_cast<size_t>(cchWideChar) * sizeof(WCHAR));
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  memcpy(wide, out.data(), out.size() * sizeof(WCHAR));
+  return static_cast<int>(out.size());
+}
+
+HLCSAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int cchWideChar, LPSTR mb,
+                                       int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+  if (!wide || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !mb) ||
+      (mb && reinterpret_cast<const void*>(mb) == reinterpret_cast<const void*>(wide))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t n = cchWideChar == -1 ? hlcs_wcslen(wide) + 1 : static_cast<size_t>(cchWideChar);
+  UINT id = Resolve(codePage);
+  std::string out;
+  out.reserve(n * 2);
+  std::vector<size_t> charEnds;
+  if (id == CP_UTF8 || id == CP_UTF7) {
+    if (lpDefaultChar || lpUsedDefaultChar) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    bool invalid = false;
+    EncodeUtf8(wide, n, out, invalid);
+    if (invalid && (flags & WC_ERR_INVALID_CHARS)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
+    }
+    // Cut only between whole characters when the buffer is short.
+    size_t at = 0;
+    while (at < out.size()) {
+      size_t len = 1;
+      unsigned char b = static_cast<unsigned char>(out[at]);
+      if (b >= 0xF0) len = 4;
+      else if (b >= 0xE0) len = 3;
+      else if (b >= 0xC0) len = 2;
+      at += len;
+      charEnds.push_back(at);
+    }
+  } else {
+    const CodePage* page = Page(id);
+    if (!page) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    std::string defaultBytes(1, static_cast<char>(page->defaultChar));
+    if (lpDefaultChar) {
+      defaultBytes.assign(1, lpDefaultChar[0]);
+      if (page->dbcs && page->lead[static_cast<unsigned char>(lpDefaultChar[0])] && lpDefaultChar[1])
+        defaultBytes.push_back(lpDefaultChar[1]);
+    }
+    bool usedDefault = false;
+    EncodePage(*page, wide, n, defaultBytes, out, charEnds, usedDefault);
+    if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
+  }
+  if (cbMultiByte == 0) return static_cast<int>(out.size());
+  if (out.size() > static_cast<size_t>(cbMultiByte)) {
+    size_t fit = 0;
+    for (size_t end : charEnds) {
+      if (end > static_cast<size_t>(cbMultiByte)) break;
+      fit = end;
+    }
+    memcpy(mb, out.data(), fit);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  memcpy(mb, out.data(), out.size());
+  return static_cast<int>(out.size());
+}
+
+HLCSAPI BOOL WINAPI TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO cs, DWORD flags) {
+  struct Row {
+    UINT codePage;
+    UINT charset;
+    DWORD csb;
+  };
+  static const Row kRows[] = {
+#define CHARSET(cp, charset, csb) {cp, charset, csb},
+#include "nls/charsets.def"
+#undef CHARSET
+  };
+  if (!cs) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto value = static_cast<DWORD>(reinterpret_cast<uintptr_t>(lpSrc));
+  for (const Row& row : kRows) {
+    bool match = false;
+    switch (flags) {
+      case TCI_SRCCODEPAGE: match = row.codePage == value; break;
+      case TCI_SRCCHARSET: match = row.charset == value; break;
+      case TCI_SRCFONTSIG: match = lpSrc && (lpSrc[0] & row.csb) != 0; break;  // lpSrc is fsCsb
+      default: break;
+    }
+    if (match) {
+      memset(cs, 0, sizeof *cs);
+      cs->ciCharset = row.charset;
+      cs->ciACP = row.codePage;
+      cs->fs.fsCsb[0] = row.csb;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+HLCSAPI NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* unicode, ULONG maxBytesInUnicode, ULONG* bytesInUnicode,
+                                               const CHAR* mb, ULONG bytesInMultiByte) {
+  if (!unicode || (!mb && bytesInMultiByte)) return STATUS_INVALID_PARAMETER;
+  std::u16string out;
+  bool invalid = false;
+  if (bytesInMultiByte) {
+    const CodePage* page = Page(Resolve(CP_ACP));
+    if (!page) return STATUS_INVALID_PARAMETER;
+    DecodePage(*page, reinterpret_cast<const unsigned char*>(mb), bytesInMultiByte, out, invalid);
+  }
+  // The result is cut to what fits; the kernel form reports success with the bytes written.
+  size_t fit = out.size() < maxBytesInUnicode / 2 ? out.size() : maxBytesInUnicode / 2;
+  memcpy(unicode, out.data(), fit * sizeof(WCHAR));
+  if (bytesInUnicode) *bytesInUnicode = static_cast<ULONG>(fit * sizeof(WCHAR));
+  return STATUS_SUCCESS;
+}
+
+HLCSAPI NTSTATUS WINAPI RtlUnicodeToMultiByteN(CHAR* mb, ULONG maxBytesInMultiByte, ULONG* bytesInMultiByte,
+                                               const WCHAR* unicode, ULONG bytesInUnicode) {
+  if (!mb || (!unicode && bytesInUnicode)) return STATUS_INVALID_PARAMETER;
+  std::string out;
+  std::vector<size_t> ends;
+  bool used = false;
+  if (bytesInUnicode >= 2) {
+    const CodePage* page = Page(Resolve(CP_ACP));
+    if (!page) return STATUS_INVALID_PARAMETER;
+    EncodePage(*page, unicode, bytesInUnicode / 2, std::string(1, '?'), out, ends, used);
+  }
+  size_t fit = 0;
+  for (size_t end : ends) {
+    if (end > maxBytesInMultiByte) break;
+    fit = end;
+  }
+  memcpy(mb, out.data(), fit);
+  if (bytesInMultiByte) *bytesInMultiByte = static_cast<ULONG>(fit);
+  return STATUS_SUCCESS;
+}

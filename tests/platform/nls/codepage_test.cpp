@@ -1,0 +1,110 @@
+// Code-page conversions: 1252, 932, 1250 and UTF-8, sizes, defaults and bounds.
+#include <cstring>
+#include <string>
+
+#include "hlcs/platform_test.h"
+#include "sysroot_fixture.h"
+
+namespace {
+
+using hlcs::test::SysRootTest;
+
+std::u16string ToWide(UINT cp, const std::string& bytes) {
+  int n = MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::u16string out(n, 0);
+  MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+  return out;
+}
+
+std::string ToBytes(UINT cp, const std::u16string& text, BOOL* usedDefault = nullptr) {
+  int n = WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, usedDefault);
+  std::string out(n, 0);
+  WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, usedDefault);
+  return out;
+}
+
+TEST(CodePages, RoundTripTable) {
+  struct Case {
+    UINT cp;
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {1252, "Caf\xe9 \x80 \x9f", u"Caf\u00e9 \u20ac \u0178"},
+      {1252, "\x81\x8d", u"\u0081\u008d"},  // undefined bytes keep their value
+      {1250, "\x8a\xe8\xf8", u"\u0160\u010d\u0159"},
+      {932, "\x93\xfa\x96\x7b\x8c\xea abc \xb1", u"\u65e5\u672c\u8a9e abc \uff71"},
+      {CP_UTF8, "\xe6\x97\xa5\xf0\x9f\x96\xa8", u"\u65e5\U0001F5A8"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToWide(c.cp, c.bytes), c.text) << c.cp;
+    EXPECT_EQ(ToBytes(c.cp, c.text), c.bytes) << c.cp;
+  }
+}
+
+TEST(CodePages, UnmappableCharactersUseTheDefault) {
+  BOOL used = FALSE;
+  EXPECT_EQ(ToBytes(1252, u"a\u65e5b", &used), "a?b");
+  EXPECT_TRUE(used);
+  char out[8] = {};
+  used = FALSE;
+  int n = WideCharToMultiByte(932, 0, u"\uac00", 1, out, sizeof out, "*", &used);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(out[0], '*');
+  EXPECT_TRUE(used);
+  // Invalid input bytes: a lone lead byte in 932 and a broken UTF-8 sequence.
+  EXPECT_EQ(ToWide(932, "a\x93"), u"a\u30fb");
+  EXPECT_EQ(ToWide(CP_UTF8, "a\xe6\x97"), u"a\ufffd");
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xff", 1, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_UNICODE_TRANSLATION);
+}
+
+TEST(CodePages, TerminatorSizesAndShortBuffers) {
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", -1, nullptr, 0), 4);
+  WCHAR small[2];
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", -1, small, 2), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  // A double-byte character is never cut in half.
+  char two[3] = {'x', 'x', 'x'};
+  EXPECT_EQ(WideCharToMultiByte(932, 0, u"a\u65e5", 2, two, 2, nullptr, nullptr), 0);
+  EXPECT_EQ(two[0], 'a');
+  EXPECT_EQ(two[1], 'x');
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, two, 3, "?", nullptr), 0);  // no default with UTF-8
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "abc", 0, small, 2), 0);
+  EXPECT_EQ(MultiByteToWideChar(12345, 0, "abc", 3, small, 2), 0);
+}
+
+TEST_F(SysRootTest, AnsiCodePageFollowsTheMachine) {
+  EXPECT_EQ(GetACP(), 1252u);
+  EXPECT_FALSE(IsDBCSLeadByte(0x93));
+  ASSERT_TRUE(HlcsSetMachineValue("acp", "932"));
+  EXPECT_EQ(GetACP(), 932u);
+  EXPECT_TRUE(IsDBCSLeadByte(0x93));
+  EXPECT_EQ(ToWide(CP_ACP, "\x93\xfa"), u"\u65e5");
+  CPINFO info;
+  ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
+  EXPECT_EQ(info.MaxCharSize, 2u);
+  EXPECT_EQ(info.LeadByte[0], 0x81);
+  WCHAR wide[4];
+  ULONG got = 0;
+  EXPECT_EQ(RtlMultiByteToUnicodeN(wide, sizeof wide, &got, "\x93\xfa" "a", 3), STATUS_SUCCESS);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(wide[0], u'\u65e5');
+  char narrow[2];
+  EXPECT_EQ(RtlUnicodeToMultiByteN(narrow, sizeof narrow, &got, u"\u65e5a", 4), STATUS_SUCCESS);
+  EXPECT_EQ(got, 2u);
+}
+
+TEST(CodePages, CharsetInfo) {
+  CHARSETINFO cs;
+  ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(932), &cs, TCI_SRCCODEPAGE));
+  EXPECT_EQ(cs.ciCharset, (UINT)SHIFTJIS_CHARSET);
+  ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(1252), &cs, TCI_SRCCODEPAGE));
+  EXPECT_EQ(cs.ciCharset, (UINT)ANSI_CHARSET);
+  ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(EASTEUROPE_CHARSET), &cs, TCI_SRCCHARSET));
+  EXPECT_EQ(cs.ciACP, 1250u);
+  EXPECT_FALSE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(4242), &cs, TCI_SRCCODEPAGE));
+}
+
+}  // namespace

@@ -2,7 +2,6 @@
 #include "settings/predicates.h"
 
 #include "settings/settings.h"
-#include "hlcs/platform_test.h"
 #include "win/windows.h"
 
 namespace hlcs::core {
@@ -92,17 +91,10 @@ int GetCharsetValue(int charset) {
 }
 
 int GetAcpCharsetValue() {
-#if defined(TCI_SRCCODEPAGE)
   CHARSETINFO info{};
   if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(GetACP())), &info, TCI_SRCCODEPAGE))
     return 0;
   return GetCharsetValue(static_cast<int>(info.ciCharset));
-#else
-  // TODO: GetACP and TranslateCharsetInfo replace this reading of the machine's code page once the
-  // code-page services land.
-  long long acp = HlcsGetMachineInt("acp", 1252);
-  return acp == 932 ? GetCharsetValue(128) : acp == 1252 ? GetCharsetValue(0) : 0;
-#endif
 }
 
 void SetAuthCharset(SettingsSession* s, uint32_t settingId) { SetSetting(s, settingId, GetAcpCharsetValue()); }

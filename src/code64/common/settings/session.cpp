@@ -172,6 +172,7 @@ void FreeSession(SettingsSession* s, int mode) {
   if (w) {
     for (auto* h : w->history) FreeMem(h);
     // TODO: the rule-module list is released (event 2) once the rule-module table exists.
+    FreeMem(w->fontSubstList);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);
     FreeMem(w);

@@ -108,7 +108,8 @@ struct SessionWorkArea {
   // Fields of the user-interface library kept in the work area.
   uint32_t mergeFlags;
   uint32_t pendingRefresh;
-  void* fontSubstList;  // the font table taken from the record by SetFontSubstList
+  void* fontSubstList;  // the font table taken from the record by SetFontSubstList (owned)
+  uint32_t fontSubstTaken;
   void* uiState;
 };
 

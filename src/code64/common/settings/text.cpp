@@ -7,7 +7,6 @@
 
 namespace hlcs::core {
 
-#if defined(CP_ACP)
 int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstChars) {
   if (!dst || dstChars <= 0) return 0;
   dst[0] = 0;
@@ -39,31 +38,6 @@ int WideToAnsi(const char16_t* src, char* dst, int dstBytes) {
   if (n < dstBytes) dst[n] = 0;
   return n;
 }
-#else
-// TODO: the system code page (MultiByteToWideChar / WideCharToMultiByte with CP_ACP) replaces this
-// Latin-1 stand-in once the code-page services land.
-int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstChars) {
-  if (!dst || dstChars <= 0) return 0;
-  int n = 0;
-  while (src && n < srcBytes && n < dstChars - 1 && src[n]) {
-    dst[n] = static_cast<unsigned char>(src[n]);
-    ++n;
-  }
-  dst[n] = 0;
-  return n;
-}
-
-int WideToAnsi(const char16_t* src, char* dst, int dstBytes) {
-  if (!dst || dstBytes <= 0) return 0;
-  int n = 0;
-  while (src && src[n] && n < dstBytes) {
-    dst[n] = src[n] < 0x100 ? static_cast<char>(src[n]) : '?';
-    ++n;
-  }
-  if (n < dstBytes) dst[n] = 0;
-  return n;
-}
-#endif
 
 // TODO: display strings come from the resource library with the display-string work; until then none.
 int LoadDisplayString(const SettingsSession*, uint32_t, char16_t* buf, int cch) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hlcs/platform_test.h"
+#include "internal/machine.h"
 #include "win/kernel.h"
 
 namespace hlcs {
@@ -284,12 +285,23 @@ HLCSAPI BOOL HlcsInitSysRoot(void) {
       "c/Windows/System32/spool/PRINTERS",
       "c/Windows/Temp",
       "c/ProgramData",
-      "c/Users",
+      "c/Program Files",
+      "c/Users/Public",
       "registry",
       "spooler",
   };
   for (const char* f : kFolders) {
     if (!hlcs::MakeHostDirs(root + "/" + f)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+  }
+  // The profile of the machine's user, as the first logon leaves it.
+  std::string user = hlcs::MachineString("user");
+  if (user.empty() || user.find('/') != std::string::npos || user == "." || user == "..") return TRUE;
+  static const char* const kProfileFolders[] = {"Documents", "AppData/Roaming", "AppData/Local", "AppData/LocalLow"};
+  for (const char* f : kProfileFolders) {
+    if (!hlcs::MakeHostDirs(root + "/c/Users/" + user + "/" + f)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }

@@ -1,0 +1,87 @@
+// hlcsui's services to the core: display-name selection, help-file language, application block, font list.
+#include <gtest/gtest.h>
+
+#include "../settings/session_fixture.h"
+#include "base/memory.h"
+#include "settings/settings.h"
+#include "settings/variant.h"
+// The services live in the deliverable; this test program compiles its own copy of them.
+#include "../../../../src/code64/ui64/core_variant.cpp"
+
+using namespace hlcs::core;
+
+namespace {
+
+class UiVariant : public hlcs::test::SysRootTest {
+ protected:
+  void SetUp() override { CoreProcessAttach(nullptr, &hlcs::ui::kCoreVariant); }
+  void TearDown() override {
+    PurgeSessionCache(1);
+    CoreProcessDetach();
+  }
+  SettingsSession* Open(uint32_t mode, const char16_t* helpFile) {
+    auto info = hlcs::test::PrinterNamed(u"Office");
+    DriverInfoView driver{u"C:\\drv", helpFile, nullptr};
+    return CreateSettingsSession(reinterpret_cast<HANDLE>(1), reinterpret_cast<HANDLE>(1), 0, mode,
+                                 kKindUserInterface, 0, &info, &driver);
+  }
+};
+
+}  // namespace
+
+TEST_F(UiVariant, DisplayNameComesFromTheHelpFileInModeOne) {
+  struct Case { uint32_t mode; const char16_t* help; const char16_t* expect; } cases[] = {
+      {1, u"C:\\d\\HLCSfr.chm", u"fr"}, {1, nullptr, u"us"}, {1, u"C:\\d\\x", u"us"}, {5, u"C:\\d\\HLCSfr.chm", u"us"}};
+  for (const auto& c : cases) {
+    // Mode 1 needs a model image that does not exist yet: the display name is checked on a mode-4+ copy.
+    SettingsSession* s = Open(c.mode == 1 ? 4 : c.mode, c.help);
+    ASSERT_NE(s, nullptr);
+    s->work->openMode = c.mode;
+    s->work->languageCode[0] = 0;
+    if (!hlcs::ui::SelectDisplayName(s)) std::char_traits<char16_t>::copy(s->work->languageCode, u"us", 3);
+    EXPECT_EQ(std::u16string(s->work->languageCode), c.expect);
+    DestroySettingsSession(s, 5);
+  }
+}
+
+TEST_F(UiVariant, HelpLanguageIdAndJobInfoKinds) {
+  SettingsSession* s = Open(4, u"C:\\d\\HLCSru.chm");
+  EXPECT_EQ(hlcs::ui::GetDriverHelpLanguageId(s), 15);
+  DestroySettingsSession(s, 5);
+  s = Open(4, nullptr);
+  EXPECT_EQ(hlcs::ui::GetDriverHelpLanguageId(s), 1);
+  DestroySettingsSession(s, 5);
+  const int expect[14] = {1, 2, 3, 4, 5, 6, 7, 8, 256, 257, 258, 9, 10, 11};
+  for (int bit = 0; bit < 14; ++bit) EXPECT_EQ(hlcs::ui::JobInfoKindOfBit(bit), expect[bit]);
+}
+
+TEST_F(UiVariant, ApplicationBlockSetsTheMergeFlagOnlyWhenRequested) {
+  hlcs::test::RecordSession s(kKindUserInterface);
+  SettingsRecord* incoming = AllocRecord();
+  EXPECT_EQ(hlcs::ui::ApplyApplicationSettingsBlock(s.get(), incoming), 1);
+  EXPECT_EQ(s->work->mergeFlags, 0u);
+  incoming->bytes[286] = 1;
+  EXPECT_EQ(hlcs::ui::ApplyApplicationSettingsBlock(s.get(), incoming), 1);
+  EXPECT_EQ(s->work->mergeFlags, 0x40000000u);
+  FreeMem(incoming);
+}
+
+TEST_F(UiVariant, FontSubstListMovesTheTableOnceAndReplacesWithoutDoubleFree) {
+  hlcs::test::RecordSession s(kKindUserInterface);
+  void* original = AllocZero(128);
+  SetSetting(s.get(), 10005, reinterpret_cast<uintptr_t>(original));
+  hlcs::ui::SetFontSubstList(s.get(), 1, AllocZero(128));
+  EXPECT_EQ(s->work->fontSubstList, original);  // kept in the work area
+  EXPECT_NE(GetSetting(s.get(), 10005), reinterpret_cast<uintptr_t>(original));
+  hlcs::ui::SetFontSubstList(s.get(), 2, AllocZero(256));  // frees the previous new table
+  EXPECT_EQ(GetSetting(s.get(), 10004), 2u);
+  EXPECT_EQ(s->work->fontSubstList, original);
+}
+
+TEST_F(UiVariant, TheSwitchAddsTheNoUserIniKind) {
+  hlcs::ui::g_noUserIni = 1;
+  SettingsSession* s = Open(4, nullptr);
+  hlcs::ui::g_noUserIni = 0;
+  EXPECT_EQ(s->work->kind, kKindUserInterface | kKindNoUserIni);
+  DestroySettingsSession(s, 5);
+}

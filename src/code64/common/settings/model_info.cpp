@@ -4,7 +4,7 @@
 namespace hlcs::core {
 namespace {
 
-constexpr uintptr_t T(const char16_t* s) { return reinterpret_cast<uintptr_t>(s); }
+inline uintptr_t T(const char16_t* s) { return reinterpret_cast<uintptr_t>(s); }
 
 const SupportedModelList kSupportedModels = {
     6,

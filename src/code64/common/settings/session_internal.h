@@ -17,7 +17,6 @@ class FetchedPrinterInfo {
 
  private:
   void* block_ = nullptr;
-  PrinterInfoView view_{};
 };
 
 // TakeCachedSession - a cached session that fits the open, removed from its cache, or nullptr.

@@ -33,14 +33,6 @@ const UiControl kControlTable[kControlCount] = {
 
 namespace {
 
-// The first control row of every page: the pages' control rows are sliced in page order.
-constexpr int kPageControlStart[kPageCount + 1] = {
-    0,
-#define PAGE(id, key, kind, sym, tmpl, count) +count,
-#include "settings/tables/pages.def"
-#undef PAGE
-};
-
 UiPage* BuildPageTemplate(UiPage* pages) {
   static const UiPage rows[kPageCount] = {
 #define PAGE(id, key, kind, sym, tmpl, count) {id, key, kind, sym, tmpl, nullptr, 0, count},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/descriptor.h"
+#include "settings/exc_tables.h"
 #include "settings/fixed_fields.h"
 #include "settings/record.h"
 #include "settings/symbols.h"
@@ -139,4 +140,31 @@ TEST(AllowedValueTable, RowsAndTheSourceOfTheirValues) {
   EXPECT_EQ(IsAllowedValueExact(94), 1);
   EXPECT_EQ(IsAllowedValueExact(8), 0);
   EXPECT_EQ(IsAllowedValueExact(89), 0);
+}
+
+TEST(ExcTables, OptionRowsAndTheirSharedValueLists) {
+  const ExcOptionRow* rows = GetExcOptionTable();
+  ASSERT_EQ(GetExcOptionCount(), 48);
+  std::set<const ExcValueList*> distinct;
+  int conditional = 0;
+  for (int i = 0; i < 48; ++i) {
+    if (!rows[i].values) continue;
+    distinct.insert(rows[i].values);
+    EXPECT_EQ(GetExcValueListLength(rows[i].values), rows[i].values->count);
+    for (int e = 0; e < rows[i].values->count; ++e) conditional += rows[i].values->entries[e].requirement != nullptr;
+  }
+  EXPECT_EQ(distinct.size(), 23u);
+  EXPECT_GT(conditional, 0);
+  EXPECT_STREQ(rows[0].command, "COLLATE");
+  EXPECT_EQ(rows[0].values->entries[3].flags, 0x110u);
+  EXPECT_EQ(rows[8].values, rows[13].values);  // TRAYPAPER1 ... MANUALPAPER share
+  EXPECT_NE(rows[38].values, rows[20].values);  // MEDIATYPE has its own list
+  EXPECT_EQ(rows[45].kindFlags, 0x10100u);
+  EXPECT_EQ(rows[47].settingId, 724u);
+  EXPECT_EQ(rows[29].valueForm, 8u);
+  EXPECT_EQ(rows[7].valueForm, 16u);
+  ExcValueList foreign{1, nullptr};
+  EXPECT_EQ(GetExcValueListLength(&foreign), 0);
+  EXPECT_EQ(GetExcKeyMapTable()[0].replacement, 119u);
+  EXPECT_EQ(GetExcRequiredCommands()[2], 46);
 }

@@ -54,6 +54,14 @@ static_assert(sizeof kOptions / sizeof kOptions[0] == 48, "48 option rows");
 
 constexpr ExcKeyMapRow kKeyMap[] = {{61, 119}};
 
+constexpr ExcWatermarkRow kWatermarks[] = {
+    {0, 0, 0x10, 929},  {1, 0, 0x10, 930}, {16, 2, 4, 941},   {16, 0, 8, 942},   {16, 0, 8, 943},  {16, 0, 256, 0},
+    {16, 0, 1, 939},    {16, 0, 4, 935},   {0, 0, 8, 937},    {1, 0, 8, 952},    {0, 0, 1, 938},   {0, 0, 8, 944},
+    {0, 0, 0x10, 945},  {0, 0, 8, 946},    {0, 0, 1, 951},    {0, 0, 8, 948},    {0, 0, 8, 949},   {0, 0, 8, 950},
+};
+static_assert(sizeof kWatermarks / sizeof kWatermarks[0] == 18, "18 watermark rows");
+constexpr const char* kWatermarkStrings[] = {"WMKORDER", "PAPER"};
+
 }  // namespace
 
 const ExcRequirement* const kExcConditional = &kConditionalRecord;
@@ -61,6 +69,8 @@ const ExcRequirement* const kExcConditional = &kConditionalRecord;
 const ExcOptionRow* GetExcOptionTable() { return kOptions; }
 int GetExcOptionCount() { return 48; }
 const ExcKeyMapRow* GetExcKeyMapTable() { return kKeyMap; }
+const ExcWatermarkRow* GetExcWatermarkTable() { return kWatermarks; }
+const char* GetExcWatermarkString(int n) { return n >= 0 && n < 2 ? kWatermarkStrings[n] : nullptr; }
 
 int GetExcValueListLength(const ExcValueList* list) {
 #define EXC_LIST(name, ...) \

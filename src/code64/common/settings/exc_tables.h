@@ -42,12 +42,23 @@ struct ExcKeyMapRow {
   uint32_t replacement;
 };
 
+// A watermark command row: kind 0 text, 1 image, 16 both; type 1 list, 4 boolean, 8 numeric, 0x10 text,
+// 256 a fixed line of the watermark strings at item and item + 1.
+struct ExcWatermarkRow {
+  uint32_t kind;
+  uint32_t skip;
+  uint32_t type;
+  uint32_t item;
+};
+
 // The marker record carried by conditional values until the constraint interface defines its records.
 extern const ExcRequirement* const kExcConditional;
 
 const ExcOptionRow* GetExcOptionTable();  // 48 rows
 int GetExcOptionCount();
 const ExcKeyMapRow* GetExcKeyMapTable();
+const ExcWatermarkRow* GetExcWatermarkTable();  // 18 rows
+const char* GetExcWatermarkString(int n);        // "WMKORDER", "PAPER"; none above
 // GetExcValueListLength - the length of one of the 23 value lists, known by identity; 0 for any other list.
 int GetExcValueListLength(const ExcValueList* list);
 

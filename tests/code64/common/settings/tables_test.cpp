@@ -167,4 +167,7 @@ TEST(ExcTables, OptionRowsAndTheirSharedValueLists) {
   EXPECT_EQ(GetExcValueListLength(&foreign), 0);
   EXPECT_EQ(GetExcKeyMapTable()[0].replacement, 119u);
   EXPECT_EQ(GetExcRequiredCommands()[2], 46);
+  EXPECT_EQ(GetExcWatermarkTable()[5].type, 256u);
+  EXPECT_STREQ(GetExcWatermarkString(GetExcWatermarkTable()[5].item + 1), "PAPER");
+  EXPECT_EQ(GetExcWatermarkTable()[17].item, 950u);
 }

@@ -23,7 +23,9 @@ TEST(SettingTable, RowsAreInIdOrderAndEveryFieldFitsItsBlock) {
     ASSERT_GE(d.block, 1);
     ASSERT_LE(d.block, 3);
     EXPECT_LE(uint32_t(d.offset) + d.size, kBlockSize[d.block]) << d.id;
-    if (IsBitType(d.type)) EXPECT_LT((d.type - kTypeBit0) / 8u, d.size) << d.id;
+    if (IsBitType(d.type)) {
+      EXPECT_LT((d.type - kTypeBit0) / 8u, d.size) << d.id;
+    }
   }
   EXPECT_EQ(SettingIndex(0), -1);
   EXPECT_EQ(SettingIndex(1556), -1);

@@ -29,11 +29,6 @@ const CoreVariant kCoreVariant = {Library::Core, false, nullptr, nullptr, nullpt
 const CoreVariant* g_variant = &kCoreVariant;
 HMODULE g_module = nullptr;
 
-// The process's hold on the named mutex that serialises stored-data work across processes.
-// TODO: the cross-process named mutex (created with a security descriptor granting users only
-// SYNCHRONIZE | MUTEX_MODIFY_STATE) replaces this in-process lock once the sync and security services land.
-std::recursive_mutex g_globalMutex;
-
 // Wrap-safe age test: the unsigned difference is the elapsed time even across a tick-counter wrap.
 bool Expired(DWORD stamp, DWORD now) { return static_cast<DWORD>(now - stamp) > kCacheAgeMs; }
 
@@ -119,16 +114,6 @@ int PurgeSessionCache(int all) {
   return count;
 }
 
-void LockGlobalMutex(const SettingsSession* s) {
-  if (s && s->work && !s->work->useMutex) return;
-  g_globalMutex.lock();
-}
-
-void UnlockGlobalMutex(const SettingsSession* s) {
-  if (s && s->work && !s->work->useMutex) return;
-  g_globalMutex.unlock();
-}
-
 void CoreProcessAttach(HMODULE module, const CoreVariant* variant) {
   g_module = module;
   g_variant = variant ? variant : &kCoreVariant;
@@ -139,7 +124,8 @@ void CoreProcessAttach(HMODULE module, const CoreVariant* variant) {
 }
 
 void CoreProcessDetach() {
-  // TODO: delete the critical sections and close the named mutex handle once they are platform objects.
+  // TODO: delete the critical sections once they are platform objects.
+  CloseGlobalMutex();
   g_variant = &kCoreVariant;
   g_module = nullptr;
 }

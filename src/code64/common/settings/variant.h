@@ -30,5 +30,7 @@ void CoreProcessAttach(HMODULE module, const CoreVariant* variant);
 // CoreProcessDetach - deletes the cache locks and closes the mutex handle (after PurgeSessionCache(1)).
 void CoreProcessDetach();
 HMODULE CoreModule();
+// CloseGlobalMutex - closes this library's handle of the named mutex (process detach).
+void CloseGlobalMutex();
 
 }  // namespace hlcs::core

@@ -5,7 +5,7 @@
 #include "settings/session_internal.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
-#include "win/kernel.h"
+#include "win/windows.h"
 
 namespace hlcs::core {
 namespace {
@@ -17,10 +17,47 @@ struct CacheSlot {
   DWORD stamp;
 };
 
-// One cache: two slots under one lock.
+#if defined(MUTEX_MODIFY_STATE)
+// A cache's critical section: created with spin count 4000 at attach, else on first use; when it
+// cannot be created the cache works without it.
+class CacheLock {
+ public:
+  bool Create() {
+    if (!created_) created_ = InitializeCriticalSectionAndSpinCount(&cs_, 4000) != FALSE;
+    return created_;
+  }
+  void lock() {
+    if (Create()) EnterCriticalSection(&cs_);
+  }
+  void unlock() {
+    if (created_) LeaveCriticalSection(&cs_);
+  }
+  void Delete() {
+    if (created_) DeleteCriticalSection(&cs_);
+    created_ = false;
+  }
+
+ private:
+  CRITICAL_SECTION cs_{};
+  bool created_ = false;
+};
+#else
 // TODO: the lock becomes a critical section (spin count 4000) once the platform's sync services land.
+class CacheLock {
+ public:
+  bool Create() { return true; }
+  void lock() { m_.lock(); }
+  void unlock() { m_.unlock(); }
+  void Delete() {}
+
+ private:
+  std::mutex m_;
+};
+#endif
+
+// One cache: two slots under one lock.
 struct SessionCache {
-  std::mutex lock;
+  CacheLock lock;
   CacheSlot slot[2];
 };
 
@@ -57,7 +94,7 @@ SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags
   if (!name || !name[0]) return nullptr;
   if ((flags & 0xffff) != 0 && !(flags & kFlagReuseAnyFlags)) return nullptr;
   SessionCache& cache = g_cache[kind == kKindCapabilities ? 0 : 1];
-  std::lock_guard<std::mutex> hold(cache.lock);
+  std::lock_guard<CacheLock> hold(cache.lock);
   for (CacheSlot& slot : cache.slot) {
     SettingsSession* s = slot.session;
     if (!s) continue;
@@ -81,7 +118,7 @@ SettingsSession* ParkSession(SettingsSession* s, int mode) {
   if (s->record && (LoadU32(s->record, kOffGatherDesk) & 1)) return s;
   SessionCache& cache = g_cache[mode == 4 ? 0 : 1];
   DWORD now = GetTickCount();
-  std::lock_guard<std::mutex> hold(cache.lock);
+  std::lock_guard<CacheLock> hold(cache.lock);
   for (CacheSlot& slot : cache.slot) {
     if (!slot.session) {
       slot = {s, now};
@@ -102,7 +139,7 @@ int PurgeSessionCache(int all) {
   SettingsSession* out[4] = {};
   int count = 0;
   for (SessionCache& cache : g_cache) {
-    std::lock_guard<std::mutex> hold(cache.lock);
+    std::lock_guard<CacheLock> hold(cache.lock);
     for (CacheSlot& slot : cache.slot) {
       if (slot.session && (all || Expired(slot.stamp, now))) {
         out[count++] = slot.session;
@@ -118,13 +155,13 @@ void CoreProcessAttach(HMODULE module, const CoreVariant* variant) {
   g_module = module;
   g_variant = variant ? variant : &kCoreVariant;
   for (SessionCache& cache : g_cache) {
-    std::lock_guard<std::mutex> hold(cache.lock);
     cache.slot[0] = cache.slot[1] = {nullptr, 0};
+    cache.lock.Create();
   }
 }
 
 void CoreProcessDetach() {
-  // TODO: delete the critical sections once they are platform objects.
+  for (SessionCache& cache : g_cache) cache.lock.Delete();
   CloseGlobalMutex();
   g_variant = &kCoreVariant;
   g_module = nullptr;

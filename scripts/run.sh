@@ -10,7 +10,7 @@ cmake --build build/release -j "$(nproc)" --target hlcs hlcsui hlcsexc hlcsgr lu
 export HLCS_SYSROOT="${HLCS_SYSROOT:-$HOME/.local/share/hlcs/root}"
 hlcs=build/release/tools/hlcs/hlcs
 printer="HLCS Sample Printer"
-if ! "$hlcs" printer list | grep -qxF "$printer"; then
+if ! "$hlcs" printer list 2>/dev/null | grep -qxF "$printer"; then
   "$hlcs" printer add "$printer" --model samples/models/TV15C170.dat
 fi
 "$hlcs" printer list

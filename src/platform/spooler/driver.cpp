@@ -1,0 +1,196 @@
+// Printer drivers: GetPrinterDriverW, GetPrinterDriverDirectoryW, AddPrinterDriverW and AddPrinterDriverExW.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "spooler/pack.h"
+#include "spooler/printer_handle.h"
+#include "win/kernel.h"
+
+namespace hlcs::spl {
+
+std::u16string DriverFilePath(std::u16string_view file) {
+  if (file.empty()) return {};
+  if (file.find(u'\\') != std::u16string_view::npos || file.find(u'/') != std::u16string_view::npos ||
+      (file.size() > 1 && file[1] == u':'))
+    return std::u16string(file);
+  return std::u16string(kDriverFileDirectory) + u"\\" + std::u16string(file);
+}
+
+namespace {
+
+bool KnownEnvironment(LPCWSTR env) { return !env || !*env || SameName(env, kEnvironment); }
+
+void PackDriver(const Driver& d, DWORD level, BYTE* at, Packer& pk) {
+  DRIVER_INFO_3W info{};
+  info.cVersion = d.version;
+  info.pName = pk.Str(d.name);
+  info.pEnvironment = pk.Str(d.environment);
+  info.pDriverPath = pk.Str(d.driverPath);
+  info.pDataFile = pk.Str(d.dataFile);
+  info.pConfigFile = pk.Str(d.configFile);
+  if (level == 3) {
+    info.pHelpFile = pk.Str(d.helpFile);
+    info.pDependentFiles = pk.MultiStr(d.dependentFiles);
+    info.pMonitorName = pk.Str(d.monitor);
+    info.pDefaultDataType = pk.Str(d.defaultDatatype);
+  }
+  if (at) memcpy(at, &info, level == 3 ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W));
+}
+
+bool HostFileExists(const std::u16string& winPath) {
+  std::string host;
+  struct stat st;
+  return hlcs::MapPath(winPath, host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// CopyIntoDriverFolder - copies a file given elsewhere in the machine into the driver file
+// folder and answers its new Windows path; a file already there stays as it is.
+DWORD CopyIntoDriverFolder(std::u16string& winPath) {
+  std::u16string name = winPath.substr(winPath.find_last_of(u"\\/") + 1);
+  std::u16string target = std::u16string(kDriverFileDirectory) + u"\\" + name;
+  std::u16string fullSource;
+  if (!hlcs::FullWinPath(winPath, fullSource)) return ERROR_FILE_NOT_FOUND;
+  if (SameName(fullSource, target)) return ERROR_SUCCESS;
+  std::string from, to;
+  if (!hlcs::MapPath(fullSource, from) || !hlcs::MapPath(target, to)) return ERROR_FILE_NOT_FOUND;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return ERROR_FILE_NOT_FOUND;
+  winPath = target;
+  return ERROR_SUCCESS;
+}
+
+// InstallDriver - records a driver from DRIVER_INFO_2W/3W after checking its files exist.
+DWORD InstallDriver(LPCWSTR pName, DWORD level, const BYTE* info, DWORD flags) {
+  if (level != 2 && level != 3) return ERROR_INVALID_LEVEL;
+  if (!info) return ERROR_INVALID_PARAMETER;
+  if (pName && *pName) return ERROR_INVALID_NAME;  // drivers are installed on this machine only
+  if (!UserIsAdmin()) return ERROR_ACCESS_DENIED;
+  const auto* in = reinterpret_cast<const DRIVER_INFO_3W*>(info);
+  if (!in->pName || !*in->pName || !in->pDriverPath || !in->pDataFile || !in->pConfigFile)
+    return ERROR_INVALID_PARAMETER;
+  if (!KnownEnvironment(in->pEnvironment)) return ERROR_INVALID_ENVIRONMENT;
+  if (in->cVersion != 3) return ERROR_INVALID_PARAMETER;
+  Driver d;
+  d.name = in->pName;
+  d.environment = kEnvironment;
+  d.version = 3;
+  d.driverPath = DriverFilePath(in->pDriverPath);
+  d.dataFile = DriverFilePath(in->pDataFile);
+  d.configFile = DriverFilePath(in->pConfigFile);
+  if (level == 3) {
+    if (in->pHelpFile) d.helpFile = DriverFilePath(in->pHelpFile);
+    for (LPCWSTR s = in->pDependentFiles; s && *s; s += hlcs_wcslen(s) + 1) d.dependentFiles.push_back(DriverFilePath(s));
+    if (in->pMonitorName) d.monitor = in->pMonitorName;
+    if (in->pDefaultDataType) d.defaultDatatype = in->pDefaultDataType;
+  }
+  std::vector<std::u16string*> files = {&d.driverPath, &d.dataFile, &d.configFile};
+  if (!d.helpFile.empty()) files.push_back(&d.helpFile);
+  for (auto& f : d.dependentFiles) files.push_back(&f);
+  for (auto* f : files) {
+    if (!HostFileExists(*f)) return ERROR_FILE_NOT_FOUND;
+    if (flags & (APD_COPY_ALL_FILES | APD_COPY_NEW_FILES)) {
+      DWORD rc = CopyIntoDriverFolder(*f);
+      if (rc != ERROR_SUCCESS) return rc;
+    }
+  }
+  // A damaged record of the same driver is reported, not replaced.
+  StoreLock lock;
+  if (!lock.ok()) return ERROR_ACCESS_DENIED;
+  Driver old;
+  if (LoadDriver(d.name, old) == ERROR_FILE_CORRUPT) return ERROR_FILE_CORRUPT;
+  return SaveDriver(d);
+}
+
+}  // namespace
+
+}  // namespace hlcs::spl
+
+using namespace hlcs::spl;
+
+HLCSAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                      DWORD cbBuf, LPDWORD pcbNeeded) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (!pcbNeeded) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (Level != 2 && Level != 3) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    Printer p;
+    DWORD rc = LoadHandlePrinter(*h, p);
+    Driver d;
+    if (rc == ERROR_SUCCESS) {
+      // Drivers exist here for the native environment only.
+      rc = KnownEnvironment(pEnvironment) ? LoadDriver(p.driver, d) : ERROR_UNKNOWN_PRINTER_DRIVER;
+      if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_UNKNOWN_PRINTER_DRIVER;
+    }
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    size_t fixed = Level == 3 ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W);
+    Packer measure(nullptr, fixed);
+    PackDriver(d, Level, nullptr, measure);
+    *pcbNeeded = static_cast<DWORD>(measure.used());
+    if (!pDriverInfo || cbBuf < measure.used()) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    memset(pDriverInfo, 0, fixed);
+    Packer fill(pDriverInfo, fixed);
+    PackDriver(d, Level, pDriverInfo, fill);
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
+                                               LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pcbNeeded) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (Level != 1) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    if (!KnownEnvironment(pEnvironment)) {
+      SetLastError(ERROR_INVALID_ENVIRONMENT);
+      return FALSE;
+    }
+    std::u16string dir = kDriverDirectory;
+    DWORD need = static_cast<DWORD>((dir.size() + 1) * sizeof(WCHAR));
+    *pcbNeeded = need;
+    if (!pDriverDirectory || cbBuf < need) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    memcpy(pDriverDirectory, dir.c_str(), need);
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    DWORD rc = InstallDriver(pName, Level, pDriverInfo, dwFileCopyFlags);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return AddPrinterDriverExW(pName, Level, pDriverInfo, 0);
+  });
+}

@@ -1,0 +1,501 @@
+// Printers: OpenPrinterW, ClosePrinter, GetPrinterW, SetPrinterW, EnumPrintersW, AddPrinterW, DeletePrinter.
+#include <cstring>
+
+#include "internal/machine.h"
+#include "spooler/pack.h"
+#include "spooler/printer_handle.h"
+#include "win/kernel.h"
+
+namespace hlcs::spl {
+
+std::shared_ptr<PrinterObject> LookupPrinter(HANDLE h) {
+  auto obj = LookupHandle<PrinterObject>(h);
+  if (!obj) SetLastError(ERROR_INVALID_HANDLE);
+  return obj;
+}
+
+DWORD LoadHandlePrinter(const PrinterObject& h, Printer& out) {
+  if (h.IsServer()) return ERROR_INVALID_HANDLE;
+  DWORD rc = LoadPrinter(h.server, h.name, out);
+  return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_PRINTER_NAME : rc;
+}
+
+std::u16string FullPrinterName(const Printer& p) {
+  return p.server.empty() ? p.name : u"\\\\" + p.server + u"\\" + p.name;
+}
+
+bool UserIsAdmin() { return MachineInt("admin") != 0; }
+
+bool ValidPrinterName(std::u16string_view name) {
+  if (name.empty() || name.size() > 220) return false;
+  for (char16_t c : name)
+    if (c == u'\\' || c == u',' || c < 0x20) return false;
+  return true;
+}
+
+bool SplitUncName(std::u16string_view full, std::u16string& server, std::u16string& printer) {
+  if (full.size() < 3 || full[0] != u'\\' || full[1] != u'\\') return false;
+  std::u16string_view rest = full.substr(2);
+  size_t slash = rest.find(u'\\');
+  server = std::u16string(rest.substr(0, slash));
+  printer = slash == std::u16string_view::npos ? std::u16string() : std::u16string(rest.substr(slash + 1));
+  return !server.empty();
+}
+
+namespace {
+
+// Attributes as a caller sees them: local printers carry LOCAL, connections NETWORK.
+DWORD VisibleAttributes(const Printer& p) {
+  DWORD a = p.attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK);
+  return a | (p.server.empty() ? PRINTER_ATTRIBUTE_LOCAL : PRINTER_ATTRIBUTE_NETWORK);
+}
+
+size_t FixedSize(DWORD level) {
+  switch (level) {
+    case 1: return sizeof(PRINTER_INFO_1W);
+    case 2: return sizeof(PRINTER_INFO_2W);
+    case 4: return sizeof(PRINTER_INFO_4W);
+    case 5: return sizeof(PRINTER_INFO_5W);
+    case 8: return sizeof(PRINTER_INFO_8W);
+    case 9: return sizeof(PRINTER_INFO_9W);
+    default: return 0;
+  }
+}
+
+LPDEVMODEW PackDevMode(Packer& pk, const std::vector<BYTE>& dm) {
+  return reinterpret_cast<LPDEVMODEW>(pk.Bytes(dm.data(), dm.size()));
+}
+
+// PackPrinter - the variable parts of one printer at one level; fills the structure at
+// `at` when the packer is filling.
+void PackPrinter(const Printer& p, DWORD level, BYTE* at, Packer& pk) {
+  std::u16string full = FullPrinterName(p);
+  std::u16string serverName = p.server.empty() ? std::u16string() : u"\\\\" + p.server;
+  switch (level) {
+    case 1: {
+      PRINTER_INFO_1W info{};
+      info.Flags = PRINTER_ENUM_ICON8;
+      info.pDescription = pk.Str(full + u"," + p.driver + u"," + p.location);
+      info.pName = pk.Str(full);
+      info.pComment = pk.Str(p.comment);
+      if (at) memcpy(at, &info, sizeof info);
+      break;
+    }
+    case 2: {
+      PRINTER_INFO_2W info{};
+      info.pServerName = p.server.empty() ? nullptr : pk.Str(serverName);
+      info.pPrinterName = pk.Str(full);
+      info.pShareName = pk.Str(p.share);
+      info.pPortName = pk.Str(p.port);
+      info.pDriverName = pk.Str(p.driver);
+      info.pComment = pk.Str(p.comment);
+      info.pLocation = pk.Str(p.location);
+      info.pDevMode = PackDevMode(pk, p.devMode);
+      info.pSepFile = pk.Str(p.sepFile);
+      info.pPrintProcessor = pk.Str(p.printProcessor);
+      info.pDatatype = pk.Str(p.datatype);
+      info.pParameters = pk.Str(p.parameters);
+      info.Attributes = VisibleAttributes(p);
+      info.Priority = p.priority;
+      info.DefaultPriority = p.defaultPriority;
+      info.StartTime = p.startTime;
+      info.UntilTime = p.untilTime;
+      info.Status = p.status;
+      info.cJobs = 0;  // TODO: count the queue's jobs once the job store exists
+      if (at) memcpy(at, &info, sizeof info);
+      break;
+    }
+    case 4: {
+      PRINTER_INFO_4W info{};
+      info.pPrinterName = pk.Str(full);
+      info.pServerName = p.server.empty() ? nullptr : pk.Str(serverName);
+      info.Attributes = VisibleAttributes(p);
+      if (at) memcpy(at, &info, sizeof info);
+      break;
+    }
+    case 5: {
+      PRINTER_INFO_5W info{};
+      info.pPrinterName = pk.Str(full);
+      info.pPortName = pk.Str(p.port);
+      info.Attributes = VisibleAttributes(p);
+      info.DeviceNotSelectedTimeout = 15000;
+      info.TransmissionRetryTimeout = 45000;
+      if (at) memcpy(at, &info, sizeof info);
+      break;
+    }
+    case 8:
+    case 9: {
+      PRINTER_INFO_8W info{};
+      if (level == 8) {
+        info.pDevMode = PackDevMode(pk, p.devMode);
+      } else {
+        auto it = p.userDevModes.find(Lower(FromUtf8(MachineString("user"))));
+        if (it != p.userDevModes.end()) info.pDevMode = PackDevMode(pk, it->second);
+      }
+      if (at) memcpy(at, &info, sizeof info);
+      break;
+    }
+  }
+}
+
+// PackPrinters - the two-call size pattern over a list of printers at one level.
+BOOL PackPrinters(const std::vector<Printer>& list, DWORD level, LPBYTE buf, DWORD cbBuf, LPDWORD pcbNeeded) {
+  size_t fixed = FixedSize(level) * list.size();
+  Packer measure(nullptr, fixed);
+  for (const auto& p : list) PackPrinter(p, level, nullptr, measure);
+  if (measure.used() > 0xFFFFFFFFu) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  *pcbNeeded = static_cast<DWORD>(measure.used());
+  if (cbBuf < measure.used() || (!buf && measure.used() > 0)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (!buf) return TRUE;
+  memset(buf, 0, fixed);
+  Packer fill(buf, fixed);
+  for (size_t i = 0; i < list.size(); ++i) PackPrinter(list[i], level, buf + i * FixedSize(level), fill);
+  return TRUE;
+}
+
+// ValidDevMode - a DEVMODEW an application hands in: its sizes must describe the block.
+bool ValidDevMode(const DEVMODEW* dm) {
+  return dm && dm->dmSize >= offsetof(DEVMODEW, dmFields) + sizeof(DWORD) && dm->dmSize <= sizeof(DEVMODEW);
+}
+
+std::vector<BYTE> CopyDevMode(const DEVMODEW* dm) {
+  const BYTE* b = reinterpret_cast<const BYTE*>(dm);
+  return std::vector<BYTE>(b, b + dm->dmSize + dm->dmDriverExtra);
+}
+
+std::u16string Text(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
+
+// GrantAccess - the rights a handle gets for a request, or false when the user may not have them.
+bool GrantAccess(ACCESS_MASK desired, bool server, ACCESS_MASK& granted) {
+  ACCESS_MASK all = server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
+  ACCESS_MASK read = server ? SERVER_READ : PRINTER_READ;
+  if (desired == 0) desired = server ? SERVER_ACCESS_ENUMERATE : PRINTER_ACCESS_USE;
+  if (desired & MAXIMUM_ALLOWED) desired = (desired & ~MAXIMUM_ALLOWED) | (UserIsAdmin() ? all : read);
+  if (desired & GENERIC_ALL) desired |= all;
+  if (desired & (GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE)) desired |= read;
+  desired &= ~(GENERIC_ALL | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE);
+  if ((desired & kAdminRights) && !UserIsAdmin()) return false;
+  granted = desired;
+  return true;
+}
+
+}  // namespace
+
+}  // namespace hlcs::spl
+
+using namespace hlcs::spl;
+
+HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!phPrinter) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    *phPrinter = nullptr;
+    auto obj = std::make_shared<PrinterObject>();
+    std::u16string name = Text(pPrinterName);
+    if (!name.empty() && !SplitUncName(name, obj->server, obj->name)) obj->name = name;
+    if (name.size() >= 2 && name[0] == u'\\' && obj->server.empty()) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+    // The named printer must exist (and be readable) before a handle is given out.
+    if (!obj->IsServer()) {
+      Printer p;
+      DWORD rc = LoadHandlePrinter(*obj, p);
+      if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+      }
+      obj->name = p.name;
+      obj->server = p.server;
+    }
+    if (!GrantAccess(pDefault ? pDefault->DesiredAccess : 0, obj->IsServer(), obj->granted)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    *phPrinter = hlcs::RegisterHandle(obj);
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!LookupPrinter(hPrinter)) return FALSE;
+    hlcs::UnregisterHandle(hPrinter);
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (!pcbNeeded) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (FixedSize(Level) == 0) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    std::vector<Printer> one(1);
+    DWORD rc = LoadHandlePrinter(*h, one[0]);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    return PackPrinters(one, Level, pPrinter, cbBuf, pcbNeeded);
+  });
+}
+
+HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (Level != 2 && Level != 7 && Level != 8 && Level != 9) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    if (!pPrinter || Command != 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    // Per-user settings need only use of the printer; everything else administering it.
+    if (Level != 9 && !(h->granted & PRINTER_ACCESS_ADMINISTER)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    StoreLock lock;
+    Printer p;
+    DWORD rc = lock.ok() ? LoadHandlePrinter(*h, p) : ERROR_ACCESS_DENIED;
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    std::u16string oldName = p.name;
+    switch (Level) {
+      case 2: {
+        const auto* in = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+        if (in->pDevMode && !ValidDevMode(in->pDevMode)) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return FALSE;
+        }
+        if (in->pPrinterName && !SameName(in->pPrinterName, p.name)) {
+          Printer other;
+          if (!ValidPrinterName(in->pPrinterName)) rc = ERROR_INVALID_PRINTER_NAME;
+          else if (LoadPrinter(p.server, in->pPrinterName, other) != ERROR_FILE_NOT_FOUND) rc = ERROR_PRINTER_ALREADY_EXISTS;
+          if (rc != ERROR_SUCCESS) {
+            SetLastError(rc);
+            return FALSE;
+          }
+        }
+        if (in->pDriverName && !SameName(in->pDriverName, p.driver)) {
+          Driver d;
+          if (LoadDriver(in->pDriverName, d) != ERROR_SUCCESS) {
+            SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+            return FALSE;
+          }
+        }
+        // A field left NULL keeps its value.
+        auto take = [](std::u16string& field, LPCWSTR v) { if (v) field = v; };
+        take(p.name, in->pPrinterName);
+        take(p.share, in->pShareName);
+        take(p.port, in->pPortName);
+        take(p.driver, in->pDriverName);
+        take(p.comment, in->pComment);
+        take(p.location, in->pLocation);
+        take(p.sepFile, in->pSepFile);
+        take(p.printProcessor, in->pPrintProcessor);
+        take(p.datatype, in->pDatatype);
+        take(p.parameters, in->pParameters);
+        if (in->pDevMode) p.devMode = CopyDevMode(in->pDevMode);
+        p.attributes = in->Attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK);
+        p.priority = in->Priority;
+        p.defaultPriority = in->DefaultPriority;
+        p.startTime = in->StartTime;
+        p.untilTime = in->UntilTime;
+        break;
+      }
+      case 7:
+        // Directory publishing has no directory here: the request is accepted and changes nothing.
+        return TRUE;
+      case 8:
+      case 9: {
+        const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(pPrinter)->pDevMode;
+        if (dm && !ValidDevMode(dm)) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return FALSE;
+        }
+        if (Level == 8) {
+          p.devMode = dm ? CopyDevMode(dm) : std::vector<BYTE>();
+        } else {
+          std::u16string user = Lower(hlcs::FromUtf8(hlcs::MachineString("user")));
+          if (dm) p.userDevModes[user] = CopyDevMode(dm);
+          else p.userDevModes.erase(user);
+        }
+        break;
+      }
+    }
+    rc = SavePrinter(p);
+    if (rc == ERROR_SUCCESS && !SameName(oldName, p.name)) {
+      RemovePrinterFile(p.server, oldName);
+    }
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    h->name = p.name;
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                                  LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pcbNeeded || !pcReturned) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    *pcReturned = 0;
+    if (Level != 1 && Level != 2 && Level != 4 && Level != 5) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    // Which servers to list: this machine for LOCAL (or NAME without a name), a named
+    // emulated server for NAME "\\server", every emulated server for CONNECTIONS.
+    std::vector<std::u16string> servers;
+    std::u16string named = Text(Name);
+    if (Flags & PRINTER_ENUM_NAME && !named.empty()) {
+      std::u16string server, rest;
+      if (!SplitUncName(named, server, rest) || !rest.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+      }
+      servers.push_back(server);
+    } else {
+      if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) servers.push_back(u"");
+      if (Flags & PRINTER_ENUM_CONNECTIONS)
+        for (auto& s : ListServers()) servers.push_back(s);
+    }
+    std::vector<Printer> all;
+    for (const auto& s : servers) {
+      std::vector<Printer> part;
+      DWORD rc = ListPrinters(s, part);
+      if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+      }
+      for (auto& p : part) all.push_back(std::move(p));
+    }
+    if (!PackPrinters(all, Level, pPrinterEnum, cbBuf, pcbNeeded)) return FALSE;
+    *pcReturned = static_cast<DWORD>(all.size());
+    return TRUE;
+  });
+}
+
+HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
+  return Guarded<HANDLE>(static_cast<HANDLE>(nullptr), [&]() -> HANDLE {
+    if (Level != 2) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return nullptr;
+    }
+    const auto* in = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+    if (!in) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    Printer p;
+    std::u16string server = Text(pName), rest;
+    if (!server.empty() && (!SplitUncName(server, p.server, rest) || !rest.empty())) {
+      SetLastError(ERROR_INVALID_NAME);
+      return nullptr;
+    }
+    if (!UserIsAdmin()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    if (!in->pPrinterName || !ValidPrinterName(in->pPrinterName) ||
+        PrinterFilePath(p.server, in->pPrinterName).empty()) {
+      SetLastError(hlcs::SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PRINTER_NAME);
+      return nullptr;
+    }
+    if (!in->pPortName || !*in->pPortName) {
+      SetLastError(ERROR_UNKNOWN_PORT);
+      return nullptr;
+    }
+    if (in->pDevMode && !ValidDevMode(in->pDevMode)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    Driver d;
+    DWORD rc = in->pDriverName ? LoadDriver(in->pDriverName, d) : ERROR_FILE_NOT_FOUND;
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRINTER_DRIVER : rc);
+      return nullptr;
+    }
+    p.name = in->pPrinterName;
+    p.share = Text(in->pShareName);
+    p.port = in->pPortName;
+    p.driver = d.name;
+    p.comment = Text(in->pComment);
+    p.location = Text(in->pLocation);
+    p.sepFile = Text(in->pSepFile);
+    p.printProcessor = in->pPrintProcessor ? std::u16string(in->pPrintProcessor) : u"winprint";
+    p.datatype = in->pDatatype ? std::u16string(in->pDatatype) : u"RAW";
+    p.parameters = Text(in->pParameters);
+    p.attributes = in->Attributes & ~(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK);
+    p.priority = in->Priority ? in->Priority : 1;
+    p.defaultPriority = in->DefaultPriority;
+    p.startTime = in->StartTime;
+    p.untilTime = in->UntilTime;
+    if (in->pDevMode) p.devMode = CopyDevMode(in->pDevMode);
+    {
+      // The name is checked and taken under the writers' lock, so two adders never both win.
+      StoreLock lock;
+      Printer existing;
+      rc = lock.ok() ? LoadPrinter(p.server, p.name, existing) : ERROR_ACCESS_DENIED;
+      if (rc == ERROR_SUCCESS || rc == ERROR_FILE_CORRUPT) rc = ERROR_PRINTER_ALREADY_EXISTS;
+      else if (rc == ERROR_FILE_NOT_FOUND) rc = SavePrinter(p);
+      if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return nullptr;
+      }
+    }
+    auto obj = std::make_shared<PrinterObject>();
+    obj->server = p.server;
+    obj->name = p.name;
+    obj->granted = PRINTER_ALL_ACCESS;
+    return hlcs::RegisterHandle(obj);
+  });
+}
+
+HLCSAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (h->IsServer()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (!(h->granted & DELETE)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    StoreLock lock;
+    Printer p;
+    DWORD rc = lock.ok() ? LoadHandlePrinter(*h, p) : ERROR_ACCESS_DENIED;
+    if (rc == ERROR_SUCCESS) rc = RemovePrinterFile(p.server, p.name);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}

@@ -1,0 +1,575 @@
+// The spooler's store: record files under <root>/spooler, their format, locking and atomic replacement.
+//
+// Layout:
+//   <root>/spooler/store.lock                       writers' lock (flock, exclusive)
+//   <root>/spooler/printers/<file name>.prn         one file per printer of this machine
+//   <root>/spooler/servers/<server>/printers/...    printers of an emulated server (connections)
+//   <root>/spooler/drivers/<file name>.drv          one file per driver
+//   <root>/spooler/forms.db                         forms added by users
+// A file name is the UTF-8 of the lower-cased name with every byte outside [a-z0-9_-]
+// written as %XX (so names that differ only in case share one file).
+//
+// Record file format (UTF-8 text, lines ending in "\n"):
+//   line 1       magic: "hlcs-printer 1", "hlcs-driver 1" or "hlcs-forms 1"
+//   lines 2..n   "<field> <token> <token> ..." separated by single spaces
+//   last line    "crc32 <8 lower-case hex digits>": CRC-32 (IEEE) of every byte before this line
+// A token is text with every byte <= 0x20, '%', '~' and 0x7F written as %XX; the empty
+// text is "~". Numbers are decimal tokens (0..4294967295); byte strings are lower-case hex.
+//
+// Printer fields (each once, in this order; "userdevmode" and "value" repeat):
+//   server S          emulated server ("~" for this machine)
+//   name S            printer name as given
+//   share S / port S / driver S / comment S / location S / sepfile S / printprocessor S /
+//   datatype S / parameters S
+//   attributes N / priority N / defaultpriority N / starttime N / untiltime N / status N
+//   devmode HEX       the printer's DEVMODEW with its private part ("~": none)
+//   userdevmode USER HEX       per-user DEVMODEW (lower-case user name)
+//   value KEY NAME TYPE HEX    printer data: key, value name, REG_ type, bytes
+// Driver fields: name, environment, version N, driverpath, datafile, configfile, helpfile,
+//   dependent S (repeats), monitor, defaultdatatype.
+// Forms fields: form NAME FLAGS CX CY LEFT TOP RIGHT BOTTOM (repeats; sizes in 1/1000 mm).
+//
+// A file that breaks any of these rules (magic, field names, counts, CRC) is damaged: loads
+// answer ERROR_FILE_CORRUPT and no writer replaces it.
+#include "spooler/store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "win/kernel.h"
+
+namespace hlcs::spl {
+namespace {
+
+constexpr char kPrinterMagic[] = "hlcs-printer 1";
+constexpr char kDriverMagic[] = "hlcs-driver 1";
+constexpr char kFormsMagic[] = "hlcs-forms 1";
+constexpr size_t kMaxFileName = 240;
+
+uint32_t Crc32(const std::string& s, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= static_cast<unsigned char>(s[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// --- tokens ---
+
+std::string EscapeBytes(std::string_view s) {
+  if (s.empty()) return "~";
+  std::string out;
+  for (unsigned char c : s) {
+    if (c <= 0x20 || c == '%' || c == '~' || c == 0x7F) {
+      char buf[4];
+      snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> UnescapeBytes(std::string_view t) {
+  if (t == "~") return std::string();
+  if (t.empty()) return std::nullopt;
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '~') return std::nullopt;
+    if (t[i] != '%') {
+      out += t[i];
+      continue;
+    }
+    if (i + 2 >= t.size()) return std::nullopt;
+    int hi = HexDigit(t[i + 1]), lo = HexDigit(t[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+std::string Tok(std::u16string_view s) { return EscapeBytes(ToUtf8(s)); }
+std::string Tok(DWORD n) { return std::to_string(n); }
+std::string HexTok(const std::vector<BYTE>& b) {
+  if (b.empty()) return "~";
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(b.size() * 2);
+  for (BYTE c : b) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// A parsed record: its fields in file order, each the list of its tokens (the field name first).
+using Line = std::vector<std::string>;
+using Record = std::vector<Line>;
+
+struct Reader {
+  const Line& line;
+  bool ok = true;
+  std::u16string Str(size_t i) {
+    if (i >= line.size()) { ok = false; return {}; }
+    auto s = UnescapeBytes(line[i]);
+    if (!s) { ok = false; return {}; }
+    return FromUtf8(*s);
+  }
+  DWORD Num(size_t i) {
+    if (i >= line.size() || line[i].empty() || line[i].size() > 10) { ok = false; return 0; }
+    uint64_t v = 0;
+    for (char c : line[i]) {
+      if (c < '0' || c > '9') { ok = false; return 0; }
+      v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > 0xFFFFFFFFull) { ok = false; return 0; }
+    return static_cast<DWORD>(v);
+  }
+  std::vector<BYTE> Hex(size_t i) {
+    std::vector<BYTE> out;
+    if (i >= line.size()) { ok = false; return out; }
+    const std::string& t = line[i];
+    if (t == "~") return out;
+    if (t.empty() || t.size() % 2) { ok = false; return out; }
+    out.reserve(t.size() / 2);
+    for (size_t k = 0; k < t.size(); k += 2) {
+      int hi = HexDigit(t[k]), lo = HexDigit(t[k + 1]);
+      if (hi < 0 || lo < 0) { ok = false; return {}; }
+      out.push_back(static_cast<BYTE>(hi * 16 + lo));
+    }
+    return out;
+  }
+  bool Arity(size_t n) {
+    if (line.size() != n) ok = false;
+    return ok;
+  }
+};
+
+std::string Serialize(const char* magic, const Record& rec) {
+  std::string text = std::string(magic) + "\n";
+  for (const Line& line : rec) {
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (i) text += ' ';
+      text += line[i];
+    }
+    text += '\n';
+  }
+  char crc[32];
+  snprintf(crc, sizeof crc, "crc32 %08x\n", Crc32(text, text.size()));
+  return text + crc;
+}
+
+// ParseRecord - splits a record file into lines of tokens; false when it is damaged.
+bool ParseRecord(const std::string& text, const char* magic, Record& out) {
+  if (text.empty() || text.back() != '\n') return false;
+  size_t lastStart = text.rfind('\n', text.size() - 2);
+  if (lastStart == std::string::npos) return false;
+  ++lastStart;
+  std::string last = text.substr(lastStart, text.size() - 1 - lastStart);
+  char expect[32];
+  snprintf(expect, sizeof expect, "crc32 %08x", Crc32(text, lastStart));
+  if (last != expect) return false;
+  size_t pos = 0;
+  bool first = true;
+  while (pos < lastStart) {
+    size_t nl = text.find('\n', pos);
+    std::string line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (first) {
+      if (line != magic) return false;
+      first = false;
+      continue;
+    }
+    Line tokens;
+    size_t s = 0;
+    while (true) {
+      size_t sp = line.find(' ', s);
+      tokens.push_back(line.substr(s, sp == std::string::npos ? std::string::npos : sp - s));
+      if (sp == std::string::npos) break;
+      s = sp + 1;
+    }
+    for (const auto& t : tokens)
+      if (t.empty()) return false;
+    out.push_back(std::move(tokens));
+  }
+  return !first;
+}
+
+// --- files ---
+
+enum class ReadResult { kOk, kMissing, kError };
+
+ReadResult ReadFile(const std::string& path, std::string& out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kError;
+  out.clear();
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return n < 0 ? ReadResult::kError : ReadResult::kOk;
+}
+
+// WriteFileAtomic - replaces path by the text: written aside, flushed, then renamed over it.
+DWORD WriteFileAtomic(const std::string& path, const std::string& text) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || !MakeHostDirs(path.substr(0, slash))) return ERROR_PATH_NOT_FOUND;
+  std::string tmp = path.substr(0, slash + 1) + ".tmp." + std::to_string(getpid());
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return ERROR_ACCESS_DENIED;
+  size_t done = 0;
+  bool ok = true;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return ERROR_WRITE_FAULT;
+  }
+  return ERROR_SUCCESS;
+}
+
+std::string StoreDir() {
+  std::string root = SysRoot();
+  return root.empty() ? std::string() : root + "/spooler";
+}
+
+std::string FileNameOf(std::u16string_view name) {
+  std::string out;
+  for (unsigned char c : ToUtf8(Lower(name))) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[4];
+      snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string PrinterDir(std::u16string_view server) {
+  std::string dir = StoreDir();
+  if (dir.empty()) return dir;
+  if (server.empty()) return dir + "/printers";
+  std::string s = FileNameOf(server);
+  if (s.size() > kMaxFileName) return {};
+  return dir + "/servers/" + s + "/printers";
+}
+
+std::vector<std::string> ListDir(const std::string& dir, const char* suffix) {
+  std::vector<std::string> out;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return out;
+  size_t sl = strlen(suffix);
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > sl && n[0] != '.' && n.compare(n.size() - sl, sl, suffix) == 0) out.push_back(n);
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// --- printers ---
+
+bool DecodePrinter(const Record& rec, Printer& p) {
+  static const char* const kOrder[] = {"server", "name", "share", "port", "driver", "comment", "location",
+                                       "sepfile", "printprocessor", "datatype", "parameters", "attributes",
+                                       "priority", "defaultpriority", "starttime", "untiltime", "status",
+                                       "devmode"};
+  constexpr size_t kFixed = sizeof kOrder / sizeof kOrder[0];
+  if (rec.size() < kFixed) return false;
+  std::u16string* strs[] = {&p.server, &p.name, &p.share, &p.port, &p.driver, &p.comment, &p.location,
+                            &p.sepFile, &p.printProcessor, &p.datatype, &p.parameters};
+  DWORD* nums[] = {&p.attributes, &p.priority, &p.defaultPriority, &p.startTime, &p.untilTime, &p.status};
+  for (size_t i = 0; i < kFixed; ++i) {
+    Reader r{rec[i]};
+    if (rec[i].empty() || rec[i][0] != kOrder[i] || !r.Arity(2)) return false;
+    if (i < 11) *strs[i] = r.Str(1);
+    else if (i < 17) *nums[i - 11] = r.Num(1);
+    else p.devMode = r.Hex(1);
+    if (!r.ok) return false;
+  }
+  for (size_t i = kFixed; i < rec.size(); ++i) {
+    Reader r{rec[i]};
+    if (rec[i][0] == "userdevmode" && r.Arity(3)) {
+      std::u16string user = r.Str(1);
+      p.userDevModes[user] = r.Hex(2);
+    } else if (rec[i][0] == "value" && r.Arity(5)) {
+      DataValue v;
+      v.key = r.Str(1);
+      v.name = r.Str(2);
+      v.type = r.Num(3);
+      v.bytes = r.Hex(4);
+      p.data.push_back(std::move(v));
+    } else {
+      return false;
+    }
+    if (!r.ok) return false;
+  }
+  return !p.name.empty();
+}
+
+Record EncodePrinter(const Printer& p) {
+  Record rec = {
+      {"server", Tok(p.server)},       {"name", Tok(p.name)},
+      {"share", Tok(p.share)},         {"port", Tok(p.port)},
+      {"driver", Tok(p.driver)},       {"comment", Tok(p.comment)},
+      {"location", Tok(p.location)},   {"sepfile", Tok(p.sepFile)},
+      {"printprocessor", Tok(p.printProcessor)}, {"datatype", Tok(p.datatype)},
+      {"parameters", Tok(p.parameters)}, {"attributes", Tok(p.attributes)},
+      {"priority", Tok(p.priority)},   {"defaultpriority", Tok(p.defaultPriority)},
+      {"starttime", Tok(p.startTime)}, {"untiltime", Tok(p.untilTime)},
+      {"status", Tok(p.status)},       {"devmode", HexTok(p.devMode)},
+  };
+  for (const auto& [user, dm] : p.userDevModes) rec.push_back({"userdevmode", Tok(user), HexTok(dm)});
+  for (const auto& v : p.data) rec.push_back({"value", Tok(v.key), Tok(v.name), Tok(v.type), HexTok(v.bytes)});
+  return rec;
+}
+
+DWORD LoadPrinterFile(const std::string& path, Printer& out) {
+  std::string text;
+  switch (ReadFile(path, text)) {
+    case ReadResult::kMissing: return ERROR_FILE_NOT_FOUND;
+    case ReadResult::kError: return ERROR_READ_FAULT;
+    case ReadResult::kOk: break;
+  }
+  Record rec;
+  Printer p;
+  if (!ParseRecord(text, kPrinterMagic, rec) || !DecodePrinter(rec, p)) return ERROR_FILE_CORRUPT;
+  out = std::move(p);
+  return ERROR_SUCCESS;
+}
+
+// --- drivers ---
+
+bool DecodeDriver(const Record& rec, Driver& d) {
+  static const char* const kBefore[] = {"name", "environment", "version", "driverpath", "datafile",
+                                        "configfile", "helpfile"};
+  if (rec.size() < 9) return false;
+  std::u16string* strs[] = {&d.name, &d.environment, nullptr, &d.driverPath, &d.dataFile, &d.configFile,
+                            &d.helpFile};
+  for (size_t i = 0; i < 7; ++i) {
+    Reader r{rec[i]};
+    if (rec[i][0] != kBefore[i] || !r.Arity(2)) return false;
+    if (strs[i]) *strs[i] = r.Str(1);
+    else d.version = r.Num(1);
+    if (!r.ok) return false;
+  }
+  size_t i = 7;
+  for (; i < rec.size() && rec[i][0] == "dependent"; ++i) {
+    Reader r{rec[i]};
+    if (!r.Arity(2)) return false;
+    d.dependentFiles.push_back(r.Str(1));
+    if (!r.ok) return false;
+  }
+  if (rec.size() != i + 2 || rec[i][0] != "monitor" || rec[i + 1][0] != "defaultdatatype") return false;
+  Reader m{rec[i]}, t{rec[i + 1]};
+  if (!m.Arity(2) || !t.Arity(2)) return false;
+  d.monitor = m.Str(1);
+  d.defaultDatatype = t.Str(1);
+  return m.ok && t.ok && !d.name.empty();
+}
+
+Record EncodeDriver(const Driver& d) {
+  Record rec = {{"name", Tok(d.name)},           {"environment", Tok(d.environment)},
+                {"version", Tok(d.version)},     {"driverpath", Tok(d.driverPath)},
+                {"datafile", Tok(d.dataFile)},   {"configfile", Tok(d.configFile)},
+                {"helpfile", Tok(d.helpFile)}};
+  for (const auto& f : d.dependentFiles) rec.push_back({"dependent", Tok(f)});
+  rec.push_back({"monitor", Tok(d.monitor)});
+  rec.push_back({"defaultdatatype", Tok(d.defaultDatatype)});
+  return rec;
+}
+
+}  // namespace
+
+DataValue* Printer::FindValue(std::u16string_view key, std::u16string_view name) {
+  for (auto& v : data)
+    if (SameName(v.key, key) && SameName(v.name, name)) return &v;
+  return nullptr;
+}
+
+std::u16string Lower(std::u16string_view s) {
+  std::u16string out(s);
+  for (auto& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && Lower(a) == Lower(b);
+}
+
+std::string PrinterFilePath(std::u16string_view server, std::u16string_view name) {
+  std::string dir = PrinterDir(server);
+  std::string file = FileNameOf(name);
+  if (dir.empty() || file.empty() || file.size() > kMaxFileName) return {};
+  return dir + "/" + file + ".prn";
+}
+
+DWORD LoadPrinter(std::u16string_view server, std::u16string_view name, Printer& out) {
+  if (SysRoot().empty()) return ERROR_PATH_NOT_FOUND;
+  std::string path = PrinterFilePath(server, name);
+  if (path.empty()) return ERROR_FILE_NOT_FOUND;
+  DWORD rc = LoadPrinterFile(path, out);
+  // A file whose recorded name is another printer's is no file of this printer.
+  if (rc == ERROR_SUCCESS && (!SameName(out.name, name) || !SameName(out.server, server))) return ERROR_FILE_CORRUPT;
+  return rc;
+}
+
+DWORD ListPrinters(std::u16string_view server, std::vector<Printer>& out) {
+  out.clear();
+  std::string dir = PrinterDir(server);
+  if (dir.empty()) return SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_SUCCESS;
+  for (const auto& f : ListDir(dir, ".prn")) {
+    Printer p;
+    DWORD rc = LoadPrinterFile(dir + "/" + f, p);
+    if (rc == ERROR_FILE_NOT_FOUND) continue;  // removed meanwhile
+    if (rc != ERROR_SUCCESS) return rc;
+    out.push_back(std::move(p));
+  }
+  return ERROR_SUCCESS;
+}
+
+std::vector<std::u16string> ListServers() {
+  std::vector<std::u16string> out;
+  std::string dir = StoreDir();
+  if (dir.empty()) return out;
+  DIR* d = opendir((dir + "/servers").c_str());
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    auto name = UnescapeBytes(e->d_name);
+    if (name) out.push_back(FromUtf8(*name));
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+DWORD SavePrinter(const Printer& p) {
+  std::string path = PrinterFilePath(p.server, p.name);
+  if (path.empty()) return SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PRINTER_NAME;
+  return WriteFileAtomic(path, Serialize(kPrinterMagic, EncodePrinter(p)));
+}
+
+DWORD RemovePrinterFile(std::u16string_view server, std::u16string_view name) {
+  std::string path = PrinterFilePath(server, name);
+  if (path.empty() || unlink(path.c_str()) != 0) return ERROR_INVALID_PRINTER_NAME;
+  return ERROR_SUCCESS;
+}
+
+DWORD LoadDriver(std::u16string_view name, Driver& out) {
+  std::string dir = StoreDir();
+  if (dir.empty()) return ERROR_PATH_NOT_FOUND;
+  std::string file = FileNameOf(name);
+  if (file.empty() || file.size() > kMaxFileName) return ERROR_FILE_NOT_FOUND;
+  std::string text;
+  switch (ReadFile(dir + "/drivers/" + file + ".drv", text)) {
+    case ReadResult::kMissing: return ERROR_FILE_NOT_FOUND;
+    case ReadResult::kError: return ERROR_READ_FAULT;
+    case ReadResult::kOk: break;
+  }
+  Record rec;
+  Driver d;
+  if (!ParseRecord(text, kDriverMagic, rec) || !DecodeDriver(rec, d) || !SameName(d.name, name))
+    return ERROR_FILE_CORRUPT;
+  out = std::move(d);
+  return ERROR_SUCCESS;
+}
+
+DWORD SaveDriver(const Driver& d) {
+  std::string dir = StoreDir();
+  std::string file = FileNameOf(d.name);
+  if (dir.empty()) return ERROR_PATH_NOT_FOUND;
+  if (file.empty() || file.size() > kMaxFileName) return ERROR_INVALID_PARAMETER;
+  return WriteFileAtomic(dir + "/drivers/" + file + ".drv", Serialize(kDriverMagic, EncodeDriver(d)));
+}
+
+DWORD LoadUserForms(std::vector<Form>& out) {
+  out.clear();
+  std::string dir = StoreDir();
+  if (dir.empty()) return ERROR_PATH_NOT_FOUND;
+  std::string text;
+  switch (ReadFile(dir + "/forms.db", text)) {
+    case ReadResult::kMissing: return ERROR_SUCCESS;
+    case ReadResult::kError: return ERROR_READ_FAULT;
+    case ReadResult::kOk: break;
+  }
+  Record rec;
+  if (!ParseRecord(text, kFormsMagic, rec)) return ERROR_FILE_CORRUPT;
+  for (const Line& line : rec) {
+    Reader r{line};
+    if (line[0] != "form" || !r.Arity(9)) return ERROR_FILE_CORRUPT;
+    Form f;
+    f.name = r.Str(1);
+    f.flags = r.Num(2);
+    f.size.cx = static_cast<LONG>(r.Num(3));
+    f.size.cy = static_cast<LONG>(r.Num(4));
+    f.area.left = static_cast<LONG>(r.Num(5));
+    f.area.top = static_cast<LONG>(r.Num(6));
+    f.area.right = static_cast<LONG>(r.Num(7));
+    f.area.bottom = static_cast<LONG>(r.Num(8));
+    if (!r.ok || f.name.empty()) return ERROR_FILE_CORRUPT;
+    out.push_back(std::move(f));
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD SaveUserForms(const std::vector<Form>& forms) {
+  std::string dir = StoreDir();
+  if (dir.empty()) return ERROR_PATH_NOT_FOUND;
+  Record rec;
+  for (const auto& f : forms)
+    rec.push_back({"form", Tok(f.name), Tok(f.flags), Tok(static_cast<DWORD>(f.size.cx)),
+                   Tok(static_cast<DWORD>(f.size.cy)), Tok(static_cast<DWORD>(f.area.left)),
+                   Tok(static_cast<DWORD>(f.area.top)), Tok(static_cast<DWORD>(f.area.right)),
+                   Tok(static_cast<DWORD>(f.area.bottom))});
+  return WriteFileAtomic(dir + "/forms.db", Serialize(kFormsMagic, rec));
+}
+
+StoreLock::StoreLock() {
+  std::string dir = StoreDir();
+  if (dir.empty() || !MakeHostDirs(dir)) return;
+  fd_ = open((dir + "/store.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+StoreLock::~StoreLock() {
+  if (fd_ >= 0) {
+    flock(fd_, LOCK_UN);
+    close(fd_);
+  }
+}
+
+}  // namespace hlcs::spl

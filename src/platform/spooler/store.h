@@ -1,0 +1,100 @@
+// The spooler's store in the system root: printers, drivers and user forms as checked text records.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "internal/sysroot.h"
+#include "win/spooler.h"
+
+namespace hlcs::spl {
+
+// The key of the plain printer-data functions.
+inline constexpr char16_t kDriverDataKey[] = u"PrinterDriverData";
+
+// One printer-data value under a key.
+struct DataValue {
+  std::u16string key;
+  std::u16string name;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> bytes;
+};
+
+// A printer as the store keeps it. server is empty for a printer of this machine and
+// names the emulated server (without backslashes) for a printer reached by connection.
+struct Printer {
+  std::u16string server;
+  std::u16string name;
+  std::u16string share, port, driver, comment, location, sepFile, printProcessor, datatype, parameters;
+  DWORD attributes = 0;
+  DWORD priority = 1;
+  DWORD defaultPriority = 0;
+  DWORD startTime = 0;
+  DWORD untilTime = 0;
+  DWORD status = 0;
+  std::vector<BYTE> devMode;                                  // empty: none
+  std::map<std::u16string, std::vector<BYTE>> userDevModes;   // per user (lower-case name)
+  std::vector<DataValue> data;
+
+  DataValue* FindValue(std::u16string_view key, std::u16string_view name);
+};
+
+// A printer driver (one environment, version 3).
+struct Driver {
+  std::u16string name;
+  std::u16string environment;
+  DWORD version = 3;
+  std::u16string driverPath, dataFile, configFile, helpFile;
+  std::vector<std::u16string> dependentFiles;
+  std::u16string monitor, defaultDatatype;
+};
+
+// A form added by a user (built-in forms live in forms.def).
+struct Form {
+  std::u16string name;
+  DWORD flags = FORM_USER;
+  SIZEL size{};
+  RECTL area{};
+};
+
+// Every load answers ERROR_SUCCESS, the documented "not there" code given by the caller's
+// context (the loaders answer ERROR_FILE_NOT_FOUND), ERROR_FILE_CORRUPT for a damaged file
+// (which is left untouched), or ERROR_PATH_NOT_FOUND when no root is set.
+HLCS_LAYER_API DWORD LoadPrinter(std::u16string_view server, std::u16string_view name, Printer& out);
+// Every printer of a server ("" = this machine), in name order. A damaged file fails the whole list.
+HLCS_LAYER_API DWORD ListPrinters(std::u16string_view server, std::vector<Printer>& out);
+// The emulated servers that hold printers.
+HLCS_LAYER_API std::vector<std::u16string> ListServers();
+HLCS_LAYER_API DWORD LoadDriver(std::u16string_view name, Driver& out);
+HLCS_LAYER_API DWORD LoadUserForms(std::vector<Form>& out);
+
+// Writers hold a StoreLock for their whole read-change-write. Each write replaces the
+// file at once (write aside, then rename), so readers never see half a file.
+class StoreLock {
+ public:
+  StoreLock();
+  ~StoreLock();
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+HLCS_LAYER_API DWORD SavePrinter(const Printer& p);
+// Removes a printer's file; a rename saves the new file first, then removes the old one.
+HLCS_LAYER_API DWORD RemovePrinterFile(std::u16string_view server, std::u16string_view name);
+HLCS_LAYER_API DWORD SaveDriver(const Driver& d);
+HLCS_LAYER_API DWORD SaveUserForms(const std::vector<Form>& forms);
+
+// The host path of a printer's store file, or "" when the name cannot be stored
+// (no root, or a name whose file name would be too long).
+HLCS_LAYER_API std::string PrinterFilePath(std::u16string_view server, std::u16string_view name);
+
+// Case-insensitive comparison of names, as the spooler compares printer, key and value names.
+bool SameName(std::u16string_view a, std::u16string_view b);
+std::u16string Lower(std::u16string_view s);
+
+}  // namespace hlcs::spl

@@ -1,0 +1,20 @@
+// Shared pieces of the host command: exit codes and opening the emulated machine.
+#pragma once
+
+#include <string>
+
+namespace hlcs::tool {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// OpenRoot - makes the emulated machine current: $HLCS_SYSROOT, else
+// $HOME/.local/share/hlcs/root. With create, a missing root is created and initialised;
+// without it, a missing root is an error. False after printing a one-line error.
+bool OpenRoot(bool create);
+
+// A one-line text for a Win32 error code the layer answered.
+std::string ErrorText(unsigned long code);
+
+}  // namespace hlcs::tool

@@ -1,0 +1,158 @@
+// hlcs printer add|list|remove - installs, lists and removes printers of the emulated machine through the layer.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hlcs/spooler_test.h"
+#include "host_root.h"
+#include "win/windows.h"
+
+#ifndef HLCS_DEFAULT_MODULE_DIR
+#define HLCS_DEFAULT_MODULE_DIR ""
+#endif
+
+using hlcs::tool::ErrorText;
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::kExitUsage;
+
+namespace {
+
+std::u16string Wide(const char* s) {
+  std::u16string out;
+  while (*s) {
+    unsigned char b = static_cast<unsigned char>(*s++);
+    uint32_t c = b;
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : 3;
+    if (extra) c = b & (0x3F >> extra);
+    for (int k = 0; k < extra && *s; ++k) c = (c << 6) | (static_cast<unsigned char>(*s++) & 0x3F);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+std::string Narrow(const char16_t* s) {
+  std::string out;
+  for (; s && *s; ++s) {
+    uint32_t c = *s;
+    if (c >= 0xD800 && c <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (*++s - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+int UsageError(const char* message) {
+  fprintf(stderr, "hlcs printer: %s (see hlcs --help)\n", message);
+  return kExitUsage;
+}
+
+int Add(int argc, char** argv) {
+  const char* name = nullptr;
+  const char* model = nullptr;
+  const char* port = nullptr;
+  for (int i = 0; i < argc; ++i) {
+    if (strcmp(argv[i], "--model") == 0 || strcmp(argv[i], "--port") == 0) {
+      if (i + 1 >= argc) return UsageError((std::string(argv[i]) + " needs a file").c_str());
+      (argv[i][2] == 'm' ? model : port) = argv[i + 1];
+      ++i;
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      return UsageError((std::string("unknown option '") + argv[i] + "'").c_str());
+    } else if (!name) {
+      name = argv[i];
+    } else {
+      return UsageError((std::string("unexpected argument '") + argv[i] + "'").c_str());
+    }
+  }
+  if (!name) return UsageError("add needs a printer name");
+  if (!model) return UsageError("add needs --model FILE");
+  FILE* f = fopen(model, "rb");
+  if (!f) {
+    fprintf(stderr, "hlcs: model file %s not found\n", model);
+    return kExitFailed;
+  }
+  fclose(f);
+  if (!hlcs::tool::OpenRoot(true)) return kExitFailed;
+  const char* modules = getenv("HLCS_MODULE_DIR");
+  if (!modules || !*modules) modules = HLCS_DEFAULT_MODULE_DIR;
+  if (!HlcsInstallPrinter(name, model, port, modules)) {
+    fprintf(stderr, "hlcs: cannot add printer '%s': %s\n", name, ErrorText(GetLastError()).c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int List(int argc, char** argv) {
+  if (argc > 0) return UsageError((std::string("unexpected argument '") + argv[0] + "'").c_str());
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  DWORD needed = 0, count = 0;
+  DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+  std::vector<BYTE> buf;
+  while (!EnumPrintersW(flags, nullptr, 4, buf.data(), static_cast<DWORD>(buf.size()), &needed, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf.size()) {
+      fprintf(stderr, "hlcs: cannot list printers: %s\n", ErrorText(GetLastError()).c_str());
+      return kExitFailed;
+    }
+    buf.resize(needed);
+  }
+  const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i) printf("%s\n", Narrow(info[i].pPrinterName).c_str());
+  return kExitOk;
+}
+
+int Remove(int argc, char** argv) {
+  if (argc < 1) return UsageError("remove needs a printer name");
+  if (argc > 1) return UsageError((std::string("unexpected argument '") + argv[1] + "'").c_str());
+  if (argv[0][0] == '-') return UsageError((std::string("unknown option '") + argv[0] + "'").c_str());
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  std::u16string name = Wide(argv[0]);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, &defaults)) {
+    DWORD rc = GetLastError();
+    if (rc == ERROR_INVALID_PRINTER_NAME) fprintf(stderr, "hlcs: no printer named '%s'\n", argv[0]);
+    else fprintf(stderr, "hlcs: cannot remove printer '%s': %s\n", argv[0], ErrorText(rc).c_str());
+    return kExitFailed;
+  }
+  BOOL ok = DeletePrinter(h);
+  DWORD rc = GetLastError();
+  ClosePrinter(h);
+  if (!ok) {
+    fprintf(stderr, "hlcs: cannot remove printer '%s': %s\n", argv[0], ErrorText(rc).c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+// RunPrinterCommand - argv[0] is "printer".
+int RunPrinterCommand(int argc, char** argv) {
+  if (argc < 2) return UsageError("missing subcommand: add, list or remove");
+  const char* sub = argv[1];
+  if (strcmp(sub, "add") == 0) return Add(argc - 2, argv + 2);
+  if (strcmp(sub, "list") == 0) return List(argc - 2, argv + 2);
+  if (strcmp(sub, "remove") == 0) return Remove(argc - 2, argv + 2);
+  return UsageError((std::string("unknown subcommand '") + sub + "'").c_str());
+}

@@ -11,7 +11,12 @@ using namespace hlcs::core;
 namespace {
 
 HANDLE kPrinter = reinterpret_cast<HANDLE>(1);
-const PrinterInfoView kInfo{nullptr, u"Office", nullptr, u"TALVO Corvex A10 HLCS", 0, nullptr};
+PRINTER_INFO_2W MakeInfo() {
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = const_cast<LPWSTR>(u"Office");
+  return info;
+}
+const PRINTER_INFO_2W kInfo = MakeInfo();
 
 SettingsSession* OpenRecordSession() {
   SettingsSession* s = CreateSettingsSession(kPrinter, kPrinter, 0, 4, kKindConstraint, 0, &kInfo, nullptr);

@@ -17,7 +17,6 @@ struct CacheSlot {
   DWORD stamp;
 };
 
-#if defined(MUTEX_MODIFY_STATE)
 // A cache's critical section: created with spin count 4000 at attach, else on first use; when it
 // cannot be created the cache works without it.
 class CacheLock {
@@ -41,19 +40,6 @@ class CacheLock {
   CRITICAL_SECTION cs_{};
   bool created_ = false;
 };
-#else
-// TODO: the lock becomes a critical section (spin count 4000) once the platform's sync services land.
-class CacheLock {
- public:
-  bool Create() { return true; }
-  void lock() { m_.lock(); }
-  void unlock() { m_.unlock(); }
-  void Delete() {}
-
- private:
-  std::mutex m_;
-};
-#endif
 
 // One cache: two slots under one lock.
 struct SessionCache {
@@ -82,15 +68,26 @@ HMODULE CoreModule() { return g_module; }
 
 FetchedPrinterInfo::~FetchedPrinterInfo() { FreeMem(block_); }
 
-// TODO: fetching PRINTER_INFO_2 (GetPrinterW level 2) comes with the printer-information work;
-// until then an open without printer information finds no cached session and keeps no printer facts.
-const PrinterInfoView* FetchedPrinterInfo::Fetch(HANDLE) { return nullptr; }
+// Fetch - PRINTER_INFO_2 of the printer by the two-call size pattern, in a zero-filled block owned here.
+const PRINTER_INFO_2W* FetchedPrinterInfo::Fetch(HANDLE printer) {
+  DWORD needed = 0;
+  if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+    return nullptr;
+  block_ = AllocZero(needed);
+  if (!block_) return nullptr;
+  if (!GetPrinterW(printer, 2, static_cast<LPBYTE>(block_), needed, &needed)) {
+    FreeMem(block_);
+    block_ = nullptr;
+    return nullptr;
+  }
+  return static_cast<const PRINTER_INFO_2W*>(block_);
+}
 
 SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags, uint32_t kind,
-                                   uint32_t docPropsMode, const PrinterInfoView* info) {
+                                   uint32_t docPropsMode, const PRINTER_INFO_2W* info) {
   PurgeSessionCache(0);
   // TODO: the connection-name conversion of the name (Windows Vista and later) comes with the printer-identity rules.
-  const char16_t* name = info ? info->printerName : nullptr;
+  const char16_t* name = info ? info->pPrinterName : nullptr;
   if (!name || !name[0]) return nullptr;
   if ((flags & 0xffff) != 0 && !(flags & kFlagReuseAnyFlags)) return nullptr;
   SessionCache& cache = g_cache[kind == kKindCapabilities ? 0 : 1];

@@ -7,8 +7,6 @@
 
 namespace hlcs::core {
 
-#if defined(MUTEX_MODIFY_STATE) && defined(SECURITY_WORLD_SID_AUTHORITY)
-
 namespace {
 
 constexpr const char16_t kMutexName[] = u"Global\\HlcsMutexTse";
@@ -89,22 +87,5 @@ void CloseGlobalMutex() {
   g_tried = false;
 }
 
-#else
-
-// TODO: the cross-process named mutex replaces this in-process lock once the sync and security services land.
-namespace {
-std::recursive_mutex g_globalMutex;
-}
-void LockGlobalMutex(const SettingsSession* s) {
-  if (s && s->work && !s->work->useMutex) return;
-  g_globalMutex.lock();
-}
-void UnlockGlobalMutex(const SettingsSession* s) {
-  if (s && s->work && !s->work->useMutex) return;
-  g_globalMutex.unlock();
-}
-void CloseGlobalMutex() {}
-
-#endif
 
 }  // namespace hlcs::core

@@ -54,18 +54,18 @@ uint32_t DevmodeBytes(const void* dm) {
   return total < kDevmodeSize ? total : kDevmodeSize;
 }
 
-PrinterInfoCopy* CopyPrinterInfo(const PrinterInfoView* v) {
+PrinterInfoCopy* CopyPrinterInfo(const PRINTER_INFO_2W* v) {
   if (!v) return nullptr;
   auto* c = static_cast<PrinterInfoCopy*>(AllocZero(sizeof(PrinterInfoCopy)));
   if (!c) return nullptr;
-  c->serverName = DupWide(v->serverName);
-  c->printerName = DupWide(v->printerName);
-  c->shareName = DupWide(v->shareName);
-  c->driverName = DupWide(v->driverName);
-  c->attributes = v->attributes;
-  uint32_t n = DevmodeBytes(v->devmode);
+  c->serverName = DupWide(v->pServerName);
+  c->printerName = DupWide(v->pPrinterName);
+  c->shareName = DupWide(v->pShareName);
+  c->driverName = DupWide(v->pDriverName);
+  c->attributes = v->Attributes;
+  uint32_t n = DevmodeBytes(v->pDevMode);
   if (n && (c->devmode = static_cast<uint8_t*>(AllocZero(n)))) {
-    std::memcpy(c->devmode, v->devmode, n);
+    std::memcpy(c->devmode, v->pDevMode, n);
     c->devmodeBytes = n;
   }
   return c;
@@ -81,13 +81,13 @@ void FreePrinterInfo(PrinterInfoCopy* c) {
   FreeMem(c);
 }
 
-DriverInfoCopy* CopyDriverInfo(const DriverInfoView* v) {
+DriverInfoCopy* CopyDriverInfo(const DRIVER_INFO_3W* v) {
   if (!v) return nullptr;
   auto* c = static_cast<DriverInfoCopy*>(AllocZero(sizeof(DriverInfoCopy)));
   if (!c) return nullptr;
-  c->driverPath = DupWide(v->driverPath);
-  c->helpFile = DupWide(v->helpFile);
-  c->dataFile = DupWide(v->dataFile);
+  c->driverPath = DupWide(v->pDriverPath);
+  c->helpFile = DupWide(v->pHelpFile);
+  c->dataFile = DupWide(v->pDataFile);
   return c;
 }
 
@@ -186,18 +186,18 @@ const SettingsSession* GetSessionTemplate() { return &TemplateSession(); }
 
 void DestroySessionNow(SettingsSession* s, int mode) { FreeSession(s, mode); }
 
-void CachePrinterIdentity(const PrinterInfoView* info, SettingsSession* s) {
+void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s) {
   if (!info || !s || !s->work) return;
   SessionWorkArea* w = s->work;
-  if (w->connectionState == 0) w->connectionState = info->serverName ? 1 : 2;
+  if (w->connectionState == 0) w->connectionState = info->pServerName ? 1 : 2;
   // TODO: connection-name conversion of the printer name comes with the printer-identity rules.
-  if (!w->printerName[0]) CopyWideBounded(w->printerName, 261, info->printerName);
-  if (!w->driverName[0]) CopyWideBounded(w->driverName, 32, info->driverName);
+  if (!w->printerName[0]) CopyWideBounded(w->printerName, 261, info->pPrinterName);
+  if (!w->driverName[0]) CopyWideBounded(w->driverName, 32, info->pDriverName);
   if (!w->attributesKnown) {
-    w->attributes = info->attributes;
+    w->attributes = info->Attributes;
     w->attributesKnown = 1;
   }
-  if (!w->rawPrinterName[0]) CopyWideBounded(w->rawPrinterName, 261, info->printerName);
+  if (!w->rawPrinterName[0]) CopyWideBounded(w->rawPrinterName, 261, info->pPrinterName);
 }
 
 const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name) {
@@ -241,8 +241,8 @@ void FreeSnapshotLists(SettingsSession* s) {
 }
 
 SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t, uint32_t flags, uint32_t kind,
-                                       uint32_t docPropsMode, const PrinterInfoView* printerInfo,
-                                       const DriverInfoView* driverInfo) {
+                                       uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo,
+                                       const DRIVER_INFO_3W* driverInfo) {
   const CoreVariant& variant = CurrentVariant();
   // Kind adjustments.
   if (variant.noUserIniSwitch && *variant.noUserIniSwitch == 1) kind |= kKindNoUserIni;
@@ -250,7 +250,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
 
   // Printer information: the caller's, or fetched (and freed again below, hit or miss).
   FetchedPrinterInfo fetched;
-  const PrinterInfoView* info = printerInfo ? printerInfo : fetched.Fetch(printer);
+  const PRINTER_INFO_2W* info = printerInfo ? printerInfo : fetched.Fetch(printer);
 
   if (SettingsSession* hit = TakeCachedSession(printer, second, flags, kind, docPropsMode, info)) return hit;
 
@@ -318,7 +318,7 @@ SettingsSession* OpenSettingsSession(HANDLE printer, HANDLE second, uintptr_t re
 }
 
 SettingsSession* OpenSettingsSessionEx(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t flags,
-                                       uint32_t kind, uint32_t docPropsMode, const PrinterInfoView* printerInfo) {
+                                       uint32_t kind, uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo) {
   return CreateSettingsSession(printer, second, reserved, flags, kind, docPropsMode, printerInfo, nullptr);
 }
 

@@ -6,7 +6,7 @@
 #include "settings/descriptor.h"
 #include "settings/record.h"
 #include "settings/symbols.h"
-#include "win/types.h"
+#include "win/windows.h"
 
 namespace hlcs::core {
 
@@ -59,21 +59,6 @@ struct DriverInfoCopy {
   char16_t* dataFile;
 };
 
-// The printer facts an opener passes in or the core fetches: a view of PRINTER_INFO_2W's fields.
-struct PrinterInfoView {
-  const char16_t* serverName;
-  const char16_t* printerName;
-  const char16_t* shareName;
-  const char16_t* driverName;
-  DWORD attributes;
-  const void* devmode;  // DEVMODEW with its private part, or nullptr
-};
-// A view of the DRIVER_INFO_3W fields the core reads.
-struct DriverInfoView {
-  const char16_t* driverPath;
-  const char16_t* helpFile;
-  const char16_t* dataFile;
-};
 
 // The session's work area.
 struct SessionWorkArea {
@@ -153,11 +138,11 @@ constexpr uint32_t kKindUserInterface = 0x80000000;
 // CreateSettingsSession - opens a session (from the cache when one fits), or nullptr.
 // printerInfo and driverInfo are copied; when printerInfo is null the printer is asked.
 SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t flags,
-                                       uint32_t kind, uint32_t docPropsMode, const PrinterInfoView* printerInfo,
-                                       const DriverInfoView* driverInfo);
+                                       uint32_t kind, uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo,
+                                       const DRIVER_INFO_3W* driverInfo);
 SettingsSession* OpenSettingsSession(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t kind);
 SettingsSession* OpenSettingsSessionEx(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t flags,
-                                       uint32_t kind, uint32_t docPropsMode, const PrinterInfoView* printerInfo);
+                                       uint32_t kind, uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo);
 void CloseSettingsSession(SettingsSession* s);
 // DestroySettingsSession - mode 0/4 parks in cache 2/1, 5 frees, other modes free but keep the record's font lists.
 void DestroySettingsSession(SettingsSession* s, int mode);
@@ -166,7 +151,7 @@ int PurgeSessionCache(int all);
 int SnapshotSavedRecord(SettingsSession* s);
 void FreeSnapshotLists(SettingsSession* s);
 const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name);
-void CachePrinterIdentity(const PrinterInfoView* info, SettingsSession* s);
+void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s);
 void LockGlobalMutex(const SettingsSession* s);
 void UnlockGlobalMutex(const SettingsSession* s);
 

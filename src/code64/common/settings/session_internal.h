@@ -13,7 +13,7 @@ class FetchedPrinterInfo {
   FetchedPrinterInfo(const FetchedPrinterInfo&) = delete;
   FetchedPrinterInfo& operator=(const FetchedPrinterInfo&) = delete;
   // Fetch - the printer's facts, or nullptr when they cannot be had.
-  const PrinterInfoView* Fetch(HANDLE printer);
+  const PRINTER_INFO_2W* Fetch(HANDLE printer);
 
  private:
   void* block_ = nullptr;
@@ -21,7 +21,7 @@ class FetchedPrinterInfo {
 
 // TakeCachedSession - a cached session that fits the open, removed from its cache, or nullptr.
 SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags, uint32_t kind,
-                                   uint32_t docPropsMode, const PrinterInfoView* info);
+                                   uint32_t docPropsMode, const PRINTER_INFO_2W* info);
 // ParkSession - nullptr when parked, else the session to free (the one given, or an evicted one).
 SettingsSession* ParkSession(SettingsSession* s, int mode);
 // DestroySessionNow - frees a session and everything it owns.

@@ -11,7 +11,6 @@
 #include "settings/variant.h"
 #include "win/windows.h"
 
-#if defined(MUTEX_MODIFY_STATE) && defined(SECURITY_WORLD_SID_AUTHORITY)
 #include "hlcs/security_test.h"
 
 using namespace hlcs::core;
@@ -91,4 +90,3 @@ TEST_F(GlobalMutex, APlainUserGetsOnlyWaitAndRelease) {
   EXPECT_NE(admin, nullptr);
   if (admin) CloseHandle(admin);
 }
-#endif

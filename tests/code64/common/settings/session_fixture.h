@@ -8,8 +8,11 @@
 namespace hlcs::test {
 
 // Printer facts for an open: a local printer of the given name.
-inline core::PrinterInfoView PrinterNamed(const char16_t* name) {
-  return core::PrinterInfoView{nullptr, name, nullptr, u"TALVO Corvex A10 HLCS", 0, nullptr};
+inline PRINTER_INFO_2W PrinterNamed(const char16_t* name) {
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = const_cast<LPWSTR>(name);
+  info.pDriverName = const_cast<LPWSTR>(u"TALVO Corvex A10 HLCS");
+  return info;
 }
 
 // A session in open mode 4 (no model image) with a zero record attached, freed at the end.

@@ -7,6 +7,7 @@
 
 #include "base/memory.h"
 #include "hlcs/platform_test.h"
+#include "hlcs/spooler_test.h"
 #include "session_fixture.h"
 #include "settings/session.h"
 #include "settings/settings.h"
@@ -265,4 +266,32 @@ TEST(Deliverables, AttachAndDetachRunTheCoreLifecycle) {
     EXPECT_EQ(entry(reinterpret_cast<HINSTANCE>(lib), 0, nullptr), TRUE);
     dlclose(lib);
   }
+}
+
+// Opens of an installed printer without printer information fetch it from the spooler; a cache hit
+// frees what it fetched (the sanitizer build reports a leak otherwise).
+TEST_F(SessionCacheTest, PrinterInformationIsFetchedAndFreedOnEveryPath) {
+  ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
+                                 nullptr, hlcs::test::ModuleDir().c_str()))
+      << GetLastError();
+  std::u16string name = u"Office HLCS 1";
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPWSTR>(name.data()), &printer, nullptr));
+  SettingsSession* a = CreateSettingsSession(printer, printer, 0, 4 | kFlagReuseAnyFlags, kKindConstraint, 0,
+                                             nullptr, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::u16string(a->work->printerName), name);
+  EXPECT_EQ(a->work->connectionState, 2u);
+  ASSERT_NE(a->work->printerInfo, nullptr);
+  EXPECT_EQ(std::u16string(a->work->printerInfo->printerName), name);
+  CloseSettingsSession(a);
+  EXPECT_EQ(CreateSettingsSession(printer, printer, 0, 4 | kFlagReuseAnyFlags, kKindConstraint, 0, nullptr, nullptr),
+            a);
+  DestroySettingsSession(a, 5);
+  // An invalid handle gives no printer facts and no reuse, without a leak.
+  SettingsSession* b = CreateSettingsSession(H(0x7777), H(0x7777), 0, 4, kKindConstraint, 0, nullptr, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->work->printerInfo, nullptr);
+  DestroySettingsSession(b, 5);
+  ClosePrinter(printer);
 }

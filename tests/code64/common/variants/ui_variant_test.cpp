@@ -21,7 +21,8 @@ class UiVariant : public hlcs::test::SysRootTest {
   }
   SettingsSession* Open(uint32_t mode, const char16_t* helpFile) {
     auto info = hlcs::test::PrinterNamed(u"Office");
-    DriverInfoView driver{u"C:\\drv", helpFile, nullptr};
+    DRIVER_INFO_3W driver{};
+    driver.pHelpFile = const_cast<LPWSTR>(helpFile);
     return CreateSettingsSession(reinterpret_cast<HANDLE>(1), reinterpret_cast<HANDLE>(1), 0, mode,
                                  kKindUserInterface, 0, &info, &driver);
   }

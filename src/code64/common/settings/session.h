@@ -97,6 +97,7 @@ struct SessionWorkArea {
   uint32_t fontSubstTaken;
   void* uiState;
   char16_t installerIniPath[260];
+  char16_t modelIniPath[260];  // filled by the printer-identity rules
 };
 
 // The session: the slot order of the original, with named members.

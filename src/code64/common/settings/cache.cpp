@@ -124,8 +124,11 @@ SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags
   int target = kind == kKindCapabilities ? 0 : 1;
   count += PurgeOne(g_cache[1 - target], now, 0, expired + count);
   // TODO: the connection-name conversion of the name (Windows Vista and later) comes with the printer-identity rules.
-  const char16_t* name = info ? info->pPrinterName : nullptr;
-  bool reusable = name && name[0] && ((flags & 0xffff) == 0 || (flags & kFlagReuseAnyFlags));
+  // The name in the 261-character form the sessions keep.
+  char16_t name[261] = {};
+  const char16_t* given = info ? info->pPrinterName : nullptr;
+  for (int i = 0; given && i < 260 && given[i]; ++i) name[i] = given[i];
+  bool reusable = name[0] && ((flags & 0xffff) == 0 || (flags & kFlagReuseAnyFlags));
   SettingsSession* hit = nullptr;
   SessionCache& cache = g_cache[target];
   if (cache.used.load(std::memory_order_relaxed) != 0) {

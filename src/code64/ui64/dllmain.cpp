@@ -1,11 +1,19 @@
-// Process attach and detach of hlcsui.
+// Process attach and detach of hlcsui: the core's caches, locks and mutex handle.
+#include "settings/session.h"
+#include "settings/variant.h"
 #include "win/windows.h"
 
-namespace {
-HMODULE g_module = nullptr;
+namespace hlcs::ui {
+extern const core::CoreVariant kCoreVariant;
 }
 
 HLCS_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == 1) g_module = instance;  // DLL_PROCESS_ATTACH
+  if (reason == 1) {  // DLL_PROCESS_ATTACH
+    hlcs::core::CoreProcessAttach(instance, &hlcs::ui::kCoreVariant);
+  } else if (reason == 0) {  // DLL_PROCESS_DETACH
+    // TODO: the model-image cache is freed first once it exists.
+    hlcs::core::PurgeSessionCache(1);
+    hlcs::core::CoreProcessDetach();
+  }
   return TRUE;
 }

@@ -1,0 +1,203 @@
+// The two session caches of two slots, their 500 ms purge, the named mutex and the per-library attach and detach.
+#include <atomic>
+#include <mutex>
+
+#include "base/memory.h"
+#include "settings/session_internal.h"
+#include "settings/settings.h"
+#include "settings/variant.h"
+#include "win/windows.h"
+
+namespace hlcs::core {
+namespace {
+
+constexpr DWORD kCacheAgeMs = 500;
+
+// Wrap-safe age test: the unsigned difference is the elapsed time even across a tick-counter wrap.
+bool Expired(DWORD stamp, DWORD now) { return static_cast<DWORD>(now - stamp) > kCacheAgeMs; }
+
+struct CacheSlot {
+  SettingsSession* session;
+  DWORD stamp;
+};
+
+// A cache's critical section: created with spin count 4000 at attach, else on first use; when it
+// cannot be created the cache works without it.
+class CacheLock {
+ public:
+  bool Create() {
+    if (!created_) created_ = InitializeCriticalSectionAndSpinCount(&cs_, 4000) != FALSE;
+    return created_;
+  }
+  void lock() {
+    if (Create()) EnterCriticalSection(&cs_);
+  }
+  void unlock() {
+    if (created_) LeaveCriticalSection(&cs_);
+  }
+  void Delete() {
+    if (created_) DeleteCriticalSection(&cs_);
+    created_ = false;
+  }
+
+ private:
+  CRITICAL_SECTION cs_{};
+  bool created_ = false;
+};
+
+// One cache: two slots under one lock, and how many are taken (written under the lock, read without
+// it to pass over an empty cache cheaply).
+struct SessionCache {
+  CacheLock lock;
+  CacheSlot slot[2];
+  std::atomic<int> used{0};
+
+  void Put(CacheSlot& at, SettingsSession* s, DWORD stamp) {
+    if (!at.session) used.fetch_add(1, std::memory_order_relaxed);
+    at = {s, stamp};
+  }
+  SettingsSession* Take(CacheSlot& at) {
+    SettingsSession* s = at.session;
+    if (s) used.fetch_sub(1, std::memory_order_relaxed);
+    at = {nullptr, 0};
+    return s;
+  }
+  // MoveOutExpired - under the lock: empties the slots older than the age (all of them when asked).
+  int MoveOutExpired(DWORD now, int all, SettingsSession** out) {
+    int n = 0;
+    for (CacheSlot& at : slot)
+      if (at.session && (all || Expired(at.stamp, now))) out[n++] = Take(at);
+    return n;
+  }
+};
+
+SessionCache g_cache[2];  // [0] capability queries (cache 1), [1] everything else (cache 2)
+const CoreVariant kCoreVariant = {Library::Core, false, nullptr, nullptr, nullptr, nullptr};
+const CoreVariant* g_variant = &kCoreVariant;
+HMODULE g_module = nullptr;
+
+
+bool SameName(const char16_t* a, const char16_t* b) {
+  if (!a || !b) return false;
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+}  // namespace
+
+const CoreVariant& CurrentVariant() { return *g_variant; }
+HMODULE CoreModule() { return g_module; }
+
+FetchedPrinterInfo::~FetchedPrinterInfo() { FreeMem(block_); }
+
+// Fetch - PRINTER_INFO_2 of the printer by the two-call size pattern, in a zero-filled block owned here.
+const PRINTER_INFO_2W* FetchedPrinterInfo::Fetch(HANDLE printer) {
+  DWORD needed = 0;
+  if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+    return nullptr;
+  block_ = AllocZero(needed);
+  if (!block_) return nullptr;
+  if (!GetPrinterW(printer, 2, static_cast<LPBYTE>(block_), needed, &needed)) {
+    FreeMem(block_);
+    block_ = nullptr;
+    return nullptr;
+  }
+  return static_cast<const PRINTER_INFO_2W*>(block_);
+}
+
+namespace {
+// PurgeOne - moves the expired sessions of one cache out under its lock; an empty cache is passed over.
+int PurgeOne(SessionCache& cache, DWORD now, int all, SettingsSession** out) {
+  if (cache.used.load(std::memory_order_relaxed) == 0) return 0;
+  std::lock_guard<CacheLock> hold(cache.lock);
+  return cache.MoveOutExpired(now, all, out);
+}
+}  // namespace
+
+// TakeCachedSession - the purge of both caches, then the lookup; the lookup's cache is purged under the
+// same hold of its lock as the search.
+SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags, uint32_t kind,
+                                   uint32_t docPropsMode, const PRINTER_INFO_2W* info) {
+  DWORD now = GetTickCount();
+  SettingsSession* expired[4] = {};
+  int count = 0;
+  int target = kind == kKindCapabilities ? 0 : 1;
+  count += PurgeOne(g_cache[1 - target], now, 0, expired + count);
+  // TODO: the connection-name conversion of the name (Windows Vista and later) comes with the printer-identity rules.
+  // The name in the 261-character form the sessions keep.
+  char16_t name[261] = {};
+  const char16_t* given = info ? info->pPrinterName : nullptr;
+  for (int i = 0; given && i < 260 && given[i]; ++i) name[i] = given[i];
+  bool reusable = name[0] && ((flags & 0xffff) == 0 || (flags & kFlagReuseAnyFlags));
+  SettingsSession* hit = nullptr;
+  SessionCache& cache = g_cache[target];
+  if (cache.used.load(std::memory_order_relaxed) != 0) {
+    std::lock_guard<CacheLock> hold(cache.lock);
+    count += cache.MoveOutExpired(now, 0, expired + count);
+    for (CacheSlot& slot : cache.slot) {
+      SettingsSession* s = slot.session;
+      if (!reusable || !s) continue;
+      if (!(flags & kFlagReuseAnyHandle) && s->printer != printer) continue;
+      if (s->work->kind != kind) continue;
+      if (!SameName(s->work->printerName, name)) continue;
+      if (kind == kKindDocPropsNoUi && docPropsMode == 2 && s->work->docPropsMode != 2) continue;
+      if (flags & kFlagReuseAnyHandle) {
+        s->printer = printer;
+        s->secondHandle = second;
+      }
+      hit = cache.Take(slot);
+      break;
+    }
+  }
+  for (int i = 0; i < count; ++i) DestroySessionNow(expired[i], 5);
+  return hit;
+}
+
+SettingsSession* ParkSession(SettingsSession* s, int mode) {
+  if (mode != 0 && mode != 4) return s;
+  if (s->record && (LoadU32(s->record, kOffGatherDesk) & 1)) return s;
+  SessionCache& cache = g_cache[mode == 4 ? 0 : 1];
+  DWORD now = GetTickCount();
+  std::lock_guard<CacheLock> hold(cache.lock);
+  for (CacheSlot& slot : cache.slot) {
+    if (!slot.session) {
+      cache.Put(slot, s, now);
+      return nullptr;
+    }
+  }
+  // Both full: the oldest stamp (by elapsed time, wrap-safe; the first of equals) gives way.
+  CacheSlot* oldest = &cache.slot[0];
+  if (static_cast<DWORD>(now - cache.slot[1].stamp) > static_cast<DWORD>(now - cache.slot[0].stamp))
+    oldest = &cache.slot[1];
+  SettingsSession* evicted = oldest->session;
+  *oldest = {s, now};
+  return evicted;
+}
+
+int PurgeSessionCache(int all) {
+  DWORD now = GetTickCount();
+  SettingsSession* out[4] = {};
+  int count = 0;
+  for (SessionCache& cache : g_cache) count += PurgeOne(cache, now, all, out + count);
+  for (int i = 0; i < count; ++i) DestroySessionNow(out[i], 5);
+  return count;
+}
+
+void CoreProcessAttach(HMODULE module, const CoreVariant* variant) {
+  g_module = module;
+  g_variant = variant ? variant : &kCoreVariant;
+  for (SessionCache& cache : g_cache) {
+    cache.slot[0] = cache.slot[1] = {nullptr, 0};
+    cache.used.store(0, std::memory_order_relaxed);
+    cache.lock.Create();
+  }
+}
+
+void CoreProcessDetach() {
+  for (SessionCache& cache : g_cache) cache.lock.Delete();
+  CloseGlobalMutex();
+  g_variant = &kCoreVariant;
+  g_module = nullptr;
+}
+
+}  // namespace hlcs::core

@@ -1,0 +1,40 @@
+// The static descriptor table and the value-code lists, expanded from the data files.
+#include "settings/descriptor.h"
+
+namespace hlcs::core {
+namespace {
+
+#define CODE_LIST(id, ...) constexpr ValueCode kCodes##id[] = {__VA_ARGS__};
+#include "settings/tables/value_codes.def"
+#undef CODE_LIST
+
+// Which ids have a list, resolved at compile time through an id-indexed switch.
+constexpr const ValueCode* CodesOf(unsigned id) {
+  switch (id) {
+#define CODE_LIST(id, ...) \
+  case id:                 \
+    return kCodes##id;
+#include "settings/tables/value_codes.def"
+#undef CODE_LIST
+    default:
+      return nullptr;
+  }
+}
+
+constexpr int kSettingRows = 0
+#define SETTING(...) +1
+#include "settings/tables/settings.def"
+#undef SETTING
+    ;
+static_assert(kSettingRows == kSettingCount, "the setting table holds 1,989 rows");
+
+}  // namespace
+
+const SettingDescriptor kSettingTable[kSettingCount] = {
+#define SETTING(id, name, type, size, block, offset, store, key, section, value, special, group, codes) \
+  {id, key, type, block, size, offset, store, special, group, name, section, value, (codes) ? CodesOf(id) : nullptr},
+#include "settings/tables/settings.def"
+#undef SETTING
+};
+
+}  // namespace hlcs::core

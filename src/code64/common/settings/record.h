@@ -1,0 +1,88 @@
+// The settings record: a flat 10,076-byte block (DEVMODE, private part, device block, work block) and its fixed offsets.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "win/types.h"
+
+namespace hlcs::core {
+
+// Sizes of the record's parts.
+constexpr uint32_t kPublicDevmodeSize = 220;
+constexpr uint32_t kPrivateDevmodeSize = 1016;
+constexpr uint32_t kDevmodeSize = 1236;
+constexpr uint32_t kSecondBlockSize = 5264;
+constexpr uint32_t kThirdBlockSize = 3576;
+constexpr uint32_t kSettingsRecordSize = 10076;
+static_assert(kDevmodeSize + kSecondBlockSize + kThirdBlockSize == kSettingsRecordSize);
+
+// Block bases. Records from outside carry their own copies of these at 361/363/365;
+// the core never follows them (RestampBlockBases rewrites them) and always uses these.
+constexpr uint32_t kBlockBase[4] = {0, 0, 1236, 6500};
+constexpr uint32_t kBlockSize[4] = {0, kDevmodeSize, kSecondBlockSize, kThirdBlockSize};
+
+// Private header offsets.
+constexpr uint32_t kOffSignature = 220;
+constexpr uint32_t kOffGatherDesk = 224;
+constexpr uint32_t kOffModelMark = 349;
+constexpr uint32_t kOffPrivateSize = 353;
+constexpr uint32_t kOffRecordVersion = 357;
+constexpr uint32_t kOffBase1 = 361;
+constexpr uint32_t kOffBase2 = 363;
+constexpr uint32_t kOffBase3 = 365;
+constexpr uint32_t kOffMachineId = 368;
+constexpr uint32_t kOffQualityFunc = 576;
+constexpr uint32_t kOffDriverType = 811;
+constexpr uint32_t kOffFrontFunc = 852;
+constexpr uint32_t kOffHidden2Func = 896;
+constexpr uint32_t kOffSupportFunc2Select = 1020;
+constexpr uint32_t kOffLockPrnMethod = 1178;
+constexpr uint32_t kOffStateBytes = 1218;  // ids 705-722, one byte each
+// The four list-pointer slots (ids 10005, 10007, 10009, 10011): 8-byte native pointers at
+// the first 8-aligned byte at or after 1580 of an 8-aligned record, inside block 2's unused range.
+constexpr uint32_t kOffListSlots = 1584;
+
+struct alignas(8) SettingsRecord {
+  uint8_t bytes[kSettingsRecordSize];
+};
+static_assert(sizeof(SettingsRecord) == kSettingsRecordSize + 4);  // padded to the alignment
+
+// Little-endian field access at any offset.
+inline uint32_t LoadU32(const SettingsRecord* r, uint32_t off) {
+  uint32_t v;
+  std::memcpy(&v, r->bytes + off, 4);
+  return v;
+}
+inline void StoreU32(SettingsRecord* r, uint32_t off, uint32_t v) { std::memcpy(r->bytes + off, &v, 4); }
+inline uint16_t LoadU16(const SettingsRecord* r, uint32_t off) {
+  uint16_t v;
+  std::memcpy(&v, r->bytes + off, 2);
+  return v;
+}
+inline void StoreU16(SettingsRecord* r, uint32_t off, uint16_t v) { std::memcpy(r->bytes + off, &v, 2); }
+
+// RestampBlockBases - writes the fixed block bases into a record's header bytes.
+inline void RestampBlockBases(SettingsRecord* r) {
+  if (!r) return;
+  StoreU16(r, kOffBase1, static_cast<uint16_t>(kBlockBase[1]));
+  StoreU16(r, kOffBase2, static_cast<uint16_t>(kBlockBase[2]));
+  StoreU16(r, kOffBase3, static_cast<uint16_t>(kBlockBase[3]));
+}
+
+// The list-pointer slot of a list setting id (10005, 10007, 10009, 10011), or -1.
+constexpr int ListSlotIndex(uint32_t id) {
+  return id == 10005 ? 0 : id == 10007 ? 1 : id == 10009 ? 2 : id == 10011 ? 3 : -1;
+}
+inline void* LoadListSlot(const SettingsRecord* r, int slot) {
+  void* p;
+  std::memcpy(&p, r->bytes + kOffListSlots + 8 * slot, sizeof p);
+  return p;
+}
+inline void StoreListSlot(SettingsRecord* r, int slot, void* p) {
+  std::memcpy(r->bytes + kOffListSlots + 8 * slot, &p, sizeof p);
+}
+
+SettingsRecord* AllocRecord();
+
+}  // namespace hlcs::core

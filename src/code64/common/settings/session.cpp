@@ -1,0 +1,334 @@
+// Creating and freeing settings sessions from the static template: rows, pages, model information, work area.
+#include <cstring>
+
+#include "base/memory.h"
+#include "settings/session_internal.h"
+#include "settings/settings.h"
+#include "settings/variant.h"
+
+namespace hlcs::core {
+
+extern const ModelInfo kModelInfoTemplate;
+
+namespace {
+
+const SettingsSession& TemplateSession() {
+  static const SettingsSession t = {
+      nullptr, nullptr, 0, nullptr, kPageTemplate, kKeyTable, kValueNameTable, kValueTextTable, kMessageTable,
+      const_cast<ModelInfo*>(&kModelInfoTemplate), nullptr, nullptr, nullptr, {nullptr, nullptr}, false};
+  return t;
+}
+
+size_t WideLen(const char16_t* s) {
+  size_t n = 0;
+  while (s && s[n]) ++n;
+  return n;
+}
+
+// CopyWideBounded - copies at most cch - 1 characters and terminates.
+void CopyWideBounded(char16_t* dst, size_t cch, const char16_t* src) {
+  size_t n = 0;
+  while (src && src[n] && n + 1 < cch) {
+    dst[n] = src[n];
+    ++n;
+  }
+  dst[n] = 0;
+}
+
+char16_t* DupWide(const char16_t* s) {
+  if (!s) return nullptr;
+  size_t n = WideLen(s);
+  auto* d = static_cast<char16_t*>(AllocZero((n + 1) * sizeof(char16_t)));
+  if (d) std::memcpy(d, s, n * sizeof(char16_t));
+  return d;
+}
+
+// The DEVMODE bytes of a printer's information that the session keeps: at most 1,236 and
+// no more than the DEVMODE's own dmSize + dmDriverExtra.
+uint32_t DevmodeBytes(const void* dm) {
+  if (!dm) return 0;
+  uint16_t size, extra;
+  std::memcpy(&size, static_cast<const uint8_t*>(dm) + 68, 2);
+  std::memcpy(&extra, static_cast<const uint8_t*>(dm) + 70, 2);
+  uint32_t total = uint32_t(size) + extra;
+  return total < kDevmodeSize ? total : kDevmodeSize;
+}
+
+PrinterInfoCopy* CopyPrinterInfo(const PRINTER_INFO_2W* v) {
+  if (!v) return nullptr;
+  auto* c = static_cast<PrinterInfoCopy*>(AllocZero(sizeof(PrinterInfoCopy)));
+  if (!c) return nullptr;
+  c->serverName = DupWide(v->pServerName);
+  c->printerName = DupWide(v->pPrinterName);
+  c->shareName = DupWide(v->pShareName);
+  c->driverName = DupWide(v->pDriverName);
+  c->attributes = v->Attributes;
+  uint32_t n = DevmodeBytes(v->pDevMode);
+  if (n && (c->devmode = static_cast<uint8_t*>(AllocZero(n)))) {
+    std::memcpy(c->devmode, v->pDevMode, n);
+    c->devmodeBytes = n;
+  }
+  return c;
+}
+
+void FreePrinterInfo(PrinterInfoCopy* c) {
+  if (!c) return;
+  FreeMem(c->serverName);
+  FreeMem(c->printerName);
+  FreeMem(c->shareName);
+  FreeMem(c->driverName);
+  FreeMem(c->devmode);
+  FreeMem(c);
+}
+
+DriverInfoCopy* CopyDriverInfo(const DRIVER_INFO_3W* v) {
+  if (!v) return nullptr;
+  auto* c = static_cast<DriverInfoCopy*>(AllocZero(sizeof(DriverInfoCopy)));
+  if (!c) return nullptr;
+  c->driverPath = DupWide(v->pDriverPath);
+  c->helpFile = DupWide(v->pHelpFile);
+  c->dataFile = DupWide(v->pDataFile);
+  return c;
+}
+
+void FreeDriverInfo(DriverInfoCopy* c) {
+  if (!c) return;
+  FreeMem(c->driverPath);
+  FreeMem(c->helpFile);
+  FreeMem(c->dataFile);
+  FreeMem(c);
+}
+
+SettingRow* CopyRows() {
+  auto* rows = static_cast<SettingRow*>(AllocZero(sizeof(SettingRow) * kSettingCount));
+  if (!rows) return nullptr;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingDescriptor& d = kSettingTable[i];
+    rows[i] = SettingRow{&d, d.TypeWord(), static_cast<uint16_t>((d.group & 0xff) << 2), d.store, d.valueName, 0};
+  }
+  return rows;
+}
+
+UiPage* CopyPages() {
+  auto* pages = static_cast<UiPage*>(AllocZero(sizeof(UiPage) * kPageCount));
+  auto* controls = static_cast<UiControl*>(AllocZero(sizeof(UiControl) * kControlCount));
+  if (!pages || !controls) {
+    FreeMem(pages);
+    FreeMem(controls);
+    return nullptr;
+  }
+  std::memcpy(controls, kControlTable, sizeof(UiControl) * kControlCount);
+  int start = 0;
+  for (int i = 0; i < kPageCount; ++i) {
+    pages[i] = kPageTemplate[i];
+    pages[i].controls = controls + start;
+    start += pages[i].controlCount;
+  }
+  return pages;
+}
+
+void FreePages(UiPage* pages) {
+  if (!pages) return;
+  FreeMem(pages[0].controls);  // one block for all control rows, sliced from the first page
+  FreeMem(pages);
+}
+
+// Frees a record copy's own font lists (10005, 10007, 10009, and 10011 when asked).
+void FreeRecordLists(SettingsRecord* r, bool withInstalled) {
+  if (!r) return;
+  for (int slot = 0; slot < (withInstalled ? 4 : 3); ++slot) {
+    FreeMem(LoadListSlot(r, slot));
+    StoreListSlot(r, slot, nullptr);
+  }
+}
+
+// TODO: the model image comes with the model-image cache; until then modes 0-3 cannot open.
+const void* GetModelImage(SettingsSession*) { return nullptr; }
+
+// TODO: the language code comes with the resource-language rules; until then "us".
+void FillLanguageCode(SettingsSession* s) { CopyWideBounded(s->work->languageCode, 32, u"us"); }
+
+// GetDriverName - the printer's driver name, else the model information's default.
+void GetDriverName(SettingsSession* s) {
+  const char16_t* name = s->work->printerInfo ? s->work->printerInfo->driverName : nullptr;
+  if (!name || !name[0]) name = s->modelInfo->Text(49);
+  CopyWideBounded(s->work->driverName, 32, name);
+}
+
+void FreeSession(SettingsSession* s, int mode) {
+  if (!s) return;
+  SessionWorkArea* w = s->work;
+  if (w) {
+    if (w->saved) FreeSnapshotLists(s);
+    FreeMem(w->saved);
+    FreeMem(w->defaults);
+  }
+  if (mode == 0 || mode == 4 || mode == 5) FreeRecordLists(s->record, true);
+  // TODO: resource libraries and the condition stack are released here once they exist.
+  FreeMem(s->rows);
+  if (s->pagesCopied) FreePages(s->pages);
+  FreeMem(s->modelInfo);
+  FreeMem(s->record);
+  if (w) {
+    for (auto* h : w->history) FreeMem(h);
+    // TODO: the rule-module list is released (event 2) once the rule-module table exists.
+    FreeMem(w->fontSubstList);
+    FreeDriverInfo(w->driverInfo);
+    FreePrinterInfo(w->printerInfo);
+    FreeMem(w);
+  }
+  FreeMem(s);
+}
+
+}  // namespace
+
+const SettingsSession* GetSessionTemplate() { return &TemplateSession(); }
+
+void DestroySessionNow(SettingsSession* s, int mode) { FreeSession(s, mode); }
+
+void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s) {
+  if (!info || !s || !s->work) return;
+  SessionWorkArea* w = s->work;
+  if (w->connectionState == 0) w->connectionState = info->pServerName ? 1 : 2;
+  // TODO: connection-name conversion of the printer name comes with the printer-identity rules.
+  if (!w->printerName[0]) CopyWideBounded(w->printerName, 261, info->pPrinterName);
+  if (!w->driverName[0]) CopyWideBounded(w->driverName, 32, info->pDriverName);
+  if (!w->attributesKnown) {
+    w->attributes = info->Attributes;
+    w->attributesKnown = 1;
+  }
+  if (!w->rawPrinterName[0]) CopyWideBounded(w->rawPrinterName, 261, info->pPrinterName);
+}
+
+const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name) {
+  const ModelInfo* mi = s && s->modelInfo ? s->modelInfo : &kModelInfoTemplate;
+  if (!name) return nullptr;
+  auto* list = reinterpret_cast<const SupportedModelList*>(mi->slot[64]);
+  for (int i = 0; list && i < list->count; ++i) {
+    const char16_t *a = list->entries[i].name, *b = name;
+    while (*a && *a == *b) ++a, ++b;
+    if (*a == *b) return &list->entries[i];
+  }
+  return nullptr;
+}
+
+int SnapshotSavedRecord(SettingsSession* s) {
+  if (!s || !s->work || !s->work->saved || !s->record) return 0;
+  SettingsRecord* saved = s->work->saved;
+  std::memcpy(saved, s->record, sizeof(SettingsRecord));
+  // The saved copy owns copies of the lists behind 10005, 10007 and 10009; 10011 stays shared.
+  static constexpr struct { uint32_t countId, listId, element; } kLists[] = {
+      {10006, 10007, 68}, {10008, 10009, 68}, {10004, 10005, 128}};
+  for (const auto& l : kLists) {
+    int slot = ListSlotIndex(l.listId);
+    SettingRow* countRow = FindSettingById(s, l.countId);
+    int32_t count = static_cast<int16_t>(ReadSavedSetting(s, countRow));
+    void* src = LoadListSlot(saved, slot);
+    void* copy = nullptr;
+    if (count > 0 && src) {
+      copy = AllocZero(static_cast<size_t>(count) * l.element);
+      if (copy) std::memcpy(copy, src, static_cast<size_t>(count) * l.element);
+    }
+    if (!copy) WriteSavedSetting(s, countRow, 0);
+    StoreListSlot(saved, slot, copy);
+  }
+  return 1;
+}
+
+void FreeSnapshotLists(SettingsSession* s) {
+  if (!s || !s->work || !s->work->saved) return;
+  FreeRecordLists(s->work->saved, false);
+}
+
+SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t, uint32_t flags, uint32_t kind,
+                                       uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo,
+                                       const DRIVER_INFO_3W* driverInfo) {
+  const CoreVariant& variant = CurrentVariant();
+  // Kind adjustments.
+  if (variant.noUserIniSwitch && *variant.noUserIniSwitch == 1) kind |= kKindNoUserIni;
+  if (kind == kKindGraphicsEnable) kind = kKindGraphicsStored;
+
+  // Printer information: the caller's, or fetched (and freed again below, hit or miss).
+  FetchedPrinterInfo fetched;
+  const PRINTER_INFO_2W* info = printerInfo ? printerInfo : fetched.Fetch(printer);
+
+  if (SettingsSession* hit = TakeCachedSession(printer, second, flags, kind, docPropsMode, info)) return hit;
+
+  // Template copy.
+  auto* s = static_cast<SettingsSession*>(AllocZero(sizeof(SettingsSession)));
+  if (!s) return nullptr;
+  *s = TemplateSession();
+  s->printer = printer;
+  s->secondHandle = second;
+  s->pages = nullptr;
+  s->modelInfo = nullptr;
+  s->rows = CopyRows();
+  if (variant.keepTemplatePages) {
+    s->pages = kPageTemplate;
+  } else {
+    s->pages = CopyPages();
+    s->pagesCopied = s->pages != nullptr;
+  }
+  if ((s->modelInfo = static_cast<ModelInfo*>(AllocZero(sizeof(ModelInfo)))))
+    *s->modelInfo = kModelInfoTemplate;
+  s->work = static_cast<SessionWorkArea*>(AllocZero(sizeof(SessionWorkArea)));
+  if (!s->rows || !s->modelInfo || !s->work) {
+    FreeSession(s, 5);
+    return nullptr;
+  }
+  SessionWorkArea* w = s->work;
+  CachePrinterIdentity(info, s);
+  w->driverInfo = CopyDriverInfo(driverInfo);
+  w->printerInfo = CopyPrinterInfo(info);
+  for (auto& h : w->history) h = AllocRecord();
+  w->useMutex = (flags & kFlagNoMutex) ? 0 : 1;
+  w->adminCheck = (flags & kFlagNoAdminCheck) ? 0 : 1;
+  w->openMode = flags & 0xff;
+  w->kind = kind;
+  w->docPropsMode = docPropsMode;
+  if (w->openMode <= 1 || w->openMode == 3) GetDriverName(s);
+  const SupportedModel* model = FindModelEntryByName(s, w->driverName);
+  w->modelFeatureMask = model ? model->featureMask : 0;
+  if (!(variant.selectDisplayName && variant.selectDisplayName(s))) FillLanguageCode(s);
+  w->changeWord = 0;
+  w->saved = AllocRecord();
+  w->defaults = AllocRecord();
+  // TODO: the rule-module list (event 1) is built here once the rule-module table exists.
+
+  if (w->openMode <= 3) {
+    s->modelImage = GetModelImage(s);
+    if (!s->modelImage) {
+      FreeSession(s, 5);
+      return nullptr;
+    }
+    // TODO: condition stack, CreateSettingsRecord and the stored device settings come with the
+    // record-creation and stored-settings work; the hooks below are where they plug in.
+    s->record = AllocRecord();
+    if (w->openMode == 0 || (flags & kFlagLoadDeviceSettings)) {
+      if (variant.loadDeviceSettingsOnOpen) variant.loadDeviceSettingsOnOpen(s);
+      if (w->openMode == 0 && variant.afterDeviceSettingsLoaded) variant.afterDeviceSettingsLoaded(s);
+    }
+    SnapshotSavedRecord(s);
+  }
+  return s;
+}
+
+SettingsSession* OpenSettingsSession(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t kind) {
+  return CreateSettingsSession(printer, second, reserved, 0, kind, 0, nullptr, nullptr);
+}
+
+SettingsSession* OpenSettingsSessionEx(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t flags,
+                                       uint32_t kind, uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo) {
+  return CreateSettingsSession(printer, second, reserved, flags, kind, docPropsMode, printerInfo, nullptr);
+}
+
+void CloseSettingsSession(SettingsSession* s) { DestroySettingsSession(s, 0); }
+
+void DestroySettingsSession(SettingsSession* s, int mode) {
+  if (!s) return;
+  SettingsSession* back = s;
+  if (mode == 0 || mode == 4) back = ParkSession(s, mode);
+  if (back) FreeSession(back, back == s ? mode : 5);
+}
+
+}  // namespace hlcs::core

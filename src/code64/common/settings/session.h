@@ -1,0 +1,160 @@
+// The settings session: per-session descriptor rows, page table, model information, work area and record copies.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/descriptor.h"
+#include "settings/record.h"
+#include "settings/symbols.h"
+#include "win/windows.h"
+
+namespace hlcs::core {
+
+// The session's copy of a descriptor row: the static row plus the per-session fields.
+struct SettingRow {
+  const SettingDescriptor* desc;
+  uint32_t typeWord;          // may be rewritten for the session by the stored-settings code
+  uint16_t flags;             // bits 0-1 change mark, bits 2-9 the static group bits
+  uint8_t storeKind;          // may be changed for the session
+  const char16_t* valueName;  // may be changed for the session
+  uint64_t changeGroups;      // bits raised into the change word on a write (within 0x11f0000)
+
+  uint32_t Id() const { return desc->id; }
+  unsigned Type() const { return (typeWord >> 24) & 0x3f; }
+  unsigned Size() const { return typeWord & 0xffff; }
+  unsigned Block() const { return typeWord >> 30; }
+  unsigned Mark() const { return flags & 3; }
+};
+
+// ModelInfo: the model family's 65 constants (integers, UTF-16 texts and the supported-model list).
+struct SupportedModel {
+  const char16_t* name;
+  uint64_t reserved;
+  uint32_t featureMask;
+};
+struct SupportedModelList {
+  int16_t count;
+  SupportedModel entries[6];
+};
+struct ModelInfo {
+  uintptr_t slot[65];
+  intptr_t Int(int n) const { return static_cast<intptr_t>(slot[n]); }
+  const char16_t* Text(int n) const { return reinterpret_cast<const char16_t*>(slot[n]); }
+};
+
+// A copy of the printer facts the session keeps (from PRINTER_INFO_2W): owned strings and DEVMODE.
+struct PrinterInfoCopy {
+  char16_t* serverName;
+  char16_t* printerName;
+  char16_t* shareName;
+  char16_t* driverName;
+  DWORD attributes;
+  uint8_t* devmode;  // at most 1,236 bytes
+  uint32_t devmodeBytes;
+};
+// A copy of the driver facts (from DRIVER_INFO_3W): owned driver path and help file.
+struct DriverInfoCopy {
+  char16_t* driverPath;
+  char16_t* helpFile;
+  char16_t* dataFile;
+};
+
+
+// The session's work area.
+struct SessionWorkArea {
+  char16_t settingsIniPath[260];
+  SettingsRecord* history[3];
+  uint32_t docPropsMode;
+  uint32_t dirty;
+  uint32_t openMode;
+  char16_t languageCode[32];
+  char16_t driverName[32];
+  char16_t modelName[33];
+  char16_t scratch[1025];
+  char16_t printerName[261];
+  char16_t printerSection[261];
+  uint32_t historyChange[3];
+  uint32_t changeWord;
+  uint32_t loadResult;
+  SettingsRecord* saved;
+  SettingsRecord* defaults;
+  uint32_t useMutex;
+  uint32_t adminCheck;
+  uint32_t kind;
+  void* ruleModules;  // TODO: the rule-module list comes with the rule-module table
+  void* presetBlob;
+  uint32_t modelFeatureMask;
+  uint32_t connectionState;  // 0 unknown, 1 connection, 2 local
+  uint32_t attributesKnown;
+  uint32_t attributes;
+  DriverInfoCopy* driverInfo;
+  PrinterInfoCopy* printerInfo;
+  char16_t rawPrinterName[261];
+  // Fields of the user-interface library kept in the work area.
+  uint32_t mergeFlags;
+  uint32_t pendingRefresh;
+  void* fontSubstList;  // the font table taken from the record by SetFontSubstList (owned)
+  uint32_t fontSubstTaken;
+  void* uiState;
+  char16_t installerIniPath[260];
+  char16_t modelIniPath[260];  // filled by the printer-identity rules
+};
+
+// The session: the slot order of the original, with named members.
+struct SettingsSession {
+  HANDLE printer;
+  HANDLE secondHandle;
+  intptr_t activePage;
+  SettingRow* rows;              // kSettingCount rows, the session's own
+  UiPage* pages;                 // kPageCount pages; the template's own in the graphics library
+  const KeyName* keys;           // shared
+  const ValueName* valueNames;   // shared
+  const ValueName* valueTexts;   // shared
+  const MessageRow* messages;    // shared
+  ModelInfo* modelInfo;          // the session's own copy
+  SettingsRecord* record;        // current record (none in open modes 4 and above)
+  const void* modelImage;        // shared with the process cache; never freed here
+  SessionWorkArea* work;
+  HMODULE resource[2];
+  bool pagesCopied;
+};
+
+// GetSessionTemplate - the static template whose tables answer model-wide lookups without a session.
+const SettingsSession* GetSessionTemplate();
+
+// Creation flags and kinds.
+constexpr uint32_t kFlagNoMutex = 0x100;
+constexpr uint32_t kFlagNoAdminCheck = 0x200;
+constexpr uint32_t kFlagLoadDeviceSettings = 0x400;
+constexpr uint32_t kFlagReuseAnyFlags = 0x800;
+constexpr uint32_t kFlagReuseAnyHandle = 0x1000;
+constexpr uint32_t kKindGraphicsEnable = 0x10000;
+constexpr uint32_t kKindGraphicsStored = 0x20000000;
+constexpr uint32_t kKindNoUserIni = 0x40000;
+constexpr uint32_t kKindConstraint = 0x100000;
+constexpr uint32_t kKindApplication = 0x200000;
+constexpr uint32_t kKindCapabilities = 0x1000000;
+constexpr uint32_t kKindDocPropsNoUi = 0x2000000;
+constexpr uint32_t kKindUserInterface = 0x80000000;
+
+// CreateSettingsSession - opens a session (from the cache when one fits), or nullptr.
+// printerInfo and driverInfo are copied; when printerInfo is null the printer is asked.
+SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t flags,
+                                       uint32_t kind, uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo,
+                                       const DRIVER_INFO_3W* driverInfo);
+SettingsSession* OpenSettingsSession(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t kind);
+SettingsSession* OpenSettingsSessionEx(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t flags,
+                                       uint32_t kind, uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo);
+void CloseSettingsSession(SettingsSession* s);
+// DestroySettingsSession - mode 0/4 parks in cache 2/1, 5 frees, other modes free but keep the record's font lists.
+void DestroySettingsSession(SettingsSession* s, int mode);
+// PurgeSessionCache - destroys cached sessions older than 500 ms (all of them when all != 0); returns the count.
+int PurgeSessionCache(int all);
+int SnapshotSavedRecord(SettingsSession* s);
+void FreeSnapshotLists(SettingsSession* s);
+const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name);
+void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s);
+void LockGlobalMutex(const SettingsSession* s);
+void UnlockGlobalMutex(const SettingsSession* s);
+
+}  // namespace hlcs::core

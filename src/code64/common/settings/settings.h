@@ -1,0 +1,83 @@
+// Reading and writing settings by id: typed access, value codes, texts, unit conversions and the session words.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/session.h"
+
+namespace hlcs::core {
+
+uint32_t GetPublicDevmodeSize();
+uint32_t GetPrivateDevmodeSize();
+uint32_t GetDevmodeSize();
+uint32_t GetSecondBlockSize();
+uint32_t GetThirdBlockSize();
+uint32_t GetSettingsRecordSize();
+SettingsRecord* GetSettingsRecord(const SettingsSession* s);
+uint8_t* GetPrivateDevmodeBytes(const SettingsSession* s);
+uint8_t* GetSecondBlock(const SettingsSession* s);
+uint8_t* GetThirdBlock(const SettingsSession* s);
+
+SettingRow* FindSettingById(const SettingsSession* s, uint32_t id);
+SettingRow* FindSettingByKey(const SettingsSession* s, int key);
+const char16_t* GetSettingName(const SettingsSession* s, uint32_t id);
+
+uint8_t* GetSettingAddress(const SettingsSession* s, const SettingRow* row);
+uint8_t* GetSavedSettingAddress(const SettingsSession* s, const SettingRow* row);
+uint8_t* GetDefaultSettingAddress(const SettingsSession* s, const SettingRow* row);
+
+// Reads give an integer, or the field's address for text and raw types, or the pointer of a list id.
+uint64_t ReadSetting(const SettingsSession* s, const SettingRow* row);
+uint64_t ReadSavedSetting(const SettingsSession* s, const SettingRow* row);
+uint64_t ReadDefaultSetting(const SettingsSession* s, const SettingRow* row);
+uint64_t GetSetting(const SettingsSession* s, uint32_t id, SettingRow** outRow = nullptr);
+uint64_t GetSavedSetting(const SettingsSession* s, uint32_t id, SettingRow** outRow = nullptr);
+uint64_t GetDefaultSetting(const SettingsSession* s, uint32_t id, SettingRow** outRow = nullptr);
+
+// WriteSetting - stores a value (for text and raw types the address of at least size bytes; 0 clears),
+// marks the row, sets the dirty flag, mirrors pdmScaleH, raises the row's change groups.
+// Returns the new change word when groups were raised, else 0.
+uint64_t WriteSetting(SettingsSession* s, SettingRow* row, uint64_t value);
+uint64_t SetSetting(SettingsSession* s, uint32_t id, uint64_t value);
+uint64_t WriteSavedSetting(SettingsSession* s, SettingRow* row, uint64_t value);
+uint64_t SetSavedSetting(SettingsSession* s, uint32_t id, uint64_t value);
+
+uint32_t MapValueToCode(const SettingsSession* s, const SettingRow* row, uint32_t value);
+uint32_t MapCodeToValue(const SettingsSession* s, const SettingRow* row, uint32_t code);
+int IsValueSelectable(const SettingsSession* s, const SettingRow* row, uint32_t value);
+uint32_t ReadSettingCode(const SettingsSession* s, const SettingRow* row);
+uint32_t GetSettingCode(const SettingsSession* s, uint32_t id, SettingRow** outRow = nullptr);
+uint64_t WriteSettingCode(SettingsSession* s, SettingRow* row, uint32_t code);
+uint64_t SetSettingCode(SettingsSession* s, uint32_t id, uint32_t code);
+uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code);
+
+// Texts: the buffer of ReadSettingString holds at least size characters.
+uint8_t* ReadSettingString(const SettingsSession* s, const SettingRow* row, char16_t* buffer);
+uint8_t* WriteSettingString(SettingsSession* s, SettingRow* row, const char16_t* text);
+
+int IsDisplayUnitMm(const SettingsSession* s);
+uint32_t ConvertUserToDots(int unit, uint32_t value, uint32_t resolution);
+uint32_t ConvertDotsToUser(int unit, uint32_t dots, uint32_t resolution);
+uint32_t GetSettingInUserUnits(const SettingsSession* s, uint32_t id, int32_t value);
+uint32_t SetSettingFromUserUnits(SettingsSession* s, uint32_t id, int32_t value);
+int GetCustomSizeLimits(const SettingsSession* s, uint32_t id, uint32_t* minimum, uint32_t* maximum);
+int32_t MulDivChecked(int32_t a, int32_t b, int32_t c);
+
+uint32_t RaiseChangeFlags(SettingsSession* s, uint32_t bits);
+uint32_t GetChangeFlags(const SettingsSession* s);
+void ClearChangeFlags(SettingsSession* s, uint32_t mask);
+void SetLoadResult(SettingsSession* s, uint32_t value);
+uint32_t GetLoadResult(const SettingsSession* s);
+
+// Hooks of later parts that value-code selection and display strings need.
+// IsLandscapeSheet - the finishing rules' landscape-sheet test.
+int IsLandscapeSheet(const SettingsSession* s);
+// LoadDisplayString - a display text by resource id into buf (cch characters); its length.
+int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buf, int cch);
+
+// Text conversions between the system code page and UTF-16, bounded by the destination size.
+// AnsiToWide returns the characters written (terminated); WideToAnsi the bytes written (terminated when room).
+int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstChars);
+int WideToAnsi(const char16_t* src, char* dst, int dstBytes);
+
+}  // namespace hlcs::core

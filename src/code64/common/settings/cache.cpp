@@ -2,6 +2,8 @@
 #include <mutex>
 
 #include "base/memory.h"
+#include "settings/identity.h"
+#include "settings/wide_text.h"
 #include "settings/session_internal.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -86,9 +88,11 @@ const PRINTER_INFO_2W* FetchedPrinterInfo::Fetch(HANDLE printer) {
 SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags, uint32_t kind,
                                    uint32_t docPropsMode, const PRINTER_INFO_2W* info) {
   PurgeSessionCache(0);
-  // TODO: the connection-name conversion of the name (Windows Vista and later) comes with the printer-identity rules.
-  const char16_t* name = info ? info->pPrinterName : nullptr;
-  if (!name || !name[0]) return nullptr;
+  if (!info || !info->pPrinterName || !info->pPrinterName[0]) return nullptr;
+  // The name as sessions keep it: a connection's name converted on Windows Vista and later.
+  char16_t name[261];
+  CopyTextBounded(name, 261, info->pPrinterName);
+  GetConnectionPrinterName(printer, name, 261);
   if ((flags & 0xffff) != 0 && !(flags & kFlagReuseAnyFlags)) return nullptr;
   SessionCache& cache = g_cache[kind == kKindCapabilities ? 0 : 1];
   std::lock_guard<CacheLock> hold(cache.lock);

@@ -123,9 +123,9 @@ TEST_F(IdentityTest, SettingsIniPathInTheDataFolderOrPerUserOnTerminalServers) {
   ASSERT_NE(nullptr, ts);
   EXPECT_EQ(u"C:\\Users\\User\\_hlcs\\TV15D170.ini", Str(GetUserIniPath(ts)));
   // Once chosen, the folder stays with the session.
-  HlcsSetProcessUser("Other", 1);
+  HlcsSetMachineValue("user", "Other");
   EXPECT_EQ(u"C:\\Users\\User\\_hlcs\\TV15D170.ini", Str(GetUserIniPath(ts)));
-  HlcsSetProcessUser(nullptr, 0);
+  HlcsSetMachineValue("user", nullptr);
   // Sessions of kind 0x40000 use the shared settings INI even there.
   SettingsSession* shared = Session(printer_, kKindUserInterface | kKindNoUserIni);
   ASSERT_NE(nullptr, shared);

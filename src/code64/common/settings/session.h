@@ -96,6 +96,7 @@ struct SessionWorkArea {
   void* fontSubstList;  // the font table taken from the record by SetFontSubstList (owned)
   uint32_t fontSubstTaken;
   void* uiState;
+  char16_t installerIniPath[260];
   // Printer identity, file locations and locale defaults.
   char16_t resolvedPrinterName[261];
   char16_t driverDir[260];  // also receives the resource-library path

@@ -9,7 +9,6 @@
 
 namespace hlcs::core {
 
-#if HLCS_CORE_HAVE_FILES
 
 namespace {
 
@@ -134,18 +133,5 @@ int CopyDriverFileToPath(const char16_t* target, const char16_t* sourceName, int
   if (FileExists(source) && CompareFileTimes(source, target, compareMode) == 0) return ReplaceTarget(source, target);
   return 0;
 }
-
-#else  // TODO: the file service lands on main; until then no file is reachable.
-
-int FileExists(const char16_t*) { return 0; }
-int DeleteFileForce(const char16_t*) { return 0; }
-int CopyFileWithAttributes(const char16_t*, const char16_t*, int) { return 0; }
-int CompareFileTimes(const char16_t*, const char16_t*, int) { return 0; }
-int ReadFileBytes(HANDLE, void*, uint32_t) { return -1; }
-int CopyDriverFile(const char16_t*, const char16_t*, int, SettingsSession*) { return 0; }
-int CopyDriverFileTo(const char16_t*, const char16_t*, int, SettingsSession*) { return 0; }
-int CopyDriverFileToPath(const char16_t*, const char16_t*, int, SettingsSession*, int) { return 0; }
-
-#endif
 
 }  // namespace hlcs::core

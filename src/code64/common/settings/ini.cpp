@@ -52,7 +52,6 @@ bool SanitiseIniSection(const char16_t* section, char16_t* out, uint32_t size) {
   return true;
 }
 
-#if HLCS_CORE_HAVE_FILES
 
 int IniGetInt(const char16_t* section, const char16_t* key, int defaultValue, const char16_t* file) {
   SectionCopy name(section);
@@ -84,20 +83,6 @@ int IniWriteString(const char16_t* section, const char16_t* key, const char16_t*
   return ok ? 1 : 0;
 }
 
-#else  // TODO: the INI profile service lands on main; until then reads give the default.
-
-int IniGetInt(const char16_t*, const char16_t*, int defaultValue, const char16_t*) { return defaultValue; }
-uint32_t IniGetString(const char16_t*, const char16_t*, const char16_t* defaultValue, char16_t* buffer,
-                      uint32_t size, const char16_t*) {
-  if (!buffer || size == 0) return 0;
-  uint32_t n = 0;
-  while (defaultValue && defaultValue[n] && n + 1 < size) buffer[n] = defaultValue[n], ++n;
-  buffer[n] = 0;
-  return n;
-}
-int IniWriteString(const char16_t*, const char16_t*, const char16_t*, const char16_t*) { return 0; }
-
-#endif
 
 int GetLocaleCountryCode(const SettingsSession*) {
   WCHAR text[7] = {};

@@ -37,7 +37,6 @@ uint32_t SystemDriveFolder(char16_t* buffer, uint32_t size) {
 
 // RegistryDataFolder - HKLM "SOFTWARE\TALVO\HlcsDrv" "_HLCSDirectory" (type ignored), kept terminated.
 uint32_t RegistryDataFolder(char16_t* buffer, uint32_t size) {
-#if HLCS_CORE_HAVE_REGISTRY
   if (size < 2) return 0;
   HKEY key = nullptr;
   if (RegOpenKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TALVO\\HlcsDrv", &key) != ERROR_SUCCESS) return 0;
@@ -50,9 +49,6 @@ uint32_t RegistryDataFolder(char16_t* buffer, uint32_t size) {
   }
   buffer[bytes / sizeof(char16_t)] = 0;
   return static_cast<uint32_t>(WideLength(buffer));
-#else
-  return 0;  // TODO: the registry service lands on main; until then no registry value is read.
-#endif
 }
 
 // DataFolderChain - client value (connections only), registry value, system drive: the first that answers.
@@ -73,13 +69,8 @@ uint32_t DataFolderChain(char16_t* buffer, uint32_t size, HANDLE printer, bool c
 // ProfileDirectory - GetUserProfileDirectoryW of the thread's (or the process's) token, through UserEnv.dll.
 bool ProfileDirectory(char16_t* buffer, uint32_t size) {
   using ProfileFn = BOOL(WINAPI*)(HANDLE, LPWSTR, LPDWORD);
-#if HLCS_CORE_HAVE_MODULES
   HMODULE userenv = LoadLibraryW(u"UserEnv.dll");
   ProfileFn fn = userenv ? reinterpret_cast<ProfileFn>(GetProcAddress(userenv, "GetUserProfileDirectoryW")) : nullptr;
-#else
-  HMODULE userenv = nullptr;  // TODO: module loading lands on main; until then the layer is called directly.
-  ProfileFn fn = &GetUserProfileDirectoryW;
-#endif
   HANDLE token = nullptr;
   bool ok = false;
   if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) ||
@@ -88,11 +79,7 @@ bool ProfileDirectory(char16_t* buffer, uint32_t size) {
     ok = fn && fn(token, buffer, &chars) && buffer[0];
     CloseHandle(token);
   }
-#if HLCS_CORE_HAVE_MODULES
   if (userenv) FreeLibrary(userenv);
-#else
-  (void)userenv;
-#endif
   if (!ok && size) buffer[0] = 0;
   return ok;
 }
@@ -156,12 +143,8 @@ int ClientFolder(HANDLE printer, const char16_t* valueName, char16_t* buffer, ui
     }
     size_t n = WideLength(folder);
     if (n + 47 >= 260) return 0;
-#if HLCS_CORE_HAVE_FILES
     // The folder must exist (taken as a name, never as a search pattern).
     if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) return 0;
-#else
-    return 0;  // TODO: the file service lands on main; until then no client folder can be checked.
-#endif
     if (!JoinTexts(folder, 260, folder, folder[n - 1] == u'\\' ? u"" : u"\\", kFolderName)) return 0;
   }
   // A folder that does not fit the caller's buffer is no answer: never a partial or stale path.

@@ -51,16 +51,12 @@ int ProbeLibraryIn(const char16_t* directory) {
   if (dir == 0 || dir + name > 260) return 0;
   std::memcpy(path, directory, dir * sizeof(char16_t));
   std::memcpy(path + dir, kProbeLibrary, name * sizeof(char16_t));
-#if HLCS_CORE_HAVE_MODULES
   HMODULE module = LoadLibraryW(path);
   if (!module) return 0;
   int answer = 0;
   if (auto probe = reinterpret_cast<int (*)()>(GetProcAddress(module, kProbeEntry))) answer = probe() == 1;
   FreeLibrary(module);
   return answer;
-#else
-  return 0;  // TODO: module loading lands on main; until then the probe is never found.
-#endif
 }
 
 // Releases what the administrator test holds, on every way out.

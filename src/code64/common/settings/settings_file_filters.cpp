@@ -1,6 +1,7 @@
 // Filters that decide whether an installer-supplied settings file applies to this printer and driver:
 // the [disable] and [condition] sections and the watermark rule; and the copy of those sections.
 #include <cstring>
+#include <initializer_list>
 
 #include "base/memory.h"
 #include "settings/files.h"
@@ -183,14 +184,12 @@ void CopyConditionSections(const char16_t* target, const char16_t* source, uint3
   if (!target || !source || !s || !FileExists(source)) return;
   auto* buffer = static_cast<char16_t*>(AllocZero(kSectionBufferChars * sizeof(char16_t)));
   if (!buffer) return;
-#if HLCS_CORE_HAVE_FILES
   for (const char16_t* section : {u"condition", u"disable"}) {
     IniWriteString(section, nullptr, nullptr, target);
     std::memset(buffer, 0, kSectionBufferChars * sizeof(char16_t));
     if (GetPrivateProfileSectionW(section, buffer, kSectionBufferChars, source) && buffer[0])
       WritePrivateProfileSectionW(section, buffer, target);
   }
-#endif
   // TODO: the settings-file restore and save (RestoreSettingsFile / SaveSettingsFile with flags | 0x2000)
   // inside a history push and pop (PushSettingsHistory / PopSettingsHistory) come with the settings-file work.
   (void)flags;

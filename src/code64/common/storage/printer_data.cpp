@@ -56,18 +56,12 @@ int GetHelpFileName(char16_t* buffer, uint32_t size, const SettingsSession* s) {
 
 int ReadHklmValue(const char16_t* key, const char16_t* valueName, void* buffer, uint32_t size) {
   if (!key || !buffer) return 0;
-#if HLCS_CORE_HAVE_REGISTRY
   HKEY h = nullptr;
   if (RegOpenKeyW(HKEY_LOCAL_MACHINE, key, &h) != ERROR_SUCCESS) return 0;
   DWORD bytes = size;
   LONG rc = RegQueryValueExW(h, valueName, nullptr, nullptr, static_cast<LPBYTE>(buffer), &bytes);
   RegCloseKey(h);
   return rc == ERROR_SUCCESS;
-#else
-  (void)valueName;
-  (void)size;
-  return 0;  // TODO: the registry service lands on main; until then no value is read.
-#endif
 }
 
 int IsCompanionToolInstalled(int selector, const SettingsSession*) {

@@ -130,7 +130,6 @@ TEST_F(PrinterInfoTest, TerminalServerWithoutHandleOrOnOlderSystemsAsksTheSuite)
 }
 
 TEST_F(PrinterInfoTest, TerminalServerProbeBesideTheDriver) {
-  if (!HLCS_CORE_HAVE_MODULES) GTEST_SKIP() << "module loading not in this build yet";
   HlcsSetMachineValue("terminal_server", "1");
   EXPECT_EQ(1, IsTerminalServerDriver(printer_));
   HlcsSetMachineValue("terminal_server", "0");
@@ -148,7 +147,7 @@ TEST_F(PrinterInfoTest, TerminalServerProbeBesideTheDriver) {
 TEST_F(PrinterInfoTest, TheFirstCachedTerminalServerAnswerDecidesForTheProcess) {
   HlcsSetMachineValue("terminal_server", "1");
   int first = IsTerminalServerDriverCached(printer_, nullptr);
-  EXPECT_EQ(HLCS_CORE_HAVE_MODULES ? 1 : 0, first);
+  EXPECT_EQ(1, first);
   HlcsSetMachineValue("terminal_server", first ? "0" : "1");
   std::remove(root_.Host("c/Windows/System32/spool/drivers/x64/3/TV00C150.dll").c_str());
   EXPECT_EQ(first, IsTerminalServerCached(nullptr));

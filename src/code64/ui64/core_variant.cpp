@@ -121,10 +121,35 @@ const char16_t* GetInstallerIniPath(SettingsSession* s) {
   return out;
 }
 
-// TODO: the INI profile functions come with the file and INI utilities; until then never set.
-int IsDrvInstSet(const char16_t*, const char16_t*) { return 0; }
-// TODO: written with WritePrivateProfileStringW and its flush once the INI utilities land.
-int SetDrvInstSet(const char16_t*, const char16_t*, int) { return 1; }
+namespace {
+// IniSection - a section name with "[" and "]" replaced by ",", as every INI section of the driver.
+std::u16string IniSection(const char16_t* section) {
+  std::u16string out(section ? section : u"");
+  for (char16_t& c : out)
+    if (c == u'[' || c == u']') c = u',';
+  return out;
+}
+}  // namespace
+
+int IsDrvInstSet(const char16_t* iniPath, const char16_t* section) {
+  if (!iniPath || !section) return 0;
+  std::u16string name = IniSection(section);
+  return GetPrivateProfileIntW(reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(u"DrvInstSet"), 0,
+                               reinterpret_cast<LPCWSTR>(iniPath)) != 0
+             ? 1
+             : 0;
+}
+
+int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value) {
+  if (!iniPath || !section) return 1;
+  std::u16string name = IniSection(section);
+  char16_t text[16];
+  hlcs_snwprintf(reinterpret_cast<LPWSTR>(text), 16, reinterpret_cast<LPCWSTR>(u"%d"), value);
+  WritePrivateProfileStringW(reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(u"DrvInstSet"),
+                             reinterpret_cast<LPCWSTR>(text), reinterpret_cast<LPCWSTR>(iniPath));
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, reinterpret_cast<LPCWSTR>(iniPath));  // flush
+  return 1;
+}
 
 int LoadJobInfoField(HANDLE printer, SettingsSession* s, SettingRow* row) {
   if (!s || !row || !row->desc->name) return 0;

@@ -210,10 +210,10 @@ const char16_t* GetModelIniPath(SettingsSession* s) {
   char16_t* path = s->work->modelIniPath;
   const char16_t* name = s->modelInfo->Text(51);
   if (name && name[0] && name[1] == u':') {
-    CopyTextBounded(path, kNameChars, name);
+    CopyTextBounded(path, 260, name);
     return path;
   }
-  JoinTexts(path, kNameChars, GetDriverDir(s), name);
+  JoinTexts(path, 260, GetDriverDir(s), name);
   return path;
 }
 

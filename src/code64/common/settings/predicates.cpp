@@ -134,4 +134,24 @@ int IsEuropeanLanguage(const SettingsSession* s) {
   return lang >= 2 && lang <= 15 ? 1 : 0;
 }
 
+void LoadDriverId(SettingsSession* s) {
+  if (!s || !s->work) return;
+  const char16_t* ini = s->work->modelIniPath;
+  int32_t id = 0;
+  if (ini[0] && ini[1] == u':') {
+    // The section is the driver's name with "[" and "]" stored as ",".
+    char16_t section[32];
+    int n = 0;
+    for (; n < 31 && s->work->driverName[n]; ++n) {
+      char16_t c = s->work->driverName[n];
+      section[n] = (c == u'[' || c == u']') ? u',' : c;
+    }
+    section[n] = 0;
+    id = static_cast<int32_t>(GetPrivateProfileIntW(reinterpret_cast<LPCWSTR>(section),
+                                                    reinterpret_cast<LPCWSTR>(u"DriverID"), 0,
+                                                    reinterpret_cast<LPCWSTR>(ini)));
+  }
+  SetSetting(s, 684, static_cast<uint32_t>(id));
+}
+
 }  // namespace hlcs::core

@@ -15,10 +15,6 @@
 #define LOAD_LIBRARY_AS_IMAGE_RESOURCE 0x00000020
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 
-#ifndef ERROR_BAD_EXE_FORMAT
-#define ERROR_BAD_EXE_FORMAT 193L
-#endif
-
 typedef BOOL(WINAPI* PDLL_ENTRY)(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 // A path with a folder is mapped into the system root; a bare name is first matched

@@ -115,6 +115,14 @@ TEST_F(SessionCacheTest, ReuseRulesOfFlagsHandlesKindsAndNames) {
                                              nullptr);
   EXPECT_NE(f, e);
   DestroySettingsSession(f, 5);
+  EXPECT_EQ(Open(1, kKindApplication), e);
+  DestroySettingsSession(e, 5);
+  // A name longer than the kept 260 characters still finds its session.
+  std::u16string longName(300, u'p');
+  SettingsSession* g = Open(1, kKindApplication, kFlagReuseAnyFlags, longName.c_str());
+  CloseSettingsSession(g);
+  EXPECT_EQ(Open(1, kKindApplication, kFlagReuseAnyFlags, longName.c_str()), g);
+  DestroySettingsSession(g, 5);
 }
 
 TEST_F(SessionCacheTest, CapabilitySessionsHaveTheirOwnCache) {

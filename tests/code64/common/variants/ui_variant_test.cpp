@@ -163,3 +163,17 @@ TEST_F(UiVariantPrinter, WarningsAndTheInstallerIniPath) {
   EXPECT_EQ(ini.substr(ini.size() - 9), u"\\HLCS.ini");
   EXPECT_EQ(ini.substr(1, 2), u":\\");
 }
+
+TEST_F(UiVariantPrinter, DrvInstSetInTheInstallerIni) {
+  const char16_t* ini = hlcs::ui::GetInstallerIniPath(s_);
+  EXPECT_EQ(hlcs::ui::IsDrvInstSet(ini, u"Office [1]"), 0);  // missing
+  struct Case { int value, expect; } cases[] = {{5, 1}, {0, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(hlcs::ui::SetDrvInstSet(ini, u"Office [1]", c.value), 1);
+    EXPECT_EQ(hlcs::ui::IsDrvInstSet(ini, u"Office [1]"), c.expect) << c.value;
+  }
+  // The section's brackets are stored as commas.
+  EXPECT_EQ(GetPrivateProfileIntW(reinterpret_cast<LPCWSTR>(u"Office ,1,"), reinterpret_cast<LPCWSTR>(u"DrvInstSet"), 9,
+                                  reinterpret_cast<LPCWSTR>(ini)),
+            1u);
+}

@@ -36,6 +36,24 @@ TEST_F(IdentityTest, ConnectionNamesAreRebuiltFromTheServersPrinterDataOnVistaAn
   EXPECT_EQ(u"\\\\SRVLONGNAME\\Queue", Str(GetPrinterName(xp)));
 }
 
+TEST_F(IdentityTest, ACachedConnectionSessionIsFoundUnderItsConvertedName) {
+  HANDLE conn = AddConnection();
+  ASSERT_NE(nullptr, conn);
+  ASSERT_TRUE(SetDsString(conn, u"shortServerName", u"SRV"));
+  ASSERT_TRUE(SetDsString(conn, u"printerName", u"P1"));
+  HlcsSetTickCount(1000);
+  SettingsSession* first = CreateSettingsSession(conn, conn, 0, 4 | kFlagReuseAnyFlags, kKindApplication, 0,
+                                                 nullptr, nullptr);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(u"\\\\SRV\\P1", Str(first->work->printerName));
+  DestroySettingsSession(first, 0);  // parked
+  SettingsSession* again = CreateSettingsSession(conn, conn, 0, 4 | kFlagReuseAnyFlags, kKindApplication, 0,
+                                                 nullptr, nullptr);
+  EXPECT_EQ(first, again);
+  if (again) sessions_.push_back(again);
+  HlcsReleaseTickCount();
+}
+
 TEST_F(IdentityTest, ConnectionNameRewriteNeedsBothValuesAndRoom) {
   HANDLE conn = AddConnection();
   ASSERT_NE(nullptr, conn);

@@ -2,6 +2,7 @@
 // operating-system, terminal-server and administrator tests.
 #include "settings/printer_info.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "base/memory.h"
@@ -12,9 +13,10 @@
 namespace hlcs::core {
 namespace {
 
-// Process-wide answers: 0 not yet asked, 1 yes, 2 no. Written once by whichever thread asks first.
-int g_nt5 = 0;
-int g_terminalServer = 0;
+// Process-wide answers: 0 not yet asked, 1 yes, 2 no. Written with the same value by whichever
+// thread asks first; atomic only so that such a race is well defined.
+std::atomic<int> g_nt5{0};
+std::atomic<int> g_terminalServer{0};
 
 constexpr char16_t kProbeLibrary[] = u"TV00C150.dll";
 constexpr char kProbeEntry[] = "_IsTSE_WMICOM_HLCS_Printer_Driver";

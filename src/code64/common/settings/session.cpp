@@ -146,7 +146,6 @@ void FreeRecordLists(SettingsRecord* r, bool withInstalled) {
 // TODO: the model image comes with the model-image cache; until then modes 0-3 cannot open.
 const void* GetModelImage(SettingsSession*) { return nullptr; }
 
-
 void FreeSession(SettingsSession* s, int mode) {
   if (!s) return;
   SessionWorkArea* w = s->work;

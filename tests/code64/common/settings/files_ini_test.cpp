@@ -167,6 +167,10 @@ TEST_F(FilesTest, IniReadsOfMissingFilesAndRefusedSectionsGiveTheDefault) {
   for (auto& c : buf) c = u'#';
   EXPECT_EQ(7u, IniGetString(longSection.c_str(), u"k", u"default", buf, 8, ini.c_str()));
   EXPECT_EQ(u"default", Str(buf));
+  // A printer name of 260 characters still names its own section.
+  std::u16string longest = std::u16string(258, u'p') + u"[]";
+  EXPECT_EQ(1, IniWriteString(longest.c_str(), u"k", u"v", ini.c_str()));
+  EXPECT_EQ(1u, IniGetString((std::u16string(258, u'p') + u",,").c_str(), u"k", u"", buf, 8, ini.c_str()));
   // So does a section copy the heap refuses.
   ASSERT_TRUE(Write(ini, "[s]\r\nk=1\r\n"));
   HlcsFailAllocations(0, 1);

@@ -52,11 +52,13 @@ bool SectionName(const SettingsSession* s, char16_t* out) {
 
 // TransferDefaultSection - reads (load 1) or writes (load 0) the section through the settings-file section
 // code, which works on the session's printer name, then the two device-configuration ranges.
+// 1 when transferred, 0 when loading finds no section, -1 without buffers or a section name that fits.
 int TransferDefaultSection(SettingsSession* s, int load) {
   auto* section = static_cast<char16_t*>(AllocZero(261 * sizeof(char16_t)));
   auto* savedName = static_cast<char16_t*>(AllocZero(261 * sizeof(char16_t)));
-  int result = 0;
+  int result = -1;
   if (section && savedName && SectionName(s, section)) {
+    result = 0;
     const char16_t* ini = SettingsIniPath(s);
     bool present = true;
     if (load) {
@@ -91,13 +93,9 @@ void ValidateSettingRange(SettingsSession* s, uint32_t first, uint32_t last) {
   }
 }
 
-int LoadDefaultSection(SettingsSession* s) { return Usable(s) ? TransferDefaultSection(s, 1) : 0; }
+int LoadDefaultSection(SettingsSession* s) { return Usable(s) && TransferDefaultSection(s, 1) == 1 ? 1 : 0; }
 
-int SaveDefaultSection(SettingsSession* s) {
-  if (!Usable(s)) return 0;
-  TransferDefaultSection(s, 0);
-  return 1;
-}
+int SaveDefaultSection(SettingsSession* s) { return Usable(s) && TransferDefaultSection(s, 0) == 1 ? 1 : 0; }
 
 int RefreshLockedDefaults(SettingsSession* s) {
   if (!Usable(s)) return 0;

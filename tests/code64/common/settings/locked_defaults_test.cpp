@@ -7,7 +7,9 @@
 #include "base/memory.h"
 #include "hlcs/spooler_test.h"
 #include "session_fixture.h"
+#include "hlcs/platform_test.h"
 #include "settings/record_version.h"
+#include "settings/rule_modules.h"
 
 using namespace hlcs::core;
 
@@ -83,4 +85,38 @@ TEST_F(LockedDefaults, TheSectionCountsWhenItNamesTheMachine) {
   EXPECT_EQ(LoadDefaultSection(s), 0);  // an empty value is no section
   EXPECT_EQ(SaveDefaultSection(s), 1);
   EXPECT_EQ(LoadDefaultSection(nullptr), 0);
+  // A section name that would not fit 261 characters is neither read nor written.
+  std::u16string longName(250, u'P');
+  lstrcpyW(s->work->printerName, longName.c_str());
+  ASSERT_TRUE(WritePrivateProfileStringW((longName + u".DefaultSection").c_str(), u"pdmMachineID", u"3",
+                                         s->work->settingsIniPath));
+  EXPECT_EQ(LoadDefaultSection(s), 0);
+  EXPECT_EQ(SaveDefaultSection(s), 0);
+}
+
+TEST_F(LockedDefaults, WithoutMemoryNothingChanges) {
+  SettingsSession* s = session_.get();
+  s->work->defaults->bytes[kOffMachineId] = 4;
+  HlcsFailAllocations(0, 1);
+  EXPECT_EQ(RefreshLockedDefaults(s), 0);
+  HlcsFailAllocations(0, 0);
+  EXPECT_EQ(s->work->defaults->bytes[kOffMachineId], 4);
+  EXPECT_TRUE(StoredDefaults().empty());  // nothing written
+  HlcsFailAllocations(0, 1);
+  EXPECT_EQ(SaveDefaultSection(s), 0);  // its buffers refused
+  HlcsFailAllocations(0, 0);
+}
+
+TEST(RuleModuleList, AFailedAllocationLeavesNoListAndSilentWalks) {
+  hlcs::test::TempSysRoot root;
+  HlcsFailAllocations(0, 0);
+  hlcs::test::RecordSession s;
+  FreeRuleModules(s.get());
+  HlcsFailAllocations(1, 1);  // the list itself is allocated, its rows are refused
+  InitRuleModules(s.get());
+  HlcsFailAllocations(0, 0);
+  EXPECT_EQ(s->work->ruleModules, nullptr);
+  EXPECT_EQ(NotifyModules(s.get(), 11, nullptr), 0);
+  EXPECT_EQ(SendModuleCommand(s.get(), 124), 0);
+  PurgeSessionCache(1);
 }

@@ -8,6 +8,8 @@
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/fixed_fields.h"
+#include "settings/predicates.h"
+#include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "win/windows.h"
 
@@ -203,11 +205,28 @@ int ReadServerUserCode(SettingsSession* s) {
   return 1;
 }
 
+void RunControlCommand(SettingsSession* s, uint16_t code) {
+  if (!s || !s->work) return;
+  switch (code) {
+    case 1:  // papers applied, zoom reset or limited
+    case 3:  // the custom-size slot of dmPaperSize
+    case 4:  // the custom-size slot of pdmOutPaperSize
+      SyncPaperSettings(s, code);
+      break;
+    case 2:
+      s->work->pendingRefresh |= 0x10000000u;
+      break;
+    default:
+      SendModuleCommand(s, code);
+      break;
+  }
+}
+
 const CoreVariant kCoreVariant = {
     Library::UserInterface, false, SelectDisplayName, nullptr, AfterDeviceSettingsLoaded, &g_noUserIni,
     ApplyApplicationSettingsBlock, GetDriverHelpLanguageId, GetPrinterSectionName, GetInstallerIniPath,
     IsDrvInstSet, SetDrvInstSet, LoadJobInfoFields, LoadJobInfoField, SetFontSubstList, ShowWarningWithText,
     ShowWarningByIdAlt, SaveQualitySetByIndex, JobCodeOpenIfEnabled, JobCodeReadIfEnabled, JobCodeStoreIfEnabled,
-    JobCodeCloseIfEnabled, ReadServerUserCode};
+    JobCodeCloseIfEnabled, ReadServerUserCode, RunControlCommand};
 
 }  // namespace hlcs::ui

@@ -29,5 +29,8 @@ int JobCodeReadIfEnabled(core::SettingsSession* s, uint32_t mask);
 int JobCodeStoreIfEnabled(core::SettingsSession* s, uint32_t mask);
 int JobCodeCloseIfEnabled(core::SettingsSession* s);
 int ReadServerUserCode(core::SettingsSession* s);
+// RunControlCommand - codes 1, 3 and 4 bring the paper settings in step, 2 asks for a refresh,
+// any other code goes to the rule modules' command handlers.
+void RunControlCommand(core::SettingsSession* s, uint16_t code);
 
 }  // namespace hlcs::ui

@@ -42,8 +42,6 @@ int IsPrintTypeLocked(const SettingsSession* s) { return Bit(s, 10424); }
 int IsResolutionLocked(const SettingsSession* s) { return Bit(s, 10425); }
 int IsColorLocked(const SettingsSession* s) { return Bit(s, 10426); }
 
-intptr_t SendModuleEvent(const SettingsSession*, int, intptr_t answer) { return answer; }
-
 int IsInchPaperFamily(const SettingsSession* s) {
   int r = GetSetting(s, 242) != 0 && GetSetting(s, 172) != 0;
   return GetSetting(s, 365) == 1 ? !r : r;

@@ -34,8 +34,7 @@ int IsEuropeanLanguage(const SettingsSession* s);
 // LoadDriverId - pdmDriverID from "DriverID" in the driver's section of the model INI (absolute paths only).
 void LoadDriverId(SettingsSession* s);
 
-// The rule modules' answer to an event (starting from the given answer).
-// TODO: the rule-module table answers events; until then the starting answer comes back.
+// SendModuleEvent - the rule modules' answer to an event whose parameter is one answer word (starting from answer).
 intptr_t SendModuleEvent(const SettingsSession* s, int event, intptr_t answer);
 
 }  // namespace hlcs::core

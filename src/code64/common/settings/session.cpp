@@ -3,9 +3,11 @@
 
 #include "base/memory.h"
 #include "settings/identity.h"
+#include "settings/rule_modules.h"
 #include "settings/session_internal.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
+#include "storage/display_strings.h"
 
 namespace hlcs::core {
 
@@ -155,14 +157,15 @@ void FreeSession(SettingsSession* s, int mode) {
     FreeMem(w->defaults);
   }
   if (mode == 0 || mode == 4 || mode == 5) FreeRecordLists(s->record, true);
-  // TODO: resource libraries and the condition stack are released here once they exist.
+  if (w) FreeRuleModules(s);
+  FreeResourceDlls(s);
+  // TODO: the condition stack is released here once it exists.
   FreeMem(s->rows);
   if (s->pagesCopied) FreePages(s->pages);
   FreeMem(s->modelInfo);
   FreeMem(s->record);
   if (w) {
     for (auto* h : w->history) FreeMem(h);
-    // TODO: the rule-module list is released (event 2) once the rule-module table exists.
     FreeMem(w->fontSubstList);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);
@@ -286,7 +289,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
   w->changeWord = 0;
   w->saved = AllocRecord();
   w->defaults = AllocRecord();
-  // TODO: the rule-module list (event 1) is built here once the rule-module table exists.
+  InitRuleModules(s);
 
   if (w->openMode <= 3) {
     s->modelImage = GetModelImage(s);

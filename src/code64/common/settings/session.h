@@ -81,7 +81,7 @@ struct SessionWorkArea {
   uint32_t useMutex;
   uint32_t adminCheck;
   uint32_t kind;
-  void* ruleModules;  // TODO: the rule-module list comes with the rule-module table
+  void* ruleModules;  // RuleModuleList (settings/rule_modules.h)
   void* presetBlob;
   uint32_t modelFeatureMask;
   uint32_t connectionState;  // 0 unknown, 1 connection, 2 local

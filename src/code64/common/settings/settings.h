@@ -72,8 +72,9 @@ uint32_t GetLoadResult(const SettingsSession* s);
 // Hooks of later parts that value-code selection and display strings need.
 // IsLandscapeSheet - the finishing rules' landscape-sheet test.
 int IsLandscapeSheet(const SettingsSession* s);
-// LoadDisplayString - a display text by resource id into buf (cch characters); its length.
-int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buf, int cch);
+// LoadDisplayString - a display text by resource id into buf (cch characters), completed by its annotation
+// when annotate is set; its length. The buffer is empty when the resource library or the string is missing.
+int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buf, int cch, int annotate = 0);
 
 // Text conversions between the system code page and UTF-16, bounded by the destination size.
 // AnsiToWide returns the characters written (terminated); WideToAnsi the bytes written (terminated when room).

@@ -39,12 +39,6 @@ int WideToAnsi(const char16_t* src, char* dst, int dstBytes) {
   return n;
 }
 
-// TODO: display strings come from the resource library with the display-string work; until then none.
-int LoadDisplayString(const SettingsSession*, uint32_t, char16_t* buf, int cch) {
-  if (buf && cch > 0) buf[0] = 0;
-  return 0;
-}
-
 // TODO: the landscape-sheet test comes with the finishing-position rules; until then never landscape.
 int IsLandscapeSheet(const SettingsSession*) { return 0; }
 

@@ -39,6 +39,8 @@ struct CoreVariant {
   int (*jobCodeStoreIfEnabled)(SettingsSession* s, uint32_t mask);
   int (*jobCodeCloseIfEnabled)(SettingsSession* s);
   int (*readServerUserCode)(SettingsSession* s);
+  // The property-sheet engine's after-change command of an Action pair aimed at wdmBuiltInFunc (1018).
+  void (*runControlCommand)(SettingsSession* s, uint16_t code);
 };
 
 // The variant in force for this library (the core's own until CoreProcessAttach names one).

@@ -1,10 +1,13 @@
 // hlcsui's services to the core: display-name selection, help-file language, application block, font list.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "../settings/session_fixture.h"
 #include "base/memory.h"
 #include "hlcs/spooler_test.h"
 #include "hlcs/user_test.h"
+#include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
 // The services live in the deliverable; this test program compiles its own copy of them.
@@ -176,4 +179,35 @@ TEST_F(UiVariantPrinter, DrvInstSetInTheInstallerIni) {
   EXPECT_EQ(GetPrivateProfileIntW(reinterpret_cast<LPCWSTR>(u"Office ,1,"), reinterpret_cast<LPCWSTR>(u"DrvInstSet"), 9,
                                   reinterpret_cast<LPCWSTR>(ini)),
             1u);
+}
+
+TEST_F(UiVariant, ControlCommandsSyncPapersRefreshOrReachTheModules) {
+  hlcs::test::RecordSession s(kKindUserInterface);
+  EXPECT_EQ(hlcs::ui::kCoreVariant.runControlCommand, &hlcs::ui::RunControlCommand);
+  hlcs::ui::RunControlCommand(nullptr, 2);  // nothing happens
+
+  hlcs::ui::RunControlCommand(s.get(), 2);
+  EXPECT_EQ(s->work->pendingRefresh, 0x10000000u);
+
+  // Code 1: an output paper fitted to the standard paper limits both zoom settings.
+  SetSetting(s.get(), 46, 1025);
+  SetSetting(s.get(), 41, 4000);
+  SetSetting(s.get(), 48, 2000);
+  SetSetting(s.get(), 40, 6000);
+  SetSetting(s.get(), 47, 4000);
+  hlcs::ui::RunControlCommand(s.get(), 1);
+  EXPECT_EQ(GetSettingCode(s.get(), 89), 50u);
+  EXPECT_EQ(GetSettingCode(s.get(), 90), 50u);
+
+  // Other codes go to the module rows in order until one takes the command.
+  static std::vector<int> seen;
+  seen.clear();
+  auto* list = static_cast<RuleModuleList*>(s->work->ruleModules);
+  list->rows[1].command = [](SettingsSession*, uint16_t code, void*) { seen.push_back(1); return code == 901 ? 0 : 1; };
+  list->rows[9].command = [](SettingsSession*, uint16_t code, void*) { seen.push_back(9); return code == 901 ? 1 : 0; };
+  hlcs::ui::RunControlCommand(s.get(), 901);
+  EXPECT_EQ(seen, (std::vector<int>{1, 9}));
+  seen.clear();
+  hlcs::ui::RunControlCommand(s.get(), 327);
+  EXPECT_EQ(seen, (std::vector<int>{1}));
 }

@@ -1,0 +1,90 @@
+// Record versions and their upgrade by the model's conversion rule; the system-path variables of stored paths.
+#include "settings/record_version.h"
+
+#include "settings/record.h"
+#include "settings/settings.h"
+#include "settings/symbols.h"
+#include "win/kernel.h"
+#include "win/windows.h"
+
+namespace hlcs::core {
+
+namespace {
+
+constexpr uint32_t kConvertVersionId = 1020;  // wdmConvertVersion
+
+// TODO: the model's rule bound to a key runs with the condition evaluation; until then no rule runs.
+int RunModelRule(SettingsSession*, int) { return 0; }
+
+}  // namespace
+
+int CompareVersionNumbers(uint32_t a, uint32_t b) {
+  uint32_t majorA = a / 100, majorB = b / 100;
+  if (majorA <= 2 && majorB <= 2) return 2;
+  if (majorA == majorB) return a % 100 < b % 100 ? 1 : 0;
+  return majorA > majorB ? 0 : 2;
+}
+
+int CheckRecordVersion(const SettingsRecord* record) {
+  if (!record) return -1;
+  return CompareVersionNumbers(LoadU32(record, kOffRecordVersion), kModelRecordVersion);
+}
+
+int UpgradeRecordIfOld(const SettingsRecord* record, SettingsSession* s) {
+  if (!s || CheckRecordVersion(record) != 1) return 0;
+  int result = RunConvertDevmodeRule(LoadU32(record, kOffRecordVersion), kModelRecordVersion, s);
+  if (s->record) StoreU32(s->record, kOffRecordVersion, kModelRecordVersion);
+  return result;
+}
+
+int RunConvertDevmodeRule(uint32_t oldVersion, uint32_t newVersion, SettingsSession* s) {
+  const KeyName* key = FindKeyEntryByName("KPD_ConvertDevmode");
+  if (!s || !key || key->key == 0) return 0;
+  for (uint32_t v = oldVersion + 1; v <= newVersion; ++v) {
+    SetSetting(s, kConvertVersionId, v);
+    RunModelRule(s, key->key);
+    if (GetSetting(s, kConvertVersionId) >= newVersion) break;
+  }
+  return 1;
+}
+
+int ExpandSystemPathVars(char16_t* path, int capacity, const SettingsSession*) {
+  if (!path) return 0;
+  if (path[0] && path[1] == u':') return 1;
+  const int length = lstrlenW(path);
+  static constexpr char16_t kDrive[] = u"%SYSTEMDRIVE%";
+  static constexpr char16_t kRoot[] = u"%SYSTEMROOT%";
+  constexpr int kDriveLen = 13, kRootLen = 12;
+  if (length >= 260 || capacity <= 0) return 0;
+  char16_t rest[260];
+  char16_t dir[MAX_PATH];
+  if (hlcs_wcsnicmp(path, kDrive, kDriveLen) == 0) {
+    lstrcpynW(rest, path + kDriveLen, 260);
+    int restLen = lstrlenW(rest);
+    UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || static_cast<int>(n) >= capacity || capacity < restLen + 4) {
+      path[0] = 0;
+      return 0;
+    }
+    dir[3] = 0;  // the drive root keeps its own backslash
+    lstrcpyW(path, dir);
+    lstrcatW(path, rest);
+    return path[0] != 0;
+  }
+  if (hlcs_wcsnicmp(path, kRoot, kRootLen) == 0) {
+    lstrcpynW(rest, path + kRootLen, 260);
+    int restLen = lstrlenW(rest);
+    UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || static_cast<int>(n) + 1 + restLen >= capacity) {
+      path[0] = 0;
+      return 0;
+    }
+    lstrcpyW(path, dir);
+    lstrcatW(path, u"\\");
+    lstrcatW(path, rest);
+    return path[0] != 0;
+  }
+  return 0;
+}
+
+}  // namespace hlcs::core

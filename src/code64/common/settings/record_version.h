@@ -1,0 +1,36 @@
+// The private part's record version and its upgrade, the locked default record and the system-path variables.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/session.h"
+
+namespace hlcs::core {
+
+// The record version of this model family (major 3, minor 22).
+constexpr uint32_t kModelRecordVersion = 322;
+
+// CompareVersionNumbers - 0 usable, 1 older and upgradable, 2 incompatible (a: the record's, b: the model's).
+int CompareVersionNumbers(uint32_t a, uint32_t b);
+// CheckRecordVersion - -1 without a record, else the record version compared with the model's.
+int CheckRecordVersion(const SettingsRecord* record);
+// UpgradeRecordIfOld - converts an older current record step by step and stamps the model's version.
+// The session's current record must be the record passed. 0 when no upgrade is due.
+int UpgradeRecordIfOld(const SettingsRecord* record, SettingsSession* s);
+// RunConvertDevmodeRule - runs the model's conversion rule once per minor version; 0 when the model has none.
+int RunConvertDevmodeRule(uint32_t oldVersion, uint32_t newVersion, SettingsSession* s);
+
+// RefreshLockedDefaults - rebuilds the locked default record from the INI section or printer data and writes
+// it back to both; the current record is left as it was. 0 when the scratch copy cannot be allocated.
+int RefreshLockedDefaults(SettingsSession* s);
+// LoadDefaultSection - 1 when the printer's ".DefaultSection" exists and was read into the current record.
+int LoadDefaultSection(SettingsSession* s);
+// SaveDefaultSection - writes the current record into the printer's ".DefaultSection"; 0 without buffers.
+int SaveDefaultSection(SettingsSession* s);
+// ValidateSettingRange - validates each setting of first..last that has a row.
+void ValidateSettingRange(SettingsSession* s, uint32_t first, uint32_t last);
+
+// ExpandSystemPathVars - replaces a leading %SYSTEMDRIVE% or %SYSTEMROOT%; non-zero when the path is usable.
+int ExpandSystemPathVars(char16_t* path, int capacity, const SettingsSession* s);
+
+}  // namespace hlcs::core

@@ -1,0 +1,119 @@
+// The session's option-rule module list and its walks, the build and model feature tests.
+#include "settings/rule_modules.h"
+
+#include <cstring>
+
+#include "base/memory.h"
+
+namespace hlcs::core {
+
+namespace {
+
+int NoModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
+int NoModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
+
+// TODO: the rule-module table brings the watermark, colour-matching, paper-inch, chapter, control,
+// administrator-lock and separation-sheet handlers; until then every row answers nothing.
+const RuleModule kRuleModules[10] = {
+    {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
+    {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
+    {8, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
+    {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
+    {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
+};
+
+// The build features of all three libraries: 7, 23 and 37.
+constexpr uint32_t kBuildFeatures[4] = {0x00800080, 0x00000020, 0, 0};
+
+RuleModuleList* ListOf(const SettingsSession* s) {
+  return s && s->work ? static_cast<RuleModuleList*>(s->work->ruleModules) : nullptr;
+}
+
+void FreeList(RuleModuleList* list) {
+  if (!list) return;
+  if (list->rows)
+    for (int i = 0; i < list->count; ++i) FreeMem(list->rows[i].data);
+  FreeMem(list->rows);
+  FreeMem(list);
+}
+
+}  // namespace
+
+const RuleModule* GetRuleModuleTable(int* count) {
+  if (count) *count = 10;
+  return kRuleModules;
+}
+
+void InitRuleModules(SettingsSession* s) {
+  if (!s || !s->work || s->work->ruleModules) return;
+  // TODO: the chapter module's list buffer and the preset cache are cleared here once they exist.
+  auto* list = static_cast<RuleModuleList*>(AllocZero(sizeof(RuleModuleList)));
+  if (!list) return;
+  int count = 0;
+  const RuleModule* table = GetRuleModuleTable(&count);
+  list->rows = static_cast<RuleModule*>(AllocZero(sizeof(RuleModule) * static_cast<size_t>(count)));
+  if (!list->rows) {
+    FreeMem(list);
+    return;
+  }
+  std::memcpy(list->rows, table, sizeof(RuleModule) * static_cast<size_t>(count));
+  list->count = count;
+  for (int i = 0; i < count; ++i) {
+    list->rows[i].data = nullptr;
+    if (list->rows[i].dataSize == 0) continue;
+    list->rows[i].data = AllocZero(list->rows[i].dataSize);
+    if (!list->rows[i].data) {
+      FreeList(list);
+      return;
+    }
+  }
+  s->work->ruleModules = list;
+  NotifyModules(s, 1, nullptr);
+}
+
+void FreeRuleModules(SettingsSession* s) {
+  RuleModuleList* list = ListOf(s);
+  // TODO: the chapter module's list buffer and the preset cache are freed here once they exist.
+  if (!list) return;
+  NotifyModules(s, 2, nullptr);
+  FreeList(list);
+  s->work->ruleModules = nullptr;
+}
+
+int NotifyModules(SettingsSession* s, int event, void* parameter) {
+  RuleModuleList* list = ListOf(s);
+  if (!list || !list->rows) return 0;
+  for (int i = 0; i < list->count; ++i) {
+    const RuleModule& row = list->rows[i];
+    if (row.event && row.event(s, event, parameter, row.data)) break;
+  }
+  return list->count;
+}
+
+int SendModuleCommand(SettingsSession* s, uint16_t command) {
+  RuleModuleList* list = ListOf(s);
+  if (!list || !list->rows) return 0;
+  for (int i = 0; i < list->count; ++i) {
+    const RuleModule& row = list->rows[i];
+    if (row.command && row.command(s, command, row.data)) break;
+  }
+  return list->count;
+}
+
+// SendModuleEvent - raises an event whose parameter is one answer word, starting from the given answer.
+intptr_t SendModuleEvent(const SettingsSession* s, int event, intptr_t answer) {
+  intptr_t word = answer;
+  NotifyModules(const_cast<SettingsSession*>(s), event, &word);
+  return word;
+}
+
+int IsBuildFeature(int n) {
+  if (n < 0 || n >= 128) return 0;
+  return (kBuildFeatures[n / 32] >> (n % 32)) & 1;
+}
+
+int IsModelFeature(const SettingsSession* s, uint32_t mask) {
+  return s && s->work && (s->work->modelFeatureMask & mask) ? 1 : 0;
+}
+
+}  // namespace hlcs::core

@@ -1,0 +1,38 @@
+// Display strings from the resource library, their live annotations, fixed-point formatting and bitmap files.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/session.h"
+
+namespace hlcs::core {
+
+// The parameter of rule-module event 16: a display string the modules fill (colour-profile names).
+struct DisplayStringRequest {
+  uint16_t stringId;
+  char16_t* buffer;
+  int capacity;  // characters of buffer
+};
+
+// LoadResourceDll - the session's resource library, loaded on first use; null when it cannot be loaded
+// (the next call tries again).
+HMODULE LoadResourceDll(const SettingsSession* s);
+// FreeResourceDlls - frees both resource modules of the session and clears the slots.
+void FreeResourceDlls(SettingsSession* s);
+// AnnotateDisplayString - completes a loaded string by the annotation table (live names, sizes, units).
+void AnnotateDisplayString(const SettingsSession* s, uint32_t id, char16_t* buffer, int capacity);
+// FormatFixedPoint - value / divisor with as many decimals as the divisor has powers of ten (1 to 4);
+// a decimal comma for European languages. The buffer holds at least 32 characters.
+void FormatFixedPoint(char16_t* buffer, int32_t divisor, int32_t value, const SettingsSession* s);
+// UseCommaDecimal - "." becomes "," from the end of the text back to its last "(" (or the whole text).
+void UseCommaDecimal(char16_t* text);
+// OpenBitmapFile - 1 with the file left open in *file when it is a bitmap with a 40-byte info header;
+// else 0 (the file closed again; INVALID_HANDLE_VALUE when it could not be opened).
+int OpenBitmapFile(const char16_t* path, HANDLE* file);
+
+// GetPaperSizeLimits - the custom-size maximum and minimum (1/1200 inch, moved inward to whole display units)
+// of a tray and orientation; the length pair when length is non-zero. 0 when no row fits.
+int GetPaperSizeLimits(const SettingsSession* s, int tray, int orientation, uint32_t* maximum, uint32_t* minimum,
+                       int length);
+
+}  // namespace hlcs::core

@@ -1,0 +1,52 @@
+// Custom-size limits by tray and orientation, moved inward to whole display units.
+#include "settings/settings.h"
+#include "storage/display_strings.h"
+
+namespace hlcs::core {
+
+namespace {
+
+struct PaperInchLimitRow {
+  int16_t kind;
+  int16_t tray;
+  int16_t orientation;
+  int32_t limits[8];  // mm: length max, min, width max, min; inch: the same
+};
+
+constexpr PaperInchLimitRow kPaperInchLimits[] = {
+#define PAPER_LIMIT(kind, tray, orient, a, b, c, d, e, f, g, h) {kind, tray, orient, {a, b, c, d, e, f, g, h}},
+#include "storage/tables/paper_inch_limits.def"
+#undef PAPER_LIMIT
+};
+
+// TODO: Windows 9x is told by the platform tests of the printer information; until then NT and later.
+int SystemKind() { return 2; }
+
+}  // namespace
+
+int GetPaperSizeLimits(const SettingsSession* s, int tray, int orientation, uint32_t* maximum, uint32_t* minimum,
+                       int length) {
+  if (!s || !maximum || !minimum) return 0;
+  // The model override table of this build has no rows, so the static table always decides.
+  const int kind = SystemKind();
+  const PaperInchLimitRow* row = nullptr;
+  for (const PaperInchLimitRow* r = kPaperInchLimits; r->tray; ++r)
+    if (r->tray == tray && r->orientation == orientation && (r->kind == 3 || r->kind == kind)) {
+      row = r;
+      break;
+    }
+  if (!row) return 0;
+  const int unit = IsDisplayUnitMm(s) ? 1 : 2;
+  int column = (unit == 1 ? 0 : 4) + (length ? 0 : 2);
+  uint32_t hi = static_cast<uint32_t>(row->limits[column]);
+  uint32_t lo = static_cast<uint32_t>(row->limits[column + 1]);
+  uint32_t u = ConvertDotsToUser(unit, hi, 1200);
+  if (ConvertUserToDots(unit, u, 1200) > hi && u > 0) hi = ConvertUserToDots(unit, u - 1, 1200);
+  u = ConvertDotsToUser(unit, lo, 1200);
+  if (ConvertUserToDots(unit, u, 1200) < lo) lo = ConvertUserToDots(unit, u + 1, 1200);
+  *maximum = hi;
+  *minimum = lo;
+  return 1;
+}
+
+}  // namespace hlcs::core

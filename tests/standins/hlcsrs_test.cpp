@@ -1,0 +1,79 @@
+// The resource library stand-in: every language module installs with the driver and serves every display string.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hlcs/spooler_test.h"
+#include "sysroot_fixture.h"
+#include "win/windows.h"
+
+namespace {
+
+using hlcs::test::U8;
+using hlcs::test::W;
+
+const char* const kCodes[] = {"us", "jp", "cz", "dn", "gm", "sp", "fr", "it", "hn", "dt",
+                              "nw", "pl", "pr", "fn", "sw", "cs", "ct", "kr", "ru"};
+
+// The string ids of a language's source file.
+std::vector<UINT> SourceIds(const std::string& code) {
+  std::ifstream in(hlcs::test::SourceDir() + "/src/standins/hlcsrs/strings/" + code + ".txt");
+  std::vector<UINT> ids;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') ids.push_back(static_cast<UINT>(std::stoul(line)));
+  return ids;
+}
+
+std::u16string Text(HMODULE m, UINT id) {
+  char16_t buffer[512];
+  int n = LoadStringW(m, id, buffer, 512);
+  return n > 0 ? std::u16string(buffer, static_cast<size_t>(n)) : std::u16string();
+}
+
+int CountOf(const std::u16string& text, const std::u16string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::u16string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+class ResourceLibrary : public hlcs::test::SysRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(HlcsInstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
+                                   nullptr, hlcs::test::ModuleDir().c_str()));
+  }
+  static HMODULE Load(const std::string& code) {
+    return LoadLibraryW(W("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\HLCSRS" + code + ".DLL").c_str());
+  }
+};
+
+}  // namespace
+
+TEST_F(ResourceLibrary, EveryLanguageServesEveryStringOfTheEnglishLibrary) {
+  const std::vector<UINT> ids = SourceIds("us");
+  ASSERT_EQ(ids.size(), 82u);
+  HMODULE english = Load("us");
+  ASSERT_NE(english, nullptr);
+  for (const char* code : kCodes) {
+    HMODULE m = Load(code);
+    ASSERT_NE(m, nullptr) << code;
+    EXPECT_EQ(SourceIds(code), ids) << code;
+    for (UINT id : ids) {
+      std::u16string text = Text(m, id);
+      EXPECT_FALSE(text.empty()) << code << " " << id;
+      if (id >= 10023 && id <= 13276 && id != 10017) EXPECT_EQ(CountOf(text, u"%s"), id == 10023 || id == 12041 ? 1 : 2) << code << " " << id;
+    }
+    if (std::string(code) != "us") EXPECT_NE(Text(m, 29), Text(english, 29)) << code;
+    EXPECT_TRUE(FreeLibrary(m));
+  }
+  FreeLibrary(english);
+}
+
+TEST_F(ResourceLibrary, ANameWithoutALanguageModuleDoesNotLoad) {
+  EXPECT_EQ(Load("xx"), nullptr);
+  EXPECT_EQ(Load("XX"), nullptr);
+}

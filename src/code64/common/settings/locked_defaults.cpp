@@ -1,6 +1,7 @@
 // The locked default record: the administrator's defaults kept in the settings INI and in printer data.
 #include <cstring>
 
+#include "settings/identity.h"
 #include "base/memory.h"
 #include "settings/record.h"
 #include "settings/record_version.h"
@@ -14,8 +15,7 @@ namespace {
 constexpr char16_t kLockDefaultData[] = u"LockDefaultData";
 constexpr char16_t kSectionSuffix[] = u".DefaultSection";
 
-// TODO: the settings-INI path comes from the printer-identity rules (GetUserIniPath); until then the work area's.
-const char16_t* SettingsIniPath(const SettingsSession* s) { return s->work->settingsIniPath; }
+const char16_t* SettingsIniPath(const SettingsSession* s) { return GetUserIniPath(const_cast<SettingsSession*>(s)); }
 
 // TODO: the settings-file section reader and writer and the printer-item ranges come with the settings files;
 // until then nothing is transferred.

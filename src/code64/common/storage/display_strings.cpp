@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/memory.h"
+#include "settings/identity.h"
 #include "settings/predicates.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
@@ -36,11 +38,16 @@ struct CustomSizeSlot {
   uint16_t orientation;
 };
 
-// TODO: the resource-library path comes from the printer-identity rules (GetResourceDllPath, with the model's
-// UIResDLLName); until then no path is known and no library loads.
-bool ResourceDllPath(const SettingsSession*, char16_t* path) {
+// ResourceDllPath - the resource library's path from the printer-identity rules (empty until the
+// model names its library).
+bool ResourceDllPath(const SettingsSession* s, char16_t* path) {
+  const char16_t* found = GetResourceDllPath(const_cast<SettingsSession*>(s));
   path[0] = 0;
-  return false;
+  if (!found || !found[0]) return false;
+  size_t n = std::char_traits<char16_t>::length(found);
+  if (n >= 260) return false;
+  std::char_traits<char16_t>::copy(path, found, n + 1);
+  return true;
 }
 
 // TODO: the custom-size table comes with the custom paper sizes; until then no slot is filled.

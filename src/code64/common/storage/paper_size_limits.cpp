@@ -1,4 +1,5 @@
 // Custom-size limits by tray and orientation, moved inward to whole display units.
+#include "settings/printer_info.h"
 #include "settings/settings.h"
 #include "storage/display_strings.h"
 
@@ -19,8 +20,8 @@ constexpr PaperInchLimitRow kPaperInchLimits[] = {
 #undef PAPER_LIMIT
 };
 
-// TODO: Windows 9x is told by the platform tests of the printer information; until then NT and later.
-int SystemKind() { return 2; }
+// The system kind of the limit rows: 1 Windows 9x, 2 NT and later.
+int SystemKind() { return IsWin9x() ? 1 : 2; }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "hlcs/spooler_test.h"
 #include "session_fixture.h"
+#include "settings/identity.h"
 #include "hlcs/platform_test.h"
 #include "settings/record_version.h"
 #include "settings/rule_modules.h"
@@ -24,7 +25,13 @@ class LockedDefaults : public hlcs::test::SysRootTest {
     char16_t name[] = u"Office";
     ASSERT_TRUE(OpenPrinterW(name, &printer_, &defaults));
     session_->printer = printer_;
-    lstrcpyW(session_->work->settingsIniPath, u"C:\\Windows\\TV15D170.ini");
+    // The settings INI of the installed printer, as the printer-identity rules place it.
+    const char16_t* ini = GetUserIniPath(session_.get());
+    ASSERT_NE(ini, nullptr);
+    ASSERT_EQ(ini[1], u':') << "an absolute settings-INI path";
+    // The data folder is made when the printer is first set up.
+    std::u16string folder(ini, std::u16string_view(ini).rfind(u'\\'));
+    CreateDirectoryW(folder.c_str(), nullptr);
   }
   void TearDown() override {
     ClosePrinter(printer_);
@@ -78,7 +85,8 @@ TEST_F(LockedDefaults, AShortPrinterValueIsNotTakenAsARecord) {
 TEST_F(LockedDefaults, TheSectionCountsWhenItNamesTheMachine) {
   SettingsSession* s = session_.get();
   EXPECT_EQ(LoadDefaultSection(s), 0);
-  ASSERT_TRUE(WritePrivateProfileStringW(u"Office.DefaultSection", u"pdmMachineID", u"3", s->work->settingsIniPath));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office.DefaultSection", u"pdmMachineID", u"3", s->work->settingsIniPath))
+      << GetLastError();
   EXPECT_EQ(LoadDefaultSection(s), 1);
   EXPECT_EQ(std::u16string(s->work->printerName), u"Office");  // the printer name is put back
   ASSERT_TRUE(WritePrivateProfileStringW(u"Office.DefaultSection", u"pdmMachineID", u"", s->work->settingsIniPath));

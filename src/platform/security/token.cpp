@@ -8,6 +8,7 @@
 #include "internal/handle.h"
 #include "internal/machine.h"
 #include "security/security_internal.h"
+#include "sysinfo/identity.h"
 #include "win/kernel.h"
 
 namespace hlcs {
@@ -263,6 +264,19 @@ TokenCheck LookupTokenForCheck(HANDLE h) {
   out.ok = true;
   out.who = token->who;
   return out;
+}
+
+// Who the calling thread and a token stand for, for the user's name, profile and folders.
+std::u16string ThreadUserName() { return FromUtf8(CallerIdentity().user); }
+
+bool TokenUserName(HANDLE token, std::u16string& user) {
+  auto object = LookupHandle<TokenObject>(token);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  user = FromUtf8(object->who.user);
+  return true;
 }
 
 }  // namespace hlcs

@@ -1,6 +1,8 @@
 // Printers: OpenPrinterW, ClosePrinter, GetPrinterW, SetPrinterW, EnumPrintersW, AddPrinterW, DeletePrinter.
 #include <cstring>
 
+#include "security/security_internal.h"
+#include "sysinfo/identity.h"
 #include "internal/machine.h"
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
@@ -24,7 +26,7 @@ std::u16string FullPrinterName(const Printer& p) {
   return p.server.empty() ? p.name : u"\\\\" + p.server + u"\\" + p.name;
 }
 
-bool UserIsAdmin() { return MachineInt("admin") != 0; }
+bool UserIsAdmin() { return CallerIdentity().admin; }
 
 bool ValidPrinterName(std::u16string_view name) {
   if (name.empty() || name.size() > 220) return false;
@@ -129,7 +131,7 @@ void PackPrinter(const Printer& p, DWORD level, BYTE* at, Packer& pk) {
       if (level == 8) {
         info.pDevMode = PackDevMode(pk, p.devMode);
       } else {
-        auto it = p.userDevModes.find(Lower(FromUtf8(MachineString("user"))));
+        auto it = p.userDevModes.find(Lower(ThreadUserName()));
         if (it != p.userDevModes.end()) info.pDevMode = PackDevMode(pk, it->second);
       }
       if (at) memcpy(at, &info, sizeof info);
@@ -336,7 +338,7 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
         if (Level == 8) {
           p.devMode = dm ? CopyDevMode(dm) : std::vector<BYTE>();
         } else {
-          std::u16string user = Lower(hlcs::FromUtf8(hlcs::MachineString("user")));
+          std::u16string user = Lower(hlcs::ThreadUserName());
           if (dm) p.userDevModes[user] = CopyDevMode(dm);
           else p.userDevModes.erase(user);
         }

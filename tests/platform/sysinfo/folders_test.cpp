@@ -163,7 +163,8 @@ TEST_F(Folders, ProfileDirectoryByExportedNameCreatesNothing) {
   using Fn = BOOL (*)(HANDLE, LPWSTR, LPDWORD);
   auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "GetUserProfileDirectoryW"));
   ASSERT_NE(fn, nullptr);
-  HANDLE token = reinterpret_cast<HANDLE>(0x1234);
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
 
   DWORD size = 0;
   SetLastError(0);
@@ -178,6 +179,7 @@ TEST_F(Folders, ProfileDirectoryByExportedNameCreatesNothing) {
   ASSERT_TRUE(fn(token, buf, &size));
   EXPECT_EQ(std::u16string(buf), u"C:\\Users\\u1");
   EXPECT_EQ(size, 12u);
+  CloseHandle(token);
   EXPECT_FALSE(HostDirExists(root_.Host("c/Users/u1")));
 
   SetLastError(0);
@@ -258,9 +260,14 @@ TEST_F(Folders, KnownFolders) {
 
   // Another identity's token, and an unknown id.
   HlcsSetMachineValue("user", "u2");
-  EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DONT_VERIFY, reinterpret_cast<HANDLE>(0x1234), &path), S_OK);
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DONT_VERIFY, token, &path), S_OK);
   EXPECT_EQ(std::u16string(path), u"C:\\Users\\u2");
   CoTaskMemFree(path);
+  CloseHandle(token);
+  EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_DONT_VERIFY, reinterpret_cast<HANDLE>(0x1234), &path),
+            E_INVALIDARG);
   GUID unknown = FOLDERID_Profile;
   unknown.Data1 ^= 1;
   EXPECT_EQ(SHGetKnownFolderPath(unknown, 0, nullptr, &path), E_INVALIDARG);

@@ -1,0 +1,248 @@
+// The INI profile functions: GetPrivateProfile* and WritePrivateProfile* over files in the root.
+#include "win/profile.h"
+
+#include <errno.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "file/file_internal.h"
+#include "file/ini_doc.h"
+#include "win/kernel.h"
+#include "win/nls.h"
+
+using namespace hlcs::file;
+namespace ini = hlcs::ini;
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The host path of a profile file: a bare name lives in the Windows folder.
+bool ProfilePath(LPCWSTR file, std::string& host) {
+  std::u16string name = file ? std::u16string(file) : std::u16string(u"win.ini");
+  if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\Windows\\" + name;
+  return MapFilePath(name.c_str(), host);
+}
+
+bool ReadAll(int fd, std::string& out) {
+  out.clear();
+  char buf[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+}
+
+// Reads a profile file under a shared lock. A missing or unreadable file reads as empty
+// (false, with the last error of the failed open).
+bool Load(LPCWSTR file, ini::Document& doc) {
+  doc = ini::Document();
+  doc.codePage = GetACP();
+  std::string host;
+  if (!ProfilePath(file, host)) return false;
+  bool existed = false;
+  auto f = OpenFileObject(host, GENERIC_READ, kShareAll, OPEN_EXISTING, 0, existed);
+  if (!f) return false;
+  if (f->isDir) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  flock(f->fd, LOCK_SH);
+  std::string bytes;
+  bool ok = ReadAll(f->fd, bytes);
+  flock(f->fd, LOCK_UN);
+  if (!ok) {
+    SetLastError(ERROR_READ_FAULT);
+    return false;
+  }
+  doc = ini::Parse(bytes, doc.codePage);
+  return true;
+}
+
+// Edit - read-modify-write of a profile file under an exclusive lock. edit changes the document
+// and answers whether it changed; create tells whether a missing file is made.
+template <class EditFn>
+BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
+  std::string host;
+  if (!ProfilePath(file, host)) return FALSE;
+  bool existed = false;
+  auto f = OpenFileObject(host, GENERIC_READ | GENERIC_WRITE, kShareAll, create ? OPEN_ALWAYS : OPEN_EXISTING, 0,
+                          existed);
+  if (!f) {
+    // Deleting from a file that is not there leaves nothing to do.
+    return (!create && GetLastError() == ERROR_FILE_NOT_FOUND) ? TRUE : FALSE;
+  }
+  flock(f->fd, LOCK_EX);
+  std::string bytes;
+  if (!ReadAll(f->fd, bytes)) {
+    SetLastError(ERROR_READ_FAULT);
+    return FALSE;
+  }
+  ini::Document doc = ini::Parse(bytes, GetACP());
+  if (!edit(doc)) return TRUE;
+  std::string out = ini::Serialize(doc);
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = pwrite(f->fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetErrnoError(n < 0 ? errno : EIO, host);
+      return FALSE;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (ftruncate(f->fd, static_cast<off_t>(out.size())) != 0) {
+    SetErrnoError(errno, host);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;  // the lock goes with the descriptor
+}
+
+bool HasLineBreak(LPCWSTR s) {
+  for (; s && *s; ++s)
+    if (*s == u'\r' || *s == u'\n') return true;
+  return false;
+}
+
+// Copies one string, cut to the buffer: returns the characters copied.
+DWORD CopyString(std::u16string_view s, LPWSTR buf, DWORD size) {
+  DWORD n = static_cast<DWORD>(std::min<size_t>(s.size(), size - 1));
+  std::copy(s.begin(), s.begin() + n, buf);
+  buf[n] = 0;
+  if (n < s.size()) SetLastError(ERROR_MORE_DATA);
+  return n;
+}
+
+// Copies a list as strings each ended by a null, then a final null. A list that does not fit is
+// cut at size-2 characters and ended by two nulls, and size-2 is returned.
+DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size) {
+  std::u16string all;
+  for (const auto& s : items) {
+    all += s;
+    all += u'\0';
+  }
+  if (size < 2) {
+    if (size == 1) buf[0] = 0;
+    return 0;
+  }
+  if (all.size() + 1 <= size) {
+    std::copy(all.begin(), all.end(), buf);
+    buf[all.size()] = 0;
+    if (all.empty()) buf[1] = 0;
+    return static_cast<DWORD>(all.size());
+  }
+  std::copy(all.begin(), all.begin() + (size - 2), buf);
+  buf[size - 2] = 0;
+  buf[size - 1] = 0;
+  SetLastError(ERROR_MORE_DATA);
+  return size - 2;
+}
+
+}  // namespace
+
+HLCSAPI DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                              LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  ini::Document doc;
+  bool loaded = Load(lpFileName, doc);
+  DWORD error = loaded ? ERROR_SUCCESS : GetLastError();
+  SetLastError(error);
+  if (!lpAppName) return CopyList(ini::SectionNames(doc), lpReturnedString, nSize);
+  if (!lpKeyName && ini::HasSection(doc, lpAppName))
+    return CopyList(ini::Keys(doc, lpAppName), lpReturnedString, nSize);
+  std::u16string value;
+  if (lpKeyName && ini::GetValue(doc, lpAppName, lpKeyName, value)) return CopyString(value, lpReturnedString, nSize);
+  // A missing key (or section, when keys are listed) gives the default, without its trailing blanks.
+  std::u16string_view def = lpDefault ? std::u16string_view(lpDefault) : std::u16string_view();
+  while (!def.empty() && def.back() == u' ') def.remove_suffix(1);
+  return CopyString(def, lpReturnedString, nSize);
+}
+
+HLCSAPI UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+  if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
+  ini::Document doc;
+  Load(lpFileName, doc);
+  std::u16string value;
+  if (!ini::GetValue(doc, lpAppName, lpKeyName, value)) return static_cast<UINT>(nDefault);
+  // The leading decimal digits; anything else reads as 0, and so does a negative number.
+  UINT result = 0;
+  for (char16_t c : value) {
+    if (c < u'0' || c > u'9') break;
+    result = result * 10u + static_cast<UINT>(c - u'0');
+  }
+  return result;
+}
+
+HLCSAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
+                                               LPCWSTR lpFileName) {
+  if (!lpAppName || !lpReturnedString || nSize == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  ini::Document doc;
+  Load(lpFileName, doc);
+  return CopyList(ini::SectionLines(doc, lpAppName), lpReturnedString, nSize);
+}
+
+HLCSAPI DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpszReturnBuffer || nSize == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  ini::Document doc;
+  Load(lpFileName, doc);
+  return CopyList(ini::SectionNames(doc), lpszReturnBuffer, nSize);
+}
+
+HLCSAPI BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                               LPCWSTR lpFileName) {
+  if (!lpAppName) {
+    if (!lpKeyName && !lpString) return TRUE;  // flush: every write is already on disk
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A line break would add lines, keys or sections the caller never wrote.
+  if (HasLineBreak(lpAppName) || HasLineBreak(lpKeyName) || HasLineBreak(lpString)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string_view app(lpAppName);
+  if (!lpKeyName) return Edit(lpFileName, false, [&](ini::Document& d) { return ini::DeleteSection(d, app); });
+  std::u16string_view key(lpKeyName);
+  if (!lpString) return Edit(lpFileName, false, [&](ini::Document& d) { return ini::DeleteKey(d, app, key); });
+  std::u16string_view value(lpString);
+  return Edit(lpFileName, true, [&](ini::Document& d) {
+    ini::SetValue(d, app, key, value);
+    return true;
+  });
+}
+
+HLCSAPI BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (!lpAppName || HasLineBreak(lpAppName)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string_view app(lpAppName);
+  if (!lpString) return Edit(lpFileName, false, [&](ini::Document& d) { return ini::DeleteSection(d, app); });
+  std::vector<std::u16string> lines;
+  for (LPCWSTR p = lpString; *p; p += lines.back().size() + 1) {
+    lines.emplace_back(p);
+    if (HasLineBreak(p)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  return Edit(lpFileName, true, [&](ini::Document& d) {
+    ini::ReplaceSection(d, app, lines);
+    return true;
+  });
+}

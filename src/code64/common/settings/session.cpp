@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "model/model_image.h"
 #include "settings/session_internal.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -141,9 +142,6 @@ void FreeRecordLists(SettingsRecord* r, bool withInstalled) {
     StoreListSlot(r, slot, nullptr);
   }
 }
-
-// TODO: the model image comes with the model-image cache; until then modes 0-3 cannot open.
-const void* GetModelImage(SettingsSession*) { return nullptr; }
 
 // TODO: the language code comes with the resource-language rules; until then "us".
 void FillLanguageCode(SettingsSession* s) { CopyWideBounded(s->work->languageCode, 32, u"us"); }

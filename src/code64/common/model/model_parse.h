@@ -30,6 +30,8 @@ enum : uint16_t {
 inline uint16_t UiTypeOf(uint16_t flags) { return flags & ~(kTypeIdentity | kTypeUnknownFlag) & 0xffff; }
 inline bool IsListType(uint16_t flags) { return (flags & 3) != 0; }
 
+constexpr size_t kMaxPassedOver = 200;
+
 struct ModelStatement {
   ModelToken keyword, option, option2, value;
 };
@@ -155,8 +157,14 @@ struct RuleSymbol {
   int32_t number;
 };
 
+// A statement the parse passed over: its line and why.
+struct PassedOver {
+  uint32_t line;
+  std::string what;
+};
 // Counts of what a parse passed over, for the check command.
 struct ParseStats {
+  std::vector<PassedOver> passedOver;  // the first kMaxPassedOver of them
   uint32_t statements = 0, skipped = 0, syntaxErrors = 0, droppedExclusiveRows = 0;
   uint32_t firstSyntaxLine = 0;  // line where the first dropped statement started
   uint32_t unfinishedLine = 0;   // line of a statement the end of the file cut off

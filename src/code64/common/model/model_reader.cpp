@@ -15,6 +15,7 @@ struct ModelReader {
   bool mapped = false;
   bool lead[256] = {};  // DBCS lead bytes of the ANSI code page
   uint32_t line = 1;    // line of the cursor, for reports
+  uint32_t statementLine = 0;  // line where the last statement started
 };
 
 namespace {
@@ -58,7 +59,10 @@ int ReadKeywordToken(ModelReader* r) {
     if (IsLineEnd(b)) continue;
     if (b == '*') {
       if (r->pos >= r->size) return kReadEof;
-      if (r->base[r->pos] != '%') return kReadOk;
+      if (r->base[r->pos] != '%') {
+        r->statementLine = r->line;
+        return kReadOk;
+      }
     }
     if (SkipToLineEnd(r) == kReadEof) return kReadEof;
   }
@@ -232,14 +236,26 @@ std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
     ctx = std::make_unique<ModelParseContext>();
     ModelStatement st;
     while (code == kReadOk || code == kReadSyntax) {
-      uint32_t line = r->line;
       code = ReadModelStatement(st, r);
+      uint32_t line = r->statementLine;
+      ParseStats& stats = ctx->stats;
+      auto note = [&](std::string what) {
+        if (stats.passedOver.size() < kMaxPassedOver) stats.passedOver.push_back({line, std::move(what)});
+      };
       if (code == kReadOk) {
-        ++ctx->stats.statements;
-        if (DispatchModelStatement(*ctx, st) != kReadOk) ++ctx->stats.skipped;
+        ++stats.statements;
+        uint32_t dropped = stats.droppedExclusiveRows;
+        if (DispatchModelStatement(*ctx, st) != kReadOk) {
+          ++stats.skipped;
+          note("*" + st.keyword.text + ": not used");
+        } else if (stats.droppedExclusiveRows != dropped) {
+          note("*Exclusive: " + std::to_string(stats.droppedExclusiveRows - dropped) +
+               " rows after the first Exclusive statement not linked");
+        }
       } else if (code == kReadSyntax) {
-        ++ctx->stats.syntaxErrors;
-        if (!ctx->stats.firstSyntaxLine) ctx->stats.firstSyntaxLine = line;
+        ++stats.syntaxErrors;
+        if (!stats.firstSyntaxLine) stats.firstSyntaxLine = line;
+        note("syntax error" + (st.keyword.text.empty() ? std::string() : " in *" + st.keyword.text));
       } else if (code == kReadEof && !st.keyword.text.empty()) {
         ctx->stats.unfinishedLine = line;  // a statement cut off by the end of the file
       }

@@ -49,10 +49,13 @@ bool ParseIdList(ModelToken& v, std::vector<FontListEntry>* out) {
   return !out->empty();
 }
 
-std::unique_ptr<CommandBlock> ParseCommandBlock(ModelParseContext& ctx, ModelToken& v, bool elseAllowed);
+// Command blocks nest at most this deep; a deeper block is dropped.
+constexpr int kMaxBlockDepth = 32;
+
+std::unique_ptr<CommandBlock> ParseCommandBlock(ModelParseContext& ctx, ModelToken& v, bool elseAllowed, int depth);
 
 // ParseConditionalCommand - a "Command" line: Judge reference, then a nested block; false drops the node.
-bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode* node) {
+bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode* node, int depth) {
   char* ref = NextWord(v, nullptr);
   uint32_t judge = 0;
   if (ref) {
@@ -60,7 +63,8 @@ bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode*
     judge = r & 0xffff;
   }
   if (!SkipPastChar(v, '{')) return false;
-  auto nested = ParseCommandBlock(ctx, v, judge != 0);
+  if (depth >= kMaxBlockDepth) return false;
+  auto nested = ParseCommandBlock(ctx, v, judge != 0, depth + 1);
   if (!nested) return false;
   nested->judge = judge;
   node->kind = 3;
@@ -107,7 +111,7 @@ bool ParseCommandEntry(ModelToken& v, CommandNode* node) {
 }
 
 // ParseCommandLines - lines up to the closing '}' (then *closed) or up to a line that is no command line.
-void ParseCommandLines(ModelParseContext& ctx, ModelToken& v, std::vector<CommandNode>& list, bool* closed) {
+void ParseCommandLines(ModelParseContext& ctx, ModelToken& v, std::vector<CommandNode>& list, bool* closed, int depth) {
   *closed = false;
   for (;;) {
     unsigned char stop = 0;
@@ -116,7 +120,7 @@ void ParseCommandLines(ModelParseContext& ctx, ModelToken& v, std::vector<Comman
     int kind = LookupNameTable(kCommandLineKindTable, word);
     if (kind == 0 || !SkipPastChar(v, ':')) return;
     CommandNode node;
-    bool made = kind == 1 ? ParseConditionalCommand(ctx, v, &node) : ParseCommandEntry(v, &node);
+    bool made = kind == 1 ? ParseConditionalCommand(ctx, v, &node, depth) : ParseCommandEntry(v, &node);
     if (made) list.push_back(std::move(node));
     SkipBlanks(v);
     if (v.Cur() == '}') {
@@ -127,10 +131,10 @@ void ParseCommandLines(ModelParseContext& ctx, ModelToken& v, std::vector<Comman
   }
 }
 
-std::unique_ptr<CommandBlock> ParseCommandBlock(ModelParseContext& ctx, ModelToken& v, bool elseAllowed) {
+std::unique_ptr<CommandBlock> ParseCommandBlock(ModelParseContext& ctx, ModelToken& v, bool elseAllowed, int depth) {
   auto block = std::make_unique<CommandBlock>();
   bool closed = false;
-  ParseCommandLines(ctx, v, block->thenList, &closed);
+  ParseCommandLines(ctx, v, block->thenList, &closed, depth);
   if (elseAllowed && closed) {
     SkipBlanks(v);
     const char* at = v.text.c_str() + v.cursor;
@@ -138,10 +142,10 @@ std::unique_ptr<CommandBlock> ParseCommandBlock(ModelParseContext& ctx, ModelTok
       v.cursor += 6;
       SkipPastChar(v, ':');
       CommandNode node;
-      if (ParseConditionalCommand(ctx, v, &node)) block->elseList.push_back(std::move(node));
+      if (ParseConditionalCommand(ctx, v, &node, depth)) block->elseList.push_back(std::move(node));
     } else if (std::strncmp(at, "Else", 4) == 0) {
       v.cursor += 4;
-      if (SkipPastChar(v, '{')) ParseCommandLines(ctx, v, block->elseList, &closed);
+      if (SkipPastChar(v, '{')) ParseCommandLines(ctx, v, block->elseList, &closed, depth);
     }
   }
   if (block->thenList.empty() && block->elseList.empty()) return nullptr;
@@ -258,7 +262,7 @@ int OnCommandGroup(ModelParseContext& ctx, ModelStatement& st) {
     if (v.Cur() != '{') return 1;
     ++v.cursor;
   }
-  auto block = ParseCommandBlock(ctx, v, false);
+  auto block = ParseCommandBlock(ctx, v, false, 0);
   if (block) ctx.commandGroups[kSlotOfPosition[position]] = std::move(block);
   return 1;
 }

@@ -82,6 +82,15 @@ class Relocator {
     return off;
   }
 
+  // Next - claims the node `off` of a list walk: true to process it. The head of a list may have been
+  // reached before (a shared list: the walk ends); a link to a node already claimed is a cycle.
+  bool Next(uint64_t off, uint64_t len, uint8_t kind, bool head) {
+    if (!off || !ok_) return false;
+    Claim c = Take(off, len, kind);
+    if (c == kSeen && !head) Fail();
+    return c == kNew;
+  }
+
   void Text(uint64_t off) {
     if (!off || !ok_) return;
     const void* nul = memchr(base_ + off, 0, size_ - off);
@@ -104,9 +113,7 @@ class Relocator {
 
   // Items, their options and the slot tables.
   void Item(uint64_t off) {
-    while (off && ok_) {
-      Claim c = Take(off, kItemRecord, kKindItem);
-      if (c != kNew) return;
+    for (bool head = true; Next(off, kItemRecord, kKindItem, head); head = false) {
       uint8_t* p = base_ + off;
       uint64_t next = Plain(off);
       if (uint64_t t = Plain(off + 8); t && Take(t, kCommandTextsRecord, kKindTexts) == kNew) {
@@ -139,12 +146,13 @@ class Relocator {
   }
 
   void OptionList(uint64_t off, uint32_t size, uint8_t kind, OptionLayout layout) {
-    while (off && ok_ && Take(off, size, kind) == kNew) {
+    for (bool head = true; Next(off, size, kind, head); head = false) {
       uint64_t next = Plain(off);
       Text(Plain(off + 16));
       int32_t count = static_cast<int32_t>(Load32(base_ + off + 24));
       if (layout == OptionLayout::kPage) {
-        for (uint64_t row = Plain(off + 32); row && ok_ && Take(row, kAreaRowRecord, kKindRow) == kNew;) row = Plain(row);
+        uint64_t row = Plain(off + 32);
+        for (bool head = true; Next(row, kAreaRowRecord, kKindRow, head); head = false) row = Plain(row);
       } else if (layout == OptionLayout::kSlot) {
         uint64_t papers = Plain(off + 32);
         if (count < 0 || (count == 0) != (papers == 0)) return void(Fail());
@@ -173,7 +181,7 @@ class Relocator {
   // Rules, reached from the Exclusive rows.
   template <typename Fields>
   void Entries(uint64_t off, uint32_t size, uint8_t kind, Fields fields) {
-    while (off && ok_ && Take(off, size, kind) == kNew) {
+    for (bool head = true; Next(off, size, kind, head); head = false) {
       uint64_t next = Tagged(off);
       fields(off);
       off = next;
@@ -222,12 +230,12 @@ class Relocator {
     if (Take(off, kCommandBlockRecord, kKindBlock) != kNew) return;
     Judge(Tagged(off));
     for (uint64_t list : {Plain(off + 8), Plain(off + 16)}) {
-      for (uint64_t n = list; n && ok_;) {
+      for (uint64_t n = list, head = 1; n && ok_; head = 0) {
         if (n + 16 > size_) return void(Fail());
         uint64_t kind = Load64(base_ + n + 8);
         uint32_t size = kind == 1 || kind == 3 ? 24 : kind == 2 ? 32 : kind == 4 ? 16 : 0;
         if (!size) return void(Fail());
-        if (Take(n, size, kKindNode) != kNew) break;
+        if (!Next(n, size, kKindNode, head)) break;
         uint64_t next = Plain(n);
         if (kind == 2) {
           uint64_t text = Plain(n + 24);

@@ -79,7 +79,11 @@ void EmitPending(std::vector<ConditionCell>& out, uint16_t& pending) {
   pending = 0;
 }
 
-CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<ConditionCell>& out) {
+// Groups nest at most this deep; a deeper expression is refused.
+constexpr int kMaxGroupDepth = 64;
+
+CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<ConditionCell>& out, int depth) {
+  if (depth > kMaxGroupDepth) return CompileEnd::kFailed;
   uint16_t pending = 0;
   std::string tok;
   for (;;) {
@@ -104,7 +108,7 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
       pending = static_cast<uint16_t>(LookupNameTable(kOperatorTable, tok.c_str()));
     } else if (kind == kTokBracket && tok == "(") {
       std::vector<ConditionCell> group;
-      CompileEnd end = CompileCells(ctx, v, group);
+      CompileEnd end = CompileCells(ctx, v, group, depth + 1);
       if (end == CompileEnd::kFailed) return end;
       if (end == CompileEnd::kEnded) {
         out.insert(out.end(), group.begin(), group.end());
@@ -237,7 +241,7 @@ bool IsValidJudgeProgram(const std::vector<ConditionCell>& program) {
 bool CompileJudgeExpression(ModelParseContext& ctx, ModelToken& value, std::vector<ConditionCell>* program) {
   value.cursor = 0;
   program->clear();
-  return CompileCells(ctx, value, *program) != CompileEnd::kFailed;
+  return CompileCells(ctx, value, *program, 0) != CompileEnd::kFailed;
 }
 
 int OnJudge(ModelParseContext& ctx, ModelStatement& st) {

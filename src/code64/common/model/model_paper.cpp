@@ -39,7 +39,8 @@ bool ParseIdList(ModelToken& v, std::vector<FontListEntry>* out) {
     if (v.Cur() != '{') break;
     ++v.cursor;
     FontListEntry e{};
-    if (!NextQuotedString(v, &e.name, nullptr)) break;
+    SkipBlanks(v);
+    if (v.Cur() != '"' || !NextQuotedString(v, &e.name, nullptr)) break;  // an entry without a name
     unsigned char stop = 0;
     e.id = NextInt(v, &stop);
     out->push_back(std::move(e));
@@ -82,7 +83,8 @@ bool ParseCommandEntry(ModelToken& v, CommandNode* node) {
       char* key = NextWord(v, &stop);
       uint16_t k = 0;
       if (!key || !LookupKeySymbol(key, &k, nullptr)) {
-        while (v.Cur() && !IsLineEndByte(v.Cur())) ++v.cursor;
+        if (!IsLineEndByte(stop))
+          while (v.Cur() && !IsLineEndByte(v.Cur())) ++v.cursor;
         return false;
       }
       node->kind = 1;

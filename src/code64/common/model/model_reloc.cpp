@@ -68,7 +68,7 @@ class Relocator {
   uint64_t Plain(uint64_t field) {
     uint64_t v = Load64(base_ + field);
     if (v == 0 || !ok_) return 0;
-    if (v >= size_) return Fail(), 0;
+    if (v < kModelHeaderSize || v >= size_) return Fail(), 0;
     Store64(base_ + field, reinterpret_cast<uintptr_t>(base_ + v));
     return v;
   }
@@ -77,7 +77,7 @@ class Relocator {
     if (v == 0 || !ok_) return 0;
     if ((v >> 32) != 0 || !(v & 1)) return Fail(), 0;
     uint64_t off = (v & 0xffffffffu) >> 4;
-    if (off >= size_) return Fail(), 0;
+    if (off < kModelHeaderSize || off >= size_) return Fail(), 0;
     Store64(base_ + field, reinterpret_cast<uintptr_t>(base_ + off));
     return off;
   }
@@ -193,10 +193,17 @@ class Relocator {
       Entries(Tagged(e + 16), kActionPairRecord, kKindAction, [](uint64_t) {});
     });
   }
+  // ExclusiveRow - a row and the rows that follow it (each row's next is the row right after it).
   void ExclusiveRow(uint64_t off) {
-    if (Take(off, kExclusiveRecord, kKindExclusive) != kNew) return;
-    uint64_t next = Plain(off);
-    if (next && next != off + kExclusiveRecord) return void(Fail());
+    for (; off && ok_; off += kExclusiveRecord) {
+      if (Take(off, kExclusiveRecord, kKindExclusive) != kNew) return;
+      uint64_t next = Plain(off);
+      if (next && next != off + kExclusiveRecord) return void(Fail());
+      RowFields(off);
+      if (!next) return;
+    }
+  }
+  void RowFields(uint64_t off) {
     Judge(Tagged(off + 8));
     Judge(Tagged(off + 16));
     Entries(Tagged(off + 24), kOptionRuleRecord, kKindOptionRule, [&](uint64_t e) {
@@ -213,14 +220,7 @@ class Relocator {
     Judge(Tagged(off + 56));
   }
   void Rules() {
-    uint64_t first = Load64(base_ + kHdrFirstExclusive);
-    if (first >= size_) return void(Fail());
-    for (uint64_t off = first; off && ok_; off += kExclusiveRecord) {
-      ExclusiveRow(off);
-      uint64_t next = Load64(base_ + off);  // converted: an address, or 0 for the last row
-      if (!next) break;
-    }
-    Plain(kHdrFirstExclusive);
+    ExclusiveRow(Plain(kHdrFirstExclusive));
   }
 
   // Strings: library names, command blocks, font lists.

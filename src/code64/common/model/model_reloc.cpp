@@ -28,7 +28,7 @@ class Relocator {
   Relocator(uint8_t* image, size_t size) : base_(image), size_(size), map_((size + 1) / 2, 0) {}
 
   bool Run() {
-    if (size_ <= kModelHeaderSize || Load32(base_ + kHdrImageSize) != size_) return false;
+    if (size_ < kModelHeaderSize || Load32(base_ + kHdrImageSize) != size_) return false;
     if (Load16(base_ + kHdrFileVersion + 30) != 0) return false;
     Items();
     Rules();

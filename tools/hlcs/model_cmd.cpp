@@ -96,7 +96,7 @@ int Check(const char* file) {
   for (const auto& g : ctx->commandGroups) groups += g ? 1 : 0;
   std::printf("command strings: %zu, command groups: %d, device fonts: %zu, font cartridges: %zu\n",
               ctx->commandStrings.size(), groups, ctx->deviceFonts.size(), ctx->fontCartridges.size());
-  std::printf("statements: %u read, %u not used, %u dropped for syntax\n", st.statements, st.skipped, st.syntaxErrors);
+  std::printf("statements: %u read, %u not accepted, %u dropped for syntax\n", st.statements, st.skipped, st.syntaxErrors);
   for (const auto& p : st.passedOver) std::printf("  line %u: %s\n", p.line, p.what.c_str());
   if (st.passedOver.size() >= kMaxPassedOver) std::printf("  ...\n");
   bool failed = false;

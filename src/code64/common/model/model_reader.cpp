@@ -247,7 +247,7 @@ std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
         uint32_t dropped = stats.droppedExclusiveRows;
         if (DispatchModelStatement(*ctx, st) != kReadOk) {
           ++stats.skipped;
-          note("*" + st.keyword.text + ": not used");
+          note("*" + st.keyword.text + ": not accepted (unknown keyword, or refused by its statement)");
         } else if (stats.droppedExclusiveRows != dropped) {
           note("*Exclusive: " + std::to_string(stats.droppedExclusiveRows - dropped) +
                " rows after the first Exclusive statement not linked");

@@ -80,6 +80,8 @@ uint8_t* LoadModelCacheBytes(const void* bytes, size_t size) {
   return block;
 }
 
+// LoadModelCacheFile - the cache file's bytes in one block, read with one call into the block from
+// the handle that passed the time test (cheaper than a mapping and a copy, with the same result).
 uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size) {
   char16_t name[kCacheNameChars];
   if (!GetModelCacheFileName(name, kCacheNameChars, path)) return nullptr;
@@ -94,14 +96,18 @@ uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size) {
   FILETIME textTime{}, cacheTime{};
   bool fresh = GetFileTime(text, nullptr, nullptr, &textTime) && GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
                CompareFileTime(&cacheTime, &textTime) >= 0;
-  CloseHandle(cache);
   CloseHandle(text);
-  if (!fresh) return nullptr;
-  const uint8_t* view = nullptr;
-  size_t bytes = 0;
-  if (!MapFileReadOnly(name, &view, &bytes)) return nullptr;
-  uint8_t* block = LoadModelCacheBytes(view, bytes);
-  UnmapFileView(view);
+  uint8_t* block = nullptr;
+  DWORD high = 0, bytes = fresh ? GetFileSize(cache, &high) : 0;
+  if (fresh && high == 0 && bytes != INVALID_FILE_SIZE && bytes > kModelHeaderSize && bytes <= kMaxModelFileBytes) {
+    block = static_cast<uint8_t*>(AllocZero(bytes));
+    DWORD read = 0;
+    if (block && !(ReadFile(cache, block, bytes, &read, nullptr) && read == bytes && Load32(block + kHdrImageSize) == bytes)) {
+      FreeMem(block);
+      block = nullptr;
+    }
+  }
+  CloseHandle(cache);
   if (block && size) *size = bytes;
   return block;
 }

@@ -142,15 +142,13 @@ bool LookupValueSymbol(const char* symbol, uint16_t* code) {
 int ParseBoolean(const char* text) { return LookupNameTable(kBooleanTable, text); }
 
 ModelItem* FindItemByKey(ModelParseContext& ctx, uint16_t key) {
-  for (auto& item : ctx.items)
-    if (item->keyword == key) return item.get();
-  return nullptr;
+  auto it = ctx.itemByKey.find(key);
+  return it == ctx.itemByKey.end() ? nullptr : it->second;
 }
 
 ModelItem* FindItemByKeyVariant(ModelParseContext& ctx, uint16_t key, uint16_t variant) {
-  for (auto& item : ctx.items)
-    if (item->keyword == key && item->variant == variant) return item.get();
-  return nullptr;
+  auto it = ctx.itemByKeyVariant.find(uint32_t{key} << 16 | variant);
+  return it == ctx.itemByKeyVariant.end() ? nullptr : it->second;
 }
 
 ItemOption* FindItemOption(std::vector<ItemOption>& options, uint16_t value) {
@@ -238,6 +236,8 @@ int OnOpenUI(ModelParseContext& ctx, ModelStatement& st) {
   ctx.openItemName = std::move(symbol);
   ctx.openKeyword = item->keyword;
   ctx.openVariant = item->variant;
+  ctx.itemByKey.emplace(item->keyword, item.get());
+  ctx.itemByKeyVariant.emplace(uint32_t{item->keyword} << 16 | item->variant, item.get());
   ctx.items.push_back(std::move(item));
   return 1;
 }

@@ -82,7 +82,7 @@ struct BlockOffsets {
 
 struct RuleOffsets {
   BlockOffsets<JudgeBlock> judges, items, actions, transacts, alertActions, alerts;
-  std::vector<std::pair<uint16_t, uint64_t>> rows;  // item key, row offset
+  std::map<uint16_t, uint64_t> firstRow;  // item key -> offset of its first row
 };
 
 // PackEntries - the entries of each block one after another; next is the tagged offset of the following.
@@ -153,7 +153,7 @@ void PackRules(ImageWriter& w, const ModelParseContext& ctx, RuleOffsets& r) {
     w.W64(at + 48, ImageWriter::Tag(r.transacts.Find(e.transact2)));
     w.W64(at + 56, judge(e.lockMark));
     w.W16(at + 64, e.itemKey);
-    r.rows.emplace_back(e.itemKey, at);
+    r.firstRow.emplace(e.itemKey, at);
     if (i == 0) w.W64(kHdrFirstExclusive, at);
   }
 }
@@ -294,12 +294,8 @@ void PackItems(ImageWriter& w, const ModelParseContext& ctx, const RuleOffsets& 
       w.W64(texts, a);
       w.W64(texts + 8, b);
     }
-    uint64_t condition = 0;
-    for (const auto& row : r.rows)
-      if (row.first == item.keyword) {
-        condition = row.second;
-        break;
-      }
+    auto row = r.firstRow.find(item.keyword);
+    uint64_t condition = row == r.firstRow.end() ? 0 : row->second;
     uint64_t at = w.Reserve(kItemRecord);
     w.W64(at, next);
     w.W64(at + 8, texts);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/model_text.h"
@@ -198,6 +199,11 @@ struct ModelParseContext {
   // Rule symbol tables, per parse: 0 Judge, 1 Item, 2 Action, 3 Transact, 4 AlertAction, 5 Alert.
   std::vector<RuleSymbol> ruleSymbols[6];
   ParseStats stats;
+  // Indexes that keep lookups constant-time on large models (first entry wins, as in the lists).
+  std::unordered_map<uint16_t, ModelItem*> itemByKey;
+  std::unordered_map<uint32_t, ModelItem*> itemByKeyVariant;
+  std::unordered_map<std::string, int32_t> symbolIndex[6];
+  std::unordered_map<int32_t, size_t> judgeByNumber;
 
   ModelParseContext();
 };

@@ -60,7 +60,9 @@ int TableOfKind(uint32_t kind) {
 }
 
 void AddRuleSymbol(ModelParseContext& ctx, const char* name, int32_t number, int table) {
-  if (name && *name) ctx.ruleSymbols[table].push_back({name, number});
+  if (!name || !*name) return;
+  ctx.ruleSymbols[table].push_back({name, number});
+  ctx.symbolIndex[table].emplace(name, number);
 }
 
 // BlockHeader - the block number of the option and its symbolic name, registered before the body.
@@ -202,9 +204,8 @@ uint32_t ParseRuleRef(const char* text) {
 
 int32_t LookupRuleSymbol(const ModelParseContext& ctx, const char* name, int table) {
   if (table < 0 || table > 5 || !name) return 0;
-  for (const auto& s : ctx.ruleSymbols[table])
-    if (s.name == name) return s.number;
-  return 0;
+  auto it = ctx.symbolIndex[table].find(name);
+  return it == ctx.symbolIndex[table].end() ? 0 : it->second;
 }
 
 uint32_t ResolveRuleRef(const ModelParseContext& ctx, const char* text, uint32_t kind) {
@@ -216,9 +217,8 @@ uint32_t ResolveRuleRef(const ModelParseContext& ctx, const char* text, uint32_t
 const JudgeBlock* FindJudgeBySymbol(const ModelParseContext& ctx, const char* name) {
   int32_t number = LookupRuleSymbol(ctx, name, 0);
   if (number == 0) return nullptr;
-  for (const auto& j : ctx.judges)
-    if (j.number == number) return &j;
-  return nullptr;
+  auto it = ctx.judgeByNumber.find(number);
+  return it == ctx.judgeByNumber.end() ? nullptr : &ctx.judges[it->second];
 }
 
 bool IsValidJudgeProgram(const std::vector<ConditionCell>& program) {
@@ -249,6 +249,7 @@ int OnJudge(ModelParseContext& ctx, ModelStatement& st) {
   if (number == 0) return 0;
   JudgeBlock block{number, {}};
   if (!CompileJudgeExpression(ctx, st.value, &block.program) || !IsValidJudgeProgram(block.program)) return 0;
+  ctx.judgeByNumber.emplace(block.number, ctx.judges.size());
   ctx.judges.push_back(std::move(block));
   return 1;
 }

@@ -65,3 +65,4 @@ function(hlcs_add_fuzzer name)
   set_tests_properties(fuzz.${name} PROPERTIES
     ENVIRONMENT "HLCS_MODULE_DIR=${HLCS_MODULE_DIR};HLCS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/HlcsResources.cmake)

@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "settings/fixed_fields.h"
 #include "settings/settings.h"
+#include "win/windows.h"
 
 namespace hlcs::ui {
 
@@ -96,7 +97,136 @@ void SetFontSubstList(SettingsSession* s, int16_t count, void* newTable) {
   // TODO: without a new table the font lists are reloaded by the stored-settings work.
 }
 
-const CoreVariant kCoreVariant = {Library::UserInterface, false, SelectDisplayName, nullptr,
-                                  AfterDeviceSettingsLoaded, &g_noUserIni};
+// TODO: the printer-identity rules convert a connection's name; until then the name as reported.
+const char16_t* GetPrinterSectionName(SettingsSession* s, const PRINTER_INFO_2W* info) {
+  if (!s || !s->work || !info || !info->pPrinterName) return nullptr;
+  std::u16string_view name(info->pPrinterName);
+  size_t n = name.size() < 260 ? name.size() : 260;
+  std::memcpy(s->work->printerSection, name.data(), n * 2);
+  s->work->printerSection[n] = 0;
+  return s->work->printerSection;
+}
+
+const char16_t* GetInstallerIniPath(SettingsSession* s) {
+  if (!s || !s->work) return nullptr;
+  char16_t* out = s->work->installerIniPath;
+  static constexpr char16_t kName[] = u"\\HLCS.ini";
+  UINT n = GetSystemDirectoryW(reinterpret_cast<LPWSTR>(out), 260);
+  constexpr size_t kNameChars = sizeof kName / 2;  // with the terminator
+  if (n == 0 || n + kNameChars > 260) {  // a path that does not fit stays empty
+    out[0] = 0;
+    return out;
+  }
+  std::memcpy(out + n, kName, sizeof kName);
+  return out;
+}
+
+namespace {
+// IniSection - a section name with "[" and "]" replaced by ",", as every INI section of the driver.
+std::u16string IniSection(const char16_t* section) {
+  std::u16string out(section ? section : u"");
+  for (char16_t& c : out)
+    if (c == u'[' || c == u']') c = u',';
+  return out;
+}
+}  // namespace
+
+int IsDrvInstSet(const char16_t* iniPath, const char16_t* section) {
+  if (!iniPath || !section) return 0;
+  std::u16string name = IniSection(section);
+  return GetPrivateProfileIntW(reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(u"DrvInstSet"), 0,
+                               reinterpret_cast<LPCWSTR>(iniPath)) != 0
+             ? 1
+             : 0;
+}
+
+int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value) {
+  if (!iniPath || !section) return 1;
+  std::u16string name = IniSection(section);
+  char16_t text[16];
+  hlcs_snwprintf(reinterpret_cast<LPWSTR>(text), 16, reinterpret_cast<LPCWSTR>(u"%d"), value);
+  WritePrivateProfileStringW(reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(u"DrvInstSet"),
+                             reinterpret_cast<LPCWSTR>(text), reinterpret_cast<LPCWSTR>(iniPath));
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, reinterpret_cast<LPCWSTR>(iniPath));  // flush
+  return 1;
+}
+
+int LoadJobInfoField(HANDLE printer, SettingsSession* s, SettingRow* row) {
+  if (!s || !row || !row->desc->name) return 0;
+  uint8_t bytes[64] = {};
+  unsigned size = row->Size();
+  if (size > sizeof bytes) return 0;
+  DWORD type = 0, needed = 0;
+  DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(row->desc->name)), &type, bytes,
+                             size, &needed);
+  if (rc != ERROR_SUCCESS || needed == 0) return 0;
+  if (IsAddressType(row->Type())) {
+    WriteSetting(s, row, reinterpret_cast<uintptr_t>(bytes));  // the field's width, zero-filled past the value
+  } else {
+    uint64_t v = 0;
+    std::memcpy(&v, bytes, needed < 8 ? needed : 8);  // little-endian of the field's width
+    WriteSetting(s, row, v);
+  }
+  return 1;
+}
+
+void ShowWarningWithText(SettingsSession* s, HWND owner, UINT messageId, const char16_t* text) {
+  char16_t format[1025];
+  char16_t message[1025];
+  LoadDisplayString(s, messageId, format, 1025);
+  hlcs_snwprintf(reinterpret_cast<LPWSTR>(message), 1025, reinterpret_cast<LPCWSTR>(format),
+                 reinterpret_cast<LPCWSTR>(text ? text : u""));
+  MessageBoxW(owner ? owner : GetActiveWindow(), reinterpret_cast<LPCWSTR>(message), nullptr, MB_ICONEXCLAMATION);
+}
+
+int ShowWarningByIdAlt(SettingsSession* s, HWND owner, UINT messageId) {
+  char16_t message[1025];
+  LoadDisplayString(s, messageId, message, 1025);
+  return MessageBoxW(owner ? owner : GetActiveWindow(), reinterpret_cast<LPCWSTR>(message), nullptr,
+                     MB_OKCANCEL | MB_ICONEXCLAMATION);
+}
+
+// TODO: the settings-file save and the settings INI come with the settings-file work.
+int SaveQualitySetByIndex(SettingsSession*, int) { return 0; }
+// TODO: the job-code requests come with the job-code library bridge.
+int JobCodeOpenIfEnabled(SettingsSession*) { return 0; }
+int JobCodeReadIfEnabled(SettingsSession*, uint32_t) { return 0; }
+int JobCodeStoreIfEnabled(SettingsSession*, uint32_t) { return 0; }
+int JobCodeCloseIfEnabled(SettingsSession*) { return 0; }
+
+namespace {
+// A printer-data value of at most size bytes; false when missing.
+bool PrinterData(HANDLE printer, const char16_t* name, void* out, DWORD size) {
+  DWORD type = 0, needed = 0;
+  return GetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(name)), &type,
+                         static_cast<LPBYTE>(out), size, &needed) == ERROR_SUCCESS &&
+         needed > 0;
+}
+// TODO: the user-code memory comes with the user-code store; until then nothing is loaded.
+int LoadUserCodeMemory(SettingsSession*) { return 0; }
+}  // namespace
+
+int ReadServerUserCode(SettingsSession* s) {
+  if (!s || !s->work) return 0;
+  if (s->work->connectionState == 1) return 0;
+  uint8_t serverUse = 0;
+  if (!PrinterData(s->printer, u"ServerUse", &serverUse, 1) || serverUse == 0) return LoadUserCodeMemory(s);
+  uint8_t use = 0;
+  PrinterData(s->printer, u"UserCodeUse", &use, 1);
+  SetSetting(s, 10002, use);
+  char code[10] = {};
+  PrinterData(s->printer, u"UserCode", code, 9);
+  char16_t wide[10];
+  AnsiToWide(code, 9, wide, 10);
+  WriteSettingString(s, FindSettingById(s, 10003), wide);
+  return 1;
+}
+
+const CoreVariant kCoreVariant = {
+    Library::UserInterface, false, SelectDisplayName, nullptr, AfterDeviceSettingsLoaded, &g_noUserIni,
+    ApplyApplicationSettingsBlock, GetDriverHelpLanguageId, GetPrinterSectionName, GetInstallerIniPath,
+    IsDrvInstSet, SetDrvInstSet, LoadJobInfoFields, LoadJobInfoField, SetFontSubstList, ShowWarningWithText,
+    ShowWarningByIdAlt, SaveQualitySetByIndex, JobCodeOpenIfEnabled, JobCodeReadIfEnabled, JobCodeStoreIfEnabled,
+    JobCodeCloseIfEnabled, ReadServerUserCode};
 
 }  // namespace hlcs::ui

@@ -12,9 +12,22 @@ extern int g_noUserIni;
 int SelectDisplayName(core::SettingsSession* s);
 int16_t GetDriverHelpLanguageId(core::SettingsSession* s);
 int ApplyApplicationSettingsBlock(core::SettingsSession* s, const core::SettingsRecord* incoming);
+const char16_t* GetPrinterSectionName(core::SettingsSession* s, const PRINTER_INFO_2W* info);
+const char16_t* GetInstallerIniPath(core::SettingsSession* s);
+int IsDrvInstSet(const char16_t* iniPath, const char16_t* section);
+int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value);
 // The job-information kind of each mask bit (bits 1 ... 8192), in bit order.
 int JobInfoKindOfBit(int bitIndex);
 int LoadJobInfoFields(core::SettingsSession* s, uint32_t mask);
+int LoadJobInfoField(HANDLE printer, core::SettingsSession* s, core::SettingRow* row);
 void SetFontSubstList(core::SettingsSession* s, int16_t count, void* newTable);
+void ShowWarningWithText(core::SettingsSession* s, HWND owner, UINT messageId, const char16_t* text);
+int ShowWarningByIdAlt(core::SettingsSession* s, HWND owner, UINT messageId);
+int SaveQualitySetByIndex(core::SettingsSession* s, int n);
+int JobCodeOpenIfEnabled(core::SettingsSession* s);
+int JobCodeReadIfEnabled(core::SettingsSession* s, uint32_t mask);
+int JobCodeStoreIfEnabled(core::SettingsSession* s, uint32_t mask);
+int JobCodeCloseIfEnabled(core::SettingsSession* s);
+int ReadServerUserCode(core::SettingsSession* s);
 
 }  // namespace hlcs::ui

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "file/file_internal.h"
-#include "internal/machine.h"
+#include "sysinfo/identity.h"
 #include "win/kernel.h"
 
 using namespace hlcs::file;
@@ -48,8 +48,8 @@ HLCSAPI DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, L
 }
 
 HLCSAPI DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  // The temporary folder of the current user's profile; it is made when missing.
-  std::u16string path = u"C:\\Users\\" + hlcs::FromUtf8(hlcs::MachineString("user")) + u"\\AppData\\Local\\Temp\\";
+  // The temporary folder of the calling thread's user profile; it is made when missing.
+  std::u16string path = hlcs::ProfileDirOf(hlcs::ThreadUserName()) + u"\\AppData\\Local\\Temp\\";
   std::string host;
   if (hlcs::MapPath(path, host)) hlcs::MakeHostDirs(host);
   return CopyOut(path, nBufferLength, lpBuffer);

@@ -21,6 +21,13 @@ constexpr const ValueCode* CodesOf(unsigned id) {
   }
 }
 
+constexpr int kSettingRows = 0
+#define SETTING(...) +1
+#include "settings/tables/settings.def"
+#undef SETTING
+    ;
+static_assert(kSettingRows == kSettingCount, "the setting table holds 1,989 rows");
+
 }  // namespace
 
 const SettingDescriptor kSettingTable[kSettingCount] = {

@@ -10,8 +10,20 @@ namespace {
 int Bit(const SettingsSession* s, uint32_t id) { return GetSetting(s, id) ? 1 : 0; }
 
 constexpr struct { int charset, value; } kCharsets[] = {
-    {128, 1},  {0, 2},    {238, 3},  {161, 4},  {204, 5},  {162, 6},  {186, 7},
-    {134, 8},  {136, 9},  {177, 10}, {178, 11}, {222, 12}, {130, 13}, {129, 13},
+    {128, 1},
+    {0, 2},
+    {238, 3},
+    {161, 4},
+    {204, 5},
+    {162, 6},
+    {186, 7},
+    {134, 8},
+    {136, 9},
+    {177, 10},
+    {178, 11},
+    {222, 12},
+    {130, 13},
+    {129, 13},
 };
 }  // namespace
 
@@ -120,6 +132,26 @@ int IsValidNameChar(uint32_t c, int kind) {
 int IsEuropeanLanguage(const SettingsSession* s) {
   uint64_t lang = GetSetting(s, 169);
   return lang >= 2 && lang <= 15 ? 1 : 0;
+}
+
+void LoadDriverId(SettingsSession* s) {
+  if (!s || !s->work) return;
+  const char16_t* ini = s->work->modelIniPath;
+  int32_t id = 0;
+  if (ini[0] && ini[1] == u':') {
+    // The section is the driver's name with "[" and "]" stored as ",".
+    char16_t section[32];
+    int n = 0;
+    for (; n < 31 && s->work->driverName[n]; ++n) {
+      char16_t c = s->work->driverName[n];
+      section[n] = (c == u'[' || c == u']') ? u',' : c;
+    }
+    section[n] = 0;
+    id = static_cast<int32_t>(GetPrivateProfileIntW(reinterpret_cast<LPCWSTR>(section),
+                                                    reinterpret_cast<LPCWSTR>(u"DriverID"), 0,
+                                                    reinterpret_cast<LPCWSTR>(ini)));
+  }
+  SetSetting(s, 684, static_cast<uint32_t>(id));
 }
 
 }  // namespace hlcs::core

@@ -31,6 +31,8 @@ void ApplyAuthCharsets(SettingsSession* s, uint32_t flags);
 const SettingControlRow* FindSettingPageControl(uint32_t settingId);
 int IsValidNameChar(uint32_t c, int kind);
 int IsEuropeanLanguage(const SettingsSession* s);
+// LoadDriverId - pdmDriverID from "DriverID" in the driver's section of the model INI (absolute paths only).
+void LoadDriverId(SettingsSession* s);
 
 // The rule modules' answer to an event (starting from the given answer).
 // TODO: the rule-module table answers events; until then the starting answer comes back.

@@ -96,6 +96,8 @@ struct SessionWorkArea {
   void* fontSubstList;  // the font table taken from the record by SetFontSubstList (owned)
   uint32_t fontSubstTaken;
   void* uiState;
+  char16_t installerIniPath[260];
+  char16_t modelIniPath[260];  // filled by the printer-identity rules
 };
 
 // The session: the slot order of the original, with named members.

@@ -33,6 +33,39 @@ const UiControl kControlTable[kControlCount] = {
 
 namespace {
 
+// Each data file holds exactly its table's rows.
+constexpr int kKeyRows = 0
+#define KEY(...) +1
+#include "settings/tables/keys.def"
+#undef KEY
+    ;
+constexpr int kValueRows = 0
+#define VALUE(...) +1
+#include "settings/tables/value_names.def"
+    ;
+constexpr int kValueTextRows = 0
+#include "settings/tables/value_texts.def"
+#undef VALUE
+    ;
+constexpr int kMessageRows = 0
+#define MESSAGE(...) +1
+#include "settings/tables/messages.def"
+#undef MESSAGE
+    ;
+constexpr int kPageRows = 0
+#define PAGE(...) +1
+#include "settings/tables/pages.def"
+#undef PAGE
+    ;
+constexpr int kControlRows = 0
+#define CONTROL(...) +1
+#include "settings/tables/page_controls.def"
+#undef CONTROL
+    ;
+static_assert(kKeyRows == kKeyCount && kValueRows == kValueNameCount && kValueTextRows == kValueTextCount &&
+                  kMessageRows == kMessageCount && kPageRows == kPageCount && kControlRows == kControlCount,
+              "symbol tables hold their row counts");
+
 UiPage* BuildPageTemplate(UiPage* pages) {
   static const UiPage rows[kPageCount] = {
 #define PAGE(id, key, kind, sym, tmpl, count) {id, key, kind, sym, tmpl, nullptr, 0, count},

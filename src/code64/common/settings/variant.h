@@ -20,6 +20,25 @@ struct CoreVariant {
   void (*afterDeviceSettingsLoaded)(SettingsSession* s);
   // The user-interface library's process-wide "no per-user settings INI" switch, or null.
   const int* noUserIniSwitch;
+
+  // Services of the user-interface library that later parts of the core call (null elsewhere).
+  int (*applyApplicationSettingsBlock)(SettingsSession* s, const SettingsRecord* incoming);
+  int16_t (*getDriverHelpLanguageId)(SettingsSession* s);
+  const char16_t* (*getPrinterSectionName)(SettingsSession* s, const PRINTER_INFO_2W* info);
+  const char16_t* (*getInstallerIniPath)(SettingsSession* s);
+  int (*isDrvInstSet)(const char16_t* iniPath, const char16_t* section);
+  int (*setDrvInstSet)(const char16_t* iniPath, const char16_t* section, int value);
+  int (*loadJobInfoFields)(SettingsSession* s, uint32_t mask);
+  int (*loadJobInfoField)(HANDLE printer, SettingsSession* s, SettingRow* row);
+  void (*setFontSubstList)(SettingsSession* s, int16_t count, void* newTable);
+  void (*showWarningWithText)(SettingsSession* s, HWND owner, UINT messageId, const char16_t* text);
+  int (*showWarningByIdAlt)(SettingsSession* s, HWND owner, UINT messageId);
+  int (*saveQualitySetByIndex)(SettingsSession* s, int n);
+  int (*jobCodeOpenIfEnabled)(SettingsSession* s);
+  int (*jobCodeReadIfEnabled)(SettingsSession* s, uint32_t mask);
+  int (*jobCodeStoreIfEnabled)(SettingsSession* s, uint32_t mask);
+  int (*jobCodeCloseIfEnabled)(SettingsSession* s);
+  int (*readServerUserCode)(SettingsSession* s);
 };
 
 // The variant in force for this library (the core's own until CoreProcessAttach names one).

@@ -37,17 +37,11 @@ static_assert(sizeof(OVERLAPPED) == 32, "OVERLAPPED layout");
 #endif
 
 // Access rights, share modes, dispositions and flags of CreateFileW.
-#define GENERIC_READ 0x80000000u
-#define GENERIC_WRITE 0x40000000u
-#define GENERIC_EXECUTE 0x20000000u
-#define GENERIC_ALL 0x10000000u
 #define FILE_READ_DATA 0x0001
 #define FILE_WRITE_DATA 0x0002
 #define FILE_APPEND_DATA 0x0004
 #define FILE_READ_ATTRIBUTES 0x0080
 #define FILE_WRITE_ATTRIBUTES 0x0100
-#define DELETE 0x00010000u
-#define SYNCHRONIZE 0x00100000u
 
 #define FILE_SHARE_READ 0x00000001
 #define FILE_SHARE_WRITE 0x00000002
@@ -100,7 +94,6 @@ static_assert(sizeof(OVERLAPPED) == 32, "OVERLAPPED layout");
 // Result codes of this service not in win/types.h.
 #define ERROR_FILE_INVALID 1006L
 #define ERROR_MAPPED_ALIGNMENT 1132L
-#define ERROR_BUFFER_OVERFLOW 111L
 
 typedef struct _WIN32_FIND_DATAW {
   DWORD dwFileAttributes;

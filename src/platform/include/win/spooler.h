@@ -2,38 +2,11 @@
 #pragma once
 
 #include "win/devmode.h"
+#include "win/registry.h"  // value types of printer data
 #include "win/types.h"
 
 // Result codes of the spooler beyond the base set.
 #define ERROR_UNKNOWN_PORT 1796L
-
-// Value types of printer data (shared with the registry; guarded so either header may come first).
-#ifndef REG_NONE
-#define REG_NONE 0
-#define REG_SZ 1
-#define REG_EXPAND_SZ 2
-#define REG_BINARY 3
-#define REG_DWORD 4
-#define REG_MULTI_SZ 7
-#endif
-
-// Standard access rights that printer access masks are built from.
-#ifndef DELETE
-#define DELETE 0x00010000L
-#define READ_CONTROL 0x00020000L
-#define WRITE_DAC 0x00040000L
-#define WRITE_OWNER 0x00080000L
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000L
-#endif
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000L
-#define GENERIC_WRITE 0x40000000L
-#define GENERIC_EXECUTE 0x20000000L
-#define GENERIC_ALL 0x10000000L
-#endif
-#ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000L
-#endif
 
 #define SERVER_ACCESS_ADMINISTER 0x00000001
 #define SERVER_ACCESS_ENUMERATE 0x00000002

@@ -14,5 +14,6 @@
 #include "win/registry.h"
 #include "win/module.h"
 #include "win/resource.h"
+#include "win/gdi.h"
 #include "win/user.h"
 #include "win/spooler.h"

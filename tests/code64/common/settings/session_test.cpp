@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <dlfcn.h>
 #include <thread>
 
 #include "base/memory.h"
@@ -116,6 +115,14 @@ TEST_F(SessionCacheTest, ReuseRulesOfFlagsHandlesKindsAndNames) {
                                              nullptr);
   EXPECT_NE(f, e);
   DestroySettingsSession(f, 5);
+  EXPECT_EQ(Open(1, kKindApplication), e);
+  DestroySettingsSession(e, 5);
+  // A name longer than the kept 260 characters still finds its session.
+  std::u16string longName(300, u'p');
+  SettingsSession* g = Open(1, kKindApplication, kFlagReuseAnyFlags, longName.c_str());
+  CloseSettingsSession(g);
+  EXPECT_EQ(Open(1, kKindApplication, kFlagReuseAnyFlags, longName.c_str()), g);
+  DestroySettingsSession(g, 5);
 }
 
 TEST_F(SessionCacheTest, CapabilitySessionsHaveTheirOwnCache) {
@@ -253,18 +260,17 @@ TEST_F(SessionCacheTest, TheGlobalLockIsRecursiveAndSkippedWithFlag0x100) {
   DestroySettingsSession(free, 5);
 }
 
-// Each deliverable sets the core up on attach and frees every cached session on detach.
-TEST(Deliverables, AttachAndDetachRunTheCoreLifecycle) {
-  for (const char* name : {"hlcsui.dll", "hlcsexc.dll", "hlcsgr.dll"}) {
-    std::string path = hlcs::test::ModuleDir() + "/" + name;
-    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    using Entry = BOOL (*)(HINSTANCE, DWORD, LPVOID);
-    auto entry = reinterpret_cast<Entry>(dlsym(lib, "DllMain"));
-    ASSERT_NE(entry, nullptr) << name;
-    EXPECT_EQ(entry(reinterpret_cast<HINSTANCE>(lib), 1, nullptr), TRUE);
-    EXPECT_EQ(entry(reinterpret_cast<HINSTANCE>(lib), 0, nullptr), TRUE);
-    dlclose(lib);
+// Each deliverable sets the core up on attach and frees every cached session on detach, loaded as the
+// spooler loads it.
+TEST_F(SessionCacheTest, DeliverablesAttachAndDetachThroughTheLoader) {
+  ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
+                                 nullptr, hlcs::test::ModuleDir().c_str()));
+  for (const char16_t* name : {u"hlcsui.dll", u"hlcsexc.dll", u"hlcsgr.dll"}) {
+    std::u16string path = std::u16string(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\") + name;
+    HMODULE lib = LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
+    ASSERT_NE(lib, nullptr) << GetLastError();
+    EXPECT_NE(GetProcAddress(lib, "DllMain"), nullptr);
+    EXPECT_TRUE(FreeLibrary(lib));
   }
 }
 

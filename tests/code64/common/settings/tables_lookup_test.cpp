@@ -173,3 +173,16 @@ TEST_F(SharedTables, NameCharactersLocksAndCharsets) {
   EXPECT_EQ(GetSetting(s.get(), 614), 2u);
   EXPECT_EQ(GetSetting(s.get(), 613), 0u);
 }
+
+TEST_F(SharedTables, DriverIdComesOnlyFromAnAbsoluteModelIni) {
+  std::u16string path = u"C:\\Windows\\model.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(reinterpret_cast<LPCWSTR>(u"TALVO Corvex A10 HLCS"),
+                                         reinterpret_cast<LPCWSTR>(u"DriverID"), reinterpret_cast<LPCWSTR>(u"42"),
+                                         reinterpret_cast<LPCWSTR>(path.c_str())));
+  std::char_traits<char16_t>::copy(s->work->modelIniPath, u"model.ini", 10);
+  LoadDriverId(s.get());
+  EXPECT_EQ(GetSetting(s.get(), 684), 0u);
+  std::char_traits<char16_t>::copy(s->work->modelIniPath, path.c_str(), path.size() + 1);
+  LoadDriverId(s.get());
+  EXPECT_EQ(GetSetting(s.get(), 684), 42u);
+}

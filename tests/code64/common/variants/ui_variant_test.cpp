@@ -3,6 +3,8 @@
 
 #include "../settings/session_fixture.h"
 #include "base/memory.h"
+#include "hlcs/spooler_test.h"
+#include "hlcs/user_test.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
 // The services live in the deliverable; this test program compiles its own copy of them.
@@ -85,4 +87,93 @@ TEST_F(UiVariant, TheSwitchAddsTheNoUserIniKind) {
   hlcs::ui::g_noUserIni = 0;
   EXPECT_EQ(s->work->kind, kKindUserInterface | kKindNoUserIni);
   DestroySettingsSession(s, 5);
+}
+
+namespace {
+
+// A machine with the sample printer installed and opened, for the services that read printer data.
+class UiVariantPrinter : public UiVariant {
+ protected:
+  void SetUp() override {
+    UiVariant::SetUp();
+    ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1",
+                                   (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
+                                   hlcs::test::ModuleDir().c_str()));
+    std::u16string name = u"Office HLCS 1";
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPWSTR>(name.data()), &printer_, &defaults));
+    s_ = CreateSettingsSession(printer_, printer_, 0, 4, kKindUserInterface, 0, nullptr, nullptr);
+    ASSERT_NE(s_, nullptr);
+    s_->record = AllocRecord();
+  }
+  void TearDown() override {
+    DestroySettingsSession(s_, 5);
+    ClosePrinter(printer_);
+    UiVariant::TearDown();
+  }
+  void Data(const char16_t* name, const void* bytes, DWORD size) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(name)), REG_BINARY,
+                              static_cast<LPBYTE>(const_cast<void*>(bytes)), size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  HANDLE printer_ = nullptr;
+  SettingsSession* s_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(UiVariantPrinter, ServerUserCodeIsReadFromPrinterData) {
+  EXPECT_EQ(hlcs::ui::ReadServerUserCode(s_), 0);  // ServerUse missing: the user-code memory path
+  uint8_t one = 1;
+  Data(u"ServerUse", &one, 1);
+  Data(u"UserCodeUse", &one, 1);
+  Data(u"UserCode", "12345678", 9);
+  EXPECT_EQ(hlcs::ui::ReadServerUserCode(s_), 1);
+  EXPECT_EQ(GetSetting(s_, 10002), 1u);
+  char16_t buf[64];
+  ReadSettingString(s_, FindSettingById(s_, 10003), buf);
+  EXPECT_EQ(std::u16string(buf), u"12345678");
+  // A connection answers 0 without reading printer data.
+  SetSetting(s_, 10002, 0);
+  s_->work->connectionState = 1;
+  EXPECT_EQ(hlcs::ui::ReadServerUserCode(s_), 0);
+  EXPECT_EQ(GetSetting(s_, 10002), 0u);
+}
+
+TEST_F(UiVariantPrinter, JobInfoFieldLoadsUnderTheFieldName) {
+  uint16_t copies = 7;
+  Data(u"dmCopies", &copies, 2);
+  EXPECT_EQ(hlcs::ui::LoadJobInfoField(printer_, s_, FindSettingById(s_, 12)), 1);
+  EXPECT_EQ(GetSetting(s_, 12), 7u);
+  EXPECT_EQ(hlcs::ui::LoadJobInfoField(printer_, s_, FindSettingById(s_, 14)), 0);  // no value
+}
+
+TEST_F(UiVariantPrinter, WarningsAndTheInstallerIniPath) {
+  HlcsClearMessageBoxCalls();
+  HlcsQueueMessageBoxAnswer(IDCANCEL);
+  EXPECT_EQ(hlcs::ui::ShowWarningByIdAlt(s_, nullptr, 10017), IDCANCEL);
+  hlcs::ui::ShowWarningWithText(s_, nullptr, 10023, u"C:\\x.rst");
+  ASSERT_EQ(HlcsGetMessageBoxCallCount(), 2u);
+  HLCS_MESSAGEBOX_CALL call{};
+  ASSERT_TRUE(HlcsGetMessageBoxCall(0, &call));
+  EXPECT_EQ(call.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+  ASSERT_TRUE(HlcsGetMessageBoxCall(1, &call));
+  EXPECT_EQ(call.style, static_cast<UINT>(MB_ICONEXCLAMATION));
+  std::u16string ini(hlcs::ui::GetInstallerIniPath(s_));
+  EXPECT_EQ(ini.substr(ini.size() - 9), u"\\HLCS.ini");
+  EXPECT_EQ(ini.substr(1, 2), u":\\");
+}
+
+TEST_F(UiVariantPrinter, DrvInstSetInTheInstallerIni) {
+  const char16_t* ini = hlcs::ui::GetInstallerIniPath(s_);
+  EXPECT_EQ(hlcs::ui::IsDrvInstSet(ini, u"Office [1]"), 0);  // missing
+  struct Case { int value, expect; } cases[] = {{5, 1}, {0, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(hlcs::ui::SetDrvInstSet(ini, u"Office [1]", c.value), 1);
+    EXPECT_EQ(hlcs::ui::IsDrvInstSet(ini, u"Office [1]"), c.expect) << c.value;
+  }
+  // The section's brackets are stored as commas.
+  EXPECT_EQ(GetPrivateProfileIntW(reinterpret_cast<LPCWSTR>(u"Office ,1,"), reinterpret_cast<LPCWSTR>(u"DrvInstSet"), 9,
+                                  reinterpret_cast<LPCWSTR>(ini)),
+            1u);
 }

@@ -1,0 +1,22 @@
+// Test interface of module loading: system libraries made absent and in-process fake modules.
+#pragma once
+
+#include "win/types.h"
+
+// Makes a system library name (e.g. "UserEnv.dll", any case) fail to load (absent TRUE)
+// or resolve to the layer again (FALSE). Unknown names are refused.
+HLCSAPI BOOL HlcsSetSystemModuleAbsent(const char* fileName, BOOL absent);
+
+// A named entry point of a fake module.
+typedef struct HLCS_FAKE_EXPORT {
+  const char* name;
+  FARPROC proc;
+} HLCS_FAKE_EXPORT;
+
+// Registers an in-process module under a file name ("TALJC64.DLL"): LoadLibraryW of that
+// file name in any folder and any case loads it, GetProcAddress finds exactly the given
+// entries. Registering a name again replaces its entries. NULL exports with count 0 is a
+// module without entries.
+HLCSAPI BOOL HlcsRegisterFakeModule(const char* fileName, const HLCS_FAKE_EXPORT* exports, DWORD count);
+// Removes a fake module; handles to it stop working.
+HLCSAPI BOOL HlcsUnregisterFakeModule(const char* fileName);

@@ -1,0 +1,63 @@
+// The process's module list: loaded files, the layer's system libraries, fakes and the executable.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "win/module.h"
+
+namespace hlcs::mod {
+
+enum class Kind { File, System, Fake, Exe };
+
+struct Module {
+  Kind kind = Kind::File;
+  HMODULE handle = nullptr;       // the load address for files, a token address otherwise
+  std::string hostPath;           // the file as loaded (files)
+  std::string realPath;           // identity of a file
+  std::u16string winPath;         // GetModuleFileNameW's answer
+  std::u16string baseName;        // lower-case file name, for bare-name matches
+  void* dl = nullptr;             // the layer's dlopen handle while refs > 0
+  unsigned refs = 0;              // LoadLibrary references
+  bool selfRegistered = false;    // the module's own constructor runs DllMain
+  bool attached = false;
+  bool attachFailed = false;
+  PDLL_ENTRY entry = nullptr;
+  std::map<std::string, FARPROC> exports;  // fakes
+  std::unique_ptr<char> token;    // the storage a token handle points at
+  const uint8_t* resources = nullptr;      // resource table, once looked up
+  bool resourcesLooked = false;
+};
+
+// The module behind a handle (NULL is the executable), or null.
+std::shared_ptr<Module> FindModule(HMODULE handle);
+
+// The module's resource table and its size; false (last error ERROR_RESOURCE_DATA_NOT_FOUND)
+// when it has none.
+bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint32_t& size);
+
+// Checks a table block (magic, sizes, every entry inside the block).
+bool ValidTable(const uint8_t* table, size_t available);
+
+// Lower-case ASCII, as Windows folds module names.
+std::u16string LowerName(std::u16string_view s);
+
+}  // namespace hlcs::mod
+
+namespace hlcs::mod {
+
+// ANSI (CP_ACP) text to UTF-16.
+std::u16string AnsiToWide(LPCSTR s);
+
+// The host file a module name means: a path with a folder mapped into the root, a bare
+// name searched in C:\Windows\System32 then C:\Windows. False when no such file exists.
+bool ResolveModuleFile(LPCWSTR fileName, std::string& host);
+
+// FindEntry - the table entry of (type, name) in the best language for `language`
+// (fall-back order in win/resource.h), or null with error set to the ERROR_RESOURCE_ code.
+const uint8_t* FindEntry(const uint8_t* table, LPCWSTR type, LPCWSTR name, WORD language, DWORD& error);
+
+}  // namespace hlcs::mod

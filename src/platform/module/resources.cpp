@@ -1,0 +1,243 @@
+// FindResource, LoadResource, LoadString: lookups in a module's resource table.
+#include <algorithm>
+#include <string>
+
+#include "internal/machine.h"
+#include "module/registry.h"
+#include "module/resource_format.h"
+#include "win/kernel.h"
+#include "win/nls.h"
+#include "win/resource.h"
+
+namespace hlcs::mod {
+namespace {
+
+using resfmt::Get16;
+using resfmt::Get32;
+
+uint32_t EntryCount(const uint8_t* table) { return Get32(table + 4); }
+const uint8_t* EntryAt(const uint8_t* table, uint32_t i) { return table + resfmt::kHeaderSize + i * resfmt::kEntrySize; }
+
+// Whether a stored id (number, or kNameFlag | name offset) is the one asked for. A string
+// "#123" asks for the number 123, as on Windows; names compare without regard to case.
+bool IdMatches(const uint8_t* table, uint32_t ref, LPCWSTR want) {
+  if (IS_INTRESOURCE(want)) return !(ref & resfmt::kNameFlag) && ref == LOWORD(reinterpret_cast<ULONG_PTR>(want));
+  if (want[0] == u'#') {
+    uint32_t n = 0;
+    const WCHAR* p = want + 1;
+    if (!*p) return false;
+    for (; *p; ++p) {
+      if (*p < u'0' || *p > u'9' || n > 0xFFFF) return false;
+      n = n * 10 + uint32_t(*p - u'0');
+    }
+    return !(ref & resfmt::kNameFlag) && ref == n;
+  }
+  if (!(ref & resfmt::kNameFlag)) return false;
+  const uint8_t* name = table + (ref & ~resfmt::kNameFlag);
+  uint16_t len = Get16(name);
+  for (uint16_t i = 0; i < len; ++i, ++want) {
+    char16_t a = char16_t(Get16(name + 2 + 2 * i)), b = *want;
+    if (b >= u'a' && b <= u'z') b = char16_t(b - 32);
+    if (!b || a != b) return false;
+  }
+  return *want == 0;
+}
+
+WORD EffectiveLanguage(WORD language) {
+  if (language == 0 || language == 0x0400) return LANGIDFROMLCID(DWORD(MachineInt("lcid")));
+  if (language == 0x0800) return LANGIDFROMLCID(DWORD(MachineInt("system_lcid")));
+  return language;
+}
+
+// The entry behind a resource handle of a module, or null (last error set).
+const uint8_t* EntryOf(HMODULE module, HRSRC resource, const uint8_t*& table) {
+  auto m = FindModule(module);
+  uint32_t size = 0;
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (!ResourceTable(m, table, size)) return nullptr;
+  auto* p = reinterpret_cast<const uint8_t*>(resource);
+  const uint8_t* first = EntryAt(table, 0);
+  if (!p || p < first || p >= EntryAt(table, EntryCount(table)) || (p - first) % resfmt::kEntrySize) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return p;
+}
+
+}  // namespace
+
+bool ValidTable(const uint8_t* table, size_t available) {
+  if (!table || available < resfmt::kHeaderSize || !std::equal(resfmt::kMagic, resfmt::kMagic + 4, table)) return false;
+  uint32_t total = Get32(table + 8), count = Get32(table + 4);
+  if (total > available || uint64_t(count) * resfmt::kEntrySize + resfmt::kHeaderSize > total) return false;
+  auto nameOk = [&](uint32_t ref) {
+    if (!(ref & resfmt::kNameFlag)) return ref <= 0xFFFF;
+    uint64_t at = ref & ~resfmt::kNameFlag;
+    return at % 2 == 0 && at + 2 <= total && at + 2 + 2ull * Get16(table + at) <= total;
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = EntryAt(table, i);
+    uint64_t off = Get32(e + 12), size = Get32(e + 16);
+    if (!nameOk(Get32(e)) || !nameOk(Get32(e + 4)) || off % 4 || off + size > total) return false;
+  }
+  return true;
+}
+
+const uint8_t* FindEntry(const uint8_t* table, LPCWSTR type, LPCWSTR name, WORD language, DWORD& error) {
+  const uint32_t count = EntryCount(table);
+  bool typeSeen = false;
+  const uint8_t* byLanguage[5] = {};
+  const WORD lang = EffectiveLanguage(language);
+  const WORD wanted[4] = {lang, WORD(MAKELANGID(PRIMARYLANGID(lang), 0)), 0, 0x0409};
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = EntryAt(table, i);
+    if (!IdMatches(table, Get32(e), type)) continue;
+    typeSeen = true;
+    if (!IdMatches(table, Get32(e + 4), name)) continue;
+    WORD l = Get16(e + 8);
+    for (int k = 0; k < 4; ++k)
+      if (l == wanted[k] && !byLanguage[k]) byLanguage[k] = e;
+    if (!byLanguage[4]) byLanguage[4] = e;
+  }
+  for (const uint8_t* e : byLanguage)
+    if (e) return e;
+  error = typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+  return nullptr;
+}
+
+}  // namespace hlcs::mod
+
+using namespace hlcs;
+using namespace hlcs::mod;
+
+HLCSAPI HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
+  if (!type || !name) {
+    SetLastError(!type ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  auto m = FindModule(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const uint8_t* table = nullptr;
+  uint32_t size = 0;
+  if (!ResourceTable(m, table, size)) return nullptr;
+  DWORD error = 0;
+  const uint8_t* e = FindEntry(table, type, name, language, error);
+  if (!e) SetLastError(error);
+  return reinterpret_cast<HRSRC>(const_cast<uint8_t*>(e));
+}
+
+HLCSAPI HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+  return FindResourceExW(module, type, name, 0);
+}
+
+HLCSAPI HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
+  std::u16string t, n;
+  if (type && !IS_INTRESOURCE(type)) t = AnsiToWide(type);
+  if (name && !IS_INTRESOURCE(name)) n = AnsiToWide(name);
+  LPCWSTR wt = !type || IS_INTRESOURCE(type) ? reinterpret_cast<LPCWSTR>(type) : t.c_str();
+  LPCWSTR wn = !name || IS_INTRESOURCE(name) ? reinterpret_cast<LPCWSTR>(name) : n.c_str();
+  return FindResourceExW(module, wt, wn, language);
+}
+
+HLCSAPI HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+  return FindResourceExA(module, type, name, 0);
+}
+
+HLCSAPI HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
+  const uint8_t* table = nullptr;
+  const uint8_t* e = EntryOf(module, resource, table);
+  if (!e) return nullptr;
+  return const_cast<uint8_t*>(table + resfmt::Get32(e + 12));
+}
+
+HLCSAPI LPVOID WINAPI LockResource(HGLOBAL data) { return data; }
+
+HLCSAPI DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
+  const uint8_t* table = nullptr;
+  const uint8_t* e = EntryOf(module, resource, table);
+  return e ? resfmt::Get32(e + 16) : 0;
+}
+
+HLCSAPI BOOL WINAPI FreeResource(HGLOBAL) { return FALSE; }  // nothing to free: the data is the image's
+
+namespace {
+
+// The counted text of string id in its RT_STRING block; false when the block is missing
+// or damaged.
+bool FindString(HINSTANCE instance, UINT id, const WCHAR*& text, int& length) {
+  if (id > 0xFFFF) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return false;
+  }
+  HRSRC r = FindResourceExW(instance, RT_STRING, MAKEINTRESOURCEW((id >> 4) + 1), 0);
+  if (!r) return false;
+  auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(instance, r)));
+  DWORD size = SizeofResource(instance, r);
+  if (!p) return false;
+  const uint8_t* end = p + size;
+  for (UINT i = 0; i <= (id & 15); ++i) {
+    if (end - p < 2) return false;
+    uint16_t len = resfmt::Get16(p);
+    if (end - p - 2 < 2 * ptrdiff_t(len)) return false;
+    if (i == (id & 15)) {
+      text = reinterpret_cast<const WCHAR*>(p + 2);
+      length = len;
+      return true;
+    }
+    p += 2 + 2 * size_t(len);
+  }
+  return false;
+}
+
+}  // namespace
+
+HLCSAPI int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+  if (!buffer || bufferMax < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const WCHAR* text = nullptr;
+  int length = 0;
+  bool found = FindString(instance, id, text, length);
+  if (bufferMax == 0) {
+    *reinterpret_cast<const WCHAR**>(buffer) = found ? text : nullptr;
+    return found ? length : 0;
+  }
+  int n = found ? std::min(length, bufferMax - 1) : 0;
+  if (n > 0) std::copy(text, text + n, buffer);
+  buffer[n] = 0;
+  return n;
+}
+
+HLCSAPI int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
+  if (!buffer || bufferMax <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  buffer[0] = 0;
+  const WCHAR* text = nullptr;
+  int length = 0;
+  if (!FindString(instance, id, text, length) || length == 0) return 0;
+  auto bytes = [&](int chars) { return WideCharToMultiByte(CP_ACP, 0, text, chars, nullptr, 0, nullptr, nullptr); };
+  int chars = length;
+  if (bytes(chars) > bufferMax - 1) {  // the longest prefix that fits, never half a character
+    int lo = 0, hi = length;
+    while (lo < hi) {
+      int mid = (lo + hi + 1) / 2;
+      if (bytes(mid) <= bufferMax - 1) lo = mid;
+      else hi = mid - 1;
+    }
+    chars = lo;
+    if (chars > 0 && text[chars - 1] >= 0xD800 && text[chars - 1] <= 0xDBFF) --chars;
+  }
+  int n = chars ? WideCharToMultiByte(CP_ACP, 0, text, chars, buffer, bufferMax - 1, nullptr, nullptr) : 0;
+  if (n < 0) n = 0;
+  buffer[n] = 0;
+  return n;
+}

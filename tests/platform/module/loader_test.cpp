@@ -1,0 +1,204 @@
+// Module loading: load paths and search, DllMain attach/detach, system libraries, fakes, file names.
+#include <dlfcn.h>
+
+#include "hlcs/module_test.h"
+#include "module_fixture.h"
+
+namespace hlcs::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+typedef int (*AnswerFn)();
+typedef HMODULE (*SelfFn)();
+
+TEST_F(ModuleTest, LoadsByWindowsPathAndRunsDllMainOnceEach) {
+  std::u16string path = Install("testmod.dll");
+  HMODULE h = LoadLibraryW(path.c_str());
+  ASSERT_NE(h, nullptr) << GetLastError();
+  EXPECT_EQ(LoadLibraryW(path.c_str()), h);
+  auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(h, "TestmodAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
+  EXPECT_EQ(reinterpret_cast<SelfFn>(GetProcAddress(h, "TestmodSelf"))(), h);
+  WCHAR name[MAX_PATH];
+  EXPECT_EQ(GetModuleFileNameW(h, name, MAX_PATH), path.size());
+  EXPECT_EQ(std::u16string(name), path);
+  EXPECT_EQ(GetModuleHandleW(path.c_str()), h);
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(Log(), Strings({"attach"}));
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(Log(), Strings({"attach", "detach"}));
+  EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+}
+
+TEST_F(ModuleTest, DirectDlopenAndLoadLibraryShareOneAttach) {
+  std::u16string path = Install("testmod.dll");
+  // dlopen first, then LoadLibraryW; and LoadLibraryW first, then dlopen.
+  for (bool dlopenFirst : {true, false}) {
+    std::filesystem::remove(log_);
+    void* dl = nullptr;
+    HMODULE h = nullptr;
+    if (dlopenFirst) dl = dlopen(HostOf(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    h = LoadLibraryW(path.c_str());
+    if (!dlopenFirst) dl = dlopen(HostOf(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(dl, nullptr);
+    ASSERT_NE(h, nullptr);
+    auto self = reinterpret_cast<SelfFn>(dlsym(dl, "TestmodSelf"));
+    EXPECT_EQ(self(), h);
+    WCHAR name[MAX_PATH];
+    EXPECT_EQ(GetModuleFileNameW(h, name, MAX_PATH), path.size());
+    EXPECT_TRUE(FreeLibrary(h));
+    EXPECT_EQ(Log(), Strings({"attach"})) << "still mapped by the direct dlopen";
+    EXPECT_NE(GetModuleHandleW(u"testmod.dll"), nullptr);
+    dlclose(dl);
+    EXPECT_EQ(Log(), Strings({"attach", "detach"}));
+  }
+}
+
+TEST_F(ModuleTest, ModuleWithoutEntryMacroGetsDllMainFromTheLoader) {
+  std::u16string path = Install("plainmod.dll");
+  HMODULE h = LoadLibraryW(path.c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(reinterpret_cast<SelfFn>(GetProcAddress(h, "TestmodSelf"))(), h);
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(Log(), Strings({"attach", "detach"}));
+}
+
+TEST_F(ModuleTest, RefusedAttachFailsTheLoadAndDetaches) {
+  for (const char* name : {"testmod.dll", "plainmod.dll"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(log_);
+    std::u16string path = Install(name);
+    setenv("HLCS_TESTMOD_FAIL", "1", 1);
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DLL_INIT_FAILED));
+    unsetenv("HLCS_TESTMOD_FAIL");
+    EXPECT_EQ(Log(), Strings({"attach", "detach"}));
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+  }
+}
+
+TEST_F(ModuleTest, BareNamesSearchSystemThenWindowsFolder) {
+  Install("plainmod.dll", u"C:\\Windows");
+  std::u16string inSystem = Install("testmod.dll", u"C:\\Windows\\System32");
+  HMODULE h = LoadLibraryW(u"TESTMOD");  // ".dll" is added
+  ASSERT_NE(h, nullptr);
+  WCHAR name[MAX_PATH];
+  GetModuleFileNameW(h, name, MAX_PATH);
+  EXPECT_EQ(std::u16string(name), inSystem);
+  EXPECT_EQ(GetModuleHandleW(u"testmod.dll"), h);
+  HMODULE plain = LoadLibraryA("plainmod.dll");
+  EXPECT_NE(plain, nullptr);
+  FreeLibrary(plain);
+  FreeLibrary(h);
+}
+
+TEST_F(ModuleTest, MissingModulesAndEntriesFailWithTheirCodes) {
+  std::u16string path = Install("testmod.dll");
+  WriteHostFile(root_.Host("c/Windows/System32/notelf.dll"), "MZ not a module");
+  struct Case {
+    const char16_t* name;
+    DWORD error;
+  } cases[] = {
+      {u"C:\\Nowhere\\testmod.dll", ERROR_MOD_NOT_FOUND},
+      {u"missing.dll", ERROR_MOD_NOT_FOUND},
+      {u"C:\\Windows\\System32", ERROR_MOD_NOT_FOUND},  // a folder
+      {u"notelf.dll", ERROR_BAD_EXE_FORMAT},
+      {u"", ERROR_MOD_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(c.name), nullptr) << U8(c.name);
+    EXPECT_EQ(GetLastError(), c.error) << U8(c.name);
+  }
+  HMODULE h = LoadLibraryW(path.c_str());
+  ASSERT_NE(h, nullptr);
+  for (LPCSTR proc : {"NoSuchEntry", "GetLastError" /* the layer's, not the module's */, "malloc",
+                      reinterpret_cast<LPCSTR>(1) /* ordinal */}) {
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(h, proc), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+  }
+  FreeLibrary(h);
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(h, "TestmodAnswer"), nullptr) << "freed";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+  EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(0x1234)));
+}
+
+TEST_F(ModuleTest, SystemLibraryNamesAreTheLayer) {
+  for (const char16_t* name : {u"KERNEL32.DLL", u"kernel32", u"C:\\Windows\\System32\\UserEnv.dll", u"winspool.drv",
+                               u"gdi32.dll", u"D:\\elsewhere\\compstui.dll"}) {
+    HMODULE h = LoadLibraryW(name);
+    ASSERT_NE(h, nullptr) << U8(name);
+    EXPECT_EQ(GetProcAddress(h, "GetLastError"), reinterpret_cast<FARPROC>(&GetLastError)) << U8(name);
+    EXPECT_EQ(GetProcAddress(h, "malloc"), nullptr) << "only the layer's own exports";
+    EXPECT_TRUE(FreeLibrary(h));
+  }
+  HMODULE k = GetModuleHandleW(u"kernel32.dll");
+  WCHAR name[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(k, name, MAX_PATH), 0u);
+  EXPECT_EQ(std::u16string(name), u"C:\\Windows\\System32\\kernel32.dll");
+  EXPECT_NE(k, GetModuleHandleW(u"user32.dll"));
+
+  ASSERT_TRUE(HlcsSetSystemModuleAbsent("UserEnv.dll", TRUE));
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"userenv.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(GetModuleHandleW(u"USERENV"), nullptr);
+  EXPECT_NE(LoadLibraryW(u"kernel32.dll"), nullptr);
+  ASSERT_TRUE(HlcsSetSystemModuleAbsent("userenv.dll", FALSE));
+  EXPECT_NE(LoadLibraryW(u"userenv.dll"), nullptr);
+  EXPECT_FALSE(HlcsSetSystemModuleAbsent("notasystem.dll", TRUE));
+}
+
+int FakeOpen() { return 7; }
+
+TEST_F(ModuleTest, FakeModulesExportExactlyTheirEntries) {
+  HLCS_FAKE_EXPORT exports[] = {{"JCGetInterface", reinterpret_cast<FARPROC>(&FakeOpen)}};
+  ASSERT_TRUE(HlcsRegisterFakeModule("TALJC64.DLL", exports, 1));
+  std::u16string path = std::u16string(kDriverDir) + u"\\taljc64.dll";
+  HMODULE h = LoadLibraryW(path.c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(LoadLibraryW(u"TalJC64.dll"), h);
+  EXPECT_EQ(GetProcAddress(h, "JCGetInterface"), reinterpret_cast<FARPROC>(&FakeOpen));
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(h, "JCDisposeInterface"), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+  WCHAR name[MAX_PATH];
+  GetModuleFileNameW(h, name, MAX_PATH);
+  EXPECT_EQ(std::u16string(name), path);
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(GetModuleHandleW(u"taljc64.dll"), nullptr);
+  EXPECT_TRUE(HlcsUnregisterFakeModule("taljc64.dll"));
+  EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+}
+
+TEST_F(ModuleTest, ModuleFileNameTruncatesLikeWindows) {
+  std::u16string path = Install("testmod.dll");
+  HMODULE h = LoadLibraryW(path.c_str());
+  ASSERT_NE(h, nullptr);
+  const DWORD len = DWORD(path.size());
+  WCHAR wide[MAX_PATH];
+  char narrow[MAX_PATH];
+  for (DWORD size : {len + 1, len, DWORD(5)}) {
+    SetLastError(0);
+    DWORD n = GetModuleFileNameW(h, wide, size);
+    DWORD a = GetModuleFileNameA(h, narrow, size);
+    DWORD want = size > len ? len : size;
+    EXPECT_EQ(n, want);
+    EXPECT_EQ(a, want);
+    DWORD kept = size > len ? len : size - 1;
+    EXPECT_EQ(std::u16string(wide), path.substr(0, kept));
+    EXPECT_EQ(std::string(narrow), U8(path.substr(0, kept)));
+    EXPECT_EQ(GetLastError(), size > len ? 0u : DWORD(ERROR_INSUFFICIENT_BUFFER));
+  }
+  EXPECT_GT(GetModuleFileNameW(nullptr, wide, MAX_PATH), 0u);  // the executable
+  EXPECT_TRUE(DisableThreadLibraryCalls(h));
+  FreeLibrary(h);
+}
+
+}  // namespace
+}  // namespace hlcs::test

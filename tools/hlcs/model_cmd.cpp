@@ -105,8 +105,9 @@ int Check(const char* file) {
                 "no line end)\n", st.unfinishedLine);
     failed = true;
   }
+  bool noItems = ctx->items.empty();
   size_t imageSize = 0;
-  uint8_t* image = PackModelImage(*ctx, &imageSize);
+  uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules
   if (!image || !RelocateModelImage(image, imageSize)) {
     std::printf("image: could not be built\n");
     failed = true;
@@ -114,7 +115,7 @@ int Check(const char* file) {
     std::printf("image: %zu bytes\n", imageSize);
   }
   FreeModelImage(image);
-  if (ctx->items.empty()) {
+  if (noItems) {
     std::printf("no items: this is not a usable model description\n");
     failed = true;
   }

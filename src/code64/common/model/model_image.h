@@ -85,7 +85,8 @@ inline void Store16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }
 inline const uint8_t* LoadRef(const void* p) { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(Load64(p))); }
 
 // PackModelImage - packs a parse into a new zero-filled block (AllocZero) of exactly the image size,
-// unrelocated; nullptr when memory runs out or the image would not fit the tagged form.
+// unrelocated; nullptr when memory runs out or the image would not fit the tagged form. The items and
+// rules of the parse are released as they are packed.
 uint8_t* PackModelImage(ModelParseContext& ctx, size_t* size);
 // RelocateModelImage - turns every reference into an address, in place, after checking that every
 // reference, count and text lies within the image and that no two records overlap. False: the block is

@@ -1,5 +1,6 @@
 // The packer: a parse context laid out as one image block with offsets for references.
 #include <algorithm>
+#include <type_traits>
 #include <map>
 #include <vector>
 
@@ -389,9 +390,22 @@ void PackStrings(ImageWriter& w, const ModelParseContext& ctx, const RuleOffsets
 uint8_t* PackModelImage(ModelParseContext& ctx, size_t* size) {
   ImageWriter w;
   RuleOffsets r;
+  // Each part of the parse is released once it is packed, so that parse and image are not both held whole.
+  auto release = [](auto& list) { std::decay_t<decltype(list)>().swap(list); };
   try {
     PackRules(w, ctx, r);
+    release(ctx.judges);
+    release(ctx.itemRules);
+    release(ctx.actions);
+    release(ctx.transacts);
+    release(ctx.alertActions);
+    release(ctx.alerts);
+    release(ctx.exclusiveRows);
     PackItems(w, ctx, r);
+    ctx.itemByKey.clear();
+    ctx.itemByKeyVariant.clear();
+    std::fill(ctx.slots.begin(), ctx.slots.end(), nullptr);
+    release(ctx.items);
     PackStrings(w, ctx, r);
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -131,6 +131,18 @@ TEST_F(ModelCacheTest, DamagedCacheFileIsCompiledOverAndReplaced) {
   EXPECT_EQ(ReadHostFile(Host(kCacheHost)), good);
 }
 
+TEST_F(ModelCacheTest, AFailedWriteLeavesTheOldCacheFileWhole) {
+  ASSERT_TRUE(Open());
+  FreeModelImageCache();
+  std::string good = ReadHostFile(Host(kCacheHost));
+  SetLastWrite(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C170.BCS", kModelPath, -1);
+  ASSERT_EQ(mkdir((Host(kCacheHost) + ".tmp").c_str(), 0755), 0);  // the new cache file cannot be made
+  const void* image = Open();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(CountItems(image), 20);
+  EXPECT_EQ(ReadHostFile(Host(kCacheHost)), good);
+}
+
 TEST_F(ModelCacheTest, OtherVersionsRemoveTheCacheFileAndWriteNone) {
   ASSERT_TRUE(Open());
   FreeModelImageCache();

@@ -149,7 +149,10 @@ class Relocator {
     for (bool head = true; Next(off, size, kind, head); head = false) {
       uint64_t next = Plain(off);
       Text(Plain(off + 16));
-      int32_t count = static_cast<int32_t>(Load32(base_ + off + 24));
+      // Past the common 24 bytes only for the layouts whose records are that long.
+      int32_t count = layout == OptionLayout::kSlot || layout == OptionLayout::kFont
+                          ? static_cast<int32_t>(Load32(base_ + off + 24))
+                          : 0;
       if (layout == OptionLayout::kPage) {
         uint64_t row = Plain(off + 32);
         for (bool head = true; Next(row, kAreaRowRecord, kKindRow, head); head = false) row = Plain(row);

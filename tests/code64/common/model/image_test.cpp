@@ -7,6 +7,7 @@
 #include "model/model_image.h"
 #include "model/model_parse.h"
 #include "model_test_support.h"
+#include "sysroot_fixture.h"
 
 namespace hlcs::test {
 namespace {
@@ -152,6 +153,16 @@ TEST(ModelImage, DamagedCachesAreRefusedOrSafe) {
   }
   EXPECT_GT(refused, 1000);
   EXPECT_GT(accepted, 0);  // numbers and texts change without breaking the image
+}
+
+TEST(ModelImage, FoundDamagedCachesAreRefused) {
+  // Cache files a fuzzer made: each must be refused or relocated without reading outside the block.
+  for (const char* name : {"cache_option_at_end.bcs"}) {
+    std::string bytes = ReadHostFile(SourceDir() + "/tests/fixtures/models/" + name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    ImageHolder block(LoadModelCacheBytes(bytes.data(), bytes.size()));
+    if (block.p && RelocateModelImage(block.p, bytes.size())) DescribeImage(block.p);
+  }
 }
 
 TEST(ModelImage, CacheFileNames) {

@@ -81,14 +81,17 @@ void EmitPending(std::vector<ConditionCell>& out, uint16_t& pending) {
   pending = 0;
 }
 
-// Groups nest at most this deep; a deeper expression is refused.
+// Groups nest at most this deep, and a program (Judges named in it copied in) holds at most this many
+// cells; a larger expression is refused rather than grown without bound.
 constexpr int kMaxGroupDepth = 64;
+constexpr size_t kMaxProgramCells = 16384;
 
 CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<ConditionCell>& out, int depth) {
   if (depth > kMaxGroupDepth) return CompileEnd::kFailed;
   uint16_t pending = 0;
   std::string tok;
   for (;;) {
+    if (out.size() > kMaxProgramCells) return CompileEnd::kFailed;
     int kind = ScanRuleToken(v, &tok);
     if (kind == kTokName) {
       uint16_t key = 0, setting = 0, code = 0;
@@ -97,6 +100,7 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
       } else if (LookupValueSymbol(tok.c_str(), &code)) {
         out.push_back({2, code});
       } else if (const JudgeBlock* j = FindJudgeBySymbol(ctx, tok.c_str())) {
+        if (out.size() + j->program.size() > kMaxProgramCells) return CompileEnd::kFailed;
         out.insert(out.end(), j->program.begin(), j->program.end() - 1);
       } else {
         return CompileEnd::kFailed;

@@ -136,6 +136,16 @@ TEST(RuleCompiler, ExclusiveRowsOfTheFirstStatementOnly) {
   EXPECT_EQ(ctx->stats.droppedExclusiveRows, 1u);  // passed over, and reported
 }
 
+TEST(RuleCompiler, JudgesCopiedIntoEachOtherStayBounded) {
+  std::string text = "*Judge 1=J1: KPD_RADIOLIST_1 == 1\n";
+  for (int i = 2; i <= 40; ++i)
+    text += "*Judge " + std::to_string(i) + "=J" + std::to_string(i) + ": J" + std::to_string(i - 1) + " && J" +
+            std::to_string(i - 1) + "\n";
+  auto ctx = Parse(text);
+  ASSERT_TRUE(ctx);
+  EXPECT_EQ(ctx->judges.size(), 13u);  // Judge n holds 2^(n+1) - 1 cells: from Judge 14 on, refused
+}
+
 TEST(RuleCompiler, LongTokensAndDeepNestingAreBounded) {
   std::string longName(300, 'A');
   std::string deep = std::string(5000, '(') + "KPD_RADIOLIST_1" + std::string(5000, ')');

@@ -1,0 +1,116 @@
+// The device picture: layers chosen from options and status, ordered with masks and raster operations.
+#include <sstream>
+
+#include "lumdat_fixture.h"
+
+namespace lumdat::test {
+namespace {
+
+constexpr uint32_t kCopy = 0x00CC0020, kAnd = 0x008800C6, kPaint = 0x00EE0086;
+
+// The layers as "NAME x,y rop-letter" lines: C copy, A and (mask), P paint.
+std::vector<std::string> Picture(DWORD kind, Record& rec, DWORD* err = nullptr, int failAfter = -1) {
+  Record common;
+  StatusTree tree(common.get(), (kind & 0xFFFF) == 1 ? 1 : (kind & 0xFFFF) == 2 ? 3 : (kind & 0xFFFF) == 8 ? 4 : 7,
+                  rec.get(), 7);
+  if (failAfter >= 0) HlcsFailAllocations(unsigned(failAfter), 1);
+  BitmapLayerInfo* info = Lum().CreateBitmapInfo(kind, tree.root, 3);
+  if (err) *err = GetLastError();
+  HlcsFailAllocations(0, 0);
+  std::vector<std::string> out;
+  if (!info) return {"null"};
+  EXPECT_EQ(info->signature, 200);
+  EXPECT_EQ(info->entrySize, 48u);
+  for (uint32_t i = 0; i < info->count; ++i) {
+    const BitmapLayer& l = info->layers[i];
+    std::ostringstream s;
+    s << l.name << " " << l.x << "," << l.y << " " << (l.rop == kCopy ? 'C' : l.rop == kAnd ? 'A' : l.rop == kPaint ? 'P' : '?');
+    out.push_back(s.str());
+  }
+  EXPECT_TRUE(Lum().DisposeBitmapInfo(info));
+  return out;
+}
+
+using Layers = std::vector<std::string>;
+
+TEST(LumPicture, BasePictureFollowsTrayFour) {
+  Record rec;
+  rec.AddStatus(10001);
+  rec.AddTray(6);
+  DWORD err = 1;
+  EXPECT_EQ(Picture(1, rec, &err), (Layers{"BM_BASE_1 0,0 C"}));
+  EXPECT_EQ(err, 0u);
+  Record without;
+  without.AddStatus(10001);
+  EXPECT_EQ(Picture(1, without), (Layers{"BM_BASE_2 0,0 C"}));
+}
+
+TEST(LumPicture, MarkersAndMasks) {
+  Record rec;
+  rec.AddStatus(41300);  // tray 3 empty: 141000 with value 3
+  rec.AddStatus(10001);
+  rec.AddTray(6);
+  EXPECT_EQ(Picture(1, rec), (Layers{"BM_BASE_1 0,0 C", "BM_POINT_3_B 125,132 A", "BM_POINT_3 125,132 P"}));
+
+  Record mail;
+  mail.AddStatus(40352);  // output tray full: 40300 with value 22
+  mail.AddDevice(8);
+  mail.AddTray(6);
+  EXPECT_EQ(Picture(1, mail), (Layers{"BM_BASE_1 0,0 C", "BM_MAIL_B 0,0 A", "BM_MAIL 0,0 P", "BM_POINT_11_B 39,45 A",
+                                     "BM_POINT_11 39,45 P"}));
+}
+
+TEST(LumPicture, PowerOffAndCautionsByAlertBit) {
+  Record rec;
+  rec.AddStatus(-254);
+  rec.AddStatus(40300);
+  rec.AddStatus(10032);
+  rec.AddTray(6);
+  EXPECT_EQ(Picture(1, rec), (Layers{"BM_BASE_1 0,0 C", "BM_POWEROFF_B 0,0 A", "BM_POWEROFF 0,0 P"}));
+
+  Record toner;
+  toner.AddStatus(10032);
+  toner.AddTray(6);
+  EXPECT_EQ(Picture(1, toner), (Layers{"BM_BASE_1 0,0 C"}));
+  EXPECT_EQ(Picture(0x80000001, toner), (Layers{"BM_BASE_1 0,0 C", "BM_CAUTION_B 0,0 A", "BM_CAUTION 0,0 P"}));
+}
+
+TEST(LumPicture, InterposerMovesFinisherAndReplacesThePointer) {
+  Record rec;
+  rec.AddStatus(42010);
+  rec.AddDevice(41);
+  rec.AddDevice(38);
+  EXPECT_EQ(Picture(1, rec), (Layers{"BM_BASE_2 0,0 C", "BM_INSER_B 0,0 A", "BM_INSER 0,0 P", "BM_FIN2_A_B -13,0 A",
+                                    "BM_FIN2_A -13,0 P", "BM_POINT_17_B 105,28 A", "BM_POINT_17 105,28 P",
+                                    "BM_POINT_18_B 59,64 A", "BM_POINT_18 59,64 P"}));
+  Record fin3;
+  fin3.AddStatus(40241);
+  fin3.AddDevice(21);
+  fin3.AddTray(6);
+  EXPECT_EQ(Picture(1, fin3), (Layers{"BM_BASE_1 0,0 C", "BM_FIN3_A_B 0,0 A", "BM_FIN3_A 0,0 P",
+                                     "BM_POINT_21_B 47,64 A", "BM_POINT_21 47,64 P"}));
+}
+
+TEST(LumPicture, KindsWithoutPriorityTable) {
+  Record rec;
+  rec.AddStatus(40300);
+  rec.AddTray(6);
+  EXPECT_EQ(Picture(4, rec), (Layers{}));
+  Record none;
+  EXPECT_EQ(Picture(0x8000, none), (Layers{"BM_BASE_2 0,0 C"}));
+}
+
+TEST(LumPicture, RefusedAllocationsReportMemory) {
+  Record rec;
+  rec.AddStatus(10001);
+  hlcs::test::TempSysRoot root;
+  for (unsigned after = 0; after < 4; ++after) {
+    DWORD err = 0;
+    Layers l = Picture(1, rec, &err, int(after));
+    if (l == Layers{"null"}) EXPECT_EQ(err, ERROR_NOT_ENOUGH_MEMORY) << after;
+    else EXPECT_LE(l.size(), 1u) << "a layer that cannot be added is missing";
+  }
+}
+
+}  // namespace
+}  // namespace lumdat::test

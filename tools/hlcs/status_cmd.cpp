@@ -1,0 +1,423 @@
+// hlcs status - shows what a status monitor sees through lumdat64: status texts, device
+// information from a PJL reply or device ID, and the device picture as an image file.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win/windows.h"
+
+extern const char kStatusCommandHelp[] =
+    "  status [OPTIONS]                              show status texts, device information and the\n"
+    "                                                device picture as lumdat64 gives them:\n"
+    "      --lang CODE        language of the texts (EN, JP, DE, FR, IT, ES, NL, SV, DA, NO, CS, HU, PT, PL, FI)\n"
+    "      --kind N           peripheral kind 1, 2, 4, 8 or 0x8000 (default 1)\n"
+    "      --alert            ask the alert forms of the texts and picture\n"
+    "      --codes C,C,...    engine status codes of the device\n"
+    "      --options D,D,...  device option codes (pDeviceInfo), --trays T,T,... tray codes\n"
+    "      --reply FILE       a PJL reply to apply (as the device sent it)\n"
+    "      --device-id TEXT   an IEEE 1284 device ID to apply\n"
+    "      --picture FILE.bmp write the device picture\n";
+
+int RunStatusCommand(int argc, char** argv);
+
+namespace {
+
+// Records as lumdat64 exchanges them.
+struct Node {
+  uint32_t id, reserved0;
+  Node *parent, *firstChild, *next, *lastChild;
+  uint32_t length, reserved1;
+};
+static_assert(sizeof(Node) == 48, "data-tree node");
+struct Item {
+  Item* next;
+  uint32_t size;
+  uint16_t code;
+};
+struct Layer {
+  char name[32];
+  int32_t x, y;
+  uint32_t rop;
+  uint8_t level, reserved[3];
+};
+static_assert(sizeof(Layer) == 48, "bitmap layer");
+struct LayerInfo {
+  uint8_t signature, reserved[3];
+  uint32_t count, entrySize, reserved12;
+  Layer* layers;
+};
+
+struct Api {
+  BOOL (*SetLocale)(const char*);
+  BOOL (*GetStatusString)(DWORD, Node*, DWORD, DWORD, char*, DWORD*);
+  LayerInfo* (*CreateBitmapInfo)(DWORD, Node*, DWORD);
+  BOOL (*DisposeBitmapInfo)(LayerInfo*);
+  HBITMAP (*LoadBitmap)(const char*);
+  BOOL (*SetCentroDataTo)(Node*, DWORD, void*, DWORD);
+};
+
+bool LoadApi(Api* api) {
+  const char* dir = getenv("HLCS_MODULE_DIR");
+#ifdef HLCS_DEFAULT_MODULE_DIR
+  if (!dir || !*dir) dir = HLCS_DEFAULT_MODULE_DIR;
+#endif
+  std::string path = std::string(dir ? dir : ".") + "/lumdat64.dll";
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    fprintf(stderr, "hlcs status: cannot load %s: %s\n", path.c_str(), dlerror());
+    return false;
+  }
+  api->SetLocale = reinterpret_cast<decltype(api->SetLocale)>(dlsym(h, "LumSetLocale"));
+  api->GetStatusString = reinterpret_cast<decltype(api->GetStatusString)>(dlsym(h, "LumGetStatusString"));
+  api->CreateBitmapInfo = reinterpret_cast<decltype(api->CreateBitmapInfo)>(dlsym(h, "LumCreateBitmapInfo"));
+  api->DisposeBitmapInfo = reinterpret_cast<decltype(api->DisposeBitmapInfo)>(dlsym(h, "LumDisposeBitmapInfo"));
+  api->LoadBitmap = reinterpret_cast<decltype(api->LoadBitmap)>(dlsym(h, "LumLoadBitmap"));
+  api->SetCentroDataTo = reinterpret_cast<decltype(api->SetCentroDataTo)>(dlsym(h, "LumSetCentroDataTo"));
+  if (!api->SetLocale || !api->GetStatusString || !api->CreateBitmapInfo || !api->DisposeBitmapInfo ||
+      !api->LoadBitmap || !api->SetCentroDataTo) {
+    fprintf(stderr, "hlcs status: %s lacks an export\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The device record (336 bytes) and what hangs from it.
+struct Record {
+  alignas(8) uint8_t bytes[336] = {};
+  Record() { Put32(0, 404); }
+  ~Record() {
+    for (size_t off : {16, 96, 112, 128, 144, 160, 176}) {
+      for (Item* it = static_cast<Item*>(Ptr(off)); it;) {
+        Item* next = it->next;
+        GlobalFree(it);
+        it = next;
+      }
+    }
+    for (size_t off = 24; off <= 64; off += 8)
+      if (void* s = Ptr(off)) GlobalFree(s);
+  }
+  uint32_t Get32(size_t off) const { uint32_t v; memcpy(&v, bytes + off, 4); return v; }
+  void Put32(size_t off, uint32_t v) { memcpy(bytes + off, &v, 4); }
+  void* Ptr(size_t off) const { void* p; memcpy(&p, bytes + off, sizeof(p)); return p; }
+  void SetPtr(size_t off, void* p) { memcpy(bytes + off, &p, sizeof(p)); }
+  // Appends an item of the size and code to the list whose head is at off and count at countOff.
+  Item* Add(size_t off, size_t countOff, uint32_t size, uint32_t code) {
+    auto* item = static_cast<Item*>(GlobalAlloc(GPTR, size));
+    if (!item) return nullptr;
+    item->size = size;
+    item->code = uint16_t(code);
+    Item** at = reinterpret_cast<Item**>(bytes + off);
+    Item* head;
+    memcpy(&head, at, sizeof(head));
+    if (!head) {
+      SetPtr(off, item);
+    } else {
+      while (head->next) head = head->next;
+      head->next = item;
+    }
+    Put32(countOff, Get32(countOff) + 1);
+    return item;
+  }
+};
+
+Node* NewNode(Node* parent, uint32_t id, const void* data, size_t length) {
+  auto* n = static_cast<Node*>(GlobalAlloc(GPTR, sizeof(Node) + length));
+  if (!n) return nullptr;
+  n->id = id;
+  n->length = uint32_t(length);
+  if (length) memcpy(reinterpret_cast<char*>(n) + sizeof(Node), data, length);
+  if (parent) {
+    n->parent = parent;
+    if (parent->lastChild) parent->lastChild->next = n;
+    else parent->firstChild = n;
+    parent->lastChild = n;
+  }
+  return n;
+}
+void FreeNodes(Node* n) {
+  if (!n) return;
+  for (Node* c = n->firstChild; c;) {
+    Node* next = c->next;
+    FreeNodes(c);
+    c = next;
+  }
+  GlobalFree(n);
+}
+
+std::vector<long> ParseList(const char* text) {
+  std::vector<long> out;
+  for (const char* p = text; p && *p;) {
+    char* end = nullptr;
+    long v = strtol(p, &end, 0);
+    if (end == p) break;
+    out.push_back(v);
+    p = *end == ',' ? end + 1 : end;
+  }
+  return out;
+}
+
+bool ReadFile(const char* path, std::string* out) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
+  fclose(f);
+  return true;
+}
+
+void PrintRecord(const Record& r) {
+  const char* names[] = {"model", "maker", "description", "system version", "TPDL version", "PostScript version"};
+  const size_t offs[] = {24, 32, 40, 48, 56, 64};
+  for (int i = 0; i < 6; ++i)
+    if (auto* s = static_cast<const char*>(r.Ptr(offs[i]))) printf("%-20s %s\n", names[i], s);
+  printf("%-20s %u KB\n", "memory", r.Get32(72));
+  printf("%-20s state %u%s%s%s\n", "device", r.bytes[76], r.bytes[78] ? ", not ready" : "",
+         r.bytes[79] ? ", error" : "", r.bytes[80] ? ", busy" : "");
+  printf("%-20s", "status codes");
+  for (auto* it = static_cast<const Item*>(r.Ptr(16)); it; it = it->next) {
+    int32_t code;
+    memcpy(&code, reinterpret_cast<const uint8_t*>(it) + 16, 4);
+    printf(" %d", code);
+  }
+  printf("\n%-20s", "trays");
+  for (auto* it = static_cast<const Item*>(r.Ptr(128)); it; it = it->next) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(it);
+    uint16_t size, level, media;
+    uint32_t flags;
+    memcpy(&size, p + 14, 2);
+    memcpy(&level, p + 16, 2);
+    memcpy(&media, p + 18, 2);
+    memcpy(&flags, p + 20, 4);
+    printf(" [tray %u: size %u, %u%%, media %u, flags 0x%x]", it->code, size, level, media, flags);
+  }
+  printf("\n%-20s", "output bins");
+  for (auto* it = static_cast<const Item*>(r.Ptr(144)); it; it = it->next) {
+    uint16_t state;
+    memcpy(&state, reinterpret_cast<const uint8_t*>(it) + 14, 2);
+    printf(" [bin %u: state %u]", it->code, state);
+  }
+  printf("\n%-20s", "device options");
+  for (auto* it = static_cast<const Item*>(r.Ptr(160)); it; it = it->next) printf(" %u", it->code);
+  printf("\n%-20s", "emulations");
+  for (auto* it = static_cast<const Item*>(r.Ptr(96)); it; it = it->next)
+    printf(" [%u %s]", it->code, reinterpret_cast<const char*>(it) + 14);
+  printf("\n");
+}
+
+// PixelsOf - the RGB pixels (top row first) of a bitmap resource of lumdat64: the monitor
+// checks the bitmap with LumLoadBitmap and reads its DIB for drawing.
+bool PixelsOf(const char* name, int* w, int* h, std::vector<uint8_t>* rgb) {
+  HMODULE module = GetModuleHandleW(u"lumdat64.dll");
+  WCHAR wide[32] = {};
+  for (int i = 0; i < 31 && name[i]; ++i) wide[i] = WCHAR(static_cast<unsigned char>(name[i]));
+  HRSRC res = module ? FindResourceExW(module, RT_BITMAP, wide, 0) : nullptr;
+  HGLOBAL data = res ? LoadResource(module, res) : nullptr;
+  auto* dib = data ? static_cast<const uint8_t*>(LockResource(data)) : nullptr;
+  DWORD size = res ? SizeofResource(module, res) : 0;
+  if (!dib || size < sizeof(BITMAPINFOHEADER)) return false;
+  BITMAPINFOHEADER bh;
+  memcpy(&bh, dib, sizeof(bh));
+  if (bh.biCompression != BI_RGB || bh.biWidth <= 0 || bh.biWidth > 4096 || bh.biHeight == 0 ||
+      bh.biHeight > 4096 || bh.biHeight < -4096 || (bh.biBitCount != 8 && bh.biBitCount != 24 && bh.biBitCount != 32))
+    return false;
+  const int width = bh.biWidth, height = bh.biHeight < 0 ? -bh.biHeight : bh.biHeight;
+  const size_t colors = bh.biBitCount == 8 ? (bh.biClrUsed ? bh.biClrUsed : 256) : 0;
+  const size_t stride = (size_t(width) * bh.biBitCount / 8 + 3) & ~size_t(3);
+  const size_t bitsAt = bh.biSize + colors * 4;
+  if (colors > 256 || bitsAt + stride * height > size) return false;
+  rgb->assign(size_t(width) * height * 3, 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = dib + bitsAt + stride * size_t(bh.biHeight < 0 ? y : height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* bgr;
+      if (bh.biBitCount == 8) {
+        if (row[x] >= colors) return false;
+        bgr = dib + bh.biSize + size_t(row[x]) * 4;
+      } else {
+        bgr = row + size_t(x) * (bh.biBitCount / 8);
+      }
+      uint8_t* out = &(*rgb)[(size_t(y) * width + x) * 3];
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+    }
+  }
+  *w = width;
+  *h = height;
+  return true;
+}
+
+// WritePicture - draws the layers in order with their raster operations into a 24-bit BMP.
+bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
+  const int w = 260, h = 190;
+  std::vector<uint8_t> canvas(size_t(w) * h * 3, 255);
+  for (uint32_t i = 0; i < info->count; ++i) {
+    const Layer& l = info->layers[i];
+    HBITMAP bmp = api.LoadBitmap(l.name);
+    if (!bmp) {
+      fprintf(stderr, "hlcs status: no bitmap %s (error %u)\n", l.name, GetLastError());
+      continue;
+    }
+    DeleteObject(bmp);
+    int bw = 0, bh = 0;
+    std::vector<uint8_t> px;
+    if (!PixelsOf(l.name, &bw, &bh, &px)) {
+      fprintf(stderr, "hlcs status: cannot read bitmap %s\n", l.name);
+      continue;
+    }
+    for (int y = 0; y < bh; ++y) {
+      for (int x = 0; x < bw; ++x) {
+        int cx = l.x + x, cy = l.y + y;
+        if (cx < 0 || cy < 0 || cx >= w || cy >= h) continue;
+        uint8_t* d = &canvas[(size_t(cy) * w + cx) * 3];
+        const uint8_t* s = &px[(size_t(y) * bw + x) * 3];
+        for (int k = 0; k < 3; ++k)
+          d[k] = l.rop == SRCAND ? (d[k] & s[k]) : l.rop == SRCPAINT ? (d[k] | s[k]) : s[k];
+      }
+    }
+  }
+  FILE* f = fopen(path, "wb");
+  if (!f) return false;
+  const uint32_t stride = (w * 3 + 3) & ~3u, size = 54 + stride * h;
+  uint8_t head[54] = {'B', 'M'};
+  auto put32 = [&](int off, uint32_t v) { memcpy(head + off, &v, 4); };
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  head[26] = 1;
+  head[28] = 24;
+  put32(34, stride * h);
+  fwrite(head, 1, 54, f);
+  std::vector<uint8_t> row(stride, 0);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* c = &canvas[(size_t(y) * w + x) * 3];
+      row[size_t(x) * 3] = c[2];
+      row[size_t(x) * 3 + 1] = c[1];
+      row[size_t(x) * 3 + 2] = c[0];
+    }
+    fwrite(row.data(), 1, stride, f);
+  }
+  return fclose(f) == 0;
+}
+
+}  // namespace
+
+int RunStatusCommand(int argc, char** argv) {
+  const char* lang = nullptr;
+  const char* reply = nullptr;
+  const char* deviceId = nullptr;
+  const char* picture = nullptr;
+  DWORD kind = 1;
+  bool alert = false;
+  std::vector<long> codes, options, trays;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* v = nullptr;
+    if (a == "--help" || a == "-h") {
+      fputs("usage: hlcs status [OPTIONS]\n", stdout);
+      fputs(kStatusCommandHelp, stdout);
+      return 0;
+    } else if (a == "--alert") {
+      alert = true;
+      continue;
+    } else if (a == "--lang" && (v = value())) {
+      lang = v;
+    } else if (a == "--kind" && (v = value())) {
+      kind = DWORD(strtoul(v, nullptr, 0));
+    } else if (a == "--codes" && (v = value())) {
+      codes = ParseList(v);
+    } else if (a == "--options" && (v = value())) {
+      options = ParseList(v);
+    } else if (a == "--trays" && (v = value())) {
+      trays = ParseList(v);
+    } else if (a == "--reply" && (v = value())) {
+      reply = v;
+    } else if (a == "--device-id" && (v = value())) {
+      deviceId = v;
+    } else if (a == "--picture" && (v = value())) {
+      picture = v;
+    } else {
+      fprintf(stderr, "hlcs status: unknown or incomplete option '%s' (see hlcs status --help)\n", a.c_str());
+      return 2;
+    }
+  }
+  if (alert) kind |= 0x80000000u;
+
+  Api api{};
+  if (!LoadApi(&api)) return 1;
+  if (lang && !api.SetLocale(lang)) {
+    fprintf(stderr, "hlcs status: unknown language '%s' (error 0x%x)\n", lang, GetLastError());
+    return 2;
+  }
+
+  Record rec;
+  int rc = 0;
+  if (reply || deviceId) {
+    std::string text;
+    if (reply && !ReadFile(reply, &text)) {
+      fprintf(stderr, "hlcs status: cannot read %s\n", reply);
+      return 1;
+    }
+    Node* root = NewNode(nullptr, 2, nullptr, 0);
+    if (reply) NewNode(root, 1000, text.data(), text.size());
+    if (deviceId) NewNode(root, 1002, deviceId, strlen(deviceId) + 1);
+    if (!api.SetCentroDataTo(root, 0, rec.bytes, 2)) {
+      fprintf(stderr, "hlcs status: the reply was not applied completely (error 0x%x)\n", GetLastError());
+      rc = 1;
+    }
+    FreeNodes(root);
+  }
+  for (long c : codes) {
+    Item* it = rec.Add(16, 8, 280, uint32_t(c));
+    if (it) {
+      uint32_t code = uint32_t(c);
+      memcpy(reinterpret_cast<uint8_t*>(it) + 16, &code, 4);
+    }
+  }
+  for (long t : trays) rec.Add(128, 124, 24, uint32_t(t));
+  for (long o : options) rec.Add(160, 152, 16, uint32_t(o));
+  PrintRecord(rec);
+
+  // The status-data tree: the record serves as common record and as the kind's record.
+  Node* tree = NewNode(nullptr, 10, nullptr, 0);
+  void* recPtr = rec.bytes;
+  uint32_t k = kind & 0xFFFF;
+  uint32_t ownId = k == 1 ? 1 : k == 2 ? 3 : k == 8 ? 4 : 5;
+  tree->length = ownId;
+  NewNode(tree, 2, &recPtr, sizeof(recPtr));
+  NewNode(tree, ownId, &recPtr, sizeof(recPtr));
+  for (DWORD textKind : {1u, 2u}) {
+    char text[1024];
+    DWORD size = sizeof(text);
+    if (api.GetStatusString(kind, tree, 3, textKind, text, &size))
+      printf("%-20s %s\n", textKind == 1 ? "status" : "message", text);
+    else
+      printf("%-20s (none: error 0x%x)\n", textKind == 1 ? "status" : "message", GetLastError());
+  }
+  LayerInfo* info = api.CreateBitmapInfo(kind, tree, 3);
+  if (info) {
+    printf("%-20s", "picture layers");
+    for (uint32_t i = 0; i < info->count; ++i) printf(" %s@%d,%d", info->layers[i].name, info->layers[i].x, info->layers[i].y);
+    printf("\n");
+    if (picture) {
+      if (WritePicture(api, info, picture)) printf("%-20s %s\n", "picture", picture);
+      else rc = 1;
+    }
+    api.DisposeBitmapInfo(info);
+  } else {
+    fprintf(stderr, "hlcs status: no picture (error 0x%x)\n", GetLastError());
+    rc = 1;
+  }
+  tree->length = 0;
+  FreeNodes(tree);
+  return rc;
+}

@@ -9,12 +9,14 @@ extern const core::CoreVariant kCoreVariant;
 }
 
 HLCS_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == 1) {  // DLL_PROCESS_ATTACH
+  if (reason == DLL_PROCESS_ATTACH) {
     hlcs::core::CoreProcessAttach(instance, &hlcs::exc::kCoreVariant);
-  } else if (reason == 0) {  // DLL_PROCESS_DETACH
+  } else if (reason == DLL_PROCESS_DETACH) {
     hlcs::core::FreeModelImageCache();
     hlcs::core::PurgeSessionCache(1);
     hlcs::core::CoreProcessDetach();
   }
   return TRUE;
 }
+
+HLCS_DLL_ENTRY_POINT(DllMain)

@@ -226,7 +226,8 @@ HMODULE LoadFile(const std::string& host) {
     } else if (m) {  // registered by its own constructor
       m->dl = dl;
       m->refs = 1;
-      return m->handle;
+      if (m->attached || !m->entry) return m->handle;
+      fresh = m;  // still mapped after an earlier last free: attach again
     } else {
       fresh = std::make_shared<Module>();
       fresh->kind = Kind::File;
@@ -253,7 +254,9 @@ HMODULE LoadFile(const std::string& host) {
       fresh->entry(fresh->handle, DLL_PROCESS_DETACH, nullptr);
       {
         std::lock_guard<std::recursive_mutex> lock(r.mu);
-        Erase(fresh);
+        fresh->dl = nullptr;
+        fresh->refs = 0;
+        if (!fresh->selfRegistered) Erase(fresh);
       }
       dlclose(dl);
       SetLastError(ERROR_DLL_INIT_FAILED);
@@ -425,15 +428,21 @@ HLCSAPI BOOL WINAPI FreeLibrary(HMODULE module) {
     }
     dl = m->dl;
     m->dl = nullptr;
-    detach = !m->selfRegistered && m->attached;
+    // The last free detaches, as on Windows, also for a module that registered itself: the
+    // host may keep it mapped (and run its destructor only at exit), so its destructor
+    // cannot be relied on for the detach. A self-registered record stays until it unmaps.
+    detach = m->attached && m->entry;
+    m->attached = false;
     if (!m->selfRegistered && !detach) Erase(m);
   }
   if (detach) {
     m->entry(m->handle, DLL_PROCESS_DETACH, nullptr);
-    std::lock_guard<std::recursive_mutex> lock(r.mu);
-    Erase(m);
+    if (!m->selfRegistered) {
+      std::lock_guard<std::recursive_mutex> lock(r.mu);
+      Erase(m);
+    }
   }
-  if (dl) dlclose(dl);  // a self-registered module's destructor runs its detach
+  if (dl) dlclose(dl);
   return TRUE;
 }
 

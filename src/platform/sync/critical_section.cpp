@@ -39,7 +39,7 @@ SectionLock* Lock(LPCRITICAL_SECTION cs) {
   return static_cast<SectionLock*>(current);
 }
 
-HANDLE ThreadId() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(syscall(SYS_gettid))); }
+HANDLE ThreadId() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(GetCurrentThreadId())); }
 
 // Entered / Leaving - keep the informational owner fields while the lock is held.
 // OwningThread is read by threads that do not hold the lock, so it is accessed atomically.

@@ -35,7 +35,7 @@ struct OwnerRecord {
 };
 static_assert(sizeof(OwnerRecord) == 16, "owner record layout");
 
-pid_t ThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t ThreadId() { return static_cast<pid_t>(GetCurrentThreadId()); }
 
 long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

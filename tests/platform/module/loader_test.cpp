@@ -31,7 +31,7 @@ TEST_F(ModuleTest, LoadsByWindowsPathAndRunsDllMainOnceEach) {
   EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
 }
 
-TEST_F(ModuleTest, DirectDlopenAndLoadLibraryShareOneAttach) {
+TEST_F(ModuleTest, DirectDlopenAndLoadLibraryAttachAndDetachOnce) {
   std::u16string path = Install("testmod.dll");
   // dlopen first, then LoadLibraryW; and LoadLibraryW first, then dlopen.
   for (bool dlopenFirst : {true, false}) {
@@ -47,9 +47,11 @@ TEST_F(ModuleTest, DirectDlopenAndLoadLibraryShareOneAttach) {
     EXPECT_EQ(self(), h);
     WCHAR name[MAX_PATH];
     EXPECT_EQ(GetModuleFileNameW(h, name, MAX_PATH), path.size());
+    // The last free detaches, as on Windows, even while the direct dlopen keeps the module
+    // mapped; the module stays known until it unmaps and detaches no second time.
     EXPECT_TRUE(FreeLibrary(h));
-    EXPECT_EQ(Log(), Strings({"attach"})) << "still mapped by the direct dlopen";
-    EXPECT_NE(GetModuleHandleW(u"testmod.dll"), nullptr);
+    EXPECT_EQ(Log(), Strings({"attach", "detach"}));
+    EXPECT_NE(GetModuleHandleW(u"testmod.dll"), nullptr) << "still mapped by the direct dlopen";
     dlclose(dl);
     EXPECT_EQ(Log(), Strings({"attach", "detach"}));
   }

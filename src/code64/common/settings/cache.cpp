@@ -17,8 +17,8 @@ constexpr DWORD kCacheAgeMs = 500;
 bool Expired(DWORD stamp, DWORD now) { return static_cast<DWORD>(now - stamp) > kCacheAgeMs; }
 
 struct CacheSlot {
-  SettingsSession* session;
-  DWORD stamp;
+  SettingsSession* session = nullptr;
+  DWORD stamp = 0;
 };
 
 // A cache's critical section: created with spin count 4000 at attach, else on first use; when it
@@ -71,10 +71,12 @@ struct SessionCache {
   }
 };
 
-SessionCache g_cache[2];  // [0] capability queries (cache 1), [1] everything else (cache 2)
+// The process state that attach and detach touch is constant-initialised: a module's DllMain
+// may run from its constructor before the dynamic initialisers of this file.
+constinit SessionCache g_cache[2];  // [0] capability queries (cache 1), [1] everything else (cache 2)
 const CoreVariant kCoreVariant = {Library::Core, false, nullptr, nullptr, nullptr, nullptr};
-const CoreVariant* g_variant = &kCoreVariant;
-HMODULE g_module = nullptr;
+constinit const CoreVariant* g_variant = &kCoreVariant;
+constinit HMODULE g_module = nullptr;
 
 
 bool SameName(const char16_t* a, const char16_t* b) {

@@ -13,9 +13,9 @@ constexpr const char16_t kMutexName[] = u"Global\\HlcsMutexTse";
 // What every process asks for: enough to wait on and release the mutex, nothing more.
 constexpr DWORD kMutexUse = SYNCHRONIZE | MUTEX_MODIFY_STATE;
 
-std::mutex g_createLock;
-HANDLE g_mutex = nullptr;
-bool g_tried = false;
+constinit std::mutex g_createLock;
+constinit HANDLE g_mutex = nullptr;
+constinit bool g_tried = false;
 
 // Sids - Everyone, BUILTIN\Administrators and LocalSystem, freed on destruction.
 struct Sids {

@@ -50,6 +50,8 @@ HLCSAPI void HlcsModuleDetach(const void* addressInModule);
 // attach when the module is mapped and detach when it is unmapped, exactly once each,
 // whether the module was loaded with LoadLibraryW or dlopen'ed directly, and the layer
 // knows the module (GetModuleFileNameW, resources) from its handle.
+// The attach may run before the dynamic initialisers of the module's other files, so what
+// DllMain touches must be constant-initialised (constinit).
 #define HLCS_DLL_ENTRY_POINT(entry)                                                   \
   namespace {                                                                         \
   __attribute__((constructor)) void HlcsDllEntryAttach_() {                           \

@@ -1,0 +1,35 @@
+// hlcs status run as a process: texts by language, a device ID, a PJL reply and the picture file.
+#include "tool_runner.h"
+
+namespace hlcs::test {
+namespace {
+
+using StatusCommandTest = SysRootTest;
+
+TEST_F(StatusCommandTest, TextsFollowTheLanguage) {
+  ToolRun en = RunTool({"status", "--lang", "EN", "--codes", "10003"});
+  ASSERT_EQ(en.code, 0) << en.err;
+  EXPECT_NE(en.out.find("Warming Up/Adjusting"), std::string::npos) << en.out;
+  ToolRun de = RunTool({"status", "--lang", "DE", "--codes", "10003"});
+  ASSERT_EQ(de.code, 0) << de.err;
+  EXPECT_EQ(de.out.find("Warming Up/Adjusting"), std::string::npos) << de.out;
+  EXPECT_NE(de.out.find("status "), std::string::npos) << de.out;
+}
+
+TEST_F(StatusCommandTest, DeviceIdAndPictureFile) {
+  std::string picture = root_.Host("picture.bmp");
+  ToolRun r = RunTool({"status", "--device-id", "MFG:Maker;CMD:PJL,HLCS;MDL:Model 1;", "--picture", picture});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string bytes = ReadHostFile(picture);
+  ASSERT_GT(bytes.size(), 54u);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+}
+
+TEST_F(StatusCommandTest, BadArgumentsAreUsageErrors) {
+  EXPECT_EQ(RunTool({"status", "--lang", "XX"}).code, 2);
+  EXPECT_EQ(RunTool({"status", "--bogus"}).code, 2);
+  EXPECT_NE(RunTool({"status", "--reply", root_.Host("missing.txt")}).code, 0);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -59,7 +59,8 @@ void BM_CompileSampleFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileSampleFromFile);
 
-// Opening from the cache file: the time test, the read-only mapping, the copy and the relocation.
+// Opening from the cache file as a process does: the time test, the read into one block, the text's
+// version and the relocation.
 void BM_OpenSampleFromCache(benchmark::State& state) {
   test::TempSysRoot root;
   std::string text = Sample();
@@ -70,7 +71,9 @@ void BM_OpenSampleFromCache(benchmark::State& state) {
   for (auto _ : state) {
     size_t size = 0;
     uint8_t* block = LoadModelCacheFile(path, &size);
-    if (!block || !RelocateModelImage(block, size)) state.SkipWithError("cache file not loaded");
+    char16_t version[16] = {};
+    GetModelFileVersion(path, version);
+    if (!block || version[0] != u'9' || !RelocateModelImage(block, size)) state.SkipWithError("cache file not loaded");
     FreeModelImage(block);
   }
 }
@@ -102,6 +105,36 @@ void BM_CompileGenerated(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * text.size());
   state.SetComplexityN(static_cast<int64_t>(text.size()));
 }
+// The large model opened from its cache file, beside its compile from the file.
+void BM_OpenGeneratedFromCache(benchmark::State& state) {
+  test::TempSysRoot root;
+  std::filesystem::create_directories(root.Host("c/drv"));
+  test::WriteHostFile(root.Host("c/drv/big.dat"), GeneratedModel(static_cast<int>(state.range(0))));
+  const char16_t* path = u"C:\\drv\\big.dat";
+  FreeModelImage(CompileModelFile(nullptr, path, true));
+  for (auto _ : state) {
+    size_t size = 0;
+    uint8_t* block = LoadModelCacheFile(path, &size);
+    char16_t version[16] = {};
+    GetModelFileVersion(path, version);
+    if (!block || !RelocateModelImage(block, size)) state.SkipWithError("cache file not loaded");
+    FreeModelImage(block);
+  }
+}
+BENCHMARK(BM_OpenGeneratedFromCache)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_CompileGeneratedFromFile(benchmark::State& state) {
+  test::TempSysRoot root;
+  std::filesystem::create_directories(root.Host("c/drv"));
+  test::WriteHostFile(root.Host("c/drv/big.dat"), GeneratedModel(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    uint8_t* image = CompileModelFile(nullptr, u"C:\\drv\\big.dat", false);
+    if (!image) state.SkipWithError("compile failed");
+    FreeModelImage(image);
+  }
+}
+BENCHMARK(BM_CompileGeneratedFromFile)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_CompileGenerated)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -85,18 +85,15 @@ uint8_t* LoadModelCacheBytes(const void* bytes, size_t size) {
 uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size) {
   char16_t name[kCacheNameChars];
   if (!GetModelCacheFileName(name, kCacheNameChars, path)) return nullptr;
-  // The cache file counts only when it is not older than the text.
-  HANDLE text = OpenForRead(path);
-  if (text == INVALID_HANDLE_VALUE) return nullptr;
-  HANDLE cache = OpenForRead(name);
-  if (cache == INVALID_HANDLE_VALUE) {
-    CloseHandle(text);
+  // The cache file counts only when it is not older than the text (whose time is read without opening it).
+  WIN32_FILE_ATTRIBUTE_DATA text{};
+  if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(path), GetFileExInfoStandard, &text) ||
+      (text.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return nullptr;
-  }
-  FILETIME textTime{}, cacheTime{};
-  bool fresh = GetFileTime(text, nullptr, nullptr, &textTime) && GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
-               CompareFileTime(&cacheTime, &textTime) >= 0;
-  CloseHandle(text);
+  HANDLE cache = OpenForRead(name);
+  if (cache == INVALID_HANDLE_VALUE) return nullptr;
+  FILETIME cacheTime{};
+  bool fresh = GetFileTime(cache, nullptr, nullptr, &cacheTime) && CompareFileTime(&cacheTime, &text.ftLastWriteTime) >= 0;
   uint8_t* block = nullptr;
   DWORD high = 0, bytes = fresh ? GetFileSize(cache, &high) : 0;
   if (fresh && high == 0 && bytes != INVALID_FILE_SIZE && bytes > kModelHeaderSize && bytes <= kMaxModelFileBytes) {

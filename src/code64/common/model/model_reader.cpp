@@ -1,9 +1,12 @@
 // The model-description reader: statements cut from the file's bytes and handed to their keyword's handler.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "model/model_files.h"
 #include "model/model_parse.h"
+#include "win/file.h"
+#include "win/kernel.h"
 #include "win/nls.h"
 
 namespace hlcs::core {
@@ -276,22 +279,50 @@ std::unique_ptr<ModelParseContext> ParseModelBytes(const void* bytes, size_t siz
   return ParseWithReader(OpenModelReaderOnBytes(bytes, size));
 }
 
-int GetModelFileVersion(const char16_t* path, char16_t* buffer) {
-  ModelReader* r = OpenModelReader(path);
-  if (!r) return 1;
+namespace {
+
+// FindFileVersion - scans a reader for the first "FileVersion" statement: 1 found (buffer filled),
+// 0 not in the file, -1 the reader ended before it could tell (a prefix of the file).
+int FindFileVersion(ModelReader* r, char16_t* buffer, bool prefix) {
   try {
     ModelStatement st;
-    int code = kReadOk;
-    while (code == kReadOk || code == kReadSyntax) {
+    for (int code = kReadOk; code == kReadOk || code == kReadSyntax;) {
       code = ReadModelStatement(st, r);
       if (code == kReadOk && st.keyword.text == "FileVersion") {
         AnsiToWide(buffer, st.value.text.c_str(), 15);
-        break;
+        return 1;
       }
     }
   } catch (const std::bad_alloc&) {
   }
-  CloseModelReader(r);
+  return prefix ? -1 : 0;
+}
+
+}  // namespace
+
+// GetModelFileVersion - the version usually stands at the top: the first 64 KiB are read without a
+// mapping, and the whole file is read only when the statement is not found in them.
+int GetModelFileVersion(const char16_t* path, char16_t* buffer) {
+  constexpr DWORD kPrefix = 64 * 1024;
+  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  std::vector<uint8_t> head(kPrefix);
+  DWORD read = 0, high = 0;
+  DWORD size = GetFileSize(file, &high);
+  bool ok = ReadFile(file, head.data(), kPrefix, &read, nullptr);
+  CloseHandle(file);
+  if (!ok || read == 0) return 1;
+  bool whole = high == 0 && size != INVALID_FILE_SIZE && size <= read;
+  if (ModelReader* r = OpenModelReaderOnBytes(head.data(), read)) {
+    int found = FindFileVersion(r, buffer, !whole);
+    CloseModelReader(r);
+    if (found >= 0) return 1;
+  }
+  if (ModelReader* r = OpenModelReader(path)) {
+    FindFileVersion(r, buffer, false);
+    CloseModelReader(r);
+  }
   return 1;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "base/memory.h"
+#include "settings/files.h"
+#include "settings/identity.h"
 #include "settings/fixed_fields.h"
 #include "settings/settings.h"
 #include "win/windows.h"
@@ -97,14 +99,10 @@ void SetFontSubstList(SettingsSession* s, int16_t count, void* newTable) {
   // TODO: without a new table the font lists are reloaded by the stored-settings work.
 }
 
-// TODO: the printer-identity rules convert a connection's name; until then the name as reported.
+// GetPrinterSectionName - the core's printer name of that printer information (a connection's
+// name converted as the printer-identity rules say), used as the printer's INI section.
 const char16_t* GetPrinterSectionName(SettingsSession* s, const PRINTER_INFO_2W* info) {
-  if (!s || !s->work || !info || !info->pPrinterName) return nullptr;
-  std::u16string_view name(info->pPrinterName);
-  size_t n = name.size() < 260 ? name.size() : 260;
-  std::memcpy(s->work->printerSection, name.data(), n * 2);
-  s->work->printerSection[n] = 0;
-  return s->work->printerSection;
+  return GetPrinterNameEx(s, info);
 }
 
 const char16_t* GetInstallerIniPath(SettingsSession* s) {
@@ -121,33 +119,16 @@ const char16_t* GetInstallerIniPath(SettingsSession* s) {
   return out;
 }
 
-namespace {
-// IniSection - a section name with "[" and "]" replaced by ",", as every INI section of the driver.
-std::u16string IniSection(const char16_t* section) {
-  std::u16string out(section ? section : u"");
-  for (char16_t& c : out)
-    if (c == u'[' || c == u']') c = u',';
-  return out;
-}
-}  // namespace
-
 int IsDrvInstSet(const char16_t* iniPath, const char16_t* section) {
   if (!iniPath || !section) return 0;
-  std::u16string name = IniSection(section);
-  return GetPrivateProfileIntW(reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(u"DrvInstSet"), 0,
-                               reinterpret_cast<LPCWSTR>(iniPath)) != 0
-             ? 1
-             : 0;
+  return IniGetInt(section, u"DrvInstSet", 0, iniPath) != 0 ? 1 : 0;
 }
 
 int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value) {
   if (!iniPath || !section) return 1;
-  std::u16string name = IniSection(section);
   char16_t text[16];
   hlcs_snwprintf(reinterpret_cast<LPWSTR>(text), 16, reinterpret_cast<LPCWSTR>(u"%d"), value);
-  WritePrivateProfileStringW(reinterpret_cast<LPCWSTR>(name.c_str()), reinterpret_cast<LPCWSTR>(u"DrvInstSet"),
-                             reinterpret_cast<LPCWSTR>(text), reinterpret_cast<LPCWSTR>(iniPath));
-  WritePrivateProfileStringW(nullptr, nullptr, nullptr, reinterpret_cast<LPCWSTR>(iniPath));  // flush
+  IniWriteString(section, u"DrvInstSet", text, iniPath);  // sanitises the section and flushes
   return 1;
 }
 

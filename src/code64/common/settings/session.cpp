@@ -3,6 +3,7 @@
 
 #include "base/memory.h"
 #include "model/model_image.h"
+#include "settings/identity.h"
 #include "settings/session_internal.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -143,15 +144,6 @@ void FreeRecordLists(SettingsRecord* r, bool withInstalled) {
   }
 }
 
-// TODO: the language code comes with the resource-language rules; until then "us".
-void FillLanguageCode(SettingsSession* s) { CopyWideBounded(s->work->languageCode, 32, u"us"); }
-
-// GetDriverName - the printer's driver name, else the model information's default.
-void GetDriverName(SettingsSession* s) {
-  const char16_t* name = s->work->printerInfo ? s->work->printerInfo->driverName : nullptr;
-  if (!name || !name[0]) name = s->modelInfo->Text(49);
-  CopyWideBounded(s->work->driverName, 32, name);
-}
 
 void FreeSession(SettingsSession* s, int mode) {
   if (!s) return;
@@ -188,8 +180,10 @@ void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s) {
   if (!info || !s || !s->work) return;
   SessionWorkArea* w = s->work;
   if (w->connectionState == 0) w->connectionState = info->pServerName ? 1 : 2;
-  // TODO: connection-name conversion of the printer name comes with the printer-identity rules.
-  if (!w->printerName[0]) CopyWideBounded(w->printerName, 261, info->pPrinterName);
+  if (!w->printerName[0]) {
+    CopyWideBounded(w->printerName, 261, info->pPrinterName);
+    GetConnectionPrinterName(s->printer, w->printerName, 261);
+  }
   if (!w->driverName[0]) CopyWideBounded(w->driverName, 32, info->pDriverName);
   if (!w->attributesKnown) {
     w->attributes = info->Attributes;
@@ -287,7 +281,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
   if (w->openMode <= 1 || w->openMode == 3) GetDriverName(s);
   const SupportedModel* model = FindModelEntryByName(s, w->driverName);
   w->modelFeatureMask = model ? model->featureMask : 0;
-  if (!(variant.selectDisplayName && variant.selectDisplayName(s))) FillLanguageCode(s);
+  if (!(variant.selectDisplayName && variant.selectDisplayName(s))) CopyHelpLanguageCode(s);
   w->changeWord = 0;
   w->saved = AllocRecord();
   w->defaults = AllocRecord();

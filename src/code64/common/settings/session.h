@@ -98,6 +98,12 @@ struct SessionWorkArea {
   void* uiState;
   char16_t installerIniPath[260];
   char16_t modelIniPath[260];  // filled by the printer-identity rules
+  // Printer identity, file locations and locale defaults.
+  char16_t resolvedPrinterName[261];
+  char16_t driverDir[260];  // also receives the resource-library path
+  uint16_t localeCountry;  // 1, 2, 5 or 0
+  uint16_t defaultPaper;   // 1 or 9
+  uint16_t defaultUnit;    // 1 or 0
 };
 
 // The session: the slot order of the original, with named members.

@@ -1,0 +1,82 @@
+// Fuzz target: arbitrary bytes as a settings file whose [condition] section is evaluated, and as
+// a UTF-16 file name for the file-name and language parsers.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hlcs/platform_test.h"
+#include "settings/files.h"
+#include "settings/language.h"
+#include "settings/paths.h"
+#include "win/windows.h"
+
+namespace {
+
+std::string g_root;
+std::string g_file;
+
+void RemoveRoot() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_root, ec);
+}
+
+void Setup() {
+  if (!g_root.empty()) return;
+  char tmpl[] = "/tmp/hlcs-fuzz-conditions-XXXXXX";
+  if (!mkdtemp(tmpl)) abort();
+  g_root = tmpl;
+  HlcsSetSysRoot(g_root.c_str());
+  HlcsInitSysRoot();
+  g_file = g_root + "/c/Windows/f.rst";
+  atexit(RemoveRoot);
+}
+
+// Symbols answer by their first byte: unknown, hidden or not.
+int Truth(void*, const char* symbol) { return (static_cast<unsigned char>(symbol[0]) % 3) - 1; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup();
+  FILE* f = fopen(g_file.c_str(), "wb");
+  if (!f) abort();
+  fwrite("[condition]\r\n", 1, 13, f);
+  fwrite(data, 1, size, f);
+  fclose(f);
+  int r = hlcs::core::EvalConditionOptionsWith(u"C:\\Windows\\f.rst", nullptr, &Truth, nullptr);
+  if (r != 0 && r != 1) abort();
+
+  // The same bytes as an ANSI expression, token by token.
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text = text.c_str();
+  char symbol[260];
+  for (const char* p = text.c_str(); *p;) {
+    int negated = 0;
+    char op = 0;
+    int n = hlcs::core::ReadConditionToken(p, symbol, sizeof symbol, &negated, &op);
+    if (n == 0) break;
+    size_t step = static_cast<size_t>(n < 0 ? -n : n);
+    if (step > strlen(p) || strlen(symbol) >= sizeof symbol) abort();
+    p += step;
+  }
+
+  // And as a UTF-16 file name.
+  std::u16string name(size / 2, u'\0');
+  if (size >= 2) memcpy(name.data(), data, (size / 2) * 2);
+  name = name.c_str();
+  int length = 0;
+  const char16_t* ext = hlcs::core::FindExtension(name.c_str(), &length);
+  if (ext < name.c_str() || ext + length > name.c_str() + name.size()) abort();
+  hlcs::core::FindFileStem(name.c_str(), &length);
+  hlcs::core::HasShortExtension(name.c_str());
+  int index = hlcs::core::GetLanguageIdOfFileName(name.c_str(), nullptr);
+  if (!hlcs::core::IsKnownLanguageIndex(index)) abort();
+  char16_t out[260];
+  hlcs::core::ReplaceExtension(out, name.c_str(), u"rsq");
+  return 0;
+}

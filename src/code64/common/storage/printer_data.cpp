@@ -1,0 +1,104 @@
+// Printer-data utilities: typed reads and writes of printer data, the help file name, the companion
+// applications in the machine registry and the printer's stored DEVMODE.
+#include "storage/printer_data.h"
+
+#include <cstring>
+
+#include "base/memory.h"
+#include "settings/platform_services.h"
+#include "settings/printer_info.h"
+#include "settings/record.h"
+#include "win/spooler.h"
+
+namespace hlcs::core {
+namespace {
+
+struct CompanionKey {
+  int selector;
+  const char16_t* key;
+  const char16_t* value;
+};
+constexpr CompanionKey kCompanions[] = {
+    {2, u"Software\\TALVO\\WorkMosaic\\GatherDesk", u"INSTALL_COUNT"},
+    {8, u"Software\\TALVO\\WorkMosaic\\Preview", u"VERSION"},
+};
+
+}  // namespace
+
+bool GetPrinterDataValue(HANDLE printer, void* buffer, uint32_t size, const char16_t* valueName) {
+  if (!printer || !buffer || size == 0 || !valueName) return false;
+  DWORD type = 0, needed = 0;
+  return GetPrinterDataW(printer, const_cast<LPWSTR>(valueName), &type, static_cast<LPBYTE>(buffer), size, &needed) ==
+         ERROR_SUCCESS;
+}
+
+bool SetPrinterDataBinary(HANDLE printer, const void* data, uint32_t size, const char16_t* valueName) {
+  return SetPrinterDataValue(printer, data, size, REG_BINARY, valueName);
+}
+
+bool SetPrinterDataValue(HANDLE printer, const void* data, uint32_t size, uint32_t type, const char16_t* valueName) {
+  if (!printer || !data || !valueName) return false;
+  return SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type,
+                         static_cast<LPBYTE>(const_cast<void*>(data)), size) == ERROR_SUCCESS;
+}
+
+int GetHelpFileName(char16_t* buffer, uint32_t size, const SettingsSession* s) {
+  if (!buffer || size < sizeof(char16_t) || !s) return 0;
+  // Room for a terminator is kept whatever the stored value holds.
+  uint32_t bytes = (size / sizeof(char16_t) - 1) * sizeof(char16_t);
+  std::memset(buffer, 0, (size / sizeof(char16_t)) * sizeof(char16_t));
+  if (bytes == 0 || !GetPrinterDataValue(s->printer, buffer, bytes, u"HelpFileName")) {
+    buffer[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
+int ReadHklmValue(const char16_t* key, const char16_t* valueName, void* buffer, uint32_t size) {
+  if (!key || !buffer) return 0;
+  HKEY h = nullptr;
+  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, key, &h) != ERROR_SUCCESS) return 0;
+  DWORD bytes = size;
+  LONG rc = RegQueryValueExW(h, valueName, nullptr, nullptr, static_cast<LPBYTE>(buffer), &bytes);
+  RegCloseKey(h);
+  return rc == ERROR_SUCCESS;
+}
+
+int IsCompanionToolInstalled(int selector, const SettingsSession*) {
+  for (const CompanionKey& c : kCompanions) {
+    if (c.selector != selector) continue;
+    auto* value = static_cast<uint32_t*>(AllocZero(sizeof(uint32_t)));
+    if (!value) return 0;
+    int answer = ReadHklmValue(c.key, c.value, value, sizeof(uint32_t)) && *value != 0;
+    FreeMem(value);
+    return answer;
+  }
+  return 0;
+}
+
+int IsSettingsRecordCompatible(const SettingsRecord* record) {
+  if (!record) return 0;
+  const ModelInfo* mi = GetSessionTemplate()->modelInfo;
+  uint32_t mark = static_cast<uint32_t>(mi->slot[33]);
+  return LoadU32(record, kOffModelMark) == mark && LoadU32(record, kOffPrivateSize) == kPrivateDevmodeSize &&
+         record->bytes[kOffMachineId] == static_cast<uint8_t>(mi->Int(36)) &&
+         record->bytes[kOffDriverType] == static_cast<uint8_t>(mi->Int(37));
+}
+
+bool LoadDevmodeFromPrinterInfo(SettingsSession* s) {
+  if (!s || !s->record) return false;
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(s->printer, 2));
+  if (!info) return false;
+  bool result = false;
+  const DEVMODEW* dm = info->pDevMode;
+  // dmSize 220 implies the known version 0x0401; only a whole public and private part is taken.
+  if (dm && dm->dmSize == kPublicDevmodeSize && dm->dmDriverExtra == kPrivateDevmodeSize) {
+    std::memcpy(s->record->bytes, dm, kDevmodeSize);
+    RestampBlockBases(s->record);
+    result = IsSettingsRecordCompatible(s->record) != 0;
+  }
+  FreeMem(info);
+  return result;
+}
+
+}  // namespace hlcs::core

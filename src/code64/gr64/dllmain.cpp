@@ -1,4 +1,5 @@
 // Process attach and detach of hlcsgr: the core's caches, locks and mutex handle.
+#include "model/model_image.h"
 #include "settings/session.h"
 #include "settings/variant.h"
 #include "win/windows.h"
@@ -11,7 +12,7 @@ HLCS_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     hlcs::core::CoreProcessAttach(instance, &hlcs::gr::kCoreVariant);
   } else if (reason == DLL_PROCESS_DETACH) {
-    // TODO: the model-image cache is freed first once it exists.
+    hlcs::core::FreeModelImageCache();
     hlcs::core::PurgeSessionCache(1);
     hlcs::core::CoreProcessDetach();
   }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "model/model_image.h"
 #include "settings/identity.h"
 #include "settings/rule_modules.h"
 #include "settings/session_internal.h"
@@ -145,8 +146,6 @@ void FreeRecordLists(SettingsRecord* r, bool withInstalled) {
   }
 }
 
-// TODO: the model image comes with the model-image cache; until then modes 0-3 cannot open.
-const void* GetModelImage(SettingsSession*) { return nullptr; }
 
 void FreeSession(SettingsSession* s, int mode) {
   if (!s) return;

@@ -1,0 +1,239 @@
+// The process's model images: compile, cache file beside the model file, and the list shared by sessions.
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "base/memory.h"
+#include "model/model_files.h"
+#include "model/model_image.h"
+#include "model/model_parse.h"
+#include "settings/session.h"
+#include "win/file.h"
+#include "win/kernel.h"
+
+namespace hlcs::core {
+namespace {
+
+constexpr size_t kCacheNameChars = 264;
+constexpr const char16_t* kExpectedVersion = u"9.00";
+
+const char16_t* ExpectedVersion(const SettingsSession* s) {
+  const char16_t* v = s && s->modelInfo ? s->modelInfo->Text(57) : nullptr;
+  return v ? v : kExpectedVersion;
+}
+
+bool SameText(const char16_t* a, const char16_t* b) {
+  return hlcs_wcsicmp(reinterpret_cast<LPCWSTR>(a), reinterpret_cast<LPCWSTR>(b)) == 0;
+}
+
+// ModelCacheEntry: one listed image, keyed by the model file's full path (compared without case).
+struct ModelCacheEntry {
+  ModelCacheEntry* next;
+  uint8_t* image;
+  std::u16string key;
+};
+struct ModelCacheList {
+  std::mutex lock;  // in-process guard for sessions that do not take the named mutex
+  ModelCacheEntry* first = nullptr;
+  ModelCacheEntry* last = nullptr;
+  unsigned count = 0;
+};
+ModelCacheList& List() {
+  static ModelCacheList list;
+  return list;
+}
+
+std::u16string FoldCase(const char16_t* path) {
+  std::u16string key(path);
+  for (auto& c : key)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return key;
+}
+
+HANDLE OpenForRead(const char16_t* path) {
+  return CreateFileW(reinterpret_cast<LPCWSTR>(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+bool GetModelCacheFileName(char16_t* out, size_t outChars, const char16_t* path) {
+  if (!out || outChars == 0) return false;
+  out[0] = 0;
+  if (!path) return false;
+  size_t n = 0, dot = SIZE_MAX;
+  for (; path[n]; ++n)
+    if (path[n] == u'.') dot = n;
+  size_t keep = dot == SIZE_MAX ? n : dot;
+  if (keep + 5 > outChars) return false;  // the name does not fit: no cache file
+  for (size_t i = 0; i < keep; ++i) out[i] = path[i];
+  const char16_t* ext = u".BCS";
+  for (size_t i = 0; i < 5; ++i) out[keep + i] = ext[i];
+  return true;
+}
+
+uint8_t* LoadModelCacheBytes(const void* bytes, size_t size) {
+  if (!bytes || size <= kModelHeaderSize || size > kMaxModelFileBytes) return nullptr;
+  if (Load32(static_cast<const uint8_t*>(bytes) + kHdrImageSize) != size) return nullptr;
+  auto* block = static_cast<uint8_t*>(AllocZero(size));
+  if (block) std::memcpy(block, bytes, size);
+  return block;
+}
+
+// LoadModelCacheFile - the cache file's bytes in one block, read with one call into the block from
+// the handle that passed the time test (cheaper than a mapping and a copy, with the same result).
+uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size) {
+  char16_t name[kCacheNameChars];
+  if (!GetModelCacheFileName(name, kCacheNameChars, path)) return nullptr;
+  // The cache file counts only when it is not older than the text (whose time is read without opening it).
+  WIN32_FILE_ATTRIBUTE_DATA text{};
+  if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(path), GetFileExInfoStandard, &text) ||
+      (text.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return nullptr;
+  HANDLE cache = OpenForRead(name);
+  if (cache == INVALID_HANDLE_VALUE) return nullptr;
+  FILETIME cacheTime{};
+  bool fresh = GetFileTime(cache, nullptr, nullptr, &cacheTime) && CompareFileTime(&cacheTime, &text.ftLastWriteTime) >= 0;
+  uint8_t* block = nullptr;
+  DWORD high = 0, bytes = fresh ? GetFileSize(cache, &high) : 0;
+  if (fresh && high == 0 && bytes != INVALID_FILE_SIZE && bytes > kModelHeaderSize && bytes <= kMaxModelFileBytes) {
+    block = static_cast<uint8_t*>(AllocZero(bytes));
+    DWORD read = 0;
+    if (block && !(ReadFile(cache, block, bytes, &read, nullptr) && read == bytes && Load32(block + kHdrImageSize) == bytes)) {
+      FreeMem(block);
+      block = nullptr;
+    }
+  }
+  CloseHandle(cache);
+  if (block && size) *size = bytes;
+  return block;
+}
+
+// WriteModelCacheFile - writes the image beside the model file through a temporary file that replaces
+// the cache file only when complete, so that a failed write never leaves a damaged cache behind.
+void WriteModelCacheFile(const uint8_t* image, const char16_t* path) {
+  char16_t name[kCacheNameChars];
+  if (!image || !GetModelCacheFileName(name, kCacheNameChars, path)) return;
+  std::u16string temp = std::u16string(name) + u".tmp";
+  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(temp.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD size = Load32(image + kHdrImageSize), written = 0;
+  BOOL ok = WriteFile(file, image, size, &written, nullptr) && written == size;
+  CloseHandle(file);
+  if (!ok || !MoveFileExW(reinterpret_cast<LPCWSTR>(temp.c_str()), reinterpret_cast<LPCWSTR>(name),
+                          MOVEFILE_REPLACE_EXISTING))
+    DeleteFileW(reinterpret_cast<LPCWSTR>(temp.c_str()));
+}
+
+void DeleteModelCacheFile(const char16_t* path) {
+  char16_t name[kCacheNameChars];
+  if (GetModelCacheFileName(name, kCacheNameChars, path)) DeleteFileW(reinterpret_cast<LPCWSTR>(name));
+}
+
+void FreeModelImage(uint8_t* image) { FreeMem(image); }
+
+namespace {
+
+uint8_t* FinishCompile(std::unique_ptr<ModelParseContext> ctx, const SettingsSession* s, const char16_t* path,
+                       bool writeAllowed) {
+  if (!ctx) return nullptr;
+  size_t size = 0;
+  uint8_t* image = PackModelImage(*ctx, &size);
+  ctx.reset();
+  if (!image) return nullptr;
+  if (writeAllowed && path && (!s || SameText(reinterpret_cast<const char16_t*>(image + kHdrFileVersion), ExpectedVersion(s))))
+    WriteModelCacheFile(image, path);
+  if (!RelocateModelImage(image, size)) {
+    FreeMem(image);
+    return nullptr;
+  }
+  return image;
+}
+
+}  // namespace
+
+uint8_t* CompileModelFile(const SettingsSession* s, const char16_t* path, bool writeAllowed) {
+  return FinishCompile(ParseModelFile(path), s, path, writeAllowed);
+}
+
+uint8_t* CompileModelBytes(const void* bytes, size_t size) {
+  return FinishCompile(ParseModelBytes(bytes, size), nullptr, nullptr, false);
+}
+
+const uint8_t* FindCachedModelImage(const char16_t* path) {
+  if (!path) return nullptr;
+  std::u16string key = FoldCase(path);
+  ModelCacheList& list = List();
+  std::lock_guard<std::mutex> hold(list.lock);
+  for (ModelCacheEntry* e = list.first; e; e = e->next)
+    if (e->key == key) return e->image;
+  return nullptr;
+}
+
+void AddCachedModelImage(const uint8_t* image, const char16_t* path) {
+  if (!image || !path) return;
+  auto* e = new (std::nothrow) ModelCacheEntry{nullptr, const_cast<uint8_t*>(image), {}};
+  if (!e) return;
+  try {
+    e->key = FoldCase(path);
+  } catch (const std::bad_alloc&) {
+    delete e;
+    return;
+  }
+  ModelCacheList& list = List();
+  std::lock_guard<std::mutex> hold(list.lock);
+  if (list.last)
+    list.last->next = e;
+  else
+    list.first = e;
+  list.last = e;
+  ++list.count;
+}
+
+void FreeModelImageCache() {
+  ModelCacheList& list = List();
+  std::lock_guard<std::mutex> hold(list.lock);
+  for (ModelCacheEntry* e = list.first; e;) {
+    ModelCacheEntry* next = e->next;
+    FreeMem(e->image);
+    delete e;
+    e = next;
+  }
+  list.first = list.last = nullptr;
+  list.count = 0;
+}
+
+const uint8_t* GetModelImage(const SettingsSession* s) {
+  if (!s) return nullptr;
+  bool agree = true;
+  LockGlobalMutex(s);
+  char16_t* path = GetModelDataFilePath(s->printer);
+  const uint8_t* result = nullptr;
+  if (path) {
+    result = FindCachedModelImage(path);
+    if (!result) {
+      size_t size = 0;
+      if (uint8_t* block = LoadModelCacheFile(path, &size)) {
+        char16_t version[16] = {};
+        GetModelFileVersion(path, version);
+        if (!SameText(ExpectedVersion(s), version)) agree = false;
+        bool sameVersion = SameText(reinterpret_cast<const char16_t*>(block + kHdrFileVersion), version);
+        if (sameVersion && agree && RelocateModelImage(block, size)) {
+          result = block;
+        } else {
+          // A damaged cache file is compiled over; one of another version is removed.
+          FreeMem(block);
+          if (!(sameVersion && agree)) DeleteModelCacheFile(path);
+        }
+      }
+      if (!result) result = CompileModelFile(s, path, agree);
+      AddCachedModelImage(result, path);
+    }
+    FreeMem(path);
+  }
+  UnlockGlobalMutex(s);
+  return result;
+}
+
+}  // namespace hlcs::core

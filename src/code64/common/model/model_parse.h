@@ -1,0 +1,276 @@
+// The parse of a model-description file: statements, the parse context and the in-memory model it builds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/model_text.h"
+
+namespace hlcs::core {
+
+// Reader result codes.
+enum : int { kReadOk = 0, kReadEof = 1, kReadSyntax = 3, kReadNoMemory = 4 };
+
+// UI types of an item (type flags without the Identity and TypeUnknown bits).
+enum : uint16_t {
+  kTypePickOne = 1,
+  kTypePickMany = 2,
+  kTypeBoolean = 4,
+  kTypeNumeric = 8,
+  kTypeString = 0x10,
+  kTypePickPage = 0x101,
+  kTypePickSlot = 0x201,
+  kTypeFontTbl = 0x401,
+  kTypeIdentity = 0x1000,
+  kTypeUnknownFlag = 0x2000,
+};
+inline uint16_t UiTypeOf(uint16_t flags) { return flags & ~(kTypeIdentity | kTypeUnknownFlag) & 0xffff; }
+inline bool IsListType(uint16_t flags) { return (flags & 3) != 0; }
+
+constexpr size_t kMaxPassedOver = 200;
+
+struct ModelStatement {
+  ModelToken keyword, option, option2, value;
+};
+
+struct PrintableAreaRow {
+  uint16_t resolution = 0, orientation = 0, conditionKey = 0, conditionValue = 0;
+  int32_t n[6] = {};  // x offset, y offset, printable width, printable length, two extents
+};
+
+struct ItemOption {
+  uint16_t value = 0;
+  std::optional<std::string> command;
+  int32_t width = 0, length = 0;                    // PickPage
+  std::vector<PrintableAreaRow> rows;               // PickPage
+  std::vector<uint16_t> papers;                     // PickSlot
+  std::vector<std::optional<std::string>> from, to;  // FontTbl pairs
+};
+
+struct NumericItemRecord {
+  int16_t kind = 0, first = 0, fifth = 0, sixth = 0, seventh = 0, eighth = 0;
+  int32_t def = 0, minimum = 0, maximum = 0;
+};
+struct StringItemRecord {
+  uint16_t defaultCode = 0, maxLength = 0, charsetFlags = 0, displayFlags = 0;
+};
+struct BooleanItemRecord {
+  int64_t def = 0;
+  std::optional<std::string> trueCommand, falseCommand;
+};
+
+// The options or value record of an item; variant copies share it with their base item.
+struct ItemData {
+  std::vector<ItemOption> options;
+  bool hasRecord = false;
+  BooleanItemRecord boolean;
+  NumericItemRecord numeric;
+  StringItemRecord string;
+};
+
+struct OptionCommandTexts {
+  std::optional<std::string> prefix, suffix;
+};
+
+struct ModelItem {
+  std::optional<OptionCommandTexts> commandTexts;
+  std::shared_ptr<ItemData> data;
+  uint16_t keyword = 0, variant = 0, settingId = 0, typeFlags = 0, def = 0;
+  bool HasOptions() const { return data && (IsListType(typeFlags) ? !data->options.empty() : data->hasRecord); }
+};
+
+// Rule references: kind in the high 16 bits, block number in the low bits; 0 none.
+enum : uint32_t {
+  kRefJudge = 0x10000,
+  kRefItem = 0x20000,
+  kRefAction = 0x30000,
+  kRefTransact = 0x40000,
+  kRefAlert = 0x50000,
+  kRefAlertAction = 0x60000,
+  kRefSymbolic = 0x70000,
+};
+struct ConditionCell {
+  uint16_t op, arg;
+};
+struct JudgeBlock {
+  int32_t number;
+  std::vector<ConditionCell> program;  // ends with the end cell
+};
+struct OptionRuleEntry {
+  uint32_t hide = 0, deny = 0, lockMark = 0;
+  uint16_t value = 0;
+};
+struct ActionPair {
+  uint16_t target = 0, targetKind = 0;
+  int32_t value = 0;
+};
+struct TransactEntry {
+  uint32_t condition = 0, actions = 0;
+};
+struct AlertEntry {
+  uint32_t condition = 0;
+  uint16_t messageId = 0, icon = 0, buttons = 0, mode = 0;
+  uint32_t alertAction = 0;
+};
+struct AlertActionEntry {
+  uint16_t answerKey = 0;
+  uint32_t transact = 0;
+  uint16_t pageId = 0, controlId = 0;
+};
+struct ExclusiveRule {
+  uint32_t hide = 0, deny = 0, item = 0, alert = 0, transact = 0, transact2 = 0, lockMark = 0;
+  uint16_t itemKey = 0;
+};
+template <typename Entry>
+struct RuleBlock {
+  int32_t number;
+  std::vector<Entry> entries;
+};
+
+// Command groups.
+struct CommandBlock;
+struct CommandNode {
+  uint64_t kind = 0;  // 1 GroupType, 2 StringType, 3 Command, 4 FontType
+  uint16_t key = 0;
+  int16_t variant = 0;
+  int64_t number = 0;
+  std::unique_ptr<CommandBlock> nested;
+};
+struct CommandBlock {
+  uint32_t judge = 0;  // Judge number, 0 none
+  std::vector<CommandNode> thenList, elseList;
+};
+struct CommandStringEntry {
+  int32_t number;
+  std::string text;  // without its NUL; stored length is size + 1
+};
+struct FontListEntry {
+  int32_t id;
+  std::string name;
+};
+
+struct RuleSymbol {
+  std::string name;
+  int32_t number;
+};
+
+// A statement the parse passed over: its line and why.
+struct PassedOver {
+  uint32_t line;
+  std::string what;
+};
+// Counts of what a parse passed over, for the check command.
+struct ParseStats {
+  std::vector<PassedOver> passedOver;  // the first kMaxPassedOver of them
+  uint32_t statements = 0, skipped = 0, syntaxErrors = 0, droppedExclusiveRows = 0;
+  uint32_t firstSyntaxLine = 0;  // line where the first dropped statement started
+  uint32_t unfinishedLine = 0;   // line of a statement the end of the file cut off
+};
+
+// ModelParseContext: what one parse of a model file builds.
+struct ModelParseContext {
+  // Header fields.
+  char16_t fileVersion[16] = {};
+  std::optional<std::u16string> uiResDllName, excDepDllName;
+  std::vector<std::unique_ptr<ModelItem>> items;  // file order
+  std::unique_ptr<CommandBlock> commandGroups[5];  // JobStart, JobEnd, DocReset, PageStart, PageEnd
+  std::vector<FontListEntry> deviceFonts, fontCartridges;
+  bool hasDeviceFonts = false, hasFontCartridges = false;
+  // Slot tables while reading: the last base item of each setting id (index by SlotIndex).
+  std::vector<ModelItem*> slots;
+  // The open OpenUI block.
+  std::optional<std::string> openItemName;
+  uint16_t openKeyword = 0, openVariant = 0;
+  int keywordHint = 0;
+  // Lists.
+  std::vector<CommandStringEntry> commandStrings;
+  std::vector<JudgeBlock> judges;
+  std::vector<RuleBlock<OptionRuleEntry>> itemRules;
+  std::vector<RuleBlock<ActionPair>> actions;
+  std::vector<RuleBlock<TransactEntry>> transacts;
+  std::vector<RuleBlock<AlertActionEntry>> alertActions;
+  std::vector<RuleBlock<AlertEntry>> alerts;
+  std::vector<ExclusiveRule> exclusiveRows;
+  bool exclusiveSeen = false;
+  // Rule symbol tables, per parse: 0 Judge, 1 Item, 2 Action, 3 Transact, 4 AlertAction, 5 Alert.
+  std::vector<RuleSymbol> ruleSymbols[6];
+  ParseStats stats;
+  // Indexes that keep lookups constant-time on large models (first entry wins, as in the lists).
+  std::unordered_map<uint16_t, ModelItem*> itemByKey;
+  std::unordered_map<uint32_t, ModelItem*> itemByKeyVariant;
+  std::unordered_map<std::string, int32_t> symbolIndex[6];
+  std::unordered_map<int32_t, size_t> judgeByNumber;
+
+  ModelParseContext();
+};
+
+constexpr int kSlotCount = 696 + 434 + 847;
+// SlotIndex - the slot of a setting id in the three tables (0-based over all three), or -1.
+int SlotIndex(unsigned settingId);
+
+// Readers of the file.
+struct ModelReader;
+ModelReader* OpenModelReader(const char16_t* path);
+// OpenModelReaderOnBytes - a reader over bytes held by the caller (tests, fuzzing, the check command).
+ModelReader* OpenModelReaderOnBytes(const void* bytes, size_t size);
+void CloseModelReader(ModelReader* r);
+int ReadModelByte(ModelReader* r, unsigned char* out);
+int ReadModelStatement(ModelStatement& st, ModelReader* r);
+int DispatchModelStatement(ModelParseContext& ctx, ModelStatement& st);
+std::unique_ptr<ModelParseContext> ParseModelFile(const char16_t* path);
+std::unique_ptr<ModelParseContext> ParseModelBytes(const void* bytes, size_t size);
+// GetModelFileVersion - the first "FileVersion" value, into at most 14 characters and a NUL; always 1.
+int GetModelFileVersion(const char16_t* path, char16_t* buffer);
+
+// Item handlers and helpers.
+int OnFileVersion(ModelParseContext&, ModelStatement&);
+int OnUIResDLLName(ModelParseContext&, ModelStatement&);
+int OnExcDepDLLName(ModelParseContext&, ModelStatement&);
+int OnOpenUI(ModelParseContext&, ModelStatement&);
+int OnCloseUI(ModelParseContext&, ModelStatement&);
+int OnItemOption(ModelParseContext&, ModelStatement&);
+int OnItemDefault(ModelParseContext&, ModelStatement&);
+int OnNumericValue(ModelParseContext&, ModelStatement&);
+int OnStringValue(ModelParseContext&, ModelStatement&);
+int OnOptionCommand(ModelParseContext&, ModelStatement&);
+ModelItem* FindItemByKey(ModelParseContext& ctx, uint16_t key);
+ModelItem* FindItemByKeyVariant(ModelParseContext& ctx, uint16_t key, uint16_t variant);
+ItemOption* FindItemOption(std::vector<ItemOption>& options, uint16_t value);
+bool LookupValueSymbol(const char* symbol, uint16_t* code);
+bool LookupKeySymbol(const char* symbol, uint16_t* key, uint16_t* settingId);
+int ParseBoolean(const char* text);
+// GetHeaderItemDefault - the model default of a setting's item as far as the file has been read.
+int32_t GetHeaderItemDefault(unsigned settingId, const ModelParseContext& ctx);
+
+// Paper, command-group and font handlers.
+int OnPageValue(ModelParseContext&, ModelStatement&);
+int OnPageMMValue(ModelParseContext&, ModelStatement&);
+int OnSlotPaper(ModelParseContext&, ModelStatement&);
+int OnTTFS(ModelParseContext&, ModelStatement&);
+int OnCommandGroup(ModelParseContext&, ModelStatement&);
+int OnCommandString(ModelParseContext&, ModelStatement&);
+int OnDeviceFonts(ModelParseContext&, ModelStatement&);
+int OnFontCartridge(ModelParseContext&, ModelStatement&);
+
+// Rule handlers.
+int OnJudge(ModelParseContext&, ModelStatement&);
+int OnItemRule(ModelParseContext&, ModelStatement&);
+int OnAction(ModelParseContext&, ModelStatement&);
+int OnTransact(ModelParseContext&, ModelStatement&);
+int OnAlert(ModelParseContext&, ModelStatement&);
+int OnAlertAction(ModelParseContext&, ModelStatement&);
+int OnExclusive(ModelParseContext&, ModelStatement&);
+uint32_t ParseRuleRef(const char* text);
+// ResolveRuleRef - the stored form of a reference for a field that expects `kind`.
+uint32_t ResolveRuleRef(const ModelParseContext& ctx, const char* text, uint32_t kind);
+bool IsValidJudgeProgram(const std::vector<ConditionCell>& program);
+// CompileJudgeExpression - the program of a Judge value, or false when an operand is unknown.
+bool CompileJudgeExpression(ModelParseContext& ctx, ModelToken& value, std::vector<ConditionCell>* program);
+const JudgeBlock* FindJudgeBySymbol(const ModelParseContext& ctx, const char* name);
+int32_t LookupRuleSymbol(const ModelParseContext& ctx, const char* name, int table);
+
+}  // namespace hlcs::core

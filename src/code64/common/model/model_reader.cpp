@@ -1,0 +1,329 @@
+// The model-description reader: statements cut from the file's bytes and handed to their keyword's handler.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "model/model_files.h"
+#include "model/model_parse.h"
+#include "win/file.h"
+#include "win/kernel.h"
+#include "win/nls.h"
+
+namespace hlcs::core {
+
+// ModelReader: a byte reader over a read-only view (or bytes held by the caller).
+struct ModelReader {
+  const uint8_t* base = nullptr;
+  size_t size = 0, pos = 0;
+  bool mapped = false;
+  bool lead[256] = {};  // DBCS lead bytes of the ANSI code page
+  uint32_t line = 1;    // line of the cursor, for reports
+  uint32_t statementLine = 0;  // line where the last statement started
+};
+
+namespace {
+
+ModelReader* NewReader(const uint8_t* base, size_t size, bool mapped) {
+  auto* r = new (std::nothrow) ModelReader;
+  if (!r) return nullptr;
+  r->base = base;
+  r->size = size;
+  r->mapped = mapped;
+  UINT acp = GetACP();
+  for (int b = 0x80; b < 256; ++b) r->lead[b] = IsDBCSLeadByteEx(acp, static_cast<BYTE>(b)) != FALSE;
+  return r;
+}
+
+inline bool IsLineEnd(unsigned char b) { return b == '\n' || b == '\r'; }
+inline bool IsBlank(unsigned char b) { return b == ' ' || b == '\t'; }
+
+// Get - reads one byte; false at the end of the file.
+inline bool Get(ModelReader* r, unsigned char* b) {
+  if (r->pos >= r->size) return false;
+  *b = r->base[r->pos++];
+  if (*b == '\n') ++r->line;
+  return true;
+}
+
+// SkipToLineEnd - passes over bytes up to and including the next line end.
+int SkipToLineEnd(ModelReader* r) {
+  unsigned char b;
+  do {
+    if (!Get(r, &b)) return kReadEof;
+  } while (!IsLineEnd(b));
+  return kReadOk;
+}
+
+// ReadKeywordToken - finds the next statement start: a '*' not followed by '%'.
+int ReadKeywordToken(ModelReader* r) {
+  unsigned char b;
+  for (;;) {
+    if (!Get(r, &b)) return kReadEof;
+    if (IsLineEnd(b)) continue;
+    if (b == '*') {
+      if (r->pos >= r->size) return kReadEof;
+      if (r->base[r->pos] != '%') {
+        r->statementLine = r->line;
+        return kReadOk;
+      }
+    }
+    if (SkipToLineEnd(r) == kReadEof) return kReadEof;
+  }
+}
+
+// ReadClassRun - appends the run of bytes of `cls` starting with `first`; reads the byte after it into *stop.
+int ReadClassRun(ModelReader* r, unsigned char first, uint8_t cls, ModelToken& out, unsigned char* stop) {
+  unsigned char b = first;
+  while (HasClass(b, cls)) {
+    out.text.push_back(static_cast<char>(b));
+    if (!Get(r, &b)) return kReadEof;
+  }
+  *stop = b;
+  return kReadOk;
+}
+
+int ReadValueToken(ModelReader* r, unsigned char b, ModelToken& value) {
+  bool quote = false;
+  int paren = 0, brace = 0;
+  for (;;) {
+    if (r->lead[b]) {
+      unsigned char trail;
+      value.text.push_back(static_cast<char>(b));
+      if (!Get(r, &trail)) return kReadEof;
+      value.text.push_back(static_cast<char>(trail));
+    } else if (quote) {
+      if (b == '"') {
+        quote = false;
+      } else if (b == '%') {
+        value.text.push_back('%');
+        if (!Get(r, &b)) return kReadEof;
+        if (IsLineEnd(b)) return kReadSyntax;
+      } else if (b == '(' || b == ')' || b == '{' || b == '}') {
+        return kReadSyntax;
+      }
+      value.text.push_back(static_cast<char>(b));
+    } else {
+      if (IsLineEnd(b) && paren == 0 && brace == 0) return kReadOk;
+      if (b == '"') {
+        quote = true;
+      } else if (b == '(') {
+        ++paren;
+      } else if (b == ')') {
+        if (paren == 0) return kReadSyntax;
+        --paren;
+      } else if (b == '{') {
+        if (paren > 0) return kReadSyntax;
+        ++brace;
+      } else if (b == '}') {
+        if (paren > 0 || brace == 0) return kReadSyntax;
+        --brace;
+      }
+      value.text.push_back(static_cast<char>(b));
+    }
+    if (!Get(r, &b)) return kReadEof;
+  }
+}
+
+// ReadOptionToken - an option token starting with `b`; empty is a syntax error.
+int ReadOptionToken(ModelReader* r, unsigned char b, ModelToken& out, unsigned char* stop) {
+  if (!HasClass(b, kClassOption)) return kReadSyntax;
+  if (ReadClassRun(r, b, kClassOption, out, stop) == kReadEof) return kReadEof;
+  while (IsBlank(*stop))
+    if (!Get(r, stop)) return kReadEof;
+  return kReadOk;
+}
+
+}  // namespace
+
+ModelReader* OpenModelReader(const char16_t* path) {
+  const uint8_t* base = nullptr;
+  size_t size = 0;
+  if (!MapFileReadOnly(path, &base, &size)) return nullptr;
+  ModelReader* r = NewReader(base, size, true);
+  if (!r) UnmapFileView(base);
+  return r;
+}
+
+ModelReader* OpenModelReaderOnBytes(const void* bytes, size_t size) {
+  if (!bytes || size == 0 || size > kMaxModelFileBytes) return nullptr;
+  return NewReader(static_cast<const uint8_t*>(bytes), size, false);
+}
+
+void CloseModelReader(ModelReader* r) {
+  if (!r) return;
+  if (r->mapped) UnmapFileView(r->base);
+  delete r;
+}
+
+int ReadModelByte(ModelReader* r, unsigned char* out) { return Get(r, out) ? kReadOk : kReadEof; }
+
+// ReadModelStatement - one statement: '*', keyword, up to two options, ':' and the value.
+int ReadModelStatement(ModelStatement& st, ModelReader* r) {
+  st.keyword.Clear();
+  st.option.Clear();
+  st.option2.Clear();
+  st.value.Clear();
+  int code = ReadKeywordToken(r);
+  if (code != kReadOk) return code;
+  unsigned char b;
+  if (!Get(r, &b)) return kReadEof;
+  unsigned char stop;
+  if (ReadClassRun(r, b, kClassKeyword, st.keyword, &stop) == kReadEof) return kReadEof;
+  if (st.keyword.text.empty()) return kReadSyntax;
+  if (IsLineEnd(stop)) return kReadOk;
+  while (IsBlank(stop))
+    if (!Get(r, &stop)) return kReadEof;
+  if (stop != ':') {
+    if ((code = ReadOptionToken(r, stop, st.option, &stop)) != kReadOk) return code;
+    if (stop != ':') {
+      if ((code = ReadOptionToken(r, stop, st.option2, &stop)) != kReadOk) return code;
+      if (stop != ':') return kReadSyntax;
+    }
+  }
+  do {
+    if (!Get(r, &b)) return kReadEof;
+  } while (IsBlank(b));
+  return ReadValueToken(r, b, st.value);
+}
+
+namespace {
+
+struct KeywordRow {
+  const char* keyword;
+  int (*handler)(ModelParseContext&, ModelStatement&);
+};
+constexpr KeywordRow kModelKeywordTable[] = {
+#define KEYWORD(name, handler) {name, handler},
+#include "model/tables/keywords.def"
+#undef KEYWORD
+};
+constexpr int kKeywordRows = sizeof(kModelKeywordTable) / sizeof(kModelKeywordTable[0]);
+
+}  // namespace
+
+int DispatchModelStatement(ModelParseContext& ctx, ModelStatement& st) {
+  const std::string& kw = st.keyword.text;
+  if (ctx.openItemName) {
+    if (kw == *ctx.openItemName) {
+      if (OnItemOption(ctx, st) == 1) return kReadOk;
+    } else if (kw.size() == 7 + ctx.openItemName->size() && kw.compare(0, 7, "Default") == 0 &&
+               kw.compare(7, std::string::npos, *ctx.openItemName) == 0) {
+      if (OnItemDefault(ctx, st) == 1) return kReadOk;
+    }
+  }
+  int row = -1;
+  if (ctx.keywordHint > 0 && kw == kModelKeywordTable[ctx.keywordHint - 1].keyword) {
+    row = ctx.keywordHint - 1;
+  } else {
+    for (int i = 0; i < kKeywordRows; ++i)
+      if (kw == kModelKeywordTable[i].keyword) {
+        row = i;
+        break;
+      }
+  }
+  if (row < 0) {
+    ctx.keywordHint = 0;
+    return kReadSyntax;
+  }
+  ctx.keywordHint = row + 1;
+  return kModelKeywordTable[row].handler(ctx, st) == 1 ? kReadOk : kReadSyntax;
+}
+
+namespace {
+
+std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
+  if (!r) return nullptr;
+  std::unique_ptr<ModelParseContext> ctx;
+  int code = kReadOk;
+  try {
+    ctx = std::make_unique<ModelParseContext>();
+    ModelStatement st;
+    while (code == kReadOk || code == kReadSyntax) {
+      code = ReadModelStatement(st, r);
+      uint32_t line = r->statementLine;
+      ParseStats& stats = ctx->stats;
+      auto note = [&](std::string what) {
+        if (stats.passedOver.size() < kMaxPassedOver) stats.passedOver.push_back({line, std::move(what)});
+      };
+      if (code == kReadOk) {
+        ++stats.statements;
+        uint32_t dropped = stats.droppedExclusiveRows;
+        if (DispatchModelStatement(*ctx, st) != kReadOk) {
+          ++stats.skipped;
+          note("*" + st.keyword.text + ": not accepted (unknown keyword, or refused by its statement)");
+        } else if (stats.droppedExclusiveRows != dropped) {
+          note("*Exclusive: " + std::to_string(stats.droppedExclusiveRows - dropped) +
+               " rows after the first Exclusive statement not linked");
+        }
+      } else if (code == kReadSyntax) {
+        ++stats.syntaxErrors;
+        if (!stats.firstSyntaxLine) stats.firstSyntaxLine = line;
+        note("syntax error" + (st.keyword.text.empty() ? std::string() : " in *" + st.keyword.text));
+      } else if (code == kReadEof && !st.keyword.text.empty()) {
+        ctx->stats.unfinishedLine = line;  // a statement cut off by the end of the file
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    code = kReadNoMemory;
+  }
+  CloseModelReader(r);
+  if (code != kReadEof) return nullptr;
+  return ctx;
+}
+
+}  // namespace
+
+std::unique_ptr<ModelParseContext> ParseModelFile(const char16_t* path) { return ParseWithReader(OpenModelReader(path)); }
+
+std::unique_ptr<ModelParseContext> ParseModelBytes(const void* bytes, size_t size) {
+  return ParseWithReader(OpenModelReaderOnBytes(bytes, size));
+}
+
+namespace {
+
+// FindFileVersion - scans a reader for the first "FileVersion" statement: 1 found (buffer filled),
+// 0 not in the file, -1 the reader ended before it could tell (a prefix of the file).
+int FindFileVersion(ModelReader* r, char16_t* buffer, bool prefix) {
+  try {
+    ModelStatement st;
+    for (int code = kReadOk; code == kReadOk || code == kReadSyntax;) {
+      code = ReadModelStatement(st, r);
+      if (code == kReadOk && st.keyword.text == "FileVersion") {
+        AnsiToWide(buffer, st.value.text.c_str(), 15);
+        return 1;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  return prefix ? -1 : 0;
+}
+
+}  // namespace
+
+// GetModelFileVersion - the version usually stands at the top: the first 64 KiB are read without a
+// mapping, and the whole file is read only when the statement is not found in them.
+int GetModelFileVersion(const char16_t* path, char16_t* buffer) {
+  constexpr DWORD kPrefix = 64 * 1024;
+  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  std::vector<uint8_t> head(kPrefix);
+  DWORD read = 0, high = 0;
+  DWORD size = GetFileSize(file, &high);
+  bool ok = ReadFile(file, head.data(), kPrefix, &read, nullptr);
+  CloseHandle(file);
+  if (!ok || read == 0) return 1;
+  bool whole = high == 0 && size != INVALID_FILE_SIZE && size <= read;
+  if (ModelReader* r = OpenModelReaderOnBytes(head.data(), read)) {
+    int found = FindFileVersion(r, buffer, !whole);
+    CloseModelReader(r);
+    if (found >= 0) return 1;
+  }
+  if (ModelReader* r = OpenModelReader(path)) {
+    FindFileVersion(r, buffer, false);
+    CloseModelReader(r);
+  }
+  return 1;
+}
+
+}  // namespace hlcs::core

@@ -1,0 +1,286 @@
+// Relocation of a packed model image, checking every reference against the image before it is used.
+//
+// A cache file is outside input: each record reached is claimed in a map of the image (one byte per
+// 2-byte unit: the record's kind, with 0x80 on its first unit). A record may be reached again only as
+// the same kind and extent, records never overlap, and every reference, count and text must lie inside
+// the image. Each record's fields are converted once, when it is first claimed, so shared bodies and
+// cycles end the walk instead of converting twice or looping.
+#include <string.h>
+
+#include <vector>
+
+#include "model/model_image.h"
+#include "model/model_parse.h"
+
+namespace hlcs::core {
+namespace {
+
+enum Kind : uint8_t {
+  kKindItem = 1, kKindTexts, kKindOption, kKindPageOption, kKindSlotOption, kKindFontOption, kKindRow,
+  kKindBoolean, kKindNumeric, kKindString, kKindText, kKindWText, kKindPapers, kKindTextArray, kKindJudge,
+  kKindOptionRule, kKindAction, kKindTransact, kKindAlertAction, kKindAlert, kKindExclusive, kKindBlock,
+  kKindNode, kKindFontEntry, kKindFontArray,
+};
+enum Claim { kFail, kNew, kSeen };
+
+class Relocator {
+ public:
+  Relocator(uint8_t* image, size_t size) : base_(image), size_(size), map_((size + 1) / 2, 0) {}
+
+  bool Run() {
+    if (size_ < kModelHeaderSize || Load32(base_ + kHdrImageSize) != size_) return false;
+    if (Load16(base_ + kHdrFileVersion + 30) != 0) return false;
+    Items();
+    Rules();
+    Strings();
+    return ok_;
+  }
+
+ private:
+  uint8_t* base_;
+  size_t size_;
+  std::vector<uint8_t> map_;
+  bool ok_ = true;
+
+  bool Fail() { return ok_ = false; }
+
+  // Claim - marks [off, off + len) as one record of `kind`.
+  Claim Take(uint64_t off, uint64_t len, uint8_t kind) {
+    if (!ok_ || off < kModelHeaderSize || (off & 1) || len == 0 || len > size_ || off > size_ - len) {
+      Fail();
+      return kFail;
+    }
+    size_t u0 = off / 2, u1 = (off + len + 1) / 2;
+    if (map_[u0] == (kind | 0x80)) {
+      for (size_t u = u0 + 1; u < u1; ++u)
+        if (map_[u] != kind) return Fail(), kFail;
+      if (u1 < map_.size() && map_[u1] == kind) return Fail(), kFail;
+      return kSeen;
+    }
+    for (size_t u = u0; u < u1; ++u)
+      if (map_[u]) return Fail(), kFail;
+    map_[u0] = kind | 0x80;
+    for (size_t u = u0 + 1; u < u1; ++u) map_[u] = kind;
+    return kNew;
+  }
+
+  // Plain / Tagged - converts the reference field at `field` to an address; the target offset, 0 for none.
+  uint64_t Plain(uint64_t field) {
+    uint64_t v = Load64(base_ + field);
+    if (v == 0 || !ok_) return 0;
+    if (v < kModelHeaderSize || v >= size_) return Fail(), 0;
+    Store64(base_ + field, reinterpret_cast<uintptr_t>(base_ + v));
+    return v;
+  }
+  uint64_t Tagged(uint64_t field) {
+    uint64_t v = Load64(base_ + field);
+    if (v == 0 || !ok_) return 0;
+    if ((v >> 32) != 0 || !(v & 1)) return Fail(), 0;
+    uint64_t off = (v & 0xffffffffu) >> 4;
+    if (off < kModelHeaderSize || off >= size_) return Fail(), 0;
+    Store64(base_ + field, reinterpret_cast<uintptr_t>(base_ + off));
+    return off;
+  }
+
+  // Next - claims the node `off` of a list walk: true to process it. The head of a list may have been
+  // reached before (a shared list: the walk ends); a link to a node already claimed is a cycle.
+  bool Next(uint64_t off, uint64_t len, uint8_t kind, bool head) {
+    if (!off || !ok_) return false;
+    Claim c = Take(off, len, kind);
+    if (c == kSeen && !head) Fail();
+    return c == kNew;
+  }
+
+  void Text(uint64_t off) {
+    if (!off || !ok_) return;
+    const void* nul = memchr(base_ + off, 0, size_ - off);
+    if (!nul) return void(Fail());
+    Take(off, static_cast<const uint8_t*>(nul) - (base_ + off) + 1, kKindText);
+  }
+  void WText(uint64_t off) {
+    if (!off || !ok_) return;
+    for (uint64_t at = off; at + 2 <= size_; at += 2)
+      if (Load16(base_ + at) == 0) return void(Take(off, at + 2 - off, kKindWText));
+    Fail();
+  }
+  void Judge(uint64_t off) {
+    if (!off || !ok_) return;
+    if (off >= size_) return void(Fail());
+    uint32_t len = GetJudgeProgramLength(base_ + off, size_ - off);
+    if (!len) return void(Fail());
+    Take(off, len, kKindJudge);
+  }
+
+  // Items, their options and the slot tables.
+  void Item(uint64_t off) {
+    for (bool head = true; Next(off, kItemRecord, kKindItem, head); head = false) {
+      uint8_t* p = base_ + off;
+      uint64_t next = Plain(off);
+      if (uint64_t t = Plain(off + 8); t && Take(t, kCommandTextsRecord, kKindTexts) == kNew) {
+        Text(Plain(t));
+        Text(Plain(t + 8));
+      }
+      if (uint64_t row = Plain(off + 16)) ExclusiveRow(row);
+      Options(Plain(off + 24), Load16(p + 38));
+      off = next;
+    }
+  }
+
+  void Options(uint64_t off, uint16_t type) {
+    if (!off) return;
+    switch (OptionLayoutOf(type)) {
+      case OptionLayout::kNone: Fail(); return;
+      case OptionLayout::kBoolean:
+        if (Take(off, kBooleanRecord, kKindBoolean) == kNew) {
+          Text(Plain(off + 8));
+          Text(Plain(off + 16));
+        }
+        return;
+      case OptionLayout::kNumeric: Take(off, kNumericRecord, kKindNumeric); return;
+      case OptionLayout::kString: Take(off, kStringRecord, kKindString); return;
+      case OptionLayout::kList: OptionList(off, kOptionRecord, kKindOption, OptionLayout::kList); return;
+      case OptionLayout::kPage: OptionList(off, kPageOptionRecord, kKindPageOption, OptionLayout::kPage); return;
+      case OptionLayout::kSlot: OptionList(off, kSlotOptionRecord, kKindSlotOption, OptionLayout::kSlot); return;
+      case OptionLayout::kFont: OptionList(off, kFontOptionRecord, kKindFontOption, OptionLayout::kFont); return;
+    }
+  }
+
+  void OptionList(uint64_t off, uint32_t size, uint8_t kind, OptionLayout layout) {
+    for (bool head = true; Next(off, size, kind, head); head = false) {
+      uint64_t next = Plain(off);
+      Text(Plain(off + 16));
+      // Past the common 24 bytes only for the layouts whose records are that long.
+      int32_t count = layout == OptionLayout::kSlot || layout == OptionLayout::kFont
+                          ? static_cast<int32_t>(Load32(base_ + off + 24))
+                          : 0;
+      if (layout == OptionLayout::kPage) {
+        uint64_t row = Plain(off + 32);
+        for (bool head = true; Next(row, kAreaRowRecord, kKindRow, head); head = false) row = Plain(row);
+      } else if (layout == OptionLayout::kSlot) {
+        uint64_t papers = Plain(off + 32);
+        if (count < 0 || (count == 0) != (papers == 0)) return void(Fail());
+        if (papers) Take(papers, 2 * static_cast<uint64_t>(count), kKindPapers);
+      } else if (layout == OptionLayout::kFont) {
+        uint64_t from = Plain(off + 32), to = Plain(off + 40);
+        if (count < 0 || (count == 0) != (from == 0) || (count == 0) != (to == 0)) return void(Fail());
+        for (uint64_t array : {from, to}) {
+          if (!array || Take(array, 8 * static_cast<uint64_t>(count), kKindTextArray) != kNew) continue;
+          for (int32_t i = 0; i < count && ok_; ++i) Text(Plain(array + 8 * i));
+        }
+      }
+      off = next;
+    }
+  }
+
+  void Items() {
+    Item(Plain(kHdrFirstItem));
+    for (int i = 0; i < kSlotCount && ok_; ++i) {
+      uint64_t item = Plain(kHdrSlots + 8 * i);
+      if (!item) continue;
+      if (Take(item, kItemRecord, kKindItem) == kNew) return void(Fail());  // slots name listed items only
+    }
+  }
+
+  // Rules, reached from the Exclusive rows.
+  template <typename Fields>
+  void Entries(uint64_t off, uint32_t size, uint8_t kind, Fields fields) {
+    for (bool head = true; Next(off, size, kind, head); head = false) {
+      uint64_t next = Tagged(off);
+      fields(off);
+      off = next;
+    }
+  }
+  void Transacts(uint64_t off) {
+    Entries(off, kTransactRecord, kKindTransact, [&](uint64_t e) {
+      Judge(Tagged(e + 8));
+      Entries(Tagged(e + 16), kActionPairRecord, kKindAction, [](uint64_t) {});
+    });
+  }
+  // ExclusiveRow - a row and the rows that follow it (each row's next is the row right after it).
+  void ExclusiveRow(uint64_t off) {
+    for (; off && ok_; off += kExclusiveRecord) {
+      if (Take(off, kExclusiveRecord, kKindExclusive) != kNew) return;
+      uint64_t next = Plain(off);
+      if (next && next != off + kExclusiveRecord) return void(Fail());
+      RowFields(off);
+      if (!next) return;
+    }
+  }
+  void RowFields(uint64_t off) {
+    Judge(Tagged(off + 8));
+    Judge(Tagged(off + 16));
+    Entries(Tagged(off + 24), kOptionRuleRecord, kKindOptionRule, [&](uint64_t e) {
+      Judge(Tagged(e + 8));
+      Judge(Tagged(e + 16));
+      Judge(Tagged(e + 24));
+    });
+    Entries(Tagged(off + 32), kAlertRecord, kKindAlert, [&](uint64_t e) {
+      Judge(Tagged(e + 8));
+      Entries(Tagged(e + 24), kAlertActionRecord, kKindAlertAction, [&](uint64_t a) { Transacts(Tagged(a + 16)); });
+    });
+    Transacts(Tagged(off + 40));
+    Transacts(Tagged(off + 48));
+    Judge(Tagged(off + 56));
+  }
+  void Rules() {
+    ExclusiveRow(Plain(kHdrFirstExclusive));
+  }
+
+  // Strings: library names, command blocks, font lists.
+  void Block(uint64_t off, int depth) {
+    if (!off || !ok_) return;
+    if (depth > 64) return void(Fail());
+    if (Take(off, kCommandBlockRecord, kKindBlock) != kNew) return;
+    Judge(Tagged(off));
+    for (uint64_t list : {Plain(off + 8), Plain(off + 16)}) {
+      for (uint64_t n = list, head = 1; n && ok_; head = 0) {
+        if (n + 16 > size_) return void(Fail());
+        uint64_t kind = Load64(base_ + n + 8);
+        uint32_t size = kind == 1 || kind == 3 ? 24 : kind == 2 ? 32 : kind == 4 ? 16 : 0;
+        if (!size) return void(Fail());
+        if (!Next(n, size, kKindNode, head)) break;
+        uint64_t next = Plain(n);
+        if (kind == 2) {
+          uint64_t text = Plain(n + 24);
+          Text(text);
+          if (text && Load64(base_ + n + 16) != strlen(reinterpret_cast<char*>(base_ + text)) + 1) return void(Fail());
+        } else if (kind == 3) {
+          Block(Plain(n + 16), depth + 1);
+        }
+        n = next;
+      }
+    }
+  }
+  void FontList(uint32_t arrayField, uint32_t countField) {
+    int32_t count = static_cast<int32_t>(Load32(base_ + countField));
+    if (count < 0) return void(Fail());
+    if (count == 0) return Store64(base_ + arrayField, 0);
+    uint64_t array = Plain(arrayField);
+    if (!array || Take(array, 8 * static_cast<uint64_t>(count), kKindFontArray) != kNew) return void(Fail());
+    for (int32_t i = 0; i < count && ok_; ++i) {
+      uint64_t entry = Plain(array + 8 * i);
+      if (!entry || Take(entry, kFontEntryRecord, kKindFontEntry) != kNew) return void(Fail());
+      Text(Plain(entry + 8));
+    }
+  }
+  void Strings() {
+    WText(Plain(kHdrUiResDllName));
+    WText(Plain(kHdrExcDepDllName));
+    for (int i = 0; i < 5; ++i) Block(Plain(kHdrCommandBlocks + 8 * i), 0);
+    FontList(kHdrDeviceFonts, kHdrDeviceFontCount);
+    FontList(kHdrFontCartridges, kHdrFontCartridgeCount);
+  }
+};
+
+}  // namespace
+
+bool RelocateModelImage(uint8_t* image, size_t size) {
+  if (!image) return false;
+  try {
+    return Relocator(image, size).Run();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace hlcs::core

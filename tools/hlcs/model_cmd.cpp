@@ -1,0 +1,133 @@
+// hlcs model check FILE - compiles a model description without writing a cache file and shows what it holds.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host_root.h"
+#include "model/model_files.h"
+#include "model/model_image.h"
+#include "model/model_parse.h"
+#include "settings/symbols.h"
+
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::kExitUsage;
+
+namespace {
+
+using namespace hlcs::core;
+
+const char* KeySymbol(uint16_t key) {
+  const KeyName* k = FindKeyEntryByKey(key);
+  return k && k->symbol ? k->symbol : "?";
+}
+
+const char* ValueSymbol(uint16_t settingId, uint16_t code) {
+  const ValueName* v = FindValueNameByCode(settingId, code);
+  return v && v->symbol ? v->symbol : "?";
+}
+
+const char* TypeName(uint16_t flags) {
+  switch (UiTypeOf(flags)) {
+    case kTypePickOne: return "PickOne";
+    case kTypePickMany: return "PickMany";
+    case kTypeBoolean: return "Boolean";
+    case kTypeNumeric: return "Numeric";
+    case kTypeString: return "String";
+    case kTypePickPage: return "PickPage";
+    case kTypePickSlot: return "PickSlot";
+    case kTypeFontTbl: return "FontTbl";
+    default: return (flags & kTypeIdentity) ? "Identity" : "other";
+  }
+}
+
+void PrintItem(const ModelItem& item) {
+  std::printf("  %s", KeySymbol(item.keyword));
+  if (item.variant && !(item.typeFlags & kTypeIdentity)) std::printf(" (variant %u)", item.variant);
+  std::printf(": %s", TypeName(item.typeFlags));
+  if (item.typeFlags & kTypeIdentity) std::printf(", repeats %s", KeySymbol(item.variant));
+  if (item.typeFlags & kTypeUnknownFlag) std::printf(", not offered");
+  std::printf(", setting %u", item.settingId);
+  if (item.data && IsListType(item.typeFlags)) {
+    const auto& options = item.data->options;
+    std::printf(", %zu options", options.size());
+    if (item.def < options.size()) std::printf(", default %s", ValueSymbol(item.settingId, options[item.def].value));
+    std::printf("\n    options:");
+    for (const auto& o : options) std::printf(" %s", ValueSymbol(item.settingId, o.value));
+  }
+  std::printf("\n");
+}
+
+int Check(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "hlcs model check: cannot read %s\n", file);
+    return kExitFailed;
+  }
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty() || bytes.size() > kMaxModelFileBytes) {
+    std::fprintf(stderr, "hlcs model check: %s is %s\n", file, bytes.empty() ? "empty" : "too large");
+    return kExitFailed;
+  }
+  auto ctx = ParseModelBytes(bytes.data(), bytes.size());
+  if (!ctx) {
+    std::fprintf(stderr, "hlcs model check: %s could not be read (out of memory)\n", file);
+    return kExitFailed;
+  }
+  const ParseStats& st = ctx->stats;
+  std::string version;
+  for (const char16_t* v = ctx->fileVersion; *v; ++v) version += static_cast<char>(*v < 0x80 ? *v : '?');
+  std::printf("%s: file version \"%s\"%s\n", file, version.c_str(),
+              version == "9.00" ? "" : " (not 9.00: no cache file would be written)");
+  std::printf("items: %zu\n", ctx->items.size());
+  size_t options = 0;
+  for (const auto& item : ctx->items) {
+    PrintItem(*item);
+    if (item->data && IsListType(item->typeFlags) && item->variant == 0) options += item->data->options.size();
+  }
+  std::printf("options: %zu\n", options);
+  std::printf("rules: %zu Judge, %zu Item, %zu Action, %zu Transact, %zu AlertAction, %zu Alert, %zu Exclusive rows\n",
+              ctx->judges.size(), ctx->itemRules.size(), ctx->actions.size(), ctx->transacts.size(),
+              ctx->alertActions.size(), ctx->alerts.size(), ctx->exclusiveRows.size());
+  int groups = 0;
+  for (const auto& g : ctx->commandGroups) groups += g ? 1 : 0;
+  std::printf("command strings: %zu, command groups: %d, device fonts: %zu, font cartridges: %zu\n",
+              ctx->commandStrings.size(), groups, ctx->deviceFonts.size(), ctx->fontCartridges.size());
+  std::printf("statements: %u read, %u not accepted, %u dropped for syntax\n", st.statements, st.skipped, st.syntaxErrors);
+  for (const auto& p : st.passedOver) std::printf("  line %u: %s\n", p.line, p.what.c_str());
+  if (st.passedOver.size() >= kMaxPassedOver) std::printf("  ...\n");
+  bool failed = false;
+  if (st.unfinishedLine) {
+    std::printf("stopped: the statement of line %u is not finished at the end of the file (open quote or brace, or "
+                "no line end)\n", st.unfinishedLine);
+    failed = true;
+  }
+  bool noItems = ctx->items.empty();
+  size_t imageSize = 0;
+  uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules
+  if (!image || !RelocateModelImage(image, imageSize)) {
+    std::printf("image: could not be built\n");
+    failed = true;
+  } else {
+    std::printf("image: %zu bytes\n", imageSize);
+  }
+  FreeModelImage(image);
+  if (noItems) {
+    std::printf("no items: this is not a usable model description\n");
+    failed = true;
+  }
+  return failed ? kExitFailed : kExitOk;
+}
+
+}  // namespace
+
+int RunModelCommand(int argc, char** argv) {
+  if (argc != 3 || std::strcmp(argv[1], "check") != 0) {
+    std::fprintf(stderr, "usage: hlcs model check FILE\n");
+    return kExitUsage;
+  }
+  return Check(argv[2]);
+}

@@ -21,13 +21,15 @@ TEST_F(PrinterCommandTest, AddListRemove) {
   EXPECT_EQ(0, list.code);
   EXPECT_EQ("Office HLCS 1\nOffice HLCS 2\n", list.out);
 
+  ToolRun sample = RunTool({"printer", "add", "Sample Printer"});
+  EXPECT_EQ(sample.code, 0) << sample.err;
   ToolRun dup = RunTool({"printer", "add", "office hlcs 1", "--model", Model()});
   EXPECT_EQ(1, dup.code);
   EXPECT_NE(std::string::npos, dup.err.find("exists already")) << dup.err;
   EXPECT_EQ(1, std::count(dup.err.begin(), dup.err.end(), '\n'));
 
   EXPECT_EQ(0, RunTool({"printer", "remove", "Office HLCS 1"}).code);
-  EXPECT_EQ("Office HLCS 2\n", RunTool({"printer", "list"}).out);
+  EXPECT_EQ("Office HLCS 2\nSample Printer\n", RunTool({"printer", "list"}).out);
   ToolRun gone = RunTool({"printer", "remove", "Office HLCS 1"});
   EXPECT_EQ(1, gone.code);
   EXPECT_EQ("hlcs: no printer named 'Office HLCS 1'\n", gone.err);
@@ -46,7 +48,6 @@ TEST_F(PrinterCommandTest, UsageErrorsAndFailuresHaveOneLineAndTheirExitCode) {
       {{"bogus"}, {}, 2, "unknown command 'bogus'"},
       {{"printer"}, {}, 2, "missing subcommand"},
       {{"printer", "frob"}, {}, 2, "unknown subcommand 'frob'"},
-      {{"printer", "add", "P"}, {}, 2, "needs --model"},
       {{"printer", "add", "P", "--model"}, {}, 2, "--model needs a file"},
       {{"printer", "add", "P", "--model", Model(), "--colour"}, {}, 2, "unknown option '--colour'"},
       {{"printer", "list", "extra"}, {}, 2, "unexpected argument 'extra'"},
@@ -70,7 +71,7 @@ TEST_F(PrinterCommandTest, UsageErrorsAndFailuresHaveOneLineAndTheirExitCode) {
   }
   ToolRun help = RunTool({"--help"});
   EXPECT_EQ(0, help.code);
-  EXPECT_NE(std::string::npos, help.out.find("printer add NAME --model FILE"));
+  EXPECT_NE(std::string::npos, help.out.find("printer add NAME [--model FILE]"));
 }
 
 TEST_F(PrinterCommandTest, DamagedStoreIsReportedByList) {

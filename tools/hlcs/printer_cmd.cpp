@@ -86,7 +86,9 @@ int Add(int argc, char** argv) {
     }
   }
   if (!name) return UsageError("add needs a printer name");
-  if (!model) return UsageError("add needs --model FILE");
+  // Without --model the bundled sample printer is installed.
+  const std::string sample = std::string(HLCS_DEFAULT_SAMPLES_DIR) + "/models/TV15C170.dat";
+  if (!model) model = sample.c_str();
   FILE* f = fopen(model, "rb");
   if (!f) {
     fprintf(stderr, "hlcs: model file %s not found\n", model);

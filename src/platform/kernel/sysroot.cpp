@@ -148,6 +148,14 @@ bool MapPath(std::u16string_view winPath, std::string& hostPath) {
   std::vector<std::u16string> parts;
   if (!SplitWinPath(winPath, volume, parts)) return false;
   std::string out = root + "/" + volume;
+  std::string exact = out;
+  for (const auto& part : parts) exact += "/" + ToUtf8(part);
+  // Most names are spelt as they are stored: one look at the whole path settles those.
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) {
+    hostPath = std::move(exact);
+    return true;
+  }
   for (const auto& part : parts) out += "/" + ResolveComponent(out, ToUtf8(part));
   hostPath = std::move(out);
   return true;

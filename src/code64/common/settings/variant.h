@@ -50,6 +50,9 @@ const CoreVariant& CurrentVariant();
 void CoreProcessAttach(HMODULE module, const CoreVariant* variant);
 // CoreProcessDetach - deletes the cache locks and closes the mutex handle (after PurgeSessionCache(1)).
 void CoreProcessDetach();
+// CoreDllMain - the core's part of a deliverable's DllMain: attach with the deliverable's variant;
+// detach frees the model-image list, destroys every cached session, then the locks and mutex handle.
+BOOL CoreDllMain(HINSTANCE instance, DWORD reason, const CoreVariant* variant);
 HMODULE CoreModule();
 // CloseGlobalMutex - closes this library's handle of the named mutex (process detach).
 void CloseGlobalMutex();

@@ -1,6 +1,7 @@
 // Record versions and their upgrade by the model's conversion rule; the system-path variables of stored paths.
 #include "settings/record_version.h"
 
+#include "model/model_conditions.h"
 #include "settings/record.h"
 #include "settings/settings.h"
 #include "settings/symbols.h"
@@ -12,9 +13,6 @@ namespace hlcs::core {
 namespace {
 
 constexpr uint32_t kConvertVersionId = 1020;  // wdmConvertVersion
-
-// TODO: the model's rule bound to a key runs with the condition evaluation; until then no rule runs.
-int RunModelRule(SettingsSession*, int) { return 0; }
 
 }  // namespace
 
@@ -42,7 +40,7 @@ int RunConvertDevmodeRule(uint32_t oldVersion, uint32_t newVersion, SettingsSess
   if (!s || !key || key->key == 0) return 0;
   for (uint32_t v = oldVersion + 1; v <= newVersion; ++v) {
     SetSetting(s, kConvertVersionId, v);
-    RunModelRule(s, key->key);
+    RunModelRule(static_cast<uint16_t>(key->key), 0, s);
     if (GetSetting(s, kConvertVersionId) >= newVersion) break;
   }
   return 1;

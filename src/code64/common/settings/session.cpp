@@ -3,6 +3,7 @@
 
 #include "base/memory.h"
 #include "model/model_image.h"
+#include "model/model_lookup.h"
 #include "settings/identity.h"
 #include "settings/rule_modules.h"
 #include "settings/session_internal.h"
@@ -158,7 +159,7 @@ void FreeSession(SettingsSession* s, int mode) {
   if (mode == 0 || mode == 4 || mode == 5) FreeRecordLists(s->record, true);
   if (w) FreeRuleModules(s);
   FreeResourceDlls(s);
-  // TODO: the condition stack is released here once it exists.
+  if (w) FreeConditionStack(s);
   FreeMem(s->rows);
   if (s->pagesCopied) FreePages(s->pages);
   FreeMem(s->modelInfo);
@@ -296,8 +297,10 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
       FreeSession(s, 5);
       return nullptr;
     }
-    // TODO: condition stack, CreateSettingsRecord and the stored device settings come with the
-    // record-creation and stored-settings work; the hooks below are where they plug in.
+    // Without a condition stack the session goes on; its conditions then evaluate to 0.
+    AllocConditionStack(s);
+    // TODO: CreateSettingsRecord and the stored device settings come with the record-creation and
+    // stored-settings work; the hooks below are where they plug in.
     s->record = AllocRecord();
     if (w->openMode == 0 || (flags & kFlagLoadDeviceSettings)) {
       if (variant.loadDeviceSettingsOnOpen) variant.loadDeviceSettingsOnOpen(s);

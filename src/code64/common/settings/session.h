@@ -104,6 +104,9 @@ struct SessionWorkArea {
   uint16_t localeCountry;  // 1, 2, 5 or 0
   uint16_t defaultPaper;   // 1 or 9
   uint16_t defaultUnit;    // 1 or 0
+  // The condition evaluator's stack (model/model_lookup.h).
+  int32_t* conditionStack;
+  uint16_t conditionTop;
 };
 
 // The session: the slot order of the original, with named members.

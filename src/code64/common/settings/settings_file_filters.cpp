@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/memory.h"
+#include "model/model_conditions.h"
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/paths.h"
@@ -19,15 +20,16 @@ constexpr uint32_t kSectionBufferChars = 30720;
 constexpr int kSymbolBytes = 260;
 
 // The model's item of a condition key.
-// TODO: the condition evaluator gives the model's item node (FindItemNodeByKeywordW); until then none,
-// so every file passes the [condition] test.
-const void* ConditionItemNode(const SettingsSession*, const KeyName*) { return nullptr; }
-// TODO: the condition evaluator answers whether an option's hide condition holds (IsItemOptionHidden).
-int ItemOptionHidden(const void*, uint32_t, const SettingsSession*) { return 0; }
+const void* ConditionItemNode(const SettingsSession* s, const KeyName* key) {
+  return FindItemNodeByKeywordW(static_cast<uint16_t>(key->key), s);
+}
+int ItemOptionHidden(const void* item, uint32_t value, SettingsSession* s) {
+  return IsItemOptionHidden(static_cast<ModelItemRef>(item), value, s);
+}
 
 struct ModelTruthContext {
   const void* item;
-  const SettingsSession* session;
+  SettingsSession* session;
 };
 
 // The model's answer for a symbol: -1 unknown, else whether that option of the item is hidden.

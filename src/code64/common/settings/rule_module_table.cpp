@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "model/model_lookup.h"
 #include "settings/fixed_fields.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -64,6 +65,15 @@ void HideControlOnEditPage(const SettingsSession* s, const PageControlParameter*
   if (GetSetting(s, kWatermarkUi) && Contains(std::begin(kWatermarkControls), std::end(kWatermarkControls), id))
     hide = true;
   if (hide) p->control->state = (p->control->state & ~3u) | 1u;
+}
+
+// RowModelDefault - event 32: the model default of the row's setting, as a stored value when the row maps codes.
+void RowModelDefault(const SettingsSession* s, RowDefaultParameter* p) {
+  if (!p || !p->row || !p->row->desc) return;
+  const uint32_t id = p->row->Id();
+  auto value = static_cast<uint32_t>(GetItemDefault(id, s));
+  if (p->row->desc->codes && (GetItemUiType(id, s) & 1)) value = MapCodeToValue(s, p->row, value);
+  p->value = value;
 }
 
 // The two item bitmaps of the application interface (process-wide, rebuilt on every call).
@@ -137,7 +147,7 @@ int SeparationSheetModuleEvent(SettingsSession* s, int event, void* parameter, v
       SetWord(parameter, 0);
       return 1;
     case 32:
-      // TODO: value = the model default of the row's setting (GetItemDefault), mapped to its stored value.
+      RowModelDefault(s, static_cast<RowDefaultParameter*>(parameter));
       return 1;
     case 34:
       RestoreColorMatchingAfterMacro(s, static_cast<const ModulePageRow*>(parameter));

@@ -8,22 +8,26 @@
 #include "model/model_lookup.h"
 #include "model/model_parse.h"
 #include "settings/settings.h"
+#include "settings/variant.h"
 
 namespace hlcs::core {
 
 namespace {
 
 enum : uint32_t {
+  kFields = 6,
   kOrientation = 7,
   kPaperSize = 8,
   kPaperLength = 9,
   kPaperWidth = 10,
   kResolution = 38,
   kOutPaperSize = 46,
+  kFreeShortOver = 85,
   kFreeSizeWidth = 916,
   kFreeSizeLength = 917,
 };
 constexpr uint32_t kSameAsSource = 1024;
+constexpr uint64_t kDmPaperSize = 2;
 constexpr int32_t kSizeTolerance = 17;
 
 const uint8_t* Image(const SettingsSession* s) { return s ? static_cast<const uint8_t*>(s->modelImage) : nullptr; }
@@ -54,6 +58,14 @@ bool RowConditionHolds(const SettingsSession* s, const uint8_t* row) {
 
 // ToTenthMm - a length in 1/1200 inch in tenths of a millimetre, rounded up.
 LONG ToTenthMm(uint64_t dots) { return static_cast<LONG>(ConvertDotsToUser(1, static_cast<uint32_t>(dots), 1200)); }
+
+// FreeSizeOf - the record's free size (1/1200 inch) in tenths of a millimetre.
+SIZE FreeSizeOf(const SettingsSession* s) {
+  return SIZE{ToTenthMm(GetSetting(s, kFreeSizeWidth)), ToTenthMm(GetSetting(s, kFreeSizeLength))};
+}
+
+// LoadCustomSizeSlot - brings the custom-size slot of a paper code into the record's free-size settings.
+void LoadCustomSizeSlot(SettingsSession*, uint32_t) {}  // TODO: CustomSizeIndexOfCode, CopyFreeSizeToSlot, LoadCustomSize.
 
 // IsPaperValueAllowed - whether a stored paper value may be offered for the output paper.
 int IsPaperValueAllowed(const SettingsSession*, uint32_t) { return 1; }  // TODO: IsSettingValueAllowed(46).
@@ -150,14 +162,27 @@ int GetOutputPaperExtent(SettingsSession* s, SIZE* size) {
 }
 
 int GetCustomPaperExtent(SettingsSession* s, SIZE* size, uint32_t code, int forCurrentPaper) {
-  (void)code;  // TODO: the custom-size slot of the code (CustomSizeIndexOfCode, CopyFreeSizeToSlot, LoadCustomSize)
-  // and the branches on dmFields and pdmFuncSelectFreeShortOver; until then the record's own fields answer.
-  if (!size) return 1;
-  if (forCurrentPaper) {
-    *size = SIZE{static_cast<LONG>(GetSetting(s, kPaperWidth)), static_cast<LONG>(GetSetting(s, kPaperLength))};
+  if (!s || !size) return 1;
+  const Library library = CurrentVariant().library;
+  SIZE r{};
+  bool swap = false;
+  if (!forCurrentPaper) {
+    LoadCustomSizeSlot(s, code);
+    r = FreeSizeOf(s);  // no orientation swap for the output paper
+  } else if ((GetSetting(s, kFields) & kDmPaperSize) && GetSetting(s, kPaperSize) != 256) {
+    LoadCustomSizeSlot(s, code);
+    r = FreeSizeOf(s);
+    swap = true;
+  } else if (GetSetting(s, kFreeShortOver) == 1) {
+    LoadCustomSizeSlot(s, code);
+    r = FreeSizeOf(s);
+    swap = true;
   } else {
-    *size = SIZE{ToTenthMm(GetSetting(s, kFreeSizeWidth)), ToTenthMm(GetSetting(s, kFreeSizeLength))};
+    r = SIZE{static_cast<LONG>(GetSetting(s, kPaperWidth)), static_cast<LONG>(GetSetting(s, kPaperLength))};
+    swap = library == Library::UserInterface;  // the user-interface library swaps after every branch
   }
+  if (swap && IsLandscape(s)) std::swap(r.cx, r.cy);
+  *size = r;
   return 1;
 }
 

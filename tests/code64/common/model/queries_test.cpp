@@ -121,6 +121,38 @@ TEST_F(ModelQueries, PaperSizesFollowOrientationAndOutputPaper) {
   EXPECT_EQ(size.cx, 1);
 }
 
+TEST_F(ModelQueries, CustomPaperExtents) {
+  SettingsSession* s = m.get();
+  SetSetting(s, 10, 2000);  // dmPaperWidth
+  SetSetting(s, 9, 3000);   // dmPaperLength
+  SetSetting(s, 916, 1200);  // one inch
+  SetSetting(s, 917, 2401);  // just over two inches: rounded up
+  SetSetting(s, 8, 384);
+  Orient(true);
+  struct Case { uint64_t fields, shortOver; int forPaper; SIZE expect; } cases[] = {
+      {0, 0, 1, {2000, 3000}},  // the record's own fields, as they are
+      {2, 0, 1, {509, 254}},    // the free size, turned for landscape
+      {0, 1, 1, {509, 254}},
+      {2, 0, 0, {254, 509}},    // output paper: never turned
+  };
+  for (const auto& c : cases) {
+    SetSetting(s, 6, c.fields);
+    SetSetting(s, 85, c.shortOver);
+    SIZE size{};
+    EXPECT_EQ(GetCustomPaperExtent(s, &size, 384, c.forPaper), 1);
+    EXPECT_EQ(size.cx, c.expect.cx) << c.fields << c.shortOver << c.forPaper;
+    EXPECT_EQ(size.cy, c.expect.cy) << c.fields << c.shortOver << c.forPaper;
+  }
+  // The current paper goes the custom way for a custom code.
+  SetSetting(s, 6, 0);
+  SetSetting(s, 85, 0);
+  SIZE size{};
+  ASSERT_EQ(GetCurrentPaperExtent(s, &size), 1);
+  EXPECT_EQ(size.cx, 2000);
+  EXPECT_EQ(IsCustomOrUserPaperCode(256) + IsCustomOrUserPaperCode(393) + IsCustomOrUserPaperCode(448), 3);
+  EXPECT_EQ(IsCustomOrUserPaperCode(394) + IsCustomOrUserPaperCode(383), 0);
+}
+
 TEST_F(ModelQueries, MatchPaperBySizeToleratesOnlyLargerSizes) {
   const SettingRow* row = FindSettingById(m.get(), 8);
   const uint32_t a4 = MapCodeToValue(m.get(), row, CodeOf("IDS_PAPERSIZE_A4"));

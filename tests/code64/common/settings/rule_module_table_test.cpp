@@ -5,6 +5,7 @@
 #include "settings/fixed_fields.h"
 #include "settings/predicates.h"
 #include "settings/rule_module_table.h"
+#include "settings/variant.h"
 
 using namespace hlcs::core;
 
@@ -134,4 +135,25 @@ TEST(RuleModuleHelpers, ItemBitmapsAndFixedAnswers) {
   EXPECT_EQ(IsFeatureAvailable(nullptr, -1, 0), 0);
   EXPECT_EQ(IsTextKeptWhenEmpty(524) + IsTextKeptWhenEmpty(1112), 2);
   EXPECT_EQ(IsTextKeptWhenEmpty(523), 0);
+}
+
+namespace {
+class GraphicsRuleModules : public hlcs::test::SysRootTest {
+ protected:
+  const CoreVariant variant_{Library::Graphics, false, nullptr, nullptr, nullptr, nullptr};
+  void SetUp() override { CoreProcessAttach(nullptr, &variant_); }
+  void TearDown() override {
+    PurgeSessionCache(1);
+    CoreProcessDetach();
+  }
+};
+}  // namespace
+
+TEST_F(GraphicsRuleModules, TheGraphicsLibraryLeavesDeviceQuestionsUnanswered) {
+  hlcs::test::RecordSession s;
+  EXPECT_EQ(SendModuleEvent(s.get(), 21, 0), 0);
+  DeviceRecordParameter p{nullptr, 7};
+  EXPECT_EQ(SeparationSheetModuleEvent(s.get(), 17, &p, nullptr), 0);
+  EXPECT_EQ(p.result, 7);
+  EXPECT_EQ(SendModuleEvent(s.get(), 30, 1), 0);  // the others are answered as everywhere
 }

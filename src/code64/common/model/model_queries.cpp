@@ -154,10 +154,20 @@ int GetOutputPaperExtent(SettingsSession* s, SIZE* size) {
   const auto out = static_cast<uint32_t>(GetSetting(s, kOutPaperSize));
   if (out == kSameAsSource) return GetCurrentPaperExtent(s, size);
   if (IsCustomOrUserPaperCode(out)) return GetCustomPaperExtentForOutput(s, size, out);
-  const uint64_t old = GetSetting(s, kPaperSize);
-  SetSetting(s, kPaperSize, out);
+  // The output paper stands in for dmPaperSize during one measurement; the row's change mark, the dirty
+  // flag and the change word are put back with the value, so that a query leaves no trace of a change.
+  SettingRow* row = FindSettingById(s, kPaperSize);
+  if (!row || !s->work) return 0;
+  const uint64_t old = ReadSetting(s, row);
+  const uint16_t flags = row->flags;
+  const auto dirty = s->work->dirty;
+  const uint32_t changes = GetChangeFlags(s);
+  WriteSetting(s, row, out);
   const int answer = GetCurrentPaperExtent(s, size);
-  SetSetting(s, kPaperSize, old);
+  WriteSetting(s, row, old);
+  row->flags = flags;
+  s->work->dirty = dirty;
+  ClearChangeFlags(s, GetChangeFlags(s) & ~changes);
   return answer;
 }
 

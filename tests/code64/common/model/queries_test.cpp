@@ -107,10 +107,16 @@ TEST_F(ModelQueries, PaperSizesFollowOrientationAndOutputPaper) {
   // A standard output paper is measured through dmPaperSize, which is put back afterwards.
   const uint64_t paper = GetSetting(m.get(), 8);
   SetSetting(m.get(), 46, MapCodeToValue(m.get(), FindSettingById(m.get(), 8), CodeOf("IDS_PAPERSIZE_A5")));
+  m->work->dirty = 0;
+  FindSettingById(m.get(), 8)->flags &= ~3u;
+  ClearChangeFlags(m.get(), 0xffffffffu);
   ASSERT_EQ(GetOutputPaperExtent(m.get(), &size), 1);
   EXPECT_EQ(size.cx, 1480);
   EXPECT_EQ(size.cy, 2100);
   EXPECT_EQ(GetSetting(m.get(), 8), paper);
+  EXPECT_EQ(m->work->dirty, 0);  // a query marks nothing changed
+  EXPECT_EQ(FindSettingById(m.get(), 8)->Mark(), 0u);
+  EXPECT_EQ(GetChangeFlags(m.get()), 0u);
   SetSetting(m.get(), 46, 1024);  // same as the source paper
   ASSERT_EQ(GetOutputPaperExtent(m.get(), &size), 1);
   EXPECT_EQ(size.cx, 2100);

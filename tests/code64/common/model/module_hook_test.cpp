@@ -3,6 +3,7 @@
 
 #include "condition_fixture.h"
 #include "model/model_lookup.h"
+#include "settings/rule_module_table.h"
 #include "settings/settings.h"
 
 namespace hlcs::test {
@@ -34,6 +35,28 @@ TEST_F(ModuleHookCondition, SeparationSheetPseudoSettingIsComputed) {
     SetSetting(m.get(), 1404, c.expect);  // a stored value that would give the opposite answer
     EXPECT_EQ(EvaluateCondition(program, m.get()), c.expect) << c.copies;
   }
+}
+
+TEST_F(ModuleHookCondition, RowDefaultsComeFromTheModelAsStoredValues) {
+  ModelSession m{
+      "*FileVersion: 9.00\n"
+      "*OpenUI *KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage\n"
+      "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: \"A4\"\n"
+      "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A3: \"A3\"\n"
+      "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A3\n"
+      "*CloseUI: *KPD_IDC_PRESET_CHOICE_PAPERSIZE\n"
+      "*OpenUI *KPD_IDC_PRESET_EDIT_COPIES: Numeric\n"
+      "*NumericValue: 0 \"1 7 1 999 1 1 1 1\"\n"
+      "*CloseUI: *KPD_IDC_PRESET_EDIT_COPIES\n"};
+  ASSERT_TRUE(m.ok());
+  const SettingRow* paper = FindSettingById(m.get(), 8);
+  RowDefaultParameter p{nullptr, paper, 0};
+  NotifyModules(m.get(), 32, &p);
+  EXPECT_EQ(p.value, MapCodeToValue(m.get(), paper, CodeOf("IDS_PAPERSIZE_A3")));
+  EXPECT_EQ(p.value, 8u);  // A3's stored paper value, not its model code
+  RowDefaultParameter copies{nullptr, FindSettingById(m.get(), SettingOf("KPD_IDC_PRESET_EDIT_COPIES")), 0};
+  NotifyModules(m.get(), 32, &copies);
+  EXPECT_EQ(copies.value, 7u);
 }
 
 }  // namespace

@@ -111,10 +111,19 @@ ModelItemRef SelectItemVariant(uint32_t id, SettingsSession* s, uint32_t tests) 
 
 ModelItemRef GetEffectiveItemNode(uint32_t id, SettingsSession* s) {
   if (id != kFreeSizeWidthId && id != kFreeSizeLengthId) return GetItemNode(id, s);
-  uint64_t remembered = GetSetting(s, kInputFreeSizeTypeId);
-  SetSetting(s, kInputFreeSizeTypeId, 1);
+  // The temporary write is no change of the user's: the setting's mark, the dirty flag and the change
+  // word are put back with its value.
+  SettingRow* row = FindSettingById(s, kInputFreeSizeTypeId);
+  if (!row || !s->work) return SelectItemVariant(id, s, kTestHide);
+  const uint64_t remembered = ReadSetting(s, row);
+  const uint16_t mark = row->flags;
+  const uint32_t dirty = s->work->dirty, changeWord = s->work->changeWord;
+  WriteSetting(s, row, 1);
   ModelItemRef item = SelectItemVariant(id, s, kTestHide);
-  SetSetting(s, kInputFreeSizeTypeId, remembered);
+  WriteSetting(s, row, remembered);
+  row->flags = mark;
+  s->work->dirty = dirty;
+  s->work->changeWord = changeWord;
   return item;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "condition_fixture.h"
 #include "model/model_conditions.h"
@@ -117,6 +118,8 @@ TEST_F(SampleRules, RulesRunByKeyAndAnswersReachTheirPage) {
   EXPECT_EQ(ItemKeyword(byKey), KeyOf("KPD_IDC_PRESET_CHOICE_COLOR"));
   EXPECT_EQ(FindItemNodeByKeyword(KeyOf("KPD_ConvertDevmode"), m.get()), nullptr);
   EXPECT_EQ(GetItemNodeForField(m.get(), -1), nullptr);
+  const int paperRow = static_cast<int>(FindSettingById(m.get(), paper) - m->rows);
+  EXPECT_EQ(GetItemNodeForField(m.get(), paperRow), GetItemNode(paper, m.get()));
 }
 
 // Rules for the evaluator's edges, each read through its row's hide condition.
@@ -129,13 +132,16 @@ const char kEdgeModel[] =
     "*Action 1=SortThenPage: { KPD_IDC_FINISH_CHOICE_SORT 1 KPD_IDD_FINISH 0 KPD_IDC_FINISH_CHOICE_STAPLE 1 }\n"
     "*Action 2=StapleTwice: { KPD_IDC_FINISH_CHOICE_STAPLE 1 KPD_IDC_FINISH_CHOICE_STAPLE 0 }\n"
     "*Action 3=DuplexOn: { KPD_IDC_EDIT_CHOICE_DUPLEX 1 }\n"
+    "*Action 4=Command: { KPD_BuiltInFunc 7 KPD_IDC_FINISH_CHOICE_SORT 1 }\n"
     "*Transact 1=PageStops: { NoStaple SortThenPage NULL DuplexOn }\n"
     "*Transact 2=LaterWins: { NULL StapleTwice }\n"
+    "*Transact 3=RunCommand: { NULL Command }\n"
     "*Exclusive: {\n"
     "  KPD_IDC_PRINTTYPE_EDIT_USERID UserOfThree NULL NULL NULL NULL NULL NULL\n"
     "  KPD_IDC_PRESET_EDIT_COPIES ManyCopies NULL NULL NULL NULL NULL NULL\n"
     "  KPD_IDC_FINISH_CHOICE_STAPLE NoStaple NULL NULL NULL PageStops NULL NULL\n"
     "  KPD_IDC_FINISH_CHOICE_SORT SameTwice NULL NULL NULL LaterWins NULL NULL\n"
+    "  KPD_IDC_EDIT_CHOICE_DUPLEX NULL NULL NULL NULL RunCommand NULL NULL\n"
     "}\n";
 
 class EvaluatorEdges : public SysRootTest {
@@ -232,6 +238,30 @@ TEST_F(EvaluatorEdges, PagePairsStopTheListAndLaterPairsWin) {
   EXPECT_EQ(GetSettingCode(s, duplex), 1u);
   EXPECT_EQ(RunModelRule(KeyOf("KPD_IDC_FINISH_CHOICE_SORT"), 0, s), 0);
   EXPECT_EQ(GetSettingCode(s, staple), 0u);
+}
+
+// The user-interface library runs an assignment to wdmBuiltInFunc as a command; the others write it.
+std::vector<uint16_t> g_commands;
+void RecordCommand(SettingsSession*, uint16_t code) { g_commands.push_back(code); }
+
+TEST_F(EvaluatorEdges, BuiltInFunctionAssignmentsAreCommandsInTheUserInterface) {
+  const uint32_t duplexKey = KeyOf("KPD_IDC_EDIT_CHOICE_DUPLEX"), sort = SettingOf("KPD_IDC_FINISH_CHOICE_SORT");
+  SettingsSession* s = m.get();
+  EXPECT_EQ(RunModelRule(duplexKey, 0, s), 0);
+  EXPECT_EQ(GetSetting(s, 1018), 7u);
+  EXPECT_EQ(RunInChild([&] {
+              static CoreVariant variant{};
+              variant.library = Library::UserInterface;
+              variant.runControlCommand = RecordCommand;
+              CoreProcessAttach(nullptr, &variant);
+              SetSetting(s, 1018, 0);
+              SetSettingCode(s, sort, 0);
+              RunModelRule(duplexKey, 0, s);
+              bool ok = g_commands == std::vector<uint16_t>{7} && GetSetting(s, 1018) == 0 &&
+                        GetSettingCode(s, sort) == 1;
+              return ok ? 0 : 1;
+            }),
+            0);
 }
 
 }  // namespace

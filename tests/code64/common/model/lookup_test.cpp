@@ -143,13 +143,19 @@ TEST_F(ItemLookup, VariantChoiceAndTheCustomSizeItems) {
   // With both forms hidden there is no acceptable item.
   SetSetting(m.get(), type, 3);
   EXPECT_EQ(SelectItemVariant(length, m.get(), 3), nullptr);
-  // The effective item is chosen as for free-size type 1, and the type is left as it was.
+  // The effective item is chosen as for free-size type 1; the type is left as it was, and the lookup
+  // marks nothing changed.
   for (uint32_t current : {2u, 3u}) {
     SetSetting(m.get(), type, current);
+    SettingRow* row = FindSettingById(m.get(), type);
+    row->flags &= ~3u;
+    m->work->dirty = 0;
     ModelItemRef effective = GetEffectiveItemNode(length, m.get());
     ASSERT_NE(effective, nullptr);
     EXPECT_EQ(ItemKeyword(effective), KeyOf("KPD_IDC_FREE_EDIT_LENGTH1"));
     EXPECT_EQ(GetSetting(m.get(), type), current);
+    EXPECT_EQ(row->flags & 3u, 0u);
+    EXPECT_EQ(m->work->dirty, 0u);
   }
   EXPECT_EQ(GetEffectiveItemNode(8, m.get()), GetItemNode(8, m.get()));
 }

@@ -114,7 +114,7 @@ int AdminLockModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
 int AdminLockModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
 
 int ControlModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
-  if (event != 3 || !parameter) return 0;
+  if (event != 3 || !s || !parameter) return 0;
   auto* p = static_cast<ControlRefreshParameter*>(parameter);
   if (!p->control || p->control->controlId != kDeviceFontChoice) return 0;
   const bool fromApplication = GetPdmCallSrc(s) == 0;

@@ -5,6 +5,7 @@
 
 #include "model/model_image.h"
 #include "settings/descriptor.h"
+#include "settings/rule_module_table.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/symbols.h"
@@ -69,8 +70,7 @@ bool FetchOperand(SettingsSession* s, uint32_t id, uint32_t* value) {
     // TODO: the finishing-position rules compute ids 723-914 (EvalFinishingCondition); until then 0.
     *value = 0;
   } else if (id >= 1260 && id <= 1419) {
-    // TODO: the rule modules' ModuleJudgeHook computes ids 1260-1419; until then 0.
-    *value = 0;
+    *value = static_cast<uint32_t>(ModuleJudgeHook(s, id));
   } else if (id >= 1420 && id <= 1451) {
     *value = static_cast<uint32_t>(EvalCoreJudgeHook(s, id));
   } else if (IsStringType(row->Type())) {
@@ -97,9 +97,7 @@ uint32_t Compare(uint16_t op, uint32_t left, uint32_t right) {
 
 // The custom-media rules apply when optional function group 5, build feature 12 and model feature 1 are on.
 bool CustomMediaRulesApply(const SettingsSession* s) {
-  // TODO: optional function group 5 is asked of the rule modules (IsFeatureAvailable); build feature 12 is
-  // off in every library, so the rules never apply in this build.
-  return IsBuildFeature(12) && IsModelFeature(s, 1);
+  return IsFeatureAvailable(s, 5, 0) && IsBuildFeature(12) && IsModelFeature(s, 1);
 }
 
 // The custom-media answer for an option with a custom-media row: hidden beyond the configured slot count,

@@ -3,6 +3,7 @@
 #include "settings/identity.h"
 
 #include "base/memory.h"
+#include "model/model_queries.h"
 #include "settings/language.h"
 #include "settings/paths.h"
 #include "settings/printer_info.h"
@@ -28,8 +29,7 @@ bool ReadDsSpoolerText(HANDLE printer, const char16_t* value, char16_t (&out)[kD
 }
 
 // The model's resource-library name.
-// TODO: the model queries give the model's UIResDLLName (GetUiResDllName); until then no name.
-const char16_t* ModelResourceDllName(const SettingsSession*) { return nullptr; }
+const char16_t* ModelResourceDllName(const SettingsSession* s) { return GetUiResDllName(s); }
 
 // PrinterInfoOf - the given PRINTER_INFO_2, else the session's cached one, else fetched into *owned.
 const PRINTER_INFO_2W* PrinterInfoOf(const SettingsSession* s, const PRINTER_INFO_2W* given,

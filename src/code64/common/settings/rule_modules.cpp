@@ -9,19 +9,6 @@ namespace hlcs::core {
 
 namespace {
 
-int NoModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
-int NoModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
-
-// TODO: the rule-module table brings the watermark, colour-matching, paper-inch, chapter, control,
-// administrator-lock and separation-sheet handlers; until then every row answers nothing.
-const RuleModule kRuleModules[10] = {
-    {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
-    {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
-    {8, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
-    {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
-    {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent}, {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
-};
-
 // The build features of all three libraries: 7, 23 and 37.
 constexpr uint32_t kBuildFeatures[4] = {0x00800080, 0x00000020, 0, 0};
 
@@ -38,11 +25,6 @@ void FreeList(RuleModuleList* list) {
 }
 
 }  // namespace
-
-const RuleModule* GetRuleModuleTable(int* count) {
-  if (count) *count = 10;
-  return kRuleModules;
-}
 
 void InitRuleModules(SettingsSession* s) {
   if (!s || !s->work || s->work->ruleModules) return;

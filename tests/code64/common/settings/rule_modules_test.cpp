@@ -130,14 +130,14 @@ TEST_F(RuleModules, ReleaseRaisesEventTwoThenWalksDoNothing) {
 
 TEST_F(RuleModules, AnEventAnswerWordReachesTheDerivedPredicates) {
   hlcs::test::RecordSession s;
-  EXPECT_EQ(GetStandardPaperSize(s.get()), 8);  // no module answers event 54
+  EXPECT_EQ(GetStandardPaperSize(s.get()), 9);  // the separation-sheet row answers event 54 with yes
   RuleModuleList* list = ModulesOf(s.get());
   list->rows[9].event = [](SettingsSession*, int event, void* parameter, void*) {
     if (event != 54) return 0;
-    *static_cast<intptr_t*>(parameter) = 1;
+    *static_cast<intptr_t*>(parameter) = 0;
     return 1;
   };
-  EXPECT_EQ(GetStandardPaperSize(s.get()), 9);
+  EXPECT_EQ(GetStandardPaperSize(s.get()), 8);
 }
 
 TEST(BuildFeatures, OnlySevenTwentyThreeAndThirtySevenAreOn) {

@@ -126,14 +126,14 @@ TEST_F(SharedTables, PrintMacroOneStepOptionAndDriverType) {
 }
 
 TEST_F(SharedTables, PaperPredicates) {
-  EXPECT_EQ(GetStandardPaperSize(s.get()), 8);  // no module answers: A3 in the metric family
+  EXPECT_EQ(GetStandardPaperSize(s.get()), 9);  // the separation-sheet row answers yes: A4 in the metric family
   SetSetting(s.get(), 242, 1);
   SetSetting(s.get(), 172, 1);
   EXPECT_EQ(IsInchPaperFamily(s.get()), 1);
-  EXPECT_EQ(GetStandardPaperSize(s.get()), 3);
+  EXPECT_EQ(GetStandardPaperSize(s.get()), 1);
   SetSetting(s.get(), 365, 1);
   EXPECT_EQ(IsInchPaperFamily(s.get()), 0);
-  struct Case { int out, expect; } cases[] = {{1024, 9}, {1026, 8}, {12, 12}};
+  struct Case { int out, expect; } cases[] = {{1024, 9}, {1026, 9}, {12, 12}};
   SetSetting(s.get(), 8, 9);
   for (const auto& c : cases) {
     SetSetting(s.get(), 46, static_cast<uint64_t>(c.out));

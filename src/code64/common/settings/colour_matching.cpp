@@ -11,7 +11,7 @@
 #include "settings/language.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
-#include "settings/variant.h"
+#include "storage/display_strings.h"
 
 namespace hlcs::core {
 
@@ -68,13 +68,14 @@ void FormatInt(char16_t* out, int value) {
   out[i] = 0;
 }
 
-// ReadFieldText - the text of a setting into out (kTextChars characters, truncated to fit).
-void ReadFieldText(const SettingsSession* s, const SettingRow* row, char16_t* out) {
+// ReadFieldText - the text of a setting into out (capacity characters, truncated to fit).
+void ReadFieldText(const SettingsSession* s, const SettingRow* row, char16_t* out, uint32_t capacity = kTextChars) {
+  if (!out || capacity == 0) return;
   out[0] = 0;
   std::vector<char16_t> buffer(static_cast<size_t>(row->Size()) + kTextChars + 1, 0);
   if (!ReadSettingString(s, row, buffer.data())) return;
   uint32_t i = 0;
-  for (; i + 1 < kTextChars && buffer[i]; ++i) out[i] = buffer[i];
+  for (; i + 1 < capacity && buffer[i]; ++i) out[i] = buffer[i];
   out[i] = 0;
 }
 
@@ -306,11 +307,12 @@ int CopyListHeader(SettingsSession* s, const CmmIniCopyParameter* p) {
 }
 
 // ProfileDisplayText - event 16.
-int ProfileDisplayText(SettingsSession* s, CmmDisplayTextParameter* p) {
+int ProfileDisplayText(SettingsSession* s, DisplayStringRequest* p) {
   if (!p || p->stringId < 565 || p->stringId > 580) return 0;
   LoadCmmProfile(s, p->stringId - 565);
   CmmModuleData* data = GetCmmModuleData(s);
-  if (p->buffer && data && data->name && FindColorMatchingControl(s)) ReadFieldText(s, data->name, p->buffer);
+  if (p->buffer && p->capacity > 0 && data && data->name && FindColorMatchingControl(s))
+    ReadFieldText(s, data->name, p->buffer, static_cast<uint32_t>(p->capacity));
   return 1;
 }
 
@@ -377,7 +379,7 @@ int ColorMatchingModuleEvent(SettingsSession* s, int event, void* parameter, voi
     case 15:
       return CopyListHeader(s, static_cast<const CmmIniCopyParameter*>(parameter));
     case 16:
-      return ProfileDisplayText(s, static_cast<CmmDisplayTextParameter*>(parameter));
+      return ProfileDisplayText(s, static_cast<DisplayStringRequest*>(parameter));
     case 36:
       SyncCmmFieldsWithMacro(s);
       return 1;

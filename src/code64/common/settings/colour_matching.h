@@ -25,11 +25,6 @@ struct CmmIniCopyParameter {
   const char16_t* destination;
   int32_t keep;
 };
-// Parameter of event 16: the display text of a profile; the buffer holds 260 characters.
-struct CmmDisplayTextParameter {
-  uint16_t stringId;
-  char16_t* buffer;
-};
 // Parameter of event 56: the brightness of a sample picture.
 struct SamplePictureParameter {
   const ModuleControlRow* control;

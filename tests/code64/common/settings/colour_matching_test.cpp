@@ -11,6 +11,7 @@
 #include "settings/language.h"
 #include "settings/rule_module_table.h"
 #include "settings/rule_modules.h"
+#include "storage/display_strings.h"
 
 using namespace hlcs::core;
 
@@ -181,10 +182,15 @@ TEST_F(ColourMatching, DisplayTextOfAProfile) {
   } cases[] = {{565, 1, u"First"}, {566, 1, u"Second"}, {570, 1, u"First"}, {564, 0, u"-"}, {581, 0, u"-"}};
   for (const auto& c : cases) {
     char16_t buf[260] = u"-";
-    CmmDisplayTextParameter p{c.id, buf};
+    DisplayStringRequest p{c.id, buf, 260};
     EXPECT_EQ(ColorMatchingModuleEvent(s, 16, &p, nullptr), c.answer) << c.id;
     EXPECT_EQ(std::u16string(buf), c.text) << c.id;
   }
+  // The caller's capacity bounds the copy.
+  char16_t small[4] = u"---";
+  DisplayStringRequest p{566, small, 4};
+  EXPECT_EQ(ColorMatchingModuleEvent(s, 16, &p, nullptr), 1);
+  EXPECT_EQ(std::u16string(small), u"Sec");
 }
 
 TEST_F(ColourMatching, ListHeaderCopyStartsWithTheBuiltInProfiles) {

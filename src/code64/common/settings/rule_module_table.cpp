@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "model/model_lookup.h"
+#include "settings/colour_matching.h"
 #include "settings/fixed_fields.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -32,7 +33,7 @@ constexpr int32_t kWatermarkControls[] = {2088, 2089, 2090, 2091, 2092, 2406, 24
 const RuleModule kRuleModules[10] = {
     {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
     {0, nullptr, WatermarkModuleCommand, nullptr, NoModuleEvent},
-    {0, nullptr, ColorMatchingModuleCommand, nullptr, ColorMatchingModuleEvent},
+    {sizeof(CmmModuleData), nullptr, ColorMatchingModuleCommand, nullptr, ColorMatchingModuleEvent},
     {0, nullptr, NoModuleCommand, nullptr, PaperInchModuleEvent},
     {8, nullptr, ChapterModuleCommand, nullptr, ChapterModuleEvent},
     {0, nullptr, NoModuleCommand, nullptr, NoModuleEvent},
@@ -101,9 +102,6 @@ int WatermarkModuleCommand(SettingsSession* s, uint16_t command, void*) {
   return 1;
 }
 
-// TODO: the colour-matching module's commands 111 to 124 and events 15, 16, 36, 56, 58.
-int ColorMatchingModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
-int ColorMatchingModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
 // TODO: the paper-inch size module's events 38 to 47, 51 and 55.
 int PaperInchModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
 // TODO: the chapter module's commands 303 to 307 and events 4, 5, 6, 8 to 13, 18, 23, 24.
@@ -182,19 +180,19 @@ int IsCopiesBelowSepSheetCycle(const SettingsSession* s) {
 
 void RestoreColorMatchingAfterMacro(SettingsSession* s, const ModulePageRow* page) {
   if (!s || !page || !(page->flags & 0x20)) return;
-  // TODO: write back the colour-matching values the colour-matching module saved (mask bits 0 to 3 to
-  // 133, 961, 962, 963) and save the user quality of GetUserMacroIndex; nothing is saved yet.
+  WriteBackColorMatchingSave(s);
+  // TODO: save the user quality of GetUserMacroIndex once user quality macros exist.
   NotifyModules(s, 36, nullptr);
   NotifyModules(s, 35, const_cast<ModulePageRow*>(page));
 }
 
 void ClearColorMatchingSave(SettingsSession* s, const ModulePageRow* page) {
   if (!s || !page || !(page->flags & 0x20)) return;
-  // TODO: clear the colour-matching save mask once the colour-matching module keeps one.
+  ClearColorMatchingSaveMask(s);
 }
 
 int ModuleJudgeHook(const SettingsSession* s, uint32_t id) {
-  if (id >= 1292 && id <= 1307) return 0;  // TODO: the colour-matching module's pseudo-settings.
+  if (id >= 1292 && id <= 1307) return ColorMatchingJudgeHook(const_cast<SettingsSession*>(s), static_cast<uint16_t>(id));
   if (id == 1404) return IsCopiesBelowSepSheetCycle(s);
   return 0;
 }

@@ -46,6 +46,7 @@ constexpr int kLimitList[] = {9, 11, 13, 5, 1, 6, 514, 513, 14, 7, 93};
 constexpr int kFin1DomLimitList[] = {9, 12, 13, 1, 5, 514, 513, 14, 7, 517, 93};
 constexpr int kPortraitOnlyList[] = {8, 12, 5, 3, 514, 513, 14, 517, 512};
 
+// TODO: per-session reader slots that keep each setting's descriptor row after the first search.
 int Setting(const SettingsSession* s, uint32_t id) { return static_cast<int32_t>(GetSetting(s, id)); }
 bool IsSet(const SettingsSession* s, uint32_t id) { return Setting(s, id) != 0; }
 // A paper code as the lists compare it: the low 16 bits, signed.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "../settings/session_fixture.h"
+#include "condition_fixture.h"
 #include "settings/settings.h"
 
 namespace hlcs::test {
@@ -134,6 +135,19 @@ TEST_F(FinishingRulesTest, FeedDirectionOfFin1000AndNone) {
   EXPECT_EQ(ResolveFinishingPosition(s_.get()), 0);
 }
 
+TEST_F(FinishingRulesTest, FeedDirectionOfFin2PunchUnit) {
+  // FIN2 decides before Fin50; its own no-punch flag turns the punch step off.
+  Set({{kFin2NA, 1}, {kOutPaper, 9}, {kOrientation, 1}, {kFuncPunch, 1}, {kPunchType, 33}, {kFuncStaple, 1},
+       {kStapleType, 34}});
+  EXPECT_EQ(ResolveFinishingPosition(s_.get()), 1);
+  Set({{kPunchType, 49}});  // kind 3 is unknown to FIN2: staples decide
+  EXPECT_EQ(ResolveFinishingPosition(s_.get()), 2);
+  Set({{kPunchType, 33}, {10097, 1}});  // another group's flag changes nothing
+  EXPECT_EQ(ResolveFinishingPosition(s_.get()), 1);
+  Set({{10093, 1}});
+  EXPECT_EQ(ResolveFinishingPosition(s_.get()), 2);
+}
+
 TEST_F(FinishingRulesTest, AutomaticSelectionSkipsLockedTrays) {
   Set({{kOutPaper, 9}, {kSource, 7}, {kTray1Paper, 9}, {kTray1Lock, 1}});
   EXPECT_EQ(Eval(820), 0);
@@ -188,6 +202,28 @@ TEST_F(FinishingRulesTest, PaperClassOnlyOnClassModels) {
   EXPECT_EQ(GetPaperClass(s_.get(), 600), 0);
   Set({{kSource, 4}});
   EXPECT_EQ(Eval(845), 0);  // the bypass is in use
+}
+
+}  // namespace
+}  // namespace hlcs::test
+
+namespace hlcs::test {
+namespace {
+
+// The evaluator asks the finishing rules for an operand naming a computed id.
+TEST_F(SysRootTest, RuleOperandReadsComputedLandscapeSheet) {
+  ModelSession m(
+      "*FileVersion: 9.00\n"
+      "*Judge 1=LandSheet: KPD_PrintPaperOrient == 1\n"
+      "*Exclusive: {\n"
+      "  KPD_IDC_FINISH_CHOICE_STAPLE LandSheet NULL NULL NULL NULL NULL NULL\n"
+      "}\n");
+  ASSERT_TRUE(m.ok());
+  const uint32_t staple = KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE");
+  core::SetSetting(m.get(), 7, 1);
+  EXPECT_EQ(core::IsRuleOptionHidden(staple, 0, m.get()), 0);
+  core::SetSetting(m.get(), 7, 2);
+  EXPECT_EQ(core::IsRuleOptionHidden(staple, 0, m.get()), 1);
 }
 
 }  // namespace

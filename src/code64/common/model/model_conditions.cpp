@@ -1,5 +1,6 @@
 // Condition evaluation: Judge programs on the session's stack, option tests, alerts and assignment lists.
 #include "model/model_conditions.h"
+#include "model/finishing_rules.h"
 
 #include <vector>
 
@@ -67,8 +68,7 @@ bool FetchOperand(SettingsSession* s, uint32_t id, uint32_t* value) {
   SettingRow* row = FindSettingById(s, id);
   if (!row) return false;
   if (id >= 723 && id <= 914) {
-    // TODO: the finishing-position rules compute ids 723-914 (EvalFinishingCondition); until then 0.
-    *value = 0;
+    *value = static_cast<uint32_t>(EvalFinishingCondition(s, static_cast<uint16_t>(id)));
   } else if (id >= 1260 && id <= 1419) {
     *value = static_cast<uint32_t>(ModuleJudgeHook(s, id));
   } else if (id >= 1420 && id <= 1451) {

@@ -39,7 +39,4 @@ int WideToAnsi(const char16_t* src, char* dst, int dstBytes) {
   return n;
 }
 
-// TODO: the landscape-sheet test comes with the finishing-position rules; until then never landscape.
-int IsLandscapeSheet(const SettingsSession*) { return 0; }
-
 }  // namespace hlcs::core

@@ -1,0 +1,502 @@
+// Finishing-position rules: finisher groups, paper lists, tray tests and the computed conditions 723-914.
+#include "model/finishing_rules.h"
+
+#include <initializer_list>
+#include <span>
+
+#include "settings/predicates.h"
+#include "settings/settings.h"
+
+namespace hlcs::core {
+
+namespace {
+
+// Job settings.
+constexpr uint32_t kOrientation = 7, kDefaultSource = 13, kMachineIdSetting = 35;
+constexpr uint32_t kFuncNup = 56, kFuncDuplex = 58, kFuncPunch = 62, kFuncStaple = 63;
+constexpr uint32_t kFuncMark = 64, kFuncCover = 65, kFuncBack = 66, kFuncChapter = 69, kFuncReverseCover = 70;
+constexpr uint32_t kNupType = 92, kDuplexType = 94, kPunchType = 120, kStapleType = 121;
+constexpr uint32_t kMPInputTray = 123, kCoverInputTray = 125, kBackCoverInputTray = 127;
+constexpr uint32_t kReverseCoverInputTray = 408, kChapterTray = 1003;
+constexpr uint32_t kChapterUseTrays[] = {997, 998, 999, 1005, 1006, 1007, 1008};
+// Tray options.
+constexpr uint32_t kOptLct1 = 10018, kOptManual = 10021, kOptMulti = 10022;
+// Finisher flags.
+constexpr uint32_t kFin2000Flags[] = {10058, 10074, 10075, 10076, 10077};
+constexpr uint32_t kFin3000Flags[] = {10050, 10078, 10079, 10080, 10081};
+constexpr uint32_t kFin2000NoPunch = 10077, kFin3000NoPunch = 10081, kFin1NoPunch = 10089;
+constexpr uint32_t kFin2NoPunch = 10093, kFin3NoPunch = 10097, kFin4NoPunch = 10101;
+
+constexpr int kAutoTray = 7, kBypassTray = 4, kExternalTray = 286;
+constexpr int kA5 = 11, kStatement = 6;
+
+using Ids = std::span<const int>;
+bool Has(Ids list, int x) {
+  for (int i : list)
+    if (i == x) return true;
+  return false;
+}
+
+constexpr int kStandardList[] = {8, 9, 12, 13, 1, 5, 3, 514, 513, 14, 7, 517, 93};
+constexpr int kFinBFList[] = {8, 9, 12, 1, 5, 3, 14};
+constexpr int kType14List[] = {8, 9, 12, 13, 1, 5, 3, 14, 517, 93, 7};
+constexpr int kType15List[] = {8, 9, 12, 13, 1, 5, 3, 514, 513, 14, 517, 93, 7, 512};
+constexpr int kFin1DomList[] = {8, 9, 12, 13, 1, 5, 3};
+constexpr int kLimitList[] = {9, 11, 13, 5, 1, 6, 514, 513, 14, 7, 93};
+constexpr int kFin1DomLimitList[] = {9, 12, 13, 1, 5, 514, 513, 14, 7, 517, 93};
+constexpr int kPortraitOnlyList[] = {8, 12, 5, 3, 514, 513, 14, 517, 512};
+
+// TODO: per-session reader slots that keep each setting's descriptor row after the first search.
+int Setting(const SettingsSession* s, uint32_t id) { return static_cast<int32_t>(GetSetting(s, id)); }
+bool IsSet(const SettingsSession* s, uint32_t id) { return Setting(s, id) != 0; }
+// A paper code as the lists compare it: the low 16 bits, signed.
+int Paper16(int64_t paper) { return static_cast<int16_t>(static_cast<uint16_t>(paper)); }
+
+template <size_t N>
+bool AnySet(const SettingsSession* s, const uint32_t (&ids)[N]) {
+  for (uint32_t id : ids)
+    if (IsSet(s, id)) return true;
+  return false;
+}
+
+intptr_t MachineId(const SettingsSession* s) { return s && s->modelInfo ? s->modelInfo->Int(36) : 0; }
+bool MachineIn(const SettingsSession* s, std::initializer_list<int> ids) {
+  intptr_t m = MachineId(s);
+  for (int i : ids)
+    if (m == i) return true;
+  return false;
+}
+bool TrayFiveIsOwn(const SettingsSession* s) { return MachineIn(s, {144, 150, 140}); }
+bool HasManualBypass(const SettingsSession* s) {
+  return MachineIn(s, {149, 143, 157, 147}) || IsSet(s, kOptManual);
+}
+
+bool Fin2000Installed(const SettingsSession* s) { return AnySet(s, kFin2000Flags); }
+
+// The settings of one tray: paper, orientation flag and lock flag (0 where it has none).
+struct TraySettings {
+  uint32_t paper, orient, lock;
+};
+
+bool TraySettingsOf(const SettingsSession* s, int tray, TraySettings* t) {
+  switch (tray) {
+    case 1: *t = {10175, 10143, 10239}; return true;
+    case 3: *t = {10176, 10144, 10240}; return true;
+    case 2: *t = {10177, 10145, 10241}; return true;
+    case 256: *t = {10178, 10146, 10242}; return true;
+    case 261:
+      *t = TrayFiveIsOwn(s) ? TraySettings{10179, 10147, 10243} : TraySettings{10200, 10168, 10264};
+      return true;
+    case 262: *t = {10180, 10148, 10244}; return true;
+    case 263: *t = {10181, 10149, 10245}; return true;
+    case 11: *t = {10200, 10168, 10264}; return true;
+    case kBypassTray:
+      if (HasManualBypass(s)) { *t = {10202, 10170, 10266}; return true; }
+      if (IsSet(s, kOptMulti)) { *t = {10203, 10171, 10267}; return true; }
+      return false;
+    case kExternalTray: *t = {10204, 10172, 0}; return true;
+    default: return false;
+  }
+}
+
+// The trays automatic selection uses, in order; returns the count.
+int CountingTrays(const SettingsSession* s, TraySettings* out) {
+  int n = 0;
+  for (int tray : {1, 3, 2, 256, 261, 262, 263}) {
+    TraySettings t{};
+    TraySettingsOf(s, tray, &t);
+    if (!IsSet(s, t.lock)) out[n++] = t;
+  }
+  if (IsSet(s, kOptLct1) && !IsSet(s, 10264)) out[n++] = {10200, 10168, 10264};
+  if (IsSet(s, kOptMulti) && !IsSet(s, 10267)) out[n++] = {10203, 10171, 10267};
+  if (HasManualBypass(s) && !IsSet(s, 10266)) out[n++] = {10202, 10170, 10266};
+  return n;
+}
+
+// The trays a tray code stands for in the tray tests; the external tray is not one of them.
+int TraysOfCode(const SettingsSession* s, int tray, TraySettings* out) {
+  tray = Paper16(tray);
+  if (tray == kAutoTray) return CountingTrays(s, out);
+  if (tray == kExternalTray) return 0;
+  return TraySettingsOf(s, tray, out) ? 1 : 0;
+}
+
+bool Holds(const SettingsSession* s, const TraySettings& t, int paper) {
+  return Paper16(Setting(s, t.paper)) == Paper16(paper);
+}
+
+Ids BaseList(int group) {
+  switch (group) {
+    case kFinBF: return kFinBFList;
+    case kType14: return kType14List;
+    case kType15: return kType15List;
+    case kFin1Dom: return kFin1DomList;
+    default: return kStandardList;
+  }
+}
+
+// Staple-step answers: P portrait unless the sheet lies landscape, X the other way.
+constexpr int P = -1, X = -2;
+struct StapleStep {
+  int group, s33, s34, s49, s50, s65, s66_67, s68, other;
+};
+const StapleStep kStapleSteps[] = {
+#define FIN_STAPLE_STEP(g, a, b, c, d, e, f, h, i) {g, a, b, c, d, e, f, h, i},
+#include "model/tables/finishing_rules.def"
+};
+
+struct RoleRow {
+  int group, portSet, landSet, stapleSupportSize, punchTypeSupport, stapleTypeSupport, punchSupportSize, sizeLimit;
+};
+const RoleRow kRoles[] = {
+#define FIN_ROLE(g, a, b, c, d, e, f, h) {g, a, b, c, d, e, f, h},
+#include "model/tables/finishing_rules.def"
+};
+
+struct TrayRef {
+  int id;
+  uint32_t value;
+};
+const TrayRef kSameSize[] = {
+#define FIN_SAME_SIZE(id, tray) {id, tray},
+#include "model/tables/finishing_rules.def"
+};
+const TrayRef kSamePaper[] = {
+#define FIN_SAME_PAPER(id, setting) {id, setting},
+#include "model/tables/finishing_rules.def"
+};
+
+bool HasExtension(int group) {
+  return group == kF23 || group == kFinMF || group == kFin2 || group == kFin50 || group == kFin100 ||
+         group == kFin1Dom;
+}
+
+int OutPaper(const SettingsSession* s) { return Paper16(GetEffectiveOutPaperSize(s)); }
+
+// The staple and punch type support conditions of each group.
+int EvalFinisherTypeSupport(SettingsSession*, uint16_t) {
+  return 0;  // TODO: staple-type and punch-type support conditions of each finisher group; until then 0.
+}
+
+int ResolutionOverCheck(SettingsSession*) {
+  return 0;  // TODO: GetResolutionCapAtMost(session, 1) == 0 once the resolution cap exists; until then 0.
+}
+
+int EvalRole(SettingsSession* s, const RoleRow& r, int id) {
+  int p = OutPaper(s);
+  int ext = HasExtension(r.group) ? 1 : 0;
+  if (id == r.portSet || id == r.landSet) {
+    bool land = id == r.landSet;
+    if (!IsFinisherInstalled(s, r.group) || !IsPaperInFinisherList(s, r.group, p, ext)) return 0;
+    if (land && IsPortraitOnlyPaper(s, p)) return 0;
+    if (id == 739 && (p == 7 || p == 13 || p == 93)) return 0;
+    if (id == 740 && MachineId(s) == 131 && p == 7) return 0;
+    if (id == 771 && MachineId(s) == 142 && p == 512) return 0;
+    if ((r.group == kFin50 || r.group == kFin100 || r.group == kFinMF || r.group == kFin2) &&
+        MachineId(s) == 138 && p == kA5)
+      return 0;
+    return SelectedTrayHoldsPaper(s, p, land ? 1 : 0);
+  }
+  if (id == r.stapleSupportSize) return IsPaperInFinisherList(s, r.group, p, 0);
+  if (id == r.punchSupportSize) return IsPaperInFinisherList(s, r.group, p, 1);
+  if (id == r.sizeLimit) return IsPaperOutsideLimitList(s, r.group, p);
+  return EvalFinisherTypeSupport(s, static_cast<uint16_t>(id));
+}
+
+int EvalFinBF(SettingsSession* s, int id) {
+  int p = OutPaper(s);
+  bool installed = IsFinisherInstalled(s, kFinBF) != 0;
+  switch (id) {
+    case 787: return installed && IsPortraitOnlyPaper(s, p) && SelectedTrayHoldsPaper(s, p, 0);
+    case 788: return installed && (p == 1 || p == 9 || p == 13) && SelectedTrayHoldsPaper(s, p, 1);
+    case 789: return installed && (p == 9 || p == 1) && SelectedTrayHoldsPaper(s, p, 0);
+    case 790:
+      return installed && (p != 5 || MachineId(s) == 151) &&
+             (p == 9 || p == 1 || IsPortraitOnlyPaper(s, p)) && SelectedTrayHoldsPaper(s, p, 0);
+    case 791: return IsPaperInFinisherList(s, kFinBF, p, 0) || (p == 13 && SelectedTrayHoldsPaper(s, p, 1));
+    default: return EvalFinisherTypeSupport(s, static_cast<uint16_t>(id));
+  }
+}
+
+int SamePaperAsFeatureTray(SettingsSession* s, uint32_t referenceSetting) {
+  uint16_t q = 0xFFFF;
+  int32_t f = -1;
+  GetTrayPaper(s, Setting(s, referenceSetting), &q, &f);
+  if (q == 0xFFFF && f == -1) return 0;
+  int c = Paper16(Setting(s, kDefaultSource));
+  if (c == kAutoTray && !IsAutoTrayModel(s)) c = 1;
+  return TrayHoldsPaperOriented(s, c, Paper16(q), f);
+}
+
+int HasClassFeedTray(SettingsSession* s, int w) {
+  if (!IsBypassTrayUnused(s)) return 0;
+  int p = OutPaper(s);
+  int landscape = IsLandscapeSheet(s);
+  switch (GetPaperClass(s, p)) {
+    case 1: return landscape == w && ClassTrayHoldsPaper(s, p, 0);
+    case 2: return landscape != w ? ClassTrayHoldsClass(s, 1, 0) : ClassTrayHoldsPaper(s, p, 0);
+    case 3: return ClassTrayHoldsClass(s, 1, 0) || ClassTrayHoldsClass(s, 2, 0);
+    default: return 0;
+  }
+}
+
+// Paper-class table of the models that have one.
+struct PaperClassRow {
+  int paper;
+  uint8_t cls;
+};
+bool HasClassTable(const SettingsSession* s) {
+  int m = Setting(s, kMachineIdSetting);
+  return m == 144 || m == 158;
+}
+
+}  // namespace
+
+int IsFinisherInstalled(const SettingsSession* s, int group) {
+  static constexpr uint32_t kFinMFFlags[] = {10082, 10086, 10087, 10088, 10089};
+  static constexpr uint32_t kFin2Flags[] = {10090, 10091, 10092, 10093};
+  static constexpr uint32_t kFin100Flags[] = {10084, 10094, 10095, 10096, 10097};
+  static constexpr uint32_t kFin1DomFlags[] = {10102, 10098, 10099, 10100, 10101, 10103};
+  switch (group) {
+    case kF23: return Fin2000Installed(s) || AnySet(s, kFin3000Flags);
+    case kFin1000: return IsSet(s, 10049);
+    case kFinBF: return IsSet(s, 10059);
+    case kType14: return IsSet(s, 10060);
+    case kType15: return IsSet(s, 10061);
+    case kFinMF: return AnySet(s, kFinMFFlags);
+    case kFin2: return AnySet(s, kFin2Flags);
+    case kFin50: return IsSet(s, 10083) || AnySet(s, kFin2Flags);
+    case kFin100: return AnySet(s, kFin100Flags);
+    case kFin1Dom: return AnySet(s, kFin1DomFlags);
+    default: return 0;
+  }
+}
+
+int IsPaperInFinisherList(const SettingsSession* s, int group, int paper, int extension) {
+  if (group < 0 || group >= kFinisherGroupCount) return 0;
+  int p = Paper16(paper);
+  if ((group == kType14 || group == kType15) && MachineId(s) == 146 && (p == 517 || p == 93)) return 0;
+  if (Has(BaseList(group), p)) return 1;
+  if (!extension || !HasExtension(group)) return 0;
+  if (p == kA5) return group != kFin1Dom;
+  if (p == kStatement) return group == kF23 ? Fin2000Installed(s) : IsFinisherInstalled(s, group);
+  return 0;
+}
+
+int IsPaperOutsideLimitList(const SettingsSession*, int group, int paper) {
+  if (group == kFin1Dom) return !Has(kFin1DomLimitList, Paper16(paper));
+  if (!HasExtension(group)) return 0;
+  return !Has(kLimitList, Paper16(paper));
+}
+
+int IsPortraitOnlyPaper(const SettingsSession*, int paper) { return Has(kPortraitOnlyList, Paper16(paper)); }
+
+int TrayHoldsPaper(const SettingsSession* s, int tray, int paper) {
+  TraySettings trays[10];
+  int n = TraysOfCode(s, tray, trays);
+  for (int i = 0; i < n; ++i)
+    if (Holds(s, trays[i], paper)) return 1;
+  return 0;
+}
+
+int TrayHoldsPaperOriented(const SettingsSession* s, int tray, int paper, int orientation) {
+  TraySettings trays[10];
+  int n = TraysOfCode(s, tray, trays);
+  for (int i = 0; i < n; ++i)
+    if (Holds(s, trays[i], paper) && Setting(s, trays[i].orient) == orientation) return 1;
+  return 0;
+}
+
+int SelectedTrayHoldsPaper(const SettingsSession* s, int paper, int orientation) {
+  return TrayHoldsPaperOriented(s, Setting(s, kDefaultSource), paper, orientation);
+}
+
+int CurrentTrayHoldsPaper(const SettingsSession* s, int paper, int orientation) {
+  int c = Paper16(Setting(s, kDefaultSource));
+  if (c == kAutoTray && !IsAutoTrayModel(s)) c = 1;
+  return TrayHoldsPaperOriented(s, c, paper, orientation);
+}
+
+uint16_t GetTrayOrientMask(const SettingsSession* s, int paper) {
+  TraySettings trays[10];
+  int n = TraysOfCode(s, Setting(s, kDefaultSource), trays);
+  uint16_t mask = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!Holds(s, trays[i], paper)) continue;
+    int o = Setting(s, trays[i].orient);
+    if (o == 0) mask |= 1;
+    if (o == 1) mask |= 2;
+  }
+  return mask;
+}
+
+void GetTrayPaper(const SettingsSession* s, int tray, uint16_t* paper, int32_t* orientation) {
+  TraySettings t{};
+  if (!paper || !orientation || !TraySettingsOf(s, Paper16(tray), &t)) return;
+  *paper = static_cast<uint16_t>(Setting(s, t.paper));
+  *orientation = Setting(s, t.orient);
+}
+
+int IsAutoTrayModel(const SettingsSession* s) {
+  if (MachineIn(s, {138, 142, 144, 146, 149, 150, 151, 157, 158})) return 1;
+  if (MachineIn(s, {145, 148})) return s->modelInfo->Int(37) == 1;
+  return 0;
+}
+
+uint8_t GetPaperClass(const SettingsSession* s, int paper) {
+  static const PaperClassRow kClasses[] = {
+      {8, 1}, {12, 1}, {3, 1}, {5, 1}, {9, 2}, {1, 2}, {6, 3}, {11, 3}, {13, 3}, {70, 3}, {88, 3}, {43, 3},
+      {82, 3}, {7, 3}, {514, 3}, {513, 3}, {14, 3}, {517, 3}, {93, 3}, {256, 3}, {448, 3},
+  };
+  if (!HasClassTable(s)) return 0;
+  int p = Paper16(paper);
+  if (p >= 384 && p <= 393) return 3;
+  for (const PaperClassRow& r : kClasses)
+    if (r.paper == p) return r.cls;
+  return 0;
+}
+
+namespace {
+// The class trays of the model; none without a class table.
+Ids ClassTrays(const SettingsSession* s) {
+  static constexpr int k144[] = {1, 3, 2, 256, 261, 262, 263};
+  static constexpr int k158[] = {1, 3, 2, 256, 11};
+  int m = Setting(s, kMachineIdSetting);
+  if (m == 144) return k144;
+  if (m == 158) return k158;
+  return {};
+}
+}  // namespace
+
+int ClassTrayHoldsPaper(const SettingsSession* s, int paper, int orientation) {
+  for (int t : ClassTrays(s)) {
+    uint16_t q = 0xFFFF;
+    int32_t f = -1;
+    GetTrayPaper(s, t, &q, &f);
+    if (Paper16(q) == Paper16(paper) && f == orientation) return 1;
+  }
+  return 0;
+}
+
+int ClassTrayHoldsClass(const SettingsSession* s, int paperClass, int orientation) {
+  for (int t : ClassTrays(s)) {
+    uint16_t q = 0xFFFF;
+    int32_t f = -1;
+    GetTrayPaper(s, t, &q, &f);
+    if (f == orientation && GetPaperClass(s, q) == paperClass) return 1;
+  }
+  return 0;
+}
+
+int IsChapterUsingBypass(const SettingsSession* s) {
+  for (uint32_t id : kChapterUseTrays)
+    if (Setting(s, id) == kBypassTray) return 1;
+  return 0;
+}
+
+int IsBypassTrayUnused(const SettingsSession* s) {
+  auto bypassFor = [s](uint32_t tray, uint32_t func) {
+    return Setting(s, tray) == kBypassTray && Setting(s, func) == 1;
+  };
+  if (Setting(s, kDefaultSource) == kBypassTray) return 0;
+  if (bypassFor(kCoverInputTray, kFuncCover) || bypassFor(kMPInputTray, kFuncMark) ||
+      bypassFor(kBackCoverInputTray, kFuncBack) || bypassFor(kReverseCoverInputTray, kFuncReverseCover))
+    return 0;
+  if ((Setting(s, kChapterTray) == kBypassTray || IsChapterUsingBypass(s)) && Setting(s, kFuncChapter) == 1)
+    return 0;
+  return 1;
+}
+
+int IsLandscapeSheet(const SettingsSession* s) {
+  int o = Setting(s, kOrientation);
+  uint32_t nup = static_cast<uint32_t>(Setting(s, kNupType));
+  if (Setting(s, kFuncNup) == 1 && nup >= 1 && nup <= 18) return o == 1;
+  if (Setting(s, kFuncDuplex) == 1 && static_cast<uint32_t>(Setting(s, kDuplexType)) > 16) return o == 1;
+  return o != 1;
+}
+
+int16_t ResolveFinishingPosition(const SettingsSession* s) {
+  static constexpr int kOrder[] = {kF23, kFin1000, kFinBF, kType14, kType15, kFinMF, kFin2, kFin50, kFin100,
+                                   kFin1Dom};
+  int g = -1;
+  for (int candidate : kOrder) {
+    if (IsFinisherInstalled(s, candidate)) {
+      g = candidate;
+      break;
+    }
+  }
+  if (g < 0) return 0;
+  int p = OutPaper(s);
+  if (!IsPaperInFinisherList(s, g, p, HasExtension(g) ? 1 : 0)) return 0;
+  int landscape = IsLandscapeSheet(s);
+  auto answer = [landscape](int a) -> int16_t {
+    if (a == P) return landscape ? 2 : 1;
+    if (a == X) return landscape ? 1 : 2;
+    return static_cast<int16_t>(a);
+  };
+  if (HasExtension(g)) {
+    bool noPunch = false;
+    switch (g) {
+      case kF23: noPunch = IsSet(s, kFin2000NoPunch) || IsSet(s, kFin3000NoPunch); break;
+      case kFinMF: noPunch = IsSet(s, kFin1NoPunch); break;
+      case kFin50: noPunch = IsSet(s, kFin2NoPunch); break;
+      case kFin100: noPunch = IsSet(s, kFin3NoPunch); break;
+      case kFin1Dom: noPunch = IsSet(s, kFin4NoPunch); break;
+      case kFin2: noPunch = IsSet(s, kFin2NoPunch); break;  // its own group's flag
+    }
+    if (!noPunch && IsSet(s, kFuncPunch)) {
+      int punch = Setting(s, kPunchType);
+      int kind = (punch >> 4), edge = punch & 0xF;
+      bool knownKind = punch >= 0 && kind <= (g == kFin2 ? 2 : 3);
+      if (knownKind && edge == 1) return answer(P);
+      if (knownKind && (edge == 2 || edge == 3)) return answer(X);
+    }
+  }
+  if (!IsSet(s, kFuncStaple)) return 3;
+  for (const StapleStep& r : kStapleSteps) {
+    if (r.group != g) continue;
+    switch (static_cast<uint16_t>(Setting(s, kStapleType))) {
+      case 33: return answer(r.s33);
+      case 34: return answer(r.s34);
+      case 49: return answer(r.s49);
+      case 50: return answer(r.s50);
+      case 65: return answer(r.s65);
+      case 66: case 67: return answer(r.s66_67);
+      case 68: return answer(r.s68);
+      default: return answer(r.other);
+    }
+  }
+  return 0;
+}
+
+int IsFinishingPositionResult1(const SettingsSession* s) { return ResolveFinishingPosition(s) == 1; }
+int IsFinishingPositionResult2(const SettingsSession* s) { return ResolveFinishingPosition(s) == 2; }
+
+int EvalFinishingCondition(SettingsSession* s, uint16_t id) {
+  if (!s || id < 723 || id > 914) return 0;
+  for (const RoleRow& r : kRoles) {
+    for (int roleId : {r.portSet, r.landSet, r.stapleSupportSize, r.punchTypeSupport, r.stapleTypeSupport,
+                       r.punchSupportSize, r.sizeLimit})
+      if (roleId == id) return EvalRole(s, r, id);
+  }
+  if (id >= 787 && id <= 792) return EvalFinBF(s, id);
+  for (const TrayRef& r : kSameSize)
+    if (r.id == id) return TrayHoldsPaper(s, static_cast<int>(r.value), OutPaper(s));
+  for (const TrayRef& r : kSamePaper)
+    if (r.id == id) return SamePaperAsFeatureTray(s, r.value);
+  switch (id) {
+    case 819: return IsLandscapeSheet(s);
+    case 827: return IsFinishingPositionResult1(s);
+    case 828: return IsFinishingPositionResult2(s);
+    case 835: return ResolutionOverCheck(s);
+    case 841: return IsFitToStandardPaperActive(s) ? 1 : 0;
+    case 842: return GetPaperClass(s, OutPaper(s)) == 1;
+    case 843: return GetPaperClass(s, OutPaper(s)) == 2;
+    case 844: return GetPaperClass(s, OutPaper(s)) == 3;
+    case 845: return HasClassFeedTray(s, 1);
+    case 846: return HasClassFeedTray(s, 0);
+    default: return 0;
+  }
+}
+
+}  // namespace hlcs::core

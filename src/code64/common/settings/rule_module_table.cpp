@@ -104,8 +104,6 @@ int WatermarkModuleCommand(SettingsSession* s, uint16_t command, void*) {
 // TODO: the colour-matching module's commands 111 to 124 and events 15, 16, 36, 56, 58.
 int ColorMatchingModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
 int ColorMatchingModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
-// TODO: the paper-inch size module's events 38 to 47, 51 and 55.
-int PaperInchModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
 // TODO: the chapter module's commands 303 to 307 and events 4, 5, 6, 8 to 13, 18, 23, 24.
 int ChapterModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
 int ChapterModuleEvent(SettingsSession*, int, void*, void*) { return 0; }

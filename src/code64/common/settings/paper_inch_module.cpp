@@ -1,0 +1,177 @@
+// The paper-inch size rule module: inch custom sizes of the input dialogs and the length and width control limits.
+#include "settings/paper_inch_module.h"
+
+#include <iterator>
+
+#include "settings/settings.h"
+#include "storage/display_strings.h"
+
+namespace hlcs::core {
+
+namespace {
+
+enum : uint32_t {
+  kPaperSize = 8,
+  kPaperFreeSizeTray = 342,
+  kPaperFreeSizeOrient = 343,
+  kPrintFreeSizeTray = 346,
+  kPrintFreeSizeOrient = 347,
+  kDspUnit = 171,
+  kInchLength = 594,
+  kInchWidth = 595,
+  kDialogFreeSizeTray = 918,
+  kDialogFreeSizeOrient = 919,
+  kInputFreeSizeType = 1019,
+};
+
+constexpr uint32_t kUserPaper = 256;
+constexpr intptr_t kFreeSizePage = 1017;
+constexpr intptr_t kFreeSizeInputPage = 1041;
+
+// Length and width controls of the two custom-size dialogs (edits and spins).
+constexpr int32_t kLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401, 2682, 2683, 2684, 2685, 2686, 2687};
+constexpr int32_t kWidthControls[] = {2224, 2225, 2394, 2395, 2398, 2399, 2689, 2690, 2691, 2692, 2693, 2694};
+// Edits that take the inch handling (event 51).
+constexpr int32_t kInchHandledEdits[] = {2220, 2224, 2392, 2394, 2398, 2400, 2682, 2683, 2684, 2689, 2690, 2691};
+
+bool In(const int32_t* first, const int32_t* last, int32_t id) {
+  for (; first != last; ++first)
+    if (*first == id) return true;
+  return false;
+}
+
+// Direction - of an input-dialog control: the inch setting it edits, or 0. edits picks the edit or spin ids.
+uint32_t InputDirection(const ModuleControlRow* control, bool edits) {
+  if (!control) return 0;
+  const int32_t id = control->controlId;
+  const int32_t length = edits ? 2682 : 2685;
+  const int32_t width = edits ? 2689 : 2692;
+  if (id >= length && id < length + 3) return kInchLength;
+  if (id >= width && id < width + 3) return kInchWidth;
+  return 0;
+}
+
+// IsInchInput - a user paper size shown in inches in the input dialog.
+bool IsInchInput(const SettingsSession* s) {
+  return GetSetting(s, kPaperSize) == kUserPaper && GetSetting(s, kDspUnit) != 0 &&
+         GetSetting(s, kInputFreeSizeType) == 1;
+}
+
+int32_t Signed16(const SettingsSession* s, uint32_t id) { return static_cast<int16_t>(GetSetting(s, id)); }
+
+// ToPaperField - a size in tenths of a millimetre, held within the DEVMODE's 16-bit field rather than wrapped.
+short ToPaperField(int32_t tenthMm) {
+  if (tenthMm > 32767) return 32767;
+  if (tenthMm < 0) return 0;
+  return static_cast<short>(tenthMm);
+}
+
+// ControlEvent - events 38 to 41, 43 and 55 on an input control under inch input.
+void ControlEvent(SettingsSession* s, int event, PaperInchControlParameter* p) {
+  const bool spin = event == 43;
+  const uint32_t id = InputDirection(p->control, !spin);
+  if (!id) return;
+  switch (event) {
+    case 38:
+    case 40:
+      p->value = static_cast<int64_t>(GetSetting(s, id));
+      break;
+    case 39:
+    case 43:
+      SetSetting(s, id, static_cast<uint64_t>(p->value));
+      break;
+    default:  // 41, 55: from 1/1200 inch
+      SetSetting(s, id, ConvertDotsToUser(IsDisplayUnitMm(s) ? 1 : 2, static_cast<uint32_t>(p->value), 1200));
+      break;
+  }
+}
+
+}  // namespace
+
+int32_t TenthMmToHundredthsInch(int32_t tenthMm) {
+  const int64_t scaled = static_cast<int64_t>(tenthMm) * 100;
+  return static_cast<int32_t>((scaled + (scaled < 0 ? -127 : 127)) / 254);
+}
+
+int32_t HundredthsInchToTenthMm(int32_t hundredthsInch) {
+  const int64_t scaled = static_cast<int64_t>(hundredthsInch) * 254;
+  return static_cast<int32_t>((scaled + (scaled < 0 ? -50 : 50)) / 100);
+}
+
+int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
+                                 uint32_t* minimum) {
+  if (!s || !control || !maximum || !minimum) return 0;
+  uint32_t tray = 0, orient = 0;
+  if (s->activePage == kFreeSizePage) {
+    tray = kDialogFreeSizeTray;
+    orient = kDialogFreeSizeOrient;
+  } else if (s->activePage == kFreeSizeInputPage) {
+    const bool paper = GetSetting(s, kInputFreeSizeType) == 1;
+    tray = paper ? kPaperFreeSizeTray : kPrintFreeSizeTray;
+    orient = paper ? kPaperFreeSizeOrient : kPrintFreeSizeOrient;
+  } else {
+    return 0;
+  }
+  int length;
+  if (In(std::begin(kLengthControls), std::end(kLengthControls), control->controlId))
+    length = 1;
+  else if (In(std::begin(kWidthControls), std::end(kWidthControls), control->controlId))
+    length = 0;
+  else
+    return 0;
+  return GetPaperSizeLimits(s, Signed16(s, tray), Signed16(s, orient), maximum, minimum, length);
+}
+
+int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
+  const bool handled = (event >= 38 && event <= 47) || event == 51 || event == 55;
+  if (!handled) return 0;
+  if (!s) return 1;
+  switch (event) {
+    case 38: case 39: case 40: case 41: case 43: case 55:
+      if (parameter && IsInchInput(s)) ControlEvent(s, event, static_cast<PaperInchControlParameter*>(parameter));
+      break;
+    case 42:
+      // TODO: ClampPaperInchSize - bring the inch size within the input controls' ranges (GetNodeRangeInUserUnits).
+      break;
+    case 44:
+    case 45: {
+      auto* p = static_cast<PaperInchDevmodeParameter*>(parameter);
+      if (!p || !p->devmode || !IsInchInput(s)) break;
+      if (event == 44) {
+        SetSetting(s, kInchLength, static_cast<uint64_t>(TenthMmToHundredthsInch(p->devmode->dmPaperLength)));
+        SetSetting(s, kInchWidth, static_cast<uint64_t>(TenthMmToHundredthsInch(p->devmode->dmPaperWidth)));
+      } else {
+        const auto length = static_cast<int32_t>(GetSetting(s, kInchLength));
+        const auto width = static_cast<int32_t>(GetSetting(s, kInchWidth));
+        p->devmode->dmPaperLength = ToPaperField(HundredthsInchToTenthMm(length));
+        p->devmode->dmPaperWidth = ToPaperField(HundredthsInchToTenthMm(width));
+        p->handled = 1;
+      }
+      break;
+    }
+    case 46: {
+      auto* p = static_cast<PaperInchControlParameter*>(parameter);
+      uint32_t maximum = 0, minimum = 0;
+      if (p && GetPaperInchLimitsForControl(s, p->control, &maximum, &minimum)) {
+        p->value = maximum;
+        p->second = minimum;
+        p->found = 1;
+      }
+      break;
+    }
+    case 47:
+      // TODO: event 47 - apply the custom-size slots on page 1017 and sync the paper settings of the changed item.
+      break;
+    case 51: {
+      auto* p = static_cast<PaperInchControlParameter*>(parameter);
+      if (p && p->control && In(std::begin(kInchHandledEdits), std::end(kInchHandledEdits), p->control->controlId))
+        p->value = 1;
+      break;
+    }
+    default:
+      break;
+  }
+  return 1;
+}
+
+}  // namespace hlcs::core

@@ -1,0 +1,33 @@
+// The paper-inch size rule module: inch custom sizes of the input dialogs and the length and width control limits.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/rule_module_table.h"
+#include "settings/session.h"
+#include "win/devmode.h"
+
+namespace hlcs::core {
+
+// Parameter of the control events 38 to 43, 46, 51 and 55.
+struct PaperInchControlParameter {
+  const ModuleControlRow* control;
+  int64_t value;
+  int64_t second;
+  int64_t found;
+};
+// Parameter of events 44 and 45: the public DEVMODE and, for 45, whether the module handled it.
+struct PaperInchDevmodeParameter {
+  DEVMODEW* devmode;
+  int64_t handled;
+};
+
+// GetPaperInchLimitsForControl - the maximum and minimum (1/1200 inch) of a length or width control of the
+// custom-size dialogs for the tray and orientation of the page on show; 0 for other controls, pages or no row.
+int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
+                                 uint32_t* minimum);
+// TenthMmToHundredthsInch, HundredthsInchToTenthMm - paper sizes between the two units, to the nearest.
+int32_t TenthMmToHundredthsInch(int32_t tenthMm);
+int32_t HundredthsInchToTenthMm(int32_t hundredthsInch);
+
+}  // namespace hlcs::core

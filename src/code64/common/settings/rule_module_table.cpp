@@ -106,9 +106,7 @@ int ColorMatchingModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
 int ColorMatchingModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
 // TODO: the paper-inch size module's events 38 to 47, 51 and 55.
 int PaperInchModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
-// TODO: the chapter module's commands 303 to 307 and events 4, 5, 6, 8 to 13, 18, 23, 24.
-int ChapterModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
-int ChapterModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
+// The chapter module's handlers are in settings/chapter_module.cpp.
 // TODO: the administrator-lock module's commands 312 and 10000 to 11976 and events 59 and 60.
 int AdminLockModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
 int AdminLockModuleEvent(SettingsSession*, int, void*, void*) { return 0; }

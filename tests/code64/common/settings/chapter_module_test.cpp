@@ -129,13 +129,20 @@ TEST_F(ChapterModule, TrayBitsAndTrayLimits) {
   EXPECT_EQ(MapChapterTrayBit(7), 25);
   EXPECT_EQ(MapChapterTrayBit(12345), 0);
   hlcs::test::RecordSession probe;
-  int b2 = GetChapterTrayBit(probe.get(), 2), b3 = GetChapterTrayBit(probe.get(), 3),
-      b5 = GetChapterTrayBit(probe.get(), 5);
-  if (b2 == b3 || b3 == b5 || b2 == b5) GTEST_SKIP() << "tray values do not map to distinct codes here";
+  SettingRow* trayRow = FindSettingById(probe.get(), 1003);
+  ASSERT_NE(trayRow, nullptr);
+  auto trayOf = [&](uint32_t code) { return static_cast<int>(MapCodeToValue(probe.get(), trayRow, code)); };
+  const int t2 = trayOf(2), t3 = trayOf(3), t5 = trayOf(5);
+  if (GetChapterTrayBit(probe.get(), t2) != 0 || GetChapterTrayBit(probe.get(), t3) != 1 ||
+      GetChapterTrayBit(probe.get(), t5) != 2)
+    GTEST_SKIP() << "tray codes 2, 3 and 5 are not offered here";
+  if (MapValueToCode(probe.get(), trayRow, static_cast<uint32_t>(trayOf(13551))) == 13551)
+    EXPECT_EQ(GetChapterTrayBit(probe.get(), trayOf(13551)) % 32, 30);
   struct Case { int trayMax; std::vector<int> trays; int result; uint32_t trayNum; } cases[] = {
-      {2, {2, 3, 5}, 1, 0},
-      {2, {2, 3, 3}, 0, 2},
-      {0, {2}, 1, 0},
+      {2, {t2, t3, t5}, 1, 0},
+      {2, {t2, t3, t3}, 0, 2},
+      {3, {t2, t3, t5}, 0, 3},
+      {0, {t2}, 1, 0},
   };
   for (const auto& c : cases) {
     hlcs::test::RecordSession s;
@@ -149,8 +156,8 @@ TEST_F(ChapterModule, TrayBitsAndTrayLimits) {
     EXPECT_EQ(result, c.result) << c.trayMax;
     if (c.result == 0) {
       EXPECT_EQ(GetSetting(s.get(), 1000), c.trayNum);
-      EXPECT_EQ(GetSetting(s.get(), 997), 2u);
-      EXPECT_EQ(GetSetting(s.get(), 998), 3u);
+      EXPECT_EQ(static_cast<int>(GetSetting(s.get(), 997)), t2);
+      EXPECT_EQ(static_cast<int>(GetSetting(s.get(), 998)), t3);
     }
   }
 }

@@ -280,7 +280,8 @@ int ApplyChapterEntries(SettingsSession* s, const void*, const int32_t* pages, i
   for (;;) {
     const int32_t page = pages ? pages[i] : 0;
     if (old[p].page == 0 && page == 0) break;
-    if (j == max) {
+    // An entry holds a 16-bit page: a page it cannot hold fails instead of being cut to another page.
+    if (j == max || page < 0 || page > 0x7fff) {
       failed = true;
       break;
     }

@@ -69,6 +69,11 @@ TEST_F(ChapterModule, FullListRefusesMoreAndStaysUnchanged) {
   ASSERT_EQ(Add(s.get(), {3, 8}), 0);
   EXPECT_EQ(Add(s.get(), {5}), 1);
   EXPECT_EQ(Pages(s.get()), (std::vector<int>{3, 8}));
+  // Pages an entry cannot hold are refused, not cut.
+  SetSetting(s.get(), 994, 10);
+  for (int32_t page : {-4, 40000}) EXPECT_EQ(Add(s.get(), {page}), 1) << page;
+  EXPECT_EQ(Pages(s.get()), (std::vector<int>{3, 8}));
+  SetSetting(s.get(), 994, 2);
   // A larger capacity set later grows the list instead of writing past it.
   SetSetting(s.get(), 994, 4);
   ASSERT_EQ(Add(s.get(), {5, 9}), 0);

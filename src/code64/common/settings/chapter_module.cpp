@@ -6,7 +6,7 @@
 #include "base/memory.h"
 #include "settings/files.h"
 #include "settings/identity.h"
-#include "settings/language.h"
+#include "settings/paths.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -70,7 +70,7 @@ uint32_t Entries(const SettingsSession* s) {
 const char16_t* IniFile(SettingsSession* s, const char16_t* file) { return file ? file : GetUserIniPath(s); }
 
 const char16_t* ReadSection(SettingsSession* s, uint32_t flags) {
-  return (flags & 8) ? GetLanguageCode(s) : s->work->printerSection;
+  return (flags & 8) ? GetLanguageSection(s) : GetPrinterSection(s);
 }
 
 // AppendDecimal - writes value in decimal with its terminator (at most 21 characters).
@@ -206,7 +206,7 @@ void WriteChapterInt(SettingsSession* s, int n, int part, int value, const char1
   FormatChapterKey(s, key, n, part);
   char16_t text[24];
   AppendDecimal(text, value);
-  IniWriteString(s->work->printerSection, key, text, IniFile(s, file));
+  IniWriteString(GetPrinterSection(s), key, text, IniFile(s, file));
 }
 
 void WriteChapterText(SettingsSession* s, int n, int part, const char16_t* text, const char16_t* file) {
@@ -215,7 +215,7 @@ void WriteChapterText(SettingsSession* s, int n, int part, const char16_t* text,
   FormatChapterKey(s, key, n, part);
   char16_t bounded[17] = {};
   for (size_t i = 0; text && i < 16 && text[i]; ++i) bounded[i] = text[i];
-  IniWriteString(s->work->printerSection, key, bounded, IniFile(s, file));
+  IniWriteString(GetPrinterSection(s), key, bounded, IniFile(s, file));
 }
 
 int LoadChapterList(SettingsSession* s, const char16_t* file, uint32_t flags) {
@@ -257,9 +257,9 @@ int StoreChapterList(SettingsSession* s, const char16_t* file) {
 void LoadChapterLimits(SettingsSession* s) {
   if (!s || !s->work) return;
   const char16_t* ini = GetUserIniPath(s);
-  SetSetting(s, kChapterMax, static_cast<uint32_t>(IniGetInt(s->work->printerSection, u"ChapterMax", 0, ini)));
+  SetSetting(s, kChapterMax, static_cast<uint32_t>(IniGetInt(GetPrinterSection(s), u"ChapterMax", 0, ini)));
   SetSetting(s, kChapterTrayMax,
-             static_cast<uint32_t>(IniGetInt(s->work->printerSection, u"ChapterTrayMax", 0, ini)));
+             static_cast<uint32_t>(IniGetInt(GetPrinterSection(s), u"ChapterTrayMax", 0, ini)));
 }
 
 int ApplyChapterEntries(SettingsSession* s, const void*, const int32_t* pages, int, const char16_t (*texts)[16]) {

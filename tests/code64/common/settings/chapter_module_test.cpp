@@ -8,6 +8,9 @@
 
 #include "session_fixture.h"
 #include "settings/chapter_module.h"
+#include "settings/files.h"
+#include "settings/identity.h"
+#include "settings/paths.h"
 #include "settings/rule_module_table.h"
 
 using namespace hlcs::core;
@@ -261,4 +264,25 @@ TEST_F(ChapterModule, FileTransferDirectionFollowsTheFlags) {
     ChapterModuleEvent(s.get(), 24, p, nullptr);
     EXPECT_EQ(GetChapterEntry(s.get(), 0)->page, c.loads && !(c.flags & 8) ? 4 : 0) << c.flags;
   }
+}
+
+TEST_F(ChapterModule, ListsReadFromIniFilesAreBounded) {
+  hlcs::test::RecordSession s;
+  const char16_t* ini = GetUserIniPath(s.get());
+  ASSERT_NE(ini, nullptr);
+  const char16_t* section = GetPrinterSection(s.get());
+  CreateDirectoryW(u"C:\\_hlcs", nullptr);  // the settings INI's folder
+  IniWriteString(section, u"ChapterMax", u"5000", ini);
+  IniWriteString(section, u"ChapterTrayMax", u"2", ini);
+  IniWriteString(section, u"wdmChapterPage1", u"7", ini);
+  IniWriteString(section, u"wdmChapterPageRange1", u"7-123456789012345678901", ini);
+  LoadChapterLimits(s.get());
+  EXPECT_EQ(GetSetting(s.get(), 995), 2u);
+  SetSetting(s.get(), 996, 5000);
+  LoadChapterList(s.get(), nullptr, 0);
+  ASSERT_NE(GetChapterEntry(s.get(), 0), nullptr);
+  EXPECT_EQ(GetChapterEntry(s.get(), 0)->page, 7);
+  EXPECT_EQ(std::u16string(GetChapterEntry(s.get(), 0)->range).size(), 15u);  // cut to the entry's room
+  EXPECT_NE(GetChapterEntry(s.get(), kChapterCapacityLimit - 1), nullptr);
+  EXPECT_EQ(GetChapterEntry(s.get(), kChapterCapacityLimit), nullptr);  // beyond what the module keeps
 }

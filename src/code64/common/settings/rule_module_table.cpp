@@ -102,9 +102,7 @@ int WatermarkModuleCommand(SettingsSession* s, uint16_t command, void*) {
   return 1;
 }
 
-// TODO: the chapter module's commands 303 to 307 and events 4, 5, 6, 8 to 13, 18, 23, 24.
-int ChapterModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
-int ChapterModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
+// The colour-matching, paper-inch, chapter and administrator-lock handlers are in their own files.
 
 int ControlModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
   if (event != 3 || !s || !parameter) return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "settings/chapter_module.h"
 
 namespace hlcs::core {
 
@@ -28,7 +29,8 @@ void FreeList(RuleModuleList* list) {
 
 void InitRuleModules(SettingsSession* s) {
   if (!s || !s->work || s->work->ruleModules) return;
-  // TODO: the chapter module's list buffer and the preset cache are cleared here once they exist.
+  ReleaseChapterList(s);
+  // TODO: the preset cache is cleared here once it exists.
   auto* list = static_cast<RuleModuleList*>(AllocZero(sizeof(RuleModuleList)));
   if (!list) return;
   int count = 0;
@@ -55,7 +57,8 @@ void InitRuleModules(SettingsSession* s) {
 
 void FreeRuleModules(SettingsSession* s) {
   RuleModuleList* list = ListOf(s);
-  // TODO: the chapter module's list buffer and the preset cache are freed here once they exist.
+  ReleaseChapterList(s);
+  // TODO: the preset cache is freed here once it exists.
   if (!list) return;
   NotifyModules(s, 2, nullptr);
   FreeList(list);

@@ -107,6 +107,12 @@ struct SessionWorkArea {
   // The condition evaluator's stack (model/model_lookup.h).
   int32_t* conditionStack;
   uint16_t conditionTop;
+  // The chapter module's state (settings/chapter_module.h).
+  void* chapterList;           // ChapterEntry[chapterCapacity + 1], owned
+  uint32_t chapterCapacity;    // entries the list holds before its terminator
+  uint32_t chapterInitialised;
+  uint32_t chapterPrevCount;   // wdmChapterNum before the last delete or clear
+  int32_t chapterSelection;    // the entry the application interface selected for deletion
 };
 
 // The session: the slot order of the original, with named members.

@@ -241,11 +241,7 @@ int IsServer2003OrVistaLater() {
   return v.dwMajorVersion == 5 && v.dwMinorVersion == 2 && v.wProductType != VER_NT_WORKSTATION;
 }
 
-int IsTerminalServerDriver(HANDLE printer) {
-  if (!printer || !IsServer2003OrVistaLater()) return SuiteIsTerminal();
-  char16_t dir[260];
-  return ProbeLibraryIn(GetDriverDirOfPrinter(printer, dir, 260));
-}
+int IsTerminalServerDriver(HANDLE printer) { return ProbeTerminalServerDriver(printer, nullptr); }
 
 int ProbeTerminalServerDriver(HANDLE printer, const DRIVER_INFO_3W* driverInfo) {
   if (!printer || !IsServer2003OrVistaLater()) return SuiteIsTerminal();
@@ -253,10 +249,7 @@ int ProbeTerminalServerDriver(HANDLE printer, const DRIVER_INFO_3W* driverInfo) 
   return ProbeLibraryIn(GetDriverDirOfPrinterEx(printer, dir, 260, driverInfo));
 }
 
-int IsTerminalServerCached(HANDLE printer) {
-  if (g_terminalServer == 0) g_terminalServer = IsTerminalServerDriver(printer) ? 1 : 2;
-  return g_terminalServer == 1;
-}
+int IsTerminalServerCached(HANDLE printer) { return IsTerminalServerDriverCached(printer, nullptr); }
 
 int IsTerminalServerDriverCached(HANDLE printer, const DRIVER_INFO_3W* driverInfo) {
   if (g_terminalServer == 0) g_terminalServer = ProbeTerminalServerDriver(printer, driverInfo) ? 1 : 2;

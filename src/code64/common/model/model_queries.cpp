@@ -8,6 +8,7 @@
 #include "model/model_lookup.h"
 #include "model/model_parse.h"
 #include "settings/settings.h"
+#include "settings/validation.h"
 #include "settings/variant.h"
 
 namespace hlcs::core {
@@ -68,7 +69,10 @@ SIZE FreeSizeOf(const SettingsSession* s) {
 void LoadCustomSizeSlot(SettingsSession*, uint32_t) {}  // TODO: CustomSizeIndexOfCode, CopyFreeSizeToSlot, LoadCustomSize.
 
 // IsPaperValueAllowed - whether a stored paper value may be offered for the output paper.
-int IsPaperValueAllowed(const SettingsSession*, uint32_t) { return 1; }  // TODO: IsSettingValueAllowed(46).
+int IsPaperValueAllowed(const SettingsSession* s, uint32_t value) {
+  // The check reads settings and evaluates conditions on the session's stack; it writes no setting.
+  return IsSettingValueAllowed(kOutPaperSize, static_cast<int32_t>(value), const_cast<SettingsSession*>(s)) == 1;
+}
 
 void CopyName(char16_t* dst, const uint8_t* ansi) {
   if (!ansi) return;

@@ -1,0 +1,297 @@
+// The public DEVMODE: version and copy rules, field validation, merge, transfer into settings, library variants.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../model/condition_fixture.h"
+#include "settings/custom_sizes.h"
+#include "settings/public_devmode.h"
+#include "settings/record_build.h"
+#include "settings/rule_modules.h"
+#include "settings/settings.h"
+#include "settings/variant.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace core;
+
+// ---- versions and copies ---------------------------------------------------------------------------------
+
+// A DEVMODE as an application hands it over: exactly `bytes` long (its declared extent unless cut short),
+// public bytes 0x10 + i, private bytes 0x80 + i, and block bases that lie.
+std::vector<uint8_t> SourceDevmode(uint16_t size, uint16_t extra, uint16_t spec, uint16_t driver, uint32_t bytes = 0) {
+  std::vector<uint8_t> v(bytes ? bytes : size + extra);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(i < size ? 0x10 + i : 0x80 + i);
+  auto put = [&v](size_t at, uint16_t x) {
+    if (at + 2 <= v.size()) std::memcpy(v.data() + at, &x, 2);
+  };
+  put(64, spec);
+  put(66, driver);
+  put(68, size);
+  put(70, extra);
+  for (uint32_t at : {kOffBase1, kOffBase2, kOffBase3}) put(size + at - kPublicDevmodeSize, 0x7777);
+  return v;
+}
+
+// A destination record of this driver: its first 1,236 bytes 0xEE, the rest 0xDD, its own header fields.
+struct Destination {
+  SettingsRecord r{};
+  Destination() {
+    std::memset(r.bytes, 0xEE, kDevmodeSize);
+    std::memset(r.bytes + kDevmodeSize, 0xDD, kSettingsRecordSize - kDevmodeSize);
+    StoreU16(&r, 64, 0x0401);
+    StoreU16(&r, 66, 0x0400);
+    StoreU16(&r, 68, 220);
+    StoreU16(&r, 70, 1016);
+    RestampBlockBases(&r);
+  }
+};
+
+TEST(PublicDevmodeVersion, SizeImpliesTheVersionElseTheStoredOne) {
+  struct Case { uint16_t size, stored, expect; } cases[] = {
+      {188, 0x0999, 0x0320}, {212, 0x0999, 0x0400}, {220, 0x0999, 0x0401}, {300, 0x0500, 0x0500}, {96, 0, 0}};
+  for (const auto& c : cases) {
+    auto dm = SourceDevmode(c.size, 0, c.stored, 0, 220);
+    EXPECT_EQ(GetDevmodeSpecVersion(dm.data()), c.expect) << c.size;
+  }
+  EXPECT_EQ(GetDevmodeSpecVersion(nullptr), 0);
+}
+
+TEST(PublicDevmodeCopy, VersionsSizesAndExtentsDecideWhatIsCopied) {
+  enum Fn { kConvert, kCopy };
+  struct Case {
+    const char* what;
+    Fn fn;
+    uint16_t size, extra, spec, driver;
+    uint32_t bytes;  // length of the caller's buffer; 0: exactly the declared extent, not passed
+    int32_t result;
+    uint32_t publicCopied, privateCopied;
+  } cases[] = {
+      {"3.20 layout", kConvert, 188, 0, 0x0320, 0x0300, 0, 188, 188, 0},
+      {"3.20 layout through the copy", kCopy, 188, 1016, 0x0320, 0x0300, 0, 1204, 188, 1016},
+      {"3.20 layout with a larger private part", kConvert, 188, 2000, 0x0320, 0x0300, 0, 1204, 188, 1016},
+      {"current size converted", kConvert, 220, 1016, 0x0401, 0x0400, 0, 1236, 220, 1016},
+      {"4.00 size refused by the conversion", kConvert, 212, 1016, 0x0400, 0x0400, 0, -1, 0, 0},
+      {"4.00 size copied", kCopy, 212, 1016, 0x0400, 0x0400, 0, 1228, 212, 1016},
+      {"this driver", kCopy, 220, 1016, 0x0401, 0x0400, 0, 1236, 220, 1016},
+      {"foreign driver version", kCopy, 220, 1016, 0x0401, 0x0301, 0, -1, 220, 0},
+      {"foreign private part", kCopy, 220, 500, 0x0401, 0x0400, 0, -1, 220, 0},
+      {"another driver without private part", kCopy, 220, 0, 0x0401, 0x0001, 0, -1, 220, 0},
+      {"odd size with its own version", kCopy, 300, 1016, 0x0500, 0x0400, 0, 1236, 220, 1016},
+      {"odd size without version", kCopy, 300, 1016, 0, 0x0400, 0, -1, 0, 0},
+      {"cut short in the private part", kCopy, 220, 1016, 0x0401, 0x0400, 600, -1, 220, 0},
+      {"cut short in the private part, converted", kConvert, 188, 1016, 0x0320, 0x0400, 600, 600, 188, 412},
+      {"cut short in the public part", kCopy, 220, 1016, 0x0401, 0x0400, 150, -1, 0, 0},
+      {"too short for its size fields", kCopy, 220, 1016, 0x0401, 0x0400, 70, -1, 0, 0},
+      {"declares less than its size fields", kCopy, 40, 20, 0x0401, 0x0400, 72, -1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto src = SourceDevmode(c.size, c.extra, c.spec, c.driver, c.bytes);
+    Destination dst;
+    const Destination before;
+    const int32_t got = c.fn == kConvert ? ConvertDevmodeFromOld(src.data(), &dst.r, c.bytes)
+                                         : CopyDevmodeInto(src.data(), &dst.r, c.bytes);
+    EXPECT_EQ(got, c.result);
+
+    // The destination keeps its own version, size and extra fields whatever was copied.
+    EXPECT_EQ(LoadU16(&dst.r, 64), 0x0401);
+    EXPECT_EQ(LoadU16(&dst.r, 66), 0x0400);
+    EXPECT_EQ(LoadU16(&dst.r, 68), 220);
+    EXPECT_EQ(LoadU16(&dst.r, 70), 1016);
+    for (uint32_t i = 0; i < kPublicDevmodeSize; ++i) {
+      if (i >= 64 && i < 72) continue;
+      ASSERT_EQ(dst.r.bytes[i], i < c.publicCopied ? src[i] : before.r.bytes[i]) << "public byte " << i;
+    }
+    for (uint32_t i = 0; i < kPrivateDevmodeSize; ++i) {
+      const uint32_t at = kPublicDevmodeSize + i;
+      if (at >= kOffBase1 && at < kOffBase3 + 2) continue;
+      ASSERT_EQ(dst.r.bytes[at], i < c.privateCopied ? src[c.size + i] : before.r.bytes[at]) << "private byte " << i;
+    }
+    // The block bases are always the fixed ones, and nothing beyond the DEVMODE is written.
+    EXPECT_EQ(LoadU16(&dst.r, kOffBase1), 0);
+    EXPECT_EQ(LoadU16(&dst.r, kOffBase2), 1236);
+    EXPECT_EQ(LoadU16(&dst.r, kOffBase3), 6500);
+    EXPECT_EQ(std::memcmp(dst.r.bytes + kDevmodeSize, before.r.bytes + kDevmodeSize, kSettingsRecordSize - kDevmodeSize), 0);
+  }
+}
+
+TEST(PublicDevmodeCopy, MissingDevmodesAreRefused) {
+  auto src = SourceDevmode(220, 1016, 0x0401, 0x0400);
+  Destination dst;
+  EXPECT_EQ(CopyDevmodeInto(nullptr, &dst.r), -1);
+  EXPECT_EQ(CopyDevmodeInto(src.data(), nullptr), -1);
+  EXPECT_EQ(ConvertDevmodeFromOld(nullptr, &dst.r), -1);
+  EXPECT_EQ(ConvertDevmodeFromOld(src.data(), nullptr), -1);
+  StoreU16(&dst.r, 68, 96);  // a destination of an odd size without a version
+  StoreU16(&dst.r, 64, 0);
+  EXPECT_EQ(CopyDevmodeInto(src.data(), &dst.r), -1);
+}
+
+// ---- validation of a record built from defaults ---------------------------------------------------------
+
+// The public items of a small model: list items for orientation, paper, tray and colour, Numeric items for
+// copies and the paper sides, and dmPrintQuality as a Numeric item (300-1200, default 1200) or a PickOne one.
+std::string PublicModel(bool pickOneQuality) {
+  std::string quality =
+      pickOneQuality ? "*OpenUI *KPD_PrintQuality: PickOne\n"
+                       "*KPD_PrintQuality IDS_RESOLUTION_600: \"600\"\n"
+                       "*KPD_PrintQuality IDS_RESOLUTION_1200: \"1200\"\n"
+                       "*DefaultKPD_PrintQuality: IDS_RESOLUTION_600\n"
+                       "*CloseUI: *KPD_PrintQuality\n"
+                     : "*OpenUI *KPD_PrintQuality: Numeric\n"
+                       "*NumericValue: 0 \"1 1200 300 1200 1 1 1 1\"\n"
+                       "*CloseUI: *KPD_PrintQuality\n";
+  return "*FileVersion: 9.00\n"
+         "*OpenUI *KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage\n"
+         "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: \"A4\"\n"
+         "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A3: \"A3\"\n"
+         "*PageMMValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: \"2100 2970\"\n"
+         "*PageMMValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A3: \"2970 4200\"\n"
+         "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A4\n"
+         "*CloseUI: *KPD_IDC_PRESET_CHOICE_PAPERSIZE\n"
+         "*OpenUI *KPD_RADIOLIST_1: PickOne\n"
+         "*KPD_RADIOLIST_1: IDList { {IDC_PRESET_RADIO_PORTRAIT \"P\"} {IDC_PRESET_RADIO_LANDSCAPE \"L\"} }\n"
+         "*DefaultKPD_RADIOLIST_1: IDC_PRESET_RADIO_PORTRAIT\n"
+         "*CloseUI: *KPD_RADIOLIST_1\n"
+         "*OpenUI *KPD_IDC_PRESET_CHOICE_SOURCETRAY: PickSlot\n"
+         "*KPD_IDC_PRESET_CHOICE_SOURCETRAY IDS_SOURCE_AUTO: \"AUTO\"\n"
+         "*KPD_IDC_PRESET_CHOICE_SOURCETRAY IDS_SOURCE_TRAY1: \"TRAY1\"\n"
+         "*DefaultKPD_IDC_PRESET_CHOICE_SOURCETRAY: IDS_SOURCE_AUTO\n"
+         "*CloseUI: *KPD_IDC_PRESET_CHOICE_SOURCETRAY\n"
+         "*OpenUI *KPD_IDC_PRESET_EDIT_COPIES: Numeric\n"
+         "*NumericValue: 0 \"1 1 1 999 1 1 1 1\"\n"
+         "*CloseUI: *KPD_IDC_PRESET_EDIT_COPIES\n"
+         "*OpenUI *KPD_SrcPaperLengthMM: Numeric\n"
+         "*NumericValue: 0 \"1 0 0 4320 1 1 1 1\"\n"
+         "*CloseUI: *KPD_SrcPaperLengthMM\n"
+         "*OpenUI *KPD_SrcPaperWidthMM: Numeric\n"
+         "*NumericValue: 0 \"1 0 0 3000 1 1 1 1\"\n"
+         "*CloseUI: *KPD_SrcPaperWidthMM\n"
+         "*OpenUI *KPD_IDC_PRESET_CHOICE_COLOR: PickOne\n"
+         "*KPD_IDC_PRESET_CHOICE_COLOR IDS_COLOR: \"COLOR\"\n"
+         "*KPD_IDC_PRESET_CHOICE_COLOR IDS_MONO: \"GRAYSCALE\"\n"
+         "*DefaultKPD_IDC_PRESET_CHOICE_COLOR: IDS_COLOR\n"
+         "*CloseUI: *KPD_IDC_PRESET_CHOICE_COLOR\n" +
+         quality;
+}
+const char kBareModel[] = "*FileVersion: 9.00\n";
+
+int32_t Field(const SettingsSession* s, uint32_t id) {
+  SettingRow* row = nullptr;
+  const uint64_t v = GetSetting(s, id, &row);
+  return row && row->Size() == 2 ? static_cast<int16_t>(v) : static_cast<int32_t>(v);
+}
+uint32_t Fields(const SettingsSession* s) { return LoadU32(s->record, 72); }
+std::u16string FormName(const SettingsSession* s) {
+  const char16_t* p = reinterpret_cast<const char16_t*>(s->record->bytes + 102);
+  return std::u16string(p, std::char_traits<char16_t>::length(p));
+}
+
+class PublicDevmodeModel : public SysRootTest {
+ protected:
+  ModelSession numeric{PublicModel(false)};
+  ModelSession pickOne{PublicModel(true)};
+  ModelSession bare{kBareModel};
+  void SetUp() override { ASSERT_TRUE(numeric.ok() && pickOne.ok() && bare.ok()); }
+};
+
+// Each case: one field's value before validation, and what validation leaves in it and in its dmFields bit.
+// dmFields has no item in any model, so every validation starts from the word 0x7F03.
+TEST_F(PublicDevmodeModel, ValidatorKeepsOrDefaultsEveryField) {
+  enum Model { kNumeric, kPickOne, kBare };
+  enum Bit { kClear, kSet };
+  struct Case {
+    const char* what;
+    Model model;
+    uint32_t id;
+    int32_t value;
+    int32_t expect;
+    Bit bitAfter;
+    uint32_t bit;
+  } cases[] = {
+      {"orientation kept", kNumeric, 7, 2, 2, kSet, kDmOrientation},
+      {"orientation 3", kNumeric, 7, 3, 1, kSet, kDmOrientation},
+      {"orientation without item", kBare, 7, 2, 1, kSet, kDmOrientation},
+      {"paper code kept", kNumeric, 8, 8, 8, kSet, kDmPaperSize},
+      {"user paper kept", kNumeric, 8, 256, 256, kSet, kDmPaperSize},
+      {"paper code 119", kNumeric, 8, 119, 9, kSet, kDmPaperSize},
+      {"paper length 0 stays", kNumeric, 9, 0, 0, kClear, kDmPaperLength},
+      {"paper length -5", kNumeric, 9, -5, 0, kClear, kDmPaperLength},
+      {"paper length with a width", kNumeric, 9, 2970, 2970, kSet, kDmPaperLength},
+      {"paper length without a width", kNumeric, 9, 2970, 2970, kClear, kDmPaperLength},
+      {"paper length without item", kBare, 9, 2970, 0, kClear, kDmPaperLength},
+      {"scale without item", kNumeric, 11, 50, 100, kClear, kDmScale},
+      {"copies kept", kNumeric, 12, 5, 5, kSet, kDmCopies},
+      {"copies 0", kNumeric, 12, 0, 1, kSet, kDmCopies},
+      {"copies above the range", kNumeric, 12, 1000, 1, kSet, kDmCopies},
+      {"tray kept", kNumeric, 13, 15, 15, kSet, kDmDefaultSource},
+      {"tray 16", kNumeric, 13, 16, 7, kSet, kDmDefaultSource},
+      {"tray 256", kNumeric, 13, 256, 256, kSet, kDmDefaultSource},
+      {"quality class of a PickOne item", kPickOne, 14, -2, -2, kSet, kDmPrintQuality},
+      {"quality class of a Numeric item", kNumeric, 14, -4, -4, kSet, kDmPrintQuality},
+      {"quality within the range", kNumeric, 14, 1200, 1200, kSet, kDmPrintQuality},
+      {"quality above the range", kNumeric, 14, 2400, 600, kSet, kDmPrintQuality},
+      {"quality without item", kBare, 14, 1200, 600, kSet, kDmPrintQuality},
+      {"colour kept", kNumeric, 15, 2, 2, kSet, kDmColor},
+      {"colour 0", kNumeric, 15, 0, 1, kSet, kDmColor},
+      {"duplex without item", kNumeric, 16, 2, 1, kSet, kDmDuplex},
+      {"true-type option without item", kNumeric, 18, 2, 3, kSet, kDmTTOption},
+      {"ICM method without item", kNumeric, 27, 4, 1, kClear, kDmICMMethod},
+      {"media type without item", kNumeric, 29, 300, 1, kClear, kDmMediaType},
+      {"dither type without item", kNumeric, 30, 4, 1, kClear, kDmDitherType},
+      {"pels width always kept", kBare, 23, 1234, 1234, kClear, 0},
+      {"panning height always kept", kBare, 34, 77, 77, kClear, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsSession* s = (c.model == kNumeric ? numeric : c.model == kPickOne ? pickOne : bare).get();
+    std::memset(s->record->bytes, 0, kPublicDevmodeSize);
+    SetSetting(s, c.id, static_cast<uint32_t>(c.value));
+    if (c.id == 9) SetSetting(s, 10, c.what == std::string("paper length without a width") ? 0 : 2100);
+    ValidatePublicDevmode(s);
+    EXPECT_EQ(Field(s, c.id), c.expect);
+    if (c.bit) EXPECT_EQ((Fields(s) & c.bit) != 0, c.bitAfter == kSet);
+  }
+}
+
+TEST_F(PublicDevmodeModel, ValidatorWholeRecordRules) {
+  // Without items for the header fields, they describe the DEVMODE of this driver, and dmFields starts
+  // from 0x7F03 and ends there once every field has its default.
+  SettingsSession* s = numeric.get();
+  std::memset(s->record->bytes, 0, kPublicDevmodeSize);
+  StoreU32(s->record, 72, 0xFFFFFFFF);
+  StoreU16(s->record, 100, 1);
+  ValidatePublicDevmode(s);
+  EXPECT_EQ(Field(s, 2), 0x0401);
+  EXPECT_EQ(Field(s, 3), 0x0400);
+  EXPECT_EQ(Field(s, 4), 220);
+  EXPECT_EQ(Field(s, 5), 1016);
+  EXPECT_EQ(Fields(s), 0x7F03u);
+  // No item for the form name: "A4" with DM_FORMNAME cleared; no sort choices: no collation.
+  EXPECT_EQ(FormName(s), u"A4");
+  EXPECT_EQ(Field(s, 19), 0);
+
+  // dmYResolution without an item of its own takes the validated quality, or 600 without a quality item.
+  struct Case { const char* what; SettingsSession* s; int32_t quality, expectQuality, expectY; } cases[] = {
+      {"Numeric quality kept", numeric.get(), 1200, 1200, 1200},
+      {"Numeric quality out of range", numeric.get(), 2400, 600, 600},
+      {"resolution class of a PickOne quality", pickOne.get(), -3, -3, -3},
+      {"no quality item", bare.get(), 1200, 600, 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(c.s->record->bytes, 0, kPublicDevmodeSize);
+    SetSetting(c.s, 14, static_cast<uint32_t>(c.quality));
+    SetSetting(c.s, 17, 0);
+    ValidatePublicDevmode(c.s);
+    EXPECT_EQ(Field(c.s, 14), c.expectQuality);
+    EXPECT_EQ(Field(c.s, 17), c.expectY);
+  }
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -81,6 +81,7 @@ bool UpgradeScratch(SettingsSession* s, SettingsRecord* scratch) {
   if (!upgrade) return false;
   std::memcpy(upgrade, s->record, sizeof(SettingsRecord));
   std::memcpy(upgrade->bytes, scratch->bytes, kDevmodeSize);
+  RestampBlockBases(upgrade);
   SettingsRecord* current = s->record;
   s->record = upgrade;
   UpgradeRecordIfOld(upgrade, s);

@@ -8,6 +8,7 @@
 #include "../model/condition_fixture.h"
 #include "settings/custom_sizes.h"
 #include "settings/public_devmode.h"
+#include "settings/public_fields.h"
 #include "settings/record_build.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
@@ -134,7 +135,8 @@ TEST(PublicDevmodeCopy, MissingDevmodesAreRefused) {
 // ---- validation of a record built from defaults ---------------------------------------------------------
 
 // The public items of a small model: list items for orientation, paper, tray and colour, Numeric items for
-// copies and the paper sides, and dmPrintQuality as a Numeric item (300-1200, default 1200) or a PickOne one.
+// copies and the paper sides, and dmPrintQuality as a Numeric item (300-1200, default 1200) or, together with
+// the sort choices, a PickOne one.
 std::string PublicModel(bool pickOneQuality) {
   std::string quality =
       pickOneQuality ? "*OpenUI *KPD_PrintQuality: PickOne\n"
@@ -142,6 +144,10 @@ std::string PublicModel(bool pickOneQuality) {
                        "*KPD_PrintQuality IDS_RESOLUTION_1200: \"1200\"\n"
                        "*DefaultKPD_PrintQuality: IDS_RESOLUTION_600\n"
                        "*CloseUI: *KPD_PrintQuality\n"
+                       "*OpenUI *KPD_RADIOLIST_7: PickOne\n"
+                       "*KPD_RADIOLIST_7: IDList { IDC_SORT_RADIO_STANDARD IDC_SORT_RADIO_SHIFT }\n"
+                       "*DefaultKPD_RADIOLIST_7: IDC_SORT_RADIO_STANDARD\n"
+                       "*CloseUI: *KPD_RADIOLIST_7\n"
                      : "*OpenUI *KPD_PrintQuality: Numeric\n"
                        "*NumericValue: 0 \"1 1200 300 1200 1 1 1 1\"\n"
                        "*CloseUI: *KPD_PrintQuality\n";
@@ -290,6 +296,182 @@ TEST_F(PublicDevmodeModel, ValidatorWholeRecordRules) {
     ValidatePublicDevmode(c.s);
     EXPECT_EQ(Field(c.s, 14), c.expectQuality);
     EXPECT_EQ(Field(c.s, 17), c.expectY);
+  }
+}
+
+TEST_F(PublicDevmodeModel, ValidatorCollationFollowsTheSortFunctionWhenTheModelSorts) {
+  SettingsSession* s = pickOne.get();
+  ASSERT_EQ(HasOption119(s), 1);
+  struct Case { bool sortOn; int32_t collate; int32_t expect; } cases[] = {{true, 0, 1}, {false, 1, 0}};
+  for (const auto& c : cases) {
+    std::memset(s->record->bytes, 0, kPublicDevmodeSize);
+    SetSetting(s, 61, c.sortOn);
+    SetSetting(s, 19, static_cast<uint32_t>(c.collate));
+    ValidatePublicDevmode(s);
+    EXPECT_EQ(Field(s, 19), c.expect) << c.sortOn;
+    EXPECT_TRUE(Fields(s) & kDmCollate);
+  }
+}
+
+// ---- merge -----------------------------------------------------------------------------------------------
+
+// A merge into the session's record from an incoming record that carries the given fields and dmFields.
+class PublicMerge : public PublicDevmodeModel {
+ protected:
+  SettingsRecord in{};
+  void Reset(SettingsSession* s) {
+    std::memset(s->record->bytes, 0, kPublicDevmodeSize);
+    ValidatePublicDevmode(s);
+    s->work->mergeFlags = 0;
+    in = *s->record;
+    StoreU32(&in, 72, 0);
+  }
+  void Set(uint32_t id, int32_t v) { SetPublicField(&in, id, v); }
+  void Ask(uint32_t bits) { StoreU32(&in, 72, LoadU32(&in, 72) | bits); }
+  void Merge(SettingsSession* s) { MergePublicFields(s->record, &in, s); }
+};
+
+TEST_F(PublicMerge, EachFieldIsAcceptedOrReplaced) {
+  struct Case {
+    const char* what;
+    uint32_t id, bit;
+    int32_t incoming, expect;
+    bool bitAfter;
+  } cases[] = {
+      {"orientation", 7, kDmOrientation, 2, 2, true},
+      {"orientation refused: model default", 7, kDmOrientation, 3, 1, true},
+      {"tray refused: model default", 13, kDmDefaultSource, 256, 7, true},
+      {"scale merged, bit never kept", 11, kDmScale, 50, 50, false},
+      {"scale out of bounds", 11, kDmScale, 2000, 100, false},
+      {"copies within the item's range", 12, kDmCopies, 500, 500, true},
+      {"copies above the item's range", 12, kDmCopies, 1000, 1, true},
+      {"copies 0", 12, kDmCopies, 0, 1, true},
+      {"media type of the static list", 29, kDmMediaType, 300, 300, false},
+      {"media type refused", 29, kDmMediaType, 303, 1, false},
+      {"quality offered", 14, kDmPrintQuality, 600, 600, true},
+      {"resolution class: model default", 14, kDmPrintQuality, -1, 1200, true},
+      {"resolution class -4: model default", 14, kDmPrintQuality, -4, 1200, true},
+      {"duplex", 16, kDmDuplex, 3, 3, true},
+      {"duplex refused: fallback", 16, kDmDuplex, 4, 1, true},
+      {"colour refused", 15, kDmColor, 7, 1, true},
+      {"true-type option", 18, kDmTTOption, 4, 4, true},
+      {"true-type option refused: 3, bit left", 18, kDmTTOption, 5, 3, false},
+      {"ICM method", 27, kDmICMMethod, 2, 2, true},
+      {"ICM method refused: 1, bit left", 27, kDmICMMethod, 9, 1, false},
+      {"ICM intent refused", 28, kDmICMIntent, 3, 1, false},
+      {"dither type 10", 30, kDmDitherType, 10, 10, true},
+  };
+  SettingsSession* s = numeric.get();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(s);
+    StoreU32(s->record, 72, LoadU32(s->record, 72) & ~c.bit);
+    StoreU32(s->record, 72, LoadU32(s->record, 72) | (c.bit == kDmScale ? kDmScale : 0));
+    Set(c.id, c.incoming);
+    Ask(c.bit);
+    Merge(s);
+    EXPECT_EQ(Field(s, c.id), c.expect);
+    EXPECT_EQ((Fields(s) & c.bit) != 0, c.bitAfter);
+    // Whatever was merged: dmYResolution is the quality, DM_SCALE is clear, and without sort choices no
+    // collation is asked for.
+    EXPECT_EQ(Field(s, 17), Field(s, 14));
+    EXPECT_TRUE(Fields(s) & kDmYResolution);
+    EXPECT_FALSE(Fields(s) & kDmScale);
+    EXPECT_EQ(Field(s, 19), 0);
+    EXPECT_FALSE(Fields(s) & kDmCollate);
+  }
+}
+
+TEST_F(PublicMerge, CollationFollowsTheRequestOrTheSortFunction) {
+  SettingsSession* s = pickOne.get();
+  struct Case { bool asked; int32_t incoming; bool sortOn; int32_t expect; } cases[] = {
+      {true, 1, false, 1}, {true, 2, true, 0}, {true, 0, true, 0}, {false, 1, true, 1}, {false, 1, false, 0}};
+  for (const auto& c : cases) {
+    Reset(s);
+    SetSetting(s, 61, c.sortOn);
+    Set(19, c.incoming);
+    if (c.asked) Ask(kDmCollate);
+    Merge(s);
+    EXPECT_EQ(Field(s, 19), c.expect) << c.asked << c.incoming << c.sortOn;
+    EXPECT_TRUE(Fields(s) & kDmCollate);
+  }
+}
+
+TEST_F(PublicMerge, PaperCodesCustomSizesOrientationAndFormNames) {
+  SettingsSession* s = numeric.get();
+  const uint32_t sides = kDmPaperLength | kDmPaperWidth;
+  struct Case {
+    const char* what;
+    uint32_t asked;
+    int32_t code, length, width;
+    bool oversize, hidden24, landscape;
+    int32_t expectCode, expectLength, expectWidth;
+    uint32_t expectBits;  // of DM_PAPERSIZE and the sides
+    bool freeSize;        // the free-size settings took the sides
+  } cases[] = {
+      {"user size without side bits", kDmPaperSize, 256, 2000, 1500, false, false, false, 256, 2000, 1500, sides, true},
+      {"user size, paper bit kept", kDmPaperSize, 256, 2000, 1500, false, true, false, 256, 2000, 1500,
+       sides | kDmPaperSize, true},
+      {"sides of length 0: copied, not taken", sides, 9, 0, 1500, false, false, false, 9, 0, 1500, kDmPaperSize, false},
+      {"offered code with sides", kDmPaperSize | sides, 9, 2000, 1500, false, false, false, 9, 2970, 2100,
+       kDmPaperSize, false},
+      {"offered code, oversize", kDmPaperSize | sides, 9, 2000, 1500, true, false, false, 9, 2000, 1500,
+       kDmPaperSize, false},
+      {"user size, oversize", kDmPaperSize | sides, 256, 2000, 1500, true, false, false, 9, 2000, 1500,
+       kDmPaperSize, false},
+      {"A3", kDmPaperSize, 8, 0, 0, false, false, false, 8, 4200, 2970, kDmPaperSize, false},
+      {"code the model lacks", kDmPaperSize, 11, 0, 0, false, false, false, 9, 2970, 2100, kDmPaperSize, false},
+      {"orientation alone", kDmOrientation, 0, 0, 0, false, false, true, 9, 2100, 2970, kDmPaperSize, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset(s);
+    SetSetting(s, 85, c.oversize);
+    SetSetting(s, 471, c.hidden24);
+    SetSetting(s, 340, 1);
+    SetSetting(s, 341, 1);
+    // The record holds A4 at its model size; the incoming DEVMODE asks for the case's paper.
+    SetPublicField(s->record, 9, 2970);
+    SetPublicField(s->record, 10, 2100);
+    Set(8, c.code);
+    Set(9, c.length);
+    Set(10, c.width);
+    Set(7, c.landscape ? 2 : 1);
+    Ask(c.asked);
+    Merge(s);
+    EXPECT_EQ(Field(s, 8), c.expectCode);
+    EXPECT_EQ(Field(s, 9), c.expectLength);
+    EXPECT_EQ(Field(s, 10), c.expectWidth);
+    EXPECT_EQ(Fields(s) & (kDmPaperSize | sides), c.expectBits);
+    EXPECT_EQ(GetSetting(s, 341), c.freeSize ? ConvertUserToDots(1, 2000, 1200) : 1u);
+    EXPECT_EQ(GetSetting(s, 340), c.freeSize ? ConvertUserToDots(1, 1500, 1200) : 1u);
+  }
+}
+
+TEST_F(PublicMerge, FormNameOnlyWithoutPaperOrOrientationRequests) {
+  SettingsSession* s = numeric.get();
+  struct Case {
+    uint32_t asked;
+    const char16_t *current, *incoming, *expect;
+    bool bit;
+  } cases[] = {
+      {kDmFormName, u"A4", u"Letter", u"Letter", true},
+      {kDmFormName | kDmOrientation, u"A4", u"Letter", u"A4", false},
+      {kDmFormName | kDmPaperSize, u"A4", u"Letter", u"A4", false},
+      {kDmFormName, u"A4", u"", u"", false},
+      {kDmFormName, u"", u"Letter", u"", false},
+      {kDmFormName, u"A4", u"A name of exactly thirty-two ch.", u"A name of exactly thirty-two ch", true},
+  };
+  for (const auto& c : cases) {
+    Reset(s);
+    std::memset(s->record->bytes + 102, 0, 64);
+    std::memcpy(s->record->bytes + 102, c.current, std::char_traits<char16_t>::length(c.current) * 2);
+    std::memset(in.bytes + 102, 0, 64);
+    std::memcpy(in.bytes + 102, c.incoming, std::min<size_t>(32, std::char_traits<char16_t>::length(c.incoming)) * 2);
+    Ask(c.asked);
+    Merge(s);
+    EXPECT_EQ(FormName(s), std::u16string(c.expect)) << c.asked;
+    EXPECT_EQ((Fields(s) & kDmFormName) != 0, c.bit) << c.asked;
   }
 }
 

@@ -1,6 +1,7 @@
 // The public DEVMODE: version and copy rules, field validation, merge, transfer into settings, library variants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
 #include "settings/record_build.h"
+#include "settings/rule_module_table.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -473,6 +475,179 @@ TEST_F(PublicMerge, FormNameOnlyWithoutPaperOrOrientationRequests) {
     EXPECT_EQ(FormName(s), std::u16string(c.expect)) << c.asked;
     EXPECT_EQ((Fields(s) & kDmFormName) != 0, c.bit) << c.asked;
   }
+}
+
+// ---- resolution proposals and the module traffic of a merge ---------------------------------------------
+
+// What the first module row sees: events as themselves, commands as 1000 + command. Event 32 is answered
+// here with g_proposalAnswer when it is not 0; otherwise the table's own module answers with the model default.
+std::vector<int> g_traffic;
+int32_t g_proposalAnswer = 0;
+std::vector<int64_t> g_proposals;
+
+int FirstRowEvent(SettingsSession*, int event, void* parameter, void*) {
+  g_traffic.push_back(event);
+  if (event == 32 && parameter) {
+    auto* block = static_cast<RowDefaultParameter*>(parameter);
+    g_proposals.push_back(static_cast<int32_t>(block->value));
+    if (g_proposalAnswer) {
+      block->value = static_cast<uint32_t>(g_proposalAnswer);
+      return 1;
+    }
+  }
+  return 0;
+}
+int FirstRowCommand(SettingsSession*, uint16_t command, void*) {
+  g_traffic.push_back(1000 + command);
+  return 0;
+}
+void WatchFirstRow(SettingsSession* s) {
+  auto* list = static_cast<RuleModuleList*>(s->work->ruleModules);
+  ASSERT_TRUE(list && list->count > 0);
+  list->rows[0].event = FirstRowEvent;
+  list->rows[0].command = FirstRowCommand;
+  g_traffic.clear();
+  g_proposals.clear();
+  g_proposalAnswer = 0;
+}
+
+TEST_F(PublicMerge, RefusedQualityIsProposedToTheModules) {
+  // The numeric model with a device resolution item of 600 (default) and 1200 dpi.
+  ModelSession m{PublicModel(false) +
+                 "*OpenUI *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION: PickOne\n"
+                 "*KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION IDS_RESOLUTION_600: \"600\"\n"
+                 "*KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION IDS_RESOLUTION_1200: \"1200\"\n"
+                 "*DefaultKPD_IDC_USER_QUALITY_CHOICE_RESOLUTION: IDS_RESOLUTION_600\n"
+                 "*CloseUI: *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION\n"};
+  ASSERT_TRUE(m.ok());
+  SettingsSession* s = m.get();
+  WatchFirstRow(s);
+  struct Case { int32_t incoming, answer, expect; bool proposed; } cases[] = {
+      {2400, 0, 600, true},      // the table's module proposes the device resolution's default
+      {2400, 1200, 1200, true},  // a module of its own answers first
+      {1200, 600, 1200, false},  // an offered quality is never proposed
+  };
+  for (const auto& c : cases) {
+    Reset(s);
+    s->work->mergeFlags = kMergeNoStored;
+    g_proposals.clear();
+    g_proposalAnswer = c.answer;
+    Set(14, c.incoming);
+    Ask(kDmPrintQuality);
+    Merge(s);
+    EXPECT_EQ(Field(s, 14), c.expect) << c.incoming;
+    EXPECT_EQ(Field(s, 17), c.expect);
+    EXPECT_EQ(g_proposals, c.proposed ? std::vector<int64_t>{c.incoming} : std::vector<int64_t>{});
+  }
+}
+
+TEST_F(PublicMerge, CustomSizeIsAnnouncedToTheModules) {
+  SettingsSession* s = numeric.get();
+  WatchFirstRow(s);
+  Reset(s);
+  Set(8, 256);
+  Set(9, 2000);
+  Set(10, 1500);
+  Ask(kDmPaperSize);
+  Merge(s);
+  EXPECT_EQ(std::count(g_traffic.begin(), g_traffic.end(), 44), 1);
+}
+
+TEST_F(PublicMerge, TransferRaisesItsEventsThenTheCommandInOrder) {
+  SettingsSession* s = numeric.get();
+  WatchFirstRow(s);
+  Reset(s);
+  ApplyPublicToSettings(s->record, &in, s);
+  std::vector<int> seen;
+  for (int x : g_traffic)
+    if (x == 36 || x == 13 || x == 1124) seen.push_back(x);
+  EXPECT_EQ(seen, (std::vector<int>{36, 13, 1124}));
+}
+
+// ---- transfer into the private settings ------------------------------------------------------------------
+
+TEST_F(PublicMerge, DuplexFollowsThePublicDuplexAndOrientation) {
+  SettingsSession* s = numeric.get();
+  struct Case {
+    int32_t duplex;
+    bool landscape, on;
+    uint32_t type;
+    bool expectOn;
+    uint32_t expectType;
+  } cases[] = {
+      {2, true, false, 0, true, 1},    // off: switched on, long edge of a landscape sheet
+      {2, false, false, 0, true, 3},
+      {3, false, false, 0, true, 1},
+      {3, true, false, 0, true, 3},
+      {2, true, true, 17, true, 17},   // on: a type of the right kind stays
+      {2, true, true, 18, true, 17},   // list 9 -> 17
+      {2, true, true, 22, true, 20},   // list 10 -> 20
+      {2, true, true, 2, true, 1},     // anything else -> 1
+      {3, false, true, 19, true, 17},
+      {2, false, true, 22, true, 22},
+      {2, false, true, 17, true, 19},  // list 11 -> 19
+      {3, true, true, 20, true, 22},   // list 12 -> 22
+      {3, true, true, 1, true, 3},
+      {1, false, true, 3, false, 3},   // simplex switches duplex off
+  };
+  for (const auto& c : cases) {
+    Reset(s);
+    SetSetting(s, 58, c.on);
+    SetSetting(s, 94, c.type);
+    SetPublicField(s->record, 16, c.duplex);
+    SetPublicField(s->record, 7, c.landscape ? 2 : 1);
+    StoreU32(s->record, 72, Fields(s) | kDmDuplex);
+    Ask(kDmDuplex);
+    ApplyPublicToSettings(s->record, &in, s);
+    EXPECT_EQ(GetSetting(s, 58) != 0, c.expectOn) << c.duplex << c.landscape << c.on << c.type;
+    EXPECT_EQ(GetSetting(s, 94), c.expectType) << c.duplex << c.landscape << c.on << c.type;
+  }
+  // Not asked for by both DEVMODEs: the private duplex stays.
+  Reset(s);
+  SetSetting(s, 58, 0);
+  SetPublicField(s->record, 16, 2);
+  StoreU32(s->record, 72, Fields(s) & ~kDmDuplex);
+  Ask(kDmDuplex);
+  ApplyPublicToSettings(s->record, &in, s);
+  EXPECT_EQ(GetSetting(s, 58), 0u);
+}
+
+TEST_F(PublicMerge, TransferCarriesMediaTypeAndRefreshesDerivedFields) {
+  SettingsSession* s = numeric.get();
+  Reset(s);
+  SetPublicField(s->record, 29, 0x10002);
+  StoreU32(s->record, 72, Fields(s) | kDmMediaType);
+  Ask(kDmMediaType);
+  SetSetting(s, 36, 1);
+  SetSetting(s, 989, 3);
+  WriteSettingString(s, FindSettingById(s, 10274), u"");
+  ApplyPublicToSettings(s->record, &in, s);
+  EXPECT_EQ(GetSetting(s, 54), 2u);
+  EXPECT_EQ(GetPdmPresentUIMode(s), 1);
+  EXPECT_EQ(GetSetting(s, 989), 0u);
+  EXPECT_NE(*reinterpret_cast<const uint8_t*>(GetSetting(s, 10274)), 0);  // the driver-type text
+}
+
+TEST_F(PublicMerge, DerivedSettingsByKind) {
+  SettingsSession* s = numeric.get();
+  WatchFirstRow(s);
+  for (int kind : {1, 2}) {
+    Reset(s);
+    WriteSettingString(s, FindSettingById(s, 10274), u"");
+    SetSetting(s, 193, 0);
+    SetSetting(s, 36, 0);
+    g_traffic.clear();
+    SyncDerivedSettings(s->record, s, kind);
+    EXPECT_EQ(GetSetting(s, 193), 1u);
+    EXPECT_EQ(GetPdmPresentUIMode(s), 0);
+    EXPECT_EQ(std::count(g_traffic.begin(), g_traffic.end(), 53), 1);
+    const bool typed = *reinterpret_cast<const uint8_t*>(GetSetting(s, 10274)) != 0;
+    EXPECT_EQ(typed, kind == 1) << kind;
+  }
+  // The public media type follows the private one.
+  SetSetting(s, 54, 3);
+  SyncPublicFromSettings(s->record, s, 2);
+  EXPECT_EQ(Field(s, 29), 3);
 }
 
 }  // namespace

@@ -650,5 +650,102 @@ TEST_F(PublicMerge, DerivedSettingsByKind) {
   EXPECT_EQ(Field(s, 29), 3);
 }
 
+// ---- library variants ------------------------------------------------------------------------------------
+
+class PublicVariants : public SysRootTest {
+ protected:
+  CoreVariant variant_{};
+  void Attach(Library library) {
+    variant_.library = library;
+    CoreProcessAttach(nullptr, &variant_);
+  }
+  void TearDown() override {
+    PurgeSessionCache(1);
+    CoreProcessDetach();
+  }
+};
+
+std::string Ansi(const SettingsSession* s, uint32_t id) {
+  SettingRow* row = FindSettingById(s, id);
+  const char* p = reinterpret_cast<const char*>(GetSettingAddress(s, row));
+  return std::string(p, strnlen(p, row->Size()));
+}
+
+TEST_F(PublicVariants, HeaderTextsAndTheUserInterfaceCommonBlock) {
+  for (Library library : {Library::Core, Library::UserInterface, Library::Graphics}) {
+    Attach(library);
+    const bool ui = library == Library::UserInterface;
+    {
+      ModelSession m{kBareModel};
+      ASSERT_TRUE(m.ok());
+      SettingsSession* s = m.get();
+      std::memset(s->record->bytes + 228, 0x41, 121);  // the header texts and the common block
+      StampPrivateHeaderTexts(s);
+      EXPECT_EQ(Ansi(s, 697), "TV15D170.ini");
+      EXPECT_EQ(Ansi(s, 698), "01.00");
+      EXPECT_EQ(Ansi(s, 699), "01.00");
+      EXPECT_EQ(Ansi(s, 700), ui ? "TCOMMON" : "");
+      EXPECT_EQ(GetSetting(s, 701), ui ? 5u : 0u);
+      EXPECT_EQ(Ansi(s, 702), "");
+      EXPECT_EQ(Ansi(s, 703), "");
+      // Each text is zero-filled behind its end.
+      for (uint32_t at = 228; at < 276; ++at) {
+        const uint32_t end = at < 244 ? 228 + 12 : at < 260 ? 244 + 5 : 260 + 5;
+        if (at >= end) ASSERT_EQ(s->record->bytes[at], 0) << "zero fill at " << at;
+      }
+    }
+    CoreProcessDetach();
+  }
+}
+
+TEST_F(PublicVariants, GraphicsKeepsCustomSizesInThePageOrientation) {
+  const uint32_t sides = kDmPaperLength | kDmPaperWidth;
+  struct Case {
+    const char* what;
+    Library library;
+    uint32_t asked;
+    int32_t code;
+    bool recordHoldsCustom;
+    int32_t expectLength, expectWidth;
+    bool freeSizeWritten;
+  } cases[] = {
+      {"user size in landscape", Library::Core, kDmPaperSize | kDmOrientation, 256, false, 2000, 1500, true},
+      {"user size in landscape", Library::Graphics, kDmPaperSize | kDmOrientation, 256, false, 1500, 2000, true},
+      {"orientation over a held custom size", Library::Core, kDmOrientation, 0, true, 2000, 1500, false},
+      {"orientation over a held custom size", Library::Graphics, kDmOrientation, 0, true, 1500, 2000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.library == Library::Graphics ? " (graphics)" : " (core)"));
+    Attach(c.library);
+    {
+      ModelSession m{PublicModel(false)};
+      ASSERT_TRUE(m.ok());
+      SettingsSession* s = m.get();
+      std::memset(s->record->bytes, 0, kPublicDevmodeSize);
+      ValidatePublicDevmode(s);
+      SetSetting(s, 340, 1);
+      SetSetting(s, 341, 1);
+      if (c.recordHoldsCustom) {
+        SetPublicField(s->record, 8, 256);
+        SetPublicField(s->record, 9, 2000);
+        SetPublicField(s->record, 10, 1500);
+        StoreU32(s->record, 72, (LoadU32(s->record, 72) & ~kDmPaperSize) | sides);
+      }
+      SettingsRecord in = *s->record;
+      StoreU32(&in, 72, c.asked);
+      SetPublicField(&in, 7, 2);
+      SetPublicField(&in, 8, c.code);
+      SetPublicField(&in, 9, 2000);
+      SetPublicField(&in, 10, 1500);
+      MergePublicFields(s->record, &in, s);
+      EXPECT_EQ(Field(s, 9), c.expectLength);
+      EXPECT_EQ(Field(s, 10), c.expectWidth);
+      EXPECT_EQ(GetSetting(s, 341), c.freeSizeWritten ? ConvertUserToDots(1, c.expectLength, 1200) : 1u);
+      EXPECT_EQ(GetSetting(s, 340), c.freeSizeWritten ? ConvertUserToDots(1, c.expectWidth, 1200) : 1u);
+    }
+    CoreProcessDetach();
+  }
+}
+
 }  // namespace
 }  // namespace hlcs::test

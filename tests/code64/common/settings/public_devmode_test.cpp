@@ -85,6 +85,7 @@ TEST(PublicDevmodeCopy, VersionsSizesAndExtentsDecideWhatIsCopied) {
       {"another driver without private part", kCopy, 220, 0, 0x0401, 0x0001, 0, -1, 220, 0},
       {"odd size with its own version", kCopy, 300, 1016, 0x0500, 0x0400, 0, 1236, 220, 1016},
       {"odd size without version", kCopy, 300, 1016, 0, 0x0400, 0, -1, 0, 0},
+      {"buffer longer than the extent", kCopy, 220, 1016, 0x0401, 0x0400, 1500, 1236, 220, 1016},
       {"cut short in the private part", kCopy, 220, 1016, 0x0401, 0x0400, 600, -1, 220, 0},
       {"cut short in the private part, converted", kConvert, 188, 1016, 0x0320, 0x0400, 600, 600, 188, 412},
       {"cut short in the public part", kCopy, 220, 1016, 0x0401, 0x0400, 150, -1, 0, 0},
@@ -648,6 +649,16 @@ TEST_F(PublicMerge, DerivedSettingsByKind) {
   SetSetting(s, 54, 3);
   SyncPublicFromSettings(s->record, s, 2);
   EXPECT_EQ(Field(s, 29), 3);
+
+  // Finishing a default record: the derived settings of kind 1, then the header texts.
+  Reset(s);
+  SetSetting(s, 193, 0);
+  std::memset(s->record->bytes + 228, 0, 16);
+  WriteSettingString(s, FindSettingById(s, 10274), u"");
+  FinishDefaultRecord(s);
+  EXPECT_EQ(GetSetting(s, 193), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->record->bytes + 228)), "TV15D170.ini");
+  EXPECT_NE(*reinterpret_cast<const uint8_t*>(GetSetting(s, 10274)), 0);
 }
 
 // ---- library variants ------------------------------------------------------------------------------------

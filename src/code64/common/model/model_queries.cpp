@@ -9,6 +9,7 @@
 #include "model/model_parse.h"
 #include "settings/custom_sizes.h"
 #include "settings/settings.h"
+#include "settings/validation.h"
 #include "settings/variant.h"
 
 namespace hlcs::core {
@@ -85,7 +86,10 @@ SIZE CustomEntrySize(SettingsSession* s, uint32_t code) {
 }
 
 // IsPaperValueAllowed - whether a stored paper value may be offered for the output paper.
-int IsPaperValueAllowed(const SettingsSession*, uint32_t) { return 1; }  // TODO: IsSettingValueAllowed(46).
+int IsPaperValueAllowed(const SettingsSession* s, uint32_t value) {
+  // The check reads settings and evaluates conditions on the session's stack; it writes no setting.
+  return IsSettingValueAllowed(kOutPaperSize, static_cast<int32_t>(value), const_cast<SettingsSession*>(s)) == 1;
+}
 
 void CopyName(char16_t* dst, const uint8_t* ansi) {
   if (!ansi) return;

@@ -8,32 +8,6 @@
 
 namespace hlcs::core {
 
-// ---- validation and repair -------------------------------------------------------------------
-
-int CheckValueAgainstModelEx(const SettingRow*, uint32_t, int32_t, SettingsSession*, ModelItemRef) { return 1; }
-int CheckValueAgainstModel(const SettingRow*, uint32_t, int32_t, SettingsSession*) { return 1; }
-int CheckValueAgainstModelPlain(const SettingRow*, uint32_t, int32_t, SettingsSession*) { return 1; }
-int ValidateSetting(uint32_t, int32_t, SettingsSession*) { return 2; }
-int IsSettingValueAllowed(uint32_t, int32_t, SettingsSession*) { return 2; }
-int ValidateListSettingValue(uint32_t, int32_t, SettingsSession*) { return 2; }
-int IsValueOfferedByModel(uint32_t, int32_t, SettingsSession*) { return 2; }
-void RepairSettingInRange(SettingsSession*, SettingRow*, uint32_t, int32_t) {}
-void ResetSettingToDefault(SettingsSession*, SettingRow*) {}
-int AcceptPublicValue(uint32_t, int32_t, SettingsSession*) { return 1; }
-int IsTrayCodeAllowed(int32_t) { return 1; }
-int IsStandardPaperCode(int32_t) { return 1; }
-int IsModelCustomSizeCode(uint32_t code, const SettingsSession*) { return code >= 384 && code <= 393; }
-int IsSameSizeCode(uint32_t code, const SettingsSession*) { return code == 1024; }
-int GetCustomSizeIndexOfPaper(SettingsSession*) { return -1; }
-int GetCustomSizeIndexOfOutPaper(SettingsSession*) { return -1; }
-int32_t GetSelectedWatermark(SettingsSession*) { return -1; }
-int ApplyAllItemAssignments(SettingsSession*) { return 0; }
-int ApplySettingItemAssignments(SettingsSession*, uint32_t) { return 0; }
-void ApplyUserQualityFile(SettingsSession*) {}
-void NotifySettingsRefreshed(SettingsSession*) {}
-void NotifySettingsReapplied(SettingsSession*) {}
-void RepairInvalidSettings(SettingsRecord*, SettingsSession*, int) {}
-
 // ---- public DEVMODE --------------------------------------------------------------------------
 
 uint16_t GetDevmodeSpecVersion(const void*) { return 0; }

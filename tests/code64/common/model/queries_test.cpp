@@ -14,6 +14,7 @@ namespace {
 using namespace core;
 
 // Three papers; A4 has a portrait row only, A5 a landscape row bound to duplex and a portrait row.
+// The print size offers A4 and A3 only.
 const char kQueryModel[] =
     "*FileVersion: 9.00\n"
     "*UIResDLLName: \"HLCSRSXX.DLL\"\n"
@@ -31,7 +32,11 @@ const char kQueryModel[] =
     "\"1 2 3 4 5 6\"\n"
     "*PageValue *P IDS_PAPERSIZE_A5: IDS_RESOLUTION_600 IDC_PRESET_RADIO_PORTRAIT \"30 40 1400 2000 300 400\"\n"
     "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A4\n"
-    "*CloseUI: *KPD_IDC_PRESET_CHOICE_PAPERSIZE\n";
+    "*CloseUI: *KPD_IDC_PRESET_CHOICE_PAPERSIZE\n"
+    "*OpenUI *KPD_IDC_PRESET_CHOICE_PRINTSIZE: PickOne\n"
+    "*KPD_IDC_PRESET_CHOICE_PRINTSIZE IDS_PAPERSIZE_A4: \"A4\"\n"
+    "*KPD_IDC_PRESET_CHOICE_PRINTSIZE IDS_PAPERSIZE_A3: \"A3\"\n"
+    "*CloseUI: *KPD_IDC_PRESET_CHOICE_PRINTSIZE\n";
 
 class ModelQueries : public SysRootTest {
  protected:
@@ -181,6 +186,7 @@ TEST_F(ModelQueries, MatchPaperBySizeToleratesOnlyLargerSizes) {
   struct Case { int32_t w, l; int tolerance; uint32_t expect; } cases[] = {
       {2100, 2970, 0, a4}, {2970, 2100, 0, a4}, {2101, 2970, 0, 0},   {2117, 2987, 1, a4},
       {2118, 2970, 1, 0},  {2099, 2970, 1, 0},  {4200, 2970, 1, a3}, {100, 100, 1, 0},
+      {1480, 2100, 0, 0},  // A5 fits, but the output paper does not offer it
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchPaperBySize(m.get(), c.w, c.l, c.tolerance), c.expect) << c.w << "x" << c.l << " " << c.tolerance;

@@ -167,6 +167,7 @@ void FreeSession(SettingsSession* s, int mode) {
   if (w) {
     for (auto* h : w->history) FreeMem(h);
     FreeMem(w->fontSubstList);
+    FreeMem(w->customSizes);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);
     FreeMem(w);

@@ -5,6 +5,7 @@
 
 #include "condition_fixture.h"
 #include "model/model_queries.h"
+#include "settings/custom_sizes.h"
 #include "settings/settings.h"
 
 namespace hlcs::test {
@@ -136,24 +137,37 @@ TEST_F(ModelQueries, CustomPaperExtents) {
   SettingsSession* s = m.get();
   SetSetting(s, 10, 2000);  // dmPaperWidth
   SetSetting(s, 9, 3000);   // dmPaperLength
-  SetSetting(s, 916, 1200);  // one inch
-  SetSetting(s, 917, 2401);  // just over two inches: rounded up
+  // The session's entry of custom size 1 holds one inch by just over two inches (rounded up); the record's
+  // free size differs, and a load replaces it by the stored size, of which there is none.
+  CustomSizeEntry* table = GetCustomSizeTable(s);
+  ASSERT_NE(table, nullptr);
+  table[0].width = 1200;
+  table[0].length = 2401;
   SetSetting(s, 8, 384);
   Orient(true);
   struct Case { uint64_t fields, shortOver; int forPaper; SIZE expect; } cases[] = {
       {0, 0, 1, {2000, 3000}},  // the record's own fields, as they are
-      {2, 0, 1, {509, 254}},    // the free size, turned for landscape
-      {0, 1, 1, {509, 254}},
-      {2, 0, 0, {254, 509}},    // output paper: never turned
+      {2, 0, 1, {0, 0}},        // the stored size, loaded: none is stored
+      {0, 1, 1, {509, 254}},    // the entry's size, turned for landscape
+      {2, 0, 0, {0, 0}},        // output paper: the stored size too
   };
   for (const auto& c : cases) {
     SetSetting(s, 6, c.fields);
     SetSetting(s, 85, c.shortOver);
-    SIZE size{};
+    SetSetting(s, 916, 600);
+    SetSetting(s, 917, 600);
+    SIZE size{1, 1};
     EXPECT_EQ(GetCustomPaperExtent(s, &size, 384, c.forPaper), 1);
     EXPECT_EQ(size.cx, c.expect.cx) << c.fields << c.shortOver << c.forPaper;
     EXPECT_EQ(size.cy, c.expect.cy) << c.fields << c.shortOver << c.forPaper;
   }
+  // The print user size is read from its own settings through its entry, and never turned.
+  SetSetting(s, 344, 1200);
+  SetSetting(s, 345, 2401);
+  SIZE print{};
+  EXPECT_EQ(GetCustomPaperExtent(s, &print, 448, 0), 1);
+  EXPECT_EQ(print.cx, 254);
+  EXPECT_EQ(print.cy, 509);
   // The current paper goes the custom way for a custom code.
   SetSetting(s, 6, 0);
   SetSetting(s, 85, 0);

@@ -8,6 +8,7 @@
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
 #include "settings/record_build.h"
+#include "settings/rule_module_table.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/user_lists.h"
@@ -32,10 +33,9 @@ bool Landscape(const SettingsRecord* r) { return PubI16(r, kPubOrientation) == 2
 
 // RaiseResolutionProposal - event 32 over {current DEVMODE, row, value}; the value the modules leave.
 int32_t RaiseResolutionProposal(SettingsSession* s, SettingsRecord* current, SettingRow* row, int32_t value) {
-  uint64_t block[3] = {reinterpret_cast<uintptr_t>(current), reinterpret_cast<uintptr_t>(row),
-                       static_cast<uint64_t>(static_cast<int64_t>(value))};
-  NotifyModules(s, 32, block);
-  return static_cast<int32_t>(block[2]);
+  RowDefaultParameter block{current, row, static_cast<uint32_t>(value)};
+  NotifyModules(s, 32, &block);
+  return static_cast<int32_t>(block.value);
 }
 
 bool ModelTakes(SettingsSession* s, uint32_t id, int32_t value) {

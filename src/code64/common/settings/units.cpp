@@ -4,7 +4,8 @@
 namespace hlcs::core {
 namespace {
 
-uint32_t UserToInch1200(int unit, uint32_t v) {
+// Without truncation to 32 bits, so that the search below ends for every value.
+uint64_t UserToInch1200(int unit, uint64_t v) {
   if (unit == 1) return 1200u * (v / 254u) + 1200u * (v % 254u) / 254u;
   return v * 12u;
 }
@@ -19,7 +20,7 @@ uint32_t DotsToInch1200(uint32_t d, uint32_t r) { return r ? 1200u * (d / r) + 1
 
 uint32_t ConvertUserToDots(int unit, uint32_t value, uint32_t resolution) {
   if (unit != 1 && unit != 2) return 0;
-  uint32_t n = UserToInch1200(unit, value);
+  uint32_t n = static_cast<uint32_t>(UserToInch1200(unit, value));
   while (n != 0 && ((n & 1u) || Inch1200ToUser(unit, n) > value)) --n;
   return Inch1200ToDots(n, resolution);
 }

@@ -310,6 +310,39 @@ TEST_F(RecordBuildTest, SessionFieldsOutliveTheMerge) {
   }
 }
 
+TEST_F(RecordBuildTest, CompanionToolBytesFollowTheLibrary) {
+  static constexpr struct { const char16_t* key; const char16_t* value; } kCompanions[] = {
+      {u"Software\\TALVO\\WorkMosaic\\GatherDesk", u"INSTALL_COUNT"},
+      {u"Software\\TALVO\\WorkMosaic\\Preview", u"VERSION"}};
+  for (const auto& c : kCompanions) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, c.key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    DWORD one = 1;
+    EXPECT_EQ(RegSetValueExW(h, c.value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+    RegCloseKey(h);
+  }
+  struct Case {
+    const char* what;
+    CoreVariant variant;
+    uint8_t built, merged;
+  } cases[] = {{"core", CoreVariant{}, 0, 1}, {"user interface", UiVariant(), 1, 1},
+               {"graphics", GraphicsVariant(), 0, 0x77}};
+  for (const Case& c : cases) {
+    SetVariant(c.variant);
+    SettingsSession* s = Open(2);
+    ASSERT_TRUE(s && s->record) << c.what;
+    EXPECT_EQ(GetPdmGDInstalled(s), c.built) << c.what;
+    EXPECT_EQ(GetPdmZEInstalled(s), c.built) << c.what;
+    std::vector<uint8_t> dm = RealDevmode();
+    dm[kOffStateBytes + 717 - 705] = 0x77;
+    dm[kOffStateBytes] = 0x77;  // pdmZEInstalled
+    EXPECT_EQ(MergeSettings(s, dm.data(), 0, 8), 1);
+    EXPECT_EQ(GetPdmGDInstalled(s), c.merged) << c.what;
+    EXPECT_EQ(GetPdmZEInstalled(s), c.merged) << c.what;
+  }
+}
+
 TEST_F(RecordBuildTest, ImageFormJobsPrintAtTheSameSizeWithFlag0x20000) {
   for (uint32_t flags : {8u, 0x20008u}) {
     SettingsSession* s = Open(0);

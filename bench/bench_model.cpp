@@ -70,9 +70,8 @@ void BM_OpenSampleFromCache(benchmark::State& state) {
   FreeModelImage(CompileModelFile(nullptr, path, true));
   for (auto _ : state) {
     size_t size = 0;
-    uint8_t* block = LoadModelCacheFile(path, &size);
     char16_t version[16] = {};
-    GetModelFileVersion(path, version);
+    uint8_t* block = LoadModelCacheFileAndVersion(path, &size, version);
     if (!block || version[0] != u'9' || !RelocateModelImage(block, size)) state.SkipWithError("cache file not loaded");
     FreeModelImage(block);
   }
@@ -114,9 +113,8 @@ void BM_OpenGeneratedFromCache(benchmark::State& state) {
   FreeModelImage(CompileModelFile(nullptr, path, true));
   for (auto _ : state) {
     size_t size = 0;
-    uint8_t* block = LoadModelCacheFile(path, &size);
     char16_t version[16] = {};
-    GetModelFileVersion(path, version);
+    uint8_t* block = LoadModelCacheFileAndVersion(path, &size, version);
     if (!block || !RelocateModelImage(block, size)) state.SkipWithError("cache file not loaded");
     FreeModelImage(block);
   }

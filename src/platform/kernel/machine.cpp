@@ -145,6 +145,7 @@ void Refresh(Cache& c) {
     c.values = Parse(ReadAll(path));
     c.size = st.st_size;
     c.mtime = st.st_mtim;
+    if (!c.shared) c.shared = MapGeneration(path);  // the root may have been made since the last try
   }
   c.valid = true;
 }

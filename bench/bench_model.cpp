@@ -59,6 +59,20 @@ void BM_CompileSampleFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileSampleFromFile);
 
+// The first open of a model that has no cache file yet, as a process pays it: the compile from the file
+// followed by writing the cache file beside it.
+void BM_FirstOpenSampleWritingCache(benchmark::State& state) {
+  test::TempSysRoot root;
+  std::filesystem::create_directories(root.Host("c/drv"));
+  test::WriteHostFile(root.Host("c/drv/TV15C170.dat"), Sample());
+  for (auto _ : state) {
+    uint8_t* image = CompileModelFile(nullptr, u"C:\\drv\\TV15C170.dat", true);
+    if (!image) state.SkipWithError("compile failed");
+    FreeModelImage(image);
+  }
+}
+BENCHMARK(BM_FirstOpenSampleWritingCache);
+
 // Opening from the cache file as a process does: the time test, the read into one block, the text's
 // version and the relocation.
 void BM_OpenSampleFromCache(benchmark::State& state) {

@@ -1,5 +1,4 @@
-// Settings derived from others: paper sizes in dots for the source and output papers, the resolution words,
-// the public duplex and media type.
+// Settings derived from others: paper sizes in dots, resolution words, public duplex and media type.
 #include "settings/paper_sync.h"
 
 #include <cstddef>

@@ -7,7 +7,9 @@
 #include "model/model_image.h"
 #include "model/model_lookup.h"
 #include "model/model_parse.h"
+#include "settings/custom_sizes.h"
 #include "settings/settings.h"
+#include "settings/validation.h"
 #include "settings/variant.h"
 
 namespace hlcs::core {
@@ -27,6 +29,7 @@ enum : uint32_t {
   kFreeSizeLength = 917,
 };
 constexpr uint32_t kSameAsSource = 1024;
+constexpr uint32_t kPrintUserSize = 448;
 constexpr uint64_t kDmPaperSize = 2;
 constexpr int32_t kSizeTolerance = 17;
 
@@ -64,11 +67,29 @@ SIZE FreeSizeOf(const SettingsSession* s) {
   return SIZE{ToTenthMm(GetSetting(s, kFreeSizeWidth)), ToTenthMm(GetSetting(s, kFreeSizeLength))};
 }
 
-// LoadCustomSizeSlot - brings the custom-size slot of a paper code into the record's free-size settings.
-void LoadCustomSizeSlot(SettingsSession*, uint32_t) {}  // TODO: CustomSizeIndexOfCode, CopyFreeSizeToSlot, LoadCustomSize.
+// LoadedCustomSize - the size of a custom or user paper code after its entry is filled and its stored size
+// is loaded into the record's free-size settings.
+SIZE LoadedCustomSize(SettingsSession* s, uint32_t code) {
+  const int n = CustomSizeIndexOfCode(code, s);
+  CopyFreeSizeToSlot(s, code, n);
+  LoadCustomSize(s, n);
+  return FreeSizeOf(s);
+}
+
+// CustomEntrySize - the size held in the custom-size entry of a code, after a user size is copied into it.
+SIZE CustomEntrySize(SettingsSession* s, uint32_t code) {
+  const int n = CustomSizeIndexOfCode(code, s);
+  CopyFreeSizeToSlot(s, code, n);
+  const CustomSizeEntry* table = GetCustomSizeTable(s);
+  if (!table) return SIZE{};
+  return SIZE{ToTenthMm(static_cast<uint32_t>(table[n].width)), ToTenthMm(static_cast<uint32_t>(table[n].length))};
+}
 
 // IsPaperValueAllowed - whether a stored paper value may be offered for the output paper.
-int IsPaperValueAllowed(const SettingsSession*, uint32_t) { return 1; }  // TODO: IsSettingValueAllowed(46).
+int IsPaperValueAllowed(const SettingsSession* s, uint32_t value) {
+  // The check reads settings and evaluates conditions on the session's stack; it writes no setting.
+  return IsSettingValueAllowed(kOutPaperSize, static_cast<int32_t>(value), const_cast<SettingsSession*>(s)) == 1;
+}
 
 void CopyName(char16_t* dst, const uint8_t* ansi) {
   if (!ansi) return;
@@ -177,15 +198,13 @@ int GetCustomPaperExtent(SettingsSession* s, SIZE* size, uint32_t code, int forC
   SIZE r{};
   bool swap = false;
   if (!forCurrentPaper) {
-    LoadCustomSizeSlot(s, code);
-    r = FreeSizeOf(s);  // no orientation swap for the output paper
+    // The print user size is read from its entry, any other from the loaded size; no orientation swap.
+    r = code == kPrintUserSize ? CustomEntrySize(s, code) : LoadedCustomSize(s, code);
   } else if ((GetSetting(s, kFields) & kDmPaperSize) && GetSetting(s, kPaperSize) != 256) {
-    LoadCustomSizeSlot(s, code);
-    r = FreeSizeOf(s);
+    r = LoadedCustomSize(s, code);
     swap = true;
   } else if (GetSetting(s, kFreeShortOver) == 1) {
-    LoadCustomSizeSlot(s, code);
-    r = FreeSizeOf(s);
+    r = CustomEntrySize(s, code);
     swap = true;
   } else {
     r = SIZE{static_cast<LONG>(GetSetting(s, kPaperWidth)), static_cast<LONG>(GetSetting(s, kPaperLength))};

@@ -9,6 +9,7 @@
 #include "settings/paths.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
+#include "settings/validation.h"
 #include "settings/variant.h"
 
 namespace hlcs::core {
@@ -151,9 +152,7 @@ bool AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) 
 }
 
 // Least behaviours of operations other modules provide.
-void RunItemAssignments(SettingsSession*, uint32_t) {
-  // TODO: ApplySettingItemAssignments(session, id) once the model assignments are built.
-}
+void RunItemAssignments(SettingsSession* s, uint32_t id) { ApplySettingItemAssignments(s, id); }
 int LoadStoredWorkBlock(SettingsSession*) {
   return 0;  // TODO: LoadStoredSettingsOfKind(printer, session, 3, 2) once stored settings are built.
 }
@@ -452,7 +451,7 @@ int InitChapterState(SettingsSession* s) {
   if (s->work->chapterInitialised) return 1;
   int result = LoadStoredWorkBlock(s);
   LoadChapterLimits(s);
-  NotifyModules(s, 11, nullptr);  // TODO: NotifySettingsRefreshed(session) once it is built.
+  NotifySettingsRefreshed(s);
   s->work->chapterInitialised = 1;
   return result;
 }

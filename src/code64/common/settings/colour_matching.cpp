@@ -24,6 +24,8 @@ enum : uint32_t {
   kMatchingText = 961,
   kMatchingLine = 962,
   kMatchingImage = 963,
+  kUseUserMacroId = 176,
+  kUserPrintMacroId = 179,
 };
 constexpr uint32_t kMatchingFields[4] = {kMatchingMode, kMatchingText, kMatchingLine, kMatchingImage};
 
@@ -258,8 +260,10 @@ int IsCmmProfileFileValid(const char16_t*) {
   return 1;
 }
 
-int GetUserMacroIndex(SettingsSession*) {
-  return -1;  // TODO: the index of the user quality macro in use once user quality macros exist.
+int GetUserMacroIndex(SettingsSession* s) {
+  if (GetSetting(s, kUseUserMacroId) != 1) return -1;
+  // User quality macros 0-7 have the model codes 135-142.
+  return static_cast<int>(GetSettingCode(s, kUserPrintMacroId)) - 135;
 }
 
 int LoadUserQualityFileByIndex(SettingsSession*, int) {

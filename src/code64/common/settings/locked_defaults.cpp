@@ -6,6 +6,7 @@
 #include "settings/record.h"
 #include "settings/record_version.h"
 #include "settings/settings.h"
+#include "settings/validation.h"
 #include "win/windows.h"
 
 namespace hlcs::core {
@@ -21,9 +22,6 @@ const char16_t* SettingsIniPath(const SettingsSession* s) { return GetUserIniPat
 // until then nothing is transferred.
 int TransferSettingsSection(SettingsSession*, const char16_t*, int) { return 0; }
 int TransferPrinterItemRange(SettingsSession*, const char16_t*, uint32_t, uint32_t, int) { return 0; }
-
-// TODO: the repair of one setting comes with validation against the model; until then values stay.
-int ValidateSetting(SettingsSession*, uint32_t, uint64_t) { return 1; }
 
 // The locked default record in printer data: read only when the whole record is there.
 void ReadLockDefaultData(SettingsSession* s) {
@@ -89,7 +87,7 @@ void ValidateSettingRange(SettingsSession* s, uint32_t first, uint32_t last) {
   if (!s) return;
   for (uint32_t id = first; id <= last; ++id) {
     SettingRow* row = FindSettingById(s, id);
-    if (row) ValidateSetting(s, id, ReadSetting(s, row));
+    if (row) ValidateSetting(id, static_cast<int32_t>(ReadSetting(s, row)), s);
   }
 }
 

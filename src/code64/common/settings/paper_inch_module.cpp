@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "settings/custom_sizes.h"
 #include "settings/settings.h"
 #include "storage/display_strings.h"
 
@@ -60,11 +61,10 @@ bool IsInchInput(const SettingsSession* s) {
 int32_t Signed16(const SettingsSession* s, uint32_t id) { return static_cast<int16_t>(GetSetting(s, id)); }
 
 // ToPaperField - a size in tenths of a millimetre, held within the DEVMODE's 16-bit field rather than wrapped.
-short ToPaperField(int32_t tenthMm) {
-  if (tenthMm > 32767) return 32767;
-  if (tenthMm < 0) return 0;
-  return static_cast<short>(tenthMm);
-}
+short ToPaperField(uint32_t tenthMm) { return static_cast<short>(tenthMm > 32767 ? 32767 : tenthMm); }
+
+// NonNegative - a public paper field as a size (a negative value counts as none).
+uint32_t NonNegative(short tenthMm) { return tenthMm < 0 ? 0u : static_cast<uint32_t>(tenthMm); }
 
 // ControlEvent - events 38 to 41, 43 and 55 on an input control under inch input.
 void ControlEvent(SettingsSession* s, int event, PaperInchControlParameter* p) {
@@ -87,16 +87,6 @@ void ControlEvent(SettingsSession* s, int event, PaperInchControlParameter* p) {
 }
 
 }  // namespace
-
-int32_t TenthMmToHundredthsInch(int32_t tenthMm) {
-  const int64_t scaled = static_cast<int64_t>(tenthMm) * 100;
-  return static_cast<int32_t>((scaled + (scaled < 0 ? -127 : 127)) / 254);
-}
-
-int32_t HundredthsInchToTenthMm(int32_t hundredthsInch) {
-  const int64_t scaled = static_cast<int64_t>(hundredthsInch) * 254;
-  return static_cast<int32_t>((scaled + (scaled < 0 ? -50 : 50)) / 100);
-}
 
 int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
                                  uint32_t* minimum) {
@@ -138,11 +128,11 @@ int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) 
       auto* p = static_cast<PaperInchDevmodeParameter*>(parameter);
       if (!p || !p->devmode || !IsInchInput(s)) break;
       if (event == 44) {
-        SetSetting(s, kInchLength, static_cast<uint64_t>(TenthMmToHundredthsInch(p->devmode->dmPaperLength)));
-        SetSetting(s, kInchWidth, static_cast<uint64_t>(TenthMmToHundredthsInch(p->devmode->dmPaperWidth)));
+        SetSetting(s, kInchLength, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperLength)));
+        SetSetting(s, kInchWidth, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperWidth)));
       } else {
-        const auto length = static_cast<int32_t>(GetSetting(s, kInchLength));
-        const auto width = static_cast<int32_t>(GetSetting(s, kInchWidth));
+        const auto length = static_cast<uint32_t>(GetSetting(s, kInchLength));
+        const auto width = static_cast<uint32_t>(GetSetting(s, kInchWidth));
         p->devmode->dmPaperLength = ToPaperField(HundredthsInchToTenthMm(length));
         p->devmode->dmPaperWidth = ToPaperField(HundredthsInchToTenthMm(width));
         p->handled = 1;

@@ -26,8 +26,5 @@ struct PaperInchDevmodeParameter {
 // custom-size dialogs for the tray and orientation of the page on show; 0 for other controls, pages or no row.
 int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
                                  uint32_t* minimum);
-// TenthMmToHundredthsInch, HundredthsInchToTenthMm - paper sizes between the two units, to the nearest.
-int32_t TenthMmToHundredthsInch(int32_t tenthMm);
-int32_t HundredthsInchToTenthMm(int32_t hundredthsInch);
 
 }  // namespace hlcs::core

@@ -1,6 +1,8 @@
 // Derived predicates: paper family and standard paper, effective output paper, charsets, name characters, locks.
 #include "settings/predicates.h"
 
+#include "settings/custom_sizes.h"
+#include "settings/paper_sync.h"
 #include "settings/settings.h"
 #include "win/windows.h"
 
@@ -72,12 +74,20 @@ int GetEffectiveOutPaperSize(const SettingsSession* s) {
   return code;
 }
 
-// TODO: applying the source and output papers with orientation and loading custom sizes come with the
-// paper-sync and custom-size work; this does the scale part of kind 1 that this layer owns.
+// SyncPaperSettings - kind 1: the source and output papers applied with their orientation, then the scale;
+// kinds 3 and 4: the custom size named by dmPaperSize or pdmOutPaperSize loaded into the edit fields.
 void SyncPaperSettings(SettingsSession* s, int kind) {
+  if (!s) return;
+  if (kind == 3 || kind == 4) {
+    const auto code = static_cast<uint32_t>(GetSetting(s, kind == 3 ? 8 : 46));
+    if (IsCustomSizeCode(code)) LoadCustomSize(s, static_cast<int>(static_cast<uint16_t>(code) - 384));
+    return;
+  }
   if (kind != 1) return;
+  ApplySourcePaperOriented(static_cast<uint32_t>(GetSetting(s, 8)), 8, s, s->record);
   int out = static_cast<int16_t>(GetSetting(s, 46));
   bool standard = out >= 1025 && out <= 1028;
+  ApplyOutputPaperOriented(static_cast<uint32_t>(standard ? GetStandardPaperSize(s) : out), 46, s, s->record);
   bool scaleSet = GetSetting(s, 55) != 0;
   int scaleType = static_cast<int>(GetSetting(s, 87));
   if (standard || (scaleSet && scaleType == 2)) {

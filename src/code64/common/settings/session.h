@@ -113,6 +113,8 @@ struct SessionWorkArea {
   uint32_t chapterInitialised;
   uint32_t chapterPrevCount;   // wdmChapterNum before the last delete or clear
   int32_t chapterSelection;    // the entry the application interface selected for deletion
+  // The custom-size table: CustomSizeEntry[12] (settings/custom_sizes.h), owned, allocated on first use.
+  void* customSizes;
 };
 
 // The session: the slot order of the original, with named members.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/memory.h"
+#include "settings/custom_sizes.h"
 #include "settings/identity.h"
 #include "settings/predicates.h"
 #include "settings/rule_modules.h"
@@ -50,8 +51,19 @@ bool ResourceDllPath(const SettingsSession* s, char16_t* path) {
   return true;
 }
 
-// TODO: the custom-size table comes with the custom paper sizes; until then no slot is filled.
-bool GetCustomSizeSlot(const SettingsSession*, int, CustomSizeSlot*) { return false; }
+// GetCustomSizeSlot - entry n (0-9) of the session's custom-size table; false without a table.
+bool GetCustomSizeSlot(const SettingsSession* s, int n, CustomSizeSlot* slot) {
+  if (n < 0 || n >= GetCustomSizeSlotCount(s)) return false;
+  const CustomSizeEntry* table = GetCustomSizeTable(const_cast<SettingsSession*>(s));
+  if (!table) return false;
+  const CustomSizeEntry& e = table[n];
+  std::memcpy(slot->userName, e.userName, sizeof slot->userName);
+  slot->width = static_cast<uint32_t>(e.width);
+  slot->length = static_cast<uint32_t>(e.length);
+  slot->tray = static_cast<uint16_t>(e.tray);
+  slot->orientation = static_cast<uint16_t>(e.orientation);
+  return true;
+}
 
 // Optional function groups 0 to 5 are built in.
 int IsFeatureAvailable(int group) { return group >= 0 && group <= 5 ? 1 : 0; }
@@ -144,7 +156,7 @@ void AnnotateCustomSize(const SettingsSession* s, uint32_t parameter, char16_t* 
                            &minimum, 1))
       Clamp(&length, maximum, minimum);
     slot.userName[63] = 0;
-    AnsiToWide(slot.userName, -1, buffer, capacity < 64 ? capacity : 64);
+    AnsiToWide(slot.userName, static_cast<int>(std::strlen(slot.userName)), buffer, capacity < 64 ? capacity : 64);
   } else if (parameter == 11) {
     width = GetSettingCode(s, 340);
     length = GetSettingCode(s, 341);

@@ -5,6 +5,7 @@
 
 #include "condition_fixture.h"
 #include "model/model_queries.h"
+#include "settings/custom_sizes.h"
 #include "settings/settings.h"
 
 namespace hlcs::test {
@@ -13,6 +14,7 @@ namespace {
 using namespace core;
 
 // Three papers; A4 has a portrait row only, A5 a landscape row bound to duplex and a portrait row.
+// The print size offers A4 and A3 only.
 const char kQueryModel[] =
     "*FileVersion: 9.00\n"
     "*UIResDLLName: \"HLCSRSXX.DLL\"\n"
@@ -30,7 +32,11 @@ const char kQueryModel[] =
     "\"1 2 3 4 5 6\"\n"
     "*PageValue *P IDS_PAPERSIZE_A5: IDS_RESOLUTION_600 IDC_PRESET_RADIO_PORTRAIT \"30 40 1400 2000 300 400\"\n"
     "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A4\n"
-    "*CloseUI: *KPD_IDC_PRESET_CHOICE_PAPERSIZE\n";
+    "*CloseUI: *KPD_IDC_PRESET_CHOICE_PAPERSIZE\n"
+    "*OpenUI *KPD_IDC_PRESET_CHOICE_PRINTSIZE: PickOne\n"
+    "*KPD_IDC_PRESET_CHOICE_PRINTSIZE IDS_PAPERSIZE_A4: \"A4\"\n"
+    "*KPD_IDC_PRESET_CHOICE_PRINTSIZE IDS_PAPERSIZE_A3: \"A3\"\n"
+    "*CloseUI: *KPD_IDC_PRESET_CHOICE_PRINTSIZE\n";
 
 class ModelQueries : public SysRootTest {
  protected:
@@ -131,24 +137,37 @@ TEST_F(ModelQueries, CustomPaperExtents) {
   SettingsSession* s = m.get();
   SetSetting(s, 10, 2000);  // dmPaperWidth
   SetSetting(s, 9, 3000);   // dmPaperLength
-  SetSetting(s, 916, 1200);  // one inch
-  SetSetting(s, 917, 2401);  // just over two inches: rounded up
+  // The session's entry of custom size 1 holds one inch by just over two inches (rounded up); the record's
+  // free size differs, and a load replaces it by the stored size, of which there is none.
+  CustomSizeEntry* table = GetCustomSizeTable(s);
+  ASSERT_NE(table, nullptr);
+  table[0].width = 1200;
+  table[0].length = 2401;
   SetSetting(s, 8, 384);
   Orient(true);
   struct Case { uint64_t fields, shortOver; int forPaper; SIZE expect; } cases[] = {
       {0, 0, 1, {2000, 3000}},  // the record's own fields, as they are
-      {2, 0, 1, {509, 254}},    // the free size, turned for landscape
-      {0, 1, 1, {509, 254}},
-      {2, 0, 0, {254, 509}},    // output paper: never turned
+      {2, 0, 1, {0, 0}},        // the stored size, loaded: none is stored
+      {0, 1, 1, {509, 254}},    // the entry's size, turned for landscape
+      {2, 0, 0, {0, 0}},        // output paper: the stored size too
   };
   for (const auto& c : cases) {
     SetSetting(s, 6, c.fields);
     SetSetting(s, 85, c.shortOver);
-    SIZE size{};
+    SetSetting(s, 916, 600);
+    SetSetting(s, 917, 600);
+    SIZE size{1, 1};
     EXPECT_EQ(GetCustomPaperExtent(s, &size, 384, c.forPaper), 1);
     EXPECT_EQ(size.cx, c.expect.cx) << c.fields << c.shortOver << c.forPaper;
     EXPECT_EQ(size.cy, c.expect.cy) << c.fields << c.shortOver << c.forPaper;
   }
+  // The print user size is read from its own settings through its entry, and never turned.
+  SetSetting(s, 344, 1200);
+  SetSetting(s, 345, 2401);
+  SIZE print{};
+  EXPECT_EQ(GetCustomPaperExtent(s, &print, 448, 0), 1);
+  EXPECT_EQ(print.cx, 254);
+  EXPECT_EQ(print.cy, 509);
   // The current paper goes the custom way for a custom code.
   SetSetting(s, 6, 0);
   SetSetting(s, 85, 0);
@@ -167,6 +186,7 @@ TEST_F(ModelQueries, MatchPaperBySizeToleratesOnlyLargerSizes) {
   struct Case { int32_t w, l; int tolerance; uint32_t expect; } cases[] = {
       {2100, 2970, 0, a4}, {2970, 2100, 0, a4}, {2101, 2970, 0, 0},   {2117, 2987, 1, a4},
       {2118, 2970, 1, 0},  {2099, 2970, 1, 0},  {4200, 2970, 1, a3}, {100, 100, 1, 0},
+      {1480, 2100, 0, 0},  // A5 fits, but the output paper does not offer it
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchPaperBySize(m.get(), c.w, c.l, c.tolerance), c.expect) << c.w << "x" << c.l << " " << c.tolerance;

@@ -1,0 +1,75 @@
+// Refreshing settings after bulk changes: item assignments, the stored user quality, and module notifications.
+#include "model/model_conditions.h"
+#include "settings/files.h"
+#include "settings/identity.h"
+#include "settings/rule_modules.h"
+#include "settings/settings.h"
+#include "settings/validation.h"
+#include "settings/variant.h"
+#include "storage/settings_files.h"
+#include "win/kernel.h"
+
+namespace hlcs::core {
+
+namespace {
+
+constexpr uint32_t kUseUserMacro = 176, kUserPrintMacro = 179, kUserSetName = 927;
+constexpr uint32_t kUserQualityRestoreFlags = 0x1010;
+constexpr uint32_t kMergeKeepHidden = 0x80000;
+constexpr int kPathChars = 260;
+constexpr int kEventSettingsRefreshed = 11, kEventSettingsReapplied = 13;
+
+// UserQualityNumber - the stored user quality a user macro value stands for, or -1.
+int UserQualityNumber(uint32_t macro) {
+  if (macro >= 32 && macro <= 39) return static_cast<int>(macro) - 32;
+  // The value of an application's own quality is a stored quality too outside the constraint library.
+  const Library library = CurrentVariant().library;
+  if (macro == 160 && (library == Library::UserInterface || library == Library::Graphics)) return 128;
+  return -1;
+}
+
+}  // namespace
+
+int ApplyAllItemAssignments(SettingsSession* s) {
+  if (!s || !s->rows) return 0;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const uint32_t id = s->rows[i].Id();
+    if (!id) continue;
+    ModelItemRef item = GetEffectiveItemNode(id, s);
+    if (item) ApplyItemAssignments(item, s);
+  }
+  return kSettingCount;
+}
+
+int ApplySettingItemAssignments(SettingsSession* s, uint32_t id) {
+  if (!FindSettingById(s, id)) return 0;
+  ModelItemRef item = GetEffectiveItemNode(id, s);
+  if (!item) return 0;
+  ApplyItemAssignments(item, s);
+  return 1;
+}
+
+void ApplyUserQualityFile(SettingsSession* s) {
+  if (!s || !s->work || GetSetting(s, kUseUserMacro) != 1) return;
+  const int n = UserQualityNumber(static_cast<uint32_t>(GetSetting(s, kUserPrintMacro)));
+  if (n < 0) return;
+  char16_t key[48];
+  hlcs_snwprintf(key, 48, u"QualityList%d", n);
+  const char16_t* ini = GetUserIniPath(s);
+  const char16_t* section = GetPrinterSectionOfInfo(s);
+  char16_t path[kPathChars + 1] = {};
+  if (ini && section) IniGetString(section, key, u"", path, kPathChars, ini);
+  RestoreSettingsFile(s->printer, path, kUserQualityRestoreFlags, s);
+  if (!(s->work->mergeFlags & kMergeKeepHidden) || CurrentVariant().library == Library::Graphics) return;
+  char16_t nameKey[56];
+  hlcs_snwprintf(nameKey, 56, u"%sName", key);
+  char16_t name[kPathChars + 1] = {};
+  if (ini && section) IniGetString(section, nameKey, u"", name, kPathChars, ini);
+  WriteSettingString(s, FindSettingById(s, kUserSetName), name);
+}
+
+void NotifySettingsRefreshed(SettingsSession* s) { NotifyModules(s, kEventSettingsRefreshed, nullptr); }
+
+void NotifySettingsReapplied(SettingsSession* s) { NotifyModules(s, kEventSettingsReapplied, nullptr); }
+
+}  // namespace hlcs::core

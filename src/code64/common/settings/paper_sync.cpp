@@ -1,0 +1,323 @@
+// Settings derived from others: paper sizes in dots, resolution words, public duplex and media type.
+#include "settings/paper_sync.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "model/model_queries.h"
+#include "settings/custom_sizes.h"
+#include "settings/fixed_fields.h"
+#include "settings/paper_inch_module.h"
+#include "settings/settings.h"
+#include "settings/validation.h"
+#include "settings/variant.h"
+#include "win/devmode.h"
+
+namespace hlcs::core {
+
+namespace {
+
+enum : uint32_t {
+  kPaperSize = 8,
+  kPrintQuality = 14,
+  kYResolution = 17,
+  kDstResolutionW = 38,
+  kDstResolutionH = 39,
+  kSrcPaperLengthDot = 40,  // then width, printable length, printable width, x offset, y offset
+  kOutPaperSize = 46,
+  kDstPaperLengthDot = 47,  // the same six for the output paper
+  kMediaType = 54,
+  kFuncSelectDuplex = 58,
+  kFreeShortOver = 85,
+  kDuplexType = 94,
+  kDstPaperLengthMM = 596,
+  kDstPaperWidthMM = 597,
+  kFreeSizeWidth = 916,
+  kFreeSizeLength = 917,
+  kCustomFunc0 = 1462,
+};
+constexpr uint32_t kSameAsSource = 1024;
+constexpr uint32_t kPaperUserSize = 256;
+constexpr int16_t kLandscape = 2;
+constexpr int kShortEdgeDuplexTypes = 0;  // value list 0: duplex types turned on the short edge in portrait
+
+// Public fields of the DEVMODE argument (the record's first 220 bytes).
+int16_t LoadShort(const SettingsRecord* dm, size_t off) { return static_cast<int16_t>(LoadU16(dm, off)); }
+void StoreShort(SettingsRecord* dm, size_t off, int32_t v) { StoreU16(dm, off, static_cast<uint16_t>(v)); }
+bool IsLandscape(const SettingsRecord* dm) { return LoadShort(dm, offsetof(DEVMODEW, dmOrientation)) == kLandscape; }
+void SetFields(SettingsRecord* dm, uint32_t bits) {
+  StoreU32(dm, offsetof(DEVMODEW, dmFields), LoadU32(dm, offsetof(DEVMODEW, dmFields)) | bits);
+}
+void ClearFields(SettingsRecord* dm, uint32_t bits) {
+  StoreU32(dm, offsetof(DEVMODEW, dmFields), LoadU32(dm, offsetof(DEVMODEW, dmFields)) & ~bits);
+}
+void StorePaperSize(SettingsRecord* dm, int32_t length, int32_t width) {
+  StoreShort(dm, offsetof(DEVMODEW, dmPaperLength), length);
+  StoreShort(dm, offsetof(DEVMODEW, dmPaperWidth), width);
+}
+
+// ToDots - a length in 1/1200 inch at r dots per inch, in a form that cannot overflow for lengths in range.
+uint32_t ToDots(uint32_t inch1200, uint32_t r) { return r * (inch1200 / 1200) + r * (inch1200 % 1200) / 1200; }
+
+// WriteSixDots - extent length and width, printable length and width, offsets, from the first id on.
+void WriteSixDots(SettingsSession* s, uint32_t first, uint32_t length, uint32_t width, uint32_t printLength,
+                  uint32_t printWidth, uint32_t left, uint32_t top) {
+  SetSetting(s, first, length);
+  SetSetting(s, first + 1, width);
+  SetSetting(s, first + 2, printLength);
+  SetSetting(s, first + 3, printWidth);
+  SetSetting(s, first + 4, left);
+  SetSetting(s, first + 5, top);
+}
+
+// ModelPaperCode - the model code of a paper code through the value-code list of a setting.
+uint32_t ModelPaperCode(SettingsSession* s, uint32_t settingId, uint32_t code) {
+  const SettingRow* row = FindSettingById(s, settingId);
+  return row ? MapValueToCode(s, row, code) : code;
+}
+
+// The printable rectangle's left and top edges (0 without printable-area data) and its extents, in the
+// unsigned dot arithmetic of the dot settings.
+uint32_t Left(const RECT& area) { return static_cast<uint32_t>(area.left); }
+uint32_t Top(const RECT& area) { return static_cast<uint32_t>(area.top); }
+uint32_t PrintLength(const RECT& area) { return static_cast<uint32_t>(area.bottom) - Top(area); }
+uint32_t PrintWidth(const RECT& area) { return static_cast<uint32_t>(area.right) - Left(area); }
+
+// ClampToCustomLimits - a custom width (916) or length (917) in 1/1200 inch held within the model's limits,
+// compared in the user's unit.
+uint32_t ClampToCustomLimits(SettingsSession* s, uint32_t limitId, uint32_t value) {
+  uint32_t minimum = 0, maximum = 0;
+  if (!GetCustomSizeLimits(s, limitId, &minimum, &maximum)) return value;
+  const uint32_t user = GetSettingInUserUnits(s, 0, static_cast<int32_t>(value));
+  if (user < minimum) return SetSettingFromUserUnits(s, 0, static_cast<int32_t>(minimum));
+  if (user > maximum) return SetSettingFromUserUnits(s, 0, static_cast<int32_t>(maximum));
+  return value;
+}
+
+// LoadCustomEntry - the custom sizes loaded, the code's entry filled and copied into the edit fields;
+// the entry, or none when the table cannot be had.
+const CustomSizeEntry* LoadCustomEntry(SettingsSession* s, uint32_t code) {
+  SyncCustomSizes(s);
+  const int n = CustomSizeIndexOfCode(code, s);
+  CopyFreeSizeToSlot(s, code, n);
+  CustomSizeToSettings(s, n);
+  CustomSizeEntry* table = GetCustomSizeTable(s);
+  return table ? &table[n] : nullptr;
+}
+
+// ApplyCustomSourcePaper - the source dots and public size of a model custom-size code.
+void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* dm, int oriented, const RECT& area) {
+  const Library library = CurrentVariant().library;
+  const CustomSizeEntry* entry = LoadCustomEntry(s, code);
+  const uint32_t r = static_cast<uint32_t>(GetSetting(s, kDstResolutionW));
+  uint32_t length = entry ? static_cast<uint32_t>(entry->length) : 0;
+  uint32_t width = entry ? static_cast<uint32_t>(entry->width) : 0;
+
+  // The size used is held within the model's limits; the entry itself keeps what the user gave.
+  width = ClampToCustomLimits(s, kFreeSizeWidth, width);
+  length = ClampToCustomLimits(s, kFreeSizeLength, length);
+
+  // Landscape pages turn the size: on request, and always in the graphics library. Only the core and
+  // the constraint library turn it back before the public fields are written.
+  const bool turn = IsLandscape(dm) && (library == Library::Graphics || oriented);
+  if (turn) std::swap(length, width);
+  const bool oversize = length > kOversizeLimit || width > kOversizeLimit;
+  SetSetting(s, kFreeShortOver, oversize ? 1 : 0);
+  const uint32_t lengthDots = ToDots(length, r), widthDots = ToDots(width, r);
+  WriteSixDots(s, kSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area),
+               widthDots - 2 * Left(area), Left(area), Top(area));
+  if (turn && library != Library::UserInterface && library != Library::Graphics) std::swap(length, width);
+
+  // A size beyond the public fields is carried in dots only.
+  if (oversize) {
+    StorePaperSize(dm, 0, 0);
+    ClearFields(dm, DM_PAPERLENGTH | DM_PAPERWIDTH);
+    return;
+  }
+  PaperInchDevmodeParameter block{reinterpret_cast<DEVMODEW*>(dm->bytes), 0};
+  NotifyModules(s, 45, &block);
+  if (block.handled == 0)
+    StorePaperSize(dm, static_cast<int32_t>(ConvertDotsToUser(1, length, 1200)),
+                   static_cast<int32_t>(ConvertDotsToUser(1, width, 1200)));
+  SetFields(dm, DM_PAPERLENGTH | DM_PAPERWIDTH);
+}
+
+// CopySourceDotsToOutput - the six source dot values (40-45) into the output ones (47-52), unchanged.
+void CopySourceDotsToOutput(SettingsSession* s) {
+  for (uint32_t i = 0; i < 6; ++i) SetSetting(s, kDstPaperLengthDot + i, GetSetting(s, kSrcPaperLengthDot + i));
+}
+
+}  // namespace
+
+void SyncDuplexFromSettings(SettingsRecord* dm, SettingsSession* s) {
+  if (!dm || !s) return;
+  const size_t duplexOff = offsetof(DEVMODEW, dmDuplex);
+  if (!GetSetting(s, kFuncSelectDuplex)) {
+    StoreShort(dm, duplexOff, DMDUP_SIMPLEX);
+    return;
+  }
+  const int16_t current = LoadShort(dm, duplexOff);
+  if (GetSetting(s, kCustomFunc0) && current != DMDUP_VERTICAL && current != DMDUP_HORIZONTAL) return;
+  const auto type = static_cast<int32_t>(GetSetting(s, kDuplexType));
+  const bool landscape = IsLandscape(dm);
+  int16_t duplex;
+  if (type == 0)
+    duplex = DMDUP_SIMPLEX;
+  else if (IsAllowedValueByIndex(kShortEdgeDuplexTypes, type))
+    duplex = landscape ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+  else
+    duplex = landscape ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+  StoreShort(dm, duplexOff, duplex);
+}
+
+void SyncMediaTypeFromSettings(SettingsRecord* dm, SettingsSession* s) {
+  if (!dm || !s) return;
+  StoreU32(dm, offsetof(DEVMODEW, dmMediaType), static_cast<uint32_t>(GetSetting(s, kMediaType)));
+}
+
+void SyncResolutionFromPrintQuality(SettingsRecord* dm, SettingsSession* s) {
+  if (!dm || !s) return;
+  const int32_t r = GetPrintQualitySetting(s);
+  WriteYResolution(r, s);
+  WriteDstResolutionW(r, s);
+  WriteDstResolutionH(r, s);
+  SetDefaultPrintMacro(r, s);
+}
+
+void SyncResolutionFromDeviceSetting(SettingsRecord* dm, SettingsSession* s) {
+  if (!dm || !s) return;
+  const int32_t r = GetDstResolutionW(s);
+  WriteDstResolutionH(r, s);
+  WritePrintQuality(r, s);
+  WriteYResolution(r, s);
+}
+
+void SyncSourcePaperDots(SettingsRecord* dm, SettingsSession* s) {
+  if (!dm || !s) return;
+  const auto r = static_cast<uint32_t>(GetPrintQualitySetting(s));
+  RECT area{};
+  GetPrintableArea(s, &area, nullptr, ModelPaperCode(s, kPaperSize, kPaperUserSize));
+  const auto length = static_cast<uint32_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperLength)));
+  const auto width = static_cast<uint32_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperWidth)));
+  const uint32_t lengthDots = ConvertUserToDots(1, length, r);
+  const uint32_t widthDots = ConvertUserToDots(1, width, r);
+  WriteSixDots(s, kSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area), widthDots - 2 * Left(area),
+               Left(area), Top(area));
+}
+
+void ApplySourcePaper(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm) {
+  ApplySourcePaperEx(code, settingId, s, dm, 0);
+}
+
+void ApplySourcePaperOriented(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm) {
+  ApplySourcePaperEx(code, settingId, s, dm, 1);
+}
+
+// ApplySourcePaperEx - the source dots (40-45) of a paper code and the public size fields. A paper the model
+// does not offer, or one without printable-area data, leaves the dots and dmFields as they were.
+void ApplySourcePaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm, int oriented) {
+  if (!s || !s->work || !dm) return;
+  RECT area{};
+  SIZE extent{};
+  const int known = GetPrintableArea(s, &area, &extent, ModelPaperCode(s, settingId, code));
+  SetSetting(s, kFreeShortOver, 0);
+
+  if (IsModelCustomSizeCode(code, s)) {
+    ApplyCustomSourcePaper(code, s, dm, oriented, area);
+  } else {
+    if (IsValueOfferedByModel(kPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
+    WriteSixDots(s, kSrcPaperLengthDot, static_cast<uint32_t>(extent.cy), static_cast<uint32_t>(extent.cx),
+                 PrintLength(area), PrintWidth(area), Left(area), Top(area));
+    SIZE size{};
+    if (GetModelPaperSize(s, &size, 0)) StorePaperSize(dm, size.cy, size.cx);
+    ClearFields(dm, DM_PAPERLENGTH | DM_PAPERWIDTH);
+  }
+  SetFields(dm, DM_PAPERSIZE);
+}
+
+void ApplyOutputPaper(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm) {
+  ApplyOutputPaperEx(code, settingId, s, dm, 0);
+}
+
+void ApplyOutputPaperOriented(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm) {
+  ApplyOutputPaperEx(code, settingId, s, dm, 1);
+}
+
+// ApplyOutputPaperEx - the output dots (47-52) and the output extent (596, 597) of a paper code; 1024 stands
+// for the source paper. A paper the model does not offer, or one without printable area, leaves the dots.
+void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm, int oriented) {
+  if (!s || !s->work || !dm) return;
+  const Library library = CurrentVariant().library;
+  SIZE outExtent{};
+  if (GetOutputPaperExtent(s, &outExtent)) {
+    SetSetting(s, kDstPaperLengthMM, static_cast<uint32_t>(outExtent.cy));
+    SetSetting(s, kDstPaperWidthMM, static_cast<uint32_t>(outExtent.cx));
+  }
+
+  // The same size as the source paper: a custom source paper keeps its source dots as they are.
+  if (code == kSameAsSource) {
+    code = static_cast<uint16_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperSize)));
+    const bool custom = IsModelCustomSizeCode(code, s) != 0;
+    if (library == Library::Graphics) {
+      CopySourceDotsToOutput(s);
+      if (custom) LoadCustomEntry(s, code);
+      return;
+    }
+    if (custom) {
+      CopySourceDotsToOutput(s);
+      return;
+    }
+  }
+
+  const SettingRow* row = FindSettingById(s, settingId);
+  const uint32_t modelCode = row && IsValueSelectable(s, row, code) ? MapValueToCode(s, row, code)
+                                                                    : ModelPaperCode(s, kPaperSize, code);
+  RECT area{};
+  SIZE extent{};
+  const int known = GetPrintableArea(s, &area, &extent, modelCode);
+
+  if (IsModelCustomSizeCode(code, s)) {
+    const CustomSizeEntry* entry = LoadCustomEntry(s, code);
+    uint32_t length = entry ? static_cast<uint32_t>(entry->length) : 0;
+    uint32_t width = entry ? static_cast<uint32_t>(entry->width) : 0;
+    const bool turn = library == Library::Graphics ? entry && entry->orientation == kLandscape
+                                                   : oriented && IsLandscape(dm);
+    if (turn) std::swap(length, width);
+    const auto x = static_cast<uint32_t>(GetSetting(s, kDstResolutionW));
+    const auto y = static_cast<uint32_t>(GetSetting(s, kDstResolutionH));
+    const uint32_t lengthDots = ToDots(length, y), widthDots = ToDots(width, x);
+    SetSetting(s, kDstPaperLengthDot, lengthDots);
+    SetSetting(s, kDstPaperLengthDot + 1, widthDots);
+    SetSetting(s, kDstPaperLengthDot + 2, lengthDots - 2 * Top(area));
+    SetSetting(s, kDstPaperLengthDot + 3, widthDots - 2 * Left(area));
+  } else {
+    if (IsValueOfferedByModel(kPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
+    SetSetting(s, kDstPaperLengthDot, static_cast<uint32_t>(extent.cy));
+    SetSetting(s, kDstPaperLengthDot + 1, static_cast<uint32_t>(extent.cx));
+    SetSetting(s, kDstPaperLengthDot + 2, PrintLength(area));
+    SetSetting(s, kDstPaperLengthDot + 3, PrintWidth(area));
+  }
+  SetSetting(s, kDstPaperLengthDot + 4, Left(area));
+  SetSetting(s, kDstPaperLengthDot + 5, Top(area));
+}
+
+int32_t GetPrintQualitySetting(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, kPrintQuality)); }
+int32_t GetDstResolutionW(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, kDstResolutionW)); }
+int32_t GetDstResolutionH(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, kDstResolutionH)); }
+
+void WritePrintQuality(int32_t value, SettingsSession* s) {
+  WriteSetting(s, FindSettingById(s, kPrintQuality), static_cast<uint32_t>(value));
+}
+void WriteYResolution(int32_t value, SettingsSession* s) {
+  WriteSetting(s, FindSettingById(s, kYResolution), static_cast<uint32_t>(value));
+}
+void WriteDstResolutionW(int32_t value, SettingsSession* s) {
+  WriteSetting(s, FindSettingById(s, kDstResolutionW), static_cast<uint32_t>(value));
+}
+void WriteDstResolutionH(int32_t value, SettingsSession* s) {
+  WriteSetting(s, FindSettingById(s, kDstResolutionH), static_cast<uint32_t>(value));
+}
+
+int GetForcedResolution(const SettingsSession*) { return 0; }
+
+}  // namespace hlcs::core

@@ -1,0 +1,95 @@
+// Acceptance tests of incoming public fields, the fixed value lists behind them, and paper-code predicates.
+#include "settings/custom_sizes.h"
+#include "settings/settings.h"
+#include "settings/validation.h"
+
+namespace hlcs::core {
+
+namespace {
+
+struct ValueRange {
+  uint32_t id;
+  int32_t first, last;
+};
+constexpr ValueRange kFixedRanges[] = {
+#define VALUE_RANGE(id, first, last) {id, first, last},
+#include "settings/tables/fixed_value_lists.def"
+#undef VALUE_RANGE
+};
+
+// InFixedList - the value is in the fixed list of the setting; ids without a list hold nothing.
+bool InFixedList(uint32_t id, int32_t value) {
+  for (const auto& r : kFixedRanges)
+    if (r.id == id && value >= r.first && value <= r.last) return true;
+  return false;
+}
+
+bool Within(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+// FixedTest - the decision for a field the model does not describe.
+bool FixedTest(uint32_t fieldId, int32_t value) {
+  switch (fieldId) {
+    case 7: return Within(value, 1, 2);                               // dmOrientation
+    case 8: return false;                                             // dmPaperSize
+    case 13: return IsTrayCodeAllowed(value) != 0;                    // dmDefaultSource
+    case 14: return InFixedList(14, value);                           // dmPrintQuality
+    case 15: return Within(value, 1, 2);                              // dmColor
+    case 16: return Within(value, 1, 3);                              // dmDuplex
+    case 18: return Within(value, 1, 4);                              // dmTTOption
+    case 27: return Within(value, 1, 4);                              // dmICMMethod
+    case 28: return Within(value, 1, 2);                              // dmICMIntent
+    case 29: return Within(value, 1, 3) || InFixedList(29, value);    // dmMediaType
+    case 30: return Within(value, 1, 4) || value == 10;               // dmDitherType
+    default: return true;
+  }
+}
+
+constexpr uint32_t kPaperSize = 8, kOutPaperSize = 46, kFuncSelectWaterMark = 60, kWmId = 118;
+
+int CustomSizeIndexOfSetting(SettingsSession* s, uint32_t id) {
+  const uint32_t code = static_cast<uint16_t>(GetSetting(s, id));
+  return IsCustomSizeCode(code) ? CustomSizeIndexOfCode(code, s) : -1;
+}
+
+}  // namespace
+
+int IsTrayCodeAllowed(int32_t code) { return Within(code, 1, 15) || InFixedList(13, code) ? 1 : 0; }
+
+int IsStandardPaperCode(int32_t code) { return Within(code, 1, 118) || InFixedList(8, code) ? 1 : 0; }
+
+int AcceptPublicValue(uint32_t fieldId, int32_t value, SettingsSession* s) {
+  int answer = kCheckNoModelKey;
+  switch (fieldId) {
+    case 7:
+      answer = ValidateListSettingValue(fieldId, value, s);
+      break;
+    case 8: case 13: case 14: case 15: case 16: case 18: case 27: case 28: case 29: case 30:
+      answer = IsValueOfferedByModel(fieldId, value, s);
+      break;
+    default:
+      return 1;  // dmFormName and fields without an acceptance test
+  }
+  if (answer == kCheckInvalid) return 0;
+  if (answer == kCheckValid) return 1;
+  return FixedTest(fieldId, value) ? 1 : 0;
+}
+
+int IsModelCustomSizeCode(uint32_t code, const SettingsSession* s) {
+  if (code == 0) return 0;
+  const int count = GetCustomSizeSlotCount(s);
+  for (int i = 0; i < count; ++i)
+    if (CustomSizeCodeOfIndex(i, count, s) == code) return 1;
+  return 0;
+}
+
+int IsSameSizeCode(uint32_t code, const SettingsSession*) { return code == 1024 ? 1 : 0; }
+
+int GetCustomSizeIndexOfPaper(SettingsSession* s) { return CustomSizeIndexOfSetting(s, kPaperSize); }
+
+int GetCustomSizeIndexOfOutPaper(SettingsSession* s) { return CustomSizeIndexOfSetting(s, kOutPaperSize); }
+
+int32_t GetSelectedWatermark(SettingsSession* s) {
+  return GetSetting(s, kFuncSelectWaterMark) ? static_cast<int32_t>(GetSetting(s, kWmId)) : -1;
+}
+
+}  // namespace hlcs::core

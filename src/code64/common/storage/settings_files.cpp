@@ -1,0 +1,13 @@
+// Settings files: reading a settings file's INI section into the session.
+#include "storage/settings_files.h"
+
+#include "settings/settings.h"
+
+namespace hlcs::core {
+
+int RestoreSettingsFile(HANDLE, const char16_t*, uint32_t, SettingsSession* s) {
+  SetLoadResult(s, 2);  // TODO: the settings-file restore (header test, section choice, transfer, merge).
+  return 0;
+}
+
+}  // namespace hlcs::core

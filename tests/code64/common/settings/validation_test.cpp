@@ -1,0 +1,492 @@
+// Validation against the model: answers by item type, per-setting rules, repairs and the public acceptance tests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../model/condition_fixture.h"
+#include "settings/colour_matching.h"
+#include "settings/files.h"
+#include "settings/identity.h"
+#include "settings/settings.h"
+#include "settings/validation.h"
+#include "settings/variant.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace core;
+
+// Items for each kind of check. "Knob" (the sort switch, which has no item) hides or denies single options:
+// staple type 2L, media THICK (hidden) and TRANSPARENCY (denied), N-up types 2B and 4B, quality 200 dpi (hidden)
+// and the 204 code (denied); it also turns N-up on through the N-up item's assignments. The colour item is of
+// unknown type.
+const char kValidationModel[] =
+    "*FileVersion: 9.00\n"
+    "*OpenUI *KPD_RADIOLIST_1: PickOne\n"
+    "*KPD_RADIOLIST_1: IDList { IDC_PRESET_RADIO_PORTRAIT IDC_PRESET_RADIO_LANDSCAPE }\n"
+    "*DefaultKPD_RADIOLIST_1: IDC_PRESET_RADIO_PORTRAIT\n"
+    "*CloseUI: *KPD_RADIOLIST_1\n"
+    "*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE: Boolean\n"
+    "*KPD_IDC_FINISH_CHOICE_STAPLE True: \"ON\"\n"
+    "*KPD_IDC_FINISH_CHOICE_STAPLE False: \"OFF\"\n"
+    "*DefaultKPD_IDC_FINISH_CHOICE_STAPLE: False\n"
+    "*CloseUI: *KPD_IDC_FINISH_CHOICE_STAPLE\n"
+    "*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE: PickOne\n"
+    "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_1L_P: \"1L\"\n"
+    "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_1R_P: \"1R\"\n"
+    "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_2L_P: \"2L\"\n"
+    "*DefaultKPD_IDC_FINISH_CHOICE_STAPLE_TYPE: IDB_E_STP_1L_P\n"
+    "*CloseUI: *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE\n"
+    "*OpenUI *KPD_IDC_PRESET_CHOICE_MEDIATYPE: PickOne\n"
+    "*KPD_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_NORMAL: \"PLAIN\"\n"
+    "*KPD_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_THICK: \"THICK\"\n"
+    "*KPD_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_TRANSPARENCY: \"FILM\"\n"
+    "*DefaultKPD_IDC_PRESET_CHOICE_MEDIATYPE: IDS_MEDIATYPE_NORMAL\n"
+    "*CloseUI: *KPD_IDC_PRESET_CHOICE_MEDIATYPE\n"
+    "*OpenUI *KPD_IDC_PRESET_EDIT_SCALE: Numeric\n"
+    "*NumericValue: 0 \"1 100 25 400 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_PRESET_EDIT_SCALE\n"
+    "*OpenUI *KPD_IDC_EDIT_CHOICE_NUP: Boolean\n"
+    "*KPD_IDC_EDIT_CHOICE_NUP True: \"ON\"\n"
+    "*KPD_IDC_EDIT_CHOICE_NUP False: \"OFF\"\n"
+    "*CloseUI: *KPD_IDC_EDIT_CHOICE_NUP\n"
+    "*OpenUI *KPD_IDC_EDIT_CHOICE_NUP_TYPE: PickOne\n"
+    "*KPD_IDC_EDIT_CHOICE_NUP_TYPE: IDList { IDB_E_LAY_2A_P IDB_E_LAY_2B_P IDB_E_LAY_4A_P IDB_E_LAY_4B_P }\n"
+    "*DefaultKPD_IDC_EDIT_CHOICE_NUP_TYPE: IDB_E_LAY_2A_P\n"
+    "*CloseUI: *KPD_IDC_EDIT_CHOICE_NUP_TYPE\n"
+    "*OpenUI *KPD_IDC_PRESET_ICONLIST: PickOne\n"
+    "*KPD_IDC_PRESET_ICONLIST: IDList { IDS_PRESET_KEY1 IDS_PRESET_KEY2 }\n"
+    "*DefaultKPD_IDC_PRESET_ICONLIST: IDS_PRESET_KEY1\n"
+    "*CloseUI: *KPD_IDC_PRESET_ICONLIST\n"
+    "*OpenUI *KPD_IDC_PRINTQUALITY_CHOICE_USER_TYPE: PickOne\n"
+    "*KPD_IDC_PRINTQUALITY_CHOICE_USER_TYPE: IDList { IDS_QUALITY_KEY1 IDS_QUALITY_KEY2 }\n"
+    "*DefaultKPD_IDC_PRINTQUALITY_CHOICE_USER_TYPE: IDS_QUALITY_KEY1\n"
+    "*CloseUI: *KPD_IDC_PRINTQUALITY_CHOICE_USER_TYPE\n"
+    "*OpenUI *KPD_PrintQuality: PickOne\n"
+    "*KPD_PrintQuality: IDList { DMRESO_200DPI DMRESO_300DPI IDS_UNKNOWN }\n"
+    "*CloseUI: *KPD_PrintQuality\n"
+    "*OpenUI *KPD_IDC_PRESET_CHOICE_SOURCETRAY: PickSlot\n"
+    "*KPD_IDC_PRESET_CHOICE_SOURCETRAY IDS_SOURCE_AUTO: \"AUTO\"\n"
+    "*KPD_IDC_PRESET_CHOICE_SOURCETRAY IDS_SOURCE_TRAY1: \"TRAY1\"\n"
+    "*CloseUI: *KPD_IDC_PRESET_CHOICE_SOURCETRAY\n"
+    "*OpenUI *KPD_IDC_PRESET_CHOICE_COLOR: TypeUnknown\n"
+    "*KPD_IDC_PRESET_CHOICE_COLOR IDS_COLOR: \"COLOR\"\n"
+    "*CloseUI: *KPD_IDC_PRESET_CHOICE_COLOR\n"
+    "*Judge 1=Knob: KPD_IDC_FINISH_CHOICE_SORT == 1\n"
+    "*Item 1=StapleTypeRules: { IDB_E_STP_2L_P Knob NULL NULL }\n"
+    "*Item 2=MediaRules: {\n"
+    "  IDS_MEDIATYPE_THICK Knob NULL NULL\n"
+    "  IDS_MEDIATYPE_TRANSPARENCY NULL Knob NULL\n"
+    "}\n"
+    "*Item 3=NupRules: {\n"
+    "  IDB_E_LAY_2B_P Knob NULL NULL\n"
+    "  IDB_E_LAY_4B_P Knob NULL NULL\n"
+    "}\n"
+    "*Item 4=QualityRules: {\n"
+    "  DMRESO_200DPI Knob NULL NULL\n"
+    "  IDS_UNKNOWN NULL Knob NULL\n"
+    "}\n"
+    "*Action 1=NupOn: { KPD_IDC_EDIT_CHOICE_NUP 1 }\n"
+    "*Transact 1=KnobTurnsNupOn: { Knob NupOn }\n"
+    "*Exclusive: {\n"
+    "  KPD_IDC_EDIT_CHOICE_NUP NULL NULL NULL NULL KnobTurnsNupOn NULL NULL\n"
+    "  KPD_IDC_FINISH_CHOICE_STAPLE_TYPE NULL NULL StapleTypeRules NULL NULL NULL NULL\n"
+    "  KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL NULL MediaRules NULL NULL NULL NULL\n"
+    "  KPD_IDC_EDIT_CHOICE_NUP_TYPE NULL NULL NupRules NULL NULL NULL NULL\n"
+    "  KPD_PrintQuality NULL NULL QualityRules NULL NULL NULL NULL\n"
+    "}\n";
+
+constexpr uint32_t kOrientation = 7, kPaperSize = 8, kSource = 13, kQuality = 14, kColor = 15, kMachineId = 35;
+constexpr uint32_t kPresetNo = 37, kMedia = 54, kNupSwitch = 56, kSortSwitch = 61, kStapleSwitch = 63;
+constexpr uint32_t kScaleH = 89, kNupKind = 91, kNupType = 92, kStapleType = 121, kMatchingMode = 133;
+constexpr uint32_t kColorMode = 134, kUseUserMacro = 176, kUserMacro = 179;
+
+// Switches the core's variant for the life of the object.
+class VariantScope {
+ public:
+  explicit VariantScope(Library library) {
+    variant_.library = library;
+    CoreProcessAttach(nullptr, &variant_);
+  }
+  ~VariantScope() { CoreProcessDetach(); }
+
+ private:
+  CoreVariant variant_{};
+};
+
+class Validation : public SysRootTest {
+ protected:
+  ModelSession m{kValidationModel};
+  void SetUp() override {
+    ASSERT_TRUE(m.ok());
+    SetSetting(s(), kOrientation, 1);
+  }
+  SettingsSession* s() { return m.get(); }
+  SettingRow* Row(uint32_t id) { return FindSettingById(s(), id); }
+  // ValueOf - the stored value of a model value symbol for a setting.
+  int32_t ValueOf(uint32_t id, const char* symbol) {
+    return static_cast<int32_t>(MapCodeToValue(s(), Row(id), CodeOf(symbol)));
+  }
+  int Check(uint32_t id, int32_t value) { return CheckValueAgainstModel(Row(id), id, value, s()); }
+  void Knob(bool on) { SetSetting(s(), kSortSwitch, on ? 1 : 0); }
+  std::vector<uint8_t> Bytes() { return {s()->record->bytes, s()->record->bytes + kSettingsRecordSize}; }
+};
+
+TEST_F(Validation, UndescribedSettingsAreLeftToTheCaller) {
+  struct Case {
+    uint32_t id;
+    int answer;
+  } cases[] = {
+      {kMachineId, kCheckNoModelKey},  // a row without model key
+      {9999, kCheckNoModelKey},        // no row at all
+      {kPaperSize, kCheckNoItem},      // a model key the model has no item for
+      {kColor, kCheckNoItem},          // an item of unknown type
+  };
+  SetSetting(s(), kPaperSize, 9);
+  const std::vector<uint8_t> before = Bytes();
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidateSetting(c.id, 12345, s()), c.answer) << c.id;
+    EXPECT_EQ(IsSettingValueAllowed(c.id, 12345, s()), c.answer) << c.id;
+    EXPECT_EQ(ValidateListSettingValue(c.id, 12345, s()), c.answer) << c.id;
+    EXPECT_EQ(IsValueOfferedByModel(c.id, 12345, s()), c.answer) << c.id;
+  }
+  EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(Validation, AnswersFollowTheItemType) {
+  const int32_t plain = ValueOf(kMedia, "IDS_MEDIATYPE_NORMAL"), thick = ValueOf(kMedia, "IDS_MEDIATYPE_THICK");
+  const int32_t film = ValueOf(kMedia, "IDS_MEDIATYPE_TRANSPARENCY");
+  const int32_t recycled = ValueOf(kMedia, "IDS_MEDIATYPE_RECYCLED");
+  ASSERT_TRUE(plain && thick && film && recycled);
+  struct Case {
+    uint32_t id;
+    int32_t value;
+    bool knob;
+    int full, plainCheck;
+  } cases[] = {
+      {kStapleSwitch, 0, false, 1, 1},  {kStapleSwitch, 1, false, 1, 1},  {kStapleSwitch, 2, false, 0, 0},
+      {kScaleH, 25, false, 1, 1},       {kScaleH, 400, false, 1, 1},      {kScaleH, 24, false, 0, 0},
+      {kScaleH, 401, false, 0, 0},      {kScaleH, -1, false, 0, 0},
+      {kMedia, plain, false, 1, 1},
+      {kMedia, recycled, false, 0, 0},  // offered by the value list, not by the item
+      {kMedia, 3, false, 0, 0},         // in the value list, but not offered there
+      {kMedia, 999, false, 0, 0},       // unknown to the value list
+      {kMedia, thick, false, 1, 1},     {kMedia, film, false, 1, 1},
+      {kMedia, thick, true, kCheckHidden, 0},
+      {kMedia, film, true, kCheckDenied, 1},  // the plain check does not ask the deny condition
+  };
+  for (const auto& c : cases) {
+    Knob(c.knob);
+    EXPECT_EQ(Check(c.id, c.value), c.full) << c.id << " " << c.value;
+    EXPECT_EQ(CheckValueAgainstModelPlain(Row(c.id), c.id, c.value, s()), c.plainCheck) << c.id << " " << c.value;
+    // Denied values are allowed; hidden ones are not.
+    const int allowed = c.full == kCheckValid || c.full == kCheckDenied;
+    EXPECT_EQ(IsSettingValueAllowed(c.id, c.value, s()), allowed) << c.id << " " << c.value;
+  }
+}
+
+TEST_F(Validation, HiddenStapleTypeCountsOnlyWhileStapling) {
+  const int32_t twoLeft = ValueOf(kStapleType, "IDB_E_STP_2L_P"), oneLeft = ValueOf(kStapleType, "IDB_E_STP_1L_P");
+  ASSERT_NE(twoLeft, oneLeft);
+  Knob(true);
+  struct Case {
+    bool staple;
+    uint32_t mergeFlags;
+    int answer;
+    int32_t after;
+  } cases[] = {
+      {false, 0, kCheckValid, twoLeft},
+      {true, 0, kCheckHidden, oneLeft},         // reset to the model default
+      {true, 0x80000, kCheckHidden, twoLeft},   // a hidden value is kept under this merge flag
+      {true, 0x40000000, kCheckHidden, oneLeft},
+  };
+  for (const auto& c : cases) {
+    SetSetting(s(), kStapleSwitch, c.staple);
+    s()->work->mergeFlags = c.mergeFlags;
+    SetSetting(s(), kStapleType, static_cast<uint32_t>(twoLeft));
+    EXPECT_EQ(Check(kStapleType, twoLeft), c.answer) << c.staple << " " << c.mergeFlags;
+    EXPECT_EQ(ValidateSetting(kStapleType, twoLeft, s()), kCheckValid);
+    EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), kStapleType)), c.after) << c.staple << " " << c.mergeFlags;
+  }
+}
+
+TEST_F(Validation, PresetNumbersAreMappedBeforeTheirRepair) {
+  struct Case {
+    int32_t stored, after;
+  } cases[] = {
+      {1, 1},      // a preset the model offers: valid
+      {120, 120},  // a preset code: stands for preset 1, nothing written
+      {118, 118},  // stands for "none" (255)
+      {-1, -1},    // 255: its low byte marks "none"
+      {127, 127},  // not offered, but a preset number
+      {-116, 0},   // 140: neither a preset code nor a number
+      {-56, 0},    // 200
+  };
+  for (const auto& c : cases) {
+    SetSetting(s(), kPresetNo, static_cast<uint32_t>(c.stored));
+    const int32_t value = static_cast<int32_t>(GetSetting(s(), kPresetNo));
+    EXPECT_EQ(ValidateSetting(kPresetNo, value, s()), kCheckValid);
+    EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), kPresetNo)), c.after) << c.stored;
+  }
+}
+
+TEST_F(Validation, ScaleIsClampedOnlyUnderTheRangeFlag) {
+  struct Case {
+    uint32_t mergeFlags;
+    int32_t value, after;
+  } cases[] = {
+      {0, 401, 100}, {0, 10, 100}, {0, 400, 400},
+      {0x40000000, 401, 400}, {0x40000000, 10, 25}, {0x40000000, 30, 30},
+  };
+  for (const auto& c : cases) {
+    s()->work->mergeFlags = c.mergeFlags;
+    SetSetting(s(), kScaleH, static_cast<uint32_t>(c.value));
+    EXPECT_EQ(ValidateSetting(kScaleH, c.value, s()), kCheckValid);
+    EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), kScaleH)), c.after) << c.mergeFlags << " " << c.value;
+  }
+  // The list form repairs without clamping.
+  s()->work->mergeFlags = 0x40000000;
+  SetSetting(s(), kScaleH, 500);
+  EXPECT_EQ(ValidateListSettingValue(kScaleH, 500, s()), kCheckValid);
+  EXPECT_EQ(GetSetting(s(), kScaleH), 100u);
+  // Only the two scale settings are clamped; anything else goes back to its default.
+  SetSetting(s(), kMedia, 999);
+  RepairSettingInRange(s(), Row(kMedia), kMedia, 999);
+  EXPECT_EQ(GetSetting(s(), kMedia), static_cast<uint64_t>(ValueOf(kMedia, "IDS_MEDIATYPE_NORMAL")));
+}
+
+TEST_F(Validation, ListValuesAreAnsweredBySelectabilityWithoutWriting) {
+  SetSetting(s(), kOrientation, 2);
+  const std::vector<uint8_t> before = Bytes();
+  EXPECT_EQ(ValidateListSettingValue(kOrientation, 3, s()), kCheckInvalid);
+  EXPECT_EQ(ValidateListSettingValue(kOrientation, 1, s()), kCheckValid);
+  EXPECT_EQ(IsValueOfferedByModel(kOrientation, 3, s()), kCheckInvalid);
+  EXPECT_EQ(Bytes(), before);
+  // A Boolean has no value list: a value it refuses is repaired.
+  SetSetting(s(), kStapleSwitch, 1);
+  EXPECT_EQ(ValidateListSettingValue(kStapleSwitch, 7, s()), kCheckValid);
+  EXPECT_EQ(GetSetting(s(), kStapleSwitch), 0u);
+}
+
+TEST_F(Validation, ProfileValuesOfColourMatchingIgnoreHideAndDenyButNotTheList) {
+  ModelItemRef quality = GetItemNode(kQuality, s());
+  ASSERT_NE(quality, nullptr);
+  Knob(true);
+  struct Case {
+    uint32_t id;
+    int32_t value;
+    int answer;
+  } cases[] = {
+      {kMatchingMode, 200, kCheckValid},  // listed and hidden
+      {kMatchingMode, 204, kCheckValid},  // listed and denied
+      {kMatchingMode, 210, kCheckInvalid},  // not listed
+      {962, 200, kCheckValid},
+      {kMatchingMode, 300, kCheckValid},
+      {kQuality, 200, kCheckHidden},  // another setting with the same item
+      {kQuality, 204, kCheckDenied},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckValueAgainstModelEx(Row(c.id), c.id, c.value, s(), quality), c.answer) << c.id << " " << c.value;
+}
+
+TEST_F(Validation, ApplicationValuesAreValidOutsideTheUserInterfaceLibrary) {
+  ModelItemRef media = GetItemNode(kMedia, s());
+  struct Case {
+    Library library;
+    int expected;
+  } cases[] = {{Library::Core, kCheckValid}, {Library::Constraint, kCheckValid}, {Library::Graphics, kCheckValid},
+               {Library::UserInterface, kCheckInvalid}};
+  for (const auto& c : cases) {
+    VariantScope scope(c.library);
+    EXPECT_EQ(Check(kUserMacro, 160), c.expected);
+    EXPECT_EQ(CheckValueAgainstModelEx(Row(kColorMode), kColorMode, 255, s(), media), c.expected);
+    EXPECT_EQ(Check(kUserMacro, 161), kCheckInvalid);
+  }
+}
+
+TEST_F(Validation, NupKindFollowsTheTypeChecked) {
+  const int32_t twoA = ValueOf(kNupType, "IDB_E_LAY_2A_P"), twoB = ValueOf(kNupType, "IDB_E_LAY_2B_P");
+  const int32_t fourA = ValueOf(kNupType, "IDB_E_LAY_4A_P"), fourB = ValueOf(kNupType, "IDB_E_LAY_4B_P");
+  ASSERT_EQ(twoA, 1);
+  ASSERT_EQ(fourA, 33);
+  struct Case {
+    bool nup, landscape, knob;
+    uint32_t kind;
+    int32_t checked;
+    uint32_t kindAfter, typeAfter;
+  } cases[] = {
+      {true, false, false, 2, twoA, 1, 1},   // kind 2 with a 2-up type: kind 1 and its first type
+      {true, true, false, 2, twoA, 1, 3},    // the same in landscape
+      {true, false, false, 2, fourA, 2, 34},  // the type's kind is the current one: nothing changes
+      {true, false, false, 1, fourA, 2, 34},  // kind 1 follows a 4-up type; the type stays
+      {true, false, false, 1, twoB, 1, 34},   // 2B is not hidden: nothing changes
+      {true, false, true, 1, twoB, 1, 1},     // 2B hidden: back to the first 2-up type
+      {true, false, true, 2, fourB, 2, 34},   // a hidden type of kinds 2-4 and 9 is left alone
+      {true, false, false, 10, fourA, 2, 34},
+      {true, false, false, 11, twoA, 1, 1},
+      {true, false, false, 5, twoA, 5, 34},  // other kinds are not brought into line
+      {false, false, false, 2, twoA, 2, 34},  // N-up off
+  };
+  for (const auto& c : cases) {
+    SetSetting(s(), kNupSwitch, c.nup);
+    SetSetting(s(), kOrientation, c.landscape ? 2 : 1);
+    Knob(c.knob);
+    SetSetting(s(), kNupKind, c.kind);
+    SetSetting(s(), kNupType, 34);
+    EXPECT_EQ(Check(kNupType, c.checked), kCheckValid);
+    EXPECT_EQ(GetSetting(s(), kNupKind), c.kindAfter) << c.kind << " " << c.checked;
+    EXPECT_EQ(GetSetting(s(), kNupType), c.typeAfter) << c.kind << " " << c.checked;
+  }
+}
+
+TEST_F(Validation, PublicFieldsAskTheModelFirst) {
+  const int32_t autoTray = ValueOf(kSource, "IDS_SOURCE_AUTO");
+  struct Case {
+    uint32_t field;
+    int32_t value;
+    int accepted;
+  } cases[] = {
+      {kOrientation, 2, 1}, {kOrientation, 3, 0},
+      {kSource, autoTray, 1},
+      {kSource, 3, 0},        // a tray the model does not offer, though the fixed test would take it
+      {kPaperSize, 9, 0},     // no paper item: never accepted
+      {kQuality, 300, 1}, {kQuality, 600, 0},
+      {16, 2, 1}, {16, 4, 0},  // dmDuplex: never described, the fixed test decides
+      {20, -5, 1},             // dmFormName
+  };
+  for (const auto& c : cases) EXPECT_EQ(AcceptPublicValue(c.field, c.value, s()), c.accepted) << c.field << " " << c.value;
+}
+
+class PublicFields : public SysRootTest {};
+
+TEST_F(PublicFields, FixedTestsWhenTheModelIsSilent) {
+  RecordSession bare;
+  struct Case {
+    uint32_t field;
+    int32_t value;
+    int accepted;
+  } cases[] = {
+      {7, 1, 1},     {7, 2, 1},     {7, 3, 0},      {8, 9, 0},      {8, 256, 0},
+      {13, 15, 1},   {13, 16, 0},   {13, 256, 1},   {13, 272, 1},   {13, 273, 0},   {13, 281, 1},  {13, 300, 0},
+      {14, 600, 1},  {14, 2400, 1}, {14, 500, 0},   {15, 2, 1},     {15, 3, 0},     {16, 0, 0},    {16, 3, 1},
+      {18, 4, 1},    {18, 5, 0},    {20, 0, 1},     {27, 4, 1},     {27, 5, 0},     {28, 2, 1},    {28, 3, 0},
+      {29, 3, 1},    {29, 4, 0},    {29, 276, 1},   {29, 277, 0},   {29, 1040, 1},  {30, 10, 1},   {30, 5, 0},
+      {30, 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AcceptPublicValue(c.field, c.value, bare.get()), c.accepted) << c.field << " " << c.value;
+  struct Code {
+    int32_t code;
+    int paper, tray;
+  } codes[] = {{0, 0, 0},     {1, 1, 1},     {15, 1, 1},   {16, 1, 0},   {118, 1, 0},  {119, 0, 0},
+               {256, 1, 1},   {266, 0, 1},   {267, 1, 1},  {516, 0, 0},  {517, 1, 0},  {562, 1, 0},
+               {1024, 0, 0},  {-1, 0, 0}};
+  for (const auto& c : codes) {
+    EXPECT_EQ(IsStandardPaperCode(c.code), c.paper) << c.code;
+    EXPECT_EQ(IsTrayCodeAllowed(c.code), c.tray) << c.code;
+  }
+}
+
+TEST_F(Validation, PaperCodesOfCustomSizes) {
+  // The ten custom sizes are the model's; the two user sizes are not.
+  struct Code {
+    uint32_t code;
+    int model, slot;
+  } codes[] = {{0, 0, -1}, {9, 0, -1}, {383, 0, -1}, {384, 1, 0}, {389, 1, 5}, {393, 1, 9},
+               {394, 0, -1}, {256, 0, -1}, {448, 0, -1}, {1024, 0, -1}};
+  for (const auto& c : codes) {
+    EXPECT_EQ(IsModelCustomSizeCode(c.code, s()), c.model) << c.code;
+    SetSetting(s(), kPaperSize, c.code);
+    SetSetting(s(), 46, 9);
+    EXPECT_EQ(GetCustomSizeIndexOfPaper(s()), c.slot) << c.code;
+    EXPECT_EQ(GetCustomSizeIndexOfOutPaper(s()), -1) << c.code;
+    SetSetting(s(), 46, c.code);
+    EXPECT_EQ(GetCustomSizeIndexOfOutPaper(s()), c.slot) << c.code;
+  }
+  EXPECT_EQ(IsSameSizeCode(1024, s()), 1);
+  EXPECT_EQ(IsSameSizeCode(1025, s()), 0);
+}
+
+TEST_F(Validation, WatermarkAndUserMacro) {
+  SetSetting(s(), 118, 5);
+  SetSetting(s(), 60, 0);
+  EXPECT_EQ(GetSelectedWatermark(s()), -1);
+  SetSetting(s(), 60, 1);
+  EXPECT_EQ(GetSelectedWatermark(s()), 5);
+  struct Case {
+    uint32_t use, macro;
+    int index;
+  } cases[] = {{1, 32, 0}, {1, 39, 7}, {0, 33, -1}};
+  for (const auto& c : cases) {
+    SetSetting(s(), kUseUserMacro, c.use);
+    SetSetting(s(), kUserMacro, c.macro);
+    EXPECT_EQ(GetUserMacroIndex(s()), c.index) << c.use << " " << c.macro;
+  }
+}
+
+TEST_F(Validation, ItemAssignmentsRunForSettingsWithAnItem) {
+  Knob(true);
+  struct Case {
+    uint32_t id;
+    int answer;
+    uint64_t nupAfter;
+  } cases[] = {{kMedia, 1, 0}, {kMachineId, 0, 0}, {9999, 0, 0}, {kNupSwitch, 1, 1}};
+  for (const auto& c : cases) {
+    SetSetting(s(), kNupSwitch, 0);
+    EXPECT_EQ(ApplySettingItemAssignments(s(), c.id), c.answer) << c.id;
+    EXPECT_EQ(GetSetting(s(), kNupSwitch), c.nupAfter) << c.id;
+  }
+  SetSetting(s(), kNupSwitch, 0);
+  EXPECT_EQ(ApplyAllItemAssignments(s()), kSettingCount);
+  EXPECT_EQ(GetSetting(s(), kNupSwitch), 1u);
+  Knob(false);
+  SetSetting(s(), kNupSwitch, 0);
+  ApplyAllItemAssignments(s());
+  EXPECT_EQ(GetSetting(s(), kNupSwitch), 0u);
+}
+
+TEST_F(Validation, UserQualityFileIsRestoredForStoredQualities) {
+  s()->modelInfo->slot[2] = reinterpret_cast<uintptr_t>(u"C:\\quality.ini");
+  const char16_t* ini = GetUserIniPath(s());
+  ASSERT_NE(ini, nullptr);
+  const std::u16string file = ini, section = GetPrinterSectionOfInfo(s());
+  ASSERT_TRUE(IniWriteString(section.c_str(), u"QualityList2", u"C:\\q2.rsq", file.c_str()));
+  ASSERT_TRUE(IniWriteString(section.c_str(), u"QualityList2Name", u"Second", file.c_str()));
+  ASSERT_TRUE(IniWriteString(section.c_str(), u"QualityList128Name", u"Application", file.c_str()));
+  SettingRow* name = Row(927);
+  struct Case {
+    Library library;
+    uint32_t use, macro, mergeFlags;
+    bool restored;
+    const char16_t* nameAfter;
+  } cases[] = {
+      {Library::Core, 1, 34, 0x80000, true, u"Second"},
+      {Library::Core, 1, 34, 0, true, u"old"},
+      {Library::Core, 0, 34, 0x80000, false, u"old"},
+      {Library::Core, 1, 40, 0x80000, false, u"old"},
+      {Library::Core, 1, 160, 0x80000, false, u"old"},
+      {Library::UserInterface, 1, 160, 0x80000, true, u"Application"},
+      {Library::Graphics, 1, 160, 0x80000, true, u"old"},
+      {Library::Graphics, 1, 34, 0x80000, true, u"old"},
+      {Library::Constraint, 1, 39, 0x80000, true, u""},  // a missing key: an empty path and an empty name
+  };
+  for (const auto& c : cases) {
+    VariantScope scope(c.library);
+    SetSetting(s(), kUseUserMacro, c.use);
+    SetSetting(s(), kUserMacro, c.macro);
+    s()->work->mergeFlags = c.mergeFlags;
+    WriteSettingString(s(), name, u"old");
+    SetLoadResult(s(), 9);
+    ApplyUserQualityFile(s());
+    // The restore reports its load result; the quality file named does not exist.
+    EXPECT_EQ(GetLoadResult(s()), c.restored ? 2u : 9u) << c.macro;
+    char16_t text[40] = {};
+    ReadSettingString(s(), name, text);
+    EXPECT_EQ(std::u16string(text), c.nameAfter) << c.macro;
+  }
+}
+
+}  // namespace
+}  // namespace hlcs::test

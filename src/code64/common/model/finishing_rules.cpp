@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "model/resolution_cap.h"
 #include "settings/predicates.h"
 #include "settings/settings.h"
 
@@ -178,9 +179,7 @@ int EvalFinisherTypeSupport(SettingsSession*, uint16_t) {
   return 0;  // TODO: staple-type and punch-type support conditions of each finisher group; until then 0.
 }
 
-int ResolutionOverCheck(SettingsSession*) {
-  return 0;  // TODO: GetResolutionCapAtMost(session, 1) == 0 once the resolution cap exists; until then 0.
-}
+int ResolutionOverCheck(SettingsSession* s) { return GetResolutionCapAtMost(s, 1) == 0; }
 
 int EvalRole(SettingsSession* s, const RoleRow& r, int id) {
   int p = OutPaper(s);

@@ -1,0 +1,304 @@
+// The merge of an incoming DEVMODE's public fields into the session's record, as its dmFields asks.
+#include <cstring>
+
+#include "model/model_queries.h"
+#include "model/resolution_cap.h"
+#include "model/resolution_codes.h"
+#include "settings/custom_sizes.h"
+#include "settings/public_devmode.h"
+#include "settings/public_fields.h"
+#include "settings/record_build.h"
+#include "settings/rule_module_table.h"
+#include "settings/rule_modules.h"
+#include "settings/settings.h"
+#include "settings/user_lists.h"
+#include "settings/validation.h"
+#include "settings/variant.h"
+
+namespace hlcs::core {
+namespace {
+
+constexpr uint32_t kDmPaperSides = kDmPaperLength | kDmPaperWidth;
+
+// The fields the raw copy takes from the incoming DEVMODE, by their dmFields bit.
+constexpr struct { uint32_t bit; uint32_t id; } kRawFields[] = {
+    {kDmOrientation, 7}, {kDmPaperSize, 8}, {kDmPaperLength, 9}, {kDmPaperWidth, 10}, {kDmScale, 11},
+    {kDmCopies, 12}, {kDmDefaultSource, 13}, {kDmPrintQuality, 14}, {kDmColor, 15}, {kDmDuplex, 16},
+    {kDmYResolution, 17}, {kDmTTOption, 18}, {kDmCollate, 19}, {kDmICMMethod, 27}, {kDmICMIntent, 28},
+    {kDmMediaType, 29}, {kDmDitherType, 30},
+};
+
+uint32_t MergeFlags(const SettingsSession* s) { return s->work ? s->work->mergeFlags : 0; }
+bool Landscape(const SettingsRecord* r) { return PubI16(r, kPubOrientation) == 2; }
+
+// RaiseResolutionProposal - event 32 over {current DEVMODE, row, value}; the value the modules leave.
+int32_t RaiseResolutionProposal(SettingsSession* s, SettingsRecord* current, SettingRow* row, int32_t value) {
+  RowDefaultParameter block{current, row, static_cast<uint32_t>(value)};
+  NotifyModules(s, 32, &block);
+  return static_cast<int32_t>(block.value);
+}
+
+bool ModelTakes(SettingsSession* s, uint32_t id, int32_t value) {
+  const int answer = CheckValueAgainstModel(FindSettingById(s, id), id, value, s);
+  return answer == kCheckValid || answer == kCheckDenied;
+}
+
+void SwapSidesInLandscape(SettingsRecord* r) {
+  if (!Landscape(r)) return;
+  const uint16_t length = LoadU16(r, kPubPaperLength);
+  StoreU16(r, kPubPaperLength, LoadU16(r, kPubPaperWidth));
+  StoreU16(r, kPubPaperWidth, length);
+}
+
+// WriteFreeSizeFromPublic - pdmPaperFreeSizeLength and pdmPaperFreeSizeWidth (1/1200 inch) from the
+// public length and width (0.1 mm).
+void WriteFreeSizeFromPublic(SettingsSession* s, const SettingsRecord* r) {
+  SetSetting(s, 341, ConvertUserToDots(1, static_cast<uint32_t>(PubI16(r, kPubPaperLength)), 1200));
+  SetSetting(s, 340, ConvertUserToDots(1, static_cast<uint32_t>(PubI16(r, kPubPaperWidth)), 1200));
+}
+
+// TakeModelPaperSize - the public length and width of the current paper code from the model, when known.
+void TakeModelPaperSize(SettingsSession* s, SettingsRecord* r) {
+  SIZE size{};
+  if (!GetModelPaperSize(s, &size, 8)) return;
+  SetPubI16(r, kPubPaperLength, size.cy);
+  SetPubI16(r, kPubPaperWidth, size.cx);
+}
+
+// LoadCustomSizeSlot - the length and width of a model custom-size code from its slot (0.1 mm).
+void LoadCustomSizeSlot(SettingsSession* s, SettingsRecord* r, uint32_t code) {
+  SyncCustomSizes(s);
+  const int index = CustomSizeIndexOfCode(code, s);
+  CopyFreeSizeToSlot(s, code, index);
+  const CustomSizeEntry* table = GetCustomSizeTable(s);
+  if (!table || index < 0 || index >= kCustomSizeEntries) return;
+  SetPubI16(r, kPubPaperLength, static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(table[index].length), 1200)));
+  SetPubI16(r, kPubPaperWidth, static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(table[index].width), 1200)));
+}
+
+// MergePaper - paper size, custom size, orientation-dependent size or form name of the incoming DEVMODE.
+void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s, uint32_t f) {
+  const bool graphics = CurrentVariant().library == Library::Graphics;
+  const int32_t inCode = PubI16(incoming, kPubPaperSize);
+  const int32_t inLength = PubI16(incoming, kPubPaperLength);
+  const int32_t inWidth = PubI16(incoming, kPubPaperWidth);
+  const bool oversize = GetSetting(s, 85) == 1;
+
+  uint32_t w = f;
+  if (inCode == 256) w = (w & ~kDmPaperSize) | kDmPaperSides;
+  if (oversize) w = (w & ~kDmPaperSides) | kDmPaperSize;
+
+  const bool customCode = IsCustomOrUserPaperCode(static_cast<uint16_t>(inCode)) != 0;
+  const bool sides = (w & kDmPaperSides) == kDmPaperSides && inLength >= 1 && inWidth >= 1;
+  if (sides && (!(w & kDmPaperSize) || (graphics && customCode))) {
+    // A custom size.
+    SetPubI16(current, kPubPaperSize, graphics && !customCode ? 256 : inCode);
+    SetPubI16(current, kPubPaperLength, inLength);
+    SetPubI16(current, kPubPaperWidth, inWidth);
+    SetPubFieldBits(current, kDmPaperSides, true);
+    SetPubFieldBits(current, kDmPaperSize, GetSetting(s, 471) != 0);
+    if (graphics) SwapSidesInLandscape(current);
+    uint64_t block[1] = {reinterpret_cast<uintptr_t>(current)};
+    NotifyModules(s, 44, block);
+    WriteFreeSizeFromPublic(s, current);
+    return;
+  }
+
+  if (w & kDmPaperSize) {
+    const uint32_t code = static_cast<uint16_t>(inCode);
+    if (IsModelCustomSizeCode(code, s)) {
+      SetPubI16(current, kPubPaperSize, inCode);
+      if (oversize) {
+        SetPubFieldBits(current, kDmPaperSides, false);
+      } else {
+        LoadCustomSizeSlot(s, current, code);
+        if (graphics) SwapSidesInLandscape(current);
+        SetPubFieldBits(current, kDmPaperSides, true);
+      }
+    } else if (IsValueOfferedByModel(8, inCode, s) == 1) {
+      SetPubI16(current, kPubPaperSize, inCode);
+      SetPubFieldBits(current, kDmPaperSides, false);
+      if (!oversize) TakeModelPaperSize(s, current);
+    } else {
+      FallBackPublicField(current, 8, s);
+      SetPubFieldBits(current, kDmPaperSides, false);
+    }
+    SetPubFieldBits(current, kDmPaperSize, true);
+    return;
+  }
+
+  if (w & kDmOrientation) {
+    const uint32_t cf = PubFields(current);
+    const int32_t code = PubI16(current, kPubPaperSize);
+    const bool modelCustom = IsModelCustomSizeCode(static_cast<uint16_t>(code), s) != 0;
+    if (graphics) {
+      const bool heldCustom = (cf & kDmPaperSides) == kDmPaperSides && PubI16(current, kPubPaperLength) >= 1 &&
+                              PubI16(current, kPubPaperWidth) >= 1 &&
+                              (!(cf & kDmPaperSize) || IsCustomOrUserPaperCode(static_cast<uint16_t>(code)));
+      if (heldCustom) {
+        SwapSidesInLandscape(current);
+        WriteFreeSizeFromPublic(s, current);
+      } else if (cf & kDmPaperSize) {
+        if (modelCustom) {
+          SwapSidesInLandscape(current);
+        } else {
+          TakeModelPaperSize(s, current);
+        }
+      }
+    } else if ((cf & kDmPaperSize) && !modelCustom) {
+      TakeModelPaperSize(s, current);
+    }
+    return;
+  }
+
+  if (w & kDmFormName) {
+    char16_t name[kFormNameChars];
+    std::memcpy(name, incoming->bytes + kPubFormName, sizeof name);
+    if (name[0] == 0) {
+      StoreFormName(current, nullptr, 0);
+      SetPubFieldBits(current, kDmFormName, false);
+    } else if (IsFormNameEmpty(current)) {
+      SetPubFieldBits(current, kDmFormName, false);
+    } else {
+      StoreFormName(current, name, kFormNameChars - 1);
+      SetPubFieldBits(current, kDmFormName, true);
+    }
+  }
+}
+
+// MergeBounded - dmScale or dmCopies within the model-information bounds, or the Numeric item's range.
+void MergeBounded(SettingsRecord* current, SettingsSession* s, uint32_t id, int loSlot, int32_t replacement) {
+  int32_t lo = s->modelInfo ? static_cast<int32_t>(s->modelInfo->Int(loSlot)) : 1;
+  int32_t hi = s->modelInfo ? static_cast<int32_t>(s->modelInfo->Int(loSlot + 1)) : 999;
+  FieldNumericRange(id, s, &lo, &hi);
+  const int32_t v = GetPublicField(current, id);
+  if (v < lo || v > hi) SetPublicField(current, id, replacement);
+}
+
+// AcceptOr - keeps an accepted value (already copied), else stores the replacement; answers acceptance.
+bool AcceptOr(SettingsRecord* current, SettingsSession* s, uint32_t id, int32_t replacement) {
+  if (AcceptPublicValue(id, GetPublicField(current, id), s)) return true;
+  SetPublicField(current, id, replacement);
+  return false;
+}
+bool AcceptOrFallBack(SettingsRecord* current, SettingsSession* s, uint32_t id) {
+  if (AcceptPublicValue(id, GetPublicField(current, id), s)) return true;
+  FallBackPublicField(current, id, s);
+  return false;
+}
+
+}  // namespace
+
+void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s) {
+  if (!current || !incoming || !s) return;
+  const uint32_t f = PubFields(incoming);
+
+  for (const auto& field : kRawFields)
+    if (f & field.bit) SetPublicField(current, field.id, GetPublicField(incoming, field.id));
+
+  if (f & kDmDefaultSource) {
+    AcceptOrFallBack(current, s, 13);
+    SetPubFieldBits(current, kDmDefaultSource, true);
+  }
+  if (f & kDmOrientation) {
+    AcceptOrFallBack(current, s, 7);
+    SetPubFieldBits(current, kDmOrientation, true);
+  }
+  MergePaper(current, incoming, s, f);
+
+  if (f & kDmScale) MergeBounded(current, s, 11, 29, 100);
+  SetPubFieldBits(current, kDmScale, false);
+  if (f & kDmCopies) {
+    MergeBounded(current, s, 12, 31, 1);
+    SetPubFieldBits(current, kDmCopies, true);
+  }
+  if (f & kDmMediaType) AcceptOr(current, s, 29, 1);
+  if (f & kDmPrintQuality) MergePrintQuality(current, incoming, s);
+  SetPubI16(current, kPubYResolution, PubI16(current, kPubPrintQuality));
+  SetPubFieldBits(current, kDmYResolution, true);
+
+  if (f & kDmDuplex) {
+    AcceptOrFallBack(current, s, 16);
+    SetPubFieldBits(current, kDmDuplex, true);
+  }
+  if (f & kDmColor) {
+    AcceptOr(current, s, 15, 1);
+    SetPubFieldBits(current, kDmColor, true);
+  }
+  if ((f & kDmTTOption) && AcceptOr(current, s, 18, 3)) SetPubFieldBits(current, kDmTTOption, true);
+
+  // Collate follows the incoming request, or the sort function, when the model offers sorting.
+  SetPubFieldBits(current, kDmCollate, false);
+  SetPubI16(current, kPubCollate, 0);
+  if (HasOption119(s) == 1) {
+    SetPubFieldBits(current, kDmCollate, true);
+    const bool on = (f & kDmCollate) ? PubI16(incoming, kPubCollate) == 1 : GetSetting(s, 61) != 0;
+    SetPubI16(current, kPubCollate, on ? 1 : 0);
+  }
+
+  constexpr struct { uint32_t bit; uint32_t id; } kIcm[] = {{kDmICMMethod, 27}, {kDmICMIntent, 28}, {kDmDitherType, 30}};
+  for (const auto& field : kIcm)
+    if ((f & field.bit) && AcceptOr(current, s, field.id, 1)) SetPubFieldBits(current, field.bit, true);
+}
+
+void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s) {
+  if (!current || !incoming || !s) return;
+
+  // The incoming quality: a resolution class falls back, an accepted value is taken, any other is proposed.
+  const int32_t q = PubI16(incoming, kPubPrintQuality);
+  if (q >= -4 && q <= -1) {
+    if (GetEffectiveItemNode(14, s)) {
+      FallBackPublicField(current, 14, s);
+    } else {
+      SetPubI16(current, kPubPrintQuality, 600);
+    }
+  } else if (AcceptPublicValue(14, q, s)) {
+    SetPubI16(current, kPubPrintQuality, q);
+  } else if (SettingRow* row = FindSettingById(s, 38)) {
+    SetPubI16(current, kPubPrintQuality, RaiseResolutionProposal(s, current, row, q));
+  } else {
+    SetPubI16(current, kPubPrintQuality, 600);
+  }
+
+  // The device resolution: a dpi of setting 38, or a resolution code of setting 152 for a Numeric item.
+  const int32_t quality = PubI16(current, kPubPrintQuality);
+  int32_t r = quality;
+  uint32_t sid = 38;
+  if (FieldUiType(38, s) == kUiNumeric) {
+    sid = 152;
+    r = static_cast<int32_t>(GetSetting(s, 152));
+    const ResolutionRow* row = FindResolutionEntry(r);
+    if (!(GetSetting(s, 176) == 1 && row && row->horizontal == quality)) {
+      r = FindResolutionCodeByDpi(quality);
+      while (r != 0 && !ModelTakes(s, 152, r)) r = FindNextResolutionCodeByDpi(quality, r);
+      if (r == 0) r = quality;
+    }
+  }
+  if (SettingRow* row = FindSettingById(s, sid); row && !ModelTakes(s, sid, r))
+    r = RaiseResolutionProposal(s, current, row, r);
+  if (sid == 38) {
+    SetPubI16(current, kPubPrintQuality, r);
+  } else if (const ResolutionRow* row = FindResolutionEntry(r)) {
+    SetPubI16(current, kPubPrintQuality, row->horizontal);
+  }
+
+  // A stored user quality that the merge is allowed to load decides the resolution.
+  const uint32_t flags = MergeFlags(s);
+  const uint64_t macro = GetSetting(s, 179);
+  if (GetSetting(s, 176) == 1 && (flags & 0x2000000) && (flags & 0x4) &&
+      ((macro >= 32 && macro <= 39) || macro == 160)) {
+    const int32_t before = PubI16(current, kPubPrintQuality);
+    PushSettingsHistory(s);
+    LoadUserQualityByIndex(s, static_cast<int>(macro) - 32);
+    const int32_t loaded = static_cast<int16_t>(GetSetting(s, 38));
+    PopSettingsHistory(s, 1);
+    if (loaded != before) SetPubI16(current, kPubPrintQuality, loaded);
+  }
+
+  if (!(flags & kMergeNoStored)) {
+    if (const uint16_t cap = GetResolutionCap(s, 0)) SetPubI16(current, kPubPrintQuality, cap);
+  }
+  SetPubFieldBits(current, kDmPrintQuality, true);
+}
+
+}  // namespace hlcs::core

@@ -31,7 +31,11 @@ void FillWorkDefaults(SettingsSession* s);
 void InitPrivateStateBytes(SettingsSession* s);
 void StampPrivateHeader(SettingsRecord* record, SettingsSession* s);
 void AdoptPrinterDevmode(SettingsSession* s);
+// The validity tests judge a record's header and block-1 facts against the template's model information;
+// 0 for no record. Valid: mark, private size, version, machine id and driver type. Of the model: mark,
+// machine id and driver type. Compatible: all but the version.
 int IsSettingsRecordValid(const SettingsRecord* record);
 int IsSettingsRecordOfModel(const SettingsRecord* record);
+int IsSettingsRecordCompatible(const SettingsRecord* record);
 
 }  // namespace hlcs::core

@@ -5,6 +5,7 @@
 #include "model/model_image.h"
 #include "model/model_lookup.h"
 #include "settings/identity.h"
+#include "settings/record_build.h"
 #include "settings/rule_modules.h"
 #include "settings/session_internal.h"
 #include "settings/settings.h"
@@ -300,9 +301,8 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     }
     // Without a condition stack the session goes on; its conditions then evaluate to 0.
     AllocConditionStack(s);
-    // TODO: CreateSettingsRecord and the stored device settings come with the record-creation and
-    // stored-settings work; the hooks below are where they plug in.
-    s->record = AllocRecord();
+    s->record = CreateSettingsRecord(s, w->openMode);
+    // TODO: LoadDeviceSettingsOnOpen - the core's stored device settings come with stored settings.
     if (w->openMode == 0 || (flags & kFlagLoadDeviceSettings)) {
       if (variant.loadDeviceSettingsOnOpen) variant.loadDeviceSettingsOnOpen(s);
       if (w->openMode == 0 && variant.afterDeviceSettingsLoaded) variant.afterDeviceSettingsLoaded(s);

@@ -8,6 +8,7 @@
 #include "settings/platform_services.h"
 #include "settings/printer_info.h"
 #include "settings/record.h"
+#include "settings/record_build.h"
 #include "win/spooler.h"
 
 namespace hlcs::core {
@@ -74,15 +75,6 @@ int IsCompanionToolInstalled(int selector, const SettingsSession*) {
     return answer;
   }
   return 0;
-}
-
-int IsSettingsRecordCompatible(const SettingsRecord* record) {
-  if (!record) return 0;
-  const ModelInfo* mi = GetSessionTemplate()->modelInfo;
-  uint32_t mark = static_cast<uint32_t>(mi->slot[33]);
-  return LoadU32(record, kOffModelMark) == mark && LoadU32(record, kOffPrivateSize) == kPrivateDevmodeSize &&
-         record->bytes[kOffMachineId] == static_cast<uint8_t>(mi->Int(36)) &&
-         record->bytes[kOffDriverType] == static_cast<uint8_t>(mi->Int(37));
 }
 
 bool LoadDevmodeFromPrinterInfo(SettingsSession* s) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "settings/record_build.h"  // IsSettingsRecordCompatible
 #include "settings/session.h"
 
 namespace hlcs::core {
@@ -22,8 +23,5 @@ int ReadHklmValue(const char16_t* key, const char16_t* valueName, void* buffer, 
 int IsCompanionToolInstalled(int selector, const SettingsSession* s);
 // LoadDevmodeFromPrinterInfo - copies the printer's stored 1,236-byte DEVMODE over the current record.
 bool LoadDevmodeFromPrinterInfo(SettingsSession* s);
-
-// IsSettingsRecordCompatible - 1 when mark, private size, machine id and driver type of a record fit the model.
-int IsSettingsRecordCompatible(const SettingsRecord* record);
 
 }  // namespace hlcs::core

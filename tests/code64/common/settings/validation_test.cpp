@@ -257,6 +257,26 @@ TEST_F(Validation, ScaleIsClampedOnlyUnderTheRangeFlag) {
   EXPECT_EQ(GetSetting(s(), kMedia), static_cast<uint64_t>(ValueOf(kMedia, "IDS_MEDIATYPE_NORMAL")));
 }
 
+// A model that binds a text setting to a list item cannot make the repair store a number as a text address:
+// the text takes the default's display text (none without a resource library).
+TEST_F(Validation, TextSettingBoundToAListItemIsResetAsText) {
+  ModelSession text(
+      "*FileVersion: 9.00\n"
+      "*OpenUI *KPD_IDC_PRINTTYPE_EDIT_USERID: PickOne\n"
+      "*KPD_IDC_PRINTTYPE_EDIT_USERID: IDList { IDS_COLOR IDS_MONO }\n"
+      "*CloseUI: *KPD_IDC_PRINTTYPE_EDIT_USERID\n");
+  ASSERT_TRUE(text.ok());
+  const uint32_t user = SettingOf("KPD_IDC_PRINTTYPE_EDIT_USERID");
+  SettingRow* row = FindSettingById(text.get(), user);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(IsAddressType(row->Type()));
+  WriteSettingString(text.get(), row, u"abc");
+  EXPECT_EQ(ValidateSetting(user, static_cast<int32_t>(GetSetting(text.get(), user)), text.get()), kCheckValid);
+  char16_t value[16] = {u'x'};
+  ReadSettingString(text.get(), row, value);
+  EXPECT_EQ(std::u16string(value), u"");
+}
+
 TEST_F(Validation, ListValuesAreAnsweredBySelectabilityWithoutWriting) {
   SetSetting(s(), kOrientation, 2);
   const std::vector<uint8_t> before = Bytes();
@@ -389,17 +409,32 @@ TEST_F(PublicFields, FixedTestsWhenTheModelIsSilent) {
   }
 }
 
-TEST_F(Validation, WatermarkUserMacroAndSameSize) {
+TEST_F(Validation, PaperCodesOfCustomSizes) {
+  // The ten custom sizes are the model's; the two user sizes are not.
+  struct Code {
+    uint32_t code;
+    int model, slot;
+  } codes[] = {{0, 0, -1}, {9, 0, -1}, {383, 0, -1}, {384, 1, 0}, {389, 1, 5}, {393, 1, 9},
+               {394, 0, -1}, {256, 0, -1}, {448, 0, -1}, {1024, 0, -1}};
+  for (const auto& c : codes) {
+    EXPECT_EQ(IsModelCustomSizeCode(c.code, s()), c.model) << c.code;
+    SetSetting(s(), kPaperSize, c.code);
+    SetSetting(s(), 46, 9);
+    EXPECT_EQ(GetCustomSizeIndexOfPaper(s()), c.slot) << c.code;
+    EXPECT_EQ(GetCustomSizeIndexOfOutPaper(s()), -1) << c.code;
+    SetSetting(s(), 46, c.code);
+    EXPECT_EQ(GetCustomSizeIndexOfOutPaper(s()), c.slot) << c.code;
+  }
   EXPECT_EQ(IsSameSizeCode(1024, s()), 1);
   EXPECT_EQ(IsSameSizeCode(1025, s()), 0);
-  EXPECT_EQ(IsModelCustomSizeCode(0, s()), 0);
+}
+
+TEST_F(Validation, WatermarkAndUserMacro) {
   SetSetting(s(), 118, 5);
   SetSetting(s(), 60, 0);
   EXPECT_EQ(GetSelectedWatermark(s()), -1);
   SetSetting(s(), 60, 1);
   EXPECT_EQ(GetSelectedWatermark(s()), 5);
-  SetSetting(s(), kPaperSize, 9);
-  EXPECT_EQ(GetCustomSizeIndexOfPaper(s()), -1);
   struct Case {
     uint32_t use, macro;
     int index;

@@ -1,0 +1,95 @@
+// Fuzz target: arbitrary bytes as a DEVMODE from an application, merged into a settings session of the
+// installed sample printer. The bytes sit in a heap buffer of exactly the extent the merge may read.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "hlcs/platform_test.h"
+#include "hlcs/spooler_test.h"
+#include "settings/record.h"
+#include "settings/record_build.h"
+#include "settings/session.h"
+#include "settings/variant.h"
+#include "win/windows.h"
+
+using namespace hlcs::core;
+
+namespace {
+
+std::string g_root;
+SettingsSession* g_session = nullptr;
+SettingsRecord g_pristine;
+
+void RemoveRoot() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_root, ec);
+}
+
+std::string Env(const char* name, const char* fallback) {
+  const char* v = getenv(name);
+  return v && *v ? v : fallback;
+}
+
+void Setup() {
+  if (g_session) return;
+  char tmpl[] = "/tmp/hlcs-fuzz-devmode-XXXXXX";
+  if (!mkdtemp(tmpl)) abort();
+  g_root = tmpl;
+  atexit(RemoveRoot);
+  HlcsSetSysRoot(g_root.c_str());
+  HlcsInitSysRoot();
+  CoreProcessAttach(nullptr, nullptr);
+  const std::string model = Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
+  if (!HlcsInstallPrinter("Fuzz", model.c_str(), nullptr, Env("HLCS_MODULE_DIR", ".").c_str())) abort();
+  std::u16string name = u"Fuzz";
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) abort();
+  g_session = CreateSettingsSession(printer, printer, 0, kFlagNoMutex, kKindConstraint, 0, nullptr, nullptr);
+  if (!g_session || !g_session->record) abort();
+  g_pristine = *g_session->record;
+}
+
+uint32_t DeclaredExtent(const uint8_t* data) {
+  uint16_t size, extra;
+  std::memcpy(&size, data + 68, 2);
+  std::memcpy(&extra, data + 70, 2);
+  return uint32_t(size) + extra;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup();
+  if (size == 0) return 0;
+  *g_session->record = g_pristine;
+
+  // Bytes that cover the declared extent are handed over without a length, in a buffer of exactly
+  // that extent (a DEVMODE always holds its 72-byte head, whatever it declares); fewer bytes go in a
+  // buffer of their own length, which bounds the merge's reads.
+  uint32_t bytes = static_cast<uint32_t>(size < 0x20000 ? size : 0x20000);
+  uint32_t bound = bytes;
+  if (bytes >= 72) {
+    uint32_t extent = DeclaredExtent(data);
+    if (extent <= bytes) {
+      bytes = extent < 72 ? 72 : extent;
+      bound = 0;
+    }
+  }
+  auto* dm = static_cast<uint8_t*>(malloc(bytes));
+  if (!dm) abort();
+  std::memcpy(dm, data, bytes);
+  int result = MergeSettings(g_session, dm, bound, 0x4000008);
+  free(dm);
+
+  const SettingsRecord* r = g_session->record;
+  if (result != 1) abort();
+  if (!IsSettingsRecordOfModel(r) || LoadU32(r, kOffPrivateSize) != kPrivateDevmodeSize) abort();
+  if (LoadU16(r, kOffBase1) != kBlockBase[1] || LoadU16(r, kOffBase2) != kBlockBase[2] ||
+      LoadU16(r, kOffBase3) != kBlockBase[3])
+    abort();
+  return 0;
+}

@@ -1,0 +1,233 @@
+// Building a session's record: model defaults, the private header, the state bytes, the printer's stored
+// DEVMODE, and the tests that decide whether a record belongs to this model.
+#include "settings/record_build.h"
+
+#include <cstring>
+
+#include "base/memory.h"
+#include "model/model_lookup.h"
+#include "settings/fixed_fields.h"
+#include "settings/identity.h"
+#include "settings/language.h"
+#include "settings/predicates.h"
+#include "settings/printer_info.h"
+#include "settings/public_devmode.h"
+#include "settings/settings.h"
+#include "settings/variant.h"
+#include "storage/printer_data.h"
+
+namespace hlcs::core {
+
+namespace {
+
+constexpr uint32_t kPresetNoId = 37;
+constexpr uint32_t kLanguageId = 169;
+constexpr uint32_t kDspLanguageId = 170;
+constexpr uint32_t kHeaderFontId = 115;
+constexpr uint32_t kCopyProtectFontId = 525;
+constexpr uint32_t kCharSetId = 686;
+constexpr uint32_t kUiModeChangeId = 36;
+constexpr uint32_t kLogCodeUseId = 10002;
+constexpr uint32_t kDriverVersionTextId = 1250;
+constexpr uint32_t kFirstWorkRowId = 723;
+// ModelInfo slots of the record facts.
+constexpr int kSlotMark = 33, kSlotVersion = 35, kSlotMachineId = 36, kSlotDriverType = 37, kSlotDataVersion = 57;
+// The preset number's value codes start at this model code.
+constexpr int32_t kPresetCodeBase = 119;
+
+const ModelInfo* InfoOf(const SettingsSession* s) {
+  return s && s->modelInfo ? s->modelInfo : GetSessionTemplate()->modelInfo;
+}
+
+// The validity tests always judge against the template's facts.
+const ModelInfo* TemplateInfo() { return GetSessionTemplate()->modelInfo; }
+
+bool HasModelMark(const SettingsRecord* r) {
+  return LoadU32(r, kOffModelMark) == static_cast<uint32_t>(TemplateInfo()->slot[kSlotMark]);
+}
+bool HasModelMachine(const SettingsRecord* r) {
+  return r->bytes[kOffMachineId] == static_cast<uint8_t>(TemplateInfo()->Int(kSlotMachineId));
+}
+// Driver type 0 models take records of type 0 only, type 1 models records of type 1 only.
+bool HasModelDriverType(const SettingsRecord* r) {
+  return r->bytes[kOffDriverType] == (TemplateInfo()->Int(kSlotDriverType) == 1 ? 1 : 0);
+}
+
+// IsLockedDefault - the settings an administrator lock keeps at the locked value (core and constraint forms).
+bool IsLockedDefault(const SettingsSession* s, uint32_t id) {
+  switch (id) {
+    case 13: return IsTrayLocked(s);
+    case 54: return IsMediaLocked(s);
+    case 91: return IsNupKindLocked(s);
+    case 58: return IsDuplexLocked(s);
+    case 689: return IsPrintTypeLocked(s);
+    case 10434: return IsResolutionLocked(s);
+    case 15: return IsColorLocked(s);
+    default: return false;
+  }
+}
+
+bool IsInValueList(int list, uint32_t id) {
+  const ValueListRow* row = GetValueListByIndex(list);
+  for (uint32_t i = 0; row && i < row->count; ++i)
+    if (static_cast<uint32_t>(row->values[i]) == id) return true;
+  return false;
+}
+
+void WriteDataVersionText(SettingsSession* s) {
+  WriteSettingString(s, FindSettingById(s, kDriverVersionTextId), InfoOf(s)->Text(kSlotDataVersion));
+}
+
+void SetHelpLanguageIds(SettingsSession* s, int index) {
+  SetSetting(s, kLanguageId, static_cast<uint32_t>(index));
+  SetSetting(s, kDspLanguageId, static_cast<uint32_t>(index));
+}
+
+}  // namespace
+
+SettingsRecord* CreateSettingsRecord(SettingsSession* s, uint32_t openMode) {
+  if (!s || !s->work) return nullptr;
+  SettingsRecord* record = AllocRecord();
+  if (!record) return nullptr;
+  SettingsRecord* previous = s->record;
+  s->record = record;
+  if (openMode != 3 && LoadDevmodeFromPrinterInfo(s)) {
+    RestampBlockBases(record);
+    // The graphics library leaves the work block zero on this road.
+    if (CurrentVariant().library != Library::Graphics) FillWorkDefaults(s);
+    if (openMode == 1) SyncDerivedSettings(record, s, 1);
+  } else {
+    // A stored DEVMODE that was refused may have left its bytes behind.
+    std::memset(record->bytes, 0, kDevmodeSize);
+    BuildDefaultSettings(s);
+    AdoptPrinterDevmode(s);
+  }
+  s->record = previous;
+  return record;
+}
+
+void BuildDefaultSettings(SettingsSession* s) {
+  if (!s || !s->record || !s->work) return;
+  FillModelDefaults(s);
+  WriteDataVersionText(s);
+  ValidatePublicDevmode(s);
+  FinishDefaultRecord(s);
+  InitPrivateStateBytes(s);
+  SetHelpLanguageIds(s, GetHelpLanguageId(s));
+}
+
+void FillModelDefaults(SettingsSession* s) {
+  if (!s || !s->record || !s->rows || !s->work) return;
+  const CoreVariant& variant = CurrentVariant();
+  StampPrivateHeader(s->record, s);
+  // The user-interface and graphics libraries give every setting its model default, locked or not.
+  const bool skipLocked = variant.library != Library::UserInterface && variant.library != Library::Graphics;
+  for (int i = 0; i < kSettingCount; ++i) {
+    uint32_t id = s->rows[i].Id();
+    if (id == kPresetNoId) {
+      WriteSettingCode(s, &s->rows[i], static_cast<uint32_t>(GetItemDefault(id, s) - kPresetCodeBase));
+      continue;
+    }
+    if (IsInValueList(2, id)) continue;  // the font lists and their counts
+    if (skipLocked && IsLockedDefault(s, id)) continue;
+    SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(id, s)));
+  }
+  if (variant.library == Library::UserInterface && variant.getDriverHelpLanguageId)
+    SetHelpLanguageIds(s, variant.getDriverHelpLanguageId(s));
+  else
+    SetHelpLanguageIds(s, GetHelpLanguageId(s));
+  char16_t face[32];
+  GetDefaultFontFace(s, face);
+  WriteSettingString(s, FindSettingById(s, kHeaderFontId), face);
+  WriteSettingString(s, FindSettingById(s, kCopyProtectFontId), face);
+  ApplyAuthCharsets(s, 3);
+  LoadDriverId(s);
+  SetAuthCharset(s, kCharSetId);
+}
+
+void FillWorkDefaults(SettingsSession* s) {
+  if (!s || !s->record || !s->rows || !s->work) return;
+  for (int i = static_cast<int>(kFirstWorkRowId) - 1; i < kSettingCount; ++i) {
+    if (s->rows[i].Block() != 3) continue;
+    uint32_t id = s->rows[i].Id();
+    SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(id, s)));
+  }
+  WriteDataVersionText(s);
+}
+
+void InitPrivateStateBytes(SettingsSession* s) {
+  if (!s || !s->record || !s->work) return;
+  SetPdmCallSrc(s, 1);
+  SetPdmOSKind(s, IsNt5OrLater() ? 2 : 1);
+  SetPdmTse(s, IsTerminalServerCached(s->printer) ? 1 : 0);
+  SetPdmAdmin(s, CheckAdminIfNeeded(s) ? 1 : 0);
+  SetPdmBatchInst(s, 1);
+  SetPdmPrintLog(s, 0);
+  SetPdmBiDirect(s, 0);
+  SetPdmNoPermission(s, 0);
+  SetPdmPresentUIMode(s, GetSetting(s, kUiModeChangeId) ? 1 : 0);
+  SetPdmBidiSupport(s, IsBidiEnabledPrinter(s) ? 1 : 0);
+  SetPdmServerClientMode(s, IsConnectionPrinter(s) ? 1 : 0);
+  SetPdmUserCodeFIX(s, GetSetting(s, kLogCodeUseId) ? 1 : 0);
+  SetPdmUserCodeGet(s, 0);
+  if (CurrentVariant().library == Library::UserInterface) {
+    SetPdmGDInstalled(s, IsCompanionToolInstalled(2, s) ? 1 : 0);
+    SetPdmZEInstalled(s, IsCompanionToolInstalled(8, s) ? 1 : 0);
+  } else {
+    SetPdmGDInstalled(s, 0);
+    SetPdmZEInstalled(s, 0);
+  }
+  SetPdmPropertyType(s, 0);
+  SetPdmUserCodeDLL(s, 0);
+}
+
+void StampPrivateHeader(SettingsRecord* record, SettingsSession* s) {
+  if (!record) return;
+  const ModelInfo* mi = InfoOf(s);
+  std::memcpy(record->bytes + kOffSignature, "HLCS", 4);
+  StoreU32(record, kOffGatherDesk, 0);
+  StoreU32(record, kOffModelMark, static_cast<uint32_t>(mi->slot[kSlotMark]));
+  StoreU32(record, kOffPrivateSize, GetPrivateDevmodeSize());
+  StoreU32(record, kOffRecordVersion, static_cast<uint32_t>(mi->slot[kSlotVersion]));
+  RestampBlockBases(record);
+}
+
+void AdoptPrinterDevmode(SettingsSession* s) {
+  if (!s || !s->record) return;
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(s->printer, 2));
+  if (!info) return;
+  const auto* dm = reinterpret_cast<const SettingsRecord*>(info->pDevMode);
+  if (dm) {
+    const DEVMODEW* pub = info->pDevMode;
+    const SettingsRecord* cur = s->record;
+    uint16_t size = LoadU16(cur, 68), extra = LoadU16(cur, 70), version = LoadU16(cur, 66);
+    // Equal sizes to the record's own mean the stored DEVMODE holds at least the 1,236 bytes taken.
+    if (pub->dmSize && pub->dmDriverExtra && pub->dmDriverVersion && pub->dmSize == size &&
+        pub->dmDriverExtra == extra && pub->dmDriverVersion == version &&
+        uint32_t(size) + extra >= kDevmodeSize && IsSettingsRecordValid(dm)) {
+      std::memcpy(s->record->bytes, dm->bytes, kDevmodeSize);
+      RestampBlockBases(s->record);
+    }
+  }
+  FreeMem(info);
+}
+
+int IsSettingsRecordValid(const SettingsRecord* record) {
+  if (!record) return 0;
+  return HasModelMark(record) && LoadU32(record, kOffPrivateSize) == kPrivateDevmodeSize &&
+         LoadU32(record, kOffRecordVersion) == static_cast<uint32_t>(TemplateInfo()->Int(kSlotVersion)) &&
+         HasModelMachine(record) && HasModelDriverType(record);
+}
+
+int IsSettingsRecordOfModel(const SettingsRecord* record) {
+  if (!record) return 0;
+  return HasModelMark(record) && HasModelMachine(record) && HasModelDriverType(record);
+}
+
+int IsSettingsRecordCompatible(const SettingsRecord* record) {
+  if (!record) return 0;
+  return HasModelMark(record) && LoadU32(record, kOffPrivateSize) == kPrivateDevmodeSize &&
+         HasModelMachine(record) && HasModelDriverType(record);
+}
+
+}  // namespace hlcs::core

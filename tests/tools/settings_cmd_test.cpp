@@ -1,0 +1,86 @@
+// hlcs settings run as a process: settings by field name, changes merged through the DEVMODE, errors.
+#include <algorithm>
+#include <string>
+
+#include "sysroot_fixture.h"
+#include "tool_runner.h"
+
+namespace hlcs::test {
+namespace {
+
+class SettingsCommandTest : public SysRootTest {
+ protected:
+  void SetUp() override {
+    ToolRun add = RunTool({"printer", "add", "Office"});
+    ASSERT_EQ(0, add.code) << add.err;
+  }
+  static bool Has(const std::string& out, const std::string& line) {
+    return out.rfind(line + "\n", 0) == 0 || out.find("\n" + line + "\n") != std::string::npos;
+  }
+};
+
+TEST_F(SettingsCommandTest, ShowsEverySettingOrThoseNamed) {
+  ToolRun all = RunTool({"settings", "Office"});
+  ASSERT_EQ(0, all.code) << all.err;
+  EXPECT_GT(std::count(all.out.begin(), all.out.end(), '\n'), 1000);
+  for (const char* line : {"dmSize=220", "dmOrientation=1", "dmPaperSize=9", "pdmMachineID=138",
+                           "wdmDriverVersion=9.00", "pdmHFFontName=Arial"})
+    EXPECT_TRUE(Has(all.out, line)) << line;
+  EXPECT_EQ(all.out.find("pdmFontTable="), std::string::npos);  // addresses are no settings to show
+
+  ToolRun named = RunTool({"settings", "Office", "dmPaperSize", "pdmMachineID", "dmFormName"});
+  EXPECT_EQ(0, named.code) << named.err;
+  EXPECT_EQ("dmPaperSize=9\npdmMachineID=138\ndmFormName=A4\n", named.out);
+}
+
+TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
+  ToolRun merged = RunTool({"settings", "Office", "dmOrientation=2", "dmCopies=3"});
+  ASSERT_EQ(0, merged.code) << merged.err;
+  EXPECT_TRUE(Has(merged.out, "dmOrientation=2"));
+  EXPECT_TRUE(Has(merged.out, "dmCopies=3"));
+  EXPECT_TRUE(Has(merged.out, "pdmMachineID=138"));
+  EXPECT_EQ(merged.out.find("wdmDriverVersion="), std::string::npos);  // only the DEVMODE's fields
+  // The merge refuses what the model does not allow, and a private part of another machine.
+  struct Case {
+    const char* change;
+    const char* field;
+    const char* expect;
+  } cases[] = {{"dmCopies=5000", "dmCopies", "dmCopies=1\n"},
+               {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9\n"},
+               {"pdmMachineID=5", "pdmMachineID", "pdmMachineID=138\n"},
+               {"dmCopies=0x10", "dmCopies", "dmCopies=16\n"}};
+  for (const Case& c : cases) {
+    ToolRun r = RunTool({"settings", "Office", c.change, c.field});
+    EXPECT_EQ(0, r.code) << c.change << r.err;
+    EXPECT_EQ(c.expect, r.out) << c.change;
+  }
+}
+
+TEST_F(SettingsCommandTest, BadArgumentsAndUnknownPrintersHaveOneLineAndTheirExitCode) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* text;
+  } cases[] = {
+      {{"settings"}, 2, "needs a printer name"},
+      {{"settings", "--all"}, 2, "unknown option"},
+      {{"settings", "Office", "bogus"}, 2, "no setting named 'bogus'"},
+      {{"settings", "Office", "bogus=1"}, 2, "no setting named 'bogus'"},
+      {{"settings", "Office", "=1"}, 2, "names no setting"},
+      {{"settings", "Office", "pdmFontTable"}, 2, "no setting named"},
+      {{"settings", "Office", "wdmDriverVersion=1"}, 2, "not a field of the DEVMODE"},
+      {{"settings", "Office", "dmCopies=two"}, 2, "not a number"},
+      {{"settings", "Office", "dmCopies=99999999999"}, 2, "not a number"},
+      {{"settings", "Nobody"}, 1, "no printer named 'Nobody'"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(c.code, r.code) << c.text;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_EQ("", r.out) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace hlcs::test

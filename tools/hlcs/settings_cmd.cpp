@@ -1,0 +1,240 @@
+// hlcs settings - opens a settings session for an installed printer, shows its settings by field name and
+// merges field=value changes into it through a copy of its DEVMODE, as an application would.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "host_root.h"
+#include "settings/descriptor.h"
+#include "settings/public_devmode.h"
+#include "settings/record_build.h"
+#include "settings/settings.h"
+#include "settings/variant.h"
+#include "win/windows.h"
+
+using hlcs::tool::ErrorText;
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::kExitUsage;
+using namespace hlcs::core;
+
+namespace {
+
+// The flags of a document-properties conversion.
+constexpr uint32_t kConversionMergeFlags = 0x4000008;
+
+int UsageError(const std::string& message) {
+  fprintf(stderr, "hlcs settings: %s (see hlcs --help)\n", message.c_str());
+  return kExitUsage;
+}
+
+std::u16string Wide(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i++]);
+    uint32_t c = b;
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : 3;
+    if (extra) c = b & (0x3F >> extra);
+    for (int k = 0; k < extra && i < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+std::string Narrow(const char16_t* s) {
+  std::string out;
+  for (; s && *s; ++s) {
+    uint32_t c = *s;
+    if (c >= 0xD800 && c <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (*++s - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// FindSettingByName - the session's row whose field name matches exactly, or none.
+SettingRow* FindSettingByName(const SettingsSession* s, const std::u16string& name) {
+  for (int i = 0; i < kSettingCount; ++i) {
+    const char16_t* field = GetSettingName(s, s->rows[i].Id());
+    if (field && name == field) return &s->rows[i];
+  }
+  return nullptr;
+}
+
+// The list-pointer settings hold addresses of this process, not values.
+bool IsShown(const SettingRow* row) { return ListSlotIndex(row->Id()) < 0; }
+
+std::string ValueText(const SettingsSession* s, const SettingRow* row) {
+  unsigned type = row->Type();
+  if (IsAddressType(type)) {
+    char16_t text[1025] = {};
+    ReadSettingString(s, row, text);
+    return Narrow(text);
+  }
+  uint64_t v = ReadSetting(s, row);
+  if (type == kTypeI8 || type == kTypeI16) return std::to_string(static_cast<int32_t>(v));
+  return std::to_string(static_cast<uint32_t>(v));
+}
+
+void Show(const SettingsSession* s, const SettingRow* row) {
+  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), ValueText(s, row).c_str());
+}
+
+// The dmFields bit that makes a public field count in a merge, or 0.
+uint32_t FieldBit(uint32_t id) {
+  static constexpr struct { uint32_t id, bit; } kBits[] = {
+      {7, kDmOrientation}, {8, kDmPaperSize}, {9, kDmPaperLength}, {10, kDmPaperWidth}, {11, kDmScale},
+      {12, kDmCopies}, {13, kDmDefaultSource}, {14, kDmPrintQuality}, {15, kDmColor}, {16, kDmDuplex},
+      {17, kDmYResolution}, {18, kDmTTOption}, {19, kDmCollate}, {20, kDmFormName}, {27, kDmICMMethod},
+      {28, kDmICMIntent}, {29, kDmMediaType}, {30, kDmDitherType}};
+  for (const auto& b : kBits)
+    if (b.id == id) return b.bit;
+  return 0;
+}
+
+struct Change {
+  SettingRow* row;
+  std::string value;
+};
+
+// ParseNumber - a decimal or 0x-hexadecimal integer that fits 32 bits, signed or not.
+bool ParseNumber(const std::string& text, uint32_t* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = strtoll(text.c_str(), &end, 0);
+  if (errno || *end || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX)) return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Apply - the changes written into a copy of the record, merged back as an incoming DEVMODE.
+int Apply(SettingsSession* s, const std::vector<Change>& changes) {
+  SettingsRecord* copy = AllocRecord();
+  if (!copy) {
+    fputs("hlcs: out of memory\n", stderr);
+    return kExitFailed;
+  }
+  *copy = *s->record;
+  SettingsRecord* current = s->record;
+  s->record = copy;
+  uint32_t fields = static_cast<uint32_t>(GetSetting(s, 6));
+  for (const Change& c : changes) {
+    if (IsAddressType(c.row->Type())) {
+      WriteSettingString(s, c.row, Wide(c.value).c_str());
+    } else {
+      uint32_t v = 0;
+      ParseNumber(c.value, &v);
+      WriteSetting(s, c.row, v);
+    }
+    fields |= FieldBit(c.row->Id());
+  }
+  SetSetting(s, 6, fields);
+  s->record = current;
+  int merged = MergeSettings(s, copy->bytes, kDevmodeSize, kConversionMergeFlags);
+  FreeMem(copy);
+  if (!merged) {
+    fputs("hlcs: the merge ran out of memory\n", stderr);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int Run(const char* printerArg, const std::vector<std::string>& names, const std::vector<std::string>& pairs) {
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  std::u16string printerName = Wide(printerArg);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(printerName.data(), &printer, nullptr)) {
+    DWORD rc = GetLastError();
+    if (rc == ERROR_INVALID_PRINTER_NAME) fprintf(stderr, "hlcs: no printer named '%s'\n", printerArg);
+    else fprintf(stderr, "hlcs: cannot open printer '%s': %s\n", printerArg, ErrorText(rc).c_str());
+    return kExitFailed;
+  }
+  CoreProcessAttach(nullptr, nullptr);
+  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  int code = kExitOk;
+  if (!s || !s->record) {
+    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'\n", printerArg);
+    code = kExitFailed;
+  }
+
+  std::vector<SettingRow*> shown;
+  for (const std::string& n : names) {
+    if (code != kExitOk) break;
+    SettingRow* row = FindSettingByName(s, Wide(n));
+    if (!row || !IsShown(row)) code = UsageError("no setting named '" + n + "'");
+    shown.push_back(row);
+  }
+  std::vector<Change> changes;
+  for (const std::string& p : pairs) {
+    if (code != kExitOk) break;
+    size_t eq = p.find('=');
+    std::string field = p.substr(0, eq), value = p.substr(eq + 1);
+    SettingRow* row = FindSettingByName(s, Wide(field));
+    uint32_t number = 0;
+    if (!row || !IsShown(row)) code = UsageError("no setting named '" + field + "'");
+    else if (row->Block() != 1) code = UsageError("'" + field + "' is not a field of the DEVMODE");
+    else if (!IsAddressType(row->Type()) && !ParseNumber(value, &number))
+      code = UsageError("'" + value + "' is not a number for '" + field + "'");
+    changes.push_back({row, value});
+  }
+
+  if (code == kExitOk && !changes.empty()) code = Apply(s, changes);
+  if (code == kExitOk) {
+    if (!shown.empty()) {
+      for (const SettingRow* row : shown) Show(s, row);
+    } else {
+      // After a merge the resulting DEVMODE's fields; otherwise every setting.
+      for (int i = 0; i < kSettingCount; ++i) {
+        const SettingRow* row = &s->rows[i];
+        if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
+        if (!changes.empty() && row->Block() != 1) continue;
+        Show(s, row);
+      }
+    }
+  }
+  DestroySettingsSession(s, 5);
+  PurgeSessionCache(1);
+  CoreProcessDetach();
+  ClosePrinter(printer);
+  return code;
+}
+
+}  // namespace
+
+// RunSettingsCommand - argv[0] is "settings".
+int RunSettingsCommand(int argc, char** argv) {
+  if (argc < 2) return UsageError("settings needs a printer name");
+  if (argv[1][0] == '-') return UsageError(std::string("unknown option '") + argv[1] + "'");
+  std::vector<std::string> names, pairs;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.empty() || a[0] == '=') return UsageError("'" + a + "' names no setting");
+    (a.find('=') == std::string::npos ? names : pairs).push_back(a);
+  }
+  return Run(argv[1], names, pairs);
+}

@@ -14,6 +14,7 @@
 #include "settings/rule_module_table.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
+#include "settings/validation.h"
 #include "settings/variant.h"
 
 namespace hlcs::test {
@@ -448,6 +449,30 @@ TEST_F(PublicMerge, PaperCodesCustomSizesOrientationAndFormNames) {
     EXPECT_EQ(Fields(s) & (kDmPaperSize | sides), c.expectBits);
     EXPECT_EQ(GetSetting(s, 341), c.freeSize ? ConvertUserToDots(1, 2000, 1200) : 1u);
     EXPECT_EQ(GetSetting(s, 340), c.freeSize ? ConvertUserToDots(1, 1500, 1200) : 1u);
+  }
+}
+
+TEST_F(PublicMerge, CustomSizeCodeTakesItsSlotUnlessOversize) {
+  SettingsSession* s = numeric.get();
+  const uint32_t code = 385;
+  ASSERT_TRUE(IsModelCustomSizeCode(code, s));
+  SyncCustomSizes(s);
+  CustomSizeEntry* entry = GetCustomSizeTable(s) + CustomSizeIndexOfCode(code, s);
+  entry->width = 12000;   // 1/1200 inch
+  entry->length = 24000;
+  for (bool oversize : {false, true}) {
+    Reset(s);
+    SetSetting(s, 85, oversize);
+    SetPublicField(s->record, 9, 2970);
+    SetPublicField(s->record, 10, 2100);
+    Set(8, static_cast<int32_t>(code));
+    Ask(kDmPaperSize);
+    Merge(s);
+    EXPECT_EQ(Field(s, 8), static_cast<int32_t>(code));
+    EXPECT_EQ(Field(s, 9), oversize ? 2970 : static_cast<int32_t>(ConvertDotsToUser(1, 24000, 1200)));
+    EXPECT_EQ(Field(s, 10), oversize ? 2100 : static_cast<int32_t>(ConvertDotsToUser(1, 12000, 1200)));
+    EXPECT_EQ(Fields(s) & (kDmPaperLength | kDmPaperWidth), oversize ? 0u : kDmPaperLength | kDmPaperWidth);
+    EXPECT_TRUE(Fields(s) & kDmPaperSize);
   }
 }
 

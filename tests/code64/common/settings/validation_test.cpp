@@ -376,7 +376,8 @@ TEST_F(Validation, PublicFieldsAskTheModelFirst) {
       {16, 2, 1}, {16, 4, 0},  // dmDuplex: never described, the fixed test decides
       {20, -5, 1},             // dmFormName
   };
-  for (const auto& c : cases) EXPECT_EQ(AcceptPublicValue(c.field, c.value, s()), c.accepted) << c.field << " " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(AcceptPublicValue(c.field, c.value, s()), c.accepted) << c.field << " " << c.value;
 }
 
 class PublicFields : public SysRootTest {};

@@ -567,6 +567,23 @@ TEST_F(PublicMerge, RefusedQualityIsProposedToTheModules) {
   }
 }
 
+// Without a device-resolution item nobody proposes a resolution: a refused quality is not left at 0.
+TEST_F(PublicMerge, RefusedQualityWithoutDeviceResolutionItemFallsBack) {
+  struct Case { SettingsSession* s; int32_t expect; } cases[] = {
+      {numeric.get(), 1200},  // the quality item's default
+      {bare.get(), 600},      // no quality item either
+  };
+  for (const auto& c : cases) {
+    Reset(c.s);
+    c.s->work->mergeFlags = kMergeNoStored;
+    Set(14, 9999);  // neither in the model's range nor a known print quality
+    Ask(kDmPrintQuality);
+    MergePublicFields(c.s->record, &in, c.s);
+    EXPECT_EQ(Field(c.s, 14), c.expect);
+    EXPECT_EQ(Field(c.s, 17), c.expect);
+  }
+}
+
 TEST_F(PublicMerge, CustomSizeIsAnnouncedToTheModules) {
   SettingsSession* s = numeric.get();
   WatchFirstRow(s);

@@ -59,6 +59,20 @@ void BM_CompileSampleFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileSampleFromFile);
 
+// The first open of a model that has no cache file yet, as a process pays it: the compile from the file
+// followed by writing the cache file beside it.
+void BM_FirstOpenSampleWritingCache(benchmark::State& state) {
+  test::TempSysRoot root;
+  std::filesystem::create_directories(root.Host("c/drv"));
+  test::WriteHostFile(root.Host("c/drv/TV15C170.dat"), Sample());
+  for (auto _ : state) {
+    uint8_t* image = CompileModelFile(nullptr, u"C:\\drv\\TV15C170.dat", true);
+    if (!image) state.SkipWithError("compile failed");
+    FreeModelImage(image);
+  }
+}
+BENCHMARK(BM_FirstOpenSampleWritingCache);
+
 // Opening from the cache file as a process does: the time test, the read into one block, the text's
 // version and the relocation.
 void BM_OpenSampleFromCache(benchmark::State& state) {
@@ -70,9 +84,8 @@ void BM_OpenSampleFromCache(benchmark::State& state) {
   FreeModelImage(CompileModelFile(nullptr, path, true));
   for (auto _ : state) {
     size_t size = 0;
-    uint8_t* block = LoadModelCacheFile(path, &size);
     char16_t version[16] = {};
-    GetModelFileVersion(path, version);
+    uint8_t* block = LoadModelCacheFileAndVersion(path, &size, version);
     if (!block || version[0] != u'9' || !RelocateModelImage(block, size)) state.SkipWithError("cache file not loaded");
     FreeModelImage(block);
   }
@@ -114,9 +127,8 @@ void BM_OpenGeneratedFromCache(benchmark::State& state) {
   FreeModelImage(CompileModelFile(nullptr, path, true));
   for (auto _ : state) {
     size_t size = 0;
-    uint8_t* block = LoadModelCacheFile(path, &size);
     char16_t version[16] = {};
-    GetModelFileVersion(path, version);
+    uint8_t* block = LoadModelCacheFileAndVersion(path, &size, version);
     if (!block || !RelocateModelImage(block, size)) state.SkipWithError("cache file not loaded");
     FreeModelImage(block);
   }

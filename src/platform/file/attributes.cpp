@@ -150,12 +150,16 @@ using namespace hlcs::file;
 namespace {
 
 // Looks a path up for the attribute calls: its host path and stat, or false with the last error.
+// A path that exists as written is settled by its one look; others are mapped through the disk.
 bool LookUp(LPCWSTR name, std::string& host, struct stat& st, bool& isLink) {
-  if (!MapFilePath(name, host)) return false;
   struct stat lst;
+  if (!MapFilePath(name, host, true)) return false;
   if (lstat(host.c_str(), &lst) != 0) {
-    SetErrnoError(errno, host);
-    return false;
+    if (!MapFilePath(name, host)) return false;
+    if (lstat(host.c_str(), &lst) != 0) {
+      SetErrnoError(errno, host);
+      return false;
+    }
   }
   isLink = S_ISLNK(lst.st_mode);
   if (!isLink || stat(host.c_str(), &st) != 0) st = lst;

@@ -35,12 +35,12 @@ bool IsAttrStorePath(const std::string& hostPath) {
   return strcasecmp(BaseOf(hostPath).c_str(), kAttrStoreName) == 0;
 }
 
-bool MapFilePath(LPCWSTR name, std::string& host) {
+bool MapFilePath(LPCWSTR name, std::string& host, bool asWritten) {
   if (!name) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (!MapPath(std::u16string_view(name), host)) return false;
+  if (!(asWritten ? MapPathAsWritten : MapPath)(std::u16string_view(name), host)) return false;
   if (IsAttrStorePath(host)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;

@@ -31,8 +31,9 @@ struct FileObject : KernelObject {
 };
 
 // MapFilePath - the host path of a caller's Windows file name; false with the last error set
-// (ERROR_PATH_NOT_FOUND for NULL, ERROR_ACCESS_DENIED for the attribute store itself).
-bool MapFilePath(LPCWSTR name, std::string& host);
+// (ERROR_PATH_NOT_FOUND for NULL, ERROR_ACCESS_DENIED for the attribute store itself). asWritten
+// gives the path as MapPathAsWritten spells it, without looking at the disk.
+bool MapFilePath(LPCWSTR name, std::string& host, bool asWritten = false);
 
 // The last error for errno after a host call on hostPath. ENOENT gives ERROR_FILE_NOT_FOUND when
 // the parent folder exists, else ERROR_PATH_NOT_FOUND.
@@ -47,6 +48,13 @@ bool IsAttrStorePath(const std::string& hostPath);
 // existed tells whether the file was there before. Null with the last error set on failure.
 std::shared_ptr<FileObject> OpenFileObject(const std::string& host, DWORD access, DWORD share, DWORD disposition,
                                            DWORD flagsAndAttributes, bool& existed);
+
+// OpenExistingAsWritten - the usual open of a file that exists exactly as written (OPEN_EXISTING or
+// OPEN_ALWAYS of a regular file): opened first and then looked at, which saves the lookups of the
+// general path. Null with *settled false when the general path must decide (nothing was changed);
+// null with *settled true is a failure with the last error set.
+std::shared_ptr<FileObject> OpenExistingAsWritten(const std::string& host, DWORD access, DWORD share,
+                                                  DWORD disposition, bool* settled);
 
 // Share modes, kept as byte-range locks on each open description so that they hold within the
 // process and across processes alike.

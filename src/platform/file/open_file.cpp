@@ -117,6 +117,37 @@ std::shared_ptr<FileObject> OpenFileObject(const std::string& host, DWORD access
   return f;
 }
 
+std::shared_ptr<FileObject> OpenExistingAsWritten(const std::string& host, DWORD access, DWORD share,
+                                                  DWORD disposition, bool* settled) {
+  *settled = false;
+  if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return nullptr;
+  bool wantRead = (access & kReadRights) != 0;
+  bool wantWrite = (access & kWriteRights) != 0;
+  int fd = open(host.c_str(), (wantWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  *settled = true;
+  auto f = std::make_shared<FileObject>();
+  f->fd = fd;
+  if (IsReadOnlyMode(st) && wantWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  f->host = host;
+  f->canRead = wantRead;
+  f->canWrite = wantWrite;
+  f->canSetTimes = wantWrite || (access & (FILE_WRITE_ATTRIBUTES | GENERIC_WRITE)) != 0;
+  if (!AcquireShare(f->fd, wantRead, wantWrite, share)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return nullptr;
+  }
+  return f;
+}
+
 }  // namespace hlcs::file
 
 using namespace hlcs::file;
@@ -164,10 +195,15 @@ HLCSAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWO
                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
   std::string host;
-  if (!MapFilePath(lpFileName, host)) return INVALID_HANDLE_VALUE;
-  bool existed = false;
-  auto f = OpenFileObject(host, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, existed);
-  if (!f) return INVALID_HANDLE_VALUE;
+  if (!MapFilePath(lpFileName, host, true)) return INVALID_HANDLE_VALUE;
+  bool existed = true, settled = false;
+  auto f = OpenExistingAsWritten(host, dwDesiredAccess, dwShareMode, dwCreationDisposition, &settled);
+  if (!f && settled) return INVALID_HANDLE_VALUE;
+  if (!f) {
+    if (!MapFilePath(lpFileName, host)) return INVALID_HANDLE_VALUE;
+    f = OpenFileObject(host, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, existed);
+    if (!f) return INVALID_HANDLE_VALUE;
+  }
   HANDLE h = hlcs::RegisterHandle(f);
   if (dwCreationDisposition == OPEN_ALWAYS || dwCreationDisposition == CREATE_ALWAYS)
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

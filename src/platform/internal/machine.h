@@ -8,8 +8,12 @@
 namespace hlcs {
 
 // A fact from <root>/machine.ini, or the built-in default of the key. Reads see
-// another process's writes at once.
+// another process's writes through HlcsSetMachineValue at once, and other edits of the
+// file within a second; between writes they make no system call.
 HLCS_LAYER_API std::string MachineString(const char* key);
 HLCS_LAYER_API long long MachineInt(const char* key);
+
+// Drops the facts this process holds, so that the next read looks at the current root afresh.
+void ForgetMachineFacts();
 
 }  // namespace hlcs

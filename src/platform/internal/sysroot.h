@@ -24,6 +24,11 @@ HLCS_LAYER_API std::string SysRoot();
 // ERROR_FILENAME_EXCED_RANGE) or a bad name (ERROR_INVALID_NAME).
 HLCS_LAYER_API bool MapPath(std::u16string_view winPath, std::string& hostPath);
 
+// MapPathAsWritten - the host path MapPath gives when the path exists exactly as written: every
+// component as the caller spelt it, with MapPath's checks and errors, without looking at the disk.
+// A caller that finds the file there has what MapPath would give; else it asks MapPath.
+HLCS_LAYER_API bool MapPathAsWritten(std::u16string_view winPath, std::string& hostPath);
+
 // The full Windows form of a path ("C:\A\b.ini"), folded as MapPath folds it.
 HLCS_LAYER_API bool FullWinPath(std::u16string_view winPath, std::u16string& full);
 

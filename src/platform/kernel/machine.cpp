@@ -3,11 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -41,13 +44,23 @@ const char* DefaultOf(const char* key) {
   return nullptr;
 }
 
+// The facts of one root as this process last read them. Writers through HlcsSetMachineValue count a
+// generation in a word shared by every process of the root (the first 8 bytes of the writers' lock
+// file, mapped): a reader whose generation is unchanged keeps its values without a system call.
+// Edits that bypass HlcsSetMachineValue are still seen, at the latest one recheck interval later.
 struct Cache {
   std::mutex lock;
-  std::string path;
+  std::string path;  // machine.ini the values are of; empty when none are held
+  bool valid = false;
+  uint64_t generation = 0;           // the shared generation the values were read at
+  long long checkedMs = 0;           // monotonic time of the last look at the file itself
   struct timespec mtime {};
   off_t size = -1;
   std::map<std::string, std::string> values;
+  uint64_t* shared = nullptr;  // the mapped generation word of `path`, or null
 };
+
+constexpr long long kRecheckMs = 1000;
 
 Cache& TheCache() {
   static Cache* c = new Cache;
@@ -57,6 +70,33 @@ Cache& TheCache() {
 std::string FilePath() {
   std::string root = SysRoot();
   return root.empty() ? std::string() : root + "/machine.ini";
+}
+
+long long CoarseNowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// MapGeneration - maps the generation word of machine.ini at `path` (the lock file beside it, grown
+// to hold the word); null when it cannot be had, and the readers then look at the file every time.
+uint64_t* MapGeneration(const std::string& path) {
+  int fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  void* word = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) || ftruncate(fd, sizeof(uint64_t)) == 0))
+    word = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  return word == MAP_FAILED ? nullptr : static_cast<uint64_t*>(word);
+}
+
+void Forget(Cache& c) {
+  if (c.shared) munmap(c.shared, sizeof(uint64_t));
+  c.shared = nullptr;
+  c.path.clear();
+  c.valid = false;
+  c.values.clear();
 }
 
 std::map<std::string, std::string> Parse(const std::string& text) {
@@ -79,36 +119,67 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// The current values, reread when the file changed since the last look.
-std::map<std::string, std::string> Snapshot() {
-  Cache& c = TheCache();
+// Refresh - brings the held values up to date with the current root's file; c.lock is held.
+void Refresh(Cache& c) {
   std::string path = FilePath();
-  std::lock_guard<std::mutex> hold(c.lock);
-  struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) != 0) {
-    c.values.clear();
+  if (path != c.path) {
+    Forget(c);
+    if (path.empty()) return;
     c.path = path;
-    c.size = -1;
-    return c.values;
+    c.shared = MapGeneration(path);
   }
-  if (path != c.path || st.st_size != c.size || st.st_mtim.tv_sec != c.mtime.tv_sec ||
-      st.st_mtim.tv_nsec != c.mtime.tv_nsec) {
+  uint64_t generation = c.shared ? __atomic_load_n(c.shared, __ATOMIC_ACQUIRE) : 0;
+  long long now = CoarseNowMs();
+  if (c.valid && c.shared && generation == c.generation && now - c.checkedMs < kRecheckMs) return;
+  bool written = generation != c.generation;  // a writer was here: read whatever size and time say
+  c.checkedMs = now;
+  c.generation = generation;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    c.values.clear();
+    c.size = -1;
+    c.valid = true;
+    return;
+  }
+  if (!c.valid || written || st.st_size != c.size || st.st_mtim.tv_sec != c.mtime.tv_sec || st.st_mtim.tv_nsec != c.mtime.tv_nsec) {
     c.values = Parse(ReadAll(path));
-    c.path = path;
     c.size = st.st_size;
     c.mtime = st.st_mtim;
+    if (!c.shared) c.shared = MapGeneration(path);  // the root may have been made since the last try
   }
-  return c.values;
+  c.valid = true;
+}
+
+// Lookup - the current value of a key, or its default; false when the key has neither.
+bool Lookup(const char* key, std::string& out) {
+  Cache& c = TheCache();
+  {
+    std::lock_guard<std::mutex> hold(c.lock);
+    Refresh(c);
+    auto it = c.values.find(key);
+    if (it != c.values.end()) {
+      out = it->second;
+      return true;
+    }
+  }
+  const char* d = DefaultOf(key);
+  if (!d) return false;
+  out = d;
+  return true;
 }
 
 }  // namespace
 
+void ForgetMachineFacts() {
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> hold(c.lock);
+  Forget(c);
+}
+
 std::string MachineString(const char* key) {
-  auto values = Snapshot();
-  auto it = values.find(key);
-  if (it != values.end()) return it->second;
-  const char* d = DefaultOf(key);
-  return d ? d : "";
+  std::string v;
+  Lookup(key, v);
+  return v;
 }
 
 long long MachineInt(const char* key) {
@@ -149,23 +220,26 @@ HLCSAPI BOOL HlcsSetMachineValue(const char* key, const char* value) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
-  // Same-size rewrites within one clock tick must still be seen: forget the cache.
+  // Every process of the root sees the next generation; same-size rewrites within one clock tick
+  // are seen too, since the file is read again whatever its size and time.
   {
     auto& c = hlcs::TheCache();
     std::lock_guard<std::mutex> hold(c.lock);
-    c.size = -1;
+    if (c.path != path) hlcs::Forget(c);
+    if (c.path.empty()) {
+      c.path = path;
+      c.shared = hlcs::MapGeneration(path);
+    }
+    if (c.shared) __atomic_add_fetch(c.shared, 1, __ATOMIC_ACQ_REL);
+    c.valid = false;
   }
   return TRUE;
 }
 
 HLCSAPI int HlcsGetMachineValue(const char* key, char* out, size_t size) {
   if (!key) return -1;
-  auto values = hlcs::Snapshot();
   std::string v;
-  auto it = values.find(key);
-  if (it != values.end()) v = it->second;
-  else if (const char* d = hlcs::DefaultOf(key)) v = d;
-  else return -1;
+  if (!hlcs::Lookup(key, v)) return -1;
   if (out && size) {
     size_t n = v.size() < size - 1 ? v.size() : size - 1;
     memcpy(out, v.data(), n);

@@ -134,28 +134,51 @@ std::string SysRoot() {
   return g_root;
 }
 
-bool MapPath(std::u16string_view winPath, std::string& hostPath) {
+namespace {
+
+// The root, the volume folder and the components of a Windows path, as MapPath checks them.
+bool SplitForRoot(std::u16string_view winPath, std::string& root, std::string& volume,
+                  std::vector<std::u16string>& parts) {
   if (winPath.size() >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  std::string root = SysRoot();
+  root = SysRoot();
   if (root.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  std::string volume;
-  std::vector<std::u16string> parts;
-  if (!SplitWinPath(winPath, volume, parts)) return false;
+  return SplitWinPath(winPath, volume, parts);
+}
+
+std::string JoinAsWritten(const std::string& root, const std::string& volume, const std::vector<std::u16string>& parts) {
   std::string out = root + "/" + volume;
-  std::string exact = out;
-  for (const auto& part : parts) exact += "/" + ToUtf8(part);
+  for (const auto& part : parts) out += "/" + ToUtf8(part);
+  return out;
+}
+
+}  // namespace
+
+bool MapPathAsWritten(std::u16string_view winPath, std::string& hostPath) {
+  std::string root, volume;
+  std::vector<std::u16string> parts;
+  if (!SplitForRoot(winPath, root, volume, parts)) return false;
+  hostPath = JoinAsWritten(root, volume, parts);
+  return true;
+}
+
+bool MapPath(std::u16string_view winPath, std::string& hostPath) {
+  std::string root, volume;
+  std::vector<std::u16string> parts;
+  if (!SplitForRoot(winPath, root, volume, parts)) return false;
+  std::string exact = JoinAsWritten(root, volume, parts);
   // Most names are spelt as they are stored: one look at the whole path settles those.
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) {
     hostPath = std::move(exact);
     return true;
   }
+  std::string out = root + "/" + volume;
   for (const auto& part : parts) out += "/" + ResolveComponent(out, ToUtf8(part));
   hostPath = std::move(out);
   return true;
@@ -270,10 +293,14 @@ bool MakeHostDirs(const std::string& hostPath) {
 
 HLCSAPI BOOL HlcsSetSysRoot(const char* path) {
   if (!path) return FALSE;
-  std::lock_guard<std::mutex> hold(hlcs::g_rootLock);
-  hlcs::g_root = path;
-  while (hlcs::g_root.size() > 1 && hlcs::g_root.back() == '/') hlcs::g_root.pop_back();
-  hlcs::g_rootSet = true;
+  {
+    std::lock_guard<std::mutex> hold(hlcs::g_rootLock);
+    hlcs::g_root = path;
+    while (hlcs::g_root.size() > 1 && hlcs::g_root.back() == '/') hlcs::g_root.pop_back();
+    hlcs::g_rootSet = true;
+  }
+  // A root made afresh at the same place is another machine.
+  hlcs::ForgetMachineFacts();
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "hlcs/platform_test.h"
 #include "sysroot_fixture.h"
@@ -165,6 +166,59 @@ TEST_F(FileTest, ShareModesHoldWithinAndAcrossProcesses) {
             }),
             1);
   EXPECT_TRUE(DeleteFileW(u"C:\\s.txt"));
+}
+
+TEST_F(FileTest, ShareModesAmongSeveralOpensOfOneFile) {
+  Put(u"C:\\m.txt", "x");
+  constexpr DWORD kR = GENERIC_READ, kW = GENERIC_WRITE;
+  constexpr DWORD kShareRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  struct Mode {
+    DWORD access, share;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Mode> held;
+    Mode next;
+    bool opens;
+  } cases[] = {
+      {"one mode denying itself", {{kR, 0}}, {kR, 0}, false},
+      {"writers sharing only write", {{kW, FILE_SHARE_WRITE}}, {kW, FILE_SHARE_WRITE}, true},
+      {"two readers denying write, then a writer", {{kR, FILE_SHARE_READ}, {kR, FILE_SHARE_READ}}, {kW, kShareRW}, false},
+      {"a reader and a writer, then a reader denying write", {{kR, kShareRW}, {kW, kShareRW}}, {kR, FILE_SHARE_READ}, false},
+      {"a writer and a reader, then a reader denying write", {{kW, kShareRW}, {kR, kShareRW}}, {kR, FILE_SHARE_READ}, false},
+      {"a reader and a writer, then one sharing both", {{kR, kShareRW}, {kW, kShareRW}}, {kR | kW, kShareRW}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<HANDLE> held;
+    for (const auto& m : c.held) {
+      held.push_back(Open(u"C:\\m.txt", m.access, m.share, OPEN_EXISTING));
+      ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    }
+    auto tryNext = [&c] {
+      HANDLE h = Open(u"C:\\m.txt", c.next.access, c.next.share, OPEN_EXISTING);
+      if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION ? 2 : 3;
+      CloseHandle(h);
+      return 1;
+    };
+    EXPECT_EQ(tryNext(), c.opens ? 1 : 2);
+    EXPECT_EQ(RunInChild(tryNext), c.opens ? 1 : 2);
+    for (HANDLE h : held) CloseHandle(h);
+  }
+  // Opens that all share delete do not hold a delete back.
+  HANDLE h = Open(u"C:\\m.txt", kR, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(DeleteFileW(u"C:\\m.txt"));
+  CloseHandle(h);
+}
+
+TEST_F(FileTest, TheAttributeStoreIsNoWindowsFile) {
+  Put(u"C:\\h.txt", "x");
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\h.txt", FILE_ATTRIBUTE_HIDDEN));
+  for (const char16_t* name : {u"C:\\.hlcs-attrs", u"C:\\.HLCS-ATTRS"}) {
+    EXPECT_EQ(Open(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  }
 }
 
 TEST_F(FileTest, TimesRoundTripInHundredNanosecondTicks) {

@@ -1,5 +1,9 @@
 // Kernel basics: last error, heap refusals, strings, wsprintf, clock and handles.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "hlcs/platform_test.h"
@@ -110,6 +114,28 @@ TEST_F(SysRootTest, MachineValuesDefaultPersistAndReachAChild) {
   ASSERT_TRUE(HlcsSetMachineValue("acp", nullptr));
   EXPECT_EQ(HlcsGetMachineInt("acp", 0), 1252);
   EXPECT_FALSE(HlcsSetMachineValue("bad=key", "1"));
+}
+
+TEST_F(SysRootTest, MachineValuesHeldByAProcessFollowEveryChange) {
+  EXPECT_EQ(GetACP(), 1252u);  // now held by this process
+  // Another process's writes are seen at once, a rewrite of the same size too.
+  for (const char* acp : {"932", "936"}) {
+    ASSERT_EQ(hlcs::test::RunInChild([acp] { return HlcsSetMachineValue("acp", acp) ? 0 : 1; }), 0);
+    EXPECT_EQ(GetACP(), static_cast<UINT>(atoi(acp)));
+  }
+  // An edit of the file by other means is seen within a second.
+  hlcs::test::WriteHostFile(root_.Host("machine.ini"), "acp=949\n");
+  UINT seen = 0;
+  for (int i = 0; i < 300 && seen != 949; ++i) {
+    seen = GetACP();
+    if (seen != 949) usleep(10000);
+  }
+  EXPECT_EQ(seen, 949u);
+  // A root made afresh at the same place is another machine.
+  std::filesystem::remove_all(root_.path());
+  std::filesystem::create_directories(root_.path());
+  ASSERT_TRUE(HlcsSetSysRoot(root_.path().c_str()));
+  EXPECT_EQ(GetACP(), 1252u);
 }
 
 }  // namespace

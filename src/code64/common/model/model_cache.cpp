@@ -80,34 +80,47 @@ uint8_t* LoadModelCacheBytes(const void* bytes, size_t size) {
   return block;
 }
 
-// LoadModelCacheFile - the cache file's bytes in one block, read with one call into the block from
-// the handle that passed the time test (cheaper than a mapping and a copy, with the same result).
-uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size) {
-  char16_t name[kCacheNameChars];
-  if (!GetModelCacheFileName(name, kCacheNameChars, path)) return nullptr;
-  // The cache file counts only when it is not older than the text (whose time is read without opening it).
-  WIN32_FILE_ATTRIBUTE_DATA text{};
-  if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(path), GetFileExInfoStandard, &text) ||
-      (text.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return nullptr;
-  HANDLE cache = OpenForRead(name);
-  if (cache == INVALID_HANDLE_VALUE) return nullptr;
-  FILETIME cacheTime{};
-  bool fresh = GetFileTime(cache, nullptr, nullptr, &cacheTime) && CompareFileTime(&cacheTime, &text.ftLastWriteTime) >= 0;
-  uint8_t* block = nullptr;
-  DWORD high = 0, bytes = fresh ? GetFileSize(cache, &high) : 0;
-  if (fresh && high == 0 && bytes != INVALID_FILE_SIZE && bytes > kModelHeaderSize && bytes <= kMaxModelFileBytes) {
-    block = static_cast<uint8_t*>(AllocZero(bytes));
-    DWORD read = 0;
-    if (block && !(ReadFile(cache, block, bytes, &read, nullptr) && read == bytes && Load32(block + kHdrImageSize) == bytes)) {
-      FreeMem(block);
-      block = nullptr;
-    }
+namespace {
+
+// ReadCacheFile - the cache file's bytes in one block, read with one call into the block from the
+// handle that passed the time test (cheaper than a mapping and a copy, with the same result).
+uint8_t* ReadCacheFile(HANDLE cache, size_t* size) {
+  DWORD high = 0, bytes = GetFileSize(cache, &high);
+  if (high != 0 || bytes == INVALID_FILE_SIZE || bytes <= kModelHeaderSize || bytes > kMaxModelFileBytes) return nullptr;
+  auto* block = static_cast<uint8_t*>(AllocZero(bytes));
+  DWORD read = 0;
+  if (block && !(ReadFile(cache, block, bytes, &read, nullptr) && read == bytes && Load32(block + kHdrImageSize) == bytes)) {
+    FreeMem(block);
+    block = nullptr;
   }
-  CloseHandle(cache);
   if (block && size) *size = bytes;
   return block;
 }
+
+}  // namespace
+
+uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16_t* version) {
+  char16_t name[kCacheNameChars];
+  if (!GetModelCacheFileName(name, kCacheNameChars, path)) return nullptr;
+  HANDLE text = OpenForRead(path);
+  if (text == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE cache = OpenForRead(name);
+  if (cache == INVALID_HANDLE_VALUE) {
+    CloseHandle(text);
+    return nullptr;
+  }
+  // The cache file counts only when it is not older than the text.
+  FILETIME textTime{}, cacheTime{};
+  bool fresh = GetFileTime(text, nullptr, nullptr, &textTime) && GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
+               CompareFileTime(&cacheTime, &textTime) >= 0;
+  uint8_t* block = fresh ? ReadCacheFile(cache, size) : nullptr;
+  CloseHandle(cache);
+  if (block && version) ReadModelFileVersion(text, version);
+  CloseHandle(text);
+  return block;
+}
+
+uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size) { return LoadModelCacheFileAndVersion(path, size, nullptr); }
 
 // WriteModelCacheFile - writes the image beside the model file through a temporary file that replaces
 // the cache file only when complete, so that a failed write never leaves a damaged cache behind.
@@ -214,9 +227,8 @@ const uint8_t* GetModelImage(const SettingsSession* s) {
     result = FindCachedModelImage(path);
     if (!result) {
       size_t size = 0;
-      if (uint8_t* block = LoadModelCacheFile(path, &size)) {
-        char16_t version[16] = {};
-        GetModelFileVersion(path, version);
+      char16_t version[16] = {};
+      if (uint8_t* block = LoadModelCacheFileAndVersion(path, &size, version)) {
         if (!SameText(ExpectedVersion(s), version)) agree = false;
         bool sameVersion = SameText(reinterpret_cast<const char16_t*>(block + kHdrFileVersion), version);
         if (sameVersion && agree && RelocateModelImage(block, size)) {

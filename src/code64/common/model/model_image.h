@@ -98,6 +98,10 @@ uint8_t* CompileModelFile(const SettingsSession* s, const char16_t* path, bool w
 uint8_t* CompileModelBytes(const void* bytes, size_t size);
 // LoadModelCacheFile - an unrelocated copy of a cache file that passes the time and size tests.
 uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size);
+// LoadModelCacheFileAndVersion - the same, and when it gives a block, the text's version read into
+// `version` (16 characters, left as it is when the text has none) through the open that gave the
+// text's time: what a process does to open its model from the cache file.
+uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16_t* version);
 // LoadModelCacheBytes - the size tests and the copy over bytes in memory.
 uint8_t* LoadModelCacheBytes(const void* bytes, size_t size);
 void WriteModelCacheFile(const uint8_t* image, const char16_t* path);

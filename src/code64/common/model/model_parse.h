@@ -225,6 +225,8 @@ std::unique_ptr<ModelParseContext> ParseModelFile(const char16_t* path);
 std::unique_ptr<ModelParseContext> ParseModelBytes(const void* bytes, size_t size);
 // GetModelFileVersion - the first "FileVersion" value, into at most 14 characters and a NUL; always 1.
 int GetModelFileVersion(const char16_t* path, char16_t* buffer);
+// ReadModelFileVersion - the same from a model file open for reading (a HANDLE) at its start.
+void ReadModelFileVersion(void* file, char16_t* buffer);
 
 // Item handlers and helpers.
 int OnFileVersion(ModelParseContext&, ModelStatement&);

@@ -1,5 +1,6 @@
 // The model-description reader: statements cut from the file's bytes and handed to their keyword's handler.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -300,29 +301,38 @@ int FindFileVersion(ModelReader* r, char16_t* buffer, bool prefix) {
 
 }  // namespace
 
-// GetModelFileVersion - the version usually stands at the top: the first 64 KiB are read without a
-// mapping, and the whole file is read only when the statement is not found in them.
-int GetModelFileVersion(const char16_t* path, char16_t* buffer) {
-  constexpr DWORD kPrefix = 64 * 1024;
-  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 1;
-  std::vector<uint8_t> head(kPrefix);
-  DWORD read = 0, high = 0;
-  DWORD size = GetFileSize(file, &high);
-  bool ok = ReadFile(file, head.data(), kPrefix, &read, nullptr);
-  CloseHandle(file);
-  if (!ok || read == 0) return 1;
-  bool whole = high == 0 && size != INVALID_FILE_SIZE && size <= read;
-  if (ModelReader* r = OpenModelReaderOnBytes(head.data(), read)) {
+// ReadModelFileVersion - the version usually stands at the top: a first read of a few KiB settles
+// most files, and the rest is read from the same handle only when the statement is not among them.
+void ReadModelFileVersion(void* file, char16_t* buffer) {
+  constexpr DWORD kHead = 4096;
+  uint8_t head[kHead];
+  DWORD read = 0;
+  if (!ReadFile(file, head, kHead, &read, nullptr) || read == 0) return;
+  bool whole = read < kHead;  // a read stops short only at the end of the file
+  if (ModelReader* r = OpenModelReaderOnBytes(head, read)) {
     int found = FindFileVersion(r, buffer, !whole);
     CloseModelReader(r);
-    if (found >= 0) return 1;
+    if (found >= 0 || whole) return;
   }
-  if (ModelReader* r = OpenModelReader(path)) {
+  DWORD high = 0, size = GetFileSize(file, &high);
+  if (high != 0 || size == INVALID_FILE_SIZE || size <= kHead || size > kMaxModelFileBytes) return;
+  std::unique_ptr<uint8_t[]> all(new (std::nothrow) uint8_t[size]);
+  if (!all) return;
+  std::memcpy(all.get(), head, kHead);
+  DWORD rest = 0;
+  if (!ReadFile(file, all.get() + kHead, size - kHead, &rest, nullptr)) return;
+  if (ModelReader* r = OpenModelReaderOnBytes(all.get(), kHead + rest)) {
     FindFileVersion(r, buffer, false);
     CloseModelReader(r);
   }
+}
+
+int GetModelFileVersion(const char16_t* path, char16_t* buffer) {
+  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  ReadModelFileVersion(file, buffer);
+  CloseHandle(file);
   return 1;
 }
 

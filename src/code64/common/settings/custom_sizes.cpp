@@ -1,5 +1,4 @@
-// Custom paper sizes: the index table, the session's table of twelve entries, its sync with the slot settings
-// and the edit fields, the inch and millimetre conversions and the sort-option test.
+// Custom paper sizes: index table, the session's size table and its sync, unit conversions, sort-option test.
 #include "settings/custom_sizes.h"
 
 #include <cstring>
@@ -133,8 +132,8 @@ void SyncCustomSizes(SettingsSession* s) {
 void LoadCustomSize(SettingsSession* s, int n) {
   if (!s || !s->work) return;
   for (uint32_t id = kEditName; id <= kEditOrient; ++id) SetSetting(s, id, 0);
-  // TODO: read section FreeSize<n><language code> of the settings INI into 915-919 (RestoreSettingsFile,
-  // transfer flags 128, printer name borrowed) once settings files exist; until then every size is empty.
+  // Until settings files can be read every size is empty, as for a missing section.
+  // TODO: section FreeSize<n><language> of the settings INI into 915-919 (RestoreSettingsFile, flags 128).
   CopyEditFieldsToSlot(s, n);
 }
 
@@ -224,8 +223,7 @@ uint32_t TenthMmToHundredthsInch(uint32_t x) { return static_cast<uint32_t>(stat
 // HasOption119 - whether the sort-type item offers a choice: its options not hidden now, mapped to their
 // stored values, are neither none nor only the value 0.
 int HasOption119(SettingsSession* s) {
-  // TODO: the application-interface option lists (ListOptionValues) answer this once they exist; until then
-  // the model item's own options are counted.
+  // TODO: the enabled values of ListOptionValues (application-interface option lists) instead of the item's.
   ModelItemRef item = GetItemNode(kSortType, s);
   if (!item || OptionLayoutOf(ItemTypeFlags(item)) != OptionLayout::kList) return 0;
   const SettingRow* row = FindSettingById(s, kSortType);

@@ -1,5 +1,4 @@
-// Settings derived from others: paper sizes in dots for the source and output papers, the resolution words,
-// the public duplex and media type.
+// Settings derived from others: paper sizes in dots, resolution words, public duplex and media type.
 #include "settings/paper_sync.h"
 
 #include <cstddef>
@@ -77,9 +76,12 @@ uint32_t ModelPaperCode(SettingsSession* s, uint32_t settingId, uint32_t code) {
   return row ? MapValueToCode(s, row, code) : code;
 }
 
-// Margins - the printable rectangle's left and top edges (0 without printable-area data).
+// The printable rectangle's left and top edges (0 without printable-area data) and its extents, in the
+// unsigned dot arithmetic of the dot settings.
 uint32_t Left(const RECT& area) { return static_cast<uint32_t>(area.left); }
 uint32_t Top(const RECT& area) { return static_cast<uint32_t>(area.top); }
+uint32_t PrintLength(const RECT& area) { return static_cast<uint32_t>(area.bottom) - Top(area); }
+uint32_t PrintWidth(const RECT& area) { return static_cast<uint32_t>(area.right) - Left(area); }
 
 // ClampToCustomLimits - a custom width (916) or length (917) in 1/1200 inch held within the model's limits,
 // compared in the user's unit.
@@ -225,8 +227,7 @@ void ApplySourcePaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
   } else {
     if (IsValueOfferedByModel(kPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
     WriteSixDots(s, kSrcPaperLengthDot, static_cast<uint32_t>(extent.cy), static_cast<uint32_t>(extent.cx),
-                 static_cast<uint32_t>(area.bottom - area.top), static_cast<uint32_t>(area.right - area.left),
-                 Left(area), Top(area));
+                 PrintLength(area), PrintWidth(area), Left(area), Top(area));
     SIZE size{};
     if (GetModelPaperSize(s, &size, 0)) StorePaperSize(dm, size.cy, size.cx);
     ClearFields(dm, DM_PAPERLENGTH | DM_PAPERWIDTH);
@@ -293,8 +294,8 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
     if (IsValueOfferedByModel(kPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
     SetSetting(s, kDstPaperLengthDot, static_cast<uint32_t>(extent.cy));
     SetSetting(s, kDstPaperLengthDot + 1, static_cast<uint32_t>(extent.cx));
-    SetSetting(s, kDstPaperLengthDot + 2, static_cast<uint32_t>(area.bottom - area.top));
-    SetSetting(s, kDstPaperLengthDot + 3, static_cast<uint32_t>(area.right - area.left));
+    SetSetting(s, kDstPaperLengthDot + 2, PrintLength(area));
+    SetSetting(s, kDstPaperLengthDot + 3, PrintWidth(area));
   }
   SetSetting(s, kDstPaperLengthDot + 4, Left(area));
   SetSetting(s, kDstPaperLengthDot + 5, Top(area));

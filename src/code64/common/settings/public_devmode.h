@@ -20,6 +20,9 @@ uint16_t GetDevmodeSpecVersion(const void* dm);
 // The copies read at most dmSize + dmDriverExtra bytes of the source and write at most a settings
 // record's first 1,236 bytes of the destination; -1 when nothing usable was copied.
 // sourceBytes, when not 0, bounds the source's extent further (the length of the caller's buffer).
+// A source whose extent cannot hold its own dmSize and dmDriverExtra, or the public bytes to be copied, is
+// refused untouched; a private part is taken only as far as the extent holds it (CopyDevmodeInto: only whole).
+// The destination's block bases are stamped again after every copy of private bytes.
 int32_t ConvertDevmodeFromOld(const void* source, SettingsRecord* destination, uint32_t sourceBytes = 0);
 int32_t CopyDevmodeInto(const void* source, SettingsRecord* destination, uint32_t sourceBytes = 0);
 

@@ -246,6 +246,7 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
 
   // The incoming quality: a resolution class falls back, an accepted value is taken, any other is proposed.
   const int32_t q = PubI16(incoming, kPubPrintQuality);
+  int32_t proposal = 0;
   if (q >= -4 && q <= -1) {
     if (GetEffectiveItemNode(14, s)) {
       FallBackPublicField(current, 14, s);
@@ -254,8 +255,11 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
     }
   } else if (AcceptPublicValue(14, q, s)) {
     SetPubI16(current, kPubPrintQuality, q);
-  } else if (SettingRow* row = FindSettingById(s, 38)) {
-    SetPubI16(current, kPubPrintQuality, RaiseResolutionProposal(s, current, row, q));
+  } else if (SettingRow* row = FindSettingById(s, 38); row && (proposal = RaiseResolutionProposal(s, current, row, q)) > 0) {
+    SetPubI16(current, kPubPrintQuality, proposal);
+  } else if (row && GetEffectiveItemNode(14, s)) {
+    // No module proposed a resolution (a model without a device-resolution item gives 0): the model default.
+    FallBackPublicField(current, 14, s);
   } else {
     SetPubI16(current, kPubPrintQuality, 600);
   }
@@ -274,8 +278,10 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
       if (r == 0) r = quality;
     }
   }
-  if (SettingRow* row = FindSettingById(s, sid); row && !ModelTakes(s, sid, r))
-    r = RaiseResolutionProposal(s, current, row, r);
+  if (SettingRow* row = FindSettingById(s, sid); row && !ModelTakes(s, sid, r)) {
+    // A proposal of 0 or less is no resolution: the value found so far stays.
+    if (const int32_t p = RaiseResolutionProposal(s, current, row, r); p > 0) r = p;
+  }
   if (sid == 38) {
     SetPubI16(current, kPubPrintQuality, r);
   } else if (const ResolutionRow* row = FindResolutionEntry(r)) {

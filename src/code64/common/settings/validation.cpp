@@ -83,8 +83,8 @@ bool MapListValue(const SettingRow* row, uint32_t value, SettingsSession* s, uin
   return true;
 }
 
-// BringNupInLine - the N-up kind follows the kind of the N-up type checked, and a hidden type of the
-// current kind falls back to that kind's first type.
+// BringNupInLine - the N-up kind follows the kind of the N-up type checked (a move to kind 1 takes its first
+// type); a hidden type of kind 1, 10 or 11 that matches the current kind falls back to that kind's first type.
 void BringNupInLine(uint32_t type, uint32_t option, ModelItemRef item, SettingsSession* s) {
   if (!IsSwitchUsable(kFuncSelectNup, s)) return;
   const uint32_t kind = NupKindOfType(type);
@@ -286,11 +286,12 @@ void ResetSettingToDefault(SettingsSession* s, SettingRow* row) {
   const unsigned type = row->Type();
   // A list pointer or a raw field cannot take a number; a text field takes the default's display text.
   if (ListSlotIndex(id) >= 0) return;
+  const auto code = static_cast<uint32_t>(GetItemDefault(id, s));
   if (IsAddressType(type)) {
-    if (IsAnsiTextType(type) || IsWideTextType(type)) SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(id, s)));
+    if (IsAnsiTextType(type) || IsWideTextType(type)) SetSettingCodeOrText(s, id, code);
     return;
   }
-  WriteSettingCode(s, row, static_cast<uint32_t>(GetItemDefault(id, s)));
+  WriteSettingCode(s, row, code);
 }
 
 }  // namespace hlcs::core

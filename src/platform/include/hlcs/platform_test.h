@@ -18,7 +18,9 @@ HLCSAPI BOOL HlcsInitSysRoot(void);
 //   os.suite 0x100, os.csd "" ; terminal_server 0 ; user "User" ; admin 1 ;
 //   lcid 0x0409 ; system_lcid 0x0409 ; country 1 ; acp 1252 ; oemcp 437 ;
 //   clock.offset_ms 0 (added to the real time)
-// HlcsSetMachineValue writes a key (NULL value removes it: back to the default).
+// HlcsSetMachineValue writes a key (NULL value removes it: back to the default); every process of
+// the root sees the change at its next read. An edit of the file made by other means is seen
+// within a second.
 HLCSAPI BOOL HlcsSetMachineValue(const char* key, const char* value);
 // The value of a key as text into out; returns its length, or -1 when the key is unknown.
 HLCSAPI int HlcsGetMachineValue(const char* key, char* out, size_t size);

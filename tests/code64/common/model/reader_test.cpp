@@ -129,5 +129,36 @@ TEST_F(ModelReaderCodePage, DoubleByteTrailBytesHaveNoSyntaxMeaning) {
   EXPECT_TRUE(single.statements.empty());  // the brace stays open to the end of the file
 }
 
+TEST_F(ModelReaderCodePage, FileVersionIsFoundWhereverItStands) {
+  // Comment lines of 64 bytes move the statement past the first read of the file (4 KiB).
+  auto comments = [](size_t bytes) {
+    std::string line = "*% " + std::string(60, '-') + "\n", out;
+    while (out.size() + line.size() <= bytes) out += line;
+    return out;
+  };
+  std::string straddling = comments(4032) + "*% " + std::string(52, '-') + "\n";
+  ASSERT_EQ(straddling.size(), 4088u);
+  straddling += "*FileVersion: 7.20\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char16_t* version;
+  } cases[] = {
+      {"at the top", "*FileVersion: 9.00\n*A: 1\n", u"9.00"},
+      {"after the first read", comments(5000) + "*FileVersion: 8.10\n", u"8.10"},
+      {"cut by the first read", straddling + comments(2000), u"7.20"},
+      {"first of two", comments(6000) + "*FileVersion: 6.00\n*FileVersion: 5.00\n", u"6.00"},
+      {"none in a long file", comments(9000), u""},
+      {"none in a short file", "*A: 1\n", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteHostFile(root_.Host("c/m.dat"), c.text);
+    char16_t version[16] = {};
+    EXPECT_EQ(GetModelFileVersion(u"C:\\m.dat", version), 1);
+    EXPECT_EQ(std::u16string(version), std::u16string(c.version));
+  }
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -1,5 +1,4 @@
-// Custom paper sizes: codes and indexes, the session's table and its sync, entries and edit fields, the
-// unit conversions and the sort-option test.
+// Custom paper sizes: codes and indexes, the size table and its sync, entries, unit conversions, sort option.
 #include <gtest/gtest.h>
 
 #include <cstring>

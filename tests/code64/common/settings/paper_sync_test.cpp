@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../model/condition_fixture.h"
+#include "hlcs/platform_test.h"
 #include "model/model_queries.h"
 #include "settings/custom_sizes.h"
 #include "settings/fixed_fields.h"
@@ -263,6 +264,21 @@ TEST_F(PaperSync, OversizeCustomSizesAreCarriedInDotsOnly) {
   EXPECT_EQ(GetSetting(s, 85), 0u);
   EXPECT_EQ(Public16(s, 9), 32760);
   EXPECT_EQ(Fields(), kAllPaperBits);
+}
+
+TEST_F(PaperSync, WithoutATableACustomSizeIsTheSmallestTheModelTakes) {
+  ModelSession fresh{kPaperModel};
+  ASSERT_TRUE(fresh.ok());
+  SettingsSession* f = fresh.get();
+  SetSetting(f, 38, 600);
+  HlcsFailAllocations(0, 1000);  // the session's table cannot be had
+  ApplySourcePaper(kCustom1, 8, f, f->record);
+  ApplyOutputPaper(kCustom1, 46, f, f->record);
+  HlcsFailAllocations(0, 0);
+  EXPECT_EQ(f->work->customSizes, nullptr);
+  EXPECT_EQ(GetSetting(f, 41), 2362u);  // 100.0 mm
+  EXPECT_EQ(GetSetting(f, 40), 3300u);  // 139.7 mm
+  EXPECT_EQ(GetSetting(f, 47), 0u);     // the output paper is not clamped
 }
 
 TEST_F(PaperSync, AModuleAnsweringEvent45KeepsItsOwnPublicSize) {

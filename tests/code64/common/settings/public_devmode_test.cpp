@@ -14,6 +14,7 @@
 #include "settings/rule_module_table.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
+#include "settings/validation.h"
 #include "settings/variant.h"
 
 namespace hlcs::test {
@@ -451,6 +452,30 @@ TEST_F(PublicMerge, PaperCodesCustomSizesOrientationAndFormNames) {
   }
 }
 
+TEST_F(PublicMerge, CustomSizeCodeTakesItsSlotUnlessOversize) {
+  SettingsSession* s = numeric.get();
+  const uint32_t code = 385;
+  ASSERT_TRUE(IsModelCustomSizeCode(code, s));
+  SyncCustomSizes(s);
+  CustomSizeEntry* entry = GetCustomSizeTable(s) + CustomSizeIndexOfCode(code, s);
+  entry->width = 12000;   // 1/1200 inch
+  entry->length = 24000;
+  for (bool oversize : {false, true}) {
+    Reset(s);
+    SetSetting(s, 85, oversize);
+    SetPublicField(s->record, 9, 2970);
+    SetPublicField(s->record, 10, 2100);
+    Set(8, static_cast<int32_t>(code));
+    Ask(kDmPaperSize);
+    Merge(s);
+    EXPECT_EQ(Field(s, 8), static_cast<int32_t>(code));
+    EXPECT_EQ(Field(s, 9), oversize ? 2970 : static_cast<int32_t>(ConvertDotsToUser(1, 24000, 1200)));
+    EXPECT_EQ(Field(s, 10), oversize ? 2100 : static_cast<int32_t>(ConvertDotsToUser(1, 12000, 1200)));
+    EXPECT_EQ(Fields(s) & (kDmPaperLength | kDmPaperWidth), oversize ? 0u : kDmPaperLength | kDmPaperWidth);
+    EXPECT_TRUE(Fields(s) & kDmPaperSize);
+  }
+}
+
 TEST_F(PublicMerge, FormNameOnlyWithoutPaperOrOrientationRequests) {
   SettingsSession* s = numeric.get();
   struct Case {
@@ -539,6 +564,23 @@ TEST_F(PublicMerge, RefusedQualityIsProposedToTheModules) {
     EXPECT_EQ(Field(s, 14), c.expect) << c.incoming;
     EXPECT_EQ(Field(s, 17), c.expect);
     EXPECT_EQ(g_proposals, c.proposed ? std::vector<int64_t>{c.incoming} : std::vector<int64_t>{});
+  }
+}
+
+// Without a device-resolution item nobody proposes a resolution: a refused quality is not left at 0.
+TEST_F(PublicMerge, RefusedQualityWithoutDeviceResolutionItemFallsBack) {
+  struct Case { SettingsSession* s; int32_t expect; } cases[] = {
+      {numeric.get(), 1200},  // the quality item's default
+      {bare.get(), 600},      // no quality item either
+  };
+  for (const auto& c : cases) {
+    Reset(c.s);
+    c.s->work->mergeFlags = kMergeNoStored;
+    Set(14, 9999);  // neither in the model's range nor a known print quality
+    Ask(kDmPrintQuality);
+    MergePublicFields(c.s->record, &in, c.s);
+    EXPECT_EQ(Field(c.s, 14), c.expect);
+    EXPECT_EQ(Field(c.s, 17), c.expect);
   }
 }
 

@@ -257,6 +257,26 @@ TEST_F(Validation, ScaleIsClampedOnlyUnderTheRangeFlag) {
   EXPECT_EQ(GetSetting(s(), kMedia), static_cast<uint64_t>(ValueOf(kMedia, "IDS_MEDIATYPE_NORMAL")));
 }
 
+// A model that binds a text setting to a list item cannot make the repair store a number as a text address:
+// the text takes the default's display text (none without a resource library).
+TEST_F(Validation, TextSettingBoundToAListItemIsResetAsText) {
+  ModelSession text(
+      "*FileVersion: 9.00\n"
+      "*OpenUI *KPD_IDC_PRINTTYPE_EDIT_USERID: PickOne\n"
+      "*KPD_IDC_PRINTTYPE_EDIT_USERID: IDList { IDS_COLOR IDS_MONO }\n"
+      "*CloseUI: *KPD_IDC_PRINTTYPE_EDIT_USERID\n");
+  ASSERT_TRUE(text.ok());
+  const uint32_t user = SettingOf("KPD_IDC_PRINTTYPE_EDIT_USERID");
+  SettingRow* row = FindSettingById(text.get(), user);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(IsAddressType(row->Type()));
+  WriteSettingString(text.get(), row, u"abc");
+  EXPECT_EQ(ValidateSetting(user, static_cast<int32_t>(GetSetting(text.get(), user)), text.get()), kCheckValid);
+  char16_t value[16] = {u'x'};
+  ReadSettingString(text.get(), row, value);
+  EXPECT_EQ(std::u16string(value), u"");
+}
+
 TEST_F(Validation, ListValuesAreAnsweredBySelectabilityWithoutWriting) {
   SetSetting(s(), kOrientation, 2);
   const std::vector<uint8_t> before = Bytes();
@@ -356,7 +376,8 @@ TEST_F(Validation, PublicFieldsAskTheModelFirst) {
       {16, 2, 1}, {16, 4, 0},  // dmDuplex: never described, the fixed test decides
       {20, -5, 1},             // dmFormName
   };
-  for (const auto& c : cases) EXPECT_EQ(AcceptPublicValue(c.field, c.value, s()), c.accepted) << c.field << " " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(AcceptPublicValue(c.field, c.value, s()), c.accepted) << c.field << " " << c.value;
 }
 
 class PublicFields : public SysRootTest {};

@@ -207,6 +207,9 @@ uint64_t SetSavedSetting(SettingsSession* s, uint32_t id, uint64_t value) {
 
 namespace {
 
+// The settings whose value-code list has a second list for the other orientation.
+bool HasOrientationLists(uint32_t id) { return id == 92 || id == 94 || id == 120 || id == 121; }
+
 // ChosenList - the value-code list in force for a row (the second list for four settings by orientation).
 const ValueCode* ChosenList(const SettingsSession* s, const SettingRow* row) {
   if (!row || !row->desc->codes) return nullptr;
@@ -229,10 +232,23 @@ uint32_t MapValueToCode(const SettingsSession* s, const SettingRow* row, uint32_
   return value;
 }
 
+// MapCodeToValue - the stored value of a model code in the list in force. A setting with a list per
+// orientation also finds a code of the other orientation's list (same value, named for the other page),
+// so that such a code is never stored as a value. Otherwise the code itself.
 uint32_t MapCodeToValue(const SettingsSession* s, const SettingRow* row, uint32_t code) {
   uint16_t c = static_cast<uint16_t>(code);
-  for (const ValueCode* e = ChosenList(s, row); e && e->code; ++e)
+  const ValueCode* chosen = ChosenList(s, row);
+  for (const ValueCode* e = chosen; e && e->code; ++e)
     if (e->code == c) return e->value;
+  if (chosen && HasOrientationLists(row->Id())) {
+    const ValueCode* other = row->desc->codes;
+    if (other == chosen) {
+      while (other->code != 0) ++other;
+      ++other;
+    }
+    for (const ValueCode* e = other; e->code; ++e)
+      if (e->code == c && e->code != kCodeNotOffered) return e->value;
+  }
   return code;
 }
 

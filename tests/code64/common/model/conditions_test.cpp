@@ -45,10 +45,11 @@ TEST_F(SampleRules, StapleOnA5RaisesItsAlertAndIsTurnedOff) {
   Set(paper, "IDS_PAPERSIZE_A5");
   EXPECT_EQ(GetTriggeredAlert(stapleItem, m.get()), KeyOf("KPD_StaplePunchOffMessage"));
   Set(stapleType, "IDB_E_STP_1R_P");
+  const uint64_t oneRight = GetSetting(m.get(), stapleType);
   EXPECT_EQ(ApplyItemAssignments(stapleItem, m.get()), 0);
   EXPECT_EQ(GetSettingCode(m.get(), staple), 0u);
   // The second entry repeats the condition, which no longer holds once staple is off.
-  EXPECT_EQ(GetSettingCode(m.get(), stapleType), CodeOf("IDB_E_STP_1R_P"));
+  EXPECT_EQ(GetSetting(m.get(), stapleType), oneRight);
   EXPECT_EQ(GetTriggeredAlert(stapleItem, m.get()), 0);
   EXPECT_EQ(m->work->conditionTop, 0);
 }

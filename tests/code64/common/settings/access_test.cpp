@@ -141,6 +141,14 @@ TEST_F(SettingAccess, ValueCodesWithFirstAndSecondLists) {
   SetSetting(s.get(), 7, 2);
   EXPECT_EQ(MapValueToCode(s.get(), nup, first[i].value), second[i].code);
   EXPECT_EQ(MapCodeToValue(s.get(), nup, second[i].code), second[i].value);
+  // A code named for the other orientation still maps to its value, never to itself.
+  EXPECT_EQ(MapCodeToValue(s.get(), nup, first[i].code), first[i].value);
+  SetSetting(s.get(), 7, 1);
+  EXPECT_EQ(MapCodeToValue(s.get(), nup, second[i].code), second[i].value);
+  SettingRow* duplexType = FindSettingById(s.get(), 94);
+  SetSetting(s.get(), 7, 2);
+  EXPECT_EQ(MapCodeToValue(s.get(), duplexType, 6327), 3u);  // the portrait name of long-edge binding
+  EXPECT_EQ(MapCodeToValue(s.get(), duplexType, 5), 5u);     // in neither list: the code itself
 }
 
 TEST_F(SettingAccess, WritesMarkTheRowSetDirtyAndRaiseChangeGroups) {

@@ -125,7 +125,9 @@ void FillModelDefaults(SettingsSession* s) {
   for (int i = 0; i < kSettingCount; ++i) {
     uint32_t id = s->rows[i].Id();
     if (id == kPresetNoId) {
-      WriteSettingCode(s, &s->rows[i], static_cast<uint32_t>(GetItemDefault(id, s) - kPresetCodeBase));
+      // Preset codes start at 119; a model without a preset item has no default code, and preset 0.
+      const int32_t code = GetItemNode(id, s) ? GetItemDefault(id, s) : kPresetCodeBase;
+      WriteSettingCode(s, &s->rows[i], static_cast<uint32_t>(code - kPresetCodeBase));
       continue;
     }
     if (IsInValueList(2, id)) continue;  // the font lists and their counts

@@ -1,4 +1,4 @@
-// Shared pieces of the host command: exit codes and opening the emulated machine.
+// Shared pieces of the host command: exit codes, opening the emulated machine, texts.
 #pragma once
 
 #include <string>
@@ -16,5 +16,9 @@ bool OpenRoot(bool create);
 
 // A one-line text for a Win32 error code the layer answered.
 std::string ErrorText(unsigned long code);
+
+// Text between the command line's UTF-8 and the layer's UTF-16.
+std::u16string Wide(const std::string& s);
+std::string Narrow(const char16_t* s);
 
 }  // namespace hlcs::tool

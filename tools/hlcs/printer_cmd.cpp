@@ -14,54 +14,13 @@
 #endif
 
 using hlcs::tool::ErrorText;
+using hlcs::tool::Narrow;
+using hlcs::tool::Wide;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
 using hlcs::tool::kExitUsage;
 
 namespace {
-
-std::u16string Wide(const char* s) {
-  std::u16string out;
-  while (*s) {
-    unsigned char b = static_cast<unsigned char>(*s++);
-    uint32_t c = b;
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : 3;
-    if (extra) c = b & (0x3F >> extra);
-    for (int k = 0; k < extra && *s; ++k) c = (c << 6) | (static_cast<unsigned char>(*s++) & 0x3F);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
-std::string Narrow(const char16_t* s) {
-  std::string out;
-  for (; s && *s; ++s) {
-    uint32_t c = *s;
-    if (c >= 0xD800 && c <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (*++s - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 int UsageError(const char* message) {
   fprintf(stderr, "hlcs printer: %s (see hlcs --help)\n", message);

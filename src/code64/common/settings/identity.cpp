@@ -41,10 +41,24 @@ const PRINTER_INFO_2W* PrinterInfoOf(const SettingsSession* s, const PRINTER_INF
   return static_cast<const PRINTER_INFO_2W*>(*owned);
 }
 
-// Builds the settings-INI path into the session cache from the chosen folder.
-const char16_t* FinishUserIniPath(SettingsSession* s, uint32_t folderLength) {
+// BuildUserIniPath - the settings-INI path in the session cache: the model's name when it is a full path,
+// else the name in the per-user folder (on a terminal server, unless the session asks for no per-user INI)
+// or the data folder; the terminal-server test and the two folder lookups are given by the caller.
+template <typename TerminalServer, typename UserFolder, typename DataFolder>
+const char16_t* BuildUserIniPath(SettingsSession* s, TerminalServer terminalServer, UserFolder userFolder,
+                                 DataFolder dataFolder) {
   char16_t* path = s->work->settingsIniPath;
-  if (folderLength) JoinTexts(path, 260, path, u"\\", s->modelInfo->Text(2));
+  const char16_t* name = s->modelInfo->Text(2);
+  if (name && name[0] && name[1] == u':') {
+    CopyTextBounded(path, 260, name);
+    return path;
+  }
+  char16_t folder[260] = {};
+  uint32_t n = 0;
+  if (terminalServer() && !(s->work->kind & kKindNoUserIni)) n = userFolder(folder, 260u);
+  if (!n) n = dataFolder(folder, 260u);
+  CopyTextBounded(path, 260, folder);
+  if (n) JoinTexts(path, 260, path, u"\\", name);
   return path;
 }
 
@@ -164,36 +178,19 @@ const char16_t* CopyHelpLanguageCode(SettingsSession* s) {
 
 const char16_t* GetUserIniPath(SettingsSession* s) {
   if (!s || !s->work || !s->modelInfo) return nullptr;
-  char16_t* path = s->work->settingsIniPath;
-  const char16_t* name = s->modelInfo->Text(2);
-  if (name && name[0] && name[1] == u':') {
-    CopyTextBounded(path, 260, name);
-    return path;
-  }
-  char16_t folder[260] = {};
-  uint32_t n = 0;
-  if (IsTerminalServerCached(s->printer) && !(s->work->kind & kKindNoUserIni)) n = GetUserIniFolder(folder, 260, s);
-  if (!n) n = GetDataFolderOrSystemDir(folder, 260, s);
-  CopyTextBounded(path, 260, folder);
-  return FinishUserIniPath(s, n);
+  return BuildUserIniPath(
+      s, [s] { return IsTerminalServerCached(s->printer) != 0; },
+      [s](char16_t* b, uint32_t n) { return GetUserIniFolder(b, n, s); },
+      [s](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDir(b, n, s); });
 }
 
 const char16_t* GetUserIniPathEx(SettingsSession* s, const PRINTER_INFO_2W* printerInfo2,
                                  const DRIVER_INFO_3W* driverInfo3) {
   if (!s || !s->work || !s->modelInfo) return nullptr;
-  char16_t* path = s->work->settingsIniPath;
-  const char16_t* name = s->modelInfo->Text(2);
-  if (name && name[0] && name[1] == u':') {
-    CopyTextBounded(path, 260, name);
-    return path;
-  }
-  char16_t folder[260] = {};
-  uint32_t n = 0;
-  if (IsTerminalServerDriverCached(s->printer, driverInfo3) && !(s->work->kind & kKindNoUserIni))
-    n = GetUserIniFolderEx(folder, 260, s, printerInfo2);
-  if (!n) n = GetDataFolderOrSystemDirEx(folder, 260, s, printerInfo2);
-  CopyTextBounded(path, 260, folder);
-  return FinishUserIniPath(s, n);
+  return BuildUserIniPath(
+      s, [&] { return IsTerminalServerDriverCached(s->printer, driverInfo3) != 0; },
+      [&](char16_t* b, uint32_t n) { return GetUserIniFolderEx(b, n, s, printerInfo2); },
+      [&](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDirEx(b, n, s, printerInfo2); });
 }
 
 int ExcGetIniFileNameWorker(char16_t* buffer, uint32_t size, int mode, HANDLE printer) {

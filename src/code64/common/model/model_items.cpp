@@ -190,21 +190,19 @@ int OnFileVersion(ModelParseContext& ctx, ModelStatement& st) {
   return 1;
 }
 
-int OnUIResDLLName(ModelParseContext& ctx, ModelStatement& st) {
+// ReadDllName - the statement's quoted name into the slot; no name empties it.
+template <typename Slot>
+int ReadDllName(ModelStatement& st, Slot& slot) {
   st.value.cursor = 0;
   std::u16string name;
-  if (NextQuotedStringW(st.value, &name, nullptr)) ctx.uiResDllName = std::move(name);
-  else ctx.uiResDllName.reset();
+  if (NextQuotedStringW(st.value, &name, nullptr)) slot = std::move(name);
+  else slot.reset();
   return 1;
 }
 
-int OnExcDepDLLName(ModelParseContext& ctx, ModelStatement& st) {
-  st.value.cursor = 0;
-  std::u16string name;
-  if (NextQuotedStringW(st.value, &name, nullptr)) ctx.excDepDllName = std::move(name);
-  else ctx.excDepDllName.reset();
-  return 1;
-}
+int OnUIResDLLName(ModelParseContext& ctx, ModelStatement& st) { return ReadDllName(st, ctx.uiResDllName); }
+
+int OnExcDepDLLName(ModelParseContext& ctx, ModelStatement& st) { return ReadDllName(st, ctx.excDepDllName); }
 
 int OnOpenUI(ModelParseContext& ctx, ModelStatement& st) {
   if (ctx.openItemName || st.option.text.empty() || st.option.text[0] != '*') return 0;

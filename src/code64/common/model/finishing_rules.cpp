@@ -48,8 +48,8 @@ constexpr int kFin1DomLimitList[] = {9, 12, 13, 1, 5, 514, 513, 14, 7, 517, 93};
 constexpr int kPortraitOnlyList[] = {8, 12, 5, 3, 514, 513, 14, 517, 512};
 
 // TODO: per-session reader slots that keep each setting's descriptor row after the first search.
-int Setting(const SettingsSession* s, uint32_t id) { return static_cast<int32_t>(GetSetting(s, id)); }
-bool IsSet(const SettingsSession* s, uint32_t id) { return Setting(s, id) != 0; }
+int Value(const SettingsSession* s, uint32_t id) { return static_cast<int32_t>(GetSetting(s, id)); }
+bool IsSet(const SettingsSession* s, uint32_t id) { return Value(s, id) != 0; }
 // A paper code as the lists compare it: the low 16 bits, signed.
 int Paper16(int64_t paper) { return static_cast<int16_t>(static_cast<uint16_t>(paper)); }
 
@@ -123,7 +123,7 @@ int TraysOfCode(const SettingsSession* s, int tray, TraySettings* out) {
 }
 
 bool Holds(const SettingsSession* s, const TraySettings& t, int paper) {
-  return Paper16(Setting(s, t.paper)) == Paper16(paper);
+  return Paper16(Value(s, t.paper)) == Paper16(paper);
 }
 
 Ids BaseList(int group) {
@@ -220,9 +220,9 @@ int EvalFinBF(SettingsSession* s, int id) {
 int SamePaperAsFeatureTray(SettingsSession* s, uint32_t referenceSetting) {
   uint16_t q = 0xFFFF;
   int32_t f = -1;
-  GetTrayPaper(s, Setting(s, referenceSetting), &q, &f);
+  GetTrayPaper(s, Value(s, referenceSetting), &q, &f);
   if (q == 0xFFFF && f == -1) return 0;
-  int c = Paper16(Setting(s, kDefaultSource));
+  int c = Paper16(Value(s, kDefaultSource));
   if (c == kAutoTray && !IsAutoTrayModel(s)) c = 1;
   return TrayHoldsPaperOriented(s, c, Paper16(q), f);
 }
@@ -245,7 +245,7 @@ struct PaperClassRow {
   uint8_t cls;
 };
 bool HasClassTable(const SettingsSession* s) {
-  int m = Setting(s, kMachineIdSetting);
+  int m = Value(s, kMachineIdSetting);
   return m == 144 || m == 158;
 }
 
@@ -302,27 +302,27 @@ int TrayHoldsPaperOriented(const SettingsSession* s, int tray, int paper, int or
   TraySettings trays[10];
   int n = TraysOfCode(s, tray, trays);
   for (int i = 0; i < n; ++i)
-    if (Holds(s, trays[i], paper) && Setting(s, trays[i].orient) == orientation) return 1;
+    if (Holds(s, trays[i], paper) && Value(s, trays[i].orient) == orientation) return 1;
   return 0;
 }
 
 int SelectedTrayHoldsPaper(const SettingsSession* s, int paper, int orientation) {
-  return TrayHoldsPaperOriented(s, Setting(s, kDefaultSource), paper, orientation);
+  return TrayHoldsPaperOriented(s, Value(s, kDefaultSource), paper, orientation);
 }
 
 int CurrentTrayHoldsPaper(const SettingsSession* s, int paper, int orientation) {
-  int c = Paper16(Setting(s, kDefaultSource));
+  int c = Paper16(Value(s, kDefaultSource));
   if (c == kAutoTray && !IsAutoTrayModel(s)) c = 1;
   return TrayHoldsPaperOriented(s, c, paper, orientation);
 }
 
 uint16_t GetTrayOrientMask(const SettingsSession* s, int paper) {
   TraySettings trays[10];
-  int n = TraysOfCode(s, Setting(s, kDefaultSource), trays);
+  int n = TraysOfCode(s, Value(s, kDefaultSource), trays);
   uint16_t mask = 0;
   for (int i = 0; i < n; ++i) {
     if (!Holds(s, trays[i], paper)) continue;
-    int o = Setting(s, trays[i].orient);
+    int o = Value(s, trays[i].orient);
     if (o == 0) mask |= 1;
     if (o == 1) mask |= 2;
   }
@@ -332,8 +332,8 @@ uint16_t GetTrayOrientMask(const SettingsSession* s, int paper) {
 void GetTrayPaper(const SettingsSession* s, int tray, uint16_t* paper, int32_t* orientation) {
   TraySettings t{};
   if (!paper || !orientation || !TraySettingsOf(s, Paper16(tray), &t)) return;
-  *paper = static_cast<uint16_t>(Setting(s, t.paper));
-  *orientation = Setting(s, t.orient);
+  *paper = static_cast<uint16_t>(Value(s, t.paper));
+  *orientation = Value(s, t.orient);
 }
 
 int IsAutoTrayModel(const SettingsSession* s) {
@@ -360,7 +360,7 @@ namespace {
 Ids ClassTrays(const SettingsSession* s) {
   static constexpr int k144[] = {1, 3, 2, 256, 261, 262, 263};
   static constexpr int k158[] = {1, 3, 2, 256, 11};
-  int m = Setting(s, kMachineIdSetting);
+  int m = Value(s, kMachineIdSetting);
   if (m == 144) return k144;
   if (m == 158) return k158;
   return {};
@@ -389,28 +389,28 @@ int ClassTrayHoldsClass(const SettingsSession* s, int paperClass, int orientatio
 
 int IsChapterUsingBypass(const SettingsSession* s) {
   for (uint32_t id : kChapterUseTrays)
-    if (Setting(s, id) == kBypassTray) return 1;
+    if (Value(s, id) == kBypassTray) return 1;
   return 0;
 }
 
 int IsBypassTrayUnused(const SettingsSession* s) {
   auto bypassFor = [s](uint32_t tray, uint32_t func) {
-    return Setting(s, tray) == kBypassTray && Setting(s, func) == 1;
+    return Value(s, tray) == kBypassTray && Value(s, func) == 1;
   };
-  if (Setting(s, kDefaultSource) == kBypassTray) return 0;
+  if (Value(s, kDefaultSource) == kBypassTray) return 0;
   if (bypassFor(kCoverInputTray, kFuncCover) || bypassFor(kMPInputTray, kFuncMark) ||
       bypassFor(kBackCoverInputTray, kFuncBack) || bypassFor(kReverseCoverInputTray, kFuncReverseCover))
     return 0;
-  if ((Setting(s, kChapterTray) == kBypassTray || IsChapterUsingBypass(s)) && Setting(s, kFuncChapter) == 1)
+  if ((Value(s, kChapterTray) == kBypassTray || IsChapterUsingBypass(s)) && Value(s, kFuncChapter) == 1)
     return 0;
   return 1;
 }
 
 int IsLandscapeSheet(const SettingsSession* s) {
-  int o = Setting(s, kOrientation);
-  uint32_t nup = static_cast<uint32_t>(Setting(s, kNupType));
-  if (Setting(s, kFuncNup) == 1 && nup >= 1 && nup <= 18) return o == 1;
-  if (Setting(s, kFuncDuplex) == 1 && static_cast<uint32_t>(Setting(s, kDuplexType)) > 16) return o == 1;
+  int o = Value(s, kOrientation);
+  uint32_t nup = static_cast<uint32_t>(Value(s, kNupType));
+  if (Value(s, kFuncNup) == 1 && nup >= 1 && nup <= 18) return o == 1;
+  if (Value(s, kFuncDuplex) == 1 && static_cast<uint32_t>(Value(s, kDuplexType)) > 16) return o == 1;
   return o != 1;
 }
 
@@ -444,7 +444,7 @@ int16_t ResolveFinishingPosition(const SettingsSession* s) {
       case kFin2: noPunch = IsSet(s, kFin2NoPunch); break;  // its own group's flag
     }
     if (!noPunch && IsSet(s, kFuncPunch)) {
-      int punch = Setting(s, kPunchType);
+      int punch = Value(s, kPunchType);
       int kind = (punch >> 4), edge = punch & 0xF;
       bool knownKind = punch >= 0 && kind <= (g == kFin2 ? 2 : 3);
       if (knownKind && edge == 1) return answer(P);
@@ -454,7 +454,7 @@ int16_t ResolveFinishingPosition(const SettingsSession* s) {
   if (!IsSet(s, kFuncStaple)) return 3;
   for (const StapleStep& r : kStapleSteps) {
     if (r.group != g) continue;
-    switch (static_cast<uint16_t>(Setting(s, kStapleType))) {
+    switch (static_cast<uint16_t>(Value(s, kStapleType))) {
       case 33: return answer(r.s33);
       case 34: return answer(r.s34);
       case 49: return answer(r.s49);

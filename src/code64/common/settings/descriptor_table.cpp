@@ -30,11 +30,19 @@ static_assert(kSettingRows == kSettingCount, "the setting table holds 1,989 rows
 
 }  // namespace
 
+// The field name of a row: its identifier as text, or none for a setting without a field name.
+#define SETTING_NAME_FIELD(ident) u"" #ident
+#define SETTING_NAME_NO_FIELD(ident) nullptr
+
 const SettingDescriptor kSettingTable[kSettingCount] = {
-#define SETTING(id, name, type, size, block, offset, store, key, section, value, special, group, codes) \
-  {id, key, type, block, size, offset, store, special, group, name, section, value, (codes) ? CodesOf(id) : nullptr},
+#define SETTING(id, ident, named, type, size, block, offset, store, key, section, value, special, group, codes) \
+  {id, key, type, block, size, offset, store, special, group, SETTING_NAME_##named(ident), section, value,   \
+   (codes) ? CodesOf(id) : nullptr},
 #include "settings/tables/settings.def"
 #undef SETTING
 };
+
+#undef SETTING_NAME_FIELD
+#undef SETTING_NAME_NO_FIELD
 
 }  // namespace hlcs::core

@@ -3,7 +3,9 @@
 
 #include <map>
 #include <set>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/descriptor.h"
@@ -31,6 +33,36 @@ TEST(SettingTable, RowsAreInIdOrderAndEveryFieldFitsItsBlock) {
   EXPECT_EQ(SettingIndex(1556), -1);
   EXPECT_EQ(SettingIndex(10000), -1);
   EXPECT_EQ(SettingIndex(10435), -1);
+}
+
+// The identifier column names every row: a field name is the identifier itself, and a setting without a
+// field name that the key table names carries that symbol without its prefix.
+TEST(SettingTable, IdentifiersNameTheirRows) {
+  struct Row {
+    uint32_t id;
+    const char* ident;
+    bool field;
+  };
+  static constexpr Row kRows[] = {
+#define SETTING(id, ident, named, ...) {id, #ident, std::string_view(#named) == "FIELD"},
+#include "settings/tables/settings.def"
+#undef SETTING
+  };
+  for (const Row& r : kRows) {
+    const SettingDescriptor* d = FindStaticSetting(r.id);
+    ASSERT_NE(d, nullptr) << r.ident;
+    if (r.field) {
+      ASSERT_NE(d->name, nullptr) << r.ident;
+      EXPECT_EQ(std::u16string(d->name), std::u16string(r.ident, r.ident + std::strlen(r.ident)));
+      continue;
+    }
+    EXPECT_EQ(d->name, nullptr) << r.ident;
+    const KeyName* key = d->key ? FindKeyEntryByKey(d->key) : nullptr;
+    if (key) {
+      EXPECT_EQ(std::string(key->symbol), std::string("KPD_") + r.ident);
+    }
+  }
+  static_assert(Setting::dmPaperSize == 8 && Setting::pdmLockDstResolutionBoth == 10434);
 }
 
 // Every byte (and, for bit rows, every bit) belongs to at most one setting, except the one deliberate

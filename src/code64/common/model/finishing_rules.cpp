@@ -60,7 +60,7 @@ bool AnySet(const SettingsSession* s, const uint32_t (&ids)[N]) {
   return false;
 }
 
-intptr_t MachineId(const SettingsSession* s) { return s && s->modelInfo ? s->modelInfo->Int(36) : 0; }
+intptr_t MachineId(const SettingsSession* s) { return s && s->modelInfo ? s->modelInfo->Int(ModelSlot::MachineId) : 0; }
 bool MachineIn(const SettingsSession* s, std::initializer_list<int> ids) {
   intptr_t m = MachineId(s);
   for (int i : ids)
@@ -338,7 +338,7 @@ void GetTrayPaper(const SettingsSession* s, int tray, uint16_t* paper, int32_t* 
 
 int IsAutoTrayModel(const SettingsSession* s) {
   if (MachineIn(s, {138, 142, 144, 146, 149, 150, 151, 157, 158})) return 1;
-  if (MachineIn(s, {145, 148})) return s->modelInfo->Int(37) == 1;
+  if (MachineIn(s, {145, 148})) return s->modelInfo->Int(ModelSlot::DriverType) == 1;
   return 0;
 }
 

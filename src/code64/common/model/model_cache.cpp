@@ -18,7 +18,7 @@ constexpr size_t kCacheNameChars = 264;
 constexpr const char16_t* kExpectedVersion = u"9.00";
 
 const char16_t* ExpectedVersion(const SettingsSession* s) {
-  const char16_t* v = s && s->modelInfo ? s->modelInfo->Text(57) : nullptr;
+  const char16_t* v = s && s->modelInfo ? s->modelInfo->Text(ModelSlot::ModelDataVersion) : nullptr;
   return v ? v : kExpectedVersion;
 }
 

@@ -48,7 +48,7 @@ template <typename TerminalServer, typename UserFolder, typename DataFolder>
 const char16_t* BuildUserIniPath(SettingsSession* s, TerminalServer terminalServer, UserFolder userFolder,
                                  DataFolder dataFolder) {
   char16_t* path = s->work->settingsIniPath;
-  const char16_t* name = s->modelInfo->Text(2);
+  const char16_t* name = s->modelInfo->Text(ModelSlot::SettingsIniName);
   if (name && name[0] && name[1] == u':') {
     CopyTextBounded(path, 260, name);
     return path;
@@ -160,7 +160,7 @@ const char16_t* GetDriverName(SettingsSession* s) {
     }
     FreeMem(owned);
   }
-  if (!w->driverName[0]) CopyTextBounded(w->driverName, 32, s->modelInfo ? s->modelInfo->Text(49) : u"JP");
+  if (!w->driverName[0]) CopyTextBounded(w->driverName, 32, s->modelInfo ? s->modelInfo->Text(ModelSlot::FallbackDriverName) : u"JP");
   return w->driverName;
 }
 
@@ -195,7 +195,7 @@ const char16_t* GetUserIniPathEx(SettingsSession* s, const PRINTER_INFO_2W* prin
 
 int ExcGetIniFileNameWorker(char16_t* buffer, uint32_t size, int mode, HANDLE printer) {
   if (!buffer || size == 0) return 0;
-  const char16_t* name = GetSessionTemplate()->modelInfo->Text(2);
+  const char16_t* name = GetSessionTemplate()->modelInfo->Text(ModelSlot::SettingsIniName);
   uint32_t n = mode == 1 ? GetUserIniFolderOfPrinter(buffer, size, printer)
                          : GetDataFolderOrSystemDirOfPrinter(buffer, size, printer);
   if (!n) return 0;
@@ -205,7 +205,7 @@ int ExcGetIniFileNameWorker(char16_t* buffer, uint32_t size, int mode, HANDLE pr
 const char16_t* GetModelIniPath(SettingsSession* s) {
   if (!s || !s->work || !s->modelInfo) return nullptr;
   char16_t* path = s->work->modelIniPath;
-  const char16_t* name = s->modelInfo->Text(51);
+  const char16_t* name = s->modelInfo->Text(ModelSlot::ModelIniName);
   if (name && name[0] && name[1] == u':') {
     CopyTextBounded(path, 260, name);
     return path;

@@ -4,8 +4,6 @@
 namespace hlcs::core {
 namespace {
 
-inline uintptr_t T(const char16_t* s) { return reinterpret_cast<uintptr_t>(s); }
-
 const SupportedModelList kSupportedModels = {
     6,
     {{u"TALVO Corvex A10 HLCS", 0, 0},
@@ -18,17 +16,29 @@ const SupportedModelList kSupportedModels = {
 // The four bytes "priv" as the record's model mark.
 constexpr uintptr_t kModelMark = uintptr_t('p') | uintptr_t('r') << 8 | uintptr_t('i') << 16 | uintptr_t('v') << 24;
 
+// The rows stand in slot order.
+constexpr int kSlotOrder[] = {
+#define MODEL_SLOT(slot, ident, value) slot,
+#include "settings/tables/model_info.def"
+#undef MODEL_SLOT
+};
+constexpr bool InSlotOrder() {
+  if (sizeof kSlotOrder / sizeof kSlotOrder[0] != ModelSlot::Count) return false;
+  for (int i = 0; i < ModelSlot::Count; ++i)
+    if (kSlotOrder[i] != i) return false;
+  return true;
+}
+static_assert(InSlotOrder(), "model information rows stand in slot order");
+
 }  // namespace
 
 extern const ModelInfo kModelInfoTemplate;
 const ModelInfo kModelInfoTemplate = {{
-    /*0*/ 1025, 1024, T(u"TV15D170.ini"), T(u"TV15C124.DLL"), 32515, 999, 1, 4, 90, 600,
-    /*10*/ 0, 1, 9, 0, 0, 100, 1, 7, 600, 1,
-    /*20*/ 1, 600, 3, 0, T(u"A4"), 1, 1, 1, 1, 1,
-    /*30*/ 1000, 1, 999, kModelMark, 0, 322, 138, 0, 600, 600,
-    /*40*/ 0, 0, 0, 9, 0, 16, 32, T(u"01.00"), T(u"01.00"), T(u"JP"),
-    /*50*/ T(u""), T(u"TV15D172.ini"), T(u"TV00C140.dll"), T(u"hlcsexc.DLL"), 0, T(u"lumdat64.dll"), T(u""), T(u"9.00"), 322, 4724,
-    /*60*/ 14412, 6600, 28346, T(u"TVINST.INI"), reinterpret_cast<uintptr_t>(&kSupportedModels),
+#define MODEL_TEXT(text) reinterpret_cast<uintptr_t>(text)
+#define MODEL_SLOT(slot, ident, value) value,
+#include "settings/tables/model_info.def"
+#undef MODEL_SLOT
+#undef MODEL_TEXT
 }};
 
 }  // namespace hlcs::core

@@ -127,9 +127,9 @@ int32_t CopyDevmodeInto(const void* source, SettingsRecord* destination, uint32_
 void StampPrivateHeaderTexts(SettingsSession* s) {
   if (!s || !s->record || !s->modelInfo) return;
   const bool ui = CurrentVariant().library == Library::UserInterface;
-  StampAnsi(s, 697, s->modelInfo->Text(2));
-  StampAnsi(s, 698, s->modelInfo->Text(47));
-  StampAnsi(s, 699, s->modelInfo->Text(48));
+  StampAnsi(s, 697, s->modelInfo->Text(ModelSlot::SettingsIniName));
+  StampAnsi(s, 698, s->modelInfo->Text(ModelSlot::CdcVersionText));
+  StampAnsi(s, 699, s->modelInfo->Text(ModelSlot::TpjlVersionText));
   StampAnsi(s, 700, ui ? u"TCOMMON" : nullptr);
   SetSetting(s, 701, ui ? 5 : 0);
   StampAnsi(s, 702, nullptr);

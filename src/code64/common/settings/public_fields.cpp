@@ -34,21 +34,23 @@ void SetPublicField(SettingsRecord* r, uint32_t id, int32_t v) {
 
 int32_t PublicFieldDefault(const SettingsSession* s, uint32_t id) {
   const ModelInfo* mi = s ? s->modelInfo : nullptr;
-  // Model-information slots of the defaults of ids 7-19 (11-23) and 27-30 (25-28).
-  auto slot = [mi](int n, int32_t fallback) { return mi ? static_cast<int32_t>(mi->Int(n)) : fallback; };
+  // The defaults of dmOrientation to dmCollate and of dmICMMethod to dmDitherType stand in consecutive slots.
+  auto slot = [mi](int n, int32_t fallback) {
+    return mi ? static_cast<int32_t>(mi->Int(static_cast<ModelSlot::Id>(n))) : fallback;
+  };
   switch (id) {
-    case 2: return slot(0, 0x0401);
-    case 3: return slot(1, 0x0400);
+    case 2: return slot(ModelSlot::DefaultSpecVersion, 0x0401);
+    case 3: return slot(ModelSlot::DefaultDriverVersion, 0x0400);
     case 4: return static_cast<int32_t>(kPublicDevmodeSize);
     case 5: return static_cast<int32_t>(kDevmodeSize - kPublicDevmodeSize);
-    case 6: return slot(4, 0x7F03);
+    case 6: return slot(ModelSlot::DefaultFields, 0x7F03);
     default: break;
   }
   if (id >= 7 && id <= 19) {
     static constexpr int32_t kFallback[] = {1, 9, 0, 0, 100, 1, 7, 600, 1, 1, 600, 3, 0};
-    return slot(static_cast<int>(id) + 4, kFallback[id - 7]);
+    return slot(ModelSlot::DefaultOrientation + static_cast<int>(id - 7), kFallback[id - 7]);
   }
-  if (id >= 27 && id <= 30) return slot(static_cast<int>(id) - 2, 1);
+  if (id >= 27 && id <= 30) return slot(ModelSlot::DefaultICMMethod + static_cast<int>(id - 27), 1);
   return 0;
 }
 

@@ -167,9 +167,10 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
 }
 
 // MergeBounded - dmScale or dmCopies within the model-information bounds, or the Numeric item's range.
-void MergeBounded(SettingsRecord* current, SettingsSession* s, uint32_t id, int loSlot, int32_t replacement) {
+void MergeBounded(SettingsRecord* current, SettingsSession* s, uint32_t id, ModelSlot::Id loSlot, ModelSlot::Id hiSlot,
+                  int32_t replacement) {
   int32_t lo = s->modelInfo ? static_cast<int32_t>(s->modelInfo->Int(loSlot)) : 1;
-  int32_t hi = s->modelInfo ? static_cast<int32_t>(s->modelInfo->Int(loSlot + 1)) : 999;
+  int32_t hi = s->modelInfo ? static_cast<int32_t>(s->modelInfo->Int(hiSlot)) : 999;
   FieldNumericRange(id, s, &lo, &hi);
   const int32_t v = GetPublicField(current, id);
   if (v < lo || v > hi) SetPublicField(current, id, replacement);
@@ -206,10 +207,10 @@ void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, 
   }
   MergePaper(current, incoming, s, f);
 
-  if (f & kDmScale) MergeBounded(current, s, 11, 29, 100);
+  if (f & kDmScale) MergeBounded(current, s, 11, ModelSlot::ScaleMinimum, ModelSlot::ScaleMaximum, 100);
   SetPubFieldBits(current, kDmScale, false);
   if (f & kDmCopies) {
-    MergeBounded(current, s, 12, 31, 1);
+    MergeBounded(current, s, 12, ModelSlot::CopiesMinimum, ModelSlot::CopiesMaximum, 1);
     SetPubFieldBits(current, kDmCopies, true);
   }
   if (f & kDmMediaType) AcceptOr(current, s, 29, 1);

@@ -59,7 +59,7 @@ struct FieldCheck {
       Bit(kDmFormName, true);
       return;
     }
-    const char16_t* name = s->modelInfo ? s->modelInfo->Text(24) : nullptr;
+    const char16_t* name = s->modelInfo ? s->modelInfo->Text(ModelSlot::DefaultFormName) : nullptr;
     if (name) StoreFormName(r, name, kFormNameChars - 1);
     Bit(kDmFormName, false);
   }

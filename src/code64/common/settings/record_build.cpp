@@ -30,8 +30,6 @@ constexpr uint32_t kUiModeChangeId = 36;
 constexpr uint32_t kLogCodeUseId = 10002;
 constexpr uint32_t kDriverVersionTextId = 1250;
 constexpr uint32_t kFirstWorkRowId = 723;
-// ModelInfo slots of the record facts.
-constexpr int kSlotMark = 33, kSlotVersion = 35, kSlotMachineId = 36, kSlotDriverType = 37, kSlotDataVersion = 57;
 // The preset number's value codes start at this model code.
 constexpr int32_t kPresetCodeBase = 119;
 
@@ -43,14 +41,14 @@ const ModelInfo* InfoOf(const SettingsSession* s) {
 const ModelInfo* TemplateInfo() { return GetSessionTemplate()->modelInfo; }
 
 bool HasModelMark(const SettingsRecord* r) {
-  return LoadU32(r, kOffModelMark) == static_cast<uint32_t>(TemplateInfo()->slot[kSlotMark]);
+  return LoadU32(r, kOffModelMark) == static_cast<uint32_t>(TemplateInfo()->slot[ModelSlot::ModelMark]);
 }
 bool HasModelMachine(const SettingsRecord* r) {
-  return r->bytes[kOffMachineId] == static_cast<uint8_t>(TemplateInfo()->Int(kSlotMachineId));
+  return r->bytes[kOffMachineId] == static_cast<uint8_t>(TemplateInfo()->Int(ModelSlot::MachineId));
 }
 // Driver type 0 models take records of type 0 only, type 1 models records of type 1 only.
 bool HasModelDriverType(const SettingsRecord* r) {
-  return r->bytes[kOffDriverType] == (TemplateInfo()->Int(kSlotDriverType) == 1 ? 1 : 0);
+  return r->bytes[kOffDriverType] == (TemplateInfo()->Int(ModelSlot::DriverType) == 1 ? 1 : 0);
 }
 
 // IsLockedDefault - the settings an administrator lock keeps at the locked value (core and constraint forms).
@@ -75,7 +73,7 @@ bool IsInValueList(int list, uint32_t id) {
 }
 
 void WriteDataVersionText(SettingsSession* s) {
-  WriteSettingString(s, FindSettingById(s, kDriverVersionTextId), InfoOf(s)->Text(kSlotDataVersion));
+  WriteSettingString(s, FindSettingById(s, kDriverVersionTextId), InfoOf(s)->Text(ModelSlot::ModelDataVersion));
 }
 
 void SetHelpLanguageIds(SettingsSession* s, int index) {
@@ -188,9 +186,9 @@ void StampPrivateHeader(SettingsRecord* record, SettingsSession* s) {
   const ModelInfo* mi = InfoOf(s);
   std::memcpy(record->bytes + kOffSignature, "HLCS", 4);
   StoreU32(record, kOffGatherDesk, 0);
-  StoreU32(record, kOffModelMark, static_cast<uint32_t>(mi->slot[kSlotMark]));
+  StoreU32(record, kOffModelMark, static_cast<uint32_t>(mi->slot[ModelSlot::ModelMark]));
   StoreU32(record, kOffPrivateSize, GetPrivateDevmodeSize());
-  StoreU32(record, kOffRecordVersion, static_cast<uint32_t>(mi->slot[kSlotVersion]));
+  StoreU32(record, kOffRecordVersion, static_cast<uint32_t>(mi->slot[ModelSlot::RecordVersion]));
   RestampBlockBases(record);
 }
 
@@ -217,7 +215,7 @@ void AdoptPrinterDevmode(SettingsSession* s) {
 int IsSettingsRecordValid(const SettingsRecord* record) {
   if (!record) return 0;
   return HasModelMark(record) && LoadU32(record, kOffPrivateSize) == kPrivateDevmodeSize &&
-         LoadU32(record, kOffRecordVersion) == static_cast<uint32_t>(TemplateInfo()->Int(kSlotVersion)) &&
+         LoadU32(record, kOffRecordVersion) == static_cast<uint32_t>(TemplateInfo()->Int(ModelSlot::RecordVersion)) &&
          HasModelMachine(record) && HasModelDriverType(record);
 }
 

@@ -20,25 +20,21 @@ static_assert(sizeof kRepairRows / sizeof kRepairRows[0] == kRepairRowCount + 1,
 
 constexpr uint32_t kPrintQuality = 14, kDstResolutionW = 38;
 
-// ModelInfo slots of the values the handlers read.
-constexpr int kSlotMachineId = 36;
-constexpr int kSlotHlcsVersion = 45;
-
 // ModelInfoDefaultSlot - the ModelInfo slot holding the repair default of a setting, or -1.
 int ModelInfoDefaultSlot(uint32_t id) {
   switch (id) {
-    case 38: return 38;   // pdmDstResolutionW
-    case 39: return 39;   // pdmDstResolutionH
-    case 169: return 40;  // pdmLanguageID
-    case 170: return 41;  // pdmDspLanguageID
-    case 171: return 42;  // pdmDspUnit
-    case 173: return 44;  // pdmExtPrintArea
+    case Setting::pdmDstResolutionW: return ModelSlot::DefaultDstResolutionW;
+    case Setting::pdmDstResolutionH: return ModelSlot::DefaultDstResolutionH;
+    case Setting::pdmLanguageID: return ModelSlot::DefaultLanguageID;
+    case Setting::pdmDspLanguageID: return ModelSlot::DefaultDspLanguageID;
+    case Setting::pdmDspUnit: return ModelSlot::DefaultDspUnit;
+    case Setting::pdmExtPrintArea: return ModelSlot::DefaultExtPrintArea;
     default: return -1;
   }
 }
 
 int32_t ModelInfoInt(const ModelInfo* info, int slot, int32_t fallback) {
-  return info && slot >= 0 ? static_cast<int32_t>(info->Int(slot)) : fallback;
+  return info && slot >= 0 ? static_cast<int32_t>(info->Int(static_cast<ModelSlot::Id>(slot))) : fallback;
 }
 
 // The inclusive range a kind keeps; false for kinds without one.
@@ -69,7 +65,7 @@ bool Accepted(const RepairRow* row, int32_t value, SettingsSession* s) {
     case RepairKind::AllowedOrModel:
       return IsAllowedValue(row->id, value) != 0;
     case RepairKind::MachineId:
-      return value == ModelInfoInt(GetSessionTemplate()->modelInfo, kSlotMachineId, -1);
+      return value == ModelInfoInt(GetSessionTemplate()->modelInfo, ModelSlot::MachineId, -1);
     case RepairKind::PresetNo:
       return (value >= 0 && value <= 127) || (value & 0xff) == 0xff;
     case RepairKind::OutPaper:
@@ -93,9 +89,9 @@ bool Accepted(const RepairRow* row, int32_t value, SettingsSession* s) {
 int32_t Replacement(const RepairRow* row, SettingsSession* s) {
   switch (row->handler) {
     case RepairKind::MachineId:
-      return ModelInfoInt(s->modelInfo, kSlotMachineId, row->defaultValue);
+      return ModelInfoInt(s->modelInfo, ModelSlot::MachineId, row->defaultValue);
     case RepairKind::HlcsVersion:
-      return ModelInfoInt(s->modelInfo, kSlotHlcsVersion, row->defaultValue);
+      return ModelInfoInt(s->modelInfo, ModelSlot::HlcsVersion, row->defaultValue);
     case RepairKind::DstResolution: {
       const int32_t quality = static_cast<int16_t>(GetSetting(s, kPrintQuality));
       if (AcceptPublicValue(kPrintQuality, quality, s)) return quality;

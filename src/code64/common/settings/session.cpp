@@ -201,7 +201,7 @@ void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s) {
 const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name) {
   const ModelInfo* mi = s && s->modelInfo ? s->modelInfo : &kModelInfoTemplate;
   if (!name) return nullptr;
-  auto* list = reinterpret_cast<const SupportedModelList*>(mi->slot[64]);
+  auto* list = reinterpret_cast<const SupportedModelList*>(mi->slot[ModelSlot::SupportedModels]);
   for (int i = 0; list && i < list->count; ++i) {
     const char16_t *a = list->entries[i].name, *b = name;
     while (*a && *a == *b) ++a, ++b;

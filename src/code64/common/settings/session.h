@@ -36,11 +36,21 @@ struct SupportedModelList {
   int16_t count;
   SupportedModel entries[6];
 };
-struct ModelInfo {
-  uintptr_t slot[65];
-  intptr_t Int(int n) const { return static_cast<intptr_t>(slot[n]); }
-  const char16_t* Text(int n) const { return reinterpret_cast<const char16_t*>(slot[n]); }
+// The slots of the model information by name (settings/tables/model_info.def): ModelSlot::MachineId is 36.
+namespace ModelSlot {
+enum Id : int {
+#define MODEL_SLOT(slot, ident, value) ident = slot,
+#include "settings/tables/model_info.def"
+#undef MODEL_SLOT
+  Count
 };
+}  // namespace ModelSlot
+struct ModelInfo {
+  uintptr_t slot[ModelSlot::Count];
+  intptr_t Int(ModelSlot::Id n) const { return static_cast<intptr_t>(slot[n]); }
+  const char16_t* Text(ModelSlot::Id n) const { return reinterpret_cast<const char16_t*>(slot[n]); }
+};
+static_assert(ModelSlot::Count == 65, "the model information has 65 slots");
 
 // A copy of the printer facts the session keeps (from PRINTER_INFO_2W): owned strings and DEVMODE.
 struct PrinterInfoCopy {

@@ -51,8 +51,8 @@ uint32_t SetSettingFromUserUnits(SettingsSession* s, uint32_t id, int32_t value)
 int GetCustomSizeLimits(const SettingsSession* s, uint32_t id, uint32_t* minimum, uint32_t* maximum) {
   if (!s || !s->modelInfo || (id != 916 && id != 917)) return 0;
   int unit = IsDisplayUnitMm(s) ? 1 : 2;
-  uint32_t lo = static_cast<uint32_t>(s->modelInfo->Int(id == 916 ? 59 : 61));
-  uint32_t hi = static_cast<uint32_t>(s->modelInfo->Int(id == 916 ? 60 : 62));
+  uint32_t lo = static_cast<uint32_t>(s->modelInfo->Int(id == 916 ? ModelSlot::FreeWidthMinimum : ModelSlot::FreeLengthMinimum));
+  uint32_t hi = static_cast<uint32_t>(s->modelInfo->Int(id == 916 ? ModelSlot::FreeWidthMaximum : ModelSlot::FreeLengthMaximum));
   uint32_t umin = Inch1200ToUser(unit, lo);
   if (UserToInch1200(unit, umin) < lo) ++umin;
   uint32_t umax = Inch1200ToUser(unit, hi);

@@ -51,7 +51,7 @@ TEST_F(SessionCacheTest, ANewSessionOwnsCopiesOfTheTemplateTables) {
   EXPECT_NE(s->pages[0].controls, t->pages[0].controls);
   EXPECT_EQ(s->keys, t->keys);
   EXPECT_NE(s->modelInfo, t->modelInfo);
-  EXPECT_EQ(s->modelInfo->Int(35), 322);
+  EXPECT_EQ(s->modelInfo->Int(ModelSlot::RecordVersion), 322);
   EXPECT_EQ(s->record, nullptr);  // mode 4: no model image, no record
   EXPECT_EQ(s->modelImage, nullptr);
   EXPECT_EQ(std::u16string(s->work->printerName), u"Office");

@@ -97,7 +97,8 @@ uint32_t Compare(uint16_t op, uint32_t left, uint32_t right) {
 
 // The custom-media rules apply when optional function group 5, build feature 12 and model feature 1 are on.
 bool CustomMediaRulesApply(const SettingsSession* s) {
-  return IsFeatureAvailable(s, 5, 0) && IsBuildFeature(12) && IsModelFeature(s, 1);
+  return IsFeatureAvailable(s, FunctionGroup::CustomMedia, 0) && IsBuildFeature(BuildFeature::CustomMedia) &&
+         IsModelFeature(s, kModelFeatureCustomMedia);
 }
 
 // The custom-media answer for an option with a custom-media row: hidden beyond the configured slot count,

@@ -8,7 +8,7 @@
 #include "settings/predicates.h"
 #include "settings/printer_info.h"
 #include "settings/public_devmode.h"
-#include "settings/rule_module_table.h"
+#include "settings/features.h"
 #include "settings/settings.h"
 
 namespace hlcs::core {
@@ -41,7 +41,7 @@ uint16_t ComputeResolutionCap(SettingsSession* s, int deviceMode, int atMost) {
   // A resolution lock puts the locked resolution in place before the test. A lock code without a row in
   // the table counts as no lock.
   const ResolutionRow* lockRow = nullptr;
-  if (IsFeatureAvailable(s, 2, 0) && IsResolutionLocked(s))
+  if (IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) && IsResolutionLocked(s))
     lockRow = FindResolutionEntry(static_cast<int16_t>(GetSetting(s, 10434)));
   uint16_t old = 0;
   if (lockRow) {

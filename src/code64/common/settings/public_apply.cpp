@@ -104,7 +104,7 @@ void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incomi
   NotifyModules(s, 13, nullptr);
   SendModuleCommand(s, 124);
 
-  if (IsBuildFeature(4) && (flags & kMergeImageForm) && GetSetting(s, 462) == 1)
+  if (IsBuildFeature(BuildFeature::FitCustomSizeToPaper) && (flags & kMergeImageForm) && GetSetting(s, 462) == 1)
     FitCustomSizeToPaper(incoming, s, both);
   if (!(flags & kMergeNoStored)) SyncResolutionFromPrintQuality(current, s);
 

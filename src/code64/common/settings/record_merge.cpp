@@ -200,7 +200,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
     SetSetting(s, kOutPaperSizeId, kSameSizeCode);
     SetSetting(s, kA4FitId, 0);
   }
-  if (IsBuildFeature(8) && (flags & kMergePlugins)) {
+  if (IsBuildFeature(BuildFeature::AuthenticationPlugins) && (flags & kMergePlugins)) {
     // TODO: the authentication plug-in step (IsPluginEnabledForPrinter, GetPluginInstallPath) comes with plug-ins.
   }
   if (flags & kMergeLoadLocks) {
@@ -220,7 +220,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
     variant.jobCodeReadIfEnabled(s, kJobCodeMergeMask);
   if (!(flags & kMergeNoStored) && (flags & kMergeLoadLocks)) LoadStoredSettingsOfKind(s->printer, s, 1, 0);
   LoadUserCodeMemoryIfEnabled(s);
-  if (IsBuildFeature(10) && (flags & kMergeUiPlugins)) {
+  if (IsBuildFeature(BuildFeature::UiControlPlugins) && (flags & kMergeUiPlugins)) {
     // TODO: ApplyUiControlPlugins - the user-interface control plug-ins come with plug-ins.
   }
   ApplyPublicToSettings(s->record, scratch, s);

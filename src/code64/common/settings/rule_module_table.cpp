@@ -223,8 +223,6 @@ const uint8_t* BuildApiCapabilityBitmaps(int which) {
   return bits;
 }
 
-int IsFeatureAvailable(const SettingsSession*, int group, int) { return group >= 0 && group <= 5 ? 1 : 0; }
-
 int IsTextKeptWhenEmpty(uint32_t id) { return id == 524 || id == 1112 ? 1 : 0; }
 
 }  // namespace hlcs::core

@@ -69,8 +69,6 @@ void ClearColorMatchingSave(SettingsSession* s, const ModulePageRow* page);
 // BuildApiCapabilityBitmaps - rebuilds and answers a process-wide 64-byte item bitmap: which 0 the
 // capability items, any other value the status items. Item n is bit 0x80 >> ((n - 1) % 8) of byte (n - 1) / 8.
 const uint8_t* BuildApiCapabilityBitmaps(int which);
-// IsFeatureAvailable - 1 for function groups 0 to 5, else 0.
-int IsFeatureAvailable(const SettingsSession* s, int group, int unused);
 // IsTextKeptWhenEmpty - 1 for the texts whose empty stored value counts as present (524 and 1112).
 int IsTextKeptWhenEmpty(uint32_t id);
 

@@ -10,9 +10,6 @@ namespace hlcs::core {
 
 namespace {
 
-// The build features of all three libraries: 7, 23 and 37.
-constexpr uint32_t kBuildFeatures[4] = {0x00800080, 0x00000020, 0, 0};
-
 RuleModuleList* ListOf(const SettingsSession* s) {
   return s && s->work ? static_cast<RuleModuleList*>(s->work->ruleModules) : nullptr;
 }
@@ -90,15 +87,6 @@ intptr_t SendModuleEvent(const SettingsSession* s, int event, intptr_t answer) {
   intptr_t word = answer;
   NotifyModules(const_cast<SettingsSession*>(s), event, &word);
   return word;
-}
-
-int IsBuildFeature(int n) {
-  if (n < 0 || n >= 128) return 0;
-  return (kBuildFeatures[n / 32] >> (n % 32)) & 1;
-}
-
-int IsModelFeature(const SettingsSession* s, uint32_t mask) {
-  return s && s->work && (s->work->modelFeatureMask & mask) ? 1 : 0;
 }
 
 }  // namespace hlcs::core

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "settings/features.h"
+#include "settings/module_events.h"
 #include "settings/session.h"
 
 namespace hlcs::core {
@@ -34,11 +36,6 @@ void FreeRuleModules(SettingsSession* s);
 int NotifyModules(SettingsSession* s, int event, void* parameter);
 // SendModuleCommand - the same walk over the command handlers; answers the module count.
 int SendModuleCommand(SettingsSession* s, uint16_t command);
-
-// IsBuildFeature - 1 when build feature n is on (7, 23 and 37), else 0.
-int IsBuildFeature(int n);
-// IsModelFeature - 1 when any bit of the mask is set in the session's model feature word.
-int IsModelFeature(const SettingsSession* s, uint32_t mask);
 
 // PushSettingsHistory - shifts the three history slots down and keeps the current record in slot 0 (event 26).
 void PushSettingsHistory(SettingsSession* s);

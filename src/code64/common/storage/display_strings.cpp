@@ -65,9 +65,6 @@ bool GetCustomSizeSlot(const SettingsSession* s, int n, CustomSizeSlot* slot) {
   return true;
 }
 
-// Optional function groups 0 to 5 are built in.
-int IsFeatureAvailable(int group) { return group >= 0 && group <= 5 ? 1 : 0; }
-
 const Annotation* FindAnnotation(uint32_t id) {
   for (const Annotation* a = kAnnotations; a->stringId; ++a)
     if (a->stringId == id) return a;
@@ -221,7 +218,9 @@ void AnnotateSizeRange(const SettingsSession* s, uint32_t id, char16_t* buffer, 
 // Kind 6: the custom medium's name; the core cuts it to the buffer in bytes without splitting a
 // double-byte character, the user-interface and graphics libraries copy it whole.
 void AnnotateCustomMedium(const SettingsSession* s, uint32_t settingId, char16_t* buffer, int capacity) {
-  if (!IsFeatureAvailable(5) || !IsBuildFeature(12) || !IsModelFeature(s, 1)) return;
+  if (!IsFeatureAvailable(s, FunctionGroup::CustomMedia, 0) || !IsBuildFeature(BuildFeature::CustomMedia) ||
+      !IsModelFeature(s, kModelFeatureCustomMedia))
+    return;
   SettingRow* row = FindSettingById(s, settingId);
   if (!row || row->Size() >= 1025) return;
   auto* name = static_cast<char16_t*>(AllocZero(1025 * sizeof(char16_t)));

@@ -28,7 +28,7 @@ using namespace hlcs::core;
 namespace {
 
 // The flags of a document-properties conversion.
-constexpr uint32_t kConversionMergeFlags = 0x4000008;
+constexpr uint32_t kConversionMergeFlags = kMergeConversion | kMergeDevmode;
 
 int UsageError(const std::string& message) {
   fprintf(stderr, "hlcs settings: %s (see hlcs --help)\n", message.c_str());
@@ -176,7 +176,7 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
       }
     }
   }
-  DestroySettingsSession(s, 5);
+  DestroySettingsSession(s, CloseMode::Free);
   PurgeSessionCache(1);
   CoreProcessDetach();
   ClosePrinter(printer);

@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "settings/files.h"
 #include "settings/identity.h"
+#include "settings/merge_flags.h"
 #include "settings/fixed_fields.h"
 #include "settings/predicates.h"
 #include "settings/rule_modules.h"
@@ -46,7 +47,7 @@ void AfterDeviceSettingsLoaded(SettingsSession*) {}
 }  // namespace
 
 int SelectDisplayName(SettingsSession* s) {
-  if (!s || !s->work || s->work->openMode != 1) return 0;  // other modes take the core's language code
+  if (!s || !s->work || s->work->openMode != OpenMode::Refresh) return 0;  // other modes take the core's language code
   char16_t letters[3];
   if (!HelpLetters(s, letters)) std::memcpy(letters, u"us", sizeof letters);
   std::memcpy(s->work->languageCode, letters, sizeof letters);
@@ -65,7 +66,7 @@ int ApplyApplicationSettingsBlock(SettingsSession* s, const SettingsRecord* inco
   if (!s || !s->work || !incoming) return 1;
   const uint8_t* block = incoming->bytes + 285;
   if (block[1] != 1) return 1;
-  s->work->mergeFlags |= 0x40000000u;
+  s->work->mergeFlags |= kMergeApplication;
   // TODO: the requested duplex, staple, punch, resolution, colour and scaling choices (and the
   // rebuild of the model defaults for request 2) come with the common settings block of printer setup.
   return 1;

@@ -153,14 +153,14 @@ SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags
       break;
     }
   }
-  for (int i = 0; i < count; ++i) DestroySessionNow(expired[i], 5);
+  for (int i = 0; i < count; ++i) DestroySessionNow(expired[i], CloseMode::Free);
   return hit;
 }
 
 SettingsSession* ParkSession(SettingsSession* s, int mode) {
-  if (mode != 0 && mode != 4) return s;
+  if (mode != CloseMode::Park && mode != CloseMode::ParkCapabilities) return s;
   if (s->record && (LoadU32(s->record, kOffGatherDesk) & 1)) return s;
-  SessionCache& cache = g_cache[mode == 4 ? 0 : 1];
+  SessionCache& cache = g_cache[mode == CloseMode::ParkCapabilities ? 0 : 1];
   DWORD now = GetTickCount();
   std::lock_guard<CacheLock> hold(cache.lock);
   for (CacheSlot& slot : cache.slot) {
@@ -183,7 +183,7 @@ int PurgeSessionCache(int all) {
   SettingsSession* out[4] = {};
   int count = 0;
   for (SessionCache& cache : g_cache) count += PurgeOne(cache, now, all, out + count);
-  for (int i = 0; i < count; ++i) DestroySessionNow(out[i], 5);
+  for (int i = 0; i < count; ++i) DestroySessionNow(out[i], CloseMode::Free);
   return count;
 }
 

@@ -2,6 +2,7 @@
 #include "model/model_conditions.h"
 #include "settings/files.h"
 #include "settings/identity.h"
+#include "settings/merge_flags.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr uint32_t kUseUserMacro = 176, kUserPrintMacro = 179, kUserSetName = 927;
 constexpr uint32_t kUserQualityRestoreFlags = 0x1010;
-constexpr uint32_t kMergeKeepHidden = 0x80000;
 constexpr int kPathChars = 260;
 constexpr int kEventSettingsRefreshed = 11, kEventSettingsReapplied = 13;
 

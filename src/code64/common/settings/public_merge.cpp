@@ -292,7 +292,7 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
   // A stored user quality that the merge is allowed to load decides the resolution.
   const uint32_t flags = MergeFlags(s);
   const uint64_t macro = GetSetting(s, 179);
-  if (GetSetting(s, 176) == 1 && (flags & 0x2000000) && (flags & 0x4) &&
+  if (GetSetting(s, 176) == 1 && (flags & kMergeDocumentProperties) && (flags & kMergeWorkPrompt) &&
       ((macro >= 32 && macro <= 39) || macro == 160)) {
     const int32_t before = PubI16(current, kPubPrintQuality);
     PushSettingsHistory(s);

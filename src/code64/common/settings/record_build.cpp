@@ -89,11 +89,11 @@ SettingsRecord* CreateSettingsRecord(SettingsSession* s, uint32_t openMode) {
   if (!record) return nullptr;
   SettingsRecord* previous = s->record;
   s->record = record;
-  if (openMode != 3 && LoadDevmodeFromPrinterInfo(s)) {
+  if (openMode != OpenMode::ModelDefaults && LoadDevmodeFromPrinterInfo(s)) {
     RestampBlockBases(record);
     // The graphics library leaves the work block zero on this road.
     if (CurrentVariant().library != Library::Graphics) FillWorkDefaults(s);
-    if (openMode == 1) SyncDerivedSettings(record, s, 1);
+    if (openMode == OpenMode::Refresh) SyncDerivedSettings(record, s, 1);
   } else {
     // A stored DEVMODE that was refused may have left its bytes behind.
     std::memset(record->bytes, 0, kDevmodeSize);

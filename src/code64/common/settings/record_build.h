@@ -3,22 +3,11 @@
 
 #include <cstdint>
 
+#include "settings/merge_flags.h"
 #include "settings/record.h"
 #include "settings/session.h"
 
 namespace hlcs::core {
-
-// Merge flags kept in the work area.
-constexpr uint32_t kMergeEnable = 0x2000008;
-constexpr uint32_t kMergeWorkPrompt = 0x4;
-constexpr uint32_t kMergeNoStored = 0x10000000;
-constexpr uint32_t kMergeKeepNotify = 0x400000;
-constexpr uint32_t kMergeIncomingLock = 0x10000;
-constexpr uint32_t kMergeImageForm = 0x20000;
-constexpr uint32_t kMergeLoadLocks = 0xc220004;
-constexpr uint32_t kMergeAssignments = 0x1d220004;
-constexpr uint32_t kMergeApplication = 0x40000000;
-constexpr uint32_t kMergeKeepHidden = 0x80000;
 
 // CreateSettingsRecord - a new record for the session (the caller installs it), or none.
 SettingsRecord* CreateSettingsRecord(SettingsSession* s, uint32_t openMode);

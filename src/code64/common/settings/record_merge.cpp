@@ -36,8 +36,6 @@ constexpr uint32_t kUiStartId = 989;
 constexpr uint32_t kPaperSizeId = 8;
 constexpr uint32_t kSameSizeCode = 1024;
 constexpr uint32_t kJobCodeMergeMask = 0x389f;
-constexpr uint32_t kMergePlugins = 0x1023000c;
-constexpr uint32_t kMergeUiPlugins = 0x10220004;
 // The bytes of a DEVMODE's header that say how long it is: dmSize and dmDriverExtra end at 72.
 constexpr uint32_t kSizeFieldsEnd = 72;
 

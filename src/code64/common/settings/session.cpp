@@ -157,7 +157,8 @@ void FreeSession(SettingsSession* s, int mode) {
     FreeMem(w->saved);
     FreeMem(w->defaults);
   }
-  if (mode == 0 || mode == 4 || mode == 5) FreeRecordLists(s->record, true);
+  if (mode == CloseMode::Park || mode == CloseMode::ParkCapabilities || mode == CloseMode::Free)
+    FreeRecordLists(s->record, true);
   if (w) FreeRuleModules(s);
   FreeResourceDlls(s);
   if (w) FreeConditionStack(s);
@@ -271,7 +272,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     *s->modelInfo = kModelInfoTemplate;
   s->work = static_cast<SessionWorkArea*>(AllocZero(sizeof(SessionWorkArea)));
   if (!s->rows || !s->modelInfo || !s->work) {
-    FreeSession(s, 5);
+    FreeSession(s, CloseMode::Free);
     return nullptr;
   }
   SessionWorkArea* w = s->work;
@@ -284,7 +285,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
   w->openMode = flags & 0xff;
   w->kind = kind;
   w->docPropsMode = docPropsMode;
-  if (w->openMode <= 1 || w->openMode == 3) GetDriverName(s);
+  if (w->openMode <= OpenMode::Refresh || w->openMode == OpenMode::ModelDefaults) GetDriverName(s);
   const SupportedModel* model = FindModelEntryByName(s, w->driverName);
   w->modelFeatureMask = model ? model->featureMask : 0;
   if (!(variant.selectDisplayName && variant.selectDisplayName(s))) CopyHelpLanguageCode(s);
@@ -293,19 +294,19 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
   w->defaults = AllocRecord();
   InitRuleModules(s);
 
-  if (w->openMode <= 3) {
+  if (w->openMode < OpenMode::NoModel) {
     s->modelImage = GetModelImage(s);
     if (!s->modelImage) {
-      FreeSession(s, 5);
+      FreeSession(s, CloseMode::Free);
       return nullptr;
     }
     // Without a condition stack the session goes on; its conditions then evaluate to 0.
     AllocConditionStack(s);
     s->record = CreateSettingsRecord(s, w->openMode);
     // TODO: LoadDeviceSettingsOnOpen - the core's stored device settings come with stored settings.
-    if (w->openMode == 0 || (flags & kFlagLoadDeviceSettings)) {
+    if (w->openMode == OpenMode::Full || (flags & kFlagLoadDeviceSettings)) {
       if (variant.loadDeviceSettingsOnOpen) variant.loadDeviceSettingsOnOpen(s);
-      if (w->openMode == 0 && variant.afterDeviceSettingsLoaded) variant.afterDeviceSettingsLoaded(s);
+      if (w->openMode == OpenMode::Full && variant.afterDeviceSettingsLoaded) variant.afterDeviceSettingsLoaded(s);
     }
     SnapshotSavedRecord(s);
   }
@@ -321,13 +322,13 @@ SettingsSession* OpenSettingsSessionEx(HANDLE printer, HANDLE second, uintptr_t 
   return CreateSettingsSession(printer, second, reserved, flags, kind, docPropsMode, printerInfo, nullptr);
 }
 
-void CloseSettingsSession(SettingsSession* s) { DestroySettingsSession(s, 0); }
+void CloseSettingsSession(SettingsSession* s) { DestroySettingsSession(s, CloseMode::Park); }
 
 void DestroySettingsSession(SettingsSession* s, int mode) {
   if (!s) return;
   SettingsSession* back = s;
-  if (mode == 0 || mode == 4) back = ParkSession(s, mode);
-  if (back) FreeSession(back, back == s ? mode : 5);
+  if (mode == CloseMode::Park || mode == CloseMode::ParkCapabilities) back = ParkSession(s, mode);
+  if (back) FreeSession(back, back == s ? mode : CloseMode::Free);
 }
 
 }  // namespace hlcs::core

@@ -149,6 +149,27 @@ struct SettingsSession {
 // GetSessionTemplate - the static template whose tables answer model-wide lookups without a session.
 const SettingsSession* GetSessionTemplate();
 
+// Open modes: the low byte of the creation flags.
+namespace OpenMode {
+enum Id : uint32_t {
+  Full = 0,           // the printer's stored DEVMODE when it fits, and the stored device settings
+  Refresh = 1,        // as Full without the stored device settings, the public part's derived settings refreshed
+  NoDriverName = 2,   // as Full without the stored device settings and without the driver-name lookup
+  ModelDefaults = 3,  // the model defaults in every block, the stored DEVMODE over the first bytes when valid
+  NoModel = 4,        // this mode and above: no model image and no record
+};
+}  // namespace OpenMode
+
+// Close modes of DestroySettingsSession.
+namespace CloseMode {
+enum Id : int {
+  Park = 0,              // into the session cache
+  KeepFontLists = 1,     // freed at once, the current record's font lists left alone (as every other mode)
+  ParkCapabilities = 4,  // into the capability-query cache
+  Free = 5,              // freed at once
+};
+}  // namespace CloseMode
+
 // Creation flags and kinds.
 constexpr uint32_t kFlagNoMutex = 0x100;
 constexpr uint32_t kFlagNoAdminCheck = 0x200;

@@ -4,6 +4,7 @@
 #include "model/model_conditions.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
+#include "settings/merge_flags.h"
 #include "settings/record.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr uint32_t kOrientation = 7, kPresetNo = 37, kFuncSelectNup = 56, kScaleH = 89, kScaleV = 90;
 constexpr uint32_t kNupKind = 91, kNupType = 92, kColorMatchingMode = 133, kColorMode = 134;
 constexpr uint32_t kUserPrintMacro = 179;
-constexpr uint32_t kMergeKeepHidden = 0x80000, kMergeClampRange = 0x40000000;
 
 // Settings whose hidden option counts only while their function switch is on.
 struct SwitchedSetting {
@@ -174,7 +174,7 @@ void RepairRefused(SettingsSession* s, SettingRow* row, uint32_t id, int32_t val
   }
   const uint32_t flags = s->work ? s->work->mergeFlags : 0;
   if (r == kCheckHidden && (flags & kMergeKeepHidden)) return;
-  if (mayClamp && (flags & kMergeClampRange))
+  if (mayClamp && (flags & kMergeApplication))
     RepairSettingInRange(s, row, id, value);
   else
     ResetSettingToDefault(s, row);

@@ -17,11 +17,6 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint16_t kCopyLockInfoCommand = 312;
-constexpr uint16_t kFirstAfterChangeCommand = 10000;
-constexpr uint16_t kLastAfterChangeCommand = 11976;
-constexpr int kPresetEvent = 59;
-constexpr int kQualityEvent = 60;
 
 // Lock bits of the device configuration.
 enum : uint32_t {
@@ -242,21 +237,21 @@ int WriteResolutionLockToQualities(SettingsSession* s) {
 }
 
 int AdminLockModuleCommand(SettingsSession* s, uint16_t command, void*) {
-  if (command == kCopyLockInfoCommand) {
+  if (command == ModuleCommand::InitLockInfo) {
     if (s) CopyLockInfo(s);
     return 1;
   }
-  if (command >= kFirstAfterChangeCommand && command <= kLastAfterChangeCommand && s && IsDefaultLocked(s))
+  if (command >= ModuleCommand::FirstAfterChange && command <= ModuleCommand::LastAfterChange && s && IsDefaultLocked(s))
     return ResetSettingToDefaultCopy(s, command);
   return 0;
 }
 
 int AdminLockModuleEvent(SettingsSession* s, int event, void*, void*) {
-  if (event == kPresetEvent) {
+  if (event == ModuleEvent::LockPresets) {
     WriteLockEntriesToPresets(s);
     return 1;
   }
-  if (event == kQualityEvent) {
+  if (event == ModuleEvent::LockQualities) {
     WriteResolutionLockToQualities(s);
     return 1;
   }

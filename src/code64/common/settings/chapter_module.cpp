@@ -458,7 +458,7 @@ int InitChapterState(SettingsSession* s) {
 
 int InitModuleStates(SettingsSession* s) {
   uint64_t word = 1;
-  NotifyModules(s, 12, &word);
+  NotifyModules(s, ModuleEvent::ChapterStateSetUp, &word);
   return static_cast<int32_t>(static_cast<uint32_t>(word));
 }
 
@@ -483,8 +483,8 @@ void ReleaseChapterList(SettingsSession* s) {
 }
 
 int ChapterModuleCommand(SettingsSession* s, uint16_t command, void*) {
-  if (command < 303 || command > 307) return 0;
-  SyncCoverMediaTypes(s, kMediaTypeIds[command - 303]);
+  if (command < ModuleCommand::CoverMediaTypeCopy || command > ModuleCommand::ReverseCoverMediaTypeCopy) return 0;
+  SyncCoverMediaTypes(s, kMediaTypeIds[command - ModuleCommand::CoverMediaTypeCopy]);
   return 1;
 }
 
@@ -492,41 +492,41 @@ int ChapterModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
   auto* slot = static_cast<uint64_t*>(parameter);
   auto low = [&](int n) { return static_cast<uint32_t>(slot[n]); };
   switch (event) {
-    case 4:
-    case 5: {
+    case ModuleEvent::SaveStoredSettings:
+    case ModuleEvent::LoadStoredSettings: {
       if (!slot) return 0;
       auto* row = reinterpret_cast<const SettingRow*>(static_cast<uintptr_t>(slot[1]));
       if (!row || !row->desc || IsChapterFieldId(s, row->Id())) return 0;
       slot[2] = 1;
       return 1;
     }
-    case 8:
+    case ModuleEvent::OptionTrayFlagBit:
       if (slot) slot[2] = static_cast<uint64_t>(GetChapterTrayFlagBit(low(0), static_cast<int>(low(1))));
       return 1;
-    case 9:
+    case ModuleEvent::OptionDefaultTray:
       if (slot)
         SetChapterDefaultTray(low(0), static_cast<int>(low(1)),
                               reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(slot[2])), s);
       return 1;
-    case 10:
+    case ModuleEvent::OptionTraysReset:
       ResetChapterDefaultTrays(s);
       return 1;
-    case 11:
+    case ModuleEvent::SettingsRefreshed:
       ValidateChapterEntries(s);
       return 1;
-    case 12:
+    case ModuleEvent::ChapterStateSetUp:
       if (slot) slot[0] = static_cast<uint64_t>(static_cast<int64_t>(InitChapterState(s)));
       return 1;
-    case 13:
+    case ModuleEvent::SettingsReapplied:
       RefreshChapterIfEnabled(s);
       return 1;
-    case 18:
+    case ModuleEvent::StoredSettingsLoaded:
       if (slot && low(0) == 3 && low(1) == 2) LoadChapterList(s, nullptr, 0);
       return 0;
-    case 23:
+    case ModuleEvent::StoredSettingsSaved:
       if (slot && low(0) == 3 && low(1) == 2) StoreChapterList(s, nullptr);
       return 0;
-    case 24: {
+    case ModuleEvent::SettingsFileWalk: {
       if (!slot) return 0;
       const uint32_t f = low(0);
       const auto* file = reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(slot[1]));

@@ -293,7 +293,7 @@ void LoadCurrentAdjustment(SettingsSession* s) {
   if (i >= 0) LoadCmmProfileByField(s, i);
 }
 
-// CopyListHeader - event 15.
+// CopyListHeader - event CmmIniCopy.
 int CopyListHeader(SettingsSession* s, const CmmIniCopyParameter* p) {
   const char16_t* section = LanguageSection(s);
   if (!section[0]) return 0;
@@ -310,7 +310,7 @@ int CopyListHeader(SettingsSession* s, const CmmIniCopyParameter* p) {
   return 1;
 }
 
-// ProfileDisplayText - event 16.
+// ProfileDisplayText - event DisplayString.
 int ProfileDisplayText(SettingsSession* s, DisplayStringRequest* p) {
   if (!p || p->stringId < 565 || p->stringId > 580) return 0;
   LoadCmmProfile(s, p->stringId - 565);
@@ -320,7 +320,7 @@ int ProfileDisplayText(SettingsSession* s, DisplayStringRequest* p) {
   return 1;
 }
 
-// SamplePictureBrightness - event 56: the density sample follows the toner-save density of its object kind.
+// SamplePictureBrightness - event SamplePicture: the density sample follows the toner-save density of its object kind.
 void SamplePictureBrightness(SettingsSession* s, SamplePictureParameter* p) {
   if (!p || !p->control || p->control->controlId != kDensitySample) return;
   uint32_t id = 0;
@@ -341,35 +341,35 @@ void SamplePictureBrightness(SettingsSession* s, SamplePictureParameter* p) {
 }  // namespace
 
 int ColorMatchingModuleCommand(SettingsSession* s, uint16_t command, void*) {
-  if (command < 111 || command > 124) return 0;
+  if (command < ModuleCommand::CmmAdd || command > ModuleCommand::CmmGetData) return 0;
   if (!s) return 1;
   switch (command) {
-    case 111:
+    case ModuleCommand::CmmAdd:
       AddProfile(s);
       break;
-    case 112:
+    case ModuleCommand::CmmDelete:
       DeleteCmmProfile(s, GetSelectedCmmProfile(s));
       SaveColorMatchingFields(s);
-      NotifyModules(s, 36, nullptr);
+      NotifyModules(s, ModuleEvent::QualityMacroChanged, nullptr);
       SelectCmmProfileEntry(s, -1);
       break;
-    case 113:
+    case ModuleCommand::CmmEdit:
       StoreCmmProfile(s, GetSelectedCmmProfile(s));
       break;
-    case 114: case 115: case 116: case 117:
-      LoadCmmProfileByField(s, GetCmmProfileIndexOfField(s, kMatchingFields[command - 114]));
+    case ModuleCommand::CmmGetAll: case ModuleCommand::CmmGetText: case ModuleCommand::CmmGetFigure: case ModuleCommand::CmmGetPicture:
+      LoadCmmProfileByField(s, GetCmmProfileIndexOfField(s, kMatchingFields[command - ModuleCommand::CmmGetAll]));
       break;
-    case 118: case 119: case 120: case 121:
-      StoreCmmProfile(s, GetCmmProfileIndexOfField(s, kMatchingFields[command - 118]));
+    case ModuleCommand::CmmSetAll: case ModuleCommand::CmmSetText: case ModuleCommand::CmmSetFigure: case ModuleCommand::CmmSetPicture:
+      StoreCmmProfile(s, GetCmmProfileIndexOfField(s, kMatchingFields[command - ModuleCommand::CmmSetAll]));
       break;
-    case 122:
-      SendModuleCommand(s, 113);
+    case ModuleCommand::CmmEditOk:
+      SendModuleCommand(s, ModuleCommand::CmmEdit);
       break;
-    case 123:
-      SendModuleCommand(s, 111);
+    case ModuleCommand::CmmAddOk:
+      SendModuleCommand(s, ModuleCommand::CmmAdd);
       SelectCmmProfileEntry(s, GetCmmProfileCount(s) - 1);
       break;
-    case 124:
+    case ModuleCommand::CmmGetData:
       LoadCurrentAdjustment(s);
       break;
     default:
@@ -380,17 +380,17 @@ int ColorMatchingModuleCommand(SettingsSession* s, uint16_t command, void*) {
 
 int ColorMatchingModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
   switch (event) {
-    case 15:
+    case ModuleEvent::CmmIniCopy:
       return CopyListHeader(s, static_cast<const CmmIniCopyParameter*>(parameter));
-    case 16:
+    case ModuleEvent::DisplayString:
       return ProfileDisplayText(s, static_cast<DisplayStringRequest*>(parameter));
-    case 36:
+    case ModuleEvent::QualityMacroChanged:
       SyncCmmFieldsWithMacro(s);
       return 1;
-    case 56:
+    case ModuleEvent::SamplePicture:
       SamplePictureBrightness(s, static_cast<SamplePictureParameter*>(parameter));
       return 1;
-    case 58: {
+    case ModuleEvent::ScrollDirection: {
       auto* p = static_cast<ScrollDirectionParameter*>(parameter);
       if (p && p->control) {
         const int id = p->control->controlId;

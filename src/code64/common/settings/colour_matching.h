@@ -19,19 +19,19 @@ struct CmmModuleData {
   uint8_t saveMask;      // bits 0-3: which of saved[] hold a value
 };
 
-// Parameter of event 15: copy the list header between two settings INI files.
+// Parameter of event CmmIniCopy: copy the list header between two settings INI files.
 struct CmmIniCopyParameter {
   const char16_t* source;
   const char16_t* destination;
   int32_t keep;
 };
-// Parameter of event 56: the brightness of a sample picture.
+// Parameter of event SamplePicture: the brightness of a sample picture.
 struct SamplePictureParameter {
   const ModuleControlRow* control;
   uint16_t pictureId;
   uint64_t value;
 };
-// Parameter of event 58: the direction of a scroll bar.
+// Parameter of event ScrollDirection: the direction of a scroll bar.
 struct ScrollDirectionParameter {
   const ModuleControlRow* control;
   uint64_t reverse;

@@ -29,7 +29,7 @@ void PushSettingsHistory(SettingsSession* s) {
   w->historyChange[1] = w->historyChange[0];
   CopyRecord(w->history[0], s->record);
   w->historyChange[0] = w->changeWord;
-  NotifyModules(s, 26, nullptr);
+  NotifyModules(s, ModuleEvent::HistoryPushed, nullptr);
 }
 
 void PopSettingsHistory(SettingsSession* s, int restore) {
@@ -50,7 +50,7 @@ void PopSettingsHistory(SettingsSession* s, int restore) {
     w->dirty = 0;
     if (s->rows)
       for (int i = 0; i < kSettingCount; ++i) s->rows[i].flags &= static_cast<uint16_t>(~3u);
-    NotifyModules(s, 27, nullptr);
+    NotifyModules(s, ModuleEvent::HistoryRestored, nullptr);
   } else if (w->fontSubstList) {
     FreeMem(w->fontSubstList);
     w->fontSubstList = nullptr;

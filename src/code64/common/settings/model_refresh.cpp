@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t kUseUserMacro = 176, kUserPrintMacro = 179, kUserSetName = 927;
 constexpr uint32_t kUserQualityRestoreFlags = 0x1010;
 constexpr int kPathChars = 260;
-constexpr int kEventSettingsRefreshed = 11, kEventSettingsReapplied = 13;
 
 // UserQualityNumber - the stored user quality a user macro value stands for, or -1.
 int UserQualityNumber(uint32_t macro) {
@@ -68,8 +67,8 @@ void ApplyUserQualityFile(SettingsSession* s) {
   WriteSettingString(s, FindSettingById(s, kUserSetName), name);
 }
 
-void NotifySettingsRefreshed(SettingsSession* s) { NotifyModules(s, kEventSettingsRefreshed, nullptr); }
+void NotifySettingsRefreshed(SettingsSession* s) { NotifyModules(s, ModuleEvent::SettingsRefreshed, nullptr); }
 
-void NotifySettingsReapplied(SettingsSession* s) { NotifyModules(s, kEventSettingsReapplied, nullptr); }
+void NotifySettingsReapplied(SettingsSession* s) { NotifyModules(s, ModuleEvent::SettingsReapplied, nullptr); }
 
 }  // namespace hlcs::core

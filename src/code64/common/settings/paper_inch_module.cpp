@@ -32,7 +32,7 @@ constexpr intptr_t kFreeSizeInputPage = 1041;
 // Length and width controls of the two custom-size dialogs (edits and spins).
 constexpr int32_t kLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401, 2682, 2683, 2684, 2685, 2686, 2687};
 constexpr int32_t kWidthControls[] = {2224, 2225, 2394, 2395, 2398, 2399, 2689, 2690, 2691, 2692, 2693, 2694};
-// Edits that take the inch handling (event 51).
+// Edits that take the inch handling (event InchEditHandled).
 constexpr int32_t kInchHandledEdits[] = {2220, 2224, 2392, 2394, 2398, 2400, 2682, 2683, 2684, 2689, 2690, 2691};
 
 bool In(const int32_t* first, const int32_t* last, int32_t id) {
@@ -66,18 +66,18 @@ short ToPaperField(uint32_t tenthMm) { return static_cast<short>(tenthMm > 32767
 // NonNegative - a public paper field as a size (a negative value counts as none).
 uint32_t NonNegative(short tenthMm) { return tenthMm < 0 ? 0u : static_cast<uint32_t>(tenthMm); }
 
-// ControlEvent - events 38 to 41, 43 and 55 on an input control under inch input.
+// ControlEvent - the read, write and 1/1200-inch events of an input control under inch input.
 void ControlEvent(SettingsSession* s, int event, PaperInchControlParameter* p) {
-  const bool spin = event == 43;
+  const bool spin = event == ModuleEvent::InchSpinWrite;
   const uint32_t id = InputDirection(p->control, !spin);
   if (!id) return;
   switch (event) {
-    case 38:
-    case 40:
+    case ModuleEvent::InchEditRead:
+    case ModuleEvent::InchSpinRead:
       p->value = static_cast<int64_t>(GetSetting(s, id));
       break;
-    case 39:
-    case 43:
+    case ModuleEvent::InchEditWrite:
+    case ModuleEvent::InchSpinWrite:
       SetSetting(s, id, static_cast<uint64_t>(p->value));
       break;
     default:  // 41, 55: from 1/1200 inch
@@ -113,21 +113,27 @@ int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRo
 }
 
 int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
-  const bool handled = (event >= 38 && event <= 47) || event == 51 || event == 55;
+  const bool handled = (event >= ModuleEvent::InchEditRead && event <= ModuleEvent::InchSlotsApply) ||
+                       event == ModuleEvent::InchEditHandled || event == ModuleEvent::InchSpinFromDots;
   if (!handled) return 0;
   if (!s) return 1;
   switch (event) {
-    case 38: case 39: case 40: case 41: case 43: case 55:
+    case ModuleEvent::InchEditRead:
+    case ModuleEvent::InchEditWrite:
+    case ModuleEvent::InchSpinRead:
+    case ModuleEvent::InchEditFromDots:
+    case ModuleEvent::InchSpinWrite:
+    case ModuleEvent::InchSpinFromDots:
       if (parameter && IsInchInput(s)) ControlEvent(s, event, static_cast<PaperInchControlParameter*>(parameter));
       break;
-    case 42:
+    case ModuleEvent::InchSizeClamp:
       // TODO: ClampPaperInchSize - bring the inch size within the input controls' ranges (GetNodeRangeInUserUnits).
       break;
-    case 44:
-    case 45: {
+    case ModuleEvent::CustomSizeTaken:
+    case ModuleEvent::PublicPaperSize: {
       auto* p = static_cast<PaperInchDevmodeParameter*>(parameter);
       if (!p || !p->devmode || !IsInchInput(s)) break;
-      if (event == 44) {
+      if (event == ModuleEvent::CustomSizeTaken) {
         SetSetting(s, kInchLength, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperLength)));
         SetSetting(s, kInchWidth, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperWidth)));
       } else {
@@ -139,7 +145,7 @@ int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) 
       }
       break;
     }
-    case 46: {
+    case ModuleEvent::InchControlLimits: {
       auto* p = static_cast<PaperInchControlParameter*>(parameter);
       uint32_t maximum = 0, minimum = 0;
       if (p && GetPaperInchLimitsForControl(s, p->control, &maximum, &minimum)) {
@@ -149,10 +155,10 @@ int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) 
       }
       break;
     }
-    case 47:
-      // TODO: event 47 - apply the custom-size slots on page 1017 and sync the paper settings of the changed item.
+    case ModuleEvent::InchSlotsApply:
+      // TODO: event InchSlotsApply - apply the custom-size slots on page 1017 and sync the paper settings of the changed item.
       break;
-    case 51: {
+    case ModuleEvent::InchEditHandled: {
       auto* p = static_cast<PaperInchControlParameter*>(parameter);
       if (p && p->control && In(std::begin(kInchHandledEdits), std::end(kInchHandledEdits), p->control->controlId))
         p->value = 1;

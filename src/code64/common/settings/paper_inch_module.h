@@ -9,14 +9,16 @@
 
 namespace hlcs::core {
 
-// Parameter of the control events 38 to 43, 46, 51 and 55.
+// Parameter of the paper-inch control events (InchEditRead to InchSpinWrite, InchControlLimits,
+// InchEditHandled, InchSpinFromDots).
 struct PaperInchControlParameter {
   const ModuleControlRow* control;
   int64_t value;
   int64_t second;
   int64_t found;
 };
-// Parameter of events 44 and 45: the public DEVMODE and, for 45, whether the module handled it.
+// Parameter of events CustomSizeTaken and PublicPaperSize: the public DEVMODE and, for PublicPaperSize,
+// whether the module handled it.
 struct PaperInchDevmodeParameter {
   DEVMODEW* devmode;
   int64_t handled;

@@ -135,7 +135,7 @@ void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* d
     return;
   }
   PaperInchDevmodeParameter block{reinterpret_cast<DEVMODEW*>(dm->bytes), 0};
-  NotifyModules(s, 45, &block);
+  NotifyModules(s, ModuleEvent::PublicPaperSize, &block);
   if (block.handled == 0)
     StorePaperSize(dm, static_cast<int32_t>(ConvertDotsToUser(1, length, 1200)),
                    static_cast<int32_t>(ConvertDotsToUser(1, width, 1200)));

@@ -2,6 +2,7 @@
 #include "settings/predicates.h"
 
 #include "settings/custom_sizes.h"
+#include "settings/module_events.h"
 #include "settings/paper_sync.h"
 #include "settings/settings.h"
 #include "win/windows.h"
@@ -51,7 +52,7 @@ int IsInchPaperFamily(const SettingsSession* s) {
 
 int GetStandardPaperSize(const SettingsSession* s) {
   bool inch = IsInchPaperFamily(s);
-  if (SendModuleEvent(s, 54, 0) == 1) return inch ? 1 : 9;
+  if (SendModuleEvent(s, ModuleEvent::StandardPaperQuery, 0) == 1) return inch ? 1 : 9;
   return inch ? 3 : 8;
 }
 

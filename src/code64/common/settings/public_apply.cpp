@@ -100,9 +100,9 @@ void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incomi
   if (GetSetting(s, 60) && IsAllowedValue(117, static_cast<int32_t>(GetSettingCode(s, 117))))
     SelectStamp(s, static_cast<int>(GetSettingCode(s, 118)));
   ApplyUserQualityFile(s);
-  NotifyModules(s, 36, nullptr);
-  NotifyModules(s, 13, nullptr);
-  SendModuleCommand(s, 124);
+  NotifyModules(s, ModuleEvent::QualityMacroChanged, nullptr);
+  NotifyModules(s, ModuleEvent::SettingsReapplied, nullptr);
+  SendModuleCommand(s, ModuleCommand::CmmGetData);
 
   if (IsBuildFeature(BuildFeature::FitCustomSizeToPaper) && (flags & kMergeImageForm) && GetSetting(s, 462) == 1)
     FitCustomSizeToPaper(incoming, s, both);

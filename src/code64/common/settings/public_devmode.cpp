@@ -144,7 +144,7 @@ void SyncDerivedSettings(SettingsRecord* record, SettingsSession* s, int kind) {
   SetPublicStateBytes(s);
   if (kind == 1 || kind == 3 || kind == 4) SetDriverTypeText(s);
   SetSetting(s, 989, 0);
-  NotifyModules(s, 53, nullptr);
+  NotifyModules(s, ModuleEvent::DerivedSettingsSynced, nullptr);
   SetSetting(s, 193, 1);
 }
 

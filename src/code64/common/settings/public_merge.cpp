@@ -31,10 +31,10 @@ constexpr struct { uint32_t bit; uint32_t id; } kRawFields[] = {
 uint32_t MergeFlags(const SettingsSession* s) { return s->work ? s->work->mergeFlags : 0; }
 bool Landscape(const SettingsRecord* r) { return PubI16(r, kPubOrientation) == 2; }
 
-// RaiseResolutionProposal - event 32 over {current DEVMODE, row, value}; the value the modules leave.
+// RaiseResolutionProposal - event ResolutionProposal over {current DEVMODE, row, value}; the value the modules leave.
 int32_t RaiseResolutionProposal(SettingsSession* s, SettingsRecord* current, SettingRow* row, int32_t value) {
   RowDefaultParameter block{current, row, static_cast<uint32_t>(value)};
-  NotifyModules(s, 32, &block);
+  NotifyModules(s, ModuleEvent::ResolutionProposal, &block);
   return static_cast<int32_t>(block.value);
 }
 
@@ -99,7 +99,7 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
     SetPubFieldBits(current, kDmPaperSize, GetSetting(s, 471) != 0);
     if (graphics) SwapSidesInLandscape(current);
     uint64_t block[1] = {reinterpret_cast<uintptr_t>(current)};
-    NotifyModules(s, 44, block);
+    NotifyModules(s, ModuleEvent::CustomSizeTaken, block);
     WriteFreeSizeFromPublic(s, current);
     return;
   }

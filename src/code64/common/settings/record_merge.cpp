@@ -204,8 +204,8 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   if (flags & kMergeLoadLocks) {
     LoadAdminLocks(s->printer, s);
     if (IsConnectionPrinter(s)) {
-      NotifyModules(s, 60, nullptr);
-      NotifyModules(s, 59, nullptr);
+      NotifyModules(s, ModuleEvent::LockQualities, nullptr);
+      NotifyModules(s, ModuleEvent::LockPresets, nullptr);
     }
   }
   MergePublicFields(s->record, scratch, s);
@@ -222,7 +222,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
     // TODO: ApplyUiControlPlugins - the user-interface control plug-ins come with plug-ins.
   }
   ApplyPublicToSettings(s->record, scratch, s);
-  NotifyModules(s, 52, &flags);
+  NotifyModules(s, ModuleEvent::Merged, &flags);
   SetSetting(s, kEmfSpoolId, 1);
   SetSetting(s, kUiStartId, 0);
   if (flags & kMergeAssignments) ApplyAllItemAssignments(s);

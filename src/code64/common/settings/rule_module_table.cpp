@@ -56,7 +56,7 @@ bool Contains(const int32_t* first, const int32_t* last, int32_t id) {
   return false;
 }
 
-// HideControlOnEditPage - event 66: hides the given control of the edit page when its group's switch is on.
+// HideControlOnEditPage - event PageControlRefresh: hides the given control of the edit page when its group's switch is on.
 void HideControlOnEditPage(const SettingsSession* s, const PageControlParameter* p) {
   if (!p || !p->page || !p->control || p->page->pageId != kEditPage) return;
   const int32_t id = p->control->controlId;
@@ -68,7 +68,7 @@ void HideControlOnEditPage(const SettingsSession* s, const PageControlParameter*
   if (hide) p->control->state = (p->control->state & ~3u) | 1u;
 }
 
-// RowModelDefault - event 32: the model default of the row's setting, as a stored value when the row maps codes.
+// RowModelDefault - event ResolutionProposal: the model default of the row's setting, as a stored value when the row maps codes.
 void RowModelDefault(const SettingsSession* s, RowDefaultParameter* p) {
   if (!p || !p->row || !p->row->desc) return;
   const uint32_t id = p->row->Id();
@@ -94,7 +94,7 @@ int NoModuleCommand(SettingsSession*, uint16_t, void*) { return 0; }
 int NoModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
 
 int WatermarkModuleCommand(SettingsSession* s, uint16_t command, void*) {
-  if (command != 327) return 0;
+  if (command != ModuleCommand::StampWriteFile) return 0;
   if (s && GetSetting(s, kWatermarkOn)) {
     const uint32_t stamp = GetSettingCode(s, kWatermarkId);
     (void)stamp;  // TODO: store the current stamp fields as stamp `stamp` (SaveStamp) while it is below GetStampCount.
@@ -105,7 +105,7 @@ int WatermarkModuleCommand(SettingsSession* s, uint16_t command, void*) {
 // The colour-matching, paper-inch, chapter and administrator-lock handlers are in their own files.
 
 int ControlModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
-  if (event != 3 || !s || !parameter) return 0;
+  if (event != ModuleEvent::ControlRefresh || !s || !parameter) return 0;
   auto* p = static_cast<ControlRefreshParameter*>(parameter);
   if (!p->control || p->control->controlId != kDeviceFontChoice) return 0;
   const bool fromApplication = GetPdmCallSrc(s) == 0;
@@ -117,7 +117,7 @@ int ControlModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
 }
 
 int SeparationSheetModuleCommand(SettingsSession* s, uint16_t command, void*) {
-  if (command != 901) return 0;
+  if (command != ModuleCommand::CopyCopiesToSepSheetCycle) return 0;
   CopyCopiesToSepSheetCycle(s);
   return 1;
 }
@@ -125,34 +125,34 @@ int SeparationSheetModuleCommand(SettingsSession* s, uint16_t command, void*) {
 int SeparationSheetModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
   const bool graphics = CurrentVariant().library == Library::Graphics;
   switch (event) {
-    case 17:
+    case ModuleEvent::DeviceRecordOpened:
       if (graphics) return 0;
       // TODO: result = AutoConfigureDeviceRecord(session, record) once installed-option discovery exists.
       if (parameter) static_cast<DeviceRecordParameter*>(parameter)->result = 0;
       return 1;
-    case 21:
+    case ModuleEvent::OptionDiscovery:
       if (graphics) return 0;
       SetWord(parameter, 1);
       return 1;
-    case 30:
+    case ModuleEvent::ResolutionList:
       SetWord(parameter, 0);
       return 1;
-    case 32:
+    case ModuleEvent::ResolutionProposal:
       RowModelDefault(s, static_cast<RowDefaultParameter*>(parameter));
       return 1;
-    case 34:
+    case ModuleEvent::NestedSheetClosing:
       RestoreColorMatchingAfterMacro(s, static_cast<const ModulePageRow*>(parameter));
       return 1;
-    case 35:
+    case ModuleEvent::NestedSheetClosed:
       ClearColorMatchingSave(s, static_cast<const ModulePageRow*>(parameter));
       return 1;
-    case 54:
+    case ModuleEvent::StandardPaperQuery:
       SetWord(parameter, 1);
       return 1;
-    case 66:
+    case ModuleEvent::PageControlRefresh:
       HideControlOnEditPage(s, static_cast<const PageControlParameter*>(parameter));
       return 1;
-    case 67:
+    case ModuleEvent::PageFlags:
       if (parameter) *static_cast<uint32_t*>(parameter) |= 2u;
       return 1;
     default:
@@ -175,8 +175,8 @@ void RestoreColorMatchingAfterMacro(SettingsSession* s, const ModulePageRow* pag
   if (!s || !page || !(page->flags & 0x20)) return;
   WriteBackColorMatchingSave(s);
   // TODO: save the user quality of GetUserMacroIndex once user quality macros exist.
-  NotifyModules(s, 36, nullptr);
-  NotifyModules(s, 35, const_cast<ModulePageRow*>(page));
+  NotifyModules(s, ModuleEvent::QualityMacroChanged, nullptr);
+  NotifyModules(s, ModuleEvent::NestedSheetClosed, const_cast<ModulePageRow*>(page));
 }
 
 void ClearColorMatchingSave(SettingsSession* s, const ModulePageRow* page) {

@@ -17,24 +17,24 @@ struct ModulePageRow {
   uint32_t flags;  // 0x20: a nested sheet
 };
 
-// Parameter of event 3: a control being refreshed on its page.
+// Parameter of event ControlRefresh: a control being refreshed on its page.
 struct ControlRefreshParameter {
   ModuleControlRow* control;
   const ModulePageRow* page;
   int32_t result;
 };
-// Parameter of event 17: the record of an opened sheet and the answer.
+// Parameter of event DeviceRecordOpened: the record of an opened sheet and the answer.
 struct DeviceRecordParameter {
   SettingsRecord* record;
   int32_t result;
 };
-// Parameter of event 32: the model default of a descriptor row's setting.
+// Parameter of event ResolutionProposal: the model default of a descriptor row's setting.
 struct RowDefaultParameter {
   const void* devmode;
   const SettingRow* row;
   uint32_t value;
 };
-// Parameter of event 66: a control of a page being refreshed.
+// Parameter of event PageControlRefresh: a control of a page being refreshed.
 struct PageControlParameter {
   const ModulePageRow* page;
   ModuleControlRow* control;
@@ -62,7 +62,8 @@ void CopyLockInfo(SettingsSession* s);
 void CopyCopiesToSepSheetCycle(SettingsSession* s);
 // IsCopiesBelowSepSheetCycle - 1 when the copy count is below the separation-sheet cycle (signed 16-bit).
 int IsCopiesBelowSepSheetCycle(const SettingsSession* s);
-// RestoreColorMatchingAfterMacro, ClearColorMatchingSave - the separation-sheet row's events 34 and 35.
+// RestoreColorMatchingAfterMacro, ClearColorMatchingSave - the separation-sheet row's events
+// NestedSheetClosing and NestedSheetClosed.
 void RestoreColorMatchingAfterMacro(SettingsSession* s, const ModulePageRow* page);
 void ClearColorMatchingSave(SettingsSession* s, const ModulePageRow* page);
 

@@ -49,7 +49,7 @@ void InitRuleModules(SettingsSession* s) {
     }
   }
   s->work->ruleModules = list;
-  NotifyModules(s, 1, nullptr);
+  NotifyModules(s, ModuleEvent::SetUp, nullptr);
 }
 
 void FreeRuleModules(SettingsSession* s) {
@@ -57,7 +57,7 @@ void FreeRuleModules(SettingsSession* s) {
   ReleaseChapterList(s);
   // TODO: the preset cache is freed here once it exists.
   if (!list) return;
-  NotifyModules(s, 2, nullptr);
+  NotifyModules(s, ModuleEvent::Release, nullptr);
   FreeList(list);
   s->work->ruleModules = nullptr;
 }

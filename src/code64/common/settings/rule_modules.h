@@ -27,19 +27,19 @@ struct RuleModuleList {
 // GetRuleModuleTable - the static table of the ten module rows; count receives 10.
 const RuleModule* GetRuleModuleTable(int* count);
 
-// InitRuleModules - builds the session's list (each row with its zero-filled data block), then raises event 1.
+// InitRuleModules - builds the session's list (each row with its zero-filled data block), then raises event SetUp.
 // When an allocation fails the list stays absent and every later walk does nothing.
 void InitRuleModules(SettingsSession* s);
-// FreeRuleModules - raises event 2, then frees the data blocks, the rows and the list.
+// FreeRuleModules - raises event Release, then frees the data blocks, the rows and the list.
 void FreeRuleModules(SettingsSession* s);
 // NotifyModules - calls the event handlers in table order until one answers non-zero; answers the module count.
 int NotifyModules(SettingsSession* s, int event, void* parameter);
 // SendModuleCommand - the same walk over the command handlers; answers the module count.
 int SendModuleCommand(SettingsSession* s, uint16_t command);
 
-// PushSettingsHistory - shifts the three history slots down and keeps the current record in slot 0 (event 26).
+// PushSettingsHistory - shifts the three history slots down and keeps the current record in slot 0 (event HistoryPushed).
 void PushSettingsHistory(SettingsSession* s);
-// PopSettingsHistory - with restore, slot 0 becomes the current record (event 27); slots 1 and 2 move up.
+// PopSettingsHistory - with restore, slot 0 becomes the current record (event HistoryRestored); slots 1 and 2 move up.
 void PopSettingsHistory(SettingsSession* s, int restore);
 
 // A copy of the session's descriptor rows.

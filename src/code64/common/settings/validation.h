@@ -50,7 +50,7 @@ int32_t GetSelectedWatermark(SettingsSession* s);
 int ApplyAllItemAssignments(SettingsSession* s);
 int ApplySettingItemAssignments(SettingsSession* s, uint32_t id);
 void ApplyUserQualityFile(SettingsSession* s);
-void NotifySettingsRefreshed(SettingsSession* s);  // event 11
-void NotifySettingsReapplied(SettingsSession* s);  // event 13
+void NotifySettingsRefreshed(SettingsSession* s);  // event SettingsRefreshed
+void NotifySettingsReapplied(SettingsSession* s);  // event SettingsReapplied
 
 }  // namespace hlcs::core

@@ -297,7 +297,7 @@ void AnnotateDisplayString(const SettingsSession* s, uint32_t id, char16_t* buff
     }
     case 4: {
       DisplayStringRequest request{static_cast<uint16_t>(id), buffer, capacity};
-      NotifyModules(const_cast<SettingsSession*>(s), 16, &request);
+      NotifyModules(const_cast<SettingsSession*>(s), ModuleEvent::DisplayString, &request);
       break;
     }
     case 5:

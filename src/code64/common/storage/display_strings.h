@@ -7,7 +7,7 @@
 
 namespace hlcs::core {
 
-// The parameter of rule-module event 16: a display string the modules fill (colour-profile names).
+// The parameter of rule-module event DisplayString: a display string the modules fill (colour-profile names).
 struct DisplayStringRequest {
   uint16_t stringId;
   char16_t* buffer;

@@ -101,7 +101,7 @@ int Apply(SettingsSession* s, const std::vector<Change>& changes) {
   *copy = *s->record;
   SettingsRecord* current = s->record;
   s->record = copy;
-  uint32_t fields = static_cast<uint32_t>(GetSetting(s, 6));
+  uint32_t fields = static_cast<uint32_t>(GetSetting(s, Setting::dmFields));
   for (const Change& c : changes) {
     if (IsAddressType(c.row->Type())) {
       WriteSettingString(s, c.row, Wide(c.value).c_str());
@@ -112,7 +112,7 @@ int Apply(SettingsSession* s, const std::vector<Change>& changes) {
     }
     fields |= FieldBit(c.row->Id());
   }
-  SetSetting(s, 6, fields);
+  SetSetting(s, Setting::dmFields, fields);
   s->record = current;
   int merged = MergeSettings(s, copy->bytes, kDevmodeSize, kConversionMergeFlags);
   FreeMem(copy);

@@ -97,7 +97,7 @@ void SetFontSubstList(SettingsSession* s, int16_t count, void* newTable) {
   if (newTable) {
     FreeMem(LoadListSlot(s->record, slot));
     StoreListSlot(s->record, slot, newTable);
-    SetSetting(s, 10004, static_cast<uint16_t>(count));
+    SetSetting(s, Setting::pdmFontTableNum, static_cast<uint16_t>(count));
   }
   // TODO: without a new table the font lists are reloaded by the stored-settings work.
 }
@@ -197,12 +197,12 @@ int ReadServerUserCode(SettingsSession* s) {
   if (!PrinterData(s->printer, u"ServerUse", &serverUse, 1) || serverUse == 0) return LoadUserCodeMemory(s);
   uint8_t use = 0;
   PrinterData(s->printer, u"UserCodeUse", &use, 1);
-  SetSetting(s, 10002, use);
+  SetSetting(s, Setting::pdmLogCodeUse, use);
   char code[10] = {};
   PrinterData(s->printer, u"UserCode", code, 9);
   char16_t wide[10];
   AnsiToWide(code, 9, wide, 10);
-  WriteSettingString(s, FindSettingById(s, 10003), wide);
+  WriteSettingString(s, FindSettingById(s, Setting::pdmLogCode), wide);
   return 1;
 }
 

@@ -5,31 +5,23 @@
 #include <span>
 
 #include "model/resolution_cap.h"
+#include "settings/paper_codes.h"
 #include "settings/predicates.h"
 #include "settings/settings.h"
+#include "win/devmode.h"
 
 namespace hlcs::core {
 
 namespace {
 
-// Job settings.
-constexpr uint32_t kOrientation = 7, kDefaultSource = 13, kMachineIdSetting = 35;
-constexpr uint32_t kFuncNup = 56, kFuncDuplex = 58, kFuncPunch = 62, kFuncStaple = 63;
-constexpr uint32_t kFuncMark = 64, kFuncCover = 65, kFuncBack = 66, kFuncChapter = 69, kFuncReverseCover = 70;
-constexpr uint32_t kNupType = 92, kDuplexType = 94, kPunchType = 120, kStapleType = 121;
-constexpr uint32_t kMPInputTray = 123, kCoverInputTray = 125, kBackCoverInputTray = 127;
-constexpr uint32_t kReverseCoverInputTray = 408, kChapterTray = 1003;
-constexpr uint32_t kChapterUseTrays[] = {997, 998, 999, 1005, 1006, 1007, 1008};
-// Tray options.
-constexpr uint32_t kOptLct1 = 10018, kOptManual = 10021, kOptMulti = 10022;
-// Finisher flags.
-constexpr uint32_t kFin2000Flags[] = {10058, 10074, 10075, 10076, 10077};
-constexpr uint32_t kFin3000Flags[] = {10050, 10078, 10079, 10080, 10081};
-constexpr uint32_t kFin2000NoPunch = 10077, kFin3000NoPunch = 10081, kFin1NoPunch = 10089;
-constexpr uint32_t kFin2NoPunch = 10093, kFin3NoPunch = 10097, kFin4NoPunch = 10101;
+// The chapter trays a chapter may use.
+constexpr uint32_t kChapterUseTrays[] = {Setting::wdmChapterUseTray1, Setting::wdmChapterUseTray2, Setting::wdmChapterUseTray3, Setting::wdmChapterUseTray4, Setting::wdmChapterUseTray5, Setting::wdmChapterUseTray6, Setting::wdmChapterUseTray7};
+// The installed flags of the Fin2000 and Fin3000 finishers.
+constexpr uint32_t kFin2000Flags[] = {Setting::pdmOutputOptionTypeFin2000, Setting::pdmOutputOptionTypeFin2000NA, Setting::pdmOutputOptionTypeFin2000EU, Setting::pdmOutputOptionTypeFin2000NE, Setting::pdmOutputOptionTypeFin2000NoPunch};
+constexpr uint32_t kFin3000Flags[] = {Setting::pdmOutputOptionTypeFin3000, Setting::pdmOutputOption2TypeFin3000NA2, Setting::pdmOutputOption2TypeFin3000EU2, Setting::pdmOutputOption2TypeFin3000NA3, Setting::pdmOutputOption2TypeFin3000NoPunch};
 
-constexpr int kAutoTray = 7, kBypassTray = 4, kExternalTray = 286;
-constexpr int kA5 = 11, kStatement = 6;
+constexpr int kAutoTray = DMBIN_AUTO, kBypassTray = DMBIN_MANUAL, kExternalTray = 286;
+constexpr int kA5 = DMPAPER_A5, kStatement = 6;
 
 using Ids = std::span<const int>;
 bool Has(Ids list, int x) {
@@ -69,7 +61,7 @@ bool MachineIn(const SettingsSession* s, std::initializer_list<int> ids) {
 }
 bool TrayFiveIsOwn(const SettingsSession* s) { return MachineIn(s, {144, 150, 140}); }
 bool HasManualBypass(const SettingsSession* s) {
-  return MachineIn(s, {149, 143, 157, 147}) || IsSet(s, kOptManual);
+  return MachineIn(s, {149, 143, 157, 147}) || IsSet(s, Setting::pdmSourceOptionTypeManual);
 }
 
 bool Fin2000Installed(const SettingsSession* s) { return AnySet(s, kFin2000Flags); }
@@ -81,21 +73,21 @@ struct TraySettings {
 
 bool TraySettingsOf(const SettingsSession* s, int tray, TraySettings* t) {
   switch (tray) {
-    case 1: *t = {10175, 10143, 10239}; return true;
-    case 3: *t = {10176, 10144, 10240}; return true;
-    case 2: *t = {10177, 10145, 10241}; return true;
-    case 256: *t = {10178, 10146, 10242}; return true;
+    case 1: *t = {Setting::pdmTray1Paper, Setting::pdmTrayOrient0, Setting::pdmTrayLock0}; return true;
+    case 3: *t = {Setting::pdmTray2Paper, Setting::pdmTrayOrient1, Setting::pdmTrayLock1}; return true;
+    case 2: *t = {Setting::pdmTray3Paper, Setting::pdmTrayOrient2, Setting::pdmTrayLock2}; return true;
+    case 256: *t = {Setting::pdmTray4Paper, Setting::pdmTrayOrient3, Setting::pdmTrayLock3}; return true;
     case 261:
-      *t = TrayFiveIsOwn(s) ? TraySettings{10179, 10147, 10243} : TraySettings{10200, 10168, 10264};
+      *t = TrayFiveIsOwn(s) ? TraySettings{Setting::pdmTray5Paper, Setting::pdmTrayOrient4, Setting::pdmTrayLock4} : TraySettings{Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25};
       return true;
-    case 262: *t = {10180, 10148, 10244}; return true;
-    case 263: *t = {10181, 10149, 10245}; return true;
-    case 11: *t = {10200, 10168, 10264}; return true;
+    case 262: *t = {Setting::pdmTray6Paper, Setting::pdmTrayOrient5, Setting::pdmTrayLock5}; return true;
+    case 263: *t = {Setting::pdmTray7Paper, Setting::pdmTrayOrient6, Setting::pdmTrayLock6}; return true;
+    case 11: *t = {Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25}; return true;
     case kBypassTray:
-      if (HasManualBypass(s)) { *t = {10202, 10170, 10266}; return true; }
-      if (IsSet(s, kOptMulti)) { *t = {10203, 10171, 10267}; return true; }
+      if (HasManualBypass(s)) { *t = {Setting::pdmTray28PaperManual, Setting::pdmTrayOrient27, Setting::pdmTrayLock27}; return true; }
+      if (IsSet(s, Setting::pdmSourceOptionTypeMulti)) { *t = {Setting::pdmTray29PaperMulti, Setting::pdmTrayOrient28, Setting::pdmTrayLock28}; return true; }
       return false;
-    case kExternalTray: *t = {10204, 10172, 0}; return true;
+    case kExternalTray: *t = {Setting::pdmTray30PaperExt1, Setting::pdmTrayOrient29, 0}; return true;
     default: return false;
   }
 }
@@ -108,9 +100,9 @@ int CountingTrays(const SettingsSession* s, TraySettings* out) {
     TraySettingsOf(s, tray, &t);
     if (!IsSet(s, t.lock)) out[n++] = t;
   }
-  if (IsSet(s, kOptLct1) && !IsSet(s, 10264)) out[n++] = {10200, 10168, 10264};
-  if (IsSet(s, kOptMulti) && !IsSet(s, 10267)) out[n++] = {10203, 10171, 10267};
-  if (HasManualBypass(s) && !IsSet(s, 10266)) out[n++] = {10202, 10170, 10266};
+  if (IsSet(s, Setting::pdmSourceOptionTypeLCT1) && !IsSet(s, Setting::pdmTrayLock25)) out[n++] = {Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25};
+  if (IsSet(s, Setting::pdmSourceOptionTypeMulti) && !IsSet(s, Setting::pdmTrayLock28)) out[n++] = {Setting::pdmTray29PaperMulti, Setting::pdmTrayOrient28, Setting::pdmTrayLock28};
+  if (HasManualBypass(s) && !IsSet(s, Setting::pdmTrayLock27)) out[n++] = {Setting::pdmTray28PaperManual, Setting::pdmTrayOrient27, Setting::pdmTrayLock27};
   return n;
 }
 
@@ -188,9 +180,9 @@ int EvalRole(SettingsSession* s, const RoleRow& r, int id) {
     bool land = id == r.landSet;
     if (!IsFinisherInstalled(s, r.group) || !IsPaperInFinisherList(s, r.group, p, ext)) return 0;
     if (land && IsPortraitOnlyPaper(s, p)) return 0;
-    if (id == 739 && (p == 7 || p == 13 || p == 93)) return 0;
-    if (id == 740 && MachineId(s) == 131 && p == 7) return 0;
-    if (id == 771 && MachineId(s) == 142 && p == 512) return 0;
+    if (id == Setting::FinishingCondition739 && (p == 7 || p == 13 || p == 93)) return 0;
+    if (id == Setting::FinishingCondition740 && MachineId(s) == 131 && p == 7) return 0;
+    if (id == Setting::FinishingCondition771 && MachineId(s) == 142 && p == 512) return 0;
     if ((r.group == kFin50 || r.group == kFin100 || r.group == kFinMF || r.group == kFin2) &&
         MachineId(s) == 138 && p == kA5)
       return 0;
@@ -206,13 +198,13 @@ int EvalFinBF(SettingsSession* s, int id) {
   int p = OutPaper(s);
   bool installed = IsFinisherInstalled(s, kFinBF) != 0;
   switch (id) {
-    case 787: return installed && IsPortraitOnlyPaper(s, p) && SelectedTrayHoldsPaper(s, p, 0);
-    case 788: return installed && (p == 1 || p == 9 || p == 13) && SelectedTrayHoldsPaper(s, p, 1);
-    case 789: return installed && (p == 9 || p == 1) && SelectedTrayHoldsPaper(s, p, 0);
-    case 790:
+    case Setting::FinishingCondition787: return installed && IsPortraitOnlyPaper(s, p) && SelectedTrayHoldsPaper(s, p, 0);
+    case Setting::FinishingCondition788: return installed && (p == 1 || p == 9 || p == 13) && SelectedTrayHoldsPaper(s, p, 1);
+    case Setting::FinishingCondition789: return installed && (p == 9 || p == 1) && SelectedTrayHoldsPaper(s, p, 0);
+    case Setting::FinishingCondition790:
       return installed && (p != 5 || MachineId(s) == 151) &&
              (p == 9 || p == 1 || IsPortraitOnlyPaper(s, p)) && SelectedTrayHoldsPaper(s, p, 0);
-    case 791: return IsPaperInFinisherList(s, kFinBF, p, 0) || (p == 13 && SelectedTrayHoldsPaper(s, p, 1));
+    case Setting::FinishingCondition791: return IsPaperInFinisherList(s, kFinBF, p, 0) || (p == 13 && SelectedTrayHoldsPaper(s, p, 1));
     default: return EvalFinisherTypeSupport(s, static_cast<uint16_t>(id));
   }
 }
@@ -222,7 +214,7 @@ int SamePaperAsFeatureTray(SettingsSession* s, uint32_t referenceSetting) {
   int32_t f = -1;
   GetTrayPaper(s, Value(s, referenceSetting), &q, &f);
   if (q == 0xFFFF && f == -1) return 0;
-  int c = Paper16(Value(s, kDefaultSource));
+  int c = Paper16(Value(s, Setting::dmDefaultSource));
   if (c == kAutoTray && !IsAutoTrayModel(s)) c = 1;
   return TrayHoldsPaperOriented(s, c, Paper16(q), f);
 }
@@ -245,26 +237,26 @@ struct PaperClassRow {
   uint8_t cls;
 };
 bool HasClassTable(const SettingsSession* s) {
-  int m = Value(s, kMachineIdSetting);
+  int m = Value(s, Setting::pdmMachineID);
   return m == 144 || m == 158;
 }
 
 }  // namespace
 
 int IsFinisherInstalled(const SettingsSession* s, int group) {
-  static constexpr uint32_t kFinMFFlags[] = {10082, 10086, 10087, 10088, 10089};
-  static constexpr uint32_t kFin2Flags[] = {10090, 10091, 10092, 10093};
-  static constexpr uint32_t kFin100Flags[] = {10084, 10094, 10095, 10096, 10097};
-  static constexpr uint32_t kFin1DomFlags[] = {10102, 10098, 10099, 10100, 10101, 10103};
+  static constexpr uint32_t kFinMFFlags[] = {Setting::pdmOutputOption2TypeFinMF, Setting::pdmOutputOption2TypeFIN1NA, Setting::pdmOutputOption2TypeFIN1EU, Setting::pdmOutputOption2TypeFIN1NE, Setting::pdmOutputOption2TypeFIN1NoPunch};
+  static constexpr uint32_t kFin2Flags[] = {Setting::pdmOutputOption2TypeFIN2NA, Setting::pdmOutputOption2TypeFIN2EU, Setting::pdmOutputOption2TypeFIN2NE, Setting::pdmOutputOption2TypeFIN2NoPunch};
+  static constexpr uint32_t kFin100Flags[] = {Setting::pdmOutputOption2TypeFin100, Setting::pdmOutputOption2TypeFIN3NA, Setting::pdmOutputOption2TypeFIN3EU, Setting::pdmOutputOption2TypeFIN3NE, Setting::pdmOutputOption2TypeFIN3NoPunch};
+  static constexpr uint32_t kFin1DomFlags[] = {Setting::pdmOutputOption2TypeFin1Dom, Setting::pdmOutputOption2TypeFIN4NA2, Setting::pdmOutputOption2TypeFIN4EU, Setting::pdmOutputOption2TypeFIN4NE, Setting::pdmOutputOption2TypeFIN4NoPunch, Setting::pdmOutputOption2TypeFin2Dom};
   switch (group) {
     case kF23: return Fin2000Installed(s) || AnySet(s, kFin3000Flags);
-    case kFin1000: return IsSet(s, 10049);
-    case kFinBF: return IsSet(s, 10059);
-    case kType14: return IsSet(s, 10060);
-    case kType15: return IsSet(s, 10061);
+    case kFin1000: return IsSet(s, Setting::pdmOutputOptionTypeFin1000);
+    case kFinBF: return IsSet(s, Setting::pdmOutputOptionTypeFinBF);
+    case kType14: return IsSet(s, Setting::pdmOutputOptionType14);
+    case kType15: return IsSet(s, Setting::pdmOutputOptionType15);
     case kFinMF: return AnySet(s, kFinMFFlags);
     case kFin2: return AnySet(s, kFin2Flags);
-    case kFin50: return IsSet(s, 10083) || AnySet(s, kFin2Flags);
+    case kFin50: return IsSet(s, Setting::pdmOutputOption2TypeFin50) || AnySet(s, kFin2Flags);
     case kFin100: return AnySet(s, kFin100Flags);
     case kFin1Dom: return AnySet(s, kFin1DomFlags);
     default: return 0;
@@ -307,18 +299,18 @@ int TrayHoldsPaperOriented(const SettingsSession* s, int tray, int paper, int or
 }
 
 int SelectedTrayHoldsPaper(const SettingsSession* s, int paper, int orientation) {
-  return TrayHoldsPaperOriented(s, Value(s, kDefaultSource), paper, orientation);
+  return TrayHoldsPaperOriented(s, Value(s, Setting::dmDefaultSource), paper, orientation);
 }
 
 int CurrentTrayHoldsPaper(const SettingsSession* s, int paper, int orientation) {
-  int c = Paper16(Value(s, kDefaultSource));
+  int c = Paper16(Value(s, Setting::dmDefaultSource));
   if (c == kAutoTray && !IsAutoTrayModel(s)) c = 1;
   return TrayHoldsPaperOriented(s, c, paper, orientation);
 }
 
 uint16_t GetTrayOrientMask(const SettingsSession* s, int paper) {
   TraySettings trays[10];
-  int n = TraysOfCode(s, Value(s, kDefaultSource), trays);
+  int n = TraysOfCode(s, Value(s, Setting::dmDefaultSource), trays);
   uint16_t mask = 0;
   for (int i = 0; i < n; ++i) {
     if (!Holds(s, trays[i], paper)) continue;
@@ -345,11 +337,11 @@ int IsAutoTrayModel(const SettingsSession* s) {
 uint8_t GetPaperClass(const SettingsSession* s, int paper) {
   static const PaperClassRow kClasses[] = {
       {8, 1}, {12, 1}, {3, 1}, {5, 1}, {9, 2}, {1, 2}, {6, 3}, {11, 3}, {13, 3}, {70, 3}, {88, 3}, {43, 3},
-      {82, 3}, {7, 3}, {514, 3}, {513, 3}, {14, 3}, {517, 3}, {93, 3}, {256, 3}, {448, 3},
+      {82, 3}, {7, 3}, {514, 3}, {513, 3}, {14, 3}, {517, 3}, {93, 3}, {kPaperUserSize, 3}, {kPaperPrintUserSize, 3},
   };
   if (!HasClassTable(s)) return 0;
   int p = Paper16(paper);
-  if (p >= 384 && p <= 393) return 3;
+  if (p >= int{kPaperCustomFirst} && p <= int{kPaperCustomLast}) return 3;
   for (const PaperClassRow& r : kClasses)
     if (r.paper == p) return r.cls;
   return 0;
@@ -360,7 +352,7 @@ namespace {
 Ids ClassTrays(const SettingsSession* s) {
   static constexpr int k144[] = {1, 3, 2, 256, 261, 262, 263};
   static constexpr int k158[] = {1, 3, 2, 256, 11};
-  int m = Value(s, kMachineIdSetting);
+  int m = Value(s, Setting::pdmMachineID);
   if (m == 144) return k144;
   if (m == 158) return k158;
   return {};
@@ -397,20 +389,20 @@ int IsBypassTrayUnused(const SettingsSession* s) {
   auto bypassFor = [s](uint32_t tray, uint32_t func) {
     return Value(s, tray) == kBypassTray && Value(s, func) == 1;
   };
-  if (Value(s, kDefaultSource) == kBypassTray) return 0;
-  if (bypassFor(kCoverInputTray, kFuncCover) || bypassFor(kMPInputTray, kFuncMark) ||
-      bypassFor(kBackCoverInputTray, kFuncBack) || bypassFor(kReverseCoverInputTray, kFuncReverseCover))
+  if (Value(s, Setting::dmDefaultSource) == kBypassTray) return 0;
+  if (bypassFor(Setting::pdmCoverInputTray, Setting::pdmFuncSelectCover) || bypassFor(Setting::pdmMPInputTray, Setting::pdmFuncSelectMark) ||
+      bypassFor(Setting::pdmBackCoverInputTray, Setting::pdmFuncSelectBack) || bypassFor(Setting::pdmReverseCoverInputTray, Setting::pdmFuncSelectReverseCover))
     return 0;
-  if ((Value(s, kChapterTray) == kBypassTray || IsChapterUsingBypass(s)) && Value(s, kFuncChapter) == 1)
+  if ((Value(s, Setting::wdmChapterTray) == kBypassTray || IsChapterUsingBypass(s)) && Value(s, Setting::pdmFuncSelectChapter) == 1)
     return 0;
   return 1;
 }
 
 int IsLandscapeSheet(const SettingsSession* s) {
-  int o = Value(s, kOrientation);
-  uint32_t nup = static_cast<uint32_t>(Value(s, kNupType));
-  if (Value(s, kFuncNup) == 1 && nup >= 1 && nup <= 18) return o == 1;
-  if (Value(s, kFuncDuplex) == 1 && static_cast<uint32_t>(Value(s, kDuplexType)) > 16) return o == 1;
+  int o = Value(s, Setting::dmOrientation);
+  uint32_t nup = static_cast<uint32_t>(Value(s, Setting::pdmNUPType));
+  if (Value(s, Setting::pdmFuncSelectNup) == 1 && nup >= 1 && nup <= 18) return o == 1;
+  if (Value(s, Setting::pdmFuncSelectDuplex) == 1 && static_cast<uint32_t>(Value(s, Setting::pdmDuplexType)) > 16) return o == 1;
   return o != 1;
 }
 
@@ -436,25 +428,25 @@ int16_t ResolveFinishingPosition(const SettingsSession* s) {
   if (HasExtension(g)) {
     bool noPunch = false;
     switch (g) {
-      case kF23: noPunch = IsSet(s, kFin2000NoPunch) || IsSet(s, kFin3000NoPunch); break;
-      case kFinMF: noPunch = IsSet(s, kFin1NoPunch); break;
-      case kFin50: noPunch = IsSet(s, kFin2NoPunch); break;
-      case kFin100: noPunch = IsSet(s, kFin3NoPunch); break;
-      case kFin1Dom: noPunch = IsSet(s, kFin4NoPunch); break;
-      case kFin2: noPunch = IsSet(s, kFin2NoPunch); break;  // its own group's flag
+      case kF23: noPunch = IsSet(s, Setting::pdmOutputOptionTypeFin2000NoPunch) || IsSet(s, Setting::pdmOutputOption2TypeFin3000NoPunch); break;
+      case kFinMF: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN1NoPunch); break;
+      case kFin50: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN2NoPunch); break;
+      case kFin100: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN3NoPunch); break;
+      case kFin1Dom: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN4NoPunch); break;
+      case kFin2: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN2NoPunch); break;  // its own group's flag
     }
-    if (!noPunch && IsSet(s, kFuncPunch)) {
-      int punch = Value(s, kPunchType);
+    if (!noPunch && IsSet(s, Setting::pdmFuncSelectPunch)) {
+      int punch = Value(s, Setting::pdmPunchType);
       int kind = (punch >> 4), edge = punch & 0xF;
       bool knownKind = punch >= 0 && kind <= (g == kFin2 ? 2 : 3);
       if (knownKind && edge == 1) return answer(P);
       if (knownKind && (edge == 2 || edge == 3)) return answer(X);
     }
   }
-  if (!IsSet(s, kFuncStaple)) return 3;
+  if (!IsSet(s, Setting::pdmFuncSelectStaple)) return 3;
   for (const StapleStep& r : kStapleSteps) {
     if (r.group != g) continue;
-    switch (static_cast<uint16_t>(Value(s, kStapleType))) {
+    switch (static_cast<uint16_t>(Value(s, Setting::pdmStapleType))) {
       case 33: return answer(r.s33);
       case 34: return answer(r.s34);
       case 49: return answer(r.s49);
@@ -472,28 +464,28 @@ int IsFinishingPositionResult1(const SettingsSession* s) { return ResolveFinishi
 int IsFinishingPositionResult2(const SettingsSession* s) { return ResolveFinishingPosition(s) == 2; }
 
 int EvalFinishingCondition(SettingsSession* s, uint16_t id) {
-  if (!s || id < 723 || id > 914) return 0;
+  if (!s || id < kFirstFinishingCondition || id > kLastFinishingCondition) return 0;
   for (const RoleRow& r : kRoles) {
     for (int roleId : {r.portSet, r.landSet, r.stapleSupportSize, r.punchTypeSupport, r.stapleTypeSupport,
                        r.punchSupportSize, r.sizeLimit})
       if (roleId == id) return EvalRole(s, r, id);
   }
-  if (id >= 787 && id <= 792) return EvalFinBF(s, id);
+  if (id >= Setting::FinishingCondition787 && id <= Setting::FinishingCondition792) return EvalFinBF(s, id);
   for (const TrayRef& r : kSameSize)
     if (r.id == id) return TrayHoldsPaper(s, static_cast<int>(r.value), OutPaper(s));
   for (const TrayRef& r : kSamePaper)
     if (r.id == id) return SamePaperAsFeatureTray(s, r.value);
   switch (id) {
-    case 819: return IsLandscapeSheet(s);
-    case 827: return IsFinishingPositionResult1(s);
-    case 828: return IsFinishingPositionResult2(s);
-    case 835: return ResolutionOverCheck(s);
-    case 841: return IsFitToStandardPaperActive(s) ? 1 : 0;
-    case 842: return GetPaperClass(s, OutPaper(s)) == 1;
-    case 843: return GetPaperClass(s, OutPaper(s)) == 2;
-    case 844: return GetPaperClass(s, OutPaper(s)) == 3;
-    case 845: return HasClassFeedTray(s, 1);
-    case 846: return HasClassFeedTray(s, 0);
+    case Setting::PrintPaperOrient: return IsLandscapeSheet(s);
+    case Setting::ForceFeedPort: return IsFinishingPositionResult1(s);
+    case Setting::ForceFeedLand: return IsFinishingPositionResult2(s);
+    case Setting::ResolutionOverCheck: return ResolutionOverCheck(s);
+    case Setting::FinishingCondition841: return IsFitToStandardPaperActive(s) ? 1 : 0;
+    case Setting::FinishingCondition842: return GetPaperClass(s, OutPaper(s)) == 1;
+    case Setting::FinishingCondition843: return GetPaperClass(s, OutPaper(s)) == 2;
+    case Setting::FinishingCondition844: return GetPaperClass(s, OutPaper(s)) == 3;
+    case Setting::FinishingCondition845: return HasClassFeedTray(s, 1);
+    case Setting::FinishingCondition846: return HasClassFeedTray(s, 0);
     default: return 0;
   }
 }

@@ -12,6 +12,10 @@ enum FinisherGroup : int {
   kF23, kFin1000, kFinBF, kType14, kType15, kFinMF, kFin2, kFin50, kFin100, kFin1Dom, kFinisherGroupCount,
 };
 
+// The computed finishing conditions are the settings of this id range.
+constexpr uint32_t kFirstFinishingCondition = Setting::FinishingCondition723;
+constexpr uint32_t kLastFinishingCondition = Setting::FinishingCondition914;
+
 // EvalFinishingCondition - the value (1 or 0) of computed condition id; 0 for every id it does not compute.
 int EvalFinishingCondition(SettingsSession* s, uint16_t id);
 // IsLandscapeSheet - 1 when the printed sheet lies landscape (a two-up or booklet layout turns it once).

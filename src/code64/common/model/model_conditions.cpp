@@ -16,16 +16,6 @@ namespace hlcs::core {
 
 namespace {
 
-// Setting ids the rules read or write here.
-constexpr uint32_t kApiUseFlagId = 243;        // pdmAPIUseFlag
-constexpr uint32_t kFrontFuncId = 348;         // pdmFrontFunc
-constexpr uint32_t kPreviewPrintId = 601;      // pdmPreviewPrint
-constexpr uint32_t kGatherDeskId = 704;        // pdmGatherDesk
-constexpr uint32_t kZeInstalledId = 705;       // pdmZEInstalled
-constexpr uint32_t kBuiltInFuncId = 1018;      // wdmBuiltInFunc
-constexpr uint32_t kCustomMediaDataNumId = 1495;  // wdmCustomMediaDataNum
-constexpr uint32_t kLockInfoBitMediaId = 10420;   // pdmLock000InfoBitMedia
-
 enum : uint16_t { kOpSetting = 1, kOpConstant = 2, kOpOperator = 3 };
 enum : uint16_t {
   kEq = 1, kNe = 2, kAnd = 3, kOr = 4, kNot = 5, kGt = 6, kLt = 7, kGe = 8, kLe = 9, kEnd = 10,
@@ -67,11 +57,11 @@ uint32_t StringSettingLength(const SettingsSession* s, const SettingRow* row) {
 bool FetchOperand(SettingsSession* s, uint32_t id, uint32_t* value) {
   SettingRow* row = FindSettingById(s, id);
   if (!row) return false;
-  if (id >= 723 && id <= 914) {
+  if (id >= kFirstFinishingCondition && id <= kLastFinishingCondition) {
     *value = static_cast<uint32_t>(EvalFinishingCondition(s, static_cast<uint16_t>(id)));
-  } else if (id >= 1260 && id <= 1419) {
+  } else if (id >= Setting::wdmJudgeHookUcf00 && id <= Setting::wdmJudgeHookUcf915) {
     *value = static_cast<uint32_t>(ModuleJudgeHook(s, id));
-  } else if (id >= 1420 && id <= 1451) {
+  } else if (id >= Setting::wdmJudgeHookCore00 && id <= Setting::wdmJudgeHookCore031) {
     *value = static_cast<uint32_t>(EvalCoreJudgeHook(s, id));
   } else if (IsStringType(row->Type())) {
     *value = StringSettingLength(s, row);
@@ -104,7 +94,7 @@ bool CustomMediaRulesApply(const SettingsSession* s) {
 // The custom-media answer for an option with a custom-media row: hidden beyond the configured slot count,
 // else the base type's hide program (fallback when there is none).
 int CustomMediaHidden(SettingsSession* s, const uint8_t* block, const CustomMediaRow* row, JudgeProgram fallback) {
-  if (GetSetting(s, kCustomMediaDataNumId) < row->slot) return 1;
+  if (GetSetting(s, Setting::wdmCustomMediaDataNum) < row->slot) return 1;
   JudgeProgram base = GetCustomMediaBaseCondition(s, block, row->quotaId);
   if (base) return EvaluateCondition(base, s) != 0;
   return fallback ? EvaluateCondition(fallback, s) != 0 : 0;
@@ -166,10 +156,10 @@ uint32_t EvaluateCondition(JudgeProgram program, SettingsSession* s) {
 }
 
 int EvalCoreJudgeHook(SettingsSession* s, uint32_t id) {
-  if (id != 1420) return 0;
-  return (GetSetting(s, kFrontFuncId) & 0x100) && GetSetting(s, kApiUseFlagId) == 0 &&
-                 !(GetSetting(s, kGatherDeskId) & 1) && (GetSetting(s, kPreviewPrintId) & 0xff) &&
-                 (GetSetting(s, kZeInstalledId) & 0xff)
+  if (id != Setting::wdmJudgeHookCore00) return 0;
+  return (GetSetting(s, Setting::pdmFrontFunc) & 0x100) && GetSetting(s, Setting::pdmAPIUseFlag) == 0 &&
+                 !(GetSetting(s, Setting::pdmGatherDesk) & 1) && (GetSetting(s, Setting::pdmPreviewPrint) & 0xff) &&
+                 (GetSetting(s, Setting::pdmZEInstalled) & 0xff)
              ? 1
              : 0;
 }
@@ -220,7 +210,7 @@ int IsBlockOptionHidden(const uint8_t* block, uint32_t value, SettingsSession* s
     int own = EvaluateCondition(EntryHide(entry), s) != 0;
     if (own || !custom) return own;
     const CustomMediaRow* row = FindCustomMediaRow(value);
-    if (!row || GetSetting(s, kLockInfoBitMediaId) != 0) return own;
+    if (!row || GetSetting(s, Setting::pdmLock000InfoBitMedia) != 0) return own;
     return CustomMediaHidden(s, block, row, EntryHide(entry));
   }
   if (!custom) return 0;
@@ -299,7 +289,7 @@ uint16_t ApplyTransactList(const uint8_t* firstTransact, SettingsSession* s) {
       const uint16_t target = Load16(pair + 8), kind = Load16(pair + 10);
       const uint32_t value = Load32(pair + 16);
       if (kind == 1) return target;
-      if (target == kBuiltInFuncId && variant.runControlCommand) {
+      if (target == Setting::wdmBuiltInFunc && variant.runControlCommand) {
         variant.runControlCommand(s, static_cast<uint16_t>(value));
         continue;
       }

@@ -11,9 +11,6 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint32_t kFreeSizeWidthId = 340;   // pdmPaperFreeSizeWidth
-constexpr uint32_t kFreeSizeLengthId = 341;  // pdmPaperFreeSizeLength
-constexpr uint32_t kInputFreeSizeTypeId = 1019;  // wdmInputFreeSizeType
 constexpr uint32_t kTestHide = 1, kTestDeny = 2;
 
 const uint8_t* Image(const SettingsSession* s) { return s ? static_cast<const uint8_t*>(s->modelImage) : nullptr; }
@@ -110,10 +107,10 @@ ModelItemRef SelectItemVariant(uint32_t id, SettingsSession* s, uint32_t tests) 
 }
 
 ModelItemRef GetEffectiveItemNode(uint32_t id, SettingsSession* s) {
-  if (id != kFreeSizeWidthId && id != kFreeSizeLengthId) return GetItemNode(id, s);
+  if (id != Setting::pdmPaperFreeSizeWidth && id != Setting::pdmPaperFreeSizeLength) return GetItemNode(id, s);
   // The temporary write is no change of the user's: the setting's mark, the dirty flag and the change
   // word are put back with its value.
-  SettingRow* row = FindSettingById(s, kInputFreeSizeTypeId);
+  SettingRow* row = FindSettingById(s, Setting::wdmInputFreeSizeType);
   if (!row || !s->work) return SelectItemVariant(id, s, kTestHide);
   const uint64_t remembered = ReadSetting(s, row);
   const uint16_t mark = row->flags;

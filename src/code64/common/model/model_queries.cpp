@@ -8,6 +8,7 @@
 #include "model/model_lookup.h"
 #include "model/model_parse.h"
 #include "settings/custom_sizes.h"
+#include "settings/paper_codes.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
 #include "settings/variant.h"
@@ -16,28 +17,13 @@ namespace hlcs::core {
 
 namespace {
 
-enum : uint32_t {
-  kFields = 6,
-  kOrientation = 7,
-  kPaperSize = 8,
-  kPaperLength = 9,
-  kPaperWidth = 10,
-  kResolution = 38,
-  kOutPaperSize = 46,
-  kFreeShortOver = 85,
-  kFreeSizeWidth = 916,
-  kFreeSizeLength = 917,
-};
-constexpr uint32_t kSameAsSource = 1024;
-constexpr uint32_t kPrintUserSize = 448;
-constexpr uint64_t kDmPaperSize = 2;
 constexpr int32_t kSizeTolerance = 17;
 
 const uint8_t* Image(const SettingsSession* s) { return s ? static_cast<const uint8_t*>(s->modelImage) : nullptr; }
 
 // PaperItem - the item in the slot of dmPaperSize, when it is a PickPage item.
 ModelItemRef PaperItem(const SettingsSession* s) {
-  ModelItemRef item = GetItemNode(kPaperSize, s);
+  ModelItemRef item = GetItemNode(Setting::dmPaperSize, s);
   return item && OptionLayoutOf(ItemTypeFlags(item)) == OptionLayout::kPage ? item : nullptr;
 }
 
@@ -49,7 +35,7 @@ const uint8_t* FindPageOption(ModelItemRef paper, uint32_t code) {
 
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(Load32(p)); }
 
-bool IsLandscape(const SettingsSession* s) { return GetSetting(s, kOrientation) == 2; }
+bool IsLandscape(const SettingsSession* s) { return GetSetting(s, Setting::dmOrientation) == 2; }
 
 // RowConditionHolds - a row without condition key, or one whose key's setting has the row's value code.
 bool RowConditionHolds(const SettingsSession* s, const uint8_t* row) {
@@ -64,7 +50,7 @@ LONG ToTenthMm(uint64_t dots) { return static_cast<LONG>(ConvertDotsToUser(1, st
 
 // FreeSizeOf - the record's free size (1/1200 inch) in tenths of a millimetre.
 SIZE FreeSizeOf(const SettingsSession* s) {
-  return SIZE{ToTenthMm(GetSetting(s, kFreeSizeWidth)), ToTenthMm(GetSetting(s, kFreeSizeLength))};
+  return SIZE{ToTenthMm(GetSetting(s, Setting::wdmFreeSizeWidth)), ToTenthMm(GetSetting(s, Setting::wdmFreeSizeLength))};
 }
 
 // LoadedCustomSize - the size of a custom or user paper code after its entry is filled and its stored size
@@ -88,7 +74,7 @@ SIZE CustomEntrySize(SettingsSession* s, uint32_t code) {
 // IsPaperValueAllowed - whether a stored paper value may be offered for the output paper.
 int IsPaperValueAllowed(const SettingsSession* s, uint32_t value) {
   // The check reads settings and evaluates conditions on the session's stack; it writes no setting.
-  return IsSettingValueAllowed(kOutPaperSize, static_cast<int32_t>(value), const_cast<SettingsSession*>(s)) == 1;
+  return IsSettingValueAllowed(Setting::pdmOutPaperSize, static_cast<int32_t>(value), const_cast<SettingsSession*>(s)) == 1;
 }
 
 void CopyName(char16_t* dst, const uint8_t* ansi) {
@@ -126,8 +112,8 @@ const char16_t* GetUiResDllName(const SettingsSession* s) {
 int GetPrintableAreaEx(const SettingsSession* s, RECT* area, SIZE* extents, uint32_t paperCode) {
   const uint8_t* option = FindPageOption(PaperItem(s), paperCode);
   if (!option) return 0;
-  const uint32_t resolution = GetSettingCode(s, kResolution);
-  const uint32_t orientation = GetSettingCode(s, kOrientation);
+  const uint32_t resolution = GetSettingCode(s, Setting::pdmDstResolutionW);
+  const uint32_t orientation = GetSettingCode(s, Setting::dmOrientation);
   for (int pass = 0; pass < 2; ++pass) {
     for (const uint8_t* row = LoadRef(option + 32); row; row = LoadRef(row)) {
       if (Load16(row + 8) != resolution || !RowConditionHolds(s, row)) continue;
@@ -160,7 +146,9 @@ int GetModelPaperSize(const SettingsSession* s, SIZE* size, uint32_t id) {
   return 1;
 }
 
-int IsCustomOrUserPaperCode(uint32_t code) { return code == 256 || (code >= 384 && code <= 393) || code == 448; }
+int IsCustomOrUserPaperCode(uint32_t code) {
+  return code == kPaperUserSize || (code >= kPaperCustomFirst && code <= kPaperCustomLast) || code == kPaperPrintUserSize;
+}
 
 int GetCurrentPaperExtent(SettingsSession* s, SIZE* size) {
   ModelItemRef paper = PaperItem(s);
@@ -172,12 +160,12 @@ int GetCurrentPaperExtent(SettingsSession* s, SIZE* size) {
 
 int GetOutputPaperExtent(SettingsSession* s, SIZE* size) {
   if (!s) return 0;
-  const auto out = static_cast<uint32_t>(GetSetting(s, kOutPaperSize));
-  if (out == kSameAsSource) return GetCurrentPaperExtent(s, size);
+  const auto out = static_cast<uint32_t>(GetSetting(s, Setting::pdmOutPaperSize));
+  if (out == kPaperSameAsSource) return GetCurrentPaperExtent(s, size);
   if (IsCustomOrUserPaperCode(out)) return GetCustomPaperExtentForOutput(s, size, out);
   // The output paper stands in for dmPaperSize during one measurement; the row's change mark, the dirty
   // flag and the change word are put back with the value, so that a query leaves no trace of a change.
-  SettingRow* row = FindSettingById(s, kPaperSize);
+  SettingRow* row = FindSettingById(s, Setting::dmPaperSize);
   if (!row || !s->work) return 0;
   const uint64_t old = ReadSetting(s, row);
   const uint16_t flags = row->flags;
@@ -199,15 +187,15 @@ int GetCustomPaperExtent(SettingsSession* s, SIZE* size, uint32_t code, int forC
   bool swap = false;
   if (!forCurrentPaper) {
     // The print user size is read from its entry, any other from the loaded size; no orientation swap.
-    r = code == kPrintUserSize ? CustomEntrySize(s, code) : LoadedCustomSize(s, code);
-  } else if ((GetSetting(s, kFields) & kDmPaperSize) && GetSetting(s, kPaperSize) != 256) {
+    r = code == kPaperPrintUserSize ? CustomEntrySize(s, code) : LoadedCustomSize(s, code);
+  } else if ((GetSetting(s, Setting::dmFields) & DM_PAPERSIZE) && GetSetting(s, Setting::dmPaperSize) != kPaperUserSize) {
     r = LoadedCustomSize(s, code);
     swap = true;
-  } else if (GetSetting(s, kFreeShortOver) == 1) {
+  } else if (GetSetting(s, Setting::pdmFuncSelectFreeShortOver) == 1) {
     r = CustomEntrySize(s, code);
     swap = true;
   } else {
-    r = SIZE{static_cast<LONG>(GetSetting(s, kPaperWidth)), static_cast<LONG>(GetSetting(s, kPaperLength))};
+    r = SIZE{static_cast<LONG>(GetSetting(s, Setting::dmPaperWidth)), static_cast<LONG>(GetSetting(s, Setting::dmPaperLength))};
     swap = library == Library::UserInterface;  // the user-interface library swaps after every branch
   }
   if (swap && IsLandscape(s)) std::swap(r.cx, r.cy);
@@ -232,7 +220,7 @@ uint32_t MatchPaperBySize(const SettingsSession* s, int32_t width, int32_t lengt
     const int64_t w = I32(o + 24), l = I32(o + 28);
     if (!((fits(w, width) && fits(l, length)) || (fits(w, length) && fits(l, width)))) continue;
     const uint32_t value = row ? MapCodeToValue(s, row, static_cast<uint32_t>(Load64(o + 8))) : 0;
-    if (value == 0 || value == 256 || (value >= 384 && value <= 393)) continue;
+    if (value == 0 || value == kPaperUserSize || (value >= kPaperCustomFirst && value <= kPaperCustomLast)) continue;
     if (!IsPaperValueAllowed(s, value)) continue;
     return value;
   }

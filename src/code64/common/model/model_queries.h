@@ -40,7 +40,7 @@ int GetOutputPaperExtent(SettingsSession* s, SIZE* size);
 int GetCustomPaperExtent(SettingsSession* s, SIZE* size, uint32_t code, int forCurrentPaper);
 int GetCustomPaperExtentForPaper(SettingsSession* s, SIZE* size, uint32_t code);
 int GetCustomPaperExtentForOutput(SettingsSession* s, SIZE* size, uint32_t code);
-// IsCustomOrUserPaperCode - 1 for the custom and user paper codes 256, 384 to 393 and 448.
+// IsCustomOrUserPaperCode - 1 for the paper user size, the custom-size slots and the print user size.
 int IsCustomOrUserPaperCode(uint32_t code);
 
 // MatchPaperBySize - the stored value of the first offered model paper whose size fits width x length (either

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/resolution_codes.h"
+#include "settings/paper_codes.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"
 #include "settings/printer_info.h"
@@ -22,12 +23,12 @@ bool BothAtMost(const SettingsSession* s, uint32_t widthId, uint32_t lengthId, u
 
 // Fits - whether the papers fit at the resolution in dmPrintQuality, by the load-share choice.
 bool Fits(SettingsSession* s) {
-  if (static_cast<uint16_t>(GetSetting(s, 14)) <= 600) return true;
-  const uint8_t share = static_cast<uint8_t>(GetSetting(s, 227));
+  if (static_cast<uint16_t>(GetSetting(s, Setting::dmPrintQuality)) <= 600) return true;
+  const uint8_t share = static_cast<uint8_t>(GetSetting(s, Setting::pdmLoadShare));
   if (share <= 2) {
     if (IsWin9x())
-      return U32(s, 41) < 30709 && U32(s, 40) < 30709 && IsOutputPaperWithinWideDotLimit(s);
-    return GetSetting(s, 46) == 1024 ? IsSourcePaperWithinWideDotLimit(s) : IsOutputPaperWithinWideDotLimit(s);
+      return U32(s, Setting::pdmSrcPaperWidthDot) < 30709 && U32(s, Setting::pdmSrcPaperLengthDot) < 30709 && IsOutputPaperWithinWideDotLimit(s);
+    return GetSetting(s, Setting::pdmOutPaperSize) == kPaperSameAsSource ? IsSourcePaperWithinWideDotLimit(s) : IsOutputPaperWithinWideDotLimit(s);
   }
   return IsOutputPaperWithinDotLimit(s) && IsScaledSourcePaperWithinDotLimit(s);
 }
@@ -42,7 +43,7 @@ uint16_t ComputeResolutionCap(SettingsSession* s, int deviceMode, int atMost) {
   // the table counts as no lock.
   const ResolutionRow* lockRow = nullptr;
   if (IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) && IsResolutionLocked(s))
-    lockRow = FindResolutionEntry(static_cast<int16_t>(GetSetting(s, 10434)));
+    lockRow = FindResolutionEntry(static_cast<int16_t>(GetSetting(s, Setting::pdmLockDstResolutionBoth)));
   uint16_t old = 0;
   if (lockRow) {
     const uint32_t id = deviceMode ? 38 : 14;
@@ -60,9 +61,9 @@ uint16_t ComputeResolutionCap(SettingsSession* s, int deviceMode, int atMost) {
   if (!deviceMode && (fields & kDmPaperLength) && (fields & kDmPaperWidth)) {
     SyncSourcePaperDots(dm, s);
   } else {
-    ApplySourcePaper(static_cast<uint16_t>(GetSetting(s, 8)), 8, s, dm);
+    ApplySourcePaper(static_cast<uint16_t>(GetSetting(s, Setting::dmPaperSize)), Setting::dmPaperSize, s, dm);
   }
-  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, 46)), 46, s, dm);
+  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s, dm);
 
   uint16_t cap = Fits(s) ? 0 : 600;
   if (lockRow && cap == 600 && ((atMost && old <= 600) || (!atMost && old == 600))) cap = 0;
@@ -79,18 +80,18 @@ int IsOutputPaperWithinWideDotLimit(const SettingsSession* s) { return BothAtMos
 int IsSourcePaperWithinWideDotLimit(const SettingsSession* s) { return BothAtMost(s, 41, 40, kWidePageDotLimit); }
 
 int IsScaledSourcePaperWithinDotLimit(const SettingsSession* s) {
-  int64_t w = static_cast<int32_t>(U32(s, 41));
-  int64_t h = static_cast<int32_t>(U32(s, 40));
-  if (GetSetting(s, 55)) {
-    const uint64_t type = GetSetting(s, 87);
+  int64_t w = static_cast<int32_t>(U32(s, Setting::pdmSrcPaperWidthDot));
+  int64_t h = static_cast<int32_t>(U32(s, Setting::pdmSrcPaperLengthDot));
+  if (GetSetting(s, Setting::pdmFuncSelectScale)) {
+    const uint64_t type = GetSetting(s, Setting::pdmScaleType);
     if (type != 2) {
-      const int16_t sh = static_cast<int16_t>(GetSetting(s, 89));
-      const int16_t sv = type == 1 ? sh : static_cast<int16_t>(GetSetting(s, 90));
+      const int16_t sh = static_cast<int16_t>(GetSetting(s, Setting::pdmScaleH));
+      const int16_t sv = type == 1 ? sh : static_cast<int16_t>(GetSetting(s, Setting::pdmScaleV));
       w = w * sh / 100;
       h = h * sv / 100;
     }
-  } else if (GetSetting(s, 56) && GetSetting(s, 91) == 9) {
-    const uint16_t n = static_cast<uint16_t>(GetSetting(s, 92));
+  } else if (GetSetting(s, Setting::pdmFuncSelectNup) && GetSetting(s, Setting::pdmNUPPOSTKind) == 9) {
+    const uint16_t n = static_cast<uint16_t>(GetSetting(s, Setting::pdmNUPType));
     if (n >= 0x8001) {
       const int k = n - 0x8000;
       if (k == 1) {

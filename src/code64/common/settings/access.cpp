@@ -187,7 +187,7 @@ uint64_t WriteSetting(SettingsSession* s, SettingRow* row, uint64_t value) {
   if (!StoreTo(s->record, row, value)) return 0;
   row->flags = static_cast<uint16_t>((row->flags & ~3u) | 1u);
   s->work->dirty = 1;
-  if (row->Id() == 89 && GetSetting(s, 87) == 1) SetSetting(s, 90, value);
+  if (row->Id() == 89 && GetSetting(s, Setting::pdmScaleType) == 1) SetSetting(s, Setting::pdmScaleV, value);
   uint32_t groups = static_cast<uint32_t>(row->changeGroups) & kChangeGroupMask;
   return groups ? RaiseChangeFlags(s, groups) : 0;
 }
@@ -215,7 +215,7 @@ const ValueCode* ChosenList(const SettingsSession* s, const SettingRow* row) {
   if (!row || !row->desc->codes) return nullptr;
   const ValueCode* list = row->desc->codes;
   uint32_t id = row->Id();
-  bool second = ((id == 92 || id == 94) && GetSetting(s, 7) == 2) ||
+  bool second = ((id == 92 || id == 94) && GetSetting(s, Setting::dmOrientation) == 2) ||
                 ((id == 120 || id == 121) && IsLandscapeSheet(s) == 1);
   if (second) {
     while (list->code != 0) ++list;

@@ -123,7 +123,7 @@ bool NewRangeFails(const SettingsSession* s, const ChapterEntry& at, int page, i
   } else if (kind == 3 && lo <= at.page && at.page <= hi) {
     return true;
   }
-  return kind == 3 && GetSetting(s, 65) != 0 && GetSetting(s, 124) != 1 && lo == 1;
+  return kind == 3 && GetSetting(s, Setting::pdmFuncSelectCover) != 0 && GetSetting(s, Setting::pdmCoverType) != 1 && lo == 1;
 }
 
 // AccountTrays - step 3 of the merge: the distinct trays of tray-copy entries and the duplex-on-an-"on"-tray rule.
@@ -463,7 +463,7 @@ int InitModuleStates(SettingsSession* s) {
 }
 
 void RefreshChapterIfEnabled(SettingsSession* s) {
-  if (GetSetting(s, 69) != 0) InitModuleStates(s);
+  if (GetSetting(s, Setting::pdmFuncSelectChapter) != 0) InitModuleStates(s);
 }
 
 int SaveAllSettings(SettingsSession* s) { return SaveStoredWorkBlock(s); }

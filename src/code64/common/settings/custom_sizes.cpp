@@ -1,5 +1,6 @@
 // Custom paper sizes: index table, the session's size table and its sync, unit conversions, sort-option test.
 #include "settings/custom_sizes.h"
+#include "settings/paper_codes.h"
 
 #include <cstring>
 
@@ -46,10 +47,8 @@ constexpr uint32_t kSortType = 119;
 // Display strings: the default name of custom size n is 109 + n; the two user-size names.
 constexpr uint32_t kSlotNameString = 109;
 constexpr uint32_t kPaperUserSizeString = 752;
-constexpr uint32_t kPrintUserSizeString = 753;
+constexpr uint32_t kPaperPrintUserSizeString = 753;
 
-constexpr uint32_t kPaperUserSize = 256;
-constexpr uint32_t kPrintUserSize = 448;
 
 CustomSizeEntry* EntryOf(SettingsSession* s, int n) {
   if (n < 0 || n >= kCustomSizeEntries) return nullptr;
@@ -89,7 +88,7 @@ int GetCustomSizeIndexCount(const SettingsSession* s) { return GetCustomSizeSlot
 
 int IsCustomSizeCode(uint32_t code) {
   const auto c = static_cast<uint16_t>(code);
-  return c >= 384 && c <= 393 ? 1 : 0;
+  return c >= kPaperCustomFirst && c <= kPaperCustomLast ? 1 : 0;
 }
 
 int CustomSizeIndexOfCode(uint32_t code, const SettingsSession* s) {
@@ -185,15 +184,15 @@ void ApplyCustomSizeEntry(SettingsSession* s, int n) {
   SetSetting(s, slot.orientation, static_cast<uint16_t>(e->orientation));
 }
 
-// CopyFreeSizeToSlot - the paper (256) or print (448) user size into table entry n: its display name as
+// CopyFreeSizeToSlot - the paper or print user size into table entry n: its display name as
 // UTF-16 in the list name, then its width, length, tray and orientation. Other codes change nothing.
 void CopyFreeSizeToSlot(SettingsSession* s, uint32_t code, int n) {
   uint32_t stringId, first;
   if (code == kPaperUserSize) {
     stringId = kPaperUserSizeString;
     first = 340;  // pdmPaperFreeSizeWidth .. pdmPaperFreeSizeOrient
-  } else if (code == kPrintUserSize) {
-    stringId = kPrintUserSizeString;
+  } else if (code == kPaperPrintUserSize) {
+    stringId = kPaperPrintUserSizeString;
     first = 344;  // pdmPrintFreeSizeWidth .. pdmPrintFreeSizeOrient
   } else {
     return;

@@ -22,7 +22,7 @@ constexpr int kCustomSizeEntries = 12;
 
 int GetCustomSizeSlotCount(const SettingsSession* s);   // 10
 int GetCustomSizeIndexCount(const SettingsSession* s);  // 12
-int IsCustomSizeCode(uint32_t code);                    // 384-393
+int IsCustomSizeCode(uint32_t code);                    // kPaperCustomFirst to kPaperCustomLast
 int CustomSizeIndexOfCode(uint32_t code, const SettingsSession* s);
 uint32_t CustomSizeCodeOfIndex(int index, int count, const SettingsSession* s);
 // GetCustomSizeTable - the session's table (allocated on first use), or none.

@@ -266,24 +266,24 @@ int IsPaperSizeInModelList(const SettingsSession*, int) { return 0; }
 void SetOneStepOptionNum(uint32_t settingId, int answerCode, int* state, SettingsSession* s) {
   if (settingId != 10023 || !state) return;
   if ((answerCode == 105 || answerCode == 30) && *state == 0) {
-    SetSetting(s, 10110, 1);
+    SetSetting(s, Setting::pdm1StepOptionNum, 1);
     *state = 1;
   } else if (answerCode == 106 && (*state == 0 || *state == 1)) {
-    SetSetting(s, 10110, 2);
+    SetSetting(s, Setting::pdm1StepOptionNum, 2);
     *state = 2;
   }
 }
 
 void SetDefaultPrintMacro(int resolution, SettingsSession* s) {
-  if (GetSetting(s, 176) != 0) return;
+  if (GetSetting(s, Setting::pdmUseUserMacro) != 0) return;
   bool low = resolution == 200 || resolution == 300 || resolution == 400 || resolution == 600;
-  SetSetting(s, 178, low ? 17 : 18);
+  SetSetting(s, Setting::pdmBalanceMacro, low ? 17 : 18);
 }
 
 void SetDriverTypeText(SettingsSession* s) {
-  SettingRow* row = FindSettingById(s, 10274);
+  SettingRow* row = FindSettingById(s, Setting::pdmOther);
   if (!row) return;
-  WriteSettingString(s, row, GetSetting(s, 242) == 0 ? u"8203050207d014" : u"8202050207d014");
+  WriteSettingString(s, row, GetSetting(s, Setting::pdmDriverType) == 0 ? u"8203050207d014" : u"8202050207d014");
 }
 
 int IsUserCodeSwitchOn() { return 0; }

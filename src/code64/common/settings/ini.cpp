@@ -103,7 +103,7 @@ void ApplyLocaleDefaults(SettingsSession* s) {
   w->localeCountry = static_cast<uint16_t>(letter ? code : 0);
   w->defaultUnit = letter ? 1 : 0;
   w->defaultPaper = letter ? 1 : 9;
-  SetSetting(s, 172, w->localeCountry);
+  SetSetting(s, Setting::pdmLocaleID, w->localeCountry);
 }
 
 const char16_t* GetModelNameFromIni(SettingsSession* s) {

@@ -108,7 +108,7 @@ const char16_t* GetHelpLanguageCode(const SettingsSession* s) {
 }
 
 const char16_t* GetLanguageCode(const SettingsSession* s) {
-  return LanguageCodeOfIndex(static_cast<int>(GetSetting(s, 169)));
+  return LanguageCodeOfIndex(static_cast<int>(GetSetting(s, Setting::pdmLanguageID)));
 }
 
 }  // namespace hlcs::core

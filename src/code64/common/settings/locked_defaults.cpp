@@ -60,7 +60,7 @@ int TransferDefaultSection(SettingsSession* s, int load) {
     const char16_t* ini = SettingsIniPath(s);
     bool present = true;
     if (load) {
-      const char16_t* key = GetSettingName(s, 35);
+      const char16_t* key = GetSettingName(s, Setting::pdmMachineID);
       present = ini[0] && key &&
                 GetPrivateProfileStringW(section, key, u"", savedName, 261, ini) > 0;
     }

@@ -1,4 +1,5 @@
 // The paper-inch size rule module: inch custom sizes of the input dialogs and the length and width control limits.
+#include "settings/paper_codes.h"
 #include "settings/paper_inch_module.h"
 
 #include <iterator>
@@ -25,7 +26,6 @@ enum : uint32_t {
   kInputFreeSizeType = 1019,
 };
 
-constexpr uint32_t kUserPaper = 256;
 constexpr intptr_t kFreeSizePage = 1017;
 constexpr intptr_t kFreeSizeInputPage = 1041;
 
@@ -54,7 +54,7 @@ uint32_t InputDirection(const ModuleControlRow* control, bool edits) {
 
 // IsInchInput - a user paper size shown in inches in the input dialog.
 bool IsInchInput(const SettingsSession* s) {
-  return GetSetting(s, kPaperSize) == kUserPaper && GetSetting(s, kDspUnit) != 0 &&
+  return GetSetting(s, kPaperSize) == kPaperUserSize && GetSetting(s, kDspUnit) != 0 &&
          GetSetting(s, kInputFreeSizeType) == 1;
 }
 

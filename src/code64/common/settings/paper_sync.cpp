@@ -1,4 +1,5 @@
 // Settings derived from others: paper sizes in dots, resolution words, public duplex and media type.
+#include "settings/paper_codes.h"
 #include "settings/paper_sync.h"
 
 #include <cstddef>
@@ -36,8 +37,6 @@ enum : uint32_t {
   kFreeSizeLength = 917,
   kCustomFunc0 = 1462,
 };
-constexpr uint32_t kSameAsSource = 1024;
-constexpr uint32_t kPaperUserSize = 256;
 constexpr int16_t kLandscape = 2;
 constexpr int kShortEdgeDuplexTypes = 0;  // value list 0: duplex types turned on the short edge in portrait
 
@@ -243,7 +242,7 @@ void ApplyOutputPaperOriented(uint32_t code, uint32_t settingId, SettingsSession
   ApplyOutputPaperEx(code, settingId, s, dm, 1);
 }
 
-// ApplyOutputPaperEx - the output dots (47-52) and the output extent (596, 597) of a paper code; 1024 stands
+// ApplyOutputPaperEx - the output dots and the output extent of a paper code; kPaperSameAsSource stands
 // for the source paper. A paper the model does not offer, or one without printable area, leaves the dots.
 void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm, int oriented) {
   if (!s || !s->work || !dm) return;
@@ -255,7 +254,7 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
   }
 
   // The same size as the source paper: a custom source paper keeps its source dots as they are.
-  if (code == kSameAsSource) {
+  if (code == kPaperSameAsSource) {
     code = static_cast<uint16_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperSize)));
     const bool custom = IsModelCustomSizeCode(code, s) != 0;
     if (library == Library::Graphics) {

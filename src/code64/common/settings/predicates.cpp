@@ -1,4 +1,5 @@
 // Derived predicates: paper family and standard paper, effective output paper, charsets, name characters, locks.
+#include "settings/paper_codes.h"
 #include "settings/predicates.h"
 
 #include "settings/custom_sizes.h"
@@ -35,19 +36,19 @@ int IsAnyAdminLockSet(const SettingsSession* s) {
     if (Bit(s, id)) return 1;
   return 0;
 }
-int IsDefaultLocked(const SettingsSession* s) { return Bit(s, 10418); }
-int IsTrayLocked(const SettingsSession* s) { return Bit(s, 10419); }
-int IsMediaLocked(const SettingsSession* s) { return Bit(s, 10420); }
-int IsNupKindLocked(const SettingsSession* s) { return Bit(s, 10421); }
-int IsNupKindAllLocked(const SettingsSession* s) { return Bit(s, 10422); }
-int IsDuplexLocked(const SettingsSession* s) { return Bit(s, 10423); }
-int IsPrintTypeLocked(const SettingsSession* s) { return Bit(s, 10424); }
-int IsResolutionLocked(const SettingsSession* s) { return Bit(s, 10425); }
-int IsColorLocked(const SettingsSession* s) { return Bit(s, 10426); }
+int IsDefaultLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock000InfoBitDefault); }
+int IsTrayLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock000InfoBitTray); }
+int IsMediaLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock000InfoBitMedia); }
+int IsNupKindLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock000InfoBitNupKind); }
+int IsNupKindAllLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock000InfoBitNupKindAll); }
+int IsDuplexLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock000InfoBitDuplex); }
+int IsPrintTypeLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock000InfoBitPrintType); }
+int IsResolutionLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock000InfoBitResolution); }
+int IsColorLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock001InfoBitColor); }
 
 int IsInchPaperFamily(const SettingsSession* s) {
-  int r = GetSetting(s, 242) != 0 && GetSetting(s, 172) != 0;
-  return GetSetting(s, 365) == 1 ? !r : r;
+  int r = GetSetting(s, Setting::pdmDriverType) != 0 && GetSetting(s, Setting::pdmLocaleID) != 0;
+  return GetSetting(s, Setting::pdmHiddenFunc16) == 1 ? !r : r;
 }
 
 int GetStandardPaperSize(const SettingsSession* s) {
@@ -57,21 +58,21 @@ int GetStandardPaperSize(const SettingsSession* s) {
 }
 
 int IsFitToStandardPaperActive(const SettingsSession* s) {
-  if (!(GetSetting(s, 348) & 8) || !GetSetting(s, 383)) return 0;
-  int out = static_cast<int16_t>(GetSetting(s, 46));
-  if (out < 1024 || out > 1028) return 0;
-  uint64_t method = GetSetting(s, 209);
+  if (!(GetSetting(s, Setting::pdmFrontFunc) & 8) || !GetSetting(s, Setting::pdmExtOutput2A4Fit)) return 0;
+  int out = static_cast<int16_t>(GetSetting(s, Setting::pdmOutPaperSize));
+  if (out < int{kPaperSameAsSource} || out > int{kPaperStandardLast}) return 0;
+  uint64_t method = GetSetting(s, Setting::pdmPrnMethod);
   if (method == 5 || method == 7) return 0;
-  if (GetSetting(s, 55) && GetSetting(s, 87) != 2) return 0;
-  int paper = static_cast<int16_t>(GetSetting(s, 8));
+  if (GetSetting(s, Setting::pdmFuncSelectScale) && GetSetting(s, Setting::pdmScaleType) != 2) return 0;
+  int paper = static_cast<int16_t>(GetSetting(s, Setting::dmPaperSize));
   if (GetStandardPaperSize(s) == paper) return 0;
   return IsPaperSizeInModelList(s, paper);
 }
 
 int GetEffectiveOutPaperSize(const SettingsSession* s) {
-  int code = static_cast<int16_t>(GetSetting(s, 46));
-  if (code == 1024) return IsFitToStandardPaperActive(s) ? GetStandardPaperSize(s) : static_cast<int16_t>(GetSetting(s, 8));
-  if (code >= 1025 && code <= 1028) return GetStandardPaperSize(s);
+  int code = static_cast<int16_t>(GetSetting(s, Setting::pdmOutPaperSize));
+  if (code == int{kPaperSameAsSource}) return IsFitToStandardPaperActive(s) ? GetStandardPaperSize(s) : static_cast<int16_t>(GetSetting(s, Setting::dmPaperSize));
+  if (code >= int{kPaperStandardFirst} && code <= int{kPaperStandardLast}) return GetStandardPaperSize(s);
   return code;
 }
 
@@ -81,27 +82,27 @@ void SyncPaperSettings(SettingsSession* s, int kind) {
   if (!s) return;
   if (kind == 3 || kind == 4) {
     const auto code = static_cast<uint32_t>(GetSetting(s, kind == 3 ? 8 : 46));
-    if (IsCustomSizeCode(code)) LoadCustomSize(s, static_cast<int>(static_cast<uint16_t>(code) - 384));
+    if (IsCustomSizeCode(code)) LoadCustomSize(s, static_cast<int>(static_cast<uint16_t>(code) - kPaperCustomFirst));
     return;
   }
   if (kind != 1) return;
-  ApplySourcePaperOriented(static_cast<uint32_t>(GetSetting(s, 8)), 8, s, s->record);
-  int out = static_cast<int16_t>(GetSetting(s, 46));
-  bool standard = out >= 1025 && out <= 1028;
-  ApplyOutputPaperOriented(static_cast<uint32_t>(standard ? GetStandardPaperSize(s) : out), 46, s, s->record);
-  bool scaleSet = GetSetting(s, 55) != 0;
-  int scaleType = static_cast<int>(GetSetting(s, 87));
+  ApplySourcePaperOriented(static_cast<uint32_t>(GetSetting(s, Setting::dmPaperSize)), Setting::dmPaperSize, s, s->record);
+  int out = static_cast<int16_t>(GetSetting(s, Setting::pdmOutPaperSize));
+  bool standard = out >= int{kPaperStandardFirst} && out <= int{kPaperStandardLast};
+  ApplyOutputPaperOriented(static_cast<uint32_t>(standard ? GetStandardPaperSize(s) : out), Setting::pdmOutPaperSize, s, s->record);
+  bool scaleSet = GetSetting(s, Setting::pdmFuncSelectScale) != 0;
+  int scaleType = static_cast<int>(GetSetting(s, Setting::pdmScaleType));
   if (standard || (scaleSet && scaleType == 2)) {
-    int32_t w = MulDivChecked(static_cast<int32_t>(GetSetting(s, 48)), 100, static_cast<int32_t>(GetSetting(s, 41)));
-    int32_t l = MulDivChecked(static_cast<int32_t>(GetSetting(s, 47)), 100, static_cast<int32_t>(GetSetting(s, 40)));
+    int32_t w = MulDivChecked(static_cast<int32_t>(GetSetting(s, Setting::pdmDstPaperWidthDot)), 100, static_cast<int32_t>(GetSetting(s, Setting::pdmSrcPaperWidthDot)));
+    int32_t l = MulDivChecked(static_cast<int32_t>(GetSetting(s, Setting::pdmDstPaperLengthDot)), 100, static_cast<int32_t>(GetSetting(s, Setting::pdmSrcPaperLengthDot)));
     int32_t scale = w < l ? w : l;
-    SetSettingCode(s, 89, static_cast<uint32_t>(scale));
-    SetSettingCode(s, 90, static_cast<uint32_t>(scale));
+    SetSettingCode(s, Setting::pdmScaleH, static_cast<uint32_t>(scale));
+    SetSettingCode(s, Setting::pdmScaleV, static_cast<uint32_t>(scale));
     return;
   }
-  if (out == 1024 && !(scaleSet && scaleType != 2)) {
-    SetSettingCode(s, 89, 100);
-    SetSettingCode(s, 90, 100);
+  if (out == int{kPaperSameAsSource} && !(scaleSet && scaleType != 2)) {
+    SetSettingCode(s, Setting::pdmScaleH, 100);
+    SetSettingCode(s, Setting::pdmScaleV, 100);
   }
 }
 
@@ -121,8 +122,8 @@ int GetAcpCharsetValue() {
 void SetAuthCharset(SettingsSession* s, uint32_t settingId) { SetSetting(s, settingId, GetAcpCharsetValue()); }
 
 void ApplyAuthCharsets(SettingsSession* s, uint32_t flags) {
-  if (flags & 1) SetAuthCharset(s, 613);
-  if (flags & 2) SetAuthCharset(s, 614);
+  if (flags & 1) SetAuthCharset(s, Setting::pdmAuthUserNameCharSet);
+  if (flags & 2) SetAuthCharset(s, Setting::pdmAuthPasswordCharSet);
 }
 
 const SettingControlRow* FindSettingPageControl(uint32_t settingId) {
@@ -139,7 +140,7 @@ int IsValidNameChar(uint32_t c, int kind) {
 }
 
 int IsEuropeanLanguage(const SettingsSession* s) {
-  uint64_t lang = GetSetting(s, 169);
+  uint64_t lang = GetSetting(s, Setting::pdmLanguageID);
   return lang >= 2 && lang <= 15 ? 1 : 0;
 }
 
@@ -160,7 +161,7 @@ void LoadDriverId(SettingsSession* s) {
                                                     reinterpret_cast<LPCWSTR>(u"DriverID"), 0,
                                                     reinterpret_cast<LPCWSTR>(ini)));
   }
-  SetSetting(s, 684, static_cast<uint32_t>(id));
+  SetSetting(s, Setting::pdmDriverID, static_cast<uint32_t>(id));
 }
 
 }  // namespace hlcs::core

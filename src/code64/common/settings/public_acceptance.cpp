@@ -1,5 +1,6 @@
 // Acceptance tests of incoming public fields, the fixed value lists behind them, and paper-code predicates.
 #include "settings/custom_sizes.h"
+#include "settings/paper_codes.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
 
@@ -82,7 +83,7 @@ int IsModelCustomSizeCode(uint32_t code, const SettingsSession* s) {
   return 0;
 }
 
-int IsSameSizeCode(uint32_t code, const SettingsSession*) { return code == 1024 ? 1 : 0; }
+int IsSameSizeCode(uint32_t code, const SettingsSession*) { return code == kPaperSameAsSource ? 1 : 0; }
 
 int GetCustomSizeIndexOfPaper(SettingsSession* s) { return CustomSizeIndexOfSetting(s, kPaperSize); }
 

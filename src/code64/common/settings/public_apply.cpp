@@ -2,6 +2,7 @@
 #include "model/model_queries.h"
 #include "settings/custom_sizes.h"
 #include "settings/fixed_fields.h"
+#include "settings/paper_codes.h"
 #include "settings/paper_sync.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
@@ -25,22 +26,22 @@ void ApplyDuplex(const SettingsRecord* current, SettingsSession* s) {
   const int32_t d = PubI16(current, kPubDuplex);
   const bool landscape = PubI16(current, kPubOrientation) == 2;
   if (d != 2 && d != 3) {
-    if (!GetSetting(s, 1462)) SetSetting(s, 58, 0);
+    if (!GetSetting(s, Setting::wdmCustomFunc0)) SetSetting(s, Setting::pdmFuncSelectDuplex, 0);
     return;
   }
   const bool firstKind = (d == 2 && landscape) || (d == 3 && !landscape);
-  if (!GetSetting(s, 58)) {
-    SetSetting(s, 58, 1);
-    SetSetting(s, 94, firstKind ? 1 : 3);
+  if (!GetSetting(s, Setting::pdmFuncSelectDuplex)) {
+    SetSetting(s, Setting::pdmFuncSelectDuplex, 1);
+    SetSetting(s, Setting::pdmDuplexType, firstKind ? 1 : 3);
     return;
   }
-  uint64_t t = GetSetting(s, 94);
+  uint64_t t = GetSetting(s, Setting::pdmDuplexType);
   if (firstKind) {
     if (!InList(0, t)) t = InList(9, t) ? 17 : InList(10, t) ? 20 : 1;
   } else if (!InList(1, t)) {
     t = InList(11, t) ? 19 : InList(12, t) ? 22 : 3;
   }
-  SetSetting(s, 94, t);
+  SetSetting(s, Setting::pdmDuplexType, t);
 }
 
 // FitCustomSizeToPaper - a custom size that matches a standard paper is printed on that paper at 100%.
@@ -48,11 +49,11 @@ void FitCustomSizeToPaper(const SettingsRecord* incoming, SettingsSession* s, ui
   const uint32_t f = PubFields(incoming);
   const int32_t inCode = PubI16(incoming, kPubPaperSize);
   const bool userSize = (both & kDmPaperSides) == kDmPaperSides && PubI16(incoming, kPubPaperLength) > 0 &&
-                        PubI16(incoming, kPubPaperWidth) > 0 && inCode == 256;
+                        PubI16(incoming, kPubPaperWidth) > 0 && inCode == int{kPaperUserSize};
   const bool customCode = (f & kDmPaperSize) && IsCustomSizeCode(static_cast<uint16_t>(inCode));
-  if (!(userSize || customCode) || GetSetting(s, 46) != 1024 || GetSetting(s, 56)) return;
-  if (GetSetting(s, 58)) {
-    const uint64_t type = GetSetting(s, 94);
+  if (!(userSize || customCode) || GetSetting(s, Setting::pdmOutPaperSize) != kPaperSameAsSource || GetSetting(s, Setting::pdmFuncSelectNup)) return;
+  if (GetSetting(s, Setting::pdmFuncSelectDuplex)) {
+    const uint64_t type = GetSetting(s, Setting::pdmDuplexType);
     if (type < 1 || type > 3) return;
   }
   int32_t w = PubI16(incoming, kPubPaperWidth);
@@ -60,17 +61,17 @@ void FitCustomSizeToPaper(const SettingsRecord* incoming, SettingsSession* s, ui
   if (customCode) {
     const int index = CustomSizeIndexOfCode(static_cast<uint16_t>(inCode), s);
     LoadCustomSize(s, index);
-    w = static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(GetSetting(s, 916)), 1200));
-    l = static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(GetSetting(s, 917)), 1200));
+    w = static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeWidth)), 1200));
+    l = static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeLength)), 1200));
   }
   const uint32_t paper = MatchPaperBySize(s, w, l, 1);
   if (!paper) return;
-  SetSetting(s, 46, paper);
-  SetSetting(s, 173, 2);
-  SetSetting(s, 55, 1);
-  SetSetting(s, 87, 1);
-  SetSetting(s, 89, 100);
-  SetSetting(s, 90, 100);
+  SetSetting(s, Setting::pdmOutPaperSize, paper);
+  SetSetting(s, Setting::pdmExtPrintArea, 2);
+  SetSetting(s, Setting::pdmFuncSelectScale, 1);
+  SetSetting(s, Setting::pdmScaleType, 1);
+  SetSetting(s, Setting::pdmScaleH, 100);
+  SetSetting(s, Setting::pdmScaleV, 100);
 }
 
 // ApplySourcePaperOf - the source paper in dots from a custom size, or from the paper code.
@@ -82,7 +83,7 @@ bool ApplySourcePaperOf(SettingsRecord* current, SettingsSession* s, uint32_t f,
     return true;
   }
   if (f & kDmPaperSize) {
-    ApplySourcePaper(static_cast<uint16_t>(PubI16(current, kPubPaperSize)), 8, s, current);
+    ApplySourcePaper(static_cast<uint16_t>(PubI16(current, kPubPaperSize)), Setting::dmPaperSize, s, current);
     return true;
   }
   return false;
@@ -96,15 +97,15 @@ void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incomi
   const uint32_t flags = s->work ? s->work->mergeFlags : 0;
 
   if (both & kDmDuplex) ApplyDuplex(current, s);
-  if (both & kDmMediaType) SetSetting(s, 54, LoadU32(current, kPubMediaType) & 0xffff);
-  if (GetSetting(s, 60) && IsAllowedValue(117, static_cast<int32_t>(GetSettingCode(s, 117))))
-    SelectStamp(s, static_cast<int>(GetSettingCode(s, 118)));
+  if (both & kDmMediaType) SetSetting(s, Setting::pdmMediaType, LoadU32(current, kPubMediaType) & 0xffff);
+  if (GetSetting(s, Setting::pdmFuncSelectWaterMark) && IsAllowedValue(Setting::pdmWmKind, static_cast<int32_t>(GetSettingCode(s, Setting::pdmWmKind))))
+    SelectStamp(s, static_cast<int>(GetSettingCode(s, Setting::pdmWmID)));
   ApplyUserQualityFile(s);
   NotifyModules(s, ModuleEvent::QualityMacroChanged, nullptr);
   NotifyModules(s, ModuleEvent::SettingsReapplied, nullptr);
   SendModuleCommand(s, ModuleCommand::CmmGetData);
 
-  if (IsBuildFeature(BuildFeature::FitCustomSizeToPaper) && (flags & kMergeImageForm) && GetSetting(s, 462) == 1)
+  if (IsBuildFeature(BuildFeature::FitCustomSizeToPaper) && (flags & kMergeImageForm) && GetSetting(s, Setting::pdmHidden2Func15) == 1)
     FitCustomSizeToPaper(incoming, s, both);
   if (!(flags & kMergeNoStored)) SyncResolutionFromPrintQuality(current, s);
 
@@ -115,13 +116,13 @@ void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incomi
     const uint32_t cf = PubFields(current);
     ApplySourcePaperOf(current, s, cf & (kDmPaperSides | kDmPaperSize), !(cf & kDmPaperSize));
   }
-  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, 46)), 46, s, current);
+  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s, current);
 
   SetPublicStateBytes(s);
-  SettingRow* other = FindSettingById(s, 10274);
+  SettingRow* other = FindSettingById(s, Setting::pdmOther);
   const uint8_t* text = GetSettingAddress(s, other);
   if (text && text[0] == 0) SetDriverTypeText(s);
-  SetSetting(s, 989, 0);
+  SetSetting(s, Setting::wdmUIStart, 0);
   RepairInvalidSettings(current, s, kRepairMerge);
 }
 

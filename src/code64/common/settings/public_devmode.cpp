@@ -127,32 +127,32 @@ int32_t CopyDevmodeInto(const void* source, SettingsRecord* destination, uint32_
 void StampPrivateHeaderTexts(SettingsSession* s) {
   if (!s || !s->record || !s->modelInfo) return;
   const bool ui = CurrentVariant().library == Library::UserInterface;
-  StampAnsi(s, 697, s->modelInfo->Text(ModelSlot::SettingsIniName));
-  StampAnsi(s, 698, s->modelInfo->Text(ModelSlot::CdcVersionText));
-  StampAnsi(s, 699, s->modelInfo->Text(ModelSlot::TpjlVersionText));
-  StampAnsi(s, 700, ui ? u"TCOMMON" : nullptr);
-  SetSetting(s, 701, ui ? 5 : 0);
-  StampAnsi(s, 702, nullptr);
-  StampAnsi(s, 703, nullptr);
+  StampAnsi(s, Setting::pdmIniFileName, s->modelInfo->Text(ModelSlot::SettingsIniName));
+  StampAnsi(s, Setting::pdmiCDCVerStr, s->modelInfo->Text(ModelSlot::CdcVersionText));
+  StampAnsi(s, Setting::pdmiTPJLVerStr, s->modelInfo->Text(ModelSlot::TpjlVersionText));
+  StampAnsi(s, Setting::pdmTcomMark, ui ? u"TCOMMON" : nullptr);
+  SetSetting(s, Setting::pdmTcomVersion, ui ? 5 : 0);
+  StampAnsi(s, Setting::pdmTcomMember, nullptr);
+  StampAnsi(s, Setting::pdmTcomCaps, nullptr);
 }
 
 void SyncDerivedSettings(SettingsRecord* record, SettingsSession* s, int kind) {
   if (!record || !s || !s->record) return;
   SyncResolutionFromDeviceSetting(record, s);
-  ApplySourcePaper(static_cast<uint16_t>(PubI16(record, kPubPaperSize)), 8, s, record);
-  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, 46)), 46, s, record);
+  ApplySourcePaper(static_cast<uint16_t>(PubI16(record, kPubPaperSize)), Setting::dmPaperSize, s, record);
+  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s, record);
   SetPublicStateBytes(s);
   if (kind == 1 || kind == 3 || kind == 4) SetDriverTypeText(s);
-  SetSetting(s, 989, 0);
+  SetSetting(s, Setting::wdmUIStart, 0);
   NotifyModules(s, ModuleEvent::DerivedSettingsSynced, nullptr);
-  SetSetting(s, 193, 1);
+  SetSetting(s, Setting::pdmExtOutputEMFSpool, 1);
 }
 
 void SyncPublicFromSettings(SettingsRecord* record, SettingsSession* s, int kind) {
   if (!record || !s || !s->record) return;
   SyncDerivedSettings(record, s, kind);
   SyncDuplexFromSettings(record, s);
-  StoreU32(record, kPubMediaType, static_cast<uint32_t>(GetSetting(s, 54)));
+  StoreU32(record, kPubMediaType, static_cast<uint32_t>(GetSetting(s, Setting::pdmMediaType)));
 }
 
 void FinishDefaultRecord(SettingsSession* s) {
@@ -163,7 +163,7 @@ void FinishDefaultRecord(SettingsSession* s) {
 }
 
 void SetPublicStateBytes(SettingsSession* s) {
-  SetPdmPresentUIMode(s, GetSetting(s, 36) ? 1 : 0);
+  SetPdmPresentUIMode(s, GetSetting(s, Setting::pdmUIModeChange) ? 1 : 0);
   SetPdmBidiSupport(s, IsBidiEnabledPrinter(s) ? 1 : 0);
   SetPdmServerClientMode(s, IsConnectionPrinter(s) ? 1 : 0);
 }

@@ -5,6 +5,7 @@
 #include "model/resolution_cap.h"
 #include "model/resolution_codes.h"
 #include "settings/custom_sizes.h"
+#include "settings/paper_codes.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
 #include "settings/record_build.h"
@@ -53,14 +54,14 @@ void SwapSidesInLandscape(SettingsRecord* r) {
 // WriteFreeSizeFromPublic - pdmPaperFreeSizeLength and pdmPaperFreeSizeWidth (1/1200 inch) from the
 // public length and width (0.1 mm).
 void WriteFreeSizeFromPublic(SettingsSession* s, const SettingsRecord* r) {
-  SetSetting(s, 341, ConvertUserToDots(1, static_cast<uint32_t>(PubI16(r, kPubPaperLength)), 1200));
-  SetSetting(s, 340, ConvertUserToDots(1, static_cast<uint32_t>(PubI16(r, kPubPaperWidth)), 1200));
+  SetSetting(s, Setting::pdmPaperFreeSizeLength, ConvertUserToDots(1, static_cast<uint32_t>(PubI16(r, kPubPaperLength)), 1200));
+  SetSetting(s, Setting::pdmPaperFreeSizeWidth, ConvertUserToDots(1, static_cast<uint32_t>(PubI16(r, kPubPaperWidth)), 1200));
 }
 
 // TakeModelPaperSize - the public length and width of the current paper code from the model, when known.
 void TakeModelPaperSize(SettingsSession* s, SettingsRecord* r) {
   SIZE size{};
-  if (!GetModelPaperSize(s, &size, 8)) return;
+  if (!GetModelPaperSize(s, &size, Setting::dmPaperSize)) return;
   SetPubI16(r, kPubPaperLength, size.cy);
   SetPubI16(r, kPubPaperWidth, size.cx);
 }
@@ -82,21 +83,21 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
   const int32_t inCode = PubI16(incoming, kPubPaperSize);
   const int32_t inLength = PubI16(incoming, kPubPaperLength);
   const int32_t inWidth = PubI16(incoming, kPubPaperWidth);
-  const bool oversize = GetSetting(s, 85) == 1;
+  const bool oversize = GetSetting(s, Setting::pdmFuncSelectFreeShortOver) == 1;
 
   uint32_t w = f;
-  if (inCode == 256) w = (w & ~kDmPaperSize) | kDmPaperSides;
+  if (inCode == int{kPaperUserSize}) w = (w & ~kDmPaperSize) | kDmPaperSides;
   if (oversize) w = (w & ~kDmPaperSides) | kDmPaperSize;
 
   const bool customCode = IsCustomOrUserPaperCode(static_cast<uint16_t>(inCode)) != 0;
   const bool sides = (w & kDmPaperSides) == kDmPaperSides && inLength >= 1 && inWidth >= 1;
   if (sides && (!(w & kDmPaperSize) || (graphics && customCode))) {
     // A custom size.
-    SetPubI16(current, kPubPaperSize, graphics && !customCode ? 256 : inCode);
+    SetPubI16(current, kPubPaperSize, graphics && !customCode ? int{kPaperUserSize} : inCode);
     SetPubI16(current, kPubPaperLength, inLength);
     SetPubI16(current, kPubPaperWidth, inWidth);
     SetPubFieldBits(current, kDmPaperSides, true);
-    SetPubFieldBits(current, kDmPaperSize, GetSetting(s, 471) != 0);
+    SetPubFieldBits(current, kDmPaperSize, GetSetting(s, Setting::pdmHidden2Func24) != 0);
     if (graphics) SwapSidesInLandscape(current);
     uint64_t block[1] = {reinterpret_cast<uintptr_t>(current)};
     NotifyModules(s, ModuleEvent::CustomSizeTaken, block);
@@ -115,12 +116,12 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
         if (graphics) SwapSidesInLandscape(current);
         SetPubFieldBits(current, kDmPaperSides, true);
       }
-    } else if (IsValueOfferedByModel(8, inCode, s) == 1) {
+    } else if (IsValueOfferedByModel(Setting::dmPaperSize, inCode, s) == 1) {
       SetPubI16(current, kPubPaperSize, inCode);
       SetPubFieldBits(current, kDmPaperSides, false);
       if (!oversize) TakeModelPaperSize(s, current);
     } else {
-      FallBackPublicField(current, 8, s);
+      FallBackPublicField(current, Setting::dmPaperSize, s);
       SetPubFieldBits(current, kDmPaperSides, false);
     }
     SetPubFieldBits(current, kDmPaperSize, true);
@@ -198,42 +199,42 @@ void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, 
     if (f & field.bit) SetPublicField(current, field.id, GetPublicField(incoming, field.id));
 
   if (f & kDmDefaultSource) {
-    AcceptOrFallBack(current, s, 13);
+    AcceptOrFallBack(current, s, Setting::dmDefaultSource);
     SetPubFieldBits(current, kDmDefaultSource, true);
   }
   if (f & kDmOrientation) {
-    AcceptOrFallBack(current, s, 7);
+    AcceptOrFallBack(current, s, Setting::dmOrientation);
     SetPubFieldBits(current, kDmOrientation, true);
   }
   MergePaper(current, incoming, s, f);
 
-  if (f & kDmScale) MergeBounded(current, s, 11, ModelSlot::ScaleMinimum, ModelSlot::ScaleMaximum, 100);
+  if (f & kDmScale) MergeBounded(current, s, Setting::dmScale, ModelSlot::ScaleMinimum, ModelSlot::ScaleMaximum, 100);
   SetPubFieldBits(current, kDmScale, false);
   if (f & kDmCopies) {
-    MergeBounded(current, s, 12, ModelSlot::CopiesMinimum, ModelSlot::CopiesMaximum, 1);
+    MergeBounded(current, s, Setting::dmCopies, ModelSlot::CopiesMinimum, ModelSlot::CopiesMaximum, 1);
     SetPubFieldBits(current, kDmCopies, true);
   }
-  if (f & kDmMediaType) AcceptOr(current, s, 29, 1);
+  if (f & kDmMediaType) AcceptOr(current, s, Setting::dmMediaType, 1);
   if (f & kDmPrintQuality) MergePrintQuality(current, incoming, s);
   SetPubI16(current, kPubYResolution, PubI16(current, kPubPrintQuality));
   SetPubFieldBits(current, kDmYResolution, true);
 
   if (f & kDmDuplex) {
-    AcceptOrFallBack(current, s, 16);
+    AcceptOrFallBack(current, s, Setting::dmDuplex);
     SetPubFieldBits(current, kDmDuplex, true);
   }
   if (f & kDmColor) {
-    AcceptOr(current, s, 15, 1);
+    AcceptOr(current, s, Setting::dmColor, 1);
     SetPubFieldBits(current, kDmColor, true);
   }
-  if ((f & kDmTTOption) && AcceptOr(current, s, 18, 3)) SetPubFieldBits(current, kDmTTOption, true);
+  if ((f & kDmTTOption) && AcceptOr(current, s, Setting::dmTTOption, 3)) SetPubFieldBits(current, kDmTTOption, true);
 
   // Collate follows the incoming request, or the sort function, when the model offers sorting.
   SetPubFieldBits(current, kDmCollate, false);
   SetPubI16(current, kPubCollate, 0);
   if (HasOption119(s) == 1) {
     SetPubFieldBits(current, kDmCollate, true);
-    const bool on = (f & kDmCollate) ? PubI16(incoming, kPubCollate) == 1 : GetSetting(s, 61) != 0;
+    const bool on = (f & kDmCollate) ? PubI16(incoming, kPubCollate) == 1 : GetSetting(s, Setting::pdmFuncSelectSort) != 0;
     SetPubI16(current, kPubCollate, on ? 1 : 0);
   }
 
@@ -249,18 +250,18 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
   const int32_t q = PubI16(incoming, kPubPrintQuality);
   int32_t proposal = 0;
   if (q >= -4 && q <= -1) {
-    if (GetEffectiveItemNode(14, s)) {
-      FallBackPublicField(current, 14, s);
+    if (GetEffectiveItemNode(Setting::dmPrintQuality, s)) {
+      FallBackPublicField(current, Setting::dmPrintQuality, s);
     } else {
       SetPubI16(current, kPubPrintQuality, 600);
     }
-  } else if (AcceptPublicValue(14, q, s)) {
+  } else if (AcceptPublicValue(Setting::dmPrintQuality, q, s)) {
     SetPubI16(current, kPubPrintQuality, q);
-  } else if (SettingRow* row = FindSettingById(s, 38); row && (proposal = RaiseResolutionProposal(s, current, row, q)) > 0) {
+  } else if (SettingRow* row = FindSettingById(s, Setting::pdmDstResolutionW); row && (proposal = RaiseResolutionProposal(s, current, row, q)) > 0) {
     SetPubI16(current, kPubPrintQuality, proposal);
-  } else if (row && GetEffectiveItemNode(14, s)) {
+  } else if (row && GetEffectiveItemNode(Setting::dmPrintQuality, s)) {
     // No module proposed a resolution (a model without a device-resolution item gives 0): the model default.
-    FallBackPublicField(current, 14, s);
+    FallBackPublicField(current, Setting::dmPrintQuality, s);
   } else {
     SetPubI16(current, kPubPrintQuality, 600);
   }
@@ -269,13 +270,13 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
   const int32_t quality = PubI16(current, kPubPrintQuality);
   int32_t r = quality;
   uint32_t sid = 38;
-  if (FieldUiType(38, s) == kUiNumeric) {
+  if (FieldUiType(Setting::pdmDstResolutionW, s) == kUiNumeric) {
     sid = 152;
-    r = static_cast<int32_t>(GetSetting(s, 152));
+    r = static_cast<int32_t>(GetSetting(s, Setting::pdmDstResolutionBoth));
     const ResolutionRow* row = FindResolutionEntry(r);
-    if (!(GetSetting(s, 176) == 1 && row && row->horizontal == quality)) {
+    if (!(GetSetting(s, Setting::pdmUseUserMacro) == 1 && row && row->horizontal == quality)) {
       r = FindResolutionCodeByDpi(quality);
-      while (r != 0 && !ModelTakes(s, 152, r)) r = FindNextResolutionCodeByDpi(quality, r);
+      while (r != 0 && !ModelTakes(s, Setting::pdmDstResolutionBoth, r)) r = FindNextResolutionCodeByDpi(quality, r);
       if (r == 0) r = quality;
     }
   }
@@ -291,13 +292,13 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
 
   // A stored user quality that the merge is allowed to load decides the resolution.
   const uint32_t flags = MergeFlags(s);
-  const uint64_t macro = GetSetting(s, 179);
-  if (GetSetting(s, 176) == 1 && (flags & kMergeDocumentProperties) && (flags & kMergeWorkPrompt) &&
+  const uint64_t macro = GetSetting(s, Setting::pdmUserPrintMacro);
+  if (GetSetting(s, Setting::pdmUseUserMacro) == 1 && (flags & kMergeDocumentProperties) && (flags & kMergeWorkPrompt) &&
       ((macro >= 32 && macro <= 39) || macro == 160)) {
     const int32_t before = PubI16(current, kPubPrintQuality);
     PushSettingsHistory(s);
     LoadUserQualityByIndex(s, static_cast<int>(macro) - 32);
-    const int32_t loaded = static_cast<int16_t>(GetSetting(s, 38));
+    const int32_t loaded = static_cast<int16_t>(GetSetting(s, Setting::pdmDstResolutionW));
     PopSettingsHistory(s, 1);
     if (loaded != before) SetPubI16(current, kPubPrintQuality, loaded);
   }

@@ -67,11 +67,11 @@ struct FieldCheck {
   void Collate() const {
     if (!HasOption119(s)) {
       Bit(kDmCollate, false);
-      SetPublicField(r, 19, 0);
+      SetPublicField(r, Setting::dmCollate, 0);
       return;
     }
     if (PubFields(r) & kDmCollate) return;
-    SetPublicField(r, 19, GetSetting(s, 61) ? 1 : 0);
+    SetPublicField(r, Setting::dmCollate, GetSetting(s, Setting::pdmFuncSelectSort) ? 1 : 0);
     Bit(kDmCollate, true);
   }
 
@@ -105,7 +105,7 @@ struct FieldCheck {
           Default(17);
         } else {
           Run(14);
-          SetPublicField(r, 17, Value(14));
+          SetPublicField(r, Setting::dmYResolution, Value(14));
         }
         break;
       case 18: KeepOrDefault(id, t == kUiPickOne && v > 0, kDmTTOption, kBitAlways); break;

@@ -6,6 +6,7 @@
 #include "model/model_lookup.h"
 #include "settings/custom_sizes.h"
 #include "settings/fixed_fields.h"
+#include "settings/paper_codes.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"
 #include "settings/printer_info.h"
@@ -34,7 +35,6 @@ constexpr uint32_t kA4FitId = 383;
 constexpr uint32_t kEmfSpoolId = 193;
 constexpr uint32_t kUiStartId = 989;
 constexpr uint32_t kPaperSizeId = 8;
-constexpr uint32_t kSameSizeCode = 1024;
 constexpr uint32_t kJobCodeMergeMask = 0x389f;
 // The bytes of a DEVMODE's header that say how long it is: dmSize and dmDriverExtra end at 72.
 constexpr uint32_t kSizeFieldsEnd = 72;
@@ -195,7 +195,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   if (GetItemDefault(kCustomFunc1Id, s)) SetSetting(s, kHidden2Func7Id, 1);
   if ((flags & kMergeImageForm) && GetSetting(s, kImageFormJobId)) {
     SetSetting(s, kSelectScaleId, 0);
-    SetSetting(s, kOutPaperSizeId, kSameSizeCode);
+    SetSetting(s, kOutPaperSizeId, kPaperSameAsSource);
     SetSetting(s, kA4FitId, 0);
   }
   if (IsBuildFeature(BuildFeature::AuthenticationPlugins) && (flags & kMergePlugins)) {

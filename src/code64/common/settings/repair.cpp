@@ -1,4 +1,5 @@
 // The repair table of the settings the model does not describe, its handlers and the walk over it.
+#include "settings/paper_codes.h"
 #include "settings/repair.h"
 
 #include "settings/fixed_fields.h"
@@ -69,7 +70,7 @@ bool Accepted(const RepairRow* row, int32_t value, SettingsSession* s) {
     case RepairKind::PresetNo:
       return (value >= 0 && value <= 127) || (value & 0xff) == 0xff;
     case RepairKind::OutPaper:
-      return IsStandardPaperCode(value) || value == 1024;
+      return IsStandardPaperCode(value) || value == int32_t{kPaperSameAsSource};
     case RepairKind::AnyTray:
       return true;
     case RepairKind::Margin: {

@@ -17,7 +17,7 @@ enum class RepairKind : uint8_t {
   MachineId,        // keeps the template's machine id, else the session's
   PresetNo,         // keeps 0-127 or a low byte of 255, else the default
   DstResolution,    // keeps the allowed list, else dmPrintQuality when accepted, else the model information's default
-  OutPaper,         // keeps a standard paper code or 1024, else 1024
+  OutPaper,         // keeps a standard paper code or the source paper, else the source paper
   AnyTray,          // a merge keeps any value, building writes the default
   Scale,            // keeps 20-400, else the default
   Margin,           // keeps at most 50 mm in dots at pdmDstResolutionW, else the default

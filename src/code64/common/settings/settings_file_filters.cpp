@@ -139,14 +139,14 @@ int IsFileNotDisabled(const char16_t* file, SettingsSession* s) {
 }
 
 int IsUserFileAllowed(const char16_t* file, SettingsSession* s) {
-  if (GetSetting(s, 540) == 0) return 1;
+  if (GetSetting(s, Setting::pdmFunc2SelectTintBlockUI) == 0) return 1;
   if (!file) return 0;
   int extLength = 0;
   const char16_t* ext = FindExtension(file, &extLength);
   const char16_t* section = nullptr;
   if (extLength == 3 && StartsWithNoCase(ext, u"rsr")) section = GetPrinterSectionOfInfo(s);
   else if (extLength == 3 && StartsWithNoCase(ext, u"rsd")) section = GetLanguageSection(s);
-  const char16_t* key = GetSettingName(s, 60);
+  const char16_t* key = GetSettingName(s, Setting::pdmFuncSelectWaterMark);
   if (!section || !key) return 0;
   return IniGetInt(section, key, 0, file) == 0;
 }

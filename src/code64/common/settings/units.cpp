@@ -33,7 +33,7 @@ uint32_t ConvertDotsToUser(int unit, uint32_t dots, uint32_t resolution) {
   return i;
 }
 
-int IsDisplayUnitMm(const SettingsSession* s) { return s && GetSetting(s, 171) == 0 ? 1 : 0; }
+int IsDisplayUnitMm(const SettingsSession* s) { return s && GetSetting(s, Setting::pdmDspUnit) == 0 ? 1 : 0; }
 
 uint32_t GetSettingInUserUnits(const SettingsSession* s, uint32_t id, int32_t value) {
   int32_t v = (id & 0xffffu) ? static_cast<int32_t>(GetSettingCode(s, id & 0xffffu)) : value;

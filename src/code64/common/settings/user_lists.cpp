@@ -30,7 +30,7 @@ int LoadUserQualityByIndex(SettingsSession* s, int n) {
     IniGetString(section, nameKey, u"", name, kPathChars, ini);
   }
   const int loaded = RestoreSettingsFile(s->printer, path, kQualityGroup, s);
-  WriteSettingString(s, FindSettingById(s, 927), name);
+  WriteSettingString(s, FindSettingById(s, Setting::wdmUserSetName), name);
   return loaded;
 }
 
@@ -38,7 +38,7 @@ void SelectStamp(SettingsSession* s, int n) {
   if (!s || !s->record) return;
   // TODO: LoadStampSection - restore the stamp group from section "Stamp" + n + language code of the settings
   // INI (the section lent to the settings-file restore through the printer-name cache).
-  SetSetting(s, 118, static_cast<uint32_t>(n));
+  SetSetting(s, Setting::pdmWmID, static_cast<uint32_t>(n));
 }
 
 }  // namespace hlcs::core

@@ -155,11 +155,11 @@ void AnnotateCustomSize(const SettingsSession* s, uint32_t parameter, char16_t* 
     slot.userName[63] = 0;
     AnsiToWide(slot.userName, static_cast<int>(std::strlen(slot.userName)), buffer, capacity < 64 ? capacity : 64);
   } else if (parameter == 11) {
-    width = GetSettingCode(s, 340);
-    length = GetSettingCode(s, 341);
+    width = GetSettingCode(s, Setting::pdmPaperFreeSizeWidth);
+    length = GetSettingCode(s, Setting::pdmPaperFreeSizeLength);
   } else if (parameter == 12) {
-    width = GetSettingCode(s, 344);
-    length = GetSettingCode(s, 345);
+    width = GetSettingCode(s, Setting::pdmPrintFreeSizeWidth);
+    length = GetSettingCode(s, Setting::pdmPrintFreeSizeLength);
   } else {
     return;
   }
@@ -188,7 +188,7 @@ void AnnotateSizeRange(const SettingsSession* s, uint32_t id, char16_t* buffer, 
     trayId = 918;  // wdmFreeSizeTray
     orientId = 919;
   } else if (s->activePage == 1041) {
-    bool paper = GetSetting(s, 1019) == 1;  // wdmInputFreeSizeType
+    bool paper = GetSetting(s, Setting::wdmInputFreeSizeType) == 1;  // wdmInputFreeSizeType
     trayId = paper ? 342 : 346;
     orientId = paper ? 343 : 347;
   }

@@ -46,7 +46,7 @@ bool RowConditionHolds(const SettingsSession* s, const uint8_t* row) {
 }
 
 // ToTenthMm - a length in 1/1200 inch in tenths of a millimetre, rounded up.
-LONG ToTenthMm(uint64_t dots) { return static_cast<LONG>(ConvertDotsToUser(1, static_cast<uint32_t>(dots), 1200)); }
+LONG ToTenthMm(uint64_t dots) { return static_cast<LONG>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(dots), kInch1200)); }
 
 // FreeSizeOf - the record's free size (1/1200 inch) in tenths of a millimetre.
 SIZE FreeSizeOf(const SettingsSession* s) {

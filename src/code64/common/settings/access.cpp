@@ -1,8 +1,10 @@
 // Typed read and write of settings by id, value codes, texts and the per-session words.
 #include <cstring>
+#include <iterator>
 
 #include "base/memory.h"
 #include "settings/settings.h"
+#include "win/devmode.h"
 
 namespace hlcs::core {
 
@@ -187,7 +189,7 @@ uint64_t WriteSetting(SettingsSession* s, SettingRow* row, uint64_t value) {
   if (!StoreTo(s->record, row, value)) return 0;
   row->flags = static_cast<uint16_t>((row->flags & ~3u) | 1u);
   s->work->dirty = 1;
-  if (row->Id() == 89 && GetSetting(s, Setting::pdmScaleType) == 1) SetSetting(s, Setting::pdmScaleV, value);
+  if (row->Id() == Setting::pdmScaleH && GetSetting(s, Setting::pdmScaleType) == 1) SetSetting(s, Setting::pdmScaleV, value);
   uint32_t groups = static_cast<uint32_t>(row->changeGroups) & kChangeGroupMask;
   return groups ? RaiseChangeFlags(s, groups) : 0;
 }
@@ -208,15 +210,19 @@ uint64_t SetSavedSetting(SettingsSession* s, uint32_t id, uint64_t value) {
 namespace {
 
 // The settings whose value-code list has a second list for the other orientation.
-bool HasOrientationLists(uint32_t id) { return id == 92 || id == 94 || id == 120 || id == 121; }
+bool HasOrientationLists(uint32_t id) {
+  return id == Setting::pdmNUPType || id == Setting::pdmDuplexType || id == Setting::pdmPunchType ||
+         id == Setting::pdmStapleType;
+}
 
 // ChosenList - the value-code list in force for a row (the second list for four settings by orientation).
 const ValueCode* ChosenList(const SettingsSession* s, const SettingRow* row) {
   if (!row || !row->desc->codes) return nullptr;
   const ValueCode* list = row->desc->codes;
   uint32_t id = row->Id();
-  bool second = ((id == 92 || id == 94) && GetSetting(s, Setting::dmOrientation) == 2) ||
-                ((id == 120 || id == 121) && IsLandscapeSheet(s) == 1);
+  bool second = ((id == Setting::pdmNUPType || id == Setting::pdmDuplexType) &&
+                 GetSetting(s, Setting::dmOrientation) == DMORIENT_LANDSCAPE) ||
+                ((id == Setting::pdmPunchType || id == Setting::pdmStapleType) && IsLandscapeSheet(s) == 1);
   if (second) {
     while (list->code != 0) ++list;
     ++list;
@@ -277,9 +283,9 @@ uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code) {
   SettingRow* row = FindSettingById(s, id);
   if (!row || !s->work) return 0;
   unsigned type = row->Type();
-  if (type >= 7 && type <= 15 && type != 9 && type != 12) {
+  if (IsAddressType(type) && type != kTypeRaw && type != kTypeRaw2) {
     s->work->scratch[0] = 0;
-    LoadDisplayString(s, code, s->work->scratch, 1025);
+    LoadDisplayString(s, code, s->work->scratch, static_cast<int>(std::size(s->work->scratch)));
     return reinterpret_cast<uintptr_t>(WriteSettingString(s, row, s->work->scratch));
   }
   return WriteSettingCode(s, row, code);

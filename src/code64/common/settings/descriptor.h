@@ -24,9 +24,9 @@ enum : uint8_t {
   kTypeRaw2 = 12, kTypeArea13 = 13, kTypeArea15 = 15, kTypeBit0 = 16, kTypeBit31 = 47
 };
 constexpr bool IsBitType(unsigned t) { return t >= kTypeBit0 && t <= kTypeBit31; }
-constexpr bool IsAnsiTextType(unsigned t) { return t == 7 || t == 10; }
-constexpr bool IsWideTextType(unsigned t) { return t == 8 || t == 11; }
-constexpr bool IsAddressType(unsigned t) { return t >= 7 && t <= 15; }
+constexpr bool IsAnsiTextType(unsigned t) { return t == kTypeAnsiText || t == kTypeAnsiText2; }
+constexpr bool IsWideTextType(unsigned t) { return t == kTypeWideText || t == kTypeWideText2; }
+constexpr bool IsAddressType(unsigned t) { return t >= kTypeAnsiText && t <= kTypeArea15; }
 
 // A static descriptor row.
 struct SettingDescriptor {

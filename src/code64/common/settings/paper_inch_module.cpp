@@ -81,7 +81,7 @@ void ControlEvent(SettingsSession* s, int event, PaperInchControlParameter* p) {
       SetSetting(s, id, static_cast<uint64_t>(p->value));
       break;
     default:  // 41, 55: from 1/1200 inch
-      SetSetting(s, id, ConvertDotsToUser(IsDisplayUnitMm(s) ? 1 : 2, static_cast<uint32_t>(p->value), 1200));
+      SetSetting(s, id, ConvertDotsToUser(IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch, static_cast<uint32_t>(p->value), kInch1200));
       break;
   }
 }

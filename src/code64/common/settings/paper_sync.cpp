@@ -136,8 +136,8 @@ void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* d
   PaperInchDevmodeParameter block{reinterpret_cast<DEVMODEW*>(dm->bytes), 0};
   NotifyModules(s, ModuleEvent::PublicPaperSize, &block);
   if (block.handled == 0)
-    StorePaperSize(dm, static_cast<int32_t>(ConvertDotsToUser(1, length, 1200)),
-                   static_cast<int32_t>(ConvertDotsToUser(1, width, 1200)));
+    StorePaperSize(dm, static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, length, kInch1200)),
+                   static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, width, kInch1200)));
   SetFields(dm, DM_PAPERLENGTH | DM_PAPERWIDTH);
 }
 
@@ -198,8 +198,8 @@ void SyncSourcePaperDots(SettingsRecord* dm, SettingsSession* s) {
   GetPrintableArea(s, &area, nullptr, ModelPaperCode(s, kPaperSize, kPaperUserSize));
   const auto length = static_cast<uint32_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperLength)));
   const auto width = static_cast<uint32_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperWidth)));
-  const uint32_t lengthDots = ConvertUserToDots(1, length, r);
-  const uint32_t widthDots = ConvertUserToDots(1, width, r);
+  const uint32_t lengthDots = ConvertUserToDots(kUnitTenthMm, length, r);
+  const uint32_t widthDots = ConvertUserToDots(kUnitTenthMm, width, r);
   WriteSixDots(s, kSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area), widthDots - 2 * Left(area),
                Left(area), Top(area));
 }

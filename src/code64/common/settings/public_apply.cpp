@@ -61,8 +61,8 @@ void FitCustomSizeToPaper(const SettingsRecord* incoming, SettingsSession* s, ui
   if (customCode) {
     const int index = CustomSizeIndexOfCode(static_cast<uint16_t>(inCode), s);
     LoadCustomSize(s, index);
-    w = static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeWidth)), 1200));
-    l = static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeLength)), 1200));
+    w = static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeWidth)), kInch1200));
+    l = static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeLength)), kInch1200));
   }
   const uint32_t paper = MatchPaperBySize(s, w, l, 1);
   if (!paper) return;

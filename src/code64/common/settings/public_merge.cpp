@@ -54,8 +54,8 @@ void SwapSidesInLandscape(SettingsRecord* r) {
 // WriteFreeSizeFromPublic - pdmPaperFreeSizeLength and pdmPaperFreeSizeWidth (1/1200 inch) from the
 // public length and width (0.1 mm).
 void WriteFreeSizeFromPublic(SettingsSession* s, const SettingsRecord* r) {
-  SetSetting(s, Setting::pdmPaperFreeSizeLength, ConvertUserToDots(1, static_cast<uint32_t>(PubI16(r, kPubPaperLength)), 1200));
-  SetSetting(s, Setting::pdmPaperFreeSizeWidth, ConvertUserToDots(1, static_cast<uint32_t>(PubI16(r, kPubPaperWidth)), 1200));
+  SetSetting(s, Setting::pdmPaperFreeSizeLength, ConvertUserToDots(kUnitTenthMm, static_cast<uint32_t>(PubI16(r, kPubPaperLength)), kInch1200));
+  SetSetting(s, Setting::pdmPaperFreeSizeWidth, ConvertUserToDots(kUnitTenthMm, static_cast<uint32_t>(PubI16(r, kPubPaperWidth)), kInch1200));
 }
 
 // TakeModelPaperSize - the public length and width of the current paper code from the model, when known.
@@ -73,8 +73,8 @@ void LoadCustomSizeSlot(SettingsSession* s, SettingsRecord* r, uint32_t code) {
   CopyFreeSizeToSlot(s, code, index);
   const CustomSizeEntry* table = GetCustomSizeTable(s);
   if (!table || index < 0 || index >= kCustomSizeEntries) return;
-  SetPubI16(r, kPubPaperLength, static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(table[index].length), 1200)));
-  SetPubI16(r, kPubPaperWidth, static_cast<int32_t>(ConvertDotsToUser(1, static_cast<uint32_t>(table[index].width), 1200)));
+  SetPubI16(r, kPubPaperLength, static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(table[index].length), kInch1200)));
+  SetPubI16(r, kPubPaperWidth, static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(table[index].width), kInch1200)));
 }
 
 // MergePaper - paper size, custom size, orientation-dependent size or form name of the incoming DEVMODE.

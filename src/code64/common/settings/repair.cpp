@@ -75,7 +75,7 @@ bool Accepted(const RepairRow* row, int32_t value, SettingsSession* s) {
       return true;
     case RepairKind::Margin: {
       const uint32_t resolution = static_cast<uint32_t>(GetSetting(s, kDstResolutionW));
-      return value <= static_cast<int64_t>(ConvertUserToDots(1, 500, resolution));
+      return value <= static_cast<int64_t>(ConvertUserToDots(kUnitTenthMm, 500, resolution));
     }
     case RepairKind::InputTray:
       return IsTrayCodeAllowed(value) != 0;

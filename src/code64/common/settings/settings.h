@@ -55,6 +55,11 @@ uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code);
 uint8_t* ReadSettingString(const SettingsSession* s, const SettingRow* row, char16_t* buffer);
 uint8_t* WriteSettingString(SettingsSession* s, SettingRow* row, const char16_t* text);
 
+// User units of the unit conversions: tenths of a millimetre or hundredths of an inch. At a resolution of
+// kInch1200 a length in dots is one in 1/1200 inch.
+enum : int { kUnitTenthMm = 1, kUnitHundredthInch = 2 };
+constexpr uint32_t kInch1200 = 1200;
+
 int IsDisplayUnitMm(const SettingsSession* s);
 uint32_t ConvertUserToDots(int unit, uint32_t value, uint32_t resolution);
 uint32_t ConvertDotsToUser(int unit, uint32_t dots, uint32_t resolution);

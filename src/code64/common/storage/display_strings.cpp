@@ -87,7 +87,7 @@ void AppendAscii(char16_t* buffer, int capacity, const char* text) {
   Append(buffer, capacity, wide);
 }
 
-int DisplayUnit(const SettingsSession* s) { return IsDisplayUnitMm(s) ? 1 : 2; }
+int DisplayUnit(const SettingsSession* s) { return IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch; }
 
 // The unit string of the current display unit: 153 millimetres, 154 inches.
 void LoadUnitString(const SettingsSession* s, char16_t* unit) {
@@ -164,8 +164,8 @@ void AnnotateCustomSize(const SettingsSession* s, uint32_t parameter, char16_t* 
     return;
   }
   const int unit = DisplayUnit(s);
-  long w = static_cast<long>(ConvertDotsToUser(unit, width, 1200));
-  long l = static_cast<long>(ConvertDotsToUser(unit, length, 1200));
+  long w = static_cast<long>(ConvertDotsToUser(unit, width, kInch1200));
+  long l = static_cast<long>(ConvertDotsToUser(unit, length, kInch1200));
   char dims[96];
   if (unit == 1) std::snprintf(dims, sizeof dims, "(%ld.%01ld x %ld.%01ld", w / 10, w % 10, l / 10, l % 10);
   else std::snprintf(dims, sizeof dims, "(%ld.%02ld x %ld.%02ld", w / 100, w % 100, l / 100, l % 100);
@@ -205,7 +205,7 @@ void AnnotateSizeRange(const SettingsSession* s, uint32_t id, char16_t* buffer, 
   char16_t texts[2][32];
   uint32_t values[2] = {minimum, maximum};
   for (int i = 0; i < 2; ++i) {
-    uint32_t user = ConvertDotsToUser(mm ? 1 : 2, values[i], 1200);
+    uint32_t user = ConvertDotsToUser(mm ? kUnitTenthMm : kUnitHundredthInch, values[i], kInch1200);
     FormatFixedPoint(texts[i], mm ? 10 : 100, static_cast<int32_t>(user), s);
     int n = lstrlenW(texts[i]);
     if (mm && n >= 2 && texts[i][n - 1] == u'0' && (texts[i][n - 2] == u'.' || texts[i][n - 2] == u','))

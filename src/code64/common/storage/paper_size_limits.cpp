@@ -37,14 +37,14 @@ int GetPaperSizeLimits(const SettingsSession* s, int tray, int orientation, uint
       break;
     }
   if (!row) return 0;
-  const int unit = IsDisplayUnitMm(s) ? 1 : 2;
+  const int unit = IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch;
   int column = (unit == 1 ? 0 : 4) + (length ? 0 : 2);
   uint32_t hi = static_cast<uint32_t>(row->limits[column]);
   uint32_t lo = static_cast<uint32_t>(row->limits[column + 1]);
-  uint32_t u = ConvertDotsToUser(unit, hi, 1200);
-  if (ConvertUserToDots(unit, u, 1200) > hi && u > 0) hi = ConvertUserToDots(unit, u - 1, 1200);
-  u = ConvertDotsToUser(unit, lo, 1200);
-  if (ConvertUserToDots(unit, u, 1200) < lo) lo = ConvertUserToDots(unit, u + 1, 1200);
+  uint32_t u = ConvertDotsToUser(unit, hi, kInch1200);
+  if (ConvertUserToDots(unit, u, kInch1200) > hi && u > 0) hi = ConvertUserToDots(unit, u - 1, kInch1200);
+  u = ConvertDotsToUser(unit, lo, kInch1200);
+  if (ConvertUserToDots(unit, u, kInch1200) < lo) lo = ConvertUserToDots(unit, u + 1, kInch1200);
   *maximum = hi;
   *minimum = lo;
   return 1;

@@ -11,7 +11,7 @@
 #include "base/memory.h"
 #include "host_root.h"
 #include "settings/descriptor.h"
-#include "settings/public_devmode.h"
+#include "settings/public_fields.h"
 #include "settings/record_build.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -63,18 +63,6 @@ void Show(const SettingsSession* s, const SettingRow* row) {
   printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), ValueText(s, row).c_str());
 }
 
-// The dmFields bit that makes a public field count in a merge, or 0.
-uint32_t FieldBit(uint32_t id) {
-  static constexpr struct { uint32_t id, bit; } kBits[] = {
-      {7, kDmOrientation}, {8, kDmPaperSize}, {9, kDmPaperLength}, {10, kDmPaperWidth}, {11, kDmScale},
-      {12, kDmCopies}, {13, kDmDefaultSource}, {14, kDmPrintQuality}, {15, kDmColor}, {16, kDmDuplex},
-      {17, kDmYResolution}, {18, kDmTTOption}, {19, kDmCollate}, {20, kDmFormName}, {27, kDmICMMethod},
-      {28, kDmICMIntent}, {29, kDmMediaType}, {30, kDmDitherType}};
-  for (const auto& b : kBits)
-    if (b.id == id) return b.bit;
-  return 0;
-}
-
 struct Change {
   SettingRow* row;
   std::string value;
@@ -110,7 +98,7 @@ int Apply(SettingsSession* s, const std::vector<Change>& changes) {
       ParseNumber(c.value, &v);
       WriteSetting(s, c.row, v);
     }
-    fields |= FieldBit(c.row->Id());
+    fields |= PublicFieldBit(c.row->Id());
   }
   SetSetting(s, Setting::dmFields, fields);
   s->record = current;

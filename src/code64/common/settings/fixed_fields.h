@@ -56,6 +56,18 @@ const SettingControlRow* GetSettingControlTable();  // ended by a zero row
 int GetSettingControlCount();
 const CustomMediaRow* GetCustomMediaTable();      // 16 rows and a zero row
 const CommandSettingPair* GetCommandSettingPairs();  // 1,976 rows and a zero row
+// The value lists of GetValueListByIndex that the core reads by name.
+namespace ValueList {
+enum Id : int {
+  ShortEdgeDuplexTypes = 0,  // duplex types bound on the short edge in portrait
+  LongEdgeDuplexTypes = 1,   // the other duplex types
+  FontListSettings = 2,      // the font-list settings and their counts
+  ShortEdgeTo17 = 9,         // duplex types whose short-edge form is 17
+  ShortEdgeTo20 = 10,        // ... is 20
+  LongEdgeTo19 = 11,         // duplex types whose long-edge form is 19
+  LongEdgeTo22 = 12,         // ... is 22
+};
+}  // namespace ValueList
 const ValueListRow* GetValueListByIndex(int n);
 int IsAllowedValue(uint32_t settingId, int32_t value);
 // IsAllowedValueExact - 1 when the setting's allowed-value row lists its values exactly, 0 for a row

@@ -5,6 +5,7 @@
 #include "settings/merge_flags.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
+#include "settings/user_lists.h"
 #include "settings/validation.h"
 #include "settings/variant.h"
 #include "storage/settings_files.h"
@@ -20,10 +21,11 @@ constexpr int kPathChars = 260;
 
 // UserQualityNumber - the stored user quality a user macro value stands for, or -1.
 int UserQualityNumber(uint32_t macro) {
-  if (macro >= 32 && macro <= 39) return static_cast<int>(macro) - 32;
+  if (macro >= kMacroStoredQualityFirst && macro <= kMacroStoredQualityLast)
+    return static_cast<int>(macro - kMacroStoredQualityFirst);
   // The value of an application's own quality is a stored quality too outside the constraint library.
   const Library library = CurrentVariant().library;
-  if (macro == 160 && (library == Library::UserInterface || library == Library::Graphics)) return 128;
+  if (macro == kMacroApplicationQuality && (library == Library::UserInterface || library == Library::Graphics)) return 128;
   return -1;
 }
 

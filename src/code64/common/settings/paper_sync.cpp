@@ -38,7 +38,6 @@ enum : uint32_t {
   kCustomFunc0 = 1462,
 };
 constexpr int16_t kLandscape = 2;
-constexpr int kShortEdgeDuplexTypes = 0;  // value list 0: duplex types turned on the short edge in portrait
 
 // Public fields of the DEVMODE argument (the record's first 220 bytes).
 int16_t LoadShort(const SettingsRecord* dm, size_t off) { return static_cast<int16_t>(LoadU16(dm, off)); }
@@ -162,7 +161,7 @@ void SyncDuplexFromSettings(SettingsRecord* dm, SettingsSession* s) {
   int16_t duplex;
   if (type == 0)
     duplex = DMDUP_SIMPLEX;
-  else if (IsAllowedValueByIndex(kShortEdgeDuplexTypes, type))
+  else if (IsAllowedValueByIndex(ValueList::ShortEdgeDuplexTypes, type))
     duplex = landscape ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
   else
     duplex = landscape ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;

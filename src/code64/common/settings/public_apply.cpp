@@ -37,9 +37,10 @@ void ApplyDuplex(const SettingsRecord* current, SettingsSession* s) {
   }
   uint64_t t = GetSetting(s, Setting::pdmDuplexType);
   if (firstKind) {
-    if (!InList(0, t)) t = InList(9, t) ? 17 : InList(10, t) ? 20 : 1;
-  } else if (!InList(1, t)) {
-    t = InList(11, t) ? 19 : InList(12, t) ? 22 : 3;
+    if (!InList(ValueList::ShortEdgeDuplexTypes, t))
+      t = InList(ValueList::ShortEdgeTo17, t) ? 17 : InList(ValueList::ShortEdgeTo20, t) ? 20 : 1;
+  } else if (!InList(ValueList::LongEdgeDuplexTypes, t)) {
+    t = InList(ValueList::LongEdgeTo19, t) ? 19 : InList(ValueList::LongEdgeTo22, t) ? 22 : 3;
   }
   SetSetting(s, Setting::pdmDuplexType, t);
 }

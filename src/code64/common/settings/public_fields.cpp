@@ -7,13 +7,36 @@
 
 namespace hlcs::core {
 
+// The numeric fields stand in runs of consecutive ids and offsets: WORDs from dmSpecVersion to dmDriverExtra and
+// from dmOrientation to dmCollate, the DWORD dmFields, the WORD dmLogPixels and DWORDs from dmBitsPerPel on.
 PublicFieldPlace PublicFieldOffset(uint32_t id) {
-  if (id >= 2 && id <= 5) return {64 + 2 * (id - 2), 2};
-  if (id == 6) return {72, 4};
-  if (id >= 7 && id <= 19) return {76 + 2 * (id - 7), 2};
-  if (id == 21) return {166, 2};
-  if (id >= 22 && id <= 34) return {168 + 4 * (id - 22), 4};
+  if (id >= Setting::dmSpecVersion && id <= Setting::dmDriverExtra)
+    return {kPubSpecVersion + 2 * (id - Setting::dmSpecVersion), 2};
+  if (id == Setting::dmFields) return {kPubFields, 4};
+  if (id >= Setting::dmOrientation && id <= Setting::dmCollate)
+    return {kPubOrientation + 2 * (id - Setting::dmOrientation), 2};
+  if (id == Setting::dmLogPixels) return {kPubLogPixels, 2};
+  if (id >= Setting::dmBitsPerPel && id <= Setting::dmPanningHeight)
+    return {kPubBitsPerPel + 4 * (id - Setting::dmBitsPerPel), 4};
   return {0, 0};
+}
+
+const PublicFieldBitRow kPublicFieldBits[18] = {
+    {Setting::dmOrientation, kDmOrientation},     {Setting::dmPaperSize, kDmPaperSize},
+    {Setting::dmPaperLength, kDmPaperLength},     {Setting::dmPaperWidth, kDmPaperWidth},
+    {Setting::dmScale, kDmScale},                 {Setting::dmCopies, kDmCopies},
+    {Setting::dmDefaultSource, kDmDefaultSource}, {Setting::dmPrintQuality, kDmPrintQuality},
+    {Setting::dmColor, kDmColor},                 {Setting::dmDuplex, kDmDuplex},
+    {Setting::dmYResolution, kDmYResolution},     {Setting::dmTTOption, kDmTTOption},
+    {Setting::dmCollate, kDmCollate},             {Setting::dmFormName, kDmFormName},
+    {Setting::dmICMMethod, kDmICMMethod},         {Setting::dmICMIntent, kDmICMIntent},
+    {Setting::dmMediaType, kDmMediaType},         {Setting::dmDitherType, kDmDitherType},
+};
+
+uint32_t PublicFieldBit(uint32_t id) {
+  for (const PublicFieldBitRow& f : kPublicFieldBits)
+    if (f.id == id) return f.bit;
+  return 0;
 }
 
 int32_t GetPublicField(const SettingsRecord* r, uint32_t id) {
@@ -39,18 +62,20 @@ int32_t PublicFieldDefault(const SettingsSession* s, uint32_t id) {
     return mi ? static_cast<int32_t>(mi->Int(static_cast<ModelSlot::Id>(n))) : fallback;
   };
   switch (id) {
-    case 2: return slot(ModelSlot::DefaultSpecVersion, 0x0401);
-    case 3: return slot(ModelSlot::DefaultDriverVersion, 0x0400);
-    case 4: return static_cast<int32_t>(kPublicDevmodeSize);
-    case 5: return static_cast<int32_t>(kDevmodeSize - kPublicDevmodeSize);
-    case 6: return slot(ModelSlot::DefaultFields, 0x7F03);
+    case Setting::dmSpecVersion: return slot(ModelSlot::DefaultSpecVersion, 0x0401);
+    case Setting::dmDriverVersion: return slot(ModelSlot::DefaultDriverVersion, 0x0400);
+    case Setting::dmSize: return static_cast<int32_t>(kPublicDevmodeSize);
+    case Setting::dmDriverExtra: return static_cast<int32_t>(kDevmodeSize - kPublicDevmodeSize);
+    case Setting::dmFields: return slot(ModelSlot::DefaultFields, 0x7F03);
     default: break;
   }
-  if (id >= 7 && id <= 19) {
+  if (id >= Setting::dmOrientation && id <= Setting::dmCollate) {
     static constexpr int32_t kFallback[] = {1, 9, 0, 0, 100, 1, 7, 600, 1, 1, 600, 3, 0};
-    return slot(ModelSlot::DefaultOrientation + static_cast<int>(id - 7), kFallback[id - 7]);
+    const uint32_t n = id - Setting::dmOrientation;
+    return slot(ModelSlot::DefaultOrientation + static_cast<int>(n), kFallback[n]);
   }
-  if (id >= 27 && id <= 30) return slot(ModelSlot::DefaultICMMethod + static_cast<int>(id - 27), 1);
+  if (id >= Setting::dmICMMethod && id <= Setting::dmDitherType)
+    return slot(ModelSlot::DefaultICMMethod + static_cast<int>(id - Setting::dmICMMethod), 1);
   return 0;
 }
 

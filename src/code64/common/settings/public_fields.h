@@ -14,11 +14,13 @@ enum PublicOffset : uint32_t {
   kPubFields = 72, kPubOrientation = 76, kPubPaperSize = 78, kPubPaperLength = 80, kPubPaperWidth = 82,
   kPubScale = 84, kPubCopies = 86, kPubDefaultSource = 88, kPubPrintQuality = 90, kPubColor = 92,
   kPubDuplex = 94, kPubYResolution = 96, kPubTTOption = 98, kPubCollate = 100, kPubFormName = 102,
-  kPubICMMethod = 188, kPubICMIntent = 192, kPubMediaType = 196, kPubDitherType = 200,
+  kPubLogPixels = 166, kPubBitsPerPel = 168, kPubICMMethod = 188, kPubICMIntent = 192, kPubMediaType = 196,
+  kPubDitherType = 200,
 };
 constexpr uint32_t kFormNameChars = 32;
 
-// PublicFieldOffset - the offset and width (2 or 4) of a numeric public field id 2-34; 0 width for the rest.
+// PublicFieldOffset - the offset and width (2 or 4) of a numeric public field (dmSpecVersion to dmPanningHeight);
+// 0 width for the rest.
 struct PublicFieldPlace { uint32_t offset; uint32_t width; };
 PublicFieldPlace PublicFieldOffset(uint32_t id);
 
@@ -49,6 +51,11 @@ void FallBackPublicField(SettingsRecord* r, uint32_t id, SettingsSession* s);
 // Form names: empty test and a bounded, terminated store.
 bool IsFormNameEmpty(const SettingsRecord* r);
 void StoreFormName(SettingsRecord* r, const char16_t* text, uint32_t maxChars);
+
+// PublicFieldBit - the dmFields bit that makes a public field count in a merge, or 0 (kPublicFieldBits lists them).
+struct PublicFieldBitRow { uint32_t id; uint32_t bit; };
+extern const PublicFieldBitRow kPublicFieldBits[18];
+uint32_t PublicFieldBit(uint32_t id);
 
 // SetPublicStateBytes - pdmPresentUIMode, pdmBidiSupport and pdmServerClientMode from their sources.
 void SetPublicStateBytes(SettingsSession* s);

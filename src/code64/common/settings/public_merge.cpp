@@ -21,14 +21,6 @@ namespace {
 
 constexpr uint32_t kDmPaperSides = kDmPaperLength | kDmPaperWidth;
 
-// The fields the raw copy takes from the incoming DEVMODE, by their dmFields bit.
-constexpr struct { uint32_t bit; uint32_t id; } kRawFields[] = {
-    {kDmOrientation, 7}, {kDmPaperSize, 8}, {kDmPaperLength, 9}, {kDmPaperWidth, 10}, {kDmScale, 11},
-    {kDmCopies, 12}, {kDmDefaultSource, 13}, {kDmPrintQuality, 14}, {kDmColor, 15}, {kDmDuplex, 16},
-    {kDmYResolution, 17}, {kDmTTOption, 18}, {kDmCollate, 19}, {kDmICMMethod, 27}, {kDmICMIntent, 28},
-    {kDmMediaType, 29}, {kDmDitherType, 30},
-};
-
 uint32_t MergeFlags(const SettingsSession* s) { return s->work ? s->work->mergeFlags : 0; }
 bool Landscape(const SettingsRecord* r) { return PubI16(r, kPubOrientation) == 2; }
 
@@ -195,7 +187,8 @@ void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, 
   if (!current || !incoming || !s) return;
   const uint32_t f = PubFields(incoming);
 
-  for (const auto& field : kRawFields)
+  // The raw copy of the numeric fields the incoming dmFields names (the form name is no numeric field).
+  for (const PublicFieldBitRow& field : kPublicFieldBits)
     if (f & field.bit) SetPublicField(current, field.id, GetPublicField(incoming, field.id));
 
   if (f & kDmDefaultSource) {
@@ -238,7 +231,8 @@ void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, 
     SetPubI16(current, kPubCollate, on ? 1 : 0);
   }
 
-  constexpr struct { uint32_t bit; uint32_t id; } kIcm[] = {{kDmICMMethod, 27}, {kDmICMIntent, 28}, {kDmDitherType, 30}};
+  constexpr struct { uint32_t bit; uint32_t id; } kIcm[] = {
+      {kDmICMMethod, Setting::dmICMMethod}, {kDmICMIntent, Setting::dmICMIntent}, {kDmDitherType, Setting::dmDitherType}};
   for (const auto& field : kIcm)
     if ((f & field.bit) && AcceptOr(current, s, field.id, 1)) SetPubFieldBits(current, field.bit, true);
 }
@@ -266,12 +260,13 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
     SetPubI16(current, kPubPrintQuality, 600);
   }
 
-  // The device resolution: a dpi of setting 38, or a resolution code of setting 152 for a Numeric item.
+  // The device resolution: a dpi of pdmDstResolutionW, or a resolution code of pdmDstResolutionBoth for a
+  // Numeric item.
   const int32_t quality = PubI16(current, kPubPrintQuality);
   int32_t r = quality;
-  uint32_t sid = 38;
+  uint32_t sid = Setting::pdmDstResolutionW;
   if (FieldUiType(Setting::pdmDstResolutionW, s) == kUiNumeric) {
-    sid = 152;
+    sid = Setting::pdmDstResolutionBoth;
     r = static_cast<int32_t>(GetSetting(s, Setting::pdmDstResolutionBoth));
     const ResolutionRow* row = FindResolutionEntry(r);
     if (!(GetSetting(s, Setting::pdmUseUserMacro) == 1 && row && row->horizontal == quality)) {
@@ -284,7 +279,7 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
     // A proposal of 0 or less is no resolution: the value found so far stays.
     if (const int32_t p = RaiseResolutionProposal(s, current, row, r); p > 0) r = p;
   }
-  if (sid == 38) {
+  if (sid == Setting::pdmDstResolutionW) {
     SetPubI16(current, kPubPrintQuality, r);
   } else if (const ResolutionRow* row = FindResolutionEntry(r)) {
     SetPubI16(current, kPubPrintQuality, row->horizontal);
@@ -294,10 +289,10 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
   const uint32_t flags = MergeFlags(s);
   const uint64_t macro = GetSetting(s, Setting::pdmUserPrintMacro);
   if (GetSetting(s, Setting::pdmUseUserMacro) == 1 && (flags & kMergeDocumentProperties) && (flags & kMergeWorkPrompt) &&
-      ((macro >= 32 && macro <= 39) || macro == 160)) {
+      ((macro >= kMacroStoredQualityFirst && macro <= kMacroStoredQualityLast) || macro == kMacroApplicationQuality)) {
     const int32_t before = PubI16(current, kPubPrintQuality);
     PushSettingsHistory(s);
-    LoadUserQualityByIndex(s, static_cast<int>(macro) - 32);
+    LoadUserQualityByIndex(s, static_cast<int>(macro - kMacroStoredQualityFirst));
     const int32_t loaded = static_cast<int16_t>(GetSetting(s, Setting::pdmDstResolutionW));
     PopSettingsHistory(s, 1);
     if (loaded != before) SetPubI16(current, kPubPrintQuality, loaded);

@@ -35,9 +35,9 @@ struct FieldCheck {
   }
 
   bool PrintQualityKept() const {
-    const uint16_t t = Type(14);
-    const int32_t v = Value(14);
-    return (t == kUiPickOne && v > 0) || (t == kUiNumeric && InRange(14, v)) ||
+    const uint16_t t = Type(Setting::dmPrintQuality);
+    const int32_t v = Value(Setting::dmPrintQuality);
+    return (t == kUiPickOne && v > 0) || (t == kUiNumeric && InRange(Setting::dmPrintQuality, v)) ||
            ((t == kUiPickOne || t == kUiNumeric) && v >= -4 && v <= -1);
   }
 
@@ -55,7 +55,7 @@ struct FieldCheck {
   }
 
   void FormName() const {
-    if (HasItem(20) && !IsFormNameEmpty(r)) {
+    if (HasItem(Setting::dmFormName) && !IsFormNameEmpty(r)) {
       Bit(kDmFormName, true);
       return;
     }
@@ -79,42 +79,52 @@ struct FieldCheck {
     const int32_t v = Value(id);
     const uint16_t t = Type(id);
     switch (id) {
-      case 2: case 3: case 4: case 5: case 6:  // id 6 first gives the later validators a word to adjust
+      case Setting::dmSpecVersion:
+      case Setting::dmDriverVersion:
+      case Setting::dmSize:
+      case Setting::dmDriverExtra:
+      case Setting::dmFields:  // dmFields first gives the later validators a word to adjust
         if (!HasItem(id)) Default(id);
         break;
-      case 7: KeepOrDefault(id, t == kUiPickOne && (v == 1 || v == 2), kDmOrientation, kBitAlways); break;
-      case 8:
+      case Setting::dmOrientation:
+        KeepOrDefault(id, t == kUiPickOne && (v == 1 || v == 2), kDmOrientation, kBitAlways);
+        break;
+      case Setting::dmPaperSize:
         KeepOrDefault(id, t == kUiPickPage && ((v >= 1 && v <= 118) || v >= 256), kDmPaperSize, kBitAlways);
         break;
-      case 9: PaperSide(9, 10, kDmPaperLength); break;
-      case 10: PaperSide(10, 9, kDmPaperWidth); break;
-      case 11:
+      case Setting::dmPaperLength: PaperSide(Setting::dmPaperLength, Setting::dmPaperWidth, kDmPaperLength); break;
+      case Setting::dmPaperWidth: PaperSide(Setting::dmPaperWidth, Setting::dmPaperLength, kDmPaperWidth); break;
+      case Setting::dmScale:
         KeepOrDefault(id, (t == kUiPickOne && v > 0) || (t == kUiNumeric && InRange(id, v)), 0, kBitUnchanged);
         break;
-      case 12: KeepOrDefault(id, t == kUiNumeric && InRange(id, v) && v > 0, kDmCopies, kBitAlways); break;
-      case 13:
+      case Setting::dmCopies:
+        KeepOrDefault(id, t == kUiNumeric && InRange(id, v) && v > 0, kDmCopies, kBitAlways);
+        break;
+      case Setting::dmDefaultSource:
         KeepOrDefault(id, t == kUiPickSlot && ((v >= 1 && v <= 15) || v >= 256), kDmDefaultSource, kBitAlways);
         break;
-      case 14: KeepOrDefault(id, PrintQualityKept(), kDmPrintQuality, kBitAlways); break;
-      case 15: KeepOrDefault(id, t == kUiPickOne && v > 0, kDmColor, kBitWhenKept); break;
-      case 16: KeepOrDefault(id, (t == kUiPickOne || t == kUiBoolean) && v > 0, kDmDuplex, kBitAlways); break;
-      case 17:
+      case Setting::dmPrintQuality: KeepOrDefault(id, PrintQualityKept(), kDmPrintQuality, kBitAlways); break;
+      case Setting::dmColor: KeepOrDefault(id, t == kUiPickOne && v > 0, kDmColor, kBitWhenKept); break;
+      case Setting::dmDuplex:
+        KeepOrDefault(id, (t == kUiPickOne || t == kUiBoolean) && v > 0, kDmDuplex, kBitAlways);
+        break;
+      case Setting::dmYResolution:
         if ((t == kUiPickOne && v > 0) || (t == kUiNumeric && InRange(id, v))) {
           Bit(kDmYResolution, true);
-        } else if (!HasItem(14)) {
-          Default(17);
+        } else if (!HasItem(Setting::dmPrintQuality)) {
+          Default(Setting::dmYResolution);
         } else {
-          Run(14);
-          SetPublicField(r, Setting::dmYResolution, Value(14));
+          Run(Setting::dmPrintQuality);
+          SetPublicField(r, Setting::dmYResolution, Value(Setting::dmPrintQuality));
         }
         break;
-      case 18: KeepOrDefault(id, t == kUiPickOne && v > 0, kDmTTOption, kBitAlways); break;
-      case 19: Collate(); break;
-      case 20: FormName(); break;
-      case 27: KeepOrDefault(id, t == kUiPickOne && v != 0, kDmICMMethod, kBitWhenKept); break;
-      case 28: KeepOrDefault(id, t == kUiPickOne && v != 0, kDmICMIntent, kBitWhenKept); break;
-      case 29: KeepOrDefault(id, t == kUiPickOne && v != 0, 0, kBitUnchanged); break;
-      case 30: KeepOrDefault(id, t == kUiPickOne && v != 0, kDmDitherType, kBitWhenKept); break;
+      case Setting::dmTTOption: KeepOrDefault(id, t == kUiPickOne && v > 0, kDmTTOption, kBitAlways); break;
+      case Setting::dmCollate: Collate(); break;
+      case Setting::dmFormName: FormName(); break;
+      case Setting::dmICMMethod: KeepOrDefault(id, t == kUiPickOne && v != 0, kDmICMMethod, kBitWhenKept); break;
+      case Setting::dmICMIntent: KeepOrDefault(id, t == kUiPickOne && v != 0, kDmICMIntent, kBitWhenKept); break;
+      case Setting::dmMediaType: KeepOrDefault(id, t == kUiPickOne && v != 0, 0, kBitUnchanged); break;
+      case Setting::dmDitherType: KeepOrDefault(id, t == kUiPickOne && v != 0, kDmDitherType, kBitWhenKept); break;
       default: break;  // the device name keeps its value; ids 21-26 and 31-34 are always kept
     }
   }
@@ -125,7 +135,7 @@ struct FieldCheck {
 void ValidatePublicDevmode(SettingsSession* s) {
   if (!s || !s->record) return;
   const FieldCheck check{s, s->record};
-  for (uint32_t id = 1; id <= 34; ++id) check.Run(id);
+  for (uint32_t id = Setting::dmDeviceName; id <= Setting::dmPanningHeight; ++id) check.Run(id);
 }
 
 }  // namespace hlcs::core

@@ -128,7 +128,7 @@ void FillModelDefaults(SettingsSession* s) {
       WriteSettingCode(s, &s->rows[i], static_cast<uint32_t>(code - kPresetCodeBase));
       continue;
     }
-    if (IsInValueList(2, id)) continue;  // the font lists and their counts
+    if (IsInValueList(ValueList::FontListSettings, id)) continue;
     if (skipLocked && IsLockedDefault(s, id)) continue;
     SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(id, s)));
   }

@@ -7,6 +7,7 @@
 #include "settings/merge_flags.h"
 #include "settings/record.h"
 #include "settings/settings.h"
+#include "settings/user_lists.h"
 #include "settings/variant.h"
 
 namespace hlcs::core {
@@ -208,7 +209,7 @@ int CheckValueAgainstModelEx(const SettingRow* row, uint32_t id, int32_t value, 
   // Two values stand for "from the application" and are valid whatever the model offers, except in the
   // user-interface library, which judges them like any other.
   if (CurrentVariant().library != Library::UserInterface &&
-      ((id == kUserPrintMacro && value == 160) || (id == kColorMode && value == 255)))
+      ((id == kUserPrintMacro && value == int32_t{kMacroApplicationQuality}) || (id == kColorMode && value == 255)))
     answer = kCheckValid;
   return answer;
 }

@@ -17,18 +17,6 @@ namespace hlcs::core {
 
 namespace {
 
-
-// Lock bits of the device configuration.
-enum : uint32_t {
-  kLockTray = 10419,
-  kLockMedia = 10420,
-  kLockNupKind = 10421,
-  kLockDuplex = 10423,
-  kLockPrintType = 10424,
-  kLockResolution = 10425,
-  kLockColor = 10426,
-};
-
 enum : uint32_t { kResolutionBoth = 152, kResolutionW = 38, kResolutionH = 39 };
 
 struct LockGroupRow {
@@ -37,8 +25,8 @@ struct LockGroupRow {
 };
 // Preset-file lock groups, processed in this order.
 constexpr LockGroupRow kPresetLocks[] = {
-    {13, kLockTray},       {54, kLockMedia},       {56, kLockNupKind},     {91, kLockNupKind}, {92, kLockNupKind},
-    {58, kLockDuplex},     {94, kLockDuplex},      {209, kLockPrintType},  {15, kLockColor},
+    {13, Setting::pdmLock000InfoBitTray},       {54, Setting::pdmLock000InfoBitMedia},       {56, Setting::pdmLock000InfoBitNupKind},     {91, Setting::pdmLock000InfoBitNupKind}, {92, Setting::pdmLock000InfoBitNupKind},
+    {58, Setting::pdmLock000InfoBitDuplex},     {94, Setting::pdmLock000InfoBitDuplex},      {209, Setting::pdmLock000InfoBitPrintType},  {15, Setting::pdmLock001InfoBitColor},
 };
 
 constexpr uint32_t kText = 261;  // characters of every entry buffer
@@ -193,7 +181,7 @@ void FollowResolutionCode(SettingsSession* s, Step step, const char16_t* file, c
 
 // ResolutionCodePass - the code entry over the quality files; 0 when a file without one ended the pass.
 int ResolutionCodePass(SettingsSession* s, const PassBuffers& b) {
-  const bool locked = GetSetting(s, kLockResolution) != 0;
+  const bool locked = GetSetting(s, Setting::pdmLock000InfoBitResolution) != 0;
   const char16_t* section = GetPrinterName(s);
   const char16_t* field = GetSettingName(s, kResolutionBoth);
   if (!section || !field) return 1;
@@ -231,8 +219,8 @@ int WriteResolutionLockToQualities(SettingsSession* s) {
   PassBuffers b;
   if (!b.ok()) return 1;  // nothing written, and the width and height passes do not run either
   if (ResolutionCodePass(s, b)) return 1;
-  ApplyLockToList(s, kResolutionW, kLockResolution, FileList::kQualities, b);
-  ApplyLockToList(s, kResolutionH, kLockResolution, FileList::kQualities, b);
+  ApplyLockToList(s, kResolutionW, Setting::pdmLock000InfoBitResolution, FileList::kQualities, b);
+  ApplyLockToList(s, kResolutionH, Setting::pdmLock000InfoBitResolution, FileList::kQualities, b);
   return 0;
 }
 

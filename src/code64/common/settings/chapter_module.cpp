@@ -16,15 +16,8 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint32_t kChapterMax = 994;
-constexpr uint32_t kChapterTrayMax = 995;
-constexpr uint32_t kChapterNum = 996;
-constexpr uint32_t kChapterTrayNum = 1000;
-constexpr uint32_t kChapterKind = 1002;
-constexpr uint32_t kChapterTray = 1003;
-constexpr uint32_t kChapterPrint = 1004;
-constexpr uint32_t kUseTrayIds[8] = {997, 998, 999, 1005, 1006, 1007, 1008, 1009};
-constexpr uint32_t kMediaTypeIds[5] = {404, 405, 406, 407, 409};
+constexpr uint32_t kUseTrayIds[Setting::dmPaperSize] = {Setting::wdmChapterUseTray1, Setting::wdmChapterUseTray2, Setting::wdmChapterUseTray3, Setting::wdmChapterUseTray4, Setting::wdmChapterUseTray5, Setting::wdmChapterUseTray6, Setting::wdmChapterUseTray7, Setting::wdmChapterUseTray8};
+constexpr uint32_t kMediaTypeIds[Setting::dmDriverExtra] = {Setting::pdmCoverMediaType, Setting::pdmBackCoverMediaType, Setting::pdmMPInputMediaType, Setting::pdmChapterMediaType, Setting::pdmReverseCoverMediaType};
 constexpr size_t kKeyChars = 32;
 
 struct TrayBitRow {
@@ -39,7 +32,7 @@ constexpr TrayBitRow kTrayBits[] = {
 
 // Capacity - wdmChapterMax, bounded by what the module keeps.
 uint32_t Capacity(const SettingsSession* s) {
-  uint64_t max = GetSetting(s, kChapterMax);
+  uint64_t max = GetSetting(s, Setting::wdmChapterMax);
   return max > kChapterCapacityLimit ? kChapterCapacityLimit : static_cast<uint32_t>(max);
 }
 
@@ -130,7 +123,7 @@ bool NewRangeFails(const SettingsSession* s, const ChapterEntry& at, int page, i
 bool AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) {
   uint32_t mask = 0;
   uint32_t k = 0;
-  uint32_t trayMax = GetSettingCode(s, kChapterTrayMax);
+  uint32_t trayMax = GetSettingCode(s, Setting::wdmChapterTrayMax);
   for (uint32_t i = 0; i < count && list[i].page != 0; ++i) {
     const ChapterEntry& e = list[i];
     if (e.kind == 0) {
@@ -140,7 +133,7 @@ bool AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) 
         ++k;
         // Only eight tray settings exist: a ninth distinct tray fails whatever wdmChapterTrayMax allows.
         if (k > trayMax || k > 8) return false;
-        SetSetting(s, kChapterTrayNum, k);
+        SetSetting(s, Setting::wdmChapterTrayNum, k);
         SetSetting(s, kUseTrayIds[k - 1], static_cast<uint16_t>(e.tray));
       }
     }
@@ -164,7 +157,7 @@ int SaveStoredWorkBlock(SettingsSession*) {
 
 ChapterEntry* GetChapterEntry(SettingsSession* s, int n) {
   if (!s || !s->work || n < 0) return nullptr;
-  if (static_cast<uint32_t>(n) >= GetSettingCode(s, kChapterNum)) return nullptr;
+  if (static_cast<uint32_t>(n) >= GetSettingCode(s, Setting::wdmChapterNum)) return nullptr;
   ChapterEntry* list = EnsureList(s);
   if (!list || static_cast<uint32_t>(n) >= Entries(s)) return nullptr;
   return list + n;
@@ -218,9 +211,9 @@ void WriteChapterText(SettingsSession* s, int n, int part, const char16_t* text,
 }
 
 int LoadChapterList(SettingsSession* s, const char16_t* file, uint32_t flags) {
-  if (!GetChapterEntry(s, 0)) return s && s->work ? static_cast<int>(GetSetting(s, kChapterNum)) : 0;
+  if (!GetChapterEntry(s, 0)) return s && s->work ? static_cast<int>(GetSetting(s, Setting::wdmChapterNum)) : 0;
   ChapterEntry* list = static_cast<ChapterEntry*>(s->work->chapterList);
-  uint32_t count = GetSettingCode(s, kChapterNum);
+  uint32_t count = GetSettingCode(s, Setting::wdmChapterNum);
   uint32_t entries = Entries(s);
   for (uint32_t i = 0; i < entries; ++i) {
     ChapterEntry& e = list[i];
@@ -233,7 +226,7 @@ int LoadChapterList(SettingsSession* s, const char16_t* file, uint32_t flags) {
     e.print = static_cast<uint8_t>(ReadChapterInt(s, n, 4, file, flags));
     ReadChapterText(s, n, 5, file, e.range, flags);
   }
-  return static_cast<int>(GetSetting(s, kChapterNum));
+  return static_cast<int>(GetSetting(s, Setting::wdmChapterNum));
 }
 
 int StoreChapterList(SettingsSession* s, const char16_t* file) {
@@ -246,7 +239,7 @@ int StoreChapterList(SettingsSession* s, const char16_t* file) {
     WriteChapterInt(s, i, 4, e->print, file);
     WriteChapterText(s, i, 5, e->range, file);
     if (e->page == 0) {
-      SetSetting(s, kChapterNum, static_cast<uint32_t>(i));
+      SetSetting(s, Setting::wdmChapterNum, static_cast<uint32_t>(i));
       break;
     }
   }
@@ -256,17 +249,17 @@ int StoreChapterList(SettingsSession* s, const char16_t* file) {
 void LoadChapterLimits(SettingsSession* s) {
   if (!s || !s->work) return;
   const char16_t* ini = GetUserIniPath(s);
-  SetSetting(s, kChapterMax, static_cast<uint32_t>(IniGetInt(GetPrinterSection(s), u"ChapterMax", 0, ini)));
-  SetSetting(s, kChapterTrayMax,
+  SetSetting(s, Setting::wdmChapterMax, static_cast<uint32_t>(IniGetInt(GetPrinterSection(s), u"ChapterMax", 0, ini)));
+  SetSetting(s, Setting::wdmChapterTrayMax,
              static_cast<uint32_t>(IniGetInt(GetPrinterSection(s), u"ChapterTrayMax", 0, ini)));
 }
 
 int ApplyChapterEntries(SettingsSession* s, const void*, const int32_t* pages, int, const char16_t (*texts)[16]) {
   ChapterEntry* list = EnsureList(s);
   if (!list) return 1;
-  const int kind = static_cast<int>(GetSetting(s, kChapterKind));
-  const int16_t tray = static_cast<int16_t>(GetSetting(s, kChapterTray));
-  const uint8_t print = static_cast<uint8_t>(GetSetting(s, kChapterPrint));
+  const int kind = static_cast<int>(GetSetting(s, Setting::wdmChapterKind));
+  const int16_t tray = static_cast<int16_t>(GetSetting(s, Setting::wdmChapterTray));
+  const uint8_t print = static_cast<uint8_t>(GetSetting(s, Setting::wdmChapterPrint));
   const uint32_t max = Entries(s);
   const size_t bytes = sizeof(ChapterEntry) * (static_cast<size_t>(max) + 1);
   auto* old = static_cast<ChapterEntry*>(AllocZero(bytes));
@@ -318,7 +311,7 @@ int ApplyChapterEntries(SettingsSession* s, const void*, const int32_t* pages, i
     return 1;
   }
   FreeMem(old);
-  SetSetting(s, kChapterNum, j);
+  SetSetting(s, Setting::wdmChapterNum, j);
   return 0;
 }
 
@@ -341,8 +334,8 @@ int DeleteSelectedChapter(SettingsSession* s) {
   FreeMem(copy);
   for (uint32_t i = 0; i < max; ++i) {
     if (list[i].page == 0) {
-      s->work->chapterPrevCount = static_cast<uint32_t>(GetSetting(s, kChapterNum));
-      SetSetting(s, kChapterNum, i);
+      s->work->chapterPrevCount = static_cast<uint32_t>(GetSetting(s, Setting::wdmChapterNum));
+      SetSetting(s, Setting::wdmChapterNum, i);
       break;
     }
   }
@@ -352,14 +345,14 @@ int DeleteSelectedChapter(SettingsSession* s) {
 int ClearChapterList(SettingsSession* s) {
   if (!s || !s->work) return 0;
   if (ChapterEntry* list = EnsureList(s)) std::memset(list, 0, sizeof(ChapterEntry) * Entries(s));
-  s->work->chapterPrevCount = static_cast<uint32_t>(GetSetting(s, kChapterNum));
-  SetSetting(s, kChapterNum, 0);
+  s->work->chapterPrevCount = static_cast<uint32_t>(GetSetting(s, Setting::wdmChapterNum));
+  SetSetting(s, Setting::wdmChapterNum, 0);
   return 0;
 }
 
 int ChapterListsDiffer(SettingsSession* s, const ChapterEntry* a, const ChapterEntry* b) {
   if (!s || !s->work || !a || !b) return 1;
-  uint32_t count = static_cast<uint32_t>(GetSetting(s, kChapterNum));
+  uint32_t count = static_cast<uint32_t>(GetSetting(s, Setting::wdmChapterNum));
   uint32_t max = Capacity(s);
   if (count > max) count = max;
   for (uint32_t i = 0; i < count; ++i)
@@ -375,7 +368,7 @@ int MapChapterTrayBit(uint32_t code) {
 }
 
 int GetChapterTrayBit(SettingsSession* s, int tray) {
-  SettingRow* row = FindSettingById(s, kChapterTray);
+  SettingRow* row = FindSettingById(s, Setting::wdmChapterTray);
   if (!row) return 0;
   return MapChapterTrayBit(MapValueToCode(s, row, static_cast<uint32_t>(tray)));
 }
@@ -414,22 +407,22 @@ void ValidateChapterEntries(SettingsSession* s) {
   auto* list = static_cast<ChapterEntry*>(s->work->chapterList);
   const bool withKind = CurrentVariant().library != Library::UserInterface &&
                         CurrentVariant().library != Library::Graphics;
-  const uint64_t savedKind = GetSetting(s, kChapterKind);
-  const uint64_t savedTray = GetSetting(s, kChapterTray);
-  const uint64_t savedPrint = GetSetting(s, kChapterPrint);
-  const uint16_t count = static_cast<uint16_t>(GetSetting(s, kChapterNum));
+  const uint64_t savedKind = GetSetting(s, Setting::wdmChapterKind);
+  const uint64_t savedTray = GetSetting(s, Setting::wdmChapterTray);
+  const uint64_t savedPrint = GetSetting(s, Setting::wdmChapterPrint);
+  const uint16_t count = static_cast<uint16_t>(GetSetting(s, Setting::wdmChapterNum));
   const uint32_t max = Entries(s);
   for (uint32_t i = 0; i < max && i < count; ++i) {
     ChapterEntry& e = list[i];
-    if (withKind) SetSetting(s, kChapterKind, e.kind);
-    SetSetting(s, kChapterTray, static_cast<uint16_t>(e.tray));
-    SetSetting(s, kChapterPrint, e.print);
+    if (withKind) SetSetting(s, Setting::wdmChapterKind, e.kind);
+    SetSetting(s, Setting::wdmChapterTray, static_cast<uint16_t>(e.tray));
+    SetSetting(s, Setting::wdmChapterPrint, e.print);
     if (withKind) {
-      RunItemAssignments(s, kChapterKind);
-      e.kind = static_cast<uint8_t>(GetSetting(s, kChapterKind));
+      RunItemAssignments(s, Setting::wdmChapterKind);
+      e.kind = static_cast<uint8_t>(GetSetting(s, Setting::wdmChapterKind));
     }
-    RunItemAssignments(s, kChapterTray);
-    const int16_t tray = static_cast<int16_t>(GetSetting(s, kChapterTray));
+    RunItemAssignments(s, Setting::wdmChapterTray);
+    const int16_t tray = static_cast<int16_t>(GetSetting(s, Setting::wdmChapterTray));
     if (tray != e.tray) {
       for (uint32_t id : kUseTrayIds)
         if (static_cast<int16_t>(GetSetting(s, id)) == e.tray) {
@@ -438,12 +431,12 @@ void ValidateChapterEntries(SettingsSession* s) {
         }
       e.tray = tray;
     }
-    RunItemAssignments(s, kChapterPrint);
-    e.print = static_cast<uint8_t>(GetSetting(s, kChapterPrint));
+    RunItemAssignments(s, Setting::wdmChapterPrint);
+    e.print = static_cast<uint8_t>(GetSetting(s, Setting::wdmChapterPrint));
   }
-  if (withKind) SetSetting(s, kChapterKind, savedKind);
-  SetSetting(s, kChapterTray, savedTray);
-  SetSetting(s, kChapterPrint, savedPrint);
+  if (withKind) SetSetting(s, Setting::wdmChapterKind, savedKind);
+  SetSetting(s, Setting::wdmChapterTray, savedTray);
+  SetSetting(s, Setting::wdmChapterPrint, savedPrint);
 }
 
 int InitChapterState(SettingsSession* s) {
@@ -530,7 +523,7 @@ int ChapterModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
       if (!slot) return 0;
       const uint32_t f = low(0);
       const auto* file = reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(slot[1]));
-      const SettingRow* d = FindSettingById(s, kChapterNum);
+      const SettingRow* d = FindSettingById(s, Setting::wdmChapterNum);
       const bool preset = d && d->desc && (d->desc->group & 0x0c);
       if (f == 1 || ((f & 4) && (f & 1) && preset) || ((f & 8) && (f & 1)))
         LoadChapterList(s, file, f);

@@ -17,17 +17,7 @@ namespace hlcs::core {
 
 namespace {
 
-enum : uint32_t {
-  kAdjustMode = 128,
-  kAdjustObject = 129,
-  kMatchingMode = 133,
-  kMatchingText = 961,
-  kMatchingLine = 962,
-  kMatchingImage = 963,
-  kUseUserMacroId = 176,
-  kUserPrintMacroId = 179,
-};
-constexpr uint32_t kMatchingFields[4] = {kMatchingMode, kMatchingText, kMatchingLine, kMatchingImage};
+constexpr uint32_t kMatchingFields[4] = {Setting::pdmColorMatchingMode, Setting::wdmColorMatchingText, Setting::wdmColorMatchingLine, Setting::wdmColorMatchingImage};
 
 constexpr int kColorMatchingRow = 2;
 constexpr int kSelectPage = 4010;
@@ -214,8 +204,8 @@ void SaveColorMatchingFields(SettingsSession* s) {
   CmmModuleData* data = GetCmmModuleData(s);
   if (!data) return;
   int slot = 0;
-  if (LowByte(s, kAdjustMode) != 0) {
-    const uint8_t object = LowByte(s, kAdjustObject);
+  if (LowByte(s, Setting::pdmAdjustMode) != 0) {
+    const uint8_t object = LowByte(s, Setting::pdmAdjustObject);
     if (object > 2) return;
     slot = object + 1;
   }
@@ -261,9 +251,9 @@ int IsCmmProfileFileValid(const char16_t*) {
 }
 
 int GetUserMacroIndex(SettingsSession* s) {
-  if (GetSetting(s, kUseUserMacroId) != 1) return -1;
+  if (GetSetting(s, Setting::pdmUseUserMacro) != 1) return -1;
   // User quality macros 0-7 have the model codes 135-142.
-  return static_cast<int>(GetSettingCode(s, kUserPrintMacroId)) - 135;
+  return static_cast<int>(GetSettingCode(s, Setting::pdmUserPrintMacro)) - 135;
 }
 
 int LoadUserQualityFileByIndex(SettingsSession*, int) {
@@ -282,12 +272,12 @@ void AddProfile(SettingsSession* s) {
 
 // LoadCurrentAdjustment - command 124: the profile of the colour-matching value being adjusted.
 void LoadCurrentAdjustment(SettingsSession* s) {
-  const int32_t mode = static_cast<int32_t>(GetSetting(s, kAdjustMode));
-  if (!IsAllowedValue(kAdjustMode, mode)) return;
-  uint32_t id = kMatchingMode;
+  const int32_t mode = static_cast<int32_t>(GetSetting(s, Setting::pdmAdjustMode));
+  if (!IsAllowedValue(Setting::pdmAdjustMode, mode)) return;
+  uint32_t id = Setting::pdmColorMatchingMode;
   if (mode != 0) {
-    const uint64_t object = GetSetting(s, kAdjustObject);
-    id = object == 0 ? kMatchingText : object == 1 ? kMatchingLine : kMatchingImage;
+    const uint64_t object = GetSetting(s, Setting::pdmAdjustObject);
+    id = object == 0 ? Setting::wdmColorMatchingText : object == 1 ? Setting::wdmColorMatchingLine : Setting::wdmColorMatchingImage;
   }
   const int i = GetCmmProfileIndexOfField(s, id);
   if (i >= 0) LoadCmmProfileByField(s, i);

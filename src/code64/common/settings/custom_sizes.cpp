@@ -42,7 +42,6 @@ static_assert(sizeof kIndexTable / sizeof kIndexTable[0] == kCustomSizeEntries +
 // The edit fields of one custom size.
 enum : uint32_t { kEditName = 915, kEditWidth = 916, kEditLength = 917, kEditTray = 918, kEditOrient = 919 };
 constexpr uint32_t kSyncedBit = 0x4000000;  // change word: the custom sizes are synchronised
-constexpr uint32_t kSortType = 119;
 
 // Display strings: the default name of custom size n is 109 + n; the two user-size names.
 constexpr uint32_t kSlotNameString = 109;
@@ -223,9 +222,9 @@ uint32_t TenthMmToHundredthsInch(uint32_t x) { return static_cast<uint32_t>(stat
 // stored values, are neither none nor only the value 0.
 int HasOption119(SettingsSession* s) {
   // TODO: the enabled values of ListOptionValues (application-interface option lists) instead of the item's.
-  ModelItemRef item = GetItemNode(kSortType, s);
+  ModelItemRef item = GetItemNode(Setting::pdmSortType, s);
   if (!item || OptionLayoutOf(ItemTypeFlags(item)) != OptionLayout::kList) return 0;
-  const SettingRow* row = FindSettingById(s, kSortType);
+  const SettingRow* row = FindSettingById(s, Setting::pdmSortType);
   int count = 0;
   uint32_t firstValue = 0;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {

@@ -15,7 +15,6 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint32_t kUseUserMacro = 176, kUserPrintMacro = 179, kUserSetName = 927;
 constexpr uint32_t kUserQualityRestoreFlags = 0x1010;
 constexpr int kPathChars = 260;
 
@@ -51,8 +50,8 @@ int ApplySettingItemAssignments(SettingsSession* s, uint32_t id) {
 }
 
 void ApplyUserQualityFile(SettingsSession* s) {
-  if (!s || !s->work || GetSetting(s, kUseUserMacro) != 1) return;
-  const int n = UserQualityNumber(static_cast<uint32_t>(GetSetting(s, kUserPrintMacro)));
+  if (!s || !s->work || GetSetting(s, Setting::pdmUseUserMacro) != 1) return;
+  const int n = UserQualityNumber(static_cast<uint32_t>(GetSetting(s, Setting::pdmUserPrintMacro)));
   if (n < 0) return;
   char16_t key[48];
   hlcs_snwprintf(key, 48, u"QualityList%d", n);
@@ -66,7 +65,7 @@ void ApplyUserQualityFile(SettingsSession* s) {
   hlcs_snwprintf(nameKey, 56, u"%sName", key);
   char16_t name[kPathChars + 1] = {};
   if (ini && section) IniGetString(section, nameKey, u"", name, kPathChars, ini);
-  WriteSettingString(s, FindSettingById(s, kUserSetName), name);
+  WriteSettingString(s, FindSettingById(s, Setting::wdmUserSetName), name);
 }
 
 void NotifySettingsRefreshed(SettingsSession* s) { NotifyModules(s, ModuleEvent::SettingsRefreshed, nullptr); }

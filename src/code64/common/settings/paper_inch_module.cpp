@@ -12,20 +12,6 @@ namespace hlcs::core {
 
 namespace {
 
-enum : uint32_t {
-  kPaperSize = 8,
-  kPaperFreeSizeTray = 342,
-  kPaperFreeSizeOrient = 343,
-  kPrintFreeSizeTray = 346,
-  kPrintFreeSizeOrient = 347,
-  kDspUnit = 171,
-  kInchLength = 594,
-  kInchWidth = 595,
-  kDialogFreeSizeTray = 918,
-  kDialogFreeSizeOrient = 919,
-  kInputFreeSizeType = 1019,
-};
-
 constexpr intptr_t kFreeSizePage = 1017;
 constexpr intptr_t kFreeSizeInputPage = 1041;
 
@@ -47,15 +33,15 @@ uint32_t InputDirection(const ModuleControlRow* control, bool edits) {
   const int32_t id = control->controlId;
   const int32_t length = edits ? 2682 : 2685;
   const int32_t width = edits ? 2689 : 2692;
-  if (id >= length && id < length + 3) return kInchLength;
-  if (id >= width && id < width + 3) return kInchWidth;
+  if (id >= length && id < length + 3) return Setting::pdmPaperINCHLength;
+  if (id >= width && id < width + 3) return Setting::pdmPaperINCHWidth;
   return 0;
 }
 
 // IsInchInput - a user paper size shown in inches in the input dialog.
 bool IsInchInput(const SettingsSession* s) {
-  return GetSetting(s, kPaperSize) == kPaperUserSize && GetSetting(s, kDspUnit) != 0 &&
-         GetSetting(s, kInputFreeSizeType) == 1;
+  return GetSetting(s, Setting::dmPaperSize) == kPaperUserSize && GetSetting(s, Setting::pdmDspUnit) != 0 &&
+         GetSetting(s, Setting::wdmInputFreeSizeType) == 1;
 }
 
 int32_t Signed16(const SettingsSession* s, uint32_t id) { return static_cast<int16_t>(GetSetting(s, id)); }
@@ -93,12 +79,12 @@ int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRo
   if (!s || !control || !maximum || !minimum) return 0;
   uint32_t tray = 0, orient = 0;
   if (s->activePage == kFreeSizePage) {
-    tray = kDialogFreeSizeTray;
-    orient = kDialogFreeSizeOrient;
+    tray = Setting::wdmFreeSizeTray;
+    orient = Setting::wdmFreeSizeOrient;
   } else if (s->activePage == kFreeSizeInputPage) {
-    const bool paper = GetSetting(s, kInputFreeSizeType) == 1;
-    tray = paper ? kPaperFreeSizeTray : kPrintFreeSizeTray;
-    orient = paper ? kPaperFreeSizeOrient : kPrintFreeSizeOrient;
+    const bool paper = GetSetting(s, Setting::wdmInputFreeSizeType) == 1;
+    tray = paper ? Setting::pdmPaperFreeSizeTray : Setting::pdmPrintFreeSizeTray;
+    orient = paper ? Setting::pdmPaperFreeSizeOrient : Setting::pdmPrintFreeSizeOrient;
   } else {
     return 0;
   }
@@ -134,11 +120,11 @@ int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) 
       auto* p = static_cast<PaperInchDevmodeParameter*>(parameter);
       if (!p || !p->devmode || !IsInchInput(s)) break;
       if (event == ModuleEvent::CustomSizeTaken) {
-        SetSetting(s, kInchLength, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperLength)));
-        SetSetting(s, kInchWidth, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperWidth)));
+        SetSetting(s, Setting::pdmPaperINCHLength, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperLength)));
+        SetSetting(s, Setting::pdmPaperINCHWidth, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperWidth)));
       } else {
-        const auto length = static_cast<uint32_t>(GetSetting(s, kInchLength));
-        const auto width = static_cast<uint32_t>(GetSetting(s, kInchWidth));
+        const auto length = static_cast<uint32_t>(GetSetting(s, Setting::pdmPaperINCHLength));
+        const auto width = static_cast<uint32_t>(GetSetting(s, Setting::pdmPaperINCHWidth));
         p->devmode->dmPaperLength = ToPaperField(HundredthsInchToTenthMm(length));
         p->devmode->dmPaperWidth = ToPaperField(HundredthsInchToTenthMm(width));
         p->handled = 1;

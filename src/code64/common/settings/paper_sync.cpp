@@ -18,25 +18,6 @@ namespace hlcs::core {
 
 namespace {
 
-enum : uint32_t {
-  kPaperSize = 8,
-  kPrintQuality = 14,
-  kYResolution = 17,
-  kDstResolutionW = 38,
-  kDstResolutionH = 39,
-  kSrcPaperLengthDot = 40,  // then width, printable length, printable width, x offset, y offset
-  kOutPaperSize = 46,
-  kDstPaperLengthDot = 47,  // the same six for the output paper
-  kMediaType = 54,
-  kFuncSelectDuplex = 58,
-  kFreeShortOver = 85,
-  kDuplexType = 94,
-  kDstPaperLengthMM = 596,
-  kDstPaperWidthMM = 597,
-  kFreeSizeWidth = 916,
-  kFreeSizeLength = 917,
-  kCustomFunc0 = 1462,
-};
 constexpr int16_t kLandscape = 2;
 
 // Public fields of the DEVMODE argument (the record's first 220 bytes).
@@ -107,22 +88,22 @@ const CustomSizeEntry* LoadCustomEntry(SettingsSession* s, uint32_t code) {
 void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* dm, int oriented, const RECT& area) {
   const Library library = CurrentVariant().library;
   const CustomSizeEntry* entry = LoadCustomEntry(s, code);
-  const uint32_t r = static_cast<uint32_t>(GetSetting(s, kDstResolutionW));
+  const uint32_t r = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionW));
   uint32_t length = entry ? static_cast<uint32_t>(entry->length) : 0;
   uint32_t width = entry ? static_cast<uint32_t>(entry->width) : 0;
 
   // The size used is held within the model's limits; the entry itself keeps what the user gave.
-  width = ClampToCustomLimits(s, kFreeSizeWidth, width);
-  length = ClampToCustomLimits(s, kFreeSizeLength, length);
+  width = ClampToCustomLimits(s, Setting::wdmFreeSizeWidth, width);
+  length = ClampToCustomLimits(s, Setting::wdmFreeSizeLength, length);
 
   // Landscape pages turn the size: on request, and always in the graphics library. Only the core and
   // the constraint library turn it back before the public fields are written.
   const bool turn = IsLandscape(dm) && (library == Library::Graphics || oriented);
   if (turn) std::swap(length, width);
   const bool oversize = length > kOversizeLimit || width > kOversizeLimit;
-  SetSetting(s, kFreeShortOver, oversize ? 1 : 0);
+  SetSetting(s, Setting::pdmFuncSelectFreeShortOver, oversize ? 1 : 0);
   const uint32_t lengthDots = ToDots(length, r), widthDots = ToDots(width, r);
-  WriteSixDots(s, kSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area),
+  WriteSixDots(s, Setting::pdmSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area),
                widthDots - 2 * Left(area), Left(area), Top(area));
   if (turn && library != Library::UserInterface && library != Library::Graphics) std::swap(length, width);
 
@@ -142,7 +123,7 @@ void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* d
 
 // CopySourceDotsToOutput - the six source dot values (40-45) into the output ones (47-52), unchanged.
 void CopySourceDotsToOutput(SettingsSession* s) {
-  for (uint32_t i = 0; i < 6; ++i) SetSetting(s, kDstPaperLengthDot + i, GetSetting(s, kSrcPaperLengthDot + i));
+  for (uint32_t i = 0; i < 6; ++i) SetSetting(s, Setting::pdmDstPaperLengthDot + i, GetSetting(s, Setting::pdmSrcPaperLengthDot + i));
 }
 
 }  // namespace
@@ -150,13 +131,13 @@ void CopySourceDotsToOutput(SettingsSession* s) {
 void SyncDuplexFromSettings(SettingsRecord* dm, SettingsSession* s) {
   if (!dm || !s) return;
   const size_t duplexOff = offsetof(DEVMODEW, dmDuplex);
-  if (!GetSetting(s, kFuncSelectDuplex)) {
+  if (!GetSetting(s, Setting::pdmFuncSelectDuplex)) {
     StoreShort(dm, duplexOff, DMDUP_SIMPLEX);
     return;
   }
   const int16_t current = LoadShort(dm, duplexOff);
-  if (GetSetting(s, kCustomFunc0) && current != DMDUP_VERTICAL && current != DMDUP_HORIZONTAL) return;
-  const auto type = static_cast<int32_t>(GetSetting(s, kDuplexType));
+  if (GetSetting(s, Setting::wdmCustomFunc0) && current != DMDUP_VERTICAL && current != DMDUP_HORIZONTAL) return;
+  const auto type = static_cast<int32_t>(GetSetting(s, Setting::pdmDuplexType));
   const bool landscape = IsLandscape(dm);
   int16_t duplex;
   if (type == 0)
@@ -170,7 +151,7 @@ void SyncDuplexFromSettings(SettingsRecord* dm, SettingsSession* s) {
 
 void SyncMediaTypeFromSettings(SettingsRecord* dm, SettingsSession* s) {
   if (!dm || !s) return;
-  StoreU32(dm, offsetof(DEVMODEW, dmMediaType), static_cast<uint32_t>(GetSetting(s, kMediaType)));
+  StoreU32(dm, offsetof(DEVMODEW, dmMediaType), static_cast<uint32_t>(GetSetting(s, Setting::pdmMediaType)));
 }
 
 void SyncResolutionFromPrintQuality(SettingsRecord* dm, SettingsSession* s) {
@@ -194,12 +175,12 @@ void SyncSourcePaperDots(SettingsRecord* dm, SettingsSession* s) {
   if (!dm || !s) return;
   const auto r = static_cast<uint32_t>(GetPrintQualitySetting(s));
   RECT area{};
-  GetPrintableArea(s, &area, nullptr, ModelPaperCode(s, kPaperSize, kPaperUserSize));
+  GetPrintableArea(s, &area, nullptr, ModelPaperCode(s, Setting::dmPaperSize, kPaperUserSize));
   const auto length = static_cast<uint32_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperLength)));
   const auto width = static_cast<uint32_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperWidth)));
   const uint32_t lengthDots = ConvertUserToDots(kUnitTenthMm, length, r);
   const uint32_t widthDots = ConvertUserToDots(kUnitTenthMm, width, r);
-  WriteSixDots(s, kSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area), widthDots - 2 * Left(area),
+  WriteSixDots(s, Setting::pdmSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area), widthDots - 2 * Left(area),
                Left(area), Top(area));
 }
 
@@ -218,13 +199,13 @@ void ApplySourcePaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
   RECT area{};
   SIZE extent{};
   const int known = GetPrintableArea(s, &area, &extent, ModelPaperCode(s, settingId, code));
-  SetSetting(s, kFreeShortOver, 0);
+  SetSetting(s, Setting::pdmFuncSelectFreeShortOver, 0);
 
   if (IsModelCustomSizeCode(code, s)) {
     ApplyCustomSourcePaper(code, s, dm, oriented, area);
   } else {
-    if (IsValueOfferedByModel(kPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
-    WriteSixDots(s, kSrcPaperLengthDot, static_cast<uint32_t>(extent.cy), static_cast<uint32_t>(extent.cx),
+    if (IsValueOfferedByModel(Setting::dmPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
+    WriteSixDots(s, Setting::pdmSrcPaperLengthDot, static_cast<uint32_t>(extent.cy), static_cast<uint32_t>(extent.cx),
                  PrintLength(area), PrintWidth(area), Left(area), Top(area));
     SIZE size{};
     if (GetModelPaperSize(s, &size, 0)) StorePaperSize(dm, size.cy, size.cx);
@@ -248,8 +229,8 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
   const Library library = CurrentVariant().library;
   SIZE outExtent{};
   if (GetOutputPaperExtent(s, &outExtent)) {
-    SetSetting(s, kDstPaperLengthMM, static_cast<uint32_t>(outExtent.cy));
-    SetSetting(s, kDstPaperWidthMM, static_cast<uint32_t>(outExtent.cx));
+    SetSetting(s, Setting::pdmDstPaperLengthMM, static_cast<uint32_t>(outExtent.cy));
+    SetSetting(s, Setting::pdmDstPaperWidthMM, static_cast<uint32_t>(outExtent.cx));
   }
 
   // The same size as the source paper: a custom source paper keeps its source dots as they are.
@@ -269,7 +250,7 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
 
   const SettingRow* row = FindSettingById(s, settingId);
   const uint32_t modelCode = row && IsValueSelectable(s, row, code) ? MapValueToCode(s, row, code)
-                                                                    : ModelPaperCode(s, kPaperSize, code);
+                                                                    : ModelPaperCode(s, Setting::dmPaperSize, code);
   RECT area{};
   SIZE extent{};
   const int known = GetPrintableArea(s, &area, &extent, modelCode);
@@ -281,39 +262,39 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
     const bool turn = library == Library::Graphics ? entry && entry->orientation == kLandscape
                                                    : oriented && IsLandscape(dm);
     if (turn) std::swap(length, width);
-    const auto x = static_cast<uint32_t>(GetSetting(s, kDstResolutionW));
-    const auto y = static_cast<uint32_t>(GetSetting(s, kDstResolutionH));
+    const auto x = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionW));
+    const auto y = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionH));
     const uint32_t lengthDots = ToDots(length, y), widthDots = ToDots(width, x);
-    SetSetting(s, kDstPaperLengthDot, lengthDots);
-    SetSetting(s, kDstPaperLengthDot + 1, widthDots);
-    SetSetting(s, kDstPaperLengthDot + 2, lengthDots - 2 * Top(area));
-    SetSetting(s, kDstPaperLengthDot + 3, widthDots - 2 * Left(area));
+    SetSetting(s, Setting::pdmDstPaperLengthDot, lengthDots);
+    SetSetting(s, Setting::pdmDstPaperLengthDot + 1, widthDots);
+    SetSetting(s, Setting::pdmDstPaperLengthDot + 2, lengthDots - 2 * Top(area));
+    SetSetting(s, Setting::pdmDstPaperLengthDot + 3, widthDots - 2 * Left(area));
   } else {
-    if (IsValueOfferedByModel(kPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
-    SetSetting(s, kDstPaperLengthDot, static_cast<uint32_t>(extent.cy));
-    SetSetting(s, kDstPaperLengthDot + 1, static_cast<uint32_t>(extent.cx));
-    SetSetting(s, kDstPaperLengthDot + 2, PrintLength(area));
-    SetSetting(s, kDstPaperLengthDot + 3, PrintWidth(area));
+    if (IsValueOfferedByModel(Setting::dmPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
+    SetSetting(s, Setting::pdmDstPaperLengthDot, static_cast<uint32_t>(extent.cy));
+    SetSetting(s, Setting::pdmDstPaperLengthDot + 1, static_cast<uint32_t>(extent.cx));
+    SetSetting(s, Setting::pdmDstPaperLengthDot + 2, PrintLength(area));
+    SetSetting(s, Setting::pdmDstPaperLengthDot + 3, PrintWidth(area));
   }
-  SetSetting(s, kDstPaperLengthDot + 4, Left(area));
-  SetSetting(s, kDstPaperLengthDot + 5, Top(area));
+  SetSetting(s, Setting::pdmDstPaperLengthDot + 4, Left(area));
+  SetSetting(s, Setting::pdmDstPaperLengthDot + 5, Top(area));
 }
 
-int32_t GetPrintQualitySetting(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, kPrintQuality)); }
-int32_t GetDstResolutionW(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, kDstResolutionW)); }
-int32_t GetDstResolutionH(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, kDstResolutionH)); }
+int32_t GetPrintQualitySetting(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, Setting::dmPrintQuality)); }
+int32_t GetDstResolutionW(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, Setting::pdmDstResolutionW)); }
+int32_t GetDstResolutionH(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, Setting::pdmDstResolutionH)); }
 
 void WritePrintQuality(int32_t value, SettingsSession* s) {
-  WriteSetting(s, FindSettingById(s, kPrintQuality), static_cast<uint32_t>(value));
+  WriteSetting(s, FindSettingById(s, Setting::dmPrintQuality), static_cast<uint32_t>(value));
 }
 void WriteYResolution(int32_t value, SettingsSession* s) {
-  WriteSetting(s, FindSettingById(s, kYResolution), static_cast<uint32_t>(value));
+  WriteSetting(s, FindSettingById(s, Setting::dmYResolution), static_cast<uint32_t>(value));
 }
 void WriteDstResolutionW(int32_t value, SettingsSession* s) {
-  WriteSetting(s, FindSettingById(s, kDstResolutionW), static_cast<uint32_t>(value));
+  WriteSetting(s, FindSettingById(s, Setting::pdmDstResolutionW), static_cast<uint32_t>(value));
 }
 void WriteDstResolutionH(int32_t value, SettingsSession* s) {
-  WriteSetting(s, FindSettingById(s, kDstResolutionH), static_cast<uint32_t>(value));
+  WriteSetting(s, FindSettingById(s, Setting::pdmDstResolutionH), static_cast<uint32_t>(value));
 }
 
 int GetForcedResolution(const SettingsSession*) { return 0; }

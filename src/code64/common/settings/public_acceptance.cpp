@@ -45,7 +45,6 @@ bool FixedTest(uint32_t fieldId, int32_t value) {
   }
 }
 
-constexpr uint32_t kPaperSize = 8, kOutPaperSize = 46, kFuncSelectWaterMark = 60, kWmId = 118;
 
 int CustomSizeIndexOfSetting(SettingsSession* s, uint32_t id) {
   const uint32_t code = static_cast<uint16_t>(GetSetting(s, id));
@@ -85,12 +84,12 @@ int IsModelCustomSizeCode(uint32_t code, const SettingsSession* s) {
 
 int IsSameSizeCode(uint32_t code, const SettingsSession*) { return code == kPaperSameAsSource ? 1 : 0; }
 
-int GetCustomSizeIndexOfPaper(SettingsSession* s) { return CustomSizeIndexOfSetting(s, kPaperSize); }
+int GetCustomSizeIndexOfPaper(SettingsSession* s) { return CustomSizeIndexOfSetting(s, Setting::dmPaperSize); }
 
-int GetCustomSizeIndexOfOutPaper(SettingsSession* s) { return CustomSizeIndexOfSetting(s, kOutPaperSize); }
+int GetCustomSizeIndexOfOutPaper(SettingsSession* s) { return CustomSizeIndexOfSetting(s, Setting::pdmOutPaperSize); }
 
 int32_t GetSelectedWatermark(SettingsSession* s) {
-  return GetSetting(s, kFuncSelectWaterMark) ? static_cast<int32_t>(GetSetting(s, kWmId)) : -1;
+  return GetSetting(s, Setting::pdmFuncSelectWaterMark) ? static_cast<int32_t>(GetSetting(s, Setting::pdmWmID)) : -1;
 }
 
 }  // namespace hlcs::core

@@ -20,16 +20,6 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint32_t kPresetNoId = 37;
-constexpr uint32_t kLanguageId = 169;
-constexpr uint32_t kDspLanguageId = 170;
-constexpr uint32_t kHeaderFontId = 115;
-constexpr uint32_t kCopyProtectFontId = 525;
-constexpr uint32_t kCharSetId = 686;
-constexpr uint32_t kUiModeChangeId = 36;
-constexpr uint32_t kLogCodeUseId = 10002;
-constexpr uint32_t kDriverVersionTextId = 1250;
-constexpr uint32_t kFirstWorkRowId = 723;
 // The preset number's value codes start at this model code.
 constexpr int32_t kPresetCodeBase = 119;
 
@@ -73,12 +63,12 @@ bool IsInValueList(int list, uint32_t id) {
 }
 
 void WriteDataVersionText(SettingsSession* s) {
-  WriteSettingString(s, FindSettingById(s, kDriverVersionTextId), InfoOf(s)->Text(ModelSlot::ModelDataVersion));
+  WriteSettingString(s, FindSettingById(s, Setting::wdmDriverVersion), InfoOf(s)->Text(ModelSlot::ModelDataVersion));
 }
 
 void SetHelpLanguageIds(SettingsSession* s, int index) {
-  SetSetting(s, kLanguageId, static_cast<uint32_t>(index));
-  SetSetting(s, kDspLanguageId, static_cast<uint32_t>(index));
+  SetSetting(s, Setting::pdmLanguageID, static_cast<uint32_t>(index));
+  SetSetting(s, Setting::pdmDspLanguageID, static_cast<uint32_t>(index));
 }
 
 }  // namespace
@@ -122,7 +112,7 @@ void FillModelDefaults(SettingsSession* s) {
   const bool skipLocked = variant.library != Library::UserInterface && variant.library != Library::Graphics;
   for (int i = 0; i < kSettingCount; ++i) {
     uint32_t id = s->rows[i].Id();
-    if (id == kPresetNoId) {
+    if (id == Setting::pdmPresetNo) {
       // Preset codes start at 119; a model without a preset item has no default code, and preset 0.
       const int32_t code = GetItemNode(id, s) ? GetItemDefault(id, s) : kPresetCodeBase;
       WriteSettingCode(s, &s->rows[i], static_cast<uint32_t>(code - kPresetCodeBase));
@@ -138,16 +128,17 @@ void FillModelDefaults(SettingsSession* s) {
     SetHelpLanguageIds(s, GetHelpLanguageId(s));
   char16_t face[32];
   GetDefaultFontFace(s, face);
-  WriteSettingString(s, FindSettingById(s, kHeaderFontId), face);
-  WriteSettingString(s, FindSettingById(s, kCopyProtectFontId), face);
+  WriteSettingString(s, FindSettingById(s, Setting::pdmHFFontName), face);
+  WriteSettingString(s, FindSettingById(s, Setting::pdmCopyProtectFontName), face);
   ApplyAuthCharsets(s, 3);
   LoadDriverId(s);
-  SetAuthCharset(s, kCharSetId);
+  SetAuthCharset(s, Setting::pdmCharSet);
 }
 
 void FillWorkDefaults(SettingsSession* s) {
   if (!s || !s->record || !s->rows || !s->work) return;
-  for (int i = static_cast<int>(kFirstWorkRowId) - 1; i < kSettingCount; ++i) {
+  // The work block holds the rows from the first computed condition on.
+  for (int i = SettingIndex(Setting::FinishingCondition723); i < kSettingCount; ++i) {
     if (s->rows[i].Block() != 3) continue;
     uint32_t id = s->rows[i].Id();
     SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(id, s)));
@@ -165,10 +156,10 @@ void InitPrivateStateBytes(SettingsSession* s) {
   SetPdmPrintLog(s, 0);
   SetPdmBiDirect(s, 0);
   SetPdmNoPermission(s, 0);
-  SetPdmPresentUIMode(s, GetSetting(s, kUiModeChangeId) ? 1 : 0);
+  SetPdmPresentUIMode(s, GetSetting(s, Setting::pdmUIModeChange) ? 1 : 0);
   SetPdmBidiSupport(s, IsBidiEnabledPrinter(s) ? 1 : 0);
   SetPdmServerClientMode(s, IsConnectionPrinter(s) ? 1 : 0);
-  SetPdmUserCodeFIX(s, GetSetting(s, kLogCodeUseId) ? 1 : 0);
+  SetPdmUserCodeFIX(s, GetSetting(s, Setting::pdmLogCodeUse) ? 1 : 0);
   SetPdmUserCodeGet(s, 0);
   if (CurrentVariant().library == Library::UserInterface) {
     SetPdmGDInstalled(s, IsCompanionToolInstalled(2, s) ? 1 : 0);

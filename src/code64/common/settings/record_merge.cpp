@@ -23,18 +23,6 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint32_t kWorkPromptId = 1010;
-constexpr uint32_t kPreviewFlagId = 561;
-constexpr uint32_t kQualityTextBitmapId = 166;
-constexpr uint32_t kHidden2Func7Id = 454;
-constexpr uint32_t kCustomFunc1Id = 1463;
-constexpr uint32_t kImageFormJobId = 1159;
-constexpr uint32_t kSelectScaleId = 55;
-constexpr uint32_t kOutPaperSizeId = 46;
-constexpr uint32_t kA4FitId = 383;
-constexpr uint32_t kEmfSpoolId = 193;
-constexpr uint32_t kUiStartId = 989;
-constexpr uint32_t kPaperSizeId = 8;
 constexpr uint32_t kJobCodeMergeMask = 0x389f;
 // The bytes of a DEVMODE's header that say how long it is: dmSize and dmDriverExtra end at 72.
 constexpr uint32_t kSizeFieldsEnd = 72;
@@ -119,7 +107,7 @@ void PutBack(SettingsSession* s, const SessionFields& f, uint32_t flags) {
   SetRecordPdmAdmin(r, f.admin);
   SetRecordPdmBidiFunc(r, f.bidiFunc);
   SetRecordFrontFunc(r, f.frontFunc);
-  if (IsPrintTypeLocked(s) && GetSetting(s, kPreviewFlagId) == 0 && !(flags & kMergeIncomingLock))
+  if (IsPrintTypeLocked(s) && GetSetting(s, Setting::pdmFunc2SelectPreviewFlag) == 0 && !(flags & kMergeIncomingLock))
     SetRecordLockPrnMethod(r, f.lockPrnMethod);
   if (flags & kMergeKeepNotify) {
     SetSupportFunc2SelectJobComplete(r, (f.support2Select >> 0) & 1);
@@ -133,12 +121,12 @@ void FinishPapers(SettingsSession* s) {
     SyncPublicFromSettings(s->record, s, 2);
     return;
   }
-  uint32_t paper = static_cast<uint16_t>(GetSetting(s, kPaperSizeId));
+  uint32_t paper = static_cast<uint16_t>(GetSetting(s, Setting::dmPaperSize));
   if (IsModelCustomSizeCode(paper, s)) {
     SyncCustomSizes(s);
     ApplyCustomSizeEntry(s, CustomSizeIndexOfCode(paper, s));
   }
-  ApplyOutputPaper(static_cast<uint32_t>(GetSetting(s, kOutPaperSizeId)), kOutPaperSizeId, s, s->record);
+  ApplyOutputPaper(static_cast<uint32_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s, s->record);
 }
 
 }  // namespace
@@ -148,7 +136,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   if (!(flags & kMergeEnable)) return 1;
   const CoreVariant& variant = CurrentVariant();
   s->work->mergeFlags = flags;
-  if (!(flags & kMergeNoStored)) SetSetting(s, kWorkPromptId, (flags & kMergeWorkPrompt) ? 1 : 0);
+  if (!(flags & kMergeNoStored)) SetSetting(s, Setting::wdmCtrlWorkPrompt, (flags & kMergeWorkPrompt) ? 1 : 0);
 
   // The scratch copy is a whole record, so every later step that reads it as one stays inside it.
   SettingsRecord* scratch = AllocRecord();
@@ -191,12 +179,12 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   RestampBlockBases(s->record);
   PutBack(s, kept, flags);
 
-  SetSetting(s, kQualityTextBitmapId, GetItemDefault(kQualityTextBitmapId, s) ? 1 : 0);
-  if (GetItemDefault(kCustomFunc1Id, s)) SetSetting(s, kHidden2Func7Id, 1);
-  if ((flags & kMergeImageForm) && GetSetting(s, kImageFormJobId)) {
-    SetSetting(s, kSelectScaleId, 0);
-    SetSetting(s, kOutPaperSizeId, kPaperSameAsSource);
-    SetSetting(s, kA4FitId, 0);
+  SetSetting(s, Setting::pdmQualityFuncTextBitmapSupport, GetItemDefault(Setting::pdmQualityFuncTextBitmapSupport, s) ? 1 : 0);
+  if (GetItemDefault(Setting::wdmCustomFunc1, s)) SetSetting(s, Setting::pdmHidden2Func7, 1);
+  if ((flags & kMergeImageForm) && GetSetting(s, Setting::wdmImageFormJob)) {
+    SetSetting(s, Setting::pdmFuncSelectScale, 0);
+    SetSetting(s, Setting::pdmOutPaperSize, kPaperSameAsSource);
+    SetSetting(s, Setting::pdmExtOutput2A4Fit, 0);
   }
   if (IsBuildFeature(BuildFeature::AuthenticationPlugins) && (flags & kMergePlugins)) {
     // TODO: the authentication plug-in step (IsPluginEnabledForPrinter, GetPluginInstallPath) comes with plug-ins.
@@ -223,8 +211,8 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   }
   ApplyPublicToSettings(s->record, scratch, s);
   NotifyModules(s, ModuleEvent::Merged, &flags);
-  SetSetting(s, kEmfSpoolId, 1);
-  SetSetting(s, kUiStartId, 0);
+  SetSetting(s, Setting::pdmExtOutputEMFSpool, 1);
+  SetSetting(s, Setting::wdmUIStart, 0);
   if (flags & kMergeAssignments) ApplyAllItemAssignments(s);
   FinishPapers(s);
   FreeMem(scratch);

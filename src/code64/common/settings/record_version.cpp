@@ -12,8 +12,6 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint32_t kConvertVersionId = 1020;  // wdmConvertVersion
-
 }  // namespace
 
 int CompareVersionNumbers(uint32_t a, uint32_t b) {
@@ -39,9 +37,9 @@ int RunConvertDevmodeRule(uint32_t oldVersion, uint32_t newVersion, SettingsSess
   const KeyName* key = FindKeyEntryByName("KPD_ConvertDevmode");
   if (!s || !key || key->key == 0) return 0;
   for (uint32_t v = oldVersion + 1; v <= newVersion; ++v) {
-    SetSetting(s, kConvertVersionId, v);
+    SetSetting(s, Setting::wdmConvertVersion, v);
     RunModelRule(static_cast<uint16_t>(key->key), 0, s);
-    if (GetSetting(s, kConvertVersionId) >= newVersion) break;
+    if (GetSetting(s, Setting::wdmConvertVersion) >= newVersion) break;
   }
   return 1;
 }

@@ -14,16 +14,6 @@ namespace hlcs::core {
 
 namespace {
 
-// Setting ids the modules read and write.
-enum : uint32_t {
-  kCopies = 12,
-  kWatermarkOn = 60,
-  kWatermarkId = 118,
-  kSepSheetCycle = 411,
-  kCopyGuardUi = 541,
-  kWatermarkUi = 542,
-};
-
 constexpr int32_t kDeviceFontChoice = 2384;
 constexpr int32_t kUserTrueTypePage = 4004;
 constexpr int32_t kEditPage = 1003;
@@ -61,9 +51,9 @@ void HideControlOnEditPage(const SettingsSession* s, const PageControlParameter*
   if (!p || !p->page || !p->control || p->page->pageId != kEditPage) return;
   const int32_t id = p->control->controlId;
   bool hide = false;
-  if (GetSetting(s, kCopyGuardUi) && Contains(std::begin(kCopyGuardControls), std::end(kCopyGuardControls), id))
+  if (GetSetting(s, Setting::pdmFunc2SelectUICtrlCopyGuard) && Contains(std::begin(kCopyGuardControls), std::end(kCopyGuardControls), id))
     hide = true;
-  if (GetSetting(s, kWatermarkUi) && Contains(std::begin(kWatermarkControls), std::end(kWatermarkControls), id))
+  if (GetSetting(s, Setting::pdmFunc2SelectUICtrlWaterMark) && Contains(std::begin(kWatermarkControls), std::end(kWatermarkControls), id))
     hide = true;
   if (hide) p->control->state = (p->control->state & ~3u) | 1u;
 }
@@ -95,8 +85,8 @@ int NoModuleEvent(SettingsSession*, int, void*, void*) { return 0; }
 
 int WatermarkModuleCommand(SettingsSession* s, uint16_t command, void*) {
   if (command != ModuleCommand::StampWriteFile) return 0;
-  if (s && GetSetting(s, kWatermarkOn)) {
-    const uint32_t stamp = GetSettingCode(s, kWatermarkId);
+  if (s && GetSetting(s, Setting::pdmFuncSelectWaterMark)) {
+    const uint32_t stamp = GetSettingCode(s, Setting::pdmWmID);
     (void)stamp;  // TODO: store the current stamp fields as stamp `stamp` (SaveStamp) while it is below GetStampCount.
   }
   return 1;
@@ -162,13 +152,13 @@ int SeparationSheetModuleEvent(SettingsSession* s, int event, void* parameter, v
 
 void CopyCopiesToSepSheetCycle(SettingsSession* s) {
   if (!s) return;
-  const int16_t copies = Signed16(s, kCopies);
-  if (copies > 0) SetSetting(s, kSepSheetCycle, static_cast<uint64_t>(copies));
+  const int16_t copies = Signed16(s, Setting::dmCopies);
+  if (copies > 0) SetSetting(s, Setting::pdmSeparationSheetCycle, static_cast<uint64_t>(copies));
 }
 
 int IsCopiesBelowSepSheetCycle(const SettingsSession* s) {
   if (!s) return 0;
-  return Signed16(s, kCopies) < Signed16(s, kSepSheetCycle) ? 1 : 0;
+  return Signed16(s, Setting::dmCopies) < Signed16(s, Setting::pdmSeparationSheetCycle) ? 1 : 0;
 }
 
 void RestoreColorMatchingAfterMacro(SettingsSession* s, const ModulePageRow* page) {

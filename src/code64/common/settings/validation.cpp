@@ -15,19 +15,17 @@ namespace hlcs::core {
 namespace {
 
 constexpr uint32_t kOrientation = 7, kPresetNo = 37, kFuncSelectNup = 56, kScaleH = 89, kScaleV = 90;
-constexpr uint32_t kNupKind = 91, kNupType = 92, kColorMatchingMode = 133, kColorMode = 134;
-constexpr uint32_t kUserPrintMacro = 179;
 
 // Settings whose hidden option counts only while their function switch is on.
 struct SwitchedSetting {
   uint32_t id, functionSwitch;
 };
 constexpr SwitchedSetting kSwitchedSettings[] = {
-    {94, 58},    // pdmDuplexType - pdmFuncSelectDuplex
-    {120, 62},   // pdmPunchType - pdmFuncSelectPunch
-    {121, 63},   // pdmStapleType - pdmFuncSelectStaple
-    {511, 78},   // pdmFoldType - pdmFuncSelectFold
-    {522, 516},  // pdmCopyProtectTileMask - pdmCopyProtectFuncSelectMaskPattern
+    {Setting::pdmDuplexType, Setting::pdmFuncSelectDuplex},    // pdmDuplexType - pdmFuncSelectDuplex
+    {Setting::pdmPunchType, Setting::pdmFuncSelectPunch},   // pdmPunchType - pdmFuncSelectPunch
+    {Setting::pdmStapleType, Setting::pdmFuncSelectStaple},   // pdmStapleType - pdmFuncSelectStaple
+    {Setting::pdmFoldType, Setting::pdmFuncSelectFold},   // pdmFoldType - pdmFuncSelectFold
+    {Setting::pdmCopyProtectTileMask, Setting::pdmCopyProtectFuncSelectMaskPattern},  // pdmCopyProtectTileMask - pdmCopyProtectFuncSelectMaskPattern
 };
 
 // N-up types and the N-up kind each belongs to.
@@ -89,19 +87,19 @@ bool MapListValue(const SettingRow* row, uint32_t value, SettingsSession* s, uin
 void BringNupInLine(uint32_t type, uint32_t option, ModelItemRef item, SettingsSession* s) {
   if (!IsSwitchUsable(kFuncSelectNup, s)) return;
   const uint32_t kind = NupKindOfType(type);
-  const uint32_t current = static_cast<uint32_t>(GetSetting(s, kNupKind));
+  const uint32_t current = static_cast<uint32_t>(GetSetting(s, Setting::pdmNUPPOSTKind));
   const bool portrait = GetSetting(s, kOrientation) == 1;
   const uint32_t singleType = portrait ? 1 : 3;
   auto followKind = [&]() {
-    if (kind) SetSetting(s, kNupKind, kind);
-    if (kind == 1) SetSetting(s, kNupType, singleType);
+    if (kind) SetSetting(s, Setting::pdmNUPPOSTKind, kind);
+    if (kind == 1) SetSetting(s, Setting::pdmNUPType, singleType);
   };
   switch (current) {
     case 1:
       if (kind != 1) {
-        if (kind) SetSetting(s, kNupKind, kind);
+        if (kind) SetSetting(s, Setting::pdmNUPPOSTKind, kind);
       } else if (IsItemOptionHidden(item, option, s)) {
-        SetSetting(s, kNupType, singleType);
+        SetSetting(s, Setting::pdmNUPType, singleType);
       }
       break;
     case 2: case 3: case 4: case 9:
@@ -111,7 +109,7 @@ void BringNupInLine(uint32_t type, uint32_t option, ModelItemRef item, SettingsS
     case 11:
       if (kind != current) followKind();
       else if (IsItemOptionHidden(item, option, s))
-        SetSetting(s, kNupType, current == 10 ? (portrait ? 161 : 163) : (portrait ? 129 : 130));
+        SetSetting(s, Setting::pdmNUPType, current == 10 ? (portrait ? 161 : 163) : (portrait ? 129 : 130));
       break;
     default:
       break;
@@ -120,14 +118,14 @@ void BringNupInLine(uint32_t type, uint32_t option, ModelItemRef item, SettingsS
 
 // ListOptionAnswer - the per-setting rules for a listed option of a list item.
 int ListOptionAnswer(uint32_t id, uint32_t value, uint32_t option, ModelItemRef item, SettingsSession* s) {
-  if (id == kNupType) {
+  if (id == Setting::pdmNUPType) {
     BringNupInLine(value, option, item, s);
     return kCheckValid;
   }
   for (const auto& sw : kSwitchedSettings)
     if (sw.id == id)
       return IsSwitchUsable(sw.functionSwitch, s) && IsItemOptionHidden(item, option, s) ? kCheckHidden : kCheckValid;
-  const bool matching = id == kColorMatchingMode || (id >= 961 && id <= 963);
+  const bool matching = id == Setting::pdmColorMatchingMode || (id >= 961 && id <= 963);
   if (matching && value >= 200 && value <= 215) return kCheckValid;
   if (IsItemOptionHidden(item, option, s)) return kCheckHidden;
   if (IsItemOptionDenied(item, option, s)) return kCheckDenied;
@@ -209,7 +207,7 @@ int CheckValueAgainstModelEx(const SettingRow* row, uint32_t id, int32_t value, 
   // Two values stand for "from the application" and are valid whatever the model offers, except in the
   // user-interface library, which judges them like any other.
   if (CurrentVariant().library != Library::UserInterface &&
-      ((id == kUserPrintMacro && value == int32_t{kMacroApplicationQuality}) || (id == kColorMode && value == 255)))
+      ((id == Setting::pdmUserPrintMacro && value == int32_t{kMacroApplicationQuality}) || (id == Setting::pdmColorMode && value == 255)))
     answer = kCheckValid;
   return answer;
 }

@@ -64,7 +64,7 @@ int16_t GetDriverHelpLanguageId(SettingsSession* s) {
 
 int ApplyApplicationSettingsBlock(SettingsSession* s, const SettingsRecord* incoming) {
   if (!s || !s->work || !incoming) return 1;
-  const uint8_t* block = incoming->bytes + 285;
+  const uint8_t* block = incoming->bytes + kOffApplicationBlock;
   if (block[1] != 1) return 1;
   s->work->mergeFlags |= kMergeApplication;
   // TODO: the requested duplex, staple, punch, resolution, colour and scaling choices (and the
@@ -87,7 +87,7 @@ int LoadJobInfoFields(SettingsSession* s, uint32_t mask) {
 void SetFontSubstList(SettingsSession* s, int16_t count, void* newTable) {
   if (!s || !s->work || !s->record) return;
   SessionWorkArea* w = s->work;
-  int slot = ListSlotIndex(10005);
+  int slot = ListSlotIndex(Setting::pdmFontTable);
   if (!w->fontSubstTaken) {
     // First use: the record's table moves into the work area and the slot empties.
     w->fontSubstList = LoadListSlot(s->record, slot);

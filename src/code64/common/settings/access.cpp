@@ -209,12 +209,6 @@ uint64_t SetSavedSetting(SettingsSession* s, uint32_t id, uint64_t value) {
 
 namespace {
 
-// The settings whose value-code list has a second list for the other orientation.
-bool HasOrientationLists(uint32_t id) {
-  return id == Setting::pdmNUPType || id == Setting::pdmDuplexType || id == Setting::pdmPunchType ||
-         id == Setting::pdmStapleType;
-}
-
 // ChosenList - the value-code list in force for a row (the second list for four settings by orientation).
 const ValueCode* ChosenList(const SettingsSession* s, const SettingRow* row) {
   if (!row || !row->desc->codes) return nullptr;

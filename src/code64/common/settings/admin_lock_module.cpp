@@ -17,7 +17,6 @@ namespace hlcs::core {
 
 namespace {
 
-enum : uint32_t { kResolutionBoth = 152, kResolutionW = 38, kResolutionH = 39 };
 
 struct LockGroupRow {
   uint32_t settingId;
@@ -154,13 +153,13 @@ void WriteDpi(const char16_t* section, const char16_t* key, int dpi, const char1
 // FollowResolutionCode - after the code entry of a file changed, the width and height entries follow it.
 void FollowResolutionCode(SettingsSession* s, Step step, const char16_t* file, const PassBuffers& b) {
   const char16_t* section = GetPrinterName(s);
-  const uint32_t ids[2] = {kResolutionW, kResolutionH};
+  const uint32_t ids[2] = {Setting::pdmDstResolutionW, Setting::pdmDstResolutionH};
   if (step == Step::kLockedRewritten || step == Step::kNewLockRewritten) {
-    const ResolutionRow* row = FindResolutionEntry(static_cast<int>(SignedValue(s, kResolutionBoth)));
+    const ResolutionRow* row = FindResolutionEntry(static_cast<int>(SignedValue(s, Setting::pdmDstResolutionBoth)));
     if (!row) return;  // an unknown code has no dpi to write
     for (uint32_t id : ids) {
       const char16_t* field = GetSettingName(s, id);
-      const int dpi = id == kResolutionW ? row->horizontal : row->vertical;
+      const int dpi = id == Setting::pdmDstResolutionW ? row->horizontal : row->vertical;
       if (step == Step::kNewLockRewritten) {
         if (!Entry(section, field, b.name(), file)) continue;
         LockKey(field, b.key());
@@ -183,13 +182,13 @@ void FollowResolutionCode(SettingsSession* s, Step step, const char16_t* file, c
 int ResolutionCodePass(SettingsSession* s, const PassBuffers& b) {
   const bool locked = GetSetting(s, Setting::pdmLock000InfoBitResolution) != 0;
   const char16_t* section = GetPrinterName(s);
-  const char16_t* field = GetSettingName(s, kResolutionBoth);
+  const char16_t* field = GetSettingName(s, Setting::pdmDstResolutionBoth);
   if (!section || !field) return 1;
   const int count = ListCount(s, FileList::kQualities);
   for (int n = 0; n < count; ++n) {
     ListFile(s, FileList::kQualities, n, b.file());
     if (!Entry(section, field, b.name(), b.file())) return 0;
-    FollowResolutionCode(s, ApplyLock(s, kResolutionBoth, locked, b.file(), b), b.file(), b);
+    FollowResolutionCode(s, ApplyLock(s, Setting::pdmDstResolutionBoth, locked, b.file(), b), b.file(), b);
   }
   return 1;
 }
@@ -219,8 +218,8 @@ int WriteResolutionLockToQualities(SettingsSession* s) {
   PassBuffers b;
   if (!b.ok()) return 1;  // nothing written, and the width and height passes do not run either
   if (ResolutionCodePass(s, b)) return 1;
-  ApplyLockToList(s, kResolutionW, Setting::pdmLock000InfoBitResolution, FileList::kQualities, b);
-  ApplyLockToList(s, kResolutionH, Setting::pdmLock000InfoBitResolution, FileList::kQualities, b);
+  ApplyLockToList(s, Setting::pdmDstResolutionW, Setting::pdmLock000InfoBitResolution, FileList::kQualities, b);
+  ApplyLockToList(s, Setting::pdmDstResolutionH, Setting::pdmLock000InfoBitResolution, FileList::kQualities, b);
   return 0;
 }
 

@@ -373,7 +373,9 @@ int GetChapterTrayBit(SettingsSession* s, int tray) {
   return MapChapterTrayBit(MapValueToCode(s, row, static_cast<uint32_t>(tray)));
 }
 
-int IsChapterFieldId(SettingsSession*, uint32_t id) { return id >= 996 && id <= 1009 ? 1 : 0; }
+int IsChapterFieldId(SettingsSession*, uint32_t id) {
+  return id >= Setting::wdmChapterNum && id <= Setting::wdmChapterUseTray8 ? 1 : 0;
+}
 
 int IsChapterFieldEnabled(SettingsSession*, uint32_t) { return 1; }
 

@@ -315,9 +315,9 @@ void SamplePictureBrightness(SettingsSession* s, SamplePictureParameter* p) {
   if (!p || !p->control || p->control->controlId != kDensitySample) return;
   uint32_t id = 0;
   switch (p->pictureId) {
-    case 6990: id = 606; break;
-    case 6982: id = 604; break;
-    case 7668: id = 605; break;
+    case 6990: id = Setting::pdmTonerSaveDensityImage; break;
+    case 6982: id = Setting::pdmTonerSaveDensityText; break;
+    case 7668: id = Setting::pdmTonerSaveDensityLine; break;
     default: return;
   }
   switch (GetSettingCode(s, id)) {

@@ -28,6 +28,13 @@ constexpr bool IsAnsiTextType(unsigned t) { return t == kTypeAnsiText || t == kT
 constexpr bool IsWideTextType(unsigned t) { return t == kTypeWideText || t == kTypeWideText2; }
 constexpr bool IsAddressType(unsigned t) { return t >= kTypeAnsiText && t <= kTypeArea15; }
 
+// HasOrientationLists - whether a setting's value-code list is followed by a second list for the other
+// orientation of the page (N-up and duplex types) or of the sheet (punch and staple types).
+constexpr bool HasOrientationLists(uint32_t id) {
+  return id == Setting::pdmNUPType || id == Setting::pdmDuplexType || id == Setting::pdmPunchType ||
+         id == Setting::pdmStapleType;
+}
+
 // A static descriptor row.
 struct SettingDescriptor {
   uint16_t id;

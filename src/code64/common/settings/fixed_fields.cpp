@@ -7,15 +7,15 @@ namespace hlcs::core {
 
 #define HLCS_DEFINE_STATE(name, id)                                                          \
   void SetPdm##name(SettingsSession* s, uint8_t value) {                                     \
-    if (s && s->record) s->record->bytes[kOffStateBytes + (id - 705)] = value;               \
+    if (s && s->record) s->record->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] = value;               \
   }                                                                                          \
   uint8_t GetPdm##name(const SettingsSession* s) {                                           \
-    return s && s->record ? s->record->bytes[kOffStateBytes + (id - 705)] : 0;               \
+    return s && s->record ? s->record->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] : 0;               \
   }                                                                                          \
   void SetRecordPdm##name(SettingsRecord* r, uint8_t value) {                                \
-    if (r) r->bytes[kOffStateBytes + (id - 705)] = value;                                    \
+    if (r) r->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] = value;                                    \
   }                                                                                          \
-  uint8_t GetRecordPdm##name(const SettingsRecord* r) { return r ? r->bytes[kOffStateBytes + (id - 705)] : 0; }
+  uint8_t GetRecordPdm##name(const SettingsRecord* r) { return r ? r->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] : 0; }
 HLCS_STATE_BYTES(HLCS_DEFINE_STATE)
 #undef HLCS_DEFINE_STATE
 
@@ -234,7 +234,7 @@ int IsAllowedValue(uint32_t settingId, int32_t value) {
   const SettingDescriptor* d = FindStaticSetting(settingId);
   if (!d || !d->codes) return 1;
   const ValueCode* e = d->codes;
-  for (int lists = (settingId == 92 || settingId == 94 || settingId == 120 || settingId == 121) ? 2 : 1; lists > 0;
+  for (int lists = HasOrientationLists(settingId) ? 2 : 1; lists > 0;
        --lists, ++e)
     for (; e->code; ++e)
       if (static_cast<int32_t>(e->value) == value) return 1;
@@ -264,7 +264,7 @@ int IsSpecialTrayCode(int code) {
 int IsPaperSizeInModelList(const SettingsSession*, int) { return 0; }
 
 void SetOneStepOptionNum(uint32_t settingId, int answerCode, int* state, SettingsSession* s) {
-  if (settingId != 10023 || !state) return;
+  if (settingId != Setting::pdmSourceOptionType1Step || !state) return;
   if ((answerCode == 105 || answerCode == 30) && *state == 0) {
     SetSetting(s, Setting::pdm1StepOptionNum, 1);
     *state = 1;

@@ -8,11 +8,15 @@
 namespace hlcs::core {
 
 // Private state bytes (ids 705-722, record bytes 1218-1235). Session forms address the current record.
-#define HLCS_STATE_BYTES(X)                                                                              \
-  X(ZEInstalled, 705) X(CallSrc, 706) X(OSKind, 707) X(BatchInst, 708) X(PrintLog, 709) X(BiDirect, 710) \
-  X(NoPermission, 711) X(PresentUIMode, 712) X(BidiSupport, 713) X(ServerClientMode, 714)                \
-  X(UserCodeFIX, 715) X(UserCodeGet, 716) X(GDInstalled, 717) X(PropertyType, 718) X(UserCodeDLL, 719)    \
-  X(Tse, 720) X(Admin, 721) X(BidiFunc, 722)
+#define HLCS_STATE_BYTES(X)                                                                               \
+  X(ZEInstalled, Setting::pdmZEInstalled) X(CallSrc, Setting::pdmCallSrc) X(OSKind, Setting::pdmOSKind)      \
+  X(BatchInst, Setting::pdmBatchInst) X(PrintLog, Setting::pdmPrintLog) X(BiDirect, Setting::pdmBiDirect)    \
+  X(NoPermission, Setting::pdmNoPermission) X(PresentUIMode, Setting::pdmPresentUIMode)                     \
+  X(BidiSupport, Setting::pdmBidiSupport) X(ServerClientMode, Setting::pdmServerClientMode)                 \
+  X(UserCodeFIX, Setting::pdmUserCodeFIX) X(UserCodeGet, Setting::pdmUserCodeGet)                           \
+  X(GDInstalled, Setting::pdmGDInstalled) X(PropertyType, Setting::pdmPropertyType)                         \
+  X(UserCodeDLL, Setting::pdmUserCodeDLL) X(Tse, Setting::pdmTSE) X(Admin, Setting::pdmAdmin)               \
+  X(BidiFunc, Setting::pdmBidiFunc)
 #define HLCS_DECLARE_STATE(name, id)                      \
   void SetPdm##name(SettingsSession* s, uint8_t value);   \
   uint8_t GetPdm##name(const SettingsSession* s);         \

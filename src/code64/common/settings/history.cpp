@@ -35,7 +35,7 @@ void PushSettingsHistory(SettingsSession* s) {
 void PopSettingsHistory(SettingsSession* s, int restore) {
   if (!HasHistory(s)) return;
   SessionWorkArea* w = s->work;
-  const int fontSlot = ListSlotIndex(10005);
+  const int fontSlot = ListSlotIndex(Setting::pdmFontTable);
   if (restore == 1) {
     // The record's font table is freed only when slot 0 points at the table the editor displaced:
     // the restored record then owns that table again, and the newer one would leak.

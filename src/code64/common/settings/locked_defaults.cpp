@@ -69,8 +69,8 @@ int TransferDefaultSection(SettingsSession* s, int load) {
       lstrcpynW(s->work->printerName, section, 261);
       TransferSettingsSection(s, ini, load);
       lstrcpynW(s->work->printerName, savedName, 261);
-      TransferPrinterItemRange(s, ini, 10001, 10434, load);
-      TransferPrinterItemRange(s, ini, 1453, 1543, load);
+      TransferPrinterItemRange(s, ini, Setting::pdmServerLogCode, Setting::pdmLockDstResolutionBoth, load);
+      TransferPrinterItemRange(s, ini, Setting::wdmPrintPostTray1Name, Setting::wdmMedia16NameCharSet, load);
       result = 1;
     }
   }
@@ -103,9 +103,9 @@ int RefreshLockedDefaults(SettingsSession* s) {
   if (!LoadDefaultSection(s)) {
     ReadLockDefaultData(s);
     std::memcpy(s->record, s->work->defaults, sizeof(SettingsRecord));
-    ValidateSettingRange(s, 35, 696);
-    ValidateSettingRange(s, 10001, 10434);
-    ValidateSettingRange(s, 1453, 1543);
+    ValidateSettingRange(s, Setting::pdmMachineID, Setting::pdmFoldingProgramType);
+    ValidateSettingRange(s, Setting::pdmServerLogCode, Setting::pdmLockDstResolutionBoth);
+    ValidateSettingRange(s, Setting::wdmPrintPostTray1Name, Setting::wdmMedia16NameCharSet);
   }
   std::memcpy(s->work->defaults, s->record, sizeof(SettingsRecord));
   WriteLockDefaultData(s);

@@ -32,7 +32,7 @@ constexpr struct { int charset, value; } kCharsets[] = {
 }  // namespace
 
 int IsAnyAdminLockSet(const SettingsSession* s) {
-  for (uint32_t id = 10418; id <= 10433; ++id)
+  for (uint32_t id = Setting::pdmLock000InfoBitDefault; id <= Setting::pdmLock001InfoBit7; ++id)
     if (Bit(s, id)) return 1;
   return 0;
 }

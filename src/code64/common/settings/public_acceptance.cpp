@@ -30,17 +30,17 @@ bool Within(int32_t value, int32_t low, int32_t high) { return value >= low && v
 // FixedTest - the decision for a field the model does not describe.
 bool FixedTest(uint32_t fieldId, int32_t value) {
   switch (fieldId) {
-    case 7: return Within(value, 1, 2);                               // dmOrientation
-    case 8: return false;                                             // dmPaperSize
-    case 13: return IsTrayCodeAllowed(value) != 0;                    // dmDefaultSource
-    case 14: return InFixedList(14, value);                           // dmPrintQuality
-    case 15: return Within(value, 1, 2);                              // dmColor
-    case 16: return Within(value, 1, 3);                              // dmDuplex
-    case 18: return Within(value, 1, 4);                              // dmTTOption
-    case 27: return Within(value, 1, 4);                              // dmICMMethod
-    case 28: return Within(value, 1, 2);                              // dmICMIntent
-    case 29: return Within(value, 1, 3) || InFixedList(29, value);    // dmMediaType
-    case 30: return Within(value, 1, 4) || value == 10;               // dmDitherType
+    case Setting::dmOrientation: return Within(value, 1, 2);
+    case Setting::dmPaperSize: return false;
+    case Setting::dmDefaultSource: return IsTrayCodeAllowed(value) != 0;
+    case Setting::dmPrintQuality: return InFixedList(Setting::dmPrintQuality, value);
+    case Setting::dmColor: return Within(value, 1, 2);
+    case Setting::dmDuplex: return Within(value, 1, 3);
+    case Setting::dmTTOption: return Within(value, 1, 4);
+    case Setting::dmICMMethod: return Within(value, 1, 4);
+    case Setting::dmICMIntent: return Within(value, 1, 2);
+    case Setting::dmMediaType: return Within(value, 1, 3) || InFixedList(Setting::dmMediaType, value);
+    case Setting::dmDitherType: return Within(value, 1, 4) || value == 10;
     default: return true;
   }
 }
@@ -53,17 +53,26 @@ int CustomSizeIndexOfSetting(SettingsSession* s, uint32_t id) {
 
 }  // namespace
 
-int IsTrayCodeAllowed(int32_t code) { return Within(code, 1, 15) || InFixedList(13, code) ? 1 : 0; }
+int IsTrayCodeAllowed(int32_t code) { return Within(code, 1, 15) || InFixedList(Setting::dmDefaultSource, code) ? 1 : 0; }
 
-int IsStandardPaperCode(int32_t code) { return Within(code, 1, 118) || InFixedList(8, code) ? 1 : 0; }
+int IsStandardPaperCode(int32_t code) { return Within(code, 1, 118) || InFixedList(Setting::dmPaperSize, code) ? 1 : 0; }
 
 int AcceptPublicValue(uint32_t fieldId, int32_t value, SettingsSession* s) {
   int answer = kCheckNoModelKey;
   switch (fieldId) {
-    case 7:
+    case Setting::dmOrientation:
       answer = ValidateListSettingValue(fieldId, value, s);
       break;
-    case 8: case 13: case 14: case 15: case 16: case 18: case 27: case 28: case 29: case 30:
+    case Setting::dmPaperSize:
+    case Setting::dmDefaultSource:
+    case Setting::dmPrintQuality:
+    case Setting::dmColor:
+    case Setting::dmDuplex:
+    case Setting::dmTTOption:
+    case Setting::dmICMMethod:
+    case Setting::dmICMIntent:
+    case Setting::dmMediaType:
+    case Setting::dmDitherType:
       answer = IsValueOfferedByModel(fieldId, value, s);
       break;
     default:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "settings/setting_ids.h"
 #include "win/types.h"
 
 namespace hlcs::core {
@@ -25,6 +26,7 @@ constexpr uint32_t kBlockSize[4] = {0, kDevmodeSize, kSecondBlockSize, kThirdBlo
 // Private header offsets.
 constexpr uint32_t kOffSignature = 220;
 constexpr uint32_t kOffGatherDesk = 224;
+constexpr uint32_t kOffApplicationBlock = 285;  // pdmTcomMember: an application's request block of 32 bytes
 constexpr uint32_t kOffModelMark = 349;
 constexpr uint32_t kOffPrivateSize = 353;
 constexpr uint32_t kOffRecordVersion = 357;
@@ -38,9 +40,9 @@ constexpr uint32_t kOffFrontFunc = 852;
 constexpr uint32_t kOffHidden2Func = 896;
 constexpr uint32_t kOffSupportFunc2Select = 1020;
 constexpr uint32_t kOffLockPrnMethod = 1178;
-constexpr uint32_t kOffStateBytes = 1218;  // ids 705-722, one byte each
-// The four list-pointer slots (ids 10005, 10007, 10009, 10011): 8-byte native pointers at
-// the first 8-aligned byte at or after 1580 of an 8-aligned record, inside block 2's unused range.
+constexpr uint32_t kOffStateBytes = 1218;  // pdmZEInstalled to pdmBidiFunc, one byte each
+// The four list-pointer slots (pdmFontTable, pdmDeviceFont, pdmOptionFont, pdmInstOptionFont): 8-byte native
+// pointers at the first 8-aligned byte at or after 1580 of an 8-aligned record, inside block 2's unused range.
 constexpr uint32_t kOffListSlots = 1584;
 
 struct alignas(8) SettingsRecord {
@@ -70,9 +72,13 @@ inline void RestampBlockBases(SettingsRecord* r) {
   StoreU16(r, kOffBase3, static_cast<uint16_t>(kBlockBase[3]));
 }
 
-// The list-pointer slot of a list setting id (10005, 10007, 10009, 10011), or -1.
+// The list-pointer slot of a list setting id, or -1.
 constexpr int ListSlotIndex(uint32_t id) {
-  return id == 10005 ? 0 : id == 10007 ? 1 : id == 10009 ? 2 : id == 10011 ? 3 : -1;
+  return id == Setting::pdmFontTable       ? 0
+         : id == Setting::pdmDeviceFont     ? 1
+         : id == Setting::pdmOptionFont     ? 2
+         : id == Setting::pdmInstOptionFont ? 3
+                                            : -1;
 }
 inline void* LoadListSlot(const SettingsRecord* r, int slot) {
   void* p;

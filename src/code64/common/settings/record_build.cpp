@@ -44,13 +44,13 @@ bool HasModelDriverType(const SettingsRecord* r) {
 // IsLockedDefault - the settings an administrator lock keeps at the locked value (core and constraint forms).
 bool IsLockedDefault(const SettingsSession* s, uint32_t id) {
   switch (id) {
-    case 13: return IsTrayLocked(s);
-    case 54: return IsMediaLocked(s);
-    case 91: return IsNupKindLocked(s);
-    case 58: return IsDuplexLocked(s);
-    case 689: return IsPrintTypeLocked(s);
-    case 10434: return IsResolutionLocked(s);
-    case 15: return IsColorLocked(s);
+    case Setting::dmDefaultSource: return IsTrayLocked(s);
+    case Setting::pdmMediaType: return IsMediaLocked(s);
+    case Setting::pdmNUPPOSTKind: return IsNupKindLocked(s);
+    case Setting::pdmFuncSelectDuplex: return IsDuplexLocked(s);
+    case Setting::pdmLockPrnMethod: return IsPrintTypeLocked(s);
+    case Setting::pdmLockDstResolutionBoth: return IsResolutionLocked(s);
+    case Setting::dmColor: return IsColorLocked(s);
     default: return false;
   }
 }
@@ -162,8 +162,8 @@ void InitPrivateStateBytes(SettingsSession* s) {
   SetPdmUserCodeFIX(s, GetSetting(s, Setting::pdmLogCodeUse) ? 1 : 0);
   SetPdmUserCodeGet(s, 0);
   if (CurrentVariant().library == Library::UserInterface) {
-    SetPdmGDInstalled(s, IsCompanionToolInstalled(2, s) ? 1 : 0);
-    SetPdmZEInstalled(s, IsCompanionToolInstalled(8, s) ? 1 : 0);
+    SetPdmGDInstalled(s, IsCompanionToolInstalled(kCompanionGatherDesk, s) ? 1 : 0);
+    SetPdmZEInstalled(s, IsCompanionToolInstalled(kCompanionPreview, s) ? 1 : 0);
   } else {
     SetPdmGDInstalled(s, 0);
     SetPdmZEInstalled(s, 0);

@@ -199,8 +199,8 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   MergePublicFields(s->record, scratch, s);
   // The graphics library keeps the companion-tool bytes of the incoming record.
   if (variant.library != Library::Graphics) {
-    SetPdmGDInstalled(s, IsCompanionToolInstalled(2, s) ? 1 : 0);
-    SetPdmZEInstalled(s, IsCompanionToolInstalled(8, s) ? 1 : 0);
+    SetPdmGDInstalled(s, IsCompanionToolInstalled(kCompanionGatherDesk, s) ? 1 : 0);
+    SetPdmZEInstalled(s, IsCompanionToolInstalled(kCompanionPreview, s) ? 1 : 0);
   }
   if (variant.library == Library::UserInterface && (flags & kMergeWorkPrompt) && variant.jobCodeReadIfEnabled)
     variant.jobCodeReadIfEnabled(s, kJobCodeMergeMask);

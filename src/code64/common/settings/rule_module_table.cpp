@@ -175,14 +175,18 @@ void ClearColorMatchingSave(SettingsSession* s, const ModulePageRow* page) {
 }
 
 int ModuleJudgeHook(const SettingsSession* s, uint32_t id) {
-  if (id >= 1292 && id <= 1307) return ColorMatchingJudgeHook(const_cast<SettingsSession*>(s), static_cast<uint16_t>(id));
-  if (id == 1404) return IsCopiesBelowSepSheetCycle(s);
+  if (id >= Setting::wdmJudgeHookUcf20 && id <= Setting::wdmJudgeHookUcf215)
+    return ColorMatchingJudgeHook(const_cast<SettingsSession*>(s), static_cast<uint16_t>(id));
+  if (id == Setting::wdmJudgeHookUcf90) return IsCopiesBelowSepSheetCycle(s);
   return 0;
 }
 
 void CopyLockInfo(SettingsSession* s) {
   if (!s) return;
-  static constexpr uint32_t kPairs[][2] = {{1202, 13}, {1203, 54}, {1204, 91}, {1207, 209}, {1208, 10434}, {1209, 15}};
+  static constexpr uint32_t kPairs[][2] = {
+      {Setting::wdmLock001Info, Setting::dmDefaultSource}, {Setting::wdmLock002Info, Setting::pdmMediaType},
+      {Setting::wdmLock003Info, Setting::pdmNUPPOSTKind},  {Setting::wdmLock006Info, Setting::pdmPrnMethod},
+      {Setting::wdmLock007Info, Setting::pdmLockDstResolutionBoth}, {Setting::wdmLock008Info, Setting::dmColor}};
   for (const auto& pair : kPairs) SetSetting(s, pair[0], GetSetting(s, pair[1]));
 }
 
@@ -213,6 +217,8 @@ const uint8_t* BuildApiCapabilityBitmaps(int which) {
   return bits;
 }
 
-int IsTextKeptWhenEmpty(uint32_t id) { return id == 524 || id == 1112 ? 1 : 0; }
+int IsTextKeptWhenEmpty(uint32_t id) {
+  return id == Setting::pdmCopyProtectChar || id == Setting::wdmAuthenticationUserName ? 1 : 0;
+}
 
 }  // namespace hlcs::core

@@ -167,7 +167,7 @@ void AnnotateCustomSize(const SettingsSession* s, uint32_t parameter, char16_t* 
   long w = static_cast<long>(ConvertDotsToUser(unit, width, kInch1200));
   long l = static_cast<long>(ConvertDotsToUser(unit, length, kInch1200));
   char dims[96];
-  if (unit == 1) std::snprintf(dims, sizeof dims, "(%ld.%01ld x %ld.%01ld", w / 10, w % 10, l / 10, l % 10);
+  if (unit == kUnitTenthMm) std::snprintf(dims, sizeof dims, "(%ld.%01ld x %ld.%01ld", w / 10, w % 10, l / 10, l % 10);
   else std::snprintf(dims, sizeof dims, "(%ld.%02ld x %ld.%02ld", w / 100, w % 100, l / 100, l % 100);
   AppendAscii(buffer, capacity, dims);
   char16_t unitText[16];
@@ -185,12 +185,12 @@ void AnnotateSizeRange(const SettingsSession* s, uint32_t id, char16_t* buffer, 
   const bool mm = IsDisplayUnitMm(s) != 0;
   uint32_t trayId = 0, orientId = 0;
   if (s->activePage == 1017) {
-    trayId = 918;  // wdmFreeSizeTray
-    orientId = 919;
+    trayId = Setting::wdmFreeSizeTray;
+    orientId = Setting::wdmFreeSizeOrient;
   } else if (s->activePage == 1041) {
     bool paper = GetSetting(s, Setting::wdmInputFreeSizeType) == 1;  // wdmInputFreeSizeType
-    trayId = paper ? 342 : 346;
-    orientId = paper ? 343 : 347;
+    trayId = paper ? Setting::pdmPaperFreeSizeTray : Setting::pdmPrintFreeSizeTray;
+    orientId = paper ? Setting::pdmPaperFreeSizeOrient : Setting::pdmPrintFreeSizeOrient;
   }
   if (!trayId) {
     const char16_t* zero = mm ? u"0" : u"0.00";

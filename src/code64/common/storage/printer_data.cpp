@@ -20,8 +20,8 @@ struct CompanionKey {
   const char16_t* value;
 };
 constexpr CompanionKey kCompanions[] = {
-    {2, u"Software\\TALVO\\WorkMosaic\\GatherDesk", u"INSTALL_COUNT"},
-    {8, u"Software\\TALVO\\WorkMosaic\\Preview", u"VERSION"},
+    {kCompanionGatherDesk, u"Software\\TALVO\\WorkMosaic\\GatherDesk", u"INSTALL_COUNT"},
+    {kCompanionPreview, u"Software\\TALVO\\WorkMosaic\\Preview", u"VERSION"},
 };
 
 }  // namespace

@@ -15,10 +15,16 @@ namespace hlcs::core {
 namespace {
 
 // The chapter trays a chapter may use.
-constexpr uint32_t kChapterUseTrays[] = {Setting::wdmChapterUseTray1, Setting::wdmChapterUseTray2, Setting::wdmChapterUseTray3, Setting::wdmChapterUseTray4, Setting::wdmChapterUseTray5, Setting::wdmChapterUseTray6, Setting::wdmChapterUseTray7};
+constexpr uint32_t kChapterUseTrays[] = {
+    Setting::wdmChapterUseTray1, Setting::wdmChapterUseTray2, Setting::wdmChapterUseTray3, Setting::wdmChapterUseTray4,
+    Setting::wdmChapterUseTray5, Setting::wdmChapterUseTray6, Setting::wdmChapterUseTray7};
 // The installed flags of the Fin2000 and Fin3000 finishers.
-constexpr uint32_t kFin2000Flags[] = {Setting::pdmOutputOptionTypeFin2000, Setting::pdmOutputOptionTypeFin2000NA, Setting::pdmOutputOptionTypeFin2000EU, Setting::pdmOutputOptionTypeFin2000NE, Setting::pdmOutputOptionTypeFin2000NoPunch};
-constexpr uint32_t kFin3000Flags[] = {Setting::pdmOutputOptionTypeFin3000, Setting::pdmOutputOption2TypeFin3000NA2, Setting::pdmOutputOption2TypeFin3000EU2, Setting::pdmOutputOption2TypeFin3000NA3, Setting::pdmOutputOption2TypeFin3000NoPunch};
+constexpr uint32_t kFin2000Flags[] = {Setting::pdmOutputOptionTypeFin2000, Setting::pdmOutputOptionTypeFin2000NA,
+                                      Setting::pdmOutputOptionTypeFin2000EU, Setting::pdmOutputOptionTypeFin2000NE,
+                                      Setting::pdmOutputOptionTypeFin2000NoPunch};
+constexpr uint32_t kFin3000Flags[] = {Setting::pdmOutputOptionTypeFin3000, Setting::pdmOutputOption2TypeFin3000NA2,
+                                      Setting::pdmOutputOption2TypeFin3000EU2, Setting::pdmOutputOption2TypeFin3000NA3,
+                                      Setting::pdmOutputOption2TypeFin3000NoPunch};
 
 constexpr int kAutoTray = DMBIN_AUTO, kBypassTray = DMBIN_MANUAL, kExternalTray = 286;
 constexpr int kA5 = DMPAPER_A5, kStatement = 6;
@@ -78,14 +84,22 @@ bool TraySettingsOf(const SettingsSession* s, int tray, TraySettings* t) {
     case 2: *t = {Setting::pdmTray3Paper, Setting::pdmTrayOrient2, Setting::pdmTrayLock2}; return true;
     case 256: *t = {Setting::pdmTray4Paper, Setting::pdmTrayOrient3, Setting::pdmTrayLock3}; return true;
     case 261:
-      *t = TrayFiveIsOwn(s) ? TraySettings{Setting::pdmTray5Paper, Setting::pdmTrayOrient4, Setting::pdmTrayLock4} : TraySettings{Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25};
+      *t = TrayFiveIsOwn(s)
+               ? TraySettings{Setting::pdmTray5Paper, Setting::pdmTrayOrient4, Setting::pdmTrayLock4}
+               : TraySettings{Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25};
       return true;
     case 262: *t = {Setting::pdmTray6Paper, Setting::pdmTrayOrient5, Setting::pdmTrayLock5}; return true;
     case 263: *t = {Setting::pdmTray7Paper, Setting::pdmTrayOrient6, Setting::pdmTrayLock6}; return true;
     case 11: *t = {Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25}; return true;
     case kBypassTray:
-      if (HasManualBypass(s)) { *t = {Setting::pdmTray28PaperManual, Setting::pdmTrayOrient27, Setting::pdmTrayLock27}; return true; }
-      if (IsSet(s, Setting::pdmSourceOptionTypeMulti)) { *t = {Setting::pdmTray29PaperMulti, Setting::pdmTrayOrient28, Setting::pdmTrayLock28}; return true; }
+      if (HasManualBypass(s)) {
+        *t = {Setting::pdmTray28PaperManual, Setting::pdmTrayOrient27, Setting::pdmTrayLock27};
+        return true;
+      }
+      if (IsSet(s, Setting::pdmSourceOptionTypeMulti)) {
+        *t = {Setting::pdmTray29PaperMulti, Setting::pdmTrayOrient28, Setting::pdmTrayLock28};
+        return true;
+      }
       return false;
     case kExternalTray: *t = {Setting::pdmTray30PaperExt1, Setting::pdmTrayOrient29, 0}; return true;
     default: return false;
@@ -100,9 +114,12 @@ int CountingTrays(const SettingsSession* s, TraySettings* out) {
     TraySettingsOf(s, tray, &t);
     if (!IsSet(s, t.lock)) out[n++] = t;
   }
-  if (IsSet(s, Setting::pdmSourceOptionTypeLCT1) && !IsSet(s, Setting::pdmTrayLock25)) out[n++] = {Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25};
-  if (IsSet(s, Setting::pdmSourceOptionTypeMulti) && !IsSet(s, Setting::pdmTrayLock28)) out[n++] = {Setting::pdmTray29PaperMulti, Setting::pdmTrayOrient28, Setting::pdmTrayLock28};
-  if (HasManualBypass(s) && !IsSet(s, Setting::pdmTrayLock27)) out[n++] = {Setting::pdmTray28PaperManual, Setting::pdmTrayOrient27, Setting::pdmTrayLock27};
+  if (IsSet(s, Setting::pdmSourceOptionTypeLCT1) && !IsSet(s, Setting::pdmTrayLock25))
+    out[n++] = {Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25};
+  if (IsSet(s, Setting::pdmSourceOptionTypeMulti) && !IsSet(s, Setting::pdmTrayLock28))
+    out[n++] = {Setting::pdmTray29PaperMulti, Setting::pdmTrayOrient28, Setting::pdmTrayLock28};
+  if (HasManualBypass(s) && !IsSet(s, Setting::pdmTrayLock27))
+    out[n++] = {Setting::pdmTray28PaperManual, Setting::pdmTrayOrient27, Setting::pdmTrayLock27};
   return n;
 }
 
@@ -198,13 +215,16 @@ int EvalFinBF(SettingsSession* s, int id) {
   int p = OutPaper(s);
   bool installed = IsFinisherInstalled(s, kFinBF) != 0;
   switch (id) {
-    case Setting::FinishingCondition787: return installed && IsPortraitOnlyPaper(s, p) && SelectedTrayHoldsPaper(s, p, 0);
-    case Setting::FinishingCondition788: return installed && (p == 1 || p == 9 || p == 13) && SelectedTrayHoldsPaper(s, p, 1);
+    case Setting::FinishingCondition787:
+      return installed && IsPortraitOnlyPaper(s, p) && SelectedTrayHoldsPaper(s, p, 0);
+    case Setting::FinishingCondition788:
+      return installed && (p == 1 || p == 9 || p == 13) && SelectedTrayHoldsPaper(s, p, 1);
     case Setting::FinishingCondition789: return installed && (p == 9 || p == 1) && SelectedTrayHoldsPaper(s, p, 0);
     case Setting::FinishingCondition790:
       return installed && (p != 5 || MachineId(s) == 151) &&
              (p == 9 || p == 1 || IsPortraitOnlyPaper(s, p)) && SelectedTrayHoldsPaper(s, p, 0);
-    case Setting::FinishingCondition791: return IsPaperInFinisherList(s, kFinBF, p, 0) || (p == 13 && SelectedTrayHoldsPaper(s, p, 1));
+    case Setting::FinishingCondition791:
+      return IsPaperInFinisherList(s, kFinBF, p, 0) || (p == 13 && SelectedTrayHoldsPaper(s, p, 1));
     default: return EvalFinisherTypeSupport(s, static_cast<uint16_t>(id));
   }
 }
@@ -244,10 +264,19 @@ bool HasClassTable(const SettingsSession* s) {
 }  // namespace
 
 int IsFinisherInstalled(const SettingsSession* s, int group) {
-  static constexpr uint32_t kFinMFFlags[] = {Setting::pdmOutputOption2TypeFinMF, Setting::pdmOutputOption2TypeFIN1NA, Setting::pdmOutputOption2TypeFIN1EU, Setting::pdmOutputOption2TypeFIN1NE, Setting::pdmOutputOption2TypeFIN1NoPunch};
-  static constexpr uint32_t kFin2Flags[] = {Setting::pdmOutputOption2TypeFIN2NA, Setting::pdmOutputOption2TypeFIN2EU, Setting::pdmOutputOption2TypeFIN2NE, Setting::pdmOutputOption2TypeFIN2NoPunch};
-  static constexpr uint32_t kFin100Flags[] = {Setting::pdmOutputOption2TypeFin100, Setting::pdmOutputOption2TypeFIN3NA, Setting::pdmOutputOption2TypeFIN3EU, Setting::pdmOutputOption2TypeFIN3NE, Setting::pdmOutputOption2TypeFIN3NoPunch};
-  static constexpr uint32_t kFin1DomFlags[] = {Setting::pdmOutputOption2TypeFin1Dom, Setting::pdmOutputOption2TypeFIN4NA2, Setting::pdmOutputOption2TypeFIN4EU, Setting::pdmOutputOption2TypeFIN4NE, Setting::pdmOutputOption2TypeFIN4NoPunch, Setting::pdmOutputOption2TypeFin2Dom};
+  static constexpr uint32_t kFinMFFlags[] = {Setting::pdmOutputOption2TypeFinMF, Setting::pdmOutputOption2TypeFIN1NA,
+                                             Setting::pdmOutputOption2TypeFIN1EU, Setting::pdmOutputOption2TypeFIN1NE,
+                                             Setting::pdmOutputOption2TypeFIN1NoPunch};
+  static constexpr uint32_t kFin2Flags[] = {Setting::pdmOutputOption2TypeFIN2NA, Setting::pdmOutputOption2TypeFIN2EU,
+                                            Setting::pdmOutputOption2TypeFIN2NE,
+                                            Setting::pdmOutputOption2TypeFIN2NoPunch};
+  static constexpr uint32_t kFin100Flags[] = {Setting::pdmOutputOption2TypeFin100, Setting::pdmOutputOption2TypeFIN3NA,
+                                              Setting::pdmOutputOption2TypeFIN3EU, Setting::pdmOutputOption2TypeFIN3NE,
+                                              Setting::pdmOutputOption2TypeFIN3NoPunch};
+  static constexpr uint32_t kFin1DomFlags[] = {
+      Setting::pdmOutputOption2TypeFin1Dom,     Setting::pdmOutputOption2TypeFIN4NA2,
+      Setting::pdmOutputOption2TypeFIN4EU,      Setting::pdmOutputOption2TypeFIN4NE,
+      Setting::pdmOutputOption2TypeFIN4NoPunch, Setting::pdmOutputOption2TypeFin2Dom};
   switch (group) {
     case kF23: return Fin2000Installed(s) || AnySet(s, kFin3000Flags);
     case kFin1000: return IsSet(s, Setting::pdmOutputOptionTypeFin1000);
@@ -336,8 +365,27 @@ int IsAutoTrayModel(const SettingsSession* s) {
 
 uint8_t GetPaperClass(const SettingsSession* s, int paper) {
   static const PaperClassRow kClasses[] = {
-      {8, 1}, {12, 1}, {3, 1}, {5, 1}, {9, 2}, {1, 2}, {6, 3}, {11, 3}, {13, 3}, {70, 3}, {88, 3}, {43, 3},
-      {82, 3}, {7, 3}, {514, 3}, {513, 3}, {14, 3}, {517, 3}, {93, 3}, {kPaperUserSize, 3}, {kPaperPrintUserSize, 3},
+      {8, 1},
+      {12, 1},
+      {3, 1},
+      {5, 1},
+      {9, 2},
+      {1, 2},
+      {6, 3},
+      {11, 3},
+      {13, 3},
+      {70, 3},
+      {88, 3},
+      {43, 3},
+      {82, 3},
+      {7, 3},
+      {514, 3},
+      {513, 3},
+      {14, 3},
+      {517, 3},
+      {93, 3},
+      {kPaperUserSize, 3},
+      {kPaperPrintUserSize, 3},
   };
   if (!HasClassTable(s)) return 0;
   int p = Paper16(paper);
@@ -386,14 +434,15 @@ int IsChapterUsingBypass(const SettingsSession* s) {
 }
 
 int IsBypassTrayUnused(const SettingsSession* s) {
-  auto bypassFor = [s](uint32_t tray, uint32_t func) {
-    return Value(s, tray) == kBypassTray && Value(s, func) == 1;
-  };
+  auto bypassFor = [s](uint32_t tray, uint32_t func) { return Value(s, tray) == kBypassTray && Value(s, func) == 1; };
   if (Value(s, Setting::dmDefaultSource) == kBypassTray) return 0;
-  if (bypassFor(Setting::pdmCoverInputTray, Setting::pdmFuncSelectCover) || bypassFor(Setting::pdmMPInputTray, Setting::pdmFuncSelectMark) ||
-      bypassFor(Setting::pdmBackCoverInputTray, Setting::pdmFuncSelectBack) || bypassFor(Setting::pdmReverseCoverInputTray, Setting::pdmFuncSelectReverseCover))
+  if (bypassFor(Setting::pdmCoverInputTray, Setting::pdmFuncSelectCover) ||
+      bypassFor(Setting::pdmMPInputTray, Setting::pdmFuncSelectMark) ||
+      bypassFor(Setting::pdmBackCoverInputTray, Setting::pdmFuncSelectBack) ||
+      bypassFor(Setting::pdmReverseCoverInputTray, Setting::pdmFuncSelectReverseCover))
     return 0;
-  if ((Value(s, Setting::wdmChapterTray) == kBypassTray || IsChapterUsingBypass(s)) && Value(s, Setting::pdmFuncSelectChapter) == 1)
+  if ((Value(s, Setting::wdmChapterTray) == kBypassTray || IsChapterUsingBypass(s)) &&
+      Value(s, Setting::pdmFuncSelectChapter) == 1)
     return 0;
   return 1;
 }
@@ -402,7 +451,8 @@ int IsLandscapeSheet(const SettingsSession* s) {
   int o = Value(s, Setting::dmOrientation);
   uint32_t nup = static_cast<uint32_t>(Value(s, Setting::pdmNUPType));
   if (Value(s, Setting::pdmFuncSelectNup) == 1 && nup >= 1 && nup <= 18) return o == 1;
-  if (Value(s, Setting::pdmFuncSelectDuplex) == 1 && static_cast<uint32_t>(Value(s, Setting::pdmDuplexType)) > 16) return o == 1;
+  if (Value(s, Setting::pdmFuncSelectDuplex) == 1 && static_cast<uint32_t>(Value(s, Setting::pdmDuplexType)) > 16)
+    return o == 1;
   return o != 1;
 }
 
@@ -428,7 +478,10 @@ int16_t ResolveFinishingPosition(const SettingsSession* s) {
   if (HasExtension(g)) {
     bool noPunch = false;
     switch (g) {
-      case kF23: noPunch = IsSet(s, Setting::pdmOutputOptionTypeFin2000NoPunch) || IsSet(s, Setting::pdmOutputOption2TypeFin3000NoPunch); break;
+      case kF23:
+        noPunch = IsSet(s, Setting::pdmOutputOptionTypeFin2000NoPunch) ||
+                  IsSet(s, Setting::pdmOutputOption2TypeFin3000NoPunch);
+        break;
       case kFinMF: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN1NoPunch); break;
       case kFin50: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN2NoPunch); break;
       case kFin100: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN3NoPunch); break;

@@ -46,11 +46,14 @@ bool RowConditionHolds(const SettingsSession* s, const uint8_t* row) {
 }
 
 // ToTenthMm - a length in 1/1200 inch in tenths of a millimetre, rounded up.
-LONG ToTenthMm(uint64_t dots) { return static_cast<LONG>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(dots), kInch1200)); }
+LONG ToTenthMm(uint64_t dots) {
+  return static_cast<LONG>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(dots), kInch1200));
+}
 
 // FreeSizeOf - the record's free size (1/1200 inch) in tenths of a millimetre.
 SIZE FreeSizeOf(const SettingsSession* s) {
-  return SIZE{ToTenthMm(GetSetting(s, Setting::wdmFreeSizeWidth)), ToTenthMm(GetSetting(s, Setting::wdmFreeSizeLength))};
+  return SIZE{ToTenthMm(GetSetting(s, Setting::wdmFreeSizeWidth)),
+              ToTenthMm(GetSetting(s, Setting::wdmFreeSizeLength))};
 }
 
 // LoadedCustomSize - the size of a custom or user paper code after its entry is filled and its stored size
@@ -74,7 +77,8 @@ SIZE CustomEntrySize(SettingsSession* s, uint32_t code) {
 // IsPaperValueAllowed - whether a stored paper value may be offered for the output paper.
 int IsPaperValueAllowed(const SettingsSession* s, uint32_t value) {
   // The check reads settings and evaluates conditions on the session's stack; it writes no setting.
-  return IsSettingValueAllowed(Setting::pdmOutPaperSize, static_cast<int32_t>(value), const_cast<SettingsSession*>(s)) == 1;
+  return IsSettingValueAllowed(Setting::pdmOutPaperSize, static_cast<int32_t>(value),
+                               const_cast<SettingsSession*>(s)) == 1;
 }
 
 void CopyName(char16_t* dst, const uint8_t* ansi) {
@@ -147,7 +151,8 @@ int GetModelPaperSize(const SettingsSession* s, SIZE* size, uint32_t id) {
 }
 
 int IsCustomOrUserPaperCode(uint32_t code) {
-  return code == kPaperUserSize || (code >= kPaperCustomFirst && code <= kPaperCustomLast) || code == kPaperPrintUserSize;
+  return code == kPaperUserSize || (code >= kPaperCustomFirst && code <= kPaperCustomLast) ||
+         code == kPaperPrintUserSize;
 }
 
 int GetCurrentPaperExtent(SettingsSession* s, SIZE* size) {
@@ -188,14 +193,16 @@ int GetCustomPaperExtent(SettingsSession* s, SIZE* size, uint32_t code, int forC
   if (!forCurrentPaper) {
     // The print user size is read from its entry, any other from the loaded size; no orientation swap.
     r = code == kPaperPrintUserSize ? CustomEntrySize(s, code) : LoadedCustomSize(s, code);
-  } else if ((GetSetting(s, Setting::dmFields) & DM_PAPERSIZE) && GetSetting(s, Setting::dmPaperSize) != kPaperUserSize) {
+  } else if ((GetSetting(s, Setting::dmFields) & DM_PAPERSIZE) &&
+             GetSetting(s, Setting::dmPaperSize) != kPaperUserSize) {
     r = LoadedCustomSize(s, code);
     swap = true;
   } else if (GetSetting(s, Setting::pdmFuncSelectFreeShortOver) == 1) {
     r = CustomEntrySize(s, code);
     swap = true;
   } else {
-    r = SIZE{static_cast<LONG>(GetSetting(s, Setting::dmPaperWidth)), static_cast<LONG>(GetSetting(s, Setting::dmPaperLength))};
+    r = SIZE{static_cast<LONG>(GetSetting(s, Setting::dmPaperWidth)),
+             static_cast<LONG>(GetSetting(s, Setting::dmPaperLength))};
     swap = library == Library::UserInterface;  // the user-interface library swaps after every branch
   }
   if (swap && IsLandscape(s)) std::swap(r.cx, r.cy);

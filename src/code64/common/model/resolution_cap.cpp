@@ -27,8 +27,10 @@ bool Fits(SettingsSession* s) {
   const uint8_t share = static_cast<uint8_t>(GetSetting(s, Setting::pdmLoadShare));
   if (share <= 2) {
     if (IsWin9x())
-      return U32(s, Setting::pdmSrcPaperWidthDot) < 30709 && U32(s, Setting::pdmSrcPaperLengthDot) < 30709 && IsOutputPaperWithinWideDotLimit(s);
-    return GetSetting(s, Setting::pdmOutPaperSize) == kPaperSameAsSource ? IsSourcePaperWithinWideDotLimit(s) : IsOutputPaperWithinWideDotLimit(s);
+      return U32(s, Setting::pdmSrcPaperWidthDot) < 30709 && U32(s, Setting::pdmSrcPaperLengthDot) < 30709 &&
+             IsOutputPaperWithinWideDotLimit(s);
+    return GetSetting(s, Setting::pdmOutPaperSize) == kPaperSameAsSource ? IsSourcePaperWithinWideDotLimit(s)
+                                                                         : IsOutputPaperWithinWideDotLimit(s);
   }
   return IsOutputPaperWithinDotLimit(s) && IsScaledSourcePaperWithinDotLimit(s);
 }

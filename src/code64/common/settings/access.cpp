@@ -189,7 +189,8 @@ uint64_t WriteSetting(SettingsSession* s, SettingRow* row, uint64_t value) {
   if (!StoreTo(s->record, row, value)) return 0;
   row->flags = static_cast<uint16_t>((row->flags & ~3u) | 1u);
   s->work->dirty = 1;
-  if (row->Id() == Setting::pdmScaleH && GetSetting(s, Setting::pdmScaleType) == 1) SetSetting(s, Setting::pdmScaleV, value);
+  if (row->Id() == Setting::pdmScaleH && GetSetting(s, Setting::pdmScaleType) == 1)
+    SetSetting(s, Setting::pdmScaleV, value);
   uint32_t groups = static_cast<uint32_t>(row->changeGroups) & kChangeGroupMask;
   return groups ? RaiseChangeFlags(s, groups) : 0;
 }

@@ -17,15 +17,17 @@ namespace hlcs::core {
 
 namespace {
 
-
 struct LockGroupRow {
   uint32_t settingId;
   uint32_t lockBit;
 };
 // Preset-file lock groups, processed in this order.
 constexpr LockGroupRow kPresetLocks[] = {
-    {13, Setting::pdmLock000InfoBitTray},       {54, Setting::pdmLock000InfoBitMedia},       {56, Setting::pdmLock000InfoBitNupKind},     {91, Setting::pdmLock000InfoBitNupKind}, {92, Setting::pdmLock000InfoBitNupKind},
-    {58, Setting::pdmLock000InfoBitDuplex},     {94, Setting::pdmLock000InfoBitDuplex},      {209, Setting::pdmLock000InfoBitPrintType},  {15, Setting::pdmLock001InfoBitColor},
+    {13, Setting::pdmLock000InfoBitTray},    {54, Setting::pdmLock000InfoBitMedia},
+    {56, Setting::pdmLock000InfoBitNupKind}, {91, Setting::pdmLock000InfoBitNupKind},
+    {92, Setting::pdmLock000InfoBitNupKind}, {58, Setting::pdmLock000InfoBitDuplex},
+    {94, Setting::pdmLock000InfoBitDuplex},  {209, Setting::pdmLock000InfoBitPrintType},
+    {15, Setting::pdmLock001InfoBitColor},
 };
 
 constexpr uint32_t kText = 261;  // characters of every entry buffer
@@ -228,7 +230,8 @@ int AdminLockModuleCommand(SettingsSession* s, uint16_t command, void*) {
     if (s) CopyLockInfo(s);
     return 1;
   }
-  if (command >= ModuleCommand::FirstAfterChange && command <= ModuleCommand::LastAfterChange && s && IsDefaultLocked(s))
+  if (command >= ModuleCommand::FirstAfterChange && command <= ModuleCommand::LastAfterChange && s &&
+      IsDefaultLocked(s))
     return ResetSettingToDefaultCopy(s, command);
   return 0;
 }

@@ -16,8 +16,12 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint32_t kUseTrayIds[Setting::dmPaperSize] = {Setting::wdmChapterUseTray1, Setting::wdmChapterUseTray2, Setting::wdmChapterUseTray3, Setting::wdmChapterUseTray4, Setting::wdmChapterUseTray5, Setting::wdmChapterUseTray6, Setting::wdmChapterUseTray7, Setting::wdmChapterUseTray8};
-constexpr uint32_t kMediaTypeIds[Setting::dmDriverExtra] = {Setting::pdmCoverMediaType, Setting::pdmBackCoverMediaType, Setting::pdmMPInputMediaType, Setting::pdmChapterMediaType, Setting::pdmReverseCoverMediaType};
+constexpr uint32_t kUseTrayIds[Setting::dmPaperSize] = {
+    Setting::wdmChapterUseTray1, Setting::wdmChapterUseTray2, Setting::wdmChapterUseTray3, Setting::wdmChapterUseTray4,
+    Setting::wdmChapterUseTray5, Setting::wdmChapterUseTray6, Setting::wdmChapterUseTray7, Setting::wdmChapterUseTray8};
+constexpr uint32_t kMediaTypeIds[Setting::dmDriverExtra] = {Setting::pdmCoverMediaType, Setting::pdmBackCoverMediaType,
+                                                            Setting::pdmMPInputMediaType, Setting::pdmChapterMediaType,
+                                                            Setting::pdmReverseCoverMediaType};
 constexpr size_t kKeyChars = 32;
 
 struct TrayBitRow {
@@ -116,7 +120,8 @@ bool NewRangeFails(const SettingsSession* s, const ChapterEntry& at, int page, i
   } else if (kind == 3 && lo <= at.page && at.page <= hi) {
     return true;
   }
-  return kind == 3 && GetSetting(s, Setting::pdmFuncSelectCover) != 0 && GetSetting(s, Setting::pdmCoverType) != 1 && lo == 1;
+  return kind == 3 && GetSetting(s, Setting::pdmFuncSelectCover) != 0 && GetSetting(s, Setting::pdmCoverType) != 1 &&
+         lo == 1;
 }
 
 // AccountTrays - step 3 of the merge: the distinct trays of tray-copy entries and the duplex-on-an-"on"-tray rule.
@@ -503,18 +508,12 @@ int ChapterModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
         SetChapterDefaultTray(low(0), static_cast<int>(low(1)),
                               reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(slot[2])), s);
       return 1;
-    case ModuleEvent::OptionTraysReset:
-      ResetChapterDefaultTrays(s);
-      return 1;
-    case ModuleEvent::SettingsRefreshed:
-      ValidateChapterEntries(s);
-      return 1;
+    case ModuleEvent::OptionTraysReset: ResetChapterDefaultTrays(s); return 1;
+    case ModuleEvent::SettingsRefreshed: ValidateChapterEntries(s); return 1;
     case ModuleEvent::ChapterStateSetUp:
       if (slot) slot[0] = static_cast<uint64_t>(static_cast<int64_t>(InitChapterState(s)));
       return 1;
-    case ModuleEvent::SettingsReapplied:
-      RefreshChapterIfEnabled(s);
-      return 1;
+    case ModuleEvent::SettingsReapplied: RefreshChapterIfEnabled(s); return 1;
     case ModuleEvent::StoredSettingsLoaded:
       if (slot && low(0) == 3 && low(1) == 2) LoadChapterList(s, nullptr, 0);
       return 0;

@@ -17,7 +17,8 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint32_t kMatchingFields[4] = {Setting::pdmColorMatchingMode, Setting::wdmColorMatchingText, Setting::wdmColorMatchingLine, Setting::wdmColorMatchingImage};
+constexpr uint32_t kMatchingFields[4] = {Setting::pdmColorMatchingMode, Setting::wdmColorMatchingText,
+                                         Setting::wdmColorMatchingLine, Setting::wdmColorMatchingImage};
 
 constexpr int kColorMatchingRow = 2;
 constexpr int kSelectPage = 4010;
@@ -277,7 +278,9 @@ void LoadCurrentAdjustment(SettingsSession* s) {
   uint32_t id = Setting::pdmColorMatchingMode;
   if (mode != 0) {
     const uint64_t object = GetSetting(s, Setting::pdmAdjustObject);
-    id = object == 0 ? Setting::wdmColorMatchingText : object == 1 ? Setting::wdmColorMatchingLine : Setting::wdmColorMatchingImage;
+    id = object == 0   ? Setting::wdmColorMatchingText
+         : object == 1 ? Setting::wdmColorMatchingLine
+                       : Setting::wdmColorMatchingImage;
   }
   const int i = GetCmmProfileIndexOfField(s, id);
   if (i >= 0) LoadCmmProfileByField(s, i);
@@ -334,34 +337,32 @@ int ColorMatchingModuleCommand(SettingsSession* s, uint16_t command, void*) {
   if (command < ModuleCommand::CmmAdd || command > ModuleCommand::CmmGetData) return 0;
   if (!s) return 1;
   switch (command) {
-    case ModuleCommand::CmmAdd:
-      AddProfile(s);
-      break;
+    case ModuleCommand::CmmAdd: AddProfile(s); break;
     case ModuleCommand::CmmDelete:
       DeleteCmmProfile(s, GetSelectedCmmProfile(s));
       SaveColorMatchingFields(s);
       NotifyModules(s, ModuleEvent::QualityMacroChanged, nullptr);
       SelectCmmProfileEntry(s, -1);
       break;
-    case ModuleCommand::CmmEdit:
-      StoreCmmProfile(s, GetSelectedCmmProfile(s));
-      break;
-    case ModuleCommand::CmmGetAll: case ModuleCommand::CmmGetText: case ModuleCommand::CmmGetFigure: case ModuleCommand::CmmGetPicture:
+    case ModuleCommand::CmmEdit: StoreCmmProfile(s, GetSelectedCmmProfile(s)); break;
+    case ModuleCommand::CmmGetAll:
+    case ModuleCommand::CmmGetText:
+    case ModuleCommand::CmmGetFigure:
+    case ModuleCommand::CmmGetPicture:
       LoadCmmProfileByField(s, GetCmmProfileIndexOfField(s, kMatchingFields[command - ModuleCommand::CmmGetAll]));
       break;
-    case ModuleCommand::CmmSetAll: case ModuleCommand::CmmSetText: case ModuleCommand::CmmSetFigure: case ModuleCommand::CmmSetPicture:
+    case ModuleCommand::CmmSetAll:
+    case ModuleCommand::CmmSetText:
+    case ModuleCommand::CmmSetFigure:
+    case ModuleCommand::CmmSetPicture:
       StoreCmmProfile(s, GetCmmProfileIndexOfField(s, kMatchingFields[command - ModuleCommand::CmmSetAll]));
       break;
-    case ModuleCommand::CmmEditOk:
-      SendModuleCommand(s, ModuleCommand::CmmEdit);
-      break;
+    case ModuleCommand::CmmEditOk: SendModuleCommand(s, ModuleCommand::CmmEdit); break;
     case ModuleCommand::CmmAddOk:
       SendModuleCommand(s, ModuleCommand::CmmAdd);
       SelectCmmProfileEntry(s, GetCmmProfileCount(s) - 1);
       break;
-    case ModuleCommand::CmmGetData:
-      LoadCurrentAdjustment(s);
-      break;
+    case ModuleCommand::CmmGetData: LoadCurrentAdjustment(s); break;
     default:
       break;
   }
@@ -370,13 +371,9 @@ int ColorMatchingModuleCommand(SettingsSession* s, uint16_t command, void*) {
 
 int ColorMatchingModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
   switch (event) {
-    case ModuleEvent::CmmIniCopy:
-      return CopyListHeader(s, static_cast<const CmmIniCopyParameter*>(parameter));
-    case ModuleEvent::DisplayString:
-      return ProfileDisplayText(s, static_cast<DisplayStringRequest*>(parameter));
-    case ModuleEvent::QualityMacroChanged:
-      SyncCmmFieldsWithMacro(s);
-      return 1;
+    case ModuleEvent::CmmIniCopy: return CopyListHeader(s, static_cast<const CmmIniCopyParameter*>(parameter));
+    case ModuleEvent::DisplayString: return ProfileDisplayText(s, static_cast<DisplayStringRequest*>(parameter));
+    case ModuleEvent::QualityMacroChanged: SyncCmmFieldsWithMacro(s); return 1;
     case ModuleEvent::SamplePicture:
       SamplePictureBrightness(s, static_cast<SamplePictureParameter*>(parameter));
       return 1;

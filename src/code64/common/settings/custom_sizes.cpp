@@ -48,7 +48,6 @@ constexpr uint32_t kSlotNameString = 109;
 constexpr uint32_t kPaperUserSizeString = 752;
 constexpr uint32_t kPaperPrintUserSizeString = 753;
 
-
 CustomSizeEntry* EntryOf(SettingsSession* s, int n) {
   if (n < 0 || n >= kCustomSizeEntries) return nullptr;
   CustomSizeEntry* table = GetCustomSizeTable(s);

@@ -36,7 +36,18 @@ static_assert(kSettingRows == kSettingCount, "the setting table holds 1,989 rows
 
 const SettingDescriptor kSettingTable[kSettingCount] = {
 #define SETTING(id, ident, named, type, size, block, offset, store, key, section, value, special, group, codes) \
-  {id, key, type, block, size, offset, store, special, group, SETTING_NAME_##named(ident), section, value,   \
+  {id,                                                                                                          \
+   key,                                                                                                         \
+   type,                                                                                                        \
+   block,                                                                                                       \
+   size,                                                                                                        \
+   offset,                                                                                                      \
+   store,                                                                                                       \
+   special,                                                                                                     \
+   group,                                                                                                       \
+   SETTING_NAME_##named(ident),                                                                                 \
+   section,                                                                                                     \
+   value,                                                                                                       \
    (codes) ? CodesOf(id) : nullptr},
 #include "settings/tables/settings.def"
 #undef SETTING

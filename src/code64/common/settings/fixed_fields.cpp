@@ -5,17 +5,19 @@
 
 namespace hlcs::core {
 
-#define HLCS_DEFINE_STATE(name, id)                                                          \
-  void SetPdm##name(SettingsSession* s, uint8_t value) {                                     \
-    if (s && s->record) s->record->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] = value;               \
-  }                                                                                          \
-  uint8_t GetPdm##name(const SettingsSession* s) {                                           \
-    return s && s->record ? s->record->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] : 0;               \
-  }                                                                                          \
-  void SetRecordPdm##name(SettingsRecord* r, uint8_t value) {                                \
-    if (r) r->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] = value;                                    \
-  }                                                                                          \
-  uint8_t GetRecordPdm##name(const SettingsRecord* r) { return r ? r->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] : 0; }
+#define HLCS_DEFINE_STATE(name, id)                                                                \
+  void SetPdm##name(SettingsSession* s, uint8_t value) {                                           \
+    if (s && s->record) s->record->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] = value; \
+  }                                                                                                \
+  uint8_t GetPdm##name(const SettingsSession* s) {                                                 \
+    return s && s->record ? s->record->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] : 0; \
+  }                                                                                                \
+  void SetRecordPdm##name(SettingsRecord* r, uint8_t value) {                                      \
+    if (r) r->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] = value;                      \
+  }                                                                                                \
+  uint8_t GetRecordPdm##name(const SettingsRecord* r) {                                            \
+    return r ? r->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] : 0;                      \
+  }
 HLCS_STATE_BYTES(HLCS_DEFINE_STATE)
 #undef HLCS_DEFINE_STATE
 
@@ -234,8 +236,7 @@ int IsAllowedValue(uint32_t settingId, int32_t value) {
   const SettingDescriptor* d = FindStaticSetting(settingId);
   if (!d || !d->codes) return 1;
   const ValueCode* e = d->codes;
-  for (int lists = HasOrientationLists(settingId) ? 2 : 1; lists > 0;
-       --lists, ++e)
+  for (int lists = HasOrientationLists(settingId) ? 2 : 1; lists > 0; --lists, ++e)
     for (; e->code; ++e)
       if (static_cast<int32_t>(e->value) == value) return 1;
   return 0;

@@ -8,15 +8,15 @@
 namespace hlcs::core {
 
 // Private state bytes (ids 705-722, record bytes 1218-1235). Session forms address the current record.
-#define HLCS_STATE_BYTES(X)                                                                               \
-  X(ZEInstalled, Setting::pdmZEInstalled) X(CallSrc, Setting::pdmCallSrc) X(OSKind, Setting::pdmOSKind)      \
-  X(BatchInst, Setting::pdmBatchInst) X(PrintLog, Setting::pdmPrintLog) X(BiDirect, Setting::pdmBiDirect)    \
-  X(NoPermission, Setting::pdmNoPermission) X(PresentUIMode, Setting::pdmPresentUIMode)                     \
-  X(BidiSupport, Setting::pdmBidiSupport) X(ServerClientMode, Setting::pdmServerClientMode)                 \
-  X(UserCodeFIX, Setting::pdmUserCodeFIX) X(UserCodeGet, Setting::pdmUserCodeGet)                           \
-  X(GDInstalled, Setting::pdmGDInstalled) X(PropertyType, Setting::pdmPropertyType)                         \
-  X(UserCodeDLL, Setting::pdmUserCodeDLL) X(Tse, Setting::pdmTSE) X(Admin, Setting::pdmAdmin)               \
-  X(BidiFunc, Setting::pdmBidiFunc)
+#define HLCS_STATE_BYTES(X)                                                                                         \
+  X(ZEInstalled, Setting::pdmZEInstalled)                                                                           \
+  X(CallSrc, Setting::pdmCallSrc) X(OSKind, Setting::pdmOSKind) X(BatchInst, Setting::pdmBatchInst)                 \
+      X(PrintLog, Setting::pdmPrintLog) X(BiDirect, Setting::pdmBiDirect) X(NoPermission, Setting::pdmNoPermission) \
+          X(PresentUIMode, Setting::pdmPresentUIMode) X(BidiSupport, Setting::pdmBidiSupport)                       \
+              X(ServerClientMode, Setting::pdmServerClientMode) X(UserCodeFIX, Setting::pdmUserCodeFIX)             \
+                  X(UserCodeGet, Setting::pdmUserCodeGet) X(GDInstalled, Setting::pdmGDInstalled)                   \
+                      X(PropertyType, Setting::pdmPropertyType) X(UserCodeDLL, Setting::pdmUserCodeDLL)             \
+                          X(Tse, Setting::pdmTSE) X(Admin, Setting::pdmAdmin) X(BidiFunc, Setting::pdmBidiFunc)
 #define HLCS_DECLARE_STATE(name, id)                      \
   void SetPdm##name(SettingsSession* s, uint8_t value);   \
   uint8_t GetPdm##name(const SettingsSession* s);         \

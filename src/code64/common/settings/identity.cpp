@@ -160,7 +160,8 @@ const char16_t* GetDriverName(SettingsSession* s) {
     }
     FreeMem(owned);
   }
-  if (!w->driverName[0]) CopyTextBounded(w->driverName, 32, s->modelInfo ? s->modelInfo->Text(ModelSlot::FallbackDriverName) : u"JP");
+  if (!w->driverName[0])
+    CopyTextBounded(w->driverName, 32, s->modelInfo ? s->modelInfo->Text(ModelSlot::FallbackDriverName) : u"JP");
   return w->driverName;
 }
 

@@ -24,7 +24,8 @@ int UserQualityNumber(uint32_t macro) {
     return static_cast<int>(macro - kMacroStoredQualityFirst);
   // The value of an application's own quality is a stored quality too outside the constraint library.
   const Library library = CurrentVariant().library;
-  if (macro == kMacroApplicationQuality && (library == Library::UserInterface || library == Library::Graphics)) return 128;
+  if (macro == kMacroApplicationQuality && (library == Library::UserInterface || library == Library::Graphics))
+    return 128;
   return -1;
 }
 

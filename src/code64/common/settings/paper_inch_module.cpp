@@ -59,15 +59,13 @@ void ControlEvent(SettingsSession* s, int event, PaperInchControlParameter* p) {
   if (!id) return;
   switch (event) {
     case ModuleEvent::InchEditRead:
-    case ModuleEvent::InchSpinRead:
-      p->value = static_cast<int64_t>(GetSetting(s, id));
-      break;
+    case ModuleEvent::InchSpinRead: p->value = static_cast<int64_t>(GetSetting(s, id)); break;
     case ModuleEvent::InchEditWrite:
-    case ModuleEvent::InchSpinWrite:
-      SetSetting(s, id, static_cast<uint64_t>(p->value));
-      break;
+    case ModuleEvent::InchSpinWrite: SetSetting(s, id, static_cast<uint64_t>(p->value)); break;
     default:  // 41, 55: from 1/1200 inch
-      SetSetting(s, id, ConvertDotsToUser(IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch, static_cast<uint32_t>(p->value), kInch1200));
+      SetSetting(s, id,
+                 ConvertDotsToUser(IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch,
+                                   static_cast<uint32_t>(p->value), kInch1200));
       break;
   }
 }
@@ -142,7 +140,8 @@ int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) 
       break;
     }
     case ModuleEvent::InchSlotsApply:
-      // TODO: event InchSlotsApply - apply the custom-size slots on page 1017 and sync the paper settings of the changed item.
+      // TODO: event InchSlotsApply - apply the custom-size slots on page 1017 and sync the paper settings of the
+      // changed item.
       break;
     case ModuleEvent::InchEditHandled: {
       auto* p = static_cast<PaperInchControlParameter*>(parameter);

@@ -123,7 +123,8 @@ void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* d
 
 // CopySourceDotsToOutput - the six source dot values (40-45) into the output ones (47-52), unchanged.
 void CopySourceDotsToOutput(SettingsSession* s) {
-  for (uint32_t i = 0; i < 6; ++i) SetSetting(s, Setting::pdmDstPaperLengthDot + i, GetSetting(s, Setting::pdmSrcPaperLengthDot + i));
+  for (uint32_t i = 0; i < 6; ++i)
+    SetSetting(s, Setting::pdmDstPaperLengthDot + i, GetSetting(s, Setting::pdmSrcPaperLengthDot + i));
 }
 
 }  // namespace
@@ -180,8 +181,8 @@ void SyncSourcePaperDots(SettingsRecord* dm, SettingsSession* s) {
   const auto width = static_cast<uint32_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperWidth)));
   const uint32_t lengthDots = ConvertUserToDots(kUnitTenthMm, length, r);
   const uint32_t widthDots = ConvertUserToDots(kUnitTenthMm, width, r);
-  WriteSixDots(s, Setting::pdmSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area), widthDots - 2 * Left(area),
-               Left(area), Top(area));
+  WriteSixDots(s, Setting::pdmSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area),
+               widthDots - 2 * Left(area), Left(area), Top(area));
 }
 
 void ApplySourcePaper(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm) {
@@ -280,9 +281,15 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
   SetSetting(s, Setting::pdmDstPaperLengthDot + 5, Top(area));
 }
 
-int32_t GetPrintQualitySetting(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, Setting::dmPrintQuality)); }
-int32_t GetDstResolutionW(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, Setting::pdmDstResolutionW)); }
-int32_t GetDstResolutionH(const SettingsSession* s) { return static_cast<int16_t>(GetSetting(s, Setting::pdmDstResolutionH)); }
+int32_t GetPrintQualitySetting(const SettingsSession* s) {
+  return static_cast<int16_t>(GetSetting(s, Setting::dmPrintQuality));
+}
+int32_t GetDstResolutionW(const SettingsSession* s) {
+  return static_cast<int16_t>(GetSetting(s, Setting::pdmDstResolutionW));
+}
+int32_t GetDstResolutionH(const SettingsSession* s) {
+  return static_cast<int16_t>(GetSetting(s, Setting::pdmDstResolutionH));
+}
 
 void WritePrintQuality(int32_t value, SettingsSession* s) {
   WriteSetting(s, FindSettingById(s, Setting::dmPrintQuality), static_cast<uint32_t>(value));

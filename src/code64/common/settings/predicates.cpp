@@ -71,7 +71,9 @@ int IsFitToStandardPaperActive(const SettingsSession* s) {
 
 int GetEffectiveOutPaperSize(const SettingsSession* s) {
   int code = static_cast<int16_t>(GetSetting(s, Setting::pdmOutPaperSize));
-  if (code == int{kPaperSameAsSource}) return IsFitToStandardPaperActive(s) ? GetStandardPaperSize(s) : static_cast<int16_t>(GetSetting(s, Setting::dmPaperSize));
+  if (code == int{kPaperSameAsSource})
+    return IsFitToStandardPaperActive(s) ? GetStandardPaperSize(s)
+                                         : static_cast<int16_t>(GetSetting(s, Setting::dmPaperSize));
   if (code >= int{kPaperStandardFirst} && code <= int{kPaperStandardLast}) return GetStandardPaperSize(s);
   return code;
 }
@@ -86,15 +88,19 @@ void SyncPaperSettings(SettingsSession* s, int kind) {
     return;
   }
   if (kind != 1) return;
-  ApplySourcePaperOriented(static_cast<uint32_t>(GetSetting(s, Setting::dmPaperSize)), Setting::dmPaperSize, s, s->record);
+  ApplySourcePaperOriented(static_cast<uint32_t>(GetSetting(s, Setting::dmPaperSize)), Setting::dmPaperSize, s,
+                           s->record);
   int out = static_cast<int16_t>(GetSetting(s, Setting::pdmOutPaperSize));
   bool standard = out >= int{kPaperStandardFirst} && out <= int{kPaperStandardLast};
-  ApplyOutputPaperOriented(static_cast<uint32_t>(standard ? GetStandardPaperSize(s) : out), Setting::pdmOutPaperSize, s, s->record);
+  ApplyOutputPaperOriented(static_cast<uint32_t>(standard ? GetStandardPaperSize(s) : out), Setting::pdmOutPaperSize, s,
+                           s->record);
   bool scaleSet = GetSetting(s, Setting::pdmFuncSelectScale) != 0;
   int scaleType = static_cast<int>(GetSetting(s, Setting::pdmScaleType));
   if (standard || (scaleSet && scaleType == 2)) {
-    int32_t w = MulDivChecked(static_cast<int32_t>(GetSetting(s, Setting::pdmDstPaperWidthDot)), 100, static_cast<int32_t>(GetSetting(s, Setting::pdmSrcPaperWidthDot)));
-    int32_t l = MulDivChecked(static_cast<int32_t>(GetSetting(s, Setting::pdmDstPaperLengthDot)), 100, static_cast<int32_t>(GetSetting(s, Setting::pdmSrcPaperLengthDot)));
+    int32_t w = MulDivChecked(static_cast<int32_t>(GetSetting(s, Setting::pdmDstPaperWidthDot)), 100,
+                              static_cast<int32_t>(GetSetting(s, Setting::pdmSrcPaperWidthDot)));
+    int32_t l = MulDivChecked(static_cast<int32_t>(GetSetting(s, Setting::pdmDstPaperLengthDot)), 100,
+                              static_cast<int32_t>(GetSetting(s, Setting::pdmSrcPaperLengthDot)));
     int32_t scale = w < l ? w : l;
     SetSettingCode(s, Setting::pdmScaleH, static_cast<uint32_t>(scale));
     SetSettingCode(s, Setting::pdmScaleV, static_cast<uint32_t>(scale));

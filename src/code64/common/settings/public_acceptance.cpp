@@ -45,7 +45,6 @@ bool FixedTest(uint32_t fieldId, int32_t value) {
   }
 }
 
-
 int CustomSizeIndexOfSetting(SettingsSession* s, uint32_t id) {
   const uint32_t code = static_cast<uint16_t>(GetSetting(s, id));
   return IsCustomSizeCode(code) ? CustomSizeIndexOfCode(code, s) : -1;
@@ -53,16 +52,18 @@ int CustomSizeIndexOfSetting(SettingsSession* s, uint32_t id) {
 
 }  // namespace
 
-int IsTrayCodeAllowed(int32_t code) { return Within(code, 1, 15) || InFixedList(Setting::dmDefaultSource, code) ? 1 : 0; }
+int IsTrayCodeAllowed(int32_t code) {
+  return Within(code, 1, 15) || InFixedList(Setting::dmDefaultSource, code) ? 1 : 0;
+}
 
-int IsStandardPaperCode(int32_t code) { return Within(code, 1, 118) || InFixedList(Setting::dmPaperSize, code) ? 1 : 0; }
+int IsStandardPaperCode(int32_t code) {
+  return Within(code, 1, 118) || InFixedList(Setting::dmPaperSize, code) ? 1 : 0;
+}
 
 int AcceptPublicValue(uint32_t fieldId, int32_t value, SettingsSession* s) {
   int answer = kCheckNoModelKey;
   switch (fieldId) {
-    case Setting::dmOrientation:
-      answer = ValidateListSettingValue(fieldId, value, s);
-      break;
+    case Setting::dmOrientation: answer = ValidateListSettingValue(fieldId, value, s); break;
     case Setting::dmPaperSize:
     case Setting::dmDefaultSource:
     case Setting::dmPrintQuality:
@@ -72,9 +73,7 @@ int AcceptPublicValue(uint32_t fieldId, int32_t value, SettingsSession* s) {
     case Setting::dmICMMethod:
     case Setting::dmICMIntent:
     case Setting::dmMediaType:
-    case Setting::dmDitherType:
-      answer = IsValueOfferedByModel(fieldId, value, s);
-      break;
+    case Setting::dmDitherType: answer = IsValueOfferedByModel(fieldId, value, s); break;
     default:
       return 1;  // dmFormName and fields without an acceptance test
   }

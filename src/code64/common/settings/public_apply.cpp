@@ -52,7 +52,9 @@ void FitCustomSizeToPaper(const SettingsRecord* incoming, SettingsSession* s, ui
   const bool userSize = (both & kDmPaperSides) == kDmPaperSides && PubI16(incoming, kPubPaperLength) > 0 &&
                         PubI16(incoming, kPubPaperWidth) > 0 && inCode == int{kPaperUserSize};
   const bool customCode = (f & kDmPaperSize) && IsCustomSizeCode(static_cast<uint16_t>(inCode));
-  if (!(userSize || customCode) || GetSetting(s, Setting::pdmOutPaperSize) != kPaperSameAsSource || GetSetting(s, Setting::pdmFuncSelectNup)) return;
+  if (!(userSize || customCode) || GetSetting(s, Setting::pdmOutPaperSize) != kPaperSameAsSource ||
+      GetSetting(s, Setting::pdmFuncSelectNup))
+    return;
   if (GetSetting(s, Setting::pdmFuncSelectDuplex)) {
     const uint64_t type = GetSetting(s, Setting::pdmDuplexType);
     if (type < 1 || type > 3) return;
@@ -62,8 +64,10 @@ void FitCustomSizeToPaper(const SettingsRecord* incoming, SettingsSession* s, ui
   if (customCode) {
     const int index = CustomSizeIndexOfCode(static_cast<uint16_t>(inCode), s);
     LoadCustomSize(s, index);
-    w = static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeWidth)), kInch1200));
-    l = static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeLength)), kInch1200));
+    w = static_cast<int32_t>(
+        ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeWidth)), kInch1200));
+    l = static_cast<int32_t>(
+        ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeLength)), kInch1200));
   }
   const uint32_t paper = MatchPaperBySize(s, w, l, 1);
   if (!paper) return;
@@ -99,14 +103,16 @@ void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incomi
 
   if (both & kDmDuplex) ApplyDuplex(current, s);
   if (both & kDmMediaType) SetSetting(s, Setting::pdmMediaType, LoadU32(current, kPubMediaType) & 0xffff);
-  if (GetSetting(s, Setting::pdmFuncSelectWaterMark) && IsAllowedValue(Setting::pdmWmKind, static_cast<int32_t>(GetSettingCode(s, Setting::pdmWmKind))))
+  if (GetSetting(s, Setting::pdmFuncSelectWaterMark) &&
+      IsAllowedValue(Setting::pdmWmKind, static_cast<int32_t>(GetSettingCode(s, Setting::pdmWmKind))))
     SelectStamp(s, static_cast<int>(GetSettingCode(s, Setting::pdmWmID)));
   ApplyUserQualityFile(s);
   NotifyModules(s, ModuleEvent::QualityMacroChanged, nullptr);
   NotifyModules(s, ModuleEvent::SettingsReapplied, nullptr);
   SendModuleCommand(s, ModuleCommand::CmmGetData);
 
-  if (IsBuildFeature(BuildFeature::FitCustomSizeToPaper) && (flags & kMergeImageForm) && GetSetting(s, Setting::pdmHidden2Func15) == 1)
+  if (IsBuildFeature(BuildFeature::FitCustomSizeToPaper) && (flags & kMergeImageForm) &&
+      GetSetting(s, Setting::pdmHidden2Func15) == 1)
     FitCustomSizeToPaper(incoming, s, both);
   if (!(flags & kMergeNoStored)) SyncResolutionFromPrintQuality(current, s);
 
@@ -117,7 +123,8 @@ void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incomi
     const uint32_t cf = PubFields(current);
     ApplySourcePaperOf(current, s, cf & (kDmPaperSides | kDmPaperSize), !(cf & kDmPaperSize));
   }
-  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s, current);
+  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s,
+                   current);
 
   SetPublicStateBytes(s);
   SettingRow* other = FindSettingById(s, Setting::pdmOther);

@@ -22,15 +22,24 @@ PublicFieldPlace PublicFieldOffset(uint32_t id) {
 }
 
 const PublicFieldBitRow kPublicFieldBits[18] = {
-    {Setting::dmOrientation, kDmOrientation},     {Setting::dmPaperSize, kDmPaperSize},
-    {Setting::dmPaperLength, kDmPaperLength},     {Setting::dmPaperWidth, kDmPaperWidth},
-    {Setting::dmScale, kDmScale},                 {Setting::dmCopies, kDmCopies},
-    {Setting::dmDefaultSource, kDmDefaultSource}, {Setting::dmPrintQuality, kDmPrintQuality},
-    {Setting::dmColor, kDmColor},                 {Setting::dmDuplex, kDmDuplex},
-    {Setting::dmYResolution, kDmYResolution},     {Setting::dmTTOption, kDmTTOption},
-    {Setting::dmCollate, kDmCollate},             {Setting::dmFormName, kDmFormName},
-    {Setting::dmICMMethod, kDmICMMethod},         {Setting::dmICMIntent, kDmICMIntent},
-    {Setting::dmMediaType, kDmMediaType},         {Setting::dmDitherType, kDmDitherType},
+    {Setting::dmOrientation, kDmOrientation},
+    {Setting::dmPaperSize, kDmPaperSize},
+    {Setting::dmPaperLength, kDmPaperLength},
+    {Setting::dmPaperWidth, kDmPaperWidth},
+    {Setting::dmScale, kDmScale},
+    {Setting::dmCopies, kDmCopies},
+    {Setting::dmDefaultSource, kDmDefaultSource},
+    {Setting::dmPrintQuality, kDmPrintQuality},
+    {Setting::dmColor, kDmColor},
+    {Setting::dmDuplex, kDmDuplex},
+    {Setting::dmYResolution, kDmYResolution},
+    {Setting::dmTTOption, kDmTTOption},
+    {Setting::dmCollate, kDmCollate},
+    {Setting::dmFormName, kDmFormName},
+    {Setting::dmICMMethod, kDmICMMethod},
+    {Setting::dmICMIntent, kDmICMIntent},
+    {Setting::dmMediaType, kDmMediaType},
+    {Setting::dmDitherType, kDmDitherType},
 };
 
 uint32_t PublicFieldBit(uint32_t id) {

@@ -10,11 +10,31 @@ namespace hlcs::core {
 
 // Offsets of the public fields.
 enum PublicOffset : uint32_t {
-  kPubDeviceName = 0, kPubSpecVersion = 64, kPubDriverVersion = 66, kPubSize = 68, kPubDriverExtra = 70,
-  kPubFields = 72, kPubOrientation = 76, kPubPaperSize = 78, kPubPaperLength = 80, kPubPaperWidth = 82,
-  kPubScale = 84, kPubCopies = 86, kPubDefaultSource = 88, kPubPrintQuality = 90, kPubColor = 92,
-  kPubDuplex = 94, kPubYResolution = 96, kPubTTOption = 98, kPubCollate = 100, kPubFormName = 102,
-  kPubLogPixels = 166, kPubBitsPerPel = 168, kPubICMMethod = 188, kPubICMIntent = 192, kPubMediaType = 196,
+  kPubDeviceName = 0,
+  kPubSpecVersion = 64,
+  kPubDriverVersion = 66,
+  kPubSize = 68,
+  kPubDriverExtra = 70,
+  kPubFields = 72,
+  kPubOrientation = 76,
+  kPubPaperSize = 78,
+  kPubPaperLength = 80,
+  kPubPaperWidth = 82,
+  kPubScale = 84,
+  kPubCopies = 86,
+  kPubDefaultSource = 88,
+  kPubPrintQuality = 90,
+  kPubColor = 92,
+  kPubDuplex = 94,
+  kPubYResolution = 96,
+  kPubTTOption = 98,
+  kPubCollate = 100,
+  kPubFormName = 102,
+  kPubLogPixels = 166,
+  kPubBitsPerPel = 168,
+  kPubICMMethod = 188,
+  kPubICMIntent = 192,
+  kPubMediaType = 196,
   kPubDitherType = 200,
 };
 constexpr uint32_t kFormNameChars = 32;
@@ -53,7 +73,10 @@ bool IsFormNameEmpty(const SettingsRecord* r);
 void StoreFormName(SettingsRecord* r, const char16_t* text, uint32_t maxChars);
 
 // PublicFieldBit - the dmFields bit that makes a public field count in a merge, or 0 (kPublicFieldBits lists them).
-struct PublicFieldBitRow { uint32_t id; uint32_t bit; };
+struct PublicFieldBitRow {
+  uint32_t id;
+  uint32_t bit;
+};
 extern const PublicFieldBitRow kPublicFieldBits[18];
 uint32_t PublicFieldBit(uint32_t id);
 

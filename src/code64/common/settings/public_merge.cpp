@@ -46,8 +46,10 @@ void SwapSidesInLandscape(SettingsRecord* r) {
 // WriteFreeSizeFromPublic - pdmPaperFreeSizeLength and pdmPaperFreeSizeWidth (1/1200 inch) from the
 // public length and width (0.1 mm).
 void WriteFreeSizeFromPublic(SettingsSession* s, const SettingsRecord* r) {
-  SetSetting(s, Setting::pdmPaperFreeSizeLength, ConvertUserToDots(kUnitTenthMm, static_cast<uint32_t>(PubI16(r, kPubPaperLength)), kInch1200));
-  SetSetting(s, Setting::pdmPaperFreeSizeWidth, ConvertUserToDots(kUnitTenthMm, static_cast<uint32_t>(PubI16(r, kPubPaperWidth)), kInch1200));
+  SetSetting(s, Setting::pdmPaperFreeSizeLength,
+             ConvertUserToDots(kUnitTenthMm, static_cast<uint32_t>(PubI16(r, kPubPaperLength)), kInch1200));
+  SetSetting(s, Setting::pdmPaperFreeSizeWidth,
+             ConvertUserToDots(kUnitTenthMm, static_cast<uint32_t>(PubI16(r, kPubPaperWidth)), kInch1200));
 }
 
 // TakeModelPaperSize - the public length and width of the current paper code from the model, when known.
@@ -65,8 +67,12 @@ void LoadCustomSizeSlot(SettingsSession* s, SettingsRecord* r, uint32_t code) {
   CopyFreeSizeToSlot(s, code, index);
   const CustomSizeEntry* table = GetCustomSizeTable(s);
   if (!table || index < 0 || index >= kCustomSizeEntries) return;
-  SetPubI16(r, kPubPaperLength, static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(table[index].length), kInch1200)));
-  SetPubI16(r, kPubPaperWidth, static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(table[index].width), kInch1200)));
+  SetPubI16(
+      r, kPubPaperLength,
+      static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(table[index].length), kInch1200)));
+  SetPubI16(
+      r, kPubPaperWidth,
+      static_cast<int32_t>(ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(table[index].width), kInch1200)));
 }
 
 // MergePaper - paper size, custom size, orientation-dependent size or form name of the incoming DEVMODE.
@@ -227,12 +233,17 @@ void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, 
   SetPubI16(current, kPubCollate, 0);
   if (HasOption119(s) == 1) {
     SetPubFieldBits(current, kDmCollate, true);
-    const bool on = (f & kDmCollate) ? PubI16(incoming, kPubCollate) == 1 : GetSetting(s, Setting::pdmFuncSelectSort) != 0;
+    const bool on =
+        (f & kDmCollate) ? PubI16(incoming, kPubCollate) == 1 : GetSetting(s, Setting::pdmFuncSelectSort) != 0;
     SetPubI16(current, kPubCollate, on ? 1 : 0);
   }
 
-  constexpr struct { uint32_t bit; uint32_t id; } kIcm[] = {
-      {kDmICMMethod, Setting::dmICMMethod}, {kDmICMIntent, Setting::dmICMIntent}, {kDmDitherType, Setting::dmDitherType}};
+  constexpr struct {
+    uint32_t bit;
+    uint32_t id;
+  } kIcm[] = {{kDmICMMethod, Setting::dmICMMethod},
+              {kDmICMIntent, Setting::dmICMIntent},
+              {kDmDitherType, Setting::dmDitherType}};
   for (const auto& field : kIcm)
     if ((f & field.bit) && AcceptOr(current, s, field.id, 1)) SetPubFieldBits(current, field.bit, true);
 }
@@ -251,7 +262,8 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
     }
   } else if (AcceptPublicValue(Setting::dmPrintQuality, q, s)) {
     SetPubI16(current, kPubPrintQuality, q);
-  } else if (SettingRow* row = FindSettingById(s, Setting::pdmDstResolutionW); row && (proposal = RaiseResolutionProposal(s, current, row, q)) > 0) {
+  } else if (SettingRow* row = FindSettingById(s, Setting::pdmDstResolutionW);
+             row && (proposal = RaiseResolutionProposal(s, current, row, q)) > 0) {
     SetPubI16(current, kPubPrintQuality, proposal);
   } else if (row && GetEffectiveItemNode(Setting::dmPrintQuality, s)) {
     // No module proposed a resolution (a model without a device-resolution item gives 0): the model default.
@@ -288,7 +300,8 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
   // A stored user quality that the merge is allowed to load decides the resolution.
   const uint32_t flags = MergeFlags(s);
   const uint64_t macro = GetSetting(s, Setting::pdmUserPrintMacro);
-  if (GetSetting(s, Setting::pdmUseUserMacro) == 1 && (flags & kMergeDocumentProperties) && (flags & kMergeWorkPrompt) &&
+  if (GetSetting(s, Setting::pdmUseUserMacro) == 1 && (flags & kMergeDocumentProperties) &&
+      (flags & kMergeWorkPrompt) &&
       ((macro >= kMacroStoredQualityFirst && macro <= kMacroStoredQualityLast) || macro == kMacroApplicationQuality)) {
     const int32_t before = PubI16(current, kPubPrintQuality);
     PushSettingsHistory(s);

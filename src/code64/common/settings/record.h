@@ -74,7 +74,7 @@ inline void RestampBlockBases(SettingsRecord* r) {
 
 // The list-pointer slot of a list setting id, or -1.
 constexpr int ListSlotIndex(uint32_t id) {
-  return id == Setting::pdmFontTable       ? 0
+  return id == Setting::pdmFontTable        ? 0
          : id == Setting::pdmDeviceFont     ? 1
          : id == Setting::pdmOptionFont     ? 2
          : id == Setting::pdmInstOptionFont ? 3

@@ -126,7 +126,8 @@ void FinishPapers(SettingsSession* s) {
     SyncCustomSizes(s);
     ApplyCustomSizeEntry(s, CustomSizeIndexOfCode(paper, s));
   }
-  ApplyOutputPaper(static_cast<uint32_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s, s->record);
+  ApplyOutputPaper(static_cast<uint32_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s,
+                   s->record);
 }
 
 }  // namespace
@@ -179,7 +180,8 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   RestampBlockBases(s->record);
   PutBack(s, kept, flags);
 
-  SetSetting(s, Setting::pdmQualityFuncTextBitmapSupport, GetItemDefault(Setting::pdmQualityFuncTextBitmapSupport, s) ? 1 : 0);
+  SetSetting(s, Setting::pdmQualityFuncTextBitmapSupport,
+             GetItemDefault(Setting::pdmQualityFuncTextBitmapSupport, s) ? 1 : 0);
   if (GetItemDefault(Setting::wdmCustomFunc1, s)) SetSetting(s, Setting::pdmHidden2Func7, 1);
   if ((flags & kMergeImageForm) && GetSetting(s, Setting::wdmImageFormJob)) {
     SetSetting(s, Setting::pdmFuncSelectScale, 0);

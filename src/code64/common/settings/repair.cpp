@@ -65,12 +65,10 @@ bool Accepted(const RepairRow* row, int32_t value, SettingsSession* s) {
     case RepairKind::DstResolution:
     case RepairKind::AllowedOrModel:
       return IsAllowedValue(row->id, value) != 0;
-    case RepairKind::MachineId:
-      return value == ModelInfoInt(GetSessionTemplate()->modelInfo, ModelSlot::MachineId, -1);
+    case RepairKind::MachineId: return value == ModelInfoInt(GetSessionTemplate()->modelInfo, ModelSlot::MachineId, -1);
     case RepairKind::PresetNo:
       return (value >= 0 && value <= 127) || (value & 0xff) == 0xff;
-    case RepairKind::OutPaper:
-      return IsStandardPaperCode(value) || value == int32_t{kPaperSameAsSource};
+    case RepairKind::OutPaper: return IsStandardPaperCode(value) || value == int32_t{kPaperSameAsSource};
     case RepairKind::AnyTray:
       return true;
     case RepairKind::Margin: {
@@ -89,10 +87,8 @@ bool Accepted(const RepairRow* row, int32_t value, SettingsSession* s) {
 // Replacement - the value a handler writes when it does not keep the current one.
 int32_t Replacement(const RepairRow* row, SettingsSession* s) {
   switch (row->handler) {
-    case RepairKind::MachineId:
-      return ModelInfoInt(s->modelInfo, ModelSlot::MachineId, row->defaultValue);
-    case RepairKind::HlcsVersion:
-      return ModelInfoInt(s->modelInfo, ModelSlot::HlcsVersion, row->defaultValue);
+    case RepairKind::MachineId: return ModelInfoInt(s->modelInfo, ModelSlot::MachineId, row->defaultValue);
+    case RepairKind::HlcsVersion: return ModelInfoInt(s->modelInfo, ModelSlot::HlcsVersion, row->defaultValue);
     case RepairKind::DstResolution: {
       const int32_t quality = static_cast<int16_t>(GetSetting(s, kPrintQuality));
       if (AcceptPublicValue(kPrintQuality, quality, s)) return quality;

@@ -46,19 +46,23 @@ bool Contains(const int32_t* first, const int32_t* last, int32_t id) {
   return false;
 }
 
-// HideControlOnEditPage - event PageControlRefresh: hides the given control of the edit page when its group's switch is on.
+// HideControlOnEditPage - event PageControlRefresh: hides the given control of the edit page when its group's switch is
+// on.
 void HideControlOnEditPage(const SettingsSession* s, const PageControlParameter* p) {
   if (!p || !p->page || !p->control || p->page->pageId != kEditPage) return;
   const int32_t id = p->control->controlId;
   bool hide = false;
-  if (GetSetting(s, Setting::pdmFunc2SelectUICtrlCopyGuard) && Contains(std::begin(kCopyGuardControls), std::end(kCopyGuardControls), id))
+  if (GetSetting(s, Setting::pdmFunc2SelectUICtrlCopyGuard) &&
+      Contains(std::begin(kCopyGuardControls), std::end(kCopyGuardControls), id))
     hide = true;
-  if (GetSetting(s, Setting::pdmFunc2SelectUICtrlWaterMark) && Contains(std::begin(kWatermarkControls), std::end(kWatermarkControls), id))
+  if (GetSetting(s, Setting::pdmFunc2SelectUICtrlWaterMark) &&
+      Contains(std::begin(kWatermarkControls), std::end(kWatermarkControls), id))
     hide = true;
   if (hide) p->control->state = (p->control->state & ~3u) | 1u;
 }
 
-// RowModelDefault - event ResolutionProposal: the model default of the row's setting, as a stored value when the row maps codes.
+// RowModelDefault - event ResolutionProposal: the model default of the row's setting, as a stored value when the row
+// maps codes.
 void RowModelDefault(const SettingsSession* s, RowDefaultParameter* p) {
   if (!p || !p->row || !p->row->desc) return;
   const uint32_t id = p->row->Id();
@@ -124,21 +128,15 @@ int SeparationSheetModuleEvent(SettingsSession* s, int event, void* parameter, v
       if (graphics) return 0;
       SetWord(parameter, 1);
       return 1;
-    case ModuleEvent::ResolutionList:
-      SetWord(parameter, 0);
-      return 1;
-    case ModuleEvent::ResolutionProposal:
-      RowModelDefault(s, static_cast<RowDefaultParameter*>(parameter));
-      return 1;
+    case ModuleEvent::ResolutionList: SetWord(parameter, 0); return 1;
+    case ModuleEvent::ResolutionProposal: RowModelDefault(s, static_cast<RowDefaultParameter*>(parameter)); return 1;
     case ModuleEvent::NestedSheetClosing:
       RestoreColorMatchingAfterMacro(s, static_cast<const ModulePageRow*>(parameter));
       return 1;
     case ModuleEvent::NestedSheetClosed:
       ClearColorMatchingSave(s, static_cast<const ModulePageRow*>(parameter));
       return 1;
-    case ModuleEvent::StandardPaperQuery:
-      SetWord(parameter, 1);
-      return 1;
+    case ModuleEvent::StandardPaperQuery: SetWord(parameter, 1); return 1;
     case ModuleEvent::PageControlRefresh:
       HideControlOnEditPage(s, static_cast<const PageControlParameter*>(parameter));
       return 1;
@@ -184,8 +182,8 @@ int ModuleJudgeHook(const SettingsSession* s, uint32_t id) {
 void CopyLockInfo(SettingsSession* s) {
   if (!s) return;
   static constexpr uint32_t kPairs[][2] = {
-      {Setting::wdmLock001Info, Setting::dmDefaultSource}, {Setting::wdmLock002Info, Setting::pdmMediaType},
-      {Setting::wdmLock003Info, Setting::pdmNUPPOSTKind},  {Setting::wdmLock006Info, Setting::pdmPrnMethod},
+      {Setting::wdmLock001Info, Setting::dmDefaultSource},          {Setting::wdmLock002Info, Setting::pdmMediaType},
+      {Setting::wdmLock003Info, Setting::pdmNUPPOSTKind},           {Setting::wdmLock006Info, Setting::pdmPrnMethod},
       {Setting::wdmLock007Info, Setting::pdmLockDstResolutionBoth}, {Setting::wdmLock008Info, Setting::dmColor}};
   for (const auto& pair : kPairs) SetSetting(s, pair[0], GetSetting(s, pair[1]));
 }

@@ -37,7 +37,8 @@ int NotifyModules(SettingsSession* s, int event, void* parameter);
 // SendModuleCommand - the same walk over the command handlers; answers the module count.
 int SendModuleCommand(SettingsSession* s, uint16_t command);
 
-// PushSettingsHistory - shifts the three history slots down and keeps the current record in slot 0 (event HistoryPushed).
+// PushSettingsHistory - shifts the three history slots down and keeps the current record in slot 0 (event
+// HistoryPushed).
 void PushSettingsHistory(SettingsSession* s);
 // PopSettingsHistory - with restore, slot 0 becomes the current record (event HistoryRestored); slots 1 and 2 move up.
 void PopSettingsHistory(SettingsSession* s, int restore);

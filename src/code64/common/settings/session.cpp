@@ -216,10 +216,10 @@ int SnapshotSavedRecord(SettingsSession* s) {
   SettingsRecord* saved = s->work->saved;
   std::memcpy(saved, s->record, sizeof(SettingsRecord));
   // The saved copy owns copies of the lists behind 10005, 10007 and 10009; 10011 stays shared.
-  static constexpr struct { uint32_t countId, listId, element; } kLists[] = {
-      {Setting::pdmDeviceFontNum, Setting::pdmDeviceFont, 68},
-      {Setting::pdmOptionFontNum, Setting::pdmOptionFont, 68},
-      {Setting::pdmFontTableNum, Setting::pdmFontTable, 128}};
+  static constexpr struct { uint32_t countId, listId, element;
+  } kLists[] = {{Setting::pdmDeviceFontNum, Setting::pdmDeviceFont, 68},
+                {Setting::pdmOptionFontNum, Setting::pdmOptionFont, 68},
+                {Setting::pdmFontTableNum, Setting::pdmFontTable, 128}};
   for (const auto& l : kLists) {
     int slot = ListSlotIndex(l.listId);
     SettingRow* countRow = FindSettingById(s, l.countId);

@@ -21,11 +21,12 @@ struct SwitchedSetting {
   uint32_t id, functionSwitch;
 };
 constexpr SwitchedSetting kSwitchedSettings[] = {
-    {Setting::pdmDuplexType, Setting::pdmFuncSelectDuplex},    // pdmDuplexType - pdmFuncSelectDuplex
-    {Setting::pdmPunchType, Setting::pdmFuncSelectPunch},   // pdmPunchType - pdmFuncSelectPunch
-    {Setting::pdmStapleType, Setting::pdmFuncSelectStaple},   // pdmStapleType - pdmFuncSelectStaple
-    {Setting::pdmFoldType, Setting::pdmFuncSelectFold},   // pdmFoldType - pdmFuncSelectFold
-    {Setting::pdmCopyProtectTileMask, Setting::pdmCopyProtectFuncSelectMaskPattern},  // pdmCopyProtectTileMask - pdmCopyProtectFuncSelectMaskPattern
+    {Setting::pdmDuplexType, Setting::pdmFuncSelectDuplex},  // pdmDuplexType - pdmFuncSelectDuplex
+    {Setting::pdmPunchType, Setting::pdmFuncSelectPunch},    // pdmPunchType - pdmFuncSelectPunch
+    {Setting::pdmStapleType, Setting::pdmFuncSelectStaple},  // pdmStapleType - pdmFuncSelectStaple
+    {Setting::pdmFoldType, Setting::pdmFuncSelectFold},      // pdmFoldType - pdmFuncSelectFold
+    {Setting::pdmCopyProtectTileMask,
+     Setting::pdmCopyProtectFuncSelectMaskPattern},  // pdmCopyProtectTileMask - pdmCopyProtectFuncSelectMaskPattern
 };
 
 // N-up types and the N-up kind each belongs to.
@@ -207,7 +208,8 @@ int CheckValueAgainstModelEx(const SettingRow* row, uint32_t id, int32_t value, 
   // Two values stand for "from the application" and are valid whatever the model offers, except in the
   // user-interface library, which judges them like any other.
   if (CurrentVariant().library != Library::UserInterface &&
-      ((id == Setting::pdmUserPrintMacro && value == int32_t{kMacroApplicationQuality}) || (id == Setting::pdmColorMode && value == 255)))
+      ((id == Setting::pdmUserPrintMacro && value == int32_t{kMacroApplicationQuality}) ||
+       (id == Setting::pdmColorMode && value == 255)))
     answer = kCheckValid;
   return answer;
 }

@@ -167,7 +167,8 @@ void AnnotateCustomSize(const SettingsSession* s, uint32_t parameter, char16_t* 
   long w = static_cast<long>(ConvertDotsToUser(unit, width, kInch1200));
   long l = static_cast<long>(ConvertDotsToUser(unit, length, kInch1200));
   char dims[96];
-  if (unit == kUnitTenthMm) std::snprintf(dims, sizeof dims, "(%ld.%01ld x %ld.%01ld", w / 10, w % 10, l / 10, l % 10);
+  if (unit == kUnitTenthMm)
+    std::snprintf(dims, sizeof dims, "(%ld.%01ld x %ld.%01ld", w / 10, w % 10, l / 10, l % 10);
   else std::snprintf(dims, sizeof dims, "(%ld.%02ld x %ld.%02ld", w / 100, w % 100, l / 100, l % 100);
   AppendAscii(buffer, capacity, dims);
   char16_t unitText[16];

@@ -1,7 +1,6 @@
 // Benchmarks of the model compiler: compiling the sample cold against opening it from its cache file,
 // and compile time against the size of a generated model.
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <string>
 

@@ -1,7 +1,6 @@
 // Costs of building a default record from the model and of merging a full DEVMODE into a session,
 // on the installed sample printer.
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "base/memory.h"
 #include "hlcs/spooler_test.h"
 #include "settings/record_build.h"
-#include "settings/session.h"
 #include "settings/variant.h"
 #include "sysroot_fixture.h"
 

@@ -1,7 +1,6 @@
 // Benchmarks of the option rules: every condition of the sample model against the current settings, and one
 // setting change with its alert search and its assignments; reported per condition and per change.
 #include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <set>
 #include <string>
@@ -10,10 +9,7 @@
 #include "model/model_conditions.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
-#include "settings/record.h"
-#include "settings/session.h"
 #include "settings/settings.h"
-#include "settings/symbols.h"
 #include "sysroot_fixture.h"
 
 namespace {

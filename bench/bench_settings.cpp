@@ -2,7 +2,6 @@
 #include <benchmark/benchmark.h>
 
 #include "hlcs/platform_test.h"
-#include "settings/session.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
 

@@ -2,7 +2,6 @@
 // installed sample printer. The bytes sit in a heap buffer of exactly the extent the merge may read.
 #include <stdlib.h>
 #include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,9 +9,7 @@
 
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
-#include "settings/record.h"
 #include "settings/record_build.h"
-#include "settings/session.h"
 #include "settings/variant.h"
 #include "win/windows.h"
 

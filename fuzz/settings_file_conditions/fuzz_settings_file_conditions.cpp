@@ -2,7 +2,6 @@
 // a UTF-16 file name for the file-name and language parsers.
 #include <stdlib.h>
 #include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -1,13 +1,11 @@
 // Shared pieces of the host command: the system root it works on, error texts and text conversions.
-#include "host_root.h"
-
 #include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "hlcs/platform_test.h"
+#include "host_root.h"
 #include "win/windows.h"
 
 namespace hlcs::tool {

@@ -10,7 +10,7 @@
 
 #include "base/memory.h"
 #include "host_root.h"
-#include "settings/descriptor.h"
+#include "settings/merge_flags.h"
 #include "settings/public_fields.h"
 #include "settings/record_build.h"
 #include "settings/settings.h"

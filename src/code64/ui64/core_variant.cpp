@@ -1,17 +1,16 @@
 // hlcsui's variant of the shared core: language code at open, help-file language, application block, font lists.
-#include "core_variant.h"
-
 #include <cstring>
 #include <string>
 
 #include "base/memory.h"
+#include "core_variant.h"
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/merge_flags.h"
-#include "settings/fixed_fields.h"
 #include "settings/predicates.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
+#include "settings/variant.h"
 #include "win/windows.h"
 
 namespace hlcs::ui {

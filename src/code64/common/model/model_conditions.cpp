@@ -1,15 +1,13 @@
 // Condition evaluation: Judge programs on the session's stack, option tests, alerts and assignment lists.
 #include "model/model_conditions.h"
-#include "model/finishing_rules.h"
 
 #include <vector>
 
+#include "model/finishing_rules.h"
 #include "model/model_image.h"
-#include "settings/descriptor.h"
+#include "settings/features.h"
 #include "settings/rule_module_table.h"
-#include "settings/rule_modules.h"
 #include "settings/settings.h"
-#include "settings/symbols.h"
 #include "settings/variant.h"
 
 namespace hlcs::core {

@@ -5,7 +5,6 @@
 
 #include "model/model_lookup.h"
 #include "settings/fixed_fields.h"
-#include "settings/session.h"
 
 namespace hlcs::core {
 

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "model/model_image.h"
-#include "model/model_lookup.h"
 #include "model/model_parse.h"
 #include "settings/custom_sizes.h"
 #include "settings/paper_codes.h"

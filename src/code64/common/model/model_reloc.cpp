@@ -6,7 +6,6 @@
 // the image. Each record's fields are converted once, when it is first claimed, so shared bodies and
 // cycles end the walk instead of converting twice or looping.
 #include <string.h>
-
 #include <vector>
 
 #include "model/model_image.h"

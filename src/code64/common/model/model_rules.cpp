@@ -5,7 +5,6 @@
 #include "model/model_parse.h"
 #include "model/model_tables.h"
 #include "settings/session.h"
-#include "settings/symbols.h"
 
 namespace hlcs::core {
 namespace {

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "model/resolution_codes.h"
+#include "settings/features.h"
 #include "settings/paper_codes.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"
 #include "settings/printer_info.h"
 #include "settings/public_devmode.h"
-#include "settings/features.h"
 #include "settings/settings.h"
 
 namespace hlcs::core {

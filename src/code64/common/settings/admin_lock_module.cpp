@@ -5,9 +5,10 @@
 #include <iterator>
 
 #include "base/memory.h"
+#include "model/resolution_codes.h"
 #include "settings/files.h"
-#include "settings/fixed_fields.h"
 #include "settings/identity.h"
+#include "settings/module_events.h"
 #include "settings/predicates.h"
 #include "settings/rule_module_table.h"
 #include "settings/settings.h"

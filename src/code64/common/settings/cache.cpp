@@ -5,7 +5,6 @@
 #include "base/memory.h"
 #include "settings/identity.h"
 #include "settings/session_internal.h"
-#include "settings/settings.h"
 #include "settings/variant.h"
 #include "win/windows.h"
 

@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "settings/files.h"
 #include "settings/identity.h"
+#include "settings/module_events.h"
 #include "settings/paths.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"

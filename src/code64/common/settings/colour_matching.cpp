@@ -9,6 +9,7 @@
 #include "settings/fixed_fields.h"
 #include "settings/identity.h"
 #include "settings/language.h"
+#include "settings/module_events.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "storage/display_strings.h"

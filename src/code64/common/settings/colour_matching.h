@@ -4,8 +4,6 @@
 #include <cstdint>
 
 #include "settings/rule_module_table.h"
-#include "settings/session.h"
-#include "settings/symbols.h"
 
 namespace hlcs::core {
 

@@ -1,13 +1,12 @@
 // Custom paper sizes: index table, the session's size table and its sync, unit conversions, sort-option test.
 #include "settings/custom_sizes.h"
-#include "settings/paper_codes.h"
 
 #include <cstring>
 
 #include "base/memory.h"
 #include "model/model_conditions.h"
 #include "model/model_image.h"
-#include "model/model_lookup.h"
+#include "settings/paper_codes.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
@@ -35,8 +34,8 @@ constexpr SlotSettings kSlotSettings[] = {
 #undef CUSTOM_SIZE_SLOT
     {0, 0, 0, 0}};
 
-constexpr int kSlotCount = 10;
-static_assert(sizeof kSlotSettings / sizeof kSlotSettings[0] == kSlotCount + 1);
+constexpr int kCustomSizeSlots = 10;
+static_assert(sizeof kSlotSettings / sizeof kSlotSettings[0] == kCustomSizeSlots + 1);
 static_assert(sizeof kIndexTable / sizeof kIndexTable[0] == kCustomSizeEntries + 1);
 
 // The edit fields of one custom size.
@@ -70,7 +69,7 @@ void StoreAnsiName(const char16_t* text, char* field) {
 
 // CopyEditFieldsToSlot - the edit fields' width, length, tray and orientation into the settings of slot n.
 void CopyEditFieldsToSlot(SettingsSession* s, int n) {
-  if (n < 0 || n >= kSlotCount) return;
+  if (n < 0 || n >= kCustomSizeSlots) return;
   const SlotSettings& slot = kSlotSettings[n];
   SetSetting(s, slot.width, GetSetting(s, kEditWidth));
   SetSetting(s, slot.length, GetSetting(s, kEditLength));
@@ -80,7 +79,7 @@ void CopyEditFieldsToSlot(SettingsSession* s, int n) {
 
 }  // namespace
 
-int GetCustomSizeSlotCount(const SettingsSession*) { return kSlotCount; }
+int GetCustomSizeSlotCount(const SettingsSession*) { return kCustomSizeSlots; }
 
 int GetCustomSizeIndexCount(const SettingsSession* s) { return GetCustomSizeSlotCount(s) + 2; }
 

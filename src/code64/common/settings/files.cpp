@@ -1,8 +1,9 @@
 // File tests and copies with attribute handling, and the copy of installer files from the driver directory.
+#include "settings/files.h"
+
 #include <climits>
 
 #include "base/memory.h"
-#include "settings/files.h"
 #include "settings/paths.h"
 #include "settings/platform_services.h"
 #include "settings/printer_info.h"

@@ -1,7 +1,6 @@
 // The named mutex that serialises work on a printer's stored data across processes and users.
 #include <mutex>
 
-#include "settings/session.h"
 #include "settings/variant.h"
 #include "win/windows.h"
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "base/memory.h"
-#include "settings/record.h"
+#include "settings/module_events.h"
 #include "settings/rule_modules.h"
 
 namespace hlcs::core {

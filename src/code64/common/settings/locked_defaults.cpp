@@ -1,9 +1,8 @@
 // The locked default record: the administrator's defaults kept in the settings INI and in printer data.
 #include <cstring>
 
-#include "settings/identity.h"
 #include "base/memory.h"
-#include "settings/record.h"
+#include "settings/identity.h"
 #include "settings/record_version.h"
 #include "settings/settings.h"
 #include "settings/validation.h"

@@ -3,6 +3,8 @@
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/merge_flags.h"
+#include "settings/module_events.h"
+#include "settings/paths.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/user_lists.h"
@@ -16,7 +18,6 @@ namespace hlcs::core {
 namespace {
 
 constexpr uint32_t kUserQualityRestoreFlags = 0x1010;
-constexpr int kPathChars = 260;
 
 // UserQualityNumber - the stored user quality a user macro value stands for, or -1.
 int UserQualityNumber(uint32_t macro) {

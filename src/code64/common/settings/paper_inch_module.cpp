@@ -1,10 +1,11 @@
 // The paper-inch size rule module: inch custom sizes of the input dialogs and the length and width control limits.
-#include "settings/paper_codes.h"
 #include "settings/paper_inch_module.h"
 
 #include <iterator>
 
 #include "settings/custom_sizes.h"
+#include "settings/module_events.h"
+#include "settings/paper_codes.h"
 #include "settings/settings.h"
 #include "storage/display_strings.h"
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "settings/rule_module_table.h"
-#include "settings/session.h"
 #include "win/devmode.h"
 
 namespace hlcs::core {

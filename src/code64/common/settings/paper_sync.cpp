@@ -1,14 +1,17 @@
 // Settings derived from others: paper sizes in dots, resolution words, public duplex and media type.
-#include "settings/paper_codes.h"
 #include "settings/paper_sync.h"
 
 #include <cstddef>
 #include <utility>
 
 #include "model/model_queries.h"
+#include "settings/chapter_module.h"
 #include "settings/custom_sizes.h"
 #include "settings/fixed_fields.h"
+#include "settings/module_events.h"
+#include "settings/paper_codes.h"
 #include "settings/paper_inch_module.h"
+#include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
 #include "settings/variant.h"

@@ -1,9 +1,9 @@
 // Derived predicates: paper family and standard paper, effective output paper, charsets, name characters, locks.
-#include "settings/paper_codes.h"
 #include "settings/predicates.h"
 
 #include "settings/custom_sizes.h"
 #include "settings/module_events.h"
+#include "settings/paper_codes.h"
 #include "settings/paper_sync.h"
 #include "settings/settings.h"
 #include "win/windows.h"

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "settings/fixed_fields.h"
-#include "settings/session.h"
 
 namespace hlcs::core {
 

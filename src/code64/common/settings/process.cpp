@@ -1,6 +1,5 @@
 // The core's process attach and detach, in the order every deliverable's DllMain needs.
 #include "model/model_image.h"
-#include "settings/session.h"
 #include "settings/variant.h"
 
 namespace hlcs::core {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "settings/fixed_fields.h"
+#include "settings/module_events.h"
 #include "settings/paper_sync.h"
 #include "settings/printer_info.h"
 #include "settings/public_fields.h"

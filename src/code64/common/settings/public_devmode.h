@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "settings/record.h"
 #include "settings/session.h"
 
 namespace hlcs::core {

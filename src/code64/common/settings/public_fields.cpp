@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "model/model_lookup.h"
+#include "settings/public_devmode.h"
 #include "settings/settings.h"
 
 namespace hlcs::core {

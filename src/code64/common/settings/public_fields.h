@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "model/model_lookup.h"
-#include "settings/public_devmode.h"
+#include "settings/session.h"
 
 namespace hlcs::core {
 

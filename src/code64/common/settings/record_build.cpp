@@ -6,7 +6,6 @@
 
 #include "base/memory.h"
 #include "model/model_lookup.h"
-#include "settings/fixed_fields.h"
 #include "settings/identity.h"
 #include "settings/language.h"
 #include "settings/predicates.h"

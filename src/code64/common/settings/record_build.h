@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "settings/merge_flags.h"
-#include "settings/record.h"
 #include "settings/session.h"
 
 namespace hlcs::core {

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "base/memory.h"
-#include "model/model_lookup.h"
 #include "settings/custom_sizes.h"
-#include "settings/fixed_fields.h"
+#include "settings/features.h"
+#include "settings/merge_flags.h"
+#include "settings/module_events.h"
 #include "settings/paper_codes.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"

@@ -2,9 +2,7 @@
 #include "settings/record_version.h"
 
 #include "model/model_conditions.h"
-#include "settings/record.h"
 #include "settings/settings.h"
-#include "settings/symbols.h"
 #include "win/kernel.h"
 #include "win/windows.h"
 

@@ -1,9 +1,9 @@
 // The repair table of the settings the model does not describe, its handlers and the walk over it.
-#include "settings/paper_codes.h"
 #include "settings/repair.h"
 
 #include "settings/fixed_fields.h"
 #include "settings/language.h"
+#include "settings/paper_codes.h"
 #include "settings/settings.h"
 #include "settings/validation.h"
 

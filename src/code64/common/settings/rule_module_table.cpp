@@ -6,7 +6,10 @@
 
 #include "model/model_lookup.h"
 #include "settings/colour_matching.h"
+#include "settings/features.h"
 #include "settings/fixed_fields.h"
+#include "settings/module_events.h"
+#include "settings/rule_modules.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "settings/rule_modules.h"
+#include "settings/session.h"
 
 namespace hlcs::core {
 

@@ -5,6 +5,8 @@
 
 #include "base/memory.h"
 #include "settings/chapter_module.h"
+#include "settings/module_events.h"
+#include "settings/predicates.h"
 
 namespace hlcs::core {
 

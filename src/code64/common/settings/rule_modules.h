@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "settings/features.h"
-#include "settings/module_events.h"
 #include "settings/session.h"
 
 namespace hlcs::core {

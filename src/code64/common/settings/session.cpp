@@ -1,4 +1,6 @@
 // Creating and freeing settings sessions from the static template: rows, pages, model information, work area.
+#include "settings/session.h"
+
 #include <cstring>
 
 #include "base/memory.h"

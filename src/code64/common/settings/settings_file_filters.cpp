@@ -10,7 +10,6 @@
 #include "settings/paths.h"
 #include "settings/platform_services.h"
 #include "settings/settings.h"
-#include "settings/symbols.h"
 #include "settings/wide_text.h"
 
 namespace hlcs::core {

@@ -3,6 +3,7 @@
 
 #include "settings/files.h"
 #include "settings/identity.h"
+#include "settings/paths.h"
 #include "settings/settings.h"
 #include "storage/settings_files.h"
 #include "win/kernel.h"
@@ -11,7 +12,6 @@ namespace hlcs::core {
 namespace {
 
 constexpr uint32_t kQualityGroup = 16;
-constexpr int kPathChars = 260;
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include "model/model_image.h"
 #include "model/model_parse.h"
 #include "settings/merge_flags.h"
-#include "settings/record.h"
 #include "settings/settings.h"
 #include "settings/user_lists.h"
 #include "settings/variant.h"

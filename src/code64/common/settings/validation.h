@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "model/model_lookup.h"
-#include "settings/session.h"
 
 namespace hlcs::core {
 

@@ -7,7 +7,9 @@
 
 #include "base/memory.h"
 #include "settings/custom_sizes.h"
+#include "settings/features.h"
 #include "settings/identity.h"
+#include "settings/module_events.h"
 #include "settings/predicates.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "settings/record_build.h"  // IsSettingsRecordCompatible
 #include "settings/session.h"
 
 namespace hlcs::core {

@@ -1,8 +1,6 @@
 // Tests of the model image cache file beside the model file, and of sessions loading their model image.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
-
 #include <string>
 
 #include "hlcs/spooler_test.h"

@@ -2,14 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "../settings/session_fixture.h"
-#include "model/model_conditions.h"
 #include "model/model_image.h"
+#include "model/model_lookup.h"
 #include "model_test_support.h"
-#include "settings/symbols.h"
 
 namespace hlcs::test {
 

@@ -1,13 +1,12 @@
 // Condition evaluation and rule application: the sample model's rules end to end, and the evaluator's edges.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include "condition_fixture.h"
 #include "model/model_conditions.h"
+#include "model/model_image.h"
 #include "settings/settings.h"
-#include "settings/symbols.h"
 #include "settings/variant.h"
 
 namespace hlcs::test {

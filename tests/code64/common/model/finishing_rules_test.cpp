@@ -1,13 +1,12 @@
 // Tests of the finishing-position conditions over a record session's settings.
-#include "model/finishing_rules.h"
-
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <utility>
 
 #include "../settings/session_fixture.h"
 #include "condition_fixture.h"
+#include "model/finishing_rules.h"
+#include "model/model_conditions.h"
 #include "settings/settings.h"
 
 namespace hlcs::test {

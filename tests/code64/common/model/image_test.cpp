@@ -1,6 +1,5 @@
 // Tests of the model image: packing, checked relocation, the cache file and the process's image list.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -3,6 +3,7 @@
 
 #include "condition_fixture.h"
 #include "hlcs/platform_test.h"
+#include "model/model_image.h"
 #include "model/model_lookup.h"
 #include "settings/settings.h"
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "condition_fixture.h"
-#include "model/model_lookup.h"
+#include "model/model_conditions.h"
+#include "model/model_image.h"
 #include "settings/rule_module_table.h"
+#include "settings/rule_modules.h"
 #include "settings/settings.h"
 
 namespace hlcs::test {

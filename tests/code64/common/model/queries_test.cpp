@@ -1,6 +1,5 @@
 // Model queries: resource-library name, printable areas, paper sizes and matching, font lists.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "condition_fixture.h"

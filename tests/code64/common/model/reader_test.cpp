@@ -1,6 +1,5 @@
 // Tests of the model-description reader: statement syntax, value scanners and ANSI conversions.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,6 +1,5 @@
 // Tests of the rule compiler: Judge programs, references, entry bodies and the Exclusive rows.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "model/model_parse.h"

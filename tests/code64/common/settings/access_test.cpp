@@ -1,6 +1,5 @@
 // Reading and writing settings by id: every type code, bits, texts, value codes, marks, dirty flag and change groups.
 #include <gtest/gtest.h>
-
 #include <cstring>
 
 #include "session_fixture.h"

@@ -1,6 +1,5 @@
 // The administrator-lock module: resetting locked settings and carrying the locks into preset and quality files.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "settings/identity.h"
 #include "settings/rule_module_table.h"
 #include "settings/rule_modules.h"
+#include "settings/settings.h"
 #include "win/profile.h"
 
 using namespace hlcs::core;

@@ -1,6 +1,5 @@
 // The chapter module: merging, range and tray rules, delete and clear, the INI form and the module handlers.
 #include <gtest/gtest.h>
-
 #include <array>
 #include <cstring>
 #include <string>
@@ -12,6 +11,8 @@
 #include "settings/identity.h"
 #include "settings/paths.h"
 #include "settings/rule_module_table.h"
+#include "settings/rule_modules.h"
+#include "settings/settings.h"
 
 using namespace hlcs::core;
 

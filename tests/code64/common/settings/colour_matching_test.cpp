@@ -1,6 +1,5 @@
 // The colour-matching profile module: the profile list in the settings INI, its commands, events and conditions.
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -9,8 +8,8 @@
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/language.h"
-#include "settings/rule_module_table.h"
 #include "settings/rule_modules.h"
+#include "settings/settings.h"
 #include "storage/display_strings.h"
 
 using namespace hlcs::core;

@@ -1,6 +1,5 @@
 // Custom paper sizes: codes and indexes, the size table and its sync, entries, unit conversions, sort option.
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 

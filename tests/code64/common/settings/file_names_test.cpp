@@ -1,6 +1,5 @@
 // File-name parsing: file-name part, extension, stem and the short-extension test.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "settings/files.h"

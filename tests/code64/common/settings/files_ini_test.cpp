@@ -1,12 +1,10 @@
 // File and INI utilities on real files in the system root: tests, copies, times, short reads,
 // installer-file copies from the driver directory, sanitised INI access, locale defaults and model name.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "printer_fixture.h"
 #include "settings/files.h"
-#include "settings/identity.h"
 #include "settings/platform_services.h"
 #include "settings/settings.h"
 

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <functional>
 
+#include "hlcs/security_test.h"
 #include "session_fixture.h"
-#include "settings/session.h"
 #include "settings/variant.h"
 #include "win/windows.h"
-
-#include "hlcs/security_test.h"
 
 using namespace hlcs::core;
 

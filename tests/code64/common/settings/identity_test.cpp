@@ -1,7 +1,6 @@
 // Printer identity: printer, connection and driver names, the settings INI, model INI, driver directory
 // and resource-library locations, on local printers and on connections to an emulated print server.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "hlcs/security_test.h"

@@ -1,6 +1,5 @@
 // Resource language: the table's order and lookups, and the language of the printer's help file.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "printer_fixture.h"

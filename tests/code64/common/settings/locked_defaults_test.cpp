@@ -1,16 +1,16 @@
 // The locked default record: printer data "LockDefaultData", the ".DefaultSection" of the settings INI.
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
 
 #include "base/memory.h"
+#include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
 #include "session_fixture.h"
 #include "settings/identity.h"
-#include "hlcs/platform_test.h"
 #include "settings/record_version.h"
 #include "settings/rule_modules.h"
+#include "settings/settings.h"
 
 using namespace hlcs::core;
 

@@ -1,13 +1,13 @@
 // The data folder from the machine registry and from a connection's client value, the profile
 // lookup through UserEnv.dll, the companion applications and the terminal-server probe's answers.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "hlcs/module_test.h"
 #include "printer_fixture.h"
 #include "settings/paths.h"
 #include "settings/platform_services.h"
+#include "settings/printer_info.h"
 #include "storage/printer_data.h"
 
 using namespace hlcs::core;

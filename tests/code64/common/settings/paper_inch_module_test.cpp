@@ -3,8 +3,6 @@
 
 #include "session_fixture.h"
 #include "settings/paper_inch_module.h"
-#include "settings/rule_module_table.h"
-#include "settings/rule_modules.h"
 #include "settings/settings.h"
 
 using namespace hlcs::core;

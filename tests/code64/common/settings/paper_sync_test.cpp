@@ -1,14 +1,11 @@
 // Paper, duplex and resolution sync: duplex and media type, resolution words, source and output paper dots.
 #include <gtest/gtest.h>
-
 #include <array>
 #include <string>
 
 #include "../model/condition_fixture.h"
 #include "hlcs/platform_test.h"
-#include "model/model_queries.h"
 #include "settings/custom_sizes.h"
-#include "settings/fixed_fields.h"
 #include "settings/paper_inch_module.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"

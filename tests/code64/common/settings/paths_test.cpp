@@ -1,7 +1,6 @@
 // Folders and paths: directory joins, the data folder and per-user folder chains (also on connections),
 // file-name expansion and the names of derived settings files.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "hlcs/security_test.h"

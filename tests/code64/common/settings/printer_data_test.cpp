@@ -1,12 +1,11 @@
 // Printer-data utilities: typed printer data, the help file name, the record compatibility test and
 // the printer's stored DEVMODE.
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
 
 #include "printer_fixture.h"
-#include "settings/record.h"
+#include "settings/record_build.h"
 #include "storage/printer_data.h"
 
 using namespace hlcs::core;

@@ -7,7 +7,6 @@
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
 #include "settings/printer_info.h"
-#include "settings/session.h"
 #include "settings/variant.h"
 #include "sysroot_fixture.h"
 #include "win/spooler.h"

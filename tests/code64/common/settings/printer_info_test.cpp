@@ -1,7 +1,6 @@
 // Printer information, the session's cached printer facts and the operating-system, terminal-server
 // and administrator tests, on an emulated machine with an installed printer.
 #include <gtest/gtest.h>
-
 #include <cstdio>
 #include <string>
 

@@ -1,6 +1,5 @@
 // The public DEVMODE: version and copy rules, field validation, merge, transfer into settings, library variants.
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,9 +7,10 @@
 
 #include "../model/condition_fixture.h"
 #include "settings/custom_sizes.h"
+#include "settings/fixed_fields.h"
+#include "settings/merge_flags.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
-#include "settings/record_build.h"
 #include "settings/rule_module_table.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"

@@ -1,7 +1,6 @@
 // Record creation and merge: default records from the model, the printer's stored DEVMODE, the validity
 // tests, and merging DEVMODEs from outside as an entry point receives them.
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "model/model_lookup.h"
 #include "printer_fixture.h"
 #include "settings/fixed_fields.h"
-#include "settings/record.h"
 #include "settings/record_build.h"
 #include "settings/settings.h"
 #include "settings/variant.h"

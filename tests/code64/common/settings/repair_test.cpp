@@ -1,6 +1,5 @@
 // The repair table and its handlers: building defaults (kind 1) and merges (kind 2) of undescribed settings.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -8,7 +7,6 @@
 #include "base/memory.h"
 #include "settings/repair.h"
 #include "settings/settings.h"
-#include "settings/validation.h"
 
 namespace hlcs::test {
 namespace {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "session_fixture.h"
-#include "settings/fixed_fields.h"
+#include "settings/features.h"
 #include "settings/predicates.h"
 #include "settings/rule_module_table.h"
+#include "settings/rule_modules.h"
+#include "settings/settings.h"
 #include "settings/variant.h"
 
 using namespace hlcs::core;

@@ -1,14 +1,15 @@
 // Record versions, the rule-module walks, build features, the settings history and the system-path variables.
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
 
 #include "base/memory.h"
 #include "session_fixture.h"
+#include "settings/features.h"
 #include "settings/predicates.h"
 #include "settings/record_version.h"
 #include "settings/rule_modules.h"
+#include "settings/settings.h"
 
 using namespace hlcs::core;
 

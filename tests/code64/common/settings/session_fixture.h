@@ -2,7 +2,6 @@
 #pragma once
 
 #include "settings/session.h"
-#include "settings/settings.h"
 #include "sysroot_fixture.h"
 
 namespace hlcs::test {

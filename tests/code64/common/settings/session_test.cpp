@@ -1,6 +1,5 @@
 // Sessions: template copies, the two caches of two slots with their 500 ms age, reuse rules, freeing and locks.
 #include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
 
@@ -8,7 +7,6 @@
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
 #include "session_fixture.h"
-#include "settings/session.h"
 #include "settings/settings.h"
 #include "settings/variant.h"
 

@@ -1,7 +1,6 @@
 // Filters on installer-supplied settings files: [condition] groups and expressions, [disable],
 // the watermark rule, the settings-file version, the preset list entry and the section copy.
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 

@@ -1,11 +1,9 @@
 // Lookups of the symbol tables, the fixed fields, the shared tables and the derived predicates.
 #include <gtest/gtest.h>
-
 #include <cstring>
 
 #include "hlcs/platform_test.h"
 #include "session_fixture.h"
-#include "settings/fixed_fields.h"
 #include "settings/predicates.h"
 #include "settings/settings.h"
 

@@ -1,6 +1,5 @@
 // Invariants of the transcribed tables: descriptors, value codes, keys, value names, messages, pages, allowed values.
 #include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 #include <cstring>
@@ -8,11 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/descriptor.h"
 #include "settings/exc_tables.h"
 #include "settings/fixed_fields.h"
-#include "settings/record.h"
-#include "settings/symbols.h"
 
 using namespace hlcs::core;
 

@@ -1,6 +1,5 @@
 // The stored-quality and stamp entry points the DEVMODE merge uses.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "session_fixture.h"

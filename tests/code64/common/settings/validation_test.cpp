@@ -1,6 +1,5 @@
 // Validation against the model: answers by item type, per-setting rules, repairs and the public acceptance tests.
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>

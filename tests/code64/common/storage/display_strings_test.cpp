@@ -1,12 +1,12 @@
 // Display strings: fixed-point texts, comma decimals, bitmap files, size limits and annotated library strings.
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 
 #include "../settings/session_fixture.h"
 #include "hlcs/spooler_test.h"
 #include "settings/rule_modules.h"
+#include "settings/settings.h"
 #include "storage/display_strings.h"
 
 using namespace hlcs::core;

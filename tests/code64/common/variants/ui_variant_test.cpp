@@ -1,6 +1,5 @@
 // hlcsui's services to the core: display-name selection, help-file language, application block, font list.
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "../settings/session_fixture.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_names.h"
 #include "hlcs/platform_test.h"
-#include "settings/files.h"
 #include "settings/language.h"
 #include "settings/paths.h"
 #include "win/windows.h"

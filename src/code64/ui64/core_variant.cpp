@@ -2,6 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/ansi_text.h"
+#include "base/file_names.h"
 #include "base/memory.h"
 #include "core_variant.h"
 #include "settings/files.h"
@@ -26,9 +28,7 @@ bool HelpLetters(const SettingsSession* s, char16_t out[3]) {
   const DriverInfoCopy* d = s && s->work ? s->work->driverInfo : nullptr;
   const char16_t* path = d ? d->helpFile : nullptr;
   if (!path || !path[0]) return false;
-  const char16_t* name = path;
-  for (const char16_t* p = path; *p; ++p)
-    if (*p == u'\\') name = p + 1;
+  const char16_t* name = FindFileNamePart(path);
   const char16_t* dot = nullptr;
   for (const char16_t* p = name; *p; ++p)
     if (*p == u'.') dot = p;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/ansi_text.h"
+#include "base/units.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
 #include "settings/custom_sizes.h"

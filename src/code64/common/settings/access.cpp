@@ -2,6 +2,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/ansi_text.h"
 #include "base/memory.h"
 #include "settings/settings.h"
 #include "win/devmode.h"

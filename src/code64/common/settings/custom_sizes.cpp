@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/ansi_text.h"
 #include "base/memory.h"
 #include "model/model_conditions.h"
 #include "model/model_image.h"

@@ -1,10 +1,10 @@
 // Expansion of file names written in installer and model INI files, and the names of derived settings files.
+#include "base/file_names.h"
 #include "base/memory.h"
-#include "settings/files.h"
+#include "base/wide_text.h"
 #include "settings/identity.h"
 #include "settings/paths.h"
 #include "settings/printer_info.h"
-#include "settings/wide_text.h"
 #include "win/sysinfo.h"
 
 namespace hlcs::core {

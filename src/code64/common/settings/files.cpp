@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "base/file_names.h"
 #include "base/memory.h"
 #include "settings/paths.h"
 #include "settings/platform_services.h"

@@ -8,8 +8,6 @@
 namespace hlcs::core {
 
 // Files (results 1 or 0 unless stated).
-// IsAbsolutePath - "X:\..." or "\\...".
-int IsAbsolutePath(const char16_t* path);
 // FileExists - the file opens for reading.
 int FileExists(const char16_t* path);
 // DeleteFileForce - clears the attributes and deletes; 1 only when the file is gone.
@@ -27,16 +25,6 @@ int CopyDriverFileTo(const char16_t* target, const char16_t* sourceName, int mod
 // CopyDriverFileToPath - copies an installer file from the driver directory to a target path.
 int CopyDriverFileToPath(const char16_t* target, const char16_t* sourceName, int mode, SettingsSession* s,
                          int compareMode);
-
-// File-name parsing; each answer points into the given text.
-// FindFileNamePart - after the last "\"; the whole path without one.
-const char16_t* FindFileNamePart(const char16_t* path);
-// FindExtension - after the file-name part's last "." with its length; see the file for the corner cases.
-const char16_t* FindExtension(const char16_t* path, int* length);
-// FindFileStem - the file-name part with the number of characters before its first ".".
-const char16_t* FindFileStem(const char16_t* path, int* length);
-// HasShortExtension - a non-empty stem and an extension of 1 to 3 characters.
-int HasShortExtension(const char16_t* name);
 
 // INI access: every section name has "[" and "]" replaced by "," first; every write is flushed.
 int IniGetInt(const char16_t* section, const char16_t* key, int defaultValue, const char16_t* file);

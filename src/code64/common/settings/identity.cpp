@@ -3,11 +3,11 @@
 #include "settings/identity.h"
 
 #include "base/memory.h"
+#include "base/wide_text.h"
 #include "model/model_queries.h"
 #include "settings/language.h"
 #include "settings/paths.h"
 #include "settings/printer_info.h"
-#include "settings/wide_text.h"
 #include "win/sysinfo.h"
 
 namespace hlcs::core {

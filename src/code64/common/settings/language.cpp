@@ -1,7 +1,7 @@
 // Resource language: the language table and lookups by index, two-letter code and help file name.
 #include "settings/language.h"
 
-#include "settings/files.h"
+#include "base/file_names.h"
 #include "settings/settings.h"
 #include "storage/printer_data.h"
 

@@ -3,10 +3,12 @@
 
 #include <iterator>
 
+#include "base/units.h"
 #include "settings/custom_sizes.h"
 #include "settings/module_events.h"
 #include "settings/paper_codes.h"
 #include "settings/settings.h"
+#include "settings/user_units.h"
 #include "storage/display_strings.h"
 
 namespace hlcs::core {

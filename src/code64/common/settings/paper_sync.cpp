@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/units.h"
 #include "model/model_queries.h"
 #include "settings/chapter_module.h"
 #include "settings/custom_sizes.h"
@@ -13,6 +14,7 @@
 #include "settings/paper_inch_module.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
+#include "settings/user_units.h"
 #include "settings/validation.h"
 #include "settings/variant.h"
 #include "win/devmode.h"
@@ -37,9 +39,6 @@ void StorePaperSize(SettingsRecord* dm, int32_t length, int32_t width) {
   StoreShort(dm, offsetof(DEVMODEW, dmPaperLength), length);
   StoreShort(dm, offsetof(DEVMODEW, dmPaperWidth), width);
 }
-
-// ToDots - a length in 1/1200 inch at r dots per inch, in a form that cannot overflow for lengths in range.
-uint32_t ToDots(uint32_t inch1200, uint32_t r) { return r * (inch1200 / 1200) + r * (inch1200 % 1200) / 1200; }
 
 // WriteSixDots - extent length and width, printable length and width, offsets, from the first id on.
 void WriteSixDots(SettingsSession* s, uint32_t first, uint32_t length, uint32_t width, uint32_t printLength,
@@ -105,7 +104,7 @@ void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* d
   if (turn) std::swap(length, width);
   const bool oversize = length > kOversizeLimit || width > kOversizeLimit;
   SetSetting(s, Setting::pdmFuncSelectFreeShortOver, oversize ? 1 : 0);
-  const uint32_t lengthDots = ToDots(length, r), widthDots = ToDots(width, r);
+  const uint32_t lengthDots = Inch1200ToDots(length, r), widthDots = Inch1200ToDots(width, r);
   WriteSixDots(s, Setting::pdmSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area),
                widthDots - 2 * Left(area), Left(area), Top(area));
   if (turn && library != Library::UserInterface && library != Library::Graphics) std::swap(length, width);
@@ -268,7 +267,7 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
     if (turn) std::swap(length, width);
     const auto x = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionW));
     const auto y = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionH));
-    const uint32_t lengthDots = ToDots(length, y), widthDots = ToDots(width, x);
+    const uint32_t lengthDots = Inch1200ToDots(length, y), widthDots = Inch1200ToDots(width, x);
     SetSetting(s, Setting::pdmDstPaperLengthDot, lengthDots);
     SetSetting(s, Setting::pdmDstPaperLengthDot + 1, widthDots);
     SetSetting(s, Setting::pdmDstPaperLengthDot + 2, lengthDots - 2 * Top(area));

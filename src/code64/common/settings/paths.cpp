@@ -1,12 +1,13 @@
 // Folders of the core's files: directory joins, the data folder, the per-user folder and the user profile.
 #include "settings/paths.h"
 
+#include "base/file_names.h"
 #include "base/memory.h"
+#include "base/wide_text.h"
 #include "settings/identity.h"
 #include "settings/language.h"
 #include "settings/platform_services.h"
 #include "settings/printer_info.h"
-#include "settings/wide_text.h"
 #include "win/security.h"
 #include "win/sysinfo.h"
 
@@ -99,7 +100,7 @@ uint32_t UserIniFolderOfPrinter(char16_t* buffer, uint32_t size, HANDLE printer,
   } else {
     char16_t system[260];
     UINT n = GetSystemDirectoryW(system, 260);
-    if (n == 0 || n >= 260 || !JoinTexts(buffer, size, system, u"\\talvo\\_hlcs\\", FindLastComponent(profile))) {
+    if (n == 0 || n >= 260 || !JoinTexts(buffer, size, system, u"\\talvo\\_hlcs\\", FindFileNamePart(profile))) {
       buffer[0] = 0;
       return 0;
     }

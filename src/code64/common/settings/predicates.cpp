@@ -1,6 +1,7 @@
 // Derived predicates: paper family and standard paper, effective output paper, charsets, name characters, locks.
 #include "settings/predicates.h"
 
+#include "base/units.h"
 #include "settings/custom_sizes.h"
 #include "settings/module_events.h"
 #include "settings/paper_codes.h"

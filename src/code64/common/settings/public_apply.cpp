@@ -1,4 +1,5 @@
 // Carrying a merged DEVMODE's public fields into the private settings: duplex, media, paper and resolution.
+#include "base/units.h"
 #include "model/model_queries.h"
 #include "settings/custom_sizes.h"
 #include "settings/features.h"

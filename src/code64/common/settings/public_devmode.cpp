@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ansi_text.h"
 #include "settings/fixed_fields.h"
 #include "settings/module_events.h"
 #include "settings/paper_sync.h"

@@ -1,6 +1,7 @@
 // The merge of an incoming DEVMODE's public fields into the session's record, as its dmFields asks.
 #include <cstring>
 
+#include "base/units.h"
 #include "model/model_queries.h"
 #include "model/resolution_cap.h"
 #include "model/resolution_codes.h"

@@ -1,6 +1,7 @@
 // The repair table of the settings the model does not describe, its handlers and the walk over it.
 #include "settings/repair.h"
 
+#include "base/units.h"
 #include "settings/fixed_fields.h"
 #include "settings/language.h"
 #include "settings/paper_codes.h"

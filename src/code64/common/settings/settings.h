@@ -55,18 +55,6 @@ uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code);
 uint8_t* ReadSettingString(const SettingsSession* s, const SettingRow* row, char16_t* buffer);
 uint8_t* WriteSettingString(SettingsSession* s, SettingRow* row, const char16_t* text);
 
-// User units of the unit conversions: tenths of a millimetre or hundredths of an inch. At a resolution of
-// kInch1200 a length in dots is one in 1/1200 inch.
-enum : int { kUnitTenthMm = 1, kUnitHundredthInch = 2 };
-constexpr uint32_t kInch1200 = 1200;
-
-int IsDisplayUnitMm(const SettingsSession* s);
-uint32_t ConvertUserToDots(int unit, uint32_t value, uint32_t resolution);
-uint32_t ConvertDotsToUser(int unit, uint32_t dots, uint32_t resolution);
-uint32_t GetSettingInUserUnits(const SettingsSession* s, uint32_t id, int32_t value);
-uint32_t SetSettingFromUserUnits(SettingsSession* s, uint32_t id, int32_t value);
-int GetCustomSizeLimits(const SettingsSession* s, uint32_t id, uint32_t* minimum, uint32_t* maximum);
-int32_t MulDivChecked(int32_t a, int32_t b, int32_t c);
 
 uint32_t RaiseChangeFlags(SettingsSession* s, uint32_t bits);
 uint32_t GetChangeFlags(const SettingsSession* s);
@@ -80,10 +68,5 @@ int IsLandscapeSheet(const SettingsSession* s);
 // LoadDisplayString - a display text by resource id into buf (cch characters), completed by its annotation
 // when annotate is set; its length. The buffer is empty when the resource library or the string is missing.
 int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buf, int cch, int annotate = 0);
-
-// Text conversions between the system code page and UTF-16, bounded by the destination size.
-// AnsiToWide returns the characters written (terminated); WideToAnsi the bytes written (terminated when room).
-int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstChars);
-int WideToAnsi(const char16_t* src, char* dst, int dstBytes);
 
 }  // namespace hlcs::core

@@ -3,14 +3,16 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/ansi_text.h"
+#include "base/file_names.h"
 #include "base/memory.h"
+#include "base/wide_text.h"
 #include "model/model_conditions.h"
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/paths.h"
 #include "settings/platform_services.h"
 #include "settings/settings.h"
-#include "settings/wide_text.h"
 
 namespace hlcs::core {
 namespace {

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/ansi_text.h"
 #include "base/memory.h"
+#include "base/units.h"
 #include "settings/custom_sizes.h"
 #include "settings/features.h"
 #include "settings/identity.h"
@@ -13,6 +15,7 @@
 #include "settings/predicates.h"
 #include "settings/rule_modules.h"
 #include "settings/settings.h"
+#include "settings/user_units.h"
 #include "settings/variant.h"
 #include "win/windows.h"
 

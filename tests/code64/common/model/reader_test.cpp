@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ansi_text.h"
 #include "hlcs/platform_test.h"
 #include "model/model_parse.h"
 #include "model_test_support.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../model/condition_fixture.h"
+#include "base/units.h"
 #include "settings/custom_sizes.h"
 #include "settings/fixed_fields.h"
 #include "settings/merge_flags.h"

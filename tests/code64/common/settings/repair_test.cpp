@@ -5,6 +5,7 @@
 
 #include "../model/condition_fixture.h"
 #include "base/memory.h"
+#include "base/units.h"
 #include "settings/repair.h"
 #include "settings/settings.h"
 

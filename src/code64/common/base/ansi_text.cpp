@@ -1,8 +1,9 @@
-// Text conversions between the system code page and UTF-16, and the display-string and finishing hooks.
+// Text conversions between the system code page and UTF-16, bounded by the destination size.
+#include "base/ansi_text.h"
+
 #include <cstring>
 #include <string>
 
-#include "settings/settings.h"
 #include "win/windows.h"
 
 namespace hlcs::core {

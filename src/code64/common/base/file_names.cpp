@@ -1,5 +1,5 @@
-// File-name parsing: file-name part, extension and stem of UTF-16 paths.
-#include "settings/files.h"
+// File-name parsing of UTF-16 paths: absolute paths, the file-name part, extension and stem.
+#include "base/file_names.h"
 
 namespace hlcs::core {
 

@@ -48,12 +48,4 @@ inline bool StartsWithNoCase(const char16_t* text, const char16_t* prefix) {
   return true;
 }
 
-// FindLastComponent - the text after the last backslash (the whole text without one).
-inline const char16_t* FindLastComponent(const char16_t* path) {
-  const char16_t* last = path;
-  for (const char16_t* p = path; p && *p; ++p)
-    if (*p == u'\\') last = p + 1;
-  return last;
-}
-
 }  // namespace hlcs::core

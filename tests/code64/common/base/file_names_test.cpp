@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "settings/files.h"
+#include "base/file_names.h"
 #include "sysroot_fixture.h"
 
 using namespace hlcs::core;

@@ -7,8 +7,9 @@
 
 #include "base/memory.h"
 #include "hlcs/spooler_test.h"
+#include "settings/process.h"
 #include "settings/record_build.h"
-#include "settings/variant.h"
+#include "settings/session_open.h"
 #include "sysroot_fixture.h"
 
 using namespace hlcs::core;

@@ -9,7 +9,8 @@
 #include "model/model_conditions.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
-#include "settings/settings.h"
+#include "record/value_codes.h"
+#include "settings/session_open.h"
 #include "sysroot_fixture.h"
 
 namespace {

@@ -2,8 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include "hlcs/platform_test.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "record/access.h"
+#include "settings/process.h"
+#include "settings/session_open.h"
 
 using namespace hlcs::core;
 

@@ -9,8 +9,9 @@
 
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
+#include "settings/process.h"
 #include "settings/record_build.h"
-#include "settings/variant.h"
+#include "settings/session_open.h"
 #include "win/windows.h"
 
 using namespace hlcs::core;

@@ -10,7 +10,7 @@
 #include "model/model_files.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
-#include "settings/symbols.h"
+#include "record/symbols.h"
 
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;

@@ -10,11 +10,12 @@
 
 #include "base/memory.h"
 #include "host_root.h"
-#include "settings/merge_flags.h"
+#include "record/access.h"
+#include "record/merge_flags.h"
+#include "settings/process.h"
 #include "settings/public_fields.h"
 #include "settings/record_build.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "settings/session_open.h"
 #include "win/windows.h"
 
 using hlcs::tool::ErrorText;

@@ -1,5 +1,5 @@
 // hlcsexc's variant of the shared core: the core's own forms throughout.
-#include "settings/variant.h"
+#include "record/variant.h"
 
 namespace hlcs::exc {
 

@@ -1,5 +1,5 @@
 // hlcsgr's variant of the shared core: the template's page table and its own stored-settings load at open.
-#include "settings/variant.h"
+#include "record/variant.h"
 
 namespace hlcs::gr {
 

@@ -6,13 +6,15 @@
 #include "base/file_names.h"
 #include "base/memory.h"
 #include "core_variant.h"
+#include "record/access.h"
+#include "record/merge_flags.h"
+#include "record/module_list.h"
+#include "record/variant.h"
 #include "settings/files.h"
 #include "settings/identity.h"
-#include "settings/merge_flags.h"
+#include "settings/language.h"
 #include "settings/predicates.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "storage/display_strings.h"
 #include "win/windows.h"
 
 namespace hlcs::ui {
@@ -56,7 +58,7 @@ int SelectDisplayName(SettingsSession* s) {
 int16_t GetDriverHelpLanguageId(SettingsSession* s) {
   char16_t letters[3];
   if (!HelpLetters(s, letters)) return 1;
-  for (const LanguageRow* r = GetLanguageTable(); r->index != 0xffff; ++r)
+  for (const LanguageEntry* r = GetResourceLanguageTable(); r->index != kLanguageEndIndex; ++r)
     if (r->code[0] == letters[0] && r->code[1] == letters[1]) return static_cast<int16_t>(r->index);
   return 1;
 }

@@ -1,7 +1,7 @@
 // hlcsui's services to the shared core: its variant table and the settings services the core calls.
 #pragma once
 
-#include "settings/variant.h"
+#include "record/variant.h"
 
 namespace hlcs::ui {
 

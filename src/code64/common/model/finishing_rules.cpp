@@ -5,9 +5,9 @@
 #include <span>
 
 #include "model/resolution_cap.h"
-#include "settings/paper_codes.h"
+#include "record/access.h"
+#include "record/paper_codes.h"
 #include "settings/predicates.h"
-#include "settings/settings.h"
 #include "win/devmode.h"
 
 namespace hlcs::core {
@@ -445,15 +445,6 @@ int IsBypassTrayUnused(const SettingsSession* s) {
       Value(s, Setting::pdmFuncSelectChapter) == 1)
     return 0;
   return 1;
-}
-
-int IsLandscapeSheet(const SettingsSession* s) {
-  int o = Value(s, Setting::dmOrientation);
-  uint32_t nup = static_cast<uint32_t>(Value(s, Setting::pdmNUPType));
-  if (Value(s, Setting::pdmFuncSelectNup) == 1 && nup >= 1 && nup <= 18) return o == 1;
-  if (Value(s, Setting::pdmFuncSelectDuplex) == 1 && static_cast<uint32_t>(Value(s, Setting::pdmDuplexType)) > 16)
-    return o == 1;
-  return o != 1;
 }
 
 int16_t ResolveFinishingPosition(const SettingsSession* s) {

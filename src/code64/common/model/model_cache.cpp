@@ -7,7 +7,8 @@
 #include "model/model_files.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
-#include "settings/session.h"
+#include "record/session.h"
+#include "settings/global_mutex.h"
 #include "win/file.h"
 #include "win/kernel.h"
 

@@ -5,10 +5,12 @@
 
 #include "model/finishing_rules.h"
 #include "model/model_image.h"
-#include "settings/features.h"
-#include "settings/rule_module_table.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "record/access.h"
+#include "record/features.h"
+#include "record/module_list.h"
+#include "record/value_codes.h"
+#include "record/variant.h"
+#include "storage/display_strings.h"
 
 namespace hlcs::core {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "model/model_lookup.h"
-#include "settings/fixed_fields.h"
+#include "record/value_tables.h"
 
 namespace hlcs::core {
 

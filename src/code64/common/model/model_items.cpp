@@ -5,7 +5,7 @@
 
 #include "model/model_parse.h"
 #include "model/model_tables.h"
-#include "settings/symbols.h"
+#include "record/symbols.h"
 
 namespace hlcs::core {
 namespace {

@@ -5,7 +5,7 @@
 #include "model/model_conditions.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
-#include "settings/settings.h"
+#include "record/access.h"
 
 namespace hlcs::core {
 

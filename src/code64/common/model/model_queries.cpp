@@ -8,11 +8,12 @@
 #include "base/units.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
+#include "record/access.h"
+#include "record/paper_codes.h"
+#include "record/value_codes.h"
+#include "record/variant.h"
 #include "settings/custom_sizes.h"
-#include "settings/paper_codes.h"
-#include "settings/settings.h"
 #include "settings/validation.h"
-#include "settings/variant.h"
 
 namespace hlcs::core {
 

@@ -4,7 +4,7 @@
 
 #include "model/model_parse.h"
 #include "model/model_tables.h"
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 namespace {

@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "model/resolution_codes.h"
-#include "settings/features.h"
-#include "settings/paper_codes.h"
+#include "record/access.h"
+#include "record/features.h"
+#include "record/paper_codes.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"
 #include "settings/printer_info.h"
 #include "settings/public_devmode.h"
-#include "settings/settings.h"
 
 namespace hlcs::core {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "settings/fixed_fields.h"
+#include "record/value_tables.h"
 
 namespace hlcs::core {
 

@@ -6,12 +6,11 @@
 
 #include "base/memory.h"
 #include "model/resolution_codes.h"
+#include "record/access.h"
 #include "settings/files.h"
 #include "settings/identity.h"
-#include "settings/module_events.h"
 #include "settings/predicates.h"
 #include "settings/rule_module_table.h"
-#include "settings/settings.h"
 #include "win/kernel.h"
 
 namespace hlcs::core {

@@ -3,9 +3,10 @@
 #include <mutex>
 
 #include "base/memory.h"
+#include "settings/global_mutex.h"
 #include "settings/identity.h"
+#include "settings/process.h"
 #include "settings/session_internal.h"
-#include "settings/variant.h"
 #include "win/windows.h"
 
 namespace hlcs::core {
@@ -74,10 +75,7 @@ struct SessionCache {
 // The process state that attach and detach touch is constant-initialised: a module's DllMain
 // may run from its constructor before the dynamic initialisers of this file.
 constinit SessionCache g_cache[2];  // [0] capability queries (cache 1), [1] everything else (cache 2)
-const CoreVariant kCoreVariant = {Library::Core, false, nullptr, nullptr, nullptr, nullptr};
-constinit const CoreVariant* g_variant = &kCoreVariant;
 constinit HMODULE g_module = nullptr;
-
 
 bool SameName(const char16_t* a, const char16_t* b) {
   if (!a || !b) return false;
@@ -87,7 +85,6 @@ bool SameName(const char16_t* a, const char16_t* b) {
 
 }  // namespace
 
-const CoreVariant& CurrentVariant() { return *g_variant; }
 HMODULE CoreModule() { return g_module; }
 
 FetchedPrinterInfo::~FetchedPrinterInfo() { FreeMem(block_); }
@@ -188,7 +185,7 @@ int PurgeSessionCache(int all) {
 
 void CoreProcessAttach(HMODULE module, const CoreVariant* variant) {
   g_module = module;
-  g_variant = variant ? variant : &kCoreVariant;
+  SetCoreVariant(variant);
   for (SessionCache& cache : g_cache) {
     cache.slot[0] = cache.slot[1] = {nullptr, 0};
     cache.used.store(0, std::memory_order_relaxed);
@@ -199,7 +196,7 @@ void CoreProcessAttach(HMODULE module, const CoreVariant* variant) {
 void CoreProcessDetach() {
   for (SessionCache& cache : g_cache) cache.lock.Delete();
   CloseGlobalMutex();
-  g_variant = &kCoreVariant;
+  SetCoreVariant(nullptr);
   g_module = nullptr;
 }
 

@@ -4,14 +4,15 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "record/access.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/value_codes.h"
+#include "record/variant.h"
 #include "settings/files.h"
 #include "settings/identity.h"
-#include "settings/module_events.h"
 #include "settings/paths.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
 #include "settings/validation.h"
-#include "settings/variant.h"
 
 namespace hlcs::core {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 

@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "record/access.h"
+#include "record/history.h"
+#include "record/module_list.h"
+#include "record/value_codes.h"
+#include "record/value_tables.h"
 #include "settings/files.h"
-#include "settings/fixed_fields.h"
 #include "settings/identity.h"
 #include "settings/language.h"
-#include "settings/module_events.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
-#include "storage/display_strings.h"
+#include "settings/rule_module_table.h"
 
 namespace hlcs::core {
 
@@ -102,7 +103,7 @@ int LoadFields(SettingsSession* s, int n, bool byKey) {
 
 CmmModuleData* GetCmmModuleData(const SettingsSession* s) {
   if (!s || !s->work || !s->work->ruleModules) return nullptr;
-  auto* list = static_cast<RuleModuleList*>(s->work->ruleModules);
+  RuleModuleList* list = s->work->ruleModules;
   if (!list->rows || list->count <= kColorMatchingRow) return nullptr;
   const RuleModule& row = list->rows[kColorMatchingRow];
   if (row.dataSize < sizeof(CmmModuleData)) return nullptr;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "settings/rule_module_table.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 
@@ -15,24 +15,6 @@ struct CmmModuleData {
   SettingRow* file;      // bound setting of the file field
   uint8_t saved[4];      // saved low bytes of 133, 961, 962, 963
   uint8_t saveMask;      // bits 0-3: which of saved[] hold a value
-};
-
-// Parameter of event CmmIniCopy: copy the list header between two settings INI files.
-struct CmmIniCopyParameter {
-  const char16_t* source;
-  const char16_t* destination;
-  int32_t keep;
-};
-// Parameter of event SamplePicture: the brightness of a sample picture.
-struct SamplePictureParameter {
-  const ModuleControlRow* control;
-  uint16_t pictureId;
-  uint64_t value;
-};
-// Parameter of event ScrollDirection: the direction of a scroll bar.
-struct ScrollDirectionParameter {
-  const ModuleControlRow* control;
-  uint64_t reverse;
 };
 
 // GetCmmModuleData - the session's data block of the module row, or none.

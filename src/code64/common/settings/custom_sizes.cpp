@@ -7,10 +7,12 @@
 #include "base/memory.h"
 #include "model/model_conditions.h"
 #include "model/model_image.h"
-#include "settings/paper_codes.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "record/access.h"
+#include "record/history.h"
+#include "record/paper_codes.h"
+#include "record/value_codes.h"
+#include "record/variant.h"
+#include "storage/display_strings.h"
 
 namespace hlcs::core {
 

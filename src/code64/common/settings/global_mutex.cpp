@@ -1,7 +1,9 @@
 // The named mutex that serialises work on a printer's stored data across processes and users.
+#include "settings/global_mutex.h"
+
 #include <mutex>
 
-#include "settings/variant.h"
+#include "record/session.h"
 #include "win/windows.h"
 
 namespace hlcs::core {

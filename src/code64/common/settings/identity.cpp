@@ -297,4 +297,20 @@ char16_t* GetDefaultFontFace(SettingsSession* s, char16_t* buffer) {
   return buffer;
 }
 
+void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s) {
+  if (!info || !s || !s->work) return;
+  SessionWorkArea* w = s->work;
+  if (w->connectionState == 0) w->connectionState = info->pServerName ? 1 : 2;
+  if (!w->printerName[0]) {
+    CopyTextBounded(w->printerName, 261, info->pPrinterName);
+    GetConnectionPrinterName(s->printer, w->printerName, 261);
+  }
+  if (!w->driverName[0]) CopyTextBounded(w->driverName, 32, info->pDriverName);
+  if (!w->attributesKnown) {
+    w->attributes = info->Attributes;
+    w->attributesKnown = 1;
+  }
+  if (!w->rawPrinterName[0]) CopyTextBounded(w->rawPrinterName, 261, info->pPrinterName);
+}
+
 }  // namespace hlcs::core

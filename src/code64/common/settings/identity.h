@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/session.h"
 #include "win/spooler.h"
 
 namespace hlcs::core {
@@ -44,5 +44,9 @@ const char16_t* GetResourceDllPath(SettingsSession* s);
 const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourceName);
 int IsJapaneseResource(SettingsSession* s);
 char16_t* GetDefaultFontFace(SettingsSession* s, char16_t* buffer);
+
+// CachePrinterIdentity - keeps the printer facts the session has not learnt yet (connection state, names,
+// attributes).
+void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s);
 
 }  // namespace hlcs::core

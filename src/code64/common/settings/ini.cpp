@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "record/access.h"
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/platform_services.h"
-#include "settings/settings.h"
 #include "win/locale.h"
 
 namespace hlcs::core {

@@ -2,7 +2,7 @@
 #include "settings/language.h"
 
 #include "base/file_names.h"
-#include "settings/settings.h"
+#include "record/access.h"
 #include "storage/printer_data.h"
 
 namespace hlcs::core {

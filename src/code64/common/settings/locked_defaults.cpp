@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "record/access.h"
 #include "settings/identity.h"
 #include "settings/record_version.h"
-#include "settings/settings.h"
 #include "settings/validation.h"
 #include "win/windows.h"
 

@@ -4,11 +4,11 @@
 #include <iterator>
 
 #include "base/units.h"
+#include "record/access.h"
+#include "record/paper_codes.h"
+#include "record/user_units.h"
 #include "settings/custom_sizes.h"
-#include "settings/module_events.h"
-#include "settings/paper_codes.h"
-#include "settings/settings.h"
-#include "settings/user_units.h"
+#include "settings/rule_module_table.h"
 #include "storage/display_strings.h"
 
 namespace hlcs::core {

@@ -3,25 +3,11 @@
 
 #include <cstdint>
 
-#include "settings/rule_module_table.h"
+#include "record/module_events.h"
+#include "record/session.h"
 #include "win/devmode.h"
 
 namespace hlcs::core {
-
-// Parameter of the paper-inch control events (InchEditRead to InchSpinWrite, InchControlLimits,
-// InchEditHandled, InchSpinFromDots).
-struct PaperInchControlParameter {
-  const ModuleControlRow* control;
-  int64_t value;
-  int64_t second;
-  int64_t found;
-};
-// Parameter of events CustomSizeTaken and PublicPaperSize: the public DEVMODE and, for PublicPaperSize,
-// whether the module handled it.
-struct PaperInchDevmodeParameter {
-  DEVMODEW* devmode;
-  int64_t handled;
-};
 
 // GetPaperInchLimitsForControl - the maximum and minimum (1/1200 inch) of a length or width control of the
 // custom-size dialogs for the tray and orientation of the page on show; 0 for other controls, pages or no row.

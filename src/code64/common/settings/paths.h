@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/session.h"
 #include "win/spooler.h"
 
 namespace hlcs::core {

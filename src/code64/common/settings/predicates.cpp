@@ -2,11 +2,14 @@
 #include "settings/predicates.h"
 
 #include "base/units.h"
+#include "record/access.h"
+#include "record/fixed_fields.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/paper_codes.h"
+#include "record/value_codes.h"
 #include "settings/custom_sizes.h"
-#include "settings/module_events.h"
-#include "settings/paper_codes.h"
 #include "settings/paper_sync.h"
-#include "settings/settings.h"
 #include "win/windows.h"
 
 namespace hlcs::core {

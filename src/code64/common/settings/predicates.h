@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "settings/fixed_fields.h"
+#include "record/session.h"
+#include "record/value_tables.h"
 
 namespace hlcs::core {
 
@@ -32,8 +33,5 @@ int IsValidNameChar(uint32_t c, int kind);
 int IsEuropeanLanguage(const SettingsSession* s);
 // LoadDriverId - pdmDriverID from "DriverID" in the driver's section of the model INI (absolute paths only).
 void LoadDriverId(SettingsSession* s);
-
-// SendModuleEvent - the rule modules' answer to an event whose parameter is one answer word (starting from answer).
-intptr_t SendModuleEvent(const SettingsSession* s, int event, intptr_t answer);
 
 }  // namespace hlcs::core

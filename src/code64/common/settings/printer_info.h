@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/session.h"
 #include "win/spooler.h"
 #include "win/sysinfo.h"
 

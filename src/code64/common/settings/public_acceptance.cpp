@@ -1,7 +1,7 @@
 // Acceptance tests of incoming public fields, the fixed value lists behind them, and paper-code predicates.
+#include "record/access.h"
+#include "record/paper_codes.h"
 #include "settings/custom_sizes.h"
-#include "settings/paper_codes.h"
-#include "settings/settings.h"
 #include "settings/validation.h"
 
 namespace hlcs::core {

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "base/ansi_text.h"
-#include "settings/fixed_fields.h"
-#include "settings/module_events.h"
+#include "record/access.h"
+#include "record/fixed_fields.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/variant.h"
 #include "settings/paper_sync.h"
 #include "settings/printer_info.h"
 #include "settings/public_fields.h"
 #include "settings/repair.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
 
 namespace hlcs::core {
 namespace {

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "model/model_lookup.h"
+#include "record/access.h"
+#include "record/value_codes.h"
 #include "settings/public_devmode.h"
-#include "settings/settings.h"
 
 namespace hlcs::core {
 

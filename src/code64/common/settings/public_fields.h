@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "model/model_lookup.h"
+#include "record/access.h"
 #include "settings/custom_sizes.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
-#include "settings/settings.h"
 
 namespace hlcs::core {
 namespace {

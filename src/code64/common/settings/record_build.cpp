@@ -1,18 +1,20 @@
-// Building a session's record: model defaults, the private header, the state bytes, the printer's stored
-// DEVMODE, and the tests that decide whether a record belongs to this model.
+// Building a session's record: model defaults, the state bytes and the printer's stored DEVMODE.
 #include "settings/record_build.h"
 
 #include <cstring>
 
 #include "base/memory.h"
 #include "model/model_lookup.h"
+#include "record/access.h"
+#include "record/fixed_fields.h"
+#include "record/value_codes.h"
+#include "record/variant.h"
 #include "settings/identity.h"
 #include "settings/language.h"
 #include "settings/predicates.h"
 #include "settings/printer_info.h"
 #include "settings/public_devmode.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "storage/display_strings.h"
 #include "storage/printer_data.h"
 
 namespace hlcs::core {
@@ -24,20 +26,6 @@ constexpr int32_t kPresetCodeBase = 119;
 
 const ModelInfo* InfoOf(const SettingsSession* s) {
   return s && s->modelInfo ? s->modelInfo : GetSessionTemplate()->modelInfo;
-}
-
-// The validity tests always judge against the template's facts.
-const ModelInfo* TemplateInfo() { return GetSessionTemplate()->modelInfo; }
-
-bool HasModelMark(const SettingsRecord* r) {
-  return LoadU32(r, kOffModelMark) == static_cast<uint32_t>(TemplateInfo()->slot[ModelSlot::ModelMark]);
-}
-bool HasModelMachine(const SettingsRecord* r) {
-  return r->bytes[kOffMachineId] == static_cast<uint8_t>(TemplateInfo()->Int(ModelSlot::MachineId));
-}
-// Driver type 0 models take records of type 0 only, type 1 models records of type 1 only.
-bool HasModelDriverType(const SettingsRecord* r) {
-  return r->bytes[kOffDriverType] == (TemplateInfo()->Int(ModelSlot::DriverType) == 1 ? 1 : 0);
 }
 
 // IsLockedDefault - the settings an administrator lock keeps at the locked value (core and constraint forms).
@@ -171,17 +159,6 @@ void InitPrivateStateBytes(SettingsSession* s) {
   SetPdmUserCodeDLL(s, 0);
 }
 
-void StampPrivateHeader(SettingsRecord* record, SettingsSession* s) {
-  if (!record) return;
-  const ModelInfo* mi = InfoOf(s);
-  std::memcpy(record->bytes + kOffSignature, "HLCS", 4);
-  StoreU32(record, kOffGatherDesk, 0);
-  StoreU32(record, kOffModelMark, static_cast<uint32_t>(mi->slot[ModelSlot::ModelMark]));
-  StoreU32(record, kOffPrivateSize, GetPrivateDevmodeSize());
-  StoreU32(record, kOffRecordVersion, static_cast<uint32_t>(mi->slot[ModelSlot::RecordVersion]));
-  RestampBlockBases(record);
-}
-
 void AdoptPrinterDevmode(SettingsSession* s) {
   if (!s || !s->record) return;
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(s->printer, 2));
@@ -200,24 +177,6 @@ void AdoptPrinterDevmode(SettingsSession* s) {
     }
   }
   FreeMem(info);
-}
-
-int IsSettingsRecordValid(const SettingsRecord* record) {
-  if (!record) return 0;
-  return HasModelMark(record) && LoadU32(record, kOffPrivateSize) == kPrivateDevmodeSize &&
-         LoadU32(record, kOffRecordVersion) == static_cast<uint32_t>(TemplateInfo()->Int(ModelSlot::RecordVersion)) &&
-         HasModelMachine(record) && HasModelDriverType(record);
-}
-
-int IsSettingsRecordOfModel(const SettingsRecord* record) {
-  if (!record) return 0;
-  return HasModelMark(record) && HasModelMachine(record) && HasModelDriverType(record);
-}
-
-int IsSettingsRecordCompatible(const SettingsRecord* record) {
-  if (!record) return 0;
-  return HasModelMark(record) && LoadU32(record, kOffPrivateSize) == kPrivateDevmodeSize &&
-         HasModelMachine(record) && HasModelDriverType(record);
 }
 
 }  // namespace hlcs::core

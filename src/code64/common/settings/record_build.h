@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 
@@ -16,13 +16,6 @@ void BuildDefaultSettings(SettingsSession* s);
 void FillModelDefaults(SettingsSession* s);
 void FillWorkDefaults(SettingsSession* s);
 void InitPrivateStateBytes(SettingsSession* s);
-void StampPrivateHeader(SettingsRecord* record, SettingsSession* s);
 void AdoptPrinterDevmode(SettingsSession* s);
-// The validity tests judge a record's header and block-1 facts against the template's model information;
-// 0 for no record. Valid: mark, private size, version, machine id and driver type. Of the model: mark,
-// machine id and driver type. Compatible: all but the version.
-int IsSettingsRecordValid(const SettingsRecord* record);
-int IsSettingsRecordOfModel(const SettingsRecord* record);
-int IsSettingsRecordCompatible(const SettingsRecord* record);
 
 }  // namespace hlcs::core

@@ -2,7 +2,7 @@
 #include "settings/record_version.h"
 
 #include "model/model_conditions.h"
-#include "settings/settings.h"
+#include "record/access.h"
 #include "win/kernel.h"
 #include "win/windows.h"
 
@@ -11,18 +11,6 @@ namespace hlcs::core {
 namespace {
 
 }  // namespace
-
-int CompareVersionNumbers(uint32_t a, uint32_t b) {
-  uint32_t majorA = a / 100, majorB = b / 100;
-  if (majorA <= 2 && majorB <= 2) return 2;
-  if (majorA == majorB) return a % 100 < b % 100 ? 1 : 0;
-  return majorA > majorB ? 0 : 2;
-}
-
-int CheckRecordVersion(const SettingsRecord* record) {
-  if (!record) return -1;
-  return CompareVersionNumbers(LoadU32(record, kOffRecordVersion), kModelRecordVersion);
-}
 
 int UpgradeRecordIfOld(const SettingsRecord* record, SettingsSession* s) {
   if (!s || CheckRecordVersion(record) != 1) return 0;

@@ -3,17 +3,10 @@
 
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 
-// The record version of this model family (major 3, minor 22).
-constexpr uint32_t kModelRecordVersion = 322;
-
-// CompareVersionNumbers - 0 usable, 1 older and upgradable, 2 incompatible (a: the record's, b: the model's).
-int CompareVersionNumbers(uint32_t a, uint32_t b);
-// CheckRecordVersion - -1 without a record, else the record version compared with the model's.
-int CheckRecordVersion(const SettingsRecord* record);
 // UpgradeRecordIfOld - converts an older current record step by step and stamps the model's version.
 // The session's current record must be the record passed. 0 when no upgrade is due.
 int UpgradeRecordIfOld(const SettingsRecord* record, SettingsSession* s);

@@ -2,10 +2,10 @@
 #include "settings/repair.h"
 
 #include "base/units.h"
-#include "settings/fixed_fields.h"
+#include "record/access.h"
+#include "record/paper_codes.h"
+#include "record/value_tables.h"
 #include "settings/language.h"
-#include "settings/paper_codes.h"
-#include "settings/settings.h"
 #include "settings/validation.h"
 
 namespace hlcs::core {

@@ -5,13 +5,13 @@
 #include <iterator>
 
 #include "model/model_lookup.h"
+#include "record/access.h"
+#include "record/features.h"
+#include "record/fixed_fields.h"
+#include "record/value_codes.h"
+#include "record/variant.h"
 #include "settings/colour_matching.h"
-#include "settings/features.h"
-#include "settings/fixed_fields.h"
-#include "settings/module_events.h"
 #include "settings/rule_modules.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
 
 namespace hlcs::core {
 
@@ -175,7 +175,7 @@ void ClearColorMatchingSave(SettingsSession* s, const ModulePageRow* page) {
   ClearColorMatchingSaveMask(s);
 }
 
-int ModuleJudgeHook(const SettingsSession* s, uint32_t id) {
+int RuleModuleJudgeHook(const SettingsSession* s, uint32_t id) {
   if (id >= Setting::wdmJudgeHookUcf20 && id <= Setting::wdmJudgeHookUcf215)
     return ColorMatchingJudgeHook(const_cast<SettingsSession*>(s), static_cast<uint16_t>(id));
   if (id == Setting::wdmJudgeHookUcf90) return IsCopiesBelowSepSheetCycle(s);

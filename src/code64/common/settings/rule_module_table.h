@@ -3,42 +3,10 @@
 
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/module_events.h"
+#include "record/session.h"
 
 namespace hlcs::core {
-
-// The property-sheet engine's rows as the modules see them: a control with its state word, a page with its flags.
-struct ModuleControlRow {
-  int32_t controlId;
-  uint32_t state;  // bits 0-1 visibility (01 hidden), bits 2-3 enabling (01 disabled)
-};
-struct ModulePageRow {
-  int32_t pageId;
-  uint32_t flags;  // 0x20: a nested sheet
-};
-
-// Parameter of event ControlRefresh: a control being refreshed on its page.
-struct ControlRefreshParameter {
-  ModuleControlRow* control;
-  const ModulePageRow* page;
-  int32_t result;
-};
-// Parameter of event DeviceRecordOpened: the record of an opened sheet and the answer.
-struct DeviceRecordParameter {
-  SettingsRecord* record;
-  int32_t result;
-};
-// Parameter of event ResolutionProposal: the model default of a descriptor row's setting.
-struct RowDefaultParameter {
-  const void* devmode;
-  const SettingRow* row;
-  uint32_t value;
-};
-// Parameter of event PageControlRefresh: a control of a page being refreshed.
-struct PageControlParameter {
-  const ModulePageRow* page;
-  ModuleControlRow* control;
-};
 
 int NoModuleCommand(SettingsSession* s, uint16_t command, void* data);
 int NoModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
@@ -54,8 +22,9 @@ int AdminLockModuleEvent(SettingsSession* s, int event, void* parameter, void* d
 int SeparationSheetModuleCommand(SettingsSession* s, uint16_t command, void* data);
 int SeparationSheetModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
 
-// ModuleJudgeHook - the value of a module's condition pseudo-setting (ids 1260 to 1419); 0 for ids no module answers.
-int ModuleJudgeHook(const SettingsSession* s, uint32_t id);
+// RuleModuleJudgeHook - the value of a module's condition pseudo-setting (wdmJudgeHookUcf00 to
+// wdmJudgeHookUcf915); 0 for ids no module answers. The session reaches it as ModuleJudgeHook.
+int RuleModuleJudgeHook(const SettingsSession* s, uint32_t id);
 // CopyLockInfo - copies the values the administrator lock checks into the lock information settings.
 void CopyLockInfo(SettingsSession* s);
 // CopyCopiesToSepSheetCycle - a positive copy count becomes the separation-sheet cycle.

@@ -5,15 +5,17 @@
 
 #include "base/memory.h"
 #include "settings/chapter_module.h"
-#include "settings/module_events.h"
-#include "settings/predicates.h"
+#include "settings/rule_module_table.h"
 
 namespace hlcs::core {
 
 namespace {
 
+// The services the layers below call through the session.
+constexpr ModuleServices kModuleServices = {.judgeHook = RuleModuleJudgeHook};
+
 RuleModuleList* ListOf(const SettingsSession* s) {
-  return s && s->work ? static_cast<RuleModuleList*>(s->work->ruleModules) : nullptr;
+  return s && s->work ? s->work->ruleModules : nullptr;
 }
 
 void FreeList(RuleModuleList* list) {
@@ -28,6 +30,7 @@ void FreeList(RuleModuleList* list) {
 
 void InitRuleModules(SettingsSession* s) {
   if (!s || !s->work || s->work->ruleModules) return;
+  s->work->moduleServices = &kModuleServices;
   ReleaseChapterList(s);
   // TODO: the preset cache is cleared here once it exists.
   auto* list = static_cast<RuleModuleList*>(AllocZero(sizeof(RuleModuleList)));
@@ -62,33 +65,6 @@ void FreeRuleModules(SettingsSession* s) {
   NotifyModules(s, ModuleEvent::Release, nullptr);
   FreeList(list);
   s->work->ruleModules = nullptr;
-}
-
-int NotifyModules(SettingsSession* s, int event, void* parameter) {
-  RuleModuleList* list = ListOf(s);
-  if (!list || !list->rows) return 0;
-  for (int i = 0; i < list->count; ++i) {
-    const RuleModule& row = list->rows[i];
-    if (row.event && row.event(s, event, parameter, row.data)) break;
-  }
-  return list->count;
-}
-
-int SendModuleCommand(SettingsSession* s, uint16_t command) {
-  RuleModuleList* list = ListOf(s);
-  if (!list || !list->rows) return 0;
-  for (int i = 0; i < list->count; ++i) {
-    const RuleModule& row = list->rows[i];
-    if (row.command && row.command(s, command, row.data)) break;
-  }
-  return list->count;
-}
-
-// SendModuleEvent - raises an event whose parameter is one answer word, starting from the given answer.
-intptr_t SendModuleEvent(const SettingsSession* s, int event, intptr_t answer) {
-  intptr_t word = answer;
-  NotifyModules(const_cast<SettingsSession*>(s), event, &word);
-  return word;
 }
 
 }  // namespace hlcs::core

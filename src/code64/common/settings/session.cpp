@@ -1,51 +1,26 @@
 // Creating and freeing settings sessions from the static template: rows, pages, model information, work area.
-#include "settings/session.h"
-
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/wide_text.h"
 #include "model/model_image.h"
 #include "model/model_lookup.h"
+#include "record/access.h"
+#include "record/variant.h"
 #include "settings/identity.h"
 #include "settings/record_build.h"
 #include "settings/rule_modules.h"
 #include "settings/session_internal.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "settings/session_open.h"
 #include "storage/display_strings.h"
 
 namespace hlcs::core {
 
-extern const ModelInfo kModelInfoTemplate;
-
 namespace {
-
-const SettingsSession& TemplateSession() {
-  static const SettingsSession t = {
-      nullptr, nullptr, 0, nullptr, kPageTemplate, kKeyTable, kValueNameTable, kValueTextTable, kMessageTable,
-      const_cast<ModelInfo*>(&kModelInfoTemplate), nullptr, nullptr, nullptr, {nullptr, nullptr}, false};
-  return t;
-}
-
-size_t WideLen(const char16_t* s) {
-  size_t n = 0;
-  while (s && s[n]) ++n;
-  return n;
-}
-
-// CopyWideBounded - copies at most cch - 1 characters and terminates.
-void CopyWideBounded(char16_t* dst, size_t cch, const char16_t* src) {
-  size_t n = 0;
-  while (src && src[n] && n + 1 < cch) {
-    dst[n] = src[n];
-    ++n;
-  }
-  dst[n] = 0;
-}
 
 char16_t* DupWide(const char16_t* s) {
   if (!s) return nullptr;
-  size_t n = WideLen(s);
+  size_t n = WideLength(s);
   auto* d = static_cast<char16_t*>(AllocZero((n + 1) * sizeof(char16_t)));
   if (d) std::memcpy(d, s, n * sizeof(char16_t));
   return d;
@@ -150,7 +125,6 @@ void FreeRecordLists(SettingsRecord* r, bool withInstalled) {
   }
 }
 
-
 void FreeSession(SettingsSession* s, int mode) {
   if (!s) return;
   SessionWorkArea* w = s->work;
@@ -181,37 +155,7 @@ void FreeSession(SettingsSession* s, int mode) {
 
 }  // namespace
 
-const SettingsSession* GetSessionTemplate() { return &TemplateSession(); }
-
 void DestroySessionNow(SettingsSession* s, int mode) { FreeSession(s, mode); }
-
-void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s) {
-  if (!info || !s || !s->work) return;
-  SessionWorkArea* w = s->work;
-  if (w->connectionState == 0) w->connectionState = info->pServerName ? 1 : 2;
-  if (!w->printerName[0]) {
-    CopyWideBounded(w->printerName, 261, info->pPrinterName);
-    GetConnectionPrinterName(s->printer, w->printerName, 261);
-  }
-  if (!w->driverName[0]) CopyWideBounded(w->driverName, 32, info->pDriverName);
-  if (!w->attributesKnown) {
-    w->attributes = info->Attributes;
-    w->attributesKnown = 1;
-  }
-  if (!w->rawPrinterName[0]) CopyWideBounded(w->rawPrinterName, 261, info->pPrinterName);
-}
-
-const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name) {
-  const ModelInfo* mi = s && s->modelInfo ? s->modelInfo : &kModelInfoTemplate;
-  if (!name) return nullptr;
-  auto* list = reinterpret_cast<const SupportedModelList*>(mi->slot[ModelSlot::SupportedModels]);
-  for (int i = 0; list && i < list->count; ++i) {
-    const char16_t *a = list->entries[i].name, *b = name;
-    while (*a && *a == *b) ++a, ++b;
-    if (*a == *b) return &list->entries[i];
-  }
-  return nullptr;
-}
 
 int SnapshotSavedRecord(SettingsSession* s) {
   if (!s || !s->work || !s->work->saved || !s->record) return 0;
@@ -260,7 +204,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
   // Template copy.
   auto* s = static_cast<SettingsSession*>(AllocZero(sizeof(SettingsSession)));
   if (!s) return nullptr;
-  *s = TemplateSession();
+  *s = *GetSessionTemplate();
   s->printer = printer;
   s->secondHandle = second;
   s->pages = nullptr;
@@ -273,7 +217,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     s->pagesCopied = s->pages != nullptr;
   }
   if ((s->modelInfo = static_cast<ModelInfo*>(AllocZero(sizeof(ModelInfo)))))
-    *s->modelInfo = kModelInfoTemplate;
+    *s->modelInfo = *GetSessionTemplate()->modelInfo;
   s->work = static_cast<SessionWorkArea*>(AllocZero(sizeof(SessionWorkArea)));
   if (!s->rows || !s->modelInfo || !s->work) {
     FreeSession(s, CloseMode::Free);

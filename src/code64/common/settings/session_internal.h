@@ -1,7 +1,7 @@
 // Internal joints between session creation and the session caches.
 #pragma once
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 

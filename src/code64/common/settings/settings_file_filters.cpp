@@ -8,11 +8,11 @@
 #include "base/memory.h"
 #include "base/wide_text.h"
 #include "model/model_conditions.h"
+#include "record/access.h"
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/paths.h"
 #include "settings/platform_services.h"
-#include "settings/settings.h"
 
 namespace hlcs::core {
 namespace {

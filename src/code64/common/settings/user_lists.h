@@ -1,7 +1,7 @@
 // The user lists of the settings INI that the DEVMODE merge uses: stored qualities and stamps.
 #pragma once
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 

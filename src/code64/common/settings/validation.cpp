@@ -4,10 +4,12 @@
 #include "model/model_conditions.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
-#include "settings/merge_flags.h"
-#include "settings/settings.h"
+#include "record/access.h"
+#include "record/merge_flags.h"
+#include "record/value_codes.h"
+#include "record/variant.h"
 #include "settings/user_lists.h"
-#include "settings/variant.h"
+#include "storage/display_strings.h"
 
 namespace hlcs::core {
 

@@ -8,15 +8,16 @@
 #include "base/ansi_text.h"
 #include "base/memory.h"
 #include "base/units.h"
+#include "record/access.h"
+#include "record/features.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/user_units.h"
+#include "record/value_codes.h"
+#include "record/variant.h"
 #include "settings/custom_sizes.h"
-#include "settings/features.h"
 #include "settings/identity.h"
-#include "settings/module_events.h"
 #include "settings/predicates.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
-#include "settings/user_units.h"
-#include "settings/variant.h"
 #include "win/windows.h"
 
 namespace hlcs::core {
@@ -359,6 +360,18 @@ int OpenBitmapFile(const char16_t* path, HANDLE* file) {
   }
   CloseHandle(h);
   return 0;
+}
+
+uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code) {
+  SettingRow* row = FindSettingById(s, id);
+  if (!row || !s->work) return 0;
+  unsigned type = row->Type();
+  if (IsAddressType(type) && type != kTypeRaw && type != kTypeRaw2) {
+    s->work->scratch[0] = 0;
+    LoadDisplayString(s, code, s->work->scratch, static_cast<int>(std::size(s->work->scratch)));
+    return reinterpret_cast<uintptr_t>(WriteSettingString(s, row, s->work->scratch));
+  }
+  return WriteSettingCode(s, row, code);
 }
 
 }  // namespace hlcs::core

@@ -3,16 +3,9 @@
 
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
-
-// The parameter of rule-module event DisplayString: a display string the modules fill (colour-profile names).
-struct DisplayStringRequest {
-  uint16_t stringId;
-  char16_t* buffer;
-  int capacity;  // characters of buffer
-};
 
 // LoadResourceDll - the session's resource library, loaded on first use; null when it cannot be loaded
 // (the next call tries again).
@@ -34,5 +27,11 @@ int OpenBitmapFile(const char16_t* path, HANDLE* file);
 // of a tray and orientation; the length pair when length is non-zero. 0 when no row fits.
 int GetPaperSizeLimits(const SettingsSession* s, int tray, int orientation, uint32_t* maximum, uint32_t* minimum,
                        int length);
+
+// LoadDisplayString - a display text by resource id into buf (cch characters), completed by its annotation
+// when annotate is set; its length. The buffer is empty when the resource library or the string is missing.
+int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buf, int cch, int annotate = 0);
+// SetSettingCodeOrText - a code, or for a text setting the display string of that code.
+uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code);
 
 }  // namespace hlcs::core

@@ -1,7 +1,7 @@
 // Custom-size limits by tray and orientation, moved inward to whole display units.
 #include "base/units.h"
+#include "record/user_units.h"
 #include "settings/printer_info.h"
-#include "settings/user_units.h"
 #include "storage/display_strings.h"
 
 namespace hlcs::core {

@@ -7,7 +7,6 @@
 #include "base/memory.h"
 #include "settings/platform_services.h"
 #include "settings/printer_info.h"
-#include "settings/record_build.h"
 #include "win/spooler.h"
 
 namespace hlcs::core {

@@ -1,7 +1,7 @@
 // Settings files: reading a settings file's INI section into the session.
 #include "storage/settings_files.h"
 
-#include "settings/settings.h"
+#include "record/access.h"
 
 namespace hlcs::core {
 

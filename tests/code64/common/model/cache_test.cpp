@@ -6,7 +6,7 @@
 #include "hlcs/spooler_test.h"
 #include "model/model_image.h"
 #include "model_test_support.h"
-#include "settings/session.h"
+#include "settings/session_open.h"
 #include "sysroot_fixture.h"
 #include "win/file.h"
 #include "win/spooler.h"

@@ -6,8 +6,9 @@
 #include "condition_fixture.h"
 #include "model/model_conditions.h"
 #include "model/model_image.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "record/access.h"
+#include "record/value_codes.h"
+#include "settings/process.h"
 
 namespace hlcs::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "condition_fixture.h"
 #include "model/finishing_rules.h"
 #include "model/model_conditions.h"
-#include "settings/settings.h"
+#include "record/access.h"
 
 namespace hlcs::test {
 namespace {

@@ -5,7 +5,7 @@
 #include "hlcs/platform_test.h"
 #include "model/model_image.h"
 #include "model/model_lookup.h"
-#include "settings/settings.h"
+#include "record/access.h"
 
 namespace hlcs::test {
 namespace {

@@ -4,9 +4,10 @@
 #include "condition_fixture.h"
 #include "model/model_conditions.h"
 #include "model/model_image.h"
-#include "settings/rule_module_table.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
+#include "record/access.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/value_codes.h"
 
 namespace hlcs::test {
 namespace {

@@ -4,8 +4,9 @@
 
 #include "condition_fixture.h"
 #include "model/model_queries.h"
+#include "record/access.h"
+#include "record/value_codes.h"
 #include "settings/custom_sizes.h"
-#include "settings/settings.h"
 
 namespace hlcs::test {
 namespace {

@@ -4,7 +4,7 @@
 #include "../settings/session_fixture.h"
 #include "model/resolution_cap.h"
 #include "model/resolution_codes.h"
-#include "settings/settings.h"
+#include "record/access.h"
 
 namespace hlcs::test {
 namespace {

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 #include <cstring>
 
+#include "record/access.h"
+#include "record/user_units.h"
+#include "record/value_codes.h"
 #include "session_fixture.h"
-#include "settings/settings.h"
-#include "settings/user_units.h"
 
 using namespace hlcs::core;
 using hlcs::test::RecordSession;

@@ -6,14 +6,15 @@
 
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
+#include "record/access.h"
+#include "record/module_list.h"
+#include "record/value_tables.h"
 #include "session_fixture.h"
 #include "settings/admin_lock_module.h"
 #include "settings/files.h"
-#include "settings/fixed_fields.h"
 #include "settings/identity.h"
+#include "settings/process.h"
 #include "settings/rule_module_table.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
 #include "win/profile.h"
 
 using namespace hlcs::core;

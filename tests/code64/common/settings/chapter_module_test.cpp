@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "record/access.h"
+#include "record/module_list.h"
+#include "record/value_codes.h"
 #include "session_fixture.h"
 #include "settings/chapter_module.h"
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/paths.h"
+#include "settings/process.h"
 #include "settings/rule_module_table.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
 
 using namespace hlcs::core;
 

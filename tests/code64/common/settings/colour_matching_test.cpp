@@ -3,14 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "record/access.h"
+#include "record/module_list.h"
+#include "record/value_codes.h"
 #include "session_fixture.h"
 #include "settings/colour_matching.h"
 #include "settings/files.h"
 #include "settings/identity.h"
 #include "settings/language.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
-#include "storage/display_strings.h"
+#include "settings/process.h"
+#include "settings/rule_module_table.h"
 
 using namespace hlcs::core;
 

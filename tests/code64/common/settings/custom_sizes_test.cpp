@@ -5,10 +5,11 @@
 
 #include "../model/condition_fixture.h"
 #include "hlcs/spooler_test.h"
+#include "record/access.h"
+#include "record/value_codes.h"
 #include "settings/custom_sizes.h"
 #include "settings/predicates.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "settings/process.h"
 
 namespace hlcs::test {
 namespace {

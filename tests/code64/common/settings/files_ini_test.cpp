@@ -4,9 +4,9 @@
 #include <string>
 
 #include "printer_fixture.h"
+#include "record/access.h"
 #include "settings/files.h"
 #include "settings/platform_services.h"
-#include "settings/settings.h"
 
 using namespace hlcs::core;
 using hlcs::test::kDriverDir;

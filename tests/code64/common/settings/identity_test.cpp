@@ -5,8 +5,9 @@
 
 #include "hlcs/security_test.h"
 #include "printer_fixture.h"
+#include "record/access.h"
 #include "settings/identity.h"
-#include "settings/settings.h"
+#include "settings/session_open.h"
 
 using namespace hlcs::core;
 using hlcs::test::kDriverDir;

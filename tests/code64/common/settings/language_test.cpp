@@ -3,8 +3,8 @@
 #include <string>
 
 #include "printer_fixture.h"
+#include "record/access.h"
 #include "settings/language.h"
-#include "settings/settings.h"
 
 using namespace hlcs::core;
 

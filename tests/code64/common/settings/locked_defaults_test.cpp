@@ -6,11 +6,12 @@
 #include "base/memory.h"
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
+#include "record/access.h"
 #include "session_fixture.h"
 #include "settings/identity.h"
+#include "settings/process.h"
 #include "settings/record_version.h"
 #include "settings/rule_modules.h"
-#include "settings/settings.h"
 
 using namespace hlcs::core;
 

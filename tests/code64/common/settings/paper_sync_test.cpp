@@ -5,13 +5,13 @@
 
 #include "../model/condition_fixture.h"
 #include "hlcs/platform_test.h"
+#include "record/access.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
 #include "settings/custom_sizes.h"
-#include "settings/paper_inch_module.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "settings/process.h"
 #include "win/devmode.h"
 
 namespace hlcs::test {

@@ -5,9 +5,9 @@
 
 #include "hlcs/security_test.h"
 #include "printer_fixture.h"
+#include "record/access.h"
 #include "settings/paths.h"
 #include "settings/platform_services.h"
-#include "settings/settings.h"
 
 using namespace hlcs::core;
 using hlcs::test::kDriverDir;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "printer_fixture.h"
-#include "settings/record_build.h"
 #include "storage/printer_data.h"
 
 using namespace hlcs::core;

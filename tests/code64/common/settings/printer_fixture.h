@@ -7,7 +7,8 @@
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
 #include "settings/printer_info.h"
-#include "settings/variant.h"
+#include "settings/process.h"
+#include "settings/session_open.h"
 #include "sysroot_fixture.h"
 #include "win/spooler.h"
 

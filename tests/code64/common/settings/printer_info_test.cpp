@@ -9,6 +9,7 @@
 #include "printer_fixture.h"
 #include "settings/platform_services.h"
 #include "settings/printer_info.h"
+#include "settings/session_open.h"
 #include "win/security.h"
 
 using namespace hlcs::core;

@@ -7,16 +7,16 @@
 
 #include "../model/condition_fixture.h"
 #include "base/units.h"
+#include "record/access.h"
+#include "record/fixed_fields.h"
+#include "record/merge_flags.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
 #include "settings/custom_sizes.h"
-#include "settings/fixed_fields.h"
-#include "settings/merge_flags.h"
+#include "settings/process.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
-#include "settings/rule_module_table.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
 #include "settings/validation.h"
-#include "settings/variant.h"
 
 namespace hlcs::test {
 namespace {

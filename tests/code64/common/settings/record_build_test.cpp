@@ -9,10 +9,12 @@
 #include "hlcs/platform_test.h"
 #include "model/model_lookup.h"
 #include "printer_fixture.h"
-#include "settings/fixed_fields.h"
+#include "record/access.h"
+#include "record/fixed_fields.h"
+#include "record/value_codes.h"
+#include "settings/process.h"
 #include "settings/record_build.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "settings/session_open.h"
 
 using namespace hlcs::core;
 

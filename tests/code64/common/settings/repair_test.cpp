@@ -6,8 +6,8 @@
 #include "../model/condition_fixture.h"
 #include "base/memory.h"
 #include "base/units.h"
+#include "record/access.h"
 #include "settings/repair.h"
-#include "settings/settings.h"
 
 namespace hlcs::test {
 namespace {

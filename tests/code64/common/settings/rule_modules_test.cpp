@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "record/access.h"
+#include "record/features.h"
+#include "record/history.h"
 #include "session_fixture.h"
-#include "settings/features.h"
 #include "settings/predicates.h"
+#include "settings/process.h"
 #include "settings/record_version.h"
 #include "settings/rule_modules.h"
-#include "settings/settings.h"
 
 using namespace hlcs::core;
 

@@ -6,9 +6,11 @@
 #include "base/memory.h"
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
+#include "record/access.h"
 #include "session_fixture.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "settings/global_mutex.h"
+#include "settings/process.h"
+#include "settings/session_open.h"
 
 using namespace hlcs::core;
 using hlcs::test::PrinterNamed;

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "printer_fixture.h"
+#include "record/access.h"
 #include "settings/files.h"
 #include "settings/paths.h"
 #include "settings/platform_services.h"
-#include "settings/settings.h"
 
 using namespace hlcs::core;
 

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "hlcs/platform_test.h"
+#include "record/access.h"
+#include "record/fixed_fields.h"
 #include "session_fixture.h"
 #include "settings/predicates.h"
-#include "settings/settings.h"
 
 using namespace hlcs::core;
 using hlcs::test::RecordSession;

@@ -7,8 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/exc_tables.h"
-#include "settings/fixed_fields.h"
+#include "record/descriptor.h"
+#include "record/exc_tables.h"
+#include "record/record.h"
+#include "record/symbols.h"
+#include "record/value_tables.h"
 
 using namespace hlcs::core;
 
@@ -41,7 +44,7 @@ TEST(SettingTable, IdentifiersNameTheirRows) {
   };
   static constexpr Row kRows[] = {
 #define SETTING(id, ident, named, ...) {id, #ident, std::string_view(#named) == "FIELD"},
-#include "settings/tables/settings.def"
+#include "record/tables/settings.def"
 #undef SETTING
   };
   for (const Row& r : kRows) {

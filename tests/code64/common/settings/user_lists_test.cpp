@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "record/access.h"
 #include "session_fixture.h"
 #include "settings/files.h"
 #include "settings/identity.h"
-#include "settings/settings.h"
+#include "settings/process.h"
 #include "settings/user_lists.h"
 #include "win/windows.h"
 

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "../model/condition_fixture.h"
+#include "record/access.h"
+#include "record/value_codes.h"
 #include "settings/colour_matching.h"
 #include "settings/files.h"
 #include "settings/identity.h"
-#include "settings/settings.h"
+#include "settings/process.h"
 #include "settings/validation.h"
-#include "settings/variant.h"
 
 namespace hlcs::test {
 namespace {

@@ -5,8 +5,10 @@
 
 #include "../settings/session_fixture.h"
 #include "hlcs/spooler_test.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
+#include "record/access.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "settings/process.h"
 #include "storage/display_strings.h"
 
 using namespace hlcs::core;

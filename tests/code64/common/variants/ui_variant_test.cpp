@@ -6,9 +6,11 @@
 #include "base/memory.h"
 #include "hlcs/spooler_test.h"
 #include "hlcs/user_test.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "record/access.h"
+#include "record/module_list.h"
+#include "record/value_codes.h"
+#include "settings/process.h"
+#include "settings/session_open.h"
 // The services live in the deliverable; this test program compiles its own copy of them.
 #include "../../../../src/code64/ui64/core_variant.cpp"
 

@@ -1,22 +1,13 @@
 // Typed read and write of settings by id, value codes, texts and the per-session words.
+#include "record/access.h"
+
 #include <cstring>
 #include <iterator>
 
 #include "base/ansi_text.h"
-#include "base/memory.h"
-#include "settings/settings.h"
 #include "win/devmode.h"
 
 namespace hlcs::core {
-
-uint32_t GetPublicDevmodeSize() { return kPublicDevmodeSize; }
-uint32_t GetPrivateDevmodeSize() { return kPrivateDevmodeSize; }
-uint32_t GetDevmodeSize() { return kDevmodeSize; }
-uint32_t GetSecondBlockSize() { return kSecondBlockSize; }
-uint32_t GetThirdBlockSize() { return kThirdBlockSize; }
-uint32_t GetSettingsRecordSize() { return kSettingsRecordSize; }
-
-SettingsRecord* AllocRecord() { return static_cast<SettingsRecord*>(AllocZero(sizeof(SettingsRecord))); }
 
 SettingsRecord* GetSettingsRecord(const SettingsSession* s) { return s ? s->record : nullptr; }
 
@@ -207,84 +198,6 @@ uint64_t WriteSavedSetting(SettingsSession* s, SettingRow* row, uint64_t value) 
 }
 uint64_t SetSavedSetting(SettingsSession* s, uint32_t id, uint64_t value) {
   return WriteSavedSetting(s, FindSettingById(s, id), value);
-}
-
-namespace {
-
-// ChosenList - the value-code list in force for a row (the second list for four settings by orientation).
-const ValueCode* ChosenList(const SettingsSession* s, const SettingRow* row) {
-  if (!row || !row->desc->codes) return nullptr;
-  const ValueCode* list = row->desc->codes;
-  uint32_t id = row->Id();
-  bool second = ((id == Setting::pdmNUPType || id == Setting::pdmDuplexType) &&
-                 GetSetting(s, Setting::dmOrientation) == DMORIENT_LANDSCAPE) ||
-                ((id == Setting::pdmPunchType || id == Setting::pdmStapleType) && IsLandscapeSheet(s) == 1);
-  if (second) {
-    while (list->code != 0) ++list;
-    ++list;
-  }
-  return list;
-}
-
-}  // namespace
-
-uint32_t MapValueToCode(const SettingsSession* s, const SettingRow* row, uint32_t value) {
-  for (const ValueCode* e = ChosenList(s, row); e && e->code; ++e)
-    if (e->value == value && e->code != kCodeNotOffered) return e->code;
-  return value;
-}
-
-// MapCodeToValue - the stored value of a model code in the list in force. A setting with a list per
-// orientation also finds a code of the other orientation's list (same value, named for the other page),
-// so that such a code is never stored as a value. Otherwise the code itself.
-uint32_t MapCodeToValue(const SettingsSession* s, const SettingRow* row, uint32_t code) {
-  uint16_t c = static_cast<uint16_t>(code);
-  const ValueCode* chosen = ChosenList(s, row);
-  for (const ValueCode* e = chosen; e && e->code; ++e)
-    if (e->code == c) return e->value;
-  if (chosen && HasOrientationLists(row->Id())) {
-    const ValueCode* other = row->desc->codes;
-    if (other == chosen) {
-      while (other->code != 0) ++other;
-      ++other;
-    }
-    for (const ValueCode* e = other; e->code; ++e)
-      if (e->code == c && e->code != kCodeNotOffered) return e->value;
-  }
-  return code;
-}
-
-int IsValueSelectable(const SettingsSession* s, const SettingRow* row, uint32_t value) {
-  for (const ValueCode* e = ChosenList(s, row); e && e->code; ++e)
-    if (e->value == value && e->code != kCodeNotOffered) return 1;
-  return 0;
-}
-
-uint32_t ReadSettingCode(const SettingsSession* s, const SettingRow* row) {
-  return MapValueToCode(s, row, static_cast<uint32_t>(ReadSetting(s, row)));
-}
-uint32_t GetSettingCode(const SettingsSession* s, uint32_t id, SettingRow** outRow) {
-  SettingRow* row = FindSettingById(s, id);
-  if (outRow) *outRow = row;
-  return row ? ReadSettingCode(s, row) : 0;
-}
-uint64_t WriteSettingCode(SettingsSession* s, SettingRow* row, uint32_t code) {
-  return WriteSetting(s, row, MapCodeToValue(s, row, code));
-}
-uint64_t SetSettingCode(SettingsSession* s, uint32_t id, uint32_t code) {
-  return WriteSettingCode(s, FindSettingById(s, id), code);
-}
-
-uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code) {
-  SettingRow* row = FindSettingById(s, id);
-  if (!row || !s->work) return 0;
-  unsigned type = row->Type();
-  if (IsAddressType(type) && type != kTypeRaw && type != kTypeRaw2) {
-    s->work->scratch[0] = 0;
-    LoadDisplayString(s, code, s->work->scratch, static_cast<int>(std::size(s->work->scratch)));
-    return reinterpret_cast<uintptr_t>(WriteSettingString(s, row, s->work->scratch));
-  }
-  return WriteSettingCode(s, row, code);
 }
 
 uint8_t* ReadSettingString(const SettingsSession* s, const SettingRow* row, char16_t* buffer) {

@@ -1,13 +1,16 @@
-// The settings record: a flat 10,076-byte block (DEVMODE, private part, device block, work block) and its fixed offsets.
+// The settings record: a flat 10,076-byte block (DEVMODE, private part, device block, work block), its fixed
+// offsets, the private header's stamp and the tests whether a record is of this model.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "settings/setting_ids.h"
+#include "record/setting_ids.h"
 #include "win/types.h"
 
 namespace hlcs::core {
+
+struct SettingsSession;
 
 // Sizes of the record's parts.
 constexpr uint32_t kPublicDevmodeSize = 220;
@@ -90,5 +93,28 @@ inline void StoreListSlot(SettingsRecord* r, int slot, void* p) {
 }
 
 SettingsRecord* AllocRecord();
+
+// The sizes of the record's parts, as functions.
+uint32_t GetPublicDevmodeSize();
+uint32_t GetPrivateDevmodeSize();
+uint32_t GetDevmodeSize();
+uint32_t GetSecondBlockSize();
+uint32_t GetThirdBlockSize();
+uint32_t GetSettingsRecordSize();
+
+void StampPrivateHeader(SettingsRecord* record, SettingsSession* s);
+// The validity tests judge a record's header and block-1 facts against the template's model information;
+// 0 for no record. Valid: mark, private size, version, machine id and driver type. Of the model: mark,
+// machine id and driver type. Compatible: all but the version.
+int IsSettingsRecordValid(const SettingsRecord* record);
+int IsSettingsRecordOfModel(const SettingsRecord* record);
+int IsSettingsRecordCompatible(const SettingsRecord* record);
+
+// The record version of this model family (major 3, minor 22).
+constexpr uint32_t kModelRecordVersion = 322;
+// CompareVersionNumbers - 0 usable, 1 older and upgradable, 2 incompatible (a: the record's, b: the model's).
+int CompareVersionNumbers(uint32_t a, uint32_t b);
+// CheckRecordVersion - -1 without a record, else the record version compared with the model's.
+int CheckRecordVersion(const SettingsRecord* record);
 
 }  // namespace hlcs::core

@@ -1,7 +1,7 @@
 // The per-library variant table: what hlcsui, hlcsgr and hlcsexc do differently inside the shared core.
 #pragma once
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 
@@ -46,15 +46,7 @@ struct CoreVariant {
 // The variant in force for this library (the core's own until CoreProcessAttach names one).
 const CoreVariant& CurrentVariant();
 
-// CoreProcessAttach - keeps the module handle and variant, empties the caches, creates their locks.
-void CoreProcessAttach(HMODULE module, const CoreVariant* variant);
-// CoreProcessDetach - deletes the cache locks and closes the mutex handle (after PurgeSessionCache(1)).
-void CoreProcessDetach();
-// CoreDllMain - the core's part of a deliverable's DllMain: attach with the deliverable's variant;
-// detach frees the model-image list, destroys every cached session, then the locks and mutex handle.
-BOOL CoreDllMain(HINSTANCE instance, DWORD reason, const CoreVariant* variant);
-HMODULE CoreModule();
-// CloseGlobalMutex - closes this library's handle of the named mutex (process detach).
-void CloseGlobalMutex();
+// SetCoreVariant - makes a deliverable's table the variant in force (none: the core's own).
+void SetCoreVariant(const CoreVariant* variant);
 
 }  // namespace hlcs::core

@@ -11,7 +11,7 @@ struct SettingsSession;
 namespace BuildFeature {
 enum Id : int {
 #define BUILD_FEATURE(number, ident, on) ident = number,
-#include "settings/tables/build_features.def"
+#include "record/tables/build_features.def"
 #undef BUILD_FEATURE
 };
 }  // namespace BuildFeature
@@ -30,5 +30,9 @@ int IsBuildFeature(int n);
 int IsModelFeature(const SettingsSession* s, uint32_t mask);
 // IsFeatureAvailable - 1 for the built-in function groups, else 0; the session and the third argument are not read.
 int IsFeatureAvailable(const SettingsSession* s, int group, int unused);
+
+// IsUserCodeSwitchOn, IsJobFeatureSwitchOn - the fixed switches of user codes (off) and job features (on).
+int IsUserCodeSwitchOn();
+int IsJobFeatureSwitchOn();
 
 }  // namespace hlcs::core

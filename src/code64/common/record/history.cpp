@@ -1,9 +1,12 @@
 // The three-deep settings history and the descriptor snapshot of a session.
+#include "record/history.h"
+
 #include <cstring>
 
 #include "base/memory.h"
-#include "settings/module_events.h"
-#include "settings/rule_modules.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 

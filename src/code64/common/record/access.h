@@ -1,18 +1,12 @@
-// Reading and writing settings by id: typed access, value codes, texts, unit conversions and the session words.
+// Reading and writing settings by id: descriptor rows, field addresses, typed values, texts and the session words.
 #pragma once
 
 #include <cstdint>
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 
-uint32_t GetPublicDevmodeSize();
-uint32_t GetPrivateDevmodeSize();
-uint32_t GetDevmodeSize();
-uint32_t GetSecondBlockSize();
-uint32_t GetThirdBlockSize();
-uint32_t GetSettingsRecordSize();
 SettingsRecord* GetSettingsRecord(const SettingsSession* s);
 uint8_t* GetPrivateDevmodeBytes(const SettingsSession* s);
 uint8_t* GetSecondBlock(const SettingsSession* s);
@@ -42,31 +36,14 @@ uint64_t SetSetting(SettingsSession* s, uint32_t id, uint64_t value);
 uint64_t WriteSavedSetting(SettingsSession* s, SettingRow* row, uint64_t value);
 uint64_t SetSavedSetting(SettingsSession* s, uint32_t id, uint64_t value);
 
-uint32_t MapValueToCode(const SettingsSession* s, const SettingRow* row, uint32_t value);
-uint32_t MapCodeToValue(const SettingsSession* s, const SettingRow* row, uint32_t code);
-int IsValueSelectable(const SettingsSession* s, const SettingRow* row, uint32_t value);
-uint32_t ReadSettingCode(const SettingsSession* s, const SettingRow* row);
-uint32_t GetSettingCode(const SettingsSession* s, uint32_t id, SettingRow** outRow = nullptr);
-uint64_t WriteSettingCode(SettingsSession* s, SettingRow* row, uint32_t code);
-uint64_t SetSettingCode(SettingsSession* s, uint32_t id, uint32_t code);
-uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code);
-
 // Texts: the buffer of ReadSettingString holds at least size characters.
 uint8_t* ReadSettingString(const SettingsSession* s, const SettingRow* row, char16_t* buffer);
 uint8_t* WriteSettingString(SettingsSession* s, SettingRow* row, const char16_t* text);
-
 
 uint32_t RaiseChangeFlags(SettingsSession* s, uint32_t bits);
 uint32_t GetChangeFlags(const SettingsSession* s);
 void ClearChangeFlags(SettingsSession* s, uint32_t mask);
 void SetLoadResult(SettingsSession* s, uint32_t value);
 uint32_t GetLoadResult(const SettingsSession* s);
-
-// Hooks of later parts that value-code selection and display strings need.
-// IsLandscapeSheet - the finishing rules' landscape-sheet test.
-int IsLandscapeSheet(const SettingsSession* s);
-// LoadDisplayString - a display text by resource id into buf (cch characters), completed by its annotation
-// when annotate is set; its length. The buffer is empty when the resource library or the string is missing.
-int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buf, int cch, int annotate = 0);
 
 }  // namespace hlcs::core

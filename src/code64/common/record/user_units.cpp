@@ -1,8 +1,9 @@
 // Settings in the user's display unit, and the custom-size limits in it.
-#include "settings/user_units.h"
+#include "record/user_units.h"
 
 #include "base/units.h"
-#include "settings/settings.h"
+#include "record/access.h"
+#include "record/value_codes.h"
 
 namespace hlcs::core {
 

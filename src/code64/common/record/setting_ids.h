@@ -10,7 +10,7 @@ namespace hlcs::core {
 namespace Setting {
 enum Id : uint32_t {
 #define SETTING(id, ident, ...) ident = id,
-#include "settings/tables/settings.def"
+#include "record/tables/settings.def"
 #undef SETTING
 };
 }  // namespace Setting

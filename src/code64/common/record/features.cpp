@@ -1,7 +1,7 @@
 // Features of this build, of the session's printer model and of the optional function groups.
-#include "settings/features.h"
+#include "record/features.h"
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 namespace {
@@ -12,7 +12,7 @@ struct FeatureSet {
   constexpr FeatureSet() {
 #define BUILD_FEATURE(number, ident, on) \
   if (on) words[(number) / 32] |= 1u << ((number) % 32);
-#include "settings/tables/build_features.def"
+#include "record/tables/build_features.def"
 #undef BUILD_FEATURE
   }
 };
@@ -32,5 +32,8 @@ int IsModelFeature(const SettingsSession* s, uint32_t mask) {
 int IsFeatureAvailable(const SettingsSession*, int group, int) {
   return group >= FunctionGroup::First && group <= FunctionGroup::Last ? 1 : 0;
 }
+
+int IsUserCodeSwitchOn() { return 0; }
+int IsJobFeatureSwitchOn() { return 1; }
 
 }  // namespace hlcs::core

@@ -1,11 +1,11 @@
 // The static descriptor table and the value-code lists, expanded from the data files.
-#include "settings/descriptor.h"
+#include "record/descriptor.h"
 
 namespace hlcs::core {
 namespace {
 
 #define CODE_LIST(id, ...) constexpr ValueCode kCodes##id[] = {__VA_ARGS__};
-#include "settings/tables/value_codes.def"
+#include "record/tables/value_codes.def"
 #undef CODE_LIST
 
 // Which ids have a list, resolved at compile time through an id-indexed switch.
@@ -14,7 +14,7 @@ constexpr const ValueCode* CodesOf(unsigned id) {
 #define CODE_LIST(id, ...) \
   case id:                 \
     return kCodes##id;
-#include "settings/tables/value_codes.def"
+#include "record/tables/value_codes.def"
 #undef CODE_LIST
     default:
       return nullptr;
@@ -23,7 +23,7 @@ constexpr const ValueCode* CodesOf(unsigned id) {
 
 constexpr int kSettingRows = 0
 #define SETTING(...) +1
-#include "settings/tables/settings.def"
+#include "record/tables/settings.def"
 #undef SETTING
     ;
 static_assert(kSettingRows == kSettingCount, "the setting table holds 1,989 rows");
@@ -49,7 +49,7 @@ const SettingDescriptor kSettingTable[kSettingCount] = {
    section,                                                                                                     \
    value,                                                                                                       \
    (codes) ? CodesOf(id) : nullptr},
-#include "settings/tables/settings.def"
+#include "record/tables/settings.def"
 #undef SETTING
 };
 

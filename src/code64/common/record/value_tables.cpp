@@ -1,58 +1,10 @@
-// Fixed record fields and the core's shared constant tables.
-#include "settings/fixed_fields.h"
+// The core's constant tables: resolution codes, allowed values, value lists, setting controls, custom media,
+// after-change commands and special trays, with their lookups.
+#include "record/value_tables.h"
 
-#include "settings/settings.h"
+#include "record/descriptor.h"
 
 namespace hlcs::core {
-
-#define HLCS_DEFINE_STATE(name, id)                                                                \
-  void SetPdm##name(SettingsSession* s, uint8_t value) {                                           \
-    if (s && s->record) s->record->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] = value; \
-  }                                                                                                \
-  uint8_t GetPdm##name(const SettingsSession* s) {                                                 \
-    return s && s->record ? s->record->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] : 0; \
-  }                                                                                                \
-  void SetRecordPdm##name(SettingsRecord* r, uint8_t value) {                                      \
-    if (r) r->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] = value;                      \
-  }                                                                                                \
-  uint8_t GetRecordPdm##name(const SettingsRecord* r) {                                            \
-    return r ? r->bytes[kOffStateBytes + (id - Setting::pdmZEInstalled)] : 0;                      \
-  }
-HLCS_STATE_BYTES(HLCS_DEFINE_STATE)
-#undef HLCS_DEFINE_STATE
-
-uint32_t GetRecordModelMark(const SettingsRecord* r) { return r ? LoadU32(r, kOffModelMark) : 0; }
-uint32_t GetRecordPrivateSize(const SettingsRecord* r) { return r ? LoadU32(r, kOffPrivateSize) : 0; }
-uint32_t GetRecordVersion(const SettingsRecord* r) { return r ? LoadU32(r, kOffRecordVersion) : 0; }
-uint8_t GetRecordMachineId(const SettingsRecord* r) { return r ? r->bytes[kOffMachineId] : 0; }
-uint8_t GetRecordDriverType(const SettingsRecord* r) { return r ? r->bytes[kOffDriverType] : 0; }
-uint32_t GetRecordFrontFunc(const SettingsRecord* r) { return r ? LoadU32(r, kOffFrontFunc) : 0; }
-void SetRecordFrontFunc(SettingsRecord* r, uint32_t v) {
-  if (r) StoreU32(r, kOffFrontFunc, v);
-}
-uint16_t GetRecordQualityFunc(const SettingsRecord* r) { return r ? LoadU16(r, kOffQualityFunc) : 0; }
-void SetRecordQualityFunc(SettingsRecord* r, uint16_t v) {
-  if (r) StoreU16(r, kOffQualityFunc, v);
-}
-uint32_t GetRecordHidden2Func(const SettingsRecord* r) { return r ? LoadU32(r, kOffHidden2Func) : 0; }
-void SetRecordHidden2Func(SettingsRecord* r, uint32_t v) {
-  if (r) StoreU32(r, kOffHidden2Func, v);
-}
-uint32_t GetRecordSupportFunc2Select(const SettingsRecord* r) { return r ? LoadU32(r, kOffSupportFunc2Select) : 0; }
-namespace {
-void SetSupportBit(SettingsRecord* r, uint32_t bit, int on) {
-  if (!r) return;
-  uint32_t v = LoadU32(r, kOffSupportFunc2Select);
-  StoreU32(r, kOffSupportFunc2Select, on ? (v | bit) : (v & ~bit));
-}
-}  // namespace
-void SetSupportFunc2SelectJobComplete(SettingsRecord* r, int on) { SetSupportBit(r, 1u, on); }
-void SetSupportFunc2SelectJobErr(SettingsRecord* r, int on) { SetSupportBit(r, 2u, on); }
-uint8_t GetRecordLockPrnMethod(const SettingsRecord* r) { return r ? r->bytes[kOffLockPrnMethod] : 0; }
-void SetRecordLockPrnMethod(SettingsRecord* r, uint8_t v) {
-  if (r) r->bytes[kOffLockPrnMethod] = v;
-}
-
 namespace {
 
 constexpr ResolutionRow kResolutions[] = {
@@ -74,36 +26,13 @@ constexpr ResolutionRow kResolutions[] = {
     {0, 0, 0},
 };
 
-constexpr LanguageRow kLanguages[] = {
-    {0, 0x11, 0, u"jp"},
-    {1, 0x09, 0, u"us"},
-    {2, 0x05, 0, u"cz"},
-    {3, 0x06, 0, u"dn"},
-    {4, 0x07, 0, u"gm"},
-    {5, 0x0a, 0, u"sp"},
-    {6, 0x0c, 0, u"fr"},
-    {7, 0x10, 0, u"it"},
-    {8, 0x0e, 0, u"hn"},
-    {9, 0x13, 0, u"dt"},
-    {10, 0x14, 0, u"nw"},
-    {11, 0x15, 0, u"pl"},
-    {12, 0x16, 0, u"pr"},
-    {13, 0x0b, 0, u"fn"},
-    {14, 0x1d, 0, u"sw"},
-    {16, 0x04, 0, u"cs"},
-    {17, 0x04, 0, u"ct"},
-    {18, 0x12, 0, u"kr"},
-    {15, 0x19, 0, u"ru"},
-    {0xffff, 0, 0, nullptr},
-};
-
 // Allowed values, one array per row, then the row table.
 #define ALLOWED(id, count, source, ...) constexpr int32_t kAllowed##id[] = {0 __VA_OPT__(, ) __VA_ARGS__};
-#include "settings/tables/allowed_values.def"
+#include "record/tables/allowed_values.def"
 #undef ALLOWED
 constexpr AllowedValueRow kAllowedRows[] = {
 #define ALLOWED(id, count, source, ...) {id, count, kAllowed##id + 1, source},
-#include "settings/tables/allowed_values.def"
+#include "record/tables/allowed_values.def"
 #undef ALLOWED
     {0, 0, nullptr, 0},
 };
@@ -201,7 +130,6 @@ struct CommandPairs {
 const CommandPairs kCommandPairs;
 
 constexpr int kSpecialTrays[] = {132, 133, 134, 142, 137, 138, 12, 145};
-constexpr int32_t kRequiredCommands[] = {8, 7, 46, 13};
 
 }  // namespace
 
@@ -209,7 +137,6 @@ const SettingControlRow* GetSettingControlTable() { return kSettingControls; }
 int GetSettingControlCount() { return 11; }
 
 const ResolutionRow* GetResolutionTable() { return kResolutions; }
-const LanguageRow* GetLanguageTable() { return kLanguages; }
 const AllowedValueRow* GetAllowedValueTable() { return kAllowedRows; }
 const CustomMediaRow* GetCustomMediaTable() { return kCustomMedia.rows; }
 const CommandSettingPair* GetCommandSettingPairs() { return kCommandPairs.rows; }
@@ -260,39 +187,5 @@ int IsSpecialTrayCode(int code) {
     if (c == code) return 1;
   return 0;
 }
-
-// The model paper list holds no rows in any library.
-int IsPaperSizeInModelList(const SettingsSession*, int) { return 0; }
-
-void SetOneStepOptionNum(uint32_t settingId, int answerCode, int* state, SettingsSession* s) {
-  if (settingId != Setting::pdmSourceOptionType1Step || !state) return;
-  if ((answerCode == 105 || answerCode == 30) && *state == 0) {
-    SetSetting(s, Setting::pdm1StepOptionNum, 1);
-    *state = 1;
-  } else if (answerCode == 106 && (*state == 0 || *state == 1)) {
-    SetSetting(s, Setting::pdm1StepOptionNum, 2);
-    *state = 2;
-  }
-}
-
-void SetDefaultPrintMacro(int resolution, SettingsSession* s) {
-  if (GetSetting(s, Setting::pdmUseUserMacro) != 0) return;
-  bool low = resolution == 200 || resolution == 300 || resolution == 400 || resolution == 600;
-  SetSetting(s, Setting::pdmBalanceMacro, low ? 17 : 18);
-}
-
-void SetDriverTypeText(SettingsSession* s) {
-  SettingRow* row = FindSettingById(s, Setting::pdmOther);
-  if (!row) return;
-  WriteSettingString(s, row, GetSetting(s, Setting::pdmDriverType) == 0 ? u"8203050207d014" : u"8202050207d014");
-}
-
-int IsUserCodeSwitchOn() { return 0; }
-int IsJobFeatureSwitchOn() { return 1; }
-
-int GetExcRequiredCommandCount() { return 4; }
-const int32_t* GetExcRequiredCommands() { return kRequiredCommands; }
-int GetExcKeyMapCount() { return 1; }
-int GetExcWatermarkCount() { return 18; }
 
 }  // namespace hlcs::core

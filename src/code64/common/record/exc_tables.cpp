@@ -1,5 +1,5 @@
 // The constraint interface's option table and value lists, expanded from their data file.
-#include "settings/exc_tables.h"
+#include "record/exc_tables.h"
 
 namespace hlcs::core {
 
@@ -35,7 +35,7 @@ struct ExpandedList {
   constexpr ExpandedList kExpanded##name(kRaw##name);     \
   constexpr ExcValueList kList##name = {int32_t(sizeof kRaw##name / sizeof(RawEntry)), kExpanded##name.entries};
 #define EXC_OPTION(row, id, kind, use, form, command, list)
-#include "settings/tables/exc_options.def"
+#include "record/tables/exc_options.def"
 #undef EXC_LIST
 #undef EXC_OPTION
 
@@ -44,7 +44,7 @@ constexpr ExcOptionRow kOptions[] = {
 #define LIST(name) &kList##name
 #define NO_LIST nullptr
 #define EXC_OPTION(row, id, kind, use, form, command, list) {id, 0, kind, use, form, command, nullptr, list, nullptr},
-#include "settings/tables/exc_options.def"
+#include "record/tables/exc_options.def"
 #undef EXC_LIST
 #undef EXC_OPTION
 #undef LIST
@@ -91,10 +91,21 @@ int GetExcValueListLength(const ExcValueList* list) {
 #define EXC_LIST(name, ...) \
   if (list == &kList##name) return kList##name.count;
 #define EXC_OPTION(...)
-#include "settings/tables/exc_options.def"
+#include "record/tables/exc_options.def"
 #undef EXC_LIST
 #undef EXC_OPTION
   return 0;
 }
+
+namespace {
+
+constexpr int32_t kRequiredCommands[] = {8, 7, 46, 13};
+
+}  // namespace
+
+int GetExcRequiredCommandCount() { return 4; }
+const int32_t* GetExcRequiredCommands() { return kRequiredCommands; }
+int GetExcKeyMapCount() { return 1; }
+int GetExcWatermarkCount() { return 18; }
 
 }  // namespace hlcs::core

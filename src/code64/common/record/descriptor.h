@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "settings/setting_ids.h"
+#include "record/setting_ids.h"
 #include "win/types.h"
 
 namespace hlcs::core {

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 
-#include "settings/descriptor.h"
-#include "settings/record.h"
-#include "settings/symbols.h"
+#include "record/descriptor.h"
+#include "record/record.h"
+#include "record/symbols.h"
 #include "win/windows.h"
 
 namespace hlcs::core {
+
+struct RuleModuleList;
+struct ModuleServices;
 
 // The session's copy of a descriptor row: the static row plus the per-session fields.
 struct SettingRow {
@@ -40,7 +43,7 @@ struct SupportedModelList {
 namespace ModelSlot {
 enum Id : int {
 #define MODEL_SLOT(slot, ident, value) ident = slot,
-#include "settings/tables/model_info.def"
+#include "record/tables/model_info.def"
 #undef MODEL_SLOT
   Count
 };
@@ -69,7 +72,6 @@ struct DriverInfoCopy {
   char16_t* dataFile;
 };
 
-
 // The session's work area.
 struct SessionWorkArea {
   char16_t settingsIniPath[260];
@@ -91,7 +93,8 @@ struct SessionWorkArea {
   uint32_t useMutex;
   uint32_t adminCheck;
   uint32_t kind;
-  void* ruleModules;  // RuleModuleList (settings/rule_modules.h)
+  RuleModuleList* ruleModules;             // the session's option-rule modules (record/module_list.h)
+  const ModuleServices* moduleServices;   // the modules' services, set with the list
   void* presetBlob;
   uint32_t modelFeatureMask;
   uint32_t connectionState;  // 0 unknown, 1 connection, 2 local
@@ -185,24 +188,7 @@ constexpr uint32_t kKindCapabilities = 0x1000000;
 constexpr uint32_t kKindDocPropsNoUi = 0x2000000;
 constexpr uint32_t kKindUserInterface = 0x80000000;
 
-// CreateSettingsSession - opens a session (from the cache when one fits), or nullptr.
-// printerInfo and driverInfo are copied; when printerInfo is null the printer is asked.
-SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t flags,
-                                       uint32_t kind, uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo,
-                                       const DRIVER_INFO_3W* driverInfo);
-SettingsSession* OpenSettingsSession(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t kind);
-SettingsSession* OpenSettingsSessionEx(HANDLE printer, HANDLE second, uintptr_t reserved, uint32_t flags,
-                                       uint32_t kind, uint32_t docPropsMode, const PRINTER_INFO_2W* printerInfo);
-void CloseSettingsSession(SettingsSession* s);
-// DestroySettingsSession - mode 0/4 parks in cache 2/1, 5 frees, other modes free but keep the record's font lists.
-void DestroySettingsSession(SettingsSession* s, int mode);
-// PurgeSessionCache - destroys cached sessions older than 500 ms (all of them when all != 0); returns the count.
-int PurgeSessionCache(int all);
-int SnapshotSavedRecord(SettingsSession* s);
-void FreeSnapshotLists(SettingsSession* s);
+// FindModelEntryByName - the supported-model entry of a driver name, or none.
 const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name);
-void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s);
-void LockGlobalMutex(const SettingsSession* s);
-void UnlockGlobalMutex(const SettingsSession* s);
 
 }  // namespace hlcs::core

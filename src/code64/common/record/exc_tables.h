@@ -62,4 +62,10 @@ const char* GetExcWatermarkString(int n);        // "WMKORDER", "PAPER"; none ab
 // GetExcValueListLength - the length of one of the 23 value lists, known by identity; 0 for any other list.
 int GetExcValueListLength(const ExcValueList* list);
 
+// Constraint-interface counts (fixed answers).
+int GetExcRequiredCommandCount();
+const int32_t* GetExcRequiredCommands();
+int GetExcKeyMapCount();
+int GetExcWatermarkCount();
+
 }  // namespace hlcs::core

@@ -1,33 +1,33 @@
 // The symbol tables expanded from their data files, and the linear first-match lookups over them.
-#include "settings/symbols.h"
+#include "record/symbols.h"
 
 #include <cstring>
 
-#include "settings/session.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 
 const KeyName kKeyTable[kKeyCount] = {
 #define KEY(sid, key, sym) {sid, key, sym},
-#include "settings/tables/keys.def"
+#include "record/tables/keys.def"
 #undef KEY
 };
 const ValueName kValueNameTable[kValueNameCount] = {
 #define VALUE(sid, key, code, kind, sym, stored) {sid, key, code, kind, sym, stored},
-#include "settings/tables/value_names.def"
+#include "record/tables/value_names.def"
 };
 const ValueName kValueTextTable[kValueTextCount] = {
-#include "settings/tables/value_texts.def"
+#include "record/tables/value_texts.def"
 #undef VALUE
 };
 const MessageRow kMessageTable[kMessageCount] = {
 #define MESSAGE(id, str, sym) {id, str, 0, sym, 0},
-#include "settings/tables/messages.def"
+#include "record/tables/messages.def"
 #undef MESSAGE
 };
 const UiControl kControlTable[kControlCount] = {
 #define CONTROL(page, key, ctrl) {key, ctrl},
-#include "settings/tables/page_controls.def"
+#include "record/tables/page_controls.def"
 #undef CONTROL
 };
 
@@ -36,30 +36,30 @@ namespace {
 // Each data file holds exactly its table's rows.
 constexpr int kKeyRows = 0
 #define KEY(...) +1
-#include "settings/tables/keys.def"
+#include "record/tables/keys.def"
 #undef KEY
     ;
 constexpr int kValueRows = 0
 #define VALUE(...) +1
-#include "settings/tables/value_names.def"
+#include "record/tables/value_names.def"
     ;
 constexpr int kValueTextRows = 0
-#include "settings/tables/value_texts.def"
+#include "record/tables/value_texts.def"
 #undef VALUE
     ;
 constexpr int kMessageRows = 0
 #define MESSAGE(...) +1
-#include "settings/tables/messages.def"
+#include "record/tables/messages.def"
 #undef MESSAGE
     ;
 constexpr int kPageRows = 0
 #define PAGE(...) +1
-#include "settings/tables/pages.def"
+#include "record/tables/pages.def"
 #undef PAGE
     ;
 constexpr int kControlRows = 0
 #define CONTROL(...) +1
-#include "settings/tables/page_controls.def"
+#include "record/tables/page_controls.def"
 #undef CONTROL
     ;
 static_assert(kKeyRows == kKeyCount && kValueRows == kValueNameCount && kValueTextRows == kValueTextCount &&
@@ -69,7 +69,7 @@ static_assert(kKeyRows == kKeyCount && kValueRows == kValueNameCount && kValueTe
 UiPage* BuildPageTemplate(UiPage* pages) {
   static const UiPage rows[kPageCount] = {
 #define PAGE(id, key, kind, sym, tmpl, count) {id, key, kind, sym, tmpl, nullptr, 0, count},
-#include "settings/tables/pages.def"
+#include "record/tables/pages.def"
 #undef PAGE
   };
   int start = 0;

@@ -10,8 +10,9 @@
 
 #include "base/file_names.h"
 #include "hlcs/platform_test.h"
-#include "settings/language.h"
-#include "settings/paths.h"
+#include "rules/settings_file_filters.h"
+#include "storage/expand.h"
+#include "storage/language.h"
 #include "win/windows.h"
 
 namespace {

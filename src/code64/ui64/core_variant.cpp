@@ -10,11 +10,11 @@
 #include "record/merge_flags.h"
 #include "record/module_list.h"
 #include "record/variant.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/language.h"
+#include "rules/display_strings.h"
 #include "settings/predicates.h"
-#include "storage/display_strings.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/language.h"
 #include "win/windows.h"
 
 namespace hlcs::ui {

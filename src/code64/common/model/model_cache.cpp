@@ -8,7 +8,7 @@
 #include "model/model_image.h"
 #include "model/model_parse.h"
 #include "record/session.h"
-#include "settings/global_mutex.h"
+#include "storage/global_mutex.h"
 #include "win/file.h"
 #include "win/kernel.h"
 

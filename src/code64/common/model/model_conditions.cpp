@@ -10,7 +10,7 @@
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
-#include "storage/display_strings.h"
+#include "rules/display_strings.h"
 
 namespace hlcs::core {
 

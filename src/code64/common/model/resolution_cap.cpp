@@ -9,8 +9,8 @@
 #include "record/paper_codes.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"
-#include "settings/printer_info.h"
 #include "settings/public_devmode.h"
+#include "storage/printer_info.h"
 
 namespace hlcs::core {
 namespace {

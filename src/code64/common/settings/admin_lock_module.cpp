@@ -7,10 +7,10 @@
 #include "base/memory.h"
 #include "model/resolution_codes.h"
 #include "record/access.h"
-#include "settings/files.h"
-#include "settings/identity.h"
 #include "settings/predicates.h"
 #include "settings/rule_module_table.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
 #include "win/kernel.h"
 
 namespace hlcs::core {

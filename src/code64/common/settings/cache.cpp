@@ -3,10 +3,10 @@
 #include <mutex>
 
 #include "base/memory.h"
-#include "settings/global_mutex.h"
-#include "settings/identity.h"
 #include "settings/process.h"
 #include "settings/session_internal.h"
+#include "storage/global_mutex.h"
+#include "storage/identity.h"
 #include "win/windows.h"
 
 namespace hlcs::core {

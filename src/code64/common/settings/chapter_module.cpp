@@ -9,10 +9,10 @@
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/paths.h"
 #include "settings/validation.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
 
 namespace hlcs::core {
 

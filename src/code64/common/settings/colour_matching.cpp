@@ -10,10 +10,10 @@
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "record/value_tables.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/language.h"
 #include "settings/rule_module_table.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/language.h"
 
 namespace hlcs::core {
 

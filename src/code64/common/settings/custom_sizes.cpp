@@ -12,7 +12,7 @@
 #include "record/paper_codes.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
-#include "storage/display_strings.h"
+#include "rules/display_strings.h"
 
 namespace hlcs::core {
 

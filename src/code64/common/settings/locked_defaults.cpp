@@ -3,9 +3,9 @@
 
 #include "base/memory.h"
 #include "record/access.h"
-#include "settings/identity.h"
 #include "settings/record_version.h"
 #include "settings/validation.h"
+#include "storage/identity.h"
 #include "win/windows.h"
 
 namespace hlcs::core {

@@ -5,12 +5,12 @@
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/variant.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/paths.h"
-#include "settings/user_lists.h"
 #include "settings/validation.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
 #include "storage/settings_files.h"
+#include "storage/user_lists.h"
 #include "win/kernel.h"
 
 namespace hlcs::core {

@@ -7,9 +7,9 @@
 #include "record/access.h"
 #include "record/paper_codes.h"
 #include "record/user_units.h"
+#include "rules/display_strings.h"
 #include "settings/custom_sizes.h"
 #include "settings/rule_module_table.h"
-#include "storage/display_strings.h"
 
 namespace hlcs::core {
 

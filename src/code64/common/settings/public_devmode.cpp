@@ -11,9 +11,9 @@
 #include "record/module_list.h"
 #include "record/variant.h"
 #include "settings/paper_sync.h"
-#include "settings/printer_info.h"
 #include "settings/public_fields.h"
 #include "settings/repair.h"
+#include "storage/printer_info.h"
 
 namespace hlcs::core {
 namespace {

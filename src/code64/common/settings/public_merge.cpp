@@ -15,8 +15,8 @@
 #include "settings/custom_sizes.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
-#include "settings/user_lists.h"
 #include "settings/validation.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::core {
 namespace {

@@ -9,13 +9,13 @@
 #include "record/fixed_fields.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
-#include "settings/identity.h"
-#include "settings/language.h"
+#include "rules/display_strings.h"
+#include "rules/resource_library.h"
 #include "settings/predicates.h"
-#include "settings/printer_info.h"
 #include "settings/public_devmode.h"
-#include "storage/display_strings.h"
+#include "storage/language.h"
 #include "storage/printer_data.h"
+#include "storage/printer_info.h"
 
 namespace hlcs::core {
 

@@ -14,12 +14,12 @@
 #include "settings/custom_sizes.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"
-#include "settings/printer_info.h"
 #include "settings/public_devmode.h"
 #include "settings/record_build.h"
 #include "settings/record_version.h"
 #include "settings/validation.h"
 #include "storage/printer_data.h"
+#include "storage/printer_info.h"
 
 namespace hlcs::core {
 

@@ -23,7 +23,4 @@ int SaveDefaultSection(SettingsSession* s);
 // ValidateSettingRange - validates each setting of first..last that has a row.
 void ValidateSettingRange(SettingsSession* s, uint32_t first, uint32_t last);
 
-// ExpandSystemPathVars - replaces a leading %SYSTEMDRIVE% or %SYSTEMROOT%; non-zero when the path is usable.
-int ExpandSystemPathVars(char16_t* path, int capacity, const SettingsSession* s);
-
 }  // namespace hlcs::core

@@ -5,8 +5,8 @@
 #include "record/access.h"
 #include "record/paper_codes.h"
 #include "record/value_tables.h"
-#include "settings/language.h"
 #include "settings/validation.h"
+#include "storage/language.h"
 
 namespace hlcs::core {
 

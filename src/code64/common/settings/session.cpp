@@ -7,12 +7,12 @@
 #include "model/model_lookup.h"
 #include "record/access.h"
 #include "record/variant.h"
-#include "settings/identity.h"
+#include "rules/resource_library.h"
 #include "settings/record_build.h"
 #include "settings/rule_modules.h"
 #include "settings/session_internal.h"
 #include "settings/session_open.h"
-#include "storage/display_strings.h"
+#include "storage/identity.h"
 
 namespace hlcs::core {
 

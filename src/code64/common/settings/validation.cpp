@@ -8,8 +8,8 @@
 #include "record/merge_flags.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
-#include "settings/user_lists.h"
-#include "storage/display_strings.h"
+#include "rules/display_strings.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::core {
 

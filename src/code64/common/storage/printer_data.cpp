@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/memory.h"
-#include "settings/platform_services.h"
-#include "settings/printer_info.h"
+#include "storage/platform_services.h"
+#include "storage/printer_info.h"
 #include "win/spooler.h"
 
 namespace hlcs::core {

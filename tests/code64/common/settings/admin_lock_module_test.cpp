@@ -11,10 +11,10 @@
 #include "record/value_tables.h"
 #include "session_fixture.h"
 #include "settings/admin_lock_module.h"
-#include "settings/files.h"
-#include "settings/identity.h"
 #include "settings/process.h"
 #include "settings/rule_module_table.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
 #include "win/profile.h"
 
 using namespace hlcs::core;

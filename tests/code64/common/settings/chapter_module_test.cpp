@@ -10,11 +10,11 @@
 #include "record/value_codes.h"
 #include "session_fixture.h"
 #include "settings/chapter_module.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/paths.h"
 #include "settings/process.h"
 #include "settings/rule_module_table.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
 
 using namespace hlcs::core;
 

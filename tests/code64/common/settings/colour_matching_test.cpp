@@ -8,11 +8,11 @@
 #include "record/value_codes.h"
 #include "session_fixture.h"
 #include "settings/colour_matching.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/language.h"
 #include "settings/process.h"
 #include "settings/rule_module_table.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/language.h"
 
 using namespace hlcs::core;
 

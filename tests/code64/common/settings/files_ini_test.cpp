@@ -5,8 +5,9 @@
 
 #include "printer_fixture.h"
 #include "record/access.h"
-#include "settings/files.h"
-#include "settings/platform_services.h"
+#include "storage/files.h"
+#include "storage/ini.h"
+#include "storage/platform_services.h"
 
 using namespace hlcs::core;
 using hlcs::test::kDriverDir;

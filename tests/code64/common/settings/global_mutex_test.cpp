@@ -7,8 +7,8 @@
 
 #include "hlcs/security_test.h"
 #include "session_fixture.h"
-#include "settings/global_mutex.h"
 #include "settings/process.h"
+#include "storage/global_mutex.h"
 #include "win/windows.h"
 
 using namespace hlcs::core;

@@ -6,8 +6,9 @@
 #include "hlcs/security_test.h"
 #include "printer_fixture.h"
 #include "record/access.h"
-#include "settings/identity.h"
+#include "rules/resource_library.h"
 #include "settings/session_open.h"
+#include "storage/identity.h"
 
 using namespace hlcs::core;
 using hlcs::test::kDriverDir;

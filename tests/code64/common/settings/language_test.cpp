@@ -4,7 +4,7 @@
 
 #include "printer_fixture.h"
 #include "record/access.h"
-#include "settings/language.h"
+#include "storage/language.h"
 
 using namespace hlcs::core;
 

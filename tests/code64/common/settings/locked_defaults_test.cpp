@@ -8,10 +8,10 @@
 #include "hlcs/spooler_test.h"
 #include "record/access.h"
 #include "session_fixture.h"
-#include "settings/identity.h"
 #include "settings/process.h"
 #include "settings/record_version.h"
 #include "settings/rule_modules.h"
+#include "storage/identity.h"
 
 using namespace hlcs::core;
 

@@ -5,10 +5,10 @@
 
 #include "hlcs/module_test.h"
 #include "printer_fixture.h"
-#include "settings/paths.h"
-#include "settings/platform_services.h"
-#include "settings/printer_info.h"
+#include "storage/paths.h"
+#include "storage/platform_services.h"
 #include "storage/printer_data.h"
+#include "storage/printer_info.h"
 
 using namespace hlcs::core;
 

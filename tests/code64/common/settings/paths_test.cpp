@@ -6,8 +6,10 @@
 #include "hlcs/security_test.h"
 #include "printer_fixture.h"
 #include "record/access.h"
-#include "settings/paths.h"
-#include "settings/platform_services.h"
+#include "rules/settings_file_filters.h"
+#include "storage/expand.h"
+#include "storage/paths.h"
+#include "storage/platform_services.h"
 
 using namespace hlcs::core;
 using hlcs::test::kDriverDir;

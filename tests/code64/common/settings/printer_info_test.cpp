@@ -7,9 +7,9 @@
 #include "base/memory.h"
 #include "hlcs/security_test.h"
 #include "printer_fixture.h"
-#include "settings/platform_services.h"
-#include "settings/printer_info.h"
 #include "settings/session_open.h"
+#include "storage/platform_services.h"
+#include "storage/printer_info.h"
 #include "win/security.h"
 
 using namespace hlcs::core;

@@ -12,6 +12,7 @@
 #include "settings/process.h"
 #include "settings/record_version.h"
 #include "settings/rule_modules.h"
+#include "storage/expand.h"
 
 using namespace hlcs::core;
 

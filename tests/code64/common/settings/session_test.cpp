@@ -8,9 +8,9 @@
 #include "hlcs/spooler_test.h"
 #include "record/access.h"
 #include "session_fixture.h"
-#include "settings/global_mutex.h"
 #include "settings/process.h"
 #include "settings/session_open.h"
+#include "storage/global_mutex.h"
 
 using namespace hlcs::core;
 using hlcs::test::PrinterNamed;

@@ -6,9 +6,9 @@
 
 #include "printer_fixture.h"
 #include "record/access.h"
-#include "settings/files.h"
-#include "settings/paths.h"
-#include "settings/platform_services.h"
+#include "rules/settings_file_filters.h"
+#include "storage/ini.h"
+#include "storage/platform_services.h"
 
 using namespace hlcs::core;
 

@@ -4,10 +4,10 @@
 
 #include "record/access.h"
 #include "session_fixture.h"
-#include "settings/files.h"
-#include "settings/identity.h"
 #include "settings/process.h"
-#include "settings/user_lists.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/user_lists.h"
 #include "win/windows.h"
 
 namespace hlcs::test {

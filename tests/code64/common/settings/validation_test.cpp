@@ -8,10 +8,10 @@
 #include "record/access.h"
 #include "record/value_codes.h"
 #include "settings/colour_matching.h"
-#include "settings/files.h"
-#include "settings/identity.h"
 #include "settings/process.h"
 #include "settings/validation.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
 
 namespace hlcs::test {
 namespace {

@@ -8,8 +8,9 @@
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
+#include "rules/display_strings.h"
+#include "rules/resource_library.h"
 #include "settings/process.h"
-#include "storage/display_strings.h"
 
 using namespace hlcs::core;
 using hlcs::test::U8;

@@ -1,11 +1,12 @@
 // The core's INI access: sanitised section names, reads with defaults and flushed writes; locale defaults.
+#include "storage/ini.h"
+
 #include <cstring>
 
 #include "base/memory.h"
 #include "record/access.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/platform_services.h"
+#include "storage/identity.h"
+#include "storage/platform_services.h"
 #include "win/locale.h"
 
 namespace hlcs::core {

@@ -1,8 +1,8 @@
 // Custom-size limits by tray and orientation, moved inward to whole display units.
 #include "base/units.h"
 #include "record/user_units.h"
-#include "settings/printer_info.h"
-#include "storage/display_strings.h"
+#include "rules/display_strings.h"
+#include "storage/printer_info.h"
 
 namespace hlcs::core {
 
@@ -17,7 +17,7 @@ struct PaperInchLimitRow {
 
 constexpr PaperInchLimitRow kPaperInchLimits[] = {
 #define PAPER_LIMIT(kind, tray, orient, a, b, c, d, e, f, g, h) {kind, tray, orient, {a, b, c, d, e, f, g, h}},
-#include "storage/tables/paper_inch_limits.def"
+#include "rules/tables/paper_inch_limits.def"
 #undef PAPER_LIMIT
 };
 

@@ -1,13 +1,13 @@
 // File tests and copies with attribute handling, and the copy of installer files from the driver directory.
-#include "settings/files.h"
+#include "storage/files.h"
 
 #include <climits>
 
 #include "base/file_names.h"
 #include "base/memory.h"
-#include "settings/paths.h"
-#include "settings/platform_services.h"
-#include "settings/printer_info.h"
+#include "storage/paths.h"
+#include "storage/platform_services.h"
+#include "storage/printer_info.h"
 
 namespace hlcs::core {
 

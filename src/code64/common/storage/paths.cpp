@@ -1,13 +1,13 @@
 // Folders of the core's files: directory joins, the data folder, the per-user folder and the user profile.
-#include "settings/paths.h"
+#include "storage/paths.h"
 
 #include "base/file_names.h"
 #include "base/memory.h"
 #include "base/wide_text.h"
-#include "settings/identity.h"
-#include "settings/language.h"
-#include "settings/platform_services.h"
-#include "settings/printer_info.h"
+#include "storage/identity.h"
+#include "storage/language.h"
+#include "storage/platform_services.h"
+#include "storage/printer_info.h"
 #include "win/security.h"
 #include "win/sysinfo.h"
 

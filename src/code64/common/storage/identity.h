@@ -37,13 +37,9 @@ char16_t* GetDriverDirOfPrinter(HANDLE printer, char16_t* buffer, uint32_t size)
 char16_t* GetDriverDirOfPrinterEx(HANDLE printer, char16_t* buffer, uint32_t size, const DRIVER_INFO_3W* driverInfo3);
 const char16_t* GetDriverDirFile(SettingsSession* s, const char16_t* name);
 
-// Resource library and font face.
-const char16_t* GetResourceDllPath(SettingsSession* s);
 // BuildResourceDllPath - the driver directory and a resource-library name whose two letters before the
 // extension are replaced by the session's language code; empty when the name has no such letters.
 const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourceName);
-int IsJapaneseResource(SettingsSession* s);
-char16_t* GetDefaultFontFace(SettingsSession* s, char16_t* buffer);
 
 // CachePrinterIdentity - keeps the printer facts the session has not learnt yet (connection state, names,
 // attributes).

@@ -1,13 +1,13 @@
 // Printer and driver information from the spooler, the session's cached printer facts and the
 // operating-system, terminal-server and administrator tests.
-#include "settings/printer_info.h"
+#include "storage/printer_info.h"
 
 #include <atomic>
 #include <cstring>
 
 #include "base/memory.h"
-#include "settings/identity.h"
-#include "settings/platform_services.h"
+#include "storage/identity.h"
+#include "storage/platform_services.h"
 #include "win/security.h"
 
 namespace hlcs::core {

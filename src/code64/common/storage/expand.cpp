@@ -1,10 +1,13 @@
-// Expansion of file names written in installer and model INI files, and the names of derived settings files.
+// Expansion of file names written in installer and model INI files, the names of derived settings files and the
+// system-path variables of stored paths.
+#include "storage/expand.h"
+
 #include "base/file_names.h"
 #include "base/memory.h"
 #include "base/wide_text.h"
-#include "settings/identity.h"
-#include "settings/paths.h"
-#include "settings/printer_info.h"
+#include "storage/identity.h"
+#include "storage/paths.h"
+#include "storage/printer_info.h"
 #include "win/sysinfo.h"
 
 namespace hlcs::core {
@@ -145,6 +148,45 @@ int MakeRsdNameInDataFolder(char16_t* buffer, const char16_t* name, uint32_t, Se
   PathBuffer folder;
   if (!folder.get() || !GetDataFolder(folder.get(), kPathChars, s)) return 0;
   return DerivedName(buffer, folder.get(), name, u"rsq");
+}
+
+int ExpandSystemPathVars(char16_t* path, int capacity, const SettingsSession*) {
+  if (!path) return 0;
+  if (path[0] && path[1] == u':') return 1;
+  const int length = lstrlenW(path);
+  static constexpr char16_t kDrive[] = u"%SYSTEMDRIVE%";
+  static constexpr char16_t kRoot[] = u"%SYSTEMROOT%";
+  constexpr int kDriveLen = 13, kRootLen = 12;
+  if (length >= 260 || capacity <= 0) return 0;
+  char16_t rest[260];
+  char16_t dir[MAX_PATH];
+  if (hlcs_wcsnicmp(path, kDrive, kDriveLen) == 0) {
+    lstrcpynW(rest, path + kDriveLen, 260);
+    int restLen = lstrlenW(rest);
+    UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || static_cast<int>(n) >= capacity || capacity < restLen + 4) {
+      path[0] = 0;
+      return 0;
+    }
+    dir[3] = 0;  // the drive root keeps its own backslash
+    lstrcpyW(path, dir);
+    lstrcatW(path, rest);
+    return path[0] != 0;
+  }
+  if (hlcs_wcsnicmp(path, kRoot, kRootLen) == 0) {
+    lstrcpynW(rest, path + kRootLen, 260);
+    int restLen = lstrlenW(rest);
+    UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || static_cast<int>(n) + 1 + restLen >= capacity) {
+      path[0] = 0;
+      return 0;
+    }
+    lstrcpyW(path, dir);
+    lstrcatW(path, u"\\");
+    lstrcatW(path, rest);
+    return path[0] != 0;
+  }
+  return 0;
 }
 
 }  // namespace hlcs::core

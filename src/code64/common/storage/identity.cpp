@@ -1,13 +1,12 @@
 // Printer identity (printer, connection, client-side-rendering and driver names, language code) and the
 // locations of the settings INI, the model INI, the driver directory and the resource library.
-#include "settings/identity.h"
+#include "storage/identity.h"
 
 #include "base/memory.h"
 #include "base/wide_text.h"
-#include "model/model_queries.h"
-#include "settings/language.h"
-#include "settings/paths.h"
-#include "settings/printer_info.h"
+#include "storage/language.h"
+#include "storage/paths.h"
+#include "storage/printer_info.h"
 #include "win/sysinfo.h"
 
 namespace hlcs::core {
@@ -27,9 +26,6 @@ bool ReadDsSpoolerText(HANDLE printer, const char16_t* value, char16_t (&out)[kD
     return false;
   return out[0] != 0;
 }
-
-// The model's resource-library name.
-const char16_t* ModelResourceDllName(const SettingsSession* s) { return GetUiResDllName(s); }
 
 // PrinterInfoOf - the given PRINTER_INFO_2, else the session's cached one, else fetched into *owned.
 const PRINTER_INFO_2W* PrinterInfoOf(const SettingsSession* s, const PRINTER_INFO_2W* given,
@@ -279,22 +275,6 @@ const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourc
   dot[-2] = code[0];
   dot[-1] = code[1];
   return path;
-}
-
-const char16_t* GetResourceDllPath(SettingsSession* s) { return BuildResourceDllPath(s, ModelResourceDllName(s)); }
-
-int IsJapaneseResource(SettingsSession* s) {
-  const char16_t* path = GetResourceDllPath(s);
-  size_t n = WideLength(path);
-  if (n < 6) return 0;
-  return FoldAscii(path[n - 6]) == u'j' && FoldAscii(path[n - 5]) == u'p';
-}
-
-char16_t* GetDefaultFontFace(SettingsSession* s, char16_t* buffer) {
-  if (!buffer) return nullptr;
-  static constexpr char16_t kJapaneseFace[] = {0xFF2D, 0xFF33, 0x0020, 0xFF30, 0x30B4, 0x30B7, 0x30C3, 0x30AF, 0};
-  CopyTextBounded(buffer, 32, IsJapaneseResource(s) ? kJapaneseFace : u"Arial");
-  return buffer;
 }
 
 void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s) {

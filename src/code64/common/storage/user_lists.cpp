@@ -1,10 +1,10 @@
 // Stored qualities and stamps of the settings INI.
-#include "settings/user_lists.h"
+#include "storage/user_lists.h"
 
 #include "record/access.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/paths.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
 #include "storage/settings_files.h"
 #include "win/kernel.h"
 

@@ -1,5 +1,4 @@
-// Paths and folders: the data folder, the per-user folder, directory joins, file-name expansion,
-// derived settings-file names, settings-file filters and the INI section names of a session.
+// Paths and folders: the data folder, the per-user folder, directory joins and the INI section names of a session.
 #pragma once
 
 #include <cstdint>
@@ -55,39 +54,5 @@ int FindUserHlcsFolderEx(HANDLE printer, const char16_t* valueName, char16_t* bu
 int GetUserProfileDir(char16_t* buffer, uint32_t size, HANDLE printer);
 int GetUserProfileDirEx(char16_t* buffer, uint32_t size, HANDLE printer, int noFallback,
                         const PRINTER_INFO_2W* printerInfo2);
-
-// File-name expansion of names written in installer and model INI files (path: 260 characters).
-int ExpandDriverPath(char16_t* path, uint32_t size, SettingsSession* s);
-int ExpandDriverFilePath(char16_t* path, uint32_t size, SettingsSession* s);
-char16_t* ExpandParentRelativePath(char16_t* buffer, uint32_t size, const char16_t* text);
-
-// Derived settings-file names (buffers of 260 characters; the size arguments are not used).
-int ReplaceExtension(char16_t* buffer, const char16_t* name, const char16_t* extension);
-int MakeRsdName(char16_t* buffer, const char16_t* name, uint32_t size);
-int MakeRsqName(char16_t* buffer, const char16_t* name, uint32_t size);
-int MakeRsrName(char16_t* buffer, const char16_t* name, uint32_t size, SettingsSession* s);
-// MakeRsdNameInDataFolder - data folder, "\", the name's file-name part with the extension "rsq".
-int MakeRsdNameInDataFolder(char16_t* buffer, const char16_t* name, uint32_t size, SettingsSession* s);
-
-// Filters on an installer-supplied settings file (1 applies, 0 not).
-int IsFileNotDisabled(const char16_t* file, SettingsSession* s);
-int EvalConditionOptions(const char16_t* file, SettingsSession* s);
-int IsUserFileAllowed(const char16_t* file, SettingsSession* s);
-int HasRstVersion(const char16_t* file, SettingsSession* s);
-int ApplyConditionFilter(const char16_t* iniPath, const char16_t* file, const char16_t* name,
-                         const char16_t* comment, uint32_t flags, SettingsSession* s);
-int AcceptAnyFile(const char16_t* file, SettingsSession* s);
-// ReadConditionToken - one token of a condition expression (ANSI): blanks, optional "!", the symbol,
-// blanks, optional "|" or "&". The characters consumed; negative when the symbol did not fit
-// symbolSize - 1 bytes (such a symbol names nothing).
-int ReadConditionToken(const char* text, char* symbol, int symbolSize, int* negated, char* op);
-// The model's answer for a condition symbol: -1 unknown, 1 its option's hide condition holds, 0 not.
-using ConditionSymbolTruth = int (*)(void* context, const char* symbol);
-// EvalConditionOptionsWith - the [condition] groups of a file with the given symbol answers.
-int EvalConditionOptionsWith(const char16_t* file, SettingsSession* s, ConditionSymbolTruth truth, void* context);
-// AppendIniListEntry - adds PresetList<n>, its Name and Comment to the printer section of the
-// settings INI and counts it; the last write's result.
-int AppendIniListEntry(SettingsSession* s, const char16_t* file, const char16_t* name, const char16_t* comment);
-void CopyConditionSections(const char16_t* target, const char16_t* source, uint32_t flags, SettingsSession* s);
 
 }  // namespace hlcs::core

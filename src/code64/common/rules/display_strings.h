@@ -7,11 +7,6 @@
 
 namespace hlcs::core {
 
-// LoadResourceDll - the session's resource library, loaded on first use; null when it cannot be loaded
-// (the next call tries again).
-HMODULE LoadResourceDll(const SettingsSession* s);
-// FreeResourceDlls - frees both resource modules of the session and clears the slots.
-void FreeResourceDlls(SettingsSession* s);
 // AnnotateDisplayString - completes a loaded string by the annotation table (live names, sizes, units).
 void AnnotateDisplayString(const SettingsSession* s, uint32_t id, char16_t* buffer, int capacity);
 // FormatFixedPoint - value / divisor with as many decimals as the divisor has powers of ten (1 to 4);

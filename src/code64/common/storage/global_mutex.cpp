@@ -1,5 +1,5 @@
 // The named mutex that serialises work on a printer's stored data across processes and users.
-#include "settings/global_mutex.h"
+#include "storage/global_mutex.h"
 
 #include <mutex>
 

@@ -1,5 +1,7 @@
 // Filters that decide whether an installer-supplied settings file applies to this printer and driver:
 // the [disable] and [condition] sections and the watermark rule; and the copy of those sections.
+#include "rules/settings_file_filters.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -9,10 +11,11 @@
 #include "base/wide_text.h"
 #include "model/model_conditions.h"
 #include "record/access.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/paths.h"
-#include "settings/platform_services.h"
+#include "storage/files.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
+#include "storage/platform_services.h"
 
 namespace hlcs::core {
 namespace {

@@ -1,5 +1,5 @@
 // Resource language: the language table and lookups by index, two-letter code and help file name.
-#include "settings/language.h"
+#include "storage/language.h"
 
 #include "base/file_names.h"
 #include "record/access.h"
@@ -10,7 +10,7 @@ namespace {
 
 constexpr LanguageEntry kLanguages[] = {
 #define LANGUAGE(index, code, primary, sub, cls) {index, primary, sub, cls, code},
-#include "settings/tables/languages.def"
+#include "storage/tables/languages.def"
 #undef LANGUAGE
     {kLanguageEndIndex, 0, 0, 0, nullptr},
 };

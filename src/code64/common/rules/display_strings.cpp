@@ -1,5 +1,5 @@
 // Display strings: the session's resource library, strings by id and their completion with live values.
-#include "storage/display_strings.h"
+#include "rules/display_strings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,8 +15,8 @@
 #include "record/user_units.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
+#include "rules/resource_library.h"
 #include "settings/custom_sizes.h"
-#include "settings/identity.h"
 #include "settings/predicates.h"
 #include "win/windows.h"
 
@@ -32,7 +32,7 @@ struct Annotation {
 
 constexpr Annotation kAnnotations[] = {
 #define ANNOTATION(id, parameter, kind) {id, parameter, kind},
-#include "storage/tables/display_annotations.def"
+#include "rules/tables/display_annotations.def"
 #undef ANNOTATION
     {0, 0, 0}};
 
@@ -44,18 +44,6 @@ struct CustomSizeSlot {
   uint16_t tray;
   uint16_t orientation;
 };
-
-// ResourceDllPath - the resource library's path from the printer-identity rules (empty until the
-// model names its library).
-bool ResourceDllPath(const SettingsSession* s, char16_t* path) {
-  const char16_t* found = GetResourceDllPath(const_cast<SettingsSession*>(s));
-  path[0] = 0;
-  if (!found || !found[0]) return false;
-  size_t n = std::char_traits<char16_t>::length(found);
-  if (n >= 260) return false;
-  std::char_traits<char16_t>::copy(path, found, n + 1);
-  return true;
-}
 
 // GetCustomSizeSlot - entry n (0-9) of the session's custom-size table; false without a table.
 bool GetCustomSizeSlot(const SettingsSession* s, int n, CustomSizeSlot* slot) {
@@ -256,24 +244,6 @@ void AnnotateCustomMedium(const SettingsSession* s, uint32_t settingId, char16_t
 }
 
 }  // namespace
-
-HMODULE LoadResourceDll(const SettingsSession* s) {
-  if (!s) return nullptr;
-  if (s->resource[0]) return s->resource[0];
-  char16_t path[MAX_PATH];
-  if (!ResourceDllPath(s, path) || !path[0]) return nullptr;
-  HMODULE m = LoadLibraryW(path);
-  const_cast<SettingsSession*>(s)->resource[0] = m;  // the session's module slot, kept across calls
-  return m;
-}
-
-void FreeResourceDlls(SettingsSession* s) {
-  if (!s) return;
-  for (HMODULE& m : s->resource) {
-    if (m) FreeLibrary(m);
-    m = nullptr;
-  }
-}
 
 int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buffer, int capacity, int annotate) {
   if (!buffer || capacity <= 0) return 0;

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_cache.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
+#include "model/model_reloc.h"
 #include "sysroot_fixture.h"
 #include "win/file.h"
 

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "model/model_conditions.h"
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_cache.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
 #include "record/value_codes.h"
+#include "rules/model_conditions.h"
 #include "settings/session_open.h"
 #include "sysroot_fixture.h"
 

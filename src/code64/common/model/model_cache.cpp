@@ -1,12 +1,15 @@
 // The process's model images: compile, cache file beside the model file, and the list shared by sessions.
+#include "model/model_cache.h"
+
 #include <mutex>
 #include <new>
 #include <string>
 
 #include "base/memory.h"
 #include "model/model_files.h"
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
+#include "model/model_reloc.h"
 #include "record/session.h"
 #include "storage/global_mutex.h"
 #include "win/file.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/wide_text.h"
-#include "model/model_queries.h"
+#include "rules/model_queries.h"
 #include "storage/identity.h"
 
 namespace hlcs::core {

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "base/memory.h"
-#include "model/resolution_codes.h"
 #include "record/access.h"
+#include "rules/resolution_codes.h"
 #include "settings/predicates.h"
 #include "settings/rule_module_table.h"
 #include "storage/identity.h"

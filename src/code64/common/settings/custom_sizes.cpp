@@ -5,14 +5,14 @@
 
 #include "base/ansi_text.h"
 #include "base/memory.h"
-#include "model/model_conditions.h"
-#include "model/model_image.h"
+#include "model/model_pack.h"
 #include "record/access.h"
 #include "record/history.h"
 #include "record/paper_codes.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
 #include "rules/display_strings.h"
+#include "rules/model_conditions.h"
 
 namespace hlcs::core {
 

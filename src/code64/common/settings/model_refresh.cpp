@@ -1,10 +1,10 @@
 // Refreshing settings after bulk changes: item assignments, the stored user quality, and module notifications.
-#include "model/model_conditions.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/variant.h"
+#include "rules/model_conditions.h"
 #include "settings/validation.h"
 #include "storage/identity.h"
 #include "storage/ini.h"

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/units.h"
-#include "model/model_queries.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
 #include "record/module_events.h"
@@ -15,6 +14,7 @@
 #include "record/value_codes.h"
 #include "record/value_tables.h"
 #include "record/variant.h"
+#include "rules/model_queries.h"
 #include "settings/chapter_module.h"
 #include "settings/custom_sizes.h"
 #include "settings/validation.h"

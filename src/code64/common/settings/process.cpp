@@ -1,7 +1,7 @@
 // The core's process attach and detach, in the order every deliverable's DllMain needs.
 #include "settings/process.h"
 
-#include "model/model_image.h"
+#include "model/model_cache.h"
 
 namespace hlcs::core {
 

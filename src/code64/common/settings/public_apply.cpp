@@ -1,6 +1,5 @@
 // Carrying a merged DEVMODE's public fields into the private settings: duplex, media, paper and resolution.
 #include "base/units.h"
-#include "model/model_queries.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/fixed_fields.h"
@@ -10,6 +9,7 @@
 #include "record/paper_codes.h"
 #include "record/value_codes.h"
 #include "record/value_tables.h"
+#include "rules/model_queries.h"
 #include "settings/custom_sizes.h"
 #include "settings/paper_sync.h"
 #include "settings/public_devmode.h"

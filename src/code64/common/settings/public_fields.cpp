@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "model/model_lookup.h"
 #include "record/access.h"
 #include "record/value_codes.h"
+#include "rules/model_lookup.h"
 #include "settings/public_devmode.h"
 
 namespace hlcs::core {

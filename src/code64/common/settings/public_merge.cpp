@@ -2,9 +2,6 @@
 #include <cstring>
 
 #include "base/units.h"
-#include "model/model_queries.h"
-#include "model/resolution_cap.h"
-#include "model/resolution_codes.h"
 #include "record/access.h"
 #include "record/history.h"
 #include "record/merge_flags.h"
@@ -12,6 +9,9 @@
 #include "record/module_list.h"
 #include "record/paper_codes.h"
 #include "record/variant.h"
+#include "rules/model_queries.h"
+#include "rules/resolution_cap.h"
+#include "rules/resolution_codes.h"
 #include "settings/custom_sizes.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"

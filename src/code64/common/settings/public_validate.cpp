@@ -1,8 +1,8 @@
 // Validation of every public field of a record built from defaults against the printer model.
 #include <cstring>
 
-#include "model/model_lookup.h"
 #include "record/access.h"
+#include "rules/model_lookup.h"
 #include "settings/custom_sizes.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "base/memory.h"
-#include "model/model_lookup.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
 #include "rules/display_strings.h"
+#include "rules/model_lookup.h"
 #include "rules/resource_library.h"
 #include "settings/predicates.h"
 #include "settings/public_devmode.h"

@@ -1,8 +1,8 @@
 // The upgrade of an older record by the model's conversion rule.
 #include "settings/record_version.h"
 
-#include "model/model_conditions.h"
 #include "record/access.h"
+#include "rules/model_conditions.h"
 #include "win/kernel.h"
 #include "win/windows.h"
 

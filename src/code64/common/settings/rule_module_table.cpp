@@ -4,12 +4,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "model/model_lookup.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/fixed_fields.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
+#include "rules/model_lookup.h"
 #include "settings/colour_matching.h"
 #include "settings/rule_modules.h"
 

@@ -3,10 +3,10 @@
 
 #include "base/memory.h"
 #include "base/wide_text.h"
-#include "model/model_image.h"
-#include "model/model_lookup.h"
+#include "model/model_cache.h"
 #include "record/access.h"
 #include "record/variant.h"
+#include "rules/model_lookup.h"
 #include "rules/resource_library.h"
 #include "settings/record_build.h"
 #include "settings/rule_modules.h"

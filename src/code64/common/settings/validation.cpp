@@ -1,7 +1,6 @@
 // Checking one value of a setting against its model item, and repairing a value the model refuses.
 #include "settings/validation.h"
 
-#include "model/model_conditions.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
 #include "record/access.h"
@@ -9,6 +8,7 @@
 #include "record/value_codes.h"
 #include "record/variant.h"
 #include "rules/display_strings.h"
+#include "rules/model_conditions.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/model_lookup.h"
+#include "rules/model_lookup.h"
 
 namespace hlcs::core {
 

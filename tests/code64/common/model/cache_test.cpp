@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hlcs/spooler_test.h"
+#include "model/model_cache.h"
 #include "model/model_image.h"
 #include "model_test_support.h"
 #include "settings/session_open.h"

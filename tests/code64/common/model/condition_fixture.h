@@ -5,9 +5,9 @@
 #include <string>
 
 #include "../settings/session_fixture.h"
-#include "model/model_image.h"
-#include "model/model_lookup.h"
+#include "model/model_cache.h"
 #include "model_test_support.h"
+#include "rules/model_lookup.h"
 
 namespace hlcs::test {
 

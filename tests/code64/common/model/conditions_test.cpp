@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "condition_fixture.h"
-#include "model/model_conditions.h"
 #include "model/model_image.h"
 #include "record/access.h"
 #include "record/value_codes.h"
+#include "rules/model_conditions.h"
 #include "settings/process.h"
 
 namespace hlcs::test {

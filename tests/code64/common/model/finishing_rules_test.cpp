@@ -5,9 +5,9 @@
 
 #include "../settings/session_fixture.h"
 #include "condition_fixture.h"
-#include "model/finishing_rules.h"
-#include "model/model_conditions.h"
 #include "record/access.h"
+#include "rules/finishing_rules.h"
+#include "rules/model_conditions.h"
 
 namespace hlcs::test {
 namespace {

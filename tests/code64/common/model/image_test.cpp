@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_cache.h"
+#include "model/model_items.h"
+#include "model/model_pack.h"
+#include "model/model_reloc.h"
 #include "model_test_support.h"
 #include "sysroot_fixture.h"
 

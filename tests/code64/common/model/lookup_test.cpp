@@ -4,8 +4,8 @@
 #include "condition_fixture.h"
 #include "hlcs/platform_test.h"
 #include "model/model_image.h"
-#include "model/model_lookup.h"
 #include "record/access.h"
+#include "rules/model_lookup.h"
 
 namespace hlcs::test {
 namespace {

@@ -1,8 +1,8 @@
 // Test helpers for the model compiler: the sample text and the image description walker.
 #include <sstream>
 
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_items.h"
+#include "model/model_pack.h"
 #include "model_test_support.h"
 #include "sysroot_fixture.h"
 

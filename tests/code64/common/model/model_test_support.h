@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_cache.h"
+#include "model/model_reader.h"
 
 namespace hlcs::test {
 

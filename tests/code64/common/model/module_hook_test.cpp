@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "condition_fixture.h"
-#include "model/model_conditions.h"
 #include "model/model_image.h"
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/value_codes.h"
+#include "rules/model_conditions.h"
 
 namespace hlcs::test {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "condition_fixture.h"
-#include "model/model_queries.h"
 #include "record/access.h"
 #include "record/value_codes.h"
+#include "rules/model_queries.h"
 #include "settings/custom_sizes.h"
 
 namespace hlcs::test {

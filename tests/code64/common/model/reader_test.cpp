@@ -5,7 +5,7 @@
 
 #include "base/ansi_text.h"
 #include "hlcs/platform_test.h"
-#include "model/model_parse.h"
+#include "model/model_reader.h"
 #include "model_test_support.h"
 #include "sysroot_fixture.h"
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "../settings/session_fixture.h"
-#include "model/resolution_cap.h"
-#include "model/resolution_codes.h"
 #include "record/access.h"
+#include "rules/resolution_cap.h"
+#include "rules/resolution_codes.h"
 
 namespace hlcs::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "model/model_parse.h"
+#include "model/model_rules.h"
 #include "model_test_support.h"
 
 namespace hlcs::test {

@@ -7,11 +7,11 @@
 
 #include "base/memory.h"
 #include "hlcs/platform_test.h"
-#include "model/model_lookup.h"
 #include "printer_fixture.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
 #include "record/value_codes.h"
+#include "rules/model_lookup.h"
 #include "settings/process.h"
 #include "settings/record_build.h"
 #include "settings/session_open.h"

@@ -1,5 +1,5 @@
 // Lookups over the resolution-code table.
-#include "model/resolution_codes.h"
+#include "rules/resolution_codes.h"
 
 namespace hlcs::core {
 

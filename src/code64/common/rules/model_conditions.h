@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "model/model_lookup.h"
 #include "record/value_tables.h"
+#include "rules/model_lookup.h"
 
 namespace hlcs::core {
 

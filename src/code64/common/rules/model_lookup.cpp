@@ -1,11 +1,11 @@
 // The model item of a setting id: slot tables, list walk, accessors, variant choice and the condition stack.
-#include "model/model_lookup.h"
+#include "rules/model_lookup.h"
 
 #include "base/memory.h"
-#include "model/model_conditions.h"
 #include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_items.h"
 #include "record/access.h"
+#include "rules/model_conditions.h"
 
 namespace hlcs::core {
 

@@ -1,12 +1,12 @@
 // Finishing-position rules: finisher groups, paper lists, tray tests and the computed conditions 723-914.
-#include "model/finishing_rules.h"
+#include "rules/finishing_rules.h"
 
 #include <initializer_list>
 #include <span>
 
-#include "model/resolution_cap.h"
 #include "record/access.h"
 #include "record/paper_codes.h"
+#include "rules/resolution_cap.h"
 #include "settings/predicates.h"
 #include "win/devmode.h"
 
@@ -152,7 +152,7 @@ struct StapleStep {
 };
 const StapleStep kStapleSteps[] = {
 #define FIN_STAPLE_STEP(g, a, b, c, d, e, f, h, i) {g, a, b, c, d, e, f, h, i},
-#include "model/tables/finishing_rules.def"
+#include "rules/tables/finishing_rules.def"
 };
 
 struct RoleRow {
@@ -160,7 +160,7 @@ struct RoleRow {
 };
 const RoleRow kRoles[] = {
 #define FIN_ROLE(g, a, b, c, d, e, f, h) {g, a, b, c, d, e, f, h},
-#include "model/tables/finishing_rules.def"
+#include "rules/tables/finishing_rules.def"
 };
 
 struct TrayRef {
@@ -169,11 +169,11 @@ struct TrayRef {
 };
 const TrayRef kSameSize[] = {
 #define FIN_SAME_SIZE(id, tray) {id, tray},
-#include "model/tables/finishing_rules.def"
+#include "rules/tables/finishing_rules.def"
 };
 const TrayRef kSamePaper[] = {
 #define FIN_SAME_PAPER(id, setting) {id, setting},
-#include "model/tables/finishing_rules.def"
+#include "rules/tables/finishing_rules.def"
 };
 
 bool HasExtension(int group) {

@@ -1,9 +1,8 @@
 // Condition evaluation: Judge programs on the session's stack, option tests, alerts and assignment lists.
-#include "model/model_conditions.h"
+#include "rules/model_conditions.h"
 
 #include <vector>
 
-#include "model/finishing_rules.h"
 #include "model/model_image.h"
 #include "record/access.h"
 #include "record/features.h"
@@ -11,6 +10,7 @@
 #include "record/value_codes.h"
 #include "record/variant.h"
 #include "rules/display_strings.h"
+#include "rules/finishing_rules.h"
 
 namespace hlcs::core {
 

@@ -1,12 +1,12 @@
 // The resolution cap and the page dot limits.
-#include "model/resolution_cap.h"
+#include "rules/resolution_cap.h"
 
 #include <algorithm>
 
-#include "model/resolution_codes.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/paper_codes.h"
+#include "rules/resolution_codes.h"
 #include "settings/paper_sync.h"
 #include "settings/predicates.h"
 #include "settings/public_devmode.h"

@@ -1,12 +1,12 @@
 // Model queries: the resource-library name, printable areas and paper sizes, paper matching and font lists.
-#include "model/model_queries.h"
+#include "rules/model_queries.h"
 
 #include <cstring>
 #include <utility>
 
 #include "base/ansi_text.h"
 #include "base/units.h"
-#include "model/model_image.h"
+#include "model/model_pack.h"
 #include "model/model_parse.h"
 #include "record/access.h"
 #include "record/paper_codes.h"

@@ -11,7 +11,7 @@
 #include "record/module_list.h"
 #include "record/variant.h"
 #include "rules/display_strings.h"
-#include "settings/predicates.h"
+#include "rules/predicates.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/language.h"

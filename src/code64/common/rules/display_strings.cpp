@@ -15,9 +15,10 @@
 #include "record/user_units.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
+#include "rules/custom_sizes.h"
+#include "rules/paper_size_limits.h"
+#include "rules/predicates.h"
 #include "rules/resource_library.h"
-#include "settings/custom_sizes.h"
-#include "settings/predicates.h"
 #include "win/windows.h"
 
 namespace hlcs::core {

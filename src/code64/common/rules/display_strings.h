@@ -18,11 +18,6 @@ void UseCommaDecimal(char16_t* text);
 // else 0 (the file closed again; INVALID_HANDLE_VALUE when it could not be opened).
 int OpenBitmapFile(const char16_t* path, HANDLE* file);
 
-// GetPaperSizeLimits - the custom-size maximum and minimum (1/1200 inch, moved inward to whole display units)
-// of a tray and orientation; the length pair when length is non-zero. 0 when no row fits.
-int GetPaperSizeLimits(const SettingsSession* s, int tray, int orientation, uint32_t* maximum, uint32_t* minimum,
-                       int length);
-
 // LoadDisplayString - a display text by resource id into buf (cch characters), completed by its annotation
 // when annotate is set; its length. The buffer is empty when the resource library or the string is missing.
 int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buf, int cch, int annotate = 0);

@@ -6,8 +6,8 @@
 
 #include "record/access.h"
 #include "record/paper_codes.h"
+#include "rules/predicates.h"
 #include "rules/resolution_cap.h"
-#include "settings/predicates.h"
 #include "win/devmode.h"
 
 namespace hlcs::core {

@@ -12,8 +12,8 @@
 #include "record/paper_codes.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
-#include "settings/custom_sizes.h"
-#include "settings/validation.h"
+#include "rules/custom_sizes.h"
+#include "rules/validation.h"
 
 namespace hlcs::core {
 

@@ -1,7 +1,8 @@
 // Custom-size limits by tray and orientation, moved inward to whole display units.
+#include "rules/paper_size_limits.h"
+
 #include "base/units.h"
 #include "record/user_units.h"
-#include "rules/display_strings.h"
 #include "storage/printer_info.h"
 
 namespace hlcs::core {

@@ -6,10 +6,9 @@
 #include "record/access.h"
 #include "record/features.h"
 #include "record/paper_codes.h"
+#include "rules/paper_sync.h"
+#include "rules/predicates.h"
 #include "rules/resolution_codes.h"
-#include "settings/paper_sync.h"
-#include "settings/predicates.h"
-#include "settings/public_devmode.h"
 #include "storage/printer_info.h"
 
 namespace hlcs::core {
@@ -60,7 +59,7 @@ uint16_t ComputeResolutionCap(SettingsSession* s, int deviceMode, int atMost) {
     SyncResolutionFromPrintQuality(dm, s);
   }
   const uint32_t fields = LoadU32(dm, 72);
-  if (!deviceMode && (fields & kDmPaperLength) && (fields & kDmPaperWidth)) {
+  if (!deviceMode && (fields & DM_PAPERLENGTH) && (fields & DM_PAPERWIDTH)) {
     SyncSourcePaperDots(dm, s);
   } else {
     ApplySourcePaper(static_cast<uint16_t>(GetSetting(s, Setting::dmPaperSize)), Setting::dmPaperSize, s, dm);

@@ -6,8 +6,8 @@
 
 #include "base/memory.h"
 #include "record/access.h"
+#include "rules/predicates.h"
 #include "rules/resolution_codes.h"
-#include "settings/predicates.h"
 #include "settings/rule_module_table.h"
 #include "storage/identity.h"
 #include "storage/ini.h"

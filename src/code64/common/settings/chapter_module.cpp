@@ -9,7 +9,7 @@
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
-#include "settings/validation.h"
+#include "rules/model_refresh.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"

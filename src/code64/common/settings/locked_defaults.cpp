@@ -3,8 +3,8 @@
 
 #include "base/memory.h"
 #include "record/access.h"
+#include "rules/validation.h"
 #include "settings/record_version.h"
-#include "settings/validation.h"
 #include "storage/identity.h"
 #include "win/windows.h"
 

@@ -7,8 +7,8 @@
 #include "record/access.h"
 #include "record/paper_codes.h"
 #include "record/user_units.h"
-#include "rules/display_strings.h"
-#include "settings/custom_sizes.h"
+#include "rules/custom_sizes.h"
+#include "rules/paper_size_limits.h"
 #include "settings/rule_module_table.h"
 
 namespace hlcs::core {

@@ -9,13 +9,13 @@
 #include "record/paper_codes.h"
 #include "record/value_codes.h"
 #include "record/value_tables.h"
+#include "rules/custom_sizes.h"
 #include "rules/model_queries.h"
-#include "settings/custom_sizes.h"
-#include "settings/paper_sync.h"
+#include "rules/model_refresh.h"
+#include "rules/paper_sync.h"
+#include "rules/repair.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
-#include "settings/repair.h"
-#include "settings/validation.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {

@@ -10,9 +10,9 @@
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/variant.h"
-#include "settings/paper_sync.h"
+#include "rules/paper_sync.h"
+#include "rules/repair.h"
 #include "settings/public_fields.h"
-#include "settings/repair.h"
 #include "storage/printer_info.h"
 
 namespace hlcs::core {

@@ -9,13 +9,14 @@
 #include "record/module_list.h"
 #include "record/paper_codes.h"
 #include "record/variant.h"
+#include "rules/custom_sizes.h"
 #include "rules/model_queries.h"
+#include "rules/public_acceptance.h"
 #include "rules/resolution_cap.h"
 #include "rules/resolution_codes.h"
-#include "settings/custom_sizes.h"
+#include "rules/validation.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
-#include "settings/validation.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {

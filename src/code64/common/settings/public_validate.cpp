@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "record/access.h"
+#include "rules/custom_sizes.h"
 #include "rules/model_lookup.h"
-#include "settings/custom_sizes.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
 

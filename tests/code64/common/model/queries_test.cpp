@@ -5,8 +5,8 @@
 #include "condition_fixture.h"
 #include "record/access.h"
 #include "record/value_codes.h"
+#include "rules/custom_sizes.h"
 #include "rules/model_queries.h"
-#include "settings/custom_sizes.h"
 
 namespace hlcs::test {
 namespace {

@@ -7,8 +7,8 @@
 #include "hlcs/spooler_test.h"
 #include "record/access.h"
 #include "record/value_codes.h"
-#include "settings/custom_sizes.h"
-#include "settings/predicates.h"
+#include "rules/custom_sizes.h"
+#include "rules/predicates.h"
 #include "settings/process.h"
 
 namespace hlcs::test {

@@ -8,9 +8,9 @@
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
-#include "settings/custom_sizes.h"
-#include "settings/paper_sync.h"
-#include "settings/predicates.h"
+#include "rules/custom_sizes.h"
+#include "rules/paper_sync.h"
+#include "rules/predicates.h"
 #include "settings/process.h"
 #include "win/devmode.h"
 

@@ -12,11 +12,11 @@
 #include "record/merge_flags.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
-#include "settings/custom_sizes.h"
+#include "rules/custom_sizes.h"
+#include "rules/public_acceptance.h"
 #include "settings/process.h"
 #include "settings/public_devmode.h"
 #include "settings/public_fields.h"
-#include "settings/validation.h"
 
 namespace hlcs::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/memory.h"
 #include "base/units.h"
 #include "record/access.h"
-#include "settings/repair.h"
+#include "rules/repair.h"
 
 namespace hlcs::test {
 namespace {

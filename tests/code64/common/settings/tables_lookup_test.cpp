@@ -5,8 +5,8 @@
 #include "hlcs/platform_test.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
+#include "rules/predicates.h"
 #include "session_fixture.h"
-#include "settings/predicates.h"
 
 using namespace hlcs::core;
 using hlcs::test::RecordSession;

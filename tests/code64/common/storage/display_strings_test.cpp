@@ -9,6 +9,7 @@
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "rules/display_strings.h"
+#include "rules/paper_size_limits.h"
 #include "rules/resource_library.h"
 #include "settings/process.h"
 

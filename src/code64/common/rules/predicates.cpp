@@ -1,5 +1,5 @@
 // Derived predicates: paper family and standard paper, effective output paper, charsets, name characters, locks.
-#include "settings/predicates.h"
+#include "rules/predicates.h"
 
 #include "base/units.h"
 #include "record/access.h"
@@ -8,8 +8,8 @@
 #include "record/module_list.h"
 #include "record/paper_codes.h"
 #include "record/value_codes.h"
-#include "settings/custom_sizes.h"
-#include "settings/paper_sync.h"
+#include "rules/custom_sizes.h"
+#include "rules/paper_sync.h"
 #include "win/windows.h"
 
 namespace hlcs::core {

@@ -1,11 +1,12 @@
 // The repair table of the settings the model does not describe, its handlers and the walk over it.
-#include "settings/repair.h"
+#include "rules/repair.h"
 
 #include "base/units.h"
 #include "record/access.h"
 #include "record/paper_codes.h"
 #include "record/value_tables.h"
-#include "settings/validation.h"
+#include "rules/public_acceptance.h"
+#include "rules/validation.h"
 #include "storage/language.h"
 
 namespace hlcs::core {
@@ -14,7 +15,7 @@ namespace {
 
 constexpr RepairRow kRepairRows[] = {
 #define REPAIR(id, kind, value) {id, RepairKind::kind, value},
-#include "settings/tables/repair_rows.def"
+#include "rules/tables/repair_rows.def"
 #undef REPAIR
     {0, RepairKind::None, 0},
 };

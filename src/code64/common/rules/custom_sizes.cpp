@@ -1,5 +1,5 @@
 // Custom paper sizes: index table, the session's size table and its sync, unit conversions, sort-option test.
-#include "settings/custom_sizes.h"
+#include "rules/custom_sizes.h"
 
 #include <cstring>
 
@@ -24,7 +24,7 @@ struct IndexPair {
 };
 constexpr IndexPair kIndexTable[] = {
 #define CUSTOM_SIZE_INDEX(index, code) {index, code},
-#include "settings/tables/custom_size_index.def"
+#include "rules/tables/custom_size_index.def"
 #undef CUSTOM_SIZE_INDEX
     {0, 0}};
 
@@ -33,7 +33,7 @@ struct SlotSettings {
 };
 constexpr SlotSettings kSlotSettings[] = {
 #define CUSTOM_SIZE_SLOT(width, length, tray, orientation) {width, length, tray, orientation},
-#include "settings/tables/custom_size_slots.def"
+#include "rules/tables/custom_size_slots.def"
 #undef CUSTOM_SIZE_SLOT
     {0, 0, 0, 0}};
 

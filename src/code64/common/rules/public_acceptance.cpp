@@ -1,8 +1,10 @@
 // Acceptance tests of incoming public fields, the fixed value lists behind them, and paper-code predicates.
+#include "rules/public_acceptance.h"
+
 #include "record/access.h"
 #include "record/paper_codes.h"
-#include "settings/custom_sizes.h"
-#include "settings/validation.h"
+#include "rules/custom_sizes.h"
+#include "rules/validation.h"
 
 namespace hlcs::core {
 
@@ -14,7 +16,7 @@ struct ValueRange {
 };
 constexpr ValueRange kFixedRanges[] = {
 #define VALUE_RANGE(id, first, last) {id, first, last},
-#include "settings/tables/fixed_value_lists.def"
+#include "rules/tables/fixed_value_lists.def"
 #undef VALUE_RANGE
 };
 

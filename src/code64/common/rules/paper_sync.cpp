@@ -1,5 +1,5 @@
 // Settings derived from others: paper sizes in dots, resolution words, public duplex and media type.
-#include "settings/paper_sync.h"
+#include "rules/paper_sync.h"
 
 #include <cstddef>
 #include <utility>
@@ -14,10 +14,10 @@
 #include "record/value_codes.h"
 #include "record/value_tables.h"
 #include "record/variant.h"
+#include "rules/custom_sizes.h"
 #include "rules/model_queries.h"
-#include "settings/chapter_module.h"
-#include "settings/custom_sizes.h"
-#include "settings/validation.h"
+#include "rules/public_acceptance.h"
+#include "rules/validation.h"
 #include "win/devmode.h"
 
 namespace hlcs::core {

@@ -1,11 +1,12 @@
 // Refreshing settings after bulk changes: item assignments, the stored user quality, and module notifications.
+#include "rules/model_refresh.h"
+
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/variant.h"
 #include "rules/model_conditions.h"
-#include "settings/validation.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"

@@ -1,5 +1,5 @@
 // Checking one value of a setting against its model item, and repairing a value the model refuses.
-#include "settings/validation.h"
+#include "rules/validation.h"
 
 #include "model/model_image.h"
 #include "model/model_parse.h"

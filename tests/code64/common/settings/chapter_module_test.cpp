@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "modules/chapter_module.h"
 #include "record/access.h"
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "session_fixture.h"
-#include "settings/chapter_module.h"
 #include "settings/process.h"
-#include "settings/rule_module_table.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "modules/colour_matching.h"
 #include "record/access.h"
+#include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "session_fixture.h"
-#include "settings/colour_matching.h"
 #include "settings/process.h"
-#include "settings/rule_module_table.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/language.h"

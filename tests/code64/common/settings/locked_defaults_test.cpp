@@ -6,11 +6,11 @@
 #include "base/memory.h"
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
+#include "modules/rule_modules.h"
 #include "record/access.h"
 #include "session_fixture.h"
 #include "settings/process.h"
 #include "settings/record_version.h"
-#include "settings/rule_modules.h"
 #include "storage/identity.h"
 
 using namespace hlcs::core;

@@ -1,11 +1,10 @@
 // The paper-inch size module: inch custom sizes of the input dialog and the limits of the size controls.
 #include <gtest/gtest.h>
 
+#include "modules/paper_inch_module.h"
 #include "record/access.h"
 #include "session_fixture.h"
-#include "settings/paper_inch_module.h"
 #include "settings/process.h"
-#include "settings/rule_module_table.h"
 
 using namespace hlcs::core;
 

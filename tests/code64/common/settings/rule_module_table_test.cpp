@@ -1,13 +1,13 @@
 // The static rule-module table: which row answers which event and command, and the small modules' effects.
 #include <gtest/gtest.h>
 
+#include "modules/rule_module_table.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/fixed_fields.h"
 #include "record/module_list.h"
 #include "session_fixture.h"
 #include "settings/process.h"
-#include "settings/rule_module_table.h"
 
 using namespace hlcs::core;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "modules/rule_modules.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/history.h"
@@ -11,7 +12,6 @@
 #include "session_fixture.h"
 #include "settings/process.h"
 #include "settings/record_version.h"
-#include "settings/rule_modules.h"
 #include "storage/expand.h"
 
 using namespace hlcs::core;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "../model/condition_fixture.h"
+#include "modules/colour_matching.h"
 #include "record/access.h"
 #include "record/value_codes.h"
 #include "rules/model_refresh.h"
 #include "rules/public_acceptance.h"
 #include "rules/validation.h"
-#include "settings/colour_matching.h"
 #include "settings/process.h"
 #include "storage/identity.h"
 #include "storage/ini.h"

@@ -71,4 +71,8 @@ int GetUserMacroIndex(SettingsSession* s);
 // LoadUserQualityFileByIndex - loads user quality macro n into the record; 1 when loaded.
 int LoadUserQualityFileByIndex(SettingsSession* s, int n);
 
+// The module's handlers in the rule-module table.
+int ColorMatchingModuleCommand(SettingsSession* s, uint16_t command, void* data);
+int ColorMatchingModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
+
 }  // namespace hlcs::core

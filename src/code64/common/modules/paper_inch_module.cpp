@@ -1,5 +1,5 @@
 // The paper-inch size rule module: inch custom sizes of the input dialogs and the length and width control limits.
-#include "settings/paper_inch_module.h"
+#include "modules/paper_inch_module.h"
 
 #include <iterator>
 
@@ -9,7 +9,6 @@
 #include "record/user_units.h"
 #include "rules/custom_sizes.h"
 #include "rules/paper_size_limits.h"
-#include "settings/rule_module_table.h"
 
 namespace hlcs::core {
 

@@ -1,5 +1,5 @@
 // The colour-matching profile module: the user's profile list in the settings INI and its dialog fields.
-#include "settings/colour_matching.h"
+#include "modules/colour_matching.h"
 
 #include <cstdio>
 #include <vector>
@@ -7,10 +7,10 @@
 #include "base/memory.h"
 #include "record/access.h"
 #include "record/history.h"
+#include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "record/value_tables.h"
-#include "settings/rule_module_table.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/language.h"

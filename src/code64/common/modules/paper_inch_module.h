@@ -14,4 +14,7 @@ namespace hlcs::core {
 int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
                                  uint32_t* minimum);
 
+// The module's handlers in the rule-module table.
+int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
+
 }  // namespace hlcs::core

@@ -1,17 +1,20 @@
 // The ten option-rule module rows, the watermark, control and separation-sheet modules and the item bitmaps.
-#include "settings/rule_module_table.h"
+#include "modules/rule_module_table.h"
 
 #include <cstring>
 #include <iterator>
 
+#include "modules/admin_lock_module.h"
+#include "modules/chapter_module.h"
+#include "modules/colour_matching.h"
+#include "modules/paper_inch_module.h"
+#include "modules/rule_modules.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/fixed_fields.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
 #include "rules/model_lookup.h"
-#include "settings/colour_matching.h"
-#include "settings/rule_modules.h"
 
 namespace hlcs::core {
 

@@ -1,11 +1,11 @@
 // The session's option-rule module list and its walks, the build and model feature tests.
-#include "settings/rule_modules.h"
+#include "modules/rule_modules.h"
 
 #include <cstring>
 
 #include "base/memory.h"
-#include "settings/chapter_module.h"
-#include "settings/rule_module_table.h"
+#include "modules/chapter_module.h"
+#include "modules/rule_module_table.h"
 
 namespace hlcs::core {
 

@@ -17,4 +17,8 @@ int WriteLockEntriesToPresets(SettingsSession* s);
 // without a resolution code ended the code pass (the width and height passes then ran), else 1.
 int WriteResolutionLockToQualities(SettingsSession* s);
 
+// The module's handlers in the rule-module table.
+int AdminLockModuleCommand(SettingsSession* s, uint16_t command, void* data);
+int AdminLockModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
+
 }  // namespace hlcs::core

@@ -1,14 +1,14 @@
 // The administrator-lock rule module: resets locked settings and carries the locks into preset and quality files.
-#include "settings/admin_lock_module.h"
+#include "modules/admin_lock_module.h"
 
 #include <cstring>
 #include <iterator>
 
 #include "base/memory.h"
+#include "modules/rule_module_table.h"
 #include "record/access.h"
 #include "rules/predicates.h"
 #include "rules/resolution_codes.h"
-#include "settings/rule_module_table.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "win/kernel.h"

@@ -1,5 +1,5 @@
 // The chapter module: the per-session chapter list, its INI form, merging, tray accounting and the module handlers.
-#include "settings/chapter_module.h"
+#include "modules/chapter_module.h"
 
 #include <cstring>
 
@@ -32,7 +32,7 @@ struct TrayBitRow {
 };
 constexpr TrayBitRow kTrayBits[] = {
 #define TRAY_BIT(code, bit) {code, bit},
-#include "settings/tables/chapter_tray_bits.def"
+#include "modules/tables/chapter_tray_bits.def"
 #undef TRAY_BIT
 };
 

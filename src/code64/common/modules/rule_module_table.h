@@ -8,17 +8,12 @@
 
 namespace hlcs::core {
 
+// The handlers of the rows without a module of their own, and of the watermark, control and separation-sheet
+// modules.
 int NoModuleCommand(SettingsSession* s, uint16_t command, void* data);
 int NoModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
 int WatermarkModuleCommand(SettingsSession* s, uint16_t command, void* data);
-int ColorMatchingModuleCommand(SettingsSession* s, uint16_t command, void* data);
-int ColorMatchingModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
-int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
-int ChapterModuleCommand(SettingsSession* s, uint16_t command, void* data);
-int ChapterModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
 int ControlModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
-int AdminLockModuleCommand(SettingsSession* s, uint16_t command, void* data);
-int AdminLockModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
 int SeparationSheetModuleCommand(SettingsSession* s, uint16_t command, void* data);
 int SeparationSheetModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "devmode/record_build.h"
+#include "devmode/record_merge.h"
 #include "hlcs/spooler_test.h"
 #include "settings/process.h"
-#include "settings/record_build.h"
 #include "settings/session_open.h"
 #include "sysroot_fixture.h"
 

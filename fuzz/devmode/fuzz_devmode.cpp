@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "devmode/record_merge.h"
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
 #include "settings/process.h"
-#include "settings/record_build.h"
 #include "settings/session_open.h"
 #include "win/windows.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "devmode/public_fields.h"
+#include "devmode/record_merge.h"
 #include "host_root.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "settings/process.h"
-#include "settings/public_fields.h"
-#include "settings/record_build.h"
 #include "settings/session_open.h"
 #include "win/windows.h"
 

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "devmode/locked_defaults.h"
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
 #include "modules/rule_modules.h"
 #include "record/access.h"
 #include "session_fixture.h"
 #include "settings/process.h"
-#include "settings/record_version.h"
 #include "storage/identity.h"
 
 using namespace hlcs::core;

@@ -7,6 +7,11 @@
 
 #include "../model/condition_fixture.h"
 #include "base/units.h"
+#include "devmode/public_apply.h"
+#include "devmode/public_devmode.h"
+#include "devmode/public_fields.h"
+#include "devmode/public_merge.h"
+#include "devmode/public_validate.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
 #include "record/merge_flags.h"
@@ -15,8 +20,6 @@
 #include "rules/custom_sizes.h"
 #include "rules/public_acceptance.h"
 #include "settings/process.h"
-#include "settings/public_devmode.h"
-#include "settings/public_fields.h"
 
 namespace hlcs::test {
 namespace {

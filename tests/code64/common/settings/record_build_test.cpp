@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "devmode/record_build.h"
+#include "devmode/record_merge.h"
 #include "hlcs/platform_test.h"
 #include "printer_fixture.h"
 #include "record/access.h"
@@ -13,7 +15,6 @@
 #include "record/value_codes.h"
 #include "rules/model_lookup.h"
 #include "settings/process.h"
-#include "settings/record_build.h"
 #include "settings/session_open.h"
 
 using namespace hlcs::core;

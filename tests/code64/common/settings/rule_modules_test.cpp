@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "devmode/record_version.h"
 #include "modules/rule_modules.h"
 #include "record/access.h"
 #include "record/features.h"
@@ -11,7 +12,6 @@
 #include "rules/predicates.h"
 #include "session_fixture.h"
 #include "settings/process.h"
-#include "settings/record_version.h"
 #include "storage/expand.h"
 
 using namespace hlcs::core;

@@ -1,10 +1,11 @@
 // The public DEVMODE's versions and copies, the header texts and the settings derived before a record is used.
-#include "settings/public_devmode.h"
+#include "devmode/public_devmode.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/ansi_text.h"
+#include "devmode/public_fields.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
 #include "record/module_events.h"
@@ -12,7 +13,6 @@
 #include "record/variant.h"
 #include "rules/paper_sync.h"
 #include "rules/repair.h"
-#include "settings/public_fields.h"
 #include "storage/printer_info.h"
 
 namespace hlcs::core {

@@ -25,13 +25,12 @@ uint16_t GetDevmodeSpecVersion(const void* dm);
 int32_t ConvertDevmodeFromOld(const void* source, SettingsRecord* destination, uint32_t sourceBytes = 0);
 int32_t CopyDevmodeInto(const void* source, SettingsRecord* destination, uint32_t sourceBytes = 0);
 
-void ValidatePublicDevmode(SettingsSession* s);
 void FinishDefaultRecord(SettingsSession* s);
 void StampPrivateHeaderTexts(SettingsSession* s);
-void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s);
-void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s);
-void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s);
 void SyncDerivedSettings(SettingsRecord* record, SettingsSession* s, int kind);
 void SyncPublicFromSettings(SettingsRecord* record, SettingsSession* s, int kind);
+
+// SetPublicStateBytes - pdmPresentUIMode, pdmBidiSupport and pdmServerClientMode from their sources.
+void SetPublicStateBytes(SettingsSession* s);
 
 }  // namespace hlcs::core

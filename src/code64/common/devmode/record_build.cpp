@@ -1,9 +1,11 @@
 // Building a session's record: model defaults, the state bytes and the printer's stored DEVMODE.
-#include "settings/record_build.h"
+#include "devmode/record_build.h"
 
 #include <cstring>
 
 #include "base/memory.h"
+#include "devmode/public_devmode.h"
+#include "devmode/public_validate.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
 #include "record/value_codes.h"
@@ -12,7 +14,6 @@
 #include "rules/model_lookup.h"
 #include "rules/predicates.h"
 #include "rules/resource_library.h"
-#include "settings/public_devmode.h"
 #include "storage/language.h"
 #include "storage/printer_data.h"
 #include "storage/printer_info.h"

@@ -1,7 +1,11 @@
 // The merge of an incoming DEVMODE's public fields into the session's record, as its dmFields asks.
+#include "devmode/public_merge.h"
+
 #include <cstring>
 
 #include "base/units.h"
+#include "devmode/public_devmode.h"
+#include "devmode/public_fields.h"
 #include "record/access.h"
 #include "record/history.h"
 #include "record/merge_flags.h"
@@ -15,8 +19,6 @@
 #include "rules/resolution_cap.h"
 #include "rules/resolution_codes.h"
 #include "rules/validation.h"
-#include "settings/public_devmode.h"
-#include "settings/public_fields.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {

@@ -1,10 +1,11 @@
 // The locked default record: the administrator's defaults kept in the settings INI and in printer data.
+#include "devmode/locked_defaults.h"
+
 #include <cstring>
 
 #include "base/memory.h"
 #include "record/access.h"
 #include "rules/validation.h"
-#include "settings/record_version.h"
 #include "storage/identity.h"
 #include "win/windows.h"
 

@@ -1,8 +1,14 @@
 // Folding an incoming DEVMODE into the session's record: the private part judged and taken or refused,
 // the session's own fields kept, the public part merged and the derived settings brought up to date.
+#include "devmode/record_merge.h"
+
 #include <cstring>
 
 #include "base/memory.h"
+#include "devmode/public_apply.h"
+#include "devmode/public_devmode.h"
+#include "devmode/public_merge.h"
+#include "devmode/record_version.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/fixed_fields.h"
@@ -17,9 +23,6 @@
 #include "rules/paper_sync.h"
 #include "rules/predicates.h"
 #include "rules/public_acceptance.h"
-#include "settings/public_devmode.h"
-#include "settings/record_build.h"
-#include "settings/record_version.h"
 #include "storage/printer_data.h"
 #include "storage/printer_info.h"
 

@@ -1,4 +1,4 @@
-// Building a session's record from the model, merging an incoming DEVMODE into it, and the record validity tests.
+// Building a session's record: model defaults, the state bytes and the printer's stored DEVMODE.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,6 @@ namespace hlcs::core {
 
 // CreateSettingsRecord - a new record for the session (the caller installs it), or none.
 SettingsRecord* CreateSettingsRecord(SettingsSession* s, uint32_t openMode);
-// MergeSettings - folds an incoming DEVMODE (or none) into the current record; 1, or 0 when memory runs out.
-// incomingBytes, when not 0, bounds the incoming DEVMODE's extent (its dmSize + dmDriverExtra) further.
-int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingBytes, uint32_t flags);
 void BuildDefaultSettings(SettingsSession* s);
 void FillModelDefaults(SettingsSession* s);
 void FillWorkDefaults(SettingsSession* s);

@@ -1,5 +1,9 @@
 // Carrying a merged DEVMODE's public fields into the private settings: duplex, media, paper and resolution.
+#include "devmode/public_apply.h"
+
 #include "base/units.h"
+#include "devmode/public_devmode.h"
+#include "devmode/public_fields.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/fixed_fields.h"
@@ -14,8 +18,6 @@
 #include "rules/model_refresh.h"
 #include "rules/paper_sync.h"
 #include "rules/repair.h"
-#include "settings/public_devmode.h"
-#include "settings/public_fields.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {

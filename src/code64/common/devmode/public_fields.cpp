@@ -1,12 +1,12 @@
 // Field access over the public DEVMODE and the per-field model facts its validation and merge use.
-#include "settings/public_fields.h"
+#include "devmode/public_fields.h"
 
 #include <cstring>
 
+#include "devmode/public_devmode.h"
 #include "record/access.h"
 #include "record/value_codes.h"
 #include "rules/model_lookup.h"
-#include "settings/public_devmode.h"
 
 namespace hlcs::core {
 

@@ -1,5 +1,5 @@
 // The upgrade of an older record by the model's conversion rule.
-#include "settings/record_version.h"
+#include "devmode/record_version.h"
 
 #include "record/access.h"
 #include "rules/model_conditions.h"

@@ -1,17 +1,11 @@
-// The private part's record version and its upgrade, the locked default record and the system-path variables.
+// The locked default record: the administrator's defaults kept in the settings INI and in printer data.
 #pragma once
 
 #include <cstdint>
 
-#include "record/session.h"
-
 namespace hlcs::core {
 
-// UpgradeRecordIfOld - converts an older current record step by step and stamps the model's version.
-// The session's current record must be the record passed. 0 when no upgrade is due.
-int UpgradeRecordIfOld(const SettingsRecord* record, SettingsSession* s);
-// RunConvertDevmodeRule - runs the model's conversion rule once per minor version; 0 when the model has none.
-int RunConvertDevmodeRule(uint32_t oldVersion, uint32_t newVersion, SettingsSession* s);
+struct SettingsSession;
 
 // RefreshLockedDefaults - rebuilds the locked default record from the INI section or printer data and writes
 // it back to both; the current record is left as it was. 0 when the scratch copy cannot be allocated.

@@ -79,7 +79,4 @@ struct PublicFieldBitRow {
 extern const PublicFieldBitRow kPublicFieldBits[18];
 uint32_t PublicFieldBit(uint32_t id);
 
-// SetPublicStateBytes - pdmPresentUIMode, pdmBidiSupport and pdmServerClientMode from their sources.
-void SetPublicStateBytes(SettingsSession* s);
-
 }  // namespace hlcs::core

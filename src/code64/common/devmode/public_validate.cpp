@@ -1,11 +1,13 @@
 // Validation of every public field of a record built from defaults against the printer model.
+#include "devmode/public_validate.h"
+
 #include <cstring>
 
+#include "devmode/public_devmode.h"
+#include "devmode/public_fields.h"
 #include "record/access.h"
 #include "rules/custom_sizes.h"
 #include "rules/model_lookup.h"
-#include "settings/public_devmode.h"
-#include "settings/public_fields.h"
 
 namespace hlcs::core {
 namespace {

@@ -9,8 +9,9 @@
 #include "devmode/record_build.h"
 #include "devmode/record_merge.h"
 #include "hlcs/spooler_test.h"
-#include "settings/process.h"
-#include "settings/session_open.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 #include "sysroot_fixture.h"
 
 using namespace hlcs::core;

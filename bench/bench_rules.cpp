@@ -11,7 +11,7 @@
 #include "model/model_reader.h"
 #include "record/value_codes.h"
 #include "rules/model_conditions.h"
-#include "settings/session_open.h"
+#include "session/session_open.h"
 #include "sysroot_fixture.h"
 
 namespace {

@@ -3,8 +3,9 @@
 
 #include "hlcs/platform_test.h"
 #include "record/access.h"
-#include "settings/process.h"
-#include "settings/session_open.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 
 using namespace hlcs::core;
 

@@ -10,8 +10,8 @@
 #include "devmode/record_merge.h"
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
-#include "settings/process.h"
-#include "settings/session_open.h"
+#include "session/process.h"
+#include "session/session_open.h"
 #include "win/windows.h"
 
 using namespace hlcs::core;

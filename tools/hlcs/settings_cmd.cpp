@@ -14,8 +14,9 @@
 #include "host_root.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
-#include "settings/process.h"
-#include "settings/session_open.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 #include "win/windows.h"
 
 using hlcs::tool::ErrorText;

@@ -7,7 +7,7 @@
 #include "model/model_cache.h"
 #include "model/model_image.h"
 #include "model_test_support.h"
-#include "settings/session_open.h"
+#include "session/session_open.h"
 #include "sysroot_fixture.h"
 #include "win/file.h"
 #include "win/spooler.h"

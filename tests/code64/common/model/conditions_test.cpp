@@ -8,7 +8,7 @@
 #include "record/access.h"
 #include "record/value_codes.h"
 #include "rules/model_conditions.h"
-#include "settings/process.h"
+#include "session/process.h"
 
 namespace hlcs::test {
 namespace {

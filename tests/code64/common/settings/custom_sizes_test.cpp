@@ -9,7 +9,8 @@
 #include "record/value_codes.h"
 #include "rules/custom_sizes.h"
 #include "rules/predicates.h"
-#include "settings/process.h"
+#include "session/process.h"
+#include "session/session_cache.h"
 
 namespace hlcs::test {
 namespace {

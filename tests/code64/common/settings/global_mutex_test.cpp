@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "hlcs/security_test.h"
+#include "session/process.h"
 #include "session_fixture.h"
-#include "settings/process.h"
 #include "storage/global_mutex.h"
 #include "win/windows.h"
 

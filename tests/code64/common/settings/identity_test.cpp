@@ -7,7 +7,7 @@
 #include "printer_fixture.h"
 #include "record/access.h"
 #include "rules/resource_library.h"
-#include "settings/session_open.h"
+#include "session/session_open.h"
 #include "storage/identity.h"
 
 using namespace hlcs::core;

@@ -9,8 +9,8 @@
 #include "hlcs/spooler_test.h"
 #include "modules/rule_modules.h"
 #include "record/access.h"
+#include "session/session_cache.h"
 #include "session_fixture.h"
-#include "settings/process.h"
 #include "storage/identity.h"
 
 using namespace hlcs::core;

@@ -3,8 +3,8 @@
 
 #include "modules/paper_inch_module.h"
 #include "record/access.h"
+#include "session/session_cache.h"
 #include "session_fixture.h"
-#include "settings/process.h"
 
 using namespace hlcs::core;
 

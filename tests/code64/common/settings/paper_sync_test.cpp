@@ -11,7 +11,7 @@
 #include "rules/custom_sizes.h"
 #include "rules/paper_sync.h"
 #include "rules/predicates.h"
-#include "settings/process.h"
+#include "session/process.h"
 #include "win/devmode.h"
 
 namespace hlcs::test {

@@ -6,8 +6,9 @@
 
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
-#include "settings/process.h"
-#include "settings/session_open.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 #include "storage/printer_info.h"
 #include "sysroot_fixture.h"
 #include "win/spooler.h"

@@ -7,7 +7,7 @@
 #include "base/memory.h"
 #include "hlcs/security_test.h"
 #include "printer_fixture.h"
-#include "settings/session_open.h"
+#include "session/session_open.h"
 #include "storage/platform_services.h"
 #include "storage/printer_info.h"
 #include "win/security.h"

@@ -19,7 +19,8 @@
 #include "record/module_list.h"
 #include "rules/custom_sizes.h"
 #include "rules/public_acceptance.h"
-#include "settings/process.h"
+#include "session/process.h"
+#include "session/session_cache.h"
 
 namespace hlcs::test {
 namespace {

@@ -14,8 +14,8 @@
 #include "record/fixed_fields.h"
 #include "record/value_codes.h"
 #include "rules/model_lookup.h"
-#include "settings/process.h"
-#include "settings/session_open.h"
+#include "session/process.h"
+#include "session/session_open.h"
 
 using namespace hlcs::core;
 

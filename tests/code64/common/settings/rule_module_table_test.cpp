@@ -6,8 +6,9 @@
 #include "record/features.h"
 #include "record/fixed_fields.h"
 #include "record/module_list.h"
+#include "session/process.h"
+#include "session/session_cache.h"
 #include "session_fixture.h"
-#include "settings/process.h"
 
 using namespace hlcs::core;
 

@@ -10,8 +10,8 @@
 #include "record/features.h"
 #include "record/history.h"
 #include "rules/predicates.h"
+#include "session/session_cache.h"
 #include "session_fixture.h"
-#include "settings/process.h"
 #include "storage/expand.h"
 
 using namespace hlcs::core;

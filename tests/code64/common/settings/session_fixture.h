@@ -1,7 +1,7 @@
 // Test helpers: sessions opened without model image or record, given a record built directly.
 #pragma once
 
-#include "settings/session_open.h"
+#include "session/session_open.h"
 #include "sysroot_fixture.h"
 
 namespace hlcs::test {

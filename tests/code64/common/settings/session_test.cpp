@@ -7,9 +7,10 @@
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
 #include "record/access.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 #include "session_fixture.h"
-#include "settings/process.h"
-#include "settings/session_open.h"
 #include "storage/global_mutex.h"
 
 using namespace hlcs::core;

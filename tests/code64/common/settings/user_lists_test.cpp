@@ -3,8 +3,8 @@
 #include <string>
 
 #include "record/access.h"
+#include "session/session_cache.h"
 #include "session_fixture.h"
-#include "settings/process.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/user_lists.h"

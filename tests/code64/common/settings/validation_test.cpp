@@ -11,7 +11,7 @@
 #include "rules/model_refresh.h"
 #include "rules/public_acceptance.h"
 #include "rules/validation.h"
-#include "settings/process.h"
+#include "session/process.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 

@@ -11,7 +11,7 @@
 #include "rules/display_strings.h"
 #include "rules/paper_size_limits.h"
 #include "rules/resource_library.h"
-#include "settings/process.h"
+#include "session/session_cache.h"
 
 using namespace hlcs::core;
 using hlcs::test::U8;

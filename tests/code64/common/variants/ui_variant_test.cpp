@@ -9,8 +9,9 @@
 #include "record/access.h"
 #include "record/module_list.h"
 #include "record/value_codes.h"
-#include "settings/process.h"
-#include "settings/session_open.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 // The services live in the deliverable; this test program compiles its own copy of them.
 #include "../../../../src/code64/ui64/core_variant.cpp"
 

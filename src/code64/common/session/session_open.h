@@ -21,4 +21,7 @@ void DestroySettingsSession(SettingsSession* s, int mode);
 int SnapshotSavedRecord(SettingsSession* s);
 void FreeSnapshotLists(SettingsSession* s);
 
+// DestroySessionNow - frees a session and everything it owns.
+void DestroySessionNow(SettingsSession* s, int mode);
+
 }  // namespace hlcs::core

@@ -13,7 +13,5 @@ void CoreProcessDetach();
 // detach frees the model-image list, destroys every cached session, then the locks and mutex handle.
 BOOL CoreDllMain(HINSTANCE instance, DWORD reason, const CoreVariant* variant);
 HMODULE CoreModule();
-// PurgeSessionCache - destroys cached sessions older than 500 ms (all of them when all != 0); returns the count.
-int PurgeSessionCache(int all);
 
 }  // namespace hlcs::core

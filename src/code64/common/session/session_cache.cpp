@@ -1,11 +1,10 @@
-// The two session caches of two slots, their 500 ms purge, the named mutex and the per-library attach and detach.
+// The two session caches of two slots and their 500 ms purge.
+#include "session/session_cache.h"
+
 #include <atomic>
 #include <mutex>
 
-#include "base/memory.h"
-#include "settings/process.h"
-#include "settings/session_internal.h"
-#include "storage/global_mutex.h"
+#include "session/session_open.h"
 #include "storage/identity.h"
 #include "win/windows.h"
 
@@ -75,7 +74,6 @@ struct SessionCache {
 // The process state that attach and detach touch is constant-initialised: a module's DllMain
 // may run from its constructor before the dynamic initialisers of this file.
 constinit SessionCache g_cache[2];  // [0] capability queries (cache 1), [1] everything else (cache 2)
-constinit HMODULE g_module = nullptr;
 
 bool SameName(const char16_t* a, const char16_t* b) {
   if (!a || !b) return false;
@@ -84,25 +82,6 @@ bool SameName(const char16_t* a, const char16_t* b) {
 }
 
 }  // namespace
-
-HMODULE CoreModule() { return g_module; }
-
-FetchedPrinterInfo::~FetchedPrinterInfo() { FreeMem(block_); }
-
-// Fetch - PRINTER_INFO_2 of the printer by the two-call size pattern, in a zero-filled block owned here.
-const PRINTER_INFO_2W* FetchedPrinterInfo::Fetch(HANDLE printer) {
-  DWORD needed = 0;
-  if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
-    return nullptr;
-  block_ = AllocZero(needed);
-  if (!block_) return nullptr;
-  if (!GetPrinterW(printer, 2, static_cast<LPBYTE>(block_), needed, &needed)) {
-    FreeMem(block_);
-    block_ = nullptr;
-    return nullptr;
-  }
-  return static_cast<const PRINTER_INFO_2W*>(block_);
-}
 
 namespace {
 // PurgeOne - moves the expired sessions of one cache out under its lock; an empty cache is passed over.
@@ -183,9 +162,7 @@ int PurgeSessionCache(int all) {
   return count;
 }
 
-void CoreProcessAttach(HMODULE module, const CoreVariant* variant) {
-  g_module = module;
-  SetCoreVariant(variant);
+void ResetSessionCaches() {
   for (SessionCache& cache : g_cache) {
     cache.slot[0] = cache.slot[1] = {nullptr, 0};
     cache.used.store(0, std::memory_order_relaxed);
@@ -193,11 +170,8 @@ void CoreProcessAttach(HMODULE module, const CoreVariant* variant) {
   }
 }
 
-void CoreProcessDetach() {
+void DeleteSessionCacheLocks() {
   for (SessionCache& cache : g_cache) cache.lock.Delete();
-  CloseGlobalMutex();
-  SetCoreVariant(nullptr);
-  g_module = nullptr;
 }
 
 }  // namespace hlcs::core

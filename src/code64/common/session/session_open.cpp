@@ -1,4 +1,6 @@
 // Creating and freeing settings sessions from the static template: rows, pages, model information, work area.
+#include "session/session_open.h"
+
 #include <cstring>
 
 #include "base/memory.h"
@@ -10,13 +12,42 @@
 #include "record/variant.h"
 #include "rules/model_lookup.h"
 #include "rules/resource_library.h"
-#include "settings/session_internal.h"
-#include "settings/session_open.h"
+#include "session/session_cache.h"
 #include "storage/identity.h"
 
 namespace hlcs::core {
-
 namespace {
+
+// The printer information fetched for an open that brought none; freed when the open ends, hit or miss.
+class FetchedPrinterInfo {
+ public:
+  FetchedPrinterInfo() = default;
+  ~FetchedPrinterInfo();
+  FetchedPrinterInfo(const FetchedPrinterInfo&) = delete;
+  FetchedPrinterInfo& operator=(const FetchedPrinterInfo&) = delete;
+  // Fetch - the printer's facts, or nullptr when they cannot be had.
+  const PRINTER_INFO_2W* Fetch(HANDLE printer);
+
+ private:
+  void* block_ = nullptr;
+};
+
+FetchedPrinterInfo::~FetchedPrinterInfo() { FreeMem(block_); }
+
+// Fetch - PRINTER_INFO_2 of the printer by the two-call size pattern, in a zero-filled block owned here.
+const PRINTER_INFO_2W* FetchedPrinterInfo::Fetch(HANDLE printer) {
+  DWORD needed = 0;
+  if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+    return nullptr;
+  block_ = AllocZero(needed);
+  if (!block_) return nullptr;
+  if (!GetPrinterW(printer, 2, static_cast<LPBYTE>(block_), needed, &needed)) {
+    FreeMem(block_);
+    block_ = nullptr;
+    return nullptr;
+  }
+  return static_cast<const PRINTER_INFO_2W*>(block_);
+}
 
 char16_t* DupWide(const char16_t* s) {
   if (!s) return nullptr;

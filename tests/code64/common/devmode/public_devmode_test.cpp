@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../model/condition_fixture.h"
+#include "condition_fixture.h"
 #include "base/units.h"
 #include "devmode/public_apply.h"
 #include "devmode/public_devmode.h"

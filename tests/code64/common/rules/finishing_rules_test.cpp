@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "../settings/session_fixture.h"
+#include "session_fixture.h"
 #include "condition_fixture.h"
 #include "record/access.h"
 #include "rules/finishing_rules.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "../model/condition_fixture.h"
+#include "condition_fixture.h"
 #include "hlcs/spooler_test.h"
 #include "record/access.h"
 #include "record/value_codes.h"

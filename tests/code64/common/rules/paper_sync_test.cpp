@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "../model/condition_fixture.h"
+#include "condition_fixture.h"
 #include "hlcs/platform_test.h"
 #include "record/access.h"
 #include "record/module_events.h"

@@ -1,7 +1,7 @@
 // Resolution codes by dpi, the page dot limits and the resolution cap under a resolution lock.
 #include <gtest/gtest.h>
 
-#include "../settings/session_fixture.h"
+#include "session_fixture.h"
 #include "record/access.h"
 #include "rules/resolution_cap.h"
 #include "rules/resolution_codes.h"

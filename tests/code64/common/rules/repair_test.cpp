@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../model/condition_fixture.h"
+#include "condition_fixture.h"
 #include "base/memory.h"
 #include "base/units.h"
 #include "record/access.h"

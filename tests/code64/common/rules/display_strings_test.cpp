@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "../settings/session_fixture.h"
+#include "session_fixture.h"
 #include "hlcs/spooler_test.h"
 #include "record/access.h"
 #include "record/module_events.h"

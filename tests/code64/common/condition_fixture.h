@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "../settings/session_fixture.h"
+#include "session_fixture.h"
 #include "model/model_cache.h"
 #include "model_test_support.h"
 #include "rules/model_lookup.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../model/condition_fixture.h"
+#include "condition_fixture.h"
 #include "modules/colour_matching.h"
 #include "record/access.h"
 #include "record/value_codes.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "../settings/session_fixture.h"
+#include "session_fixture.h"
 #include "base/memory.h"
 #include "hlcs/spooler_test.h"
 #include "hlcs/user_test.h"
@@ -13,7 +13,7 @@
 #include "session/session_cache.h"
 #include "session/session_open.h"
 // The services live in the deliverable; this test program compiles its own copy of them.
-#include "../../../../src/code64/ui64/core_variant.cpp"
+#include "../../../src/code64/ui64/core_variant.cpp"
 
 using namespace hlcs::core;
 

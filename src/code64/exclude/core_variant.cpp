@@ -4,6 +4,6 @@
 namespace hlcs::exc {
 
 extern const core::CoreVariant kCoreVariant;
-const core::CoreVariant kCoreVariant = {core::Library::Constraint, false, nullptr, nullptr, nullptr, nullptr};
+const core::CoreVariant kCoreVariant = {};  // every field the core's own form
 
 }  // namespace hlcs::exc

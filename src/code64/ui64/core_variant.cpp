@@ -8,9 +8,11 @@
 #include "core_variant.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
+#include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/variant.h"
 #include "rules/display_strings.h"
+#include "rules/model_queries.h"
 #include "rules/predicates.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
@@ -45,7 +47,14 @@ bool HelpLetters(const SettingsSession* s, char16_t out[3]) {
 // TODO: the DrvInstSet job-information transfer (installer INI, job-code library) comes with printer setup.
 void AfterDeviceSettingsLoaded(SettingsSession*) {}
 
+LibrarySessionState* CreateSessionState(SettingsSession*) {
+  return static_cast<LibrarySessionState*>(AllocZero(sizeof(LibrarySessionState)));
+}
+void FreeSessionState(LibrarySessionState* state) { FreeMem(state); }
+
 }  // namespace
+
+LibrarySessionState* SessionState(SettingsSession* s) { return s && s->work ? s->work->library : nullptr; }
 
 int SelectDisplayName(SettingsSession* s) {
   if (!s || !s->work || s->work->openMode != OpenMode::Refresh) return 0;  // other modes take the core's language code
@@ -91,7 +100,7 @@ void SetFontSubstList(SettingsSession* s, int16_t count, void* newTable) {
   int slot = ListSlotIndex(Setting::pdmFontTable);
   if (!w->fontSubstTaken) {
     // First use: the record's table moves into the work area and the slot empties.
-    w->fontSubstList = LoadListSlot(s->record, slot);
+    w->fontSubstList = static_cast<FontSubstitutionRecord*>(LoadListSlot(s->record, slot));
     StoreListSlot(s->record, slot, nullptr);
     w->fontSubstTaken = 1;
   }
@@ -110,8 +119,9 @@ const char16_t* GetPrinterSectionName(SettingsSession* s, const PRINTER_INFO_2W*
 }
 
 const char16_t* GetInstallerIniPath(SettingsSession* s) {
-  if (!s || !s->work) return nullptr;
-  char16_t* out = s->work->installerIniPath;
+  LibrarySessionState* state = SessionState(s);
+  if (!state) return nullptr;
+  char16_t* out = state->installerIniPath;
   static constexpr char16_t kName[] = u"\\HLCS.ini";
   UINT n = GetSystemDirectoryW(reinterpret_cast<LPWSTR>(out), 260);
   constexpr size_t kNameChars = sizeof kName / 2;  // with the terminator
@@ -210,13 +220,11 @@ int ReadServerUserCode(SettingsSession* s) {
 void RunControlCommand(SettingsSession* s, uint16_t code) {
   if (!s || !s->work) return;
   switch (code) {
-    case 1:  // papers applied, zoom reset or limited
-    case 3:  // the custom-size slot of dmPaperSize
-    case 4:  // the custom-size slot of pdmOutPaperSize
-      SyncPaperSettings(s, code);
-      break;
-    case 2:
-      s->work->pendingRefresh |= 0x10000000u;
+    case ModuleCommand::Rate:
+    case ModuleCommand::PaperFreeSize:
+    case ModuleCommand::PrintFreeSize: SyncPaperSettings(s, code); break;
+    case ModuleCommand::ClearDialog:
+      if (LibrarySessionState* state = SessionState(s)) state->pendingRefresh |= kRefreshSheets;
       break;
     default:
       SendModuleCommand(s, code);
@@ -225,10 +233,39 @@ void RunControlCommand(SettingsSession* s, uint16_t code) {
 }
 
 const CoreVariant kCoreVariant = {
-    Library::UserInterface, false, SelectDisplayName, nullptr, AfterDeviceSettingsLoaded, &g_noUserIni,
-    ApplyApplicationSettingsBlock, GetDriverHelpLanguageId, GetPrinterSectionName, GetInstallerIniPath,
-    IsDrvInstSet, SetDrvInstSet, LoadJobInfoFields, LoadJobInfoField, SetFontSubstList, ShowWarningWithText,
-    ShowWarningByIdAlt, SaveQualitySetByIndex, JobCodeOpenIfEnabled, JobCodeReadIfEnabled, JobCodeStoreIfEnabled,
-    JobCodeCloseIfEnabled, ReadServerUserCode, RunControlCommand};
+    .noUserIniSwitch = &g_noUserIni,
+    .selectDisplayName = SelectDisplayName,
+    .afterDeviceSettingsLoaded = AfterDeviceSettingsLoaded,
+    .createSessionState = CreateSessionState,
+    .freeSessionState = FreeSessionState,
+    .defaultsOverrideLocks = true,
+    .detectCompanionToolsAtBuild = true,
+    .getDriverHelpLanguageId = GetDriverHelpLanguageId,
+    .commonBlockMark = u"TCOMMON",
+    .commonBlockVersion = 5,
+    .applyApplicationSettingsBlock = ApplyApplicationSettingsBlock,
+    .jobCodeReadIfEnabled = JobCodeReadIfEnabled,
+    .judgeApplicationValues = true,
+    .applicationQualityIsStored = true,
+    .publicPaperKeepsTurn = true,
+    .customExtentTurnsInLandscape = true,
+    .chapterValidationSkipsKind = true,
+    .customMediumNameWhole = true,
+    .runControlCommand = RunControlCommand,
+    .getPrinterSectionName = GetPrinterSectionName,
+    .getInstallerIniPath = GetInstallerIniPath,
+    .isDrvInstSet = IsDrvInstSet,
+    .setDrvInstSet = SetDrvInstSet,
+    .loadJobInfoFields = LoadJobInfoFields,
+    .loadJobInfoField = LoadJobInfoField,
+    .setFontSubstList = SetFontSubstList,
+    .showWarningWithText = ShowWarningWithText,
+    .showWarningByIdAlt = ShowWarningByIdAlt,
+    .saveQualitySetByIndex = SaveQualitySetByIndex,
+    .jobCodeOpenIfEnabled = JobCodeOpenIfEnabled,
+    .jobCodeStoreIfEnabled = JobCodeStoreIfEnabled,
+    .jobCodeCloseIfEnabled = JobCodeCloseIfEnabled,
+    .readServerUserCode = ReadServerUserCode,
+};
 
 }  // namespace hlcs::ui

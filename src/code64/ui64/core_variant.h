@@ -3,7 +3,18 @@
 
 #include "record/variant.h"
 
+// hlcsui's own state of a session.
+struct hlcs::core::LibrarySessionState {
+  uint32_t pendingRefresh;         // what the sheets refresh next (kRefreshSheets)
+  char16_t installerIniPath[260];  // GetInstallerIniPath's answer
+};
+
 namespace hlcs::ui {
+
+// The sheets are refreshed at the next chance.
+constexpr uint32_t kRefreshSheets = 0x10000000;
+// SessionState - hlcsui's state of the session, or none.
+core::LibrarySessionState* SessionState(core::SettingsSession* s);
 
 extern const core::CoreVariant kCoreVariant;
 // The process-wide "no per-user settings INI" switch set while converting, connecting or initialising.
@@ -29,8 +40,8 @@ int JobCodeReadIfEnabled(core::SettingsSession* s, uint32_t mask);
 int JobCodeStoreIfEnabled(core::SettingsSession* s, uint32_t mask);
 int JobCodeCloseIfEnabled(core::SettingsSession* s);
 int ReadServerUserCode(core::SettingsSession* s);
-// RunControlCommand - codes 1, 3 and 4 bring the paper settings in step, 2 asks for a refresh,
-// any other code goes to the rule modules' command handlers.
+// RunControlCommand - the paper commands (Rate, PaperFreeSize, PrintFreeSize) bring the paper settings in step,
+// ClearDialog asks for a refresh of the sheets, any other code goes to the rule modules' command handlers.
 void RunControlCommand(core::SettingsSession* s, uint16_t code);
 
 }  // namespace hlcs::ui

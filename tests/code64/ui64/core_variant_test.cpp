@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "session_fixture.h"
 #include "base/memory.h"
 #include "hlcs/spooler_test.h"
 #include "hlcs/user_test.h"
@@ -12,6 +11,7 @@
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
+#include "session_fixture.h"
 // The services live in the deliverable; this test program compiles its own copy of them.
 #include "../../../src/code64/ui64/core_variant.cpp"
 
@@ -189,7 +189,8 @@ TEST_F(UiVariant, ControlCommandsSyncPapersRefreshOrReachTheModules) {
   hlcs::ui::RunControlCommand(nullptr, 2);  // nothing happens
 
   hlcs::ui::RunControlCommand(s.get(), 2);
-  EXPECT_EQ(s->work->pendingRefresh, 0x10000000u);
+  ASSERT_NE(hlcs::ui::SessionState(s.get()), nullptr);
+  EXPECT_EQ(hlcs::ui::SessionState(s.get())->pendingRefresh, hlcs::ui::kRefreshSheets);
 
   // Code 1: an output paper fitted to the standard paper limits both zoom settings.
   SetSetting(s.get(), 46, 1025);

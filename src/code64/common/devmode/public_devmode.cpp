@@ -128,12 +128,12 @@ int32_t CopyDevmodeInto(const void* source, SettingsRecord* destination, uint32_
 
 void StampPrivateHeaderTexts(SettingsSession* s) {
   if (!s || !s->record || !s->modelInfo) return;
-  const bool ui = CurrentVariant().library == Library::UserInterface;
+  const CoreVariant& variant = CurrentVariant();
   StampAnsi(s, Setting::pdmIniFileName, s->modelInfo->Text(ModelSlot::SettingsIniName));
   StampAnsi(s, Setting::pdmiCDCVerStr, s->modelInfo->Text(ModelSlot::CdcVersionText));
   StampAnsi(s, Setting::pdmiTPJLVerStr, s->modelInfo->Text(ModelSlot::TpjlVersionText));
-  StampAnsi(s, Setting::pdmTcomMark, ui ? u"TCOMMON" : nullptr);
-  SetSetting(s, Setting::pdmTcomVersion, ui ? 5 : 0);
+  StampAnsi(s, Setting::pdmTcomMark, variant.commonBlockMark);
+  SetSetting(s, Setting::pdmTcomVersion, variant.commonBlockVersion);
   StampAnsi(s, Setting::pdmTcomMember, nullptr);
   StampAnsi(s, Setting::pdmTcomCaps, nullptr);
 }

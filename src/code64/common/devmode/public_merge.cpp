@@ -82,7 +82,8 @@ void LoadCustomSizeSlot(SettingsSession* s, SettingsRecord* r, uint32_t code) {
 
 // MergePaper - paper size, custom size, orientation-dependent size or form name of the incoming DEVMODE.
 void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s, uint32_t f) {
-  const bool graphics = CurrentVariant().library == Library::Graphics;
+  // Where the public paper lies as the page does, custom sizes turn with the orientation.
+  const bool pageOriented = CurrentVariant().paperInPageOrientation;
   const int32_t inCode = PubI16(incoming, kPubPaperSize);
   const int32_t inLength = PubI16(incoming, kPubPaperLength);
   const int32_t inWidth = PubI16(incoming, kPubPaperWidth);
@@ -94,14 +95,14 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
 
   const bool customCode = IsCustomOrUserPaperCode(static_cast<uint16_t>(inCode)) != 0;
   const bool sides = (w & kDmPaperSides) == kDmPaperSides && inLength >= 1 && inWidth >= 1;
-  if (sides && (!(w & kDmPaperSize) || (graphics && customCode))) {
+  if (sides && (!(w & kDmPaperSize) || (pageOriented && customCode))) {
     // A custom size.
-    SetPubI16(current, kPubPaperSize, graphics && !customCode ? int{kPaperUserSize} : inCode);
+    SetPubI16(current, kPubPaperSize, pageOriented && !customCode ? int{kPaperUserSize} : inCode);
     SetPubI16(current, kPubPaperLength, inLength);
     SetPubI16(current, kPubPaperWidth, inWidth);
     SetPubFieldBits(current, kDmPaperSides, true);
     SetPubFieldBits(current, kDmPaperSize, GetSetting(s, Setting::pdmHidden2Func24) != 0);
-    if (graphics) SwapSidesInLandscape(current);
+    if (pageOriented) SwapSidesInLandscape(current);
     uint64_t block[1] = {reinterpret_cast<uintptr_t>(current)};
     NotifyModules(s, ModuleEvent::CustomSizeTaken, block);
     WriteFreeSizeFromPublic(s, current);
@@ -116,7 +117,7 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
         SetPubFieldBits(current, kDmPaperSides, false);
       } else {
         LoadCustomSizeSlot(s, current, code);
-        if (graphics) SwapSidesInLandscape(current);
+        if (pageOriented) SwapSidesInLandscape(current);
         SetPubFieldBits(current, kDmPaperSides, true);
       }
     } else if (IsValueOfferedByModel(Setting::dmPaperSize, inCode, s) == 1) {
@@ -135,7 +136,7 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
     const uint32_t cf = PubFields(current);
     const int32_t code = PubI16(current, kPubPaperSize);
     const bool modelCustom = IsModelCustomSizeCode(static_cast<uint16_t>(code), s) != 0;
-    if (graphics) {
+    if (pageOriented) {
       const bool heldCustom = (cf & kDmPaperSides) == kDmPaperSides && PubI16(current, kPubPaperLength) >= 1 &&
                               PubI16(current, kPubPaperWidth) >= 1 &&
                               (!(cf & kDmPaperSize) || IsCustomOrUserPaperCode(static_cast<uint16_t>(code)));

@@ -69,8 +69,8 @@ SettingsRecord* CreateSettingsRecord(SettingsSession* s, uint32_t openMode) {
   s->record = record;
   if (openMode != OpenMode::ModelDefaults && LoadDevmodeFromPrinterInfo(s)) {
     RestampBlockBases(record);
-    // The graphics library leaves the work block zero on this road.
-    if (CurrentVariant().library != Library::Graphics) FillWorkDefaults(s);
+    // A library may leave the work block zero on this road.
+    if (!CurrentVariant().keepWorkBlockOfStoredDevmode) FillWorkDefaults(s);
     if (openMode == OpenMode::Refresh) SyncDerivedSettings(record, s, 1);
   } else {
     // A stored DEVMODE that was refused may have left its bytes behind.
@@ -96,8 +96,8 @@ void FillModelDefaults(SettingsSession* s) {
   if (!s || !s->record || !s->rows || !s->work) return;
   const CoreVariant& variant = CurrentVariant();
   StampPrivateHeader(s->record, s);
-  // The user-interface and graphics libraries give every setting its model default, locked or not.
-  const bool skipLocked = variant.library != Library::UserInterface && variant.library != Library::Graphics;
+  // A setting an administrator lock keeps is left out, unless the library gives every setting its default.
+  const bool skipLocked = !variant.defaultsOverrideLocks;
   for (int i = 0; i < kSettingCount; ++i) {
     uint32_t id = s->rows[i].Id();
     if (id == Setting::pdmPresetNo) {
@@ -110,7 +110,7 @@ void FillModelDefaults(SettingsSession* s) {
     if (skipLocked && IsLockedDefault(s, id)) continue;
     SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(id, s)));
   }
-  if (variant.library == Library::UserInterface && variant.getDriverHelpLanguageId)
+  if (variant.getDriverHelpLanguageId)
     SetHelpLanguageIds(s, variant.getDriverHelpLanguageId(s));
   else
     SetHelpLanguageIds(s, GetHelpLanguageId(s));
@@ -149,7 +149,7 @@ void InitPrivateStateBytes(SettingsSession* s) {
   SetPdmServerClientMode(s, IsConnectionPrinter(s) ? 1 : 0);
   SetPdmUserCodeFIX(s, GetSetting(s, Setting::pdmLogCodeUse) ? 1 : 0);
   SetPdmUserCodeGet(s, 0);
-  if (CurrentVariant().library == Library::UserInterface) {
+  if (CurrentVariant().detectCompanionToolsAtBuild) {
     SetPdmGDInstalled(s, IsCompanionToolInstalled(kCompanionGatherDesk, s) ? 1 : 0);
     SetPdmZEInstalled(s, IsCompanionToolInstalled(kCompanionPreview, s) ? 1 : 0);
   } else {

@@ -170,7 +170,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
       case kTakeAsIs:
         break;
     }
-    if (variant.library == Library::UserInterface && variant.applyApplicationSettingsBlock) {
+    if (variant.applyApplicationSettingsBlock) {
       if (!variant.applyApplicationSettingsBlock(s, scratch)) {
         FreeMem(scratch);
         return 0;
@@ -206,13 +206,12 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
     }
   }
   MergePublicFields(s->record, scratch, s);
-  // The graphics library keeps the companion-tool bytes of the incoming record.
-  if (variant.library != Library::Graphics) {
+  // A library may keep the companion-tool bytes of the incoming record.
+  if (!variant.keepIncomingCompanionState) {
     SetPdmGDInstalled(s, IsCompanionToolInstalled(kCompanionGatherDesk, s) ? 1 : 0);
     SetPdmZEInstalled(s, IsCompanionToolInstalled(kCompanionPreview, s) ? 1 : 0);
   }
-  if (variant.library == Library::UserInterface && (flags & kMergeWorkPrompt) && variant.jobCodeReadIfEnabled)
-    variant.jobCodeReadIfEnabled(s, kJobCodeMergeMask);
+  if ((flags & kMergeWorkPrompt) && variant.jobCodeReadIfEnabled) variant.jobCodeReadIfEnabled(s, kJobCodeMergeMask);
   if (!(flags & kMergeNoStored) && (flags & kMergeLoadLocks)) LoadStoredSettingsOfKind(s->printer, s, 1, 0);
   LoadUserCodeMemoryIfEnabled(s);
   if (IsBuildFeature(BuildFeature::UiControlPlugins) && (flags & kMergeUiPlugins)) {

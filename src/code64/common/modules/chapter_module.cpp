@@ -48,7 +48,7 @@ ChapterEntry* EnsureList(SettingsSession* s) {
   if (!s || !s->work) return nullptr;
   SessionWorkArea* w = s->work;
   uint32_t want = Capacity(s);
-  auto* list = static_cast<ChapterEntry*>(w->chapterList);
+  ChapterEntry* list = w->chapterList;
   if (list && want <= w->chapterCapacity) return list;
   auto* grown = static_cast<ChapterEntry*>(AllocZero(sizeof(ChapterEntry) * (static_cast<size_t>(want) + 1)));
   if (!grown) return nullptr;
@@ -219,7 +219,7 @@ void WriteChapterText(SettingsSession* s, int n, int part, const char16_t* text,
 
 int LoadChapterList(SettingsSession* s, const char16_t* file, uint32_t flags) {
   if (!GetChapterEntry(s, 0)) return s && s->work ? static_cast<int>(GetSetting(s, Setting::wdmChapterNum)) : 0;
-  ChapterEntry* list = static_cast<ChapterEntry*>(s->work->chapterList);
+  ChapterEntry* list = s->work->chapterList;
   uint32_t count = GetSettingCode(s, Setting::wdmChapterNum);
   uint32_t entries = Entries(s);
   for (uint32_t i = 0; i < entries; ++i) {
@@ -413,9 +413,8 @@ void ResetChapterDefaultTrays(SettingsSession*) {
 
 void ValidateChapterEntries(SettingsSession* s) {
   if (!s || !s->work || !s->work->chapterList) return;
-  auto* list = static_cast<ChapterEntry*>(s->work->chapterList);
-  const bool withKind = CurrentVariant().library != Library::UserInterface &&
-                        CurrentVariant().library != Library::Graphics;
+  ChapterEntry* list = s->work->chapterList;
+  const bool withKind = !CurrentVariant().chapterValidationSkipsKind;
   const uint64_t savedKind = GetSetting(s, Setting::wdmChapterKind);
   const uint64_t savedTray = GetSetting(s, Setting::wdmChapterTray);
   const uint64_t savedPrint = GetSetting(s, Setting::wdmChapterPrint);

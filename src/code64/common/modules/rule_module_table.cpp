@@ -123,15 +123,15 @@ int SeparationSheetModuleCommand(SettingsSession* s, uint16_t command, void*) {
 }
 
 int SeparationSheetModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
-  const bool graphics = CurrentVariant().library == Library::Graphics;
+  const bool sheetEventsOff = CurrentVariant().sheetEventsOff;
   switch (event) {
     case ModuleEvent::DeviceRecordOpened:
-      if (graphics) return 0;
+      if (sheetEventsOff) return 0;
       // TODO: result = AutoConfigureDeviceRecord(session, record) once installed-option discovery exists.
       if (parameter) static_cast<DeviceRecordParameter*>(parameter)->result = 0;
       return 1;
     case ModuleEvent::OptionDiscovery:
-      if (graphics) return 0;
+      if (sheetEventsOff) return 0;
       SetWord(parameter, 1);
       return 1;
     case ModuleEvent::ResolutionList: SetWord(parameter, 0); return 1;

@@ -12,6 +12,10 @@ namespace hlcs::core {
 
 struct RuleModuleList;
 struct ModuleServices;
+struct LibrarySessionState;
+struct FontSubstitutionRecord;
+struct ChapterEntry;
+struct CustomSizeEntry;
 
 // The session's copy of a descriptor row: the static row plus the per-session fields.
 struct SettingRow {
@@ -93,9 +97,8 @@ struct SessionWorkArea {
   uint32_t useMutex;
   uint32_t adminCheck;
   uint32_t kind;
-  RuleModuleList* ruleModules;             // the session's option-rule modules (record/module_list.h)
-  const ModuleServices* moduleServices;   // the modules' services, set with the list
-  void* presetBlob;
+  RuleModuleList* ruleModules;           // the session's option-rule modules (record/module_list.h)
+  const ModuleServices* moduleServices;  // the modules' services, set with the list
   uint32_t modelFeatureMask;
   uint32_t connectionState;  // 0 unknown, 1 connection, 2 local
   uint32_t attributesKnown;
@@ -103,13 +106,13 @@ struct SessionWorkArea {
   DriverInfoCopy* driverInfo;
   PrinterInfoCopy* printerInfo;
   char16_t rawPrinterName[261];
-  // Fields of the user-interface library kept in the work area.
-  uint32_t mergeFlags;
-  uint32_t pendingRefresh;
-  void* fontSubstList;  // the font table taken from the record by SetFontSubstList (owned)
+  uint32_t mergeFlags;  // the flags of the last merge (record/merge_flags.h)
+  // The font table the library's SetFontSubstList took out of the record (owned); the history gives it back.
+  FontSubstitutionRecord* fontSubstList;
   uint32_t fontSubstTaken;
-  void* uiState;
-  char16_t installerIniPath[260];
+  // The library's own state of the session (CoreVariant::createSessionState), and how it is freed.
+  LibrarySessionState* library;
+  void (*freeLibrary)(LibrarySessionState* state);
   char16_t modelIniPath[260];  // filled by the printer-identity rules
   // Printer identity, file locations and locale defaults.
   char16_t resolvedPrinterName[261];
@@ -117,17 +120,17 @@ struct SessionWorkArea {
   uint16_t localeCountry;  // 1, 2, 5 or 0
   uint16_t defaultPaper;   // 1 or 9
   uint16_t defaultUnit;    // 1 or 0
-  // The condition evaluator's stack (model/model_lookup.h).
+  // The condition evaluator's stack (rules/model_conditions.h).
   int32_t* conditionStack;
   uint16_t conditionTop;
-  // The chapter module's state (settings/chapter_module.h).
-  void* chapterList;           // ChapterEntry[chapterCapacity + 1], owned
+  // The chapter module's state (modules/chapter_module.h).
+  ChapterEntry* chapterList;   // chapterCapacity + 1 entries, owned
   uint32_t chapterCapacity;    // entries the list holds before its terminator
   uint32_t chapterInitialised;
   uint32_t chapterPrevCount;   // wdmChapterNum before the last delete or clear
   int32_t chapterSelection;    // the entry the application interface selected for deletion
-  // The custom-size table: CustomSizeEntry[12] (settings/custom_sizes.h), owned, allocated on first use.
-  void* customSizes;
+  // The custom-size table (rules/custom_sizes.h): kCustomSizeEntries entries, owned, allocated on first use.
+  CustomSizeEntry* customSizes;
 };
 
 // The session: the slot order of the original, with named members.

@@ -5,7 +5,7 @@ namespace hlcs::core {
 namespace {
 
 // Constant-initialised: a module's DllMain may run from its constructor before dynamic initialisers.
-constexpr CoreVariant kCoreVariant = {Library::Core, false, nullptr, nullptr, nullptr, nullptr};
+constexpr CoreVariant kCoreVariant = {};
 constinit const CoreVariant* g_variant = &kCoreVariant;
 
 }  // namespace

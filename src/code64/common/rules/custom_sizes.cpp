@@ -107,8 +107,9 @@ uint32_t CustomSizeCodeOfIndex(int index, int count, const SettingsSession*) {
 
 CustomSizeEntry* GetCustomSizeTable(SettingsSession* s) {
   if (!s || !s->work) return nullptr;
-  if (!s->work->customSizes) s->work->customSizes = AllocZero(sizeof(CustomSizeEntry) * kCustomSizeEntries);
-  return static_cast<CustomSizeEntry*>(s->work->customSizes);
+  if (!s->work->customSizes)
+    s->work->customSizes = static_cast<CustomSizeEntry*>(AllocZero(sizeof(CustomSizeEntry) * kCustomSizeEntries));
+  return s->work->customSizes;
 }
 
 // SyncCustomSizes - once per session: every stored size into the table (the record is put back afterwards),
@@ -162,7 +163,7 @@ void SettingsToCustomSize(SettingsSession* s, int n) {
   SettingRow* nameRow = FindSettingById(s, kEditName);
   if (nameRow && nameRow->Size() <= 260) ReadSettingString(s, nameRow, text);
   StoreAnsiName(text, e->userName);
-  if (CurrentVariant().library == Library::Graphics) {
+  if (CurrentVariant().customSizeNamesFromUser) {
     std::memcpy(e->secondName, e->userName, sizeof e->userName);
     std::memcpy(e->listName, e->userName, sizeof e->userName);
     return;

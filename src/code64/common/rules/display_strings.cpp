@@ -211,8 +211,8 @@ void AnnotateSizeRange(const SettingsSession* s, uint32_t id, char16_t* buffer, 
   FreeMem(format);
 }
 
-// Kind 6: the custom medium's name; the core cuts it to the buffer in bytes without splitting a
-// double-byte character, the user-interface and graphics libraries copy it whole.
+// Kind 6: the custom medium's name, cut to the buffer in bytes without splitting a double-byte character,
+// or copied whole where the library shows it so.
 void AnnotateCustomMedium(const SettingsSession* s, uint32_t settingId, char16_t* buffer, int capacity) {
   if (!IsFeatureAvailable(s, FunctionGroup::CustomMedia, 0) || !IsBuildFeature(BuildFeature::CustomMedia) ||
       !IsModelFeature(s, kModelFeatureCustomMedia))
@@ -222,8 +222,7 @@ void AnnotateCustomMedium(const SettingsSession* s, uint32_t settingId, char16_t
   auto* name = static_cast<char16_t*>(AllocZero(1025 * sizeof(char16_t)));
   if (!name) return;
   if (ReadSettingString(s, row, name) && name[0]) {
-    Library lib = CurrentVariant().library;
-    if (lib == Library::UserInterface || lib == Library::Graphics) {
+    if (CurrentVariant().customMediumNameWhole) {
       lstrcpynW(buffer, name, capacity);
     } else {
       char ansi[257] = {};

@@ -189,7 +189,6 @@ int GetOutputPaperExtent(SettingsSession* s, SIZE* size) {
 
 int GetCustomPaperExtent(SettingsSession* s, SIZE* size, uint32_t code, int forCurrentPaper) {
   if (!s || !size) return 1;
-  const Library library = CurrentVariant().library;
   SIZE r{};
   bool swap = false;
   if (!forCurrentPaper) {
@@ -205,7 +204,7 @@ int GetCustomPaperExtent(SettingsSession* s, SIZE* size, uint32_t code, int forC
   } else {
     r = SIZE{static_cast<LONG>(GetSetting(s, Setting::dmPaperWidth)),
              static_cast<LONG>(GetSetting(s, Setting::dmPaperLength))};
-    swap = library == Library::UserInterface;  // the user-interface library swaps after every branch
+    swap = CurrentVariant().customExtentTurnsInLandscape;  // some libraries turn it after every branch
   }
   if (swap && IsLandscape(s)) std::swap(r.cx, r.cy);
   *size = r;

@@ -24,10 +24,8 @@ constexpr uint32_t kUserQualityRestoreFlags = 0x1010;
 int UserQualityNumber(uint32_t macro) {
   if (macro >= kMacroStoredQualityFirst && macro <= kMacroStoredQualityLast)
     return static_cast<int>(macro - kMacroStoredQualityFirst);
-  // The value of an application's own quality is a stored quality too outside the constraint library.
-  const Library library = CurrentVariant().library;
-  if (macro == kMacroApplicationQuality && (library == Library::UserInterface || library == Library::Graphics))
-    return 128;
+  // The value of an application's own quality stands for a stored quality in some libraries.
+  if (macro == kMacroApplicationQuality && CurrentVariant().applicationQualityIsStored) return 128;
   return -1;
 }
 
@@ -63,7 +61,7 @@ void ApplyUserQualityFile(SettingsSession* s) {
   char16_t path[kPathChars + 1] = {};
   if (ini && section) IniGetString(section, key, u"", path, kPathChars, ini);
   RestoreSettingsFile(s->printer, path, kUserQualityRestoreFlags, s);
-  if (!(s->work->mergeFlags & kMergeKeepHidden) || CurrentVariant().library == Library::Graphics) return;
+  if (!(s->work->mergeFlags & kMergeKeepHidden) || CurrentVariant().skipStoredQualityName) return;
   char16_t nameKey[56];
   hlcs_snwprintf(nameKey, 56, u"%sName", key);
   char16_t name[kPathChars + 1] = {};

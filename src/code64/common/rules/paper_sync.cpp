@@ -89,7 +89,7 @@ const CustomSizeEntry* LoadCustomEntry(SettingsSession* s, uint32_t code) {
 
 // ApplyCustomSourcePaper - the source dots and public size of a model custom-size code.
 void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* dm, int oriented, const RECT& area) {
-  const Library library = CurrentVariant().library;
+  const CoreVariant& variant = CurrentVariant();
   const CustomSizeEntry* entry = LoadCustomEntry(s, code);
   const uint32_t r = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionW));
   uint32_t length = entry ? static_cast<uint32_t>(entry->length) : 0;
@@ -99,16 +99,16 @@ void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* d
   width = ClampToCustomLimits(s, Setting::wdmFreeSizeWidth, width);
   length = ClampToCustomLimits(s, Setting::wdmFreeSizeLength, length);
 
-  // Landscape pages turn the size: on request, and always in the graphics library. Only the core and
-  // the constraint library turn it back before the public fields are written.
-  const bool turn = IsLandscape(dm) && (library == Library::Graphics || oriented);
+  // Landscape pages turn the size: on request, and always where the public paper lies as the page does.
+  // Unless the library keeps it turned, it is turned back before the public fields are written.
+  const bool turn = IsLandscape(dm) && (variant.paperInPageOrientation || oriented);
   if (turn) std::swap(length, width);
   const bool oversize = length > kOversizeLimit || width > kOversizeLimit;
   SetSetting(s, Setting::pdmFuncSelectFreeShortOver, oversize ? 1 : 0);
   const uint32_t lengthDots = Inch1200ToDots(length, r), widthDots = Inch1200ToDots(width, r);
   WriteSixDots(s, Setting::pdmSrcPaperLengthDot, lengthDots, widthDots, lengthDots - 2 * Top(area),
                widthDots - 2 * Left(area), Left(area), Top(area));
-  if (turn && library != Library::UserInterface && library != Library::Graphics) std::swap(length, width);
+  if (turn && !variant.publicPaperKeepsTurn) std::swap(length, width);
 
   // A size beyond the public fields is carried in dots only.
   if (oversize) {
@@ -230,7 +230,7 @@ void ApplyOutputPaperOriented(uint32_t code, uint32_t settingId, SettingsSession
 // for the source paper. A paper the model does not offer, or one without printable area, leaves the dots.
 void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm, int oriented) {
   if (!s || !s->work || !dm) return;
-  const Library library = CurrentVariant().library;
+  const CoreVariant& variant = CurrentVariant();
   SIZE outExtent{};
   if (GetOutputPaperExtent(s, &outExtent)) {
     SetSetting(s, Setting::pdmDstPaperLengthMM, static_cast<uint32_t>(outExtent.cy));
@@ -241,7 +241,7 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
   if (code == kPaperSameAsSource) {
     code = static_cast<uint16_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperSize)));
     const bool custom = IsModelCustomSizeCode(code, s) != 0;
-    if (library == Library::Graphics) {
+    if (variant.sameSizeOutputCopiesSourceDots) {
       CopySourceDotsToOutput(s);
       if (custom) LoadCustomEntry(s, code);
       return;
@@ -263,8 +263,9 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
     const CustomSizeEntry* entry = LoadCustomEntry(s, code);
     uint32_t length = entry ? static_cast<uint32_t>(entry->length) : 0;
     uint32_t width = entry ? static_cast<uint32_t>(entry->width) : 0;
-    const bool turn = library == Library::Graphics ? entry && entry->orientation == kLandscape
-                                                   : oriented && IsLandscape(dm);
+    // Where the public paper lies as the page does, the entry's own orientation turns it.
+    const bool turn =
+        variant.paperInPageOrientation ? entry && entry->orientation == kLandscape : oriented && IsLandscape(dm);
     if (turn) std::swap(length, width);
     const auto x = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionW));
     const auto y = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionH));

@@ -206,9 +206,9 @@ int CheckValueAgainstModelEx(const SettingRow* row, uint32_t id, int32_t value, 
     answer = NumericRange(item, &minimum, &maximum) && value >= minimum && value <= maximum ? kCheckValid
                                                                                             : kCheckInvalid;
   }
-  // Two values stand for "from the application" and are valid whatever the model offers, except in the
-  // user-interface library, which judges them like any other.
-  if (CurrentVariant().library != Library::UserInterface &&
+  // Two values stand for "from the application" and are valid whatever the model offers, except in a
+  // library that judges them like any other.
+  if (!CurrentVariant().judgeApplicationValues &&
       ((id == Setting::pdmUserPrintMacro && value == int32_t{kMacroApplicationQuality}) ||
        (id == Setting::pdmColorMode && value == 255)))
     answer = kCheckValid;

@@ -177,6 +177,7 @@ void FreeSession(SettingsSession* s, int mode) {
     for (auto* h : w->history) FreeMem(h);
     FreeMem(w->fontSubstList);
     FreeMem(w->customSizes);
+    if (w->library && w->freeLibrary) w->freeLibrary(w->library);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);
     FreeMem(w);
@@ -264,6 +265,10 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
   w->openMode = flags & 0xff;
   w->kind = kind;
   w->docPropsMode = docPropsMode;
+  if (variant.createSessionState) {
+    w->library = variant.createSessionState(s);
+    w->freeLibrary = variant.freeSessionState;
+  }
   if (w->openMode <= OpenMode::Refresh || w->openMode == OpenMode::ModelDefaults) GetDriverName(s);
   const SupportedModel* model = FindModelEntryByName(s, w->driverName);
   w->modelFeatureMask = model ? model->featureMask : 0;

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "condition_fixture.h"
 #include "base/units.h"
+#include "condition_fixture.h"
 #include "devmode/public_apply.h"
 #include "devmode/public_devmode.h"
 #include "devmode/public_fields.h"
 #include "devmode/public_merge.h"
 #include "devmode/public_validate.h"
+#include "library_variants.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
 #include "record/merge_flags.h"
@@ -714,7 +715,7 @@ class PublicVariants : public SysRootTest {
  protected:
   CoreVariant variant_{};
   void Attach(Library library) {
-    variant_.library = library;
+    variant_ = FormOf(library);
     CoreProcessAttach(nullptr, &variant_);
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include "devmode/record_build.h"
 #include "devmode/record_merge.h"
 #include "hlcs/platform_test.h"
+#include "library_variants.h"
 #include "printer_fixture.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
@@ -18,6 +19,8 @@
 #include "session/session_open.h"
 
 using namespace hlcs::core;
+using hlcs::test::FormOf;
+using hlcs::test::Library;
 
 namespace {
 
@@ -42,18 +45,12 @@ int TestJobCodeRead(SettingsSession*, uint32_t mask) {
   return 1;
 }
 CoreVariant UiVariant() {
-  CoreVariant v{};
-  v.library = Library::UserInterface;
+  CoreVariant v = FormOf(Library::UserInterface);
   v.applyApplicationSettingsBlock = TestApplicationBlock;
   v.jobCodeReadIfEnabled = TestJobCodeRead;
   return v;
 }
-CoreVariant GraphicsVariant() {
-  CoreVariant v{};
-  v.library = Library::Graphics;
-  v.keepTemplatePages = true;
-  return v;
-}
+CoreVariant GraphicsVariant() { return FormOf(Library::Graphics); }
 
 std::string Text(SettingsSession* s, uint32_t id) {
   char16_t buf[1025] = {};

@@ -1,6 +1,7 @@
 // The static rule-module table: which row answers which event and command, and the small modules' effects.
 #include <gtest/gtest.h>
 
+#include "library_variants.h"
 #include "modules/rule_module_table.h"
 #include "record/access.h"
 #include "record/features.h"
@@ -11,6 +12,8 @@
 #include "session_fixture.h"
 
 using namespace hlcs::core;
+using hlcs::test::FormOf;
+using hlcs::test::Library;
 
 namespace {
 
@@ -18,8 +21,6 @@ class RuleModuleTable : public hlcs::test::SysRootTest {
  protected:
   void TearDown() override { PurgeSessionCache(1); }
 };
-
-int16_t Get16(SettingsSession* s, uint32_t id) { return static_cast<int16_t>(GetSetting(s, id)); }
 
 }  // namespace
 
@@ -143,7 +144,7 @@ TEST(RuleModuleHelpers, ItemBitmapsAndFixedAnswers) {
 namespace {
 class GraphicsRuleModules : public hlcs::test::SysRootTest {
  protected:
-  const CoreVariant variant_{Library::Graphics, false, nullptr, nullptr, nullptr, nullptr};
+  const CoreVariant variant_ = FormOf(Library::Graphics);
   void SetUp() override { CoreProcessAttach(nullptr, &variant_); }
   void TearDown() override {
     PurgeSessionCache(1);

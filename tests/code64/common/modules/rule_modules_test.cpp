@@ -193,7 +193,7 @@ TEST_F(RuleModules, PopFreesTheFontTableThatTheKeptOneReplaces) {
   StoreListSlot(s->record, slot, kept);
   PushSettingsHistory(s.get());  // slot 0 holds the original table
   // The font editor moves the table aside and puts a new one in the record.
-  w->fontSubstList = kept;
+  w->fontSubstList = static_cast<FontSubstitutionRecord*>(kept);
   w->fontSubstTaken = 1;
   StoreListSlot(s->record, slot, AllocZero(64));
   PopSettingsHistory(s.get(), 1);  // the new table is freed; the record owns the original again
@@ -202,7 +202,7 @@ TEST_F(RuleModules, PopFreesTheFontTableThatTheKeptOneReplaces) {
   StoreListSlot(s->record, slot, nullptr);
   FreeMem(kept);
 
-  w->fontSubstList = AllocZero(32);
+  w->fontSubstList = static_cast<FontSubstitutionRecord*>(AllocZero(32));
   PopSettingsHistory(s.get(), 0);  // without restore a kept table is freed
   EXPECT_EQ(w->fontSubstList, nullptr);
 }

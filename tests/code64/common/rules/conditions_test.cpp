@@ -252,7 +252,6 @@ TEST_F(EvaluatorEdges, BuiltInFunctionAssignmentsAreCommandsInTheUserInterface) 
   EXPECT_EQ(GetSetting(s, 1018), 7u);
   EXPECT_EQ(RunInChild([&] {
               static CoreVariant variant{};
-              variant.library = Library::UserInterface;
               variant.runControlCommand = RecordCommand;
               CoreProcessAttach(nullptr, &variant);
               SetSetting(s, 1018, 0);

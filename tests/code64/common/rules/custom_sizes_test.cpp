@@ -5,6 +5,7 @@
 
 #include "condition_fixture.h"
 #include "hlcs/spooler_test.h"
+#include "library_variants.h"
 #include "record/access.h"
 #include "record/value_codes.h"
 #include "rules/custom_sizes.h"
@@ -156,8 +157,7 @@ TEST_F(CustomSizes, EntryNamesAreTheDisplayNameOrInGraphicsTheUsersName) {
   EXPECT_STREQ(Entry(1).listName, "Poster(210.0 x 297.0mm)");
   EXPECT_STREQ(Entry(1).secondName, Entry(1).listName);
 
-  CoreVariant graphics{};
-  graphics.library = Library::Graphics;
+  CoreVariant graphics = FormOf(Library::Graphics);
   CoreProcessAttach(nullptr, &graphics);
   SettingsToCustomSize(s, 2);
   CoreProcessDetach();

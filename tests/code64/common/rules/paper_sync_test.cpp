@@ -5,6 +5,7 @@
 
 #include "condition_fixture.h"
 #include "hlcs/platform_test.h"
+#include "library_variants.h"
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
@@ -49,7 +50,7 @@ constexpr uint32_t kAllPaperBits = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH
 class LibraryScope {
  public:
   explicit LibraryScope(Library library) {
-    variant_.library = library;
+    variant_ = FormOf(library);
     CoreProcessAttach(nullptr, &variant_);
   }
   ~LibraryScope() { CoreProcessDetach(); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "condition_fixture.h"
+#include "library_variants.h"
 #include "modules/colour_matching.h"
 #include "record/access.h"
 #include "record/value_codes.h"
@@ -109,7 +110,7 @@ constexpr uint32_t kColorMode = 134, kUseUserMacro = 176, kUserMacro = 179;
 class VariantScope {
  public:
   explicit VariantScope(Library library) {
-    variant_.library = library;
+    variant_ = FormOf(library);
     CoreProcessAttach(nullptr, &variant_);
   }
   ~VariantScope() { CoreProcessDetach(); }

@@ -111,7 +111,8 @@ void RangeOf(int page, int kind, const char16_t* text, int* lo, int* hi) {
   *hi = dash < n ? ParseNumber(text + dash + 1, n - dash - 1) : ParseNumber(text, n);
 }
 
-// NewRangeFails - step c of the merge: the new range against the entry the list holds at the write position.
+// NewRangeFails - for ApplyChapterEntries: true when a new page or range meets the range entry the list holds at
+// the write position, or a range starting at page 1 meets a selected cover other than type 1.
 bool NewRangeFails(const SettingsSession* s, const ChapterEntry& at, int page, int kind, const char16_t* text) {
   int lo, hi;
   RangeOf(page, kind, text, &lo, &hi);
@@ -126,7 +127,8 @@ bool NewRangeFails(const SettingsSession* s, const ChapterEntry& at, int page, i
          lo == 1;
 }
 
-// AccountTrays - step 3 of the merge: the distinct trays of tray-copy entries and the duplex-on-an-"on"-tray rule.
+// AccountTrays - for ApplyChapterEntries once merged: counts the distinct trays of tray entries into the tray
+// settings, and fails on a "print 2" entry whose tray another entry prints with "print 1".
 bool AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) {
   uint32_t mask = 0;
   uint32_t k = 0;

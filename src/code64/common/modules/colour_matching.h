@@ -65,7 +65,7 @@ int IsCmmProfileFileValid(const char16_t* path);
 
 int ColorMatchingJudgeHook(SettingsSession* s, uint16_t id);
 
-// Hooks of later parts.
+// The user quality macros the colour-matching commands read and load.
 // GetUserMacroIndex - the index of the user quality macro in use, or -1.
 int GetUserMacroIndex(SettingsSession* s);
 // LoadUserQualityFileByIndex - loads user quality macro n into the record; 1 when loaded.

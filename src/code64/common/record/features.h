@@ -7,7 +7,7 @@ namespace hlcs::core {
 
 struct SettingsSession;
 
-// Build features by name (settings/tables/build_features.def).
+// Build features by name (record/tables/build_features.def).
 namespace BuildFeature {
 enum Id : int {
 #define BUILD_FEATURE(number, ident, on) ident = number,

@@ -43,7 +43,7 @@ struct SupportedModelList {
   int16_t count;
   SupportedModel entries[6];
 };
-// The slots of the model information by name (settings/tables/model_info.def): ModelSlot::MachineId is 36.
+// The slots of the model information by name (record/tables/model_info.def): ModelSlot::MachineId is 36.
 namespace ModelSlot {
 enum Id : int {
 #define MODEL_SLOT(slot, ident, value) ident = slot,
@@ -133,7 +133,8 @@ struct SessionWorkArea {
   CustomSizeEntry* customSizes;
 };
 
-// The session: the slot order of the original, with named members.
+// The session of one printer handle: the model's tables, the current record, and the work area of everything else
+// the core keeps for it.
 struct SettingsSession {
   HANDLE printer;
   HANDLE secondHandle;

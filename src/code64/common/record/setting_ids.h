@@ -5,7 +5,7 @@
 
 namespace hlcs::core {
 
-// Setting ids by their identifiers (settings/tables/settings.def): the field name, or for a setting without
+// Setting ids by their identifiers (record/tables/settings.def): the field name, or for a setting without
 // one its model key symbol, or the computed condition it is. Call sites read GetSetting(s, Setting::dmCopies).
 namespace Setting {
 enum Id : uint32_t {

@@ -9,7 +9,7 @@ namespace hlcs::core {
 
 enum : int { kRepairDefaults = 1, kRepairMerge = 2 };
 
-// Handler kinds of the repair table (settings/tables/repair_rows.def).
+// Handler kinds of the repair table (rules/tables/repair_rows.def).
 enum class RepairKind : uint8_t {
   None,             // no handler: the row is walked and skipped
   Common,           // a merge keeps a value of the setting's allowed list, else the default

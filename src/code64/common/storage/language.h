@@ -7,7 +7,7 @@
 
 namespace hlcs::core {
 
-// LanguageEntry - one row of the language table (16 bytes in the original layout).
+// LanguageEntry - one row of the language table.
 struct LanguageEntry {
   uint16_t index;
   uint16_t primaryId;  // Windows LANG_ value

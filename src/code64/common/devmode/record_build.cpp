@@ -167,12 +167,11 @@ void AdoptPrinterDevmode(SettingsSession* s) {
   const auto* dm = reinterpret_cast<const SettingsRecord*>(info->pDevMode);
   if (dm) {
     const DEVMODEW* pub = info->pDevMode;
-    const SettingsRecord* cur = s->record;
-    uint16_t size = LoadU16(cur, 68), extra = LoadU16(cur, 70), version = LoadU16(cur, 66);
+    const DevmodeSizeFields own = ReadDevmodeSizeFields(s->record->bytes);
     // Equal sizes to the record's own mean the stored DEVMODE holds at least the 1,236 bytes taken.
-    if (pub->dmSize && pub->dmDriverExtra && pub->dmDriverVersion && pub->dmSize == size &&
-        pub->dmDriverExtra == extra && pub->dmDriverVersion == version &&
-        uint32_t(size) + extra >= kDevmodeSize && IsSettingsRecordValid(dm)) {
+    if (pub->dmSize && pub->dmDriverExtra && pub->dmDriverVersion && pub->dmSize == own.size &&
+        pub->dmDriverExtra == own.driverExtra && pub->dmDriverVersion == own.driverVersion &&
+        own.Extent() >= kDevmodeSize && IsSettingsRecordValid(dm)) {
       std::memcpy(s->record->bytes, dm->bytes, kDevmodeSize);
       RestampBlockBases(s->record);
     }

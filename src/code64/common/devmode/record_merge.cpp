@@ -31,8 +31,6 @@ namespace hlcs::core {
 namespace {
 
 constexpr uint32_t kJobCodeMergeMask = 0x389f;
-// The bytes of a DEVMODE's header that say how long it is: dmSize and dmDriverExtra end at 72.
-constexpr uint32_t kSizeFieldsEnd = 72;
 
 // The judgement of an incoming private part.
 enum Judgement { kTakeAsIs = 0, kUpgrade = 1, kForeign = 2 };
@@ -47,14 +45,10 @@ int LoadUserCodeMemoryIfEnabled(SettingsSession*) { return 1; }
 // IncomingExtent - the bytes of an incoming DEVMODE that may be read: its dmSize + dmDriverExtra, no
 // more than the caller's buffer length when one is given; 0 when that does not even hold its size fields.
 uint32_t IncomingExtent(const void* incoming, uint32_t bufferBytes) {
-  if (!incoming || (bufferBytes && bufferBytes < kSizeFieldsEnd)) return 0;
-  const auto* p = static_cast<const uint8_t*>(incoming);
-  uint16_t size, extra;
-  std::memcpy(&size, p + 68, 2);
-  std::memcpy(&extra, p + 70, 2);
-  uint32_t extent = uint32_t(size) + extra;
+  if (!incoming || (bufferBytes && bufferBytes < kDevmodeSizeFieldsEnd)) return 0;
+  uint32_t extent = ReadDevmodeSizeFields(incoming).Extent();
   if (bufferBytes && extent > bufferBytes) extent = bufferBytes;
-  return extent < kSizeFieldsEnd ? 0 : extent;
+  return extent < kDevmodeSizeFieldsEnd ? 0 : extent;
 }
 
 Judgement Judge(const SettingsRecord* scratch) {

@@ -2,10 +2,12 @@
 // offsets, the private header's stamp and the tests whether a record is of this model.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "record/setting_ids.h"
+#include "win/devmode.h"
 #include "win/types.h"
 
 namespace hlcs::core {
@@ -66,6 +68,24 @@ inline uint16_t LoadU16(const SettingsRecord* r, uint32_t off) {
   return v;
 }
 inline void StoreU16(SettingsRecord* r, uint32_t off, uint16_t v) { std::memcpy(r->bytes + off, &v, 2); }
+
+// The size fields of a DEVMODE at any address, read unaligned: dmDriverVersion, dmSize and dmDriverExtra.
+struct DevmodeSizeFields {
+  uint16_t driverVersion;
+  uint16_t size;
+  uint16_t driverExtra;
+  uint32_t Extent() const { return uint32_t(size) + driverExtra; }  // the bytes the DEVMODE says it spans
+};
+// The end of dmDriverExtra: a DEVMODE shorter than this does not hold its size fields.
+constexpr uint32_t kDevmodeSizeFieldsEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(uint16_t);
+inline DevmodeSizeFields ReadDevmodeSizeFields(const void* dm) {
+  const auto* p = static_cast<const uint8_t*>(dm);
+  DevmodeSizeFields f;
+  std::memcpy(&f.driverVersion, p + offsetof(DEVMODEW, dmDriverVersion), 2);
+  std::memcpy(&f.size, p + offsetof(DEVMODEW, dmSize), 2);
+  std::memcpy(&f.driverExtra, p + offsetof(DEVMODEW, dmDriverExtra), 2);
+  return f;
+}
 
 // RestampBlockBases - writes the fixed block bases into a record's header bytes.
 inline void RestampBlockBases(SettingsRecord* r) {

@@ -61,10 +61,7 @@ char16_t* DupWide(const char16_t* s) {
 // no more than the DEVMODE's own dmSize + dmDriverExtra.
 uint32_t DevmodeBytes(const void* dm) {
   if (!dm) return 0;
-  uint16_t size, extra;
-  std::memcpy(&size, static_cast<const uint8_t*>(dm) + 68, 2);
-  std::memcpy(&extra, static_cast<const uint8_t*>(dm) + 70, 2);
-  uint32_t total = uint32_t(size) + extra;
+  const uint32_t total = ReadDevmodeSizeFields(dm).Extent();
   return total < kDevmodeSize ? total : kDevmodeSize;
 }
 

@@ -13,7 +13,7 @@ namespace hlcs::core {
 struct ValueCode {
   uint32_t value;
   uint16_t code;
-  uint16_t zero;
+  uint16_t zero = 0;  // always 0; the rows of the table leave it out
 };
 constexpr uint16_t kCodeNotOffered = 0xffff;
 

@@ -1,6 +1,7 @@
 // The chapter module: the per-session chapter list, its INI form, merging, tray accounting and the module handlers.
 #include "modules/chapter_module.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "base/memory.h"
@@ -311,6 +312,7 @@ int ApplyChapterEntries(SettingsSession* s, const void*, const int32_t* pages, i
     }
   }
   if (!failed) {
+    assert(j <= max);      // the list holds max + 1 entries, the last one the terminator
     ClearEntry(&list[j]);  // terminate after the merged entries
     failed = !AccountTrays(s, list, j);
   }

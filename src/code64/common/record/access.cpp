@@ -1,6 +1,7 @@
 // Typed read and write of settings by id, value codes, texts and the per-session words.
 #include "record/access.h"
 
+#include <cassert>
 #include <cstring>
 #include <iterator>
 
@@ -44,7 +45,8 @@ uint8_t* FieldIn(SettingsRecord* r, const SettingRow* row) {
   if (!r || !row) return nullptr;
   unsigned block = row->Block();
   if (block == 0) return nullptr;
-  // The static table guarantees offset + size <= block size (checked by the table test).
+  // Every field of the static table lies inside its block (the table test checks it for every row).
+  assert(block < 4 && row->desc->offset + row->desc->size <= kBlockSize[block]);
   return r->bytes + kBlockBase[block] + row->desc->offset;
 }
 

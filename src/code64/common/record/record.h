@@ -2,6 +2,7 @@
 // offsets, the private header's stamp and the tests whether a record is of this model.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,8 @@ constexpr uint32_t kOffStateBytes = 1218;  // pdmZEInstalled to pdmBidiFunc, one
 // The four list-pointer slots (pdmFontTable, pdmDeviceFont, pdmOptionFont, pdmInstOptionFont): 8-byte native
 // pointers at the first 8-aligned byte at or after 1580 of an 8-aligned record, inside block 2's unused range.
 constexpr uint32_t kOffListSlots = 1584;
+constexpr int kListSlotCount = 4;
+static_assert(kOffListSlots + 8 * kListSlotCount <= kBlockBase[2] + kSecondBlockSize);
 
 struct alignas(8) SettingsRecord {
   uint8_t bytes[kSettingsRecordSize];
@@ -104,11 +107,13 @@ constexpr int ListSlotIndex(uint32_t id) {
                                             : -1;
 }
 inline void* LoadListSlot(const SettingsRecord* r, int slot) {
+  assert(slot >= 0 && slot < kListSlotCount);
   void* p;
   std::memcpy(&p, r->bytes + kOffListSlots + 8 * slot, sizeof p);
   return p;
 }
 inline void StoreListSlot(SettingsRecord* r, int slot, void* p) {
+  assert(slot >= 0 && slot < kListSlotCount);
   std::memcpy(r->bytes + kOffListSlots + 8 * slot, &p, sizeof p);
 }
 

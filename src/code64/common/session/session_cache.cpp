@@ -1,6 +1,7 @@
 // The two session caches of two slots and their 500 ms purge.
 #include "session/session_cache.h"
 
+#include <cassert>
 #include <atomic>
 #include <mutex>
 
@@ -54,11 +55,13 @@ struct SessionCache {
 
   void Put(CacheSlot& at, SettingsSession* s, DWORD stamp) {
     if (!at.session) used.fetch_add(1, std::memory_order_relaxed);
+    assert(used.load(std::memory_order_relaxed) <= 2);  // a count of the two slots
     at = {s, stamp};
   }
   SettingsSession* Take(CacheSlot& at) {
     SettingsSession* s = at.session;
     if (s) used.fetch_sub(1, std::memory_order_relaxed);
+    assert(used.load(std::memory_order_relaxed) >= 0);
     at = {nullptr, 0};
     return s;
   }

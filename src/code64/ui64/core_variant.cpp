@@ -146,7 +146,7 @@ int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value) {
   return 1;
 }
 
-int LoadJobInfoField(HANDLE printer, SettingsSession* s, SettingRow* row) {
+int LoadJobInfoField(SettingsSession* s, HANDLE printer, SettingRow* row) {
   if (!s || !row || !row->desc->name) return 0;
   uint8_t bytes[64] = {};
   unsigned size = row->Size();

@@ -30,7 +30,7 @@ int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value);
 // The job-information kind of each mask bit (bits 1 ... 8192), in bit order.
 int JobInfoKindOfBit(int bitIndex);
 int LoadJobInfoFields(core::SettingsSession* s, uint32_t mask);
-int LoadJobInfoField(HANDLE printer, core::SettingsSession* s, core::SettingRow* row);
+int LoadJobInfoField(core::SettingsSession* s, HANDLE printer, core::SettingRow* row);
 void SetFontSubstList(core::SettingsSession* s, int16_t count, void* newTable);
 void ShowWarningWithText(core::SettingsSession* s, HWND owner, UINT messageId, const char16_t* text);
 int ShowWarningByIdAlt(core::SettingsSession* s, HWND owner, UINT messageId);

@@ -87,7 +87,7 @@ void ValidateSettingRange(SettingsSession* s, uint32_t first, uint32_t last) {
   if (!s) return;
   for (uint32_t id = first; id <= last; ++id) {
     SettingRow* row = FindSettingById(s, id);
-    if (row) ValidateSetting(id, static_cast<int32_t>(ReadSetting(s, row)), s);
+    if (row) ValidateSetting(s, id, static_cast<int32_t>(ReadSetting(s, row)));
   }
 }
 

@@ -29,7 +29,7 @@ bool InList(int list, uint64_t value) { return IsAllowedValueByIndex(list, stati
 
 // ApplyDuplex - pdmFuncSelectDuplex and pdmDuplexType from the public duplex and orientation. The binding
 // edge follows the sheet: long-edge types for (2, landscape) and (3, portrait), short-edge ones otherwise.
-void ApplyDuplex(const SettingsRecord* current, SettingsSession* s) {
+void ApplyDuplex(SettingsSession* s, const SettingsRecord* current) {
   const int32_t d = PubI16(current, kPubDuplex);
   const bool landscape = PubI16(current, kPubOrientation) == 2;
   if (d != 2 && d != 3) {
@@ -53,7 +53,7 @@ void ApplyDuplex(const SettingsRecord* current, SettingsSession* s) {
 }
 
 // FitCustomSizeToPaper - a custom size that matches a standard paper is printed on that paper at 100%.
-void FitCustomSizeToPaper(const SettingsRecord* incoming, SettingsSession* s, uint32_t both) {
+void FitCustomSizeToPaper(SettingsSession* s, const SettingsRecord* incoming, uint32_t both) {
   const uint32_t f = PubFields(incoming);
   const int32_t inCode = PubI16(incoming, kPubPaperSize);
   const bool userSize = (both & kDmPaperSides) == kDmPaperSides && PubI16(incoming, kPubPaperLength) > 0 &&
@@ -69,7 +69,7 @@ void FitCustomSizeToPaper(const SettingsRecord* incoming, SettingsSession* s, ui
   int32_t w = PubI16(incoming, kPubPaperWidth);
   int32_t l = PubI16(incoming, kPubPaperLength);
   if (customCode) {
-    const int index = CustomSizeIndexOfCode(static_cast<uint16_t>(inCode), s);
+    const int index = CustomSizeIndexOfCode(s, static_cast<uint16_t>(inCode));
     LoadCustomSize(s, index);
     w = static_cast<int32_t>(
         ConvertDotsToUser(kUnitTenthMm, static_cast<uint32_t>(GetSetting(s, Setting::wdmFreeSizeWidth)), kInch1200));
@@ -88,14 +88,14 @@ void FitCustomSizeToPaper(const SettingsRecord* incoming, SettingsSession* s, ui
 
 // ApplySourcePaperOf - the source paper in dots from a custom size, or from the paper code.
 // Answers false when the fields name neither.
-bool ApplySourcePaperOf(SettingsRecord* current, SettingsSession* s, uint32_t f, bool customAllowed) {
+bool ApplySourcePaperOf(SettingsSession* s, SettingsRecord* current, uint32_t f, bool customAllowed) {
   if (customAllowed && (f & kDmPaperSides) == kDmPaperSides && PubI16(current, kPubPaperLength) > 0 &&
       PubI16(current, kPubPaperWidth) > 0) {
-    SyncSourcePaperDots(current, s);
+    SyncSourcePaperDots(s, current);
     return true;
   }
   if (f & kDmPaperSize) {
-    ApplySourcePaper(static_cast<uint16_t>(PubI16(current, kPubPaperSize)), Setting::dmPaperSize, s, current);
+    ApplySourcePaper(s, static_cast<uint16_t>(PubI16(current, kPubPaperSize)), Setting::dmPaperSize, current);
     return true;
   }
   return false;
@@ -103,12 +103,12 @@ bool ApplySourcePaperOf(SettingsRecord* current, SettingsSession* s, uint32_t f,
 
 }  // namespace
 
-void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s) {
+void ApplyPublicToSettings(SettingsSession* s, SettingsRecord* current, const SettingsRecord* incoming) {
   if (!current || !incoming || !s || !s->record) return;
   const uint32_t both = PubFields(incoming) & PubFields(current);
   const uint32_t flags = s->work ? s->work->mergeFlags : 0;
 
-  if (both & kDmDuplex) ApplyDuplex(current, s);
+  if (both & kDmDuplex) ApplyDuplex(s, current);
   if (both & kDmMediaType) SetSetting(s, Setting::pdmMediaType, LoadU32(current, kPubMediaType) & 0xffff);
   if (GetSetting(s, Setting::pdmFuncSelectWaterMark) &&
       IsAllowedValue(Setting::pdmWmKind, static_cast<int32_t>(GetSettingCode(s, Setting::pdmWmKind))))
@@ -120,17 +120,17 @@ void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incomi
 
   if (IsBuildFeature(BuildFeature::FitCustomSizeToPaper) && (flags & kMergeImageForm) &&
       GetSetting(s, Setting::pdmHidden2Func15) == 1)
-    FitCustomSizeToPaper(incoming, s, both);
-  if (!(flags & kMergeNoStored)) SyncResolutionFromPrintQuality(current, s);
+    FitCustomSizeToPaper(s, incoming, both);
+  if (!(flags & kMergeNoStored)) SyncResolutionFromPrintQuality(s, current);
 
   // The source paper: a custom size both DEVMODEs carry, else the paper code, else what the orientation needs.
   const bool bothPaperSize = (PubFields(incoming) & kDmPaperSize) && (PubFields(current) & kDmPaperSize);
-  if (!ApplySourcePaperOf(current, s, both & (kDmPaperSides | kDmPaperSize), !bothPaperSize) &&
+  if (!ApplySourcePaperOf(s, current, both & (kDmPaperSides | kDmPaperSize), !bothPaperSize) &&
       (both & kDmOrientation)) {
     const uint32_t cf = PubFields(current);
-    ApplySourcePaperOf(current, s, cf & (kDmPaperSides | kDmPaperSize), !(cf & kDmPaperSize));
+    ApplySourcePaperOf(s, current, cf & (kDmPaperSides | kDmPaperSize), !(cf & kDmPaperSize));
   }
-  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s,
+  ApplyOutputPaper(s, static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize,
                    current);
 
   SetPublicStateBytes(s);
@@ -138,7 +138,7 @@ void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incomi
   const uint8_t* text = GetSettingAddress(s, other);
   if (text && text[0] == 0) SetDriverTypeText(s);
   SetSetting(s, Setting::wdmUIStart, 0);
-  RepairInvalidSettings(current, s, kRepairMerge);
+  RepairInvalidSettings(s, current, kRepairMerge);
 }
 
 }  // namespace hlcs::core

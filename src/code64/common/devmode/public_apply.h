@@ -9,6 +9,6 @@ namespace hlcs::core {
 
 struct SettingsSession;
 
-void ApplyPublicToSettings(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s);
+void ApplyPublicToSettings(SettingsSession* s, SettingsRecord* current, const SettingsRecord* incoming);
 
 }  // namespace hlcs::core

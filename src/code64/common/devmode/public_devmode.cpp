@@ -138,11 +138,11 @@ void StampPrivateHeaderTexts(SettingsSession* s) {
   StampAnsi(s, Setting::pdmTcomCaps, nullptr);
 }
 
-void SyncDerivedSettings(SettingsRecord* record, SettingsSession* s, int kind) {
+void SyncDerivedSettings(SettingsSession* s, SettingsRecord* record, int kind) {
   if (!record || !s || !s->record) return;
-  SyncResolutionFromDeviceSetting(record, s);
-  ApplySourcePaper(static_cast<uint16_t>(PubI16(record, kPubPaperSize)), Setting::dmPaperSize, s, record);
-  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s, record);
+  SyncResolutionFromDeviceSetting(s, record);
+  ApplySourcePaper(s, static_cast<uint16_t>(PubI16(record, kPubPaperSize)), Setting::dmPaperSize, record);
+  ApplyOutputPaper(s, static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, record);
   SetPublicStateBytes(s);
   if (kind == 1 || kind == 3 || kind == 4) SetDriverTypeText(s);
   SetSetting(s, Setting::wdmUIStart, 0);
@@ -150,17 +150,17 @@ void SyncDerivedSettings(SettingsRecord* record, SettingsSession* s, int kind) {
   SetSetting(s, Setting::pdmExtOutputEMFSpool, 1);
 }
 
-void SyncPublicFromSettings(SettingsRecord* record, SettingsSession* s, int kind) {
+void SyncPublicFromSettings(SettingsSession* s, SettingsRecord* record, int kind) {
   if (!record || !s || !s->record) return;
-  SyncDerivedSettings(record, s, kind);
-  SyncDuplexFromSettings(record, s);
+  SyncDerivedSettings(s, record, kind);
+  SyncDuplexFromSettings(s, record);
   StoreU32(record, kPubMediaType, static_cast<uint32_t>(GetSetting(s, Setting::pdmMediaType)));
 }
 
 void FinishDefaultRecord(SettingsSession* s) {
   if (!s || !s->record) return;
-  RepairInvalidSettings(s->record, s, kRepairDefaults);
-  SyncDerivedSettings(s->record, s, 1);
+  RepairInvalidSettings(s, s->record, kRepairDefaults);
+  SyncDerivedSettings(s, s->record, 1);
   StampPrivateHeaderTexts(s);
 }
 

@@ -27,8 +27,8 @@ int32_t CopyDevmodeInto(const void* source, SettingsRecord* destination, uint32_
 
 void FinishDefaultRecord(SettingsSession* s);
 void StampPrivateHeaderTexts(SettingsSession* s);
-void SyncDerivedSettings(SettingsRecord* record, SettingsSession* s, int kind);
-void SyncPublicFromSettings(SettingsRecord* record, SettingsSession* s, int kind);
+void SyncDerivedSettings(SettingsSession* s, SettingsRecord* record, int kind);
+void SyncPublicFromSettings(SettingsSession* s, SettingsRecord* record, int kind);
 
 // SetPublicStateBytes - pdmPresentUIMode, pdmBidiSupport and pdmServerClientMode from their sources.
 void SetPublicStateBytes(SettingsSession* s);

@@ -91,13 +91,13 @@ int32_t PublicFieldDefault(const SettingsSession* s, uint32_t id) {
   return 0;
 }
 
-uint16_t FieldUiType(uint32_t id, SettingsSession* s) {
-  ModelItemRef item = GetEffectiveItemNode(id, s);
+uint16_t FieldUiType(SettingsSession* s, uint32_t id) {
+  ModelItemRef item = GetEffectiveItemNode(s, id);
   return item ? static_cast<uint16_t>(ItemTypeFlags(item) & ~0x3000u) : 0;
 }
 
-bool FieldNumericRange(uint32_t id, SettingsSession* s, int32_t* minimum, int32_t* maximum) {
-  ModelItemRef item = GetEffectiveItemNode(id, s);
+bool FieldNumericRange(SettingsSession* s, uint32_t id, int32_t* minimum, int32_t* maximum) {
+  ModelItemRef item = GetEffectiveItemNode(s, id);
   if (!item || (ItemTypeFlags(item) & ~0x3000u) != kUiNumeric) return false;
   const uint8_t* record = ItemOptions(item);  // kind, five shorts, then i32 default, minimum, maximum
   if (!record) return false;
@@ -109,11 +109,11 @@ bool FieldNumericRange(uint32_t id, SettingsSession* s, int32_t* minimum, int32_
   return true;
 }
 
-void FallBackPublicField(SettingsRecord* r, uint32_t id, SettingsSession* s) {
+void FallBackPublicField(SettingsSession* s, SettingsRecord* r, uint32_t id) {
   if (!r) return;
-  if (GetEffectiveItemNode(id, s)) {
+  if (GetEffectiveItemNode(s, id)) {
     SettingRow* row = FindSettingById(s, id);
-    const uint32_t code = static_cast<uint32_t>(GetItemDefault(id, s));
+    const uint32_t code = static_cast<uint32_t>(GetItemDefault(s, id));
     if (row && r == s->record) {
       WriteSettingCode(s, row, code);
     } else {

@@ -60,12 +60,12 @@ int32_t PublicFieldDefault(const SettingsSession* s, uint32_t id);
 
 // Model item facts of a field: the UI type (0 without item) and, for a Numeric item, its range.
 constexpr uint16_t kUiPickOne = 1, kUiBoolean = 4, kUiNumeric = 8, kUiPickPage = 0x101, kUiPickSlot = 0x201;
-uint16_t FieldUiType(uint32_t id, SettingsSession* s);
-bool FieldNumericRange(uint32_t id, SettingsSession* s, int32_t* minimum, int32_t* maximum);
+uint16_t FieldUiType(SettingsSession* s, uint32_t id);
+bool FieldNumericRange(SettingsSession* s, uint32_t id, int32_t* minimum, int32_t* maximum);
 
 // FallBackPublicField - a refused value: the model default when the model has an item, else the
 // model-information default.
-void FallBackPublicField(SettingsRecord* r, uint32_t id, SettingsSession* s);
+void FallBackPublicField(SettingsSession* s, SettingsRecord* r, uint32_t id);
 
 // Form names: empty test and a bounded, terminated store.
 bool IsFormNameEmpty(const SettingsRecord* r);

@@ -37,7 +37,7 @@ int32_t RaiseResolutionProposal(SettingsSession* s, SettingsRecord* current, Set
 }
 
 bool ModelTakes(SettingsSession* s, uint32_t id, int32_t value) {
-  const int answer = CheckValueAgainstModel(FindSettingById(s, id), id, value, s);
+  const int answer = CheckValueAgainstModel(s, FindSettingById(s, id), id, value);
   return answer == kCheckValid || answer == kCheckDenied;
 }
 
@@ -68,7 +68,7 @@ void TakeModelPaperSize(SettingsSession* s, SettingsRecord* r) {
 // LoadCustomSizeSlot - the length and width of a model custom-size code from its slot (0.1 mm).
 void LoadCustomSizeSlot(SettingsSession* s, SettingsRecord* r, uint32_t code) {
   SyncCustomSizes(s);
-  const int index = CustomSizeIndexOfCode(code, s);
+  const int index = CustomSizeIndexOfCode(s, code);
   CopyFreeSizeToSlot(s, code, index);
   const CustomSizeEntry* table = GetCustomSizeTable(s);
   if (!table || index < 0 || index >= kCustomSizeEntries) return;
@@ -81,7 +81,7 @@ void LoadCustomSizeSlot(SettingsSession* s, SettingsRecord* r, uint32_t code) {
 }
 
 // MergePaper - paper size, custom size, orientation-dependent size or form name of the incoming DEVMODE.
-void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s, uint32_t f) {
+void MergePaper(SettingsSession* s, SettingsRecord* current, const SettingsRecord* incoming, uint32_t f) {
   // Where the public paper lies as the page does, custom sizes turn with the orientation.
   const bool pageOriented = CurrentVariant().paperInPageOrientation;
   const int32_t inCode = PubI16(incoming, kPubPaperSize);
@@ -111,7 +111,7 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
 
   if (w & kDmPaperSize) {
     const uint32_t code = static_cast<uint16_t>(inCode);
-    if (IsModelCustomSizeCode(code, s)) {
+    if (IsModelCustomSizeCode(s, code)) {
       SetPubI16(current, kPubPaperSize, inCode);
       if (oversize) {
         SetPubFieldBits(current, kDmPaperSides, false);
@@ -120,12 +120,12 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
         if (pageOriented) SwapSidesInLandscape(current);
         SetPubFieldBits(current, kDmPaperSides, true);
       }
-    } else if (IsValueOfferedByModel(Setting::dmPaperSize, inCode, s) == 1) {
+    } else if (IsValueOfferedByModel(s, Setting::dmPaperSize, inCode) == 1) {
       SetPubI16(current, kPubPaperSize, inCode);
       SetPubFieldBits(current, kDmPaperSides, false);
       if (!oversize) TakeModelPaperSize(s, current);
     } else {
-      FallBackPublicField(current, Setting::dmPaperSize, s);
+      FallBackPublicField(s, current, Setting::dmPaperSize);
       SetPubFieldBits(current, kDmPaperSides, false);
     }
     SetPubFieldBits(current, kDmPaperSize, true);
@@ -135,7 +135,7 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
   if (w & kDmOrientation) {
     const uint32_t cf = PubFields(current);
     const int32_t code = PubI16(current, kPubPaperSize);
-    const bool modelCustom = IsModelCustomSizeCode(static_cast<uint16_t>(code), s) != 0;
+    const bool modelCustom = IsModelCustomSizeCode(s, static_cast<uint16_t>(code)) != 0;
     if (pageOriented) {
       const bool heldCustom = (cf & kDmPaperSides) == kDmPaperSides && PubI16(current, kPubPaperLength) >= 1 &&
                               PubI16(current, kPubPaperWidth) >= 1 &&
@@ -172,30 +172,30 @@ void MergePaper(SettingsRecord* current, const SettingsRecord* incoming, Setting
 }
 
 // MergeBounded - dmScale or dmCopies within the model-information bounds, or the Numeric item's range.
-void MergeBounded(SettingsRecord* current, SettingsSession* s, uint32_t id, ModelSlot::Id loSlot, ModelSlot::Id hiSlot,
+void MergeBounded(SettingsSession* s, SettingsRecord* current, uint32_t id, ModelSlot::Id loSlot, ModelSlot::Id hiSlot,
                   int32_t replacement) {
   int32_t lo = s->modelInfo ? static_cast<int32_t>(s->modelInfo->Int(loSlot)) : 1;
   int32_t hi = s->modelInfo ? static_cast<int32_t>(s->modelInfo->Int(hiSlot)) : 999;
-  FieldNumericRange(id, s, &lo, &hi);
+  FieldNumericRange(s, id, &lo, &hi);
   const int32_t v = GetPublicField(current, id);
   if (v < lo || v > hi) SetPublicField(current, id, replacement);
 }
 
 // AcceptOr - keeps an accepted value (already copied), else stores the replacement; answers acceptance.
-bool AcceptOr(SettingsRecord* current, SettingsSession* s, uint32_t id, int32_t replacement) {
-  if (AcceptPublicValue(id, GetPublicField(current, id), s)) return true;
+bool AcceptOr(SettingsSession* s, SettingsRecord* current, uint32_t id, int32_t replacement) {
+  if (AcceptPublicValue(s, id, GetPublicField(current, id))) return true;
   SetPublicField(current, id, replacement);
   return false;
 }
-bool AcceptOrFallBack(SettingsRecord* current, SettingsSession* s, uint32_t id) {
-  if (AcceptPublicValue(id, GetPublicField(current, id), s)) return true;
-  FallBackPublicField(current, id, s);
+bool AcceptOrFallBack(SettingsSession* s, SettingsRecord* current, uint32_t id) {
+  if (AcceptPublicValue(s, id, GetPublicField(current, id))) return true;
+  FallBackPublicField(s, current, id);
   return false;
 }
 
 }  // namespace
 
-void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s) {
+void MergePublicFields(SettingsSession* s, SettingsRecord* current, const SettingsRecord* incoming) {
   if (!current || !incoming || !s) return;
   const uint32_t f = PubFields(incoming);
 
@@ -204,35 +204,35 @@ void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, 
     if (f & field.bit) SetPublicField(current, field.id, GetPublicField(incoming, field.id));
 
   if (f & kDmDefaultSource) {
-    AcceptOrFallBack(current, s, Setting::dmDefaultSource);
+    AcceptOrFallBack(s, current, Setting::dmDefaultSource);
     SetPubFieldBits(current, kDmDefaultSource, true);
   }
   if (f & kDmOrientation) {
-    AcceptOrFallBack(current, s, Setting::dmOrientation);
+    AcceptOrFallBack(s, current, Setting::dmOrientation);
     SetPubFieldBits(current, kDmOrientation, true);
   }
-  MergePaper(current, incoming, s, f);
+  MergePaper(s, current, incoming, f);
 
-  if (f & kDmScale) MergeBounded(current, s, Setting::dmScale, ModelSlot::ScaleMinimum, ModelSlot::ScaleMaximum, 100);
+  if (f & kDmScale) MergeBounded(s, current, Setting::dmScale, ModelSlot::ScaleMinimum, ModelSlot::ScaleMaximum, 100);
   SetPubFieldBits(current, kDmScale, false);
   if (f & kDmCopies) {
-    MergeBounded(current, s, Setting::dmCopies, ModelSlot::CopiesMinimum, ModelSlot::CopiesMaximum, 1);
+    MergeBounded(s, current, Setting::dmCopies, ModelSlot::CopiesMinimum, ModelSlot::CopiesMaximum, 1);
     SetPubFieldBits(current, kDmCopies, true);
   }
-  if (f & kDmMediaType) AcceptOr(current, s, Setting::dmMediaType, 1);
-  if (f & kDmPrintQuality) MergePrintQuality(current, incoming, s);
+  if (f & kDmMediaType) AcceptOr(s, current, Setting::dmMediaType, 1);
+  if (f & kDmPrintQuality) MergePrintQuality(s, current, incoming);
   SetPubI16(current, kPubYResolution, PubI16(current, kPubPrintQuality));
   SetPubFieldBits(current, kDmYResolution, true);
 
   if (f & kDmDuplex) {
-    AcceptOrFallBack(current, s, Setting::dmDuplex);
+    AcceptOrFallBack(s, current, Setting::dmDuplex);
     SetPubFieldBits(current, kDmDuplex, true);
   }
   if (f & kDmColor) {
-    AcceptOr(current, s, Setting::dmColor, 1);
+    AcceptOr(s, current, Setting::dmColor, 1);
     SetPubFieldBits(current, kDmColor, true);
   }
-  if ((f & kDmTTOption) && AcceptOr(current, s, Setting::dmTTOption, 3)) SetPubFieldBits(current, kDmTTOption, true);
+  if ((f & kDmTTOption) && AcceptOr(s, current, Setting::dmTTOption, 3)) SetPubFieldBits(current, kDmTTOption, true);
 
   // Collate follows the incoming request, or the sort function, when the model offers sorting.
   SetPubFieldBits(current, kDmCollate, false);
@@ -251,29 +251,29 @@ void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, 
               {kDmICMIntent, Setting::dmICMIntent},
               {kDmDitherType, Setting::dmDitherType}};
   for (const auto& field : kIcm)
-    if ((f & field.bit) && AcceptOr(current, s, field.id, 1)) SetPubFieldBits(current, field.bit, true);
+    if ((f & field.bit) && AcceptOr(s, current, field.id, 1)) SetPubFieldBits(current, field.bit, true);
 }
 
-void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s) {
+void MergePrintQuality(SettingsSession* s, SettingsRecord* current, const SettingsRecord* incoming) {
   if (!current || !incoming || !s) return;
 
   // The incoming quality: a resolution class falls back, an accepted value is taken, any other is proposed.
   const int32_t q = PubI16(incoming, kPubPrintQuality);
   int32_t proposal = 0;
   if (q >= -4 && q <= -1) {
-    if (GetEffectiveItemNode(Setting::dmPrintQuality, s)) {
-      FallBackPublicField(current, Setting::dmPrintQuality, s);
+    if (GetEffectiveItemNode(s, Setting::dmPrintQuality)) {
+      FallBackPublicField(s, current, Setting::dmPrintQuality);
     } else {
       SetPubI16(current, kPubPrintQuality, 600);
     }
-  } else if (AcceptPublicValue(Setting::dmPrintQuality, q, s)) {
+  } else if (AcceptPublicValue(s, Setting::dmPrintQuality, q)) {
     SetPubI16(current, kPubPrintQuality, q);
   } else if (SettingRow* row = FindSettingById(s, Setting::pdmDstResolutionW);
              row && (proposal = RaiseResolutionProposal(s, current, row, q)) > 0) {
     SetPubI16(current, kPubPrintQuality, proposal);
-  } else if (row && GetEffectiveItemNode(Setting::dmPrintQuality, s)) {
+  } else if (row && GetEffectiveItemNode(s, Setting::dmPrintQuality)) {
     // No module proposed a resolution (a model without a device-resolution item gives 0): the model default.
-    FallBackPublicField(current, Setting::dmPrintQuality, s);
+    FallBackPublicField(s, current, Setting::dmPrintQuality);
   } else {
     SetPubI16(current, kPubPrintQuality, 600);
   }
@@ -283,7 +283,7 @@ void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, 
   const int32_t quality = PubI16(current, kPubPrintQuality);
   int32_t r = quality;
   uint32_t sid = Setting::pdmDstResolutionW;
-  if (FieldUiType(Setting::pdmDstResolutionW, s) == kUiNumeric) {
+  if (FieldUiType(s, Setting::pdmDstResolutionW) == kUiNumeric) {
     sid = Setting::pdmDstResolutionBoth;
     r = static_cast<int32_t>(GetSetting(s, Setting::pdmDstResolutionBoth));
     const ResolutionRow* row = FindResolutionEntry(r);

@@ -10,8 +10,8 @@ namespace hlcs::core {
 struct SettingsSession;
 
 // MergePublicFields - the public fields the incoming dmFields names, accepted by the model or replaced.
-void MergePublicFields(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s);
+void MergePublicFields(SettingsSession* s, SettingsRecord* current, const SettingsRecord* incoming);
 // MergePrintQuality - dmPrintQuality and the device resolution from the incoming DEVMODE.
-void MergePrintQuality(SettingsRecord* current, const SettingsRecord* incoming, SettingsSession* s);
+void MergePrintQuality(SettingsSession* s, SettingsRecord* current, const SettingsRecord* incoming);
 
 }  // namespace hlcs::core

@@ -17,11 +17,11 @@ struct FieldCheck {
   SettingsRecord* r;
 
   int32_t Value(uint32_t id) const { return GetPublicField(r, id); }
-  uint16_t Type(uint32_t id) const { return FieldUiType(id, s); }
-  bool HasItem(uint32_t id) const { return GetEffectiveItemNode(id, s) != nullptr; }
+  uint16_t Type(uint32_t id) const { return FieldUiType(s, id); }
+  bool HasItem(uint32_t id) const { return GetEffectiveItemNode(s, id) != nullptr; }
   bool InRange(uint32_t id, int32_t v) const {
     int32_t lo, hi;
-    return FieldNumericRange(id, s, &lo, &hi) && v >= lo && v <= hi;
+    return FieldNumericRange(s, id, &lo, &hi) && v >= lo && v <= hi;
   }
   void Bit(uint32_t bit, bool on) const { SetPubFieldBits(r, bit, on); }
   void Default(uint32_t id) const { SetPublicField(r, id, PublicFieldDefault(s, id)); }

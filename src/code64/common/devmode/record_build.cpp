@@ -71,7 +71,7 @@ SettingsRecord* CreateSettingsRecord(SettingsSession* s, uint32_t openMode) {
     RestampBlockBases(record);
     // A library may leave the work block zero on this road.
     if (!CurrentVariant().keepWorkBlockOfStoredDevmode) FillWorkDefaults(s);
-    if (openMode == OpenMode::Refresh) SyncDerivedSettings(record, s, 1);
+    if (openMode == OpenMode::Refresh) SyncDerivedSettings(s, record, 1);
   } else {
     // A stored DEVMODE that was refused may have left its bytes behind.
     std::memset(record->bytes, 0, kDevmodeSize);
@@ -95,20 +95,20 @@ void BuildDefaultSettings(SettingsSession* s) {
 void FillModelDefaults(SettingsSession* s) {
   if (!s || !s->record || !s->rows || !s->work) return;
   const CoreVariant& variant = CurrentVariant();
-  StampPrivateHeader(s->record, s);
+  StampPrivateHeader(s, s->record);
   // A setting an administrator lock keeps is left out, unless the library gives every setting its default.
   const bool skipLocked = !variant.defaultsOverrideLocks;
   for (int i = 0; i < kSettingCount; ++i) {
     uint32_t id = s->rows[i].Id();
     if (id == Setting::pdmPresetNo) {
       // Preset codes start at 119; a model without a preset item has no default code, and preset 0.
-      const int32_t code = GetItemNode(id, s) ? GetItemDefault(id, s) : kPresetCodeBase;
+      const int32_t code = GetItemNode(s, id) ? GetItemDefault(s, id) : kPresetCodeBase;
       WriteSettingCode(s, &s->rows[i], static_cast<uint32_t>(code - kPresetCodeBase));
       continue;
     }
     if (IsInValueList(ValueList::FontListSettings, id)) continue;
     if (skipLocked && IsLockedDefault(s, id)) continue;
-    SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(id, s)));
+    SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(s, id)));
   }
   if (variant.getDriverHelpLanguageId)
     SetHelpLanguageIds(s, variant.getDriverHelpLanguageId(s));
@@ -129,7 +129,7 @@ void FillWorkDefaults(SettingsSession* s) {
   for (int i = SettingIndex(Setting::FinishingCondition723); i < kSettingCount; ++i) {
     if (s->rows[i].Block() != 3) continue;
     uint32_t id = s->rows[i].Id();
-    SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(id, s)));
+    SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(s, id)));
   }
   WriteDataVersionText(s);
 }
@@ -150,8 +150,8 @@ void InitPrivateStateBytes(SettingsSession* s) {
   SetPdmUserCodeFIX(s, GetSetting(s, Setting::pdmLogCodeUse) ? 1 : 0);
   SetPdmUserCodeGet(s, 0);
   if (CurrentVariant().detectCompanionToolsAtBuild) {
-    SetPdmGDInstalled(s, IsCompanionToolInstalled(kCompanionGatherDesk, s) ? 1 : 0);
-    SetPdmZEInstalled(s, IsCompanionToolInstalled(kCompanionPreview, s) ? 1 : 0);
+    SetPdmGDInstalled(s, IsCompanionToolInstalled(s, kCompanionGatherDesk) ? 1 : 0);
+    SetPdmZEInstalled(s, IsCompanionToolInstalled(s, kCompanionPreview) ? 1 : 0);
   } else {
     SetPdmGDInstalled(s, 0);
     SetPdmZEInstalled(s, 0);

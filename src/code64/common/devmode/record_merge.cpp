@@ -36,9 +36,9 @@ constexpr uint32_t kJobCodeMergeMask = 0x389f;
 enum Judgement { kTakeAsIs = 0, kUpgrade = 1, kForeign = 2 };
 
 // TODO: LoadAdminLocks - the administrator-lock values from printer data come with the in-memory INI work.
-int LoadAdminLocks(HANDLE, SettingsSession*) { return 1; }
+int LoadAdminLocks(SettingsSession*, HANDLE) { return 1; }
 // TODO: LoadStoredSettingsOfKind - the per-printer stored settings of a store kind come with stored settings.
-int LoadStoredSettingsOfKind(HANDLE, SettingsSession*, int /*block*/, int /*mode*/) { return 1; }
+int LoadStoredSettingsOfKind(SettingsSession*, HANDLE, int /*block*/, int /*mode*/) { return 1; }
 // TODO: LoadUserCodeMemoryUnlessServerCode - the user-code memory file comes with user-code memory.
 int LoadUserCodeMemoryIfEnabled(SettingsSession*) { return 1; }
 
@@ -71,7 +71,7 @@ bool UpgradeScratch(SettingsSession* s, SettingsRecord* scratch) {
   RestampBlockBases(upgrade);
   SettingsRecord* current = s->record;
   s->record = upgrade;
-  UpgradeRecordIfOld(upgrade, s);
+  UpgradeRecordIfOld(s, upgrade);
   s->record = current;
   std::memcpy(scratch->bytes, upgrade->bytes, kDevmodeSize);
   FreeMem(upgrade);
@@ -119,15 +119,15 @@ void PutBack(SettingsSession* s, const SessionFields& f, uint32_t flags) {
 // The last step: the public part from the private settings, or the papers applied again.
 void FinishPapers(SettingsSession* s) {
   if (s->work->mergeFlags & (kMergeApplication | kMergeWorkPrompt)) {
-    SyncPublicFromSettings(s->record, s, 2);
+    SyncPublicFromSettings(s, s->record, 2);
     return;
   }
   uint32_t paper = static_cast<uint16_t>(GetSetting(s, Setting::dmPaperSize));
-  if (IsModelCustomSizeCode(paper, s)) {
+  if (IsModelCustomSizeCode(s, paper)) {
     SyncCustomSizes(s);
-    ApplyCustomSizeEntry(s, CustomSizeIndexOfCode(paper, s));
+    ApplyCustomSizeEntry(s, CustomSizeIndexOfCode(s, paper));
   }
-  ApplyOutputPaper(static_cast<uint32_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s,
+  ApplyOutputPaper(s, static_cast<uint32_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize,
                    s->record);
 }
 
@@ -182,8 +182,8 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   PutBack(s, kept, flags);
 
   SetSetting(s, Setting::pdmQualityFuncTextBitmapSupport,
-             GetItemDefault(Setting::pdmQualityFuncTextBitmapSupport, s) ? 1 : 0);
-  if (GetItemDefault(Setting::wdmCustomFunc1, s)) SetSetting(s, Setting::pdmHidden2Func7, 1);
+             GetItemDefault(s, Setting::pdmQualityFuncTextBitmapSupport) ? 1 : 0);
+  if (GetItemDefault(s, Setting::wdmCustomFunc1)) SetSetting(s, Setting::pdmHidden2Func7, 1);
   if ((flags & kMergeImageForm) && GetSetting(s, Setting::wdmImageFormJob)) {
     SetSetting(s, Setting::pdmFuncSelectScale, 0);
     SetSetting(s, Setting::pdmOutPaperSize, kPaperSameAsSource);
@@ -193,25 +193,25 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
     // TODO: the authentication plug-in step (IsPluginEnabledForPrinter, GetPluginInstallPath) comes with plug-ins.
   }
   if (flags & kMergeLoadLocks) {
-    LoadAdminLocks(s->printer, s);
+    LoadAdminLocks(s, s->printer);
     if (IsConnectionPrinter(s)) {
       NotifyModules(s, ModuleEvent::LockQualities, nullptr);
       NotifyModules(s, ModuleEvent::LockPresets, nullptr);
     }
   }
-  MergePublicFields(s->record, scratch, s);
+  MergePublicFields(s, s->record, scratch);
   // A library may keep the companion-tool bytes of the incoming record.
   if (!variant.keepIncomingCompanionState) {
-    SetPdmGDInstalled(s, IsCompanionToolInstalled(kCompanionGatherDesk, s) ? 1 : 0);
-    SetPdmZEInstalled(s, IsCompanionToolInstalled(kCompanionPreview, s) ? 1 : 0);
+    SetPdmGDInstalled(s, IsCompanionToolInstalled(s, kCompanionGatherDesk) ? 1 : 0);
+    SetPdmZEInstalled(s, IsCompanionToolInstalled(s, kCompanionPreview) ? 1 : 0);
   }
   if ((flags & kMergeWorkPrompt) && variant.jobCodeReadIfEnabled) variant.jobCodeReadIfEnabled(s, kJobCodeMergeMask);
-  if (!(flags & kMergeNoStored) && (flags & kMergeLoadLocks)) LoadStoredSettingsOfKind(s->printer, s, 1, 0);
+  if (!(flags & kMergeNoStored) && (flags & kMergeLoadLocks)) LoadStoredSettingsOfKind(s, s->printer, 1, 0);
   LoadUserCodeMemoryIfEnabled(s);
   if (IsBuildFeature(BuildFeature::UiControlPlugins) && (flags & kMergeUiPlugins)) {
     // TODO: ApplyUiControlPlugins - the user-interface control plug-ins come with plug-ins.
   }
-  ApplyPublicToSettings(s->record, scratch, s);
+  ApplyPublicToSettings(s, s->record, scratch);
   NotifyModules(s, ModuleEvent::Merged, &flags);
   SetSetting(s, Setting::pdmExtOutputEMFSpool, 1);
   SetSetting(s, Setting::wdmUIStart, 0);

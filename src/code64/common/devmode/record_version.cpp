@@ -12,19 +12,19 @@ namespace {
 
 }  // namespace
 
-int UpgradeRecordIfOld(const SettingsRecord* record, SettingsSession* s) {
+int UpgradeRecordIfOld(SettingsSession* s, const SettingsRecord* record) {
   if (!s || CheckRecordVersion(record) != 1) return 0;
-  int result = RunConvertDevmodeRule(LoadU32(record, kOffRecordVersion), kModelRecordVersion, s);
+  int result = RunConvertDevmodeRule(s, LoadU32(record, kOffRecordVersion), kModelRecordVersion);
   if (s->record) StoreU32(s->record, kOffRecordVersion, kModelRecordVersion);
   return result;
 }
 
-int RunConvertDevmodeRule(uint32_t oldVersion, uint32_t newVersion, SettingsSession* s) {
+int RunConvertDevmodeRule(SettingsSession* s, uint32_t oldVersion, uint32_t newVersion) {
   const KeyName* key = FindKeyEntryByName("KPD_ConvertDevmode");
   if (!s || !key || key->key == 0) return 0;
   for (uint32_t v = oldVersion + 1; v <= newVersion; ++v) {
     SetSetting(s, Setting::wdmConvertVersion, v);
-    RunModelRule(static_cast<uint16_t>(key->key), 0, s);
+    RunModelRule(s, static_cast<uint16_t>(key->key), 0);
     if (GetSetting(s, Setting::wdmConvertVersion) >= newVersion) break;
   }
   return 1;

@@ -157,10 +157,10 @@ bool AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) 
 // Least behaviours of operations other modules provide.
 void RunItemAssignments(SettingsSession* s, uint32_t id) { ApplySettingItemAssignments(s, id); }
 int LoadStoredWorkBlock(SettingsSession*) {
-  return 0;  // TODO: LoadStoredSettingsOfKind(printer, session, 3, 2) once stored settings are built.
+  return 0;  // TODO: LoadStoredSettingsOfKind(session, printer, 3, 2) once stored settings are built.
 }
 int SaveStoredWorkBlock(SettingsSession*) {
-  return 0;  // TODO: SaveStoredSettings(printer, session, 3, 2) once stored settings are built.
+  return 0;  // TODO: SaveStoredSettings(session, printer, 3, 2) once stored settings are built.
 }
 
 }  // namespace
@@ -400,7 +400,7 @@ int GetChapterTrayFlagBit(uint32_t flags, int kind) {
   }
 }
 
-void SetChapterDefaultTray(uint32_t flags, int tray, uint8_t* mask, SettingsSession* s) {
+void SetChapterDefaultTray(SettingsSession* s, uint32_t flags, int tray, uint8_t* mask) {
   uint32_t id;
   uint8_t bit;
   if (flags & 0x20) id = 10278, bit = 4;
@@ -510,8 +510,8 @@ int ChapterModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
       return 1;
     case ModuleEvent::OptionDefaultTray:
       if (slot)
-        SetChapterDefaultTray(low(0), static_cast<int>(low(1)),
-                              reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(slot[2])), s);
+        SetChapterDefaultTray(s, low(0), static_cast<int>(low(1)),
+                              reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(slot[2])));
       return 1;
     case ModuleEvent::OptionTraysReset: ResetChapterDefaultTrays(s); return 1;
     case ModuleEvent::SettingsRefreshed: ValidateChapterEntries(s); return 1;

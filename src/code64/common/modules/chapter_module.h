@@ -53,7 +53,7 @@ int GetChapterTrayBit(SettingsSession* s, int tray);
 int IsChapterFieldId(SettingsSession* s, uint32_t id);
 int IsChapterFieldEnabled(SettingsSession* s, uint32_t id);
 int GetChapterTrayFlagBit(uint32_t flags, int kind);
-void SetChapterDefaultTray(uint32_t flags, int tray, uint8_t* mask, SettingsSession* s);
+void SetChapterDefaultTray(SettingsSession* s, uint32_t flags, int tray, uint8_t* mask);
 void ResetChapterDefaultTrays(SettingsSession* s);
 void ValidateChapterEntries(SettingsSession* s);
 int InitChapterState(SettingsSession* s);

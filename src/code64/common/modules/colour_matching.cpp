@@ -86,7 +86,7 @@ int LoadFields(SettingsSession* s, int n, bool byKey) {
   } fields[2] = {{FindColorMatchingControl(s), data ? data->name : nullptr, kNameKey},
                  {FindColorProfileControl(s), data ? data->file : nullptr, kFileKey}};
   char16_t section[kSectionChars];
-  FormatCmmSection(section, s, n);
+  FormatCmmSection(s, section, n);
   for (const auto& field : fields) {
     if (!field.control) break;
     SettingRow* row = byKey ? FindSettingByKey(s, field.control->key) : field.bound;
@@ -131,7 +131,7 @@ void SetCmmProfileCount(SettingsSession* s, int n) {
   WriteIni(s, LanguageSection(s), u"CmmCount", text);
 }
 
-void FormatCmmSection(char16_t* buffer, const SettingsSession* s, int n) {
+void FormatCmmSection(const SettingsSession* s, char16_t* buffer, int n) {
   if (!buffer) return;
   const char16_t prefix[] = u"ColorMatching";
   int i = 0;
@@ -162,7 +162,7 @@ int StoreCmmProfile(SettingsSession* s, int n) {
   CmmModuleData* data = GetCmmModuleData(s);
   if (!data) return 0;
   char16_t section[kSectionChars];
-  FormatCmmSection(section, s, n);
+  FormatCmmSection(s, section, n);
   char16_t text[kTextChars];
   if (FindColorMatchingControl(s) && data->name) {
     ReadFieldText(s, data->name, text);

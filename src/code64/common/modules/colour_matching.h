@@ -28,7 +28,7 @@ int GetCmmDefaultCount(SettingsSession* s);
 int GetCmmProfileMax(SettingsSession* s);
 void SetCmmProfileCount(SettingsSession* s, int n);
 // FormatCmmSection - "ColorMatching<n><language code>" into buffer (64 characters).
-void FormatCmmSection(char16_t* buffer, const SettingsSession* s, int n);
+void FormatCmmSection(const SettingsSession* s, char16_t* buffer, int n);
 
 // The name, file and selector controls in the session's page table, or none.
 const UiControl* FindColorMatchingControl(const SettingsSession* s);

@@ -56,7 +56,7 @@ void SetRecordLockPrnMethod(SettingsRecord* r, uint8_t v) {
 // The model paper list holds no rows in any library.
 int IsPaperSizeInModelList(const SettingsSession*, int) { return 0; }
 
-void SetOneStepOptionNum(uint32_t settingId, int answerCode, int* state, SettingsSession* s) {
+void SetOneStepOptionNum(SettingsSession* s, uint32_t settingId, int answerCode, int* state) {
   if (settingId != Setting::pdmSourceOptionType1Step || !state) return;
   if ((answerCode == 105 || answerCode == 30) && *state == 0) {
     SetSetting(s, Setting::pdm1StepOptionNum, 1);
@@ -67,7 +67,7 @@ void SetOneStepOptionNum(uint32_t settingId, int answerCode, int* state, Setting
   }
 }
 
-void SetDefaultPrintMacro(int resolution, SettingsSession* s) {
+void SetDefaultPrintMacro(SettingsSession* s, int resolution) {
   if (GetSetting(s, Setting::pdmUseUserMacro) != 0) return;
   bool low = resolution == 200 || resolution == 300 || resolution == 400 || resolution == 600;
   SetSetting(s, Setting::pdmBalanceMacro, low ? 17 : 18);

@@ -43,8 +43,8 @@ uint8_t GetRecordLockPrnMethod(const SettingsRecord* r);
 void SetRecordLockPrnMethod(SettingsRecord* r, uint8_t v);
 
 int IsPaperSizeInModelList(const SettingsSession* s, int paperCode);
-void SetOneStepOptionNum(uint32_t settingId, int answerCode, int* state, SettingsSession* s);
-void SetDefaultPrintMacro(int resolution, SettingsSession* s);
+void SetOneStepOptionNum(SettingsSession* s, uint32_t settingId, int answerCode, int* state);
+void SetDefaultPrintMacro(SettingsSession* s, int resolution);
 void SetDriverTypeText(SettingsSession* s);
 
 

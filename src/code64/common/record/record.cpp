@@ -40,7 +40,7 @@ uint32_t GetSettingsRecordSize() { return kSettingsRecordSize; }
 
 SettingsRecord* AllocRecord() { return static_cast<SettingsRecord*>(AllocZero(sizeof(SettingsRecord))); }
 
-void StampPrivateHeader(SettingsRecord* record, SettingsSession* s) {
+void StampPrivateHeader(SettingsSession* s, SettingsRecord* record) {
   if (!record) return;
   const ModelInfo* mi = InfoOf(s);
   std::memcpy(record->bytes + kOffSignature, "HLCS", 4);

@@ -127,7 +127,7 @@ uint32_t GetSecondBlockSize();
 uint32_t GetThirdBlockSize();
 uint32_t GetSettingsRecordSize();
 
-void StampPrivateHeader(SettingsRecord* record, SettingsSession* s);
+void StampPrivateHeader(SettingsSession* s, SettingsRecord* record);
 // The validity tests judge a record's header and block-1 facts against the template's model information;
 // 0 for no record. Valid: mark, private size, version, machine id and driver type. Of the model: mark,
 // machine id and driver type. Compatible: all but the version.

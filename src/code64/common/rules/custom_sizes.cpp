@@ -91,14 +91,14 @@ int IsCustomSizeCode(uint32_t code) {
   return c >= kPaperCustomFirst && c <= kPaperCustomLast ? 1 : 0;
 }
 
-int CustomSizeIndexOfCode(uint32_t code, const SettingsSession* s) {
+int CustomSizeIndexOfCode(const SettingsSession* s, uint32_t code) {
   const int count = GetCustomSizeIndexCount(s);
   for (int i = 0; i < count && kIndexTable[i].code; ++i)
     if (kIndexTable[i].code == code) return kIndexTable[i].index;
   return 0;
 }
 
-uint32_t CustomSizeCodeOfIndex(int index, int count, const SettingsSession*) {
+uint32_t CustomSizeCodeOfIndex(const SettingsSession*, int index, int count) {
   if (count < index) return 0;
   for (int i = 0; i < count && kIndexTable[i].code; ++i)
     if (kIndexTable[i].index == index) return kIndexTable[i].code;
@@ -224,14 +224,14 @@ uint32_t TenthMmToHundredthsInch(uint32_t x) { return static_cast<uint32_t>(stat
 // stored values, are neither none nor only the value 0.
 int HasOption119(SettingsSession* s) {
   // TODO: the enabled values of ListOptionValues (application-interface option lists) instead of the item's.
-  ModelItemRef item = GetItemNode(Setting::pdmSortType, s);
+  ModelItemRef item = GetItemNode(s, Setting::pdmSortType);
   if (!item || OptionLayoutOf(ItemTypeFlags(item)) != OptionLayout::kList) return 0;
   const SettingRow* row = FindSettingById(s, Setting::pdmSortType);
   int count = 0;
   uint32_t firstValue = 0;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
     const auto code = static_cast<uint32_t>(Load64(o + 8));
-    if (IsItemOptionHidden(item, code, s)) continue;
+    if (IsItemOptionHidden(s, item, code)) continue;
     if (count++ == 0) firstValue = row ? MapCodeToValue(s, row, code) : code;
   }
   return count > 1 || (count == 1 && firstValue != 0) ? 1 : 0;

@@ -23,8 +23,8 @@ constexpr int kCustomSizeEntries = 12;
 int GetCustomSizeSlotCount(const SettingsSession* s);   // 10
 int GetCustomSizeIndexCount(const SettingsSession* s);  // 12
 int IsCustomSizeCode(uint32_t code);                    // kPaperCustomFirst to kPaperCustomLast
-int CustomSizeIndexOfCode(uint32_t code, const SettingsSession* s);
-uint32_t CustomSizeCodeOfIndex(int index, int count, const SettingsSession* s);
+int CustomSizeIndexOfCode(const SettingsSession* s, uint32_t code);
+uint32_t CustomSizeCodeOfIndex(const SettingsSession* s, int index, int count);
 // GetCustomSizeTable - the session's table (allocated on first use), or none.
 CustomSizeEntry* GetCustomSizeTable(SettingsSession* s);
 void SyncCustomSizes(SettingsSession* s);

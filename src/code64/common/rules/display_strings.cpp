@@ -202,7 +202,7 @@ void AnnotateSizeRange(const SettingsSession* s, uint32_t id, char16_t* buffer, 
   uint32_t values[2] = {minimum, maximum};
   for (int i = 0; i < 2; ++i) {
     uint32_t user = ConvertDotsToUser(mm ? kUnitTenthMm : kUnitHundredthInch, values[i], kInch1200);
-    FormatFixedPoint(texts[i], mm ? 10 : 100, static_cast<int32_t>(user), s);
+    FormatFixedPoint(s, texts[i], mm ? 10 : 100, static_cast<int32_t>(user));
     int n = lstrlenW(texts[i]);
     if (mm && n >= 2 && texts[i][n - 1] == u'0' && (texts[i][n - 2] == u'.' || texts[i][n - 2] == u','))
       texts[i][n - 2] = 0;  // 210.0 becomes 210
@@ -288,7 +288,7 @@ void AnnotateDisplayString(const SettingsSession* s, uint32_t id, char16_t* buff
   }
 }
 
-void FormatFixedPoint(char16_t* buffer, int32_t divisor, int32_t value, const SettingsSession* s) {
+void FormatFixedPoint(const SettingsSession* s, char16_t* buffer, int32_t divisor, int32_t value) {
   if (!buffer) return;
   int decimals = 0;
   for (int32_t d = divisor; d > 1; d /= 10) ++decimals;

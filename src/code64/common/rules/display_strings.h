@@ -11,7 +11,7 @@ namespace hlcs::core {
 void AnnotateDisplayString(const SettingsSession* s, uint32_t id, char16_t* buffer, int capacity);
 // FormatFixedPoint - value / divisor with as many decimals as the divisor has powers of ten (1 to 4);
 // a decimal comma for European languages. The buffer holds at least 32 characters.
-void FormatFixedPoint(char16_t* buffer, int32_t divisor, int32_t value, const SettingsSession* s);
+void FormatFixedPoint(const SettingsSession* s, char16_t* buffer, int32_t divisor, int32_t value);
 // UseCommaDecimal - "." becomes "," from the end of the text back to its last "(" (or the whole text).
 void UseCommaDecimal(char16_t* text);
 // OpenBitmapFile - 1 with the file left open in *file when it is a bitmap with a 40-byte info header;

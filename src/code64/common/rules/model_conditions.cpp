@@ -96,8 +96,8 @@ bool CustomMediaRulesApply(const SettingsSession* s) {
 int CustomMediaHidden(SettingsSession* s, const uint8_t* block, const CustomMediaRow* row, JudgeProgram fallback) {
   if (GetSetting(s, Setting::wdmCustomMediaDataNum) < row->slot) return 1;
   JudgeProgram base = GetCustomMediaBaseCondition(s, block, row->quotaId);
-  if (base) return EvaluateCondition(base, s) != 0;
-  return fallback ? EvaluateCondition(fallback, s) != 0 : 0;
+  if (base) return EvaluateCondition(s, base) != 0;
+  return fallback ? EvaluateCondition(s, fallback) != 0 : 0;
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ int32_t PopConditionValue(SettingsSession* s) {
   return w->conditionStack[--w->conditionTop];
 }
 
-uint32_t EvaluateCondition(JudgeProgram program, SettingsSession* s) {
+uint32_t EvaluateCondition(SettingsSession* s, JudgeProgram program) {
   if (!program || !s || !s->work || !s->work->conditionStack) return 0;
   const uint16_t depth = s->work->conditionTop;
   uint32_t result = 0;
@@ -181,7 +181,7 @@ JudgeProgram GetCustomMediaBaseCondition(SettingsSession* s, const uint8_t* bloc
   if (!s || !block) return nullptr;
   const uint16_t key = BlockKey(block);
   if (!FindUiControlByKey(s, nullptr, key)) return nullptr;
-  ModelItemRef item = FindItemNodeByKeyword(key, s);
+  ModelItemRef item = FindItemNodeByKeyword(s, key);
   if (!ItemOptions(item)) return nullptr;
   const int64_t stored = static_cast<int64_t>(GetSetting(s, settingId));
   uint32_t code = 0;
@@ -201,13 +201,13 @@ JudgeProgram GetCustomMediaBaseCondition(SettingsSession* s, const uint8_t* bloc
   return nullptr;
 }
 
-int IsBlockOptionHidden(const uint8_t* block, uint32_t value, SettingsSession* s) {
+int IsBlockOptionHidden(SettingsSession* s, const uint8_t* block, uint32_t value) {
   if (!block) return 0;
-  if (value == 0) return EvaluateCondition(BlockHide(block), s) != 0;
+  if (value == 0) return EvaluateCondition(s, BlockHide(block)) != 0;
   const bool custom = CustomMediaRulesApply(s);
   const uint8_t* entry = FindOptionCondition(block, value);
   if (entry) {
-    int own = EvaluateCondition(EntryHide(entry), s) != 0;
+    int own = EvaluateCondition(s, EntryHide(entry)) != 0;
     if (own || !custom) return own;
     const CustomMediaRow* row = FindCustomMediaRow(value);
     if (!row || GetSetting(s, Setting::pdmLock000InfoBitMedia) != 0) return own;
@@ -218,29 +218,29 @@ int IsBlockOptionHidden(const uint8_t* block, uint32_t value, SettingsSession* s
   return row ? CustomMediaHidden(s, block, row, nullptr) : 0;
 }
 
-int IsBlockOptionDenied(const uint8_t* block, uint32_t value, SettingsSession* s) {
+int IsBlockOptionDenied(SettingsSession* s, const uint8_t* block, uint32_t value) {
   if (!block) return 0;
-  if (value == 0) return EvaluateCondition(BlockDeny(block), s) != 0;
+  if (value == 0) return EvaluateCondition(s, BlockDeny(block)) != 0;
   const uint8_t* entry = FindOptionCondition(block, value);
-  return entry ? EvaluateCondition(EntryDeny(entry), s) != 0 : 0;
+  return entry ? EvaluateCondition(s, EntryDeny(entry)) != 0 : 0;
 }
 
-int IsBlockOptionHiddenOrUnlisted(const uint8_t* block, uint32_t value, SettingsSession* s) {
+int IsBlockOptionHiddenOrUnlisted(SettingsSession* s, const uint8_t* block, uint32_t value) {
   if (!block) return 1;
-  if (value == 0) return EvaluateCondition(BlockHide(block), s) != 0;
+  if (value == 0) return EvaluateCondition(s, BlockHide(block)) != 0;
   const uint8_t* entry = FindOptionCondition(block, value);
-  return entry ? EvaluateCondition(EntryHide(entry), s) != 0 : 1;
+  return entry ? EvaluateCondition(s, EntryHide(entry)) != 0 : 1;
 }
 
-int IsItemOptionHidden(ModelItemRef item, uint32_t value, SettingsSession* s) {
-  return item ? IsBlockOptionHidden(ItemConditionBlock(item), value, s) : 0;
+int IsItemOptionHidden(SettingsSession* s, ModelItemRef item, uint32_t value) {
+  return item ? IsBlockOptionHidden(s, ItemConditionBlock(item), value) : 0;
 }
 
-int IsItemOptionDenied(ModelItemRef item, uint32_t value, SettingsSession* s) {
-  return item ? IsBlockOptionDenied(ItemConditionBlock(item), value, s) : 0;
+int IsItemOptionDenied(SettingsSession* s, ModelItemRef item, uint32_t value) {
+  return item ? IsBlockOptionDenied(s, ItemConditionBlock(item), value) : 0;
 }
 
-const uint8_t* FindExclusiveRow(uint32_t key, const SettingsSession* s) {
+const uint8_t* FindExclusiveRow(const SettingsSession* s, uint32_t key) {
   const uint8_t* image = s ? static_cast<const uint8_t*>(s->modelImage) : nullptr;
   if (!image) return nullptr;
   for (const uint8_t* row = LoadRef(image + kHdrFirstExclusive); row; row = LoadRef(row))
@@ -248,30 +248,30 @@ const uint8_t* FindExclusiveRow(uint32_t key, const SettingsSession* s) {
   return nullptr;
 }
 
-int IsRuleOptionHidden(uint32_t key, uint32_t value, SettingsSession* s) {
-  const uint8_t* row = FindExclusiveRow(key, s);
-  return row ? IsBlockOptionHidden(row, value, s) : -1;
+int IsRuleOptionHidden(SettingsSession* s, uint32_t key, uint32_t value) {
+  const uint8_t* row = FindExclusiveRow(s, key);
+  return row ? IsBlockOptionHidden(s, row, value) : -1;
 }
 
-int IsRuleOptionDenied(uint32_t key, uint32_t value, SettingsSession* s) {
-  const uint8_t* row = FindExclusiveRow(key, s);
-  return row ? IsBlockOptionDenied(row, value, s) : -1;
+int IsRuleOptionDenied(SettingsSession* s, uint32_t key, uint32_t value) {
+  const uint8_t* row = FindExclusiveRow(s, key);
+  return row ? IsBlockOptionDenied(s, row, value) : -1;
 }
 
-uint16_t FindTriggeredAlert(const uint8_t* firstAlert, SettingsSession* s) {
+uint16_t FindTriggeredAlert(SettingsSession* s, const uint8_t* firstAlert) {
   for (const uint8_t* a = firstAlert; a; a = LoadRef(a)) {
     JudgeProgram condition = LoadRef(a + 8);
-    if (condition && EvaluateCondition(condition, s)) return Load16(a + 16);
+    if (condition && EvaluateCondition(s, condition)) return Load16(a + 16);
   }
   return 0;
 }
 
-uint16_t GetTriggeredAlert(ModelItemRef item, SettingsSession* s) {
+uint16_t GetTriggeredAlert(SettingsSession* s, ModelItemRef item) {
   const uint8_t* block = ItemConditionBlock(item);
-  return block ? FindTriggeredAlert(BlockAlerts(block), s) : 0;
+  return block ? FindTriggeredAlert(s, BlockAlerts(block)) : 0;
 }
 
-uint16_t ApplyTransactList(const uint8_t* firstTransact, SettingsSession* s) {
+uint16_t ApplyTransactList(SettingsSession* s, const uint8_t* firstTransact) {
   if (!s) return 0;
   const CoreVariant& variant = CurrentVariant();
   JudgeProgram falseProgram = nullptr;  // the previous entry's condition when it gave 0
@@ -279,7 +279,7 @@ uint16_t ApplyTransactList(const uint8_t* firstTransact, SettingsSession* s) {
     JudgeProgram condition = LoadRef(t + 8);
     if (condition) {
       if (condition == falseProgram) continue;
-      if (!EvaluateCondition(condition, s)) {
+      if (!EvaluateCondition(s, condition)) {
         falseProgram = condition;
         continue;
       }
@@ -299,27 +299,27 @@ uint16_t ApplyTransactList(const uint8_t* firstTransact, SettingsSession* s) {
   return 0;
 }
 
-uint16_t ApplyItemAssignments(ModelItemRef item, SettingsSession* s) {
+uint16_t ApplyItemAssignments(SettingsSession* s, ModelItemRef item) {
   const uint8_t* block = ItemConditionBlock(item);
-  return block ? ApplyTransactList(BlockTransacts(block), s) : 0;
+  return block ? ApplyTransactList(s, BlockTransacts(block)) : 0;
 }
 
-uint16_t RunModelRule(uint32_t key, uint32_t, SettingsSession* s) {
-  const uint8_t* row = FindExclusiveRow(key, s);
-  return row ? ApplyTransactList(BlockTransacts(row), s) : 0;
+uint16_t RunModelRule(SettingsSession* s, uint32_t key, uint32_t) {
+  const uint8_t* row = FindExclusiveRow(s, key);
+  return row ? ApplyTransactList(s, BlockTransacts(row)) : 0;
 }
 
-ModelItemRef FindItemNodeByKeyword(uint32_t key, const SettingsSession* s) {
+ModelItemRef FindItemNodeByKeyword(const SettingsSession* s, uint32_t key) {
   for (ModelItemRef item = FirstModelItem(s); item; item = ItemNext(item))
     if (ItemKeyword(item) == key) return item;
   return nullptr;
 }
 
-ModelItemRef FindItemNodeByKeywordW(uint32_t key, const SettingsSession* s) { return FindItemNodeByKeyword(key, s); }
+ModelItemRef FindItemNodeByKeywordW(const SettingsSession* s, uint32_t key) { return FindItemNodeByKeyword(s, key); }
 
 ModelItemRef GetItemNodeForField(SettingsSession* s, int rowIndex) {
   if (!s || !s->rows || rowIndex < 0 || rowIndex >= kSettingCount) return nullptr;
-  return GetEffectiveItemNode(s->rows[rowIndex].Id(), s);
+  return GetEffectiveItemNode(s, s->rows[rowIndex].Id());
 }
 
 int CountListNodes(const uint8_t* first) {

@@ -23,10 +23,10 @@ ModelItemRef WalkForId(const uint8_t* image, uint32_t id) {
 }
 
 // Acceptable - the asked tests on the item's condition block are false.
-bool Acceptable(ModelItemRef item, SettingsSession* s, uint32_t tests) {
+bool Acceptable(SettingsSession* s, ModelItemRef item, uint32_t tests) {
   const uint8_t* block = ItemConditionBlock(item);
-  if ((tests & kTestHide) && IsBlockOptionHidden(block, 0, s)) return false;
-  if ((tests & kTestDeny) && IsBlockOptionDenied(block, 0, s)) return false;
+  if ((tests & kTestHide) && IsBlockOptionHidden(s, block, 0)) return false;
+  if ((tests & kTestDeny) && IsBlockOptionDenied(s, block, 0)) return false;
   return true;
 }
 
@@ -46,7 +46,7 @@ ModelItemRef FirstModelItem(const SettingsSession* s) {
   return image ? LoadRef(image + kHdrFirstItem) : nullptr;
 }
 
-ModelItemRef GetItemNode(uint32_t id, const SettingsSession* s) {
+ModelItemRef GetItemNode(const SettingsSession* s, uint32_t id) {
   const uint8_t* image = Image(s);
   if (!image || id == 0 || id > 0xffff) return nullptr;
   int slot = SlotIndex(id);
@@ -54,18 +54,16 @@ ModelItemRef GetItemNode(uint32_t id, const SettingsSession* s) {
   return WalkForId(image, id);
 }
 
-const uint8_t* GetItemConditionBlock(uint32_t id, const SettingsSession* s) {
-  return ItemConditionBlock(GetItemNode(id, s));
+const uint8_t* GetItemConditionBlock(const SettingsSession* s, uint32_t id) {
+  return ItemConditionBlock(GetItemNode(s, id));
 }
 
-uint16_t GetItemUiType(uint32_t id, const SettingsSession* s) {
-  return UiTypeOf(ItemTypeFlags(GetItemNode(id, s)));
-}
+uint16_t GetItemUiType(const SettingsSession* s, uint32_t id) { return UiTypeOf(ItemTypeFlags(GetItemNode(s, id))); }
 
-uint16_t GetItemTypeWord(uint32_t id, const SettingsSession* s) { return ItemTypeFlags(GetItemNode(id, s)); }
+uint16_t GetItemTypeWord(const SettingsSession* s, uint32_t id) { return ItemTypeFlags(GetItemNode(s, id)); }
 
-int32_t GetItemDefault(uint32_t id, const SettingsSession* s) {
-  ModelItemRef item = GetItemNode(id, s);
+int32_t GetItemDefault(const SettingsSession* s, uint32_t id) {
+  ModelItemRef item = GetItemNode(s, id);
   const uint8_t* options = ItemOptions(item);
   if (!options) return 0;
   switch (ItemTypeFlags(item) & 0xff) {
@@ -81,42 +79,42 @@ int32_t GetItemDefault(uint32_t id, const SettingsSession* s) {
   }
 }
 
-const uint8_t* GetItemOptionList(uint32_t id, const SettingsSession* s, uint16_t* defaultIndex) {
-  ModelItemRef item = GetItemNode(id, s);
+const uint8_t* GetItemOptionList(const SettingsSession* s, uint32_t id, uint16_t* defaultIndex) {
+  ModelItemRef item = GetItemNode(s, id);
   if (!item) return nullptr;
   if ((ItemTypeFlags(item) & 1) && defaultIndex) *defaultIndex = ItemDefaultIndex(item);
   return ItemOptions(item);
 }
 
-int GetItemOptionCount(uint32_t id, const SettingsSession* s) {
-  ModelItemRef item = GetItemNode(id, s);
+int GetItemOptionCount(const SettingsSession* s, uint32_t id) {
+  ModelItemRef item = GetItemNode(s, id);
   if (!item) return -1;
   uint16_t type = ItemTypeFlags(item) & ~(kTypeIdentity | kTypeUnknownFlag);
   if (type == kTypeBoolean || type == kTypeNumeric || type == kTypeString) return 0;
   return CountListNodes(ItemOptions(item));
 }
 
-ModelItemRef SelectItemVariant(uint32_t id, SettingsSession* s, uint32_t tests) {
-  ModelItemRef item = GetItemNode(id, s);
+ModelItemRef SelectItemVariant(SettingsSession* s, uint32_t id, uint32_t tests) {
+  ModelItemRef item = GetItemNode(s, id);
   if (!item) return nullptr;
   tests &= kTestHide | kTestDeny;
-  if (!tests || Acceptable(item, s, tests)) return item;
+  if (!tests || Acceptable(s, item, tests)) return item;
   for (ModelItemRef i = FirstModelItem(s); i; i = ItemNext(i))
-    if (ItemVariant(i) == 0 && ItemSettingId(i) == id && Acceptable(i, s, tests)) return i;
+    if (ItemVariant(i) == 0 && ItemSettingId(i) == id && Acceptable(s, i, tests)) return i;
   return nullptr;
 }
 
-ModelItemRef GetEffectiveItemNode(uint32_t id, SettingsSession* s) {
-  if (id != Setting::pdmPaperFreeSizeWidth && id != Setting::pdmPaperFreeSizeLength) return GetItemNode(id, s);
+ModelItemRef GetEffectiveItemNode(SettingsSession* s, uint32_t id) {
+  if (id != Setting::pdmPaperFreeSizeWidth && id != Setting::pdmPaperFreeSizeLength) return GetItemNode(s, id);
   // The temporary write is no change of the user's: the setting's mark, the dirty flag and the change
   // word are put back with its value.
   SettingRow* row = FindSettingById(s, Setting::wdmInputFreeSizeType);
-  if (!row || !s->work) return SelectItemVariant(id, s, kTestHide);
+  if (!row || !s->work) return SelectItemVariant(s, id, kTestHide);
   const uint64_t remembered = ReadSetting(s, row);
   const uint16_t mark = row->flags;
   const uint32_t dirty = s->work->dirty, changeWord = s->work->changeWord;
   WriteSetting(s, row, 1);
-  ModelItemRef item = SelectItemVariant(id, s, kTestHide);
+  ModelItemRef item = SelectItemVariant(s, id, kTestHide);
   WriteSetting(s, row, remembered);
   row->flags = mark;
   s->work->dirty = dirty;
@@ -124,10 +122,10 @@ ModelItemRef GetEffectiveItemNode(uint32_t id, SettingsSession* s) {
   return item;
 }
 
-int IsItemOptionHiddenById(uint32_t id, uint32_t value, SettingsSession* s) {
-  const uint8_t* block = GetItemConditionBlock(id, s);
+int IsItemOptionHiddenById(SettingsSession* s, uint32_t id, uint32_t value) {
+  const uint8_t* block = GetItemConditionBlock(s, id);
   if (!block) return -1;
-  return IsBlockOptionHiddenOrUnlisted(block, value, s);
+  return IsBlockOptionHiddenOrUnlisted(s, block, value);
 }
 
 int AllocConditionStack(SettingsSession* s) {

@@ -24,23 +24,23 @@ ModelItemRef FirstModelItem(const SettingsSession* s);
 
 // GetItemNode - the item of a setting id: the header's slot for ids in the slot tables, else the first
 // item of that id along the list; none for id 0 or a session without a model image.
-ModelItemRef GetItemNode(uint32_t id, const SettingsSession* s);
-const uint8_t* GetItemConditionBlock(uint32_t id, const SettingsSession* s);
+ModelItemRef GetItemNode(const SettingsSession* s, uint32_t id);
+const uint8_t* GetItemConditionBlock(const SettingsSession* s, uint32_t id);
 // GetItemUiType - the type flags without the Identity and TypeUnknown bits; 0 without an item.
-uint16_t GetItemUiType(uint32_t id, const SettingsSession* s);
-uint16_t GetItemTypeWord(uint32_t id, const SettingsSession* s);
+uint16_t GetItemUiType(const SettingsSession* s, uint32_t id);
+uint16_t GetItemTypeWord(const SettingsSession* s, uint32_t id);
 // GetItemDefault - the model default of the setting; 0 without item, options or value record.
-int32_t GetItemDefault(uint32_t id, const SettingsSession* s);
+int32_t GetItemDefault(const SettingsSession* s, uint32_t id);
 // GetItemOptionList - the item's options; list types also give their default index (left alone without item).
-const uint8_t* GetItemOptionList(uint32_t id, const SettingsSession* s, uint16_t* defaultIndex);
+const uint8_t* GetItemOptionList(const SettingsSession* s, uint32_t id, uint16_t* defaultIndex);
 // GetItemOptionCount - -1 without item, 0 for Boolean, Numeric and String, else the number of options.
-int GetItemOptionCount(uint32_t id, const SettingsSession* s);
+int GetItemOptionCount(const SettingsSession* s, uint32_t id);
 // SelectItemVariant - the first acceptable base item; test bit 0 asks for the hide test, bit 1 the deny test.
-ModelItemRef SelectItemVariant(uint32_t id, SettingsSession* s, uint32_t tests);
+ModelItemRef SelectItemVariant(SettingsSession* s, uint32_t id, uint32_t tests);
 // GetEffectiveItemNode - the item to use; the custom-size width and length items as for free-size type 1.
-ModelItemRef GetEffectiveItemNode(uint32_t id, SettingsSession* s);
+ModelItemRef GetEffectiveItemNode(SettingsSession* s, uint32_t id);
 // IsItemOptionHiddenById - -1 without item or condition block, else whether the option is hidden or unlisted.
-int IsItemOptionHiddenById(uint32_t id, uint32_t value, SettingsSession* s);
+int IsItemOptionHiddenById(SettingsSession* s, uint32_t id, uint32_t value);
 
 // The condition stack: 256 values and a depth, in the session's work area.
 constexpr int kConditionStackDepth = 256;

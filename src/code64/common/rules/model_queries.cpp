@@ -25,7 +25,7 @@ const uint8_t* Image(const SettingsSession* s) { return s ? static_cast<const ui
 
 // PaperItem - the item in the slot of dmPaperSize, when it is a PickPage item.
 ModelItemRef PaperItem(const SettingsSession* s) {
-  ModelItemRef item = GetItemNode(Setting::dmPaperSize, s);
+  ModelItemRef item = GetItemNode(s, Setting::dmPaperSize);
   return item && OptionLayoutOf(ItemTypeFlags(item)) == OptionLayout::kPage ? item : nullptr;
 }
 
@@ -61,7 +61,7 @@ SIZE FreeSizeOf(const SettingsSession* s) {
 // LoadedCustomSize - the size of a custom or user paper code after its entry is filled and its stored size
 // is loaded into the record's free-size settings.
 SIZE LoadedCustomSize(SettingsSession* s, uint32_t code) {
-  const int n = CustomSizeIndexOfCode(code, s);
+  const int n = CustomSizeIndexOfCode(s, code);
   CopyFreeSizeToSlot(s, code, n);
   LoadCustomSize(s, n);
   return FreeSizeOf(s);
@@ -69,7 +69,7 @@ SIZE LoadedCustomSize(SettingsSession* s, uint32_t code) {
 
 // CustomEntrySize - the size held in the custom-size entry of a code, after a user size is copied into it.
 SIZE CustomEntrySize(SettingsSession* s, uint32_t code) {
-  const int n = CustomSizeIndexOfCode(code, s);
+  const int n = CustomSizeIndexOfCode(s, code);
   CopyFreeSizeToSlot(s, code, n);
   const CustomSizeEntry* table = GetCustomSizeTable(s);
   if (!table) return SIZE{};
@@ -79,8 +79,8 @@ SIZE CustomEntrySize(SettingsSession* s, uint32_t code) {
 // IsPaperValueAllowed - whether a stored paper value may be offered for the output paper.
 int IsPaperValueAllowed(const SettingsSession* s, uint32_t value) {
   // The check reads settings and evaluates conditions on the session's stack; it writes no setting.
-  return IsSettingValueAllowed(Setting::pdmOutPaperSize, static_cast<int32_t>(value),
-                               const_cast<SettingsSession*>(s)) == 1;
+  return IsSettingValueAllowed(const_cast<SettingsSession*>(s), Setting::pdmOutPaperSize,
+                               static_cast<int32_t>(value)) == 1;
 }
 
 void CopyName(char16_t* dst, const uint8_t* ansi) {

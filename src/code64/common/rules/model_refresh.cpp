@@ -36,17 +36,17 @@ int ApplyAllItemAssignments(SettingsSession* s) {
   for (int i = 0; i < kSettingCount; ++i) {
     const uint32_t id = s->rows[i].Id();
     if (!id) continue;
-    ModelItemRef item = GetEffectiveItemNode(id, s);
-    if (item) ApplyItemAssignments(item, s);
+    ModelItemRef item = GetEffectiveItemNode(s, id);
+    if (item) ApplyItemAssignments(s, item);
   }
   return kSettingCount;
 }
 
 int ApplySettingItemAssignments(SettingsSession* s, uint32_t id) {
   if (!FindSettingById(s, id)) return 0;
-  ModelItemRef item = GetEffectiveItemNode(id, s);
+  ModelItemRef item = GetEffectiveItemNode(s, id);
   if (!item) return 0;
-  ApplyItemAssignments(item, s);
+  ApplyItemAssignments(s, item);
   return 1;
 }
 
@@ -60,7 +60,7 @@ void ApplyUserQualityFile(SettingsSession* s) {
   const char16_t* section = GetPrinterSectionOfInfo(s);
   char16_t path[kPathChars + 1] = {};
   if (ini && section) IniGetString(section, key, u"", path, kPathChars, ini);
-  RestoreSettingsFile(s->printer, path, kUserQualityRestoreFlags, s);
+  RestoreSettingsFile(s, s->printer, path, kUserQualityRestoreFlags);
   if (!(s->work->mergeFlags & kMergeKeepHidden) || CurrentVariant().skipStoredQualityName) return;
   char16_t nameKey[56];
   hlcs_snwprintf(nameKey, 56, u"%sName", key);

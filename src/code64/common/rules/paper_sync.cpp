@@ -80,7 +80,7 @@ uint32_t ClampToCustomLimits(SettingsSession* s, uint32_t limitId, uint32_t valu
 // the entry, or none when the table cannot be had.
 const CustomSizeEntry* LoadCustomEntry(SettingsSession* s, uint32_t code) {
   SyncCustomSizes(s);
-  const int n = CustomSizeIndexOfCode(code, s);
+  const int n = CustomSizeIndexOfCode(s, code);
   CopyFreeSizeToSlot(s, code, n);
   CustomSizeToSettings(s, n);
   CustomSizeEntry* table = GetCustomSizeTable(s);
@@ -88,7 +88,7 @@ const CustomSizeEntry* LoadCustomEntry(SettingsSession* s, uint32_t code) {
 }
 
 // ApplyCustomSourcePaper - the source dots and public size of a model custom-size code.
-void ApplyCustomSourcePaper(uint32_t code, SettingsSession* s, SettingsRecord* dm, int oriented, const RECT& area) {
+void ApplyCustomSourcePaper(SettingsSession* s, uint32_t code, SettingsRecord* dm, int oriented, const RECT& area) {
   const CoreVariant& variant = CurrentVariant();
   const CustomSizeEntry* entry = LoadCustomEntry(s, code);
   const uint32_t r = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionW));
@@ -132,7 +132,7 @@ void CopySourceDotsToOutput(SettingsSession* s) {
 
 }  // namespace
 
-void SyncDuplexFromSettings(SettingsRecord* dm, SettingsSession* s) {
+void SyncDuplexFromSettings(SettingsSession* s, SettingsRecord* dm) {
   if (!dm || !s) return;
   const size_t duplexOff = offsetof(DEVMODEW, dmDuplex);
   if (!GetSetting(s, Setting::pdmFuncSelectDuplex)) {
@@ -153,29 +153,29 @@ void SyncDuplexFromSettings(SettingsRecord* dm, SettingsSession* s) {
   StoreShort(dm, duplexOff, duplex);
 }
 
-void SyncMediaTypeFromSettings(SettingsRecord* dm, SettingsSession* s) {
+void SyncMediaTypeFromSettings(SettingsSession* s, SettingsRecord* dm) {
   if (!dm || !s) return;
   StoreU32(dm, offsetof(DEVMODEW, dmMediaType), static_cast<uint32_t>(GetSetting(s, Setting::pdmMediaType)));
 }
 
-void SyncResolutionFromPrintQuality(SettingsRecord* dm, SettingsSession* s) {
+void SyncResolutionFromPrintQuality(SettingsSession* s, SettingsRecord* dm) {
   if (!dm || !s) return;
   const int32_t r = GetPrintQualitySetting(s);
-  WriteYResolution(r, s);
-  WriteDstResolutionW(r, s);
-  WriteDstResolutionH(r, s);
-  SetDefaultPrintMacro(r, s);
+  WriteYResolution(s, r);
+  WriteDstResolutionW(s, r);
+  WriteDstResolutionH(s, r);
+  SetDefaultPrintMacro(s, r);
 }
 
-void SyncResolutionFromDeviceSetting(SettingsRecord* dm, SettingsSession* s) {
+void SyncResolutionFromDeviceSetting(SettingsSession* s, SettingsRecord* dm) {
   if (!dm || !s) return;
   const int32_t r = GetDstResolutionW(s);
-  WriteDstResolutionH(r, s);
-  WritePrintQuality(r, s);
-  WriteYResolution(r, s);
+  WriteDstResolutionH(s, r);
+  WritePrintQuality(s, r);
+  WriteYResolution(s, r);
 }
 
-void SyncSourcePaperDots(SettingsRecord* dm, SettingsSession* s) {
+void SyncSourcePaperDots(SettingsSession* s, SettingsRecord* dm) {
   if (!dm || !s) return;
   const auto r = static_cast<uint32_t>(GetPrintQualitySetting(s));
   RECT area{};
@@ -188,27 +188,27 @@ void SyncSourcePaperDots(SettingsRecord* dm, SettingsSession* s) {
                widthDots - 2 * Left(area), Left(area), Top(area));
 }
 
-void ApplySourcePaper(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm) {
-  ApplySourcePaperEx(code, settingId, s, dm, 0);
+void ApplySourcePaper(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm) {
+  ApplySourcePaperEx(s, code, settingId, dm, 0);
 }
 
-void ApplySourcePaperOriented(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm) {
-  ApplySourcePaperEx(code, settingId, s, dm, 1);
+void ApplySourcePaperOriented(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm) {
+  ApplySourcePaperEx(s, code, settingId, dm, 1);
 }
 
 // ApplySourcePaperEx - the source dots (40-45) of a paper code and the public size fields. A paper the model
 // does not offer, or one without printable-area data, leaves the dots and dmFields as they were.
-void ApplySourcePaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm, int oriented) {
+void ApplySourcePaperEx(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm, int oriented) {
   if (!s || !s->work || !dm) return;
   RECT area{};
   SIZE extent{};
   const int known = GetPrintableArea(s, &area, &extent, ModelPaperCode(s, settingId, code));
   SetSetting(s, Setting::pdmFuncSelectFreeShortOver, 0);
 
-  if (IsModelCustomSizeCode(code, s)) {
-    ApplyCustomSourcePaper(code, s, dm, oriented, area);
+  if (IsModelCustomSizeCode(s, code)) {
+    ApplyCustomSourcePaper(s, code, dm, oriented, area);
   } else {
-    if (IsValueOfferedByModel(Setting::dmPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
+    if (IsValueOfferedByModel(s, Setting::dmPaperSize, static_cast<int32_t>(code)) != 1 || !known) return;
     WriteSixDots(s, Setting::pdmSrcPaperLengthDot, static_cast<uint32_t>(extent.cy), static_cast<uint32_t>(extent.cx),
                  PrintLength(area), PrintWidth(area), Left(area), Top(area));
     SIZE size{};
@@ -218,17 +218,17 @@ void ApplySourcePaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
   SetFields(dm, DM_PAPERSIZE);
 }
 
-void ApplyOutputPaper(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm) {
-  ApplyOutputPaperEx(code, settingId, s, dm, 0);
+void ApplyOutputPaper(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm) {
+  ApplyOutputPaperEx(s, code, settingId, dm, 0);
 }
 
-void ApplyOutputPaperOriented(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm) {
-  ApplyOutputPaperEx(code, settingId, s, dm, 1);
+void ApplyOutputPaperOriented(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm) {
+  ApplyOutputPaperEx(s, code, settingId, dm, 1);
 }
 
 // ApplyOutputPaperEx - the output dots and the output extent of a paper code; kPaperSameAsSource stands
 // for the source paper. A paper the model does not offer, or one without printable area, leaves the dots.
-void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm, int oriented) {
+void ApplyOutputPaperEx(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm, int oriented) {
   if (!s || !s->work || !dm) return;
   const CoreVariant& variant = CurrentVariant();
   SIZE outExtent{};
@@ -240,7 +240,7 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
   // The same size as the source paper: a custom source paper keeps its source dots as they are.
   if (code == kPaperSameAsSource) {
     code = static_cast<uint16_t>(LoadShort(dm, offsetof(DEVMODEW, dmPaperSize)));
-    const bool custom = IsModelCustomSizeCode(code, s) != 0;
+    const bool custom = IsModelCustomSizeCode(s, code) != 0;
     if (variant.sameSizeOutputCopiesSourceDots) {
       CopySourceDotsToOutput(s);
       if (custom) LoadCustomEntry(s, code);
@@ -259,7 +259,7 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
   SIZE extent{};
   const int known = GetPrintableArea(s, &area, &extent, modelCode);
 
-  if (IsModelCustomSizeCode(code, s)) {
+  if (IsModelCustomSizeCode(s, code)) {
     const CustomSizeEntry* entry = LoadCustomEntry(s, code);
     uint32_t length = entry ? static_cast<uint32_t>(entry->length) : 0;
     uint32_t width = entry ? static_cast<uint32_t>(entry->width) : 0;
@@ -275,7 +275,7 @@ void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, S
     SetSetting(s, Setting::pdmDstPaperLengthDot + 2, lengthDots - 2 * Top(area));
     SetSetting(s, Setting::pdmDstPaperLengthDot + 3, widthDots - 2 * Left(area));
   } else {
-    if (IsValueOfferedByModel(Setting::dmPaperSize, static_cast<int32_t>(code), s) != 1 || !known) return;
+    if (IsValueOfferedByModel(s, Setting::dmPaperSize, static_cast<int32_t>(code)) != 1 || !known) return;
     SetSetting(s, Setting::pdmDstPaperLengthDot, static_cast<uint32_t>(extent.cy));
     SetSetting(s, Setting::pdmDstPaperLengthDot + 1, static_cast<uint32_t>(extent.cx));
     SetSetting(s, Setting::pdmDstPaperLengthDot + 2, PrintLength(area));
@@ -295,16 +295,16 @@ int32_t GetDstResolutionH(const SettingsSession* s) {
   return static_cast<int16_t>(GetSetting(s, Setting::pdmDstResolutionH));
 }
 
-void WritePrintQuality(int32_t value, SettingsSession* s) {
+void WritePrintQuality(SettingsSession* s, int32_t value) {
   WriteSetting(s, FindSettingById(s, Setting::dmPrintQuality), static_cast<uint32_t>(value));
 }
-void WriteYResolution(int32_t value, SettingsSession* s) {
+void WriteYResolution(SettingsSession* s, int32_t value) {
   WriteSetting(s, FindSettingById(s, Setting::dmYResolution), static_cast<uint32_t>(value));
 }
-void WriteDstResolutionW(int32_t value, SettingsSession* s) {
+void WriteDstResolutionW(SettingsSession* s, int32_t value) {
   WriteSetting(s, FindSettingById(s, Setting::pdmDstResolutionW), static_cast<uint32_t>(value));
 }
-void WriteDstResolutionH(int32_t value, SettingsSession* s) {
+void WriteDstResolutionH(SettingsSession* s, int32_t value) {
   WriteSetting(s, FindSettingById(s, Setting::pdmDstResolutionH), static_cast<uint32_t>(value));
 }
 

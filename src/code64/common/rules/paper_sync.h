@@ -11,25 +11,25 @@ namespace hlcs::core {
 constexpr uint32_t kOversizeLimit = 154771;
 
 // The DEVMODE argument is the session's current record.
-void SyncDuplexFromSettings(SettingsRecord* dm, SettingsSession* s);
-void SyncMediaTypeFromSettings(SettingsRecord* dm, SettingsSession* s);
-void SyncResolutionFromPrintQuality(SettingsRecord* dm, SettingsSession* s);
-void SyncResolutionFromDeviceSetting(SettingsRecord* dm, SettingsSession* s);
-void SyncSourcePaperDots(SettingsRecord* dm, SettingsSession* s);
-void ApplySourcePaper(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm);
-void ApplySourcePaperOriented(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm);
-void ApplySourcePaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm, int oriented);
-void ApplyOutputPaper(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm);
-void ApplyOutputPaperOriented(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm);
-void ApplyOutputPaperEx(uint32_t code, uint32_t settingId, SettingsSession* s, SettingsRecord* dm, int oriented);
+void SyncDuplexFromSettings(SettingsSession* s, SettingsRecord* dm);
+void SyncMediaTypeFromSettings(SettingsSession* s, SettingsRecord* dm);
+void SyncResolutionFromPrintQuality(SettingsSession* s, SettingsRecord* dm);
+void SyncResolutionFromDeviceSetting(SettingsSession* s, SettingsRecord* dm);
+void SyncSourcePaperDots(SettingsSession* s, SettingsRecord* dm);
+void ApplySourcePaper(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm);
+void ApplySourcePaperOriented(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm);
+void ApplySourcePaperEx(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm, int oriented);
+void ApplyOutputPaper(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm);
+void ApplyOutputPaperOriented(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm);
+void ApplyOutputPaperEx(SettingsSession* s, uint32_t code, uint32_t settingId, SettingsRecord* dm, int oriented);
 
 int32_t GetPrintQualitySetting(const SettingsSession* s);
 int32_t GetDstResolutionW(const SettingsSession* s);
 int32_t GetDstResolutionH(const SettingsSession* s);
-void WritePrintQuality(int32_t value, SettingsSession* s);
-void WriteYResolution(int32_t value, SettingsSession* s);
-void WriteDstResolutionW(int32_t value, SettingsSession* s);
-void WriteDstResolutionH(int32_t value, SettingsSession* s);
+void WritePrintQuality(SettingsSession* s, int32_t value);
+void WriteYResolution(SettingsSession* s, int32_t value);
+void WriteDstResolutionW(SettingsSession* s, int32_t value);
+void WriteDstResolutionH(SettingsSession* s, int32_t value);
 int GetForcedResolution(const SettingsSession* s);  // 0: no resolution is forced
 
 }  // namespace hlcs::core

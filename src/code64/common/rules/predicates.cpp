@@ -92,11 +92,11 @@ void SyncPaperSettings(SettingsSession* s, int kind) {
     return;
   }
   if (kind != 1) return;
-  ApplySourcePaperOriented(static_cast<uint32_t>(GetSetting(s, Setting::dmPaperSize)), Setting::dmPaperSize, s,
+  ApplySourcePaperOriented(s, static_cast<uint32_t>(GetSetting(s, Setting::dmPaperSize)), Setting::dmPaperSize,
                            s->record);
   int out = static_cast<int16_t>(GetSetting(s, Setting::pdmOutPaperSize));
   bool standard = out >= int{kPaperStandardFirst} && out <= int{kPaperStandardLast};
-  ApplyOutputPaperOriented(static_cast<uint32_t>(standard ? GetStandardPaperSize(s) : out), Setting::pdmOutPaperSize, s,
+  ApplyOutputPaperOriented(s, static_cast<uint32_t>(standard ? GetStandardPaperSize(s) : out), Setting::pdmOutPaperSize,
                            s->record);
   bool scaleSet = GetSetting(s, Setting::pdmFuncSelectScale) != 0;
   int scaleType = static_cast<int>(GetSetting(s, Setting::pdmScaleType));

@@ -49,7 +49,7 @@ bool FixedTest(uint32_t fieldId, int32_t value) {
 
 int CustomSizeIndexOfSetting(SettingsSession* s, uint32_t id) {
   const uint32_t code = static_cast<uint16_t>(GetSetting(s, id));
-  return IsCustomSizeCode(code) ? CustomSizeIndexOfCode(code, s) : -1;
+  return IsCustomSizeCode(code) ? CustomSizeIndexOfCode(s, code) : -1;
 }
 
 }  // namespace
@@ -62,10 +62,10 @@ int IsStandardPaperCode(int32_t code) {
   return Within(code, 1, 118) || InFixedList(Setting::dmPaperSize, code) ? 1 : 0;
 }
 
-int AcceptPublicValue(uint32_t fieldId, int32_t value, SettingsSession* s) {
+int AcceptPublicValue(SettingsSession* s, uint32_t fieldId, int32_t value) {
   int answer = kCheckNoModelKey;
   switch (fieldId) {
-    case Setting::dmOrientation: answer = ValidateListSettingValue(fieldId, value, s); break;
+    case Setting::dmOrientation: answer = ValidateListSettingValue(s, fieldId, value); break;
     case Setting::dmPaperSize:
     case Setting::dmDefaultSource:
     case Setting::dmPrintQuality:
@@ -75,7 +75,7 @@ int AcceptPublicValue(uint32_t fieldId, int32_t value, SettingsSession* s) {
     case Setting::dmICMMethod:
     case Setting::dmICMIntent:
     case Setting::dmMediaType:
-    case Setting::dmDitherType: answer = IsValueOfferedByModel(fieldId, value, s); break;
+    case Setting::dmDitherType: answer = IsValueOfferedByModel(s, fieldId, value); break;
     default:
       return 1;  // dmFormName and fields without an acceptance test
   }
@@ -84,15 +84,15 @@ int AcceptPublicValue(uint32_t fieldId, int32_t value, SettingsSession* s) {
   return FixedTest(fieldId, value) ? 1 : 0;
 }
 
-int IsModelCustomSizeCode(uint32_t code, const SettingsSession* s) {
+int IsModelCustomSizeCode(const SettingsSession* s, uint32_t code) {
   if (code == 0) return 0;
   const int count = GetCustomSizeSlotCount(s);
   for (int i = 0; i < count; ++i)
-    if (CustomSizeCodeOfIndex(i, count, s) == code) return 1;
+    if (CustomSizeCodeOfIndex(s, i, count) == code) return 1;
   return 0;
 }
 
-int IsSameSizeCode(uint32_t code, const SettingsSession*) { return code == kPaperSameAsSource ? 1 : 0; }
+int IsSameSizeCode(const SettingsSession*, uint32_t code) { return code == kPaperSameAsSource ? 1 : 0; }
 
 int GetCustomSizeIndexOfPaper(SettingsSession* s) { return CustomSizeIndexOfSetting(s, Setting::dmPaperSize); }
 

@@ -59,7 +59,7 @@ bool IsLanguageIndex(int32_t value) {
 }
 
 // Accepted - whether a merge keeps the value under the row's rule.
-bool Accepted(const RepairRow* row, int32_t value, SettingsSession* s) {
+bool Accepted(SettingsSession* s, const RepairRow* row, int32_t value) {
   int32_t low = 0, high = 0;
   if (KeptRange(row->handler, &low, &high)) return value >= low && value <= high;
   switch (row->handler) {
@@ -87,13 +87,13 @@ bool Accepted(const RepairRow* row, int32_t value, SettingsSession* s) {
 }
 
 // Replacement - the value a handler writes when it does not keep the current one.
-int32_t Replacement(const RepairRow* row, SettingsSession* s) {
+int32_t Replacement(SettingsSession* s, const RepairRow* row) {
   switch (row->handler) {
     case RepairKind::MachineId: return ModelInfoInt(s->modelInfo, ModelSlot::MachineId, row->defaultValue);
     case RepairKind::HlcsVersion: return ModelInfoInt(s->modelInfo, ModelSlot::HlcsVersion, row->defaultValue);
     case RepairKind::DstResolution: {
       const int32_t quality = static_cast<int16_t>(GetSetting(s, kPrintQuality));
-      if (AcceptPublicValue(kPrintQuality, quality, s)) return quality;
+      if (AcceptPublicValue(s, kPrintQuality, quality)) return quality;
       return ModelInfoInt(s->modelInfo, ModelInfoDefaultSlot(row->id), row->defaultValue);
     }
     case RepairKind::Language:
@@ -114,7 +114,7 @@ const RepairRow* FindRepairRow(uint32_t id) {
   return nullptr;
 }
 
-int RunRepairHandler(const RepairRow* row, int32_t value, int kind, SettingsSession* s) {
+int RunRepairHandler(SettingsSession* s, const RepairRow* row, int32_t value, int kind) {
   if (!row || !s) return 0;
   switch (row->handler) {
     case RepairKind::None:
@@ -128,12 +128,12 @@ int RunRepairHandler(const RepairRow* row, int32_t value, int kind, SettingsSess
   SettingRow* setting = FindSettingById(s, row->id);
   if (!setting) return 0;
   const bool mayKeep = row->handler != RepairKind::Always && row->handler != RepairKind::HlcsVersion;
-  if (mayKeep && kind == kRepairMerge && Accepted(row, value, s)) return 1;
-  WriteSetting(s, setting, static_cast<uint32_t>(Replacement(row, s)));
+  if (mayKeep && kind == kRepairMerge && Accepted(s, row, value)) return 1;
+  WriteSetting(s, setting, static_cast<uint32_t>(Replacement(s, row)));
   return 0;
 }
 
-void RepairInvalidSettings(SettingsRecord* record, SettingsSession* s, int kind) {
+void RepairInvalidSettings(SettingsSession* s, SettingsRecord* record, int kind) {
   if (!s) return;
   SettingsRecord* current = s->record;
   if (record) s->record = record;
@@ -142,8 +142,8 @@ void RepairInvalidSettings(SettingsRecord* record, SettingsSession* s, int kind)
       SettingRow* setting = FindSettingById(s, r->id);
       if (!setting) continue;
       const int32_t value = static_cast<int32_t>(ReadSetting(s, setting));
-      if (ValidateSetting(r->id, value, s) == kCheckNoModelKey && r->handler != RepairKind::None)
-        RunRepairHandler(r, value, kind, s);
+      if (ValidateSetting(s, r->id, value) == kCheckNoModelKey && r->handler != RepairKind::None)
+        RunRepairHandler(s, r, value, kind);
     }
   }
   s->record = current;

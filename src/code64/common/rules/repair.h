@@ -48,11 +48,11 @@ const RepairRow* FindRepairRow(uint32_t id);
 
 // RunRepairHandler - the row's handler on its own setting with the setting's current value:
 // 1 when the value was kept, 0 when a value was written or nothing was done (also for no handler).
-int RunRepairHandler(const RepairRow* row, int32_t value, int kind, SettingsSession* s);
+int RunRepairHandler(SettingsSession* s, const RepairRow* row, int32_t value, int kind);
 
 // RepairInvalidSettings - for each table row whose setting the model does not describe (ValidateSetting
 // answers 2), the row's handler keeps or replaces the value. kind 1 after building defaults, 2 after a merge.
 // The walk works on record (the session's current record when none) and validates every setting it reads.
-void RepairInvalidSettings(SettingsRecord* record, SettingsSession* s, int kind);
+void RepairInvalidSettings(SettingsSession* s, SettingsRecord* record, int kind);
 
 }  // namespace hlcs::core

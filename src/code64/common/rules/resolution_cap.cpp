@@ -54,17 +54,17 @@ uint16_t ComputeResolutionCap(SettingsSession* s, int deviceMode, int atMost) {
 
   // The resolution words and the paper dots at that resolution.
   if (deviceMode) {
-    SyncResolutionFromDeviceSetting(dm, s);
+    SyncResolutionFromDeviceSetting(s, dm);
   } else {
-    SyncResolutionFromPrintQuality(dm, s);
+    SyncResolutionFromPrintQuality(s, dm);
   }
   const uint32_t fields = LoadU32(dm, 72);
   if (!deviceMode && (fields & DM_PAPERLENGTH) && (fields & DM_PAPERWIDTH)) {
-    SyncSourcePaperDots(dm, s);
+    SyncSourcePaperDots(s, dm);
   } else {
-    ApplySourcePaper(static_cast<uint16_t>(GetSetting(s, Setting::dmPaperSize)), Setting::dmPaperSize, s, dm);
+    ApplySourcePaper(s, static_cast<uint16_t>(GetSetting(s, Setting::dmPaperSize)), Setting::dmPaperSize, dm);
   }
-  ApplyOutputPaper(static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, s, dm);
+  ApplyOutputPaper(s, static_cast<uint16_t>(GetSetting(s, Setting::pdmOutPaperSize)), Setting::pdmOutPaperSize, dm);
 
   uint16_t cap = Fits(s) ? 0 : 600;
   if (lockRow && cap == 600 && ((atMost && old <= 600) || (!atMost && old == 600))) cap = 0;

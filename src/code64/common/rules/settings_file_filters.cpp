@@ -25,10 +25,10 @@ constexpr int kSymbolBytes = 260;
 
 // The model's item of a condition key.
 const void* ConditionItemNode(const SettingsSession* s, const KeyName* key) {
-  return FindItemNodeByKeywordW(static_cast<uint16_t>(key->key), s);
+  return FindItemNodeByKeywordW(s, static_cast<uint16_t>(key->key));
 }
-int ItemOptionHidden(const void* item, uint32_t value, SettingsSession* s) {
-  return IsItemOptionHidden(static_cast<ModelItemRef>(item), value, s);
+int ItemOptionHidden(SettingsSession* s, const void* item, uint32_t value) {
+  return IsItemOptionHidden(s, static_cast<ModelItemRef>(item), value);
 }
 
 struct ModelTruthContext {
@@ -41,7 +41,7 @@ int ModelSymbolTruth(void* context, const char* symbol) {
   auto* c = static_cast<ModelTruthContext*>(context);
   const ValueName* v = FindValueNameBySymbol(symbol);
   if (!v) return -1;
-  return ItemOptionHidden(c->item, v->code, c->session);
+  return ItemOptionHidden(c->session, c->item, v->code);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -106,7 +106,7 @@ int ReadConditionToken(const char* text, char* symbol, int symbolSize, int* nega
   return tooLong ? -consumed : consumed;
 }
 
-int EvalConditionOptionsWith(const char16_t* file, SettingsSession* s, ConditionSymbolTruth truth, void* context) {
+int EvalConditionOptionsWith(SettingsSession* s, const char16_t* file, ConditionSymbolTruth truth, void* context) {
   auto* wide = static_cast<char16_t*>(AllocZero(kPathChars * sizeof(char16_t)));
   auto* ansi = static_cast<char*>(AllocZero(kPathChars * 2 + 1));
   if (!wide || !ansi) {
@@ -130,19 +130,19 @@ int EvalConditionOptionsWith(const char16_t* file, SettingsSession* s, Condition
   return r;
 }
 
-int EvalConditionOptions(const char16_t* file, SettingsSession* s) {
+int EvalConditionOptions(SettingsSession* s, const char16_t* file) {
   const KeyName* key = FindKeyEntryByName("KPD_ConditionOption");
   const void* item = key ? ConditionItemNode(s, key) : nullptr;
   if (!item) return 1;
   ModelTruthContext context{item, s};
-  return EvalConditionOptionsWith(file, s, &ModelSymbolTruth, &context);
+  return EvalConditionOptionsWith(s, file, &ModelSymbolTruth, &context);
 }
 
-int IsFileNotDisabled(const char16_t* file, SettingsSession* s) {
+int IsFileNotDisabled(SettingsSession* s, const char16_t* file) {
   return IniGetInt(u"disable", GetDriverName(s), 0, file) == 0;
 }
 
-int IsUserFileAllowed(const char16_t* file, SettingsSession* s) {
+int IsUserFileAllowed(SettingsSession* s, const char16_t* file) {
   if (GetSetting(s, Setting::pdmFunc2SelectTintBlockUI) == 0) return 1;
   if (!file) return 0;
   int extLength = 0;
@@ -155,19 +155,19 @@ int IsUserFileAllowed(const char16_t* file, SettingsSession* s) {
   return IniGetInt(section, key, 0, file) == 0;
 }
 
-int HasRstVersion(const char16_t* file, SettingsSession* s) {
+int HasRstVersion(SettingsSession* s, const char16_t* file) {
   return IniGetInt(GetPrinterSectionOfInfo(s), u"RstVersion", 65535, file) != 65535;
 }
 
-int ApplyConditionFilter(const char16_t*, const char16_t* file, const char16_t* name, const char16_t* comment,
-                         uint32_t flags, SettingsSession* s) {
-  if ((flags & 0x40) && (!IsFileNotDisabled(file, s) || !EvalConditionOptions(file, s) || !IsUserFileAllowed(file, s)))
+int ApplyConditionFilter(SettingsSession* s, const char16_t*, const char16_t* file, const char16_t* name,
+                         const char16_t* comment, uint32_t flags) {
+  if ((flags & 0x40) && (!IsFileNotDisabled(s, file) || !EvalConditionOptions(s, file) || !IsUserFileAllowed(s, file)))
     return 1;
   AppendIniListEntry(s, file, name && name[0] ? name : u"NoName", comment ? comment : u"");
   return 1;
 }
 
-int AcceptAnyFile(const char16_t*, SettingsSession*) { return 1; }
+int AcceptAnyFile(SettingsSession*, const char16_t*) { return 1; }
 
 int AppendIniListEntry(SettingsSession* s, const char16_t* file, const char16_t* name, const char16_t* comment) {
   const char16_t* ini = GetUserIniPath(s);
@@ -186,7 +186,7 @@ int AppendIniListEntry(SettingsSession* s, const char16_t* file, const char16_t*
   return IniWriteString(section, u"Count", count, ini);
 }
 
-void CopyConditionSections(const char16_t* target, const char16_t* source, uint32_t flags, SettingsSession* s) {
+void CopyConditionSections(SettingsSession* s, const char16_t* target, const char16_t* source, uint32_t flags) {
   if (!target || !source || !s || !FileExists(source)) return;
   auto* buffer = static_cast<char16_t*>(AllocZero(kSectionBufferChars * sizeof(char16_t)));
   if (!buffer) return;

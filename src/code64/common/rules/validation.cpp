@@ -67,14 +67,14 @@ bool NumericRange(ModelItemRef item, int32_t* minimum, int32_t* maximum) {
 }
 
 // IsSwitchUsable - the switch's item exists, is neither hidden nor denied as a whole, and the switch is on.
-bool IsSwitchUsable(uint32_t id, SettingsSession* s) {
-  ModelItemRef item = GetItemNode(id, s);
-  return item && !IsItemOptionHidden(item, 0, s) && !IsItemOptionDenied(item, 0, s) && GetSetting(s, id) != 0;
+bool IsSwitchUsable(SettingsSession* s, uint32_t id) {
+  ModelItemRef item = GetItemNode(s, id);
+  return item && !IsItemOptionHidden(s, item, 0) && !IsItemOptionDenied(s, item, 0) && GetSetting(s, id) != 0;
 }
 
 // MapListValue - step one of a list check: the value's model code (in *code) and false when the row's
 // value-code list knows no offered code for it. Without a list the code is 0 and the value stays.
-bool MapListValue(const SettingRow* row, uint32_t value, SettingsSession* s, uint32_t* code, uint32_t* mapped) {
+bool MapListValue(SettingsSession* s, const SettingRow* row, uint32_t value, uint32_t* code, uint32_t* mapped) {
   *code = 0;
   *mapped = value;
   if (!row || !row->desc->codes) return true;
@@ -86,8 +86,8 @@ bool MapListValue(const SettingRow* row, uint32_t value, SettingsSession* s, uin
 
 // BringNupInLine - the N-up kind follows the kind of the N-up type checked (a move to kind 1 takes its first
 // type); a hidden type of kind 1, 10 or 11 that matches the current kind falls back to that kind's first type.
-void BringNupInLine(uint32_t type, uint32_t option, ModelItemRef item, SettingsSession* s) {
-  if (!IsSwitchUsable(kFuncSelectNup, s)) return;
+void BringNupInLine(SettingsSession* s, uint32_t type, uint32_t option, ModelItemRef item) {
+  if (!IsSwitchUsable(s, kFuncSelectNup)) return;
   const uint32_t kind = NupKindOfType(type);
   const uint32_t current = static_cast<uint32_t>(GetSetting(s, Setting::pdmNUPPOSTKind));
   const bool portrait = GetSetting(s, kOrientation) == 1;
@@ -100,7 +100,7 @@ void BringNupInLine(uint32_t type, uint32_t option, ModelItemRef item, SettingsS
     case 1:
       if (kind != 1) {
         if (kind) SetSetting(s, Setting::pdmNUPPOSTKind, kind);
-      } else if (IsItemOptionHidden(item, option, s)) {
+      } else if (IsItemOptionHidden(s, item, option)) {
         SetSetting(s, Setting::pdmNUPType, singleType);
       }
       break;
@@ -110,7 +110,7 @@ void BringNupInLine(uint32_t type, uint32_t option, ModelItemRef item, SettingsS
     case 10:
     case 11:
       if (kind != current) followKind();
-      else if (IsItemOptionHidden(item, option, s))
+      else if (IsItemOptionHidden(s, item, option))
         SetSetting(s, Setting::pdmNUPType, current == 10 ? (portrait ? 161 : 163) : (portrait ? 129 : 130));
       break;
     default:
@@ -119,31 +119,31 @@ void BringNupInLine(uint32_t type, uint32_t option, ModelItemRef item, SettingsS
 }
 
 // ListOptionAnswer - the per-setting rules for a listed option of a list item.
-int ListOptionAnswer(uint32_t id, uint32_t value, uint32_t option, ModelItemRef item, SettingsSession* s) {
+int ListOptionAnswer(SettingsSession* s, uint32_t id, uint32_t value, uint32_t option, ModelItemRef item) {
   if (id == Setting::pdmNUPType) {
-    BringNupInLine(value, option, item, s);
+    BringNupInLine(s, value, option, item);
     return kCheckValid;
   }
   for (const auto& sw : kSwitchedSettings)
     if (sw.id == id)
-      return IsSwitchUsable(sw.functionSwitch, s) && IsItemOptionHidden(item, option, s) ? kCheckHidden : kCheckValid;
+      return IsSwitchUsable(s, sw.functionSwitch) && IsItemOptionHidden(s, item, option) ? kCheckHidden : kCheckValid;
   const bool matching = id == Setting::pdmColorMatchingMode || (id >= 961 && id <= 963);
   if (matching && value >= 200 && value <= 215) return kCheckValid;
-  if (IsItemOptionHidden(item, option, s)) return kCheckHidden;
-  if (IsItemOptionDenied(item, option, s)) return kCheckDenied;
+  if (IsItemOptionHidden(s, item, option)) return kCheckHidden;
+  if (IsItemOptionDenied(s, item, option)) return kCheckDenied;
   return kCheckValid;
 }
 
 // PlainCheck - the plain check with the item already found.
-int PlainCheck(const SettingRow* row, int32_t value, SettingsSession* s, ModelItemRef item) {
+int PlainCheck(SettingsSession* s, const SettingRow* row, int32_t value, ModelItemRef item) {
   const uint16_t type = UiType(item);
   const uint32_t v = static_cast<uint32_t>(value);
   if (IsPickType(type)) {
     uint32_t code = 0, mapped = v;
-    if (!MapListValue(row, v, s, &code, &mapped)) return kCheckInvalid;
+    if (!MapListValue(s, row, v, &code, &mapped)) return kCheckInvalid;
     const uint8_t* options = ItemOptions(item);
     if (!options) return code != 0 ? kCheckValid : kCheckInvalid;
-    return IsOptionListed(options, mapped) && !IsItemOptionHidden(item, mapped, s) ? kCheckValid : kCheckInvalid;
+    return IsOptionListed(options, mapped) && !IsItemOptionHidden(s, item, mapped) ? kCheckValid : kCheckInvalid;
   }
   if (type == kTypeBoolean) return value == 0 || value == 1 ? kCheckValid : kCheckInvalid;
   if (type == kTypeNumeric) {
@@ -155,10 +155,10 @@ int PlainCheck(const SettingRow* row, int32_t value, SettingsSession* s, ModelIt
 }
 
 // DescribedItem - kCheckValid with the row and item of a setting the model describes, else 2 or 3.
-int DescribedItem(uint32_t id, SettingsSession* s, SettingRow** row, ModelItemRef* item) {
+int DescribedItem(SettingsSession* s, uint32_t id, SettingRow** row, ModelItemRef* item) {
   *row = FindSettingById(s, id);
   if (!*row || !(*row)->desc->key) return kCheckNoModelKey;
-  *item = GetEffectiveItemNode(id, s);
+  *item = GetEffectiveItemNode(s, id);
   if (!*item || ItemTypeFlags(*item) == kTypeUnknownFlag) return kCheckNoItem;
   return kCheckValid;
 }
@@ -183,22 +183,21 @@ void RepairRefused(SettingsSession* s, SettingRow* row, uint32_t id, int32_t val
 
 }  // namespace
 
-int CheckValueAgainstModelEx(const SettingRow* row, uint32_t id, int32_t value, SettingsSession* s,
-                             ModelItemRef item) {
+int CheckValueAgainstModelEx(SettingsSession* s, const SettingRow* row, uint32_t id, int32_t value, ModelItemRef item) {
   const uint16_t type = UiType(item);
   const uint32_t v = static_cast<uint32_t>(value);
   int answer = kCheckValid;
   if (IsPickType(type)) {
     uint32_t code = 0, mapped = v;
     const uint8_t* options = ItemOptions(item);
-    if (!MapListValue(row, v, s, &code, &mapped))
+    if (!MapListValue(s, row, v, &code, &mapped))
       answer = kCheckInvalid;
     else if (!options)
       answer = code != 0 ? kCheckValid : kCheckInvalid;
     else if (!IsOptionListed(options, mapped))
       answer = kCheckInvalid;
     else
-      answer = ListOptionAnswer(id, v, mapped, item, s);
+      answer = ListOptionAnswer(s, id, v, mapped, item);
   } else if (type == kTypeBoolean) {
     answer = value == 0 || value == 1 ? kCheckValid : kCheckInvalid;
   } else if (type == kTypeNumeric) {
@@ -215,40 +214,40 @@ int CheckValueAgainstModelEx(const SettingRow* row, uint32_t id, int32_t value, 
   return answer;
 }
 
-int CheckValueAgainstModel(const SettingRow* row, uint32_t id, int32_t value, SettingsSession* s) {
-  return CheckValueAgainstModelEx(row, id, value, s, GetEffectiveItemNode(id, s));
+int CheckValueAgainstModel(SettingsSession* s, const SettingRow* row, uint32_t id, int32_t value) {
+  return CheckValueAgainstModelEx(s, row, id, value, GetEffectiveItemNode(s, id));
 }
 
-int CheckValueAgainstModelPlain(const SettingRow* row, uint32_t id, int32_t value, SettingsSession* s) {
-  return PlainCheck(row, value, s, GetEffectiveItemNode(id, s));
+int CheckValueAgainstModelPlain(SettingsSession* s, const SettingRow* row, uint32_t id, int32_t value) {
+  return PlainCheck(s, row, value, GetEffectiveItemNode(s, id));
 }
 
-int ValidateSetting(uint32_t id, int32_t value, SettingsSession* s) {
+int ValidateSetting(SettingsSession* s, uint32_t id, int32_t value) {
   SettingRow* row = nullptr;
   ModelItemRef item = nullptr;
-  const int described = DescribedItem(id, s, &row, &item);
+  const int described = DescribedItem(s, id, &row, &item);
   if (described != kCheckValid) return described;
-  const int r = CheckValueAgainstModelEx(row, id, value, s, item);
+  const int r = CheckValueAgainstModelEx(s, row, id, value, item);
   if (r == kCheckValid || r == kCheckDenied) return kCheckValid;
   RepairRefused(s, row, id, value, r, true);
   return kCheckValid;
 }
 
-int IsSettingValueAllowed(uint32_t id, int32_t value, SettingsSession* s) {
+int IsSettingValueAllowed(SettingsSession* s, uint32_t id, int32_t value) {
   SettingRow* row = nullptr;
   ModelItemRef item = nullptr;
-  const int described = DescribedItem(id, s, &row, &item);
+  const int described = DescribedItem(s, id, &row, &item);
   if (described != kCheckValid) return described;
-  const int r = CheckValueAgainstModelEx(row, id, value, s, item);
+  const int r = CheckValueAgainstModelEx(s, row, id, value, item);
   return r == kCheckValid || r == kCheckDenied ? kCheckValid : kCheckInvalid;
 }
 
-int ValidateListSettingValue(uint32_t id, int32_t value, SettingsSession* s) {
+int ValidateListSettingValue(SettingsSession* s, uint32_t id, int32_t value) {
   SettingRow* row = nullptr;
   ModelItemRef item = nullptr;
-  const int described = DescribedItem(id, s, &row, &item);
+  const int described = DescribedItem(s, id, &row, &item);
   if (described != kCheckValid) return described;
-  const int r = PlainCheck(row, value, s, item);
+  const int r = PlainCheck(s, row, value, item);
   if (r == kCheckValid) return kCheckValid;
   if (row->desc->codes && (ItemTypeFlags(item) & 3))
     return IsValueSelectable(s, row, static_cast<uint32_t>(value)) ? kCheckValid : kCheckInvalid;
@@ -256,12 +255,12 @@ int ValidateListSettingValue(uint32_t id, int32_t value, SettingsSession* s) {
   return kCheckValid;
 }
 
-int IsValueOfferedByModel(uint32_t id, int32_t value, SettingsSession* s) {
+int IsValueOfferedByModel(SettingsSession* s, uint32_t id, int32_t value) {
   SettingRow* row = nullptr;
   ModelItemRef item = nullptr;
-  const int described = DescribedItem(id, s, &row, &item);
+  const int described = DescribedItem(s, id, &row, &item);
   if (described != kCheckValid) return described;
-  return PlainCheck(row, value, s, item) == kCheckValid ? kCheckValid : kCheckInvalid;
+  return PlainCheck(s, row, value, item) == kCheckValid ? kCheckValid : kCheckInvalid;
 }
 
 void RepairSettingInRange(SettingsSession* s, SettingRow* row, uint32_t id, int32_t value) {
@@ -269,7 +268,7 @@ void RepairSettingInRange(SettingsSession* s, SettingRow* row, uint32_t id, int3
   if (!row) row = FindSettingById(s, id);
   if (!row) return;
   int32_t minimum = 0, maximum = 0;
-  if ((id == kScaleH || id == kScaleV) && NumericRange(GetEffectiveItemNode(id, s), &minimum, &maximum)) {
+  if ((id == kScaleH || id == kScaleV) && NumericRange(GetEffectiveItemNode(s, id), &minimum, &maximum)) {
     if (value < minimum) {
       WriteSettingCode(s, row, static_cast<uint32_t>(minimum));
       return;
@@ -288,7 +287,7 @@ void ResetSettingToDefault(SettingsSession* s, SettingRow* row) {
   const unsigned type = row->Type();
   // A list pointer or a raw field cannot take a number; a text field takes the default's display text.
   if (ListSlotIndex(id) >= 0) return;
-  const auto code = static_cast<uint32_t>(GetItemDefault(id, s));
+  const auto code = static_cast<uint32_t>(GetItemDefault(s, id));
   if (IsAddressType(type)) {
     if (IsAnsiTextType(type) || IsWideTextType(type)) SetSettingCodeOrText(s, id, code);
     return;

@@ -18,15 +18,15 @@ enum : int {
 };
 
 // CheckValueAgainstModelEx - 0, 1, 4 or 5 for one value of a setting against its model item.
-int CheckValueAgainstModelEx(const SettingRow* row, uint32_t id, int32_t value, SettingsSession* s, ModelItemRef item);
-int CheckValueAgainstModel(const SettingRow* row, uint32_t id, int32_t value, SettingsSession* s);
+int CheckValueAgainstModelEx(SettingsSession* s, const SettingRow* row, uint32_t id, int32_t value, ModelItemRef item);
+int CheckValueAgainstModel(SettingsSession* s, const SettingRow* row, uint32_t id, int32_t value);
 // CheckValueAgainstModelPlain - 1 valid, 0 not (hidden counts as not valid; no per-setting rules).
-int CheckValueAgainstModelPlain(const SettingRow* row, uint32_t id, int32_t value, SettingsSession* s);
+int CheckValueAgainstModelPlain(SettingsSession* s, const SettingRow* row, uint32_t id, int32_t value);
 // ValidateSetting - 2, 3 or 1; an invalid value is repaired first.
-int ValidateSetting(uint32_t id, int32_t value, SettingsSession* s);
-int IsSettingValueAllowed(uint32_t id, int32_t value, SettingsSession* s);
-int ValidateListSettingValue(uint32_t id, int32_t value, SettingsSession* s);
-int IsValueOfferedByModel(uint32_t id, int32_t value, SettingsSession* s);
+int ValidateSetting(SettingsSession* s, uint32_t id, int32_t value);
+int IsSettingValueAllowed(SettingsSession* s, uint32_t id, int32_t value);
+int ValidateListSettingValue(SettingsSession* s, uint32_t id, int32_t value);
+int IsValueOfferedByModel(SettingsSession* s, uint32_t id, int32_t value);
 void RepairSettingInRange(SettingsSession* s, SettingRow* row, uint32_t id, int32_t value);
 // ResetSettingToDefault - writes the model default of the row's setting as a code.
 void ResetSettingToDefault(SettingsSession* s, SettingRow* row);

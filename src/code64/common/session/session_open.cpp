@@ -253,7 +253,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     return nullptr;
   }
   SessionWorkArea* w = s->work;
-  CachePrinterIdentity(info, s);
+  CachePrinterIdentity(s, info);
   w->driverInfo = CopyDriverInfo(driverInfo);
   w->printerInfo = CopyPrinterInfo(info);
   for (auto& h : w->history) h = AllocRecord();

@@ -27,7 +27,7 @@ class PathBuffer {
 };
 
 // The expansion of a name on Windows 2000 and later into out (260 characters).
-void ExpandModern(const char16_t* path, char16_t* out, SettingsSession* s) {
+void ExpandModern(SettingsSession* s, const char16_t* path, char16_t* out) {
   DRIVER_INFO_3W driverScratch;
   PRINTER_INFO_2W printerScratch;
   const DRIVER_INFO_3W* driver = SessionDriverInfo(s, &driverScratch) ? &driverScratch : nullptr;
@@ -36,7 +36,7 @@ void ExpandModern(const char16_t* path, char16_t* out, SettingsSession* s) {
     GetDriverDirOfPrinterEx(s->printer, dir, kPathChars, driver);
     JoinTexts(out, kPathChars, dir, path + 8);
   } else if (StartsWithNoCase(path, u"%sysdir%")) {
-    DataFolderFileEx(out, kPathChars, path + 8, s, SessionPrinterInfo(s, &printerScratch) ? &printerScratch : nullptr);
+    DataFolderFileEx(s, out, kPathChars, path + 8, SessionPrinterInfo(s, &printerScratch) ? &printerScratch : nullptr);
   } else if (StartsWithNoCase(path, u"..\\")) {
     ExpandParentRelativePath(out, kPathChars, path);
   } else {
@@ -66,13 +66,14 @@ int DerivedName(char16_t* buffer, const char16_t* folder, const char16_t* name, 
 
 }  // namespace
 
-int ExpandDriverPath(char16_t* path, uint32_t size, SettingsSession* s) {
+int ExpandDriverPath(SettingsSession* s, char16_t* path, uint32_t size) {
   if (!path || !s || size == 0) return 0;
   if (path[0] && path[1] == u':') return 1;
   if (WideLength(path) >= kPathChars) return 0;
   PathBuffer out;
   if (!out.get()) return 0;
-  if (IsNt5OrLater()) ExpandModern(path, out.get(), s);
+  if (IsNt5OrLater())
+    ExpandModern(s, path, out.get());
   else ExpandLegacy(path, out.get());
   if (!out.get()[0] || WideLength(out.get()) >= size) {
     path[0] = 0;
@@ -82,8 +83,8 @@ int ExpandDriverPath(char16_t* path, uint32_t size, SettingsSession* s) {
   return 1;
 }
 
-int ExpandDriverFilePath(char16_t* path, uint32_t size, SettingsSession* s) {
-  return ExpandDriverPath(path, size, s) && HasShortExtension(path) ? 1 : 0;
+int ExpandDriverFilePath(SettingsSession* s, char16_t* path, uint32_t size) {
+  return ExpandDriverPath(s, path, size) && HasShortExtension(path) ? 1 : 0;
 }
 
 char16_t* ExpandParentRelativePath(char16_t* buffer, uint32_t size, const char16_t* text) {
@@ -129,7 +130,7 @@ int ReplaceExtension(char16_t* buffer, const char16_t* name, const char16_t* ext
 int MakeRsdName(char16_t* buffer, const char16_t* name, uint32_t) { return ReplaceExtension(buffer, name, u"rsd"); }
 int MakeRsqName(char16_t* buffer, const char16_t* name, uint32_t) { return ReplaceExtension(buffer, name, u"rsq"); }
 
-int MakeRsrName(char16_t* buffer, const char16_t* name, uint32_t, SettingsSession* s) {
+int MakeRsrName(SettingsSession* s, char16_t* buffer, const char16_t* name, uint32_t) {
   if (!buffer || !name || !s || !s->work) return 0;
   PRINTER_INFO_2W printerScratch;
   DRIVER_INFO_3W driverScratch;
@@ -137,20 +138,20 @@ int MakeRsrName(char16_t* buffer, const char16_t* name, uint32_t, SettingsSessio
   const DRIVER_INFO_3W* driver = SessionDriverInfo(s, &driverScratch) ? &driverScratch : nullptr;
   char16_t folder[kPathChars] = {};
   uint32_t n = (IsTerminalServerDriverCached(s->printer, driver) && !(s->work->kind & kKindNoUserIni))
-                   ? GetUserIniFolderEx(folder, kPathChars, s, printer)
-                   : GetDataFolderOrSystemDirEx(folder, kPathChars, s, printer);
+                   ? GetUserIniFolderEx(s, folder, kPathChars, printer)
+                   : GetDataFolderOrSystemDirEx(s, folder, kPathChars, printer);
   if (!n) return 0;
   return DerivedName(buffer, folder, name, u"rsr");
 }
 
-int MakeRsdNameInDataFolder(char16_t* buffer, const char16_t* name, uint32_t, SettingsSession* s) {
+int MakeRsdNameInDataFolder(SettingsSession* s, char16_t* buffer, const char16_t* name, uint32_t) {
   if (!buffer || !name || !s) return 0;
   PathBuffer folder;
-  if (!folder.get() || !GetDataFolder(folder.get(), kPathChars, s)) return 0;
+  if (!folder.get() || !GetDataFolder(s, folder.get(), kPathChars)) return 0;
   return DerivedName(buffer, folder.get(), name, u"rsq");
 }
 
-int ExpandSystemPathVars(char16_t* path, int capacity, const SettingsSession*) {
+int ExpandSystemPathVars(const SettingsSession*, char16_t* path, int capacity) {
   if (!path) return 0;
   if (path[0] && path[1] == u':') return 1;
   const int length = lstrlenW(path);

@@ -99,7 +99,7 @@ int ReadFileBytes(HANDLE file, void* buffer, uint32_t count) {
   return static_cast<int>(read);
 }
 
-int CopyDriverFile(const char16_t* name, const char16_t* sourceName, int mode, SettingsSession* s) {
+int CopyDriverFile(SettingsSession* s, const char16_t* name, const char16_t* sourceName, int mode) {
   if (!name || !s) return 0;
   PathPair paths;
   if (!paths.ok()) return 0;
@@ -115,14 +115,14 @@ int CopyDriverFile(const char16_t* name, const char16_t* sourceName, int mode, S
   return 0;
 }
 
-int CopyDriverFileTo(const char16_t* target, const char16_t* sourceName, int mode, SettingsSession* s) {
-  return CopyDriverFileToPath(target, sourceName, mode, s, 0);
+int CopyDriverFileTo(SettingsSession* s, const char16_t* target, const char16_t* sourceName, int mode) {
+  return CopyDriverFileToPath(s, target, sourceName, mode, 0);
 }
 
-int CopyDriverFileToPath(const char16_t* target, const char16_t* sourceName, int mode, SettingsSession* s,
+int CopyDriverFileToPath(SettingsSession* s, const char16_t* target, const char16_t* sourceName, int mode,
                          int compareMode) {
   if (!target || !target[0] || !s) return 0;
-  if (target[1] != u':') return CopyDriverFile(target, sourceName, mode, s);
+  if (target[1] != u':') return CopyDriverFile(s, target, sourceName, mode);
   PathPair paths;
   if (!paths.ok()) return 0;
   char16_t* source = paths.first();

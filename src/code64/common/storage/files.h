@@ -19,11 +19,11 @@ int CompareFileTimes(const char16_t* first, const char16_t* second, int mode);
 // ReadFileBytes - reads up to count bytes; the number actually read, or -1 when the read fails.
 int ReadFileBytes(HANDLE file, void* buffer, uint32_t count);
 // CopyDriverFile - copies an installer file from the driver directory to the system directory.
-int CopyDriverFile(const char16_t* name, const char16_t* sourceName, int mode, SettingsSession* s);
+int CopyDriverFile(SettingsSession* s, const char16_t* name, const char16_t* sourceName, int mode);
 // CopyDriverFileTo - CopyDriverFileToPath with compare mode 0.
-int CopyDriverFileTo(const char16_t* target, const char16_t* sourceName, int mode, SettingsSession* s);
+int CopyDriverFileTo(SettingsSession* s, const char16_t* target, const char16_t* sourceName, int mode);
 // CopyDriverFileToPath - copies an installer file from the driver directory to a target path.
-int CopyDriverFileToPath(const char16_t* target, const char16_t* sourceName, int mode, SettingsSession* s,
+int CopyDriverFileToPath(SettingsSession* s, const char16_t* target, const char16_t* sourceName, int mode,
                          int compareMode);
 
 }  // namespace hlcs::core

@@ -78,7 +78,7 @@ const char16_t* GetPrinterNameEx(SettingsSession* s, const PRINTER_INFO_2W* prin
   if (!w->printerName[0]) {
     void* owned = nullptr;
     const PRINTER_INFO_2W* info = printerInfo2 ? printerInfo2 : static_cast<PRINTER_INFO_2W*>(owned = GetPrinterInfo(s->printer, 2));
-    if (info && info->pPrinterName) CachePrinterIdentity(info, s);  // copies and converts the name
+    if (info && info->pPrinterName) CachePrinterIdentity(s, info);  // copies and converts the name
     FreeMem(owned);
   }
   return w->printerName;
@@ -93,7 +93,7 @@ const char16_t* GetRawPrinterName(SettingsSession* s) {
   if (!s || !s->work) return nullptr;
   if (!s->work->rawPrinterName[0]) {
     void* owned = GetPrinterInfo(s->printer, 2);
-    if (owned) CachePrinterIdentity(static_cast<PRINTER_INFO_2W*>(owned), s);
+    if (owned) CachePrinterIdentity(s, static_cast<PRINTER_INFO_2W*>(owned));
     FreeMem(owned);
   }
   return s->work->rawPrinterName;
@@ -152,7 +152,7 @@ const char16_t* GetDriverName(SettingsSession* s) {
     const PRINTER_INFO_2W* info = PrinterInfoOf(s, nullptr, &scratch, &owned);
     if (info) {
       CopyTextBounded(w->driverName, 32, info->pDriverName);
-      CachePrinterIdentity(info, s);
+      CachePrinterIdentity(s, info);
     }
     FreeMem(owned);
   }
@@ -177,8 +177,8 @@ const char16_t* GetUserIniPath(SettingsSession* s) {
   if (!s || !s->work || !s->modelInfo) return nullptr;
   return BuildUserIniPath(
       s, [s] { return IsTerminalServerCached(s->printer) != 0; },
-      [s](char16_t* b, uint32_t n) { return GetUserIniFolder(b, n, s); },
-      [s](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDir(b, n, s); });
+      [s](char16_t* b, uint32_t n) { return GetUserIniFolder(s, b, n); },
+      [s](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDir(s, b, n); });
 }
 
 const char16_t* GetUserIniPathEx(SettingsSession* s, const PRINTER_INFO_2W* printerInfo2,
@@ -186,8 +186,8 @@ const char16_t* GetUserIniPathEx(SettingsSession* s, const PRINTER_INFO_2W* prin
   if (!s || !s->work || !s->modelInfo) return nullptr;
   return BuildUserIniPath(
       s, [&] { return IsTerminalServerDriverCached(s->printer, driverInfo3) != 0; },
-      [&](char16_t* b, uint32_t n) { return GetUserIniFolderEx(b, n, s, printerInfo2); },
-      [&](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDirEx(b, n, s, printerInfo2); });
+      [&](char16_t* b, uint32_t n) { return GetUserIniFolderEx(s, b, n, printerInfo2); },
+      [&](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDirEx(s, b, n, printerInfo2); });
 }
 
 int ExcGetIniFileNameWorker(char16_t* buffer, uint32_t size, int mode, HANDLE printer) {
@@ -277,7 +277,7 @@ const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourc
   return path;
 }
 
-void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s) {
+void CachePrinterIdentity(SettingsSession* s, const PRINTER_INFO_2W* info) {
   if (!info || !s || !s->work) return;
   SessionWorkArea* w = s->work;
   if (w->connectionState == 0) w->connectionState = info->pServerName ? 1 : 2;

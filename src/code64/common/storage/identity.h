@@ -43,6 +43,6 @@ const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourc
 
 // CachePrinterIdentity - keeps the printer facts the session has not learnt yet (connection state, names,
 // attributes).
-void CachePrinterIdentity(const PRINTER_INFO_2W* info, SettingsSession* s);
+void CachePrinterIdentity(SettingsSession* s, const PRINTER_INFO_2W* info);
 
 }  // namespace hlcs::core

@@ -83,12 +83,12 @@ int IsKnownLanguageIndex(int index) {
   return 0;
 }
 
-int GetLanguageIdOfFileName(const char16_t* fileName, const SettingsSession*) {
+int GetLanguageIdOfFileName(const SettingsSession*, const char16_t* fileName) {
   char16_t code[3];
   return TwoLettersOfFileName(fileName, code) ? LanguageIndexOfCode(code) : kDefaultLanguageIndex;
 }
 
-const char16_t* GetLanguageCodeOfFileName(const char16_t* fileName, const SettingsSession*) {
+const char16_t* GetLanguageCodeOfFileName(const SettingsSession*, const char16_t* fileName) {
   char16_t code[3];
   return TwoLettersOfFileName(fileName, code) ? NormalizeLanguageCode(code) : kDefaultCode;
 }
@@ -96,15 +96,15 @@ const char16_t* GetLanguageCodeOfFileName(const char16_t* fileName, const Settin
 int GetHelpLanguageId(const SettingsSession* s) {
   if (!s || !s->work) return kDefaultLanguageIndex;
   char16_t* text = s->work->scratch;
-  if (!GetHelpFileName(text, sizeof(s->work->scratch), s)) return kDefaultLanguageIndex;
-  return GetLanguageIdOfFileName(text, s);
+  if (!GetHelpFileName(s, text, sizeof(s->work->scratch))) return kDefaultLanguageIndex;
+  return GetLanguageIdOfFileName(s, text);
 }
 
 const char16_t* GetHelpLanguageCode(const SettingsSession* s) {
   if (!s || !s->work) return kDefaultCode;
   char16_t* text = s->work->scratch;
-  if (!GetHelpFileName(text, sizeof(s->work->scratch), s)) return kDefaultCode;
-  return GetLanguageCodeOfFileName(text, s);
+  if (!GetHelpFileName(s, text, sizeof(s->work->scratch))) return kDefaultCode;
+  return GetLanguageCodeOfFileName(s, text);
 }
 
 const char16_t* GetLanguageCode(const SettingsSession* s) {

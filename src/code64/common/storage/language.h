@@ -27,9 +27,9 @@ int GetHelpLanguageId(const SettingsSession* s);
 // GetHelpLanguageCode - the table's code for the help file name; "us" when it cannot be read.
 const char16_t* GetHelpLanguageCode(const SettingsSession* s);
 // GetLanguageIdOfFileName - index of the two characters before the file name's extension; 1 for none.
-int GetLanguageIdOfFileName(const char16_t* fileName, const SettingsSession* s);
+int GetLanguageIdOfFileName(const SettingsSession* s, const char16_t* fileName);
 // GetLanguageCodeOfFileName - the table's code of those two characters; "us" for none.
-const char16_t* GetLanguageCodeOfFileName(const char16_t* fileName, const SettingsSession* s);
+const char16_t* GetLanguageCodeOfFileName(const SettingsSession* s, const char16_t* fileName);
 // GetLanguageCode - the code of the language index held in pdmLanguageID (169).
 const char16_t* GetLanguageCode(const SettingsSession* s);
 

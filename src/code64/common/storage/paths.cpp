@@ -109,7 +109,7 @@ uint32_t UserIniFolderOfPrinter(char16_t* buffer, uint32_t size, HANDLE printer,
 }
 
 // FolderOfCachedIniPath - the folder of the session's settings-INI path once one was chosen.
-uint32_t FolderOfCachedIniPath(char16_t* buffer, uint32_t size, const SettingsSession* s) {
+uint32_t FolderOfCachedIniPath(const SettingsSession* s, char16_t* buffer, uint32_t size) {
   const char16_t* path = s->work->settingsIniPath;
   if (path[0] == 0 || path[1] != u':') return 0;
   size_t cut = 0;
@@ -168,14 +168,14 @@ char16_t* SystemDirFile(char16_t* buffer, uint32_t size, const char16_t* name) {
   return DirectoryJoin(buffer, size, name, [](char16_t* b, uint32_t n) { return GetSystemDirectoryW(b, n); });
 }
 
-char16_t* DataFolderFile(char16_t* buffer, uint32_t size, const char16_t* name, SettingsSession* s) {
-  return DirectoryJoin(buffer, size, name, [s](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDir(b, n, s); });
+char16_t* DataFolderFile(SettingsSession* s, char16_t* buffer, uint32_t size, const char16_t* name) {
+  return DirectoryJoin(buffer, size, name, [s](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDir(s, b, n); });
 }
 
-char16_t* DataFolderFileEx(char16_t* buffer, uint32_t size, const char16_t* name, SettingsSession* s,
+char16_t* DataFolderFileEx(SettingsSession* s, char16_t* buffer, uint32_t size, const char16_t* name,
                            const PRINTER_INFO_2W* printerInfo2) {
   return DirectoryJoin(buffer, size, name,
-                       [&](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDirEx(b, n, s, printerInfo2); });
+                       [&](char16_t* b, uint32_t n) { return GetDataFolderOrSystemDirEx(s, b, n, printerInfo2); });
 }
 
 char16_t* DriverDirFile(char16_t* buffer, uint32_t size, const char16_t* name, HANDLE printer) {
@@ -197,16 +197,16 @@ char16_t* DriverDirFileEx(char16_t* buffer, uint32_t size, const char16_t* name,
   return buffer;
 }
 
-uint32_t GetSystemDir(char16_t* buffer, uint32_t size, const SettingsSession*) {
+uint32_t GetSystemDir(const SettingsSession*, char16_t* buffer, uint32_t size) {
   return GetSystemDirectoryW(buffer, size);
 }
 
-uint32_t GetDataFolder(char16_t* buffer, uint32_t size, SettingsSession* s) {
+uint32_t GetDataFolder(SettingsSession* s, char16_t* buffer, uint32_t size) {
   if (!s) return 0;
   return DataFolderChain(buffer, size, s->printer, IsConnectionPrinter(s) != 0, nullptr, false);
 }
 
-uint32_t GetDataFolderEx(char16_t* buffer, uint32_t size, SettingsSession* s, const PRINTER_INFO_2W* printerInfo2) {
+uint32_t GetDataFolderEx(SettingsSession* s, char16_t* buffer, uint32_t size, const PRINTER_INFO_2W* printerInfo2) {
   if (!s) return 0;
   PRINTER_INFO_2W cached;
   const PRINTER_INFO_2W* info = printerInfo2 ? printerInfo2 : SessionPrinterInfo(s, &cached) ? &cached : nullptr;
@@ -236,29 +236,28 @@ uint32_t SystemDirectoryFolder(char16_t* buffer, uint32_t size) {
 }
 }  // namespace
 
-uint32_t GetDataFolderOrSystemDir(char16_t* buffer, uint32_t size, SettingsSession* s) {
-  return IsNt5OrLater() ? GetDataFolder(buffer, size, s) : SystemDirectoryFolder(buffer, size);
+uint32_t GetDataFolderOrSystemDir(SettingsSession* s, char16_t* buffer, uint32_t size) {
+  return IsNt5OrLater() ? GetDataFolder(s, buffer, size) : SystemDirectoryFolder(buffer, size);
 }
 
-uint32_t GetDataFolderOrSystemDirEx(char16_t* buffer, uint32_t size, SettingsSession* s,
+uint32_t GetDataFolderOrSystemDirEx(SettingsSession* s, char16_t* buffer, uint32_t size,
                                     const PRINTER_INFO_2W* printerInfo2) {
-  return IsNt5OrLater() ? GetDataFolderEx(buffer, size, s, printerInfo2) : SystemDirectoryFolder(buffer, size);
+  return IsNt5OrLater() ? GetDataFolderEx(s, buffer, size, printerInfo2) : SystemDirectoryFolder(buffer, size);
 }
 
 uint32_t GetDataFolderOrSystemDirOfPrinter(char16_t* buffer, uint32_t size, HANDLE printer) {
   return IsNt5OrLater() ? GetDataFolderOfPrinter(buffer, size, printer) : SystemDirectoryFolder(buffer, size);
 }
 
-uint32_t GetUserIniFolder(char16_t* buffer, uint32_t size, SettingsSession* s) {
+uint32_t GetUserIniFolder(SettingsSession* s, char16_t* buffer, uint32_t size) {
   if (!s || !s->work || !buffer || size == 0) return 0;
-  if (uint32_t n = FolderOfCachedIniPath(buffer, size, s)) return n;
+  if (uint32_t n = FolderOfCachedIniPath(s, buffer, size)) return n;
   return UserIniFolderOfPrinter(buffer, size, s->printer, nullptr, true);
 }
 
-uint32_t GetUserIniFolderEx(char16_t* buffer, uint32_t size, SettingsSession* s,
-                            const PRINTER_INFO_2W* printerInfo2) {
+uint32_t GetUserIniFolderEx(SettingsSession* s, char16_t* buffer, uint32_t size, const PRINTER_INFO_2W* printerInfo2) {
   if (!s || !s->work || !buffer || size == 0) return 0;
-  if (uint32_t n = FolderOfCachedIniPath(buffer, size, s)) return n;
+  if (uint32_t n = FolderOfCachedIniPath(s, buffer, size)) return n;
   return UserIniFolderOfPrinter(buffer, size, s->printer, printerInfo2, true);
 }
 

@@ -19,28 +19,27 @@ const char16_t* GetLanguageCodeOfSession(const SettingsSession* s);
 // A missing buffer or name, or a size of 0, leaves the buffer untouched.
 char16_t* WindowsDirFile(char16_t* buffer, uint32_t size, const char16_t* name);
 char16_t* SystemDirFile(char16_t* buffer, uint32_t size, const char16_t* name);
-char16_t* DataFolderFile(char16_t* buffer, uint32_t size, const char16_t* name, SettingsSession* s);
-char16_t* DataFolderFileEx(char16_t* buffer, uint32_t size, const char16_t* name, SettingsSession* s,
+char16_t* DataFolderFile(SettingsSession* s, char16_t* buffer, uint32_t size, const char16_t* name);
+char16_t* DataFolderFileEx(SettingsSession* s, char16_t* buffer, uint32_t size, const char16_t* name,
                            const PRINTER_INFO_2W* printerInfo2);
 // Driver-directory joins: the directory keeps its final "\"; no driver path leaves the buffer as it was.
 char16_t* DriverDirFile(char16_t* buffer, uint32_t size, const char16_t* name, HANDLE printer);
 char16_t* DriverDirFileEx(char16_t* buffer, uint32_t size, const char16_t* name, HANDLE printer,
                           const DRIVER_INFO_3W* driverInfo3);
-uint32_t GetSystemDir(char16_t* buffer, uint32_t size, const SettingsSession* s);
+uint32_t GetSystemDir(const SettingsSession* s, char16_t* buffer, uint32_t size);
 
 // Folder lookups: the folder's length in characters, 0 when there is none.
-uint32_t GetDataFolder(char16_t* buffer, uint32_t size, SettingsSession* s);
-uint32_t GetDataFolderEx(char16_t* buffer, uint32_t size, SettingsSession* s, const PRINTER_INFO_2W* printerInfo2);
+uint32_t GetDataFolder(SettingsSession* s, char16_t* buffer, uint32_t size);
+uint32_t GetDataFolderEx(SettingsSession* s, char16_t* buffer, uint32_t size, const PRINTER_INFO_2W* printerInfo2);
 uint32_t GetDataFolderOfPrinter(char16_t* buffer, uint32_t size, HANDLE printer);
 uint32_t GetDataFolderOfPrinterEx(char16_t* buffer, uint32_t size, HANDLE printer,
                                   const PRINTER_INFO_2W* printerInfo2);
-uint32_t GetDataFolderOrSystemDir(char16_t* buffer, uint32_t size, SettingsSession* s);
-uint32_t GetDataFolderOrSystemDirEx(char16_t* buffer, uint32_t size, SettingsSession* s,
+uint32_t GetDataFolderOrSystemDir(SettingsSession* s, char16_t* buffer, uint32_t size);
+uint32_t GetDataFolderOrSystemDirEx(SettingsSession* s, char16_t* buffer, uint32_t size,
                                     const PRINTER_INFO_2W* printerInfo2);
 uint32_t GetDataFolderOrSystemDirOfPrinter(char16_t* buffer, uint32_t size, HANDLE printer);
-uint32_t GetUserIniFolder(char16_t* buffer, uint32_t size, SettingsSession* s);
-uint32_t GetUserIniFolderEx(char16_t* buffer, uint32_t size, SettingsSession* s,
-                            const PRINTER_INFO_2W* printerInfo2);
+uint32_t GetUserIniFolder(SettingsSession* s, char16_t* buffer, uint32_t size);
+uint32_t GetUserIniFolderEx(SettingsSession* s, char16_t* buffer, uint32_t size, const PRINTER_INFO_2W* printerInfo2);
 uint32_t GetUserIniFolderOfPrinter(char16_t* buffer, uint32_t size, HANDLE printer);
 uint32_t GetUserIniFolderOfPrinterEx(char16_t* buffer, uint32_t size, HANDLE printer,
                                      const PRINTER_INFO_2W* printerInfo2);

@@ -160,7 +160,7 @@ bool SessionDriverInfo(const SettingsSession* s, DRIVER_INFO_3W* out) {
   return true;
 }
 
-DWORD HasPrinterAttribute(DWORD mask, SettingsSession* s) {
+DWORD HasPrinterAttribute(SettingsSession* s, DWORD mask) {
   if (!s || !s->work) return 0;
   SessionWorkArea* w = s->work;
   if (!w->attributesKnown) {
@@ -168,13 +168,13 @@ DWORD HasPrinterAttribute(DWORD mask, SettingsSession* s) {
     if (!info) return 0;
     w->attributes = info->Attributes;
     w->attributesKnown = 1;
-    CachePrinterIdentity(info, s);
+    CachePrinterIdentity(s, info);
     FreeMem(info);
   }
   return mask & w->attributes;
 }
 
-int IsBidiEnabledPrinter(SettingsSession* s) { return HasPrinterAttribute(PRINTER_ATTRIBUTE_ENABLE_BIDI, s) ? 1 : 0; }
+int IsBidiEnabledPrinter(SettingsSession* s) { return HasPrinterAttribute(s, PRINTER_ATTRIBUTE_ENABLE_BIDI) ? 1 : 0; }
 
 int IsConnectionPrinter(SettingsSession* s) {
   if (!s || !s->work) return 0;
@@ -182,7 +182,7 @@ int IsConnectionPrinter(SettingsSession* s) {
   if (w->connectionState) return w->connectionState == 1;
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(s->printer, 2));
   if (!info) return 0;
-  CachePrinterIdentity(info, s);
+  CachePrinterIdentity(s, info);
   int answer = HasServerName(info);
   w->connectionState = answer ? 1 : 2;
   FreeMem(info);

@@ -22,7 +22,7 @@ bool SessionPrinterInfo(const SettingsSession* s, PRINTER_INFO_2W* out);
 bool SessionDriverInfo(const SettingsSession* s, DRIVER_INFO_3W* out);
 
 // Cached printer facts of a session.
-DWORD HasPrinterAttribute(DWORD mask, SettingsSession* s);
+DWORD HasPrinterAttribute(SettingsSession* s, DWORD mask);
 int IsBidiEnabledPrinter(SettingsSession* s);
 int IsConnectionPrinter(SettingsSession* s);
 // The same without a session, asked each time, or on information already fetched (0 for none).

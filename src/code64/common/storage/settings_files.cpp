@@ -5,7 +5,7 @@
 
 namespace hlcs::core {
 
-int RestoreSettingsFile(HANDLE, const char16_t*, uint32_t, SettingsSession* s) {
+int RestoreSettingsFile(SettingsSession* s, HANDLE, const char16_t*, uint32_t) {
   SetLoadResult(s, 2);  // TODO: the settings-file restore (header test, section choice, transfer, merge).
   return 0;
 }

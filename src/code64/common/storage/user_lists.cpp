@@ -29,7 +29,7 @@ int LoadUserQualityByIndex(SettingsSession* s, int n) {
     IniGetString(section, key, u"", path, kPathChars, ini);
     IniGetString(section, nameKey, u"", name, kPathChars, ini);
   }
-  const int loaded = RestoreSettingsFile(s->printer, path, kQualityGroup, s);
+  const int loaded = RestoreSettingsFile(s, s->printer, path, kQualityGroup);
   WriteSettingString(s, FindSettingById(s, Setting::wdmUserSetName), name);
   return loaded;
 }

@@ -338,7 +338,7 @@ class PublicMerge : public PublicDevmodeModel {
   }
   void Set(uint32_t id, int32_t v) { SetPublicField(&in, id, v); }
   void Ask(uint32_t bits) { StoreU32(&in, 72, LoadU32(&in, 72) | bits); }
-  void Merge(SettingsSession* s) { MergePublicFields(s->record, &in, s); }
+  void Merge(SettingsSession* s) { MergePublicFields(s, s->record, &in); }
 };
 
 TEST_F(PublicMerge, EachFieldIsAcceptedOrReplaced) {
@@ -461,9 +461,9 @@ TEST_F(PublicMerge, PaperCodesCustomSizesOrientationAndFormNames) {
 TEST_F(PublicMerge, CustomSizeCodeTakesItsSlotUnlessOversize) {
   SettingsSession* s = numeric.get();
   const uint32_t code = 385;
-  ASSERT_TRUE(IsModelCustomSizeCode(code, s));
+  ASSERT_TRUE(IsModelCustomSizeCode(s, code));
   SyncCustomSizes(s);
-  CustomSizeEntry* entry = GetCustomSizeTable(s) + CustomSizeIndexOfCode(code, s);
+  CustomSizeEntry* entry = GetCustomSizeTable(s) + CustomSizeIndexOfCode(s, code);
   entry->width = 12000;   // 1/1200 inch
   entry->length = 24000;
   for (bool oversize : {false, true}) {
@@ -584,7 +584,7 @@ TEST_F(PublicMerge, RefusedQualityWithoutDeviceResolutionItemFallsBack) {
     c.s->work->mergeFlags = kMergeNoStored;
     Set(14, 9999);  // neither in the model's range nor a known print quality
     Ask(kDmPrintQuality);
-    MergePublicFields(c.s->record, &in, c.s);
+    MergePublicFields(c.s, c.s->record, &in);
     EXPECT_EQ(Field(c.s, 14), c.expect);
     EXPECT_EQ(Field(c.s, 17), c.expect);
   }
@@ -606,7 +606,7 @@ TEST_F(PublicMerge, TransferRaisesItsEventsThenTheCommandInOrder) {
   SettingsSession* s = numeric.get();
   WatchFirstRow(s);
   Reset(s);
-  ApplyPublicToSettings(s->record, &in, s);
+  ApplyPublicToSettings(s, s->record, &in);
   std::vector<int> seen;
   for (int x : g_traffic)
     if (x == 36 || x == 13 || x == 1124) seen.push_back(x);
@@ -647,7 +647,7 @@ TEST_F(PublicMerge, DuplexFollowsThePublicDuplexAndOrientation) {
     SetPublicField(s->record, 7, c.landscape ? 2 : 1);
     StoreU32(s->record, 72, Fields(s) | kDmDuplex);
     Ask(kDmDuplex);
-    ApplyPublicToSettings(s->record, &in, s);
+    ApplyPublicToSettings(s, s->record, &in);
     EXPECT_EQ(GetSetting(s, 58) != 0, c.expectOn) << c.duplex << c.landscape << c.on << c.type;
     EXPECT_EQ(GetSetting(s, 94), c.expectType) << c.duplex << c.landscape << c.on << c.type;
   }
@@ -657,7 +657,7 @@ TEST_F(PublicMerge, DuplexFollowsThePublicDuplexAndOrientation) {
   SetPublicField(s->record, 16, 2);
   StoreU32(s->record, 72, Fields(s) & ~kDmDuplex);
   Ask(kDmDuplex);
-  ApplyPublicToSettings(s->record, &in, s);
+  ApplyPublicToSettings(s, s->record, &in);
   EXPECT_EQ(GetSetting(s, 58), 0u);
 }
 
@@ -670,7 +670,7 @@ TEST_F(PublicMerge, TransferCarriesMediaTypeAndRefreshesDerivedFields) {
   SetSetting(s, 36, 1);
   SetSetting(s, 989, 3);
   WriteSettingString(s, FindSettingById(s, 10274), u"");
-  ApplyPublicToSettings(s->record, &in, s);
+  ApplyPublicToSettings(s, s->record, &in);
   EXPECT_EQ(GetSetting(s, 54), 2u);
   EXPECT_EQ(GetPdmPresentUIMode(s), 1);
   EXPECT_EQ(GetSetting(s, 989), 0u);
@@ -686,7 +686,7 @@ TEST_F(PublicMerge, DerivedSettingsByKind) {
     SetSetting(s, 193, 0);
     SetSetting(s, 36, 0);
     g_traffic.clear();
-    SyncDerivedSettings(s->record, s, kind);
+    SyncDerivedSettings(s, s->record, kind);
     EXPECT_EQ(GetSetting(s, 193), 1u);
     EXPECT_EQ(GetPdmPresentUIMode(s), 0);
     EXPECT_EQ(std::count(g_traffic.begin(), g_traffic.end(), 53), 1);
@@ -695,7 +695,7 @@ TEST_F(PublicMerge, DerivedSettingsByKind) {
   }
   // The public media type follows the private one.
   SetSetting(s, 54, 3);
-  SyncPublicFromSettings(s->record, s, 2);
+  SyncPublicFromSettings(s, s->record, 2);
   EXPECT_EQ(Field(s, 29), 3);
 
   // Finishing a default record: the derived settings of kind 1, then the header texts.
@@ -796,7 +796,7 @@ TEST_F(PublicVariants, GraphicsKeepsCustomSizesInThePageOrientation) {
       SetPublicField(&in, 8, c.code);
       SetPublicField(&in, 9, 2000);
       SetPublicField(&in, 10, 1500);
-      MergePublicFields(s->record, &in, s);
+      MergePublicFields(s, s->record, &in);
       EXPECT_EQ(Field(s, 9), c.expectLength);
       EXPECT_EQ(Field(s, 10), c.expectWidth);
       EXPECT_EQ(GetSetting(s, 341), c.freeSizeWritten ? ConvertUserToDots(1, c.expectLength, 1200) : 1u);

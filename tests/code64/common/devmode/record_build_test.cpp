@@ -133,7 +133,7 @@ TEST_F(RecordBuildTest, DefaultRecordComesFromTheModelInEveryOpenMode) {
     EXPECT_EQ(kBlockBase[3], LoadU16(r, kOffBase3));
     // Settings the sample model describes hold its defaults.
     for (uint32_t id : {7u, 8u, 13u, 54u})
-      EXPECT_EQ(GetSettingCode(s, id), static_cast<uint32_t>(GetItemDefault(id, s))) << mode << " id " << id;
+      EXPECT_EQ(GetSettingCode(s, id), static_cast<uint32_t>(GetItemDefault(s, id))) << mode << " id " << id;
     EXPECT_EQ(Text(s, 1250), "9.00");
     EXPECT_EQ(GetSetting(s, 37), 0u);  // the sample has no preset item: preset 0
     EXPECT_EQ(Text(s, 115), "Arial");

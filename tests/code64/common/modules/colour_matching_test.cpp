@@ -84,7 +84,7 @@ TEST_F(ColourMatching, CountsDefaultAndIndexesStayWithinTheList) {
   EXPECT_EQ(GetCmmDefaultCount(s), 4);
   EXPECT_EQ(GetCmmProfileMax(s), 16);
   char16_t section[64];
-  FormatCmmSection(section, s, 12);
+  FormatCmmSection(s, section, 12);
   EXPECT_EQ(std::u16string(section), Section(12));
 
   struct Case {

@@ -26,7 +26,7 @@ class ModuleHookCondition : public SysRootTest {};
 TEST_F(ModuleHookCondition, SeparationSheetPseudoSettingIsComputed) {
   ModelSession m{kHookModel};
   ASSERT_TRUE(m.ok());
-  const uint8_t* row = FindExclusiveRow(KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"), m.get());
+  const uint8_t* row = FindExclusiveRow(m.get(), KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"));
   ASSERT_NE(row, nullptr);
   auto* program = const_cast<uint8_t*>(LoadRef(row + 8));  // 1:operand 2:0 3:== 3:end
   ASSERT_EQ(Load16(program), 1);
@@ -36,7 +36,7 @@ TEST_F(ModuleHookCondition, SeparationSheetPseudoSettingIsComputed) {
     SetSetting(m.get(), 12, c.copies);
     SetSetting(m.get(), 411, c.cycle);
     SetSetting(m.get(), 1404, c.expect);  // a stored value that would give the opposite answer
-    EXPECT_EQ(EvaluateCondition(program, m.get()), c.expect) << c.copies;
+    EXPECT_EQ(EvaluateCondition(m.get(), program), c.expect) << c.copies;
   }
 }
 

@@ -72,15 +72,15 @@ TEST(RecordVersion, ComparesMajorAndMinor) {
 TEST_F(RuleModules, AnOlderRecordIsConvertedAndStampedAUsableOneIsLeft) {
   hlcs::test::RecordSession s;
   StoreU32(s->record, kOffRecordVersion, 319);
-  EXPECT_EQ(UpgradeRecordIfOld(s->record, s.get()), 1);
+  EXPECT_EQ(UpgradeRecordIfOld(s.get(), s->record), 1);
   EXPECT_EQ(LoadU32(s->record, kOffRecordVersion), 322u);
   EXPECT_EQ(GetSetting(s.get(), 1020), 322u);  // the last step the rule saw
 
   SetSetting(s.get(), 1020, 7);
-  EXPECT_EQ(UpgradeRecordIfOld(s->record, s.get()), 0);  // now current: nothing runs
+  EXPECT_EQ(UpgradeRecordIfOld(s.get(), s->record), 0);  // now current: nothing runs
   EXPECT_EQ(GetSetting(s.get(), 1020), 7u);
   StoreU32(s->record, kOffRecordVersion, 222);  // incompatible: not upgraded, not stamped
-  EXPECT_EQ(UpgradeRecordIfOld(s->record, s.get()), 0);
+  EXPECT_EQ(UpgradeRecordIfOld(s.get(), s->record), 0);
   EXPECT_EQ(LoadU32(s->record, kOffRecordVersion), 222u);
 }
 
@@ -236,7 +236,7 @@ TEST_F(RuleModules, SystemPathVariablesExpand) {
   for (const auto& c : cases) {
     char16_t path[300];
     lstrcpyW(path, c.in);
-    EXPECT_EQ(ExpandSystemPathVars(path, c.capacity, nullptr) != 0, c.answer != 0) << hlcs::test::U8(c.in);
+    EXPECT_EQ(ExpandSystemPathVars(nullptr, path, c.capacity) != 0, c.answer != 0) << hlcs::test::U8(c.in);
     EXPECT_EQ(std::u16string(path), c.out) << hlcs::test::U8(c.in);
   }
 }

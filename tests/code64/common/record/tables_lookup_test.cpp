@@ -102,20 +102,20 @@ TEST_F(SharedTables, AllowedValuesAndValueLists) {
 }
 
 TEST_F(SharedTables, PrintMacroOneStepOptionAndDriverType) {
-  SetDefaultPrintMacro(1200, s.get());
+  SetDefaultPrintMacro(s.get(), 1200);
   EXPECT_EQ(GetSetting(s.get(), 178), 18u);
-  SetDefaultPrintMacro(600, s.get());
+  SetDefaultPrintMacro(s.get(), 600);
   EXPECT_EQ(GetSetting(s.get(), 178), 17u);
   SetSetting(s.get(), 176, 1);
-  SetDefaultPrintMacro(1200, s.get());
+  SetDefaultPrintMacro(s.get(), 1200);
   EXPECT_EQ(GetSetting(s.get(), 178), 17u);
 
   struct Case { int a, b, expect; } cases[] = {{106, 105, 2}, {105, 106, 2}, {30, 0, 1}};
   for (const auto& c : cases) {
     SetSetting(s.get(), 10110, 0);
     int state = 0;
-    SetOneStepOptionNum(10023, c.a, &state, s.get());
-    SetOneStepOptionNum(10023, c.b, &state, s.get());
+    SetOneStepOptionNum(s.get(), 10023, c.a, &state);
+    SetOneStepOptionNum(s.get(), 10023, c.b, &state);
     EXPECT_EQ(GetSetting(s.get(), 10110), uint64_t(c.expect)) << c.a << "," << c.b;
   }
   SetDriverTypeText(s.get());

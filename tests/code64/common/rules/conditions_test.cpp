@@ -34,23 +34,23 @@ class SampleRules : public SysRootTest {
 };
 
 TEST_F(SampleRules, StapleOnA5RaisesItsAlertAndIsTurnedOff) {
-  ModelItemRef stapleItem = GetItemNode(staple, m.get());
+  ModelItemRef stapleItem = GetItemNode(m.get(), staple);
   ASSERT_NE(stapleItem, nullptr);
   Set(paper, "IDS_PAPERSIZE_A4");
   SetSettingCode(m.get(), staple, 1);
-  EXPECT_EQ(GetTriggeredAlert(stapleItem, m.get()), 0);
-  EXPECT_EQ(ApplyItemAssignments(stapleItem, m.get()), 0);
+  EXPECT_EQ(GetTriggeredAlert(m.get(), stapleItem), 0);
+  EXPECT_EQ(ApplyItemAssignments(m.get(), stapleItem), 0);
   EXPECT_EQ(GetSettingCode(m.get(), staple), 1u);
 
   Set(paper, "IDS_PAPERSIZE_A5");
-  EXPECT_EQ(GetTriggeredAlert(stapleItem, m.get()), KeyOf("KPD_StaplePunchOffMessage"));
+  EXPECT_EQ(GetTriggeredAlert(m.get(), stapleItem), KeyOf("KPD_StaplePunchOffMessage"));
   Set(stapleType, "IDB_E_STP_1R_P");
   const uint64_t oneRight = GetSetting(m.get(), stapleType);
-  EXPECT_EQ(ApplyItemAssignments(stapleItem, m.get()), 0);
+  EXPECT_EQ(ApplyItemAssignments(m.get(), stapleItem), 0);
   EXPECT_EQ(GetSettingCode(m.get(), staple), 0u);
   // The second entry repeats the condition, which no longer holds once staple is off.
   EXPECT_EQ(GetSetting(m.get(), stapleType), oneRight);
-  EXPECT_EQ(GetTriggeredAlert(stapleItem, m.get()), 0);
+  EXPECT_EQ(GetTriggeredAlert(m.get(), stapleItem), 0);
   EXPECT_EQ(m->work->conditionTop, 0);
 }
 
@@ -63,64 +63,64 @@ TEST_F(SampleRules, OptionsHiddenAndDeniedByTheirRules) {
   SetSettingCode(m.get(), staple, 0);
   SetSettingCode(m.get(), duplex, 0);
   // The staple-type item is hidden as a whole while stapling is off; its option 2L is denied on A5.
-  EXPECT_EQ(IsRuleOptionHidden(stapleKey, 0, m.get()), 1);
-  EXPECT_EQ(IsItemOptionHidden(GetItemNode(stapleType, m.get()), 0, m.get()), 1);
-  EXPECT_EQ(IsRuleOptionDenied(stapleKey, twoLeft, m.get()), 1);
-  EXPECT_EQ(IsRuleOptionDenied(stapleKey, CodeOf("IDB_E_STP_1R_P"), m.get()), 0);
+  EXPECT_EQ(IsRuleOptionHidden(m.get(), stapleKey, 0), 1);
+  EXPECT_EQ(IsItemOptionHidden(m.get(), GetItemNode(m.get(), stapleType), 0), 1);
+  EXPECT_EQ(IsRuleOptionDenied(m.get(), stapleKey, twoLeft), 1);
+  EXPECT_EQ(IsRuleOptionDenied(m.get(), stapleKey, CodeOf("IDB_E_STP_1R_P")), 0);
   SetSettingCode(m.get(), staple, 1);
-  EXPECT_EQ(IsRuleOptionHidden(stapleKey, 0, m.get()), 0);
+  EXPECT_EQ(IsRuleOptionHidden(m.get(), stapleKey, 0), 0);
   Set(paper, "IDS_PAPERSIZE_A4");
-  EXPECT_EQ(IsRuleOptionDenied(stapleKey, twoLeft, m.get()), 0);
+  EXPECT_EQ(IsRuleOptionDenied(m.get(), stapleKey, twoLeft), 0);
   // Film is denied while duplex is on; an unlisted option is neither hidden nor denied, but is unlisted.
   SetSettingCode(m.get(), duplex, 1);
-  EXPECT_EQ(IsItemOptionDenied(GetItemNode(media, m.get()), film, m.get()), 1);
-  EXPECT_EQ(IsRuleOptionDenied(mediaKey, plain, m.get()), 0);
-  EXPECT_EQ(IsRuleOptionHidden(mediaKey, plain, m.get()), 0);
-  const uint8_t* mediaRow = FindExclusiveRow(mediaKey, m.get());
-  EXPECT_EQ(IsBlockOptionHiddenOrUnlisted(mediaRow, plain, m.get()), 1);
-  EXPECT_EQ(IsBlockOptionHiddenOrUnlisted(mediaRow, film, m.get()), 0);
-  EXPECT_EQ(IsBlockOptionHiddenOrUnlisted(nullptr, film, m.get()), 1);
+  EXPECT_EQ(IsItemOptionDenied(m.get(), GetItemNode(m.get(), media), film), 1);
+  EXPECT_EQ(IsRuleOptionDenied(m.get(), mediaKey, plain), 0);
+  EXPECT_EQ(IsRuleOptionHidden(m.get(), mediaKey, plain), 0);
+  const uint8_t* mediaRow = FindExclusiveRow(m.get(), mediaKey);
+  EXPECT_EQ(IsBlockOptionHiddenOrUnlisted(m.get(), mediaRow, plain), 1);
+  EXPECT_EQ(IsBlockOptionHiddenOrUnlisted(m.get(), mediaRow, film), 0);
+  EXPECT_EQ(IsBlockOptionHiddenOrUnlisted(m.get(), nullptr, film), 1);
   SetSettingCode(m.get(), duplex, 0);
-  EXPECT_EQ(IsRuleOptionDenied(mediaKey, film, m.get()), 0);
+  EXPECT_EQ(IsRuleOptionDenied(m.get(), mediaKey, film), 0);
   // Missing rows and items.
-  EXPECT_EQ(IsRuleOptionHidden(KeyOf("KPD_RADIOLIST_1"), 0, m.get()), -1);
-  EXPECT_EQ(IsRuleOptionDenied(KeyOf("KPD_RADIOLIST_1"), 0, m.get()), -1);
-  EXPECT_EQ(IsItemOptionHidden(nullptr, film, m.get()), 0);
-  EXPECT_EQ(IsItemOptionDenied(nullptr, film, m.get()), 0);
-  EXPECT_EQ(GetTriggeredAlert(nullptr, m.get()), 0);
-  EXPECT_EQ(ApplyItemAssignments(GetItemNode(paper, m.get()), m.get()), 0);
+  EXPECT_EQ(IsRuleOptionHidden(m.get(), KeyOf("KPD_RADIOLIST_1"), 0), -1);
+  EXPECT_EQ(IsRuleOptionDenied(m.get(), KeyOf("KPD_RADIOLIST_1"), 0), -1);
+  EXPECT_EQ(IsItemOptionHidden(m.get(), nullptr, film), 0);
+  EXPECT_EQ(IsItemOptionDenied(m.get(), nullptr, film), 0);
+  EXPECT_EQ(GetTriggeredAlert(m.get(), nullptr), 0);
+  EXPECT_EQ(ApplyItemAssignments(m.get(), GetItemNode(m.get(), paper)), 0);
 }
 
 TEST_F(SampleRules, RulesRunByKeyAndAnswersReachTheirPage) {
   // The held-job rule collates; the conversion rule turns staple off on A5; a key without row runs nothing.
   Set(SettingOf("KPD_IDC_PRESET_CHOICE_PRINTTYPE"), "IDS_PRINTTYPE_STORED");
   SetSettingCode(m.get(), sort, 0);
-  EXPECT_EQ(RunModelRule(KeyOf("KPD_IDC_PRESET_CHOICE_PRINTTYPE"), 0, m.get()), 0);
+  EXPECT_EQ(RunModelRule(m.get(), KeyOf("KPD_IDC_PRESET_CHOICE_PRINTTYPE"), 0), 0);
   EXPECT_EQ(GetSettingCode(m.get(), sort), 1u);
   Set(paper, "IDS_PAPERSIZE_A5");
   SetSettingCode(m.get(), staple, 1);
-  EXPECT_EQ(RunModelRule(KeyOf("KPD_RADIOLIST_1"), 0, m.get()), 0);
+  EXPECT_EQ(RunModelRule(m.get(), KeyOf("KPD_RADIOLIST_1"), 0), 0);
   EXPECT_EQ(GetSettingCode(m.get(), staple), 1u);
-  EXPECT_EQ(RunModelRule(KeyOf("KPD_ConvertDevmode"), 0, m.get()), 0);
+  EXPECT_EQ(RunModelRule(m.get(), KeyOf("KPD_ConvertDevmode"), 0), 0);
   EXPECT_EQ(GetSettingCode(m.get(), staple), 0u);
   // The staple alert's Cancel answer goes to the finishing page.
-  const uint8_t* row = FindExclusiveRow(KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"), m.get());
+  const uint8_t* row = FindExclusiveRow(m.get(), KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"));
   ASSERT_NE(row, nullptr);
   const uint8_t* alert = LoadRef(row + 32);
   ASSERT_NE(alert, nullptr);
   const uint8_t* answer = LoadRef(alert + 24);
   ASSERT_EQ(CountListNodes(answer), 2);
   const uint8_t* cancel = LoadRef(answer);
-  EXPECT_EQ(ApplyTransactList(LoadRef(cancel + 16), m.get()), PageOf("KPD_IDD_FINISH"));
+  EXPECT_EQ(ApplyTransactList(m.get(), LoadRef(cancel + 16)), PageOf("KPD_IDD_FINISH"));
   EXPECT_NE(PageOf("KPD_IDD_FINISH"), 0u);
   // Items by keyword.
-  ModelItemRef byKey = FindItemNodeByKeywordW(KeyOf("KPD_IDC_PRESET_CHOICE_COLOR"), m.get());
+  ModelItemRef byKey = FindItemNodeByKeywordW(m.get(), KeyOf("KPD_IDC_PRESET_CHOICE_COLOR"));
   ASSERT_NE(byKey, nullptr);
   EXPECT_EQ(ItemKeyword(byKey), KeyOf("KPD_IDC_PRESET_CHOICE_COLOR"));
-  EXPECT_EQ(FindItemNodeByKeyword(KeyOf("KPD_ConvertDevmode"), m.get()), nullptr);
+  EXPECT_EQ(FindItemNodeByKeyword(m.get(), KeyOf("KPD_ConvertDevmode")), nullptr);
   EXPECT_EQ(GetItemNodeForField(m.get(), -1), nullptr);
   const int paperRow = static_cast<int>(FindSettingById(m.get(), paper) - m->rows);
-  EXPECT_EQ(GetItemNodeForField(m.get(), paperRow), GetItemNode(paper, m.get()));
+  EXPECT_EQ(GetItemNodeForField(m.get(), paperRow), GetItemNode(m.get(), paper));
 }
 
 // Rules for the evaluator's edges, each read through its row's hide condition.
@@ -149,10 +149,10 @@ class EvaluatorEdges : public SysRootTest {
  protected:
   ModelSession m{kEdgeModel};
   void SetUp() override { ASSERT_TRUE(m.ok()); }
-  int Hidden(const char* key) { return IsRuleOptionHidden(KeyOf(key), 0, m.get()); }
+  int Hidden(const char* key) { return IsRuleOptionHidden(m.get(), KeyOf(key), 0); }
   // The hide program of a row, writable for the cases that patch a cell.
   uint8_t* Program(const char* key) {
-    const uint8_t* row = FindExclusiveRow(KeyOf(key), m.get());
+    const uint8_t* row = FindExclusiveRow(m.get(), KeyOf(key));
     return row ? const_cast<uint8_t*>(LoadRef(row + 8)) : nullptr;
   }
 };
@@ -188,15 +188,15 @@ TEST_F(EvaluatorEdges, MissingDescriptorsAndComputedIds) {
   // Values already on the stack stay, whatever the program does.
   ASSERT_TRUE(PushConditionValue(s, 77));
   Store16(program + 2, 9999);  // no descriptor: 0, and the depth is unchanged
-  EXPECT_EQ(EvaluateCondition(program, s), 0u);
+  EXPECT_EQ(EvaluateCondition(s, program), 0u);
   EXPECT_EQ(s->work->conditionTop, 1);
   Store16(program + 2, 1421);  // computed, always 0
   SetSetting(s, 1421, 5);
-  EXPECT_EQ(EvaluateCondition(program, s), 1u);
+  EXPECT_EQ(EvaluateCondition(s, program), 1u);
   EXPECT_EQ(s->work->conditionTop, 1);
   EXPECT_EQ(PopConditionValue(s), 77);
   EXPECT_EQ(PopConditionValue(s), 0);  // empty
-  EXPECT_EQ(EvaluateCondition(nullptr, s), 0u);
+  EXPECT_EQ(EvaluateCondition(s, nullptr), 0u);
   // 1420 holds only when every one of its five settings agrees.
   struct Field {
     uint32_t id;
@@ -217,7 +217,7 @@ TEST_F(EvaluatorEdges, StackBoundsAreKept) {
   for (int i = 0; i < kConditionStackDepth; ++i) ASSERT_TRUE(PushConditionValue(s, i));
   EXPECT_FALSE(PushConditionValue(s, 1));
   // A full stack leaves no room for an operand: the evaluation gives 0 and the stack stays as it was.
-  EXPECT_EQ(EvaluateCondition(Program("KPD_IDC_FINISH_CHOICE_SORT"), s), 0u);
+  EXPECT_EQ(EvaluateCondition(s, Program("KPD_IDC_FINISH_CHOICE_SORT")), 0u);
   EXPECT_EQ(s->work->conditionTop, kConditionStackDepth);
   EXPECT_EQ(PopConditionValue(s), kConditionStackDepth - 1);
 }
@@ -229,15 +229,15 @@ TEST_F(EvaluatorEdges, PagePairsStopTheListAndLaterPairsWin) {
   SetSettingCode(s, staple, 0);
   SetSettingCode(s, sort, 0);
   SetSettingCode(s, duplex, 0);
-  EXPECT_EQ(RunModelRule(KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"), 0, s), PageOf("KPD_IDD_FINISH"));
+  EXPECT_EQ(RunModelRule(s, KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"), 0), PageOf("KPD_IDD_FINISH"));
   EXPECT_EQ(GetSettingCode(s, sort), 1u);    // before the page pair
   EXPECT_EQ(GetSettingCode(s, staple), 0u);  // after it in the same entry
   EXPECT_EQ(GetSettingCode(s, duplex), 0u);  // a later entry
   // Once the condition fails, the unconditional entry runs.
   SetSettingCode(s, staple, 1);
-  EXPECT_EQ(RunModelRule(KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"), 0, s), 0);
+  EXPECT_EQ(RunModelRule(s, KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"), 0), 0);
   EXPECT_EQ(GetSettingCode(s, duplex), 1u);
-  EXPECT_EQ(RunModelRule(KeyOf("KPD_IDC_FINISH_CHOICE_SORT"), 0, s), 0);
+  EXPECT_EQ(RunModelRule(s, KeyOf("KPD_IDC_FINISH_CHOICE_SORT"), 0), 0);
   EXPECT_EQ(GetSettingCode(s, staple), 0u);
 }
 
@@ -248,7 +248,7 @@ void RecordCommand(SettingsSession*, uint16_t code) { g_commands.push_back(code)
 TEST_F(EvaluatorEdges, BuiltInFunctionAssignmentsAreCommandsInTheUserInterface) {
   const uint32_t duplexKey = KeyOf("KPD_IDC_EDIT_CHOICE_DUPLEX"), sort = SettingOf("KPD_IDC_FINISH_CHOICE_SORT");
   SettingsSession* s = m.get();
-  EXPECT_EQ(RunModelRule(duplexKey, 0, s), 0);
+  EXPECT_EQ(RunModelRule(s, duplexKey, 0), 0);
   EXPECT_EQ(GetSetting(s, 1018), 7u);
   EXPECT_EQ(RunInChild([&] {
               static CoreVariant variant{};
@@ -256,7 +256,7 @@ TEST_F(EvaluatorEdges, BuiltInFunctionAssignmentsAreCommandsInTheUserInterface) 
               CoreProcessAttach(nullptr, &variant);
               SetSetting(s, 1018, 0);
               SetSettingCode(s, sort, 0);
-              RunModelRule(duplexKey, 0, s);
+              RunModelRule(s, duplexKey, 0);
               bool ok = g_commands == std::vector<uint16_t>{7} && GetSetting(s, 1018) == 0 &&
                         GetSettingCode(s, sort) == 1;
               return ok ? 0 : 1;

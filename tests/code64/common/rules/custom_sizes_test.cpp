@@ -59,15 +59,15 @@ TEST(CustomSizeCodes, IndexTableLookups) {
   EXPECT_EQ(GetCustomSizeSlotCount(s.get()), 10);
   EXPECT_EQ(GetCustomSizeIndexCount(s.get()), 12);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(CustomSizeCodeOfIndex(i, 12, s.get()), 384u + i);
-    EXPECT_EQ(CustomSizeIndexOfCode(384u + i, s.get()), i);
+    EXPECT_EQ(CustomSizeCodeOfIndex(s.get(), i, 12), 384u + i);
+    EXPECT_EQ(CustomSizeIndexOfCode(s.get(), 384u + i), i);
   }
   struct Code { uint32_t code; int index; } codes[] = {{393, 9}, {256, 10}, {448, 11}, {9, 0}, {0, 0}, {394, 0}};
-  for (const auto& c : codes) EXPECT_EQ(CustomSizeIndexOfCode(c.code, s.get()), c.index) << c.code;
+  for (const auto& c : codes) EXPECT_EQ(CustomSizeIndexOfCode(s.get(), c.code), c.index) << c.code;
   struct Index { int index, count; uint32_t code; } indexes[] = {
       {10, 12, 256}, {11, 12, 448}, {10, 10, 0}, {11, 10, 0}, {12, 12, 0}, {-1, 12, 0}, {3, 2, 0}};
   for (const auto& c : indexes)
-    EXPECT_EQ(CustomSizeCodeOfIndex(c.index, c.count, s.get()), c.code) << c.index << "/" << c.count;
+    EXPECT_EQ(CustomSizeCodeOfIndex(s.get(), c.index, c.count), c.code) << c.index << "/" << c.count;
   struct Test { uint32_t code; int expect; } tests[] = {
       {383, 0}, {384, 1}, {393, 1}, {394, 0}, {256, 0}, {448, 0}, {0x10000 + 384, 1}};  // a 16-bit comparison
   for (const auto& c : tests) EXPECT_EQ(IsCustomSizeCode(c.code), c.expect) << c.code;

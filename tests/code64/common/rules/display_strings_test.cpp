@@ -22,7 +22,7 @@ constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\
 
 std::u16string Fixed(int32_t divisor, int32_t value, const SettingsSession* s = nullptr) {
   char16_t buffer[32];
-  FormatFixedPoint(buffer, divisor, value, s);
+  FormatFixedPoint(s, buffer, divisor, value);
   return buffer;
 }
 

@@ -220,9 +220,9 @@ TEST_F(SysRootTest, RuleOperandReadsComputedLandscapeSheet) {
   ASSERT_TRUE(m.ok());
   const uint32_t staple = KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE");
   core::SetSetting(m.get(), 7, 1);
-  EXPECT_EQ(core::IsRuleOptionHidden(staple, 0, m.get()), 0);
+  EXPECT_EQ(core::IsRuleOptionHidden(m.get(), staple, 0), 0);
   core::SetSetting(m.get(), 7, 2);
-  EXPECT_EQ(core::IsRuleOptionHidden(staple, 0, m.get()), 1);
+  EXPECT_EQ(core::IsRuleOptionHidden(m.get(), staple, 0), 1);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class ItemLookup : public SysRootTest {
 };
 
 TEST_F(ItemLookup, SlotsAndListWalk) {
-  EXPECT_EQ(GetItemNode(0, m.get()), nullptr);
+  EXPECT_EQ(GetItemNode(m.get(), 0), nullptr);
   // An id outside the slot tables is found along the list; of two items the one nearer the head wins.
   const uint32_t option = SettingOf("KPD_IDC_OPTION_CHOICE_OPTION");
   ASSERT_EQ(option, 1546u);
@@ -77,19 +77,19 @@ TEST_F(ItemLookup, SlotsAndListWalk) {
   for (ModelItemRef i = FirstModelItem(m.get()); i; i = ItemNext(i))
     if (ItemSettingId(i) == option && !count++) first = i;
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(GetItemNode(option, m.get()), first);
+  EXPECT_EQ(GetItemNode(m.get(), option), first);
   // Ids in the slot tables are the slot's item; undescribed ids and ids outside the 16-bit range give none.
-  ModelItemRef paper = GetItemNode(SettingOf("KPD_IDC_PRESET_CHOICE_PAPERSIZE"), m.get());
+  ModelItemRef paper = GetItemNode(m.get(), SettingOf("KPD_IDC_PRESET_CHOICE_PAPERSIZE"));
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(ItemKeyword(paper), KeyOf("KPD_IDC_PRESET_CHOICE_PAPERSIZE"));
-  EXPECT_EQ(GetItemNode(SettingOf("KPD_IDC_FINISH_CHOICE_STAPLE"), m.get()), nullptr);
-  EXPECT_EQ(GetItemNode(2000, m.get()), nullptr);
-  EXPECT_EQ(GetItemNode(0x10000 + 8, m.get()), nullptr);
+  EXPECT_EQ(GetItemNode(m.get(), SettingOf("KPD_IDC_FINISH_CHOICE_STAPLE")), nullptr);
+  EXPECT_EQ(GetItemNode(m.get(), 2000), nullptr);
+  EXPECT_EQ(GetItemNode(m.get(), 0x10000 + 8), nullptr);
   // A session without an image finds nothing.
   RecordSession bare;
-  EXPECT_EQ(GetItemNode(8, bare.get()), nullptr);
-  EXPECT_EQ(GetItemNode(8, nullptr), nullptr);
-  EXPECT_EQ(GetItemOptionCount(8, bare.get()), -1);
+  EXPECT_EQ(GetItemNode(bare.get(), 8), nullptr);
+  EXPECT_EQ(GetItemNode(nullptr, 8), nullptr);
+  EXPECT_EQ(GetItemOptionCount(bare.get(), 8), -1);
 }
 
 TEST_F(ItemLookup, DefaultsTypesAndOptionCounts) {
@@ -109,26 +109,26 @@ TEST_F(ItemLookup, DefaultsTypesAndOptionCounts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     const uint32_t id = SettingOf(c.key);
-    EXPECT_EQ(GetItemDefault(id, m.get()), c.def);
-    EXPECT_EQ(GetItemOptionCount(id, m.get()), c.count);
-    EXPECT_EQ(GetItemUiType(id, m.get()), c.uiType);
+    EXPECT_EQ(GetItemDefault(m.get(), id), c.def);
+    EXPECT_EQ(GetItemOptionCount(m.get(), id), c.count);
+    EXPECT_EQ(GetItemUiType(m.get(), id), c.uiType);
   }
   // A default index beyond the end of the list gives 0.
   const uint32_t duplexType = SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE");
-  Store16(const_cast<uint8_t*>(GetItemNode(duplexType, m.get())) + 40, 3);
-  EXPECT_EQ(GetItemDefault(duplexType, m.get()), 0);
+  Store16(const_cast<uint8_t*>(GetItemNode(m.get(), duplexType)) + 40, 3);
+  EXPECT_EQ(GetItemDefault(m.get(), duplexType), 0);
   // The option list gives the default index of list types and leaves it alone without an item.
   uint16_t index = 99;
-  EXPECT_NE(GetItemOptionList(duplexType, m.get(), &index), nullptr);
+  EXPECT_NE(GetItemOptionList(m.get(), duplexType, &index), nullptr);
   EXPECT_EQ(index, 3);
   index = 99;
-  EXPECT_EQ(GetItemOptionList(SettingOf("KPD_IDC_FINISH_CHOICE_STAPLE"), m.get(), &index), nullptr);
+  EXPECT_EQ(GetItemOptionList(m.get(), SettingOf("KPD_IDC_FINISH_CHOICE_STAPLE"), &index), nullptr);
   EXPECT_EQ(index, 99);
 }
 
 TEST_F(ItemLookup, VariantChoiceAndTheCustomSizeItems) {
   const uint32_t length = 341, type = 1019;
-  ModelItemRef slotItem = GetItemNode(length, m.get());
+  ModelItemRef slotItem = GetItemNode(m.get(), length);
   ASSERT_NE(slotItem, nullptr);
   const uint32_t slotKey = ItemKeyword(slotItem);
   const uint32_t typeOfSlot = slotKey == KeyOf("KPD_IDC_FREE_EDIT_LENGTH1") ? 1 : 2;
@@ -136,14 +136,14 @@ TEST_F(ItemLookup, VariantChoiceAndTheCustomSizeItems) {
       typeOfSlot == 1 ? KeyOf("KPD_IDC_FREE_EDIT_LENGTH2") : KeyOf("KPD_IDC_FREE_EDIT_LENGTH1");
   // While the slot's item is hidden, the hide test falls back to the other base item of the setting.
   SetSetting(m.get(), type, typeOfSlot == 1 ? 2 : 1);
-  EXPECT_EQ(SelectItemVariant(length, m.get(), 0), slotItem);
-  EXPECT_EQ(SelectItemVariant(length, m.get(), 2), slotItem);  // no deny condition
-  ModelItemRef chosen = SelectItemVariant(length, m.get(), 1);
+  EXPECT_EQ(SelectItemVariant(m.get(), length, 0), slotItem);
+  EXPECT_EQ(SelectItemVariant(m.get(), length, 2), slotItem);  // no deny condition
+  ModelItemRef chosen = SelectItemVariant(m.get(), length, 1);
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(ItemKeyword(chosen), otherKey);
   // With both forms hidden there is no acceptable item.
   SetSetting(m.get(), type, 3);
-  EXPECT_EQ(SelectItemVariant(length, m.get(), 3), nullptr);
+  EXPECT_EQ(SelectItemVariant(m.get(), length, 3), nullptr);
   // The effective item is chosen as for free-size type 1; the type is left as it was, and the lookup
   // marks nothing changed.
   for (uint32_t current : {2u, 3u}) {
@@ -151,27 +151,27 @@ TEST_F(ItemLookup, VariantChoiceAndTheCustomSizeItems) {
     SettingRow* row = FindSettingById(m.get(), type);
     row->flags &= ~3u;
     m->work->dirty = 0;
-    ModelItemRef effective = GetEffectiveItemNode(length, m.get());
+    ModelItemRef effective = GetEffectiveItemNode(m.get(), length);
     ASSERT_NE(effective, nullptr);
     EXPECT_EQ(ItemKeyword(effective), KeyOf("KPD_IDC_FREE_EDIT_LENGTH1"));
     EXPECT_EQ(GetSetting(m.get(), type), current);
     EXPECT_EQ(row->flags & 3u, 0u);
     EXPECT_EQ(m->work->dirty, 0u);
   }
-  EXPECT_EQ(GetEffectiveItemNode(8, m.get()), GetItemNode(8, m.get()));
+  EXPECT_EQ(GetEffectiveItemNode(m.get(), 8), GetItemNode(m.get(), 8));
 }
 
 TEST_F(ItemLookup, OptionHiddenById) {
   const uint32_t paper = SettingOf("KPD_IDC_PRESET_CHOICE_PAPERSIZE");
   SetSetting(m.get(), 1019, 2);
-  EXPECT_EQ(IsItemOptionHiddenById(paper, CodeOf("IDS_PAPERSIZE_A5"), m.get()), 1);
-  EXPECT_EQ(IsItemOptionHiddenById(paper, CodeOf("IDS_PAPERSIZE_A3"), m.get()), 1);  // unlisted
-  EXPECT_EQ(IsItemOptionHiddenById(paper, 0, m.get()), 0);
+  EXPECT_EQ(IsItemOptionHiddenById(m.get(), paper, CodeOf("IDS_PAPERSIZE_A5")), 1);
+  EXPECT_EQ(IsItemOptionHiddenById(m.get(), paper, CodeOf("IDS_PAPERSIZE_A3")), 1);  // unlisted
+  EXPECT_EQ(IsItemOptionHiddenById(m.get(), paper, 0), 0);
   SetSetting(m.get(), 1019, 1);
-  EXPECT_EQ(IsItemOptionHiddenById(paper, CodeOf("IDS_PAPERSIZE_A5"), m.get()), 0);
+  EXPECT_EQ(IsItemOptionHiddenById(m.get(), paper, CodeOf("IDS_PAPERSIZE_A5")), 0);
   // No condition block, no item: -1.
-  EXPECT_EQ(IsItemOptionHiddenById(SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE"), 1, m.get()), -1);
-  EXPECT_EQ(IsItemOptionHiddenById(SettingOf("KPD_IDC_FINISH_CHOICE_STAPLE"), 1, m.get()), -1);
+  EXPECT_EQ(IsItemOptionHiddenById(m.get(), SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE"), 1), -1);
+  EXPECT_EQ(IsItemOptionHiddenById(m.get(), SettingOf("KPD_IDC_FINISH_CHOICE_STAPLE"), 1), -1);
 }
 
 TEST_F(ItemLookup, ConditionStackLifeCycle) {
@@ -185,7 +185,7 @@ TEST_F(ItemLookup, ConditionStackLifeCycle) {
   HlcsFailAllocations(0, 0);
   // Without a stack every condition is false: the hidden option reads as shown.
   SetSetting(s, 1019, 2);
-  EXPECT_EQ(IsItemOptionHiddenById(SettingOf("KPD_IDC_PRESET_CHOICE_PAPERSIZE"), CodeOf("IDS_PAPERSIZE_A5"), s), 0);
+  EXPECT_EQ(IsItemOptionHiddenById(s, SettingOf("KPD_IDC_PRESET_CHOICE_PAPERSIZE"), CodeOf("IDS_PAPERSIZE_A5")), 0);
   EXPECT_EQ(AllocConditionStack(s), 0);
   EXPECT_EQ(s->work->conditionTop, 0);
   EXPECT_EQ(AllocConditionStack(nullptr), -1);

@@ -123,7 +123,7 @@ TEST(DuplexSync, DuplexFollowsTypeOrientationAndTheKeepSwitch) {
     SetSetting(s.get(), 94, c.type);
     SetSetting(s.get(), 7, c.orientation);
     SetSetting(s.get(), 16, c.before);
-    SyncDuplexFromSettings(s->record, s.get());
+    SyncDuplexFromSettings(s.get(), s->record);
     EXPECT_EQ(Public16(s.get(), 16), c.expect)
         << "on " << c.on << " keep " << c.keep << " type " << c.type << " orientation " << c.orientation;
   }
@@ -133,31 +133,31 @@ TEST(ResolutionSync, WordsFollowTheirSourceAndTheMediaTypeIsCopied) {
   RecordSession s;
   SetSetting(s.get(), 14, 1200);
   SetSetting(s.get(), 38, 300);
-  SyncResolutionFromPrintQuality(s->record, s.get());
+  SyncResolutionFromPrintQuality(s.get(), s->record);
   EXPECT_EQ(GetSetting(s.get(), 17), 1200u);
   EXPECT_EQ(GetDstResolutionW(s.get()), 1200);
   EXPECT_EQ(GetDstResolutionH(s.get()), 1200);
 
-  WriteDstResolutionW(600, s.get());
-  WriteDstResolutionH(300, s.get());
-  SyncResolutionFromDeviceSetting(s->record, s.get());
+  WriteDstResolutionW(s.get(), 600);
+  WriteDstResolutionH(s.get(), 300);
+  SyncResolutionFromDeviceSetting(s.get(), s->record);
   EXPECT_EQ(GetPrintQualitySetting(s.get()), 600);
   EXPECT_EQ(GetSetting(s.get(), 17), 600u);
   EXPECT_EQ(GetDstResolutionH(s.get()), 600);
 
-  WritePrintQuality(DMRES_HIGH, s.get());  // a negative class reads back as itself
+  WritePrintQuality(s.get(), DMRES_HIGH);  // a negative class reads back as itself
   EXPECT_EQ(GetPrintQualitySetting(s.get()), DMRES_HIGH);
   EXPECT_EQ(FindSettingById(s.get(), 14)->Mark(), 1u);  // written as a change of the setting
   EXPECT_EQ(GetForcedResolution(s.get()), 0);
 
   SetSetting(s.get(), 54, 260);
-  SyncMediaTypeFromSettings(s->record, s.get());
+  SyncMediaTypeFromSettings(s.get(), s->record);
   EXPECT_EQ(GetSetting(s.get(), 29), 260u);
 }
 
 TEST_F(PaperSync, StandardPaperTakesTheModelsAreaAndSize) {
   SetSetting(s, 6, DM_PAPERLENGTH | DM_PAPERWIDTH);
-  ApplySourcePaper(kA4, 8, s, s->record);
+  ApplySourcePaper(s, kA4, 8, s->record);
   EXPECT_EQ(Six(s, 40), (std::array<uint64_t, 6>{7016, 4960, 6780, 4724, 118, 118}));
   EXPECT_EQ(Public16(s, 9), 2970);
   EXPECT_EQ(Public16(s, 10), 2100);
@@ -165,7 +165,7 @@ TEST_F(PaperSync, StandardPaperTakesTheModelsAreaAndSize) {
   EXPECT_EQ(GetSetting(s, 85), 0u);
 
   SetSetting(s, 46, kA4);
-  ApplyOutputPaper(kA4, 46, s, s->record);
+  ApplyOutputPaper(s, kA4, 46, s->record);
   EXPECT_EQ(Six(s, 47), (std::array<uint64_t, 6>{7016, 4960, 6780, 4724, 118, 118}));
   EXPECT_EQ(GetSetting(s, 596), 2970u);  // the output extent as the model gives it
   EXPECT_EQ(GetSetting(s, 597), 2100u);
@@ -178,8 +178,8 @@ TEST_F(PaperSync, PapersWithoutModelDataLeaveDotsAndFieldsAlone) {
     SetSix(s, 47, before);
     SetSetting(s, 6, DM_PAPERLENGTH);
     SetSetting(s, 9, 1234);
-    ApplySourcePaperOriented(code, 8, s, s->record);
-    ApplyOutputPaperOriented(code, 46, s, s->record);
+    ApplySourcePaperOriented(s, code, 8, s->record);
+    ApplyOutputPaperOriented(s, code, 46, s->record);
     EXPECT_EQ(Six(s, 40), before) << code;
     EXPECT_EQ(Six(s, 47), before) << code;
     EXPECT_EQ(Fields(), static_cast<uint32_t>(DM_PAPERLENGTH)) << code;
@@ -191,7 +191,7 @@ TEST_F(PaperSync, CustomSizeDotsFollowTheDeviceResolution) {
   Custom(0, 9921, 14031);  // 210 x 297 mm
   SilenceModules();
   SetSetting(s, 8, kCustom1);
-  ApplySourcePaper(kCustom1, 8, s, s->record);
+  ApplySourcePaper(s, kCustom1, 8, s->record);
   EXPECT_EQ(Six(s, 40), (std::array<uint64_t, 6>{7015, 4960, 6915, 4760, 100, 50}));
   EXPECT_EQ(Public16(s, 9), 2970);
   EXPECT_EQ(Public16(s, 10), 2100);
@@ -202,7 +202,7 @@ TEST_F(PaperSync, CustomSizeDotsFollowTheDeviceResolution) {
   EXPECT_EQ(GetSetting(s, 917), 14031u);
 
   SetSetting(s, 38, 1200);
-  ApplySourcePaper(kCustom1, 8, s, s->record);
+  ApplySourcePaper(s, kCustom1, 8, s->record);
   EXPECT_EQ(GetSetting(s, 40), 14031u);
   EXPECT_EQ(GetSetting(s, 41), 9921u);
 }
@@ -223,7 +223,7 @@ TEST_F(PaperSync, LandscapeTurnsCustomSizesByLibrary) {
   };
   for (const auto& c : cases) {
     LibraryScope scope(c.library);
-    ApplySourcePaperEx(kCustom1, 8, s, s->record, c.oriented);
+    ApplySourcePaperEx(s, kCustom1, 8, s->record, c.oriented);
     EXPECT_EQ(Six(s, 40), c.dots) << static_cast<int>(c.library) << " " << c.oriented;
     EXPECT_EQ(Public16(s, 9), c.length) << static_cast<int>(c.library) << " " << c.oriented;
     EXPECT_EQ(Public16(s, 10), c.width) << static_cast<int>(c.library) << " " << c.oriented;
@@ -233,7 +233,7 @@ TEST_F(PaperSync, LandscapeTurnsCustomSizesByLibrary) {
 TEST_F(PaperSync, CustomSizesAreHeldWithinTheModelLimitsWithoutChangingTheEntry) {
   Custom(0, 1200, 30000);  // one inch wide and 25 inches long: limits 100.0 to 305.0 and 139.7 to 599.9 mm
   SilenceModules();
-  ApplySourcePaper(kCustom1, 8, s, s->record);
+  ApplySourcePaper(s, kCustom1, 8, s->record);
   EXPECT_EQ(GetSetting(s, 41), 2362u);   // 100.0 mm (4724) at 600 dpi
   EXPECT_EQ(GetSetting(s, 40), 14170u);  // 599.9 mm (28340) at 600 dpi
   EXPECT_EQ(Public16(s, 10), 1000);
@@ -249,7 +249,7 @@ TEST_F(PaperSync, OversizeCustomSizesAreCarriedInDotsOnly) {
   SetSetting(s, 6, DM_PAPERLENGTH | DM_PAPERWIDTH);
   SetSetting(s, 9, 2970);
   SetSetting(s, 10, 2100);
-  ApplySourcePaper(kCustom2, 8, s, s->record);
+  ApplySourcePaper(s, kCustom2, 8, s->record);
   EXPECT_EQ(GetSetting(s, 85), 1u);
   EXPECT_EQ(GetSetting(s, 40), 78000u);
   EXPECT_EQ(Public16(s, 9), 0);
@@ -258,7 +258,7 @@ TEST_F(PaperSync, OversizeCustomSizesAreCarriedInDotsOnly) {
 
   // Just at the limit the size still fits the public fields.
   Custom(1, 9921, static_cast<int32_t>(kOversizeLimit));
-  ApplySourcePaper(kCustom2, 8, s, s->record);
+  ApplySourcePaper(s, kCustom2, 8, s->record);
   EXPECT_EQ(GetSetting(s, 85), 0u);
   EXPECT_EQ(Public16(s, 9), 32760);
   EXPECT_EQ(Fields(), kAllPaperBits);
@@ -270,8 +270,8 @@ TEST_F(PaperSync, WithoutATableACustomSizeIsTheSmallestTheModelTakes) {
   SettingsSession* f = fresh.get();
   SetSetting(f, 38, 600);
   HlcsFailAllocations(0, 1000);  // the session's table cannot be had
-  ApplySourcePaper(kCustom1, 8, f, f->record);
-  ApplyOutputPaper(kCustom1, 46, f, f->record);
+  ApplySourcePaper(f, kCustom1, 8, f->record);
+  ApplyOutputPaper(f, kCustom1, 46, f->record);
   HlcsFailAllocations(0, 0);
   EXPECT_EQ(f->work->customSizes, nullptr);
   EXPECT_EQ(GetSetting(f, 41), 2362u);  // 100.0 mm
@@ -291,7 +291,7 @@ TEST_F(PaperSync, AModuleAnsweringEvent45KeepsItsOwnPublicSize) {
     block->handled = 1;
     return 1;
   };
-  ApplySourcePaper(kCustom1, 8, s, s->record);
+  ApplySourcePaper(s, kCustom1, 8, s->record);
   EXPECT_EQ(Public16(s, 9), 2794);
   EXPECT_EQ(Public16(s, 10), 2159);
   EXPECT_EQ(Fields(), kAllPaperBits);
@@ -299,7 +299,7 @@ TEST_F(PaperSync, AModuleAnsweringEvent45KeepsItsOwnPublicSize) {
 
   // A module that answers without taking the size over leaves it to the sync.
   list->rows[0].event = [](SettingsSession*, int event, void*, void*) { return event == 45 ? 1 : 0; };
-  ApplySourcePaper(kCustom1, 8, s, s->record);
+  ApplySourcePaper(s, kCustom1, 8, s->record);
   EXPECT_EQ(Public16(s, 9), 2970);
 }
 
@@ -309,14 +309,14 @@ TEST_F(PaperSync, SameSizeOutputOfACustomSourceCopiesTheSourceDots) {
   SetSetting(s, 38, 1200);  // a different device resolution must not rescale them
   const std::array<uint64_t, 6> source{7015, 4960, 6915, 4760, 100, 50};
   SetSix(s, 40, source);
-  ApplyOutputPaper(1024, 46, s, s->record);
+  ApplyOutputPaper(s, 1024, 46, s->record);
   EXPECT_EQ(Six(s, 47), source);
 
   // A standard source paper is measured as the output paper itself.
   SetSetting(s, 38, 600);
   SetSetting(s, 8, kA4);
   SetSetting(s, 46, 1024);
-  ApplyOutputPaper(1024, 46, s, s->record);
+  ApplyOutputPaper(s, 1024, 46, s->record);
   EXPECT_EQ(Six(s, 47), (std::array<uint64_t, 6>{7016, 4960, 6780, 4724, 118, 118}));
 }
 
@@ -324,12 +324,12 @@ TEST_F(PaperSync, CustomOutputPaperUsesBothResolutions) {
   Custom(1, 9921, 14031, DMORIENT_LANDSCAPE);
   SetSetting(s, 38, 600);   // across
   SetSetting(s, 39, 1200);  // down
-  ApplyOutputPaper(kCustom2, 46, s, s->record);
+  ApplyOutputPaper(s, kCustom2, 46, s->record);
   EXPECT_EQ(Six(s, 47), (std::array<uint64_t, 6>{14031, 4960, 13931, 4760, 100, 50}));
   EXPECT_EQ(GetSetting(s, 916), 9921u);  // the slot is in the edit fields
 
   SetSetting(s, 7, DMORIENT_LANDSCAPE);
-  ApplyOutputPaperOriented(kCustom2, 46, s, s->record);  // turned: the width goes down the page
+  ApplyOutputPaperOriented(s, kCustom2, 46, s->record);  // turned: the width goes down the page
   EXPECT_EQ(GetSetting(s, 47), 9921u);
   EXPECT_EQ(GetSetting(s, 48), 7015u);
 }
@@ -339,17 +339,17 @@ TEST_F(PaperSync, GraphicsOutputPaperFollowsTheSourceAndTheSlotsOrientation) {
   // Same size: the source dots whatever the source paper is.
   const std::array<uint64_t, 6> source{11, 12, 13, 14, 15, 16};
   SetSix(s, 40, source);
-  ApplyOutputPaper(1024, 46, s, s->record);
+  ApplyOutputPaper(s, 1024, 46, s->record);
   EXPECT_EQ(Six(s, 47), source);
   // With a custom source paper its slot is loaded into the edit fields too.
   Custom(0, 5000, 7000);
   SetSetting(s, 8, kCustom1);
-  ApplyOutputPaper(1024, 46, s, s->record);
+  ApplyOutputPaper(s, 1024, 46, s->record);
   EXPECT_EQ(Six(s, 47), source);
   EXPECT_EQ(GetSetting(s, 916), 5000u);
   // A custom output paper is turned by its own orientation, not the page's.
   Custom(1, 9921, 14031, DMORIENT_LANDSCAPE);
-  ApplyOutputPaper(kCustom2, 46, s, s->record);
+  ApplyOutputPaper(s, kCustom2, 46, s->record);
   EXPECT_EQ(GetSetting(s, 47), 4960u);
   EXPECT_EQ(GetSetting(s, 48), 7015u);
 }
@@ -358,7 +358,7 @@ TEST_F(PaperSync, UserSizeDotsComeFromThePublicLengthAndWidth) {
   SetSetting(s, 14, 600);
   SetSetting(s, 9, 2970);
   SetSetting(s, 10, 2100);
-  SyncSourcePaperDots(s->record, s);
+  SyncSourcePaperDots(s, s->record);
   EXPECT_EQ(Six(s, 40), (std::array<uint64_t, 6>{7015, 4960, 6935, 4900, 30, 40}));
 }
 

@@ -85,13 +85,13 @@ TEST_F(Repair, WalkRepairsUndescribedSettingsByKind) {
   };
   for (const auto& c : cases) {
     SetSetting(s(), c.id, static_cast<uint32_t>(c.before));
-    RepairInvalidSettings(nullptr, s(), c.kind);
+    RepairInvalidSettings(s(), nullptr, c.kind);
     EXPECT_EQ(Value(s(), c.id), c.after) << c.id << " kind " << c.kind << " from " << c.before;
   }
   // A text setting that is never written keeps its text.
   SettingRow* tel = FindSettingById(s(), 231);
   WriteSettingString(s(), tel, u"555");
-  RepairInvalidSettings(nullptr, s(), kRepairDefaults);
+  RepairInvalidSettings(s(), nullptr, kRepairDefaults);
   char16_t text[80] = {};
   ReadSettingString(s(), tel, text);
   EXPECT_EQ(std::u16string(text), u"555");
@@ -123,11 +123,11 @@ TEST_F(Repair, HandlersFollowTheirRules) {
   };
   for (const auto& c : cases) {
     SetSetting(s(), c.id, static_cast<uint32_t>(c.value));
-    EXPECT_EQ(RunRepairHandler(FindRepairRow(c.id), c.value, c.kind, s()), c.kept) << c.id << " " << c.value;
+    EXPECT_EQ(RunRepairHandler(s(), FindRepairRow(c.id), c.value, c.kind), c.kept) << c.id << " " << c.value;
     EXPECT_EQ(Value(s(), c.id), c.after) << c.id << " kind " << c.kind << " " << c.value;
   }
-  EXPECT_EQ(RunRepairHandler(nullptr, 0, kRepairMerge, s()), 0);
-  EXPECT_EQ(RunRepairHandler(FindRepairRow(202), 0, kRepairDefaults, s()), 1);
+  EXPECT_EQ(RunRepairHandler(s(), nullptr, 0, kRepairMerge), 0);
+  EXPECT_EQ(RunRepairHandler(s(), FindRepairRow(202), 0, kRepairDefaults), 1);
 }
 
 // The device resolution falls back to dmPrintQuality when the model, or without a quality item the fixed
@@ -153,7 +153,7 @@ TEST_F(Repair, DeviceResolutionFollowsAnAcceptedPrintQuality) {
     SettingsSession* session = c.model ? withQuality.get() : s();
     SetSetting(session, kPrintQuality, static_cast<uint32_t>(c.quality));
     SetSetting(session, c.id, static_cast<uint32_t>(c.value));
-    RunRepairHandler(FindRepairRow(c.id), c.value, c.kind, session);
+    RunRepairHandler(session, FindRepairRow(c.id), c.value, c.kind);
     EXPECT_EQ(Value(session, c.id), c.after) << c.model << " " << c.id << " " << c.quality << " " << c.value;
   }
 }
@@ -179,7 +179,7 @@ TEST_F(Repair, DescribedSettingsAreValidatedNotHandled) {
     SetSetting(m.get(), 89, static_cast<uint32_t>(c.scale));
     SetSetting(m.get(), 63, 1);   // pdmFuncSelectStaple: described, valid, so not reset
     SetSetting(m.get(), 57, 1);   // pdmFuncSelectPoster: undescribed, reset
-    RepairInvalidSettings(nullptr, m.get(), kRepairMerge);
+    RepairInvalidSettings(m.get(), nullptr, kRepairMerge);
     EXPECT_EQ(Value(m.get(), 89), c.scaleAfter) << c.mergeFlags << " " << c.scale;
     EXPECT_EQ(Value(m.get(), 63), 1);
     EXPECT_EQ(Value(m.get(), 57), 0);
@@ -191,7 +191,7 @@ TEST_F(Repair, WalkWorksOnTheRecordItIsGiven) {
   SettingsRecord* other = AllocRecord();
   ASSERT_NE(other, nullptr);
   SetSetting(s(), 411, 50);
-  RepairInvalidSettings(other, s(), kRepairDefaults);
+  RepairInvalidSettings(s(), other, kRepairDefaults);
   EXPECT_EQ(s()->record, own);
   EXPECT_EQ(Value(s(), 411), 50);
   s()->record = other;

@@ -43,7 +43,7 @@ class FiltersTest : public hlcs::test::PrinterTest {
   }
   int Conditions(const std::string& body) {
     WriteIni(kFile, "[condition]\r\n" + body);
-    return EvalConditionOptionsWith(kFile, s_, &FakeTruth, nullptr);
+    return EvalConditionOptionsWith(s_, kFile, &FakeTruth, nullptr);
   }
   static constexpr const char16_t* kFile = u"C:\\_hlcs\\p1.rsr";
   SettingsSession* s_ = nullptr;
@@ -83,38 +83,38 @@ TEST_F(FiltersTest, ConditionGroupsAndExpressions) {
   EXPECT_EQ(0, Conditions("ConditionOption0_0=!" + std::string(300, 'A') + "\r\n"));
   // Without the model's condition item every file passes.
   WriteIni(kFile, "[condition]\r\nConditionOption0_0=B\r\n");
-  EXPECT_EQ(1, EvalConditionOptions(kFile, s_));
+  EXPECT_EQ(1, EvalConditionOptions(s_, kFile));
 }
 
 TEST_F(FiltersTest, DisableVersionAndWatermarkRules) {
   WriteIni(kFile, "[disable]\r\nHLCS TV15C170=1\r\nOther=0\r\n[Office HLCS 1]\r\nRstVersion=3\r\n");
-  EXPECT_EQ(0, IsFileNotDisabled(kFile, s_));
-  EXPECT_EQ(1, HasRstVersion(kFile, s_));
+  EXPECT_EQ(0, IsFileNotDisabled(s_, kFile));
+  EXPECT_EQ(1, HasRstVersion(s_, kFile));
   WriteIni(kFile, "[disable]\r\nOther=1\r\n");
-  EXPECT_EQ(1, IsFileNotDisabled(kFile, s_));
-  EXPECT_EQ(0, HasRstVersion(kFile, s_));
-  EXPECT_EQ(1, IsFileNotDisabled(u"C:\\_hlcs\\missing.rst", s_));
+  EXPECT_EQ(1, IsFileNotDisabled(s_, kFile));
+  EXPECT_EQ(0, HasRstVersion(s_, kFile));
+  EXPECT_EQ(1, IsFileNotDisabled(s_, u"C:\\_hlcs\\missing.rst"));
 
-  EXPECT_EQ(1, IsUserFileAllowed(kFile, s_));  // setting 540 off: every file
+  EXPECT_EQ(1, IsUserFileAllowed(s_, kFile));  // setting 540 off: every file
   SetSetting(s_, 540, 1);
-  EXPECT_EQ(0, IsUserFileAllowed(nullptr, s_));
+  EXPECT_EQ(0, IsUserFileAllowed(s_, nullptr));
   WriteIni(kFile, "[Office HLCS 1]\r\npdmFuncSelectWaterMark=1\r\n");
-  EXPECT_EQ(0, IsUserFileAllowed(kFile, s_));
+  EXPECT_EQ(0, IsUserFileAllowed(s_, kFile));
   WriteIni(kFile, "[Office HLCS 1]\r\npdmFuncSelectWaterMark=0\r\n[us]\r\npdmFuncSelectWaterMark=1\r\n");
-  EXPECT_EQ(1, IsUserFileAllowed(kFile, s_));
+  EXPECT_EQ(1, IsUserFileAllowed(s_, kFile));
   const std::u16string rsd = u"C:\\_hlcs\\p1.RSD";
   WriteIni(rsd, "[us]\r\npdmFuncSelectWaterMark=1\r\n");
-  EXPECT_EQ(0, IsUserFileAllowed(rsd.c_str(), s_));
-  EXPECT_EQ(0, IsUserFileAllowed(u"C:\\_hlcs\\p1.rst", s_));  // other kinds are excluded
+  EXPECT_EQ(0, IsUserFileAllowed(s_, rsd.c_str()));
+  EXPECT_EQ(0, IsUserFileAllowed(s_, u"C:\\_hlcs\\p1.rst"));  // other kinds are excluded
 }
 
 TEST_F(FiltersTest, ConditionFilterAddsPresetEntries) {
   const std::u16string ini = u"C:\\_hlcs\\TV15D170.ini";
   WriteIni(kFile, "[disable]\r\nHLCS TV15C170=1\r\n");
-  EXPECT_EQ(1, ApplyConditionFilter(nullptr, kFile, u"Draft", u"c", 0x40, s_));
+  EXPECT_EQ(1, ApplyConditionFilter(s_, nullptr, kFile, u"Draft", u"c", 0x40));
   EXPECT_EQ(0, IniGetInt(u"Office HLCS 1", u"Count", 0, ini.c_str()));  // disabled: nothing added
-  EXPECT_EQ(1, ApplyConditionFilter(nullptr, kFile, u"", nullptr, 0, s_));
-  EXPECT_EQ(1, ApplyConditionFilter(nullptr, u"C:\\_hlcs\\q.rsr", u"Final", u"two-up", 0x40, s_));
+  EXPECT_EQ(1, ApplyConditionFilter(s_, nullptr, kFile, u"", nullptr, 0));
+  EXPECT_EQ(1, ApplyConditionFilter(s_, nullptr, u"C:\\_hlcs\\q.rsr", u"Final", u"two-up", 0x40));
   char16_t buf[64];
   EXPECT_EQ(2, IniGetInt(u"Office HLCS 1", u"Count", 0, ini.c_str()));
   IniGetString(u"Office HLCS 1", u"PresetList0", u"", buf, 64, ini.c_str());
@@ -123,7 +123,7 @@ TEST_F(FiltersTest, ConditionFilterAddsPresetEntries) {
   EXPECT_EQ(u"NoName", Str(buf));
   IniGetString(u"Office HLCS 1", u"PresetList1Comment", u"", buf, 64, ini.c_str());
   EXPECT_EQ(u"two-up", Str(buf));
-  EXPECT_EQ(1, AcceptAnyFile(nullptr, s_));
+  EXPECT_EQ(1, AcceptAnyFile(s_, nullptr));
 }
 
 TEST_F(FiltersTest, ConditionAndDisableSectionsAreCopied) {
@@ -131,7 +131,7 @@ TEST_F(FiltersTest, ConditionAndDisableSectionsAreCopied) {
   WriteIni(source,
            "[condition]\r\nConditionOption0_0=A\r\n[disable]\r\nHLCS TV15C170=0\r\n[us]\r\nReadonly=1\r\n");
   WriteIni(target, "[condition]\r\nConditionOption5_5=old\r\n");
-  CopyConditionSections(target.c_str(), source.c_str(), 0, s_);
+  CopyConditionSections(s_, target.c_str(), source.c_str(), 0);
   char16_t buf[32];
   IniGetString(u"condition", u"ConditionOption0_0", u"", buf, 32, target.c_str());
   EXPECT_EQ(u"A", Str(buf));
@@ -140,7 +140,7 @@ TEST_F(FiltersTest, ConditionAndDisableSectionsAreCopied) {
   EXPECT_EQ(0, IniGetInt(u"disable", u"HLCS TV15C170", 7, target.c_str()));
   EXPECT_EQ(1, IniGetInt(u"Office HLCS 1", u"Readonly", 0, target.c_str()));
   // A source that is not there changes nothing.
-  CopyConditionSections(target.c_str(), u"C:\\_hlcs\\none.rst", 0, s_);
+  CopyConditionSections(s_, target.c_str(), u"C:\\_hlcs\\none.rst", 0);
   EXPECT_EQ(1, IniGetInt(u"Office HLCS 1", u"Readonly", 0, target.c_str()));
 }
 

@@ -132,7 +132,7 @@ class Validation : public SysRootTest {
   int32_t ValueOf(uint32_t id, const char* symbol) {
     return static_cast<int32_t>(MapCodeToValue(s(), Row(id), CodeOf(symbol)));
   }
-  int Check(uint32_t id, int32_t value) { return CheckValueAgainstModel(Row(id), id, value, s()); }
+  int Check(uint32_t id, int32_t value) { return CheckValueAgainstModel(s(), Row(id), id, value); }
   void Knob(bool on) { SetSetting(s(), kSortSwitch, on ? 1 : 0); }
   std::vector<uint8_t> Bytes() { return {s()->record->bytes, s()->record->bytes + kSettingsRecordSize}; }
 };
@@ -150,10 +150,10 @@ TEST_F(Validation, UndescribedSettingsAreLeftToTheCaller) {
   SetSetting(s(), kPaperSize, 9);
   const std::vector<uint8_t> before = Bytes();
   for (const auto& c : cases) {
-    EXPECT_EQ(ValidateSetting(c.id, 12345, s()), c.answer) << c.id;
-    EXPECT_EQ(IsSettingValueAllowed(c.id, 12345, s()), c.answer) << c.id;
-    EXPECT_EQ(ValidateListSettingValue(c.id, 12345, s()), c.answer) << c.id;
-    EXPECT_EQ(IsValueOfferedByModel(c.id, 12345, s()), c.answer) << c.id;
+    EXPECT_EQ(ValidateSetting(s(), c.id, 12345), c.answer) << c.id;
+    EXPECT_EQ(IsSettingValueAllowed(s(), c.id, 12345), c.answer) << c.id;
+    EXPECT_EQ(ValidateListSettingValue(s(), c.id, 12345), c.answer) << c.id;
+    EXPECT_EQ(IsValueOfferedByModel(s(), c.id, 12345), c.answer) << c.id;
   }
   EXPECT_EQ(Bytes(), before);
 }
@@ -183,10 +183,10 @@ TEST_F(Validation, AnswersFollowTheItemType) {
   for (const auto& c : cases) {
     Knob(c.knob);
     EXPECT_EQ(Check(c.id, c.value), c.full) << c.id << " " << c.value;
-    EXPECT_EQ(CheckValueAgainstModelPlain(Row(c.id), c.id, c.value, s()), c.plainCheck) << c.id << " " << c.value;
+    EXPECT_EQ(CheckValueAgainstModelPlain(s(), Row(c.id), c.id, c.value), c.plainCheck) << c.id << " " << c.value;
     // Denied values are allowed; hidden ones are not.
     const int allowed = c.full == kCheckValid || c.full == kCheckDenied;
-    EXPECT_EQ(IsSettingValueAllowed(c.id, c.value, s()), allowed) << c.id << " " << c.value;
+    EXPECT_EQ(IsSettingValueAllowed(s(), c.id, c.value), allowed) << c.id << " " << c.value;
   }
 }
 
@@ -210,7 +210,7 @@ TEST_F(Validation, HiddenStapleTypeCountsOnlyWhileStapling) {
     s()->work->mergeFlags = c.mergeFlags;
     SetSetting(s(), kStapleType, static_cast<uint32_t>(twoLeft));
     EXPECT_EQ(Check(kStapleType, twoLeft), c.answer) << c.staple << " " << c.mergeFlags;
-    EXPECT_EQ(ValidateSetting(kStapleType, twoLeft, s()), kCheckValid);
+    EXPECT_EQ(ValidateSetting(s(), kStapleType, twoLeft), kCheckValid);
     EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), kStapleType)), c.after) << c.staple << " " << c.mergeFlags;
   }
 }
@@ -230,7 +230,7 @@ TEST_F(Validation, PresetNumbersAreMappedBeforeTheirRepair) {
   for (const auto& c : cases) {
     SetSetting(s(), kPresetNo, static_cast<uint32_t>(c.stored));
     const int32_t value = static_cast<int32_t>(GetSetting(s(), kPresetNo));
-    EXPECT_EQ(ValidateSetting(kPresetNo, value, s()), kCheckValid);
+    EXPECT_EQ(ValidateSetting(s(), kPresetNo, value), kCheckValid);
     EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), kPresetNo)), c.after) << c.stored;
   }
 }
@@ -246,13 +246,13 @@ TEST_F(Validation, ScaleIsClampedOnlyUnderTheRangeFlag) {
   for (const auto& c : cases) {
     s()->work->mergeFlags = c.mergeFlags;
     SetSetting(s(), kScaleH, static_cast<uint32_t>(c.value));
-    EXPECT_EQ(ValidateSetting(kScaleH, c.value, s()), kCheckValid);
+    EXPECT_EQ(ValidateSetting(s(), kScaleH, c.value), kCheckValid);
     EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), kScaleH)), c.after) << c.mergeFlags << " " << c.value;
   }
   // The list form repairs without clamping.
   s()->work->mergeFlags = 0x40000000;
   SetSetting(s(), kScaleH, 500);
-  EXPECT_EQ(ValidateListSettingValue(kScaleH, 500, s()), kCheckValid);
+  EXPECT_EQ(ValidateListSettingValue(s(), kScaleH, 500), kCheckValid);
   EXPECT_EQ(GetSetting(s(), kScaleH), 100u);
   // Only the two scale settings are clamped; anything else goes back to its default.
   SetSetting(s(), kMedia, 999);
@@ -274,7 +274,7 @@ TEST_F(Validation, TextSettingBoundToAListItemIsResetAsText) {
   ASSERT_NE(row, nullptr);
   ASSERT_TRUE(IsAddressType(row->Type()));
   WriteSettingString(text.get(), row, u"abc");
-  EXPECT_EQ(ValidateSetting(user, static_cast<int32_t>(GetSetting(text.get(), user)), text.get()), kCheckValid);
+  EXPECT_EQ(ValidateSetting(text.get(), user, static_cast<int32_t>(GetSetting(text.get(), user))), kCheckValid);
   char16_t value[16] = {u'x'};
   ReadSettingString(text.get(), row, value);
   EXPECT_EQ(std::u16string(value), u"");
@@ -283,18 +283,18 @@ TEST_F(Validation, TextSettingBoundToAListItemIsResetAsText) {
 TEST_F(Validation, ListValuesAreAnsweredBySelectabilityWithoutWriting) {
   SetSetting(s(), kOrientation, 2);
   const std::vector<uint8_t> before = Bytes();
-  EXPECT_EQ(ValidateListSettingValue(kOrientation, 3, s()), kCheckInvalid);
-  EXPECT_EQ(ValidateListSettingValue(kOrientation, 1, s()), kCheckValid);
-  EXPECT_EQ(IsValueOfferedByModel(kOrientation, 3, s()), kCheckInvalid);
+  EXPECT_EQ(ValidateListSettingValue(s(), kOrientation, 3), kCheckInvalid);
+  EXPECT_EQ(ValidateListSettingValue(s(), kOrientation, 1), kCheckValid);
+  EXPECT_EQ(IsValueOfferedByModel(s(), kOrientation, 3), kCheckInvalid);
   EXPECT_EQ(Bytes(), before);
   // A Boolean has no value list: a value it refuses is repaired.
   SetSetting(s(), kStapleSwitch, 1);
-  EXPECT_EQ(ValidateListSettingValue(kStapleSwitch, 7, s()), kCheckValid);
+  EXPECT_EQ(ValidateListSettingValue(s(), kStapleSwitch, 7), kCheckValid);
   EXPECT_EQ(GetSetting(s(), kStapleSwitch), 0u);
 }
 
 TEST_F(Validation, ProfileValuesOfColourMatchingIgnoreHideAndDenyButNotTheList) {
-  ModelItemRef quality = GetItemNode(kQuality, s());
+  ModelItemRef quality = GetItemNode(s(), kQuality);
   ASSERT_NE(quality, nullptr);
   Knob(true);
   struct Case {
@@ -311,11 +311,11 @@ TEST_F(Validation, ProfileValuesOfColourMatchingIgnoreHideAndDenyButNotTheList) 
       {kQuality, 204, kCheckDenied},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CheckValueAgainstModelEx(Row(c.id), c.id, c.value, s(), quality), c.answer) << c.id << " " << c.value;
+    EXPECT_EQ(CheckValueAgainstModelEx(s(), Row(c.id), c.id, c.value, quality), c.answer) << c.id << " " << c.value;
 }
 
 TEST_F(Validation, ApplicationValuesAreValidOutsideTheUserInterfaceLibrary) {
-  ModelItemRef media = GetItemNode(kMedia, s());
+  ModelItemRef media = GetItemNode(s(), kMedia);
   struct Case {
     Library library;
     int expected;
@@ -324,7 +324,7 @@ TEST_F(Validation, ApplicationValuesAreValidOutsideTheUserInterfaceLibrary) {
   for (const auto& c : cases) {
     VariantScope scope(c.library);
     EXPECT_EQ(Check(kUserMacro, 160), c.expected);
-    EXPECT_EQ(CheckValueAgainstModelEx(Row(kColorMode), kColorMode, 255, s(), media), c.expected);
+    EXPECT_EQ(CheckValueAgainstModelEx(s(), Row(kColorMode), kColorMode, 255, media), c.expected);
     EXPECT_EQ(Check(kUserMacro, 161), kCheckInvalid);
   }
 }
@@ -380,7 +380,7 @@ TEST_F(Validation, PublicFieldsAskTheModelFirst) {
       {20, -5, 1},             // dmFormName
   };
   for (const auto& c : cases)
-    EXPECT_EQ(AcceptPublicValue(c.field, c.value, s()), c.accepted) << c.field << " " << c.value;
+    EXPECT_EQ(AcceptPublicValue(s(), c.field, c.value), c.accepted) << c.field << " " << c.value;
 }
 
 class PublicFields : public SysRootTest {};
@@ -400,7 +400,7 @@ TEST_F(PublicFields, FixedTestsWhenTheModelIsSilent) {
       {30, 0, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(AcceptPublicValue(c.field, c.value, bare.get()), c.accepted) << c.field << " " << c.value;
+    EXPECT_EQ(AcceptPublicValue(bare.get(), c.field, c.value), c.accepted) << c.field << " " << c.value;
   struct Code {
     int32_t code;
     int paper, tray;
@@ -421,7 +421,7 @@ TEST_F(Validation, PaperCodesOfCustomSizes) {
   } codes[] = {{0, 0, -1}, {9, 0, -1}, {383, 0, -1}, {384, 1, 0}, {389, 1, 5}, {393, 1, 9},
                {394, 0, -1}, {256, 0, -1}, {448, 0, -1}, {1024, 0, -1}};
   for (const auto& c : codes) {
-    EXPECT_EQ(IsModelCustomSizeCode(c.code, s()), c.model) << c.code;
+    EXPECT_EQ(IsModelCustomSizeCode(s(), c.code), c.model) << c.code;
     SetSetting(s(), kPaperSize, c.code);
     SetSetting(s(), 46, 9);
     EXPECT_EQ(GetCustomSizeIndexOfPaper(s()), c.slot) << c.code;
@@ -429,8 +429,8 @@ TEST_F(Validation, PaperCodesOfCustomSizes) {
     SetSetting(s(), 46, c.code);
     EXPECT_EQ(GetCustomSizeIndexOfOutPaper(s()), c.slot) << c.code;
   }
-  EXPECT_EQ(IsSameSizeCode(1024, s()), 1);
-  EXPECT_EQ(IsSameSizeCode(1025, s()), 0);
+  EXPECT_EQ(IsSameSizeCode(s(), 1024), 1);
+  EXPECT_EQ(IsSameSizeCode(s(), 1025), 0);
 }
 
 TEST_F(Validation, WatermarkAndUserMacro) {

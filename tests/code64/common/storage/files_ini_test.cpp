@@ -97,35 +97,35 @@ TEST_F(FilesTest, InstallerFilesAreCopiedFromTheDriverDirectory) {
   ASSERT_NE(nullptr, s);
   const std::u16string source = std::u16string(kDriverDir) + u"TVINST.INI";
   const std::u16string target = u"C:\\Windows\\System32\\TVINST.INI";
-  EXPECT_EQ(0, CopyDriverFile(u"TVINST.INI", nullptr, 1, s));  // no source yet
+  EXPECT_EQ(0, CopyDriverFile(s, u"TVINST.INI", nullptr, 1));  // no source yet
   ASSERT_TRUE(Write(source, "[x]\r\n"));
   const uint64_t t = 133000000000000000ull;
   ASSERT_TRUE(SetWriteTime(source, t));
   // Mode 1: copied when missing, left alone when present.
-  EXPECT_EQ(1, CopyDriverFile(u"TVINST.INI", nullptr, 1, s));
+  EXPECT_EQ(1, CopyDriverFile(s, u"TVINST.INI", nullptr, 1));
   EXPECT_EQ(1, FileExists(target.c_str()));
   ASSERT_TRUE(Write(target, "changed"));
-  EXPECT_EQ(1, CopyDriverFile(u"TVINST.INI", nullptr, 1, s));
+  EXPECT_EQ(1, CopyDriverFile(s, u"TVINST.INI", nullptr, 1));
   // Mode 2: nothing to copy while the target is as new as the source.
   ASSERT_TRUE(SetWriteTime(target, t));
-  EXPECT_EQ(0, CopyDriverFile(u"TVINST.INI", nullptr, 2, s));
+  EXPECT_EQ(0, CopyDriverFile(s, u"TVINST.INI", nullptr, 2));
   ASSERT_TRUE(SetWriteTime(target, t - 10));
   ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(1, CopyDriverFile(u"TVINST.INI", nullptr, 2, s));
+  EXPECT_EQ(1, CopyDriverFile(s, u"TVINST.INI", nullptr, 2));
   EXPECT_EQ(1, CompareFileTimes(source.c_str(), target.c_str(), 0));
   // Another source name, and a source that is its own target.
-  EXPECT_EQ(1, CopyDriverFile(u"OTHER.INI", u"TVINST.INI", 1, s));
+  EXPECT_EQ(1, CopyDriverFile(s, u"OTHER.INI", u"TVINST.INI", 1));
   EXPECT_EQ(1, FileExists(u"C:\\Windows\\System32\\OTHER.INI"));
-  EXPECT_EQ(1, CopyDriverFileTo(source.c_str(), nullptr, 2, s));
+  EXPECT_EQ(1, CopyDriverFileTo(s, source.c_str(), nullptr, 2));
 
   // To a full path: compare mode 0 copies whenever the times differ.
   const std::u16string elsewhere = u"C:\\_copy.ini";
-  EXPECT_EQ(1, CopyDriverFileToPath(elsewhere.c_str(), u"TVINST.INI", 2, s, 0));
-  EXPECT_EQ(0, CopyDriverFileToPath(elsewhere.c_str(), u"TVINST.INI", 2, s, 0));
+  EXPECT_EQ(1, CopyDriverFileToPath(s, elsewhere.c_str(), u"TVINST.INI", 2, 0));
+  EXPECT_EQ(0, CopyDriverFileToPath(s, elsewhere.c_str(), u"TVINST.INI", 2, 0));
   ASSERT_TRUE(SetWriteTime(elsewhere, t + 5));  // newer, but different
-  EXPECT_EQ(1, CopyDriverFileToPath(elsewhere.c_str(), u"TVINST.INI", 2, s, 0));
-  EXPECT_EQ(0, CopyDriverFileToPath(u"C:\\nosuch.ini", nullptr, 2, s, 0));  // source named after the target
-  EXPECT_EQ(0, CopyDriverFileToPath(nullptr, nullptr, 2, s, 0));
+  EXPECT_EQ(1, CopyDriverFileToPath(s, elsewhere.c_str(), u"TVINST.INI", 2, 0));
+  EXPECT_EQ(0, CopyDriverFileToPath(s, u"C:\\nosuch.ini", nullptr, 2, 0));  // source named after the target
+  EXPECT_EQ(0, CopyDriverFileToPath(s, nullptr, nullptr, 2, 0));
 }
 
 TEST_F(FilesTest, IniSectionsHaveBracketsReplacedAndWritesAreSeenAtOnce) {

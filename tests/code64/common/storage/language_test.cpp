@@ -71,8 +71,8 @@ TEST(LanguageTable, FileNameLetters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(hlcs::test::U8(Str(c.name)));
-    EXPECT_EQ(c.index, GetLanguageIdOfFileName(c.name, nullptr));
-    EXPECT_EQ(Str(c.code), Str(GetLanguageCodeOfFileName(c.name, nullptr)));
+    EXPECT_EQ(c.index, GetLanguageIdOfFileName(nullptr, c.name));
+    EXPECT_EQ(Str(c.code), Str(GetLanguageCodeOfFileName(nullptr, c.name)));
   }
 }
 

@@ -43,18 +43,18 @@ TEST_F(MachineFoldersTest, RegistryValueComesBeforeTheSystemDrive) {
   ASSERT_NE(nullptr, s);
   char16_t buf[260];
   ASSERT_TRUE(SetDataFolderValue(u"D:\\hlcsdata"));
-  EXPECT_EQ(11u, GetDataFolder(buf, 260, s));
+  EXPECT_EQ(11u, GetDataFolder(s, buf, 260));
   EXPECT_EQ(u"D:\\hlcsdata", Str(buf));
-  EXPECT_EQ(u"D:\\hlcsdata\\TV15D170.ini", Str(hlcs::core::DataFolderFile(buf, 260, u"TV15D170.ini", s)));
+  EXPECT_EQ(u"D:\\hlcsdata\\TV15D170.ini", Str(hlcs::core::DataFolderFile(s, buf, 260, u"TV15D170.ini")));
   // The type is ignored, and a value without terminator is read as the text it holds.
   ASSERT_TRUE(SetDataFolderValue(u"E:\\bin", REG_BINARY, 12));
-  EXPECT_EQ(6u, GetDataFolder(buf, 260, s));
+  EXPECT_EQ(6u, GetDataFolder(s, buf, 260));
   EXPECT_EQ(u"E:\\bin", Str(buf));
   // An empty value, or one that does not fit, falls through to the system drive.
   ASSERT_TRUE(SetDataFolderValue(u""));
-  EXPECT_EQ(8u, GetDataFolder(buf, 260, s));
+  EXPECT_EQ(8u, GetDataFolder(s, buf, 260));
   ASSERT_TRUE(SetDataFolderValue(u"D:\\" + std::u16string(40, u'd')));
-  EXPECT_EQ(8u, GetDataFolder(buf, 20, s));
+  EXPECT_EQ(8u, GetDataFolder(s, buf, 20));
   EXPECT_EQ(u"C:\\_hlcs", Str(buf));
 }
 
@@ -67,21 +67,21 @@ TEST_F(MachineFoldersTest, ConnectionClientValueNamingAnExistingFolder) {
   MakeFolder(u"C:\\Windows\\spooldata");
   char16_t buf[260];
   ASSERT_TRUE(SetString(conn, u"_HLCSDirectoryClient", u"%SystemRoot%\\spooldata"));
-  EXPECT_GT(GetDataFolder(buf, 260, s), 0u);
+  EXPECT_GT(GetDataFolder(s, buf, 260), 0u);
   EXPECT_EQ(u"C:\\Windows\\spooldata\\_hlcs", Str(buf));
   MakeFolder(u"C:\\share");
   ASSERT_TRUE(SetString(conn, u"_HLCSDirectoryClient", u"C:\\share\\"));
-  EXPECT_GT(GetDataFolderEx(buf, 260, s, nullptr), 0u);
+  EXPECT_GT(GetDataFolderEx(s, buf, 260, nullptr), 0u);
   EXPECT_EQ(u"C:\\share\\_hlcs", Str(buf));
   // A folder that is not there: the registry value answers.
   ASSERT_TRUE(SetString(conn, u"_HLCSDirectoryClient", u"C:\\gone"));
-  EXPECT_GT(GetDataFolder(buf, 260, s), 0u);
+  EXPECT_GT(GetDataFolder(s, buf, 260), 0u);
   EXPECT_EQ(u"D:\\hlcsdata", Str(buf));
   // The same printer seen locally never reads its client value.
   SettingsSession* local = Session(printer_);
   ASSERT_NE(nullptr, local);
   ASSERT_TRUE(SetString(printer_, u"_HLCSDirectoryClient", u"C:\\share"));
-  EXPECT_GT(GetDataFolder(buf, 260, local), 0u);
+  EXPECT_GT(GetDataFolder(local, buf, 260), 0u);
   EXPECT_EQ(u"D:\\hlcsdata", Str(buf));
 }
 
@@ -104,18 +104,18 @@ TEST_F(MachineFoldersTest, CompanionApplications) {
                {8, u"Software\\TALVO\\WorkMosaic\\Preview", u"VERSION"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selector);
-    EXPECT_EQ(0, IsCompanionToolInstalled(c.selector, nullptr));  // no key
+    EXPECT_EQ(0, IsCompanionToolInstalled(nullptr, c.selector));  // no key
     DWORD one = 3, zero = 0;
     ASSERT_TRUE(SetHklm(c.key, c.value, REG_DWORD, &zero, 4));
-    EXPECT_EQ(0, IsCompanionToolInstalled(c.selector, nullptr));
+    EXPECT_EQ(0, IsCompanionToolInstalled(nullptr, c.selector));
     ASSERT_TRUE(SetHklm(c.key, c.value, REG_DWORD, &one, 4));
-    EXPECT_EQ(1, IsCompanionToolInstalled(c.selector, nullptr));
+    EXPECT_EQ(1, IsCompanionToolInstalled(nullptr, c.selector));
     std::u16string text = u"12345";  // 12 bytes: longer than the 4 the value is read into
     ASSERT_TRUE(SetHklm(c.key, c.value, REG_SZ, text.c_str(), 12));
-    EXPECT_EQ(0, IsCompanionToolInstalled(c.selector, nullptr));
+    EXPECT_EQ(0, IsCompanionToolInstalled(nullptr, c.selector));
     uint8_t little = 1;
     ASSERT_TRUE(SetHklm(c.key, c.value, REG_BINARY, &little, 1));
-    EXPECT_EQ(1, IsCompanionToolInstalled(c.selector, nullptr));
+    EXPECT_EQ(1, IsCompanionToolInstalled(nullptr, c.selector));
   }
   uint32_t v = 0;
   EXPECT_EQ(1, ReadHklmValue(u"Software\\TALVO\\WorkMosaic\\Preview", u"VERSION", &v, 4));

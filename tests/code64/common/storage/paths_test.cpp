@@ -43,24 +43,24 @@ TEST_F(PathsTest, DirectoryJoinsFitWholeOrLeaveAnEmptyText) {
 
   SettingsSession* s = Session(printer_);
   ASSERT_NE(nullptr, s);
-  EXPECT_EQ(u"C:\\_hlcs\\x.rst", Str(DataFolderFile(buf, 260, u"x.rst", s)));
-  EXPECT_EQ(u"C:\\_hlcs\\x.rst", Str(DataFolderFileEx(buf, 260, u"x.rst", s, nullptr)));
+  EXPECT_EQ(u"C:\\_hlcs\\x.rst", Str(DataFolderFile(s, buf, 260, u"x.rst")));
+  EXPECT_EQ(u"C:\\_hlcs\\x.rst", Str(DataFolderFileEx(s, buf, 260, u"x.rst", nullptr)));
   EXPECT_EQ(std::u16string(kDriverDir) + u"x.dll", Str(DriverDirFile(buf, 260, u"x.dll", printer_)));
   EXPECT_EQ(u"", Str(DriverDirFile(buf, 45, u"x.dll", printer_)));
   std::copy(before.c_str(), before.c_str() + 5, buf);
   EXPECT_EQ(before, Str(DriverDirFile(buf, 260, u"x.dll", Bogus())));  // no driver information
-  EXPECT_EQ(kSystem.size(), GetSystemDir(buf, 260, s));
+  EXPECT_EQ(kSystem.size(), GetSystemDir(s, buf, 260));
 }
 
 TEST_F(PathsTest, DataFolderFallsBackToTheSystemDrive) {
   SettingsSession* s = Session(printer_);
   ASSERT_NE(nullptr, s);
   char16_t buf[260];
-  EXPECT_EQ(8u, GetDataFolder(buf, 260, s));
+  EXPECT_EQ(8u, GetDataFolder(s, buf, 260));
   EXPECT_EQ(u"C:\\_hlcs", Str(buf));
   EXPECT_EQ(8u, GetDataFolderOfPrinter(buf, 260, printer_));
-  EXPECT_EQ(8u, GetDataFolderOrSystemDir(buf, 260, s));
-  EXPECT_EQ(0u, GetDataFolder(buf, 8, s));  // "C:\_hlcs" needs 9 characters
+  EXPECT_EQ(8u, GetDataFolderOrSystemDir(s, buf, 260));
+  EXPECT_EQ(0u, GetDataFolder(s, buf, 8));  // "C:\_hlcs" needs 9 characters
   EXPECT_EQ(u"", Str(buf));
   SetOs(4, 0);  // before Windows 2000 the system directory is the folder
   HlcsSetMachineValue("os.platform", "2");
@@ -72,7 +72,7 @@ TEST_F(PathsTest, PerUserFolderAndItsFallbackToTheDataFolder) {
   SettingsSession* s = Session(printer_);
   ASSERT_NE(nullptr, s);
   char16_t buf[260];
-  EXPECT_GT(GetUserIniFolder(buf, 260, s), 0u);
+  EXPECT_GT(GetUserIniFolder(s, buf, 260), 0u);
   EXPECT_EQ(u"C:\\Users\\User\\_hlcs", Str(buf));
   EXPECT_EQ(1, GetUserProfileDir(buf, 260, printer_));
   EXPECT_EQ(u"C:\\Users\\User", Str(buf));
@@ -100,7 +100,7 @@ TEST_F(PathsTest, ConnectionClientValueNamingTheUserProfile) {
   char16_t buf[260];
   EXPECT_EQ(1, FindUserHlcsFolder(conn, u"_HLCSDirectoryClient", buf, 260));
   EXPECT_EQ(u"C:\\Users\\User\\_hlcs", Str(buf));
-  EXPECT_GT(GetDataFolder(buf, 260, s), 0u);
+  EXPECT_GT(GetDataFolder(s, buf, 260), 0u);
   EXPECT_EQ(u"C:\\Users\\User\\_hlcs", Str(buf));
   // The folder is had, but does not fit the caller's buffer: no answer, never a cut path.
   EXPECT_EQ(0, FindUserHlcsFolder(conn, u"_HLCSDirectoryClient", buf, 10));
@@ -120,13 +120,13 @@ TEST_F(PathsTest, DataFolderAndPerUserFolderAnswerOnceWhenTheProfileCannotBeRead
   char16_t buf[260];
   // The client value names a per-user folder that cannot be had: -1, and the chain goes on.
   EXPECT_EQ(-1, FindUserHlcsFolder(conn, u"_HLCSDirectoryClient", buf, 260));
-  EXPECT_EQ(8u, GetDataFolder(buf, 260, s));
+  EXPECT_EQ(8u, GetDataFolder(s, buf, 260));
   EXPECT_EQ(u"C:\\_hlcs", Str(buf));
   EXPECT_EQ(8u, GetDataFolderOfPrinterEx(buf, 260, conn, nullptr));
   // The per-user folder falls back to that data folder.
   EXPECT_GT(GetUserIniFolderOfPrinter(buf, 260, conn), 0u);
   EXPECT_EQ(u"C:\\_hlcs\\_hlcs", Str(buf));
-  EXPECT_GT(GetUserIniFolder(buf, 260, s), 0u);
+  EXPECT_GT(GetUserIniFolder(s, buf, 260), 0u);
   EXPECT_EQ(u"C:\\_hlcs\\_hlcs", Str(buf));
   HlcsSetMachineValue("user", nullptr);
 }
@@ -140,7 +140,7 @@ TEST_F(PathsTest, ClientValuesNamingFoldersThatDoNotExistAreIgnored) {
   for (const char16_t* value : {u"D:\\share\\missing", u"%SYSTEMROOT%\\missing", u"C:\\*", u""}) {
     ASSERT_TRUE(SetString(conn, u"_HLCSDirectoryClient", value));
     EXPECT_EQ(0, FindUserHlcsFolder(conn, u"_HLCSDirectoryClient", buf, 260)) << Str(value).size();
-    EXPECT_EQ(8u, GetDataFolder(buf, 260, s));
+    EXPECT_EQ(8u, GetDataFolder(s, buf, 260));
     EXPECT_EQ(u"C:\\_hlcs", Str(buf));
   }
   // Too long once "\_hlcs" is added.
@@ -180,29 +180,29 @@ TEST_F(PathsTest, DriverFileNamesExpand) {
     char16_t path[260];
     std::u16string in = c.name;
     std::copy(in.c_str(), in.c_str() + in.size() + 1, path);
-    EXPECT_EQ(c.result, ExpandDriverPath(path, 260, s));
+    EXPECT_EQ(c.result, ExpandDriverPath(s, path, 260));
     EXPECT_EQ(c.expanded, Str(path));
   }
   // 260 characters or more: failure, unchanged.
   char16_t path[300];
   std::u16string longName(260, u'a');
   std::copy(longName.c_str(), longName.c_str() + 261, path);
-  EXPECT_EQ(0, ExpandDriverPath(path, 300, s));
+  EXPECT_EQ(0, ExpandDriverPath(s, path, 300));
   EXPECT_EQ(longName, Str(path));
   // A result that does not fit 260 characters leaves an empty text.
   std::u16string nearly(250, u'b');
   std::copy(nearly.c_str(), nearly.c_str() + 251, path);
-  EXPECT_EQ(0, ExpandDriverPath(path, 260, s));
+  EXPECT_EQ(0, ExpandDriverPath(s, path, 260));
   EXPECT_EQ(u"", Str(path));
   // Only short extensions make a file path.
   for (const char16_t* name : {u"a", u"a.abcd", u".rst"}) {
     char16_t p[260];
     std::u16string in = name;
     std::copy(in.c_str(), in.c_str() + in.size() + 1, p);
-    EXPECT_EQ(0, ExpandDriverFilePath(p, 260, s)) << in.size();
+    EXPECT_EQ(0, ExpandDriverFilePath(s, p, 260)) << in.size();
   }
   char16_t ok[260] = u"a.rst";
-  EXPECT_EQ(1, ExpandDriverFilePath(ok, 260, s));
+  EXPECT_EQ(1, ExpandDriverFilePath(s, ok, 260));
 }
 
 TEST_F(PathsTest, DerivedSettingsFileNames) {
@@ -217,18 +217,18 @@ TEST_F(PathsTest, DerivedSettingsFileNames) {
   EXPECT_EQ(u"p1.rsd", Str(buf));
   EXPECT_EQ(0, ReplaceExtension(buf, u"", u"rsd"));
   EXPECT_EQ(0, ReplaceExtension(nullptr, u"p1.rst", u"rsd"));
-  EXPECT_EQ(1, MakeRsdNameInDataFolder(buf, u"C:\\drv\\p1.rst", 260, s));
+  EXPECT_EQ(1, MakeRsdNameInDataFolder(s, buf, u"C:\\drv\\p1.rst", 260));
   EXPECT_EQ(u"C:\\_hlcs\\p1.rsq", Str(buf));
-  EXPECT_EQ(1, MakeRsrName(buf, u"C:\\drv\\p1.rst", 260, s));
+  EXPECT_EQ(1, MakeRsrName(s, buf, u"C:\\drv\\p1.rst", 260));
   EXPECT_EQ(u"C:\\_hlcs\\p1.rsr", Str(buf));
-  EXPECT_EQ(0, MakeRsdNameInDataFolder(buf, (u"C:\\drv\\" + std::u16string(255, u'p') + u".rst").c_str(), 260, s));
+  EXPECT_EQ(0, MakeRsdNameInDataFolder(s, buf, (u"C:\\drv\\" + std::u16string(255, u'p') + u".rst").c_str(), 260));
   EXPECT_EQ(u"", Str(buf));
 
   SetOs(5, 1);  // a terminal server keeps the rsr files per user
   HlcsSetMachineValue("terminal_server", "1");
   SettingsSession* ts = Session(printer_, kKindApplication);
   ASSERT_NE(nullptr, ts);
-  EXPECT_EQ(1, MakeRsrName(buf, u"C:\\drv\\p1.rst", 260, ts));
+  EXPECT_EQ(1, MakeRsrName(ts, buf, u"C:\\drv\\p1.rst", 260));
   EXPECT_EQ(u"C:\\Users\\User\\_hlcs\\p1.rsr", Str(buf));
 }
 

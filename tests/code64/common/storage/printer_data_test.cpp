@@ -58,25 +58,24 @@ TEST_F(PrinterDataTest, HelpFileNameIsAlwaysTerminated) {
   SettingsSession* s = Session(printer_);
   ASSERT_NE(nullptr, s);
   char16_t buffer[16];
-  EXPECT_EQ(0, GetHelpFileName(buffer, sizeof buffer, s));
+  EXPECT_EQ(0, GetHelpFileName(s, buffer, sizeof buffer));
   EXPECT_EQ(0, buffer[0]);
   // A binary value without terminator reads as text that ends where the value ends.
   const char16_t raw[3] = {u'a', u'b', u'c'};
   ASSERT_TRUE(SetPrinterDataBinary(printer_, raw, sizeof raw, u"HelpFileName"));
   for (auto& c : buffer) c = u'#';
-  EXPECT_EQ(1, GetHelpFileName(buffer, sizeof buffer, s));
+  EXPECT_EQ(1, GetHelpFileName(s, buffer, sizeof buffer));
   EXPECT_EQ(std::u16string(u"abc"), std::u16string(buffer));
   // A name that does not fit is no name; the buffer is left empty.
   ASSERT_TRUE(SetString(printer_, u"HelpFileName", std::u16string(40, u'h') + u"us.chm"));
-  EXPECT_EQ(0, GetHelpFileName(buffer, sizeof buffer, s));
+  EXPECT_EQ(0, GetHelpFileName(s, buffer, sizeof buffer));
   EXPECT_EQ(0, buffer[0]);
-  EXPECT_EQ(0, GetHelpFileName(buffer, 0, s));
-  EXPECT_EQ(0, GetHelpFileName(nullptr, 32, s));
+  EXPECT_EQ(0, GetHelpFileName(s, buffer, 0));
+  EXPECT_EQ(0, GetHelpFileName(s, nullptr, 32));
 }
 
 TEST_F(PrinterDataTest, CompanionToolsOfUnknownSelectorsAreNotInstalled) {
-  for (int selector : {0, 1, 3, 7, 9})
-    EXPECT_EQ(0, IsCompanionToolInstalled(selector, nullptr)) << selector;
+  for (int selector : {0, 1, 3, 7, 9}) EXPECT_EQ(0, IsCompanionToolInstalled(nullptr, selector)) << selector;
 }
 
 TEST_F(PrinterDataTest, RecordCompatibility) {

@@ -72,9 +72,9 @@ TEST_F(PrinterInfoTest, ConnectionStateIsAskedOnceAndKeptInTheSession) {
 TEST_F(PrinterInfoTest, AttributesAreFetchedOnceWhenUnknown) {
   SettingsSession* s = Session(Bogus());
   ASSERT_NE(nullptr, s);
-  EXPECT_EQ(0u, HasPrinterAttribute(PRINTER_ATTRIBUTE_LOCAL, s));
+  EXPECT_EQ(0u, HasPrinterAttribute(s, PRINTER_ATTRIBUTE_LOCAL));
   s->printer = printer_;
-  EXPECT_EQ(static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL), HasPrinterAttribute(PRINTER_ATTRIBUTE_LOCAL, s));
+  EXPECT_EQ(static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL), HasPrinterAttribute(s, PRINTER_ATTRIBUTE_LOCAL));
   EXPECT_EQ(0, IsBidiEnabledPrinter(s));
   EXPECT_EQ(2u, s->work->connectionState);
 
@@ -85,8 +85,8 @@ TEST_F(PrinterInfoTest, AttributesAreFetchedOnceWhenUnknown) {
   SettingsSession* bidi = Session(Bogus(), kKindConstraint, &info);
   ASSERT_NE(nullptr, bidi);
   EXPECT_EQ(1, IsBidiEnabledPrinter(bidi));
-  EXPECT_EQ(0u, HasPrinterAttribute(0, bidi));
-  EXPECT_EQ(0u, HasPrinterAttribute(PRINTER_ATTRIBUTE_ENABLE_BIDI, nullptr));
+  EXPECT_EQ(0u, HasPrinterAttribute(bidi, 0));
+  EXPECT_EQ(0u, HasPrinterAttribute(nullptr, PRINTER_ATTRIBUTE_ENABLE_BIDI));
 }
 
 TEST_F(PrinterInfoTest, OperatingSystemTests) {

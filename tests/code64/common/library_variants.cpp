@@ -5,6 +5,7 @@
 #include "../../../src/code64/ui64/core_variant.cpp"
 #include "library_variants.h"
 #include "record/variant.h"
+#include "session/process.h"
 
 namespace hlcs::test {
 
@@ -43,5 +44,8 @@ const core::CoreVariant& FormOf(Library library) {
     default: return kCore;
   }
 }
+
+LibraryScope::LibraryScope(Library library) { core::CoreProcessAttach(nullptr, &FormOf(library)); }
+LibraryScope::~LibraryScope() { core::CoreProcessDetach(); }
 
 }  // namespace hlcs::test

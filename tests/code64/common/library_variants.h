@@ -24,4 +24,13 @@ core::CoreVariant LibraryForm(const core::CoreVariant& v);
 // FormOf - the form of a library, from its deliverable's table (the core's own for Library::Core).
 const core::CoreVariant& FormOf(Library library);
 
+// LibraryScope - the core attached in one library's form for the life of the object, detached after.
+class LibraryScope {
+ public:
+  explicit LibraryScope(Library library);
+  ~LibraryScope();
+  LibraryScope(const LibraryScope&) = delete;
+  LibraryScope& operator=(const LibraryScope&) = delete;
+};
+
 }  // namespace hlcs::test

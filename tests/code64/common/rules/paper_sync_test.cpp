@@ -46,21 +46,6 @@ const char kPaperModel[] =
 constexpr uint32_t kA4 = 9, kA5 = 11, kLetter = 1, kCustom1 = 384, kCustom2 = 385;
 constexpr uint32_t kAllPaperBits = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
 
-// Switches the core to one library's behaviour for the life of the object; the core's own form comes back.
-class LibraryScope {
- public:
-  explicit LibraryScope(Library library) {
-    variant_ = FormOf(library);
-    CoreProcessAttach(nullptr, &variant_);
-  }
-  ~LibraryScope() { CoreProcessDetach(); }
-  LibraryScope(const LibraryScope&) = delete;
-  LibraryScope& operator=(const LibraryScope&) = delete;
-
- private:
-  CoreVariant variant_{};
-};
-
 // The six dot values from a first id on.
 std::array<uint64_t, 6> Six(SettingsSession* s, uint32_t first) {
   std::array<uint64_t, 6> v{};

@@ -106,19 +106,6 @@ constexpr uint32_t kPresetNo = 37, kMedia = 54, kNupSwitch = 56, kSortSwitch = 6
 constexpr uint32_t kScaleH = 89, kNupKind = 91, kNupType = 92, kStapleType = 121, kMatchingMode = 133;
 constexpr uint32_t kColorMode = 134, kUseUserMacro = 176, kUserMacro = 179;
 
-// Switches the core's variant for the life of the object.
-class VariantScope {
- public:
-  explicit VariantScope(Library library) {
-    variant_ = FormOf(library);
-    CoreProcessAttach(nullptr, &variant_);
-  }
-  ~VariantScope() { CoreProcessDetach(); }
-
- private:
-  CoreVariant variant_{};
-};
-
 class Validation : public SysRootTest {
  protected:
   ModelSession m{kValidationModel};
@@ -322,7 +309,7 @@ TEST_F(Validation, ApplicationValuesAreValidOutsideTheUserInterfaceLibrary) {
   } cases[] = {{Library::Core, kCheckValid}, {Library::Constraint, kCheckValid}, {Library::Graphics, kCheckValid},
                {Library::UserInterface, kCheckInvalid}};
   for (const auto& c : cases) {
-    VariantScope scope(c.library);
+    LibraryScope scope(c.library);
     EXPECT_EQ(Check(kUserMacro, 160), c.expected);
     EXPECT_EQ(CheckValueAgainstModelEx(s(), Row(kColorMode), kColorMode, 255, media), c.expected);
     EXPECT_EQ(Check(kUserMacro, 161), kCheckInvalid);
@@ -497,7 +484,7 @@ TEST_F(Validation, UserQualityFileIsRestoredForStoredQualities) {
       {Library::Constraint, 1, 39, 0x80000, true, u""},  // a missing key: an empty path and an empty name
   };
   for (const auto& c : cases) {
-    VariantScope scope(c.library);
+    LibraryScope scope(c.library);
     SetSetting(s(), kUseUserMacro, c.use);
     SetSetting(s(), kUserMacro, c.macro);
     s()->work->mergeFlags = c.mergeFlags;

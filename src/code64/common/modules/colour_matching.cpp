@@ -394,11 +394,9 @@ int ColorMatchingModuleEvent(SettingsSession* s, int event, void* parameter, voi
 
 int ColorMatchingJudgeHook(SettingsSession* s, uint16_t id) {
   switch (id) {
-    case 1292:
-      return GetSelectedCmmProfile(s) < GetCmmDefaultCount(s) ? 1 : 0;
-    case 1293:
-      return GetCmmProfileCount(s) >= GetCmmProfileMax(s) ? 1 : 0;
-    case 1294: {
+    case Setting::wdmJudgeHookUcf20: return GetSelectedCmmProfile(s) < GetCmmDefaultCount(s) ? 1 : 0;
+    case Setting::wdmJudgeHookUcf21: return GetCmmProfileCount(s) >= GetCmmProfileMax(s) ? 1 : 0;
+    case Setting::wdmJudgeHookUcf22: {
       auto* buffer = static_cast<char16_t*>(AllocZero(521 * sizeof(char16_t)));
       if (!buffer) return 0;
       int result = 0;

@@ -271,18 +271,18 @@ void ApplyOutputPaperEx(SettingsSession* s, uint32_t code, uint32_t settingId, S
     const auto y = static_cast<uint32_t>(GetSetting(s, Setting::pdmDstResolutionH));
     const uint32_t lengthDots = Inch1200ToDots(length, y), widthDots = Inch1200ToDots(width, x);
     SetSetting(s, Setting::pdmDstPaperLengthDot, lengthDots);
-    SetSetting(s, Setting::pdmDstPaperLengthDot + 1, widthDots);
-    SetSetting(s, Setting::pdmDstPaperLengthDot + 2, lengthDots - 2 * Top(area));
-    SetSetting(s, Setting::pdmDstPaperLengthDot + 3, widthDots - 2 * Left(area));
+    SetSetting(s, Setting::pdmDstPaperWidthDot, widthDots);
+    SetSetting(s, Setting::pdmDstPaperPrnLengthDot, lengthDots - 2 * Top(area));
+    SetSetting(s, Setting::pdmDstPaperPrnWidthDot, widthDots - 2 * Left(area));
   } else {
     if (IsValueOfferedByModel(s, Setting::dmPaperSize, static_cast<int32_t>(code)) != 1 || !known) return;
     SetSetting(s, Setting::pdmDstPaperLengthDot, static_cast<uint32_t>(extent.cy));
-    SetSetting(s, Setting::pdmDstPaperLengthDot + 1, static_cast<uint32_t>(extent.cx));
-    SetSetting(s, Setting::pdmDstPaperLengthDot + 2, PrintLength(area));
-    SetSetting(s, Setting::pdmDstPaperLengthDot + 3, PrintWidth(area));
+    SetSetting(s, Setting::pdmDstPaperWidthDot, static_cast<uint32_t>(extent.cx));
+    SetSetting(s, Setting::pdmDstPaperPrnLengthDot, PrintLength(area));
+    SetSetting(s, Setting::pdmDstPaperPrnWidthDot, PrintWidth(area));
   }
-  SetSetting(s, Setting::pdmDstPaperLengthDot + 4, Left(area));
-  SetSetting(s, Setting::pdmDstPaperLengthDot + 5, Top(area));
+  SetSetting(s, Setting::pdmDstXOffset, Left(area));
+  SetSetting(s, Setting::pdmDstYOffset, Top(area));
 }
 
 int32_t GetPrintQualitySetting(const SettingsSession* s) {

@@ -87,7 +87,7 @@ int GetEffectiveOutPaperSize(const SettingsSession* s) {
 void SyncPaperSettings(SettingsSession* s, int kind) {
   if (!s) return;
   if (kind == 3 || kind == 4) {
-    const auto code = static_cast<uint32_t>(GetSetting(s, kind == 3 ? 8 : 46));
+    const auto code = static_cast<uint32_t>(GetSetting(s, kind == 3 ? Setting::dmPaperSize : Setting::pdmOutPaperSize));
     if (IsCustomSizeCode(code)) LoadCustomSize(s, static_cast<int>(static_cast<uint16_t>(code) - kPaperCustomFirst));
     return;
   }

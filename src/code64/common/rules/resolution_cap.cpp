@@ -76,9 +76,15 @@ uint16_t GetResolutionCapAtMost(SettingsSession* s, int deviceMode) {
   return ComputeResolutionCap(s, deviceMode, 1);
 }
 
-int IsOutputPaperWithinDotLimit(const SettingsSession* s) { return BothAtMost(s, 48, 47, kPageDotLimit); }
-int IsOutputPaperWithinWideDotLimit(const SettingsSession* s) { return BothAtMost(s, 48, 47, kWidePageDotLimit); }
-int IsSourcePaperWithinWideDotLimit(const SettingsSession* s) { return BothAtMost(s, 41, 40, kWidePageDotLimit); }
+int IsOutputPaperWithinDotLimit(const SettingsSession* s) {
+  return BothAtMost(s, Setting::pdmDstPaperWidthDot, Setting::pdmDstPaperLengthDot, kPageDotLimit);
+}
+int IsOutputPaperWithinWideDotLimit(const SettingsSession* s) {
+  return BothAtMost(s, Setting::pdmDstPaperWidthDot, Setting::pdmDstPaperLengthDot, kWidePageDotLimit);
+}
+int IsSourcePaperWithinWideDotLimit(const SettingsSession* s) {
+  return BothAtMost(s, Setting::pdmSrcPaperWidthDot, Setting::pdmSrcPaperLengthDot, kWidePageDotLimit);
+}
 
 int IsScaledSourcePaperWithinDotLimit(const SettingsSession* s) {
   int64_t w = static_cast<int32_t>(U32(s, Setting::pdmSrcPaperWidthDot));

@@ -127,7 +127,8 @@ int ListOptionAnswer(SettingsSession* s, uint32_t id, uint32_t value, uint32_t o
   for (const auto& sw : kSwitchedSettings)
     if (sw.id == id)
       return IsSwitchUsable(s, sw.functionSwitch) && IsItemOptionHidden(s, item, option) ? kCheckHidden : kCheckValid;
-  const bool matching = id == Setting::pdmColorMatchingMode || (id >= 961 && id <= 963);
+  const bool matching =
+      id == Setting::pdmColorMatchingMode || (id >= Setting::wdmColorMatchingText && id <= Setting::wdmColorMatchingImage);
   if (matching && value >= 200 && value <= 215) return kCheckValid;
   if (IsItemOptionHidden(s, item, option)) return kCheckHidden;
   if (IsItemOptionDenied(s, item, option)) return kCheckDenied;

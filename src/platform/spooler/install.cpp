@@ -12,6 +12,7 @@
 #include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
 #include "spooler/printer_handle.h"
+#include "sysinfo/environment.h"
 #include "win/kernel.h"
 
 namespace hlcs::spl {
@@ -24,6 +25,8 @@ constexpr const char* kDependentModules[] = {"hlcsexc.dll", "lumdat64.dll"};
 // The help file: the two letters before its extension name the installed language.
 constexpr char kHelpFile[] = "HLCSus.chm";
 constexpr char kHelpText[] = "HLCS printer driver help (English).\n";
+// The module folder's subfolder whose modules go to the system directory.
+constexpr char kSystemSubfolder[] = "System32";
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -35,6 +38,20 @@ bool EndsWithDll(const std::string& name) {
   std::string ext = name.substr(name.size() - 4);
   for (auto& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return ext == ".dll";
+}
+
+// ModuleFiles - the *.dll files of a host folder, in name order; none when it is missing.
+std::vector<std::string> ModuleFiles(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n[0] != '.' && EndsWithDll(n) && IsRegularFile(dir + "/" + n)) out.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // CopyHostFile - copies a file into the driver folder by writing aside and renaming, so a
@@ -98,22 +115,20 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   std::string modelName = std::filesystem::path(modelFile).filename().string();
   if (!CopyHostFile(modelFile, driverDir, modelName)) return ERROR_WRITE_FAULT;
   std::vector<std::string> dependents(std::begin(kDependentModules), std::end(kDependentModules));
-  std::vector<std::string> standins;
-  if (DIR* d = opendir(modules.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n[0] == '.' || !EndsWithDll(n) || !IsRegularFile(modules + "/" + n)) continue;
-      bool deliverable = n == kDriverFile || n == kConfigFile || n == kDependentModules[0] || n == kDependentModules[1];
-      if (!deliverable) standins.push_back(n);
-    }
-    closedir(d);
+  for (const auto& n : ModuleFiles(modules)) {
+    bool deliverable = n == kDriverFile || n == kConfigFile || n == kDependentModules[0] || n == kDependentModules[1];
+    if (!deliverable) dependents.push_back(n);
   }
-  std::sort(standins.begin(), standins.end());
-  dependents.insert(dependents.end(), standins.begin(), standins.end());
   for (const auto& m : dependents)
     if (!CopyHostFile(modules + "/" + m, driverDir, m)) return ERROR_WRITE_FAULT;
   for (const char* m : {kDriverFile, kConfigFile})
     if (!CopyHostFile(modules + "/" + m, driverDir, m)) return ERROR_WRITE_FAULT;
+  // The maker's libraries that live in the system directory come from the module folder's
+  // System32 subfolder.
+  std::string systemDir;
+  if (!MapPath(kSystemDir, systemDir) || !MakeHostDirs(systemDir)) return ERROR_PATH_NOT_FOUND;
+  for (const auto& m : ModuleFiles(modules + "/" + kSystemSubfolder))
+    if (!CopyHostFile(modules + "/" + kSystemSubfolder + "/" + m, systemDir, m)) return ERROR_WRITE_FAULT;
   if (IsRegularFile(modules + "/" + kHelpFile)) {
     if (!CopyHostFile(modules + "/" + kHelpFile, driverDir, kHelpFile)) return ERROR_WRITE_FAULT;
   } else {

@@ -13,8 +13,10 @@
 //   moduleDir    host folder of the built modules; NULL takes $HLCS_MODULE_DIR
 // Copies the model file, hlcsui.dll (configuration file), hlcsgr.dll (driver file), hlcsexc.dll,
 // lumdat64.dll, every other *.dll of the module folder (the stand-ins) and the help file
-// HLCSus.chm into C:\Windows\System32\spool\drivers\x64\3, registers the driver
-// "HLCS <model file name without extension>" and adds the printer.
+// HLCSus.chm into C:\Windows\System32\spool\drivers\x64\3, the *.dll files of the module
+// folder's System32 subfolder (the stand-ins loaded from the system directory) into
+// C:\Windows\System32, registers the driver "HLCS <model file name without extension>" and adds
+// the printer.
 // FALSE with the last error: ERROR_PATH_NOT_FOUND (no root or module folder), ERROR_FILE_NOT_FOUND
 // (model file missing), ERROR_MOD_NOT_FOUND (a module missing), ERROR_INVALID_PRINTER_NAME,
 // ERROR_PRINTER_ALREADY_EXISTS, ERROR_ACCESS_DENIED (the machine's user is no administrator),

@@ -167,6 +167,7 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8, "geometry layouts");
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
+#define ERROR_SEM_IS_SET 102L
 #define ERROR_BROKEN_PIPE 109L
 #define ERROR_DISK_FULL 112L
 #define ERROR_CALL_NOT_IMPLEMENTED 120L

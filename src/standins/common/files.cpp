@@ -44,13 +44,17 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
   return true;
 }
 
-}  // namespace
-
-std::u16string LibraryFolder(std::u16string_view library) {
+std::u16string FolderOf(int csidl, std::u16string_view library) {
   WCHAR base[MAX_PATH] = {};
-  if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, base) != 0) return {};
+  if (SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, base) != 0) return {};
   return base + std::u16string(kMakerFolder) + std::u16string(library);
 }
+
+}  // namespace
+
+std::u16string LibraryFolder(std::u16string_view library) { return FolderOf(CSIDL_COMMON_APPDATA, library); }
+
+std::u16string UserLibraryFolder(std::u16string_view library) { return FolderOf(CSIDL_APPDATA, library); }
 
 std::u16string LibraryScriptPath(std::u16string_view library) {
   std::u16string folder = LibraryFolder(library);
@@ -136,6 +140,10 @@ bool WriteWholeFile(const std::u16string& path, std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+bool RemoveFile(const std::u16string& path) {
+  return !path.empty() && (DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES);
 }
 
 void LogCall(std::u16string_view library, std::string_view line) {

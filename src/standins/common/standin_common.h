@@ -34,6 +34,9 @@ std::u16string AnsiToWide(std::string_view text);
 // LibraryFolder - C:\ProgramData\TALVO\<library>, where a stand-in keeps its scripts and log;
 // empty when there is no machine root.
 std::u16string LibraryFolder(std::u16string_view library);
+// UserLibraryFolder - %APPDATA%\TALVO\<library> of the calling thread's user, where a stand-in
+// keeps what it stores per user; empty when there is no machine root.
+std::u16string UserLibraryFolder(std::u16string_view library);
 // LibraryScriptPath - <library folder>\library.ini: the library-wide script.
 std::u16string LibraryScriptPath(std::u16string_view library);
 // EntryFilePath - <library folder>\<group>\<name in file-name form>.ini: the file of one printer
@@ -48,6 +51,8 @@ std::u16string FileNameOf(std::u16string_view name);
 bool ReadWholeFile(const std::u16string& path, size_t limit, std::string& out);
 bool WriteWholeFile(const std::u16string& path, std::string_view bytes);
 bool MakeFoldersFor(const std::u16string& filePath);
+// RemoveFile - deletes a file; true when it is gone (also when it was not there).
+bool RemoveFile(const std::u16string& path);
 
 // Numbers: decimal or 0x hexadecimal, with an optional '-' (taken modulo 2^32).
 std::optional<uint32_t> ParseNumber(std::string_view text);
@@ -93,6 +98,20 @@ class KeyFileWriter {
  private:
   std::string text_;
 };
+
+// Words - the arguments as one line of words: texts as they are, numbers in decimal.
+inline std::string Word(std::string_view s) { return std::string(s); }
+inline std::string Word(const char* s) { return s ? std::string(s) : std::string(); }
+template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+std::string Word(T v) {
+  return std::to_string(v);
+}
+template <class... A>
+std::string Words(const A&... a) {
+  std::string line;
+  ((line += (line.empty() ? "" : " ") + Word(a)), ...);
+  return line;
+}
 
 // LogCall - appends one line to <library folder>\calls.log when that file exists (the test
 // interface creates it to start a log). Lines never hold secrets: callers log names, numbers

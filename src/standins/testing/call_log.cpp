@@ -2,7 +2,7 @@
 #include "standin_test/call_log.h"
 
 #include "standin_common.h"
-#include "win/file.h"
+#include "win/kernel.h"
 #include "win/sysinfo.h"
 
 namespace hlcs::standin::test {
@@ -33,8 +33,7 @@ bool RemoveSystemLibrary(std::u16string_view fileName) {
   WCHAR dir[MAX_PATH] = {};
   UINT n = GetSystemDirectoryW(dir, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return false;
-  std::u16string path = std::u16string(dir) + u"\\" + std::u16string(fileName);
-  return DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+  return RemoveFile(std::u16string(dir) + u"\\" + std::u16string(fileName));
 }
 
 }  // namespace hlcs::standin::test

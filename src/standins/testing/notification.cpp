@@ -6,7 +6,6 @@
 #include "standin_test/call_log.h"
 #include "notification/notification_script.h"
 #include "standin_common.h"
-#include "win/file.h"
 
 namespace hlcs::standin::test {
 
@@ -21,8 +20,7 @@ bool ScriptNotificationPrinter(std::u16string_view printer, const NotificationPr
 }
 
 bool ForgetNotificationPrinter(std::u16string_view printer) {
-  std::u16string path = EntryFilePath(notification::kLibrary, notification::kPrinters, printer);
-  return !path.empty() && (DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES);
+  return RemoveFile(EntryFilePath(notification::kLibrary, notification::kPrinters, printer));
 }
 
 }  // namespace hlcs::standin::test

@@ -12,7 +12,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool SameAsciiName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -22,8 +24,6 @@ bool SameName(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-}  // namespace
 
 bool KeyFile::Load(const std::u16string& path) {
   entries_.clear();
@@ -54,7 +54,7 @@ void KeyFile::Parse(std::string_view text) {
 
 const std::string* KeyFile::Find(std::string_view section, std::string_view key) const {
   for (const auto& e : entries_)
-    if (SameName(e.section, section) && SameName(e.key, key)) return &e.value;
+    if (SameAsciiName(e.section, section) && SameAsciiName(e.key, key)) return &e.value;
   return nullptr;
 }
 
@@ -92,7 +92,7 @@ std::optional<std::vector<BYTE>> KeyFile::Bytes(std::string_view section, std::s
 std::vector<std::pair<std::string, std::string>> KeyFile::Section(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& e : entries_)
-    if (SameName(e.section, section)) out.emplace_back(e.key, e.value);
+    if (SameAsciiName(e.section, section)) out.emplace_back(e.key, e.value);
   return out;
 }
 

@@ -57,7 +57,12 @@ bool RemoveFile(const std::u16string& path);
 // Numbers: decimal or 0x hexadecimal, with an optional '-' (taken modulo 2^32).
 std::optional<uint32_t> ParseNumber(std::string_view text);
 std::string HexOf(const void* data, size_t size);
+// HexNumber - "0x" and the value in hexadecimal.
+std::string HexNumber(uint32_t value);
 std::optional<std::vector<BYTE>> BytesOfHex(std::string_view hex);
+
+// SameAsciiName - names equal without regard to ASCII case.
+bool SameAsciiName(std::string_view a, std::string_view b);
 
 // KeyFile - an INI-shaped script in UTF-8: "[Section]" lines, "Key=Value" lines, ';' and '#'
 // comments. Names compare without regard to ASCII case; the first of repeated keys counts;

@@ -71,6 +71,16 @@ std::string HexOf(const void* data, size_t size) {
   return out;
 }
 
+std::string HexNumber(uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kDigits[value & 15]);
+    value >>= 4;
+  } while (value);
+  return "0x" + digits;
+}
+
 std::optional<std::vector<BYTE>> BytesOfHex(std::string_view hex) {
   std::vector<BYTE> out;
   int high = -1;

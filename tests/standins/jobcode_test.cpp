@@ -343,7 +343,7 @@ TEST_F(JobCodeLibrary, TheCallLogNamesCallsWithoutValuesAndWhatWasLeftOpen) {
 TEST_F(JobCodeLibrary, WritersInTwoProcessesLoseNothing) {
   ASSERT_NO_FATAL_FAILURE(Bind());
   auto writer = [&](DWORD first) {
-    return [this, first] {
+    return [first] {
       Module lib(Path());
       const void* table = nullptr;
       if (lib.Entry<PFN_JCGetInterface>(kJCGetInterfaceExport)(kJobCodeInterfaceOps, &table)) return 1;

@@ -11,22 +11,6 @@ constexpr char16_t kMakerFolder[] = u"\\TALVO\\";
 // Room left in a path for the name of the file written aside before it replaces the file.
 constexpr size_t kAsideRoom = 20;
 
-// Handle - closes a file handle at the end of its scope.
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (ok()) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool ok() const { return h_ && h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
 bool IsFileNameChar(char16_t c) {
   if (c < 0x20 || c == u'%') return false;
   for (char16_t bad : u"\"*/:<>?\\|")
@@ -51,6 +35,10 @@ std::u16string FolderOf(int csidl, std::u16string_view library) {
 }
 
 }  // namespace
+
+FileHandle::~FileHandle() {
+  if (ok()) CloseHandle(h_);
+}
 
 std::u16string LibraryFolder(std::u16string_view library) { return FolderOf(CSIDL_COMMON_APPDATA, library); }
 
@@ -95,7 +83,7 @@ std::u16string EntryFilePath(std::u16string_view library, std::u16string_view gr
 
 bool ReadWholeFile(const std::u16string& path, size_t limit, std::string& out) {
   out.clear();
-  Handle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  FileHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return false;
   LARGE_INTEGER size{};
@@ -128,7 +116,7 @@ bool WriteWholeFile(const std::u16string& path, std::string_view bytes) {
   const DWORD ids[2] = {GetCurrentProcessId(), GetCurrentThreadId()};
   std::u16string aside = path + u"." + Utf8ToWide(HexOf(ids, sizeof ids));
   {
-    Handle h(CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle h(CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.ok()) return false;
     if (!WriteAll(h.get(), bytes)) {
       DeleteFileW(aside.c_str());
@@ -149,7 +137,7 @@ bool RemoveFile(const std::u16string& path) {
 void LogCall(std::u16string_view library, std::string_view line) {
   std::u16string path = CallLogPath(library);
   if (path.empty()) return;
-  Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  FileHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return;
   if (SetFilePointer(h.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return;

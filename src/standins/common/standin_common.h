@@ -46,6 +46,20 @@ std::u16string EntryFilePath(std::u16string_view library, std::u16string_view gr
 // %XX (%uXXXX above 0xFF).
 std::u16string FileNameOf(std::u16string_view name);
 
+// FileHandle - closes a file handle at the end of its scope.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle();
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool ok() const { return h_ && h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
 // Whole files through the platform. ReadWholeFile fails for a missing file and for one larger
 // than limit. WriteWholeFile creates the folders and replaces the file at once.
 bool ReadWholeFile(const std::u16string& path, size_t limit, std::string& out);

@@ -1,4 +1,5 @@
 // Text conversions, numbers and hexadecimal bytes of the stand-ins' scripts.
+#include <charconv>
 #include <cstring>
 
 #include "standin_common.h"
@@ -25,12 +26,6 @@ std::string FromWide(UINT codePage, std::u16string_view text) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -47,16 +42,10 @@ std::optional<uint32_t> ParseNumber(std::string_view text) {
     base = 16;
     text.remove_prefix(2);
   }
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    int d = HexDigit(c);
-    if (d < 0 || d >= base) return std::nullopt;
-    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-    if (value > 0xffffffffull) return std::nullopt;
-  }
-  uint32_t v = static_cast<uint32_t>(value);
-  return negative ? 0u - v : v;
+  uint32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return negative ? 0u - value : value;
 }
 
 std::string HexOf(const void* data, size_t size) {
@@ -82,20 +71,16 @@ std::string HexNumber(uint32_t value) {
 }
 
 std::optional<std::vector<BYTE>> BytesOfHex(std::string_view hex) {
-  std::vector<BYTE> out;
-  int high = -1;
-  for (char c : hex) {
-    if (c == ' ' || c == '\t') continue;
-    int d = HexDigit(c);
-    if (d < 0) return std::nullopt;
-    if (high < 0) {
-      high = d;
-    } else {
-      out.push_back(static_cast<BYTE>(high << 4 | d));
-      high = -1;
-    }
+  std::string digits;
+  for (char c : hex)
+    if (c != ' ' && c != '\t') digits += c;
+  if (digits.size() % 2) return std::nullopt;
+  std::vector<BYTE> out(digits.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char* pair = digits.data() + 2 * i;
+    auto [end, error] = std::from_chars(pair, pair + 2, out[i], 16);
+    if (error != std::errc() || end != pair + 2) return std::nullopt;
   }
-  if (high >= 0) return std::nullopt;
   return out;
 }
 

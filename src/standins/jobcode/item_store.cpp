@@ -30,21 +30,6 @@ struct SecretBytes {
 };
 using Key = SecretBytes;
 
-class File {
- public:
-  explicit File(HANDLE h) : h_(h) {}
-  ~File() {
-    if (ok()) CloseHandle(h_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
 // OpenLocked - the store file opened for reading and writing with no sharing, waiting while
 // another reader or writer holds it.
 HANDLE OpenLocked(const std::u16string& path, DWORD disposition) {
@@ -87,7 +72,7 @@ DWORD UserKey(Key& key) {
     std::u16string aside = path + u".new" + Utf8ToWide(std::to_string(GetCurrentThreadId()));
     if (!MakeFoldersFor(path)) return ERROR_PATH_NOT_FOUND;
     {
-      File f(CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+      FileHandle f(CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
       if (!f.ok() || !WriteAll(f.get(), fresh.bytes)) return ERROR_WRITE_FAULT;
     }
     MoveFileExW(aside.c_str(), path.c_str(), 0);
@@ -157,7 +142,7 @@ DWORD ReadItems(std::u16string_view printer, StoredItems& out) {
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   Key key;
   if (DWORD rc = UserKey(key)) return rc;
-  File f(OpenLocked(path, OPEN_EXISTING));
+  FileHandle f(OpenLocked(path, OPEN_EXISTING));
   if (!f.ok()) {
     DWORD rc = GetLastError();
     return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : rc;
@@ -173,7 +158,7 @@ DWORD WriteItem(std::u16string_view printer, DWORD item, const StoredValue* valu
   Key key;
   if (DWORD rc = UserKey(key)) return rc;
   if (!MakeFoldersFor(path)) return ERROR_PATH_NOT_FOUND;
-  File f(OpenLocked(path, OPEN_ALWAYS));
+  FileHandle f(OpenLocked(path, OPEN_ALWAYS));
   if (!f.ok()) return GetLastError();
   std::vector<BYTE> file;
   StoredItems items;

@@ -26,7 +26,7 @@ BOOL FillBox(DcObj& dc, const RECTL& rc, const BrushObj* brush, ULONG rop3) {
   if (UsesPattern(rop3) && !hasBrush) return TRUE;  // a null brush paints nothing
   EngClip clip;
   PrepareClip(dc, clip, rc);
-  if (clip.co.iDComplexity != DC_TRIVIAL && clip.rects.empty()) return TRUE;
+  if (clip.empty) return TRUE;
   RECTL target = rc;
   POINTL org{dc.st.brushOrg.x, dc.st.brushOrg.y};
   return CallBitBlt(dc.pdev(), dc.device->so(), nullptr, nullptr, &clip.co, nullptr, &target, nullptr, nullptr,
@@ -116,7 +116,7 @@ int DrawDib(DcObj& dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int
                std::max(d2.top, d2.bottom)};
   EngClip clip;
   PrepareClip(dc, clip, bounds);
-  if (clip.co.iDComplexity != DC_TRIVIAL && clip.rects.empty()) return int(rows);
+  if (clip.empty) return int(rows);
   EngBrush brush;
   bool hasBrush = UsesPattern(rop3) && PrepareBrush(dc, dc.st.brush.get(), brush);
   COLORADJUSTMENT ca{sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};

@@ -24,10 +24,10 @@ BOOL WithDc(HDC hdc, F body) {
   }
 }
 
+// The pixels a path touches: those its points fall in, widened by `grow` for a wide pen.
 RECTL PixelBounds(const EngPath& p, LONG grow) {
   RECTFX b = p.Bounds();
-  return RECTL{(b.xLeft >> 4) - grow, (b.yTop >> 4) - grow, ((b.xRight + 15) >> 4) + grow,
-               ((b.yBottom + 15) >> 4) + grow};
+  return RECTL{(b.xLeft >> 4) - grow, (b.yTop >> 4) - grow, (b.xRight >> 4) + 1 + grow, (b.yBottom >> 4) + 1 + grow};
 }
 
 // Strokes and/or fills a finished path with the DC's pen and brush.
@@ -39,14 +39,14 @@ BOOL DrawPath(DcObj& dc, EngPath& path, bool stroke, bool fill) {
   EngBrush brush;
   bool hasBrush = fill && PrepareBrush(dc, dc.st.brush.get(), brush);
   if (!hasPen && !hasBrush) return TRUE;
-  LONG grow = 2;
+  LONG grow = 0;
   if (hasPen && (pen.la.fl & LA_GEOMETRIC)) {
     double w = pen.la.elWidth.e * std::hypot(pen.xo.m.eM11, pen.xo.m.eM12);
-    grow += LONG(std::min(w, 1.0e6) / 2);
+    grow = LONG(std::min(w, 1.0e6) / 2) + 1;
   }
   EngClip clip;
   PrepareClip(dc, clip, PixelBounds(path, grow));
-  if (clip.co.iDComplexity != DC_TRIVIAL && clip.rects.empty()) return TRUE;  // wholly clipped away
+  if (clip.empty) return TRUE;  // wholly clipped away
   SURFOBJ* so = dc.device->so();
   POINTL org{dc.st.brushOrg.x, dc.st.brushOrg.y};
   MIX mix = DcMix(dc);
@@ -91,18 +91,25 @@ void ArcL(DcObj& dc, EngPath& p, double cx, double cy, double rx, double ry, dou
 }
 
 // The box of a shape in logical units: in compatible mode the right and bottom edges are left out.
-void ShapeBox(DcObj& dc, int& l, int& t, int& r, int& b) {
+struct Box {
+  double l, t, r, b;
+};
+Box ShapeBox(DcObj& dc, int l, int t, int r, int b) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
-  if (dc.st.graphicsMode == GM_COMPATIBLE) {
-    Matrix inv;
-    if (dc.Xform().Invert(inv)) {
-      // One device pixel in logical units.
-      double px = std::fabs(inv.m11) + std::fabs(inv.m21), py = std::fabs(inv.m12) + std::fabs(inv.m22);
-      r = int(std::lround(std::max<double>(l, r - px)));
-      b = int(std::lround(std::max<double>(t, b - py)));
-    }
+  Box box{double(l), double(t), double(r), double(b)};
+  Matrix m = dc.Xform(), inv;
+  if (dc.st.graphicsMode == GM_COMPATIBLE && m.Invert(inv)) {
+    // The right and bottom device pixels are left out, whichever way the axes point.
+    double x0, y0, x1, y1;
+    m.Apply(box.l, box.t, x0, y0);
+    m.Apply(box.r, box.b, x1, y1);
+    double dl = std::min(x0, x1), dt = std::min(y0, y1);
+    double dr = std::max(dl, std::max(x0, x1) - 1), db = std::max(dt, std::max(y0, y1) - 1);
+    inv.Apply(dl, dt, box.l, box.t);
+    inv.Apply(dr, db, box.r, box.b);
   }
+  return box;
 }
 
 BOOL Lines(DcObj& dc, const POINT* pts, size_t n, bool fromCurrent) {
@@ -259,13 +266,13 @@ HLCSAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, in
 HLCSAPI BOOL WINAPI Rectangle(HDC hdc, int l, int t, int r, int b) {
   return WithDc(hdc, [&](DcObj& dc) -> BOOL {
     if (!Ready(dc)) return FALSE;
-    ShapeBox(dc, l, t, r, b);
+    Box x = ShapeBox(dc, l, t, r, b);
     Target tg{dc, {}};
     EngPath& p = tg.path();
-    MoveL(dc, p, l, t);
-    LineL(dc, p, r, t);
-    LineL(dc, p, r, b);
-    LineL(dc, p, l, b);
+    MoveL(dc, p, x.l, x.t);
+    LineL(dc, p, x.r, x.t);
+    LineL(dc, p, x.r, x.b);
+    LineL(dc, p, x.l, x.b);
     p.CloseFigure();
     return tg.Done(true, true);
   });
@@ -274,10 +281,10 @@ HLCSAPI BOOL WINAPI Rectangle(HDC hdc, int l, int t, int r, int b) {
 HLCSAPI BOOL WINAPI Ellipse(HDC hdc, int l, int t, int r, int b) {
   return WithDc(hdc, [&](DcObj& dc) -> BOOL {
     if (!Ready(dc)) return FALSE;
-    ShapeBox(dc, l, t, r, b);
+    Box x = ShapeBox(dc, l, t, r, b);
     Target tg{dc, {}};
     EngPath& p = tg.path();
-    double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+    double cx = (x.l + x.r) / 2, cy = (x.t + x.b) / 2, rx = (x.r - x.l) / 2, ry = (x.b - x.t) / 2;
     MoveL(dc, p, cx + rx, cy);
     ArcL(dc, p, cx, cy, rx, ry, 0, 2 * kPi);
     p.CloseFigure();
@@ -288,19 +295,19 @@ HLCSAPI BOOL WINAPI Ellipse(HDC hdc, int l, int t, int r, int b) {
 HLCSAPI BOOL WINAPI RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h) {
   return WithDc(hdc, [&](DcObj& dc) -> BOOL {
     if (!Ready(dc)) return FALSE;
-    ShapeBox(dc, l, t, r, b);
-    double rx = std::min(std::abs(w) / 2.0, (r - l) / 2.0), ry = std::min(std::abs(h) / 2.0, (b - t) / 2.0);
+    Box x = ShapeBox(dc, l, t, r, b);
+    double rx = std::min(std::abs(w) / 2.0, (x.r - x.l) / 2), ry = std::min(std::abs(h) / 2.0, (x.b - x.t) / 2);
     Target tg{dc, {}};
     EngPath& p = tg.path();
-    MoveL(dc, p, l + rx, t);
-    LineL(dc, p, r - rx, t);
-    ArcL(dc, p, r - rx, t + ry, rx, ry, kPi / 2, -kPi / 2);
-    LineL(dc, p, r, b - ry);
-    ArcL(dc, p, r - rx, b - ry, rx, ry, 0, -kPi / 2);
-    LineL(dc, p, l + rx, b);
-    ArcL(dc, p, l + rx, b - ry, rx, ry, -kPi / 2, -kPi / 2);
-    LineL(dc, p, l, t + ry);
-    ArcL(dc, p, l + rx, t + ry, rx, ry, kPi, -kPi / 2);
+    MoveL(dc, p, x.l + rx, x.t);
+    LineL(dc, p, x.r - rx, x.t);
+    ArcL(dc, p, x.r - rx, x.t + ry, rx, ry, kPi / 2, -kPi / 2);
+    LineL(dc, p, x.r, x.b - ry);
+    ArcL(dc, p, x.r - rx, x.b - ry, rx, ry, 0, -kPi / 2);
+    LineL(dc, p, x.l + rx, x.b);
+    ArcL(dc, p, x.l + rx, x.b - ry, rx, ry, -kPi / 2, -kPi / 2);
+    LineL(dc, p, x.l, x.t + ry);
+    ArcL(dc, p, x.l + rx, x.t + ry, rx, ry, kPi, -kPi / 2);
     p.CloseFigure();
     return tg.Done(true, true);
   });

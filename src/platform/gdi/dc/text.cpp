@@ -190,7 +190,7 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
     PrepareClip(dc, clip, bounds);
     dc.st.clip = keep.clip;
     dc.st.clipUniq = keep.clipUniq;
-    if (clip.co.iDComplexity != DC_TRIVIAL && clip.rects.empty()) return TRUE;
+    if (clip.empty) return TRUE;
     EngBrush fore, back;
     fore.pdev = back.pdev = dev;
     fore.bo.iSolidColor = DeviceColorOf(dc, dc.st.textColor);

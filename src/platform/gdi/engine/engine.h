@@ -88,6 +88,7 @@ struct EngClip {
   CLIPOBJ co{};
   std::vector<RECTL> rects;  // what enumeration gives
   size_t next = 0;
+  bool empty = false;        // nothing of the drawing's bounds is left: draw nothing
 };
 static_assert(offsetof(EngClip, co) == 0, "CLIPOBJ first");
 // A clip object for drawing within `bounds` (device pixels) on a surface of `size`, clipped to

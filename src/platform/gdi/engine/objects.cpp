@@ -17,6 +17,9 @@ void MakeClip(EngClip& out, const Region* region, ULONG uniq, SIZEL size, const 
   out.co.iMode = TC_RECTANGLES;
   out.co.fjOptions = 0;
   out.co.iUniq = 0;
+  Region inside(bounds);
+  inside.Intersect(clip);
+  out.empty = inside.Empty();
   if (clip.Contains(bounds)) {
     out.co.iDComplexity = DC_TRIVIAL;
     out.co.iFComplexity = FC_RECT;

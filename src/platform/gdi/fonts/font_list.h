@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/sysroot.h"
 #include "win/gdi.h"
 
 namespace hlcs::font {
@@ -34,7 +35,7 @@ struct OpenFace {
 };
 
 // The faces of the current root's C:\Windows\Fonts, read once per root (an empty list without a root).
-std::shared_ptr<const std::vector<FontFace>> Fonts();
+HLCS_LAYER_API std::shared_ptr<const std::vector<FontFace>> Fonts();
 
 // The font a request names: the family the face-name table maps the name to (or the name itself),
 // else one chosen by pitch and family (FF_ROMAN serif, fixed pitch or FF_MODERN mono, else sans);
@@ -44,17 +45,17 @@ struct Match {
   bool simBold = false;
   bool simItalic = false;
 };
-Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitchAndFamily);
+HLCS_LAYER_API Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitchAndFamily);
 
 // The family name a Windows face name maps to ("Arial" gives "Liberation Sans"), or the name.
-std::u16string MapFaceName(std::u16string_view faceName);
+HLCS_LAYER_API std::u16string MapFaceName(std::u16string_view faceName);
 
 // Metrics of a face scaled to an em of emPixels device pixels (rounded as GDI rounds them).
-void ScaledMetrics(OpenFace& f, double emPixels, TEXTMETRICW& tm);
+HLCS_LAYER_API void ScaledMetrics(OpenFace& f, double emPixels, TEXTMETRICW& tm);
 // The advance of a character in device pixels at emPixels (unhinted), 0 when the face lacks it.
-double Advance(OpenFace& f, FT_UInt glyph, double emPixels);
+HLCS_LAYER_API double Advance(OpenFace& f, FT_UInt glyph, double emPixels);
 
 // Copies the machine's font files into a root's C:\Windows\Fonts (hard links where possible).
-bool InstallFonts(const std::string& root);
+HLCS_LAYER_API bool InstallFonts(const std::string& root);
 
 }  // namespace hlcs::font

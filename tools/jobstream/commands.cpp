@@ -13,8 +13,10 @@ std::string Fix(int32_t v) {
   // 28.4 fixed point, exactly: sixteenths are at most four decimals.
   int64_t a = v < 0 ? -int64_t(v) : v;
   std::string s = Fmt("%s%lld", v < 0 ? "-" : "", (long long)(a / 16));
-  if (a % 16) s += Fmt(".%04lld", (long long)((a % 16) * 625)).substr(0, 5);
-  while (s.back() == '0') s.pop_back();
+  if (a % 16) {
+    s += Fmt(".%04lld", (long long)((a % 16) * 625));
+    while (s.back() == '0') s.pop_back();
+  }
   return s;
 }
 

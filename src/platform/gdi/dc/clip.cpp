@@ -54,7 +54,9 @@ Region LogicalRect(DcObj& dc, int l, int t, int r, int b) {
   dc.ToDevice(l, b, xs[3], ys[3]);
   std::vector<std::vector<std::pair<double, double>>> poly(1);
   for (int i = 0; i < 4; ++i) poly[0].emplace_back(xs[i], ys[i]);
-  return Region::FromPolygons(poly, false);
+  SIZEL size = dc.device->Size();
+  RECTL limit{0, 0, size.cx, size.cy};
+  return Region::FromPolygons(poly, false, &limit);
 }
 
 }  // namespace
@@ -83,7 +85,9 @@ HLCSAPI int WINAPI ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
         b.Apply(rc.left, rc.bottom, x3, y3);
         polys.push_back({{x0, y0}, {x1, y1}, {x2, y2}, {x3, y3}});
       }
-      device = Region::FromPolygons(polys, true);
+      SIZEL size = dc.device->Size();
+      RECTL limit{0, 0, size.cx, size.cy};
+      device = Region::FromPolygons(polys, true, &limit);
     }
     return ApplyClip(dc, &device, mode);
   });
@@ -149,7 +153,9 @@ HLCSAPI BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
       SetLastError(ERROR_CAN_NOT_COMPLETE);
       return FALSE;
     }
-    Region r = Region::FromPolygons(dc.path->Flatten(), dc.st.polyFillMode == WINDING);
+    SIZEL size = dc.device->Size();
+    RECTL limit{0, 0, size.cx, size.cy};
+    Region r = Region::FromPolygons(dc.path->Flatten(), dc.st.polyFillMode == WINDING, &limit);
     dc.path.reset();
     dc.pathDone = false;
     return ApplyClip(dc, &r, mode) != ERROR;

@@ -70,13 +70,15 @@ void Region::Combine(const Region& o, int mode) {
   }
 }
 
-Region Region::FromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding) {
+Region Region::FromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding,
+                           const RECTL* limit) {
   struct Edge {
     double x0, y0, x1, y1;
     int dir;
   };
+  constexpr LONG kScanLimit = 1 << 20;
+  RECTL lim = limit ? *limit : RECTL{-kScanLimit, -kScanLimit, kScanLimit, kScanLimit};
   std::vector<Edge> edges;
-  double top = std::numeric_limits<double>::max(), bottom = std::numeric_limits<double>::lowest();
   for (const auto& poly : polys) {
     if (poly.size() < 3) continue;
     for (size_t i = 0; i < poly.size(); ++i) {
@@ -87,31 +89,36 @@ Region Region::FromPolygons(const std::vector<std::vector<std::pair<double, doub
       int dir = a.second < b.second ? 1 : -1;
       if (dir < 0) std::swap(a, b);
       edges.push_back(Edge{a.first, a.second, b.first, b.second, dir});
-      top = std::min(top, a.second);
-      bottom = std::max(bottom, b.second);
     }
   }
   Region out;
   if (edges.empty()) return out;
-  LONG y0 = LONG(std::max<double>(-kLimit, std::floor(top)));
-  LONG y1 = LONG(std::min<double>(kLimit, std::ceil(bottom)));
+  // Scan lines from the top edge down, with the edges that cross each: edges sorted by their top,
+  // the active ones kept while they last.
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  double top = edges.front().y0, bottom = edges.front().y1;
+  for (const auto& e : edges) bottom = std::max(bottom, e.y1);
+  LONG y0 = LONG(std::max<double>(lim.top, std::floor(top)));
+  LONG y1 = LONG(std::min<double>(lim.bottom, std::ceil(bottom)));
+  std::vector<const Edge*> active;
   std::vector<std::pair<double, int>> xs;
   std::vector<pixman_box32_t> boxes;
+  size_t next = 0;
   for (LONG y = y0; y < y1; ++y) {
     double cy = y + 0.5;
+    while (next < edges.size() && edges[next].y0 <= cy) active.push_back(&edges[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge* e) { return e->y1 <= cy; }),
+                 active.end());
     xs.clear();
-    for (const auto& e : edges) {
-      if (cy < e.y0 || cy >= e.y1) continue;
-      double x = e.x0 + (cy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
-      xs.emplace_back(x, e.dir);
-    }
+    for (const Edge* e : active)
+      if (cy >= e->y0) xs.emplace_back(e->x0 + (cy - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir);
     std::sort(xs.begin(), xs.end());
     int wind = 0;
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
       wind = winding ? wind + xs[i].second : wind ^ 1;
       if (wind == 0) continue;
-      LONG l = LONG(std::max<double>(-kLimit, std::ceil(xs[i].first - 0.5)));
-      LONG r = LONG(std::min<double>(kLimit, std::ceil(xs[i + 1].first - 0.5)));
+      LONG l = LONG(std::max<double>(lim.left, std::ceil(xs[i].first - 0.5)));
+      LONG r = LONG(std::min<double>(lim.right, std::ceil(xs[i + 1].first - 0.5)));
       if (l < r) boxes.push_back(pixman_box32_t{l, y, r, y + 1});
     }
   }

@@ -43,8 +43,9 @@ class Region {
   }
 
   // The pixels whose centres lie inside the polygons (device pixels), by the alternate or
-  // winding rule.
-  static Region FromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding);
+  // winding rule, within `limit` (null: 2^20 pixels either way of the origin).
+  static Region FromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding,
+                             const RECTL* limit = nullptr);
 
  private:
   pixman_region32_t r_;

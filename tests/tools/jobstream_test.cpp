@@ -114,6 +114,31 @@ TEST(JobStream, MalformedStreamsAreReportedWithTheirByteOffset) {
   }
 }
 
+TEST(JobStream, PathPointsAreShownInExactPixels) {
+  // A fill of one closed subpath: a line and a Bézier, points in 28.4 fixed point.
+  std::string cmds = JobBuilder::PageStart() +
+                     JobBuilder::Words({0x00090011, 28 + 12 + 12 + 28, 0, 0, 2, 2, 11, 2, 8, uint32_t(-24), 0, 160,
+                                        16, 1, 1, 2, 3, 4, 5, 6}) +
+                     JobBuilder::PageEnd();
+  std::string out;
+  std::vector<std::string> notes;
+  jobstream::Error e;
+  ASSERT_TRUE(jobstream::DecodeCommands(reinterpret_cast<const uint8_t*>(cmds.data()), cmds.size(), out, notes, e))
+      << e.message;
+  EXPECT_EQ(out,
+            "    0x60 page-start width=4960 height=7016 resolution=600x600\n"
+            "    0x11 path mode=1 closed bounds=(0,0,2,2) estimate=11\n"
+            "      subpath start=(0.5,-1.5) segments=2\n"
+            "        line (10,1)\n"
+            "        bezier (0.0625,0.125) (0.1875,0.25) (0.3125,0.375)\n"
+            "    0x61 page-end\n");
+  // A subpath whose segments run past the command.
+  std::string bad = JobBuilder::PageStart() + JobBuilder::Words({0x00000012, 40, 0, 0, 1, 1, 0, 5, 0, 0}) +
+                    JobBuilder::PageEnd();
+  EXPECT_FALSE(jobstream::DecodeCommands(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), out, notes, e));
+  EXPECT_EQ(e.message, "path: segment cut short");
+}
+
 TEST(JobStream, GlyphRunLengthCodeDecodes) {
   struct Case {
     std::vector<uint8_t> code;

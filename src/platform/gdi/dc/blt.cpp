@@ -54,7 +54,7 @@ HLCSAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    return FillBox(dc, dc.ToDeviceRect(x, y, x + w, y + h), dc.st.brush.get(), rop3);
+    return FillBox(dc, dc.ToDeviceRect(x, y, Sat(int64_t(x) + w), Sat(int64_t(y) + h)), dc.st.brush.get(), rop3);
   });
 }
 
@@ -92,8 +92,8 @@ int DrawDib(DcObj& dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int
     return 0;
   }
   // The source rectangle in the surface's rows (top row 0), clipped to the bitmap.
-  LONG top = h.biHeight > 0 ? rows - ySrc - hSrc : ySrc;
-  RECTL src{xSrc, top, xSrc + wSrc, top + hSrc};
+  LONG top = h.biHeight > 0 ? Sat(int64_t(rows) - ySrc - hSrc) : ySrc;
+  RECTL src{xSrc, top, Sat(int64_t(xSrc) + wSrc), Sat(int64_t(top) + hSrc)};
   if (wSrc < 0) std::swap(src.left, src.right);
   if (hSrc < 0) std::swap(src.top, src.bottom);
   RECTL inside{std::max<LONG>(src.left, 0), std::max<LONG>(src.top, 0), std::min<LONG>(src.right, h.biWidth),
@@ -109,9 +109,11 @@ int DrawDib(DcObj& dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int
   if (hSrc < 0) std::swap(dst.top, dst.bottom);
   if (dst.left == dst.right || dst.top == dst.bottom) return int(rows);
   // Keep only the part of the destination that the clipped source covers.
-  double sx = double(dst.right - dst.left) / (src.right - src.left), sy = double(dst.bottom - dst.top) / (src.bottom - src.top);
-  RECTL d2{px(dst.left + (inside.left - src.left) * sx), px(dst.top + (inside.top - src.top) * sy),
-           px(dst.left + (inside.right - src.left) * sx), px(dst.top + (inside.bottom - src.top) * sy)};
+  if (src.right == src.left || src.bottom == src.top) return int(rows);
+  double sx = (double(dst.right) - dst.left) / (double(src.right) - src.left);
+  double sy = (double(dst.bottom) - dst.top) / (double(src.bottom) - src.top);
+  RECTL d2{px(dst.left + (double(inside.left) - src.left) * sx), px(dst.top + (double(inside.top) - src.top) * sy),
+           px(dst.left + (double(inside.right) - src.left) * sx), px(dst.top + (double(inside.bottom) - src.top) * sy)};
   RECTL bounds{std::min(d2.left, d2.right), std::min(d2.top, d2.bottom), std::max(d2.left, d2.right),
                std::max(d2.top, d2.bottom)};
   EngClip clip;
@@ -136,19 +138,19 @@ HLCSAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, i
   auto dc = FindDc(hdc);
   if (!dc) return 0;
   try {
-    if (srcWidth == 0 || srcHeight == 0) return 0;
+    if (srcWidth == 0 || srcHeight == 0 || srcWidth == INT32_MIN || srcHeight == INT32_MIN) return 0;
     // A negative source extent mirrors: it is carried over to the destination.
     if (srcWidth < 0) {
-      xSrc += srcWidth;
+      xSrc = Sat(int64_t(xSrc) + srcWidth);
       srcWidth = -srcWidth;
-      xDest += destWidth;
-      destWidth = -destWidth;
+      xDest = Sat(int64_t(xDest) + destWidth);
+      destWidth = Sat(-int64_t(destWidth));
     }
     if (srcHeight < 0) {
-      ySrc += srcHeight;
+      ySrc = Sat(int64_t(ySrc) + srcHeight);
       srcHeight = -srcHeight;
-      yDest += destHeight;
-      destHeight = -destHeight;
+      yDest = Sat(int64_t(yDest) + destHeight);
+      destHeight = Sat(-int64_t(destHeight));
     }
     return DrawDib(*dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, bmi, usage, rop);
   } catch (...) {
@@ -168,14 +170,18 @@ HLCSAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWO
     if (lines == 0 || startScan >= UINT(rows)) return 0;
     lines = std::min<UINT>(lines, UINT(rows) - startScan);
     std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * 4 + 12);
-    size_t table = part.biBitCount <= 8 ? size_t(4) << part.biBitCount : (part.biCompression == BI_BITFIELDS ? 12 : 0);
-    if (usage == DIB_PAL_COLORS) table /= 2;
+    // The colour table as the caller gave it: biClrUsed entries, or all of the depth.
+    size_t colours = part.biBitCount <= 8 ? (part.biClrUsed && part.biClrUsed < (1u << part.biBitCount)
+                                                 ? part.biClrUsed : (size_t(1) << part.biBitCount))
+                                          : 0;
+    size_t table = colours * (usage == DIB_PAL_COLORS ? 2 : 4) +
+                   (part.biCompression == BI_BITFIELDS && bmi->bmiHeader.biSize == sizeof(BITMAPINFOHEADER) ? 12 : 0);
     part.biHeight = part.biHeight < 0 ? -LONG(lines) : LONG(lines);
     part.biSize = sizeof(BITMAPINFOHEADER);
     memcpy(info.data(), &part, sizeof part);
     memcpy(info.data() + sizeof part, reinterpret_cast<const BYTE*>(bmi) + bmi->bmiHeader.biSize,
            std::min(table, info.size() - sizeof part));
-    int srcY = ySrc - int(startScan);
+    int srcY = Sat(int64_t(ySrc) - startScan);
     return DrawDib(*dc, xDest, yDest, int(w), int(h), xSrc, srcY, int(w), int(h), bits,
                    reinterpret_cast<const BITMAPINFO*>(info.data()), usage, SRCCOPY)
                ? int(lines)

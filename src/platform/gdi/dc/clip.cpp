@@ -1,4 +1,5 @@
 // Clipping of a DC: clip regions in device pixels, rectangles in logical units, clip paths.
+#include <algorithm>
 #include <cmath>
 
 #include "gdi/dc/dc.h"
@@ -113,7 +114,7 @@ HLCSAPI int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
     double dx, dy, ox, oy;
     dc.ToDevice(0, 0, ox, oy);
     dc.ToDevice(x, y, dx, dy);
-    dc.st.clip->Offset(LONG(std::lround(dx - ox)), LONG(std::lround(dy - oy)));
+    dc.st.clip->Offset(LONG(std::lround(std::clamp(dx - ox, -1.0e8, 1.0e8))), LONG(std::lround(std::clamp(dy - oy, -1.0e8, 1.0e8))));
     NewClipUniq(dc.st);
     return ClipKind(dc.st);
   });

@@ -215,8 +215,9 @@ void Isotropic(DcObj& dc) {
   SIZE& v = dc.st.viewportExt;
   const SIZE& w = dc.st.windowExt;
   double sx = std::fabs(double(v.cx) / w.cx), sy = std::fabs(double(v.cy) / w.cy);
-  if (sx > sy) v.cx = LONG(std::lround((v.cx < 0) == (w.cx < 0) ? sy * w.cx : -sy * w.cx));
-  else if (sy > sx) v.cy = LONG(std::lround((v.cy < 0) == (w.cy < 0) ? sx * w.cy : -sx * w.cy));
+  auto round = [](double d) { return LONG(std::lround(std::clamp(d, -2.0e9, 2.0e9))); };
+  if (sx > sy) v.cx = round((v.cx < 0) == (w.cx < 0) ? sy * w.cx : -sy * w.cx);
+  else if (sy > sx) v.cy = round((v.cy < 0) == (w.cy < 0) ? sx * w.cy : -sx * w.cy);
   if (v.cx == 0) v.cx = 1;
   if (v.cy == 0) v.cy = 1;
 }
@@ -281,7 +282,7 @@ HLCSAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
       }
     }
     const GDIINFO& g = d.pdev->gdi;
-    auto size = [](ULONG v) { return LONG(v) < 0 ? int(-LONG(v) / 1000) : int(v); };
+    auto size = [](ULONG v) { return LONG(v) < 0 ? int(-int64_t(LONG(v)) / 1000) : int(std::min<ULONG>(v, INT32_MAX)); };
     switch (index) {
       case DRIVERVERSION: return int(g.ulVersion);
       case TECHNOLOGY: return int(g.ulTechnology);
@@ -490,8 +491,8 @@ HLCSAPI BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
 HLCSAPI BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
   return WithDc(hdc, FALSE, [&](DcObj& dc) -> BOOL {
     if (old) *old = dc.st.viewportOrg;
-    dc.st.viewportOrg.x += x;
-    dc.st.viewportOrg.y += y;
+    dc.st.viewportOrg.x = Sat(int64_t(dc.st.viewportOrg.x) + x);
+    dc.st.viewportOrg.y = Sat(int64_t(dc.st.viewportOrg.y) + y);
     return TRUE;
   });
 }
@@ -499,8 +500,8 @@ HLCSAPI BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
 HLCSAPI BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
   return WithDc(hdc, FALSE, [&](DcObj& dc) -> BOOL {
     if (old) *old = dc.st.windowOrg;
-    dc.st.windowOrg.x += x;
-    dc.st.windowOrg.y += y;
+    dc.st.windowOrg.x = Sat(int64_t(dc.st.windowOrg.x) + x);
+    dc.st.windowOrg.y = Sat(int64_t(dc.st.windowOrg.y) + y);
     return TRUE;
   });
 }

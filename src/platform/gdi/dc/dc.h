@@ -137,6 +137,9 @@ struct DcObj : GdiObject {
   RECTL ToDeviceRect(LONG l, LONG t, LONG r, LONG b) const;
 };
 
+// A 64-bit sum or product back into a LONG, saturated.
+inline LONG Sat(int64_t v) { return LONG(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
+
 std::shared_ptr<DcObj> FindDc(HDC hdc);  // sets ERROR_INVALID_HANDLE when it is not a DC
 // A DC drawing on a surface the engine draws itself (no driver), for memory and window DCs.
 HDC NewSurfaceDc(std::shared_ptr<EngSurface> surface, int logPixels);

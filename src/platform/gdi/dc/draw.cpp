@@ -170,7 +170,7 @@ BOOL ArcShape(DcObj& dc, int l, int t, int r, int b, int x1, int y1, int x2, int
   if (!Ready(dc)) return FALSE;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
-  double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+  double cx = (double(l) + r) / 2, cy = (double(t) + b) / 2, rx = (double(r) - l) / 2, ry = (double(b) - t) / 2;
   if (rx <= 0 || ry <= 0) return TRUE;
   double a0 = std::atan2(-(y1 - cy) / ry, (x1 - cx) / rx), a1 = std::atan2(-(y2 - cy) / ry, (x2 - cx) / rx);
   double sweep = a1 - a0;
@@ -189,7 +189,9 @@ BOOL ArcShape(DcObj& dc, int l, int t, int r, int b, int x1, int y1, int x2, int
   }
   ArcL(dc, p, cx, cy, rx, ry, a0, sweep);
   if (kind) p.CloseFigure();
-  if (arcTo) dc.st.cur = POINT{LONG(std::lround(cx + rx * std::cos(a0 + sweep))), LONG(std::lround(cy - ry * std::sin(a0 + sweep)))};
+  if (arcTo)
+    dc.st.cur = POINT{Sat(std::llround(std::clamp(cx + rx * std::cos(a0 + sweep), -3.0e9, 3.0e9))),
+                      Sat(std::llround(std::clamp(cy - ry * std::sin(a0 + sweep), -3.0e9, 3.0e9)))};
   return tg.Done(true, kind != 0);
 }
 
@@ -296,7 +298,7 @@ HLCSAPI BOOL WINAPI RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h)
   return WithDc(hdc, [&](DcObj& dc) -> BOOL {
     if (!Ready(dc)) return FALSE;
     Box x = ShapeBox(dc, l, t, r, b);
-    double rx = std::min(std::abs(w) / 2.0, (x.r - x.l) / 2), ry = std::min(std::abs(h) / 2.0, (x.b - x.t) / 2);
+    double rx = std::min(std::fabs(double(w)) / 2, (x.r - x.l) / 2), ry = std::min(std::fabs(double(h)) / 2, (x.b - x.t) / 2);
     Target tg{dc, {}};
     EngPath& p = tg.path();
     MoveL(dc, p, x.l + rx, x.t);

@@ -249,7 +249,7 @@ void PlayRecord(Player& p, const BYTE* r) {
       h->biClrUsed = h->biBitCount <= 8 ? std::min<DWORD>(h->biClrUsed ? h->biClrUsed : (1u << h->biBitCount),
                                                           DWORD((cbBmi - h->biSize) / (U32(r, 12) == DIB_PAL_COLORS ? 2 : 4)))
                                         : h->biClrUsed;
-      HBRUSH b = CreateDIBPatternBrushPt(dib.data(), type == EMR_CREATEMONOBRUSH ? DIB_PAL_COLORS : U32(r, 12));
+      HBRUSH b = CreateDIBPatternBrushPt(dib.data(), U32(r, 12));
       p.Store(U32(r, 8), b ? b : CreateSolidBrush(0));
       break;
     }

@@ -1,6 +1,7 @@
 // The bounded reader of enhanced metafiles: every record kind's counts, offsets, indices and bitmaps.
 #include "gdi/emf/reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "win/gdi.h"
@@ -34,7 +35,7 @@ std::string Index(uint32_t index, uint32_t handles, bool stockAllowed) {
 // An embedded DIB: its header and colour table in [offBmi, offBmi + cbBmi), pixels in
 // [offBits, offBits + cbBits).
 std::string Bitmap(const BYTE* rec, uint32_t size, uint32_t fixed, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
-                   uint32_t cbBits, uint32_t usage) {
+                   uint32_t cbBits, uint32_t usage, uint64_t rowsGiven = UINT64_MAX) {
   if (!Inside(offBmi, cbBmi, fixed, size) || !Inside(offBits, cbBits, fixed, size)) return "bitmap outside its record";
   if (cbBmi < sizeof(BITMAPINFOHEADER) || offBmi % 4) return "bitmap header too short";
   BITMAPINFOHEADER h;
@@ -52,7 +53,7 @@ std::string Bitmap(const BYTE* rec, uint32_t size, uint32_t fixed, uint32_t offB
   if (uint64_t(h.biSize) + masks + colours * (usage == DIB_PAL_COLORS ? 2 : 4) > cbBmi) return "bitmap colour table";
   if (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS) {
     if (h.biCompression == BI_BITFIELDS && bpp != 16 && bpp != 32) return "bitmap bit fields";
-    uint64_t bytes = ((uint64_t(h.biWidth) * bpp + 31) / 32) * 4 * uint64_t(height);
+    uint64_t bytes = ((uint64_t(h.biWidth) * bpp + 31) / 32) * 4 * std::min<uint64_t>(uint64_t(height), rowsGiven);
     if (bytes > cbBits) return "bitmap pixels outside its record";
   }
   return "";
@@ -139,7 +140,8 @@ std::string CheckRecord(const BYTE* rec, uint32_t size, uint32_t handles) {
     case EMR_STRETCHDIBITS:
       return Bitmap(rec, size, 80, U32(rec, 48), U32(rec, 52), U32(rec, 56), U32(rec, 60), U32(rec, 64));
     case EMR_SETDIBITSTODEVICE:
-      return Bitmap(rec, size, 76, U32(rec, 48), U32(rec, 52), U32(rec, 56), U32(rec, 60), U32(rec, 64));
+      // The pixels hold the cScans rows drawn.
+      return Bitmap(rec, size, 76, U32(rec, 48), U32(rec, 52), U32(rec, 56), U32(rec, 60), U32(rec, 64), U32(rec, 72));
     case EMR_CREATEMONOBRUSH: case EMR_CREATEDIBPATTERNBRUSHPT: {
       std::string e = Index(U32(rec, 8), handles, false);
       if (!e.empty()) return e;

@@ -52,6 +52,17 @@ bool Region::ContainsPoint(LONG x, LONG y) const {
   return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&r_), x, y, nullptr);
 }
 
+void Region::Offset(LONG dx, LONG dy) {
+  if (Empty()) return;
+  RECTL b = Bounds();
+  if (int64_t(b.left) + dx < -kLimit || int64_t(b.right) + dx > kLimit || int64_t(b.top) + dy < -kLimit ||
+      int64_t(b.bottom) + dy > kLimit) {
+    pixman_region32_clear(&r_);
+    return;
+  }
+  pixman_region32_translate(&r_, dx, dy);
+}
+
 void Region::Xor(const Region& o) {
   Region a = *this, b = o;
   a.Subtract(o);

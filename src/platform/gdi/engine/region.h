@@ -35,7 +35,8 @@ class Region {
   void Union(const Region& o) { pixman_region32_union(&r_, &r_, const_cast<pixman_region32_t*>(&o.r_)); }
   void Subtract(const Region& o) { pixman_region32_subtract(&r_, &r_, const_cast<pixman_region32_t*>(&o.r_)); }
   void Xor(const Region& o);
-  void Offset(LONG dx, LONG dy) { pixman_region32_translate(&r_, dx, dy); }
+  // Moves the region; what would leave the coordinate range is dropped with it.
+  void Offset(LONG dx, LONG dy);
   // A region mode of CombineRgn (RGN_AND ... RGN_COPY) of this and o into this.
   void Combine(const Region& o, int mode);
   bool operator==(const Region& o) const {

@@ -110,7 +110,7 @@ std::unique_ptr<EngFont> RealizeFont(const font::Match& match, double emPixels, 
   ifi->ptlBaseline = POINTL{1, 0};
   ifi->ptlAspect = POINTL{1, 1};
   ifi->ptlCaret = POINTL{0, 1};
-  ifi->rclFontBox = RECTL{face->bbox.xMin, face->bbox.yMax, face->bbox.xMax, face->bbox.yMin};
+  ifi->rclFontBox = RECTL{LONG(face->bbox.xMin), LONG(face->bbox.yMax), LONG(face->bbox.xMax), LONG(face->bbox.yMin)};
   if (os2) memcpy(ifi->achVendId, os2->achVendID, 4);
   (void)weight;
   (void)italic;

@@ -22,9 +22,10 @@ struct Log {
   std::string text;
 };
 
+// A plain static: the library is unloaded while the process goes on, and its log goes with it.
 Log& TheLog() {
-  static Log* l = new Log;
-  return *l;
+  static Log l;
+  return l;
 }
 
 void Record(const std::string& line) {

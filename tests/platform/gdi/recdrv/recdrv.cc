@@ -26,9 +26,10 @@ struct State {
   bool banding = false;
 };
 
+// A plain static: the library is unloaded while the process goes on, and its state goes with it.
 State& S() {
-  static State* s = new State;
-  return *s;
+  static State s;
+  return s;
 }
 
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

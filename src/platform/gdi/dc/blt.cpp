@@ -33,22 +33,11 @@ BOOL FillBox(DcObj& dc, const RECTL& rc, const BrushObj* brush, ULONG rop3) {
                     hasBrush ? &b.bo : nullptr, &org, ROP4(rop3 | (rop3 << 8)));
 }
 
-template <class F>
-BOOL WithDc(HDC hdc, F body) {
-  auto dc = FindDc(hdc);
-  if (!dc) return FALSE;
-  try {
-    return body(*dc);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
-}
 
 }  // namespace
 
 HLCSAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     ULONG rop3 = (rop >> 16) & 0xFF;
     if (UsesSource(rop3)) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -59,7 +48,7 @@ HLCSAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 }
 
 HLCSAPI int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     auto b = Find<BrushObj>(brush);
     if (!rc || !b) {
       SetLastError(ERROR_INVALID_PARAMETER);

@@ -9,17 +9,6 @@ using namespace hlcs::gdi;
 
 namespace {
 
-template <class F>
-int WithDc(HDC hdc, F body) {
-  auto dc = FindDc(hdc);
-  if (!dc) return ERROR;
-  try {
-    return body(*dc);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return ERROR;
-  }
-}
 
 // The region a DC clips to, with the metafile region of a playback, as a kind.
 int ClipKind(const DcState& st) { return st.clip ? (st.clip->Empty() ? NULLREGION : st.clip->Kind()) : SIMPLEREGION; }
@@ -65,7 +54,7 @@ Region LogicalRect(DcObj& dc, int l, int t, int r, int b) {
 HLCSAPI int WINAPI SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COPY); }
 
 HLCSAPI int WINAPI ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
-  return WithDc(hdc, [&](DcObj& dc) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
     if (mode < RGN_AND || mode > RGN_COPY) return ERROR;
     if (!rgn) return ApplyClip(dc, nullptr, mode);
     auto r = Find<RegionObj>(rgn);
@@ -95,21 +84,21 @@ HLCSAPI int WINAPI ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
 }
 
 HLCSAPI int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-  return WithDc(hdc, [&](DcObj& dc) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
     Region r = LogicalRect(dc, left, top, right, bottom);
     return ApplyClip(dc, &r, RGN_AND);
   });
 }
 
 HLCSAPI int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
-  return WithDc(hdc, [&](DcObj& dc) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
     Region r = LogicalRect(dc, left, top, right, bottom);
     return ApplyClip(dc, &r, RGN_DIFF);
   });
 }
 
 HLCSAPI int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
-  return WithDc(hdc, [&](DcObj& dc) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
     if (!dc.st.clip) return SIMPLEREGION;
     double dx, dy, ox, oy;
     dc.ToDevice(0, 0, ox, oy);
@@ -121,7 +110,7 @@ HLCSAPI int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
 }
 
 HLCSAPI int WINAPI GetClipBox(HDC hdc, LPRECT rc) {
-  return WithDc(hdc, [&](DcObj& dc) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
     if (!rc) return ERROR;
     SIZEL size = dc.device->Size();
     Region r(RECTL{0, 0, size.cx, size.cy});
@@ -149,7 +138,7 @@ HLCSAPI int WINAPI GetClipRgn(HDC hdc, HRGN rgn) {
 }
 
 HLCSAPI BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
-  return WithDc(hdc, [&](DcObj& dc) -> int {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) -> int {
     if (!dc.pathDone || !dc.path) {
       SetLastError(ERROR_CAN_NOT_COMPLETE);
       return FALSE;

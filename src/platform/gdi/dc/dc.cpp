@@ -174,17 +174,6 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
   return static_cast<HDC>(AddObject(dc));
 }
 
-template <class T, class F>
-T WithDc(HDC hdc, T failure, F body) {
-  auto dc = FindDc(hdc);
-  if (!dc) return failure;
-  try {
-    return body(*dc);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return failure;
-  }
-}
 
 // The page transform's extents of a fixed mapping mode, from the device's resolution.
 void FixedExtents(DcObj& dc) {

@@ -11,6 +11,7 @@
 #include "gdi/engine/engine.h"
 #include "gdi/engine/font_object.h"
 #include "win/ddi.h"
+#include "win/kernel.h"
 
 namespace hlcs::gdi {
 
@@ -141,6 +142,20 @@ struct DcObj : GdiObject {
 inline LONG Sat(int64_t v) { return LONG(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
 
 std::shared_ptr<DcObj> FindDc(HDC hdc);  // sets ERROR_INVALID_HANDLE when it is not a DC
+
+// WithDc - runs the body of a DC call on the DC a handle names: `failure` when it names none
+// (ERROR_INVALID_HANDLE), or when the body runs out of memory (ERROR_NOT_ENOUGH_MEMORY).
+template <class T, class F>
+T WithDc(HDC hdc, T failure, F body) {
+  auto dc = FindDc(hdc);
+  if (!dc) return failure;
+  try {
+    return body(*dc);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return failure;
+  }
+}
 // A DC drawing on a surface the engine draws itself (no driver), for memory and window DCs.
 HDC NewSurfaceDc(std::shared_ptr<EngSurface> surface, int logPixels);
 // The default state of a DC (stock pen, brush and font selected).

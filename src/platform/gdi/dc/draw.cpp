@@ -12,17 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-template <class F>
-BOOL WithDc(HDC hdc, F body) {
-  auto dc = FindDc(hdc);
-  if (!dc) return FALSE;
-  try {
-    return body(*dc);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
-}
 
 // The pixels a path touches: those its points fall in, widened by `grow` for a wide pen.
 RECTL PixelBounds(const EngPath& p, LONG grow) {
@@ -198,7 +187,7 @@ BOOL ArcShape(DcObj& dc, int l, int t, int r, int b, int x1, int y1, int x2, int
 }  // namespace
 
 HLCSAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (old) *old = dc.st.cur;
     dc.st.cur = POINT{x, y};
     if (dc.inPath) MoveL(dc, *dc.path, x, y);
@@ -207,7 +196,7 @@ HLCSAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
 }
 
 HLCSAPI BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT pt) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (!pt) return FALSE;
     *pt = dc.st.cur;
     return TRUE;
@@ -215,22 +204,22 @@ HLCSAPI BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT pt) {
 }
 
 HLCSAPI BOOL WINAPI LineTo(HDC hdc, int x, int y) {
-  return WithDc(hdc, [&](DcObj& dc) {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) {
     POINT p{x, y};
     return Lines(dc, &p, 1, true);
   });
 }
 
 HLCSAPI BOOL WINAPI Polyline(HDC hdc, const POINT* pts, int count) {
-  return WithDc(hdc, [&](DcObj& dc) { return count < 0 ? FALSE : Lines(dc, pts, size_t(count), false); });
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) { return count < 0 ? FALSE : Lines(dc, pts, size_t(count), false); });
 }
 
 HLCSAPI BOOL WINAPI PolylineTo(HDC hdc, const POINT* pts, DWORD count) {
-  return WithDc(hdc, [&](DcObj& dc) { return Lines(dc, pts, count, true); });
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) { return Lines(dc, pts, count, true); });
 }
 
 HLCSAPI BOOL WINAPI PolyPolyline(HDC hdc, const POINT* pts, const DWORD* counts, DWORD polys) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (!pts || !counts) return FALSE;
     if (!Ready(dc)) return FALSE;
     Target tg{dc, {}};
@@ -247,26 +236,26 @@ HLCSAPI BOOL WINAPI PolyPolyline(HDC hdc, const POINT* pts, const DWORD* counts,
 }
 
 HLCSAPI BOOL WINAPI PolyBezier(HDC hdc, const POINT* pts, DWORD count) {
-  return WithDc(hdc, [&](DcObj& dc) { return Beziers(dc, pts, count, false); });
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) { return Beziers(dc, pts, count, false); });
 }
 
 HLCSAPI BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* pts, DWORD count) {
-  return WithDc(hdc, [&](DcObj& dc) { return Beziers(dc, pts, count, true); });
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) { return Beziers(dc, pts, count, true); });
 }
 
 HLCSAPI BOOL WINAPI Polygon(HDC hdc, const POINT* pts, int count) {
-  return WithDc(hdc, [&](DcObj& dc) {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) {
     INT n = count;
     return Polygons(dc, pts, &n, 1);
   });
 }
 
 HLCSAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
-  return WithDc(hdc, [&](DcObj& dc) { return Polygons(dc, pts, counts, polys); });
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) { return Polygons(dc, pts, counts, polys); });
 }
 
 HLCSAPI BOOL WINAPI Rectangle(HDC hdc, int l, int t, int r, int b) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (!Ready(dc)) return FALSE;
     Box x = ShapeBox(dc, l, t, r, b);
     Target tg{dc, {}};
@@ -281,7 +270,7 @@ HLCSAPI BOOL WINAPI Rectangle(HDC hdc, int l, int t, int r, int b) {
 }
 
 HLCSAPI BOOL WINAPI Ellipse(HDC hdc, int l, int t, int r, int b) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (!Ready(dc)) return FALSE;
     Box x = ShapeBox(dc, l, t, r, b);
     Target tg{dc, {}};
@@ -295,7 +284,7 @@ HLCSAPI BOOL WINAPI Ellipse(HDC hdc, int l, int t, int r, int b) {
 }
 
 HLCSAPI BOOL WINAPI RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (!Ready(dc)) return FALSE;
     Box x = ShapeBox(dc, l, t, r, b);
     double rx = std::min(std::fabs(double(w)) / 2, (x.r - x.l) / 2), ry = std::min(std::fabs(double(h)) / 2, (x.b - x.t) / 2);
@@ -316,22 +305,22 @@ HLCSAPI BOOL WINAPI RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h)
 }
 
 HLCSAPI BOOL WINAPI Arc(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
-  return WithDc(hdc, [&](DcObj& dc) { return ArcShape(dc, l, t, r, b, x1, y1, x2, y2, 0, false); });
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) { return ArcShape(dc, l, t, r, b, x1, y1, x2, y2, 0, false); });
 }
 HLCSAPI BOOL WINAPI ArcTo(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
-  return WithDc(hdc, [&](DcObj& dc) { return ArcShape(dc, l, t, r, b, x1, y1, x2, y2, 0, true); });
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) { return ArcShape(dc, l, t, r, b, x1, y1, x2, y2, 0, true); });
 }
 HLCSAPI BOOL WINAPI Chord(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
-  return WithDc(hdc, [&](DcObj& dc) { return ArcShape(dc, l, t, r, b, x1, y1, x2, y2, 1, false); });
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) { return ArcShape(dc, l, t, r, b, x1, y1, x2, y2, 1, false); });
 }
 HLCSAPI BOOL WINAPI Pie(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
-  return WithDc(hdc, [&](DcObj& dc) { return ArcShape(dc, l, t, r, b, x1, y1, x2, y2, 2, false); });
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) { return ArcShape(dc, l, t, r, b, x1, y1, x2, y2, 2, false); });
 }
 
 // --- paths ---
 
 HLCSAPI BOOL WINAPI BeginPath(HDC hdc) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     dc.path = std::make_unique<EngPath>();
     dc.inPath = true;
     dc.pathDone = false;
@@ -340,7 +329,7 @@ HLCSAPI BOOL WINAPI BeginPath(HDC hdc) {
 }
 
 HLCSAPI BOOL WINAPI EndPath(HDC hdc) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (!dc.inPath) {
       SetLastError(ERROR_CAN_NOT_COMPLETE);
       return FALSE;
@@ -353,7 +342,7 @@ HLCSAPI BOOL WINAPI EndPath(HDC hdc) {
 }
 
 HLCSAPI BOOL WINAPI AbortPath(HDC hdc) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     dc.path.reset();
     dc.inPath = dc.pathDone = false;
     return TRUE;
@@ -361,7 +350,7 @@ HLCSAPI BOOL WINAPI AbortPath(HDC hdc) {
 }
 
 HLCSAPI BOOL WINAPI CloseFigure(HDC hdc) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (!dc.inPath) {
       SetLastError(ERROR_CAN_NOT_COMPLETE);
       return FALSE;
@@ -372,7 +361,7 @@ HLCSAPI BOOL WINAPI CloseFigure(HDC hdc) {
 }
 
 HLCSAPI BOOL WINAPI FlattenPath(HDC hdc) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (!dc.pathDone) return FALSE;
     auto flat = std::make_unique<EngPath>();
     for (const auto& poly : dc.path->Flatten()) {
@@ -389,7 +378,7 @@ HLCSAPI BOOL WINAPI FlattenPath(HDC hdc) {
 
 namespace {
 BOOL UsePath(HDC hdc, bool stroke, bool fill) {
-  return WithDc(hdc, [&](DcObj& dc) -> BOOL {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     if (!dc.pathDone || !dc.path) {
       SetLastError(ERROR_CAN_NOT_COMPLETE);
       return FALSE;

@@ -11,17 +11,6 @@ using namespace hlcs::gdi;
 
 namespace {
 
-template <class T, class F>
-T WithDc(HDC hdc, T failure, F body) {
-  auto dc = FindDc(hdc);
-  if (!dc) return failure;
-  try {
-    return body(*dc);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return failure;
-  }
-}
 
 // The most characters one call draws.
 constexpr UINT kMaxText = 1u << 20;

@@ -221,7 +221,8 @@ bool InstallFonts(const std::string& root) {
     std::string from = std::string(row.folder) + "/" + row.file, to = dir + "/" + row.file;
     struct stat st;
     if (stat(from.c_str(), &st) != 0 || stat(to.c_str(), &st) == 0) continue;  // missing package, or there already
-    if (link(from.c_str(), to.c_str()) == 0) continue;
+    // A hard link where the root shares the file system, else a symbolic link: both cost nothing.
+    if (link(from.c_str(), to.c_str()) == 0 || symlink(from.c_str(), to.c_str()) == 0) continue;
     std::error_code ec;
     std::filesystem::copy_file(from, to, ec);
     if (ec) return false;

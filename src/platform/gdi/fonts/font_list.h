@@ -55,7 +55,7 @@ HLCS_LAYER_API void ScaledMetrics(OpenFace& f, double emPixels, TEXTMETRICW& tm)
 // The advance of a character in device pixels at emPixels (unhinted), 0 when the face lacks it.
 HLCS_LAYER_API double Advance(OpenFace& f, FT_UInt glyph, double emPixels);
 
-// Copies the machine's font files into a root's C:\Windows\Fonts (hard links where possible).
+// Puts the machine's font files into a root's C:\Windows\Fonts: hard links, else symbolic links, else copies.
 HLCS_LAYER_API bool InstallFonts(const std::string& root);
 
 }  // namespace hlcs::font

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "gdi/fonts/font_list.h"
 #include "hlcs/platform_test.h"
 #include "internal/machine.h"
 #include "win/kernel.h"
@@ -330,6 +331,11 @@ HLCSAPI BOOL HlcsInitSysRoot(void) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
+  }
+  // The machine's fonts.
+  if (!hlcs::font::InstallFonts(root)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
   }
   // The profile of the machine's user, as the first logon leaves it.
   std::string user = hlcs::MachineString("user");

@@ -230,6 +230,7 @@ HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
 HLCSAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (!LookupPrinter(hPrinter)) return FALSE;
+    AbortJobOfHandle(hPrinter);  // a job the handle left open never reaches the port
     hlcs::UnregisterHandle(hPrinter);
     return TRUE;
   });

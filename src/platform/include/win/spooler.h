@@ -252,3 +252,5 @@ HLCSAPI BOOL WINAPI GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPB
 HLCSAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
 HLCSAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
 HLCSAPI BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm);
+
+#include "win/spooler_jobs.h"

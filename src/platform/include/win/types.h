@@ -86,10 +86,23 @@ HLCS_DECLARE_HANDLE(HBITMAP);
 HLCS_DECLARE_HANDLE(HDC);
 HLCS_DECLARE_HANDLE(HGDIOBJ__);
 typedef void* HGDIOBJ;
+HLCS_DECLARE_HANDLE(HPEN);
+HLCS_DECLARE_HANDLE(HBRUSH);
+HLCS_DECLARE_HANDLE(HFONT);
+HLCS_DECLARE_HANDLE(HRGN);
+HLCS_DECLARE_HANDLE(HPALETTE);
+HLCS_DECLARE_HANDLE(HENHMETAFILE);
+typedef DWORD COLORREF;
+typedef DWORD* LPCOLORREF;
 typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
 typedef HKEY* PHKEY;
 typedef void* FARPROC;
+
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(rgb) (LOBYTE(rgb))
+#define GetGValue(rgb) (LOBYTE(((WORD)(rgb)) >> 8))
+#define GetBValue(rgb) (LOBYTE((rgb) >> 16))
 
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 #ifndef TRUE
@@ -144,7 +157,8 @@ typedef struct tagPOINT { LONG x; LONG y; } POINT, *PPOINT, *LPPOINT;
 typedef struct tagSIZE { LONG cx; LONG cy; } SIZE, *PSIZE, *LPSIZE, SIZEL, *PSIZEL;
 typedef struct tagRECT { LONG left; LONG top; LONG right; LONG bottom; } RECT, *PRECT, *LPRECT;
 typedef struct _RECTL { LONG left; LONG top; LONG right; LONG bottom; } RECTL, *PRECTL;
-static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8, "geometry layouts");
+typedef struct tagPOINTS { SHORT x; SHORT y; } POINTS, *PPOINTS;
+static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8 && sizeof(POINTS) == 4, "geometry layouts");
 
 // Result codes (the thread last error and registry results).
 #define ERROR_SUCCESS 0L
@@ -204,6 +218,7 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8, "geometry layouts");
 #define ERROR_DLL_INIT_FAILED 1114L
 #define ERROR_NOT_FOUND 1168L
 #define ERROR_CANCELLED 1223L
+#define ERROR_CAN_NOT_COMPLETE 1003L
 #define ERROR_NO_SUCH_USER 1317L
 #define ERROR_INVALID_SID 1337L
 #define ERROR_INVALID_SECURITY_DESCR 1338L

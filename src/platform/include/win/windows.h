@@ -17,3 +17,4 @@
 #include "win/gdi.h"
 #include "win/user.h"
 #include "win/spooler.h"
+#include "win/ddi.h"

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "host_text.h"
+
 namespace hlcs::tool {
 
 constexpr int kExitOk = 0;
@@ -19,6 +21,5 @@ std::string ErrorText(unsigned long code);
 
 // Text between the command line's UTF-8 and the layer's UTF-16.
 std::u16string Wide(const std::string& s);
-std::string Narrow(const char16_t* s);
 
 }  // namespace hlcs::tool

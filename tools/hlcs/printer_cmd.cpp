@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "hlcs/spooler_test.h"
 #include "host_root.h"
+#include "printer_install.h"
 #include "win/windows.h"
 
 #ifndef HLCS_DEFAULT_MODULE_DIR
@@ -57,8 +57,9 @@ int Add(int argc, char** argv) {
   if (!hlcs::tool::OpenRoot(true)) return kExitFailed;
   const char* modules = getenv("HLCS_MODULE_DIR");
   if (!modules || !*modules) modules = HLCS_DEFAULT_MODULE_DIR;
-  if (!HlcsInstallPrinter(name, model, port, modules)) {
-    fprintf(stderr, "hlcs: cannot add printer '%s': %s\n", name, ErrorText(GetLastError()).c_str());
+  DWORD rc = hlcs::install::InstallPrinter(name, model, port, modules);
+  if (rc != ERROR_SUCCESS) {
+    fprintf(stderr, "hlcs: cannot add printer '%s': %s\n", name, ErrorText(rc).c_str());
     return kExitFailed;
   }
   return kExitOk;

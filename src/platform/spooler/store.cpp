@@ -45,6 +45,7 @@
 #include <cstring>
 #include <optional>
 
+#include "hlcs/spooler_test.h"
 #include "win/kernel.h"
 
 namespace hlcs::spl {
@@ -573,3 +574,11 @@ StoreLock::~StoreLock() {
 }
 
 }  // namespace hlcs::spl
+
+HLCSAPI int HlcsGetPrinterStoreFile(const char* server, const char* printerName, char* out, size_t size) {
+  if (!printerName || !out || size == 0) return -1;
+  std::string path = hlcs::spl::PrinterFilePath(hlcs::FromUtf8(server ? server : ""), hlcs::FromUtf8(printerName));
+  if (path.empty() || path.size() >= size) return -1;
+  memcpy(out, path.c_str(), path.size() + 1);
+  return static_cast<int>(path.size());
+}

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "hlcs/spooler_test.h"
 #include "model/model_image.h"
 #include "model_test_support.h"
 #include "settings/session.h"
@@ -56,7 +55,7 @@ class ModelCacheTest : public SysRootTest {
   void SetUp() override {
     FreeModelImageCache();
     std::string model = SourceDir() + "/samples/models/TV15C170.dat";
-    ASSERT_TRUE(HlcsInstallPrinter("Office", model.c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
+    ASSERT_TRUE(InstallPrinter("Office", model.c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(reinterpret_cast<const WCHAR*>(u"Office")), &printer_, nullptr));
   }
   void TearDown() override {

@@ -1,0 +1,271 @@
+// Installing a printer of this driver: its files copied into the driver folder, the driver registered, the printer added.
+#include "printer_install.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "hlcs/host.h"
+#include "host_text.h"
+#include "win/windows.h"
+
+namespace hlcs::install {
+namespace {
+
+enum class Role { kDriver, kConfig, kDependent, kHelp };
+struct DriverFile {
+  Role role;
+  const char* name;
+};
+constexpr DriverFile kDriverFiles[] = {
+#define HLCS_DRIVER_FILE(role, name) {Role::role, name},
+#include "driver_files.def"
+#undef HLCS_DRIVER_FILE
+};
+
+// The help file's text when the module folder has none.
+constexpr char kHelpText[] = "HLCS printer driver help (English).\n";
+// A file being copied in is written under this prefix and the writer's process id, then renamed.
+constexpr char16_t kAsidePrefix[] = u".copy.";
+constexpr size_t kMaxPrinterNameChars = 220;
+constexpr size_t kCopyChunk = 1u << 20;
+
+const char* FileOf(Role role) {
+  for (const auto& f : kDriverFiles)
+    if (f.role == role) return f.name;
+  return nullptr;
+}
+
+bool IsDriverFile(const std::string& name) {
+  for (const auto& f : kDriverFiles)
+    if (name == f.name) return true;
+  return false;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EndsWithDll(const std::string& name) {
+  if (name.size() < 5) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (auto& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return ext == ".dll";
+}
+
+std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// ReadHostBytes - a whole host file, read with a bound so that a device or a huge file stops early.
+DWORD ReadHostBytes(const std::string& path, std::string* out, std::string* detail) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  out->clear();
+  DWORD rc = ERROR_SUCCESS;
+  std::vector<char> chunk(kCopyChunk);
+  for (;;) {
+    ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      rc = ERROR_READ_FAULT;
+      break;
+    }
+    if (n == 0) break;
+    if (out->size() + static_cast<size_t>(n) > kMaxInstalledFileBytes) {
+      rc = ERROR_FILE_TOO_LARGE;
+      if (detail) *detail = path;
+      break;
+    }
+    out->append(chunk.data(), static_cast<size_t>(n));
+  }
+  close(fd);
+  return rc;
+}
+
+// PlaceFile - writes the bytes into the folder under the name: aside first, then renamed over any
+// old file, so that a reader sees the old file or the new one, whole.
+DWORD PlaceFile(const std::u16string& dir, const std::u16string& name, const std::string& bytes) {
+  std::u16string aside = dir + u"\\" + kAsidePrefix + W(std::to_string(getpid()));
+  std::u16string target = dir + u"\\" + name;
+  HANDLE h = CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return ERROR_WRITE_FAULT;
+  bool ok = true;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    DWORD part = static_cast<DWORD>(std::min(bytes.size() - done, kCopyChunk)), written = 0;
+    ok = WriteFile(h, bytes.data() + done, part, &written, nullptr) && written == part;
+    done += part;
+  }
+  ok = CloseHandle(h) && ok;
+  if (!ok || !MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(aside.c_str());
+    return ERROR_WRITE_FAULT;
+  }
+  return ERROR_SUCCESS;
+}
+
+// PortName - the port a caller asked for, as the printer records it; false for a path that is not UTF-8.
+bool PortName(const char* port, const std::u16string& printerName, std::u16string* out) {
+  if (!port || !*port) {
+    std::u16string safe;
+    for (char16_t c : printerName) {
+      bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' ||
+                c == u'-' || c == u'_' || c == u'.';
+      safe += ok ? c : u'_';
+    }
+    *out = u"C:\\ProgramData\\HLCS\\Ports\\" + safe + u".prn";
+    return true;
+  }
+  std::string p = port;
+  bool windows = (p.size() >= 2 && p[1] == ':') || (p.size() >= 2 && p[0] == '\\' && p[1] == '\\');
+  if (windows) return tool::Wide(p, out);
+  std::error_code ec;
+  std::string abs = std::filesystem::absolute(p, ec).lexically_normal().string();
+  if (ec) abs = p;
+  WCHAR win[MAX_PATH];
+  int n = HlcsHostToWinPath(abs.c_str(), win, MAX_PATH);
+  if (n >= 0) {
+    out->assign(win, static_cast<size_t>(n));
+    return true;
+  }
+  return tool::Wide(abs, out);
+}
+
+// ValidPrinterName - the names the spooler takes: 1 to 220 characters, no backslash, comma or control.
+bool ValidPrinterName(const std::u16string& name) {
+  if (name.empty() || name.size() > kMaxPrinterNameChars) return false;
+  for (char16_t c : name)
+    if (c == u'\\' || c == u',' || c < 0x20) return false;
+  return true;
+}
+
+// DriverFileFolder - the folder of version-3 driver files: the driver directory's "3".
+bool DriverFileFolder(std::u16string* out) {
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed)) return false;
+  *out = std::u16string(dir) + u"\\3";
+  return CreateDirectoryW(out->c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
+              std::string* detail) {
+  // Check every input before anything is copied.
+  if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
+  if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
+  std::u16string name;
+  if (!tool::Wide(printerName, &name) || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+  if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
+  std::u16string modelName, stem, portName;
+  std::string modelBase = std::filesystem::path(modelFile).filename().string();
+  if (!tool::Wide(modelBase, &modelName) || !tool::Wide(std::filesystem::path(modelFile).stem().string(), &stem) ||
+      !PortName(port, name, &portName))
+    return ERROR_INVALID_NAME;
+  if (!moduleDir || !*moduleDir) moduleDir = getenv("HLCS_MODULE_DIR");
+  if (!moduleDir || !*moduleDir) return ERROR_PATH_NOT_FOUND;
+  const std::string modules = moduleDir;
+  for (const auto& f : kDriverFiles)
+    if (f.role != Role::kHelp && !IsRegularFile(modules + "/" + f.name)) return ERROR_MOD_NOT_FOUND;
+  HANDLE server = nullptr;
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  if (!OpenPrinterW(nullptr, &server, &administer)) return GetLastError();
+  ClosePrinter(server);
+  HANDLE existing = nullptr;
+  if (OpenPrinterW(name.data(), &existing, nullptr)) {
+    ClosePrinter(existing);
+    return ERROR_PRINTER_ALREADY_EXISTS;
+  }
+  if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return GetLastError();
+  std::string model;
+  DWORD rc = ReadHostBytes(modelFile, &model, detail);
+  if (rc != ERROR_SUCCESS) return rc;
+
+  // The dependent files: the driver's own, then the stand-ins in name order.
+  std::vector<std::string> dependents, standins;
+  for (const auto& f : kDriverFiles)
+    if (f.role == Role::kDependent) dependents.push_back(f.name);
+  if (DIR* d = opendir(modules.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n[0] != '.' && EndsWithDll(n) && !IsDriverFile(n) && IsRegularFile(modules + "/" + n)) standins.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(standins.begin(), standins.end());
+  dependents.insert(dependents.end(), standins.begin(), standins.end());
+
+  // Copy the files into the driver file folder under their Windows names; the driver and configuration
+  // files last, so that a driver is never found without what it loads.
+  std::u16string folder;
+  if (!DriverFileFolder(&folder)) return ERROR_PATH_NOT_FOUND;
+  if ((rc = PlaceFile(folder, modelName, model)) != ERROR_SUCCESS) return rc;
+  std::vector<std::string> copies = dependents;
+  copies.push_back(FileOf(Role::kDriver));
+  copies.push_back(FileOf(Role::kConfig));
+  std::string bytes;
+  for (const auto& m : copies) {
+    if ((rc = ReadHostBytes(modules + "/" + m, &bytes, detail)) != ERROR_SUCCESS) return rc;
+    if ((rc = PlaceFile(folder, W(m), bytes)) != ERROR_SUCCESS) return rc;
+  }
+  const char* help = FileOf(Role::kHelp);
+  if (IsRegularFile(modules + "/" + help)) {
+    if ((rc = ReadHostBytes(modules + "/" + help, &bytes, detail)) != ERROR_SUCCESS) return rc;
+  } else {
+    bytes = kHelpText;
+  }
+  if ((rc = PlaceFile(folder, W(help), bytes)) != ERROR_SUCCESS) return rc;
+
+  // Register the driver: the dependent files are the other modules and the stand-ins.
+  std::u16string driverName = u"HLCS " + stem;
+  std::u16string driverPath = folder + u"\\" + W(FileOf(Role::kDriver));
+  std::u16string dataFile = folder + u"\\" + modelName;
+  std::u16string configFile = folder + u"\\" + W(FileOf(Role::kConfig));
+  std::u16string helpFile = folder + u"\\" + W(help);
+  std::u16string dependentList;
+  for (const auto& m : dependents) dependentList += folder + u"\\" + W(m) + u'\0';
+  dependentList += u'\0';
+  std::u16string datatype = u"RAW";
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = driverName.data();
+  di.pDriverPath = driverPath.data();
+  di.pDataFile = dataFile.data();
+  di.pConfigFile = configFile.data();
+  di.pHelpFile = helpFile.data();
+  di.pDependentFiles = dependentList.data();
+  di.pDefaultDataType = datatype.data();
+  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0)) return GetLastError();
+
+  // Add the printer on its port.
+  std::u16string processor = u"winprint";
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = name.data();
+  pi.pPortName = portName.data();
+  pi.pDriverName = driverName.data();
+  pi.pPrintProcessor = processor.data();
+  pi.pDatatype = datatype.data();
+  pi.Priority = 1;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  if (!h) return GetLastError();
+  ClosePrinter(h);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
+                     std::string* detail) {
+  try {
+    return Install(printerName, modelFile, port, moduleDir, detail);
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+}  // namespace hlcs::install

@@ -1,4 +1,7 @@
 // Installing a printer as the host does: the driver's files copied under their Windows names, bad input refused first.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "../platform/spooler/spooler_fixture.h"
@@ -66,6 +69,23 @@ TEST_F(InstallTest, InstallRefusesBadInputBeforeCopying) {
   std::vector<uint64_t> buf(needed / 8 + 1);
   ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed, &count));
   EXPECT_EQ(1u, count);
+}
+
+TEST_F(InstallTest, CopiesLeftByAKilledInstallAreClearedByTheNext) {
+  std::string dir = root_.Host("c/Windows/System32/spool/drivers/x64/3/");
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  std::string stale = dir + ".copy." + std::to_string(gone);
+  std::string running = dir + ".copy." + std::to_string(getppid());  // a process that still runs
+  WriteHostFile(stale, "half a module");
+  WriteHostFile(running, "being copied");
+  ASSERT_TRUE(InstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_TRUE(e.path().filename().string().rfind(".copy.", 0) != 0 || e.path() == running) << e.path();
 }
 
 }  // namespace

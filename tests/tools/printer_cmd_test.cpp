@@ -1,5 +1,8 @@
 // hlcs printer add|list|remove run as a process: output, errors and exit codes.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "hlcs/spooler_test.h"
@@ -83,6 +86,50 @@ TEST_F(PrinterCommandTest, DamagedStoreIsReportedByList) {
   EXPECT_EQ(1, list.code);
   EXPECT_NE(std::string::npos, list.err.find("damaged")) << list.err;
   EXPECT_EQ("garbage\n", ReadHostFile(path));
+}
+
+TEST_F(PrinterCommandTest, ADifferentModelUnderAnInstalledNameIsRefused) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
+  std::string sample = ReadHostFile(Model());
+  std::string other = root_.Host("elsewhere/TV15C170.dat");
+  WriteHostFile(other, sample + "*% another model of the same file name\n");
+  ToolRun c = RunTool({"printer", "add", "C", "--model", other});
+  EXPECT_EQ(1, c.code);
+  EXPECT_NE(std::string::npos, c.err.find("printer 'A' uses a different model file named TV15C170.dat")) << c.err;
+  EXPECT_EQ(1, std::count(c.err.begin(), c.err.end(), '\n')) << c.err;
+  EXPECT_TRUE(sample == ReadHostFile(root_.Host("c/Windows/System32/spool/drivers/x64/3/TV15C170.dat")));
+  EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
+  // The same bytes from another folder are the same model.
+  WriteHostFile(other, sample);
+  ToolRun same = RunTool({"printer", "add", "C", "--model", other});
+  EXPECT_EQ(0, same.code) << same.err;
+  EXPECT_EQ("A\nC\n", RunTool({"printer", "list"}).out);
+}
+
+TEST_F(PrinterCommandTest, AModelThatDoesNotCompileIsNotInstalled) {
+  std::string fixtures = SourceDir() + "/tests/fixtures/models/";
+  std::string huge = root_.Host("huge.dat");
+  WriteHostFile(huge, "");
+  ASSERT_EQ(0, truncate(huge.c_str(), 68ll << 20));
+  struct Case {
+    std::string model;
+    const char* text;
+  } cases[] = {
+      {fixtures + "empty.dat", "is empty"},
+      {fixtures + "binary.dat", "holds no items"},
+      {fixtures + "unterminated_block.dat", "the statement of line 6 is not finished"},
+      {huge, "is larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    ToolRun r = RunTool({"printer", "add", "P", "--model", c.model});
+    EXPECT_EQ(1, r.code);
+    EXPECT_NE(std::string::npos, r.err.find(c.text)) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("cannot add printer 'P'")) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsgr.dll")));
+  }
+  EXPECT_EQ("", RunTool({"printer", "list"}).out);
 }
 
 }  // namespace

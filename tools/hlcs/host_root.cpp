@@ -1,7 +1,12 @@
 // Shared pieces of the host command: the system root it works on, error texts and text conversions.
 #include "host_root.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +49,41 @@ bool OpenRoot(bool create) {
     return false;
   }
   return true;
+}
+
+bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why) {
+  out->clear();
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::string("cannot read ") + path + ": " + strerror(errno);
+    return false;
+  }
+  // A regular file tells its size at once; anything else is read up to one byte past the limit.
+  struct stat st;
+  bool tooLarge = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > maxBytes;
+  int error = 0;
+  char chunk[65536];
+  while (!tooLarge) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : 0;
+      break;
+    }
+    tooLarge = out->size() + static_cast<size_t>(n) > maxBytes;
+    if (!tooLarge) out->append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (tooLarge) *why = std::string(path) + " is larger than " + SizeText(maxBytes);
+  else if (error) *why = std::string("cannot read ") + path + ": " + strerror(error);
+  if (tooLarge || error) out->clear();
+  return !tooLarge && !error;
+}
+
+std::string SizeText(size_t bytes) {
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 std::string ErrorText(unsigned long code) {

@@ -16,6 +16,12 @@ constexpr int kExitUsage = 2;
 // without it, a missing root is an error. False after printing a one-line error.
 bool OpenRoot(bool create);
 
+// ReadHostFile - a whole host file (a regular file, a pipe or a device) of at most maxBytes bytes into out;
+// false with a one-line reason ("cannot read F: ...", "F is larger than N MiB") when it cannot be read whole.
+bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why);
+// A size limit as people write it: "64 MiB", "1 MiB", "512 KiB".
+std::string SizeText(size_t bytes);
+
 // A one-line text for a Win32 error code the layer answered.
 std::string ErrorText(unsigned long code);
 

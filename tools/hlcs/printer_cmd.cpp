@@ -1,11 +1,15 @@
 // hlcs printer add|list|remove - installs, lists and removes printers of the emulated machine through the layer.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host_root.h"
+#include "model_compile.h"
 #include "printer_install.h"
 #include "win/windows.h"
 
@@ -48,18 +52,29 @@ int Add(int argc, char** argv) {
   // Without --model the bundled sample printer is installed.
   const std::string sample = std::string(HLCS_DEFAULT_SAMPLES_DIR) + "/models/TV15C170.dat";
   if (!model) model = sample.c_str();
-  FILE* f = fopen(model, "rb");
-  if (!f) {
+  // A model that does not compile is refused before anything is installed.
+  struct stat st;
+  if (stat(model, &st) != 0) {
     fprintf(stderr, "hlcs: model file %s not found\n", model);
     return kExitFailed;
   }
-  fclose(f);
+  std::string why = hlcs::tool::CompileModelForCheck(model);
+  if (!why.empty()) {
+    fprintf(stderr, "hlcs: cannot add printer '%s': model file %s\n", name, why.c_str());
+    return kExitFailed;
+  }
   if (!hlcs::tool::OpenRoot(true)) return kExitFailed;
   const char* modules = getenv("HLCS_MODULE_DIR");
   if (!modules || !*modules) modules = HLCS_DEFAULT_MODULE_DIR;
-  DWORD rc = hlcs::install::InstallPrinter(name, model, port, modules);
+  std::string detail;
+  DWORD rc = hlcs::install::InstallPrinter(name, model, port, modules, &detail);
   if (rc != ERROR_SUCCESS) {
-    fprintf(stderr, "hlcs: cannot add printer '%s': %s\n", name, ErrorText(rc).c_str());
+    std::string text = ErrorText(rc);
+    if (rc == ERROR_FILE_EXISTS)
+      text = "printer '" + detail + "' uses a different model file named " + std::filesystem::path(model).filename().string();
+    else if (rc == ERROR_FILE_TOO_LARGE)
+      text = detail + " is larger than " + hlcs::tool::SizeText(hlcs::install::kMaxInstalledFileBytes);
+    fprintf(stderr, "hlcs: cannot add printer '%s': %s\n", name, text.c_str());
     return kExitFailed;
   }
   return kExitOk;

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,46 @@ DWORD ReadHostBytes(const std::string& path, std::string* out, std::string* deta
   return rc;
 }
 
+// ReadMachineFile - a whole file of the machine; false when it cannot be read or is past the bound.
+bool ReadMachineFile(const std::u16string& path, std::string* out) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0 &&
+            static_cast<unsigned long long>(size.QuadPart) <= kMaxInstalledFileBytes;
+  if (ok) {
+    out->assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    ok = out->empty() || (ReadFile(h, out->data(), static_cast<DWORD>(out->size()), &read, nullptr) &&
+                          read == out->size());
+  }
+  CloseHandle(h);
+  return ok;
+}
+
+// ClearStaleCopies - removes the files that copies into the folder left behind when their process
+// was killed before renaming them into place; a copy whose process still runs is left alone.
+void ClearStaleCopies(const std::u16string& dir) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((dir + u"\\" + kAsidePrefix + u"*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  const size_t prefix = std::char_traits<char16_t>::length(kAsidePrefix);
+  do {
+    std::u16string name = found.cFileName;
+    if (name.size() <= prefix || name.size() > prefix + 9) continue;
+    long pid = 0;
+    bool digits = true;
+    for (size_t i = prefix; i < name.size(); ++i) {
+      if (name[i] < u'0' || name[i] > u'9') digits = false;
+      else pid = pid * 10 + (name[i] - u'0');
+    }
+    if (!digits || pid <= 0 || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) DeleteFileW((dir + u"\\" + name).c_str());
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
 // PlaceFile - writes the bytes into the folder under the name: aside first, then renamed over any
 // old file, so that a reader sees the old file or the new one, whole.
 DWORD PlaceFile(const std::u16string& dir, const std::u16string& name, const std::string& bytes) {
@@ -145,6 +186,44 @@ bool ValidPrinterName(const std::u16string& name) {
   return true;
 }
 
+bool SameFileName(const std::u16string& a, const std::u16string& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+
+std::u16string LastComponent(const std::u16string& path) {
+  size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// CheckModelName - a model file of the same name that another printer's driver uses must hold the same
+// bytes: installing a different one would change that printer's model under it.
+DWORD CheckModelName(const std::u16string& modelName, const std::string& modelBytes, std::string* detail) {
+  DWORD needed = 0, count = 0;
+  std::vector<uint64_t> buf;
+  while (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, reinterpret_cast<LPBYTE>(buf.data()),
+                        static_cast<DWORD>(buf.size() * 8), &needed, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf.size() * 8) return GetLastError();
+    buf.resize(needed / 8 + 1);
+  }
+  const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (printers[i].Status & PRINTER_STATUS_ERROR) continue;  // a damaged printer has no driver to compare
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(printers[i].pPrinterName, &h, nullptr)) continue;
+    std::vector<uint64_t> info;
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+    info.resize(needed / 8 + 1);
+    bool got = GetPrinterDriverW(h, nullptr, 2, reinterpret_cast<LPBYTE>(info.data()), static_cast<DWORD>(info.size() * 8),
+                                 &needed);
+    ClosePrinter(h);
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+    if (!got || !driver->pDataFile || !SameFileName(LastComponent(driver->pDataFile), modelName)) continue;
+    std::string installed;
+    if (ReadMachineFile(driver->pDataFile, &installed) && installed == modelBytes) return ERROR_SUCCESS;
+    if (detail) *detail = tool::Narrow(printers[i].pPrinterName);
+    return ERROR_FILE_EXISTS;
+  }
+  return ERROR_SUCCESS;
+}
+
 // DriverFileFolder - the folder of version-3 driver files: the driver directory's "3".
 bool DriverFileFolder(std::u16string* out) {
   WCHAR dir[MAX_PATH];
@@ -184,6 +263,7 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return GetLastError();
   std::string model;
   DWORD rc = ReadHostBytes(modelFile, &model, detail);
+  if (rc == ERROR_SUCCESS) rc = CheckModelName(modelName, model, detail);
   if (rc != ERROR_SUCCESS) return rc;
 
   // The dependent files: the driver's own, then the stand-ins in name order.
@@ -204,7 +284,11 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   // files last, so that a driver is never found without what it loads.
   std::u16string folder;
   if (!DriverFileFolder(&folder)) return ERROR_PATH_NOT_FOUND;
-  if ((rc = PlaceFile(folder, modelName, model)) != ERROR_SUCCESS) return rc;
+  ClearStaleCopies(folder);
+  std::string installed;
+  if (!ReadMachineFile(folder + u"\\" + modelName, &installed) || installed != model) {
+    if ((rc = PlaceFile(folder, modelName, model)) != ERROR_SUCCESS) return rc;
+  }
   std::vector<std::string> copies = dependents;
   copies.push_back(FileOf(Role::kDriver));
   copies.push_back(FileOf(Role::kConfig));

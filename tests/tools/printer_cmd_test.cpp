@@ -77,15 +77,40 @@ TEST_F(PrinterCommandTest, UsageErrorsAndFailuresHaveOneLineAndTheirExitCode) {
   EXPECT_NE(std::string::npos, help.out.find("printer add NAME [--model FILE]"));
 }
 
-TEST_F(PrinterCommandTest, DamagedStoreIsReportedByList) {
+TEST_F(PrinterCommandTest, DamagedPrintersAreNamedListedAroundAndRemovable) {
   ASSERT_EQ(0, RunTool({"printer", "add", "P", "--model", Model()}).code);
+  ASSERT_EQ(0, RunTool({"printer", "add", "Q", "--model", Model()}).code);
   char path[1024];
   ASSERT_GT(HlcsGetPrinterStoreFile(nullptr, "P", path, sizeof path), 0);
   WriteHostFile(path, "garbage\n");
   ToolRun list = RunTool({"printer", "list"});
   EXPECT_EQ(1, list.code);
-  EXPECT_NE(std::string::npos, list.err.find("damaged")) << list.err;
+  EXPECT_EQ("Q\n", list.out);
+  EXPECT_NE(std::string::npos, list.err.find("printer 'p' is damaged")) << list.err;
+  EXPECT_EQ(1, std::count(list.err.begin(), list.err.end(), '\n')) << list.err;
   EXPECT_EQ("garbage\n", ReadHostFile(path));
+  ToolRun remove = RunTool({"printer", "remove", "P"});
+  EXPECT_EQ(0, remove.code) << remove.err;
+  EXPECT_FALSE(std::filesystem::exists(path));
+  list = RunTool({"printer", "list"});
+  EXPECT_EQ(0, list.code) << list.err;
+  EXPECT_EQ("Q\n", list.out);
+  // A printer folder that is a file is a damaged store, not an empty one.
+  std::filesystem::remove_all(root_.Host("spooler/printers"));
+  WriteHostFile(root_.Host("spooler/printers"), "x");
+  list = RunTool({"printer", "list"});
+  EXPECT_EQ(1, list.code);
+  EXPECT_NE(std::string::npos, list.err.find("damaged")) << list.err;
+}
+
+TEST_F(PrinterCommandTest, AStoreThatCannotBeLockedIsNotBlamedOnTheUser) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "P", "--model", Model()}).code);
+  std::filesystem::remove(root_.Host("spooler/store.lock"));
+  std::filesystem::create_directory(root_.Host("spooler/store.lock"));
+  ToolRun r = RunTool({"printer", "remove", "P"});
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ(std::string::npos, r.err.find("administrator")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("damaged")) << r.err;
 }
 
 TEST_F(PrinterCommandTest, ADifferentModelUnderAnInstalledNameIsRefused) {

@@ -97,6 +97,10 @@ std::string ErrorText(unsigned long code) {
     case ERROR_FILE_CORRUPT:
       return std::string("the printer store in ") + HlcsGetSysRoot() + "/spooler is damaged (left as it is)";
     case ERROR_WRITE_FAULT: return "cannot write into the system root";
+    case ERROR_WRITE_PROTECT:
+      return std::string("the system root ") + HlcsGetSysRoot() + " cannot be written (read-only, or no permission)";
+    case ERROR_DISK_FULL: return std::string("the disk of the system root ") + HlcsGetSysRoot() + " is full";
+    case ERROR_INVALID_NAME: return "a file name that is not UTF-8";
     default: return "error " + std::to_string(code);
   }
 }

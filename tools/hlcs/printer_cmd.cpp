@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hlcs/host.h"
 #include "host_root.h"
 #include "model_compile.h"
 #include "printer_install.h"
@@ -85,17 +86,29 @@ int List(int argc, char** argv) {
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   DWORD needed = 0, count = 0;
   DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-  std::vector<BYTE> buf;
-  while (!EnumPrintersW(flags, nullptr, 4, buf.data(), static_cast<DWORD>(buf.size()), &needed, &count)) {
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf.size()) {
+  std::vector<uint64_t> buf;
+  while (!EnumPrintersW(flags, nullptr, 2, reinterpret_cast<LPBYTE>(buf.data()), static_cast<DWORD>(buf.size() * 8),
+                        &needed, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf.size() * 8) {
       fprintf(stderr, "hlcs: cannot list printers: %s\n", ErrorText(GetLastError()).c_str());
       return kExitFailed;
     }
-    buf.resize(needed);
+    buf.resize(needed / 8 + 1);
   }
-  const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buf.data());
-  for (DWORD i = 0; i < count; ++i) printf("%s\n", Narrow(info[i].pPrinterName).c_str());
-  return kExitOk;
+  // The good printers on standard output; each damaged one named on standard error.
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  int code = kExitOk;
+  for (DWORD i = 0; i < count; ++i) {
+    std::string name = Narrow(info[i].pPrinterName);
+    if (info[i].Status & PRINTER_STATUS_ERROR) {
+      fprintf(stderr, "hlcs: printer '%s' is damaged: its file in %s/spooler is left as it is (printer remove '%s' "
+              "removes it)\n", name.c_str(), HlcsGetSysRoot(), name.c_str());
+      code = kExitFailed;
+    } else {
+      printf("%s\n", name.c_str());
+    }
+  }
+  return code;
 }
 
 int Remove(int argc, char** argv) {

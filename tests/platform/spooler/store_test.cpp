@@ -1,5 +1,6 @@
 // The spooler's store: damaged files are reported and left as they are.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -16,7 +17,25 @@ std::string StoreFile(const char* printer) {
   return path;
 }
 
+// EnumNames - the printers EnumPrintersW lists at level 2, each with " (error)" when its status says so.
+std::vector<std::string> EnumNames() {
+  DWORD needed = 0, count = 0;
+  std::vector<uint64_t> buf;
+  while (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, reinterpret_cast<LPBYTE>(buf.data()),
+                        static_cast<DWORD>(buf.size() * 8), &needed, &count)) {
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+    if (needed <= buf.size() * 8) return {};
+    buf.resize(needed / 8 + 1);
+  }
+  std::vector<std::string> out;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i)
+    out.push_back(U8(info[i].pPrinterName) + (info[i].Status & PRINTER_STATUS_ERROR ? " (error)" : ""));
+  return out;
+}
+
 TEST_F(StoreTest, DamagedPrinterFileIsReportedAndNeverRewritten) {
+  ASSERT_TRUE(InstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
   std::string file = StoreFile(kSamplePrinter);
   std::string good = ReadHostFile(file);
   ASSERT_FALSE(good.empty());
@@ -30,15 +49,15 @@ TEST_F(StoreTest, DamagedPrinterFileIsReportedAndNeverRewritten) {
       {"cut short", good.substr(0, good.size() / 2)},
       {"empty", ""},
       {"foreign text", "not a printer\n"},
+      {"another printer's file", ReadHostFile(StoreFile("Office HLCS 2"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteHostFile(file, c.bytes);
     EXPECT_EQ(nullptr, OpenSample(PRINTER_ACCESS_USE));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
-    DWORD needed = 0, count = 0;
-    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+    // The list keeps the good printer and names the damaged one (by its file) once, in error.
+    EXPECT_EQ((std::vector<std::string>{"office hlcs 1 (error)", "Office HLCS 2"}), EnumNames());
     // Installing over it neither succeeds nor replaces it.
     EXPECT_FALSE(InstallPrinter(kSamplePrinter, SampleModel().c_str(), nullptr, ModuleDir().c_str()));
     EXPECT_EQ(c.bytes, ReadHostFile(file));
@@ -51,8 +70,49 @@ TEST_F(StoreTest, DamagedPrinterFileIsReportedAndNeverRewritten) {
   DWORD v = 1;
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT),
             SetPrinterDataW(h, const_cast<LPWSTR>(u"Logging"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4));
-  EXPECT_FALSE(DeletePrinter(h));
   EXPECT_EQ(flipped, ReadHostFile(file));
+  ClosePrinter(h);
+}
+
+TEST_F(StoreTest, ADamagedPrinterOpensOnlyToBeDeleted) {
+  std::string file = StoreFile(kSamplePrinter);
+  WriteHostFile(file, "not a printer\n");
+  HANDLE h = OpenSample(PRINTER_ALL_ACCESS);
+  ASSERT_NE(nullptr, h) << GetLastError();
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+  EXPECT_TRUE(DeletePrinter(h)) << GetLastError();
+  ClosePrinter(h);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(EnumNames().empty());
+}
+
+TEST_F(StoreTest, APrinterFolderThatIsNoFolderIsADamagedStore) {
+  std::filesystem::remove_all(root_.Host("spooler/printers"));
+  WriteHostFile(root_.Host("spooler/printers"), "a file");
+  DWORD needed = 0, count = 0;
+  EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+}
+
+TEST_F(StoreTest, ALockThatCannotBeTakenSaysWhy) {
+  HANDLE h = OpenSample();
+  ASSERT_NE(nullptr, h);
+  std::string lock = root_.Host("spooler/store.lock");
+  std::filesystem::remove(lock);
+  std::filesystem::create_directory(lock);
+  EXPECT_FALSE(DeletePrinter(h));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+  std::filesystem::remove(lock);
+  if (geteuid() != 0) {  // permissions do not bind the superuser
+    std::filesystem::permissions(root_.Host("spooler"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_FALSE(DeletePrinter(h));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_PROTECT), GetLastError());
+    std::filesystem::permissions(root_.Host("spooler"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
   ClosePrinter(h);
 }
 

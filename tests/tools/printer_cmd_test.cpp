@@ -113,6 +113,27 @@ TEST_F(PrinterCommandTest, AStoreThatCannotBeLockedIsNotBlamedOnTheUser) {
   EXPECT_NE(std::string::npos, r.err.find("damaged")) << r.err;
 }
 
+TEST_F(PrinterCommandTest, NamesThatAreNotUtf8AreRefused) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
+  const std::vector<std::string> cases[] = {
+      {"printer", "remove", "\xc1\x81"},  // an overlong "A"
+      {"printer", "add", "Caf\xe9"},
+      {"printer", "add", "P", "--model", root_.Host("m\xff.dat")},
+      {"printer", "add", "P", "--port", root_.Host("out\xed\xa0\x80.prn")},
+      {"settings", "\xc1\x81"},
+      {"settings", "A", "dmFormName=\xe9"},
+  };
+  WriteHostFile(root_.Host("m\xff.dat"), ReadHostFile(Model()));
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    ToolRun r = RunTool(args);
+    EXPECT_EQ(2, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("not valid UTF-8")) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+  }
+  EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
+}
+
 TEST_F(PrinterCommandTest, ADifferentModelUnderAnInstalledNameIsRefused) {
   ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
   std::string sample = ReadHostFile(Model());

@@ -80,6 +80,11 @@ bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::stri
   return !tooLarge && !error;
 }
 
+bool IsUtf8(std::string_view text) {
+  std::u16string ignored;
+  return Wide(text, &ignored);
+}
+
 std::string SizeText(size_t bytes) {
   if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   if (bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
@@ -103,25 +108,6 @@ std::string ErrorText(unsigned long code) {
     case ERROR_INVALID_NAME: return "a file name that is not UTF-8";
     default: return "error " + std::to_string(code);
   }
-}
-
-std::u16string Wide(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i++]);
-    uint32_t c = b;
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : 3;
-    if (extra) c = b & (0x3F >> extra);
-    for (int k = 0; k < extra && i < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace hlcs::tool

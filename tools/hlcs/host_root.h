@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host_text.h"
 
@@ -25,7 +26,7 @@ std::string SizeText(size_t bytes);
 // A one-line text for a Win32 error code the layer answered.
 std::string ErrorText(unsigned long code);
 
-// Text between the command line's UTF-8 and the layer's UTF-16.
-std::u16string Wide(const std::string& s);
+// IsUtf8 - whether a command-line text is valid UTF-8 (names that are not are refused as bad usage).
+bool IsUtf8(std::string_view text);
 
 }  // namespace hlcs::tool

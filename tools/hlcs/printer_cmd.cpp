@@ -50,6 +50,9 @@ int Add(int argc, char** argv) {
     }
   }
   if (!name) return UsageError("add needs a printer name");
+  if (!hlcs::tool::IsUtf8(name)) return UsageError("the printer name is not valid UTF-8");
+  if ((model && !hlcs::tool::IsUtf8(model)) || (port && !hlcs::tool::IsUtf8(port)))
+    return UsageError("a file name is not valid UTF-8");
   // Without --model the bundled sample printer is installed.
   const std::string sample = std::string(HLCS_DEFAULT_SAMPLES_DIR) + "/models/TV15C170.dat";
   if (!model) model = sample.c_str();
@@ -116,7 +119,8 @@ int Remove(int argc, char** argv) {
   if (argc > 1) return UsageError((std::string("unexpected argument '") + argv[1] + "'").c_str());
   if (argv[0][0] == '-') return UsageError((std::string("unknown option '") + argv[0] + "'").c_str());
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  std::u16string name = Wide(argv[0]);
+  std::u16string name;
+  if (!Wide(argv[0], &name)) return UsageError("the printer name is not valid UTF-8");
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, &defaults)) {

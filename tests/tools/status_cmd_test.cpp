@@ -31,5 +31,19 @@ TEST_F(StatusCommandTest, BadArgumentsAreUsageErrors) {
   EXPECT_NE(RunTool({"status", "--reply", root_.Host("missing.txt")}).code, 0);
 }
 
+TEST_F(StatusCommandTest, InputsAreBoundedAndOutputFailuresSaid) {
+  std::string big = root_.Host("big-reply.txt");
+  WriteHostFile(big, std::string((1u << 20) + 1, 'x'));
+  for (const std::string& reply : {big, std::string("/dev/zero")}) {
+    ToolRun r = RunTool({"status", "--reply", reply});
+    EXPECT_EQ(1, r.code) << reply;
+    EXPECT_EQ("hlcs status: " + reply + " is larger than 1 MiB\n", r.err);
+  }
+  ToolRun r = RunTool({"status", "--codes", "10003", "--picture", root_.Host("no/such/folder/p.bmp")});
+  EXPECT_EQ(1, r.code);
+  EXPECT_NE(std::string::npos, r.err.find("cannot write the picture to " + root_.Host("no/such/folder/p.bmp")))
+      << r.err;
+}
+
 }  // namespace
 }  // namespace hlcs::test

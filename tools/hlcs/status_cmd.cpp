@@ -2,12 +2,14 @@
 // information from a PJL reply or device ID, and the device picture as an image file.
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host_root.h"
 #include "win/windows.h"
 
 extern const char kStatusCommandHelp[] =
@@ -160,15 +162,8 @@ std::vector<long> ParseList(const char* text) {
   return out;
 }
 
-bool ReadFile(const char* path, std::string* out) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
-  fclose(f);
-  return true;
-}
+// The largest PJL reply file the command reads: a device's replies are a few KiB.
+constexpr size_t kMaxReplyBytes = 1u << 20;
 
 void PrintRecord(const Record& r) {
   const char* names[] = {"model", "maker", "description", "system version", "TPDL version", "PostScript version"};
@@ -253,7 +248,7 @@ bool PixelsOf(const char* name, int* w, int* h, std::vector<uint8_t>* rgb) {
 }
 
 // WritePicture - draws the layers in order with their raster operations into a 24-bit BMP.
-bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
+bool WritePicture(const Api& api, const LayerInfo* info, const char* path, std::string* why) {
   const int w = 260, h = 190;
   std::vector<uint8_t> canvas(size_t(w) * h * 3, 255);
   for (uint32_t i = 0; i < info->count; ++i) {
@@ -282,7 +277,10 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
     }
   }
   FILE* f = fopen(path, "wb");
-  if (!f) return false;
+  if (!f) {
+    *why = strerror(errno);
+    return false;
+  }
   const uint32_t stride = (w * 3 + 3) & ~3u, size = 54 + stride * h;
   uint8_t head[54] = {'B', 'M'};
   auto put32 = [&](int off, uint32_t v) { memcpy(head + off, &v, 4); };
@@ -294,7 +292,7 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
   head[26] = 1;
   head[28] = 24;
   put32(34, stride * h);
-  fwrite(head, 1, 54, f);
+  bool written = fwrite(head, 1, 54, f) == 54;
   std::vector<uint8_t> row(stride, 0);
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x) {
@@ -303,9 +301,11 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
       row[size_t(x) * 3 + 1] = c[1];
       row[size_t(x) * 3 + 2] = c[0];
     }
-    fwrite(row.data(), 1, stride, f);
+    written = fwrite(row.data(), 1, stride, f) == stride && written;
   }
-  return fclose(f) == 0;
+  written = fclose(f) == 0 && written;
+  if (!written) *why = strerror(errno);
+  return written;
 }
 
 }  // namespace
@@ -363,8 +363,9 @@ int RunStatusCommand(int argc, char** argv) {
   int rc = 0;
   if (reply || deviceId) {
     std::string text;
-    if (reply && !ReadFile(reply, &text)) {
-      fprintf(stderr, "hlcs status: cannot read %s\n", reply);
+    std::string why;
+    if (reply && !hlcs::tool::ReadHostFile(reply, kMaxReplyBytes, &text, &why)) {
+      fprintf(stderr, "hlcs status: %s\n", why.c_str());
       return 1;
     }
     Node* root = NewNode(nullptr, 2, nullptr, 0);
@@ -409,8 +410,13 @@ int RunStatusCommand(int argc, char** argv) {
     for (uint32_t i = 0; i < info->count; ++i) printf(" %s@%d,%d", info->layers[i].name, info->layers[i].x, info->layers[i].y);
     printf("\n");
     if (picture) {
-      if (WritePicture(api, info, picture)) printf("%-20s %s\n", "picture", picture);
-      else rc = 1;
+      std::string why;
+      if (WritePicture(api, info, picture, &why)) {
+        printf("%-20s %s\n", "picture", picture);
+      } else {
+        fprintf(stderr, "hlcs status: cannot write the picture to %s: %s\n", picture, why.c_str());
+        rc = 1;
+      }
     }
     api.DisposeBitmapInfo(info);
   } else {

@@ -1,4 +1,6 @@
 // hlcs status run as a process: texts by language, a device ID, a PJL reply and the picture file.
+#include <algorithm>
+
 #include "tool_runner.h"
 
 namespace hlcs::test {
@@ -29,6 +31,25 @@ TEST_F(StatusCommandTest, BadArgumentsAreUsageErrors) {
   EXPECT_EQ(RunTool({"status", "--lang", "XX"}).code, 2);
   EXPECT_EQ(RunTool({"status", "--bogus"}).code, 2);
   EXPECT_NE(RunTool({"status", "--reply", root_.Host("missing.txt")}).code, 0);
+}
+
+TEST_F(StatusCommandTest, AReplyCutShortIsIncompleteAndShownAsFarAsRead) {
+  const std::string full = ReadHostFile(SourceDir() + "/tests/fixtures/pjl/full_reply.pjl");
+  ASSERT_FALSE(full.empty());
+  std::string path = root_.Host("reply.pjl");
+  WriteHostFile(path, full);
+  ToolRun whole = RunTool({"status", "--reply", path});
+  EXPECT_EQ(0, whole.code) << whole.err;
+  EXPECT_NE(std::string::npos, whole.out.find("memory               256 KB")) << whole.out;
+  EXPECT_NE(std::string::npos, whole.out.find("[tray 6: size 8, 60%, media 2")) << whole.out;
+  // Cut in the middle of the tray inquiries: what was read is shown, and the command says what failed.
+  WriteHostFile(path, full.substr(0, full.find("@PJL INQUIRE INTRAY3SIZE") + 20));
+  ToolRun cut = RunTool({"status", "--reply", path});
+  EXPECT_EQ(1, cut.code);
+  EXPECT_NE(std::string::npos, cut.err.find("the reply is incomplete")) << cut.err;
+  EXPECT_EQ(1, std::count(cut.err.begin(), cut.err.end(), '\n')) << cut.err;
+  EXPECT_NE(std::string::npos, cut.out.find("memory               256 KB")) << cut.out;
+  EXPECT_NE(std::string::npos, cut.out.find("[tray 4: size 8, 60%, media 2")) << cut.out;
 }
 
 TEST_F(StatusCommandTest, InputsAreBoundedAndOutputFailuresSaid) {

@@ -60,6 +60,7 @@ struct Api {
   BOOL (*DisposeBitmapInfo)(LayerInfo*);
   HBITMAP (*LoadBitmap)(const char*);
   BOOL (*SetCentroDataTo)(Node*, DWORD, void*, DWORD);
+  Node* (*CreateQueryInfo)(void*, DWORD, DWORD);
 };
 
 bool LoadApi(Api* api) {
@@ -79,8 +80,9 @@ bool LoadApi(Api* api) {
   api->DisposeBitmapInfo = reinterpret_cast<decltype(api->DisposeBitmapInfo)>(dlsym(h, "LumDisposeBitmapInfo"));
   api->LoadBitmap = reinterpret_cast<decltype(api->LoadBitmap)>(dlsym(h, "LumLoadBitmap"));
   api->SetCentroDataTo = reinterpret_cast<decltype(api->SetCentroDataTo)>(dlsym(h, "LumSetCentroDataTo"));
+  api->CreateQueryInfo = reinterpret_cast<decltype(api->CreateQueryInfo)>(dlsym(h, "LumCreateQueryInfo"));
   if (!api->SetLocale || !api->GetStatusString || !api->CreateBitmapInfo || !api->DisposeBitmapInfo ||
-      !api->LoadBitmap || !api->SetCentroDataTo) {
+      !api->LoadBitmap || !api->SetCentroDataTo || !api->CreateQueryInfo) {
     fprintf(stderr, "hlcs status: %s lacks an export\n", path.c_str());
     return false;
   }
@@ -126,20 +128,24 @@ struct Record {
   }
 };
 
+// Adopt - makes a tree the last child of parent.
+void Adopt(Node* parent, Node* child) {
+  child->parent = parent;
+  if (parent->lastChild) parent->lastChild->next = child;
+  else parent->firstChild = child;
+  parent->lastChild = child;
+}
+
 Node* NewNode(Node* parent, uint32_t id, const void* data, size_t length) {
   auto* n = static_cast<Node*>(GlobalAlloc(GPTR, sizeof(Node) + length));
   if (!n) return nullptr;
   n->id = id;
   n->length = uint32_t(length);
   if (length) memcpy(reinterpret_cast<char*>(n) + sizeof(Node), data, length);
-  if (parent) {
-    n->parent = parent;
-    if (parent->lastChild) parent->lastChild->next = n;
-    else parent->firstChild = n;
-    parent->lastChild = n;
-  }
+  if (parent) Adopt(parent, n);
   return n;
 }
+
 void FreeNodes(Node* n) {
   if (!n) return;
   for (Node* c = n->firstChild; c;) {
@@ -161,6 +167,13 @@ std::vector<long> ParseList(const char* text) {
   }
   return out;
 }
+
+// The information groups the command asks of a PJL reply (system and memory, trays, output bins,
+// emulations, duplex unit) and of a device ID (state, model, engine status), and the library's answer
+// for a reply that does not answer its query.
+constexpr DWORD kReplyGroups = 0x4 | 0x8 | 0x10 | 0x100 | 0x20000;
+constexpr DWORD kDeviceIdGroups = 0x2 | 0x400 | 0x80000;
+constexpr DWORD kReplyIncomplete = 0x20000002;
 
 // The largest PJL reply file the command reads: a device's replies are a few KiB.
 constexpr size_t kMaxReplyBytes = 1u << 20;
@@ -368,14 +381,33 @@ int RunStatusCommand(int argc, char** argv) {
       fprintf(stderr, "hlcs status: %s\n", why.c_str());
       return 1;
     }
-    Node* root = NewNode(nullptr, 2, nullptr, 0);
-    if (reply) NewNode(root, 1000, text.data(), text.size());
-    if (deviceId) NewNode(root, 1002, deviceId, strlen(deviceId) + 1);
-    if (!api.SetCentroDataTo(root, 0, rec.bytes, 2)) {
-      fprintf(stderr, "hlcs status: the reply was not applied completely (error 0x%x)\n", GetLastError());
+    // The reply tree as a monitor builds it: with a PJL reply, the query the command stands for
+    // (every group that a reply shows), so that the library checks every question was answered.
+    // A reply that does not answer them all is applied again without its query, to show what it holds.
+    DWORD groups = (reply ? kReplyGroups : 0) | (deviceId ? kDeviceIdGroups : 0);
+    auto apply = [&](bool withQuery) {
+      Node* root = NewNode(nullptr, 2, nullptr, 0);
+      if (reply) {
+        if (Node* query = withQuery ? api.CreateQueryInfo(rec.bytes, 2, groups) : nullptr) Adopt(root, query);
+        NewNode(root, 1000, text.data(), text.size());
+      }
+      if (deviceId) NewNode(root, 1002, deviceId, strlen(deviceId) + 1);
+      BOOL ok = api.SetCentroDataTo(root, withQuery ? groups : 0, rec.bytes, 2);
+      DWORD error = GetLastError();
+      FreeNodes(root);
+      return ok ? ERROR_SUCCESS : error;
+    };
+    DWORD error = apply(true);
+    if (error == kReplyIncomplete) {
+      fprintf(stderr, "hlcs status: the reply is incomplete: it does not answer every question of the query for the "
+                      "configuration, the output bins and the trays%s (shown as far as it was read)\n",
+              deviceId ? ", with the device ID" : "");
+      apply(false);
+      rc = 1;
+    } else if (error != ERROR_SUCCESS) {
+      fprintf(stderr, "hlcs status: the reply was not applied (error 0x%x)\n", error);
       rc = 1;
     }
-    FreeNodes(root);
   }
   for (long c : codes) {
     Item* it = rec.Add(16, 8, 280, uint32_t(c));

@@ -18,6 +18,22 @@ TEST_F(StatusCommandTest, TextsFollowTheLanguage) {
   EXPECT_NE(de.out.find("status "), std::string::npos) << de.out;
 }
 
+TEST_F(StatusCommandTest, TextsOfEveryCodePageComeOutAsUtf8) {
+  struct Case {
+    const char* lang;
+    const char* text;
+  } cases[] = {
+      {"JP", "\u30a6\u30a9\u30fc\u30e0\u30a2\u30c3\u30d7/\u8abf\u6574\u4e2d..."},  // code page 932
+      {"CS", "Zah\u0159\u00edv\u00e1n\u00ed/Nastavov\u00e1n\u00ed..."},                 // code page 1250
+      {"DE", "Aufw\u00e4rmen/Justieren..."},                                              // code page 1252
+  };
+  for (const auto& c : cases) {
+    ToolRun r = RunTool({"status", "--lang", c.lang, "--codes", "10003"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("status               ") + c.text), std::string::npos) << c.lang << "\n" << r.out;
+  }
+}
+
 TEST_F(StatusCommandTest, DeviceIdAndPictureFile) {
   std::string picture = root_.Host("picture.bmp");
   ToolRun r = RunTool({"status", "--device-id", "MFG:Maker;CMD:PJL,HLCS;MDL:Model 1;", "--picture", picture});

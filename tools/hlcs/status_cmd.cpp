@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,31 @@ std::vector<long> ParseList(const char* text) {
 constexpr DWORD kReplyGroups = 0x4 | 0x8 | 0x10 | 0x100 | 0x20000;
 constexpr DWORD kDeviceIdGroups = 0x2 | 0x400 | 0x80000;
 constexpr DWORD kReplyIncomplete = 0x20000002;
+
+// The languages of the texts: their codes and the language ids that name their code pages.
+struct StatusLanguage {
+  const char* code;
+  LANGID id;
+};
+constexpr StatusLanguage kStatusLanguages[] = {
+#define HLCS_STATUS_LANGUAGE(code, id) {code, id},
+#include "status_languages.def"
+#undef HLCS_STATUS_LANGUAGE
+};
+// The library's language before one is chosen: the neutral language, the user's default.
+constexpr LANGID kNeutralLanguage = 0x0400;
+
+// TextCodePage - the ANSI code page in which lumdat64 gives the texts of a language.
+UINT TextCodePage(const char* lang) {
+  LANGID id = kNeutralLanguage;
+  for (const auto& l : kStatusLanguages)
+    if (lang && strcasecmp(lang, l.code) == 0) id = l.id;
+  WCHAR text[16] = {};
+  if (GetLocaleInfoW(MAKELCID(id, 0), LOCALE_IDEFAULTANSICODEPAGE, text, 16) <= 0) return CP_ACP;
+  UINT codePage = 0;
+  for (const WCHAR* p = text; *p >= u'0' && *p <= u'9'; ++p) codePage = codePage * 10 + UINT(*p - u'0');
+  return codePage;
+}
 
 // The largest PJL reply file the command reads: a device's replies are a few KiB.
 constexpr size_t kMaxReplyBytes = 1u << 20;
@@ -428,11 +454,12 @@ int RunStatusCommand(int argc, char** argv) {
   tree->length = ownId;
   NewNode(tree, 2, &recPtr, sizeof(recPtr));
   NewNode(tree, ownId, &recPtr, sizeof(recPtr));
+  const UINT codePage = TextCodePage(lang);
   for (DWORD textKind : {1u, 2u}) {
     char text[1024];
     DWORD size = sizeof(text);
     if (api.GetStatusString(kind, tree, 3, textKind, text, &size))
-      printf("%-20s %s\n", textKind == 1 ? "status" : "message", text);
+      printf("%-20s %s\n", textKind == 1 ? "status" : "message", hlcs::tool::NarrowCodePage(codePage, text).c_str());
     else
       printf("%-20s (none: error 0x%x)\n", textKind == 1 ? "status" : "message", GetLastError());
   }

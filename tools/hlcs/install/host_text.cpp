@@ -26,22 +26,22 @@ bool Wide(std::string_view utf8, std::u16string* out) {
   int need = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, nullptr, 0);
   if (need <= 0) return false;
   out->resize(static_cast<size_t>(need));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, reinterpret_cast<LPWSTR>(out->data()),
-                             need) == need;
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, out->data(), need) == need;
 }
 
 std::string Narrow(const char16_t* s) {
   if (!s) return {};
-  return ToUtf8(reinterpret_cast<const WCHAR*>(s), static_cast<int>(std::char_traits<char16_t>::length(s)));
+  return ToUtf8(s, static_cast<int>(std::char_traits<char16_t>::length(s)));
 }
 
-std::string NarrowAnsi(const char* s) {
+std::string NarrowCodePage(unsigned codePage, const char* s) {
   if (!s || !*s) return {};
-  int need = MultiByteToWideChar(CP_ACP, 0, s, static_cast<int>(strlen(s)), nullptr, 0);
+  const int bytes = static_cast<int>(strnlen(s, 0x7FFFFFFF));
+  int need = MultiByteToWideChar(codePage, 0, s, bytes, nullptr, 0);
   if (need <= 0) return {};
   std::u16string wide(static_cast<size_t>(need), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, s, static_cast<int>(strlen(s)), reinterpret_cast<LPWSTR>(wide.data()), need);
-  return ToUtf8(reinterpret_cast<const WCHAR*>(wide.data()), need);
+  MultiByteToWideChar(codePage, 0, s, bytes, wide.data(), need);
+  return ToUtf8(wide.data(), need);
 }
 
 }  // namespace hlcs::tool

@@ -11,7 +11,7 @@ namespace hlcs::tool {
 bool Wide(std::string_view utf8, std::u16string* out);
 // Narrow - the UTF-8 of a UTF-16 text; an unpaired surrogate becomes U+FFFD.
 std::string Narrow(const char16_t* s);
-// NarrowAnsi - the UTF-8 of a text in the machine's ANSI code page.
-std::string NarrowAnsi(const char* s);
+// NarrowCodePage - the UTF-8 of a text in an ANSI code page (CP_ACP: the machine's).
+std::string NarrowCodePage(unsigned codePage, const char* s);
 
 }  // namespace hlcs::tool

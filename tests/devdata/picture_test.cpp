@@ -91,6 +91,84 @@ TEST(LumPicture, InterposerMovesFinisherAndReplacesThePointer) {
                                      "BM_POINT_21_B 47,64 A", "BM_POINT_21 47,64 P"}));
 }
 
+// Painted - where a layer paints, from the picture files the resources are made of: an even-level layer
+// paints where its mask is black, a copied layer everywhere in its bitmap.
+struct Painted {
+  int w = 0, h = 0;
+  std::vector<bool> at;  // top row first
+};
+Painted PaintOf(const std::string& name, bool masked) {
+  std::string bmp = hlcs::test::ReadHostFile(hlcs::test::SourceDir() + "/src/devdata/pictures/" + name +
+                                             (masked ? "_B" : "") + ".bmp");
+  Painted p;
+  if (bmp.size() < 54) return p;
+  int32_t w, h;
+  uint32_t bits;
+  memcpy(&bits, bmp.data() + 10, 4);
+  memcpy(&w, bmp.data() + 18, 4);
+  memcpy(&h, bmp.data() + 22, 4);
+  const size_t stride = (size_t(w) + 3) & ~size_t(3);
+  if (w <= 0 || h <= 0 || bits + stride * size_t(h) > bmp.size()) return p;
+  p.w = w;
+  p.h = h;
+  p.at.assign(size_t(w) * h, !masked);
+  for (int y = 0; masked && y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t index = uint8_t(bmp[bits + stride * size_t(h - 1 - y) + size_t(x)]);
+      const char* rgb = bmp.data() + 54 + 4 * size_t(index);
+      p.at[size_t(y) * w + x] = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+    }
+  return p;
+}
+
+TEST(LumPicture, EveryLayerOfEveryOptionStaysOnTheCanvasAndTheMailboxClearsTheInterposer) {
+  constexpr int kCanvasW = 260, kCanvasH = 190;
+  const uint32_t options[] = {0, 6, 31, 8, 38, 39, 21};
+  // Statuses that bring the options' markers: finishing, output trays 10, 11 and 13 (30 and 31 with
+  // Finisher 3000B), a mailbox bin, the booklet finisher's and Finisher 3000B's own trays.
+  const uint32_t statuses[] = {10001, 42005, 40241, 40340, 40341, 40343, 40352, 40380, 40371};
+  for (uint32_t option : options) {
+    for (bool interposer : {false, true}) {
+      for (uint32_t status : statuses) {
+        SCOPED_TRACE(testing::Message() << "option " << option << (interposer ? " with interposer" : "")
+                                        << ", status " << status);
+        Record rec;
+        rec.AddStatus(status);
+        rec.AddTray(6);
+        if (option) rec.AddDevice(option);
+        if (interposer) rec.AddDevice(41);
+        std::vector<bool> mail(size_t(kCanvasW) * kCanvasH), inser(mail.size());
+        for (const std::string& line : Picture(1, rec)) {
+          std::istringstream in(line);
+          std::string name, at;
+          char rop;
+          in >> name >> at >> rop;
+          if (rop == 'A') continue;  // a mask: its layer follows
+          int x = std::stoi(at), y = std::stoi(at.substr(at.find(',') + 1));
+          Painted p = PaintOf(name, rop == 'P');
+          ASSERT_GT(p.w, 0) << name;
+          int outside = 0;
+          for (int py = 0; py < p.h; ++py)
+            for (int px = 0; px < p.w; ++px) {
+              if (!p.at[size_t(py) * p.w + px]) continue;
+              int cx = x + px, cy = y + py;
+              if (cx < 0 || cy < 0 || cx >= kCanvasW || cy >= kCanvasH) {
+                ++outside;
+                continue;
+              }
+              if (name == "BM_MAIL") mail[size_t(cy) * kCanvasW + cx] = true;
+              if (name == "BM_INSER") inser[size_t(cy) * kCanvasW + cx] = true;
+            }
+          EXPECT_EQ(outside, 0) << name << " at " << at << " paints off the canvas";
+        }
+        int both = 0;
+        for (size_t i = 0; i < mail.size(); ++i) both += mail[i] && inser[i];
+        EXPECT_EQ(both, 0) << "the mailbox covers the interposer";
+      }
+    }
+  }
+}
+
 TEST(LumPicture, KindsWithoutPriorityTable) {
   Record rec;
   rec.AddStatus(40300);

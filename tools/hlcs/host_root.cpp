@@ -1,4 +1,4 @@
-// Shared pieces of the host command: the system root it works on, error texts and text conversions.
+// Shared pieces of the host command: the system root it works on, bounded reads of host files, error texts.
 #include "host_root.h"
 
 #include <fcntl.h>
@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "hlcs/host.h"

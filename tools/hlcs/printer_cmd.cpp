@@ -87,16 +87,11 @@ int Add(int argc, char** argv) {
 int List(int argc, char** argv) {
   if (argc > 0) return UsageError((std::string("unexpected argument '") + argv[0] + "'").c_str());
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  DWORD needed = 0, count = 0;
-  DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+  DWORD count = 0;
   std::vector<uint64_t> buf;
-  while (!EnumPrintersW(flags, nullptr, 2, reinterpret_cast<LPBYTE>(buf.data()), static_cast<DWORD>(buf.size() * 8),
-                        &needed, &count)) {
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf.size() * 8) {
-      fprintf(stderr, "hlcs: cannot list printers: %s\n", ErrorText(GetLastError()).c_str());
-      return kExitFailed;
-    }
-    buf.resize(needed / 8 + 1);
+  if (!hlcs::install::EnumPrinterInfo2(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, &buf, &count)) {
+    fprintf(stderr, "hlcs: cannot list printers: %s\n", ErrorText(GetLastError()).c_str());
+    return kExitFailed;
   }
   // The good printers on standard output; each damaged one named on standard error.
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());

@@ -198,11 +198,7 @@ std::u16string LastComponent(const std::u16string& path) {
 DWORD CheckModelName(const std::u16string& modelName, const std::string& modelBytes, std::string* detail) {
   DWORD needed = 0, count = 0;
   std::vector<uint64_t> buf;
-  while (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, reinterpret_cast<LPBYTE>(buf.data()),
-                        static_cast<DWORD>(buf.size() * 8), &needed, &count)) {
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf.size() * 8) return GetLastError();
-    buf.resize(needed / 8 + 1);
-  }
+  if (!EnumPrinterInfo2(PRINTER_ENUM_LOCAL, &buf, &count)) return GetLastError();
   const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
   for (DWORD i = 0; i < count; ++i) {
     if (printers[i].Status & PRINTER_STATUS_ERROR) continue;  // a damaged printer has no driver to compare
@@ -342,6 +338,17 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
 }
 
 }  // namespace
+
+bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count) {
+  DWORD needed = 0;
+  buf->clear();
+  while (!EnumPrintersW(flags, nullptr, 2, reinterpret_cast<LPBYTE>(buf->data()), static_cast<DWORD>(buf->size() * 8),
+                        &needed, count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf->size() * 8) return false;
+    buf->resize(needed / 8 + 1);
+  }
+  return true;
+}
 
 DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
                      std::string* detail) {

@@ -1,7 +1,9 @@
 // Installing a printer of this driver into the emulated machine, as an administrator's setup program does.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "win/types.h"
 
@@ -30,5 +32,9 @@ constexpr unsigned long long kMaxInstalledFileBytes = 256ull << 20;
 // *detail names it), ERROR_WRITE_FAULT (a copy failed), ERROR_FILE_CORRUPT (the printer store is damaged).
 DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
                      std::string* detail = nullptr);
+
+// EnumPrinterInfo2 - the PRINTER_INFO_2W records of EnumPrintersW for the flags, in buf (8-byte aligned), and
+// their count; false with the last error set.
+bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count);
 
 }  // namespace hlcs::install

@@ -26,9 +26,10 @@ struct ModelText {
 
 // ReadModelText - reads a whole model file into memory. The bytes are what the file held at one moment:
 // when its size or last-write time moves while it is read (another program rewrites it), it is read
-// again, and after a few tries the read fails with ERROR_SHARING_VIOLATION. (A file that another program
-// is writing in place may be read part written, as any reader sees it; never as bytes of two versions.) Fails also for a missing,
-// empty or too large file (the last error says why). The caller frees the text with FreeModelText.
+// again, and after a few tries the read fails with ERROR_SHARING_VIOLATION. (A file that another
+// program is writing in place may be read part written, as any reader sees it; never as bytes of two
+// versions.) Fails also for a missing, empty or too large file (the last error says why). The caller
+// frees the text with FreeModelText.
 bool ReadModelText(const char16_t* path, ModelText* out);
 void FreeModelText(ModelText* text);
 // ModelTextChecksum - a 64-bit checksum of model text, as the cache file records it.

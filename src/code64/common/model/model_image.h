@@ -108,8 +108,8 @@ uint8_t* CompileModelBytes(const void* bytes, size_t size);
 // source record matches the model text exactly (size, last-write time and checksum).
 uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size);
 // LoadModelCacheFileAndVersion - the same, and when it gives a block, the text's version read into
-// `version` (16 characters, left as it is when the text has none) through the open that gave the
-// text's time: what a process does to open its model from the cache file.
+// `version` (16 characters, left as it is when the text has none) from the text that was checked against
+// the cache file: what a process does to open its model from the cache file.
 uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16_t* version);
 // LoadModelCacheBytes - the size tests and the copy over bytes in memory.
 uint8_t* LoadModelCacheBytes(const void* bytes, size_t size);

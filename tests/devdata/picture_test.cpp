@@ -1,4 +1,6 @@
 // The device picture: layers chosen from options and status, ordered with masks and raster operations.
+#include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "lumdat_fixture.h"
@@ -92,15 +94,18 @@ TEST(LumPicture, InterposerMovesFinisherAndReplacesThePointer) {
 }
 
 // Painted - where a layer paints, from the picture files the resources are made of: an even-level layer
-// paints where its mask is black, a copied layer everywhere in its bitmap.
+// paints where its mask is black, a copied layer everywhere in its bitmap. Read once per name.
 struct Painted {
   int w = 0, h = 0;
   std::vector<bool> at;  // top row first
+  int left = 0, top = 0, right = -1, bottom = -1;  // the box around what it paints
 };
-Painted PaintOf(const std::string& name, bool masked) {
-  std::string bmp = hlcs::test::ReadHostFile(hlcs::test::SourceDir() + "/src/devdata/pictures/" + name +
-                                             (masked ? "_B" : "") + ".bmp");
-  Painted p;
+const Painted& PaintOf(const std::string& name, bool masked) {
+  static std::map<std::string, Painted> cache;
+  auto [it, fresh] = cache.try_emplace(name + (masked ? "_B" : ""));
+  Painted& p = it->second;
+  if (!fresh) return p;
+  std::string bmp = hlcs::test::ReadHostFile(hlcs::test::SourceDir() + "/src/devdata/pictures/" + it->first + ".bmp");
   if (bmp.size() < 54) return p;
   int32_t w, h;
   uint32_t bits;
@@ -111,12 +116,18 @@ Painted PaintOf(const std::string& name, bool masked) {
   if (w <= 0 || h <= 0 || bits + stride * size_t(h) > bmp.size()) return p;
   p.w = w;
   p.h = h;
-  p.at.assign(size_t(w) * h, !masked);
-  for (int y = 0; masked && y < h; ++y)
+  p.at.assign(size_t(w) * h, false);
+  p.left = w;
+  p.top = h;
+  for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t index = uint8_t(bmp[bits + stride * size_t(h - 1 - y) + size_t(x)]);
       const char* rgb = bmp.data() + 54 + 4 * size_t(index);
-      p.at[size_t(y) * w + x] = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+      bool paints = !masked || (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0);
+      if (!paints) continue;
+      p.at[size_t(y) * w + x] = true;
+      p.left = std::min(p.left, x), p.right = std::max(p.right, x);
+      p.top = std::min(p.top, y), p.bottom = std::max(p.bottom, y);
     }
   return p;
 }
@@ -137,7 +148,11 @@ TEST(LumPicture, EveryLayerOfEveryOptionStaysOnTheCanvasAndTheMailboxClearsTheIn
         rec.AddTray(6);
         if (option) rec.AddDevice(option);
         if (interposer) rec.AddDevice(41);
-        std::vector<bool> mail(size_t(kCanvasW) * kCanvasH), inser(mail.size());
+        struct Placed {
+          const Painted* p;
+          int x, y;
+        };
+        std::map<std::string, Placed> placed;
         for (const std::string& line : Picture(1, rec)) {
           std::istringstream in(line);
           std::string name, at;
@@ -145,24 +160,21 @@ TEST(LumPicture, EveryLayerOfEveryOptionStaysOnTheCanvasAndTheMailboxClearsTheIn
           in >> name >> at >> rop;
           if (rop == 'A') continue;  // a mask: its layer follows
           int x = std::stoi(at), y = std::stoi(at.substr(at.find(',') + 1));
-          Painted p = PaintOf(name, rop == 'P');
+          const Painted& p = PaintOf(name, rop == 'P');
           ASSERT_GT(p.w, 0) << name;
-          int outside = 0;
-          for (int py = 0; py < p.h; ++py)
-            for (int px = 0; px < p.w; ++px) {
-              if (!p.at[size_t(py) * p.w + px]) continue;
-              int cx = x + px, cy = y + py;
-              if (cx < 0 || cy < 0 || cx >= kCanvasW || cy >= kCanvasH) {
-                ++outside;
-                continue;
-              }
-              if (name == "BM_MAIL") mail[size_t(cy) * kCanvasW + cx] = true;
-              if (name == "BM_INSER") inser[size_t(cy) * kCanvasW + cx] = true;
-            }
-          EXPECT_EQ(outside, 0) << name << " at " << at << " paints off the canvas";
+          EXPECT_TRUE(x + p.left >= 0 && y + p.top >= 0 && x + p.right < kCanvasW && y + p.bottom < kCanvasH)
+              << name << " at " << at << " paints off the canvas";
+          placed[name] = {&p, x, y};
         }
+        if (!placed.count("BM_MAIL") || !placed.count("BM_INSER")) continue;
+        const Placed mail = placed["BM_MAIL"], inser = placed["BM_INSER"];
         int both = 0;
-        for (size_t i = 0; i < mail.size(); ++i) both += mail[i] && inser[i];
+        for (int y = 0; y < mail.p->h; ++y)
+          for (int x = 0; x < mail.p->w; ++x) {
+            int ix = x + mail.x - inser.x, iy = y + mail.y - inser.y;
+            both += mail.p->at[size_t(y) * mail.p->w + x] && ix >= 0 && iy >= 0 && ix < inser.p->w &&
+                    iy < inser.p->h && inser.p->at[size_t(iy) * inser.p->w + ix];
+          }
         EXPECT_EQ(both, 0) << "the mailbox covers the interposer";
       }
     }

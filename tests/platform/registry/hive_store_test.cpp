@@ -46,17 +46,22 @@ class HiveStore : public SysRootTest {};
 // DeepHive - a well-formed hive file whose keys nest `depth` levels below the root.
 std::string DeepHive(int depth) {
   std::string text = "hlcs-registry 1\nK 0000000000000001 0000000000000000 \n", path;
+  text.reserve(size_t(depth) * (depth + 40));
   for (int i = 0; i < depth; ++i) {
     path += i ? "\\a" : "a";
-    char id[17];
-    snprintf(id, sizeof id, "%016x", i + 2);
-    text += std::string("K ") + id + " 0000000000000000 " + path + "\n";
+    char head[64];
+    snprintf(head, sizeof head, "K %016x 0000000000000000 ", i + 2);
+    text += head;
+    text += path;
+    text += '\n';
+  }
+  uint32_t table[256];
+  for (uint32_t i = 0; i < 256; ++i) {
+    table[i] = i;
+    for (int k = 0; k < 8; ++k) table[i] = (table[i] >> 1) ^ (0xEDB88320u & (0u - (table[i] & 1u)));
   }
   uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : text) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
+  for (unsigned char b : text) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
   char end[16];
   snprintf(end, sizeof end, "end %08x\n", ~crc);
   return text + end;

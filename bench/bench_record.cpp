@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "hlcs/spooler_test.h"
 #include "settings/record_build.h"
 #include "settings/session.h"
 #include "settings/variant.h"
@@ -24,7 +23,7 @@ class SamplePrinter {
   SamplePrinter() {
     CoreProcessAttach(nullptr, nullptr);
     std::string model = test::SourceDir() + "/samples/models/TV15C170.dat";
-    if (!HlcsInstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return;
+    if (!test::InstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return;
     std::u16string name = u"Bench";
     if (!OpenPrinterW(name.data(), &printer_, nullptr)) return;
     session_ = CreateSettingsSession(printer_, printer_, 0, kFlagNoMutex, kKindConstraint, 0, nullptr, nullptr);

@@ -10,8 +10,8 @@
 
 #include "bidi_abi.h"
 #include "hlcs/platform_test.h"
-#include "hlcs/spooler_test.h"
 #include "jobcode_abi.h"
+#include "printer_install.h"
 #include "standin_test/script_bytes.h"
 #include "win/windows.h"
 
@@ -44,7 +44,7 @@ void Setup() {
   HlcsInitSysRoot();
   const char* source = getenv("HLCS_SOURCE_DIR");
   std::string model = std::string(source ? source : ".") + "/samples/models/TV15C170.dat";
-  if (!HlcsInstallPrinter("Office", model.c_str(), nullptr, nullptr)) abort();
+  if (hlcs::install::InstallPrinter("Office", model.c_str(), nullptr, nullptr) != ERROR_SUCCESS) abort();
   HMODULE jc = LoadLibraryW((std::u16string(kDriverDir) + kJobCodeLibraryFile).c_str());
   HMODULE bd = LoadLibraryW((std::u16string(kDriverDir) + kBidiLibraryFile).c_str());
   if (!jc || !bd) abort();

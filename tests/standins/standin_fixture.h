@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "hlcs/spooler_test.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
 
@@ -42,8 +41,8 @@ class StandinTest : public SysRootTest {
  protected:
   static constexpr char kPrinter[] = "Office";
   void SetUp() override {
-    ASSERT_TRUE(HlcsInstallPrinter(kPrinter, (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
-                                   ModuleDir().c_str()))
+    ASSERT_TRUE(InstallPrinter(kPrinter, (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
+                               ModuleDir().c_str()))
         << GetLastError();
   }
 };

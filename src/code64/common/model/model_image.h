@@ -2,6 +2,9 @@
 //
 // Layout (all numbers little-endian, every reference a 64-bit field, 0 = none):
 //   header (15,952 bytes), rule section, item section, string section; records start at even offsets.
+//   An image compiled from a model file ends with a source record that says which text it was built
+//   from (see kSourceRecord); the u32 at header offset 36 holds its offset (0: none, as in an image
+//   compiled from bytes in memory). It is no reference: relocation leaves it as it is.
 //   Before relocation (and in the cache file) references are offsets from the image start: plain in the
 //   header, item and string sections; tagged ((offset << 4) | 1) in the rule section and for command-block
 //   conditions. After relocation every reference is an address. Texts carry their NUL, padded to 8 bytes.
@@ -23,6 +26,7 @@ constexpr uint32_t kModelHeaderSize = 15952;
 enum ModelHeaderOffset : uint32_t {
   kHdrFileVersion = 0,     // UTF-16, 16 characters
   kHdrImageSize = 32,      // u32
+  kHdrSource = 36,         // u32 offset of the source record, 0 for none
   kHdrFirstItem = 40,
   kHdrSlots = 48,          // 1,977 item references: ids 1-696, 10001-10434, 697-1543
   kHdrUiResDllName = 15864,
@@ -57,7 +61,10 @@ enum ModelRecordSize : uint32_t {
                                // transacts, 56 lock mark, 64 u16 item key
   kCommandBlockRecord = 24,    // 0 condition (tagged), 8 then list, 16 else list
   kFontEntryRecord = 16,       // 0 i32 id, 8 name text
+  kSourceRecord = 24,          // the model text as read for the compile: 0 u64 size, 8 u64 last-write
+                               // time (FILETIME), 16 u64 checksum (ModelTextChecksum); last in the image
 };
+enum ModelSourceField : uint32_t { kSourceSize = 0, kSourceLastWrite = 8, kSourceChecksum = 16 };
 
 // OptionLayout - how an item's options reference is laid out, by its type flags.
 enum class OptionLayout { kNone, kList, kPage, kSlot, kFont, kBoolean, kNumeric, kString };
@@ -92,15 +99,17 @@ uint8_t* PackModelImage(ModelParseContext& ctx, size_t* size);
 // reference, count and text lies within the image and that no two records overlap. False: the block is
 // not a consistent image (its contents are then undefined; the caller frees it).
 bool RelocateModelImage(uint8_t* image, size_t size);
-// CompileModelFile - parse, pack, write the cache file when allowed, relocate; nullptr on failure.
+// CompileModelFile - read the text, parse, pack with the source record of the text read, write the cache
+// file when allowed, relocate; nullptr on failure.
 uint8_t* CompileModelFile(const SettingsSession* s, const char16_t* path, bool writeAllowed);
 // CompileModelBytes - the same over model text held in memory; no cache file.
 uint8_t* CompileModelBytes(const void* bytes, size_t size);
-// LoadModelCacheFile - an unrelocated copy of a cache file that passes the time and size tests.
+// LoadModelCacheFile - an unrelocated copy of a cache file that passes the time and size tests and whose
+// source record matches the model text exactly (size, last-write time and checksum).
 uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size);
 // LoadModelCacheFileAndVersion - the same, and when it gives a block, the text's version read into
-// `version` (16 characters, left as it is when the text has none) through the open that gave the
-// text's time: what a process does to open its model from the cache file.
+// `version` (16 characters, left as it is when the text has none) from the text that was checked against
+// the cache file: what a process does to open its model from the cache file.
 uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16_t* version);
 // LoadModelCacheBytes - the size tests and the copy over bytes in memory.
 uint8_t* LoadModelCacheBytes(const void* bytes, size_t size);

@@ -173,6 +173,7 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8 && sizeof(POINTS) == 4, 
 #define ERROR_INVALID_DATA 13L
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_NO_MORE_FILES 18L
+#define ERROR_WRITE_PROTECT 19L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
 #define ERROR_SHARING_VIOLATION 32L
@@ -180,6 +181,7 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8 && sizeof(POINTS) == 4, 
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_FILE_EXISTS 80L
+#define ERROR_FILE_TOO_LARGE 223L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_SEM_IS_SET 102L
 #define ERROR_BROKEN_PIPE 109L

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "../model/condition_fixture.h"
-#include "hlcs/spooler_test.h"
 #include "settings/custom_sizes.h"
 #include "settings/predicates.h"
 #include "settings/settings.h"
@@ -44,7 +43,7 @@ class CustomSizes : public SysRootTest {
 
   // Puts the English resource library of the installed sample printer into the session's slot.
   void UseLibrary() {
-    ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
+    ASSERT_TRUE(InstallPrinter("Office HLCS 1", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
                                    ModuleDir().c_str()));
     s->resource[0] = LoadLibraryW((std::u16string(kDriverDir) + u"HLCSRSus.DLL").c_str());
     ASSERT_NE(s->resource[0], nullptr);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "hlcs/spooler_test.h"
 #include "session_fixture.h"
 #include "settings/identity.h"
 #include "hlcs/platform_test.h"
@@ -19,7 +18,7 @@ namespace {
 class LockedDefaults : public hlcs::test::SysRootTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(HlcsInstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
+    ASSERT_TRUE(hlcs::test::InstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
                                    nullptr, hlcs::test::ModuleDir().c_str()));
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     char16_t name[] = u"Office";

@@ -86,6 +86,23 @@ HLCS_DECLARE_HANDLE(HBITMAP);
 HLCS_DECLARE_HANDLE(HDC);
 HLCS_DECLARE_HANDLE(HGDIOBJ__);
 typedef void* HGDIOBJ;
+// Handles of objects that several services exchange. Declared without a body, so that the
+// service that owns the object may define the tag type itself.
+#define HLCS_DECLARE_OPAQUE_HANDLE(name) struct name##__; typedef struct name##__* name
+HLCS_DECLARE_OPAQUE_HANDLE(HBRUSH);
+HLCS_DECLARE_OPAQUE_HANDLE(HFONT);
+HLCS_DECLARE_OPAQUE_HANDLE(HPEN);
+HLCS_DECLARE_OPAQUE_HANDLE(HRGN);
+HLCS_DECLARE_OPAQUE_HANDLE(HPALETTE);
+HLCS_DECLARE_OPAQUE_HANDLE(HICON);
+HLCS_DECLARE_OPAQUE_HANDLE(HMENU);
+typedef HICON HCURSOR;
+typedef WORD ATOM;
+typedef DWORD COLORREF;
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(c) (LOBYTE(c))
+#define GetGValue(c) (LOBYTE(((WORD)(c)) >> 8))
+#define GetBValue(c) (LOBYTE((c) >> 16))
 typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
 typedef HKEY* PHKEY;

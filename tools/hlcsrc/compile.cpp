@@ -210,6 +210,7 @@ std::vector<Resource> Compile(const std::string& manifestPath, std::vector<std::
   std::map<uint16_t, std::map<uint16_t, std::u16string>> strings;  // language -> id -> text
   std::vector<Resource> out;
   bool haveVersion = false;
+  uint16_t nextIcon = 1, nextCursor = 1;  // image ids of icon and cursor files
   int n = 0;
   for (const std::string& raw : Lines(text)) {
     ++n;
@@ -221,10 +222,11 @@ std::vector<Resource> Compile(const std::string& manifestPath, std::vector<std::
     std::string file;
     std::getline(words, file);
     file = Trim(file);
-    if (verb != "STRINGS" && verb != "BITMAP" && verb != "RCDATA" && verb != "VERSION")
-      Fail(manifestPath, n, "unknown statement '" + verb + "' (STRINGS, BITMAP, RCDATA or VERSION)");
-    if (verb == "VERSION") {
-      if (arg.empty() || !file.empty()) Fail(manifestPath, n, "expected 'VERSION <file>'");
+    static const std::set<std::string> verbs = {"STRINGS", "BITMAP", "RCDATA", "VERSION", "DIALOGS", "ICON", "CURSOR"};
+    if (!verbs.count(verb))
+      Fail(manifestPath, n, "unknown statement '" + verb + "' (STRINGS, BITMAP, RCDATA, VERSION, DIALOGS, ICON or CURSOR)");
+    if (verb == "VERSION" || verb == "DIALOGS") {
+      if (arg.empty() || !file.empty()) Fail(manifestPath, n, "expected '" + verb + " <file>'");
       file = arg;
     } else if (arg.empty() || file.empty()) {
       Fail(manifestPath, n, "expected '" + verb + (verb == "STRINGS" ? " <language-hex> <file>'" : " <id> <file>'"));
@@ -237,6 +239,20 @@ std::vector<Resource> Compile(const std::string& manifestPath, std::vector<std::
       std::string hex = arg.rfind("0x", 0) == 0 || arg.rfind("0X", 0) == 0 ? arg : "0x" + arg;
       if (!ParseNumber(hex, lang) || lang > 0xFFFF) Fail(manifestPath, n, "bad language id '" + arg + "' (hex, e.g. 0409)");
       ReadStrings(path, bytes, strings[uint16_t(lang)]);
+    } else if (verb == "DIALOGS") {
+      for (Resource& r : CompileDialogs(path, bytes)) {
+        for (const Resource& o : out)
+          if (SameId(o.type, r.type) && SameId(o.name, r.name)) Fail(path, 0, "dialog given twice");
+        out.push_back(std::move(r));
+      }
+    } else if (verb == "ICON" || verb == "CURSOR") {
+      bool cursor = verb == "CURSOR";
+      ResId group = ParseId(manifestPath, n, arg);
+      for (Resource& r : CompileIconFile(path, bytes, cursor, group, cursor ? nextCursor : nextIcon)) {
+        for (const Resource& o : out)
+          if (SameId(o.type, r.type) && SameId(o.name, r.name)) Fail(manifestPath, n, verb + " " + arg + " given twice");
+        out.push_back(std::move(r));
+      }
     } else if (verb == "VERSION") {
       if (haveVersion) Fail(manifestPath, n, "a second VERSION statement");
       haveVersion = true;

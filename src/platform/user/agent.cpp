@@ -92,11 +92,12 @@ void Key(UINT vk, bool down, WCHAR ch = 0) {
   QueueInput(RawInput{down ? InputKind::KeyDown : InputKind::KeyUp, 0, {}, vk, ch});
 }
 
-// A click at a screen point meant for target must land on the target (or inside it).
+// A click at a screen point meant for target must land on the target, inside it, or (the target
+// being transparent to the mouse, as labels are) on a window that holds it.
 void CheckLanding(HWND target, POINT pt, const std::string& what) {
   int hit = HTNOWHERE;
   HWND lands = HitTestPoint(pt, hit);
-  if (lands != target && !IsChild(target, lands)) {
+  if (!lands || (lands != target && !IsChild(target, lands) && !IsChild(lands, target))) {
     int id = lands ? GetDlgCtrlID(lands) : 0;
     throw Refusal{"a click on " + what + " would land on " + (lands ? "control " + std::to_string(id) : "nothing")};
   }

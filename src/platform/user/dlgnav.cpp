@@ -10,14 +10,16 @@ namespace {
 
 DWORD Style(HWND h) { return DWORD(GetWindowLongPtrW(h, GWL_STYLE)); }
 
-bool Takes(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+// A control that can take the focus: WS_VISIBLE and not WS_DISABLED (its own bits, so that a
+// dialog not yet shown has tab stops).
+bool Takes(HWND h) { return (Style(h) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
 // The controls of a dialog in tab order: children in z-order, and the controls of children that
 // are dialogs themselves (WS_EX_CONTROLPARENT, such as property pages) in their place.
 void Controls(HWND parent, std::vector<HWND>& out) {
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     if (GetWindowLongPtrW(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) {
-      if (IsWindowVisible(c)) Controls(c, out);
+      if (Style(c) & WS_VISIBLE) Controls(c, out);
     } else {
       out.push_back(c);
     }

@@ -231,6 +231,11 @@ void ForgetWindowInput(HWND hwnd) {
 
 using namespace hlcs::user;
 
+HLCSAPI HWND WINAPI WindowFromPoint(POINT pt) {
+  int hit = HTNOWHERE;
+  return HitTestPoint(pt, hit);
+}
+
 HLCSAPI HWND WINAPI SetFocus(HWND hwnd) {
   ThreadState& t = Me();
   if (hwnd) {

@@ -7,6 +7,9 @@
 // The dialog window class.
 #define WC_DIALOG MAKEINTATOM(0x8002)
 
+// The id of controls a dialog never asks for.
+#define IDC_STATIC (-1)
+
 // Dialog styles.
 #define DS_ABSALIGN 0x0001L
 #define DS_SYSMODAL 0x0002L

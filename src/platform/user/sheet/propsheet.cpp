@@ -115,8 +115,9 @@ bool EnsureCreated(HWND sheet, SheetData& d, SheetPage& sp) {
     sp.failed = true;
     return false;
   }
+  // The page lies over the tab control's display area, above it in the z-order.
   RECT r = DisplayRect(sheet, d);
-  SetWindowPos(sp.hwnd, HWND_BOTTOM, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+  SetWindowPos(sp.hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
   return true;
 }
 
@@ -514,6 +515,9 @@ HLCSAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     SetLastError(ERROR_INVALID_DATA);
     return -1;
   }
-  if (header->dwFlags & PSH_MODELESS) return reinterpret_cast<INT_PTR>(sheet);
+  if (header->dwFlags & PSH_MODELESS) {
+    ShowWindow(sheet, SW_SHOW);
+    return reinterpret_cast<INT_PTR>(sheet);
+  }
   return RunSheet(sheet);
 }

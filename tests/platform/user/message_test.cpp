@@ -8,7 +8,6 @@ namespace hlcs::test {
 namespace {
 
 std::vector<Logged> g_seen;
-bool g_validate = true;
 
 LRESULT CALLBACK QueueProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_PAINT || m == WM_TIMER || m == WM_USER || m == WM_ERASEBKGND) g_seen.push_back({h, m, w, l});

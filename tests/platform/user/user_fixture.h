@@ -27,12 +27,12 @@ class TemplateBuilder {
   // A control of a standard class given by ordinal (0x80 Button ... 0x85 ComboBox) or by name.
   TemplateBuilder& Control(WORD ordinal, DWORD id, DWORD style, short x, short y, short cx, short cy,
                            const std::u16string& text = u"", DWORD exStyle = 0) {
-    items_.push_back({ordinal, u"", id, style | WS_CHILD | WS_VISIBLE, exStyle, x, y, cx, cy, text});
+    items_.push_back({ordinal, u"", id, DWORD(style | WS_CHILD | WS_VISIBLE), exStyle, x, y, cx, cy, text});
     return *this;
   }
   TemplateBuilder& Control(const std::u16string& cls, DWORD id, DWORD style, short x, short y, short cx, short cy,
                            const std::u16string& text = u"") {
-    items_.push_back({0, cls, id, style | WS_CHILD | WS_VISIBLE, 0, x, y, cx, cy, text});
+    items_.push_back({0, cls, id, DWORD(style | WS_CHILD | WS_VISIBLE), 0, x, y, cx, cy, text});
     return *this;
   }
   std::vector<uint8_t> Bytes() const {

@@ -420,14 +420,6 @@ class Parser {
   std::map<std::string, uint32_t>& defines_;
 };
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 void PutText(std::vector<uint8_t>& b, const std::u16string& s) {
   for (char16_t c : s) Put16(b, c);
   Put16(b, 0);

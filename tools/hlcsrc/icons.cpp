@@ -10,14 +10,6 @@ namespace resfmt = hlcs::resfmt;
 constexpr uint16_t kRtCursor = 1, kRtIcon = 3, kRtGroupCursor = 12, kRtGroupIcon = 14;
 constexpr size_t kDirHeader = 6, kDirEntry = 16;
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 
 }  // namespace
 
@@ -50,6 +42,7 @@ std::vector<Resource> CompileIconFile(const std::string& path, const std::string
     Resource r;
     r.type.number = cursor ? kRtCursor : kRtIcon;
     r.name.number = id;
+    r.data.reserve(size + 4);
     if (cursor) {
       Put16(r.data, resfmt::Get16(e + 4));  // hot spot
       Put16(r.data, resfmt::Get16(e + 6));

@@ -17,7 +17,14 @@ Clipboard& Clip() {
   return *c;
 }
 
-bool OpenByMe(const Clipboard& c) { return c.open && c.openThread == GetCurrentThreadId(); }
+// The clipboard when this thread has it open; else null, with ERROR_CLIPBOARD_NOT_OPEN. The
+// caller holds the lock.
+Clipboard* OpenedByMe() {
+  Clipboard& c = Clip();
+  if (c.open && c.openThread == GetCurrentThreadId()) return &c;
+  SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+  return nullptr;
+}
 
 }  // namespace
 }  // namespace hlcs::user
@@ -38,49 +45,37 @@ HLCSAPI BOOL WINAPI OpenClipboard(HWND) {
 
 HLCSAPI BOOL WINAPI CloseClipboard(void) {
   Guard g(S().mu);
-  Clipboard& c = Clip();
-  if (!OpenByMe(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
-  }
-  c.open = false;
+  Clipboard* c = OpenedByMe();
+  if (!c) return FALSE;
+  c->open = false;
   return TRUE;
 }
 
 HLCSAPI BOOL WINAPI EmptyClipboard(void) {
   Guard g(S().mu);
-  Clipboard& c = Clip();
-  if (!OpenByMe(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
-  }
-  for (auto& [format, h] : c.data) GlobalFree(h);
-  c.data.clear();
+  Clipboard* c = OpenedByMe();
+  if (!c) return FALSE;
+  for (auto& [format, h] : c->data) GlobalFree(h);
+  c->data.clear();
   return TRUE;
 }
 
 HLCSAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
   Guard g(S().mu);
-  Clipboard& c = Clip();
-  if (!OpenByMe(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return nullptr;
-  }
-  auto it = c.data.find(format);
-  if (it != c.data.end() && it->second != data) GlobalFree(it->second);
-  c.data[format] = data;
+  Clipboard* c = OpenedByMe();
+  if (!c) return nullptr;
+  auto it = c->data.find(format);
+  if (it != c->data.end() && it->second != data) GlobalFree(it->second);
+  c->data[format] = data;
   return data;
 }
 
 HLCSAPI HANDLE WINAPI GetClipboardData(UINT format) {
   Guard g(S().mu);
-  Clipboard& c = Clip();
-  if (!OpenByMe(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return nullptr;
-  }
-  auto it = c.data.find(format);
-  return it == c.data.end() ? nullptr : it->second;
+  Clipboard* c = OpenedByMe();
+  if (!c) return nullptr;
+  auto it = c->data.find(format);
+  return it == c->data.end() ? nullptr : it->second;
 }
 
 HLCSAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) {

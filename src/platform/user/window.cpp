@@ -50,16 +50,16 @@ void Unlink(Window& w) {
   list.erase(std::remove(list.begin(), list.end(), w.handle), list.end());
 }
 
+// A copy of the window's child list (empty for a gone window).
+std::vector<HWND> ChildList(HWND hwnd) {
+  Guard g(S().mu);
+  auto w = Find(hwnd);
+  return w ? w->children : std::vector<HWND>();
+}
+
 // Destroys one window and its descendants after WM_DESTROY went to all of them.
 void FinalDestroy(HWND hwnd) {
-  std::vector<HWND> kids;
-  {
-    Guard g(S().mu);
-    auto w = Find(hwnd);
-    if (!w) return;
-    kids = w->children;
-  }
-  for (HWND k : kids) FinalDestroy(k);
+  for (HWND k : ChildList(hwnd)) FinalDestroy(k);
   Send(hwnd, WM_NCDESTROY, 0, 0);
   Store& s = S();
   Guard g(s.mu);
@@ -77,19 +77,21 @@ void FinalDestroy(HWND hwnd) {
 
 void SendDestroy(HWND hwnd) {
   Send(hwnd, WM_DESTROY, 0, 0);
-  std::vector<HWND> kids;
-  {
-    Guard g(S().mu);
-    auto w = Find(hwnd);
-    if (!w) return;
-    kids = w->children;
-  }
-  for (HWND k : kids) SendDestroy(k);
+  for (HWND k : ChildList(hwnd)) SendDestroy(k);
 }
 
-// Long values stored in window extra bytes.
-bool ExtraRange(const Window& w, int index, size_t size) {
-  return index >= 0 && size_t(index) + size <= w.extra.size();
+// A value stored in the window's extra bytes at index, replaced by *value when given; 0 and
+// ERROR_INVALID_INDEX past them. The caller holds the lock.
+template <class T>
+T ExtraValue(Window& w, int index, const T* value) {
+  if (index < 0 || size_t(index) + sizeof(T) > w.extra.size()) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  T old;
+  std::memcpy(&old, w.extra.data() + index, sizeof old);
+  if (value) std::memcpy(w.extra.data() + index, value, sizeof *value);
+  return old;
 }
 
 }  // namespace
@@ -476,13 +478,7 @@ HLCSAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
     case GWL_EXSTYLE: return LONG_PTR(LONG(w->exStyle));
     case GWLP_USERDATA: return w->userData;
     default:
-      if (!ExtraRange(*w, index, sizeof(LONG_PTR))) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-      }
-      LONG_PTR v;
-      std::memcpy(&v, w->extra.data() + index, sizeof v);
-      return v;
+      return ExtraValue<LONG_PTR>(*w, index, nullptr);
   }
 }
 
@@ -539,13 +535,7 @@ HLCSAPI LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) 
       w->userData = value;
       return old;
     default:
-      if (!ExtraRange(*w, index, sizeof(LONG_PTR))) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-      }
-      std::memcpy(&old, w->extra.data() + index, sizeof old);
-      std::memcpy(w->extra.data() + index, &value, sizeof value);
-      return old;
+      return ExtraValue<LONG_PTR>(*w, index, &value);
   }
 }
 
@@ -554,13 +544,7 @@ HLCSAPI LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
     Guard g(S().mu);
     auto w = FindOrFail(hwnd);
     if (!w) return 0;
-    if (!ExtraRange(*w, index, sizeof(LONG))) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG v;
-    std::memcpy(&v, w->extra.data() + index, sizeof v);
-    return v;
+    return ExtraValue<LONG>(*w, index, nullptr);
   }
   return LONG(GetWindowLongPtrW(hwnd, index));
 }
@@ -570,14 +554,7 @@ HLCSAPI LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
     Guard g(S().mu);
     auto w = FindOrFail(hwnd);
     if (!w) return 0;
-    if (!ExtraRange(*w, index, sizeof(LONG))) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG old;
-    std::memcpy(&old, w->extra.data() + index, sizeof old);
-    std::memcpy(w->extra.data() + index, &value, sizeof value);
-    return old;
+    return ExtraValue<LONG>(*w, index, &value);
   }
   return LONG(SetWindowLongPtrW(hwnd, index, value));
 }

@@ -4,13 +4,12 @@
 namespace hlcs::user {
 namespace {
 
-struct ButtonState : WindowData {
+struct ButtonState : ControlState {
   UINT check = BST_UNCHECKED;
   bool pressed = false;
   bool focused = false;
   enum class Track { None, Mouse, Key } track = Track::None;
   HANDLE image = nullptr;
-  HFONT font = nullptr;
 };
 
 UINT Type(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
@@ -198,12 +197,6 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, FALSE);
       return reinterpret_cast<LRESULT>(old);
     }
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -218,7 +211,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Paint(hwnd, *s);
       return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
   }
 }
 

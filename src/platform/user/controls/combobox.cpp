@@ -10,7 +10,7 @@ namespace {
 constexpr int kEditId = 1001;  // the edit field of CBS_DROPDOWN and CBS_SIMPLE
 constexpr int kFieldExtra = 2, kFrame = 6;
 
-struct ComboState : WindowData {
+struct ComboState : ControlState {
   ItemList list;
   int cur = -1;
   int hot = -1;
@@ -21,7 +21,6 @@ struct ComboState : WindowData {
   int fieldHeight = 15;
   int droppedWidth = 0;
   HWND edit = nullptr;
-  HFONT font = nullptr;
 };
 
 UINT Kind(HWND hwnd) { return StyleOf(hwnd) & 3; }
@@ -125,19 +124,8 @@ LRESULT KeyDown(HWND hwnd, ComboState& s, WPARAM vk) {
     Cancel(hwnd, s);
     return 0;
   }
-  int count = s.list.Count();
-  if (!count) return 0;
-  int from = s.dropped ? s.hot : s.cur, to;
-  switch (vk) {
-    case VK_UP: to = from < 0 ? 0 : from - 1; break;
-    case VK_DOWN: to = from < 0 ? 0 : from + 1; break;
-    case VK_HOME: to = 0; break;
-    case VK_END: to = count - 1; break;
-    case VK_PRIOR: to = from - 8; break;
-    case VK_NEXT: to = from + 8; break;
-    default: return 0;
-  }
-  to = std::clamp(to, 0, count - 1);
+  int to = s.list.KeyTarget(vk, s.dropped ? s.hot : s.cur, 8);
+  if (to < 0) return 0;
   if (s.dropped) {
     s.hot = to;
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -367,8 +355,6 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->font = reinterpret_cast<HFONT>(wParam);
       if (s->edit) Send(s->edit, WM_SETFONT, wParam, lParam);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
     case WM_ENABLE:
       if (!wParam) Cancel(hwnd, *s);
       if (s->edit) EnableWindow(s->edit, BOOL(wParam));
@@ -380,7 +366,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       Paint(hwnd, *s);
       return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
   }
 }
 

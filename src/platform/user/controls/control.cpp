@@ -3,6 +3,16 @@
 
 namespace hlcs::user {
 
+LRESULT ControlDefault(HWND hwnd, ControlState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SETFONT) {
+    s.font = reinterpret_cast<HFONT>(wParam);
+    if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+  }
+  if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(s.font);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 HBRUSH ControlBrush(HWND control, UINT msg, HDC dc) {
   HWND parent = GetParent(control);
   LRESULT r = parent ? Send(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)) : 0;

@@ -17,6 +17,14 @@ std::shared_ptr<T> StateOf(HWND hwnd) {
   return made;
 }
 
+// What every control with text keeps: the font WM_SETFONT gave it.
+struct ControlState : WindowData {
+  HFONT font = nullptr;
+};
+
+// WM_SETFONT (repainting when lParam asks) and WM_GETFONT, else the default window procedure.
+LRESULT ControlDefault(HWND hwnd, ControlState& s, UINT msg, WPARAM wParam, LPARAM lParam);
+
 inline DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 inline UINT CtlId(HWND hwnd) { return UINT(GetDlgCtrlID(hwnd)); }
 inline POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }

@@ -10,7 +10,7 @@ namespace {
 // The limit before EM_LIMITTEXT, and the limits EM_LIMITTEXT(0) sets.
 constexpr size_t kDefaultLimit = 32767, kMaxSingle = 0x7FFFFFFE, kMaxMulti = 0xFFFFFFFF;
 
-struct EditState : WindowData {
+struct EditState : ControlState {
   std::u16string text;
   size_t anchor = 0;  // selection: from anchor to caret
   size_t caret = 0;
@@ -19,7 +19,6 @@ struct EditState : WindowData {
   bool modified = false;
   std::u16string undo;
   bool canUndo = false;
-  HFONT font = nullptr;
   DWORD margins = 0;
   size_t From() const { return std::min(anchor, caret); }
   size_t To() const { return std::max(anchor, caret); }
@@ -355,12 +354,6 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, FALSE);
       Notify(hwnd, EN_KILLFOCUS);
       return 0;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
@@ -372,7 +365,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
   }
 }
 

@@ -1,6 +1,7 @@
 // Items of list boxes and combo boxes.
 #include "user/controls/item_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "user/controls/control.h"
@@ -93,6 +94,21 @@ LRESULT ItemList::GetText(WPARAM index, LPARAM out) const {
 LRESULT ItemList::TextLength(WPARAM index) const {
   if (!Valid(index)) return -1;
   return hasStrings ? LRESULT(items[index].text.size()) : LRESULT(sizeof(ULONG_PTR));
+}
+
+int ItemList::KeyTarget(WPARAM vk, int from, int page) const {
+  int count = Count(), to;
+  if (!count) return -1;
+  switch (vk) {
+    case VK_UP: to = from < 0 ? 0 : from - 1; break;
+    case VK_DOWN: to = from < 0 ? 0 : from + 1; break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = count - 1; break;
+    case VK_PRIOR: to = from - page; break;
+    case VK_NEXT: to = from + page; break;
+    default: return -1;
+  }
+  return std::clamp(to, 0, count - 1);
 }
 
 }  // namespace hlcs::user

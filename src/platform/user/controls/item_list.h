@@ -35,6 +35,9 @@ class ItemList {
   // LB_GETTEXT / CB_GETLBTEXT: the text (or the item data of a list without strings).
   LRESULT GetText(WPARAM index, LPARAM out) const;
   LRESULT TextLength(WPARAM index) const;
+  // The item an arrow, Home, End, Page Up or Page Down key moves to from `from` (none yet: -1),
+  // within the list; -1 for another key or an empty list.
+  int KeyTarget(WPARAM vk, int from, int page) const;
 
  private:
   ListItem Make(LPARAM lParam) const;

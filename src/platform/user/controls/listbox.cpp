@@ -7,7 +7,7 @@
 namespace hlcs::user {
 namespace {
 
-struct ListBoxState : WindowData {
+struct ListBoxState : ControlState {
   ItemList list;
   int cur = -1;
   int top = 0;
@@ -15,7 +15,6 @@ struct ListBoxState : WindowData {
   int itemHeight = 16;
   int columnWidth = 64;
   bool focused = false;
-  HFONT font = nullptr;
 };
 
 bool OwnerDrawn(HWND hwnd) { return (StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
@@ -117,23 +116,13 @@ void Paint(HWND hwnd, ListBoxState& s) {
 }
 
 LRESULT KeyDown(HWND hwnd, ListBoxState& s, WPARAM vk) {
-  int count = s.list.Count();
-  if (!count) return 0;
-  int from = MultiSel(hwnd) ? s.caret : std::max(s.cur, 0), to = from;
-  int page = std::max(1, VisibleCount(hwnd, s) - 1);
-  switch (vk) {
-    case VK_UP: to = s.cur < 0 ? 0 : from - 1; break;
-    case VK_DOWN: to = s.cur < 0 ? 0 : from + 1; break;
-    case VK_HOME: to = 0; break;
-    case VK_END: to = count - 1; break;
-    case VK_PRIOR: to = from - page; break;
-    case VK_NEXT: to = from + page; break;
-    case VK_SPACE:
-      if (MultiSel(hwnd)) UserSelect(hwnd, s, s.caret);
-      return 0;
-    default: return 0;
+  if (vk == VK_SPACE) {
+    if (MultiSel(hwnd) && s.list.Count()) UserSelect(hwnd, s, s.caret);
+    return 0;
   }
-  to = std::clamp(to, 0, count - 1);
+  int from = MultiSel(hwnd) ? s.caret : s.cur;
+  int to = s.list.KeyTarget(vk, from, std::max(1, VisibleCount(hwnd, s) - 1));
+  if (to < 0) return 0;
   if (MultiSel(hwnd)) {
     s.caret = to;
     EnsureVisible(hwnd, s, to);
@@ -314,8 +303,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       s->font = reinterpret_cast<HFONT>(wParam);
       if (lParam) Changed(hwnd);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
     case WM_ENABLE:
     case WM_SIZE:
       Changed(hwnd);
@@ -324,7 +311,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       Paint(hwnd, *s);
       return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
   }
 }
 

@@ -12,11 +12,10 @@ struct Row {
   UINT state = 0;
 };
 
-struct ListViewState : WindowData {
+struct ListViewState : ControlState {
   std::vector<Row> rows;
   int columns = 0;
   DWORD extended = 0;
-  HFONT font = nullptr;
 };
 
 void SetText(Row& r, int sub, LPCWSTR text) {
@@ -108,18 +107,13 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return s->extended;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
     case WM_PAINT:
       PaintControl(hwnd, WM_CTLCOLOREDIT, [](HDC) {
         // TODO: draw the rows through the DC API.
       });
       return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
   }
 }
 

@@ -4,10 +4,9 @@
 namespace hlcs::user {
 namespace {
 
-struct StaticState : WindowData {
+struct StaticState : ControlState {
   HANDLE image = nullptr;
   UINT imageType = IMAGE_BITMAP;
-  HFONT font = nullptr;
 };
 
 UINT Type(HWND hwnd) { return StyleOf(hwnd) & SS_TYPEMASK; }
@@ -59,12 +58,6 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return s->imageType == wParam ? reinterpret_cast<LRESULT>(s->image) : 0;
     case STM_GETICON:
       return s->imageType == IMAGE_ICON ? reinterpret_cast<LRESULT>(s->image) : 0;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
     case WM_SETTEXT: {
       if (Type(hwnd) == SS_ICON || Type(hwnd) == SS_BITMAP) return TRUE;
       LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -80,7 +73,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       });
       return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
   }
 }
 

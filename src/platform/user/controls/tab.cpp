@@ -13,10 +13,9 @@ struct TabItem {
   LPARAM param = 0;
 };
 
-struct TabState : WindowData {
+struct TabState : ControlState {
   std::vector<TabItem> items;
   int cur = -1;
-  HFONT font = nullptr;
 };
 
 RECT TabRect(HWND hwnd, const TabState& s, int i) {
@@ -125,18 +124,13 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
     case WM_PAINT:
       PaintControl(hwnd, WM_CTLCOLORDLG, [](HDC) {
         // TODO: draw the tabs through the DC API.
       });
       return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
   }
 }
 

@@ -18,10 +18,9 @@ struct TreeNode {
   std::vector<std::unique_ptr<TreeNode>> kids;
 };
 
-struct TreeState : WindowData {
+struct TreeState : ControlState {
   TreeNode root;
   TreeNode* selected = nullptr;
-  HFONT font = nullptr;
 };
 
 HTREEITEM Handle(TreeNode* n) { return reinterpret_cast<HTREEITEM>(n); }
@@ -166,18 +165,13 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
     case WM_PAINT:
       PaintControl(hwnd, WM_CTLCOLOREDIT, [](HDC) {
         // TODO: draw the rows through the DC API.
       });
       return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
   }
 }
 

@@ -62,6 +62,7 @@ HLCSAPI void HlcsSetTickCount(DWORD ticks) {
   g_tickFixed = true;
 }
 HLCSAPI void HlcsReleaseTickCount(void) { g_tickFixed = false; }
+HLCSAPI BOOL HlcsTickCountHeld(void) { return g_tickFixed ? TRUE : FALSE; }
 
 HLCSAPI void HlcsSetLocalTime(const SYSTEMTIME* st) {
   std::lock_guard<std::mutex> hold(g_timeLock);

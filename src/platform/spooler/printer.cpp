@@ -6,6 +6,7 @@
 #include "internal/machine.h"
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
+#include "spooler/ui.h"
 #include "win/kernel.h"
 
 namespace hlcs::spl {
@@ -485,7 +486,10 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     obj->server = p.server;
     obj->name = p.name;
     obj->granted = PRINTER_ALL_ACCESS;
-    return hlcs::RegisterHandle(obj);
+    HANDLE h = hlcs::RegisterHandle(obj);
+    // A printer added without a DEVMODE takes its driver's default one.
+    if (!in->pDevMode) ApplyDriverDefaultDevMode(h);
+    return h;
   });
 }
 

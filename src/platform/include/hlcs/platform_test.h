@@ -21,6 +21,8 @@ HLCSAPI long long HlcsGetMachineInt(const char* key, long long fallback);
 // The tick counter: fixed at the given value (every GetTickCount answers it) until released.
 HLCSAPI void HlcsSetTickCount(DWORD ticks);
 HLCSAPI void HlcsReleaseTickCount(void);
+// Whether the tick counter is held (HlcsSetTickCount) rather than following the real clock.
+HLCSAPI BOOL HlcsTickCountHeld(void);
 // Local time: fixed at the given time until released (NULL releases).
 HLCSAPI void HlcsSetLocalTime(const SYSTEMTIME* st);
 

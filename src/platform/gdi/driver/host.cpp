@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "gdi/engine/draw.h"
 #include "win/kernel.h"
 #include "win/module.h"
 #include "win/spooler.h"
@@ -156,38 +157,56 @@ BOOL RealizeBrush(Pdev& dev, EngBrush& b) {
   return realize(&b.bo, b.target ? b.target : dev.Surface(), pattern, nullptr, &b.xlate.xo, b.hatch);
 }
 
+namespace {
+
+// The answer of a path hook: TRUE drawn, DDI_ERROR failed, FALSE left to the engine.
+enum class Hook { Done, Failed, Declined };
+Hook Answer(BOOL r) { return r == TRUE ? Hook::Done : ULONG(r) == DDI_ERROR ? Hook::Failed : Hook::Declined; }
+
+// Calls a path hook, and once more with the curves cut into lines when it declines a path with curves.
+template <class F>
+Hook TryPathHook(EngPath& path, F call) {
+  path.next = 0;
+  Hook h = Answer(call(path));
+  if (h != Hook::Declined || !(path.po.fl & PO_BEZIERS)) return h;
+  EngPath flat;
+  FlattenPath(path, flat);
+  return Answer(call(flat));
+}
+
+}  // namespace
+
 BOOL CallStrokePath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* brush,
                     POINTL* org, LINEATTRS* la, MIX mix) {
-  path.next = 0;
   if (dev && dev->Hooked(HOOK_STROKEPATH)) {
-    BOOL r = dev->Hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(so, &path.po, clip, xo, brush, org, la, mix);
-    if (r == TRUE) return TRUE;
-    if (ULONG(r) == DDI_ERROR) return FALSE;
-    path.next = 0;
+    auto hook = dev->Hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
+    Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, &p.po, clip, xo, brush, org, la, mix); });
+    if (h != Hook::Declined) return h == Hook::Done;
   }
+  // The engine strokes: a wide line is widened and filled (by the device first, on its surface).
+  path.next = 0;
   return EngStrokePath(so, &path.po, clip, xo, brush, org, la, mix);
 }
 
 BOOL CallFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix,
                   FLONG options) {
-  path.next = 0;
   if (dev && dev->Hooked(HOOK_FILLPATH)) {
-    BOOL r = dev->Hook<PFN_DrvFillPath>(INDEX_DrvFillPath)(so, &path.po, clip, brush, org, mix, options);
-    if (r == TRUE) return TRUE;
-    if (ULONG(r) == DDI_ERROR) return FALSE;
-    path.next = 0;
+    auto hook = dev->Hook<PFN_DrvFillPath>(INDEX_DrvFillPath);
+    Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, &p.po, clip, brush, org, mix, options); });
+    if (h != Hook::Declined) return h == Hook::Done;
   }
+  // The engine fills: on a device surface the filled pixels become the clip of one DrvBitBlt.
+  path.next = 0;
   return EngFillPath(so, &path.po, clip, brush, org, mix, options);
 }
 
 BOOL CallStrokeAndFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* stroke,
                            LINEATTRS* la, BRUSHOBJ* fill, POINTL* org, MIX mix, FLONG options) {
-  path.next = 0;
   if (dev && dev->Hooked(HOOK_STROKEANDFILLPATH)) {
-    BOOL r = dev->Hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(so, &path.po, clip, xo, stroke, la,
-                                                                             fill, org, mix, options);
-    if (r == TRUE) return TRUE;
-    if (ULONG(r) == DDI_ERROR) return FALSE;
+    auto hook = dev->Hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
+    Hook h = TryPathHook(
+        path, [&](EngPath& p) { return hook(so, &p.po, clip, xo, stroke, la, fill, org, mix, options); });
+    if (h != Hook::Declined) return h == Hook::Done;
   }
   // The engine fills, then strokes.
   return CallFillPath(dev, so, path, clip, fill, org, mix, options) &&

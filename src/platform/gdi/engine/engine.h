@@ -12,6 +12,7 @@
 namespace hlcs::gdi {
 
 struct Pdev;
+struct EngPalette;
 
 // --- surfaces ---
 
@@ -23,6 +24,7 @@ struct EngSurface {
   FLONG hooks = 0;
   bool banding = false;
   Pdev* pdev = nullptr;  // the device it is associated with
+  std::shared_ptr<EngPalette> palette;  // the colours of an indexed surface, when known
 };
 static_assert(offsetof(EngSurface, so) == 0, "SURFOBJ first");
 
@@ -89,6 +91,7 @@ struct EngClip {
   std::vector<RECTL> rects;  // what enumeration gives
   size_t next = 0;
   bool empty = false;        // nothing of the drawing's bounds is left: draw nothing
+  Region region;             // the clip within the surface
 };
 static_assert(offsetof(EngClip, co) == 0, "CLIPOBJ first");
 // A clip object for drawing within `bounds` (device pixels) on a surface of `size`, clipped to

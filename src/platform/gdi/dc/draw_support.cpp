@@ -52,6 +52,30 @@ void PrepareClip(DcObj& dc, EngClip& out, const RECTL& bounds) {
   MakeClip(out, dc.st.clip ? &*dc.st.clip : nullptr, dc.st.clipUniq, dc.device->Size(), bounds);
 }
 
+std::vector<ULONG> DibColours(const BITMAPINFO* bmi, UINT usage) {
+  BITMAPINFOHEADER h;
+  memcpy(&h, &bmi->bmiHeader, sizeof h);
+  std::vector<ULONG> out;
+  if (h.biBitCount > 8) return out;
+  ULONG n = 1u << h.biBitCount;
+  ULONG used = h.biClrUsed && h.biClrUsed < n ? h.biClrUsed : n;
+  const BYTE* table = reinterpret_cast<const BYTE*>(bmi) + h.biSize;
+  out.assign(n, 0);
+  for (ULONG i = 0; i < used; ++i) {
+    if (usage == DIB_PAL_COLORS) {
+      WORD idx;
+      memcpy(&idx, table + 2 * i, 2);
+      COLORREF c = kDefaultPalette[idx & 15];
+      out[i] = ULONG(GetRValue(c)) << 16 | ULONG(GetGValue(c)) << 8 | GetBValue(c);
+    } else {
+      RGBQUAD q;
+      memcpy(&q, table + 4 * i, 4);
+      out[i] = ULONG(q.rgbRed) << 16 | ULONG(q.rgbGreen) << 8 | q.rgbBlue;
+    }
+  }
+  return out;
+}
+
 bool MakeDibSurface(DcObj& dc, const BITMAPINFO* bmi, const void* bits, UINT usage, DibSurface& out) {
   if (!bmi || !bits) return false;
   BITMAPINFOHEADER h;
@@ -110,27 +134,10 @@ bool MakeDibSurface(DcObj& dc, const BITMAPINFO* bmi, const void* bits, UINT usa
     }
   }
   if (!out.surf) return false;
-  if (h.biBitCount <= 8) {
-    ULONG n = 1u << h.biBitCount;
-    ULONG used = h.biClrUsed && h.biClrUsed < n ? h.biClrUsed : n;
-    std::vector<ULONG> t(n, 0);
-    for (ULONG i = 0; i < used; ++i) {
-      COLORREF c;
-      if (usage == DIB_PAL_COLORS) {
-        WORD idx;
-        memcpy(&idx, table + 2 * i, 2);
-        c = kDefaultPalette[idx & 15];
-      } else {
-        RGBQUAD q;
-        memcpy(&q, table + 4 * i, 4);
-        c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-      }
-      t[i] = DeviceColorOf(dc, c);
-    }
-    out.xlate.SetTable(std::move(t));
-  } else {
-    out.xlate.SetTable({});
-  }
+  out.colours = DibColours(bmi, usage);
+  std::vector<ULONG> t;
+  for (ULONG c : out.colours) t.push_back(DeviceColorOf(dc, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)));
+  out.xlate.SetTable(std::move(t));
   return true;
 }
 
@@ -153,8 +160,35 @@ bool PrepareBrush(DcObj& dc, const BrushObj* b, EngBrush& out) {
     out.xlate.SetTable({DeviceColorOf(dc, dc.st.bkColor), DeviceColorOf(dc, b->color)});
     return true;
   }
-  // A DIB pattern: its colour table comes first, then its pixels.
   out.hatch = HS_DDI_MAX;
+  if (b->style == BS_PATTERN) {
+    // A bitmap's pattern: a monochrome one takes the text and background colours.
+    if (!b->bitmap || !b->bitmap->surf) return false;
+    const SURFOBJ& from = b->bitmap->surf->so;
+    auto own = NewBitmapSurface(from.sizlBitmap, from.iBitmapFormat, true);
+    if (!own) return false;
+    for (LONG y = 0; y < from.sizlBitmap.cy; ++y)
+      memcpy(static_cast<BYTE*>(own->so.pvScan0) + int64_t(y) * own->so.lDelta,
+             static_cast<BYTE*>(from.pvScan0) + int64_t(y) * from.lDelta,
+             size_t(BitmapStride(from.iBitmapFormat, from.sizlBitmap.cx)));
+    own->palette = b->bitmap->surf->palette;
+    out.pattern = own;
+    if (b->mono) {
+      out.xlate.SetTable({DeviceColorOf(dc, dc.st.textColor), DeviceColorOf(dc, dc.st.bkColor)});
+    } else if (BitsPerPixel(from.iBitmapFormat) <= 8) {
+      std::vector<ULONG> t;
+      size_t n = size_t(1) << BitsPerPixel(from.iBitmapFormat);
+      for (size_t i = 0; i < n; ++i) {
+        ULONG rgb = own->palette && i < own->palette->colors.size() ? own->palette->colors[i] : 0;
+        t.push_back(DeviceColorOf(dc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)));
+      }
+      out.xlate.SetTable(std::move(t));
+    } else {
+      out.xlate.SetTable({});
+    }
+    return true;
+  }
+  // A DIB pattern: its colour table comes first, then its pixels.
   const auto* bmi = reinterpret_cast<const BITMAPINFO*>(b->dib.data());
   uint64_t head = b->dib.size() >= sizeof(BITMAPINFOHEADER) ? bmi->bmiHeader.biSize : 0;
   if (!head) return false;

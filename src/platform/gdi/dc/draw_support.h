@@ -10,7 +10,10 @@ namespace hlcs::gdi {
 struct DibSurface {
   std::shared_ptr<EngSurface> surf;
   EngXlate xlate;
+  std::vector<ULONG> colours;  // the colour table of an indexed DIB, 0x00RRGGBB
 };
+// The colour table of an indexed DIB (1 << bpp entries, 0x00RRGGBB; those not given black).
+std::vector<ULONG> DibColours(const BITMAPINFO* bmi, UINT usage);
 bool MakeDibSurface(DcObj& dc, const BITMAPINFO* bmi, const void* bits, UINT usage, DibSurface& out);
 
 // The DC's pen for one stroke; false for a null pen.

@@ -104,6 +104,16 @@ struct EngXlate {
   XLATEOBJ xo{};
   std::vector<ULONG> table;
   void SetTable(std::vector<ULONG> t);
+  EngXlate() = default;
+  // A copy translates through its own table.
+  EngXlate(const EngXlate& o) : xo(o.xo) { SetTable(o.table); }
+  EngXlate& operator=(const EngXlate& o) {
+    if (this != &o) {
+      xo = o.xo;
+      SetTable(o.table);
+    }
+    return *this;
+  }
 };
 static_assert(offsetof(EngXlate, xo) == 0, "XLATEOBJ first");
 

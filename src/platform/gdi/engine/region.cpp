@@ -86,7 +86,8 @@ Region Region::FromRects(const std::vector<RECTL>& rects) {
   std::vector<pixman_box32_t> boxes;
   boxes.reserve(rects.size());
   for (const RECTL& r : rects) {
-    LONG l = Clamp(r.left), t = Clamp(r.top), rr = Clamp(r.right), b = Clamp(r.bottom);
+    LONG l = Clamp(std::min(r.left, r.right)), rr = Clamp(std::max(r.left, r.right));
+    LONG t = Clamp(std::min(r.top, r.bottom)), b = Clamp(std::max(r.top, r.bottom));
     if (l < rr && t < b) boxes.push_back(pixman_box32_t{l, t, rr, b});
   }
   if (boxes.empty()) return out;

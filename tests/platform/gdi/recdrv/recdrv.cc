@@ -50,6 +50,14 @@ bool Fails(const char* hook) {
   return list.find("," + std::string(hook) + ",") != std::string::npos;
 }
 
+// A path hook's answer: TRUE, FALSE when listed, DDI_ERROR when listed with a '!'.
+BOOL PathAnswer(const char* hook) {
+  if (Fails(hook)) return FALSE;
+  std::lock_guard<std::mutex> hold(S().mu);
+  std::string list = "," + S().fail + ",";
+  return list.find("," + std::string(hook) + "!,") != std::string::npos ? BOOL(DDI_ERROR) : TRUE;
+}
+
 struct Pdev {
   ULONG magic = kMagic;
   HANDLE printer = nullptr;
@@ -271,20 +279,20 @@ BOOL StrokePath(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, XFORMOBJ* xo, BRUSHOBJ* bo, 
   Log("StrokePath %s clip=%s color=%s mix=0x%x %s width=%g styled=%u xform=%u", Path(po).c_str(), Clip(co).c_str(),
       Brush(bo).c_str(), mix, (la->fl & LA_GEOMETRIC) ? "geometric" : "cosmetic",
       (la->fl & LA_GEOMETRIC) ? double(la->elWidth.e) : double(la->elWidth.l), la->cstyle, kind);
-  return !Fails("StrokePath");
+  return PathAnswer("StrokePath");
 }
 
 BOOL FillPath(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, BRUSHOBJ* bo, POINTL*, MIX mix, FLONG options) {
   Log("FillPath %s clip=%s color=%s mix=0x%x mode=%u", Path(po).c_str(), Clip(co).c_str(), Brush(bo).c_str(), mix,
       options);
-  return !Fails("FillPath");
+  return PathAnswer("FillPath");
 }
 
 BOOL StrokeAndFillPath(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, XFORMOBJ*, BRUSHOBJ* stroke, LINEATTRS* la,
                        BRUSHOBJ* fill, POINTL*, MIX mix, FLONG options) {
   Log("StrokeAndFillPath %s clip=%s pen=%s fill=%s mix=0x%x mode=%u", Path(po).c_str(), Clip(co).c_str(),
       Brush(stroke).c_str(), Brush(fill).c_str(), mix, options);
-  return !Fails("StrokeAndFillPath");
+  return PathAnswer("StrokeAndFillPath");
 }
 
 BOOL RealizeBrush(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlo, ULONG hatch) {

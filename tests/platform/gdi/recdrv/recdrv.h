@@ -10,7 +10,7 @@ typedef void (*REC_CLEAR)(void);
 // RecSetHooks(mask) - the hook mask the next enabled surface is associated with (default 0x24EB).
 typedef void (*REC_SET_HOOKS)(ULONG mask);
 // RecSetFail(names) - hooks that answer FALSE from now on: a list such as "StartDoc,SendPage";
-// "" fails none.
+// a path hook named with a '!' ("FillPath!") answers DDI_ERROR; "" fails none.
 typedef void (*REC_SET_FAIL)(const char* names);
 // RecSetBanding(on) - whether the next enabled surface is a banding bitmap of three bands.
 typedef void (*REC_SET_BANDING)(BOOL on);

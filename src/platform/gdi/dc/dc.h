@@ -136,7 +136,7 @@ struct DcObj : GdiObject {
   bool inDoc = false, inPage = false, failed = false;
   bool infoOnly = false;  // an information context: no drawing, no documents
   // The realised font of the current font object.
-  std::unique_ptr<EngFont> realized;
+  std::shared_ptr<EngFont> realized;
   const FontObj* realizedFor = nullptr;
   Matrix realizedWith;
 

@@ -315,6 +315,7 @@ EngFont* CurrentFont(DcObj& dc) {
   (void)sx;
   dc.realized = RealizeFont(match, em, widthScale, ex / el, ey / el, vx / vl, vy / vl, lf.lfWeight, lf.lfItalic != 0,
                             ULONG(dc.device->logPixelsY));
+  if (dc.realized) dc.realized->self = dc.realized;
   dc.realizedFor = dc.realized ? f : nullptr;
   dc.realizedWith = m;
   return dc.realized.get();

@@ -174,10 +174,17 @@ Hook TryPathHook(EngPath& path, F call) {
   return Answer(call(flat));
 }
 
+// Keeps a drawing call of a banding device's page for its bands: nothing is drawn now.
+BOOL Journal(Pdev* dev, std::unique_ptr<JournalEntry> e) {
+  if (e) dev->journal.Add(std::move(e));
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL CallStrokePath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* brush,
                     POINTL* org, LINEATTRS* la, MIX mix) {
+  if (Journaling(dev, so)) return Journal(dev, JournalPath(kJournalStroke, path, clip, xo, brush, nullptr, org, la, mix, 0));
   if (dev && dev->Hooked(HOOK_STROKEPATH)) {
     auto hook = dev->Hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
     Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, &p.po, clip, xo, brush, org, la, mix); });
@@ -190,6 +197,8 @@ BOOL CallStrokePath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMO
 
 BOOL CallFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix,
                   FLONG options) {
+  if (Journaling(dev, so))
+    return Journal(dev, JournalPath(kJournalFill, path, clip, nullptr, nullptr, brush, org, nullptr, mix, options));
   if (dev && dev->Hooked(HOOK_FILLPATH)) {
     auto hook = dev->Hook<PFN_DrvFillPath>(INDEX_DrvFillPath);
     Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, &p.po, clip, brush, org, mix, options); });
@@ -202,6 +211,8 @@ BOOL CallFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, BRUSHOBJ
 
 BOOL CallStrokeAndFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* stroke,
                            LINEATTRS* la, BRUSHOBJ* fill, POINTL* org, MIX mix, FLONG options) {
+  if (Journaling(dev, so))
+    return Journal(dev, JournalPath(kJournalStrokeAndFill, path, clip, xo, stroke, fill, org, la, mix, options));
   if (dev && dev->Hooked(HOOK_STROKEANDFILLPATH)) {
     auto hook = dev->Hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
     Hook h = TryPathHook(
@@ -215,6 +226,7 @@ BOOL CallStrokeAndFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip,
 
 BOOL CallBitBlt(Pdev* dev, SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* rcTrg,
                 POINTL* ptSrc, POINTL* ptMask, BRUSHOBJ* brush, POINTL* org, ROP4 rop4) {
+  if (Journaling(dev, trg)) return Journal(dev, JournalBitBlt(src, mask, clip, xlo, rcTrg, ptSrc, ptMask, brush, org, rop4));
   if (dev && dev->Hooked(HOOK_BITBLT))
     return dev->Hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(trg, src, mask, clip, xlo, rcTrg, ptSrc, ptMask, brush, org,
                                                       rop4);
@@ -223,6 +235,7 @@ BOOL CallBitBlt(Pdev* dev, SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* c
 
 BOOL CallStretchBlt(Pdev* dev, SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, COLORADJUSTMENT* ca,
                     POINTL* htOrg, RECTL* rcDst, RECTL* rcSrc, ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
+  if (Journaling(dev, dst)) return Journal(dev, JournalStretchBlt(src, clip, xlo, ca, htOrg, rcDst, rcSrc, mode, brush, rop4));
   bool sameSize = rcDst->right - rcDst->left == rcSrc->right - rcSrc->left &&
                   rcDst->bottom - rcDst->top == rcSrc->bottom - rcSrc->top;
   if (sameSize && dev && dev->Hooked(HOOK_BITBLT)) {
@@ -244,6 +257,7 @@ BOOL CallStretchBlt(Pdev* dev, SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEO
 
 BOOL CallTextOut(Pdev* dev, SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                  BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
+  if (Journaling(dev, so)) return Journal(dev, JournalTextOut(str, font, clip, extra, opaque, fore, back, org, mix));
   if (dev && dev->Hooked(HOOK_TEXTOUT))
     return dev->Hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(so, str, font, clip, extra, opaque, fore, back, org, mix);
   return EngTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);

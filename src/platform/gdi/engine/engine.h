@@ -71,6 +71,8 @@ struct EngPath {
   // Ends the open subpath (a lone start point leaves no subpath) and sets cCurves and fl.
   void Finish();
   bool Empty() const { return recs.empty() && !open_; }
+  // Moves every point by (dx, dy) in 28.4.
+  void Offset(FIX dx, FIX dy);
   RECTFX Bounds() const;
   // Every subpath as flattened polygons (device pixels), Béziers cut into lines.
   std::vector<std::vector<std::pair<double, double>>> Flatten() const;
@@ -135,6 +137,14 @@ struct EngBrush {
   ULONG hatch = HS_DDI_MAX;
   std::vector<uint64_t> rbrush;  // the device's realisation
   bool tried = false;
+  EngBrush() = default;
+  // A copy keeps the realisation as its own.
+  EngBrush(const EngBrush& o)
+      : bo(o.bo), pdev(o.pdev), target(o.target), pattern(o.pattern), xlate(o.xlate), hatch(o.hatch), rbrush(o.rbrush),
+        tried(o.tried) {
+    if (o.bo.pvRbrush) bo.pvRbrush = rbrush.empty() ? nullptr : rbrush.data();
+  }
+  EngBrush& operator=(const EngBrush&) = delete;
 };
 static_assert(offsetof(EngBrush, bo) == 0, "BRUSHOBJ first");
 
@@ -148,6 +158,13 @@ struct EngStr {
   EngFont* font = nullptr;
   bool wantBits = false;  // the device keeps glyph bitmaps: enumeration fills pgdf
   bool enumerated = false;
+  EngStr() = default;
+  // A copy enumerates its own positions and text.
+  EngStr(const EngStr& o) : so(o.so), pos(o.pos), text(o.text), font(o.font), wantBits(o.wantBits) {
+    so.pgp = pos.empty() ? nullptr : pos.data();
+    so.pwszOrg = text.data();
+  }
+  EngStr& operator=(const EngStr&) = delete;
 };
 static_assert(offsetof(EngStr, so) == 0, "STROBJ first");
 

@@ -247,16 +247,37 @@ BOOL EndDoc(SURFOBJ* so, FLONG fl) {
   return !Fails("EndDoc");
 }
 
+// Fills the band white, as a printer's band starts.
+void WhiteBand(SURFOBJ* so) { memset(so->pvBits, 0xFF, so->cjBits); }
+
+// The band's ink: pixels that are not white, and their box in page coordinates.
+std::string Ink(SURFOBJ* so, LONG top) {
+  long n = 0;
+  RECTL box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (LONG y = 0; y < so->sizlBitmap.cy; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + int64_t(y) * so->lDelta;
+    for (LONG x = 0; x < so->sizlBitmap.cx; ++x)
+      if (row[3 * x] != 0xFF || row[3 * x + 1] != 0xFF || row[3 * x + 2] != 0xFF) {
+        ++n;
+        box = RECTL{std::min(box.left, x), std::min(box.top, y + top), std::max(box.right, x + 1),
+                    std::max(box.bottom, y + top + 1)};
+      }
+  }
+  return n ? " ink=" + std::to_string(n) + " box=" + Rect(&box) : "";
+}
+
 BOOL StartBanding(SURFOBJ* so, POINTL* ptl) {
   Log("StartBanding");
   Dev(so)->bandY = 0;
+  WhiteBand(so);
   *ptl = POINTL{0, 0};
   return StartPage(so);
 }
 
 BOOL NextBand(SURFOBJ* so, POINTL* ptl) {
   Pdev* dev = Dev(so);
-  Log("NextBand %d", dev->bandY);
+  Log("NextBand %d%s", dev->bandY, Ink(so, dev->bandY).c_str());
+  WhiteBand(so);
   dev->bandY += so->sizlBitmap.cy;
   if (dev->bandY >= kPrintable.cy) {
     *ptl = POINTL{-1, -1};
@@ -302,8 +323,12 @@ BOOL RealizeBrush(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* 
   return BRUSHOBJ_pvAllocRbrush(bo, 64) != nullptr;
 }
 
-BOOL BitBlt(SURFOBJ*, SURFOBJ* src, SURFOBJ*, CLIPOBJ* co, XLATEOBJ*, RECTL* trg, POINTL* ptSrc, POINTL*,
-            BRUSHOBJ* bo, POINTL*, ROP4 rop4) {
+// A bitmap surface (a band) is drawn by the engine, as a printer in image mode does.
+bool Band(SURFOBJ* so) { return so && so->iType == STYPE_BITMAP; }
+
+BOOL BitBlt(SURFOBJ* trgSo, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, RECTL* trg, POINTL* ptSrc,
+            POINTL* ptMask, BRUSHOBJ* bo, POINTL* org, ROP4 rop4) {
+  if (Band(trgSo)) return EngBitBlt(trgSo, src, mask, co, xlo, trg, ptSrc, ptMask, bo, org, rop4);
   Log("BitBlt trg=%s src=%s at=(%d,%d) clip=%s brush=%s rop4=0x%x", Rect(trg).c_str(),
       src ? (std::to_string(src->sizlBitmap.cx) + "x" + std::to_string(src->sizlBitmap.cy)).c_str() : "none",
       ptSrc ? ptSrc->x : 0, ptSrc ? ptSrc->y : 0, Clip(co).c_str(), Brush(bo).c_str(), rop4);
@@ -315,8 +340,9 @@ BOOL CopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL* dst, POINTL*) {
   return TRUE;
 }
 
-BOOL StretchBlt(SURFOBJ*, SURFOBJ* src, SURFOBJ*, CLIPOBJ* co, XLATEOBJ* xlo, COLORADJUSTMENT*, POINTL*, RECTL* dst,
-                RECTL* rcSrc, POINTL*, ULONG mode) {
+BOOL StretchBlt(SURFOBJ* dstSo, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, COLORADJUSTMENT* ca,
+                POINTL* ht, RECTL* dst, RECTL* rcSrc, POINTL* ptMask, ULONG mode) {
+  if (Band(dstSo)) return EngStretchBlt(dstSo, src, mask, co, xlo, ca, ht, dst, rcSrc, ptMask, mode);
   Log("StretchBlt dst=%s src=%s of %dx%d format=%u xlate=%u clip=%s mode=%u", Rect(dst).c_str(), Rect(rcSrc).c_str(),
       src->sizlBitmap.cx, src->sizlBitmap.cy, src->iBitmapFormat, xlo ? xlo->cEntries : 0, Clip(co).c_str(), mode);
   return !Fails("StretchBlt");
@@ -328,8 +354,9 @@ BOOL StretchBltROP(SURFOBJ*, SURFOBJ* src, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORA
   return TRUE;
 }
 
-BOOL TextOut(SURFOBJ*, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore,
-             BRUSHOBJ* back, POINTL*, MIX mix) {
+BOOL TextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore,
+             BRUSHOBJ* back, POINTL* org, MIX mix) {
+  if (Band(so)) return EngTextOut(so, str, fo, co, extra, opaque, fore, back, org, mix);
   IFIMETRICS* ifi = FONTOBJ_pifi(fo);
   std::string family = ifi ? Narrow(reinterpret_cast<WCHAR*>(reinterpret_cast<BYTE*>(ifi) + ifi->dpwszFamilyName)) : "?";
   XFORML x{};

@@ -67,12 +67,10 @@ HGDIOBJ DefaultBitmap() {
 
 COLORREF RefOf(ULONG rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-// A surface as a source for a destination DC: its pixel values through device colours. The
-// monochrome bitmaps of a DC (not DIBs) take the destination's text and background colours.
-struct Source {
-  std::shared_ptr<EngSurface> surf;
-  EngXlate xlate;
-};
+using Source = BlitSource;
+
+// The translation of a source's pixel values into device colours. The monochrome bitmaps of a DC
+// (not DIBs) take the destination's text and background colours.
 
 void SourceXlate(DcObj& dst, const EngSurface& s, bool monoDdb, EngXlate& out) {
   ULONG bpp = BitsPerPixel(s.so.iBitmapFormat);
@@ -121,7 +119,8 @@ bool SourceOfDc(DcObj& dst, DcObj& src, Source& out) {
   return true;
 }
 
-// A logical box (x, y, w, h) in device pixels, keeping its orientation (a negative extent mirrors).
+}  // namespace
+
 RECTL DeviceBox(DcObj& dc, double x, double y, double w, double h) {
   double x0, y0, x1, y1;
   dc.ToDevice(x, y, x0, y0);
@@ -129,6 +128,8 @@ RECTL DeviceBox(DcObj& dc, double x, double y, double w, double h) {
   auto px = [](double v) { return LONG(std::lround(std::clamp(v, -1.0e9, 1.0e9))); };
   return RECTL{px(x0), px(y0), px(x1), px(y1)};
 }
+
+namespace {
 
 RECTL Ordered(const RECTL& r) {
   return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
@@ -163,10 +164,8 @@ bool Prestretch(const Source& src, const RECTL& d, const RECTL& s, const EngSurf
 
 }  // namespace
 
-// A transfer into a DC: `d` the destination in device pixels (an inverted side mirrors), `s` the
-// source rectangle in its pixels, an optional 1-bpp mask from `maskPt`, and a ROP4.
-BOOL TransferTo(DcObj& dc, const RECTL& d, const Source* src, const RECTL& s, const EngSurface* mask, POINTL maskPt,
-                ULONG rop4) {
+BOOL TransferTo(DcObj& dc, const RECTL& d, const BlitSource* src, const RECTL& s, const EngSurface* mask,
+                POINTL maskPt, ULONG rop4) {
   if (!CanDraw(dc)) return FALSE;
   RECTL bounds = Ordered(d);
   if (bounds.left == bounds.right || bounds.top == bounds.bottom) return TRUE;
@@ -224,6 +223,133 @@ std::shared_ptr<EngSurface> ReadBack(DcObj& dc, const RECTL& r) {
     if (auto copy = dev->Hook<PFN_DrvCopyBits>(INDEX_DrvCopyBits)) copy(&tmp->so, so, nullptr, nullptr, &all, &from);
   }
   return tmp;
+}
+
+}  // namespace hlcs::gdi
+
+namespace hlcs::gdi {
+
+BOOL TransparentFrom(DcObj& dst, const RECTL& d, const BlitSource& s, const RECTL& from, COLORREF crTransparent) {
+  RECTL sr = Ordered(from);
+  raster::View v;
+  if (!v.Bind(&s.surf->so)) return FALSE;
+  // The mask: 1 where the source is not the transparent colour.
+  auto mask = NewBitmapSurface(s.surf->so.sizlBitmap, BMF_1BPP, true);
+  if (!mask) return FALSE;
+  raster::View m;
+  m.Bind(&mask->so);
+  ULONG key = ULONG(GetRValue(crTransparent)) << 16 | ULONG(GetGValue(crTransparent)) << 8 | GetBValue(crTransparent);
+  for (LONG y = std::max<LONG>(sr.top, 0); y < std::min<LONG>(sr.bottom, v.cy); ++y)
+    for (LONG x = std::max<LONG>(sr.left, 0); x < std::min<LONG>(sr.right, v.cx); ++x)
+      m.Put(x, y, raster::ToRgb(v, v.Get(x, y)) == key ? 0 : 1);
+  return TransferTo(dst, d, &s, sr, mask.get(), POINTL{sr.left, sr.top}, 0xAACC);
+}
+
+BOOL AlphaBlendFrom(DcObj& dst, const RECTL& box, const BlitSource& s, const RECTL& from, BLENDFUNCTION ftn) {
+  if (!CanDraw(dst)) return FALSE;
+  raster::View sv;
+  if (!sv.Bind(&s.surf->so)) return FALSE;
+  RECTL sr = Ordered(from);
+  RECTL d = Ordered(box);
+  SIZEL size = dst.device->Size();
+  RECTL on{std::max<LONG>(d.left, 0), std::max<LONG>(d.top, 0), std::min<LONG>(d.right, size.cx),
+           std::min<LONG>(d.bottom, size.cy)};
+  if (on.left >= on.right || on.top >= on.bottom || sr.left >= sr.right || sr.top >= sr.bottom) return TRUE;
+  // What lies under the destination, blended with the source, then put back.
+  auto under = ReadBack(dst, on);
+  if (!under) return FALSE;
+  raster::View uv;
+  uv.Bind(&under->so);
+  bool perPixel = (ftn.AlphaFormat & AC_SRC_ALPHA) && sv.bpp == 32;
+  ULONG ca = ftn.SourceConstantAlpha;
+  int64_t dw = d.right - d.left, dh = d.bottom - d.top, sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+  for (LONG y = on.top; y < on.bottom; ++y) {
+    int64_t sy = sr.top + (2 * (y - d.top) + 1) * sh / (2 * dh);
+    if (sy < 0 || sy >= sv.cy) continue;
+    for (LONG x = on.left; x < on.right; ++x) {
+      int64_t sx = sr.left + (2 * (x - d.left) + 1) * sw / (2 * dw);
+      if (sx < 0 || sx >= sv.cx) continue;
+      ULONG raw = sv.Get(LONG(sx), LONG(sy));
+      ULONG c = s.xlate.table.empty() ? raster::ToRgb(sv, raw) : s.xlate.table[raw % s.xlate.table.size()];
+      ULONG a = perPixel ? (raw >> 24) & 0xFF : 255;
+      ULONG under_ = uv.Get(x - on.left, y - on.top);
+      ULONG out = 0;
+      for (int sh8 = 0; sh8 < 24; sh8 += 8) {
+        ULONG sc = (c >> sh8) & 0xFF, dc = (under_ >> sh8) & 0xFF;
+        // Premultiplied when per pixel: src * ca + dst * (1 - a * ca).
+        ULONG srcPart = perPixel ? sc * ca / 255 : sc * ca / 255;
+        ULONG keep = 255 - (perPixel ? a * ca / 255 : ca);
+        out |= std::min<ULONG>(255, srcPart + dc * keep / 255) << sh8;
+      }
+      uv.Put(x - on.left, y - on.top, out);
+    }
+  }
+  Source blended;
+  blended.surf = under;
+  blended.xlate.SetTable({});
+  RECTL whole{0, 0, on.right - on.left, on.bottom - on.top};
+  return TransferTo(dst, on, &blended, whole, nullptr, POINTL{0, 0}, 0xCCCC);
+}
+
+BOOL PlgBltFrom(DcObj& dst, const POINT* lpPoint, const BlitSource& s, const RECTL& from, const EngSurface* maskSurf,
+                POINTL maskPt) {
+  raster::View sv;
+  if (!sv.Bind(&s.surf->so)) return FALSE;
+  LONG xMask = maskPt.x, yMask = maskPt.y;
+  // The parallelogram: the source's top-left, top-right and bottom-left corners in device pixels.
+  double px[3], py[3];
+  for (int i = 0; i < 3; ++i) dst.ToDevice(lpPoint[i].x, lpPoint[i].y, px[i], py[i]);
+  double ax = px[1] - px[0], ay = py[1] - py[0], bx = px[2] - px[0], by = py[2] - py[0];
+  double det = ax * by - ay * bx;
+  if (det == 0 || !std::isfinite(det)) return FALSE;
+  RECTL sr = from;
+  cover::Polys shape(1);
+  shape[0].pts = {{px[0], py[0]}, {px[1], py[1]}, {px[1] + bx, py[1] + by}, {px[2], py[2]}};
+  shape[0].closed = true;
+  SIZEL size = dst.device->Size();
+  cover::Spans spans;
+  cover::FillSpans(shape, false, RECTL{0, 0, size.cx, size.cy}, spans);
+  Region covered = cover::SpansToRegion(spans);
+  if (covered.Empty()) return TRUE;
+  RECTL box = covered.Bounds();
+  auto img = NewBitmapSurface(SIZEL{box.right - box.left, box.bottom - box.top}, s.surf->so.iBitmapFormat, true);
+  if (!img) return FALSE;
+  img->palette = s.surf->palette;
+  raster::View iv;
+  iv.Bind(&img->so);
+  raster::View mv;
+  bool masked = maskSurf && mv.Bind(&maskSurf->so);
+  std::vector<RECTL> hits;
+  for (LONG y = box.top; y < box.bottom; ++y)
+    for (LONG x = box.left; x < box.right; ++x) {
+      // The unit coordinates (u, v) of the pixel centre within the parallelogram.
+      double qx = x + 0.5 - px[0], qy = y + 0.5 - py[0];
+      double u = (qx * by - qy * bx) / det, v = (ax * qy - ay * qx) / det;
+      if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+      LONG sx = LONG(std::floor(sr.left + u * (sr.right - sr.left)));
+      LONG sy = LONG(std::floor(sr.top + v * (sr.bottom - sr.top)));
+      if (sx < 0 || sy < 0 || sx >= sv.cx || sy >= sv.cy) continue;
+      if (masked) {
+        LONG mx = xMask + (sx - sr.left), my = yMask + (sy - sr.top);
+        if (mx < 0 || my < 0 || mx >= mv.cx || my >= mv.cy || !mv.Get(mx, my)) continue;
+      }
+      iv.Put(x - box.left, y - box.top, sv.Get(sx, sy));
+      hits.push_back(RECTL{x, y, x + 1, y + 1});
+    }
+  Region clip = Region::FromRects(hits);
+  std::optional<Region> keep = dst.st.clip;
+  ULONG keepUniq = dst.st.clipUniq;
+  if (dst.st.clip) clip.Intersect(*dst.st.clip);
+  dst.st.clip = clip;
+  NewClipUniq(dst.st);
+  Source warped;
+  warped.surf = img;
+  warped.xlate = s.xlate;
+  BOOL ok = TransferTo(dst, box, &warped, RECTL{0, 0, box.right - box.left, box.bottom - box.top}, nullptr,
+                       POINTL{0, 0}, 0xCCCC);
+  dst.st.clip = keep;
+  dst.st.clipUniq = keepUniq;
+  return ok;
 }
 
 }  // namespace hlcs::gdi
@@ -427,20 +553,8 @@ HLCSAPI BOOL WINAPI TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest,
   return WithTwo(hdcDest, hdcSrc, [&](DcObj& dst, DcObj* src) -> BOOL {
     Source s;
     if (!SourceOfDc(dst, *src, s)) return FALSE;
-    RECTL sr = Ordered(SourceBox(*src, xSrc, ySrc, wSrc, hSrc));
-    raster::View v;
-    if (!v.Bind(&s.surf->so)) return FALSE;
-    // The mask: 1 where the source is not the transparent colour.
-    auto mask = NewBitmapSurface(s.surf->so.sizlBitmap, BMF_1BPP, true);
-    if (!mask) return FALSE;
-    raster::View m;
-    m.Bind(&mask->so);
-    ULONG key = ULONG(GetRValue(crTransparent)) << 16 | ULONG(GetGValue(crTransparent)) << 8 | GetBValue(crTransparent);
-    for (LONG y = std::max<LONG>(sr.top, 0); y < std::min<LONG>(sr.bottom, v.cy); ++y)
-      for (LONG x = std::max<LONG>(sr.left, 0); x < std::min<LONG>(sr.right, v.cx); ++x)
-        m.Put(x, y, raster::ToRgb(v, v.Get(x, y)) == key ? 0 : 1);
-    RECTL d = DeviceBox(dst, xDest, yDest, wDest, hDest);
-    return TransferTo(dst, d, &s, sr, mask.get(), POINTL{sr.left, sr.top}, 0xAACC);
+    return TransparentFrom(dst, DeviceBox(dst, xDest, yDest, wDest, hDest), s,
+                           SourceBox(*src, xSrc, ySrc, wSrc, hSrc), crTransparent);
   });
 }
 
@@ -451,51 +565,10 @@ HLCSAPI BOOL WINAPI AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int
     return FALSE;
   }
   return WithTwo(hdcDest, hdcSrc, [&](DcObj& dst, DcObj* src) -> BOOL {
-    if (!CanDraw(dst)) return FALSE;
     Source s;
     if (!SourceOfDc(dst, *src, s)) return FALSE;
-    raster::View sv;
-    if (!sv.Bind(&s.surf->so)) return FALSE;
-    RECTL sr = Ordered(SourceBox(*src, xSrc, ySrc, wSrc, hSrc));
-    RECTL d = Ordered(DeviceBox(dst, xDest, yDest, wDest, hDest));
-    SIZEL size = dst.device->Size();
-    RECTL on{std::max<LONG>(d.left, 0), std::max<LONG>(d.top, 0), std::min<LONG>(d.right, size.cx),
-             std::min<LONG>(d.bottom, size.cy)};
-    if (on.left >= on.right || on.top >= on.bottom || sr.left >= sr.right || sr.top >= sr.bottom) return TRUE;
-    // What lies under the destination, blended with the source, then put back.
-    auto under = ReadBack(dst, on);
-    if (!under) return FALSE;
-    raster::View uv;
-    uv.Bind(&under->so);
-    bool perPixel = (ftn.AlphaFormat & AC_SRC_ALPHA) && sv.bpp == 32;
-    ULONG ca = ftn.SourceConstantAlpha;
-    int64_t dw = d.right - d.left, dh = d.bottom - d.top, sw = sr.right - sr.left, sh = sr.bottom - sr.top;
-    for (LONG y = on.top; y < on.bottom; ++y) {
-      int64_t sy = sr.top + (2 * (y - d.top) + 1) * sh / (2 * dh);
-      if (sy < 0 || sy >= sv.cy) continue;
-      for (LONG x = on.left; x < on.right; ++x) {
-        int64_t sx = sr.left + (2 * (x - d.left) + 1) * sw / (2 * dw);
-        if (sx < 0 || sx >= sv.cx) continue;
-        ULONG raw = sv.Get(LONG(sx), LONG(sy));
-        ULONG c = s.xlate.table.empty() ? raster::ToRgb(sv, raw) : s.xlate.table[raw % s.xlate.table.size()];
-        ULONG a = perPixel ? (raw >> 24) & 0xFF : 255;
-        ULONG under_ = uv.Get(x - on.left, y - on.top);
-        ULONG out = 0;
-        for (int sh8 = 0; sh8 < 24; sh8 += 8) {
-          ULONG sc = (c >> sh8) & 0xFF, dc = (under_ >> sh8) & 0xFF;
-          // Premultiplied when per pixel: src * ca + dst * (1 - a * ca).
-          ULONG srcPart = perPixel ? sc * ca / 255 : sc * ca / 255;
-          ULONG keep = 255 - (perPixel ? a * ca / 255 : ca);
-          out |= std::min<ULONG>(255, srcPart + dc * keep / 255) << sh8;
-        }
-        uv.Put(x - on.left, y - on.top, out);
-      }
-    }
-    Source blended;
-    blended.surf = under;
-    blended.xlate.SetTable({});
-    RECTL from{0, 0, on.right - on.left, on.bottom - on.top};
-    return TransferTo(dst, on, &blended, from, nullptr, POINTL{0, 0}, 0xCCCC);
+    return AlphaBlendFrom(dst, DeviceBox(dst, xDest, yDest, wDest, hDest), s, SourceBox(*src, xSrc, ySrc, wSrc, hSrc),
+                          ftn);
   });
 }
 
@@ -634,61 +707,7 @@ HLCSAPI BOOL WINAPI PlgBlt(HDC hdcDest, const POINT* lpPoint, HDC hdcSrc, int xS
   return WithTwo(hdcDest, hdcSrc, [&](DcObj& dst, DcObj* src) -> BOOL {
     Source s;
     if (!SourceOfDc(dst, *src, s)) return FALSE;
-    raster::View sv;
-    if (!sv.Bind(&s.surf->so)) return FALSE;
-    // The parallelogram: the source's top-left, top-right and bottom-left corners in device pixels.
-    double px[3], py[3];
-    for (int i = 0; i < 3; ++i) dst.ToDevice(lpPoint[i].x, lpPoint[i].y, px[i], py[i]);
-    double ax = px[1] - px[0], ay = py[1] - py[0], bx = px[2] - px[0], by = py[2] - py[0];
-    double det = ax * by - ay * bx;
-    if (det == 0 || !std::isfinite(det)) return FALSE;
-    RECTL sr = SourceBox(*src, xSrc, ySrc, width, height);
-    cover::Polys shape(1);
-    shape[0].pts = {{px[0], py[0]}, {px[1], py[1]}, {px[1] + bx, py[1] + by}, {px[2], py[2]}};
-    shape[0].closed = true;
-    SIZEL size = dst.device->Size();
-    cover::Spans spans;
-    cover::FillSpans(shape, false, RECTL{0, 0, size.cx, size.cy}, spans);
-    Region covered = cover::SpansToRegion(spans);
-    if (covered.Empty()) return TRUE;
-    RECTL box = covered.Bounds();
-    auto img = NewBitmapSurface(SIZEL{box.right - box.left, box.bottom - box.top}, s.surf->so.iBitmapFormat, true);
-    if (!img) return FALSE;
-    img->palette = s.surf->palette;
-    raster::View iv;
-    iv.Bind(&img->so);
-    raster::View mv;
-    bool masked = mask && mv.Bind(&mask->surf->so);
-    std::vector<RECTL> hits;
-    for (LONG y = box.top; y < box.bottom; ++y)
-      for (LONG x = box.left; x < box.right; ++x) {
-        // The unit coordinates (u, v) of the pixel centre within the parallelogram.
-        double qx = x + 0.5 - px[0], qy = y + 0.5 - py[0];
-        double u = (qx * by - qy * bx) / det, v = (ax * qy - ay * qx) / det;
-        if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
-        LONG sx = LONG(std::floor(sr.left + u * (sr.right - sr.left)));
-        LONG sy = LONG(std::floor(sr.top + v * (sr.bottom - sr.top)));
-        if (sx < 0 || sy < 0 || sx >= sv.cx || sy >= sv.cy) continue;
-        if (masked) {
-          LONG mx = xMask + (sx - sr.left), my = yMask + (sy - sr.top);
-          if (mx < 0 || my < 0 || mx >= mv.cx || my >= mv.cy || !mv.Get(mx, my)) continue;
-        }
-        iv.Put(x - box.left, y - box.top, sv.Get(sx, sy));
-        hits.push_back(RECTL{x, y, x + 1, y + 1});
-      }
-    Region clip = Region::FromRects(hits);
-    std::optional<Region> keep = dst.st.clip;
-    ULONG keepUniq = dst.st.clipUniq;
-    if (dst.st.clip) clip.Intersect(*dst.st.clip);
-    dst.st.clip = clip;
-    NewClipUniq(dst.st);
-    Source warped;
-    warped.surf = img;
-    warped.xlate = s.xlate;
-    BOOL ok = TransferTo(dst, box, &warped, RECTL{0, 0, box.right - box.left, box.bottom - box.top}, nullptr,
-                         POINTL{0, 0}, 0xCCCC);
-    dst.st.clip = keep;
-    dst.st.clipUniq = keepUniq;
-    return ok;
+    return PlgBltFrom(dst, lpPoint, s, SourceBox(*src, xSrc, ySrc, width, height), mask ? mask->surf.get() : nullptr,
+                      POINTL{xMask, yMask});
   });
 }

@@ -209,7 +209,8 @@ bool PrepareBrush(DcObj& dc, const BrushObj* b, EngBrush& out) {
            size_t(BitmapStride(own->so.iBitmapFormat, own->so.sizlBitmap.cx)));
   out.pattern = own;
   out.xlate = dib.xlate;
-  out.xlate.SetTable(out.xlate.table);
+  if (b->mono && own->so.iBitmapFormat == BMF_1BPP)
+    out.xlate.SetTable({DeviceColorOf(dc, dc.st.textColor), DeviceColorOf(dc, dc.st.bkColor)});
   return true;
 }
 

@@ -162,5 +162,29 @@ TEST_F(DocumentTest, BandsAreDrawnFromThePagesJournal) {
   setHooks_(0x24EB);
 }
 
+TEST_F(DocumentTest, AOneBitBandHalftonesColoursTheDeviceAsksToHalftone) {
+  setBanding_(2);
+  setHooks_(HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT);
+  HDC dc = Dc();
+  ASSERT_GT(Start(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  SelectObject(dc, grey);
+  ASSERT_TRUE(Rectangle(dc, 0, 0, 65, 65));  // 64 x 64 pixels
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(Rectangle(dc, 100, 0, 111, 11));
+  clear_();
+  ASSERT_GT(EndPage(dc), 0);
+  std::string first = Lines(Take(), "NextBand 0")[0];
+  // Half of the grey square's pixels and the whole black one: 2,048 + 100.
+  EXPECT_EQ(first, "NextBand 0 ink=2148 box=(0,0,110,64)");
+  EndDoc(dc);
+  DeleteDC(dc);
+  DeleteObject(grey);
+  setBanding_(FALSE);
+  setHooks_(0x24EB);
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -6,6 +6,7 @@
 
 #include "gdi/dc/dc.h"
 #include "gdi/dc/draw_support.h"
+#include "gdi/engine/raster.h"
 #include "win/kernel.h"
 
 namespace hlcs::gdi {
@@ -141,6 +142,34 @@ bool MakeDibSurface(DcObj& dc, const BITMAPINFO* bmi, const void* bits, UINT usa
   return true;
 }
 
+// A solid colour an indexed device does not have: when the device asks for halftoning
+// (DrvDitherColor answers DCR_HALFTONE), an 8x8 ordered-dither pattern of black and white at the
+// colour's lightness. True when the brush became that pattern.
+bool HalftoneIfAsked(DcObj& dc, COLORREF color, EngBrush& out) {
+  Pdev* dev = dc.pdev();
+  const EngPalette* pal = dc.device->palette.get();
+  if (!dev || !pal || pal->mode != PAL_INDEXED) return false;
+  ULONG rgb = ULONG(GetRValue(color)) << 16 | ULONG(GetGValue(color)) << 8 | GetBValue(color);
+  if (std::find(pal->colors.begin(), pal->colors.end(), rgb) != pal->colors.end()) return false;
+  auto dither = dev->Hook<PFN_DrvDitherColor>(INDEX_DrvDitherColor);
+  ULONG cell[64] = {};
+  if (!dither || dither(dev->dhpdev, 0, color & 0xFFFFFF, cell) != DCR_HALFTONE) return false;
+  out.pattern = NewBitmapSurface(SIZEL{8, 8}, BMF_1BPP, true);
+  if (!out.pattern) return false;
+  ULONG luma = (GetRValue(color) * 306 + GetGValue(color) * 601 + GetBValue(color) * 117) >> 10;
+  ULONG level = luma * 64 / 255;  // of 64 cells, this many are white
+  for (int y = 0; y < 8; ++y) {
+    BYTE row = 0;
+    for (int x = 0; x < 8; ++x)
+      if (ULONG(raster::DitherThreshold(x, y)) < level) row |= BYTE(0x80 >> x);
+    static_cast<BYTE*>(out.pattern->so.pvScan0)[y * out.pattern->so.lDelta] = row;
+  }
+  out.hatch = HS_DDI_MAX;
+  out.bo.iSolidColor = 0xFFFFFFFFu;
+  out.xlate.SetTable({DeviceColorOf(dc, RGB(0, 0, 0)), DeviceColorOf(dc, RGB(255, 255, 255))});
+  return true;
+}
+
 bool PrepareBrush(DcObj& dc, const BrushObj* b, EngBrush& out) {
   if (!b || b->style == BS_NULL) return false;
   out.pdev = dc.pdev();
@@ -149,6 +178,7 @@ bool PrepareBrush(DcObj& dc, const BrushObj* b, EngBrush& out) {
   out.bo.pvRbrush = nullptr;
   if (b->style == BS_SOLID) {
     out.bo.iSolidColor = DeviceColorOf(dc, b->color);
+    HalftoneIfAsked(dc, b->color, out);
     return true;
   }
   out.bo.iSolidColor = 0xFFFFFFFFu;

@@ -24,6 +24,7 @@ struct State {
   ULONG hooks = 0x24EB;
   std::string fail;
   bool banding = false;
+  bool mono = false;  // a one-bit band of two colours
 };
 
 // A plain static: the library is unloaded while the process goes on, and its state goes with it.
@@ -153,7 +154,12 @@ DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns,
   gi.ulVertSize = ULONG(-LONG(kPrintable.cy * 25400 / kDpi));
   gi.ulHorzRes = ULONG(kPrintable.cx);
   gi.ulVertRes = ULONG(kPrintable.cy);
-  gi.cBitsPixel = 24;
+  bool mono;
+  {
+    std::lock_guard<std::mutex> hold(S().mu);
+    mono = S().banding && S().mono;
+  }
+  gi.cBitsPixel = mono ? 1 : 24;
   gi.cPlanes = 1;
   gi.ulNumColors = 0xFFFFFF;
   gi.ulLogPixelsX = gi.ulLogPixelsY = kDpi;
@@ -167,8 +173,9 @@ DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns,
   memcpy(caps, &gi, std::min<size_t>(cjCaps, sizeof gi));
   DEVINFO d{};
   d.flGraphicsCaps = 0x1F;
-  d.iDitherFormat = BMF_24BPP;
-  dev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  d.iDitherFormat = mono ? BMF_1BPP : BMF_24BPP;
+  ULONG blackWhite[2] = {0x000000, 0xFFFFFF};
+  dev->palette = mono ? EngCreatePalette(PAL_INDEXED, 2, blackWhite, 0, 0, 0) : EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
   d.hpalDefault = dev->palette;
   memcpy(di, &d, std::min<size_t>(cjDevInfo, sizeof d));
   return reinterpret_cast<DHPDEV>(dev);
@@ -193,17 +200,18 @@ BOOL ResetPDEV(DHPDEV, DHPDEV) {
 
 HSURF EnableSurface(DHPDEV dhpdev) {
   auto* dev = reinterpret_cast<Pdev*>(dhpdev);
-  bool banding;
+  bool banding, mono;
   {
     std::lock_guard<std::mutex> hold(S().mu);
     dev->hooks = S().hooks;
     banding = S().banding;
+    mono = S().mono;
   }
   Log("EnableSurface hooks=0x%x%s", dev->hooks, banding ? " banding" : "");
   if (Fails("EnableSurface")) return nullptr;
   if (banding) {
     SIZEL band{kPrintable.cx, kPrintable.cy / 3 + 1};
-    HBITMAP bm = EngCreateBitmap(band, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    HBITMAP bm = EngCreateBitmap(band, 0, mono ? BMF_1BPP : BMF_24BPP, BMF_TOPDOWN, nullptr);
     dev->surface = reinterpret_cast<HSURF>(bm);
     EngMarkBandingSurface(dev->surface);
   } else {
@@ -257,7 +265,8 @@ std::string Ink(SURFOBJ* so, LONG top) {
   for (LONG y = 0; y < so->sizlBitmap.cy; ++y) {
     const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + int64_t(y) * so->lDelta;
     for (LONG x = 0; x < so->sizlBitmap.cx; ++x)
-      if (row[3 * x] != 0xFF || row[3 * x + 1] != 0xFF || row[3 * x + 2] != 0xFF) {
+      if (so->iBitmapFormat == BMF_1BPP ? !((row[x / 8] >> (7 - x % 8)) & 1)
+                                        : (row[3 * x] != 0xFF || row[3 * x + 1] != 0xFF || row[3 * x + 2] != 0xFF)) {
         ++n;
         box = RECTL{std::min(box.left, x), std::min(box.top, y + top), std::max(box.right, x + 1),
                     std::max(box.bottom, y + top + 1)};
@@ -465,4 +474,5 @@ HLCS_EXPORT void RecSetFail(const char* names) {
 HLCS_EXPORT void RecSetBanding(BOOL on) {
   std::lock_guard<std::mutex> hold(S().mu);
   S().banding = on != 0;
+  S().mono = on == 2;
 }

@@ -138,6 +138,7 @@ struct DcObj : GdiObject {
   // The realised font of the current font object.
   std::shared_ptr<EngFont> realized;
   const FontObj* realizedFor = nullptr;
+  LOGFONTW realizedLf{};  // what it was realised from (a new object may take a deleted one's address)
   Matrix realizedWith;
 
   Pdev* pdev() { return device ? device->pdev.get() : nullptr; }

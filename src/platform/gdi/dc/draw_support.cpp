@@ -306,7 +306,9 @@ EngFont* CurrentFont(DcObj& dc) {
   const FontObj* f = dc.st.font.get();
   if (!f) return nullptr;
   Matrix m = dc.Xform();
-  if (dc.realized && dc.realizedFor == f && std::memcmp(&dc.realizedWith, &m, sizeof m) == 0) return dc.realized.get();
+  if (dc.realized && dc.realizedFor == f && std::memcmp(&dc.realizedWith, &m, sizeof m) == 0 &&
+      std::memcmp(&dc.realizedLf, &f->lf, sizeof f->lf) == 0)
+    return dc.realized.get();
   const LOGFONTW& lf = f->lf;
   std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, 0));
   font::Match match = font::FindFont(face, lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
@@ -348,6 +350,7 @@ EngFont* CurrentFont(DcObj& dc) {
                             ULONG(dc.device->logPixelsY));
   if (dc.realized) dc.realized->self = dc.realized;
   dc.realizedFor = dc.realized ? f : nullptr;
+  dc.realizedLf = f->lf;
   dc.realizedWith = m;
   return dc.realized.get();
 }

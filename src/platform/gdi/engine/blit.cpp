@@ -84,6 +84,13 @@ BOOL Blt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, 
   }
   auto rects = raster::ClipRects(co, d, SIZEL{dst.cx, dst.cy});
   if (rects.empty()) return TRUE;
+  // Fills without source or mask go span by span.
+  if (!needSrc && !useMask) {
+    ULONG r4 = fg != bg && (!needPat || pat.fore.empty()) ? fg | (fg << 8) : rop4;
+    for (const auto& r : rects)
+      for (LONG y = r.top; y < r.bottom; ++y) raster::FillSpan(dst, y, r.left, r.right, pat, r4);
+    return TRUE;
+  }
   // The columns and rows mapped are those of the clipped area only.
   RECTL area = rects[0];
   for (const auto& r : rects) {

@@ -157,14 +157,19 @@ void FillSpan(View& dst, LONG y, LONG x0, LONG x1, const Pattern& pat, ULONG rop
       case 24: {
         BYTE b0 = BYTE(v), b1 = BYTE(v >> 8), b2 = BYTE(v >> 16);
         BYTE* p = row + 3 * int64_t(x0);
+        size_t bytes = 3 * size_t(x1 - x0);
         if (b0 == b1 && b1 == b2) {
-          memset(p, b0, 3 * size_t(x1 - x0));
+          memset(p, b0, bytes);
           return;
         }
-        for (LONG x = x0; x < x1; ++x, p += 3) {
-          p[0] = b0;
-          p[1] = b1;
-          p[2] = b2;
+        // One pixel, then the filled part copied onto the rest, doubling each time.
+        p[0] = b0;
+        p[1] = b1;
+        p[2] = b2;
+        for (size_t done = 3; done < bytes;) {
+          size_t n = std::min(done, bytes - done);
+          memcpy(p + done, p, n);
+          done += n;
         }
         return;
       }

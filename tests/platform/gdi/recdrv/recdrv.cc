@@ -25,6 +25,7 @@ struct State {
   std::string fail;
   bool banding = false;
   bool mono = false;  // a one-bit band of two colours
+  bool ink = true;    // bands are measured for the log
 };
 
 // A plain static: the library is unloaded while the process goes on, and its state goes with it.
@@ -285,7 +286,12 @@ BOOL StartBanding(SURFOBJ* so, POINTL* ptl) {
 
 BOOL NextBand(SURFOBJ* so, POINTL* ptl) {
   Pdev* dev = Dev(so);
-  Log("NextBand %d%s", dev->bandY, Ink(so, dev->bandY).c_str());
+  bool ink;
+  {
+    std::lock_guard<std::mutex> hold(S().mu);
+    ink = S().ink;
+  }
+  Log("NextBand %d%s", dev->bandY, ink ? Ink(so, dev->bandY).c_str() : "");
   WhiteBand(so);
   dev->bandY += so->sizlBitmap.cy;
   if (dev->bandY >= kPrintable.cy) {
@@ -475,4 +481,9 @@ HLCS_EXPORT void RecSetBanding(BOOL on) {
   std::lock_guard<std::mutex> hold(S().mu);
   S().banding = on != 0;
   S().mono = on == 2;
+}
+
+HLCS_EXPORT void RecSetInk(BOOL on) {
+  std::lock_guard<std::mutex> hold(S().mu);
+  S().ink = on != 0;
 }

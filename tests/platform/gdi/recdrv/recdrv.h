@@ -15,3 +15,5 @@ typedef void (*REC_SET_FAIL)(const char* names);
 // RecSetBanding(on) - whether the next enabled device draws on a banding bitmap of three bands:
 // TRUE 24 bits a pixel, 2 one bit a pixel with a black-and-white palette.
 typedef void (*REC_SET_BANDING)(BOOL on);
+// RecSetInk(on) - whether each band's ink (pixels not white, and their box) is logged (default on).
+typedef void (*REC_SET_INK)(BOOL on);

@@ -2,6 +2,7 @@
 // land in the bitmap's pixels.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hlcs/platform_test.h"
 #include "sysroot_fixture.h"
@@ -199,6 +200,37 @@ TEST_F(MemoryDcTest, BitmapsOfAbsurdSizeOrFormatAreRefused) {
   EXPECT_EQ(ds.dsBmih.biWidth, kW);
   DeleteObject(c);
   DeleteDC(fresh);
+}
+
+TEST_F(MemoryDcTest, HugeTextUnknownFacesAndMillionPointPathsStillDraw) {
+  // A face that is not installed falls back; an em too large for glyph bitmaps is drawn from outlines.
+  for (LONG height : {-12L, -5000L}) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    memcpy(lf.lfFaceName, u"No Such Face", 26);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc_, font);
+    SetBkMode(dc_, TRANSPARENT);
+    RECT all{0, 0, kW, kH};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    // The large one puts the stem of its I over the bitmap.
+    ASSERT_TRUE(TextOutW(dc_, height < -100 ? -600 : 0, height < -100 ? -2000 : 0, height < -100 ? u"I" : u"W", 1));
+    EXPECT_GT(Count(0x000000), 0) << height;
+    SelectObject(dc_, old);
+    DeleteObject(font);
+  }
+  // A million points, nearly all off the bitmap (one far away): lines, a polygon and dashes.
+  std::vector<POINT> pts(1000000);
+  for (size_t i = 0; i < pts.size(); ++i) pts[i] = POINT{kW + 10 + LONG(i % 1000), LONG(i % 13)};
+  pts[0] = POINT{0, 0};
+  pts[500000] = POINT{2000000000, -2000000000};
+  EXPECT_TRUE(Polyline(dc_, pts.data(), int(pts.size())));
+  EXPECT_TRUE(Polygon(dc_, pts.data(), int(pts.size())));
+  HPEN wide = CreatePen(PS_DASH, 3, RGB(0, 0, 255));
+  HGDIOBJ old = SelectObject(dc_, wide);
+  EXPECT_TRUE(Polyline(dc_, pts.data(), 100000));
+  SelectObject(dc_, old);
+  DeleteObject(wide);
 }
 
 }  // namespace

@@ -78,17 +78,38 @@ class Widener {
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
       V a = pts[i], b = pts[i + 1];
       double segLen = Len(b - a), at = 0;
-      // A segment wholly away from the kept area advances the pattern only.
-      if (keep_ && Away(a, b)) {
-        double rest = std::fmod(segLen, period);
-        at = segLen - rest;
-        if (on && !piece.empty()) {
-          Piece(piece, false, out);
-          piece.clear();
+      // Only the part of the segment near the kept area is dashed: the rest advances the pattern by
+      // whole periods, which leaves its phase as it was.
+      double stopAt = segLen;
+      if (keep_) {
+        double t0 = 0, t1 = 1;
+        if (!Inside(a, b, t0, t1)) t0 = t1 = 1;
+        double skip = std::floor(t0 * segLen / period) * period;
+        if (skip > 0) {
+          if (on && !piece.empty()) {
+            Piece(piece, false, out);
+            piece.clear();
+          }
+          at = skip;
+          if (on) piece.push_back(a + (b - a) * (at / segLen));
         }
-        if (on) piece.push_back(a + (b - a) * (at / segLen));
+        stopAt = t1 * segLen + period;
       }
       while (segLen - at > left) {
+        if (at > stopAt) {
+          double jump = std::floor((segLen - at) / period) * period;
+          stopAt = segLen;
+          if (jump > 0) {
+            if (on && !piece.empty()) {
+              piece.push_back(a + (b - a) * (at / segLen));
+              Piece(piece, false, out);
+              piece.clear();
+            }
+            at += jump;
+            if (on) piece.push_back(a + (b - a) * (at / segLen));
+            continue;
+          }
+        }
         at += left;
         V p = a + (b - a) * (at / segLen);
         if (on) {
@@ -120,13 +141,27 @@ class Widener {
   std::pair<double, double> ToDevice(V w) const {
     return {w.x * pen_.m11 + w.y * pen_.m21 + pen_.dx, w.x * pen_.m12 + w.y * pen_.m22 + pen_.dy};
   }
-  bool Away(V a, V b) const {
+  // The parameter range [t0, t1] of the segment a-b inside the kept area (widened by the pen); false
+  // when it misses it.
+  bool Inside(V a, V b, double& t0, double& t1) const {
     auto da = ToDevice(a), db = ToDevice(b);
-    double l = std::min(da.first, db.first), r = std::max(da.first, db.first);
-    double t = std::min(da.second, db.second), bo = std::max(da.second, db.second);
-    return r < k_.left - keepPad_ || l > k_.right + keepPad_ || bo < k_.top - keepPad_ || t > k_.bottom + keepPad_;
+    double dx = db.first - da.first, dy = db.second - da.second;
+    double p[4] = {-dx, dx, -dy, dy};
+    double q[4] = {da.first - (k_.left - keepPad_), (k_.right + keepPad_) - da.first, da.second - (k_.top - keepPad_),
+                   (k_.bottom + keepPad_) - da.second};
+    t0 = 0;
+    t1 = 1;
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] == 0) {
+        if (q[i] < 0) return false;
+        continue;
+      }
+      double t = q[i] / p[i];
+      if (p[i] < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
   }
-
   void Emit(std::vector<V> w, Polys& out) {
     if (w.size() < 3) return;
     Poly p;

@@ -64,14 +64,16 @@ double Unmatched(const Image& a, const Image& b, int radius, int tolerance) {
 class ReferenceTest : public SysRootTest {};
 
 // Pixels of ours without a counterpart in the reference (and the other way) within 2 pixels and 64
-// levels a channel: at most 3 %. Text is where the renderers differ most (hinting, antialiasing).
+// levels a channel: at most 3 %. Text is where the renderers differ most (hinting, antialiasing); the
+// reference renderer draws user-styled dashes solid, which the pen fixture's dashed line shows.
 constexpr double kTolerance = 0.03;
 
-TEST_F(ReferenceTest, TheSamplePageMatchesTheReferenceRendering) {
+// Plays a fixture metafile into a memory DC of its reference's size and compares the two.
+void Compare(const std::string& name) {
   std::string dir = std::string(HLCS_TEST_SOURCE_DIR) + "/tests/fixtures/emf/";
   Image ref;
-  ASSERT_TRUE(LoadPng(dir + "sample-page.ref.png", ref));
-  std::ifstream in(dir + "sample-page.emf", std::ios::binary);
+  ASSERT_TRUE(LoadPng(dir + name + ".ref.png", ref));
+  std::ifstream in(dir + name + ".emf", std::ios::binary);
   std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   HENHMETAFILE emf = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
   ASSERT_NE(emf, nullptr);
@@ -91,20 +93,26 @@ TEST_F(ReferenceTest, TheSamplePageMatchesTheReferenceRendering) {
   if (const char* dump = getenv("HLCS_DUMP_PNG")) {
     cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(ours.px.data()),
                                                              CAIRO_FORMAT_RGB24, ours.w, ours.h, ours.w * 4);
-    cairo_surface_write_to_png(s, dump);
+    cairo_surface_write_to_png(s, (std::string(dump) + name + ".png").c_str());
     cairo_surface_destroy(s);
   }
   double ourSide = Unmatched(ours, ref, 2, 64), refSide = Unmatched(ref, ours, 2, 64);
-  RecordProperty("unmatched_ours", std::to_string(ourSide));
-  RecordProperty("unmatched_reference", std::to_string(refSide));
   EXPECT_LE(ourSide, kTolerance);
   EXPECT_LE(refSide, kTolerance);
-  printf("unmatched pixels: ours %.4f, reference %.4f\n", ourSide, refSide);
+  printf("%s: unmatched pixels: ours %.4f, reference %.4f\n", name.c_str(), ourSide, refSide);
   SelectObject(dc, old);
   DeleteObject(bm);
   DeleteDC(dc);
   DeleteEnhMetaFile(emf);
 }
 
+TEST_F(ReferenceTest, FixturesMatchTheirReferenceRenderings) {
+  for (const char* name : {"sample-page", "pens"}) {
+    SCOPED_TRACE(name);
+    Compare(name);
+  }
+}
+
 }  // namespace
+
 }  // namespace hlcs::test

@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes decoded as a job file, in a heap buffer of exactly their size, and the
 // pages of a well-formed one drawn by the rasteriser (on pages of at most 2^16 pixels).
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 #include "jobstream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool once = [] { return atexit(hlcs::jobstream::ReleaseRasterCaches) == 0; }();
+  (void)once;
   std::unique_ptr<uint8_t[]> copy(new uint8_t[size ? size : 1]);
   if (size) memcpy(copy.get(), data, size);
   std::string dump;

@@ -42,6 +42,12 @@ int RunJobCommand(int argc, char** argv) {
     return kExitFailed;
   }
   fwrite(dump.data(), 1, dump.size(), stdout);
+  struct Release {
+    bool drew;
+    ~Release() {
+      if (drew) hlcs::jobstream::ReleaseRasterCaches();
+    }
+  } release{png};
   for (size_t i = 0; i < pages.size(); ++i) {
     hlcs::jobstream::Raster page;
     std::string path = std::string(argv[4]) + "-" + std::to_string(i + 1) + ".png";

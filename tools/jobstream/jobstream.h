@@ -47,6 +47,10 @@ struct Raster {
 // with `error` for commands it cannot draw or a page of more than `maxPixels` pixels.
 bool RenderCommands(const uint8_t* data, size_t size, Raster& out, Error& error, uint64_t maxPixels);
 
+// Gives back the font caches that drawing text filled (cairo's and fontconfig's), at the end of a
+// process that drew pages.
+void ReleaseRasterCaches();
+
 // Writes a page as a PNG file; false when it cannot be written.
 bool WritePng(const Raster& page, const std::string& path);
 

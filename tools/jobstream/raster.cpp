@@ -1,6 +1,7 @@
 // Rasterising a page's drawing commands: cairo for coverage (its own fill, stroker and text by face
 // name), and colours, patterns and images combined with the page by the ROP3 in force, by our own code.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,8 @@
 namespace hlcs::jobstream {
 namespace {
 
+// An image pixel that has no source.
+constexpr uint32_t kNoPixel = 0xFF000000u;
 // Coordinates are kept this far around the page so that cairo's fixed point cannot overflow.
 constexpr double kFar = 1 << 20;
 
@@ -277,6 +280,7 @@ class Page {
           p = pattern_[i];
         }
         uint32_t s = image ? (*image)[size_t(y - cov.box.t) * size_t(cov.box.r - cov.box.l) + size_t(x - cov.box.l)] : p;
+        if (s == kNoPixel) continue;
         uint32_t& d = out_.pixels[size_t(y) * out_.width + size_t(x)];
         d = Rop3(rop, p, s, d);
       }
@@ -390,7 +394,7 @@ class Page {
     if (!bpp) return Bad(why, "image format");
     size_t pal = (f & 0x20) || bpp == 24 ? 0 : bpp == 1 ? 6 : bpp == 4 ? 48 : 768;
     uint64_t width = Le32(c + 32), rows = Le32(c + 36), row = ((width * bpp + 31) / 32) * 4;
-    if (56 + pal + rows * row > len) return Bad(why, "image rows");
+    if (56 + pal > len || (row && rows > (len - 56 - pal) / row)) return Bad(why, "image rows");
     const uint8_t* bits = c + 56 + pal;
     int32_t sx = S32(c + 24), sy = S32(c + 28);
     int64_t dx = S32(c + 40), dy = S32(c + 44), dw = std::llabs(int64_t(S32(c + 48))), dh = std::llabs(int64_t(S32(c + 52)));
@@ -418,12 +422,15 @@ class Page {
     cairo_rectangle(cov.cr, b.l, b.t, b.r - b.l, b.b - b.t);
     cairo_fill(cov.cr);
     // Each page pixel takes the source pixel under its centre.
-    std::vector<uint32_t> img(size_t(b.r - b.l) * size_t(b.b - b.t));
+    // Pixels whose source lies before the image (a negative source point) are left alone.
+    std::vector<uint32_t> img(size_t(b.r - b.l) * size_t(b.b - b.t), kNoPixel);
+    auto under = [](int64_t i, int64_t n, int64_t d) { return int64_t((__int128(2 * i + 1) * n) / (__int128(2) * d)); };
     for (int32_t y = b.t; y < b.b; ++y) {
-      int64_t ky = sy + ((2 * (y - dy) + 1) * sh) / (2 * dh);
+      int64_t ky = sy + under(y - dy, sh, dh);
+      if (ky < 0 || ky >= int64_t(rows)) continue;
       for (int32_t x = b.l; x < b.r; ++x) {
-        int64_t kx = sx + ((2 * (x - dx) + 1) * sw) / (2 * dw);
-        img[size_t(y - b.t) * size_t(b.r - b.l) + size_t(x - b.l)] = colour(kx, ky);
+        int64_t kx = sx + under(x - dx, sw, dw);
+        if (kx >= 0 && kx < int64_t(width)) img[size_t(y - b.t) * size_t(b.r - b.l) + size_t(x - b.l)] = colour(kx, ky);
       }
     }
     Paint(cov, &img);
@@ -566,6 +573,11 @@ bool RenderCommands(const uint8_t* data, size_t size, Raster& out, Error& error,
   out = Raster{};
   Page page(out);
   return page.Run(data, size, error, maxPixels);
+}
+
+void ReleaseRasterCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 bool WritePng(const Raster& page, const std::string& path) {

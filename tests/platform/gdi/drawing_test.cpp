@@ -142,7 +142,19 @@ TEST_F(DrawingTest, PatternBrushesAreRealisedByTheDeviceOnDemand) {
   ASSERT_EQ(lines.size(), 2u) << Log();
   EXPECT_EQ(lines[0], "RealizeBrush hatch=4 pattern=8x8 format=1 xlate=2:ffffff,008000");
   EXPECT_NE(lines[1].find("color=pattern"), std::string::npos);
+  // A monochrome bitmap's pattern: entry 0 the text colour, entry 1 the background colour.
+  BYTE bits[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
+  HBITMAP mono = CreateBitmap(8, 8, 1, 1, bits);
+  HBRUSH pattern = CreatePatternBrush(mono);
+  SelectObject(dc_, pattern);
+  SetTextColor(dc_, RGB(255, 0, 0));
+  SetBkColor(dc_, RGB(0, 0, 255));
+  clear_();
+  ASSERT_TRUE(Rectangle(dc_, 0, 0, 10, 10));
+  EXPECT_EQ(Lines(Log())[0], "RealizeBrush hatch=6 pattern=8x8 format=1 xlate=2:ff0000,0000ff");
   SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+  DeleteObject(pattern);
+  DeleteObject(mono);
   DeleteObject(hatch);
 }
 

@@ -1,5 +1,7 @@
-// Fuzz target: arbitrary bytes as an enhanced metafile, checked, loaded and played into a printer DC whose
-// graphics library records every hook (and reads every object it is given back through the engine).
+// Fuzz target: arbitrary bytes as an enhanced metafile, checked, loaded and played into printer DCs whose
+// graphics library records every hook (and reads every object it is given back through the engine): one
+// hooking every drawing call, one hooking only DrvBitBlt and DrvCopyBits (the engine breaks everything
+// else down into them), and a memory DC the engine draws itself.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -16,8 +18,9 @@
 namespace {
 
 std::string g_root;
-HDC g_dc = nullptr;
+HDC g_dc = nullptr, g_blt = nullptr, g_mem = nullptr;
 REC_CLEAR g_clear = nullptr;
+constexpr LONG kMemW = 300, kMemH = 400;
 
 void RemoveRoot() {
   std::error_code ec;
@@ -51,12 +54,24 @@ void Setup() {
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
   if (!h) abort();
   ClosePrinter(h);
+  HMODULE lib = LoadLibraryW(path.c_str());
+  if (!lib) abort();
+  auto setHooks = reinterpret_cast<REC_SET_HOOKS>(GetProcAddress(lib, "RecSetHooks"));
+  g_clear = reinterpret_cast<REC_CLEAR>(GetProcAddress(lib, "RecClear"));
+  if (!setHooks || !g_clear) abort();
   g_dc = CreateDCW(nullptr, u"Fuzz", nullptr, nullptr);
-  if (!g_dc) abort();
-  HMODULE m = GetModuleHandleW(u"RECGR.DLL");
-  g_clear = m ? reinterpret_cast<REC_CLEAR>(GetProcAddress(m, "RecClear")) : nullptr;
+  setHooks(HOOK_BITBLT | HOOK_COPYBITS);
+  g_blt = CreateDCW(nullptr, u"Fuzz", nullptr, nullptr);
+  if (!g_dc || !g_blt) abort();
   DOCINFOW doc{sizeof doc, u"Fuzz", nullptr, nullptr, 0};
-  if (StartDocW(g_dc, &doc) <= 0 || StartPage(g_dc) <= 0) abort();
+  for (HDC dc : {g_dc, g_blt})
+    if (StartDocW(dc, &doc) <= 0 || StartPage(dc) <= 0) abort();
+  g_mem = CreateCompatibleDC(nullptr);
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kMemW, -kMemH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!g_mem || !bm || !SelectObject(g_mem, bm)) abort();
 }
 
 }  // namespace
@@ -68,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hlcs::gdi::emf::CheckFile(data, size, records);
   HENHMETAFILE emf = SetEnhMetaFileBits(UINT(size), data);
   if (emf) {
-    RECT rc{0, 0, 4960, 7016};
+    RECT rc{0, 0, 4960, 7016}, mem{0, 0, kMemW, kMemH};
     PlayEnhMetaFile(g_dc, emf, &rc);
+    PlayEnhMetaFile(g_blt, emf, &rc);
+    PlayEnhMetaFile(g_mem, emf, &mem);
     DeleteEnhMetaFile(emf);
   }
   if (g_clear) g_clear();

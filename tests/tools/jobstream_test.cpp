@@ -187,6 +187,18 @@ TEST_F(JobCommandTest, DecodeShowsTheDumpOrTheOffsetOfTheFault) {
   EXPECT_EQ(r.err, "hlcs job decode: " + bad + ": malformed at byte 71: record 0xf1 runs past the end (16 bytes)\n");
   EXPECT_EQ(RunTool({"job", "decode"}).code, 2);
   EXPECT_EQ(RunTool({"job", "decode", root_.Host("missing")}).code, 1);
+  // --png draws each page into PREFIX-N.png: a PNG of the page's size.
+  std::string prefix = root_.Host("out");
+  r = RunTool({"job", "decode", good, "--png", prefix});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::string png = ReadHostFile(prefix + "-1.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto be32 = [&](size_t at) { return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                                      uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]); };
+  EXPECT_EQ(be32(16), 4960u);
+  EXPECT_EQ(be32(20), 7016u);
+  EXPECT_EQ(RunTool({"job", "decode", good, "--png"}).code, 2);
 }
 
 }  // namespace

@@ -231,7 +231,9 @@ bool DecodeCommands(const uint8_t* data, size_t size, std::string& out, std::vec
         size_t pal = (f0 & 0x20) || bpp == 24 ? 0 : bpp == 1 ? 6 : bpp == 4 ? 48 : 768;
         uint64_t width = Le32(c + 32), rows = Le32(c + 36);
         uint64_t row = ((width * bpp + 31) / 32) * 4;
-        uint64_t total = ((56 + pal + 3) & ~uint64_t(3)) + rows * row;
+        // In 128 bits: rows and row bytes of up to 32 bits each.
+        unsigned __int128 need = ((56 + pal + 3) & ~uint64_t(3)) + (unsigned __int128)rows * row;
+        uint64_t total = need > ~uint64_t(0) ? ~uint64_t(0) : uint64_t(need);
         if (total != len) return fail(at, Fmt("image of %zu bytes, its fields need %llu", len, (unsigned long long)total));
         const uint8_t* pixels = c + 56 + pal;
         out += Fmt("    0x20 image format=0x%02x%02x%02x dest=%s source=(%d,%d) width=%llu rows=%llu at=(%d,%d) "

@@ -103,8 +103,10 @@ void DumpSettings(const uint8_t* p, size_t n, std::string& dump) {
 
 }  // namespace
 
-bool Decode(const uint8_t* data, size_t size, std::string& dump, Error& error) {
+bool Decode(const uint8_t* data, size_t size, std::string& dump, Error& error,
+            std::vector<std::vector<uint8_t>>* pageCommands) {
   dump.clear();
+  if (pageCommands) pageCommands->clear();
   auto fail = [&](uint64_t at, std::string msg) {
     error = Error{at, std::move(msg)};
     return false;
@@ -195,6 +197,7 @@ bool Decode(const uint8_t* data, size_t size, std::string& dump, Error& error) {
       for (char c : cmds) lines += c == '\n';
       commands += lines;
       dump += Fmt("  commands of page %zu (%zu bytes)\n", pages, page.size()) + cmds;
+      if (pageCommands) pageCommands->push_back(page);
       for (auto& n : pageNotes) notes.push_back(Fmt("page %zu: ", pages) + n);
     }
     pos += 8 + size_t(len);

@@ -21,8 +21,10 @@ struct Error {
 };
 
 // Decodes a job file into `dump`; false with `error` for a stream that breaks its rules. Notes
-// (redundant state commands and the like) are part of the dump, never errors.
-bool Decode(const uint8_t* data, size_t size, std::string& dump, Error& error);
+// (redundant state commands and the like) are part of the dump, never errors. `pageCommands`, when
+// given, receives each page's joined commands.
+bool Decode(const uint8_t* data, size_t size, std::string& dump, Error& error,
+            std::vector<std::vector<uint8_t>>* pageCommands = nullptr);
 
 // The drawing commands of one page (its 0xF5 payloads joined), dumped line by line into `out`.
 // False with `error` (offset within the joined commands) when they break the rules.
@@ -32,5 +34,24 @@ bool DecodeCommands(const uint8_t* data, size_t size, std::string& out, std::vec
 // Glyph bits in run-length code (encoding 2) decoded into `raw` bytes; false when the code runs
 // past its input or past `rawSize`.
 bool DecodeGlyphRle(const uint8_t* data, size_t size, size_t rawSize, std::vector<uint8_t>& raw);
+
+// A page drawn from its commands: 0x00RRGGBB pixels, top row first.
+struct Raster {
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// Draws a page's commands (as DecodeCommands accepts them) onto a white page of the size its page
+// start gives: paths through cairo's own fill and stroke, colours and patterns combined with the page
+// by the ROP3 in force, images, glyph bitmaps (run-length code decoded) and text by face name. False
+// with `error` for commands it cannot draw or a page of more than `maxPixels` pixels.
+bool RenderCommands(const uint8_t* data, size_t size, Raster& out, Error& error, uint64_t maxPixels);
+
+// Gives back the font caches that drawing text filled (cairo's and fontconfig's), at the end of a
+// process that drew pages.
+void ReleaseRasterCaches();
+
+// Writes a page as a PNG file; false when it cannot be written.
+bool WritePng(const Raster& page, const std::string& path);
 
 }  // namespace hlcs::jobstream

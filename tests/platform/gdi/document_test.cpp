@@ -1,4 +1,6 @@
 // Documents and pages through a printer DC: the spooler job, the hooks in Windows' order, and the port file.
+#include <algorithm>
+
 #include "gdi_fixture.h"
 #include "win/windows.h"
 
@@ -108,6 +110,80 @@ TEST_F(DocumentTest, ABandingSurfaceGetsItsPageBandByBand) {
                                                      "SendPage", "EndDoc fl=0"}));
   EXPECT_EQ(ReadHostFile(PortHost()), "page 1\n");
   DeleteDC(dc);
+}
+
+TEST_F(DocumentTest, BandsAreDrawnFromThePagesJournal) {
+  setBanding_(TRUE);
+  setHooks_(HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT);
+  HDC dc = Dc();
+  // The DC spans the whole printable page, not one band.
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 7016);
+  ASSERT_GT(Start(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  clear_();
+  // A black rectangle across the first band boundary (2339), a red line in the last band, text.
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  ASSERT_TRUE(Rectangle(dc, 100, 2300, 201, 2401));
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  SelectObject(dc, red);
+  MoveToEx(dc, 1000, 5000, nullptr);
+  ASSERT_TRUE(LineTo(dc, 1100, 5000));
+  LOGFONTW lf{};
+  lf.lfHeight = -100;
+  memcpy(lf.lfFaceName, u"Arial", 12);
+  HFONT font = CreateFontIndirectW(&lf);
+  SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  ASSERT_TRUE(TextOutW(dc, 3000, 100, u"Band", 4));
+  // Nothing reaches the device while the page is recorded.
+  EXPECT_EQ(Log(), "");
+  ASSERT_GT(EndPage(dc), 0);
+  auto lines = Lines(Take());
+  auto band = [&](const std::string& prefix) {
+    for (const auto& l : lines)
+      if (l.compare(0, prefix.size(), prefix) == 0) return l;
+    return std::string();
+  };
+  std::string first = band("NextBand 0"), second = band("NextBand 2339"), third = band("NextBand 4678");
+  // The rectangle's 39 rows above the boundary and text in the first band, 61 rows in the second.
+  EXPECT_NE(first.find("box=(100,"), std::string::npos) << first;
+  EXPECT_NE(first.find(",2339)"), std::string::npos) << first;
+  EXPECT_NE(second, "");
+  EXPECT_NE(second.find("ink=6100 box=(100,2339,200,2400)"), std::string::npos) << second;
+  EXPECT_NE(third.find("ink=100 box=(1000,5000,1100,5001)"), std::string::npos) << third;
+  // The engine sends no page of its own: the device's last band did.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "SendPage"), 1);
+  EXPECT_EQ(lines.back(), "SendPage");
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  DeleteObject(red);
+  DeleteObject(font);
+  setHooks_(0x24EB);
+}
+
+TEST_F(DocumentTest, AOneBitBandHalftonesColoursTheDeviceAsksToHalftone) {
+  setBanding_(2);
+  setHooks_(HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT);
+  HDC dc = Dc();
+  ASSERT_GT(Start(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  SelectObject(dc, grey);
+  ASSERT_TRUE(Rectangle(dc, 0, 0, 65, 65));  // 64 x 64 pixels
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(Rectangle(dc, 100, 0, 111, 11));
+  clear_();
+  ASSERT_GT(EndPage(dc), 0);
+  std::string first = Lines(Take(), "NextBand 0")[0];
+  // Half of the grey square's pixels and the whole black one: 2,048 + 100.
+  EXPECT_EQ(first, "NextBand 0 ink=2148 box=(0,0,110,64)");
+  EndDoc(dc);
+  DeleteDC(dc);
+  DeleteObject(grey);
+  setBanding_(FALSE);
+  setHooks_(0x24EB);
 }
 
 }  // namespace

@@ -142,7 +142,19 @@ TEST_F(DrawingTest, PatternBrushesAreRealisedByTheDeviceOnDemand) {
   ASSERT_EQ(lines.size(), 2u) << Log();
   EXPECT_EQ(lines[0], "RealizeBrush hatch=4 pattern=8x8 format=1 xlate=2:ffffff,008000");
   EXPECT_NE(lines[1].find("color=pattern"), std::string::npos);
+  // A monochrome bitmap's pattern: entry 0 the text colour, entry 1 the background colour.
+  BYTE bits[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
+  HBITMAP mono = CreateBitmap(8, 8, 1, 1, bits);
+  HBRUSH pattern = CreatePatternBrush(mono);
+  SelectObject(dc_, pattern);
+  SetTextColor(dc_, RGB(255, 0, 0));
+  SetBkColor(dc_, RGB(0, 0, 255));
+  clear_();
+  ASSERT_TRUE(Rectangle(dc_, 0, 0, 10, 10));
+  EXPECT_EQ(Lines(Log())[0], "RealizeBrush hatch=6 pattern=8x8 format=1 xlate=2:ff0000,0000ff");
   SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+  DeleteObject(pattern);
+  DeleteObject(mono);
   DeleteObject(hatch);
 }
 
@@ -226,20 +238,81 @@ TEST_F(DrawingTest, PathsRecordFiguresAndClipPathsClip) {
   EXPECT_NE(Log().find("clip=rect(0,0,49,49)"), std::string::npos) << Log();
 }
 
-TEST_F(DrawingTest, WithoutHooksTheEngineDrawsAndTheDeviceSeesNothing) {
+TEST_F(DrawingTest, DeclinedPathsFallBackInWindowsOrderDownToBitBlt) {
+  // Every path hook declines: each is tried again with its curves flattened, then the engine splits
+  // the stroke-and-fill and gives the device the covered pixels as the clip of a DrvBitBlt.
+  setFail_("StrokeAndFillPath,FillPath,StrokePath");
+  ASSERT_TRUE(Ellipse(dc_, 0, 0, 101, 51));
+  auto hooks = Lines(Take());
+  ASSERT_EQ(hooks.size(), 8u) << Log();
+  EXPECT_NE(hooks[0].find("StrokeAndFillPath sub=1 pts=13 closed=1 bez=1"), std::string::npos) << hooks[0];
+  EXPECT_NE(hooks[1].find("StrokeAndFillPath sub=1"), std::string::npos);
+  EXPECT_NE(hooks[1].find("bez=0"), std::string::npos) << hooks[1];
+  EXPECT_NE(hooks[2].find("FillPath sub=1 pts=13 closed=1 bez=1"), std::string::npos) << hooks[2];
+  EXPECT_NE(hooks[3].find("bez=0"), std::string::npos) << hooks[3];
+  EXPECT_EQ(hooks[4].substr(0, 31), "BitBlt trg=(0,0,100,50) src=non");
+  EXPECT_NE(hooks[4].find("clip=complex#0:"), std::string::npos) << hooks[4];
+  EXPECT_NE(hooks[4].find("brush=ffffff rop4=0xf0f0"), std::string::npos) << hooks[4];
+  EXPECT_EQ(hooks[5].substr(0, 11), "StrokePath ");
+  EXPECT_EQ(hooks[6].substr(0, 11), "StrokePath ");
+  EXPECT_NE(hooks[7].find("clip=complex#0:"), std::string::npos) << hooks[7];
+  EXPECT_NE(hooks[7].find("brush=000000"), std::string::npos) << hooks[7];
+  // A wide line declined by DrvStrokePath is widened and offered to DrvFillPath, then to DrvBitBlt.
+  HPEN wide = CreatePen(PS_SOLID, 20, RGB(0, 0, 255));
+  HGDIOBJ old = SelectObject(dc_, wide);
+  POINT p[2] = {{100, 100}, {300, 100}};
+  ASSERT_TRUE(Polyline(dc_, p, 2));
+  hooks = Lines(Take());
+  ASSERT_EQ(hooks.size(), 3u) << Log();
+  EXPECT_EQ(hooks[0].substr(0, 11), "StrokePath ");
+  EXPECT_NE(hooks[1].find("FillPath sub="), std::string::npos);
+  EXPECT_NE(hooks[1].find("mode=2"), std::string::npos) << hooks[1];  // the outline fills by winding
+  EXPECT_NE(hooks[2].find("BitBlt trg=(90,90,310,110)"), std::string::npos) << hooks[2];
+  // DDI_ERROR fails the call: no fallback.
+  setFail_("StrokePath!");
+  EXPECT_FALSE(Polyline(dc_, p, 2));
+  EXPECT_EQ(Lines(Take()).size(), 1u);
+  setFail_("");
+  SelectObject(dc_, old);
+  DeleteObject(wide);
+}
+
+TEST_F(DrawingTest, WithoutPathHooksTheEngineBreaksDrawingIntoBitBlt) {
   EndPage(dc_);
   EndDoc(dc_);
   DeleteDC(dc_);
-  setHooks_(0);
+  setHooks_(HOOK_BITBLT);
   dc_ = Dc();
   DOCINFOW di{sizeof di, u"Plain", nullptr, nullptr, 0};
   StartDocW(dc_, &di);
   StartPage(dc_);
   clear_();
-  EXPECT_TRUE(Rectangle(dc_, 0, 0, 10, 10));
-  EXPECT_TRUE(PatBlt(dc_, 0, 0, 10, 10, BLACKNESS));
+  SelectObject(dc_, GetStockObject(NULL_PEN));
+  EXPECT_TRUE(Rectangle(dc_, 0, 0, 11, 11));
+  // A rectangle's pixels need no clip of their own.
+  EXPECT_EQ(Lines(Take()), std::vector<std::string>{"BitBlt trg=(0,0,10,10) src=none at=(0,0) clip=trivial "
+                                                    "brush=ffffff rop4=0xf0f0"});
+  SelectObject(dc_, GetStockObject(BLACK_PEN));
+  MoveToEx(dc_, 0, 0, nullptr);
+  EXPECT_TRUE(LineTo(dc_, 10, 10));
+  auto lines = Lines(Take());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("trg=(0,0,10,10)"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("clip=complex#0:10"), std::string::npos) << lines[0];  // ten one-pixel rows
   EXPECT_TRUE(TextOutW(dc_, 0, 0, u"x", 1));
+  EXPECT_EQ(Lines(Take())[0].substr(0, 7), "BitBlt ");
+  // With no hook at all a device surface cannot be drawn on.
+  EndPage(dc_);
+  EndDoc(dc_);
+  DeleteDC(dc_);
+  setHooks_(0);
+  dc_ = Dc();
+  StartDocW(dc_, &di);
+  StartPage(dc_);
+  clear_();
+  EXPECT_FALSE(Rectangle(dc_, 0, 0, 10, 10));
   EXPECT_EQ(Log(), "");
+  setHooks_(0x24EB);
 }
 
 }  // namespace

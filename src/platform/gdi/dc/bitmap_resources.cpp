@@ -1,5 +1,6 @@
 // GDI bitmap objects made from RT_BITMAP resources: LoadBitmapW and LoadBitmapA.
 #include "gdi/dc/dc.h"
+#include "win/ddi.h"
 #include "module/registry.h"
 #include "module/resource_format.h"
 #include "win/kernel.h"
@@ -29,7 +30,31 @@ bool ParseDib(const uint8_t* p, DWORD size, hlcs::gdi::BitmapObj& out) {
   out.width = width;
   out.height = LONG(rows);
   out.bitsPixel = bpp == 1 ? 1 : 32;
-  return true;
+  // The pixels: the DIB's, converted by colour into the bitmap's own format.
+  if (compression != BI_RGB && compression != BI_BITFIELDS) return true;
+  ULONG format = bpp == 1 ? BMF_1BPP : bpp == 4 ? BMF_4BPP : bpp == 8 ? BMF_8BPP : bpp == 16 ? BMF_16BPP
+                 : bpp == 24 ? BMF_24BPP : BMF_32BPP;
+  LONG stride = LONG(((uint64_t(width) * bpp + 31) / 32) * 4);
+  auto src = hlcs::gdi::NewBitmapSurface(SIZEL{width, LONG(rows)}, format, height < 0,
+                                         const_cast<uint8_t*>(p + header + table), height < 0 ? stride : -stride);
+  out.surf = hlcs::gdi::NewBitmapSurface(SIZEL{width, LONG(rows)}, bpp == 1 ? BMF_1BPP : BMF_32BPP, true);
+  if (!src || !out.surf) return false;
+  auto mono = std::make_shared<hlcs::gdi::EngPalette>();
+  mono->mode = PAL_INDEXED;
+  mono->colors = {0x000000, 0xFFFFFF};
+  if (bpp == 1) out.surf->palette = mono;
+  if (bpp <= 8) {
+    auto pal = std::make_shared<hlcs::gdi::EngPalette>();
+    pal->mode = PAL_INDEXED;
+    for (uint64_t i = 0; i < (uint64_t(1) << bpp); ++i) {
+      const uint8_t* q = p + header + (compression == BI_BITFIELDS && header == 40 ? 12 : 0) + 4 * i;
+      pal->colors.push_back(i < colours ? uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0] : 0);
+    }
+    src->palette = pal;
+  }
+  RECTL all{0, 0, width, LONG(rows)};
+  POINTL zero{0, 0};
+  return EngCopyBits(&out.surf->so, &src->so, nullptr, nullptr, &all, &zero) != FALSE;
 }
 
 }  // namespace

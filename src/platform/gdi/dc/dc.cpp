@@ -167,6 +167,9 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
   d.palette = pdev->palette;
   d.logPixelsX = LONG(pdev->gdi.ulLogPixelsX) > 0 ? int(pdev->gdi.ulLogPixelsX) : 600;
   d.logPixelsY = LONG(pdev->gdi.ulLogPixelsY) > 0 ? int(pdev->gdi.ulLogPixelsY) : d.logPixelsX;
+  // A banding device draws its page band by band: the DC's space is the whole printable page.
+  if (d.surface->banding && LONG(pdev->gdi.ulHorzRes) > 0 && LONG(pdev->gdi.ulVertRes) > 0)
+    d.page = SIZEL{LONG(pdev->gdi.ulHorzRes), LONG(pdev->gdi.ulVertRes)};
   d.printer = pdev->printer;
   d.printerName = printerName;
   d.pdev = std::move(pdev);
@@ -578,6 +581,11 @@ HLCSAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       old = dc.st.hfont;
       dc.st.font = f;
       dc.st.hfont = h;
+    } else if (std::dynamic_pointer_cast<BitmapObj>(o)) {
+      if (!SelectBitmapInto(dc, h, old)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
     } else if (std::dynamic_pointer_cast<RegionObj>(o)) {
       return reinterpret_cast<HGDIOBJ>(LONG_PTR(SelectClipRgn(hdc, static_cast<HRGN>(h))));
     } else {
@@ -594,6 +602,7 @@ HLCSAPI HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
       case OBJ_PEN: return dc.st.hpen;
       case OBJ_BRUSH: return dc.st.hbrush;
       case OBJ_FONT: return dc.st.hfont;
+      case OBJ_BITMAP: return dc.device->hbitmap;
       default: return nullptr;
     }
   });

@@ -31,12 +31,15 @@ struct PenObj : GdiObject {
   bool ext = false;
 };
 
+struct BitmapObj;
 struct BrushObj : GdiObject {
   UINT style = BS_SOLID;
   COLORREF color = 0;
   ULONG hatch = 0;
   std::vector<BYTE> dib;  // packed DIB of a pattern brush
   UINT usage = DIB_RGB_COLORS;
+  std::shared_ptr<BitmapObj> bitmap;  // the bitmap of a BS_PATTERN brush
+  bool mono = false;  // a monochrome pattern: 0 bits take the text colour, 1 bits the background
 };
 
 struct FontObj : GdiObject {
@@ -51,6 +54,9 @@ struct BitmapObj : GdiObject {
   LONG width = 0;
   LONG height = 0;
   WORD bitsPixel = 0;
+  std::shared_ptr<EngSurface> surf;  // its pixels; an indexed one carries its colours
+  bool dib = false;                  // a DIB section: the application holds its bits
+  BITMAPINFOHEADER header{};         // a DIB section's header
 };
 
 HGDIOBJ AddObject(std::shared_ptr<GdiObject> obj);
@@ -85,9 +91,13 @@ struct Device {
   int logPixelsX = 96, logPixelsY = 96;
   HANDLE printer = nullptr;              // the spooler handle of a printer DC (the PDEV's)
   std::u16string printerName;
+  SIZEL page{0, 0};                      // a banding printer's page (its surface is one band)
+  // The bitmap a memory DC draws on.
+  std::shared_ptr<BitmapObj> bitmap;
+  HGDIOBJ hbitmap = nullptr;
 
   SURFOBJ* so() { return surface ? &surface->so : nullptr; }
-  SIZEL Size() const { return surface ? surface->so.sizlBitmap : SIZEL{0, 0}; }
+  SIZEL Size() const { return page.cx > 0 ? page : surface ? surface->so.sizlBitmap : SIZEL{0, 0}; }
 };
 
 // --- the DC ---
@@ -126,8 +136,9 @@ struct DcObj : GdiObject {
   bool inDoc = false, inPage = false, failed = false;
   bool infoOnly = false;  // an information context: no drawing, no documents
   // The realised font of the current font object.
-  std::unique_ptr<EngFont> realized;
+  std::shared_ptr<EngFont> realized;
   const FontObj* realizedFor = nullptr;
+  LOGFONTW realizedLf{};  // what it was realised from (a new object may take a deleted one's address)
   Matrix realizedWith;
 
   Pdev* pdev() { return device ? device->pdev.get() : nullptr; }
@@ -158,6 +169,8 @@ T WithDc(HDC hdc, T failure, F body) {
 }
 // A DC drawing on a surface the engine draws itself (no driver), for memory and window DCs.
 HDC NewSurfaceDc(std::shared_ptr<EngSurface> surface, int logPixels);
+// Selects a bitmap into a memory DC; false when it is not a memory DC or not a bitmap with pixels.
+bool SelectBitmapInto(DcObj& dc, HGDIOBJ h, HGDIOBJ& old);
 // The default state of a DC (stock pen, brush and font selected).
 void ResetState(DcState& st);
 void NewClipUniq(DcState& st);

@@ -33,16 +33,24 @@ int WithPrinterDc(HDC hdc, F body) {
 void Abort(DcObj& dc, Pdev& dev) {
   if (auto end = dev.Hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) end(dev.Surface(), kEndDocAbort);
   AbortPrinter(dev.printer);
+  dev.journal.Clear();
   dc.inDoc = dc.inPage = false;
   dc.failed = false;
   dc.jobId = 0;
 }
 
-// A banding surface gets its page band by band: DrvStartBanding, then DrvNextBand until the
-// device answers the origin (-1, -1). The device sends the page itself on its last band.
-// TODO: the page's drawing calls are not yet recorded and played into each band; the bands are
-// handed over as the device prepared them.
+// A banding surface gets its page band by band: DrvStartBanding gives the first band's origin, the
+// page's journal is played into the band, DrvNextBand takes it and gives the next origin, until
+// (-1, -1). The device sends the page itself on its last band.
 BOOL SendBands(Pdev& dev) {
+  struct Replay {
+    Pdev& dev;
+    explicit Replay(Pdev& d) : dev(d) { dev.replaying = true; }
+    ~Replay() {
+      dev.replaying = false;
+      dev.journal.Clear();
+    }
+  } replay(dev);
   auto start = dev.Hook<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
   auto next = dev.Hook<PFN_DrvNextBand>(INDEX_DrvNextBand);
   if (!start || !next) return FALSE;
@@ -50,6 +58,7 @@ BOOL SendBands(Pdev& dev) {
   if (!start(dev.Surface(), &origin)) return FALSE;
   // A band loop that never ends is a device fault; the page has at most this many bands.
   for (int bands = 0; bands < 1 << 20; ++bands) {
+    if (!dev.journal.Play(dev, dev.Surface(), origin)) return FALSE;
     if (!next(dev.Surface(), &origin)) return FALSE;
     if (origin.x == -1 && origin.y == -1) return TRUE;
   }
@@ -95,6 +104,7 @@ HLCSAPI int WINAPI StartPage(HDC hdc) {
     if (!StartPagePrinter(dev.printer)) return SP_ERROR;
     // Each page starts from the DC's default state, as a printer DC is reset between pages.
     dc.st.cur = POINT{0, 0};
+    dev.journal.Clear();
     auto start = dev.Hook<PFN_DrvStartPage>(INDEX_DrvStartPage);
     SetLastError(ERROR_SUCCESS);
     if (start && !start(dev.Surface())) {

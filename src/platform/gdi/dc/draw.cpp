@@ -4,6 +4,7 @@
 
 #include "gdi/dc/dc.h"
 #include "gdi/dc/draw_support.h"
+#include "gdi/engine/draw.h"
 #include "win/kernel.h"
 
 using namespace hlcs::gdi;
@@ -408,4 +409,80 @@ HLCSAPI HRGN WINAPI PathToRegion(HDC hdc) {
   dc->path.reset();
   dc->pathDone = false;
   return static_cast<HRGN>(AddObject(o));
+}
+
+HLCSAPI BOOL WINAPI PolyDraw(HDC hdc, const POINT* pts, const BYTE* types, int count) {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
+    if (!pts || !types || count < 0) return FALSE;
+    // Every type is checked before anything is drawn: Béziers come in threes.
+    for (int i = 0; i < count; ++i) {
+      BYTE t = types[i] & ~PT_CLOSEFIGURE;
+      if (t == PT_BEZIERTO) {
+        if (i + 2 >= count || (types[i + 1] & ~PT_CLOSEFIGURE) != PT_BEZIERTO ||
+            (types[i + 2] & ~PT_CLOSEFIGURE) != PT_BEZIERTO)
+          return FALSE;
+        i += 2;
+      } else if (t != PT_MOVETO && t != PT_LINETO) {
+        return FALSE;
+      }
+    }
+    if (!Ready(dc)) return FALSE;
+    Target tg{dc, {}};
+    EngPath& p = tg.path();
+    if (!dc.inPath) MoveL(dc, p, dc.st.cur.x, dc.st.cur.y);
+    for (int i = 0; i < count; ++i) {
+      BYTE t = types[i] & ~PT_CLOSEFIGURE;
+      if (t == PT_MOVETO) {
+        MoveL(dc, p, pts[i].x, pts[i].y);
+      } else if (t == PT_LINETO) {
+        LineL(dc, p, pts[i].x, pts[i].y);
+      } else {
+        BezierL(dc, p, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x, pts[i + 2].y);
+        i += 2;
+      }
+      dc.st.cur = pts[i];
+      if (types[i] & PT_CLOSEFIGURE) p.CloseFigure();
+    }
+    return tg.Done(true, false);
+  });
+}
+
+HLCSAPI BOOL WINAPI AngleArc(HDC hdc, int x, int y, DWORD r, FLOAT startAngle, FLOAT sweepAngle) {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
+    if (r > 0x7FFFFFFF || !std::isfinite(startAngle) || !std::isfinite(sweepAngle)) return FALSE;
+    if (!Ready(dc)) return FALSE;
+    Target tg{dc, {}};
+    EngPath& p = tg.path();
+    double a0 = startAngle * kPi / 180, sweep = std::clamp(double(sweepAngle), -3600.0, 3600.0) * kPi / 180;
+    double rad = double(r);
+    if (!dc.inPath) MoveL(dc, p, dc.st.cur.x, dc.st.cur.y);
+    LineL(dc, p, x + rad * std::cos(a0), y - rad * std::sin(a0));
+    if (sweep != 0) ArcL(dc, p, x, y, rad, rad, a0, sweep);
+    double ex = x + rad * std::cos(a0 + sweep), ey = y - rad * std::sin(a0 + sweep);
+    dc.st.cur = POINT{Sat(std::llround(ex)), Sat(std::llround(ey))};
+    return tg.Done(true, false);
+  });
+}
+
+HLCSAPI BOOL WINAPI WidenPath(HDC hdc) {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
+    if (!dc.pathDone || !dc.path) {
+      SetLastError(ERROR_CAN_NOT_COMPLETE);
+      return FALSE;
+    }
+    PenState pen;
+    if (!PreparePen(dc, pen)) return FALSE;
+    LINEATTRS la = pen.la;
+    if (!(la.fl & LA_GEOMETRIC)) {
+      // A cosmetic pen widens as one pixel wide.
+      la.fl |= LA_GEOMETRIC;
+      la.elWidth.e = 1;
+      la.fl &= ~LA_STYLED;
+      pen.xo.m = XFORML{1, 0, 0, 1, 0, 0};
+    }
+    auto wide = std::make_unique<EngPath>();
+    if (!hlcs::gdi::WidenPath(*dc.path, la, &pen.xo.xo, nullptr, *wide)) return FALSE;
+    dc.path = std::move(wide);
+    return TRUE;
+  });
 }

@@ -6,6 +6,7 @@
 
 #include "gdi/dc/dc.h"
 #include "gdi/dc/draw_support.h"
+#include "gdi/engine/raster.h"
 #include "win/kernel.h"
 
 namespace hlcs::gdi {
@@ -50,6 +51,30 @@ bool CanDraw(DcObj& dc) {
 
 void PrepareClip(DcObj& dc, EngClip& out, const RECTL& bounds) {
   MakeClip(out, dc.st.clip ? &*dc.st.clip : nullptr, dc.st.clipUniq, dc.device->Size(), bounds);
+}
+
+std::vector<ULONG> DibColours(const BITMAPINFO* bmi, UINT usage) {
+  BITMAPINFOHEADER h;
+  memcpy(&h, &bmi->bmiHeader, sizeof h);
+  std::vector<ULONG> out;
+  if (h.biBitCount > 8) return out;
+  ULONG n = 1u << h.biBitCount;
+  ULONG used = h.biClrUsed && h.biClrUsed < n ? h.biClrUsed : n;
+  const BYTE* table = reinterpret_cast<const BYTE*>(bmi) + h.biSize;
+  out.assign(n, 0);
+  for (ULONG i = 0; i < used; ++i) {
+    if (usage == DIB_PAL_COLORS) {
+      WORD idx;
+      memcpy(&idx, table + 2 * i, 2);
+      COLORREF c = kDefaultPalette[idx & 15];
+      out[i] = ULONG(GetRValue(c)) << 16 | ULONG(GetGValue(c)) << 8 | GetBValue(c);
+    } else {
+      RGBQUAD q;
+      memcpy(&q, table + 4 * i, 4);
+      out[i] = ULONG(q.rgbRed) << 16 | ULONG(q.rgbGreen) << 8 | q.rgbBlue;
+    }
+  }
+  return out;
 }
 
 bool MakeDibSurface(DcObj& dc, const BITMAPINFO* bmi, const void* bits, UINT usage, DibSurface& out) {
@@ -110,27 +135,38 @@ bool MakeDibSurface(DcObj& dc, const BITMAPINFO* bmi, const void* bits, UINT usa
     }
   }
   if (!out.surf) return false;
-  if (h.biBitCount <= 8) {
-    ULONG n = 1u << h.biBitCount;
-    ULONG used = h.biClrUsed && h.biClrUsed < n ? h.biClrUsed : n;
-    std::vector<ULONG> t(n, 0);
-    for (ULONG i = 0; i < used; ++i) {
-      COLORREF c;
-      if (usage == DIB_PAL_COLORS) {
-        WORD idx;
-        memcpy(&idx, table + 2 * i, 2);
-        c = kDefaultPalette[idx & 15];
-      } else {
-        RGBQUAD q;
-        memcpy(&q, table + 4 * i, 4);
-        c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-      }
-      t[i] = DeviceColorOf(dc, c);
-    }
-    out.xlate.SetTable(std::move(t));
-  } else {
-    out.xlate.SetTable({});
+  out.colours = DibColours(bmi, usage);
+  std::vector<ULONG> t;
+  for (ULONG c : out.colours) t.push_back(DeviceColorOf(dc, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)));
+  out.xlate.SetTable(std::move(t));
+  return true;
+}
+
+// A solid colour an indexed device does not have: when the device asks for halftoning
+// (DrvDitherColor answers DCR_HALFTONE), an 8x8 ordered-dither pattern of black and white at the
+// colour's lightness. True when the brush became that pattern.
+bool HalftoneIfAsked(DcObj& dc, COLORREF color, EngBrush& out) {
+  Pdev* dev = dc.pdev();
+  const EngPalette* pal = dc.device->palette.get();
+  if (!dev || !pal || pal->mode != PAL_INDEXED) return false;
+  ULONG rgb = ULONG(GetRValue(color)) << 16 | ULONG(GetGValue(color)) << 8 | GetBValue(color);
+  if (std::find(pal->colors.begin(), pal->colors.end(), rgb) != pal->colors.end()) return false;
+  auto dither = dev->Hook<PFN_DrvDitherColor>(INDEX_DrvDitherColor);
+  ULONG cell[64] = {};
+  if (!dither || dither(dev->dhpdev, 0, color & 0xFFFFFF, cell) != DCR_HALFTONE) return false;
+  out.pattern = NewBitmapSurface(SIZEL{8, 8}, BMF_1BPP, true);
+  if (!out.pattern) return false;
+  ULONG luma = (GetRValue(color) * 306 + GetGValue(color) * 601 + GetBValue(color) * 117) >> 10;
+  ULONG level = luma * 64 / 255;  // of 64 cells, this many are white
+  for (int y = 0; y < 8; ++y) {
+    BYTE row = 0;
+    for (int x = 0; x < 8; ++x)
+      if (ULONG(raster::DitherThreshold(x, y)) < level) row |= BYTE(0x80 >> x);
+    static_cast<BYTE*>(out.pattern->so.pvScan0)[y * out.pattern->so.lDelta] = row;
   }
+  out.hatch = HS_DDI_MAX;
+  out.bo.iSolidColor = 0xFFFFFFFFu;
+  out.xlate.SetTable({DeviceColorOf(dc, RGB(0, 0, 0)), DeviceColorOf(dc, RGB(255, 255, 255))});
   return true;
 }
 
@@ -142,6 +178,7 @@ bool PrepareBrush(DcObj& dc, const BrushObj* b, EngBrush& out) {
   out.bo.pvRbrush = nullptr;
   if (b->style == BS_SOLID) {
     out.bo.iSolidColor = DeviceColorOf(dc, b->color);
+    HalftoneIfAsked(dc, b->color, out);
     return true;
   }
   out.bo.iSolidColor = 0xFFFFFFFFu;
@@ -153,8 +190,35 @@ bool PrepareBrush(DcObj& dc, const BrushObj* b, EngBrush& out) {
     out.xlate.SetTable({DeviceColorOf(dc, dc.st.bkColor), DeviceColorOf(dc, b->color)});
     return true;
   }
-  // A DIB pattern: its colour table comes first, then its pixels.
   out.hatch = HS_DDI_MAX;
+  if (b->style == BS_PATTERN) {
+    // A bitmap's pattern: a monochrome one takes the text and background colours.
+    if (!b->bitmap || !b->bitmap->surf) return false;
+    const SURFOBJ& from = b->bitmap->surf->so;
+    auto own = NewBitmapSurface(from.sizlBitmap, from.iBitmapFormat, true);
+    if (!own) return false;
+    for (LONG y = 0; y < from.sizlBitmap.cy; ++y)
+      memcpy(static_cast<BYTE*>(own->so.pvScan0) + int64_t(y) * own->so.lDelta,
+             static_cast<BYTE*>(from.pvScan0) + int64_t(y) * from.lDelta,
+             size_t(BitmapStride(from.iBitmapFormat, from.sizlBitmap.cx)));
+    own->palette = b->bitmap->surf->palette;
+    out.pattern = own;
+    if (b->mono) {
+      out.xlate.SetTable({DeviceColorOf(dc, dc.st.textColor), DeviceColorOf(dc, dc.st.bkColor)});
+    } else if (BitsPerPixel(from.iBitmapFormat) <= 8) {
+      std::vector<ULONG> t;
+      size_t n = size_t(1) << BitsPerPixel(from.iBitmapFormat);
+      for (size_t i = 0; i < n; ++i) {
+        ULONG rgb = own->palette && i < own->palette->colors.size() ? own->palette->colors[i] : 0;
+        t.push_back(DeviceColorOf(dc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)));
+      }
+      out.xlate.SetTable(std::move(t));
+    } else {
+      out.xlate.SetTable({});
+    }
+    return true;
+  }
+  // A DIB pattern: its colour table comes first, then its pixels.
   const auto* bmi = reinterpret_cast<const BITMAPINFO*>(b->dib.data());
   uint64_t head = b->dib.size() >= sizeof(BITMAPINFOHEADER) ? bmi->bmiHeader.biSize : 0;
   if (!head) return false;
@@ -175,7 +239,8 @@ bool PrepareBrush(DcObj& dc, const BrushObj* b, EngBrush& out) {
            size_t(BitmapStride(own->so.iBitmapFormat, own->so.sizlBitmap.cx)));
   out.pattern = own;
   out.xlate = dib.xlate;
-  out.xlate.SetTable(out.xlate.table);
+  if (b->mono && own->so.iBitmapFormat == BMF_1BPP)
+    out.xlate.SetTable({DeviceColorOf(dc, dc.st.textColor), DeviceColorOf(dc, dc.st.bkColor)});
   return true;
 }
 
@@ -241,7 +306,9 @@ EngFont* CurrentFont(DcObj& dc) {
   const FontObj* f = dc.st.font.get();
   if (!f) return nullptr;
   Matrix m = dc.Xform();
-  if (dc.realized && dc.realizedFor == f && std::memcmp(&dc.realizedWith, &m, sizeof m) == 0) return dc.realized.get();
+  if (dc.realized && dc.realizedFor == f && std::memcmp(&dc.realizedWith, &m, sizeof m) == 0 &&
+      std::memcmp(&dc.realizedLf, &f->lf, sizeof f->lf) == 0)
+    return dc.realized.get();
   const LOGFONTW& lf = f->lf;
   std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, 0));
   font::Match match = font::FindFont(face, lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
@@ -281,7 +348,9 @@ EngFont* CurrentFont(DcObj& dc) {
   (void)sx;
   dc.realized = RealizeFont(match, em, widthScale, ex / el, ey / el, vx / vl, vy / vl, lf.lfWeight, lf.lfItalic != 0,
                             ULONG(dc.device->logPixelsY));
+  if (dc.realized) dc.realized->self = dc.realized;
   dc.realizedFor = dc.realized ? f : nullptr;
+  dc.realizedLf = f->lf;
   dc.realizedWith = m;
   return dc.realized.get();
 }

@@ -127,6 +127,7 @@ HLCSAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* lb) {
     case BS_NULL: return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     case BS_HATCHED: return CreateHatchBrush(int(lb->lbHatch), lb->lbColor);
     case BS_DIBPATTERNPT: return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(lb->lbHatch), lb->lbColor);
+    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
     default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
   }
 }
@@ -201,7 +202,8 @@ HLCSAPI HRGN WINAPI ExtCreateRegion(const XFORM* xf, DWORD count, const RGNDATA*
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Region r;
+  std::vector<RECTL> all;
+  all.reserve(data->rdh.nCount);
   const auto* rects = reinterpret_cast<const RECT*>(reinterpret_cast<const BYTE*>(data) + data->rdh.dwSize);
   for (DWORD i = 0; i < data->rdh.nCount; ++i) {
     RECT rc;
@@ -213,9 +215,10 @@ HLCSAPI HRGN WINAPI ExtCreateRegion(const XFORM* xf, DWORD count, const RGNDATA*
       auto px = [](double v) { return LONG(std::lround(std::clamp(v, -1.0e8, 1.0e8))); };
       rc = RECT{px(std::min(x0, x1)), px(std::min(y0, y1)), px(std::max(x0, x1)), px(std::max(y0, y1))};
     }
-    r.Union(Region(RECTL{rc.left, rc.top, rc.right, rc.bottom}));
+    all.push_back(RECTL{rc.left, rc.top, rc.right, rc.bottom});
   }
-  return AddRegion(std::move(r));
+  // All the rectangles into one region at once.
+  return AddRegion(Region::FromRects(all));
 }
 
 HLCSAPI int WINAPI CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {

@@ -9,6 +9,17 @@
 namespace hlcs::gdi {
 namespace {
 
+ULONG FormatOfBpp(WORD bpp) {
+  switch (bpp) {
+    case 1: return BMF_1BPP;
+    case 4: return BMF_4BPP;
+    case 8: return BMF_8BPP;
+    case 16: return BMF_16BPP;
+    case 24: return BMF_24BPP;
+    default: return BMF_32BPP;
+  }
+}
+
 struct Table {
   std::mutex mu;
   std::unordered_map<uintptr_t, std::shared_ptr<GdiObject>> objects;
@@ -143,12 +154,21 @@ HLCSAPI int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
     return n;
   };
   if (auto b = std::dynamic_pointer_cast<BitmapObj>(o)) {
-    BITMAP bm{};
+    DIBSECTION ds{};
+    BITMAP& bm = ds.dsBm;
     bm.bmWidth = b->width;
     bm.bmHeight = b->height;
-    bm.bmWidthBytes = ((b->width * b->bitsPixel + 15) / 16) * 2;
+    bm.bmWidthBytes = b->dib ? LONG(BitmapStride(FormatOfBpp(b->bitsPixel), b->width))
+                             : ((b->width * b->bitsPixel + 15) / 16) * 2;
     bm.bmPlanes = 1;
     bm.bmBitsPixel = b->bitsPixel;
+    if (b->dib) {
+      bm.bmBits = b->surf ? b->surf->so.pvBits : nullptr;
+      // A DIB section answers a DIBSECTION when there is room for one.
+      ds.dsBmih = b->header;
+      if (buffer && size >= int(sizeof ds)) return give(&ds, sizeof ds);
+      if (!buffer) return sizeof bm;
+    }
     return give(&bm, sizeof bm);
   }
   if (auto p = std::dynamic_pointer_cast<PenObj>(o)) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "gdi/engine/draw.h"
 #include "win/kernel.h"
 #include "win/module.h"
 #include "win/spooler.h"
@@ -156,38 +157,67 @@ BOOL RealizeBrush(Pdev& dev, EngBrush& b) {
   return realize(&b.bo, b.target ? b.target : dev.Surface(), pattern, nullptr, &b.xlate.xo, b.hatch);
 }
 
+namespace {
+
+// The answer of a path hook: TRUE drawn, DDI_ERROR failed, FALSE left to the engine.
+enum class Hook { Done, Failed, Declined };
+Hook Answer(BOOL r) { return r == TRUE ? Hook::Done : ULONG(r) == DDI_ERROR ? Hook::Failed : Hook::Declined; }
+
+// Calls a path hook, and once more with the curves cut into lines when it declines a path with curves.
+template <class F>
+Hook TryPathHook(EngPath& path, F call) {
+  path.next = 0;
+  Hook h = Answer(call(path));
+  if (h != Hook::Declined || !(path.po.fl & PO_BEZIERS)) return h;
+  EngPath flat;
+  FlattenPath(path, flat);
+  return Answer(call(flat));
+}
+
+// Keeps a drawing call of a banding device's page for its bands: nothing is drawn now.
+BOOL Journal(Pdev* dev, std::unique_ptr<JournalEntry> e) {
+  if (e) dev->journal.Add(std::move(e));
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL CallStrokePath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* brush,
                     POINTL* org, LINEATTRS* la, MIX mix) {
-  path.next = 0;
+  if (Journaling(dev, so)) return Journal(dev, JournalPath(kJournalStroke, path, clip, xo, brush, nullptr, org, la, mix, 0));
   if (dev && dev->Hooked(HOOK_STROKEPATH)) {
-    BOOL r = dev->Hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(so, &path.po, clip, xo, brush, org, la, mix);
-    if (r == TRUE) return TRUE;
-    if (ULONG(r) == DDI_ERROR) return FALSE;
-    path.next = 0;
+    auto hook = dev->Hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
+    Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, &p.po, clip, xo, brush, org, la, mix); });
+    if (h != Hook::Declined) return h == Hook::Done;
   }
+  // The engine strokes: a wide line is widened and filled (by the device first, on its surface).
+  path.next = 0;
   return EngStrokePath(so, &path.po, clip, xo, brush, org, la, mix);
 }
 
 BOOL CallFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix,
                   FLONG options) {
-  path.next = 0;
+  if (Journaling(dev, so))
+    return Journal(dev, JournalPath(kJournalFill, path, clip, nullptr, nullptr, brush, org, nullptr, mix, options));
   if (dev && dev->Hooked(HOOK_FILLPATH)) {
-    BOOL r = dev->Hook<PFN_DrvFillPath>(INDEX_DrvFillPath)(so, &path.po, clip, brush, org, mix, options);
-    if (r == TRUE) return TRUE;
-    if (ULONG(r) == DDI_ERROR) return FALSE;
-    path.next = 0;
+    auto hook = dev->Hook<PFN_DrvFillPath>(INDEX_DrvFillPath);
+    Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, &p.po, clip, brush, org, mix, options); });
+    if (h != Hook::Declined) return h == Hook::Done;
   }
+  // The engine fills: on a device surface the filled pixels become the clip of one DrvBitBlt.
+  path.next = 0;
   return EngFillPath(so, &path.po, clip, brush, org, mix, options);
 }
 
 BOOL CallStrokeAndFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* stroke,
                            LINEATTRS* la, BRUSHOBJ* fill, POINTL* org, MIX mix, FLONG options) {
-  path.next = 0;
+  if (Journaling(dev, so))
+    return Journal(dev, JournalPath(kJournalStrokeAndFill, path, clip, xo, stroke, fill, org, la, mix, options));
   if (dev && dev->Hooked(HOOK_STROKEANDFILLPATH)) {
-    BOOL r = dev->Hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(so, &path.po, clip, xo, stroke, la,
-                                                                             fill, org, mix, options);
-    if (r == TRUE) return TRUE;
-    if (ULONG(r) == DDI_ERROR) return FALSE;
+    auto hook = dev->Hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
+    Hook h = TryPathHook(
+        path, [&](EngPath& p) { return hook(so, &p.po, clip, xo, stroke, la, fill, org, mix, options); });
+    if (h != Hook::Declined) return h == Hook::Done;
   }
   // The engine fills, then strokes.
   return CallFillPath(dev, so, path, clip, fill, org, mix, options) &&
@@ -196,6 +226,7 @@ BOOL CallStrokeAndFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip,
 
 BOOL CallBitBlt(Pdev* dev, SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* rcTrg,
                 POINTL* ptSrc, POINTL* ptMask, BRUSHOBJ* brush, POINTL* org, ROP4 rop4) {
+  if (Journaling(dev, trg)) return Journal(dev, JournalBitBlt(src, mask, clip, xlo, rcTrg, ptSrc, ptMask, brush, org, rop4));
   if (dev && dev->Hooked(HOOK_BITBLT))
     return dev->Hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(trg, src, mask, clip, xlo, rcTrg, ptSrc, ptMask, brush, org,
                                                       rop4);
@@ -204,6 +235,7 @@ BOOL CallBitBlt(Pdev* dev, SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* c
 
 BOOL CallStretchBlt(Pdev* dev, SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, COLORADJUSTMENT* ca,
                     POINTL* htOrg, RECTL* rcDst, RECTL* rcSrc, ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
+  if (Journaling(dev, dst)) return Journal(dev, JournalStretchBlt(src, clip, xlo, ca, htOrg, rcDst, rcSrc, mode, brush, rop4));
   bool sameSize = rcDst->right - rcDst->left == rcSrc->right - rcSrc->left &&
                   rcDst->bottom - rcDst->top == rcSrc->bottom - rcSrc->top;
   if (sameSize && dev && dev->Hooked(HOOK_BITBLT)) {
@@ -225,6 +257,7 @@ BOOL CallStretchBlt(Pdev* dev, SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEO
 
 BOOL CallTextOut(Pdev* dev, SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                  BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
+  if (Journaling(dev, so)) return Journal(dev, JournalTextOut(str, font, clip, extra, opaque, fore, back, org, mix));
   if (dev && dev->Hooked(HOOK_TEXTOUT))
     return dev->Hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(so, str, font, clip, extra, opaque, fore, back, org, mix);
   return EngTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/driver/journal.h"
 #include "gdi/engine/engine.h"
 #include "win/ddi.h"
 
@@ -44,6 +45,9 @@ struct Pdev {
   std::vector<BYTE> devmode; // the DEVMODE the library was given (public and private part)
   std::u16string deviceName;
   ULONG glyphMode = FO_GLYPHBITS;
+  // A banding device's page: its drawing calls, played into each band at the page's end.
+  PageJournal journal;
+  bool replaying = false;
 
   Pdev() = default;
   Pdev(const Pdev&) = delete;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "gdi/dc/dc.h"
+#include "gdi/dc/draw_support.h"
 #include "gdi/emf/reader.h"
 #include "internal/sysroot.h"
 #include "win/kernel.h"
@@ -97,6 +98,31 @@ void PlayText(HDC hdc, const BYTE* r, uint32_t at, bool wide) {
     for (uint32_t i = 0; i < entries; ++i) dx[i] = I32(r, offDx + 4 * i);
   }
   ExtTextOutW(hdc, ref.x, ref.y, options & ~0x100u, &rc, text.data(), n, dx.empty() ? nullptr : dx.data());
+}
+
+// A DIB of a record as the source of a transfer into the DC.
+bool DibSource(DcObj& dc, const BYTE* r, uint32_t at, BlitSource& out) {
+  uint32_t usage = U32(r, at), offBmi = U32(r, at + 4), cbBmi = U32(r, at + 8), offBits = U32(r, at + 12);
+  if (!cbBmi) return false;
+  DibSurface dib;
+  if (!MakeDibSurface(dc, reinterpret_cast<const BITMAPINFO*>(r + offBmi), r + offBits, usage, dib)) return false;
+  out.surf = dib.surf;
+  out.xlate = dib.xlate;
+  return true;
+}
+
+// The source rectangle of a record: (x, y, cx, cy) through the source's transform, in its pixels.
+RECTL SourceRect(const BYTE* r, size_t xform, LONG x, LONG y, LONG cx, LONG cy) {
+  XFORM t = XformAt(r, xform);
+  auto map = [&](double px, double py, double& ox, double& oy) {
+    ox = px * t.eM11 + py * t.eM21 + t.eDx;
+    oy = px * t.eM12 + py * t.eM22 + t.eDy;
+  };
+  double x0, y0, x1, y1;
+  map(x, y, x0, y0);
+  map(double(x) + cx, double(y) + cy, x1, y1);
+  auto px = [](double v) { return LONG(std::lround(std::isfinite(v) ? std::clamp(v, -1.0e9, 1.0e9) : 0.0)); };
+  return RECTL{px(x0), px(y0), px(x1), px(y1)};
 }
 
 // Plays one checked record. Records whose objects are missing are passed over, as GDI does.
@@ -250,6 +276,9 @@ void PlayRecord(Player& p, const BYTE* r) {
                                                           DWORD((cbBmi - h->biSize) / (U32(r, 12) == DIB_PAL_COLORS ? 2 : 4)))
                                         : h->biClrUsed;
       HBRUSH b = CreateDIBPatternBrushPt(dib.data(), U32(r, 12));
+      // A monochrome brush draws in the text and background colours in force when it is used.
+      if (b && type == EMR_CREATEMONOBRUSH)
+        if (auto o = Find<BrushObj>(b)) o->mono = true;
       p.Store(U32(r, 8), b ? b : CreateSolidBrush(0));
       break;
     }
@@ -357,6 +386,73 @@ void PlayRecord(Player& p, const BYTE* r) {
                         U32(r, 72), r + U32(r, 56), bmi, U32(r, 64));
       break;
     }
+    case EMR_MASKBLT: {
+      if (!p.dc) break;
+      DWORD rop = U32(r, 40);
+      ULONG fore = (rop >> 16) & 0xFF, back = (rop >> 24) & 0xFF;
+      BlitSource src, mask;
+      bool hasSrc = DibSource(*p.dc, r, 80, src), hasMask = DibSource(*p.dc, r, 108, mask);
+      RECTL d = DeviceBox(*p.dc, I32(r, 24), I32(r, 28), I32(r, 32), I32(r, 36));
+      RECTL s = SourceRect(r, 52, I32(r, 44), I32(r, 48), I32(r, 32), I32(r, 36));
+      bool monoMask = hasMask && mask.surf->so.iBitmapFormat == BMF_1BPP;
+      if (((fore >> 2) & 0x33) != (fore & 0x33) && !hasSrc) break;
+      TransferTo(*p.dc, d, hasSrc ? &src : nullptr, s, monoMask ? mask.surf.get() : nullptr,
+                 POINTL{I32(r, 100), I32(r, 104)}, monoMask ? fore | (back << 8) : fore | (fore << 8));
+      break;
+    }
+    case EMR_PLGBLT: {
+      BlitSource src, mask;
+      if (!p.dc || !DibSource(*p.dc, r, 92, src)) break;
+      bool monoMask = DibSource(*p.dc, r, 120, mask) && mask.surf->so.iBitmapFormat == BMF_1BPP;
+      POINT pts[3];
+      for (int i = 0; i < 3; ++i) pts[i] = POINT{I32(r, 24 + 8 * i), I32(r, 28 + 8 * i)};
+      PlgBltFrom(*p.dc, pts, src, SourceRect(r, 64, I32(r, 48), I32(r, 52), I32(r, 56), I32(r, 60)),
+                 monoMask ? mask.surf.get() : nullptr, POINTL{I32(r, 112), I32(r, 116)});
+      break;
+    }
+    case EMR_ALPHABLEND: case EMR_TRANSPARENTBLT: {
+      BlitSource src;
+      if (!p.dc || !DibSource(*p.dc, r, 80, src)) break;
+      LONG cx = I32(r, 32), cy = I32(r, 36), sx = I32(r, 100), sy = I32(r, 104);
+      if (cx < 0 || cy < 0 || sx < 0 || sy < 0) break;
+      RECTL d = DeviceBox(*p.dc, I32(r, 24), I32(r, 28), cx, cy);
+      RECTL s = SourceRect(r, 52, I32(r, 44), I32(r, 48), sx, sy);
+      if (type == EMR_ALPHABLEND) {
+        BLENDFUNCTION bf;
+        memcpy(&bf, r + 40, 4);
+        if (bf.BlendOp == AC_SRC_OVER) AlphaBlendFrom(*p.dc, d, src, s, bf);
+      } else {
+        TransparentFrom(*p.dc, d, src, s, U32(r, 40));
+      }
+      break;
+    }
+    case EMR_GRADIENTFILL: {
+      uint32_t nv = U32(r, 24), nm = U32(r, 28), mode = U32(r, 32);
+      std::vector<TRIVERTEX> v(nv);
+      if (nv) memcpy(v.data(), r + 36, size_t(nv) * sizeof(TRIVERTEX));
+      size_t meshBytes = size_t(nm) * (mode == GRADIENT_FILL_TRIANGLE ? 12 : 8);
+      std::vector<ULONG> mesh(meshBytes / 4 + 1);
+      if (meshBytes) memcpy(mesh.data(), r + 36 + size_t(nv) * 16, meshBytes);
+      if (nv && nm) GradientFill(hdc, v.data(), nv, mesh.data(), nm, mode);
+      break;
+    }
+    case EMR_POLYDRAW: case EMR_POLYDRAW16: {
+      uint32_t n = U32(r, 24);
+      bool wide = type == EMR_POLYDRAW;
+      auto v = wide ? Points32(r, 28, n) : Points16(r, 28, n);
+      const BYTE* types = r + 28 + size_t(n) * (wide ? 8 : 4);
+      PolyDraw(hdc, v.data(), types, int(std::min<uint32_t>(n, 0x7FFFFFFF)));
+      break;
+    }
+    case EMR_ANGLEARC: {
+      FLOAT start, sweep;
+      memcpy(&start, r + 20, 4);
+      memcpy(&sweep, r + 24, 4);
+      AngleArc(hdc, I32(r, 8), I32(r, 12), U32(r, 16), start, sweep);
+      break;
+    }
+    case EMR_SETPIXELV: SetPixel(hdc, I32(r, 8), I32(r, 12), U32(r, 16)); break;
+    case EMR_WIDENPATH: WidenPath(hdc); break;
     case EMR_EXTTEXTOUTW: PlayText(hdc, r, 36, true); break;
     case EMR_EXTTEXTOUTA: PlayText(hdc, r, 36, false); break;
     case EMR_POLYTEXTOUTW: case EMR_POLYTEXTOUTA: {

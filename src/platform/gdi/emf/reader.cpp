@@ -137,6 +137,28 @@ std::string CheckRecord(const BYTE* rec, uint32_t size, uint32_t handles) {
       return Bitmap(rec, size, type == EMR_BITBLT ? 100 : 108, U32(rec, 84), cbBmi, U32(rec, 92), U32(rec, 96),
                     U32(rec, 80));
     }
+    case EMR_MASKBLT: case EMR_PLGBLT: {
+      // A source bitmap (absent when the operation needs none) and a monochrome mask (optional).
+      bool plg = type == EMR_PLGBLT;
+      uint32_t fixed = plg ? 140 : 128, at = plg ? 92 : 80;
+      if (U32(rec, at + 8)) {
+        std::string e = Bitmap(rec, size, fixed, U32(rec, at + 4), U32(rec, at + 8), U32(rec, at + 12), U32(rec, at + 16),
+                               U32(rec, at));
+        if (!e.empty()) return e;
+      }
+      uint32_t m = plg ? 120 : 108;
+      if (U32(rec, m + 8))
+        return Bitmap(rec, size, fixed, U32(rec, m + 4), U32(rec, m + 8), U32(rec, m + 12), U32(rec, m + 16), U32(rec, m));
+      return "";
+    }
+    case EMR_ALPHABLEND: case EMR_TRANSPARENTBLT:
+      if (!U32(rec, 88)) return "bitmap missing";
+      return Bitmap(rec, size, 108, U32(rec, 84), U32(rec, 88), U32(rec, 92), U32(rec, 96), U32(rec, 80));
+    case EMR_GRADIENTFILL: {
+      uint64_t vertices = U32(rec, 24), meshes = U32(rec, 28), mode = U32(rec, 32);
+      if (mode > GRADIENT_FILL_TRIANGLE) return "gradient mode";
+      return vertices * 16 + meshes * (mode == GRADIENT_FILL_TRIANGLE ? 12 : 8) <= size - 36u ? "" : "gradient outside its record";
+    }
     case EMR_STRETCHDIBITS:
       return Bitmap(rec, size, 80, U32(rec, 48), U32(rec, 52), U32(rec, 56), U32(rec, 60), U32(rec, 64));
     case EMR_SETDIBITSTODEVICE:

@@ -12,6 +12,7 @@
 namespace hlcs::gdi {
 
 struct Pdev;
+struct EngPalette;
 
 // --- surfaces ---
 
@@ -23,6 +24,7 @@ struct EngSurface {
   FLONG hooks = 0;
   bool banding = false;
   Pdev* pdev = nullptr;  // the device it is associated with
+  std::shared_ptr<EngPalette> palette;  // the colours of an indexed surface, when known
 };
 static_assert(offsetof(EngSurface, so) == 0, "SURFOBJ first");
 
@@ -69,6 +71,8 @@ struct EngPath {
   // Ends the open subpath (a lone start point leaves no subpath) and sets cCurves and fl.
   void Finish();
   bool Empty() const { return recs.empty() && !open_; }
+  // Moves every point by (dx, dy) in 28.4.
+  void Offset(FIX dx, FIX dy);
   RECTFX Bounds() const;
   // Every subpath as flattened polygons (device pixels), Béziers cut into lines.
   std::vector<std::vector<std::pair<double, double>>> Flatten() const;
@@ -89,6 +93,7 @@ struct EngClip {
   std::vector<RECTL> rects;  // what enumeration gives
   size_t next = 0;
   bool empty = false;        // nothing of the drawing's bounds is left: draw nothing
+  Region region;             // the clip within the surface
 };
 static_assert(offsetof(EngClip, co) == 0, "CLIPOBJ first");
 // A clip object for drawing within `bounds` (device pixels) on a surface of `size`, clipped to
@@ -101,6 +106,16 @@ struct EngXlate {
   XLATEOBJ xo{};
   std::vector<ULONG> table;
   void SetTable(std::vector<ULONG> t);
+  EngXlate() = default;
+  // A copy translates through its own table.
+  EngXlate(const EngXlate& o) : xo(o.xo) { SetTable(o.table); }
+  EngXlate& operator=(const EngXlate& o) {
+    if (this != &o) {
+      xo = o.xo;
+      SetTable(o.table);
+    }
+    return *this;
+  }
 };
 static_assert(offsetof(EngXlate, xo) == 0, "XLATEOBJ first");
 
@@ -122,6 +137,14 @@ struct EngBrush {
   ULONG hatch = HS_DDI_MAX;
   std::vector<uint64_t> rbrush;  // the device's realisation
   bool tried = false;
+  EngBrush() = default;
+  // A copy keeps the realisation as its own.
+  EngBrush(const EngBrush& o)
+      : bo(o.bo), pdev(o.pdev), target(o.target), pattern(o.pattern), xlate(o.xlate), hatch(o.hatch), rbrush(o.rbrush),
+        tried(o.tried) {
+    if (o.bo.pvRbrush) bo.pvRbrush = rbrush.empty() ? nullptr : rbrush.data();
+  }
+  EngBrush& operator=(const EngBrush&) = delete;
 };
 static_assert(offsetof(EngBrush, bo) == 0, "BRUSHOBJ first");
 
@@ -135,6 +158,13 @@ struct EngStr {
   EngFont* font = nullptr;
   bool wantBits = false;  // the device keeps glyph bitmaps: enumeration fills pgdf
   bool enumerated = false;
+  EngStr() = default;
+  // A copy enumerates its own positions and text.
+  EngStr(const EngStr& o) : so(o.so), pos(o.pos), text(o.text), font(o.font), wantBits(o.wantBits) {
+    so.pgp = pos.empty() ? nullptr : pos.data();
+    so.pwszOrg = text.data();
+  }
+  EngStr& operator=(const EngStr&) = delete;
 };
 static_assert(offsetof(EngStr, so) == 0, "STROBJ first");
 

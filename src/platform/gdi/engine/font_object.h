@@ -26,6 +26,7 @@ struct EngFont {
     GLYPHDEF def{};
   };
   std::map<HGLYPH, std::unique_ptr<Glyph>> bitmaps, outlines;
+  std::weak_ptr<EngFont> self;  // when shared: what a page journal keeps alive
 
   IFIMETRICS* Ifi() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
   // The glyph of a character (0 when the face lacks it).

@@ -20,6 +20,7 @@ void MakeClip(EngClip& out, const Region* region, ULONG uniq, SIZEL size, const 
   Region inside(bounds);
   inside.Intersect(clip);
   out.empty = inside.Empty();
+  out.region = clip;
   if (clip.Contains(bounds)) {
     out.co.iDComplexity = DC_TRIVIAL;
     out.co.iFComplexity = FC_RECT;

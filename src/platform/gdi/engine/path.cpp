@@ -71,6 +71,14 @@ void EngPath::Finish() {
   next = 0;
 }
 
+void EngPath::Offset(FIX dx, FIX dy) {
+  auto move = [](FIX v, FIX d) { return FIX(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); };
+  for (auto& r : recs)
+    for (auto& p : r.pts) p = POINTFIX{move(p.x, dx), move(p.y, dy)};
+  start_ = POINTFIX{move(start_.x, dx), move(start_.y, dy)};
+  cur_ = POINTFIX{move(cur_.x, dx), move(cur_.y, dy)};
+}
+
 RECTFX EngPath::Bounds() const {
   RECTFX b{0, 0, 0, 0};
   bool first = true;

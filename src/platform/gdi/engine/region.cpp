@@ -81,6 +81,22 @@ void Region::Combine(const Region& o, int mode) {
   }
 }
 
+Region Region::FromRects(const std::vector<RECTL>& rects) {
+  Region out;
+  std::vector<pixman_box32_t> boxes;
+  boxes.reserve(rects.size());
+  for (const RECTL& r : rects) {
+    LONG l = Clamp(std::min(r.left, r.right)), rr = Clamp(std::max(r.left, r.right));
+    LONG t = Clamp(std::min(r.top, r.bottom)), b = Clamp(std::max(r.top, r.bottom));
+    if (l < rr && t < b) boxes.push_back(pixman_box32_t{l, t, rr, b});
+  }
+  if (boxes.empty()) return out;
+  // pixman validates the boxes into a region whatever their order and overlap.
+  pixman_region32_fini(&out.r_);
+  pixman_region32_init_rects(&out.r_, boxes.data(), int(boxes.size()));
+  return out;
+}
+
 Region Region::FromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding,
                            const RECTL* limit) {
   struct Edge {

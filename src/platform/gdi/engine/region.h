@@ -43,6 +43,8 @@ class Region {
     return pixman_region32_equal(const_cast<pixman_region32_t*>(&r_), const_cast<pixman_region32_t*>(&o.r_));
   }
 
+  // The union of rectangles (any order, overlapping or not), built in one call.
+  static Region FromRects(const std::vector<RECTL>& rects);
   // The pixels whose centres lie inside the polygons (device pixels), by the alternate or
   // winding rule, within `limit` (null: 2^20 pixels either way of the origin).
   static Region FromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding,

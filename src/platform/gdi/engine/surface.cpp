@@ -194,6 +194,8 @@ HLCSAPI BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
   s->so.dhpdev = dev->dhpdev;
   s->hooks = flHooks;
   s->pdev = dev;
+  // An indexed surface of the device takes the device's colours.
+  if (BitsPerPixel(s->so.iBitmapFormat) <= 8 && dev->palette && dev->palette->mode == PAL_INDEXED) s->palette = dev->palette;
   return TRUE;
 }
 
@@ -214,34 +216,5 @@ HLCSAPI void EngUnlockSurface(SURFOBJ*) {}
 HLCSAPI BOOL EngDeleteSurface(HSURF hsurf) {
   if (!LookupSurface(hsurf)) return FALSE;
   UnregisterSurface(hsurf);
-  return TRUE;
-}
-
-HLCSAPI BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
-  if (!pso || !prcl || !pso->pvScan0) return FALSE;
-  ULONG bpp = BitsPerPixel(pso->iBitmapFormat);
-  LONG l = std::max<LONG>(0, prcl->left), r = std::min<LONG>(pso->sizlBitmap.cx, prcl->right);
-  LONG t = std::max<LONG>(0, prcl->top), b = std::min<LONG>(pso->sizlBitmap.cy, prcl->bottom);
-  for (LONG y = t; y < b; ++y) {
-    BYTE* row = static_cast<BYTE*>(pso->pvScan0) + int64_t(y) * pso->lDelta;
-    for (LONG x = l; x < r; ++x) {
-      switch (bpp) {
-        case 1: {
-          BYTE bit = BYTE(0x80 >> (x & 7));
-          row[x / 8] = (iColor & 1) ? BYTE(row[x / 8] | bit) : BYTE(row[x / 8] & ~bit);
-          break;
-        }
-        case 4: {
-          BYTE& p = row[x / 2];
-          p = (x & 1) ? BYTE((p & 0xF0) | (iColor & 0xF)) : BYTE((p & 0x0F) | ((iColor & 0xF) << 4));
-          break;
-        }
-        case 8: row[x] = BYTE(iColor); break;
-        case 16: memcpy(row + 2 * x, &iColor, 2); break;
-        case 24: memcpy(row + 3 * x, &iColor, 3); break;
-        case 32: memcpy(row + 4 * x, &iColor, 4); break;
-      }
-    }
-  }
   return TRUE;
 }

@@ -142,6 +142,21 @@ Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitc
     return false;
   };
   if (!has(family)) {
+    // A family named without its spaces ("LiberationSerif") is that family.
+    auto squeeze = [](std::u16string_view n) {
+      std::u16string out;
+      for (char16_t c : n)
+        if (c != u' ') out += c;
+      return out;
+    };
+    std::u16string want = squeeze(family);
+    for (const auto& f : *list)
+      if (!want.empty() && SameName(squeeze(f.family), want)) {
+        family = f.family;
+        break;
+      }
+  }
+  if (!has(family)) {
     BYTE ff = pitchAndFamily & 0xF0;
     if ((pitchAndFamily & 3) == FIXED_PITCH || ff == FF_MODERN) family = u"Liberation Mono";
     else if (ff == FF_ROMAN) family = u"Liberation Serif";

@@ -546,6 +546,82 @@ HLCSAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, i
 HLCSAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage);
 
+// Memory DCs, bitmaps and DIB sections. A memory DC starts with a 1x1 monochrome bitmap selected;
+// SelectObject of a bitmap makes it the surface the DC draws on.
+typedef struct tagDIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+} DIBSECTION, *LPDIBSECTION, *PDIBSECTION;
+static_assert(sizeof(DIBSECTION) == 104 && offsetof(DIBSECTION, dshSection) == 88, "DIBSECTION layout");
+
+typedef USHORT COLOR16;
+typedef struct _TRIVERTEX {
+  LONG x;
+  LONG y;
+  COLOR16 Red;
+  COLOR16 Green;
+  COLOR16 Blue;
+  COLOR16 Alpha;
+} TRIVERTEX, *PTRIVERTEX;
+static_assert(sizeof(TRIVERTEX) == 16, "TRIVERTEX layout");
+typedef struct _GRADIENT_RECT {
+  ULONG UpperLeft;
+  ULONG LowerRight;
+} GRADIENT_RECT;
+typedef struct _GRADIENT_TRIANGLE {
+  ULONG Vertex1;
+  ULONG Vertex2;
+  ULONG Vertex3;
+} GRADIENT_TRIANGLE;
+#define GRADIENT_FILL_RECT_H 0x00000000
+#define GRADIENT_FILL_RECT_V 0x00000001
+#define GRADIENT_FILL_TRIANGLE 0x00000002
+
+typedef struct _BLENDFUNCTION {
+  BYTE BlendOp;
+  BYTE BlendFlags;
+  BYTE SourceConstantAlpha;
+  BYTE AlphaFormat;
+} BLENDFUNCTION;
+static_assert(sizeof(BLENDFUNCTION) == 4, "BLENDFUNCTION layout");
+#define AC_SRC_OVER 0x00
+#define AC_SRC_ALPHA 0x01
+
+#define PT_CLOSEFIGURE 0x01
+#define PT_LINETO 0x02
+#define PT_BEZIERTO 0x04
+#define PT_MOVETO 0x06
+
+// The ROP of MaskBlt: the foreground ROP3 (where the mask is 1) and the background one.
+#define MAKEROP4(fore, back) (DWORD)((((back) << 8) & 0xFF000000) | (fore))
+
+HLCSAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
+HLCSAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+HLCSAPI HBITMAP WINAPI CreateBitmap(int cx, int cy, UINT planes, UINT bitsPerPixel, const void* bits);
+HLCSAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE section,
+                                        DWORD offset);
+HLCSAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+HLCSAPI BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                               int wSrc, int hSrc, DWORD rop);
+HLCSAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HDC hdcSrc, int xSrc, int ySrc,
+                            HBITMAP hbmMask, int xMask, int yMask, DWORD rop);
+HLCSAPI BOOL WINAPI PlgBlt(HDC hdcDest, const POINT* lpPoint, HDC hdcSrc, int xSrc, int ySrc, int width, int height,
+                           HBITMAP hbmMask, int xMask, int yMask);
+HLCSAPI BOOL WINAPI GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID pMesh, ULONG nMesh, ULONG ulMode);
+HLCSAPI BOOL WINAPI AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                               int wSrc, int hSrc, BLENDFUNCTION ftn);
+HLCSAPI BOOL WINAPI TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
+                                   int ySrc, int wSrc, int hSrc, UINT crTransparent);
+HLCSAPI COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
+HLCSAPI COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
+HLCSAPI BOOL WINAPI PolyDraw(HDC hdc, const POINT* pts, const BYTE* types, int count);
+HLCSAPI BOOL WINAPI AngleArc(HDC hdc, int x, int y, DWORD r, FLOAT startAngle, FLOAT sweepAngle);
+HLCSAPI BOOL WINAPI WidenPath(HDC hdc);
+HLCSAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
+
 // Text.
 HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
                                 const INT* dx);

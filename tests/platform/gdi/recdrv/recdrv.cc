@@ -24,6 +24,8 @@ struct State {
   ULONG hooks = 0x24EB;
   std::string fail;
   bool banding = false;
+  bool mono = false;  // a one-bit band of two colours
+  bool ink = true;    // bands are measured for the log
 };
 
 // A plain static: the library is unloaded while the process goes on, and its state goes with it.
@@ -48,6 +50,14 @@ bool Fails(const char* hook) {
   std::lock_guard<std::mutex> hold(S().mu);
   std::string list = "," + S().fail + ",";
   return list.find("," + std::string(hook) + ",") != std::string::npos;
+}
+
+// A path hook's answer: TRUE, FALSE when listed, DDI_ERROR when listed with a '!'.
+BOOL PathAnswer(const char* hook) {
+  if (Fails(hook)) return FALSE;
+  std::lock_guard<std::mutex> hold(S().mu);
+  std::string list = "," + S().fail + ",";
+  return list.find("," + std::string(hook) + "!,") != std::string::npos ? BOOL(DDI_ERROR) : TRUE;
 }
 
 struct Pdev {
@@ -145,7 +155,12 @@ DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns,
   gi.ulVertSize = ULONG(-LONG(kPrintable.cy * 25400 / kDpi));
   gi.ulHorzRes = ULONG(kPrintable.cx);
   gi.ulVertRes = ULONG(kPrintable.cy);
-  gi.cBitsPixel = 24;
+  bool mono;
+  {
+    std::lock_guard<std::mutex> hold(S().mu);
+    mono = S().banding && S().mono;
+  }
+  gi.cBitsPixel = mono ? 1 : 24;
   gi.cPlanes = 1;
   gi.ulNumColors = 0xFFFFFF;
   gi.ulLogPixelsX = gi.ulLogPixelsY = kDpi;
@@ -159,8 +174,9 @@ DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR logAddress, ULONG cPat, HSURF* patterns,
   memcpy(caps, &gi, std::min<size_t>(cjCaps, sizeof gi));
   DEVINFO d{};
   d.flGraphicsCaps = 0x1F;
-  d.iDitherFormat = BMF_24BPP;
-  dev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  d.iDitherFormat = mono ? BMF_1BPP : BMF_24BPP;
+  ULONG blackWhite[2] = {0x000000, 0xFFFFFF};
+  dev->palette = mono ? EngCreatePalette(PAL_INDEXED, 2, blackWhite, 0, 0, 0) : EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
   d.hpalDefault = dev->palette;
   memcpy(di, &d, std::min<size_t>(cjDevInfo, sizeof d));
   return reinterpret_cast<DHPDEV>(dev);
@@ -185,17 +201,18 @@ BOOL ResetPDEV(DHPDEV, DHPDEV) {
 
 HSURF EnableSurface(DHPDEV dhpdev) {
   auto* dev = reinterpret_cast<Pdev*>(dhpdev);
-  bool banding;
+  bool banding, mono;
   {
     std::lock_guard<std::mutex> hold(S().mu);
     dev->hooks = S().hooks;
     banding = S().banding;
+    mono = S().mono;
   }
   Log("EnableSurface hooks=0x%x%s", dev->hooks, banding ? " banding" : "");
   if (Fails("EnableSurface")) return nullptr;
   if (banding) {
     SIZEL band{kPrintable.cx, kPrintable.cy / 3 + 1};
-    HBITMAP bm = EngCreateBitmap(band, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    HBITMAP bm = EngCreateBitmap(band, 0, mono ? BMF_1BPP : BMF_24BPP, BMF_TOPDOWN, nullptr);
     dev->surface = reinterpret_cast<HSURF>(bm);
     EngMarkBandingSurface(dev->surface);
   } else {
@@ -239,16 +256,43 @@ BOOL EndDoc(SURFOBJ* so, FLONG fl) {
   return !Fails("EndDoc");
 }
 
+// Fills the band white, as a printer's band starts.
+void WhiteBand(SURFOBJ* so) { memset(so->pvBits, 0xFF, so->cjBits); }
+
+// The band's ink: pixels that are not white, and their box in page coordinates.
+std::string Ink(SURFOBJ* so, LONG top) {
+  long n = 0;
+  RECTL box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (LONG y = 0; y < so->sizlBitmap.cy; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + int64_t(y) * so->lDelta;
+    for (LONG x = 0; x < so->sizlBitmap.cx; ++x)
+      if (so->iBitmapFormat == BMF_1BPP ? !((row[x / 8] >> (7 - x % 8)) & 1)
+                                        : (row[3 * x] != 0xFF || row[3 * x + 1] != 0xFF || row[3 * x + 2] != 0xFF)) {
+        ++n;
+        box = RECTL{std::min(box.left, x), std::min(box.top, y + top), std::max(box.right, x + 1),
+                    std::max(box.bottom, y + top + 1)};
+      }
+  }
+  return n ? " ink=" + std::to_string(n) + " box=" + Rect(&box) : "";
+}
+
 BOOL StartBanding(SURFOBJ* so, POINTL* ptl) {
   Log("StartBanding");
   Dev(so)->bandY = 0;
+  WhiteBand(so);
   *ptl = POINTL{0, 0};
   return StartPage(so);
 }
 
 BOOL NextBand(SURFOBJ* so, POINTL* ptl) {
   Pdev* dev = Dev(so);
-  Log("NextBand %d", dev->bandY);
+  bool ink;
+  {
+    std::lock_guard<std::mutex> hold(S().mu);
+    ink = S().ink;
+  }
+  Log("NextBand %d%s", dev->bandY, ink ? Ink(so, dev->bandY).c_str() : "");
+  WhiteBand(so);
   dev->bandY += so->sizlBitmap.cy;
   if (dev->bandY >= kPrintable.cy) {
     *ptl = POINTL{-1, -1};
@@ -271,20 +315,20 @@ BOOL StrokePath(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, XFORMOBJ* xo, BRUSHOBJ* bo, 
   Log("StrokePath %s clip=%s color=%s mix=0x%x %s width=%g styled=%u xform=%u", Path(po).c_str(), Clip(co).c_str(),
       Brush(bo).c_str(), mix, (la->fl & LA_GEOMETRIC) ? "geometric" : "cosmetic",
       (la->fl & LA_GEOMETRIC) ? double(la->elWidth.e) : double(la->elWidth.l), la->cstyle, kind);
-  return !Fails("StrokePath");
+  return PathAnswer("StrokePath");
 }
 
 BOOL FillPath(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, BRUSHOBJ* bo, POINTL*, MIX mix, FLONG options) {
   Log("FillPath %s clip=%s color=%s mix=0x%x mode=%u", Path(po).c_str(), Clip(co).c_str(), Brush(bo).c_str(), mix,
       options);
-  return !Fails("FillPath");
+  return PathAnswer("FillPath");
 }
 
 BOOL StrokeAndFillPath(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, XFORMOBJ*, BRUSHOBJ* stroke, LINEATTRS* la,
                        BRUSHOBJ* fill, POINTL*, MIX mix, FLONG options) {
   Log("StrokeAndFillPath %s clip=%s pen=%s fill=%s mix=0x%x mode=%u", Path(po).c_str(), Clip(co).c_str(),
       Brush(stroke).c_str(), Brush(fill).c_str(), mix, options);
-  return !Fails("StrokeAndFillPath");
+  return PathAnswer("StrokeAndFillPath");
 }
 
 BOOL RealizeBrush(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlo, ULONG hatch) {
@@ -294,8 +338,12 @@ BOOL RealizeBrush(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* 
   return BRUSHOBJ_pvAllocRbrush(bo, 64) != nullptr;
 }
 
-BOOL BitBlt(SURFOBJ*, SURFOBJ* src, SURFOBJ*, CLIPOBJ* co, XLATEOBJ*, RECTL* trg, POINTL* ptSrc, POINTL*,
-            BRUSHOBJ* bo, POINTL*, ROP4 rop4) {
+// A bitmap surface (a band) is drawn by the engine, as a printer in image mode does.
+bool Band(SURFOBJ* so) { return so && so->iType == STYPE_BITMAP; }
+
+BOOL BitBlt(SURFOBJ* trgSo, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, RECTL* trg, POINTL* ptSrc,
+            POINTL* ptMask, BRUSHOBJ* bo, POINTL* org, ROP4 rop4) {
+  if (Band(trgSo)) return EngBitBlt(trgSo, src, mask, co, xlo, trg, ptSrc, ptMask, bo, org, rop4);
   Log("BitBlt trg=%s src=%s at=(%d,%d) clip=%s brush=%s rop4=0x%x", Rect(trg).c_str(),
       src ? (std::to_string(src->sizlBitmap.cx) + "x" + std::to_string(src->sizlBitmap.cy)).c_str() : "none",
       ptSrc ? ptSrc->x : 0, ptSrc ? ptSrc->y : 0, Clip(co).c_str(), Brush(bo).c_str(), rop4);
@@ -307,8 +355,9 @@ BOOL CopyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL* dst, POINTL*) {
   return TRUE;
 }
 
-BOOL StretchBlt(SURFOBJ*, SURFOBJ* src, SURFOBJ*, CLIPOBJ* co, XLATEOBJ* xlo, COLORADJUSTMENT*, POINTL*, RECTL* dst,
-                RECTL* rcSrc, POINTL*, ULONG mode) {
+BOOL StretchBlt(SURFOBJ* dstSo, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, COLORADJUSTMENT* ca,
+                POINTL* ht, RECTL* dst, RECTL* rcSrc, POINTL* ptMask, ULONG mode) {
+  if (Band(dstSo)) return EngStretchBlt(dstSo, src, mask, co, xlo, ca, ht, dst, rcSrc, ptMask, mode);
   Log("StretchBlt dst=%s src=%s of %dx%d format=%u xlate=%u clip=%s mode=%u", Rect(dst).c_str(), Rect(rcSrc).c_str(),
       src->sizlBitmap.cx, src->sizlBitmap.cy, src->iBitmapFormat, xlo ? xlo->cEntries : 0, Clip(co).c_str(), mode);
   return !Fails("StretchBlt");
@@ -320,8 +369,9 @@ BOOL StretchBltROP(SURFOBJ*, SURFOBJ* src, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORA
   return TRUE;
 }
 
-BOOL TextOut(SURFOBJ*, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore,
-             BRUSHOBJ* back, POINTL*, MIX mix) {
+BOOL TextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque, BRUSHOBJ* fore,
+             BRUSHOBJ* back, POINTL* org, MIX mix) {
+  if (Band(so)) return EngTextOut(so, str, fo, co, extra, opaque, fore, back, org, mix);
   IFIMETRICS* ifi = FONTOBJ_pifi(fo);
   std::string family = ifi ? Narrow(reinterpret_cast<WCHAR*>(reinterpret_cast<BYTE*>(ifi) + ifi->dpwszFamilyName)) : "?";
   XFORML x{};
@@ -430,4 +480,10 @@ HLCS_EXPORT void RecSetFail(const char* names) {
 HLCS_EXPORT void RecSetBanding(BOOL on) {
   std::lock_guard<std::mutex> hold(S().mu);
   S().banding = on != 0;
+  S().mono = on == 2;
+}
+
+HLCS_EXPORT void RecSetInk(BOOL on) {
+  std::lock_guard<std::mutex> hold(S().mu);
+  S().ink = on != 0;
 }

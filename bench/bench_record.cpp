@@ -8,7 +8,6 @@
 #include "base/memory.h"
 #include "devmode/record_build.h"
 #include "devmode/record_merge.h"
-#include "hlcs/spooler_test.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
@@ -25,7 +24,7 @@ class SamplePrinter {
   SamplePrinter() {
     CoreProcessAttach(nullptr, nullptr);
     std::string model = test::SourceDir() + "/samples/models/TV15C170.dat";
-    if (!HlcsInstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return;
+    if (!test::InstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return;
     std::u16string name = u"Bench";
     if (!OpenPrinterW(name.data(), &printer_, nullptr)) return;
     session_ = CreateSettingsSession(printer_, printer_, 0, kFlagNoMutex, kKindConstraint, 0, nullptr, nullptr);

@@ -18,16 +18,21 @@ function(hlcs_no_undefined target)
   endif()
 endfunction()
 
-# hlcs_add_module(target OUTPUT_NAME name SOURCES ...) - a driver module (a
+# hlcs_add_module(target OUTPUT_NAME name SOURCES ... [SYSTEM]) - a driver module (a
 # deliverable or a stand-in) built as a shared object under its Windows file
-# name into the common module folder.
+# name into the common module folder; with SYSTEM into its System32 subfolder,
+# whose modules printer installation puts in the system directory.
 function(hlcs_add_module target)
-  cmake_parse_arguments(M "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "SYSTEM" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${M_SOURCES})
+  set(dir ${HLCS_MODULE_DIR})
+  if(M_SYSTEM)
+    set(dir ${HLCS_MODULE_DIR}/System32)
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX ""
     OUTPUT_NAME ${M_OUTPUT_NAME}
-    LIBRARY_OUTPUT_DIRECTORY ${HLCS_MODULE_DIR})
+    LIBRARY_OUTPUT_DIRECTORY ${dir})
   target_link_libraries(${target} PRIVATE hlcsplat ${M_LIBS})
   hlcs_no_undefined(${target})
 endfunction()

@@ -9,7 +9,7 @@
 
 #include "devmode/record_merge.h"
 #include "hlcs/platform_test.h"
-#include "hlcs/spooler_test.h"
+#include "printer_install.h"
 #include "session/process.h"
 #include "session/session_open.h"
 #include "win/windows.h"
@@ -42,7 +42,7 @@ void Setup() {
   HlcsInitSysRoot();
   CoreProcessAttach(nullptr, nullptr);
   const std::string model = Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
-  if (!HlcsInstallPrinter("Fuzz", model.c_str(), nullptr, Env("HLCS_MODULE_DIR", ".").c_str())) abort();
+  if (hlcs::install::InstallPrinter("Fuzz", model.c_str(), nullptr, Env("HLCS_MODULE_DIR", ".").c_str()) != ERROR_SUCCESS) abort();
   std::u16string name = u"Fuzz";
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) abort();

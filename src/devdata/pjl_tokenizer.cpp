@@ -114,8 +114,14 @@ bool SkipLineEnd(Ctx& c) {
   return false;
 }
 
+// ReadListCount - the count of a list header "[n ...]" CR LF; a keyword followed directly by its line
+// end is a list of no lines (a feature the device has, as DUPLEX stands on a line of its own).
 int64_t ReadListCount(Ctx& c) {
   if (!SkipBlanks(c)) return -1;
+  if (c.end - c.cur >= 2 && c.cur[0] == '\r' && c.cur[1] == '\n') {
+    c.cur += 2;
+    return 0;
+  }
   ++c.cur;  // the opening bracket
   uint32_t n = 0;
   if (!ReadNumber(c, &n)) return -1;
@@ -231,11 +237,13 @@ void RunAction(Ctx& c, const TokenKeyword& row, uint32_t key) {
       int64_t count = ReadListCount(c);
       if (count < 0 || !EmitToken(c, uint32_t(count))) break;
       c.key = key + 4096;
+      // A line is emitted only once its line end is found, so that every line entry is a terminated
+      // text; a line cut off by the form feed ends the list and the section.
       for (int64_t i = 0; i < count; ++i) {
         if (AtEnd(c, c.cur) || *c.cur != '\t') break;
-        ++c.cur;
-        if (!EmitToken(c, reinterpret_cast<uintptr_t>(c.cur))) break;
-        if (!SkipLineEnd(c)) break;
+        char* line = ++c.cur;
+        if (!FindText(c, "\r\n")) break;
+        if (!EmitToken(c, reinterpret_cast<uintptr_t>(line))) break;
         c.cur[-2] = '\0';  // the line's CR
       }
       break;
@@ -311,12 +319,23 @@ TokenResult ParsePjlTokens(char* text, char* end, uint32_t capacity, TokenEntry*
     const TokenState* tried = nullptr;
     int slot = 0;
     bool matched = false;
+    char* lineStart = c.cur;
     for (; slot < 2 && c.stack[slot]; ++slot) {
       tried = c.stack[slot];
       int idx = MatchKeyword(c, tried->keywords);
       if (idx >= 0) {
+        uint32_t emitted = c.count;
         RunAction(c, tried->keywords[idx], tried->keyBase + uint32_t(idx));
         matched = true;
+        // In a state of lines, a line that breaks its keyword's rules is dropped as an unknown line
+        // would be: what it emitted is taken back (it changed no text) and the section goes on.
+        if (c.status == kTokSyntax && tried->defaultAction == kDefSkipLine) {
+          c.capacity += c.count - emitted;
+          c.count = emitted;
+          c.cur = lineStart;
+          c.status = kTokRunning;
+          RunDefault(c, kDefSkipLine);
+        }
         break;
       }
     }

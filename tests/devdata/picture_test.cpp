@@ -1,4 +1,6 @@
 // The device picture: layers chosen from options and status, ordered with masks and raster operations.
+#include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "lumdat_fixture.h"
@@ -89,6 +91,94 @@ TEST(LumPicture, InterposerMovesFinisherAndReplacesThePointer) {
   fin3.AddTray(6);
   EXPECT_EQ(Picture(1, fin3), (Layers{"BM_BASE_1 0,0 C", "BM_FIN3_A_B 0,0 A", "BM_FIN3_A 0,0 P",
                                      "BM_POINT_21_B 47,64 A", "BM_POINT_21 47,64 P"}));
+}
+
+// Painted - where a layer paints, from the picture files the resources are made of: an even-level layer
+// paints where its mask is black, a copied layer everywhere in its bitmap. Read once per name.
+struct Painted {
+  int w = 0, h = 0;
+  std::vector<bool> at;  // top row first
+  int left = 0, top = 0, right = -1, bottom = -1;  // the box around what it paints
+};
+const Painted& PaintOf(const std::string& name, bool masked) {
+  static std::map<std::string, Painted> cache;
+  auto [it, fresh] = cache.try_emplace(name + (masked ? "_B" : ""));
+  Painted& p = it->second;
+  if (!fresh) return p;
+  std::string bmp = hlcs::test::ReadHostFile(hlcs::test::SourceDir() + "/src/devdata/pictures/" + it->first + ".bmp");
+  if (bmp.size() < 54) return p;
+  int32_t w, h;
+  uint32_t bits;
+  memcpy(&bits, bmp.data() + 10, 4);
+  memcpy(&w, bmp.data() + 18, 4);
+  memcpy(&h, bmp.data() + 22, 4);
+  const size_t stride = (size_t(w) + 3) & ~size_t(3);
+  if (w <= 0 || h <= 0 || bits + stride * size_t(h) > bmp.size()) return p;
+  p.w = w;
+  p.h = h;
+  p.at.assign(size_t(w) * h, false);
+  p.left = w;
+  p.top = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t index = uint8_t(bmp[bits + stride * size_t(h - 1 - y) + size_t(x)]);
+      const char* rgb = bmp.data() + 54 + 4 * size_t(index);
+      bool paints = !masked || (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0);
+      if (!paints) continue;
+      p.at[size_t(y) * w + x] = true;
+      p.left = std::min(p.left, x), p.right = std::max(p.right, x);
+      p.top = std::min(p.top, y), p.bottom = std::max(p.bottom, y);
+    }
+  return p;
+}
+
+TEST(LumPicture, EveryLayerOfEveryOptionStaysOnTheCanvasAndTheMailboxClearsTheInterposer) {
+  constexpr int kCanvasW = 260, kCanvasH = 190;
+  const uint32_t options[] = {0, 6, 31, 8, 38, 39, 21};
+  // Statuses that bring the options' markers: finishing, output trays 10, 11 and 13 (30 and 31 with
+  // Finisher 3000B), a mailbox bin, the booklet finisher's and Finisher 3000B's own trays.
+  const uint32_t statuses[] = {10001, 42005, 40241, 40340, 40341, 40343, 40352, 40380, 40371};
+  for (uint32_t option : options) {
+    for (bool interposer : {false, true}) {
+      for (uint32_t status : statuses) {
+        SCOPED_TRACE(testing::Message() << "option " << option << (interposer ? " with interposer" : "")
+                                        << ", status " << status);
+        Record rec;
+        rec.AddStatus(status);
+        rec.AddTray(6);
+        if (option) rec.AddDevice(option);
+        if (interposer) rec.AddDevice(41);
+        struct Placed {
+          const Painted* p;
+          int x, y;
+        };
+        std::map<std::string, Placed> placed;
+        for (const std::string& line : Picture(1, rec)) {
+          std::istringstream in(line);
+          std::string name, at;
+          char rop;
+          in >> name >> at >> rop;
+          if (rop == 'A') continue;  // a mask: its layer follows
+          int x = std::stoi(at), y = std::stoi(at.substr(at.find(',') + 1));
+          const Painted& p = PaintOf(name, rop == 'P');
+          ASSERT_GT(p.w, 0) << name;
+          EXPECT_TRUE(x + p.left >= 0 && y + p.top >= 0 && x + p.right < kCanvasW && y + p.bottom < kCanvasH)
+              << name << " at " << at << " paints off the canvas";
+          placed[name] = {&p, x, y};
+        }
+        if (!placed.count("BM_MAIL") || !placed.count("BM_INSER")) continue;
+        const Placed mail = placed["BM_MAIL"], inser = placed["BM_INSER"];
+        int both = 0;
+        for (int y = 0; y < mail.p->h; ++y)
+          for (int x = 0; x < mail.p->w; ++x) {
+            int ix = x + mail.x - inser.x, iy = y + mail.y - inser.y;
+            both += mail.p->at[size_t(y) * mail.p->w + x] && ix >= 0 && iy >= 0 && ix < inser.p->w &&
+                    iy < inser.p->h && inser.p->at[size_t(iy) * inser.p->w + ix];
+          }
+        EXPECT_EQ(both, 0) << "the mailbox covers the interposer";
+      }
+    }
+  }
 }
 
 TEST(LumPicture, KindsWithoutPriorityTable) {

@@ -69,6 +69,47 @@ TEST(LumReply, ConfigurationSectionFillsDevicesTraysAndEmulations) {
   EXPECT_NE(after.find(std::string("\tINTRAY2\0\n", 10)), std::string::npos);
 }
 
+TEST(LumReply, AGenericConfigurationReplyIsReadWhole) {
+  // Features on lines of their own (DUPLEX, DISK) and lists the driver does not know, as devices send them.
+  Record rec;
+  std::string text = hlcs::test::ReadHostFile(hlcs::test::SourceDir() + "/tests/fixtures/pjl/info_config_generic.pjl");
+  ASSERT_FALSE(text.empty());
+  Outcome o = Apply(rec.get(), text, 0x20104);
+  EXPECT_TRUE(o.ok) << o.err;
+  EXPECT_EQ(rec->memorySize, 256u);
+  EXPECT_EQ(Codes(rec->pTrayInfo), (std::vector<uint32_t>{3, 4, 1}));
+  EXPECT_EQ(Codes(rec->pDeviceInfo), (std::vector<uint32_t>{1, 16, 6, 39, 3})) << "duplex unit, bypass, bins, disk";
+  auto emuls = Items<EmulationItem>(rec->pLoadedEmul);
+  ASSERT_EQ(emuls.size(), 2u);
+  EXPECT_STREQ(rec->pMainProgVersion, "4.20");
+  EXPECT_STREQ(rec->pTPSVersion, "3.02");
+}
+
+TEST(LumReply, AMalformedConfigurationLineIsDroppedAlone) {
+  const std::string head = "@PJL INFO CONFIG\r\nMEMORY=65536\r\n";
+  const std::string trays = "IN TRAYS [2 ENUMERATED]\r\n\tINTRAY1\r\n\tINTRAY2\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<uint32_t> trays;
+  } cases[] = {
+      {"a list count that is no number", head + "PUNCH [x ENUMERATED]\r\n\tJP2\r\n" + trays + "\f", {3, 4}},
+      {"a list header without its count", head + "DUPLEX [\r\n" + trays + "\f", {3, 4}},
+      {"a list header of junk", head + "OUT TRAYS junk\r\n" + trays + "\f", {3, 4}},
+      {"a memory line without a number", "@PJL INFO CONFIG\r\nMEMORY=lots\r\nMEMORY=65536\r\n" + trays + "\f", {3, 4}},
+      {"a list line cut off by the form feed", head + "IN TRAYS [2 ENUMERATED]\r\n\tINTRAY1\r\n\tINTRAY2\f", {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record rec;
+    Outcome o = Apply(rec.get(), c.text, 0x20104);
+    EXPECT_TRUE(o.ok) << o.err;
+    EXPECT_EQ(rec->memorySize, 64u);
+    EXPECT_EQ(Codes(rec->pTrayInfo), c.trays);
+    EXPECT_EQ(Codes(rec->pDeviceInfo), std::vector<uint32_t>{}) << "the malformed line adds nothing";
+  }
+}
+
 TEST(LumReply, TrayListWithTheKnownCountKeepsTheLearntTrays) {
   Record rec;
   ASSERT_TRUE(Apply(rec.get(), "@PJL INQUIRE INTRAY1SIZE\r\nA4SRT\r\n\f@PJL INQUIRE INTRAYLCTQUANT\r\n2/5\r\n\f"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "hlcs/spooler_test.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
 
@@ -43,7 +42,7 @@ int CountOf(const std::u16string& text, const std::u16string& what) {
 class ResourceLibrary : public hlcs::test::SysRootTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(HlcsInstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
+    ASSERT_TRUE(hlcs::test::InstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
                                    nullptr, hlcs::test::ModuleDir().c_str()));
   }
   static HMODULE Load(const std::string& code) {

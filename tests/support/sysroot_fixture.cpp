@@ -11,6 +11,7 @@
 
 #include "hlcs/platform_test.h"
 #include "internal/sysroot.h"
+#include "printer_install.h"
 
 namespace hlcs::test {
 
@@ -68,6 +69,12 @@ std::string ReadHostFile(const std::string& path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+bool InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir) {
+  DWORD rc = install::InstallPrinter(printerName, modelFile, port, moduleDir);
+  SetLastError(rc);
+  return rc == ERROR_SUCCESS;
 }
 
 std::string SourceDir() { return HLCS_TEST_SOURCE_DIR; }

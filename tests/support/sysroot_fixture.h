@@ -44,6 +44,10 @@ std::string U8(const std::u16string& utf16);
 void WriteHostFile(const std::string& path, const std::string& bytes);
 std::string ReadHostFile(const std::string& path);
 
+// InstallPrinter - installs a printer of this driver as the host command does; false with the last
+// error set when it fails. A null or empty moduleDir takes $HLCS_MODULE_DIR.
+bool InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir);
+
 // The source and module folders of this build.
 std::string SourceDir();
 std::string ModuleDir();

@@ -1,5 +1,8 @@
 // hlcs printer add|list|remove run as a process: output, errors and exit codes.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "hlcs/spooler_test.h"
@@ -74,15 +77,105 @@ TEST_F(PrinterCommandTest, UsageErrorsAndFailuresHaveOneLineAndTheirExitCode) {
   EXPECT_NE(std::string::npos, help.out.find("printer add NAME [--model FILE]"));
 }
 
-TEST_F(PrinterCommandTest, DamagedStoreIsReportedByList) {
+TEST_F(PrinterCommandTest, DamagedPrintersAreNamedListedAroundAndRemovable) {
   ASSERT_EQ(0, RunTool({"printer", "add", "P", "--model", Model()}).code);
+  ASSERT_EQ(0, RunTool({"printer", "add", "Q", "--model", Model()}).code);
   char path[1024];
   ASSERT_GT(HlcsGetPrinterStoreFile(nullptr, "P", path, sizeof path), 0);
   WriteHostFile(path, "garbage\n");
   ToolRun list = RunTool({"printer", "list"});
   EXPECT_EQ(1, list.code);
-  EXPECT_NE(std::string::npos, list.err.find("damaged")) << list.err;
+  EXPECT_EQ("Q\n", list.out);
+  EXPECT_NE(std::string::npos, list.err.find("printer 'p' is damaged")) << list.err;
+  EXPECT_EQ(1, std::count(list.err.begin(), list.err.end(), '\n')) << list.err;
   EXPECT_EQ("garbage\n", ReadHostFile(path));
+  ToolRun remove = RunTool({"printer", "remove", "P"});
+  EXPECT_EQ(0, remove.code) << remove.err;
+  EXPECT_FALSE(std::filesystem::exists(path));
+  list = RunTool({"printer", "list"});
+  EXPECT_EQ(0, list.code) << list.err;
+  EXPECT_EQ("Q\n", list.out);
+  // A printer folder that is a file is a damaged store, not an empty one.
+  std::filesystem::remove_all(root_.Host("spooler/printers"));
+  WriteHostFile(root_.Host("spooler/printers"), "x");
+  list = RunTool({"printer", "list"});
+  EXPECT_EQ(1, list.code);
+  EXPECT_NE(std::string::npos, list.err.find("damaged")) << list.err;
+}
+
+TEST_F(PrinterCommandTest, AStoreThatCannotBeLockedIsNotBlamedOnTheUser) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "P", "--model", Model()}).code);
+  std::filesystem::remove(root_.Host("spooler/store.lock"));
+  std::filesystem::create_directory(root_.Host("spooler/store.lock"));
+  ToolRun r = RunTool({"printer", "remove", "P"});
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ(std::string::npos, r.err.find("administrator")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("damaged")) << r.err;
+}
+
+TEST_F(PrinterCommandTest, NamesThatAreNotUtf8AreRefused) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
+  const std::vector<std::string> cases[] = {
+      {"printer", "remove", "\xc1\x81"},  // an overlong "A"
+      {"printer", "add", "Caf\xe9"},
+      {"printer", "add", "P", "--model", root_.Host("m\xff.dat")},
+      {"printer", "add", "P", "--port", root_.Host("out\xed\xa0\x80.prn")},
+      {"settings", "\xc1\x81"},
+      {"settings", "A", "dmFormName=\xe9"},
+  };
+  WriteHostFile(root_.Host("m\xff.dat"), ReadHostFile(Model()));
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    ToolRun r = RunTool(args);
+    EXPECT_EQ(2, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("not valid UTF-8")) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+  }
+  EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
+}
+
+TEST_F(PrinterCommandTest, ADifferentModelUnderAnInstalledNameIsRefused) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
+  std::string sample = ReadHostFile(Model());
+  std::string other = root_.Host("elsewhere/TV15C170.dat");
+  WriteHostFile(other, sample + "*% another model of the same file name\n");
+  ToolRun c = RunTool({"printer", "add", "C", "--model", other});
+  EXPECT_EQ(1, c.code);
+  EXPECT_NE(std::string::npos, c.err.find("printer 'A' uses a different model file named TV15C170.dat")) << c.err;
+  EXPECT_EQ(1, std::count(c.err.begin(), c.err.end(), '\n')) << c.err;
+  EXPECT_TRUE(sample == ReadHostFile(root_.Host("c/Windows/System32/spool/drivers/x64/3/TV15C170.dat")));
+  EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
+  // The same bytes from another folder are the same model.
+  WriteHostFile(other, sample);
+  ToolRun same = RunTool({"printer", "add", "C", "--model", other});
+  EXPECT_EQ(0, same.code) << same.err;
+  EXPECT_EQ("A\nC\n", RunTool({"printer", "list"}).out);
+}
+
+TEST_F(PrinterCommandTest, AModelThatDoesNotCompileIsNotInstalled) {
+  std::string fixtures = SourceDir() + "/tests/fixtures/models/";
+  std::string huge = root_.Host("huge.dat");
+  WriteHostFile(huge, "");
+  ASSERT_EQ(0, truncate(huge.c_str(), 68ll << 20));
+  struct Case {
+    std::string model;
+    const char* text;
+  } cases[] = {
+      {fixtures + "empty.dat", "is empty"},
+      {fixtures + "binary.dat", "holds no items"},
+      {fixtures + "unterminated_block.dat", "the statement of line 6 is not finished"},
+      {huge, "is larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    ToolRun r = RunTool({"printer", "add", "P", "--model", c.model});
+    EXPECT_EQ(1, r.code);
+    EXPECT_NE(std::string::npos, r.err.find(c.text)) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("cannot add printer 'P'")) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsgr.dll")));
+  }
+  EXPECT_EQ("", RunTool({"printer", "list"}).out);
 }
 
 }  // namespace

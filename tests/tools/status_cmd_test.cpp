@@ -1,4 +1,6 @@
 // hlcs status run as a process: texts by language, a device ID, a PJL reply and the picture file.
+#include <algorithm>
+
 #include "tool_runner.h"
 
 namespace hlcs::test {
@@ -16,6 +18,22 @@ TEST_F(StatusCommandTest, TextsFollowTheLanguage) {
   EXPECT_NE(de.out.find("status "), std::string::npos) << de.out;
 }
 
+TEST_F(StatusCommandTest, TextsOfEveryCodePageComeOutAsUtf8) {
+  struct Case {
+    const char* lang;
+    const char* text;
+  } cases[] = {
+      {"JP", "\u30a6\u30a9\u30fc\u30e0\u30a2\u30c3\u30d7/\u8abf\u6574\u4e2d..."},  // code page 932
+      {"CS", "Zah\u0159\u00edv\u00e1n\u00ed/Nastavov\u00e1n\u00ed..."},                 // code page 1250
+      {"DE", "Aufw\u00e4rmen/Justieren..."},                                              // code page 1252
+  };
+  for (const auto& c : cases) {
+    ToolRun r = RunTool({"status", "--lang", c.lang, "--codes", "10003"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("status               ") + c.text), std::string::npos) << c.lang << "\n" << r.out;
+  }
+}
+
 TEST_F(StatusCommandTest, DeviceIdAndPictureFile) {
   std::string picture = root_.Host("picture.bmp");
   ToolRun r = RunTool({"status", "--device-id", "MFG:Maker;CMD:PJL,HLCS;MDL:Model 1;", "--picture", picture});
@@ -29,6 +47,39 @@ TEST_F(StatusCommandTest, BadArgumentsAreUsageErrors) {
   EXPECT_EQ(RunTool({"status", "--lang", "XX"}).code, 2);
   EXPECT_EQ(RunTool({"status", "--bogus"}).code, 2);
   EXPECT_NE(RunTool({"status", "--reply", root_.Host("missing.txt")}).code, 0);
+}
+
+TEST_F(StatusCommandTest, AReplyCutShortIsIncompleteAndShownAsFarAsRead) {
+  const std::string full = ReadHostFile(SourceDir() + "/tests/fixtures/pjl/full_reply.pjl");
+  ASSERT_FALSE(full.empty());
+  std::string path = root_.Host("reply.pjl");
+  WriteHostFile(path, full);
+  ToolRun whole = RunTool({"status", "--reply", path});
+  EXPECT_EQ(0, whole.code) << whole.err;
+  EXPECT_NE(std::string::npos, whole.out.find("memory               256 KB")) << whole.out;
+  EXPECT_NE(std::string::npos, whole.out.find("[tray 6: size 8, 60%, media 2")) << whole.out;
+  // Cut in the middle of the tray inquiries: what was read is shown, and the command says what failed.
+  WriteHostFile(path, full.substr(0, full.find("@PJL INQUIRE INTRAY3SIZE") + 20));
+  ToolRun cut = RunTool({"status", "--reply", path});
+  EXPECT_EQ(1, cut.code);
+  EXPECT_NE(std::string::npos, cut.err.find("the reply is incomplete")) << cut.err;
+  EXPECT_EQ(1, std::count(cut.err.begin(), cut.err.end(), '\n')) << cut.err;
+  EXPECT_NE(std::string::npos, cut.out.find("memory               256 KB")) << cut.out;
+  EXPECT_NE(std::string::npos, cut.out.find("[tray 4: size 8, 60%, media 2")) << cut.out;
+}
+
+TEST_F(StatusCommandTest, InputsAreBoundedAndOutputFailuresSaid) {
+  std::string big = root_.Host("big-reply.txt");
+  WriteHostFile(big, std::string((1u << 20) + 1, 'x'));
+  for (const std::string& reply : {big, std::string("/dev/zero")}) {
+    ToolRun r = RunTool({"status", "--reply", reply});
+    EXPECT_EQ(1, r.code) << reply;
+    EXPECT_EQ("hlcs status: " + reply + " is larger than 1 MiB\n", r.err);
+  }
+  ToolRun r = RunTool({"status", "--codes", "10003", "--picture", root_.Host("no/such/folder/p.bmp")});
+  EXPECT_EQ(1, r.code);
+  EXPECT_NE(std::string::npos, r.err.find("cannot write the picture to " + root_.Host("no/such/folder/p.bmp")))
+      << r.err;
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ struct ToolRun {
 };
 
 // RunTool - runs the host command with the given arguments and environment changes
-// (a value of nullptr removes the variable); stdout and stderr are captured.
+// (a value of nullptr removes the variable); stdout and stderr are captured. A run that has not
+// ended after a minute is killed (code -1).
 inline ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, const char*>>& env = {}) {
   std::string dir = std::filesystem::temp_directory_path() / ("hlcs-tool-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -44,6 +45,7 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::vector<s
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    alarm(60);
     execv(tool.c_str(), argv.data());
     _exit(127);
   }

@@ -1,11 +1,17 @@
-// Shared pieces of the host command: the system root it works on, error texts and text conversions.
+// Shared pieces of the host command: the system root it works on, bounded reads of host files, error texts.
+#include "host_root.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
-#include "hlcs/platform_test.h"
-#include "host_root.h"
+#include "hlcs/host.h"
 #include "win/windows.h"
 
 namespace hlcs::tool {
@@ -44,6 +50,46 @@ bool OpenRoot(bool create) {
   return true;
 }
 
+bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why) {
+  out->clear();
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::string("cannot read ") + path + ": " + strerror(errno);
+    return false;
+  }
+  // A regular file tells its size at once; anything else is read up to one byte past the limit.
+  struct stat st;
+  bool tooLarge = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > maxBytes;
+  int error = 0;
+  char chunk[65536];
+  while (!tooLarge) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : 0;
+      break;
+    }
+    tooLarge = out->size() + static_cast<size_t>(n) > maxBytes;
+    if (!tooLarge) out->append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (tooLarge) *why = std::string(path) + " is larger than " + SizeText(maxBytes);
+  else if (error) *why = std::string("cannot read ") + path + ": " + strerror(error);
+  if (tooLarge || error) out->clear();
+  return !tooLarge && !error;
+}
+
+bool IsUtf8(std::string_view text) {
+  std::u16string ignored;
+  return Wide(text, &ignored);
+}
+
+std::string SizeText(size_t bytes) {
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 std::string ErrorText(unsigned long code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND: return "file not found";
@@ -55,51 +101,12 @@ std::string ErrorText(unsigned long code) {
     case ERROR_FILE_CORRUPT:
       return std::string("the printer store in ") + HlcsGetSysRoot() + "/spooler is damaged (left as it is)";
     case ERROR_WRITE_FAULT: return "cannot write into the system root";
+    case ERROR_WRITE_PROTECT:
+      return std::string("the system root ") + HlcsGetSysRoot() + " cannot be written (read-only, or no permission)";
+    case ERROR_DISK_FULL: return std::string("the disk of the system root ") + HlcsGetSysRoot() + " is full";
+    case ERROR_INVALID_NAME: return "a file name that is not UTF-8";
     default: return "error " + std::to_string(code);
   }
-}
-
-std::u16string Wide(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i++]);
-    uint32_t c = b;
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : 3;
-    if (extra) c = b & (0x3F >> extra);
-    for (int k = 0; k < extra && i < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
-std::string Narrow(const char16_t* s) {
-  std::string out;
-  for (; s && *s; ++s) {
-    uint32_t c = *s;
-    if (c >= 0xD800 && c <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (*++s - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 }  // namespace hlcs::tool

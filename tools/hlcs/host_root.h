@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "host_text.h"
 
 namespace hlcs::tool {
 
@@ -14,11 +17,16 @@ constexpr int kExitUsage = 2;
 // without it, a missing root is an error. False after printing a one-line error.
 bool OpenRoot(bool create);
 
+// ReadHostFile - a whole host file (a regular file, a pipe or a device) of at most maxBytes bytes into out;
+// false with a one-line reason ("cannot read F: ...", "F is larger than N MiB") when it cannot be read whole.
+bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why);
+// A size limit as people write it: "64 MiB", "1 MiB", "512 KiB".
+std::string SizeText(size_t bytes);
+
 // A one-line text for a Win32 error code the layer answered.
 std::string ErrorText(unsigned long code);
 
-// Text between the command line's UTF-8 and the layer's UTF-16.
-std::u16string Wide(const std::string& s);
-std::string Narrow(const char16_t* s);
+// IsUtf8 - whether a command-line text is valid UTF-8 (names that are not are refused as bad usage).
+bool IsUtf8(std::string_view text);
 
 }  // namespace hlcs::tool

@@ -1,17 +1,15 @@
 // hlcs model check FILE - compiles a model description without writing a cache file and shows what it holds.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "host_root.h"
 #include "model/model_cache.h"
-#include "model/model_files.h"
 #include "model/model_pack.h"
 #include "model/model_reader.h"
 #include "model/model_reloc.h"
+#include "model_compile.h"
 #include "record/symbols.h"
 
 using hlcs::tool::kExitFailed;
@@ -64,14 +62,9 @@ void PrintItem(const ModelItem& item) {
 }
 
 int Check(const char* file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "hlcs model check: cannot read %s\n", file);
-    return kExitFailed;
-  }
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.empty() || bytes.size() > kMaxModelFileBytes) {
-    std::fprintf(stderr, "hlcs model check: %s is %s\n", file, bytes.empty() ? "empty" : "too large");
+  std::string bytes, why;
+  if (!hlcs::tool::ReadModelForCheck(file, &bytes, &why)) {
+    std::fprintf(stderr, "hlcs model check: %s\n", why.c_str());
     return kExitFailed;
   }
   auto ctx = ParseModelBytes(bytes.data(), bytes.size());
@@ -101,13 +94,8 @@ int Check(const char* file) {
   std::printf("statements: %u read, %u not accepted, %u dropped for syntax\n", st.statements, st.skipped, st.syntaxErrors);
   for (const auto& p : st.passedOver) std::printf("  line %u: %s\n", p.line, p.what.c_str());
   if (st.passedOver.size() >= kMaxPassedOver) std::printf("  ...\n");
-  bool failed = false;
-  if (st.unfinishedLine) {
-    std::printf("stopped: the statement of line %u is not finished at the end of the file (open quote or brace, or "
-                "no line end)\n", st.unfinishedLine);
-    failed = true;
-  }
-  bool noItems = ctx->items.empty();
+  std::string stopped = hlcs::tool::WhereModelStopped(*ctx);
+  bool failed = !stopped.empty();
   size_t imageSize = 0;
   uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules
   if (!image || !RelocateModelImage(image, imageSize)) {
@@ -117,10 +105,7 @@ int Check(const char* file) {
     std::printf("image: %zu bytes\n", imageSize);
   }
   FreeModelImage(image);
-  if (noItems) {
-    std::printf("no items: this is not a usable model description\n");
-    failed = true;
-  }
+  if (!stopped.empty()) std::printf("stopped: %s\n", stopped.c_str());
   return failed ? kExitFailed : kExitOk;
 }
 

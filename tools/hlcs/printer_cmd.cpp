@@ -1,12 +1,17 @@
 // hlcs printer add|list|remove - installs, lists and removes printers of the emulated machine through the layer.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "hlcs/spooler_test.h"
+#include "hlcs/host.h"
 #include "host_root.h"
+#include "model_compile.h"
+#include "printer_install.h"
 #include "win/windows.h"
 
 #ifndef HLCS_DEFAULT_MODULE_DIR
@@ -45,20 +50,35 @@ int Add(int argc, char** argv) {
     }
   }
   if (!name) return UsageError("add needs a printer name");
+  if (!hlcs::tool::IsUtf8(name)) return UsageError("the printer name is not valid UTF-8");
+  if ((model && !hlcs::tool::IsUtf8(model)) || (port && !hlcs::tool::IsUtf8(port)))
+    return UsageError("a file name is not valid UTF-8");
   // Without --model the bundled sample printer is installed.
   const std::string sample = std::string(HLCS_DEFAULT_SAMPLES_DIR) + "/models/TV15C170.dat";
   if (!model) model = sample.c_str();
-  FILE* f = fopen(model, "rb");
-  if (!f) {
+  // A model that does not compile is refused before anything is installed.
+  struct stat st;
+  if (stat(model, &st) != 0) {
     fprintf(stderr, "hlcs: model file %s not found\n", model);
     return kExitFailed;
   }
-  fclose(f);
+  std::string why = hlcs::tool::CompileModelForCheck(model);
+  if (!why.empty()) {
+    fprintf(stderr, "hlcs: cannot add printer '%s': model file %s\n", name, why.c_str());
+    return kExitFailed;
+  }
   if (!hlcs::tool::OpenRoot(true)) return kExitFailed;
   const char* modules = getenv("HLCS_MODULE_DIR");
   if (!modules || !*modules) modules = HLCS_DEFAULT_MODULE_DIR;
-  if (!HlcsInstallPrinter(name, model, port, modules)) {
-    fprintf(stderr, "hlcs: cannot add printer '%s': %s\n", name, ErrorText(GetLastError()).c_str());
+  std::string detail;
+  DWORD rc = hlcs::install::InstallPrinter(name, model, port, modules, &detail);
+  if (rc != ERROR_SUCCESS) {
+    std::string text = ErrorText(rc);
+    if (rc == ERROR_FILE_EXISTS)
+      text = "printer '" + detail + "' uses a different model file named " + std::filesystem::path(model).filename().string();
+    else if (rc == ERROR_FILE_TOO_LARGE)
+      text = detail + " is larger than " + hlcs::tool::SizeText(hlcs::install::kMaxInstalledFileBytes);
+    fprintf(stderr, "hlcs: cannot add printer '%s': %s\n", name, text.c_str());
     return kExitFailed;
   }
   return kExitOk;
@@ -67,19 +87,26 @@ int Add(int argc, char** argv) {
 int List(int argc, char** argv) {
   if (argc > 0) return UsageError((std::string("unexpected argument '") + argv[0] + "'").c_str());
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  DWORD needed = 0, count = 0;
-  DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-  std::vector<BYTE> buf;
-  while (!EnumPrintersW(flags, nullptr, 4, buf.data(), static_cast<DWORD>(buf.size()), &needed, &count)) {
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf.size()) {
-      fprintf(stderr, "hlcs: cannot list printers: %s\n", ErrorText(GetLastError()).c_str());
-      return kExitFailed;
-    }
-    buf.resize(needed);
+  DWORD count = 0;
+  std::vector<uint64_t> buf;
+  if (!hlcs::install::EnumPrinterInfo2(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, &buf, &count)) {
+    fprintf(stderr, "hlcs: cannot list printers: %s\n", ErrorText(GetLastError()).c_str());
+    return kExitFailed;
   }
-  const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buf.data());
-  for (DWORD i = 0; i < count; ++i) printf("%s\n", Narrow(info[i].pPrinterName).c_str());
-  return kExitOk;
+  // The good printers on standard output; each damaged one named on standard error.
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  int code = kExitOk;
+  for (DWORD i = 0; i < count; ++i) {
+    std::string name = Narrow(info[i].pPrinterName);
+    if (info[i].Status & PRINTER_STATUS_ERROR) {
+      fprintf(stderr, "hlcs: printer '%s' is damaged: its file in %s/spooler is left as it is (printer remove '%s' "
+              "removes it)\n", name.c_str(), HlcsGetSysRoot(), name.c_str());
+      code = kExitFailed;
+    } else {
+      printf("%s\n", name.c_str());
+    }
+  }
+  return code;
 }
 
 int Remove(int argc, char** argv) {
@@ -87,7 +114,8 @@ int Remove(int argc, char** argv) {
   if (argc > 1) return UsageError((std::string("unexpected argument '") + argv[1] + "'").c_str());
   if (argv[0][0] == '-') return UsageError((std::string("unknown option '") + argv[0] + "'").c_str());
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  std::u16string name = Wide(argv[0]);
+  std::u16string name;
+  if (!Wide(argv[0], &name)) return UsageError("the printer name is not valid UTF-8");
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, &defaults)) {

@@ -94,7 +94,9 @@ int Apply(SettingsSession* s, const std::vector<Change>& changes) {
   uint32_t fields = static_cast<uint32_t>(GetSetting(s, Setting::dmFields));
   for (const Change& c : changes) {
     if (IsAddressType(c.row->Type())) {
-      WriteSettingString(s, c.row, Wide(c.value).c_str());
+      std::u16string text;
+      Wide(c.value, &text);  // checked with the arguments
+      WriteSettingString(s, c.row, text.c_str());
     } else {
       uint32_t v = 0;
       ParseNumber(c.value, &v);
@@ -115,7 +117,8 @@ int Apply(SettingsSession* s, const std::vector<Change>& changes) {
 
 int Run(const char* printerArg, const std::vector<std::string>& names, const std::vector<std::string>& pairs) {
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  std::u16string printerName = Wide(printerArg);
+  std::u16string printerName;
+  Wide(printerArg, &printerName);  // checked with the arguments
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.data(), &printer, nullptr)) {
     DWORD rc = GetLastError();
@@ -134,7 +137,9 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   std::vector<SettingRow*> shown;
   for (const std::string& n : names) {
     if (code != kExitOk) break;
-    SettingRow* row = FindSettingByName(s, Wide(n));
+    std::u16string wide;
+    Wide(n, &wide);
+    SettingRow* row = FindSettingByName(s, wide);
     if (!row || !IsShown(row)) code = UsageError("no setting named '" + n + "'");
     shown.push_back(row);
   }
@@ -143,7 +148,9 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
     if (code != kExitOk) break;
     size_t eq = p.find('=');
     std::string field = p.substr(0, eq), value = p.substr(eq + 1);
-    SettingRow* row = FindSettingByName(s, Wide(field));
+    std::u16string wide;
+    Wide(field, &wide);
+    SettingRow* row = FindSettingByName(s, wide);
     uint32_t number = 0;
     if (!row || !IsShown(row)) code = UsageError("no setting named '" + field + "'");
     else if (row->Block() != 1) code = UsageError("'" + field + "' is not a field of the DEVMODE");
@@ -179,6 +186,8 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
 int RunSettingsCommand(int argc, char** argv) {
   if (argc < 2) return UsageError("settings needs a printer name");
   if (argv[1][0] == '-') return UsageError(std::string("unknown option '") + argv[1] + "'");
+  for (int i = 1; i < argc; ++i)
+    if (!hlcs::tool::IsUtf8(argv[i])) return UsageError("an argument is not valid UTF-8");
   std::vector<std::string> names, pairs;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];

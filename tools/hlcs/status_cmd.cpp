@@ -1,12 +1,15 @@
 // hlcs status - shows what a status monitor sees through lumdat64: status texts, device
 // information from a PJL reply or device ID, and the device picture as an image file.
 #include <dlfcn.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
+#include "host_root.h"
 #include "win/windows.h"
 
 extern const char kStatusCommandHelp[] =
@@ -57,6 +60,7 @@ struct Api {
   BOOL (*DisposeBitmapInfo)(LayerInfo*);
   HBITMAP (*LoadBitmap)(const char*);
   BOOL (*SetCentroDataTo)(Node*, DWORD, void*, DWORD);
+  Node* (*CreateQueryInfo)(void*, DWORD, DWORD);
 };
 
 bool LoadApi(Api* api) {
@@ -76,8 +80,9 @@ bool LoadApi(Api* api) {
   api->DisposeBitmapInfo = reinterpret_cast<decltype(api->DisposeBitmapInfo)>(dlsym(h, "LumDisposeBitmapInfo"));
   api->LoadBitmap = reinterpret_cast<decltype(api->LoadBitmap)>(dlsym(h, "LumLoadBitmap"));
   api->SetCentroDataTo = reinterpret_cast<decltype(api->SetCentroDataTo)>(dlsym(h, "LumSetCentroDataTo"));
+  api->CreateQueryInfo = reinterpret_cast<decltype(api->CreateQueryInfo)>(dlsym(h, "LumCreateQueryInfo"));
   if (!api->SetLocale || !api->GetStatusString || !api->CreateBitmapInfo || !api->DisposeBitmapInfo ||
-      !api->LoadBitmap || !api->SetCentroDataTo) {
+      !api->LoadBitmap || !api->SetCentroDataTo || !api->CreateQueryInfo) {
     fprintf(stderr, "hlcs status: %s lacks an export\n", path.c_str());
     return false;
   }
@@ -123,20 +128,24 @@ struct Record {
   }
 };
 
+// Adopt - makes a tree the last child of parent.
+void Adopt(Node* parent, Node* child) {
+  child->parent = parent;
+  if (parent->lastChild) parent->lastChild->next = child;
+  else parent->firstChild = child;
+  parent->lastChild = child;
+}
+
 Node* NewNode(Node* parent, uint32_t id, const void* data, size_t length) {
   auto* n = static_cast<Node*>(GlobalAlloc(GPTR, sizeof(Node) + length));
   if (!n) return nullptr;
   n->id = id;
   n->length = uint32_t(length);
   if (length) memcpy(reinterpret_cast<char*>(n) + sizeof(Node), data, length);
-  if (parent) {
-    n->parent = parent;
-    if (parent->lastChild) parent->lastChild->next = n;
-    else parent->firstChild = n;
-    parent->lastChild = n;
-  }
+  if (parent) Adopt(parent, n);
   return n;
 }
+
 void FreeNodes(Node* n) {
   if (!n) return;
   for (Node* c = n->firstChild; c;) {
@@ -159,15 +168,40 @@ std::vector<long> ParseList(const char* text) {
   return out;
 }
 
-bool ReadFile(const char* path, std::string* out) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out->append(buf, n);
-  fclose(f);
-  return true;
+// The information groups the command asks of a PJL reply (system and memory, trays, output bins,
+// emulations, duplex unit) and of a device ID (state, model, engine status), and the library's answer
+// for a reply that does not answer its query.
+constexpr DWORD kReplyGroups = 0x4 | 0x8 | 0x10 | 0x100 | 0x20000;
+constexpr DWORD kDeviceIdGroups = 0x2 | 0x400 | 0x80000;
+constexpr DWORD kReplyIncomplete = 0x20000002;
+
+// The languages of the texts: their codes and the language ids that name their code pages.
+struct StatusLanguage {
+  const char* code;
+  LANGID id;
+};
+constexpr StatusLanguage kStatusLanguages[] = {
+#define HLCS_STATUS_LANGUAGE(code, id) {code, id},
+#include "status_languages.def"
+#undef HLCS_STATUS_LANGUAGE
+};
+// The library's language before one is chosen: the neutral language, the user's default.
+constexpr LANGID kNeutralLanguage = 0x0400;
+
+// TextCodePage - the ANSI code page in which lumdat64 gives the texts of a language.
+UINT TextCodePage(const char* lang) {
+  LANGID id = kNeutralLanguage;
+  for (const auto& l : kStatusLanguages)
+    if (lang && strcasecmp(lang, l.code) == 0) id = l.id;
+  WCHAR text[16] = {};
+  if (GetLocaleInfoW(MAKELCID(id, 0), LOCALE_IDEFAULTANSICODEPAGE, text, 16) <= 0) return CP_ACP;
+  UINT codePage = 0;
+  for (const WCHAR* p = text; *p >= u'0' && *p <= u'9'; ++p) codePage = codePage * 10 + UINT(*p - u'0');
+  return codePage;
 }
+
+// The largest PJL reply file the command reads: a device's replies are a few KiB.
+constexpr size_t kMaxReplyBytes = 1u << 20;
 
 void PrintRecord(const Record& r) {
   const char* names[] = {"model", "maker", "description", "system version", "TPDL version", "PostScript version"};
@@ -252,7 +286,7 @@ bool PixelsOf(const char* name, int* w, int* h, std::vector<uint8_t>* rgb) {
 }
 
 // WritePicture - draws the layers in order with their raster operations into a 24-bit BMP.
-bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
+bool WritePicture(const Api& api, const LayerInfo* info, const char* path, std::string* why) {
   const int w = 260, h = 190;
   std::vector<uint8_t> canvas(size_t(w) * h * 3, 255);
   for (uint32_t i = 0; i < info->count; ++i) {
@@ -281,7 +315,10 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
     }
   }
   FILE* f = fopen(path, "wb");
-  if (!f) return false;
+  if (!f) {
+    *why = strerror(errno);
+    return false;
+  }
   const uint32_t stride = (w * 3 + 3) & ~3u, size = 54 + stride * h;
   uint8_t head[54] = {'B', 'M'};
   auto put32 = [&](int off, uint32_t v) { memcpy(head + off, &v, 4); };
@@ -293,7 +330,7 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
   head[26] = 1;
   head[28] = 24;
   put32(34, stride * h);
-  fwrite(head, 1, 54, f);
+  bool written = fwrite(head, 1, 54, f) == 54;
   std::vector<uint8_t> row(stride, 0);
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x) {
@@ -302,9 +339,11 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path) {
       row[size_t(x) * 3 + 1] = c[1];
       row[size_t(x) * 3 + 2] = c[0];
     }
-    fwrite(row.data(), 1, stride, f);
+    written = fwrite(row.data(), 1, stride, f) == stride && written;
   }
-  return fclose(f) == 0;
+  written = fclose(f) == 0 && written;
+  if (!written) *why = strerror(errno);
+  return written;
 }
 
 }  // namespace
@@ -362,18 +401,38 @@ int RunStatusCommand(int argc, char** argv) {
   int rc = 0;
   if (reply || deviceId) {
     std::string text;
-    if (reply && !ReadFile(reply, &text)) {
-      fprintf(stderr, "hlcs status: cannot read %s\n", reply);
+    std::string why;
+    if (reply && !hlcs::tool::ReadHostFile(reply, kMaxReplyBytes, &text, &why)) {
+      fprintf(stderr, "hlcs status: %s\n", why.c_str());
       return 1;
     }
-    Node* root = NewNode(nullptr, 2, nullptr, 0);
-    if (reply) NewNode(root, 1000, text.data(), text.size());
-    if (deviceId) NewNode(root, 1002, deviceId, strlen(deviceId) + 1);
-    if (!api.SetCentroDataTo(root, 0, rec.bytes, 2)) {
-      fprintf(stderr, "hlcs status: the reply was not applied completely (error 0x%x)\n", GetLastError());
+    // The reply tree as a monitor builds it: with a PJL reply, the query the command stands for
+    // (every group that a reply shows), so that the library checks every question was answered.
+    // A reply that does not answer them all is applied again without its query, to show what it holds.
+    DWORD groups = (reply ? kReplyGroups : 0) | (deviceId ? kDeviceIdGroups : 0);
+    auto apply = [&](bool withQuery) {
+      Node* root = NewNode(nullptr, 2, nullptr, 0);
+      if (reply) {
+        if (Node* query = withQuery ? api.CreateQueryInfo(rec.bytes, 2, groups) : nullptr) Adopt(root, query);
+        NewNode(root, 1000, text.data(), text.size());
+      }
+      if (deviceId) NewNode(root, 1002, deviceId, strlen(deviceId) + 1);
+      BOOL ok = api.SetCentroDataTo(root, withQuery ? groups : 0, rec.bytes, 2);
+      DWORD error = GetLastError();
+      FreeNodes(root);
+      return ok ? ERROR_SUCCESS : error;
+    };
+    DWORD error = apply(true);
+    if (error == kReplyIncomplete) {
+      fprintf(stderr, "hlcs status: the reply is incomplete: it does not answer every question of the query for the "
+                      "configuration, the output bins and the trays%s (shown as far as it was read)\n",
+              deviceId ? ", with the device ID" : "");
+      apply(false);
+      rc = 1;
+    } else if (error != ERROR_SUCCESS) {
+      fprintf(stderr, "hlcs status: the reply was not applied (error 0x%x)\n", error);
       rc = 1;
     }
-    FreeNodes(root);
   }
   for (long c : codes) {
     Item* it = rec.Add(16, 8, 280, uint32_t(c));
@@ -394,11 +453,12 @@ int RunStatusCommand(int argc, char** argv) {
   tree->length = ownId;
   NewNode(tree, 2, &recPtr, sizeof(recPtr));
   NewNode(tree, ownId, &recPtr, sizeof(recPtr));
+  const UINT codePage = TextCodePage(lang);
   for (DWORD textKind : {1u, 2u}) {
     char text[1024];
     DWORD size = sizeof(text);
     if (api.GetStatusString(kind, tree, 3, textKind, text, &size))
-      printf("%-20s %s\n", textKind == 1 ? "status" : "message", text);
+      printf("%-20s %s\n", textKind == 1 ? "status" : "message", hlcs::tool::NarrowCodePage(codePage, text).c_str());
     else
       printf("%-20s (none: error 0x%x)\n", textKind == 1 ? "status" : "message", GetLastError());
   }
@@ -408,8 +468,13 @@ int RunStatusCommand(int argc, char** argv) {
     for (uint32_t i = 0; i < info->count; ++i) printf(" %s@%d,%d", info->layers[i].name, info->layers[i].x, info->layers[i].y);
     printf("\n");
     if (picture) {
-      if (WritePicture(api, info, picture)) printf("%-20s %s\n", "picture", picture);
-      else rc = 1;
+      std::string why;
+      if (WritePicture(api, info, picture, &why)) {
+        printf("%-20s %s\n", "picture", picture);
+      } else {
+        fprintf(stderr, "hlcs status: cannot write the picture to %s: %s\n", picture, why.c_str());
+        rc = 1;
+      }
     }
     api.DisposeBitmapInfo(info);
   } else {

@@ -143,12 +143,8 @@ std::vector<uint8_t> StringBlock(const std::map<uint16_t, std::u16string>& strin
     uint32_t id = uint32_t(block - 1) * 16 + i;
     auto it = strings.find(uint16_t(id));
     std::u16string s = (id <= 0xFFFF && it != strings.end()) ? it->second : u"";
-    out.push_back(uint8_t(s.size()));
-    out.push_back(uint8_t(s.size() >> 8));
-    for (char16_t c : s) {
-      out.push_back(uint8_t(c));
-      out.push_back(uint8_t(c >> 8));
-    }
+    Put16(out, uint32_t(s.size()));
+    for (char16_t c : s) Put16(out, c);
   }
   return out;
 }
@@ -210,6 +206,7 @@ std::vector<Resource> Compile(const std::string& manifestPath, std::vector<std::
   std::map<uint16_t, std::map<uint16_t, std::u16string>> strings;  // language -> id -> text
   std::vector<Resource> out;
   bool haveVersion = false;
+  uint16_t nextIcon = 1, nextCursor = 1;  // image ids of icon and cursor files
   int n = 0;
   for (const std::string& raw : Lines(text)) {
     ++n;
@@ -221,10 +218,11 @@ std::vector<Resource> Compile(const std::string& manifestPath, std::vector<std::
     std::string file;
     std::getline(words, file);
     file = Trim(file);
-    if (verb != "STRINGS" && verb != "BITMAP" && verb != "RCDATA" && verb != "VERSION")
-      Fail(manifestPath, n, "unknown statement '" + verb + "' (STRINGS, BITMAP, RCDATA or VERSION)");
-    if (verb == "VERSION") {
-      if (arg.empty() || !file.empty()) Fail(manifestPath, n, "expected 'VERSION <file>'");
+    static const std::set<std::string> verbs = {"STRINGS", "BITMAP", "RCDATA", "VERSION", "DIALOGS", "ICON", "CURSOR"};
+    if (!verbs.count(verb))
+      Fail(manifestPath, n, "unknown statement '" + verb + "' (STRINGS, BITMAP, RCDATA, VERSION, DIALOGS, ICON or CURSOR)");
+    if (verb == "VERSION" || verb == "DIALOGS") {
+      if (arg.empty() || !file.empty()) Fail(manifestPath, n, "expected '" + verb + " <file>'");
       file = arg;
     } else if (arg.empty() || file.empty()) {
       Fail(manifestPath, n, "expected '" + verb + (verb == "STRINGS" ? " <language-hex> <file>'" : " <id> <file>'"));
@@ -237,6 +235,20 @@ std::vector<Resource> Compile(const std::string& manifestPath, std::vector<std::
       std::string hex = arg.rfind("0x", 0) == 0 || arg.rfind("0X", 0) == 0 ? arg : "0x" + arg;
       if (!ParseNumber(hex, lang) || lang > 0xFFFF) Fail(manifestPath, n, "bad language id '" + arg + "' (hex, e.g. 0409)");
       ReadStrings(path, bytes, strings[uint16_t(lang)]);
+    } else if (verb == "DIALOGS") {
+      for (Resource& r : CompileDialogs(path, bytes)) {
+        for (const Resource& o : out)
+          if (SameId(o.type, r.type) && SameId(o.name, r.name)) Fail(path, 0, "dialog given twice");
+        out.push_back(std::move(r));
+      }
+    } else if (verb == "ICON" || verb == "CURSOR") {
+      bool cursor = verb == "CURSOR";
+      ResId group = ParseId(manifestPath, n, arg);
+      for (Resource& r : CompileIconFile(path, bytes, cursor, group, cursor ? nextCursor : nextIcon)) {
+        for (const Resource& o : out)
+          if (SameId(o.type, r.type) && SameId(o.name, r.name)) Fail(manifestPath, n, verb + " " + arg + " given twice");
+        out.push_back(std::move(r));
+      }
     } else if (verb == "VERSION") {
       if (haveVersion) Fail(manifestPath, n, "a second VERSION statement");
       haveVersion = true;
@@ -273,16 +285,14 @@ std::vector<Resource> Compile(const std::string& manifestPath, std::vector<std::
 std::vector<uint8_t> EncodeTable(const std::vector<Resource>& resources) {
   std::vector<uint8_t> names, data;
   std::vector<uint8_t> out;
-  auto put16 = [](std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); };
-  auto put32 = [&](std::vector<uint8_t>& v, uint32_t x) { put16(v, x & 0xFFFF); put16(v, x >> 16); };
   const uint32_t namesAt = resfmt::kHeaderSize + resfmt::kEntrySize * uint32_t(resources.size());
   // Names first, so that the entries can point at them.
   std::vector<uint32_t> typeRef, nameRef;
   auto ref = [&](const ResId& id) -> uint32_t {
     if (id.name.empty()) return id.number;
     uint32_t at = namesAt + uint32_t(names.size());
-    put16(names, uint32_t(id.name.size()));
-    for (char16_t c : id.name) put16(names, c);
+    Put16(names, uint32_t(id.name.size()));
+    for (char16_t c : id.name) Put16(names, c);
     return resfmt::kNameFlag | at;
   };
   for (const Resource& r : resources) {
@@ -300,17 +310,17 @@ std::vector<uint8_t> EncodeTable(const std::vector<Resource>& resources) {
   uint64_t total = uint64_t(dataAt) + data.size();
   if (total > 0x7FFFFFFF) throw Error("resource table larger than 2 GB");
   out.insert(out.end(), resfmt::kMagic, resfmt::kMagic + 4);
-  put32(out, uint32_t(resources.size()));
-  put32(out, uint32_t(total));
-  put32(out, 0);
+  Put32(out, uint32_t(resources.size()));
+  Put32(out, uint32_t(total));
+  Put32(out, 0);
   for (size_t i = 0; i < resources.size(); ++i) {
-    put32(out, typeRef[i]);
-    put32(out, nameRef[i]);
-    put16(out, resources[i].language);
-    put16(out, 0);
-    put32(out, offsets[i]);
-    put32(out, uint32_t(resources[i].data.size()));
-    put32(out, 0);
+    Put32(out, typeRef[i]);
+    Put32(out, nameRef[i]);
+    Put16(out, resources[i].language);
+    Put16(out, 0);
+    Put32(out, offsets[i]);
+    Put32(out, uint32_t(resources[i].data.size()));
+    Put32(out, 0);
   }
   out.insert(out.end(), names.begin(), names.end());
   while (out.size() < dataAt) out.push_back(0);

@@ -44,6 +44,25 @@ std::string EmitSource(const std::vector<uint8_t>& table, const std::string& man
 // string of the StringFileInfo table.
 std::vector<uint8_t> BuildVersionInfo(const std::string& path, const std::string& text, uint16_t& language);
 
+// CompileDialogs - the DIALOGEX definitions of a dialog script (RT_DIALOG, DLGTEMPLATEEX,
+// language neutral).
+std::vector<Resource> CompileDialogs(const std::string& path, const std::string& text);
+
+// CompileIconFile - an .ico or .cur file as its images (numbered from nextImage on) and its
+// group directory under the group id.
+std::vector<Resource> CompileIconFile(const std::string& path, const std::string& bytes, bool cursor, const ResId& group,
+                                      uint16_t& nextImage);
+
+// Little-endian writers shared by the resource builders.
+inline void Put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
 // Text helpers shared by the parsers.
 std::u16string Utf8ToUtf16(const std::string& file, int line, const std::string& s);
 bool ParseNumber(const std::string& s, uint32_t& out);  // decimal or 0x hex

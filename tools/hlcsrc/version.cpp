@@ -9,8 +9,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
 void Pad4(Bytes& b) { while (b.size() % 4) b.push_back(0); }
 
 // One version node: wLength, wValueLength, wType, key, value, children, each part DWORD-aligned.

@@ -167,14 +167,16 @@ void Marker(Canvas& c) {
   c.TriangleDown(0, 5, 11, 11, kRed);
 }
 
+// A finisher beside the engine. With the interposer between them it is drawn 13 pixels further left,
+// so it keeps that much room on the left of the canvas.
 void Finisher(Canvas& c, int variant) {
-  c.Box(14, 60, 88, 176, kBody);
-  c.Box(2, 80, 14, 90, kPaper);       // upper tray
-  c.Box(2, 110, 14, 118, kPaper);     // shift tray
-  if (variant == 2) c.Box(30, 150, 70, 170, kMid);  // booklet unit
-  if (variant == 3) c.Box(20, 66, 82, 76, kMid);    // punch unit
-  c.Frame(18, 64, 84, 172, kLine);
-  for (int i = 0; i < variant; ++i) c.Fill(24 + i * 6, 140, 27 + i * 6, 143, kLine);
+  c.Box(26, 60, 92, 176, kBody);
+  c.Box(14, 80, 26, 90, kPaper);      // upper tray
+  c.Box(14, 110, 26, 118, kPaper);    // shift tray
+  if (variant == 2) c.Box(38, 150, 78, 170, kMid);  // booklet unit
+  if (variant == 3) c.Box(32, 66, 86, 76, kMid);    // punch unit
+  c.Frame(30, 64, 88, 172, kLine);
+  for (int i = 0; i < variant; ++i) c.Fill(36 + i * 6, 140, 39 + i * 6, 143, kLine);
 }
 
 }  // namespace
@@ -203,9 +205,12 @@ int main(int argc, char** argv) {
     c.Box(66, 70, 96, 80, kBody);
     c.Box(70, 80, 96, 90, kMid);
   });
+  // The mailbox's bins stand left of the interposer's tray (x 58 and on, y 28 to 44); its paper path
+  // reaches the engine below that tray.
   Transparent("BM_MAIL", kW, kH, [](Canvas& c) {
-    c.Box(36, 0, 96, 64, kBody);
-    for (int i = 0; i < 9; ++i) c.Line(38, 6 + i * 6, 94, 6 + i * 6, kLine);
+    c.Box(30, 0, 56, 64, kBody);
+    for (int i = 0; i < 9; ++i) c.Line(32, 6 + i * 6, 54, 6 + i * 6, kLine);
+    c.Box(56, 48, 96, 56, kMid);
   });
   Transparent("BM_FIN1_A", kW, kH, [](Canvas& c) { Finisher(c, 1); });
   Transparent("BM_FIN1_B", kW, kH, [](Canvas& c) { Finisher(c, 1); c.Fill(20, 100, 80, 104, kMid); });

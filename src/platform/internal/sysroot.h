@@ -35,9 +35,11 @@ HLCS_LAYER_API bool FullWinPath(std::u16string_view winPath, std::u16string& ful
 // The Windows path of a host path inside the root ("<root>/c/x" gives "C:\x"); false outside it.
 HLCS_LAYER_API bool HostToWinPath(const std::string& hostPath, std::u16string& winPath);
 
-// UTF-16 and UTF-8 (host file names are UTF-8). Unpaired surrogates become U+FFFD.
-HLCS_LAYER_API std::string ToUtf8(std::u16string_view s);
-HLCS_LAYER_API std::u16string FromUtf8(std::string_view s);
+// UTF-16 and UTF-8 (host file names are UTF-8): the layer's one pair of conversions. An unpaired
+// surrogate, and in UTF-8 a cut sequence, an overlong form, an encoded surrogate or a value past
+// U+10FFFF, becomes U+FFFD and sets *invalid when given.
+HLCS_LAYER_API std::string ToUtf8(std::u16string_view s, bool* invalid = nullptr);
+HLCS_LAYER_API std::u16string FromUtf8(std::string_view s, bool* invalid = nullptr);
 
 // Creates a folder and its parents on the host; true when it exists afterwards.
 HLCS_LAYER_API bool MakeHostDirs(const std::string& hostPath);

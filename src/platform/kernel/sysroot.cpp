@@ -9,7 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "hlcs/platform_test.h"
+#include "gdi/fonts/font_list.h"
+#include "hlcs/host.h"
 #include "internal/machine.h"
 #include "win/kernel.h"
 
@@ -221,7 +222,7 @@ bool HostToWinPath(const std::string& hostPath, std::u16string& winPath) {
   return true;
 }
 
-std::string ToUtf8(std::u16string_view s) {
+std::string ToUtf8(std::u16string_view s, bool* invalid) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -231,6 +232,7 @@ std::string ToUtf8(std::u16string_view s) {
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
+      if (invalid) *invalid = true;
     }
     if (c < 0x80) {
       out.push_back(char(c));
@@ -251,26 +253,31 @@ std::string ToUtf8(std::u16string_view s) {
   return out;
 }
 
-std::u16string FromUtf8(std::string_view s) {
+std::u16string FromUtf8(std::string_view s, bool* invalid) {
   std::u16string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    unsigned char b = s[i];
-    uint32_t c;
-    int extra;
-    if (b < 0x80) { c = b; extra = 0; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-    else { out.push_back(0xFFFD); ++i; continue; }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
     }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-    i += extra + 1;
-    if (c >= 0x10000) {
+    uint32_t c, min;
+    size_t extra;
+    if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; min = 0x80; }
+    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; min = 0x800; }
+    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; min = 0x10000; }
+    else { c = 0; extra = 0; min = 1; }  // a continuation or an undefined byte on its own
+    size_t k = 1;
+    for (; k <= extra && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += k;
+    // Cut sequences, overlong forms, surrogates and values past U+10FFFF are not characters.
+    if (k <= extra || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      if (invalid) *invalid = true;
+    } else if (c >= 0x10000) {
       c -= 0x10000;
       out.push_back(char16_t(0xD800 + (c >> 10)));
       out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
@@ -309,6 +316,17 @@ HLCSAPI const char* HlcsGetSysRoot(void) {
   return hlcs::t_rootCopy.c_str();
 }
 
+HLCSAPI int HlcsHostToWinPath(const char* hostPath, WCHAR* out, size_t chars) {
+  if (!hostPath || !out || chars == 0) return -1;
+  bool invalid = false;
+  hlcs::FromUtf8(hostPath, &invalid);
+  std::u16string win;
+  if (invalid || !hlcs::HostToWinPath(hostPath, win) || win.size() >= chars) return -1;
+  std::copy(win.begin(), win.end(), out);
+  out[win.size()] = 0;
+  return static_cast<int>(win.size());
+}
+
 HLCSAPI BOOL HlcsInitSysRoot(void) {
   std::string root = hlcs::SysRoot();
   if (root.empty()) {
@@ -330,6 +348,11 @@ HLCSAPI BOOL HlcsInitSysRoot(void) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
+  }
+  // The machine's fonts.
+  if (!hlcs::font::InstallFonts(root)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
   }
   // The profile of the machine's user, as the first logon leaves it.
   std::string user = hlcs::MachineString("user");

@@ -20,20 +20,31 @@ SYSTEMTIME g_localTime{};
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 constexpr ULONGLONG kEpochDelta = 116444736000000000ull;
 
+// The largest time a FILETIME can say (FileTimeToSystemTime takes no larger one).
+constexpr ULONGLONG kMaxFileTime = 0x7FFFFFFFFFFFFFFFull;
+constexpr long long kTicksPerSecond = 10000000;
+
+// Saturate - a time in 100 ns intervals from 1601, held within what a FILETIME can say.
+ULONGLONG Saturate(__int128 t) {
+  return t < 0 ? 0 : t > static_cast<__int128>(kMaxFileTime) ? kMaxFileTime : static_cast<ULONGLONG>(t);
+}
+
+// NowFileTime - the host's clock moved by the machine's clock offset (which may be anything a
+// machine file holds), saturated rather than wrapped.
 ULONGLONG NowFileTime() {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  long long offsetMs = hlcs::MachineInt("clock.offset_ms");
-  long long ns = static_cast<long long>(ts.tv_sec) * 1000000000ll + ts.tv_nsec + offsetMs * 1000000ll;
-  return kEpochDelta + static_cast<ULONGLONG>(ns / 100);
+  __int128 t = static_cast<__int128>(ts.tv_sec) * kTicksPerSecond + ts.tv_nsec / 100 + kEpochDelta +
+               static_cast<__int128>(hlcs::MachineInt("clock.offset_ms")) * 10000;
+  return Saturate(t);
 }
 
 void ToSystemTime(ULONGLONG ft, SYSTEMTIME* st) {
   ULONGLONG ms = ft / 10000;
   // Signed seconds from 1970, so that times before 1970 convert too.
   time_t secs = static_cast<time_t>(static_cast<long long>(ft / 10000000ull) - 11644473600ll);
-  struct tm tmv;
-  gmtime_r(&secs, &tmv);
+  struct tm tmv {};
+  if (!gmtime_r(&secs, &tmv)) tmv = tm{};
   st->wYear = static_cast<WORD>(tmv.tm_year + 1900);
   st->wMonth = static_cast<WORD>(tmv.tm_mon + 1);
   st->wDayOfWeek = static_cast<WORD>(tmv.tm_wday);
@@ -51,6 +62,7 @@ HLCSAPI void HlcsSetTickCount(DWORD ticks) {
   g_tickFixed = true;
 }
 HLCSAPI void HlcsReleaseTickCount(void) { g_tickFixed = false; }
+HLCSAPI BOOL HlcsTickCountHeld(void) { return g_tickFixed ? TRUE : FALSE; }
 
 HLCSAPI void HlcsSetLocalTime(const SYSTEMTIME* st) {
   std::lock_guard<std::mutex> hold(g_timeLock);
@@ -89,11 +101,10 @@ HLCSAPI void WINAPI GetLocalTime(LPSYSTEMTIME out) {
   }
   // Local time follows the host's time zone.
   ULONGLONG ft = NowFileTime();
-  time_t secs = static_cast<time_t>((ft - kEpochDelta) / 10000000ull);
-  struct tm tmv;
-  localtime_r(&secs, &tmv);
-  ULONGLONG local = ft + static_cast<ULONGLONG>(static_cast<long long>(tmv.tm_gmtoff) * 10000000ll);
-  ToSystemTime(local, out);
+  time_t secs = static_cast<time_t>(static_cast<long long>(ft / kTicksPerSecond) - 11644473600ll);
+  struct tm tmv {};
+  long gmtoff = localtime_r(&secs, &tmv) ? tmv.tm_gmtoff : 0;
+  ToSystemTime(Saturate(static_cast<__int128>(ft) + static_cast<__int128>(gmtoff) * kTicksPerSecond), out);
 }
 
 HLCSAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {

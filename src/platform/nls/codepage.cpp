@@ -121,65 +121,6 @@ const CodePage* Page(UINT codePage) {
   return result;
 }
 
-// Decodes UTF-8; false on an invalid sequence (the replacement character is produced).
-void DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out, bool& invalid) {
-  for (size_t i = 0; i < n;) {
-    unsigned char b = s[i];
-    uint32_t c;
-    size_t extra;
-    uint32_t min;
-    if (b < 0x80) { out.push_back(b); ++i; continue; }
-    if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; min = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; min = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; min = 0x10000; }
-    else { out.push_back(0xFFFD); invalid = true; ++i; continue; }
-    size_t k = 1;
-    for (; k <= extra && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k) c = (c << 6) | (s[i + k] & 0x3F);
-    if (k <= extra || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out.push_back(0xFFFD);
-      invalid = true;
-      i += k;
-      continue;
-    }
-    i += k;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-}
-
-void EncodeUtf8(const WCHAR* s, size_t n, std::string& out, bool& invalid) {
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-      invalid = true;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-}
-
 // Converts `n` bytes of a page to UTF-16. A lead byte without its trail byte is undefined.
 void DecodePage(const CodePage& page, const unsigned char* s, size_t n, std::u16string& out, bool& invalid) {
   for (size_t i = 0; i < n; ++i) {
@@ -290,7 +231,7 @@ HLCSAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR mb, in
   bool invalid = false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(mb);
   if (id == CP_UTF8) {
-    DecodeUtf8(bytes, n, out, invalid);
+    out = hlcs::FromUtf8(std::string_view(mb, n), &invalid);
   } else {
     const CodePage* page = Page(id);
     if (!page) {
@@ -331,7 +272,7 @@ HLCSAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide,
       return 0;
     }
     bool invalid = false;
-    EncodeUtf8(wide, n, out, invalid);
+    out = hlcs::ToUtf8(std::u16string_view(wide, n), &invalid);
     if (invalid && (flags & WC_ERR_INVALID_CHARS)) {
       SetLastError(ERROR_NO_UNICODE_TRANSLATION);
       return 0;

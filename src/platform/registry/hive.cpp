@@ -110,8 +110,8 @@ uint64_t NewKeyId() {
 // The root key comes first; every other key follows its parent; a value belongs to the
 // key line above it. Escaping keeps UTF-16 exactly: units 0x20-0x7E other than "%" stand
 // for themselves, any other unit is "%" and 4 upper-case hex digits. Anything else in the
-// file (a bad line, a duplicate key or value, a missing parent, a wrong check sum or a
-// missing last line) makes the hive damaged.
+// file (a bad line, a duplicate key or value, a missing parent, a key deeper than
+// kMaxKeyDepth, a wrong check sum or a missing last line) makes the hive damaged.
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -290,7 +290,8 @@ bool ParseHive(std::string_view text, Key& root) {
     if (line.size() > 2 && line.substr(0, 2) == "K ") {
       uint64_t id, time;
       if (!SplitFields(line.substr(2), 2, fields, rest) || !ParseHexNumber(fields[0], 16, id) ||
-          !ParseHexNumber(fields[1], 16, time) || !Unescape(rest, text16) || !SplitPath(text16, parts))
+          !ParseHexNumber(fields[1], 16, time) || !Unescape(rest, text16) || !SplitPath(text16, parts) ||
+          parts.size() > kMaxKeyDepth)
         return false;
       if (parts.empty()) {
         if (sawRoot) return false;

@@ -26,9 +26,11 @@ struct Key {
   std::vector<Key> subkeys;   // sorted by name without regard to case
 };
 
-// Limits of names (characters).
+// Limits of names (characters), and of the levels of keys below a hive root: code that walks the tree
+// by recursion (copies, the file form) relies on the depth limit.
 constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxValueName = 16383;
+constexpr size_t kMaxKeyDepth = 512;
 
 // SameName - names compared without regard to case.
 HLCS_LAYER_API bool SameName(std::u16string_view a, std::u16string_view b);

@@ -104,6 +104,7 @@ LONG CreateKey(HKEY h, LPCWSTR sub, REGSAM desired, PHKEY out, LPDWORD dispositi
     uint64_t now = Now();
     for (const auto& part : parts) {
       Key* next = FindSubkey(*k, part);
+      if (!next && path.size() >= kMaxKeyDepth) return ERROR_INVALID_PARAMETER;  // deeper than a tree may go
       if (!next) {
         // Creating needs write rights on the hive and KEY_CREATE_SUB_KEY on the handle.
         if (!(AllowedAccess(ref.machine) & KEY_CREATE_SUB_KEY) || !(ref.granted & KEY_CREATE_SUB_KEY))

@@ -99,7 +99,7 @@ DWORD InstallDriver(LPCWSTR pName, DWORD level, const BYTE* info, DWORD flags) {
   }
   // A damaged record of the same driver is reported, not replaced.
   StoreLock lock;
-  if (!lock.ok()) return ERROR_ACCESS_DENIED;
+  if (!lock.ok()) return lock.error();
   Driver old;
   if (LoadDriver(d.name, old) == ERROR_FILE_CORRUPT) return ERROR_FILE_CORRUPT;
   return SaveDriver(d);

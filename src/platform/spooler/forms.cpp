@@ -89,7 +89,7 @@ BOOL ChangeUserForms(HANDLE hPrinter, Change change) {
   if (rc == ERROR_SUCCESS) {
     StoreLock lock;
     std::vector<Form> forms;
-    rc = lock.ok() ? LoadUserForms(forms) : ERROR_ACCESS_DENIED;
+    rc = lock.ok() ? LoadUserForms(forms) : lock.error();
     if (rc == ERROR_SUCCESS) rc = change(forms);
     if (rc == ERROR_SUCCESS) rc = SaveUserForms(forms);
   }

@@ -6,6 +6,7 @@
 #include "internal/machine.h"
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
+#include "spooler/ui.h"
 #include "win/kernel.h"
 
 namespace hlcs::spl {
@@ -102,7 +103,7 @@ void PackPrinter(const Printer& p, DWORD level, BYTE* at, Packer& pk) {
       info.DefaultPriority = p.defaultPriority;
       info.StartTime = p.startTime;
       info.UntilTime = p.untilTime;
-      info.Status = p.status;
+      info.Status = p.damaged ? PRINTER_STATUS_ERROR | PRINTER_STATUS_NOT_AVAILABLE : p.status;
       info.cJobs = 0;  // TODO: count the queue's jobs once the job store exists
       if (at) memcpy(at, &info, sizeof info);
       break;
@@ -207,20 +208,25 @@ HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
       SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }
-    // The named printer must exist (and be readable) before a handle is given out.
+    if (!GrantAccess(pDefault ? pDefault->DesiredAccess : 0, obj->IsServer(), obj->granted)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    // The named printer must exist (and be readable) before a handle is given out. A damaged one opens
+    // only for a caller who may delete it: every other call on that handle reports the damage.
     if (!obj->IsServer()) {
       Printer p;
       DWORD rc = LoadHandlePrinter(*obj, p);
+      if (rc == ERROR_FILE_CORRUPT && (obj->granted & DELETE)) {
+        *phPrinter = hlcs::RegisterHandle(obj);
+        return TRUE;
+      }
       if (rc != ERROR_SUCCESS) {
         SetLastError(rc);
         return FALSE;
       }
       obj->name = p.name;
       obj->server = p.server;
-    }
-    if (!GrantAccess(pDefault ? pDefault->DesiredAccess : 0, obj->IsServer(), obj->granted)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
     }
     *phPrinter = hlcs::RegisterHandle(obj);
     return TRUE;
@@ -230,6 +236,7 @@ HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
 HLCSAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     if (!LookupPrinter(hPrinter)) return FALSE;
+    AbortJobOfHandle(hPrinter);  // a job the handle left open never reaches the port
     hlcs::UnregisterHandle(hPrinter);
     return TRUE;
   });
@@ -276,7 +283,7 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
     }
     StoreLock lock;
     Printer p;
-    DWORD rc = lock.ok() ? LoadHandlePrinter(*h, p) : ERROR_ACCESS_DENIED;
+    DWORD rc = lock.ok() ? LoadHandlePrinter(*h, p) : lock.error();
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
@@ -383,8 +390,13 @@ HLCSAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE 
       servers.push_back(server);
     } else {
       if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) servers.push_back(u"");
-      if (Flags & PRINTER_ENUM_CONNECTIONS)
-        for (auto& s : ListServers()) servers.push_back(s);
+      std::vector<std::u16string> connected;
+      DWORD rc = Flags & PRINTER_ENUM_CONNECTIONS ? ListServers(connected) : ERROR_SUCCESS;
+      if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+      }
+      servers.insert(servers.end(), connected.begin(), connected.end());
     }
     std::vector<Printer> all;
     for (const auto& s : servers) {
@@ -462,7 +474,7 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
       // The name is checked and taken under the writers' lock, so two adders never both win.
       StoreLock lock;
       Printer existing;
-      rc = lock.ok() ? LoadPrinter(p.server, p.name, existing) : ERROR_ACCESS_DENIED;
+      rc = lock.ok() ? LoadPrinter(p.server, p.name, existing) : lock.error();
       if (rc == ERROR_SUCCESS || rc == ERROR_FILE_CORRUPT) rc = ERROR_PRINTER_ALREADY_EXISTS;
       else if (rc == ERROR_FILE_NOT_FOUND) rc = SavePrinter(p);
       if (rc != ERROR_SUCCESS) {
@@ -474,7 +486,10 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     obj->server = p.server;
     obj->name = p.name;
     obj->granted = PRINTER_ALL_ACCESS;
-    return hlcs::RegisterHandle(obj);
+    HANDLE h = hlcs::RegisterHandle(obj);
+    // A printer added without a DEVMODE takes its driver's default one.
+    if (!in->pDevMode) ApplyDriverDefaultDevMode(h);
+    return h;
   });
 }
 
@@ -492,8 +507,13 @@ HLCSAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     }
     StoreLock lock;
     Printer p;
-    DWORD rc = lock.ok() ? LoadHandlePrinter(*h, p) : ERROR_ACCESS_DENIED;
-    if (rc == ERROR_SUCCESS) rc = RemovePrinterFile(p.server, p.name);
+    DWORD rc = lock.error();
+    if (lock.ok()) {
+      // A damaged printer is removed with its file, which is all there is of it.
+      rc = LoadHandlePrinter(*h, p);
+      if (rc == ERROR_FILE_CORRUPT) rc = RemovePrinterFile(h->server, h->name);
+      else if (rc == ERROR_SUCCESS) rc = RemovePrinterFile(p.server, p.name);
+    }
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;

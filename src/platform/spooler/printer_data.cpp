@@ -39,7 +39,7 @@ DWORD ChangeData(HANDLE hPrinter, Change change) {
   if (h->IsServer()) return ERROR_INVALID_HANDLE;
   if (!(h->granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
   StoreLock lock;
-  if (!lock.ok()) return ERROR_ACCESS_DENIED;
+  if (!lock.ok()) return lock.error();
   Printer p;
   DWORD rc = LoadHandlePrinter(*h, p);
   if (rc != ERROR_SUCCESS) return rc;

@@ -47,6 +47,9 @@ bool ValidPrinterName(std::u16string_view name);
 // Splits "\\server" or "\\server\printer"; false when the text does not start with two backslashes.
 bool SplitUncName(std::u16string_view full, std::u16string& server, std::u16string& printer);
 
+// Drops the print job a printer handle has open, if any (jobs.cpp).
+void AbortJobOfHandle(HANDLE h);
+
 // The Windows path of a driver file: bare names are taken from the driver file folder.
 std::u16string DriverFilePath(std::u16string_view file);
 

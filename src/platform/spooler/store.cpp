@@ -45,6 +45,7 @@
 #include <cstring>
 #include <optional>
 
+#include "hlcs/spooler_test.h"
 #include "win/kernel.h"
 
 namespace hlcs::spl {
@@ -216,6 +217,20 @@ bool ParseRecord(const std::string& text, const char* magic, Record& out) {
 
 // --- files ---
 
+// StoreErrorOf - what a host error means for the store: a store the host does not let us write, or one
+// whose files and folders are not what they should be.
+DWORD StoreErrorOf(int error) {
+  switch (error) {
+    case EROFS:
+    case EACCES:
+    case EPERM: return ERROR_WRITE_PROTECT;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_FILE_CORRUPT;
+  }
+}
+
 enum class ReadResult { kOk, kMissing, kError };
 
 ReadResult ReadFile(const std::string& path, std::string& out) {
@@ -235,7 +250,7 @@ DWORD WriteFileAtomic(const std::string& path, const std::string& text) {
   if (slash == std::string::npos || !MakeHostDirs(path.substr(0, slash))) return ERROR_PATH_NOT_FOUND;
   std::string tmp = path.substr(0, slash + 1) + ".tmp." + std::to_string(getpid());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ERROR_ACCESS_DENIED;
+  if (fd < 0) return StoreErrorOf(errno);
   size_t done = 0;
   bool ok = true;
   while (done < text.size()) {
@@ -282,10 +297,11 @@ std::string PrinterDir(std::u16string_view server) {
   return dir + "/servers/" + s + "/printers";
 }
 
-std::vector<std::string> ListDir(const std::string& dir, const char* suffix) {
-  std::vector<std::string> out;
+// ListDir - the names in a folder that end in the suffix, in byte order; a missing folder is empty.
+DWORD ListDir(const std::string& dir, const char* suffix, std::vector<std::string>& out) {
+  out.clear();
   DIR* d = opendir(dir.c_str());
-  if (!d) return out;
+  if (!d) return errno == ENOENT ? ERROR_SUCCESS : errno == ENOTDIR ? ERROR_FILE_CORRUPT : StoreErrorOf(errno);
   size_t sl = strlen(suffix);
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
@@ -293,7 +309,7 @@ std::vector<std::string> ListDir(const std::string& dir, const char* suffix) {
   }
   closedir(d);
   std::sort(out.begin(), out.end());
-  return out;
+  return ERROR_SUCCESS;
 }
 
 // --- printers ---
@@ -448,22 +464,34 @@ DWORD ListPrinters(std::u16string_view server, std::vector<Printer>& out) {
   out.clear();
   std::string dir = PrinterDir(server);
   if (dir.empty()) return SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_SUCCESS;
-  for (const auto& f : ListDir(dir, ".prn")) {
+  std::vector<std::string> files;
+  if (DWORD rc = ListDir(dir, ".prn", files); rc != ERROR_SUCCESS) return rc;
+  for (const auto& f : files) {
     Printer p;
+    std::string stem = f.substr(0, f.size() - 4);
     DWORD rc = LoadPrinterFile(dir + "/" + f, p);
     if (rc == ERROR_FILE_NOT_FOUND) continue;  // removed meanwhile
-    if (rc != ERROR_SUCCESS) return rc;
+    // A file whose recorded name is another printer's is damaged, as LoadPrinter finds it.
+    if (rc == ERROR_SUCCESS && (FileNameOf(p.name) != stem || !SameName(p.server, server))) rc = ERROR_FILE_CORRUPT;
+    if (rc != ERROR_SUCCESS) {
+      // Listed under the name its file stands for (lower-case), so that it can be named and removed.
+      auto name = UnescapeBytes(stem);
+      p = Printer();
+      p.server = std::u16string(server);
+      p.name = FromUtf8(name ? *name : stem);
+      p.damaged = rc;
+    }
     out.push_back(std::move(p));
   }
   return ERROR_SUCCESS;
 }
 
-std::vector<std::u16string> ListServers() {
-  std::vector<std::u16string> out;
+DWORD ListServers(std::vector<std::u16string>& out) {
+  out.clear();
   std::string dir = StoreDir();
-  if (dir.empty()) return out;
+  if (dir.empty()) return ERROR_PATH_NOT_FOUND;
   DIR* d = opendir((dir + "/servers").c_str());
-  if (!d) return out;
+  if (!d) return errno == ENOENT ? ERROR_SUCCESS : errno == ENOTDIR ? ERROR_FILE_CORRUPT : StoreErrorOf(errno);
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
     auto name = UnescapeBytes(e->d_name);
@@ -471,7 +499,7 @@ std::vector<std::u16string> ListServers() {
   }
   closedir(d);
   std::sort(out.begin(), out.end());
-  return out;
+  return ERROR_SUCCESS;
 }
 
 DWORD SavePrinter(const Printer& p) {
@@ -482,7 +510,8 @@ DWORD SavePrinter(const Printer& p) {
 
 DWORD RemovePrinterFile(std::u16string_view server, std::u16string_view name) {
   std::string path = PrinterFilePath(server, name);
-  if (path.empty() || unlink(path.c_str()) != 0) return ERROR_INVALID_PRINTER_NAME;
+  if (path.empty()) return ERROR_INVALID_PRINTER_NAME;
+  if (unlink(path.c_str()) != 0) return errno == ENOENT ? ERROR_INVALID_PRINTER_NAME : StoreErrorOf(errno);
   return ERROR_SUCCESS;
 }
 
@@ -557,9 +586,19 @@ DWORD SaveUserForms(const std::vector<Form>& forms) {
 
 StoreLock::StoreLock() {
   std::string dir = StoreDir();
-  if (dir.empty() || !MakeHostDirs(dir)) return;
+  if (dir.empty()) {
+    error_ = ERROR_PATH_NOT_FOUND;
+    return;
+  }
+  if (!MakeHostDirs(dir)) {
+    error_ = StoreErrorOf(errno);
+    return;
+  }
   fd_ = open((dir + "/store.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+  if (fd_ < 0) {
+    error_ = StoreErrorOf(errno);
+  } else if (flock(fd_, LOCK_EX) != 0) {
+    error_ = StoreErrorOf(errno);
     close(fd_);
     fd_ = -1;
   }
@@ -573,3 +612,11 @@ StoreLock::~StoreLock() {
 }
 
 }  // namespace hlcs::spl
+
+HLCSAPI int HlcsGetPrinterStoreFile(const char* server, const char* printerName, char* out, size_t size) {
+  if (!printerName || !out || size == 0) return -1;
+  std::string path = hlcs::spl::PrinterFilePath(hlcs::FromUtf8(server ? server : ""), hlcs::FromUtf8(printerName));
+  if (path.empty() || path.size() >= size) return -1;
+  memcpy(out, path.c_str(), path.size() + 1);
+  return static_cast<int>(path.size());
+}

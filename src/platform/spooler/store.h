@@ -36,6 +36,9 @@ struct Printer {
   std::vector<BYTE> devMode;                                  // empty: none
   std::map<std::u16string, std::vector<BYTE>> userDevModes;   // per user (lower-case name)
   std::vector<DataValue> data;
+  // ListPrinters only: the error that loading this printer's file answered (ERROR_FILE_CORRUPT, ...);
+  // the printer then carries no more than its server and the lower-case name its file stands for.
+  DWORD damaged = ERROR_SUCCESS;
 
   DataValue* FindValue(std::u16string_view key, std::u16string_view name);
 };
@@ -62,10 +65,12 @@ struct Form {
 // context (the loaders answer ERROR_FILE_NOT_FOUND), ERROR_FILE_CORRUPT for a damaged file
 // (which is left untouched), or ERROR_PATH_NOT_FOUND when no root is set.
 HLCS_LAYER_API DWORD LoadPrinter(std::u16string_view server, std::u16string_view name, Printer& out);
-// Every printer of a server ("" = this machine), in name order. A damaged file fails the whole list.
+// Every printer of a server ("" = this machine), in file-name order. A printer whose file cannot be
+// loaded, or records another printer's name, is listed as damaged; a printer folder that cannot be read
+// fails the list (ERROR_FILE_CORRUPT when it is no folder).
 HLCS_LAYER_API DWORD ListPrinters(std::u16string_view server, std::vector<Printer>& out);
 // The emulated servers that hold printers.
-HLCS_LAYER_API std::vector<std::u16string> ListServers();
+HLCS_LAYER_API DWORD ListServers(std::vector<std::u16string>& out);
 HLCS_LAYER_API DWORD LoadDriver(std::u16string_view name, Driver& out);
 HLCS_LAYER_API DWORD LoadUserForms(std::vector<Form>& out);
 
@@ -78,9 +83,13 @@ class StoreLock {
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
   bool ok() const { return fd_ >= 0; }
+  // Why the lock could not be taken: ERROR_WRITE_PROTECT (the host does not let the store be written),
+  // ERROR_FILE_CORRUPT (the lock file or the store folder is no file or folder), ERROR_PATH_NOT_FOUND.
+  DWORD error() const { return error_; }
 
  private:
   int fd_ = -1;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 HLCS_LAYER_API DWORD SavePrinter(const Printer& p);

@@ -80,7 +80,9 @@ void Block(std::ostringstream& o, const uint8_t* b, int depth) {
 
 std::string DescribeImage(const uint8_t* image) {
   std::ostringstream o;
-  o << "version " << WText(image) << " size " << Load32(image + kHdrImageSize) << '\n';
+  // The size without the source record, which only an image compiled from a file has.
+  uint32_t size = Load32(image + kHdrImageSize), source = Load32(image + kHdrSource);
+  o << "version " << WText(image) << " size " << (source ? source : size) << '\n';
   for (const uint8_t* it = LoadRef(image + kHdrFirstItem); it; it = LoadRef(it)) {
     uint16_t type = Load16(it + 38);
     o << "item " << Load16(it + 32) << '/' << Load16(it + 34) << " setting " << Load16(it + 36) << " type " << type

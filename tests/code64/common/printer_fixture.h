@@ -5,7 +5,6 @@
 #include <string>
 
 #include "hlcs/platform_test.h"
-#include "hlcs/spooler_test.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
@@ -23,7 +22,7 @@ class PrinterTest : public SysRootTest {
   void SetUp() override {
     core::ForgetPlatformAnswers();
     core::CoreProcessAttach(nullptr, nullptr);
-    ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1", SampleModel().c_str(), nullptr, ModuleDir().c_str()))
+    ASSERT_TRUE(InstallPrinter("Office HLCS 1", SampleModel().c_str(), nullptr, ModuleDir().c_str()))
         << GetLastError();
     printer_ = Open(kLocalPrinter);
     ASSERT_NE(nullptr, printer_);

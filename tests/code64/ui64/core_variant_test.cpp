@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "hlcs/spooler_test.h"
 #include "hlcs/user_test.h"
 #include "record/access.h"
 #include "record/module_list.h"
@@ -101,7 +100,7 @@ class UiVariantPrinter : public UiVariant {
  protected:
   void SetUp() override {
     UiVariant::SetUp();
-    ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1",
+    ASSERT_TRUE(hlcs::test::InstallPrinter("Office HLCS 1",
                                    (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
                                    hlcs::test::ModuleDir().c_str()));
     std::u16string name = u"Office HLCS 1";

@@ -100,6 +100,31 @@ TEST(Clock, FixedTickCountWrapsAndLocalTime) {
   EXPECT_EQ(back.wDayOfWeek, 0);  // a Sunday
 }
 
+TEST_F(SysRootTest, ClockOffsetsPastTheRangeOfATimeSaturate) {
+  struct Case {
+    const char* offset;
+    ULONGLONG fileTime;
+    WORD year;
+  } cases[] = {
+      {"9223372036854775807", 0x7FFFFFFFFFFFFFFFull, 30828},
+      {"9223372036854775", 0x7FFFFFFFFFFFFFFFull, 30828},
+      {"-9223372036854775808", 0, 1601},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    ASSERT_TRUE(HlcsSetMachineValue("clock.offset_ms", c.offset));
+    FILETIME ft{};
+    GetSystemTimeAsFileTime(&ft);
+    EXPECT_EQ(c.fileTime, (ULONGLONG{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
+    SYSTEMTIME st{}, local{};
+    GetSystemTime(&st);
+    GetLocalTime(&local);
+    EXPECT_EQ(c.year, st.wYear);
+    EXPECT_GE(local.wYear, 1601);
+  }
+  HlcsSetMachineValue("clock.offset_ms", nullptr);
+}
+
 TEST(Handles, CloseTwiceFails) {
   EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(0x12345678)));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);

@@ -1,6 +1,8 @@
 // Windows paths mapped into the system root.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "internal/sysroot.h"
 #include "sysroot_fixture.h"
 
@@ -45,6 +47,20 @@ TEST(Utf, RoundTripsAndReplacesBadInput) {
   EXPECT_EQ(hlcs::FromUtf8(hlcs::ToUtf8(text)), text);
   EXPECT_EQ(hlcs::FromUtf8("\xff" "a"), u"\uFFFDa");
   EXPECT_EQ(hlcs::ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  // Every form that is not UTF-8 is replaced and reported, as MultiByteToWideChar does it: no overlong
+  // form passes as the character it spells.
+  const char* bad[] = {"\xc1\x81", "\xe0\x81\x81", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc3", "\x80"};
+  for (const char* b : bad) {
+    SCOPED_TRACE(b);
+    bool invalid = false;
+    std::u16string out = hlcs::FromUtf8(b, &invalid);
+    EXPECT_TRUE(invalid);
+    EXPECT_EQ(std::u16string::npos, out.find(u'A'));
+    WCHAR wide[8] = {};
+    EXPECT_EQ(0, MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, b, -1, wide, 8));
+    int n = MultiByteToWideChar(CP_UTF8, 0, b, static_cast<int>(strlen(b)), wide, 8);
+    EXPECT_EQ(out, std::u16string(wide, static_cast<size_t>(n)));
+  }
 }
 
 }  // namespace

@@ -53,11 +53,26 @@ TEST_F(HlcsrcTest, BadInputStopsWithFileAndLine) {
   Put("fake.bmp", "not a bitmap at all, just text that is long enough to pass size checks.....");
   Put("v.txt", "fixed.FileVersion=1.2.3\n");
   Put("v2.txt", "no equals sign\n");
+  Put("d1.rc", "1 DIALOGEX 0, 0, 10, 10\nSTYLE WS_POPUP\n| WS_CHILDE\nBEGIN\nEND\n");
+  Put("d2.rc", "1 DIALOGEX 0, 0, 10, 10\nLTEXT \"x\", 1, 0, 0, 1, 1\n");
+  Put("d3.rc", "1 DIALOGEX 0, 0, 10, 10\nBEGIN\nSLIDER 5, 0, 0, 1, 1\nEND\n");
+  Put("d4.rc", "DIALOG 1 0, 0\n");
+  Put("d5.rc", "1 DIALOGEX 0, 0, 10, 10\nBEGIN\nLTEXT \"open, 1, 0, 0, 1, 1\nEND\n");
+  Put("d6.rc", "5 DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n");
+  Put("cut.cur", std::string("\0\0\2\0\1\0\x10\x10\2\0\3\0\5\0\x40\0\0\0\x16\0\0\0", 22));
   struct Case {
     const char* manifest;
     const char* message;
   } cases[] = {
-      {"STRINGS 0409 ok.txt\nICON 1 x.ico\n", "m.rcm:2: unknown statement 'ICON'"},
+      {"STRINGS 0409 ok.txt\nMENU 1 x.rc\n", "m.rcm:2: unknown statement 'MENU'"},
+      {"DIALOGS d1.rc\n", "d1.rc:3: unknown name 'WS_CHILDE'"},
+      {"DIALOGS d2.rc\n", "d2.rc:2: expected BEGIN"},
+      {"DIALOGS d3.rc\n", "d3.rc:3: unknown control statement 'SLIDER'"},
+      {"DIALOGS d4.rc\n", "d4.rc:1: expected '<id> DIALOGEX'"},
+      {"DIALOGS d5.rc\n", "d5.rc:3: a string without its closing quote"},
+      {"DIALOGS d6.rc\nDIALOGS d6.rc\n", "d6.rc: dialog given twice"},
+      {"ICON 1 ok.txt\n", "ok.txt: not an icon file"},
+      {"CURSOR 1 cut.cur\n", "cut.cur: image outside the file"},
       {"BITMAP 0 fake.bmp\n", "m.rcm:1: bad resource id '0'"},
       {"RCDATA 70000 ok.txt\n", "m.rcm:1: bad resource id '70000'"},
       {"RCDATA bad/name ok.txt\n", "m.rcm:1: bad resource id 'bad/name'"},

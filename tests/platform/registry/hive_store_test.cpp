@@ -1,4 +1,5 @@
 // Registry store: writes seen across processes, concurrent writers, and damaged hive files.
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "hlcs/platform_test.h"
 #include "registry/hive.h"
+#include "registry/keyref.h"
 #include "sysroot_fixture.h"
 
 namespace {
@@ -40,6 +42,30 @@ LONG ReadDword(const char16_t* name, DWORD& v) {
 }
 
 class HiveStore : public SysRootTest {};
+
+// DeepHive - a well-formed hive file whose keys nest `depth` levels below the root.
+std::string DeepHive(int depth) {
+  std::string text = "hlcs-registry 1\nK 0000000000000001 0000000000000000 \n", path;
+  text.reserve(size_t(depth) * (depth + 40));
+  for (int i = 0; i < depth; ++i) {
+    path += i ? "\\a" : "a";
+    char head[64];
+    snprintf(head, sizeof head, "K %016x 0000000000000000 ", i + 2);
+    text += head;
+    text += path;
+    text += '\n';
+  }
+  uint32_t table[256];
+  for (uint32_t i = 0; i < 256; ++i) {
+    table[i] = i;
+    for (int k = 0; k < 8; ++k) table[i] = (table[i] >> 1) ^ (0xEDB88320u & (0u - (table[i] & 1u)));
+  }
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : text) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  char end[16];
+  snprintf(end, sizeof end, "end %08x\n", ~crc);
+  return text + end;
+}
 
 TEST_F(HiveStore, AnotherProcessSeesEachWriteAtOnce) {
   DWORD v = 0;
@@ -90,6 +116,51 @@ TEST_F(HiveStore, ConcurrentWritersLoseNothing) {
                              nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(values, DWORD(3 * kEach));
+  RegCloseKey(k);
+}
+
+// OnSmallStack - runs body on a thread with the stack Windows gives a thread by default (1 MiB).
+LONG OnSmallStack(LONG (*body)()) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1u << 20);
+  struct Run {
+    LONG (*body)();
+    LONG rc;
+  } run{body, -1};
+  pthread_t t;
+  if (pthread_create(&t, &attr, [](void* p) -> void* {
+        auto* r = static_cast<Run*>(p);
+        r->rc = r->body();
+        return nullptr;
+      }, &run) != 0)
+    return -1;
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  return run.rc;
+}
+
+TEST_F(HiveStore, AHiveDeeperThanTheRegistryAllowsIsDamagedNotACrash) {
+  std::string file = hlcs::reg::MachineHiveFile();
+  std::string deep = DeepHive(5000);
+  WriteHostFile(file, deep);
+  EXPECT_EQ(0, RunInChild([] {
+    LONG write = OnSmallStack([] { return WriteDword(u"Count", 1); });
+    LONG read = OnSmallStack([] {
+      DWORD v = 0;
+      return ReadDword(u"Count", v);
+    });
+    return write == ERROR_REGISTRY_CORRUPT && read == ERROR_REGISTRY_CORRUPT ? 0 : 1;
+  }));
+  EXPECT_TRUE(deep == ReadHostFile(file));
+  // A hive at the deepest level the registry allows works; no key is created below it.
+  WriteHostFile(file, DeepHive(512));
+  std::u16string path;
+  for (int i = 0; i < 512; ++i) path += i ? u"\\a" : u"a";
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &k));
+  HKEY deeper = nullptr;
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCreateKeyExW(k, u"b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr));
   RegCloseKey(k);
 }
 

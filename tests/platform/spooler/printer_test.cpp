@@ -160,12 +160,12 @@ TEST_F(PrinterTest, NonAdministratorIsRefusedAdministrativeRights) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED),
             SetPrinterDataW(h, const_cast<LPWSTR>(u"Permission"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4));
   ClosePrinter(h);
-  EXPECT_FALSE(HlcsInstallPrinter("Another", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
+  EXPECT_FALSE(InstallPrinter("Another", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
   EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
 }
 
 TEST_F(PrinterTest, EnumPrintersListsLocalPrintersAndConnectionsSeparately) {
-  ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
+  ASSERT_TRUE(InstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
   // A printer on the emulated server SRV1, reached by connection.
   std::u16string server = u"\\\\SRV1", queue = u"Queue", port = u"C:\\q.prn", driver = u"HLCS TV15C170";
   PRINTER_INFO_2W add{};

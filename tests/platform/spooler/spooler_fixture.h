@@ -16,7 +16,7 @@ inline constexpr char kSamplePrinter[] = "Office HLCS 1";
 class SpoolerTest : public SysRootTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(HlcsInstallPrinter(kSamplePrinter, SampleModel().c_str(), nullptr, ModuleDir().c_str()))
+    ASSERT_TRUE(InstallPrinter(kSamplePrinter, SampleModel().c_str(), nullptr, ModuleDir().c_str()))
         << GetLastError();
   }
   static std::string SampleModel() { return SourceDir() + "/samples/models/TV15C170.dat"; }

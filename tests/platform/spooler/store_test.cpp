@@ -1,5 +1,6 @@
-// The spooler's store: damaged files are reported and left as they are; installation copies the driver's files.
+// The spooler's store: damaged files are reported and left as they are.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -16,7 +17,25 @@ std::string StoreFile(const char* printer) {
   return path;
 }
 
+// EnumNames - the printers EnumPrintersW lists at level 2, each with " (error)" when its status says so.
+std::vector<std::string> EnumNames() {
+  DWORD needed = 0, count = 0;
+  std::vector<uint64_t> buf;
+  while (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, reinterpret_cast<LPBYTE>(buf.data()),
+                        static_cast<DWORD>(buf.size() * 8), &needed, &count)) {
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
+    if (needed <= buf.size() * 8) return {};
+    buf.resize(needed / 8 + 1);
+  }
+  std::vector<std::string> out;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i)
+    out.push_back(U8(info[i].pPrinterName) + (info[i].Status & PRINTER_STATUS_ERROR ? " (error)" : ""));
+  return out;
+}
+
 TEST_F(StoreTest, DamagedPrinterFileIsReportedAndNeverRewritten) {
+  ASSERT_TRUE(InstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
   std::string file = StoreFile(kSamplePrinter);
   std::string good = ReadHostFile(file);
   ASSERT_FALSE(good.empty());
@@ -30,17 +49,17 @@ TEST_F(StoreTest, DamagedPrinterFileIsReportedAndNeverRewritten) {
       {"cut short", good.substr(0, good.size() / 2)},
       {"empty", ""},
       {"foreign text", "not a printer\n"},
+      {"another printer's file", ReadHostFile(StoreFile("Office HLCS 2"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteHostFile(file, c.bytes);
     EXPECT_EQ(nullptr, OpenSample(PRINTER_ACCESS_USE));
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
-    DWORD needed = 0, count = 0;
-    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+    // The list keeps the good printer and names the damaged one (by its file) once, in error.
+    EXPECT_EQ((std::vector<std::string>{"office hlcs 1 (error)", "Office HLCS 2"}), EnumNames());
     // Installing over it neither succeeds nor replaces it.
-    EXPECT_FALSE(HlcsInstallPrinter(kSamplePrinter, SampleModel().c_str(), nullptr, ModuleDir().c_str()));
+    EXPECT_FALSE(InstallPrinter(kSamplePrinter, SampleModel().c_str(), nullptr, ModuleDir().c_str()));
     EXPECT_EQ(c.bytes, ReadHostFile(file));
   }
   WriteHostFile(file, good);
@@ -51,8 +70,49 @@ TEST_F(StoreTest, DamagedPrinterFileIsReportedAndNeverRewritten) {
   DWORD v = 1;
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT),
             SetPrinterDataW(h, const_cast<LPWSTR>(u"Logging"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4));
-  EXPECT_FALSE(DeletePrinter(h));
   EXPECT_EQ(flipped, ReadHostFile(file));
+  ClosePrinter(h);
+}
+
+TEST_F(StoreTest, ADamagedPrinterOpensOnlyToBeDeleted) {
+  std::string file = StoreFile(kSamplePrinter);
+  WriteHostFile(file, "not a printer\n");
+  HANDLE h = OpenSample(PRINTER_ALL_ACCESS);
+  ASSERT_NE(nullptr, h) << GetLastError();
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+  EXPECT_TRUE(DeletePrinter(h)) << GetLastError();
+  ClosePrinter(h);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(EnumNames().empty());
+}
+
+TEST_F(StoreTest, APrinterFolderThatIsNoFolderIsADamagedStore) {
+  std::filesystem::remove_all(root_.Host("spooler/printers"));
+  WriteHostFile(root_.Host("spooler/printers"), "a file");
+  DWORD needed = 0, count = 0;
+  EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+}
+
+TEST_F(StoreTest, ALockThatCannotBeTakenSaysWhy) {
+  HANDLE h = OpenSample();
+  ASSERT_NE(nullptr, h);
+  std::string lock = root_.Host("spooler/store.lock");
+  std::filesystem::remove(lock);
+  std::filesystem::create_directory(lock);
+  EXPECT_FALSE(DeletePrinter(h));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+  std::filesystem::remove(lock);
+  if (geteuid() != 0) {  // permissions do not bind the superuser
+    std::filesystem::permissions(root_.Host("spooler"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_FALSE(DeletePrinter(h));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_PROTECT), GetLastError());
+    std::filesystem::permissions(root_.Host("spooler"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
   ClosePrinter(h);
 }
 
@@ -69,7 +129,7 @@ TEST_F(StoreTest, DamagedDriverFileIsReportedAndNotReplacedByAnInstall) {
   EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed));
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
   ClosePrinter(h);
-  EXPECT_FALSE(HlcsInstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
+  EXPECT_FALSE(InstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
   EXPECT_EQ(damaged, ReadHostFile(file));
 }
@@ -87,66 +147,6 @@ TEST_F(StoreTest, DamagedFormsFileIsReported) {
   EXPECT_FALSE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&form)));
   EXPECT_EQ("hlcs-forms 1\nform x\ncrc32 00000000\n", ReadHostFile(forms));
   ClosePrinter(h);
-}
-
-TEST_F(StoreTest, InstallCopiesModulesStandInsAndModelUnderWindowsNames) {
-  // A module folder with the deliverables and one stand-in under its Windows name.
-  std::string modules = root_.Host("modules-under-test");
-  std::filesystem::create_directories(modules);
-  for (const char* m : {"hlcsui.dll", "hlcsgr.dll", "hlcsexc.dll", "lumdat64.dll"})
-    std::filesystem::copy_file(ModuleDir() + "/" + m, modules + "/" + m);
-  WriteHostFile(modules + "/TV15C124.DLL", "stand-in");
-  WriteHostFile(modules + "/notes.txt", "not a module");
-  std::string port = root_.Host("c/out/job.prn");
-  ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 2", SampleModel().c_str(), port.c_str(), modules.c_str()))
-      << GetLastError();
-
-  std::string dir = root_.Host("c/Windows/System32/spool/drivers/x64/3/");
-  for (const char* f : {"hlcsui.dll", "hlcsgr.dll", "hlcsexc.dll", "lumdat64.dll", "TV15C124.DLL", "TV15C170.dat",
-                        "HLCSus.chm"})
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir + f)) << f;
-  EXPECT_FALSE(std::filesystem::exists(dir + "notes.txt"));
-  EXPECT_EQ(ReadHostFile(SampleModel()), ReadHostFile(dir + "TV15C170.dat"));
-  EXPECT_EQ("stand-in", ReadHostFile(dir + "TV15C124.DLL"));
-
-  HANDLE h = Open(u"Office HLCS 2", PRINTER_ACCESS_USE);
-  ASSERT_NE(nullptr, h);
-  auto drv = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterDriverW(h, nullptr, 3, b, n, need); });
-  std::vector<std::u16string> deps;
-  for (LPCWSTR s = reinterpret_cast<DRIVER_INFO_3W*>(drv.data())->pDependentFiles; *s; s += hlcs_wcslen(s) + 1)
-    deps.push_back(s);
-  EXPECT_NE(deps.end(), std::find(deps.begin(), deps.end(), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C124.DLL"));
-  // A port inside the root is recorded as its Windows path.
-  auto info = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(h, 2, b, n, need); });
-  EXPECT_EQ(u"C:\\out\\job.prn", std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName));
-  ClosePrinter(h);
-}
-
-TEST_F(StoreTest, InstallRefusesBadInputBeforeCopying) {
-  std::string empty = root_.Host("no-modules");
-  std::filesystem::create_directories(empty);
-  struct Case {
-    const char* what;
-    const char* name;
-    std::string model;
-    std::string modules;
-    DWORD error;
-  } cases[] = {
-      {"missing model", "P2", root_.Host("missing.dat"), ModuleDir(), ERROR_FILE_NOT_FOUND},
-      {"no modules", "P2", SampleModel(), empty, ERROR_MOD_NOT_FOUND},
-      {"duplicate", kSamplePrinter, SampleModel(), ModuleDir(), ERROR_PRINTER_ALREADY_EXISTS},
-      {"bad name", "a\\b", SampleModel(), ModuleDir(), ERROR_INVALID_PRINTER_NAME},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_FALSE(HlcsInstallPrinter(c.name, c.model.c_str(), nullptr, c.modules.c_str()));
-    EXPECT_EQ(c.error, GetLastError());
-  }
-  DWORD needed = 0, count = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
-  std::vector<uint64_t> buf(needed / 8 + 1);
-  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed, &count));
-  EXPECT_EQ(1u, count);
 }
 
 TEST_F(StoreTest, DeletedPrinterIsGoneForEveryProcess) {

@@ -1,12 +1,15 @@
 // The process's model images: compile, cache file beside the model file, and the list shared by sessions.
 #include "model/model_cache.h"
 
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 
 #include "base/memory.h"
 #include "model/model_files.h"
+#include "model/model_image.h"
 #include "model/model_pack.h"
 #include "model/model_reader.h"
 #include "model/model_reloc.h"
@@ -87,7 +90,8 @@ uint8_t* LoadModelCacheBytes(const void* bytes, size_t size) {
 namespace {
 
 // ReadCacheFile - the cache file's bytes in one block, read with one call into the block from the
-// handle that passed the time test (cheaper than a mapping and a copy, with the same result).
+// handle that passed the time test (cheaper than a mapping and a copy, and safe from a file that
+// changes underneath).
 uint8_t* ReadCacheFile(HANDLE cache, size_t* size) {
   DWORD high = 0, bytes = GetFileSize(cache, &high);
   if (high != 0 || bytes == INVALID_FILE_SIZE || bytes <= kModelHeaderSize || bytes > kMaxModelFileBytes) return nullptr;
@@ -103,24 +107,62 @@ uint8_t* ReadCacheFile(HANDLE cache, size_t* size) {
 
 }  // namespace
 
+namespace {
+
+// SourceOf - the source record of an unrelocated image: present only as the image's last record.
+bool SourceOf(const uint8_t* image, size_t size, ModelSource* out) {
+  uint32_t at = Load32(image + kHdrSource);
+  if (at < kModelHeaderSize || size < kSourceRecord || at != size - kSourceRecord) return false;
+  *out = {Load64(image + at + kSourceSize), Load64(image + at + kSourceLastWrite), Load64(image + at + kSourceChecksum)};
+  return true;
+}
+
+// AttachSource - the image moved into a block that ends with the source record of the text it was built
+// from, so that its cache file is trusted for that text only; nullptr (the image freed) when memory runs out.
+uint8_t* AttachSource(uint8_t* image, size_t* size, const ModelSource& source) {
+  const size_t total = *size + kSourceRecord;
+  auto* block = total <= UINT32_MAX ? static_cast<uint8_t*>(AllocZero(total)) : nullptr;
+  if (block) {
+    std::memcpy(block, image, *size);
+    Store32(block + kHdrImageSize, static_cast<uint32_t>(total));
+    Store32(block + kHdrSource, static_cast<uint32_t>(*size));
+    Store64(block + *size + kSourceSize, source.size);
+    Store64(block + *size + kSourceLastWrite, source.lastWrite);
+    Store64(block + *size + kSourceChecksum, source.checksum);
+    *size = total;
+  }
+  FreeMem(image);
+  return block;
+}
+
+}  // namespace
+
 uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16_t* version) {
   char16_t name[kCacheNameChars];
   if (!GetModelCacheFileName(name, kCacheNameChars, path)) return nullptr;
-  HANDLE text = OpenForRead(path);
-  if (text == INVALID_HANDLE_VALUE) return nullptr;
   HANDLE cache = OpenForRead(name);
-  if (cache == INVALID_HANDLE_VALUE) {
-    CloseHandle(text);
+  if (cache == INVALID_HANDLE_VALUE) return nullptr;
+  ModelText text;
+  if (!ReadModelText(path, &text)) {
+    CloseHandle(cache);
     return nullptr;
   }
-  // The cache file counts only when it is not older than the text.
-  FILETIME textTime{}, cacheTime{};
-  bool fresh = GetFileTime(text, nullptr, nullptr, &textTime) && GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
-               CompareFileTime(&cacheTime, &textTime) >= 0;
-  uint8_t* block = fresh ? ReadCacheFile(cache, size) : nullptr;
+  // The cache file counts only when it is not older than the text and records exactly this text:
+  // its size, its last-write time and the checksum of its bytes.
+  FILETIME cacheTime{};
+  bool fresh = GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
+               (uint64_t{cacheTime.dwHighDateTime} << 32 | cacheTime.dwLowDateTime) >= text.source.lastWrite;
+  size_t bytes = 0;
+  uint8_t* block = fresh ? ReadCacheFile(cache, &bytes) : nullptr;
   CloseHandle(cache);
-  if (block && version) ReadModelFileVersion(text, version);
-  CloseHandle(text);
+  ModelSource source;
+  if (block && !(SourceOf(block, bytes, &source) && source == text.source)) {
+    FreeMem(block);
+    block = nullptr;
+  }
+  if (block && size) *size = bytes;
+  if (block && version) GetModelTextVersion(text.bytes, text.size, version);
+  FreeModelText(&text);
   return block;
 }
 
@@ -153,11 +195,12 @@ void FreeModelImage(uint8_t* image) { FreeMem(image); }
 namespace {
 
 uint8_t* FinishCompile(std::unique_ptr<ModelParseContext> ctx, const SettingsSession* s, const char16_t* path,
-                       bool writeAllowed) {
+                       bool writeAllowed, const ModelSource* source) {
   if (!ctx) return nullptr;
   size_t size = 0;
   uint8_t* image = PackModelImage(*ctx, &size);
   ctx.reset();
+  if (image && source) image = AttachSource(image, &size, *source);
   if (!image) return nullptr;
   if (writeAllowed && path && (!s || SameText(reinterpret_cast<const char16_t*>(image + kHdrFileVersion), ExpectedVersion(s))))
     WriteModelCacheFile(image, path);
@@ -170,12 +213,19 @@ uint8_t* FinishCompile(std::unique_ptr<ModelParseContext> ctx, const SettingsSes
 
 }  // namespace
 
+// CompileModelFile - the text is read into memory once; the image records what was read, so that a text
+// replaced during the compile is never taken for the one compiled.
 uint8_t* CompileModelFile(const SettingsSession* s, const char16_t* path, bool writeAllowed) {
-  return FinishCompile(ParseModelFile(path), s, path, writeAllowed);
+  ModelText text;
+  if (!ReadModelText(path, &text)) return nullptr;
+  auto ctx = ParseModelBytes(text.bytes, text.size);
+  ModelSource source = text.source;
+  FreeModelText(&text);
+  return FinishCompile(std::move(ctx), s, path, writeAllowed, &source);
 }
 
 uint8_t* CompileModelBytes(const void* bytes, size_t size) {
-  return FinishCompile(ParseModelBytes(bytes, size), nullptr, nullptr, false);
+  return FinishCompile(ParseModelBytes(bytes, size), nullptr, nullptr, false, nullptr);
 }
 
 const uint8_t* FindCachedModelImage(const char16_t* path) {
@@ -243,7 +293,12 @@ const uint8_t* GetModelImage(const SettingsSession* s) {
           if (!(sameVersion && agree)) DeleteModelCacheFile(path);
         }
       }
-      if (!result) result = CompileModelFile(s, path, agree);
+      if (!result) {
+        result = CompileModelFile(s, path, agree);
+        // A model of another version has no cache file: one left by an earlier text goes.
+        if (result && !SameText(reinterpret_cast<const char16_t*>(result + kHdrFileVersion), ExpectedVersion(s)))
+          DeleteModelCacheFile(path);
+      }
       AddCachedModelImage(result, path);
     }
     FreeMem(path);

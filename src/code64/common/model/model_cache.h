@@ -8,15 +8,17 @@ namespace hlcs::core {
 
 struct SettingsSession;
 
-// CompileModelFile - parse, pack, write the cache file when allowed, relocate; nullptr on failure.
+// CompileModelFile - read the text, parse, pack with the source record of the text read, write the cache
+// file when allowed, relocate; nullptr on failure.
 uint8_t* CompileModelFile(const SettingsSession* s, const char16_t* path, bool writeAllowed);
 // CompileModelBytes - the same over model text held in memory; no cache file.
 uint8_t* CompileModelBytes(const void* bytes, size_t size);
-// LoadModelCacheFile - an unrelocated copy of a cache file that passes the time and size tests.
+// LoadModelCacheFile - an unrelocated copy of a cache file that passes the time and size tests and whose
+// source record matches the model text exactly (size, last-write time and checksum).
 uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size);
 // LoadModelCacheFileAndVersion - the same, and when it gives a block, the text's version read into
-// `version` (16 characters, left as it is when the text has none) through the open that gave the
-// text's time: what a process does to open its model from the cache file.
+// `version` (16 characters, left as it is when the text has none) from the text that was checked against
+// the cache file: what a process does to open its model from the cache file.
 uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16_t* version);
 // LoadModelCacheBytes - the size tests and the copy over bytes in memory.
 uint8_t* LoadModelCacheBytes(const void* bytes, size_t size);

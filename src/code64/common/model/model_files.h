@@ -1,4 +1,4 @@
-// File access of the model compiler: read-only views, last-write times, whole-file writes.
+// File access of the model compiler: model texts read whole, what identifies them, the printer's model file.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,31 @@ namespace hlcs::core {
 // The largest model or cache file the compiler opens.
 constexpr size_t kMaxModelFileBytes = 64u << 20;
 
-// MapFileReadOnly - maps a whole file read-only; the caller unmaps `*base` with UnmapViewOfFile.
-// Fails for a missing, empty or too large file.
-bool MapFileReadOnly(const char16_t* path, const uint8_t** base, size_t* size);
-void UnmapFileView(const uint8_t* base);
+// ModelSource - what identifies the model text an image was built from.
+struct ModelSource {
+  uint64_t size = 0;
+  uint64_t lastWrite = 0;  // FILETIME
+  uint64_t checksum = 0;   // ModelTextChecksum of the bytes
+  bool operator==(const ModelSource&) const = default;
+};
+
+// ModelText - a model file's bytes in one block of its own, and their source.
+struct ModelText {
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  ModelSource source;
+};
+
+// ReadModelText - reads a whole model file into memory. The bytes are what the file held at one moment:
+// when its size or last-write time moves while it is read (another program rewrites it), it is read
+// again, and after a few tries the read fails with ERROR_SHARING_VIOLATION. (A file that another
+// program is writing in place may be read part written, as any reader sees it; never as bytes of two
+// versions.) Fails also for a missing, empty or too large file (the last error says why). The caller
+// frees the text with FreeModelText.
+bool ReadModelText(const char16_t* path, ModelText* out);
+void FreeModelText(ModelText* text);
+// ModelTextChecksum - a 64-bit checksum of model text, as the cache file records it.
+uint64_t ModelTextChecksum(const void* bytes, size_t size);
 // GetModelDataFilePath - the printer's model file (the driver's data file), a new string the caller
 // frees with FreeMem, or nullptr.
 char16_t* GetModelDataFilePath(void* printer);

@@ -2,6 +2,9 @@
 //
 // Layout (all numbers little-endian, every reference a 64-bit field, 0 = none):
 //   header (15,952 bytes), rule section, item section, string section; records start at even offsets.
+//   An image compiled from a model file ends with a source record that says which text it was built
+//   from (see kSourceRecord); the u32 at header offset 36 holds its offset (0: none, as in an image
+//   compiled from bytes in memory). It is no reference: relocation leaves it as it is.
 //   Before relocation (and in the cache file) references are offsets from the image start: plain in the
 //   header, item and string sections; tagged ((offset << 4) | 1) in the rule section and for command-block
 //   conditions. After relocation every reference is an address. Texts carry their NUL, padded to 8 bytes.
@@ -20,6 +23,7 @@ constexpr uint32_t kModelHeaderSize = 15952;
 enum ModelHeaderOffset : uint32_t {
   kHdrFileVersion = 0,     // UTF-16, 16 characters
   kHdrImageSize = 32,      // u32
+  kHdrSource = 36,         // u32 offset of the source record, 0 for none
   kHdrFirstItem = 40,
   kHdrSlots = 48,          // 1,977 item references: ids 1-696, 10001-10434, 697-1543
   kHdrUiResDllName = 15864,
@@ -54,7 +58,10 @@ enum ModelRecordSize : uint32_t {
                                // transacts, 56 lock mark, 64 u16 item key
   kCommandBlockRecord = 24,    // 0 condition (tagged), 8 then list, 16 else list
   kFontEntryRecord = 16,       // 0 i32 id, 8 name text
+  kSourceRecord = 24,          // the model text as read for the compile: 0 u64 size, 8 u64 last-write
+                               // time (FILETIME), 16 u64 checksum (ModelTextChecksum); last in the image
 };
+enum ModelSourceField : uint32_t { kSourceSize = 0, kSourceLastWrite = 8, kSourceChecksum = 16 };
 
 // OptionLayout - how an item's options reference is laid out, by its type flags (OptionLayoutOf).
 enum class OptionLayout { kNone, kList, kPage, kSlot, kFont, kBoolean, kNumeric, kString };

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/memory.h"
 #include "model/model_files.h"
 #include "model/model_items.h"
 #include "model/model_paper.h"
@@ -16,11 +17,11 @@
 
 namespace hlcs::core {
 
-// ModelReader: a byte reader over a read-only view (or bytes held by the caller).
+// ModelReader: a byte reader over a model text read into memory (or bytes held by the caller).
 struct ModelReader {
   const uint8_t* base = nullptr;
   size_t size = 0, pos = 0;
-  bool mapped = false;
+  bool owned = false;  // base is a block of the reader's own
   bool lead[256] = {};  // DBCS lead bytes of the ANSI code page
   uint32_t line = 1;    // line of the cursor, for reports
   uint32_t statementLine = 0;  // line where the last statement started
@@ -28,12 +29,12 @@ struct ModelReader {
 
 namespace {
 
-ModelReader* NewReader(const uint8_t* base, size_t size, bool mapped) {
+ModelReader* NewReader(const uint8_t* base, size_t size, bool owned) {
   auto* r = new (std::nothrow) ModelReader;
   if (!r) return nullptr;
   r->base = base;
   r->size = size;
-  r->mapped = mapped;
+  r->owned = owned;
   UINT acp = GetACP();
   for (int b = 0x80; b < 256; ++b) r->lead[b] = IsDBCSLeadByteEx(acp, static_cast<BYTE>(b)) != FALSE;
   return r;
@@ -140,12 +141,13 @@ int ReadOptionToken(ModelReader* r, unsigned char b, ModelToken& out, unsigned c
 
 }  // namespace
 
+// OpenModelReader - a reader over the file's text read into memory, so that a file another program
+// changes meanwhile leaves the reader with the version it read.
 ModelReader* OpenModelReader(const char16_t* path) {
-  const uint8_t* base = nullptr;
-  size_t size = 0;
-  if (!MapFileReadOnly(path, &base, &size)) return nullptr;
-  ModelReader* r = NewReader(base, size, true);
-  if (!r) UnmapFileView(base);
+  ModelText text;
+  if (!ReadModelText(path, &text)) return nullptr;
+  ModelReader* r = NewReader(text.bytes, text.size, true);
+  if (!r) FreeModelText(&text);
   return r;
 }
 
@@ -156,7 +158,7 @@ ModelReader* OpenModelReaderOnBytes(const void* bytes, size_t size) {
 
 void CloseModelReader(ModelReader* r) {
   if (!r) return;
-  if (r->mapped) UnmapFileView(r->base);
+  if (r->owned) FreeMem(const_cast<uint8_t*>(r->base));
   delete r;
 }
 
@@ -326,6 +328,13 @@ void ReadModelFileVersion(void* file, char16_t* buffer) {
   DWORD rest = 0;
   if (!ReadFile(file, all.get() + kHead, size - kHead, &rest, nullptr)) return;
   if (ModelReader* r = OpenModelReaderOnBytes(all.get(), kHead + rest)) {
+    FindFileVersion(r, buffer, false);
+    CloseModelReader(r);
+  }
+}
+
+void GetModelTextVersion(const void* bytes, size_t size, char16_t* buffer) {
+  if (ModelReader* r = OpenModelReaderOnBytes(bytes, size)) {
     FindFileVersion(r, buffer, false);
     CloseModelReader(r);
   }

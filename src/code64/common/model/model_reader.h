@@ -22,5 +22,7 @@ std::unique_ptr<ModelParseContext> ParseModelBytes(const void* bytes, size_t siz
 int GetModelFileVersion(const char16_t* path, char16_t* buffer);
 // ReadModelFileVersion - the same from a model file open for reading (a HANDLE) at its start.
 void ReadModelFileVersion(void* file, char16_t* buffer);
+// GetModelTextVersion - the same from model text in memory (the buffer is left as it is when none).
+void GetModelTextVersion(const void* bytes, size_t size, char16_t* buffer);
 
 }  // namespace hlcs::core

@@ -1,16 +1,8 @@
-// Test and host interface of the platform layer: the system root, machine facts, clocks and fault injection.
+// Test interface of the platform layer: machine facts, clocks and fault injection (with the host interface).
 #pragma once
 
+#include "hlcs/host.h"
 #include "win/types.h"
-
-// The system root: the folder that holds the emulated machine. It comes from
-// HLCS_SYSROOT unless set here; a process that sets it sees it at once.
-HLCSAPI BOOL HlcsSetSysRoot(const char* path);
-// The root in use, or "" when none is set. The pointer stays valid until the next HlcsSetSysRoot.
-HLCSAPI const char* HlcsGetSysRoot(void);
-// Creates the folder skeleton of a fresh machine in the root (drive C:, Windows, System32,
-// spool and driver folders, registry and spooler stores, a default user profile).
-HLCSAPI BOOL HlcsInitSysRoot(void);
 
 // Machine facts, persisted in <root>/machine.ini so every process sees the same machine.
 // Keys and defaults:
@@ -29,6 +21,8 @@ HLCSAPI long long HlcsGetMachineInt(const char* key, long long fallback);
 // The tick counter: fixed at the given value (every GetTickCount answers it) until released.
 HLCSAPI void HlcsSetTickCount(DWORD ticks);
 HLCSAPI void HlcsReleaseTickCount(void);
+// Whether the tick counter is held (HlcsSetTickCount) rather than following the real clock.
+HLCSAPI BOOL HlcsTickCountHeld(void);
 // Local time: fixed at the given time until released (NULL releases).
 HLCSAPI void HlcsSetLocalTime(const SYSTEMTIME* st);
 

@@ -1,4 +1,4 @@
-// Test interface of the headless user services: scripted message-box answers and the record of calls.
+// Test interface of the window system: message-box answers and records, and the scripted user.
 #pragma once
 
 #include "win/types.h"
@@ -14,7 +14,8 @@ typedef struct HLCS_MESSAGEBOX_CALL {
 } HLCS_MESSAGEBOX_CALL;
 
 // Queues an answer (IDOK, IDCANCEL, IDYES, ...): each message box takes the oldest
-// queued answer, returned as given.
+// queued answer and presses that button (an answer the box has no button for is returned
+// as given).
 HLCSAPI void HlcsQueueMessageBoxAnswer(int answer);
 // The answer when the queue is empty; 0 (the initial state) answers the style's default button.
 HLCSAPI void HlcsSetMessageBoxDefault(int answer);
@@ -23,3 +24,70 @@ HLCSAPI UINT HlcsGetMessageBoxCallCount(void);
 HLCSAPI BOOL HlcsGetMessageBoxCall(UINT index, HLCS_MESSAGEBOX_CALL* out);
 // Forgets the recorded calls, the queued answers and the default answer.
 HLCSAPI void HlcsClearMessageBoxCalls(void);
+
+// ---------------------------------------------------------------------------------------------
+// The scripted user. When a modal loop of a thread (dialog box, property sheet, message box, or
+// GetMessageW) finds its queue empty, it asks the thread's user agent for the next action. The
+// action reaches the windows as a user's would: pointer moves and clicks hit-tested at the
+// control's centre, keys to the focus, and the controls' own notifications. Without an agent
+// every modal loop ends as Cancel (message boxes: see MessageBoxW). An action that cannot be
+// taken (no such control, a disabled or hidden one, a click that would land elsewhere) fails:
+// nothing is sent, the agent stops and every modal loop then ends as Cancel.
+
+typedef enum HLCS_USER_ACTION_KIND {
+  HLCS_ACT_CLICK = 1,  // the control; flags HLCS_CLICK_*
+  HLCS_ACT_SELECT,     // an item of a list, combo, tab or tree: text, or number as index
+  HLCS_ACT_CHECK,      // a check box or radio button: number 1 checked, 0 unchecked, -1 toggled
+  HLCS_ACT_TYPE,       // text typed into the control after it takes the focus (its text selected)
+  HLCS_ACT_KEY,        // a key to the control: text names it ("UP", "ctrl+a", "shift+TAB", "F4", "x")
+  HLCS_ACT_SCROLL,     // number an SB_ code, count repeats (SB_THUMBPOSITION: count is the position)
+  HLCS_ACT_HOVER,      // the pointer moves over the control
+  HLCS_ACT_PAGE,       // a tab of the sheet: text, or number as index
+  HLCS_ACT_OK,         // the OK button (or Enter)
+  HLCS_ACT_CANCEL,     // the Cancel button (or Escape)
+  HLCS_ACT_ANSWER,     // a message box's button: number its id (IDOK, IDYES, ...)
+  HLCS_ACT_WAIT,       // number ms of the machine clock pass, timers delivered in order
+  HLCS_ACT_PNG,        // text a file for a picture of the modal window (TODO: written with the DC API)
+} HLCS_USER_ACTION_KIND;
+
+#define HLCS_CLICK_RIGHT 0x1
+#define HLCS_CLICK_DOUBLE 0x2
+#define HLCS_CLICK_CTRL 0x4
+#define HLCS_CLICK_SHIFT 0x8
+
+typedef struct HLCS_USER_ACTION {
+  DWORD kind;
+  int control;          // the target's control id, or -1 to name it by controlText
+  LPCWSTR controlText;  // the target's window text (when control is -1)
+  LPCWSTR text;
+  int number;
+  int count;
+  DWORD flags;
+  int line;  // the script line, for messages (0: none)
+} HLCS_USER_ACTION;
+
+// An agent: fills *next and answers TRUE, or answers FALSE when it has nothing more to do. The
+// strings of *next need to stay valid until the next call.
+typedef BOOL(CALLBACK* HLCS_USER_AGENT)(void* context, HWND modal, HLCS_USER_ACTION* next);
+
+// Installs an agent on the calling thread (NULL removes it) and forgets the last error.
+HLCSAPI void HlcsSetUserAgent(HLCS_USER_AGENT agent, void* context);
+// Parses a script (UTF-8, one action a line, '#' comments) and installs it as the thread's agent.
+// A bad line fails with "line N: ..." in error and leaves the agent as it was. The syntax:
+//   click TARGET [right] [double] [ctrl] [shift]      hover TARGET
+//   select TARGET "item text" | #index                 check TARGET [on|off]
+//   type TARGET "text"                                 key TARGET KEY
+//   scroll TARGET lineup|linedown|pageup|pagedown|top|bottom [times] | thumb POS
+//   page "tab text" | #index     ok     cancel     answer ok|cancel|yes|no|abort|retry|ignore|N
+//   wait MS      png "file"
+// TARGET is a control id or a window text in double quotes.
+HLCSAPI BOOL HlcsSetUserScript(const char* script, char* error, size_t errorSize);
+// Takes one action on a modal window now (as the agent's actions are taken); FALSE with the
+// reason in error when it cannot be taken.
+HLCSAPI BOOL HlcsPerformUserAction(HWND modal, const HLCS_USER_ACTION* action, char* error, size_t errorSize);
+// The failed step of the thread's agent ("line 3: click 2007: the control is disabled"); answers
+// its length, 0 when no step failed.
+HLCSAPI int HlcsGetUserAgentError(char* out, size_t size);
+// Pictures the scripts asked for (png actions) on this thread, in order: the file and the window.
+HLCSAPI UINT HlcsGetPngRequestCount(void);
+HLCSAPI BOOL HlcsGetPngRequest(UINT index, char* file, size_t fileSize, HWND* window);

@@ -1,4 +1,4 @@
-// GDI bitmaps: DIB structures and bitmap objects (loaded from module resources).
+// The graphics device interface: DIBs, GDI objects, device contexts, drawing, text and enhanced metafiles.
 #pragma once
 
 #include "win/types.h"
@@ -62,10 +62,8 @@ static_assert(sizeof(BITMAP) == 32 && offsetof(BITMAP, bmPlanes) == 16 && offset
 #define BI_RLE4 2L
 #define BI_BITFIELDS 3L
 
-// Raster operations.
-#define SRCCOPY 0x00CC0020u
-#define SRCPAINT 0x00EE0086u
-#define SRCAND 0x008800C6u
+
+#include "win/gdi_dc.h"
 
 // A bitmap object answers a BITMAP: its size, bmPlanes 1, bmBits NULL, and the colour depth
 // of a device-dependent bitmap on a 32-bit screen (1 for a monochrome bitmap). NULL

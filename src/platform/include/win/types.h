@@ -86,10 +86,29 @@ HLCS_DECLARE_HANDLE(HBITMAP);
 HLCS_DECLARE_HANDLE(HDC);
 HLCS_DECLARE_HANDLE(HGDIOBJ__);
 typedef void* HGDIOBJ;
+// A handle whose tag type the owning service may define itself.
+#define HLCS_DECLARE_OPAQUE_HANDLE(name) struct name##__; typedef struct name##__* name
+HLCS_DECLARE_HANDLE(HPEN);
+HLCS_DECLARE_HANDLE(HBRUSH);
+HLCS_DECLARE_HANDLE(HFONT);
+HLCS_DECLARE_HANDLE(HRGN);
+HLCS_DECLARE_HANDLE(HPALETTE);
+HLCS_DECLARE_HANDLE(HENHMETAFILE);
+HLCS_DECLARE_HANDLE(HICON);
+HLCS_DECLARE_HANDLE(HMENU);
+typedef HICON HCURSOR;
+typedef WORD ATOM;
+typedef DWORD COLORREF;
+typedef DWORD* LPCOLORREF;
 typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
 typedef HKEY* PHKEY;
 typedef void* FARPROC;
+
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(rgb) (LOBYTE(rgb))
+#define GetGValue(rgb) (LOBYTE(((WORD)(rgb)) >> 8))
+#define GetBValue(rgb) (LOBYTE((rgb) >> 16))
 
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 #ifndef TRUE
@@ -144,7 +163,8 @@ typedef struct tagPOINT { LONG x; LONG y; } POINT, *PPOINT, *LPPOINT;
 typedef struct tagSIZE { LONG cx; LONG cy; } SIZE, *PSIZE, *LPSIZE, SIZEL, *PSIZEL;
 typedef struct tagRECT { LONG left; LONG top; LONG right; LONG bottom; } RECT, *PRECT, *LPRECT;
 typedef struct _RECTL { LONG left; LONG top; LONG right; LONG bottom; } RECTL, *PRECTL;
-static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8, "geometry layouts");
+typedef struct tagPOINTS { SHORT x; SHORT y; } POINTS, *PPOINTS;
+static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8 && sizeof(POINTS) == 4, "geometry layouts");
 
 // Result codes (the thread last error and registry results).
 #define ERROR_SUCCESS 0L
@@ -159,6 +179,7 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8, "geometry layouts");
 #define ERROR_INVALID_DATA 13L
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_NO_MORE_FILES 18L
+#define ERROR_WRITE_PROTECT 19L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
 #define ERROR_SHARING_VIOLATION 32L
@@ -166,7 +187,9 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8, "geometry layouts");
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_FILE_EXISTS 80L
+#define ERROR_FILE_TOO_LARGE 223L
 #define ERROR_INVALID_PARAMETER 87L
+#define ERROR_SEM_IS_SET 102L
 #define ERROR_BROKEN_PIPE 109L
 #define ERROR_DISK_FULL 112L
 #define ERROR_CALL_NOT_IMPLEMENTED 120L
@@ -203,6 +226,7 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8, "geometry layouts");
 #define ERROR_DLL_INIT_FAILED 1114L
 #define ERROR_NOT_FOUND 1168L
 #define ERROR_CANCELLED 1223L
+#define ERROR_CAN_NOT_COMPLETE 1003L
 #define ERROR_NO_SUCH_USER 1317L
 #define ERROR_INVALID_SID 1337L
 #define ERROR_INVALID_SECURITY_DESCR 1338L

@@ -17,3 +17,8 @@
 #include "win/gdi.h"
 #include "win/user.h"
 #include "win/spooler.h"
+#include "win/ddi.h"
+#include "win/commctrl.h"
+#include "win/prsht.h"
+#include "win/compstui.h"
+#include "win/winddiui.h"

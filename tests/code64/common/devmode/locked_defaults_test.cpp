@@ -6,7 +6,6 @@
 #include "base/memory.h"
 #include "devmode/locked_defaults.h"
 #include "hlcs/platform_test.h"
-#include "hlcs/spooler_test.h"
 #include "modules/rule_modules.h"
 #include "record/access.h"
 #include "session/session_cache.h"
@@ -20,7 +19,7 @@ namespace {
 class LockedDefaults : public hlcs::test::SysRootTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(HlcsInstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
+    ASSERT_TRUE(hlcs::test::InstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
                                    nullptr, hlcs::test::ModuleDir().c_str()));
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     char16_t name[] = u"Office";

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <string>
 
-#include "hlcs/spooler_test.h"
 #include "model/model_cache.h"
+#include "model/model_files.h"
 #include "model/model_image.h"
 #include "model_test_support.h"
 #include "session/session_open.h"
@@ -55,7 +55,7 @@ class ModelCacheTest : public SysRootTest {
   void SetUp() override {
     FreeModelImageCache();
     std::string model = SourceDir() + "/samples/models/TV15C170.dat";
-    ASSERT_TRUE(HlcsInstallPrinter("Office", model.c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
+    ASSERT_TRUE(InstallPrinter("Office", model.c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(reinterpret_cast<const WCHAR*>(u"Office")), &printer_, nullptr));
   }
   void TearDown() override {
@@ -92,11 +92,16 @@ TEST_F(ModelCacheTest, SessionsShareTheImageAndTheCompileWritesTheCacheFile) {
 TEST_F(ModelCacheTest, CacheFileIsUsedOnlyWhenNotOlderThanTheText) {
   ASSERT_TRUE(Open());
   FreeModelImageCache();
-  // A hand-made cache file without items tells a load from a compile.
+  // A hand-made cache file without items tells a load from a compile; it records the text as the
+  // compile did.
+  std::string compiled = ReadHostFile(Host(kCacheHost));
+  uint32_t source = Load32(compiled.data() + kHdrSource);
+  ASSERT_EQ(source + kSourceRecord, compiled.size());
   std::string minimal(15960, '\0');
   minimal.replace(0, 8, std::string("9\0.\0" "0\0" "0\0", 8));
-  minimal[32] = static_cast<char>(15960 & 0xff);
-  minimal[33] = static_cast<char>(15960 >> 8);
+  minimal += compiled.substr(source);
+  Store32(minimal.data() + kHdrImageSize, static_cast<uint32_t>(minimal.size()));
+  Store32(minimal.data() + kHdrSource, 15960);
   WriteHostFile(Host(kCacheHost), minimal);
   std::u16string cache = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C170.BCS";
   SetLastWrite(cache.c_str(), kModelPath, 0);
@@ -108,7 +113,7 @@ TEST_F(ModelCacheTest, CacheFileIsUsedOnlyWhenNotOlderThanTheText) {
   const void* older = Open();
   ASSERT_TRUE(older);
   EXPECT_EQ(CountItems(older), 20);
-  EXPECT_GT(ReadHostFile(Host(kCacheHost)).size(), 15960u);  // compiled and written back
+  EXPECT_GT(ReadHostFile(Host(kCacheHost)).size(), minimal.size());  // compiled and written back
 }
 
 TEST_F(ModelCacheTest, DamagedCacheFileIsCompiledOverAndReplaced) {
@@ -156,6 +161,87 @@ TEST_F(ModelCacheTest, OtherVersionsRemoveTheCacheFileAndWriteNone) {
   FreeModelImageCache();
   ASSERT_TRUE(Open());
   EXPECT_FALSE(HostExists(Host(kCacheHost)));
+}
+
+// LastWrite / SetLastWriteTo - a file's last-write time as one number, and setting it.
+uint64_t LastWrite(const char16_t* path) {
+  HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  FILETIME t{};
+  GetFileTime(h, nullptr, nullptr, &t);
+  CloseHandle(h);
+  return uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime;
+}
+void SetLastWriteTo(const char16_t* path, uint64_t time) {
+  HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  FILETIME t{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+  CloseHandle(h);
+}
+
+constexpr const char16_t* kCachePath = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C170.BCS";
+
+// The sample with another default paper: the same size, other bytes.
+std::string SampleWithA5() {
+  std::string text = SampleModelText();
+  const std::string from = "DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A4";
+  text.replace(text.find(from), from.size(), "DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A5");
+  return text;
+}
+
+TEST_F(ModelCacheTest, TheCacheRecordsTheTextItWasCompiledFrom) {
+  ASSERT_TRUE(Open());
+  std::string cache = ReadHostFile(Host(kCacheHost));
+  std::string text = SampleModelText();
+  uint32_t at = Load32(cache.data() + kHdrSource);
+  ASSERT_EQ(at + kSourceRecord, cache.size());
+  EXPECT_EQ(Load32(cache.data() + kHdrImageSize), cache.size());
+  EXPECT_EQ(Load64(cache.data() + at + kSourceSize), text.size());
+  EXPECT_EQ(Load64(cache.data() + at + kSourceLastWrite), LastWrite(kModelPath));
+  EXPECT_EQ(Load64(cache.data() + at + kSourceChecksum), ModelTextChecksum(text.data(), text.size()));
+}
+
+TEST_F(ModelCacheTest, TheCacheIsUsedOnlyForTheTextItWasBuiltFrom) {
+  ASSERT_TRUE(Open());
+  const uint64_t compiledAt = LastWrite(kModelPath);
+  const std::string a5 = SampleWithA5();
+  ImageHolder wanted(CompileModelBytes(a5.data(), a5.size()));
+  struct Case {
+    const char* what;
+    int64_t textTime;  // relative to the text the cache was compiled from
+  } cases[] = {
+      {"other bytes of the same size and time", 0},
+      {"a restored copy dated before the cache file", -864000000000ll},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeModelImageCache();
+    WriteHostFile(Host(kModelHost), SampleModelText());
+    SetLastWriteTo(kModelPath, compiledAt);
+    ASSERT_TRUE(Open());  // the cache of the sample, as compiled
+    FreeModelImageCache();
+    WriteHostFile(Host(kModelHost), a5);
+    SetLastWriteTo(kModelPath, compiledAt + c.textTime);
+    const void* image = Open();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(DescribeImage(wanted.p) == DescribeImage(static_cast<const uint8_t*>(image)));
+  }
+}
+
+TEST_F(ModelCacheTest, ACacheFileOfAnotherModelIsNotUsed) {
+  ASSERT_TRUE(Open());
+  FreeModelImageCache();
+  const std::string a5 = SampleWithA5();
+  WriteHostFile(Host("c/other/TV15C170.dat"), a5);
+  FreeModelImage(CompileModelFile(nullptr, u"C:\\other\\TV15C170.dat", true));
+  WriteHostFile(Host(kCacheHost), ReadHostFile(Host("c/other/TV15C170.BCS")));
+  SetLastWrite(kCachePath, kModelPath, 10);
+  const void* image = Open();
+  ASSERT_TRUE(image);
+  std::string text = SampleModelText();
+  ImageHolder sample(CompileModelBytes(text.data(), text.size()));
+  EXPECT_TRUE(DescribeImage(sample.p) == DescribeImage(static_cast<const uint8_t*>(image)));
 }
 
 TEST_F(ModelCacheTest, BadModelFilesFailOrOpenEmptyWithoutCrash) {

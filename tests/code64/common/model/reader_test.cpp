@@ -1,10 +1,18 @@
 // Tests of the model-description reader: statement syntax, value scanners and ANSI conversions.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ansi_text.h"
 #include "hlcs/platform_test.h"
+#include "model/model_cache.h"
+#include "model/model_files.h"
+#include "model/model_image.h"
 #include "model/model_reader.h"
 #include "model_test_support.h"
 #include "sysroot_fixture.h"
@@ -158,6 +166,71 @@ TEST_F(ModelReaderCodePage, FileVersionIsFoundWhereverItStands) {
     EXPECT_EQ(GetModelFileVersion(u"C:\\m.dat", version), 1);
     EXPECT_EQ(std::u16string(version), std::u16string(c.version));
   }
+}
+
+// The model text as it changes under readers: a reader keeps the text it opened, and a compile gives
+// one version of the file or none, never a crash or a mix.
+class ModelTextChanging : public SysRootTest {
+ protected:
+  std::string Path() { return root_.Host("c/m.dat"); }
+  // Sample - the sample followed by `strings` numbered command strings of about 60 bytes each.
+  static std::string Sample(int strings) {
+    std::string text = SampleModelText();
+    for (int i = 1; i <= strings; ++i)
+      text += "*CommandString " + std::to_string(1000 + i) + ": \"@PJL COMMENT FILLER TEXT " + std::to_string(i) + "<0D0A>\"\n";
+    return text;
+  }
+};
+
+TEST_F(ModelTextChanging, AReaderKeepsTheTextItOpenedWhenTheFileShrinks) {
+  std::string text = Sample(2000);
+  WriteHostFile(Path(), text);
+  const size_t expected = ReadAll(text).statements.size();
+  EXPECT_EQ(0, RunInChild([&] {
+    ModelReader* r = OpenModelReader(u"C:\\m.dat");
+    if (!r) return 2;
+    if (truncate(Path().c_str(), 0) != 0) return 3;  // another program rewrites the file in place
+    size_t statements = 0;
+    ModelStatement st;
+    for (int code = kReadOk; code == kReadOk || code == kReadSyntax;)
+      if ((code = ReadModelStatement(st, r)) == kReadOk) ++statements;
+    CloseModelReader(r);
+    return statements == expected ? 0 : 4;
+  }));
+}
+
+TEST_F(ModelTextChanging, ACompileWhileTheFileIsRewrittenGivesOneVersionOrNone) {
+  const std::string texts[2] = {Sample(6000), Sample(2000)};
+  WriteHostFile(Path(), texts[0]);
+  EXPECT_EQ(0, RunInChild([&] {
+    // Another program rewrites the file in place, one version after the other, as "cat b > m.dat" does.
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+      for (int k = 1; !stop; ++k) {
+        int fd = open(Path().c_str(), O_WRONLY | O_TRUNC);
+        const std::string& t = texts[k % 2];
+        for (size_t at = 0; fd >= 0 && at < t.size(); at += 65536)
+          if (write(fd, t.data() + at, std::min<size_t>(65536, t.size() - at)) < 0) break;
+        if (fd >= 0) close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      }
+    });
+    // Each image was compiled from what the file held at one moment: one version, or the start of one
+    // that was being written, never bytes of two versions.
+    int mixed = 0;
+    for (int i = 0; i < 40; ++i) {
+      ImageHolder image(CompileModelFile(nullptr, u"C:\\m.dat", false));
+      if (!image.p) continue;
+      const uint8_t* source = image.p + Load32(image.p + kHdrSource);
+      uint64_t size = Load64(source + kSourceSize), checksum = Load64(source + kSourceChecksum);
+      bool one = false;
+      for (const std::string& t : texts) one = one || (size <= t.size() && ModelTextChecksum(t.data(), size) == checksum);
+      mixed += one ? 0 : 1;
+    }
+    stop = true;
+    writer.join();
+    return mixed;
+  }));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "hlcs/platform_test.h"
-#include "hlcs/spooler_test.h"
 #include "modules/admin_lock_module.h"
 #include "record/access.h"
 #include "record/module_list.h"
@@ -25,7 +24,7 @@ constexpr uint32_t kLockDefault = 10418, kLockTray = 10419, kLockResolution = 10
 class AdminLockModule : public hlcs::test::SysRootTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(HlcsInstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
+    ASSERT_TRUE(hlcs::test::InstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
                                    nullptr, hlcs::test::ModuleDir().c_str()));
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     char16_t name[] = u"Office";

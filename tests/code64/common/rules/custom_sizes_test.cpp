@@ -4,7 +4,6 @@
 #include <string>
 
 #include "condition_fixture.h"
-#include "hlcs/spooler_test.h"
 #include "library_variants.h"
 #include "record/access.h"
 #include "record/value_codes.h"
@@ -46,7 +45,7 @@ class CustomSizes : public SysRootTest {
 
   // Puts the English resource library of the installed sample printer into the session's slot.
   void UseLibrary() {
-    ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
+    ASSERT_TRUE(InstallPrinter("Office HLCS 1", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
                                    ModuleDir().c_str()));
     s->resource[0] = LoadLibraryW((std::u16string(kDriverDir) + u"HLCSRSus.DLL").c_str());
     ASSERT_NE(s->resource[0], nullptr);

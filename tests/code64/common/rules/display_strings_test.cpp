@@ -4,7 +4,6 @@
 #include <string>
 
 #include "session_fixture.h"
-#include "hlcs/spooler_test.h"
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
@@ -33,7 +32,7 @@ class DisplayStrings : public hlcs::test::SysRootTest {
   // Installs the sample printer and puts the resource library of a language into the session's slot,
   // as the resource-library path of the printer would name it.
   static void UseLibrary(SettingsSession* s, const char16_t* code) {
-    ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1",
+    ASSERT_TRUE(hlcs::test::InstallPrinter("Office HLCS 1",
                                    (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
                                    hlcs::test::ModuleDir().c_str()));
     std::u16string path = std::u16string(kDriverDir) + u"HLCSRS" + code + u".DLL";

@@ -5,7 +5,6 @@
 
 #include "base/memory.h"
 #include "hlcs/platform_test.h"
-#include "hlcs/spooler_test.h"
 #include "record/access.h"
 #include "session/process.h"
 #include "session/session_cache.h"
@@ -264,7 +263,7 @@ TEST_F(SessionCacheTest, TheGlobalLockIsRecursiveAndSkippedWithFlag0x100) {
 // Each deliverable sets the core up on attach and frees every cached session on detach, loaded as the
 // spooler loads it.
 TEST_F(SessionCacheTest, DeliverablesAttachAndDetachThroughTheLoader) {
-  ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
+  ASSERT_TRUE(hlcs::test::InstallPrinter("Office HLCS 1", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
                                  nullptr, hlcs::test::ModuleDir().c_str()));
   for (const char16_t* name : {u"hlcsui.dll", u"hlcsexc.dll", u"hlcsgr.dll"}) {
     std::u16string path = std::u16string(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\") + name;
@@ -278,7 +277,7 @@ TEST_F(SessionCacheTest, DeliverablesAttachAndDetachThroughTheLoader) {
 // Opens of an installed printer without printer information fetch it from the spooler; a cache hit
 // frees what it fetched (the sanitizer build reports a leak otherwise).
 TEST_F(SessionCacheTest, PrinterInformationIsFetchedAndFreedOnEveryPath) {
-  ASSERT_TRUE(HlcsInstallPrinter("Office HLCS 1", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
+  ASSERT_TRUE(hlcs::test::InstallPrinter("Office HLCS 1", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
                                  nullptr, hlcs::test::ModuleDir().c_str()))
       << GetLastError();
   std::u16string name = u"Office HLCS 1";

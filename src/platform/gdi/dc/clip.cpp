@@ -1,0 +1,153 @@
+// Clipping of a DC: clip regions in device pixels, rectangles in logical units, clip paths.
+#include <algorithm>
+#include <cmath>
+
+#include "gdi/dc/dc.h"
+#include "win/kernel.h"
+
+using namespace hlcs::gdi;
+
+namespace {
+
+
+// The region a DC clips to, with the metafile region of a playback, as a kind.
+int ClipKind(const DcState& st) { return st.clip ? (st.clip->Empty() ? NULLREGION : st.clip->Kind()) : SIMPLEREGION; }
+
+// Applies a region (device pixels, or none for "no clip") with a mode to the DC's clip.
+int ApplyClip(DcObj& dc, const Region* r, int mode) {
+  DcState& st = dc.st;
+  if (mode == RGN_COPY) {
+    if (r) st.clip = *r;
+    else st.clip.reset();
+  } else {
+    if (!r) return ERROR;
+    SIZEL size = dc.device->Size();
+    Region cur = st.clip ? *st.clip : Region(RECTL{0, 0, size.cx, size.cy});
+    cur.Combine(*r, mode);
+    st.clip = std::move(cur);
+  }
+  // A metafile being played never draws outside the clip it started with.
+  if (st.metaClip) {
+    if (st.clip) st.clip->Intersect(*st.metaClip);
+    else st.clip = st.metaClip;
+  }
+  NewClipUniq(st);
+  return ClipKind(st);
+}
+
+Region LogicalRect(DcObj& dc, int l, int t, int r, int b) {
+  // A rotated clip rectangle is the polygon it maps to.
+  double xs[4], ys[4];
+  dc.ToDevice(l, t, xs[0], ys[0]);
+  dc.ToDevice(r, t, xs[1], ys[1]);
+  dc.ToDevice(r, b, xs[2], ys[2]);
+  dc.ToDevice(l, b, xs[3], ys[3]);
+  std::vector<std::vector<std::pair<double, double>>> poly(1);
+  for (int i = 0; i < 4; ++i) poly[0].emplace_back(xs[i], ys[i]);
+  SIZEL size = dc.device->Size();
+  RECTL limit{0, 0, size.cx, size.cy};
+  return Region::FromPolygons(poly, false, &limit);
+}
+
+}  // namespace
+
+HLCSAPI int WINAPI SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COPY); }
+
+HLCSAPI int WINAPI ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
+    if (mode < RGN_AND || mode > RGN_COPY) return ERROR;
+    if (!rgn) return ApplyClip(dc, nullptr, mode);
+    auto r = Find<RegionObj>(rgn);
+    if (!r) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return ERROR;
+    }
+    // Regions of a metafile being played are in the device units of the metafile's reference device.
+    Region device = r->rgn;
+    const Matrix& b = dc.st.playBase;
+    if (b.m11 != 1 || b.m22 != 1 || b.m12 != 0 || b.m21 != 0 || b.dx != 0 || b.dy != 0) {
+      std::vector<std::vector<std::pair<double, double>>> polys;
+      for (const RECTL& rc : r->rgn.Rects()) {
+        double x0, y0, x1, y1, x2, y2, x3, y3;
+        b.Apply(rc.left, rc.top, x0, y0);
+        b.Apply(rc.right, rc.top, x1, y1);
+        b.Apply(rc.right, rc.bottom, x2, y2);
+        b.Apply(rc.left, rc.bottom, x3, y3);
+        polys.push_back({{x0, y0}, {x1, y1}, {x2, y2}, {x3, y3}});
+      }
+      SIZEL size = dc.device->Size();
+      RECTL limit{0, 0, size.cx, size.cy};
+      device = Region::FromPolygons(polys, true, &limit);
+    }
+    return ApplyClip(dc, &device, mode);
+  });
+}
+
+HLCSAPI int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
+    Region r = LogicalRect(dc, left, top, right, bottom);
+    return ApplyClip(dc, &r, RGN_AND);
+  });
+}
+
+HLCSAPI int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
+    Region r = LogicalRect(dc, left, top, right, bottom);
+    return ApplyClip(dc, &r, RGN_DIFF);
+  });
+}
+
+HLCSAPI int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
+    if (!dc.st.clip) return SIMPLEREGION;
+    double dx, dy, ox, oy;
+    dc.ToDevice(0, 0, ox, oy);
+    dc.ToDevice(x, y, dx, dy);
+    dc.st.clip->Offset(LONG(std::lround(std::clamp(dx - ox, -1.0e8, 1.0e8))), LONG(std::lround(std::clamp(dy - oy, -1.0e8, 1.0e8))));
+    NewClipUniq(dc.st);
+    return ClipKind(dc.st);
+  });
+}
+
+HLCSAPI int WINAPI GetClipBox(HDC hdc, LPRECT rc) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) {
+    if (!rc) return ERROR;
+    SIZEL size = dc.device->Size();
+    Region r(RECTL{0, 0, size.cx, size.cy});
+    if (dc.st.clip) r.Intersect(*dc.st.clip);
+    RECTL b = r.Bounds();
+    // Back to logical units.
+    Matrix inv;
+    if (!dc.Xform().Invert(inv)) return ERROR;
+    double x0, y0, x1, y1;
+    inv.Apply(b.left, b.top, x0, y0);
+    inv.Apply(b.right, b.bottom, x1, y1);
+    *rc = RECT{LONG(std::lround(std::min(x0, x1))), LONG(std::lround(std::min(y0, y1))),
+               LONG(std::lround(std::max(x0, x1))), LONG(std::lround(std::max(y0, y1)))};
+    return r.Empty() ? NULLREGION : r.Kind();
+  });
+}
+
+HLCSAPI int WINAPI GetClipRgn(HDC hdc, HRGN rgn) {
+  auto dc = FindDc(hdc);
+  auto r = Find<RegionObj>(rgn);
+  if (!dc || !r) return -1;
+  if (!dc->st.clip) return 0;
+  r->rgn = *dc->st.clip;
+  return 1;
+}
+
+HLCSAPI BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
+  return WithDc(hdc, ERROR, [&](DcObj& dc) -> int {
+    if (!dc.pathDone || !dc.path) {
+      SetLastError(ERROR_CAN_NOT_COMPLETE);
+      return FALSE;
+    }
+    SIZEL size = dc.device->Size();
+    RECTL limit{0, 0, size.cx, size.cy};
+    Region r = Region::FromPolygons(dc.path->Flatten(), dc.st.polyFillMode == WINDING, &limit);
+    dc.path.reset();
+    dc.pathDone = false;
+    return ApplyClip(dc, &r, mode) != ERROR;
+  });
+}

@@ -1,0 +1,51 @@
+// Drawing support shared by the DC's drawing files: DIBs as surfaces and pens as line attributes.
+#pragma once
+
+#include "gdi/dc/dc.h"
+
+namespace hlcs::gdi {
+
+// A DIB (header, colour table, pixels) as an engine surface borrowing the caller's pixels, with
+// the colour translation of its table into device colours.
+struct DibSurface {
+  std::shared_ptr<EngSurface> surf;
+  EngXlate xlate;
+  std::vector<ULONG> colours;  // the colour table of an indexed DIB, 0x00RRGGBB
+};
+// The colour table of an indexed DIB (1 << bpp entries, 0x00RRGGBB; those not given black).
+std::vector<ULONG> DibColours(const BITMAPINFO* bmi, UINT usage);
+bool MakeDibSurface(DcObj& dc, const BITMAPINFO* bmi, const void* bits, UINT usage, DibSurface& out);
+
+// The DC's pen for one stroke; false for a null pen.
+struct PenState {
+  LINEATTRS la{};
+  std::vector<FLOAT_LONG> style;
+  EngXform xo;
+  EngBrush brush;
+};
+bool PreparePen(DcObj& dc, PenState& out);
+
+// A source of a transfer: a surface and the translation of its pixel values into device colours.
+struct BlitSource {
+  std::shared_ptr<EngSurface> surf;
+  EngXlate xlate;
+};
+// A logical box (x, y, w, h) in device pixels, keeping its orientation (a negative extent mirrors).
+RECTL DeviceBox(DcObj& dc, double x, double y, double w, double h);
+// A transfer into a DC: `d` the destination in device pixels (an inverted side mirrors), `s` the
+// source rectangle in its pixels, an optional 1-bpp mask from `maskPt`, and a ROP4.
+BOOL TransferTo(DcObj& dc, const RECTL& d, const BlitSource* src, const RECTL& s, const EngSurface* mask,
+                POINTL maskPt, ULONG rop4);
+// The source's pixels other than the transparent colour into the device box.
+BOOL TransparentFrom(DcObj& dst, const RECTL& d, const BlitSource& s, const RECTL& from, COLORREF crTransparent);
+// The source blended over what the device box holds.
+BOOL AlphaBlendFrom(DcObj& dst, const RECTL& d, const BlitSource& s, const RECTL& from, BLENDFUNCTION ftn);
+// The source mapped onto the parallelogram of three logical points (through a mask when given).
+BOOL PlgBltFrom(DcObj& dst, const POINT* pts, const BlitSource& s, const RECTL& from, const EngSurface* mask,
+                POINTL maskPt);
+
+// The bytes of a packed DIB (header, colour table, pixels), 0 when the header is bad.
+uint64_t PackedDibBytes(const BITMAPINFOHEADER* h, UINT usage);
+LONG MulDivScale(LONG a, LONG b, LONG c);
+
+}  // namespace hlcs::gdi

@@ -1,0 +1,35 @@
+// The bounded reader of enhanced metafiles: checks a whole file, or one record, before anything is played.
+//
+// File: an EMR_HEADER record first (type 1, at least 88 bytes, signature " EMF" at offset 40,
+// nBytes at 48 the file's length, nHandles at 56 at least 1), then records back to back, each
+// {u32 type, u32 size (a multiple of 4, at least 8)} and its parameters, the last an EMR_EOF that
+// ends exactly at nBytes. Inside a record every count, offset and size is checked in 64-bit
+// arithmetic against the record's size; object indices against nHandles; embedded bitmaps for a
+// sane header, a colour table and pixel bytes inside the record, and at most 2^28 pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "win/types.h"
+
+namespace hlcs::gdi::emf {
+
+// The most pixels an embedded bitmap may have.
+inline constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+
+// Checks one record (its size field already known to lie within `size` bytes at `rec`).
+// Returns "" when good, else what is wrong.
+std::string CheckRecord(const BYTE* rec, uint32_t size, uint32_t handles);
+
+// Checks a whole metafile; on success `records` counts its records. "" when good.
+std::string CheckFile(const BYTE* data, size_t size, uint32_t& records);
+
+// Little-endian reads within a record the checks have bounded.
+inline uint32_t U32(const BYTE* p, size_t at) {
+  return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
+}
+inline int32_t I32(const BYTE* p, size_t at) { return int32_t(U32(p, at)); }
+inline int16_t I16(const BYTE* p, size_t at) { return int16_t(uint16_t(p[at] | p[at + 1] << 8)); }
+
+}  // namespace hlcs::gdi::emf

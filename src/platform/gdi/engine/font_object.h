@@ -1,0 +1,46 @@
+// Font objects (FONTOBJ) realised from the machine's fonts through FreeType, with their glyph cache.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "gdi/engine/engine.h"
+#include "gdi/fonts/font_list.h"
+
+namespace hlcs::gdi {
+
+// A font at one size and orientation on one device. `m` maps font design space (y up, one em =
+// emPixels) onto device pixels (y down) without the translation.
+struct EngFont {
+  FONTOBJ fo{};
+  font::Match match;
+  double emPixels = 0;
+  double m11 = 1, m12 = 0, m21 = 0, m22 = 1;  // unit em vector to device, scaled by emPixels
+  EngXform xform;                              // notional (font units) to device, for the driver
+  std::vector<uint64_t> ifi;                   // IFIMETRICS and its strings
+  struct Glyph {
+    GLYPHDATA data{};
+    std::vector<uint64_t> bits;  // GLYPHBITS
+    std::unique_ptr<EngPath> path;
+    GLYPHDEF def{};
+  };
+  std::map<HGLYPH, std::unique_ptr<Glyph>> bitmaps, outlines;
+  std::weak_ptr<EngFont> self;  // when shared: what a page journal keeps alive
+
+  IFIMETRICS* Ifi() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
+  // The glyph of a character (0 when the face lacks it).
+  HGLYPH GlyphOf(char32_t c);
+  // The advance of a glyph in device pixels along the baseline direction.
+  double AdvanceOf(HGLYPH g);
+  Glyph* Bitmap(HGLYPH g);
+  Glyph* Outline(HGLYPH g);
+};
+static_assert(offsetof(EngFont, fo) == 0, "FONTOBJ first");
+
+// Realises a font: emPixels the em height in device pixels, (ex, ey) the unit baseline direction in
+// device space and (ux, uy) the unit "up" direction (y down: upright text has up = (0, -1)).
+std::unique_ptr<EngFont> RealizeFont(const font::Match& match, double emPixels, double widthScale, double ex,
+                                     double ey, double ux, double uy, LONG weight, bool italic, ULONG dpi);
+
+}  // namespace hlcs::gdi

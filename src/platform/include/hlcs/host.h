@@ -1,0 +1,20 @@
+// Host interface of the platform layer: the system root that holds the emulated machine, and host paths in it.
+#pragma once
+
+#include <stddef.h>
+
+#include "win/types.h"
+
+// The system root: the folder that holds the emulated machine. It comes from
+// HLCS_SYSROOT unless set here; a process that sets it sees it at once.
+HLCSAPI BOOL HlcsSetSysRoot(const char* path);
+// The root in use, or "" when none is set. The pointer stays valid until the next HlcsSetSysRoot.
+HLCSAPI const char* HlcsGetSysRoot(void);
+// Creates the folder skeleton of a fresh machine in the root (drive C:, Windows, System32,
+// spool and driver folders, registry and spooler stores, a default user profile).
+HLCSAPI BOOL HlcsInitSysRoot(void);
+
+// HlcsHostToWinPath - the Windows path of an absolute host path inside the root ("<root>/c/x" gives
+// "C:\x") into out (chars characters with the NUL); its length, or -1 when the path lies outside the
+// root, is not UTF-8, or does not fit.
+HLCSAPI int HlcsHostToWinPath(const char* hostPath, WCHAR* out, size_t chars);

@@ -1,0 +1,111 @@
+// The printer-interface side of the spooler: the structures a driver's configuration library receives, and the spooler's calls that reach it.
+#pragma once
+
+#include "win/compstui.h"
+#include "win/devmode.h"
+#include "win/types.h"
+
+// Further modes of the driver's document-properties calls.
+#define DM_ADVANCED 0x10
+#define DM_NOPERMISSION 0x20
+#define DM_USER_DEFAULT 0x40
+
+// DEVICEPROPERTYHEADER.Flags.
+#define DPS_NOPERMISSION 0x0001
+
+// DrvConvertDevMode modes.
+#define CDM_CONVERT 0x01
+#define CDM_CONVERT351 0x02
+#define CDM_DRIVER_DEFAULT 0x04
+
+typedef struct _DOCUMENTPROPERTYHEADER {
+  WORD cbSize;
+  WORD Reserved;
+  HANDLE hPrinter;
+  LPWSTR pszPrinterName;
+  PDEVMODEW pdmIn;
+  PDEVMODEW pdmOut;
+  DWORD cbOut;
+  DWORD fMode;
+} DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
+static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48 && offsetof(DOCUMENTPROPERTYHEADER, cbOut) == 40,
+              "DOCUMENTPROPERTYHEADER layout");
+
+typedef struct _DEVICEPROPERTYHEADER {
+  WORD cbSize;
+  WORD Flags;
+  HANDLE hPrinter;
+  LPWSTR pszPrinterName;
+} DEVICEPROPERTYHEADER, *PDEVICEPROPERTYHEADER;
+static_assert(sizeof(DEVICEPROPERTYHEADER) == 24, "DEVICEPROPERTYHEADER layout");
+
+// Capabilities (DeviceCapabilitiesW and the driver's DrvDeviceCapabilities).
+#define DC_FIELDS 1
+#define DC_PAPERS 2
+#define DC_PAPERSIZE 3
+#define DC_MINEXTENT 4
+#define DC_MAXEXTENT 5
+#define DC_BINS 6
+#define DC_DUPLEX 7
+#define DC_SIZE 8
+#define DC_EXTRA 9
+#define DC_VERSION 10
+#define DC_DRIVER 11
+#define DC_BINNAMES 12
+#define DC_ENUMRESOLUTIONS 13
+#define DC_FILEDEPENDENCIES 14
+#define DC_TRUETYPE 15
+#define DC_PAPERNAMES 16
+#define DC_ORIENTATION 17
+#define DC_COPIES 18
+#define DC_BINADJUST 19
+#define DC_EMF_COMPLIANT 20
+#define DC_DATATYPE_PRODUCED 21
+#define DC_COLLATE 22
+#define DC_MANUFACTURER 23
+#define DC_MODEL 24
+#define DC_PERSONALITY 25
+#define DC_PRINTRATE 26
+#define DC_PRINTRATEUNIT 27
+#define DC_PRINTERMEM 28
+#define DC_MEDIAREADY 29
+#define DC_STAPLE 30
+#define DC_PRINTRATEPPM 31
+#define DC_COLORDEVICE 32
+#define DC_NUP 33
+#define DC_MEDIATYPENAMES 34
+#define DC_MEDIATYPES 35
+#define DCTT_BITMAP 0x0000001L
+#define DCTT_DOWNLOAD 0x0000002L
+#define DCTT_SUBDEV 0x0000004L
+#define PRINTRATEUNIT_PPM 1
+#define GDI_ERROR (0xFFFFFFFFL)
+
+// The entry points of a driver's configuration library, as the spooler finds them by name.
+typedef LONG(WINAPI* PFN_DrvDocumentPropertySheets)(PPROPSHEETUI_INFO info, LPARAM lParam);
+typedef LONG(WINAPI* PFN_DrvDevicePropertySheets)(PPROPSHEETUI_INFO info, LPARAM lParam);
+typedef DWORD(WINAPI* PFN_DrvDeviceCapabilities)(HANDLE printer, LPWSTR deviceName, WORD capability, LPVOID output,
+                                                 PDEVMODEW devMode);
+typedef BOOL(WINAPI* PFN_DrvConvertDevMode)(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG size, DWORD mode);
+typedef BOOL(WINAPI* PFN_PrinterProperties)(HWND owner, HANDLE printer);
+
+// DocumentPropertiesW - the printer driver's DEVMODE for a printer. fMode 0: the size the output
+// needs. Without DM_IN_PROMPT the driver merges pdmIn (DM_IN_BUFFER) into its settings and writes
+// pdmOut (DM_OUT_BUFFER), without a sheet: DrvDocumentPropertySheets with no PROPSHEETUI_INFO and
+// a DOCUMENTPROPERTYHEADER. With DM_IN_PROMPT the document sheet runs through
+// CommonPropertySheetUIW. Answers IDOK, IDCANCEL (a cancelled sheet) or a negative value. A NULL
+// printer handle opens deviceName for the call.
+HLCSAPI LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
+                                        DWORD mode);
+// AdvancedDocumentPropertiesW - the sheet on a DEVMODE that is both input and output; the size
+// needed when out is NULL, else 1 (OK) or 0 (cancelled).
+HLCSAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
+                                                PDEVMODEW in);
+// PrinterProperties - the printer's device sheet (DrvDevicePropertySheets through
+// CommonPropertySheetUIW; a handle without PRINTER_ACCESS_ADMINISTER gives DPS_NOPERMISSION), or
+// the library's own PrinterProperties export when it has no sheet function. TRUE when shown.
+HLCSAPI BOOL WINAPI PrinterProperties(HWND owner, HANDLE printer);
+// DeviceCapabilitiesW - asks the printer's configuration library (DrvDeviceCapabilities); -1
+// when the printer, its library or the entry point cannot be had.
+HLCSAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,
+                                       const DEVMODEW* devMode);

@@ -1,0 +1,517 @@
+// Print jobs: StartDocPrinterW ... EndDocPrinter, AbortPrinter, GetJobW and EnumJobsW.
+//
+// Store: <root>/spooler/jobs/next holds the last job id (locked while it is taken); each job of a
+// queue has <root>/spooler/jobs/<id>.job, a text record of lines "<field> <token>" (tokens as
+// the printer store writes them), and its bytes in C:\Windows\System32\spool\PRINTERS\<id>.SPL.
+// A job leaves the store when it ends: printed (its bytes renamed over the port file) or aborted.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "internal/machine.h"
+#include "spooler/pack.h"
+#include "spooler/printer_handle.h"
+#include "sysinfo/identity.h"
+#include "win/kernel.h"
+#include "win/sysinfo.h"
+
+namespace hlcs::spl {
+namespace {
+
+struct Job {
+  DWORD id = 0;
+  std::u16string printer, document, datatype, user, output;
+  DWORD status = JOB_STATUS_SPOOLING;
+  DWORD pages = 0;
+  uint64_t size = 0;
+  SYSTEMTIME submitted{};
+};
+
+// A job open on a printer handle of this process.
+struct OpenJob {
+  Job job;
+  std::string spool;  // host path of the spool file
+  FILE* file = nullptr;
+  bool inPage = false;
+};
+
+struct Jobs {
+  std::mutex mu;
+  std::map<HANDLE, OpenJob> open;
+};
+
+Jobs& J() {
+  static Jobs* j = new Jobs;
+  return *j;
+}
+
+std::string JobsDir() { return SysRoot() + "/spooler/jobs"; }
+
+std::string Escape(std::u16string_view s) {
+  std::string u = ToUtf8(s), out;
+  if (u.empty()) return "~";
+  for (unsigned char c : u) {
+    if (c <= 0x20 || c == '%' || c == '~' || c == 0x7F) {
+      char b[4];
+      snprintf(b, sizeof b, "%%%02X", c);
+      out += b;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+std::u16string Unescape(const std::string& t) {
+  if (t == "~") return u"";
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '%' && i + 2 < t.size()) {
+      out += char(std::stoi(t.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += t[i];
+    }
+  }
+  return FromUtf8(out);
+}
+
+// Writes a job's record (aside, then renamed); false when it cannot be written.
+bool SaveJob(const Job& j) {
+  std::string dir = JobsDir();
+  if (!MakeHostDirs(dir)) return false;
+  std::ostringstream o;
+  o << "hlcs-job 1\n"
+    << "id " << j.id << "\nprinter " << Escape(j.printer) << "\ndocument " << Escape(j.document) << "\ndatatype "
+    << Escape(j.datatype) << "\nuser " << Escape(j.user) << "\nstatus " << j.status << "\npages " << j.pages
+    << "\nsize " << j.size << "\nsubmitted " << j.submitted.wYear << ' ' << j.submitted.wMonth << ' '
+    << j.submitted.wDay << ' ' << j.submitted.wHour << ' ' << j.submitted.wMinute << ' ' << j.submitted.wSecond << '\n';
+  std::string path = dir + "/" + std::to_string(j.id) + ".job", tmp = path + ".tmp." + std::to_string(getpid());
+  FILE* f = fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  std::string text = o.str();
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = fclose(f) == 0 && ok;
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool LoadJob(const std::string& path, Job& j) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char line[4096];
+  bool magic = false;
+  while (fgets(line, sizeof line, f)) {
+    std::string s(line);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    if (!magic) {
+      magic = s == "hlcs-job 1";
+      if (!magic) break;
+      continue;
+    }
+    size_t sp = s.find(' ');
+    if (sp == std::string::npos) continue;
+    std::string key = s.substr(0, sp), v = s.substr(sp + 1);
+    try {
+      if (key == "id") j.id = DWORD(std::stoul(v));
+      else if (key == "printer") j.printer = Unescape(v);
+      else if (key == "document") j.document = Unescape(v);
+      else if (key == "datatype") j.datatype = Unescape(v);
+      else if (key == "user") j.user = Unescape(v);
+      else if (key == "status") j.status = DWORD(std::stoul(v));
+      else if (key == "pages") j.pages = DWORD(std::stoul(v));
+      else if (key == "size") j.size = std::stoull(v);
+      else if (key == "submitted") {
+        unsigned y, mo, d, h, mi, se;
+        if (sscanf(v.c_str(), "%u %u %u %u %u %u", &y, &mo, &d, &h, &mi, &se) == 6)
+          j.submitted = SYSTEMTIME{WORD(y), WORD(mo), 0, WORD(d), WORD(h), WORD(mi), WORD(se), 0};
+      }
+    } catch (...) {
+      fclose(f);
+      return false;
+    }
+  }
+  fclose(f);
+  return magic && j.id != 0;
+}
+
+void RemoveJob(DWORD id) { unlink((JobsDir() + "/" + std::to_string(id) + ".job").c_str()); }
+
+// Takes the next job id under the store's lock.
+DWORD NextJobId() {
+  std::string dir = JobsDir();
+  if (!MakeHostDirs(dir)) return 0;
+  int fd = open((dir + "/next").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  DWORD id = 0;
+  if (flock(fd, LOCK_EX) == 0) {
+    char buf[32] = {};
+    ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+    unsigned long last = n > 0 ? strtoul(buf, nullptr, 10) : 0;
+    id = DWORD(last >= 0x7FFFFFFF ? 1 : last + 1);
+    std::string text = std::to_string(id);
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != ssize_t(text.size())) id = 0;
+    flock(fd, LOCK_UN);
+  }
+  close(fd);
+  return id;
+}
+
+// Every job of a printer in the store (this process's open jobs as they stand now), by id.
+std::vector<Job> QueueOf(const std::u16string& printer) {
+  std::vector<Job> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(JobsDir(), ec)) {
+    if (e.path().extension() != ".job") continue;
+    Job j;
+    if (LoadJob(e.path().string(), j) && SameName(j.printer, printer)) out.push_back(j);
+  }
+  {
+    std::lock_guard<std::mutex> hold(J().mu);
+    for (auto& [h, o] : J().open)
+      for (auto& j : out)
+        if (j.id == o.job.id) j = o.job;
+  }
+  std::sort(out.begin(), out.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
+  return out;
+}
+
+void CloseSpool(OpenJob& o) {
+  if (o.file) fclose(o.file);
+  o.file = nullptr;
+}
+
+// Drops an open job: its spool file and record go, the port is not touched.
+void Drop(OpenJob& o) {
+  CloseSpool(o);
+  unlink(o.spool.c_str());
+  RemoveJob(o.job.id);
+}
+
+// The host file a job's bytes go to: the output file the document named, else the printer's port.
+bool Destination(const OpenJob& o, const Printer& p, std::string& host) {
+  std::u16string target = o.job.output.empty() ? p.port : o.job.output;
+  if (target.empty()) return false;
+  if (target[0] == u'/') {
+    host = ToUtf8(target);
+    return true;
+  }
+  if (target.size() < 3 || !((target[1] == u':' && (target[2] == u'\\' || target[2] == u'/')) ||
+                             (target[0] == u'\\' && target[1] == u'\\')))
+    return false;  // a device port ("LPT1:") has no file here
+  return MapPath(target, host);
+}
+
+// Moves a finished job's bytes to its destination: beside it first, then renamed over it.
+DWORD Deliver(OpenJob& o, const Printer& p) {
+  std::string dest;
+  if (!Destination(o, p, dest)) return ERROR_UNKNOWN_PORT;
+  std::filesystem::path d(dest);
+  if (!MakeHostDirs(d.parent_path().string())) return ERROR_PATH_NOT_FOUND;
+  std::string tmp = (d.parent_path() / ("." + d.filename().string() + "." + std::to_string(o.job.id) + ".tmp")).string();
+  if (rename(o.spool.c_str(), tmp.c_str()) != 0) {
+    std::error_code ec;
+    std::filesystem::copy_file(o.spool, tmp, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+      unlink(tmp.c_str());
+      return ERROR_WRITE_FAULT;
+    }
+  }
+  if (rename(tmp.c_str(), dest.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return ERROR_WRITE_FAULT;
+  }
+  return ERROR_SUCCESS;
+}
+
+// The open job of a handle, with the lock held by the caller; null with the last error set.
+OpenJob* Open(HANDLE h) {
+  auto it = J().open.find(h);
+  if (it == J().open.end()) {
+    SetLastError(ERROR_SPL_NO_STARTDOC);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+void PackJob(const Job& j, const Printer& p, DWORD level, BYTE* at, Packer& pk) {
+  if (level == 1) {
+    JOB_INFO_1W info{};
+    info.JobId = j.id;
+    info.pPrinterName = pk.Str(j.printer);
+    info.pMachineName = pk.Str(u"");
+    info.pUserName = pk.Str(j.user);
+    info.pDocument = pk.Str(j.document);
+    info.pDatatype = pk.Str(j.datatype);
+    info.pStatus = nullptr;
+    info.Status = j.status;
+    info.Priority = 1;
+    info.TotalPages = j.pages;
+    info.PagesPrinted = 0;
+    info.Submitted = j.submitted;
+    if (at) memcpy(at, &info, sizeof info);
+    return;
+  }
+  JOB_INFO_2W info{};
+  info.JobId = j.id;
+  info.pPrinterName = pk.Str(j.printer);
+  info.pMachineName = pk.Str(u"");
+  info.pUserName = pk.Str(j.user);
+  info.pDocument = pk.Str(j.document);
+  info.pNotifyName = pk.Str(j.user);
+  info.pDatatype = pk.Str(j.datatype);
+  info.pPrintProcessor = pk.Str(p.printProcessor);
+  info.pParameters = pk.Str(u"");
+  info.pDriverName = pk.Str(p.driver);
+  info.pDevMode = reinterpret_cast<LPDEVMODEW>(pk.Bytes(p.devMode.data(), p.devMode.size()));
+  info.Status = j.status;
+  info.Priority = 1;
+  info.TotalPages = j.pages;
+  info.Size = DWORD(std::min<uint64_t>(j.size, 0xFFFFFFFFu));
+  info.Submitted = j.submitted;
+  if (at) memcpy(at, &info, sizeof info);
+}
+
+BOOL PackJobs(const std::vector<Job>& jobs, const Printer& p, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed) {
+  size_t fixed = (level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W)) * jobs.size();
+  Packer measure(nullptr, fixed);
+  for (size_t i = 0; i < jobs.size(); ++i) PackJob(jobs[i], p, level, nullptr, measure);
+  if (measure.used() > 0xFFFFFFFFu) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  *needed = DWORD(measure.used());
+  if (cb < measure.used() || (!buf && measure.used() > 0)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (!buf) return TRUE;
+  memset(buf, 0, fixed);
+  Packer fill(buf, fixed);
+  size_t one = level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
+  for (size_t i = 0; i < jobs.size(); ++i) PackJob(jobs[i], p, level, buf + i * one, fill);
+  return TRUE;
+}
+
+}  // namespace
+
+void AbortJobOfHandle(HANDLE h) {
+  std::lock_guard<std::mutex> hold(J().mu);
+  auto it = J().open.find(h);
+  if (it == J().open.end()) return;
+  Drop(it->second);
+  J().open.erase(it);
+}
+
+}  // namespace hlcs::spl
+
+using namespace hlcs::spl;
+
+HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return 0;
+    if (h->IsServer() || !(h->granted & (PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER))) {
+      SetLastError(h->IsServer() ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
+      return 0;
+    }
+    if (Level != 1 || !pDocInfo) {
+      SetLastError(Level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    Printer p;
+    DWORD rc = LoadHandlePrinter(*h, p);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return 0;
+    }
+    std::lock_guard<std::mutex> hold(J().mu);
+    if (J().open.count(hPrinter)) {
+      SetLastError(ERROR_INVALID_PRINTER_STATE);
+      return 0;
+    }
+    const auto* di = reinterpret_cast<const DOC_INFO_1W*>(pDocInfo);
+    OpenJob o;
+    o.job.id = NextJobId();
+    if (!o.job.id) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+    o.job.printer = FullPrinterName(p);
+    o.job.document = di->pDocName ? di->pDocName : u"";
+    o.job.datatype = di->pDatatype && *di->pDatatype ? di->pDatatype : u"RAW";
+    o.job.output = di->pOutputFile ? di->pOutputFile : u"";
+    o.job.user = hlcs::ThreadUserName();
+    GetSystemTime(&o.job.submitted);
+    std::string spoolDir;
+    if (!hlcs::MapPath(u"C:\\Windows\\System32\\spool\\PRINTERS", spoolDir) || !hlcs::MakeHostDirs(spoolDir)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return 0;
+    }
+    char name[32];
+    snprintf(name, sizeof name, "/%05u.SPL", unsigned(o.job.id));
+    o.spool = spoolDir + name;
+    o.file = fopen(o.spool.c_str(), "wb");
+    if (!o.file || !SaveJob(o.job)) {
+      Drop(o);
+      SetLastError(ERROR_WRITE_FAULT);
+      return 0;
+    }
+    DWORD id = o.job.id;
+    J().open.emplace(hPrinter, std::move(o));
+    return id;
+  });
+}
+
+HLCSAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!LookupPrinter(hPrinter)) return FALSE;
+    std::lock_guard<std::mutex> hold(J().mu);
+    OpenJob* o = Open(hPrinter);
+    if (!o) return FALSE;
+    o->inPage = true;
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (pcWritten) *pcWritten = 0;
+    if (!LookupPrinter(hPrinter)) return FALSE;
+    if (!pcWritten || (cbBuf && !pBuf)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::lock_guard<std::mutex> hold(J().mu);
+    OpenJob* o = Open(hPrinter);
+    if (!o) return FALSE;
+    if (!o->file) {
+      SetLastError(ERROR_PRINT_CANCELLED);
+      return FALSE;
+    }
+    size_t n = fwrite(pBuf, 1, cbBuf, o->file);
+    *pcWritten = DWORD(n);
+    o->job.size += n;
+    if (n != cbBuf) {
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!LookupPrinter(hPrinter)) return FALSE;
+    std::lock_guard<std::mutex> hold(J().mu);
+    OpenJob* o = Open(hPrinter);
+    if (!o) return FALSE;
+    if (o->inPage) ++o->job.pages;
+    o->inPage = false;
+    SaveJob(o->job);
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    std::lock_guard<std::mutex> hold(J().mu);
+    OpenJob* o = Open(hPrinter);
+    if (!o) return FALSE;
+    OpenJob job = std::move(*o);
+    J().open.erase(hPrinter);
+    bool flushed = job.file && fflush(job.file) == 0 && fsync(fileno(job.file)) == 0;
+    CloseSpool(job);
+    Printer p;
+    DWORD rc = flushed ? LoadHandlePrinter(*h, p) : ERROR_WRITE_FAULT;
+    if (rc == ERROR_SUCCESS) rc = Deliver(job, p);
+    unlink(job.spool.c_str());
+    RemoveJob(job.job.id);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!LookupPrinter(hPrinter)) return FALSE;
+    std::lock_guard<std::mutex> hold(J().mu);
+    OpenJob* o = Open(hPrinter);
+    if (!o) return FALSE;
+    Drop(*o);
+    J().open.erase(hPrinter);
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (!pcbNeeded) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (Level != 1 && Level != 2) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    Printer p;
+    DWORD rc = LoadHandlePrinter(*h, p);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    auto queue = QueueOf(FullPrinterName(p));
+    for (DWORD i = 0; i < queue.size(); ++i)
+      if (queue[i].id == JobId) return PackJobs({queue[i]}, p, Level, pJob, cbBuf, pcbNeeded);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  });
+}
+
+HLCSAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                              LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto h = LookupPrinter(hPrinter);
+    if (!h) return FALSE;
+    if (!pcbNeeded || !pcReturned) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    *pcReturned = 0;
+    if (Level != 1 && Level != 2) {
+      SetLastError(ERROR_INVALID_LEVEL);
+      return FALSE;
+    }
+    Printer p;
+    DWORD rc = LoadHandlePrinter(*h, p);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    auto queue = QueueOf(FullPrinterName(p));
+    std::vector<Job> slice;
+    for (size_t i = FirstJob; i < queue.size() && slice.size() < NoJobs; ++i) slice.push_back(queue[i]);
+    if (!PackJobs(slice, p, Level, pJob, cbBuf, pcbNeeded)) return FALSE;
+    *pcReturned = DWORD(slice.size());
+    return TRUE;
+  });
+}

@@ -1,0 +1,200 @@
+// The spooler's calls into a printer's configuration library: DocumentPropertiesW, PrinterProperties, DeviceCapabilitiesW and the default DEVMODE of a new printer.
+#include "spooler/ui.h"
+
+#include <vector>
+
+#include "spooler/printer_handle.h"
+#include "win/windows.h"
+
+namespace hlcs::spl {
+namespace {
+
+// A printer's configuration library, loaded for one call.
+class ConfigLibrary {
+ public:
+  explicit ConfigLibrary(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    if (!needed) return;
+    std::vector<uint64_t> buf(needed / 8 + 1);
+    if (!GetPrinterDriverW(printer, nullptr, 3, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed)) return;
+    auto* di = reinterpret_cast<DRIVER_INFO_3W*>(buf.data());
+    if (di->pConfigFile) module_ = LoadLibraryW(di->pConfigFile);
+  }
+  ~ConfigLibrary() {
+    if (module_) FreeLibrary(module_);
+  }
+  ConfigLibrary(const ConfigLibrary&) = delete;
+  ConfigLibrary& operator=(const ConfigLibrary&) = delete;
+  template <class F>
+  F Entry(const char* name) const {
+    return module_ ? reinterpret_cast<F>(GetProcAddress(module_, name)) : nullptr;
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+};
+
+// A printer handle for the call: the caller's, or one opened by name and closed afterwards.
+class CallHandle {
+ public:
+  CallHandle(HANDLE given, LPCWSTR name, ACCESS_MASK access) : h_(given) {
+    if (h_ || !name) return;
+    std::u16string copy = name;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    if (OpenPrinterW(copy.data(), &h_, &defaults)) owned_ = true;
+    else h_ = nullptr;
+  }
+  ~CallHandle() {
+    if (owned_) ClosePrinter(h_);
+  }
+  CallHandle(const CallHandle&) = delete;
+  CallHandle& operator=(const CallHandle&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_ = nullptr;
+  bool owned_ = false;
+};
+
+std::u16string NameOf(HANDLE printer) {
+  auto h = LookupPrinter(printer);
+  if (!h) return u"";
+  return h->server.empty() ? h->name : u"\\\\" + h->server + u"\\" + h->name;
+}
+
+// What the spooler's own sheet function hands to the host: the driver's sheet function and its header.
+struct SheetCall {
+  PFNPROPSHEETUI driverFunction;
+  LPARAM driverHeader;
+  std::u16string title;
+};
+
+// The spooler's sheet function: adds the driver's sheet function as its only group and keeps the
+// result the driver sets.
+LONG CALLBACK SpoolerSheet(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  auto* call = reinterpret_cast<SheetCall*>(info->lParamInit);
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT:
+      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+                                   reinterpret_cast<LPARAM>(call->driverFunction), call->driverHeader)
+                 ? 1
+                 : -1;
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* hdr = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
+      hdr->pTitle = call->title.data();
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT:
+      info->Result = ULONG_PTR(reinterpret_cast<const SETRESULT_INFO*>(lParam)->Result);
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+// Runs the host on the spooler's sheet function: the host library is reached through the loader,
+// so a machine without compstui.dll shows no sheet. Answers the host's answer; *result the
+// result the driver set.
+LONG ShowSheet(HWND owner, SheetCall& call, DWORD& result) {
+  HMODULE host = LoadLibraryA("compstui.dll");
+  if (!host) return ERR_CPSUI_GETLASTERROR;
+  auto fn = reinterpret_cast<LONG(WINAPI*)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD)>(GetProcAddress(host, "CommonPropertySheetUIW"));
+  LONG answer = fn ? fn(owner, SpoolerSheet, reinterpret_cast<LPARAM>(&call), &result) : ERR_CPSUI_GETLASTERROR;
+  FreeLibrary(host);
+  return answer;
+}
+
+}  // namespace
+
+void ApplyDriverDefaultDevMode(HANDLE printer) {
+  std::u16string name = NameOf(printer);
+  ConfigLibrary lib(printer);
+  auto convert = lib.Entry<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+  if (!convert) return;
+  LONG size = 0;
+  convert(name.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
+  if (size < LONG(sizeof(DEVMODEW)) || size > 0x10000) return;
+  std::vector<uint64_t> buf(size_t(size) / 8 + 1);
+  auto* dm = reinterpret_cast<DEVMODEW*>(buf.data());
+  if (!convert(name.data(), nullptr, dm, &size, CDM_DRIVER_DEFAULT)) return;
+  if (size_t(dm->dmSize) + dm->dmDriverExtra > size_t(size)) return;  // a driver that says more than it wrote
+  PRINTER_INFO_8W pi8{dm};
+  SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&pi8), 0);
+}
+
+}  // namespace hlcs::spl
+
+using namespace hlcs::spl;
+
+HLCSAPI LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
+                                        DWORD mode) {
+  return Guarded<LONG>(-1, [&]() -> LONG {
+    CallHandle h(printer, deviceName, PRINTER_ACCESS_USE);
+    if (!h.get() || !LookupPrinter(h.get())) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return -1;
+    }
+    std::u16string name = deviceName ? std::u16string(deviceName) : NameOf(h.get());
+    ConfigLibrary lib(h.get());
+    auto sheets = lib.Entry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+    if (!sheets) {
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return -1;
+    }
+    DOCUMENTPROPERTYHEADER dph{sizeof(DOCUMENTPROPERTYHEADER), 0, h.get(), name.data(), in, out, 0, mode};
+    if (!(mode & DM_IN_PROMPT)) {
+      LONG r = sheets(nullptr, reinterpret_cast<LPARAM>(&dph));
+      if (mode == 0 || !out) return r > 0 ? LONG(dph.cbOut ? dph.cbOut : DWORD(r)) : r;
+      return r > 0 ? IDOK : (r < 0 ? r : -1);
+    }
+    SheetCall call{sheets, reinterpret_cast<LPARAM>(&dph), name + u" Printing Preferences"};
+    DWORD result = 0;
+    LONG answer = ShowSheet(owner, call, result);
+    if (answer < 0) return answer;
+    return result > 0 ? IDOK : IDCANCEL;
+  });
+}
+
+HLCSAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
+                                                PDEVMODEW in) {
+  if (!out) return DocumentPropertiesW(owner, printer, deviceName, nullptr, nullptr, 0);
+  return DocumentPropertiesW(owner, printer, deviceName, out, in, DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT) == IDOK;
+}
+
+HLCSAPI BOOL WINAPI PrinterProperties(HWND owner, HANDLE printer) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto ph = LookupPrinter(printer);
+    if (!ph) return FALSE;
+    std::u16string name = NameOf(printer);
+    ConfigLibrary lib(printer);
+    if (auto sheets = lib.Entry<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets")) {
+      DEVICEPROPERTYHEADER dph{sizeof(DEVICEPROPERTYHEADER),
+                               WORD((ph->granted & PRINTER_ACCESS_ADMINISTER) ? 0 : DPS_NOPERMISSION), printer,
+                               name.data()};
+      SheetCall call{sheets, reinterpret_cast<LPARAM>(&dph), name + u" Properties"};
+      DWORD result = 0;
+      return ShowSheet(owner, call, result) >= 0;
+    }
+    // A library without the sheet function shows its own.
+    if (auto own = lib.Entry<PFN_PrinterProperties>("PrinterProperties")) return own(owner, printer);
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  });
+}
+
+HLCSAPI int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,
+                                       const DEVMODEW* devMode) {
+  return Guarded<int>(-1, [&]() -> int {
+    CallHandle h(nullptr, device, PRINTER_ACCESS_USE);
+    if (!h.get()) return -1;
+    ConfigLibrary lib(h.get());
+    auto caps = lib.Entry<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities");
+    if (!caps) {
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return -1;
+    }
+    std::u16string name = device;
+    return int(caps(h.get(), name.data(), capability, output, const_cast<DEVMODEW*>(devMode)));
+  });
+}

@@ -1,0 +1,13 @@
+// The spooler's part in a printer's configuration library: the default DEVMODE of a new printer.
+#pragma once
+
+#include "win/types.h"
+
+namespace hlcs::spl {
+
+// ApplyDriverDefaultDevMode - asks the printer's configuration library for its default DEVMODE
+// (DrvConvertDevMode with CDM_DRIVER_DEFAULT) and stores it as the printer's DEVMODE. A library
+// without the entry point, or one that fails, leaves the printer as it is.
+void ApplyDriverDefaultDevMode(HANDLE printer);
+
+}  // namespace hlcs::spl

@@ -1,0 +1,474 @@
+// The user agent: takes each action the way a user would, as queued mouse and keyboard input.
+#include "user/agent.h"
+
+#include <cstring>
+#include <string>
+
+#include "hlcs/platform_test.h"
+#include "hlcs/user_test.h"
+#include "internal/sysroot.h"
+#include "user/controls/control.h"
+#include "user/input.h"
+
+namespace hlcs::user {
+
+struct AgentSlot {
+  HLCS_USER_AGENT agent = nullptr;
+  void* context = nullptr;
+  bool stopped = false;
+  std::string error;
+  std::shared_ptr<void> owned;  // the script behind a script agent
+};
+
+namespace {
+
+struct PngRequest {
+  std::string file;
+  HWND window;
+};
+thread_local std::vector<PngRequest> t_png;
+
+// An action that cannot be taken.
+struct Refusal {
+  std::string why;
+};
+
+std::string Utf8(LPCWSTR s) { return s ? hlcs::ToUtf8(s) : std::string(); }
+
+std::string Describe(const HLCS_USER_ACTION& a) {
+  if (a.control >= 0) return "control " + std::to_string(a.control);
+  return "\"" + Utf8(a.controlText) + "\"";
+}
+
+std::u16string ClassName(HWND h) {
+  WCHAR buf[64] = {};
+  GetClassNameW(h, buf, 64);
+  return buf;
+}
+
+std::u16string TextOf(HWND h) {
+  WCHAR buf[512] = {};
+  GetWindowTextW(h, buf, 512);
+  return buf;
+}
+
+// The target of an action among the modal window's windows: a visible one first.
+HWND FindTarget(HWND modal, const HLCS_USER_ACTION& a) {
+  HWND hidden = nullptr;
+  std::vector<HWND> stack{modal};
+  while (!stack.empty()) {
+    HWND h = stack.back();
+    stack.pop_back();
+    if (h != modal) {
+      bool match = a.control >= 0 ? GetDlgCtrlID(h) == a.control : (a.controlText && TextOf(h) == a.controlText);
+      if (match) {
+        if (IsWindowVisible(h)) return h;
+        if (!hidden) hidden = h;
+      }
+    }
+    std::vector<HWND> kids;
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) kids.push_back(c);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+  if (hidden) throw Refusal{Describe(a) + " is hidden"};
+  throw Refusal{"no " + Describe(a) + " in the window"};
+}
+
+// A target that takes the user's input: it and its parents up to the modal window enabled.
+HWND Usable(HWND modal, const HLCS_USER_ACTION& a) {
+  HWND t = FindTarget(modal, a);
+  for (HWND h = t; h && h != modal; h = GetParent(h))
+    if (!IsWindowEnabled(h)) throw Refusal{Describe(a) + " is disabled"};
+  return t;
+}
+
+POINT Centre(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void Key(UINT vk, bool down, WCHAR ch = 0) {
+  QueueInput(RawInput{down ? InputKind::KeyDown : InputKind::KeyUp, 0, {}, vk, ch});
+}
+
+// A click at a screen point meant for target must land on the target, inside it, or (the target
+// being transparent to the mouse, as labels are) on a window that holds it.
+void CheckLanding(HWND target, POINT pt, const std::string& what) {
+  int hit = HTNOWHERE;
+  HWND lands = HitTestPoint(pt, hit);
+  if (!lands || (lands != target && !IsChild(target, lands) && !IsChild(lands, target))) {
+    int id = lands ? GetDlgCtrlID(lands) : 0;
+    throw Refusal{"a click on " + what + " would land on " + (lands ? "control " + std::to_string(id) : "nothing")};
+  }
+}
+
+void ClickAt(HWND target, POINT pt, const std::string& what, DWORD flags = 0) {
+  CheckLanding(target, pt, what);
+  int button = (flags & HLCS_CLICK_RIGHT) ? 1 : 0;
+  if (flags & HLCS_CLICK_CTRL) Key(VK_CONTROL, true);
+  if (flags & HLCS_CLICK_SHIFT) Key(VK_SHIFT, true);
+  QueueInput(RawInput{InputKind::MouseMove, 0, pt});
+  QueueInput(RawInput{InputKind::ButtonDown, button, pt});
+  QueueInput(RawInput{InputKind::ButtonUp, button, pt});
+  if (flags & HLCS_CLICK_DOUBLE) {
+    RawInput again{InputKind::ButtonDown, button, pt};
+    again.doubleClick = true;
+    QueueInput(again);
+    QueueInput(RawInput{InputKind::ButtonUp, button, pt});
+  }
+  if (flags & HLCS_CLICK_SHIFT) Key(VK_SHIFT, false);
+  if (flags & HLCS_CLICK_CTRL) Key(VK_CONTROL, false);
+}
+
+// Moves the focus to a control as the Tab key would (the dialog manager selects an edit's text).
+void FocusOn(HWND target, const std::string& what) {
+  if (GetFocus() == target || IsChild(target, GetFocus())) return;
+  HWND dlg = GetParent(target);
+  if (dlg) Send(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+  if (GetFocus() != target && !IsChild(target, GetFocus())) throw Refusal{what + " does not take the focus"};
+}
+
+struct KeyName {
+  const char* name;
+  UINT vk;
+};
+constexpr KeyName kKeys[] = {
+    {"UP", VK_UP},         {"DOWN", VK_DOWN},     {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},   {"HOME", VK_HOME},
+    {"END", VK_END},       {"PGUP", VK_PRIOR},    {"PGDN", VK_NEXT},     {"SPACE", VK_SPACE},   {"ENTER", VK_RETURN},
+    {"RETURN", VK_RETURN}, {"ESC", VK_ESCAPE},    {"ESCAPE", VK_ESCAPE}, {"TAB", VK_TAB},       {"BACK", VK_BACK},
+    {"BACKSPACE", VK_BACK}, {"DELETE", VK_DELETE}, {"DEL", VK_DELETE},   {"INSERT", VK_INSERT}, {"F1", VK_F1},
+    {"F4", VK_F4},         {"F10", VK_F10},
+};
+
+// "ctrl+shift+A" into modifier keys and a virtual key.
+bool ParseKey(std::string text, std::vector<UINT>& mods, UINT& vk) {
+  for (auto& c : text) c = char(toupper(static_cast<unsigned char>(c)));
+  size_t plus;
+  while ((plus = text.find('+')) != std::string::npos && plus + 1 < text.size()) {
+    std::string m = text.substr(0, plus);
+    if (m == "CTRL") mods.push_back(VK_CONTROL);
+    else if (m == "SHIFT") mods.push_back(VK_SHIFT);
+    else if (m == "ALT") mods.push_back(VK_MENU);
+    else return false;
+    text = text.substr(plus + 1);
+  }
+  for (const KeyName& k : kKeys)
+    if (text == k.name) {
+      vk = k.vk;
+      return true;
+    }
+  if (text.size() == 1 && (isalnum(static_cast<unsigned char>(text[0])))) {
+    vk = UINT(static_cast<unsigned char>(text[0]));
+    return true;
+  }
+  return false;
+}
+
+void PressKey(const std::vector<UINT>& mods, UINT vk) {
+  for (UINT m : mods) Key(m, true);
+  Key(vk, true);
+  Key(vk, false);
+  for (auto it = mods.rbegin(); it != mods.rend(); ++it) Key(*it, false);
+}
+
+int ItemIndex(HWND target, const HLCS_USER_ACTION& a, UINT findMsg, const std::string& what) {
+  if (!a.text) return a.number;
+  LRESULT i = Send(target, findMsg, WPARAM(-1), reinterpret_cast<LPARAM>(a.text));
+  if (i < 0) throw Refusal{what + " has no item \"" + Utf8(a.text) + "\""};
+  return int(i);
+}
+
+void Select(HWND target, const HLCS_USER_ACTION& a, const std::string& what) {
+  std::u16string cls = Lower(ClassName(target));
+  if (cls == u"combobox") {
+    int i = ItemIndex(target, a, CB_FINDSTRINGEXACT, what);
+    if (i < 0 || i >= Send(target, CB_GETCOUNT, 0, 0)) throw Refusal{what + " has no item " + std::to_string(i)};
+    RECT w;
+    GetWindowRect(target, &w);
+    int h = int(Send(target, CB_GETITEMHEIGHT, 0, 0));
+    ClickAt(target, Centre(target), what);
+    // The list opens below the field with every item; the second click lands on the item.
+    POINT item{(w.left + w.right) / 2, w.bottom + 1 + i * h + h / 2};
+    QueueInput(RawInput{InputKind::MouseMove, 0, item});
+    QueueInput(RawInput{InputKind::ButtonDown, 0, item});
+    QueueInput(RawInput{InputKind::ButtonUp, 0, item});
+  } else if (cls == u"listbox") {
+    int i = ItemIndex(target, a, LB_FINDSTRINGEXACT, what);
+    if (i < 0 || i >= Send(target, LB_GETCOUNT, 0, 0)) throw Refusal{what + " has no item " + std::to_string(i)};
+    RECT r, client;
+    Send(target, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r));
+    GetClientRect(target, &client);
+    RECT inside;
+    if (!IntersectRect(&inside, &r, &client) || !EqualRect(&inside, &r)) {
+      Send(target, LB_SETTOPINDEX, WPARAM(i), 0);  // the user scrolls the item into view
+      Send(target, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r));
+    }
+    POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(target, &pt);
+    ClickAt(target, pt, what);
+  } else if (cls == u"systabcontrol32") {
+    int i = a.number;
+    if (a.text) {
+      i = -1;
+      int n = int(Send(target, TCM_GETITEMCOUNT, 0, 0));
+      for (int k = 0; k < n && i < 0; ++k) {
+        WCHAR buf[256] = {};
+        TCITEMW it{TCIF_TEXT, 0, 0, buf, 256};
+        Send(target, TCM_GETITEMW, WPARAM(k), reinterpret_cast<LPARAM>(&it));
+        if (std::u16string(buf) == a.text) i = k;
+      }
+    }
+    RECT r;
+    if (i < 0 || !Send(target, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)))
+      throw Refusal{what + " has no tab " + (a.text ? "\"" + Utf8(a.text) + "\"" : std::to_string(i))};
+    POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(target, &pt);
+    ClickAt(target, pt, what);
+  } else if (cls == u"systreeview32") {
+    constexpr int kRow = 16;  // the rows of the tree, every item expanded
+    RECT r = ClientScreenRect(target);
+    ClickAt(target, POINT{(r.left + r.right) / 2, r.top + a.number * kRow + kRow / 2}, what);
+  } else {
+    throw Refusal{what + " has no items to select"};
+  }
+}
+
+void Check(HWND target, const HLCS_USER_ACTION& a, const std::string& what) {
+  UINT type = DWORD(GetWindowLongPtrW(target, GWL_STYLE)) & BS_TYPEMASK;
+  bool checkable = Lower(ClassName(target)) == u"button" && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON &&
+                   type != BS_GROUPBOX && type != BS_OWNERDRAW && type != BS_USERBUTTON && type != BS_PUSHBOX;
+  if (!checkable) throw Refusal{what + " is not a check box or radio button"};
+  LRESULT now = Send(target, BM_GETCHECK, 0, 0);
+  if (a.number >= 0 && (now == BST_CHECKED) == (a.number != 0)) return;  // already so
+  ClickAt(target, Centre(target), what);
+}
+
+void Scroll(HWND target, const HLCS_USER_ACTION& a, const std::string& what) {
+  WPARAM code = WPARAM(a.number);
+  int times = code == SB_THUMBPOSITION ? 1 : std::max(1, a.count);
+  if (Lower(ClassName(target)) != u"scrollbar") {
+    // A window's own scroll bar reports to the window itself.
+    UINT msg = (GetWindowLongPtrW(target, GWL_STYLE) & WS_HSCROLL) && !(GetWindowLongPtrW(target, GWL_STYLE) & WS_VSCROLL)
+                   ? WM_HSCROLL : WM_VSCROLL;
+    for (int i = 0; i < times; ++i)
+      Send(target, msg, MAKEWPARAM(WORD(code), Word16(code == SB_THUMBPOSITION ? a.count : 0)), 0);
+    Send(target, msg, SB_ENDSCROLL, 0);
+    return;
+  }
+  if (code == SB_TOP || code == SB_BOTTOM) {
+    FocusOn(target, what);
+    PressKey({}, code == SB_TOP ? VK_HOME : VK_END);
+    return;
+  }
+  POINT from, to;
+  if (code == SB_THUMBPOSITION) {
+    if (!ScrollBarPoint(target, SB_THUMBTRACK, 0, from) || !ScrollBarPoint(target, SB_THUMBPOSITION, a.count, to))
+      throw Refusal{what + " has no thumb"};
+    CheckLanding(target, from, what);
+    QueueInput(RawInput{InputKind::MouseMove, 0, from});
+    QueueInput(RawInput{InputKind::ButtonDown, 0, from});
+    QueueInput(RawInput{InputKind::MouseMove, 0, to});
+    QueueInput(RawInput{InputKind::ButtonUp, 0, to});
+    return;
+  }
+  if (!ScrollBarPoint(target, code, 0, from)) throw Refusal{what + " has no such part to click"};
+  for (int i = 0; i < times; ++i) ClickAt(target, from, what);
+}
+
+HWND TabControlOf(HWND modal) {
+  std::vector<HWND> stack{modal};
+  while (!stack.empty()) {
+    HWND h = stack.back();
+    stack.pop_back();
+    if (h != modal && Lower(ClassName(h)) == u"systabcontrol32" && IsWindowVisible(h)) return h;
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) stack.push_back(c);
+  }
+  return nullptr;
+}
+
+// Presses a button of the modal window by id when it has a usable one; else the key.
+void Button(HWND modal, int id, UINT key, const char* name) {
+  HWND b = GetDlgItem(modal, id);
+  if (b && IsWindowVisible(b)) {
+    if (!IsWindowEnabled(b)) throw Refusal{std::string("the ") + name + " button is disabled"};
+    ClickAt(b, Centre(b), std::string("the ") + name + " button");
+    return;
+  }
+  PressKey({}, key);
+}
+
+// Lets time pass on the machine clock: held, it moves timer by timer with the queue emptied at
+// each step; running, the thread sleeps in the same steps.
+void Wait(DWORD ms) {
+  ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    PumpUntilIdle();
+    ULONGLONG now = GetTickCount64(), next = end;
+    {
+      Guard g(S().mu);
+      for (const Timer& tm : Me().timers)
+        if (tm.due > now && tm.due < next) next = tm.due;
+    }
+    if (now >= end) return;
+    if (HlcsTickCountHeld()) HlcsSetTickCount(DWORD(next));
+    else Sleep(DWORD(next - now));
+    if (next >= end) {
+      PumpUntilIdle();
+      return;
+    }
+  }
+}
+
+void Perform(HWND modal, const HLCS_USER_ACTION& a) {
+  if (!IsWindow(modal) && a.kind != HLCS_ACT_WAIT) throw Refusal{"no window to act on"};
+  const std::string what = Describe(a);
+  switch (a.kind) {
+    case HLCS_ACT_CLICK: {
+      HWND t = Usable(modal, a);
+      ClickAt(t, Centre(t), what, a.flags);
+      return;
+    }
+    case HLCS_ACT_SELECT:
+      Select(Usable(modal, a), a, what);
+      return;
+    case HLCS_ACT_CHECK:
+      Check(Usable(modal, a), a, what);
+      return;
+    case HLCS_ACT_TYPE: {
+      HWND t = Usable(modal, a);
+      FocusOn(t, what);
+      for (const char16_t* p = a.text; p && *p; ++p) {
+        Key(VK_PACKET, true, *p);
+        Key(VK_PACKET, false, *p);
+      }
+      return;
+    }
+    case HLCS_ACT_KEY: {
+      HWND t = Usable(modal, a);
+      std::vector<UINT> mods;
+      UINT vk = 0;
+      if (!ParseKey(Utf8(a.text), mods, vk)) throw Refusal{"unknown key \"" + Utf8(a.text) + "\""};
+      FocusOn(t, what);
+      PressKey(mods, vk);
+      return;
+    }
+    case HLCS_ACT_SCROLL:
+      Scroll(Usable(modal, a), a, what);
+      return;
+    case HLCS_ACT_HOVER: {
+      HWND t = FindTarget(modal, a);
+      QueueInput(RawInput{InputKind::MouseMove, 0, Centre(t)});
+      return;
+    }
+    case HLCS_ACT_PAGE: {
+      HWND tab = TabControlOf(modal);
+      if (!tab) throw Refusal{"the window has no pages"};
+      Select(tab, a, "the sheet's tabs");
+      return;
+    }
+    case HLCS_ACT_OK:
+      Button(modal, IDOK, VK_RETURN, "OK");
+      return;
+    case HLCS_ACT_CANCEL:
+      Button(modal, IDCANCEL, VK_ESCAPE, "Cancel");
+      return;
+    case HLCS_ACT_ANSWER: {
+      if (!GetPropW(modal, u"HlcsMessageBox")) throw Refusal{"no message box is open"};
+      HWND b = GetDlgItem(modal, a.number);
+      if (!b) throw Refusal{"the message box has no button " + std::to_string(a.number)};
+      ClickAt(b, Centre(b), "the box's button " + std::to_string(a.number));
+      return;
+    }
+    case HLCS_ACT_WAIT:
+      Wait(DWORD(std::max(a.number, 0)));
+      return;
+    case HLCS_ACT_PNG:
+      // TODO: write the window's surface as PNG once windows draw through the DC API.
+      t_png.push_back(PngRequest{Utf8(a.text), modal});
+      return;
+    default:
+      throw Refusal{"unknown action"};
+  }
+}
+
+std::string Located(const HLCS_USER_ACTION& a, const std::string& why) {
+  return a.line ? "line " + std::to_string(a.line) + ": " + why : why;
+}
+
+void CopyError(const std::string& text, char* out, size_t size) {
+  if (!out || !size) return;
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+AgentOutcome AskAgent(HWND modal) {
+  ThreadState& t = Me();
+  auto slot = t.agent;
+  if (!slot || !slot->agent) return AgentOutcome::None;
+  if (slot->stopped) return AgentOutcome::Exhausted;
+  HLCS_USER_ACTION a{};
+  a.control = -1;
+  if (!slot->agent(slot->context, modal, &a)) {
+    slot->stopped = true;
+    return AgentOutcome::Exhausted;
+  }
+  try {
+    Perform(modal, a);
+    return AgentOutcome::Performed;
+  } catch (const Refusal& r) {
+    slot->stopped = true;
+    slot->error = Located(a, r.why);
+    return AgentOutcome::Failed;
+  }
+}
+
+void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned) {
+  ThreadState& t = Me();
+  if (!agent) {
+    t.agent.reset();
+    return;
+  }
+  auto slot = std::make_shared<AgentSlot>();
+  slot->agent = agent;
+  slot->context = context;
+  slot->owned = std::move(owned);
+  t.agent = slot;
+}
+
+}  // namespace hlcs::user
+
+using namespace hlcs::user;
+
+HLCSAPI void HlcsSetUserAgent(HLCS_USER_AGENT agent, void* context) { InstallAgent(agent, context, nullptr); }
+
+HLCSAPI BOOL HlcsPerformUserAction(HWND modal, const HLCS_USER_ACTION* action, char* error, size_t errorSize) {
+  if (!action) return FALSE;
+  try {
+    Perform(modal, *action);
+    CopyError("", error, errorSize);
+    return TRUE;
+  } catch (const Refusal& r) {
+    CopyError(Located(*action, r.why), error, errorSize);
+    return FALSE;
+  }
+}
+
+HLCSAPI int HlcsGetUserAgentError(char* out, size_t size) {
+  auto slot = Me().agent;
+  std::string e = slot ? slot->error : std::string();
+  CopyError(e, out, size);
+  return int(e.size());
+}
+
+HLCSAPI UINT HlcsGetPngRequestCount(void) { return UINT(t_png.size()); }
+
+HLCSAPI BOOL HlcsGetPngRequest(UINT index, char* file, size_t fileSize, HWND* window) {
+  if (index >= t_png.size()) return FALSE;
+  CopyError(t_png[index].file, file, fileSize);
+  if (window) *window = t_png[index].window;
+  return TRUE;
+}

@@ -1,0 +1,22 @@
+// The user agent of a thread: the source of the mouse and keyboard input that modal loops wait for.
+#pragma once
+
+#include "hlcs/user_test.h"
+#include "user/user_internal.h"
+
+namespace hlcs::user {
+
+enum class AgentOutcome {
+  None,       // the thread has no agent
+  Performed,  // an action was taken: its input waits in the queue
+  Exhausted,  // the agent has nothing more to do
+  Failed,     // an action could not be taken; the agent stops
+};
+
+// AskAgent - asks the thread's agent for its next action on the modal window and performs it.
+AgentOutcome AskAgent(HWND modal);
+
+// Installs an agent on the calling thread; owned is kept alive with it (a script agent's script).
+void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned);
+
+}  // namespace hlcs::user

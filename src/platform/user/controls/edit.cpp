@@ -1,0 +1,372 @@
+// EDIT: single- and multi-line text with selection, limit, password character, clipboard and undo.
+#include <algorithm>
+#include <cstring>
+
+#include "user/controls/control.h"
+
+namespace hlcs::user {
+namespace {
+
+// The limit before EM_LIMITTEXT, and the limits EM_LIMITTEXT(0) sets.
+constexpr size_t kDefaultLimit = 32767, kMaxSingle = 0x7FFFFFFE, kMaxMulti = 0xFFFFFFFF;
+
+struct EditState : ControlState {
+  std::u16string text;
+  size_t anchor = 0;  // selection: from anchor to caret
+  size_t caret = 0;
+  size_t limit = kDefaultLimit;
+  WCHAR password = 0;
+  bool modified = false;
+  std::u16string undo;
+  bool canUndo = false;
+  DWORD margins = 0;
+  size_t From() const { return std::min(anchor, caret); }
+  size_t To() const { return std::max(anchor, caret); }
+};
+
+bool Multi(HWND hwnd) { return (StyleOf(hwnd) & ES_MULTILINE) != 0; }
+
+// Replaces the selection. A change by the user keeps the text limit (what does not fit is cut,
+// EN_MAXTEXT tells the parent); EN_UPDATE and EN_CHANGE follow every change.
+void Replace(HWND hwnd, EditState& s, std::u16string insert, bool user) {
+  size_t from = s.From(), to = s.To();
+  if (user) {
+    size_t kept = s.text.size() - (to - from);
+    size_t room = s.limit > kept ? s.limit - kept : 0;
+    if (insert.size() > room) {
+      insert.resize(room);
+      Notify(hwnd, EN_MAXTEXT);
+      if (insert.empty() && from == to) return;
+    }
+  }
+  if (from == to && insert.empty()) return;
+  s.undo = s.text;
+  s.canUndo = true;
+  s.text.replace(from, to - from, insert);
+  s.anchor = s.caret = from + insert.size();
+  s.modified = true;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Notify(hwnd, EN_UPDATE);
+  Notify(hwnd, EN_CHANGE);
+}
+
+std::u16string ClipboardText(HWND hwnd) {
+  std::u16string out;
+  if (!OpenClipboard(hwnd)) return out;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    auto* p = static_cast<const WCHAR*>(GlobalLock(h));
+    size_t max = GlobalSize(h) / 2;
+    for (size_t i = 0; p && i < max && p[i]; ++i) out.push_back(p[i]);
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return out;
+}
+
+void CopySelection(HWND hwnd, const EditState& s) {
+  if (s.password || s.From() == s.To() || !OpenClipboard(hwnd)) return;
+  std::u16string sel = s.text.substr(s.From(), s.To() - s.From());
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (sel.size() + 1) * 2);
+  if (h) {
+    auto* p = static_cast<WCHAR*>(GlobalLock(h));
+    std::memcpy(p, sel.c_str(), (sel.size() + 1) * 2);
+    GlobalUnlock(h);
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, h);
+  }
+  CloseClipboard();
+}
+
+void Paste(HWND hwnd, EditState& s) {
+  if (StyleOf(hwnd) & ES_READONLY) return;
+  std::u16string text = ClipboardText(hwnd);
+  if (!Multi(hwnd)) {
+    size_t cut = text.find_first_of(u"\r\n");
+    if (cut != std::u16string::npos) text.resize(cut);
+  }
+  Replace(hwnd, s, text, true);
+}
+
+// The start of each line (multi-line: lines end with CR LF).
+std::vector<size_t> LineStarts(const EditState& s) {
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i + 1 < s.text.size(); ++i)
+    if (s.text[i] == u'\r' && s.text[i + 1] == u'\n') starts.push_back(i + 2);
+  return starts;
+}
+
+size_t LineOf(const EditState& s, size_t pos) {
+  auto starts = LineStarts(s);
+  return size_t(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
+}
+
+size_t LineLength(const EditState& s, size_t line) {
+  auto starts = LineStarts(s);
+  if (line >= starts.size()) return 0;
+  size_t end = line + 1 < starts.size() ? starts[line + 1] - 2 : s.text.size();
+  return end - starts[line];
+}
+
+void Char(HWND hwnd, EditState& s, WCHAR ch) {
+  DWORD style = StyleOf(hwnd);
+  switch (ch) {
+    case 0x01:  // Ctrl+A
+      s.anchor = 0;
+      s.caret = s.text.size();
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return;
+    case 0x03:  // Ctrl+C
+      CopySelection(hwnd, s);
+      return;
+    case 0x16:  // Ctrl+V
+      Paste(hwnd, s);
+      return;
+    case 0x18:  // Ctrl+X
+      if (!(style & ES_READONLY)) {
+        CopySelection(hwnd, s);
+        Replace(hwnd, s, u"", true);
+      }
+      return;
+    case 0x1A:  // Ctrl+Z
+      Send(hwnd, EM_UNDO, 0, 0);
+      return;
+    default:
+      break;
+  }
+  if (style & ES_READONLY) {
+    MessageBeep(0);
+    return;
+  }
+  if (ch == 8) {
+    if (s.From() == s.To() && s.caret > 0) {
+      s.anchor = s.caret - 1;
+      if (s.anchor > 0 && s.text[s.anchor] == u'\n' && s.text[s.anchor - 1] == u'\r') --s.anchor;
+    }
+    Replace(hwnd, s, u"", true);
+    return;
+  }
+  if (ch == u'\r') {
+    if (Multi(hwnd)) Replace(hwnd, s, u"\r\n", true);
+    return;
+  }
+  if (ch == u'\t' && Multi(hwnd)) {
+    Replace(hwnd, s, u"\t", true);
+    return;
+  }
+  if (ch < 0x20) return;
+  if ((style & ES_NUMBER) && (ch < u'0' || ch > u'9')) {
+    MessageBeep(0);
+    return;
+  }
+  if ((style & ES_UPPERCASE) && ch >= u'a' && ch <= u'z') ch = WCHAR(ch - 32);
+  if ((style & ES_LOWERCASE) && ch >= u'A' && ch <= u'Z') ch = WCHAR(ch + 32);
+  Replace(hwnd, s, std::u16string(1, ch), true);
+}
+
+void Key(HWND hwnd, EditState& s, WPARAM vk) {
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  size_t to = s.caret;
+  switch (vk) {
+    case VK_LEFT: to = s.caret ? s.caret - 1 : 0; break;
+    case VK_RIGHT: to = std::min(s.caret + 1, s.text.size()); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = s.text.size(); break;
+    case VK_DELETE:
+      if (StyleOf(hwnd) & ES_READONLY) return;
+      if (s.From() == s.To() && s.caret < s.text.size()) s.caret = s.caret + 1;
+      Replace(hwnd, s, u"", true);
+      return;
+    default:
+      return;
+  }
+  s.caret = to;
+  if (!shift) s.anchor = to;
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+LRESULT DialogCode(HWND hwnd, LPARAM lParam) {
+  LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if (!Multi(hwnd)) return code;
+  auto* m = reinterpret_cast<const MSG*>(lParam);
+  if (m && m->message == WM_KEYDOWN) {
+    bool passes = m->wParam == VK_ESCAPE || m->wParam == VK_TAB ||
+                  (m->wParam == VK_RETURN && !(StyleOf(hwnd) & ES_WANTRETURN));
+    if (passes) return code;
+  }
+  return code | DLGC_WANTALLKEYS;
+}
+
+}  // namespace
+
+LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto s = StateOf<EditState>(hwnd);
+  if (!s) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && cs->lpszName[0] != 0xFFFF) s->text = cs->lpszName;
+      if (StyleOf(hwnd) & ES_PASSWORD) s->password = u'*';
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    case WM_GETTEXT:
+      return CopyOut(s->text, reinterpret_cast<LPWSTR>(lParam), int(wParam));
+    case WM_GETTEXTLENGTH:
+      return LRESULT(s->text.size());
+    case WM_SETTEXT:
+      s->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+      s->anchor = s->caret = 0;
+      s->modified = false;
+      s->canUndo = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      Notify(hwnd, EN_UPDATE);
+      Notify(hwnd, EN_CHANGE);
+      return TRUE;
+    case WM_CHAR:
+      Char(hwnd, *s, WCHAR(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      Key(hwnd, *s, wParam);
+      return 0;
+    case WM_PASTE:
+      Paste(hwnd, *s);
+      return 0;
+    case WM_COPY:
+      CopySelection(hwnd, *s);
+      return 0;
+    case WM_CUT:
+    case WM_CLEAR:
+      if (StyleOf(hwnd) & ES_READONLY) return 0;
+      if (msg == WM_CUT) CopySelection(hwnd, *s);
+      Replace(hwnd, *s, u"", true);
+      return 0;
+    case WM_UNDO:
+    case EM_UNDO:
+      if (!s->canUndo) return FALSE;
+      std::swap(s->text, s->undo);
+      s->anchor = s->caret = s->text.size();
+      InvalidateRect(hwnd, nullptr, TRUE);
+      Notify(hwnd, EN_UPDATE);
+      Notify(hwnd, EN_CHANGE);
+      return TRUE;
+    case EM_CANUNDO:
+      return s->canUndo;
+    case EM_EMPTYUNDOBUFFER:
+      s->canUndo = false;
+      return 0;
+    case EM_GETSEL: {
+      DWORD from = DWORD(s->From()), to = DWORD(s->To());
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = from;
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = to;
+      return (from > 0xFFFF || to > 0xFFFF) ? -1 : MAKELRESULT(from, to);
+    }
+    case EM_SETSEL: {
+      LONG_PTR a = LONG_PTR(WPARAM(wParam) == WPARAM(-1) ? -1 : LONG_PTR(LONG(wParam)));
+      LONG_PTR b = LONG(lParam);
+      if (a == -1) {
+        s->anchor = s->caret;  // remove the selection
+      } else {
+        size_t n = s->text.size();
+        s->anchor = std::min<size_t>(size_t(std::max<LONG_PTR>(a, 0)), n);
+        s->caret = b < 0 ? n : std::min<size_t>(size_t(b), n);
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    }
+    case EM_REPLACESEL:
+      Replace(hwnd, *s, lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"", true);
+      if (!wParam) s->canUndo = false;
+      return 0;
+    case EM_LIMITTEXT:
+      s->limit = wParam ? size_t(wParam) : (Multi(hwnd) ? kMaxMulti : kMaxSingle);
+      return 0;
+    case EM_GETLIMITTEXT:
+      return LRESULT(s->limit);
+    case EM_SETPASSWORDCHAR: {
+      s->password = WCHAR(wParam);
+      DWORD style = StyleOf(hwnd);
+      SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(LONG(wParam ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD))));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case EM_GETPASSWORDCHAR:
+      return s->password;
+    case EM_SETREADONLY: {
+      DWORD style = StyleOf(hwnd);
+      SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(LONG(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY))));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case EM_GETMODIFY:
+      return s->modified;
+    case EM_SETMODIFY:
+      s->modified = wParam != 0;
+      return 0;
+    case EM_GETLINECOUNT:
+      return Multi(hwnd) ? LRESULT(LineStarts(*s).size()) : 1;
+    case EM_LINEINDEX: {
+      auto starts = LineStarts(*s);
+      size_t line = LONG_PTR(wParam) == -1 ? LineOf(*s, s->caret) : size_t(wParam);
+      return line < starts.size() ? LRESULT(starts[line]) : -1;
+    }
+    case EM_LINEFROMCHAR:
+      return LRESULT(LineOf(*s, LONG_PTR(wParam) == -1 ? s->caret : std::min(size_t(wParam), s->text.size())));
+    case EM_LINELENGTH:
+      return LRESULT(LineLength(*s, LineOf(*s, LONG_PTR(wParam) == -1 ? s->caret : std::min(size_t(wParam), s->text.size()))));
+    case EM_GETLINE: {
+      auto* buf = reinterpret_cast<WCHAR*>(lParam);
+      if (!buf) return 0;
+      WORD max;
+      std::memcpy(&max, buf, sizeof max);
+      auto starts = LineStarts(*s);
+      size_t line = Multi(hwnd) ? size_t(wParam) : 0;
+      if (line >= starts.size()) return 0;
+      size_t n = std::min<size_t>(LineLength(*s, line), max);
+      std::memcpy(buf, s->text.data() + starts[line], n * 2);
+      return LRESULT(n);
+    }
+    case EM_GETFIRSTVISIBLELINE:
+      return 0;
+    case EM_SCROLLCARET:
+      return TRUE;
+    case EM_SETMARGINS:
+      s->margins = DWORD(lParam);
+      return 0;
+    case EM_GETMARGINS:
+      return s->margins;
+    case EM_GETRECT:
+      if (lParam) *reinterpret_cast<RECT*>(lParam) = ClientRectOf(hwnd);
+      return 0;
+    case WM_GETDLGCODE:
+      return DialogCode(hwnd, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetFocus(hwnd);
+      // TODO: the caret goes to the character under the pointer once text is measured; until then to the end.
+      s->anchor = s->caret = s->text.size();
+      if (msg == WM_LBUTTONDBLCLK) s->anchor = 0;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_SETFOCUS:
+      InvalidateRect(hwnd, nullptr, FALSE);
+      Notify(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, FALSE);
+      Notify(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_PAINT: {
+      bool plain = IsWindowEnabled(hwnd) && !(StyleOf(hwnd) & ES_READONLY);
+      PaintControl(hwnd, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, [](HDC) {
+        // TODO: draw the text (or password characters), selection and caret through the DC API.
+      });
+      return 0;
+    }
+    default:
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
+  }
+}
+
+}  // namespace hlcs::user

@@ -1,0 +1,318 @@
+// LISTBOX: single and multiple selection, owner-drawn fixed items, multiple columns, notifications of user changes.
+#include <algorithm>
+
+#include "user/controls/control.h"
+#include "user/controls/item_list.h"
+
+namespace hlcs::user {
+namespace {
+
+struct ListBoxState : ControlState {
+  ItemList list;
+  int cur = -1;
+  int top = 0;
+  int caret = 0;
+  int itemHeight = 16;
+  int columnWidth = 64;
+  bool focused = false;
+};
+
+bool OwnerDrawn(HWND hwnd) { return (StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+bool MultiSel(HWND hwnd) { return (StyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+bool Columns(HWND hwnd) { return (StyleOf(hwnd) & LBS_MULTICOLUMN) != 0; }
+
+int RowsPerColumn(HWND hwnd, const ListBoxState& s) {
+  return std::max(1, int(ClientRectOf(hwnd).bottom) / std::max(1, s.itemHeight));
+}
+
+int VisibleCount(HWND hwnd, const ListBoxState& s) {
+  int rows = RowsPerColumn(hwnd, s);
+  if (!Columns(hwnd)) return rows;
+  return rows * std::max(1, int(ClientRectOf(hwnd).right) / std::max(1, s.columnWidth));
+}
+
+RECT ItemRect(HWND hwnd, const ListBoxState& s, int i) {
+  RECT rc = ClientRectOf(hwnd);
+  if (!Columns(hwnd)) return RECT{0, (i - s.top) * s.itemHeight, rc.right, (i - s.top + 1) * s.itemHeight};
+  int rows = RowsPerColumn(hwnd, s);
+  int col = i / rows - s.top / rows, row = i % rows;
+  return RECT{col * s.columnWidth, row * s.itemHeight, (col + 1) * s.columnWidth, (row + 1) * s.itemHeight};
+}
+
+int ItemAt(HWND hwnd, const ListBoxState& s, POINT pt, bool& outside) {
+  RECT rc = ClientRectOf(hwnd);
+  outside = !PtInRect(&rc, pt);
+  int i;
+  if (!Columns(hwnd)) {
+    i = s.top + std::max<LONG>(0, pt.y) / std::max(1, s.itemHeight);
+  } else {
+    int rows = RowsPerColumn(hwnd, s);
+    i = (s.top / rows + std::max<LONG>(0, pt.x) / std::max(1, s.columnWidth)) * rows + std::max<LONG>(0, pt.y) / std::max(1, s.itemHeight);
+  }
+  if (i >= s.list.Count()) {
+    outside = true;
+    i = s.list.Count() - 1;
+  }
+  return i;
+}
+
+void EnsureVisible(HWND hwnd, ListBoxState& s, int i) {
+  if (i < 0) return;
+  int visible = VisibleCount(hwnd, s);
+  int rows = Columns(hwnd) ? RowsPerColumn(hwnd, s) : 1;
+  if (i < s.top) s.top = i - i % rows;
+  else if (i >= s.top + visible) s.top = std::max(0, (i - visible + rows) / rows * rows);
+}
+
+void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+
+// A selection the user made: LBN_SELCHANGE when LBS_NOTIFY is set and the selection moved.
+void UserSelect(HWND hwnd, ListBoxState& s, int i) {
+  if (i < 0 || i >= s.list.Count() || (StyleOf(hwnd) & LBS_NOSEL)) return;
+  s.caret = i;
+  bool changed;
+  if (MultiSel(hwnd)) {
+    s.list.items[size_t(i)].selected = !s.list.items[size_t(i)].selected;
+    changed = true;
+  } else {
+    changed = s.cur != i;
+    s.cur = i;
+  }
+  EnsureVisible(hwnd, s, i);
+  Changed(hwnd);
+  if (changed && (StyleOf(hwnd) & LBS_NOTIFY)) Notify(hwnd, LBN_SELCHANGE);
+}
+
+void Scroll(HWND hwnd, ListBoxState& s, WPARAM code) {
+  int visible = VisibleCount(hwnd, s), last = std::max(0, s.list.Count() - 1);
+  int step = Columns(hwnd) ? RowsPerColumn(hwnd, s) : 1;
+  switch (LOWORD(code)) {
+    case SB_LINEUP: s.top -= step; break;
+    case SB_LINEDOWN: s.top += step; break;
+    case SB_PAGEUP: s.top -= visible; break;
+    case SB_PAGEDOWN: s.top += visible; break;
+    case SB_TOP: s.top = 0; break;
+    case SB_BOTTOM: s.top = last; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: s.top = int(short(HIWORD(code))) * step; break;
+    default: return;
+  }
+  s.top = std::clamp(s.top, 0, last);
+  Changed(hwnd);
+}
+
+void Paint(HWND hwnd, ListBoxState& s) {
+  PaintControl(hwnd, WM_CTLCOLORLISTBOX, [&](HDC dc) {
+    if (!OwnerDrawn(hwnd)) return;  // TODO: draw the item texts through the DC API
+    int end = std::min(s.list.Count(), s.top + VisibleCount(hwnd, s));
+    for (int i = s.top; i < end; ++i) {
+      bool sel = MultiSel(hwnd) ? s.list.items[size_t(i)].selected : i == s.cur;
+      UINT state = (sel ? ODS_SELECTED : 0) | (s.focused && i == (MultiSel(hwnd) ? s.caret : s.cur) ? ODS_FOCUS : 0);
+      SendDrawItem(hwnd, ODT_LISTBOX, UINT(i), ODA_DRAWENTIRE, state, dc, ItemRect(hwnd, s, i), s.list.items[size_t(i)].data);
+    }
+    if (s.list.Count() == 0 && s.focused)
+      SendDrawItem(hwnd, ODT_LISTBOX, UINT(-1), ODA_FOCUS, ODS_FOCUS, dc, ItemRect(hwnd, s, 0), 0);
+  });
+}
+
+LRESULT KeyDown(HWND hwnd, ListBoxState& s, WPARAM vk) {
+  if (vk == VK_SPACE) {
+    if (MultiSel(hwnd) && s.list.Count()) UserSelect(hwnd, s, s.caret);
+    return 0;
+  }
+  int from = MultiSel(hwnd) ? s.caret : s.cur;
+  int to = s.list.KeyTarget(vk, from, std::max(1, VisibleCount(hwnd, s) - 1));
+  if (to < 0) return 0;
+  if (MultiSel(hwnd)) {
+    s.caret = to;
+    EnsureVisible(hwnd, s, to);
+    Changed(hwnd);
+  } else {
+    UserSelect(hwnd, s, to);
+  }
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto s = StateOf<ListBoxState>(hwnd);
+  if (!s) return 0;
+  const bool sorted = (StyleOf(hwnd) & LBS_SORT) != 0;
+  switch (msg) {
+    case WM_CREATE:
+      s->list.ctlType = ODT_LISTBOX;
+      s->list.hasStrings = !OwnerDrawn(hwnd) || (StyleOf(hwnd) & LBS_HASSTRINGS);
+      s->itemHeight = LineHeight(hwnd);
+      if (StyleOf(hwnd) & LBS_OWNERDRAWFIXED)
+        s->itemHeight = int(SendMeasureItem(hwnd, ODT_LISTBOX, 0, UINT(ClientRectOf(hwnd).right), UINT(s->itemHeight), 0));
+      return 0;
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+      int i = msg == LB_ADDSTRING ? s->list.Add(hwnd, lParam, sorted) : s->list.Insert(wParam, lParam);
+      if (i < 0) return LB_ERR;
+      if (!MultiSel(hwnd) && s->cur >= i) ++s->cur;
+      Changed(hwnd);
+      return i;
+    }
+    case LB_DELETESTRING: {
+      if (!s->list.Valid(wParam)) return LB_ERR;
+      int i = int(wParam);
+      s->list.Delete(hwnd, i, OwnerDrawn(hwnd));
+      if (s->cur == i) s->cur = -1;
+      else if (s->cur > i) --s->cur;
+      s->top = std::clamp(s->top, 0, std::max(0, s->list.Count() - 1));
+      Changed(hwnd);
+      return s->list.Count();
+    }
+    case LB_RESETCONTENT:
+      s->list.Reset(hwnd, OwnerDrawn(hwnd));
+      s->cur = -1;
+      s->top = s->caret = 0;
+      Changed(hwnd);
+      return 0;
+    case LB_GETCOUNT:
+      return s->list.Count();
+    case LB_GETTEXT:
+      return s->list.GetText(wParam, lParam);
+    case LB_GETTEXTLEN:
+      return s->list.TextLength(wParam);
+    case LB_SETITEMDATA:
+      if (!s->list.Valid(wParam)) return LB_ERR;
+      s->list.items[wParam].data = ULONG_PTR(lParam);
+      return TRUE;
+    case LB_GETITEMDATA:
+      return s->list.Valid(wParam) ? LRESULT(s->list.items[wParam].data) : LB_ERR;
+    case LB_SETCURSEL:
+      if (MultiSel(hwnd)) return LB_ERR;
+      if (!s->list.Valid(wParam)) {
+        if (LONG_PTR(wParam) == -1) {
+          s->cur = -1;
+          Changed(hwnd);
+        }
+        return LB_ERR;
+      }
+      s->cur = s->caret = int(wParam);
+      EnsureVisible(hwnd, *s, s->cur);
+      Changed(hwnd);
+      return s->cur;
+    case LB_GETCURSEL:
+      return MultiSel(hwnd) ? s->caret : s->cur;
+    case LB_SETSEL: {
+      if (!MultiSel(hwnd)) return LB_ERR;
+      auto set = [&](size_t i) { s->list.items[i].selected = wParam != 0; };
+      if (LONG(lParam) == -1) {
+        for (size_t i = 0; i < s->list.items.size(); ++i) set(i);
+      } else {
+        if (!s->list.Valid(WPARAM(lParam))) return LB_ERR;
+        set(size_t(lParam));
+      }
+      Changed(hwnd);
+      return 0;
+    }
+    case LB_GETSEL:
+      if (!s->list.Valid(wParam)) return LB_ERR;
+      return MultiSel(hwnd) ? s->list.items[wParam].selected : int(wParam) == s->cur;
+    case LB_GETSELCOUNT: {
+      if (!MultiSel(hwnd)) return LB_ERR;
+      return std::count_if(s->list.items.begin(), s->list.items.end(), [](const ListItem& it) { return it.selected; });
+    }
+    case LB_GETSELITEMS: {
+      if (!MultiSel(hwnd)) return LB_ERR;
+      int n = 0;
+      auto* out = reinterpret_cast<int*>(lParam);
+      for (int i = 0; i < s->list.Count() && n < int(wParam); ++i)
+        if (s->list.items[size_t(i)].selected) out[n++] = i;
+      return n;
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      return s->list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+      int i = s->list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), false);
+      if (i < 0 || MultiSel(hwnd)) return LB_ERR;
+      s->cur = i;
+      EnsureVisible(hwnd, *s, i);
+      Changed(hwnd);
+      return i;
+    }
+    case LB_GETTOPINDEX:
+      return s->top;
+    case LB_SETTOPINDEX:
+      if (!s->list.Valid(wParam) && wParam != 0) return LB_ERR;
+      s->top = int(wParam);
+      Changed(hwnd);
+      return 0;
+    case LB_GETITEMHEIGHT:
+      return s->itemHeight;
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
+      s->itemHeight = LOWORD(lParam);
+      Changed(hwnd);
+      return 0;
+    case LB_SETCOLUMNWIDTH:
+      s->columnWidth = std::max(1, int(wParam));
+      Changed(hwnd);
+      return 0;
+    case LB_GETITEMRECT:
+      if (!s->list.Valid(wParam) && !(wParam == 0 && s->list.Count() == 0)) return LB_ERR;
+      if (lParam) *reinterpret_cast<RECT*>(lParam) = ItemRect(hwnd, *s, int(wParam));
+      return 0;
+    case LB_ITEMFROMPOINT: {
+      bool outside;
+      int i = ItemAt(hwnd, *s, PointOf(lParam), outside);
+      return MAKELRESULT(WORD(std::max(i, 0)), outside ? 1 : 0);
+    }
+    case LB_GETCARETINDEX:
+      return s->caret;
+    case LB_SETCARETINDEX:
+      if (!s->list.Valid(wParam)) return LB_ERR;
+      s->caret = int(wParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      SetFocus(hwnd);
+      bool outside;
+      int i = ItemAt(hwnd, *s, PointOf(lParam), outside);
+      if (!outside) UserSelect(hwnd, *s, i);
+      if (msg == WM_LBUTTONDBLCLK && !outside && (StyleOf(hwnd) & LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      return KeyDown(hwnd, *s, wParam);
+    case WM_CHAR: {
+      if (!s->list.hasStrings || wParam < 0x20) return 0;
+      char16_t prefix[2] = {char16_t(wParam), 0};
+      int i = s->list.Find(WPARAM(s->cur), prefix, false);
+      if (i >= 0) UserSelect(hwnd, *s, i);
+      return 0;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      Scroll(hwnd, *s, wParam);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      s->focused = msg == WM_SETFOCUS;
+      Changed(hwnd);
+      if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, s->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      return 0;
+    case WM_SETFONT:
+      s->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) Changed(hwnd);
+      return 0;
+    case WM_ENABLE:
+    case WM_SIZE:
+      Changed(hwnd);
+      return 0;
+    case WM_PAINT:
+      Paint(hwnd, *s);
+      return 0;
+    default:
+      return ControlDefault(hwnd, *s, msg, wParam, lParam);
+  }
+}
+
+}  // namespace hlcs::user

@@ -1,0 +1,149 @@
+// The stand-ins' folders in the system root, per-printer file names, whole-file reads and writes, and the call log.
+#include "standin_common.h"
+#include "win/file.h"
+#include "win/kernel.h"
+#include "win/sysinfo.h"
+
+namespace hlcs::standin {
+namespace {
+
+constexpr char16_t kMakerFolder[] = u"\\TALVO\\";
+// Room left in a path for the name of the file written aside before it replaces the file.
+constexpr size_t kAsideRoom = 20;
+
+bool IsFileNameChar(char16_t c) {
+  if (c < 0x20 || c == u'%') return false;
+  for (char16_t bad : u"\"*/:<>?\\|")
+    if (bad && c == bad) return false;
+  return true;
+}
+
+bool WriteAll(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+std::u16string FolderOf(int csidl, std::u16string_view library) {
+  WCHAR base[MAX_PATH] = {};
+  if (SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, base) != 0) return {};
+  return base + std::u16string(kMakerFolder) + std::u16string(library);
+}
+
+}  // namespace
+
+FileHandle::~FileHandle() {
+  if (ok()) CloseHandle(h_);
+}
+
+std::u16string LibraryFolder(std::u16string_view library) { return FolderOf(CSIDL_COMMON_APPDATA, library); }
+
+std::u16string UserLibraryFolder(std::u16string_view library) { return FolderOf(CSIDL_APPDATA, library); }
+
+std::u16string LibraryScriptPath(std::u16string_view library) {
+  std::u16string folder = LibraryFolder(library);
+  return folder.empty() ? folder : folder + u"\\library.ini";
+}
+
+std::u16string CallLogPath(std::u16string_view library) {
+  std::u16string folder = LibraryFolder(library);
+  return folder.empty() ? folder : folder + u"\\calls.log";
+}
+
+std::u16string FileNameOf(std::u16string_view name) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string out;
+  for (char16_t c : name) {
+    if (IsFileNameChar(c)) {
+      out += c;
+      continue;
+    }
+    out += u'%';
+    if (c > 0xff) {
+      out += u'u';
+      out += kDigits[c >> 12];
+      out += kDigits[(c >> 8) & 15];
+    }
+    out += kDigits[(c >> 4) & 15];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::u16string EntryFilePath(std::u16string_view library, std::u16string_view group, std::u16string_view name) {
+  std::u16string folder = LibraryFolder(library);
+  if (folder.empty() || name.empty()) return {};
+  std::u16string path = folder + u"\\" + std::u16string(group) + u"\\" + FileNameOf(name) + u".ini";
+  return path.size() + kAsideRoom < MAX_PATH ? path : std::u16string();
+}
+
+bool ReadWholeFile(const std::u16string& path, size_t limit, std::string& out) {
+  out.clear();
+  FileHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.ok()) return false;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(h.get(), &size) || size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > limit) return false;
+  out.resize(static_cast<size_t>(size.QuadPart));
+  size_t got = 0;
+  while (got < out.size()) {
+    DWORD n = 0;
+    if (!ReadFile(h.get(), out.data() + got, static_cast<DWORD>(out.size() - got), &n, nullptr)) return false;
+    if (n == 0) break;
+    got += n;
+  }
+  out.resize(got);
+  return true;
+}
+
+bool MakeFoldersFor(const std::u16string& filePath) {
+  size_t last = filePath.find_last_of(u'\\');
+  if (last == std::u16string::npos || last < 3) return false;
+  for (size_t at = filePath.find(u'\\', 3); at != std::u16string::npos && at <= last; at = filePath.find(u'\\', at + 1)) {
+    std::u16string folder = filePath.substr(0, at);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return true;
+}
+
+bool WriteWholeFile(const std::u16string& path, std::string_view bytes) {
+  if (path.empty() || !MakeFoldersFor(path)) return false;
+  // Aside under a name of this thread's own, so that concurrent writers do not meet.
+  const DWORD ids[2] = {GetCurrentProcessId(), GetCurrentThreadId()};
+  std::u16string aside = path + u"." + Utf8ToWide(HexOf(ids, sizeof ids));
+  {
+    FileHandle h(CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.ok()) return false;
+    if (!WriteAll(h.get(), bytes)) {
+      DeleteFileW(aside.c_str());
+      return false;
+    }
+  }
+  if (!MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(aside.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFile(const std::u16string& path) {
+  return !path.empty() && (DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES);
+}
+
+void LogCall(std::u16string_view library, std::string_view line) {
+  std::u16string path = CallLogPath(library);
+  if (path.empty()) return;
+  FileHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.ok()) return;
+  if (SetFilePointer(h.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return;
+  std::string text(line);
+  text += '\n';
+  WriteAll(h.get(), text);
+}
+
+}  // namespace hlcs::standin

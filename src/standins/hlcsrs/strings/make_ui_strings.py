@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Writes strings/ui.txt: the display strings the property sheets ask the resource library for, in
+English, added to every language module beside its own strings.
+
+    make_ui_strings.py [core tables folder]
+
+- every option value (a value code is the id of its display string), its text made from the
+  value's symbol (IDS_PAPERSIZE_A4 -> "A4");
+- the text of every row of the message table;
+- the ids the sheets name: captions, titles, filters, messages, tooltips, information texts.
+Ids the language files already hold keep their translated text and are left out here.
+"""
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORE_TABLES = os.path.join(HERE, '..', '..', '..', 'code64', 'common', 'settings', 'tables')
+
+NAMED = {
+    138: 'Click to choose this tray.',
+    264: 'The pages are enlarged or reduced to fit.',
+    265: 'The paper the document is printed on.',
+    372: 'Save and OK',
+    373: 'Save preset',
+    374: 'The preset file is read-only and cannot be replaced.',
+    375: 'The file is in use by another printer and cannot be deleted.',
+    376: 'Settings files (*.rst)',
+    377: 'All files (*.*)',
+    433: 'Bitmap files (*.bmp)',
+    563: 'Stamp',
+    854: 'Printer',
+    917: 'Overlay files (*.rpo)',
+    918: 'Colour profiles (*.icm)',
+    920: 'Select a file',
+    2001: 'Duplex printing needs the duplex unit.',
+    2002: 'Stapling needs the stapling finisher.',
+    2003: 'Punching needs the punch unit.',
+    2004: 'The trays the printer has installed.',
+    2005: 'The image is centred on the paper.',
+    2006: 'These settings are kept by the printer.',
+    2007: 'How the first page of the sheet is shown.',
+    2008: 'Covers are fed from the cover tray.',
+    5001: 'Printing Preferences',
+    5002: 'Open Settings',
+    5003: 'Delete Settings',
+    5004: 'Save Settings',
+    5008: 'Select Folder',
+    5009: 'Reference File',
+    5010: 'Save File',
+    10011: 'This print method needs a user ID.',
+    10012: 'This print method needs a password.',
+    10024: 'The name %s cannot be used.',
+    10025: 'The file name needs the extension %s.',
+    10026: 'The file %s exists. Replace it?',
+    10027: 'The file %s could not be saved.',
+    10028: 'Delete the file %s?',
+    10031: 'Enter a name for the preset.',
+    10032: 'A preset named %s exists. Replace it?',
+    10043: 'The file %s is not a bitmap file.',
+    10049: 'At most fifteen presets can be chosen.',
+    10060: 'The file name needs the extension .rpo.',
+    10070: 'Chapters start on a new sheet.',
+    10072: 'A back cover is added after the last page.',
+    12061: 'This print method is not available with these settings.',
+    13187: 'Change...',
+    13189: 'Details...',
+    13190: 'Settings...',
+    13191: 'Edit...',
+    13192: 'Add...',
+    13193: 'Delete',
+    13194: 'Load...',
+    13195: 'Save...',
+    13196: 'Defaults',
+    13500: 'Layout',
+    13724: 'Short edge first',
+    13725: 'Long edge first',
+}
+NAMED.update({i: 'Tooltip %d' % i for i in range(2501, 2517)})
+NAMED.update({
+    2501: 'Manage the stored presets.',
+    2502: 'Back to the default settings.',
+    2503: 'Change the preset\'s settings.',
+    2504: 'The paper size and orientation of the document.',
+    2511: 'Save these settings as a preset.',
+    2512: 'Add a cover to the document.',
+    2513: 'Insert marked sheets between pages.',
+    2514: 'Print a picture on every page.',
+    2515: 'Print a text stamp on every page.',
+    2516: 'Leave a binding margin.',
+})
+
+PREFIXES = {'IDS', 'IDC', 'KPD', 'IDB', 'IDI'}
+
+
+def words(symbol):
+    return [w for w in re.split(r'_+', symbol) if w]
+
+
+def text_of_value(symbol):
+    """A readable text from an option value's symbol."""
+    parts = words(symbol)
+    if parts and parts[0] in PREFIXES:
+        parts = parts[1:]
+    if len(parts) > 1:
+        parts = parts[1:]  # the setting the value belongs to
+    parts = [p for p in parts if p not in ('RADIO', 'CHOICE')] or parts
+    return ' '.join(p if any(c.isdigit() for c in p) else p.capitalize() for p in parts)
+
+
+def text_of_message(symbol):
+    """KPD_StaplePunchOffMessage -> "Staple punch off."."""
+    name = re.sub(r'^KPD_', '', symbol)
+    name = re.sub(r'Message$', '', name)
+    spaced = re.sub(r'(?<=[a-z0-9])(?=[A-Z])', ' ', name).strip()
+    return (spaced[:1].upper() + spaced[1:].lower() + '.') if spaced else symbol
+
+
+def translated_ids():
+    ids = set()
+    with open(os.path.join(HERE, 'us.txt'), encoding='utf-8') as f:
+        for line in f:
+            if line[:1].isdigit():
+                ids.add(int(line.split('\t', 1)[0]))
+    return ids
+
+
+def main():
+    tables = sys.argv[1] if len(sys.argv) > 1 else CORE_TABLES
+    strings = {}
+    for ident, text in NAMED.items():
+        strings.setdefault(ident, text)
+    row = re.compile(r'MESSAGE\((\d+), (\d+), "(\w+)"\)')
+    with open(os.path.join(tables, 'messages.def')) as f:
+        for line in f:
+            m = row.match(line)
+            if m:
+                strings.setdefault(int(m.group(2)), text_of_message(m.group(3)))
+    value = re.compile(r'VALUE\((\d+), (\d+), (\d+), (\d+), "(\w+)", ')
+    for name in ('value_texts.def', 'value_names.def'):
+        with open(os.path.join(tables, name)) as f:
+            for line in f:
+                m = value.match(line)
+                if m and 0 < int(m.group(3)) <= 0xFFFF:
+                    strings.setdefault(int(m.group(3)), text_of_value(m.group(5)))
+    skip = translated_ids()
+    out = ['# Generated by make_ui_strings.py: the display strings of the sheets (English in every module).',
+           '# One string a line: <id><TAB><text>.']
+    for ident in sorted(strings):
+        if ident not in skip:
+            out.append('%d\t%s' % (ident, strings[ident].replace('\\', '\\\\')))
+    with open(os.path.join(HERE, 'ui.txt'), 'w', encoding='utf-8') as f:
+        f.write('\n'.join(out) + '\n')
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,348 @@
+// Stand-in of the server-settings library (the communication service): answers for a printer fed
+// by an emulated print server from that server printer's printer data and DEVMODE.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+
+#include "serversettings_abi.h"
+#include "serversettings_script.h"
+#include "standin_common.h"
+#include "win/kernel.h"
+#include "win/spooler.h"
+
+namespace hlcs::standin::serversettings {
+namespace {
+
+constexpr size_t kMaxAnsiName = MAX_PATH - 1;
+constexpr char16_t kDefaultCsd[] = u"";
+
+// The script of a local printer: its server, its name there and the server's system.
+struct ServerOfPrinter {
+  DWORD type = kServerTypeNone;
+  std::u16string localName, server, printer;
+  OSVERSIONINFOW os{};
+};
+
+ServerOfPrinter ReadServerOf(std::u16string_view localName) {
+  ServerOfPrinter s;
+  s.localName = localName;
+  KeyFile f;
+  if (!f.Load(EntryFilePath(kLibrary, kPrinters, localName))) return s;
+  s.type = f.Number(kServerSection, kTypeKey, kServerTypeNone);
+  if (const std::string* server = f.Find(kServerSection, kServerKey)) s.server = Utf8ToWide(*server);
+  const std::string* printer = f.Find(kServerSection, kPrinterKey);
+  s.printer = printer ? Utf8ToWide(*printer) : s.localName;
+  s.os.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+  s.os.dwMajorVersion = f.Number(kOsSection, kMajorKey, 10);
+  s.os.dwMinorVersion = f.Number(kOsSection, kMinorKey, 0);
+  s.os.dwBuildNumber = f.Number(kOsSection, kBuildKey, 19045);
+  s.os.dwPlatformId = f.Number(kOsSection, kPlatformKey, 2);
+  const std::string* csd = f.Find(kOsSection, kCsdKey);
+  std::u16string text = csd ? Utf8ToWide(*csd) : kDefaultCsd;
+  memcpy(s.os.szCSDVersion, text.c_str(), std::min<size_t>(text.size(), 127) * sizeof(WCHAR));
+  return s;
+}
+
+// The library's process state: open connections, and the printer TMGetServerType named last
+// (the plain connect call has no server data to tell it).
+struct State {
+  std::mutex mu;
+  std::map<TM_CONNECTION, std::unique_ptr<ServerOfPrinter>> connections;
+  std::u16string lastPrinter;
+};
+
+State& Global() {
+  static State state;
+  return state;
+}
+
+// Error - the code the library-wide script makes an export answer; 0 for none.
+DWORD Error(const char* exportName) {
+  KeyFile f;
+  f.Load(LibraryScriptPath(kLibrary));
+  return f.Number(kErrorsSection, exportName, 0);
+}
+
+DWORD Logged(DWORD rc, const std::string& line) {
+  LogCall(kLibrary, line + " -> " + std::to_string(rc));
+  return rc;
+}
+
+// Ansi - a bounded ANSI argument as UTF-16; false when missing or too long.
+bool Ansi(LPCSTR text, std::u16string& out) {
+  size_t n = text ? strnlen(text, kMaxAnsiName + 1) : 0;
+  if (!text || n > kMaxAnsiName) return false;
+  out = AnsiToWide(std::string_view(text, n));
+  return true;
+}
+
+// Copies a text with its zero into a buffer of the given bytes, cut to fit; nothing for none.
+// The buffer may lie at any address.
+void PutText(std::u16string_view text, void* buffer, DWORD bytes) {
+  if (!buffer || bytes < sizeof(WCHAR)) return;
+  size_t n = std::min<size_t>(text.size(), bytes / sizeof(WCHAR) - 1);
+  auto* out = static_cast<BYTE*>(buffer);
+  memcpy(out, text.data(), n * sizeof(WCHAR));
+  memset(out + n * sizeof(WCHAR), 0, sizeof(WCHAR));
+}
+
+// ServerPrinter - the server printer a connection reaches, opened for use; null when it
+// cannot be opened (the last error tells why).
+class ServerPrinter {
+ public:
+  ServerPrinter(TM_CONNECTION connection, LPCSTR serverPrinterName) {
+    std::u16string server, name;
+    {
+      State& s = Global();
+      std::lock_guard<std::mutex> lock(s.mu);
+      auto it = s.connections.find(connection);
+      if (it == s.connections.end()) {
+        error_ = ERROR_INVALID_HANDLE;
+        return;
+      }
+      server = it->second->server;
+    }
+    if (!Ansi(serverPrinterName, name) || name.empty()) {
+      error_ = ERROR_INVALID_PARAMETER;
+      return;
+    }
+    std::u16string full = u"\\\\" + server + u"\\" + name;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(full.data(), &h_, &defaults)) error_ = GetLastError();
+  }
+  ~ServerPrinter() {
+    if (h_) ClosePrinter(h_);
+  }
+  ServerPrinter(const ServerPrinter&) = delete;
+  ServerPrinter& operator=(const ServerPrinter&) = delete;
+  HANDLE get() const { return h_; }
+  DWORD error() const { return error_ ? error_ : ERROR_INVALID_PRINTER_NAME; }
+
+  // Devmode - the printer's DEVMODE bytes (none when it has no DEVMODE); 0 or an error code.
+  DWORD Devmode(std::vector<BYTE>& out) const {
+    out.clear();
+    DWORD needed = 0;
+    GetPrinterW(h_, 2, nullptr, 0, &needed);
+    std::vector<uint64_t> info(needed / sizeof(uint64_t) + 1);
+    if (!GetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return GetLastError();
+    const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
+    if (dm) {
+      const auto* p = reinterpret_cast<const BYTE*>(dm);
+      out.assign(p, p + dm->dmSize + dm->dmDriverExtra);
+    }
+    return ERROR_SUCCESS;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+  DWORD error_ = 0;
+};
+
+// Value - reads a printer-data value of a server printer (size 0 and no buffer: only its size).
+DWORD ReadValue(TM_CONNECTION connection, LPCSTR serverPrinterName, LPCSTR key, LPCSTR valueName, DWORD size,
+                LPVOID buffer, DWORD& needed) {
+  needed = 0;
+  std::u16string wideKey, wideValue;
+  if (!Ansi(key, wideKey) || !Ansi(valueName, wideValue)) return ERROR_INVALID_PARAMETER;
+  ServerPrinter printer(connection, serverPrinterName);
+  if (!printer.get()) return printer.error();
+  DWORD type = 0;
+  return GetPrinterDataExW(printer.get(), wideKey.c_str(), wideValue.c_str(), &type, static_cast<LPBYTE>(buffer), size,
+                           &needed);
+}
+
+TM_CONNECTION Connect(const std::u16string& localName, LPBYTE connectionData) {
+  auto server = std::make_unique<ServerOfPrinter>(ReadServerOf(localName));
+  if (server->type == kServerTypeNone || server->server.empty()) return nullptr;
+  if (connectionData) {
+    memset(connectionData, 0, kServerConnectionDataBytes);
+    PutText(server->server, connectionData, kServerConnectionDataBytes);
+  }
+  State& s = Global();
+  std::lock_guard<std::mutex> lock(s.mu);
+  TM_CONNECTION c = server.get();
+  s.connections[c] = std::move(server);
+  return c;
+}
+
+}  // namespace
+}  // namespace hlcs::standin::serversettings
+
+using namespace hlcs::standin;
+using namespace hlcs::standin::serversettings;
+
+#define STANDIN_EXPORT_BODY(name, ...)                                              \
+  return NoThrow(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {      \
+    if (DWORD rc = Error(#name)) return Logged(rc, #name);                         \
+    __VA_ARGS__                                                                     \
+  })
+
+HLCS_EXPORT DWORD WINAPI TMRegFileGetSize(TM_CONNECTION connection, BYTE type, LPCSTR sourcePath, DWORD flags,
+                                          LPCSTR serverPrinterName, LPDWORD size) {
+  // The emulated servers hold no files yet: every file is one the server does not have.
+  STANDIN_EXPORT_BODY(TMRegFileGetSize, {
+    if (!size) return Logged(ERROR_INVALID_PARAMETER, "TMRegFileGetSize");
+    *size = 0;
+    std::u16string path;
+    Ansi(sourcePath, path);
+    return Logged(ERROR_SUCCESS, Words("TMRegFileGetSize", WideToUtf8(path), "size=0"));
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMRegFileGetData(TM_CONNECTION, BYTE, LPCSTR, DWORD, LPCSTR, DWORD, LPVOID) {
+  STANDIN_EXPORT_BODY(TMRegFileGetData, { return Logged(ERROR_NOT_SUPPORTED, "TMRegFileGetData"); });
+}
+
+HLCS_EXPORT DWORD WINAPI TMGetPrinterData(TM_CONNECTION connection, BYTE type, LPCSTR serverPrinterName, LPCSTR key,
+                                          LPCSTR valueName, DWORD size, LPVOID buffer) {
+  STANDIN_EXPORT_BODY(TMGetPrinterData, {
+    std::string line = Words("TMGetPrinterData", valueName ? valueName : "", "size=" + std::to_string(size));
+    if (!buffer && size) return Logged(ERROR_INVALID_PARAMETER, line);
+    DWORD needed = 0;
+    return Logged(ReadValue(connection, serverPrinterName, key, valueName, size, buffer, needed), line);
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMGetPrinterDataSize(TM_CONNECTION connection, BYTE type, LPCSTR serverPrinterName,
+                                              LPCSTR key, LPCSTR valueName, LPDWORD size) {
+  STANDIN_EXPORT_BODY(TMGetPrinterDataSize, {
+    std::string line = Words("TMGetPrinterDataSize", valueName ? valueName : "");
+    if (!size) return Logged(ERROR_INVALID_PARAMETER, line);
+    DWORD rc = ReadValue(connection, serverPrinterName, key, valueName, 0, nullptr, *size);
+    if (rc == ERROR_MORE_DATA) rc = ERROR_SUCCESS;
+    if (rc != ERROR_SUCCESS) *size = 0;
+    return Logged(rc, line + " size=" + std::to_string(*size));
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMDevmode(TM_CONNECTION connection, BYTE type, LPCSTR serverPrinterName, DWORD size,
+                                   LPVOID buffer) {
+  STANDIN_EXPORT_BODY(TMDevmode, {
+    std::string line = Words("TMDevmode", "size=" + std::to_string(size));
+    if (!buffer) return Logged(ERROR_INVALID_PARAMETER, line);
+    ServerPrinter printer(connection, serverPrinterName);
+    if (!printer.get()) return Logged(printer.error(), line);
+    std::vector<BYTE> dm;
+    if (DWORD rc = printer.Devmode(dm)) return Logged(rc, line);
+    if (dm.empty()) return Logged(ERROR_FILE_NOT_FOUND, line);
+    if (size < dm.size()) return Logged(ERROR_INSUFFICIENT_BUFFER, line);
+    memcpy(buffer, dm.data(), dm.size());
+    return Logged(ERROR_SUCCESS, line);
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMDevmodeSize(TM_CONNECTION connection, BYTE type, LPCSTR serverPrinterName, LPDWORD size) {
+  STANDIN_EXPORT_BODY(TMDevmodeSize, {
+    if (!size) return Logged(ERROR_INVALID_PARAMETER, "TMDevmodeSize");
+    *size = 0;
+    ServerPrinter printer(connection, serverPrinterName);
+    if (!printer.get()) return Logged(printer.error(), "TMDevmodeSize");
+    std::vector<BYTE> dm;
+    DWORD rc = printer.Devmode(dm);
+    *size = static_cast<DWORD>(dm.size());
+    return Logged(rc, "TMDevmodeSize size=" + std::to_string(*size));
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMSetDevmode(BYTE type, LPCWSTR printerName, LPCWSTR libraryPath, LPCSTR entryName,
+                                      DWORD reserved1, DWORD reserved2) {
+  STANDIN_EXPORT_BODY(TMSetDevmode, {
+    std::u16string name = printerName ? printerName : u"", path = libraryPath ? libraryPath : u"";
+    std::string entry = entryName ? std::string(entryName, strnlen(entryName, kMaxAnsiName)) : "";
+    return Logged(ERROR_SUCCESS, Words("TMSetDevmode", type, WideToUtf8(name), WideToUtf8(path), entry));
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMSaveDevmodeClear(LPCWSTR, BYTE) {
+  STANDIN_EXPORT_BODY(TMSaveDevmodeClear, { return Logged(ERROR_NOT_SUPPORTED, "TMSaveDevmodeClear"); });
+}
+
+HLCS_EXPORT DWORD WINAPI TMGetDataFile(TM_CONNECTION connection, BYTE type, LPCSTR sourcePath, LPCSTR targetPath,
+                                       LPVOID reserved1, LPVOID reserved2, DWORD size) {
+  // The emulated servers hold no files yet.
+  STANDIN_EXPORT_BODY(TMGetDataFile, { return Logged(ERROR_FILE_NOT_FOUND, "TMGetDataFile"); });
+}
+
+HLCS_EXPORT DWORD WINAPI TMPrintConfigDisConnect(TM_CONNECTION connection, LPBYTE connectionData, BYTE type) {
+  STANDIN_EXPORT_BODY(TMPrintConfigDisConnect, {
+    State& s = Global();
+    std::lock_guard<std::mutex> lock(s.mu);
+    DWORD rc = s.connections.erase(connection) ? ERROR_SUCCESS : static_cast<DWORD>(ERROR_INVALID_HANDLE);
+    return Logged(rc, "TMPrintConfigDisConnect");
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMPrintConfigConnect(BYTE type, TM_CONNECTION* connection, LPBYTE connectionData) {
+  STANDIN_EXPORT_BODY(TMPrintConfigConnect, {
+    if (!connection) return Logged(ERROR_INVALID_PARAMETER, "TMPrintConfigConnect");
+    std::u16string last;
+    {
+      State& s = Global();
+      std::lock_guard<std::mutex> lock(s.mu);
+      last = s.lastPrinter;
+    }
+    *connection = Connect(last, connectionData);
+    return Logged(*connection ? ERROR_SUCCESS : static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME),
+                  Words("TMPrintConfigConnect", type));
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMPrintConfigConnectEx(BYTE type, TM_CONNECTION* connection, LPBYTE connectionData,
+                                                LPBYTE serverData, LPDWORD scratch) {
+  STANDIN_EXPORT_BODY(TMPrintConfigConnectEx, {
+    if (!connection || !serverData) return Logged(ERROR_INVALID_PARAMETER, "TMPrintConfigConnectEx");
+    if (scratch) *scratch = 0;
+    // The server data holds the local printer's name, as TMGetServerType put it there.
+    WCHAR name[kServerDataBytes / sizeof(WCHAR)] = {};
+    memcpy(name, serverData, sizeof name - sizeof(WCHAR));
+    *connection = Connect(name, connectionData);
+    return Logged(*connection ? ERROR_SUCCESS : static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME),
+                  Words("TMPrintConfigConnectEx", type));
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMSaveInformationClear(LPCWSTR printerName, BYTE type) {
+  STANDIN_EXPORT_BODY(TMSaveInformationClear, {
+    std::u16string name = printerName ? printerName : u"";
+    return Logged(ERROR_SUCCESS, Words("TMSaveInformationClear", WideToUtf8(name), type));
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMClientOSType(TM_CONNECTION connection, BYTE type, LPOSVERSIONINFOW os) {
+  STANDIN_EXPORT_BODY(TMClientOSType, {
+    if (!os) return Logged(ERROR_INVALID_PARAMETER, "TMClientOSType");
+    State& s = Global();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.connections.find(connection);
+    if (it == s.connections.end()) return Logged(ERROR_INVALID_HANDLE, "TMClientOSType");
+    *os = it->second->os;
+    return Logged(ERROR_SUCCESS, "TMClientOSType");
+  });
+}
+
+HLCS_EXPORT DWORD WINAPI TMGetServerType(LPCWSTR printerName, DWORD nameBytes, DWORD dataBytes,
+                                         LPWSTR serverPrinterName, LPBYTE serverData) {
+  return NoThrow(static_cast<DWORD>(kServerTypeNone), [&]() -> DWORD {
+    PutText(u"", serverPrinterName, nameBytes);
+    if (serverData) memset(serverData, 0, dataBytes);
+    size_t length = 0;
+    while (printerName && length <= kMaxAnsiName && printerName[length]) ++length;
+    if (!printerName || length == 0 || length > kMaxAnsiName) return Logged(kServerTypeNone, "TMGetServerType");
+    ServerOfPrinter server = ReadServerOf(std::u16string_view(printerName, length));
+    std::string line = Words("TMGetServerType", WideToUtf8(server.localName));
+    if (server.type == kServerTypeNone) return Logged(kServerTypeNone, line);
+    PutText(server.printer, serverPrinterName, nameBytes);
+    PutText(server.localName, serverData, dataBytes);
+    State& s = Global();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.lastPrinter = server.localName;
+    return Logged(server.type, line);
+  });
+}
+
+#define SERVER_SETTINGS_EXPORT(slot, name) static_assert(std::is_same_v<decltype(&name), PFN_##name>, #name);
+#include "serversettings_exports.def"
+#undef SERVER_SETTINGS_EXPORT

@@ -1,0 +1,147 @@
+// Enhanced metafiles: the bounded reader refuses damaged files whole; good ones play through the DC API.
+#include <cstring>
+
+#include "emf_builder.h"
+#include "gdi_fixture.h"
+#include "win/windows.h"
+
+namespace hlcs::test {
+namespace {
+
+HENHMETAFILE Load(const std::vector<BYTE>& b) { return SetEnhMetaFileBits(UINT(b.size()), b.data()); }
+
+// A 1x1 24-bpp EMR_STRETCHDIBITS whose bitmap header claims the given size.
+std::vector<BYTE> StretchDib(LONG w, LONG h, uint32_t cbBits = 4) {
+  std::vector<BYTE> r(80 + 40 + cbBits);
+  auto put = [&](size_t at, uint32_t v) { memcpy(r.data() + at, &v, 4); };
+  put(0, EMR_STRETCHDIBITS);
+  put(40, 1);            // cxSrc
+  put(44, 1);            // cySrc
+  put(48, 80);           // offBmiSrc
+  put(52, 40);           // cbBmiSrc
+  put(56, 120);          // offBitsSrc
+  put(60, cbBits);       // cbBitsSrc
+  put(68, SRCCOPY);
+  put(72, 10);
+  put(76, 10);
+  BITMAPINFOHEADER bh{sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  memcpy(r.data() + 80, &bh, sizeof bh);
+  return r;
+}
+
+TEST(EmfReader, DamagedMetafilesAreRefusedWhole) {
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+  };
+  auto good = EmfBuilder().Rec(EMR_RECTANGLE, {0, 0, 10, 10}).Bytes();
+  auto cut = good;
+  cut.resize(cut.size() - 8);
+  auto badSize = good;
+  uint32_t odd = 13;
+  memcpy(badSize.data() + sizeof(ENHMETAHEADER) + 4, &odd, 4);
+  auto huge = good;
+  uint32_t big = 0xFFFFFFF0u;
+  memcpy(huge.data() + sizeof(ENHMETAHEADER) + 4, &big, 4);
+  const Case cases[] = {
+      {"cut short", cut},
+      {"record size not a multiple of 4", badSize},
+      {"record size past the end", huge},
+      {"no EOF", EmfBuilder().Rec(EMR_RECTANGLE, {0, 0, 10, 10}).Bytes(false)},
+      {"points past the record", EmfBuilder().Rec(EMR_POLYLINE16, {0, 0, 0, 0, 1000, 0}).Bytes()},
+      {"polygon counts", EmfBuilder().Rec(EMR_POLYPOLYGON16, {0, 0, 0, 0, 2, 3, 1, 1, 0, 0, 0, 0}).Bytes()},
+      {"text offset 0xFFFFFFFF", EmfBuilder().Text(0, 0, u"ab", 0xFFFFFFFFu).Bytes()},
+      {"object index past the table", EmfBuilder(100, 100, 2).Rec(EMR_CREATEPEN, {5, 0, 1, 0, 0}).Bytes()},
+      {"select of an index past the table", EmfBuilder(100, 100, 2).Rec(EMR_SELECTOBJECT, {2}).Bytes()},
+      {"absurd bitmap", EmfBuilder().Raw(StretchDib(1 << 16, 1 << 16)).Bytes()},
+      {"bitmap pixels past the record", EmfBuilder().Raw(StretchDib(100, 1)).Bytes()},
+      {"clip region past the record", EmfBuilder().Rec(EMR_EXTSELECTCLIPRGN, {64, RGN_COPY, 32, 1, 5, 80}).Bytes()},
+  };
+  ASSERT_NE(Load(good), nullptr);
+  for (const auto& c : cases) {
+    EXPECT_EQ(Load(c.bytes), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << c.what;
+  }
+  // Not a metafile at all, and a header that lies about the file's size.
+  std::vector<BYTE> junk(200, 0x41);
+  EXPECT_EQ(Load(junk), nullptr);
+  auto lying = good;
+  uint32_t more = uint32_t(good.size() + 100);
+  memcpy(lying.data() + 48, &more, 4);
+  EXPECT_EQ(Load(lying), nullptr);
+}
+
+TEST_F(GdiTest, AMetafilePlaysThroughTheDcIntoTheDevicesHooks) {
+  // A4 frame on a 600-dpi reference: logical units are reference pixels.
+  auto bytes = EmfBuilder()
+                   .Rec(EMR_CREATEBRUSHINDIRECT, {1, BS_SOLID, 0x0000FF, 0})
+                   .Rec(EMR_SELECTOBJECT, {1})
+                   .Rec(EMR_SELECTOBJECT, {ENHMETA_STOCK_OBJECT | NULL_PEN})
+                   .Rec(EMR_RECTANGLE, {600, 600, 1201, 1201})
+                   .Rec(EMR_DELETEOBJECT, {1})
+                   .Rec(EMR_GDICOMMENT, {4, 0x2B464D45})  // an EMF+ comment is passed over
+                   .Text(600, 1800, u"EMF")
+                   .Bytes();
+  HENHMETAFILE emf = Load(bytes);
+  ASSERT_NE(emf, nullptr);
+  ENHMETAHEADER h;
+  ASSERT_EQ(GetEnhMetaFileHeader(emf, sizeof h, &h), sizeof h);
+  EXPECT_EQ(h.nHandles, 8);
+  HDC dc = Dc();
+  DOCINFOW di{sizeof di, u"EMF", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  clear_();
+  // The frame onto the printable area's first 4960 x 7016 pixels: 600 reference pixels are 600 device pixels.
+  RECT rc{0, 0, 4961, 7016};
+  ASSERT_TRUE(PlayEnhMetaFile(dc, emf, &rc));
+  auto lines = Lines(Log());
+  ASSERT_EQ(lines.size(), 2u) << Log();
+  EXPECT_EQ(lines[0].substr(0, 60), "FillPath sub=1 pts=4 closed=1 bez=0 curves=3 bounds=(600,600");
+  EXPECT_NE(lines[0].find("color=ff0000"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].substr(0, 16), "TextOut \"EMF\" n=");
+  // The DC is as it was after the playback.
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+  EndPage(dc);
+  EndDoc(dc);
+  DeleteDC(dc);
+  EXPECT_TRUE(DeleteEnhMetaFile(emf));
+}
+
+TEST_F(GdiTest, EnumerationHandsOverEveryRecordWithTheHandleTable) {
+  auto bytes = EmfBuilder().Rec(EMR_SETBKMODE, {TRANSPARENT}).Rec(EMR_RECTANGLE, {0, 0, 10, 10}).Bytes();
+  HENHMETAFILE emf = Load(bytes);
+  std::vector<DWORD> types;
+  auto proc = [](HDC, HANDLETABLE*, const ENHMETARECORD* r, int objects, LPARAM data) -> int {
+    reinterpret_cast<std::vector<DWORD>*>(data)->push_back(r->iType);
+    return objects == 8;
+  };
+  ASSERT_TRUE(EnumEnhMetaFile(nullptr, emf, proc, &types, nullptr));
+  EXPECT_EQ(types, (std::vector<DWORD>{EMR_HEADER, EMR_SETBKMODE, EMR_RECTANGLE, EMR_EOF}));
+  DeleteEnhMetaFile(emf);
+}
+
+TEST_F(GdiTest, TheDocumentFixturePlays) {
+  std::string path = SourceDir() + "/tests/fixtures/emf/sample-page.emf";
+  std::string bytes = ReadHostFile(path);
+  ASSERT_FALSE(bytes.empty()) << path;
+  HENHMETAFILE emf = SetEnhMetaFileBits(UINT(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+  ASSERT_NE(emf, nullptr);
+  HDC dc = Dc();
+  DOCINFOW di{sizeof di, u"Fixture", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  RECT rc{0, 0, 4960, 7016};
+  ASSERT_TRUE(PlayEnhMetaFile(dc, emf, &rc));
+  std::string log = Log();
+  EXPECT_FALSE(Lines(log, "TextOut").empty());
+  EXPECT_FALSE(Lines(log, "StretchBlt").empty() && Lines(log, "BitBlt").empty());
+  EXPECT_FALSE(Lines(log, "FillPath").empty() && Lines(log, "StrokeAndFillPath").empty());
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  DeleteEnhMetaFile(emf);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -1,0 +1,71 @@
+// The machine's fonts: the files a new root gets, Windows face names mapped onto them, and enumeration.
+#include <filesystem>
+
+#include "gdi/fonts/font_list.h"
+#include "sysroot_fixture.h"
+#include "win/windows.h"
+
+namespace hlcs::test {
+namespace {
+
+class FontsTest : public SysRootTest {};
+
+TEST_F(FontsTest, ANewRootHasTheDebianFontsInItsFontsFolder) {
+  EXPECT_TRUE(std::filesystem::exists(root_.Host("c/Windows/Fonts/LiberationSans-Regular.ttf")));
+  EXPECT_TRUE(std::filesystem::exists(root_.Host("c/Windows/Fonts/DejaVuSans.ttf")));
+  auto fonts = font::Fonts();
+  EXPECT_EQ(fonts->size(), 18u);
+}
+
+TEST_F(FontsTest, WindowsFaceNamesMapOntoTheMachinesFamilies) {
+  struct Case {
+    const char16_t* face;
+    LONG weight;
+    bool italic;
+    BYTE pitch;
+    const char* family;
+    const char* style;
+    bool simBold;
+  };
+  const Case cases[] = {
+      {u"Arial", FW_NORMAL, false, 0, "Liberation Sans", "Regular", false},
+      {u"arial", FW_BOLD, true, 0, "Liberation Sans", "Bold Italic", false},
+      {u"Times New Roman", FW_NORMAL, false, 0, "Liberation Serif", "Regular", false},
+      {u"Courier New", FW_NORMAL, false, 0, "Liberation Mono", "Regular", false},
+      {u"Tahoma", FW_NORMAL, true, 0, "DejaVu Sans", "Book", false},
+      {u"\u660E\u671D", FW_BOLD, false, 0, "DejaVu Serif", "Bold", false},
+      {u"No Such Face", FW_NORMAL, false, FF_ROMAN, "Liberation Serif", "Regular", false},
+      {u"", FW_NORMAL, false, FIXED_PITCH, "Liberation Mono", "Regular", false},
+      {u"DejaVu Sans Mono", FW_HEAVY, false, 0, "DejaVu Sans Mono", "Bold", false},
+  };
+  for (const auto& c : cases) {
+    auto m = font::FindFont(c.face, c.weight, c.italic, c.pitch);
+    ASSERT_TRUE(m.face) << U8(c.face);
+    EXPECT_EQ(U8(m.face->info.family), c.family) << U8(c.face);
+    EXPECT_EQ(U8(m.face->info.style), c.style) << U8(c.face);
+  }
+  // Italic that a family lacks is simulated.
+  EXPECT_TRUE(font::FindFont(u"Tahoma", FW_NORMAL, true, 0).simItalic);
+}
+
+TEST_F(FontsTest, EnumerationListsEachFamilyOnce) {
+  std::vector<std::string> families;
+  auto proc = [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM data) -> int {
+    EXPECT_EQ(type, DWORD(TRUETYPE_FONTTYPE));
+    reinterpret_cast<std::vector<std::string>*>(data)->push_back(U8(lf->lfFaceName));
+    return 1;
+  };
+  EnumFontFamiliesExW(nullptr, nullptr, proc, reinterpret_cast<LPARAM>(&families), 0);
+  std::sort(families.begin(), families.end());
+  EXPECT_EQ(families, (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Mono",
+                                                "Liberation Sans", "Liberation Serif"}));
+  // A named family lists its styles.
+  LOGFONTW lf{};
+  memcpy(lf.lfFaceName, u"Arial", 12);
+  families.clear();
+  EnumFontFamiliesExW(nullptr, &lf, proc, reinterpret_cast<LPARAM>(&families), 0);
+  EXPECT_EQ(families.size(), 4u);
+}
+
+}  // namespace
+}  // namespace hlcs::test

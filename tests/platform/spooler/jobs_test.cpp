@@ -1,0 +1,118 @@
+// Print jobs: StartDocPrinterW ... EndDocPrinter, AbortPrinter, GetJobW and EnumJobsW.
+#include <filesystem>
+
+#include "spooler_fixture.h"
+
+namespace hlcs::test {
+namespace {
+
+class JobsTest : public SpoolerTest {
+ protected:
+  std::string Port() { return root_.Host("c/ProgramData/HLCS/Ports/Office HLCS 1.prn"); }
+  DWORD Start(HANDLE h, const char16_t* name = u"Letter") {
+    std::u16string doc = name;
+    DOC_INFO_1W di{doc.data(), nullptr, nullptr};
+    return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
+  }
+  bool Write(HANDLE h, const std::string& s) {
+    DWORD n = 0;
+    return WritePrinter(h, const_cast<char*>(s.data()), DWORD(s.size()), &n) && n == s.size();
+  }
+};
+
+TEST_F(JobsTest, AJobReachesThePortWhenItEndsAndLeavesTheQueue) {
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(h, nullptr);
+  DWORD job = Start(h);
+  ASSERT_NE(job, 0u);
+  ASSERT_TRUE(StartPagePrinter(h));
+  ASSERT_TRUE(Write(h, "hello "));
+  ASSERT_TRUE(EndPagePrinter(h));
+  ASSERT_TRUE(Write(h, "world"));
+  EXPECT_FALSE(std::filesystem::exists(Port()));
+  // Level 1 and 2 while it spools.
+  auto one = TwoCall([&](LPBYTE b, DWORD cb, LPDWORD need) { return GetJobW(h, job, 1, b, cb, need); });
+  const auto* j1 = reinterpret_cast<const JOB_INFO_1W*>(one.data());
+  EXPECT_EQ(j1->JobId, job);
+  EXPECT_EQ(U8(j1->pDocument), "Letter");
+  EXPECT_EQ(U8(j1->pPrinterName), kSamplePrinter);
+  EXPECT_EQ(j1->TotalPages, 1u);
+  EXPECT_EQ(j1->Status & JOB_STATUS_SPOOLING, DWORD(JOB_STATUS_SPOOLING));
+  auto two = TwoCall([&](LPBYTE b, DWORD cb, LPDWORD need) { return GetJobW(h, job, 2, b, cb, need); });
+  const auto* j2 = reinterpret_cast<const JOB_INFO_2W*>(two.data());
+  EXPECT_EQ(U8(j2->pDocument), "Letter");
+  EXPECT_EQ(U8(j2->pDriverName), "HLCS TV15C170");
+  EXPECT_EQ(j2->Size, 11u);
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(ReadHostFile(Port()), "hello world");
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(h, job, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  // The next job replaces the port file whole.
+  ASSERT_NE(Start(h), 0u);
+  ASSERT_TRUE(Write(h, "second"));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(ReadHostFile(Port()), "second");
+  ClosePrinter(h);
+}
+
+TEST_F(JobsTest, AnAbortedOrAbandonedJobLeavesThePortAsItWas) {
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  WriteHostFile(Port(), "kept");
+  ASSERT_NE(Start(h), 0u);
+  ASSERT_TRUE(Write(h, "lost"));
+  ASSERT_TRUE(AbortPrinter(h));
+  EXPECT_FALSE(Write(h, "x"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SPL_NO_STARTDOC));
+  ASSERT_NE(Start(h), 0u);
+  ASSERT_TRUE(Write(h, "lost too"));
+  ClosePrinter(h);  // the handle goes with its job open
+  EXPECT_EQ(ReadHostFile(Port()), "kept");
+  HANDLE again = OpenSample(PRINTER_ACCESS_USE);
+  DWORD needed = 0, count = 9;
+  EXPECT_TRUE(EnumJobsW(again, 0, 10, 1, nullptr, 0, &needed, &count));
+  EXPECT_EQ(count, 0u);
+  ClosePrinter(again);
+}
+
+TEST_F(JobsTest, TheQueueListsJobsOfEveryHandleInOrder) {
+  HANDLE a = OpenSample(PRINTER_ACCESS_USE), b = OpenSample(PRINTER_ACCESS_USE);
+  DWORD first = Start(a, u"A"), second = Start(b, u"B");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(Start(a, u"again"), 0u);  // one job per handle
+  auto all = TwoCall([&](LPBYTE buf, DWORD cb, LPDWORD need) {
+    DWORD count = 0;
+    return EnumJobsW(a, 0, 10, 1, buf, cb, need, &count);
+  });
+  const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(all.data());
+  EXPECT_EQ(jobs[0].JobId, first);
+  EXPECT_EQ(jobs[1].JobId, second);
+  DWORD needed = 0, count = 0;
+  std::vector<uint64_t> buf(256);
+  ASSERT_TRUE(EnumJobsW(a, 1, 5, 1, reinterpret_cast<LPBYTE>(buf.data()), 2048, &needed, &count));
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(U8(reinterpret_cast<JOB_INFO_1W*>(buf.data())->pDocument), "B");
+  AbortPrinter(a);
+  AbortPrinter(b);
+  ClosePrinter(a);
+  ClosePrinter(b);
+}
+
+TEST_F(JobsTest, BadCallsAreRefused) {
+  HANDLE server = Open(u"", SERVER_ACCESS_ENUMERATE);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(Start(server), 0u);
+  ClosePrinter(server);
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  DOC_INFO_1W di{};
+  EXPECT_EQ(StartDocPrinterW(h, 2, reinterpret_cast<LPBYTE>(&di)), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL));
+  EXPECT_FALSE(EndDocPrinter(h));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SPL_NO_STARTDOC));
+  DWORD n = 0;
+  EXPECT_FALSE(WritePrinter(nullptr, nullptr, 0, &n));
+  ClosePrinter(h);
+}
+
+}  // namespace
+}  // namespace hlcs::test

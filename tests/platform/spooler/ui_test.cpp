@@ -1,0 +1,169 @@
+// The spooler's calls into a printer's configuration library, driven with a test driver's library.
+#include <filesystem>
+
+#include "hlcs/module_test.h"
+#include "hlcs/user_test.h"
+#include "internal/sysroot.h"
+#include "spooler_fixture.h"
+#include "win/windows.h"
+
+namespace hlcs::test {
+namespace {
+
+constexpr char16_t kPrinter[] = u"Test Printer";
+constexpr char16_t kPlain[] = u"Plain Printer";
+constexpr LONG kFullSize = sizeof(DEVMODEW) + 8;
+
+class SpoolerUi : public SysRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(HlcsInitSysRoot());
+    HlcsSetUserAgent(nullptr, nullptr);
+    AddTestPrinter("testcfg.dll", u"Test Driver", kPrinter);
+    AddTestPrinter("plaincfg.dll", u"Plain Driver", kPlain);
+  }
+  void TearDown() override { HlcsSetUserAgent(nullptr, nullptr); }
+
+  void AddTestPrinter(const std::string& config, const std::u16string& driver, const std::u16string& printer) {
+    std::string dir;
+    ASSERT_TRUE(MapPath(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3", dir));
+    MakeHostDirs(dir);
+    std::filesystem::copy_file(std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/" + config, dir + "/" + config,
+                               std::filesystem::copy_options::overwrite_existing);
+    WriteHostFile(dir + "/test.dat", "data");
+    std::u16string name = driver, env = u"Windows x64", cfg = W(config), data = u"test.dat";
+    DRIVER_INFO_3W di{};
+    di.cVersion = 3;
+    di.pName = name.data();
+    di.pEnvironment = env.data();
+    di.pDriverPath = cfg.data();
+    di.pDataFile = data.data();
+    di.pConfigFile = cfg.data();
+    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0)) << GetLastError();
+    std::u16string pname = printer, port = u"FILE:";
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = pname.data();
+    pi.pPortName = port.data();
+    pi.pDriverName = name.data();
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(h, nullptr) << GetLastError();
+    ClosePrinter(h);
+  }
+  static HANDLE Open(const char16_t* name, ACCESS_MASK access) {
+    PRINTER_DEFAULTSW d{nullptr, nullptr, access};
+    HANDLE h = nullptr;
+    std::u16string n = name;
+    return OpenPrinterW(n.data(), &h, &d) ? h : nullptr;
+  }
+  static void Script(const char* text) {
+    char error[128];
+    ASSERT_TRUE(HlcsSetUserScript(text, error, sizeof error)) << error;
+  }
+  // A DEVMODE of the test driver in 8-byte aligned storage.
+  struct Buffer {
+    std::vector<uint64_t> store = std::vector<uint64_t>(64, 0);
+    DEVMODEW* dm() { return reinterpret_cast<DEVMODEW*>(store.data()); }
+  };
+};
+
+TEST_F(SpoolerUi, APrinterAddedWithoutADevmodeTakesTheDriverDefault) {
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  ASSERT_NE(h, nullptr);
+  std::vector<uint64_t> buf = TwoCall([&](LPBYTE b, DWORD n, LPDWORD needed) { return GetPrinterW(h, 2, b, n, needed); });
+  auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+  ASSERT_NE(pi->pDevMode, nullptr);
+  EXPECT_EQ(pi->pDevMode->dmDuplex, DMDUP_HORIZONTAL);
+  EXPECT_EQ(pi->pDevMode->dmDriverExtra, 8);
+  ClosePrinter(h);
+  // A library without DrvConvertDevMode leaves the printer without one.
+  h = Open(kPlain, PRINTER_ACCESS_USE);
+  buf = TwoCall([&](LPBYTE b, DWORD n, LPDWORD needed) { return GetPrinterW(h, 2, b, n, needed); });
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode, nullptr);
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerUi, DocumentPropertiesWithoutAPromptMergesThroughTheDriver) {
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  std::u16string name = kPrinter;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, name.data(), nullptr, nullptr, 0), kFullSize);
+  EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, h, name.data(), nullptr, nullptr), kFullSize);
+  // The input is allocated to exactly its declared size: nothing beyond it is read.
+  std::vector<uint8_t> in(offsetof(DEVMODEW, dmDuplex) + sizeof(short));
+  auto* dmIn = reinterpret_cast<DEVMODEW*>(in.data());
+  dmIn->dmSize = WORD(in.size());
+  dmIn->dmFields = DM_ORIENTATION;
+  dmIn->dmOrientation = DMORIENT_LANDSCAPE;
+  Buffer out;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, name.data(), out.dm(), dmIn, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(out.dm()->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(out.dm()->dmDuplex, DMDUP_HORIZONTAL);
+  // Without a handle the printer is opened by name.
+  Buffer again;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), again.dm(), nullptr, DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(again.dm()->dmSize, sizeof(DEVMODEW));
+  std::u16string nobody = u"Nobody";
+  EXPECT_LT(DocumentPropertiesW(nullptr, nullptr, nobody.data(), again.dm(), nullptr, DM_OUT_BUFFER), 0);
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerUi, DocumentPropertiesWithAPromptRunsTheDriversSheet) {
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  std::u16string name = kPrinter;
+  Buffer out;
+  Script("check 10 off\ntype 11 \"3\"\nok\n");
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, name.data(), out.dm(), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(out.dm()->dmDuplex, DMDUP_SIMPLEX);
+  EXPECT_EQ(reinterpret_cast<const DWORD*>(out.dm() + 1)[1], 3u);  // the copies of the private part
+  Buffer untouched;
+  Script("check 10 off\ncancel\n");
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, name.data(), untouched.dm(), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER), IDCANCEL);
+  EXPECT_EQ(untouched.dm()->dmSize, 0);
+  // Without the host library no sheet can be shown.
+  HlcsSetSystemModuleAbsent("compstui.dll", TRUE);
+  EXPECT_LT(DocumentPropertiesW(nullptr, h, name.data(), untouched.dm(), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER), 0);
+  HlcsSetSystemModuleAbsent("compstui.dll", FALSE);
+  EXPECT_EQ(untouched.dm()->dmSize, 0);
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerUi, PrinterPropertiesTellsTheDriverWhatTheHandleMayDo) {
+  HMODULE cfg = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\testcfg.dll");
+  ASSERT_NE(cfg, nullptr);
+  auto flags = reinterpret_cast<WORD (*)()>(GetProcAddress(cfg, "TestcfgLastDeviceFlags"));
+  ASSERT_NE(flags, nullptr);
+  HANDLE admin = Open(kPrinter, PRINTER_ALL_ACCESS), user = Open(kPrinter, PRINTER_ACCESS_USE);
+  Script("ok\n");
+  EXPECT_TRUE(PrinterProperties(nullptr, admin));
+  EXPECT_EQ(flags(), 0);
+  Script("cancel\n");
+  EXPECT_TRUE(PrinterProperties(nullptr, user));
+  EXPECT_EQ(flags(), DPS_NOPERMISSION);
+  ClosePrinter(admin);
+  ClosePrinter(user);
+  FreeLibrary(cfg);
+  // A library without a sheet function shows its own properties, found by name.
+  HANDLE plain = Open(kPlain, PRINTER_ACCESS_USE);
+  HMODULE pcfg = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\plaincfg.dll");
+  auto shown = reinterpret_cast<int (*)()>(GetProcAddress(pcfg, "TestcfgOwnPropertiesShown"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(PrinterProperties(nullptr, plain));
+  EXPECT_EQ(shown(), 1);
+  FreeLibrary(pcfg);
+  ClosePrinter(plain);
+  EXPECT_FALSE(PrinterProperties(nullptr, nullptr));
+}
+
+TEST_F(SpoolerUi, DeviceCapabilitiesAsksTheDriver) {
+  WORD papers[4] = {};
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, u"FILE:", DC_PAPERS, nullptr, nullptr), 2);
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, u"FILE:", DC_PAPERS, reinterpret_cast<LPWSTR>(papers), nullptr), 2);
+  EXPECT_EQ(papers[0], DMPAPER_A4);
+  EXPECT_EQ(papers[1], DMPAPER_LETTER);
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_EXTRA, nullptr, nullptr), 8);
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_NUP, nullptr, nullptr), -1);
+  EXPECT_EQ(DeviceCapabilitiesW(u"Nobody", nullptr, DC_PAPERS, nullptr, nullptr), -1);
+  EXPECT_EQ(DeviceCapabilitiesW(kPlain, nullptr, DC_PAPERS, nullptr, nullptr), -1);  // no entry point
+}
+
+}  // namespace
+}  // namespace hlcs::test

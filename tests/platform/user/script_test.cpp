@@ -1,0 +1,84 @@
+// The scripted user: script syntax, message boxes answered by a script, and modal loops that run posted work.
+#include "user_fixture.h"
+
+namespace hlcs::test {
+namespace {
+
+class ScriptTest : public UserTest {};
+
+TEST_F(ScriptTest, BadLinesAreRefusedWithTheirLine) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"click 10\nfrobnicate 3\n", "line 2: unknown action \"frobnicate\""},
+      {"click\n", "line 1: the action needs a control (an id or a \"text\")"},
+      {"type 5 \"open\n", "line 1: a text without its closing quote"},
+      {"check 5 maybe\n", "line 1: check takes on or off"},
+      {"scroll 5 sideways\n", "line 1: unknown scroll step \"sideways\""},
+      {"scroll 5 thumb\n", "line 1: scroll thumb needs a position"},
+      {"wait soon\n", "line 1: expected milliseconds, not \"soon\""},
+      {"# comment\n\nanswer\n", "line 3: answer needs a button"},
+      {"click 4 sideways\n", "line 1: unknown click modifier \"sideways\""},
+      {"ok now\n", "line 1: too many words for ok"},
+  };
+  for (const Case& c : cases) {
+    char error[256];
+    EXPECT_FALSE(HlcsSetUserScript(c.script, error, sizeof error)) << c.script;
+    EXPECT_STREQ(error, c.error) << c.script;
+  }
+  char error[256];
+  EXPECT_TRUE(HlcsSetUserScript("# nothing but comments\n\n", error, sizeof error));
+  EXPECT_TRUE(HlcsSetUserScript("click \"OK\" right double ctrl shift\nselect 2007 #3\nkey 2049 shift+TAB\n"
+                                "scroll 2050 pagedown 4\npage \"Basic\"\nanswer yes\nanswer 6\nwait 100\npng \"a b.png\"\n",
+                                error, sizeof error))
+      << error;
+}
+
+TEST_F(ScriptTest, MessageBoxesAreAnsweredByTheScriptAndRunPostedWork) {
+  static int s_posted, s_ticks;
+  s_posted = s_ticks = 0;
+  HlcsSetTickCount(100);
+  HWND owner = CreateWindowExW(0, u"#32770", u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  SetWindowLongPtrW(owner, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(+[](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    if (m == WM_APP) ++s_posted;
+    if (m == WM_TIMER) ++s_ticks;
+    return FALSE;
+  }));
+  PostMessageW(owner, WM_APP, 0, 0);
+  SetTimer(owner, 3, 50, nullptr);
+  Script("wait 120\nanswer no\n");
+  EXPECT_EQ(MessageBoxW(owner, u"Keep duplex?", u"Office", MB_YESNO | MB_ICONQUESTION), IDNO);
+  EXPECT_EQ(s_posted, 1);
+  EXPECT_EQ(s_ticks, 2);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  // A queued answer comes before the agent; an answer the box lacks fails the agent's step.
+  HlcsQueueMessageBoxAnswer(IDCANCEL);
+  Script("answer no\n");
+  EXPECT_EQ(MessageBoxW(owner, u"a", u"b", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBoxW(owner, u"a", u"b", MB_OKCANCEL), IDOK);  // the step failed: the default button
+  EXPECT_EQ(AgentError(), "line 1: the message box has no button 7");
+  HLCS_MESSAGEBOX_CALL call;
+  ASSERT_TRUE(HlcsGetMessageBoxCall(0, &call));
+  EXPECT_EQ(call.owner, owner);
+  EXPECT_EQ(std::u16string(call.text), u"Keep duplex?");
+  EXPECT_EQ(call.answer, IDNO);
+}
+
+TEST_F(ScriptTest, ThePngActionIsRecordedForNow) {
+  HWND w = CreateWindowExW(0, u"#32770", u"x", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HLCS_USER_ACTION png{HLCS_ACT_PNG, -1, nullptr, u"sheet.png"};
+  char error[64];
+  UINT before = HlcsGetPngRequestCount();
+  ASSERT_TRUE(HlcsPerformUserAction(w, &png, error, sizeof error));
+  ASSERT_EQ(HlcsGetPngRequestCount(), before + 1);
+  char file[64];
+  HWND which = nullptr;
+  ASSERT_TRUE(HlcsGetPngRequest(before, file, sizeof file, &which));
+  EXPECT_STREQ(file, "sheet.png");
+  EXPECT_EQ(which, w);
+}
+
+}  // namespace
+}  // namespace hlcs::test

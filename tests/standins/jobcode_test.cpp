@@ -1,0 +1,376 @@
+// The job-code stand-in: the encrypted item store per printer and user, the size protocol, attribute 9,
+// interface versions, and the refusals, failures and answers its test interface scripts.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "hlcs/platform_test.h"
+#include "jobcode_abi.h"
+#include "standin_fixture.h"
+#include "standin_test/call_log.h"
+#include "standin_test/jobcode.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace hlcs::standin::test;
+
+constexpr DWORD kInvalidParameter = ERROR_INVALID_PARAMETER;
+
+class JobCodeLibrary : public StandinTest {
+ protected:
+  static std::u16string Path() { return std::u16string(kDriverDir) + kJobCodeLibraryFile; }
+
+  // Loads the library and takes interface 517, as the driver does.
+  void Bind() {
+    lib_ = std::make_unique<Module>(Path());
+    ASSERT_TRUE(*lib_) << GetLastError();
+    get_ = lib_->Entry<PFN_JCGetInterface>(kJCGetInterfaceExport);
+    dispose_ = lib_->Entry<PFN_JCDisposeInterface>(kJCDisposeInterfaceExport);
+    ASSERT_TRUE(get_ && dispose_);
+    const void* table = nullptr;
+    ASSERT_EQ(kJobCodeOk, get_(kJobCodeInterfaceOps, &table));
+    ops_ = static_cast<const JobCodeOps*>(table);
+  }
+  void TearDown() override {
+    if (ops_) EXPECT_EQ(kJobCodeOk, dispose_(ops_));
+    lib_.reset();
+  }
+
+  JOBCODE_HANDLE Open(const std::u16string& printer = u"Office") {
+    JOBCODE_HANDLE h = 0;
+    EXPECT_EQ(kJobCodeOk, ops_->JobCodeOpen(printer.c_str(), &h));
+    return h;
+  }
+  DWORD SetText(JOBCODE_HANDLE h, DWORD item, const std::u16string& text) {
+    return ops_->JobCodeSetItem(h, item, kJobCodeKindText, text.c_str(), static_cast<DWORD>((text.size() + 1) * 2));
+  }
+  // Reads a text item with the size probe and a buffer of the needed size; "" when it has none.
+  std::u16string GetText(JOBCODE_HANDLE h, DWORD item) {
+    DWORD needed = 0;
+    DWORD rc = ops_->JobCodeGetItem(h, item, kJobCodeKindText, nullptr, 0, &needed);
+    if (rc == kJobCodeNoValue) return u"";
+    if (rc != kJobCodeMoreData || needed < 2) return u"(failed " + W(std::to_string(rc)) + u")";
+    std::u16string text(needed / 2, u'?');
+    EXPECT_EQ(kJobCodeOk, ops_->JobCodeGetItem(h, item, kJobCodeKindText, text.data(), needed, &needed));
+    EXPECT_EQ(u'\0', text.back());
+    text.pop_back();
+    return text;
+  }
+
+  std::unique_ptr<Module> lib_;
+  PFN_JCGetInterface get_ = nullptr;
+  PFN_JCDisposeInterface dispose_ = nullptr;
+  const JobCodeOps* ops_ = nullptr;
+};
+
+TEST_F(JobCodeLibrary, ItemsAreKeptPerPrinterAndUserAndNeverInClearText) {
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  JOBCODE_HANDLE h = Open();
+  ASSERT_EQ(kJobCodeOk, SetText(h, kJobCodeItemUserCode, u"12345678"));
+  ASSERT_EQ(kJobCodeOk, SetText(h, kJobCodeItemAuthPassword, u"s3cret-pass"));
+  DWORD language = MAKELANGID(0x07, 0x01);
+  ASSERT_EQ(kJobCodeOk, ops_->JobCodeSetItem(h, kJobCodeItemLanguageId, kJobCodeKindDword, &language, 4));
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeClose(h));
+
+  // Another handle, and another process, read the same items.
+  h = Open(u"OFFICE");
+  EXPECT_EQ(u"12345678", GetText(h, kJobCodeItemUserCode));
+  EXPECT_EQ(u"s3cret-pass", GetText(h, kJobCodeItemAuthPassword));
+  DWORD value = 0, needed = 0;
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeGetItem(h, kJobCodeItemLanguageId, kJobCodeKindDword, &value, 4, &needed));
+  EXPECT_EQ(language, value);
+  EXPECT_EQ(4u, needed);
+  ops_->JobCodeClose(h);
+  EXPECT_EQ(0, RunInChild([&] {
+              Module lib(Path());
+              const void* table = nullptr;
+              auto get = lib.Entry<PFN_JCGetInterface>(kJCGetInterfaceExport);
+              if (!get || get(kJobCodeInterfaceOps, &table)) return 1;
+              auto* ops = static_cast<const JobCodeOps*>(table);
+              JOBCODE_HANDLE child = 0;
+              char16_t text[16] = {};
+              DWORD need = 0;
+              if (ops->JobCodeOpen(u"Office", &child)) return 2;
+              if (ops->JobCodeGetItem(child, kJobCodeItemUserCode, kJobCodeKindText, text, sizeof text, &need)) return 3;
+              ops->JobCodeClose(child);
+              lib.Entry<PFN_JCDisposeInterface>(kJCDisposeInterfaceExport)(table);
+              return std::u16string(text) == u"12345678" ? 0 : 4;
+            }));
+
+  // The store holds neither value in clear text, in UTF-16 or ANSI.
+  std::string stored;
+  {
+    HANDLE f = CreateFileW(JobCodeStorePath(u"Office").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    char buffer[4096];
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(f, buffer, sizeof buffer, &got, nullptr));
+    stored.assign(buffer, got);
+    CloseHandle(f);
+  }
+  ASSERT_GT(stored.size(), 40u);
+  for (const std::u16string& secret : {std::u16string(u"12345678"), std::u16string(u"s3cret-pass")}) {
+    auto wide = Utf16Bytes(secret, false);
+    EXPECT_EQ(std::string::npos, stored.find(std::string(wide.begin(), wide.end())));
+    EXPECT_EQ(std::string::npos, stored.find(U8(secret)));
+  }
+
+  // Another printer, and another user of the same printer, hold nothing.
+  h = Open(u"Other");
+  EXPECT_EQ(u"", GetText(h, kJobCodeItemUserCode));
+  ops_->JobCodeClose(h);
+  ASSERT_TRUE(HlcsSetMachineValue("user", "Second"));
+  h = Open();
+  EXPECT_EQ(u"", GetText(h, kJobCodeItemUserCode));
+  ops_->JobCodeClose(h);
+  ASSERT_TRUE(HlcsSetMachineValue("user", nullptr));
+}
+
+TEST_F(JobCodeLibrary, ReadsFollowTheSizeProtocol) {
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  JOBCODE_HANDLE h = Open();
+  DWORD flags = 9, needed = 9;
+  char16_t buffer[32];
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeGetItemInfo(h, kJobCodeItemOwnerName, &flags));
+  EXPECT_EQ(0u, flags);
+  EXPECT_EQ(kJobCodeNoValue, ops_->JobCodeGetItem(h, kJobCodeItemOwnerName, kJobCodeKindText, buffer, 64, &needed));
+  EXPECT_EQ(0u, needed);
+
+  ASSERT_EQ(kJobCodeOk, SetText(h, kJobCodeItemOwnerName, u"Anna"));
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeGetItemInfo(h, kJobCodeItemOwnerName, &flags));
+  EXPECT_EQ(kJobCodeItemHasValue, flags);
+  struct Case {
+    bool withBuffer;
+    DWORD size;
+    DWORD rc;
+  } cases[] = {{false, 0, kJobCodeMoreData}, {false, 64, kJobCodeMoreData}, {true, 9, kJobCodeMoreData},
+               {true, 10, kJobCodeOk}, {true, 64, kJobCodeOk}};
+  for (const auto& c : cases) {
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    needed = 0;
+    EXPECT_EQ(c.rc, ops_->JobCodeGetItem(h, kJobCodeItemOwnerName, kJobCodeKindText, c.withBuffer ? buffer : nullptr,
+                                         c.size, &needed))
+        << c.size;
+    EXPECT_EQ(10u, needed);
+    if (c.rc == kJobCodeOk)
+      EXPECT_EQ(u"Anna", std::u16string(buffer));
+    else
+      EXPECT_EQ(u'#', buffer[0]);
+    EXPECT_EQ(u'#', buffer[5]);  // nothing past the value
+  }
+
+  // A text without its zero is taken up to the buffer's end; an empty text removes the item.
+  const char16_t unterminated[3] = {u'a', u'b', u'c'};
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeSetItem(h, kJobCodeItemUserId, kJobCodeKindText, unterminated, 5));
+  EXPECT_EQ(u"ab", GetText(h, kJobCodeItemUserId));
+  EXPECT_EQ(kJobCodeOk, SetText(h, kJobCodeItemUserId, u""));
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeGetItemInfo(h, kJobCodeItemUserId, &flags));
+  EXPECT_EQ(0u, flags);
+  ops_->JobCodeClose(h);
+}
+
+TEST_F(JobCodeLibrary, RefusesBadArguments) {
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  JOBCODE_HANDLE h = Open();
+  DWORD needed = 0, flags = 0, four = 4;
+  EXPECT_EQ(kInvalidParameter, SetText(h, 12, u"x"));                              // no such item
+  EXPECT_EQ(kInvalidParameter, ops_->JobCodeSetItem(h, kJobCodeItemUserCode, kJobCodeKindDword, &four, 4));
+  EXPECT_EQ(kInvalidParameter, ops_->JobCodeSetItem(h, kJobCodeItemLanguageId, kJobCodeKindDword, &four, 2));
+  EXPECT_EQ(kInvalidParameter, ops_->JobCodeSetItem(h, kJobCodeItemUserCode, kJobCodeKindText, nullptr, 4));
+  EXPECT_EQ(kInvalidParameter, SetText(h, kJobCodeItemFaxNumber, std::u16string(1025, u'9')));
+  EXPECT_EQ(kJobCodeOk, SetText(h, kJobCodeItemFaxNumber, std::u16string(1024, u'9')));
+  EXPECT_EQ(kInvalidParameter, ops_->JobCodeGetItem(h, 300, kJobCodeKindText, nullptr, 0, &needed));
+  EXPECT_EQ(kInvalidParameter, ops_->JobCodeGetItem(h, kJobCodeItemUserCode, kJobCodeKindText, nullptr, 0, nullptr));
+  EXPECT_EQ(kInvalidParameter, ops_->JobCodeGetItemInfo(h, kJobCodeItemUserCode, nullptr));
+  const JOBCODE_HANDLE stale = h + 100;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), ops_->JobCodeGetItemInfo(stale, kJobCodeItemUserCode, &flags));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), ops_->JobCodeClose(stale));
+  JobCodeLanguageRecord record{8, 0x11, 0x01}, wrong{12, 0x11, 0x01};
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeSetLanguage(h, kJobCodeItemUserCode, &record));
+  EXPECT_EQ(kInvalidParameter, ops_->JobCodeSetLanguage(h, kJobCodeItemUserCode, &wrong));
+  EXPECT_EQ(kInvalidParameter, ops_->JobCodeSetLanguage(h, kJobCodeItemUserCode, nullptr));
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeNotify(h, 9));
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeClose(h));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), ops_->JobCodeClose(h));
+
+  JOBCODE_HANDLE none = 7;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), ops_->JobCodeOpen(u"", &none));
+  EXPECT_EQ(0u, none);
+  EXPECT_EQ(kInvalidParameter, ops_->JobCodeOpen(nullptr, &none));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), ops_->JobCodeOpen(std::u16string(261, u'p').c_str(), &none));
+}
+
+TEST_F(JobCodeLibrary, Attribute9IsReadOnlyInTheAttributeAccessMode) {
+  ASSERT_TRUE(ScriptJobCode({.attribute9 = kJobCodeLockAuthUserName}));
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  JOBCODE_HANDLE h = Open();
+  DWORD value = 0, needed = 0;
+  auto attribute = [&](DWORD id, DWORD count, DWORD kind, DWORD size) {
+    value = 0;
+    return ops_->JobCodeGetAttribute(h, id, count, kind, &value, size, &needed);
+  };
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), attribute(9, 1, 4, 4));
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeSetAccessMode(h, kJobCodeAccessAttributes, 0));
+  EXPECT_EQ(kJobCodeOk, attribute(9, 1, 4, 4));
+  EXPECT_EQ(kJobCodeLockAuthUserName, value);
+  EXPECT_EQ(kJobCodeMoreData, attribute(9, 1, 4, 3));
+  EXPECT_EQ(4u, needed);
+  EXPECT_EQ(kInvalidParameter, attribute(9, 2, 4, 4));
+  EXPECT_EQ(kInvalidParameter, attribute(9, 1, 1, 4));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), attribute(8, 1, 4, 4));
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeSetAccessMode(h, kJobCodeAccessAuthentication, 0));
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeSetAccessMode(h, 0, kJobCodeAccessAttributes));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), attribute(9, 1, 4, 4));
+  ops_->JobCodeClose(h);
+}
+
+TEST_F(JobCodeLibrary, InterfaceVersionsAndTheirTables) {
+  Module lib(Path());
+  auto get = lib.Entry<PFN_JCGetInterface>(kJCGetInterfaceExport);
+  auto dispose = lib.Entry<PFN_JCDisposeInterface>(kJCDisposeInterfaceExport);
+  const void* a = nullptr;
+  const void* b = nullptr;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), get(516, &a));
+  EXPECT_EQ(nullptr, a);
+  EXPECT_EQ(kInvalidParameter, get(kJobCodeInterfaceOps, nullptr));
+  ASSERT_EQ(kJobCodeOk, get(kJobCodeInterfaceOps, &a));
+  ASSERT_EQ(kJobCodeOk, get(kJobCodeInterfaceOps, &b));
+  EXPECT_NE(a, b);
+  EXPECT_NE(nullptr, static_cast<const JobCodeOps*>(a)->JobCodeGetItemInfo);
+  EXPECT_EQ(kJobCodeOk, dispose(a));
+  EXPECT_EQ(kInvalidParameter, dispose(a));  // given back twice
+  EXPECT_EQ(kJobCodeOk, dispose(b));
+
+  ASSERT_TRUE(ScriptJobCode({.versions = std::vector<WORD>{}}));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), get(kJobCodeInterfaceOps, &a));
+  ASSERT_TRUE(ScriptJobCode({.errors = {{"JCGetInterface:517", ERROR_REVISION_MISMATCH}}}));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_REVISION_MISMATCH), get(kJobCodeInterfaceOps, &a));
+  ASSERT_TRUE(ClearJobCodeScript());
+  ASSERT_EQ(kJobCodeOk, get(kJobCodeInterfaceOps, &a));
+  EXPECT_EQ(kJobCodeOk, dispose(a));
+}
+
+TEST_F(JobCodeLibrary, AScriptedRefusalKeepsTheLibraryFromLoading) {
+  ASSERT_TRUE(ScriptJobCode({.refuseLoad = true}));
+  Module lib(Path());
+  EXPECT_FALSE(lib);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DLL_INIT_FAILED), GetLastError());
+  ASSERT_TRUE(ClearJobCodeScript());
+  Module again(Path());
+  EXPECT_TRUE(again);
+}
+
+TEST_F(JobCodeLibrary, ScriptedFailuresAnswerTheirCodes) {
+  ASSERT_TRUE(ScriptJobCode({.errors = {{"JobCodeOpen", 0x20000000}}}));
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  JOBCODE_HANDLE h = 5;
+  EXPECT_EQ(0x20000000u, ops_->JobCodeOpen(u"Office", &h));
+  EXPECT_EQ(0u, h);
+
+  ASSERT_TRUE(ScriptJobCode({.errors = {{"JobCodeGetItem:7", 13},
+                                        {"JobCodeSetItem", ERROR_WRITE_FAULT},
+                                        {"JobCodeSetItem:3", 0},
+                                        {"JobCodeGetItemInfo:9", ERROR_ACCESS_DENIED}}}));
+  h = Open();
+  DWORD needed = 0, flags = 0;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), SetText(h, kJobCodeItemFaxLine, u"12"));
+  EXPECT_EQ(kJobCodeOk, SetText(h, kJobCodeItemJobPassword, u"1234"));  // its own entry: no failure
+  EXPECT_EQ(13u, ops_->JobCodeGetItem(h, kJobCodeItemFaxLine, kJobCodeKindText, nullptr, 0, &needed));
+  EXPECT_EQ(u"1234", GetText(h, kJobCodeItemJobPassword));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ops_->JobCodeGetItemInfo(h, kJobCodeItemAuthUserName, &flags));
+  ops_->JobCodeClose(h);
+}
+
+TEST_F(JobCodeLibrary, ScriptedAnswersReplaceTheStoredValue) {
+  // Item 1 answers a needed size far beyond any item buffer, item 2 a text without its zero,
+  // item 5 flags without value bytes.
+  ASSERT_TRUE(ScriptJobCode({.items = {{kJobCodeItemUserCode, {.bytes = Utf16Bytes(u"ABC", false), .needed = 300}},
+                                       {kJobCodeItemOwnerName, {.bytes = Utf16Bytes(u"xyz", false)}},
+                                       {kJobCodeItemDocumentName, {.flags = 0x3}}}}));
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  JOBCODE_HANDLE h = Open();
+  DWORD needed = 0, flags = 0;
+  EXPECT_EQ(kJobCodeMoreData, ops_->JobCodeGetItem(h, kJobCodeItemUserCode, kJobCodeKindText, nullptr, 0, &needed));
+  EXPECT_EQ(300u, needed);
+  std::vector<char16_t> big(151, u'#');
+  EXPECT_EQ(kJobCodeMoreData, ops_->JobCodeGetItem(h, kJobCodeItemUserCode, kJobCodeKindText, big.data(), 18, &needed));
+  EXPECT_EQ(u'#', big[0]);
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeGetItem(h, kJobCodeItemUserCode, kJobCodeKindText, big.data(), 300, &needed));
+  EXPECT_EQ(u"ABCABC", std::u16string(big.data(), 6));
+  EXPECT_EQ(u'C', big[149]);
+  EXPECT_EQ(u'#', big[150]);  // never past the needed size
+
+  char16_t three[4] = {u'#', u'#', u'#', u'#'};
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeGetItem(h, kJobCodeItemOwnerName, kJobCodeKindText, three, 8, &needed));
+  EXPECT_EQ(6u, needed);
+  EXPECT_EQ(u"xyz#", std::u16string(three, 4));
+
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeGetItemInfo(h, kJobCodeItemDocumentName, &flags));
+  EXPECT_EQ(3u, flags);
+  EXPECT_EQ(kJobCodeNoValue, ops_->JobCodeGetItem(h, kJobCodeItemDocumentName, kJobCodeKindText, three, 8, &needed));
+  ops_->JobCodeClose(h);
+}
+
+TEST_F(JobCodeLibrary, TheCallLogNamesCallsWithoutValuesAndWhatWasLeftOpen) {
+  ASSERT_TRUE(StartCallLog(kJobCodeLibrary));
+  {
+    ASSERT_NO_FATAL_FAILURE(Bind());
+    JOBCODE_HANDLE h = Open();
+    ASSERT_EQ(kJobCodeOk, SetText(h, kJobCodeItemJobPassword, u"9876"));
+    EXPECT_EQ(u"9876", GetText(h, kJobCodeItemJobPassword));
+    ops_->JobCodeSetAccessMode(h, 2, 0);
+    Open();  // left open
+    ops_->JobCodeClose(h);
+    dispose_(ops_);
+    ops_ = nullptr;
+    lib_.reset();
+  }
+  auto log = CallLog(kJobCodeLibrary);
+  EXPECT_EQ((std::vector<std::string>{"JCGetInterface 517 -> 0", "JobCodeOpen Office -> 0",
+                                      "JobCodeSetItem 3 kind=1 size=10 -> 0",
+                                      "JobCodeGetItem 3 kind=1 size=0 needed=10 -> 536870913",
+                                      "JobCodeGetItem 3 kind=1 size=10 needed=10 -> 0", "JobCodeSetAccessMode 2 0 -> 0",
+                                      "JobCodeOpen Office -> 0", "JobCodeClose -> 0", "JCDisposeInterface -> 0",
+                                      "DllMain detach handles=1 interfaces=0"}),
+            log);
+  for (const auto& line : log) EXPECT_EQ(std::string::npos, line.find("9876")) << line;
+}
+
+TEST_F(JobCodeLibrary, WritersInTwoProcessesLoseNothing) {
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  auto writer = [&](DWORD first) {
+    return [first] {
+      Module lib(Path());
+      const void* table = nullptr;
+      if (lib.Entry<PFN_JCGetInterface>(kJCGetInterfaceExport)(kJobCodeInterfaceOps, &table)) return 1;
+      auto* ops = static_cast<const JobCodeOps*>(table);
+      JOBCODE_HANDLE h = 0;
+      if (ops->JobCodeOpen(u"Office", &h)) return 2;
+      for (DWORD item = first; item <= kJobCodeItemAuthNetworkKey; item += 2) {
+        std::u16string text = u"value " + std::u16string(1, static_cast<char16_t>(u'A' + item));
+        if (ops->JobCodeSetItem(h, item, kJobCodeKindText, text.c_str(), static_cast<DWORD>(text.size() * 2 + 2))) return 3;
+      }
+      ops->JobCodeClose(h);
+      lib.Entry<PFN_JCDisposeInterface>(kJCDisposeInterfaceExport)(table);
+      return 0;
+    };
+  };
+  pid_t odd = fork();
+  if (odd == 0) _exit(writer(1)());
+  EXPECT_EQ(0, RunInChild(writer(2)));
+  int status = 0;
+  ASSERT_EQ(odd, waitpid(odd, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  JOBCODE_HANDLE h = Open();
+  for (DWORD item = kJobCodeItemUserCode; item <= kJobCodeItemAuthNetworkKey; ++item)
+    EXPECT_EQ(u"value " + std::u16string(1, static_cast<char16_t>(u'A' + item)), GetText(h, item)) << item;
+  ops_->JobCodeClose(h);
+}
+
+}  // namespace
+}  // namespace hlcs::test

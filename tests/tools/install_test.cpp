@@ -1,0 +1,92 @@
+// Installing a printer as the host does: the driver's files copied under their Windows names, bad input refused first.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "../platform/spooler/spooler_fixture.h"
+
+namespace hlcs::test {
+namespace {
+
+using InstallTest = SpoolerTest;
+
+TEST_F(InstallTest, InstallCopiesModulesStandInsAndModelUnderWindowsNames) {
+  // A module folder with the deliverables and one stand-in under its Windows name.
+  std::string modules = root_.Host("modules-under-test");
+  std::filesystem::create_directories(modules);
+  for (const char* m : {"hlcsui.dll", "hlcsgr.dll", "hlcsexc.dll", "lumdat64.dll"})
+    std::filesystem::copy_file(ModuleDir() + "/" + m, modules + "/" + m);
+  WriteHostFile(modules + "/TV15C124.DLL", "stand-in");
+  WriteHostFile(modules + "/notes.txt", "not a module");
+  std::string port = root_.Host("c/out/job.prn");
+  ASSERT_TRUE(InstallPrinter("Office HLCS 2", SampleModel().c_str(), port.c_str(), modules.c_str()))
+      << GetLastError();
+
+  std::string dir = root_.Host("c/Windows/System32/spool/drivers/x64/3/");
+  for (const char* f : {"hlcsui.dll", "hlcsgr.dll", "hlcsexc.dll", "lumdat64.dll", "TV15C124.DLL", "TV15C170.dat",
+                        "HLCSus.chm"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir + f)) << f;
+  EXPECT_FALSE(std::filesystem::exists(dir + "notes.txt"));
+  EXPECT_EQ(ReadHostFile(SampleModel()), ReadHostFile(dir + "TV15C170.dat"));
+  EXPECT_EQ("stand-in", ReadHostFile(dir + "TV15C124.DLL"));
+
+  HANDLE h = Open(u"Office HLCS 2", PRINTER_ACCESS_USE);
+  ASSERT_NE(nullptr, h);
+  auto drv = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterDriverW(h, nullptr, 3, b, n, need); });
+  std::vector<std::u16string> deps;
+  for (LPCWSTR s = reinterpret_cast<DRIVER_INFO_3W*>(drv.data())->pDependentFiles; *s; s += hlcs_wcslen(s) + 1)
+    deps.push_back(s);
+  EXPECT_NE(deps.end(), std::find(deps.begin(), deps.end(), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C124.DLL"));
+  // A port inside the root is recorded as its Windows path.
+  auto info = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(h, 2, b, n, need); });
+  EXPECT_EQ(u"C:\\out\\job.prn", std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName));
+  ClosePrinter(h);
+}
+
+TEST_F(InstallTest, InstallRefusesBadInputBeforeCopying) {
+  std::string empty = root_.Host("no-modules");
+  std::filesystem::create_directories(empty);
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string model;
+    std::string modules;
+    DWORD error;
+  } cases[] = {
+      {"missing model", "P2", root_.Host("missing.dat"), ModuleDir(), ERROR_FILE_NOT_FOUND},
+      {"no modules", "P2", SampleModel(), empty, ERROR_MOD_NOT_FOUND},
+      {"duplicate", kSamplePrinter, SampleModel(), ModuleDir(), ERROR_PRINTER_ALREADY_EXISTS},
+      {"bad name", "a\\b", SampleModel(), ModuleDir(), ERROR_INVALID_PRINTER_NAME},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(InstallPrinter(c.name, c.model.c_str(), nullptr, c.modules.c_str()));
+    EXPECT_EQ(c.error, GetLastError());
+  }
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+  std::vector<uint64_t> buf(needed / 8 + 1);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed, &count));
+  EXPECT_EQ(1u, count);
+}
+
+TEST_F(InstallTest, CopiesLeftByAKilledInstallAreClearedByTheNext) {
+  std::string dir = root_.Host("c/Windows/System32/spool/drivers/x64/3/");
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  std::string stale = dir + ".copy." + std::to_string(gone);
+  std::string running = dir + ".copy." + std::to_string(getppid());  // a process that still runs
+  WriteHostFile(stale, "half a module");
+  WriteHostFile(running, "being copied");
+  ASSERT_TRUE(InstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_TRUE(e.path().filename().string().rfind(".copy.", 0) != 0 || e.path() == running) << e.path();
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -1,0 +1,47 @@
+// Text between the host's UTF-8 and the layer's texts, through the platform's conversions only.
+#include "host_text.h"
+
+#include <cstring>
+
+#include "win/windows.h"
+
+namespace hlcs::tool {
+namespace {
+
+std::string ToUtf8(const WCHAR* s, int chars) {
+  if (chars <= 0) return {};
+  int need = WideCharToMultiByte(CP_UTF8, 0, s, chars, nullptr, 0, nullptr, nullptr);
+  std::string out(need > 0 ? static_cast<size_t>(need) : 0, '\0');
+  if (need > 0) WideCharToMultiByte(CP_UTF8, 0, s, chars, out.data(), need, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+bool Wide(std::string_view utf8, std::u16string* out) {
+  out->clear();
+  if (utf8.empty()) return true;
+  if (utf8.size() > 0x7FFFFFFF) return false;
+  const int bytes = static_cast<int>(utf8.size());
+  int need = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, nullptr, 0);
+  if (need <= 0) return false;
+  out->resize(static_cast<size_t>(need));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, out->data(), need) == need;
+}
+
+std::string Narrow(const char16_t* s) {
+  if (!s) return {};
+  return ToUtf8(s, static_cast<int>(std::char_traits<char16_t>::length(s)));
+}
+
+std::string NarrowCodePage(unsigned codePage, const char* s) {
+  if (!s || !*s) return {};
+  const int bytes = static_cast<int>(strnlen(s, 0x7FFFFFFF));
+  int need = MultiByteToWideChar(codePage, 0, s, bytes, nullptr, 0);
+  if (need <= 0) return {};
+  std::u16string wide(static_cast<size_t>(need), u'\0');
+  MultiByteToWideChar(codePage, 0, s, bytes, wide.data(), need);
+  return ToUtf8(wide.data(), need);
+}
+
+}  // namespace hlcs::tool

@@ -1,0 +1,390 @@
+// Installing a printer of this driver: its files copied into the driver folder, the driver registered, the printer added.
+#include "printer_install.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "hlcs/host.h"
+#include "host_text.h"
+#include "win/windows.h"
+
+namespace hlcs::install {
+namespace {
+
+enum class Role { kDriver, kConfig, kDependent, kHelp };
+struct DriverFile {
+  Role role;
+  const char* name;
+};
+constexpr DriverFile kDriverFiles[] = {
+#define HLCS_DRIVER_FILE(role, name) {Role::role, name},
+#include "driver_files.def"
+#undef HLCS_DRIVER_FILE
+};
+
+// The help file's text when the module folder has none.
+constexpr char kHelpText[] = "HLCS printer driver help (English).\n";
+// A file being copied in is written under this prefix and the writer's process id, then renamed.
+constexpr char16_t kAsidePrefix[] = u".copy.";
+constexpr size_t kMaxPrinterNameChars = 220;
+constexpr size_t kCopyChunk = 1u << 20;
+// The module folder's subfolder whose modules go to the system directory.
+constexpr char kSystemSubfolder[] = "System32";
+
+const char* FileOf(Role role) {
+  for (const auto& f : kDriverFiles)
+    if (f.role == role) return f.name;
+  return nullptr;
+}
+
+bool IsDriverFile(const std::string& name) {
+  for (const auto& f : kDriverFiles)
+    if (name == f.name) return true;
+  return false;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EndsWithDll(const std::string& name) {
+  if (name.size() < 5) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (auto& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return ext == ".dll";
+}
+
+std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// ModuleFiles - the *.dll files of a host folder, in name order; none when it is missing.
+std::vector<std::string> ModuleFiles(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n[0] != '.' && EndsWithDll(n) && IsRegularFile(dir + "/" + n)) out.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// ReadHostBytes - a whole host file, read with a bound so that a device or a huge file stops early.
+DWORD ReadHostBytes(const std::string& path, std::string* out, std::string* detail) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  out->clear();
+  DWORD rc = ERROR_SUCCESS;
+  std::vector<char> chunk(kCopyChunk);
+  for (;;) {
+    ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      rc = ERROR_READ_FAULT;
+      break;
+    }
+    if (n == 0) break;
+    if (out->size() + static_cast<size_t>(n) > kMaxInstalledFileBytes) {
+      rc = ERROR_FILE_TOO_LARGE;
+      if (detail) *detail = path;
+      break;
+    }
+    out->append(chunk.data(), static_cast<size_t>(n));
+  }
+  close(fd);
+  return rc;
+}
+
+// ReadMachineFile - a whole file of the machine; false when it cannot be read or is past the bound.
+bool ReadMachineFile(const std::u16string& path, std::string* out) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0 &&
+            static_cast<unsigned long long>(size.QuadPart) <= kMaxInstalledFileBytes;
+  if (ok) {
+    out->assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    ok = out->empty() || (ReadFile(h, out->data(), static_cast<DWORD>(out->size()), &read, nullptr) &&
+                          read == out->size());
+  }
+  CloseHandle(h);
+  return ok;
+}
+
+// ClearStaleCopies - removes the files that copies into the folder left behind when their process
+// was killed before renaming them into place; a copy whose process still runs is left alone.
+void ClearStaleCopies(const std::u16string& dir) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((dir + u"\\" + kAsidePrefix + u"*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  const size_t prefix = std::char_traits<char16_t>::length(kAsidePrefix);
+  do {
+    std::u16string name = found.cFileName;
+    if (name.size() <= prefix || name.size() > prefix + 9) continue;
+    long pid = 0;
+    bool digits = true;
+    for (size_t i = prefix; i < name.size(); ++i) {
+      if (name[i] < u'0' || name[i] > u'9') digits = false;
+      else pid = pid * 10 + (name[i] - u'0');
+    }
+    if (!digits || pid <= 0 || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) DeleteFileW((dir + u"\\" + name).c_str());
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+// PlaceFile - writes the bytes into the folder under the name: aside first, then renamed over any
+// old file, so that a reader sees the old file or the new one, whole.
+DWORD PlaceFile(const std::u16string& dir, const std::u16string& name, const std::string& bytes) {
+  std::u16string aside = dir + u"\\" + kAsidePrefix + W(std::to_string(getpid()));
+  std::u16string target = dir + u"\\" + name;
+  HANDLE h = CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return ERROR_WRITE_FAULT;
+  bool ok = true;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    DWORD part = static_cast<DWORD>(std::min(bytes.size() - done, kCopyChunk)), written = 0;
+    ok = WriteFile(h, bytes.data() + done, part, &written, nullptr) && written == part;
+    done += part;
+  }
+  ok = CloseHandle(h) && ok;
+  if (!ok || !MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(aside.c_str());
+    return ERROR_WRITE_FAULT;
+  }
+  return ERROR_SUCCESS;
+}
+
+// PortName - the port a caller asked for, as the printer records it; false for a path that is not UTF-8.
+bool PortName(const char* port, const std::u16string& printerName, std::u16string* out) {
+  if (!port || !*port) {
+    std::u16string safe;
+    for (char16_t c : printerName) {
+      bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' ||
+                c == u'-' || c == u'_' || c == u'.';
+      safe += ok ? c : u'_';
+    }
+    *out = u"C:\\ProgramData\\HLCS\\Ports\\" + safe + u".prn";
+    return true;
+  }
+  std::string p = port;
+  bool windows = (p.size() >= 2 && p[1] == ':') || (p.size() >= 2 && p[0] == '\\' && p[1] == '\\');
+  if (windows) return tool::Wide(p, out);
+  std::error_code ec;
+  std::string abs = std::filesystem::absolute(p, ec).lexically_normal().string();
+  if (ec) abs = p;
+  WCHAR win[MAX_PATH];
+  int n = HlcsHostToWinPath(abs.c_str(), win, MAX_PATH);
+  if (n >= 0) {
+    out->assign(win, static_cast<size_t>(n));
+    return true;
+  }
+  return tool::Wide(abs, out);
+}
+
+// ValidPrinterName - the names the spooler takes: 1 to 220 characters, no backslash, comma or control.
+bool ValidPrinterName(const std::u16string& name) {
+  if (name.empty() || name.size() > kMaxPrinterNameChars) return false;
+  for (char16_t c : name)
+    if (c == u'\\' || c == u',' || c < 0x20) return false;
+  return true;
+}
+
+bool SameFileName(const std::u16string& a, const std::u16string& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+
+std::u16string LastComponent(const std::u16string& path) {
+  size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// CheckModelName - a model file of the same name that another printer's driver uses must hold the same
+// bytes: installing a different one would change that printer's model under it.
+DWORD CheckModelName(const std::u16string& modelName, const std::string& modelBytes, std::string* detail) {
+  DWORD needed = 0, count = 0;
+  std::vector<uint64_t> buf;
+  if (!EnumPrinterInfo2(PRINTER_ENUM_LOCAL, &buf, &count)) return GetLastError();
+  const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (printers[i].Status & PRINTER_STATUS_ERROR) continue;  // a damaged printer has no driver to compare
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(printers[i].pPrinterName, &h, nullptr)) continue;
+    std::vector<uint64_t> info;
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+    info.resize(needed / 8 + 1);
+    bool got = GetPrinterDriverW(h, nullptr, 2, reinterpret_cast<LPBYTE>(info.data()), static_cast<DWORD>(info.size() * 8),
+                                 &needed);
+    ClosePrinter(h);
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+    if (!got || !driver->pDataFile || !SameFileName(LastComponent(driver->pDataFile), modelName)) continue;
+    std::string installed;
+    if (ReadMachineFile(driver->pDataFile, &installed) && installed == modelBytes) return ERROR_SUCCESS;
+    if (detail) *detail = tool::Narrow(printers[i].pPrinterName);
+    return ERROR_FILE_EXISTS;
+  }
+  return ERROR_SUCCESS;
+}
+
+// DriverFileFolder - the folder of version-3 driver files: the driver directory's "3".
+bool DriverFileFolder(std::u16string* out) {
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed)) return false;
+  *out = std::u16string(dir) + u"\\3";
+  return CreateDirectoryW(out->c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// SystemFolder - the system directory, where the maker's system-wide libraries are loaded from.
+bool SystemFolder(std::u16string* out) {
+  WCHAR dir[MAX_PATH];
+  UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  *out = std::u16string(dir, n);
+  return CreateDirectoryW(out->c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
+              std::string* detail) {
+  // Check every input before anything is copied.
+  if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
+  if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
+  std::u16string name;
+  if (!tool::Wide(printerName, &name) || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+  if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
+  std::u16string modelName, stem, portName;
+  std::string modelBase = std::filesystem::path(modelFile).filename().string();
+  if (!tool::Wide(modelBase, &modelName) || !tool::Wide(std::filesystem::path(modelFile).stem().string(), &stem) ||
+      !PortName(port, name, &portName))
+    return ERROR_INVALID_NAME;
+  if (!moduleDir || !*moduleDir) moduleDir = getenv("HLCS_MODULE_DIR");
+  if (!moduleDir || !*moduleDir) return ERROR_PATH_NOT_FOUND;
+  const std::string modules = moduleDir;
+  for (const auto& f : kDriverFiles)
+    if (f.role != Role::kHelp && !IsRegularFile(modules + "/" + f.name)) return ERROR_MOD_NOT_FOUND;
+  HANDLE server = nullptr;
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  if (!OpenPrinterW(nullptr, &server, &administer)) return GetLastError();
+  ClosePrinter(server);
+  HANDLE existing = nullptr;
+  if (OpenPrinterW(name.data(), &existing, nullptr)) {
+    ClosePrinter(existing);
+    return ERROR_PRINTER_ALREADY_EXISTS;
+  }
+  if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return GetLastError();
+  std::string model;
+  DWORD rc = ReadHostBytes(modelFile, &model, detail);
+  if (rc == ERROR_SUCCESS) rc = CheckModelName(modelName, model, detail);
+  if (rc != ERROR_SUCCESS) return rc;
+
+  // The dependent files: the driver's own, then the stand-ins in name order.
+  std::vector<std::string> dependents;
+  for (const auto& f : kDriverFiles)
+    if (f.role == Role::kDependent) dependents.push_back(f.name);
+  for (const auto& n : ModuleFiles(modules))
+    if (!IsDriverFile(n)) dependents.push_back(n);
+
+  // Copy the files into the driver file folder under their Windows names; the driver and configuration
+  // files last, so that a driver is never found without what it loads.
+  std::u16string folder;
+  if (!DriverFileFolder(&folder)) return ERROR_PATH_NOT_FOUND;
+  ClearStaleCopies(folder);
+  std::string installed;
+  if (!ReadMachineFile(folder + u"\\" + modelName, &installed) || installed != model) {
+    if ((rc = PlaceFile(folder, modelName, model)) != ERROR_SUCCESS) return rc;
+  }
+  std::vector<std::string> copies = dependents;
+  copies.push_back(FileOf(Role::kDriver));
+  copies.push_back(FileOf(Role::kConfig));
+  std::string bytes;
+  for (const auto& m : copies) {
+    if ((rc = ReadHostBytes(modules + "/" + m, &bytes, detail)) != ERROR_SUCCESS) return rc;
+    if ((rc = PlaceFile(folder, W(m), bytes)) != ERROR_SUCCESS) return rc;
+  }
+  const char* help = FileOf(Role::kHelp);
+  if (IsRegularFile(modules + "/" + help)) {
+    if ((rc = ReadHostBytes(modules + "/" + help, &bytes, detail)) != ERROR_SUCCESS) return rc;
+  } else {
+    bytes = kHelpText;
+  }
+  if ((rc = PlaceFile(folder, W(help), bytes)) != ERROR_SUCCESS) return rc;
+
+  // The maker's libraries that load from the system directory come from the module folder's System32
+  // subfolder.
+  std::u16string systemDir;
+  if (!SystemFolder(&systemDir)) return ERROR_PATH_NOT_FOUND;
+  const std::string systemModules = modules + "/" + kSystemSubfolder;
+  for (const auto& m : ModuleFiles(systemModules)) {
+    if ((rc = ReadHostBytes(systemModules + "/" + m, &bytes, detail)) != ERROR_SUCCESS) return rc;
+    if ((rc = PlaceFile(systemDir, W(m), bytes)) != ERROR_SUCCESS) return rc;
+  }
+
+  // Register the driver: the dependent files are the other modules and the stand-ins.
+  std::u16string driverName = u"HLCS " + stem;
+  std::u16string driverPath = folder + u"\\" + W(FileOf(Role::kDriver));
+  std::u16string dataFile = folder + u"\\" + modelName;
+  std::u16string configFile = folder + u"\\" + W(FileOf(Role::kConfig));
+  std::u16string helpFile = folder + u"\\" + W(help);
+  std::u16string dependentList;
+  for (const auto& m : dependents) dependentList += folder + u"\\" + W(m) + u'\0';
+  dependentList += u'\0';
+  std::u16string datatype = u"RAW";
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = driverName.data();
+  di.pDriverPath = driverPath.data();
+  di.pDataFile = dataFile.data();
+  di.pConfigFile = configFile.data();
+  di.pHelpFile = helpFile.data();
+  di.pDependentFiles = dependentList.data();
+  di.pDefaultDataType = datatype.data();
+  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0)) return GetLastError();
+
+  // Add the printer on its port.
+  std::u16string processor = u"winprint";
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = name.data();
+  pi.pPortName = portName.data();
+  pi.pDriverName = driverName.data();
+  pi.pPrintProcessor = processor.data();
+  pi.pDatatype = datatype.data();
+  pi.Priority = 1;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  if (!h) return GetLastError();
+  ClosePrinter(h);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count) {
+  DWORD needed = 0;
+  buf->clear();
+  while (!EnumPrintersW(flags, nullptr, 2, reinterpret_cast<LPBYTE>(buf->data()), static_cast<DWORD>(buf->size() * 8),
+                        &needed, count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf->size() * 8) return false;
+    buf->resize(needed / 8 + 1);
+  }
+  return true;
+}
+
+DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
+                     std::string* detail) {
+  try {
+    return Install(printerName, modelFile, port, moduleDir, detail);
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+}  // namespace hlcs::install

@@ -1,0 +1,65 @@
+// hlcs job decode FILE [--png PREFIX] - reads a job file back into its records, PJL text and drawing
+// commands, and draws each page into PREFIX-N.png.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host_root.h"
+#include "jobstream.h"
+
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::kExitUsage;
+
+namespace {
+
+// The largest page drawn: 2^28 pixels (a 1,200-dpi A3 page has about 2^27.6).
+constexpr uint64_t kMaxPagePixels = uint64_t(1) << 28;
+
+}  // namespace
+
+int RunJobCommand(int argc, char** argv) {
+  bool png = argc == 5 && strcmp(argv[3], "--png") == 0 && argv[4][0];
+  if ((argc != 3 && !png) || strcmp(argv[1], "decode") != 0) {
+    fputs("usage: hlcs job decode FILE [--png PREFIX]\n", stderr);
+    return kExitUsage;
+  }
+  std::ifstream in(argv[2], std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "hlcs job decode: cannot read %s\n", argv[2]);
+    return kExitFailed;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string dump;
+  hlcs::jobstream::Error err;
+  std::vector<std::vector<uint8_t>> pages;
+  if (!hlcs::jobstream::Decode(bytes.data(), bytes.size(), dump, err, png ? &pages : nullptr)) {
+    fprintf(stderr, "hlcs job decode: %s: malformed at byte %llu: %s\n", argv[2], (unsigned long long)err.offset,
+            err.message.c_str());
+    return kExitFailed;
+  }
+  fwrite(dump.data(), 1, dump.size(), stdout);
+  struct Release {
+    bool drew;
+    ~Release() {
+      if (drew) hlcs::jobstream::ReleaseRasterCaches();
+    }
+  } release{png};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    hlcs::jobstream::Raster page;
+    std::string path = std::string(argv[4]) + "-" + std::to_string(i + 1) + ".png";
+    if (!hlcs::jobstream::RenderCommands(pages[i].data(), pages[i].size(), page, err, kMaxPagePixels)) {
+      fprintf(stderr, "hlcs job decode: page %zu cannot be drawn (command at %llu: %s)\n", i + 1,
+              (unsigned long long)err.offset, err.message.c_str());
+      return kExitFailed;
+    }
+    if (!hlcs::jobstream::WritePng(page, path)) {
+      fprintf(stderr, "hlcs job decode: cannot write %s\n", path.c_str());
+      return kExitFailed;
+    }
+  }
+  return kExitOk;
+}

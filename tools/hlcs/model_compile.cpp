@@ -1,0 +1,41 @@
+// Compiling a model description in memory as the host checks it: without a cache file, with where it stopped.
+#include "model_compile.h"
+
+#include "host_root.h"
+#include "model/model_cache.h"
+#include "model/model_files.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
+#include "model/model_reloc.h"
+
+namespace hlcs::tool {
+
+bool ReadModelForCheck(const char* file, std::string* bytes, std::string* why) {
+  if (!ReadHostFile(file, core::kMaxModelFileBytes, bytes, why)) return false;
+  if (bytes->empty()) *why = std::string(file) + " is empty";
+  return !bytes->empty();
+}
+
+std::string WhereModelStopped(const core::ModelParseContext& ctx) {
+  if (ctx.stats.unfinishedLine)
+    return "the statement of line " + std::to_string(ctx.stats.unfinishedLine) +
+           " is not finished at the end of the file (open quote or brace, or no line end)";
+  if (ctx.items.empty()) return "it holds no items (not a usable model description)";
+  return {};
+}
+
+std::string CompileModelForCheck(const char* file) {
+  std::string bytes, why;
+  if (!ReadModelForCheck(file, &bytes, &why)) return why;
+  auto ctx = core::ParseModelBytes(bytes.data(), bytes.size());
+  if (!ctx) return std::string(file) + " could not be read (out of memory)";
+  why = WhereModelStopped(*ctx);
+  if (!why.empty()) return std::string(file) + ": " + why;
+  size_t size = 0;
+  uint8_t* image = core::PackModelImage(*ctx, &size);
+  bool ok = image && core::RelocateModelImage(image, size);
+  core::FreeModelImage(image);
+  return ok ? std::string() : std::string(file) + ": its image could not be built";
+}
+
+}  // namespace hlcs::tool

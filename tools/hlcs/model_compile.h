@@ -1,0 +1,23 @@
+// Compiling a model description in memory as the host checks it: without a cache file, with where it stopped.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace hlcs::core {
+struct ModelParseContext;
+}
+
+namespace hlcs::tool {
+
+// ReadModelForCheck - the model file's bytes (at most the compiler's file limit); false with a one-line
+// reason: the file cannot be read, is empty or is too large.
+bool ReadModelForCheck(const char* file, std::string* bytes, std::string* why);
+// WhereModelStopped - why a parse is no usable model: "" for a parse that reads to its end and has
+// items, else where it stopped ("the statement of line N is not finished ...", "holds no items ...").
+std::string WhereModelStopped(const core::ModelParseContext& ctx);
+// CompileModelForCheck - reads, parses, packs and relocates a model file in memory; "" when it compiles
+// into a usable model, else the one-line reason (without the file's name where the reason is its content).
+std::string CompileModelForCheck(const char* file);
+
+}  // namespace hlcs::tool

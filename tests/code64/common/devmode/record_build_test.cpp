@@ -13,6 +13,7 @@
 #include "printer_fixture.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
+#include "record/setting_ids.h"
 #include "record/value_codes.h"
 #include "rules/model_lookup.h"
 #include "session/process.h"
@@ -24,8 +25,7 @@ using hlcs::test::Library;
 
 namespace {
 
-constexpr uint32_t kMarker = 1190;  // an unused byte of the private part
-constexpr uint32_t kWorkPrompt = 1010;
+constexpr uint32_t kMarker = Setting::wdmSpecial1Func5;  // an unused byte of the private part
 
 // Test forms of the library variants; the hooks of the user-interface form count their calls.
 struct UiCalls {
@@ -244,9 +244,9 @@ TEST_F(RecordBuildTest, MergeKeepsItsFlagsAndSetsTheWorkPrompt) {
     uint32_t before, after;
   } cases[] = {{8, 1, 0}, {0xc, 0, 1}, {0x2000000, 1, 0}, {0x10000008, 1, 1}, {0x1000000c, 0, 0}};
   for (const Case& c : cases) {
-    SetSetting(s, kWorkPrompt, c.before);
+    SetSetting(s, Setting::wdmCtrlWorkPrompt, c.before);
     EXPECT_EQ(MergeSettings(s, nullptr, 0, c.flags), 1);
-    EXPECT_EQ(GetSetting(s, kWorkPrompt), c.after) << std::hex << c.flags;
+    EXPECT_EQ(GetSetting(s, Setting::wdmCtrlWorkPrompt), c.after) << std::hex << c.flags;
     EXPECT_EQ(s->work->mergeFlags, c.flags);
   }
 }

@@ -8,6 +8,7 @@
 #include "modules/admin_lock_module.h"
 #include "record/access.h"
 #include "record/module_list.h"
+#include "record/setting_ids.h"
 #include "record/value_tables.h"
 #include "session/session_cache.h"
 #include "session_fixture.h"
@@ -18,8 +19,6 @@
 using namespace hlcs::core;
 
 namespace {
-
-constexpr uint32_t kLockDefault = 10418, kLockTray = 10419, kLockResolution = 10425;
 
 class AdminLockModule : public hlcs::test::SysRootTest {
  protected:
@@ -85,7 +84,7 @@ TEST_F(AdminLockModule, TrayLockSavesTheUserValueOnceAndLiftingItRestoresIt) {
   auto files = AddFiles(u"Count", u"PresetList", 2);
   Put(files[0], u"dmDefaultSource", u"2");
   Put(files[1], u"dmDefaultSource", u"7");  // already the locked value: only the saved copy is added
-  SetSetting(s(), kLockTray, 1);
+  SetSetting(s(), Setting::pdmLock000InfoBitTray, 1);
   SetSetting(s(), 13, 7);
   EXPECT_EQ(AdminLockModuleEvent(s(), 59, nullptr, nullptr), 1);
   EXPECT_EQ(Get(files[0], u"dmDefaultSource"), u"7");
@@ -96,7 +95,7 @@ TEST_F(AdminLockModule, TrayLockSavesTheUserValueOnceAndLiftingItRestoresIt) {
   EXPECT_EQ(Get(files[0], u"dmDefaultSource"), u"4");
   EXPECT_EQ(Get(files[0], u"dmDefaultSourceLock"), u"2");
 
-  SetSetting(s(), kLockTray, 0);
+  SetSetting(s(), Setting::pdmLock000InfoBitTray, 0);
   SetSetting(s(), 13, 2);  // the current value equals the saved one: only the Lock entry goes
   AdminLockModuleEvent(s(), 59, nullptr, nullptr);
   EXPECT_EQ(Get(files[0], u"dmDefaultSource"), u"4");
@@ -130,7 +129,7 @@ TEST_F(AdminLockModule, ResolutionLockCarriesTheDpiEntriesAlong) {
   auto files = AddFiles(u"QualityCount", u"QualityList", 1);
   Put(files[0], u"pdmDstResolutionBoth", u"3");
   Put(files[0], u"pdmDstResolutionW", u"600");
-  SetSetting(s(), kLockResolution, 1);
+  SetSetting(s(), Setting::pdmLock000InfoBitResolution, 1);
   SetSetting(s(), 152, 4);  // 1200 dpi
   EXPECT_EQ(WriteResolutionLockToQualities(s()), 1);
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionBoth"), u"4");
@@ -146,7 +145,7 @@ TEST_F(AdminLockModule, ResolutionLockCarriesTheDpiEntriesAlong) {
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionH"), u"2400");
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionBothLock"), u"3");
 
-  SetSetting(s(), kLockResolution, 0);
+  SetSetting(s(), Setting::pdmLock000InfoBitResolution, 0);
   EXPECT_EQ(AdminLockModuleEvent(s(), 60, nullptr, nullptr), 1);
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionBoth"), u"3");
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionW"), u"600");
@@ -161,7 +160,7 @@ TEST_F(AdminLockModule, QualityFileWithoutResolutionCodeEndsTheCodePassAndRunsTh
   Put(files[1], u"pdmDstResolutionW", u"300");
   Put(files[1], u"pdmDstResolutionH", u"300");
   Put(files[2], u"pdmDstResolutionBoth", u"1");  // after the file that ended the pass
-  SetSetting(s(), kLockResolution, 1);
+  SetSetting(s(), Setting::pdmLock000InfoBitResolution, 1);
   SetSetting(s(), 152, 4);
   SetSetting(s(), 38, 1200);
   SetSetting(s(), 39, 1200);
@@ -190,7 +189,7 @@ TEST_F(AdminLockModule, AfterChangeCommandsResetToTheDefaultCopyOnlyUnderTheDefa
   EXPECT_EQ(AdminLockModuleCommand(s(), 10001, nullptr), 0);
   EXPECT_EQ(GetSetting(s(), setting), 0u);
 
-  SetSetting(s(), kLockDefault, 1);
+  SetSetting(s(), Setting::pdmLock000InfoBitDefault, 1);
   SendModuleCommand(s(), 10001);  // through the module table
   EXPECT_EQ(GetSetting(s(), setting), 1u);
   SetSetting(s(), setting, 0);
@@ -207,7 +206,7 @@ TEST_F(AdminLockModule, AfterChangeCommandsResetToTheDefaultCopyOnlyUnderTheDefa
 TEST_F(AdminLockModule, APassWithoutItsBuffersWritesNothing) {
   auto files = AddFiles(u"Count", u"PresetList", 1);
   Put(files[0], u"dmDefaultSource", u"2");
-  SetSetting(s(), kLockTray, 1);
+  SetSetting(s(), Setting::pdmLock000InfoBitTray, 1);
   SetSetting(s(), 13, 7);
   GetPrinterName(s());     // the printer name is cached before the heap refuses
   HlcsFailAllocations(2, 1);  // the third of the pass's buffers is refused

@@ -7,6 +7,7 @@
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
+#include "record/setting_ids.h"
 #include "record/value_codes.h"
 #include "session/session_cache.h"
 #include "session_fixture.h"
@@ -18,8 +19,8 @@ using namespace hlcs::core;
 
 namespace {
 
-constexpr uint32_t kNameField = 930;  // text settings standing in for the sheet's bound fields
-constexpr uint32_t kFileField = 953;
+constexpr uint32_t kNameField = Setting::wdmWmImage;  // text settings standing in for the sheet's bound fields
+constexpr uint32_t kFileField = Setting::wdmOvlPath;
 
 class ColourMatching : public hlcs::test::SysRootTest {
  protected:

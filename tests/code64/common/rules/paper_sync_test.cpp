@@ -9,6 +9,7 @@
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
+#include "record/paper_codes.h"
 #include "rules/custom_sizes.h"
 #include "rules/paper_sync.h"
 #include "rules/predicates.h"
@@ -43,7 +44,8 @@ const char kPaperModel[] =
     "\"100 50 0 0 0 0\"\n"
     "*CloseUI: *KPD_IDC_PRESET_CHOICE_PAPERSIZE\n";
 
-constexpr uint32_t kA4 = 9, kA5 = 11, kLetter = 1, kCustom1 = 384, kCustom2 = 385;
+constexpr uint32_t kA4 = DMPAPER_A4, kA5 = DMPAPER_A5, kLetter = DMPAPER_LETTER;
+constexpr uint32_t kCustom1 = kPaperCustomFirst, kCustom2 = kPaperCustomFirst + 1;
 constexpr uint32_t kAllPaperBits = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
 
 // The six dot values from a first id on.

@@ -7,14 +7,13 @@
 #include "base/memory.h"
 #include "base/units.h"
 #include "record/access.h"
+#include "record/setting_ids.h"
 #include "rules/repair.h"
 
 namespace hlcs::test {
 namespace {
 
 using namespace core;
-
-constexpr uint32_t kPrintQuality = 14, kDstResolutionW = 38;
 
 int32_t Value(SettingsSession* s, uint32_t id) { return static_cast<int32_t>(GetSetting(s, id)); }
 
@@ -98,7 +97,7 @@ TEST_F(Repair, WalkRepairsUndescribedSettingsByKind) {
 }
 
 TEST_F(Repair, HandlersFollowTheirRules) {
-  SetSetting(s(), kDstResolutionW, 600);
+  SetSetting(s(), Setting::pdmDstResolutionW, 600);
   const int32_t margin = static_cast<int32_t>(ConvertUserToDots(1, 500, 600));  // 50 mm at 600 dpi
   struct Case {
     uint32_t id;
@@ -151,7 +150,7 @@ TEST_F(Repair, DeviceResolutionFollowsAnAcceptedPrintQuality) {
   };
   for (const auto& c : cases) {
     SettingsSession* session = c.model ? withQuality.get() : s();
-    SetSetting(session, kPrintQuality, static_cast<uint32_t>(c.quality));
+    SetSetting(session, Setting::dmPrintQuality, static_cast<uint32_t>(c.quality));
     SetSetting(session, c.id, static_cast<uint32_t>(c.value));
     RunRepairHandler(session, FindRepairRow(c.id), c.value, c.kind);
     EXPECT_EQ(Value(session, c.id), c.after) << c.model << " " << c.id << " " << c.quality << " " << c.value;

@@ -8,6 +8,7 @@
 #include "library_variants.h"
 #include "modules/colour_matching.h"
 #include "record/access.h"
+#include "record/setting_ids.h"
 #include "record/value_codes.h"
 #include "rules/model_refresh.h"
 #include "rules/public_acceptance.h"
@@ -101,17 +102,12 @@ const char kValidationModel[] =
     "  KPD_PrintQuality NULL NULL QualityRules NULL NULL NULL NULL\n"
     "}\n";
 
-constexpr uint32_t kOrientation = 7, kPaperSize = 8, kSource = 13, kQuality = 14, kColor = 15, kMachineId = 35;
-constexpr uint32_t kPresetNo = 37, kMedia = 54, kNupSwitch = 56, kSortSwitch = 61, kStapleSwitch = 63;
-constexpr uint32_t kScaleH = 89, kNupKind = 91, kNupType = 92, kStapleType = 121, kMatchingMode = 133;
-constexpr uint32_t kColorMode = 134, kUseUserMacro = 176, kUserMacro = 179;
-
 class Validation : public SysRootTest {
  protected:
   ModelSession m{kValidationModel};
   void SetUp() override {
     ASSERT_TRUE(m.ok());
-    SetSetting(s(), kOrientation, 1);
+    SetSetting(s(), Setting::dmOrientation, 1);
   }
   SettingsSession* s() { return m.get(); }
   SettingRow* Row(uint32_t id) { return FindSettingById(s(), id); }
@@ -120,7 +116,7 @@ class Validation : public SysRootTest {
     return static_cast<int32_t>(MapCodeToValue(s(), Row(id), CodeOf(symbol)));
   }
   int Check(uint32_t id, int32_t value) { return CheckValueAgainstModel(s(), Row(id), id, value); }
-  void Knob(bool on) { SetSetting(s(), kSortSwitch, on ? 1 : 0); }
+  void Knob(bool on) { SetSetting(s(), Setting::pdmFuncSelectSort, on ? 1 : 0); }
   std::vector<uint8_t> Bytes() { return {s()->record->bytes, s()->record->bytes + kSettingsRecordSize}; }
 };
 
@@ -129,12 +125,12 @@ TEST_F(Validation, UndescribedSettingsAreLeftToTheCaller) {
     uint32_t id;
     int answer;
   } cases[] = {
-      {kMachineId, kCheckNoModelKey},  // a row without model key
-      {9999, kCheckNoModelKey},        // no row at all
-      {kPaperSize, kCheckNoItem},      // a model key the model has no item for
-      {kColor, kCheckNoItem},          // an item of unknown type
+      {Setting::pdmMachineID, kCheckNoModelKey},  // a row without model key
+      {9999, kCheckNoModelKey},                   // no row at all
+      {Setting::dmPaperSize, kCheckNoItem},       // a model key the model has no item for
+      {Setting::dmColor, kCheckNoItem},           // an item of unknown type
   };
-  SetSetting(s(), kPaperSize, 9);
+  SetSetting(s(), Setting::dmPaperSize, 9);
   const std::vector<uint8_t> before = Bytes();
   for (const auto& c : cases) {
     EXPECT_EQ(ValidateSetting(s(), c.id, 12345), c.answer) << c.id;
@@ -146,9 +142,10 @@ TEST_F(Validation, UndescribedSettingsAreLeftToTheCaller) {
 }
 
 TEST_F(Validation, AnswersFollowTheItemType) {
-  const int32_t plain = ValueOf(kMedia, "IDS_MEDIATYPE_NORMAL"), thick = ValueOf(kMedia, "IDS_MEDIATYPE_THICK");
-  const int32_t film = ValueOf(kMedia, "IDS_MEDIATYPE_TRANSPARENCY");
-  const int32_t recycled = ValueOf(kMedia, "IDS_MEDIATYPE_RECYCLED");
+  const int32_t plain = ValueOf(Setting::pdmMediaType, "IDS_MEDIATYPE_NORMAL"),
+                thick = ValueOf(Setting::pdmMediaType, "IDS_MEDIATYPE_THICK");
+  const int32_t film = ValueOf(Setting::pdmMediaType, "IDS_MEDIATYPE_TRANSPARENCY");
+  const int32_t recycled = ValueOf(Setting::pdmMediaType, "IDS_MEDIATYPE_RECYCLED");
   ASSERT_TRUE(plain && thick && film && recycled);
   struct Case {
     uint32_t id;
@@ -156,16 +153,18 @@ TEST_F(Validation, AnswersFollowTheItemType) {
     bool knob;
     int full, plainCheck;
   } cases[] = {
-      {kStapleSwitch, 0, false, 1, 1},  {kStapleSwitch, 1, false, 1, 1},  {kStapleSwitch, 2, false, 0, 0},
-      {kScaleH, 25, false, 1, 1},       {kScaleH, 400, false, 1, 1},      {kScaleH, 24, false, 0, 0},
-      {kScaleH, 401, false, 0, 0},      {kScaleH, -1, false, 0, 0},
-      {kMedia, plain, false, 1, 1},
-      {kMedia, recycled, false, 0, 0},  // offered by the value list, not by the item
-      {kMedia, 3, false, 0, 0},         // in the value list, but not offered there
-      {kMedia, 999, false, 0, 0},       // unknown to the value list
-      {kMedia, thick, false, 1, 1},     {kMedia, film, false, 1, 1},
-      {kMedia, thick, true, kCheckHidden, 0},
-      {kMedia, film, true, kCheckDenied, 1},  // the plain check does not ask the deny condition
+      {Setting::pdmFuncSelectStaple, 0, false, 1, 1},  {Setting::pdmFuncSelectStaple, 1, false, 1, 1},
+      {Setting::pdmFuncSelectStaple, 2, false, 0, 0},
+      {Setting::pdmScaleH, 25, false, 1, 1},   {Setting::pdmScaleH, 400, false, 1, 1},
+      {Setting::pdmScaleH, 24, false, 0, 0},   {Setting::pdmScaleH, 401, false, 0, 0},
+      {Setting::pdmScaleH, -1, false, 0, 0},
+      {Setting::pdmMediaType, plain, false, 1, 1},
+      {Setting::pdmMediaType, recycled, false, 0, 0},  // offered by the value list, not by the item
+      {Setting::pdmMediaType, 3, false, 0, 0},         // in the value list, but not offered there
+      {Setting::pdmMediaType, 999, false, 0, 0},       // unknown to the value list
+      {Setting::pdmMediaType, thick, false, 1, 1},     {Setting::pdmMediaType, film, false, 1, 1},
+      {Setting::pdmMediaType, thick, true, kCheckHidden, 0},
+      {Setting::pdmMediaType, film, true, kCheckDenied, 1},  // the plain check does not ask the deny condition
   };
   for (const auto& c : cases) {
     Knob(c.knob);
@@ -178,7 +177,8 @@ TEST_F(Validation, AnswersFollowTheItemType) {
 }
 
 TEST_F(Validation, HiddenStapleTypeCountsOnlyWhileStapling) {
-  const int32_t twoLeft = ValueOf(kStapleType, "IDB_E_STP_2L_P"), oneLeft = ValueOf(kStapleType, "IDB_E_STP_1L_P");
+  const int32_t twoLeft = ValueOf(Setting::pdmStapleType, "IDB_E_STP_2L_P"),
+                oneLeft = ValueOf(Setting::pdmStapleType, "IDB_E_STP_1L_P");
   ASSERT_NE(twoLeft, oneLeft);
   Knob(true);
   struct Case {
@@ -193,12 +193,13 @@ TEST_F(Validation, HiddenStapleTypeCountsOnlyWhileStapling) {
       {true, 0x40000000, kCheckHidden, oneLeft},
   };
   for (const auto& c : cases) {
-    SetSetting(s(), kStapleSwitch, c.staple);
+    SetSetting(s(), Setting::pdmFuncSelectStaple, c.staple);
     s()->work->mergeFlags = c.mergeFlags;
-    SetSetting(s(), kStapleType, static_cast<uint32_t>(twoLeft));
-    EXPECT_EQ(Check(kStapleType, twoLeft), c.answer) << c.staple << " " << c.mergeFlags;
-    EXPECT_EQ(ValidateSetting(s(), kStapleType, twoLeft), kCheckValid);
-    EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), kStapleType)), c.after) << c.staple << " " << c.mergeFlags;
+    SetSetting(s(), Setting::pdmStapleType, static_cast<uint32_t>(twoLeft));
+    EXPECT_EQ(Check(Setting::pdmStapleType, twoLeft), c.answer) << c.staple << " " << c.mergeFlags;
+    EXPECT_EQ(ValidateSetting(s(), Setting::pdmStapleType, twoLeft), kCheckValid);
+    EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), Setting::pdmStapleType)), c.after)
+        << c.staple << " " << c.mergeFlags;
   }
 }
 
@@ -215,10 +216,10 @@ TEST_F(Validation, PresetNumbersAreMappedBeforeTheirRepair) {
       {-56, 0},    // 200
   };
   for (const auto& c : cases) {
-    SetSetting(s(), kPresetNo, static_cast<uint32_t>(c.stored));
-    const int32_t value = static_cast<int32_t>(GetSetting(s(), kPresetNo));
-    EXPECT_EQ(ValidateSetting(s(), kPresetNo, value), kCheckValid);
-    EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), kPresetNo)), c.after) << c.stored;
+    SetSetting(s(), Setting::pdmPresetNo, static_cast<uint32_t>(c.stored));
+    const int32_t value = static_cast<int32_t>(GetSetting(s(), Setting::pdmPresetNo));
+    EXPECT_EQ(ValidateSetting(s(), Setting::pdmPresetNo, value), kCheckValid);
+    EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), Setting::pdmPresetNo)), c.after) << c.stored;
   }
 }
 
@@ -232,19 +233,20 @@ TEST_F(Validation, ScaleIsClampedOnlyUnderTheRangeFlag) {
   };
   for (const auto& c : cases) {
     s()->work->mergeFlags = c.mergeFlags;
-    SetSetting(s(), kScaleH, static_cast<uint32_t>(c.value));
-    EXPECT_EQ(ValidateSetting(s(), kScaleH, c.value), kCheckValid);
-    EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), kScaleH)), c.after) << c.mergeFlags << " " << c.value;
+    SetSetting(s(), Setting::pdmScaleH, static_cast<uint32_t>(c.value));
+    EXPECT_EQ(ValidateSetting(s(), Setting::pdmScaleH, c.value), kCheckValid);
+    EXPECT_EQ(static_cast<int32_t>(GetSetting(s(), Setting::pdmScaleH)), c.after) << c.mergeFlags << " " << c.value;
   }
   // The list form repairs without clamping.
   s()->work->mergeFlags = 0x40000000;
-  SetSetting(s(), kScaleH, 500);
-  EXPECT_EQ(ValidateListSettingValue(s(), kScaleH, 500), kCheckValid);
-  EXPECT_EQ(GetSetting(s(), kScaleH), 100u);
+  SetSetting(s(), Setting::pdmScaleH, 500);
+  EXPECT_EQ(ValidateListSettingValue(s(), Setting::pdmScaleH, 500), kCheckValid);
+  EXPECT_EQ(GetSetting(s(), Setting::pdmScaleH), 100u);
   // Only the two scale settings are clamped; anything else goes back to its default.
-  SetSetting(s(), kMedia, 999);
-  RepairSettingInRange(s(), Row(kMedia), kMedia, 999);
-  EXPECT_EQ(GetSetting(s(), kMedia), static_cast<uint64_t>(ValueOf(kMedia, "IDS_MEDIATYPE_NORMAL")));
+  SetSetting(s(), Setting::pdmMediaType, 999);
+  RepairSettingInRange(s(), Row(Setting::pdmMediaType), Setting::pdmMediaType, 999);
+  EXPECT_EQ(GetSetting(s(), Setting::pdmMediaType),
+            static_cast<uint64_t>(ValueOf(Setting::pdmMediaType, "IDS_MEDIATYPE_NORMAL")));
 }
 
 // A model that binds a text setting to a list item cannot make the repair store a number as a text address:
@@ -268,20 +270,20 @@ TEST_F(Validation, TextSettingBoundToAListItemIsResetAsText) {
 }
 
 TEST_F(Validation, ListValuesAreAnsweredBySelectabilityWithoutWriting) {
-  SetSetting(s(), kOrientation, 2);
+  SetSetting(s(), Setting::dmOrientation, 2);
   const std::vector<uint8_t> before = Bytes();
-  EXPECT_EQ(ValidateListSettingValue(s(), kOrientation, 3), kCheckInvalid);
-  EXPECT_EQ(ValidateListSettingValue(s(), kOrientation, 1), kCheckValid);
-  EXPECT_EQ(IsValueOfferedByModel(s(), kOrientation, 3), kCheckInvalid);
+  EXPECT_EQ(ValidateListSettingValue(s(), Setting::dmOrientation, 3), kCheckInvalid);
+  EXPECT_EQ(ValidateListSettingValue(s(), Setting::dmOrientation, 1), kCheckValid);
+  EXPECT_EQ(IsValueOfferedByModel(s(), Setting::dmOrientation, 3), kCheckInvalid);
   EXPECT_EQ(Bytes(), before);
   // A Boolean has no value list: a value it refuses is repaired.
-  SetSetting(s(), kStapleSwitch, 1);
-  EXPECT_EQ(ValidateListSettingValue(s(), kStapleSwitch, 7), kCheckValid);
-  EXPECT_EQ(GetSetting(s(), kStapleSwitch), 0u);
+  SetSetting(s(), Setting::pdmFuncSelectStaple, 1);
+  EXPECT_EQ(ValidateListSettingValue(s(), Setting::pdmFuncSelectStaple, 7), kCheckValid);
+  EXPECT_EQ(GetSetting(s(), Setting::pdmFuncSelectStaple), 0u);
 }
 
 TEST_F(Validation, ProfileValuesOfColourMatchingIgnoreHideAndDenyButNotTheList) {
-  ModelItemRef quality = GetItemNode(s(), kQuality);
+  ModelItemRef quality = GetItemNode(s(), Setting::dmPrintQuality);
   ASSERT_NE(quality, nullptr);
   Knob(true);
   struct Case {
@@ -289,20 +291,20 @@ TEST_F(Validation, ProfileValuesOfColourMatchingIgnoreHideAndDenyButNotTheList) 
     int32_t value;
     int answer;
   } cases[] = {
-      {kMatchingMode, 200, kCheckValid},  // listed and hidden
-      {kMatchingMode, 204, kCheckValid},  // listed and denied
-      {kMatchingMode, 210, kCheckInvalid},  // not listed
-      {962, 200, kCheckValid},
-      {kMatchingMode, 300, kCheckValid},
-      {kQuality, 200, kCheckHidden},  // another setting with the same item
-      {kQuality, 204, kCheckDenied},
+      {Setting::pdmColorMatchingMode, 200, kCheckValid},    // listed and hidden
+      {Setting::pdmColorMatchingMode, 204, kCheckValid},    // listed and denied
+      {Setting::pdmColorMatchingMode, 210, kCheckInvalid},  // not listed
+      {Setting::wdmColorMatchingLine, 200, kCheckValid},
+      {Setting::pdmColorMatchingMode, 300, kCheckValid},
+      {Setting::dmPrintQuality, 200, kCheckHidden},  // another setting with the same item
+      {Setting::dmPrintQuality, 204, kCheckDenied},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CheckValueAgainstModelEx(s(), Row(c.id), c.id, c.value, quality), c.answer) << c.id << " " << c.value;
 }
 
 TEST_F(Validation, ApplicationValuesAreValidOutsideTheUserInterfaceLibrary) {
-  ModelItemRef media = GetItemNode(s(), kMedia);
+  ModelItemRef media = GetItemNode(s(), Setting::pdmMediaType);
   struct Case {
     Library library;
     int expected;
@@ -310,15 +312,17 @@ TEST_F(Validation, ApplicationValuesAreValidOutsideTheUserInterfaceLibrary) {
                {Library::UserInterface, kCheckInvalid}};
   for (const auto& c : cases) {
     LibraryScope scope(c.library);
-    EXPECT_EQ(Check(kUserMacro, 160), c.expected);
-    EXPECT_EQ(CheckValueAgainstModelEx(s(), Row(kColorMode), kColorMode, 255, media), c.expected);
-    EXPECT_EQ(Check(kUserMacro, 161), kCheckInvalid);
+    EXPECT_EQ(Check(Setting::pdmUserPrintMacro, 160), c.expected);
+    EXPECT_EQ(CheckValueAgainstModelEx(s(), Row(Setting::pdmColorMode), Setting::pdmColorMode, 255, media), c.expected);
+    EXPECT_EQ(Check(Setting::pdmUserPrintMacro, 161), kCheckInvalid);
   }
 }
 
 TEST_F(Validation, NupKindFollowsTheTypeChecked) {
-  const int32_t twoA = ValueOf(kNupType, "IDB_E_LAY_2A_P"), twoB = ValueOf(kNupType, "IDB_E_LAY_2B_P");
-  const int32_t fourA = ValueOf(kNupType, "IDB_E_LAY_4A_P"), fourB = ValueOf(kNupType, "IDB_E_LAY_4B_P");
+  const int32_t twoA = ValueOf(Setting::pdmNUPType, "IDB_E_LAY_2A_P"),
+                twoB = ValueOf(Setting::pdmNUPType, "IDB_E_LAY_2B_P");
+  const int32_t fourA = ValueOf(Setting::pdmNUPType, "IDB_E_LAY_4A_P"),
+                fourB = ValueOf(Setting::pdmNUPType, "IDB_E_LAY_4B_P");
   ASSERT_EQ(twoA, 1);
   ASSERT_EQ(fourA, 33);
   struct Case {
@@ -340,31 +344,31 @@ TEST_F(Validation, NupKindFollowsTheTypeChecked) {
       {false, false, false, 2, twoA, 2, 34},  // N-up off
   };
   for (const auto& c : cases) {
-    SetSetting(s(), kNupSwitch, c.nup);
-    SetSetting(s(), kOrientation, c.landscape ? 2 : 1);
+    SetSetting(s(), Setting::pdmFuncSelectNup, c.nup);
+    SetSetting(s(), Setting::dmOrientation, c.landscape ? 2 : 1);
     Knob(c.knob);
-    SetSetting(s(), kNupKind, c.kind);
-    SetSetting(s(), kNupType, 34);
-    EXPECT_EQ(Check(kNupType, c.checked), kCheckValid);
-    EXPECT_EQ(GetSetting(s(), kNupKind), c.kindAfter) << c.kind << " " << c.checked;
-    EXPECT_EQ(GetSetting(s(), kNupType), c.typeAfter) << c.kind << " " << c.checked;
+    SetSetting(s(), Setting::pdmNUPPOSTKind, c.kind);
+    SetSetting(s(), Setting::pdmNUPType, 34);
+    EXPECT_EQ(Check(Setting::pdmNUPType, c.checked), kCheckValid);
+    EXPECT_EQ(GetSetting(s(), Setting::pdmNUPPOSTKind), c.kindAfter) << c.kind << " " << c.checked;
+    EXPECT_EQ(GetSetting(s(), Setting::pdmNUPType), c.typeAfter) << c.kind << " " << c.checked;
   }
 }
 
 TEST_F(Validation, PublicFieldsAskTheModelFirst) {
-  const int32_t autoTray = ValueOf(kSource, "IDS_SOURCE_AUTO");
+  const int32_t autoTray = ValueOf(Setting::dmDefaultSource, "IDS_SOURCE_AUTO");
   struct Case {
     uint32_t field;
     int32_t value;
     int accepted;
   } cases[] = {
-      {kOrientation, 2, 1}, {kOrientation, 3, 0},
-      {kSource, autoTray, 1},
-      {kSource, 3, 0},        // a tray the model does not offer, though the fixed test would take it
-      {kPaperSize, 9, 0},     // no paper item: never accepted
-      {kQuality, 300, 1}, {kQuality, 600, 0},
-      {16, 2, 1}, {16, 4, 0},  // dmDuplex: never described, the fixed test decides
-      {20, -5, 1},             // dmFormName
+      {Setting::dmOrientation, 2, 1},      {Setting::dmOrientation, 3, 0},
+      {Setting::dmDefaultSource, autoTray, 1},
+      {Setting::dmDefaultSource, 3, 0},    // a tray the model does not offer, though the fixed test would take it
+      {Setting::dmPaperSize, 9, 0},        // no paper item: never accepted
+      {Setting::dmPrintQuality, 300, 1},   {Setting::dmPrintQuality, 600, 0},
+      {Setting::dmDuplex, 2, 1},           {Setting::dmDuplex, 4, 0},  // never described, the fixed test decides
+      {Setting::dmFormName, -5, 1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(AcceptPublicValue(s(), c.field, c.value), c.accepted) << c.field << " " << c.value;
@@ -409,7 +413,7 @@ TEST_F(Validation, PaperCodesOfCustomSizes) {
                {394, 0, -1}, {256, 0, -1}, {448, 0, -1}, {1024, 0, -1}};
   for (const auto& c : codes) {
     EXPECT_EQ(IsModelCustomSizeCode(s(), c.code), c.model) << c.code;
-    SetSetting(s(), kPaperSize, c.code);
+    SetSetting(s(), Setting::dmPaperSize, c.code);
     SetSetting(s(), 46, 9);
     EXPECT_EQ(GetCustomSizeIndexOfPaper(s()), c.slot) << c.code;
     EXPECT_EQ(GetCustomSizeIndexOfOutPaper(s()), -1) << c.code;
@@ -431,8 +435,8 @@ TEST_F(Validation, WatermarkAndUserMacro) {
     int index;
   } cases[] = {{1, 32, 0}, {1, 39, 7}, {0, 33, -1}};
   for (const auto& c : cases) {
-    SetSetting(s(), kUseUserMacro, c.use);
-    SetSetting(s(), kUserMacro, c.macro);
+    SetSetting(s(), Setting::pdmUseUserMacro, c.use);
+    SetSetting(s(), Setting::pdmUserPrintMacro, c.macro);
     EXPECT_EQ(GetUserMacroIndex(s()), c.index) << c.use << " " << c.macro;
   }
 }
@@ -443,19 +447,20 @@ TEST_F(Validation, ItemAssignmentsRunForSettingsWithAnItem) {
     uint32_t id;
     int answer;
     uint64_t nupAfter;
-  } cases[] = {{kMedia, 1, 0}, {kMachineId, 0, 0}, {9999, 0, 0}, {kNupSwitch, 1, 1}};
+  } cases[] = {
+      {Setting::pdmMediaType, 1, 0}, {Setting::pdmMachineID, 0, 0}, {9999, 0, 0}, {Setting::pdmFuncSelectNup, 1, 1}};
   for (const auto& c : cases) {
-    SetSetting(s(), kNupSwitch, 0);
+    SetSetting(s(), Setting::pdmFuncSelectNup, 0);
     EXPECT_EQ(ApplySettingItemAssignments(s(), c.id), c.answer) << c.id;
-    EXPECT_EQ(GetSetting(s(), kNupSwitch), c.nupAfter) << c.id;
+    EXPECT_EQ(GetSetting(s(), Setting::pdmFuncSelectNup), c.nupAfter) << c.id;
   }
-  SetSetting(s(), kNupSwitch, 0);
+  SetSetting(s(), Setting::pdmFuncSelectNup, 0);
   EXPECT_EQ(ApplyAllItemAssignments(s()), kSettingCount);
-  EXPECT_EQ(GetSetting(s(), kNupSwitch), 1u);
+  EXPECT_EQ(GetSetting(s(), Setting::pdmFuncSelectNup), 1u);
   Knob(false);
-  SetSetting(s(), kNupSwitch, 0);
+  SetSetting(s(), Setting::pdmFuncSelectNup, 0);
   ApplyAllItemAssignments(s());
-  EXPECT_EQ(GetSetting(s(), kNupSwitch), 0u);
+  EXPECT_EQ(GetSetting(s(), Setting::pdmFuncSelectNup), 0u);
 }
 
 TEST_F(Validation, UserQualityFileIsRestoredForStoredQualities) {
@@ -485,8 +490,8 @@ TEST_F(Validation, UserQualityFileIsRestoredForStoredQualities) {
   };
   for (const auto& c : cases) {
     LibraryScope scope(c.library);
-    SetSetting(s(), kUseUserMacro, c.use);
-    SetSetting(s(), kUserMacro, c.macro);
+    SetSetting(s(), Setting::pdmUseUserMacro, c.use);
+    SetSetting(s(), Setting::pdmUserPrintMacro, c.macro);
     s()->work->mergeFlags = c.mergeFlags;
     WriteSettingString(s(), name, u"old");
     SetLoadResult(s(), 9);

@@ -8,6 +8,8 @@
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
+#include "session_fixture.h"
+#include "storage/identity.h"
 #include "storage/printer_info.h"
 #include "sysroot_fixture.h"
 #include "win/spooler.h"
@@ -87,6 +89,36 @@ class PrinterTest : public SysRootTest {
   HANDLE printer_ = nullptr;
   HANDLE connection_ = nullptr;
   std::vector<core::SettingsSession*> sessions_;
+};
+
+// A record session on the sample printer installed as "Office" and opened with all access, whose settings
+// INI (ini_) has its folder (folder_), as the first set-up of the printer makes it.
+class InstalledPrinterRecordTest : public SysRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InstallPrinter("Office", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
+                               ModuleDir().c_str()));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    char16_t name[] = u"Office";
+    ASSERT_TRUE(OpenPrinterW(name, &printer_, &defaults));
+    session_->printer = printer_;
+    // The settings INI of the installed printer, as the printer-identity rules place it.
+    const char16_t* ini = core::GetUserIniPath(session_.get());
+    ASSERT_NE(ini, nullptr);
+    ASSERT_EQ(ini[1], u':') << "an absolute settings-INI path";
+    ini_ = ini;
+    folder_ = ini_.substr(0, ini_.rfind(u'\\'));
+    CreateDirectoryW(folder_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    ClosePrinter(printer_);
+    core::PurgeSessionCache(1);
+  }
+  core::SettingsSession* s() { return session_.get(); }
+
+  HANDLE printer_ = nullptr;
+  RecordSession session_;
+  std::u16string ini_, folder_;
 };
 
 }  // namespace hlcs::test

@@ -7,36 +7,17 @@
 #include "devmode/locked_defaults.h"
 #include "hlcs/platform_test.h"
 #include "modules/rule_modules.h"
+#include "printer_fixture.h"
 #include "record/access.h"
 #include "session/session_cache.h"
 #include "session_fixture.h"
-#include "storage/identity.h"
 
 using namespace hlcs::core;
 
 namespace {
 
-class LockedDefaults : public hlcs::test::SysRootTest {
+class LockedDefaults : public hlcs::test::InstalledPrinterRecordTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(hlcs::test::InstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
-                                   nullptr, hlcs::test::ModuleDir().c_str()));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    char16_t name[] = u"Office";
-    ASSERT_TRUE(OpenPrinterW(name, &printer_, &defaults));
-    session_->printer = printer_;
-    // The settings INI of the installed printer, as the printer-identity rules place it.
-    const char16_t* ini = GetUserIniPath(session_.get());
-    ASSERT_NE(ini, nullptr);
-    ASSERT_EQ(ini[1], u':') << "an absolute settings-INI path";
-    // The data folder is made when the printer is first set up.
-    std::u16string folder(ini, std::u16string_view(ini).rfind(u'\\'));
-    CreateDirectoryW(folder.c_str(), nullptr);
-  }
-  void TearDown() override {
-    ClosePrinter(printer_);
-    PurgeSessionCache(1);
-  }
   std::vector<uint8_t> StoredDefaults() {
     std::vector<uint8_t> bytes(kSettingsRecordSize + 16);
     DWORD type = 0, needed = 0;
@@ -47,9 +28,6 @@ class LockedDefaults : public hlcs::test::SysRootTest {
     bytes.resize(needed);
     return bytes;
   }
-
-  HANDLE printer_ = nullptr;
-  hlcs::test::RecordSession session_;
 };
 
 }  // namespace

@@ -6,12 +6,11 @@
 
 #include "hlcs/platform_test.h"
 #include "modules/admin_lock_module.h"
+#include "printer_fixture.h"
 #include "record/access.h"
 #include "record/module_list.h"
 #include "record/setting_ids.h"
 #include "record/value_tables.h"
-#include "session/session_cache.h"
-#include "session_fixture.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "win/profile.h"
@@ -20,28 +19,14 @@ using namespace hlcs::core;
 
 namespace {
 
-class AdminLockModule : public hlcs::test::SysRootTest {
+class AdminLockModule : public hlcs::test::InstalledPrinterRecordTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(hlcs::test::InstallPrinter("Office", (hlcs::test::SourceDir() + "/samples/models/TV15C170.dat").c_str(),
-                                   nullptr, hlcs::test::ModuleDir().c_str()));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    char16_t name[] = u"Office";
-    ASSERT_TRUE(OpenPrinterW(name, &printer_, &defaults));
-    session_->printer = printer_;
-    const char16_t* ini = GetUserIniPath(s());
-    ASSERT_NE(ini, nullptr);
-    ini_ = ini;
-    folder_ = ini_.substr(0, ini_.rfind(u'\\'));
-    CreateDirectoryW(folder_.c_str(), nullptr);
+    InstalledPrinterRecordTest::SetUp();
+    if (HasFatalFailure()) return;
     section_ = GetPrinterSectionOfInfo(s());
     printer_section_ = GetPrinterName(s());
   }
-  void TearDown() override {
-    ClosePrinter(printer_);
-    PurgeSessionCache(1);
-  }
-  SettingsSession* s() { return session_.get(); }
 
   // AddFiles - lists n files of a list ("Count"/"PresetList" or "QualityCount"/"QualityList").
   std::vector<std::u16string> AddFiles(const char16_t* countKey, const char16_t* listKey, int n) {
@@ -65,9 +50,7 @@ class AdminLockModule : public hlcs::test::SysRootTest {
     return text;
   }
 
-  HANDLE printer_ = nullptr;
-  hlcs::test::RecordSession session_;
-  std::u16string ini_, folder_, section_, printer_section_;
+  std::u16string section_, printer_section_;
 };
 
 // SetDefaultCopy - writes a value into the session's administrator default copy.

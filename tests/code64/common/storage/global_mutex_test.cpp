@@ -27,15 +27,16 @@ class GlobalMutex : public hlcs::test::SysRootTest {
     CoreProcessDetach();
     HlcsSetProcessUser(nullptr, 0);
   }
-  // Forks a child that runs body as the user Bob (no administrator) after the parent had 100 ms
-  // to take the mutex; its exit code is body's answer. The child forks before the parent opens the
-  // mutex, so each process has its own handle.
+  // Forks a child that runs body as the user Bob (no administrator); its exit code is body's answer.
+  // The parent creates (or takes) the mutex before it starts the child, so the child never finds it
+  // missing. The child drops the handle it copied with the parent's memory and opens its own, as a
+  // process of its own would.
   pid_t StartAsBob(const std::function<int()>& body) {
     pid_t pid = fork();
     if (pid == 0) {
+      CloseGlobalMutex();
       HlcsSetProcessUser("Bob", 0);
       CoreProcessAttach(nullptr, nullptr);
-      Sleep(100);
       _exit(body());
     }
     return pid;
@@ -52,13 +53,13 @@ class GlobalMutex : public hlcs::test::SysRootTest {
 TEST_F(GlobalMutex, ProcessesOfTwoUsersSerialiseOnIt) {
   std::string marker = root_.Host("marker");
   hlcs::test::WriteHostFile(marker, "held");
+  LockGlobalMutex(nullptr);  // held before the child looks
   pid_t child = StartAsBob([&] {
     LockGlobalMutex(nullptr);  // waits for the administrator's last release
     int answer = hlcs::test::ReadHostFile(marker) == "released" ? 0 : 1;
     UnlockGlobalMutex(nullptr);
     return answer;
   });
-  LockGlobalMutex(nullptr);
   LockGlobalMutex(nullptr);  // the holding thread may take it again
   Sleep(300);
   UnlockGlobalMutex(nullptr);
@@ -69,6 +70,8 @@ TEST_F(GlobalMutex, ProcessesOfTwoUsersSerialiseOnIt) {
 }
 
 TEST_F(GlobalMutex, APlainUserGetsOnlyWaitAndRelease) {
+  LockGlobalMutex(nullptr);  // creates it before the child looks
+  UnlockGlobalMutex(nullptr);
   pid_t child = StartAsBob([] {
     HANDLE full = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, reinterpret_cast<LPCWSTR>(kName));
     if (full || GetLastError() != ERROR_ACCESS_DENIED) return 1;
@@ -81,8 +84,6 @@ TEST_F(GlobalMutex, APlainUserGetsOnlyWaitAndRelease) {
     UnlockGlobalMutex(nullptr);
     return 0;
   });
-  LockGlobalMutex(nullptr);  // creates it before the child looks
-  UnlockGlobalMutex(nullptr);
   EXPECT_EQ(Wait(child), 0);
   HANDLE admin = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, reinterpret_cast<LPCWSTR>(kName));
   EXPECT_NE(admin, nullptr);

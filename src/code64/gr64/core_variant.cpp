@@ -1,15 +1,22 @@
 // hlcsgr's variant of the shared core: the template's page table, its own stored-settings load at open, papers
 // that lie as the page does, and the defaults and merge steps of the graphics library.
+#include "devmode/stored_settings.h"
 #include "record/variant.h"
+#include "storage/bidi_state.h"
 
 namespace hlcs::gr {
 
 using namespace hlcs::core;
 
 // ReloadDeviceSettingsOnOpen - the stored device settings, then (open mode other than 1) the
-// bidirectional state from its INI, never moved into printer data.
-// TODO: the loads come with the stored-settings and bidirectional-state work; until then nothing is loaded.
-int ReloadDeviceSettingsOnOpen(SettingsSession* s) { return s ? 1 : 0; }
+// bidirectional state from its INI when the INI holds it, never moved into printer data.
+int ReloadDeviceSettingsOnOpen(SettingsSession* s) {
+  if (!s || !s->work) return 0;
+  if (!s->record) return 1;
+  LoadStoredSettings(s, s->printer, kStoredAllBlocks);
+  if (s->work->openMode != OpenMode::Refresh && HasIniBidiFlag(s)) RestoreBidiStateFromIni(s);
+  return 1;
+}
 
 extern const CoreVariant kCoreVariant;
 const CoreVariant kCoreVariant = {
@@ -24,6 +31,7 @@ const CoreVariant kCoreVariant = {
     .publicPaperKeepsTurn = true,
     .sameSizeOutputCopiesSourceDots = true,
     .customSizeNamesFromUser = true,
+    .restoreKeepsAdjustMode = true,
     .chapterValidationSkipsKind = true,
     .customMediumNameWhole = true,
     .sheetEventsOff = true,

@@ -181,8 +181,6 @@ int ShowWarningByIdAlt(SettingsSession* s, HWND owner, UINT messageId) {
                      MB_OKCANCEL | MB_ICONEXCLAMATION);
 }
 
-// TODO: the settings-file save and the settings INI come with the settings-file work.
-int SaveQualitySetByIndex(SettingsSession*, int) { return 0; }
 // TODO: the job-code requests come with the job-code library bridge.
 int JobCodeOpenIfEnabled(SettingsSession*) { return 0; }
 int JobCodeReadIfEnabled(SettingsSession*, uint32_t) { return 0; }
@@ -249,6 +247,8 @@ const CoreVariant kCoreVariant = {
     .applicationQualityIsStored = true,
     .publicPaperKeepsTurn = true,
     .customExtentTurnsInLandscape = true,
+    .stampKeepsWatermarkLines = true,
+    .restoreKeepsAdjustMode = true,
     .chapterValidationSkipsKind = true,
     .customMediumNameWhole = true,
     .runControlCommand = RunControlCommand,

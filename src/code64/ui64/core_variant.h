@@ -34,6 +34,8 @@ int LoadJobInfoField(core::SettingsSession* s, HANDLE printer, core::SettingRow*
 void SetFontSubstList(core::SettingsSession* s, int16_t count, void* newTable);
 void ShowWarningWithText(core::SettingsSession* s, HWND owner, UINT messageId, const char16_t* text);
 int ShowWarningByIdAlt(core::SettingsSession* s, HWND owner, UINT messageId);
+// SaveQualitySetByKey, SaveQualitySetByIndex - the quality group into a set's file and its name into the list.
+int SaveQualitySetByKey(core::SettingsSession* s, const char16_t* key);
 int SaveQualitySetByIndex(core::SettingsSession* s, int n);
 int JobCodeOpenIfEnabled(core::SettingsSession* s);
 int JobCodeReadIfEnabled(core::SettingsSession* s, uint32_t mask);

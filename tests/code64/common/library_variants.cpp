@@ -3,6 +3,7 @@
 #include "../../../src/code64/exclude/core_variant.cpp"
 #include "../../../src/code64/gr64/core_variant.cpp"
 #include "../../../src/code64/ui64/core_variant.cpp"
+#include "../../../src/code64/ui64/quality_sets.cpp"
 #include "library_variants.h"
 #include "record/variant.h"
 #include "session/process.h"
@@ -26,6 +27,8 @@ core::CoreVariant LibraryForm(const core::CoreVariant& v) {
   form.sameSizeOutputCopiesSourceDots = v.sameSizeOutputCopiesSourceDots;
   form.customExtentTurnsInLandscape = v.customExtentTurnsInLandscape;
   form.customSizeNamesFromUser = v.customSizeNamesFromUser;
+  form.stampKeepsWatermarkLines = v.stampKeepsWatermarkLines;
+  form.restoreKeepsAdjustMode = v.restoreKeepsAdjustMode;
   form.chapterValidationSkipsKind = v.chapterValidationSkipsKind;
   form.customMediumNameWhole = v.customMediumNameWhole;
   form.sheetEventsOff = v.sheetEventsOff;

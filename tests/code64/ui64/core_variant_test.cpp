@@ -13,6 +13,7 @@
 #include "session_fixture.h"
 // The services live in the deliverable; this test program compiles its own copy of them.
 #include "../../../src/code64/ui64/core_variant.cpp"
+#include "../../../src/code64/ui64/quality_sets.cpp"
 
 using namespace hlcs::core;
 

@@ -7,37 +7,19 @@
 #include "record/access.h"
 #include "rules/validation.h"
 #include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/settings_files.h"
+#include "storage/user_information.h"
 #include "win/windows.h"
 
 namespace hlcs::core {
 
 namespace {
 
-constexpr char16_t kLockDefaultData[] = u"LockDefaultData";
 constexpr char16_t kSectionSuffix[] = u".DefaultSection";
 
 const char16_t* SettingsIniPath(const SettingsSession* s) { return GetUserIniPath(const_cast<SettingsSession*>(s)); }
 
-// TODO: the settings-file section reader and writer and the printer-item ranges come with the settings files;
-// until then nothing is transferred.
-int TransferSettingsSection(SettingsSession*, const char16_t*, int) { return 0; }
-int TransferPrinterItemRange(SettingsSession*, const char16_t*, uint32_t, uint32_t, int) { return 0; }
-
-// The locked default record in printer data: read only when the whole record is there.
-void ReadLockDefaultData(SettingsSession* s) {
-  DWORD type = 0, needed = 0;
-  SettingsRecord* scratch = static_cast<SettingsRecord*>(AllocZero(sizeof(SettingsRecord)));
-  if (!scratch) return;
-  DWORD rc = GetPrinterDataW(s->printer, const_cast<LPWSTR>(kLockDefaultData), &type, scratch->bytes,
-                             kSettingsRecordSize, &needed);
-  if (rc == ERROR_SUCCESS && needed == kSettingsRecordSize) std::memcpy(s->work->defaults, scratch, sizeof *scratch);
-  FreeMem(scratch);
-}
-
-void WriteLockDefaultData(SettingsSession* s) {
-  SetPrinterDataW(s->printer, const_cast<LPWSTR>(kLockDefaultData), REG_BINARY, s->work->defaults->bytes,
-                  kSettingsRecordSize);
-}
 
 // SectionName - the printer name followed by ".DefaultSection"; false when it does not fit 261 characters.
 bool SectionName(const SettingsSession* s, char16_t* out) {
@@ -65,12 +47,17 @@ int TransferDefaultSection(SettingsSession* s, int load) {
                 GetPrivateProfileStringW(section, key, u"", savedName, 261, ini) > 0;
     }
     if (present) {
-      lstrcpynW(savedName, s->work->printerName, 261);
-      lstrcpynW(s->work->printerName, section, 261);
-      TransferSettingsSection(s, ini, load);
-      lstrcpynW(s->work->printerName, savedName, 261);
-      TransferPrinterItemRange(s, ini, Setting::pdmServerLogCode, Setting::pdmLockDstResolutionBoth, load);
-      TransferPrinterItemRange(s, ini, Setting::wdmPrintPostTray1Name, Setting::wdmMedia16NameCharSet, load);
+      const uint32_t flags = load ? FileFlag::Read : FileFlag::Write;
+      {
+        PrinterNameLoan loan(s, section);
+        TransferSettingsSection(s, s->printer, ini, flags);
+      }
+      char16_t sanitised[261];
+      if (SanitiseIniSection(section, sanitised, 261)) {
+        TransferPrinterItemRange(s, ini, flags, sanitised, Setting::pdmServerLogCode, Setting::pdmLockDstResolutionBoth);
+        TransferPrinterItemRange(s, ini, flags, sanitised, Setting::wdmPrintPostTray1Name,
+                                 Setting::wdmMedia16NameCharSet);
+      }
       result = 1;
     }
   }
@@ -101,14 +88,14 @@ int RefreshLockedDefaults(SettingsSession* s) {
   if (!kept) return 0;
   std::memcpy(kept, s->record, sizeof *kept);
   if (!LoadDefaultSection(s)) {
-    ReadLockDefaultData(s);
+    LoadLockDefaultData(s->printer, s);
     std::memcpy(s->record, s->work->defaults, sizeof(SettingsRecord));
     ValidateSettingRange(s, Setting::pdmMachineID, Setting::pdmFoldingProgramType);
     ValidateSettingRange(s, Setting::pdmServerLogCode, Setting::pdmLockDstResolutionBoth);
     ValidateSettingRange(s, Setting::wdmPrintPostTray1Name, Setting::wdmMedia16NameCharSet);
   }
   std::memcpy(s->work->defaults, s->record, sizeof(SettingsRecord));
-  WriteLockDefaultData(s);
+  SaveLockDefaultData(s->printer, s);
   SaveDefaultSection(s);
   std::memcpy(s->record, kept, sizeof *kept);
   FreeMem(kept);

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "devmode/admin_locks.h"
 #include "devmode/public_apply.h"
 #include "devmode/public_devmode.h"
 #include "devmode/public_merge.h"
 #include "devmode/record_version.h"
+#include "devmode/stored_settings.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/fixed_fields.h"
@@ -35,10 +37,6 @@ constexpr uint32_t kJobCodeMergeMask = 0x389f;
 // The judgement of an incoming private part.
 enum Judgement { kTakeAsIs = 0, kUpgrade = 1, kForeign = 2 };
 
-// TODO: LoadAdminLocks - the administrator-lock values from printer data come with the in-memory INI work.
-int LoadAdminLocks(SettingsSession*, HANDLE) { return 1; }
-// TODO: LoadStoredSettingsOfKind - the per-printer stored settings of a store kind come with stored settings.
-int LoadStoredSettingsOfKind(SettingsSession*, HANDLE, int /*block*/, int /*mode*/) { return 1; }
 // TODO: LoadUserCodeMemoryUnlessServerCode - the user-code memory file comes with user-code memory.
 int LoadUserCodeMemoryIfEnabled(SettingsSession*) { return 1; }
 

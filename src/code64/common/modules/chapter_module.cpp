@@ -14,6 +14,7 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
+#include "storage/storage_services.h"
 
 namespace hlcs::core {
 
@@ -156,11 +157,14 @@ bool AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) 
 
 // Least behaviours of operations other modules provide.
 void RunItemAssignments(SettingsSession* s, uint32_t id) { ApplySettingItemAssignments(s, id); }
-int LoadStoredWorkBlock(SettingsSession*) {
-  return 0;  // TODO: LoadStoredSettingsOfKind(session, printer, 3, 2) once stored settings are built.
+// The work block's stored settings in field-name mode, through the services of the layer that keeps them.
+int LoadStoredWorkBlock(SettingsSession* s) {
+  const StorageServices* services = ServicesOf(s);
+  return services && services->loadStoredSettingsOfKind ? services->loadStoredSettingsOfKind(s, s->printer, 3, 2) : 0;
 }
-int SaveStoredWorkBlock(SettingsSession*) {
-  return 0;  // TODO: SaveStoredSettings(session, printer, 3, 2) once stored settings are built.
+int SaveStoredWorkBlock(SettingsSession* s) {
+  const StorageServices* services = ServicesOf(s);
+  return services && services->saveStoredSettings ? services->saveStoredSettings(s, s->printer, 3, 2) : 0;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/language.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::core {
 
@@ -257,10 +258,6 @@ int GetUserMacroIndex(SettingsSession* s) {
   if (GetSetting(s, Setting::pdmUseUserMacro) != 1) return -1;
   // User quality macros 0-7 have the model codes 135-142.
   return static_cast<int>(GetSettingCode(s, Setting::pdmUserPrintMacro)) - 135;
-}
-
-int LoadUserQualityFileByIndex(SettingsSession*, int) {
-  return 0;  // TODO: load user quality macro n into the record once user quality files exist.
 }
 
 namespace {

@@ -68,8 +68,6 @@ int ColorMatchingJudgeHook(SettingsSession* s, uint16_t id);
 // The user quality macros the colour-matching commands read and load.
 // GetUserMacroIndex - the index of the user quality macro in use, or -1.
 int GetUserMacroIndex(SettingsSession* s);
-// LoadUserQualityFileByIndex - loads user quality macro n into the record; 1 when loaded.
-int LoadUserQualityFileByIndex(SettingsSession* s, int n);
 
 // The module's handlers in the rule-module table.
 int ColorMatchingModuleCommand(SettingsSession* s, uint16_t command, void* data);

@@ -15,6 +15,7 @@
 #include "record/value_codes.h"
 #include "record/variant.h"
 #include "rules/model_lookup.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::core {
 
@@ -97,7 +98,7 @@ int WatermarkModuleCommand(SettingsSession* s, uint16_t command, void*) {
   if (command != ModuleCommand::StampWriteFile) return 0;
   if (s && GetSetting(s, Setting::pdmFuncSelectWaterMark)) {
     const uint32_t stamp = GetSettingCode(s, Setting::pdmWmID);
-    (void)stamp;  // TODO: store the current stamp fields as stamp `stamp` (SaveStamp) while it is below GetStampCount.
+    if (stamp < static_cast<uint32_t>(GetStampCount(s))) SaveStamp(s, static_cast<int>(stamp));
   }
   return 1;
 }
@@ -168,8 +169,9 @@ int IsCopiesBelowSepSheetCycle(const SettingsSession* s) {
 void RestoreColorMatchingAfterMacro(SettingsSession* s, const ModulePageRow* page) {
   if (!s || !page || !(page->flags & 0x20)) return;
   WriteBackColorMatchingSave(s);
-  // TODO: save the user quality of GetUserMacroIndex once user quality macros exist.
   NotifyModules(s, ModuleEvent::QualityMacroChanged, nullptr);
+  const int macro = GetUserMacroIndex(s);
+  if (macro >= 0) SaveUserQualityByIndex(s, macro);
   NotifyModules(s, ModuleEvent::NestedSheetClosed, const_cast<ModulePageRow*>(page));
 }
 
@@ -219,10 +221,6 @@ const uint8_t* BuildApiCapabilityBitmaps(int which) {
       if (n != 263) SetItemBit(bits, n);
   }
   return bits;
-}
-
-int IsTextKeptWhenEmpty(uint32_t id) {
-  return id == Setting::pdmCopyProtectChar || id == Setting::wdmAuthenticationUserName ? 1 : 0;
 }
 
 }  // namespace hlcs::core

@@ -34,8 +34,5 @@ void ClearColorMatchingSave(SettingsSession* s, const ModulePageRow* page);
 // BuildApiCapabilityBitmaps - rebuilds and answers a process-wide 64-byte item bitmap: which 0 the
 // capability items, any other value the status items. Item n is bit 0x80 >> ((n - 1) % 8) of byte (n - 1) / 8.
 const uint8_t* BuildApiCapabilityBitmaps(int which);
-// IsTextKeptWhenEmpty - 1 for the texts whose empty stored value counts as present (pdmCopyProtectChar and
-// wdmAuthenticationUserName).
-int IsTextKeptWhenEmpty(uint32_t id);
 
 }  // namespace hlcs::core

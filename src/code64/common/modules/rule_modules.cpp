@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "modules/chapter_module.h"
 #include "modules/rule_module_table.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::core {
 
@@ -32,7 +33,7 @@ void InitRuleModules(SettingsSession* s) {
   if (!s || !s->work || s->work->ruleModules) return;
   s->work->moduleServices = &kModuleServices;
   ReleaseChapterList(s);
-  // TODO: the preset cache is cleared here once it exists.
+  ManagePresetCache(s, nullptr, kPresetForget);
   auto* list = static_cast<RuleModuleList*>(AllocZero(sizeof(RuleModuleList)));
   if (!list) return;
   int count = 0;
@@ -60,7 +61,7 @@ void InitRuleModules(SettingsSession* s) {
 void FreeRuleModules(SettingsSession* s) {
   RuleModuleList* list = ListOf(s);
   ReleaseChapterList(s);
-  // TODO: the preset cache is freed here once it exists.
+  ManagePresetCache(s, nullptr, kPresetFree);
   if (!list) return;
   NotifyModules(s, ModuleEvent::Release, nullptr);
   FreeList(list);

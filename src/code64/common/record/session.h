@@ -12,6 +12,7 @@ namespace hlcs::core {
 
 struct RuleModuleList;
 struct ModuleServices;
+struct StorageServices;
 struct LibrarySessionState;
 struct FontSubstitutionRecord;
 struct ChapterEntry;
@@ -131,6 +132,13 @@ struct SessionWorkArea {
   int32_t chapterSelection;    // the entry the application interface selected for deletion
   // The custom-size table (rules/custom_sizes.h): kCustomSizeEntries entries, owned, allocated on first use.
   CustomSizeEntry* customSizes;
+  // The services of the layers above storage that the stored settings and settings files call
+  // (storage/storage_services.h), set when the session is created.
+  const StorageServices* storageServices;
+  // The stored-settings reads of small printer-data values go through this buffer, zeroed before each read.
+  uint8_t fieldScratch[1044];
+  // The preset value cache (storage/user_lists.h): one block of values per "PresetList" + i, owned.
+  uint8_t* presetCache[16];
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

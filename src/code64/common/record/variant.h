@@ -51,6 +51,10 @@ struct CoreVariant {
   bool customExtentTurnsInLandscape = false;    // ui: the size the public fields hold turns in landscape too
   bool customSizeNamesFromUser = false;         // gr: a custom size's list and second names are the user's
 
+  // Settings files.
+  bool stampKeepsWatermarkLines = false;  // ui: a stamp transfer leaves wdmWmLinePitch ... wdmWmSecretPattern out
+  bool restoreKeepsAdjustMode = false;    // ui, gr: a whole-settings restore merges with pdmAdjustMode as it is
+
   // Rule modules and display strings.
   bool chapterValidationSkipsKind = false;  // ui, gr: checking the chapter entries leaves their kind alone
   bool customMediumNameWhole = false;       // ui, gr: a custom medium's name is shown whole, not cut as ANSI bytes

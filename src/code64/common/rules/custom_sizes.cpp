@@ -10,9 +10,14 @@
 #include "record/history.h"
 #include "record/paper_codes.h"
 #include "record/value_codes.h"
+#include "record/user_units.h"
 #include "record/variant.h"
 #include "rules/display_strings.h"
 #include "rules/model_conditions.h"
+#include "storage/identity.h"
+#include "storage/language.h"
+#include "storage/settings_files.h"
+#include "win/windows.h"
 
 namespace hlcs::core {
 
@@ -41,8 +46,10 @@ constexpr int kCustomSizeSlots = 10;
 static_assert(sizeof kSlotSettings / sizeof kSlotSettings[0] == kCustomSizeSlots + 1);
 static_assert(sizeof kIndexTable / sizeof kIndexTable[0] == kCustomSizeEntries + 1);
 
-// The edit fields of one custom size.
+// The edit fields of one custom size, and the source set in the same order.
 enum : uint32_t { kEditName = 915, kEditWidth = 916, kEditLength = 917, kEditTray = 918, kEditOrient = 919 };
+constexpr uint32_t kSourceOffset = Setting::wdmSrcFreeSizeName - kEditName;
+static_assert(Setting::wdmFreeSizeName == kEditName && Setting::wdmSrcFreeSizeOrient == kEditOrient + kSourceOffset);
 constexpr uint32_t kSyncedBit = 0x4000000;  // change word: the custom sizes are synchronised
 
 // Display strings: the default name of custom size n is 109 + n; the two user-size names.
@@ -128,39 +135,105 @@ void SyncCustomSizes(SettingsSession* s) {
   RaiseChangeFlags(s, kSyncedBit);
 }
 
-// LoadCustomSize - size n into the edit fields and the settings of its slot.
-void LoadCustomSize(SettingsSession* s, int n) {
-  if (!s || !s->work) return;
-  for (uint32_t id = kEditName; id <= kEditOrient; ++id) SetSetting(s, id, 0);
-  // Until settings files can be read every size is empty, as for a missing section.
-  // TODO: section FreeSize<n><language> of the settings INI into 915-919 (RestoreSettingsFile, flags 128).
-  CopyEditFieldsToSlot(s, n);
+void FormatFreeSizeKey(char16_t* buffer, int n, SettingsSession* s) {
+  if (!buffer) return;
+  const char16_t* code = GetLanguageCode(s);
+  hlcs_snwprintf(buffer, 64, u"FreeSize%d%s", n, code ? code : u"");
 }
 
-// CustomSizeToSettings - table entry n into the edit fields.
-void CustomSizeToSettings(SettingsSession* s, int n) {
+// LoadCustomSize - size n into the edit fields and the settings of its slot.
+void LoadCustomSize(SettingsSession* s, int n) {
+  char16_t section[64];
+  FormatFreeSizeKey(section, n, s);
+  LoadCustomSizeEntry(s, section);
+}
+
+namespace {
+
+// ReadSizeSection - the five fields of a size (edit or source set) from its section of the settings INI, lent the
+// printer's name for the transfer; the fields are cleared first, so a missing section leaves them empty.
+void ReadSizeSection(SettingsSession* s, const char16_t* section, uint32_t first, uint32_t flags) {
+  if (!s || !s->work || !section) return;
+  PrinterNameLoan loan(s, section);
+  for (uint32_t id = first; id < first + 5; ++id) SetSetting(s, id, 0);
+  RestoreSettingsFile(s, s->printer, GetUserIniPath(s), flags);
+}
+
+}  // namespace
+
+void LoadCustomSizeEntry(SettingsSession* s, const char16_t* section) {
+  if (!s || !s->work || !section) return;
+  ReadSizeSection(s, section, kEditName, FileFlag::CustomSize);
+  ApplyFreeSizeToSlotSettings(s, section);
+}
+
+void LoadSourceCustomSize(SettingsSession* s, int n) {
+  char16_t section[64];
+  FormatFreeSizeKey(section, n, s);
+  LoadSourceCustomSizeEntry(s, section);
+}
+
+void LoadSourceCustomSizeEntry(SettingsSession* s, const char16_t* section) {
+  ReadSizeSection(s, section, kEditName + kSourceOffset, FileFlag::SourceSize);
+}
+
+void SaveCustomSize(SettingsSession* s, int n) {
+  char16_t section[64];
+  FormatFreeSizeKey(section, n, s);
+  SaveCustomSizeEntry(s, section);
+}
+
+void SaveCustomSizeEntry(SettingsSession* s, const char16_t* section) {
+  if (!s || !s->work || !section) return;
+  {
+    PrinterNameLoan loan(s, section);
+    SaveSettingsFile(s, s->printer, GetUserIniPath(s), FileFlag::CustomSize);
+  }
+  ApplyFreeSizeToSlotSettings(s, section);
+}
+
+int ApplyFreeSizeToSlotSettings(SettingsSession* s, const char16_t* section) {
+  if (!s || !section) return 0;
+  for (int n = 0; kSlotSettings[n].width; ++n) {
+    char16_t key[64];
+    FormatFreeSizeKey(key, n, s);
+    if (lstrcmpW(key, section) != 0) continue;
+    CopyEditFieldsToSlot(s, n);
+    return 1;
+  }
+  return 0;
+}
+
+int IsUserPaperInInch(const SettingsSession* s) {
+  return !IsDisplayUnitMm(s) && GetSetting(s, Setting::dmPaperSize) == kPaperUserSize ? 1 : 0;
+}
+
+namespace {
+
+// EntryToFields - table entry n into the five fields that start at first (edit or source set).
+void EntryToFields(SettingsSession* s, int n, uint32_t first) {
   CustomSizeEntry* e = EntryOf(s, n);
   if (!e) return;
   char16_t name[260];
   AnsiName(e->userName, name);
-  WriteSettingString(s, FindSettingById(s, kEditName), name);
-  SetSettingCode(s, kEditWidth, static_cast<uint32_t>(e->width));
-  SetSettingCode(s, kEditLength, static_cast<uint32_t>(e->length));
-  SetSetting(s, kEditTray, static_cast<uint16_t>(e->tray));
-  SetSetting(s, kEditOrient, static_cast<uint16_t>(e->orientation));
+  WriteSettingString(s, FindSettingById(s, first), name);
+  SetSettingCode(s, first + 1, static_cast<uint32_t>(e->width));
+  SetSettingCode(s, first + 2, static_cast<uint32_t>(e->length));
+  SetSetting(s, first + 3, static_cast<uint16_t>(e->tray));
+  SetSetting(s, first + 4, static_cast<uint16_t>(e->orientation));
 }
 
-// SettingsToCustomSize - the edit fields into table entry n, with its list and second names: the slot's
-// display name, or in the graphics library the user's name.
-void SettingsToCustomSize(SettingsSession* s, int n) {
+// FieldsToEntry - the five fields that start at first into table entry n, with its list and second names: the
+// slot's display name, or in the graphics library the user's name.
+void FieldsToEntry(SettingsSession* s, int n, uint32_t first) {
   CustomSizeEntry* e = EntryOf(s, n);
   if (!e) return;
-  e->width = static_cast<int32_t>(GetSettingCode(s, kEditWidth));
-  e->length = static_cast<int32_t>(GetSettingCode(s, kEditLength));
-  e->tray = static_cast<int16_t>(GetSetting(s, kEditTray));
-  e->orientation = static_cast<int16_t>(GetSetting(s, kEditOrient));
+  e->width = static_cast<int32_t>(GetSettingCode(s, first + 1));
+  e->length = static_cast<int32_t>(GetSettingCode(s, first + 2));
+  e->tray = static_cast<int16_t>(GetSetting(s, first + 3));
+  e->orientation = static_cast<int16_t>(GetSetting(s, first + 4));
   char16_t text[260] = {};
-  SettingRow* nameRow = FindSettingById(s, kEditName);
+  SettingRow* nameRow = FindSettingById(s, first);
   if (nameRow && nameRow->Size() <= 260) ReadSettingString(s, nameRow, text);
   StoreAnsiName(text, e->userName);
   if (CurrentVariant().customSizeNamesFromUser) {
@@ -172,6 +245,14 @@ void SettingsToCustomSize(SettingsSession* s, int n) {
   StoreAnsiName(text, e->secondName);
   std::memcpy(e->listName, e->secondName, sizeof e->secondName);
 }
+
+}  // namespace
+
+// CustomSizeToSettings - table entry n into the edit fields.
+void CustomSizeToSettings(SettingsSession* s, int n) { EntryToFields(s, n, kEditName); }
+void SourceCustomSizeToSettings(SettingsSession* s, int n) { EntryToFields(s, n, kEditName + kSourceOffset); }
+void SettingsToCustomSize(SettingsSession* s, int n) { FieldsToEntry(s, n, kEditName); }
+void SourceSettingsToCustomSize(SettingsSession* s, int n) { FieldsToEntry(s, n, kEditName + kSourceOffset); }
 
 // ApplyCustomSizeEntry - table entry n into the four settings of slot n.
 void ApplyCustomSizeEntry(SettingsSession* s, int n) {

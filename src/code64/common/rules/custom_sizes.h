@@ -28,9 +28,26 @@ uint32_t CustomSizeCodeOfIndex(const SettingsSession* s, int index, int count);
 // GetCustomSizeTable - the session's table (allocated on first use), or none.
 CustomSizeEntry* GetCustomSizeTable(SettingsSession* s);
 void SyncCustomSizes(SettingsSession* s);
+// FormatFreeSizeKey - "FreeSize" n and the language code: the settings-INI section of custom size n (buffer of at
+// least 64 characters).
+void FormatFreeSizeKey(char16_t* buffer, int n, SettingsSession* s);
+// LoadCustomSize - size n from its section into the edit fields (cleared first) and the settings of its slot.
 void LoadCustomSize(SettingsSession* s, int n);
+void LoadCustomSizeEntry(SettingsSession* s, const char16_t* section);
+// LoadSourceCustomSize - size n into the source edit fields (wdmSrcFreeSizeName ... wdmSrcFreeSizeOrient).
+void LoadSourceCustomSize(SettingsSession* s, int n);
+void LoadSourceCustomSizeEntry(SettingsSession* s, const char16_t* section);
+// SaveCustomSize - the edit fields as size n into its section and the settings of its slot.
+void SaveCustomSize(SettingsSession* s, int n);
+void SaveCustomSizeEntry(SettingsSession* s, const char16_t* section);
+// ApplyFreeSizeToSlotSettings - the edit fields into the slot whose section the name is; 0 when none is.
+int ApplyFreeSizeToSlotSettings(SettingsSession* s, const char16_t* section);
 void CustomSizeToSettings(SettingsSession* s, int n);
+void SourceCustomSizeToSettings(SettingsSession* s, int n);
 void SettingsToCustomSize(SettingsSession* s, int n);
+void SourceSettingsToCustomSize(SettingsSession* s, int n);
+// IsUserPaperInInch - the display unit is not millimetres and the paper is the user size.
+int IsUserPaperInInch(const SettingsSession* s);
 void ApplyCustomSizeEntry(SettingsSession* s, int n);
 void CopyFreeSizeToSlot(SettingsSession* s, uint32_t code, int n);
 uint32_t HundredthsInchToTenthMm(uint32_t x);

@@ -10,12 +10,15 @@
 #include "base/memory.h"
 #include "base/wide_text.h"
 #include "record/access.h"
+#include "record/history.h"
 #include "rules/model_conditions.h"
 #include "storage/files.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
 #include "storage/platform_services.h"
+#include "storage/settings_files.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::core {
 namespace {
@@ -182,8 +185,9 @@ int AppendIniListEntry(SettingsSession* s, const char16_t* file, const char16_t*
   hlcs_snwprintf(key, 48, u"PresetList%dComment", n);
   IniWriteString(section, key, comment, ini);
   hlcs_snwprintf(count, 16, u"%d", n + 1);
-  // TODO: the preset cache of the rule-module table is freed here (ManagePresetCache op 3).
-  return IniWriteString(section, u"Count", count, ini);
+  const int written = IniWriteString(section, u"Count", count, ini);
+  ManagePresetCache(s, nullptr, kPresetFree);
+  return written;
 }
 
 void CopyConditionSections(SettingsSession* s, const char16_t* target, const char16_t* source, uint32_t flags) {
@@ -196,11 +200,13 @@ void CopyConditionSections(SettingsSession* s, const char16_t* target, const cha
     if (GetPrivateProfileSectionW(section, buffer, kSectionBufferChars, source) && buffer[0])
       WritePrivateProfileSectionW(section, buffer, target);
   }
-  // TODO: the settings-file restore and save (RestoreSettingsFile / SaveSettingsFile with flags | 0x2000)
-  // inside a history push and pop (PushSettingsHistory / PopSettingsHistory) come with the settings-file work.
-  (void)flags;
+  // The source's settings rewritten into the target in this model's form; the session is as before afterwards.
+  PushSettingsHistory(s);
+  RestoreSettingsFile(s, s->printer, source, flags | FileFlag::LanguageSection);
+  SaveSettingsFile(s, s->printer, target, flags | FileFlag::LanguageSection);
   IniGetString(GetLanguageSection(s), u"Readonly", u"", buffer, kSectionBufferChars, source);
   if (buffer[0]) IniWriteString(GetPrinterSectionOfInfo(s), u"Readonly", buffer, target);
+  PopSettingsHistory(s, 1);
   FreeMem(buffer);
 }
 

@@ -6,12 +6,14 @@
 #include "base/memory.h"
 #include "base/wide_text.h"
 #include "devmode/record_build.h"
+#include "devmode/settings_file_steps.h"
 #include "model/model_cache.h"
 #include "modules/rule_modules.h"
 #include "record/access.h"
 #include "record/variant.h"
 #include "rules/model_lookup.h"
 #include "rules/resource_library.h"
+#include "session/device_settings_open.h"
 #include "session/session_cache.h"
 #include "storage/identity.h"
 
@@ -253,6 +255,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     return nullptr;
   }
   SessionWorkArea* w = s->work;
+  w->storageServices = GetStorageServices();
   CachePrinterIdentity(s, info);
   w->driverInfo = CopyDriverInfo(driverInfo);
   w->printerInfo = CopyPrinterInfo(info);
@@ -284,9 +287,9 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     // Without a condition stack the session goes on; its conditions then evaluate to 0.
     AllocConditionStack(s);
     s->record = CreateSettingsRecord(s, w->openMode);
-    // TODO: LoadDeviceSettingsOnOpen - the core's stored device settings come with stored settings.
     if (w->openMode == OpenMode::Full || (flags & kFlagLoadDeviceSettings)) {
       if (variant.loadDeviceSettingsOnOpen) variant.loadDeviceSettingsOnOpen(s);
+      else LoadDeviceSettingsOnOpen(s);
       if (w->openMode == OpenMode::Full && variant.afterDeviceSettingsLoaded) variant.afterDeviceSettingsLoaded(s);
     }
     SnapshotSavedRecord(s);

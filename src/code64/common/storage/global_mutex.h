@@ -11,4 +11,21 @@ void UnlockGlobalMutex(const SettingsSession* s);
 // CloseGlobalMutex - closes this library's handle of the named mutex (process detach).
 void CloseGlobalMutex();
 
+// GlobalMutexHold - the mutex held for the object's life (or until Release).
+class GlobalMutexHold {
+ public:
+  explicit GlobalMutexHold(const SettingsSession* s) : s_(s) { LockGlobalMutex(s_); }
+  ~GlobalMutexHold() { Release(); }
+  GlobalMutexHold(const GlobalMutexHold&) = delete;
+  GlobalMutexHold& operator=(const GlobalMutexHold&) = delete;
+  void Release() {
+    if (held_) UnlockGlobalMutex(s_);
+    held_ = false;
+  }
+
+ private:
+  const SettingsSession* s_;
+  bool held_ = true;
+};
+
 }  // namespace hlcs::core

@@ -277,6 +277,23 @@ const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourc
   return path;
 }
 
+PrinterNameLoan::PrinterNameLoan(SettingsSession* s, const char16_t* name) : s_(s) {
+  saved_[0] = 0;
+  if (!s || !s->work) return;
+  CopyTextBounded(saved_, 261, GetPrinterSectionOfInfo(s));  // the cache filled first, so that it is put back whole
+  if (!name) return;
+  char16_t copy[261];
+  CopyTextBounded(copy, 261, name);  // the name may be one of the session's own buffers
+  CopyTextBounded(s->work->printerName, 261, copy);
+  lent_ = true;
+}
+
+void PrinterNameLoan::Restore() {
+  if (!lent_) return;
+  CopyTextBounded(s_->work->printerName, 261, saved_);
+  lent_ = false;
+}
+
 void CachePrinterIdentity(SettingsSession* s, const PRINTER_INFO_2W* info) {
   if (!info || !s || !s->work) return;
   SessionWorkArea* w = s->work;

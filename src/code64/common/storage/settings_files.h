@@ -1,15 +1,67 @@
-// Settings files: a printer's job settings, or one group of them, kept as an INI section.
+// Settings files: a printer's job settings, or one group of them, kept as one INI section that any of the
+// three libraries reads and writes.
 #pragma once
 
 #include <cstdint>
 
 #include "record/session.h"
+#include "storage/ini_text.h"
 
 namespace hlcs::core {
 
-// RestoreSettingsFile - reads the groups the flags select from a settings file into the session;
-// 1 loaded, 0 failed. Sets the session's load result: 0 loaded, 1 header refused, 2 file unreadable,
-// 3 refused by administrator locks.
+// Transfer flags. RestoreSettingsFile adds Read, SaveSettingsFile adds Write.
+namespace FileFlag {
+enum : uint32_t {
+  Read = 0x1,
+  Write = 0x2,
+  Preset = 0x4,            // the preset group
+  LanguageRead = 0x8,      // the language section, without the DEVMODE header fields and the notifications
+  Quality = 0x10,          // the user-quality group
+  Stamp = 0x20,            // the stamp group
+  CustomSize = 0x80,       // the current custom size (wdmFreeSizeName ... wdmFreeSizeOrient)
+  PrinterItems = 0x100,    // the printer-level and custom-media items of the whole table
+  SourceSize = 0x200,      // the source custom size (wdmSrcFreeSizeName ... wdmSrcFreeSizeOrient)
+  RsdSection = 0x800,      // section "HLCSRsdSection", preset group
+  WorkBlock = 0x1000,      // block 3 only
+  LanguageSection = 0x2000,  // language section when reading, printer section when writing; no header check
+  Whole = 0x8000,          // still a whole-settings file to the restore and save, without the checks of one
+  LanguageName = 0x10000,  // saving: the section is named after the language code
+  DriverSection = 0x20000, // restoring: the driver-named section as for a whole-settings file
+};
+}  // namespace FileFlag
+
+// The session's load result after a transfer.
+namespace LoadResult {
+enum : uint32_t { Loaded = 0, HeaderRefused = 1, Unreadable = 2, LockRefused = 3 };
+}  // namespace LoadResult
+
+// RestoreSettingsFile - reads the groups the flags select from a settings file into the session (the file is
+// read once, under the global mutex); 1 loaded, 0 failed. Sets the session's load result. A whole-settings
+// restore then brings the session's lists and derived settings up to date.
 int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags);
+// SaveSettingsFile - writes the groups the flags select as the file's section (one profile call); 1 written.
+// The session's settings are as they were afterwards.
+int SaveSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags);
+// TransferSettingsSection - one section read (flags with Read) or written (Write), without the printer-item keys
+// and the steps around them; the caller holds the global mutex.
+int TransferSettingsSection(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags);
+
+// CheckSettingsFileHeader - reading: whether the section's header fits this model (same major version when
+// sameMajor is 1, the same version when 0), running the model's conversion of an older minor version; writing:
+// appends the header keys. 1 accepted, 0 refused.
+int CheckSettingsFileHeader(SettingsSession* s, const char16_t* path, uint32_t flags, IniTextSection* text,
+                            IniSectionWriter* writer, int sameMajor);
+// IsSameMajorVersion - a / 100 == b / 100 of the 16-bit values.
+int IsSameMajorVersion(uint32_t a, uint32_t b);
+
+// TransferPrinterItemRange - ids first..last under their field names in a section of an INI, one profile call
+// each (flags with Write: written, else read; LanguageRead skips 10001-10003). While writing, the font counts and
+// lists (10004-10009) read 0 and pdmLockInfoLockInfo tells whether any administrator lock is set; the font
+// settings are as before afterwards in both directions. 1 when every key transferred.
+int TransferPrinterItemRange(SettingsSession* s, const char16_t* path, uint32_t flags, const char16_t* section,
+                             uint32_t first, uint32_t last);
+// SavePrinterItemsFile - the device-configuration settings into the printer-items file of the data folder
+// (with LanguageRead, else into path), section "HLCSPrnSection".
+int SavePrinterItemsFile(SettingsSession* s, const char16_t* path, uint32_t flags);
 
 }  // namespace hlcs::core

@@ -10,6 +10,7 @@
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session_fixture.h"
+#include "storage/setting_fields.h"
 
 using namespace hlcs::core;
 using hlcs::test::FormOf;

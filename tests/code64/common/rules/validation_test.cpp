@@ -472,21 +472,23 @@ TEST_F(Validation, UserQualityFileIsRestoredForStoredQualities) {
   ASSERT_TRUE(IniWriteString(section.c_str(), u"QualityList2Name", u"Second", file.c_str()));
   ASSERT_TRUE(IniWriteString(section.c_str(), u"QualityList128Name", u"Application", file.c_str()));
   SettingRow* name = Row(927);
+  // The load result of the restore: 2 for the quality file named, which does not exist; 0 for a key that names
+  // none (an empty path is not read); 9 (set before) when nothing is restored.
   struct Case {
     Library library;
     uint32_t use, macro, mergeFlags;
-    bool restored;
+    uint32_t loadResult;
     const char16_t* nameAfter;
   } cases[] = {
-      {Library::Core, 1, 34, 0x80000, true, u"Second"},
-      {Library::Core, 1, 34, 0, true, u"old"},
-      {Library::Core, 0, 34, 0x80000, false, u"old"},
-      {Library::Core, 1, 40, 0x80000, false, u"old"},
-      {Library::Core, 1, 160, 0x80000, false, u"old"},
-      {Library::UserInterface, 1, 160, 0x80000, true, u"Application"},
-      {Library::Graphics, 1, 160, 0x80000, true, u"old"},
-      {Library::Graphics, 1, 34, 0x80000, true, u"old"},
-      {Library::Constraint, 1, 39, 0x80000, true, u""},  // a missing key: an empty path and an empty name
+      {Library::Core, 1, 34, 0x80000, 2, u"Second"},
+      {Library::Core, 1, 34, 0, 2, u"old"},
+      {Library::Core, 0, 34, 0x80000, 9, u"old"},
+      {Library::Core, 1, 40, 0x80000, 9, u"old"},
+      {Library::Core, 1, 160, 0x80000, 9, u"old"},
+      {Library::UserInterface, 1, 160, 0x80000, 0, u"Application"},
+      {Library::Graphics, 1, 160, 0x80000, 0, u"old"},
+      {Library::Graphics, 1, 34, 0x80000, 2, u"old"},
+      {Library::Constraint, 1, 39, 0x80000, 0, u""},  // a missing key: an empty path and an empty name
   };
   for (const auto& c : cases) {
     LibraryScope scope(c.library);
@@ -496,8 +498,7 @@ TEST_F(Validation, UserQualityFileIsRestoredForStoredQualities) {
     WriteSettingString(s(), name, u"old");
     SetLoadResult(s(), 9);
     ApplyUserQualityFile(s());
-    // The restore reports its load result; the quality file named does not exist.
-    EXPECT_EQ(GetLoadResult(s()), c.restored ? 2u : 9u) << c.macro;
+    EXPECT_EQ(GetLoadResult(s()), c.loadResult) << c.macro;
     char16_t text[40] = {};
     ReadSettingString(s(), name, text);
     EXPECT_EQ(std::u16string(text), c.nameAfter) << c.macro;

@@ -1,0 +1,16 @@
+// The administrator locks: the values an administrator forces, applied from printer data while their lock bits are set.
+#pragma once
+
+#include "record/session.h"
+
+namespace hlcs::core {
+
+// LoadAdminLocks - the locked values in order: tray, media, print type, colour, N-up, duplex, resolution; the first
+// value that cannot be read ends the walk with 0 (later locks stay unapplied). Then the modules' lock information
+// follows the values (command InitLockInfo) and the answer is 1.
+int LoadAdminLocks(SettingsSession* s, HANDLE printer);
+// GetResolutionLockKind - how a locked resolution is set: 1 a numeric resolution item (pdmDstResolutionBoth too),
+// 0 a list of resolutions, -1 neither (no item, another type, a list without options, a numeric item at 0).
+int GetResolutionLockKind(const SettingsSession* s);
+
+}  // namespace hlcs::core

@@ -1,0 +1,210 @@
+// Stored settings: the walks that load the rows of a block from printer data and the settings INI, and save them.
+#include "devmode/stored_settings.h"
+
+#include <cstring>
+
+#include "devmode/font_lists.h"
+#include "record/access.h"
+#include "record/features.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "rules/predicates.h"
+#include "storage/custom_media.h"
+#include "storage/global_mutex.h"
+#include "storage/identity.h"
+#include "storage/printer_info.h"
+#include "storage/setting_fields.h"
+#include "storage/user_information.h"
+
+namespace hlcs::core {
+namespace {
+
+bool InRange(uint32_t id, uint32_t first, uint32_t last) { return id >= first && id <= last; }
+
+// The bits of pdmActionSecurity ... pdmAction15 share one 16-bit field, kept as one INI key.
+constexpr char16_t kActionKey[] = u"pdmAction";
+bool IsActionBit(uint32_t id) { return InRange(id, Setting::pdmActionSecurity, Setting::pdmAction15); }
+
+// Ids the walks pass over or treat apart.
+bool IsPrivateState(uint32_t id) { return InRange(id, Setting::pdmIniFileName, Setting::pdmBidiFunc); }
+bool IsSpecial(uint32_t id) { return InRange(id, Setting::wdmSpecial1, Setting::wdmSpecial16); }
+bool IsSpecialFunc(uint32_t id) { return InRange(id, Setting::wdmSpecial1Func0, Setting::wdmSpecial2Func7); }
+bool IsLockInfo(uint32_t id) { return InRange(id, Setting::wdmLock000Info, Setting::wdmLock000Info + 15); }
+bool IsCustomMediaRow(uint32_t id) { return InRange(id, Setting::wdmCustomMediaDataNum, Setting::wdmMedia16NameCharSet); }
+bool IsFontListRow(uint32_t id) { return InRange(id, Setting::pdmFontTableNum, Setting::pdmOptionFont); }
+
+// AskModules - a stored-settings event about one row ({mode, row, answer}); true when a module claims the row.
+bool ModulesClaim(SettingsSession* s, int event, uint64_t mode, SettingRow* row) {
+  uint64_t ask[3] = {mode, reinterpret_cast<uintptr_t>(row), 0};
+  NotifyModules(s, event, ask);
+  return ask[2] == 1;
+}
+
+// UseFieldName - field-name mode: the row keeps its value in the INI under its field name from now on.
+void UseFieldName(SettingRow* row) {
+  row->storeKind = kStoreIni;
+  row->valueName = row->desc->name;
+}
+
+// Unchanged - the row's value equals the session's saved copy (the state when it opened).
+bool Unchanged(const SettingsSession* s, const SettingRow* row) {
+  if (IsBitType(row->Type())) return ReadSavedSetting(s, row) == ReadSetting(s, row);
+  const uint8_t* now = GetSettingAddress(s, row);
+  const uint8_t* saved = GetSavedSettingAddress(s, row);
+  return now && saved && std::memcmp(now, saved, row->Size()) == 0;
+}
+
+}  // namespace
+
+int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord) {
+  if (!s || !s->work || !s->record || !s->rows) return 1;
+  GlobalMutexHold hold(s);
+  const char16_t* ini = GetUserIniPath(s);
+  const bool lockGroups = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0);
+  const bool customMedia = IsCustomMediaEnabled(s);
+  // The settings INI is not read by refresh opens, capability queries and document properties without sheets.
+  const bool iniAllowed = s->work->openMode != OpenMode::Refresh &&
+                          !(s->work->kind & (kKindCapabilities | kKindDocPropsNoUi));
+  int specials = 0;
+  SettingRow* action = nullptr;
+  for (int i = SettingIndex(Setting::pdmMachineID); i < kSettingCount; ++i) {
+    SettingRow* row = &s->rows[i];
+    const uint32_t id = row->Id();
+    if (IsPrivateState(id)) continue;
+    if (mode == kFieldModeNames) {
+      if (ModulesClaim(s, ModuleEvent::LoadStoredSettings, static_cast<uint64_t>(mode), row)) continue;
+      UseFieldName(row);
+    }
+    if (block != kStoredAllBlocks && static_cast<int>(row->Block()) != block) continue;
+    if (IsSpecial(id)) {
+      if (IsBuildFeature(static_cast<int>(id - Setting::wdmSpecial1))) ++specials;
+      continue;
+    }
+    if (lockGroups && IsLockInfo(id)) {
+      if (id == Setting::wdmLock000Info) SendModuleCommand(s, ModuleCommand::InitLockInfo);
+      continue;
+    }
+    if (IsSpecialFunc(id)) {
+      SetSetting(s, id, IsBuildFeature(static_cast<int>(id - Setting::wdmSpecial1Func0)) ? 1 : 0);
+      continue;
+    }
+    const unsigned rowBlock = row->Block();
+    if (rowBlock == 1 || rowBlock == 3) {
+      if (row->storeKind != kStoreIni || !iniAllowed) continue;
+      if (IsActionBit(id)) {
+        if (id == Setting::pdmActionSecurity) action = row;
+        continue;
+      }
+      ReadFieldFromIni(s, row, ini, nullptr);
+      continue;
+    }
+    if (row->storeKind == kStorePrinterData) {
+      if (const LockGroup* group = lockGroups ? FindLockGroup(id) : nullptr) {
+        if (id == group->first) TransferFieldGroup(printer, s, row, 2, *group);
+        continue;
+      }
+      if (customMedia && IsCustomMediaRow(id)) {
+        if (id == Setting::wdmCustomMediaDataNum) LoadCustomMedia(printer, s);
+        continue;
+      }
+      ReadFieldFromPrinterData(printer, s, row, mode, serverRecord);
+    } else if (row->storeKind == kStoreIni && iniAllowed) {
+      ReadFieldFromIni(s, row, ini, nullptr);
+    }
+  }
+  if (action) {
+    RowForm form(action, kActionKey, kTypeU16);
+    ReadFieldFromIni(s, action, ini, nullptr);
+  }
+  uint64_t loaded[2] = {static_cast<uint64_t>(static_cast<int64_t>(block)), static_cast<uint64_t>(mode)};
+  NotifyModules(s, ModuleEvent::StoredSettingsLoaded, loaded);
+  if (lockGroups && IsDefaultLocked(s)) LoadLockDefaultData(printer, s);
+  if (specials) {
+    LoadUserInformation(s);
+    LoadPerUserSwitch(s);
+  }
+  return 1;
+}
+
+int LoadStoredSettingsOfKind(SettingsSession* s, HANDLE printer, int block, int mode) {
+  return LoadStoredSettingsCore(s, printer, block, mode, nullptr);
+}
+
+int LoadStoredSettings(SettingsSession* s, HANDLE printer, int which) {
+  switch (which) {
+    case kStoredAllBlocks:
+      LoadStoredSettingsCore(s, printer, kStoredAllBlocks, 0, nullptr);
+      LoadFontLists(s, printer);
+      break;
+    case 1:
+      LoadStoredSettingsCore(s, printer, 3, 0, nullptr);
+      LoadStoredSettingsCore(s, printer, 1, 0, nullptr);
+      break;
+    case 2:
+      LoadStoredSettingsCore(s, printer, 2, 0, nullptr);
+      LoadFontLists(s, printer);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t flags) {
+  if (!s || !s->work || !s->record || !s->rows) return 1;
+  const bool force = flags & kSaveForce;
+  const uint32_t f = flags & ~kSaveForce;
+  {
+    GlobalMutexHold hold(s);
+    const bool lockGroups = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0);
+    const bool customMedia = IsCustomMediaEnabled(s);
+    // A normal save of the device configuration writes only what changed since the session opened, so that two
+    // sessions saving one printer keep each other's changes.
+    const bool onlyChanged = s->work->openMode == OpenMode::Full && block == 2 && s->work->saved && !force;
+    const bool keepServerCode =
+        IsConnectionPrinter(s) && GetSetting(s, Setting::pdmServerLogCode) == 0;
+    SettingRow* action = nullptr;
+    for (int i = 0; i < kSettingCount; ++i) {
+      SettingRow* row = &s->rows[i];
+      const uint32_t id = row->Id();
+      if ((f & kSaveCustomFuncs) && !InRange(id, Setting::wdmCustomFunc0, Setting::wdmCustomFunc31)) continue;
+      if (f & kSavePrinterLevel) {
+        if (!IsPrinterLevelItem(id) && !IsCustomMediaItem(s, id)) continue;
+        if (customMedia && IsCustomMediaRow(id) && row->storeKind != kStoreIni) continue;  // saved as one block
+      }
+      if (f == kSaveFieldNames) {
+        if (ModulesClaim(s, ModuleEvent::SaveStoredSettings, f, row)) continue;
+        UseFieldName(row);
+      }
+      if (static_cast<int>(row->Block()) != block || IsFontListRow(id)) continue;
+      if (const LockGroup* group = lockGroups ? FindLockGroup(id) : nullptr) {
+        if (id == group->first && !(onlyChanged && Unchanged(s, row))) WriteFieldGroup(printer, s, row, *group);
+        continue;
+      }
+      if ((id == Setting::pdmLogCodeUse || id == Setting::pdmLogCode) && keepServerCode) continue;
+      if (onlyChanged && Unchanged(s, row)) continue;
+      if (IsActionBit(id)) {
+        if (id == Setting::pdmActionSecurity) action = row;
+        continue;
+      }
+      WriteField(printer, s, row, nullptr);
+    }
+    if (action) {
+      RowForm form(action, kActionKey, kTypeU16);
+      WriteField(printer, s, action, nullptr);
+    }
+    if (customMedia && (f & kSavePrinterLevel)) SaveCustomMedia(printer, s);
+    uint64_t saved[2] = {static_cast<uint64_t>(static_cast<int64_t>(block)), f};
+    NotifyModules(s, ModuleEvent::StoredSettingsSaved, saved);
+  }
+  if (block == 3 && f == 0) return SaveStoredSettings(s, printer, 3, kSaveFieldNames);
+  return 1;
+}
+
+int SavePrinterDataSettings(SettingsSession* s, HANDLE printer) {
+  SaveStoredSettings(s, printer, 3, 0);
+  SaveStoredSettings(s, printer, 1, 0);
+  return 1;
+}
+
+}  // namespace hlcs::core

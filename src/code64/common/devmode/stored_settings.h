@@ -1,0 +1,34 @@
+// Stored settings: what the printer keeps between sessions, in printer data (the device-configuration block) and
+// in the settings INI, loaded into a session and saved back.
+#pragma once
+
+#include <cstdint>
+
+#include "record/session.h"
+
+namespace hlcs::core {
+
+// Blocks of LoadStoredSettings.
+constexpr int kStoredAllBlocks = -1;
+// Save flags of SaveStoredSettings.
+constexpr uint32_t kSaveForce = 0x80000000;    // unchanged values too
+constexpr uint32_t kSavePrinterLevel = 0x1;     // only the printer-level and custom-media items
+constexpr uint32_t kSaveFieldNames = 0x2;       // field-name mode
+constexpr uint32_t kSaveCustomFuncs = 0x4;      // only wdmCustomFunc0 ... wdmCustomFunc31
+
+// LoadStoredSettings - which -1: every block, then the font lists; 1: block 3, then block 1; 2: block 2, then the
+// font lists; other values nothing. 1.
+int LoadStoredSettings(SettingsSession* s, HANDLE printer, int which);
+// LoadStoredSettingsOfKind - LoadStoredSettingsCore without a server record.
+int LoadStoredSettingsOfKind(SettingsSession* s, HANDLE printer, int block, int mode);
+// LoadStoredSettingsCore - the rows of a block (-1: all) from their stores, under the global mutex; mode 0
+// normal, 2 field-name mode, 16 the print server's values. 1.
+int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord);
+// SavePrinterDataSettings - blocks 3 and 1 saved with flags 0; 1.
+int SavePrinterDataSettings(SettingsSession* s, HANDLE printer);
+// SaveStoredSettings - the rows of a block into their stores, under the global mutex: in a session of open mode 0
+// only the block-2 values that differ from the session's saved copy, unless forced. 0 only when the field-name save
+// that follows a block-3 save fails.
+int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t flags);
+
+}  // namespace hlcs::core

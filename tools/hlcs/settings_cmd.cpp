@@ -1,5 +1,6 @@
-// hlcs settings - opens a settings session for an installed printer, shows its settings by field name and
-// merges field=value changes into it through a copy of its DEVMODE, as an application would.
+// hlcs settings - opens a settings session for an installed printer, shows its settings by field name,
+// merges field=value changes into it through a copy of its DEVMODE, and saves or restores a whole-settings
+// file, as an application would.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,15 +12,19 @@
 #include "base/memory.h"
 #include "devmode/public_fields.h"
 #include "devmode/record_merge.h"
+#include "devmode/stored_settings.h"
 #include "host_root.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
+#include "storage/ini_text.h"
+#include "storage/settings_files.h"
 #include "win/windows.h"
 
 using hlcs::tool::ErrorText;
+using hlcs::tool::ReadHostFile;
 using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
 using hlcs::tool::kExitFailed;
@@ -115,7 +120,122 @@ int Apply(SettingsSession* s, const std::vector<Change>& changes) {
   return kExitOk;
 }
 
-int Run(const char* printerArg, const std::vector<std::string>& names, const std::vector<std::string>& pairs) {
+// What a whole-settings file does to the session: save it, or restore it.
+enum class FileAction { None, Save, Restore };
+
+// The load result of a restore, as the command says it.
+const char* LoadResultText(uint32_t result) {
+  switch (result) {
+    case LoadResult::Loaded: return "loaded";
+    case LoadResult::HeaderRefused: return "refused: it was saved for another model, language or version";
+    case LoadResult::Unreadable: return "cannot be read";
+    case LoadResult::LockRefused: return "refused: a setting the administrator locked differs";
+    default: return "not loaded";
+  }
+}
+
+// A settings file inside the machine, where the driver reads and writes files; removed with the object.
+class RootFile {
+ public:
+  RootFile() {
+    WCHAR folder[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, folder) && (CreateDirectoryW(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS))
+      ok_ = GetTempFileNameW(folder, u"hst", 0, path_) != 0;
+  }
+  ~RootFile() {
+    if (ok_) DeleteFileW(path_);
+  }
+  RootFile(const RootFile&) = delete;
+  RootFile& operator=(const RootFile&) = delete;
+  bool ok() const { return ok_; }
+  const char16_t* path() const { return path_; }
+
+  bool Write(const std::string& bytes) {
+    HANDLE h = CreateFileW(path_, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD done = 0;
+    bool written = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
+    CloseHandle(h);
+    return written;
+  }
+  bool Read(std::string* out) {
+    out->clear();
+    HANDLE h = CreateFileW(path_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    char chunk[65536];
+    DWORD n = 0;
+    bool ok = true;
+    while ((ok = ReadFile(h, chunk, sizeof chunk, &n, nullptr) != FALSE) && n) out->append(chunk, n);
+    CloseHandle(h);
+    return ok;
+  }
+
+ private:
+  WCHAR path_[MAX_PATH] = {};
+  bool ok_ = false;
+};
+
+// SaveFile - the session's whole settings into a settings file at a host path.
+int SaveFile(SettingsSession* s, HANDLE printer, const char* file) {
+  RootFile temp;
+  std::string bytes;
+  if (!temp.ok() || !SaveSettingsFile(s, printer, temp.path(), 0) || !temp.Read(&bytes)) {
+    fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
+    return kExitFailed;
+  }
+  FILE* out = fopen(file, "wb");
+  bool written = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (out && fclose(out) != 0) written = false;
+  if (!written) {
+    fprintf(stderr, "hlcs: cannot write '%s': %s\n", file, strerror(errno));
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+// RestoreFile - a settings file at a host path restored as the application interface does, and kept for the
+// printer; prints the load result and the settings that changed.
+int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
+  std::string bytes, why;
+  if (!ReadHostFile(file, kMaxIniTextBytes, &bytes, &why)) {
+    fprintf(stderr, "hlcs: %s\n", why.c_str());
+    return kExitFailed;
+  }
+  RootFile temp;
+  if (!temp.ok() || !temp.Write(bytes)) {
+    fputs("hlcs: cannot place the settings file in the machine\n", stderr);
+    return kExitFailed;
+  }
+  SettingsRecord* before = AllocRecord();
+  if (!before) {
+    fputs("hlcs: out of memory\n", stderr);
+    return kExitFailed;
+  }
+  *before = *s->record;
+  const int loaded = RestoreSettingsFile(s, printer, temp.path(), 0);
+  const uint32_t result = GetLoadResult(s);
+  if (result != LoadResult::Loaded) {
+    FreeMem(before);
+    fprintf(stderr, "hlcs: settings file '%s' %s\n", file, LoadResultText(result));
+    return kExitFailed;
+  }
+  SavePrinterDataSettings(s, printer);
+  printf("%s%s\n", LoadResultText(result), loaded ? "" : " (settings the file lacks kept their values)");
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow* row = &s->rows[i];
+    if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
+    SettingsRecord* current = s->record;
+    s->record = before;
+    const std::string old = ValueText(s, row);
+    s->record = current;
+    if (ValueText(s, row) != old) Show(s, row);
+  }
+  FreeMem(before);
+  return kExitOk;
+}
+
+int Run(const char* printerArg, const std::vector<std::string>& names, const std::vector<std::string>& pairs,
+        FileAction action, const char* file) {
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   std::u16string printerName;
   Wide(printerArg, &printerName);  // checked with the arguments
@@ -159,8 +279,10 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
     changes.push_back({row, value});
   }
 
-  if (code == kExitOk && !changes.empty()) code = Apply(s, changes);
-  if (code == kExitOk) {
+  if (code == kExitOk && action == FileAction::Save) code = SaveFile(s, printer, file);
+  else if (code == kExitOk && action == FileAction::Restore) code = RestoreFile(s, printer, file);
+  else if (code == kExitOk && !changes.empty()) code = Apply(s, changes);
+  if (code == kExitOk && action == FileAction::None) {
     if (!shown.empty()) {
       for (const SettingRow* row : shown) Show(s, row);
     } else {
@@ -188,11 +310,15 @@ int RunSettingsCommand(int argc, char** argv) {
   if (argv[1][0] == '-') return UsageError(std::string("unknown option '") + argv[1] + "'");
   for (int i = 1; i < argc; ++i)
     if (!hlcs::tool::IsUtf8(argv[i])) return UsageError("an argument is not valid UTF-8");
+  if (argc >= 3 && (strcmp(argv[2], "--save") == 0 || strcmp(argv[2], "--restore") == 0)) {
+    if (argc != 4) return UsageError(std::string(argv[2]) + " needs one file and nothing else");
+    return Run(argv[1], {}, {}, argv[2][2] == 's' ? FileAction::Save : FileAction::Restore, argv[3]);
+  }
   std::vector<std::string> names, pairs;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a.empty() || a[0] == '=') return UsageError("'" + a + "' names no setting");
     (a.find('=') == std::string::npos ? names : pairs).push_back(a);
   }
-  return Run(argv[1], names, pairs);
+  return Run(argv[1], names, pairs, FileAction::None, nullptr);
 }

@@ -244,7 +244,8 @@ int SectionTransfer::Walk() {
       bool present = false;
       // A section the file lacks has none of its keys: nothing to look up.
       if (body_.body) ReadFieldFromIni(s_, row, path_, &body_, nullptr, key, &present);
-      if (!present) answer = 0;
+      // A key that no save writes is not missing from a file.
+      if (!present && !IsJobSecret(row->Id()) && ((f_ & Stamp) || !IsWatermarkLine(row->Id()))) answer = 0;
       if (f_ == Read && row->Id() == Setting::pdmPresetNo) SetSetting(s_, Setting::pdmPresetNo, 255);
     } else if (!WriteFieldToIni(s_, row, path_, &writer_, nullptr, key)) {
       answer = 0;

@@ -1,0 +1,178 @@
+// Stored settings: a mode-0 session starts from what the printer keeps and saves it back; font lists; field names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "devmode/font_lists.h"
+#include "devmode/stored_settings.h"
+#include "printer_fixture.h"
+#include "record/access.h"
+#include "rules/model_queries.h"
+#include "storage/ini.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace core;
+
+class StoredSettings : public PrinterTest {
+ protected:
+  void SetUp() override {
+    PrinterTest::SetUp();
+    // The folder of the settings INI, as the first set-up of the printer makes it.
+    std::u16string ini = GetUserIniPath(Session(printer_));
+    CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+  }
+  // A session of open mode 0 on the installed printer: it loads the stored settings.
+  SettingsSession* OpenSession(uint32_t kind = kKindApplication, uint32_t flags = 0) {
+    auto* s = CreateSettingsSession(printer_, printer_, 0, flags, kind, 0, nullptr, nullptr);
+    if (s) sessions_.push_back(s);
+    return s;
+  }
+  std::string Value(const char16_t* name) {
+    uint8_t bytes[2048] = {};
+    DWORD type = 0, needed = 0;
+    if (GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, bytes, sizeof bytes, &needed) != ERROR_SUCCESS)
+      return "<none>";
+    return std::string(reinterpret_cast<char*>(bytes), needed);
+  }
+  void SetValue(const char16_t* name, const void* bytes, DWORD size) {
+    ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_BINARY,
+                                             static_cast<LPBYTE>(const_cast<void*>(bytes)), size));
+  }
+  static uint16_t U16(const std::string& bytes) {
+    uint16_t v = 0;
+    std::memcpy(&v, bytes.data(), bytes.size() < 2 ? bytes.size() : 2);
+    return v;
+  }
+  static const DeviceFontRecord* DeviceFonts(SettingsSession* s) {
+    return reinterpret_cast<const DeviceFontRecord*>(GetSetting(s, Setting::pdmDeviceFont));
+  }
+};
+
+TEST_F(StoredSettings, AFirstOpenKeepsTheDefaultsAndMakesTheFontListsAndLockGroups) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(GetSetting(s, Setting::pdmTray1Paper), GetDefaultSetting(s, Setting::pdmTray1Paper));
+  // The lists of the model, now kept by the printer and held by the session.
+  EXPECT_EQ(U16(Value(u"DeviceFontNum")), 5);
+  EXPECT_EQ(Value(u"DeviceFont").size(), 5u * 68);
+  EXPECT_EQ(U16(Value(u"OptionFontNum")), 3);
+  EXPECT_EQ(U16(Value(u"FontTableNum")), 3);
+  EXPECT_EQ(U16(Value(u"LastFontTableNum")), 3);
+  EXPECT_EQ(GetSetting(s, Setting::pdmDeviceFontNum), 5u);
+  ASSERT_NE(DeviceFonts(s), nullptr);
+  EXPECT_EQ(std::u16string(DeviceFonts(s)[1].name), u"Sans12");
+  ASSERT_EQ(GetSetting(s, Setting::pdmFontTableNum), 3u);
+  auto* table = reinterpret_cast<const FontSubstitutionRecord*>(GetSetting(s, Setting::pdmFontTable));
+  EXPECT_EQ(std::u16string(table[0].from), u"Arial");
+  EXPECT_EQ(std::u16string(table[0].to), u"Sans12");
+  EXPECT_EQ(Value(u"pdmLockInfo").size(), 4u);
+  EXPECT_EQ(Value(u"pdmLock000InfoBit").size(), 1u);
+}
+
+TEST_F(StoredSettings, StoredFontListsAreTakenOnlyAsFarAsTheyHold) {
+  // A count beyond the records stored: the whole records are kept; a name without its end stops at 32.
+  const uint16_t count = 9;
+  SetValue(u"DeviceFontNum", &count, 2);
+  DeviceFontRecord records[2];
+  std::memset(records, 'A', sizeof records);
+  records[0].id = 7;
+  SetValue(u"DeviceFont", records, sizeof records + 30);
+  // A substitution table with a missing pair is dropped whole.
+  const uint16_t pairs = 2;
+  SetValue(u"FontTableNum", &pairs, 2);
+  SetValue(u"TTFontTable1", u"Arial", 12);
+  SetValue(u"DevFontTable1", u"Sans12", 14);
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(GetSetting(s, Setting::pdmDeviceFontNum), 2u);
+  EXPECT_EQ(DeviceFonts(s)[0].id, 7);
+  EXPECT_EQ(std::u16string(DeviceFonts(s)[1].name).size(), 31u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmFontTableNum), 0u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmFontTable), 0u);
+  EXPECT_EQ(ReadFontSubstitutionTables(printer_, nullptr, 1, 0), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+}
+
+TEST_F(StoredSettings, ABlockTwoSaveWritesOnlyWhatChangedAndTwoProcessesKeepBoth) {
+  SettingsSession* a = OpenSession();
+  ASSERT_NE(a, nullptr);
+  // Another process opens the printer, changes tray 2's paper and saves.
+  EXPECT_EQ(0, RunInChild([] {
+              core::CoreProcessAttach(nullptr, nullptr);
+              HANDLE p = Open(kLocalPrinter);
+              SettingsSession* b = CreateSettingsSession(p, p, 0, 0, kKindApplication, 0, nullptr, nullptr);
+              if (!b) return 1;
+              SetSetting(b, Setting::pdmTray2Paper, 5);
+              SaveStoredSettings(b, p, 2, 0);
+              DestroySettingsSession(b, CloseMode::Free);
+              return 0;
+            }));
+  EXPECT_EQ(U16(Value(u"Tray2Paper")), 5);
+  EXPECT_EQ(Value(u"Tray3Paper"), "<none>");  // unchanged values are not written
+  SetSetting(a, Setting::pdmTray1Paper, 4);
+  SaveStoredSettings(a, printer_, 2, 0);
+  SettingsSession* c = OpenSession();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(GetSetting(c, Setting::pdmTray1Paper), 4u);
+  EXPECT_EQ(GetSetting(c, Setting::pdmTray2Paper), 5u);  // the other process's change is not lost
+  // Forced, every value is written.
+  SaveStoredSettings(c, printer_, 2, kSaveForce);
+  EXPECT_NE(Value(u"Tray3Paper"), "<none>");
+}
+
+TEST_F(StoredSettings, TheActionBitsAreOneIniKey) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  SetSetting(s, Setting::pdmActionSecurity + 1, 1);
+  SetSetting(s, Setting::pdmActionSecurity + 3, 1);
+  SavePrinterDataSettings(s, printer_);
+  const char16_t* ini = GetUserIniPath(s);
+  const char16_t* section = GetPrinterSectionOfInfo(s);
+  char16_t text[32] = {};
+  IniGetString(section, u"pdmAction", u"", text, 32, ini);
+  EXPECT_EQ(std::u16string(text), u"10");
+  IniGetString(section, u"ACT_SECUREPRINT", u"none", text, 32, ini);
+  EXPECT_EQ(std::u16string(text), u"none");
+  SettingsSession* again = OpenSession();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GetSetting(again, Setting::pdmActionSecurity + 3), 1u);
+  EXPECT_EQ(GetSetting(again, Setting::pdmActionSecurity), 0u);
+}
+
+TEST_F(StoredSettings, FieldNameModeKeepsUnclaimedRowsUnderTheirFieldNames) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  SetSetting(s, Setting::wdmChapterUseTray8, 3);
+  // A block-3 save is followed by the field-name save; the chapter module claims all but its own rows.
+  SaveStoredSettings(s, printer_, 3, 0);
+  SettingRow* chapter = FindSettingById(s, Setting::wdmChapterUseTray8);
+  EXPECT_EQ(chapter->storeKind, 2);
+  EXPECT_EQ(std::u16string(chapter->valueName), u"wdmChapterUseTray8");
+  SettingRow* claimed = FindSettingById(s, Setting::wdmOvlPath);
+  EXPECT_EQ(std::u16string(claimed->valueName), u"OverlayDataPath");
+  SettingRow* other = FindSettingById(s, Setting::wdmConvertVersion);
+  EXPECT_EQ(other->storeKind, 1);
+  char16_t text[32] = {};
+  IniGetString(GetPrinterSectionOfInfo(s), u"wdmChapterUseTray8", u"", text, 32, GetUserIniPath(s));
+  EXPECT_EQ(std::u16string(text), u"3");
+  SetSetting(s, Setting::wdmChapterUseTray8, 0);
+  LoadStoredSettingsOfKind(s, printer_, 3, 2);
+  EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), 3u);
+}
+
+TEST_F(StoredSettings, RefreshOpensAndCapabilityQueriesReadNoSettingsIni) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  IniWriteString(GetPrinterSectionOfInfo(s), u"APIUseFlag", u"7", GetUserIniPath(s));
+  SettingsSession* full = OpenSession();
+  EXPECT_EQ(GetSetting(full, Setting::pdmAPIUseFlag), 7u);
+  SettingsSession* query = OpenSession(kKindCapabilities);
+  EXPECT_NE(GetSetting(query, Setting::pdmAPIUseFlag), 7u);
+  SettingsSession* refresh = OpenSession(kKindApplication, OpenMode::Refresh | kFlagLoadDeviceSettings);
+  EXPECT_NE(GetSetting(refresh, Setting::pdmAPIUseFlag), 7u);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -1,0 +1,141 @@
+// One setting in printer data and in the settings INI: encodings, number texts, the kept-empty texts, lock groups.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "printer_fixture.h"
+#include "record/access.h"
+#include "storage/ini.h"
+#include "storage/setting_fields.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace core;
+
+class SettingFields : public InstalledPrinterRecordTest {
+ protected:
+  SettingRow* Row(uint32_t id) { return FindSettingById(s(), id); }
+  // A printer-data value's type and bytes; empty when missing.
+  std::string Value(const char16_t* name, DWORD* type = nullptr) {
+    uint8_t bytes[1100] = {};
+    DWORD t = 0, needed = 0;
+    if (GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &t, bytes, sizeof bytes, &needed) != ERROR_SUCCESS)
+      return "";
+    if (type) *type = t;
+    return std::string(reinterpret_cast<char*>(bytes), needed);
+  }
+  void SetValue(const char16_t* name, const std::string& bytes) {
+    ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_BINARY,
+                                             reinterpret_cast<LPBYTE>(const_cast<char*>(bytes.data())),
+                                             static_cast<DWORD>(bytes.size())));
+  }
+};
+
+TEST_F(SettingFields, PrinterDataValuesHaveTheFormOfTheirType) {
+  struct Case {
+    uint32_t id;
+    uint64_t value;
+    std::string bytes;
+    DWORD type;
+  } cases[] = {
+      {Setting::pdmPrinterMemory, 0x01020304, std::string("\x04\x03\x02\x01", 4), REG_BINARY},  // "RAM", 32-bit
+      {Setting::pdmLogCodeUse, 7, std::string("\x07", 1), REG_BINARY},                          // 8-bit
+      {Setting::pdmLogging, 5, std::string("\x05\0\0\0", 4), REG_DWORD},                        // the only DWORD
+      {10112, 1, std::string("\x01\0\0\0", 4), REG_BINARY},  // a bit setting ("Tray2Field"): 4 bytes 0 or 1
+  };
+  for (const Case& c : cases) {
+    SetSetting(s(), c.id, c.value);
+    ASSERT_EQ(WriteFieldToPrinterData(printer_, s(), Row(c.id)), 1) << c.id;
+    DWORD type = 0;
+    EXPECT_EQ(Value(Row(c.id)->valueName, &type), c.bytes) << c.id;
+    EXPECT_EQ(type, c.type) << c.id;
+    SetSetting(s(), c.id, 0);
+    ASSERT_EQ(ReadFieldFromPrinterData(printer_, s(), Row(c.id), 0, nullptr), 1);
+    EXPECT_EQ(GetSetting(s(), c.id), c.value) << c.id;
+  }
+  // Texts are their field's bytes; a stored text shorter than the field leaves zeros, never an older value.
+  WriteSettingString(s(), Row(Setting::pdmDllLogCode), u"12345678");
+  ASSERT_EQ(WriteFieldToPrinterData(printer_, s(), Row(Setting::pdmDllLogCode)), 1);
+  EXPECT_EQ(Value(u"DllUserCode"), std::string("12345678\0", 9));
+  ASSERT_EQ(ReadFieldFromPrinterData(printer_, s(), Row(Setting::pdmDllLogCode), 0, nullptr), 1);
+  SetValue(u"DllUserCode", "ab");
+  ASSERT_EQ(ReadFieldFromPrinterData(printer_, s(), Row(Setting::pdmDllLogCode), 0, nullptr), 1);
+  EXPECT_EQ(std::memcmp(GetSettingAddress(s(), Row(Setting::pdmDllLogCode)), "ab\0\0\0\0\0\0\0", 9), 0);
+  // A value larger than its field, or none, leaves the setting as it was.
+  SetValue(u"DllUserCode", std::string(20, 'z'));
+  EXPECT_EQ(ReadFieldFromPrinterData(printer_, s(), Row(Setting::pdmDllLogCode), 0, nullptr), 0);
+  SetSetting(s(), Setting::pdmPrinterMemory, 9);
+  EXPECT_EQ(ReadFieldFromPrinterData(printer_, s(), Row(Setting::pdmSourceOptionType1), 0, nullptr), 1);  // no value name
+  EXPECT_EQ(GetSetting(s(), Setting::pdmPrinterMemory), 9u);
+}
+
+TEST_F(SettingFields, IniNumbersAndTexts) {
+  const char16_t* section = GetPrinterSectionOfInfo(s());
+  struct Case {
+    uint32_t id;
+    const char16_t* text;
+    uint64_t value;
+  } cases[] = {
+      {Setting::pdmPrnMethod, u"  +12xyz", 12},      // leading blanks, a sign, up to the first non-digit
+      {Setting::pdmPrnMethod, u"300", 300 & 0xff},   // kept to the field's 8 bits
+      {Setting::wdmChapterMax, u"-1", 0xffff},        // unsigned 16-bit
+      {Setting::pdmFrontFunc, u"4294967295", 0xffffffffu},
+      {Setting::pdmFrontFunc, u"99999999999999999999999", 999999999999999u & 0xffffffffu},  // read into 16 characters
+  };
+  for (const Case& c : cases) {
+    IniWriteString(section, Row(c.id)->valueName, c.text, ini_.c_str());
+    SetSetting(s(), c.id, 0);
+    EXPECT_EQ(ReadFieldFromIni(s(), Row(c.id), ini_.c_str(), nullptr), 1) << c.id;
+    EXPECT_EQ(GetSetting(s(), c.id), c.value) << c.id;
+  }
+  // Written as decimal text by type, read back the same.
+  SetSetting(s(), Setting::wdmChapterMax, 65535);
+  ASSERT_EQ(WriteFieldToIni(s(), Row(Setting::wdmChapterMax), ini_.c_str(), nullptr), 1);
+  char16_t text[32] = {};
+  IniGetString(section, u"ChapterMax", u"", text, 32, ini_.c_str());
+  EXPECT_EQ(std::u16string(text), u"65535");
+  // An INI path without a drive letter is not used at all.
+  EXPECT_EQ(ReadFieldFromIni(s(), Row(Setting::pdmPrnMethod), u"\\\\server\\x.ini", nullptr), 1);
+  EXPECT_EQ(WriteFieldToIni(s(), Row(Setting::pdmPrnMethod), u"x.ini", nullptr), 1);
+}
+
+TEST_F(SettingFields, OnlyTheKeptEmptyTextsAreClearedByAnEmptyValue) {
+  const char16_t* section = GetPrinterSectionOfInfo(s());
+  for (uint32_t id : {Setting::pdmCopyProtectChar, Setting::wdmOvlPath}) {
+    SettingRow* row = Row(id);
+    RowForm form(row, u"TextKey", row->Type());
+    WriteSettingString(s(), row, u"kept");
+    IniWriteString(section, u"TextKey", nullptr, ini_.c_str());
+    EXPECT_EQ(ReadFieldFromIni(s(), row, ini_.c_str(), nullptr), 0);  // missing: kept
+    IniWriteString(section, u"TextKey", u"", ini_.c_str());
+    ReadFieldFromIni(s(), row, ini_.c_str(), nullptr);
+    char16_t text[600] = {};
+    ReadSettingString(s(), row, text);
+    EXPECT_EQ(std::u16string(text), id == Setting::pdmCopyProtectChar ? u"" : u"kept") << id;
+  }
+}
+
+TEST_F(SettingFields, AMissingLockGroupIsMadeFromItsMembers) {
+  const LockGroup* group = FindLockGroup(Setting::pdmLock000InfoBitTray);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->first, Setting::pdmLock000InfoBitDefault);
+  SetSetting(s(), Setting::pdmLock000InfoBitTray, 1);
+  EXPECT_EQ(Value(u"pdmLock000InfoBit"), "");
+  EXPECT_EQ(TransferFieldGroup(printer_, s(), Row(group->first), 2, *group), 0);
+  EXPECT_EQ(Value(u"pdmLock000InfoBit"), std::string("\x02", 1));  // the whole byte of the run
+  SetSetting(s(), Setting::pdmLock000InfoBitTray, 0);
+  EXPECT_EQ(TransferFieldGroup(printer_, s(), Row(group->first), 2, *group), 1);
+  EXPECT_EQ(GetSetting(s(), Setting::pdmLock000InfoBitTray), 1u);
+  EXPECT_EQ(Row(group->first)->valueName, nullptr);  // the row's own form is back
+  EXPECT_EQ(FindLockGroup(Setting::pdmLockDstResolutionBoth), nullptr);
+}
+
+TEST(SettingItems, PrinterLevelItems) {
+  for (uint32_t id : {10001u, 10011u, 10354u, 10355u, 10000u, 1500u, 10435u}) EXPECT_EQ(IsPrinterLevelItem(id), 0) << id;
+  for (uint32_t id : {10012u, 10353u, 10356u, 10434u}) EXPECT_EQ(IsPrinterLevelItem(id), 1) << id;
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -127,12 +127,18 @@ class RowFilter {
         *end = true;
         return nullptr;
       }
+      // A custom size's section holds the edit fields' keys; the source set is read from the same keys.
+      keyRow_ = FindSettingById(s_, Setting::wdmFreeSizeName + replaced_);
       const uint32_t first = (f_ & SourceSize) ? Setting::wdmSrcFreeSizeName : Setting::wdmFreeSizeName;
       row = FindSettingById(s_, first + replaced_++);
       if (!row) return nullptr;
+    } else {
+      keyRow_ = row;
     }
     return Passes(row) ? row : nullptr;
   }
+  // KeyRow - the row whose key the last row given by Next is transferred under.
+  const SettingRow* KeyRow() const { return keyRow_; }
 
  private:
   bool Passes(SettingRow* row) {
@@ -160,6 +166,7 @@ class RowFilter {
   uint32_t f_;
   bool reading_;
   uint32_t replaced_ = 0;
+  const SettingRow* keyRow_ = nullptr;
 };
 
 // One section read or written: the file's text (read once) or the section built in memory.
@@ -238,7 +245,7 @@ int SectionTransfer::Walk() {
     SettingRow* row = filter.Next(&s_->rows[i], &end);
     if (end) break;
     if (!row) continue;
-    const char16_t* key = KeyOf(row, number);
+    const char16_t* key = KeyOf(filter.KeyRow(), number);
     if (!key) continue;
     if (reading_) {
       bool present = false;

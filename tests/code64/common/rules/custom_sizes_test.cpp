@@ -11,6 +11,8 @@
 #include "rules/predicates.h"
 #include "session/process.h"
 #include "session/session_cache.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
 
 namespace hlcs::test {
 namespace {
@@ -186,6 +188,38 @@ TEST_F(CustomSizes, UserSizesAreCopiedIntoTheirEntries) {
   CopyFreeSizeToSlot(s, 384, 0);  // any other code: nothing
   EXPECT_EQ(std::memcmp(&before, &Entry(0), sizeof before), 0);
   CopyFreeSizeToSlot(s, 256, 12);  // outside the table
+}
+
+TEST_F(CustomSizes, SizesAreKeptInTheirSectionsUnderThePrintersLanguage) {
+  CreateDirectoryW(u"C:\\_hlcs", nullptr);
+  const std::u16string printer = GetPrinterName(s);
+  WriteSettingString(s, FindSettingById(s, 915), u"Banner");
+  SetSetting(s, 916, 5000);
+  SetSetting(s, 917, 12000);
+  SetSetting(s, 918, 3);
+  SetSetting(s, 919, 2);
+  SaveCustomSize(s, 3);
+  char16_t section[64];
+  FormatFreeSizeKey(section, 3, s);
+  EXPECT_EQ(std::u16string(section).rfind(u"FreeSize3", 0), 0u);
+  char16_t text[64] = {};
+  IniGetString(section, u"wdmFreeSizeName", u"", text, 64, GetUserIniPath(s));
+  EXPECT_EQ(std::u16string(text), u"Banner");
+  EXPECT_EQ(GetSetting(s, SlotId(3, 0)), 5000u);
+  EXPECT_EQ(std::u16string(GetPrinterName(s)), printer);  // the printer's name was only lent
+  for (uint32_t id = 915; id <= 924; ++id) SetSetting(s, id, 0);
+  LoadCustomSize(s, 3);
+  EXPECT_EQ(Text(s, 915), u"Banner");
+  EXPECT_EQ(GetSetting(s, 917), 12000u);
+  LoadSourceCustomSize(s, 3);
+  EXPECT_EQ(Text(s, 920), u"Banner");
+  EXPECT_EQ(GetSetting(s, 924), 2u);
+  // A section without its version is taken as it is.
+  IniWriteString(section, u"RstVersion", nullptr, GetUserIniPath(s));
+  SetSetting(s, 918, 0);
+  LoadCustomSize(s, 3);
+  EXPECT_EQ(GetSetting(s, 918), 3u);
+  EXPECT_EQ(ApplyFreeSizeToSlotSettings(s, u"FreeSize99"), 0);
 }
 
 TEST_F(CustomSizes, LoadingASizeWithoutStoredDataClearsTheEditFieldsIntoItsSlot) {

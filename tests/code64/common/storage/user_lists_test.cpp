@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "base/wide_text.h"
+#include "library_variants.h"
 #include "record/access.h"
 #include "session/session_cache.h"
 #include "session_fixture.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
+#include "storage/settings_files.h"
 #include "storage/user_lists.h"
 #include "win/windows.h"
 
@@ -17,7 +20,13 @@ using namespace core;
 
 class UserLists : public SysRootTest {
  protected:
+  void SetUp() override { CreateDirectoryW(u"C:\\_hlcs", nullptr); }  // the settings INI's folder
   void TearDown() override { PurgeSessionCache(1); }
+  static std::u16string Key(SettingsSession* s, const char16_t* section, const char16_t* key) {
+    char16_t text[300] = {};
+    IniGetString(section, key, u"<none>", text, 300, GetUserIniPath(s));
+    return text;
+  }
 };
 
 TEST_F(UserLists, StoredQualityTakesItsListName) {
@@ -45,10 +54,101 @@ TEST_F(UserLists, StoredQualityTakesItsListName) {
   EXPECT_EQ(std::u16string(name), u"");
 }
 
-TEST_F(UserLists, SelectedStampBecomesTheWatermark) {
+TEST_F(UserLists, StampsAreSectionsOfTheSettingsIniUnderTheLanguage) {
   RecordSession s;
-  SelectStamp(s.get(), 3);
-  EXPECT_EQ(GetSetting(s.get(), 118), 3u);
+  const std::u16string printer = GetPrinterSectionOfInfo(s.get());
+  const std::u16string language = GetStampSection(s.get());
+  SetStampCount(s.get(), 2);
+  SetSetting(s.get(), Setting::pdmWmKind, 2);
+  SetSetting(s.get(), Setting::wdmWmLinePitch, 7);
+  SaveStamp(s.get(), 5);
+  EXPECT_EQ(GetStampCount(s.get()), 6);
+  const std::u16string section = u"Stamp5" + language;
+  EXPECT_EQ(Key(s.get(), section.c_str(), u"RstVersion"), u"322");
+  EXPECT_EQ(Key(s.get(), section.c_str(), u"RstMachine"), u"<none>");
+  EXPECT_EQ(Key(s.get(), section.c_str(), u"pdmWmKind"), u"2");
+  EXPECT_EQ(Key(s.get(), section.c_str(), u"wdmWmLinePitch"), u"7");  // the watermark lines join the group
+  SaveStamp(s.get(), kScratchStamp);
+  EXPECT_EQ(GetStampCount(s.get()), 6);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmWmID), 256u);
+  SetSetting(s.get(), Setting::pdmWmKind, 0);
+  SelectStamp(s.get(), 5);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmWmKind), 2u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmWmID), 5u);
+  // A section without a version is taken as it is.
+  IniWriteString(section.c_str(), u"RstVersion", nullptr, GetUserIniPath(s.get()));
+  SetSetting(s.get(), Setting::pdmWmKind, 0);
+  SelectStamp(s.get(), 5);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmWmKind), 2u);
+  EXPECT_EQ(std::u16string(GetPrinterSectionOfInfo(s.get())), printer);  // only lent to the stamp
+  // In the user-interface library the watermark lines stay out of the stamp group.
+  LibraryScope ui(Library::UserInterface);
+  RecordSession other;
+  SaveStamp(other.get(), 6);
+  const std::u16string sixth = u"Stamp6" + language;
+  EXPECT_EQ(Key(other.get(), sixth.c_str(), u"pdmWmKind"), u"0");
+  EXPECT_EQ(Key(other.get(), sixth.c_str(), u"wdmWmLinePitch"), u"<none>");
+}
+
+TEST_F(UserLists, ListsOfAPrinterNameWithBracketsUseCommas) {
+  RecordSession s;
+  CopyTextBounded(s->work->printerName, 261, u"Desk [2]");
+  SaveStamp(s.get(), 0);
+  IniWriteString(u"Desk ,2,", u"QualityCount", u"3", GetUserIniPath(s.get()));
+  EXPECT_EQ(GetUserQualityCount(s.get()), 3);
+  EXPECT_EQ(std::u16string(GetPrinterName(s.get())), u"Desk [2]");
+}
+
+TEST_F(UserLists, APresetLoadsItsGroupChecksTheWatermarkAndIsCached) {
+  RecordSession s;
+  const char16_t* ini = GetUserIniPath(s.get());
+  const char16_t* section = GetPrinterSectionOfInfo(s.get());
+  // Preset 0's file: the preset group, a watermark naming stamp 4.
+  SetSetting(s.get(), Setting::pdmHFFuncSelectDate, 1);
+  SetSetting(s.get(), Setting::pdmFuncSelectWaterMark, 1);
+  SetSetting(s.get(), Setting::pdmWmID, 4);
+  ASSERT_EQ(SaveSettingsFile(s.get(), s->printer, u"C:\\_hlcs\\p0.rsd", FileFlag::Preset), 1);
+  IniWriteString(section, u"PresetList0", u"C:\\_hlcs\\p0.rsd", ini);
+  SetStampCount(s.get(), 4);
+  SetSetting(s.get(), Setting::pdmHFFuncSelectDate, 0);
+  // A key without a file falls back to preset 0; stamp 4 is not below the count of 4: the watermark goes off.
+  LoadPresetByIndex(s.get(), 3);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmHFFuncSelectDate), 1u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmFuncSelectWaterMark), 0u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmWmID), 0u);
+  // The cache gives each bit of a shared word back on its own.
+  SetSetting(s.get(), Setting::pdmHFFuncSelectDate, 0);
+  SetSetting(s.get(), Setting::pdmHFFuncSelectPage, 1);
+  SetSetting(s.get(), Setting::pdmHFFuncSelect4, 1);  // not a member of the preset group
+  EXPECT_EQ(ManagePresetCache(s.get(), u"PresetList3", kPresetRestore), 1);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmHFFuncSelectDate), 1u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmHFFuncSelectPage), 0u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmHFFuncSelect4), 1u);
+  EXPECT_EQ(ManagePresetCache(s.get(), u"PresetList2", kPresetRestore), 0);
+  EXPECT_EQ(ManagePresetCache(s.get(), u"presetlist3", kPresetRestore), 0);  // keys match exactly
+  ManagePresetCache(s.get(), nullptr, kPresetFree);
+  EXPECT_EQ(ManagePresetCache(s.get(), u"PresetList3", kPresetRestore), 0);
+}
+
+TEST_F(UserLists, QualitySetsRoundTripThroughTheirFiles) {
+  RecordSession s;
+  const char16_t* ini = GetUserIniPath(s.get());
+  const char16_t* section = GetPrinterSectionOfInfo(s.get());
+  IniWriteString(section, u"QualityList1", u"C:\\_hlcs\\q1.rsq", ini);
+  IniWriteString(section, u"QualityList1Name", u"Fine", ini);
+  SetSetting(s.get(), Setting::pdmAdjustObject, 3);  // a setting of the quality group
+  ASSERT_EQ(SaveUserQualityByIndex(s.get(), 1), 1);
+  SetSetting(s.get(), Setting::pdmAdjustObject, 0);
+  EXPECT_EQ(LoadUserQualityByIndex(s.get(), 1), 1);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmAdjustObject), 3u);
+  char16_t name[64] = {};
+  ReadSettingString(s.get(), FindSettingById(s.get(), Setting::wdmUserSetName), name);
+  EXPECT_EQ(std::u16string(name), u"Fine");
+  // The rsq file of the list's entry: its language section, without a header.
+  WriteHostFile(root_.Host("c/_hlcs/q1.rsq"), "[" + U8(GetStampSection(s.get())) + "]\r\npdmAdjustObject=5\r\n");
+  EXPECT_EQ(LoadUserQualityFileByIndex(s.get(), 1), 0);  // its other keys are missing
+  EXPECT_EQ(GetLoadResult(s.get()), 0u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmAdjustObject), 5u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// hlcs settings run as a process: settings by field name, changes merged through the DEVMODE, errors.
+// hlcs settings run as a process: settings by field name, changes merged through the DEVMODE, whole-settings
+// files saved and restored, errors.
 #include <algorithm>
 #include <string>
 
@@ -80,6 +81,71 @@ TEST_F(SettingsCommandTest, BadArgumentsAndUnknownPrintersHaveOneLineAndTheirExi
     EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
     EXPECT_EQ("", r.out) << c.text;
   }
+}
+
+// Replaces the value of a key line ("key=") of a settings file's text.
+std::string WithValue(std::string text, const std::string& key, const std::string& value) {
+  size_t at = text.find("\n" + key + "=");
+  if (at == std::string::npos) return text;
+  at += key.size() + 2;
+  text.replace(at, text.find('\r', at) - at, value);
+  return text;
+}
+
+TEST_F(SettingsCommandTest, WholeSettingsFilesAreSavedAndRestoredWithWhatChanged) {
+  const std::string saved = root_.Host("saved.rsd"), changed = root_.Host("changed.rsd");
+  ToolRun save = RunTool({"settings", "Office", "--save", saved});
+  ASSERT_EQ(0, save.code) << save.err;
+  EXPECT_EQ("", save.out);
+  const std::string text = ReadHostFile(saved);
+  ASSERT_EQ(0u, text.find("[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\n"));
+  EXPECT_NE(text.find("\r\ndmPaperSize=9\r\n"), std::string::npos);
+
+  WriteHostFile(changed, WithValue(WithValue(text, "dmCopies", "4"), "dmPaperSize", "11"));
+  ToolRun restore = RunTool({"settings", "Office", "--restore", changed});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  EXPECT_EQ(0u, restore.out.find("loaded\n"));
+  EXPECT_TRUE(Has(restore.out, "dmCopies=4"));
+  EXPECT_TRUE(Has(restore.out, "dmPaperSize=11"));
+  EXPECT_FALSE(Has(restore.out, "dmOrientation=1"));  // unchanged settings are not shown
+
+  // A file with only some of the keys loads; the rest keep their values.
+  WriteHostFile(changed, "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
+                         "dmCopies=7\r\n");
+  ToolRun part = RunTool({"settings", "Office", "--restore", changed});
+  ASSERT_EQ(0, part.code) << part.err;
+  EXPECT_EQ(0u, part.out.find("loaded (settings the file lacks kept their values)\n"));
+  EXPECT_TRUE(Has(part.out, "dmCopies=7"));
+}
+
+TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLine) {
+  const std::string saved = root_.Host("saved.rsd"), other = root_.Host("other.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  const std::string text = ReadHostFile(saved);
+  WriteHostFile(other, WithValue(text, "RstMachine", "5"));
+  WriteHostFile(root_.Host("empty.rsd"), "");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* text;
+  } cases[] = {
+      {{"settings", "Office", "--restore", other}, 1, "saved for another model, language or version"},
+      {{"settings", "Office", "--restore", root_.Host("missing.rsd")}, 1, "cannot read"},
+      {{"settings", "Office", "--restore", root_.Host("empty.rsd")}, 1, "refused"},  // no header
+      {{"settings", "Office", "--save", root_.Host("no/such/dir.rsd")}, 1, "cannot write"},
+      {{"settings", "Office", "--save"}, 2, "needs one file"},
+      {{"settings", "Office", "--restore", saved, "dmCopies"}, 2, "needs one file"},
+      {{"settings", "Nobody", "--save", saved}, 1, "no printer named 'Nobody'"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(c.code, r.code) << c.text;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_EQ("", r.out) << c.text;
+  }
+  // The refused file changed nothing.
+  EXPECT_EQ("dmCopies=1\n", RunTool({"settings", "Office", "dmCopies"}).out);
 }
 
 }  // namespace

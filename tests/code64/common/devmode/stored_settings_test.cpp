@@ -10,6 +10,10 @@
 #include "record/access.h"
 #include "rules/model_queries.h"
 #include "storage/ini.h"
+#include "storage/identity.h"
+#include "storage/paths.h"
+#include "storage/settings_files.h"
+#include "library_variants.h"
 
 namespace hlcs::test {
 namespace {
@@ -172,6 +176,46 @@ TEST_F(StoredSettings, RefreshOpensAndCapabilityQueriesReadNoSettingsIni) {
   EXPECT_NE(GetSetting(query, Setting::pdmAPIUseFlag), 7u);
   SettingsSession* refresh = OpenSession(kKindApplication, OpenMode::Refresh | kFlagLoadDeviceSettings);
   EXPECT_NE(GetSetting(refresh, Setting::pdmAPIUseFlag), 7u);
+}
+
+// The bidirectional state a status monitor left in its INI moves into printer data at a mode-0 open; the
+// graphics library takes it into the session only.
+TEST_F(StoredSettings, TheBidirectionalStateOfItsIniMovesIntoPrinterDataAtOpen) {
+  SettingsSession* first = OpenSession();
+  ASSERT_NE(first, nullptr);
+  char16_t ini[MAX_PATH] = {};
+  ASSERT_NE(DataFolderFile(first, ini, MAX_PATH, u"TV00C171.ini"), nullptr);
+  const std::u16string section = GetPrinterName(first);
+  auto writeState = [&] {
+    SetSetting(first, Setting::pdmTray2Paper, 6);
+    ASSERT_EQ(SaveSettingsFile(first, printer_, ini, 0x100), 1);
+    IniWriteString(section.c_str(), u"BidiFlag", u"1", ini);
+    IniWriteString(section.c_str(), u"BidiFunc", u"3", ini);
+    SetSetting(first, Setting::pdmTray2Paper, GetDefaultSetting(first, Setting::pdmTray2Paper));
+  };
+  writeState();
+  {
+    LibraryScope gr(Library::Graphics);
+    SettingsSession* s = OpenSession();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(GetSetting(s, Setting::pdmTray2Paper), 6u);
+    EXPECT_EQ(Value(u"Tray2Paper"), "<none>");
+    EXPECT_EQ(IniGetInt(section.c_str(), u"BidiFlag", 7, ini), 1);  // the INI keeps it
+  }
+  // Without the printer-data flag, the state is taken but stays in the INI.
+  SettingsSession* kept = OpenSession();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(GetSetting(kept, Setting::pdmTray2Paper), 6u);
+  EXPECT_EQ(IniGetInt(section.c_str(), u"BidiFlag", 7, ini), 1);
+  // With it, the state is written into printer data and the INI's section goes.
+  const uint32_t flag = 1;
+  SetValue(u"BidiFlag", &flag, 4);
+  SettingsSession* moved = OpenSession();
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(GetSetting(moved, Setting::pdmTray2Paper), 6u);
+  EXPECT_EQ(U16(Value(u"Tray2Paper")), 6);
+  EXPECT_EQ(IniGetInt(section.c_str(), u"BidiFlag", 7, ini), 7);
+  EXPECT_EQ(GetSetting(OpenSession(), Setting::pdmTray2Paper), 6u);  // now from printer data
 }
 
 }  // namespace

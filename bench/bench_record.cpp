@@ -8,40 +8,12 @@
 #include "base/memory.h"
 #include "devmode/record_build.h"
 #include "devmode/record_merge.h"
-#include "session/process.h"
-#include "session/session_cache.h"
-#include "session/session_open.h"
-#include "sysroot_fixture.h"
+#include "sample_printer.h"
 
 using namespace hlcs::core;
-using namespace hlcs;
+using hlcs::bench::SamplePrinter;
 
 namespace {
-
-// A machine with the sample printer installed and a session of it in open mode 0, for one benchmark.
-class SamplePrinter {
- public:
-  SamplePrinter() {
-    CoreProcessAttach(nullptr, nullptr);
-    std::string model = test::SourceDir() + "/samples/models/TV15C170.dat";
-    if (!test::InstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return;
-    std::u16string name = u"Bench";
-    if (!OpenPrinterW(name.data(), &printer_, nullptr)) return;
-    session_ = CreateSettingsSession(printer_, printer_, 0, kFlagNoMutex, kKindConstraint, 0, nullptr, nullptr);
-  }
-  ~SamplePrinter() {
-    DestroySettingsSession(session_, 5);
-    PurgeSessionCache(1);
-    CoreProcessDetach();
-    if (printer_) ClosePrinter(printer_);
-  }
-  SettingsSession* session() const { return session_ && session_->record ? session_ : nullptr; }
-
- private:
-  test::TempSysRoot root_;
-  HANDLE printer_ = nullptr;
-  SettingsSession* session_ = nullptr;
-};
 
 // The default record of open mode 0: every setting from the model, the public part validated,
 // the repair walk, the state bytes.

@@ -109,7 +109,7 @@ void SetFontSubstList(SettingsSession* s, int16_t count, void* newTable) {
     StoreListSlot(s->record, slot, newTable);
     SetSetting(s, Setting::pdmFontTableNum, static_cast<uint16_t>(count));
   }
-  // TODO: without a new table the font lists are reloaded by the stored-settings work.
+  // TODO: without a new table, LoadDefaultFontTable reloads the default substitution table (with the user lists work).
 }
 
 // GetPrinterSectionName - the core's printer name of that printer information (a connection's

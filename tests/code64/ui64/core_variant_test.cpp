@@ -183,6 +183,25 @@ TEST_F(UiVariantPrinter, DrvInstSetInTheInstallerIni) {
             1u);
 }
 
+TEST_F(UiVariantPrinter, AQualitySetIsSavedIntoItsListedFileWithItsName) {
+  const char16_t* ini = GetUserIniPath(s_);
+  ASSERT_NE(ini, nullptr);
+  std::u16string folder(ini);
+  CreateDirectoryW(folder.substr(0, folder.rfind(u'\\')).c_str(), nullptr);
+  const char16_t* section = GetPrinterSectionOfInfo(s_);
+  IniWriteString(section, u"QualityList2", u"C:\\q2.rsq", ini);
+  SetSetting(s_, Setting::pdmAdjustObject, 3);  // a setting of the quality group
+  WriteSettingString(s_, FindSettingById(s_, Setting::wdmUserSetName), u"Draft");
+  EXPECT_EQ(hlcs::ui::SaveQualitySetByIndex(s_, 2), 1);
+  char16_t name[64] = {};
+  IniGetString(section, u"QualityList2Name", u"", name, 64, ini);
+  EXPECT_EQ(std::u16string(name), u"Draft");
+  SetSetting(s_, Setting::pdmAdjustObject, 0);
+  EXPECT_EQ(LoadUserQualityByIndex(s_, 2), 1);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmAdjustObject), 3u);
+  EXPECT_EQ(hlcs::ui::SaveQualitySetByIndex(s_, -1), 0);
+}
+
 TEST_F(UiVariant, ControlCommandsSyncPapersRefreshOrReachTheModules) {
   hlcs::test::RecordSession s(kKindUserInterface);
   EXPECT_EQ(hlcs::ui::kCoreVariant.runControlCommand, &hlcs::ui::RunControlCommand);

@@ -29,8 +29,8 @@ uint16_t UiType(ModelItemRef item) { return UiTypeOf(ItemTypeFlags(item)); }
 uint16_t OptionCode(const uint8_t* option) { return static_cast<uint16_t>(Load64(option + 8)); }
 
 // ValueRow - the ValueName row of a setting's option; none when missing or not a setting value.
-const ValueName* ValueRow(uint32_t id, uint16_t code) {
-  const ValueName* row = FindValueNameByCode(id, code);
+const ValueName* ValueRow(const SettingsSession* s, uint32_t id, uint16_t code) {
+  const ValueName* row = FindSessionValueName(s, id, code);
   return row && row->kind == kValueKindSetting ? row : nullptr;
 }
 
@@ -97,7 +97,7 @@ int EnumBins(SettingsSession* s, uint16_t* bins) {
   if (!item) return kNotSupported;
   int count = 0;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
-    const ValueName* row = ValueRow(Setting::dmDefaultSource, OptionCode(o));
+    const ValueName* row = ValueRow(s, Setting::dmDefaultSource, OptionCode(o));
     if (!row) return kNotSupported;
     if (!hiddenToo && IsItemOptionHidden(s, item, OptionCode(o))) continue;
     if (bins) bins[count] = static_cast<uint16_t>(row->stored);
@@ -126,7 +126,7 @@ int EnumPapers(SettingsSession* s, uint16_t* papers, uint32_t id) {
   if (!item) return kNotSupported;
   int count = 0;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
-    const ValueName* row = ValueRow(id, OptionCode(o));
+    const ValueName* row = ValueRow(s, id, OptionCode(o));
     if (!row) return kNotSupported;
     if (id == Setting::dmPaperSize && IsItemOptionHidden(s, item, OptionCode(o))) continue;
     if (papers) papers[count] = static_cast<uint16_t>(row->stored);
@@ -144,7 +144,7 @@ int EnumPaperNames(SettingsSession* s, char16_t* names, int width, uint32_t id) 
     if (id == Setting::dmPaperSize && IsItemOptionHidden(s, item, OptionCode(o))) continue;
     if (char16_t* entry = Entry(names, width, count)) {
       // Custom sizes go by the user's names; a missing ValueName row does not fail the names.
-      const ValueName* row = ValueRow(id, OptionCode(o));
+      const ValueName* row = ValueRow(s, id, OptionCode(o));
       if (row && IsCustomSizeCode(static_cast<uint32_t>(row->stored)))
         CustomSizeName(s, static_cast<uint32_t>(row->stored), entry, width);
       else
@@ -163,7 +163,7 @@ int EnumPaperSizes(SettingsSession* s, PaperSizeEntry* sizes, uint32_t id) {
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
     if (IsItemOptionHidden(s, item, OptionCode(o))) continue;
     if (sizes) {
-      const ValueName* row = ValueRow(id, OptionCode(o));
+      const ValueName* row = ValueRow(s, id, OptionCode(o));
       const auto code = row ? static_cast<uint32_t>(row->stored) : 0u;
       PaperSizeEntry& out = sizes[count];
       if (row && (IsCustomSizeCode(code) || code == kPaperUserSize)) {
@@ -315,7 +315,7 @@ bool WalkResolutions(SettingsSession* s, ResolutionWalk* walk, bool hiddenToo) {
   }
   int lastSquare = 0;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
-    const ValueName* row = ValueRow(id, OptionCode(o));
+    const ValueName* row = ValueRow(s, id, OptionCode(o));
     if (!row) return false;
     const auto value = static_cast<int32_t>(row->stored);
     const ResolutionRow* entry = id == Setting::pdmDstResolutionBoth ? FindResolutionEntry(value) : nullptr;
@@ -357,7 +357,7 @@ int OptionValues(SettingsSession* s, ModelItemRef item, uint32_t id, T* values) 
   if (!item || UiType(item) != kTypePickOne || !ItemOptions(item)) return kNotSupported;
   int count = 0;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
-    const ValueName* row = ValueRow(id, OptionCode(o));
+    const ValueName* row = ValueRow(s, id, OptionCode(o));
     if (!row) return kNotSupported;
     if (IsItemOptionHidden(s, item, OptionCode(o))) continue;
     if (values) values[count] = static_cast<T>(row->stored);

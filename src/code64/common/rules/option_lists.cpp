@@ -45,7 +45,7 @@ uint32_t SettingThroughWindows(uint16_t id) {
   return 0;
 }
 
-bool JoinsNext(uint32_t link) { return (link & kExcLinkAnd) != 0; }
+bool JoinsNext(uint32_t link) { return link == kExcLinkAnd; }
 
 // EvaluateChain - a chain of clauses, each a list of alternatives of cells joined by AND; the chain holds
 // when every clause has an alternative all of whose cells hold.

@@ -34,6 +34,7 @@ constexpr uint32_t kText = 261;  // characters of every entry buffer
 
 enum class FileList { kPresets, kQualities };
 
+// TODO: the preset and quality list functions of the user lists replace ListCount and ListFile once they land.
 // ListCount - the number of presets ("Count") or user-quality sets ("QualityCount") of the printer section.
 int ListCount(SettingsSession* s, FileList list) {
   const char16_t* ini = GetUserIniPath(s);

@@ -111,6 +111,24 @@ TEST_F(AdminLockModule, LocksNeverCreateEntriesAndMissingFilesArePassedOver) {
   EXPECT_EQ(GetFileAttributesW(files[1].c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(AdminLockModule, OverlongListEntriesAndSectionlessFilesWriteNothing) {
+  auto files = AddFiles(u"Count", u"PresetList", 2);
+  // Entry 0 names a path of 300 characters: it is cut to 260 and names no file there is.
+  const std::u16string overlong = folder_ + u"\\" + std::u16string(300 - folder_.size() - 1, u'p');
+  IniWriteString(section_.c_str(), u"PresetList0", overlong.c_str(), ini_.c_str());
+  // File 1 exists without the printer's section.
+  IniWriteString(u"Other", u"dmDefaultSource", u"2", files[1].c_str());
+  SetSetting(s(), Setting::pdmLock000InfoBitTray, 1);
+  SetSetting(s(), 13, 7);
+  EXPECT_EQ(AdminLockModuleEvent(s(), 59, nullptr, nullptr), 1);
+  EXPECT_EQ(Get(files[1], u"dmDefaultSource"), u"-");
+  EXPECT_EQ(Get(files[1], u"dmDefaultSourceLock"), u"-");
+  char16_t other[16] = {};
+  IniGetString(u"Other", u"dmDefaultSource", u"-", other, 16, files[1].c_str());
+  EXPECT_EQ(std::u16string(other), u"2");
+  EXPECT_EQ(GetFileAttributesW(overlong.substr(0, 259).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(AdminLockModule, ResolutionLockCarriesTheDpiEntriesAlong) {
   auto files = AddFiles(u"QualityCount", u"QualityList", 1);
   Put(files[0], u"pdmDstResolutionBoth", u"3");

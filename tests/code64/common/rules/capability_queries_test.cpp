@@ -122,6 +122,7 @@ const char kPaperModel[] =
     "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: \"A4\"\n"
     "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5: \"A5\"\n"
     "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_FREESIZE1: \"CUSTOM1\"\n"
+    "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_FREESIZE_INPUT: \"USER\"\n"
     "*PageMMValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: \"2100 2970\"\n"
     "*PageMMValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5: \"1480 2100\"\n"
     "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A4\n"
@@ -147,25 +148,33 @@ TEST_F(CapabilityQueries, HiddenPapersAndCustomSizes) {
   ModelSession m(kPaperModel);
   ASSERT_TRUE(m.ok());
   SettingsSession* s = m.get();
-  EXPECT_EQ(EnumPapers(s, nullptr, Setting::dmPaperSize), 3);
+  EXPECT_EQ(EnumPapers(s, nullptr, Setting::dmPaperSize), 4);
   SetSettingCode(s, SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX"), 1);
-  uint16_t papers[3] = {};
-  ASSERT_EQ(EnumPapers(s, papers, Setting::dmPaperSize), 2);  // A5 hidden, and not counted
+  uint16_t papers[4] = {};
+  ASSERT_EQ(EnumPapers(s, papers, Setting::dmPaperSize), 3);  // A5 hidden, and not counted
   EXPECT_EQ(papers[0], 9);
   EXPECT_EQ(papers[1], 384);
-  EXPECT_EQ(EnumPaperNames(s, nullptr, 64, Setting::dmPaperSize), 2);
-  EXPECT_EQ(EnumPaperSizes(s, nullptr, Setting::dmPaperSize), 2);
+  EXPECT_EQ(papers[2], 256);
+  EXPECT_EQ(EnumPaperNames(s, nullptr, 64, Setting::dmPaperSize), 3);
+  // The user size is the current free size, in tenths of a millimetre rounded up.
+  SetSetting(s, Setting::pdmPaperFreeSizeWidth, 2400);
+  SetSetting(s, Setting::pdmPaperFreeSizeLength, 3601);
+  PaperSizeEntry sizes[4] = {};
+  ASSERT_EQ(EnumPaperSizes(s, sizes, Setting::dmPaperSize), 3);
+  EXPECT_EQ(sizes[0].width, 2100);
+  EXPECT_EQ(sizes[2].width, 508);
+  EXPECT_EQ(sizes[2].length, 763);
 
   // A custom size's name comes from the session's table, cut to the entry width the caller gave.
-  ASSERT_EQ(EnumPaperNames(s, nullptr, 8, Setting::dmPaperSize), 2);
+  ASSERT_EQ(EnumPaperNames(s, nullptr, 8, Setting::dmPaperSize), 3);
   CustomSizeEntry* table = GetCustomSizeTable(s);
   ASSERT_NE(table, nullptr);
   const std::string longName(60, 'N');
   std::memcpy(table[0].listName, longName.c_str(), longName.size() + 1);
-  std::vector<char16_t> names(3 * 8, u'x');
-  ASSERT_EQ(EnumPaperNames(s, names.data(), 8, Setting::dmPaperSize), 2);
+  std::vector<char16_t> names(4 * 8, u'x');
+  ASSERT_EQ(EnumPaperNames(s, names.data(), 8, Setting::dmPaperSize), 3);
   EXPECT_EQ(std::u16string(names.data() + 8), u"NNNNNNN");
-  EXPECT_EQ(names[16], u'x') << "nothing written past the second entry";
+  EXPECT_EQ(names[24], u'x') << "nothing written past the third entry";
 
   int16_t lo[2] = {}, hi[2] = {};
   ASSERT_EQ(GetScaleRange(s, lo, hi), 1);

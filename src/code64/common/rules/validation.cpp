@@ -57,7 +57,6 @@ bool IsOptionListed(const uint8_t* options, uint32_t value) {
   return false;
 }
 
-
 // IsSwitchUsable - the switch's item exists, is neither hidden nor denied as a whole, and the switch is on.
 bool IsSwitchUsable(SettingsSession* s, uint32_t id) {
   ModelItemRef item = GetItemNode(s, id);

@@ -8,6 +8,7 @@
 #include "model/model_pack.h"
 #include "model/model_reader.h"
 #include "model/model_reloc.h"
+#include "bench_support.h"
 #include "sysroot_fixture.h"
 #include "win/file.h"
 
@@ -15,26 +16,8 @@ namespace {
 
 using namespace hlcs;
 using namespace hlcs::core;
-
-std::string Sample() { return test::ReadHostFile(test::SourceDir() + "/samples/models/TV15C170.dat"); }
-
-// GeneratedModel - the sample's statements followed by `blocks` copies of a block of items and rules
-// (variant copies, so that every copy is a distinct item), about 400 bytes each.
-std::string GeneratedModel(int blocks) {
-  std::string text = Sample();
-  for (int i = 1; i <= blocks; ++i) {
-    std::string n = std::to_string(i);
-    text += "*OpenUI *KPD_IDC_PRESET_CHOICE_MEDIATYPE " + n + ": PickOne\n";
-    text += "*OptionCommand: {\"@PJL SET MEDIATYPE" + n + " = \" \"<0D0A>\"}\n";
-    text += "*DefaultKPD_IDC_PRESET_CHOICE_MEDIATYPE: IDS_MEDIATYPE_THICK\n*CloseUI\n";
-    text += "*Judge " + n + "0=Gen" + n + ": ((KPD_IDC_PRESET_CHOICE_MEDIATYPE == IDS_MEDIATYPE_THICK) || "
-            "(KPD_IDC_EDIT_CHOICE_DUPLEX == 1))\n";
-    text += "*Action " + n + "0: { KPD_IDC_EDIT_CHOICE_DUPLEX 0 KPD_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_NORMAL }\n";
-    text += "*Transact " + n + "0: { Gen" + n + " Action" + n + "0 }\n";
-    text += "*CommandString " + n + "00: \"@PJL COMMENT GENERATED " + n + "<0D0A>\"\n";
-  }
-  return text;
-}
+using bench::GeneratedModel;
+using bench::Sample;
 
 void BM_CompileSample(benchmark::State& state) {
   std::string text = Sample();

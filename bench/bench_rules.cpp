@@ -12,6 +12,7 @@
 #include "record/value_codes.h"
 #include "rules/model_conditions.h"
 #include "session/session_open.h"
+#include "bench_support.h"
 #include "sysroot_fixture.h"
 
 namespace {
@@ -19,33 +20,8 @@ namespace {
 using namespace hlcs;
 using namespace hlcs::core;
 
-std::string Sample() { return test::ReadHostFile(test::SourceDir() + "/samples/models/TV15C170.dat"); }
-
-// A session in open mode 4 with a record, the compiled sample attached and a condition stack.
-struct SampleSession {
-  test::TempSysRoot root;
-  uint8_t* image = nullptr;
-  SettingsSession* s = nullptr;
-  SampleSession() {
-    std::string text = Sample();
-    image = CompileModelBytes(text.data(), text.size());
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = const_cast<LPWSTR>(u"Office");
-    info.pDriverName = const_cast<LPWSTR>(u"TALVO Corvex A10 HLCS");
-    s = CreateSettingsSession(reinterpret_cast<HANDLE>(1), reinterpret_cast<HANDLE>(1), 0, 4, kKindConstraint, 0,
-                              &info, nullptr);
-    if (s && image) {
-      s->record = AllocRecord();
-      s->modelImage = image;
-      AllocConditionStack(s);
-    }
-  }
-  ~SampleSession() {
-    DestroySettingsSession(s, 5);
-    FreeModelImage(image);
-  }
-  bool ok() const { return s && image && s->record && s->work->conditionStack; }
-};
+using bench::Sample;
+using SampleSession = bench::ModelSession;
 
 uint32_t SettingOf(const char* key) {
   const KeyName* k = FindKeyEntryByName(key);

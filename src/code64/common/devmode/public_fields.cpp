@@ -97,16 +97,7 @@ uint16_t FieldUiType(SettingsSession* s, uint32_t id) {
 }
 
 bool FieldNumericRange(SettingsSession* s, uint32_t id, int32_t* minimum, int32_t* maximum) {
-  ModelItemRef item = GetEffectiveItemNode(s, id);
-  if (!item || (ItemTypeFlags(item) & ~0x3000u) != kUiNumeric) return false;
-  const uint8_t* record = ItemOptions(item);  // kind, five shorts, then i32 default, minimum, maximum
-  if (!record) return false;
-  int32_t lo, hi;
-  std::memcpy(&lo, record + 16, 4);
-  std::memcpy(&hi, record + 20, 4);
-  *minimum = lo;
-  *maximum = hi;
-  return true;
+  return ItemNumericRange(GetEffectiveItemNode(s, id), minimum, maximum);
 }
 
 void FallBackPublicField(SettingsSession* s, SettingsRecord* r, uint32_t id) {

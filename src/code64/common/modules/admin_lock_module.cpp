@@ -34,6 +34,7 @@ constexpr uint32_t kText = 261;  // characters of every entry buffer
 
 enum class FileList { kPresets, kQualities };
 
+// TODO: the preset and quality list functions of the user lists replace ListCount and ListFile once they land.
 // ListCount - the number of presets ("Count") or user-quality sets ("QualityCount") of the printer section.
 int ListCount(SettingsSession* s, FileList list) {
   const char16_t* ini = GetUserIniPath(s);
@@ -51,13 +52,6 @@ void ListFile(SettingsSession* s, FileList list, int n, char16_t* path) {
   char16_t key[48];
   hlcs_snwprintf(key, 48, list == FileList::kPresets ? u"PresetList%d" : u"QualityList%d", n);
   IniGetString(section, key, u"", path, 260, ini);
-}
-
-const ResolutionRow* FindResolutionEntry(int code) {
-  if (code == 0) return nullptr;
-  for (const ResolutionRow* r = GetResolutionTable(); r->code != 0; ++r)
-    if (r->code == code) return r;
-  return nullptr;
 }
 
 // SignedValue - the setting's current value, sign-extended from its stored width.
@@ -97,7 +91,7 @@ class PassBuffers {
 };
 
 // What one file step did, for the resolution pass's extensions.
-enum class Step { kPassedOver, kNoChange, kLockedRewritten, kNewLockRewritten, kRestored };
+enum class Step { kPassedOver, kNoChange, kLockedRewritten, kNewLockRewritten, kLifted };
 
 // Entry - reads one entry of the file's printer section; true when present (non-empty).
 bool Entry(const char16_t* section, const char16_t* key, char16_t* out, const char16_t* file) {
@@ -111,6 +105,14 @@ void LockKey(const char16_t* name, char16_t* key) {
   size_t n = 0;
   for (; name[n] && n < kText - 5; ++n) key[n] = name[n];
   std::memcpy(key + n, u"Lock", 5 * sizeof(char16_t));
+}
+
+// RestoreSavedEntry - puts the saved text back into the entry when the file holds another, then deletes the
+// saved copy.
+void RestoreSavedEntry(const char16_t* section, const char16_t* field, const char16_t* lockKey, const char16_t* saved,
+                       const char16_t* current, const char16_t* file) {
+  if (lstrcmpW(saved, current) != 0) IniWriteString(section, field, saved, file);
+  IniWriteString(section, lockKey, nullptr, file);
 }
 
 // ApplyLock - applies one setting's lock state to one file; see Step for the answer.
@@ -130,10 +132,9 @@ Step ApplyLock(SettingsSession* s, uint32_t settingId, bool locked, const char16
     return hasLock ? Step::kLockedRewritten : Step::kNewLockRewritten;
   }
   if (!hasLock) return Step::kNoChange;
-  const bool restore = lstrcmpW(b.lock(), b.value()) != 0;
-  if (restore) IniWriteString(section, field, b.lock(), file);
-  IniWriteString(section, b.key(), nullptr, file);
-  return restore ? Step::kRestored : Step::kNoChange;
+  // The user's saved value returns whenever the file holds another, whatever the current setting is.
+  RestoreSavedEntry(section, field, b.key(), b.lock(), b.name(), file);
+  return Step::kLifted;
 }
 
 // ApplyLockToList - one setting's lock over every file of a list.
@@ -169,13 +170,13 @@ void FollowResolutionCode(SettingsSession* s, Step step, const char16_t* file, c
       }
       WriteDpi(section, field, dpi, file);
     }
-  } else if (step == Step::kRestored) {
+  } else if (step == Step::kLifted) {
     for (uint32_t id : ids) {
       const char16_t* field = GetSettingName(s, id);
       LockKey(field, b.key());
       if (!Entry(section, b.key(), b.lock(), file)) continue;
-      IniWriteString(section, field, b.lock(), file);
-      IniWriteString(section, b.key(), nullptr, file);
+      Entry(section, field, b.name(), file);
+      RestoreSavedEntry(section, field, b.key(), b.lock(), b.name(), file);
     }
   }
 }

@@ -1,50 +1,66 @@
-// The constraint interface's option table and value lists, expanded from their data file.
+// The constraint interface's option table, its value lists, condition chains and item links, from their data file.
 #include "record/exc_tables.h"
+
+#include "record/setting_ids.h"
 
 namespace hlcs::core {
 
-struct ExcRequirement {
-  uint32_t marker;
-};
-
 namespace {
 
-constexpr ExcRequirement kConditionalRecord = {1};
-
-constexpr ExcValueEntry Entry(uint64_t flags, int64_t value, const char* name, int conditional) {
-  return ExcValueEntry{flags, value, name, 0, u"", conditional ? &kConditionalRecord : nullptr, 0};
-}
-
-struct RawEntry {
-  uint64_t flags;
-  int64_t value;
-  const char* name;
-  int conditional;
+// A chain's cells as the data file gives them, linked in order when the chain is built.
+struct RawCell {
+  uint16_t settingId;
+  uint32_t value;
+  uint32_t link;
 };
 
 template <int N>
-struct ExpandedList {
-  ExcValueEntry entries[N];
-  constexpr explicit ExpandedList(const RawEntry (&raw)[N]) : entries() {
-    for (int i = 0; i < N; ++i) entries[i] = Entry(raw[i].flags, raw[i].value, raw[i].name, raw[i].conditional);
+struct LinkedCells {
+  ExcCell cells[N];
+  constexpr explicit LinkedCells(const RawCell (&raw)[N]) : cells() {
+    for (int i = 0; i < N; ++i)
+      cells[i] = ExcCell{i + 1 < N ? &cells[i + 1] : nullptr, raw[i].link, raw[i].settingId, raw[i].value};
   }
 };
 
-#define EXC_LIST(name, ...)                               \
-  constexpr RawEntry kRaw##name[] = {__VA_ARGS__};        \
-  constexpr ExpandedList kExpanded##name(kRaw##name);     \
-  constexpr ExcValueList kList##name = {int32_t(sizeof kRaw##name / sizeof(RawEntry)), kExpanded##name.entries};
-#define EXC_OPTION(row, id, kind, use, form, command, list)
+// Chains: kChain<name> holds the cells, kFirst<name> names the first (kFirstNONE: no chain).
+constexpr const ExcCell* kFirstNONE = nullptr;
+#define CELL(setting, value, link) RawCell{Setting::setting, value, link}
+#define EXC_CHAIN(name, ...)                                 \
+  constexpr RawCell kRawChain##name[] = {__VA_ARGS__};       \
+  constexpr LinkedCells kChain##name(kRawChain##name);       \
+  constexpr const ExcCell* kFirst##name = kChain##name.cells;
+#define EXC_LIST(name, ...)
+#define EXC_OPTION(...)
 #include "record/tables/exc_options.def"
+#undef EXC_CHAIN
 #undef EXC_LIST
 #undef EXC_OPTION
+#undef CELL
+
+// Value lists.
+#define EXC_CHAIN(name, ...)
+#define VALUE(flags, value, text, links, conditions) \
+  ExcValueEntry{flags, value, text, nullptr, kFirst##links, kFirst##conditions, nullptr}
+#define EXC_LIST(name, ...)                                    \
+  constexpr ExcValueEntry kEntries##name[] = {__VA_ARGS__};   \
+  constexpr ExcValueList kList##name = {int32_t(sizeof kEntries##name / sizeof(ExcValueEntry)), kEntries##name};
+#define EXC_OPTION(...)
+#include "record/tables/exc_options.def"
+#undef EXC_CHAIN
+#undef EXC_LIST
+#undef EXC_OPTION
+#undef VALUE
 
 constexpr ExcOptionRow kOptions[] = {
+#define EXC_CHAIN(name, ...)
 #define EXC_LIST(name, ...)
 #define LIST(name) &kList##name
 #define NO_LIST nullptr
-#define EXC_OPTION(row, id, kind, use, form, command, list) {id, 0, kind, use, form, command, nullptr, list, nullptr},
+#define EXC_OPTION(row, id, kind, use, form, command, links, list) \
+  {id, 0, kind, use, form, command, kFirst##links, list, nullptr},
 #include "record/tables/exc_options.def"
+#undef EXC_CHAIN
 #undef EXC_LIST
 #undef EXC_OPTION
 #undef LIST
@@ -79,8 +95,6 @@ constexpr const char* kWatermarkStrings[] = {"WMKORDER", "PAPER"};
 
 }  // namespace
 
-const ExcRequirement* const kExcConditional = &kConditionalRecord;
-
 const ExcOptionRow* GetExcOptionTable() { return kOptions; }
 int GetExcOptionCount() { return 48; }
 const ExcKeyMapRow* GetExcKeyMapTable() { return kKeyMap; }
@@ -88,10 +102,12 @@ const ExcWatermarkRow* GetExcWatermarkTable() { return kWatermarks; }
 const char* GetExcWatermarkString(int n) { return n >= 0 && n < 2 ? kWatermarkStrings[n] : nullptr; }
 
 int GetExcValueListLength(const ExcValueList* list) {
+#define EXC_CHAIN(name, ...)
 #define EXC_LIST(name, ...) \
   if (list == &kList##name) return kList##name.count;
 #define EXC_OPTION(...)
 #include "record/tables/exc_options.def"
+#undef EXC_CHAIN
 #undef EXC_LIST
 #undef EXC_OPTION
   return 0;

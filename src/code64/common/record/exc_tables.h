@@ -5,18 +5,34 @@
 
 namespace hlcs::core {
 
-// A requirement record names device settings the constraint interface tests before offering a value;
-// its inner layout is the constraint interface's.
-struct ExcRequirement;
+// One cell of a condition chain or of an item-link list. In a condition chain the link joins the cell to the
+// next: 2 AND, 0 ends an alternative (OR with the next), any other value closes a clause. In an item-link list
+// the link is not read: each cell sets its setting to its value.
+struct ExcCell {
+  const ExcCell* next;
+  uint32_t link;
+  uint16_t settingId;
+  uint32_t value;
+};
+static_assert(sizeof(ExcCell) == 24, "cells are {next; u32 link; u16 setting id; u32 value}");
+
+enum : uint32_t { kExcLinkOr = 0, kExcLinkClose = 1, kExcLinkAnd = 2 };
+
+// Value-row flags.
+enum : uint64_t {
+  kExcValueKeep = 0x1,         // the value is not written, only its links apply; callers may leave it out
+  kExcValueAlternative = 0x10,  // a second code with the same text
+  kExcValueNotOffered = 0x100,  // never offered as a printer option
+};
 
 struct ExcValueEntry {
-  uint64_t flags;  // 1 switches the option off; 0x10 a variant entry
+  uint64_t flags;
   int64_t value;
-  const char* name;
-  uint64_t zero;
-  const char16_t* text;               // empty
-  const ExcRequirement* requirement;  // set on conditional values
-  uint64_t zero2;
+  const char* name;               // the value text
+  const char* command;            // none in every row: the option names the command
+  const ExcCell* links;           // settings that choosing the value implies
+  const ExcCell* conditions;      // device-configuration conditions under which it is offered
+  const void* extraLines;         // none in every row
 };
 static_assert(sizeof(ExcValueEntry) == 56, "value entries are 56 bytes");
 
@@ -25,17 +41,26 @@ struct ExcValueList {
   const ExcValueEntry* entries;
 };
 
+// Option-row flags and use masks.
+enum : uint64_t {
+  kExcOptionValueList = 0x1,
+  kExcOptionModelDriven = 0x2,
+  kExcOptionTrySetting = 0x8,  // values are tried by setting them (no row of the table)
+};
+enum : uint64_t { kExcUseCommand = 1, kExcUsePrinterOptions = 2, kExcUsePrinterValue = 4 };
+
 struct ExcOptionRow {
   uint64_t settingId;
-  uint64_t zero;
-  uint64_t kindFlags;  // 1 value list, 2 number or text
+  uint64_t variant;
+  uint64_t kindFlags;
   uint64_t useMask;
-  uint64_t valueForm;
+  uint64_t valueForm;  // 1 list, 4 boolean, 8 numeric, 0x10 text
   const char* command;
-  const void* defaultText;  // the user code's default-text record belongs to the constraint interface
+  const ExcCell* links;       // applied whenever the option is set
   const ExcValueList* values;
-  const void* condition;    // none in every row
+  const ExcCell* conditions;  // none in every row
 };
+static_assert(sizeof(ExcOptionRow) == 72, "option rows are nine pointer-width fields");
 
 struct ExcKeyMapRow {
   uint32_t key;
@@ -50,9 +75,6 @@ struct ExcWatermarkRow {
   uint32_t type;
   uint32_t item;
 };
-
-// The marker record carried by conditional values until the constraint interface defines its records.
-extern const ExcRequirement* const kExcConditional;
 
 const ExcOptionRow* GetExcOptionTable();  // 48 rows
 int GetExcOptionCount();

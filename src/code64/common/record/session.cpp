@@ -54,6 +54,13 @@ const SettingsSession& TemplateSession() {
 
 const SettingsSession* GetSessionTemplate() { return &TemplateSession(); }
 
+int SetApiSessionError(SettingsSession* s, uint32_t code) {
+  ApiSessionBlock* block = s && s->work ? s->work->apiBlock : nullptr;
+  if (!block) return 0;
+  block->lastError = code;
+  return 1;
+}
+
 const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name) {
   const ModelInfo* mi = s && s->modelInfo ? s->modelInfo : &kModelInfoTemplate;
   if (!name) return nullptr;

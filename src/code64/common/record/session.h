@@ -77,6 +77,14 @@ struct DriverInfoCopy {
   char16_t* dataFile;
 };
 
+// The application interface's block of a session, created and freed by that interface; the core reads and
+// writes its last error.
+struct ApiSessionBlock {
+  uint8_t* itemState;            // the status items' state, 64 bytes an item
+  SettingsRecord* qualityCopy;   // a copy of the whole record
+  uint32_t lastError;
+};
+
 // The session's work area.
 struct SessionWorkArea {
   char16_t settingsIniPath[260];
@@ -130,6 +138,7 @@ struct SessionWorkArea {
   uint32_t chapterInitialised;
   uint32_t chapterPrevCount;   // wdmChapterNum before the last delete or clear
   int32_t chapterSelection;    // the entry the application interface selected for deletion
+  ApiSessionBlock* apiBlock;   // the application interface's block; none in the other libraries' sessions
   // The custom-size table (rules/custom_sizes.h): kCustomSizeEntries entries, owned, allocated on first use.
   CustomSizeEntry* customSizes;
   // The services of the layers above storage that the stored settings and settings files call
@@ -199,6 +208,10 @@ constexpr uint32_t kKindApplication = 0x200000;
 constexpr uint32_t kKindCapabilities = 0x1000000;
 constexpr uint32_t kKindDocPropsNoUi = 0x2000000;
 constexpr uint32_t kKindUserInterface = 0x80000000;
+
+// SetApiSessionError - stores an error code in the session's application-interface block; 1 when the session
+// has the block, else 0.
+int SetApiSessionError(SettingsSession* s, uint32_t code);
 
 // FindModelEntryByName - the supported-model entry of a driver name, or none.
 const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name);

@@ -115,6 +115,17 @@ const ValueName* FindValueNameByCode(unsigned settingId, unsigned code) {
   return nullptr;
 }
 
+const ValueName* FindSessionValueName(const SettingsSession* s, unsigned settingId, unsigned code) {
+  if (!s || (s->valueNames == kValueNameTable && s->valueTexts == kValueTextTable))
+    return FindValueNameByCode(settingId, code);
+  const uint16_t id = static_cast<uint16_t>(settingId), c = static_cast<uint16_t>(code);
+  for (const ValueName* row = s->valueNames; row && row < s->valueNames + kValueNameCount; ++row)
+    if (row->settingId == id && row->code == c) return row;
+  for (const ValueName* row = s->valueTexts; row && row < s->valueTexts + kValueTextCount; ++row)
+    if (row->settingId == id && row->code == c) return row;
+  return nullptr;
+}
+
 const ValueName* FindValueNameBySymbol(const char* symbol) {
   if (!symbol) return nullptr;
   for (const auto& row : kValueNameTable)

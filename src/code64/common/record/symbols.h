@@ -61,6 +61,8 @@ const KeyName* FindKeyEntryByKey(int key);
 const KeyName* FindKeyEntryByName(const char* symbol);
 const ValueName* FindValueNameByCode(unsigned settingId, unsigned code);
 const ValueName* FindValueNameBySymbol(const char* symbol);
+// FindSessionValueName - FindValueNameByCode over the session's value tables (the template's without a session).
+const ValueName* FindSessionValueName(const SettingsSession* s, unsigned settingId, unsigned code);
 const UiPage* FindUiPage(const SettingsSession* s, int pageId);
 const UiPage* FindUiPageByName(const SettingsSession* s, const char* symbol);
 const UiControl* GetUiPageControl(const UiPage* page, int index);

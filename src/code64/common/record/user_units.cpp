@@ -24,8 +24,12 @@ uint32_t SetSettingFromUserUnits(SettingsSession* s, uint32_t id, int32_t value)
 }
 
 int GetCustomSizeLimits(const SettingsSession* s, uint32_t id, uint32_t* minimum, uint32_t* maximum) {
+  return GetCustomSizeLimitsInUnit(s, id, IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch, minimum, maximum);
+}
+
+int GetCustomSizeLimitsInUnit(const SettingsSession* s, uint32_t id, int unit, uint32_t* minimum, uint32_t* maximum) {
   if (!s || !s->modelInfo || (id != Setting::wdmFreeSizeWidth && id != Setting::wdmFreeSizeLength)) return 0;
-  int unit = IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch;
+  if (unit != kUnitTenthMm && unit != kUnitHundredthInch) return 0;
   uint32_t lo = static_cast<uint32_t>(
       s->modelInfo->Int(id == Setting::wdmFreeSizeWidth ? ModelSlot::FreeWidthMinimum : ModelSlot::FreeLengthMinimum));
   uint32_t hi = static_cast<uint32_t>(

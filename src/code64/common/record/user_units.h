@@ -17,5 +17,7 @@ uint32_t SetSettingFromUserUnits(SettingsSession* s, uint32_t id, int32_t value)
 // GetCustomSizeLimits - the custom width (wdmFreeSizeWidth) or length (wdmFreeSizeLength) limits in the display
 // unit, moved inward to whole units; 0 for another id.
 int GetCustomSizeLimits(const SettingsSession* s, uint32_t id, uint32_t* minimum, uint32_t* maximum);
+// GetCustomSizeLimitsInUnit - the same limits in a given unit (kUnitTenthMm or kUnitHundredthInch).
+int GetCustomSizeLimitsInUnit(const SettingsSession* s, uint32_t id, int unit, uint32_t* minimum, uint32_t* maximum);
 
 }  // namespace hlcs::core

@@ -14,6 +14,7 @@
 #include "record/variant.h"
 #include "rules/display_strings.h"
 #include "rules/model_conditions.h"
+#include "rules/option_lists.h"
 #include "storage/identity.h"
 #include "storage/language.h"
 #include "storage/settings_files.h"
@@ -301,21 +302,14 @@ uint32_t HundredthsInchToTenthMm(uint32_t x) {
 
 uint32_t TenthMmToHundredthsInch(uint32_t x) { return static_cast<uint32_t>(static_cast<uint64_t>(x) * 100 / 254); }
 
-// HasOption119 - whether the sort-type item offers a choice: its options not hidden now, mapped to their
-// stored values, are neither none nor only the value 0.
+// HasOption119 - whether the application interface offers a sort type: its selectable values of pdmSortType
+// are neither none nor only the value 0.
 int HasOption119(SettingsSession* s) {
-  // TODO: the enabled values of ListOptionValues (application-interface option lists) instead of the item's.
-  ModelItemRef item = GetItemNode(s, Setting::pdmSortType);
-  if (!item || OptionLayoutOf(ItemTypeFlags(item)) != OptionLayout::kList) return 0;
-  const SettingRow* row = FindSettingById(s, Setting::pdmSortType);
-  int count = 0;
-  uint32_t firstValue = 0;
-  for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
-    const auto code = static_cast<uint32_t>(Load64(o + 8));
-    if (IsItemOptionHidden(s, item, code)) continue;
-    if (count++ == 0) firstValue = row ? MapCodeToValue(s, row, code) : code;
-  }
-  return count > 1 || (count == 1 && firstValue != 0) ? 1 : 0;
+  int32_t values[2] = {};
+  uint32_t count = 0;
+  const int answer = ListOptionValues(s, Setting::pdmSortType, 2, values, &count);
+  if (answer == kListNoMemory || count == 0) return 0;
+  return count > 1 || values[0] != 0 ? 1 : 0;
 }
 
 }  // namespace hlcs::core

@@ -58,7 +58,7 @@ bool AnySet(const SettingsSession* s, const uint32_t (&ids)[N]) {
   return false;
 }
 
-intptr_t MachineId(const SettingsSession* s) { return s && s->modelInfo ? s->modelInfo->Int(ModelSlot::MachineId) : 0; }
+intptr_t MachineId(const SettingsSession* s) { return GetModelMachineId(s); }
 bool MachineIn(const SettingsSession* s, std::initializer_list<int> ids) {
   intptr_t m = MachineId(s);
   for (int i : ids)
@@ -183,11 +183,6 @@ bool HasExtension(int group) {
 
 int OutPaper(const SettingsSession* s) { return Paper16(GetEffectiveOutPaperSize(s)); }
 
-// The staple and punch type support conditions of each group.
-int EvalFinisherTypeSupport(SettingsSession*, uint16_t) {
-  return 0;  // TODO: staple-type and punch-type support conditions of each finisher group; until then 0.
-}
-
 int ResolutionOverCheck(SettingsSession* s) { return GetResolutionCapAtMost(s, 1) == 0; }
 
 int EvalRole(SettingsSession* s, const RoleRow& r, int id) {
@@ -262,6 +257,10 @@ bool HasClassTable(const SettingsSession* s) {
 }
 
 }  // namespace
+
+intptr_t GetModelMachineId(const SettingsSession* s) {
+  return s && s->modelInfo ? s->modelInfo->Int(ModelSlot::MachineId) : 0;
+}
 
 int IsFinisherInstalled(const SettingsSession* s, int group) {
   static constexpr uint32_t kFinMFFlags[] = {Setting::pdmOutputOption2TypeFinMF, Setting::pdmOutputOption2TypeFIN1NA,

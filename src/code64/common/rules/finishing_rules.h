@@ -24,6 +24,11 @@ int IsLandscapeSheet(const SettingsSession* s);
 int16_t ResolveFinishingPosition(const SettingsSession* s);
 int IsFinishingPositionResult1(const SettingsSession* s);
 int IsFinishingPositionResult2(const SettingsSession* s);
+// EvalFinisherTypeSupport - the staple-type and punch-type support conditions of the finisher groups
+// (FinBF's staple condition 792 included); 0 for any other id.
+int EvalFinisherTypeSupport(SettingsSession* s, uint16_t id);
+// GetModelMachineId - the machine id of the session's model information; 0 without one.
+intptr_t GetModelMachineId(const SettingsSession* s);
 
 // Finisher predicates.
 int IsFinisherInstalled(const SettingsSession* s, int group);

@@ -41,6 +41,14 @@ uint16_t ItemSettingId(ModelItemRef item) { return item ? Load16(item + 36) : 0;
 uint16_t ItemTypeFlags(ModelItemRef item) { return item ? Load16(item + 38) : 0; }
 uint16_t ItemDefaultIndex(ModelItemRef item) { return item ? Load16(item + 40) : 0; }
 
+bool ItemNumericRange(ModelItemRef item, int32_t* minimum, int32_t* maximum) {
+  const uint8_t* range = UiTypeOf(ItemTypeFlags(item)) == kTypeNumeric ? ItemOptions(item) : nullptr;
+  if (!range) return false;
+  if (minimum) *minimum = static_cast<int32_t>(Load32(range + 16));
+  if (maximum) *maximum = static_cast<int32_t>(Load32(range + 20));
+  return true;
+}
+
 ModelItemRef FirstModelItem(const SettingsSession* s) {
   const uint8_t* image = Image(s);
   return image ? LoadRef(image + kHdrFirstItem) : nullptr;

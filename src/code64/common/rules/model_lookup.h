@@ -19,6 +19,8 @@ uint16_t ItemVariant(ModelItemRef item);
 uint16_t ItemSettingId(ModelItemRef item);
 uint16_t ItemTypeFlags(ModelItemRef item);
 uint16_t ItemDefaultIndex(ModelItemRef item);
+// ItemNumericRange - the minimum and maximum of a Numeric item's range record; false for another item.
+bool ItemNumericRange(ModelItemRef item, int32_t* minimum, int32_t* maximum);
 // The first item of the image's item list, or none.
 ModelItemRef FirstModelItem(const SettingsSession* s);
 

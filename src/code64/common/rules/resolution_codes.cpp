@@ -22,6 +22,13 @@ int FirstFrom(const ResolutionRow* r, int dpi) {
 
 }  // namespace
 
+int FindResolutionCode(int xDpi, int yDpi) {
+  if (xDpi <= 0 || yDpi <= 0) return 0;
+  for (const ResolutionRow* r = GetResolutionTable(); r->code != 0; ++r)
+    if (r->horizontal == xDpi && r->vertical == yDpi) return r->code;
+  return 0;
+}
+
 int FindResolutionCodeByDpi(int dpi) { return FirstFrom(GetResolutionTable(), dpi); }
 
 int FindNextResolutionCodeByDpi(int dpi, int code) {

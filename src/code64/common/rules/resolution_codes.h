@@ -1,4 +1,4 @@
-// Lookups over the resolution-code table: a code's row, and the codes of a horizontal resolution.
+// Lookups over the resolution-code table: a code's row, the code of a resolution, the codes of a horizontal one.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@ namespace hlcs::core {
 
 // FindResolutionEntry - the table row of a code; none for code 0 or a code without a row.
 const ResolutionRow* FindResolutionEntry(int code);
+// FindResolutionCode - the code of the first row with both dpi values; 0 when either is 0 or no row has them.
+int FindResolutionCode(int xDpi, int yDpi);
 // FindResolutionCodeByDpi - the code of the first row whose horizontal dpi is dpi; 0 for dpi 0 or none.
 int FindResolutionCodeByDpi(int dpi);
 // FindNextResolutionCodeByDpi - the code of the first row after code's row whose horizontal dpi is dpi;

@@ -57,15 +57,6 @@ bool IsOptionListed(const uint8_t* options, uint32_t value) {
   return false;
 }
 
-// The Numeric item's range record: minimum and maximum; false without one.
-bool NumericRange(ModelItemRef item, int32_t* minimum, int32_t* maximum) {
-  const uint8_t* range = UiType(item) == kTypeNumeric ? ItemOptions(item) : nullptr;
-  if (!range) return false;
-  *minimum = static_cast<int32_t>(Load32(range + 16));
-  *maximum = static_cast<int32_t>(Load32(range + 20));
-  return true;
-}
-
 // IsSwitchUsable - the switch's item exists, is neither hidden nor denied as a whole, and the switch is on.
 bool IsSwitchUsable(SettingsSession* s, uint32_t id) {
   ModelItemRef item = GetItemNode(s, id);
@@ -149,7 +140,7 @@ int PlainCheck(SettingsSession* s, const SettingRow* row, int32_t value, ModelIt
   if (type == kTypeBoolean) return value == 0 || value == 1 ? kCheckValid : kCheckInvalid;
   if (type == kTypeNumeric) {
     int32_t minimum = 0, maximum = 0;
-    return NumericRange(item, &minimum, &maximum) && value >= minimum && value <= maximum ? kCheckValid
+    return ItemNumericRange(item, &minimum, &maximum) && value >= minimum && value <= maximum ? kCheckValid
                                                                                           : kCheckInvalid;
   }
   return kCheckValid;
@@ -203,7 +194,7 @@ int CheckValueAgainstModelEx(SettingsSession* s, const SettingRow* row, uint32_t
     answer = value == 0 || value == 1 ? kCheckValid : kCheckInvalid;
   } else if (type == kTypeNumeric) {
     int32_t minimum = 0, maximum = 0;
-    answer = NumericRange(item, &minimum, &maximum) && value >= minimum && value <= maximum ? kCheckValid
+    answer = ItemNumericRange(item, &minimum, &maximum) && value >= minimum && value <= maximum ? kCheckValid
                                                                                             : kCheckInvalid;
   }
   // Two values stand for "from the application" and are valid whatever the model offers, except in a
@@ -269,7 +260,7 @@ void RepairSettingInRange(SettingsSession* s, SettingRow* row, uint32_t id, int3
   if (!row) row = FindSettingById(s, id);
   if (!row) return;
   int32_t minimum = 0, maximum = 0;
-  if ((id == kScaleH || id == kScaleV) && NumericRange(GetEffectiveItemNode(s, id), &minimum, &maximum)) {
+  if ((id == kScaleH || id == kScaleV) && ItemNumericRange(GetEffectiveItemNode(s, id), &minimum, &maximum)) {
     if (value < minimum) {
       WriteSettingCode(s, row, static_cast<uint32_t>(minimum));
       return;

@@ -286,8 +286,10 @@ TEST_F(PublicDevmodeModel, ValidatorWholeRecordRules) {
   EXPECT_EQ(Field(s, 3), 0x0400);
   EXPECT_EQ(Field(s, 4), 220);
   EXPECT_EQ(Field(s, 5), 1016);
-  EXPECT_EQ(Fields(s), 0x7F03u);
-  // No item for the form name: "A4" with DM_FORMNAME cleared; no sort choices: no collation.
+  // The application interface always offers sorting, so DM_COLLATE joins them and dmCollate follows the
+  // sort function (off).
+  EXPECT_EQ(Fields(s), 0x7F03u | kDmCollate);
+  // No item for the form name: "A4" with DM_FORMNAME cleared.
   EXPECT_EQ(FormName(s), u"A4");
   EXPECT_EQ(Field(s, 19), 0);
 
@@ -382,13 +384,13 @@ TEST_F(PublicMerge, EachFieldIsAcceptedOrReplaced) {
     Merge(s);
     EXPECT_EQ(Field(s, c.id), c.expect);
     EXPECT_EQ((Fields(s) & c.bit) != 0, c.bitAfter);
-    // Whatever was merged: dmYResolution is the quality, DM_SCALE is clear, and without sort choices no
-    // collation is asked for.
+    // Whatever was merged: dmYResolution is the quality, DM_SCALE is clear, and collation follows the sort
+    // function (off).
     EXPECT_EQ(Field(s, 17), Field(s, 14));
     EXPECT_TRUE(Fields(s) & kDmYResolution);
     EXPECT_FALSE(Fields(s) & kDmScale);
     EXPECT_EQ(Field(s, 19), 0);
-    EXPECT_FALSE(Fields(s) & kDmCollate);
+    EXPECT_TRUE(Fields(s) & kDmCollate);
   }
 }
 

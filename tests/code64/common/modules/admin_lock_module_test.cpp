@@ -78,13 +78,16 @@ TEST_F(AdminLockModule, TrayLockSavesTheUserValueOnceAndLiftingItRestoresIt) {
   EXPECT_EQ(Get(files[0], u"dmDefaultSource"), u"4");
   EXPECT_EQ(Get(files[0], u"dmDefaultSourceLock"), u"2");
 
+  // Lifting the lock gives every file its user's value back, also when the current setting equals it.
   SetSetting(s(), Setting::pdmLock000InfoBitTray, 0);
-  SetSetting(s(), 13, 2);  // the current value equals the saved one: only the Lock entry goes
+  SetSetting(s(), 13, 2);
+  Put(files[1], u"dmDefaultSourceLock", u"3");
   AdminLockModuleEvent(s(), 59, nullptr, nullptr);
-  EXPECT_EQ(Get(files[0], u"dmDefaultSource"), u"4");
+  EXPECT_EQ(Get(files[0], u"dmDefaultSource"), u"2");
   EXPECT_EQ(Get(files[0], u"dmDefaultSourceLock"), u"-");
-  SetSetting(s(), 13, 4);  // differs from the saved value: the user's value returns
-  EXPECT_EQ(Get(files[1], u"dmDefaultSource"), u"7");
+  EXPECT_EQ(Get(files[1], u"dmDefaultSource"), u"3");
+  EXPECT_EQ(Get(files[1], u"dmDefaultSourceLock"), u"-");
+  // A saved value the file already holds only loses its saved copy.
   Put(files[1], u"dmDefaultSourceLock", u"3");
   AdminLockModuleEvent(s(), 59, nullptr, nullptr);
   EXPECT_EQ(Get(files[1], u"dmDefaultSource"), u"3");
@@ -108,6 +111,24 @@ TEST_F(AdminLockModule, LocksNeverCreateEntriesAndMissingFilesArePassedOver) {
   EXPECT_EQ(GetFileAttributesW(files[1].c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(AdminLockModule, OverlongListEntriesAndSectionlessFilesWriteNothing) {
+  auto files = AddFiles(u"Count", u"PresetList", 2);
+  // Entry 0 names a path of 300 characters: it is cut to 260 and names no file there is.
+  const std::u16string overlong = folder_ + u"\\" + std::u16string(300 - folder_.size() - 1, u'p');
+  IniWriteString(section_.c_str(), u"PresetList0", overlong.c_str(), ini_.c_str());
+  // File 1 exists without the printer's section.
+  IniWriteString(u"Other", u"dmDefaultSource", u"2", files[1].c_str());
+  SetSetting(s(), Setting::pdmLock000InfoBitTray, 1);
+  SetSetting(s(), 13, 7);
+  EXPECT_EQ(AdminLockModuleEvent(s(), 59, nullptr, nullptr), 1);
+  EXPECT_EQ(Get(files[1], u"dmDefaultSource"), u"-");
+  EXPECT_EQ(Get(files[1], u"dmDefaultSourceLock"), u"-");
+  char16_t other[16] = {};
+  IniGetString(u"Other", u"dmDefaultSource", u"-", other, 16, files[1].c_str());
+  EXPECT_EQ(std::u16string(other), u"2");
+  EXPECT_EQ(GetFileAttributesW(overlong.substr(0, 259).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(AdminLockModule, ResolutionLockCarriesTheDpiEntriesAlong) {
   auto files = AddFiles(u"QualityCount", u"QualityList", 1);
   Put(files[0], u"pdmDstResolutionBoth", u"3");
@@ -128,7 +149,9 @@ TEST_F(AdminLockModule, ResolutionLockCarriesTheDpiEntriesAlong) {
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionH"), u"2400");
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionBothLock"), u"3");
 
+  // Lifted while the current code is the user's own: the code and the dpi entries still return.
   SetSetting(s(), Setting::pdmLock000InfoBitResolution, 0);
+  SetSetting(s(), 152, 3);
   EXPECT_EQ(AdminLockModuleEvent(s(), 60, nullptr, nullptr), 1);
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionBoth"), u"3");
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionW"), u"600");

@@ -179,15 +179,36 @@ TEST(ExcTables, OptionRowsAndTheirSharedValueLists) {
   const ExcOptionRow* rows = GetExcOptionTable();
   ASSERT_EQ(GetExcOptionCount(), 48);
   std::set<const ExcValueList*> distinct;
-  int conditional = 0;
+  int conditional = 0, linked = 0;
   for (int i = 0; i < 48; ++i) {
+    EXPECT_EQ(rows[i].conditions, nullptr) << i;  // no row carries a condition chain of its own
+    EXPECT_EQ(rows[i].kindFlags & kExcOptionTrySetting, 0u) << i;
     if (!rows[i].values) continue;
     distinct.insert(rows[i].values);
     EXPECT_EQ(GetExcValueListLength(rows[i].values), rows[i].values->count);
-    for (int e = 0; e < rows[i].values->count; ++e) conditional += rows[i].values->entries[e].requirement != nullptr;
+    for (int e = 0; e < rows[i].values->count; ++e) {
+      const ExcValueEntry& v = rows[i].values->entries[e];
+      conditional += v.conditions != nullptr;
+      linked += v.links != nullptr;
+      for (const ExcCell* c = v.conditions; c; c = c->next) EXPECT_EQ(c->link, kExcLinkOr) << i << " " << e;
+    }
   }
   EXPECT_EQ(distinct.size(), 23u);
-  EXPECT_GT(conditional, 0);
+  EXPECT_EQ(conditional, 47);
+  EXPECT_EQ(linked, 44);  // the two resolution lists serve two rows each
+  // A value's links and conditions, as the rows give them: COLLATE's shifted sort under either finisher.
+  const ExcValueEntry& shift = rows[0].values->entries[3];
+  ASSERT_NE(shift.conditions, nullptr);
+  ASSERT_NE(shift.conditions->next, nullptr);
+  EXPECT_EQ(shift.conditions->settingId, Setting::pdmOutputOption2TypeFin50);
+  EXPECT_EQ(shift.conditions->next->settingId, Setting::pdmOutputOption2TypeFinMF);
+  EXPECT_EQ(shift.conditions->next->next, nullptr);
+  EXPECT_EQ(shift.links->settingId, Setting::pdmFuncSelectSort);
+  // NUP's four-up values set the N-up kind first; USERCODE's option link turns the user code on.
+  const ExcValueEntry& fourUp = rows[36].values->entries[3];
+  EXPECT_EQ(fourUp.links->settingId, Setting::pdmNUPPOSTKind);
+  EXPECT_EQ(fourUp.links->value, 2u);
+  EXPECT_EQ(rows[7].links->settingId, Setting::pdmLogCodeUse);
   EXPECT_STREQ(rows[0].command, "COLLATE");
   EXPECT_EQ(rows[0].values->entries[3].flags, 0x110u);
   EXPECT_EQ(rows[8].values, rows[13].values);  // TRAYPAPER1 ... MANUALPAPER share

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "hlcs/platform_test.h"
 
 #include "condition_fixture.h"
 #include "library_variants.h"
 #include "record/access.h"
 #include "record/value_codes.h"
 #include "rules/custom_sizes.h"
+#include "rules/option_lists.h"
 #include "rules/predicates.h"
 #include "session/process.h"
 #include "session/session_cache.h"
@@ -251,65 +255,25 @@ TEST_F(CustomSizes, LoadingASizeWithoutStoredDataClearsTheEditFieldsIntoItsSlot)
   }
 }
 
-// Sort types on a page of their own: a choice hidden while duplex is on.
-std::string SortModel(const char* options) {
-  return std::string(
-             "*FileVersion: 9.00\n"
-             "*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEX: Boolean\n"
-             "*KPD_IDC_EDIT_CHOICE_DUPLEX True: \"ON\"\n"
-             "*KPD_IDC_EDIT_CHOICE_DUPLEX False: \"OFF\"\n"
-             "*DefaultKPD_IDC_EDIT_CHOICE_DUPLEX: False\n"
-             "*CloseUI: *KPD_IDC_EDIT_CHOICE_DUPLEX\n"
-             "*OpenUI *KPD_RADIOLIST_7: PickOne\n"
-             "*KPD_RADIOLIST_7: IDList { ") +
-         options +
-         " }\n"
-         "*CloseUI: *KPD_RADIOLIST_7\n"
-         "*Judge 1=DuplexOn: KPD_IDC_EDIT_CHOICE_DUPLEX == 1\n"
-         "*Item 1=SortRules: {\n"
-         "  IDC_SORT_RADIO_SHIFT DuplexOn NULL NULL\n"
-         "}\n"
-         "*Exclusive: {\n"
-         "  KPD_RADIOLIST_7 NULL NULL SortRules NULL NULL NULL NULL\n"
-         "}\n";
-}
-
+// The sort option is the application interface's: its values come from the option table, whatever the model.
 class SortOption : public SysRootTest {
  protected:
   void TearDown() override { PurgeSessionCache(1); }
 };
 
-TEST_F(SortOption, AChoiceOfSortTypesIsAnOfferedValueOtherThanNone) {
-  {
-    ModelSession m(SampleModelText());
-    ASSERT_TRUE(m.ok());
-    EXPECT_EQ(HasOption119(m.get()), 1);
-  }
-  {
-    ModelSession m("*FileVersion: 9.00\n");  // no sort item
-    ASSERT_TRUE(m.ok());
-    EXPECT_EQ(HasOption119(m.get()), 0);
-  }
+TEST_F(SortOption, AChoiceOfSortTypesIsAListedValueOtherThanNone) {
   RecordSession bare;  // no model at all
+  ASSERT_TRUE(bare.get() && bare->record);
+  EXPECT_EQ(HasOption119(bare.get()), 1);
+  int32_t values[4] = {};
+  uint32_t count = 0;
+  ASSERT_EQ(ListOptionValues(bare.get(), Setting::pdmSortType, 4, values, &count), kListDone);
+  EXPECT_EQ(std::vector<int32_t>(values, values + count), (std::vector<int32_t>{1, 6, 0}));
+  // Without memory for the list there is no answer, and so no choice.
+  HlcsFailAllocations(0, 1);
   EXPECT_EQ(HasOption119(bare.get()), 0);
-
-  ModelSession m(SortModel("IDC_SORT_RADIO_SHIFT"));
-  ASSERT_TRUE(m.ok());
-  const uint32_t duplex = SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX");
-  EXPECT_EQ(HasOption119(m.get()), 1);
-  SetSettingCode(m.get(), duplex, 1);  // its only choice hidden
-  EXPECT_EQ(HasOption119(m.get()), 0);
-}
-
-TEST_F(SortOption, TheSingleValueNoneIsNoChoice) {
-  // A model option whose code maps to the stored value 0 (none).
-  ModelSession m(SortModel("PDMGATHERDESK_OFF"));
-  ASSERT_TRUE(m.ok());
-  ASSERT_EQ(MapCodeToValue(m.get(), FindSettingById(m.get(), 119), CodeOf("PDMGATHERDESK_OFF")), 0u);
-  EXPECT_EQ(HasOption119(m.get()), 0);
-  ModelSession two(SortModel("PDMGATHERDESK_OFF IDC_SORT_RADIO_STANDARD"));
-  ASSERT_TRUE(two.ok());
-  EXPECT_EQ(HasOption119(two.get()), 1);
+  HlcsFailAllocations(0, 0);
+  EXPECT_EQ(HasOption119(nullptr), 0);
 }
 
 }  // namespace

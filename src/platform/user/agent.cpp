@@ -9,6 +9,7 @@
 #include "internal/sysroot.h"
 #include "user/controls/control.h"
 #include "user/input.h"
+#include "user/surface.h"
 
 namespace hlcs::user {
 
@@ -287,6 +288,17 @@ HWND TabControlOf(HWND modal) {
   return nullptr;
 }
 
+// The window a picture shows: the modal window, a top-level window of the thread by its title, or
+// one of the modal window's controls.
+HWND PictureTarget(HWND modal, const HLCS_USER_ACTION& a) {
+  if (a.control < 0 && !a.controlText) return modal;
+  if (a.control < 0) {
+    for (HWND top = FindWindowW(nullptr, a.controlText); top; top = FindWindowExW(nullptr, top, nullptr, a.controlText))
+      if (GetWindowThreadProcessId(top, nullptr) == GetCurrentThreadId()) return top;
+  }
+  return FindTarget(modal, a);
+}
+
 // Presses a button of the modal window by id when it has a usable one; else the key.
 void Button(HWND modal, int id, UINT key, const char* name) {
   HWND b = GetDlgItem(modal, id);
@@ -383,10 +395,14 @@ void Perform(HWND modal, const HLCS_USER_ACTION& a) {
     case HLCS_ACT_WAIT:
       Wait(DWORD(std::max(a.number, 0)));
       return;
-    case HLCS_ACT_PNG:
-      // TODO: write the window's surface as PNG once windows draw through the DC API.
-      t_png.push_back(PngRequest{Utf8(a.text), modal});
+    case HLCS_ACT_PNG: {
+      HWND pictured = PictureTarget(modal, a);
+      std::string file = Utf8(a.text);
+      if (file.empty()) throw Refusal{"the picture needs a file name"};
+      t_png.push_back(PngRequest{file, pictured});
+      if (!WriteWindowPng(pictured, file)) throw Refusal{"the picture could not be written to " + file};
       return;
+    }
     default:
       throw Refusal{"unknown action"};
   }

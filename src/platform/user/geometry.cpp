@@ -22,17 +22,9 @@ void Reorder(Window& w, HWND after) {
   }
 }
 
-// The window's area in its parent's client coordinates goes into the parent's update region.
+// The window's area in its parent's client coordinates waits for the parent (and what lies there) to repaint.
 void InvalidateUnder(const Window& w, const RECT& area) {
-  if (!(w.style & WS_CHILD)) return;
-  if (auto p = Find(w.parent)) {
-    RECT client{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
-    RECT r;
-    if (RectIntersect(area, client, r)) {
-      p->update.Add(r);
-      p->erase = true;
-    }
-  }
+  if (w.style & WS_CHILD) InvalidateClientArea(w.parent, area, true);
 }
 
 }  // namespace

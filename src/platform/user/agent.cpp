@@ -187,10 +187,11 @@ void Select(HWND target, const HLCS_USER_ACTION& a, const std::string& what) {
     if (i < 0 || i >= Send(target, CB_GETCOUNT, 0, 0)) throw Refusal{what + " has no item " + std::to_string(i)};
     RECT w;
     GetWindowRect(target, &w);
-    int h = int(Send(target, CB_GETITEMHEIGHT, 0, 0));
     ClickAt(target, Centre(target), what);
     // The list opens below the field with every item; the second click lands on the item.
-    POINT item{(w.left + w.right) / 2, w.bottom + 1 + i * h + h / 2};
+    int top = w.bottom + 1;
+    for (int k = 0; k < i; ++k) top += int(Send(target, CB_GETITEMHEIGHT, WPARAM(k), 0));
+    POINT item{(w.left + w.right) / 2, top + int(Send(target, CB_GETITEMHEIGHT, WPARAM(i), 0)) / 2};
     QueueInput(RawInput{InputKind::MouseMove, 0, item});
     QueueInput(RawInput{InputKind::ButtonDown, 0, item});
     QueueInput(RawInput{InputKind::ButtonUp, 0, item});

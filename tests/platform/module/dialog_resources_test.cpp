@@ -1,6 +1,8 @@
 // Dialog, cursor and icon resources of a module compiled by hlcsrc, used by the window system.
 #include "module_fixture.h"
+#include "hlcs/user_test.h"
 #include "win/windows.h"
+#include <vector>
 
 namespace hlcs::test {
 namespace {
@@ -40,6 +42,16 @@ TEST_F(DialogResources, ADialogScriptBecomesTheDialog) {
   EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(dlg, 1004), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
   HWND icon = GetDlgItem(dlg, 1005);
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(icon, STM_GETICON, 0, 0)), LoadIconW(module_, MAKEINTRESOURCEW(1)));
+  // The icon static takes its icon's size and draws its pixels: the first image's 4-bit grey
+  // palette, read from the bottom-up rows (the top row's first byte is 31 * 7 = 0xD9).
+  ShowWindow(dlg, SW_SHOW);
+  SIZE size{};
+  UINT n = HlcsGetWindowPixels(icon, nullptr, 0, &size);
+  ASSERT_EQ(n, 32u * 32u);
+  std::vector<DWORD> px(n);
+  HlcsGetWindowPixels(icon, px.data(), n, &size);
+  EXPECT_EQ(px[0], 0xD0D0D0u);
+  EXPECT_EQ(px[1], 0x909090u);
   EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
   DestroyWindow(dlg);
   HWND named = CreateDialogParamW(module_, u"named", nullptr, nullptr, 0);

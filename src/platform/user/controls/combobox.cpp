@@ -27,25 +27,45 @@ struct ComboState : ControlState {
 
 UINT Kind(HWND hwnd) { return StyleOf(hwnd) & 3; }
 bool OwnerDrawn(HWND hwnd) { return (StyleOf(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+bool Variable(HWND hwnd) { return (StyleOf(hwnd) & CBS_OWNERDRAWVARIABLE) != 0; }
+
+// The height of an item of the list: the owner's answer in a variable-height list.
+int HeightOf(HWND hwnd, const ComboState& s, int i) {
+  if (Variable(hwnd) && s.list.Valid(WPARAM(i))) return std::max(1, s.list.items[size_t(i)].height);
+  return std::max(1, s.itemHeight);
+}
+
+// The top of item i below the list's top border.
+int ItemTop(HWND hwnd, const ComboState& s, int i) {
+  if (!Variable(hwnd)) return i * s.itemHeight;
+  int y = 0;
+  for (int k = 0; k < i; ++k) y += HeightOf(hwnd, s, k);
+  return y;
+}
 
 // The dropped list in screen coordinates. It shows every item.
 RECT ListRect(HWND hwnd, const ComboState& s) {
   RECT w;
   GetWindowRect(hwnd, &w);
   int width = std::max<int>(s.droppedWidth, w.right - w.left);
-  return RECT{w.left, w.bottom, w.left + width, w.bottom + std::max(1, s.list.Count()) * s.itemHeight + 2};
+  int height = s.list.Count() ? ItemTop(hwnd, s, s.list.Count()) : s.itemHeight;
+  return RECT{w.left, w.bottom, w.left + width, w.bottom + height + 2};
 }
 
 RECT ItemScreenRect(HWND hwnd, const ComboState& s, int i) {
   RECT l = ListRect(hwnd, s);
-  return RECT{l.left + 1, l.top + 1 + i * s.itemHeight, l.right - 1, l.top + 1 + (i + 1) * s.itemHeight};
+  int top = l.top + 1 + ItemTop(hwnd, s, i);
+  return RECT{l.left + 1, top, l.right - 1, top + HeightOf(hwnd, s, i)};
 }
 
 int ItemAtScreen(HWND hwnd, const ComboState& s, POINT pt) {
   RECT l = ListRect(hwnd, s);
   if (!PtInRect(&l, pt)) return -2;
-  int i = (pt.y - l.top - 1) / std::max(1, s.itemHeight);
-  return i >= 0 && i < s.list.Count() ? i : -1;
+  for (int i = 0; i < s.list.Count(); ++i) {
+    RECT r = ItemScreenRect(hwnd, s, i);
+    if (pt.y >= r.top && pt.y < r.bottom) return i;
+  }
+  return -1;
 }
 
 void SyncEdit(ComboState& s) {
@@ -201,9 +221,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->itemHeight = LineHeight(hwnd);
       s->fieldHeight = s->itemHeight + kFieldExtra;
       UINT width = UINT(ClientRectOf(hwnd).right);
-      if (StyleOf(hwnd) & CBS_OWNERDRAWFIXED) {
+      if (OwnerDrawn(hwnd)) {
+        // The field's height, and the items' of a fixed-height list (a variable one asks per item).
         s->fieldHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, UINT(-1), width, UINT(s->fieldHeight), 0));
-        s->itemHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, 0, width, UINT(s->itemHeight), 0));
+        if (!Variable(hwnd)) s->itemHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, 0, width, UINT(s->itemHeight), 0));
       }
       // The window is the closed field; the template's height was the dropped height.
       RECT w;
@@ -223,6 +244,12 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       int i = msg == CB_ADDSTRING ? s->list.Add(hwnd, lParam, sorted) : s->list.Insert(wParam, lParam);
       if (i < 0) return CB_ERR;
       if (s->cur >= i) ++s->cur;
+      if (Variable(hwnd)) {
+        // A new item of a variable-height list asks its owner for its height.
+        ULONG_PTR data = s->list.hasStrings ? ULONG_PTR(lParam) : s->list.items[size_t(i)].data;
+        s->list.items[size_t(i)].height =
+            int(SendMeasureItem(hwnd, ODT_COMBOBOX, UINT(i), UINT(ClientRectOf(hwnd).right), UINT(s->itemHeight), data));
+      }
       InvalidateRect(hwnd, nullptr, FALSE);
       return i;
     }
@@ -288,10 +315,14 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case CB_SETITEMHEIGHT:
       if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return CB_ERR;
       if (LONG_PTR(wParam) == -1) s->fieldHeight = LOWORD(lParam);
-      else s->itemHeight = LOWORD(lParam);
+      else if (!Variable(hwnd)) s->itemHeight = LOWORD(lParam);
+      else if (s->list.Valid(wParam)) s->list.items[wParam].height = LOWORD(lParam);
+      else return CB_ERR;
       return 0;
     case CB_GETITEMHEIGHT:
-      return LONG_PTR(wParam) == -1 ? s->fieldHeight : s->itemHeight;
+      if (LONG_PTR(wParam) == -1) return s->fieldHeight;
+      if (Variable(hwnd)) return s->list.Valid(wParam) ? HeightOf(hwnd, *s, int(wParam)) : CB_ERR;
+      return s->itemHeight;
     case CB_SETEXTENDEDUI:
       s->extendedUi = wParam != 0;
       return CB_OKAY;

@@ -118,6 +118,18 @@ HLCSAPI LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     case WM_NCPAINT:
       PaintFrame(hwnd);
       return 0;
+    case WM_SETICON: {
+      Guard g(S().mu);
+      HICON& slot = wParam == ICON_SMALL ? w->iconSmall : w->iconBig;
+      HICON old = slot;
+      slot = reinterpret_cast<HICON>(lParam);
+      if ((w->style & WS_CAPTION) == WS_CAPTION) w->frameDirty = true;
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      Guard g(S().mu);
+      return reinterpret_cast<LRESULT>(wParam == ICON_SMALL ? w->iconSmall : w->iconBig);
+    }
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

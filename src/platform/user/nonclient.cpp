@@ -21,6 +21,7 @@ struct FrameInfo {
   RECT window{}, client{};  // window coordinates
   std::u16string text;
   bool active = false, enabled = true;
+  HICON icon = nullptr;  // shown at the caption's left
   ScrollState h, v;
 };
 
@@ -38,6 +39,11 @@ void Caption(HDC dc, RECT& r, const FrameInfo& f) {
   FillSys(dc, RECT{r.left, bar.bottom, r.right, r.top + height}, COLOR_3DFACE);
   FillSys(dc, bar, f.active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
   RECT text{bar.left + 4, bar.top, bar.right - 4, bar.bottom};
+  if (f.icon && (f.style & WS_SYSMENU)) {
+    int side = GetSystemMetrics(SM_CXSMICON);
+    DrawIconEx(dc, bar.left + 2, bar.top + (bar.bottom - bar.top - side) / 2, f.icon, side, side, 0, nullptr, DI_NORMAL);
+    text.left = bar.left + side + 6;
+  }
   // The caption buttons from the right: close, then help.
   int bh = std::max(4, height - 6), bw = bh + 2;
   RECT button{bar.right - 2 - bw, bar.top + (bar.bottom - bar.top - bh) / 2, bar.right - 2, 0};
@@ -73,6 +79,9 @@ void PaintFrame(HWND hwnd) {
     f.client = w->client;
     f.text = w->text;
     f.active = w->frameActive;
+    // The icon WM_SETICON gave, else (for windows that are not modal frames) the class's.
+    f.icon = w->iconSmall ? w->iconSmall : w->iconBig;
+    if (!f.icon && !(w->exStyle & WS_EX_DLGMODALFRAME)) f.icon = w->cls->iconSm ? w->cls->iconSm : w->cls->icon;
     f.enabled = !(w->style & WS_DISABLED);
     f.h = w->hscroll;
     f.v = w->vscroll;

@@ -72,6 +72,8 @@ struct Window {
   bool internalPaint = false;
   bool frameDirty = false;         // the frame (non-client area) waits for WM_NCPAINT
   bool frameActive = false;        // the caption is drawn as the active window's
+  HICON iconBig = nullptr;         // WM_SETICON's icons, shown in the caption
+  HICON iconSmall = nullptr;
   ScrollState hscroll, vscroll;
   std::shared_ptr<WindowData> data;
   bool destroying = false;

@@ -52,6 +52,13 @@ TEST_F(DialogResources, ADialogScriptBecomesTheDialog) {
   HlcsGetWindowPixels(icon, px.data(), n, &size);
   EXPECT_EQ(px[0], 0xD0D0D0u);
   EXPECT_EQ(px[1], 0x909090u);
+  // A bitmap static takes the bitmap's size and shows it (the 24-bit picture's top row is red).
+  HWND picture = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 0, 50, 50, dlg, nullptr,
+                                 nullptr, nullptr);
+  SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(LoadBitmapW(module_, MAKEINTRESOURCEW(100))));
+  ASSERT_EQ(HlcsGetWindowPixels(picture, px.data(), n, &size), 15u);
+  EXPECT_EQ(size.cx, 5);
+  EXPECT_EQ(px[0], 0xFF0000u);
   EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
   DestroyWindow(dlg);
   HWND named = CreateDialogParamW(module_, u"named", nullptr, nullptr, 0);

@@ -264,6 +264,14 @@ TEST_F(PaintTest, FramesShowCaptionsBordersAndTheActiveState) {
   HWND other = Make(kRed, 0, 400, 400, 10, 10);
   SetActiveWindow(other);
   EXPECT_EQ(Take(dlg).At(100, captionY), GetSysColor(COLOR_INACTIVECAPTION));
+  // The icon WM_SETICON gives is shown at the caption's left.
+  HICON hand = LoadIconW(nullptr, IDI_HAND);
+  EXPECT_EQ(SendMessageW(dlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hand)), 0);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(dlg, WM_GETICON, ICON_SMALL, 0)), hand);
+  p = Take(dlg);
+  int red = 0;
+  for (int x = 3; x < 3 + GetSystemMetrics(SM_CXSMICON); ++x) red += GetRValue(p.At(x, captionY)) > 150 && GetGValue(p.At(x, captionY)) < 100;
+  EXPECT_GT(red, 3);
 }
 
 // The width and height a PNG file's header gives.

@@ -171,12 +171,8 @@ BOOL ScrollControl(HDC dc, RECT& r, UINT state) {
     return TRUE;
   }
   RECT face = r;
-  UINT pushed = state & DFCS_PUSHED;
-  if (pushed) {
-    FrameRect(dc, &face, GetSysColorBrush(COLOR_3DSHADOW));
-    InflateRect(&face, -1, -1);
-    FillSys(dc, face, COLOR_3DFACE);
-    OffsetRect(&face, 1, 1);
+  if (state & DFCS_PUSHED) {
+    PressedFace(dc, face);
   } else {
     ButtonFace(dc, face, state & ~DFCS_PUSHED);
   }
@@ -278,6 +274,30 @@ void DrawItemRow(HDC dc, const std::u16string& text, const RECT& r, bool highlig
   }
   RECT t{r.left + 2, r.top, r.right, r.bottom};
   DrawTextW(dc, text.c_str(), int(text.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | extraFormat);
+}
+
+void PressedFace(HDC dc, RECT& r) {
+  FrameRect(dc, &r, GetSysColorBrush(COLOR_3DSHADOW));
+  InflateRect(&r, -1, -1);
+  FillSys(dc, r, COLOR_3DFACE);
+  OffsetRect(&r, 1, 1);
+}
+
+bool BitmapSize(HANDLE bitmap, SIZE& size) {
+  BITMAP bm{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm)) return false;
+  size = SIZE{bm.bmWidth, bm.bmHeight};
+  return true;
+}
+
+void DrawBitmap(HDC dc, HANDLE bitmap, const RECT& to) {
+  SIZE size;
+  if (!BitmapSize(bitmap, size)) return;
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, mem, 0, 0, size.cx, size.cy, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
 }
 
 HFONT FontOrSystem(HFONT font) { return font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)); }

@@ -34,6 +34,14 @@ void DrawControlText(HDC dc, const std::u16string& text, RECT rect, UINT format,
 // vertically centred, on the highlight colour when highlighted, grey when disabled.
 void DrawItemRow(HDC dc, const std::u16string& text, const RECT& r, bool highlight, bool enabled, UINT extraFormat = 0);
 
+// The face of a pressed button: a shadow-coloured frame around the face, the content moved down
+// and right by a pixel (r becomes the content's rectangle).
+void PressedFace(HDC dc, RECT& r);
+
+// A bitmap's size, and the whole bitmap drawn into a rectangle (stretched to it).
+bool BitmapSize(HANDLE bitmap, SIZE& size);
+void DrawBitmap(HDC dc, HANDLE bitmap, const RECT& to);
+
 // The font a window draws with: the one WM_SETFONT gave it, else the system font.
 HFONT FontOrSystem(HFONT font);
 

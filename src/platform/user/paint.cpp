@@ -50,34 +50,27 @@ void AddUpdate(Window& w, const RectSet* area, bool erase, Children rule) {
   }
 }
 
-// The windows below hwnd (depth first, each before its children), hwnd included.
-std::vector<HWND> Tree(HWND hwnd) {
+// The windows below hwnd, hwnd included, each before its children: siblings from the top of the
+// z-order down, or (the order windows are painted in, so that higher windows end up on top) from
+// the bottom up.
+std::vector<HWND> Tree(HWND hwnd, bool bottomUp = false) {
   std::vector<HWND> out{hwnd}, stack;
   Guard g(S().mu);
-  if (auto w = Find(hwnd)) stack.assign(w->children.rbegin(), w->children.rend());
+  auto push = [&](const std::vector<HWND>& kids) {
+    if (bottomUp) stack.insert(stack.end(), kids.begin(), kids.end());
+    else stack.insert(stack.end(), kids.rbegin(), kids.rend());
+  };
+  if (auto w = Find(hwnd)) push(w->children);
   while (!stack.empty()) {
     HWND h = stack.back();
     stack.pop_back();
     out.push_back(h);
-    if (auto c = Find(h)) stack.insert(stack.end(), c->children.rbegin(), c->children.rend());
+    if (auto c = Find(h)) push(c->children);
   }
   return out;
 }
 
-// The order windows are painted in: each before its children, siblings from the bottom of the
-// z-order up, so that higher windows end up on top.
-std::vector<HWND> PaintOrder(HWND hwnd) {
-  std::vector<HWND> out{hwnd}, stack;
-  Guard g(S().mu);
-  if (auto w = Find(hwnd)) stack.assign(w->children.begin(), w->children.end());
-  while (!stack.empty()) {
-    HWND h = stack.back();
-    stack.pop_back();
-    out.push_back(h);
-    if (auto c = Find(h)) stack.insert(stack.end(), c->children.begin(), c->children.end());
-  }
-  return out;
-}
+std::vector<HWND> PaintOrder(HWND hwnd) { return Tree(hwnd, true); }
 
 bool NeedsPaint(const Window& w) {
   return (!w.update.Empty() || w.internalPaint || w.frameDirty) && (w.style & WS_VISIBLE);

@@ -6,31 +6,7 @@
 namespace hlcs::test {
 namespace {
 
-struct Picture {
-  SIZE size{};
-  std::vector<DWORD> px;
-  COLORREF At(int x, int y) const {
-    DWORD v = px[size_t(y) * size_t(size.cx) + size_t(x)];
-    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-  }
-  int Count(COLORREF c, const RECT& r) const {
-    int n = 0;
-    for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(size.cy, r.bottom); ++y)
-      for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(size.cx, r.right); ++x) n += At(x, y) == c;
-    return n;
-  }
-};
-
-// A control's own picture.
-Picture Take(HWND h) {
-  Picture p;
-  UINT n = HlcsGetWindowPixels(h, nullptr, 0, &p.size);
-  p.px.resize(n);
-  HlcsGetWindowPixels(h, p.px.data(), n, &p.size);
-  return p;
-}
-
-RECT All(const Picture& p) { return RECT{0, 0, p.size.cx, p.size.cy}; }
+Picture Take(HWND h) { return Picture::Of(h); }
 
 std::vector<DRAWITEMSTRUCT> g_drawn;
 std::vector<MEASUREITEMSTRUCT> g_measured;
@@ -98,7 +74,7 @@ TEST_F(ControlsPaintTest, ButtonsShowTheClassicFacesAndMarks) {
   EXPECT_EQ(cancel.At(0, 0), GetSysColor(COLOR_3DHILIGHT));
   EXPECT_EQ(cancel.At(cancel.size.cx - 1, cancel.size.cy - 1), GetSysColor(COLOR_3DDKSHADOW));
   EXPECT_EQ(cancel.At(4, cancel.size.cy / 2), face);
-  EXPECT_GT(cancel.Count(text, All(cancel)), 10);
+  EXPECT_GT(cancel.Count(text, cancel.All()), 10);
   // The default one has a dark frame; a disabled one shows embossed grey text only.
   Picture ok = Take(GetDlgItem(dlg, 1));
   EXPECT_EQ(ok.At(0, 0), GetSysColor(COLOR_WINDOWFRAME));
@@ -150,7 +126,7 @@ TEST_F(ControlsPaintTest, OwnerDrawnControlsGetTheirStatesAndRectangles) {
   EXPECT_TRUE(EqualRect(&b.back().rcItem, &client));
   EXPECT_EQ(b.back().hwndItem, button);
   Picture p = Take(button);
-  EXPECT_EQ(p.Count(kOwnerInk, All(p)), p.size.cx * p.size.cy);
+  EXPECT_EQ(p.Count(kOwnerInk, p.All()), p.size.cx * p.size.cy);
   // Focus and pressing are drawn at once, with their states.
   SetFocus(button);
   b = Drawn(80);
@@ -220,12 +196,12 @@ TEST_F(ControlsPaintTest, ListsEditsAndStaticsShowTheirText) {
   EXPECT_EQ(p.At(p.size.cx - 3, p.size.cy / 2), GetSysColor(COLOR_SCROLLBAR));  // the track of the bar
   // The edit: its text, and the selection highlighted while it has the focus.
   Picture e = Take(edit);
-  EXPECT_GT(e.Count(ink, All(e)), 20);
-  EXPECT_EQ(e.Count(highlight, All(e)), 0);
+  EXPECT_GT(e.Count(ink, e.All()), 20);
+  EXPECT_EQ(e.Count(highlight, e.All()), 0);
   SetFocus(edit);
   SendMessageW(edit, EM_SETSEL, 0, -1);
   e = Take(edit);
-  EXPECT_GT(e.Count(highlight, All(e)), 50);
+  EXPECT_GT(e.Count(highlight, e.All()), 50);
   // A click puts the caret at the character under the pointer.
   SendMessageW(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
   DWORD from = 9, to = 9;

@@ -11,31 +11,9 @@ namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255), kYellow = RGB(255, 255, 0),
                    kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
 
-// A window's picture from the test interface.
-struct Picture {
-  SIZE size{};
-  std::vector<DWORD> px;
-  COLORREF At(int x, int y) const {
-    DWORD v = px[size_t(y) * size_t(size.cx) + size_t(x)];
-    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-  }
-  // The pixels of a colour inside and outside a rectangle.
-  int Count(COLORREF c, const RECT& r, bool inside = true) const {
-    int n = 0;
-    for (int y = 0; y < size.cy; ++y)
-      for (int x = 0; x < size.cx; ++x) {
-        POINT p{x, y};
-        if (At(x, y) == c && (PtInRect(&r, p) != FALSE) == inside) ++n;
-      }
-    return n;
-  }
-};
-
 Picture Take(HWND h) {
-  Picture p;
-  UINT n = HlcsGetWindowPixels(h, nullptr, 0, &p.size);
-  p.px.resize(n);
-  EXPECT_EQ(HlcsGetWindowPixels(h, p.px.data(), n, &p.size), n);
+  Picture p = Picture::Of(h);
+  EXPECT_FALSE(p.px.empty());
   return p;
 }
 

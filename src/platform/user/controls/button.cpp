@@ -122,14 +122,12 @@ void DrawImage(HDC dc, HWND hwnd, HANDLE image, const RECT& r) {
                DI_NORMAL);
     return;
   }
-  BITMAP bm{};
-  if (!GetObjectW(image, sizeof bm, &bm)) return;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, image);
-  BitBlt(dc, (r.left + r.right - bm.bmWidth) / 2, (r.top + r.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight, mem, 0, 0,
-         SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  SIZE size;
+  if (!BitmapSize(image, size)) return;
+  RECT to{(r.left + r.right - size.cx) / 2, (r.top + r.bottom - size.cy) / 2, 0, 0};
+  to.right = to.left + size.cx;
+  to.bottom = to.top + size.cy;
+  DrawBitmap(dc, image, to);
 }
 
 void PaintPush(HWND hwnd, const ButtonState& s, HDC dc, bool pushed) {
@@ -140,10 +138,7 @@ void PaintPush(HWND hwnd, const ButtonState& s, HDC dc, bool pushed) {
     InflateRect(&r, -1, -1);
   }
   if (pushed) {
-    FrameRect(dc, &r, GetSysColorBrush(COLOR_3DSHADOW));
-    InflateRect(&r, -1, -1);
-    FillSys(dc, r, COLOR_3DFACE);
-    OffsetRect(&r, 1, 1);
+    PressedFace(dc, r);
   } else {
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_SOFT | BF_MIDDLE | BF_ADJUST | ((style & BS_FLAT) ? BF_FLAT : 0));
   }

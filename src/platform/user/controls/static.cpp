@@ -15,12 +15,7 @@ UINT Type(HWND hwnd) { return StyleOf(hwnd) & SS_TYPEMASK; }
 // The size of the image a static shows, or false.
 bool ImageSize(const StaticState& s, SIZE& size) {
   if (!s.image) return false;
-  if (s.imageType == IMAGE_BITMAP) {
-    BITMAP bm{};
-    if (!GetObjectW(s.image, sizeof bm, &bm)) return false;
-    size = SIZE{bm.bmWidth, bm.bmHeight};
-    return true;
-  }
+  if (s.imageType == IMAGE_BITMAP) return BitmapSize(s.image, size);
   size = SIZE{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
   return true;
 }
@@ -48,11 +43,7 @@ void DrawImage(HWND hwnd, const StaticState& s, HDC dc, const RECT& rc) {
     DrawIconEx(dc, at.left, at.top, static_cast<HICON>(s.image), at.right - at.left, at.bottom - at.top, 0, nullptr, DI_NORMAL);
     return;
   }
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, s.image);
-  StretchBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, mem, 0, 0, size.cx, size.cy, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  DrawBitmap(dc, s.image, at);
 }
 
 // The DrawText format of a text static's style.

@@ -213,8 +213,9 @@ HLCSAPI int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT
   }
   if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
     for (Line& l : lines) Ellipsize(l, width, format, lay);
-  if ((format & DT_MODIFYSTRING) && text && count >= 0 && lines.size() == 1 && lines[0].text.size() <= n + 4 &&
-      (format & DT_NOPREFIX))
+  // A shortened line goes back into the caller's buffer, which holds four characters more than the text.
+  if ((format & DT_MODIFYSTRING) && (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) && (format & DT_NOPREFIX) && text &&
+      lines.size() == 1 && lines[0].text != source && lines[0].text.size() <= n + 3)
     std::memcpy(const_cast<WCHAR*>(text), lines[0].text.c_str(), (lines[0].text.size() + 1) * sizeof(WCHAR));
 
   const int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);

@@ -130,7 +130,9 @@ HLCSAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int 
                  old.bottom != w->rect.bottom;
     if (!(wp.flags & SWP_NOREDRAW) && (hidden || (moved && wasVisible))) InvalidateUnder(*w, old);
   }
-  if (shown || (moved && !(wp.flags & SWP_NOREDRAW) && IsReallyVisible(hwnd))) InvalidateAll(hwnd, true);
+  // A changed frame (SWP_FRAMECHANGED after a style change) is drawn again with what it holds.
+  bool framed = (wp.flags & SWP_FRAMECHANGED) && !(wp.flags & SWP_NOREDRAW);
+  if (shown || ((moved || framed) && !(wp.flags & SWP_NOREDRAW) && IsReallyVisible(hwnd))) InvalidateAll(hwnd, true);
   if (hidden) ForgetWindowInput(hwnd);
   Send(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if (shown && !(wp.flags & SWP_NOACTIVATE) && !(w->style & WS_CHILD)) SetActiveWindow(hwnd);

@@ -176,6 +176,14 @@ TEST_F(PaintTest, BeginPaintDrawsTheUpdateRegionAndErasesWithTheClassBrush) {
   DeleteObject(rgn);
   DeleteObject(second);
   DeleteObject(update);
+  // A class brush may be a system colour index plus one.
+  WNDCLASSEXW wc{sizeof wc};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1);
+  wc.lpszClassName = u"HlcsPaintInfo";
+  RegisterClassExW(&wc);
+  HWND info = CreateWindowExW(0, u"HlcsPaintInfo", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Take(info).At(10, 10), GetSysColor(COLOR_INFOBK));
 }
 
 TEST_F(PaintTest, AParentsInvalidationReachesTheChildrenUnderIt) {
@@ -236,6 +244,19 @@ TEST_F(PaintTest, FramesShowCaptionsBordersAndTheActiveState) {
   Picture p = Take(dlg);
   EXPECT_EQ(p.At(100, captionY), GetSysColor(COLOR_ACTIVECAPTION));
   EXPECT_EQ(p.At(0, 60), GetSysColor(COLOR_3DLIGHT));  // the raised frame's outer line
+  // The window DC's origin is the frame's corner, the client DC's the client area's.
+  HDC wdc = GetWindowDC(dlg), cdc = GetDC(dlg);
+  SetPixel(wdc, 0, 0, kBlue);
+  SetPixel(cdc, 0, 0, kYellow);
+  ReleaseDC(dlg, wdc);
+  ReleaseDC(dlg, cdc);
+  POINT client{0, 0};
+  ClientToScreen(dlg, &client);
+  RECT win;
+  GetWindowRect(dlg, &win);
+  p = Picture::Of(dlg);
+  EXPECT_EQ(p.At(0, 0), kBlue);
+  EXPECT_EQ(p.At(client.x - win.left, client.y - win.top), kYellow);
   RECT e = RectIn(edit, dlg);
   EXPECT_EQ(p.At(e.left, e.top + 5), GetSysColor(COLOR_WINDOWFRAME));
   EXPECT_EQ(p.At(e.left + 5, e.top + 5), GetSysColor(COLOR_WINDOW));

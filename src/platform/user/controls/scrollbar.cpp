@@ -355,5 +355,6 @@ HLCSAPI BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
   DWORD bits = (bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL | WS_VSCROLL);
   DWORD style = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
   SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(LONG(show ? style | bits : style & ~bits)));
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
   return TRUE;
 }

@@ -67,16 +67,14 @@ void Click(HWND hwnd, ButtonState& s) {
 // Pixels of the classic look.
 constexpr int kCheckSide = 13, kTextGap = 4, kGroupIndent = 8, kGroupPad = 2, kFocusInset = 4;
 
-UINT OwnerState(HWND hwnd, const ButtonState& s) {
-  return (s.pressed ? ODS_SELECTED : 0) | (s.focused ? ODS_FOCUS : 0) | (Type(hwnd) == BS_DEFPUSHBUTTON ? ODS_DEFAULT : 0);
-}
+UINT OwnerState(const ButtonState& s) { return (s.pressed ? ODS_SELECTED : 0) | (s.focused ? ODS_FOCUS : 0); }
 
 // An owner-drawn button's parent draws it at once when its state or its focus changes.
 void DrawOwnerNow(HWND hwnd, const ButtonState& s, UINT action) {
   WindowDc dc(hwnd);
   if (!dc) return;
   SelectObject(dc.get(), ControlFont(hwnd));
-  SendDrawItem(hwnd, ODT_BUTTON, 0, action, OwnerState(hwnd, s), dc.get(), ClientRectOf(hwnd), 0);
+  SendDrawItem(hwnd, ODT_BUTTON, 0, action, OwnerState(s), dc.get(), ClientRectOf(hwnd), 0);
 }
 
 void SetPressed(HWND hwnd, ButtonState& s, bool pressed) {
@@ -214,7 +212,7 @@ void Paint(HWND hwnd, ButtonState& s) {
   bool pushLike = (StyleOf(hwnd) & BS_PUSHLIKE) != 0 && IsCheckType(t);
   UINT colorMsg = ((IsCheckType(t) && !pushLike) || t == BS_GROUPBOX) ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN;
   PaintControl(hwnd, colorMsg, [&](HDC dc, HBRUSH brush) {
-    if (t == BS_OWNERDRAW) SendDrawItem(hwnd, ODT_BUTTON, 0, ODA_DRAWENTIRE, OwnerState(hwnd, s), dc, ClientRectOf(hwnd), 0);
+    if (t == BS_OWNERDRAW) SendDrawItem(hwnd, ODT_BUTTON, 0, ODA_DRAWENTIRE, OwnerState(s), dc, ClientRectOf(hwnd), 0);
     else if (t == BS_GROUPBOX) PaintGroup(hwnd, dc, brush);
     else if (IsCheckType(t) && !pushLike) PaintCheck(hwnd, s, dc, brush);
     else PaintPush(hwnd, s, dc, s.pressed || (pushLike && s.check == BST_CHECKED));

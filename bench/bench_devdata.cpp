@@ -1,7 +1,6 @@
 // lumdat64 as a status monitor polls it: applying a device's reply and fetching the status text and picture.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 

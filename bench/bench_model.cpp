@@ -1,12 +1,13 @@
 // Benchmarks of the model compiler: compiling the sample cold against opening it from its cache file,
 // and compile time against the size of a generated model.
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <string>
 
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_cache.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
+#include "model/model_reloc.h"
 #include "sysroot_fixture.h"
 #include "win/file.h"
 

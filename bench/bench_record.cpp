@@ -1,15 +1,16 @@
 // Costs of building a default record from the model and of merging a full DEVMODE into a session,
 // on the installed sample printer.
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/memory.h"
-#include "settings/record_build.h"
-#include "settings/session.h"
-#include "settings/variant.h"
+#include "devmode/record_build.h"
+#include "devmode/record_merge.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 #include "sysroot_fixture.h"
 
 using namespace hlcs::core;

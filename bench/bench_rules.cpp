@@ -1,19 +1,17 @@
 // Benchmarks of the option rules: every condition of the sample model against the current settings, and one
 // setting change with its alert search and its assignments; reported per condition and per change.
 #include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "model/model_conditions.h"
-#include "model/model_image.h"
-#include "model/model_parse.h"
-#include "settings/record.h"
-#include "settings/session.h"
-#include "settings/settings.h"
-#include "settings/symbols.h"
+#include "model/model_cache.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
+#include "record/value_codes.h"
+#include "rules/model_conditions.h"
+#include "session/session_open.h"
 #include "sysroot_fixture.h"
 
 namespace {
@@ -122,7 +120,7 @@ void BM_EvaluateEveryCondition(benchmark::State& state) {
       return state.SkipWithError("the rules use a program outside the Judge list");
   for (auto _ : state) {
     uint32_t holding = 0;
-    for (JudgeProgram p : programs) holding += EvaluateCondition(p, m.s);
+    for (JudgeProgram p : programs) holding += EvaluateCondition(m.s, p);
     benchmark::DoNotOptimize(holding);
   }
   state.counters["conditions"] = static_cast<double>(programs.size());
@@ -139,12 +137,12 @@ void BM_SettingChangeWithAlertsAndAssignments(benchmark::State& state) {
   if (!m.ok()) return state.SkipWithError("sample session not opened");
   TypicalSettings(m.s);
   const uint32_t staple = SettingOf("KPD_IDC_FINISH_CHOICE_STAPLE");
-  ModelItemRef item = GetItemNode(staple, m.s);
+  ModelItemRef item = GetItemNode(m.s, staple);
   if (!item) return state.SkipWithError("no staple item");
   for (auto _ : state) {
     SetSettingCode(m.s, staple, 1);
-    uint16_t message = GetTriggeredAlert(item, m.s);
-    uint16_t page = ApplyItemAssignments(item, m.s);
+    uint16_t message = GetTriggeredAlert(m.s, item);
+    uint16_t page = ApplyItemAssignments(m.s, item);
     benchmark::DoNotOptimize(message);
     benchmark::DoNotOptimize(page);
   }

@@ -2,9 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include "hlcs/platform_test.h"
-#include "settings/session.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "record/access.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 
 using namespace hlcs::core;
 

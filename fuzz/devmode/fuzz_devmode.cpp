@@ -2,18 +2,16 @@
 // installed sample printer. The bytes sit in a heap buffer of exactly the extent the merge may read.
 #include <stdlib.h>
 #include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "devmode/record_merge.h"
 #include "hlcs/platform_test.h"
 #include "printer_install.h"
-#include "settings/record.h"
-#include "settings/record_build.h"
-#include "settings/session.h"
-#include "settings/variant.h"
+#include "session/process.h"
+#include "session/session_open.h"
 #include "win/windows.h"
 
 using namespace hlcs::core;

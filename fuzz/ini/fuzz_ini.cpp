@@ -2,7 +2,6 @@
 // The first byte picks the machine's code page (even: 1252, odd: 932); the rest is the file.
 #include <stdlib.h>
 #include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>

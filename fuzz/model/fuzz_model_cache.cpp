@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_cache.h"
+#include "model/model_items.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
+#include "model/model_reloc.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 // a UTF-16 file name for the file-name and language parsers.
 #include <stdlib.h>
 #include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/file_names.h"
 #include "hlcs/platform_test.h"
-#include "settings/files.h"
-#include "settings/language.h"
-#include "settings/paths.h"
+#include "rules/settings_file_filters.h"
+#include "storage/expand.h"
+#include "storage/language.h"
 #include "win/windows.h"
 
 namespace {
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fwrite("[condition]\r\n", 1, 13, f);
   fwrite(data, 1, size, f);
   fclose(f);
-  int r = hlcs::core::EvalConditionOptionsWith(u"C:\\Windows\\f.rst", nullptr, &Truth, nullptr);
+  int r = hlcs::core::EvalConditionOptionsWith(nullptr, u"C:\\Windows\\f.rst", &Truth, nullptr);
   if (r != 0 && r != 1) abort();
 
   // The same bytes as an ANSI expression, token by token.
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ext < name.c_str() || ext + length > name.c_str() + name.size()) abort();
   hlcs::core::FindFileStem(name.c_str(), &length);
   hlcs::core::HasShortExtension(name.c_str());
-  int index = hlcs::core::GetLanguageIdOfFileName(name.c_str(), nullptr);
+  int index = hlcs::core::GetLanguageIdOfFileName(nullptr, name.c_str());
   if (!hlcs::core::IsKnownLanguageIndex(index)) abort();
   char16_t out[260];
   hlcs::core::ReplaceExtension(out, name.c_str(), u"rsq");

@@ -1,6 +1,5 @@
 // Fuzz target: GetFileVersionInfo on arbitrary module files, VerQueryValueW on arbitrary blocks.
 #include <stdlib.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string>

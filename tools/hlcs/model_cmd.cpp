@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "host_root.h"
+#include "model/model_cache.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
+#include "model/model_reloc.h"
 #include "model_compile.h"
-#include "model/model_files.h"
-#include "model/model_image.h"
-#include "model/model_parse.h"
-#include "settings/symbols.h"
+#include "record/symbols.h"
 
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;

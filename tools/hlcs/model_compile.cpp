@@ -2,9 +2,11 @@
 #include "model_compile.h"
 
 #include "host_root.h"
+#include "model/model_cache.h"
 #include "model/model_files.h"
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
+#include "model/model_reloc.h"
 
 namespace hlcs::tool {
 

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "devmode/public_fields.h"
+#include "devmode/record_merge.h"
 #include "host_root.h"
-#include "settings/descriptor.h"
-#include "settings/public_devmode.h"
-#include "settings/record_build.h"
-#include "settings/settings.h"
-#include "settings/variant.h"
+#include "record/access.h"
+#include "record/merge_flags.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 #include "win/windows.h"
 
 using hlcs::tool::ErrorText;
@@ -28,7 +30,7 @@ using namespace hlcs::core;
 namespace {
 
 // The flags of a document-properties conversion.
-constexpr uint32_t kConversionMergeFlags = 0x4000008;
+constexpr uint32_t kConversionMergeFlags = kMergeConversion | kMergeDevmode;
 
 int UsageError(const std::string& message) {
   fprintf(stderr, "hlcs settings: %s (see hlcs --help)\n", message.c_str());
@@ -63,18 +65,6 @@ void Show(const SettingsSession* s, const SettingRow* row) {
   printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), ValueText(s, row).c_str());
 }
 
-// The dmFields bit that makes a public field count in a merge, or 0.
-uint32_t FieldBit(uint32_t id) {
-  static constexpr struct { uint32_t id, bit; } kBits[] = {
-      {7, kDmOrientation}, {8, kDmPaperSize}, {9, kDmPaperLength}, {10, kDmPaperWidth}, {11, kDmScale},
-      {12, kDmCopies}, {13, kDmDefaultSource}, {14, kDmPrintQuality}, {15, kDmColor}, {16, kDmDuplex},
-      {17, kDmYResolution}, {18, kDmTTOption}, {19, kDmCollate}, {20, kDmFormName}, {27, kDmICMMethod},
-      {28, kDmICMIntent}, {29, kDmMediaType}, {30, kDmDitherType}};
-  for (const auto& b : kBits)
-    if (b.id == id) return b.bit;
-  return 0;
-}
-
 struct Change {
   SettingRow* row;
   std::string value;
@@ -101,7 +91,7 @@ int Apply(SettingsSession* s, const std::vector<Change>& changes) {
   *copy = *s->record;
   SettingsRecord* current = s->record;
   s->record = copy;
-  uint32_t fields = static_cast<uint32_t>(GetSetting(s, 6));
+  uint32_t fields = static_cast<uint32_t>(GetSetting(s, Setting::dmFields));
   for (const Change& c : changes) {
     if (IsAddressType(c.row->Type())) {
       std::u16string text;
@@ -112,9 +102,9 @@ int Apply(SettingsSession* s, const std::vector<Change>& changes) {
       ParseNumber(c.value, &v);
       WriteSetting(s, c.row, v);
     }
-    fields |= FieldBit(c.row->Id());
+    fields |= PublicFieldBit(c.row->Id());
   }
-  SetSetting(s, 6, fields);
+  SetSetting(s, Setting::dmFields, fields);
   s->record = current;
   int merged = MergeSettings(s, copy->bytes, kDevmodeSize, kConversionMergeFlags);
   FreeMem(copy);
@@ -183,7 +173,7 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
       }
     }
   }
-  DestroySettingsSession(s, 5);
+  DestroySettingsSession(s, CloseMode::Free);
   PurgeSessionCache(1);
   CoreProcessDetach();
   ClosePrinter(printer);

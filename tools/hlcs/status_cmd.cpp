@@ -1,7 +1,6 @@
 // hlcs status - shows what a status monitor sees through lumdat64: status texts, device
 // information from a PJL reply or device ID, and the device picture as an image file.
 #include <dlfcn.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

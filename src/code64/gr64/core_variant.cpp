@@ -1,5 +1,6 @@
-// hlcsgr's variant of the shared core: the template's page table and its own stored-settings load at open.
-#include "settings/variant.h"
+// hlcsgr's variant of the shared core: the template's page table, its own stored-settings load at open, papers
+// that lie as the page does, and the defaults and merge steps of the graphics library.
+#include "record/variant.h"
 
 namespace hlcs::gr {
 
@@ -11,6 +12,21 @@ using namespace hlcs::core;
 int ReloadDeviceSettingsOnOpen(SettingsSession* s) { return s ? 1 : 0; }
 
 extern const CoreVariant kCoreVariant;
-const CoreVariant kCoreVariant = {Library::Graphics, true, nullptr, ReloadDeviceSettingsOnOpen, nullptr, nullptr};
+const CoreVariant kCoreVariant = {
+    .keepTemplatePages = true,
+    .loadDeviceSettingsOnOpen = ReloadDeviceSettingsOnOpen,
+    .keepWorkBlockOfStoredDevmode = true,
+    .defaultsOverrideLocks = true,
+    .keepIncomingCompanionState = true,
+    .applicationQualityIsStored = true,
+    .skipStoredQualityName = true,
+    .paperInPageOrientation = true,
+    .publicPaperKeepsTurn = true,
+    .sameSizeOutputCopiesSourceDots = true,
+    .customSizeNamesFromUser = true,
+    .chapterValidationSkipsKind = true,
+    .customMediumNameWhole = true,
+    .sheetEventsOff = true,
+};
 
 }  // namespace hlcs::gr

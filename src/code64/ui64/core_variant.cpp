@@ -1,16 +1,22 @@
 // hlcsui's variant of the shared core: language code at open, help-file language, application block, font lists.
-#include "core_variant.h"
-
 #include <cstring>
 #include <string>
 
+#include "base/ansi_text.h"
+#include "base/file_names.h"
 #include "base/memory.h"
-#include "settings/files.h"
-#include "settings/identity.h"
-#include "settings/fixed_fields.h"
-#include "settings/predicates.h"
-#include "settings/rule_modules.h"
-#include "settings/settings.h"
+#include "core_variant.h"
+#include "record/access.h"
+#include "record/merge_flags.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/variant.h"
+#include "rules/display_strings.h"
+#include "rules/model_queries.h"
+#include "rules/predicates.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/language.h"
 #include "win/windows.h"
 
 namespace hlcs::ui {
@@ -26,9 +32,7 @@ bool HelpLetters(const SettingsSession* s, char16_t out[3]) {
   const DriverInfoCopy* d = s && s->work ? s->work->driverInfo : nullptr;
   const char16_t* path = d ? d->helpFile : nullptr;
   if (!path || !path[0]) return false;
-  const char16_t* name = path;
-  for (const char16_t* p = path; *p; ++p)
-    if (*p == u'\\') name = p + 1;
+  const char16_t* name = FindFileNamePart(path);
   const char16_t* dot = nullptr;
   for (const char16_t* p = name; *p; ++p)
     if (*p == u'.') dot = p;
@@ -43,10 +47,17 @@ bool HelpLetters(const SettingsSession* s, char16_t out[3]) {
 // TODO: the DrvInstSet job-information transfer (installer INI, job-code library) comes with printer setup.
 void AfterDeviceSettingsLoaded(SettingsSession*) {}
 
+LibrarySessionState* CreateSessionState(SettingsSession*) {
+  return static_cast<LibrarySessionState*>(AllocZero(sizeof(LibrarySessionState)));
+}
+void FreeSessionState(LibrarySessionState* state) { FreeMem(state); }
+
 }  // namespace
 
+LibrarySessionState* SessionState(SettingsSession* s) { return s && s->work ? s->work->library : nullptr; }
+
 int SelectDisplayName(SettingsSession* s) {
-  if (!s || !s->work || s->work->openMode != 1) return 0;  // other modes take the core's language code
+  if (!s || !s->work || s->work->openMode != OpenMode::Refresh) return 0;  // other modes take the core's language code
   char16_t letters[3];
   if (!HelpLetters(s, letters)) std::memcpy(letters, u"us", sizeof letters);
   std::memcpy(s->work->languageCode, letters, sizeof letters);
@@ -56,16 +67,16 @@ int SelectDisplayName(SettingsSession* s) {
 int16_t GetDriverHelpLanguageId(SettingsSession* s) {
   char16_t letters[3];
   if (!HelpLetters(s, letters)) return 1;
-  for (const LanguageRow* r = GetLanguageTable(); r->index != 0xffff; ++r)
+  for (const LanguageEntry* r = GetResourceLanguageTable(); r->index != kLanguageEndIndex; ++r)
     if (r->code[0] == letters[0] && r->code[1] == letters[1]) return static_cast<int16_t>(r->index);
   return 1;
 }
 
 int ApplyApplicationSettingsBlock(SettingsSession* s, const SettingsRecord* incoming) {
   if (!s || !s->work || !incoming) return 1;
-  const uint8_t* block = incoming->bytes + 285;
+  const uint8_t* block = incoming->bytes + kOffApplicationBlock;
   if (block[1] != 1) return 1;
-  s->work->mergeFlags |= 0x40000000u;
+  s->work->mergeFlags |= kMergeApplication;
   // TODO: the requested duplex, staple, punch, resolution, colour and scaling choices (and the
   // rebuild of the model defaults for request 2) come with the common settings block of printer setup.
   return 1;
@@ -86,17 +97,17 @@ int LoadJobInfoFields(SettingsSession* s, uint32_t mask) {
 void SetFontSubstList(SettingsSession* s, int16_t count, void* newTable) {
   if (!s || !s->work || !s->record) return;
   SessionWorkArea* w = s->work;
-  int slot = ListSlotIndex(10005);
+  int slot = ListSlotIndex(Setting::pdmFontTable);
   if (!w->fontSubstTaken) {
     // First use: the record's table moves into the work area and the slot empties.
-    w->fontSubstList = LoadListSlot(s->record, slot);
+    w->fontSubstList = static_cast<FontSubstitutionRecord*>(LoadListSlot(s->record, slot));
     StoreListSlot(s->record, slot, nullptr);
     w->fontSubstTaken = 1;
   }
   if (newTable) {
     FreeMem(LoadListSlot(s->record, slot));
     StoreListSlot(s->record, slot, newTable);
-    SetSetting(s, 10004, static_cast<uint16_t>(count));
+    SetSetting(s, Setting::pdmFontTableNum, static_cast<uint16_t>(count));
   }
   // TODO: without a new table the font lists are reloaded by the stored-settings work.
 }
@@ -108,8 +119,9 @@ const char16_t* GetPrinterSectionName(SettingsSession* s, const PRINTER_INFO_2W*
 }
 
 const char16_t* GetInstallerIniPath(SettingsSession* s) {
-  if (!s || !s->work) return nullptr;
-  char16_t* out = s->work->installerIniPath;
+  LibrarySessionState* state = SessionState(s);
+  if (!state) return nullptr;
+  char16_t* out = state->installerIniPath;
   static constexpr char16_t kName[] = u"\\HLCS.ini";
   UINT n = GetSystemDirectoryW(reinterpret_cast<LPWSTR>(out), 260);
   constexpr size_t kNameChars = sizeof kName / 2;  // with the terminator
@@ -134,7 +146,7 @@ int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value) {
   return 1;
 }
 
-int LoadJobInfoField(HANDLE printer, SettingsSession* s, SettingRow* row) {
+int LoadJobInfoField(SettingsSession* s, HANDLE printer, SettingRow* row) {
   if (!s || !row || !row->desc->name) return 0;
   uint8_t bytes[64] = {};
   unsigned size = row->Size();
@@ -196,25 +208,23 @@ int ReadServerUserCode(SettingsSession* s) {
   if (!PrinterData(s->printer, u"ServerUse", &serverUse, 1) || serverUse == 0) return LoadUserCodeMemory(s);
   uint8_t use = 0;
   PrinterData(s->printer, u"UserCodeUse", &use, 1);
-  SetSetting(s, 10002, use);
+  SetSetting(s, Setting::pdmLogCodeUse, use);
   char code[10] = {};
   PrinterData(s->printer, u"UserCode", code, 9);
   char16_t wide[10];
   AnsiToWide(code, 9, wide, 10);
-  WriteSettingString(s, FindSettingById(s, 10003), wide);
+  WriteSettingString(s, FindSettingById(s, Setting::pdmLogCode), wide);
   return 1;
 }
 
 void RunControlCommand(SettingsSession* s, uint16_t code) {
   if (!s || !s->work) return;
   switch (code) {
-    case 1:  // papers applied, zoom reset or limited
-    case 3:  // the custom-size slot of dmPaperSize
-    case 4:  // the custom-size slot of pdmOutPaperSize
-      SyncPaperSettings(s, code);
-      break;
-    case 2:
-      s->work->pendingRefresh |= 0x10000000u;
+    case ModuleCommand::Rate:
+    case ModuleCommand::PaperFreeSize:
+    case ModuleCommand::PrintFreeSize: SyncPaperSettings(s, code); break;
+    case ModuleCommand::ClearDialog:
+      if (LibrarySessionState* state = SessionState(s)) state->pendingRefresh |= kRefreshSheets;
       break;
     default:
       SendModuleCommand(s, code);
@@ -223,10 +233,39 @@ void RunControlCommand(SettingsSession* s, uint16_t code) {
 }
 
 const CoreVariant kCoreVariant = {
-    Library::UserInterface, false, SelectDisplayName, nullptr, AfterDeviceSettingsLoaded, &g_noUserIni,
-    ApplyApplicationSettingsBlock, GetDriverHelpLanguageId, GetPrinterSectionName, GetInstallerIniPath,
-    IsDrvInstSet, SetDrvInstSet, LoadJobInfoFields, LoadJobInfoField, SetFontSubstList, ShowWarningWithText,
-    ShowWarningByIdAlt, SaveQualitySetByIndex, JobCodeOpenIfEnabled, JobCodeReadIfEnabled, JobCodeStoreIfEnabled,
-    JobCodeCloseIfEnabled, ReadServerUserCode, RunControlCommand};
+    .noUserIniSwitch = &g_noUserIni,
+    .selectDisplayName = SelectDisplayName,
+    .afterDeviceSettingsLoaded = AfterDeviceSettingsLoaded,
+    .createSessionState = CreateSessionState,
+    .freeSessionState = FreeSessionState,
+    .defaultsOverrideLocks = true,
+    .detectCompanionToolsAtBuild = true,
+    .getDriverHelpLanguageId = GetDriverHelpLanguageId,
+    .commonBlockMark = u"TCOMMON",
+    .commonBlockVersion = 5,
+    .applyApplicationSettingsBlock = ApplyApplicationSettingsBlock,
+    .jobCodeReadIfEnabled = JobCodeReadIfEnabled,
+    .judgeApplicationValues = true,
+    .applicationQualityIsStored = true,
+    .publicPaperKeepsTurn = true,
+    .customExtentTurnsInLandscape = true,
+    .chapterValidationSkipsKind = true,
+    .customMediumNameWhole = true,
+    .runControlCommand = RunControlCommand,
+    .getPrinterSectionName = GetPrinterSectionName,
+    .getInstallerIniPath = GetInstallerIniPath,
+    .isDrvInstSet = IsDrvInstSet,
+    .setDrvInstSet = SetDrvInstSet,
+    .loadJobInfoFields = LoadJobInfoFields,
+    .loadJobInfoField = LoadJobInfoField,
+    .setFontSubstList = SetFontSubstList,
+    .showWarningWithText = ShowWarningWithText,
+    .showWarningByIdAlt = ShowWarningByIdAlt,
+    .saveQualitySetByIndex = SaveQualitySetByIndex,
+    .jobCodeOpenIfEnabled = JobCodeOpenIfEnabled,
+    .jobCodeStoreIfEnabled = JobCodeStoreIfEnabled,
+    .jobCodeCloseIfEnabled = JobCodeCloseIfEnabled,
+    .readServerUserCode = ReadServerUserCode,
+};
 
 }  // namespace hlcs::ui

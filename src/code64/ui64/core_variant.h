@@ -1,9 +1,20 @@
 // hlcsui's services to the shared core: its variant table and the settings services the core calls.
 #pragma once
 
-#include "settings/variant.h"
+#include "record/variant.h"
+
+// hlcsui's own state of a session.
+struct hlcs::core::LibrarySessionState {
+  uint32_t pendingRefresh;         // what the sheets refresh next (kRefreshSheets)
+  char16_t installerIniPath[260];  // GetInstallerIniPath's answer
+};
 
 namespace hlcs::ui {
+
+// The sheets are refreshed at the next chance.
+constexpr uint32_t kRefreshSheets = 0x10000000;
+// SessionState - hlcsui's state of the session, or none.
+core::LibrarySessionState* SessionState(core::SettingsSession* s);
 
 extern const core::CoreVariant kCoreVariant;
 // The process-wide "no per-user settings INI" switch set while converting, connecting or initialising.
@@ -19,7 +30,7 @@ int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value);
 // The job-information kind of each mask bit (bits 1 ... 8192), in bit order.
 int JobInfoKindOfBit(int bitIndex);
 int LoadJobInfoFields(core::SettingsSession* s, uint32_t mask);
-int LoadJobInfoField(HANDLE printer, core::SettingsSession* s, core::SettingRow* row);
+int LoadJobInfoField(core::SettingsSession* s, HANDLE printer, core::SettingRow* row);
 void SetFontSubstList(core::SettingsSession* s, int16_t count, void* newTable);
 void ShowWarningWithText(core::SettingsSession* s, HWND owner, UINT messageId, const char16_t* text);
 int ShowWarningByIdAlt(core::SettingsSession* s, HWND owner, UINT messageId);
@@ -29,8 +40,8 @@ int JobCodeReadIfEnabled(core::SettingsSession* s, uint32_t mask);
 int JobCodeStoreIfEnabled(core::SettingsSession* s, uint32_t mask);
 int JobCodeCloseIfEnabled(core::SettingsSession* s);
 int ReadServerUserCode(core::SettingsSession* s);
-// RunControlCommand - codes 1, 3 and 4 bring the paper settings in step, 2 asks for a refresh,
-// any other code goes to the rule modules' command handlers.
+// RunControlCommand - the paper commands (Rate, PaperFreeSize, PrintFreeSize) bring the paper settings in step,
+// ClearDialog asks for a refresh of the sheets, any other code goes to the rule modules' command handlers.
 void RunControlCommand(core::SettingsSession* s, uint16_t code);
 
 }  // namespace hlcs::ui

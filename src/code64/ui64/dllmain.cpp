@@ -1,5 +1,5 @@
 // Process attach and detach of hlcsui: the core's caches, locks, model images and mutex handle.
-#include "settings/variant.h"
+#include "session/process.h"
 #include "win/windows.h"
 
 namespace hlcs::ui {

@@ -1,4 +1,6 @@
 // The process's model images: compile, cache file beside the model file, and the list shared by sessions.
+#include "model/model_cache.h"
+
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -8,8 +10,11 @@
 #include "base/memory.h"
 #include "model/model_files.h"
 #include "model/model_image.h"
-#include "model/model_parse.h"
-#include "settings/session.h"
+#include "model/model_pack.h"
+#include "model/model_reader.h"
+#include "model/model_reloc.h"
+#include "record/session.h"
+#include "storage/global_mutex.h"
 #include "win/file.h"
 #include "win/kernel.h"
 
@@ -20,7 +25,7 @@ constexpr size_t kCacheNameChars = 264;
 constexpr const char16_t* kExpectedVersion = u"9.00";
 
 const char16_t* ExpectedVersion(const SettingsSession* s) {
-  const char16_t* v = s && s->modelInfo ? s->modelInfo->Text(57) : nullptr;
+  const char16_t* v = s && s->modelInfo ? s->modelInfo->Text(ModelSlot::ModelDataVersion) : nullptr;
   return v ? v : kExpectedVersion;
 }
 

@@ -1,4 +1,4 @@
-// The model image: one relocatable block holding the compiled model, its layout, and the cache of images.
+// The model image: one relocatable block holding the compiled model, and its layout.
 //
 // Layout (all numbers little-endian, every reference a 64-bit field, 0 = none):
 //   header (15,952 bytes), rule section, item section, string section; records start at even offsets.
@@ -16,9 +16,6 @@
 #include <cstring>
 
 namespace hlcs::core {
-
-struct SettingsSession;
-struct ModelParseContext;
 
 constexpr uint32_t kModelHeaderSize = 15952;
 
@@ -66,9 +63,8 @@ enum ModelRecordSize : uint32_t {
 };
 enum ModelSourceField : uint32_t { kSourceSize = 0, kSourceLastWrite = 8, kSourceChecksum = 16 };
 
-// OptionLayout - how an item's options reference is laid out, by its type flags.
+// OptionLayout - how an item's options reference is laid out, by its type flags (OptionLayoutOf).
 enum class OptionLayout { kNone, kList, kPage, kSlot, kFont, kBoolean, kNumeric, kString };
-OptionLayout OptionLayoutOf(uint16_t typeFlags);
 
 inline uint64_t Load64(const void* p) {
   uint64_t v;
@@ -90,41 +86,5 @@ inline void Store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 inline void Store16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }
 // LoadRef - a relocated reference as a pointer into the image (nullptr for none).
 inline const uint8_t* LoadRef(const void* p) { return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(Load64(p))); }
-
-// PackModelImage - packs a parse into a new zero-filled block (AllocZero) of exactly the image size,
-// unrelocated; nullptr when memory runs out or the image would not fit the tagged form. The items and
-// rules of the parse are released as they are packed.
-uint8_t* PackModelImage(ModelParseContext& ctx, size_t* size);
-// RelocateModelImage - turns every reference into an address, in place, after checking that every
-// reference, count and text lies within the image and that no two records overlap. False: the block is
-// not a consistent image (its contents are then undefined; the caller frees it).
-bool RelocateModelImage(uint8_t* image, size_t size);
-// CompileModelFile - read the text, parse, pack with the source record of the text read, write the cache
-// file when allowed, relocate; nullptr on failure.
-uint8_t* CompileModelFile(const SettingsSession* s, const char16_t* path, bool writeAllowed);
-// CompileModelBytes - the same over model text held in memory; no cache file.
-uint8_t* CompileModelBytes(const void* bytes, size_t size);
-// LoadModelCacheFile - an unrelocated copy of a cache file that passes the time and size tests and whose
-// source record matches the model text exactly (size, last-write time and checksum).
-uint8_t* LoadModelCacheFile(const char16_t* path, size_t* size);
-// LoadModelCacheFileAndVersion - the same, and when it gives a block, the text's version read into
-// `version` (16 characters, left as it is when the text has none) from the text that was checked against
-// the cache file: what a process does to open its model from the cache file.
-uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16_t* version);
-// LoadModelCacheBytes - the size tests and the copy over bytes in memory.
-uint8_t* LoadModelCacheBytes(const void* bytes, size_t size);
-void WriteModelCacheFile(const uint8_t* image, const char16_t* path);
-void DeleteModelCacheFile(const char16_t* path);
-// GetModelCacheFileName - the path with everything after its last '.' replaced by "BCS" (264 characters).
-bool GetModelCacheFileName(char16_t* out, size_t outChars, const char16_t* path);
-const uint8_t* FindCachedModelImage(const char16_t* path);
-void AddCachedModelImage(const uint8_t* image, const char16_t* path);
-// GetModelImage - the session's model image, from the process list, the cache file or a compile.
-const uint8_t* GetModelImage(const SettingsSession* s);
-// FreeModelImageCache - frees every listed image (process detach).
-void FreeModelImageCache();
-void FreeModelImage(uint8_t* image);
-// GetJudgeProgramLength - bytes of a program up to and including its end cell, 0 when none within max.
-uint32_t GetJudgeProgramLength(const uint8_t* cells, size_t maxBytes);
 
 }  // namespace hlcs::core

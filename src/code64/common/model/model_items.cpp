@@ -1,11 +1,12 @@
 // Item statements of the model description: OpenUI blocks, options, defaults, value records and command texts.
+#include "model/model_items.h"
+
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 
-#include "model/model_parse.h"
 #include "model/model_tables.h"
-#include "settings/symbols.h"
+#include "record/symbols.h"
 
 namespace hlcs::core {
 namespace {

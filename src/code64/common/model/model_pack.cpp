@@ -1,12 +1,13 @@
 // The packer: a parse context laid out as one image block with offsets for references.
+#include "model/model_pack.h"
+
 #include <algorithm>
 #include <type_traits>
 #include <map>
 #include <vector>
 
 #include "base/memory.h"
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_items.h"
 
 namespace hlcs::core {
 

@@ -1,7 +1,10 @@
 // Paper, command-group and font statements: printable areas, paper sizes and lists, command groups, font lists.
+#include "model/model_paper.h"
+
 #include <cstring>
 
-#include "model/model_parse.h"
+#include "model/model_items.h"
+#include "model/model_rules.h"
 #include "model/model_tables.h"
 
 namespace hlcs::core {

@@ -1,4 +1,6 @@
 // The model-description reader: statements cut from the file's bytes and handed to their keyword's handler.
+#include "model/model_reader.h"
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -6,7 +8,9 @@
 
 #include "base/memory.h"
 #include "model/model_files.h"
-#include "model/model_parse.h"
+#include "model/model_items.h"
+#include "model/model_paper.h"
+#include "model/model_rules.h"
 #include "win/file.h"
 #include "win/kernel.h"
 #include "win/nls.h"

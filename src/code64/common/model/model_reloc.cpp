@@ -5,12 +5,13 @@
 // the same kind and extent, records never overlap, and every reference, count and text must lie inside
 // the image. Each record's fields are converted once, when it is first claimed, so shared bodies and
 // cycles end the walk instead of converting twice or looping.
-#include <string.h>
+#include "model/model_reloc.h"
 
+#include <string.h>
 #include <vector>
 
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_items.h"
+#include "model/model_pack.h"
 
 namespace hlcs::core {
 namespace {

@@ -1,11 +1,12 @@
 // The rule compiler: Judge expressions to condition programs, and the Item, Action, Transact, Alert,
 // AlertAction and Exclusive bodies with their references by number or name.
+#include "model/model_rules.h"
+
 #include <cstring>
 
-#include "model/model_parse.h"
+#include "model/model_items.h"
 #include "model/model_tables.h"
-#include "settings/session.h"
-#include "settings/symbols.h"
+#include "record/session.h"
 
 namespace hlcs::core {
 namespace {

@@ -5,10 +5,8 @@
 #include <cstring>
 
 #include "base/memory.h"
-#include "settings/platform_services.h"
-#include "settings/printer_info.h"
-#include "settings/record.h"
-#include "settings/record_build.h"
+#include "storage/platform_services.h"
+#include "storage/printer_info.h"
 #include "win/spooler.h"
 
 namespace hlcs::core {
@@ -20,8 +18,8 @@ struct CompanionKey {
   const char16_t* value;
 };
 constexpr CompanionKey kCompanions[] = {
-    {2, u"Software\\TALVO\\WorkMosaic\\GatherDesk", u"INSTALL_COUNT"},
-    {8, u"Software\\TALVO\\WorkMosaic\\Preview", u"VERSION"},
+    {kCompanionGatherDesk, u"Software\\TALVO\\WorkMosaic\\GatherDesk", u"INSTALL_COUNT"},
+    {kCompanionPreview, u"Software\\TALVO\\WorkMosaic\\Preview", u"VERSION"},
 };
 
 }  // namespace
@@ -43,7 +41,7 @@ bool SetPrinterDataValue(HANDLE printer, const void* data, uint32_t size, uint32
                          static_cast<LPBYTE>(const_cast<void*>(data)), size) == ERROR_SUCCESS;
 }
 
-int GetHelpFileName(char16_t* buffer, uint32_t size, const SettingsSession* s) {
+int GetHelpFileName(const SettingsSession* s, char16_t* buffer, uint32_t size) {
   if (!buffer || size < sizeof(char16_t) || !s) return 0;
   // Room for a terminator is kept whatever the stored value holds.
   uint32_t bytes = (size / sizeof(char16_t) - 1) * sizeof(char16_t);
@@ -65,7 +63,7 @@ int ReadHklmValue(const char16_t* key, const char16_t* valueName, void* buffer, 
   return rc == ERROR_SUCCESS;
 }
 
-int IsCompanionToolInstalled(int selector, const SettingsSession*) {
+int IsCompanionToolInstalled(const SettingsSession*, int selector) {
   for (const CompanionKey& c : kCompanions) {
     if (c.selector != selector) continue;
     auto* value = static_cast<uint32_t*>(AllocZero(sizeof(uint32_t)));

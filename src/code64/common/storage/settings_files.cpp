@@ -1,11 +1,11 @@
 // Settings files: reading a settings file's INI section into the session.
 #include "storage/settings_files.h"
 
-#include "settings/settings.h"
+#include "record/access.h"
 
 namespace hlcs::core {
 
-int RestoreSettingsFile(HANDLE, const char16_t*, uint32_t, SettingsSession* s) {
+int RestoreSettingsFile(SettingsSession* s, HANDLE, const char16_t*, uint32_t) {
   SetLoadResult(s, 2);  // TODO: the settings-file restore (header test, section choice, transfer, merge).
   return 0;
 }

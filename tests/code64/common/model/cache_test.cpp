@@ -1,14 +1,13 @@
 // Tests of the model image cache file beside the model file, and of sessions loading their model image.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
-
 #include <string>
 
+#include "model/model_cache.h"
 #include "model/model_files.h"
 #include "model/model_image.h"
 #include "model_test_support.h"
-#include "settings/session.h"
+#include "session/session_open.h"
 #include "sysroot_fixture.h"
 #include "win/file.h"
 #include "win/spooler.h"

@@ -1,11 +1,12 @@
 // Tests of the model image: packing, checked relocation, the cache file and the process's image list.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_cache.h"
+#include "model/model_items.h"
+#include "model/model_pack.h"
+#include "model/model_reloc.h"
 #include "model_test_support.h"
 #include "sysroot_fixture.h"
 

@@ -1,6 +1,5 @@
 // Tests of the paper, command-group and font statements.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "model/model_parse.h"

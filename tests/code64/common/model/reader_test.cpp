@@ -1,19 +1,19 @@
 // Tests of the model-description reader: statement syntax, value scanners and ANSI conversions.
 #include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/ansi_text.h"
 #include "hlcs/platform_test.h"
+#include "model/model_cache.h"
 #include "model/model_files.h"
 #include "model/model_image.h"
-#include "model/model_parse.h"
+#include "model/model_reader.h"
 #include "model_test_support.h"
 #include "sysroot_fixture.h"
 

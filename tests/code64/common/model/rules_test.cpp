@@ -1,9 +1,8 @@
 // Tests of the rule compiler: Judge programs, references, entry bodies and the Exclusive rows.
 #include <gtest/gtest.h>
-
 #include <string>
 
-#include "model/model_parse.h"
+#include "model/model_rules.h"
 #include "model_test_support.h"
 
 namespace hlcs::test {

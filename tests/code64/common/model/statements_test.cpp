@@ -1,7 +1,7 @@
 // Tests of the item statements: OpenUI blocks, options, defaults, value records and command texts.
 #include <gtest/gtest.h>
 
-#include "model/model_parse.h"
+#include "model/model_items.h"
 #include "model_test_support.h"
 
 namespace hlcs::test {

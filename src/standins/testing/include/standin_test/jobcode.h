@@ -16,19 +16,19 @@ namespace hlcs::standin::test {
 // reports (none: the bytes' size; a larger one is filled by repeating the bytes).
 struct JobCodeItemAnswer {
   DWORD flags = kJobCodeItemHasValue;
-  std::vector<BYTE> bytes;
-  std::optional<DWORD> needed;
+  std::vector<BYTE> bytes{};
+  std::optional<DWORD> needed{};
 };
 
 // The library-wide script. Errors are keyed by operation ("JobCodeOpen", "JobCodeGetItem", the
 // slot names of JobCodeOps and "JCGetInterface"), or by operation and number
 // ("JobCodeGetItem:7", "JCGetInterface:517"): the operation answers the code instead of working.
 struct JobCodeScript {
-  bool refuseLoad = false;                   // the library does not load (ERROR_DLL_INIT_FAILED)
-  std::optional<std::vector<WORD>> versions;  // the versions JCGetInterface gives; none: all it has
-  DWORD attribute9 = 0;                      // attribute 9 of every handle
-  std::map<std::string, DWORD> errors;
-  std::map<DWORD, JobCodeItemAnswer> items;  // by item number
+  bool refuseLoad = false;                      // the library does not load (ERROR_DLL_INIT_FAILED)
+  std::optional<std::vector<WORD>> versions{};  // the versions JCGetInterface gives; none: all it has
+  DWORD attribute9 = 0;                         // attribute 9 of every handle
+  std::map<std::string, DWORD> errors{};
+  std::map<DWORD, JobCodeItemAnswer> items{};  // by item number
 };
 
 // ScriptJobCode - replaces the library's script. The load refusal applies to the next load, the

@@ -15,8 +15,8 @@ namespace hlcs::standin::test {
 // backslashes) and the printer's name there (empty: the local name), the server's system.
 struct ServerOfPrinter {
   DWORD type = kServerTypeSettingsDevmode;
-  std::u16string server;
-  std::u16string printer;
+  std::u16string server{};
+  std::u16string printer{};
   DWORD osMajor = 10, osMinor = 0, osBuild = 19045, osPlatform = 2;
 };
 

@@ -17,7 +17,7 @@ inline constexpr char16_t kUiControlPluginFile[] = u"UICtrlPlugin.dll";
 struct UiControlPlugin {
   bool copyGuard = false;
   bool waterMark = false;
-  std::map<std::string, DWORD> errors;
+  std::map<std::string, DWORD> errors{};
 };
 
 // ScriptUiControlPlugin - the plug-in of that file name answers so from its next session on.

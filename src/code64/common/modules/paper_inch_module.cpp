@@ -1,0 +1,160 @@
+// The paper-inch size rule module: inch custom sizes of the input dialogs and the length and width control limits.
+#include "modules/paper_inch_module.h"
+
+#include <iterator>
+
+#include "base/units.h"
+#include "record/access.h"
+#include "record/paper_codes.h"
+#include "record/user_units.h"
+#include "rules/custom_sizes.h"
+#include "rules/paper_size_limits.h"
+
+namespace hlcs::core {
+
+namespace {
+
+constexpr intptr_t kFreeSizePage = 1017;
+constexpr intptr_t kFreeSizeInputPage = 1041;
+
+// Length and width controls of the two custom-size dialogs (edits and spins).
+constexpr int32_t kLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401, 2682, 2683, 2684, 2685, 2686, 2687};
+constexpr int32_t kWidthControls[] = {2224, 2225, 2394, 2395, 2398, 2399, 2689, 2690, 2691, 2692, 2693, 2694};
+// Edits that take the inch handling (event InchEditHandled).
+constexpr int32_t kInchHandledEdits[] = {2220, 2224, 2392, 2394, 2398, 2400, 2682, 2683, 2684, 2689, 2690, 2691};
+
+bool In(const int32_t* first, const int32_t* last, int32_t id) {
+  for (; first != last; ++first)
+    if (*first == id) return true;
+  return false;
+}
+
+// Direction - of an input-dialog control: the inch setting it edits, or 0. edits picks the edit or spin ids.
+uint32_t InputDirection(const ModuleControlRow* control, bool edits) {
+  if (!control) return 0;
+  const int32_t id = control->controlId;
+  const int32_t length = edits ? 2682 : 2685;
+  const int32_t width = edits ? 2689 : 2692;
+  if (id >= length && id < length + 3) return Setting::pdmPaperINCHLength;
+  if (id >= width && id < width + 3) return Setting::pdmPaperINCHWidth;
+  return 0;
+}
+
+// IsInchInput - a user paper size shown in inches in the input dialog.
+bool IsInchInput(const SettingsSession* s) {
+  return GetSetting(s, Setting::dmPaperSize) == kPaperUserSize && GetSetting(s, Setting::pdmDspUnit) != 0 &&
+         GetSetting(s, Setting::wdmInputFreeSizeType) == 1;
+}
+
+int32_t Signed16(const SettingsSession* s, uint32_t id) { return static_cast<int16_t>(GetSetting(s, id)); }
+
+// ToPaperField - a size in tenths of a millimetre, held within the DEVMODE's 16-bit field rather than wrapped.
+short ToPaperField(uint32_t tenthMm) { return static_cast<short>(tenthMm > 32767 ? 32767 : tenthMm); }
+
+// NonNegative - a public paper field as a size (a negative value counts as none).
+uint32_t NonNegative(short tenthMm) { return tenthMm < 0 ? 0u : static_cast<uint32_t>(tenthMm); }
+
+// ControlEvent - the read, write and 1/1200-inch events of an input control under inch input.
+void ControlEvent(SettingsSession* s, int event, PaperInchControlParameter* p) {
+  const bool spin = event == ModuleEvent::InchSpinWrite;
+  const uint32_t id = InputDirection(p->control, !spin);
+  if (!id) return;
+  switch (event) {
+    case ModuleEvent::InchEditRead:
+    case ModuleEvent::InchSpinRead: p->value = static_cast<int64_t>(GetSetting(s, id)); break;
+    case ModuleEvent::InchEditWrite:
+    case ModuleEvent::InchSpinWrite: SetSetting(s, id, static_cast<uint64_t>(p->value)); break;
+    default:  // 41, 55: from 1/1200 inch
+      SetSetting(s, id,
+                 ConvertDotsToUser(IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch,
+                                   static_cast<uint32_t>(p->value), kInch1200));
+      break;
+  }
+}
+
+}  // namespace
+
+int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
+                                 uint32_t* minimum) {
+  if (!s || !control || !maximum || !minimum) return 0;
+  uint32_t tray = 0, orient = 0;
+  if (s->activePage == kFreeSizePage) {
+    tray = Setting::wdmFreeSizeTray;
+    orient = Setting::wdmFreeSizeOrient;
+  } else if (s->activePage == kFreeSizeInputPage) {
+    const bool paper = GetSetting(s, Setting::wdmInputFreeSizeType) == 1;
+    tray = paper ? Setting::pdmPaperFreeSizeTray : Setting::pdmPrintFreeSizeTray;
+    orient = paper ? Setting::pdmPaperFreeSizeOrient : Setting::pdmPrintFreeSizeOrient;
+  } else {
+    return 0;
+  }
+  int length;
+  if (In(std::begin(kLengthControls), std::end(kLengthControls), control->controlId))
+    length = 1;
+  else if (In(std::begin(kWidthControls), std::end(kWidthControls), control->controlId))
+    length = 0;
+  else
+    return 0;
+  return GetPaperSizeLimits(s, Signed16(s, tray), Signed16(s, orient), maximum, minimum, length);
+}
+
+int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
+  const bool handled = (event >= ModuleEvent::InchEditRead && event <= ModuleEvent::InchSlotsApply) ||
+                       event == ModuleEvent::InchEditHandled || event == ModuleEvent::InchSpinFromDots;
+  if (!handled) return 0;
+  if (!s) return 1;
+  switch (event) {
+    case ModuleEvent::InchEditRead:
+    case ModuleEvent::InchEditWrite:
+    case ModuleEvent::InchSpinRead:
+    case ModuleEvent::InchEditFromDots:
+    case ModuleEvent::InchSpinWrite:
+    case ModuleEvent::InchSpinFromDots:
+      if (parameter && IsInchInput(s)) ControlEvent(s, event, static_cast<PaperInchControlParameter*>(parameter));
+      break;
+    case ModuleEvent::InchSizeClamp:
+      // TODO: ClampPaperInchSize - bring the inch size within the input controls' ranges (GetNodeRangeInUserUnits).
+      break;
+    case ModuleEvent::CustomSizeTaken:
+    case ModuleEvent::PublicPaperSize: {
+      auto* p = static_cast<PaperInchDevmodeParameter*>(parameter);
+      if (!p || !p->devmode || !IsInchInput(s)) break;
+      if (event == ModuleEvent::CustomSizeTaken) {
+        SetSetting(s, Setting::pdmPaperINCHLength, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperLength)));
+        SetSetting(s, Setting::pdmPaperINCHWidth, TenthMmToHundredthsInch(NonNegative(p->devmode->dmPaperWidth)));
+      } else {
+        const auto length = static_cast<uint32_t>(GetSetting(s, Setting::pdmPaperINCHLength));
+        const auto width = static_cast<uint32_t>(GetSetting(s, Setting::pdmPaperINCHWidth));
+        p->devmode->dmPaperLength = ToPaperField(HundredthsInchToTenthMm(length));
+        p->devmode->dmPaperWidth = ToPaperField(HundredthsInchToTenthMm(width));
+        p->handled = 1;
+      }
+      break;
+    }
+    case ModuleEvent::InchControlLimits: {
+      auto* p = static_cast<PaperInchControlParameter*>(parameter);
+      uint32_t maximum = 0, minimum = 0;
+      if (p && GetPaperInchLimitsForControl(s, p->control, &maximum, &minimum)) {
+        p->value = maximum;
+        p->second = minimum;
+        p->found = 1;
+      }
+      break;
+    }
+    case ModuleEvent::InchSlotsApply:
+      // TODO: event InchSlotsApply - apply the custom-size slots on page 1017 and sync the paper settings of the
+      // changed item.
+      break;
+    case ModuleEvent::InchEditHandled: {
+      auto* p = static_cast<PaperInchControlParameter*>(parameter);
+      if (p && p->control && In(std::begin(kInchHandledEdits), std::end(kInchHandledEdits), p->control->controlId))
+        p->value = 1;
+      break;
+    }
+    default:
+      break;
+  }
+  return 1;
+}
+
+}  // namespace hlcs::core

@@ -1,0 +1,198 @@
+// The settings session: per-session descriptor rows, page table, model information, work area and record copies.
+#pragma once
+
+#include <cstdint>
+
+#include "record/descriptor.h"
+#include "record/record.h"
+#include "record/symbols.h"
+#include "win/windows.h"
+
+namespace hlcs::core {
+
+struct RuleModuleList;
+struct ModuleServices;
+struct LibrarySessionState;
+struct FontSubstitutionRecord;
+struct ChapterEntry;
+struct CustomSizeEntry;
+
+// The session's copy of a descriptor row: the static row plus the per-session fields.
+struct SettingRow {
+  const SettingDescriptor* desc;
+  uint32_t typeWord;          // may be rewritten for the session by the stored-settings code
+  uint16_t flags;             // bits 0-1 change mark, bits 2-9 the static group bits
+  uint8_t storeKind;          // may be changed for the session
+  const char16_t* valueName;  // may be changed for the session
+  uint64_t changeGroups;      // bits raised into the change word on a write (within 0x11f0000)
+
+  uint32_t Id() const { return desc->id; }
+  unsigned Type() const { return (typeWord >> 24) & 0x3f; }
+  unsigned Size() const { return typeWord & 0xffff; }
+  unsigned Block() const { return typeWord >> 30; }
+  unsigned Mark() const { return flags & 3; }
+};
+
+// ModelInfo: the model family's 65 constants (integers, UTF-16 texts and the supported-model list).
+struct SupportedModel {
+  const char16_t* name;
+  uint64_t reserved;
+  uint32_t featureMask;
+};
+struct SupportedModelList {
+  int16_t count;
+  SupportedModel entries[6];
+};
+// The slots of the model information by name (record/tables/model_info.def): ModelSlot::MachineId is 36.
+namespace ModelSlot {
+enum Id : int {
+#define MODEL_SLOT(slot, ident, value) ident = slot,
+#include "record/tables/model_info.def"
+#undef MODEL_SLOT
+  Count
+};
+}  // namespace ModelSlot
+struct ModelInfo {
+  uintptr_t slot[ModelSlot::Count];
+  intptr_t Int(ModelSlot::Id n) const { return static_cast<intptr_t>(slot[n]); }
+  const char16_t* Text(ModelSlot::Id n) const { return reinterpret_cast<const char16_t*>(slot[n]); }
+};
+static_assert(ModelSlot::Count == 65, "the model information has 65 slots");
+
+// A copy of the printer facts the session keeps (from PRINTER_INFO_2W): owned strings and DEVMODE.
+struct PrinterInfoCopy {
+  char16_t* serverName;
+  char16_t* printerName;
+  char16_t* shareName;
+  char16_t* driverName;
+  DWORD attributes;
+  uint8_t* devmode;  // at most 1,236 bytes
+  uint32_t devmodeBytes;
+};
+// A copy of the driver facts (from DRIVER_INFO_3W): owned driver path and help file.
+struct DriverInfoCopy {
+  char16_t* driverPath;
+  char16_t* helpFile;
+  char16_t* dataFile;
+};
+
+// The session's work area.
+struct SessionWorkArea {
+  char16_t settingsIniPath[260];
+  SettingsRecord* history[3];
+  uint32_t docPropsMode;
+  uint32_t dirty;
+  uint32_t openMode;
+  char16_t languageCode[32];
+  char16_t driverName[32];
+  char16_t modelName[33];
+  char16_t scratch[1025];
+  char16_t printerName[261];
+  char16_t printerSection[261];
+  uint32_t historyChange[3];
+  uint32_t changeWord;
+  uint32_t loadResult;
+  SettingsRecord* saved;
+  SettingsRecord* defaults;
+  uint32_t useMutex;
+  uint32_t adminCheck;
+  uint32_t kind;
+  RuleModuleList* ruleModules;           // the session's option-rule modules (record/module_list.h)
+  const ModuleServices* moduleServices;  // the modules' services, set with the list
+  uint32_t modelFeatureMask;
+  uint32_t connectionState;  // 0 unknown, 1 connection, 2 local
+  uint32_t attributesKnown;
+  uint32_t attributes;
+  DriverInfoCopy* driverInfo;
+  PrinterInfoCopy* printerInfo;
+  char16_t rawPrinterName[261];
+  uint32_t mergeFlags;  // the flags of the last merge (record/merge_flags.h)
+  // The font table the library's SetFontSubstList took out of the record (owned); the history gives it back.
+  FontSubstitutionRecord* fontSubstList;
+  uint32_t fontSubstTaken;
+  // The library's own state of the session (CoreVariant::createSessionState), and how it is freed.
+  LibrarySessionState* library;
+  void (*freeLibrary)(LibrarySessionState* state);
+  char16_t modelIniPath[260];  // filled by the printer-identity rules
+  // Printer identity, file locations and locale defaults.
+  char16_t resolvedPrinterName[261];
+  char16_t driverDir[260];  // also receives the resource-library path
+  uint16_t localeCountry;  // 1, 2, 5 or 0
+  uint16_t defaultPaper;   // 1 or 9
+  uint16_t defaultUnit;    // 1 or 0
+  // The condition evaluator's stack (rules/model_conditions.h).
+  int32_t* conditionStack;
+  uint16_t conditionTop;
+  // The chapter module's state (modules/chapter_module.h).
+  ChapterEntry* chapterList;   // chapterCapacity + 1 entries, owned
+  uint32_t chapterCapacity;    // entries the list holds before its terminator
+  uint32_t chapterInitialised;
+  uint32_t chapterPrevCount;   // wdmChapterNum before the last delete or clear
+  int32_t chapterSelection;    // the entry the application interface selected for deletion
+  // The custom-size table (rules/custom_sizes.h): kCustomSizeEntries entries, owned, allocated on first use.
+  CustomSizeEntry* customSizes;
+};
+
+// The session of one printer handle: the model's tables, the current record, and the work area of everything else
+// the core keeps for it.
+struct SettingsSession {
+  HANDLE printer;
+  HANDLE secondHandle;
+  intptr_t activePage;
+  SettingRow* rows;              // kSettingCount rows, the session's own
+  UiPage* pages;                 // kPageCount pages; the template's own in the graphics library
+  const KeyName* keys;           // shared
+  const ValueName* valueNames;   // shared
+  const ValueName* valueTexts;   // shared
+  const MessageRow* messages;    // shared
+  ModelInfo* modelInfo;          // the session's own copy
+  SettingsRecord* record;        // current record (none in open modes 4 and above)
+  const void* modelImage;        // shared with the process cache; never freed here
+  SessionWorkArea* work;
+  HMODULE resource[2];
+  bool pagesCopied;
+};
+
+// GetSessionTemplate - the static template whose tables answer model-wide lookups without a session.
+const SettingsSession* GetSessionTemplate();
+
+// Open modes: the low byte of the creation flags.
+namespace OpenMode {
+enum Id : uint32_t {
+  Full = 0,           // the printer's stored DEVMODE when it fits, and the stored device settings
+  Refresh = 1,        // as Full without the stored device settings, the public part's derived settings refreshed
+  NoDriverName = 2,   // as Full without the stored device settings and without the driver-name lookup
+  ModelDefaults = 3,  // the model defaults in every block, the stored DEVMODE over the first bytes when valid
+  NoModel = 4,        // this mode and above: no model image and no record
+};
+}  // namespace OpenMode
+
+// Close modes of DestroySettingsSession.
+namespace CloseMode {
+enum Id : int {
+  Park = 0,              // into the session cache
+  KeepFontLists = 1,     // freed at once, the current record's font lists left alone (as every other mode)
+  ParkCapabilities = 4,  // into the capability-query cache
+  Free = 5,              // freed at once
+};
+}  // namespace CloseMode
+
+// Creation flags and kinds.
+constexpr uint32_t kFlagNoMutex = 0x100;
+constexpr uint32_t kFlagNoAdminCheck = 0x200;
+constexpr uint32_t kFlagLoadDeviceSettings = 0x400;
+constexpr uint32_t kFlagReuseAnyFlags = 0x800;
+constexpr uint32_t kFlagReuseAnyHandle = 0x1000;
+constexpr uint32_t kKindGraphicsEnable = 0x10000;
+constexpr uint32_t kKindGraphicsStored = 0x20000000;
+constexpr uint32_t kKindNoUserIni = 0x40000;
+constexpr uint32_t kKindConstraint = 0x100000;
+constexpr uint32_t kKindApplication = 0x200000;
+constexpr uint32_t kKindCapabilities = 0x1000000;
+constexpr uint32_t kKindDocPropsNoUi = 0x2000000;
+constexpr uint32_t kKindUserInterface = 0x80000000;
+
+// FindModelEntryByName - the supported-model entry of a driver name, or none.
+const SupportedModel* FindModelEntryByName(const SettingsSession* s, const char16_t* name);
+
+}  // namespace hlcs::core

@@ -1,0 +1,42 @@
+// Settings in the user's display unit, and the custom-size limits in it.
+#include "record/user_units.h"
+
+#include "base/units.h"
+#include "record/access.h"
+#include "record/value_codes.h"
+
+namespace hlcs::core {
+
+int IsDisplayUnitMm(const SettingsSession* s) { return s && GetSetting(s, Setting::pdmDspUnit) == 0 ? 1 : 0; }
+
+uint32_t GetSettingInUserUnits(const SettingsSession* s, uint32_t id, int32_t value) {
+  int32_t v = (id & 0xffffu) ? static_cast<int32_t>(GetSettingCode(s, id & 0xffffu)) : value;
+  if (v < 0) return 0;
+  return ConvertDotsToUser(IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch, static_cast<uint32_t>(v), kInch1200);
+}
+
+uint32_t SetSettingFromUserUnits(SettingsSession* s, uint32_t id, int32_t value) {
+  if (value < 0) return 0;
+  uint32_t n = ConvertUserToDots(IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch, static_cast<uint32_t>(value),
+                                 kInch1200);
+  if (id & 0xffffu) SetSettingCode(s, id & 0xffffu, n);
+  return n;
+}
+
+int GetCustomSizeLimits(const SettingsSession* s, uint32_t id, uint32_t* minimum, uint32_t* maximum) {
+  if (!s || !s->modelInfo || (id != Setting::wdmFreeSizeWidth && id != Setting::wdmFreeSizeLength)) return 0;
+  int unit = IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch;
+  uint32_t lo = static_cast<uint32_t>(
+      s->modelInfo->Int(id == Setting::wdmFreeSizeWidth ? ModelSlot::FreeWidthMinimum : ModelSlot::FreeLengthMinimum));
+  uint32_t hi = static_cast<uint32_t>(
+      s->modelInfo->Int(id == Setting::wdmFreeSizeWidth ? ModelSlot::FreeWidthMaximum : ModelSlot::FreeLengthMaximum));
+  uint32_t umin = Inch1200ToUser(unit, lo);
+  if (UserToInch1200(unit, umin) < lo) ++umin;
+  uint32_t umax = Inch1200ToUser(unit, hi);
+  if (UserToInch1200(unit, umax) > hi) --umax;
+  if (minimum) *minimum = umin;
+  if (maximum) *maximum = umax;
+  return 1;
+}
+
+}  // namespace hlcs::core

@@ -1,0 +1,84 @@
+// The per-library variant table: what hlcsui, hlcsgr and hlcsexc do differently inside the shared core.
+#pragma once
+
+#include "record/session.h"
+
+namespace hlcs::core {
+
+// A library's own state of a session, defined by each deliverable that keeps one (none in the core).
+struct LibrarySessionState;
+
+// Each deliverable fills one table with designated initialisers and hands it to CoreProcessAttach. Every
+// difference from the core's own form is a field named here; a field left out (false, none) takes the core's
+// form, which is also that of the constraint library.
+struct CoreVariant {
+  // Sessions.
+  bool keepTemplatePages = false;        // gr: sessions share the template's page table instead of copying it
+  const int* noUserIniSwitch = nullptr;  // ui: the process-wide "no per-user settings INI" switch
+  // ui: the language code of a new session; 1 when filled, else the core's code is taken.
+  int (*selectDisplayName)(SettingsSession* s) = nullptr;
+  // gr: the stored device settings at open.
+  int (*loadDeviceSettingsOnOpen)(SettingsSession* s) = nullptr;
+  // ui: after the stored device settings of an open in OpenMode::Full.
+  void (*afterDeviceSettingsLoaded)(SettingsSession* s) = nullptr;
+  // The library's own per-session state: made when a session is created, freed with it.
+  LibrarySessionState* (*createSessionState)(SettingsSession* s) = nullptr;
+  void (*freeSessionState)(LibrarySessionState* state) = nullptr;
+
+  // Building a record.
+  bool keepWorkBlockOfStoredDevmode = false;  // gr: a record from the stored DEVMODE keeps its work block zero
+  bool defaultsOverrideLocks = false;         // ui, gr: every setting takes its model default, locked or not
+  bool detectCompanionToolsAtBuild = false;   // ui: the companion-tool state bytes from the tools installed
+  // ui: the help file's language index, for pdmLanguageID and pdmDspLanguageID of the model defaults.
+  int16_t (*getDriverHelpLanguageId)(SettingsSession* s) = nullptr;
+  const char16_t* commonBlockMark = nullptr;  // ui: pdmTcomMark of the private header ("TCOMMON")
+  uint8_t commonBlockVersion = 0;             // ui: pdmTcomVersion beside it
+
+  // Merging a DEVMODE.
+  // ui: applies an application's settings block of the incoming record; 0 when memory runs out.
+  int (*applyApplicationSettingsBlock)(SettingsSession* s, const SettingsRecord* incoming) = nullptr;
+  bool keepIncomingCompanionState = false;  // gr: the companion-tool bytes of the incoming record stay
+  // ui: with the work prompt, the job-code items of the mask are read into their settings.
+  int (*jobCodeReadIfEnabled)(SettingsSession* s, uint32_t mask) = nullptr;
+  bool judgeApplicationValues = false;      // ui: the application's own quality and colour mode are judged too
+  bool applicationQualityIsStored = false;  // ui, gr: the application's own quality is stored quality 128
+  bool skipStoredQualityName = false;       // gr: the name of a stored quality is not taken into wdmUserSetName
+
+  // Papers.
+  bool paperInPageOrientation = false;          // gr: the public paper length and width lie as the page does
+  bool publicPaperKeepsTurn = false;            // ui, gr: a custom size turned for landscape stays turned in dmPaper*
+  bool sameSizeOutputCopiesSourceDots = false;  // gr: the same-size output paper takes the source dots as they are
+  bool customExtentTurnsInLandscape = false;    // ui: the size the public fields hold turns in landscape too
+  bool customSizeNamesFromUser = false;         // gr: a custom size's list and second names are the user's
+
+  // Rule modules and display strings.
+  bool chapterValidationSkipsKind = false;  // ui, gr: checking the chapter entries leaves their kind alone
+  bool customMediumNameWhole = false;       // ui, gr: a custom medium's name is shown whole, not cut as ANSI bytes
+  bool sheetEventsOff = false;              // gr: the events of opened sheets and option discovery go unanswered
+  // ui: the property-sheet engine's after-change command of an Action pair aimed at wdmBuiltInFunc.
+  void (*runControlCommand)(SettingsSession* s, uint16_t code) = nullptr;
+
+  // Services of the user-interface library that the settings storage calls (none elsewhere).
+  const char16_t* (*getPrinterSectionName)(SettingsSession* s, const PRINTER_INFO_2W* info) = nullptr;
+  const char16_t* (*getInstallerIniPath)(SettingsSession* s) = nullptr;
+  int (*isDrvInstSet)(const char16_t* iniPath, const char16_t* section) = nullptr;
+  int (*setDrvInstSet)(const char16_t* iniPath, const char16_t* section, int value) = nullptr;
+  int (*loadJobInfoFields)(SettingsSession* s, uint32_t mask) = nullptr;
+  int (*loadJobInfoField)(SettingsSession* s, HANDLE printer, SettingRow* row) = nullptr;
+  void (*setFontSubstList)(SettingsSession* s, int16_t count, void* newTable) = nullptr;
+  void (*showWarningWithText)(SettingsSession* s, HWND owner, UINT messageId, const char16_t* text) = nullptr;
+  int (*showWarningByIdAlt)(SettingsSession* s, HWND owner, UINT messageId) = nullptr;
+  int (*saveQualitySetByIndex)(SettingsSession* s, int n) = nullptr;
+  int (*jobCodeOpenIfEnabled)(SettingsSession* s) = nullptr;
+  int (*jobCodeStoreIfEnabled)(SettingsSession* s, uint32_t mask) = nullptr;
+  int (*jobCodeCloseIfEnabled)(SettingsSession* s) = nullptr;
+  int (*readServerUserCode)(SettingsSession* s) = nullptr;
+};
+
+// The variant in force for this library (the core's own until CoreProcessAttach names one).
+const CoreVariant& CurrentVariant();
+
+// SetCoreVariant - makes a deliverable's table the variant in force (none: the core's own).
+void SetCoreVariant(const CoreVariant* variant);
+
+}  // namespace hlcs::core

@@ -1,0 +1,146 @@
+// The model item of a setting id: slot tables, list walk, accessors, variant choice and the condition stack.
+#include "rules/model_lookup.h"
+
+#include "base/memory.h"
+#include "model/model_image.h"
+#include "model/model_items.h"
+#include "record/access.h"
+#include "rules/model_conditions.h"
+
+namespace hlcs::core {
+
+namespace {
+
+constexpr uint32_t kTestHide = 1, kTestDeny = 2;
+
+const uint8_t* Image(const SettingsSession* s) { return s ? static_cast<const uint8_t*>(s->modelImage) : nullptr; }
+
+// The first item of that setting id along the list from the head, or none.
+ModelItemRef WalkForId(const uint8_t* image, uint32_t id) {
+  for (ModelItemRef item = LoadRef(image + kHdrFirstItem); item; item = ItemNext(item))
+    if (ItemSettingId(item) == id) return item;
+  return nullptr;
+}
+
+// Acceptable - the asked tests on the item's condition block are false.
+bool Acceptable(SettingsSession* s, ModelItemRef item, uint32_t tests) {
+  const uint8_t* block = ItemConditionBlock(item);
+  if ((tests & kTestHide) && IsBlockOptionHidden(s, block, 0)) return false;
+  if ((tests & kTestDeny) && IsBlockOptionDenied(s, block, 0)) return false;
+  return true;
+}
+
+}  // namespace
+
+ModelItemRef ItemNext(ModelItemRef item) { return item ? LoadRef(item) : nullptr; }
+const uint8_t* ItemConditionBlock(ModelItemRef item) { return item ? LoadRef(item + 16) : nullptr; }
+const uint8_t* ItemOptions(ModelItemRef item) { return item ? LoadRef(item + 24) : nullptr; }
+uint16_t ItemKeyword(ModelItemRef item) { return item ? Load16(item + 32) : 0; }
+uint16_t ItemVariant(ModelItemRef item) { return item ? Load16(item + 34) : 0; }
+uint16_t ItemSettingId(ModelItemRef item) { return item ? Load16(item + 36) : 0; }
+uint16_t ItemTypeFlags(ModelItemRef item) { return item ? Load16(item + 38) : 0; }
+uint16_t ItemDefaultIndex(ModelItemRef item) { return item ? Load16(item + 40) : 0; }
+
+ModelItemRef FirstModelItem(const SettingsSession* s) {
+  const uint8_t* image = Image(s);
+  return image ? LoadRef(image + kHdrFirstItem) : nullptr;
+}
+
+ModelItemRef GetItemNode(const SettingsSession* s, uint32_t id) {
+  const uint8_t* image = Image(s);
+  if (!image || id == 0 || id > 0xffff) return nullptr;
+  int slot = SlotIndex(id);
+  if (slot >= 0) return LoadRef(image + kHdrSlots + 8 * static_cast<uint32_t>(slot));
+  return WalkForId(image, id);
+}
+
+const uint8_t* GetItemConditionBlock(const SettingsSession* s, uint32_t id) {
+  return ItemConditionBlock(GetItemNode(s, id));
+}
+
+uint16_t GetItemUiType(const SettingsSession* s, uint32_t id) { return UiTypeOf(ItemTypeFlags(GetItemNode(s, id))); }
+
+uint16_t GetItemTypeWord(const SettingsSession* s, uint32_t id) { return ItemTypeFlags(GetItemNode(s, id)); }
+
+int32_t GetItemDefault(const SettingsSession* s, uint32_t id) {
+  ModelItemRef item = GetItemNode(s, id);
+  const uint8_t* options = ItemOptions(item);
+  if (!options) return 0;
+  switch (ItemTypeFlags(item) & 0xff) {
+    case 1: {
+      const uint8_t* option = options;
+      for (uint16_t n = ItemDefaultIndex(item); option && n; --n) option = LoadRef(option);
+      return option ? static_cast<int32_t>(Load16(option + 8)) : 0;
+    }
+    case 4: return static_cast<int32_t>(Load32(options));
+    case 8: return static_cast<int32_t>(Load32(options + 12));
+    case 0x10: return static_cast<int32_t>(Load16(options));
+    default: return 0;
+  }
+}
+
+const uint8_t* GetItemOptionList(const SettingsSession* s, uint32_t id, uint16_t* defaultIndex) {
+  ModelItemRef item = GetItemNode(s, id);
+  if (!item) return nullptr;
+  if ((ItemTypeFlags(item) & 1) && defaultIndex) *defaultIndex = ItemDefaultIndex(item);
+  return ItemOptions(item);
+}
+
+int GetItemOptionCount(const SettingsSession* s, uint32_t id) {
+  ModelItemRef item = GetItemNode(s, id);
+  if (!item) return -1;
+  uint16_t type = ItemTypeFlags(item) & ~(kTypeIdentity | kTypeUnknownFlag);
+  if (type == kTypeBoolean || type == kTypeNumeric || type == kTypeString) return 0;
+  return CountListNodes(ItemOptions(item));
+}
+
+ModelItemRef SelectItemVariant(SettingsSession* s, uint32_t id, uint32_t tests) {
+  ModelItemRef item = GetItemNode(s, id);
+  if (!item) return nullptr;
+  tests &= kTestHide | kTestDeny;
+  if (!tests || Acceptable(s, item, tests)) return item;
+  for (ModelItemRef i = FirstModelItem(s); i; i = ItemNext(i))
+    if (ItemVariant(i) == 0 && ItemSettingId(i) == id && Acceptable(s, i, tests)) return i;
+  return nullptr;
+}
+
+ModelItemRef GetEffectiveItemNode(SettingsSession* s, uint32_t id) {
+  if (id != Setting::pdmPaperFreeSizeWidth && id != Setting::pdmPaperFreeSizeLength) return GetItemNode(s, id);
+  // The temporary write is no change of the user's: the setting's mark, the dirty flag and the change
+  // word are put back with its value.
+  SettingRow* row = FindSettingById(s, Setting::wdmInputFreeSizeType);
+  if (!row || !s->work) return SelectItemVariant(s, id, kTestHide);
+  const uint64_t remembered = ReadSetting(s, row);
+  const uint16_t mark = row->flags;
+  const uint32_t dirty = s->work->dirty, changeWord = s->work->changeWord;
+  WriteSetting(s, row, 1);
+  ModelItemRef item = SelectItemVariant(s, id, kTestHide);
+  WriteSetting(s, row, remembered);
+  row->flags = mark;
+  s->work->dirty = dirty;
+  s->work->changeWord = changeWord;
+  return item;
+}
+
+int IsItemOptionHiddenById(SettingsSession* s, uint32_t id, uint32_t value) {
+  const uint8_t* block = GetItemConditionBlock(s, id);
+  if (!block) return -1;
+  return IsBlockOptionHiddenOrUnlisted(s, block, value);
+}
+
+int AllocConditionStack(SettingsSession* s) {
+  if (!s || !s->work) return -1;
+  s->work->conditionTop = 0;
+  FreeMem(s->work->conditionStack);
+  s->work->conditionStack = static_cast<int32_t*>(AllocZero(kConditionStackDepth * sizeof(int32_t)));
+  return s->work->conditionStack ? 0 : -1;
+}
+
+void FreeConditionStack(SettingsSession* s) {
+  if (!s || !s->work) return;
+  FreeMem(s->work->conditionStack);
+  s->work->conditionStack = nullptr;
+  s->work->conditionTop = 0;
+}
+
+}  // namespace hlcs::core

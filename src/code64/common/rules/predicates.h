@@ -1,0 +1,37 @@
+// Derived predicates over the current settings and the administrator lock bits.
+#pragma once
+
+#include <cstdint>
+
+#include "record/session.h"
+#include "record/value_tables.h"
+
+namespace hlcs::core {
+
+int IsAnyAdminLockSet(const SettingsSession* s);
+int IsDefaultLocked(const SettingsSession* s);
+int IsTrayLocked(const SettingsSession* s);
+int IsMediaLocked(const SettingsSession* s);
+int IsNupKindLocked(const SettingsSession* s);
+int IsNupKindAllLocked(const SettingsSession* s);
+int IsDuplexLocked(const SettingsSession* s);
+int IsPrintTypeLocked(const SettingsSession* s);
+int IsResolutionLocked(const SettingsSession* s);
+int IsColorLocked(const SettingsSession* s);
+
+int IsInchPaperFamily(const SettingsSession* s);
+int GetStandardPaperSize(const SettingsSession* s);
+int IsFitToStandardPaperActive(const SettingsSession* s);
+int GetEffectiveOutPaperSize(const SettingsSession* s);
+void SyncPaperSettings(SettingsSession* s, int kind);
+int GetCharsetValue(int charset);  // the charset table: a Windows character set to its value, 0 when none
+int GetAcpCharsetValue();
+void SetAuthCharset(SettingsSession* s, uint32_t settingId);
+void ApplyAuthCharsets(SettingsSession* s, uint32_t flags);
+const SettingControlRow* FindSettingPageControl(uint32_t settingId);
+int IsValidNameChar(uint32_t c, int kind);
+int IsEuropeanLanguage(const SettingsSession* s);
+// LoadDriverId - pdmDriverID from "DriverID" in the driver's section of the model INI (absolute paths only).
+void LoadDriverId(SettingsSession* s);
+
+}  // namespace hlcs::core

@@ -1,0 +1,152 @@
+// The repair table of the settings the model does not describe, its handlers and the walk over it.
+#include "rules/repair.h"
+
+#include "base/units.h"
+#include "record/access.h"
+#include "record/paper_codes.h"
+#include "record/value_tables.h"
+#include "rules/public_acceptance.h"
+#include "rules/validation.h"
+#include "storage/language.h"
+
+namespace hlcs::core {
+
+namespace {
+
+constexpr RepairRow kRepairRows[] = {
+#define REPAIR(id, kind, value) {id, RepairKind::kind, value},
+#include "rules/tables/repair_rows.def"
+#undef REPAIR
+    {0, RepairKind::None, 0},
+};
+static_assert(sizeof kRepairRows / sizeof kRepairRows[0] == kRepairRowCount + 1, "600 rows and the end row");
+
+constexpr uint32_t kPrintQuality = 14, kDstResolutionW = 38;
+
+// ModelInfoDefaultSlot - the ModelInfo slot holding the repair default of a setting, or -1.
+int ModelInfoDefaultSlot(uint32_t id) {
+  switch (id) {
+    case Setting::pdmDstResolutionW: return ModelSlot::DefaultDstResolutionW;
+    case Setting::pdmDstResolutionH: return ModelSlot::DefaultDstResolutionH;
+    case Setting::pdmLanguageID: return ModelSlot::DefaultLanguageID;
+    case Setting::pdmDspLanguageID: return ModelSlot::DefaultDspLanguageID;
+    case Setting::pdmDspUnit: return ModelSlot::DefaultDspUnit;
+    case Setting::pdmExtPrintArea: return ModelSlot::DefaultExtPrintArea;
+    default: return -1;
+  }
+}
+
+int32_t ModelInfoInt(const ModelInfo* info, int slot, int32_t fallback) {
+  return info && slot >= 0 ? static_cast<int32_t>(info->Int(static_cast<ModelSlot::Id>(slot))) : fallback;
+}
+
+// The inclusive range a kind keeps; false for kinds without one.
+bool KeptRange(RepairKind kind, int32_t* low, int32_t* high) {
+  switch (kind) {
+    case RepairKind::Scale: *low = 20, *high = 400; return true;
+    case RepairKind::FontPoint: *low = 6, *high = 100; return true;
+    case RepairKind::ColourAdjust: *low = -50, *high = 50; return true;
+    case RepairKind::Gamma: *low = 1, *high = 9; return true;
+    case RepairKind::SeparationCycle: *low = 1, *high = 99; return true;
+    default: return false;
+  }
+}
+
+bool IsLanguageIndex(int32_t value) {
+  for (const LanguageEntry* e = GetResourceLanguageTable(); e->index != kLanguageEndIndex; ++e)
+    if (e->index == value) return true;
+  return false;
+}
+
+// Accepted - whether a merge keeps the value under the row's rule.
+bool Accepted(SettingsSession* s, const RepairRow* row, int32_t value) {
+  int32_t low = 0, high = 0;
+  if (KeptRange(row->handler, &low, &high)) return value >= low && value <= high;
+  switch (row->handler) {
+    case RepairKind::Common:
+    case RepairKind::DstResolution:
+    case RepairKind::AllowedOrModel:
+      return IsAllowedValue(row->id, value) != 0;
+    case RepairKind::MachineId: return value == ModelInfoInt(GetSessionTemplate()->modelInfo, ModelSlot::MachineId, -1);
+    case RepairKind::PresetNo:
+      return (value >= 0 && value <= 127) || (value & 0xff) == 0xff;
+    case RepairKind::OutPaper: return IsStandardPaperCode(value) || value == int32_t{kPaperSameAsSource};
+    case RepairKind::AnyTray:
+      return true;
+    case RepairKind::Margin: {
+      const uint32_t resolution = static_cast<uint32_t>(GetSetting(s, kDstResolutionW));
+      return value <= static_cast<int64_t>(ConvertUserToDots(kUnitTenthMm, 500, resolution));
+    }
+    case RepairKind::InputTray:
+      return IsTrayCodeAllowed(value) != 0;
+    case RepairKind::Language:
+      return IsLanguageIndex(value);
+    default:
+      return false;
+  }
+}
+
+// Replacement - the value a handler writes when it does not keep the current one.
+int32_t Replacement(SettingsSession* s, const RepairRow* row) {
+  switch (row->handler) {
+    case RepairKind::MachineId: return ModelInfoInt(s->modelInfo, ModelSlot::MachineId, row->defaultValue);
+    case RepairKind::HlcsVersion: return ModelInfoInt(s->modelInfo, ModelSlot::HlcsVersion, row->defaultValue);
+    case RepairKind::DstResolution: {
+      const int32_t quality = static_cast<int16_t>(GetSetting(s, kPrintQuality));
+      if (AcceptPublicValue(s, kPrintQuality, quality)) return quality;
+      return ModelInfoInt(s->modelInfo, ModelInfoDefaultSlot(row->id), row->defaultValue);
+    }
+    case RepairKind::Language:
+    case RepairKind::AllowedOrModel:
+      return ModelInfoInt(s->modelInfo, ModelInfoDefaultSlot(row->id), row->defaultValue);
+    default:
+      return row->defaultValue;
+  }
+}
+
+}  // namespace
+
+const RepairRow* GetRepairTable() { return kRepairRows; }
+
+const RepairRow* FindRepairRow(uint32_t id) {
+  for (const RepairRow* r = kRepairRows; r->id; ++r)
+    if (r->id == id) return r;
+  return nullptr;
+}
+
+int RunRepairHandler(SettingsSession* s, const RepairRow* row, int32_t value, int kind) {
+  if (!row || !s) return 0;
+  switch (row->handler) {
+    case RepairKind::None:
+    case RepairKind::Ignore:
+      return 0;
+    case RepairKind::KeepAlways:
+      return 1;
+    default:
+      break;
+  }
+  SettingRow* setting = FindSettingById(s, row->id);
+  if (!setting) return 0;
+  const bool mayKeep = row->handler != RepairKind::Always && row->handler != RepairKind::HlcsVersion;
+  if (mayKeep && kind == kRepairMerge && Accepted(s, row, value)) return 1;
+  WriteSetting(s, setting, static_cast<uint32_t>(Replacement(s, row)));
+  return 0;
+}
+
+void RepairInvalidSettings(SettingsSession* s, SettingsRecord* record, int kind) {
+  if (!s) return;
+  SettingsRecord* current = s->record;
+  if (record) s->record = record;
+  if (s->record) {
+    for (const RepairRow* r = kRepairRows; r->id; ++r) {
+      SettingRow* setting = FindSettingById(s, r->id);
+      if (!setting) continue;
+      const int32_t value = static_cast<int32_t>(ReadSetting(s, setting));
+      if (ValidateSetting(s, r->id, value) == kCheckNoModelKey && r->handler != RepairKind::None)
+        RunRepairHandler(s, r, value, kind);
+    }
+  }
+  s->record = current;
+}
+
+}  // namespace hlcs::core

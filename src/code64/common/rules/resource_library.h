@@ -1,0 +1,24 @@
+// The session's resource library: its path from the model's library name and the session's language, loading and
+// freeing it, and the default font face that follows its language.
+#pragma once
+
+#include "win/windows.h"
+
+namespace hlcs::core {
+
+struct SettingsSession;
+
+// GetResourceDllPath - the driver directory and the model's resource-library name with the session's language code
+// (BuildResourceDllPath); empty until the model names its library.
+const char16_t* GetResourceDllPath(SettingsSession* s);
+// IsJapaneseResource - 1 when the resource library's language is Japanese.
+int IsJapaneseResource(SettingsSession* s);
+// GetDefaultFontFace - the default face name of the resource library's language into buffer (32 characters).
+char16_t* GetDefaultFontFace(SettingsSession* s, char16_t* buffer);
+// LoadResourceDll - the session's resource library, loaded on first use; null when it cannot be loaded
+// (the next call tries again).
+HMODULE LoadResourceDll(const SettingsSession* s);
+// FreeResourceDlls - frees both resource modules of the session and clears the slots.
+void FreeResourceDlls(SettingsSession* s);
+
+}  // namespace hlcs::core

@@ -1,0 +1,51 @@
+// The deliverables' variant tables, compiled into the core's tests so that each library's differences are tested
+// as its deliverable fills them.
+#include "../../../src/code64/exclude/core_variant.cpp"
+#include "../../../src/code64/gr64/core_variant.cpp"
+#include "../../../src/code64/ui64/core_variant.cpp"
+#include "library_variants.h"
+#include "record/variant.h"
+#include "session/process.h"
+
+namespace hlcs::test {
+
+core::CoreVariant LibraryForm(const core::CoreVariant& v) {
+  core::CoreVariant form{};
+  form.keepTemplatePages = v.keepTemplatePages;
+  form.keepWorkBlockOfStoredDevmode = v.keepWorkBlockOfStoredDevmode;
+  form.defaultsOverrideLocks = v.defaultsOverrideLocks;
+  form.detectCompanionToolsAtBuild = v.detectCompanionToolsAtBuild;
+  form.commonBlockMark = v.commonBlockMark;
+  form.commonBlockVersion = v.commonBlockVersion;
+  form.keepIncomingCompanionState = v.keepIncomingCompanionState;
+  form.judgeApplicationValues = v.judgeApplicationValues;
+  form.applicationQualityIsStored = v.applicationQualityIsStored;
+  form.skipStoredQualityName = v.skipStoredQualityName;
+  form.paperInPageOrientation = v.paperInPageOrientation;
+  form.publicPaperKeepsTurn = v.publicPaperKeepsTurn;
+  form.sameSizeOutputCopiesSourceDots = v.sameSizeOutputCopiesSourceDots;
+  form.customExtentTurnsInLandscape = v.customExtentTurnsInLandscape;
+  form.customSizeNamesFromUser = v.customSizeNamesFromUser;
+  form.chapterValidationSkipsKind = v.chapterValidationSkipsKind;
+  form.customMediumNameWhole = v.customMediumNameWhole;
+  form.sheetEventsOff = v.sheetEventsOff;
+  return form;
+}
+
+const core::CoreVariant& FormOf(Library library) {
+  static const core::CoreVariant kCore{};
+  static const core::CoreVariant kUi = LibraryForm(hlcs::ui::kCoreVariant);
+  static const core::CoreVariant kGr = LibraryForm(hlcs::gr::kCoreVariant);
+  static const core::CoreVariant kExc = LibraryForm(hlcs::exc::kCoreVariant);
+  switch (library) {
+    case Library::UserInterface: return kUi;
+    case Library::Graphics: return kGr;
+    case Library::Constraint: return kExc;
+    default: return kCore;
+  }
+}
+
+LibraryScope::LibraryScope(Library library) { core::CoreProcessAttach(nullptr, &FormOf(library)); }
+LibraryScope::~LibraryScope() { core::CoreProcessDetach(); }
+
+}  // namespace hlcs::test

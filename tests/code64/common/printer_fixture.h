@@ -1,0 +1,124 @@
+// Test support for the printer-facing core: a machine with the sample printer installed, a connection
+// to an emulated print server, printer data and sessions opened on real printer handles.
+#pragma once
+
+#include <string>
+
+#include "hlcs/platform_test.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
+#include "session_fixture.h"
+#include "storage/identity.h"
+#include "storage/printer_info.h"
+#include "sysroot_fixture.h"
+#include "win/spooler.h"
+
+namespace hlcs::test {
+
+inline constexpr char16_t kLocalPrinter[] = u"Office HLCS 1";
+inline constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+
+class PrinterTest : public SysRootTest {
+ protected:
+  void SetUp() override {
+    core::ForgetPlatformAnswers();
+    core::CoreProcessAttach(nullptr, nullptr);
+    ASSERT_TRUE(InstallPrinter("Office HLCS 1", SampleModel().c_str(), nullptr, ModuleDir().c_str()))
+        << GetLastError();
+    printer_ = Open(kLocalPrinter);
+    ASSERT_NE(nullptr, printer_);
+  }
+  void TearDown() override {
+    for (auto* s : sessions_) core::DestroySettingsSession(s, 5);
+    core::PurgeSessionCache(1);
+    core::CoreProcessDetach();
+    if (printer_) ClosePrinter(printer_);
+    if (connection_) ClosePrinter(connection_);
+    core::ForgetPlatformAnswers();
+  }
+  static std::string SampleModel() { return SourceDir() + "/samples/models/TV15C170.dat"; }
+
+  static HANDLE Open(const std::u16string& name) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    std::u16string copy = name;
+    return OpenPrinterW(copy.data(), &h, &defaults) ? h : nullptr;
+  }
+
+  // AddConnection - the queue "Queue" on the emulated server \\SRVLONGNAME, opened by its UNC name.
+  HANDLE AddConnection() {
+    std::u16string server = u"\\\\SRVLONGNAME", queue = u"Queue", port = u"C:\\q.prn", driver = u"HLCS TV15C170";
+    PRINTER_INFO_2W add{};
+    add.pPrinterName = queue.data();
+    add.pPortName = port.data();
+    add.pDriverName = driver.data();
+    HANDLE added = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&add));
+    EXPECT_NE(nullptr, added) << GetLastError();
+    if (added) ClosePrinter(added);
+    connection_ = Open(u"\\\\SRVLONGNAME\\Queue");
+    EXPECT_NE(nullptr, connection_);
+    return connection_;
+  }
+
+  // A session in open mode 4 on a printer handle, freed at the end of the test.
+  core::SettingsSession* Session(HANDLE printer, uint32_t kind = core::kKindConstraint,
+                                 const PRINTER_INFO_2W* info = nullptr, const DRIVER_INFO_3W* driver = nullptr) {
+    auto* s = core::CreateSettingsSession(printer, printer, 0, 4, kind, 0, info, driver);
+    if (s) sessions_.push_back(s);
+    return s;
+  }
+
+  static bool SetString(HANDLE printer, const char16_t* name, const std::u16string& value) {
+    return SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_SZ,
+                           reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str())),
+                           static_cast<DWORD>((value.size() + 1) * 2)) == ERROR_SUCCESS;
+  }
+  static bool SetDsString(HANDLE printer, const char16_t* name, const std::u16string& value) {
+    return SetPrinterDataExW(printer, u"DsSpooler", name, REG_SZ,
+                             reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str())),
+                             static_cast<DWORD>((value.size() + 1) * 2)) == ERROR_SUCCESS;
+  }
+  static void SetOs(int major, int minor, int productType = 1) {
+    HlcsSetMachineValue("os.major", std::to_string(major).c_str());
+    HlcsSetMachineValue("os.minor", std::to_string(minor).c_str());
+    HlcsSetMachineValue("os.product_type", std::to_string(productType).c_str());
+    core::ForgetPlatformAnswers();
+  }
+
+  HANDLE printer_ = nullptr;
+  HANDLE connection_ = nullptr;
+  std::vector<core::SettingsSession*> sessions_;
+};
+
+// A record session on the sample printer installed as "Office" and opened with all access, whose settings
+// INI (ini_) has its folder (folder_), as the first set-up of the printer makes it.
+class InstalledPrinterRecordTest : public SysRootTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InstallPrinter("Office", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
+                               ModuleDir().c_str()));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    char16_t name[] = u"Office";
+    ASSERT_TRUE(OpenPrinterW(name, &printer_, &defaults));
+    session_->printer = printer_;
+    // The settings INI of the installed printer, as the printer-identity rules place it.
+    const char16_t* ini = core::GetUserIniPath(session_.get());
+    ASSERT_NE(ini, nullptr);
+    ASSERT_EQ(ini[1], u':') << "an absolute settings-INI path";
+    ini_ = ini;
+    folder_ = ini_.substr(0, ini_.rfind(u'\\'));
+    CreateDirectoryW(folder_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    ClosePrinter(printer_);
+    core::PurgeSessionCache(1);
+  }
+  core::SettingsSession* s() { return session_.get(); }
+
+  HANDLE printer_ = nullptr;
+  RecordSession session_;
+  std::u16string ini_, folder_;
+};
+
+}  // namespace hlcs::test

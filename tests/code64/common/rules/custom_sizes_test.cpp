@@ -1,0 +1,282 @@
+// Custom paper sizes: codes and indexes, the size table and its sync, entries, unit conversions, sort option.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+
+#include "condition_fixture.h"
+#include "library_variants.h"
+#include "record/access.h"
+#include "record/value_codes.h"
+#include "rules/custom_sizes.h"
+#include "rules/predicates.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace core;
+
+constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+constexpr uint32_t kSyncedBit = 0x4000000;
+
+// Slot n's settings: width, length, tray, orientation.
+uint32_t SlotId(int n, int field) { return 1118 + 4 * static_cast<uint32_t>(n) + static_cast<uint32_t>(field); }
+
+std::u16string Text(SettingsSession* s, uint32_t id) {
+  char16_t buffer[260] = {};
+  ReadSettingString(s, FindSettingById(s, id), buffer);
+  return buffer;
+}
+
+std::u16string WideName(const char* listName) {
+  char16_t wide[32];
+  std::memcpy(wide, listName, sizeof wide);
+  return std::u16string(wide, std::char_traits<char16_t>::length(wide));
+}
+
+class CustomSizes : public SysRootTest {
+ protected:
+  RecordSession rs;
+  SettingsSession* s = rs.get();
+
+  void SetUp() override { ASSERT_NE(GetCustomSizeTable(s), nullptr); }
+  void TearDown() override { PurgeSessionCache(1); }
+
+  // Puts the English resource library of the installed sample printer into the session's slot.
+  void UseLibrary() {
+    ASSERT_TRUE(InstallPrinter("Office HLCS 1", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
+                                   ModuleDir().c_str()));
+    s->resource[0] = LoadLibraryW((std::u16string(kDriverDir) + u"HLCSRSus.DLL").c_str());
+    ASSERT_NE(s->resource[0], nullptr);
+  }
+  CustomSizeEntry& Entry(int n) { return GetCustomSizeTable(s)[n]; }
+};
+
+TEST(CustomSizeCodes, IndexTableLookups) {
+  RecordSession s;
+  EXPECT_EQ(GetCustomSizeSlotCount(s.get()), 10);
+  EXPECT_EQ(GetCustomSizeIndexCount(s.get()), 12);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(CustomSizeCodeOfIndex(s.get(), i, 12), 384u + i);
+    EXPECT_EQ(CustomSizeIndexOfCode(s.get(), 384u + i), i);
+  }
+  struct Code { uint32_t code; int index; } codes[] = {{393, 9}, {256, 10}, {448, 11}, {9, 0}, {0, 0}, {394, 0}};
+  for (const auto& c : codes) EXPECT_EQ(CustomSizeIndexOfCode(s.get(), c.code), c.index) << c.code;
+  struct Index { int index, count; uint32_t code; } indexes[] = {
+      {10, 12, 256}, {11, 12, 448}, {10, 10, 0}, {11, 10, 0}, {12, 12, 0}, {-1, 12, 0}, {3, 2, 0}};
+  for (const auto& c : indexes)
+    EXPECT_EQ(CustomSizeCodeOfIndex(s.get(), c.index, c.count), c.code) << c.index << "/" << c.count;
+  struct Test { uint32_t code; int expect; } tests[] = {
+      {383, 0}, {384, 1}, {393, 1}, {394, 0}, {256, 0}, {448, 0}, {0x10000 + 384, 1}};  // a 16-bit comparison
+  for (const auto& c : tests) EXPECT_EQ(IsCustomSizeCode(c.code), c.expect) << c.code;
+}
+
+TEST(CustomSizeUnits, ConversionsNeverLoseAHundredthOfAnInch) {
+  struct Case { uint32_t in, toMm, toInch; } cases[] = {
+      {850, 2159, 334}, {2159, 5484, 850}, {1, 3, 0}, {3, 8, 1}, {2970, 7544, 1169}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(HundredthsInchToTenthMm(c.in), c.toMm) << c.in;
+    EXPECT_EQ(TenthMmToHundredthsInch(c.in), c.toInch) << c.in;
+  }
+  for (uint32_t x = 0; x < 50000; ++x) ASSERT_EQ(TenthMmToHundredthsInch(HundredthsInchToTenthMm(x)), x);
+  // Inputs beyond any paper give the largest answer rather than a wrapped one.
+  EXPECT_EQ(HundredthsInchToTenthMm(0xffffffffu), 0xffffffffu);
+  EXPECT_EQ(HundredthsInchToTenthMm(2000000000u), 0xffffffffu);
+  EXPECT_EQ(TenthMmToHundredthsInch(0xffffffffu), 1690932005u);
+}
+
+TEST_F(CustomSizes, SyncRunsOncePerSessionAndPutsTheRecordBack) {
+  WriteSettingString(s, FindSettingById(s, 915), u"Mine");
+  SetSetting(s, 916, 1234);
+  SetSetting(s, SlotId(4, 0), 777);
+  Entry(4).width = 555;
+  SyncCustomSizes(s);
+  // The edit fields are as before; every slot takes its stored size, and none is stored yet.
+  EXPECT_EQ(Text(s, 915), u"Mine");
+  EXPECT_EQ(GetSetting(s, 916), 1234u);
+  EXPECT_EQ(Entry(4).width, 0);
+  EXPECT_EQ(GetSetting(s, SlotId(4, 0)), 0u);
+  EXPECT_NE(GetChangeFlags(s) & kSyncedBit, 0u);
+
+  // A second sync in the same session does nothing.
+  Entry(4).width = 555;
+  SetSetting(s, SlotId(4, 0), 888);
+  SyncCustomSizes(s);
+  EXPECT_EQ(Entry(4).width, 555);
+  EXPECT_EQ(GetSetting(s, SlotId(4, 0)), 888u);
+}
+
+TEST_F(CustomSizes, EntriesAndEditFieldsCarryTheSameSize) {
+  CustomSizeEntry& e = Entry(3);
+  std::strcpy(e.userName, "Banner");
+  e.width = 5000;
+  e.length = 20000;
+  e.tray = 4;
+  e.orientation = 2;
+  CustomSizeToSettings(s, 3);
+  EXPECT_EQ(Text(s, 915), u"Banner");
+  EXPECT_EQ(GetSetting(s, 916), 5000u);
+  EXPECT_EQ(GetSetting(s, 917), 20000u);
+  EXPECT_EQ(GetSetting(s, 918), 4u);
+  EXPECT_EQ(GetSetting(s, 919), 2u);
+
+  ApplyCustomSizeEntry(s, 3);
+  const uint64_t slot3[4] = {5000, 20000, 4, 2};
+  for (int field = 0; field < 4; ++field) EXPECT_EQ(GetSetting(s, SlotId(3, field)), slot3[field]) << field;
+
+  // Back into another entry; without a resource library the display names are empty.
+  SettingsToCustomSize(s, 7);
+  EXPECT_STREQ(Entry(7).userName, "Banner");
+  EXPECT_EQ(Entry(7).width, 5000);
+  EXPECT_EQ(Entry(7).orientation, 2);
+  EXPECT_STREQ(Entry(7).listName, "");
+
+  // Indexes outside the table, and entries without a slot, change nothing.
+  for (int n : {-1, 12}) {
+    SettingsToCustomSize(s, n);
+    CustomSizeToSettings(s, n);
+    ApplyCustomSizeEntry(s, n);
+  }
+  Entry(10) = Entry(3);
+  ApplyCustomSizeEntry(s, 10);
+  int written = 0;
+  for (int n = 0; n < 10; ++n)
+    for (int field = 0; field < 4; ++field) written += GetSetting(s, SlotId(n, field)) != 0;
+  EXPECT_EQ(written, 4);  // slot 3's only
+}
+
+TEST_F(CustomSizes, EntryNamesAreTheDisplayNameOrInGraphicsTheUsersName) {
+  UseLibrary();
+  WriteSettingString(s, FindSettingById(s, 915), u"Poster");
+  SetSetting(s, 916, 9921);   // 210 mm
+  SetSetting(s, 917, 14031);  // 297 mm
+  SettingsToCustomSize(s, 1);
+  EXPECT_STREQ(Entry(1).userName, "Poster");
+  EXPECT_STREQ(Entry(1).listName, "Poster(210.0 x 297.0mm)");
+  EXPECT_STREQ(Entry(1).secondName, Entry(1).listName);
+
+  CoreVariant graphics = FormOf(Library::Graphics);
+  CoreProcessAttach(nullptr, &graphics);
+  SettingsToCustomSize(s, 2);
+  CoreProcessDetach();
+  EXPECT_STREQ(Entry(2).listName, "Poster");
+  EXPECT_STREQ(Entry(2).secondName, "Poster");
+}
+
+TEST_F(CustomSizes, UserSizesAreCopiedIntoTheirEntries) {
+  UseLibrary();
+  const uint32_t paper[4] = {9921, 14031, 2, 1}, print[4] = {5000, 6000, 3, 2};
+  for (int i = 0; i < 4; ++i) {
+    SetSetting(s, 340 + i, paper[i]);
+    SetSetting(s, 344 + i, print[i]);
+  }
+  CopyFreeSizeToSlot(s, 256, 10);
+  CopyFreeSizeToSlot(s, 448, 11);
+  EXPECT_EQ(Entry(10).width, 9921);
+  EXPECT_EQ(Entry(10).length, 14031);
+  EXPECT_EQ(Entry(10).tray, 2);
+  EXPECT_EQ(Entry(11).length, 6000);
+  EXPECT_EQ(Entry(11).orientation, 2);
+  // The names are UTF-16 within 31 characters and a terminator.
+  EXPECT_EQ(WideName(Entry(10).listName), u"Custom paper size (210.0 x 297.");
+  EXPECT_EQ(WideName(Entry(11).listName).substr(0, 18), u"Custom print size ");
+
+  CustomSizeEntry before = Entry(0);
+  CopyFreeSizeToSlot(s, 384, 0);  // any other code: nothing
+  EXPECT_EQ(std::memcmp(&before, &Entry(0), sizeof before), 0);
+  CopyFreeSizeToSlot(s, 256, 12);  // outside the table
+}
+
+TEST_F(CustomSizes, LoadingASizeWithoutStoredDataClearsTheEditFieldsIntoItsSlot) {
+  WriteSettingString(s, FindSettingById(s, 915), u"Old");
+  SetSetting(s, 916, 1000);
+  SetSetting(s, 919, 2);
+  SetSetting(s, SlotId(2, 0), 1000);
+  SetSetting(s, SlotId(3, 0), 3000);
+  FindSettingById(s, 917)->flags &= ~3u;
+  LoadCustomSize(s, 2);
+  EXPECT_EQ(Text(s, 915), u"");
+  EXPECT_EQ(GetSetting(s, 916), 0u);
+  EXPECT_EQ(GetSetting(s, 919), 0u);
+  EXPECT_EQ(FindSettingById(s, 917)->Mark(), 1u);  // cleared as a change
+  EXPECT_EQ(GetSetting(s, SlotId(2, 0)), 0u);
+  EXPECT_EQ(GetSetting(s, SlotId(3, 0)), 3000u);
+
+  // The paper settings load the size a paper code names, and only a custom one.
+  struct Case { int kind; uint32_t paper, out; int slot; } cases[] = {
+      {3, 386, 9, 2}, {4, 9, 393, 9}, {3, 9, 393, -1}, {4, 393, 9, -1}, {2, 386, 386, -1}};
+  for (const auto& c : cases) {
+    for (int n = 0; n < 10; ++n) SetSetting(s, SlotId(n, 0), 100 + n);
+    SetSetting(s, 916, 0);
+    SetSetting(s, 8, c.paper);
+    SetSetting(s, 46, c.out);
+    SyncPaperSettings(s, c.kind);
+    for (int n = 0; n < 10; ++n)
+      EXPECT_EQ(GetSetting(s, SlotId(n, 0)), n == c.slot ? 0u : 100u + n) << c.kind << " " << n;
+  }
+}
+
+// Sort types on a page of their own: a choice hidden while duplex is on.
+std::string SortModel(const char* options) {
+  return std::string(
+             "*FileVersion: 9.00\n"
+             "*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEX: Boolean\n"
+             "*KPD_IDC_EDIT_CHOICE_DUPLEX True: \"ON\"\n"
+             "*KPD_IDC_EDIT_CHOICE_DUPLEX False: \"OFF\"\n"
+             "*DefaultKPD_IDC_EDIT_CHOICE_DUPLEX: False\n"
+             "*CloseUI: *KPD_IDC_EDIT_CHOICE_DUPLEX\n"
+             "*OpenUI *KPD_RADIOLIST_7: PickOne\n"
+             "*KPD_RADIOLIST_7: IDList { ") +
+         options +
+         " }\n"
+         "*CloseUI: *KPD_RADIOLIST_7\n"
+         "*Judge 1=DuplexOn: KPD_IDC_EDIT_CHOICE_DUPLEX == 1\n"
+         "*Item 1=SortRules: {\n"
+         "  IDC_SORT_RADIO_SHIFT DuplexOn NULL NULL\n"
+         "}\n"
+         "*Exclusive: {\n"
+         "  KPD_RADIOLIST_7 NULL NULL SortRules NULL NULL NULL NULL\n"
+         "}\n";
+}
+
+class SortOption : public SysRootTest {
+ protected:
+  void TearDown() override { PurgeSessionCache(1); }
+};
+
+TEST_F(SortOption, AChoiceOfSortTypesIsAnOfferedValueOtherThanNone) {
+  {
+    ModelSession m(SampleModelText());
+    ASSERT_TRUE(m.ok());
+    EXPECT_EQ(HasOption119(m.get()), 1);
+  }
+  {
+    ModelSession m("*FileVersion: 9.00\n");  // no sort item
+    ASSERT_TRUE(m.ok());
+    EXPECT_EQ(HasOption119(m.get()), 0);
+  }
+  RecordSession bare;  // no model at all
+  EXPECT_EQ(HasOption119(bare.get()), 0);
+
+  ModelSession m(SortModel("IDC_SORT_RADIO_SHIFT"));
+  ASSERT_TRUE(m.ok());
+  const uint32_t duplex = SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX");
+  EXPECT_EQ(HasOption119(m.get()), 1);
+  SetSettingCode(m.get(), duplex, 1);  // its only choice hidden
+  EXPECT_EQ(HasOption119(m.get()), 0);
+}
+
+TEST_F(SortOption, TheSingleValueNoneIsNoChoice) {
+  // A model option whose code maps to the stored value 0 (none).
+  ModelSession m(SortModel("PDMGATHERDESK_OFF"));
+  ASSERT_TRUE(m.ok());
+  ASSERT_EQ(MapCodeToValue(m.get(), FindSettingById(m.get(), 119), CodeOf("PDMGATHERDESK_OFF")), 0u);
+  EXPECT_EQ(HasOption119(m.get()), 0);
+  ModelSession two(SortModel("PDMGATHERDESK_OFF IDC_SORT_RADIO_STANDARD"));
+  ASSERT_TRUE(two.ok());
+  EXPECT_EQ(HasOption119(two.get()), 1);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -1,0 +1,205 @@
+// The repair table and its handlers: building defaults (kind 1) and merges (kind 2) of undescribed settings.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "condition_fixture.h"
+#include "base/memory.h"
+#include "base/units.h"
+#include "record/access.h"
+#include "record/setting_ids.h"
+#include "rules/repair.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace core;
+
+int32_t Value(SettingsSession* s, uint32_t id) { return static_cast<int32_t>(GetSetting(s, id)); }
+
+TEST(RepairTable, RowsHandlersAndTargets) {
+  std::vector<uint32_t> expected;
+  for (uint32_t id = 35; id <= 615; ++id) expected.push_back(id);
+  expected.push_back(647);
+  for (uint32_t id = 679; id <= 696; ++id) expected.push_back(id);
+  std::vector<uint32_t> ids;
+  int common = 0, always = 0, own = 0;
+  std::vector<uint32_t> keepers;
+  for (const RepairRow* r = GetRepairTable(); r->id; ++r) {
+    ids.push_back(r->id);
+    switch (r->handler) {
+      case RepairKind::None: continue;
+      case RepairKind::Common: ++common; break;
+      case RepairKind::Always: case RepairKind::HlcsVersion: ++always; break;
+      default: ++own; break;
+    }
+    if (r->handler == RepairKind::KeepAlways) keepers.push_back(r->id);
+    if (r->handler == RepairKind::KeepAlways || r->handler == RepairKind::Ignore) continue;
+    // Every handler that writes writes a number: never into a text, raw or list-pointer field.
+    const SettingDescriptor* d = FindStaticSetting(r->id);
+    ASSERT_NE(d, nullptr) << r->id;
+    EXPECT_FALSE(IsAddressType(d->type)) << r->id;
+    EXPECT_LT(ListSlotIndex(r->id), 0) << r->id;
+  }
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kRepairRowCount));
+  EXPECT_EQ(common, 56);
+  EXPECT_EQ(always, 73);
+  EXPECT_EQ(own, 34);
+  EXPECT_EQ(keepers, (std::vector<uint32_t>{172, 202, 207, 231}));
+  ASSERT_NE(FindRepairRow(696), nullptr);
+  EXPECT_EQ(FindRepairRow(696)->id, 696u);
+  EXPECT_EQ(FindRepairRow(620), nullptr);
+  EXPECT_EQ(FindRepairRow(0), nullptr);
+}
+
+class Repair : public SysRootTest {
+ protected:
+  RecordSession bare;  // no model: settings with a model key have no item and are left alone
+  SettingsSession* s() { return bare.get(); }
+};
+
+TEST_F(Repair, WalkRepairsUndescribedSettingsByKind) {
+  struct Case {
+    uint32_t id;
+    int kind;
+    int32_t before, after;
+  } cases[] = {
+      // Defaults in both kinds.
+      {57, 1, 1, 0},  {57, 2, 1, 0},        // pdmFuncSelectPoster
+      {144, 2, 0, 1}, {147, 2, 0, 1},       // plane bits set by their non-zero defaults
+      {696, 2, 9, 0}, {693, 1, 0, 5},  {611, 2, 0, 1027},
+      {233, 2, 3, 16},                       // pdmHLCSVer from the model information
+      // Kept by a merge when their rule holds.
+      {143, 2, -50, -50}, {143, 2, 50, 50}, {143, 2, -51, 0}, {143, 2, 51, 0}, {143, 1, 20, 0},
+      {399, 2, 9, 9},     {399, 2, 0, 5},   {399, 2, 10, 5},   {399, 1, 3, 5},
+      {411, 2, 99, 99},   {411, 2, 100, 1}, {411, 2, 0, 1},
+      {170, 2, 18, 18},   {170, 2, 19, 0},  {170, 1, 3, 0},    // language indices
+      {35, 2, 138, 138},  {35, 2, 137, 138}, {35, 1, 7, 138},  // machine id
+      {130, 1, 1, 0},     {133, 1, 5, 1},
+      {133, 2, 99, 99},   // the setting has no exact allowed list: the merge keeps any value
+      {172, 1, 7, 7},     {172, 2, 7, 7},   // never written
+      // A model key without an item: answer 3, no handler.
+      {61, 2, 0, 0},      {89, 2, 401, 401},
+  };
+  for (const auto& c : cases) {
+    SetSetting(s(), c.id, static_cast<uint32_t>(c.before));
+    RepairInvalidSettings(s(), nullptr, c.kind);
+    EXPECT_EQ(Value(s(), c.id), c.after) << c.id << " kind " << c.kind << " from " << c.before;
+  }
+  // A text setting that is never written keeps its text.
+  SettingRow* tel = FindSettingById(s(), 231);
+  WriteSettingString(s(), tel, u"555");
+  RepairInvalidSettings(s(), nullptr, kRepairDefaults);
+  char16_t text[80] = {};
+  ReadSettingString(s(), tel, text);
+  EXPECT_EQ(std::u16string(text), u"555");
+}
+
+TEST_F(Repair, HandlersFollowTheirRules) {
+  SetSetting(s(), Setting::pdmDstResolutionW, 600);
+  const int32_t margin = static_cast<int32_t>(ConvertUserToDots(1, 500, 600));  // 50 mm at 600 dpi
+  struct Case {
+    uint32_t id;
+    int kind;
+    int32_t value;
+    int kept;
+    int32_t after;
+  } cases[] = {
+      {89, 2, 400, 1, 400},  {89, 2, 20, 1, 20},     {89, 2, 401, 0, 100}, {89, 2, 19, 0, 100}, {89, 1, 200, 0, 100},
+      {46, 2, 1024, 1, 1024}, {46, 2, 118, 1, 118},  {46, 2, 562, 1, 562}, {46, 2, 119, 0, 1024},
+      {46, 2, 516, 0, 1024}, {46, 1, 9, 0, 1024},
+      {37, 2, 127, 1, 127},  {37, 2, -1, 1, -1},     {37, 2, -56, 0, 0},   {37, 1, 5, 0, 0},
+      {53, 2, 77, 1, 77},    {53, 1, 77, 0, 0},      // any output tray survives a merge
+      {98, 2, margin, 1, margin}, {98, 2, margin + 1, 0, 0},
+      {116, 2, 6, 1, 6},     {116, 2, 5, 0, 10},     {116, 2, 100, 1, 100}, {116, 2, 101, 0, 10},
+      {123, 2, 15, 1, 15},   {123, 2, 16, 0, 7},     {123, 2, 256, 1, 256}, {123, 2, 280, 0, 7},
+      {123, 2, 281, 1, 281},
+      {138, 2, -50, 1, -50}, {138, 2, -51, 0, 0},
+      {171, 2, 1, 1, 1},     {171, 2, 2, 0, 0},      {173, 2, 5, 1, 5},     {173, 2, 6, 0, 0},
+      {36, 2, 0, 1, 0},      {36, 2, 2, 0, 1},       // the common handler with an exact allowed list
+      {118, 2, 9, 0, 9},     {118, 1, 9, 0, 9},      // the watermark id is never touched
+  };
+  for (const auto& c : cases) {
+    SetSetting(s(), c.id, static_cast<uint32_t>(c.value));
+    EXPECT_EQ(RunRepairHandler(s(), FindRepairRow(c.id), c.value, c.kind), c.kept) << c.id << " " << c.value;
+    EXPECT_EQ(Value(s(), c.id), c.after) << c.id << " kind " << c.kind << " " << c.value;
+  }
+  EXPECT_EQ(RunRepairHandler(s(), nullptr, 0, kRepairMerge), 0);
+  EXPECT_EQ(RunRepairHandler(s(), FindRepairRow(202), 0, kRepairDefaults), 1);
+}
+
+// The device resolution falls back to dmPrintQuality when the model, or without a quality item the fixed
+// list of qualities, accepts it, else to 600.
+TEST_F(Repair, DeviceResolutionFollowsAnAcceptedPrintQuality) {
+  ModelSession withQuality(
+      "*FileVersion: 9.00\n"
+      "*OpenUI *KPD_PrintQuality: PickOne\n"
+      "*KPD_PrintQuality: IDList { DMRESO_300DPI }\n"
+      "*CloseUI: *KPD_PrintQuality\n");
+  ASSERT_TRUE(withQuality.ok());
+  struct Case {
+    bool model;
+    uint32_t id;
+    int kind;
+    int32_t quality, value, after;
+  } cases[] = {
+      {false, 38, 2, 1200, 500, 1200}, {false, 38, 2, 500, 500, 600},  {false, 38, 2, 1200, 300, 300},
+      {false, 38, 1, 1200, 300, 1200}, {false, 39, 2, 2400, 123, 2400}, {false, 39, 2, 0, 123, 600},
+      {true, 38, 2, 300, 500, 300},    {true, 38, 2, 1200, 500, 600},   // the model offers 300 only
+  };
+  for (const auto& c : cases) {
+    SettingsSession* session = c.model ? withQuality.get() : s();
+    SetSetting(session, Setting::dmPrintQuality, static_cast<uint32_t>(c.quality));
+    SetSetting(session, c.id, static_cast<uint32_t>(c.value));
+    RunRepairHandler(session, FindRepairRow(c.id), c.value, c.kind);
+    EXPECT_EQ(Value(session, c.id), c.after) << c.model << " " << c.id << " " << c.quality << " " << c.value;
+  }
+}
+
+// Settings the model describes are validated by the walk against their items instead.
+TEST_F(Repair, DescribedSettingsAreValidatedNotHandled) {
+  ModelSession m(
+      "*FileVersion: 9.00\n"
+      "*OpenUI *KPD_IDC_PRESET_EDIT_SCALE: Numeric\n"
+      "*NumericValue: 0 \"1 150 25 400 1 1 1 1\"\n"
+      "*CloseUI: *KPD_IDC_PRESET_EDIT_SCALE\n"
+      "*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE: Boolean\n"
+      "*KPD_IDC_FINISH_CHOICE_STAPLE True: \"ON\"\n"
+      "*KPD_IDC_FINISH_CHOICE_STAPLE False: \"OFF\"\n"
+      "*CloseUI: *KPD_IDC_FINISH_CHOICE_STAPLE\n");
+  ASSERT_TRUE(m.ok());
+  struct Case {
+    uint32_t mergeFlags;
+    int32_t scale, scaleAfter;
+  } cases[] = {{0, 500, 150}, {0x40000000, 500, 400}, {0, 300, 300}};
+  for (const auto& c : cases) {
+    m->work->mergeFlags = c.mergeFlags;
+    SetSetting(m.get(), 89, static_cast<uint32_t>(c.scale));
+    SetSetting(m.get(), 63, 1);   // pdmFuncSelectStaple: described, valid, so not reset
+    SetSetting(m.get(), 57, 1);   // pdmFuncSelectPoster: undescribed, reset
+    RepairInvalidSettings(m.get(), nullptr, kRepairMerge);
+    EXPECT_EQ(Value(m.get(), 89), c.scaleAfter) << c.mergeFlags << " " << c.scale;
+    EXPECT_EQ(Value(m.get(), 63), 1);
+    EXPECT_EQ(Value(m.get(), 57), 0);
+  }
+}
+
+TEST_F(Repair, WalkWorksOnTheRecordItIsGiven) {
+  SettingsRecord* own = s()->record;
+  SettingsRecord* other = AllocRecord();
+  ASSERT_NE(other, nullptr);
+  SetSetting(s(), 411, 50);
+  RepairInvalidSettings(s(), other, kRepairDefaults);
+  EXPECT_EQ(s()->record, own);
+  EXPECT_EQ(Value(s(), 411), 50);
+  s()->record = other;
+  EXPECT_EQ(Value(s(), 411), 1);
+  EXPECT_EQ(Value(s(), 693), 5);
+  s()->record = own;
+  FreeMem(other);
+  RepairInvalidSettings(nullptr, nullptr, kRepairMerge);  // no session: nothing happens
+}
+
+}  // namespace
+}  // namespace hlcs::test

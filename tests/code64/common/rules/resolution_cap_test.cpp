@@ -1,0 +1,90 @@
+// Resolution codes by dpi, the page dot limits and the resolution cap under a resolution lock.
+#include <gtest/gtest.h>
+
+#include "session_fixture.h"
+#include "record/access.h"
+#include "rules/resolution_cap.h"
+#include "rules/resolution_codes.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace core;
+
+TEST(ResolutionCodes, CodesOfADpiInTableOrder) {
+  struct Case { int dpi, after, expect; } cases[] = {
+      {600, 0, 3},     // the first row of 600 dpi
+      {600, 3, 17},    {600, 17, 18}, {600, 19, 36}, {600, 36, 20},
+      {600, 20, 0},    // the last 600 dpi row
+      {1200, 0, 4},    {1200, 4, 37},
+      {0, 0, 0},       {700, 0, 0},
+      {600, 99, 0},    // a code without a row
+  };
+  for (const auto& c : cases) {
+    const int got = c.after ? FindNextResolutionCodeByDpi(c.dpi, c.after) : FindResolutionCodeByDpi(c.dpi);
+    EXPECT_EQ(got, c.expect) << c.dpi << " after " << c.after;
+  }
+  ASSERT_NE(FindResolutionEntry(6), nullptr);
+  EXPECT_EQ(FindResolutionEntry(6)->horizontal, 200);
+  EXPECT_EQ(FindResolutionEntry(0), nullptr);
+  EXPECT_EQ(FindResolutionEntry(99), nullptr);
+}
+
+class ResolutionCap : public SysRootTest {
+ protected:
+  RecordSession s;
+};
+
+TEST_F(ResolutionCap, ScaledSourcePaperAgainstTheDotLimit) {
+  // Settings: 41 width, 40 length (dots); 55 scale on, 87 scale type, 89/90 percent; 56 N-up on, 91 kind, 92 type.
+  struct Case {
+    const char* what;
+    int32_t width, length;
+    int scale, scaleType, h, v;
+    int nup, kind, nupType;
+    int expect;
+  } cases[] = {
+      {"at the limit", 30708, 30708, 0, 0, 0, 0, 0, 0, 0, 1},
+      {"one dot over", 30709, 100, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"zoom halves both sides", 60000, 61000, 1, 1, 50, 200, 0, 0, 0, 1},
+      {"fit to paper leaves them", 40000, 100, 1, 2, 50, 50, 0, 0, 0, 0},
+      {"independent scales", 60000, 20000, 1, 3, 50, 160, 0, 0, 0, 0},
+      {"independent scales within", 60000, 20000, 1, 3, 50, 150, 0, 0, 0, 1},
+      {"poster doubles the width", 16000, 20000, 0, 0, 0, 0, 1, 9, 0x8001, 0},
+      {"poster doubles the length when equal", 15354, 15354, 0, 0, 0, 0, 1, 9, 0x8001, 1},
+      {"poster triples both", 10000, 10300, 0, 0, 0, 0, 1, 9, 0x8003, 0},
+      {"poster below 0x8001 multiplies nothing", 20000, 20000, 0, 0, 0, 0, 1, 9, 0x8000, 1},
+      {"N-up without poster", 20000, 20000, 0, 0, 0, 0, 1, 1, 0x8003, 1},
+  };
+  for (const auto& c : cases) {
+    SetSetting(s.get(), 41, static_cast<uint32_t>(c.width));
+    SetSetting(s.get(), 40, static_cast<uint32_t>(c.length));
+    SetSetting(s.get(), 55, c.scale);
+    SetSetting(s.get(), 87, c.scaleType);
+    SetSetting(s.get(), 89, c.h);
+    SetSetting(s.get(), 90, c.v);
+    SetSetting(s.get(), 56, c.nup);
+    SetSetting(s.get(), 91, c.kind);
+    SetSetting(s.get(), 92, c.nupType);
+    EXPECT_EQ(IsScaledSourcePaperWithinDotLimit(s.get()), c.expect) << c.what;
+  }
+}
+
+TEST_F(ResolutionCap, LockedResolutionIsWrittenBeforeTheTest) {
+  SetSetting(s.get(), 14, 1200);
+  EXPECT_EQ(GetResolutionCap(s.get(), 0), 0);  // no lock, and the unset papers fit
+  SetSetting(s.get(), 10425, 1);                // resolution locked at code 6 (200 dpi)
+  SetSetting(s.get(), 10434, 6);
+  EXPECT_EQ(GetResolutionCap(s.get(), 0), 0);
+  EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), 14)), 200);
+  SetSetting(s.get(), 38, 1200);  // the device form writes the device resolution instead
+  EXPECT_EQ(GetResolutionCapAtMost(s.get(), 1), 0);
+  EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), 38)), 200);
+  SetSetting(s.get(), 10434, 99);  // a lock code without a row counts as no lock
+  SetSetting(s.get(), 14, 1200);
+  GetResolutionCap(s.get(), 0);
+  EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), 14)), 1200);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -19,6 +19,7 @@ INT_PTR CALLBACK OwnerProc(HWND, UINT m, WPARAM, LPARAM l) {
       auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
       g_measured.push_back(*mi);
       if (mi->CtlID == 30) mi->itemHeight = 10 * (mi->itemID + 1);  // items 10, 20 and 30 pixels high
+      if (mi->CtlID == 31) mi->itemHeight = 40;                      // cells of a one-row picture list
       return TRUE;
     }
     case WM_DRAWITEM: {
@@ -102,7 +103,8 @@ TEST_F(ControlsPaintTest, OwnerDrawnControlsGetTheirStatesAndRectangles) {
   TemplateBuilder t(WS_POPUP | WS_VISIBLE, 200, 120);
   t.Control(kButton, 80, BS_OWNERDRAW | WS_TABSTOP, 5, 5, 50, 14)
       .Control(kListBox, 30, LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOTIFY | WS_TABSTOP, 60, 5, 80, 60)
-      .Control(kComboBox, 20, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_TABSTOP, 5, 80, 80, 60);
+      .Control(kComboBox, 20, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_TABSTOP, 5, 80, 80, 60)
+      .Control(kListBox, 31, LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_MULTICOLUMN, 5, 100, 190, 40);
   HWND dlg = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, OwnerProc, 0);
   ASSERT_NE(dlg, nullptr);
   HWND button = GetDlgItem(dlg, 80), list = GetDlgItem(dlg, 30), combo = GetDlgItem(dlg, 20);
@@ -168,6 +170,19 @@ TEST_F(ControlsPaintTest, OwnerDrawnControlsGetTheirStatesAndRectangles) {
   IntersectRect(&in, &field.back().rcItem, &client);
   EXPECT_TRUE(EqualRect(&in, &field.back().rcItem));
   EXPECT_GT(field.back().rcItem.left, 0);
+  // A one-row multi-column list lays its cells side by side at the column width.
+  HWND cells = GetDlgItem(dlg, 31);
+  SendMessageW(cells, LB_SETCOLUMNWIDTH, 50, 0);
+  for (const char16_t* s : {u"a", u"b", u"c"}) SendMessageW(cells, LB_ADDSTRING, 0, LPARAM(s));
+  SendMessageW(cells, LB_SETCURSEL, 2, 0);
+  Pump();
+  items = Drawn(31);
+  ASSERT_EQ(items.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const RECT cell{50 * i, 0, 50 * (i + 1), 40};
+    EXPECT_TRUE(EqualRect(&items[size_t(i)].rcItem, &cell)) << i;
+    EXPECT_EQ((items[size_t(i)].itemState & ODS_SELECTED) != 0, i == 2) << i;
+  }
 }
 
 TEST_F(ControlsPaintTest, ListsEditsAndStaticsShowTheirText) {
@@ -221,6 +236,99 @@ TEST_F(ControlsPaintTest, ListsEditsAndStaticsShowTheirText) {
   EXPECT_GT(c.Count(ink, RECT{2, 2, c.size.cx - 20, c.size.cy - 2}), 10);
   EXPECT_EQ(c.At(0, 0), GetSysColor(COLOR_3DSHADOW));
   EXPECT_GT(c.Count(GetSysColor(COLOR_BTNTEXT), RECT{c.size.cx - 19, 2, c.size.cx - 2, c.size.cy - 2}), 5);
+}
+
+TEST_F(ControlsPaintTest, ScrollBarsTabsTreesAndTheDroppedListPaint) {
+  TemplateBuilder t(WS_POPUP | WS_VISIBLE, 220, 160);
+  t.Control(kScrollBar, 60, SBS_HORZ, 5, 5, 100, 10)
+      .Control(u"SysTabControl32", 70, 0, 5, 20, 120, 40)
+      .Control(u"SysTreeView32", 71, 0, 130, 20, 80, 60)
+      .Control(kComboBox, 20, CBS_DROPDOWNLIST | WS_TABSTOP, 5, 70, 80, 60);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  SetFocus(nullptr);
+  const COLORREF face = GetSysColor(COLOR_3DFACE), hilight = GetSysColor(COLOR_3DHILIGHT);
+  // The bar's thumb stands at its position on the track between the arrows; a disabled bar has none.
+  HWND bar = GetDlgItem(dlg, 60);
+  SendMessageW(bar, SBM_SETRANGE, 0, 10);
+  SendMessageW(bar, SBM_SETPOS, 0, TRUE);
+  const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+  Picture b = Take(bar);
+  const int nearX = arrow + 4, farX = b.size.cx - arrow - 4, midY = b.size.cy / 2;
+  const COLORREF track = b.At(farX, midY);
+  EXPECT_EQ(b.At(nearX, midY), face);
+  EXPECT_NE(track, face);
+  EXPECT_GT(b.Count(GetSysColor(COLOR_BTNTEXT), RECT{0, 0, arrow, b.size.cy}), 3);  // the arrow's mark
+  SendMessageW(bar, SBM_SETPOS, 10, TRUE);
+  b = Take(bar);
+  EXPECT_EQ(b.At(nearX, midY), track);
+  EXPECT_EQ(b.At(farX, midY), face);
+  EnableScrollBar(bar, SB_CTL, ESB_DISABLE_BOTH);
+  b = Take(bar);
+  EXPECT_EQ(b.At(farX, midY), track);
+  EXPECT_EQ(b.Count(GetSysColor(COLOR_BTNTEXT), b.All()), 0);  // grey arrows
+  // Tabs: the chosen one stands higher and joins the pane; the other sits on the pane's edge.
+  HWND tabs = GetDlgItem(dlg, 70);
+  for (const char16_t* s : {u"Paper", u"Finishing"}) {
+    TCITEMW it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(s));
+    SendMessageW(tabs, TCM_INSERTITEMW, 9, LPARAM(&it));
+  }
+  SendMessageW(tabs, TCM_SETCURSEL, 1, 0);
+  RECT first, second;
+  ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, 0, LPARAM(&first)));
+  ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, 1, LPARAM(&second)));
+  Picture tp = Take(tabs);
+  const int x0 = (first.left + first.right) / 2, x1 = (second.left + second.right) / 2;
+  EXPECT_EQ(tp.At(x0, 0), face);
+  EXPECT_EQ(tp.At(x1, 0), hilight);
+  EXPECT_EQ(tp.At(x0, first.bottom), hilight);
+  EXPECT_EQ(tp.At(x1, second.bottom), face);
+  EXPECT_GT(tp.Count(GetSysColor(COLOR_BTNTEXT), first), 10);
+  EXPECT_GT(tp.Count(GetSysColor(COLOR_BTNTEXT), second), 10);
+  // The tree: rows indented by depth, the selected one highlighted from its indent.
+  HWND tree = GetDlgItem(dlg, 71);
+  auto insert = [&](HTREEITEM parent, const char16_t* text) {
+    TVINSERTSTRUCTW in{};
+    in.hParent = parent;
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT;
+    in.item.pszText = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(text));
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&in)));
+  };
+  HTREEITEM root = insert(TVI_ROOT, u"Device");
+  HTREEITEM child = insert(root, u"Tray");
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(root));
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(child));
+  Picture tr = Take(tree);
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  RECT row0{0, 0, tr.size.cx, 16}, row1{0, 16, tr.size.cx, 32};
+  EXPECT_GT(tr.Count(GetSysColor(COLOR_WINDOWTEXT), row0), 10);
+  EXPECT_EQ(tr.Count(highlight, row0), 0);
+  EXPECT_GT(tr.Count(highlight, row1), 50);
+  EXPECT_EQ(tr.Count(highlight, RECT{0, 16, 16, 32}), 0);
+  // The dropped list lies over the dialog below the field, its chosen item highlighted; closing it
+  // gives the dialog back what lay beneath.
+  HWND combo = GetDlgItem(dlg, 20);
+  for (const char16_t* s : {u"A4", u"Letter", u"Legal"}) SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(s));
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  RECT dropped, field, frame;
+  SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));  // the field and the list under it
+  GetWindowRect(combo, &field);
+  GetWindowRect(dlg, &frame);
+  dropped.top = field.bottom;
+  OffsetRect(&dropped, -frame.left, -frame.top);
+  Picture d = Take(dlg);
+  EXPECT_GT(d.Count(GetSysColor(COLOR_WINDOW), dropped), 100);
+  EXPECT_GT(d.Count(highlight, dropped), 100);
+  EXPECT_GT(d.Count(GetSysColor(COLOR_WINDOWTEXT), dropped), 20);
+  SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  Pump();
+  d = Take(dlg);
+  EXPECT_EQ(d.Count(highlight, dropped), 0);
+  EXPECT_EQ(d.Count(GetSysColor(COLOR_WINDOW), dropped), 0);
 }
 
 }  // namespace

@@ -205,6 +205,45 @@ TEST_F(PaintTest, AParentsInvalidationReachesTheChildrenUnderIt) {
   (void)away;
 }
 
+TEST_F(PaintTest, ClipCallsOnAWindowDcWorkInClientCoordinatesInsideTheWindow) {
+  HWND top = Make(kRed, 0, 100, 100, 100, 80);
+  HWND child = Make(kGreen, 0, 20, 20, 40, 30, top);
+  Pump();
+  HDC dc = GetDC(child);
+  RECT box, whole{0, 0, 40, 30};
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_TRUE(EqualRect(&box, &whole));
+  // An excluded corner keeps what lay there; an intersection narrows further, and RestoreDC undoes it.
+  EXPECT_EQ(ExcludeClipRect(dc, 0, 0, 10, 10), COMPLEXREGION);
+  int saved = SaveDC(dc);
+  IntersectClipRect(dc, 0, 0, 30, 30);
+  FillWith(dc, kBlue);
+  RestoreDC(dc, saved);
+  Picture p = Take(top);
+  EXPECT_EQ(p.At(25, 25), kGreen);  // the excluded corner
+  EXPECT_EQ(p.At(45, 45), kBlue);
+  EXPECT_EQ(p.At(55, 45), kGreen);  // outside the intersection
+  FillWith(dc, kYellow);
+  p = Take(top);
+  EXPECT_EQ(p.At(25, 25), kGreen);
+  EXPECT_EQ(p.At(55, 45), kYellow);
+  // Removing the clip region gives back the window's visible region, not the whole surface.
+  SelectClipRgn(dc, nullptr);
+  FillWith(dc, kBlack);
+  p = Take(top);
+  EXPECT_EQ(p.At(25, 25), kBlack);
+  EXPECT_EQ(p.At(15, 15), kRed);
+  EXPECT_EQ(p.At(65, 45), kRed);
+  // A viewport origin moves the drawing, not the clip.
+  SetViewportOrgEx(dc, 30, 0, nullptr);
+  FillWith(dc, kWhite, RECT{0, 0, 20, 5});
+  p = Take(top);
+  EXPECT_EQ(p.At(55, 22), kWhite);
+  EXPECT_EQ(p.At(25, 22), kBlack);
+  EXPECT_EQ(p.Count(kWhite, RECT{0, 0, 100, 80}), 10 * 5);
+  ReleaseDC(child, dc);
+}
+
 INT_PTR CALLBACK ColourDlgProc(HWND, UINT m, WPARAM w, LPARAM) {
   static HBRUSH green = CreateSolidBrush(kGreen), yellow = CreateSolidBrush(kYellow);
   switch (m) {

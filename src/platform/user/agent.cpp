@@ -9,6 +9,7 @@
 #include "internal/sysroot.h"
 #include "user/controls/control.h"
 #include "user/input.h"
+#include "user/surface.h"
 
 namespace hlcs::user {
 
@@ -186,10 +187,11 @@ void Select(HWND target, const HLCS_USER_ACTION& a, const std::string& what) {
     if (i < 0 || i >= Send(target, CB_GETCOUNT, 0, 0)) throw Refusal{what + " has no item " + std::to_string(i)};
     RECT w;
     GetWindowRect(target, &w);
-    int h = int(Send(target, CB_GETITEMHEIGHT, 0, 0));
     ClickAt(target, Centre(target), what);
     // The list opens below the field with every item; the second click lands on the item.
-    POINT item{(w.left + w.right) / 2, w.bottom + 1 + i * h + h / 2};
+    int top = w.bottom + 1;
+    for (int k = 0; k < i; ++k) top += int(Send(target, CB_GETITEMHEIGHT, WPARAM(k), 0));
+    POINT item{(w.left + w.right) / 2, top + int(Send(target, CB_GETITEMHEIGHT, WPARAM(i), 0)) / 2};
     QueueInput(RawInput{InputKind::MouseMove, 0, item});
     QueueInput(RawInput{InputKind::ButtonDown, 0, item});
     QueueInput(RawInput{InputKind::ButtonUp, 0, item});
@@ -285,6 +287,17 @@ HWND TabControlOf(HWND modal) {
     for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) stack.push_back(c);
   }
   return nullptr;
+}
+
+// The window a picture shows: the modal window, a top-level window of the thread by its title, or
+// one of the modal window's controls.
+HWND PictureTarget(HWND modal, const HLCS_USER_ACTION& a) {
+  if (a.control < 0 && !a.controlText) return modal;
+  if (a.control < 0) {
+    for (HWND top = FindWindowW(nullptr, a.controlText); top; top = FindWindowExW(nullptr, top, nullptr, a.controlText))
+      if (GetWindowThreadProcessId(top, nullptr) == GetCurrentThreadId()) return top;
+  }
+  return FindTarget(modal, a);
 }
 
 // Presses a button of the modal window by id when it has a usable one; else the key.
@@ -383,10 +396,14 @@ void Perform(HWND modal, const HLCS_USER_ACTION& a) {
     case HLCS_ACT_WAIT:
       Wait(DWORD(std::max(a.number, 0)));
       return;
-    case HLCS_ACT_PNG:
-      // TODO: write the window's surface as PNG once windows draw through the DC API.
-      t_png.push_back(PngRequest{Utf8(a.text), modal});
+    case HLCS_ACT_PNG: {
+      HWND pictured = PictureTarget(modal, a);
+      std::string file = Utf8(a.text);
+      if (file.empty()) throw Refusal{"the picture needs a file name"};
+      t_png.push_back(PngRequest{file, pictured});
+      if (!WriteWindowPng(pictured, file)) throw Refusal{"the picture could not be written to " + file};
       return;
+    }
     default:
       throw Refusal{"unknown action"};
   }

@@ -1,4 +1,5 @@
 // DefWindowProcW: what a window does with the messages its own procedure leaves alone.
+#include "user/nonclient.h"
 #include "user/user_internal.h"
 
 namespace hlcs::user {
@@ -31,12 +32,22 @@ void ScrollBarClick(HWND hwnd, LRESULT hit, POINT pt) {
   Send(hwnd, msg, SB_ENDSCROLL, 0);
 }
 
-HBRUSH DefaultCtlColor(UINT msg) {
+// The colours a control draws with unless its parent chooses: they go into the DC, the brush is the answer.
+HBRUSH DefaultCtlColor(UINT msg, HDC dc) {
   switch (msg) {
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX: return GetSysColorBrush(COLOR_WINDOW);
-    case WM_CTLCOLORSCROLLBAR: return GetSysColorBrush(COLOR_SCROLLBAR);
-    default: return GetSysColorBrush(COLOR_3DFACE);
+    case WM_CTLCOLORLISTBOX:
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      return GetSysColorBrush(COLOR_WINDOW);
+    case WM_CTLCOLORSCROLLBAR:
+      SetTextColor(dc, GetSysColor(COLOR_3DFACE));
+      SetBkColor(dc, GetSysColor(COLOR_3DHILIGHT));
+      return GetSysColorBrush(COLOR_SCROLLBAR);
+    default:
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(COLOR_3DFACE));
+      return GetSysColorBrush(COLOR_3DFACE);
   }
 }
 
@@ -61,6 +72,7 @@ HLCSAPI LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     case WM_SETTEXT: {
       Guard g(S().mu);
       w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+      if ((w->style & WS_CAPTION) == WS_CAPTION) w->frameDirty = true;  // the caption shows the text
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -93,17 +105,45 @@ HLCSAPI LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE) SetFocus(hwnd);
       return 0;
-    case WM_NCACTIVATE:
+    case WM_NCACTIVATE: {
+      bool redraw;
+      {
+        Guard g(S().mu);
+        redraw = w->frameActive != (wParam != 0);
+        w->frameActive = wParam != 0;
+        if (redraw) w->frameDirty = true;
+      }
       return TRUE;
+    }
+    case WM_NCPAINT:
+      PaintFrame(hwnd);
+      return 0;
+    case WM_SETICON: {
+      Guard g(S().mu);
+      HICON& slot = wParam == ICON_SMALL ? w->iconSmall : w->iconBig;
+      HICON old = slot;
+      slot = reinterpret_cast<HICON>(lParam);
+      if ((w->style & WS_CAPTION) == WS_CAPTION) w->frameDirty = true;
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      Guard g(S().mu);
+      return reinterpret_cast<LRESULT>(wParam == ICON_SMALL ? w->iconSmall : w->iconBig);
+    }
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == kScClose) Send(hwnd, WM_CLOSE, 0, 0);
       return 0;
-    case WM_ERASEBKGND:
-      // TODO: fill the update area with the class brush once windows draw on surfaces.
-      return w->cls->background ? 1 : 0;
+    case WM_ERASEBKGND: {
+      HBRUSH brush = w->cls->background;
+      if (!brush) return 0;
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
+      return 1;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
@@ -117,8 +157,7 @@ HLCSAPI LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-      // TODO: also set the DC's text and background colours once DCs are real.
-      return reinterpret_cast<LRESULT>(DefaultCtlColor(msg));
+      return reinterpret_cast<LRESULT>(DefaultCtlColor(msg, reinterpret_cast<HDC>(wParam)));
     case WM_WINDOWPOSCHANGED: {
       auto* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
       if (!wp) return 0;

@@ -4,38 +4,46 @@
 #include <algorithm>
 #include <map>
 
+#include "user/controls/control.h"
 #include "user/modal.h"
 
 namespace hlcs::user {
 namespace {
 
-struct FontUnits {
-  const char16_t* face;
-  int points;
-  int x;
-  int y;
-};
-constexpr FontUnits kFontUnits[] = {
-#define DIALOG_FONT(face, points, x, y) {face, points, x, y},
-#include "user/dialog_fonts.def"
-#undef DIALOG_FONT
-};
-// The base units of dialogs without a font (the system font).
+// The base units of dialogs without a font (the system font), when no font can be measured.
 constexpr int kSystemUnitX = 8, kSystemUnitY = 16;
-// The font the base units of an unknown face scale from.
+// The base units a font of an unknown face scales from when the machine has no fonts.
 constexpr int kReferencePoints = 8, kReferenceX = 6, kReferenceY = 13;
+constexpr int kScreenDpi = 96, kPointsPerInch = 72;
 
-// A font handle per face, size, weight and style of the templates.
-// TODO: fonts of the DC API (CreateFontIndirectW) once the machine's font list lands.
+// The font of a template, made once per face, size, weight, slant and character set.
 HFONT TemplateFont(const DialogTemplate& t) {
-  static std::map<std::u16string, int>* tokens = new std::map<std::u16string, int>;
-  static char store[4096];
-  std::u16string key = Lower(t.face) + u"|" + char16_t(t.pointSize) + char16_t(t.weight) + char16_t(t.italic);
+  static std::map<std::u16string, HFONT>* fonts = new std::map<std::u16string, HFONT>;
+  std::u16string key = Lower(t.face) + u"|" + char16_t(t.pointSize) + char16_t(t.weight) + char16_t(t.italic) + char16_t(t.charset);
   Guard g(S().mu);
-  auto it = tokens->find(key);
-  int n = it != tokens->end() ? it->second : int(tokens->size() % sizeof store);
-  if (it == tokens->end()) (*tokens)[key] = n;
-  return reinterpret_cast<HFONT>(&store[n]);
+  auto it = fonts->find(key);
+  if (it != fonts->end()) return it->second;
+  LOGFONTW lf{};
+  lf.lfHeight = -MulDiv(t.pointSize, kScreenDpi, kPointsPerInch);
+  lf.lfWeight = t.weight ? t.weight : FW_NORMAL;
+  lf.lfItalic = t.italic ? 1 : 0;
+  lf.lfCharSet = t.charset;
+  size_t n = std::min<size_t>(t.face.size(), LF_FACESIZE - 1);
+  std::copy(t.face.begin(), t.face.begin() + long(n), lf.lfFaceName);
+  HFONT f = CreateFontIndirectW(&lf);
+  (*fonts)[key] = f;
+  return f;
+}
+
+// The average width of the letters and the line height of a font: Windows' base units.
+bool MeasureUnits(HFONT font, int& x, int& y) {
+  static const char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  MeasureDc m(font);
+  int width = m.Width(kLetters), height = m.Height();
+  if (width <= 0 || height <= 0) return false;
+  x = (width / 26 + 1) / 2;
+  y = height;
+  return true;
 }
 
 // Messages whose dialog-procedure answer is the window procedure's answer.
@@ -74,18 +82,20 @@ std::u16string ClassOf(const SzOrOrd& f, bool& ok) {
 }  // namespace
 
 void DialogBaseUnits(const DialogTemplate& t, int& x, int& y) {
-  x = kSystemUnitX;
-  y = kSystemUnitY;
-  if (!t.hasFont) return;
-  for (const FontUnits& f : kFontUnits)
-    if (t.pointSize == f.points && EqualNoCase(t.face, f.face)) {
-      x = f.x;
-      y = f.y;
-      return;
-    }
+  if (!t.hasFont) {
+    SystemBaseUnits(x, y);
+    return;
+  }
+  if (MeasureUnits(TemplateFont(t), x, y)) return;
   int pts = t.pointSize ? t.pointSize : kReferencePoints;
   x = std::max(1, (pts * kReferenceX + kReferencePoints / 2) / kReferencePoints);
   y = std::max(1, (pts * kReferenceY + kReferencePoints / 2) / kReferencePoints);
+}
+
+void SystemBaseUnits(int& x, int& y) {
+  if (MeasureUnits(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)), x, y)) return;
+  x = kSystemUnitX;
+  y = kSystemUnitY;
 }
 
 bool FindDialogResource(HINSTANCE instance, LPCWSTR name, const uint8_t*& data, size_t& size) {
@@ -227,10 +237,14 @@ HLCSAPI LRESULT WINAPI DefDlgProcW(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPa
   if (answer) return AnswersDirectly(msg) ? answer : GetWindowLongPtrW(dlg, DWLP_MSGRESULT);
   auto d = DataOf<DialogData>(dlg);
   switch (msg) {
-    case WM_ERASEBKGND:
-      // TODO: fill with the brush of WM_CTLCOLORDLG once windows draw on surfaces.
-      Send(dlg, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dlg));
+    case WM_ERASEBKGND: {
+      // The brush the dialog answers to WM_CTLCOLORDLG (its procedure's, else the face colour).
+      auto brush = reinterpret_cast<HBRUSH>(Send(dlg, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dlg)));
+      RECT rc;
+      GetClientRect(dlg, &rc);
+      if (brush) FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
       return TRUE;
+    }
     case WM_ACTIVATE:
       if (!d) break;
       if (LOWORD(wParam) == WA_INACTIVE) {

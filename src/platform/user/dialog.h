@@ -28,8 +28,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND 
 // The template resource of a module as bytes: false (last error set) when missing.
 bool FindDialogResource(HINSTANCE instance, LPCWSTR name, const uint8_t*& data, size_t& size);
 
-// The base units of a template's font.
+// The base units of a template's font (measured as Windows measures them: the average width of
+// the 52 letters, rounded, and the line height), and those of the system font.
 void DialogBaseUnits(const DialogTemplate& t, int& x, int& y);
+void SystemBaseUnits(int& x, int& y);
 
 // Runs a created modal dialog until EndDialog, then destroys it; answers the EndDialog result.
 INT_PTR RunDialogBox(HWND dlg);

@@ -231,4 +231,8 @@ HLCSAPI BOOL WINAPI MapDialogRect(HWND dlg, LPRECT rect) {
   return TRUE;
 }
 
-HLCSAPI LONG WINAPI GetDialogBaseUnits(void) { return MAKELONG(8, 16); }
+HLCSAPI LONG WINAPI GetDialogBaseUnits(void) {
+  int x, y;
+  SystemBaseUnits(x, y);
+  return MAKELONG(x, y);
+}

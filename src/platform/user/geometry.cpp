@@ -22,17 +22,9 @@ void Reorder(Window& w, HWND after) {
   }
 }
 
-// The window's area in its parent's client coordinates goes into the parent's update region.
+// The window's area in its parent's client coordinates waits for the parent (and what lies there) to repaint.
 void InvalidateUnder(const Window& w, const RECT& area) {
-  if (!(w.style & WS_CHILD)) return;
-  if (auto p = Find(w.parent)) {
-    RECT client{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
-    RECT r;
-    if (RectIntersect(area, client, r)) {
-      p->update.Add(r);
-      p->erase = true;
-    }
-  }
+  if (w.style & WS_CHILD) InvalidateClientArea(w.parent, area, true);
 }
 
 }  // namespace
@@ -138,7 +130,9 @@ HLCSAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int 
                  old.bottom != w->rect.bottom;
     if (!(wp.flags & SWP_NOREDRAW) && (hidden || (moved && wasVisible))) InvalidateUnder(*w, old);
   }
-  if (shown || (moved && !(wp.flags & SWP_NOREDRAW) && IsReallyVisible(hwnd))) InvalidateAll(hwnd, true);
+  // A changed frame (SWP_FRAMECHANGED after a style change) is drawn again with what it holds.
+  bool framed = (wp.flags & SWP_FRAMECHANGED) && !(wp.flags & SWP_NOREDRAW);
+  if (shown || ((moved || framed) && !(wp.flags & SWP_NOREDRAW) && IsReallyVisible(hwnd))) InvalidateAll(hwnd, true);
   if (hidden) ForgetWindowInput(hwnd);
   Send(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if (shown && !(wp.flags & SWP_NOACTIVATE) && !(w->style & WS_CHILD)) SetActiveWindow(hwnd);

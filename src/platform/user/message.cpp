@@ -346,10 +346,16 @@ HLCSAPI LRESULT WINAPI DispatchMessageW(const MSG* msg) {
     SetLastError(ERROR_MESSAGE_SYNC_ONLY);
     return 0;
   }
+  const bool generatedPaint = msg->message == WM_PAINT && msg->lPrivate == kGeneratedPaint;
+  // A paint the system generated draws the frame first; a frame alone needs no WM_PAINT.
+  if (generatedPaint) {
+    PaintFrameIfDue(msg->hwnd);
+    if (!ClientNeedsPaint(msg->hwnd)) return 0;
+  }
   LRESULT r = Send(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   // A window that leaves its update region after WM_PAINT would get WM_PAINT forever and no
   // modal loop would ever be idle: its region is dropped.
-  if (msg->message == WM_PAINT && msg->lPrivate == kGeneratedPaint) {
+  if (generatedPaint) {
     Guard g(S().mu);
     if (auto again = Find(msg->hwnd); again && (!again->update.Empty() || again->internalPaint)) ValidateAll(msg->hwnd);
   }

@@ -1,5 +1,8 @@
 // System metrics, system colours and their brushes, and the few system parameters asked for.
 #include <cstring>
+#include <mutex>
+
+#include "gdi/dc/dc.h"
 
 #include "internal/machine.h"
 #include "user/user_internal.h"
@@ -36,8 +39,9 @@ constexpr bool IndexesInOrder() {
 }
 static_assert(IndexesInOrder(), "syscolors.def lists every index in order");
 
-// Placeholder brushes of the system colours, one token each.
-char g_brushTokens[kColorCount];
+// The stock brushes of the system colours, made on first use.
+HBRUSH g_brushes[kColorCount];
+std::once_flag g_brushesMade;
 
 }  // namespace
 }  // namespace hlcs::user
@@ -55,7 +59,10 @@ HLCSAPI DWORD WINAPI GetSysColor(int index) { return index >= 0 && index < kColo
 
 HLCSAPI HBRUSH WINAPI GetSysColorBrush(int index) {
   if (index < 0 || index >= kColorCount) return nullptr;
-  return reinterpret_cast<HBRUSH>(&g_brushTokens[index]);
+  std::call_once(g_brushesMade, [] {
+    for (int i = 0; i < kColorCount; ++i) g_brushes[i] = hlcs::gdi::NewStockBrush(kColors[i]);
+  });
+  return g_brushes[index];
 }
 
 HLCSAPI BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT winIni) {

@@ -13,7 +13,7 @@ namespace {
 
 // The box's layout in pixels.
 constexpr int kWidth = 420, kHeight = 170, kMargin = 16, kIcon = 32, kButtonWidth = 88, kButtonHeight = 26,
-              kButtonGap = 8, kIconId = 20, kTextId = 0xFFFF;
+              kButtonGap = 8, kIconId = 20, kTextId = 0xFFFF, kFontPixels = 12;
 
 struct Recorded {
   HWND owner;
@@ -147,6 +147,10 @@ HWND CreateBox(HWND owner, const std::u16string& text, const std::u16string& cap
                     kButtonWidth, kButtonHeight, box, reinterpret_cast<HMENU>(ULONG_PTR(buttons.ids[i])), nullptr, nullptr);
   }
   data->defId = UINT(buttons.ids[defIndex]);
+  // The box and its controls speak in the message font.
+  static HFONT font = CreateFontW(-kFontPixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+  data->font = font;
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) Send(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return box;
 }
 

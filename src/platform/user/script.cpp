@@ -196,7 +196,8 @@ ScriptAction ParseLine(const std::vector<Word>& words) {
     a.action.kind = HLCS_ACT_PNG;
     if (words.size() < 2) throw BadLine{"png needs a file"};
     a.text = hlcs::FromUtf8(words[1].text);
-    extra(2);
+    if (words.size() > 2) Target(a, words, 2);
+    extra(3);
   } else {
     throw BadLine{"unknown action \"" + verb + "\""};
   }

@@ -70,6 +70,10 @@ struct Window {
   RectSet update;                  // client coordinates
   bool erase = false;
   bool internalPaint = false;
+  bool frameDirty = false;         // the frame (non-client area) waits for WM_NCPAINT
+  bool frameActive = false;        // the caption is drawn as the active window's
+  HICON iconBig = nullptr;         // WM_SETICON's icons, shown in the caption
+  HICON iconSmall = nullptr;
   ScrollState hscroll, vscroll;
   std::shared_ptr<WindowData> data;
   bool destroying = false;
@@ -187,10 +191,19 @@ void PumpUntilIdle();
 void Wake(DWORD thread);
 
 // Painting.
+// The window and everything below it wait for a whole repaint, frames included.
 void InvalidateAll(HWND hwnd, bool erase);
-// The first window of the thread (top-down) that needs WM_PAINT, or null.
+// An area of a window's client area (client coordinates) waits for repainting, with the parts of
+// its children that lie under it unless the window clips its children.
+void InvalidateClientArea(HWND hwnd, const RECT& area, bool erase);
+// The first window of the thread (parents before children, lower siblings before higher ones)
+// that needs painting, or null.
 HWND NextPaintWindow(ThreadState& t, HWND filter);
 void ValidateAll(HWND hwnd);
+// Sends WM_NCPAINT when the window's frame waits for it.
+void PaintFrameIfDue(HWND hwnd);
+// True when the window's client area waits for WM_PAINT.
+bool ClientNeedsPaint(HWND hwnd);
 
 // Focus and capture bookkeeping when a window goes away or is hidden or disabled.
 void ForgetWindowInput(HWND hwnd);
@@ -221,8 +234,5 @@ LRESULT CALLBACK TabControlProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TreeViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK DialogClassProc(HWND, UINT, WPARAM, LPARAM);
-
-// The placeholder device context of a window (TODO: a real DC of the window's surface).
-HDC PlaceholderDC(HWND hwnd);
 
 }  // namespace hlcs::user

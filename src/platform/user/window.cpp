@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "internal/sysroot.h"
+#include "user/surface.h"
 #include "user/user_internal.h"
 
 namespace hlcs::user {
@@ -25,8 +26,12 @@ ThreadHolder::~ThreadHolder() {
   Store& s = S();
   Guard g(s.mu);
   for (auto it = s.windows.begin(); it != s.windows.end();) {
-    if (it->second->thread == state->id) it = s.windows.erase(it);
-    else ++it;
+    if (it->second->thread == state->id) {
+      DropSurface(it->first);
+      it = s.windows.erase(it);
+    } else {
+      ++it;
+    }
   }
   s.topLevel.erase(std::remove_if(s.topLevel.begin(), s.topLevel.end(), [&](HWND h) { return !s.windows.count(h); }),
                    s.topLevel.end());
@@ -66,6 +71,7 @@ void FinalDestroy(HWND hwnd) {
   auto w = Find(hwnd);
   if (!w) return;
   Unlink(*w);
+  if (!(w->style & WS_CHILD)) DropSurface(hwnd);
   auto t = ThreadOf(w->thread);
   if (t) {
     t->timers.erase(std::remove_if(t->timers.begin(), t->timers.end(), [&](const Timer& tm) { return tm.hwnd == hwnd; }),
@@ -315,6 +321,7 @@ HLCSAPI HWND WINAPI SetParent(HWND child, HWND newParent) {
   }
   HWND old = (w->style & WS_CHILD) ? w->parent : nullptr;
   Unlink(*w);
+  if (!old) DropSurface(child);
   if (newParent) {
     w->style |= WS_CHILD;
     w->style &= ~WS_POPUP;

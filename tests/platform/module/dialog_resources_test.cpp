@@ -1,6 +1,8 @@
 // Dialog, cursor and icon resources of a module compiled by hlcsrc, used by the window system.
 #include "module_fixture.h"
+#include "hlcs/user_test.h"
 #include "win/windows.h"
+#include <vector>
 
 namespace hlcs::test {
 namespace {
@@ -40,6 +42,23 @@ TEST_F(DialogResources, ADialogScriptBecomesTheDialog) {
   EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(dlg, 1004), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
   HWND icon = GetDlgItem(dlg, 1005);
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(icon, STM_GETICON, 0, 0)), LoadIconW(module_, MAKEINTRESOURCEW(1)));
+  // The icon static takes its icon's size and draws its pixels: the first image's 4-bit grey
+  // palette, read from the bottom-up rows (the top row's first byte is 31 * 7 = 0xD9).
+  ShowWindow(dlg, SW_SHOW);
+  SIZE size{};
+  UINT n = HlcsGetWindowPixels(icon, nullptr, 0, &size);
+  ASSERT_EQ(n, 32u * 32u);
+  std::vector<DWORD> px(n);
+  HlcsGetWindowPixels(icon, px.data(), n, &size);
+  EXPECT_EQ(px[0], 0xD0D0D0u);
+  EXPECT_EQ(px[1], 0x909090u);
+  // A bitmap static takes the bitmap's size and shows it (the 24-bit picture's top row is red).
+  HWND picture = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 0, 50, 50, dlg, nullptr,
+                                 nullptr, nullptr);
+  SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(LoadBitmapW(module_, MAKEINTRESOURCEW(100))));
+  ASSERT_EQ(HlcsGetWindowPixels(picture, px.data(), n, &size), 15u);
+  EXPECT_EQ(size.cx, 5);
+  EXPECT_EQ(px[0], 0xFF0000u);
   EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
   DestroyWindow(dlg);
   HWND named = CreateDialogParamW(module_, u"named", nullptr, nullptr, 0);

@@ -61,20 +61,35 @@ TEST_F(DialogTest, MeasureItemComesBeforeInitDialogAndTheControlsFollowTheTempla
   EXPECT_EQ(init.lParam, 77);
   EXPECT_EQ(reinterpret_cast<HWND>(init.wParam), GetDlgItem(dlg, 101));  // the first tab stop
   EXPECT_EQ(SendDlgItemMessageW(dlg, 101, LB_GETITEMHEIGHT, 0, 0), 21);
-  // Template order is z-order; dialog units of MS Shell Dlg 8 are 6 x 13 pixels per 4 x 8.
+  // Template order is z-order. The template's font is a real font of 8 points at 96 dpi, and the
+  // dialog units come from it as Windows measures them: the letters' average width, the line height.
   EXPECT_EQ(GetWindow(dlg, GW_CHILD), GetDlgItem(dlg, 101));
+  auto font = reinterpret_cast<HFONT>(SendMessageW(dlg, WM_GETFONT, 0, 0));
+  LOGFONTW lf{};
+  ASSERT_EQ(GetObjectW(font, sizeof lf, &lf), int(sizeof lf));
+  EXPECT_EQ(lf.lfHeight, -11);
+  EXPECT_EQ(std::u16string(lf.lfFaceName), u"MS Shell Dlg");
+  HDC m = CreateCompatibleDC(nullptr);
+  SelectObject(m, font);
+  SIZE letters;
+  GetTextExtentPoint32W(m, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+  TEXTMETRICW tm;
+  GetTextMetricsW(m, &tm);
+  DeleteDC(m);
+  const int ux = (letters.cx / 26 + 1) / 2, uy = tm.tmHeight;
+  EXPECT_GE(ux, 5);
+  EXPECT_GE(uy, 12);
   RECT r;
   GetWindowRect(GetDlgItem(dlg, 102), &r);
   POINT origin{0, 0};
   ClientToScreen(dlg, &origin);
-  EXPECT_EQ(r.left - origin.x, 150);
-  EXPECT_EQ(r.right - r.left, 90);
-  EXPECT_EQ(r.bottom - r.top, MulDiv(12, 13, 8));
+  EXPECT_EQ(r.left - origin.x, MulDiv(100, ux, 4));
+  EXPECT_EQ(r.right - r.left, MulDiv(60, ux, 4));
+  EXPECT_EQ(r.bottom - r.top, MulDiv(12, uy, 8));
   RECT dlu{0, 0, 4, 8};
   MapDialogRect(dlg, &dlu);
-  EXPECT_EQ(dlu.right, 6);
-  EXPECT_EQ(dlu.bottom, 13);
-  EXPECT_NE(SendMessageW(dlg, WM_GETFONT, 0, 0), 0);
+  EXPECT_EQ(dlu.right, ux);
+  EXPECT_EQ(dlu.bottom, uy);
   EXPECT_EQ(Text(GetDlgItem(dlg, 102)), u"text");
   EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
   DestroyWindow(dlg);

@@ -66,18 +66,32 @@ TEST_F(ScriptTest, MessageBoxesAreAnsweredByTheScriptAndRunPostedWork) {
   EXPECT_EQ(call.answer, IDNO);
 }
 
-TEST_F(ScriptTest, ThePngActionIsRecordedForNow) {
+TEST_F(ScriptTest, ThePngActionWritesThePictureAndIsRecorded) {
   HWND w = CreateWindowExW(0, u"#32770", u"x", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
-  HLCS_USER_ACTION png{HLCS_ACT_PNG, -1, nullptr, u"sheet.png"};
-  char error[64];
+  std::string file = root_.Host("sheet.png");
   UINT before = HlcsGetPngRequestCount();
-  ASSERT_TRUE(HlcsPerformUserAction(w, &png, error, sizeof error));
+  HLCS_USER_ACTION png{HLCS_ACT_PNG, -1, nullptr, nullptr};
+  std::u16string wide = W(file);
+  png.text = wide.c_str();
+  char error[64];
+  ASSERT_TRUE(HlcsPerformUserAction(w, &png, error, sizeof error)) << error;
   ASSERT_EQ(HlcsGetPngRequestCount(), before + 1);
-  char file[64];
+  char recorded[512];
   HWND which = nullptr;
-  ASSERT_TRUE(HlcsGetPngRequest(before, file, sizeof file, &which));
-  EXPECT_STREQ(file, "sheet.png");
+  ASSERT_TRUE(HlcsGetPngRequest(before, recorded, sizeof recorded, &which));
+  EXPECT_EQ(std::string(recorded), file);
   EXPECT_EQ(which, w);
+  EXPECT_EQ(ReadHostFile(file).compare(0, 4, "\x89PNG"), 0);
+  // Another top-level window of the thread by its title.
+  HWND other = CreateWindowExW(0, u"#32770", u"Other", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, nullptr, nullptr, nullptr, nullptr);
+  png.controlText = u"Other";
+  ASSERT_TRUE(HlcsPerformUserAction(w, &png, error, sizeof error)) << error;
+  ASSERT_TRUE(HlcsGetPngRequest(before + 1, recorded, sizeof recorded, &which));
+  EXPECT_EQ(which, other);
+  // The script form names a target after the file.
+  char why[128];
+  EXPECT_TRUE(HlcsSetUserScript("png \"a.png\" 12\npng \"b.png\" \"Title\"\n", why, sizeof why)) << why;
+  EXPECT_FALSE(HlcsSetUserScript("png \"a.png\" 12 13\n", why, sizeof why));
 }
 
 }  // namespace

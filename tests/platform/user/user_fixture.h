@@ -105,6 +105,34 @@ struct Logged {
   LPARAM lParam;
 };
 
+// A window's picture from the test interface: its rectangle (frame included) after its pending paints.
+struct Picture {
+  SIZE size{};
+  std::vector<DWORD> px;
+  static Picture Of(HWND h) {
+    Picture p;
+    UINT n = HlcsGetWindowPixels(h, nullptr, 0, &p.size);
+    p.px.resize(n);
+    HlcsGetWindowPixels(h, p.px.data(), n, &p.size);
+    return p;
+  }
+  RECT All() const { return RECT{0, 0, size.cx, size.cy}; }
+  COLORREF At(int x, int y) const {
+    DWORD v = px[size_t(y) * size_t(size.cx) + size_t(x)];
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+  // The pixels of a colour inside (or outside) a rectangle.
+  int Count(COLORREF c, const RECT& r, bool inside = true) const {
+    int n = 0;
+    for (int y = 0; y < size.cy; ++y)
+      for (int x = 0; x < size.cx; ++x) {
+        POINT p{x, y};
+        if (At(x, y) == c && (PtInRect(&r, p) != FALSE) == inside) ++n;
+      }
+    return n;
+  }
+};
+
 // Each test starts with no agent, no message-box script, a running clock, and ends with every
 // window of the thread destroyed.
 class UserTest : public SysRootTest {

@@ -6,6 +6,7 @@
 #include "gdi/dc/dc.h"
 #include "gdi/dc/draw_support.h"
 #include "win/kernel.h"
+#include "win/user.h"
 
 using namespace hlcs::gdi;
 
@@ -48,6 +49,8 @@ HLCSAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 }
 
 HLCSAPI int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
+  // A system colour index plus one stands for that colour's brush.
+  if (auto v = reinterpret_cast<uintptr_t>(brush); v >= 1 && v <= COLOR_MENUBAR + 1) brush = GetSysColorBrush(int(v) - 1);
   return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
     auto b = Find<BrushObj>(brush);
     if (!rc || !b) {

@@ -102,6 +102,26 @@ HDC NewSurfaceDc(std::shared_ptr<EngSurface> surface, int logPixels) {
   return static_cast<HDC>(AddObject(dc));
 }
 
+bool FrameSurfaceDc(HDC hdc, POINT origin, const Region& visible) {
+  auto dc = Find<DcObj>(hdc);
+  if (!dc || dc->pdev() || !dc->device->surface) return false;
+  // The frame is the base every playback and reset starts from: a translation and a clip that stays.
+  dc->type = OBJ_DC;
+  dc->st.playBase = Matrix{1, 0, 0, 1, double(origin.x), double(origin.y)};
+  dc->st.metaClip = visible;
+  dc->st.clip = visible;
+  NewClipUniq(dc->st);
+  return true;
+}
+
+HBRUSH NewStockBrush(COLORREF color) {
+  auto b = std::make_shared<BrushObj>();
+  b->type = OBJ_BRUSH;
+  b->color = color & 0xFFFFFF;
+  b->stock = true;
+  return static_cast<HBRUSH>(AddObject(b));
+}
+
 namespace {
 
 // The printer's answer at a level through the two-call size pattern, 8-byte aligned.

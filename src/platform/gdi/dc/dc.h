@@ -169,6 +169,12 @@ T WithDc(HDC hdc, T failure, F body) {
 }
 // A DC drawing on a surface the engine draws itself (no driver), for memory and window DCs.
 HDC NewSurfaceDc(std::shared_ptr<EngSurface> surface, int logPixels);
+// Frames a DC of NewSurfaceDc as a window's: logical (0, 0) lies at `origin` on the surface, and nothing is
+// drawn outside `visible` (surface pixels) whatever clip the caller selects; SaveDC, RestoreDC and resets
+// keep both, and no bitmap can be selected into it. False when hdc is not a surface DC.
+bool FrameSurfaceDc(HDC hdc, POINT origin, const Region& visible);
+// A solid brush DeleteObject leaves alone, as the system colour brushes are.
+HBRUSH NewStockBrush(COLORREF color);
 // Selects a bitmap into a memory DC; false when it is not a memory DC or not a bitmap with pixels.
 bool SelectBitmapInto(DcObj& dc, HGDIOBJ h, HGDIOBJ& old);
 // The default state of a DC (stock pen, brush and font selected).

@@ -47,7 +47,8 @@ typedef enum HLCS_USER_ACTION_KIND {
   HLCS_ACT_CANCEL,     // the Cancel button (or Escape)
   HLCS_ACT_ANSWER,     // a message box's button: number its id (IDOK, IDYES, ...)
   HLCS_ACT_WAIT,       // number ms of the machine clock pass, timers delivered in order
-  HLCS_ACT_PNG,        // text a file for a picture of the modal window (TODO: written with the DC API)
+  HLCS_ACT_PNG,        // text a PNG file (a host path) showing the modal window, or the target: a control,
+                       // or (by controlText) a top-level window of the thread with that title
 } HLCS_USER_ACTION_KIND;
 
 #define HLCS_CLICK_RIGHT 0x1
@@ -79,7 +80,7 @@ HLCSAPI void HlcsSetUserAgent(HLCS_USER_AGENT agent, void* context);
 //   type TARGET "text"                                 key TARGET KEY
 //   scroll TARGET lineup|linedown|pageup|pagedown|top|bottom [times] | thumb POS
 //   page "tab text" | #index     ok     cancel     answer ok|cancel|yes|no|abort|retry|ignore|N
-//   wait MS      png "file"
+//   wait MS      png "file" [TARGET]
 // TARGET is a control id or a window text in double quotes.
 HLCSAPI BOOL HlcsSetUserScript(const char* script, char* error, size_t errorSize);
 // Takes one action on a modal window now (as the agent's actions are taken); FALSE with the
@@ -91,3 +92,16 @@ HLCSAPI int HlcsGetUserAgentError(char* out, size_t size);
 // Pictures the scripts asked for (png actions) on this thread, in order: the file and the window.
 HLCSAPI UINT HlcsGetPngRequestCount(void);
 HLCSAPI BOOL HlcsGetPngRequest(UINT index, char* file, size_t fileSize, HWND* window);
+
+// ---------------------------------------------------------------------------------------------
+// Pictures of windows. Every top-level window draws on its own 32-bit surface; a window's picture
+// is its rectangle (frame included) on that surface, after the pending paints of the top-level
+// window and everything in it.
+
+// Copies a window's picture, rows top first, each pixel 0x00RRGGBB, into pixels (room for count
+// pixels) and its size into *size. Answers the number of pixels of the picture; 0 for an unknown
+// window or one of no size. A buffer too small (or NULL) gets nothing.
+HLCSAPI UINT HlcsGetWindowPixels(HWND hwnd, DWORD* pixels, UINT count, SIZE* size);
+// Writes a window's picture as a PNG file (a host path); FALSE when the window is unknown or the
+// file cannot be written.
+HLCSAPI BOOL HlcsWriteWindowPng(HWND hwnd, const char* file);

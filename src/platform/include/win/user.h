@@ -243,6 +243,8 @@ static_assert(sizeof(COMPAREITEMSTRUCT) == 56 && offsetof(COMPAREITEMSTRUCT, ite
 #define WM_STYLECHANGED 0x007D
 #define WM_GETICON 0x007F
 #define WM_SETICON 0x0080
+#define ICON_SMALL 0
+#define ICON_BIG 1
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCCALCSIZE 0x0083
@@ -660,8 +662,10 @@ HLCSAPI HWND WINAPI GetDesktopWindow(void);
 
 // ---------------------------------------------------------------------------------------------
 // Painting. The update region is kept per window; WM_PAINT comes when the queue holds nothing
-// else. TODO: the device contexts of BeginPaint and GetDC are placeholders until the windows
-// draw through the DC API onto their surfaces.
+// else. Every top-level window draws on its own 32-bit surface; the DCs of BeginPaint, GetDC and
+// GetWindowDC draw on it with their origin at the client's (or the window's) top-left, clipped to
+// what of that area is visible (BeginPaint's also to the update region). An invalidation reaches
+// the children under the area unless the window has WS_CLIPCHILDREN or RDW_NOCHILDREN says so.
 
 #define RDW_INVALIDATE 0x0001
 #define RDW_INTERNALPAINT 0x0002
@@ -679,8 +683,11 @@ HLCSAPI HWND WINAPI GetDesktopWindow(void);
 HLCSAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
 HLCSAPI BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HLCSAPI BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+HLCSAPI BOOL WINAPI InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 HLCSAPI BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);
+HLCSAPI BOOL WINAPI ValidateRgn(HWND hwnd, HRGN region);
 HLCSAPI BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+HLCSAPI int WINAPI GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
 HLCSAPI BOOL WINAPI UpdateWindow(HWND hwnd);
 HLCSAPI BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
 HLCSAPI HDC WINAPI GetDC(HWND hwnd);
@@ -688,6 +695,122 @@ HLCSAPI HDC WINAPI GetWindowDC(HWND hwnd);
 HLCSAPI int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
 HLCSAPI HWND WINAPI WindowFromDC(HDC hdc);
 HLCSAPI BOOL WINAPI LockWindowUpdate(HWND hwnd);
+
+// ---------------------------------------------------------------------------------------------
+// Drawing helpers: text in rectangles, 3-D edges, frame controls, focus rectangles and icons,
+// in the colours of the system colour table.
+
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_EXPANDTABS 0x00000040
+#define DT_TABSTOP 0x00000080
+#define DT_NOCLIP 0x00000100
+#define DT_EXTERNALLEADING 0x00000200
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_INTERNAL 0x00001000
+#define DT_EDITCONTROL 0x00002000
+#define DT_PATH_ELLIPSIS 0x00004000
+#define DT_END_ELLIPSIS 0x00008000
+#define DT_MODIFYSTRING 0x00010000
+#define DT_RTLREADING 0x00020000
+#define DT_WORD_ELLIPSIS 0x00040000
+#define DT_NOFULLWIDTHCHARBREAK 0x00080000
+#define DT_HIDEPREFIX 0x00100000
+#define DT_PREFIXONLY 0x00200000
+
+#define BDR_RAISEDOUTER 0x0001
+#define BDR_SUNKENOUTER 0x0002
+#define BDR_RAISEDINNER 0x0004
+#define BDR_SUNKENINNER 0x0008
+#define BDR_OUTER (BDR_RAISEDOUTER | BDR_SUNKENOUTER)
+#define BDR_INNER (BDR_RAISEDINNER | BDR_SUNKENINNER)
+#define BDR_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define BDR_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT 0x0001
+#define BF_TOP 0x0002
+#define BF_RIGHT 0x0004
+#define BF_BOTTOM 0x0008
+#define BF_TOPLEFT (BF_TOP | BF_LEFT)
+#define BF_TOPRIGHT (BF_TOP | BF_RIGHT)
+#define BF_BOTTOMLEFT (BF_BOTTOM | BF_LEFT)
+#define BF_BOTTOMRIGHT (BF_BOTTOM | BF_RIGHT)
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_DIAGONAL 0x0010
+#define BF_DIAGONAL_ENDTOPRIGHT (BF_DIAGONAL | BF_TOP | BF_RIGHT)
+#define BF_DIAGONAL_ENDTOPLEFT (BF_DIAGONAL | BF_TOP | BF_LEFT)
+#define BF_DIAGONAL_ENDBOTTOMLEFT (BF_DIAGONAL | BF_BOTTOM | BF_LEFT)
+#define BF_DIAGONAL_ENDBOTTOMRIGHT (BF_DIAGONAL | BF_BOTTOM | BF_RIGHT)
+#define BF_MIDDLE 0x0800
+#define BF_SOFT 0x1000
+#define BF_ADJUST 0x2000
+#define BF_FLAT 0x4000
+#define BF_MONO 0x8000
+
+#define DFC_CAPTION 1
+#define DFC_MENU 2
+#define DFC_SCROLL 3
+#define DFC_BUTTON 4
+#define DFCS_CAPTIONCLOSE 0x0000
+#define DFCS_CAPTIONMIN 0x0001
+#define DFCS_CAPTIONMAX 0x0002
+#define DFCS_CAPTIONRESTORE 0x0003
+#define DFCS_CAPTIONHELP 0x0004
+#define DFCS_MENUARROW 0x0000
+#define DFCS_MENUCHECK 0x0001
+#define DFCS_MENUBULLET 0x0002
+#define DFCS_SCROLLUP 0x0000
+#define DFCS_SCROLLDOWN 0x0001
+#define DFCS_SCROLLLEFT 0x0002
+#define DFCS_SCROLLRIGHT 0x0003
+#define DFCS_SCROLLCOMBOBOX 0x0005
+#define DFCS_SCROLLSIZEGRIP 0x0008
+#define DFCS_BUTTONCHECK 0x0000
+#define DFCS_BUTTONRADIOIMAGE 0x0001
+#define DFCS_BUTTONRADIOMASK 0x0002
+#define DFCS_BUTTONRADIO 0x0004
+#define DFCS_BUTTON3STATE 0x0008
+#define DFCS_BUTTONPUSH 0x0010
+#define DFCS_INACTIVE 0x0100
+#define DFCS_PUSHED 0x0200
+#define DFCS_CHECKED 0x0400
+#define DFCS_TRANSPARENT 0x0800
+#define DFCS_HOT 0x1000
+#define DFCS_ADJUSTRECT 0x2000
+#define DFCS_FLAT 0x4000
+#define DFCS_MONO 0x8000
+
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_COMPAT 0x0004
+#define DI_DEFAULTSIZE 0x0008
+
+// DrawTextW - draws text in a rectangle: lines (broken at CR, LF and, with DT_WORDBREAK, between
+// words), alignment, tabs, "&" prefixes (underlined) and ellipses; DT_CALCRECT only measures,
+// setting the rectangle's right and bottom. Answers the height of the text (with DT_VCENTER or
+// DT_BOTTOM: the offset of its bottom from the rectangle's top), 0 on failure. count -1: up to
+// the terminating zero.
+HLCSAPI int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format);
+HLCSAPI BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags);
+HLCSAPI BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state);
+// A dotted rectangle drawn by inverting: drawing it twice takes it away.
+HLCSAPI BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect);
+HLCSAPI int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
+HLCSAPI BOOL WINAPI InvertRect(HDC hdc, const RECT* rect);
+HLCSAPI BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker,
+                               UINT flags);
+HLCSAPI BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon);
 
 // ---------------------------------------------------------------------------------------------
 // System metrics and colours (a 96-dpi screen with the standard scheme).
@@ -779,7 +902,7 @@ HLCSAPI BOOL WINAPI LockWindowUpdate(HWND hwnd);
 
 HLCSAPI int WINAPI GetSystemMetrics(int index);
 HLCSAPI DWORD WINAPI GetSysColor(int index);
-// TODO: the brushes are placeholder handles until the DC API gives stock brushes.
+// Stock solid brushes of the system colours: DeleteObject leaves them alone.
 HLCSAPI HBRUSH WINAPI GetSysColorBrush(int index);
 HLCSAPI BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT winIni);
 

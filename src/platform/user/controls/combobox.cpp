@@ -3,6 +3,8 @@
 
 #include "user/controls/control.h"
 #include "user/controls/item_list.h"
+#include "user/draw.h"
+#include "user/surface.h"
 
 namespace hlcs::user {
 namespace {
@@ -25,25 +27,45 @@ struct ComboState : ControlState {
 
 UINT Kind(HWND hwnd) { return StyleOf(hwnd) & 3; }
 bool OwnerDrawn(HWND hwnd) { return (StyleOf(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+bool Variable(HWND hwnd) { return (StyleOf(hwnd) & CBS_OWNERDRAWVARIABLE) != 0; }
+
+// The height of an item of the list: the owner's answer in a variable-height list.
+int HeightOf(HWND hwnd, const ComboState& s, int i) {
+  if (Variable(hwnd) && s.list.Valid(WPARAM(i))) return std::max(1, s.list.items[size_t(i)].height);
+  return std::max(1, s.itemHeight);
+}
+
+// The top of item i below the list's top border.
+int ItemTop(HWND hwnd, const ComboState& s, int i) {
+  if (!Variable(hwnd)) return i * s.itemHeight;
+  int y = 0;
+  for (int k = 0; k < i; ++k) y += HeightOf(hwnd, s, k);
+  return y;
+}
 
 // The dropped list in screen coordinates. It shows every item.
 RECT ListRect(HWND hwnd, const ComboState& s) {
   RECT w;
   GetWindowRect(hwnd, &w);
   int width = std::max<int>(s.droppedWidth, w.right - w.left);
-  return RECT{w.left, w.bottom, w.left + width, w.bottom + std::max(1, s.list.Count()) * s.itemHeight + 2};
+  int height = s.list.Count() ? ItemTop(hwnd, s, s.list.Count()) : s.itemHeight;
+  return RECT{w.left, w.bottom, w.left + width, w.bottom + height + 2};
 }
 
 RECT ItemScreenRect(HWND hwnd, const ComboState& s, int i) {
   RECT l = ListRect(hwnd, s);
-  return RECT{l.left + 1, l.top + 1 + i * s.itemHeight, l.right - 1, l.top + 1 + (i + 1) * s.itemHeight};
+  int top = l.top + 1 + ItemTop(hwnd, s, i);
+  return RECT{l.left + 1, top, l.right - 1, top + HeightOf(hwnd, s, i)};
 }
 
 int ItemAtScreen(HWND hwnd, const ComboState& s, POINT pt) {
   RECT l = ListRect(hwnd, s);
   if (!PtInRect(&l, pt)) return -2;
-  int i = (pt.y - l.top - 1) / std::max(1, s.itemHeight);
-  return i >= 0 && i < s.list.Count() ? i : -1;
+  for (int i = 0; i < s.list.Count(); ++i) {
+    RECT r = ItemScreenRect(hwnd, s, i);
+    if (pt.y >= r.top && pt.y < r.bottom) return i;
+  }
+  return -1;
 }
 
 void SyncEdit(ComboState& s) {
@@ -52,8 +74,17 @@ void SyncEdit(ComboState& s) {
   SetWindowTextW(s.edit, text.c_str());
 }
 
+// What lay under the dropped list is painted again when the list goes.
+void UncoverList(HWND hwnd, const ComboState& s) {
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  RECT r = ListRect(hwnd, s);
+  MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
+  RedrawWindow(top, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
 void Drop(HWND hwnd, ComboState& s, bool open) {
   if (s.dropped == open) return;
+  if (!open) UncoverList(hwnd, s);
   if (open) {
     Notify(hwnd, CBN_DROPDOWN);
     s.dropped = true;
@@ -88,25 +119,67 @@ void Cancel(HWND hwnd, ComboState& s) {
   Drop(hwnd, s, false);
 }
 
+// The parts of the closed combo box: its sunken frame holds the field and the drop button.
+constexpr int kEdge = 2;
+
+RECT ButtonRect(HWND hwnd) {
+  RECT rc = ClientRectOf(hwnd);
+  return RECT{std::max<LONG>(kEdge, rc.right - kEdge - GetSystemMetrics(SM_CXVSCROLL)), kEdge, rc.right - kEdge, rc.bottom - kEdge};
+}
+
+// Where the chosen item shows (and an owner draws it).
+RECT ItemFieldRect(HWND hwnd) {
+  RECT rc = ClientRectOf(hwnd), b = ButtonRect(hwnd);
+  return RECT{kEdge + 1, kEdge + 1, std::max<LONG>(kEdge + 1, b.left - 1), std::max<LONG>(kEdge + 1, rc.bottom - kEdge - 1)};
+}
+
+// The dropped list, drawn over the top-level window below the field.
+void PaintList(HWND hwnd, ComboState& s) {
+  RECT list = ListRect(hwnd, s);
+  WindowDc dc(OpenOverlayDc(hwnd, list));
+  if (!dc) return;
+  HDC hdc = dc.get();
+  SelectObject(hdc, ControlFont(hwnd));
+  HBRUSH brush = ControlBrush(hwnd, WM_CTLCOLORLISTBOX, hdc);
+  RECT all{0, 0, list.right - list.left, list.bottom - list.top};
+  FillRect(hdc, &all, brush);
+  FrameRect(hdc, &all, GetSysColorBrush(COLOR_WINDOWFRAME));
+  for (int i = 0; i < s.list.Count(); ++i) {
+    RECT r = ItemScreenRect(hwnd, s, i);
+    OffsetRect(&r, -list.left, -list.top);
+    const ListItem& it = s.list.items[size_t(i)];
+    if (OwnerDrawn(hwnd))
+      SendDrawItem(hwnd, ODT_COMBOBOX, UINT(i), ODA_DRAWENTIRE, i == s.hot ? ODS_SELECTED | ODS_FOCUS : 0, hdc, r, it.data);
+    else
+      DrawItemRow(hdc, it.text, r, i == s.hot, true);
+  }
+}
+
 void Paint(HWND hwnd, ComboState& s) {
-  PaintControl(hwnd, IsWindowEnabled(hwnd) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, [&](HDC dc) {
-    if (!OwnerDrawn(hwnd)) return;  // TODO: draw the field, button and list through the DC API
+  PaintControl(hwnd, IsWindowEnabled(hwnd) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, [&](HDC dc, HBRUSH brush) {
     RECT rc = ClientRectOf(hwnd);
-    RECT field{0, 0, rc.right - GetSystemMetrics(SM_CXVSCROLL), rc.bottom};
-    UINT state = ODS_COMBOBOXEDIT | (s.focused && !s.dropped ? ODS_SELECTED | ODS_FOCUS : 0);
-    ULONG_PTR data = s.list.Valid(WPARAM(s.cur)) ? s.list.items[size_t(s.cur)].data : 0;
-    SendDrawItem(hwnd, ODT_COMBOBOX, UINT(s.cur), ODA_DRAWENTIRE, state, dc, field, data);
-    if (!s.dropped) return;
-    ControlBrush(hwnd, WM_CTLCOLORLISTBOX, dc);
-    POINT origin{0, 0};
-    ClientToScreen(hwnd, &origin);
-    for (int i = 0; i < s.list.Count(); ++i) {
-      RECT r = ItemScreenRect(hwnd, s, i);
-      OffsetRect(&r, -origin.x, -origin.y);
-      SendDrawItem(hwnd, ODT_COMBOBOX, UINT(i), ODA_DRAWENTIRE, i == s.hot ? ODS_SELECTED | ODS_FOCUS : 0, dc, r,
-                   s.list.items[size_t(i)].data);
+    RECT inside = rc;
+    DrawEdge(dc, &inside, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    FillRect(dc, &inside, brush);
+    RECT button = ButtonRect(hwnd);
+    DrawFrameControl(dc, &button, DFC_SCROLL,
+                     DFCS_SCROLLCOMBOBOX | (s.dropped ? DFCS_PUSHED : 0) | (IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE));
+    if (!s.edit) {
+      RECT field = ItemFieldRect(hwnd);
+      const bool chosen = s.list.Valid(WPARAM(s.cur));
+      const bool inHand = s.focused && !s.dropped;
+      if (OwnerDrawn(hwnd)) {
+        UINT state = ODS_COMBOBOXEDIT | (inHand ? ODS_SELECTED | ODS_FOCUS : 0);
+        SendDrawItem(hwnd, ODT_COMBOBOX, UINT(s.cur), ODA_DRAWENTIRE, state, dc, field,
+                     chosen ? s.list.items[size_t(s.cur)].data : 0);
+      } else {
+        DrawItemRow(dc, chosen && s.list.hasStrings ? s.list.items[size_t(s.cur)].text : u"", field, inHand,
+                    IsWindowEnabled(hwnd) != FALSE);
+        if (inHand) DrawFocusRect(dc, &field);
+      }
     }
   });
+  if (s.dropped) PaintList(hwnd, s);
 }
 
 LRESULT KeyDown(HWND hwnd, ComboState& s, WPARAM vk) {
@@ -148,9 +221,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->itemHeight = LineHeight(hwnd);
       s->fieldHeight = s->itemHeight + kFieldExtra;
       UINT width = UINT(ClientRectOf(hwnd).right);
-      if (StyleOf(hwnd) & CBS_OWNERDRAWFIXED) {
+      if (OwnerDrawn(hwnd)) {
+        // The field's height, and the items' of a fixed-height list (a variable one asks per item).
         s->fieldHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, UINT(-1), width, UINT(s->fieldHeight), 0));
-        s->itemHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, 0, width, UINT(s->itemHeight), 0));
+        if (!Variable(hwnd)) s->itemHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, 0, width, UINT(s->itemHeight), 0));
       }
       // The window is the closed field; the template's height was the dropped height.
       RECT w;
@@ -158,9 +232,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       SetWindowPos(hwnd, nullptr, 0, 0, w.right - w.left, s->fieldHeight + kFrame,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
       if (Kind(hwnd) != CBS_DROPDOWNLIST) {
-        RECT rc = ClientRectOf(hwnd);
-        s->edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0,
-                                  rc.right - GetSystemMetrics(SM_CXVSCROLL), rc.bottom, hwnd,
+        RECT f = ItemFieldRect(hwnd);
+        s->edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, f.left, f.top,
+                                  f.right - f.left, f.bottom - f.top, hwnd,
                                   reinterpret_cast<HMENU>(ULONG_PTR(kEditId)), nullptr, nullptr);
       }
       return 0;
@@ -170,6 +244,12 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       int i = msg == CB_ADDSTRING ? s->list.Add(hwnd, lParam, sorted) : s->list.Insert(wParam, lParam);
       if (i < 0) return CB_ERR;
       if (s->cur >= i) ++s->cur;
+      if (Variable(hwnd)) {
+        // A new item of a variable-height list asks its owner for its height.
+        ULONG_PTR data = s->list.hasStrings ? ULONG_PTR(lParam) : s->list.items[size_t(i)].data;
+        s->list.items[size_t(i)].height =
+            int(SendMeasureItem(hwnd, ODT_COMBOBOX, UINT(i), UINT(ClientRectOf(hwnd).right), UINT(s->itemHeight), data));
+      }
       InvalidateRect(hwnd, nullptr, FALSE);
       return i;
     }
@@ -235,10 +315,14 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case CB_SETITEMHEIGHT:
       if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return CB_ERR;
       if (LONG_PTR(wParam) == -1) s->fieldHeight = LOWORD(lParam);
-      else s->itemHeight = LOWORD(lParam);
+      else if (!Variable(hwnd)) s->itemHeight = LOWORD(lParam);
+      else if (s->list.Valid(wParam)) s->list.items[wParam].height = LOWORD(lParam);
+      else return CB_ERR;
       return 0;
     case CB_GETITEMHEIGHT:
-      return LONG_PTR(wParam) == -1 ? s->fieldHeight : s->itemHeight;
+      if (LONG_PTR(wParam) == -1) return s->fieldHeight;
+      if (Variable(hwnd)) return s->list.Valid(wParam) ? HeightOf(hwnd, *s, int(wParam)) : CB_ERR;
+      return s->itemHeight;
     case CB_SETEXTENDEDUI:
       s->extendedUi = wParam != 0;
       return CB_OKAY;
@@ -315,6 +399,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_CAPTURECHANGED:
       if (s->dropped && reinterpret_cast<HWND>(lParam) != hwnd) {
+        UncoverList(hwnd, *s);
         s->dropped = false;  // the capture went elsewhere: the list closes without a choice
         Notify(hwnd, CBN_SELENDCANCEL);
         Notify(hwnd, CBN_CLOSEUP);

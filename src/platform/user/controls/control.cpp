@@ -1,6 +1,10 @@
 // Helpers shared by the controls.
 #include "user/controls/control.h"
 
+#include <algorithm>
+
+#include "user/draw.h"
+
 namespace hlcs::user {
 
 LRESULT ControlDefault(HWND hwnd, ControlState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -40,8 +44,38 @@ LRESULT NotifyCode(HWND control, UINT code) {
   return parent ? Send(parent, WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm)) : 0;
 }
 
-int LineHeight(HWND) { return 13; }
+HFONT ControlFont(HWND control) { return FontOrSystem(reinterpret_cast<HFONT>(Send(control, WM_GETFONT, 0, 0))); }
 
-int TextWidth(HWND, const std::u16string& text) { return int(text.size()) * 6; }
+MeasureDc::MeasureDc(HFONT font) : dc_(CreateCompatibleDC(nullptr)) {
+  if (dc_) SelectObject(dc_, FontOrSystem(font));
+}
+
+MeasureDc::~MeasureDc() {
+  if (dc_) DeleteDC(dc_);
+}
+
+int MeasureDc::Height() const {
+  TEXTMETRICW tm{};
+  return dc_ && GetTextMetricsW(dc_, &tm) ? int(tm.tmHeight) : 0;
+}
+
+int MeasureDc::Width(std::u16string_view text) const {
+  SIZE size{};
+  if (!dc_ || text.empty()) return 0;
+  GetTextExtentPoint32W(dc_, reinterpret_cast<LPCWSTR>(text.data()), int(text.size()), &size);
+  return int(size.cx);
+}
+
+int LineHeight(HWND control) { return MeasureDc(ControlFont(control)).Height(); }
+
+int TextWidth(HWND control, const std::u16string& text) { return MeasureDc(ControlFont(control)).Width(text); }
+
+std::u16string WindowTextOf(HWND hwnd) {
+  int n = GetWindowTextLengthW(hwnd);
+  std::u16string text(size_t(std::max(n, 0)) + 1, u'\0');
+  int got = GetWindowTextW(hwnd, text.data(), int(text.size()));
+  text.resize(size_t(std::max(got, 0)));
+  return text;
+}
 
 }  // namespace hlcs::user

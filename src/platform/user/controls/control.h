@@ -1,6 +1,9 @@
 // Helpers shared by the standard and common controls: state, notifications, painting, fonts.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "user/user_internal.h"
 
 namespace hlcs::user {
@@ -34,16 +37,23 @@ inline RECT ClientRectOf(HWND hwnd) {
   return r;
 }
 
-// Asks the parent for the control's brush (WM_CTLCOLOR*).
+// The font a control draws with: WM_GETFONT's answer, else the system font.
+HFONT ControlFont(HWND control);
+
+// Asks the parent for the control's brush (WM_CTLCOLOR*), which also sets the DC's colours; the
+// default window procedure's answer when the parent gives none.
 HBRUSH ControlBrush(HWND control, UINT msg, HDC dc);
 
-// The control's paint pass: BeginPaint, the parent's brush, then `body`, then EndPaint.
+// The control's paint pass: BeginPaint, the control's font selected, the parent's brush (and
+// colours), then `body(dc, brush)`, then EndPaint.
 template <class F>
 void PaintControl(HWND hwnd, UINT colorMsg, F body) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  ControlBrush(hwnd, colorMsg, dc);
-  body(dc);
+  if (!dc) return;
+  SelectObject(dc, ControlFont(hwnd));
+  HBRUSH brush = ControlBrush(hwnd, colorMsg, dc);
+  body(dc, brush);
   EndPaint(hwnd, &ps);
 }
 
@@ -54,10 +64,32 @@ UINT SendMeasureItem(HWND control, UINT type, UINT item, UINT width, UINT defaul
 // WM_NOTIFY with a plain NMHDR to the control's parent.
 LRESULT NotifyCode(HWND control, UINT code);
 
-// The height of a line of text in the control's font (TODO: measured with the machine's fonts).
+// A DC for measuring text in a font (null: the system font).
+class MeasureDc {
+ public:
+  explicit MeasureDc(HFONT font);
+  ~MeasureDc();
+  MeasureDc(const MeasureDc&) = delete;
+  MeasureDc& operator=(const MeasureDc&) = delete;
+  HDC get() const { return dc_; }
+  int Height() const;  // of a line
+  int Width(std::u16string_view text) const;
+
+ private:
+  HDC dc_;
+};
+
+// A window's text as WM_GETTEXT gives it.
+std::u16string WindowTextOf(HWND hwnd);
+
+// The height of a line of text in the control's font.
 int LineHeight(HWND control);
-// The width of a text in the control's font (TODO: measured with the machine's fonts).
+// The width of a text in the control's font.
 int TextWidth(HWND control, const std::u16string& text);
+
+// Draws a scroll bar (a SCROLLBAR control's, or a window's own) in r: arrows, track (with the
+// brush, or the scroll-bar colour) and thumb; grey and without a thumb when it cannot scroll.
+void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollState& s, bool enabled, HBRUSH track = nullptr);
 
 // Screen points of a SCROLLBAR control's parts: the arrow or page area a click on which means
 // code (SB_LINEUP ... SB_PAGEDOWN), the thumb's centre (SB_THUMBTRACK), or the point the thumb's

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "user/controls/control.h"
+#include "user/draw.h"
 
 namespace hlcs::user {
 namespace {
@@ -20,6 +21,9 @@ struct EditState : ControlState {
   std::u16string undo;
   bool canUndo = false;
   DWORD margins = 0;
+  bool focused = false;
+  int scroll = 0;     // pixels of a single line scrolled out on the left
+  size_t topLine = 0; // the first line shown of a multi-line edit
   size_t From() const { return std::min(anchor, caret); }
   size_t To() const { return std::max(anchor, caret); }
 };
@@ -184,6 +188,131 @@ void Key(HWND hwnd, EditState& s, WPARAM vk) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+// --- the text as shown: lines, positions, painting ---
+
+constexpr int kMargin = 1;
+
+// A shown line: characters [start, start + len) of the text.
+struct ShownLine {
+  size_t start, len;
+};
+
+// What the edit shows: the text, or as many password characters.
+std::u16string Shown(const EditState& s) { return s.password ? std::u16string(s.text.size(), s.password) : s.text; }
+
+int LeftMargin(const EditState& s) { return kMargin + LOWORD(s.margins); }
+int RightMargin(const EditState& s) { return kMargin + HIWORD(s.margins); }
+
+// The lines of the edit: one for a single-line edit; the CR LF lines of a multi-line one, broken
+// between words to the width unless it scrolls sideways.
+std::vector<ShownLine> ShownLines(HWND hwnd, const EditState& s, const MeasureDc& m, const std::u16string& shown) {
+  if (!Multi(hwnd)) return {ShownLine{0, shown.size()}};
+  std::vector<ShownLine> out;
+  const bool wrap = !(StyleOf(hwnd) & ES_AUTOHSCROLL);
+  const int width = ClientRectOf(hwnd).right - LeftMargin(s) - RightMargin(s);
+  auto starts = LineStarts(s);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    size_t from = starts[i], end = i + 1 < starts.size() ? starts[i + 1] - 2 : shown.size();
+    while (wrap && from < end && m.Width(std::u16string_view(shown).substr(from, end - from)) > width) {
+      size_t cut = from + 1;
+      while (cut < end && m.Width(std::u16string_view(shown).substr(from, cut + 1 - from)) <= width) ++cut;
+      size_t space = shown.find_last_of(u' ', cut);
+      if (space != std::u16string::npos && space >= from && space + 1 < end && space + 1 > from) cut = space + 1;
+      out.push_back(ShownLine{from, cut - from});
+      from = cut;
+    }
+    out.push_back(ShownLine{from, end - from});
+  }
+  return out;
+}
+
+size_t LineOfPos(const std::vector<ShownLine>& lines, size_t pos) {
+  size_t i = 0;
+  while (i + 1 < lines.size() && lines[i + 1].start <= pos) ++i;
+  return i;
+}
+
+// The x of a line's first character, by the edit's alignment.
+int LineX(HWND hwnd, const EditState& s, int width) {
+  RECT rc = ClientRectOf(hwnd);
+  DWORD align = StyleOf(hwnd) & (ES_CENTER | ES_RIGHT);
+  int room = rc.right - LeftMargin(s) - RightMargin(s);
+  if (align == ES_CENTER) return LeftMargin(s) + (room - width) / 2;
+  if (align == ES_RIGHT) return rc.right - RightMargin(s) - width;
+  return LeftMargin(s) - (Multi(hwnd) ? 0 : s.scroll);
+}
+
+// Keeps the caret in view: the line scrolls sideways, the lines up or down.
+void ShowCaret(HWND hwnd, EditState& s, const MeasureDc& m, const std::vector<ShownLine>& lines, const std::u16string& shown) {
+  RECT rc = ClientRectOf(hwnd);
+  if (!Multi(hwnd)) {
+    int room = std::max(1, int(rc.right) - LeftMargin(s) - RightMargin(s));
+    int at = m.Width(std::u16string_view(shown).substr(0, s.caret));
+    if (at - s.scroll > room) s.scroll = at - room;
+    if (at < s.scroll) s.scroll = at;
+    s.scroll = std::max(0, std::min(s.scroll, std::max(0, m.Width(shown) - room)));
+    return;
+  }
+  size_t rows = size_t(std::max(1, int(rc.bottom) / std::max(1, m.Height())));
+  size_t line = LineOfPos(lines, s.caret);
+  if (line < s.topLine) s.topLine = line;
+  if (line >= s.topLine + rows) s.topLine = line + 1 - rows;
+}
+
+// The character position nearest a client point.
+size_t PosAt(HWND hwnd, EditState& s, POINT pt) {
+  MeasureDc m(ControlFont(hwnd));
+  std::u16string shown = Shown(s);
+  auto lines = ShownLines(hwnd, s, m, shown);
+  int h = std::max(1, m.Height());
+  size_t line = Multi(hwnd) ? std::min(lines.size() - 1, s.topLine + size_t(std::max<LONG>(0, pt.y) / h)) : 0;
+  const ShownLine& l = lines[line];
+  std::u16string_view text = std::u16string_view(shown).substr(l.start, l.len);
+  int x = LineX(hwnd, s, m.Width(text));
+  for (size_t i = 0; i < text.size(); ++i) {
+    int a = m.Width(text.substr(0, i)), b = m.Width(text.substr(0, i + 1));
+    if (pt.x < x + (a + b) / 2) return l.start + i;
+  }
+  return l.start + l.len;
+}
+
+void Paint(HWND hwnd, EditState& s) {
+  bool plain = IsWindowEnabled(hwnd) && !(StyleOf(hwnd) & ES_READONLY);
+  PaintControl(hwnd, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, [&](HDC dc, HBRUSH brush) {
+    RECT rc = ClientRectOf(hwnd);
+    FillRect(dc, &rc, brush);
+    if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    MeasureDc m(ControlFont(hwnd));
+    std::u16string shown = Shown(s);
+    auto lines = ShownLines(hwnd, s, m, shown);
+    ShowCaret(hwnd, s, m, lines, shown);
+    const int h = std::max(1, m.Height());
+    const bool showSel = s.From() != s.To() && (s.focused || (StyleOf(hwnd) & ES_NOHIDESEL));
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    for (size_t i = Multi(hwnd) ? s.topLine : 0; i < lines.size(); ++i) {
+      int y = int(i - (Multi(hwnd) ? s.topLine : 0)) * h;
+      if (y >= rc.bottom) break;
+      const ShownLine& l = lines[i];
+      std::u16string_view text = std::u16string_view(shown).substr(l.start, l.len);
+      int x = LineX(hwnd, s, m.Width(text));
+      RECT clip{0, y, rc.right, y + h};
+      ExtTextOutW(dc, x, y, ETO_CLIPPED, &clip, reinterpret_cast<LPCWSTR>(text.data()), UINT(text.size()), nullptr);
+      if (!showSel) continue;
+      size_t from = std::clamp(s.From(), l.start, l.start + l.len), to = std::clamp(s.To(), l.start, l.start + l.len);
+      if (from >= to) continue;
+      // The selection again, highlighted.
+      int sx = x + m.Width(text.substr(0, from - l.start));
+      RECT sel{sx, y, x + m.Width(text.substr(0, to - l.start)), y + h};
+      IntersectRect(&sel, &sel, &clip);
+      SavedDc keep(dc);
+      SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      ExtTextOutW(dc, sx, y, ETO_CLIPPED | ETO_OPAQUE, &sel, reinterpret_cast<LPCWSTR>(text.data()) + (from - l.start),
+                  UINT(to - from), nullptr);
+    }
+  });
+}
+
 LRESULT DialogCode(HWND hwnd, LPARAM lParam) {
   LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
   if (!Multi(hwnd)) return code;
@@ -325,7 +454,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return LRESULT(n);
     }
     case EM_GETFIRSTVISIBLELINE:
-      return 0;
+      return Multi(hwnd) ? LRESULT(s->topLine) : 0;
     case EM_SCROLLCARET:
       return TRUE;
     case EM_SETMARGINS:
@@ -339,31 +468,35 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DialogCode(hwnd, lParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDBLCLK: {
       SetFocus(hwnd);
-      // TODO: the caret goes to the character under the pointer once text is measured; until then to the end.
-      s->anchor = s->caret = s->text.size();
-      if (msg == WM_LBUTTONDBLCLK) s->anchor = 0;
+      // The caret goes to the character under the pointer; a double click selects the word there.
+      size_t at = PosAt(hwnd, *s, PointOf(lParam));
+      s->anchor = s->caret = at;
+      if (msg == WM_LBUTTONDBLCLK) {
+        auto word = [&](size_t i) { return i < s->text.size() && s->text[i] != u' ' && s->text[i] != u'\r' && s->text[i] != u'\n'; };
+        while (s->anchor > 0 && word(s->anchor - 1)) --s->anchor;
+        while (word(s->caret)) ++s->caret;
+      }
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
+    }
     case WM_SETFOCUS:
+      s->focused = true;
       InvalidateRect(hwnd, nullptr, FALSE);
       Notify(hwnd, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      s->focused = false;
       InvalidateRect(hwnd, nullptr, FALSE);
       Notify(hwnd, EN_KILLFOCUS);
       return 0;
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_PAINT: {
-      bool plain = IsWindowEnabled(hwnd) && !(StyleOf(hwnd) & ES_READONLY);
-      PaintControl(hwnd, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, [](HDC) {
-        // TODO: draw the text (or password characters), selection and caret through the DC API.
-      });
+    case WM_PAINT:
+      Paint(hwnd, *s);
       return 0;
-    }
     default:
       return ControlDefault(hwnd, *s, msg, wParam, lParam);
   }

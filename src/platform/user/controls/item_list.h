@@ -12,6 +12,7 @@ struct ListItem {
   std::u16string text;
   ULONG_PTR data = 0;
   bool selected = false;
+  int height = 0;  // the owner's answer for an item of a variable-height list
 };
 
 class ItemList {

@@ -3,6 +3,7 @@
 
 #include "user/controls/control.h"
 #include "user/controls/item_list.h"
+#include "user/draw.h"
 
 namespace hlcs::user {
 namespace {
@@ -18,14 +19,27 @@ struct ListBoxState : ControlState {
 };
 
 bool OwnerDrawn(HWND hwnd) { return (StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+bool Variable(HWND hwnd) { return (StyleOf(hwnd) & (LBS_OWNERDRAWVARIABLE | LBS_MULTICOLUMN)) == LBS_OWNERDRAWVARIABLE; }
 bool MultiSel(HWND hwnd) { return (StyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 bool Columns(HWND hwnd) { return (StyleOf(hwnd) & LBS_MULTICOLUMN) != 0; }
+
+// The height of an item: the owner's answer in a variable-height list, else the list's.
+int HeightOf(HWND hwnd, const ListBoxState& s, int i) {
+  if (Variable(hwnd) && s.list.Valid(WPARAM(i))) return std::max(1, s.list.items[size_t(i)].height);
+  return std::max(1, s.itemHeight);
+}
 
 int RowsPerColumn(HWND hwnd, const ListBoxState& s) {
   return std::max(1, int(ClientRectOf(hwnd).bottom) / std::max(1, s.itemHeight));
 }
 
+// The items from the top one that fit whole (at least one).
 int VisibleCount(HWND hwnd, const ListBoxState& s) {
+  if (Variable(hwnd)) {
+    int room = ClientRectOf(hwnd).bottom, n = 0;
+    for (int i = s.top; i < s.list.Count() && room >= HeightOf(hwnd, s, i); ++i, ++n) room -= HeightOf(hwnd, s, i);
+    return std::max(1, n);
+  }
   int rows = RowsPerColumn(hwnd, s);
   if (!Columns(hwnd)) return rows;
   return rows * std::max(1, int(ClientRectOf(hwnd).right) / std::max(1, s.columnWidth));
@@ -33,6 +47,12 @@ int VisibleCount(HWND hwnd, const ListBoxState& s) {
 
 RECT ItemRect(HWND hwnd, const ListBoxState& s, int i) {
   RECT rc = ClientRectOf(hwnd);
+  if (Variable(hwnd)) {
+    int y = 0;
+    for (int k = s.top; k < i; ++k) y += HeightOf(hwnd, s, k);
+    for (int k = i; k < s.top; ++k) y -= HeightOf(hwnd, s, k);
+    return RECT{0, y, rc.right, y + HeightOf(hwnd, s, i)};
+  }
   if (!Columns(hwnd)) return RECT{0, (i - s.top) * s.itemHeight, rc.right, (i - s.top + 1) * s.itemHeight};
   int rows = RowsPerColumn(hwnd, s);
   int col = i / rows - s.top / rows, row = i % rows;
@@ -43,7 +63,10 @@ int ItemAt(HWND hwnd, const ListBoxState& s, POINT pt, bool& outside) {
   RECT rc = ClientRectOf(hwnd);
   outside = !PtInRect(&rc, pt);
   int i;
-  if (!Columns(hwnd)) {
+  if (Variable(hwnd)) {
+    i = s.top;
+    for (int y = HeightOf(hwnd, s, i); i + 1 < s.list.Count() && pt.y >= y; y += HeightOf(hwnd, s, i)) ++i;
+  } else if (!Columns(hwnd)) {
     i = s.top + std::max<LONG>(0, pt.y) / std::max(1, s.itemHeight);
   } else {
     int rows = RowsPerColumn(hwnd, s);
@@ -64,7 +87,29 @@ void EnsureVisible(HWND hwnd, ListBoxState& s, int i) {
   else if (i >= s.top + visible) s.top = std::max(0, (i - visible + rows) / rows * rows);
 }
 
-void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+// The list's own scroll bar follows its top item: range the items, page the rows shown.
+void SyncScrollBar(HWND hwnd, const ListBoxState& s) {
+  DWORD style = StyleOf(hwnd);
+  int bar = Columns(hwnd) ? SB_HORZ : SB_VERT;
+  if (!(style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL))) return;
+  int step = Columns(hwnd) ? RowsPerColumn(hwnd, s) : 1;
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, (s.list.Count() - 1) / step),
+                UINT(std::max(1, VisibleCount(hwnd, s) / step)), s.top / step, 0};
+  SetScrollInfo(hwnd, bar, &si, TRUE);
+}
+
+void Changed(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (auto s = DataOf<ListBoxState>(hwnd)) SyncScrollBar(hwnd, *s);
+}
+
+// A new item of a variable-height list asks its owner for its height.
+void MeasureNew(HWND hwnd, ListBoxState& s, int i, LPARAM lParam) {
+  if (!Variable(hwnd) || !s.list.Valid(WPARAM(i))) return;
+  ULONG_PTR data = s.list.hasStrings ? ULONG_PTR(lParam) : s.list.items[size_t(i)].data;
+  s.list.items[size_t(i)].height =
+      int(SendMeasureItem(hwnd, ODT_LISTBOX, UINT(i), UINT(ClientRectOf(hwnd).right), UINT(s.itemHeight), data));
+}
 
 // A selection the user made: LBN_SELCHANGE when LBS_NOTIFY is set and the selection moved.
 void UserSelect(HWND hwnd, ListBoxState& s, int i) {
@@ -101,17 +146,44 @@ void Scroll(HWND hwnd, ListBoxState& s, WPARAM code) {
   Changed(hwnd);
 }
 
+bool Selected(HWND hwnd, const ListBoxState& s, int i) {
+  return MultiSel(hwnd) ? s.list.items[size_t(i)].selected : i == s.cur;
+}
+
+// The end of the items painted: those that show, partly or whole.
+int PaintEnd(HWND hwnd, const ListBoxState& s) {
+  RECT rc = ClientRectOf(hwnd);
+  int end = s.top;
+  while (end < s.list.Count()) {
+    RECT r = ItemRect(hwnd, s, end);
+    if (r.top >= rc.bottom || r.left >= rc.right) break;
+    ++end;
+  }
+  return end;
+}
+
 void Paint(HWND hwnd, ListBoxState& s) {
-  PaintControl(hwnd, WM_CTLCOLORLISTBOX, [&](HDC dc) {
-    if (!OwnerDrawn(hwnd)) return;  // TODO: draw the item texts through the DC API
-    int end = std::min(s.list.Count(), s.top + VisibleCount(hwnd, s));
-    for (int i = s.top; i < end; ++i) {
-      bool sel = MultiSel(hwnd) ? s.list.items[size_t(i)].selected : i == s.cur;
-      UINT state = (sel ? ODS_SELECTED : 0) | (s.focused && i == (MultiSel(hwnd) ? s.caret : s.cur) ? ODS_FOCUS : 0);
-      SendDrawItem(hwnd, ODT_LISTBOX, UINT(i), ODA_DRAWENTIRE, state, dc, ItemRect(hwnd, s, i), s.list.items[size_t(i)].data);
+  PaintControl(hwnd, WM_CTLCOLORLISTBOX, [&](HDC dc, HBRUSH brush) {
+    RECT rc = ClientRectOf(hwnd);
+    const int focusItem = MultiSel(hwnd) ? s.caret : s.cur;
+    const int end = PaintEnd(hwnd, s);
+    FillRect(dc, &rc, brush);
+    if (OwnerDrawn(hwnd)) {
+      for (int i = s.top; i < end; ++i) {
+        UINT state = (Selected(hwnd, s, i) ? ODS_SELECTED : 0) | (s.focused && i == focusItem ? ODS_FOCUS : 0);
+        SendDrawItem(hwnd, ODT_LISTBOX, UINT(i), ODA_DRAWENTIRE, state, dc, ItemRect(hwnd, s, i), s.list.items[size_t(i)].data);
+      }
+      if (s.list.Count() == 0 && s.focused)
+        SendDrawItem(hwnd, ODT_LISTBOX, UINT(-1), ODA_FOCUS, ODS_FOCUS, dc, ItemRect(hwnd, s, 0), 0);
+      return;
     }
-    if (s.list.Count() == 0 && s.focused)
-      SendDrawItem(hwnd, ODT_LISTBOX, UINT(-1), ODA_FOCUS, ODS_FOCUS, dc, ItemRect(hwnd, s, 0), 0);
+    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    UINT tabs = (StyleOf(hwnd) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0;
+    for (int i = s.top; i < end; ++i) {
+      RECT r = ItemRect(hwnd, s, i);
+      DrawItemRow(dc, s.list.items[size_t(i)].text, r, Selected(hwnd, s, i), enabled, tabs);
+      if (s.focused && i == focusItem) DrawFocusRect(dc, &r);
+    }
   });
 }
 
@@ -146,12 +218,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       s->itemHeight = LineHeight(hwnd);
       if (StyleOf(hwnd) & LBS_OWNERDRAWFIXED)
         s->itemHeight = int(SendMeasureItem(hwnd, ODT_LISTBOX, 0, UINT(ClientRectOf(hwnd).right), UINT(s->itemHeight), 0));
+      SyncScrollBar(hwnd, *s);
       return 0;
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
       int i = msg == LB_ADDSTRING ? s->list.Add(hwnd, lParam, sorted) : s->list.Insert(wParam, lParam);
       if (i < 0) return LB_ERR;
       if (!MultiSel(hwnd) && s->cur >= i) ++s->cur;
+      MeasureNew(hwnd, *s, i, lParam);
       Changed(hwnd);
       return i;
     }
@@ -244,10 +318,16 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       Changed(hwnd);
       return 0;
     case LB_GETITEMHEIGHT:
+      if (Variable(hwnd)) return s->list.Valid(wParam) ? HeightOf(hwnd, *s, int(wParam)) : LB_ERR;
       return s->itemHeight;
     case LB_SETITEMHEIGHT:
       if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
-      s->itemHeight = LOWORD(lParam);
+      if (Variable(hwnd)) {
+        if (!s->list.Valid(wParam)) return LB_ERR;
+        s->list.items[wParam].height = LOWORD(lParam);
+      } else {
+        s->itemHeight = LOWORD(lParam);
+      }
       Changed(hwnd);
       return 0;
     case LB_SETCOLUMNWIDTH:

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "user/controls/control.h"
+#include "user/draw.h"
 
 namespace hlcs::user {
 namespace {
@@ -28,6 +29,27 @@ void Apply(Row& r, const LVITEMW& it) {
   if (it.mask & LVIF_TEXT) SetText(r, it.iSubItem, it.pszText);
   if ((it.mask & LVIF_PARAM) && it.iSubItem == 0) r.param = it.lParam;
   if (it.mask & LVIF_STATE) r.state = (r.state & ~it.stateMask) | (it.state & it.stateMask);
+}
+
+constexpr int kRowHeight = 16;
+
+// Every row a line, its texts in columns of equal width; selected rows highlighted.
+void Paint(HWND hwnd, const ListViewState& s) {
+  PaintControl(hwnd, WM_CTLCOLOREDIT, [&](HDC dc, HBRUSH brush) {
+    RECT rc = ClientRectOf(hwnd);
+    FillRect(dc, &rc, brush);
+    size_t columns = size_t(std::max(1, s.columns));
+    for (const Row& row : s.rows) columns = std::max(columns, row.texts.size());
+    int width = std::max<int>(1, int(rc.right) / int(columns));
+    for (size_t i = 0; i < s.rows.size() && int(i) * kRowHeight < rc.bottom; ++i) {
+      const Row& row = s.rows[i];
+      bool selected = (row.state & LVIS_SELECTED) != 0;
+      for (size_t c = 0; c < row.texts.size(); ++c) {
+        RECT r{int(c) * width, int(i) * kRowHeight, int(c + 1) * width, int(i + 1) * kRowHeight};
+        DrawItemRow(dc, row.texts[c], r, selected, IsWindowEnabled(hwnd) != FALSE);
+      }
+    }
+  });
 }
 
 }  // namespace
@@ -108,9 +130,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_PAINT:
-      PaintControl(hwnd, WM_CTLCOLOREDIT, [](HDC) {
-        // TODO: draw the rows through the DC API.
-      });
+      Paint(hwnd, *s);
       return 0;
     default:
       return ControlDefault(hwnd, *s, msg, wParam, lParam);

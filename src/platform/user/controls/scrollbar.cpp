@@ -25,11 +25,10 @@ struct Layout {
   int length, arrow, thumbStart, thumbLen, travel;
 };
 
-Layout LayoutOf(HWND hwnd, const ScrollState& s) {
-  RECT rc = ClientRectOf(hwnd);
+Layout LayoutAlong(int length, bool vertical, const ScrollState& s) {
   Layout l;
-  l.length = Vertical(hwnd) ? rc.bottom : rc.right;
-  l.arrow = std::min(GetSystemMetrics(Vertical(hwnd) ? SM_CYVSCROLL : SM_CXHSCROLL), l.length / 2);
+  l.length = length;
+  l.arrow = std::min(GetSystemMetrics(vertical ? SM_CYVSCROLL : SM_CXHSCROLL), l.length / 2);
   int track = std::max(0, l.length - 2 * l.arrow);
   int span = s.max - s.min + 1;
   l.thumbLen = s.page && span > 0 ? std::max(8, int(int64_t(track) * s.page / span)) : GetSystemMetrics(SM_CYVTHUMB);
@@ -38,6 +37,11 @@ Layout LayoutOf(HWND hwnd, const ScrollState& s) {
   int range = MaxPos(s) - s.min;
   l.thumbStart = l.arrow + (range > 0 ? int(int64_t(l.travel) * (s.pos - s.min) / range) : 0);
   return l;
+}
+
+Layout LayoutOf(HWND hwnd, const ScrollState& s) {
+  RECT rc = ClientRectOf(hwnd);
+  return LayoutAlong(Vertical(hwnd) ? rc.bottom : rc.right, Vertical(hwnd), s);
 }
 
 enum class Part { LineUp, LineDown, PageUp, PageDown, Thumb };
@@ -146,6 +150,26 @@ int ApplyInfo(ScrollState& s, const SCROLLINFO& si) {
 
 }  // namespace
 
+void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollState& s, bool enabled, HBRUSH track) {
+  int length = vertical ? r.bottom - r.top : r.right - r.left;
+  if (length <= 0 || r.right <= r.left || r.bottom <= r.top) return;
+  Layout l = LayoutAlong(length, vertical, s);
+  auto part = [&](int from, int to) {
+    return vertical ? RECT{r.left, r.top + from, r.right, r.top + to} : RECT{r.left + from, r.top, r.left + to, r.bottom};
+  };
+  bool inactive = !enabled || s.arrows == ESB_DISABLE_BOTH || MaxPos(s) <= s.min;
+  RECT up = part(0, l.arrow), down = part(l.length - l.arrow, l.length);
+  UINT upKind = vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT, downKind = vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT;
+  DrawFrameControl(dc, &up, DFC_SCROLL, upKind | (inactive || (s.arrows & ESB_DISABLE_LTUP) ? DFCS_INACTIVE : 0));
+  DrawFrameControl(dc, &down, DFC_SCROLL, downKind | (inactive || (s.arrows & ESB_DISABLE_RTDN) ? DFCS_INACTIVE : 0));
+  RECT trackRect = part(l.arrow, l.length - l.arrow);
+  if (RectEmpty(trackRect)) return;
+  FillRect(dc, &trackRect, track ? track : GetSysColorBrush(COLOR_SCROLLBAR));
+  if (inactive || l.thumbLen <= 0 || l.travel < 0) return;
+  RECT thumb = part(l.thumbStart, l.thumbStart + l.thumbLen);
+  DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_SOFT);
+}
+
 bool ScrollBarPoint(HWND bar, WPARAM code, int pos, POINT& screen) {
   auto st = DataOf<ScrollBarState>(bar);
   if (!st) return false;
@@ -248,8 +272,8 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-      PaintControl(hwnd, WM_CTLCOLORSCROLLBAR, [](HDC) {
-        // TODO: draw arrows, track and thumb through the DC API.
+      PaintControl(hwnd, WM_CTLCOLORSCROLLBAR, [&](HDC dc, HBRUSH brush) {
+        DrawScrollBar(dc, ClientRectOf(hwnd), Vertical(hwnd), s, IsWindowEnabled(hwnd) != FALSE, brush);
       });
       return 0;
     default:
@@ -267,7 +291,11 @@ HLCSAPI int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL re
   Guard g(S().mu);
   std::shared_ptr<WindowData> keep;
   ScrollState* s = BarOf(hwnd, bar, keep);
-  return s ? ApplyInfo(*s, *info) : 0;
+  if (!s) return 0;
+  int pos = ApplyInfo(*s, *info);
+  // The window's frame shows the bar: it is drawn again with the next paint.
+  if (auto w = Find(hwnd); w && redraw && (w->style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL))) w->frameDirty = true;
+  return pos;
 }
 
 HLCSAPI BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
@@ -317,6 +345,7 @@ HLCSAPI BOOL WINAPI EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
   auto w = Find(hwnd);
   if (bar == SB_HORZ || bar == SB_BOTH) w->hscroll.arrows = arrows & ESB_DISABLE_BOTH;
   if (bar == SB_VERT || bar == SB_BOTH) w->vscroll.arrows = arrows & ESB_DISABLE_BOTH;
+  if (w->style & (WS_HSCROLL | WS_VSCROLL)) w->frameDirty = true;
   return TRUE;
 }
 
@@ -326,5 +355,6 @@ HLCSAPI BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
   DWORD bits = (bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL | WS_VSCROLL);
   DWORD style = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
   SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(LONG(show ? style | bits : style & ~bits)));
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
   return TRUE;
 }

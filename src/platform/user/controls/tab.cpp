@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "user/controls/control.h"
+#include "user/draw.h"
 
 namespace hlcs::user {
 namespace {
@@ -16,6 +17,7 @@ struct TabItem {
 struct TabState : ControlState {
   std::vector<TabItem> items;
   int cur = -1;
+  bool focused = false;
 };
 
 RECT TabRect(HWND hwnd, const TabState& s, int i) {
@@ -37,6 +39,40 @@ void UserSelect(HWND hwnd, TabState& s, int i) {
   s.cur = i;
   InvalidateRect(hwnd, nullptr, TRUE);
   NotifyCode(hwnd, TCN_SELCHANGE);
+}
+
+// Tabs as raised frames open at the bottom along the top of a raised pane; the chosen tab stands
+// two pixels higher and wider and joins the pane.
+void Paint(HWND hwnd, const TabState& s) {
+  PaintControl(hwnd, WM_CTLCOLORDLG, [&](HDC dc, HBRUSH brush) {
+    RECT rc = ClientRectOf(hwnd);
+    FillRect(dc, &rc, brush);
+    RECT pane{rc.left, kTabHeight, rc.right, rc.bottom};
+    DrawEdge(dc, &pane, EDGE_RAISED, BF_RECT | BF_SOFT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    auto tab = [&](int i, bool chosen) {
+      RECT r = TabRect(hwnd, s, i);
+      if (chosen) {
+        InflateRect(&r, 2, 0);
+        r.bottom += 1;
+        FillRect(dc, &r, brush);
+      } else {
+        r.top += 2;
+      }
+      RECT frame = r;
+      DrawEdge(dc, &frame, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
+      const std::u16string& text = s.items[size_t(i)].text;
+      DrawControlText(dc, text, r, DT_SINGLELINE | DT_CENTER | DT_VCENTER, !IsWindowEnabled(hwnd));
+      if (chosen && s.focused) {
+        RECT focus = r;
+        InflateRect(&focus, -3, -3);
+        DrawFocusRect(dc, &focus);
+      }
+    };
+    for (int i = 0; i < int(s.items.size()); ++i)
+      if (i != s.cur) tab(i, false);
+    if (s.cur >= 0 && s.cur < int(s.items.size())) tab(s.cur, true);
+  });
 }
 
 }  // namespace
@@ -124,10 +160,13 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      s->focused = msg == WM_SETFOCUS;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
     case WM_PAINT:
-      PaintControl(hwnd, WM_CTLCOLORDLG, [](HDC) {
-        // TODO: draw the tabs through the DC API.
-      });
+      Paint(hwnd, *s);
       return 0;
     default:
       return ControlDefault(hwnd, *s, msg, wParam, lParam);

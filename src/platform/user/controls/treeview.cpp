@@ -3,11 +3,12 @@
 #include <memory>
 
 #include "user/controls/control.h"
+#include "user/draw.h"
 
 namespace hlcs::user {
 namespace {
 
-constexpr int kRowHeight = 16;
+constexpr int kRowHeight = 16, kIndent = 16, kTextLeft = 2;
 
 struct TreeNode {
   std::u16string text;
@@ -78,6 +79,30 @@ HTREEITEM Next(TreeState& s, TreeNode* n, UINT code) {
     case TVGN_CARET: return Handle(s.selected);
     default: return nullptr;
   }
+}
+
+int Depth(const TreeNode* n) {
+  int d = 0;
+  for (; n && n->parent && n->parent->parent; n = n->parent) ++d;
+  return d;
+}
+
+// Every item a row, indented by its depth; the selected one highlighted.
+void Paint(HWND hwnd, const TreeState& s) {
+  PaintControl(hwnd, WM_CTLCOLOREDIT, [&](HDC dc, HBRUSH brush) {
+    RECT rc = ClientRectOf(hwnd);
+    FillRect(dc, &rc, brush);
+    std::vector<TreeNode*> rows;
+    Rows(const_cast<TreeNode&>(s.root), rows);
+    for (size_t i = 0; i < rows.size() && int(i) * kRowHeight < rc.bottom; ++i) {
+      const TreeNode* n = rows[i];
+      RECT r{kIndent * Depth(n) + kTextLeft, int(i) * kRowHeight, rc.right, int(i + 1) * kRowHeight};
+      RECT calc = r;
+      DrawTextW(dc, n->text.c_str(), int(n->text.size()), &calc, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+      r.right = std::min<LONG>(rc.right, calc.right + 4);
+      DrawItemRow(dc, n->text, r, n == s.selected, IsWindowEnabled(hwnd) != FALSE);
+    }
+  });
 }
 
 }  // namespace
@@ -166,9 +191,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_PAINT:
-      PaintControl(hwnd, WM_CTLCOLOREDIT, [](HDC) {
-        // TODO: draw the rows through the DC API.
-      });
+      Paint(hwnd, *s);
       return 0;
     default:
       return ControlDefault(hwnd, *s, msg, wParam, lParam);

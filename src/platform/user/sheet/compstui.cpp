@@ -175,7 +175,6 @@ HLCSAPI LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI sheetFunct
       auto start = std::find(host->pages.begin(), host->pages.end(), host->start);
       psh.nStartPage = start == host->pages.end() ? 0 : UINT(start - host->pages.begin());
       psh.phpage = host->pages.data();
-      // TODO: the sheet's icon is kept for its title bar once windows draw.
       INT_PTR shown = PropertySheetW(&psh);  // the sheet destroys the pages
       host->pages.clear();
       Destroy(root, shown >= 0 ? 1 : 0);

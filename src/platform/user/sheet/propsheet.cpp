@@ -389,6 +389,8 @@ HWND BuildSheet(const PROPSHEETHEADERW& h, std::vector<PageObject*> taken) {
   SetPropW(sheet, u"HlcsPropertySheet", reinterpret_cast<HANDLE>(1));
   SetWindowLongPtrW(sheet, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(SheetProc));
   SetTitle(sheet, h.dwFlags, h.hInstance, h.pszCaption);
+  HICON icon = (h.dwFlags & PSH_USEHICON) ? h.hIcon : (h.dwFlags & PSH_USEICONID) ? LoadIconW(h.hInstance, h.pszIcon) : nullptr;
+  if (icon) Send(sheet, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   d->tab = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, kMargin,
                            kMargin, tabW, tabH, sheet, reinterpret_cast<HMENU>(ULONG_PTR(IDC_PSTABCONTROL)), nullptr, nullptr);
   for (size_t i = 0; i < d->pages.size(); ++i) AddTab(*d, int(i), d->pages[i]);

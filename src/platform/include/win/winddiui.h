@@ -79,7 +79,7 @@ static_assert(sizeof(DEVICEPROPERTYHEADER) == 24, "DEVICEPROPERTYHEADER layout")
 #define DCTT_DOWNLOAD 0x0000002L
 #define DCTT_SUBDEV 0x0000004L
 #define PRINTRATEUNIT_PPM 1
-#define GDI_ERROR (0xFFFFFFFFL)
+#define GDI_ERROR 0xFFFFFFFFu
 
 // The entry points of a driver's configuration library, as the spooler finds them by name.
 typedef LONG(WINAPI* PFN_DrvDocumentPropertySheets)(PPROPSHEETUI_INFO info, LPARAM lParam);

@@ -4,13 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/memory.h"
-#include "devmode/public_fields.h"
 #include "devmode/record_merge.h"
 #include "devmode/stored_settings.h"
 #include "host_root.h"
@@ -19,6 +17,7 @@
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
+#include "setting_fields.h"
 #include "storage/ini_text.h"
 #include "storage/settings_files.h"
 #include "win/windows.h"
@@ -30,6 +29,11 @@ using hlcs::tool::Wide;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
 using hlcs::tool::kExitUsage;
+using hlcs::tool::FieldChange;
+using hlcs::tool::FindSettingByName;
+using hlcs::tool::IsShown;
+using hlcs::tool::ParseFieldChanges;
+using hlcs::tool::RecordWithChanges;
 using namespace hlcs::core;
 
 namespace {
@@ -41,18 +45,6 @@ int UsageError(const std::string& message) {
   fprintf(stderr, "hlcs settings: %s (see hlcs --help)\n", message.c_str());
   return kExitUsage;
 }
-
-// FindSettingByName - the session's row whose field name matches exactly, or none.
-SettingRow* FindSettingByName(const SettingsSession* s, const std::u16string& name) {
-  for (int i = 0; i < kSettingCount; ++i) {
-    const char16_t* field = GetSettingName(s, s->rows[i].Id());
-    if (field && name == field) return &s->rows[i];
-  }
-  return nullptr;
-}
-
-// The list-pointer settings hold addresses of this process, not values.
-bool IsShown(const SettingRow* row) { return ListSlotIndex(row->Id()) < 0; }
 
 std::string ValueText(const SettingsSession* s, const SettingRow* row) {
   unsigned type = row->Type();
@@ -70,47 +62,13 @@ void Show(const SettingsSession* s, const SettingRow* row) {
   printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), ValueText(s, row).c_str());
 }
 
-struct Change {
-  SettingRow* row;
-  std::string value;
-};
-
-// ParseNumber - a decimal or 0x-hexadecimal integer that fits 32 bits, signed or not.
-bool ParseNumber(const std::string& text, uint32_t* out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long long v = strtoll(text.c_str(), &end, 0);
-  if (errno || *end || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX)) return false;
-  *out = static_cast<uint32_t>(v);
-  return true;
-}
-
 // Apply - the changes written into a copy of the record, merged back as an incoming DEVMODE.
-int Apply(SettingsSession* s, const std::vector<Change>& changes) {
-  SettingsRecord* copy = AllocRecord();
+int Apply(SettingsSession* s, const std::vector<FieldChange>& changes) {
+  SettingsRecord* copy = RecordWithChanges(s, changes);
   if (!copy) {
     fputs("hlcs: out of memory\n", stderr);
     return kExitFailed;
   }
-  *copy = *s->record;
-  SettingsRecord* current = s->record;
-  s->record = copy;
-  uint32_t fields = static_cast<uint32_t>(GetSetting(s, Setting::dmFields));
-  for (const Change& c : changes) {
-    if (IsAddressType(c.row->Type())) {
-      std::u16string text;
-      Wide(c.value, &text);  // checked with the arguments
-      WriteSettingString(s, c.row, text.c_str());
-    } else {
-      uint32_t v = 0;
-      ParseNumber(c.value, &v);
-      WriteSetting(s, c.row, v);
-    }
-    fields |= PublicFieldBit(c.row->Id());
-  }
-  SetSetting(s, Setting::dmFields, fields);
-  s->record = current;
   int merged = MergeSettings(s, copy->bytes, kDevmodeSize, kConversionMergeFlags);
   FreeMem(copy);
   if (!merged) {
@@ -263,21 +221,9 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
     if (!row || !IsShown(row)) code = UsageError("no setting named '" + n + "'");
     shown.push_back(row);
   }
-  std::vector<Change> changes;
-  for (const std::string& p : pairs) {
-    if (code != kExitOk) break;
-    size_t eq = p.find('=');
-    std::string field = p.substr(0, eq), value = p.substr(eq + 1);
-    std::u16string wide;
-    Wide(field, &wide);
-    SettingRow* row = FindSettingByName(s, wide);
-    uint32_t number = 0;
-    if (!row || !IsShown(row)) code = UsageError("no setting named '" + field + "'");
-    else if (row->Block() != 1) code = UsageError("'" + field + "' is not a field of the DEVMODE");
-    else if (!IsAddressType(row->Type()) && !ParseNumber(value, &number))
-      code = UsageError("'" + value + "' is not a number for '" + field + "'");
-    changes.push_back({row, value});
-  }
+  std::vector<FieldChange> changes;
+  std::string why;
+  if (code == kExitOk && !ParseFieldChanges(s, pairs, &changes, &why)) code = UsageError(why);
 
   if (code == kExitOk && action == FileAction::Save) code = SaveFile(s, printer, file);
   else if (code == kExitOk && action == FileAction::Restore) code = RestoreFile(s, printer, file);

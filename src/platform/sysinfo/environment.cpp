@@ -2,6 +2,9 @@
 #include "sysinfo/environment.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "internal/machine.h"
 #include "sysinfo/identity.h"
@@ -27,6 +30,7 @@ std::vector<EnvVar> MachineEnvironment() {
       {u"APPDATA", profile + u"\\AppData\\Roaming"},
       {u"COMPUTERNAME", ComputerName()},
       {u"LOCALAPPDATA", local},
+      {u"PATH", u"C:\\Windows\\system32;C:\\Windows"},
       {u"ProgramData", u"C:\\ProgramData"},
       {u"ProgramFiles", u"C:\\Program Files"},
       {u"SystemDrive", u"C:"},
@@ -39,7 +43,40 @@ std::vector<EnvVar> MachineEnvironment() {
   };
 }
 
+namespace {
+
+// The process's own changes of its environment (SetEnvironmentVariableW), by upper-case name; a name without a
+// value was removed.
+struct ProcessEnvironment {
+  std::mutex mu;
+  std::map<std::u16string, std::optional<std::u16string>> changed;
+};
+
+ProcessEnvironment& ProcessEnv() {
+  static ProcessEnvironment* env = new ProcessEnvironment;
+  return *env;
+}
+
+std::u16string UpperName(std::u16string_view name) {
+  std::u16string out(name);
+  for (auto& c : out)
+    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+  return out;
+}
+
+}  // namespace
+
 bool LookupEnv(std::u16string_view name, std::u16string& value) {
+  {
+    ProcessEnvironment& env = ProcessEnv();
+    std::lock_guard<std::mutex> hold(env.mu);
+    auto it = env.changed.find(UpperName(name));
+    if (it != env.changed.end()) {
+      if (!it->second) return false;
+      value = *it->second;
+      return true;
+    }
+  }
   std::u16string wanted(name);
   for (auto& v : MachineEnvironment()) {
     if (hlcs_wcsicmp(v.name.c_str(), wanted.c_str()) == 0) {
@@ -103,6 +140,25 @@ HLCSAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD 
     return 0;
   }
   return hlcs::CopyOut(value, buffer, size);
+}
+
+// SetEnvironmentVariableW - sets (or, without a value, removes) a variable of this process's environment.
+HLCSAPI BOOL WINAPI SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
+  if (!name || !*name || std::u16string_view(name).find(u'=') != std::u16string_view::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  try {
+    hlcs::ProcessEnvironment& env = hlcs::ProcessEnv();
+    std::lock_guard<std::mutex> hold(env.mu);
+    auto& slot = env.changed[hlcs::UpperName(name)];
+    if (value) slot = std::u16string(value);
+    else slot.reset();
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 // ExpandEnvironmentStringsW - the characters stored with the terminator, or the size

@@ -108,6 +108,8 @@ HLCSAPI UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size);
 HLCSAPI UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size);
 
 HLCSAPI DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
+// SetEnvironmentVariableW - changes the calling process's environment (a null value removes the variable).
+HLCSAPI BOOL WINAPI SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
 HLCSAPI DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR dst, DWORD size);
 HLCSAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR src, LPSTR dst, DWORD size);
 

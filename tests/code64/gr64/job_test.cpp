@@ -1,0 +1,238 @@
+// Jobs printed through the graphics engine and hlcsgr: the job stream at the port, the output channel's calls,
+// the faults of the output library and the filter plug-ins, and texts that try to leave their PJL line.
+#include <cstring>
+
+#include "gr64_fixture.h"
+#include "record/access.h"
+#include "record/record.h"
+#include "session/session_open.h"
+
+namespace hlcs::test {
+namespace {
+
+// The job header the sample model writes for its default settings.
+const char kJobHeader[] =
+    "record 0xf3 job-header offset=0 length=268\n"
+    "  text \"\\x1b%-12345X@PJL\\r\\n\"\n"
+    "  text \"@PJL SET JOBTYPE = NORMAL\\r\\n\"\n"
+    "  text \"@PJL SET QTY = 1\\r\\n\"\n"
+    "  text \"@PJL SET PAPER = A4\\r\\n\"\n"
+    "  text \"@PJL SET MEDIASOURCE = AUTO\\r\\n\"\n"
+    "  text \"@PJL SET MEDIATYPE = PLAIN\\r\\n\"\n"
+    "  text \"@PJL SET DUPLEX = OFF\\r\\n\"\n"
+    "  text \"@PJL SET RESOLUTION = 600\\r\\n\"\n"
+    "  text \"@PJL SET RENDERMODE = COLOR\\r\\n\"\n"
+    "  text \"@PJL SET STAPLE = OFF\\r\\n\"\n"
+    "  text \"@PJL ENTER LANGUAGE = HLCS\\r\\n\"\n";
+
+using JobTest = GrTest;
+
+TEST_F(JobTest, AJobCarriesItsHeaderOnceAndEachPageFramedByItsRecords) {
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  ASSERT_GT(Print(dc, 2, u"Report", [](HDC d) { Rectangle(d, 100, 100, 500, 400); }), 0) << GetLastError();
+  DeleteDC(dc);
+  EXPECT_EQ(PortDump(), std::string(kJobHeader) +
+                            "record 0xf3 job-name offset=276 length=29\n"
+                            "  text \"@PJL SET JOBNAME = \\\"Report\\\"\\r\\n\"\n"
+                            "page 1\n"
+                            "record 0xf4 page-header offset=313 length=0\n"
+                            "record 0xf0 empty-page offset=321 length=0\n"
+                            "record 0xf5 commands offset=329 length=20\n"
+                            "record 0xf1 page-trailer offset=357 length=0\n"
+                            "  commands of page 1 (20 bytes)\n"
+                            "    0x60 page-start width=4724 height=6780 resolution=600x600\n"
+                            "    0x61 page-end\n"
+                            "page 2\n"
+                            "record 0xf4 page-header offset=365 length=0\n"
+                            "record 0xf0 empty-page offset=373 length=0\n"
+                            "record 0xf5 commands offset=381 length=20\n"
+                            "record 0xf1 page-trailer offset=409 length=0\n"
+                            "  commands of page 2 (20 bytes)\n"
+                            "    0x60 page-start width=4724 height=6780 resolution=600x600\n"
+                            "    0x61 page-end\n"
+                            "summary records=10 pages=2 commands=4 jobname=yes notification=no\n");
+  // The channel: started for the job, told of each page before the page's last commands go out, then ended,
+  // closed and its library freed.
+  EXPECT_EQ(OutputCalls(), (std::vector<std::string>{"StartDocEx", "StartPage", "EndPage", "StartPage", "EndPage",
+                                                     "EndDoc", "Close"}));
+  std::vector<std::string> log = LinesOf(OutputLog());
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3].compare(0, 6, "Write "), 0) << "the trailer goes out after the page's end";
+  EXPECT_EQ(GetModuleHandleW(u"TV15C124.DLL"), output_) << "freed by the job, held by the test";
+}
+
+TEST_F(JobTest, ThePagesDeviceSizeIsThePrintableArea) {
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 4724);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 6780);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 118);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 4960);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 8);
+  DeleteDC(dc);
+}
+
+// Faults of the output library: the document does not start, or its pages fail; the job is dropped, the port
+// keeps what it had and the cause is the last error.
+TEST_F(JobTest, AnOutputLibraryThatCannotTakeTheJobFailsItWithItsCause) {
+  struct Case {
+    const char* what;
+    const char* fault;  // the stand-in's scripted fault, or none
+    const char* replaceWith;  // a file put in the library's place: "" removes it
+    DWORD error;
+  } cases[] = {
+      {"missing", nullptr, "", ERROR_MOD_NOT_FOUND},
+      {"refuses its load", "load", nullptr, ERROR_DLL_INIT_FAILED},
+      {"gives no channel", "start", nullptr, ERROR_OPEN_FAILED},
+      {"has no spool functions", nullptr, "RECGR.DLL", ERROR_PROC_NOT_FOUND},
+  };
+  FreeLibrary(output_);
+  output_ = nullptr;
+  std::string library = DriverDirHost() + "/TV15C124.DLL", saved = library + ".saved";
+  std::filesystem::copy_file(library, saved);
+  for (const auto& c : cases) {
+    WriteHostFile(PortHost(), "earlier job\n");
+    HlcsSetMachineValue(HLCS_OUTPUT_FAULT_KEY, c.fault);
+    if (c.replaceWith) {
+      std::filesystem::remove(library);
+      if (*c.replaceWith)
+        std::filesystem::copy_file(std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/" + c.replaceWith, library);
+    }
+    HDC dc = Dc();
+    ASSERT_NE(dc, nullptr) << c.what;
+    EXPECT_EQ(StartJob(dc), SP_ERROR) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+    DeleteDC(dc);
+    EXPECT_EQ(ReadHostFile(PortHost()), "earlier job\n") << c.what;
+    HlcsSetMachineValue(HLCS_OUTPUT_FAULT_KEY, nullptr);
+    std::filesystem::copy_file(saved, library, std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+TEST_F(JobTest, AShortOrFailedWriteFailsThePageAndNoFurtherPageStarts) {
+  for (const char* fault : {"short:100", "fail:300", "short:340"}) {
+    WriteHostFile(PortHost(), "earlier job\n");
+    HlcsSetMachineValue(HLCS_OUTPUT_FAULT_KEY, fault);
+    HDC dc = Dc();
+    ASSERT_GT(StartJob(dc), 0) << fault;
+    int first = StartPage(dc);
+    int ended = first > 0 ? EndPage(dc) : SP_ERROR;
+    EXPECT_EQ(ended, SP_ERROR) << fault;
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT)) << fault;
+    if (first > 0) EXPECT_EQ(StartPage(dc), SP_ERROR) << fault << ": the failed channel starts no page";
+    EXPECT_EQ(EndDoc(dc), SP_ERROR) << fault;
+    DeleteDC(dc);
+    EXPECT_EQ(ReadHostFile(PortHost()), "earlier job\n") << fault;
+  }
+}
+
+TEST_F(JobTest, AFilterInFrontOfTheOutputLibraryCarriesTheJob) {
+  std::filesystem::copy_file(std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/FAKEFLT.DLL",
+                             DriverDirHost() + "/FAKEFLT.DLL");
+  HDC plain = Dc();
+  ASSERT_GT(Print(plain, 1), 0);
+  DeleteDC(plain);
+  std::string direct = PortDump();
+  RegisterFilter(u"FAKEFLT.DLL");
+  HMODULE filter = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\FAKEFLT.DLL");
+  ASSERT_NE(filter, nullptr);
+  auto filterLog = reinterpret_cast<HLCS_OUTPUT_CALL_LOG>(GetProcAddress(filter, "FakeFilterLog"));
+  ASSERT_NE(filterLog, nullptr);
+  HDC dc = Dc();
+  ASSERT_GT(Print(dc, 1), 0) << GetLastError();
+  DeleteDC(dc);
+  EXPECT_EQ(PortDump(), direct);
+  char log[4096] = {};
+  filterLog(log, sizeof log);
+  std::vector<std::string> calls;
+  for (auto& l : LinesOf(log))
+    if (l.compare(0, 6, "Write ") != 0) calls.push_back(l);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Get 256", "Open chain=2 next=TV15C124.DLL", "StartDoc", "StartPage",
+                                             "EndPage", "EndDoc", "Close", "Dispose"}));
+
+  // A filter whose Open fails fails the document.
+  HlcsSetMachineValue("test.fakefilter.fault", "open");
+  WriteHostFile(PortHost(), "earlier job\n");
+  dc = Dc();
+  EXPECT_EQ(StartJob(dc), SP_ERROR);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_OPEN_FAILED));
+  DeleteDC(dc);
+  EXPECT_EQ(ReadHostFile(PortHost()), "earlier job\n");
+  HlcsSetMachineValue("test.fakefilter.fault", nullptr);
+  FreeLibrary(filter);
+
+  // A filter that cannot be loaded leaves the job to the output library.
+  RegisterFilter(u"MISSING.DLL");
+  dc = Dc();
+  ASSERT_GT(Print(dc, 1), 0) << GetLastError();
+  DeleteDC(dc);
+  EXPECT_EQ(PortDump(), direct);
+}
+
+// A document name and a stored text cannot add lines to the PJL header.
+TEST_F(JobTest, TextsOfTheJobStayInsideTheirPjlValue) {
+  HDC dc = Dc();
+  ASSERT_GT(Print(dc, 1, u"Q3 \"final\"\r\n@PJL SET COPIES = 99"), 0);
+  DeleteDC(dc);
+  std::string dump = PortDump();
+  EXPECT_NE(dump.find("  text \"@PJL SET JOBNAME = \\\"Q3 'final'  @PJL SET COPIES = 99\\\"\\r\\n\"\n"),
+            std::string::npos)
+      << dump;
+
+  // The user id of a secure job, set in the job's DEVMODE.
+  core::CoreProcessAttach(nullptr, nullptr);
+  std::u16string name = kGrPrinterW;
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  core::SettingsSession* s = core::CreateSettingsSession(h, h, 0, 0, core::kKindApplication, 0, nullptr, nullptr);
+  ASSERT_TRUE(s && s->record);
+  char userId[64] = "u\"1\r\n2";  // the setting takes a whole field from it
+  core::SetSetting(s, core::Setting::pdmUserID, reinterpret_cast<uintptr_t>(userId));
+  std::vector<BYTE> devmode(s->record->bytes, s->record->bytes + core::kDevmodeSize);
+  core::DestroySettingsSession(s, core::CloseMode::Free);
+  core::PurgeSessionCache(1);
+  core::CoreProcessDetach();
+  ClosePrinter(h);
+  dc = Dc(reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  ASSERT_GT(Print(dc, 1), 0);
+  DeleteDC(dc);
+  dump = PortDump();
+  EXPECT_NE(dump.find("  text \"@PJL SET USERID = \\\"u'1  2\\\"\\r\\n\"\n"), std::string::npos) << dump;
+}
+
+// DEVMODEs that do not say what a full one says: the job still prints, on what they do say.
+TEST_F(JobTest, DevmodesOfOtherSizesOrForeignPrivatePartsPrint) {
+  struct Case {
+    const char* what;
+    WORD size, extra;
+    bool foreign;
+  } cases[] = {
+      {"public part only", sizeof(DEVMODEW), 0, false},
+      {"an older public part", 156, 0, false},
+      {"a foreign private part", sizeof(DEVMODEW), 1016, true},
+      {"a short private part", sizeof(DEVMODEW), 40, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<BYTE> bytes(size_t(c.size) + c.extra, c.foreign ? 0xA5 : 0);
+    auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+    std::vector<BYTE> head(sizeof(DEVMODEW), 0);
+    auto* h = reinterpret_cast<DEVMODEW*>(head.data());
+    h->dmSpecVersion = 0x401;
+    h->dmSize = c.size;
+    h->dmDriverExtra = c.extra;
+    h->dmFields = DM_COPIES;
+    h->dmCopies = 2;
+    std::memcpy(bytes.data(), head.data(), std::min<size_t>(c.size, head.size()));
+    HDC dc = Dc(dm);
+    ASSERT_NE(dc, nullptr) << c.what;
+    ASSERT_GT(Print(dc, 1), 0) << c.what;
+    DeleteDC(dc);
+    std::string dump = PortDump();
+    EXPECT_NE(dump.find("@PJL SET QTY = 2"), std::string::npos) << c.what << "\n" << dump;
+  }
+}
+
+}  // namespace
+}  // namespace hlcs::test

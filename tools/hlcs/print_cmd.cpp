@@ -1,0 +1,350 @@
+// hlcs print PRINTER (FILE.emf... | --test-page) [--devmode FILE] [--fit] [FIELD=VALUE...] - prints enhanced
+// metafiles, one page each, or a test page drawn through the DC API, as an application does: a printer DC, a
+// document and its pages. The job goes to the printer's port when the document ends.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "devmode/record_merge.h"
+#include "host_root.h"
+#include "record/merge_flags.h"
+#include "record/record.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
+#include "setting_fields.h"
+#include "win/windows.h"
+
+using hlcs::tool::ErrorText;
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::kExitUsage;
+using hlcs::tool::Narrow;
+using hlcs::tool::Wide;
+
+namespace {
+
+constexpr size_t kMaxMetafileBytes = size_t(256) << 20;
+constexpr size_t kMaxDevmodeBytes = 64 << 10;
+// The smallest DEVMODE an application may hand in: the fields up to and with dmFields.
+constexpr size_t kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+constexpr uint32_t kConversionMergeFlags = hlcs::core::kMergeConversion | hlcs::core::kMergeDevmode;
+// A metafile's frame is in 0.01 mm.
+constexpr double kFrameUnitsPerInch = 2540.0;
+
+struct Options {
+  std::string printer;
+  std::vector<std::string> files;
+  bool testPage = false;
+  bool fit = false;
+  std::string devmodeFile;
+  std::vector<std::string> pairs;
+};
+
+int UsageError(const std::string& message) {
+  fprintf(stderr, "hlcs print: %s (see hlcs --help)\n", message.c_str());
+  return kExitUsage;
+}
+
+int Failed(const std::string& message) {
+  fprintf(stderr, "hlcs print: %s\n", message.c_str());
+  return kExitFailed;
+}
+
+// The cause of a failed print call, as the graphics engine and the driver leave it.
+std::string PrintErrorText(DWORD code) {
+  switch (code) {
+    case ERROR_MOD_NOT_FOUND: return "a library of the printer's driver (its output library?) cannot be found";
+    case ERROR_DLL_INIT_FAILED: return "a library of the printer's driver refused to load";
+    case ERROR_PROC_NOT_FOUND: return "the printer's output library lacks its spool functions";
+    case ERROR_OPEN_FAILED: return "the printer's output library opened no channel for the job";
+    case ERROR_WRITE_FAULT: return "the printer's output library did not take the whole job";
+    case ERROR_PRINT_CANCELLED: return "the printer's driver cancelled the job";
+    case ERROR_NOT_ENOUGH_MEMORY: return "out of memory";
+    default: return ErrorText(code);
+  }
+}
+
+// Metafiles loaded before anything is printed, freed at the end.
+struct Metafiles {
+  std::vector<HENHMETAFILE> items;
+  ~Metafiles() {
+    for (HENHMETAFILE m : items) DeleteEnhMetaFile(m);
+  }
+};
+
+bool LoadMetafiles(const std::vector<std::string>& files, Metafiles* out, std::string* why) {
+  for (const std::string& f : files) {
+    std::string bytes;
+    if (!hlcs::tool::ReadHostFile(f.c_str(), kMaxMetafileBytes, &bytes, why)) return false;
+    HENHMETAFILE emf = SetEnhMetaFileBits(UINT(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+    if (!emf) {
+      *why = f + " is not an enhanced metafile, or a damaged one";
+      return false;
+    }
+    out->items.push_back(emf);
+  }
+  return true;
+}
+
+// CheckDevmodeFile - a DEVMODE file as an application hands it in: a size below the smallest DEVMODE or above
+// the largest is refused, as is a file that does not hold its public part; a private part longer than the file
+// is cut to what the file holds. Bytes after the DEVMODE's extent are not taken.
+bool CheckDevmodeFile(std::string* bytes, std::string* why) {
+  if (bytes->size() < kMinDevmodeSize) {
+    *why = "the DEVMODE file is shorter than a DEVMODE";
+    return false;
+  }
+  DEVMODEW head;
+  std::memcpy(&head, bytes->data(), std::min(bytes->size(), sizeof head));
+  if (head.dmSize < kMinDevmodeSize || head.dmSize > sizeof(DEVMODEW)) {
+    *why = "the DEVMODE file's dmSize (" + std::to_string(head.dmSize) + ") is not that of a DEVMODE";
+    return false;
+  }
+  if (bytes->size() < head.dmSize) {
+    *why = "the DEVMODE file is shorter than its dmSize";
+    return false;
+  }
+  size_t extent = size_t(head.dmSize) + head.dmDriverExtra;
+  if (bytes->size() < extent) {
+    WORD extra = WORD(bytes->size() - head.dmSize);
+    std::memcpy(bytes->data() + offsetof(DEVMODEW, dmDriverExtra), &extra, sizeof extra);
+    extent = bytes->size();
+  }
+  bytes->resize(extent);
+  return true;
+}
+
+// BuildDevmode - the DEVMODE the DC is made with: the file's, or with FIELD=VALUE changes the printer's settings
+// (the file's merged in) with the changes written into them. Empty for the printer's own.
+int BuildDevmode(const Options& o, HANDLE printer, std::vector<BYTE>* devmode) {
+  std::string file, why;
+  if (!o.devmodeFile.empty()) {
+    if (!hlcs::tool::ReadHostFile(o.devmodeFile.c_str(), kMaxDevmodeBytes, &file, &why) || !CheckDevmodeFile(&file, &why))
+      return Failed(why);
+  }
+  if (o.pairs.empty()) {
+    devmode->assign(file.begin(), file.end());
+    return kExitOk;
+  }
+  using namespace hlcs::core;
+  CoreProcessAttach(nullptr, nullptr);
+  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  int code = kExitOk;
+  std::vector<hlcs::tool::FieldChange> changes;
+  if (!s || !s->record) code = Failed("cannot open the settings of printer '" + o.printer + "'");
+  else if (!hlcs::tool::ParseFieldChanges(s, o.pairs, &changes, &why)) code = UsageError(why);
+  else if (!file.empty() && !MergeSettings(s, file.data(), uint32_t(file.size()), kConversionMergeFlags))
+    code = Failed("out of memory");
+  if (code == kExitOk) {
+    SettingsRecord* copy = hlcs::tool::RecordWithChanges(s, changes);
+    if (copy) devmode->assign(copy->bytes, copy->bytes + kDevmodeSize);
+    else code = Failed("out of memory");
+    FreeMem(copy);
+  }
+  DestroySettingsSession(s, CloseMode::Free);
+  PurgeSessionCache(1);
+  CoreProcessDetach();
+  return code;
+}
+
+// MetafileRect - where a metafile's page goes: at its frame, or with fit scaled into the printable area
+// (its proportions kept, centred).
+RECT MetafileRect(HDC dc, HENHMETAFILE emf, bool fit) {
+  ENHMETAHEADER h{};
+  GetEnhMetaFileHeader(emf, sizeof h, &h);
+  double dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  double l = h.rclFrame.left * dpiX / kFrameUnitsPerInch - GetDeviceCaps(dc, PHYSICALOFFSETX);
+  double t = h.rclFrame.top * dpiY / kFrameUnitsPerInch - GetDeviceCaps(dc, PHYSICALOFFSETY);
+  double r = h.rclFrame.right * dpiX / kFrameUnitsPerInch - GetDeviceCaps(dc, PHYSICALOFFSETX);
+  double b = h.rclFrame.bottom * dpiY / kFrameUnitsPerInch - GetDeviceCaps(dc, PHYSICALOFFSETY);
+  if (fit && r > l && b > t) {
+    double w = GetDeviceCaps(dc, HORZRES), hh = GetDeviceCaps(dc, VERTRES);
+    double scale = std::min(w / (r - l), hh / (b - t));
+    double fw = (r - l) * scale, fh = (b - t) * scale;
+    l = (w - fw) / 2, t = (hh - fh) / 2, r = l + fw, b = t + fh;
+  }
+  auto px = [](double v) { return LONG(std::lround(std::clamp(v, -1.0e9, 1.0e9))); };
+  return RECT{px(l), px(t), px(r), px(b)};
+}
+
+// DrawTestPage - a frame round the printable area, a title, colour bars, lines and shapes.
+bool DrawTestPage(HDC dc, const std::u16string& printer) {
+  int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES), dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  int margin = dpi / 4;
+  bool ok = true;
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  HPEN frame = CreatePen(PS_SOLID, dpi / 100 + 1, RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(dc, frame);
+  ok = Rectangle(dc, margin, margin, w - margin, h - margin) && ok;
+  HFONT title = CreateFontW(-dpi / 3, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
+  HFONT body = CreateFontW(-dpi / 7, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Times New Roman");
+  HGDIOBJ oldFont = SelectObject(dc, title);
+  SetBkMode(dc, TRANSPARENT);
+  std::u16string heading = u"HLCS test page";
+  ok = TextOutW(dc, 2 * margin, 2 * margin, heading.c_str(), int(heading.size())) && ok;
+  SelectObject(dc, body);
+  std::u16string line = u"Printer: " + printer;
+  ok = TextOutW(dc, 2 * margin, 2 * margin + dpi / 2, line.c_str(), int(line.size())) && ok;
+  // Colour bars.
+  const COLORREF bars[] = {RGB(0, 255, 255), RGB(255, 0, 255), RGB(255, 255, 0), RGB(0, 0, 0),
+                           RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255)};
+  int barW = (w - 4 * margin) / int(sizeof bars / sizeof bars[0]), barTop = 2 * margin + dpi;
+  for (size_t i = 0; i < sizeof bars / sizeof bars[0]; ++i) {
+    HBRUSH b = CreateSolidBrush(bars[i]);
+    RECT rc{LONG(2 * margin + int(i) * barW), barTop, LONG(2 * margin + int(i + 1) * barW), barTop + dpi / 2};
+    ok = FillRect(dc, &rc, b) && ok;
+    DeleteObject(b);
+  }
+  // A grid of lines, a circle and a hatched box.
+  int top = barTop + dpi, size = std::min(w - 4 * margin, h - top - 2 * margin);
+  for (int k = 0; k <= 8 && size > 0; ++k) {
+    int at = k * size / 8;
+    ok = MoveToEx(dc, 2 * margin + at, top, nullptr) && LineTo(dc, 2 * margin + at, top + size) && ok;
+    ok = MoveToEx(dc, 2 * margin, top + at, nullptr) && LineTo(dc, 2 * margin + size, top + at) && ok;
+  }
+  if (size > 0) {
+    ok = Ellipse(dc, 2 * margin, top, 2 * margin + size, top + size) && ok;
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 128));
+    SelectObject(dc, hatch);
+    ok = Rectangle(dc, 2 * margin + size / 4, top + size / 4, 2 * margin + 3 * size / 4, top + 3 * size / 4) && ok;
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    DeleteObject(hatch);
+  }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(title);
+  DeleteObject(body);
+  DeleteObject(frame);
+  return ok;
+}
+
+// JobBytes - the bytes the spooler holds of a job while it spools.
+DWORD JobBytes(HANDLE printer, DWORD job) {
+  DWORD needed = 0;
+  GetJobW(printer, job, 2, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_2W)) return 0;
+  std::vector<uint64_t> buf((needed + 7) / 8);
+  if (!GetJobW(printer, job, 2, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed)) return 0;
+  return reinterpret_cast<const JOB_INFO_2W*>(buf.data())->Size;
+}
+
+std::string PortOf(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2W)) return "";
+  std::vector<uint64_t> buf((needed + 7) / 8);
+  if (!GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed)) return "";
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  return info->pPortName ? Narrow(info->pPortName) : "";
+}
+
+// PrintPages - the document's pages; false with the cause after the job was aborted.
+bool PrintPages(HDC dc, const Options& o, const Metafiles& emfs, const std::u16string& printer, std::string* why) {
+  size_t pages = o.testPage ? 1 : emfs.items.size();
+  for (size_t i = 0; i < pages; ++i) {
+    std::string page = "page " + std::to_string(i + 1) + ": ";
+    if (StartPage(dc) <= 0) {
+      *why = page + "cannot start it: " + PrintErrorText(GetLastError());
+      return false;
+    }
+    bool drawn = true;
+    if (o.testPage) {
+      drawn = DrawTestPage(dc, printer);
+    } else {
+      RECT rc = MetafileRect(dc, emfs.items[i], o.fit);
+      drawn = PlayEnhMetaFile(dc, emfs.items[i], &rc);
+    }
+    if (!drawn) {
+      *why = page + "cannot draw it: " + PrintErrorText(GetLastError());
+      return false;
+    }
+    if (EndPage(dc) <= 0) {
+      *why = page + "cannot end it: " + PrintErrorText(GetLastError());
+      return false;
+    }
+  }
+  return true;
+}
+
+int Run(const Options& o) {
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  // Every metafile is loaded and checked before anything reaches the printer.
+  Metafiles emfs;
+  std::string why;
+  if (!LoadMetafiles(o.files, &emfs, &why)) return Failed(why);
+  std::u16string name;
+  Wide(o.printer, &name);  // checked with the arguments
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) {
+    DWORD rc = GetLastError();
+    if (rc == ERROR_INVALID_PRINTER_NAME) return Failed("no printer named '" + o.printer + "'");
+    return Failed("cannot open printer '" + o.printer + "': " + ErrorText(rc));
+  }
+  struct Close {
+    HANDLE h;
+    ~Close() { ClosePrinter(h); }
+  } closePrinter{printer};
+  std::vector<BYTE> devmode;
+  if (int code = BuildDevmode(o, printer, &devmode); code != kExitOk) return code;
+  HDC dc = CreateDCW(nullptr, name.c_str(), nullptr,
+                     devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  if (!dc) return Failed("cannot open the driver of printer '" + o.printer + "': " + PrintErrorText(GetLastError()));
+  struct Delete {
+    HDC dc;
+    ~Delete() { DeleteDC(dc); }
+  } deleteDc{dc};
+  std::u16string document = o.testPage ? u"Test page" : u"";
+  if (!o.testPage) {
+    std::string base = o.files.front().substr(o.files.front().find_last_of('/') + 1);
+    Wide(base, &document);
+  }
+  DOCINFOW di{sizeof di, document.c_str(), nullptr, nullptr, 0};
+  int job = StartDocW(dc, &di);
+  if (job <= 0) return Failed("cannot start the job: " + PrintErrorText(GetLastError()));
+  if (!PrintPages(dc, o, emfs, name, &why)) {
+    AbortDoc(dc);
+    return Failed("job " + std::to_string(job) + " aborted: " + why);
+  }
+  DWORD bytes = JobBytes(printer, DWORD(job));
+  if (EndDoc(dc) <= 0) return Failed("job " + std::to_string(job) + " failed at its end: " + PrintErrorText(GetLastError()));
+  size_t pages = o.testPage ? 1 : emfs.items.size();
+  printf("job %d: %zu page%s, %lu bytes to %s\n", job, pages, pages == 1 ? "" : "s", static_cast<unsigned long>(bytes),
+         PortOf(printer).c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+// RunPrintCommand - argv[0] is "print".
+int RunPrintCommand(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i)
+    if (!hlcs::tool::IsUtf8(argv[i])) return UsageError("an argument is not valid UTF-8");
+  if (argc < 2 || argv[1][0] == '-') return UsageError("print needs a printer name");
+  o.printer = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--test-page") o.testPage = true;
+    else if (a == "--fit") o.fit = true;
+    else if (a == "--devmode") {
+      if (++i >= argc || !argv[i][0]) return UsageError("--devmode needs a file");
+      o.devmodeFile = argv[i];
+    } else if (a.size() > 1 && a[0] == '-' && a.find('=') == std::string::npos) {
+      return UsageError("unknown option '" + a + "'");
+    } else if (a.find('=') != std::string::npos) {
+      if (a[0] == '=') return UsageError("'" + a + "' names no setting");
+      o.pairs.push_back(a);
+    } else {
+      o.files.push_back(a);
+    }
+  }
+  if (o.testPage == !o.files.empty()) return UsageError("print needs metafiles or --test-page, not both");
+  return Run(o);
+}

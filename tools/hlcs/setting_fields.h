@@ -1,0 +1,31 @@
+// Settings by field name for the host's commands: finding a setting, reading FIELD=VALUE changes of the
+// DEVMODE's fields, and a copy of a session's record with the changes written into it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record/session.h"
+
+namespace hlcs::tool {
+
+// FindSettingByName - the session's row whose field name matches exactly, or none.
+core::SettingRow* FindSettingByName(const core::SettingsSession* s, const std::u16string& name);
+// IsShown - whether a setting holds a value (the list-pointer settings hold addresses of this process).
+bool IsShown(const core::SettingRow* row);
+// ParseNumber - a decimal or 0x-hexadecimal integer that fits 32 bits, signed or not.
+bool ParseNumber(const std::string& text, uint32_t* out);
+
+struct FieldChange {
+  core::SettingRow* row;
+  std::string value;
+};
+// ParseFieldChanges - FIELD=VALUE pairs of the DEVMODE's fields; false with the reason (bad usage) otherwise.
+bool ParseFieldChanges(const core::SettingsSession* s, const std::vector<std::string>& pairs,
+                       std::vector<FieldChange>* out, std::string* why);
+// RecordWithChanges - a copy of the session's record with the changes written into it and their bits in
+// dmFields; none when memory runs out. Freed with core::FreeMem.
+core::SettingsRecord* RecordWithChanges(core::SettingsSession* s, const std::vector<FieldChange>& changes);
+
+}  // namespace hlcs::tool

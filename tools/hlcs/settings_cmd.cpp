@@ -17,6 +17,7 @@
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
+#include "setting_text.h"
 #include "win/windows.h"
 
 using hlcs::tool::ErrorText;
@@ -46,24 +47,8 @@ SettingRow* FindSettingByName(const SettingsSession* s, const std::u16string& na
   return nullptr;
 }
 
-// The list-pointer settings hold addresses of this process, not values.
-bool IsShown(const SettingRow* row) { return ListSlotIndex(row->Id()) < 0; }
-
-std::string ValueText(const SettingsSession* s, const SettingRow* row) {
-  unsigned type = row->Type();
-  if (IsAddressType(type)) {
-    char16_t text[1025] = {};
-    ReadSettingString(s, row, text);
-    return Narrow(text);
-  }
-  uint64_t v = ReadSetting(s, row);
-  if (type == kTypeI8 || type == kTypeI16) return std::to_string(static_cast<int32_t>(v));
-  return std::to_string(static_cast<uint32_t>(v));
-}
-
-void Show(const SettingsSession* s, const SettingRow* row) {
-  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), ValueText(s, row).c_str());
-}
+bool IsShown(const SettingRow* row) { return hlcs::tool::IsShownSetting(row); }
+void Show(const SettingsSession* s, const SettingRow* row) { hlcs::tool::ShowSetting(s, row); }
 
 struct Change {
   SettingRow* row;

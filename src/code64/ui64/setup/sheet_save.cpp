@@ -1,12 +1,14 @@
 // The save steps of the sheets at apply and close.
 #include "setup/sheet_save.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core_variant.h"
 #include "devmode/public_devmode.h"
 #include "record/access.h"
 #include "record/features.h"
+#include "record/record.h"
 #include "rules/custom_sizes.h"
 #include "session/session_open.h"
 #include "setup/control_values.h"
@@ -116,10 +118,14 @@ int WriteBackDevmodeOnClose(SettingsSession* s) {
   DEVMODEW* out = state->outputDevmode;
   const DEVMODEW* in = state->inputDevmode;
   const bool sorts = HasOption119(s) != 0;
-  // The collate fields are written only where the output holds its public part.
-  const bool outHoldsPublic = out && state->callerOutBytes >= sizeof(DEVMODEW);
+  // The collate fields are written only where the output holds its public part, in a version that has them.
+  const auto outHoldsPublic = [&] {
+    // The output takes the smaller public part of the caller's DEVMODE and the record.
+    return out && state->callerOutBytes >= sizeof(DEVMODEW) &&
+           (!in || ReadDevmodeSizeFields(in).size >= offsetof(DEVMODEW, dmCollate) + sizeof(out->dmCollate));
+  };
   if ((mode & DM_COPY) || (s->work->kind & kKindDocPropsNoUi)) {
-    if (MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s) == 1 && outHoldsPublic) {
+    if (MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s) == 1 && outHoldsPublic()) {
       uint32_t inFields = 0;
       if (in) std::memcpy(&inFields, &in->dmFields, 4);
       const bool keep = sorts && in && (inFields & DM_COLLATE) && GetSetting(s, Setting::pdmCallSrc) != kCallSourceProperty;
@@ -127,7 +133,7 @@ int WriteBackDevmodeOnClose(SettingsSession* s) {
     }
     return 1;
   }
-  if (out && MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s) == 1 && outHoldsPublic)
+  if (out && MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s) == 1 && outHoldsPublic())
     SetCollateFields(s, reinterpret_cast<uint8_t*>(out), sorts);
   SetCollateFields(s, s->record->bytes, sorts);
   return 1;

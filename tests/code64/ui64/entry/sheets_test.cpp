@@ -6,17 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "hlcs/module_test.h"
-#include "hlcs/user_test.h"
-#include "sysroot_fixture.h"
-#include "win/windows.h"
+#include "../ui_printer_fixture.h"
 
 namespace hlcs::test {
 namespace {
 
-constexpr char16_t kPrinter[] = u"Office";
-constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-constexpr LONG kFullSize = 1236;
+constexpr const char16_t* kDriverDir = kUiDriverDir;
+constexpr LONG kFullSize = kUiFullSize;
 
 // The page rows of the tables: the id and the sheets a page belongs to; the control ids of each page.
 struct PageRow {
@@ -36,40 +32,18 @@ constexpr ControlRow kControls[] = {
 #undef CONTROL
 };
 
-class Sheets : public SysRootTest {
+class Sheets : public UiPrinterTest {
  protected:
-  void SetUp() override {
-    HlcsSetUserAgent(nullptr, nullptr);
-    HlcsClearMessageBoxCalls();
-    ASSERT_TRUE(InstallPrinter("Office", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
-                               ModuleDir().c_str()));
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, &all));
-  }
-  void TearDown() override {
-    HlcsSetUserAgent(nullptr, nullptr);
-    if (printer_) ClosePrinter(printer_);
-  }
   static void Script(const char* text) {
     char error[256];
     ASSERT_TRUE(HlcsSetUserScript(text, error, sizeof error)) << error;
   }
-  // The document sheet with a prompt, from and into a full DEVMODE of the driver.
-  LONG Prompt(std::vector<uint8_t>& out) {
+  // The document sheet with a prompt, into a full DEVMODE of the driver; from the application's DEVMODE when
+  // there is one.
+  LONG Prompt(std::vector<uint8_t>& out, std::vector<uint8_t>* in = nullptr) {
     out.assign(kFullSize, 0xCD);
-    return DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
-  }
-  static DEVMODEW* Dm(std::vector<uint8_t>& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
-  // The printer's stored DEVMODE.
-  std::vector<uint8_t> Stored() {
-    DWORD needed = 0;
-    GetPrinterW(printer_, 2, nullptr, 0, &needed);
-    std::vector<uint64_t> info(needed / 8 + 1);
-    if (!GetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
-    const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
-    if (!dm) return {};
-    const auto* p = reinterpret_cast<const uint8_t*>(dm);
-    return {p, p + dm->dmSize + dm->dmDriverExtra};
+    return DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(out), in ? Dm(*in) : nullptr,
+                               DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0));
   }
   // Moves the resource libraries aside (or back).
   static void HideResources(bool hide) {
@@ -80,9 +54,6 @@ class Sheets : public SysRootTest {
       else EXPECT_TRUE(MoveFileW(aside.c_str(), file.c_str())) << lang;
     }
   }
-
-  std::u16string name_ = kPrinter;
-  HANDLE printer_ = nullptr;
 };
 
 TEST_F(Sheets, WithoutAPromptTheDevmodesAreMergedAndNoMoreThanTheFullSizeWritten) {
@@ -90,22 +61,31 @@ TEST_F(Sheets, WithoutAPromptTheDevmodesAreMergedAndNoMoreThanTheFullSizeWritten
   // Inputs that lie about their extent, each allocated to exactly what it declares: nothing outside is read.
   struct Case {
     WORD size, extra;
-  } cases[] = {{220, 0}, {220, 16}, {220, 1016}, {220, 4000}, {64, 0}, {0xFFFF, 0}, {sizeof(DEVMODEW) - 2, 1016}};
+  } cases[] = {{220, 0},    {220, 16},  {220, 1016}, {220, 4000}, {72, 0}, {offsetof(DEVMODEW, dmCollate), 0},
+               {0xFFFF, 0}, {sizeof(DEVMODEW) - 2, 1016}};
   for (const Case& c : cases) {
     std::vector<uint8_t> in(size_t(c.size) + c.extra, 0);
     Dm(in)->dmSize = c.size;
     Dm(in)->dmDriverExtra = c.extra;
     Dm(in)->dmSpecVersion = 0x401;
-    Dm(in)->dmFields = DM_ORIENTATION;
-    Dm(in)->dmOrientation = DMORIENT_LANDSCAPE;
+    const bool orients = in.size() >= offsetof(DEVMODEW, dmOrientation) + sizeof(short);
+    if (orients) {
+      Dm(in)->dmFields = DM_ORIENTATION;
+      Dm(in)->dmOrientation = DMORIENT_LANDSCAPE;
+    }
     std::vector<uint8_t> out(kFullSize + 64, 0xCD);
     const LONG answer = DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(out), Dm(in),
                                             DM_IN_BUFFER | DM_OUT_BUFFER);
     EXPECT_EQ(answer, IDOK) << c.size << "+" << c.extra;
+    // A DEVMODE of an old version gets an output of its version's size.
+    if (c.size < offsetof(DEVMODEW, dmOrientation) + sizeof(short) || c.size == offsetof(DEVMODEW, dmCollate)) {
+      for (size_t i = c.size; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCD) << "written past " << c.size << " at " << i;
+      continue;
+    }
     // The output takes the caller's version and sizes, never more than the driver's full DEVMODE.
     EXPECT_LE(Dm(out)->dmSize + Dm(out)->dmDriverExtra, kFullSize) << c.size << "+" << c.extra;
     for (size_t i = kFullSize; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCD) << "written past the DEVMODE at " << i;
-    if (c.size >= offsetof(DEVMODEW, dmOrientation) + 2)
+    if (orients && c.size >= offsetof(DEVMODEW, dmOrientation) + sizeof(short))
       EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE) << c.size << "+" << c.extra;
   }
 }
@@ -152,12 +132,9 @@ TEST_F(Sheets, BothSheetsOpenWithTheirPagesInTableOrderAndEveryControlMade) {
       std::vector<uint8_t> out;
       EXPECT_EQ(Prompt(out), IDCANCEL);
     } else {
-      HMODULE ui = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsui.dll").c_str());
-      ASSERT_NE(ui, nullptr);
-      auto properties = reinterpret_cast<PFN_PrinterProperties>(GetProcAddress(ui, "PrinterProperties"));
+      auto properties = Export<PFN_PrinterProperties>("PrinterProperties");
       ASSERT_NE(properties, nullptr);
       EXPECT_FALSE(properties(nullptr, printer_));
-      FreeLibrary(ui);
     }
     std::vector<int> expect;
     for (const PageRow& p : kPages)
@@ -170,9 +147,11 @@ TEST_F(Sheets, BothSheetsOpenWithTheirPagesInTableOrderAndEveryControlMade) {
 TEST_F(Sheets, AnInformationBoxKeepsOrUndoesTheChangeThatBroughtIt) {
   // Transparency needs simplex: ticking duplex asks, and OK keeps duplex with plain media.
   const char* change = "select 2009 \"Transparency\"\npage #2\ncheck 2086 on\n";
-  std::vector<uint8_t> out;
+  // Each sheet starts from the application's DEVMODE, the printer's default.
+  std::vector<uint8_t> out, app(kFullSize, 0);
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(app), nullptr, DM_OUT_BUFFER), IDOK);
   Script((std::string(change) + "answer ok\nok\n").c_str());
-  ASSERT_EQ(Prompt(out), IDOK);
+  ASSERT_EQ(Prompt(out, &app), IDOK);
   EXPECT_EQ(Dm(out)->dmDuplex, DMDUP_VERTICAL);
   EXPECT_EQ(Dm(out)->dmMediaType, 1u);
   ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
@@ -182,14 +161,15 @@ TEST_F(Sheets, AnInformationBoxKeepsOrUndoesTheChangeThatBroughtIt) {
   // Cancel on the box undoes the tick: simplex and transparency stay.
   HlcsClearMessageBoxCalls();
   Script((std::string(change) + "answer cancel\nok\n").c_str());
-  ASSERT_EQ(Prompt(out), IDOK);
+  char error[256] = {};
+  ASSERT_EQ(Prompt(out, &app), IDOK) << (HlcsGetUserAgentError(error, sizeof error), error);
   EXPECT_EQ(Dm(out)->dmDuplex, DMDUP_SIMPLEX);
   EXPECT_EQ(Dm(out)->dmMediaType, 2u);
   EXPECT_EQ(HlcsGetMessageBoxCallCount(), 1u);
   // Staple on A5 warns and is undone.
   HlcsClearMessageBoxCalls();
   Script("select 2017 \"A5\"\npage #3\ncheck 2099 on\nanswer ok\nok\n");
-  ASSERT_EQ(Prompt(out), IDOK);
+  ASSERT_EQ(Prompt(out, &app), IDOK);
   EXPECT_EQ(Dm(out)->dmPaperSize, DMPAPER_A5);
   ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
   ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
@@ -209,8 +189,7 @@ TEST_F(Sheets, CancelLeavesTheOutputAloneAndOkOfTheDeviceSheetStoresTheSettings)
   EXPECT_NE(std::string(error).find("2100"), std::string::npos) << error;
   EXPECT_EQ(out, std::vector<uint8_t>(kFullSize, 0xCD));
 
-  HMODULE ui = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsui.dll").c_str());
-  auto properties = reinterpret_cast<PFN_PrinterProperties>(GetProcAddress(ui, "PrinterProperties"));
+  auto properties = Export<PFN_PrinterProperties>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
   Script("ok\n");
   EXPECT_TRUE(properties(nullptr, printer_));
@@ -219,7 +198,6 @@ TEST_F(Sheets, CancelLeavesTheOutputAloneAndOkOfTheDeviceSheetStoresTheSettings)
   Script("cancel\n");
   EXPECT_FALSE(properties(nullptr, printer_));
   EXPECT_EQ(Stored(), stored);
-  FreeLibrary(ui);
 }
 
 TEST_F(Sheets, WithoutTheResourceLibraryNoSheetOpensButTheMergeStillWorks) {

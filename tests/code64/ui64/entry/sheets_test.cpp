@@ -90,6 +90,21 @@ TEST_F(Sheets, WithoutAPromptTheDevmodesAreMergedAndNoMoreThanTheFullSizeWritten
   }
 }
 
+TEST_F(Sheets, TheMergeWritesNoMoreThanTheCallersOutputSize) {
+  auto sheets = Export<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+  ASSERT_NE(sheets, nullptr);
+  for (DWORD cbOut : {DWORD(sizeof(DEVMODEW)), DWORD(300), DWORD(kFullSize)}) {
+    std::vector<uint8_t> in(kFullSize, 0), out(kFullSize + 16, 0xCD);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(in), nullptr, DM_OUT_BUFFER), IDOK);
+    DOCUMENTPROPERTYHEADER header{sizeof header, 0, printer_, name_.data(), Dm(in), Dm(out), cbOut,
+                                  DM_IN_BUFFER | DM_OUT_BUFFER};
+    EXPECT_EQ(sheets(nullptr, reinterpret_cast<LPARAM>(&header)), 1) << cbOut;
+    EXPECT_EQ(header.cbOut, DWORD(kFullSize));  // the header then tells the full size
+    for (size_t i = cbOut; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCD) << cbOut << " written at " << i;
+    EXPECT_EQ(Dm(out)->dmSize, sizeof(DEVMODEW));
+  }
+}
+
 TEST_F(Sheets, BothSheetsOpenWithTheirPagesInTableOrderAndEveryControlMade) {
   struct Seen {
     std::vector<int> pages;

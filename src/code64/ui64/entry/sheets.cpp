@@ -231,7 +231,8 @@ void StoreSheetHost(SettingsSession* s, PROPSHEETUI_INFO* info, int16_t kind) {
   state->sheetKind = kind;
 }
 
-// Closes a sheet's session and forgets it; the saved record goes with it.
+// Closes a sheet's session and forgets it; the saved record goes with it. A cancelled sheet's session holds the
+// changes the user threw away, so it is freed rather than parked for the next sheet to reuse.
 void CloseSheetSession(PROPSHEETUI_INFO* info, SettingsSession* s) {
   if (LibrarySessionState* state = SessionState(s)) {
     FreeMem(state->savedRecord);
@@ -239,7 +240,8 @@ void CloseSheetSession(PROPSHEETUI_INFO* info, SettingsSession* s) {
   }
   ResetSheetState(s);
   info->UserData = 0;
-  CloseSettingsSession(s);
+  if (info->Result == CPSUI_OK) CloseSettingsSession(s);
+  else ReleaseSessionWithMode(s, CloseMode::Free);
 }
 
 LONG OnGetInfoHeader(LPARAM lParam, LPWSTR title) {

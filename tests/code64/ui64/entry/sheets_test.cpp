@@ -196,6 +196,11 @@ TEST_F(Sheets, CancelLeavesTheOutputAloneAndOkOfTheDeviceSheetStoresTheSettings)
   Script("select 2017 \"A5\"\ncancel\n");
   EXPECT_EQ(Prompt(out), IDCANCEL);
   EXPECT_EQ(out, std::vector<uint8_t>(kFullSize, 0xCD));
+  // The next sheet starts without what the cancelled one changed.
+  Script("ok\n");
+  ASSERT_EQ(Prompt(out), IDOK);
+  EXPECT_NE(Dm(out)->dmPaperSize, DMPAPER_A5);
+  out.assign(kFullSize, 0xCD);
   // A step on a control that cannot be used fails, names it, and the sheet ends as cancelled.
   Script("page #3\nclick 2100\nok\n");
   EXPECT_EQ(Prompt(out), IDCANCEL);

@@ -46,6 +46,17 @@ TEST_F(Capabilities, TheNupListAnswersTheNumberOfEntriesItWrites) {
     EXPECT_EQ(std::vector<LONG>(written.begin(), written.begin() + count), c.expect);
     EXPECT_EQ(written[count], -7);
   }
+  // A stored DEVMODE without a private part is read no further than it goes: the kind counts as 0.
+  std::vector<uint8_t> shortDm(sizeof(DEVMODEW), 0);
+  Dm(shortDm)->dmSize = sizeof(DEVMODEW);
+  Dm(shortDm)->dmSpecVersion = 0x401;
+  Dm(shortDm)->dmDriverExtra = 0;
+  ASSERT_TRUE(StoreDevmode(shortDm));
+  ASSERT_EQ(Stored().size(), sizeof(DEVMODEW));
+  char16_t value[] = u"pdmLock000InfoBit";
+  BYTE limited = 0x8;
+  ASSERT_EQ(SetPrinterDataW(printer_, value, REG_BINARY, &limited, 1), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_NUP, nullptr, nullptr), 1);
 }
 
 }  // namespace

@@ -28,18 +28,30 @@ struct Page {
   std::vector<Record> records;
 };
 
+// The pages and their controls from the core's tables, the captions from the resource library's layout.
 std::vector<Page> ReadRecords() {
-  std::ifstream in(SourceDir() + "/src/standins/hlcsrs/layout/records.def");
-  std::regex page(R"re(PAGE\((\d+), (0x[0-9A-F]+), "\w+", "([^"]*)"\))re");
-  std::regex record(R"re(RECORD\((\d+), (\d+), "\w+", (\d+),)re");
-  std::vector<Page> pages;
+  const std::string tables = SourceDir() + "/src/code64/common/record/tables/";
+  std::map<int, std::u16string> captions;
+  std::ifstream in(SourceDir() + "/src/standins/hlcsrs/layout/captions.def");
+  std::regex caption(R"re(CAPTION\((\d+), "([^"]*)"\))re");
+  std::regex page(R"re(PAGE\((\d+), \d+, (0x[0-9A-F]+), "\w+", \d+, \d+\))re");
+  std::regex record(R"re(CONTROL\((\d+), \d+, "\w+", (\d+), (\d+),)re");
   std::string line;
   std::smatch m;
-  while (std::getline(in, line)) {
+  while (std::getline(in, line))
+    if (std::regex_search(line, m, caption)) captions[std::stoi(m[1])] = W(m[2]);
+  std::vector<Page> pages;
+  std::ifstream pagesIn(tables + "pages.def");
+  while (std::getline(pagesIn, line))
     if (std::regex_search(line, m, page))
-      pages.push_back({std::stoi(m[1]), unsigned(std::stoul(m[2], nullptr, 16)), W(m[3]), {}});
-    else if (std::regex_search(line, m, record))
-      pages.back().records.push_back({std::stoi(m[2]), std::stoi(m[3])});
+      pages.push_back({std::stoi(m[1]), unsigned(std::stoul(m[2], nullptr, 16)), captions[std::stoi(m[1])], {}});
+  std::ifstream controlsIn(tables + "page_controls.def");
+  size_t at = 0;
+  while (std::getline(controlsIn, line)) {
+    if (!std::regex_search(line, m, record)) continue;
+    while (at < pages.size() && pages[at].id != std::stoi(m[1])) ++at;
+    if (at == pages.size()) break;
+    pages[at].records.push_back({std::stoi(m[2]), std::stoi(m[3])});
   }
   return pages;
 }

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/memory.h"
@@ -23,6 +24,22 @@ SettingRow* FindSettingByName(const SettingsSession* s, const std::u16string& na
 }
 
 bool IsShown(const SettingRow* row) { return ListSlotIndex(row->Id()) < 0; }
+
+std::string SettingValueText(const SettingsSession* s, const SettingRow* row) {
+  unsigned type = row->Type();
+  if (IsAddressType(type)) {
+    char16_t text[1025] = {};
+    ReadSettingString(s, row, text);
+    return Narrow(text);
+  }
+  uint64_t v = ReadSetting(s, row);
+  if (type == kTypeI8 || type == kTypeI16) return std::to_string(static_cast<int32_t>(v));
+  return std::to_string(static_cast<uint32_t>(v));
+}
+
+void ShowSetting(const SettingsSession* s, const SettingRow* row) {
+  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), SettingValueText(s, row).c_str());
+}
 
 bool ParseNumber(const std::string& text, uint32_t* out) {
   if (text.empty()) return false;

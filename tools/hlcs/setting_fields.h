@@ -1,4 +1,4 @@
-// Settings by field name for the host's commands: finding a setting, reading FIELD=VALUE changes of the
+// Settings by field name for the host's commands: finding and printing a setting, reading FIELD=VALUE changes of the
 // DEVMODE's fields, and a copy of a session's record with the changes written into it.
 #pragma once
 
@@ -14,6 +14,10 @@ namespace hlcs::tool {
 core::SettingRow* FindSettingByName(const core::SettingsSession* s, const std::u16string& name);
 // IsShown - whether a setting holds a value (the list-pointer settings hold addresses of this process).
 bool IsShown(const core::SettingRow* row);
+// SettingValueText - a setting's value as printed: texts as UTF-8, signed types signed.
+std::string SettingValueText(const core::SettingsSession* s, const core::SettingRow* row);
+// ShowSetting - prints "field=value" and a line feed.
+void ShowSetting(const core::SettingsSession* s, const core::SettingRow* row);
 // ParseNumber - a decimal or 0x-hexadecimal integer that fits 32 bits, signed or not.
 bool ParseNumber(const std::string& text, uint32_t* out);
 

@@ -32,6 +32,8 @@ using hlcs::tool::kExitUsage;
 using hlcs::tool::FieldChange;
 using hlcs::tool::FindSettingByName;
 using hlcs::tool::IsShown;
+using hlcs::tool::SettingValueText;
+using hlcs::tool::ShowSetting;
 using hlcs::tool::ParseFieldChanges;
 using hlcs::tool::RecordWithChanges;
 using namespace hlcs::core;
@@ -46,21 +48,6 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-std::string ValueText(const SettingsSession* s, const SettingRow* row) {
-  unsigned type = row->Type();
-  if (IsAddressType(type)) {
-    char16_t text[1025] = {};
-    ReadSettingString(s, row, text);
-    return Narrow(text);
-  }
-  uint64_t v = ReadSetting(s, row);
-  if (type == kTypeI8 || type == kTypeI16) return std::to_string(static_cast<int32_t>(v));
-  return std::to_string(static_cast<uint32_t>(v));
-}
-
-void Show(const SettingsSession* s, const SettingRow* row) {
-  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), ValueText(s, row).c_str());
-}
 
 // Apply - the changes written into a copy of the record, merged back as an incoming DEVMODE.
 int Apply(SettingsSession* s, const std::vector<FieldChange>& changes) {
@@ -184,9 +171,9 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
     if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
     SettingsRecord* current = s->record;
     s->record = before;
-    const std::string old = ValueText(s, row);
+    const std::string old = SettingValueText(s, row);
     s->record = current;
-    if (ValueText(s, row) != old) Show(s, row);
+    if (SettingValueText(s, row) != old) ShowSetting(s, row);
   }
   FreeMem(before);
   return kExitOk;
@@ -230,14 +217,14 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   else if (code == kExitOk && !changes.empty()) code = Apply(s, changes);
   if (code == kExitOk && action == FileAction::None) {
     if (!shown.empty()) {
-      for (const SettingRow* row : shown) Show(s, row);
+      for (const SettingRow* row : shown) ShowSetting(s, row);
     } else {
       // After a merge the resulting DEVMODE's fields; otherwise every setting.
       for (int i = 0; i < kSettingCount; ++i) {
         const SettingRow* row = &s->rows[i];
         if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
         if (!changes.empty() && row->Block() != 1) continue;
-        Show(s, row);
+        ShowSetting(s, row);
       }
     }
   }

@@ -50,11 +50,23 @@ void AfterDeviceSettingsLoaded(SettingsSession*) {}
 LibrarySessionState* CreateSessionState(SettingsSession*) {
   return static_cast<LibrarySessionState*>(AllocZero(sizeof(LibrarySessionState)));
 }
-void FreeSessionState(LibrarySessionState* state) { FreeMem(state); }
+// The state's brushes, chapter array and saved record go with it.
+void FreeSessionState(LibrarySessionState* state) {
+  if (!state) return;
+  if (state->engine.faceBrush) DeleteObject(state->engine.faceBrush);
+  if (state->engine.whiteBrush) DeleteObject(state->engine.whiteBrush);
+  FreeMem(state->engine.chapterArray);
+  FreeMem(state->savedRecord);
+  FreeMem(state);
+}
 
 }  // namespace
 
 LibrarySessionState* SessionState(SettingsSession* s) { return s && s->work ? s->work->library : nullptr; }
+PageEngineState* Engine(SettingsSession* s) {
+  LibrarySessionState* state = SessionState(s);
+  return state ? &state->engine : nullptr;
+}
 
 int SelectDisplayName(SettingsSession* s) {
   if (!s || !s->work || s->work->openMode != OpenMode::Refresh) return 0;  // other modes take the core's language code

@@ -2,20 +2,12 @@
 #pragma once
 
 #include "record/variant.h"
-
-// hlcsui's own state of a session.
-struct hlcs::core::LibrarySessionState {
-  uint32_t pendingRefresh;         // what the sheets refresh next (kRefreshSheets)
-  char16_t installerIniPath[260];  // GetInstallerIniPath's answer
-};
+#include "session_state.h"
 
 namespace hlcs::ui {
 
 // The sheets are refreshed at the next chance.
 constexpr uint32_t kRefreshSheets = 0x10000000;
-// SessionState - hlcsui's state of the session, or none.
-core::LibrarySessionState* SessionState(core::SettingsSession* s);
-
 extern const core::CoreVariant kCoreVariant;
 // The process-wide "no per-user settings INI" switch set while converting, connecting or initialising.
 extern int g_noUserIni;

@@ -142,7 +142,14 @@ HLCSAPI LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR devic
       SetLastError(ERROR_PROC_NOT_FOUND);
       return -1;
     }
-    DOCUMENTPROPERTYHEADER dph{sizeof(DOCUMENTPROPERTYHEADER), 0, h.get(), name.data(), in, out, 0, mode};
+    // An output buffer holds what the driver asks for: its answer for fMode 0 is the header's cbOut.
+    DWORD outBytes = 0;
+    if (out && mode != 0) {
+      DOCUMENTPROPERTYHEADER size{sizeof(DOCUMENTPROPERTYHEADER), 0, h.get(), name.data(), nullptr, nullptr, 0, 0};
+      LONG needed = sheets(nullptr, reinterpret_cast<LPARAM>(&size));
+      outBytes = needed > 0 ? DWORD(needed) : size.cbOut;
+    }
+    DOCUMENTPROPERTYHEADER dph{sizeof(DOCUMENTPROPERTYHEADER), 0, h.get(), name.data(), in, out, outBytes, mode};
     if (!(mode & DM_IN_PROMPT)) {
       LONG r = sheets(nullptr, reinterpret_cast<LPARAM>(&dph));
       if (mode == 0 || !out) return r > 0 ? LONG(dph.cbOut ? dph.cbOut : DWORD(r)) : r;

@@ -28,6 +28,10 @@ class PrinterTest : public SysRootTest {
         << GetLastError();
     printer_ = Open(kLocalPrinter);
     ASSERT_NE(nullptr, printer_);
+    // The core's tests start from a printer without a stored DEVMODE (the driver's default that installation
+    // stores is taken away); tests of a stored DEVMODE store their own.
+    PRINTER_INFO_8W none{nullptr};
+    ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&none), 0)) << GetLastError();
   }
   void TearDown() override {
     for (auto* s : sessions_) core::DestroySettingsSession(s, 5);

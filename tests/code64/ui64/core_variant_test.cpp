@@ -11,9 +11,7 @@
 #include "session/session_cache.h"
 #include "session/session_open.h"
 #include "session_fixture.h"
-// The services live in the deliverable; this test program compiles its own copy of them.
-#include "../../../src/code64/ui64/core_variant.cpp"
-#include "../../../src/code64/ui64/quality_sets.cpp"
+#include "core_variant.h"
 
 using namespace hlcs::core;
 

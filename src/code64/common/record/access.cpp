@@ -24,9 +24,37 @@ SettingRow* FindSettingById(const SettingsSession* s, uint32_t id) {
   return i < 0 ? nullptr : &s->rows[i];
 }
 
+namespace {
+
+// The row index of every model key: the first descriptor row that names the key, else the row of the setting the
+// key table gives it; -1 for none. Keys above kIndexedKeys are looked up row by row.
+constexpr int kIndexedKeys = 4096;
+struct KeyIndex {
+  int16_t row[kIndexedKeys];
+  KeyIndex() {
+    for (auto& r : row) r = -1;
+    // The first key-table row of a key decides (the rows are walked backwards).
+    for (int i = kKeyCount - 1; i >= 0; --i) {
+      const KeyName& k = kKeyTable[i];
+      if (k.key > 0 && k.key < kIndexedKeys) row[k.key] = static_cast<int16_t>(k.settingId ? SettingIndex(k.settingId) : -1);
+    }
+    for (int i = kSettingCount - 1; i >= 0; --i)
+      if (kSettingTable[i].key && kSettingTable[i].key < kIndexedKeys) row[kSettingTable[i].key] = static_cast<int16_t>(i);
+  }
+};
+static_assert(kSettingCount < INT16_MAX, "row indexes fit the index");
+
+}  // namespace
+
 SettingRow* FindSettingByKey(const SettingsSession* s, int key) {
   if (!s || !s->rows || key == 0) return nullptr;
   uint16_t k = static_cast<uint16_t>(key);
+  // A session's rows stand in the order of the static table (the same descriptor at the same index).
+  if (k < kIndexedKeys) {
+    static const KeyIndex index;
+    const int row = index.row[k];
+    return row < 0 ? nullptr : &s->rows[row];
+  }
   for (int i = 0; i < kSettingCount; ++i)
     if (s->rows[i].desc->key == k) return &s->rows[i];
   const KeyName* entry = FindKeyEntryByKey(key);

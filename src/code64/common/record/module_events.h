@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "record/symbols.h"
 #include "win/devmode.h"
 
 namespace hlcs::core {
@@ -23,17 +24,11 @@ enum Id : uint16_t {
 }  // namespace ModuleCommand
 
 struct SettingsRecord;
-struct SettingRow;
 
-// The property-sheet engine's rows as the modules see them: a control with its state word, a page with its flags.
-struct ModuleControlRow {
-  int32_t controlId;
-  uint32_t state;  // bits 0-1 visibility (01 hidden), bits 2-3 enabling (01 disabled)
-};
-struct ModulePageRow {
-  int32_t pageId;
-  uint32_t flags;  // 0x20: a nested sheet
-};
+// The property-sheet engine's rows as the modules see them: the session's own page and control rows
+// (record/symbols.h), of which the modules read a control's id and state word and a page's id and flags.
+using ModuleControlRow = UiControl;
+using ModulePageRow = UiPage;
 // Parameter of event ControlRefresh: a control being refreshed on its page.
 struct ControlRefreshParameter {
   ModuleControlRow* control;

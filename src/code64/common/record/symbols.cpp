@@ -26,7 +26,9 @@ const MessageRow kMessageTable[kMessageCount] = {
 #undef MESSAGE
 };
 const UiControl kControlTable[kControlCount] = {
-#define CONTROL(page, key, ctrl) {key, ctrl},
+#define CONTROL(page_, key_, sym_, id_, kind_, command_, related_, tooltip_, info_, flags_) \
+  {.key = key_, .controlId = id_, .kind = kind_, .tooltipId = tooltip_, .infoTextId = info_, \
+   .relatedControl = related_, .command = command_, .flags = flags_},
 #include "record/tables/page_controls.def"
 #undef CONTROL
 };
@@ -68,7 +70,8 @@ static_assert(kKeyRows == kKeyCount && kValueRows == kValueNameCount && kValueTe
 
 UiPage* BuildPageTemplate(UiPage* pages) {
   static const UiPage rows[kPageCount] = {
-#define PAGE(id, key, kind, sym, tmpl, count) {id, key, kind, sym, tmpl, nullptr, 0, count},
+#define PAGE(id_, key_, flags_, sym_, help_, count_) \
+  {.pageId = id_, .key = key_, .flags = flags_, .symbol = sym_, .helpId = help_, .controlCount = count_},
 #include "record/tables/pages.def"
 #undef PAGE
   };
@@ -139,7 +142,7 @@ const UiPage* FindUiPage(const SettingsSession* s, int pageId) {
   if (!s) return nullptr;
   const UiPage* pages = PagesOf(s);
   for (int i = 0; i < kPageCount; ++i)
-    if (pages[i].pageId == static_cast<int16_t>(pageId)) return &pages[i];
+    if (pages[i].pageId == static_cast<uint16_t>(pageId)) return &pages[i];
   return nullptr;
 }
 
@@ -173,12 +176,12 @@ const UiControl* FindControl(const SettingsSession* s, const UiPage* page, Match
 }  // namespace
 
 const UiControl* FindUiControlById(const SettingsSession* s, const UiPage* page, int controlId) {
-  int16_t id = static_cast<int16_t>(controlId);
+  uint16_t id = static_cast<uint16_t>(controlId);
   return FindControl(s, page, [id](const UiControl& c) { return c.controlId == id; });
 }
 
 const UiControl* FindUiControlByKey(const SettingsSession* s, const UiPage* page, int key) {
-  int16_t k = static_cast<int16_t>(key);
+  uint16_t k = static_cast<uint16_t>(key);
   return FindControl(s, page, [k](const UiControl& c) { return c.key == k; });
 }
 

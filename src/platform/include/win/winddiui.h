@@ -93,7 +93,8 @@ typedef BOOL(WINAPI* PFN_PrinterProperties)(HWND owner, HANDLE printer);
 // needs. Without DM_IN_PROMPT the driver merges pdmIn (DM_IN_BUFFER) into its settings and writes
 // pdmOut (DM_OUT_BUFFER), without a sheet: DrvDocumentPropertySheets with no PROPSHEETUI_INFO and
 // a DOCUMENTPROPERTYHEADER. With DM_IN_PROMPT the document sheet runs through
-// CommonPropertySheetUIW. Answers IDOK, IDCANCEL (a cancelled sheet) or a negative value. A NULL
+// CommonPropertySheetUIW. The header's cbOut is the size the driver answers for fMode 0 (what an output
+// buffer holds). Answers IDOK, IDCANCEL (a cancelled sheet) or a negative value. A NULL
 // printer handle opens deviceName for the call.
 HLCSAPI LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                                         DWORD mode);

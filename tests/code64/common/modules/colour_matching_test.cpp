@@ -228,7 +228,7 @@ TEST_F(ColourMatching, SaveMemoIsWrittenBackAndClearedByTheNestedSheetEvents) {
     if (c.id) SetSetting(s, c.id, 204);
     SaveColorMatchingFields(s);
     for (uint32_t id : {133u, 961u, 962u, 963u}) SetSetting(s, id, 1);
-    ModulePageRow nested{4010, 0x20};
+    ModulePageRow nested{.pageId = 4010, .flags = 0x20};
     NotifyModules(s, 34, &nested);
     for (uint32_t id : {133u, 961u, 962u, 963u})
       EXPECT_EQ(GetSetting(s, id), id == c.id ? 204u : 1u) << c.mode << c.object << " " << id;
@@ -241,7 +241,7 @@ TEST_F(ColourMatching, SaveMemoIsWrittenBackAndClearedByTheNestedSheetEvents) {
   SetSetting(s, 128, 0);
   SetSetting(s, 133, 203);
   SaveColorMatchingFields(s);
-  ModulePageRow plain{4010, 0};
+  ModulePageRow plain{.pageId = 4010};
   NotifyModules(s, 35, &plain);
   SetSetting(s, 133, 1);
   WriteBackColorMatchingSave(s);
@@ -282,13 +282,13 @@ TEST_F(ColourMatching, DensityDialogPicturesAndScrollBars) {
                {3039, 7668, 605, 3, 99}, {3039, 1234, 604, 0, 99}, {3038, 6990, 606, 0, 99}};
   for (const auto& c : cases) {
     SetSettingCode(s, c.setting, c.code);
-    ModuleControlRow control{c.control, 0};
+    ModuleControlRow control{.controlId = uint16_t(c.control)};
     SamplePictureParameter p{&control, c.picture, 99};
     EXPECT_EQ(ColorMatchingModuleEvent(s, 56, &p, nullptr), 1);
     EXPECT_EQ(p.value, c.value) << c.picture << " " << c.code;
   }
   for (int16_t id : {3032, 3035, 3038, 3039}) {
-    ModuleControlRow control{id, 0};
+    ModuleControlRow control{.controlId = uint16_t(id)};
     ScrollDirectionParameter p{&control, 0};
     EXPECT_EQ(ColorMatchingModuleEvent(s, 58, &p, nullptr), 1);
     EXPECT_EQ(p.reverse, id == 3039 ? 0u : 1u) << id;

@@ -47,7 +47,7 @@ TEST_F(PaperInchModule, ControlLimitsFollowPageTrayOrientationAndUnit) {
     SetSetting(s.get(), 342, c.tray);
     SetSetting(s.get(), 343, c.orient);
     SetSetting(s.get(), 171, c.unit);
-    ModuleControlRow control{c.control, 0};
+    ModuleControlRow control{.controlId = uint16_t(c.control)};
     PaperInchControlParameter p{&control, -1, -1, 0};
     EXPECT_EQ(PaperInchModuleEvent(s.get(), 46, &p, nullptr), 1);
     EXPECT_EQ(p.found, c.found) << c.control << " tray " << c.tray;
@@ -65,7 +65,7 @@ TEST_F(PaperInchModule, ControlLimitsFollowPageTrayOrientationAndUnit) {
   SetSetting(s.get(), 919, 2);
   SetSetting(s.get(), 346, 4);
   SetSetting(s.get(), 347, 1);
-  ModuleControlRow length{2392, 0};
+  ModuleControlRow length{.controlId = 2392};
   uint32_t maximum = 0, minimum = 0;
   s->activePage = 1017;
   ASSERT_EQ(GetPaperInchLimitsForControl(s.get(), &length, &maximum, &minimum), 1);
@@ -78,7 +78,7 @@ TEST_F(PaperInchModule, ControlLimitsFollowPageTrayOrientationAndUnit) {
 
 TEST_F(PaperInchModule, InputControlsReadAndWriteTheInchSizeOnlyUnderInchInput) {
   hlcs::test::RecordSession s;
-  ModuleControlRow edit{2683, 0}, widthSpin{2692, 0}, other{2220, 0};
+  ModuleControlRow edit{.controlId = 2683}, widthSpin{.controlId = 2692}, other{.controlId = 2220};
   InchInput(s.get(), false);
   SetSetting(s.get(), 594, 850);
   PaperInchControlParameter p{&edit, 1100, 0, 0};
@@ -140,7 +140,7 @@ TEST_F(PaperInchModule, InchHandlingIsClaimedForTheSizeEdits) {
   } cases[] = {{2220, 1}, {2224, 1}, {2392, 1}, {2398, 1}, {2400, 1}, {2684, 1}, {2691, 1},
                {2221, 0}, {2393, 0}, {2685, 0}, {2000, 0}};
   for (const Case& c : cases) {
-    ModuleControlRow control{c.control, 0};
+    ModuleControlRow control{.controlId = uint16_t(c.control)};
     PaperInchControlParameter p{&control, 0, 0, 0};
     EXPECT_EQ(PaperInchModuleEvent(s.get(), 51, &p, nullptr), 1);
     EXPECT_EQ(p.value, c.value) << c.control;

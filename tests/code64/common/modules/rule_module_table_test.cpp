@@ -47,8 +47,8 @@ TEST_F(RuleModuleTable, DeviceFontChoiceIsDisabledForApplicationsAndTheUserTrueT
   };
   for (const auto& c : cases) {
     SetPdmCallSrc(s.get(), static_cast<uint8_t>(c.callSrc));
-    ModuleControlRow control{c.control, c.state};
-    ModulePageRow page{c.page, 0};
+    ModuleControlRow control{.controlId = uint16_t(c.control), .state = uint16_t(c.state)};
+    ModulePageRow page{.pageId = uint16_t(c.page)};
     ControlRefreshParameter p{&control, &page, 0};
     EXPECT_EQ(ControlModuleEvent(s.get(), 3, &p, nullptr), c.answer) << c.page;
     EXPECT_EQ(control.state, c.expectState) << c.page;
@@ -95,11 +95,11 @@ TEST_F(RuleModuleTable, EditPageHidesTheControlsOfSwitchedGroups) {
   hlcs::test::RecordSession s;
   SetSetting(s.get(), 541, 1);
   SetSetting(s.get(), 542, 0);
-  ModulePageRow edit{1003, 0}, other{1004, 0};
+  ModulePageRow edit{.pageId = 1003}, other{.pageId = 1004};
   struct Case { const ModulePageRow* page; int32_t control; uint32_t expect; } cases[] = {
       {&edit, 2929, 0x0d}, {&edit, 2974, 0x0d}, {&edit, 2088, 0x0e}, {&edit, 1234, 0x0e}, {&other, 2929, 0x0e}};
   for (const auto& c : cases) {
-    ModuleControlRow control{c.control, 0x0e};
+    ModuleControlRow control{.controlId = uint16_t(c.control), .state = uint16_t(0x0e)};
     PageControlParameter p{c.page, &control};
     NotifyModules(s.get(), 66, &p);
     EXPECT_EQ(control.state, c.expect) << c.control;

@@ -1,0 +1,129 @@
+// Costs of the property sheets on the installed sample printer: binding the control keys, DocumentPropertiesW
+// without a user interface, opening the document sheet with one scripted change and OK, and one change on a
+// sheet that is already open.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "hlcs/user_test.h"
+#include "record/access.h"
+#include "record/symbols.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
+#include "sysroot_fixture.h"
+#include "win/windows.h"
+
+using namespace hlcs::core;
+using namespace hlcs;
+
+namespace {
+
+// A machine with the sample printer installed, for one benchmark.
+class SamplePrinter {
+ public:
+  SamplePrinter() {
+    std::string model = test::SourceDir() + "/samples/models/TV15C170.dat";
+    if (!test::InstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return;
+    std::u16string name = u"Bench";
+    OpenPrinterW(name.data(), &printer_, nullptr);
+    // The configuration library stays loaded, as an application's print dialog keeps it between calls.
+    ui_ = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\hlcsui.dll");
+  }
+  ~SamplePrinter() {
+    if (ui_) FreeLibrary(ui_);
+    if (printer_) ClosePrinter(printer_);
+  }
+  HANDLE printer() const { return printer_; }
+
+ private:
+  test::TempSysRoot root_;
+  HANDLE printer_ = nullptr;
+  HMODULE ui_ = nullptr;
+};
+
+// Every control row's key resolved to its setting, as binding a session's pages does.
+void BM_ResolveAllControlKeys(benchmark::State& state) {
+  SamplePrinter p;
+  CoreProcessAttach(nullptr, nullptr);
+  SettingsSession* s =
+      CreateSettingsSession(p.printer(), p.printer(), 0, kFlagNoMutex, kKindConstraint, 0, nullptr, nullptr);
+  if (!s) return state.SkipWithError("no session");
+  for (auto _ : state) {
+    for (const UiControl& c : kControlTable) benchmark::DoNotOptimize(FindSettingByKey(s, c.key));
+  }
+  DestroySettingsSession(s, 5);
+  PurgeSessionCache(1);
+  CoreProcessDetach();
+}
+BENCHMARK(BM_ResolveAllControlKeys)->Unit(benchmark::kMicrosecond);
+
+// DocumentPropertiesW without a user interface: the application's DEVMODE merged into a full one.
+void BM_DocumentPropertiesNoUi(benchmark::State& state) {
+  SamplePrinter p;
+  std::u16string name = u"Bench";
+  std::vector<uint64_t> in(1236 / 8 + 1), out(1236 / 8 + 1);
+  auto* dmIn = reinterpret_cast<DEVMODEW*>(in.data());
+  if (DocumentPropertiesW(nullptr, p.printer(), name.data(), dmIn, nullptr, DM_OUT_BUFFER) != IDOK)
+    return state.SkipWithError("no default DEVMODE");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DocumentPropertiesW(nullptr, p.printer(), name.data(),
+                                                 reinterpret_cast<DEVMODEW*>(out.data()), dmIn,
+                                                 DM_IN_BUFFER | DM_OUT_BUFFER));
+  }
+}
+BENCHMARK(BM_DocumentPropertiesNoUi)->Unit(benchmark::kMicrosecond);
+
+// The document sheet opened, one scripted change on its first page, and OK.
+void BM_DocumentSheetOneChangeOk(benchmark::State& state) {
+  SamplePrinter p;
+  std::u16string name = u"Bench";
+  std::vector<uint64_t> out(1236 / 8 + 1);
+  char error[256];
+  for (auto _ : state) {
+    HlcsSetUserScript("select 2009 #1\nok\n", error, sizeof error);
+    if (DocumentPropertiesW(nullptr, p.printer(), name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                            DM_IN_PROMPT | DM_OUT_BUFFER) != IDOK)
+      return state.SkipWithError("the sheet did not end with OK");
+  }
+  HlcsSetUserAgent(nullptr, nullptr);
+}
+BENCHMARK(BM_DocumentSheetOneChangeOk)->Unit(benchmark::kMicrosecond);
+
+// One change on a sheet that is already open: the media type flips between two entries, each a user's selection.
+struct OpenSheetRun {
+  benchmark::State* state;
+  bool done;
+};
+BOOL CALLBACK ChangeOnOpenSheet(void* context, HWND modal, HLCS_USER_ACTION* next) {
+  auto* run = static_cast<OpenSheetRun*>(context);
+  if (run->done) return FALSE;
+  run->done = true;
+  char error[256];
+  int entry = 0;
+  for (auto _ : *run->state) {
+    HLCS_USER_ACTION select{HLCS_ACT_SELECT, 2009, nullptr, nullptr, entry, 0, 0, 0};
+    if (!HlcsPerformUserAction(modal, &select, error, sizeof error)) {
+      run->state->SkipWithError(error);
+      break;
+    }
+    entry ^= 1;
+  }
+  *next = HLCS_USER_ACTION{HLCS_ACT_CANCEL, -1, nullptr, nullptr, 0, 0, 0, 0};
+  return TRUE;
+}
+void BM_ChangeOnOpenSheet(benchmark::State& state) {
+  SamplePrinter p;
+  std::u16string name = u"Bench";
+  std::vector<uint64_t> out(1236 / 8 + 1);
+  OpenSheetRun run{&state, false};
+  HlcsSetUserAgent(ChangeOnOpenSheet, &run);
+  DocumentPropertiesW(nullptr, p.printer(), name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                      DM_IN_PROMPT | DM_OUT_BUFFER);
+  HlcsSetUserAgent(nullptr, nullptr);
+  if (!run.done) state.SkipWithError("the sheet did not open");
+}
+BENCHMARK(BM_ChangeOnOpenSheet)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

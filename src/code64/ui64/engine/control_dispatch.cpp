@@ -1,0 +1,573 @@
+// The kinds' handlers run after the page hooks, the window procedure of the bound controls, and button faces.
+#include "engine/control_dispatch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/ansi_text.h"
+#include "engine/engine_helpers.h"
+#include "engine/kinds.h"
+#include "engine/page_hooks.h"
+#include "model/model_image.h"
+#include "modules/paper_inch_module.h"
+#include "record/access.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/user_units.h"
+#include "record/value_codes.h"
+#include "rules/display_strings.h"
+#include "rules/model_conditions.h"
+#include "rules/predicates.h"
+#include "setup/control_values.h"
+
+namespace hlcs::ui {
+
+using namespace core;
+
+namespace {
+
+constexpr UINT kRepeatTimer = 2;
+constexpr UINT kRepeatPeriod = 100;  // ms
+constexpr int kRepeatDelayTicks = 3;
+constexpr uint16_t kPreviewPrinter = 2067, kPreviewExtensions = 3203, kPagePreview = 2039;
+
+bool IsHidden(const UiControl* c) { return (c->state & kStateHiddenMask) == kStateHidden; }
+bool IsDisabled(const UiControl* c) { return (c->state & kStateDisabledMask) == kStateDisabled; }
+
+const StepListAttribute* StepList(const UiControl* c) {
+  return c->kind == 21 ? static_cast<const StepListAttribute*>(FindControlAttribute(c, kAttrStepList)) : nullptr;
+}
+
+POINT PointOf(LPARAM l) { return POINT{static_cast<int16_t>(LOWORD(l)), static_cast<int16_t>(HIWORD(l))}; }
+
+bool PointInClient(HWND window, LPARAM l) {
+  RECT r;
+  GetClientRect(window, &r);
+  return PtInRect(&r, PointOf(l)) != 0;
+}
+
+// The ANSI length of a text in the system code page.
+int AnsiLength(const char16_t* text, int chars) {
+  if (chars <= 0) return 0;
+  return WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(text), chars, nullptr, 0, nullptr, nullptr);
+}
+
+// The edit's text and its selection.
+struct EditState {
+  char16_t text[1025];
+  int length;
+  DWORD selStart, selEnd;
+};
+void ReadEdit(HWND window, EditState* e) {
+  e->length = GetWindowTextW(window, reinterpret_cast<LPWSTR>(e->text), 1025);
+  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&e->selStart), reinterpret_cast<LPARAM>(&e->selEnd));
+  if (e->selStart > static_cast<DWORD>(e->length)) e->selStart = e->length;
+  if (e->selEnd > static_cast<DWORD>(e->length)) e->selEnd = e->length;
+  if (e->selEnd < e->selStart) e->selEnd = e->selStart;
+}
+
+// An edit bound to a setting and to an item with a value record (its limits apply).
+bool IsLimitedEdit(const UiControl* c) { return c->kind == 61 && c->setting && ItemValueRecord(c->optionNode); }
+
+// The picture click's target: the related control (on any page), the next shown and enabled button of a related
+// radio list, or the control itself. Null when the target is hidden or disabled, or none is found.
+UiControl* ClickTarget(SettingsSession* s, UiControl* c, UiPage** targetPage) {
+  if (!c->relatedControl) return c;
+  for (int p = 0; p < kPageCount; ++p) {
+    UiPage* page = &s->pages[p];
+    if (UiControl* t = ControlOf(page, c->relatedControl)) {
+      *targetPage = page;
+      return IsHidden(t) || IsDisabled(t) ? nullptr : t;
+    }
+  }
+  // A radio list's key: the button after the one whose id is the list's value, wrapping.
+  for (int p = 0; p < kPageCount; ++p) {
+    UiPage* page = &s->pages[p];
+    int first = -1;
+    for (int i = 0; i < page->controlCount; ++i)
+      if (page->controls[i].key == c->relatedControl && page->controls[i].kind == 41) {
+        first = i;
+        break;
+      }
+    if (first < 0) continue;
+    *targetPage = page;
+    const uint16_t current = static_cast<uint16_t>(GetControlValue(s, &page->controls[first]));
+    int at = -1;
+    for (int i = 0; i < page->controlCount; ++i)
+      if (page->controls[i].key == c->relatedControl && page->controls[i].controlId == current) at = i;
+    for (int step = 1; step <= page->controlCount; ++step) {
+      UiControl& t = page->controls[((at < 0 ? first - 1 : at) + step + page->controlCount) % page->controlCount];
+      if (t.key == c->relatedControl && t.kind == 41 && !IsHidden(&t) && !IsDisabled(&t)) return &t;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// The auto-repeat of a stepping push button: one step at once, then after three ticks one step every tick while the
+// pointer stays on the button (or whatever it does, when the space bar started it), until the stop message.
+LRESULT RunAutoRepeat(SettingsSession* s, UiPage* page, UiControl* c, HWND window, WPARAM start) {
+  PageEngineState* engine = Engine(s);
+  ApplyStepList(s, page, c);
+  PostPagePaint(page);
+  SetTimer(window, kRepeatTimer, kRepeatPeriod, nullptr);
+  const bool byKey = start == WM_KEYDOWN;
+  bool over = true;
+  int delay = kRepeatDelayTicks;
+  if (engine) engine->repeatWindow = window;
+  MSG msg;
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // the outer loop ends too
+      break;
+    }
+    if (msg.hwnd == window && msg.message == kMsgAutoRepeat && msg.wParam == 0) break;
+    if (msg.message == WM_MOUSEMOVE && !byKey) {
+      POINT pt;
+      GetCursorPos(&pt);
+      over = WindowFromPoint(pt) == window;
+    } else if (msg.hwnd == window && msg.message == WM_TIMER && msg.wParam == kRepeatTimer) {
+      if (delay > 0) {
+        --delay;
+      } else if (over) {
+        ApplyStepList(s, page, c);
+        PostPagePaint(page);
+      }
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  KillTimer(window, kRepeatTimer);
+  if (engine && engine->repeatWindow == window) engine->repeatWindow = nullptr;
+  return 0;
+}
+
+// A running auto-repeat ends when its button loses the focus or the capture, not only on the release.
+void EndAutoRepeat(SettingsSession* s, HWND window) {
+  PageEngineState* engine = Engine(s);
+  if (engine && engine->repeatWindow == window) PostMessageW(window, kMsgAutoRepeat, 0, 0);
+}
+
+// Up or Down on a unit edit: one step (a user unit for a length) within the item's limits, written at once.
+LRESULT StepUnitEdit(SettingsSession* s, UiPage* page, UiControl* c, HWND window, bool up) {
+  int32_t minimum = 0, maximum = 0;
+  if (!c->setting || !ItemRange(c->optionNode, &minimum, &maximum)) return 0;
+  int64_t value = static_cast<int32_t>(ReadSettingCode(s, c->setting));
+  int64_t step = 1;
+  if (c->flags & kControlUserUnits) {
+    step = SetSettingFromUserUnits(s, 0, 1);
+    uint32_t maxDots = 0, minDots = 0;
+    if (GetPaperInchLimitsForControl(s, c, &maxDots, &minDots)) {
+      maximum = static_cast<int32_t>(maxDots);
+      minimum = static_cast<int32_t>(minDots);
+    }
+  }
+  const int64_t limit = up ? maximum : minimum;
+  if (value == limit) return 0;
+  value += up ? step : -step;
+  if (up ? value > limit : value < limit) value = limit;
+  PaperInchControlParameter event{c, value, 0, 0};
+  NotifyModules(s, ModuleEvent::InchSpinFromDots, &event);
+  WriteSettingCode(s, c->setting, static_cast<uint32_t>(value));
+  PostMessageW(window, WM_PAINT, 0, 0);
+  PostPagePaint(page);
+  return 0;
+}
+
+// A character typed into an alphanumeric or size-limited edit: false when it is refused.
+bool AcceptEditCharacter(SettingsSession* s, UiControl* c, HWND window, char16_t ch) {
+  const uint8_t* record = ItemValueRecord(c->optionNode);
+  const bool alphanumeric = record && (Load16(record + 4) & 0x2);
+  const bool letterOrDigit = (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
+  if (alphanumeric && !letterOrDigit && ch != 8) return false;
+  if (ch == 8 || ch < 0x20) return true;
+  EditState e;
+  ReadEdit(window, &e);
+  const int kept = AnsiLength(e.text, static_cast<int>(e.selStart)) +
+                   AnsiLength(e.text + e.selEnd, e.length - static_cast<int>(e.selEnd));
+  return kept + AnsiLength(&ch, 1) <= static_cast<int>(c->setting->Size()) - 1;
+}
+
+// IsNumericKey - digits, backspace and the decimal separator of the display language.
+bool IsNumericKey(SettingsSession* s, char16_t ch) {
+  if ((ch >= u'0' && ch <= u'9') || ch == 8) return true;
+  return ch == (IsEuropeanLanguage(s) ? u',' : u'.');
+}
+
+// The click on a picture control: the next value of its target.
+LRESULT ClickPicture(SettingsSession* s, UiPage* page, UiControl* c) {
+  if (c->controlId == kPreviewPrinter || c->controlId == kPreviewExtensions) {
+    // TODO: the tray and output regions of the previews come with the engine helpers (HitTestPreviewRegion).
+    return 0;
+  }
+  UiPage* targetPage = page;
+  UiControl* target = ClickTarget(s, c, &targetPage);
+  if (!target) return 0;
+  const ControlKind* kind = FindControlKind(target->kind);
+  if (!kind || !kind->nextValue) return 0;
+  if (kind->nextValue(s, targetPage, target, WM_LBUTTONUP, 0, 0)) {
+    if (target->window) SetFocus(target->window);
+    PostPagePaint(page);
+  }
+  return 0;
+}
+
+// The hover test of WM_NCHITTEST: the hand cursor over clickable pictures and lists.
+LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, LPARAM l, WNDPROC previous) {
+  const POINT pt = PointOf(l);
+  // A window above this control in the page takes the point.
+  HWND dialog = GetParent(window);
+  POINT client = pt;
+  ScreenToClient(dialog, &client);
+  HWND under = ChildWindowFromPointEx(dialog, client, CWP_SKIPINVISIBLE);
+  if (under && under != window && under != dialog && !FindControlByWindow(s, page, under))
+    return CallWindowProcW(previous, window, WM_NCHITTEST, 0, l);
+  bool after = false;
+  for (int i = 0; i < page->controlCount; ++i) {
+    UiControl& other = page->controls[i];
+    if (&other == c) {
+      after = true;
+      continue;
+    }
+    if (!after || other.kind == 104 || !other.window || !IsWindowVisible(other.window)) continue;
+    RECT r;
+    if (GetWindowRect(other.window, &r) && PtInRect(&r, pt)) return CallWindowProcW(previous, window, WM_NCHITTEST, 0, l);
+  }
+  PageEngineState* engine = Engine(s);
+  bool clickable = !IsHidden(c) && !IsDisabled(c) &&
+                   (c->kind == 2 || c->kind == 3 || (c->kind == 47 && c->controlId != 2164) || c->kind == 50);
+  if (clickable && c->kind == 2) {
+    if (c->controlId == kPreviewPrinter || c->controlId == kPreviewExtensions) {
+      clickable = false;  // TODO: the preview regions come with the engine helpers
+    } else {
+      UiPage* targetPage = page;
+      if (c->relatedControl && c->controlId != kPagePreview && !ClickTarget(s, c, &targetPage)) clickable = false;
+      if (!c->optionNode && !c->relatedControl) clickable = false;
+    }
+  }
+  if (engine) {
+    const HCURSOR now = GetCursor();
+    if (clickable && engine->handCursor) {
+      if (now != engine->handCursor && now != engine->pressedHandCursor) {
+        engine->savedCursor = now;
+        SetCursor(engine->handCursor);
+      }
+    } else if (engine->savedCursor) {
+      SetCursor(engine->savedCursor);
+      engine->savedCursor = nullptr;
+    }
+  }
+  if (c->kind >= 1 && c->kind <= 4) return HTCLIENT;
+  return CallWindowProcW(previous, window, WM_NCHITTEST, 0, l);
+}
+
+}  // namespace
+
+SettingsSession* SessionOfDialog(HWND dialog) {
+  return dialog ? reinterpret_cast<SettingsSession*>(GetWindowLongPtrW(dialog, DWLP_USER)) : nullptr;
+}
+
+UiPage* PageOfWindow(SettingsSession* s, HWND dialog) { return FindPageByWindow(s, dialog); }
+
+void PostPagePaint(const UiPage* page) {
+  if (page && page->window) PostMessageW(page->window, WM_PAINT, 0, 0);
+}
+
+int InitBoundControl(SettingsSession* s, UiPage* page, UiControl* c) {
+  if (!c) return 0;
+  if (DispatchPageHook(s, page, c, WM_INITDIALOG, 0, 0) == 1) return 0;
+  const ControlKind* kind = FindControlKind(c->kind);
+  if (!kind) return 0;
+  if (kind->windowProc && c->window && !c->previousWndProc) {
+    c->previousWndProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(c->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(kind->windowProc)));
+    SetWindowLongPtrW(c->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+  }
+  return kind->init ? kind->init(s, page, c) : 0;
+}
+
+int UpdateBoundControl(SettingsSession* s, UiPage* page, UiControl* c) {
+  if (!c || DispatchPageHook(s, page, c, WM_PAINT, 0, 0) == 1) return 0;
+  const ControlKind* kind = FindControlKind(c->kind);
+  return kind && kind->update ? kind->update(s, page, c) : 0;
+}
+
+int DispatchControlCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l) {
+  const ControlKind* kind = c ? FindControlKind(c->kind) : nullptr;
+  return kind && kind->command ? kind->command(s, page, c, w, l) : 0;
+}
+
+int HandleControlCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l) {
+  if (!c) return 0;
+  int result = DispatchPageHook(s, page, c, WM_COMMAND, w, l);
+  if (!result && c->controlId == LOWORD(w)) result = DispatchControlCommand(s, page, c, w, l);
+  if (result) PostPagePaint(page);
+  return result;
+}
+
+int DispatchControlMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l) {
+  if (!c || (message == WM_LBUTTONDOWN && c->kind == 84)) return 0;
+  const ControlKind* kind = FindControlKind(c->kind);
+  return kind && kind->message ? kind->message(s, page, c, message, w, l) : 0;
+}
+
+int HandleControlMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l) {
+  if (!c || (message == WM_RBUTTONDOWN && c->controlId == 2001) || IsHidden(c)) return 0;
+  int result = DispatchPageHook(s, page, c, message, w, l);
+  if (!result) result = DispatchControlMessage(s, page, c, message, w, l);
+  if (result && message != WM_DRAWITEM && message != WM_CTLCOLORLISTBOX && message != WM_CTLCOLORSCROLLBAR)
+    PostPagePaint(page);
+  return result;
+}
+
+int SetControlOption(SettingsSession* s, UiPage* page, int controlId, uint32_t value) {
+  UiControl* c = ControlOf(page, controlId);
+  if (!c || !c->window) return 0;
+  const int count = static_cast<int>(SendMessageW(c->window, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    if (static_cast<uint32_t>(SendMessageW(c->window, CB_GETITEMDATA, i, 0)) != value) continue;
+    SendMessageW(c->window, CB_SETCURSEL, i, 0);
+    return DispatchControlCommand(s, page, c, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+  }
+  return count;
+}
+
+int SelectNextOption(SettingsSession* s, UiPage*, UiControl* c, UINT, WPARAM, LPARAM) {
+  const uint8_t* item = c ? c->optionNode : nullptr;
+  if (!item || !c->setting) return 0;
+  const uint32_t current = ReadSettingCode(s, c->setting);
+  const uint8_t* at = nullptr;
+  for (const uint8_t* o = FirstOption(item); o; o = NextOption(o))
+    if (GetNodeOptionValue(item, o) == current) {
+      at = o;
+      break;
+    }
+  if (!at) return 0;
+  auto takes = [&](const uint8_t* o) {
+    const uint16_t v = GetNodeOptionValue(item, o);
+    return v != 0 && !IsItemOptionHidden(s, item, v);
+  };
+  const uint8_t* next = nullptr;
+  for (const uint8_t* o = NextOption(at); o && !next; o = NextOption(o))
+    if (takes(o)) next = o;
+  for (const uint8_t* o = FirstOption(item); o && !next; o = NextOption(o))
+    if (takes(o)) next = o;
+  if (!next) return 0;
+  WriteSettingCode(s, c->setting, GetNodeOptionValue(item, next));
+  return 1;
+}
+
+LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  auto* c = reinterpret_cast<UiControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!c) return 0;
+  WNDPROC previous = c->previousWndProc;
+  auto passOn = [&] { return previous ? CallWindowProcW(previous, window, message, w, l) : DefWindowProcW(window, message, w, l); };
+  HWND dialog = GetParent(window);
+  SettingsSession* s = SessionOfDialog(dialog);
+  UiPage* page = s ? PageOfWindow(s, dialog) : nullptr;
+  if (!s || !page) return passOn();
+  if (DispatchPageHook(s, page, c, message, w, l) == 1) return 0;
+
+  PageEngineState* engine = Engine(s);
+  const StepListAttribute* steps = StepList(c);
+  switch (message) {
+    case WM_PASTE:
+      if (IsLimitedEdit(c)) {
+        EditState e;
+        ReadEdit(window, &e);
+        if (e.selStart == e.selEnd && AnsiLength(e.text, e.length) >= static_cast<int>(c->setting->Size()) - 1) return 0;
+      }
+      break;
+    case kMsgAutoRepeat:
+      if (steps && w != 0) return RunAutoRepeat(s, page, c, window, w);
+      return 0;
+    case WM_RBUTTONDOWN:
+      if (w & MK_LBUTTON) PostMessageW(window, WM_LBUTTONUP, w, l);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_KEYDOWN:
+      if (message == WM_LBUTTONDOWN && engine && engine->handCursor && GetCursor() == engine->handCursor)
+        SetCursor(engine->pressedHandCursor);
+      if (message == WM_KEYDOWN && c->kind == 63 && !(c->flags & kControlNoArrowStep) && (w == VK_UP || w == VK_DOWN))
+        return StepUnitEdit(s, page, c, window, w == VK_UP);
+      if (steps && (message != WM_KEYDOWN || w == VK_SPACE)) PostMessageW(window, kMsgAutoRepeat, message, 0);
+      // TODO: the inverted scroll bar's own clicks come with the scroll-bar kinds.
+      break;
+    case WM_MOUSEMOVE:
+      if ((w & MK_LBUTTON) && engine && engine->handCursor && GetCursor() == engine->handCursor)
+        SetCursor(engine->pressedHandCursor);
+      break;
+    case WM_LBUTTONUP:
+    case WM_KEYUP: {
+      if (message == WM_KEYUP && w != VK_SPACE) break;
+      if (steps) PostMessageW(window, kMsgAutoRepeat, 0, 0);
+      if (engine && engine->pressedHandCursor && GetCursor() == engine->pressedHandCursor)
+        SetCursor(engine->handCursor);
+      if (c->kind == 49) DispatchControlMessage(s, page, c, message, w, l);
+      if (c->kind == 84 && (IsHidden(c) || IsDisabled(c))) return 0;
+      const bool picture = c->kind == 2 || c->kind == 3 || (engine && engine->savedCursor);
+      if (message == WM_LBUTTONUP && picture && PointInClient(window, l)) return ClickPicture(s, page, c);
+      break;
+    }
+    case WM_CHAR:
+      if (c->kind == 49) DispatchControlMessage(s, page, c, message, w, l);
+      if (c->kind == 63 && !IsNumericKey(s, static_cast<char16_t>(w))) return 0;
+      if (IsLimitedEdit(c) && !AcceptEditCharacter(s, c, window, static_cast<char16_t>(w))) return 0;
+      break;
+    case WM_KILLFOCUS:
+    case WM_CANCELMODE:
+    case WM_CAPTURECHANGED:
+      if (steps) EndAutoRepeat(s, window);
+      if (message == WM_KILLFOCUS && c->kind == 63) DispatchControlMessage(s, page, c, message, w, l);
+      if (message == WM_KILLFOCUS && c->kind == 84) InvalidateRect(window, nullptr, TRUE);
+      break;
+    case WM_ERASEBKGND:
+      if (c->kind == 50 || c->kind == 47 || (c->kind == 2 && (c->controlId == kPagePreview || c->controlId == 0))) {
+        RECT r;
+        GetClientRect(window, &r);
+        HBRUSH brush = IsDisabled(c) && engine ? engine->faceBrush
+                       : c->kind == 47         ? static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))
+                       : engine                ? engine->whiteBrush
+                                               : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        FillRect(reinterpret_cast<HDC>(w), &r, brush);
+        return 1;
+      }
+      break;
+    case WM_SETCURSOR:
+      if (engine && engine->handCursor &&
+          (GetCursor() == engine->handCursor || GetCursor() == engine->pressedHandCursor))
+        return 1;
+      break;
+    case WM_NCHITTEST:
+      return HoverTest(s, page, c, window, l, previous);
+    default:
+      break;
+  }
+  return passOn();
+}
+
+void FillRectColor(HDC dc, const RECT* rect, COLORREF colour) {
+  if (!dc || !rect) return;
+  HBRUSH brush = CreateSolidBrush(colour);
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  Rectangle(dc, rect->left, rect->top, rect->right, rect->bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+}
+
+namespace {
+
+// One ring of a 3-D frame: the left and top lines in one colour, the bottom and right lines in another.
+void DrawRing(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
+  HPEN first = CreatePen(PS_SOLID, 1, topLeft), second = CreatePen(PS_SOLID, 1, bottomRight);
+  HGDIOBJ old = SelectObject(dc, first);
+  MoveToEx(dc, r.left, r.bottom - 2, nullptr);
+  LineTo(dc, r.left, r.top);
+  LineTo(dc, r.right - 2, r.top);
+  SelectObject(dc, second);
+  MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+  LineTo(dc, r.right - 1, r.bottom - 1);
+  LineTo(dc, r.right - 1, r.top);
+  SelectObject(dc, old);
+  DeleteObject(first);
+  DeleteObject(second);
+}
+
+// A caption centred in the rectangle (one line); its width.
+int DrawCentredCaption(HDC dc, const RECT& r, const char16_t* text, int length) {
+  SIZE size{};
+  GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text), length, &size);
+  const int x = r.left + (r.right - r.left - size.cx) / 2, y = r.top + (r.bottom - r.top - size.cy) / 2;
+  TextOutW(dc, x, y, reinterpret_cast<LPCWSTR>(text), length);
+  return size.cx;
+}
+
+// A black triangle pointing left or right, as high as it is wide, centred.
+int DrawArrowCaption(HDC dc, const RECT& r, bool left) {
+  const int side = std::min<int>(r.right - r.left, r.bottom - r.top) / 3;
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  const POINT tip{left ? cx - side / 2 : cx + side / 2, cy};
+  const POINT points[3] = {tip, {left ? cx + side / 2 : cx - side / 2, cy - side / 2},
+                           {left ? cx + side / 2 : cx - side / 2, cy + side / 2}};
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  HGDIOBJ oldBrush = SelectObject(dc, black);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  Polygon(dc, points, 3);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  return side;
+}
+
+}  // namespace
+
+void DrawFocusFrame(HDC dc, const RECT& r) {
+  PatBlt(dc, r.left, r.top, r.right - r.left, 1, DSTINVERT);
+  PatBlt(dc, r.left, r.bottom - 1, r.right - r.left, 1, DSTINVERT);
+  PatBlt(dc, r.left, r.top + 1, 1, r.bottom - r.top - 2, DSTINVERT);
+  PatBlt(dc, r.right - 1, r.top + 1, 1, r.bottom - r.top - 2, DSTINVERT);
+}
+
+int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC dc, const RECT* rect, int style,
+                   bool pressed, bool focused) {
+  if (!dc || !rect) return 0;
+  RECT r = *rect;
+  FillRectColor(dc, &r, GetSysColor(COLOR_BTNFACE));
+  if (focused) InflateRect(&r, -1, -1);
+  if ((style & 0xf) == 2) {
+    DrawRing(dc, r, GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT),
+             GetSysColor(pressed ? COLOR_BTNFACE : COLOR_3DDKSHADOW));
+    InflateRect(&r, -1, -1);
+    DrawRing(dc, r, GetSysColor(pressed ? COLOR_3DDKSHADOW : COLOR_BTNFACE),
+             GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));
+  } else if ((style & 0xf) == 4) {
+    // TODO: the pictures of a two-part button's halves come with the picture drawing of printer setup.
+    InflateRect(&r, -4, -2);
+  }
+  int width = 0;
+  if (window) {
+    PageEngineState* engine = Engine(s);
+    const uint16_t captionId = engine ? engine->buttonCaptionId : 0;
+    char16_t caption[1025] = u"...";
+    if (captionId == 0xFFFF) caption[0] = 0;
+    else if (captionId != 0) LoadDisplayString(s, captionId, caption, 1025);
+    int length = 0;
+    while (caption[length]) ++length;
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const bool arrow = length == 1 && (caption[0] == u'<' || caption[0] == u'>');
+    if (arrow) {
+      width = DrawArrowCaption(dc, r, caption[0] == u'<');
+    } else if (length) {
+      const bool disabled = c && (c->state & kStateDisabledMask) == kStateDisabled;
+      COLORREF oldColour = GetTextColor(dc);
+      if (disabled) {
+        SetTextColor(dc, RGB(255, 255, 255));
+        RECT shifted = r;
+        OffsetRect(&shifted, 1, 1);
+        DrawCentredCaption(dc, shifted, caption, length);
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+      } else {
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      }
+      width = DrawCentredCaption(dc, r, caption, length);
+      SetTextColor(dc, oldColour);
+    }
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+  }
+  if (focused) {
+    RECT f = *rect;
+    InflateRect(&f, -2, -2);
+    DrawFocusFrame(dc, f);
+  }
+  return width;
+}
+
+}  // namespace hlcs::ui

@@ -1,0 +1,41 @@
+// Helpers of the page engine: the built-in hook, the model fix-up, the dialog-opened guard, list refreshes,
+// context help, tooltips and the control under a point.
+#pragma once
+
+#include "record/session.h"
+#include "win/windows.h"
+
+namespace hlcs::ui {
+
+using core::SettingsSession;
+using core::UiControl;
+using core::UiPage;
+
+// UiBuiltInHook - the engine's own hook, offered every page and control message first; 0 lets it go on.
+int UiBuiltInHook(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
+// FixUpUiModel - the run-time control flags and shared bindings of the session's tables, once a session.
+void FixUpUiModel(SettingsSession* s);
+// ClearDialogOpenedGuard - forgets the dialog-opened guard on PSN_APPLY, PSN_RESET and the commands 1, 2, 6, 7, 8.
+void ClearDialogOpenedGuard(SettingsSession* s, UINT message, WPARAM w, LPARAM l);
+// GetNotifyCode - the notification code of a WM_COMMAND.
+inline WORD GetNotifyCode(WPARAM w) { return HIWORD(w); }
+
+// Lists whose entries follow other settings.
+void RefreshAllPresetLists(SettingsSession* s);
+void RefreshLayoutTypeLists(SettingsSession* s);
+void RefreshSourceTrayCombos(SettingsSession* s);
+void RefreshOutputCombos(SettingsSession* s);
+void RefreshPaperSizeCombos(SettingsSession* s);
+
+// The help viewer's commands.
+constexpr UINT kHelpContext = 1, kHelpContextMenu = 10, kHelpWmHelp = 12;
+// Help: a page's or a control's context, and the help file's context of an id.
+void ShowContextHelp(SettingsSession* s, UiPage* page, HWND window, UINT command, uint16_t helpId);
+void ShowHelpContext(SettingsSession* s, HWND owner, uint16_t helpId);
+
+// HideTooltip - removes the session's tooltip (shown or pending).
+void HideTooltip(SettingsSession* s);
+// FindControlAtPoint - the last shown control of the page whose window holds the screen point, or none.
+UiControl* FindControlAtPoint(UiPage* page, POINT screen);
+
+}  // namespace hlcs::ui

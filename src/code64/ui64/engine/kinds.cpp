@@ -1,0 +1,312 @@
+// Labels and pictures, push buttons, check boxes, radio buttons and drop-down lists of the pages.
+#include "engine/kinds.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/control_dispatch.h"
+#include "engine/page_hooks.h"
+#include "engine/setting_change.h"
+#include "model/model_image.h"
+#include "record/access.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/value_codes.h"
+#include "rules/display_strings.h"
+#include "rules/model_conditions.h"
+#include "setup/control_values.h"
+
+namespace hlcs::ui {
+
+using namespace core;
+
+namespace {
+
+constexpr int kTextChars = 1025;
+
+bool IsDisabled(const UiControl* c) { return (c->state & kStateDisabledMask) == kStateDisabled; }
+
+// The value a drop-down list compares: the value code, its low 16 bits for the 16-bit types.
+uint32_t ComboValue(SettingsSession* s, const UiControl* c) {
+  uint32_t v = ReadSettingCode(s, c->setting);
+  const unsigned type = c->setting->Type();
+  return type == kTypeI16 || type == kTypeU16 ? (v & 0xffff) : v;
+}
+
+// Selects the first entry whose item data is the value; false when none has it.
+bool SelectEntryOfValue(HWND combo, uint32_t value) {
+  const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    if (static_cast<uint32_t>(SendMessageW(combo, CB_GETITEMDATA, i, 0)) != value) continue;
+    if (SendMessageW(combo, CB_GETCURSEL, 0, 0) != i) SendMessageW(combo, CB_SETCURSEL, i, 0);
+    return true;
+  }
+  return false;
+}
+
+// A denied entry of a list that shows its information text instead of being chosen.
+bool IsDeniedWithInfo(SettingsSession* s, const UiControl* c, uint32_t value) {
+  const auto* look = static_cast<const ListAppearanceAttribute*>(FindControlAttribute(c, kAttrListAppearance));
+  return look && look->deniedSwitch && c->infoTextId && IsItemOptionDenied(s, c->optionNode, value);
+}
+
+char16_t* TextBuffer(SettingsSession* s) { return s->work->scratch; }
+
+}  // namespace
+
+int FormatWithNumber(const char16_t* format, int32_t number, char16_t* out, int capacity) {
+  if (!out || capacity <= 0) return 0;
+  int n = 0;
+  auto put = [&](char16_t ch) {
+    if (n < capacity - 1) out[n++] = ch;
+  };
+  bool used = false;
+  for (const char16_t* p = format ? format : u""; *p; ++p) {
+    if (*p != u'%') {
+      put(*p);
+      continue;
+    }
+    if (p[1] == u'%') {
+      put(u'%');
+      ++p;
+      continue;
+    }
+    // %[flags][width][l]d|i|u: the number, once.
+    const char16_t* q = p + 1;
+    bool left = false, zero = false;
+    for (; *q == u'-' || *q == u'0' || *q == u'+' || *q == u' '; ++q) {
+      left |= *q == u'-';
+      zero |= *q == u'0';
+    }
+    int width = 0;
+    for (; *q >= u'0' && *q <= u'9' && width < 64; ++q) width = width * 10 + (*q - u'0');
+    if (*q == u'l') ++q;
+    if (used || (*q != u'd' && *q != u'i' && *q != u'u')) {
+      put(*p);  // not a number conversion: written as it stands
+      continue;
+    }
+    used = true;
+    char digits[16];
+    const int len = *q == u'u' ? snprintf(digits, sizeof digits, "%u", static_cast<uint32_t>(number))
+                               : snprintf(digits, sizeof digits, "%d", number);
+    for (int pad = width - len; !left && pad > 0; --pad) put(zero ? u'0' : u' ');
+    for (int i = 0; i < len; ++i) put(static_cast<char16_t>(digits[i]));
+    for (int pad = width - len; left && pad > 0; --pad) put(u' ');
+    p = q;
+  }
+  out[n] = 0;
+  return n;
+}
+
+int UpdateValueLabel(SettingsSession* s, UiPage*, UiControl* c) {
+  const uint8_t* item = c->optionNode;
+  if (!item || !c->window) return 0;
+  char16_t* format = TextBuffer(s);
+  char16_t result[kTextChars];
+  bool any = false;
+  const int32_t code = static_cast<int32_t>(ReadSettingCode(s, c->setting));
+  for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
+    const uint16_t value = GetNodeOptionValue(item, o);
+    if (value == 0) break;
+    if (!IsOptionShown(s, item, value)) continue;
+    if (!LoadDisplayString(s, value, format, kTextChars) || !format[0]) continue;
+    FormatWithNumber(format, code, result, kTextChars);
+    any = true;
+  }
+  if (any) SetWindowTextW(c->window, reinterpret_cast<LPCWSTR>(result));
+  return 0;
+}
+
+int UpdatePictureControl(SettingsSession*, UiPage*, UiControl* c) {
+  if (c->window) InvalidateRect(c->window, nullptr, FALSE);
+  return 0;
+}
+
+int InitPushButton(SettingsSession* s, UiPage*, UiControl* c) {
+  const uint16_t caption = SetButtonCaptionId(s, c);
+  if (caption != 0 && c->window) {
+    char16_t* text = TextBuffer(s);
+    LoadDisplayString(s, caption, text, kTextChars);
+    SetWindowTextW(c->window, reinterpret_cast<LPCWSTR>(text));
+  }
+  ClearButtonCaptionId(s);
+  return 1;
+}
+
+int OnButtonCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM, LPARAM) {
+  if (c->optionNode && ResolveNodeConflict(s, page, c->optionNode) == 0)
+    ApplyChangeEffects(s, page, c->optionNode, c->command);
+  return 1;
+}
+
+int DrawPushButton(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM, LPARAM l) {
+  if (message == WM_MEASUREITEM) {
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+    RECT r{};
+    if (c->window) GetClientRect(c->window, &r);
+    mi->itemWidth = static_cast<UINT>(r.right - r.left);
+    mi->itemHeight = static_cast<UINT>(r.bottom - r.top);
+    return 1;
+  }
+  if (message != WM_DRAWITEM) return 0;
+  const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+  if (!(di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT | ODA_FOCUS))) return 1;
+  const bool pressed = (di->itemState & ODS_SELECTED) != 0;
+  const bool focus = (di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS);
+  SetButtonCaptionId(s, c);
+  DrawButtonFace(s, page, c, c->window, di->hDC, &di->rcItem, 2, pressed, focus);
+  ClearButtonCaptionId(s);
+  // TODO: the option pictures of push buttons come with the picture drawing of printer setup.
+  return 1;
+}
+
+LRESULT CALLBACK PushButtonWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  return GetWindowLongPtrW(window, GWLP_USERDATA) ? BoundControlWndProc(window, message, w, l) : 0;
+}
+
+int ApplyStepList(SettingsSession* s, UiPage* page, UiControl* c) {
+  const auto* list = static_cast<const StepListAttribute*>(FindControlAttribute(c, kAttrStepList));
+  for (int i = 0; list && i < list->count; ++i) {
+    UiControl* target = ControlOf(page, list->rows[i].controlId);
+    int32_t minimum = 0, maximum = 0;
+    if (!target || !target->setting || !ItemRange(target->optionNode, &minimum, &maximum)) continue;
+    int64_t v = static_cast<int32_t>(GetControlValue(s, target)) + int64_t(list->rows[i].step);
+    if (v > maximum) v = maximum;
+    if (v < minimum) v = minimum;
+    SetControlValue(s, target, static_cast<uint32_t>(v));
+  }
+  return 1;
+}
+
+int UpdateCheckBox(SettingsSession* s, UiPage* page, UiControl* c) {
+  if (page && page->window) CheckDlgButton(page->window, c->controlId, GetControlValue(s, c));
+  return 0;
+}
+
+int OnCheckBoxCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM) {
+  const UINT a = IsDlgButtonChecked(page->window, LOWORD(w));
+  const uint32_t b = GetControlValue(s, c);
+  if ((a == BST_UNCHECKED && b == 1) || (a == BST_CHECKED && b == 0)) {
+    ChangeControlSetting(s, page, c, b ? 0 : 1);
+    return 1;
+  }
+  return 0;
+}
+
+int ToggleCheckBox(SettingsSession* s, UiPage* page, UiControl* c, UINT, WPARAM, LPARAM) {
+  ChangeControlSetting(s, page, c, GetControlValue(s, c) ? 0 : 1);
+  return 1;
+}
+
+int UpdateRadioButton(SettingsSession* s, UiPage* page, UiControl* c) {
+  if (page && page->window)
+    CheckDlgButton(page->window, c->controlId,
+                   static_cast<uint16_t>(GetControlValue(s, c)) == c->controlId ? BST_CHECKED : BST_UNCHECKED);
+  return 0;
+}
+
+int OnRadioCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM) {
+  const UINT a = IsDlgButtonChecked(page->window, LOWORD(w));
+  const uint16_t b = static_cast<uint16_t>(GetControlValue(s, c));
+  if ((a == BST_UNCHECKED && b == c->controlId) || (a == BST_CHECKED && b != c->controlId)) {
+    ChangeControlSetting(s, page, c, c->controlId);
+    return 1;
+  }
+  return 0;
+}
+
+int StepRadioButton(SettingsSession* s, UiPage* page, UiControl* c, UINT, WPARAM, LPARAM) {
+  ChangeControlSetting(s, page, c, c->controlId);
+  return 1;
+}
+
+int FillComboOptions(SettingsSession* s, UiPage* page, UiControl* c) {
+  if (!c->setting || !c->window) return 0;
+  SendMessageW(c->window, CB_RESETCONTENT, 0, 0);
+  const uint8_t* item = c->optionNode;
+  char16_t* text = TextBuffer(s);
+  for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
+    const uint16_t value = GetNodeOptionValue(item, o);
+    if (value == 0) break;
+    if (!IsOptionShown(s, item, value)) continue;
+    LoadDisplayString(s, value, text, kTextChars, 1);
+    const LRESULT index = SendMessageW(c->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (index != CB_ERR) SendMessageW(c->window, CB_SETITEMDATA, static_cast<WPARAM>(index), value);
+  }
+  SelectComboValue(s, page, c);
+  return 0;
+}
+
+int SelectComboValue(SettingsSession* s, UiPage*, UiControl* c) {
+  if (!c->setting || !c->window) return 0;
+  if (!SelectEntryOfValue(c->window, ComboValue(s, c))) SendMessageW(c->window, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  return 0;
+}
+
+int SelectOwnerComboValue(SettingsSession* s, UiPage*, UiControl* c) {
+  if (!c->setting || !c->window || c->setting->Mark() == 0) return 0;
+  SelectEntryOfValue(c->window, ComboValue(s, c));
+  return 0;
+}
+
+int OnComboCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM) {
+  if (HIWORD(w) != CBN_SELCHANGE || !page || page->pageId != static_cast<uint16_t>(s->activePage)) return 0;
+  const uint32_t old = GetControlValue(s, c);
+  const LRESULT i = SendMessageW(c->window, CB_GETCURSEL, 0, 0);
+  if (i == CB_ERR) return 0;
+  const uint32_t v = static_cast<uint32_t>(SendMessageW(c->window, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+  if (IsDeniedWithInfo(s, c, v)) {
+    char16_t* text = TextBuffer(s);
+    LoadDisplayString(s, c->infoTextId, text, kTextChars, 1);
+    MessageBoxW(c->window, reinterpret_cast<LPCWSTR>(text), reinterpret_cast<LPCWSTR>(u"Information"),
+                MB_ICONINFORMATION);
+    SelectEntryOfValue(c->window, old);
+    return 1;
+  }
+  if (v == old) {
+    ChangeSetting(s, page, c, 0, 0);
+  } else {
+    ChangeControlSetting(s, page, c, v);
+    if (GetControlValue(s, c) != old) {
+      struct {
+        UiControl* control;
+      } event{c};
+      NotifyModules(s, ModuleEvent::PageFlags, &event);
+    }
+  }
+  return 1;
+}
+
+int DrawOwnerComboItem(SettingsSession* s, UiPage*, UiControl* c, UINT message, WPARAM, LPARAM l) {
+  if (message != WM_DRAWITEM) return 0;
+  const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+  if (di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+    const bool disabled = IsDisabled(c), selected = (di->itemState & ODS_SELECTED) != 0;
+    const COLORREF oldBack =
+        SetBkColor(di->hDC, GetSysColor(disabled ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    // TODO: the entry's tooltip while the list is dropped comes with the tooltips; its picture with the
+    // picture drawing of printer setup (the owner-drawn lists are drawn as text until then).
+    char16_t text[kTextChars] = {};
+    if (static_cast<int>(di->itemID) >= 0) {
+      const LRESULT len = SendMessageW(c->window, CB_GETLBTEXTLEN, di->itemID, 0);
+      if (len >= 0 && len < kTextChars) SendMessageW(c->window, CB_GETLBTEXT, di->itemID, reinterpret_cast<LPARAM>(text));
+    }
+    int length = 0;
+    while (text[length]) ++length;
+    const bool denied = IsDeniedWithInfo(s, c, static_cast<uint32_t>(di->itemData));
+    SetTextColor(di->hDC, GetSysColor(denied || disabled ? COLOR_GRAYTEXT
+                                      : selected         ? COLOR_HIGHLIGHTTEXT
+                                                         : COLOR_MENUTEXT));
+    SIZE size{};
+    GetTextExtentPoint32W(di->hDC, reinterpret_cast<LPCWSTR>(text), length, &size);
+    const int height = di->rcItem.bottom - di->rcItem.top;
+    ExtTextOutW(di->hDC, di->rcItem.left, di->rcItem.top + (height - size.cy) / 2, ETO_CLIPPED | ETO_OPAQUE,
+                &di->rcItem, reinterpret_cast<LPCWSTR>(text), static_cast<UINT>(length), nullptr);
+    SetTextColor(di->hDC, GetSysColor(COLOR_MENUTEXT));
+    SetBkColor(di->hDC, oldBack);
+  }
+  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusFrame(di->hDC, di->rcItem);
+  return 1;
+}
+
+}  // namespace hlcs::ui

@@ -1,0 +1,327 @@
+// RefreshPage and the control-state decisions it rests on: hidden and disabled bits, restriction icons, focus.
+#include "engine/page_refresh.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "engine/control_dispatch.h"
+#include "engine/engine_helpers.h"
+#include "model/model_image.h"
+#include "model/model_parse.h"
+#include "record/access.h"
+#include "record/features.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/value_codes.h"
+#include "rules/model_conditions.h"
+#include "rules/resource_library.h"
+#include "setting_change.h"
+#include "setup/control_values.h"
+#include "setup/preset_lists.h"
+
+namespace hlcs::ui {
+
+using namespace core;
+
+namespace {
+
+constexpr uint16_t kMaintenancePage = 1007, kOptionsPage = 1011, kSavePresetPage = 1032;
+constexpr uint16_t kFreeSizePage = 1017, kFreeSizeInputPage = 1041, kDensityPage = 4024, kLimitationPage = 4031;
+constexpr uint16_t kPresetComment = 2146, kAlwaysRefreshed = 2406, kEmfSpoolCheck = 2478, kOptionsCheckList = 2164;
+constexpr uint16_t kPresetModified = 118;
+constexpr int kIconSize = 20;
+constexpr uint16_t kOsKindNt4 = 1, kOsKind2000 = 2, kCallSourceProperty = 1;
+
+// Settings whose change does not make the current preset a modified one.
+constexpr uint32_t kNotPresetSettings[] = {Setting::wdmPresetName, Setting::pdmUIModeChange, Setting::pdmLogCode,
+                                           Setting::wdmChapterNum};
+// Settings that redraw a page's controls whatever they are bound to.
+constexpr uint32_t kFreeSizeSettings[] = {918, 919, 342, 343, 346, 347, 1167, 1168, 1163, 1164, 1165, 1166};
+constexpr uint32_t kDensitySettings[] = {604, 605, 606};
+
+bool Marked(SettingsSession* s, uint32_t id) {
+  const SettingRow* row = FindSettingById(s, id);
+  return row && row->Mark();
+}
+template <size_t N>
+bool AnyMarked(SettingsSession* s, const uint32_t (&ids)[N]) {
+  return std::any_of(std::begin(ids), std::end(ids), [&](uint32_t id) { return Marked(s, id); });
+}
+bool AnyMarkedRange(SettingsSession* s, uint32_t first, uint32_t last) {
+  for (uint32_t id = first; id <= last; ++id)
+    if (Marked(s, id)) return true;
+  return false;
+}
+
+uint16_t HiddenBits(const UiControl* c) { return c->state & kStateHiddenMask; }
+uint16_t DisabledValue(const UiControl* c) { return (c->state & kStateDisabledMask) >> 2; }
+
+// A DIALOG_OPTION page counts for the preset only when a page of the session is its parent.
+bool OptionsPageHasParent(SettingsSession* s, const UiPage* page) {
+  HWND parent = page->window ? GetParent(page->window) : nullptr;
+  for (int p = 0; parent && p < kPageCount; ++p)
+    if (s->pages[p].window == parent) return true;
+  return false;
+}
+
+// Step 2: a change of a preset's setting makes the preset "modified".
+void MarkPresetModified(SettingsSession* s, const UiPage* page) {
+  if (page->pageId == kMaintenancePage || page->pageId == kSavePresetPage) return;
+  SettingRow* presetRow = FindSettingById(s, Setting::pdmPresetNo);
+  const int preset = static_cast<int>(ReadSettingCode(s, presetRow)) - kPresetCodeBase;
+  if (preset < 0 || preset > kLastPresetIndex || GetSetting(s, Setting::pdmPresentUIMode) != 0 || !presetRow ||
+      presetRow->Mark())
+    return;
+  if (page->pageId == kOptionsPage && !OptionsPageHasParent(s, page)) return;
+  const UiControl* comment = FindUiControlById(s, nullptr, kPresetComment);
+  const SettingRow* commentRow = comment ? comment->setting : nullptr;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = s->rows[i];
+    if (!row.Mark() || &row == commentRow ||
+        std::find(std::begin(kNotPresetSettings), std::end(kNotPresetSettings), row.Id()) !=
+            std::end(kNotPresetSettings))
+      continue;
+    SetSettingCode(s, Setting::pdmPresetNo, kPresetModified);
+    RefreshAllPresetLists(s);
+    SelectPreset(s, -1);
+    return;
+  }
+}
+
+// Step 6c: a control whose setting did not change is still redrawn when one of these holds.
+bool NeedsRedrawAnyway(SettingsSession* s, const UiPage* page, const UiControl* c) {
+  if (const auto* group = static_cast<const RefreshGroupAttribute*>(FindControlAttribute(c, kAttrRefreshGroup)))
+    for (uint16_t id : group->settingIds)
+      if (id && Marked(s, id)) return true;
+  if (FindControlAttribute(c, kAttrWatermark) && Marked(s, Setting::pdmFuncSelectWaterMark)) return true;
+  if (GetSetting(s, Setting::pdmFuncSelectCopyProtect) &&
+      (AnyMarkedRange(s, 512, 520) || AnyMarkedRange(s, 522, 529)))
+    return true;
+  if ((page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) && AnyMarked(s, kFreeSizeSettings))
+    return true;
+  if (page->pageId == kDensityPage && AnyMarked(s, kDensitySettings)) return true;
+  if (page->pageId == kLimitationPage && IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) &&
+      Marked(s, Setting::pdmLock000InfoBitNupKindAll))
+    return true;
+  if (c->controlId == kAlwaysRefreshed) return true;
+  RECT pending;
+  return c->window && GetUpdateRect(c->window, &pending, FALSE);
+}
+
+// Restriction icons may be shown, except to a user without permission in printer properties of an older kind.
+bool IconsAllowed(SettingsSession* s) {
+  const uint32_t os = static_cast<uint32_t>(GetSetting(s, Setting::pdmOSKind));
+  return !((os == kOsKindNt4 || os == kOsKind2000) && GetSetting(s, Setting::pdmNoPermission) == 1 &&
+           GetSetting(s, Setting::pdmCallSrc) == kCallSourceProperty);
+}
+
+// The control's icon: a child of the page whose user data is the control and whose id is not the control's.
+HWND FindIcon(const UiPage* page, const UiControl* c) {
+  for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (reinterpret_cast<const UiControl*>(GetWindowLongPtrW(child, GWLP_USERDATA)) == c && child != c->window &&
+        GetDlgCtrlID(child) != c->controlId)
+      return child;
+  return nullptr;
+}
+
+void CreateIcon(SettingsSession* s, const UiPage* page, const UiControl* c) {
+  if (FindIcon(page, c)) return;
+  RECT r;
+  GetWindowRect(c->window, &r);
+  MapWindowPoints(nullptr, page->window, reinterpret_cast<POINT*>(&r), 2);
+  const int x = std::max<int>(0, r.left - kIconSize);
+  const int y = std::max<int>(0, r.bottom - r.top <= kIconSize ? r.bottom - kIconSize : r.top);
+  HWND icon = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(u"STATIC"), nullptr,
+                              WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | SS_BITMAP, x, y, kIconSize, kIconSize,
+                              page->window, nullptr, LoadResourceDll(s), nullptr);
+  if (!icon) return;
+  SetWindowPos(icon, c->window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+  SetInfoIconProcedure(icon);
+}
+
+void DestroyIcon(const UiPage* page, const UiControl* c) {
+  if (HWND icon = FindIcon(page, c)) DestroyWindow(icon);
+}
+
+// Step 9: the focus stays on an enabled window, or moves to the next one in z-order.
+void KeepFocusEnabled(const UiPage* page, HWND focus) {
+  if (!focus || !IsChild(page->window, focus) || IsWindowEnabled(focus)) return;
+  HWND w = focus;
+  HWND top = GetParent(focus);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (w = GetWindow(w, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+      if (IsWindowEnabled(w) && IsWindowVisible(w)) {
+        SetFocus(w);
+        return;
+      }
+    w = GetWindow(top, GW_CHILD);
+    if (w && IsWindowEnabled(w) && IsWindowVisible(w)) {
+      SetFocus(w);
+      return;
+    }
+  }
+}
+
+WNDPROC g_staticProcedure = nullptr;  // the procedure every icon had before (all share one class)
+
+}  // namespace
+
+void SetInfoIconProcedure(HWND icon) {
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(InfoIconWndProc)));
+  if (!g_staticProcedure) g_staticProcedure = previous;
+}
+
+// TODO: the icon's picture 7006, its hand cursor and its information box come with the tooltips and information
+// icons; until then it behaves as the static control it is.
+LRESULT CALLBACK InfoIconWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCPAINT) return 0;
+  return g_staticProcedure ? CallWindowProcW(g_staticProcedure, window, message, w, l)
+                           : DefWindowProcW(window, message, w, l);
+}
+
+int IsOptionHidden(SettingsSession* s, const uint8_t* item, uint16_t controlId) {
+  if (!item) return 0;
+  if (controlId == kEmfSpoolCheck) return 1;
+  if (IsItemOptionHidden(s, item, 0)) return 1;
+  const uint16_t type = ItemUiType(item);
+  return (type == kTypePickOne || type == kTypePickMany) && IsItemOptionHidden(s, item, controlId) ? 1 : 0;
+}
+
+int ComputeControlState(SettingsSession* s, UiPage* page, UiControl* c) {
+  const uint16_t kept = c->state & kStateDisabledMask;
+  ControlRefreshParameter event{c, page, 0};
+  NotifyModules(s, ModuleEvent::ControlRefresh, &event);
+  int result;
+  if (event.result || !c->optionNode) {
+    result = DisabledValue(c);
+  } else {
+    result = IsItemOptionDenied(s, c->optionNode, 0);
+    const uint16_t type = ItemUiType(c->optionNode);
+    if (!result && (type == kTypePickOne || type == kTypePickMany))
+      result = IsItemOptionDenied(s, c->optionNode, c->controlId);
+  }
+  c->state = static_cast<uint16_t>((c->state & ~kStateDisabledMask) | kept);
+  return result ? 1 : 0;
+}
+
+int HasChangedOperand(SettingsSession* s, const uint8_t* program) {
+  constexpr uint16_t kOpSetting = 1, kOpOperator = 3, kEnd = 10;
+  for (const uint8_t* cell = program; cell; cell += 4) {
+    const uint16_t op = Load16(cell), arg = Load16(cell + 2);
+    if (op == kOpOperator && arg == kEnd) break;
+    if (op == kOpSetting) {
+      const SettingRow* row = FindSettingById(s, arg);
+      if (row && (row->flags & 3) == 1) return 1;
+    }
+  }
+  return 0;
+}
+
+namespace {
+// Whether a condition of the item's block (the item's own, or one of an option) reads a changed setting.
+bool BlockReadsChange(SettingsSession* s, const uint8_t* item, uint32_t itemOffset, uint32_t entryOffset) {
+  const uint8_t* block = ItemConditionBlock(item);
+  if (!block) return false;
+  if (HasChangedOperand(s, LoadRef(block + itemOffset))) return true;
+  for (const uint8_t* e = LoadRef(block + 24); e; e = LoadRef(e))
+    if (HasChangedOperand(s, LoadRef(e + entryOffset))) return true;
+  return false;
+}
+}  // namespace
+
+int ControlStateChanged(SettingsSession* s, UiPage* page, UiControl* c) {
+  if (DisabledValue(c) != ComputeControlState(s, page, c)) return 1;
+  return c->optionNode && BlockReadsChange(s, c->optionNode, 16, 16) ? 1 : 0;
+}
+
+int ControlVisibilityChanged(SettingsSession* s, UiControl* c) {
+  if ((HiddenBits(c) == kStateHidden ? 1 : 0) != IsOptionHidden(s, c->optionNode, c->controlId)) return 1;
+  return c->optionNode && BlockReadsChange(s, c->optionNode, 8, 8) ? 1 : 0;
+}
+
+void RefreshPage(SettingsSession* s, UiPage* page, int full) {
+  PageEngineState* engine = Engine(s);
+  if (!s || !page || !engine || engine->refreshSuppressed) return;
+  HWND focus = GetFocus();
+  if (engine->refreshGuard) return;
+  engine->refreshGuard = 1;
+
+  MarkPresetModified(s, page);
+  // A setting write counts for the preset lists unless only the copies changed.
+  bool written = false;
+  if (s->work->dirty) {
+    for (int i = 0; i < kSettingCount && !written; ++i)
+      written = s->rows[i].Id() != Setting::dmCopies && (s->rows[i].flags & 3) == 1;
+  }
+  s->work->dirty = 0;
+  if (Marked(s, Setting::dmOrientation)) RefreshLayoutTypeLists(s);
+  if (full)
+    for (int i = 0; i < kSettingCount; ++i) s->rows[i].flags = static_cast<uint16_t>((s->rows[i].flags & ~3u) | 1u);
+
+  const bool iconsAllowed = IconsAllowed(s);
+  for (int i = 0; i < page->controlCount; ++i) {
+    UiControl* c = &page->controls[i];
+    if (!c->window) c->window = page->window ? GetDlgItem(page->window, c->controlId) : nullptr;
+    if (!c->window) continue;
+    if ((full || written) && c->kind == 50 && HiddenBits(c) != kStateHidden) InvalidateRect(c->window, nullptr, TRUE);
+
+    // What the control needs: a new start, a refill, a redraw, or nothing.
+    const uint32_t groups = c->flags & kControlRefreshGroups;
+    if (groups && (s->work->changeWord & groups)) {
+      InitBoundControl(s, page, c);
+      ClearChangeFlags(s, groups);
+    } else if (ControlStateChanged(s, page, c) || ControlVisibilityChanged(s, c)) {
+      if (c->kind >= 42 && c->kind <= 49 && !(c->flags & kControlNoRefill) && !(c->marks & kMarkNoRefill))
+        InitBoundControl(s, page, c);
+    } else if (!full && (!c->setting || !c->setting->Mark()) && !NeedsRedrawAnyway(s, page, c)) {
+      continue;
+    }
+    c->marks &= ~kMarkNoRefill;
+
+    // Hidden and disabled bits.
+    if (c->optionNode)
+      c->state = static_cast<uint16_t>((c->state & ~kStateHiddenMask) |
+                                       (IsOptionHidden(s, c->optionNode, c->controlId) ? kStateHidden : 0));
+    if (page->pageId == kOptionsPage && c->controlId == IDCANCEL && engine->firstUseOptions)
+      c->state = static_cast<uint16_t>((c->state & ~kStateHiddenMask) | kStateHidden);
+    const bool hidden = HiddenBits(c) == kStateHidden;
+    const bool disabled = hidden || ComputeControlState(s, page, c);
+    c->state = static_cast<uint16_t>((c->state & ~kStateDisabledMask) | (disabled ? kStateDisabled : 0));
+
+    // The window's enabled state and the restriction icon.
+    const bool restricted = ControlHasRestrictionIcon(s, c);
+    if ((IsWindowEnabled(c->window) != 0) == disabled) {
+      if (c->controlId != kOptionsCheckList) EnableWindow(c->window, disabled ? FALSE : TRUE);
+      if (c->kind == 23) EnableScrollBar(c->window, SB_CTL, disabled ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+      if (c->kind == 50 || c->kind == 47) InvalidateRect(c->window, nullptr, TRUE);
+      if (!hidden && (c->infoTextId || c->lockTextId)) {
+        if (iconsAllowed) {
+          if ((disabled && (c->infoTextId || (c->marks & kMarkLockIcon))) || restricted) CreateIcon(s, page, c);
+          else DestroyIcon(page, c);
+        } else {
+          c->infoTextId = c->lockTextId = c->lockSetting = 0;
+        }
+      }
+    } else if (restricted) {
+      CreateIcon(s, page, c);
+    } else if (!disabled || (!c->infoTextId && !(c->marks & kMarkLockIcon))) {
+      DestroyIcon(page, c);
+    }
+    if ((IsWindowVisible(c->window) != 0) == hidden) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
+    if ((!hidden || (c->flags & kControlUserUnits)) && (c->kind != 23 || !disabled)) UpdateBoundControl(s, page, c);
+  }
+  ClearChangeMarks(s);
+
+  // The icons redraw with their controls.
+  for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const auto* owner = reinterpret_cast<const UiControl*>(GetWindowLongPtrW(child, GWLP_USERDATA));
+    if (owner >= page->controls && owner < page->controls + page->controlCount && owner->window != child)
+      InvalidateRect(child, nullptr, TRUE);
+  }
+  KeepFocusEnabled(page, focus);
+  engine->refreshGuard = 0;
+}
+
+}  // namespace hlcs::ui

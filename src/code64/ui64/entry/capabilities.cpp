@@ -1,0 +1,240 @@
+// DrvDeviceCapabilities: the answers fixed by the build and the model at once, the others in a capabilities
+// session that the core parks for the next question.
+#include "entry/capabilities.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/ansi_text.h"
+#include "base/memory.h"
+#include "base/wide_text.h"
+#include "devmode/record_merge.h"
+#include "engine/page_tables.h"
+#include "entry/entry_steps.h"
+#include "model/model_image.h"
+#include "record/access.h"
+#include "record/descriptor.h"
+#include "record/features.h"
+#include "record/record.h"
+#include "record/value_codes.h"
+#include "rules/custom_sizes.h"
+#include "rules/display_strings.h"
+#include "rules/model_conditions.h"
+#include "rules/model_lookup.h"
+#include "session/session_open.h"
+#include "setup/entry_helpers.h"
+#include "setup/printer_setup.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/printer_data.h"
+#include "storage/printer_info.h"
+
+namespace hlcs::ui {
+
+using namespace core;
+
+namespace {
+
+constexpr DWORD kNotSupported = static_cast<DWORD>(-1);
+constexpr uint32_t kCapabilitiesMergeFlags = 0x1000008;
+constexpr int kPersonalityChars = 32, kPaperNameChars = 64, kReadyTrays = 32;
+constexpr uint8_t kLockDefaultDuplex = 0x20, kLockNupLimited = 0x8, kLockNupAll = 0x10;
+
+// The N-up table: a kind and its pages per sheet.
+constexpr struct {
+  uint16_t kind, pages;
+} kNupTable[] = {{0, 1}, {1, 2}, {2, 4}, {3, 9}, {4, 16}};
+
+const ModelInfo& TemplateInfo() { return *GetSessionTemplate()->modelInfo; }
+
+// CopyPrinterDevmode - the printer's stored DEVMODE into a zeroed record-sized buffer, no more of it than it holds;
+// false without one.
+bool CopyPrinterDevmode(HANDLE printer, uint8_t* buffer) {
+  std::memset(buffer, 0, kDevmodeSize);
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  const bool has = info && info->pDevMode;
+  if (has) std::memcpy(buffer, info->pDevMode, std::min(ReadDevmodeSizeFields(info->pDevMode).Extent(), kDevmodeSize));
+  FreeMem(info);
+  return has;
+}
+
+DWORD GetDuplexCapability(HANDLE printer) {
+  const SettingDescriptor* duplex = FindStaticSetting(Setting::pdmSourceOptionTypeDuplex);
+  uint32_t value = 0;
+  if (!duplex || !duplex->valueName || !GetPrinterDataValue(printer, &value, sizeof value, duplex->valueName))
+    return kNotSupported;
+  if (value) return 1;
+  uint8_t locks = 0;
+  return IsFeatureAvailable(nullptr, FunctionGroup::AdminLock, 0) &&
+                 ReadLockInfoBits(printer, &locks, Setting::pdmLock000InfoBitDefault) && (locks & kLockDefaultDuplex)
+             ? 1
+             : 0;
+}
+
+DWORD GetCapabilityFromPrinterDevmode(HANDLE printer) {
+  uint8_t dm[kDevmodeSize];
+  if (!CopyPrinterDevmode(printer, dm)) return kNotSupported;
+  uint8_t locks = 0;
+  ReadLockInfoBits(printer, &locks, Setting::pdmLock001InfoBitColor);
+  return static_cast<DWORD>(IsColorDevice(locks, dm));
+}
+
+DWORD GetIniPagesPerMinute(HANDLE printer) {
+  const char16_t* iniName = TemplateInfo().Text(ModelSlot::ModelIniName);
+  char16_t path[260] = {};
+  if (iniName && iniName[0] && iniName[1] == u':') {
+    CopyTextBounded(path, 260, iniName);
+  } else if (GetDriverDirOfPrinter(printer, path, 260)) {
+    size_t n = std::char_traits<char16_t>::length(path);
+    if (n && path[n - 1] != u'\\' && n + 1 < 260) path[n++] = u'\\';
+    for (const char16_t* p = iniName; p && *p && n + 1 < 260; ++p) path[n++] = *p;
+    path[n] = 0;
+  }
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  const char16_t* section = info && info->pDriverName && info->pDriverName[0]
+                                ? info->pDriverName
+                                : TemplateInfo().Text(ModelSlot::FallbackDriverName);
+  const int ppm = path[0] && section ? IniGetInt(section, u"PPM", 0, path) : 0;
+  FreeMem(info);
+  return static_cast<DWORD>(ppm);
+}
+
+// GetNupList - the pages per sheet the printer offers, written when there is an output; the number of them. A
+// printer whose N-up is limited by the administrator offers the kinds of its stored DEVMODE.
+DWORD GetNupList(HANDLE printer, uint8_t locks, LONG* output) {
+  const bool limited = IsFeatureAvailable(nullptr, FunctionGroup::AdminLock, 0) && (locks & kLockNupLimited) &&
+                       !(locks & kLockNupAll);
+  DWORD count = 0;
+  if (!limited) {
+    for (const auto& row : kNupTable)
+      if (output) output[count++] = row.pages;
+      else ++count;
+    return count;
+  }
+  uint8_t dm[kDevmodeSize];
+  if (!CopyPrinterDevmode(printer, dm)) return 0;
+  const SettingDescriptor* kindRow = FindStaticSetting(Setting::pdmNUPPOSTKind);
+  const uint16_t kind = kindRow ? dm[kindRow->offset] : 0;
+  for (const auto& row : kNupTable) {
+    if (row.kind != 0 && row.kind != kind) continue;
+    if (output) output[count] = row.pages;
+    ++count;
+  }
+  return count;
+}
+
+// GetReadyMedia - the papers loaded in the trays, each once, in tray order; their names written when asked.
+DWORD GetReadyMedia(SettingsSession* s, char16_t* output) {
+  uint32_t papers[kReadyTrays], codes[kReadyTrays];
+  int count = 0;
+  for (int j = 0; j < kReadyTrays; ++j) {
+    if ((GetSetting(s, Setting::pdmTrayField0 + j) & 0xffff) == 0) continue;
+    const uint32_t paper = static_cast<uint32_t>(GetSetting(s, Setting::pdmTray1Paper + j)) & 0xffff;
+    if (paper == 0 || std::find(papers, papers + count, paper) != papers + count) continue;
+    papers[count] = paper;
+    codes[count++] = GetSettingCode(s, Setting::pdmTray1Paper + j);
+  }
+  if (output) {
+    SyncCustomSizes(s);
+    const CustomSizeEntry* table = GetCustomSizeTable(s);
+    for (int i = 0; i < count; ++i) {
+      char16_t* entry = output + i * kPaperNameChars;
+      std::memset(entry, 0, kPaperNameChars * sizeof(char16_t));
+      const int slot = IsCustomSizeCode(papers[i]) ? CustomSizeIndexOfCode(s, papers[i]) : -1;
+      if (table && slot >= 0 && slot < kCustomSizeEntries)
+        AnsiToWide(table[slot].listName, static_cast<int>(strnlen(table[slot].listName, sizeof table[slot].listName)),
+                   entry, kPaperNameChars);
+      else
+        LoadDisplayString(s, codes[i], entry, kPaperNameChars);
+    }
+  }
+  return static_cast<DWORD>(count);
+}
+
+// DC_STAPLE: the staple item offers an option the model allows.
+// TODO: the options whose value row is marked unusable are left out with the option value lists of the settings
+// storage (ListOptionValuesEx).
+DWORD HasStapleOption(SettingsSession* s) {
+  const uint8_t* item = GetItemNode(s, Setting::pdmStapleType);
+  for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
+    const uint16_t value = GetNodeOptionValue(item, o);
+    if (value == 0) break;
+    if (!IsItemOptionDenied(s, item, value) && IsOptionShown(s, item, value)) return 1;
+  }
+  return 0;
+}
+
+DWORD GetCapabilityWithContext(HANDLE printer, WORD capability, void* output, DEVMODEW* devmode) {
+  EntrySteps entry(printer);
+  if (!entry.info2()) return kNotSupported;
+  if (!IsPrinterRenamed(printer, entry.info2()) && entry.EnsureInitialized(0) != 1) return kNotSupported;
+  SettingsSession* s = CreateUiSession(printer, printer, 0, kKindCapabilities, entry.info2(), entry.info3());
+  if (!s || !s->record) {
+    if (s) DestroySettingsSession(s, CloseMode::ParkCapabilities);
+    return kNotSupported;
+  }
+  if (capability != DC_TRUETYPE && capability != DC_DATATYPE_PRODUCED &&
+      !MergeSettings(s, devmode, 0, kCapabilitiesMergeFlags)) {
+    DestroySettingsSession(s, CloseMode::ParkCapabilities);
+    return kNotSupported;
+  }
+  DWORD answer = kNotSupported;
+  switch (capability) {
+    case DC_FIELDS: answer = static_cast<DWORD>(GetSetting(s, Setting::dmFields)); break;
+    case DC_ENUMRESOLUTIONS:
+      answer = static_cast<DWORD>(GetResolutionListDefault(s, static_cast<LONG*>(output)));
+      break;
+    case DC_TRUETYPE: answer = (GetSetting(s, Setting::pdmFrontFunc) & 1) ? DCTT_BITMAP | DCTT_SUBDEV : DCTT_BITMAP; break;
+    case DC_COLLATE: answer = HasOption119(s) ? 1 : 0; break;
+    case DC_MEDIAREADY: answer = GetReadyMedia(s, static_cast<char16_t*>(output)); break;
+    case DC_STAPLE: answer = HasStapleOption(s); break;
+    // TODO: papers, paper sizes, bins and their names come with the capability queries of the model
+    // (EnumPapers, EnumPaperSizes, EnumBins, EnumBinNames, EnumPaperNames).
+    default: break;
+  }
+  DestroySettingsSession(s, CloseMode::ParkCapabilities);
+  return answer;
+}
+
+}  // namespace
+
+DWORD DoDeviceCapabilities(HANDLE printer, LPWSTR, WORD capability, void* output, DEVMODEW* devmode) {
+  if (capability < DC_FIELDS || capability > DC_NUP) return kNotSupported;
+  const ModelInfo& model = TemplateInfo();
+  switch (capability) {
+    // TODO: the custom paper extents come with the capability queries of the model (GetCustomSizeExtent).
+    case DC_MINEXTENT:
+    case DC_MAXEXTENT: return kNotSupported;
+    case DC_DUPLEX: return GetDuplexCapability(printer);
+    case DC_SIZE: return GetPublicDevmodeSize();
+    case DC_EXTRA: return GetPrivateDevmodeSize();
+    case DC_VERSION: return static_cast<DWORD>(model.Int(ModelSlot::DefaultSpecVersion));
+    case DC_DRIVER: return static_cast<DWORD>(model.Int(ModelSlot::DefaultDriverVersion));
+    case DC_FILEDEPENDENCIES: return 0;
+    case DC_ORIENTATION: return static_cast<DWORD>(model.Int(ModelSlot::LandscapeRotation));
+    case DC_COPIES: return static_cast<DWORD>(model.Int(ModelSlot::DefaultMaxCopies));
+    case DC_MANUFACTURER:
+    case DC_MODEL:
+    case DC_PRINTERMEM: return kNotSupported;
+    case DC_PERSONALITY:
+      if (output) {
+        auto* text = static_cast<char16_t*>(output);
+        std::memset(text, 0, kPersonalityChars * sizeof(char16_t));
+        std::memcpy(text, u"HLCS", 4 * sizeof(char16_t));
+      }
+      return 1;
+    case DC_PRINTRATE:
+    case DC_PRINTRATEPPM: return GetIniPagesPerMinute(printer);
+    case DC_PRINTRATEUNIT: return PRINTRATEUNIT_PPM;
+    case DC_COLORDEVICE: return GetCapabilityFromPrinterDevmode(printer);
+    case DC_NUP: {
+      uint8_t locks = 0;
+      ReadLockInfoBits(printer, &locks, Setting::pdmLock000InfoBitDefault);
+      return GetNupList(printer, locks, static_cast<LONG*>(output));
+    }
+    default: return GetCapabilityWithContext(printer, capability, output, devmode);
+  }
+}
+
+}  // namespace hlcs::ui

@@ -1,0 +1,76 @@
+// hlcsui's own state of a settings session: the sheet that holds it and the page engine's shared fields.
+#pragma once
+
+#include <cstdint>
+
+#include "record/variant.h"
+#include "win/windows.h"
+
+namespace hlcs::ui {
+
+// The page engine's fields shared by every page of a session.
+struct PageEngineState {
+  // 1 when the last modal page was left with OK (anything but Cancel and No), or the sheet was applied;
+  // also the veto flag of the apply steps. It is the sheet's "applied" word.
+  int32_t dialogResult;
+  // The tooltip (shown by the tooltip code; the engine hides it).
+  HWND tooltipWindow;
+  uint16_t tooltipControlId;
+  uint64_t tooltipTimer;
+  int32_t tooltipItem;
+  HWND tooltipTarget;
+  uint16_t firstPageId;  // the first page that got a window; the sheet's apply work runs only there
+  HDC paintDc;           // the DC of the picture control being painted
+  int32_t refreshGuard;  // 1 while RefreshPage runs
+  HCURSOR savedCursor;
+  HCURSOR handCursor;         // cursor 8000 of the resource library
+  HCURSOR pressedHandCursor;  // cursor 8001
+  COLORREF faceColour;
+  HBRUSH faceBrush;
+  HBRUSH whiteBrush;
+  int32_t refreshSuppressed;  // from a page's WM_INITDIALOG until it is laid out
+  uint8_t* chapterArray;      // (wdmChapterMax + 1) entries of 38 bytes
+  int32_t applyInProgress;    // 1 while the sheet's apply notification runs
+  uint16_t buttonCaptionId;   // set by SetButtonCaptionId for the next button face
+  int32_t dialogOpenedGuard;  // a change opened the dialog of dialogOpenedItem's assignments
+  const uint8_t* dialogOpenedItem;
+  int32_t deviceSettingsChanged;
+  uint16_t lastCommandId;
+  uint8_t firstUseOptions;    // 1 while the device options dialog runs at first use
+  uint16_t pendingDialogId;   // a dialog page asked for and not yet opened
+  uint16_t fileDialogResult;  // the word the settings-file dialog hook leaves (5001 save, 5002 load, 5003 delete)
+  HWND repeatWindow;          // the stepping button whose auto-repeat runs, or none
+  bool fixedUp;               // the session's tables were fixed up for the model
+};
+
+}  // namespace hlcs::ui
+
+// hlcsui's own state of a session (made and freed through the variant table).
+struct hlcs::core::LibrarySessionState {
+  uint32_t pendingRefresh;         // what the sheets refresh next (kRefreshSheets)
+  char16_t installerIniPath[260];  // GetInstallerIniPath's answer
+  // The sheet that holds the session.
+  uint32_t writeAllowed;            // the device sheet was opened with the right to write printer data
+  uint32_t callerMode;              // fMode of the DOCUMENTPROPERTYHEADER
+  uint32_t callerOutBytes;          // the caller's cbOut: what pdmOut holds
+  PFNCOMPROPSHEET sheetCallback;    // the host's ComPropSheet
+  HANDLE sheetHandle;               // the host's handle of this sheet
+  DEVMODEW* inputDevmode;           // pdmIn of the header
+  DEVMODEW* outputDevmode;          // pdmOut of the header
+  uint32_t applyState;              // 1 after an Apply wrote the settings
+  int16_t sheetKind;                // kSheetDocument or kSheetDevice
+  uint8_t* savedRecord;             // the record as the tray restore found it, or none
+  hlcs::ui::PageEngineState engine;
+};
+
+namespace hlcs::ui {
+
+// Kinds of sheet a session serves.
+constexpr int16_t kSheetDocument = 1, kSheetDevice = 2;
+
+// SessionState - hlcsui's state of the session, or none.
+core::LibrarySessionState* SessionState(core::SettingsSession* s);
+// Engine - the page engine's state of the session, or none.
+PageEngineState* Engine(core::SettingsSession* s);
+
+}  // namespace hlcs::ui

@@ -1,0 +1,271 @@
+// The printer set-up services of the entry points and sheets. The set-up work of installation, first use, rename,
+// server settings, bidirectional state, job code and stored settings answers here as far as the sheets need now.
+#include "setup/printer_setup.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/memory.h"
+#include "core_variant.h"
+#include "devmode/locked_defaults.h"
+#include "devmode/public_devmode.h"
+#include "record/access.h"
+#include "record/descriptor.h"
+#include "record/features.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "session/session_open.h"
+#include "setup/entry_helpers.h"
+#include "storage/global_mutex.h"
+#include "storage/printer_data.h"
+#include "storage/printer_info.h"
+
+namespace hlcs::ui {
+
+using namespace core;
+
+namespace {
+
+// The settings of the job-information kinds that are cleared (kinds 1 to 6 and 8; 7 is the telephone line).
+constexpr struct {
+  int kind;
+  uint32_t settingId;
+} kJobInfoTexts[] = {{1, Setting::pdmUserCode}, {2, Setting::pdmOwnerName}, {3, Setting::pdmJOBPassword},
+                     {4, Setting::pdmUserID},   {5, Setting::pdmDocumentName}, {6, Setting::pdmTelNo},
+                     {8, Setting::pdmStoredPassword}, {9, Setting::wdmAuthenticationUserName},
+                     {10, Setting::wdmAuthenticationPassword}, {11, Setting::wdmAuthenticationNetworkKey}};
+constexpr int kJobInfoTelephoneLine = 7, kJobInfoFirstAuthentication = 9;
+constexpr int kJobInfoBits = 14;
+
+// ClearJobInfoFieldByKind - the job-information setting of a kind emptied; 0x20000001 for a kind without one.
+uint32_t ClearJobInfoFieldByKind(SettingsSession* s, int kind) {
+  if (kind == kJobInfoTelephoneLine) {
+    SetSetting(s, Setting::pdmTelLine, 0);
+    return 0;
+  }
+  for (const auto& k : kJobInfoTexts) {
+    if (k.kind != kind) continue;
+    if (kind >= kJobInfoFirstAuthentication && !IsFeatureAvailable(s, FunctionGroup::First, 0)) return 0;
+    WriteSettingString(s, FindSettingById(s, k.settingId), u"");
+    return 0;
+  }
+  return 0x20000001;
+}
+
+}  // namespace
+
+// TODO: the first-use check (connection re-import, per-user INI state, client-side-rendering repairs) comes with
+// printer initialisation; every printer counts as initialised until then.
+int EnsurePrinterInitialized(HANDLE, uint32_t, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return 1; }
+
+// TODO: renamed printers are followed with printer initialisation; until then no printer counts as renamed.
+int IsPrinterRenamed(HANDLE, const PRINTER_INFO_2W*) { return 0; }
+int FollowPrinterRename(SettingsSession*) { return 0; }
+
+// TODO: the per-user install stamps come with printer initialisation; outside per-user mode nothing is written.
+int WriteInstallStamp(HANDLE, uint16_t, int, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return 1; }
+
+int IsBatchInstallDone(HANDLE printer, int) {
+  DWORD done = 0;
+  return GetPrinterDataValue(printer, &done, sizeof done, u"BatchInstallDone") && done != 0;
+}
+
+int HasPrinterDevmode(HANDLE printer) {
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  const int has = info && info->pDevMode;
+  FreeMem(info);
+  return has;
+}
+
+int GetDsPrinterName(HANDLE printer) {
+  if (!IsVistaOrLater()) return 0;
+  char16_t name[261] = {};
+  DWORD type = 0, needed = 0;
+  return GetPrinterDataExW(printer, reinterpret_cast<LPCWSTR>(u"DsSpooler"), reinterpret_cast<LPCWSTR>(u"printerName"),
+                           &type, reinterpret_cast<LPBYTE>(name), sizeof name - 2, &needed) == ERROR_SUCCESS
+             ? 1
+             : 0;
+}
+
+int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2) {
+  if (!IsVistaOrLater()) return 0;
+  PRINTER_INFO_2W* fetched = info2 ? nullptr : static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  const PRINTER_INFO_2W* info = info2 ? info2 : fetched;
+  static constexpr char16_t kPrefix[] = u"\\\\CSR|";
+  bool csr = info && info->pPrinterName;
+  for (int i = 0; csr && kPrefix[i]; ++i) {
+    char16_t c = info->pPrinterName[i];
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    csr = c == kPrefix[i];
+  }
+  FreeMem(fetched);
+  return csr ? 1 : 0;
+}
+
+// TODO: the printer-data and INI clean-up of the client-side-rendering copies comes with printer initialisation.
+int CleanupPrinterData(HANDLE, const PRINTER_INFO_2W*, int, int) { return 0; }
+
+int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2) {
+  LockGlobalMutex(nullptr);
+  CleanupPrinterData(printer, info2, 0, kCleanupEntry);
+  UnlockGlobalMutex(nullptr);
+  return 0;
+}
+
+int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
+  CleanupPrinterData(printer, info2, 0, kCleanupByName);
+  return 0;
+}
+
+// TODO: the initialisation of a printer's folders, printer data, bidirectional state, job code, installer presets,
+// user code and install flags comes with printer initialisation; until then the output DEVMODE gets the model's
+// defaults.
+int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int, const PRINTER_INFO_2W* info2,
+                              const DRIVER_INFO_3W* info3) {
+  SettingsSession* s = CreateSetupSession(printer, printer, 0, kFlagNoMutex, kKindUserInterface, info2, info3);
+  if (!s) return 0;
+  const bool ok = s->record != nullptr;
+  if (ok && out) std::memcpy(out, s->record->bytes, kDevmodeSize);
+  ReleaseSessionWithMode(s, CloseMode::Free);
+  return ok ? 1 : 0;
+}
+
+int CheckPrinterByName(const char16_t* printerName) {
+  if (!printerName) return 0;
+  std::u16string name = printerName;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_READ};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, &defaults)) return 0;
+  const int connection = IsConnectionPrinterOfHandle(printer);
+  ClosePrinter(printer);
+  return connection;
+}
+
+int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
+  if (!info2 || !info2->pPrinterName) return 0;
+  const size_t bytes = (std::char_traits<char16_t>::length(info2->pPrinterName) + 1) * sizeof(char16_t);
+  return SetPrinterDataValue(printer, info2->pPrinterName, static_cast<uint32_t>(bytes), REG_SZ, u"HLCSPrinterName")
+             ? 1
+             : 0;
+}
+
+// TODO: the job-code store's set-up comes with the job-code bridge.
+int SyncJobCodeAtSetup(SettingsSession*) { return 1; }
+// TODO: the installer presets, the model database, the install files, the user lists, the printer information
+// and the data folder's security come with printer initialisation; a conversion migrates nothing of them yet.
+int HasInstallerPresetsForPrinter(const char16_t*) { return 0; }
+int HasDriverIniPresets(const char16_t*, HANDLE) { return 0; }
+void UpdateModelDatabaseIni(SettingsSession*) {}
+void ImportInstallFiles(SettingsSession*, uint32_t) {}
+void RefreshUserLists(HANDLE, SettingsSession*) {}
+void WritePrinterInformationIfNeeded(HANDLE, int, int, SettingsSession*, const PRINTER_INFO_2W*,
+                                     const DRIVER_INFO_3W*) {}
+void FixDataFolderSecurity(SettingsSession*) {}
+
+// TODO: the first-run display language, paper and unit defaults come with the per-printer INI keys.
+void InitDisplayDefaults(const char16_t*, SettingsSession*) {}
+
+int NotifyBidiUpdate(SettingsSession* s, void*) {
+  DeviceRecordParameter event{s ? s->record : nullptr, 0};
+  NotifyModules(s, ModuleEvent::DeviceRecordOpened, &event);
+  return 1;
+}
+
+// Installed-option discovery is off in this build: the device is never asked, so no device data is due.
+// TODO: the cached device data and the device query come with the bidirectional state of printer setup.
+void UpdateBidiOnSheetOpen(SettingsSession*, void*) {}
+int IsBidiExApplied(SettingsSession*) { return 1; }
+void ApplyBidiExTrays(SettingsSession*) {}
+void SetBidiExFlag(SettingsSession*) {}
+int IsIniBidiFlagSet(SettingsSession*) { return 0; }
+int IsPrinterBidiFlagBit0(SettingsSession*) { return 0; }
+void RestoreBidiStateFromIni(SettingsSession*) {}
+int RewriteBidiFlag(SettingsSession*) { return 0; }
+void DeleteIniBidiSection(SettingsSession*) {}
+int QueryDeviceOnRequest(SettingsSession*, HWND) { return 1; }
+
+// TODO: the job-code store is reached through the job-code bridge of the settings storage; no interface is open.
+int JobCodeReadItems(SettingsSession*, uint32_t) { return 0; }
+int CallJobCodeNotify(SettingsSession*, int) { return 0; }
+int IsJobCodeWriteBlocked(SettingsSession*) { return 0; }
+
+// No user-code provider is built in: both flags are 0.
+void SetUserCodeProviderFlags(SettingsSession* s) {
+  SetSetting(s, Setting::pdmUserCodeGet, 0);
+  SetSetting(s, Setting::pdmUserCodeDLL, 0);
+}
+void SaveProviderUserCodeAtClose(SettingsSession*) {}
+
+void ClearJobInfoFieldsIfEnabled(SettingsSession* s, uint32_t mask) {
+  if (!IsJobFeatureSwitchOn()) return;
+  for (int bit = 0; bit < kJobInfoBits; ++bit)
+    if (mask & (1u << bit)) ClearJobInfoFieldByKind(s, JobInfoKindOfBit(bit));
+}
+
+// TODO: the application choices block is published with the common settings block of printer setup.
+void PublishApplicationCapabilities(SettingsSession*) {}
+
+int WritePermission(HANDLE printer, DWORD value, DWORD size) {
+  return SetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(u"Permission")), REG_DWORD,
+                         reinterpret_cast<LPBYTE>(&value), size) == ERROR_SUCCESS
+             ? 1
+             : 0;
+}
+
+int ReadSaveDeviceSetup(SettingsSession*) {
+  uint32_t value = 0;
+  return ReadHklmValue(u"Software\\TALVO\\HlcsDrvCustomSetup", u"SaveDeviceSetup", &value, sizeof value) &&
+                 (value & 0xffff) == 1
+             ? 1
+             : 0;
+}
+
+// TODO: the default settings file and the printer-items file come with the settings files.
+int ApplyDefaultRstAtOpen(SettingsSession*) { return 1; }
+int SavePrinterItemsFile(SettingsSession*, int) { return 1; }
+
+// TODO: the lock data values come with the printer-data values of printer setup.
+void WriteLockData(HANDLE, SettingsSession*) {}
+
+void CopyRecordToDefaults(SettingsSession* s) {
+  if (!s || !s->record || !s->work || !s->work->defaults) return;
+  std::memcpy(s->work->defaults, s->record, sizeof(SettingsRecord));
+  // TODO: the locked default is also saved to printer data (SaveLockDefaultData) with the stored settings.
+  SaveDefaultSection(s);
+}
+
+int ReadLockInfoBits(HANDLE printer, uint8_t* out, uint32_t settingId) {
+  if (!out) return 0;
+  *out = 0;
+  const char16_t* name = settingId == Setting::pdmLock000InfoBitDefault ? u"pdmLock000InfoBit"
+                         : settingId == Setting::pdmLock001InfoBitColor ? u"pdmLock001InfoBit"
+                                                                        : nullptr;
+  return name && GetPrinterDataValue(printer, out, 1, name) ? 1 : 0;
+}
+
+int WriteFieldToPrinterData(SettingsSession* s, uint32_t settingId) {
+  SettingRow* row = FindSettingById(s, settingId);
+  const uint8_t* field = GetSettingAddress(s, row);
+  if (!field || !row->valueName) return 0;
+  return SetPrinterDataBinary(s->printer, field, row->Size(), row->valueName) ? 1 : 0;
+}
+
+// TODO: the printer's stored device settings (printer data, settings INI) are loaded and saved by the stored
+// settings; until then a sheet opens on the printer's DEVMODE, and the device sheet saves its record as the
+// printer's DEVMODE.
+int LoadDeviceSettingsOnOpen(SettingsSession*) { return 1; }
+int SaveStoredSettings(SettingsSession* s, int, uint32_t) {
+  LibrarySessionState* state = SessionState(s);
+  if (!s || !s->record || !state || state->sheetKind != kSheetDevice) return 1;
+  PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(s->record->bytes)};
+  return SetPrinterW(s->printer, 8, reinterpret_cast<LPBYTE>(&info), 0) ? 1 : 0;
+}
+int SavePrinterDataSettings(HANDLE, SettingsSession*) { return 1; }
+
+// The core frees a record's font lists with the record; a rebuilt record starts without lists.
+void FreeFontLists(SettingsSession*) {}
+
+// TODO: the print-notification library's support comes with the print notification of the feature modules.
+void LoadPrintNotificationSupport(SettingsSession*, int) {}
+
+}  // namespace hlcs::ui

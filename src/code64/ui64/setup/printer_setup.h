@@ -1,0 +1,91 @@
+// Printer set-up services the entry points and sheets call: the first-use check, rename, clean-up, printer
+// initialisation, display defaults, bidirectional state, job code, user code and printer-data values.
+#pragma once
+
+#include <cstdint>
+
+#include "record/session.h"
+
+namespace hlcs::ui {
+
+using core::SettingsSession;
+
+// First use, install stamps and rename.
+int EnsurePrinterInitialized(HANDLE printer, uint32_t flags, const PRINTER_INFO_2W* info2,
+                             const DRIVER_INFO_3W* info3);
+int IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info2);
+int FollowPrinterRename(SettingsSession* s);
+int WriteInstallStamp(HANDLE printer, uint16_t installType, int location, const PRINTER_INFO_2W* info2,
+                      const DRIVER_INFO_3W* info3);
+int IsBatchInstallDone(HANDLE printer, int reserved);
+int HasPrinterDevmode(HANDLE printer);
+
+// Client-side rendering and directory-service publication, and the clean-up that ends an entry point.
+int GetDsPrinterName(HANDLE printer);
+int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2);
+int CleanupPrinterData(HANDLE printer, const PRINTER_INFO_2W* info2, int reserved, int kind);
+int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2);
+int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
+// The clean-up kinds.
+constexpr int kCleanupInitialised = 0, kCleanupConnection = 1, kCleanupUpgrade = 2, kCleanupConversion = 3,
+              kCleanupEntry = 4, kCleanupByName = 5;
+
+// Printer initialisation.
+int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_INFO_2W* info2,
+                              const DRIVER_INFO_3W* info3);
+void InitDisplayDefaults(const char16_t* printerName, SettingsSession* s);
+// The steps of a driver conversion.
+int CheckPrinterByName(const char16_t* printerName);
+int SyncJobCodeAtSetup(SettingsSession* s);
+int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
+int HasInstallerPresetsForPrinter(const char16_t* printerName);
+int HasDriverIniPresets(const char16_t* printerName, HANDLE printer);
+void UpdateModelDatabaseIni(SettingsSession* s);
+void ImportInstallFiles(SettingsSession* s, uint32_t flags);
+void RefreshUserLists(HANDLE printer, SettingsSession* s);
+void WritePrinterInformationIfNeeded(HANDLE printer, int reserved, int refreshOnly, SettingsSession* s,
+                                     const PRINTER_INFO_2W* info2, const DRIVER_INFO_3W* info3);
+void FixDataFolderSecurity(SettingsSession* s);
+
+// Bidirectional state.
+int NotifyBidiUpdate(SettingsSession* s, void* unused);
+void UpdateBidiOnSheetOpen(SettingsSession* s, void* unused);
+int IsBidiExApplied(SettingsSession* s);
+void ApplyBidiExTrays(SettingsSession* s);
+void SetBidiExFlag(SettingsSession* s);
+int IsIniBidiFlagSet(SettingsSession* s);
+int IsPrinterBidiFlagBit0(SettingsSession* s);
+void RestoreBidiStateFromIni(SettingsSession* s);
+int RewriteBidiFlag(SettingsSession* s);
+void DeleteIniBidiSection(SettingsSession* s);
+int QueryDeviceOnRequest(SettingsSession* s, HWND owner);
+
+// Job code and user code.
+int JobCodeReadItems(SettingsSession* s, uint32_t mask);
+int CallJobCodeNotify(SettingsSession* s, int code);
+int IsJobCodeWriteBlocked(SettingsSession* s);
+void SetUserCodeProviderFlags(SettingsSession* s);
+void SaveProviderUserCodeAtClose(SettingsSession* s);
+void ClearJobInfoFieldsIfEnabled(SettingsSession* s, uint32_t mask);
+void PublishApplicationCapabilities(SettingsSession* s);
+
+// Printer-data values of the sheets.
+int WritePermission(HANDLE printer, DWORD value, DWORD size);
+int ReadSaveDeviceSetup(SettingsSession* s);
+int ApplyDefaultRstAtOpen(SettingsSession* s);
+int SavePrinterItemsFile(SettingsSession* s, int kind);
+void WriteLockData(HANDLE printer, SettingsSession* s);
+void CopyRecordToDefaults(SettingsSession* s);
+int ReadLockInfoBits(HANDLE printer, uint8_t* out, uint32_t settingId);
+int WriteFieldToPrinterData(SettingsSession* s, uint32_t settingId);
+// The stored settings of the printer: loaded when a sheet opens, saved when the device sheet closes; the
+// printer-data settings saved when the document sheet closes.
+int LoadDeviceSettingsOnOpen(SettingsSession* s);
+int SaveStoredSettings(SettingsSession* s, int kind, uint32_t flags);
+int SavePrinterDataSettings(HANDLE printer, SettingsSession* s);
+// The session's record goes on being its own after a rebuild: the font lists of the old one are let go.
+void FreeFontLists(SettingsSession* s);
+// LoadPrintNotificationSupport - the print-notification library's answer for the session.
+void LoadPrintNotificationSupport(SettingsSession* s, int enable);
+
+}  // namespace hlcs::ui

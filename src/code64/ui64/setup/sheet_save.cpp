@@ -1,0 +1,142 @@
+// The save steps of the sheets at apply and close.
+#include "setup/sheet_save.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "core_variant.h"
+#include "devmode/public_devmode.h"
+#include "record/access.h"
+#include "record/features.h"
+#include "record/record.h"
+#include "rules/custom_sizes.h"
+#include "session/session_open.h"
+#include "setup/control_values.h"
+#include "setup/entry_helpers.h"
+#include "setup/preset_lists.h"
+#include "setup/printer_setup.h"
+
+namespace hlcs::ui {
+
+using namespace core;
+
+namespace {
+
+constexpr uint32_t kJobInfoAll = 0x389F, kJobInfoStoredDocument = 0x389E, kJobInfoStoredDocumentGroup0 = 0x189E;
+constexpr uint32_t kJobCodeNetworkKey = 0x2000, kJobCodeUserName = 0x0001;
+constexpr uint16_t kAdvancedPage = 4019, kNetworkKeyEdit = 2988;
+constexpr int kCallSourceProperty = 1;
+
+// The collate fields of a DEVMODE by the sort setting: set when the model sorts, cleared when it does not.
+void SetCollateFields(SettingsSession* s, uint8_t* dm, bool sorts) {
+  DEVMODEW* out = reinterpret_cast<DEVMODEW*>(dm);
+  uint32_t fields;
+  std::memcpy(&fields, &out->dmFields, 4);
+  const int16_t collate = sorts && GetSetting(s, Setting::pdmFuncSelectSort) ? 1 : 0;
+  fields = sorts ? (fields | DM_COLLATE) : (fields & ~static_cast<uint32_t>(DM_COLLATE));
+  std::memcpy(&out->dmFields, &fields, 4);
+  std::memcpy(&out->dmCollate, &collate, 2);
+}
+
+}  // namespace
+
+int ApplyDeviceSheet(SettingsSession* s) {
+  LibrarySessionState* state = SessionState(s);
+  if (!state) return 0;
+  const uint64_t presentUiMode = GetSetting(s, Setting::pdmPresentUIMode);
+  state->applyState = 1;
+  const int answer = SaveJobInfoOnApply(s);
+  FreeSnapshotLists(s);
+  SnapshotSavedRecord(s);
+  JobCodeReadItems(s, kJobInfoAll);
+  SetSetting(s, Setting::pdmPresentUIMode, presentUiMode);
+  if (state->sheetCallback) {
+    if (state->sheetKind == kSheetDevice) {
+      PRINTER_INFO_7W publish{nullptr, DSPRINT_UPDATE};
+      SetPrinterW(s->printer, 7, reinterpret_cast<LPBYTE>(&publish), 0);
+      state->sheetCallback(state->sheetHandle, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
+    } else if (state->callerMode & (DM_UPDATE | DM_COPY)) {
+      state->sheetCallback(state->sheetHandle, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
+    }
+  }
+  return answer;
+}
+
+int SaveJobInfoOnApply(SettingsSession* s) {
+  LibrarySessionState* state = SessionState(s);
+  if (!state) return 0;
+  const bool group0 = IsFeatureAvailable(s, FunctionGroup::First, 0) != 0;
+  if (state->sheetKind == kSheetDevice) {
+    if (group0) {
+      JobCodeOpenIfEnabled(s);
+      if (!(GetAuthStringsPresent(s, 4) & 4)) {
+        WriteSettingString(s, FindSettingById(s, Setting::wdmAuthenticationNetworkKey), u"");
+        s->work->scratch[0] = 0;
+        const UiPage* advanced = FindUiPage(s, kAdvancedPage);
+        if (advanced && advanced->window) SetDlgItemTextW(advanced->window, kNetworkKeyEdit, reinterpret_cast<LPCWSTR>(u""));
+      }
+      JobCodeStoreIfEnabled(s, kJobCodeNetworkKey);
+      if (GetSetting(s, Setting::pdmPrnFuncAuthenticationMode) == 0)
+        SetSetting(s, Setting::pdmPrnFuncAuthenticationSecureMode, 0);
+      JobCodeCloseIfEnabled(s);
+    }
+    RefreshPresets(s, 1);
+    return SaveDeviceSettingsOnClose(s);
+  }
+  JobCodeOpenIfEnabled(s);
+  JobCodeStoreIfEnabled(s, group0 ? kJobInfoStoredDocumentGroup0 : kJobInfoStoredDocument);
+  JobCodeReadIfEnabled(s, kJobCodeUserName);
+  JobCodeCloseIfEnabled(s);
+  return SaveDocumentSettings(s, 4);
+}
+
+int SaveDeviceSettings(SettingsSession* s, int mode) {
+  SaveProviderUserCodeAtClose(s);
+  SyncPublicFromSettings(s, s->record, mode);
+  SaveStoredSettings(s, 2, 0);
+  return 1;
+}
+
+int SaveDocumentSettings(SettingsSession* s, int mode) {
+  SyncPublicFromSettings(s, s->record, mode);
+  return WriteBackDevmodeAndSavePrinterData(s);
+}
+
+int WriteBackDevmodeAndSavePrinterData(SettingsSession* s) {
+  WriteBackDevmodeOnClose(s);
+  SavePrinterDataSettings(s->printer, s);
+  return 1;
+}
+
+int WriteBackDevmodeOnClose(SettingsSession* s) {
+  LibrarySessionState* state = SessionState(s);
+  if (!state || !s->record) return 1;
+  const uint32_t mode = state->callerMode;
+  if (!(mode & (DM_UPDATE | DM_COPY))) return 1;
+  if ((mode & DM_COPY) && IsJobFeatureSwitchOn()) PublishApplicationCapabilities(s);
+  ClearJobInfoFieldsIfEnabled(s, kJobInfoAll);
+  DEVMODEW* out = state->outputDevmode;
+  const DEVMODEW* in = state->inputDevmode;
+  const bool sorts = HasOption119(s) != 0;
+  // The collate fields are written only where the output holds its public part, in a version that has them.
+  const auto outHoldsPublic = [&] {
+    // The output takes the smaller public part of the caller's DEVMODE and the record.
+    return out && state->callerOutBytes >= sizeof(DEVMODEW) &&
+           (!in || ReadDevmodeSizeFields(in).size >= offsetof(DEVMODEW, dmCollate) + sizeof(out->dmCollate));
+  };
+  if ((mode & DM_COPY) || (s->work->kind & kKindDocPropsNoUi)) {
+    if (MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s) == 1 && outHoldsPublic()) {
+      uint32_t inFields = 0;
+      if (in) std::memcpy(&inFields, &in->dmFields, 4);
+      const bool keep = sorts && in && (inFields & DM_COLLATE) && GetSetting(s, Setting::pdmCallSrc) != kCallSourceProperty;
+      if (!keep) SetCollateFields(s, reinterpret_cast<uint8_t*>(out), sorts);
+    }
+    return 1;
+  }
+  if (out && MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s) == 1 && outHoldsPublic())
+    SetCollateFields(s, reinterpret_cast<uint8_t*>(out), sorts);
+  SetCollateFields(s, s->record->bytes, sorts);
+  return 1;
+}
+
+}  // namespace hlcs::ui

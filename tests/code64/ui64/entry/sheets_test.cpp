@@ -1,0 +1,240 @@
+// The document and device sheets of the sample printer, reached the way applications reach them: through the
+// spooler's DocumentPropertiesW and the configuration library's PrinterProperties, with a scripted user.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../ui_printer_fixture.h"
+
+namespace hlcs::test {
+namespace {
+
+constexpr const char16_t* kDriverDir = kUiDriverDir;
+constexpr LONG kFullSize = kUiFullSize;
+
+// The page rows of the tables: the id and the sheets a page belongs to; the control ids of each page.
+struct PageRow {
+  int id, flags;
+};
+constexpr PageRow kPages[] = {
+#define PAGE(id, key, flags, symbol, help, count) {id, flags},
+#include "record/tables/pages.def"
+#undef PAGE
+};
+struct ControlRow {
+  int page, id;
+};
+constexpr ControlRow kControls[] = {
+#define CONTROL(page, key, symbol, id, kind, command, related, tip, info, flags) {page, id},
+#include "record/tables/page_controls.def"
+#undef CONTROL
+};
+
+class Sheets : public UiPrinterTest {
+ protected:
+  static void Script(const char* text) {
+    char error[256];
+    ASSERT_TRUE(HlcsSetUserScript(text, error, sizeof error)) << error;
+  }
+  // The document sheet with a prompt, into a full DEVMODE of the driver; from the application's DEVMODE when
+  // there is one.
+  LONG Prompt(std::vector<uint8_t>& out, std::vector<uint8_t>* in = nullptr) {
+    out.assign(kFullSize, 0xCD);
+    return DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(out), in ? Dm(*in) : nullptr,
+                               DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0));
+  }
+  // Moves the resource libraries aside (or back).
+  static void HideResources(bool hide) {
+    for (const char* lang : {"us", "jp"}) {
+      std::u16string file = std::u16string(kDriverDir) + u"HLCSRS" + W(lang) + u".DLL";
+      std::u16string aside = file + u".aside";
+      if (hide) EXPECT_TRUE(MoveFileW(file.c_str(), aside.c_str())) << lang;
+      else EXPECT_TRUE(MoveFileW(aside.c_str(), file.c_str())) << lang;
+    }
+  }
+};
+
+TEST_F(Sheets, WithoutAPromptTheDevmodesAreMergedAndNoMoreThanTheFullSizeWritten) {
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0), kFullSize);
+  // Inputs that lie about their extent, each allocated to exactly what it declares: nothing outside is read.
+  struct Case {
+    WORD size, extra;
+  } cases[] = {{220, 0},    {220, 16},  {220, 1016}, {220, 4000}, {72, 0}, {offsetof(DEVMODEW, dmCollate), 0},
+               {0xFFFF, 0}, {sizeof(DEVMODEW) - 2, 1016}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> in(size_t(c.size) + c.extra, 0);
+    Dm(in)->dmSize = c.size;
+    Dm(in)->dmDriverExtra = c.extra;
+    Dm(in)->dmSpecVersion = 0x401;
+    const bool orients = in.size() >= offsetof(DEVMODEW, dmOrientation) + sizeof(short);
+    if (orients) {
+      Dm(in)->dmFields = DM_ORIENTATION;
+      Dm(in)->dmOrientation = DMORIENT_LANDSCAPE;
+    }
+    std::vector<uint8_t> out(kFullSize + 64, 0xCD);
+    const LONG answer = DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(out), Dm(in),
+                                            DM_IN_BUFFER | DM_OUT_BUFFER);
+    EXPECT_EQ(answer, IDOK) << c.size << "+" << c.extra;
+    // A DEVMODE of an old version gets an output of its version's size.
+    if (c.size < offsetof(DEVMODEW, dmOrientation) + sizeof(short) || c.size == offsetof(DEVMODEW, dmCollate)) {
+      for (size_t i = c.size; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCD) << "written past " << c.size << " at " << i;
+      continue;
+    }
+    // The output takes the caller's version and sizes, never more than the driver's full DEVMODE.
+    EXPECT_LE(Dm(out)->dmSize + Dm(out)->dmDriverExtra, kFullSize) << c.size << "+" << c.extra;
+    for (size_t i = kFullSize; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCD) << "written past the DEVMODE at " << i;
+    if (orients && c.size >= offsetof(DEVMODEW, dmOrientation) + sizeof(short))
+      EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE) << c.size << "+" << c.extra;
+  }
+}
+
+TEST_F(Sheets, TheMergeWritesNoMoreThanTheCallersOutputSize) {
+  auto sheets = Export<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+  ASSERT_NE(sheets, nullptr);
+  for (DWORD cbOut : {DWORD(sizeof(DEVMODEW)), DWORD(300), DWORD(kFullSize)}) {
+    std::vector<uint8_t> in(kFullSize, 0), out(kFullSize + 16, 0xCD);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(in), nullptr, DM_OUT_BUFFER), IDOK);
+    DOCUMENTPROPERTYHEADER header{sizeof header, 0, printer_, name_.data(), Dm(in), Dm(out), cbOut,
+                                  DM_IN_BUFFER | DM_OUT_BUFFER};
+    EXPECT_EQ(sheets(nullptr, reinterpret_cast<LPARAM>(&header)), 1) << cbOut;
+    EXPECT_EQ(header.cbOut, DWORD(kFullSize));  // the header then tells the full size
+    for (size_t i = cbOut; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCD) << cbOut << " written at " << i;
+    EXPECT_EQ(Dm(out)->dmSize, sizeof(DEVMODEW));
+  }
+}
+
+TEST_F(Sheets, BothSheetsOpenWithTheirPagesInTableOrderAndEveryControlMade) {
+  struct Seen {
+    std::vector<int> pages;
+    std::vector<std::string> missing;
+    bool done = false;
+  };
+  // An agent that walks every tab of the sheet and looks for each control of the page's rows, then cancels.
+  auto agent = [](void* context, HWND modal, HLCS_USER_ACTION* next) -> BOOL {
+    auto* seen = static_cast<Seen*>(context);
+    if (seen->done) return FALSE;
+    seen->done = true;
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
+    const int count = tab ? int(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int i = 0; i < count; ++i) {
+      SendMessageW(modal, PSM_SETCURSEL, WPARAM(i), 0);
+      HWND page = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0));
+      // The template id is the page id; the dialog's control ids tell which page it is.
+      int id = 0;
+      for (const PageRow& p : kPages) {
+        bool all = page != nullptr;
+        bool any = false;
+        for (const ControlRow& c : kControls) {
+          if (c.page != p.id) continue;
+          any = true;
+          all = all && GetDlgItem(page, c.id) != nullptr;
+        }
+        if (any && all && (id == 0)) id = p.id;
+      }
+      seen->pages.push_back(id);
+      if (!id) seen->missing.push_back("tab " + std::to_string(i));
+    }
+    next->kind = HLCS_ACT_CANCEL;
+    next->control = -1;
+    return TRUE;
+  };
+  for (int flag : {0x1, 0x2}) {
+    Seen seen;
+    HlcsSetUserAgent(agent, &seen);
+    if (flag == 0x1) {
+      std::vector<uint8_t> out;
+      EXPECT_EQ(Prompt(out), IDCANCEL);
+    } else {
+      auto properties = Export<PFN_PrinterProperties>("PrinterProperties");
+      ASSERT_NE(properties, nullptr);
+      EXPECT_FALSE(properties(nullptr, printer_));
+    }
+    std::vector<int> expect;
+    for (const PageRow& p : kPages)
+      if (p.flags & flag) expect.push_back(p.id);
+    EXPECT_EQ(seen.pages, expect) << "sheet " << flag;
+    EXPECT_TRUE(seen.missing.empty()) << seen.missing.front();
+  }
+}
+
+TEST_F(Sheets, AnInformationBoxKeepsOrUndoesTheChangeThatBroughtIt) {
+  // Transparency needs simplex: ticking duplex asks, and OK keeps duplex with plain media.
+  const char* change = "select 2009 \"Transparency\"\npage #2\ncheck 2086 on\n";
+  // Each sheet starts from the application's DEVMODE, the printer's default.
+  std::vector<uint8_t> out, app(kFullSize, 0);
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(app), nullptr, DM_OUT_BUFFER), IDOK);
+  Script((std::string(change) + "answer ok\nok\n").c_str());
+  ASSERT_EQ(Prompt(out, &app), IDOK);
+  EXPECT_EQ(Dm(out)->dmDuplex, DMDUP_VERTICAL);
+  EXPECT_EQ(Dm(out)->dmMediaType, 1u);
+  ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
+  HLCS_MESSAGEBOX_CALL box{};
+  ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
+  EXPECT_EQ(std::u16string(box.text), u"Duplex on.");
+  // Cancel on the box undoes the tick: simplex and transparency stay.
+  HlcsClearMessageBoxCalls();
+  Script((std::string(change) + "answer cancel\nok\n").c_str());
+  char error[256] = {};
+  ASSERT_EQ(Prompt(out, &app), IDOK) << (HlcsGetUserAgentError(error, sizeof error), error);
+  EXPECT_EQ(Dm(out)->dmDuplex, DMDUP_SIMPLEX);
+  EXPECT_EQ(Dm(out)->dmMediaType, 2u);
+  EXPECT_EQ(HlcsGetMessageBoxCallCount(), 1u);
+  // Staple on A5 warns and is undone.
+  HlcsClearMessageBoxCalls();
+  Script("select 2017 \"A5\"\npage #3\ncheck 2099 on\nanswer ok\nok\n");
+  ASSERT_EQ(Prompt(out, &app), IDOK);
+  EXPECT_EQ(Dm(out)->dmPaperSize, DMPAPER_A5);
+  ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
+  ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
+  EXPECT_EQ(std::u16string(box.text), u"Staple punch off.");
+}
+
+TEST_F(Sheets, CancelLeavesTheOutputAloneAndOkOfTheDeviceSheetStoresTheSettings) {
+  std::vector<uint8_t> out;
+  Script("select 2017 \"A5\"\ncancel\n");
+  EXPECT_EQ(Prompt(out), IDCANCEL);
+  EXPECT_EQ(out, std::vector<uint8_t>(kFullSize, 0xCD));
+  // The next sheet starts without what the cancelled one changed.
+  Script("ok\n");
+  ASSERT_EQ(Prompt(out), IDOK);
+  EXPECT_NE(Dm(out)->dmPaperSize, DMPAPER_A5);
+  out.assign(kFullSize, 0xCD);
+  // A step on a control that cannot be used fails, names it, and the sheet ends as cancelled.
+  Script("page #3\nclick 2100\nok\n");
+  EXPECT_EQ(Prompt(out), IDCANCEL);
+  char error[256] = {};
+  EXPECT_GT(HlcsGetUserAgentError(error, sizeof error), 0);
+  EXPECT_NE(std::string(error).find("2100"), std::string::npos) << error;
+  EXPECT_EQ(out, std::vector<uint8_t>(kFullSize, 0xCD));
+
+  auto properties = Export<PFN_PrinterProperties>("PrinterProperties");
+  ASSERT_NE(properties, nullptr);
+  Script("ok\n");
+  EXPECT_TRUE(properties(nullptr, printer_));
+  const std::vector<uint8_t> stored = Stored();
+  ASSERT_EQ(stored.size(), size_t(kFullSize));
+  Script("cancel\n");
+  EXPECT_FALSE(properties(nullptr, printer_));
+  EXPECT_EQ(Stored(), stored);
+}
+
+TEST_F(Sheets, WithoutTheResourceLibraryNoSheetOpensButTheMergeStillWorks) {
+  HideResources(true);
+  std::vector<uint8_t> out;
+  Script("ok\n");
+  EXPECT_LT(Prompt(out), 0);
+  EXPECT_EQ(out, std::vector<uint8_t>(kFullSize, 0xCD));
+  std::vector<uint8_t> in(kFullSize, 0);
+  Dm(in)->dmSize = sizeof(DEVMODEW);
+  Dm(in)->dmSpecVersion = 0x401;
+  Dm(in)->dmFields = DM_ORIENTATION;
+  Dm(in)->dmOrientation = DMORIENT_LANDSCAPE;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(out), Dm(in), DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE);
+  HideResources(false);
+}
+
+}  // namespace
+}  // namespace hlcs::test

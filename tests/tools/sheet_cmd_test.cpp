@@ -1,0 +1,92 @@
+// hlcs sheet run as a process: a scripted document or device sheet, its result, message boxes and changes.
+#include <algorithm>
+#include <string>
+
+#include "sysroot_fixture.h"
+#include "tool_runner.h"
+
+namespace hlcs::test {
+namespace {
+
+class SheetCommandTest : public SysRootTest {
+ protected:
+  void SetUp() override {
+    ToolRun add = RunTool({"printer", "add", "Office"});
+    ASSERT_EQ(0, add.code) << add.err;
+  }
+  // Runs a script on a sheet of the printer.
+  ToolRun Sheet(const std::string& script, const std::vector<std::string>& more = {}) {
+    const std::string file = root_.Host("script.txt");
+    WriteHostFile(file, script);
+    std::vector<std::string> args = {"sheet", "Office", "--script", file};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunTool(args);
+  }
+  static bool Has(const std::string& out, const std::string& line) {
+    return out.rfind(line + "\n", 0) == 0 || out.find("\n" + line + "\n") != std::string::npos;
+  }
+};
+
+TEST_F(SheetCommandTest, TheResultTheBoxesAndTheChangedSettings) {
+  const std::string change = "select 2009 \"Transparency\"\npage #2\ncheck 2086 on\n";
+  ToolRun kept = Sheet(change + "answer ok\nok\n");
+  ASSERT_EQ(0, kept.code) << kept.err;
+  EXPECT_TRUE(Has(kept.out, "result=OK")) << kept.out;
+  EXPECT_TRUE(Has(kept.out, "message: Office | Duplex on. -> 1")) << kept.out;
+  EXPECT_TRUE(Has(kept.out, "dmDuplex=2")) << kept.out;
+  EXPECT_EQ(kept.out.find("dmMediaType="), std::string::npos) << kept.out;  // plain media, as before
+
+  ToolRun undone = Sheet(change + "answer cancel\nok\n");
+  ASSERT_EQ(0, undone.code) << undone.err;
+  EXPECT_TRUE(Has(undone.out, "message: Office | Duplex on. -> 2")) << undone.out;
+  EXPECT_TRUE(Has(undone.out, "dmMediaType=2")) << undone.out;
+  EXPECT_EQ(undone.out.find("dmDuplex="), std::string::npos) << undone.out;
+
+  ToolRun cancelled = Sheet("select 2017 \"A5\"\ncancel\n");
+  ASSERT_EQ(0, cancelled.code) << cancelled.err;
+  EXPECT_EQ("result=Cancel\n", cancelled.out);
+}
+
+TEST_F(SheetCommandTest, TheDeviceSheetStoresItsSettingsOnOk) {
+  ToolRun ok = Sheet("ok\n", {"--device"});
+  ASSERT_EQ(0, ok.code) << ok.err;
+  EXPECT_TRUE(Has(ok.out, "result=OK")) << ok.out;
+  ToolRun cancel = Sheet("cancel\n", {"--device"});
+  ASSERT_EQ(0, cancel.code) << cancel.err;
+  EXPECT_EQ("result=Cancel\n", cancel.out);
+}
+
+TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
+  // The staple position is hidden while staple is off.
+  ToolRun r = Sheet("page #3\nclick 2100\nok\n");
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ("result=Cancel\n", r.out);
+  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2100"), std::string::npos) << r.err;
+}
+
+TEST_F(SheetCommandTest, BadArgumentsAndUnknownPrintersHaveTheirExitCode) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* text;
+  } cases[] = {
+      {{"sheet"}, 2, "needs a printer name"},
+      {{"sheet", "Office", "--script"}, 2, "needs a file"},
+      {{"sheet", "Office", "--all"}, 2, "unknown option"},
+      {{"sheet", "Office", "Other"}, 2, "unexpected argument"},
+      {{"sheet", "Nobody"}, 1, "no printer named 'Nobody'"},
+      {{"sheet", "Office", "--script", "/nonexistent/script"}, 1, "script"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(c.code, r.code) << c.text;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+  }
+  ToolRun bad = Sheet("jump 3\n");
+  EXPECT_EQ(1, bad.code);
+  EXPECT_NE(bad.err.find("line 1"), std::string::npos) << bad.err;
+}
+
+}  // namespace
+}  // namespace hlcs::test

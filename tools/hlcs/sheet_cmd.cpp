@@ -1,0 +1,221 @@
+// hlcs sheet - opens a printer's document or device property sheet headless, as the spooler does for an
+// application, runs a script of user actions on it, and prints the sheet's result, its message boxes and the
+// settings the sheet changed.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hlcs/user_test.h"
+#include "host_root.h"
+#include "base/memory.h"
+#include "record/access.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
+#include "setting_fields.h"
+#include "win/windows.h"
+
+using hlcs::tool::ErrorText;
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::kExitUsage;
+using hlcs::tool::Narrow;
+using hlcs::tool::Wide;
+using namespace hlcs::core;
+
+namespace {
+
+constexpr size_t kMaxScriptBytes = 1 << 20;
+
+int UsageError(const std::string& message) {
+  fprintf(stderr, "hlcs sheet: %s (see hlcs --help)\n", message.c_str());
+  return kExitUsage;
+}
+
+struct Options {
+  std::string printer;
+  bool device = false;
+  std::string script;  // a file
+  std::string png;     // a file
+};
+
+// A DEVMODE buffer of the size the driver asks for.
+using Devmode = std::vector<uint64_t>;
+Devmode MakeDevmode(LONG bytes) { return Devmode(static_cast<size_t>(bytes > 0 ? bytes : 0) / 8 + 1, 0); }
+DEVMODEW* At(Devmode& d) { return reinterpret_cast<DEVMODEW*>(d.data()); }
+
+// The printer's stored DEVMODE, or its driver's default when it has none.
+Devmode StoredDevmode(HANDLE printer, std::u16string& name) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<uint64_t> info(needed / 8 + 1);
+  if (needed && GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) {
+    const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (pi->pDevMode) {
+      const size_t bytes = size_t(pi->pDevMode->dmSize) + pi->pDevMode->dmDriverExtra;
+      Devmode d(bytes / 8 + 1, 0);
+      std::memcpy(d.data(), pi->pDevMode, bytes);
+      return d;
+    }
+  }
+  const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+  Devmode d = MakeDevmode(size);
+  if (size <= 0 || DocumentPropertiesW(nullptr, printer, name.data(), At(d), nullptr, DM_OUT_BUFFER) != IDOK)
+    return {};
+  return d;
+}
+
+// Prints the settings whose bytes differ between two records of the printer, as field=value of the second.
+void ShowChanges(HANDLE printer, const Devmode& before, const Devmode& after) {
+  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  if (!s || !s->record) {
+    if (s) DestroySettingsSession(s, CloseMode::Free);
+    return;
+  }
+  SettingsRecord* own = s->record;
+  SettingsRecord* copies[2] = {AllocRecord(), AllocRecord()};
+  const Devmode* sources[2] = {&before, &after};
+  for (int i = 0; i < 2 && copies[i]; ++i)
+    std::memcpy(copies[i]->bytes, sources[i]->data(), std::min(sources[i]->size() * 8, size_t(kDevmodeSize)));
+  for (int i = 0; copies[0] && copies[1] && i < kSettingCount; ++i) {
+    const SettingRow* row = &s->rows[i];
+    if (row->Block() != 1 || !GetSettingName(s, row->Id()) || !hlcs::tool::IsShown(row)) continue;
+    s->record = copies[0];
+    const std::string was = hlcs::tool::SettingValueText(s, row);
+    s->record = copies[1];
+    if (hlcs::tool::SettingValueText(s, row) != was) hlcs::tool::ShowSetting(s, row);
+  }
+  s->record = own;
+  FreeMem(copies[0]);
+  FreeMem(copies[1]);
+  DestroySettingsSession(s, CloseMode::Free);
+}
+
+// The printer's configuration library (DRIVER_INFO_3 pConfigFile), loaded; null when it cannot be.
+HMODULE ConfigLibrary(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<uint64_t> info(needed / 8 + 1);
+  if (!needed || !GetPrinterDriverW(printer, nullptr, 3, reinterpret_cast<LPBYTE>(info.data()), needed, &needed))
+    return nullptr;
+  const auto* di = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
+  return di->pConfigFile ? LoadLibraryW(di->pConfigFile) : nullptr;
+}
+
+void ShowMessageBoxes() {
+  for (UINT i = 0; i < HlcsGetMessageBoxCallCount(); ++i) {
+    HLCS_MESSAGEBOX_CALL call{};
+    if (!HlcsGetMessageBoxCall(i, &call)) break;
+    printf("message: %s | %s -> %d\n", Narrow(call.caption ? call.caption : u"").c_str(),
+           Narrow(call.text ? call.text : u"").c_str(), call.answer);
+  }
+}
+
+int Run(const Options& o) {
+  std::string script;
+  if (!o.script.empty()) {
+    std::string why;
+    if (!hlcs::tool::ReadHostFile(o.script.c_str(), kMaxScriptBytes, &script, &why)) {
+      fprintf(stderr, "hlcs: %s\n", why.c_str());
+      return kExitFailed;
+    }
+  }
+  // The picture is taken of the sheet as it opens.
+  if (!o.png.empty()) script = "png \"" + o.png + "\"\n" + script;
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  std::u16string name;
+  Wide(o.printer, &name);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(name.data(), &printer, &access)) {
+    const DWORD rc = GetLastError();
+    if (rc == ERROR_INVALID_PRINTER_NAME) fprintf(stderr, "hlcs: no printer named '%s'\n", o.printer.c_str());
+    else fprintf(stderr, "hlcs: cannot open printer '%s': %s\n", o.printer.c_str(), ErrorText(rc).c_str());
+    return kExitFailed;
+  }
+  char error[512] = {};
+  HlcsClearMessageBoxCalls();
+  if (!script.empty() && !HlcsSetUserScript(script.c_str(), error, sizeof error)) {
+    fprintf(stderr, "hlcs: %s: %s\n", o.script.c_str(), error);
+    ClosePrinter(printer);
+    return kExitFailed;
+  }
+  CoreProcessAttach(nullptr, nullptr);
+
+  Devmode before = StoredDevmode(printer, name), after;
+  const char* result = "Cancel";
+  bool opened = !before.empty();
+  if (opened && o.device) {
+    // The printer's configuration library shows its device sheet through its own PrinterProperties, which
+    // answers whether the sheet ended with OK.
+    HMODULE library = ConfigLibrary(printer);
+    auto properties = library ? reinterpret_cast<PFN_PrinterProperties>(GetProcAddress(library, "PrinterProperties"))
+                              : nullptr;
+    opened = properties != nullptr;
+    if (properties && properties(nullptr, printer)) result = "OK";
+    if (library) FreeLibrary(library);
+    after = StoredDevmode(printer, name);
+  } else if (opened) {
+    const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    after = MakeDevmode(size);
+    const LONG answer = DocumentPropertiesW(nullptr, printer, name.data(), At(after), At(before),
+                                            DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT);
+    opened = answer > 0;
+    result = answer == IDOK ? "OK" : "Cancel";
+    if (answer != IDOK) after = before;
+  }
+  int code = kExitOk;
+  const int failed = HlcsGetUserAgentError(error, sizeof error);
+  if (!opened) {
+    fprintf(stderr, "hlcs: the %s sheet of printer '%s' did not open\n", o.device ? "device" : "document",
+            o.printer.c_str());
+    code = kExitFailed;
+  } else {
+    printf("result=%s\n", result);
+    ShowMessageBoxes();
+    ShowChanges(printer, before, after);
+    for (UINT i = 0; i < HlcsGetPngRequestCount(); ++i) {
+      char file[1024] = {};
+      HWND window = nullptr;
+      if (HlcsGetPngRequest(i, file, sizeof file, &window)) printf("png=%s\n", file);
+    }
+  }
+  if (failed) {
+    fprintf(stderr, "hlcs: %s\n", error);
+    code = kExitFailed;
+  }
+  HlcsSetUserAgent(nullptr, nullptr);
+  PurgeSessionCache(1);
+  CoreProcessDetach();
+  ClosePrinter(printer);
+  return code;
+}
+
+}  // namespace
+
+// RunSheetCommand - argv[0] is "sheet".
+int RunSheetCommand(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (!hlcs::tool::IsUtf8(a)) return UsageError("an argument is not valid UTF-8");
+    if (a == "--document" || a == "--device") {
+      o.device = a == "--device";
+    } else if (a == "--script" || a == "--png") {
+      if (i + 1 >= argc) return UsageError(a + " needs a file");
+      (a == "--script" ? o.script : o.png) = argv[++i];
+      if (!hlcs::tool::IsUtf8((a == "--script" ? o.script : o.png))) return UsageError("an argument is not valid UTF-8");
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("unknown option '" + a + "'");
+    } else if (o.printer.empty()) {
+      o.printer = a;
+    } else {
+      return UsageError("unexpected argument '" + a + "'");
+    }
+  }
+  if (o.printer.empty()) return UsageError("sheet needs a printer name");
+  if (o.png.find('"') != std::string::npos) return UsageError("a picture file name cannot hold '\"'");
+  return Run(o);
+}

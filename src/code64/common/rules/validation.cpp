@@ -9,6 +9,7 @@
 #include "record/variant.h"
 #include "rules/display_strings.h"
 #include "rules/model_conditions.h"
+#include "rules/node_range.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {
@@ -59,11 +60,7 @@ bool IsOptionListed(const uint8_t* options, uint32_t value) {
 
 // The Numeric item's range record: minimum and maximum; false without one.
 bool NumericRange(ModelItemRef item, int32_t* minimum, int32_t* maximum) {
-  const uint8_t* range = UiType(item) == kTypeNumeric ? ItemOptions(item) : nullptr;
-  if (!range) return false;
-  *minimum = static_cast<int32_t>(Load32(range + 16));
-  *maximum = static_cast<int32_t>(Load32(range + 20));
-  return true;
+  return GetNumericItemRange(item, minimum, maximum) != 0;
 }
 
 // IsSwitchUsable - the switch's item exists, is neither hidden nor denied as a whole, and the switch is on.

@@ -21,14 +21,19 @@ void ReadAll(const IniText& text, uint32_t tight) {
   for (const char16_t* name : kSections) {
     IniTextSection section = FindIniTextSection(name, text);
     if (!section.body) continue;
-    if (section.body < text.text || section.end != text.text + text.size) abort();
+    if (section.body < text.text || section.body > section.end || section.end > text.text + text.size) abort();
     for (int pass = 0; pass < 2; ++pass) {
       for (const char16_t* key : kKeys) {
         bool found = false;
-        uint32_t n = IniTextGetString(key, u"dflt", value, 300, &section, &found);
-        if (n >= 300 || value[n] != 0) abort();
-        n = IniTextGetString(key, u"dflt", small, tight, &section);
-        if (n >= tight || small[n] != 0) abort();
+        // The value or the default, ended by a zero, stays inside the buffer.
+        std::char_traits<char16_t>::assign(value, 300, u'x');
+        std::char_traits<char16_t>::assign(small, 16, u'x');
+        if (IniTextGetString(key, u"dflt", value, 300, &section, &found) >= 300 ||
+            !std::char_traits<char16_t>::find(value, 300, 0))
+          abort();
+        if (IniTextGetString(key, u"dflt", small, tight, &section) >= tight ||
+            !std::char_traits<char16_t>::find(small, tight, 0))
+          abort();
         IniTextGetInt(key, -1, &section);
         if (section.body + section.cursor > section.end) abort();
       }

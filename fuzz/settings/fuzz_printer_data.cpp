@@ -1,14 +1,19 @@
 // Fuzz target: arbitrary bytes as the printer-data values the stored settings keep under fixed names (font
-// lists, custom media, lock groups, locked values, the locked default copy), loaded by a mode-0 open.
+// lists, custom media, lock groups, locked values, the locked default copy), loaded by the steps of a mode-0
+// open and of the merge into one session of the installed sample printer.
 // The input is a run of values: a 16-bit little-endian length, then that many bytes, for each name in turn.
 #include <cstdint>
+#include <string>
 
 #include "devmode/admin_locks.h"
+#include "devmode/font_lists.h"
 #include "fuzz_printer.h"
 #include "record/access.h"
 #include "record/session.h"
 #include "session/session_open.h"
 #include "storage/custom_media.h"
+#include "storage/setting_fields.h"
+#include "storage/user_information.h"
 
 using namespace hlcs::core;
 
@@ -22,36 +27,59 @@ constexpr const char16_t* kNames[] = {
     u"Tray1Paper",
 };
 
+// The lock groups, each named by its first setting.
+constexpr uint32_t kLockGroupIds[] = {Setting::pdmLockInfoLockInfo, Setting::pdmLock000InfoBitDefault,
+                                      Setting::pdmLock001InfoBitColor};
+
 HANDLE g_printer = nullptr;
+SettingsSession* g_session = nullptr;
+SettingsRecord g_pristine;
+
+void Setup() {
+  g_printer = hlcs::fuzz::MakeMachine(u"Fuzz");
+  g_session = CreateSettingsSession(g_printer, g_printer, 0, kFlagNoMutex, kKindApplication, 0, nullptr, nullptr);
+  if (!g_session || !g_session->record) abort();
+  FreeFontLists(g_session);
+  g_pristine = *g_session->record;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!g_printer) g_printer = hlcs::fuzz::MakeMachine(u"Fuzz");
+  if (!g_session) Setup();
+  // Each value is written only when it differs from the last run's (a write rewrites the printer's file).
+  static std::string stored[sizeof kNames / sizeof kNames[0]];
+  static bool present[sizeof kNames / sizeof kNames[0]];
   size_t at = 0;
-  for (const char16_t* name : kNames) {
-    LPWSTR value = const_cast<LPWSTR>(name);
+  for (size_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i) {
+    LPWSTR value = const_cast<LPWSTR>(kNames[i]);
     if (at + 2 > size) {
-      DeletePrinterDataW(g_printer, value);
+      if (present[i]) DeletePrinterDataW(g_printer, value);
+      present[i] = false;
       continue;
     }
     size_t length = data[at] | (data[at + 1] << 8);
     at += 2;
     if (length > size - at) length = size - at;
-    if (SetPrinterDataW(g_printer, value, REG_BINARY, const_cast<LPBYTE>(data + at), static_cast<DWORD>(length)) !=
-        ERROR_SUCCESS)
-      abort();
+    const std::string bytes(reinterpret_cast<const char*>(data + at), length);
     at += length;
+    if (present[i] && stored[i] == bytes) continue;
+    if (SetPrinterDataW(g_printer, value, REG_BINARY, reinterpret_cast<LPBYTE>(const_cast<char*>(bytes.data())),
+                        static_cast<DWORD>(length)) != ERROR_SUCCESS)
+      abort();
+    stored[i] = bytes;
+    present[i] = true;
   }
-  SettingsSession* s = CreateSettingsSession(g_printer, g_printer, 0, kFlagNoMutex, kKindApplication, 0, nullptr,
-                                             nullptr);
-  if (!s) return 0;
-  if (s->record) {
-    LoadAdminLocks(s, g_printer);
-    SetSetting(s, Setting::wdmCustomMediaMaxNum, 16);
-    LoadCustomMedia(g_printer, s);
-    if (!IsSettingsRecordOfModel(s->record)) abort();
-  }
-  DestroySettingsSession(s, CloseMode::Free);
+  SettingsSession* s = g_session;
+  *s->record = g_pristine;
+  LoadFontLists(s, g_printer);
+  for (uint32_t id : kLockGroupIds)
+    if (const LockGroup* group = FindLockGroup(id)) TransferFieldGroup(g_printer, s, FindSettingById(s, id), 2, *group);
+  LoadLockDefaultData(g_printer, s);
+  LoadAdminLocks(s, g_printer);
+  SetSetting(s, Setting::wdmCustomMediaMaxNum, 16);
+  LoadCustomMedia(g_printer, s);
+  if (!IsSettingsRecordOfModel(s->record)) abort();
+  FreeFontLists(s);
   return 0;
 }

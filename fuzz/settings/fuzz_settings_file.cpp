@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_printer.h"
+#include "record/access.h"
 #include "record/session.h"
 #include "session/session_open.h"
 #include "storage/settings_files.h"

@@ -14,6 +14,11 @@ int AnsiToWide(const char* src, int srcBytes, char16_t* dst, int dstChars) {
   if (!src || srcBytes <= 0) return 0;
   int need = MultiByteToWideChar(CP_ACP, 0, src, srcBytes, nullptr, 0);
   if (need <= 0) return 0;
+  if (need < dstChars) {  // fits: converted in place, without a copy
+    MultiByteToWideChar(CP_ACP, 0, src, srcBytes, reinterpret_cast<LPWSTR>(dst), need);
+    dst[need] = 0;
+    return need;
+  }
   std::u16string tmp(static_cast<size_t>(need), u'\0');
   MultiByteToWideChar(CP_ACP, 0, src, srcBytes, reinterpret_cast<LPWSTR>(tmp.data()), need);
   int n = need < dstChars - 1 ? need : dstChars - 1;
@@ -32,6 +37,11 @@ int WideToAnsi(const char16_t* src, char* dst, int dstBytes) {
   }
   int need = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(src), len, nullptr, 0, nullptr, nullptr);
   if (need <= 0) return 0;
+  if (need <= dstBytes) {  // fits: converted in place, without a copy
+    WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(src), len, dst, need, nullptr, nullptr);
+    if (need < dstBytes) dst[need] = 0;
+    return need;
+  }
   std::string tmp(static_cast<size_t>(need), '\0');
   WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(src), len, tmp.data(), need, nullptr, nullptr);
   int n = need < dstBytes ? need : dstBytes;

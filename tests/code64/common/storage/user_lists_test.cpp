@@ -4,6 +4,9 @@
 
 #include "base/wide_text.h"
 #include "library_variants.h"
+#include "modules/rule_module_table.h"
+#include "record/module_events.h"
+#include "record/value_codes.h"
 #include "record/access.h"
 #include "session/session_cache.h"
 #include "session_fixture.h"
@@ -149,6 +152,34 @@ TEST_F(UserLists, QualitySetsRoundTripThroughTheirFiles) {
   EXPECT_EQ(LoadUserQualityFileByIndex(s.get(), 1), 0);  // its other keys are missing
   EXPECT_EQ(GetLoadResult(s.get()), 0u);
   EXPECT_EQ(GetSetting(s.get(), Setting::pdmAdjustObject), 5u);
+}
+
+// The watermark row's command 327 and the close of a nested quality sheet keep what the user set up.
+TEST_F(UserLists, TheStampCommandAndAClosedQualitySheetStoreTheirSettings) {
+  RecordSession s;
+  const std::u16string stamp = u"Stamp1" + std::u16string(GetStampSection(s.get()));
+  SetStampCount(s.get(), 2);
+  SetSetting(s.get(), Setting::pdmWmKind, 3);
+  SetSetting(s.get(), Setting::pdmWmID, 1);
+  EXPECT_EQ(WatermarkModuleCommand(s.get(), ModuleCommand::StampWriteFile, nullptr), 1);
+  EXPECT_EQ(Key(s.get(), stamp.c_str(), u"pdmWmKind"), u"<none>");  // the watermark is off
+  SetSetting(s.get(), Setting::pdmFuncSelectWaterMark, 1);
+  WatermarkModuleCommand(s.get(), ModuleCommand::StampWriteFile, nullptr);
+  EXPECT_EQ(Key(s.get(), stamp.c_str(), u"pdmWmKind"), u"3");
+  SetSetting(s.get(), Setting::pdmWmID, 2);  // not below the count: nothing is stored
+  WatermarkModuleCommand(s.get(), ModuleCommand::StampWriteFile, nullptr);
+  EXPECT_EQ(Key(s.get(), (u"Stamp2" + std::u16string(GetStampSection(s.get()))).c_str(), u"pdmWmKind"), u"<none>");
+
+  // A nested sheet closed while user quality macro 1 is chosen saves the quality group into its file.
+  IniWriteString(GetPrinterSectionOfInfo(s.get()), u"QualityList1", u"C:\\_hlcs\\q1.rsq", GetUserIniPath(s.get()));
+  SetSetting(s.get(), Setting::pdmUseUserMacro, 1);
+  SetSettingCode(s.get(), Setting::pdmUserPrintMacro, 136);
+  SetSetting(s.get(), Setting::pdmAdjustObject, 3);
+  const ModulePageRow page{1, 0x20};
+  RestoreColorMatchingAfterMacro(s.get(), &page);
+  SetSetting(s.get(), Setting::pdmAdjustObject, 0);
+  EXPECT_EQ(LoadUserQualityByIndex(s.get(), 1), 1);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmAdjustObject), 3u);
 }
 
 }  // namespace

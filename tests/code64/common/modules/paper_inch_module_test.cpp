@@ -226,7 +226,7 @@ TEST_F(PaperInchModule, TheFirstInputEditTheSheetsShowIsUsed) {
 
 TEST_F(PaperInchModule, ModelOverridesFollowThePlaceOfTheDriverInTheModelList) {
   static const int kTable = 1;
-  const ModelOverrideRow rows[] = {{0x4, &kTable}, {0}};
+  const ModelOverrideRow rows[] = {{0x4, &kTable}, {0, nullptr}};
   struct Case {
     const char16_t* driver;
     const void* expect;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "devmode/font_lists.h"
 #include "devmode/stored_settings.h"
@@ -80,10 +81,10 @@ TEST_F(StoredSettings, StoredFontListsAreTakenOnlyAsFarAsTheyHold) {
   // A count beyond the records stored: the whole records are kept; a name without its end stops at 32.
   const uint16_t count = 9;
   SetValue(u"DeviceFontNum", &count, 2);
-  DeviceFontRecord records[2];
-  std::memset(records, 'A', sizeof records);
-  records[0].id = 7;
-  SetValue(u"DeviceFont", records, sizeof records + 30);
+  std::vector<uint8_t> records(2 * sizeof(DeviceFontRecord) + 30, 'A');  // two whole records and a part
+  const int32_t id = 7;
+  std::memcpy(records.data(), &id, sizeof id);
+  SetValue(u"DeviceFont", records.data(), static_cast<DWORD>(records.size()));
   // A substitution table with a missing pair is dropped whole.
   const uint16_t pairs = 2;
   SetValue(u"FontTableNum", &pairs, 2);

@@ -150,3 +150,19 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
 
 }  // namespace
 }  // namespace hlcs::test
+
+namespace hlcs::test {
+namespace {
+
+TEST_F(SettingsCommandTest, PresetsAreListedAfterTheInstallerImport) {
+  ToolRun none = RunTool({"settings", "Office", "--presets"});
+  EXPECT_EQ(1, none.code);
+  EXPECT_EQ("", none.out);  // an empty list
+  EXPECT_EQ("hlcs: the installer presets were not imported (no default-presets file, or a faulty one)\n", none.err);
+  ToolRun extra = RunTool({"settings", "Office", "--presets", "x"});
+  EXPECT_EQ(2, extra.code);
+  EXPECT_NE(extra.err.find("--presets takes nothing else"), std::string::npos) << extra.err;
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "devmode/install_presets.h"
 #include "devmode/record_merge.h"
 #include "devmode/stored_settings.h"
 #include "host_root.h"
@@ -18,6 +19,8 @@
 #include "session/session_cache.h"
 #include "session/session_open.h"
 #include "setting_fields.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
 #include "storage/ini_text.h"
 #include "storage/settings_files.h"
 #include "win/windows.h"
@@ -66,7 +69,7 @@ int Apply(SettingsSession* s, const std::vector<FieldChange>& changes) {
 }
 
 // What a whole-settings file does to the session: save it, or restore it.
-enum class FileAction { None, Save, Restore };
+enum class FileAction { None, Save, Restore, Presets };
 
 // The load result of a restore, as the command says it.
 const char* LoadResultText(uint32_t result) {
@@ -179,6 +182,30 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
   return kExitOk;
 }
 
+// ListPresets - the installer presets imported as the application interface imports them, then the preset
+// list one entry a line: file, name and comment, separated by tabs.
+int ListPresets(SettingsSession* s) {
+  const int imported = ImportInstallPresets(s, 0);
+  const char16_t* ini = GetUserIniPath(s);
+  const char16_t* section = GetPrinterSectionOfInfo(s);
+  const int count = ini && section ? IniGetInt(section, u"Count", 0, ini) : 0;
+  for (int i = 0; i < count && i < kPresetListMostEntries; ++i) {
+    std::string line;
+    for (const char16_t* suffix : {u"", u"Name", u"Comment"}) {
+      char16_t key[48], text[1025] = {};
+      hlcs_snwprintf(key, 48, u"PresetList%d%s", i, suffix);
+      IniGetString(section, key, u"", text, 1025, ini);
+      line += (suffix[0] ? "\t" : "") + Narrow(text);
+    }
+    printf("%s\n", line.c_str());
+  }
+  if (!imported) {
+    fputs("hlcs: the installer presets were not imported (no default-presets file, or a faulty one)\n", stderr);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
 int Run(const char* printerArg, const std::vector<std::string>& names, const std::vector<std::string>& pairs,
         FileAction action, const char* file) {
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
@@ -214,6 +241,7 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
 
   if (code == kExitOk && action == FileAction::Save) code = SaveFile(s, printer, file);
   else if (code == kExitOk && action == FileAction::Restore) code = RestoreFile(s, printer, file);
+  else if (code == kExitOk && action == FileAction::Presets) code = ListPresets(s);
   else if (code == kExitOk && !changes.empty()) code = Apply(s, changes);
   if (code == kExitOk && action == FileAction::None) {
     if (!shown.empty()) {
@@ -246,6 +274,10 @@ int RunSettingsCommand(int argc, char** argv) {
   if (argc >= 3 && (strcmp(argv[2], "--save") == 0 || strcmp(argv[2], "--restore") == 0)) {
     if (argc != 4) return UsageError(std::string(argv[2]) + " needs one file and nothing else");
     return Run(argv[1], {}, {}, argv[2][2] == 's' ? FileAction::Save : FileAction::Restore, argv[3]);
+  }
+  if (argc >= 3 && strcmp(argv[2], "--presets") == 0) {
+    if (argc != 3) return UsageError("--presets takes nothing else");
+    return Run(argv[1], {}, {}, FileAction::Presets, nullptr);
   }
   std::vector<std::string> names, pairs;
   for (int i = 2; i < argc; ++i) {

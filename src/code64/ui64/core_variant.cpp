@@ -6,6 +6,7 @@
 #include "base/file_names.h"
 #include "base/memory.h"
 #include "core_variant.h"
+#include "devmode/job_code.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "record/module_events.h"
@@ -193,11 +194,15 @@ int ShowWarningByIdAlt(SettingsSession* s, HWND owner, UINT messageId) {
                      MB_OKCANCEL | MB_ICONEXCLAMATION);
 }
 
-// TODO: the job-code requests come with the job-code library bridge.
-int JobCodeOpenIfEnabled(SettingsSession*) { return 0; }
-int JobCodeReadIfEnabled(SettingsSession*, uint32_t) { return 0; }
-int JobCodeStoreIfEnabled(SettingsSession*, uint32_t) { return 0; }
-int JobCodeCloseIfEnabled(SettingsSession*) { return 0; }
+// The job-code feature is built into this library: every request runs.
+int JobCodeOpenIfEnabled(SettingsSession* s) { return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Open, 0)); }
+int JobCodeReadIfEnabled(SettingsSession* s, uint32_t mask) {
+  return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Read, mask));
+}
+int JobCodeStoreIfEnabled(SettingsSession* s, uint32_t mask) {
+  return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Write, mask));
+}
+int JobCodeCloseIfEnabled(SettingsSession* s) { return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Close, 0)); }
 
 namespace {
 // A printer-data value of at most size bytes; false when missing.
@@ -263,6 +268,7 @@ const CoreVariant kCoreVariant = {
     .restoreKeepsAdjustMode = true,
     .chapterValidationSkipsKind = true,
     .customMediumNameWhole = true,
+    .checkColorProfileFile = CheckColorProfileFile,
     .runControlCommand = RunControlCommand,
     .getPrinterSectionName = GetPrinterSectionName,
     .getInstallerIniPath = GetInstallerIniPath,

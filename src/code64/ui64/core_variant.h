@@ -34,6 +34,8 @@ int JobCodeReadIfEnabled(core::SettingsSession* s, uint32_t mask);
 int JobCodeStoreIfEnabled(core::SettingsSession* s, uint32_t mask);
 int JobCodeCloseIfEnabled(core::SettingsSession* s);
 int ReadServerUserCode(core::SettingsSession* s);
+// CheckColorProfileFile - 1 when the file's header carries the printer's colour-profile signatures.
+int CheckColorProfileFile(const char16_t* path);
 // RunControlCommand - the paper commands (Rate, PaperFreeSize, PrintFreeSize) bring the paper settings in step,
 // ClearDialog asks for a refresh of the sheets, any other code goes to the rule modules' command handlers.
 void RunControlCommand(core::SettingsSession* s, uint16_t code);

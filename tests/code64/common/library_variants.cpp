@@ -2,6 +2,7 @@
 // as its deliverable fills them.
 #include "../../../src/code64/exclude/core_variant.cpp"
 #include "../../../src/code64/gr64/core_variant.cpp"
+#include "../../../src/code64/ui64/colour_profile_check.cpp"
 #include "../../../src/code64/ui64/core_variant.cpp"
 #include "../../../src/code64/ui64/quality_sets.cpp"
 #include "library_variants.h"

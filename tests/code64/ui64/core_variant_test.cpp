@@ -4,6 +4,7 @@
 
 #include "base/memory.h"
 #include "hlcs/user_test.h"
+#include "modules/colour_matching.h"
 #include "record/access.h"
 #include "record/module_list.h"
 #include "record/value_codes.h"
@@ -230,4 +231,31 @@ TEST_F(UiVariant, ControlCommandsSyncPapersRefreshOrReachTheModules) {
   seen.clear();
   hlcs::ui::RunControlCommand(s.get(), 327);
   EXPECT_EQ(seen, (std::vector<int>{1}));
+}
+
+TEST_F(UiVariant, ColourProfilesAreCheckedByTheirHeaderSignatures) {
+  const std::string sample = hlcs::test::ReadHostFile(hlcs::test::SourceDir() + "/samples/profiles/HLCSsRGB.icm");
+  ASSERT_EQ(sample.size(), 132u);
+  struct Case {
+    const char* name;
+    size_t at;  // the byte changed, or none
+    size_t keep;  // the bytes the file keeps
+    int expect;
+  } cases[] = {
+      {"the sample profile", 0, 132, 1},    {"another module", 5, 132, 0},  {"another class", 12, 132, 0},
+      {"another space", 23, 132, 0},        {"no profile", 36, 132, 0},     {"another maker", 51, 132, 0},
+      {"a header cut short", 0, 51, 0},     {"an empty file", 0, 0, 0},
+  };
+  hlcs::test::RecordSession s(kKindUserInterface);
+  ASSERT_EQ(BindCmmControl(s.get(), 2825, FindSettingById(s.get(), Setting::wdmOvlPath)), 1);
+  WriteSettingString(s.get(), FindSettingById(s.get(), Setting::wdmOvlPath), u"C:\\p.icm");
+  for (const auto& c : cases) {
+    std::string bytes = sample.substr(0, c.keep);
+    if (c.at) bytes[c.at] ^= 0x20;
+    hlcs::test::WriteHostFile(root_.Host("c/p.icm"), bytes);
+    EXPECT_EQ(hlcs::ui::CheckColorProfileFile(u"C:\\p.icm"), c.expect) << c.name;
+    EXPECT_EQ(ModuleJudgeHook(s.get(), 1294), c.expect) << c.name;  // the condition of the add-profile dialog
+  }
+  EXPECT_EQ(hlcs::ui::CheckColorProfileFile(u"C:\\missing.icm"), 0);
+  EXPECT_EQ(hlcs::ui::CheckColorProfileFile(nullptr), 0);
 }

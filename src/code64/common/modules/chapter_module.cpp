@@ -11,6 +11,7 @@
 #include "record/value_codes.h"
 #include "record/variant.h"
 #include "rules/model_refresh.h"
+#include "storage/device_maps.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
@@ -27,6 +28,10 @@ constexpr uint32_t kMediaTypeIds[Setting::dmDriverExtra] = {Setting::pdmCoverMed
                                                             Setting::pdmMPInputMediaType, Setting::pdmChapterMediaType,
                                                             Setting::pdmReverseCoverMediaType};
 constexpr size_t kKeyChars = 32;
+// The chapter sheets' default trays (front, back, divider), and the device tray they reset to.
+constexpr uint32_t kDefaultTrayIds[] = {Setting::pdmChapterDefTray1, Setting::pdmChapterDefTray2,
+                                        Setting::pdmChapterDefTray3};
+constexpr uint32_t kFirstDeviceTray = 3;
 
 struct TrayBitRow {
   uint32_t code;
@@ -382,6 +387,12 @@ int MapChapterTrayBit(uint32_t code) {
   return 0;
 }
 
+int ChapterRangeEnd(const char16_t* text) {
+  int lo, hi;
+  RangeOf(0, 3, text, &lo, &hi);
+  return hi;
+}
+
 int GetChapterTrayBit(SettingsSession* s, int tray) {
   SettingRow* row = FindSettingById(s, Setting::wdmChapterTray);
   if (!row) return 0;
@@ -407,16 +418,17 @@ int GetChapterTrayFlagBit(uint32_t flags, int kind) {
 void SetChapterDefaultTray(SettingsSession* s, uint32_t flags, int tray, uint8_t* mask) {
   uint32_t id;
   uint8_t bit;
-  if (flags & 0x20) id = 10278, bit = 4;
-  else if (flags & 0x40) id = 10279, bit = 8;
-  else if (flags & 0x80) id = 10280, bit = 16;
+  if (flags & 0x20) id = Setting::pdmChapterDefTray1, bit = 4;
+  else if (flags & 0x40) id = Setting::pdmChapterDefTray2, bit = 8;
+  else if (flags & 0x80) id = Setting::pdmChapterDefTray3, bit = 16;
   else return;
   SetSetting(s, id, static_cast<uint32_t>(tray));
   if (mask) *mask |= bit;
 }
 
-void ResetChapterDefaultTrays(SettingsSession*) {
-  // TODO: set 10278 to 10280 to MapDeviceTrayId(3) once the device tray maps are built.
+void ResetChapterDefaultTrays(SettingsSession* s) {
+  const uint32_t tray = MapDeviceTrayId(kFirstDeviceTray);
+  for (uint32_t id : kDefaultTrayIds) SetSetting(s, id, tray);
 }
 
 void ValidateChapterEntries(SettingsSession* s) {

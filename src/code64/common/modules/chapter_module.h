@@ -47,6 +47,9 @@ int DeleteSelectedChapter(SettingsSession* s);
 int ClearChapterList(SettingsSession* s);
 // ChapterListsDiffer - 1 when the first wdmChapterNum entries differ in page, kind, tray or print, or a list is missing.
 int ChapterListsDiffer(SettingsSession* s, const ChapterEntry* a, const ChapterEntry* b);
+// ChapterRangeEnd - the last page of a range text (16 characters): the number after its "-", or the whole text's
+// number without one; 0 when there is none.
+int ChapterRangeEnd(const char16_t* text);
 // MapChapterTrayBit - the bit number of a model tray code (0 for unknown codes; not reduced modulo 32).
 int MapChapterTrayBit(uint32_t code);
 int GetChapterTrayBit(SettingsSession* s, int tray);

@@ -10,6 +10,7 @@
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/value_codes.h"
+#include "record/variant.h"
 #include "record/value_tables.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
@@ -249,9 +250,9 @@ void SyncCmmFieldsWithMacro(SettingsSession* s) {
 
 void SelectCmmProfileEntry(SettingsSession*, int) {}
 
-int IsCmmProfileFileValid(const char16_t*) {
-  // TODO: in the user-interface library, check the profile file's header signature (bounded read) instead.
-  return 1;
+int IsCmmProfileFileValid(const char16_t* path) {
+  const CoreVariant& v = CurrentVariant();
+  return v.checkColorProfileFile ? v.checkColorProfileFile(path) : 1;
 }
 
 int GetUserMacroIndex(SettingsSession* s) {

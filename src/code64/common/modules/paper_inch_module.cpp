@@ -7,8 +7,13 @@
 #include "record/access.h"
 #include "record/paper_codes.h"
 #include "record/user_units.h"
+#include "record/symbols.h"
+#include "record/variant.h"
 #include "rules/custom_sizes.h"
+#include "rules/model_conditions.h"
+#include "rules/node_range.h"
 #include "rules/paper_size_limits.h"
+#include "rules/predicates.h"
 
 namespace hlcs::core {
 
@@ -16,6 +21,8 @@ namespace {
 
 constexpr intptr_t kFreeSizePage = 1017;
 constexpr intptr_t kFreeSizeInputPage = 1041;
+// The paper choices whose change brings the paper settings in step (event InchSlotsApply).
+constexpr int32_t kPaperSizeChoice = 2017, kPrintSizeChoice = 2023, kBasicPrintSizeChoice = 2053;
 
 // Length and width controls of the two custom-size dialogs (edits and spins).
 constexpr int32_t kLengthControls[] = {2220, 2221, 2392, 2393, 2400, 2401, 2682, 2683, 2684, 2685, 2686, 2687};
@@ -72,7 +79,71 @@ void ControlEvent(SettingsSession* s, int event, PaperInchControlParameter* p) {
   }
 }
 
+// IsControlHidden - whether the property sheets hide a control of a page (none shows without them).
+bool IsControlHidden(const SettingsSession* s, const UiPage* page, const UiControl* control) {
+  const CoreVariant& v = CurrentVariant();
+  return v.controlState && (v.controlState(s, page->pageId, control->controlId) & 3) != 0;
+}
+
+// ClampToControl - a display-unit size u of the dots given, held within its control's display range where the
+// dots lie within the range of the control's Numeric item.
+void ClampToControl(SettingsSession* s, const UiControl* control, uint32_t dots, uint32_t* u) {
+  const ModuleControlRow row{control->controlId, 0};
+  ModelItemRef item = FindItemNodeByKeywordW(s, static_cast<uint16_t>(control->key));
+  int32_t umin = 0, umax = 0, imin = 0, imax = 0;
+  if (!GetNodeRangeInUserUnits(s, &row, item, &umin, &umax) || !ItemNumericRange(item, &imin, &imax)) return;
+  const auto d = static_cast<int64_t>(dots);
+  if (d <= imax && *u > static_cast<uint32_t>(umax)) *u = static_cast<uint32_t>(umax);
+  if (d >= imin && *u < static_cast<uint32_t>(umin)) *u = static_cast<uint32_t>(umin);
+}
+
+// ApplySlotsForItem - the custom-size page's slots applied, and the paper settings of a changed paper choice.
+void ApplySlotsForItem(SettingsSession* s, const InchSlotsParameter* p) {
+  const CoreVariant& v = CurrentVariant();
+  if (p->page && p->page->pageId == kFreeSizePage && v.userInterfaceStateOn && v.userInterfaceStateOn(s))
+    for (int n = 0; n < GetCustomSizeSlotCount(s); ++n) ApplyCustomSizeEntry(s, n);
+  if (!p->item) return;
+  const int key = ItemKeyword(p->item);
+  for (int i = 0; i < kPageCount; ++i) {
+    const UiControl* control = FindUiControlByKey(s, &s->pages[i], key);
+    if (!control) continue;
+    if (control->controlId == kPaperSizeChoice) SyncPaperSettings(s, ModuleCommand::PaperFreeSize);
+    else if (control->controlId == kPrintSizeChoice || control->controlId == kBasicPrintSizeChoice)
+      SyncPaperSettings(s, ModuleCommand::PrintFreeSize);
+    return;
+  }
+}
+
 }  // namespace
+
+const UiControl* FindPaperInchControl(const SettingsSession* s, const UiPage* page, int length) {
+  if (!s || !page) return nullptr;
+  const int32_t first = length ? 2682 : 2689;
+  for (int32_t id = first; id < first + 3; ++id) {
+    const UiControl* control = FindUiControlById(s, page, id);
+    if (control && !IsControlHidden(s, page, control)) return control;
+  }
+  return nullptr;
+}
+
+void ClampPaperInchSize(SettingsSession* s) {
+  if (!s || !s->record) return;
+  const auto length = static_cast<uint32_t>(GetSetting(s, Setting::pdmPaperINCHLength));
+  const auto width = static_cast<uint32_t>(GetSetting(s, Setting::pdmPaperINCHWidth));
+  const auto lengthDots = static_cast<uint32_t>(GetSetting(s, Setting::pdmPaperFreeSizeLength));
+  const auto widthDots = static_cast<uint32_t>(GetSetting(s, Setting::pdmPaperFreeSizeWidth));
+  const int unit = IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch;
+  uint32_t lengthUser = ConvertDotsToUser(unit, lengthDots, kInch1200);
+  uint32_t widthUser = ConvertDotsToUser(unit, widthDots, kInch1200);
+  const UiPage* page = FindUiPage(s, kFreeSizeInputPage);
+  const UiControl* lengthControl = FindPaperInchControl(s, page, 1);
+  const UiControl* widthControl = FindPaperInchControl(s, page, 0);
+  if (!lengthControl || !widthControl) return;
+  ClampToControl(s, lengthControl, lengthDots, &lengthUser);
+  ClampToControl(s, widthControl, widthDots, &widthUser);
+  if (lengthUser != length) SetSetting(s, Setting::pdmPaperINCHLength, lengthUser);
+  if (widthUser != width) SetSetting(s, Setting::pdmPaperINCHWidth, widthUser);
+}
 
 int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
                                  uint32_t* minimum) {
@@ -113,7 +184,7 @@ int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) 
       if (parameter && IsInchInput(s)) ControlEvent(s, event, static_cast<PaperInchControlParameter*>(parameter));
       break;
     case ModuleEvent::InchSizeClamp:
-      // TODO: ClampPaperInchSize - bring the inch size within the input controls' ranges (GetNodeRangeInUserUnits).
+      if (IsInchInput(s)) ClampPaperInchSize(s);
       break;
     case ModuleEvent::CustomSizeTaken:
     case ModuleEvent::PublicPaperSize: {
@@ -142,8 +213,7 @@ int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) 
       break;
     }
     case ModuleEvent::InchSlotsApply:
-      // TODO: event InchSlotsApply - apply the custom-size slots on page 1017 and sync the paper settings of the
-      // changed item.
+      if (parameter) ApplySlotsForItem(s, static_cast<const InchSlotsParameter*>(parameter));
       break;
     case ModuleEvent::InchEditHandled: {
       auto* p = static_cast<PaperInchControlParameter*>(parameter);

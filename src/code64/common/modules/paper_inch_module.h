@@ -14,6 +14,13 @@ namespace hlcs::core {
 int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
                                  uint32_t* minimum);
 
+// FindPaperInchControl - the first input edit of the page for lengths (length non-zero: 2682 to 2684) or widths
+// (2689 to 2691) that the page has and the property sheets do not hide; none when none is.
+const UiControl* FindPaperInchControl(const SettingsSession* s, const UiPage* page, int length);
+// ClampPaperInchSize - the inch size brought to the current custom size within the input controls' ranges;
+// nothing without the input page or its controls.
+void ClampPaperInchSize(SettingsSession* s);
+
 // The module's handlers in the rule-module table.
 int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void* data);
 

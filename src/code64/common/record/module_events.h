@@ -65,6 +65,11 @@ struct PaperInchControlParameter {
   int64_t second;
   int64_t found;
 };
+// Parameter of event InchSlotsApply: the page of the changed control and the model item it is bound to.
+struct InchSlotsParameter {
+  const ModulePageRow* page;
+  const uint8_t* item;
+};
 // Parameter of events CustomSizeTaken and PublicPaperSize: the public DEVMODE and, for PublicPaperSize,
 // whether the module handled it.
 struct PaperInchDevmodeParameter {
@@ -82,6 +87,11 @@ struct SamplePictureParameter {
   const ModuleControlRow* control;
   uint16_t pictureId;
   uint64_t value;
+};
+// Parameter of event JobCodeVersionText: the driver-version text a module may change before it is written.
+struct JobCodeTextParameter {
+  char16_t* buffer;
+  int32_t capacity;  // characters of buffer
 };
 // Parameter of event ScrollDirection: the direction of a scroll bar.
 struct ScrollDirectionParameter {

@@ -17,6 +17,7 @@ struct LibrarySessionState;
 struct FontSubstitutionRecord;
 struct ChapterEntry;
 struct CustomSizeEntry;
+struct JobCodeLibrary;
 
 // The session's copy of a descriptor row: the static row plus the per-session fields.
 struct SettingRow {
@@ -148,6 +149,8 @@ struct SessionWorkArea {
   uint8_t fieldScratch[1044];
   // The preset value cache (storage/user_lists.h): one block of values per "PresetList" + i, owned.
   uint8_t* presetCache[16];
+  // The job-code library and its open handle (devmode/job_code.h), owned, allocated on the first open.
+  JobCodeLibrary* jobCode;
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

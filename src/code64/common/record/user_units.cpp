@@ -34,13 +34,18 @@ int GetCustomSizeLimitsInUnit(const SettingsSession* s, uint32_t id, int unit, u
       s->modelInfo->Int(id == Setting::wdmFreeSizeWidth ? ModelSlot::FreeWidthMinimum : ModelSlot::FreeLengthMinimum));
   uint32_t hi = static_cast<uint32_t>(
       s->modelInfo->Int(id == Setting::wdmFreeSizeWidth ? ModelSlot::FreeWidthMaximum : ModelSlot::FreeLengthMaximum));
-  uint32_t umin = Inch1200ToUser(unit, lo);
-  if (UserToInch1200(unit, umin) < lo) ++umin;
-  uint32_t umax = Inch1200ToUser(unit, hi);
-  if (UserToInch1200(unit, umax) > hi) --umax;
+  RangeToUserUnits(s, lo, hi, minimum, maximum);
+  return 1;
+}
+
+void RangeToUserUnits(const SettingsSession* s, uint32_t low, uint32_t high, uint32_t* minimum, uint32_t* maximum) {
+  const int unit = IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch;
+  uint32_t umin = Inch1200ToUser(unit, low);
+  if (UserToInch1200(unit, umin) < low) ++umin;
+  uint32_t umax = Inch1200ToUser(unit, high);
+  if (umax > 0 && UserToInch1200(unit, umax) > high) --umax;
   if (minimum) *minimum = umin;
   if (maximum) *maximum = umax;
-  return 1;
 }
 
 }  // namespace hlcs::core

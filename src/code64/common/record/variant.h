@@ -59,6 +59,12 @@ struct CoreVariant {
   bool chapterValidationSkipsKind = false;  // ui, gr: checking the chapter entries leaves their kind alone
   bool customMediumNameWhole = false;       // ui, gr: a custom medium's name is shown whole, not cut as ANSI bytes
   bool sheetEventsOff = false;              // gr: the events of opened sheets and option discovery go unanswered
+  // ui: the state word of a control of the property sheets (bits 0-1 01: hidden); without it every control shows.
+  uint32_t (*controlState)(const SettingsSession* s, int pageId, int controlId) = nullptr;
+  // ui: the user-interface state flag of the session (the custom-size page applies its slots while it is on).
+  int (*userInterfaceStateOn)(const SettingsSession* s) = nullptr;
+  // ui: the check of a colour-profile file's header (1 accepted); every file passes without one.
+  int (*checkColorProfileFile)(const char16_t* path) = nullptr;
   // ui: the property-sheet engine's after-change command of an Action pair aimed at wdmBuiltInFunc.
   void (*runControlCommand)(SettingsSession* s, uint16_t code) = nullptr;
 

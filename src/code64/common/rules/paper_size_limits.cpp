@@ -2,7 +2,9 @@
 #include "rules/paper_size_limits.h"
 
 #include "base/units.h"
+#include "record/session.h"
 #include "record/user_units.h"
+#include "storage/identity.h"
 #include "storage/printer_info.h"
 
 namespace hlcs::core {
@@ -22,18 +24,37 @@ constexpr PaperInchLimitRow kPaperInchLimits[] = {
 #undef PAPER_LIMIT
 };
 
+// The model overrides of this build: none.
+constexpr ModelOverrideRow kModelOverrides[] = {{0, nullptr}};
+
 // The system kind of the limit rows: 1 Windows 9x, 2 NT and later.
 int SystemKind() { return IsWin9x() ? 1 : 2; }
 
 }  // namespace
 
+const void* FindModelOverrideRowIn(SettingsSession* s, const ModelOverrideRow* rows) {
+  if (!s || !s->modelInfo || !rows || !rows[0].table) return nullptr;
+  auto* list = reinterpret_cast<const SupportedModelList*>(s->modelInfo->slot[ModelSlot::SupportedModels]);
+  const char16_t* driver = GetDriverName(s);
+  if (!list || !driver) return nullptr;
+  const SupportedModel* entry = FindModelEntryByName(s, driver);
+  const int place = entry ? static_cast<int>(entry - list->entries) : 0;
+  if (place <= 0 || place >= list->count) return nullptr;
+  const uint32_t bit = 1u << ((place - 1) % 32);
+  for (const ModelOverrideRow* row = rows; row->table; ++row)
+    if (row->modelMask & bit) return row->table;
+  return nullptr;
+}
+
+const void* FindModelOverrideRow(SettingsSession* s) { return FindModelOverrideRowIn(s, kModelOverrides); }
+
 int GetPaperSizeLimits(const SettingsSession* s, int tray, int orientation, uint32_t* maximum, uint32_t* minimum,
                        int length) {
   if (!s || !maximum || !minimum) return 0;
-  // The model override table of this build has no rows, so the static table always decides.
   const int kind = SystemKind();
+  const auto* table = static_cast<const PaperInchLimitRow*>(FindModelOverrideRow(const_cast<SettingsSession*>(s)));
   const PaperInchLimitRow* row = nullptr;
-  for (const PaperInchLimitRow* r = kPaperInchLimits; r->tray; ++r)
+  for (const PaperInchLimitRow* r = table ? table : kPaperInchLimits; r->tray; ++r)
     if (r->tray == tray && r->orientation == orientation && (r->kind == 3 || r->kind == kind)) {
       row = r;
       break;

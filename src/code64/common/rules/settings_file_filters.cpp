@@ -190,6 +190,14 @@ int AppendIniListEntry(SettingsSession* s, const char16_t* file, const char16_t*
   return written;
 }
 
+int ResetIniListCount(SettingsSession* s) {
+  const char16_t* ini = GetUserIniPath(s);
+  const char16_t* section = GetPrinterSectionOfInfo(s);
+  if (!ini || !section) return 0;
+  IniWriteString(section, u"Count", u"0", ini);
+  return ManagePresetCache(s, nullptr, kPresetFree);
+}
+
 void CopyConditionSections(SettingsSession* s, const char16_t* target, const char16_t* source, uint32_t flags) {
   if (!target || !source || !s || !FileExists(source)) return;
   auto* buffer = static_cast<char16_t*>(AllocZero(kSectionBufferChars * sizeof(char16_t)));

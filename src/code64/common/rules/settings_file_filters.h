@@ -27,6 +27,8 @@ int EvalConditionOptionsWith(SettingsSession* s, const char16_t* file, Condition
 // AppendIniListEntry - adds PresetList<n>, its Name and Comment to the printer section of the
 // settings INI and counts it; the last write's result.
 int AppendIniListEntry(SettingsSession* s, const char16_t* file, const char16_t* name, const char16_t* comment);
+// ResetIniListCount - empties the preset list ("Count" 0; the entries' keys stay) and frees the preset cache.
+int ResetIniListCount(SettingsSession* s);
 void CopyConditionSections(SettingsSession* s, const char16_t* target, const char16_t* source, uint32_t flags);
 
 }  // namespace hlcs::core

@@ -9,6 +9,7 @@
 #include "record/variant.h"
 #include "rules/display_strings.h"
 #include "rules/model_conditions.h"
+#include "rules/model_lookup.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {

@@ -5,6 +5,7 @@
 
 #include "base/memory.h"
 #include "base/wide_text.h"
+#include "devmode/job_code.h"
 #include "devmode/record_build.h"
 #include "devmode/settings_file_steps.h"
 #include "model/model_cache.h"
@@ -165,6 +166,7 @@ void FreeSession(SettingsSession* s, int mode) {
   }
   if (mode == CloseMode::Park || mode == CloseMode::ParkCapabilities || mode == CloseMode::Free)
     FreeRecordLists(s->record, true);
+  if (w) ReleaseJobCode(s);
   if (w) FreeRuleModules(s);
   FreeResourceDlls(s);
   if (w) FreeConditionStack(s);

@@ -6,31 +6,11 @@
 #include "notification_abi.h"
 #include "record/access.h"
 #include "storage/identity.h"
+#include "storage/loaded_library.h"
 #include "storage/paths.h"
 #include "win/windows.h"
 
 namespace hlcs::core {
-namespace {
-
-// A library loaded from a path, freed when the object goes.
-class LoadedLibrary {
- public:
-  explicit LoadedLibrary(const char16_t* path) : module_(path && path[0] ? LoadLibraryW(path) : nullptr) {}
-  ~LoadedLibrary() {
-    if (module_) FreeLibrary(module_);
-  }
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-  template <typename T>
-  T Entry(const char* name) const {
-    return module_ ? reinterpret_cast<T>(GetProcAddress(module_, name)) : nullptr;
-  }
-
- private:
-  HMODULE module_;
-};
-
-}  // namespace
 
 void LoadPrintNotificationSupport(SettingsSession* s, uint32_t flags) {
   if (!s || !s->record) return;

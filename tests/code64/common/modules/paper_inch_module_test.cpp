@@ -1,8 +1,16 @@
 // The paper-inch size module: inch custom sizes of the input dialog and the limits of the size controls.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "condition_fixture.h"
 #include "modules/paper_inch_module.h"
 #include "record/access.h"
+#include "record/symbols.h"
+#include "record/variant.h"
+#include "rules/model_conditions.h"
+#include "rules/node_range.h"
+#include "rules/paper_size_limits.h"
 #include "session/session_cache.h"
 #include "session_fixture.h"
 
@@ -145,4 +153,129 @@ TEST_F(PaperInchModule, InchHandlingIsClaimedForTheSizeEdits) {
     EXPECT_EQ(PaperInchModuleEvent(s.get(), 51, &p, nullptr), 1);
     EXPECT_EQ(p.value, c.value) << c.control;
   }
+}
+
+namespace {
+
+// The input dialog's first length and width edits as Numeric items of 1/1200 inch.
+constexpr char kInputSizeModel[] =
+    "*OpenUI *KPD_IDC_FREE_EDIT_LENGTH1: Numeric\n"
+    "*NumericValue: 0 \"1 6600 6600 28346 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_FREE_EDIT_LENGTH1\n"
+    "*OpenUI *KPD_IDC_FREE_EDIT_WIDTH1: Numeric\n"
+    "*NumericValue: 0 \"1 4724 4724 14412 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_FREE_EDIT_WIDTH1\n";
+
+uint32_t g_hidden = 0;  // the control the sheets hide in the tests
+uint32_t HideOne(const SettingsSession*, int, int controlId) { return controlId == static_cast<int>(g_hidden) ? 1 : 0; }
+
+}  // namespace
+
+TEST_F(PaperInchModule, TheClampHoldsTheInchSizeWithinTheInputControlsRanges) {
+  hlcs::test::ModelSession m(kInputSizeModel);
+  ASSERT_TRUE(m.ok());
+  SettingsSession* s = m.get();
+  InchInput(s, true);
+  s->activePage = 1041;
+  SetSetting(s, 342, 4);  // bypass tray, landscape: 23.62 by 12.01 inches at most
+  SetSetting(s, 343, 1);
+  struct Case {
+    uint32_t lengthDots, widthDots, length, width;
+  } cases[] = {
+      {28346, 14412, 2362, 1201},  // within the items, beyond the tray's whole hundredths: held at the maximum
+      {12000, 8400, 1000, 700},    // inside every range
+      {30000, 4000, 2500, 334},    // beyond the items' own ranges: left as they are
+      {6600, 4724, 550, 394},      // the minimum of both
+  };
+  for (const auto& c : cases) {
+    SetSetting(s, 341, c.lengthDots);
+    SetSetting(s, 340, c.widthDots);
+    EXPECT_EQ(PaperInchModuleEvent(s, 42, nullptr, nullptr), 1);
+    EXPECT_EQ(GetSetting(s, 594), c.length) << c.lengthDots;
+    EXPECT_EQ(GetSetting(s, 595), c.width) << c.widthDots;
+  }
+  // Without inch input nothing changes, and the event still stops the walk.
+  InchInput(s, false);
+  SetSetting(s, 341, 12000);
+  EXPECT_EQ(PaperInchModuleEvent(s, 42, nullptr, nullptr), 1);
+  EXPECT_EQ(GetSetting(s, 594), 550u);
+}
+
+TEST_F(PaperInchModule, TheFirstInputEditTheSheetsShowIsUsed) {
+  hlcs::test::RecordSession s;
+  const UiPage* page = FindUiPage(s.get(), 1041);
+  ASSERT_NE(page, nullptr);
+  CoreVariant sheets{};
+  sheets.controlState = HideOne;
+  SetCoreVariant(&sheets);
+  struct Case {
+    uint32_t hidden;
+    int length;
+    int expect;
+  } cases[] = {{0, 1, 2682}, {2682, 1, 2683}, {2689, 0, 2690}, {2683, 1, 2682}, {0, 0, 2689}};
+  for (const auto& c : cases) {
+    g_hidden = c.hidden;
+    const UiControl* control = FindPaperInchControl(s.get(), page, c.length);
+    ASSERT_NE(control, nullptr) << c.hidden;
+    EXPECT_EQ(control->controlId, c.expect) << c.hidden;
+  }
+  SetCoreVariant(nullptr);
+  EXPECT_EQ(FindPaperInchControl(s.get(), FindUiPage(s.get(), 1017), 1), nullptr);  // the page has none
+  EXPECT_EQ(FindPaperInchControl(s.get(), nullptr, 1), nullptr);
+}
+
+TEST_F(PaperInchModule, ModelOverridesFollowThePlaceOfTheDriverInTheModelList) {
+  static const int kTable = 1;
+  const ModelOverrideRow rows[] = {{0x4, &kTable}, {0, nullptr}};
+  struct Case {
+    const char16_t* driver;
+    const void* expect;
+  } cases[] = {{u"TALVO Corvex A10 HLCS", nullptr},   // place 0 never has one
+               {u"TALVO Corvex B10T HLCS", nullptr},  // place 2: bit 1, not in the mask
+               {u"TALVO Corvex A11 HLCS", &kTable},   // place 3: bit 2
+               {u"Other printer", nullptr}};
+  for (const auto& c : cases) {
+    PRINTER_INFO_2W info = hlcs::test::PrinterNamed(u"Office");
+    info.pDriverName = const_cast<LPWSTR>(c.driver);
+    SettingsSession* s = CreateSettingsSession(reinterpret_cast<HANDLE>(1), reinterpret_cast<HANDLE>(1), 0, 4,
+                                               kKindConstraint, 0, &info, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(FindModelOverrideRowIn(s, rows), c.expect);
+    EXPECT_EQ(FindModelOverrideRow(s), nullptr);  // this build has no overrides
+    DestroySettingsSession(s, 5);
+  }
+}
+
+TEST_F(PaperInchModule, TheControlRangeComesFromTheModuleOrTheItem) {
+  hlcs::test::ModelSession m(kInputSizeModel);
+  ASSERT_TRUE(m.ok());
+  SettingsSession* s = m.get();
+  SetSetting(s, 171, 1);
+  SetSetting(s, 1019, 1);
+  SetSetting(s, 342, 4);
+  SetSetting(s, 343, 1);
+  const UiPage* page = FindUiPage(s, 1041);
+  const UiControl* length = FindUiControlById(s, page, 2682);
+  ASSERT_NE(length, nullptr);
+  ModelItemRef item = FindItemNodeByKeywordW(s, static_cast<uint16_t>(length->key));
+  ASSERT_NE(item, nullptr);
+  const ModuleControlRow row{2682, 0};
+  int32_t minimum = 0, maximum = 0;
+  s->activePage = 1041;  // the module's limits for the tray: 23.62 and 5.50 inches
+  ASSERT_EQ(GetNodeRangeInUserUnits(s, &row, item, &minimum, &maximum), 1);
+  EXPECT_EQ(maximum, 2362);
+  EXPECT_EQ(minimum, 550);
+  s->activePage = 1003;  // elsewhere the item's own range, moved inward: 28346 is 23.62 inches and a sixth
+  ASSERT_EQ(GetNodeRangeInUserUnits(s, &row, item, &minimum, &maximum), 1);
+  EXPECT_EQ(maximum, 2362);
+  EXPECT_EQ(minimum, 550);
+  SetSetting(s, 171, 0);
+  ASSERT_EQ(GetNodeRangeInUserUnits(s, &row, item, &minimum, &maximum), 1);
+  EXPECT_EQ(maximum, 5999);  // 599.9 mm
+  EXPECT_EQ(minimum, 1397);
+  EXPECT_EQ(GetNodeRangeInUserUnits(s, nullptr, nullptr, &minimum, &maximum), 0);
+  // Event InchSlotsApply answers for every page and item, the sheets' state flag off.
+  const ModulePageRow sheet{1017, 0};
+  InchSlotsParameter slots{&sheet, item};
+  EXPECT_EQ(PaperInchModuleEvent(s, 47, &slots, nullptr), 1);
 }

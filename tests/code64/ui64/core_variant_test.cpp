@@ -12,6 +12,9 @@
 #include "session/session_cache.h"
 #include "session/session_open.h"
 #include "session_fixture.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/user_lists.h"
 #include "core_variant.h"
 
 using namespace hlcs::core;

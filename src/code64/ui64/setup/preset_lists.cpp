@@ -1,4 +1,4 @@
-// The counts of the printer's presets and stamps, the preset in force, and the preset file services.
+// The preset in force, and the preset file services.
 #include "setup/preset_lists.h"
 
 #include <cstring>
@@ -14,12 +14,6 @@ namespace hlcs::ui {
 using namespace core;
 
 namespace {
-
-int ListCount(SettingsSession* s, const char16_t* key) {
-  const char16_t* ini = GetUserIniPath(s);
-  const char16_t* section = GetPrinterSectionOfInfo(s);
-  return ini && section ? IniGetInt(section, key, 0, ini) : 0;
-}
 
 // The preset's name or comment into the ANSI field of the record (empty for none).
 void StorePresetText(SettingsSession* s, int n, const char16_t* suffix, uint32_t settingId) {
@@ -41,9 +35,6 @@ void StorePresetText(SettingsSession* s, int n, const char16_t* suffix, uint32_t
 }
 
 }  // namespace
-
-int GetPresetCount(SettingsSession* s) { return ListCount(s, u"Count"); }
-int GetStampCount(SettingsSession* s) { return ListCount(s, u"StampCount"); }
 
 void SelectPreset(SettingsSession* s, int n) {
   const bool preset = n >= 0 && n <= kLastPresetIndex;

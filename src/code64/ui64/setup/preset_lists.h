@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "record/session.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::ui {
 
@@ -14,9 +15,9 @@ constexpr int kPresetCodeBase = 119;
 constexpr uint32_t kPresetModifiedCode = 118;
 constexpr int kLastPresetIndex = 15;
 
-// GetPresetCount, GetStampCount - the printer's number of presets ("Count") and stamps ("StampCount").
-int GetPresetCount(SettingsSession* s);
-int GetStampCount(SettingsSession* s);
+// The printer's numbers of presets and stamps are the user lists' own.
+using core::GetPresetCount;
+using core::GetStampCount;
 // SelectPreset - preset n (0 to 15) becomes the current settings with its name and comment; any other n empties
 // the name and comment.
 void SelectPreset(SettingsSession* s, int n);

@@ -1,28 +1,29 @@
 // The drawing hooks: every one checks its device, draws nothing in draw-nothing mode and fails once the output
 // channel has failed; in image-print mode the engine draws the band itself.
+#include "drawing.h"
 #include "hooks.h"
 #include "pdev.h"
 
 namespace hlcs::gr {
-namespace {
 
-// What a drawing hook does after its first checks.
-enum class Drawing { Fail, Nothing, Draw };
-
-Drawing Begin(SURFOBJ* so) {
+Drawing BeginDrawing(SURFOBJ* so) {
   GraphicsPdev* dev = CheckedPdev(so);
-  if (!dev) return Drawing::Fail;
+  if (!dev) return Drawing::Damaged;
   if (dev->drawNothing) return Drawing::Nothing;
   if (ChannelFailed(dev)) return Drawing::Fail;
   return Drawing::Draw;
 }
+
+namespace {
+
+Drawing Begin(SURFOBJ* so) { return BeginDrawing(so); }
 
 bool InBand(SURFOBJ* so) { return PdevOf(so)->imagePrint != 0; }
 
 // The answer of a hook that succeeds without output.
 // TODO: the commands of each drawing hook come with the drawing work (brushes, paths and pens, text, bit-block
 // transfers and stretched bitmaps).
-BOOL DrawnLater(Drawing d) { return d == Drawing::Fail ? FALSE : TRUE; }
+BOOL DrawnLater(Drawing d) { return d == Drawing::Damaged || d == Drawing::Fail ? FALSE : TRUE; }
 
 }  // namespace
 
@@ -52,17 +53,6 @@ BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
   return DrawnLater(Begin(psoDest));
 }
 
-BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return DrawnLater(Begin(pso));
-}
-
-BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return DrawnLater(Begin(pso)); }
-
-BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
-                          FLONG) {
-  return DrawnLater(Begin(pso));
-}
-
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                 BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   if (!pso || !pstro || !pfo) {
@@ -77,13 +67,6 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
   }
   return DrawnLater(d);
 }
-
-BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return CheckedPdev(psoTarget) ? TRUE : FALSE;  // TODO: patterns and hatches are realised with the brushes work.
-}
-
-// DrvDitherColor - the engine halftones every colour itself.
-ULONG DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return CheckedPdev(dhpdev) ? DCR_HALFTONE : 0; }
 
 // DrvGetGlyphMode - the engine gives glyphs as bitmaps.
 ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) { return CheckedPdev(dhpdev) ? FO_GLYPHBITS : 0; }

@@ -35,6 +35,10 @@ enum : uint32_t {
 // The pen and font caches of the drawing work: whether the state was sent since the page started.
 struct PenCache {
   bool valid;
+  uint16_t width;
+  int32_t dashPattern;
+  uint8_t dashUnit, phase, cap, join;
+  uint32_t miterLimit;
 };
 struct FontCache {
   uint16_t valid;

@@ -1,0 +1,30 @@
+// Bitmap helpers of the transfer hooks and the brush realisation: locked temporary bitmaps, row strides, the
+// raster-operation tables and pattern scaling.
+#pragma once
+
+#include <cstdint>
+
+#include "pdev.h"
+#include "win/ddi.h"
+
+namespace hlcs::gr {
+
+// GetBitmapStride - bytes of one row, rounded up to 4 (any unknown format as 1 bit a pixel).
+uint32_t GetBitmapStride(ULONG format, LONG width);
+// CreateLockedBitmap - a top-down, not zero-filled bitmap associated with the device and locked; its handle
+// through `bitmap`; none when any step fails (nothing is left behind).
+SURFOBJ* CreateLockedBitmap(GraphicsPdev* dev, HSURF* bitmap, LONG width, LONG height, ULONG format);
+// DeleteLockedBitmap - unlocks and deletes a bitmap of CreateLockedBitmap (none: nothing).
+void DeleteLockedBitmap(SURFOBJ* so, HSURF bitmap);
+// ExtractRop3 - the ROP3 byte of a ROP (SRCCOPY: 0xCC).
+constexpr uint8_t ExtractRop3(uint32_t rop) { return uint8_t((rop >> 16) & 0xFF); }
+// Rop3ToRop2 - the binary operation (1-16) of a ROP3 that does not use the source, else 0.
+uint8_t Rop3ToRop2(uint8_t rop3);
+// LookupRop3Pair - a mix of the two ROP3 bytes of a ROP4: low byte from the low ROP3, high from the high.
+uint32_t LookupRop3Pair(uint32_t rop4);
+// ScaleBrushBitmap - a pattern of other than 8 x 8 pixels stretched to a square of 4, 8, 16 or 32 pixels
+// and tiled to 32 x 32 pixels of 3 bytes (blue, green, red, top row first) into `out` (3,072 bytes); 0 for an
+// 8 x 8 pattern or when the engine cannot stretch it.
+int ScaleBrushBitmap(GraphicsPdev* dev, SURFOBJ* pattern, XLATEOBJ* xlate, uint8_t* out);
+
+}  // namespace hlcs::gr

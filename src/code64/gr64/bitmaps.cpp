@@ -2,6 +2,7 @@
 #include "bitmaps.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace hlcs::gr {
 namespace {
@@ -76,6 +77,67 @@ int ScaleBrushBitmap(GraphicsPdev* dev, SURFOBJ* pattern, XLATEOBJ* xlate, uint8
       std::memcpy(out + i * kPatternRowBytes + j * 3, scan0 + intptr_t(i % uint32_t(s)) * tmp->lDelta + (j % uint32_t(s)) * 3, 3);
   DeleteLockedBitmap(tmp, bitmap);
   return 1;
+}
+
+SourceFormat SourceFormatOf(ULONG bitmapFormat) {
+  static constexpr struct {
+    ULONG source;
+    SourceFormat sent;
+  } kFormats[] = {
+#define IMAGE_FORMAT(source, code, temp, always) {source, {code, temp, always}},
+#include "image_formats.def"
+#undef IMAGE_FORMAT
+  };
+  for (const auto& f : kFormats)
+    if (f.source == bitmapFormat) return f.sent;
+  return kFormats[std::size(kFormats) - 1].sent;
+}
+
+bool IsGrayRamp(const XLATEOBJ* xlate, ULONG bitmapFormat) {
+  uint32_t count = bitmapFormat == BMF_1BPP ? 2 : bitmapFormat == BMF_4BPP ? 16 : bitmapFormat == BMF_8BPP ? 256 : 0;
+  if (!count || !xlate || !(xlate->flXlate & XO_TABLE) || !xlate->pulXlate || xlate->cEntries != count) return false;
+  for (uint32_t i = 0; i < count; ++i)
+    if ((xlate->pulXlate[i] & 0xFFFFFF) != (i * 255 / (count - 1)) * 0x010101u) return false;
+  return true;
+}
+
+ImagePalette PaletteOf(const XLATEOBJ* xlate, ULONG bitmapFormat, uint32_t code) {
+  ImagePalette p{nullptr, 0, 0};
+  if (xlate && (xlate->flXlate & XO_HOST_ICM)) p.flags |= kImageHostMatched;
+  if (code == kImage24) return p;
+  if (xlate && (xlate->flXlate & XO_TABLE) && xlate->pulXlate && xlate->cEntries && !IsGrayRamp(xlate, bitmapFormat)) {
+    p.entries = xlate->pulXlate;
+    p.count = xlate->cEntries;
+  } else {
+    p.flags |= kImageNoPalette;
+  }
+  return p;
+}
+
+bool SendImage(GraphicsPdev* dev, const ImagePlacement& at, uint32_t format, SURFOBJ* image,
+               const ImagePalette& palette) {
+  ImageSource src{static_cast<const uint8_t*>(image->pvScan0), image->lDelta, palette.entries, palette.count, 0};
+  format |= palette.flags;
+  if (CmdImageGray(&dev->stream, at, format, src)) return true;
+  return CmdImageRows(&dev->stream, at, format, src) != nullptr;
+}
+
+bool SendMaskImage(GraphicsPdev* dev, SURFOBJ* mask, const POINTL* maskPoint, uint32_t rop4, SIZEL size,
+                   const ImagePlacement& at) {
+  constexpr uint8_t kRopMaskWhitens = 0xEE, kRopImageAnds = 0x88;
+  if (!mask) return false;
+  HSURF bitmap;
+  SURFOBJ* m = CreateLockedBitmap(dev, &bitmap, size.cx, size.cy, BMF_1BPP);
+  if (!m) return false;
+  RECTL all{0, 0, size.cx, size.cy};
+  POINTL origin = maskPoint ? *maskPoint : POINTL{0, 0};
+  bool ok = EngEraseSurface(m, &all, 0xFFFFFF) &&
+            EngBitBlt(m, mask, nullptr, nullptr, nullptr, &all, &origin, nullptr, nullptr, nullptr,
+                      rop4 == 0xAACC ? 0xCCCC : 0x6666) &&
+            SetRop(dev, kRopMaskWhitens) &&
+            SendImage(dev, at, kImage1, m, ImagePalette{nullptr, 0, kImageNoPalette});
+  DeleteLockedBitmap(m, bitmap);
+  return ok && SetRop(dev, kRopImageAnds);
 }
 
 }  // namespace hlcs::gr

@@ -41,22 +41,4 @@ BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
   return DrawnLater(Begin(psoDest));
 }
 
-BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
-                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-  if (!pso || !pstro || !pfo) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  Drawing d = Begin(pso);
-  if (d == Drawing::Draw && InBand(pso)) {
-    POINTL origin{0, 0};
-    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg ? pptlOrg : &origin,
-                      mix);
-  }
-  return DrawnLater(d);
-}
-
-// DrvGetGlyphMode - the engine gives glyphs as bitmaps.
-ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) { return CheckedPdev(dhpdev) ? FO_GLYPHBITS : 0; }
-
 }  // namespace hlcs::gr

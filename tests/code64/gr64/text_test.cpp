@@ -86,16 +86,6 @@ TEST(GlyphCache, KeysInOneSlotAreAllFoundAndAClearMovesTheGenerationOn) {
 // TextPrintTest - documents with text printed through the engine, with the printer's DEVMODE changed.
 class TextPrintTest : public GrDeviceTest {
  protected:
-  std::vector<BYTE> Devmode(const std::function<void(core::SettingsSession*)>& edit) {
-    core::SettingsSession* s = core::CreateSettingsSession(printer_, printer_, 0, 0, core::kKindApplication, 0,
-                                                           nullptr, nullptr);
-    EXPECT_TRUE(s && s->record);
-    if (!s || !s->record) return {};
-    edit(s);
-    std::vector<BYTE> bytes(s->record->bytes, s->record->bytes + core::kDevmodeSize);
-    core::DestroySettingsSession(s, core::CloseMode::Free);
-    return bytes;
-  }
   // The command lines of the port's job (without the records), each cut before its first '=' field list.
   std::vector<std::string> Commands() {
     std::vector<std::string> out;
@@ -176,7 +166,7 @@ TEST_F(TextPrintTest, GlyphIndicesGoAsOutlinesRelativeToTheirCells) {
 }
 
 TEST_F(TextPrintTest, GlyphBitmapsTravelOncePerPageThroughThePrintersCache) {
-  std::vector<BYTE> dm = Devmode([](core::SettingsSession* s) {
+  std::vector<BYTE> dm = PrinterDevmode([](core::SettingsSession* s) {
     core::SetSetting(s, core::Setting::pdmQualityFuncTextBitmapSupport, 1);
     core::SetSetting(s, core::Setting::pdmQualityFuncTextBitmap, 1);
     core::SetSetting(s, core::Setting::pdmHiddenFunc26, 1);  // where the model does not offer text as bitmaps

@@ -20,6 +20,10 @@ int CopyBitsBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, POINTL* srcPo
 // CopyBitsHelper - a 24-bit sub-rectangle cut straight from its source into an image command; none when it
 // does not lie inside the source or cannot be reserved.
 uint8_t* CopyBitsHelper(GraphicsPdev* dev, SURFOBJ* src, POINTL* srcPoint, RECTL* rect);
+// StretchBody - a source rectangle stretched by the printer into the destination, prepared by the host where
+// needed (mirrors, sub-rectangles, masks, reduction to the printed size); 1 or 0.
+int StretchBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, COLORADJUSTMENT* ca, POINTL* htOrigin, RECTL* dest,
+                RECTL* srcRect, SURFOBJ* mask, POINTL* maskPoint, uint32_t rop4);
 // EnumClipRectangles - the clip region as span lists of at most 2,000 spans, `bounds` the commands' bounds;
 // the last command, or none when nothing was sent or a command failed.
 uint8_t* EnumClipRectangles(CommandStream* cs, CLIPOBJ* clip, const RECTL& bounds);

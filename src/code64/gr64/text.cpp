@@ -97,19 +97,6 @@ void NameRules(const GraphicsPdev* dev, const char* converted, const std::u16str
   if (dev->eudc && name.find(kGaiji) != std::u16string::npos) *method = kFontOutlines;
 }
 
-// AppendFontId - "_" and the font id in hexadecimal after a name, the name cut to make room.
-void AppendFontId(char* field, const std::u16string& name, uint32_t fontId) {
-  char suffix[16];
-  int n = std::snprintf(suffix, sizeof suffix, "_%x", fontId);
-  std::u16string cut = name;
-  uint32_t len = uint32_t(std::strlen(field));
-  while (len + uint32_t(n) >= kFontNameBytes && !cut.empty()) {
-    cut.pop_back();
-    len = Convert(field, cut);
-  }
-  std::memcpy(field + len, suffix, size_t(n) + 1);
-}
-
 bool IsPrivateUse(char16_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 
 // CommonFields - the fields both selections fill the same way.
@@ -352,6 +339,18 @@ TextSizes SizesOf(const XFORML& m, const IFIMETRICS* ifi) {
 }
 
 }  // namespace
+
+void AppendFontId(char* field, const std::u16string& name, uint32_t fontId) {
+  char suffix[16];
+  int n = std::snprintf(suffix, sizeof suffix, "_%x", fontId);
+  std::u16string cut = name;
+  uint32_t len = uint32_t(strnlen(field, kFontNameBytes));
+  while (len + uint32_t(n) >= kFontNameBytes && !cut.empty()) {
+    cut.pop_back();
+    len = Convert(field, cut);
+  }
+  if (len + uint32_t(n) < kFontNameBytes) std::memcpy(field + len, suffix, size_t(n) + 1);
+}
 
 int32_t ScaleFloat(float f, int32_t n) {
   float v = f * float(n);

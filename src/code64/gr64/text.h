@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "device_text.h"
 #include "pdev.h"
@@ -30,6 +31,10 @@ struct TextSizes {
 };
 // IsMirrored - a font transform whose x and y scales have opposite signs.
 bool IsMirrored(const XFORML& m);
+
+// AppendFontId - "_" and the font id in hexadecimal after the converted name in its 260-byte field, the name
+// (`name`, its UTF-16 form) cut by whole characters to make room.
+void AppendFontId(char* field, const std::u16string& name, uint32_t fontId);
 
 // DownloadGlyphText - the glyphs of a string in bitmap-download mode: through the device's glyph cache as one
 // glyph run, glyph by glyph (rotated or vertical text), or uncached; 1 or 0.

@@ -5,6 +5,7 @@
 #include "capture_device.h"
 #include "record/access.h"
 #include "session/session_open.h"
+#include "sysroot_fixture.h"
 #include "text.h"
 
 namespace hlcs::test {
@@ -34,6 +35,24 @@ TEST(TextArithmetic, HypotenusesSinesAndAngles) {
   EXPECT_EQ(TextMixToRop3(1), 0xFF);
   EXPECT_EQ(TextMixToRop3(16), 0x00);
   EXPECT_EQ(TextMixToRop3(17), 0xCC);
+}
+
+TEST(TextNames, AFontIdSuffixCutsALongNameToFitItsField) {
+  TempSysRoot root;
+  HlcsSetMachineValue("acp", "932");
+  std::u16string name(128, u'\u3042');  // 256 bytes converted
+  char field[kFontNameBytes];
+  std::memset(field, 0, sizeof field);
+  ASSERT_EQ(UnicodeToDeviceBytes(field, name.data(), 256, kDeviceBytesMode), 256u);
+  AppendFontId(field, name, 0x1234abcd);
+  std::string got(field);
+  ASSERT_EQ(got.size(), 250u + 9) << "125 characters, the suffix and its zero";
+  EXPECT_EQ(got.substr(250), "_1234abcd");
+  EXPECT_EQ(uint8_t(got[248]), 0x82) << "whole characters kept";
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, "Arial", 5);
+  AppendFontId(field, u"Arial", 0x2a);
+  EXPECT_STREQ(field, "Arial_2a");
 }
 
 TEST(GlyphCode, TheRunLengthCodeOfTheFormat) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job: builds the driver, installs the bundled sample printer into the
-# default system root and shows the machine's printers.
+# default system root, shows the machine's printers, prints the test page and decodes its job.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -14,3 +14,5 @@ if ! "$hlcs" printer list 2>/dev/null | grep -qxF "$printer"; then
   "$hlcs" printer add "$printer" --model samples/models/TV15C170.dat
 fi
 "$hlcs" printer list
+"$hlcs" print "$printer" --test-page
+"$hlcs" job decode "$HLCS_SYSROOT/c/ProgramData/HLCS/Ports/$printer.prn"

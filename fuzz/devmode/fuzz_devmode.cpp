@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devmode/record_merge.h"
+#include "fuzz_root.h"
 #include "hlcs/platform_test.h"
 #include "printer_install.h"
 #include "session/process.h"
@@ -18,31 +19,15 @@ using namespace hlcs::core;
 
 namespace {
 
-std::string g_root;
 SettingsSession* g_session = nullptr;
 SettingsRecord g_pristine;
 
-void RemoveRoot() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
-}
-
-std::string Env(const char* name, const char* fallback) {
-  const char* v = getenv(name);
-  return v && *v ? v : fallback;
-}
-
 void Setup() {
   if (g_session) return;
-  char tmpl[] = "/tmp/hlcs-fuzz-devmode-XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  g_root = tmpl;
-  atexit(RemoveRoot);
-  HlcsSetSysRoot(g_root.c_str());
-  HlcsInitSysRoot();
+  hlcs::fuzz::MakeRoot("devmode");
   CoreProcessAttach(nullptr, nullptr);
-  const std::string model = Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
-  if (hlcs::install::InstallPrinter("Fuzz", model.c_str(), nullptr, Env("HLCS_MODULE_DIR", ".").c_str()) != ERROR_SUCCESS) abort();
+  const std::string model = hlcs::fuzz::Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
+  if (hlcs::install::InstallPrinter("Fuzz", model.c_str(), nullptr, hlcs::fuzz::Env("HLCS_MODULE_DIR", ".").c_str()) != ERROR_SUCCESS) abort();
   std::u16string name = u"Fuzz";
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) abort();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_root.h"
 #include "gdi/emf/reader.h"
 #include "hlcs/platform_test.h"
 #include "internal/sysroot.h"
@@ -17,24 +18,13 @@
 
 namespace {
 
-std::string g_root;
 HDC g_dc = nullptr, g_blt = nullptr, g_mem = nullptr;
 REC_CLEAR g_clear = nullptr;
 constexpr LONG kMemW = 300, kMemH = 400;
 
-void RemoveRoot() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
-}
-
 void Setup() {
   if (g_dc) return;
-  char tmpl[] = "/tmp/hlcs-fuzz-emf-XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  g_root = tmpl;
-  atexit(RemoveRoot);
-  HlcsSetSysRoot(g_root.c_str());
-  if (!HlcsInitSysRoot()) abort();
+  hlcs::fuzz::MakeRoot("emf");
   std::u16string path = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\RECGR.DLL";
   std::string host;
   if (!hlcs::MapPath(path, host)) abort();

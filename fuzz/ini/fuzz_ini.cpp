@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file/ini_doc.h"
+#include "fuzz_root.h"
 #include "hlcs/platform_test.h"
 #include "win/windows.h"
 
@@ -16,20 +17,10 @@ std::string g_root;
 std::string g_file;
 int g_acp = 0;
 
-void RemoveRoot() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
-}
-
 void Setup() {
   if (!g_root.empty()) return;
-  char tmpl[] = "/tmp/hlcs-fuzz-ini-XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  g_root = tmpl;
-  HlcsSetSysRoot(g_root.c_str());
-  HlcsInitSysRoot();
+  g_root = hlcs::fuzz::MakeRoot("ini");
   g_file = g_root + "/c/Windows/f.ini";
-  atexit(RemoveRoot);
 }
 
 constexpr const char16_t* kFile = u"C:\\Windows\\f.ini";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_names.h"
+#include "fuzz_root.h"
 #include "hlcs/platform_test.h"
 #include "rules/settings_file_filters.h"
 #include "storage/expand.h"
@@ -20,20 +21,10 @@ namespace {
 std::string g_root;
 std::string g_file;
 
-void RemoveRoot() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
-}
-
 void Setup() {
   if (!g_root.empty()) return;
-  char tmpl[] = "/tmp/hlcs-fuzz-conditions-XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  g_root = tmpl;
-  HlcsSetSysRoot(g_root.c_str());
-  HlcsInitSysRoot();
+  g_root = hlcs::fuzz::MakeRoot("conditions");
   g_file = g_root + "/c/Windows/f.rst";
-  atexit(RemoveRoot);
 }
 
 // Symbols answer by their first byte: unknown, hidden or not.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bidi_abi.h"
+#include "fuzz_root.h"
 #include "hlcs/platform_test.h"
 #include "jobcode_abi.h"
 #include "printer_install.h"
@@ -28,20 +29,10 @@ std::string g_root;
 const JobCodeOps* g_jobCode = nullptr;
 BidiApiTable g_bidi{};
 
-void RemoveRoot() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
-}
-
 // Setup - a machine with the sample printer, and both libraries loaded for the whole run.
 void Setup() {
   if (!g_root.empty()) return;
-  char tmpl[] = "/tmp/hlcs-fuzz-standins-XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  g_root = tmpl;
-  atexit(RemoveRoot);
-  HlcsSetSysRoot(g_root.c_str());
-  HlcsInitSysRoot();
+  g_root = hlcs::fuzz::MakeRoot("standins");
   const char* source = getenv("HLCS_SOURCE_DIR");
   std::string model = std::string(source ? source : ".") + "/samples/models/TV15C170.dat";
   if (hlcs::install::InstallPrinter("Office", model.c_str(), nullptr, nullptr) != ERROR_SUCCESS) abort();

@@ -27,6 +27,9 @@ TEST(DrawingCommands, EachBuilderMakesACommandTheDecoderReads) {
   const int16_t advances[] = {30, 0};
   const GlyphRunEntry run[] = {{0, 0, 65}, {12, -1, 66}};
   const uint8_t bits[] = {0xF0, 0x0F};
+  char crc[16];
+  snprintf(crc, sizeof crc, "%08x", jobstream::Crc32(bits, 2));
+  const std::string bitsCrc = crc;
   const uint8_t outline[] = {3, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 32, 0, 0, 0};  // an estimate and no subpath
   std::string got = d.Commands([&](GraphicsPdev* dev) {
     CommandStream* cs = &dev->stream;
@@ -70,19 +73,11 @@ TEST(DrawingCommands, EachBuilderMakesACommandTheDecoderReads) {
             "0x52 text box=(10,20,110,70) at=(10,60) count=2 advances 30 0 codes 72 105\n"
             "0x52 text box=(10,20,110,70) at=(10,60) count=2 advances 30 codes 72 105\n"
             "0x53 glyph flags=0x08 box=(10,20,110,70) at=(10,60) origin=(0,-8) size=8x2 code=65 bits raw 2 crc=" +
-                [&] {
-                  char b[16];
-                  snprintf(b, sizeof b, "%08x", jobstream::Crc32(bits, 2));
-                  return std::string(b);
-                }() +
+                bitsCrc +
                 "\n"
                 "0x53 glyph flags=0x48 box=(10,20,110,70) at=(30,60) origin=(0,-8) size=8x2 code=65 bits none\n"
                 "0x54 download flags=0x08 size=8x2 code=66 bits raw 2 crc=" +
-                [&] {
-                  char b[16];
-                  snprintf(b, sizeof b, "%08x", jobstream::Crc32(bits, 2));
-                  return std::string(b);
-                }() +
+                bitsCrc +
                 "\n"
                 "0x55 run flags=0x08 box=(10,20,110,70) at=(10,60) count=2 (0,0)65 (12,-1)66\n");
 }

@@ -1,0 +1,56 @@
+// Fuzz target: arbitrary bytes as an enhanced metafile printed on the sample printer through hlcsgr. Each input
+// is a page; every 16 pages the job ends and reaches the port, and the next starts.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_root.h"
+#include "gdi/emf/reader.h"
+#include "hlcs/platform_test.h"
+#include "printer_install.h"
+#include "win/windows.h"
+
+namespace {
+
+constexpr unsigned kPagesPerJob = 16;
+HDC g_dc = nullptr;
+unsigned g_pages = 0;
+
+void StartJob() {
+  DOCINFOW doc{sizeof doc, u"Fuzz", nullptr, nullptr, 0};
+  if (StartDocW(g_dc, &doc) <= 0) abort();
+}
+
+void Setup() {
+  if (g_dc) return;
+  hlcs::fuzz::MakeRoot("print");
+  const std::string model = hlcs::fuzz::Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
+  if (hlcs::install::InstallPrinter("Fuzz", model.c_str(), nullptr, hlcs::fuzz::Env("HLCS_MODULE_DIR", ".").c_str()) != ERROR_SUCCESS)
+    abort();
+  g_dc = CreateDCW(nullptr, u"Fuzz", nullptr, nullptr);
+  if (!g_dc) abort();
+  StartJob();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup();
+  uint32_t records = 0;
+  hlcs::gdi::emf::CheckFile(data, size, records);
+  HENHMETAFILE emf = SetEnhMetaFileBits(UINT(size), data);
+  if (!emf) return 0;
+  // A page at the printable area's size, drawn into the device's command stream.
+  if (StartPage(g_dc) <= 0) abort();
+  RECT rc{0, 0, GetDeviceCaps(g_dc, HORZRES), GetDeviceCaps(g_dc, VERTRES)};
+  PlayEnhMetaFile(g_dc, emf, &rc);
+  DeleteEnhMetaFile(emf);
+  if (EndPage(g_dc) <= 0) abort();
+  if (++g_pages % kPagesPerJob == 0) {
+    if (EndDoc(g_dc) <= 0) abort();
+    StartJob();
+  }
+  return 0;
+}

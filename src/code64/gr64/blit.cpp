@@ -2,6 +2,7 @@
 // and images of source bitmaps, drawn first into a temporary bitmap when the printer cannot take the source.
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 
 #include "bitmaps.h"
@@ -13,6 +14,8 @@
 
 namespace hlcs::gr {
 namespace {
+
+constexpr LONG Abs(LONG v) { return v >= 0 ? v : v == std::numeric_limits<LONG>::min() ? std::numeric_limits<LONG>::max() : -v; }
 
 constexpr uint32_t kRopNop = 0xAAAA;
 constexpr uint8_t kRop3Black = 0x00, kRop3White = 0xFF, kRop3Invert = 0x55, kRop3Dest = 0xAA, kRop3Copy = 0xCC;
@@ -178,7 +181,7 @@ int BitBltBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, POINTL* origin,
   SURFOBJ* image = src;
   HSURF bitmap = nullptr;
   if (convert) {
-    LONG aw = std::labs(w), ah = std::labs(h);
+    LONG aw = Abs(w), ah = Abs(h);
     if (masked &&
         !SendMaskImage(dev, mask, maskPoint, rop4, SIZEL{aw, ah}, ImagePlacement{rect->left, rect->top, w, h, 0, 0, uint32_t(aw), uint32_t(ah)}))
       return 0;
@@ -203,7 +206,7 @@ int BitBltBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, POINTL* origin,
 }
 
 uint8_t* CopyBitsHelper(GraphicsPdev* dev, SURFOBJ* src, POINTL* srcPoint, RECTL* rect) {
-  LONG w = std::labs(rect->right - rect->left), h = std::labs(rect->bottom - rect->top);
+  LONG w = Abs(rect->right - rect->left), h = Abs(rect->bottom - rect->top);
   if (srcPoint->x < 0 || srcPoint->y < 0 || int64_t(src->sizlBitmap.cx) < int64_t(srcPoint->x) + w ||
       int64_t(src->sizlBitmap.cy) < int64_t(srcPoint->y) + h || w == 0 || h == 0)
     return nullptr;
@@ -220,8 +223,8 @@ int CopyBitsBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, POINTL* srcPo
   POINTL zero{0, 0};
   POINTL sp = srcPoint ? *srcPoint : zero;
   LONG x = std::min(rect->left, rect->right), y = std::min(rect->top, rect->bottom);
-  LONG w = std::labs(rect->right - rect->left), h = std::labs(rect->bottom - rect->top);
-  LONG cx = std::labs(src->sizlBitmap.cx), cy = std::labs(src->sizlBitmap.cy);
+  LONG w = Abs(rect->right - rect->left), h = Abs(rect->bottom - rect->top);
+  LONG cx = Abs(src->sizlBitmap.cx), cy = Abs(src->sizlBitmap.cy);
   SourceFormat f = SourceFormatOf(src->iBitmapFormat);
   bool convert = f.alwaysConvert;
   if (w != cx || h != cy) {

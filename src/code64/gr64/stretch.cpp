@@ -2,6 +2,7 @@
 // the printer cannot take (other formats, sub-rectangles, mirrors, masks) and reduces images printed smaller.
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "bitmaps.h"
 #include "blit.h"
@@ -12,6 +13,8 @@
 
 namespace hlcs::gr {
 namespace {
+
+constexpr LONG Abs(LONG v) { return v >= 0 ? v : v == std::numeric_limits<LONG>::min() ? std::numeric_limits<LONG>::max() : -v; }
 
 constexpr uint8_t kRop3Copy = 0xCC;
 constexpr uint32_t kCopy4 = 0xCCCC, kCopyMasked4 = 0xCCAA;
@@ -42,14 +45,14 @@ uint8_t* StretchDirect(GraphicsPdev* dev, SURFOBJ* src, const RECTL& s, const RE
   // work; they fail here.
   if (!bytesIn) return nullptr;
   LONG x = std::min(s.left, s.right), y = std::min(s.top, s.bottom);
-  LONG sw = std::labs(s.right - s.left), sh = std::labs(s.bottom - s.top);
+  LONG sw = Abs(s.right - s.left), sh = Abs(s.bottom - s.top);
   if (sw == 0 || sh == 0 || x < 0 || y < 0 || x + sw > src->sizlBitmap.cx || y + sh > src->sizlBitmap.cy) return nullptr;
   ImagePalette palette = PaletteOf(xlate, format, format == BMF_24BPP ? kImage24 : kImage8);
   uint32_t code = format == BMF_24BPP ? kImage24 | kImageNoPalette : kImage8;
   const uint8_t* first = static_cast<const uint8_t*>(src->pvScan0) + intptr_t(y) * src->lDelta + intptr_t(x) * bytesIn;
   ImageSource from{first, src->lDelta, palette.entries, palette.count, uint32_t(sw) * bytesIn};
-  ImagePlacement at{std::min(d.left, d.right), std::min(d.top, d.bottom), std::labs(d.right - d.left),
-                    std::labs(d.bottom - d.top), 0, 0, uint32_t(sw), uint32_t(sh)};
+  ImagePlacement at{std::min(d.left, d.right), std::min(d.top, d.bottom), Abs(d.right - d.left),
+                    Abs(d.bottom - d.top), 0, 0, uint32_t(sw), uint32_t(sh)};
   return CmdImageRows(&dev->stream, at, code | palette.flags, from);
 }
 
@@ -67,19 +70,19 @@ int StretchBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, COLORADJUSTMEN
   LONG sw = s.right - s.left, sh = s.bottom - s.top;
   SourceFormat f = SourceFormatOf(src->iBitmapFormat);
   bool convert = f.alwaysConvert || sw != cx || sh != cy || dw < 0 || dh < 0;
-  LONG pw = std::labs(sw), ph = std::labs(sh);
+  LONG pw = Abs(sw), ph = Abs(sh);
   // An image printed smaller than its source is reduced to its printed size.
   bool deep = src->iBitmapFormat == BMF_24BPP || src->iBitmapFormat == BMF_32BPP;
   if (dev->imageReduction && dev->state.ropSent && dev->state.rop == kRop3Copy && deep && sw && sh && dw && dh &&
-      (std::labs(dw) < pw || std::labs(dh) < ph)) {
+      (Abs(dw) < pw || Abs(dh) < ph)) {
     convert = true;
-    pw = std::labs(dw);
-    ph = std::labs(dh);
+    pw = Abs(dw);
+    ph = Abs(dh);
   }
   bool masked = IsMaskedRop(rop4) && mask;
   if (masked) convert = true;
   uint32_t format = f.code;
-  ImagePlacement at{dx, dy, std::labs(dw), std::labs(dh), s.left, s.top, uint32_t(pw), uint32_t(ph)};
+  ImagePlacement at{dx, dy, Abs(dw), Abs(dh), s.left, s.top, uint32_t(pw), uint32_t(ph)};
   SURFOBJ* image = src;
   HSURF bitmap = nullptr;
   if (convert) {
@@ -88,9 +91,9 @@ int StretchBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, COLORADJUSTMEN
     RECTL t{0, 0, pw, ph};
     if (dw < 0) std::swap(t.left, t.right);
     if (dh < 0) std::swap(t.top, t.bottom);
-    if (masked && !SendMaskImage(dev, mask, maskPoint, rop4, SIZEL{std::labs(sw), std::labs(sh)},
-                                 ImagePlacement{dx, dy, std::labs(dw), std::labs(dh), 0, 0, uint32_t(std::labs(sw)),
-                                                uint32_t(std::labs(sh))}))
+    if (masked && !SendMaskImage(dev, mask, maskPoint, rop4, SIZEL{Abs(sw), Abs(sh)},
+                                 ImagePlacement{dx, dy, Abs(dw), Abs(dh), 0, 0, uint32_t(Abs(sw)),
+                                                uint32_t(Abs(sh))}))
       return 0;
     XLATEOBJ* copyXlate = src->iBitmapFormat == f.tempFormat ? nullptr : xlate;
     image = CreateLockedBitmap(dev, &bitmap, pw, ph, f.tempFormat);
@@ -111,7 +114,7 @@ int StretchBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, COLORADJUSTMEN
     } else {
       // Memory is short: the source is reduced by the first factor that fits.
       for (LONG k = kFirstReduction; k <= kLastReduction && !image; ++k) {
-        LONG rw = std::labs(sw / k), rh = std::labs(sh / k);
+        LONG rw = Abs(sw / k), rh = Abs(sh / k);
         if (rw == 0 || rh == 0) return 0;
         image = CreateLockedBitmap(dev, &bitmap, rw, rh, f.tempFormat);
         if (!image) continue;
@@ -125,7 +128,7 @@ int StretchBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, COLORADJUSTMEN
       }
       if (!image) return 0;
     }
-    at = ImagePlacement{dx, dy, std::labs(dw), std::labs(dh), 0, 0, uint32_t(pw), uint32_t(ph)};
+    at = ImagePlacement{dx, dy, Abs(dw), Abs(dh), 0, 0, uint32_t(pw), uint32_t(ph)};
   }
   bool sent = SendImage(dev, at, format, image, PaletteOf(xlate, src->iBitmapFormat, f.code));
   if (bitmap) DeleteLockedBitmap(image, bitmap);

@@ -58,6 +58,19 @@ std::u16string W(const std::string& utf8) { return hlcs::FromUtf8(utf8); }
 
 std::string U8(const std::u16string& utf16) { return hlcs::ToUtf8(utf16); }
 
+std::vector<std::string> LinesOf(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
+    at = end + 1;
+  }
+  return out;
+}
+
 void WriteHostFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

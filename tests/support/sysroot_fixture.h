@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "win/windows.h"
 
@@ -39,6 +40,9 @@ int RunInChild(const std::function<int()>& body);
 // UTF-16 literal helpers for tests.
 std::u16string W(const std::string& utf8);
 std::string U8(const std::u16string& utf16);
+
+// LinesOf - the lines of a text (a log, a dump) that begin with a prefix, without their line ends.
+std::vector<std::string> LinesOf(const std::string& text, const std::string& prefix = "");
 
 // Writes and reads whole host files.
 void WriteHostFile(const std::string& path, const std::string& bytes);

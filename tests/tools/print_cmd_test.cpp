@@ -61,14 +61,9 @@ class PrintCommandTest : public SysRootTest {
   // The decoder's lines that begin with one of the prefixes, stripped of their offsets.
   std::vector<std::string> Lines(const std::vector<std::string>& prefixes) {
     std::vector<std::string> out;
-    std::string dump = Decoded();
-    for (size_t at = 0; at < dump.size();) {
-      size_t end = dump.find('\n', at);
-      std::string line = dump.substr(at, end - at);
-      at = end == std::string::npos ? dump.size() : end + 1;
+    for (const std::string& line : LinesOf(Decoded()))
       for (const auto& p : prefixes)
         if (line.compare(0, p.size(), p) == 0) out.push_back(line.substr(0, line.find(" offset=")));
-    }
     return out;
   }
   // Writes a file below the root and gives its host path.

@@ -42,20 +42,6 @@ inline std::string Decoded(const std::string& bytes) {
   return dump;
 }
 
-// The lines of a text that begin with a prefix.
-inline std::vector<std::string> LinesOf(const std::string& text, const std::string& prefix = "") {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
-    at = end + 1;
-  }
-  return out;
-}
-
 // GrTest - a machine with the sample printer, whose output library this test holds loaded so that its call
 // log spans the jobs of the test.
 class GrTest : public SysRootTest {

@@ -83,8 +83,10 @@ TEST_F(JobHooks, AFailedChannelStartsNoPageAfterTellingTheChannel) {
 
 TEST_F(JobHooks, TheJobsOwnTextsOutliveTheJobStart) {
   // The job's DEVMODE names one user; the job itself (as by escape) another, which the job start keeps.
+  // The setting takes a whole field from the texts given.
+  static char fromDevmode[64] = "DEVMODE", fromJob[64] = "ESCAPE";
   std::vector<BYTE> dm = PrinterDevmode([](core::SettingsSession* s) {
-    core::SetSetting(s, core::Setting::pdmUserID, reinterpret_cast<uintptr_t>("DEVMODE"));
+    core::SetSetting(s, core::Setting::pdmUserID, reinterpret_cast<uintptr_t>(fromDevmode));
   });
   ASSERT_FALSE(dm.empty());
   DWORD bidi = 1;
@@ -97,7 +99,7 @@ TEST_F(JobHooks, TheJobsOwnTextsOutliveTheJobStart) {
             DWORD(ERROR_SUCCESS));
   ClosePrinter(admin);
   ASSERT_NE(Enable(reinterpret_cast<const DEVMODEW*>(dm.data())), nullptr);
-  core::SetSetting(dev_->session, core::Setting::pdmUserID, reinterpret_cast<uintptr_t>("ESCAPE"));
+  core::SetSetting(dev_->session, core::Setting::pdmUserID, reinterpret_cast<uintptr_t>(fromJob));
   ASSERT_TRUE(StartDocument());
   auto* id = reinterpret_cast<const char*>(uintptr_t(core::GetSetting(dev_->session, core::Setting::pdmUserID)));
   EXPECT_STREQ(id, "ESCAPE");

@@ -215,7 +215,7 @@ TEST_F(JobTest, TextsOfTheJobStayInsideTheirPjlValue) {
   ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
   core::SettingsSession* s = core::CreateSettingsSession(h, h, 0, 0, core::kKindApplication, 0, nullptr, nullptr);
   ASSERT_TRUE(s && s->record);
-  const char userId[] = "u\"1\r\n2";
+  char userId[64] = "u\"1\r\n2";  // the setting takes a whole field from it
   core::SetSetting(s, core::Setting::pdmUserID, reinterpret_cast<uintptr_t>(userId));
   std::vector<BYTE> devmode(s->record->bytes, s->record->bytes + core::kDevmodeSize);
   core::DestroySettingsSession(s, core::CloseMode::Free);

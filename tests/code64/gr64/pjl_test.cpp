@@ -131,7 +131,7 @@ TEST(PjlTemplates, AStoredTextStaysInsideItsQuotes) {
   ModelSession m{ModelWith(" Type : GroupType KPD_IDC_PRINTTYPE_EDIT_USERID\n")};
   ASSERT_TRUE(m.ok());
   EXPECT_EQ(JobStartText(m.get()), "") << "an empty text writes nothing";
-  const char id[] = "a\"b\r\nc";
+  char id[64] = "a\"b\r\nc";  // the setting takes a whole field from it
   core::SetSetting(m.get(), SettingOf("KPD_IDC_PRINTTYPE_EDIT_USERID"), reinterpret_cast<uintptr_t>(id));
   EXPECT_EQ(JobStartText(m.get()), "@PJL SET USERID = \"a'b  c\"\r\n");
 }

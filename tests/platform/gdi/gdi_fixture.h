@@ -84,17 +84,6 @@ class GdiTest : public SysRootTest {
 };
 
 // The lines of a log that begin with a prefix.
-inline std::vector<std::string> Lines(const std::string& log, const std::string& prefix = "") {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < log.size()) {
-    size_t end = log.find('\n', at);
-    if (end == std::string::npos) end = log.size();
-    std::string line = log.substr(at, end - at);
-    if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
-    at = end + 1;
-  }
-  return out;
-}
+inline std::vector<std::string> Lines(const std::string& log, const std::string& prefix = "") { return LinesOf(log, prefix); }
 
 }  // namespace hlcs::test

@@ -61,6 +61,14 @@ TEST_F(Rasteriser, RectanglesPathsAndClipsCombineByTheRop) {
   EXPECT_EQ(At(10, 25), 0xFFFFFFu);
 }
 
+TEST_F(Rasteriser, TheBlackAndWhiteMixesPaintBlackAndWhite) {
+  // The black mix is sent as ROP 0xFF with a black colour, the white mix as 0x00 with a white one.
+  Draw(Colour(0, 0, 0) + Rop(0xFF) + Rect(1, 0, 0, 10, 10) + Colour(255, 255, 255) + Rop(0x00) + Rect(1, 2, 2, 4, 4));
+  EXPECT_EQ(Row(0, 0x000000), "##########..............................");
+  EXPECT_EQ(Row(2, 0x000000), "##..######..............................");
+  EXPECT_EQ(At(2, 2), 0xFFFFFFu);
+}
+
 TEST_F(Rasteriser, ImagesAndGlyphsLandWhereTheirCommandsSay) {
   // A 2 x 2 one-bit image with a black-and-white palette (B, G, R), stretched over 4 x 4 at (1,1).
   // Length: roundup4(56 + 6) + 2 rows x 4 bytes = 72.

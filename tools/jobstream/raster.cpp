@@ -48,6 +48,18 @@ struct Coverage {
   }
 };
 
+// StreamRop - the raster operation a ROP byte of the stream stands for. The stream carries the black mix as 0xFF
+// and the white mix as 0x00, each with its colour (black on 0xFF, white on 0x00): the printer paints them black
+// and white. 0xF0 (pattern copy) is sent as source copy.
+uint8_t StreamRop(uint8_t rop) {
+  switch (rop) {
+    case 0xFF: return 0x00;
+    case 0x00: return 0xFF;
+    case 0xF0: return 0xCC;
+    default: return rop;
+  }
+}
+
 uint32_t Rop3(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) {
   uint32_t r = 0;
   for (int i = 0; i < 8; ++i)
@@ -269,7 +281,7 @@ class Page {
   void Paint(const Coverage& cov, const std::vector<uint32_t>* image, uint32_t paint = 0xFFFFFFFFu) {
     if (!cov.s) return;
     cairo_surface_flush(cov.s);
-    uint8_t rop = rop_ == 0xF0 ? 0xCC : rop_;
+    uint8_t rop = StreamRop(rop_);
     for (int32_t y = cov.box.t; y < cov.box.b; ++y)
       for (int32_t x = cov.box.l; x < cov.box.r; ++x) {
         if (!cov.At(x, y) || (clip_ && !clip_->At(x, y))) continue;

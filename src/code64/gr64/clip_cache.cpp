@@ -2,6 +2,7 @@
 #include "clip_cache.h"
 
 #include "commands.h"
+#include "drawing.h"
 #include "pdev.h"
 
 namespace hlcs::gr {
@@ -60,16 +61,21 @@ intptr_t SetClip(GraphicsPdev* dev, CLIPOBJ* clip) {
     if (uintptr_t hit = FindClipCache(dev->clipCache, clip->iUniq, kClipRectangle, &clip->rclBounds))
       return intptr_t(hit);
     uint8_t* command = CmdClipRectangle(&dev->stream, clip->rclBounds);
-    if (!command) return 0;
+    if (!command) return kClipFailed;  // never draw under the previous clip
     StoreClipCache(dev->clipCache, clip->iUniq, uintptr_t(command), kClipRectangle, &clip->rclBounds);
     return intptr_t(command);
   }
   if (clip->iDComplexity == DC_COMPLEX) {
     if (clip->iUniq)
       if (uintptr_t hit = FindClipCache(dev->clipCache, clip->iUniq, kClipPath, nullptr)) return intptr_t(hit);
-    // TODO: a complex clip goes out as a clip path with the path commands of the paths work; until then the
-    // device keeps its previous clip.
-    return 0;
+    PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
+    if (!path) return kClipFailed;
+    uint8_t* command = PathToCommands(dev, path, kPathClip);
+    EngDeletePath(path);
+    // A clip path that cannot be written fails the drawing rather than leave it under the previous clip.
+    if (!command) return kClipFailed;
+    StoreClipCache(dev->clipCache, clip->iUniq, uintptr_t(command), kClipPath, nullptr);
+    return intptr_t(command);
   }
   return ResetClip(dev, true);
 }

@@ -169,8 +169,15 @@ struct RowWriter {
   uint32_t width;
   std::vector<uint8_t> grayRow;
 
+  std::vector<uint8_t> cutRow;
+
   const uint8_t* Row(uint32_t i) {
     const uint8_t* row = src.firstRow + intptr_t(i) * src.stride;
+    if (src.rowBytes && src.rowBytes < cutRow.size()) {
+      // A row cut from a wider bitmap: only its own bytes are read.
+      std::memcpy(cutRow.data(), row, src.rowBytes);
+      row = cutRow.data();
+    }
     if (!gray) return row;
     // Y = (306 R + 601 G + 117 B) >> 10 of blue, green, red source pixels; the padding stays 0.
     for (uint32_t x = 0; x < width; ++x)
@@ -188,7 +195,7 @@ struct RowWriter {
 
 // ImageCommand - the image in one reservation, or with its rows reserved in groups.
 uint8_t* ImageCommand(CommandStream* cs, const ImagePlacement& at, uint32_t format, const ImageSource& src,
-                      bool grouped, bool gray) {
+                      bool grouped, bool gray, bool rowByRow = false) {
   if (!cs || !src.firstRow) return nullptr;
   const uint32_t sourceFormat = format;
   if (gray) format = (format & ~0xFFu) | kImage8 | kImageGray | kImageNoPalette;
@@ -196,8 +203,9 @@ uint8_t* ImageCommand(CommandStream* cs, const ImagePlacement& at, uint32_t form
   if (!LayoutOf(format, at.srcWidth, at.rows, &l) || !LayoutOf(sourceFormat, at.srcWidth, at.rows, &source))
     return nullptr;
   GraphicsPdev* dev = cs->pdev;
-  RowWriter rows{src, l.header - l.rowsAt, gray, at.srcWidth, {}};
+  RowWriter rows{src, l.header - l.rowsAt, gray, at.srcWidth, {}, {}};
   if (gray) rows.grayRow.assign(size_t(l.rowBytes), 0);
+  if (src.rowBytes && src.rowBytes < source.rowBytes) rows.cutRow.assign(size_t(source.rowBytes), 0);
   if (!grouped) {
     uint8_t* p = ReserveCommand(cs, uint32_t(l.total));
     if (!p) return nullptr;
@@ -212,7 +220,7 @@ uint8_t* ImageCommand(CommandStream* cs, const ImagePlacement& at, uint32_t form
   if (!p) return nullptr;
   FillImageHeader(p, dev, at, format, l, src);
   if (at.rows && rows.shift) std::memcpy(p + l.rowsAt, rows.Row(0), rows.shift);
-  uint64_t perGroup = std::max<uint64_t>(1, kImageGroupBytes / l.rowBytes);
+  uint64_t perGroup = rowByRow ? 1 : std::max<uint64_t>(1, kImageGroupBytes / l.rowBytes);
   for (uint32_t first = 0; first < at.rows;) {
     uint32_t n = uint32_t(std::min<uint64_t>(perGroup, at.rows - first));
     uint8_t* g = ReserveCommand(cs, uint32_t(n * l.rowBytes));
@@ -254,6 +262,25 @@ uint8_t* CmdImageGray(CommandStream* cs, const ImagePlacement& at, uint32_t form
     return CmdImage(cs, at, format, src);
   bool gray = format == kImage24 && (dev->colorMachine == 0 || dev->color == DMCOLOR_MONOCHROME);
   return ImageCommand(cs, at, format, src, true, gray);
+}
+
+uint8_t* CmdImageRows(CommandStream* cs, const ImagePlacement& at, uint32_t format, const ImageSource& src) {
+  return ImageCommand(cs, at, format, src, true, false, true);
+}
+
+// 0x13 span list: 2: flags; 4: u32 length; 8: RECTL bounds; 24: the entries.
+uint8_t* CmdRectangleList(CommandStream* cs, uint32_t dataBytes, uint8_t flags, const RECTL& bounds,
+                          const void* entries) {
+  constexpr uint32_t kSpanHeader = 24;
+  if (!dataBytes || !entries || dataBytes > UINT32_MAX - kSpanHeader - 3) return nullptr;
+  uint32_t length = uint32_t(RoundUp4(kSpanHeader + uint64_t(dataBytes)));
+  uint8_t* p = Fixed(cs, kOpSpans, length);
+  if (!p) return nullptr;
+  p[2] = flags;
+  Put32(p, 4, length);
+  PutRect(p, 8, bounds);
+  std::memcpy(p + kSpanHeader, entries, dataBytes);
+  return p;
 }
 
 uint8_t* CmdColor(CommandStream* cs, const ColorRequest& request) {

@@ -32,11 +32,13 @@ enum ImageFormat : uint32_t {
 
 // The source of an image: its first row as walked (the top row; for a bottom-up bitmap the last in memory)
 // and the step to the next row; a palette of 0x00RRGGBB entries (copied and padded to 2, 16 or 256 entries).
+// `rowBytes`, when not 0, is how many bytes of each source row may be read (the rest of the image's row is 0).
 struct ImageSource {
   const uint8_t* firstRow;
   intptr_t stride;
   const uint32_t* palette;
   uint32_t paletteEntries;
+  uint32_t rowBytes;
 };
 
 // An image command's placement: destination x, y, width, height; source x, y, width and rows.
@@ -61,6 +63,15 @@ uint8_t* CmdImage(CommandStream* cs, const ImagePlacement& at, uint32_t format, 
 // device or job converted to 8-bit grey; the single-reservation form where the job needs it. An image that
 // cannot be finished is taken out of the buffer whole.
 uint8_t* CmdImageGray(CommandStream* cs, const ImagePlacement& at, uint32_t format, const ImageSource& src);
+// CmdImageRows - the image with every row reserved by itself and no grey conversion (the form an image that
+// cannot be reserved in groups takes).
+uint8_t* CmdImageRows(CommandStream* cs, const ImagePlacement& at, uint32_t format, const ImageSource& src);
+// Span-list flags.
+enum : uint8_t { kSpansFirst = 0x02, kSpansMore = 0x04, kSpansLast = 0x08, kSpansWide = 0x10 };
+// CmdRectangleList - a span list of `dataBytes` of entries {y, left, right} (i16, or i32 with kSpansWide);
+// none for no data.
+uint8_t* CmdRectangleList(CommandStream* cs, uint32_t dataBytes, uint8_t flags, const RECTL& bounds,
+                          const void* entries);
 uint8_t* CmdColor(CommandStream* cs, const ColorRequest& request);
 uint8_t* CmdRop3(CommandStream* cs, uint8_t rop);
 uint8_t* CmdMix(CommandStream* cs, uint8_t mode);

@@ -1,91 +1,15 @@
-// The drawing hooks: every one checks its device, draws nothing in draw-nothing mode and fails once the output
-// channel has failed; in image-print mode the engine draws the band itself.
-#include "hooks.h"
+// The first checks of every drawing hook: its device, draw-nothing mode and a failed output channel.
+#include "drawing.h"
 #include "pdev.h"
 
 namespace hlcs::gr {
-namespace {
 
-// What a drawing hook does after its first checks.
-enum class Drawing { Fail, Nothing, Draw };
-
-Drawing Begin(SURFOBJ* so) {
+Drawing BeginDrawing(SURFOBJ* so) {
   GraphicsPdev* dev = CheckedPdev(so);
-  if (!dev) return Drawing::Fail;
+  if (!dev) return Drawing::Damaged;
   if (dev->drawNothing) return Drawing::Nothing;
   if (ChannelFailed(dev)) return Drawing::Fail;
   return Drawing::Draw;
 }
-
-bool InBand(SURFOBJ* so) { return PdevOf(so)->imagePrint != 0; }
-
-// The answer of a hook that succeeds without output.
-// TODO: the commands of each drawing hook come with the drawing work (brushes, paths and pens, text, bit-block
-// transfers and stretched bitmaps).
-BOOL DrawnLater(Drawing d) { return d == Drawing::Fail ? FALSE : TRUE; }
-
-}  // namespace
-
-BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
-               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
-  Drawing d = Begin(psoTrg);
-  if (d == Drawing::Draw && InBand(psoTrg))
-    return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
-  return DrawnLater(d);
-}
-
-BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-  return DrawnLater(Begin(psoDest));
-}
-
-BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                   COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
-                   ULONG iMode) {
-  Drawing d = Begin(psoDest);
-  if (d == Drawing::Draw && InBand(psoDest))
-    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
-  return DrawnLater(d);
-}
-
-BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                      RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
-  return DrawnLater(Begin(psoDest));
-}
-
-BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return DrawnLater(Begin(pso));
-}
-
-BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return DrawnLater(Begin(pso)); }
-
-BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
-                          FLONG) {
-  return DrawnLater(Begin(pso));
-}
-
-BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
-                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-  if (!pso || !pstro || !pfo) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  Drawing d = Begin(pso);
-  if (d == Drawing::Draw && InBand(pso)) {
-    POINTL origin{0, 0};
-    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg ? pptlOrg : &origin,
-                      mix);
-  }
-  return DrawnLater(d);
-}
-
-BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return CheckedPdev(psoTarget) ? TRUE : FALSE;  // TODO: patterns and hatches are realised with the brushes work.
-}
-
-// DrvDitherColor - the engine halftones every colour itself.
-ULONG DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) { return CheckedPdev(dhpdev) ? DCR_HALFTONE : 0; }
-
-// DrvGetGlyphMode - the engine gives glyphs as bitmaps.
-ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) { return CheckedPdev(dhpdev) ? FO_GLYPHBITS : 0; }
 
 }  // namespace hlcs::gr

@@ -14,6 +14,7 @@
 #include "pdev.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
+#include "text.h"
 #include "rules/model_conditions.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
@@ -26,11 +27,6 @@ namespace {
 constexpr uint32_t kDocumentMergeFlags = core::kMergeImageForm | core::kMergeDevmode;
 static_assert(kDocumentMergeFlags == 0x20008);
 constexpr uint32_t kNoNotification = 0;
-
-// ClearGlyphCache - the glyphs held for the page are forgotten at its end.
-void ClearGlyphCache(GraphicsPdev*) {
-  // TODO: the glyph cache comes with the glyph download work.
-}
 
 void FreeJobName(GraphicsPdev* dev) {
   PoolFree(dev->pool, dev->jobName);

@@ -35,12 +35,26 @@ enum : uint32_t {
 // The pen and font caches of the drawing work: whether the state was sent since the page started.
 struct PenCache {
   bool valid;
+  uint16_t width;
+  int32_t dashPattern;
+  uint8_t dashUnit, phase, cap, join;
+  uint32_t miterLimit;
 };
 struct FontCache {
   uint16_t valid;
   uint32_t fontId;
   uint8_t codeKind;
 };
+
+// GlyphCacheEntry - a glyph the printer holds, in its bucket's chain.
+struct GlyphCacheEntry {
+  uint32_t fontId;
+  uint16_t generation;
+  uint16_t code;
+  GlyphCacheEntry* next;
+  uint8_t codeKind;
+};
+constexpr uint32_t kGlyphBuckets = 1024;
 
 // GraphicsPdev - fields in the order the device block has always had them.
 struct GraphicsPdev {
@@ -89,6 +103,7 @@ struct GraphicsPdev {
   uint8_t colorMatching, icmType;
   uint32_t textAsBitmap;
   uint16_t glyphGeneration;
+  GlyphCacheEntry* glyphBuckets[kGlyphBuckets];
   uint32_t printMethod;
   DEVMODEW* devmode;  // the job's DEVMODE as given (dmSize + dmDriverExtra bytes), or none
   uint32_t devmodeBytes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "blit.h"
 #include "clip_cache.h"
 #include "commands.h"
 #include "hooks.h"
@@ -94,9 +95,11 @@ BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   GraphicsPdev* dev = CheckedPdev(pso);
   if (!dev || !pptl) return FALSE;
   int32_t bandLines = pso->sizlBitmap.cy;
-  // A band whose bottom is the page's end is followed by one more band at that height.
-  POINTL next = dev->bandY + bandLines > dev->bandHeight ? POINTL{-1, -1} : POINTL{dev->bandX, dev->bandY + bandLines};
-  // TODO: the band goes to the device as an image command with the copy-bits work of the bitmap transfers.
+  // The band that reaches the page's end is the last: no white band follows outside the page.
+  POINTL next = dev->bandY + bandLines >= dev->bandHeight ? POINTL{-1, -1} : POINTL{dev->bandX, dev->bandY + bandLines};
+  RECTL band{dev->bandX, dev->bandY, dev->bandX + pso->sizlBitmap.cx, dev->bandY + bandLines};
+  POINTL origin{0, 0};
+  if (!CopyBitsBody(dev, nullptr, pso, &origin, &band)) return FALSE;
   WhiteBand(pso);
   dev->bandX = next.x;
   dev->bandY = next.y;

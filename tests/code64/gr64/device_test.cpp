@@ -183,7 +183,7 @@ TEST_F(DeviceTest, ADamagedDeviceBlockIsRefusedByEveryHook) {
   refused(!DrvStartBanding(&so_, &pt), "StartBanding");
   refused(DrvEscape(&so_, 20, 0, nullptr, 0, nullptr) == 0, "Escape");
   refused(!DrvBitBlt(&so_, nullptr, nullptr, nullptr, nullptr, &rc, nullptr, nullptr, nullptr, nullptr, 0xCCCC), "BitBlt");
-  refused(!DrvFillPath(&so_, nullptr, nullptr, nullptr, nullptr, 0x0D0D, FP_ALTERNATEMODE), "FillPath");
+  refused(DrvFillPath(&so_, nullptr, nullptr, nullptr, nullptr, 0x0D0D, FP_ALTERNATEMODE) == BOOL(DDI_ERROR), "FillPath");
   refused(!DrvTextOut(&so_, &str, &font, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D), "TextOut");
   refused(DrvEnableSurface(d) == nullptr, "EnableSurface");
   refused(!DrvResetPDEV(d, d), "ResetPDEV");

@@ -14,7 +14,9 @@
 #include "hooks.h"
 #include "jobstream.h"
 #include "pdev.h"
+#include "record/access.h"
 #include "session/process.h"
+#include "session/session_open.h"
 #include "session/session_cache.h"
 #include "sysroot_fixture.h"
 #include "tv15c124_test.h"
@@ -150,6 +152,18 @@ class GrDeviceTest : public GrTest {
   }
   // EndDocument - DrvEndDoc and the spooler job ended: the port then holds the job.
   bool EndDocument() { return gr::DrvEndDoc(&so_, 0) && EndDocPrinter(printer_); }
+
+  // PrinterDevmode - a full DEVMODE of the printer with the caller's changes to its settings.
+  std::vector<BYTE> PrinterDevmode(const std::function<void(core::SettingsSession*)>& edit) {
+    core::SettingsSession* s = core::CreateSettingsSession(printer_, printer_, 0, 0, core::kKindApplication, 0,
+                                                           nullptr, nullptr);
+    EXPECT_TRUE(s && s->record);
+    if (!s || !s->record) return {};
+    edit(s);
+    std::vector<BYTE> bytes(s->record->bytes, s->record->bytes + core::kDevmodeSize);
+    core::DestroySettingsSession(s, core::CloseMode::Free);
+    return bytes;
+  }
 
   HANDLE printer_ = nullptr;
   gr::GraphicsPdev* dev_ = nullptr;

@@ -20,17 +20,6 @@ class JobHooks : public GrDeviceTest {
     for (auto& l : LinesOf(PortDump(), "record")) out.push_back(l.substr(0, l.find(" offset=")));
     return out;
   }
-  // A full DEVMODE of the printer with changes of the caller.
-  std::vector<BYTE> PrinterDevmode(const std::function<void(core::SettingsSession*)>& edit) {
-    core::SettingsSession* s = core::CreateSettingsSession(printer_, printer_, 0, 0, core::kKindApplication, 0,
-                                                           nullptr, nullptr);
-    EXPECT_TRUE(s && s->record);
-    if (!s || !s->record) return {};
-    edit(s);
-    std::vector<BYTE> bytes(s->record->bytes, s->record->bytes + core::kDevmodeSize);
-    core::DestroySettingsSession(s, core::CloseMode::Free);
-    return bytes;
-  }
 };
 
 TEST_F(JobHooks, APageStartedTwiceIsStartedOnceAndAPageSentUnstartedIsCounted) {

@@ -28,6 +28,7 @@ const char kJobHeader[] =
 using JobTest = GrTest;
 
 TEST_F(JobTest, AJobCarriesItsHeaderOnceAndEachPageFramedByItsRecords) {
+  // A rectangle with the default pen and brush: one stroke-and-fill path a page, with full state.
   HDC dc = Dc();
   ASSERT_NE(dc, nullptr) << GetLastError();
   ASSERT_GT(Print(dc, 2, u"Report", [](HDC d) { Rectangle(d, 100, 100, 500, 400); }), 0) << GetLastError();
@@ -38,20 +39,46 @@ TEST_F(JobTest, AJobCarriesItsHeaderOnceAndEachPageFramedByItsRecords) {
                             "page 1\n"
                             "record 0xf4 page-header offset=313 length=0\n"
                             "record 0xf0 empty-page offset=321 length=0\n"
-                            "record 0xf5 commands offset=329 length=20\n"
-                            "record 0xf1 page-trailer offset=357 length=0\n"
-                            "  commands of page 1 (20 bytes)\n"
+                            "record 0xf5 commands offset=329 length=152\n"
+                            "record 0xf1 page-trailer offset=489 length=0\n"
+                            "  commands of page 1 (152 bytes)\n"
                             "    0x60 page-start width=4724 height=6780 resolution=600x600\n"
+                            "    0x33 pen unit=1 width=1 pattern=0xffffffff\n"
+                            "    0x34 dash-phase 0\n"
+                            "    0x35 cap 0\n"
+                            "    0x36 join 0 miter=2560\n"
+                            "    0x40 pattern flags=0x00 size=0 bits=0 crc=00000000\n"
+                            "    0x32 background 2\n"
+                            "    0x31 rop3 0xcc\n"
+                            "    0x30 colour flags=0x19 fore=ffffff back=ffffff third=000000\n"
+                            "    0x12 path mode=3 closed bounds=(100,100,499,399) estimate=12\n"
+                            "      subpath start=(100,100) segments=3\n"
+                            "        line (499,100)\n"
+                            "        line (499,399)\n"
+                            "        line (100,399)\n"
                             "    0x61 page-end\n"
                             "page 2\n"
-                            "record 0xf4 page-header offset=365 length=0\n"
-                            "record 0xf0 empty-page offset=373 length=0\n"
-                            "record 0xf5 commands offset=381 length=20\n"
-                            "record 0xf1 page-trailer offset=409 length=0\n"
-                            "  commands of page 2 (20 bytes)\n"
+                            "record 0xf4 page-header offset=497 length=0\n"
+                            "record 0xf0 empty-page offset=505 length=0\n"
+                            "record 0xf5 commands offset=513 length=152\n"
+                            "record 0xf1 page-trailer offset=673 length=0\n"
+                            "  commands of page 2 (152 bytes)\n"
                             "    0x60 page-start width=4724 height=6780 resolution=600x600\n"
+                            "    0x33 pen unit=1 width=1 pattern=0xffffffff\n"
+                            "    0x34 dash-phase 0\n"
+                            "    0x35 cap 0\n"
+                            "    0x36 join 0 miter=2560\n"
+                            "    0x40 pattern flags=0x00 size=0 bits=0 crc=00000000\n"
+                            "    0x32 background 2\n"
+                            "    0x31 rop3 0xcc\n"
+                            "    0x30 colour flags=0x19 fore=ffffff back=ffffff third=000000\n"
+                            "    0x12 path mode=3 closed bounds=(100,100,499,399) estimate=12\n"
+                            "      subpath start=(100,100) segments=3\n"
+                            "        line (499,100)\n"
+                            "        line (499,399)\n"
+                            "        line (100,399)\n"
                             "    0x61 page-end\n"
-                            "summary records=10 pages=2 commands=4 jobname=yes notification=no\n");
+                            "summary records=10 pages=2 commands=30 jobname=yes notification=no\n");
   // The channel: started for the job, told of each page before the page's last commands go out, then ended,
   // closed and its library freed.
   EXPECT_EQ(OutputCalls(), (std::vector<std::string>{"StartDocEx", "StartPage", "EndPage", "StartPage", "EndPage",

@@ -90,6 +90,14 @@ bool InstallPrinter(const char* printerName, const char* modelFile, const char* 
   return rc == ERROR_SUCCESS;
 }
 
+void ClearPrinterDriverData(HANDLE printer) {
+  WCHAR name[256];
+  DWORD cbName = 0, cbData = 0, type = 0;
+  while (EnumPrinterDataW(printer, 0, name, sizeof name, &cbName, &type, nullptr, 0, &cbData) == ERROR_SUCCESS &&
+         DeletePrinterDataW(printer, name) == ERROR_SUCCESS) {
+  }
+}
+
 std::string SourceDir() { return HLCS_TEST_SOURCE_DIR; }
 std::string ModuleDir() { return HLCS_TEST_MODULE_DIR; }
 

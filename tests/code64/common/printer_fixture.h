@@ -28,10 +28,12 @@ class PrinterTest : public SysRootTest {
         << GetLastError();
     printer_ = Open(kLocalPrinter);
     ASSERT_NE(nullptr, printer_);
-    // The core's tests start from a printer without a stored DEVMODE (the driver's default that installation
-    // stores is taken away); tests of a stored DEVMODE store their own.
+    // The core's tests start from a printer without a stored DEVMODE or printer data (the driver's default
+    // and the stored settings its first session wrote when the printer was added are taken away); tests of
+    // stored values store their own.
     PRINTER_INFO_8W none{nullptr};
     ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&none), 0)) << GetLastError();
+    ClearPrinterDriverData(printer_);
   }
   void TearDown() override {
     for (auto* s : sessions_) core::DestroySettingsSession(s, 5);
@@ -105,6 +107,7 @@ class InstalledPrinterRecordTest : public SysRootTest {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     char16_t name[] = u"Office";
     ASSERT_TRUE(OpenPrinterW(name, &printer_, &defaults));
+    ClearPrinterDriverData(printer_);  // what the driver's first session stored when the printer was added
     session_->printer = printer_;
     // The settings INI of the installed printer, as the printer-identity rules place it.
     const char16_t* ini = core::GetUserIniPath(session_.get());

@@ -111,6 +111,7 @@ TEST_F(PrinterDataTest, ExFormsKeepKeysApart) {
 TEST_F(PrinterDataTest, EnumPrinterDataWalksThePlainKey) {
   HANDLE h = OpenSample();
   ASSERT_NE(nullptr, h);
+  ClearPrinterDriverData(h);
   DWORD a = 1;
   BYTE big[40] = {};
   ASSERT_EQ(0u, SetPrinterDataW(h, Name(u"A"), REG_DWORD, (LPBYTE)&a, 4));
@@ -158,6 +159,10 @@ TEST_F(PrinterDataTest, DataWrittenByOneProcessIsReadByAnotherAtOnce) {
   // The reader's handle is open before the writer writes: it sees the value all the same.
   HANDLE reader = OpenSample(PRINTER_ACCESS_USE);
   ASSERT_NE(nullptr, reader);
+  HANDLE admin = OpenSample();
+  ASSERT_NE(nullptr, admin);
+  ClearPrinterDriverData(admin);
+  ClosePrinter(admin);
   int rc = RunInChild([] {
     HANDLE h = SpoolerTest::OpenSample();
     DWORD v = 42;

@@ -34,12 +34,15 @@ int GetCustomSizeLimitsInUnit(const SettingsSession* s, uint32_t id, int unit, u
       s->modelInfo->Int(id == Setting::wdmFreeSizeWidth ? ModelSlot::FreeWidthMinimum : ModelSlot::FreeLengthMinimum));
   uint32_t hi = static_cast<uint32_t>(
       s->modelInfo->Int(id == Setting::wdmFreeSizeWidth ? ModelSlot::FreeWidthMaximum : ModelSlot::FreeLengthMaximum));
-  RangeToUserUnits(s, lo, hi, minimum, maximum);
+  RangeToUnit(unit, lo, hi, minimum, maximum);
   return 1;
 }
 
 void RangeToUserUnits(const SettingsSession* s, uint32_t low, uint32_t high, uint32_t* minimum, uint32_t* maximum) {
-  const int unit = IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch;
+  RangeToUnit(IsDisplayUnitMm(s) ? kUnitTenthMm : kUnitHundredthInch, low, high, minimum, maximum);
+}
+
+void RangeToUnit(int unit, uint32_t low, uint32_t high, uint32_t* minimum, uint32_t* maximum) {
   uint32_t umin = Inch1200ToUser(unit, low);
   if (UserToInch1200(unit, umin) < low) ++umin;
   uint32_t umax = Inch1200ToUser(unit, high);

@@ -16,6 +16,8 @@ uint32_t GetSettingInUserUnits(const SettingsSession* s, uint32_t id, int32_t va
 uint32_t SetSettingFromUserUnits(SettingsSession* s, uint32_t id, int32_t value);
 // RangeToUserUnits - a range in 1/1200 inch in the display unit, both ends moved inward to whole units.
 void RangeToUserUnits(const SettingsSession* s, uint32_t low, uint32_t high, uint32_t* minimum, uint32_t* maximum);
+// RangeToUnit - the same in the given unit (tenths of a millimetre or hundredths of an inch).
+void RangeToUnit(int unit, uint32_t low, uint32_t high, uint32_t* minimum, uint32_t* maximum);
 // GetCustomSizeLimits - the custom width (wdmFreeSizeWidth) or length (wdmFreeSizeLength) limits in the display
 // unit, moved inward to whole units; 0 for another id.
 int GetCustomSizeLimits(const SettingsSession* s, uint32_t id, uint32_t* minimum, uint32_t* maximum);

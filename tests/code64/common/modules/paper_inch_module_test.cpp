@@ -275,7 +275,7 @@ TEST_F(PaperInchModule, TheControlRangeComesFromTheModuleOrTheItem) {
   EXPECT_EQ(minimum, 1397);
   EXPECT_EQ(GetNodeRangeInUserUnits(s, nullptr, nullptr, &minimum, &maximum), 0);
   // Event InchSlotsApply answers for every page and item, the sheets' state flag off.
-  const ModulePageRow sheet{1017, 0};
+  const ModulePageRow sheet{.pageId = 1017};
   InchSlotsParameter slots{&sheet, item};
   EXPECT_EQ(PaperInchModuleEvent(s, 47, &slots, nullptr), 1);
 }

@@ -175,7 +175,7 @@ TEST_F(UserLists, TheStampCommandAndAClosedQualitySheetStoreTheirSettings) {
   SetSetting(s.get(), Setting::pdmUseUserMacro, 1);
   SetSettingCode(s.get(), Setting::pdmUserPrintMacro, 136);
   SetSetting(s.get(), Setting::pdmAdjustObject, 3);
-  const ModulePageRow page{1, 0x20};
+  const ModulePageRow page{.pageId = 1, .flags = 0x20};
   RestoreColorMatchingAfterMacro(s.get(), &page);
   SetSetting(s.get(), Setting::pdmAdjustObject, 0);
   EXPECT_EQ(LoadUserQualityByIndex(s.get(), 1), 1);

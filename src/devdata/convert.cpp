@@ -1,6 +1,7 @@
 // Record conversions: PMInfo groups into the working device record, and the flat 2,400-byte PrnInfo.
 #include "convert.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -162,8 +163,9 @@ void ReadDeviceRecord(const void* pm, PrnInfoEx* rec) {
 uint16_t PaperSizeOf(int32_t w, int32_t h, int32_t flags) {
   if (w == -1 || h == -1) return 41;
   if (flags != -1 && (flags & 0x100)) return 2;
+  // Device values are any 32-bit numbers: compare in 64 bits so that no difference overflows.
   for (const PaperRow& r : kPaperSizes)
-    if (abs(w - r.w) <= 2 && abs(h - r.h) <= 2) return r.code;
+    if (std::llabs(int64_t{w} - r.w) <= 2 && std::llabs(int64_t{h} - r.h) <= 2) return r.code;
   return 2;
 }
 

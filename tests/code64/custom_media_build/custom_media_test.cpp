@@ -81,7 +81,7 @@ TEST_F(CustomMediaBuild, TheStoredSettingsResetSaveAndLoadTheSlots) {
   SetName(a, 0, u"Stale");
   SetSetting(a, Slot(0).quotaId, 9);
   SetSetting(a, Setting::wdmCustomMediaDataNum, 0);
-  LoadStoredSettings(a, printer_, kStoredAllBlocks);
+  LoadStoredSettingsOfKind(a, printer_, kStoredAllBlocks, 0);
   EXPECT_EQ(Name(a, 0), u"");
   EXPECT_EQ(GetSetting(a, Slot(0).quotaId), 1u);
   EXPECT_EQ(GetSetting(a, Setting::wdmCustomMediaDataNum), static_cast<uint64_t>(kCustomMediaSlots));
@@ -96,7 +96,7 @@ TEST_F(CustomMediaBuild, TheStoredSettingsResetSaveAndLoadTheSlots) {
   EXPECT_EQ(StoredBytes(u"CustomMediaDataNum"), 2u);
   SettingsSession* b = Open();
   ASSERT_NE(b, nullptr);
-  LoadStoredSettings(b, printer_, kStoredAllBlocks);
+  LoadStoredSettingsOfKind(b, printer_, kStoredAllBlocks, 0);
   EXPECT_EQ(Name(b, 0), u"Karton");
   EXPECT_EQ(GetSetting(b, Slot(0).quotaId), 7u);
   EXPECT_EQ(GetSetting(b, Slot(0).charsetId), 128u);
@@ -107,11 +107,11 @@ TEST_F(CustomMediaBuild, TheStoredSettingsResetSaveAndLoadTheSlots) {
   SettingsSession* c = Open(false);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(IsCustomMediaEnabled(c), 0);
-  LoadStoredSettings(c, printer_, kStoredAllBlocks);
+  LoadStoredSettingsOfKind(c, printer_, kStoredAllBlocks, 0);
   EXPECT_EQ(Name(c, 0), u"");
   SetName(c, 0, u"Other");
   SaveStoredSettings(c, printer_, block, kSavePrinterLevel);
-  LoadStoredSettings(b, printer_, kStoredAllBlocks);
+  LoadStoredSettingsOfKind(b, printer_, kStoredAllBlocks, 0);
   EXPECT_EQ(Name(b, 0), u"Karton");
 }
 

@@ -41,7 +41,7 @@ TEST_F(AnsiText, TextIsCutToTheDestinationWhateverItsCharacters) {
   ASSERT_TRUE(HlcsSetMachineValue("acp", "1252"));
   struct Case { const char* ansi; const char16_t* wide; } cases[] = {{"Tray 1", u"Tray 1"}, {"Gr\xfc\xdf" "e!", u"Grüße!"}};
   for (const auto& c : cases) {
-    char16_t w[5] = {u'x', u'x', u'x', u'x', u'x'};
+    char16_t w[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', u'x'};
     EXPECT_EQ(AnsiToWide(c.ansi, 6, w, 5), 4) << c.ansi;  // four characters and the terminator
     EXPECT_EQ(std::u16string(w), std::u16string(c.wide, 4)) << c.ansi;
     EXPECT_EQ(AnsiToWide(c.ansi, 6, w, 7), 6) << c.ansi;

@@ -20,6 +20,7 @@ class SamplePrinter {
     std::u16string name = u"Bench";
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(name.data(), &printer_, &defaults)) return;
+    CreateDirectoryW(u"C:\\_hlcs", nullptr);  // the data folder, as the first set-up of the printer makes it
     session_ = core::CreateSettingsSession(printer_, printer_, 0, core::kFlagNoMutex, kind, 0, nullptr, nullptr);
   }
   ~SamplePrinter() {

@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include "file/file_internal.h"
 #include "file/ini_doc.h"
 #include "win/kernel.h"
@@ -64,6 +66,47 @@ bool Load(LPCWSTR file, ini::Document& doc) {
   return true;
 }
 
+// The parsed form of the profile file edited last, with the bytes it was parsed from (or written as): a file
+// written key by key is parsed once, not once a key. It serves only a file whose bytes are still exactly these, so
+// whatever another process wrote in between is read and parsed anew.
+class ParsedProfileCache {
+ public:
+  // Take - the cached document of the file when its bytes and code page match; the cache is emptied either way.
+  bool Take(const std::string& host, const std::string& bytes, UINT codePage, ini::Document& doc) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const bool hit = valid_ && host_ == host && codePage_ == codePage && bytes_ == bytes;
+    if (hit) doc = std::move(doc_);
+    Clear();
+    return hit;
+  }
+  void Keep(const std::string& host, std::string bytes, UINT codePage, ini::Document doc) {
+    std::lock_guard<std::mutex> hold(lock_);
+    host_ = host;
+    bytes_ = std::move(bytes);
+    codePage_ = codePage;
+    doc_ = std::move(doc);
+    valid_ = true;
+  }
+
+ private:
+  void Clear() {
+    valid_ = false;
+    host_.clear();
+    bytes_.clear();
+    doc_ = ini::Document();
+  }
+  std::mutex lock_;
+  bool valid_ = false;
+  std::string host_, bytes_;
+  UINT codePage_ = 0;
+  ini::Document doc_;
+};
+
+ParsedProfileCache& ParsedProfiles() {
+  static ParsedProfileCache cache;
+  return cache;
+}
+
 // Edit - read-modify-write of a profile file under an exclusive lock. edit changes the document
 // and answers whether it changed; create tells whether a missing file is made.
 template <class EditFn>
@@ -83,8 +126,13 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
     SetLastError(ERROR_READ_FAULT);
     return FALSE;
   }
-  ini::Document doc = ini::Parse(bytes, GetACP());
-  if (!edit(doc)) return TRUE;
+  const UINT codePage = GetACP();
+  ini::Document doc;
+  if (!ParsedProfiles().Take(host, bytes, codePage, doc)) doc = ini::Parse(bytes, codePage);
+  if (!edit(doc)) {
+    ParsedProfiles().Keep(host, std::move(bytes), codePage, std::move(doc));
+    return TRUE;
+  }
   std::string out = ini::Serialize(doc);
   size_t done = 0;
   while (done < out.size()) {
@@ -100,6 +148,7 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
     SetErrnoError(errno, host);
     return FALSE;
   }
+  ParsedProfiles().Keep(host, std::move(out), codePage, std::move(doc));
   SetLastError(ERROR_SUCCESS);
   return TRUE;  // the lock goes with the descriptor
 }

@@ -152,6 +152,47 @@ bool SplitForRoot(std::u16string_view winPath, std::string& root, std::string& v
   return SplitWinPath(winPath, volume, parts);
 }
 
+// The last names resolved by case: a name written in another case than it is stored in (as the same file is written
+// key by key) is looked up in its folders once; an answer counts only while its file still stands there.
+class ResolvedPathCache {
+ public:
+  bool Find(const std::string& asWritten, std::string& host) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const Entry& e : entries_) {
+      struct stat st;
+      if (!e.asWritten.empty() && e.asWritten == asWritten && lstat(e.host.c_str(), &st) == 0) {
+        host = e.host;
+        return true;
+      }
+    }
+    return false;
+  }
+  void Keep(const std::string& asWritten, const std::string& host) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Entry& e : entries_)
+      if (e.asWritten == asWritten) {
+        e.host = host;
+        return;
+      }
+    entries_[next_] = Entry{asWritten, host};
+    next_ = (next_ + 1) % kEntries;
+  }
+
+ private:
+  static constexpr size_t kEntries = 8;
+  struct Entry {
+    std::string asWritten, host;
+  };
+  std::mutex lock_;
+  Entry entries_[kEntries];
+  size_t next_ = 0;
+};
+
+ResolvedPathCache& ResolvedPaths() {
+  static ResolvedPathCache cache;
+  return cache;
+}
+
 std::string JoinAsWritten(const std::string& root, const std::string& volume, const std::vector<std::u16string>& parts) {
   std::string out = root + "/" + volume;
   for (const auto& part : parts) out += "/" + ToUtf8(part);
@@ -179,8 +220,10 @@ bool MapPath(std::u16string_view winPath, std::string& hostPath) {
     hostPath = std::move(exact);
     return true;
   }
+  if (ResolvedPaths().Find(exact, hostPath)) return true;
   std::string out = root + "/" + volume;
   for (const auto& part : parts) out += "/" + ResolveComponent(out, ToUtf8(part));
+  ResolvedPaths().Keep(exact, out);
   hostPath = std::move(out);
   return true;
 }

@@ -231,6 +231,26 @@ TEST_F(ProfileTest, Utf16FilesKeepTheirEncoding) {
   EXPECT_EQ(ReadHostFile(host_), le(u"[S]\r\nk=\u03A9mega\r\nn=\u65E5\r\n[T]\r\nt=1\r\n"));
 }
 
+TEST_F(ProfileTest, AFileChangedBetweenWritesIsReadAgainEvenAtTheSameSize) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"a", u"1", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", kIni));
+  ASSERT_EQ(ReadHostFile(host_), "[S]\r\na=1\r\nb=2\r\n");
+  // Another writer changes a value without changing the size, then one adds a section.
+  WriteHostFile(host_, "[S]\r\na=7\r\nb=2\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"c", u"3", kIni));
+  EXPECT_EQ(ReadHostFile(host_), "[S]\r\na=7\r\nb=2\r\nc=3\r\n");
+  WriteHostFile(host_, "[S]\r\na=7\r\nb=2\r\nc=3\r\n[T]\r\nx=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"a", u"1", kIni));
+  EXPECT_EQ(ReadHostFile(host_), "[S]\r\na=1\r\nb=2\r\nc=3\r\n[T]\r\nx=1\r\n");
+  // Writes that leave the file as it was (a value it holds, a key it lacks deleted), then another writer.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"a", u"1", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"T", u"y", nullptr, kIni));
+  EXPECT_EQ(ReadHostFile(host_), "[S]\r\na=1\r\nb=2\r\nc=3\r\n[T]\r\nx=1\r\n");
+  WriteHostFile(host_, "[S]\r\na=5\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", kIni));
+  EXPECT_EQ(ReadHostFile(host_), "[S]\r\na=5\r\nb=2\r\n");
+}
+
 TEST_F(ProfileTest, TwoProcessesWritingKeysLoseNothing) {
   constexpr int kKeys = 40;
   auto writeKeys = [](const char* prefix) {

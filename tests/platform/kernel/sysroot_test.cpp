@@ -22,6 +22,22 @@ TEST_F(SysRootTest, MapsDrivesCaseInsensitivelyAndFoldsDots) {
   EXPECT_EQ(host, root_.path() + "/unc/server/share/a.txt");
 }
 
+TEST_F(SysRootTest, ANameResolvedByCaseFollowsItsFileWhenItIsRenamed) {
+  ASSERT_EQ(mkdir(root_.Host("c/Data").c_str(), 0755), 0);
+  hlcs::test::WriteHostFile(root_.Host("c/Data/Items.txt"), "x");
+  std::string host;
+  for (int i = 0; i < 2; ++i) {  // resolved, then answered again while the file stands
+    ASSERT_TRUE(hlcs::MapPath(u"C:\\DATA\\ITEMS.TXT", host));
+    EXPECT_EQ(host, root_.Host("c/Data/Items.txt"));
+  }
+  ASSERT_EQ(rename(root_.Host("c/Data/Items.txt").c_str(), root_.Host("c/Data/items.TXT").c_str()), 0);
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\DATA\\ITEMS.TXT", host));
+  EXPECT_EQ(host, root_.Host("c/Data/items.TXT"));
+  ASSERT_EQ(unlink(root_.Host("c/Data/items.TXT").c_str()), 0);
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\DATA\\ITEMS.TXT", host));
+  EXPECT_EQ(host, root_.Host("c/Data/ITEMS.TXT"));  // a new file takes the name as written
+}
+
 TEST_F(SysRootTest, RejectsBadAndOverlongPaths) {
   std::string host;
   std::u16string longPath = u"C:\\" + std::u16string(300, u'a');

@@ -11,6 +11,8 @@
 #include "rules/resolution_codes.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
+#include "storage/paths.h"
+#include "storage/user_lists.h"
 #include "win/kernel.h"
 
 namespace hlcs::core {
@@ -34,24 +36,19 @@ constexpr uint32_t kText = 261;  // characters of every entry buffer
 
 enum class FileList { kPresets, kQualities };
 
-// TODO: the preset and quality list functions of the user lists replace ListCount and ListFile once they land.
-// ListCount - the number of presets ("Count") or user-quality sets ("QualityCount") of the printer section.
+// ListCount - the number of presets or user-quality sets of the printer's section.
 int ListCount(SettingsSession* s, FileList list) {
-  const char16_t* ini = GetUserIniPath(s);
-  const char16_t* section = GetPrinterSectionOfInfo(s);
-  if (!ini || !section) return 0;
-  return IniGetInt(section, list == FileList::kPresets ? u"Count" : u"QualityCount", 0, ini);
+  return list == FileList::kPresets ? GetPresetCount(s) : GetUserQualityCount(s);
 }
 
-// ListFile - the path of file n of a list into path (260 characters); "" when absent.
+// ListFile - the path of file n of a list into path (kPathChars characters); "" when absent.
 void ListFile(SettingsSession* s, FileList list, int n, char16_t* path) {
-  path[0] = 0;
-  const char16_t* ini = GetUserIniPath(s);
-  const char16_t* section = GetPrinterSectionOfInfo(s);
-  if (!ini || !section) return;
   char16_t key[48];
-  hlcs_snwprintf(key, 48, list == FileList::kPresets ? u"PresetList%d" : u"QualityList%d", n);
-  IniGetString(section, key, u"", path, 260, ini);
+  if (list == FileList::kPresets)
+    FormatPresetKey(key, n, 0);
+  else
+    FormatUserQualityKey(key, n);
+  ListValue(s, key, path, kPathChars);
 }
 
 // SignedValue - the setting's current value, sign-extended from its stored width.

@@ -26,14 +26,6 @@ constexpr uint32_t kQualityFileFlags = FileFlag::LanguageSection | FileFlag::Qua
 constexpr uint32_t kStampFlags = FileFlag::Stamp;
 constexpr uint32_t kKeyChars = 48;
 
-// ListValue - a key of the printer's section of the settings INI (a path, a name), empty when missing.
-void ListValue(SettingsSession* s, const char16_t* key, char16_t* out, uint32_t size) {
-  out[0] = 0;
-  const char16_t* ini = GetUserIniPath(s);
-  const char16_t* section = GetPrinterSectionOfInfo(s);
-  if (ini && section && key) IniGetString(section, key, u"", out, size, ini);
-}
-
 int PrinterSectionInt(SettingsSession* s, const char16_t* key) {
   const char16_t* ini = GetUserIniPath(s);
   const char16_t* section = GetPrinterSectionOfInfo(s);
@@ -101,6 +93,14 @@ void RestoreValues(SettingsSession* s, const uint8_t* block) {
 }
 
 }  // namespace
+
+void ListValue(SettingsSession* s, const char16_t* key, char16_t* out, uint32_t size) {
+  if (!out || size == 0) return;
+  out[0] = 0;
+  const char16_t* ini = GetUserIniPath(s);
+  const char16_t* section = GetPrinterSectionOfInfo(s);
+  if (ini && section && key) IniGetString(section, key, u"", out, size, ini);
+}
 
 int GetPresetCount(SettingsSession* s) { return PrinterSectionInt(s, u"Count"); }
 

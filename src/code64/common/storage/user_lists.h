@@ -14,6 +14,10 @@ constexpr int kPresetSlots = 16;
 // The stamp number of the stamp being edited: saving it leaves "StampCount" alone.
 constexpr int kScratchStamp = 256;
 
+// ListValue - a key of the printer's section of the settings INI (a list's file path, a name) into out (size
+// characters with the NUL), empty when missing.
+void ListValue(SettingsSession* s, const char16_t* key, char16_t* out, uint32_t size);
+
 // Presets: "Count", "PresetList" n with "Name" and "Comment" in the printer's section.
 int GetPresetCount(SettingsSession* s);
 // FormatPresetKey - "PresetList" n, then "Name" for part 1 and "Comment" for part 2 (buffer of 48 characters).

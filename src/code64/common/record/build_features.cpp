@@ -1,0 +1,35 @@
+// The build's fixed feature set; a test build of the core compiles this file alone with more features on.
+#include "record/features.h"
+
+namespace hlcs::core {
+namespace {
+
+// The build features as a 128-bit set, expanded from the table; HLCS_TEST_BUILD_FEATURES (a list of numbers)
+// switches more on in a test build.
+struct FeatureSet {
+  uint32_t words[4] = {};
+  constexpr FeatureSet() {
+#define BUILD_FEATURE(number, ident, on) \
+  if (on) Set(number);
+#include "record/tables/build_features.def"
+#undef BUILD_FEATURE
+#ifdef HLCS_TEST_BUILD_FEATURES
+    const int more[] = {HLCS_TEST_BUILD_FEATURES};
+    for (int n : more) Set(n);
+#endif
+  }
+  constexpr void Set(int n) {
+    if (n >= 0 && n < 128) words[n / 32] |= 1u << (n % 32);
+  }
+};
+constexpr FeatureSet kBuildFeatures;
+
+}  // namespace
+
+// Alone in its file, so that a test build's copy replaces it whole.
+int IsBuildFeature(int n) {
+  if (n < 0 || n >= 128) return 0;
+  return (kBuildFeatures.words[n / 32] >> (n % 32)) & 1;
+}
+
+}  // namespace hlcs::core

@@ -1,16 +1,25 @@
-// The job's main road: the fixture page played into a DC of the sample printer, through hlcsgr and its output
-// library into the port file, as pages per second; beside it the same job's bytes written to a file in 4,096-byte
+// The job's main road: pages printed into a DC of the sample printer, through hlcsgr and its output library into
+// the port file, as pages per second: the fixture page, a text-heavy page, an image-heavy page, and the fixture page
+// in image-print mode (colour and monochrome bands); beside each the same job's bytes written to a file in 4,096-byte
 // pieces, the limit the disk sets.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "jobstream.h"
+#include "record/access.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
 
@@ -21,17 +30,76 @@ constexpr char kPrinter[] = "Bench HLCS";
 constexpr char16_t kPrinterW[] = u"Bench HLCS";
 constexpr size_t kPiece = 4096;
 
-// A machine with the sample printer installed, a DC on it and the fixture page loaded.
+// The pages a job prints.
+enum Page : int { kFixturePage, kTextPage, kImagePage, kImagePrintColour, kImagePrintMono };
+
+// Pages a job of each kind: the image pages carry 13 MB (a photo) or 98 MB (bands) each.
+constexpr int kJobPages[] = {kPagesPerJob, kPagesPerJob, 5, 3, 5};
+
+// A photo-like 24-bpp image: 4 x 3 inches at 600 dpi, smooth gradients with grain so that it neither compresses
+// to nothing nor is pure noise.
+constexpr int kPhotoWidth = 2400, kPhotoHeight = 1800;
+std::vector<BYTE> Photo() {
+  std::vector<BYTE> bits(size_t(kPhotoWidth) * 3 * kPhotoHeight);
+  uint32_t seed = 12345;
+  for (int y = 0; y < kPhotoHeight; ++y)
+    for (int x = 0; x < kPhotoWidth; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      int grain = int(seed >> 28) - 8;
+      BYTE* p = &bits[(size_t(y) * kPhotoWidth + x) * 3];
+      p[0] = BYTE(std::clamp(x * 255 / kPhotoWidth + grain, 0, 255));
+      p[1] = BYTE(std::clamp(y * 255 / kPhotoHeight + grain, 0, 255));
+      p[2] = BYTE(std::clamp((x + y) * 255 / (kPhotoWidth + kPhotoHeight) + grain, 0, 255));
+    }
+  return bits;
+}
+
+// A text-heavy page: 90 lines of 100 characters in 10-point type, the letters, digits and punctuation of running
+// text, so that each of about 70 glyphs is drawn over a hundred times.
+void DrawTextPage(HDC dc) {
+  static constexpr char kWords[] = "The quick brown fox jumps over the lazy dog, 0123456789; PACK MY BOX WITH FIVE DOZEN "
+                                   "LIQUOR JUGS! ";
+  HFONT font = CreateFontW(-83, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  std::u16string line;
+  for (int i = 0; i < 90; ++i) {
+    line.clear();
+    for (int c = 0; c < 100; ++c) line += char16_t(kWords[(i * 7 + c) % (sizeof kWords - 1)]);
+    TextOutW(dc, 300, 300 + i * 70, line.c_str(), int(line.size()));
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+// A machine with the sample printer installed, a DC on it for a page kind and the page's drawing loaded.
 struct SamplePrinter {
   hlcs::test::TempSysRoot root;
   HDC dc = nullptr;
   HENHMETAFILE emf = nullptr;
   RECT frame{};
+  int pages = kPagesPerJob;
+  std::function<void(HDC)> draw;
+  std::vector<BYTE> photo;
 
-  SamplePrinter() {
+  explicit SamplePrinter(Page page = kFixturePage) : pages(kJobPages[page]) {
     std::string model = hlcs::test::SourceDir() + "/samples/models/TV15C170.dat";
     if (!hlcs::test::InstallPrinter(kPrinter, model.c_str(), nullptr, hlcs::test::ModuleDir().c_str())) return;
-    dc = CreateDCW(nullptr, kPrinterW, nullptr, nullptr);
+    std::vector<BYTE> dm = Devmode(page);
+    dc = CreateDCW(nullptr, kPrinterW, nullptr, dm.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dm.data()));
+    if (page == kTextPage) {
+      draw = DrawTextPage;
+      return;
+    }
+    if (page == kImagePage) {
+      photo = Photo();
+      draw = [this](HDC d) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof bi.bmiHeader, kPhotoWidth, -kPhotoHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        StretchDIBits(d, 600, 600, kPhotoWidth, kPhotoHeight, 0, 0, kPhotoWidth, kPhotoHeight, photo.data(), &bi,
+                      DIB_RGB_COLORS, SRCCOPY);
+      };
+      return;
+    }
     std::ifstream in(hlcs::test::SourceDir() + "/tests/fixtures/emf/sample-page.emf", std::ios::binary);
     std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     emf = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
@@ -42,18 +110,51 @@ struct SamplePrinter {
       double dpi = GetDeviceCaps(dc, LOGPIXELSX);
       frame = RECT{0, 0, LONG(h.rclFrame.right * dpi / 2540), LONG(h.rclFrame.bottom * dpi / 2540)};
     }
+    draw = [this](HDC d) { PlayEnhMetaFile(d, emf, &frame); };
   }
   ~SamplePrinter() {
     if (dc) DeleteDC(dc);
     if (emf) DeleteEnhMetaFile(emf);
   }
-  bool Ready() const { return dc && emf; }
-  // One job of kPagesPerJob pages; it reaches the port file when it ends.
+  // The printer's DEVMODE with image-print mode on for the image-print kinds; none for the others.
+  static std::vector<BYTE> Devmode(Page page) {
+    if (page != kImagePrintColour && page != kImagePrintMono) return {};
+    namespace core = hlcs::core;
+    core::CoreProcessAttach(nullptr, nullptr);
+    std::u16string name = kPrinterW;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE printer = nullptr;
+    std::vector<BYTE> bytes;
+    if (OpenPrinterW(name.data(), &printer, &defaults)) {
+      core::SettingsSession* s =
+          core::CreateSettingsSession(printer, printer, 0, 0, core::kKindApplication, 0, nullptr, nullptr);
+      if (s && s->record) {
+        core::SetSetting(s, core::Setting::pdmImagePrint, 1);
+        if (page == kImagePrintMono) {
+          core::SetSetting(s, core::Setting::pdmColorProcess, 1);
+          core::SetSetting(s, core::Setting::dmColor, DMCOLOR_MONOCHROME);
+        }
+        bytes.assign(s->record->bytes, s->record->bytes + core::kDevmodeSize);
+      }
+      core::DestroySettingsSession(s, core::CloseMode::Free);
+      ClosePrinter(printer);
+    }
+    core::PurgeSessionCache(1);
+    core::CoreProcessDetach();
+    return bytes;
+  }
+  bool Ready() const { return dc && draw; }
+  // One job of `pages` pages; it reaches the port file when it ends.
   bool Job() {
     DOCINFOW di{sizeof di, u"Bench", nullptr, nullptr, 0};
     if (StartDocW(dc, &di) <= 0) return false;
-    for (int i = 0; i < kPagesPerJob; ++i) {
-      if (StartPage(dc) <= 0 || !PlayEnhMetaFile(dc, emf, &frame) || EndPage(dc) <= 0) {
+    for (int i = 0; i < pages; ++i) {
+      if (StartPage(dc) <= 0) {
+        AbortDoc(dc);
+        return false;
+      }
+      draw(dc);
+      if (EndPage(dc) <= 0) {
         AbortDoc(dc);
         return false;
       }
@@ -61,10 +162,39 @@ struct SamplePrinter {
     return EndDoc(dc) > 0;
   }
   std::string PortHost() { return root.Host("c/ProgramData/HLCS/Ports/Bench HLCS.prn"); }
+  std::string PortBytes() {
+    std::ifstream in(PortHost(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
 };
 
+// Counts of the decoded job per page: glyph shapes sent (outlines, downloads and glyphs that carry bits), text
+// strings and images (a band each in image-print mode).
+void CountDecoded(benchmark::State& state, SamplePrinter& p) {
+  std::string job = p.PortBytes(), dump;
+  hlcs::jobstream::Error e;
+  if (!hlcs::jobstream::Decode(reinterpret_cast<const uint8_t*>(job.data()), job.size(), dump, e)) {
+    state.SkipWithError(("job does not decode: " + e.message).c_str());
+    return;
+  }
+  size_t glyphBits = 0, texts = 0, images = 0;
+  for (size_t at = 0, end; at < dump.size(); at = end + 1) {
+    end = dump.find('\n', at);
+    if (end == std::string::npos) end = dump.size();
+    std::string_view line(dump.data() + at, end - at);
+    if (line.find(" character ") != line.npos || line.find(" download ") != line.npos ||
+        (line.find(" glyph ") != line.npos && line.find("bits none") == line.npos))
+      ++glyphBits;
+    if (line.rfind("    0x52", 0) == 0 || line.rfind("    0x55", 0) == 0) ++texts;
+    if (line.rfind("    0x20", 0) == 0) ++images;
+  }
+  state.counters["glyph_shapes/page"] = double(glyphBits) / p.pages;
+  state.counters["texts/page"] = double(texts) / p.pages;
+  state.counters["images/page"] = double(images) / p.pages;
+}
+
 void BM_PrintJob(benchmark::State& state) {
-  SamplePrinter p;
+  SamplePrinter p(Page(state.range(0)));
   if (!p.Ready()) {
     state.SkipWithError("no printer DC or fixture");
     return;
@@ -73,22 +203,26 @@ void BM_PrintJob(benchmark::State& state) {
     if (!p.Job()) state.SkipWithError("job failed");
   double bytes = double(std::filesystem::file_size(p.PortHost()));
   state.counters["job_bytes"] = bytes;
-  state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * kPagesPerJob, benchmark::Counter::kIsRate);
+  state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * p.pages, benchmark::Counter::kIsRate);
   state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+  CountDecoded(state, p);
 }
-BENCHMARK(BM_PrintJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrintJob)
+    ->ArgName("page")
+    ->DenseRange(kFixturePage, kImagePrintMono)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same job's bytes written to a file beside the port in 4,096-byte pieces, written aside and renamed over
 // the port file as the spooler does.
 void BM_PortWriteLimit(benchmark::State& state) {
-  SamplePrinter p;
+  SamplePrinter p(Page(state.range(0)));
   if (!p.Ready() || !p.Job()) {
     state.SkipWithError("no job to copy");
     return;
   }
   std::string port = p.PortHost(), aside = port + ".bench";
-  std::ifstream in(port, std::ios::binary);
-  std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string job = p.PortBytes();
   for (auto _ : state) {
     int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (size_t at = 0; fd >= 0 && at < job.size(); at += kPiece)
@@ -96,10 +230,14 @@ void BM_PortWriteLimit(benchmark::State& state) {
     if (fd < 0 || close(fd) != 0 || rename(aside.c_str(), port.c_str()) != 0) state.SkipWithError("port not written");
   }
   state.counters["job_bytes"] = double(job.size());
-  state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * kPagesPerJob, benchmark::Counter::kIsRate);
+  state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * p.pages, benchmark::Counter::kIsRate);
   state.SetBytesProcessed(int64_t(state.iterations() * job.size()));
 }
-BENCHMARK(BM_PortWriteLimit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PortWriteLimit)
+    ->ArgName("page")
+    ->DenseRange(kFixturePage, kImagePrintMono)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The limit in plain bytes: 64 MiB written to a file in 4,096-byte pieces.
 void BM_FileWrite4K(benchmark::State& state) {

@@ -83,7 +83,10 @@ TEST_F(PrintCommandTest, TheTestPageAndAMetafileBecomeJobsAtThePort) {
   ToolRun test = RunTool({"print", "P", "--test-page"});
   ASSERT_EQ(0, test.code) << test.err;
   EXPECT_EQ(test.out, "job 1: 1 page, " + std::to_string(std::filesystem::file_size(Port())) + " bytes to C:\\out.prn\n");
-  EXPECT_EQ(Lines({"record", "page"}), kRecordsOfOnePage);
+  // The page's commands may fill more than one record.
+  std::vector<std::string> records = Lines({"record", "page"});
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  EXPECT_EQ(records, kRecordsOfOnePage);
   EXPECT_EQ(Lines({"  text \"@PJL SET JOBNAME", "  text \"@PJL SET QTY", "  text \"@PJL ENTER", "    0x6"}),
             (std::vector<std::string>{"  text \"@PJL SET QTY = 1\\r\\n\"", "  text \"@PJL ENTER LANGUAGE = HLCS\\r\\n\"",
                                       "  text \"@PJL SET JOBNAME = \\\"Test page\\\"\\r\\n\"",

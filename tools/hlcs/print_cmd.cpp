@@ -18,6 +18,7 @@
 #include "session/session_cache.h"
 #include "session/session_open.h"
 #include "setting_fields.h"
+#include "test_page.h"
 #include "win/windows.h"
 
 using hlcs::tool::ErrorText;
@@ -26,6 +27,7 @@ using hlcs::tool::kExitOk;
 using hlcs::tool::kExitUsage;
 using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
+using hlcs::tool::DrawTestPage;
 
 namespace {
 
@@ -171,58 +173,6 @@ RECT MetafileRect(HDC dc, HENHMETAFILE emf, bool fit) {
   }
   auto px = [](double v) { return LONG(std::lround(std::clamp(v, -1.0e9, 1.0e9))); };
   return RECT{px(l), px(t), px(r), px(b)};
-}
-
-// DrawTestPage - a frame round the printable area, a title, colour bars, lines and shapes.
-bool DrawTestPage(HDC dc, const std::u16string& printer) {
-  int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES), dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  int margin = dpi / 4;
-  bool ok = true;
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  HPEN frame = CreatePen(PS_SOLID, dpi / 100 + 1, RGB(0, 0, 0));
-  HGDIOBJ oldPen = SelectObject(dc, frame);
-  ok = Rectangle(dc, margin, margin, w - margin, h - margin) && ok;
-  HFONT title = CreateFontW(-dpi / 3, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
-  HFONT body = CreateFontW(-dpi / 7, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Times New Roman");
-  HGDIOBJ oldFont = SelectObject(dc, title);
-  SetBkMode(dc, TRANSPARENT);
-  std::u16string heading = u"HLCS test page";
-  ok = TextOutW(dc, 2 * margin, 2 * margin, heading.c_str(), int(heading.size())) && ok;
-  SelectObject(dc, body);
-  std::u16string line = u"Printer: " + printer;
-  ok = TextOutW(dc, 2 * margin, 2 * margin + dpi / 2, line.c_str(), int(line.size())) && ok;
-  // Colour bars.
-  const COLORREF bars[] = {RGB(0, 255, 255), RGB(255, 0, 255), RGB(255, 255, 0), RGB(0, 0, 0),
-                           RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255)};
-  int barW = (w - 4 * margin) / int(sizeof bars / sizeof bars[0]), barTop = 2 * margin + dpi;
-  for (size_t i = 0; i < sizeof bars / sizeof bars[0]; ++i) {
-    HBRUSH b = CreateSolidBrush(bars[i]);
-    RECT rc{LONG(2 * margin + int(i) * barW), barTop, LONG(2 * margin + int(i + 1) * barW), barTop + dpi / 2};
-    ok = FillRect(dc, &rc, b) && ok;
-    DeleteObject(b);
-  }
-  // A grid of lines, a circle and a hatched box.
-  int top = barTop + dpi, size = std::min(w - 4 * margin, h - top - 2 * margin);
-  for (int k = 0; k <= 8 && size > 0; ++k) {
-    int at = k * size / 8;
-    ok = MoveToEx(dc, 2 * margin + at, top, nullptr) && LineTo(dc, 2 * margin + at, top + size) && ok;
-    ok = MoveToEx(dc, 2 * margin, top + at, nullptr) && LineTo(dc, 2 * margin + size, top + at) && ok;
-  }
-  if (size > 0) {
-    ok = Ellipse(dc, 2 * margin, top, 2 * margin + size, top + size) && ok;
-    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 128));
-    SelectObject(dc, hatch);
-    ok = Rectangle(dc, 2 * margin + size / 4, top + size / 4, 2 * margin + 3 * size / 4, top + 3 * size / 4) && ok;
-    SelectObject(dc, GetStockObject(NULL_BRUSH));
-    DeleteObject(hatch);
-  }
-  SelectObject(dc, oldFont);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(title);
-  DeleteObject(body);
-  DeleteObject(frame);
-  return ok;
 }
 
 // JobBytes - the bytes the spooler holds of a job while it spools.

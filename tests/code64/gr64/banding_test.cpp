@@ -1,5 +1,6 @@
 // Image-print mode: pages rendered by the engine band by band, each band one image command.
 #include "gr64_fixture.h"
+#include "surface.h"
 
 namespace hlcs::test {
 namespace {
@@ -32,6 +33,48 @@ TEST_F(BandingTest, APageGoesAsOneImageABandAndTheLastBandEndsThePage) {
   // The first band holds the drawing, the last only white.
   EXPECT_NE(images[0].substr(images[0].find("crc=")), images[12].substr(images[12].find("crc=")));
   EXPECT_EQ(LinesOf(dump, "    0x12").size(), 0u) << "nothing drawn as commands";
+}
+
+TEST_F(BandingTest, APageOfWholeBandsEndsWithItsLastDrawnBand) {
+  std::vector<BYTE> dm = PrinterDevmode([](core::SettingsSession* s) {
+    core::SetSetting(s, core::Setting::pdmImagePrint, 1);
+    core::SetSetting(s, core::Setting::pdmColorProcess, 1);
+    core::SetSetting(s, core::Setting::dmColor, DMCOLOR_MONOCHROME);
+  });
+  ASSERT_FALSE(dm.empty());
+  gr::GraphicsPdev* dev = Enable(reinterpret_cast<const DEVMODEW*>(dm.data()));
+  ASSERT_NE(dev, nullptr);
+  ASSERT_TRUE(dev->imagePrint);
+  // A page exactly two bands long, drawn into a one-bit band as the engine's banding surface would be.
+  int32_t lines = gr::BandHeight(dev->bandWidth, dev->printableLength);
+  dev->bandHeight = 2 * lines;
+  LONG stride = LONG((int64_t(dev->bandWidth) + 31) / 32 * 4);
+  std::vector<uint8_t> bits(size_t(stride) * size_t(lines));
+  SURFOBJ band{};
+  band.dhpdev = so_.dhpdev;
+  band.sizlBitmap = SIZEL{dev->bandWidth, lines};
+  band.iBitmapFormat = BMF_1BPP;
+  band.iType = STYPE_BITMAP;
+  band.fjBitmap = BMF_TOPDOWN;
+  band.pvBits = band.pvScan0 = bits.data();
+  band.cjBits = ULONG(bits.size());
+  band.lDelta = stride;
+  so_ = band;
+  ASSERT_TRUE(StartDocument());
+  ASSERT_TRUE(gr::DrvStartPage(&so_));
+  POINTL at{};
+  ASSERT_TRUE(gr::DrvStartBanding(&so_, &at));
+  EXPECT_EQ(at.y, 0);
+  ASSERT_TRUE(gr::DrvNextBand(&so_, &at));
+  EXPECT_EQ(at.y, lines);
+  ASSERT_TRUE(gr::DrvNextBand(&so_, &at));
+  EXPECT_EQ(at.x, -1) << "the second band reaches the page's end";
+  EXPECT_EQ(at.y, -1);
+  ASSERT_TRUE(EndDocument());
+  std::string dump = PortDump();
+  std::vector<std::string> images = LinesOf(dump, "    0x20");
+  ASSERT_EQ(images.size(), 2u) << "no all-white band past the page: " << dump.substr(0, 3000);
+  EXPECT_NE(images[1].find("dest=(0," + std::to_string(lines) + ","), std::string::npos) << images[1];
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Bit-block transfers and copies: ROP fills, images of source bitmaps, span fills of complex clips, and
 // transfers of a real document through the engine.
 #include <cstring>
+#include <functional>
 
 #include "bitmaps.h"
 #include "blit.h"
 #include "capture_device.h"
+#include "clip_cache.h"
 #include "drawing.h"
 #include "gdi/engine/engine.h"
 #include "reader.h"
@@ -124,6 +126,53 @@ TEST(BitBlt, AVeryComplexClipIsFilledAsSpansWithTheSetting) {
   EXPECT_EQ(spans[1], "0x13 spans flags=0x14 bounds=(0,0,100,100) entries=2000");
   EXPECT_EQ(spans[2], "0x13 spans flags=0x1c bounds=(0,0,100,100) entries=500");
   EXPECT_EQ(LinesOf(got, "0x10").size(), 0u);
+}
+
+TEST(BitBlt, AClipOrImageThatCannotBeWrittenFailsTheTransferAndDrawsNothing) {
+  CaptureDevice d;
+  Surface s(d.dev());
+  d.dev()->clipCache = CreateClipCache(d.dev());
+  ASSERT_NE(d.dev()->clipCache, nullptr);
+  // A clip path larger than the command buffer's room, and a photo larger than it.
+  gdi::EngClip clip;
+  clip.co.iDComplexity = DC_COMPLEX;
+  clip.co.iUniq = 5;
+  clip.co.rclBounds = RECTL{0, 0, 4000, 2000};
+  for (LONG y = 0; y < 2000; ++y) clip.rects.push_back(RECTL{y % 5, y, 4000, y + 1});
+  std::vector<uint8_t> rgb(size_t(300) * 3 * 200, 0x5A);
+  SURFOBJ photo = Bitmap(rgb.data(), 300, 200, BMF_24BPP, 900);
+  RECTL r{0, 0, 100, 100}, image{0, 0, 300, 200};
+  POINTL zero{0, 0};
+  struct Case {
+    const char* what;
+    std::function<BOOL()> draw;
+  } cases[] = {
+      {"a fill under a clip path",
+       [&] { return DrvBitBlt(&s.so, nullptr, nullptr, &clip.co, nullptr, &r, nullptr, nullptr, nullptr, nullptr, 0); }},
+      {"an image under a clip path", [&] { return DrvCopyBits(&s.so, &photo, &clip.co, nullptr, &image, &zero); }},
+      {"an image unclipped", [&] { return DrvCopyBits(&s.so, &photo, nullptr, nullptr, &image, &zero); }},
+  };
+  for (const Case& c : cases) {
+    std::string got = d.Commands([&](GraphicsPdev* dev) {
+      ClearClipCache(dev->clipCache);
+      SetClip(dev, nullptr);
+      HlcsFailAllocations(0, 1000);
+      BOOL drawn = c.draw();
+      HlcsFailAllocations(0, 0);
+      EXPECT_EQ(drawn, FALSE) << c.what;
+    });
+    EXPECT_EQ(LinesOf(got, "0x10").size() + LinesOf(got, "0x20").size(), 0u) << c.what << ": " << got.substr(0, 400);
+    // The next try, with memory, draws under its clip: no failed clip was kept as the device's.
+    got = d.Commands([&](GraphicsPdev*) { EXPECT_EQ(c.draw(), TRUE) << c.what; });
+    EXPECT_EQ(LinesOf(got, "0x10").size() + LinesOf(got, "0x20").size(), 1u) << c.what << ": " << got.substr(0, 400);
+  }
+  // The clip answer itself: -1 for a clip path that cannot be written.
+  d.Commands([&](GraphicsPdev* dev) {
+    ClearClipCache(dev->clipCache);
+    HlcsFailAllocations(0, 1000);
+    EXPECT_EQ(SetClip(dev, &clip.co), kClipFailed);
+    HlcsFailAllocations(0, 0);
+  });
 }
 
 TEST(BitBlt, StridesAndRopTables) {

@@ -56,6 +56,16 @@ TEST_F(SheetCommandTest, TheDeviceSheetStoresItsSettingsOnOk) {
   EXPECT_EQ("result=Cancel\n", cancel.out);
 }
 
+TEST_F(SheetCommandTest, PngWritesAPictureOfTheSheet) {
+  const std::string png = root_.Host("sheet.png");
+  ToolRun r = Sheet("ok\n", {"--png", png});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+  const std::string bytes = ReadHostFile(png);
+  ASSERT_GT(bytes.size(), 1000u);  // a whole sheet, not an empty surface
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");

@@ -9,6 +9,8 @@ struct SettingsSession;
 
 // IsDisplayUnitMm - 1 when pdmDspUnit shows millimetres, else 0 (inches).
 int IsDisplayUnitMm(const SettingsSession* s);
+// kNoSetting - the id that asks the unit converters to convert the value itself, reading or writing no setting.
+constexpr uint32_t kNoSetting = 0;
 // GetSettingInUserUnits - the 1/1200-inch value of setting id & 0xffff (value itself for id 0) in the display unit.
 uint32_t GetSettingInUserUnits(const SettingsSession* s, uint32_t id, int32_t value);
 // SetSettingFromUserUnits - a display-unit value in 1/1200 inch, written as the code of setting id & 0xffff

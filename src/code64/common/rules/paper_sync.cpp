@@ -70,9 +70,9 @@ uint32_t PrintWidth(const RECT& area) { return static_cast<uint32_t>(area.right)
 uint32_t ClampToCustomLimits(SettingsSession* s, uint32_t limitId, uint32_t value) {
   uint32_t minimum = 0, maximum = 0;
   if (!GetCustomSizeLimits(s, limitId, &minimum, &maximum)) return value;
-  const uint32_t user = GetSettingInUserUnits(s, 0, static_cast<int32_t>(value));
-  if (user < minimum) return SetSettingFromUserUnits(s, 0, static_cast<int32_t>(minimum));
-  if (user > maximum) return SetSettingFromUserUnits(s, 0, static_cast<int32_t>(maximum));
+  const uint32_t user = GetSettingInUserUnits(s, kNoSetting, static_cast<int32_t>(value));
+  if (user < minimum) return SetSettingFromUserUnits(s, kNoSetting, static_cast<int32_t>(minimum));
+  if (user > maximum) return SetSettingFromUserUnits(s, kNoSetting, static_cast<int32_t>(maximum));
   return value;
 }
 

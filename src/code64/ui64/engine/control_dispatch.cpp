@@ -157,7 +157,7 @@ LRESULT StepUnitEdit(SettingsSession* s, UiPage* page, UiControl* c, HWND window
   int64_t value = static_cast<int32_t>(ReadSettingCode(s, c->setting));
   int64_t step = 1;
   if (c->flags & kControlUserUnits) {
-    step = SetSettingFromUserUnits(s, 0, 1);
+    step = SetSettingFromUserUnits(s, kNoSetting, 1);
     uint32_t maxDots = 0, minDots = 0;
     if (GetPaperInchLimitsForControl(s, c, &maxDots, &minDots)) {
       maximum = static_cast<int32_t>(maxDots);

@@ -129,7 +129,7 @@ void FormatSettingValue(SettingsSession* s, int key, char16_t* buffer, int capac
       return;
     case kTypeNumeric: {
       if (row && IsLengthKey(s, key)) {
-        const uint32_t v = GetSettingInUserUnits(s, 0, static_cast<int32_t>(code));
+        const uint32_t v = GetSettingInUserUnits(s, kNoSetting, static_cast<int32_t>(code));
         if (IsDisplayUnitMm(s)) Printf(buffer, capacity, u"%ld.%01d", static_cast<long>(v / 10), static_cast<int>(v % 10));
         else Printf(buffer, capacity, u"%ld.%02d", static_cast<long>(v / 100), static_cast<int>(v % 100));
       } else {

@@ -172,8 +172,9 @@ struct RowWriter {
   std::vector<uint8_t> cutRow;
 
   const uint8_t* Row(uint32_t i) {
-    const uint8_t* row = src.firstRow + intptr_t(i) * src.stride;
-    if (src.rowBytes && src.rowBytes < cutRow.size()) {
+    const uint8_t* row = src.makeRow ? src.makeRow(src.context, i) : src.firstRow + intptr_t(i) * src.stride;
+    if (!row) return nullptr;
+    if (!src.makeRow && src.rowBytes && src.rowBytes < cutRow.size()) {
       // A row cut from a wider bitmap: only its own bytes are read.
       std::memcpy(cutRow.data(), row, src.rowBytes);
       row = cutRow.data();
@@ -184,19 +185,23 @@ struct RowWriter {
       grayRow[x] = uint8_t((306 * row[3 * x + 2] + 601 * row[3 * x + 1] + 117 * row[3 * x]) >> 10);
     return grayRow.data();
   }
-  void Slot(uint8_t* dst, uint32_t i, uint32_t rows, uint64_t bytes) {
+  bool Slot(uint8_t* dst, uint32_t i, uint32_t rows, uint64_t bytes) {
     const uint8_t* row = Row(i);
+    if (!row) return false;
     std::memcpy(dst, row + shift, bytes - shift);
-    if (!shift) return;
-    if (i + 1 < rows) std::memcpy(dst + bytes - shift, Row(i + 1), shift);
+    if (!shift) return true;
+    const uint8_t* next = i + 1 < rows ? Row(i + 1) : nullptr;
+    if (i + 1 < rows && !next) return false;
+    if (next) std::memcpy(dst + bytes - shift, next, shift);
     else std::memset(dst + bytes - shift, 0, shift);
+    return true;
   }
 };
 
 // ImageCommand - the image in one reservation, or with its rows reserved in groups.
 uint8_t* ImageCommand(CommandStream* cs, const ImagePlacement& at, uint32_t format, const ImageSource& src,
                       bool grouped, bool gray, bool rowByRow = false) {
-  if (!cs || !src.firstRow) return nullptr;
+  if (!cs || (!src.firstRow && !src.makeRow)) return nullptr;
   const uint32_t sourceFormat = format;
   if (gray) format = (format & ~0xFFu) | kImage8 | kImageGray | kImageNoPalette;
   ImageLayout l, source;
@@ -210,6 +215,7 @@ uint8_t* ImageCommand(CommandStream* cs, const ImagePlacement& at, uint32_t form
     uint8_t* p = ReserveCommand(cs, uint32_t(l.total));
     if (!p) return nullptr;
     FillImageHeader(p, dev, at, format, l, src);
+    if (src.makeRow) return nullptr;  // made rows go in groups, so that a failed row can be taken back
     if (at.rows && rows.shift) std::memcpy(p + l.rowsAt, rows.Row(0), rows.shift);
     for (uint32_t i = 0; i < at.rows; ++i) rows.Slot(p + l.header + i * l.rowBytes, i, at.rows, l.rowBytes);
     return p;
@@ -219,16 +225,24 @@ uint8_t* ImageCommand(CommandStream* cs, const ImagePlacement& at, uint32_t form
   uint8_t* p = ReserveCommand(cs, l.header);
   if (!p) return nullptr;
   FillImageHeader(p, dev, at, format, l, src);
-  if (at.rows && rows.shift) std::memcpy(p + l.rowsAt, rows.Row(0), rows.shift);
+  if (at.rows && rows.shift) {
+    const uint8_t* top = rows.Row(0);
+    if (!top) {
+      RewindCommands(cs, mark);
+      return nullptr;
+    }
+    std::memcpy(p + l.rowsAt, top, rows.shift);
+  }
   uint64_t perGroup = rowByRow ? 1 : std::max<uint64_t>(1, kImageGroupBytes / l.rowBytes);
   for (uint32_t first = 0; first < at.rows;) {
     uint32_t n = uint32_t(std::min<uint64_t>(perGroup, at.rows - first));
     uint8_t* g = ReserveCommand(cs, uint32_t(n * l.rowBytes));
-    if (!g) {
+    bool made = g != nullptr;
+    for (uint32_t i = 0; made && i < n; ++i) made = rows.Slot(g + i * l.rowBytes, first + i, at.rows, l.rowBytes);
+    if (!made) {
       RewindCommands(cs, mark);
       return nullptr;
     }
-    for (uint32_t i = 0; i < n; ++i) rows.Slot(g + i * l.rowBytes, first + i, at.rows, l.rowBytes);
     first += n;
   }
   return p;

@@ -33,12 +33,16 @@ enum ImageFormat : uint32_t {
 // The source of an image: its first row as walked (the top row; for a bottom-up bitmap the last in memory)
 // and the step to the next row; a palette of 0x00RRGGBB entries (copied and padded to 2, 16 or 256 entries).
 // `rowBytes`, when not 0, is how many bytes of each source row may be read (the rest of the image's row is 0).
+// A source whose rows are made one at a time instead gives `makeRow`: row i as a whole image row (valid until
+// the next call), or none when it cannot be made, which fails the command.
 struct ImageSource {
   const uint8_t* firstRow;
   intptr_t stride;
   const uint32_t* palette;
   uint32_t paletteEntries;
   uint32_t rowBytes;
+  const uint8_t* (*makeRow)(void* context, uint32_t row) = nullptr;
+  void* context = nullptr;
 };
 
 // An image command's placement: destination x, y, width, height; source x, y, width and rows.

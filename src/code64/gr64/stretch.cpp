@@ -2,6 +2,7 @@
 // the printer cannot take (other formats, sub-rectangles, mirrors, masks) and reduces images printed smaller.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "bitmaps.h"
@@ -37,23 +38,71 @@ void ClampAxis(LONG* start, LONG* end, LONG n) {
   }
 }
 
-// StretchDirect - an 8 or 24-bit source rectangle sent row by row straight from the source, unscaled by the host.
-uint8_t* StretchDirect(GraphicsPdev* dev, SURFOBJ* src, const RECTL& s, const RECTL& d, XLATEOBJ* xlate) {
+// Direct 32-bit rows are halved both ways past this many bytes of 24-bit image.
+constexpr uint64_t kDirectHalvingBytes = 10485760;
+
+// The rows of a 32-bit source made one at a time: each source row stretched by the engine into a one-row 24-bit
+// bitmap; halved, every other row is read and every other pixel kept, packed in place.
+struct DirectRows {
+  SURFOBJ* src;
+  SURFOBJ* row;
+  XLATEOBJ* xlate;
+  COLORADJUSTMENT* ca;
+  POINTL* htOrigin;
+  LONG x, y, width, step;
+
+  static const uint8_t* Make(void* context, uint32_t i) {
+    auto* r = static_cast<DirectRows*>(context);
+    LONG sy = r->y + LONG(i) * r->step;
+    RECTL from{r->x, sy, r->x + r->width, sy + 1}, to{0, 0, r->width, 1};
+    if (!EngStretchBlt(r->row, r->src, nullptr, nullptr, r->xlate, r->ca, r->htOrigin, &to, &from, nullptr,
+                       COLORONCOLOR))
+      return nullptr;
+    auto* bits = static_cast<uint8_t*>(r->row->pvScan0);
+    if (r->step == 1) return bits;
+    uint32_t kept = uint32_t(r->width / 2);
+    for (uint32_t px = 1; px < kept; ++px) std::memmove(bits + 3 * px, bits + 6 * px, 3);
+    std::memset(bits + 3 * kept, 0, GetBitmapStride(BMF_24BPP, LONG(kept)) - 3 * kept);
+    return bits;
+  }
+};
+
+// StretchDirect - a source rectangle of 8, 24 or 32 bits sent row by row straight from the source, unscaled by
+// the host: without a temporary bitmap of its size (32-bit rows pass through a one-row 24-bit bitmap).
+uint8_t* StretchDirect(GraphicsPdev* dev, SURFOBJ* src, const RECTL& s, const RECTL& d, XLATEOBJ* xlate,
+                       COLORADJUSTMENT* ca, POINTL* htOrigin) {
   ULONG format = src->iBitmapFormat;
-  uint32_t bytesIn = format == BMF_24BPP ? 3 : format == BMF_8BPP ? 1 : 0;
-  // TODO: 32-bit sources are converted row by row through a one-row bitmap with the rest of the memory-shortage
-  // work; they fail here.
+  uint32_t bytesIn = format == BMF_32BPP ? 4 : format == BMF_24BPP ? 3 : format == BMF_8BPP ? 1 : 0;
   if (!bytesIn) return nullptr;
   LONG x = std::min(s.left, s.right), y = std::min(s.top, s.bottom);
   LONG sw = Abs(s.right - s.left), sh = Abs(s.bottom - s.top);
   if (sw == 0 || sh == 0 || x < 0 || y < 0 || x + sw > src->sizlBitmap.cx || y + sh > src->sizlBitmap.cy) return nullptr;
-  ImagePalette palette = PaletteOf(xlate, format, format == BMF_24BPP ? kImage24 : kImage8);
-  uint32_t code = format == BMF_24BPP ? kImage24 | kImageNoPalette : kImage8;
-  const uint8_t* first = static_cast<const uint8_t*>(src->pvScan0) + intptr_t(y) * src->lDelta + intptr_t(x) * bytesIn;
-  ImageSource from{first, src->lDelta, palette.entries, palette.count, uint32_t(sw) * bytesIn};
+  ImagePalette palette = PaletteOf(xlate, format, format == BMF_8BPP ? kImage8 : kImage24);
   ImagePlacement at{std::min(d.left, d.right), std::min(d.top, d.bottom), Abs(d.right - d.left),
                     Abs(d.bottom - d.top), 0, 0, uint32_t(sw), uint32_t(sh)};
-  return CmdImageRows(&dev->stream, at, code | palette.flags, from);
+  if (format != BMF_32BPP) {
+    uint32_t code = format == BMF_24BPP ? kImage24 | kImageNoPalette : kImage8;
+    const uint8_t* first = static_cast<const uint8_t*>(src->pvScan0) + intptr_t(y) * src->lDelta + intptr_t(x) * bytesIn;
+    ImageSource from{first, src->lDelta, palette.entries, palette.count, uint32_t(sw) * bytesIn};
+    return CmdImageRows(&dev->stream, at, code | palette.flags, from);
+  }
+  uint32_t code = kImage24 | kImageNoPalette | palette.flags;
+  LONG step = 1;
+  if ((at.destWidth < sw && at.destHeight < sh) || uint64_t(sw) * uint64_t(sh) * 3 > kDirectHalvingBytes) {
+    step = 2;
+    at.srcWidth = uint32_t(sw / 2);
+    at.rows = uint32_t(sh / 2);
+    if (!at.srcWidth || !at.rows) return nullptr;
+    code |= kImageReduced;
+  }
+  HSURF bitmap;
+  SURFOBJ* row = CreateLockedBitmap(dev, &bitmap, sw, 1, BMF_24BPP);
+  if (!row) return nullptr;
+  DirectRows rows{src, row, xlate, ca, htOrigin, x, y, sw, step};
+  ImageSource from{nullptr, 0, nullptr, 0, 0, &DirectRows::Make, &rows};
+  uint8_t* sent = CmdImageRows(&dev->stream, at, code, from);
+  DeleteLockedBitmap(row, bitmap);
+  return sent;
 }
 
 }  // namespace
@@ -110,7 +159,7 @@ int StretchBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, COLORADJUSTMEN
       }
     } else if ((src->iBitmapFormat == BMF_24BPP || src->iBitmapFormat == BMF_32BPP ||
                 src->iBitmapFormat == BMF_8BPP) && cx > 0 && cy > 0) {
-      return StretchDirect(dev, src, s, *dest, xlate) ? 1 : 0;
+      return StretchDirect(dev, src, s, *dest, xlate, ca, htOrigin) ? 1 : 0;
     } else {
       // Memory is short: the source is reduced by the first factor that fits.
       for (LONG k = kFirstReduction; k <= kLastReduction && !image; ++k) {

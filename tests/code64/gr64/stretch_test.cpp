@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "gr64_fixture.h"
+#include "hlcs/platform_test.h"
 
 namespace hlcs::test {
 namespace {
@@ -52,6 +53,68 @@ TEST_F(StretchTest, AnImagePrintedSmallerIsReducedToItsPrintedSize) {
   std::vector<std::string> images = LinesOf(dump, "    0x20");
   ASSERT_EQ(images.size(), 1u) << dump;
   EXPECT_NE(images[0].find("dest=(100,100,108,108) source=(0,0) width=8 rows=8"), std::string::npos) << images[0];
+}
+
+// A DIB of `bits` bits a pixel filled by `pixel`(x, y) as 0x00RRGGBB (top row first).
+HBITMAP Dib(HDC mem, int w, int h, int bits, const std::function<uint32_t(int, int)>& pixel) {
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, WORD(bits), BI_RGB, 0, 0, 0, 0, 0};
+  void* data = nullptr;
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &data, nullptr, 0);
+  if (!dib) return nullptr;
+  int bytes = bits / 8, stride = (w * bytes + 3) & ~3;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) std::memcpy(static_cast<uint8_t*>(data) + y * stride + x * bytes, &(const uint32_t&)pixel(x, y), 3);
+  return dib;
+}
+
+TEST_F(StretchTest, WithoutMemoryForAFullSizeCopyDeepSourcesGoRowByRowStraightFromTheSource) {
+  auto colour = [](int x, int y) { return uint32_t(x * 0x0B0305 + y * 0x010D07) & 0xFFFFFF; };
+  struct Case {
+    int w, h, bits, sample;  // sample 2: every other pixel of every other row
+    std::array<int, 4> dest;
+  } cases[] = {
+      {40, 30, 32, 1, {300, 100, -64, 64}},  // mirrored: needs a copy, which cannot be had
+      {40, 30, 24, 1, {300, 100, -64, 64}},
+      {64, 64, 32, 1, {100, 300, 32, 32}},   // printed smaller: halved both ways
+      {32, 32, 24, 2, {300, 300, -32, 32}},
+  };
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  HDC mem = CreateCompatibleDC(dc);
+  std::vector<HBITMAP> dibs;
+  for (const Case& c : cases) {
+    dibs.push_back(Dib(mem, c.w, c.h, c.bits, [&](int x, int y) { return colour(x * c.sample, y * c.sample); }));
+    ASSERT_NE(dibs.back(), nullptr);
+  }
+  ASSERT_GT(Print(dc, 1, u"Report",
+                  [&](HDC d) {
+                    // Bitmaps of one source row are still had; a copy of a whole source, or of its printed
+                    // size, is not.
+                    HlcsLimitEngineBitmaps(1024);
+                    for (size_t i = 0; i < dibs.size(); ++i) {
+                      HGDIOBJ old = SelectObject(mem, dibs[i]);
+                      const auto& c = cases[i];
+                      EXPECT_TRUE(StretchBlt(d, c.dest[0], c.dest[1], c.dest[2], c.dest[3], mem, 0, 0, c.w, c.h, SRCCOPY));
+                      SelectObject(mem, old);
+                    }
+                    HlcsLimitEngineBitmaps(0);
+                  }),
+            0);
+  for (HBITMAP b : dibs) DeleteObject(b);
+  DeleteDC(mem);
+  DeleteDC(dc);
+  std::string dump = PortDump();
+  std::vector<std::string> images = LinesOf(dump, "    0x20");
+  ASSERT_EQ(images.size(), 4u) << dump;
+  // Sent unmirrored at the rectangle's place, the 32-bit rows as 24-bit ones.
+  EXPECT_NE(images[0].find("format=0x000024 dest=(236,100,300,164) source=(0,0) width=40 rows=30"), std::string::npos)
+      << images[0];
+  EXPECT_NE(images[2].find("format=0x020024 dest=(100,300,132,332) source=(0,0) width=32 rows=32"), std::string::npos)
+      << images[2];
+  auto pixels = [](const std::string& l) { return l.substr(l.find("crc=")); };
+  EXPECT_EQ(pixels(images[0]), pixels(images[1]));
+  EXPECT_EQ(pixels(images[2]), pixels(images[3]));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Engine surfaces and palettes: device surfaces, bitmaps, association with a device, and erasing.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
 #include "gdi/driver/host.h"
 #include "gdi/engine/engine.h"
+#include "hlcs/platform_test.h"
 #include "win/kernel.h"
 
 namespace hlcs::gdi {
@@ -13,6 +15,8 @@ namespace {
 
 // The largest bitmap the engine makes: 2^30 bytes of bits.
 constexpr uint64_t kMaxBitmapBytes = uint64_t(1) << 30;
+// A lower limit for bitmaps the engine allocates, set by tests (0: none).
+std::atomic<uint64_t> g_testBitmapLimit{0};
 
 struct Tables {
   std::mutex mu;
@@ -52,6 +56,8 @@ std::shared_ptr<EngSurface> NewBitmapSurface(SIZEL size, ULONG format, bool topD
   if (!row || size.cy <= 0) return nullptr;
   uint64_t total = row * uint64_t(size.cy);
   if (total > kMaxBitmapBytes) return nullptr;
+  uint64_t limit = g_testBitmapLimit.load(std::memory_order_relaxed);
+  if (!bits && limit && total > limit) return nullptr;
   auto s = std::make_shared<EngSurface>();
   SURFOBJ& so = s->so;
   so.sizlBitmap = size;
@@ -175,6 +181,8 @@ HLCSAPI HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCom
     return nullptr;
   }
 }
+
+HLCSAPI void HlcsLimitEngineBitmaps(unsigned long long bytes) { g_testBitmapLimit = bytes; }
 
 HLCSAPI HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
   try {

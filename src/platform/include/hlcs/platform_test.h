@@ -31,3 +31,6 @@ HLCSAPI void HlcsSetLocalTime(const SYSTEMTIME* st);
 HLCSAPI void HlcsFailAllocations(unsigned after, unsigned count);
 // How many allocations have been refused since the last HlcsFailAllocations.
 HLCSAPI unsigned HlcsRefusedAllocations(void);
+// Engine bitmaps whose bits the engine allocates are refused above `bytes` (0 lifts the limit): memory too
+// short for a large bitmap while small ones are still had.
+HLCSAPI void HlcsLimitEngineBitmaps(unsigned long long bytes);

@@ -51,6 +51,28 @@ struct Coverage {
 // StreamRop - the raster operation a ROP byte of the stream stands for. The stream carries the black mix as 0xFF
 // and the white mix as 0x00, each with its colour (black on 0xFF, white on 0x00): the printer paints them black
 // and white. 0xF0 (pattern copy) is sent as source copy.
+// The family of an installed font whose full name is `face` ("Liberation Serif Bold"), else `face` itself (a
+// family name already, or a font not installed, which fontconfig substitutes).
+std::string FamilyOf(const std::string& face) {
+  static std::map<std::string, std::string> known;
+  auto found = known.find(face);
+  if (found != known.end()) return found->second;
+  std::string family = face;
+  FcPattern* p = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (p && os && FcPatternAddString(p, FC_FULLNAME, reinterpret_cast<const FcChar8*>(face.c_str()))) {
+    if (FcFontSet* fonts = FcFontList(nullptr, p, os)) {
+      FcChar8* name = nullptr;
+      if (fonts->nfont > 0 && FcPatternGetString(fonts->fonts[0], FC_FAMILY, 0, &name) == FcResultMatch && name)
+        family = reinterpret_cast<const char*>(name);
+      FcFontSetDestroy(fonts);
+    }
+  }
+  if (os) FcObjectSetDestroy(os);
+  if (p) FcPatternDestroy(p);
+  return known.emplace(face, family).first->second;
+}
+
 uint8_t StreamRop(uint8_t rop) {
   switch (rop) {
     case 0xFF: return 0x00;
@@ -480,7 +502,7 @@ class Page {
   // Text by the face name of the font in force: cairo's font of that family, at the em height.
   void Text(Coverage& cov, double x, double y, const std::vector<uint16_t>& codes, const std::vector<double>& xs,
             const std::vector<double>& ys, bool glyphIndices) {
-    cairo_select_font_face(cov.cr, face_.empty() ? "sans-serif" : face_.c_str(),
+    cairo_select_font_face(cov.cr, face_.empty() ? "sans-serif" : FamilyOf(face_).c_str(),
                            (style_ & 0x0001) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            weight_ >= 600 || (style_ & 0x0020) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cov.cr, std::clamp<double>(emHeight_, 1, 1 << 14));

@@ -1,7 +1,5 @@
 // The engine's rendering of the fixture metafile against a reference rendering made by another renderer
 // (scripts/fixtures/make_reference_png.sh): the two agree within a stated tolerance.
-#include <cairo.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,56 +8,12 @@
 #include <vector>
 
 #include "hlcs/platform_test.h"
+#include "image_compare.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
 
 namespace hlcs::test {
 namespace {
-
-// Pixels 0x00RRGGBB, top row first.
-struct Image {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
-  uint32_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF; }
-};
-
-bool LoadPng(const std::string& path, Image& out) {
-  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return false;
-  }
-  out.w = cairo_image_surface_get_width(s);
-  out.h = cairo_image_surface_get_height(s);
-  int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* d = cairo_image_surface_get_data(s);
-  out.px.resize(size_t(out.w) * size_t(out.h));
-  for (int y = 0; y < out.h; ++y) memcpy(&out.px[size_t(y) * size_t(out.w)], d + size_t(y) * size_t(stride), size_t(out.w) * 4);
-  cairo_surface_destroy(s);
-  return true;
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-  for (int s = 0; s < 24; s += 8)
-    if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance) return false;
-  return true;
-}
-
-// The share of pixels of `a` that have no pixel of nearly the same colour within `radius` in `b`.
-double Unmatched(const Image& a, const Image& b, int radius, int tolerance) {
-  size_t bad = 0;
-  for (int y = 0; y < a.h; ++y)
-    for (int x = 0; x < a.w; ++x) {
-      bool found = false;
-      for (int dy = -radius; dy <= radius && !found; ++dy)
-        for (int dx = -radius; dx <= radius && !found; ++dx) {
-          int bx = x + dx, by = y + dy;
-          found = bx >= 0 && by >= 0 && bx < b.w && by < b.h && Near(a.At(x, y), b.At(bx, by), tolerance);
-        }
-      bad += !found;
-    }
-  return double(bad) / (double(a.w) * a.h);
-}
 
 class ReferenceTest : public SysRootTest {};
 
@@ -90,12 +44,7 @@ void Compare(const std::string& name) {
   ours.w = ref.w;
   ours.h = ref.h;
   ours.px.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(ref.w) * size_t(ref.h));
-  if (const char* dump = getenv("HLCS_DUMP_PNG")) {
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(ours.px.data()),
-                                                             CAIRO_FORMAT_RGB24, ours.w, ours.h, ours.w * 4);
-    cairo_surface_write_to_png(s, (std::string(dump) + name + ".png").c_str());
-    cairo_surface_destroy(s);
-  }
+  if (const char* dump = getenv("HLCS_DUMP_PNG")) SavePng(ours, std::string(dump) + name + ".png");
   double ourSide = Unmatched(ours, ref, 2, 64), refSide = Unmatched(ref, ours, 2, 64);
   EXPECT_LE(ourSide, kTolerance);
   EXPECT_LE(refSide, kTolerance);

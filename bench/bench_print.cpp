@@ -1,6 +1,7 @@
 // The job's main road: pages printed into a DC of the sample printer, through hlcsgr and its output library into
-// the port file, as pages per second: the fixture page, a text-heavy page, an image-heavy page, and the fixture page
-// in image-print mode (colour and monochrome bands); beside each the same job's bytes written to a file in 4,096-byte
+// the port file, as pages per second: the fixture page, a text-heavy page (as text strings, and as downloaded glyphs
+// through the glyph cache), an image-heavy page, and the fixture page in image-print mode (colour and monochrome
+// bands, with the job's peak memory beside one band); beside each the same job's bytes written to a file in 4,096-byte
 // pieces, the limit the disk sets.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -8,6 +9,9 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -29,12 +33,14 @@ constexpr int kPagesPerJob = 30;
 constexpr char kPrinter[] = "Bench HLCS";
 constexpr char16_t kPrinterW[] = u"Bench HLCS";
 constexpr size_t kPiece = 4096;
+// Memory a banded job may use beyond its band: the modules, buffers, the page's journal and the engine's tables.
+constexpr double kMemorySlack = 32e6;
 
 // The pages a job prints.
-enum Page : int { kFixturePage, kTextPage, kImagePage, kImagePrintColour, kImagePrintMono };
+enum Page : int { kFixturePage, kTextPage, kImagePage, kImagePrintColour, kImagePrintMono, kGlyphTextPage };
 
 // Pages a job of each kind: the image pages carry 13 MB (a photo) or 98 MB (bands) each.
-constexpr int kJobPages[] = {kPagesPerJob, kPagesPerJob, 5, 3, 5};
+constexpr int kJobPages[] = {kPagesPerJob, kPagesPerJob, 5, 3, 5, kPagesPerJob};
 
 // A photo-like 24-bpp image: 4 x 3 inches at 600 dpi, smooth gradients with grain so that it neither compresses
 // to nothing nor is pure noise.
@@ -86,7 +92,7 @@ struct SamplePrinter {
     if (!hlcs::test::InstallPrinter(kPrinter, model.c_str(), nullptr, hlcs::test::ModuleDir().c_str())) return;
     std::vector<BYTE> dm = Devmode(page);
     dc = CreateDCW(nullptr, kPrinterW, nullptr, dm.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dm.data()));
-    if (page == kTextPage) {
+    if (page == kTextPage || page == kGlyphTextPage) {
       draw = DrawTextPage;
       return;
     }
@@ -116,9 +122,10 @@ struct SamplePrinter {
     if (dc) DeleteDC(dc);
     if (emf) DeleteEnhMetaFile(emf);
   }
-  // The printer's DEVMODE with image-print mode on for the image-print kinds; none for the others.
+  // The printer's DEVMODE with image-print mode on for the image-print kinds, text as glyph bitmaps for the glyph
+  // text page; none for the others.
   static std::vector<BYTE> Devmode(Page page) {
-    if (page != kImagePrintColour && page != kImagePrintMono) return {};
+    if (page != kImagePrintColour && page != kImagePrintMono && page != kGlyphTextPage) return {};
     namespace core = hlcs::core;
     core::CoreProcessAttach(nullptr, nullptr);
     std::u16string name = kPrinterW;
@@ -129,7 +136,13 @@ struct SamplePrinter {
       core::SettingsSession* s =
           core::CreateSettingsSession(printer, printer, 0, 0, core::kKindApplication, 0, nullptr, nullptr);
       if (s && s->record) {
-        core::SetSetting(s, core::Setting::pdmImagePrint, 1);
+        if (page == kGlyphTextPage) {
+          core::SetSetting(s, core::Setting::pdmQualityFuncTextBitmapSupport, 1);
+          core::SetSetting(s, core::Setting::pdmQualityFuncTextBitmap, 1);
+          core::SetSetting(s, core::Setting::pdmHiddenFunc26, 1);  // the sample model does not offer the item
+        } else {
+          core::SetSetting(s, core::Setting::pdmImagePrint, 1);
+        }
         if (page == kImagePrintMono) {
           core::SetSetting(s, core::Setting::pdmColorProcess, 1);
           core::SetSetting(s, core::Setting::dmColor, DMCOLOR_MONOCHROME);
@@ -168,8 +181,9 @@ struct SamplePrinter {
   }
 };
 
-// Counts of the decoded job per page: glyph shapes sent (outlines, downloads and glyphs that carry bits), text
-// strings and images (a band each in image-print mode).
+// Counts of the decoded job per page: glyphs drawn, glyph shapes sent (outlines, downloads and glyphs that carry
+// bits) and the share of glyphs drawn from the printer's glyph cache, text strings, and images (a band each in
+// image-print mode) with the largest image's pixel bytes.
 void CountDecoded(benchmark::State& state, SamplePrinter& p) {
   std::string job = p.PortBytes(), dump;
   hlcs::jobstream::Error e;
@@ -177,7 +191,12 @@ void CountDecoded(benchmark::State& state, SamplePrinter& p) {
     state.SkipWithError(("job does not decode: " + e.message).c_str());
     return;
   }
-  size_t glyphBits = 0, texts = 0, images = 0;
+  size_t glyphBits = 0, glyphs = 0, texts = 0, images = 0;
+  double largestImage = 0;
+  auto field = [](std::string_view line, std::string_view name) {
+    size_t at = line.find(name);
+    return at == line.npos ? 0.0 : std::strtod(std::string(line.substr(at + name.size(), 24)).c_str(), nullptr);
+  };
   for (size_t at = 0, end; at < dump.size(); at = end + 1) {
     end = dump.find('\n', at);
     if (end == std::string::npos) end = dump.size();
@@ -186,30 +205,83 @@ void CountDecoded(benchmark::State& state, SamplePrinter& p) {
         (line.find(" glyph ") != line.npos && line.find("bits none") == line.npos))
       ++glyphBits;
     if (line.rfind("    0x52", 0) == 0 || line.rfind("    0x55", 0) == 0) ++texts;
-    if (line.rfind("    0x20", 0) == 0) ++images;
+    if (line.rfind("    0x51", 0) == 0 || line.rfind("    0x53", 0) == 0 || line.rfind("    0x57", 0) == 0) ++glyphs;
+    if (line.rfind("    0x52", 0) == 0 || line.rfind("    0x55", 0) == 0) glyphs += size_t(field(line, "count="));
+    if (line.rfind("    0x20", 0) == 0) {
+      ++images;
+      // format=0xBBCCPP: the low nibble of PP is the pixel format (0, 1, 2, 4: 1, 4, 8, 24 bits).
+      static constexpr double kBits[] = {1, 4, 8, 0, 24};
+      unsigned pixels = unsigned(std::strtoul(std::string(line.substr(line.find("format=0x") + 13, 2)).c_str(), nullptr, 16)) & 0xF;
+      double rowBytes = std::ceil(field(line, "width=") * (pixels < 5 ? kBits[pixels] : 0) / 32) * 4;
+      largestImage = std::max(largestImage, rowBytes * field(line, "rows="));
+    }
   }
   state.counters["glyph_shapes/page"] = double(glyphBits) / p.pages;
   state.counters["texts/page"] = double(texts) / p.pages;
   state.counters["images/page"] = double(images) / p.pages;
+  state.counters["glyphs/page"] = double(glyphs) / p.pages;
+  if (glyphs) state.counters["glyph_cache_hits"] = 1.0 - double(glyphBits) / double(glyphs);
+  if (images) state.counters["image_MB"] = largestImage / 1e6;
+  // The band bitmap of an image-print page: the first band's rectangle at one bit (monochrome) or 24 bits a pixel.
+  size_t first = dump.find("    0x20 image");
+  int l = 0, t = 0, r = 0, b = 0;
+  bool banded = state.range(0) == kImagePrintColour || state.range(0) == kImagePrintMono;
+  if (banded && first != std::string::npos && std::sscanf(dump.c_str() + dump.find("dest=(", first), "dest=(%d,%d,%d,%d)", &l, &t, &r, &b) == 4) {
+    double bits = state.range(0) == kImagePrintMono ? 1 : 24;
+    state.counters["band_MB"] = std::ceil((r - l) * bits / 32) * 4 * (b - t) / 1e6;
+  }
+}
+
+// The process's resident memory now and at its peak since the peak was last reset, in bytes (0 when unknown).
+struct Memory {
+  double now = 0, peak = 0;
+};
+Memory ReadMemory() {
+  std::ifstream in("/proc/self/status");
+  Memory m;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) m.now = std::strtod(line.c_str() + 6, nullptr) * 1024;
+    if (line.rfind("VmHWM:", 0) == 0) m.peak = std::strtod(line.c_str() + 6, nullptr) * 1024;
+  }
+  return m;
+}
+// Resets the peak to the present (Linux: 5 into clear_refs); false when the system does not let it.
+bool ResetPeakMemory() {
+  std::ofstream out("/proc/self/clear_refs");
+  return bool(out << "5") && bool(out.flush());
 }
 
 void BM_PrintJob(benchmark::State& state) {
+  // Image-print pages: how far the process's memory rises from before the printer's DC is made (its band bitmap
+  // and modules included) to its peak over the jobs, beside one band of the page.
+  bool banded = state.range(0) == kImagePrintColour || state.range(0) == kImagePrintMono;
+  Memory before = ReadMemory();
+  bool peakKnown = banded && ResetPeakMemory();
   SamplePrinter p(Page(state.range(0)));
   if (!p.Ready()) {
     state.SkipWithError("no printer DC or fixture");
     return;
   }
-  for (auto _ : state)
+  double rise = 0;
+  for (auto _ : state) {
     if (!p.Job()) state.SkipWithError("job failed");
+    if (peakKnown) rise = std::max(rise, ReadMemory().peak - before.now);
+  }
   double bytes = double(std::filesystem::file_size(p.PortHost()));
   state.counters["job_bytes"] = bytes;
   state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * p.pages, benchmark::Counter::kIsRate);
   state.SetBytesProcessed(int64_t(state.iterations() * bytes));
   CountDecoded(state, p);
+  if (peakKnown) {
+    state.counters["peak_rise_MB"] = rise / 1e6;
+    // One band: the band bitmap and the band's image command; more means pages or bands are being held.
+    double band = state.counters["band_MB"];
+    if (band > 0 && rise > 2 * band * 1e6 + kMemorySlack) state.SkipWithError("the job holds more than one band");
+  }
 }
 BENCHMARK(BM_PrintJob)
     ->ArgName("page")
-    ->DenseRange(kFixturePage, kImagePrintMono)
+    ->DenseRange(kFixturePage, kGlyphTextPage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -235,7 +307,7 @@ void BM_PortWriteLimit(benchmark::State& state) {
 }
 BENCHMARK(BM_PortWriteLimit)
     ->ArgName("page")
-    ->DenseRange(kFixturePage, kImagePrintMono)
+    ->DenseRange(kFixturePage, kGlyphTextPage)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

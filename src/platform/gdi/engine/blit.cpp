@@ -148,51 +148,89 @@ BOOL Blt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, 
     mymap = mapRows(mv.cy, mp.y);
   }
   raster::Xlate xl(needSrc ? sv : dst, dst, xlo);
-  // Halftoning of a stretch: averaged source colours dithered onto an indexed destination.
+  // Halftoning of a stretch: averaged source colours dithered onto an indexed destination. Destination pixels
+  // under one source box share its average, which is worked out once per box and row of boxes.
   if (needSrc && stretch && mode == HALFTONE && fg == 0xCC && bg == 0xCC) {
     POINTL org = htOrg ? *htOrg : POINTL{0, 0};
-    for (const auto& r : rects)
+    struct Box {
+      int64_t k0, k1;
+      bool operator==(const Box&) const = default;
+    };
+    auto boxOf = [](int64_t i, int64_t s, int64_t d) {
+      int64_t k0 = i * s / d;
+      return Box{k0, std::max(k0 + 1, (i + 1) * s / d)};
+    };
+    bool dither = dst.Indexed() && dst.bpp <= 4;
+    ULONG max = dst.Mask();
+    // The device value of each grey level the ordered dither picks between.
+    std::vector<ULONG> levels;
+    if (dither)
+      for (ULONG l = 0; l <= max; ++l) levels.push_back(raster::FromRgb(dst, (l * 255 / max) * 0x010101));
+    size_t columns = size_t(area.right - area.left);
+    std::vector<Box> colBox(columns);
+    for (LONG x = area.left; x < area.right; ++x) colBox[size_t(x - area.left)] = boxOf(int64_t(x) - d.left, sw, dw);
+    // Per column of the row of boxes in hand: the device value, or (dithering) the grey scaled to 64 steps a
+    // level; `has` 0 where the box holds no source pixel.
+    std::vector<ULONG> value(columns);
+    std::vector<BYTE> has(columns);
+    auto average = [&](const Box& xb, const Box& yb, ULONG& out) {
+      // At most 16 x 16 samples of the source box.
+      int64_t stepX = std::max<int64_t>(1, (xb.k1 - xb.k0) / 16), stepY = std::max<int64_t>(1, (yb.k1 - yb.k0) / 16);
+      uint64_t rs = 0, gs = 0, bs = 0, n = 0;
+      for (int64_t ky = yb.k0; ky < yb.k1; ky += stepY) {
+        int64_t sy = mirrorY ? s.bottom - 1 - ky : s.top + ky;
+        if (sy < 0 || sy >= sv.cy) continue;
+        const BYTE* srow = sv.Row(LONG(sy));
+        for (int64_t kx = xb.k0; kx < xb.k1; kx += stepX) {
+          int64_t sx = mirrorX ? s.right - 1 - kx : s.left + kx;
+          if (sx < 0 || sx >= sv.cx) continue;
+          ULONG c = xl.Colour(sv.GetIn(srow, LONG(sx)));
+          rs += (c >> 16) & 0xFF;
+          gs += (c >> 8) & 0xFF;
+          bs += c & 0xFF;
+          ++n;
+        }
+      }
+      if (!n) return false;
+      ULONG rgb = ULONG((rs / n) << 16 | (gs / n) << 8 | (bs / n));
+      if (!dither) {
+        out = raster::FromRgb(dst, rgb);
+        return true;
+      }
+      ULONG luma = (((rgb >> 16) & 0xFF) * 306 + ((rgb >> 8) & 0xFF) * 601 + (rgb & 0xFF) * 117) >> 10;
+      out = luma * max * 64 / 255;
+      return true;
+    };
+    for (const auto& r : rects) {
+      Box last{-1, -1};
       for (LONG y = r.top; y < r.bottom; ++y) {
-        int64_t iy = int64_t(y) - d.top;
-        int64_t ky0 = iy * sh / dh, ky1 = std::max(ky0 + 1, (iy + 1) * sh / dh);
-        BYTE* drow = dst.Row(y);
-        for (LONG x = r.left; x < r.right; ++x) {
-          int64_t ix = int64_t(x) - d.left;
-          int64_t kx0 = ix * sw / dw, kx1 = std::max(kx0 + 1, (ix + 1) * sw / dw);
-          // At most 16 x 16 samples of the source box.
-          int64_t stepX = std::max<int64_t>(1, (kx1 - kx0) / 16), stepY = std::max<int64_t>(1, (ky1 - ky0) / 16);
-          uint64_t rs = 0, gs = 0, bs = 0, n = 0;
-          for (int64_t ky = ky0; ky < ky1; ky += stepY) {
-            int64_t sy = mirrorY ? s.bottom - 1 - ky : s.top + ky;
-            if (sy < 0 || sy >= sv.cy) continue;
-            const BYTE* srow = sv.Row(LONG(sy));
-            for (int64_t kx = kx0; kx < kx1; kx += stepX) {
-              int64_t sx = mirrorX ? s.right - 1 - kx : s.left + kx;
-              if (sx < 0 || sx >= sv.cx) continue;
-              ULONG c = xl.Colour(sv.GetIn(srow, LONG(sx)));
-              rs += (c >> 16) & 0xFF;
-              gs += (c >> 8) & 0xFF;
-              bs += c & 0xFF;
-              ++n;
+        Box yb = boxOf(int64_t(y) - d.top, sh, dh);
+        if (!(yb == last)) {
+          last = yb;
+          for (LONG x = r.left; x < r.right; ++x) {
+            size_t i = size_t(x - area.left);
+            if (x > r.left && colBox[i] == colBox[i - 1]) {
+              value[i] = value[i - 1];
+              has[i] = has[i - 1];
+            } else {
+              has[i] = average(colBox[i], yb, value[i]);
             }
           }
-          if (!n) continue;
-          ULONG rgb = ULONG((rs / n) << 16 | (gs / n) << 8 | (bs / n));
-          ULONG v;
-          if (dst.Indexed() && dst.bpp <= 4) {
+        }
+        BYTE* drow = dst.Row(y);
+        for (LONG x = r.left; x < r.right; ++x) {
+          size_t i = size_t(x - area.left);
+          if (!has[i]) continue;
+          ULONG v = value[i];
+          if (dither) {
             // Ordered dither between the nearest darker and lighter levels of grey.
-            int t = raster::DitherThreshold(x - org.x, y - org.y);
-            ULONG max = dst.Mask();
-            ULONG luma = (((rgb >> 16) & 0xFF) * 306 + ((rgb >> 8) & 0xFF) * 601 + (rgb & 0xFF) * 117) >> 10;
-            ULONG scaled = luma * max * 64 / 255;
-            ULONG level = scaled / 64 + ((scaled % 64) > ULONG(t) ? 1 : 0);
-            v = raster::FromRgb(dst, (std::min(level, max) * 255 / max) * 0x010101);
-          } else {
-            v = raster::FromRgb(dst, rgb);
+            ULONG t = ULONG(raster::DitherThreshold(x - org.x, y - org.y));
+            v = levels[std::min(v / 64 + (v % 64 > t ? 1 : 0), max)];
           }
           dst.PutIn(drow, x, v);
         }
       }
+    }
     return TRUE;
   }
   raster::Transfer t;

@@ -193,6 +193,23 @@ void FillSpan(View& dst, LONG y, LONG x0, LONG x1, const Pattern& pat, ULONG rop
       default: break;
     }
   }
+  if (!pat.solid && fg == 0xF0 && bg == 0xF0) {
+    // A pattern copied as it is: on one bit a pixel, a pattern whose width divides 8 gives every whole byte of
+    // the row the same value.
+    LONG x = x0;
+    if (dst.bpp == 1 && pat.cx > 0 && 8 % pat.cx == 0) {
+      for (; x < x1 && (x & 7); ++x) dst.PutIn(row, x, pat.At(x, y));
+      LONG whole = (x1 - x) / 8;
+      if (whole > 0) {
+        BYTE b = 0;
+        for (LONG k = 0; k < 8; ++k) b = BYTE(b << 1 | (pat.At(x + k, y) & 1));
+        memset(row + x / 8, b, size_t(whole));
+        x += whole * 8;
+      }
+    }
+    for (; x < x1; ++x) dst.PutIn(row, x, pat.At(x, y) & mask);
+    return;
+  }
   for (LONG x = x0; x < x1; ++x) {
     ULONG p = pat.At(x, y);
     ULONG rop = fg == bg || pat.ForeAt(x, y) ? fg : bg;

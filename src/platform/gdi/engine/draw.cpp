@@ -92,13 +92,40 @@ BOOL PaintRegion(SURFOBJ* so, Region covered, CLIPOBJ* co, BRUSHOBJ* bo, POINTL*
                                                     bo, org, rop4);
 }
 
+BOOL PaintSpans(SURFOBJ* so, const cover::Spans& spans, const std::vector<RECTL>& extra, CLIPOBJ* co, BRUSHOBJ* bo,
+                POINTL* org, ULONG rop4) {
+  ULONG fg = rop4 & 0xFF, bg = (rop4 >> 8) & 0xFF;
+  raster::View view;
+  if (fg == bg && !raster::UsesDest(fg) && (!co || co->iDComplexity != DC_COMPLEX) && view.Bind(so)) {
+    // An operation that does not read the destination paints a pixel the same however often it is covered, so
+    // the spans go straight to the bitmap, cut by the clip rectangle.
+    raster::Pattern pat;
+    if (raster::UsesPattern(fg) && !raster::MakePattern(bo, view, org, pat)) return FALSE;
+    RECTL clip = Limit(so, co);
+    auto fill = [&](LONG y, LONG left, LONG right) {
+      if (y < clip.top || y >= clip.bottom) return;
+      left = std::max(left, clip.left);
+      right = std::min(right, clip.right);
+      if (left < right) raster::FillSpan(view, y, left, right, pat, rop4);
+    };
+    for (const cover::Span& sp : spans) fill(sp.y, sp.x0, sp.x1);
+    for (const RECTL& e : extra)
+      for (LONG y = std::min(e.top, e.bottom); y < std::max(e.top, e.bottom); ++y)
+        fill(y, std::min(e.left, e.right), std::max(e.left, e.right));
+    return TRUE;
+  }
+  Region covered = cover::SpansToRegion(spans);
+  for (const RECTL& e : extra) covered.Union(Region(e));
+  return PaintRegion(so, covered, co, bo, org, rop4);
+}
+
 BOOL FillPolys(SURFOBJ* so, const cover::Polys& polys, bool winding, CLIPOBJ* co, BRUSHOBJ* bo, POINTL* org,
                ULONG rop4) {
   RECTL limit = Limit(so, co);
   if (EmptyRect(limit)) return TRUE;
   cover::Spans spans;
   cover::FillSpans(polys, winding, limit, spans);
-  return PaintRegion(so, cover::SpansToRegion(spans), co, bo, org, rop4);
+  return PaintSpans(so, spans, {}, co, bo, org, rop4);
 }
 
 bool WidenPath(const EngPath& path, const LINEATTRS& la, XFORMOBJ* xo, const RECTL* keep, EngPath& out) {
@@ -155,7 +182,7 @@ HLCSAPI BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* p
     }
     cover::Spans spans;
     cover::CosmeticSpans(cover::Flatten(path), CosmeticOf(pso, plineattrs), limit, spans);
-    return PaintRegion(pso, cover::SpansToRegion(spans), pco, pbo, pptlBrushOrg, rop4);
+    return PaintSpans(pso, spans, {}, pco, pbo, pptlBrushOrg, rop4);
   } catch (...) {
     return FALSE;
   }
@@ -179,7 +206,7 @@ HLCSAPI BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG 
     cover::Spans spans;
     cover::CosmeticSpans(line, cover::CosmeticStyle{}, limit, spans);
     POINTL org{0, 0};
-    return PaintRegion(pso, cover::SpansToRegion(spans), pco, pbo, &org, MixToRop4(mix));
+    return PaintSpans(pso, spans, {}, pco, pbo, &org, MixToRop4(mix));
   } catch (...) {
     return FALSE;
   }
@@ -259,12 +286,12 @@ HLCSAPI BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
       }
     } while (more);
     if (!outlines.empty()) cover::FillSpans(outlines, true, limit, spans);
-    Region fore = cover::SpansToRegion(spans);
     // Underline and strike-out rectangles, up to the first empty one.
+    std::vector<RECTL> extra;
     for (RECTL* e = prclExtra; e && !(e->left == 0 && e->top == 0 && e->right == 0 && e->bottom == 0); ++e)
-      fore.Union(Region(*e));
+      extra.push_back(*e);
     ULONG fg = raster::Rop2ToRop3(mix & 0xFF);
-    return PaintRegion(pso, fore, pco, pboFore, &org, fg | (fg << 8));
+    return PaintSpans(pso, spans, extra, pco, pboFore, &org, fg | (fg << 8));
   } catch (...) {
     return FALSE;
   }

@@ -13,6 +13,10 @@ ULONG MixToRop4(MIX mix);
 // engine, or on a device surface as one DrvBitBlt under a clip made of the pixels.
 BOOL PaintRegion(SURFOBJ* so, Region covered, CLIPOBJ* co, BRUSHOBJ* bo, POINTL* org, ULONG rop4);
 
+// Paints the union of spans and extra rectangles (device pixels) as PaintRegion does.
+BOOL PaintSpans(SURFOBJ* so, const cover::Spans& spans, const std::vector<RECTL>& extra, CLIPOBJ* co, BRUSHOBJ* bo,
+                POINTL* org, ULONG rop4);
+
 // Fills polygons (device pixels) by a rule, as PaintRegion does.
 BOOL FillPolys(SURFOBJ* so, const cover::Polys& polys, bool winding, CLIPOBJ* co, BRUSHOBJ* bo, POINTL* org,
                ULONG rop4);

@@ -57,7 +57,27 @@ struct Library {
   std::string root;  // the root the list was read from
   std::shared_ptr<const std::vector<FontFace>> list;
   std::map<std::string, std::weak_ptr<OpenFace>> open;
+  // The faces used last, kept open while drawing changes between a few fonts (newest first).
+  std::vector<std::shared_ptr<OpenFace>> recent;
 };
+
+// How many faces stay open after their last user lets them go.
+constexpr size_t kKeptFaces = 8;
+
+// Keep - `f` made the newest of the kept faces; the face that falls out goes to `dropped`, to be let go after
+// the lock (closing a face takes the lock).
+void Keep(Library& l, const std::shared_ptr<OpenFace>& f, std::shared_ptr<OpenFace>& dropped) {
+  auto at = std::find(l.recent.begin(), l.recent.end(), f);
+  if (at == l.recent.end()) {
+    if (l.recent.size() == kKeptFaces) {
+      dropped = std::move(l.recent.back());
+      l.recent.pop_back();
+    }
+    l.recent.insert(l.recent.begin(), f);
+  } else {
+    std::rotate(l.recent.begin(), at, at + 1);
+  }
+}
 
 Library& L() {
   static Library* l = new Library;  // faces may close during exit
@@ -95,12 +115,14 @@ std::vector<FontFace> Scan(FT_Library lib, const std::string& folder) {
   return out;
 }
 
-// The list and library, read again when the root changed. Called with the lock held.
-void Refresh(Library& l) {
+// The list and library, read again when the root changed (the kept faces go to `dropped`). Called with the
+// lock held.
+void Refresh(Library& l, std::vector<std::shared_ptr<OpenFace>>& dropped) {
   if (!l.lib && FT_Init_FreeType(&l.lib) != 0) l.lib = nullptr;
   std::string root = SysRoot();
   if (l.list && root == l.root) return;
   l.root = root;
+  dropped.swap(l.recent);
   std::string folder;
   auto list = std::make_shared<std::vector<FontFace>>();
   if (l.lib && !root.empty() && MapPath(u"C:\\Windows\\Fonts", folder)) *list = Scan(l.lib, folder);
@@ -118,8 +140,9 @@ OpenFace::~OpenFace() {
 
 std::shared_ptr<const std::vector<FontFace>> Fonts() {
   Library& l = L();
+  std::vector<std::shared_ptr<OpenFace>> dropped;
   std::lock_guard<std::mutex> hold(l.mu);
-  Refresh(l);
+  Refresh(l, dropped);
   return l.list;
 }
 
@@ -177,6 +200,7 @@ Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitc
   m.simBold = wantBold && !best->bold;
   m.simItalic = italic && !best->italic;
   Library& l = L();
+  std::shared_ptr<OpenFace> dropped;
   std::lock_guard<std::mutex> hold(l.mu);
   auto it = l.open.find(best->hostPath);
   if (it != l.open.end()) m.face = it->second.lock();
@@ -190,6 +214,7 @@ Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitc
     l.open[best->hostPath] = f;
     m.face = f;
   }
+  Keep(l, m.face, dropped);
   return m;
 }
 

@@ -218,6 +218,27 @@ BOOL Blt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, 
           }
         }
         BYTE* drow = dst.Row(y);
+        if (dither && dst.bpp == 1) {
+          // One bit a pixel, whole bytes at a time: a pixel is the lighter level where its grey (0 to 64) lies
+          // above the threshold.
+          ULONG threshold[8];
+          for (LONG k = 0; k < 8; ++k) threshold[k] = ULONG(raster::DitherThreshold(k - org.x, y - org.y));
+          BYTE bits = 0, set = 0;
+          for (LONG x = r.left; x < r.right; ++x) {
+            size_t i = size_t(x - area.left);
+            BYTE bit = BYTE(0x80 >> (x & 7));
+            if (has[i]) {
+              set |= bit;
+              if (levels[value[i] > threshold[x & 7] ? 1 : 0] & 1) bits |= bit;
+            }
+            if ((x & 7) == 7 || x + 1 == r.right) {
+              BYTE& b = drow[x >> 3];
+              b = BYTE((b & ~set) | (bits & set));
+              bits = set = 0;
+            }
+          }
+          continue;
+        }
         for (LONG x = r.left; x < r.right; ++x) {
           size_t i = size_t(x - area.left);
           if (!has[i]) continue;

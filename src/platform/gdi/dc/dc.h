@@ -140,6 +140,15 @@ struct DcObj : GdiObject {
   const FontObj* realizedFor = nullptr;
   LOGFONTW realizedLf{};  // what it was realised from (a new object may take a deleted one's address)
   Matrix realizedWith;
+  // Fonts realised before, newest first, with what they were realised from: drawing that changes between a few
+  // fonts keeps their glyphs.
+  struct RealizedFont {
+    LOGFONTW lf;
+    double m11, m12, m21, m22;
+    LONG dpi;  // the device's pixels an inch (y)
+    std::shared_ptr<EngFont> font;
+  };
+  std::vector<RealizedFont> recentFonts;
 
   Pdev* pdev() { return device ? device->pdev.get() : nullptr; }
   // Logical to device.

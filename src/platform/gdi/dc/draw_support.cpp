@@ -302,6 +302,9 @@ bool PreparePen(DcObj& dc, PenState& out) {
   return true;
 }
 
+// How many realised fonts a DC keeps.
+constexpr size_t kRecentFonts = 8;
+
 EngFont* CurrentFont(DcObj& dc) {
   const FontObj* f = dc.st.font.get();
   if (!f) return nullptr;
@@ -310,6 +313,20 @@ EngFont* CurrentFont(DcObj& dc) {
       std::memcmp(&dc.realizedLf, &f->lf, sizeof f->lf) == 0)
     return dc.realized.get();
   const LOGFONTW& lf = f->lf;
+  auto remember = [&] {
+    dc.realizedFor = dc.realized ? f : nullptr;
+    dc.realizedLf = f->lf;
+    dc.realizedWith = m;
+  };
+  // A font realised before from the same LOGFONT under the same scale and rotation, for the same resolution.
+  for (auto it = dc.recentFonts.begin(); it != dc.recentFonts.end(); ++it)
+    if (std::memcmp(&it->lf, &lf, sizeof lf) == 0 && it->m11 == m.m11 && it->m12 == m.m12 && it->m21 == m.m21 &&
+        it->m22 == m.m22 && it->dpi == LONG(dc.device->logPixelsY)) {
+      std::rotate(dc.recentFonts.begin(), it, it + 1);
+      dc.realized = dc.recentFonts.front().font;
+      remember();
+      return dc.realized.get();
+    }
   std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, 0));
   font::Match match = font::FindFont(face, lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
   if (!match.face) return nullptr;
@@ -348,10 +365,12 @@ EngFont* CurrentFont(DcObj& dc) {
   (void)sx;
   dc.realized = RealizeFont(match, em, widthScale, ex / el, ey / el, vx / vl, vy / vl, lf.lfWeight, lf.lfItalic != 0,
                             ULONG(dc.device->logPixelsY));
-  if (dc.realized) dc.realized->self = dc.realized;
-  dc.realizedFor = dc.realized ? f : nullptr;
-  dc.realizedLf = f->lf;
-  dc.realizedWith = m;
+  if (dc.realized) {
+    dc.realized->self = dc.realized;
+    if (dc.recentFonts.size() == kRecentFonts) dc.recentFonts.pop_back();
+    dc.recentFonts.insert(dc.recentFonts.begin(), DcObj::RealizedFont{lf, m.m11, m.m12, m.m21, m.m22, LONG(dc.device->logPixelsY), dc.realized});
+  }
+  remember();
   return dc.realized.get();
 }
 

@@ -217,6 +217,37 @@ TEST_F(DrawingTest, TextReachesDrvTextOutWithGlyphsOfTheMachinesFonts) {
   DeleteObject(font);
 }
 
+TEST_F(DrawingTest, TextTakesTheFontRealisedForItsOwnFontAndScale) {
+  auto font = [](const char16_t* face, LONG height) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    std::u16string_view f(face);
+    std::copy(f.begin(), f.end(), lf.lfFaceName);
+    return CreateFontIndirectW(&lf);
+  };
+  HFONT sans = font(u"Arial", -100), serif = font(u"Times New Roman", -150);
+  auto drawn = [&](HFONT f) {
+    SelectObject(dc_, f);
+    clear_();
+    EXPECT_TRUE(TextOutW(dc_, 100, 100, u"Hi", 2));
+    std::string line = Log();
+    return line.substr(line.find("font="), line.find(' ', line.find("em=")) - line.find("font="));
+  };
+  // Back and forth between two fonts, then the first under a world transform that doubles it.
+  EXPECT_EQ(drawn(sans), "font=Liberation Sans em=100");
+  EXPECT_EQ(drawn(serif), "font=Liberation Serif em=150");
+  EXPECT_EQ(drawn(sans), "font=Liberation Sans em=100");
+  SetGraphicsMode(dc_, GM_ADVANCED);
+  XFORM twice{2, 0, 0, 2, 0, 0};
+  ASSERT_TRUE(SetWorldTransform(dc_, &twice));
+  EXPECT_EQ(drawn(sans), "font=Liberation Sans em=200");
+  ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY);
+  EXPECT_EQ(drawn(sans), "font=Liberation Sans em=100");
+  SelectObject(dc_, GetStockObject(DEVICE_DEFAULT_FONT));
+  DeleteObject(sans);
+  DeleteObject(serif);
+}
+
 TEST_F(DrawingTest, PathsRecordFiguresAndClipPathsClip) {
   BeginPath(dc_);
   MoveToEx(dc_, 0, 0, nullptr);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "jobstream.h"
 #include "reader.h"
@@ -54,7 +55,9 @@ struct Coverage {
 // The family of an installed font whose full name is `face` ("Liberation Serif Bold"), else `face` itself (a
 // family name already, or a font not installed, which fontconfig substitutes).
 std::string FamilyOf(const std::string& face) {
+  static std::mutex mu;
   static std::map<std::string, std::string> known;
+  std::lock_guard<std::mutex> hold(mu);
   auto found = known.find(face);
   if (found != known.end()) return found->second;
   std::string family = face;

@@ -109,9 +109,11 @@ BOOL PaintSpans(SURFOBJ* so, const cover::Spans& spans, const std::vector<RECTL>
       if (left < right) raster::FillSpan(view, y, left, right, pat, rop4);
     };
     for (const cover::Span& sp : spans) fill(sp.y, sp.x0, sp.x1);
-    for (const RECTL& e : extra)
-      for (LONG y = std::min(e.top, e.bottom); y < std::max(e.top, e.bottom); ++y)
+    for (const RECTL& e : extra) {
+      LONG bottom = std::min(std::max(e.top, e.bottom), clip.bottom);
+      for (LONG y = std::max(std::min(e.top, e.bottom), clip.top); y < bottom; ++y)
         fill(y, std::min(e.left, e.right), std::max(e.left, e.right));
+    }
     return TRUE;
   }
   Region covered = cover::SpansToRegion(spans);

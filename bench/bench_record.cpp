@@ -15,6 +15,20 @@ using hlcs::bench::SamplePrinter;
 
 namespace {
 
+// A session of the installed printer opened in mode 0 with its default record, and freed: the printer and
+// driver facts, the model image from the process cache, the record and the rule modules.
+void BM_OpenSessionWithDefaultRecord(benchmark::State& state) {
+  SamplePrinter p;
+  if (!p.session()) return state.SkipWithError("no session");
+  for (auto _ : state) {
+    SettingsSession* s = CreateSettingsSession(p.printer(), p.printer(), 0, kFlagNoMutex, kKindConstraint, 0,
+                                               nullptr, nullptr);
+    if (!s || !s->record) return state.SkipWithError("open failed");
+    DestroySettingsSession(s, CloseMode::Free);
+  }
+}
+BENCHMARK(BM_OpenSessionWithDefaultRecord)->Unit(benchmark::kMicrosecond);
+
 // The default record of open mode 0: every setting from the model, the public part validated,
 // the repair walk, the state bytes.
 void BM_CreateDefaultRecord(benchmark::State& state) {

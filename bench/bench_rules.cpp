@@ -128,4 +128,42 @@ void BM_SettingChangeWithAlertsAndAssignments(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingChangeWithAlertsAndAssignments);
 
+// The every-option deny test over a generated model of n items of eight options: every item's default marked,
+// then every option of every item tested against its deny rule; beside a PPD of the same shape timed by
+// bench/deny_rules_vs_ppd.sh.
+void BM_MarkDefaultsAndTestEveryDeny(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  SampleSession m(bench::RuleModel(n));
+  if (!m.ok()) return state.SkipWithError("generated session not opened");
+  struct Item {
+    uint32_t id;
+    ModelItemRef node;
+    std::vector<uint32_t> codes;
+  };
+  std::set<int> keys;
+  for (const KeyName* k : bench::RuleModelKeys(n)) keys.insert(k->key);
+  std::vector<Item> items;
+  for (ModelItemRef node = FirstModelItem(m.s); node; node = ItemNext(node)) {
+    if (!keys.count(ItemKeyword(node))) continue;
+    Item it{ItemSettingId(node), node, {}};
+    for (const uint8_t* o = ItemOptions(node); o; o = LoadRef(o)) it.codes.push_back(Load16(o + 8));
+    if (it.codes.size() != bench::RuleModelOptions().size()) return state.SkipWithError("an item lost options");
+    items.push_back(std::move(it));
+  }
+  if (static_cast<int>(items.size()) != n) return state.SkipWithError("the model lost items");
+  int denied = 0;
+  for (auto _ : state) {
+    for (const Item& it : items) SetSettingCode(m.s, it.id, static_cast<uint32_t>(GetItemDefault(m.s, it.id)));
+    denied = 0;
+    for (const Item& it : items)
+      for (uint32_t code : it.codes) denied += IsItemOptionDenied(m.s, it.node, code);
+    benchmark::DoNotOptimize(denied);
+  }
+  // With every item at its first option, the last option of an item is denied (where the setting keeps the code).
+  if (denied == 0) state.SkipWithError("the deny rules did not hold as generated");
+  state.counters["items"] = n;
+  state.counters["denied"] = denied;
+}
+BENCHMARK(BM_MarkDefaultsAndTestEveryDeny)->Arg(450)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -124,12 +124,12 @@ HLCSAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWOR
       SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
-    Printer p;
-    DWORD rc = LoadHandlePrinter(*h, p);
+    std::shared_ptr<const Printer> p;
+    DWORD rc = LoadHandlePrinterShared(*h, p);
     Driver d;
     if (rc == ERROR_SUCCESS) {
       // Drivers exist here for the native environment only.
-      rc = KnownEnvironment(pEnvironment) ? LoadDriver(p.driver, d) : ERROR_UNKNOWN_PRINTER_DRIVER;
+      rc = KnownEnvironment(pEnvironment) ? LoadDriver(p->driver, d) : ERROR_UNKNOWN_PRINTER_DRIVER;
       if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_UNKNOWN_PRINTER_DRIVER;
     }
     if (rc != ERROR_SUCCESS) {

@@ -17,10 +17,17 @@ std::shared_ptr<PrinterObject> LookupPrinter(HANDLE h) {
   return obj;
 }
 
-DWORD LoadHandlePrinter(const PrinterObject& h, Printer& out) {
+DWORD LoadHandlePrinterShared(const PrinterObject& h, std::shared_ptr<const Printer>& out) {
   if (h.IsServer()) return ERROR_INVALID_HANDLE;
-  DWORD rc = LoadPrinter(h.server, h.name, out);
+  DWORD rc = LoadPrinterShared(h.server, h.name, out);
   return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_PRINTER_NAME : rc;
+}
+
+DWORD LoadHandlePrinter(const PrinterObject& h, Printer& out) {
+  std::shared_ptr<const Printer> p;
+  DWORD rc = LoadHandlePrinterShared(h, p);
+  if (rc == ERROR_SUCCESS) out = *p;
+  return rc;
 }
 
 std::u16string FullPrinterName(const Printer& p) {

@@ -24,10 +24,10 @@ DWORD Succeed() {
 bool EmptyKey(LPCWSTR key) { return !key || !*key; }
 
 // ReadPrinterOf - the printer behind a handle for a data call.
-DWORD ReadPrinterOf(HANDLE hPrinter, std::shared_ptr<PrinterObject>& h, Printer& p) {
+DWORD ReadPrinterOf(HANDLE hPrinter, std::shared_ptr<PrinterObject>& h, std::shared_ptr<const Printer>& p) {
   h = LookupPrinter(hPrinter);
   if (!h) return ERROR_INVALID_HANDLE;
-  return LoadHandlePrinter(*h, p);
+  return LoadHandlePrinterShared(*h, p);
 }
 
 // ChangeData - loads the printer under the writers' lock, applies the change and saves it.
@@ -54,10 +54,10 @@ HLCSAPI DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWST
   return Guarded<DWORD>(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
     if (EmptyKey(pKeyName) || !pValueName || !pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<PrinterObject> h;
-    Printer p;
+    std::shared_ptr<const Printer> p;
     DWORD rc = ReadPrinterOf(hPrinter, h, p);
     if (rc != ERROR_SUCCESS) return Fail(rc);
-    const DataValue* v = p.FindValue(pKeyName, pValueName);
+    const DataValue* v = p->FindValue(pKeyName, pValueName);
     if (!v) return Fail(ERROR_FILE_NOT_FOUND);
     *pcbNeeded = static_cast<DWORD>(v->bytes.size());
     if (pType) *pType = v->type;
@@ -126,11 +126,11 @@ HLCSAPI DWORD WINAPI EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pVa
   return Guarded<DWORD>(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
     if (!pcbValueName || (pData && !pcbData)) return Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<PrinterObject> h;
-    Printer p;
+    std::shared_ptr<const Printer> p;
     DWORD rc = ReadPrinterOf(hPrinter, h, p);
     if (rc != ERROR_SUCCESS) return Fail(rc);
     std::vector<const DataValue*> values;
-    for (const auto& v : p.data)
+    for (const auto& v : p->data)
       if (SameName(v.key, kDriverDataKey)) values.push_back(&v);
     // Both sizes zero: the largest name and data of all values, whatever the index.
     if (cbValueName == 0 && cbData == 0) {
@@ -164,11 +164,11 @@ HLCSAPI DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYT
     if (EmptyKey(pKeyName) || !pcbEnumValues || !pnEnumValues) return Fail(ERROR_INVALID_PARAMETER);
     *pnEnumValues = 0;
     std::shared_ptr<PrinterObject> h;
-    Printer p;
+    std::shared_ptr<const Printer> p;
     DWORD rc = ReadPrinterOf(hPrinter, h, p);
     if (rc != ERROR_SUCCESS) return Fail(rc);
     std::vector<const DataValue*> values;
-    for (const auto& v : p.data)
+    for (const auto& v : p->data)
       if (SameName(v.key, pKeyName)) values.push_back(&v);
     if (values.empty()) return Fail(ERROR_FILE_NOT_FOUND);
     // Two passes: measure, then fill the array and the names and data after it.

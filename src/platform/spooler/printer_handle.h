@@ -34,6 +34,8 @@ std::shared_ptr<PrinterObject> LookupPrinter(HANDLE h);
 // Loads the printer a handle names. Answers ERROR_INVALID_HANDLE for a server handle,
 // ERROR_INVALID_PRINTER_NAME when the printer is gone, ERROR_FILE_CORRUPT for a damaged store.
 DWORD LoadHandlePrinter(const PrinterObject& h, Printer& out);
+// The same for a reader: the decoded printer shared, not copied.
+DWORD LoadHandlePrinterShared(const PrinterObject& h, std::shared_ptr<const Printer>& out);
 
 // The name a printer is known by: "name" here, "\\server\name" through a connection.
 std::u16string FullPrinterName(const Printer& p);

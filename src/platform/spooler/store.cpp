@@ -43,6 +43,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <optional>
 
 #include "hlcs/spooler_test.h"
@@ -56,12 +58,22 @@ constexpr char kDriverMagic[] = "hlcs-driver 1";
 constexpr char kFormsMagic[] = "hlcs-forms 1";
 constexpr size_t kMaxFileName = 240;
 
+// The CRC-32 (IEEE, reflected) of each byte value, for the byte-at-a-time form.
+struct Crc32Table {
+  uint32_t entry[256];
+  constexpr Crc32Table() : entry() {
+    for (uint32_t b = 0; b < 256; ++b) {
+      uint32_t crc = b;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+      entry[b] = crc;
+    }
+  }
+};
+constexpr Crc32Table kCrc32Table;
+
 uint32_t Crc32(const std::string& s, size_t n) {
   uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= static_cast<unsigned char>(s[i]);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
+  for (size_t i = 0; i < n; ++i) crc = (crc >> 8) ^ kCrc32Table.entry[(crc ^ static_cast<unsigned char>(s[i])) & 0xffu];
   return ~crc;
 }
 
@@ -233,16 +245,121 @@ DWORD StoreErrorOf(int error) {
 
 enum class ReadResult { kOk, kMissing, kError };
 
-ReadResult ReadFile(const std::string& path, std::string& out) {
+// The identity of one version of a file: which file it is, its size and its change times.
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{}, ctime{};
+  bool operator==(const FileIdentity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+ReadResult ReadFile(const std::string& path, std::string& out, FileIdentity* identity = nullptr) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kError;
   out.clear();
+  struct stat st;
+  if (identity) *identity = fstat(fd, &st) == 0 ? IdentityOf(st) : FileIdentity{};
   char buf[65536];
   ssize_t n;
   while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
   close(fd);
   return n < 0 ? ReadResult::kError : ReadResult::kOk;
 }
+
+// --- decoded files kept while they stay the same ---
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+int64_t NowNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return Nanoseconds(t);
+}
+
+// A file's times come in ticks of the host's clock, or in whole seconds on some file systems: a file
+// rewritten within one tick of a read can keep every field of its identity. A decoded copy is taken on
+// its identity alone once it was read this long after the file's last change; before that the file is
+// read again and compared with the text the copy was made from.
+constexpr int64_t kSettledFineNs = 50'000'000;       // file times with a fraction of a second
+constexpr int64_t kSettledCoarseNs = 2'100'000'000;  // file times in whole seconds
+
+// DecodedFiles - the decoded record of each store file read lately, by host path. Every writer of this
+// process drops the copy of the file it replaces; another process's write shows in the identity.
+template <typename T>
+class DecodedFiles {
+ public:
+  // Load - the file's decoded record: the copy while the file is the same, else read and decoded again
+  // (decode answers false for a damaged text). ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_READ_FAULT or
+  // ERROR_FILE_CORRUPT.
+  template <typename Decode>
+  DWORD Load(const std::string& path, std::shared_ptr<const T>& out, Decode decode) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+      std::lock_guard<std::mutex> hold(mutex_);
+      auto it = entries_.find(path);
+      if (it != entries_.end() && it->second.identity == IdentityOf(st) && Settled(it->second)) {
+        out = it->second.value;
+        return ERROR_SUCCESS;
+      }
+    }
+    std::string text;
+    FileIdentity identity;
+    switch (ReadFile(path, text, &identity)) {
+      case ReadResult::kMissing: Drop(path); return ERROR_FILE_NOT_FOUND;
+      case ReadResult::kError: Drop(path); return ERROR_READ_FAULT;
+      case ReadResult::kOk: break;
+    }
+    const int64_t now = NowNanoseconds();
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      auto it = entries_.find(path);
+      if (it != entries_.end() && it->second.identity == identity && it->second.text == text) {
+        it->second.readAt = now;
+        out = it->second.value;
+        return ERROR_SUCCESS;
+      }
+    }
+    auto value = std::make_shared<T>();
+    if (!decode(text, *value)) {
+      Drop(path);
+      return ERROR_FILE_CORRUPT;
+    }
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_[path] = Entry{identity, now, std::move(text), value};
+    out = std::move(value);
+    return ERROR_SUCCESS;
+  }
+
+  void Drop(const std::string& path) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    entries_.erase(path);
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 64;
+  struct Entry {
+    FileIdentity identity;
+    int64_t readAt = 0;
+    std::string text;
+    std::shared_ptr<const T> value;
+  };
+  static bool Settled(const Entry& e) {
+    const int64_t window = e.identity.mtime.tv_nsec || e.identity.ctime.tv_nsec ? kSettledFineNs : kSettledCoarseNs;
+    const int64_t changed = std::max(Nanoseconds(e.identity.mtime), Nanoseconds(e.identity.ctime));
+    return e.readAt - changed > window;
+  }
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
 
 // WriteFileAtomic - replaces path by the text: written aside, flushed, then renamed over it.
 DWORD WriteFileAtomic(const std::string& path, const std::string& text) {
@@ -369,18 +486,28 @@ Record EncodePrinter(const Printer& p) {
   return rec;
 }
 
+DecodedFiles<Printer>& PrinterFiles() {
+  static DecodedFiles<Printer> files;
+  return files;
+}
+
+DecodedFiles<Driver>& DriverFiles() {
+  static DecodedFiles<Driver> files;
+  return files;
+}
+
+DWORD LoadPrinterFile(const std::string& path, std::shared_ptr<const Printer>& out) {
+  return PrinterFiles().Load(path, out, [](const std::string& text, Printer& p) {
+    Record rec;
+    return ParseRecord(text, kPrinterMagic, rec) && DecodePrinter(rec, p);
+  });
+}
+
 DWORD LoadPrinterFile(const std::string& path, Printer& out) {
-  std::string text;
-  switch (ReadFile(path, text)) {
-    case ReadResult::kMissing: return ERROR_FILE_NOT_FOUND;
-    case ReadResult::kError: return ERROR_READ_FAULT;
-    case ReadResult::kOk: break;
-  }
-  Record rec;
-  Printer p;
-  if (!ParseRecord(text, kPrinterMagic, rec) || !DecodePrinter(rec, p)) return ERROR_FILE_CORRUPT;
-  out = std::move(p);
-  return ERROR_SUCCESS;
+  std::shared_ptr<const Printer> p;
+  DWORD rc = LoadPrinterFile(path, p);
+  if (rc == ERROR_SUCCESS) out = *p;
+  return rc;
 }
 
 // --- drivers ---
@@ -432,15 +559,25 @@ DataValue* Printer::FindValue(std::u16string_view key, std::u16string_view name)
   return nullptr;
 }
 
+const DataValue* Printer::FindValue(std::u16string_view key, std::u16string_view name) const {
+  return const_cast<Printer*>(this)->FindValue(key, name);
+}
+
+namespace {
+char16_t LowerChar(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+}  // namespace
+
 std::u16string Lower(std::u16string_view s) {
   std::u16string out(s);
-  for (auto& c : out)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  for (auto& c : out) c = LowerChar(c);
   return out;
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && Lower(a) == Lower(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+  return true;
 }
 
 std::string PrinterFilePath(std::u16string_view server, std::u16string_view name) {
@@ -450,13 +587,23 @@ std::string PrinterFilePath(std::u16string_view server, std::u16string_view name
   return dir + "/" + file + ".prn";
 }
 
-DWORD LoadPrinter(std::u16string_view server, std::u16string_view name, Printer& out) {
+DWORD LoadPrinterShared(std::u16string_view server, std::u16string_view name, std::shared_ptr<const Printer>& out) {
   if (SysRoot().empty()) return ERROR_PATH_NOT_FOUND;
   std::string path = PrinterFilePath(server, name);
   if (path.empty()) return ERROR_FILE_NOT_FOUND;
-  DWORD rc = LoadPrinterFile(path, out);
+  std::shared_ptr<const Printer> p;
+  DWORD rc = LoadPrinterFile(path, p);
+  if (rc != ERROR_SUCCESS) return rc;
   // A file whose recorded name is another printer's is no file of this printer.
-  if (rc == ERROR_SUCCESS && (!SameName(out.name, name) || !SameName(out.server, server))) return ERROR_FILE_CORRUPT;
+  if (!SameName(p->name, name) || !SameName(p->server, server)) return ERROR_FILE_CORRUPT;
+  out = std::move(p);
+  return ERROR_SUCCESS;
+}
+
+DWORD LoadPrinter(std::u16string_view server, std::u16string_view name, Printer& out) {
+  std::shared_ptr<const Printer> p;
+  DWORD rc = LoadPrinterShared(server, name, p);
+  if (rc == ERROR_SUCCESS) out = *p;
   return rc;
 }
 
@@ -505,12 +652,14 @@ DWORD ListServers(std::vector<std::u16string>& out) {
 DWORD SavePrinter(const Printer& p) {
   std::string path = PrinterFilePath(p.server, p.name);
   if (path.empty()) return SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PRINTER_NAME;
+  PrinterFiles().Drop(path);
   return WriteFileAtomic(path, Serialize(kPrinterMagic, EncodePrinter(p)));
 }
 
 DWORD RemovePrinterFile(std::u16string_view server, std::u16string_view name) {
   std::string path = PrinterFilePath(server, name);
   if (path.empty()) return ERROR_INVALID_PRINTER_NAME;
+  PrinterFiles().Drop(path);
   if (unlink(path.c_str()) != 0) return errno == ENOENT ? ERROR_INVALID_PRINTER_NAME : StoreErrorOf(errno);
   return ERROR_SUCCESS;
 }
@@ -520,17 +669,14 @@ DWORD LoadDriver(std::u16string_view name, Driver& out) {
   if (dir.empty()) return ERROR_PATH_NOT_FOUND;
   std::string file = FileNameOf(name);
   if (file.empty() || file.size() > kMaxFileName) return ERROR_FILE_NOT_FOUND;
-  std::string text;
-  switch (ReadFile(dir + "/drivers/" + file + ".drv", text)) {
-    case ReadResult::kMissing: return ERROR_FILE_NOT_FOUND;
-    case ReadResult::kError: return ERROR_READ_FAULT;
-    case ReadResult::kOk: break;
-  }
-  Record rec;
-  Driver d;
-  if (!ParseRecord(text, kDriverMagic, rec) || !DecodeDriver(rec, d) || !SameName(d.name, name))
-    return ERROR_FILE_CORRUPT;
-  out = std::move(d);
+  std::shared_ptr<const Driver> d;
+  DWORD rc = DriverFiles().Load(dir + "/drivers/" + file + ".drv", d, [](const std::string& text, Driver& v) {
+    Record rec;
+    return ParseRecord(text, kDriverMagic, rec) && DecodeDriver(rec, v);
+  });
+  if (rc != ERROR_SUCCESS) return rc;
+  if (!SameName(d->name, name)) return ERROR_FILE_CORRUPT;
+  out = *d;
   return ERROR_SUCCESS;
 }
 
@@ -539,7 +685,9 @@ DWORD SaveDriver(const Driver& d) {
   std::string file = FileNameOf(d.name);
   if (dir.empty()) return ERROR_PATH_NOT_FOUND;
   if (file.empty() || file.size() > kMaxFileName) return ERROR_INVALID_PARAMETER;
-  return WriteFileAtomic(dir + "/drivers/" + file + ".drv", Serialize(kDriverMagic, EncodeDriver(d)));
+  const std::string path = dir + "/drivers/" + file + ".drv";
+  DriverFiles().Drop(path);
+  return WriteFileAtomic(path, Serialize(kDriverMagic, EncodeDriver(d)));
 }
 
 DWORD LoadUserForms(std::vector<Form>& out) {

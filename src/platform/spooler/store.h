@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct Printer {
   DWORD damaged = ERROR_SUCCESS;
 
   DataValue* FindValue(std::u16string_view key, std::u16string_view name);
+  const DataValue* FindValue(std::u16string_view key, std::u16string_view name) const;
 };
 
 // A printer driver (one environment, version 3).
@@ -65,6 +67,9 @@ struct Form {
 // context (the loaders answer ERROR_FILE_NOT_FOUND), ERROR_FILE_CORRUPT for a damaged file
 // (which is left untouched), or ERROR_PATH_NOT_FOUND when no root is set.
 HLCS_LAYER_API DWORD LoadPrinter(std::u16string_view server, std::u16string_view name, Printer& out);
+// LoadPrinterShared - the same answers without a copy: a decoded file is kept while the file on disk stays
+// the same one, so that readers pay a file-status call, not a parse.
+DWORD LoadPrinterShared(std::u16string_view server, std::u16string_view name, std::shared_ptr<const Printer>& out);
 // Every printer of a server ("" = this machine), in file-name order. A printer whose file cannot be
 // loaded, or records another printer's name, is listed as damaged; a printer folder that cannot be read
 // fails the list (ERROR_FILE_CORRUPT when it is no folder).

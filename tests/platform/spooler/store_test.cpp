@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "spooler_fixture.h"
@@ -146,6 +147,83 @@ TEST_F(StoreTest, DamagedFormsFileIsReported) {
   FORM_INFO_1W form{FORM_USER, name.data(), {10, 10}, {0, 0, 10, 10}};
   EXPECT_FALSE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&form)));
   EXPECT_EQ("hlcs-forms 1\nform x\ncrc32 00000000\n", ReadHostFile(forms));
+  ClosePrinter(h);
+}
+
+// Readers keep a decoded store file while the file stays the same one: a change by another process, or a file
+// replaced in place, is seen by the next call, also when the copy had been kept long enough to be taken on the
+// file's identity alone.
+TEST_F(StoreTest, ReadersSeeWhatAnotherProcessChangedAtOnce) {
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(nullptr, h);
+  auto comment = [&] {
+    auto info = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(h, 2, b, n, need); });
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    return info.empty() || !p->pComment ? std::string("(none)") : U8(p->pComment);
+  };
+  auto helpFile = [&] {
+    auto info = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterDriverW(h, nullptr, 3, b, n, need); });
+    const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
+    return info.empty() || !d->pHelpFile ? std::string("(none)") : U8(d->pHelpFile);
+  };
+  auto settle = [&] {
+    usleep(150 * 1000);  // longer than a file-time tick: the next read keeps the copy on the identity
+    comment();
+    helpFile();
+  };
+  settle();
+  const std::string before = comment();
+  ASSERT_EQ(0, RunInChild([] {
+    HANDLE admin = SpoolerTest::OpenSample();
+    if (!admin) return 1;
+    auto info = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(admin, 2, b, n, need); });
+    auto* p = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+    std::u16string text = u"changed by another process";
+    p->pComment = text.data();
+    p->pSecurityDescriptor = nullptr;
+    DWORD v = 7;
+    bool ok = SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(p), 0) &&
+              SetPrinterDataW(admin, const_cast<LPWSTR>(u"Fresh"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) == 0;
+    ClosePrinter(admin);
+    return ok ? 0 : 2;
+  }));
+  EXPECT_NE(before, comment());
+  EXPECT_EQ("changed by another process", comment());
+  DWORD got = 0, needed = 0, type = 0;
+  EXPECT_EQ(0u, GetPrinterDataW(h, const_cast<LPWSTR>(u"Fresh"), &type, reinterpret_cast<LPBYTE>(&got), 4, &needed));
+  EXPECT_EQ(7u, got);
+
+  // The driver's file changed by another process: damaged, then put back with another help file.
+  settle();
+  char dir[1024];
+  ASSERT_GT(HlcsGetPrinterStoreFile(nullptr, kSamplePrinter, dir, sizeof dir), 0);
+  const std::string driverFolder = std::filesystem::path(dir).parent_path().parent_path() / "drivers";
+  std::string driverFile;
+  for (const auto& e : std::filesystem::directory_iterator(driverFolder)) driverFile = e.path();
+  ASSERT_FALSE(driverFile.empty());
+  const std::string good = ReadHostFile(driverFile);
+  const std::string oldHelp = helpFile();
+  ASSERT_NE("(none)", oldHelp);
+  ASSERT_EQ(0, RunInChild([&] {
+    WriteHostFile(driverFile + ".new", "not a driver\n");
+    return std::rename((driverFile + ".new").c_str(), driverFile.c_str()) == 0 ? 0 : 1;
+  }));
+  DWORD need = 0;
+  EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &need));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+  ASSERT_EQ(0, RunInChild([&] {
+    WriteHostFile(driverFile, good);
+    return 0;
+  }));
+  EXPECT_EQ(oldHelp, helpFile());
+  settle();
+  // Rewritten in place, the same size, the same inode: read again as well.
+  std::string flipped = good;
+  flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == '0' ? '1' : '0';  // a wrong checksum
+  WriteHostFile(driverFile, flipped);
+  EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &need));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), GetLastError());
+  WriteHostFile(driverFile, good);
   ClosePrinter(h);
 }
 

@@ -140,6 +140,9 @@ struct SessionWorkArea {
   uint32_t chapterPrevCount;   // wdmChapterNum before the last delete or clear
   int32_t chapterSelection;    // the entry the application interface selected for deletion
   ApiSessionBlock* apiBlock;   // the application interface's block; none in the other libraries' sessions
+  // The companion tools' answers while the session is in use (storage/printer_data.h): 0 not asked yet,
+  // 1 not installed, 2 installed; asked again after the session was parked.
+  uint8_t companionAnswer[2];
   // The custom-size table (rules/custom_sizes.h): kCustomSizeEntries entries, owned, allocated on first use.
   CustomSizeEntry* customSizes;
   // The services of the layers above storage that the stored settings and settings files call

@@ -299,6 +299,11 @@ uint16_t ApplyTransactList(SettingsSession* s, const uint8_t* firstTransact) {
   return 0;
 }
 
+bool ItemHasAssignments(ModelItemRef item) {
+  const uint8_t* block = ItemConditionBlock(item);
+  return block && BlockTransacts(block);
+}
+
 uint16_t ApplyItemAssignments(SettingsSession* s, ModelItemRef item) {
   const uint8_t* block = ItemConditionBlock(item);
   return block ? ApplyTransactList(s, BlockTransacts(block)) : 0;

@@ -46,6 +46,8 @@ uint16_t FindTriggeredAlert(SettingsSession* s, const uint8_t* firstAlert);
 // id is returned, else 0.
 uint16_t ApplyTransactList(SettingsSession* s, const uint8_t* firstTransact);
 uint16_t ApplyItemAssignments(SettingsSession* s, ModelItemRef item);
+// ItemHasAssignments - the item's condition block carries a list of assignments (ApplyItemAssignments has work).
+bool ItemHasAssignments(ModelItemRef item);
 // RunModelRule - the assignments of the Exclusive row with that key; 0 without a row. unused is not read.
 uint16_t RunModelRule(SettingsSession* s, uint32_t key, uint32_t unused);
 

@@ -1,6 +1,9 @@
 // Refreshing settings after bulk changes: item assignments, the stored user quality, and module notifications.
 #include "rules/model_refresh.h"
 
+#include <bitset>
+
+#include "model/model_items.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "record/module_events.h"
@@ -33,9 +36,15 @@ int UserQualityNumber(uint32_t macro) {
 
 int ApplyAllItemAssignments(SettingsSession* s) {
   if (!s || !s->rows) return 0;
+  // Only a setting whose items carry assignments can have any to apply: the model's items are walked once
+  // for those setting ids, so that the rows in between cost no walk of the item list (a setting with a
+  // slot in the image is looked up there, one load).
+  std::bitset<0x10000> assigned;
+  for (ModelItemRef item = FirstModelItem(s); item; item = ItemNext(item))
+    if (ItemHasAssignments(item)) assigned.set(ItemSettingId(item));
   for (int i = 0; i < kSettingCount; ++i) {
     const uint32_t id = s->rows[i].Id();
-    if (!id) continue;
+    if (!id || (SlotIndex(id) < 0 && (id > 0xffff || !assigned.test(id)))) continue;
     ModelItemRef item = GetEffectiveItemNode(s, id);
     if (item) ApplyItemAssignments(s, item);
   }

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "session/session_open.h"
@@ -128,6 +129,8 @@ SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags
         s->secondHandle = second;
       }
       hit = cache.Take(slot);
+      // A tool installed or removed while the session was parked shows in the answers.
+      if (hit && hit->work) std::memset(hit->work->companionAnswer, 0, sizeof hit->work->companionAnswer);
       break;
     }
   }

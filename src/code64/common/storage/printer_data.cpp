@@ -3,6 +3,7 @@
 #include "storage/printer_data.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "base/memory.h"
 #include "storage/platform_services.h"
@@ -63,13 +64,17 @@ int ReadHklmValue(const char16_t* key, const char16_t* valueName, void* buffer, 
   return rc == ERROR_SUCCESS;
 }
 
-int IsCompanionToolInstalled(const SettingsSession*, int selector) {
-  for (const CompanionKey& c : kCompanions) {
+int IsCompanionToolInstalled(const SettingsSession* s, int selector) {
+  for (size_t i = 0; i < std::size(kCompanions); ++i) {
+    const CompanionKey& c = kCompanions[i];
     if (c.selector != selector) continue;
-    auto* value = static_cast<uint32_t*>(AllocZero(sizeof(uint32_t)));
-    if (!value) return 0;
-    int answer = ReadHklmValue(c.key, c.value, value, sizeof(uint32_t)) && *value != 0;
-    FreeMem(value);
+    // The registry is asked once while the session is in use.
+    static_assert(std::size(kCompanions) <= sizeof(SessionWorkArea::companionAnswer));
+    uint8_t* known = s && s->work ? &s->work->companionAnswer[i] : nullptr;
+    if (known && *known) return *known == 2;
+    uint32_t value = 0;
+    int answer = ReadHklmValue(c.key, c.value, &value, sizeof(uint32_t)) && value != 0;
+    if (known) *known = answer ? 2 : 1;
     return answer;
   }
   return 0;

@@ -95,6 +95,34 @@ TEST_F(MachineFoldersTest, WithoutUserEnvThePerUserFolderIsBelowTheDataFolder) {
   EXPECT_EQ(u"C:\\_hlcs\\_hlcs", Str(buf));
 }
 
+// A session asks the registry once while it is in use; a session taken again from the cache asks anew, so that
+// a tool another process installed meanwhile shows.
+TEST_F(MachineFoldersTest, CompanionAnswerIsKeptWhileTheSessionIsInUse) {
+  const char16_t* key = u"Software\\TALVO\\WorkMosaic\\Preview";
+  DWORD one = 1, zero = 0;
+  ASSERT_TRUE(SetHklm(key, u"VERSION", REG_DWORD, &zero, 4));
+  HlcsSetTickCount(1000);  // the parked session does not expire while the test runs
+  SettingsSession* s = OpenSettingsSession(printer_, printer_, 0, kKindConstraint);
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(0, IsCompanionToolInstalled(s, kCompanionPreview));
+  ASSERT_EQ(0, hlcs::test::RunInChild([&] {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) return 1;
+    LSTATUS rc = RegSetValueExW(h, u"VERSION", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegCloseKey(h);
+    return rc == ERROR_SUCCESS ? 0 : 2;
+  }));
+  EXPECT_EQ(0, IsCompanionToolInstalled(s, kCompanionPreview));  // the answer of this use
+  EXPECT_EQ(1, IsCompanionToolInstalled(nullptr, kCompanionPreview));
+  CloseSettingsSession(s);  // parked in the cache
+  SettingsSession* again = OpenSettingsSession(printer_, printer_, 0, kKindConstraint);
+  ASSERT_EQ(s, again);
+  EXPECT_EQ(1, IsCompanionToolInstalled(again, kCompanionPreview));
+  DestroySettingsSession(again, CloseMode::Free);
+  PurgeSessionCache(1);
+  HlcsReleaseTickCount();
+}
+
 TEST_F(MachineFoldersTest, CompanionApplications) {
   struct Case {
     int selector;

@@ -19,7 +19,7 @@ struct ExcPrinter {
   test::TempSysRoot root;
   HMODULE module = nullptr;
   uint32_t session = 0;
-  int32_t(WINAPI* Enable)(const char*) = nullptr;
+  uint32_t(WINAPI* Enable)(const char*) = nullptr;
   int32_t(WINAPI* Init)(int32_t, const void*) = nullptr;
   int32_t(WINAPI* GetCaps)(uint32_t, uint32_t, void*) = nullptr;
   int32_t(WINAPI* SetStatus)(uint32_t, uint32_t, void*, uint8_t*, int32_t) = nullptr;

@@ -16,7 +16,7 @@
 namespace {
 
 struct Api {
-  int32_t(WINAPI* Enable)(const char*);
+  uint32_t(WINAPI* Enable)(const char*);
   int32_t(WINAPI* Init)(int32_t, const void*);
   int32_t(WINAPI* GetStatus)(uint32_t, uint32_t, void*, int32_t);
   int32_t(WINAPI* SetStatus)(uint32_t, uint32_t, void*, uint8_t*, int32_t);
@@ -48,7 +48,7 @@ void Setup() {
   Bind(module, g_api.GetStatus, "HLCSDrvGetStatus");
   Bind(module, g_api.SetStatus, "HLCSDrvSetStatus");
   Bind(module, g_api.GetDevmodeEx, "HLCSDrvGetDevmodeEx");
-  g_session = static_cast<uint32_t>(g_api.Enable("Fuzz"));
+  g_session = g_api.Enable("Fuzz");
   if (!g_session) abort();
 }
 

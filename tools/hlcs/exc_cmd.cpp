@@ -215,6 +215,7 @@ int Run(bool caps, int argc, char** argv) {
       int32_t result = api.GetStatus(session, id, record.data(), 0);
       for (const char* pair : pairs) {
         if (!SetField(record, size, pair)) {
+          api.Disable(session);
           FreeLibrary(module);
           return UsageError(std::string("not a field of the record: '") + pair + "'");
         }

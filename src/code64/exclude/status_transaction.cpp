@@ -154,6 +154,8 @@ void BuildLockMap(SettingsSession* s) {
 
 void RefreshLockMap(SettingsSession* s) {
   if (!s->work->saved) return;
+  // The saved copy owns copies of the font lists: they are freed before the copy is taken anew.
+  FreeSnapshotLists(s);
   SnapshotSavedRecord(s);
   BuildLockMap(s);
 }

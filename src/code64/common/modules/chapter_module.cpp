@@ -495,6 +495,8 @@ void SyncCoverMediaTypes(SettingsSession* s, uint32_t id) {
     if (target != id) SetSetting(s, target, value);
 }
 
+ChapterEntry* EnsureChapterList(SettingsSession* s) { return EnsureList(s); }
+
 void ReleaseChapterList(SettingsSession* s) {
   if (!s || !s->work) return;
   FreeMem(s->work->chapterList);

@@ -66,6 +66,9 @@ int SaveAllSettings(SettingsSession* s);
 void SyncCoverMediaTypes(SettingsSession* s, uint32_t id);
 // ReleaseChapterList - frees the list and clears the initialised flag (module set-up and release).
 void ReleaseChapterList(SettingsSession* s);
+// EnsureChapterList - the session's chapter list with room for wdmChapterMax entries and its terminator,
+// allocated or grown (contents kept); none when the heap refuses.
+ChapterEntry* EnsureChapterList(SettingsSession* s);
 
 int ChapterModuleCommand(SettingsSession* s, uint16_t command, void* data);
 int ChapterModuleEvent(SettingsSession* s, int event, void* parameter, void* data);

@@ -84,6 +84,7 @@ struct ApiSessionBlock {
   uint8_t* itemState;            // the status items' state, 64 bytes an item
   SettingsRecord* qualityCopy;   // a copy of the whole record
   uint32_t lastError;
+  uint32_t chapterCount;         // the entries the interface's chapter items added (0 at enable)
 };
 
 // The session's work area.

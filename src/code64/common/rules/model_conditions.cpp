@@ -333,4 +333,10 @@ int CountListNodes(const uint8_t* first) {
   return n;
 }
 
+int IsOptionDisabled(SettingsSession* s, uint32_t key) {
+  if (!key) return 0;
+  ModelItemRef item = FindItemNodeByKeywordW(s, key);
+  return item ? IsItemOptionHidden(s, item, 0) : 0;
+}
+
 }  // namespace hlcs::core

@@ -35,6 +35,8 @@ int IsRuleOptionHidden(SettingsSession* s, uint32_t key, uint32_t value);
 int IsRuleOptionDenied(SettingsSession* s, uint32_t key, uint32_t value);
 
 const uint8_t* FindExclusiveRow(const SettingsSession* s, uint32_t key);
+// IsOptionDisabled - 0 for key 0 or a key without item; else whether the key's item is hidden as a whole.
+int IsOptionDisabled(SettingsSession* s, uint32_t key);
 // FindOptionCondition - the block's entry for an option value, or none.
 const uint8_t* FindOptionCondition(const uint8_t* block, uint32_t value);
 

@@ -1,0 +1,50 @@
+// The status items: rows by interface version, the record-version rules and the get and set transaction.
+#pragma once
+
+#include <cstdint>
+
+#include "item_api.h"
+
+namespace hlcs::exc {
+
+constexpr int kRelatedSettings = 8;
+
+// SET and VERIFY answer exactly 1 for success; GET answers the record size for the caller's version or -1.
+using StatusSetHandler = int32_t (*)(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
+using StatusGetHandler = int32_t (*)(SettingsSession* s, uint32_t item, uint8_t* record, int32_t version);
+
+struct StatusItemRow {
+  uint32_t id;
+  uint32_t supported;
+  uint32_t latest;   // the highest record version the item understands
+  uint32_t primary;  // the setting the item is mainly about, 0 for none
+  StatusSetHandler set;
+  StatusSetHandler verify;
+  StatusGetHandler get;
+  uint16_t related[kRelatedSettings];  // ended by 0 or by the eighth entry
+};
+
+// GetStatusItemRow - the row of an id at a version (the current one for -1), or none.
+const StatusItemRow* GetStatusItemRow(uint32_t id, int version = -1);
+
+// CheckItemRecordVersion - 2 for a missing record, or a newer one with mode 2; 1 for a newer one; else 0.
+int CheckItemRecordVersion(uint32_t item, const uint8_t* record, uint32_t latest, int mode);
+// CompareRecordVersion - 0 for version 0 or the latest, 1 for an older one, 2 for a newer one.
+int CompareRecordVersion(uint32_t item, uint32_t latest, int32_t version);
+
+// GetStatusItem / SetStatusItem - the exports' workers after the session and support checks.
+int32_t GetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, int32_t version);
+int32_t SetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
+
+// The handlers of the single-value items and the common VERIFY handlers.
+int32_t ValueItemSet(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
+int32_t ValueItemVerify(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
+int32_t ValueItemGet(SettingsSession* s, uint32_t item, uint8_t* record, int32_t version);
+int32_t VerifyItemAlways(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
+int32_t VerifyItemFeatureFlag(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
+
+// StoreJournal - settings written to their stores during a set, written again from the restored record when
+// the set rolls back.
+void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord);
+
+}  // namespace hlcs::exc

@@ -1,0 +1,69 @@
+// hlcs exc run as a process: hlcsexc loaded from the driver folder, capability answers and a status item.
+#include <string>
+
+#include "sysroot_fixture.h"
+#include "tool_runner.h"
+#include "win/windows.h"
+
+namespace hlcs::test {
+namespace {
+
+class ExcCommandTest : public SysRootTest {
+ protected:
+  void SetUp() override {
+    ToolRun add = RunTool({"printer", "add", "Office"});
+    ASSERT_EQ(0, add.code) << add.err;
+    WritePrivateProfileStringW(u"HLCSAPI", u"HLCSAPIVer", u"16",
+                               u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15D172.ini");
+  }
+};
+
+TEST_F(ExcCommandTest, CapabilitiesWithListsNamesAndRanges) {
+  ToolRun caps = RunTool({"exc", "caps", "Office", "2", "3", "13", "17", "58", "0x30000"});
+  ASSERT_EQ(0, caps.code) << caps.err;
+  for (const char* text : {"caps 2: 6 values: 7 1 3 2 256 4\n", "caps 3: 6 names: \"", "caps 13: ", "caps 17: 999\n",
+                           "caps 58: 0\n", "caps 196608: ", "last error: 0\n"})
+    EXPECT_NE(caps.out.find(text), std::string::npos) << text << caps.out;
+  // Below version 6 the high ids do not exist.
+  ToolRun old = RunTool({"exc", "caps", "Office", "--api", "5", "257"});
+  EXPECT_NE(old.out.find("caps 257: 0\n"), std::string::npos) << old.out;
+}
+
+TEST_F(ExcCommandTest, StatusItemShownAndSet) {
+  ToolRun get = RunTool({"exc", "status", "Office", "9"});
+  ASSERT_EQ(0, get.code) << get.err;
+  EXPECT_NE(get.out.find("version=1\nvalue=1\n"), std::string::npos) << get.out;
+  ToolRun set = RunTool({"exc", "status", "Office", "9", "value=3"});
+  ASSERT_EQ(0, set.code) << set.err;
+  for (const char* text : {"set: 0\n", "changed:", "value=3\n", "last error: 0\n"})
+    EXPECT_NE(set.out.find(text), std::string::npos) << text << set.out;
+  ToolRun refused = RunTool({"exc", "status", "Office", "2", "value=12345"});
+  EXPECT_EQ(1, refused.code);
+  for (const char* text : {"set: -1\n", "last error: 7\n"})
+    EXPECT_NE(refused.out.find(text), std::string::npos) << text << refused.out;
+}
+
+TEST_F(ExcCommandTest, BadArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* err;
+  } cases[] = {
+      {{"exc"}, 2, "exc needs caps or status"},
+      {{"exc", "list"}, 2, "unknown exc command 'list'"},
+      {{"exc", "caps"}, 2, "a printer name is needed"},
+      {{"exc", "caps", "Office", "--api", "17"}, 2, "--api needs 0 to 16"},
+      {{"exc", "caps", "Office", "x"}, 2, "not an item id: 'x'"},
+      {{"exc", "status", "Office"}, 2, "status needs an item id"},
+      {{"exc", "status", "Office", "9", "colour=2"}, 2, "not a field of the record"},
+      {{"exc", "caps", "Nobody"}, 1, "no session for printer 'Nobody'"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(c.code, r.code) << c.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -1,0 +1,251 @@
+// hlcs exc - the item interface of hlcsexc as an application uses it: capability answers, and a status item's
+// record shown by field or set, with the last error and the items the set changed.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_root.h"
+#include "win/windows.h"
+
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::kExitUsage;
+
+namespace {
+
+constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+constexpr int kMaxRecordBytes = 4096;  // the largest status record with room to spare
+
+enum CapsKind { Scalar, List, Names, Range16, Pair32, Sizes };
+struct CapsKindRow {
+  uint32_t id;
+  CapsKind kind;
+  int width;
+};
+constexpr CapsKindRow kCapsKinds[] = {
+#define EXC_CAPS_KIND(id, kind, width) {id, kind, width},
+#include "exc_caps_kinds.def"
+#undef EXC_CAPS_KIND
+};
+
+struct ExcApi {
+  int32_t(WINAPI* Enable)(const char*);
+  int32_t(WINAPI* Disable)(uint32_t);
+  int32_t(WINAPI* Init)(int32_t, const void*);
+  int32_t(WINAPI* GetLastError)(uint32_t);
+  int32_t(WINAPI* GetCaps)(uint32_t, uint32_t, void*);
+  int32_t(WINAPI* GetStatus)(uint32_t, uint32_t, void*, int32_t);
+  int32_t(WINAPI* SetStatus)(uint32_t, uint32_t, void*, uint8_t*, int32_t);
+};
+
+int UsageError(const std::string& message) {
+  fprintf(stderr, "hlcs exc: %s (see hlcs --help)\n", message.c_str());
+  return kExitUsage;
+}
+
+bool ParseNumber(const char* text, long long* out) {
+  char* end = nullptr;
+  errno = 0;
+  long long v = strtoll(text, &end, 0);
+  if (!*text || *end || errno) return false;
+  *out = v;
+  return true;
+}
+
+CapsKindRow KindOf(uint32_t id) {
+  for (const auto& row : kCapsKinds)
+    if (row.id == id) return row;
+  return {id, Scalar, 0};
+}
+
+void ShowCaps(const ExcApi& api, uint32_t session, uint32_t id) {
+  const CapsKindRow kind = KindOf(id);
+  const int32_t n = api.GetCaps(session, id, nullptr);
+  printf("caps %u:", id);
+  if (kind.kind == Scalar || n <= 0 || (kind.kind != Range16 && kind.kind != Pair32 && n > 4096)) {
+    printf(" %d\n", n);
+    return;
+  }
+  const size_t entries = (kind.kind == Range16 || kind.kind == Pair32) ? 1 : static_cast<size_t>(n);
+  std::vector<uint8_t> buffer(entries * static_cast<size_t>(kind.width) + 8, 0);
+  const int32_t got = api.GetCaps(session, id, buffer.data());
+  switch (kind.kind) {
+    case List:
+      printf(" %d values:", got);
+      for (int32_t i = 0; i < got && i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, &buffer[static_cast<size_t>(i) * 4], 4);
+        printf(" %u", v);
+      }
+      break;
+    case Names:
+      printf(" %d names:", got);
+      for (int32_t i = 0; i < got && i < n; ++i) {
+        const char* entry = reinterpret_cast<const char*>(&buffer[static_cast<size_t>(i) * kind.width]);
+        printf(" \"%.*s\"", kind.width, entry);
+      }
+      break;
+    case Range16: {
+      int16_t pair[2];
+      std::memcpy(pair, buffer.data(), 4);
+      printf(" %d (%d, %d)", got, pair[0], pair[1]);
+      break;
+    }
+    case Pair32: {
+      int32_t pair[2];
+      std::memcpy(pair, buffer.data(), 8);
+      printf(" %d (%d, %d)", got, pair[0], pair[1]);
+      break;
+    }
+    case Sizes:
+      printf(" %d sizes:", got);
+      for (int32_t i = 0; i < got && i < n; ++i) {
+        int32_t pair[2];
+        std::memcpy(pair, &buffer[static_cast<size_t>(i) * 8], 8);
+        printf(" %dx%d", pair[0], pair[1]);
+      }
+      break;
+    case Scalar: break;
+  }
+  putchar('\n');
+}
+
+// ShowRecord - a status record by field: its version, then its 32-bit words (the value is word 1).
+void ShowRecord(const std::vector<uint8_t>& record, int32_t size) {
+  for (int32_t at = 0; at + 4 <= size; at += 4) {
+    uint32_t v;
+    std::memcpy(&v, &record[static_cast<size_t>(at)], 4);
+    if (at == 0) printf("version=%u\n", v);
+    else if (at == 4) printf("value=%u\n", v);
+    else printf("u32[%d]=%u\n", at / 4, v);
+  }
+}
+
+// SetField - FIELD=VALUE into a record: version, value or u32[N].
+bool SetField(std::vector<uint8_t>& record, int32_t size, const char* pair) {
+  const char* eq = strchr(pair, '=');
+  long long v = 0;
+  if (!eq || !ParseNumber(eq + 1, &v)) return false;
+  const std::string name(pair, eq);
+  long long word = -1;
+  if (name == "version") word = 0;
+  else if (name == "value") word = 1;
+  else if (name.rfind("u32[", 0) == 0 && name.back() == ']') {
+    if (!ParseNumber(name.substr(4, name.size() - 5).c_str(), &word)) return false;
+  }
+  if (word < 0 || (word + 1) * 4 > size) return false;
+  const uint32_t u = static_cast<uint32_t>(v);
+  std::memcpy(&record[static_cast<size_t>(word) * 4], &u, 4);
+  return true;
+}
+
+int Run(bool caps, int argc, char** argv) {
+  // Arguments: PRINTER [--api N] then ids (caps) or ID [FIELD=VALUE...] (status).
+  if (argc < 1) return UsageError("a printer name is needed");
+  const char* printer = argv[0];
+  if (!hlcs::tool::IsUtf8(printer)) return UsageError("an argument is not valid UTF-8");
+  int first = 1;
+  long long version = 16;
+  if (argc > 2 && strcmp(argv[1], "--api") == 0) {
+    if (!ParseNumber(argv[2], &version) || version < 0 || version > 16) return UsageError("--api needs 0 to 16");
+    first = 3;
+  }
+  std::vector<uint32_t> ids;
+  std::vector<const char*> pairs;
+  for (int i = first; i < argc; ++i) {
+    long long id = 0;
+    if (caps || ids.empty()) {
+      if (!ParseNumber(argv[i], &id) || id < 0 || id > 0xffffffffLL)
+        return UsageError(std::string("not an item id: '") + argv[i] + "'");
+      ids.push_back(static_cast<uint32_t>(id));
+    } else {
+      pairs.push_back(argv[i]);
+    }
+  }
+  if (!caps && ids.empty()) return UsageError("status needs an item id");
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  HMODULE module = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsexc.dll").c_str());
+  if (!module) {
+    fprintf(stderr, "hlcs: hlcsexc.dll cannot be loaded from the driver folder (is a printer installed?)\n");
+    return kExitFailed;
+  }
+  ExcApi api{};
+  api.Enable = reinterpret_cast<decltype(api.Enable)>(GetProcAddress(module, "HLCSDrvEnable"));
+  api.Disable = reinterpret_cast<decltype(api.Disable)>(GetProcAddress(module, "HLCSDrvDisable"));
+  api.Init = reinterpret_cast<decltype(api.Init)>(GetProcAddress(module, "HLCSDrvInit"));
+  api.GetLastError = reinterpret_cast<decltype(api.GetLastError)>(GetProcAddress(module, "HLCSDrvGetLastError"));
+  api.GetCaps = reinterpret_cast<decltype(api.GetCaps)>(GetProcAddress(module, "HLCSDrvGetCaps"));
+  api.GetStatus = reinterpret_cast<decltype(api.GetStatus)>(GetProcAddress(module, "HLCSDrvGetStatus"));
+  api.SetStatus = reinterpret_cast<decltype(api.SetStatus)>(GetProcAddress(module, "HLCSDrvSetStatus"));
+  if (!api.Enable || !api.Disable || !api.Init || !api.GetLastError || !api.GetCaps || !api.GetStatus ||
+      !api.SetStatus) {
+    fprintf(stderr, "hlcs: hlcsexc.dll lacks an export of the item interface\n");
+    FreeLibrary(module);
+    return kExitFailed;
+  }
+  const uint32_t session = static_cast<uint32_t>(api.Enable(printer));
+  if (!session) {
+    fprintf(stderr, "hlcs: no session for printer '%s'\n", printer);
+    FreeLibrary(module);
+    return kExitFailed;
+  }
+  const int32_t init[2] = {0, static_cast<int32_t>(version)};
+  api.Init(1, init);
+  int code = kExitOk;
+  if (caps) {
+    if (ids.empty()) {
+      for (uint32_t id = 1; id <= 127; ++id) ids.push_back(id);
+      for (uint32_t id = 257; id <= 282; ++id) ids.push_back(id);
+      ids.push_back(0x30000);
+    }
+    for (uint32_t id : ids) ShowCaps(api, session, id);
+  } else {
+    const uint32_t id = ids[0];
+    const int32_t size = api.GetStatus(session, id, nullptr, 0);
+    if (size < 4 || size > kMaxRecordBytes) {
+      fprintf(stderr, "hlcs: status item %u cannot be read\n", id);
+      code = kExitFailed;
+    } else {
+      std::vector<uint8_t> record(static_cast<size_t>(size), 0);
+      int32_t result = api.GetStatus(session, id, record.data(), 0);
+      for (const char* pair : pairs) {
+        if (!SetField(record, size, pair)) {
+          api.Disable(session);
+          FreeLibrary(module);
+          return UsageError(std::string("not a field of the record: '") + pair + "'");
+        }
+      }
+      if (!pairs.empty()) {
+        uint8_t changed[64] = {};
+        result = api.SetStatus(session, id, record.data(), changed, 0);
+        printf("set: %d\n", result);
+        printf("changed:");
+        for (uint32_t n = 1; n <= 64 * 8; ++n)
+          if (changed[(n - 1) >> 3] & (0x80 >> ((n - 1) & 7))) printf(" %u", n);
+        putchar('\n');
+        if (result != -1) result = api.GetStatus(session, id, record.data(), 0);
+      }
+      if (result >= 4) ShowRecord(record, size);
+      if (result == -1) code = kExitFailed;
+    }
+  }
+  printf("last error: %d\n", api.GetLastError(session));
+  api.Disable(session);
+  FreeLibrary(module);
+  return code;
+}
+
+}  // namespace
+
+// RunExcCommand - argv[0] is "exc".
+int RunExcCommand(int argc, char** argv) {
+  if (argc < 2) return UsageError("exc needs caps or status");
+  if (strcmp(argv[1], "caps") == 0) return Run(true, argc - 2, argv + 2);
+  if (strcmp(argv[1], "status") == 0) return Run(false, argc - 2, argv + 2);
+  return UsageError(std::string("unknown exc command '") + argv[1] + "'");
+}

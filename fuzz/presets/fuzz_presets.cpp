@@ -34,6 +34,12 @@ void Setup() {
 
 }  // namespace
 
+// The machine is installed before the first input, so its set-up does not count against an input's time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Setup();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   if (size < 2) return 0;

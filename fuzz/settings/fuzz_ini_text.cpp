@@ -43,9 +43,13 @@ void ReadAll(const IniText& text, uint32_t tight) {
 
 }  // namespace
 
+// The machine is made before the first input, so its set-up does not count against an input's time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  hlcs::fuzz::MakeMachine(nullptr);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (hlcs::fuzz::MakeMachine(nullptr), true);
-  (void)ready;
   if (size == 0) return 0;
   hlcs::fuzz::SetCodePage((data[0] & 1) ? 932 : 1252);
   hlcs::fuzz::WriteMachineFile("c/f.ini", data + 1, size - 1);

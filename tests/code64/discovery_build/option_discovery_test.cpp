@@ -107,7 +107,9 @@ class OptionDiscovery : public PrinterTest {
 
 TEST_F(OptionDiscovery, TheDevicesAnswersBecomeTheDeviceConfiguration) {
   ASSERT_EQ(IsBuildFeature(BuildFeature::NoOptionDiscovery), 0);
-  Script(Device());
+  BidiDevice d = Device();
+  d.deviceInformation = std::string(40, 'i');  // longer than its field: cut and ended
+  Script(d);
   SetSetting(s_, Setting::pdmOutputOptionTypeOutside, 1);  // not reported: cleared
   ASSERT_EQ(AutoConfigureDeviceNow(s_), 1);
   EXPECT_EQ(GetPdmBiDirect(s_), 1);
@@ -132,7 +134,7 @@ TEST_F(OptionDiscovery, TheDevicesAnswersBecomeTheDeviceConfiguration) {
   EXPECT_EQ(Get(Setting::pdmMemoryType), 0u);
   EXPECT_EQ(Text(Setting::pdmSystemVersion), "V1.20");
   EXPECT_EQ(Text(Setting::pdmEmulationVersion), "E2.5");
-  EXPECT_EQ(Text(Setting::pdmOther), "Finisher SR");
+  EXPECT_EQ(Text(Setting::pdmOther), std::string(32, 'i'));
   // The outcome is kept in printer data; stored answers make the next open only set the flag.
   EXPECT_EQ(PrinterDataFlag(), 1u);
   SetPdmBiDirect(s_, 0);

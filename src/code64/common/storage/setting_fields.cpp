@@ -10,7 +10,6 @@
 #include "storage/bidi_state.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
-#include "storage/server_settings.h"
 #include "win/windows.h"
 
 namespace hlcs::core {

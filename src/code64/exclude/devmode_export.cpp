@@ -27,6 +27,7 @@
 #include "shared_services.h"
 #include "storage/bidi_state.h"
 #include "storage/ini.h"
+#include "storage/option_discovery.h"
 #include "storage/print_notification.h"
 #include "storage/printer_info.h"
 #include "storage/user_lists.h"
@@ -43,11 +44,6 @@ constexpr uint32_t kApiQualitySet = 128;
 constexpr uint32_t kApiQualityMacro = 160;
 
 DEVMODEW* Public(SettingsSession* s) { return reinterpret_cast<DEVMODEW*>(s->record->bytes); }
-
-// TODO(installed options): the device's installed options and its default trays come with the bidirectional
-// auto-configuration; until then nothing is read from the device.
-int AutoConfigureDeviceNow(SettingsSession*) { return 0; }
-void ApplyDefaultTrays(SettingsSession*) {}
 
 void PrepareDevmodeForApp(SettingsSession* s) { SetSetting(s, Setting::pdmOSKind, IsNt5OrLater() ? 2 : 1); }
 

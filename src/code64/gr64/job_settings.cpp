@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "devmode/record_merge.h"
+#include "devmode/stored_settings.h"
 #include "record/access.h"
 #include "rules/model_conditions.h"
 #include "rules/model_lookup.h"
 #include "rules/setting_offered.h"
-#include "store_bridge.h"
+#include "storage/bidi_state.h"
 
 namespace hlcs::gr {
 namespace {
@@ -58,15 +59,15 @@ int JobStartSettings(core::SettingsSession* s, const DEVMODEW* devmode, uint32_t
   if (!s) return 0;
   SavedJobTexts saved;
   saved.Save(s);
-  LoadStoredSettingsOfKind(printer, s, kAllStoreKinds, 0);
-  LoadStoredSettingsOfKind(printer, s, 3, 2);
-  if (IsIniBidiFlagSet(s)) RestoreBidiStateFromIni(s);
+  core::LoadStoredSettingsOfKind(s, printer, core::kStoredAllBlocks, 0);
+  core::LoadStoredSettingsOfKind(s, printer, 3, 2);
+  if (core::IsIniBidiFlagSet(s)) core::RestoreBidiStateFromIni(s);
   // A job whose settings cannot be merged does not start on other settings.
   if (!core::MergeSettings(s, devmode, bytes, flags)) return 0;
   ApplyJobStartFixups(s);
-  int bidi = core::GetSetting(s, core::Setting::pdmServerClientMode) == kServerClientMode || !HasIniBidiFlag(s)
-                 ? IsPrinterBidiFlagBit0(printer, s)
-                 : IsIniBidiFlagSet(s);
+  int bidi = core::GetSetting(s, core::Setting::pdmServerClientMode) == kServerClientMode || !core::HasIniBidiFlag(s)
+                 ? core::IsPrinterBidiFlagBit0(printer, s)
+                 : core::IsIniBidiFlagSet(s);
   core::SetSetting(s, core::Setting::pdmBiDirect, bidi ? 1 : 0);
   saved.PutBack(s);
   EncodeJobCredentials(s, printer, jobId);

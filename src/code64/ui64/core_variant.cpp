@@ -18,6 +18,7 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/language.h"
+#include "storage/user_code_memory.h"
 #include "win/windows.h"
 
 namespace hlcs::ui {
@@ -212,8 +213,6 @@ bool PrinterData(HANDLE printer, const char16_t* name, void* out, DWORD size) {
                          static_cast<LPBYTE>(out), size, &needed) == ERROR_SUCCESS &&
          needed > 0;
 }
-// TODO: the user-code memory comes with the user-code store; until then nothing is loaded.
-int LoadUserCodeMemory(SettingsSession*) { return 0; }
 }  // namespace
 
 int ReadServerUserCode(SettingsSession* s) {

@@ -130,7 +130,7 @@ class UiVariantPrinter : public UiVariant {
 }  // namespace
 
 TEST_F(UiVariantPrinter, ServerUserCodeIsReadFromPrinterData) {
-  EXPECT_EQ(hlcs::ui::ReadServerUserCode(s_), 0);  // ServerUse missing: the user-code memory path
+  EXPECT_EQ(hlcs::ui::ReadServerUserCode(s_), 1);  // ServerUse missing: the user-code memory is loaded
   uint8_t one = 1;
   Data(u"ServerUse", &one, 1);
   Data(u"UserCodeUse", &one, 1);

@@ -26,7 +26,9 @@
 #include "rules/predicates.h"
 #include "rules/public_acceptance.h"
 #include "storage/printer_data.h"
+#include "storage/plugins.h"
 #include "storage/printer_info.h"
+#include "storage/user_code_memory.h"
 
 namespace hlcs::core {
 
@@ -37,8 +39,24 @@ constexpr uint32_t kJobCodeMergeMask = 0x389f;
 // The judgement of an incoming private part.
 enum Judgement { kTakeAsIs = 0, kUpgrade = 1, kForeign = 2 };
 
-// TODO: LoadUserCodeMemoryUnlessServerCode - the user-code memory file comes with user-code memory.
-int LoadUserCodeMemoryIfEnabled(SettingsSession*) { return 1; }
+// The authentication plug-in enabled for the printer and installed takes over copy protection with its tint
+// block; two N-up kinds fall back to kind 1 with the orientation's layout.
+void ApplyAuthenticationPlugin(SettingsSession* s) {
+  if (!IsPluginEnabledForPrinter(s) || !GetPluginInstallPath(s, nullptr, 0)) {
+    SetSetting(s, Setting::pdmFunc2SelectTintBlockUI, 0);
+    return;
+  }
+  SetSetting(s, Setting::pdmFunc2SelectTintBlockUI, 1);
+  SetSetting(s, Setting::pdmFuncSelectCopyProtect, 1);
+  SetSetting(s, Setting::pdmFuncSelectWaterMark, 0);
+  SetSetting(s, Setting::pdmFuncSelectTonerSave, 0);
+  const uint64_t kind = GetSetting(s, Setting::pdmNUPPOSTKind);
+  if (kind == 10 || kind == 11) {  // the N-up kinds the plug-in's tint block does not take
+    SetSetting(s, Setting::pdmFuncSelectNup, 0);
+    SetSetting(s, Setting::pdmNUPPOSTKind, 1);
+    SetSetting(s, Setting::pdmNUPType, GetSetting(s, Setting::dmOrientation) == DMORIENT_PORTRAIT ? 1 : 3);
+  }
+}
 
 // IncomingExtent - the bytes of an incoming DEVMODE that may be read: its dmSize + dmDriverExtra, no
 // more than the caller's buffer length when one is given; 0 when that does not even hold its size fields.
@@ -188,7 +206,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
     SetSetting(s, Setting::pdmExtOutput2A4Fit, 0);
   }
   if (IsBuildFeature(BuildFeature::AuthenticationPlugins) && (flags & kMergePlugins)) {
-    // TODO: the authentication plug-in step (IsPluginEnabledForPrinter, GetPluginInstallPath) comes with plug-ins.
+    ApplyAuthenticationPlugin(s);
   }
   if (flags & kMergeLoadLocks) {
     LoadAdminLocks(s, s->printer);
@@ -206,9 +224,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   if ((flags & kMergeWorkPrompt) && variant.jobCodeReadIfEnabled) variant.jobCodeReadIfEnabled(s, kJobCodeMergeMask);
   if (!(flags & kMergeNoStored) && (flags & kMergeLoadLocks)) LoadStoredSettingsOfKind(s, s->printer, 1, 0);
   LoadUserCodeMemoryIfEnabled(s);
-  if (IsBuildFeature(BuildFeature::UiControlPlugins) && (flags & kMergeUiPlugins)) {
-    // TODO: ApplyUiControlPlugins - the user-interface control plug-ins come with plug-ins.
-  }
+  if (IsBuildFeature(BuildFeature::UiControlPlugins) && (flags & kMergeUiPlugins)) ApplyUiControlPlugins(s);
   ApplyPublicToSettings(s, s->record, scratch);
   NotifyModules(s, ModuleEvent::Merged, &flags);
   SetSetting(s, Setting::pdmExtOutputEMFSpool, 1);

@@ -15,6 +15,7 @@
 #include "record/value_codes.h"
 #include "record/variant.h"
 #include "rules/model_lookup.h"
+#include "storage/option_discovery.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {
@@ -128,8 +129,8 @@ int SeparationSheetModuleEvent(SettingsSession* s, int event, void* parameter, v
   switch (event) {
     case ModuleEvent::DeviceRecordOpened:
       if (sheetEventsOff) return 0;
-      // TODO: result = AutoConfigureDeviceRecord(session, record) once installed-option discovery exists.
-      if (parameter) static_cast<DeviceRecordParameter*>(parameter)->result = 0;
+      if (auto* p = static_cast<DeviceRecordParameter*>(parameter))
+        p->result = AutoConfigureDeviceRecord(s, p->record);
       return 1;
     case ModuleEvent::OptionDiscovery:
       if (sheetEventsOff) return 0;

@@ -5,7 +5,7 @@ namespace hlcs::core {
 namespace {
 
 // The build features as a 128-bit set, expanded from the table; HLCS_TEST_BUILD_FEATURES (a list of numbers)
-// switches more on in a test build.
+// switches more on in a test build, HLCS_TEST_BUILD_FEATURES_OFF some off.
 struct FeatureSet {
   uint32_t words[4] = {};
   constexpr FeatureSet() {
@@ -17,9 +17,16 @@ struct FeatureSet {
     const int more[] = {HLCS_TEST_BUILD_FEATURES};
     for (int n : more) Set(n);
 #endif
+#ifdef HLCS_TEST_BUILD_FEATURES_OFF
+    const int fewer[] = {HLCS_TEST_BUILD_FEATURES_OFF};
+    for (int n : fewer) Clear(n);
+#endif
   }
   constexpr void Set(int n) {
     if (n >= 0 && n < 128) words[n / 32] |= 1u << (n % 32);
+  }
+  constexpr void Clear(int n) {
+    if (n >= 0 && n < 128) words[n / 32] &= ~(1u << (n % 32));
   }
 };
 constexpr FeatureSet kBuildFeatures;

@@ -1,11 +1,21 @@
 // The bidirectional state between sessions: the INI section of the printer and the printer-data flag.
 #include "storage/bidi_state.h"
 
+#include <cstring>
+#include <string>
+
+#include "base/ansi_text.h"
 #include "base/memory.h"
+#include "base/wide_text.h"
 #include "record/fixed_fields.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
+#include "storage/printer_data.h"
+#include "storage/printer_info.h"
+#include "storage/files.h"
+#include "record/features.h"
+#include "storage/server_settings.h"
 #include "storage/settings_files.h"
 #include "win/windows.h"
 
@@ -14,7 +24,12 @@ namespace {
 
 constexpr char16_t kBidiIniName[] = u"TV00C171.ini";
 constexpr char16_t kBidiFlag[] = u"BidiFlag";
+constexpr char16_t kBidiFunc[] = u"BidiFunc";
+constexpr char16_t kBidiExFlag[] = u"BidiExFlag";
+constexpr char16_t kPresetRefresh[] = u"PresetRefresh";
 constexpr int kMissingFlag = 7;
+
+int WriteIniKey(SettingsSession* s, const char16_t* key, const char16_t* value);
 
 // The bidirectional-state INI in the data folder, in a heap buffer of 260 characters (freed on destruction).
 class BidiIniPath {
@@ -30,6 +45,49 @@ class BidiIniPath {
  private:
   char16_t* path_;
 };
+
+int WriteIniKey(SettingsSession* s, const char16_t* key, const char16_t* value) {
+  BidiIniPath ini(s);
+  if (!ini.get()) return 0;
+  return IniWriteString(GetPrinterName(s), key, value, ini.get());
+}
+
+std::u16string Decimal(uint32_t value) {
+  std::u16string out;
+  for (char c : std::to_string(value)) out += static_cast<char16_t>(c);
+  return out;
+}
+
+// The printer's name swapped for another for the life of the object (the session's cached name comes back).
+class PrinterNameSwap {
+ public:
+  PrinterNameSwap(SettingsSession* s, const char16_t* name) : s_(s) {
+    GetPrinterName(s);  // the own name is cached before it is put aside
+    std::memcpy(kept_, s->work->printerName, sizeof kept_);
+    SanitiseIniSection(name, s->work->printerName, kNameChars);
+  }
+  ~PrinterNameSwap() { std::memcpy(s_->work->printerName, kept_, sizeof kept_); }
+  PrinterNameSwap(const PrinterNameSwap&) = delete;
+  PrinterNameSwap& operator=(const PrinterNameSwap&) = delete;
+
+ private:
+  static constexpr uint32_t kNameChars = sizeof(SessionWorkArea::printerName) / sizeof(char16_t);
+  SettingsSession* s_;
+  char16_t kept_[kNameChars];
+};
+
+bool SwitchValueOfBuild(const char16_t** value, const char16_t** library) {
+  if (IsBuildFeature(BuildFeature::BidiCommunicationService)) {
+    *value = kServerSettingsSwitchValue;
+    *library = kServerSettingsLibraryFile;
+  } else if (IsBuildFeature(BuildFeature::CommunicationService)) {
+    *value = kServerSettingsSwitchValueOld;
+    *library = kServerSettingsLibraryFileOld;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -64,6 +122,118 @@ int RewriteBidiFlag(SettingsSession* s) {
                  ERROR_SUCCESS
              ? 1
              : 0;
+}
+
+int IsPrinterBidiFlagBit0(HANDLE printer, SettingsSession*) {
+  uint32_t flag = 0;
+  DWORD type = 0, needed = 0;
+  return GetPrinterDataW(printer, const_cast<LPWSTR>(kBidiFlag), &type, reinterpret_cast<LPBYTE>(&flag), 4,
+                         &needed) == ERROR_SUCCESS &&
+                 needed == 4 && (flag & 1)
+             ? 1
+             : 0;
+}
+
+int WritePrinterBidiFlag(HANDLE printer, uint32_t value, SettingsSession*) {
+  return SetPrinterDataBinary(printer, &value, 4, kBidiFlag) ? 1 : 0;
+}
+
+int WritePrinterBidiFunc(HANDLE printer, uint32_t value, SettingsSession*) {
+  const uint8_t low = static_cast<uint8_t>(value);
+  return SetPrinterDataBinary(printer, &low, 1, kBidiFunc) ? 1 : 0;
+}
+
+int SaveBidiStateToIni(SettingsSession* s) {
+  BidiIniPath ini(s);
+  if (!ini.get() || !s->record) return 0;
+  const int result = SaveSettingsFile(s, s->printer, ini.get(), kBidiStateFileFlags);
+  WriteIniBidiFlag(s, 1);
+  WriteIniBidiFunc(s, GetPdmBidiFunc(s));
+  WriteIniBidiExFlag(s, 1);
+  return result;
+}
+
+int WriteIniBidiFlag(SettingsSession* s, int flag) { return WriteIniKey(s, kBidiFlag, flag ? u"1" : u"0"); }
+int WriteIniBidiFunc(SettingsSession* s, uint32_t value) {
+  return WriteIniKey(s, kBidiFunc, Decimal(value & 0xff).c_str());
+}
+int WriteIniBidiExFlag(SettingsSession* s, int flag) { return WriteIniKey(s, kBidiExFlag, flag ? u"1" : u"0"); }
+
+int ApplyServerBidiIni(const char16_t* iniPath, const void* serverPrinterRecord, SettingsSession* s) {
+  if (!iniPath || !serverPrinterRecord || !s || !s->work || !s->record) return 0;
+  // The server's name, bounded by the section names the INI can hold and always ended.
+  char16_t server[sizeof(SessionWorkArea::printerName) / sizeof(char16_t)] = {};
+  const auto* name = static_cast<const char16_t*>(serverPrinterRecord) + kServerBidiNameChar;
+  for (size_t i = 0; i + 1 < sizeof server / sizeof server[0] && name[i]; ++i) server[i] = name[i];
+  if (IniGetInt(server, kBidiFlag, kMissingFlag, iniPath) == kMissingFlag) {
+    DeleteIniBidiSection(s);
+    return 1;
+  }
+  {
+    PrinterNameSwap swap(s, server);
+    RestoreSettingsFile(s, s->printer, iniPath, kBidiStateFileFlags);
+    SetPdmBidiFunc(s, static_cast<uint8_t>(IniGetInt(GetPrinterName(s), kBidiFunc, 0, iniPath)));
+  }
+  SaveBidiStateToIni(s);
+  const uint32_t one = 1;
+  SetPrinterDataBinary(s->printer, &one, 4, kPresetRefresh);
+  if (const char16_t* settingsIni = GetUserIniPath(s); settingsIni && settingsIni[0])
+    IniWriteString(GetPrinterName(s), kPresetRefresh, u"1", settingsIni);
+  return 1;
+}
+
+int IsCommServiceLibraryInstalled(SettingsSession* s) {
+  const char16_t *value = nullptr, *library = nullptr;
+  if (!SwitchValueOfBuild(&value, &library)) return 0;
+  uint32_t on = 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, kServerSettingsSwitchKey, &key) != ERROR_SUCCESS) return 0;
+  DWORD bytes = sizeof on;
+  const LONG rc = RegQueryValueExW(key, value, nullptr, nullptr, reinterpret_cast<LPBYTE>(&on), &bytes);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || bytes != sizeof on || on != 1) return 0;
+  char16_t path[kPathChars] = {};
+  return GetCommServiceLibraryPath(path, kPathChars, s) && FileExists(path) ? 1 : 0;
+}
+
+char16_t* GetCommServiceLibraryPath(char16_t* buffer, uint32_t capacity, SettingsSession*) {
+  if (!buffer || capacity == 0) return nullptr;
+  const char16_t *value = nullptr, *library = nullptr;
+  if (!SwitchValueOfBuild(&value, &library)) library = u"";
+  return SystemDirFile(buffer, capacity, library);
+}
+
+int GetCommServiceConnection(SettingsSession* s) {
+  if (!s || !IsTerminalServerDriver(s->printer) || !IsCommServiceLibraryInstalled(s)) return 0;
+  uint32_t connection = 0;
+  return GetPrinterDataValue(s->printer, &connection, sizeof connection, u"TascomConnection") && connection == 1 ? 1
+                                                                                                                : 2;
+}
+
+int CopyServerPrinterData(HANDLE printer, const char16_t* valueName, DWORD* type, void* data, uint32_t expectedSize,
+                          DWORD* size, DWORD valueType, ServerSettingsRecord* record) {
+  if (!valueName || !data || !record || !record->getPrinterDataSize || !record->getPrinterData) return 0;
+  WideToAnsi(u"PrinterDriverData", record->keyName, kServerNameBytes);
+  WideToAnsi(valueName, record->valueName, kServerNameBytes);
+  record->serverPrinterName[kServerNameBytes - 1] = 0;
+  DWORD serverSize = 0;
+  if (record->getPrinterDataSize(record->connection, record->serverType, record->serverPrinterName, record->keyName,
+                                 record->valueName, &serverSize) != 0 ||
+      serverSize != expectedSize)
+    return 0;
+  auto* bytes = static_cast<uint8_t*>(AllocZero(expectedSize ? expectedSize : 1));
+  if (!bytes) return 0;
+  int copied = 0;
+  if (record->getPrinterData(record->connection, record->serverType, record->serverPrinterName, record->keyName,
+                             record->valueName, expectedSize, bytes) == 0 &&
+      SetPrinterDataValue(printer, bytes, expectedSize, valueType, valueName)) {
+    if (type) *type = valueType;
+    std::memcpy(data, bytes, expectedSize);
+    if (size) *size = expectedSize;
+    copied = 1;
+  }
+  FreeMem(bytes);
+  return copied;
 }
 
 int DeleteIniBidiSection(SettingsSession* s) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "record/session.h"
+#include "win/windows.h"
 
 namespace hlcs::core {
 
@@ -21,5 +22,38 @@ int RestoreBidiStateFromIni(SettingsSession* s);
 int RewriteBidiFlag(SettingsSession* s);
 // DeleteIniBidiSection - deletes the printer's section of the bidirectional-state INI; 1.
 int DeleteIniBidiSection(SettingsSession* s);
+
+// The printer-data state: "BidiFlag" (4 bytes, bit 0: the device's answers are stored) and "BidiFunc" (1 byte).
+int IsPrinterBidiFlagBit0(HANDLE printer, SettingsSession* s);
+int WritePrinterBidiFlag(HANDLE printer, uint32_t value, SettingsSession* s);
+int WritePrinterBidiFunc(HANDLE printer, uint32_t value, SettingsSession* s);
+
+// SaveBidiStateToIni - the printer-level items into the printer's section as a settings file, then "BidiFlag" 1,
+// "BidiFunc" (pdmBidiFunc) and "BidiExFlag" 1; the save's answer.
+int SaveBidiStateToIni(SettingsSession* s);
+// The single keys of the printer's section: "1"/"0", the decimal low byte, "1"/"0".
+int WriteIniBidiFlag(SettingsSession* s, int flag);
+int WriteIniBidiFunc(SettingsSession* s, uint32_t value);
+int WriteIniBidiExFlag(SettingsSession* s, int flag);
+
+// The server printer's name in the record the settings download passes: UTF-16 from this character on.
+constexpr uint32_t kServerBidiNameChar = 65;
+// ApplyServerBidiIni - takes over the state a print server keeps for the printer from its downloaded INI (the
+// local section is deleted when the server's has no "BidiFlag"); 1.
+int ApplyServerBidiIni(const char16_t* iniPath, const void* serverPrinterRecord, SettingsSession* s);
+
+// GetCommServiceConnection - 0: not served by a terminal-server driver or the service is not installed; 1: printer
+// data "TascomConnection" is 1; 2 otherwise.
+int GetCommServiceConnection(SettingsSession* s);
+// IsCommServiceLibraryInstalled - the build's registry switch reads 4 bytes equal to 1 and its library file exists.
+int IsCommServiceLibraryInstalled(SettingsSession* s);
+// GetCommServiceLibraryPath - the system directory, a backslash and the build's library file (none without one).
+char16_t* GetCommServiceLibraryPath(char16_t* buffer, uint32_t capacity, SettingsSession* s);
+
+struct ServerSettingsRecord;
+// CopyServerPrinterData - one printer-data value of the server's printer, when its size is the expected size:
+// written to the local printer with valueType, and reported (type, data, size); 1, else 0.
+int CopyServerPrinterData(HANDLE printer, const char16_t* valueName, DWORD* type, void* data, uint32_t expectedSize,
+                          DWORD* size, DWORD valueType, ServerSettingsRecord* record);
 
 }  // namespace hlcs::core

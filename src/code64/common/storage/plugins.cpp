@@ -8,7 +8,13 @@
 
 #include "base/ansi_text.h"
 #include "base/memory.h"
+#include "record/access.h"
+#include "record/setting_ids.h"
+#include "storage/identity.h"
+#include "storage/loaded_library.h"
+#include "storage/paths.h"
 #include "storage/platform_services.h"
+#include "uictrl_abi.h"
 
 namespace hlcs::core {
 namespace {
@@ -18,8 +24,10 @@ constexpr char16_t kIniName[] = u"\\HLCSPLUG.ini";
 // Ids and texts of at most 250 characters are kept; registry strings of at most 251 bytes are read.
 constexpr size_t kTextMax = 250;
 constexpr DWORD kRegistryStringMax = 251;
-// The INI's "Count" is read up to this many ids: a damaged count costs no more than this.
+// The INI's "Count" and printer data's "PluginIDCount" are walked up to this many ids: a damaged count costs no more.
 constexpr int kIniIdMax = 1024;
+// A printer-data plug-in id: UTF-16, up to 260 bytes.
+constexpr DWORD kPrinterPluginIdBytes = 260;
 
 using Ids = std::vector<std::string>;
 
@@ -60,7 +68,7 @@ std::string Narrow(const char16_t* text) {
 Ids RegistryIds(const std::string& categoryKey) {
   Ids ids;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, categoryKey.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return ids;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, categoryKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return ids;
   DWORD subkeys = 0;
   if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr) == ERROR_SUCCESS) {
@@ -133,7 +141,7 @@ struct Found {
 
 bool ReadRegistryRecord(const std::string& categoryKey, const std::string& id, Found* f) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (categoryKey + "\\" + id).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (categoryKey + "\\" + id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return false;
   f->id = id;
   f->hasName = RegistryString(key, "Name", &f->name);
@@ -144,13 +152,33 @@ bool ReadRegistryRecord(const std::string& categoryKey, const std::string& id, F
   return true;
 }
 
+// IsPlainName - a path part that names a file or folder: not empty, not "." or "..", no reserved character.
+bool IsPlainName(const std::string& part) {
+  if (part.empty() || part == "." || part == "..") return false;
+  for (unsigned char c : part)
+    if (c < 0x20 || std::strchr("<>:\"/|?*", c)) return false;
+  return true;
+}
+
+// IsRelativeInstallPath - a path below the driver's directory: plain names joined by backslashes.
+bool IsRelativeInstallPath(const std::string& path) {
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find('\\', start);
+    if (!IsPlainName(path.substr(start, end == std::string::npos ? std::string::npos : end - start))) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
 Found ReadIniRecord(const std::string& driverDir, const std::u16string& ini, const std::string& id) {
   Found f;
   f.id = id;
   std::u16string section = Widen(id);
   f.hasName = IniText(section, u"Name", ini, &f.name);
   std::string relative;
-  if (IniText(section, u"InstallPath", ini, &relative)) {
+  // The INI beside the driver places its plug-ins below the driver's directory and nowhere else.
+  if (IniText(section, u"InstallPath", ini, &relative) && IsRelativeInstallPath(relative)) {
     f.path = driverDir + "\\" + relative;
     f.hasPath = true;
   }
@@ -186,7 +214,121 @@ PluginList* BuildList(const std::vector<Found>& found) {
   return list;
 }
 
+// DriverDirAnsi - the session's driver directory without its trailing backslash, in ANSI; empty when unknown.
+std::string DriverDirAnsi(SettingsSession* s) {
+  const char16_t* dir = GetDriverDir(s);
+  if (!dir || !dir[0]) return {};
+  std::string out = Narrow(dir);
+  while (!out.empty() && out.back() == '\\') out.pop_back();
+  return out;
+}
+
+// The plug-in list of a category for the session's driver, freed with the object.
+class SessionPlugins {
+ public:
+  SessionPlugins(SettingsSession* s, const char* category) {
+    std::string dir = DriverDirAnsi(s);
+    list_ = dir.empty() ? nullptr : EnumPlugins(category, dir.c_str());
+  }
+  ~SessionPlugins() { FreePluginList(list_); }
+  SessionPlugins(const SessionPlugins&) = delete;
+  SessionPlugins& operator=(const SessionPlugins&) = delete;
+  uint32_t size() const { return list_ ? list_->count : 0; }
+  const PluginRecord* operator[](uint32_t i) const { return list_->records[i]; }
+
+ private:
+  PluginList* list_;
+};
+
+// What one control plug-in takes over, asked only for what no earlier plug-in took.
+void AskUiControlPlugin(HANDLE printer, const char* path, bool* copyGuard, bool* waterMark) {
+  char16_t widePath[kPathChars] = {};
+  if (!IsLoadablePluginPath(path) ||
+      AnsiToWide(path, static_cast<int>(std::strlen(path)), widePath, kPathChars) >= static_cast<int>(kPathChars) - 1)
+    return;
+  LoadedLibrary library(widePath);
+  auto getInterface = library.Entry<PFN_UICTRLGetInterface>(kUiCtrlGetInterfaceExport);
+  auto dispose = library.Entry<PFN_UICTRLDisposeInterface>(kUiCtrlDisposeInterfaceExport);
+  if (!getInterface || !dispose) return;
+  const UiCtrlTable* table = nullptr;
+  if (!getInterface(kUiCtrlInterfaceVersion, &table) || !table) return;
+  UICTRL_HANDLE handle = nullptr;
+  const BOOL opened = table->UiCtrlOpen ? table->UiCtrlOpen(printer, &handle) : FALSE;
+  if (opened && handle && table->UiCtrlQuery) {
+    DWORD value = 0;
+    if (!*copyGuard && table->UiCtrlQuery(handle, kUiCtrlItemCopyGuard, &value) && value) *copyGuard = true;
+    value = 0;
+    if (!*waterMark && table->UiCtrlQuery(handle, kUiCtrlItemWaterMark, &value) && value) *waterMark = true;
+  }
+  if (opened && table->UiCtrlClose) table->UiCtrlClose(handle);
+  dispose(table);
+}
+
 }  // namespace
+
+int IsLoadablePluginPath(const char* path) {
+  if (!path) return 0;
+  const unsigned char drive = static_cast<unsigned char>(path[0] | 0x20);
+  if (drive < 'a' || drive > 'z' || path[1] != ':' || path[2] != '\\') return 0;
+  return IsRelativeInstallPath(path + 3) ? 1 : 0;
+}
+
+int IsPluginEnabledForPrinter(SettingsSession* s) {
+  if (!s) return 0;
+  uint32_t count = 0;
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(s->printer, const_cast<LPWSTR>(u"PluginIDCount"), &type, reinterpret_cast<LPBYTE>(&count),
+                      sizeof count, &needed) != ERROR_SUCCESS)
+    return 0;
+  const std::u16string wanted = Widen(kAuthPluginId);
+  for (uint32_t i = 0; i < count && i < static_cast<uint32_t>(kIniIdMax); ++i) {
+    char16_t name[32] = {};
+    const std::string key = "PluginID" + std::to_string(i);
+    for (size_t k = 0; k < key.size(); ++k) name[k] = static_cast<char16_t>(key[k]);
+    // One character more than the value may fill, so that an unterminated value still ends.
+    char16_t id[kPrinterPluginIdBytes / 2 + 1] = {};
+    if (GetPrinterDataW(s->printer, name, &type, reinterpret_cast<LPBYTE>(id), kPrinterPluginIdBytes, &needed) !=
+        ERROR_SUCCESS)
+      return 0;
+    if (wanted == id) return 1;
+  }
+  return 0;
+}
+
+int GetPluginInstallPath(SettingsSession* s, char* buffer, uint32_t capacity) {
+  if (buffer && capacity) buffer[0] = 0;
+  try {
+    SessionPlugins plugins(s, kAuthPluginCategory);
+    for (uint32_t i = 0; i < plugins.size(); ++i) {
+      const PluginRecord* r = plugins[i];
+      if (!r || !r->id || !SameIdNoCase(r->id, kAuthPluginId)) continue;
+      if (!r->installPath) return 0;
+      if (!buffer) return 1;
+      const size_t n = std::strlen(r->installPath);
+      if (n + 1 > capacity) return 0;
+      std::memcpy(buffer, r->installPath, n + 1);
+      return 1;
+    }
+  } catch (...) {
+  }
+  return 0;
+}
+
+void ApplyUiControlPlugins(SettingsSession* s) {
+  if (!s) return;
+  bool copyGuard = false, waterMark = false;
+  try {
+    SessionPlugins plugins(s, kUiControlPluginCategory);
+    for (uint32_t i = 0; i < plugins.size(); ++i)
+      if (plugins[i] && plugins[i]->installPath)
+        AskUiControlPlugin(s->printer, plugins[i]->installPath, &copyGuard, &waterMark);
+  } catch (...) {
+  }
+  SetSetting(s, Setting::pdmFunc2SelectUICtrlCopyGuard, copyGuard ? 1 : 0);
+  if (copyGuard) SetSetting(s, Setting::pdmFuncSelectCopyProtect, 0);
+  SetSetting(s, Setting::pdmFunc2SelectUICtrlWaterMark, waterMark ? 1 : 0);
+  if (waterMark) SetSetting(s, Setting::pdmFuncSelectWaterMark, 0);
+}
 
 PluginList* EnumPlugins(const char* category, const char* driverDir) {
   if (!category || !driverDir) return nullptr;

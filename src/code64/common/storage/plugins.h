@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "record/session.h"
+
 namespace hlcs::core {
 
 // One registered plug-in; every text is ANSI in the system code page.
@@ -29,6 +31,11 @@ struct NameList {
 
 // The category of the filters of the graphics library's output path.
 inline constexpr char kFilterPluginCategory[] = "iHLCSFilter";
+// The categories of the authentication user-interface plug-in and of the user-interface control plug-ins.
+inline constexpr char kAuthPluginCategory[] = "OmbexUI";
+inline constexpr char kUiControlPluginCategory[] = "UIControl";
+// The authentication plug-in's fixed id, the same in printer data and in the registrations.
+inline constexpr char kAuthPluginId[] = "com.talvo.hlcs.ombexui";
 
 // EnumPlugins - the plug-ins registered for a category, from HKLM "Software\TALVO\HlcsPlugins\<category>" and
 // from "<driverDir>\HLCSPLUG.ini" (driverDir without its trailing backslash); none when neither registers one or
@@ -37,5 +44,20 @@ PluginList* EnumPlugins(const char* category, const char* driverDir);
 // FreePluginList, FreeNameList - free the records or texts, their array and the list; 1 (none is accepted).
 int FreePluginList(PluginList* list);
 int FreeNameList(NameList* list);
+
+// IsPluginEnabledForPrinter - 1 when one of the printer's "PluginID<n>" values (n below "PluginIDCount") is the
+// authentication plug-in's id (case-sensitive); the walk stops at the first value that does not read.
+int IsPluginEnabledForPrinter(SettingsSession* s);
+// GetPluginInstallPath - 1 when the authentication category lists the authentication plug-in (id compared without
+// case) with an install path; the path is copied to buffer when one is given, and the answer is 0 when it does not
+// fit in capacity bytes with its zero.
+int GetPluginInstallPath(SettingsSession* s, char* buffer, uint32_t capacity);
+// ApplyUiControlPlugins - asks each control plug-in whether it takes over copy guard and the watermark, and sets
+// pdmFunc2SelectUICtrlCopyGuard and pdmFunc2SelectUICtrlWaterMark (clearing pdmFuncSelectCopyProtect and
+// pdmFuncSelectWaterMark for a function taken over). A plug-in is loaded only from a full local path.
+void ApplyUiControlPlugins(SettingsSession* s);
+// IsLoadablePluginPath - a full local path ("X:\...") without relative or empty parts: a plug-in library is loaded
+// from nowhere else.
+int IsLoadablePluginPath(const char* path);
 
 }  // namespace hlcs::core

@@ -6,6 +6,8 @@
 #include "base/memory.h"
 #include "record/access.h"
 #include "record/features.h"
+#include "record/setting_ids.h"
+#include "storage/bidi_state.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "win/windows.h"
@@ -118,16 +120,20 @@ int ReadFieldFromPrinterData(HANDLE printer, SettingsSession* s, SettingRow* row
   if (!s || !s->work || !row) return 0;
   const char16_t* name = row->valueName;
   if (!name || !name[0]) return 1;
-  if (mode & kFieldModeServer) {
-    (void)serverRecord;
-    return 0;  // TODO: CopyServerPrinterData - the print server's value, with the server-settings download.
-  }
   DWORD type = 0, needed = 0;
   auto* valueName = const_cast<LPWSTR>(name);
+  // A value of the print server's printer is copied into the local printer's data as it is read.
+  auto fetch = [&](void* buffer, uint32_t size) {
+    if (mode & kFieldModeServer) {
+      auto* record = static_cast<ServerSettingsRecord*>(const_cast<void*>(serverRecord));
+      const DWORD valueType = row->Id() == Setting::pdmLogging ? REG_DWORD : REG_BINARY;
+      return CopyServerPrinterData(printer, name, &type, buffer, size, &needed, valueType, record) != 0;
+    }
+    return GetPrinterDataW(printer, valueName, &type, static_cast<LPBYTE>(buffer), size, &needed) == ERROR_SUCCESS;
+  };
   if (IsBitType(row->Type())) {
     uint32_t value = 0;
-    if (GetPrinterDataW(printer, valueName, &type, reinterpret_cast<LPBYTE>(&value), 4, &needed) != ERROR_SUCCESS)
-      return 0;
+    if (!fetch(&value, 4)) return 0;
     WriteSetting(s, row, value ? 1 : 0);
     return 1;
   }
@@ -140,7 +146,7 @@ int ReadFieldFromPrinterData(HANDLE printer, SettingsSession* s, SettingRow* row
   } else {
     std::memset(buffer, 0, sizeof s->work->fieldScratch);  // a shorter value leaves zeros, never an older value
   }
-  const bool read = GetPrinterDataW(printer, valueName, &type, buffer, size, &needed) == ERROR_SUCCESS;
+  const bool read = fetch(buffer, size);
   if (read) {
     if (IsAddressType(row->Type())) {
       WriteSetting(s, row, reinterpret_cast<uintptr_t>(buffer));

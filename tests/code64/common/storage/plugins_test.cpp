@@ -80,6 +80,20 @@ TEST_F(PluginRegistry, RegistryPluginsComeFirstAndTheIniAddsThoseItDoesNotList) 
   EXPECT_EQ(EnumPlugins("UIControl", kDriverDir), nullptr);
 }
 
+TEST_F(PluginRegistry, AnIniInstallPathOutsideTheDriverDirectoryIsNone) {
+  Ini(u"iHLCSFilter", u"Count", u"4");
+  const char16_t* paths[] = {u"..\\evil.dll", u"C:\\evil.dll", u"sub\\..\\..\\evil.dll", u"\\\\host\\x.dll"};
+  for (int i = 0; i < 4; ++i) {
+    const std::u16string id = u"p" + std::u16string(1, char16_t(u'0' + i));
+    Ini(u"iHLCSFilter", (u"PluginID" + std::u16string(1, char16_t(u'0' + i))).c_str(), id);
+    Ini(id.c_str(), u"InstallPath", paths[i]);
+  }
+  Freed f{EnumPlugins(core::kFilterPluginCategory, kDriverDir)};
+  ASSERT_NE(f.list, nullptr);
+  ASSERT_EQ(f.list->count, 4u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(f.list->records[i]->installPath, nullptr) << i;
+}
+
 TEST_F(PluginRegistry, OverlongTextsAreLeftOutAndMissingValuesAreNone) {
   AddRegistryPlugin(u"Gamma", std::u16string(300, u'n'), u"", 0);
   Freed f{EnumPlugins(core::kFilterPluginCategory, kDriverDir)};

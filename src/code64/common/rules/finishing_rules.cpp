@@ -1,7 +1,9 @@
 // Finishing-position rules: finisher groups, paper lists, tray tests and the computed conditions 723-914.
 #include "rules/finishing_rules.h"
 
+#include <array>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 
 #include "record/access.h"
@@ -155,7 +157,7 @@ const StapleStep kStapleSteps[] = {
 struct RoleRow {
   int group, portSet, landSet, stapleSupportSize, punchTypeSupport, stapleTypeSupport, punchSupportSize, sizeLimit;
 };
-const RoleRow kRoles[] = {
+constexpr RoleRow kRoles[] = {
 #define FIN_ROLE(g, a, b, c, d, e, f, h) {g, a, b, c, d, e, f, h},
 #include "rules/tables/finishing_rules.def"
 };
@@ -164,14 +166,38 @@ struct TrayRef {
   int id;
   uint32_t value;
 };
-const TrayRef kSameSize[] = {
+constexpr TrayRef kSameSize[] = {
 #define FIN_SAME_SIZE(id, tray) {id, tray},
 #include "rules/tables/finishing_rules.def"
 };
-const TrayRef kSamePaper[] = {
+constexpr TrayRef kSamePaper[] = {
 #define FIN_SAME_PAPER(id, setting) {id, setting},
 #include "rules/tables/finishing_rules.def"
 };
+
+// Which table answers a condition id, and its row there: built once from the tables, in the order they are tried.
+enum class Via : uint8_t { Switch, Role, FinBF, SameSize, SamePaper };
+struct Route {
+  Via via;
+  uint8_t row;
+};
+constexpr int kConditionCount = kLastFinishingCondition - kFirstFinishingCondition + 1;
+constexpr std::array<Route, kConditionCount> kRoutes = [] {
+  std::array<Route, kConditionCount> routes{};
+  auto claim = [&](int id, Via via, size_t row) {
+    const int i = id - static_cast<int>(kFirstFinishingCondition);
+    if (i >= 0 && i < kConditionCount && routes[i].via == Via::Switch) routes[i] = {via, static_cast<uint8_t>(row)};
+  };
+  for (size_t r = 0; r < std::size(kRoles); ++r)
+    for (int id : {kRoles[r].portSet, kRoles[r].landSet, kRoles[r].stapleSupportSize, kRoles[r].punchTypeSupport,
+                   kRoles[r].stapleTypeSupport, kRoles[r].punchSupportSize, kRoles[r].sizeLimit})
+      claim(id, Via::Role, r);
+  for (int id = Setting::FinishingCondition787; id <= Setting::FinishingCondition792; ++id) claim(id, Via::FinBF, 0);
+  for (size_t r = 0; r < std::size(kSameSize); ++r) claim(kSameSize[r].id, Via::SameSize, r);
+  for (size_t r = 0; r < std::size(kSamePaper); ++r) claim(kSamePaper[r].id, Via::SamePaper, r);
+  return routes;
+}();
+static_assert(std::size(kRoles) < 256 && std::size(kSameSize) < 256 && std::size(kSamePaper) < 256);
 
 bool HasExtension(int group) {
   return group == kF23 || group == kFinMF || group == kFin2 || group == kFin50 || group == kFin100 ||
@@ -505,16 +531,14 @@ int IsFinishingPositionResult2(const SettingsSession* s) { return ResolveFinishi
 
 int EvalFinishingCondition(SettingsSession* s, uint16_t id) {
   if (!s || id < kFirstFinishingCondition || id > kLastFinishingCondition) return 0;
-  for (const RoleRow& r : kRoles) {
-    for (int roleId : {r.portSet, r.landSet, r.stapleSupportSize, r.punchTypeSupport, r.stapleTypeSupport,
-                       r.punchSupportSize, r.sizeLimit})
-      if (roleId == id) return EvalRole(s, r, id);
+  const Route route = kRoutes[id - kFirstFinishingCondition];
+  switch (route.via) {
+    case Via::Role: return EvalRole(s, kRoles[route.row], id);
+    case Via::FinBF: return EvalFinBF(s, id);
+    case Via::SameSize: return TrayHoldsPaper(s, static_cast<int>(kSameSize[route.row].value), OutPaper(s));
+    case Via::SamePaper: return SamePaperAsFeatureTray(s, kSamePaper[route.row].value);
+    case Via::Switch: break;
   }
-  if (id >= Setting::FinishingCondition787 && id <= Setting::FinishingCondition792) return EvalFinBF(s, id);
-  for (const TrayRef& r : kSameSize)
-    if (r.id == id) return TrayHoldsPaper(s, static_cast<int>(r.value), OutPaper(s));
-  for (const TrayRef& r : kSamePaper)
-    if (r.id == id) return SamePaperAsFeatureTray(s, r.value);
   switch (id) {
     case Setting::PrintPaperOrient: return IsLandscapeSheet(s);
     case Setting::ForceFeedPort: return IsFinishingPositionResult1(s);

@@ -48,6 +48,9 @@ function(hlcs_add_test_dir name dir)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE hlcs_test_support GTest::gtest ${T_LIBS})
+  # A test program's own sources are compiled lightly in an optimised build: the libraries under test keep their
+  # optimisation, and optimising the expanded assertions costs a third of the test sources' compile time.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-Og>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "HLCS_MODULE_DIR=${HLCS_MODULE_DIR};HLCS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -3,6 +3,7 @@
 #include "devmode/font_lists.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "base/memory.h"
 #include "record/access.h"
@@ -49,6 +50,26 @@ void ClearList(SettingsSession* s, uint32_t countId, uint32_t listId) {
   SetSetting(s, countId, 0);
 }
 
+// HeldElsewhere - whether a history copy, the saved or defaults copy or the table the editor took out also points
+// at list.
+bool HeldElsewhere(const SettingsSession* s, uint32_t listId, const void* list) {
+  const SessionWorkArea* w = s->work;
+  if (!w) return false;
+  const int slot = ListSlotIndex(listId);
+  for (const SettingsRecord* h : w->history)
+    if (h && LoadListSlot(h, slot) == list) return true;
+  for (const SettingsRecord* copy : {w->saved, w->defaults})
+    if (copy && LoadListSlot(copy, slot) == list) return true;
+  return w->fontSubstList && static_cast<const void*>(w->fontSubstList) == list;
+}
+
+// ReleaseList - before a reload: the record's list is freed unless another copy still points at it, and cleared.
+void ReleaseList(SettingsSession* s, uint32_t countId, uint32_t listId) {
+  void* list = reinterpret_cast<void*>(static_cast<uintptr_t>(GetSetting(s, listId)));
+  if (list && !HeldElsewhere(s, listId, list)) FreeMem(list);
+  ClearList(s, countId, listId);
+}
+
 // FreeList - frees the record's list and clears its settings.
 void FreeList(SettingsSession* s, uint32_t countId, uint32_t listId) {
   FreeMem(reinterpret_cast<void*>(static_cast<uintptr_t>(GetSetting(s, listId))));
@@ -84,7 +105,7 @@ void TerminateNames(DeviceFontRecord* list, int32_t count) {
 int LoadList(SettingsSession* s, HANDLE printer, const FontList& l, uint32_t saveFlags,
              int (*save)(SettingsSession*, HANDLE, uint32_t)) {
   if (!s || !s->record) return 0;
-  ClearList(s, l.countId, l.listId);
+  ReleaseList(s, l.countId, l.listId);
   uint16_t stored = 0;
   if (!ReadValue(printer, l.countValue, &stored, 2)) {
     if (!save(s, printer, saveFlags)) return 1;
@@ -159,7 +180,7 @@ int SaveOptionFontList(SettingsSession* s, HANDLE printer, uint32_t flags) { ret
 
 int LoadFontSubstitutionData(SettingsSession* s, HANDLE printer) {
   if (!s || !s->record) return 0;
-  ClearList(s, Setting::pdmFontTableNum, Setting::pdmFontTable);
+  ReleaseList(s, Setting::pdmFontTableNum, Setting::pdmFontTable);
   uint16_t stored = 0;
   if (!ReadValue(printer, u"FontTableNum", &stored, 2)) {
     if (!SaveFontSubstitutionData(s, printer, kFontsFromModel)) return 1;

@@ -5,6 +5,7 @@
 
 #include "record/descriptor.h"
 #include "record/record.h"
+#include "record/setting_readers.h"
 #include "record/symbols.h"
 #include "win/windows.h"
 
@@ -155,6 +156,8 @@ struct SessionWorkArea {
   uint8_t* presetCache[16];
   // The job-code library and its open handle (devmode/job_code.h), owned, allocated on the first open.
   JobCodeLibrary* jobCode;
+  // The cached readers' descriptor rows (record/setting_readers.h), empty until each reader's first read.
+  const SettingRow* readerRows[Reader::kCount];
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

@@ -2,14 +2,16 @@
 #include "record/value_codes.h"
 
 #include "record/access.h"
+#include "record/setting_readers.h"
 
 namespace hlcs::core {
 
 int IsLandscapeSheet(const SettingsSession* s) {
-  const int o = static_cast<int32_t>(GetSetting(s, Setting::dmOrientation));
-  const uint32_t nup = static_cast<uint32_t>(GetSetting(s, Setting::pdmNUPType));
-  if (GetSetting(s, Setting::pdmFuncSelectNup) == 1 && nup >= 1 && nup <= 18) return o == 1;
-  if (GetSetting(s, Setting::pdmFuncSelectDuplex) == 1 && static_cast<uint32_t>(GetSetting(s, Setting::pdmDuplexType)) > 16)
+  const int o = static_cast<int32_t>(ReadCachedSetting(s, Reader::dmOrientation));
+  const uint32_t nup = static_cast<uint32_t>(ReadCachedSetting(s, Reader::pdmNUPType));
+  if (ReadCachedSetting(s, Reader::pdmFuncSelectNup) == 1 && nup >= 1 && nup <= 18) return o == 1;
+  if (ReadCachedSetting(s, Reader::pdmFuncSelectDuplex) == 1 &&
+      static_cast<uint32_t>(ReadCachedSetting(s, Reader::pdmDuplexType)) > 16)
     return o == 1;
   return o != 1;
 }

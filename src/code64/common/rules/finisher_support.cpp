@@ -29,7 +29,7 @@ constexpr StapleRow kStapleRows[] = {
 
 struct PunchOffer {
   int group;
-  uint32_t flag, flag2;
+  Reader::Id flag, flag2;
   uint8_t kinds, kinds144;
 };
 constexpr PunchOffer kPunchOffers[] = {
@@ -46,6 +46,7 @@ constexpr PunchRow kPunchRows[] = {{726, kF23}, {762, kFin50}, {778, kFin1Dom}, 
                                    {814, kFin2}};
 
 bool IsSet(const SettingsSession* s, uint32_t id) { return GetSetting(s, id) != 0; }
+bool IsSet(const SettingsSession* s, Reader::Id reader) { return ReadCachedSetting(s, reader) != 0; }
 bool In(int x, std::initializer_list<int> list) {
   for (int i : list)
     if (i == x) return true;
@@ -80,7 +81,7 @@ bool HoldsRuleA(const Facts& f) {
   return f.machine == kMachineWithOwnExceptions ? !In(f.p, {5, 7, 13, 14, 93, 513, 514, 517}) : !In(f.p, {5, kB5});
 }
 bool HoldsRuleB(const SettingsSession* s, const Facts& f) {
-  if (!IsSet(s, Setting::pdmOutputOptionTypeFinBF) || !f.port) return false;
+  if (!IsSet(s, Reader::pdmOutputOptionTypeFinBF) || !f.port) return false;
   return f.machine == kMachineWithOwnExceptions ? !In(f.p, {7, 13, 93, 513, 514}) : !In(f.p, {5, kB5});
 }
 
@@ -91,7 +92,7 @@ int StapleTypeSupport(const SettingsSession* s, const StapleRow& row) {
   if (row.group == kF23 && f.machine == kMachinePortraitOnlyLandAbsent && IsPortraitOnlyPaper(s, f.p)) f.land = false;
   if ((row.group == kType14 || row.group == kFin1Dom) && f.p == kB5) f.port = false;
   Answer a = No;
-  switch (static_cast<uint16_t>(GetSetting(s, Setting::pdmStapleType))) {
+  switch (static_cast<uint16_t>(ReadCachedSetting(s, Reader::pdmStapleType))) {
     case 33: a = row.s33; break;
     case 34: a = row.s34; break;
     case 49: a = row.s49; break;
@@ -119,7 +120,7 @@ int FinBFStapleSupport(SettingsSession* s) {
   if (!IsFinisherInstalled(s, kFinBF)) return 0;
   const bool L = IsLandscapeSheet(s) != 0;
   auto c = [s](uint32_t id) { return EvalFinishingCondition(s, static_cast<uint16_t>(id)) != 0; };
-  switch (static_cast<uint16_t>(GetSetting(s, Setting::pdmStapleType))) {
+  switch (static_cast<uint16_t>(ReadCachedSetting(s, Reader::pdmStapleType))) {
     case 33: case 34:
       return c(Setting::FinishingCondition787) || c(Setting::FinishingCondition788) ||
              c(Setting::FinishingCondition789);
@@ -133,12 +134,12 @@ int FinBFStapleSupport(SettingsSession* s) {
 bool HasNoPunch(const SettingsSession* s, int group) {
   switch (group) {
     case kF23:
-      return IsSet(s, Setting::pdmOutputOptionTypeFin2000NoPunch) ||
-             IsSet(s, Setting::pdmOutputOption2TypeFin3000NoPunch);
-    case kFin50: return IsSet(s, Setting::pdmOutputOption2TypeFIN2NoPunch);
-    case kFin1Dom: return IsSet(s, Setting::pdmOutputOption2TypeFIN4NoPunch);
-    case kFin100: return IsSet(s, Setting::pdmOutputOption2TypeFIN3NoPunch);
-    case kFinMF: return IsSet(s, Setting::pdmOutputOption2TypeFIN1NoPunch);
+      return IsSet(s, Reader::pdmOutputOptionTypeFin2000NoPunch) ||
+             IsSet(s, Reader::pdmOutputOption2TypeFin3000NoPunch);
+    case kFin50: return IsSet(s, Reader::pdmOutputOption2TypeFIN2NoPunch);
+    case kFin1Dom: return IsSet(s, Reader::pdmOutputOption2TypeFIN4NoPunch);
+    case kFin100: return IsSet(s, Reader::pdmOutputOption2TypeFIN3NoPunch);
+    case kFinMF: return IsSet(s, Reader::pdmOutputOption2TypeFIN1NoPunch);
     default: return false;
   }
 }
@@ -148,7 +149,7 @@ bool IsPunchOffered(const SettingsSession* s, int group, int machine, int code) 
   const int edge = code & 0xf, kind = code >> 4;
   if (code < 0 || edge < 1 || edge > 3 || kind > 3) return false;
   for (const PunchOffer& o : kPunchOffers) {
-    if (o.group != group || !(IsSet(s, o.flag) || (o.flag2 && IsSet(s, o.flag2)))) continue;
+    if (o.group != group || !(IsSet(s, o.flag) || IsSet(s, o.flag2))) continue;
     const uint8_t kinds = machine == kMachineWithOwnExceptions ? o.kinds144 : o.kinds;
     return (kinds >> kind) & 1;
   }
@@ -177,11 +178,11 @@ int SplitPunch(const Facts& f, int c, bool landAnswer, bool portCondition) {
 
 int Fin2Punch(const SettingsSession* s, const Facts& f, int c, bool lim) {
   const bool m144 = f.machine == kMachineWithOwnExceptions;
-  const bool noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN2NoPunch);
+  const bool noPunch = IsSet(s, Reader::pdmOutputOption2TypeFIN2NoPunch);
   if (c == 1) return f.Same();
   if (c == 2 || c == 3) return f.Cross();
   if (In(c, {17, 18, 19})) {
-    const bool exception = m144 && IsSet(s, Setting::pdmOutputOption2TypeFIN2EU) && f.p == kStatement;
+    const bool exception = m144 && IsSet(s, Reader::pdmOutputOption2TypeFIN2EU) && f.p == kStatement;
     return SplitPunch(f, c, !exception, lim);
   }
   if (In(c, {33, 34, 35})) {
@@ -197,24 +198,24 @@ int Fin100Punch(const SettingsSession* s, const Facts& f, int c, bool lim) {
   if (c == 1) return f.Same();
   if (c == 2 || c == 3) return f.Cross();
   if (In(c, {17, 18, 19})) {
-    const bool exception = m144 && IsSet(s, Setting::pdmOutputOption2TypeFIN3NA) && f.p == kStatement;
+    const bool exception = m144 && IsSet(s, Reader::pdmOutputOption2TypeFIN3NA) && f.p == kStatement;
     return SplitPunch(f, c, !exception, lim);
   }
   if (In(c, {33, 34, 35})) {
-    const bool eu = IsSet(s, Setting::pdmOutputOption2TypeFIN3EU);
+    const bool eu = IsSet(s, Reader::pdmOutputOption2TypeFIN3EU);
     const bool exception = m144 && eu && In(f.p, {kStatement, kB5});
     const bool u = !m144 || (eu && f.p != kB4);
     return SplitPunch(f, c, !exception, u && lim);
   }
   if (In(c, {49, 50, 51})) {
-    const bool exception = m144 && IsSet(s, Setting::pdmOutputOption2TypeFIN3NE) && f.p == kStatement;
+    const bool exception = m144 && IsSet(s, Reader::pdmOutputOption2TypeFIN3NE) && f.p == kStatement;
     return SplitPunch(f, c, true, !exception);
   }
   return 0;
 }
 
 int Fin1DomPunch(const SettingsSession* s, const Facts& f, int c, bool lim) {
-  const bool n = IsSet(s, Setting::pdmOutputOption2TypeFIN4NA2);
+  const bool n = IsSet(s, Reader::pdmOutputOption2TypeFIN4NA2);
   const bool a4OrLetter = f.p == kA4 || f.p == kLetter;
   if (In(c, {1, 2, 3})) return SplitPunch(f, c, !n || a4OrLetter, !(n && f.p == kB4));
   if (In(c, {17, 18, 19})) return SplitPunch(f, c, a4OrLetter, lim);
@@ -228,7 +229,7 @@ int PunchTypeSupport(const SettingsSession* s, int group) {
   if (HasNoPunch(s, group) || !IsFinisherInstalled(s, group)) return 0;
   Facts f = FactsOf(s);
   if (!IsPaperInFinisherList(s, group, f.p, 1) || !f.AnySide()) return 0;
-  const int c = static_cast<uint16_t>(GetSetting(s, Setting::pdmPunchType));
+  const int c = static_cast<uint16_t>(ReadCachedSetting(s, Reader::pdmPunchType));
   if (!IsPunchOffered(s, group, f.machine, c)) return 0;
   const bool lim = IsPaperOutsideLimitList(s, group, f.p) != 0;
   switch (group) {
@@ -238,8 +239,8 @@ int PunchTypeSupport(const SettingsSession* s, int group) {
     case kFin50: return CommonPunch(f, c, lim, true);
     case kFinMF: {
       const bool exception = f.machine == kMachineWithOwnExceptions && f.p == kStatement &&
-                             (IsSet(s, Setting::pdmOutputOption2TypeFIN1NA) ||
-                              IsSet(s, Setting::pdmOutputOption2TypeFIN1EU));
+                             (IsSet(s, Reader::pdmOutputOption2TypeFIN1NA) ||
+                              IsSet(s, Reader::pdmOutputOption2TypeFIN1EU));
       return CommonPunch(f, c, lim, !exception);
     }
     case kFin2: return Fin2Punch(s, f, c, lim);

@@ -1,7 +1,9 @@
 // Finishing-position rules: finisher groups, paper lists, tray tests and the computed conditions 723-914.
 #include "rules/finishing_rules.h"
 
+#include <array>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 
 #include "record/access.h"
@@ -19,12 +21,12 @@ constexpr uint32_t kChapterUseTrays[] = {
     Setting::wdmChapterUseTray1, Setting::wdmChapterUseTray2, Setting::wdmChapterUseTray3, Setting::wdmChapterUseTray4,
     Setting::wdmChapterUseTray5, Setting::wdmChapterUseTray6, Setting::wdmChapterUseTray7};
 // The installed flags of the Fin2000 and Fin3000 finishers.
-constexpr uint32_t kFin2000Flags[] = {Setting::pdmOutputOptionTypeFin2000, Setting::pdmOutputOptionTypeFin2000NA,
-                                      Setting::pdmOutputOptionTypeFin2000EU, Setting::pdmOutputOptionTypeFin2000NE,
-                                      Setting::pdmOutputOptionTypeFin2000NoPunch};
-constexpr uint32_t kFin3000Flags[] = {Setting::pdmOutputOptionTypeFin3000, Setting::pdmOutputOption2TypeFin3000NA2,
-                                      Setting::pdmOutputOption2TypeFin3000EU2, Setting::pdmOutputOption2TypeFin3000NA3,
-                                      Setting::pdmOutputOption2TypeFin3000NoPunch};
+constexpr Reader::Id kFin2000Flags[] = {Reader::pdmOutputOptionTypeFin2000, Reader::pdmOutputOptionTypeFin2000NA,
+                                        Reader::pdmOutputOptionTypeFin2000EU, Reader::pdmOutputOptionTypeFin2000NE,
+                                        Reader::pdmOutputOptionTypeFin2000NoPunch};
+constexpr Reader::Id kFin3000Flags[] = {Reader::pdmOutputOptionTypeFin3000, Reader::pdmOutputOption2TypeFin3000NA2,
+                                        Reader::pdmOutputOption2TypeFin3000EU2, Reader::pdmOutputOption2TypeFin3000NA3,
+                                        Reader::pdmOutputOption2TypeFin3000NoPunch};
 
 constexpr int kAutoTray = DMBIN_AUTO, kBypassTray = DMBIN_MANUAL, kExternalTray = 286;
 constexpr int kA5 = DMPAPER_A5, kStatement = 6;
@@ -45,16 +47,17 @@ constexpr int kLimitList[] = {9, 11, 13, 5, 1, 6, 514, 513, 14, 7, 93};
 constexpr int kFin1DomLimitList[] = {9, 12, 13, 1, 5, 514, 513, 14, 7, 517, 93};
 constexpr int kPortraitOnlyList[] = {8, 12, 5, 3, 514, 513, 14, 517, 512};
 
-// TODO: per-session reader slots that keep each setting's descriptor row after the first search.
+// The settings the rules read often go through their cached readers; the rest are searched on each read.
+int Value(const SettingsSession* s, Reader::Id reader) { return static_cast<int32_t>(ReadCachedSetting(s, reader)); }
 int Value(const SettingsSession* s, uint32_t id) { return static_cast<int32_t>(GetSetting(s, id)); }
-bool IsSet(const SettingsSession* s, uint32_t id) { return Value(s, id) != 0; }
+bool IsSet(const SettingsSession* s, Reader::Id reader) { return Value(s, reader) != 0; }
 // A paper code as the lists compare it: the low 16 bits, signed.
 int Paper16(int64_t paper) { return static_cast<int16_t>(static_cast<uint16_t>(paper)); }
 
 template <size_t N>
-bool AnySet(const SettingsSession* s, const uint32_t (&ids)[N]) {
-  for (uint32_t id : ids)
-    if (IsSet(s, id)) return true;
+bool AnySet(const SettingsSession* s, const Reader::Id (&readers)[N]) {
+  for (Reader::Id r : readers)
+    if (IsSet(s, r)) return true;
   return false;
 }
 
@@ -65,43 +68,39 @@ bool MachineIn(const SettingsSession* s, std::initializer_list<int> ids) {
     if (m == i) return true;
   return false;
 }
-bool TrayFiveIsOwn(const SettingsSession* s) { return MachineIn(s, {144, 150, 140}); }
 bool HasManualBypass(const SettingsSession* s) {
-  return MachineIn(s, {149, 143, 157, 147}) || IsSet(s, Setting::pdmSourceOptionTypeManual);
+  return MachineIn(s, {149, 143, 157, 147}) || IsSet(s, Reader::pdmSourceOptionTypeManual);
 }
 
 bool Fin2000Installed(const SettingsSession* s) { return AnySet(s, kFin2000Flags); }
 
-// The settings of one tray: paper, orientation flag and lock flag (0 where it has none).
+// The readers of one tray: paper, orientation flag and lock flag (Reader::None where it has none).
 struct TraySettings {
-  uint32_t paper, orient, lock;
+  Reader::Id paper, orient, lock;
 };
 
 bool TraySettingsOf(const SettingsSession* s, int tray, TraySettings* t) {
   switch (tray) {
-    case 1: *t = {Setting::pdmTray1Paper, Setting::pdmTrayOrient0, Setting::pdmTrayLock0}; return true;
-    case 3: *t = {Setting::pdmTray2Paper, Setting::pdmTrayOrient1, Setting::pdmTrayLock1}; return true;
-    case 2: *t = {Setting::pdmTray3Paper, Setting::pdmTrayOrient2, Setting::pdmTrayLock2}; return true;
-    case 256: *t = {Setting::pdmTray4Paper, Setting::pdmTrayOrient3, Setting::pdmTrayLock3}; return true;
-    case 261:
-      *t = TrayFiveIsOwn(s)
-               ? TraySettings{Setting::pdmTray5Paper, Setting::pdmTrayOrient4, Setting::pdmTrayLock4}
-               : TraySettings{Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25};
-      return true;
-    case 262: *t = {Setting::pdmTray6Paper, Setting::pdmTrayOrient5, Setting::pdmTrayLock5}; return true;
-    case 263: *t = {Setting::pdmTray7Paper, Setting::pdmTrayOrient6, Setting::pdmTrayLock6}; return true;
-    case 11: *t = {Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25}; return true;
+    case 1: *t = {Reader::pdmTray1Paper, Reader::pdmTrayOrient0, Reader::pdmTrayLock0}; return true;
+    case 3: *t = {Reader::pdmTray2Paper, Reader::pdmTrayOrient1, Reader::pdmTrayLock1}; return true;
+    case 2: *t = {Reader::pdmTray3Paper, Reader::pdmTrayOrient2, Reader::pdmTrayLock2}; return true;
+    case 256: *t = {Reader::pdmTray4Paper, Reader::pdmTrayOrient3, Reader::pdmTrayLock3}; return true;
+    // Tray 5's readers choose its own settings or the large-capacity tray's by the machine.
+    case 261: *t = {Reader::pdmTray5Paper, Reader::pdmTrayOrient4, Reader::pdmTrayLock4}; return true;
+    case 262: *t = {Reader::pdmTray6Paper, Reader::pdmTrayOrient5, Reader::pdmTrayLock5}; return true;
+    case 263: *t = {Reader::pdmTray7Paper, Reader::pdmTrayOrient6, Reader::pdmTrayLock6}; return true;
+    case 11: *t = {Reader::pdmTray26PaperLCT1, Reader::pdmTrayOrient25, Reader::pdmTrayLock25}; return true;
     case kBypassTray:
       if (HasManualBypass(s)) {
-        *t = {Setting::pdmTray28PaperManual, Setting::pdmTrayOrient27, Setting::pdmTrayLock27};
+        *t = {Reader::pdmTray28PaperManual, Reader::pdmTrayOrient27, Reader::pdmTrayLock27};
         return true;
       }
-      if (IsSet(s, Setting::pdmSourceOptionTypeMulti)) {
-        *t = {Setting::pdmTray29PaperMulti, Setting::pdmTrayOrient28, Setting::pdmTrayLock28};
+      if (IsSet(s, Reader::pdmSourceOptionTypeMulti)) {
+        *t = {Reader::pdmTray29PaperMulti, Reader::pdmTrayOrient28, Reader::pdmTrayLock28};
         return true;
       }
       return false;
-    case kExternalTray: *t = {Setting::pdmTray30PaperExt1, Setting::pdmTrayOrient29, 0}; return true;
+    case kExternalTray: *t = {Reader::pdmTray30PaperExt1, Reader::pdmTrayOrient29, Reader::None}; return true;
     default: return false;
   }
 }
@@ -114,12 +113,12 @@ int CountingTrays(const SettingsSession* s, TraySettings* out) {
     TraySettingsOf(s, tray, &t);
     if (!IsSet(s, t.lock)) out[n++] = t;
   }
-  if (IsSet(s, Setting::pdmSourceOptionTypeLCT1) && !IsSet(s, Setting::pdmTrayLock25))
-    out[n++] = {Setting::pdmTray26PaperLCT1, Setting::pdmTrayOrient25, Setting::pdmTrayLock25};
-  if (IsSet(s, Setting::pdmSourceOptionTypeMulti) && !IsSet(s, Setting::pdmTrayLock28))
-    out[n++] = {Setting::pdmTray29PaperMulti, Setting::pdmTrayOrient28, Setting::pdmTrayLock28};
-  if (HasManualBypass(s) && !IsSet(s, Setting::pdmTrayLock27))
-    out[n++] = {Setting::pdmTray28PaperManual, Setting::pdmTrayOrient27, Setting::pdmTrayLock27};
+  if (IsSet(s, Reader::pdmSourceOptionTypeLCT1) && !IsSet(s, Reader::pdmTrayLock25))
+    out[n++] = {Reader::pdmTray26PaperLCT1, Reader::pdmTrayOrient25, Reader::pdmTrayLock25};
+  if (IsSet(s, Reader::pdmSourceOptionTypeMulti) && !IsSet(s, Reader::pdmTrayLock28))
+    out[n++] = {Reader::pdmTray29PaperMulti, Reader::pdmTrayOrient28, Reader::pdmTrayLock28};
+  if (HasManualBypass(s) && !IsSet(s, Reader::pdmTrayLock27))
+    out[n++] = {Reader::pdmTray28PaperManual, Reader::pdmTrayOrient27, Reader::pdmTrayLock27};
   return n;
 }
 
@@ -158,7 +157,7 @@ const StapleStep kStapleSteps[] = {
 struct RoleRow {
   int group, portSet, landSet, stapleSupportSize, punchTypeSupport, stapleTypeSupport, punchSupportSize, sizeLimit;
 };
-const RoleRow kRoles[] = {
+constexpr RoleRow kRoles[] = {
 #define FIN_ROLE(g, a, b, c, d, e, f, h) {g, a, b, c, d, e, f, h},
 #include "rules/tables/finishing_rules.def"
 };
@@ -167,14 +166,38 @@ struct TrayRef {
   int id;
   uint32_t value;
 };
-const TrayRef kSameSize[] = {
+constexpr TrayRef kSameSize[] = {
 #define FIN_SAME_SIZE(id, tray) {id, tray},
 #include "rules/tables/finishing_rules.def"
 };
-const TrayRef kSamePaper[] = {
+constexpr TrayRef kSamePaper[] = {
 #define FIN_SAME_PAPER(id, setting) {id, setting},
 #include "rules/tables/finishing_rules.def"
 };
+
+// Which table answers a condition id, and its row there: built once from the tables, in the order they are tried.
+enum class Via : uint8_t { Switch, Role, FinBF, SameSize, SamePaper };
+struct Route {
+  Via via;
+  uint8_t row;
+};
+constexpr int kConditionCount = kLastFinishingCondition - kFirstFinishingCondition + 1;
+constexpr std::array<Route, kConditionCount> kRoutes = [] {
+  std::array<Route, kConditionCount> routes{};
+  auto claim = [&](int id, Via via, size_t row) {
+    const int i = id - static_cast<int>(kFirstFinishingCondition);
+    if (i >= 0 && i < kConditionCount && routes[i].via == Via::Switch) routes[i] = {via, static_cast<uint8_t>(row)};
+  };
+  for (size_t r = 0; r < std::size(kRoles); ++r)
+    for (int id : {kRoles[r].portSet, kRoles[r].landSet, kRoles[r].stapleSupportSize, kRoles[r].punchTypeSupport,
+                   kRoles[r].stapleTypeSupport, kRoles[r].punchSupportSize, kRoles[r].sizeLimit})
+      claim(id, Via::Role, r);
+  for (int id = Setting::FinishingCondition787; id <= Setting::FinishingCondition792; ++id) claim(id, Via::FinBF, 0);
+  for (size_t r = 0; r < std::size(kSameSize); ++r) claim(kSameSize[r].id, Via::SameSize, r);
+  for (size_t r = 0; r < std::size(kSamePaper); ++r) claim(kSamePaper[r].id, Via::SamePaper, r);
+  return routes;
+}();
+static_assert(std::size(kRoles) < 256 && std::size(kSameSize) < 256 && std::size(kSamePaper) < 256);
 
 bool HasExtension(int group) {
   return group == kF23 || group == kFinMF || group == kFin2 || group == kFin50 || group == kFin100 ||
@@ -229,7 +252,7 @@ int SamePaperAsFeatureTray(SettingsSession* s, uint32_t referenceSetting) {
   int32_t f = -1;
   GetTrayPaper(s, Value(s, referenceSetting), &q, &f);
   if (q == 0xFFFF && f == -1) return 0;
-  int c = Paper16(Value(s, Setting::dmDefaultSource));
+  int c = Paper16(Value(s, Reader::dmDefaultSource));
   if (c == kAutoTray && !IsAutoTrayModel(s)) c = 1;
   return TrayHoldsPaperOriented(s, c, Paper16(q), f);
 }
@@ -263,28 +286,28 @@ intptr_t GetModelMachineId(const SettingsSession* s) {
 }
 
 int IsFinisherInstalled(const SettingsSession* s, int group) {
-  static constexpr uint32_t kFinMFFlags[] = {Setting::pdmOutputOption2TypeFinMF, Setting::pdmOutputOption2TypeFIN1NA,
-                                             Setting::pdmOutputOption2TypeFIN1EU, Setting::pdmOutputOption2TypeFIN1NE,
-                                             Setting::pdmOutputOption2TypeFIN1NoPunch};
-  static constexpr uint32_t kFin2Flags[] = {Setting::pdmOutputOption2TypeFIN2NA, Setting::pdmOutputOption2TypeFIN2EU,
-                                            Setting::pdmOutputOption2TypeFIN2NE,
-                                            Setting::pdmOutputOption2TypeFIN2NoPunch};
-  static constexpr uint32_t kFin100Flags[] = {Setting::pdmOutputOption2TypeFin100, Setting::pdmOutputOption2TypeFIN3NA,
-                                              Setting::pdmOutputOption2TypeFIN3EU, Setting::pdmOutputOption2TypeFIN3NE,
-                                              Setting::pdmOutputOption2TypeFIN3NoPunch};
-  static constexpr uint32_t kFin1DomFlags[] = {
-      Setting::pdmOutputOption2TypeFin1Dom,     Setting::pdmOutputOption2TypeFIN4NA2,
-      Setting::pdmOutputOption2TypeFIN4EU,      Setting::pdmOutputOption2TypeFIN4NE,
-      Setting::pdmOutputOption2TypeFIN4NoPunch, Setting::pdmOutputOption2TypeFin2Dom};
+  static constexpr Reader::Id kFinMFFlags[] = {Reader::pdmOutputOption2TypeFinMF, Reader::pdmOutputOption2TypeFIN1NA,
+                                             Reader::pdmOutputOption2TypeFIN1EU, Reader::pdmOutputOption2TypeFIN1NE,
+                                             Reader::pdmOutputOption2TypeFIN1NoPunch};
+  static constexpr Reader::Id kFin2Flags[] = {Reader::pdmOutputOption2TypeFIN2NA, Reader::pdmOutputOption2TypeFIN2EU,
+                                            Reader::pdmOutputOption2TypeFIN2NE,
+                                            Reader::pdmOutputOption2TypeFIN2NoPunch};
+  static constexpr Reader::Id kFin100Flags[] = {Reader::pdmOutputOption2TypeFin100, Reader::pdmOutputOption2TypeFIN3NA,
+                                              Reader::pdmOutputOption2TypeFIN3EU, Reader::pdmOutputOption2TypeFIN3NE,
+                                              Reader::pdmOutputOption2TypeFIN3NoPunch};
+  static constexpr Reader::Id kFin1DomFlags[] = {
+      Reader::pdmOutputOption2TypeFin1Dom,     Reader::pdmOutputOption2TypeFIN4NA2,
+      Reader::pdmOutputOption2TypeFIN4EU,      Reader::pdmOutputOption2TypeFIN4NE,
+      Reader::pdmOutputOption2TypeFIN4NoPunch, Reader::pdmOutputOption2TypeFin2Dom};
   switch (group) {
     case kF23: return Fin2000Installed(s) || AnySet(s, kFin3000Flags);
-    case kFin1000: return IsSet(s, Setting::pdmOutputOptionTypeFin1000);
-    case kFinBF: return IsSet(s, Setting::pdmOutputOptionTypeFinBF);
-    case kType14: return IsSet(s, Setting::pdmOutputOptionType14);
-    case kType15: return IsSet(s, Setting::pdmOutputOptionType15);
+    case kFin1000: return IsSet(s, Reader::pdmOutputOptionTypeFin1000);
+    case kFinBF: return IsSet(s, Reader::pdmOutputOptionTypeFinBF);
+    case kType14: return IsSet(s, Reader::pdmOutputOptionType14);
+    case kType15: return IsSet(s, Reader::pdmOutputOptionType15);
     case kFinMF: return AnySet(s, kFinMFFlags);
     case kFin2: return AnySet(s, kFin2Flags);
-    case kFin50: return IsSet(s, Setting::pdmOutputOption2TypeFin50) || AnySet(s, kFin2Flags);
+    case kFin50: return IsSet(s, Reader::pdmOutputOption2TypeFin50) || AnySet(s, kFin2Flags);
     case kFin100: return AnySet(s, kFin100Flags);
     case kFin1Dom: return AnySet(s, kFin1DomFlags);
     default: return 0;
@@ -327,18 +350,18 @@ int TrayHoldsPaperOriented(const SettingsSession* s, int tray, int paper, int or
 }
 
 int SelectedTrayHoldsPaper(const SettingsSession* s, int paper, int orientation) {
-  return TrayHoldsPaperOriented(s, Value(s, Setting::dmDefaultSource), paper, orientation);
+  return TrayHoldsPaperOriented(s, Value(s, Reader::dmDefaultSource), paper, orientation);
 }
 
 int CurrentTrayHoldsPaper(const SettingsSession* s, int paper, int orientation) {
-  int c = Paper16(Value(s, Setting::dmDefaultSource));
+  int c = Paper16(Value(s, Reader::dmDefaultSource));
   if (c == kAutoTray && !IsAutoTrayModel(s)) c = 1;
   return TrayHoldsPaperOriented(s, c, paper, orientation);
 }
 
 uint16_t GetTrayOrientMask(const SettingsSession* s, int paper) {
   TraySettings trays[10];
-  int n = TraysOfCode(s, Value(s, Setting::dmDefaultSource), trays);
+  int n = TraysOfCode(s, Value(s, Reader::dmDefaultSource), trays);
   uint16_t mask = 0;
   for (int i = 0; i < n; ++i) {
     if (!Holds(s, trays[i], paper)) continue;
@@ -433,10 +456,10 @@ int IsChapterUsingBypass(const SettingsSession* s) {
 }
 
 int IsBypassTrayUnused(const SettingsSession* s) {
-  auto bypassFor = [s](uint32_t tray, uint32_t func) { return Value(s, tray) == kBypassTray && Value(s, func) == 1; };
-  if (Value(s, Setting::dmDefaultSource) == kBypassTray) return 0;
-  if (bypassFor(Setting::pdmCoverInputTray, Setting::pdmFuncSelectCover) ||
-      bypassFor(Setting::pdmMPInputTray, Setting::pdmFuncSelectMark) ||
+  auto bypassFor = [s](auto tray, uint32_t func) { return Value(s, tray) == kBypassTray && Value(s, func) == 1; };
+  if (Value(s, Reader::dmDefaultSource) == kBypassTray) return 0;
+  if (bypassFor(Reader::pdmCoverInputTray, Setting::pdmFuncSelectCover) ||
+      bypassFor(Reader::pdmMPInputTray, Setting::pdmFuncSelectMark) ||
       bypassFor(Setting::pdmBackCoverInputTray, Setting::pdmFuncSelectBack) ||
       bypassFor(Setting::pdmReverseCoverInputTray, Setting::pdmFuncSelectReverseCover))
     return 0;
@@ -469,27 +492,27 @@ int16_t ResolveFinishingPosition(const SettingsSession* s) {
     bool noPunch = false;
     switch (g) {
       case kF23:
-        noPunch = IsSet(s, Setting::pdmOutputOptionTypeFin2000NoPunch) ||
-                  IsSet(s, Setting::pdmOutputOption2TypeFin3000NoPunch);
+        noPunch = IsSet(s, Reader::pdmOutputOptionTypeFin2000NoPunch) ||
+                  IsSet(s, Reader::pdmOutputOption2TypeFin3000NoPunch);
         break;
-      case kFinMF: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN1NoPunch); break;
-      case kFin50: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN2NoPunch); break;
-      case kFin100: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN3NoPunch); break;
-      case kFin1Dom: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN4NoPunch); break;
-      case kFin2: noPunch = IsSet(s, Setting::pdmOutputOption2TypeFIN2NoPunch); break;  // its own group's flag
+      case kFinMF: noPunch = IsSet(s, Reader::pdmOutputOption2TypeFIN1NoPunch); break;
+      case kFin50: noPunch = IsSet(s, Reader::pdmOutputOption2TypeFIN2NoPunch); break;
+      case kFin100: noPunch = IsSet(s, Reader::pdmOutputOption2TypeFIN3NoPunch); break;
+      case kFin1Dom: noPunch = IsSet(s, Reader::pdmOutputOption2TypeFIN4NoPunch); break;
+      case kFin2: noPunch = IsSet(s, Reader::pdmOutputOption2TypeFIN2NoPunch); break;  // its own group's flag
     }
-    if (!noPunch && IsSet(s, Setting::pdmFuncSelectPunch)) {
-      int punch = Value(s, Setting::pdmPunchType);
+    if (!noPunch && IsSet(s, Reader::pdmFuncSelectPunch)) {
+      int punch = Value(s, Reader::pdmPunchType);
       int kind = (punch >> 4), edge = punch & 0xF;
       bool knownKind = punch >= 0 && kind <= (g == kFin2 ? 2 : 3);
       if (knownKind && edge == 1) return answer(P);
       if (knownKind && (edge == 2 || edge == 3)) return answer(X);
     }
   }
-  if (!IsSet(s, Setting::pdmFuncSelectStaple)) return 3;
+  if (!IsSet(s, Reader::pdmFuncSelectStaple)) return 3;
   for (const StapleStep& r : kStapleSteps) {
     if (r.group != g) continue;
-    switch (static_cast<uint16_t>(Value(s, Setting::pdmStapleType))) {
+    switch (static_cast<uint16_t>(Value(s, Reader::pdmStapleType))) {
       case 33: return answer(r.s33);
       case 34: return answer(r.s34);
       case 49: return answer(r.s49);
@@ -508,16 +531,14 @@ int IsFinishingPositionResult2(const SettingsSession* s) { return ResolveFinishi
 
 int EvalFinishingCondition(SettingsSession* s, uint16_t id) {
   if (!s || id < kFirstFinishingCondition || id > kLastFinishingCondition) return 0;
-  for (const RoleRow& r : kRoles) {
-    for (int roleId : {r.portSet, r.landSet, r.stapleSupportSize, r.punchTypeSupport, r.stapleTypeSupport,
-                       r.punchSupportSize, r.sizeLimit})
-      if (roleId == id) return EvalRole(s, r, id);
+  const Route route = kRoutes[id - kFirstFinishingCondition];
+  switch (route.via) {
+    case Via::Role: return EvalRole(s, kRoles[route.row], id);
+    case Via::FinBF: return EvalFinBF(s, id);
+    case Via::SameSize: return TrayHoldsPaper(s, static_cast<int>(kSameSize[route.row].value), OutPaper(s));
+    case Via::SamePaper: return SamePaperAsFeatureTray(s, kSamePaper[route.row].value);
+    case Via::Switch: break;
   }
-  if (id >= Setting::FinishingCondition787 && id <= Setting::FinishingCondition792) return EvalFinBF(s, id);
-  for (const TrayRef& r : kSameSize)
-    if (r.id == id) return TrayHoldsPaper(s, static_cast<int>(r.value), OutPaper(s));
-  for (const TrayRef& r : kSamePaper)
-    if (r.id == id) return SamePaperAsFeatureTray(s, r.value);
   switch (id) {
     case Setting::PrintPaperOrient: return IsLandscapeSheet(s);
     case Setting::ForceFeedPort: return IsFinishingPositionResult1(s);

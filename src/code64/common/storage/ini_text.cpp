@@ -17,12 +17,17 @@ namespace {
 //   names and keys match byte by byte without regard to ASCII case.
 
 char FoldByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// FoldUnit - a byte or a seven-bit UTF-16 character, folded, as an unsigned code.
+unsigned FoldUnit(char c) { return static_cast<uint8_t>(FoldByte(c)); }
+unsigned FoldUnit(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32u : c; }
 
-// Matches - whether the bytes at p begin with the name (case folded), within end.
-bool Matches(const char* p, const char* end, const char* name, size_t length) {
+// Matches - whether the bytes at p begin with the name (case folded), within end; a UTF-16 name is seven-bit text,
+// which every system code page writes as the same bytes.
+template <typename Unit>
+bool Matches(const char* p, const char* end, const Unit* name, size_t length) {
   if (static_cast<size_t>(end - p) < length) return false;
   for (size_t i = 0; i < length; ++i)
-    if (FoldByte(p[i]) != FoldByte(name[i])) return false;
+    if (FoldUnit(p[i]) != FoldUnit(name[i])) return false;
   return true;
 }
 
@@ -128,6 +133,89 @@ IniTextSection FindIniTextSection(const char16_t* section, const IniText& text) 
   return out;
 }
 
+IniKeyIndex::~IniKeyIndex() { FreeMem(lines_); }
+
+namespace {
+// KeyHash - the length and the case-folded first four and last eight units: a constant cost, as keys often share
+// their start and differ in their end.
+template <typename Unit>
+uint32_t KeyHash(const Unit* key, size_t length) {
+  uint32_t h = 2166136261u ^ static_cast<uint32_t>(length);
+  auto mix = [&](size_t i) { h = (h ^ FoldUnit(key[i])) * 16777619u; };
+  for (size_t i = 0; i < length && i < 4; ++i) mix(i);
+  for (size_t i = length > 8 ? length - 8 : 0; i < length; ++i) mix(i);
+  return h;
+}
+}  // namespace
+
+bool IniKeyIndex::Build(const IniTextSection& section) {
+  FreeMem(lines_);
+  lines_ = nullptr;
+  buckets_ = nullptr;
+  body_ = section.body;
+  if (!body_ || !section.end || section.end < body_) return false;
+  const char* end = section.end;
+  uint32_t count = 0;
+  const char* p = body_;
+  for (; p < end && *p != '['; p = NextLine(p, end)) ++count;
+  sectionEnd_ = static_cast<uint32_t>(p - body_);
+  uint32_t buckets = 16;
+  while (buckets < 2 * count) buckets *= 2;
+  void* block = AllocZero(static_cast<size_t>(count) * sizeof(Line) + static_cast<size_t>(buckets) * sizeof(int32_t));
+  if (!block) return false;
+  lines_ = static_cast<Line*>(block);
+  buckets_ = reinterpret_cast<int32_t*>(lines_ + count);
+  bucketMask_ = buckets - 1;
+  for (uint32_t b = 0; b < buckets; ++b) buckets_[b] = -1;
+  int32_t n = 0;
+  for (p = body_; p < end && *p != '['; p = NextLine(p, end)) {
+    const char* next = NextLine(p, end);
+    const void* equals = std::memchr(p, '=', static_cast<size_t>(next - p));
+    if (!equals) continue;  // a line without "=" holds no key
+    Line& line = lines_[n];
+    line.offset = static_cast<uint32_t>(p - body_);
+    line.keyLength = static_cast<uint32_t>(static_cast<const char*>(equals) - p);
+    line.hash = KeyHash(p, line.keyLength);
+    int32_t& head = buckets_[line.hash & bucketMask_];
+    line.next = head;
+    head = n++;
+  }
+  return true;
+}
+
+bool IniKeyIndex::Covers(const IniTextSection& section) const {
+  return lines_ && section.body == body_ && section.cursor <= sectionEnd_;
+}
+
+template <typename Unit>
+int64_t IniKeyIndex::Find(const Unit* key, uint32_t length, uint32_t cursor) const {
+  if (!lines_ || length == 0) return -1;
+  const uint32_t h = KeyHash(key, length);
+  int64_t after = -1, first = -1;
+  for (int32_t i = buckets_[h & bucketMask_]; i >= 0; i = lines_[i].next) {
+    const Line& line = lines_[i];
+    if (line.hash != h || line.keyLength != length || !Matches(body_ + line.offset, body_ + sectionEnd_, key, length))
+      continue;
+    if (line.offset >= cursor && (after < 0 || line.offset < after)) after = line.offset;
+    if (first < 0 || line.offset < first) first = line.offset;
+  }
+  return after >= 0 ? after : first;
+}
+
+template int64_t IniKeyIndex::Find(const char* key, uint32_t length, uint32_t cursor) const;
+template int64_t IniKeyIndex::Find(const char16_t* key, uint32_t length, uint32_t cursor) const;
+
+namespace {
+// SevenBitKeyLength - the length of a key of seven-bit characters without "=" that converts whole, else -1.
+int64_t SevenBitKeyLength(const char16_t* key) {
+  constexpr size_t kLongest = 1024;  // well within the converted name's buffer
+  size_t n = 0;
+  for (; key[n]; ++n)
+    if (key[n] >= 0x80 || key[n] == u'=' || n == kLongest) return -1;
+  return static_cast<int64_t>(n);
+}
+}  // namespace
+
 uint32_t IniTextGetString(const char16_t* key, const char16_t* defaultValue, char16_t* buffer, uint32_t capacity,
                           IniTextSection* section, bool* found) {
   if (found) *found = false;
@@ -142,10 +230,36 @@ uint32_t IniTextGetString(const char16_t* key, const char16_t* defaultValue, cha
     if (section) section->cursor = 0;
     return useDefault();
   }
-  const AnsiName name(key);
   const char* body = section->body;
   const char* end = section->end;
   if (section->cursor > static_cast<uint32_t>(end - body)) section->cursor = 0;
+  auto take = [&](const char* line, size_t keyLength) {
+    const char* value = line + keyLength + 1;
+    const char* stop = value;
+    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+    uint32_t bytes = static_cast<uint32_t>(stop - value);
+    if (bytes > capacity - 1) bytes = capacity - 1;
+    buffer[0] = 0;
+    AnsiToWide(value, static_cast<int>(bytes), buffer, static_cast<int>(capacity));
+    section->cursor = static_cast<uint32_t>(NextLine(stop, end) - body);
+    if (found) *found = true;
+    return bytes;
+  };
+  const int64_t sevenBit = section->index && section->index->Covers(*section) ? SevenBitKeyLength(key) : -1;
+  if (sevenBit >= 0) {
+    // Keys are mostly read in the file's order: the line at the cursor first, then the index.
+    const auto length = static_cast<uint32_t>(sevenBit);
+    const char* at = body + section->cursor;
+    if (section->cursor < section->index->SectionEnd() && length && Matches(at, end, key, length) &&
+        at + length < end && at[length] == '=')
+      return take(at, length);
+    const int64_t line = section->index->Find(key, length, section->cursor);
+    if (line >= 0) return take(body + line, length);
+    // As the search line by line leaves it: a search that began at the section's end starts over next time.
+    if (section->cursor >= section->index->SectionEnd()) section->cursor = 0;
+    return useDefault();
+  }
+  const AnsiName name(key);
   const char* start = body + section->cursor;
   const char* p = start;
   bool secondPass = false;
@@ -159,18 +273,8 @@ uint32_t IniTextGetString(const char16_t* key, const char16_t* defaultValue, cha
       p = body;
     }
     if (secondPass && p == start) return useDefault();
-    if (name.length && Matches(p, end, name.bytes, name.length) && p + name.length < end && p[name.length] == '=') {
-      const char* value = p + name.length + 1;
-      const char* stop = value;
-      while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
-      uint32_t bytes = static_cast<uint32_t>(stop - value);
-      if (bytes > capacity - 1) bytes = capacity - 1;
-      buffer[0] = 0;
-      AnsiToWide(value, static_cast<int>(bytes), buffer, static_cast<int>(capacity));
-      section->cursor = static_cast<uint32_t>(NextLine(stop, end) - body);
-      if (found) *found = true;
-      return bytes;
-    }
+    if (name.length && Matches(p, end, name.bytes, name.length) && p + name.length < end && p[name.length] == '=')
+      return take(p, name.length);
     p = NextLine(p, end);
   }
 }

@@ -26,12 +26,51 @@ IniText ReadWholeFile(const char16_t* path, int largeOnly);
 IniText LoadIniText(const char16_t* path, int largeOnly);
 void FreeIniText(IniText* text);
 
+class IniKeyIndex;
+
 // One section of a text: the body from the line after its header to the end of the text, and the
-// reader's cursor, the offset of the line after the last key found (relative to the body).
+// reader's cursor, the offset of the line after the last key found (relative to the body). With an index
+// of the section's keys, a key is found in one probe; the answers are those of the search line by line.
 struct IniTextSection {
   const char* body = nullptr;
   const char* end = nullptr;  // the text's terminating zero
   uint32_t cursor = 0;
+  const IniKeyIndex* index = nullptr;  // not owned
+};
+
+// IniKeyIndex - the key lines of one section (up to the next section's header) by the case-folded key before
+// their first "=", built in one pass over the section so that a read of many keys does not search each.
+class IniKeyIndex {
+ public:
+  IniKeyIndex() = default;
+  ~IniKeyIndex();
+  IniKeyIndex(const IniKeyIndex&) = delete;
+  IniKeyIndex& operator=(const IniKeyIndex&) = delete;
+
+  // Build - the index of the section's lines; false (and no index) for a missing section or when memory runs out.
+  bool Build(const IniTextSection& section);
+  // Covers - whether this is the index of that section's body and the cursor lies within the section.
+  bool Covers(const IniTextSection& section) const;
+  // Find - the offset (from the body) of the line of key (bytes, or seven-bit UTF-16; no "=" in it) that the search
+  // line by line from the cursor finds: the first at or after the cursor, else the first before it; -1 when the
+  // section has none.
+  template <typename Unit>
+  int64_t Find(const Unit* key, uint32_t length, uint32_t cursor) const;
+  // SectionEnd - the offset (from the body) of the section's end: the next header line or the text's end.
+  uint32_t SectionEnd() const { return sectionEnd_; }
+
+ private:
+  struct Line {
+    uint32_t offset;     // the line's start, from the body
+    uint32_t keyLength;  // the bytes before the line's first "="
+    uint32_t hash;
+    int32_t next;        // the next line of the bucket, -1 for none
+  };
+  const char* body_ = nullptr;
+  Line* lines_ = nullptr;
+  int32_t* buckets_ = nullptr;
+  uint32_t bucketMask_ = 0;
+  uint32_t sectionEnd_ = 0;
 };
 
 // FindIniTextSection - the first section whose header line is "[" section "]" (case-insensitive bytes);

@@ -201,6 +201,7 @@ class SectionTransfer {
   const IniText* text_;
   IniText own_;
   IniTextSection body_;
+  IniKeyIndex index_;
   IniSectionWriter writer_;
   char16_t section_[kSectionChars] = {};
   bool stopped_ = false;  // refused or unreadable: nothing more is done
@@ -220,6 +221,8 @@ int SectionTransfer::Run() {
       return 0;
     }
     body_ = FindIniTextSection(section_, *text_);
+    // One pass over the section's lines, so that each of the walk's keys costs one probe, present or not.
+    if (index_.Build(body_)) body_.index = &index_;
   }
   if (!CheckSettingsFileHeader(s_, path_, f_, reading_ ? &body_ : nullptr, reading_ ? nullptr : &writer_, 1)) {
     SetLoadResult(s_, LoadResult::HeaderRefused);

@@ -9,6 +9,7 @@
 #include "devmode/stored_settings.h"
 #include "printer_fixture.h"
 #include "record/access.h"
+#include "record/history.h"
 #include "rules/model_queries.h"
 #include "storage/ini.h"
 #include "storage/identity.h"
@@ -98,6 +99,28 @@ TEST_F(StoredSettings, StoredFontListsAreTakenOnlyAsFarAsTheyHold) {
   EXPECT_EQ(GetSetting(s, Setting::pdmFontTableNum), 0u);
   EXPECT_EQ(GetSetting(s, Setting::pdmFontTable), 0u);
   EXPECT_EQ(ReadFontSubstitutionTables(printer_, nullptr, 1, 0), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+}
+
+// A reload replaces the session's lists: the old ones are freed (the leak check of the sanitizer build sees any
+// left over), but never one that a history copy still points at.
+TEST_F(StoredSettings, AReloadFreesTheListsItReplacesButNotTheHistorys) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(DeviceFonts(s), nullptr);
+  LoadStoredSettings(s, printer_, kStoredAllBlocks);
+  LoadStoredSettings(s, printer_, 2);
+  EXPECT_EQ(GetSetting(s, Setting::pdmDeviceFontNum), 5u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmOptionFontNum), 3u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmFontTableNum), 3u);
+  PushSettingsHistory(s);
+  const DeviceFontRecord* held = DeviceFonts(s);
+  LoadStoredSettings(s, printer_, kStoredAllBlocks);
+  EXPECT_NE(DeviceFonts(s), held);
+  EXPECT_EQ(std::u16string(held[1].name), u"Sans12");  // still the history's
+  // The history's list back in the record is freed with the session.
+  FreeFontLists(s);
+  PopSettingsHistory(s, 1);
+  EXPECT_EQ(DeviceFonts(s), held);
 }
 
 TEST_F(StoredSettings, ABlockTwoSaveWritesOnlyWhatChangedAndTwoProcessesKeepBoth) {

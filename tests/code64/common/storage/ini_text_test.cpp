@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/memory.h"
 #include "storage/ini_text.h"
@@ -55,6 +56,44 @@ TEST(IniText, KeysAreFoundInFileOrderWithoutRescanning) {
   EXPECT_FALSE(found);
   EXPECT_EQ(IniTextGetInt(u"b", 7, &s), 2);
   EXPECT_EQ(IniTextGetInt(u"missing", 7, &s), 7);
+}
+
+// The key index gives every answer, and leaves every cursor, as the search line by line does: repeated keys by
+// the cursor, wrapping, missing keys, keys of other sections, case, keys with "=" and lines without one.
+TEST(IniText, TheKeyIndexAnswersAsTheSearchLineByLine) {
+  const struct {
+    const char* text;
+    std::vector<const char16_t*> keys;
+  } kCases[] = {
+      {"x=0\r\n[Other]\r\nA=other\r\n[Main]\r\nA=1\r\nb=2\r\nA=3\r\nkey = spaced\r\nLast=end",
+       {u"a", u"B", u"A", u"A", u"last", u"key", u"x", u"A", u"b", u"nothing", u"b", u"A", u"A", u"key ", u""}},
+      {"[Main]\nk=1\nK=2\nj=3\nk=4\n[Next]\nk=5\nlone\nj=6",
+       {u"j", u"k", u"k", u"k", u"K", u"j", u"missing", u"k", u"lone", u"k", u"j"}},
+      {"[Main]\na=b=c\na=d\nplain\n=empty\n", {u"a=b", u"a", u"a", u"", u"plain", u"a=b", u"a"}},
+      {"[Main]", {u"a", u"a"}},
+      {"[Main]\r\n[Main]\r\na=1\r\n", {u"a", u"a"}},
+      {"[Main]\r\nx=1\r", {u"x", u"X", u"y", u"x"}},
+      {"[Main]\n\xe9" "=1\nA=2\n", {u"\u00e9", u"a", u"\u00c9", u"\u00e9"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Text t(c.text);
+    IniTextSection plain = FindIniTextSection(u"main", t.get());
+    IniTextSection indexed = plain;
+    IniKeyIndex index;
+    ASSERT_TRUE(index.Build(indexed));
+    indexed.index = &index;
+    for (size_t k = 0; k < c.keys.size(); ++k) {
+      SCOPED_TRACE(k);
+      bool foundPlain = false, foundIndexed = true;
+      const std::u16string a = Get(&plain, c.keys[k], 64, &foundPlain);
+      EXPECT_EQ(Get(&indexed, c.keys[k], 64, &foundIndexed), a);
+      EXPECT_EQ(foundIndexed, foundPlain);
+      EXPECT_EQ(indexed.cursor, plain.cursor);
+    }
+  }
+  IniKeyIndex none;
+  EXPECT_FALSE(none.Build(IniTextSection{}));
 }
 
 TEST(IniText, ReadsFilesWholeAndNeverCreatesThem) {

@@ -31,3 +31,16 @@ HLCSAPI void HlcsSetLocalTime(const SYSTEMTIME* st);
 HLCSAPI void HlcsFailAllocations(unsigned after, unsigned count);
 // How many allocations have been refused since the last HlcsFailAllocations.
 HLCSAPI unsigned HlcsRefusedAllocations(void);
+
+// Calls to the stores since the last reset, in this process: printer opens (OpenPrinterW), printer-data
+// reads (GetPrinterDataW/ExW) and writes (SetPrinterDataW/ExW), INI reads (GetPrivateProfileStringW) and
+// writes (WritePrivateProfileStringW), registry key opens (RegOpenKeyExW).
+typedef struct HLCS_STORE_CALLS {
+  unsigned printerOpens;
+  unsigned printerDataReads;
+  unsigned printerDataWrites;
+  unsigned profileReads;
+  unsigned profileWrites;
+  unsigned registryOpens;
+} HLCS_STORE_CALLS;
+HLCSAPI void HlcsGetStoreCalls(HLCS_STORE_CALLS* out, BOOL reset);

@@ -1,19 +1,48 @@
-// Benchmarks of hlcsexc's item interface as an application calls it: one status set of a single-value item
-// (the whole call, with the printer reopened and the stored settings re-read) and one name-list capability, on
-// the sample printer and on a printer of the generated large model.
+// Benchmarks of hlcsexc's item interface: one status set of a single-value item as an application calls it
+// (the printer reopened and the stored settings re-read, with the spooler calls a set makes) and its in-memory
+// part alone, and one name-list capability, on the sample printer and on a printer of the generated model of
+// about 450 options.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "hlcs/platform_test.h"
+#include "caps_items.h"
+#include "item_api.h"
+#include "query_helpers.h"
+#include "session/process.h"
+#include "status_items.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
+
+namespace hlcs::exc {
+extern const core::CoreVariant kCoreVariant;
+}
 
 namespace {
 
 using namespace hlcs;
+
+// The sample's 20 options and 430 generated ones.
+constexpr int kLargeBlocks = 430;
+
+std::string InstallModel(test::TempSysRoot& root, int blocks) {
+  std::string model = test::SourceDir() + "/samples/models/TV15C170.dat";
+  if (blocks) {
+    model = root.Host("big.dat");
+    test::WriteHostFile(model, bench::GeneratedModel(blocks));
+  }
+  if (!test::InstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return {};
+  // The driver's data folder, which holds the per-user settings INI, as an installation leaves it.
+  std::filesystem::create_directories(root.Host("c/_hlcs"));
+  WritePrivateProfileStringW(u"HLCSAPI", u"HLCSAPIVer", u"16",
+                             u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15D172.ini");
+  return model;
+}
 
 struct ExcPrinter {
   test::TempSysRoot root;
@@ -25,14 +54,8 @@ struct ExcPrinter {
   int32_t(WINAPI* SetStatus)(uint32_t, uint32_t, void*, uint8_t*, int32_t) = nullptr;
 
   explicit ExcPrinter(int blocks) {
-    std::string model = test::SourceDir() + "/samples/models/TV15C170.dat";
-    if (blocks) {
-      model = root.Host("big.dat");
-      test::WriteHostFile(model, bench::GeneratedModel(blocks));
-    }
-    if (!test::InstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return;
+    if (InstallModel(root, blocks).empty()) return;
     const std::u16string dir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-    WritePrivateProfileStringW(u"HLCSAPI", u"HLCSAPIVer", u"16", (dir + u"TV15D172.ini").c_str());
     module = LoadLibraryW((dir + u"hlcsexc.dll").c_str());
     if (!module) return;
     Enable = reinterpret_cast<decltype(Enable)>(GetProcAddress(module, "HLCSDrvEnable"));
@@ -48,27 +71,98 @@ struct ExcPrinter {
   }
 };
 
-// One set of a single-value item (2: the paper source, 9: copies), alternating between two allowed values.
+// CountStoreCalls - the store calls per set since the counts were reset: printer opens, printer-data reads and
+// writes, INI reads and writes, registry key opens.
+void CountStoreCalls(benchmark::State& state) {
+  HLCS_STORE_CALLS calls{};
+  HlcsGetStoreCalls(&calls, FALSE);
+  const double sets = static_cast<double>(state.iterations());
+  state.counters["open"] = calls.printerOpens / sets;
+  state.counters["dataRd"] = calls.printerDataReads / sets;
+  state.counters["dataWr"] = calls.printerDataWrites / sets;
+  state.counters["iniRd"] = calls.profileReads / sets;
+  state.counters["iniWr"] = calls.profileWrites / sets;
+  state.counters["regOpen"] = calls.registryOpens / sets;
+}
+
+// TwoValues - two allowed values of a single-value item (2: the paper source, 9: copies) to alternate between.
+bool TwoValues(uint32_t item, int32_t (*list)(void*, uint32_t, uint32_t*), void* context, uint32_t values[2]) {
+  values[0] = 1, values[1] = 2;
+  if (item != 2) return true;
+  std::vector<uint32_t> sources(64);
+  if (list(context, 2, sources.data()) < 2) return false;
+  values[0] = sources[0], values[1] = sources[1];
+  return true;
+}
+
+// One whole set as an application makes it, with the spooler's opens, printer-data reads and writes per set.
 void BM_SetStatus(benchmark::State& state) {
   ExcPrinter p(static_cast<int>(state.range(1)));
   if (!p.session) return state.SkipWithError("no session");
   const uint32_t item = static_cast<uint32_t>(state.range(0));
-  uint32_t values[2] = {1, 2};
-  if (item == 2) {
-    std::vector<uint32_t> sources(64);
-    int n = p.GetCaps(p.session, 2, sources.data());
-    if (n < 2) return state.SkipWithError("fewer than two sources");
-    values[0] = sources[0], values[1] = sources[1];
-  }
+  uint32_t values[2];
+  auto caps = [](void* c, uint32_t id, uint32_t* out) {
+    auto* printer = static_cast<ExcPrinter*>(c);
+    return printer->GetCaps(printer->session, id, out);
+  };
+  if (!TwoValues(item, caps, &p, values)) return state.SkipWithError("fewer than two sources");
   uint8_t changed[64];
   uint32_t record[8] = {1};
   int i = 0;
+  HlcsGetStoreCalls(nullptr, TRUE);
   for (auto _ : state) {
     record[1] = values[i++ & 1];
     if (p.SetStatus(p.session, item, record, changed, 0) != 0) return state.SkipWithError("set failed");
   }
+  CountStoreCalls(state);
 }
-BENCHMARK(BM_SetStatus)->Args({2, 0})->Args({9, 0})->Args({2, 100})->Args({9, 100})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetStatus)
+    ->Args({2, 0})->Args({9, 0})->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})
+    ->Unit(benchmark::kMicrosecond);
+
+// The in-memory part of a set: the module's code linked in, the printer held open, the stored settings not
+// re-read; the snapshots, the set, the propagation through the model's rules, verification and the changed items.
+struct LinkedSession {
+  test::TempSysRoot root;
+  uint32_t id = 0;
+  exc::SettingsSession* s = nullptr;
+  explicit LinkedSession(int blocks) {
+    static const bool attached = core::CoreDllMain(nullptr, DLL_PROCESS_ATTACH, &exc::kCoreVariant);
+    if (!attached || InstallModel(root, blocks).empty() || !exc::CheckApiVersion("Bench")) return;
+    exc::BuildSupportedItemBitmaps(exc::GetHighestApiVersion());
+    id = exc::OpenApiSession("Bench");
+    const exc::ApiInitRecord record{0, 16};
+    exc::InitApiVersion(1, &record);
+    s = exc::FindApiSession(id);
+  }
+  ~LinkedSession() { exc::CloseApiSession(id); }
+};
+
+void BM_SetStatusInMemory(benchmark::State& state) {
+  LinkedSession linked(static_cast<int>(state.range(1)));
+  if (!linked.s) return state.SkipWithError("no session");
+  const uint32_t item = static_cast<uint32_t>(state.range(0));
+  uint32_t values[2];
+  auto caps = [](void* c, uint32_t id, uint32_t* out) {
+    return exc::DispatchGetCaps(static_cast<exc::SettingsSession*>(c), id, out);
+  };
+  if (!TwoValues(item, caps, linked.s, values)) return state.SkipWithError("fewer than two sources");
+  exc::ApiPrinter printer(linked.s, PRINTER_ALL_ACCESS);
+  if (!printer.ok()) return state.SkipWithError("no printer");
+  uint8_t changed[64];
+  uint32_t record[8] = {1};
+  int i = 0;
+  HlcsGetStoreCalls(nullptr, TRUE);
+  for (auto _ : state) {
+    record[1] = values[i++ & 1];
+    if (exc::SetStatusItemInMemory(linked.s, item, reinterpret_cast<uint8_t*>(record), changed, 0) != 0)
+      return state.SkipWithError("set failed");
+  }
+  CountStoreCalls(state);
+}
+BENCHMARK(BM_SetStatusInMemory)
+    ->Args({2, 0})->Args({9, 0})->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})
+    ->Unit(benchmark::kMicrosecond);
 
 // The paper names (capability 11): the count, then the names.
 void BM_PaperNames(benchmark::State& state) {
@@ -80,6 +174,6 @@ void BM_PaperNames(benchmark::State& state) {
     if (n <= 0 || n > 256 || p.GetCaps(p.session, 11, names.data()) != n) return state.SkipWithError("no names");
   }
 }
-BENCHMARK(BM_PaperNames)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaperNames)->Arg(0)->Arg(kLargeBlocks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

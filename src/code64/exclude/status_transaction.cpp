@@ -466,18 +466,24 @@ int32_t GetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, int32_
   return result;
 }
 
-int32_t SetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode) {
+namespace {
+
+// SetRowFor - the row of an item a set can run for; null with the last error set otherwise.
+const StatusItemRow* SetRowFor(SettingsSession* s, uint32_t item, const uint8_t* record) {
   const StatusItemRow* row = GetStatusItemRow(item);
-  if (!row) return SetApiLastError(s, ApiError::Internal), -1;
-  if (!row->supported) return SetApiLastError(s, ApiError::NotSupported), -1;
-  if (!record) return SetApiLastError(s, ApiError::NoRecord), -1;
-  if (!row->set) return SetApiLastError(s, ApiError::Internal), -1;
+  if (!row) return SetApiLastError(s, ApiError::Internal), nullptr;
+  if (!row->supported) return SetApiLastError(s, ApiError::NotSupported), nullptr;
+  if (!record) return SetApiLastError(s, ApiError::NoRecord), nullptr;
+  if (!row->set) return SetApiLastError(s, ApiError::Internal), nullptr;
+  return row;
+}
 
-  ApiPrinter full(s, kPrinterAllAccess);
-  ApiPrinter plain(full.ok() ? nullptr : s);
-  if (!full.ok() && !plain.ok()) return SetApiLastError(s, ApiError::Internal), -1;
-  const HANDLE printer = full.ok() ? full.handle() : plain.handle();
-
+// RunStatusSet - the transaction on a session whose printer is open: the snapshots, the stored settings re-read
+// (when asked), the set, its propagation and verification, and the whole rollback when any of it fails.
+int32_t RunStatusSet(SettingsSession* s, const StatusItemRow* row, uint8_t* record, uint8_t* bitmap, int mode,
+                     bool reread) {
+  const uint32_t item = row->id;
+  const HANDLE printer = s->printer;
   const int versionCheck = CheckItemRecordVersion(item, record, row->latest, mode);
   if (versionCheck == 2) return static_cast<int32_t>(row->latest);
 
@@ -497,7 +503,7 @@ int32_t SetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, uint8_
   t_journal = &journal;
 
   const int marginNoted = NoteMarginForLayoutItem(s, item);
-  LoadStoredSettings(s, printer, 1);
+  if (reread) LoadStoredSettings(s, printer, 1);
   // The device configuration as just re-read: the set may change it (the authentication mode of item 60).
   void* second = GlobalAlloc(GPTR, kSecondBlockSize);
   if (second) std::memcpy(second, GetSecondBlock(s), kSecondBlockSize);
@@ -549,6 +555,24 @@ int32_t SetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, uint8_
     SaveAllSettings(s);
   }
   return result;
+}
+
+}  // namespace
+
+int32_t SetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode) {
+  const StatusItemRow* row = SetRowFor(s, item, record);
+  if (!row) return -1;
+  ApiPrinter full(s, kPrinterAllAccess);
+  ApiPrinter plain(full.ok() ? nullptr : s);
+  if (!full.ok() && !plain.ok()) return SetApiLastError(s, ApiError::Internal), -1;
+  return RunStatusSet(s, row, record, bitmap, mode, true);
+}
+
+int32_t SetStatusItemInMemory(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode) {
+  const StatusItemRow* row = SetRowFor(s, item, record);
+  if (!row) return -1;
+  if (!s->printer) return SetApiLastError(s, ApiError::Internal), -1;
+  return RunStatusSet(s, row, record, bitmap, mode, false);
 }
 
 // The single-value items ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "file/file_internal.h"
+#include "internal/call_counts.h"
 #include "file/ini_doc.h"
 #include "win/kernel.h"
 #include "win/nls.h"
@@ -197,6 +198,7 @@ DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size)
 
 HLCSAPI DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                               LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  hlcs::CountCall(hlcs::CountedCall::ProfileRead);
   if (!lpReturnedString || nSize == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -254,6 +256,7 @@ HLCSAPI DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWO
 
 HLCSAPI BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
                                                LPCWSTR lpFileName) {
+  hlcs::CountCall(hlcs::CountedCall::ProfileWrite);
   if (!lpAppName) {
     if (!lpKeyName && !lpString) return TRUE;  // flush: every write is already on disk
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/call_counts.h"
 #include "internal/handle.h"
 #include "internal/machine.h"
 #include "internal/sysroot.h"
@@ -204,6 +205,7 @@ using namespace hlcs::reg;
 HLCSAPI LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                                      PHKEY phkResult) {
   (void)ulOptions;
+  hlcs::CountCall(hlcs::CountedCall::RegistryOpen);
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   return Guard([&] { return OpenKey(hKey, lpSubKey, samDesired, phkResult); });

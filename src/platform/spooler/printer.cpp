@@ -3,6 +3,7 @@
 
 #include "security/security_internal.h"
 #include "sysinfo/identity.h"
+#include "internal/call_counts.h"
 #include "internal/machine.h"
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
@@ -203,6 +204,7 @@ using namespace hlcs::spl;
 
 HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    hlcs::CountCall(hlcs::CountedCall::PrinterOpen);
     if (!phPrinter) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;

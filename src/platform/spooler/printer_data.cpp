@@ -4,6 +4,7 @@
 
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
+#include "internal/call_counts.h"
 #include "win/kernel.h"
 
 using namespace hlcs::spl;
@@ -52,6 +53,7 @@ DWORD ChangeData(HANDLE hPrinter, Change change) {
 HLCSAPI DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
                                        LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
   return Guarded<DWORD>(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
+    hlcs::CountCall(hlcs::CountedCall::PrinterDataRead);
     if (EmptyKey(pKeyName) || !pValueName || !pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
     std::shared_ptr<PrinterObject> h;
     std::shared_ptr<const Printer> p;
@@ -77,6 +79,7 @@ HLCSAPI DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD
 HLCSAPI DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,
                                        LPBYTE pData, DWORD cbData) {
   return Guarded<DWORD>(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
+    hlcs::CountCall(hlcs::CountedCall::PrinterDataWrite);
     if (EmptyKey(pKeyName) || !pValueName || (!pData && cbData)) return Fail(ERROR_INVALID_PARAMETER);
     DWORD rc = ChangeData(hPrinter, [&](Printer& p) {
       std::vector<BYTE> bytes(pData, pData + cbData);

@@ -61,6 +61,39 @@ TEST_F(ApiFrameTest, SessionsLiveFromEnableToDisable) {
   EXPECT_NE(a, b);
 }
 
+// Enable makes the interface's own entries in the per-user settings INI: quality entry 128, named after entry 0
+// with the character before the extension's dot made 'y', and watermark entry 256.
+TEST_F(ApiFrameTest, EnableMakesTheOwnQualityAndWatermarkEntries) {
+  MakeDataFolder();
+  struct Case {
+    const char16_t* entry0;
+    const char16_t* entry128;  // null: no entry 128 is written
+  } cases[] = {
+      {u"C:\\q\\user1.rsq", u"C:\\q\\usery.rsq"},
+      {u"x.rsq", u"y.rsq"},
+      {u".rsq", nullptr},  // nothing before the dot to mark
+      {u"", nullptr},
+  };
+  for (const Case& c : cases) {
+    WritePrivateProfileStringW(u"Office", u"QualityList128", nullptr, kUserIni);
+    WritePrivateProfileStringW(u"Office", u"QualityList0", c.entry0, kUserIni);
+    uint32_t id = Open(16);
+    char16_t value[261];
+    GetPrivateProfileStringW(u"Office", u"QualityList128", u"<none>", value, 261, kUserIni);
+    EXPECT_EQ(std::u16string(value), c.entry128 ? c.entry128 : u"<none>");
+    GetPrivateProfileStringW(u"Office", u"QualityList128Name", u"<none>", value, 261, kUserIni);
+    EXPECT_NE(std::u16string(value), u"<none>") << "the entry's title is written";
+    api_.Disable(id);
+  }
+  // Watermark entry 256: a section of its own, kept once made.
+  char16_t names[4096];
+  const DWORD n = GetPrivateProfileSectionNamesW(names, 4096, kUserIni);
+  bool found = false;
+  for (const char16_t* p = names; p < names + n && *p; p += std::char_traits<char16_t>::length(p) + 1)
+    found |= std::u16string(p).rfind(u"Stamp256", 0) == 0;
+  EXPECT_TRUE(found);
+}
+
 TEST_F(ApiFrameTest, LastErrorsAreKeptFromVersionNine) {
   uint32_t id = Open(16);
   Init(8);

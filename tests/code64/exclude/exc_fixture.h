@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ class ExcTest : public SysRootTest {
   }
   static void SetApiVersionKey(int v) { SetModelIniKey(u"HLCSAPIVer", Utf16(std::to_string(v)).c_str()); }
   static std::u16string Utf16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+  // MakeDataFolder - the driver's data folder, where the per-user settings INI is kept (an installation makes it).
+  void MakeDataFolder() { std::filesystem::create_directories(root_.Host("c/_hlcs")); }
+  static constexpr char16_t kUserIni[] = u"C:\\_hlcs\\TV15D170.ini";
 
   // Open - a session at an interface version (the key written, then HLCSDrvInit), disabled at tear-down.
   uint32_t Open(int version = 16, const char* printer = "Office") {

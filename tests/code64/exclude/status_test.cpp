@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "exc_fixture.h"
+#include "hlcs/platform_test.h"
 
 namespace hlcs::test {
 namespace {
@@ -94,6 +95,60 @@ TEST_F(StatusTest, SuccessfulSetLeavesNoPreset) {
   std::vector<uint8_t> dm = Devmode(id);
   EXPECT_EQ(Public(dm)->dmOrientation, 2);
   EXPECT_TRUE(Public(dm)->dmFields & DM_ORIENTATION);
+}
+
+// Each snapshot taken before a set is an allocation; when one is refused the set ends before it changes anything.
+TEST_F(StatusTest, RefusedSnapshotEndsTheSetUntouched) {
+  uint32_t id = Open(16);
+  const std::vector<uint8_t> before = Devmode(id);
+  const uint32_t copies = Get(id, 9);
+  for (unsigned after : {0u, 1u, 2u}) {  // the record, the device-configuration block, the chapter list
+    ValueRecord r{1, copies + 1, {}};
+    uint8_t changed[64];
+    std::memset(changed, 0xff, sizeof changed);
+    HlcsFailAllocations(after, 1);
+    EXPECT_EQ(api_.SetStatus(id, 9, &r, changed, 0), -1) << after;
+    EXPECT_EQ(HlcsRefusedAllocations(), 1u) << after;
+    HlcsFailAllocations(0, 0);
+    EXPECT_EQ(api_.GetLastError(id), 100) << after;
+    EXPECT_EQ(changed[0], 0xff) << "the bitmap is untouched when nothing ran";
+    EXPECT_EQ(Get(id, 9), copies) << after;
+    EXPECT_EQ(Devmode(id), before) << after;
+  }
+  ValueRecord r{1, copies + 1, {}};
+  EXPECT_EQ(api_.SetStatus(id, 9, &r, nullptr, 0), 0);
+  EXPECT_EQ(Get(id, 9), copies + 1);
+}
+
+// A rule that turns thick paper into a proof job on plain paper: the set of thick paper changes the job type
+// through the rules and stores it outside the session, then fails its check; the rollback puts the job type
+// back, in the session and in the store a new session reads.
+TEST_F(StatusTest, FailedSetPutsBackWhatItStoredOutsideTheSession) {
+  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  const char kMediaRow[] = "KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL NULL MediaRules NULL NULL";
+  const size_t row = model.find(kMediaRow), rules = model.find("*Exclusive:");
+  ASSERT_TRUE(row != std::string::npos && rules != std::string::npos && rules < row);
+  model.replace(row, sizeof kMediaRow - 1, "KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL NULL MediaRules NULL ProofForThick");
+  model.insert(rules,
+               "*Judge 50=ThickPaper: KPD_IDC_PRESET_CHOICE_MEDIATYPE == IDS_MEDIATYPE_THICK\n"
+               "*Action 50=ProofOnPlain: { KPD_IDC_PRESET_CHOICE_PRINTTYPE IDS_PRINTTYPE_PROOF "
+               "KPD_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_NORMAL }\n"
+               "*Transact 50=ProofForThick: { ThickPaper ProofOnPlain }\n");
+  WriteHostFile(root_.Host("ruled.dat"), model);
+  ASSERT_TRUE(InstallPrinter("Ruled", root_.Host("ruled.dat").c_str(), nullptr, ModuleDir().c_str()));
+  MakeDataFolder();
+  constexpr size_t kPrnMethod = 732;  // the job type's byte in the record
+  uint32_t id = Open(16, "Ruled");
+  const uint8_t jobType = Devmode(id)[kPrnMethod];
+  const uint32_t media = Get(id, 3);
+  ValueRecord thick{1, 257, {}};
+  EXPECT_EQ(api_.SetStatus(id, 3, &thick, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  EXPECT_EQ(Get(id, 3), media);
+  EXPECT_EQ(Devmode(id)[kPrnMethod], jobType);
+  // A new session reads the stored settings afresh.
+  uint32_t fresh = Open(16, "Ruled");
+  EXPECT_EQ(Devmode(fresh)[kPrnMethod], jobType);
 }
 
 }  // namespace

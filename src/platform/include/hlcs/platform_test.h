@@ -34,3 +34,16 @@ HLCSAPI unsigned HlcsRefusedAllocations(void);
 // Engine bitmaps whose bits the engine allocates are refused above `bytes` (0 lifts the limit): memory too
 // short for a large bitmap while small ones are still had.
 HLCSAPI void HlcsLimitEngineBitmaps(unsigned long long bytes);
+
+// Calls to the stores since the last reset, in this process: printer opens (OpenPrinterW), printer-data
+// reads (GetPrinterDataW/ExW) and writes (SetPrinterDataW/ExW), INI reads (GetPrivateProfileStringW) and
+// writes (WritePrivateProfileStringW), registry key opens (RegOpenKeyExW).
+typedef struct HLCS_STORE_CALLS {
+  unsigned printerOpens;
+  unsigned printerDataReads;
+  unsigned printerDataWrites;
+  unsigned profileReads;
+  unsigned profileWrites;
+  unsigned registryOpens;
+} HLCS_STORE_CALLS;
+HLCSAPI void HlcsGetStoreCalls(HLCS_STORE_CALLS* out, BOOL reset);

@@ -2,7 +2,6 @@
 // as an application loads it, its exports bound by name, and the model INI's interface keys.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,10 +46,6 @@ class ExcTest : public SysRootTest {
   void SetUp() override {
     ASSERT_TRUE(InstallPrinter("Office", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
                                ModuleDir().c_str()));
-    // Enabling a session runs the configuration library's document properties through the spooler, which loads
-    // and unloads hlcsui each time; hlcsui keeps about 1 KB a cycle that its detach does not release. It stays
-    // mapped here, so that these tests report what hlcsexc leaks, not that.
-    dlopen(root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsui.dll").c_str(), RTLD_NOW | RTLD_NODELETE);
     module_ = LoadLibraryW((std::u16string(kExcDriverDir) + u"hlcsexc.dll").c_str());
     ASSERT_NE(module_, nullptr);
 #define EXC_BIND(field, name)                                                    \

@@ -171,6 +171,10 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
     devmode.assign(b, b + size_t(from->dmSize) + from->dmDriverExtra);
   }
   if (!di->pDriverPath || !*di->pDriverPath) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+  auto events = DocumentEvents::Open(pi->pPrinterName ? std::u16string_view(pi->pPrinterName) : std::u16string_view(name),
+                                     di->pConfigFile ? std::u16string_view(di->pConfigFile) : std::u16string_view());
+  if (SendDocumentEvent(events, nullptr, DOCUMENTEVENT_CREATEDCPRE) == DOCUMENTEVENT_FAILURE)
+    return fail(ERROR_PRINT_CANCELLED);
   auto lib = LoadDriverLib(di->pDriverPath);
   if (!lib) return fail(0);
   std::u16string port = pi->pPortName ? pi->pPortName : u"";
@@ -193,8 +197,11 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
   d.printer = pdev->printer;
   d.printerName = printerName;
   d.pdev = std::move(pdev);
+  d.events = events;
   ResetState(dc->st);
-  return static_cast<HDC>(AddObject(dc));
+  HDC hdc = static_cast<HDC>(AddObject(dc));
+  SendDocumentEvent(events, hdc, DOCUMENTEVENT_CREATEDCPOST);
+  return hdc;
 }
 
 
@@ -263,6 +270,7 @@ HLCSAPI BOOL WINAPI DeleteDC(HDC hdc) {
   auto dc = FindDc(hdc);
   if (!dc) return FALSE;
   if (dc->inDoc) AbortDoc(hdc);
+  if (dc->device) SendDocumentEvent(dc->device->events, hdc, DOCUMENTEVENT_DELETEDC);
   RemoveObject(hdc);
   return TRUE;
 }

@@ -2,6 +2,8 @@
 // into a session for the printer, and its paper is matched to a spooler form on the way.
 #include "entry/job_check.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -64,9 +66,11 @@ int64_t FindForm(const FORM_INFO_1W* forms, DWORD count, const DEVMODEW* dm, int
 
 // The matched form written into the DEVMODE, each field only where the DEVMODE has it.
 void WriteForm(DEVMODEW* dm, const FORM_INFO_1W& form, int64_t index) {
+  // A form larger than the fields can say (over 3.2 m) gives their largest value.
+  auto tenths = [](LONG thousandths) { return short(std::clamp<LONG>(thousandths / 100, 0, SHRT_MAX)); };
   if (DM_HAS(dm, dmPaperWidth)) {
-    dm->dmPaperWidth = short(form.Size.cx / kTenthsToThousandths);
-    dm->dmPaperLength = short(form.Size.cy / kTenthsToThousandths);
+    dm->dmPaperWidth = tenths(form.Size.cx);
+    dm->dmPaperLength = tenths(form.Size.cy);
   }
   if (DM_HAS(dm, dmPaperSize)) dm->dmPaperSize = short(index + 1);
   if (!DM_HAS(dm, dmFormName)) return;

@@ -151,7 +151,8 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
   }
   HANDLE h = nullptr;
   std::u16string name(device);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  // The application's DEVMODE goes with the handle: the spooler's jobs of this DC carry it.
+  PRINTER_DEFAULTSW defaults{nullptr, const_cast<DEVMODEW*>(pdm), PRINTER_ACCESS_USE};
   if (!OpenPrinterW(name.data(), &h, &defaults)) return nullptr;
   auto fail = [&](DWORD err) -> HDC {
     if (h) ClosePrinter(h);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "gdi_fixture.h"
+#include "win/reset_dc.h"
 #include "win/windows.h"
 
 namespace hlcs::test {
@@ -238,6 +239,37 @@ TEST_F(DocumentTest, DocumentEventsFrameTheDcsCallsAndTheirEscapesReachTheDevice
   EXPECT_EQ(Lines(Take(), "EnablePDEV"), std::vector<std::string>{});
   setFail_("");
   setEvents(FALSE);
+}
+
+// Between pages a new DEVMODE makes the DC's device again: the library's new device takes the running job from
+// the old one (DrvResetPDEV), the old one is disabled, and the job ends on the new device. Refused in a page;
+// a library that refuses the reset keeps the old device.
+TEST_F(DocumentTest, ResetDcBetweenPagesCarriesTheJobToANewDevice) {
+  HDC dc = Dc();
+  ASSERT_GT(Start(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  dm.dmFields = DM_COPIES;
+  dm.dmCopies = 5;
+  EXPECT_EQ(ResetDCW(dc, &dm), nullptr) << "not within a page";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ASSERT_GT(EndPage(dc), 0);
+  clear_();
+  ASSERT_EQ(ResetDCW(dc, &dm), dc);
+  EXPECT_EQ(Hooks(), (std::vector<std::string>{"EnablePDEV", "CompletePDEV", "EnableSurface", "ResetPDEV",
+                                               "DisableSurface", "DisablePDEV"}));
+  // A refused reset: the new device goes, the old one stays.
+  setFail_("ResetPDEV");
+  EXPECT_EQ(ResetDCW(dc, &dm), nullptr);
+  setFail_("");
+  EXPECT_EQ(Hooks(), (std::vector<std::string>{"EnablePDEV", "CompletePDEV", "EnableSurface", "ResetPDEV",
+                                               "DisableSurface", "DisablePDEV"}));
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_EQ(ReadHostFile(PortHost()), "page 1\npage 1\n") << "each device counts its own pages";
+  EXPECT_TRUE(DeleteDC(dc));
 }
 
 }  // namespace

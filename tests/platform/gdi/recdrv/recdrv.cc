@@ -198,7 +198,7 @@ void DisablePDEV(DHPDEV dhpdev) {
 
 BOOL ResetPDEV(DHPDEV, DHPDEV) {
   Log("ResetPDEV");
-  return TRUE;
+  return Fails("ResetPDEV") ? FALSE : TRUE;
 }
 
 HSURF EnableSurface(DHPDEV dhpdev) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ansi_text.h"
 #include "device_text.h"
 #include "escape_texts.h"
 #include "hooks.h"
@@ -89,9 +90,13 @@ void SetJobText(core::SettingsSession* s, uint32_t id, Text encoding, const void
     InputAnsi(in, cjIn, text, row->Size());
     core::WriteSetting(s, row, reinterpret_cast<uintptr_t>(text));
   } else {
+    // Converted into at most size - 1 bytes: the field always keeps its terminator.
     char16_t text[kMaxTextBytes];
     InputWide(in, cjIn, text, kMaxTextBytes);
-    core::WriteSettingString(s, row, text);
+    char bytes[kMaxTextBytes] = {};
+    int n = core::WideToAnsi(text, bytes, int(row->Size()) - 1);
+    bytes[n > 0 ? n : 0] = 0;
+    core::WriteSetting(s, row, reinterpret_cast<uintptr_t>(bytes));
   }
 }
 

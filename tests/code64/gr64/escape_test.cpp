@@ -150,7 +150,8 @@ TEST_F(EscapeDevice, JobTextsAreReadWithinTheInputAndKeptWithinTheirFields) {
   // A terminated text stops at its terminator.
   EXPECT_EQ(Esc(111, "12\0" "999", 6), 1u);
   EXPECT_EQ(Text(S::pdmUserCode), "12");
-  // UTF-16 texts of the authentication settings, without a terminator, an odd byte count.
+  // UTF-16 texts of the authentication settings, without a terminator, an odd byte count: the fields keep
+  // their terminator.
   std::u16string wide(300, u'k');
   EXPECT_EQ(Esc(123, wide.data(), 2 * 300), 1u);
   EXPECT_EQ(Text(S::wdmAuthenticationUserName), std::string(128, 'k'));
@@ -163,8 +164,8 @@ TEST_F(EscapeDevice, JobTextsAreReadWithinTheInputAndKeptWithinTheirFields) {
   EXPECT_EQ(core::GetSetting(dev_->session, S::pdmTelLine), 42u);
   EXPECT_EQ(Esc(117, "7", 1), 1u);
   EXPECT_EQ(core::GetSetting(dev_->session, S::pdmTelLine), 7u);
-  EXPECT_EQ(Esc(117, "99999999999999", 14), 1u);
-  EXPECT_EQ(core::GetSetting(dev_->session, S::pdmTelLine), 0x7FFFFFFFu);
+  EXPECT_EQ(Esc(117, "99999999999999", 14), 1u);  // saturated, then kept in the line's one byte
+  EXPECT_EQ(core::GetSetting(dev_->session, S::pdmTelLine), 0xFFu);
   // The settings-INI path: at most 259 characters and the terminator.
   std::u16string path(400, u'p');
   EXPECT_EQ(Esc(121, path.data(), 800), 1u);

@@ -74,7 +74,8 @@ TEST_F(JobCheck, TheJobsPaperTakesTheMatchingFormsNameNumberAndSize) {
     std::u16string formOut;
   } cases[] = {
       {"the form's size", size, 0, 1000, 1500, u"", card, 1000, 1500, u"Card 100x150"},
-      {"1 mm from the form", size, 0, 1010, 1490, u"", card, 1000, 1500, u"Card 100x150"},
+      {"1 mm from the form", size, 0, 1010, 1510, u"", card, 1000, 1500, u"Card 100x150"},
+      {"the first form within 1 mm", size, 0, 1005, 1485, u"", 43, 1000, 1480, u"Japanese Postcard"},
       {"1.1 mm from every form: custom", size | DM_PAPERSIZE | DM_FORMNAME, 1, 1011, 1500, u"Card 100x150", 1, 1011,
        1500, u"Card 100x150"},
       {"by number", DM_PAPERSIZE, 1, 0, 0, u"", 1, 2159, 2794, first_},

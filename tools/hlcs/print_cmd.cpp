@@ -176,13 +176,25 @@ RECT MetafileRect(HDC dc, HENHMETAFILE emf, bool fit) {
 }
 
 // JobBytes - the bytes the spooler holds of a job while it spools.
-DWORD JobBytes(HANDLE printer, DWORD job) {
+// The spooler's record of a job (level 2), or none once it has left the queue.
+std::vector<uint64_t> JobInfo(HANDLE printer, DWORD job) {
   DWORD needed = 0;
   GetJobW(printer, job, 2, nullptr, 0, &needed);
-  if (needed < sizeof(JOB_INFO_2W)) return 0;
+  if (needed < sizeof(JOB_INFO_2W)) return {};
   std::vector<uint64_t> buf((needed + 7) / 8);
-  if (!GetJobW(printer, job, 2, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed)) return 0;
-  return reinterpret_cast<const JOB_INFO_2W*>(buf.data())->Size;
+  if (!GetJobW(printer, job, 2, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed)) return {};
+  return buf;
+}
+
+DWORD JobBytes(HANDLE printer, DWORD job) {
+  auto info = JobInfo(printer, job);
+  return info.empty() ? 0 : reinterpret_cast<const JOB_INFO_2W*>(info.data())->Size;
+}
+
+// Whether the driver held the finished job in the queue (its check refused the job's settings).
+bool JobHeld(HANDLE printer, DWORD job) {
+  auto info = JobInfo(printer, job);
+  return !info.empty() && (reinterpret_cast<const JOB_INFO_2W*>(info.data())->Status & JOB_STATUS_BLOCKED_DEVQ);
 }
 
 std::string PortOf(HANDLE printer) {
@@ -264,6 +276,8 @@ int Run(const Options& o) {
   }
   DWORD bytes = JobBytes(printer, DWORD(job));
   if (EndDoc(dc) <= 0) return Failed("job " + std::to_string(job) + " failed at its end: " + PrintErrorText(GetLastError()));
+  if (JobHeld(printer, DWORD(job)))
+    return Failed("job " + std::to_string(job) + " is held: the driver refused its settings; the port is untouched");
   size_t pages = o.testPage ? 1 : emfs.items.size();
   printf("job %d: %zu page%s, %lu bytes to %s\n", job, pages, pages == 1 ? "" : "s", static_cast<unsigned long>(bytes),
          PortOf(printer).c_str());

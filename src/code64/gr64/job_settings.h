@@ -21,6 +21,16 @@ int IsSettingAvailableInCore(core::SettingsSession* s, uint32_t id, uint32_t val
 void ApplyJobStartFixups(core::SettingsSession* s);
 void UndoSizeFixupsForRecord(core::SettingsSession* s);
 void RedoSizeFixupsAfterRecord(core::SettingsSession* s);
+// The device reset's DEVMODE merge (output_size.cpp). A DEVMODE copy: its bytes and how many there are; every
+// field is read and written only where it lies within them.
+struct DevmodeBytes {
+  uint8_t* bytes;
+  uint32_t size;
+};
+BOOL IsSameColorAndResolution(core::SettingsSession* s, DevmodeBytes a, DevmodeBytes b);
+void CopyPageLevelFields(core::SettingsSession* s, DevmodeBytes merged, DevmodeBytes from);
+BOOL MergeResetDevmode(core::SettingsSession* s, DevmodeBytes old, DevmodeBytes dm);
+void CarryCredentialSettings(core::SettingsSession* to, core::SettingsSession* from);
 // EncodeJobCredentials - the job's credentials encoded through the job-code library (credentials.cpp).
 void EncodeJobCredentials(core::SettingsSession* s, HANDLE printer, DWORD jobId);
 

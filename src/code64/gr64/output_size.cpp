@@ -1,8 +1,18 @@
 // Custom output sizes at job start (a custom output paper replaced by a standard one with scaling), their
 // undoing for the settings record, and the device reset that carries a running job to a new device.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "hooks.h"
 #include "job_settings.h"
 #include "pdev.h"
+#include "pool.h"
+#include "record/access.h"
+#include "record/descriptor.h"
+#include "record/setting_ids.h"
+#include "text.h"
 
 namespace hlcs::gr {
 
@@ -18,13 +28,155 @@ void RedoSizeFixupsAfterRecord(core::SettingsSession*) {
   // TODO: the output-size substitution runs again after the record with the device-reset work.
 }
 
-// DrvResetPDEV - a device without a started document carries nothing and succeeds; a running job is not
-// carried yet, so the engine keeps the old device.
+namespace {
+
+namespace S = core::Setting;
+
+enum class Copy { Field, Bit };
+enum class When { Always, CustomOutput };
+constexpr struct {
+  uint32_t id;
+  Copy copy;
+  When when;
+} kPageFields[] = {
+#define PAGE_FIELD(id, copy, when) {id, Copy::copy, When::when},
+#include "page_fields.def"
+#undef PAGE_FIELD
+};
+constexpr uint16_t kCustomOutputPaper = 1024;
+
+// The place of a setting in a DEVMODE copy, only when the whole field lies within it.
+uint8_t* FieldOf(core::SettingsSession* s, uint32_t id, DevmodeBytes dm, const core::SettingRow** rowOut = nullptr) {
+  const core::SettingRow* row = core::FindSettingById(s, id);
+  if (!row || row->Block() != 1 || !dm.bytes) return nullptr;
+  uint32_t offset = row->desc->offset, size = row->Size();
+  if (uint64_t(offset) + size > dm.size) return nullptr;
+  if (rowOut) *rowOut = row;
+  return dm.bytes + offset;
+}
+
+// The value of a plain field or a bit of a DEVMODE copy; `present` false when the copy lacks it.
+uint32_t FieldValue(core::SettingsSession* s, uint32_t id, DevmodeBytes dm, bool& present) {
+  const core::SettingRow* row = nullptr;
+  const uint8_t* p = FieldOf(s, id, dm, &row);
+  present = p != nullptr;
+  if (!p) return 0;
+  unsigned type = row->Type();
+  if (core::IsBitType(type)) {
+    unsigned n = type - core::kTypeBit0;
+    return (p[n / 8] >> (n % 8)) & 1u;
+  }
+  uint32_t v = 0;
+  std::memcpy(&v, p, std::min<uint32_t>(row->Size(), sizeof v));
+  return v;
+}
+
+}  // namespace
+
+// IsSameColorAndResolution - both DEVMODEs present, of equal colour, print quality and duplex switch. A DEVMODE
+// without the private duplex bit (a public-only one) is never the same: its settings are taken whole.
+BOOL IsSameColorAndResolution(core::SettingsSession* s, DevmodeBytes a, DevmodeBytes b) {
+  if (!a.bytes || !b.bytes) return FALSE;
+  for (uint32_t id : {uint32_t(S::dmColor), uint32_t(S::dmPrintQuality), uint32_t(S::pdmFuncSelectDuplex)}) {
+    bool inA = false, inB = false;
+    uint32_t va = FieldValue(s, id, a, inA), vb = FieldValue(s, id, b, inB);
+    if (!inA || !inB || va != vb) return FALSE;
+  }
+  return TRUE;
+}
+
+// CopyPageLevelFields - the page-level fields of `from` written into `merged` where they differ; a field either
+// copy lacks is left alone.
+void CopyPageLevelFields(core::SettingsSession* s, DevmodeBytes merged, DevmodeBytes from) {
+  bool present = false;
+  const bool customOutput = FieldValue(s, S::pdmOutPaperSize, merged, present) == kCustomOutputPaper && present;
+  for (const auto& f : kPageFields) {
+    if (f.when == When::CustomOutput && !customOutput) continue;
+    const core::SettingRow* row = nullptr;
+    uint8_t* to = FieldOf(s, f.id, merged, &row);
+    const uint8_t* src = FieldOf(s, f.id, from);
+    if (!to || !src) continue;
+    unsigned type = row->Type();
+    if (f.copy == Copy::Bit && core::IsBitType(type)) {
+      unsigned n = type - core::kTypeBit0;
+      uint8_t bit = uint8_t(1u << (n % 8));
+      to[n / 8] = uint8_t((to[n / 8] & ~bit) | (src[n / 8] & bit));
+    } else if (std::memcmp(to, src, row->Size()) != 0) {
+      std::memcpy(to, src, row->Size());
+    }
+  }
+}
+
+// MergeResetDevmode - when colour, resolution and duplex agree, the new DEVMODE becomes the old one with the new
+// page-level fields. The old copy is written over the new one only as far as both reach: a smaller new DEVMODE is
+// never overrun, and what lies beyond the old one stays the new one's.
+BOOL MergeResetDevmode(core::SettingsSession* s, DevmodeBytes old, DevmodeBytes dm) {
+  if (!s || !old.bytes || !dm.bytes) return FALSE;
+  if (!IsSameColorAndResolution(s, old, dm)) return FALSE;
+  std::vector<uint8_t> scratch(dm.bytes, dm.bytes + dm.size);
+  std::memcpy(dm.bytes, old.bytes, std::min(old.size, dm.size));
+  CopyPageLevelFields(s, dm, DevmodeBytes{scratch.data(), dm.size});
+  return TRUE;
+}
+
+// CarryCredentialSettings - the job's credential texts of the old device written into the new device's session.
+void CarryCredentialSettings(core::SettingsSession* to, core::SettingsSession* from) {
+  static constexpr uint32_t kCredentials[] = {S::pdmUserCode,     S::pdmOwnerName, S::pdmJOBPassword,
+                                              S::pdmUserID,       S::pdmDocumentName, S::pdmTelNo,
+                                              S::pdmTelLine,      S::pdmStoredPassword, S::wdmAuthenticationUserName,
+                                              S::wdmAuthenticationNetworkKey, S::wdmAuthenticationPassword};
+  if (!to || !from) return;
+  for (uint32_t id : kCredentials) core::SetSetting(to, id, core::GetSetting(from, id));
+}
+
+// DrvResetPDEV - the running job goes over to the new device: page number, job id, channel, filters, job name
+// and colour handles. What the new device takes, the old one no longer holds, so that disabling it closes
+// nothing of the job. A device without a started document carries nothing.
 BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   GraphicsPdev* old = CheckedPdev(dhpdevOld);
-  if (!old || !CheckedPdev(dhpdevNew)) return FALSE;
-  if (!(old->flags & kStateDocStarted)) return TRUE;
-  return FALSE;  // TODO: carrying the job over (channel, page number, job name) comes with the device-reset work.
+  GraphicsPdev* dev = old ? CheckedPdev(dhpdevNew) : nullptr;
+  if (!old || !dev) return FALSE;
+  if (!(old->flags & kStateDocStarted) || old == dev) return TRUE;
+  dev->pageNumber = old->pageNumber;
+  old->flags |= kStateCarriedOver;
+  dev->flags |= kStateCarriedOver | kStateDocStarted;
+  dev->jobId = old->jobId;
+  if (!FlushCommands(&old->stream)) return FALSE;
+  CommandStream& from = old->stream;
+  CommandStream& to = dev->stream;
+  ResetCommandBuffer(&to);
+  to.outputModule = std::exchange(from.outputModule, nullptr);
+  to.channel = std::exchange(from.channel, nullptr);
+  to.write = std::exchange(from.write, nullptr);
+  dev->filtersPresent = std::exchange(old->filtersPresent, 0);
+  dev->filter = std::exchange(old->filter, nullptr);
+  dev->getInterface = std::exchange(old->getInterface, nullptr);
+  dev->disposeInterface = std::exchange(old->disposeInterface, nullptr);
+  dev->splStartPage = std::exchange(old->splStartPage, nullptr);
+  dev->splEndPage = std::exchange(old->splEndPage, nullptr);
+  dev->splEndDoc = std::exchange(old->splEndDoc, nullptr);
+  dev->splClose = std::exchange(old->splClose, nullptr);
+  if (old->jobName && old->jobNameLength > 0) {
+    auto* name = static_cast<char*>(PoolAlloc(dev->pool, uint32_t(old->jobNameLength)));
+    if (name) {
+      std::memcpy(name, old->jobName, size_t(old->jobNameLength));
+      dev->jobName = name;
+      dev->jobNameLength = old->jobNameLength;
+    }
+  }
+  dev->colorTransform = std::exchange(old->colorTransform, nullptr);
+  dev->colorProfile = std::exchange(old->colorProfile, nullptr);
+  if (dev->imagePrint) CarryCredentialSettings(dev->session, old->session);
+  ClearGlyphCache(old);
+  dev->glyphGeneration = old->glyphGeneration;
+  dev->takeOver = old->takeOver;
+  if (dev->takeOver &&
+      MergeResetDevmode(dev->session, DevmodeBytes{reinterpret_cast<uint8_t*>(old->devmode), old->devmodeBytes},
+                        DevmodeBytes{reinterpret_cast<uint8_t*>(dev->devmode), dev->devmodeBytes})) {
+    dev->passThrough = old->passThrough;
+    dev->printMethod = old->printMethod;
+  }
+  return TRUE;
 }
 
 }  // namespace hlcs::gr

@@ -36,7 +36,7 @@ HLCS_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEV
   return DoConvertDevMode(printerName, in, out, size, mode);
 }
 
-HLCS_EXPORT BOOL WINAPI DevQueryPrintEx(PVOID info) { return DoQueryPrintEx(info); }
+HLCS_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) { return DoQueryPrintEx(info); }
 
 HLCS_EXPORT BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE info) { return DoUpgradePrinter(level, info); }
 

@@ -19,6 +19,7 @@ inline constexpr const char16_t* kSystemModuleNames[] = {
     u"comdlg32.dll",
     u"uxtheme.dll",
     u"compstui.dll",
+    u"mscms.dll",
 };
 
 }  // namespace hlcs::mod

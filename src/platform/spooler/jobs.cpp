@@ -20,6 +20,7 @@
 #include "internal/machine.h"
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
+#include "spooler/ui.h"
 #include "sysinfo/identity.h"
 #include "win/kernel.h"
 #include "win/sysinfo.h"
@@ -34,6 +35,7 @@ struct Job {
   DWORD pages = 0;
   uint64_t size = 0;
   SYSTEMTIME submitted{};
+  std::vector<BYTE> devMode;  // the job's DEVMODE (the handle's, else the printer's); empty: none
 };
 
 // A job open on a printer handle of this process.
@@ -95,6 +97,16 @@ bool SaveJob(const Job& j) {
     << Escape(j.datatype) << "\nuser " << Escape(j.user) << "\nstatus " << j.status << "\npages " << j.pages
     << "\nsize " << j.size << "\nsubmitted " << j.submitted.wYear << ' ' << j.submitted.wMonth << ' '
     << j.submitted.wDay << ' ' << j.submitted.wHour << ' ' << j.submitted.wMinute << ' ' << j.submitted.wSecond << '\n';
+  if (!j.devMode.empty()) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(j.devMode.size() * 2);
+    for (BYTE b : j.devMode) {
+      hex += kHex[b >> 4];
+      hex += kHex[b & 15];
+    }
+    o << "devmode " << hex << '\n';
+  }
   std::string path = dir + "/" + std::to_string(j.id) + ".job", tmp = path + ".tmp." + std::to_string(getpid());
   FILE* f = fopen(tmp.c_str(), "wb");
   if (!f) return false;
@@ -108,13 +120,37 @@ bool SaveJob(const Job& j) {
   return true;
 }
 
+// One line of a job record (any length), without its end; false at the end of the file.
+bool ReadLine(FILE* f, std::string& line) {
+  line.clear();
+  int c;
+  while ((c = fgetc(f)) != EOF && c != '\n') line += char(c);
+  return c != EOF || !line.empty();
+}
+
+// Bytes written as hexadecimal digits; false for an odd count or a foreign character.
+bool ParseHex(const std::string& hex, std::vector<BYTE>& out) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  if (hex.size() % 2) return false;
+  out.resize(hex.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    int hi = digit(hex[2 * i]), lo = digit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out[i] = BYTE(hi << 4 | lo);
+  }
+  return true;
+}
+
 bool LoadJob(const std::string& path, Job& j) {
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return false;
-  char line[4096];
   bool magic = false;
-  while (fgets(line, sizeof line, f)) {
-    std::string s(line);
+  std::string s;
+  while (ReadLine(f, s)) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     if (!magic) {
       magic = s == "hlcs-job 1";
@@ -133,6 +169,12 @@ bool LoadJob(const std::string& path, Job& j) {
       else if (key == "status") j.status = DWORD(std::stoul(v));
       else if (key == "pages") j.pages = DWORD(std::stoul(v));
       else if (key == "size") j.size = std::stoull(v);
+      else if (key == "devmode") {
+        if (!ParseHex(v, j.devMode)) {
+          fclose(f);
+          return false;
+        }
+      }
       else if (key == "submitted") {
         unsigned y, mo, d, h, mi, se;
         if (sscanf(v.c_str(), "%u %u %u %u %u %u", &y, &mo, &d, &h, &mi, &se) == 6)
@@ -275,7 +317,8 @@ void PackJob(const Job& j, const Printer& p, DWORD level, BYTE* at, Packer& pk) 
   info.pPrintProcessor = pk.Str(p.printProcessor);
   info.pParameters = pk.Str(u"");
   info.pDriverName = pk.Str(p.driver);
-  info.pDevMode = reinterpret_cast<LPDEVMODEW>(pk.Bytes(p.devMode.data(), p.devMode.size()));
+  const std::vector<BYTE>& dm = j.devMode.empty() ? p.devMode : j.devMode;
+  info.pDevMode = reinterpret_cast<LPDEVMODEW>(pk.Bytes(dm.data(), dm.size()));
   info.Status = j.status;
   info.Priority = 1;
   info.TotalPages = j.pages;
@@ -354,6 +397,7 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
     o.job.datatype = di->pDatatype && *di->pDatatype ? di->pDatatype : u"RAW";
     o.job.output = di->pOutputFile ? di->pOutputFile : u"";
     o.job.user = hlcs::ThreadUserName();
+    o.job.devMode = h->devMode.empty() ? p.devMode : h->devMode;
     GetSystemTime(&o.job.submitted);
     std::string spoolDir;
     if (!hlcs::MapPath(u"C:\\Windows\\System32\\spool\\PRINTERS", spoolDir) || !hlcs::MakeHostDirs(spoolDir)) {
@@ -429,15 +473,25 @@ HLCSAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto h = LookupPrinter(hPrinter);
     if (!h) return FALSE;
-    std::lock_guard<std::mutex> hold(J().mu);
-    OpenJob* o = Open(hPrinter);
-    if (!o) return FALSE;
-    OpenJob job = std::move(*o);
-    J().open.erase(hPrinter);
+    OpenJob job;
+    {
+      std::lock_guard<std::mutex> hold(J().mu);
+      OpenJob* o = Open(hPrinter);
+      if (!o) return FALSE;
+      job = std::move(*o);
+      J().open.erase(hPrinter);
+    }
     bool flushed = job.file && fflush(job.file) == 0 && fsync(fileno(job.file)) == 0;
     CloseSpool(job);
     Printer p;
     DWORD rc = flushed ? LoadHandlePrinter(*h, p) : ERROR_WRITE_FAULT;
+    // The driver checks the finished job first (outside the lock: it may ask the spooler). A job it refuses
+    // stays in the queue, held, its bytes kept; the port is not touched.
+    if (rc == ERROR_SUCCESS && !QueryPrintJob(hPrinter, job.job.devMode)) {
+      job.job.status = JOB_STATUS_BLOCKED_DEVQ;
+      if (SaveJob(job.job)) return TRUE;
+      rc = ERROR_WRITE_FAULT;
+    }
     if (rc == ERROR_SUCCESS) rc = Deliver(job, p);
     unlink(job.spool.c_str());
     RemoveJob(job.job.id);

@@ -221,6 +221,14 @@ HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
+    // The caller's DEVMODE becomes the DEVMODE of the handle's jobs (a public part Windows knows, and its private part).
+    if (pDefault && pDefault->pDevMode) {
+      const DEVMODEW* dm = pDefault->pDevMode;
+      if (dm->dmSize >= offsetof(DEVMODEW, dmFields) + sizeof(DWORD) && dm->dmSize <= sizeof(DEVMODEW)) {
+        const BYTE* b = reinterpret_cast<const BYTE*>(dm);
+        obj->devMode.assign(b, b + size_t(dm->dmSize) + dm->dmDriverExtra);
+      }
+    }
     // The named printer must exist (and be readable) before a handle is given out. A damaged one opens
     // only for a caller who may delete it: every other call on that handle reports the damage.
     if (!obj->IsServer()) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "internal/handle.h"
 #include "spooler/store.h"
@@ -25,6 +26,7 @@ struct PrinterObject : KernelObject {
   std::u16string server;  // "" = this machine
   std::u16string name;    // "" = the server itself
   ACCESS_MASK granted = 0;
+  std::vector<BYTE> devMode;  // the DEVMODE the handle was opened with (its jobs' DEVMODE), or none
   bool IsServer() const { return name.empty(); }
 };
 

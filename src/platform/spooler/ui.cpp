@@ -1,6 +1,9 @@
 // The spooler's calls into a printer's configuration library: DocumentPropertiesW, PrinterProperties, DeviceCapabilitiesW and the default DEVMODE of a new printer.
 #include "spooler/ui.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "spooler/printer_handle.h"
@@ -121,6 +124,26 @@ void ApplyDriverDefaultDevMode(HANDLE printer) {
   if (size_t(dm->dmSize) + dm->dmDriverExtra > size_t(size)) return;  // a driver that says more than it wrote
   PRINTER_INFO_8W pi8{dm};
   SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&pi8), 0);
+}
+
+bool QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode) {
+  if (devMode.size() < offsetof(DEVMODEW, dmFields)) return true;
+  ConfigLibrary lib(printer);
+  auto query = lib.Entry<PFN_DevQueryPrintEx>("DevQueryPrintEx");
+  if (!query) return true;
+  // The driver sees a copy of the job's DEVMODE within its declared extent, and may change only that.
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devMode.data());
+  size_t extent = std::min(devMode.size(), size_t(dm->dmSize) + dm->dmDriverExtra);
+  std::vector<uint64_t> copy(extent / 8 + 1);
+  memcpy(copy.data(), devMode.data(), extent);
+  WCHAR error[256] = {};
+  DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, printer, reinterpret_cast<DEVMODEW*>(copy.data()), error,
+                          DWORD(std::size(error)), 0};
+  DWORD err = GetLastError();
+  BOOL ok = query(&info);
+  SetLastError(err);
+  memcpy(devMode.data(), copy.data(), extent);
+  return ok != FALSE;
 }
 
 }  // namespace hlcs::spl

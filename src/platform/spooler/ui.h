@@ -1,6 +1,8 @@
 // The spooler's part in a printer's configuration library: the default DEVMODE of a new printer.
 #pragma once
 
+#include <vector>
+
 #include "win/types.h"
 
 namespace hlcs::spl {
@@ -9,5 +11,10 @@ namespace hlcs::spl {
 // (DrvConvertDevMode with CDM_DRIVER_DEFAULT) and stores it as the printer's DEVMODE. A library
 // without the entry point, or one that fails, leaves the printer as it is.
 void ApplyDriverDefaultDevMode(HANDLE printer);
+
+// QueryPrintJob - asks the printer's configuration library (DevQueryPrintEx) whether a finished job with this
+// DEVMODE may print; the library may write the DEVMODE's form fields. A library without the entry point, or a
+// job without a DEVMODE, prints.
+bool QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode);
 
 }  // namespace hlcs::spl

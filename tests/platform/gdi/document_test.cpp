@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "gdi_fixture.h"
+#include "win/reset_dc.h"
 #include "win/windows.h"
 
 namespace hlcs::test {
@@ -184,6 +185,91 @@ TEST_F(DocumentTest, AOneBitBandHalftonesColoursTheDeviceAsksToHalftone) {
   DeleteObject(grey);
   setBanding_(FALSE);
   setHooks_(0x24EB);
+}
+
+// The printer's configuration library hears of the DC's life around each call, in Windows' order; its escapes
+// from inside an event reach the graphics library before the document starts there.
+TEST_F(DocumentTest, DocumentEventsFrameTheDcsCallsAndTheirEscapesReachTheDevice) {
+  auto setEvents = reinterpret_cast<REC_SET_EVENTS>(GetProcAddress(module_, "RecSetEvents"));
+  ASSERT_NE(setEvents, nullptr);
+  setEvents(TRUE);
+  clear_();
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(Start(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  ASSERT_GT(Start(dc), 0);
+  ASSERT_GT(AbortDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  // Events and escapes whole, the other hooks by name.
+  std::vector<std::string> seen;
+  for (auto& l : Lines(Take())) {
+    std::string hook = l.substr(0, l.find(' '));
+    if (hook == "DocumentEvent" || hook == "Escape") seen.push_back(l);
+    else if (hook != "QueryDriverInfo" && hook != "EnableDriver" && hook != "CompletePDEV" && hook != "DisableSurface" &&
+             hook != "DisableDriver")
+      seen.push_back(hook);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "DocumentEvent 1 printer=yes dc=no in=0", "EnablePDEV", "EnableSurface",
+                      "DocumentEvent 2 printer=yes dc=yes in=0",
+                      "DocumentEvent 5 printer=yes dc=yes in=0", "Escape 122 in=4 out=0", "StartDoc",
+                      "DocumentEvent 13 printer=yes dc=yes in=4",
+                      "DocumentEvent 6 printer=yes dc=yes in=0", "StartPage",
+                      "DocumentEvent 7 printer=yes dc=yes in=0", "SendPage",
+                      "DocumentEvent 8 printer=yes dc=yes in=0", "EndDoc",
+                      "DocumentEvent 12 printer=yes dc=yes in=0",
+                      "DocumentEvent 5 printer=yes dc=yes in=0", "Escape 122 in=4 out=0", "StartDoc",
+                      "DocumentEvent 13 printer=yes dc=yes in=4",
+                      "DocumentEvent 9 printer=yes dc=yes in=0", "EndDoc",
+                      "DocumentEvent 10 printer=yes dc=yes in=0", "DisablePDEV",
+                  }));
+  // A library that fails the start of a document or of a DC stops the call: no job, no device.
+  setFail_("DocumentEvent5");
+  dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  clear_();
+  EXPECT_EQ(Start(dc), SP_ERROR);
+  EXPECT_EQ(Lines(Take(), "StartDoc"), std::vector<std::string>{});
+  DeleteDC(dc);
+  setFail_("DocumentEvent1");
+  EXPECT_EQ(Dc(), nullptr);
+  EXPECT_EQ(Lines(Take(), "EnablePDEV"), std::vector<std::string>{});
+  setFail_("");
+  setEvents(FALSE);
+}
+
+// Between pages a new DEVMODE makes the DC's device again: the library's new device takes the running job from
+// the old one (DrvResetPDEV), the old one is disabled, and the job ends on the new device. Refused in a page;
+// a library that refuses the reset keeps the old device.
+TEST_F(DocumentTest, ResetDcBetweenPagesCarriesTheJobToANewDevice) {
+  HDC dc = Dc();
+  ASSERT_GT(Start(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  dm.dmFields = DM_COPIES;
+  dm.dmCopies = 5;
+  EXPECT_EQ(ResetDCW(dc, &dm), nullptr) << "not within a page";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ASSERT_GT(EndPage(dc), 0);
+  clear_();
+  ASSERT_EQ(ResetDCW(dc, &dm), dc);
+  EXPECT_EQ(Hooks(), (std::vector<std::string>{"EnablePDEV", "CompletePDEV", "EnableSurface", "ResetPDEV",
+                                               "DisableSurface", "DisablePDEV"}));
+  // A refused reset: the new device goes, the old one stays.
+  setFail_("ResetPDEV");
+  EXPECT_EQ(ResetDCW(dc, &dm), nullptr);
+  setFail_("");
+  EXPECT_EQ(Hooks(), (std::vector<std::string>{"EnablePDEV", "CompletePDEV", "EnableSurface", "ResetPDEV",
+                                               "DisableSurface", "DisablePDEV"}));
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_EQ(ReadHostFile(PortHost()), "page 1\npage 1\n") << "each device counts its own pages";
+  EXPECT_TRUE(DeleteDC(dc));
 }
 
 }  // namespace

@@ -14,33 +14,39 @@ inline constexpr char16_t kRecPrinter[] = u"Rec";
 inline constexpr char16_t kRecDriverPath[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\RECGR.DLL";
 inline constexpr char16_t kRecPort[] = u"C:\\Ports\\rec.prn";
 
+// InstallRecPrinter - the printer "Rec" on the machine, RECGR.DLL its graphics and configuration library.
+inline void InstallRecPrinter() {
+  std::string host;
+  ASSERT_TRUE(MapPath(kRecDriverPath, host));
+  MakeHostDirs(host.substr(0, host.rfind('/')));
+  std::filesystem::copy_file(std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/RECGR.DLL", host,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::u16string name = u"Recording", env = u"Windows x64", path = kRecDriverPath;
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = name.data();
+  di.pEnvironment = env.data();
+  di.pDriverPath = di.pDataFile = di.pConfigFile = path.data();
+  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0)) << GetLastError();
+  std::u16string printer = kRecPrinter, port = kRecPort, processor = u"winprint", datatype = u"RAW";
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = printer.data();
+  pi.pPortName = port.data();
+  pi.pDriverName = name.data();
+  pi.pPrintProcessor = processor.data();
+  pi.pDatatype = datatype.data();
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  ASSERT_NE(h, nullptr) << GetLastError();
+  ClosePrinter(h);
+}
+
 // GdiTest - a machine with the printer "Rec" (port C:\Ports\rec.prn) driven by RECGR.DLL, which the
 // test holds loaded so that it can script it before a DC loads it too.
 class GdiTest : public SysRootTest {
  protected:
   void SetUp() override {
-    std::string host;
-    ASSERT_TRUE(MapPath(kRecDriverPath, host));
-    MakeHostDirs(host.substr(0, host.rfind('/')));
-    std::filesystem::copy_file(std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/RECGR.DLL", host,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::u16string name = u"Recording", env = u"Windows x64", path = kRecDriverPath;
-    DRIVER_INFO_3W di{};
-    di.cVersion = 3;
-    di.pName = name.data();
-    di.pEnvironment = env.data();
-    di.pDriverPath = di.pDataFile = di.pConfigFile = path.data();
-    ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0)) << GetLastError();
-    std::u16string printer = kRecPrinter, port = kRecPort, processor = u"winprint", datatype = u"RAW";
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = printer.data();
-    pi.pPortName = port.data();
-    pi.pDriverName = name.data();
-    pi.pPrintProcessor = processor.data();
-    pi.pDatatype = datatype.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    ASSERT_NE(h, nullptr) << GetLastError();
-    ClosePrinter(h);
+    InstallRecPrinter();
+    if (HasFatalFailure()) return;
     module_ = LoadLibraryW(kRecDriverPath);
     ASSERT_NE(module_, nullptr) << GetLastError();
     log_ = reinterpret_cast<REC_LOG>(GetProcAddress(module_, "RecLog"));

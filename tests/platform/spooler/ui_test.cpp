@@ -165,5 +165,44 @@ TEST_F(SpoolerUi, DeviceCapabilitiesAsksTheDriver) {
   EXPECT_EQ(DeviceCapabilitiesW(kPlain, nullptr, DC_PAPERS, nullptr, nullptr), -1);  // no entry point
 }
 
+// Before a finished job goes to the port the driver checks its DEVMODE (the handle's): a job it refuses stays in
+// the queue, held, with what the driver wrote into its DEVMODE; the port is untouched.
+TEST_F(SpoolerUi, TheDriverChecksAFinishedJobBeforeItReachesThePort) {
+  auto print = [&](short orientation, const char16_t* output) -> DWORD {
+    Buffer dm;
+    dm.dm()->dmSize = sizeof(DEVMODEW);
+    dm.dm()->dmFields = DM_ORIENTATION;
+    dm.dm()->dmOrientation = orientation;
+    PRINTER_DEFAULTSW d{nullptr, dm.dm(), PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    std::u16string n = kPrinter, doc = u"Checked job", out = output;
+    EXPECT_TRUE(OpenPrinterW(n.data(), &h, &d));
+    DOC_INFO_1W di{doc.data(), out.data(), nullptr};
+    DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(h, const_cast<char*>("bytes"), 5, &written));
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+    return job;
+  };
+  std::string held, printed;
+  ASSERT_TRUE(MapPath(u"C:\\Out\\held.prn", held));
+  ASSERT_TRUE(MapPath(u"C:\\Out\\printed.prn", printed));
+  DWORD job = print(DMORIENT_PORTRAIT, u"C:\\Out\\printed.prn");
+  EXPECT_EQ(ReadHostFile(printed), "bytes");
+  job = print(DMORIENT_LANDSCAPE, u"C:\\Out\\held.prn");
+  EXPECT_FALSE(std::filesystem::exists(held));
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  std::vector<uint64_t> buf =
+      TwoCall([&](LPBYTE b, DWORD n, LPDWORD needed) { return GetJobW(h, job, 2, b, n, needed); });
+  ASSERT_FALSE(buf.empty());
+  const auto* info = reinterpret_cast<const JOB_INFO_2W*>(buf.data());
+  EXPECT_EQ(info->Status, DWORD(JOB_STATUS_BLOCKED_DEVQ));
+  ASSERT_NE(info->pDevMode, nullptr);
+  EXPECT_EQ(info->pDevMode->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(std::u16string(info->pDevMode->dmFormName), u"Checked");
+  ClosePrinter(h);
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -1,35 +1,40 @@
-// The document-event, job-check, upgrade and printer-event workers, as far as the sheets need them now.
+// The document-event, upgrade and printer-event workers (the job check is in job_check.cpp).
 #include "entry/later_entries.h"
 
 #include "entry/entry_steps.h"
+#include "entry/ui_strings.h"
 
 namespace hlcs::ui {
 
 namespace {
 constexpr int kEventCreateDc = 1, kEventCreateDcPost = 2, kEventStartDoc = 5, kEventStartPage = 6,
               kEventStartDocPost = 13;
-constexpr INT kUnsupported = 0;
+constexpr INT kUnsupported = 0, kSuccess = 1;
 }  // namespace
 
-// Document events: the start of a document and of a page run the entry and exit steps.
-// TODO: the job texts for the graphics library (escape 122) come with the document events.
-INT DoDocumentEvent(HANDLE printer, HDC, INT event, ULONG, void*, ULONG, void*) {
+// Document events, judged by the low 16 bits of the code: the start of a document and of a page run the entry
+// and exit steps (the document goes on whatever the first-use check answers); the start of a document also
+// hands the graphics library its job texts. The job-code credential update that could follow is switched off
+// by a library option that nothing sets, so it is left out.
+INT DoDocumentEvent(HANDLE printer, HDC dc, INT event, ULONG, void*, ULONG, void*) {
   switch (event & 0xffff) {
     case kEventCreateDc:
     case kEventCreateDcPost:
-    case kEventStartDocPost: return 1;
-    case kEventStartDoc:
+    case kEventStartDocPost: return kSuccess;
+    case kEventStartDoc: {
+      EntrySteps entry(printer);
+      entry.EnsureInitialized(1);
+      SendUiStringsToGraphics(printer, dc);
+      return kSuccess;
+    }
     case kEventStartPage: {
       EntrySteps entry(printer);
       entry.EnsureInitialized(1);
-      return 1;
+      return kSuccess;
     }
     default: return kUnsupported;
   }
 }
-
-// TODO: the job check and the form matching come with the job check and forms; every job is accepted.
-BOOL DoQueryPrintEx(void*) { return TRUE; }
 
 // TODO: the driver upgrade's printer-data values come with the printer upgrade and printer events.
 BOOL DoUpgradePrinter(DWORD level, void*) {

@@ -151,7 +151,8 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
   }
   HANDLE h = nullptr;
   std::u16string name(device);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  // The application's DEVMODE goes with the handle: the spooler's jobs of this DC carry it.
+  PRINTER_DEFAULTSW defaults{nullptr, const_cast<DEVMODEW*>(pdm), PRINTER_ACCESS_USE};
   if (!OpenPrinterW(name.data(), &h, &defaults)) return nullptr;
   auto fail = [&](DWORD err) -> HDC {
     if (h) ClosePrinter(h);
@@ -171,6 +172,10 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
     devmode.assign(b, b + size_t(from->dmSize) + from->dmDriverExtra);
   }
   if (!di->pDriverPath || !*di->pDriverPath) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+  auto events = DocumentEvents::Open(pi->pPrinterName ? std::u16string_view(pi->pPrinterName) : std::u16string_view(name),
+                                     di->pConfigFile ? std::u16string_view(di->pConfigFile) : std::u16string_view());
+  if (SendDocumentEvent(events, nullptr, DOCUMENTEVENT_CREATEDCPRE) == DOCUMENTEVENT_FAILURE)
+    return fail(ERROR_PRINT_CANCELLED);
   auto lib = LoadDriverLib(di->pDriverPath);
   if (!lib) return fail(0);
   std::u16string port = pi->pPortName ? pi->pPortName : u"";
@@ -193,8 +198,11 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
   d.printer = pdev->printer;
   d.printerName = printerName;
   d.pdev = std::move(pdev);
+  d.events = events;
   ResetState(dc->st);
-  return static_cast<HDC>(AddObject(dc));
+  HDC hdc = static_cast<HDC>(AddObject(dc));
+  SendDocumentEvent(events, hdc, DOCUMENTEVENT_CREATEDCPOST);
+  return hdc;
 }
 
 
@@ -263,6 +271,7 @@ HLCSAPI BOOL WINAPI DeleteDC(HDC hdc) {
   auto dc = FindDc(hdc);
   if (!dc) return FALSE;
   if (dc->inDoc) AbortDoc(hdc);
+  if (dc->device) SendDocumentEvent(dc->device->events, hdc, DOCUMENTEVENT_DELETEDC);
   RemoveObject(hdc);
   return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/dc/doc_events.h"
 #include "gdi/driver/host.h"
 #include "gdi/engine/engine.h"
 #include "gdi/engine/font_object.h"
@@ -90,6 +91,7 @@ struct Device {
   std::shared_ptr<EngPalette> palette;
   int logPixelsX = 96, logPixelsY = 96;
   HANDLE printer = nullptr;              // the spooler handle of a printer DC (the PDEV's)
+  std::shared_ptr<DocumentEvents> events;  // the printer's document events, or none
   std::u16string printerName;
   SIZEL page{0, 0};                      // a banding printer's page (its surface is one band)
   // The bitmap a memory DC draws on.

@@ -29,6 +29,11 @@ int WithPrinterDc(HDC hdc, F body) {
   }
 }
 
+// The DC's document event; its answer.
+int Event(DcObj& dc, HDC hdc, int event, ULONG inSize = 0, void* in = nullptr) {
+  return dc.device ? SendDocumentEvent(dc.device->events, hdc, event, inSize, in) : DOCUMENTEVENT_UNSUPPORTED;
+}
+
 // Ends the document at the device and drops the spooler job: the port keeps what it had.
 void Abort(DcObj& dc, Pdev& dev) {
   if (auto end = dev.Hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) end(dev.Surface(), kEndDocAbort);
@@ -73,6 +78,11 @@ HLCSAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* di) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return SP_ERROR;
     }
+    // The configuration library hears of the document first; its escapes reach the device before DrvStartDoc.
+    if (Event(dc, hdc, DOCUMENTEVENT_STARTDOC) == DOCUMENTEVENT_FAILURE) {
+      SetLastError(ERROR_PRINT_CANCELLED);
+      return SP_ERROR;
+    }
     std::u16string name = di && di->lpszDocName ? di->lpszDocName : u"";
     std::u16string datatype = u"RAW";
     DOC_INFO_1W doc{name.data(), nullptr, datatype.data()};
@@ -91,6 +101,7 @@ HLCSAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* di) {
       SetLastError(err ? err : ERROR_PRINT_CANCELLED);
       return SP_ERROR;
     }
+    Event(dc, hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job);
     return int(job);
   });
 }
@@ -99,6 +110,10 @@ HLCSAPI int WINAPI StartPage(HDC hdc) {
   return WithPrinterDc(hdc, [&](DcObj& dc, Pdev& dev) -> int {
     if (!dc.inDoc || dc.inPage) {
       SetLastError(ERROR_INVALID_PARAMETER);
+      return SP_ERROR;
+    }
+    if (Event(dc, hdc, DOCUMENTEVENT_STARTPAGE) == DOCUMENTEVENT_FAILURE) {
+      SetLastError(ERROR_PRINT_CANCELLED);
       return SP_ERROR;
     }
     if (!StartPagePrinter(dev.printer)) return SP_ERROR;
@@ -123,6 +138,7 @@ HLCSAPI int WINAPI EndPage(HDC hdc) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return SP_ERROR;
     }
+    Event(dc, hdc, DOCUMENTEVENT_ENDPAGE);
     dc.inPage = false;
     SetLastError(ERROR_SUCCESS);
     BOOL ok;
@@ -146,6 +162,7 @@ HLCSAPI int WINAPI EndDoc(HDC hdc) {
       return SP_ERROR;
     }
     if (dc.inPage) EndPage(hdc);
+    Event(dc, hdc, DOCUMENTEVENT_ENDDOC);
     // A document whose device failed is aborted: nothing of it reaches the port.
     if (dc.failed) {
       Abort(dc, dev);
@@ -164,7 +181,9 @@ HLCSAPI int WINAPI EndDoc(HDC hdc) {
     }
     dc.inDoc = false;
     dc.jobId = 0;
-    return EndDocPrinter(dev.printer) ? 1 : SP_ERROR;
+    int r = EndDocPrinter(dev.printer) ? 1 : SP_ERROR;
+    if (r > 0) Event(dc, hdc, DOCUMENTEVENT_ENDDOCPOST);
+    return r;
   });
 }
 
@@ -174,6 +193,7 @@ HLCSAPI int WINAPI AbortDoc(HDC hdc) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return SP_ERROR;
     }
+    Event(dc, hdc, DOCUMENTEVENT_ABORTDOC);
     Abort(dc, dev);
     return 1;
   });

@@ -89,6 +89,41 @@ typedef DWORD(WINAPI* PFN_DrvDeviceCapabilities)(HANDLE printer, LPWSTR deviceNa
 typedef BOOL(WINAPI* PFN_DrvConvertDevMode)(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG size, DWORD mode);
 typedef BOOL(WINAPI* PFN_PrinterProperties)(HWND owner, HANDLE printer);
 
+// Document events (DrvDocumentEvent), sent by the DC API around a printer DC's life.
+#define DOCUMENTEVENT_CREATEDCPRE 1
+#define DOCUMENTEVENT_CREATEDCPOST 2
+#define DOCUMENTEVENT_RESETDCPRE 3
+#define DOCUMENTEVENT_RESETDCPOST 4
+#define DOCUMENTEVENT_STARTDOC 5
+#define DOCUMENTEVENT_STARTPAGE 6
+#define DOCUMENTEVENT_ENDPAGE 7
+#define DOCUMENTEVENT_ENDDOC 8
+#define DOCUMENTEVENT_ABORTDOC 9
+#define DOCUMENTEVENT_DELETEDC 10
+#define DOCUMENTEVENT_ESCAPE 11
+#define DOCUMENTEVENT_ENDDOCPOST 12
+#define DOCUMENTEVENT_STARTDOCPOST 13
+#define DOCUMENTEVENT_QUERYFILTER 14
+#define DOCUMENTEVENT_UNSUPPORTED 0
+#define DOCUMENTEVENT_SUCCESS 1
+#define DOCUMENTEVENT_FAILURE (-1)
+typedef INT(WINAPI* PFN_DrvDocumentEvent)(HANDLE printer, HDC dc, INT event, ULONG inSize, PVOID in, ULONG outSize,
+                                          PVOID out);
+
+// The spooler's question before a job goes to the port (DevQueryPrintEx).
+typedef struct _DEVQUERYPRINT_INFO {
+  WORD cbSize;
+  WORD Level;
+  HANDLE hPrinter;
+  DEVMODEW* pDevMode;
+  LPWSTR pszErrorStr;
+  DWORD cchErrorStr;
+  DWORD cchNeeded;
+} DEVQUERYPRINT_INFO, *PDEVQUERYPRINT_INFO;
+static_assert(sizeof(DEVQUERYPRINT_INFO) == 40 && offsetof(DEVQUERYPRINT_INFO, cchErrorStr) == 32,
+              "DEVQUERYPRINT_INFO layout");
+typedef BOOL(WINAPI* PFN_DevQueryPrintEx)(PDEVQUERYPRINT_INFO info);
+
 // DocumentPropertiesW - the printer driver's DEVMODE for a printer. fMode 0: the size the output
 // needs. Without DM_IN_PROMPT the driver merges pdmIn (DM_IN_BUFFER) into its settings and writes
 // pdmOut (DM_OUT_BUFFER), without a sheet: DrvDocumentPropertySheets with no PROPSHEETUI_INFO and

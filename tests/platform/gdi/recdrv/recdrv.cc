@@ -26,6 +26,8 @@ struct State {
   bool banding = false;
   bool mono = false;  // a one-bit band of two colours
   bool ink = true;    // bands are measured for the log
+  bool events = false;  // document events are logged and answered
+  std::string escapeInput;  // the input of the last escape
 };
 
 // A plain static: the library is unloaded while the process goes on, and its state goes with it.
@@ -196,7 +198,7 @@ void DisablePDEV(DHPDEV dhpdev) {
 
 BOOL ResetPDEV(DHPDEV, DHPDEV) {
   Log("ResetPDEV");
-  return TRUE;
+  return Fails("ResetPDEV") ? FALSE : TRUE;
 }
 
 HSURF EnableSurface(DHPDEV dhpdev) {
@@ -302,8 +304,13 @@ BOOL NextBand(SURFOBJ* so, POINTL* ptl) {
   return TRUE;
 }
 
-ULONG Escape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID, ULONG cjOut, PVOID) {
+ULONG Escape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID) {
   Log("Escape %u in=%u out=%u", iEsc, cjIn, cjOut);
+  {
+    std::lock_guard<std::mutex> hold(S().mu);
+    const char* in = static_cast<const char*>(pvIn);
+    S().escapeInput.assign(in && cjIn ? in : "", in ? cjIn : 0);
+  }
   return iEsc == QUERYESCSUPPORT ? 1 : 0;
 }
 
@@ -486,4 +493,30 @@ HLCS_EXPORT void RecSetBanding(BOOL on) {
 HLCS_EXPORT void RecSetInk(BOOL on) {
   std::lock_guard<std::mutex> hold(S().mu);
   S().ink = on != 0;
+}
+
+HLCS_EXPORT void RecSetEvents(BOOL on) {
+  std::lock_guard<std::mutex> hold(S().mu);
+  S().events = on != 0;
+}
+
+// The library is also the printer's configuration library: its document events, when switched on, are logged;
+// "DocumentEventN" in the fail list answers DOCUMENTEVENT_FAILURE to event N. At the start of a document it
+// sends escape 122 to the DC, as a configuration library hands its device data.
+HLCS_EXPORT INT DrvDocumentEvent(HANDLE printer, HDC dc, INT event, ULONG inSize, PVOID, ULONG, PVOID) {
+  {
+    std::lock_guard<std::mutex> hold(S().mu);
+    if (!S().events) return DOCUMENTEVENT_UNSUPPORTED;
+  }
+  Log("DocumentEvent %d printer=%s dc=%s in=%u", event, printer ? "yes" : "no", dc ? "yes" : "no", inSize);
+  if (Fails(("DocumentEvent" + std::to_string(event)).c_str())) return DOCUMENTEVENT_FAILURE;
+  if (event == DOCUMENTEVENT_STARTDOC) ExtEscape(dc, 122, 4, "abcd", 0, nullptr);
+  return DOCUMENTEVENT_SUCCESS;
+}
+
+HLCS_EXPORT int RecEscapeInput(char* out, int size) {
+  std::lock_guard<std::mutex> hold(S().mu);
+  int n = int(S().escapeInput.size());
+  if (out && size > 0) memcpy(out, S().escapeInput.data(), size_t(std::min(n, size)));
+  return n;
 }

@@ -17,3 +17,9 @@ typedef void (*REC_SET_FAIL)(const char* names);
 typedef void (*REC_SET_BANDING)(BOOL on);
 // RecSetInk(on) - whether each band's ink (pixels not white, and their box) is logged (default on).
 typedef void (*REC_SET_INK)(BOOL on);
+// RecSetEvents(on) - whether the library's DrvDocumentEvent logs and answers the DC's document events (default
+// off: every event unsupported, nothing logged).
+typedef void (*REC_SET_EVENTS)(BOOL on);
+// RecEscapeInput(out, size) - the input bytes of the last escape (at most size of them into out); answers their
+// count.
+typedef int (*REC_ESCAPE_INPUT)(char* out, int size);

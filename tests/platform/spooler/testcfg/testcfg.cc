@@ -188,4 +188,14 @@ HLCS_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW out, PLON
   return TRUE;
 }
 
+// The job check: a landscape job is held; every job it sees gets the form name "Checked".
+HLCS_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
+  if (!info || !info->pDevMode) return TRUE;
+  DEVMODEW* dm = info->pDevMode;
+  if (dm->dmSize < offsetof(DEVMODEW, dmFormName) + sizeof dm->dmFormName) return TRUE;
+  std::memcpy(dm->dmFormName, u"Checked", 16);
+  dm->dmFields |= DM_FORMNAME;
+  return (dm->dmFields & DM_ORIENTATION) && dm->dmOrientation == DMORIENT_LANDSCAPE ? FALSE : TRUE;
+}
+
 #endif

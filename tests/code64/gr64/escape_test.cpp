@@ -1,0 +1,207 @@
+// The escapes of hlcsgr: the standard ones through ExtEscape on a printer DC, the private ones on a device, with
+// input and output sizes from 0 up, texts without terminators and escape-122 tables of every length.
+#include <cstring>
+
+#include "escape_texts.h"
+#include "gr64_fixture.h"
+#include "record/access.h"
+#include "record/setting_ids.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace gr;
+namespace S = core::Setting;
+
+constexpr int kEscFailed = -1;  // 0xFFFFFFFF as ExtEscape answers it
+
+class EscapeDc : public GrTest {
+ protected:
+  void SetUp() override {
+    GrTest::SetUp();
+    dc_ = Dc();
+    ASSERT_NE(dc_, nullptr) << GetLastError();
+  }
+  void TearDown() override {
+    if (dc_) DeleteDC(dc_);
+    GrTest::TearDown();
+  }
+  int Esc(int escape, const void* in, int inSize, void* out = nullptr, int outSize = 0) {
+    return ExtEscape(dc_, escape, inSize, static_cast<LPCSTR>(in), outSize, static_cast<LPSTR>(out));
+  }
+  HDC dc_ = nullptr;
+};
+
+TEST_F(EscapeDc, QueryEscSupportAnswersTheEscapesOfThisDevice) {
+  struct {
+    uint32_t asked;
+    int answer;
+  } cases[] = {{17, 999}, {19, 0}, {100, 0}, {8, 1}, {20, 1}, {42, 1}, {111, 1}, {122, 1}, {126, 1}, {127, 0},
+               {140, 1}, {141, 1}, {0x10011, 999}};  // a 32-bit input is read as its low 16 bits
+  for (const auto& c : cases) EXPECT_EQ(Esc(QUERYESCSUPPORT, &c.asked, 4), c.answer) << c.asked;
+  uint16_t one = 1;
+  EXPECT_EQ(Esc(QUERYESCSUPPORT, &one, 1), 0) << "an input shorter than the escape number";
+  EXPECT_EQ(Esc(QUERYESCSUPPORT, nullptr, 0), 0);
+  EXPECT_EQ(Esc(100, nullptr, 0), 0) << "an unknown escape";
+  // Pass-through is refused outside a pass-through job and sends nothing.
+  uint8_t raw[6] = {4, 0, 'A', 'B', 'C', 'D'};
+  EXPECT_EQ(Esc(19, raw, sizeof raw), 0);
+}
+
+TEST_F(EscapeDc, OutputsAreWrittenOnlyWhenTheBufferHoldsTheWholeAnswer) {
+  char out[64];
+  struct {
+    int escape;
+    const char* text;
+  } texts[] = {{20, "HLCS"}, {140, "PGBASE.LIB MASTER 1.66.07"}};
+  for (const auto& t : texts) {
+    int size = int(strlen(t.text)) + 1;
+    memset(out, '#', sizeof out);
+    EXPECT_EQ(Esc(t.escape, nullptr, 0, out, size - 1), 0) << t.escape;
+    EXPECT_EQ(out[0], '#') << "nothing written into a short buffer";
+    EXPECT_EQ(Esc(t.escape, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(Esc(t.escape, nullptr, 0, out, size), 1);
+    EXPECT_STREQ(out, t.text);
+  }
+  memset(out, '#', sizeof out);
+  ASSERT_EQ(Esc(141, nullptr, 0, out, sizeof out), 1);
+  EXPECT_STRCASEEQ(out, "TV15C124.DLL");
+  EXPECT_EQ(Esc(141, nullptr, 0, out, int(strlen(out))), 0);
+
+  // Device units: four floats, the offsets 0 between pages.
+  float units[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(Esc(42, nullptr, 0, units, 15), 0);
+  EXPECT_EQ(units[0], -1.0f);
+  ASSERT_EQ(Esc(42, nullptr, 0, units, 16), 1);
+  EXPECT_EQ(units[0], float(GetDeviceCaps(dc_, HORZRES)));
+  EXPECT_EQ(units[1], float(GetDeviceCaps(dc_, VERTRES)));
+  EXPECT_EQ(units[2], 0.0f);
+  EXPECT_EQ(units[3], 0.0f);
+
+  // Settings read back: a 16-bit output only where it fits, the answer 1 either way.
+  for (int escape : {119, 120, 126}) {
+    uint16_t word = 0xABCD;
+    EXPECT_EQ(Esc(escape, nullptr, 0, &word, 1), 1) << escape;
+    EXPECT_EQ(word, 0xABCD) << escape;
+    EXPECT_EQ(Esc(escape, nullptr, 0, &word, 2), 1) << escape;
+  }
+}
+
+TEST_F(EscapeDc, SetCopyCountKeepsTheCountWithinOneTo999) {
+  struct {
+    uint32_t asked;
+    int32_t set;
+  } cases[] = {{0, 1}, {3, 3}, {998, 998}, {999, 999}, {5000, 999}, {0xFFFFFFFF, 999}};
+  for (const auto& c : cases) {
+    int32_t set = -7;
+    EXPECT_EQ(Esc(SETCOPYCOUNT, &c.asked, 4, &set, 4), 1) << c.asked;
+    EXPECT_EQ(set, c.set) << c.asked;
+  }
+  uint32_t two = 2;
+  int32_t set = -7;
+  EXPECT_EQ(Esc(SETCOPYCOUNT, &two, 3, &set, 4), kEscFailed) << "an input shorter than the count";
+  EXPECT_EQ(Esc(SETCOPYCOUNT, &two, 4, &set, 3), 1) << "a short output is left alone";
+  EXPECT_EQ(set, -7);
+}
+
+class EscapeDevice : public GrDeviceTest {
+ protected:
+  void SetUp() override {
+    GrDeviceTest::SetUp();
+    ResetEscapeTextTable();
+    ASSERT_NE(Enable(), nullptr);
+  }
+  void TearDown() override {
+    ResetEscapeTextTable();
+    GrDeviceTest::TearDown();
+  }
+  ULONG Esc(ULONG escape, const void* in, ULONG inSize, void* out = nullptr, ULONG outSize = 0) {
+    return DrvEscape(&so_, escape, inSize, const_cast<void*>(in), outSize, out);
+  }
+  std::string Text(uint32_t id) {
+    core::SettingRow* row = nullptr;
+    auto* p = reinterpret_cast<const char*>(static_cast<uintptr_t>(core::GetSetting(dev_->session, id, &row)));
+    return p && row ? std::string(p, strnlen(p, row->Size())) : std::string("<none>");
+  }
+  static std::u16string Lookup(uint16_t key) {
+    char16_t text[core::kEscapeTextChars];
+    if (!LookupEscapeText(key, text)) return u"<none>";
+    return text;
+  }
+};
+
+TEST_F(EscapeDevice, JobTextsAreReadWithinTheInputAndKeptWithinTheirFields) {
+  std::string longText(40, 'A');  // no terminator within the input
+  struct {
+    ULONG escape;
+    uint32_t id;
+    ULONG inSize;
+    std::string kept;
+  } cases[] = {
+      {111, S::pdmUserCode, 40, std::string(8, 'A')},     {112, S::pdmOwnerName, 40, std::string(16, 'A')},
+      {113, S::pdmJOBPassword, 3, "AAA"},                 {114, S::pdmUserID, 0, ""},
+      {115, S::pdmDocumentName, 16, std::string(16, 'A')}, {116, S::pdmTelNo, 40, longText},
+      {118, S::pdmStoredPassword, 9, std::string(8, 'A')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Esc(c.escape, longText.data(), c.inSize), 1u) << c.escape;
+    EXPECT_EQ(Text(c.id), c.kept) << c.escape;
+  }
+  // A terminated text stops at its terminator.
+  EXPECT_EQ(Esc(111, "12\0" "999", 6), 1u);
+  EXPECT_EQ(Text(S::pdmUserCode), "12");
+  // UTF-16 texts of the authentication settings, without a terminator, an odd byte count: the fields keep
+  // their terminator.
+  std::u16string wide(300, u'k');
+  EXPECT_EQ(Esc(123, wide.data(), 2 * 300), 1u);
+  EXPECT_EQ(Text(S::wdmAuthenticationUserName), std::string(128, 'k'));
+  EXPECT_EQ(Esc(125, wide.data(), 2 * 300), 1u);
+  EXPECT_EQ(Text(S::wdmAuthenticationPassword), std::string(192, 'k'));
+  EXPECT_EQ(Esc(124, u"key", 5), 1u);
+  EXPECT_EQ(Text(S::wdmAuthenticationNetworkKey), "ke");
+  // The telephone line: a decimal number read within the input.
+  EXPECT_EQ(Esc(117, "42", 2), 1u);
+  EXPECT_EQ(core::GetSetting(dev_->session, S::pdmTelLine), 42u);
+  EXPECT_EQ(Esc(117, "7", 1), 1u);
+  EXPECT_EQ(core::GetSetting(dev_->session, S::pdmTelLine), 7u);
+  EXPECT_EQ(Esc(117, "99999999999999", 14), 1u);  // saturated, then kept in the line's one byte
+  EXPECT_EQ(core::GetSetting(dev_->session, S::pdmTelLine), 0xFFu);
+  // The settings-INI path: at most 259 characters and the terminator.
+  std::u16string path(400, u'p');
+  EXPECT_EQ(Esc(121, path.data(), 800), 1u);
+  EXPECT_EQ(std::u16string(dev_->session->work->settingsIniPath), std::u16string(259, u'p'));
+}
+
+TEST_F(EscapeDevice, TheEscapeTextTableTakesWholeRowsInItsOrder) {
+  auto table = [](int rows, char16_t fill, size_t chars) {
+    std::vector<core::EscapeTextEntry> t(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+      t[size_t(i)].key = uint16_t(i < 3 ? core::kEscapeTextRows[i].key : 900 + i);
+      std::fill(t[size_t(i)].text, t[size_t(i)].text + chars, char16_t(fill + i));
+    }
+    return t;
+  };
+  // Five rows, texts that fill their row without a terminator: the first three, 260 characters each.
+  auto five = table(5, u'a', core::kEscapeTextChars);
+  EXPECT_EQ(Esc(122, five.data(), ULONG(five.size() * sizeof five[0])), 1u);
+  EXPECT_EQ(Lookup(731), std::u16string(260, u'a'));
+  EXPECT_EQ(Lookup(735), std::u16string(260, u'c'));
+  EXPECT_EQ(Lookup(903), u"<none>");
+  // One whole row and part of a second: only the first text changes.
+  auto two = table(2, u'x', 5);
+  EXPECT_EQ(Esc(122, two.data(), ULONG(sizeof two[0] + 100)), 1u);
+  EXPECT_EQ(Lookup(731), u"xxxxx");
+  EXPECT_EQ(Lookup(733), std::u16string(260, u'b'));
+  // An end row stops the copy; no input changes nothing.
+  auto ended = table(3, u'm', 2);
+  ended[1].key = 0;
+  EXPECT_EQ(Esc(122, ended.data(), ULONG(ended.size() * sizeof ended[0])), 1u);
+  EXPECT_EQ(Lookup(731), u"mm");
+  EXPECT_EQ(Lookup(733), std::u16string(260, u'b'));
+  EXPECT_EQ(Esc(122, nullptr, 0), 1u);
+  EXPECT_EQ(Esc(122, ended.data(), 0), 1u);
+  EXPECT_EQ(Lookup(731), u"mm");
+}
+
+}  // namespace
+}  // namespace hlcs::test

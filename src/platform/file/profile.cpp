@@ -3,12 +3,17 @@
 
 #include <errno.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "file/file_internal.h"
 #include "internal/call_counts.h"
+#include "internal/settled_time.h"
 #include "file/ini_doc.h"
 #include "win/kernel.h"
 #include "win/nls.h"
@@ -41,29 +46,96 @@ bool ReadAll(int fd, std::string& out) {
   }
 }
 
+// Profile files read lately, parsed, by host path. An entry serves while the file keeps its device, inode, size and
+// modification and change times to the nanosecond, so a file changed by anyone, inside the layer or not, is read
+// anew. Timestamps come from a coarse clock: a file changed shortly before it was read could be changed again with
+// the same times, so only a file whose times lie well before the read is kept (SettledTime).
+class ReadProfileCache {
+ public:
+  std::shared_ptr<const ini::Document> Find(const std::string& host, UINT codePage, const struct stat& st) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = entries_.find(host);
+    if (it == entries_.end()) return nullptr;
+    if (it->second.codePage != codePage || !Same(st, it->second.st)) {
+      entries_.erase(it);
+      return nullptr;
+    }
+    return it->second.doc;
+  }
+  void Keep(const std::string& host, UINT codePage, const struct stat& st, const timespec& readStart,
+            std::shared_ptr<const ini::Document> doc) {
+    if (!hlcs::SettledTime(st.st_mtim, readStart) || !hlcs::SettledTime(st.st_ctim, readStart)) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (entries_.size() >= kEntries) entries_.clear();
+    entries_[host] = Entry{std::move(doc), codePage, st};
+  }
+
+ private:
+  static constexpr size_t kEntries = 64;
+  struct Entry {
+    std::shared_ptr<const ini::Document> doc;
+    UINT codePage;
+    struct stat st;
+  };
+  static bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+  static bool Same(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
+           SameTime(a.st_ctim, b.st_ctim);
+  }
+  std::mutex lock_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+ReadProfileCache& ReadProfiles() {
+  static ReadProfileCache cache;
+  return cache;
+}
+
 // Reads a profile file under a shared lock. A missing or unreadable file reads as empty
 // (false, with the last error of the failed open).
-bool Load(LPCWSTR file, ini::Document& doc) {
-  doc = ini::Document();
-  doc.codePage = GetACP();
+bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
+  const UINT codePage = GetACP();
+  auto empty = [&] {
+    auto doc = std::make_shared<ini::Document>();
+    doc->codePage = codePage;
+    out = std::move(doc);
+  };
   std::string host;
-  if (!ProfilePath(file, host)) return false;
+  if (!ProfilePath(file, host)) {
+    empty();
+    return false;
+  }
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if ((out = ReadProfiles().Find(host, codePage, st))) return true;
+  }
+  timespec readStart{};
+  clock_gettime(CLOCK_REALTIME, &readStart);
   bool existed = false;
   auto f = OpenFileObject(host, GENERIC_READ, kShareAll, OPEN_EXISTING, 0, existed);
-  if (!f) return false;
+  if (!f) {
+    empty();
+    return false;
+  }
   if (f->isDir) {
+    empty();
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   flock(f->fd, LOCK_SH);
   std::string bytes;
   bool ok = ReadAll(f->fd, bytes);
+  // The file's state as read: writers in the layer change it only under the exclusive lock.
+  const bool known = ok && fstat(f->fd, &st) == 0;
   flock(f->fd, LOCK_UN);
   if (!ok) {
+    empty();
     SetLastError(ERROR_READ_FAULT);
     return false;
   }
-  doc = ini::Parse(bytes, doc.codePage);
+  auto doc = std::make_shared<const ini::Document>(ini::Parse(bytes, codePage));
+  if (known) ReadProfiles().Keep(host, codePage, st, readStart, doc);
+  out = std::move(doc);
   return true;
 }
 
@@ -203,8 +275,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyNa
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  ini::Document doc;
-  bool loaded = Load(lpFileName, doc);
+  std::shared_ptr<const ini::Document> loadedDoc;
+  bool loaded = Load(lpFileName, loadedDoc);
+  const ini::Document& doc = *loadedDoc;
   DWORD error = loaded ? ERROR_SUCCESS : GetLastError();
   SetLastError(error);
   if (!lpAppName) return CopyList(ini::SectionNames(doc), lpReturnedString, nSize);
@@ -220,8 +293,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyNa
 
 HLCSAPI UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
   if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
-  ini::Document doc;
-  Load(lpFileName, doc);
+  std::shared_ptr<const ini::Document> loadedDoc;
+  Load(lpFileName, loadedDoc);
+  const ini::Document& doc = *loadedDoc;
   std::u16string value;
   if (!ini::GetValue(doc, lpAppName, lpKeyName, value)) return static_cast<UINT>(nDefault);
   // The leading decimal digits; anything else reads as 0, and so does a negative number.
@@ -239,8 +313,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpRetur
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  ini::Document doc;
-  Load(lpFileName, doc);
+  std::shared_ptr<const ini::Document> loadedDoc;
+  Load(lpFileName, loadedDoc);
+  const ini::Document& doc = *loadedDoc;
   return CopyList(ini::SectionLines(doc, lpAppName), lpReturnedString, nSize);
 }
 
@@ -249,8 +324,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWO
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  ini::Document doc;
-  Load(lpFileName, doc);
+  std::shared_ptr<const ini::Document> loadedDoc;
+  Load(lpFileName, loadedDoc);
+  const ini::Document& doc = *loadedDoc;
   return CopyList(ini::SectionNames(doc), lpszReturnBuffer, nSize);
 }
 

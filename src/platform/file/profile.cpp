@@ -25,12 +25,15 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The host path of a profile file: a bare name lives in the Windows folder.
-bool ProfilePath(LPCWSTR file, std::string& host) {
+// The Windows name of a profile file: a bare name lives in the Windows folder.
+std::u16string ProfileName(LPCWSTR file) {
   std::u16string name = file ? std::u16string(file) : std::u16string(u"win.ini");
   if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\Windows\\" + name;
-  return MapFilePath(name.c_str(), host);
+  return name;
 }
+
+// The host path of a profile file.
+bool ProfilePath(LPCWSTR file, std::string& host) { return MapFilePath(ProfileName(file).c_str(), host); }
 
 bool ReadAll(int fd, std::string& out) {
   out.clear();
@@ -46,28 +49,46 @@ bool ReadAll(int fd, std::string& out) {
   }
 }
 
-// Profile files read lately, parsed, by host path. An entry serves while the file keeps its device, inode, size and
-// modification and change times to the nanosecond, so a file changed by anyone, inside the layer or not, is read
-// anew. Timestamps come from a coarse clock: a file changed shortly before it was read could be changed again with
-// the same times, so only a file whose times lie well before the read is kept (SettledTime).
+std::string FolderOf(const std::string& host) { return host.substr(0, host.find_last_of('/')); }
+
+// Profile files read lately, by their host path, for names whose every component is spelt as stored (so the path
+// as written is the answer without a look at the disk). A file read is kept parsed and serves while it keeps its
+// device, inode, size and modification and change times to the nanosecond; a missing file is remembered while its
+// folder keeps its identity and modification time, which any entry made or removed there changes. So a change by
+// anyone, inside the layer or not, is seen at the next read. Timestamps come from a coarse clock: only what was
+// older than a clock tick when read is kept (SettledTime), as a later change could otherwise keep the same times.
 class ReadProfileCache {
  public:
-  std::shared_ptr<const ini::Document> Find(const std::string& host, UINT codePage, const struct stat& st) {
-    std::lock_guard<std::mutex> hold(lock_);
+  // Find - the parsed file, or an empty document with *missing set for a file known to be absent; null when unknown.
+  std::shared_ptr<const ini::Document> Find(const std::string& host, UINT codePage, bool* missing) {
+    *missing = false;
+    std::unique_lock<std::mutex> hold(lock_);
     auto it = entries_.find(host);
     if (it == entries_.end()) return nullptr;
-    if (it->second.codePage != codePage || !Same(st, it->second.st)) {
-      entries_.erase(it);
+    const Entry e = it->second;
+    hold.unlock();
+    struct stat st;
+    const bool same = e.codePage == codePage && stat(e.missing ? FolderOf(host).c_str() : host.c_str(), &st) == 0 &&
+                      Same(st, e.st, e.missing);
+    if (!same) {
+      hold.lock();
+      entries_.erase(host);
       return nullptr;
     }
-    return it->second.doc;
+    *missing = e.missing;
+    return e.doc;
   }
-  void Keep(const std::string& host, UINT codePage, const struct stat& st, const timespec& readStart,
+  // Keep - a file as read (st its state then), or a missing one (st its folder's state before the look).
+  void Keep(const std::string& host, UINT codePage, const struct stat& st, const timespec& readStart, bool missing,
             std::shared_ptr<const ini::Document> doc) {
-    if (!hlcs::SettledTime(st.st_mtim, readStart) || !hlcs::SettledTime(st.st_ctim, readStart)) return;
+    if (!hlcs::SettledTime(st.st_mtim, readStart) || (!missing && !hlcs::SettledTime(st.st_ctim, readStart))) return;
+    if (missing) {  // the folder must still be as it was before the file was looked for
+      struct stat now;
+      if (stat(FolderOf(host).c_str(), &now) != 0 || !Same(now, st, true)) return;
+    }
     std::lock_guard<std::mutex> hold(lock_);
     if (entries_.size() >= kEntries) entries_.clear();
-    entries_[host] = Entry{std::move(doc), codePage, st};
+    entries_[host] = Entry{std::move(doc), codePage, st, missing};
   }
 
  private:
@@ -76,11 +97,12 @@ class ReadProfileCache {
     std::shared_ptr<const ini::Document> doc;
     UINT codePage;
     struct stat st;
+    bool missing;
   };
   static bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-  static bool Same(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
-           SameTime(a.st_ctim, b.st_ctim);
+  static bool Same(const struct stat& a, const struct stat& b, bool folder) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && SameTime(a.st_mtim, b.st_mtim) &&
+           (folder || (a.st_size == b.st_size && SameTime(a.st_ctim, b.st_ctim) && S_ISREG(a.st_mode)));
   }
   std::mutex lock_;
   std::unordered_map<std::string, Entry> entries_;
@@ -100,21 +122,34 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
     doc->codePage = codePage;
     out = std::move(doc);
   };
-  std::string host;
-  if (!ProfilePath(file, host)) {
+  const std::u16string name = ProfileName(file);
+  std::string written, host;
+  const bool haveWritten = MapFilePath(name.c_str(), written, true);
+  if (haveWritten) {
+    bool missing = false;
+    if ((out = ReadProfiles().Find(written, codePage, &missing))) {
+      if (!missing) return true;
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+  }
+  if (!MapFilePath(name.c_str(), host)) {
     empty();
     return false;
   }
-  struct stat st;
-  if (stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    if ((out = ReadProfiles().Find(host, codePage, st))) return true;
-  }
+  // Only a path spelt as stored is kept: its answer needs no look at the folders above.
+  const bool keep = haveWritten && host == written;
   timespec readStart{};
   clock_gettime(CLOCK_REALTIME, &readStart);
+  struct stat folder;
+  const bool folderKnown = keep && stat(FolderOf(host).c_str(), &folder) == 0;
   bool existed = false;
   auto f = OpenFileObject(host, GENERIC_READ, kShareAll, OPEN_EXISTING, 0, existed);
   if (!f) {
+    const DWORD error = GetLastError();
     empty();
+    if (folderKnown && error == ERROR_FILE_NOT_FOUND) ReadProfiles().Keep(host, codePage, folder, readStart, true, out);
+    SetLastError(error);
     return false;
   }
   if (f->isDir) {
@@ -126,6 +161,7 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
   std::string bytes;
   bool ok = ReadAll(f->fd, bytes);
   // The file's state as read: writers in the layer change it only under the exclusive lock.
+  struct stat st;
   const bool known = ok && fstat(f->fd, &st) == 0;
   flock(f->fd, LOCK_UN);
   if (!ok) {
@@ -134,7 +170,7 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
     return false;
   }
   auto doc = std::make_shared<const ini::Document>(ini::Parse(bytes, codePage));
-  if (known) ReadProfiles().Keep(host, codePage, st, readStart, doc);
+  if (known && keep) ReadProfiles().Keep(host, codePage, st, readStart, false, doc);
   out = std::move(doc);
   return true;
 }

@@ -282,10 +282,17 @@ TEST_F(ProfileTest, AFileChangedByAnotherProgramIsReadAnew) {
     EXPECT_EQ(GetStr(u"S", u"a"), "2");
     EXPECT_EQ(GetPrivateProfileIntW(u"S", u"a", 0, kIni), 2u);
   }
-  // Removed, and written through the layer.
+  // Removed; looked for in a settled folder and made again there by another program.
   ASSERT_EQ(unlink(host_.c_str()), 0);
-  EXPECT_EQ(GetStr(u"S", u"a"), "<def>");
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  SetMtime(root_.Host("c/Windows"), old);
+  usleep(40'000);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(GetStr(u"S", u"a"), "<def>");
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  }
+  WriteHostFile(host_, "[S]\r\na=4\r\n");
+  EXPECT_EQ(GetStr(u"S", u"a"), "4");
+  // Written through the layer.
   WriteHostFile(host_, "[S]\r\na=1\r\n");
   SetMtime(host_, old);
   usleep(40'000);

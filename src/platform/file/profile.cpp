@@ -32,9 +32,6 @@ std::u16string ProfileName(LPCWSTR file) {
   return name;
 }
 
-// The host path of a profile file.
-bool ProfilePath(LPCWSTR file, std::string& host) { return MapFilePath(ProfileName(file).c_str(), host); }
-
 bool ReadAll(int fd, std::string& out) {
   out.clear();
   char buf[65536];
@@ -51,53 +48,63 @@ bool ReadAll(int fd, std::string& out) {
 
 std::string FolderOf(const std::string& host) { return host.substr(0, host.find_last_of('/')); }
 
-// Profile files read lately, by their host path, for names whose every component is spelt as stored (so the path
-// as written is the answer without a look at the disk). A file read is kept parsed and serves while it keeps its
-// device, inode, size and modification and change times to the nanosecond; a missing file is remembered while its
-// folder keeps its identity and modification time, which any entry made or removed there changes. So a change by
-// anyone, inside the layer or not, is seen at the next read. Timestamps come from a coarse clock: only what was
-// older than a clock tick when read is kept (SettledTime), as a later change could otherwise keep the same times.
+// Profile files read or written lately, by their host path, for names whose every component is spelt as stored (so
+// the path as written is the answer without a look at the disk). A file is kept parsed with its bytes. It serves
+// without a read while it keeps its device, inode, size and modification and change times to the nanosecond, once
+// those times are settled (SettledTime): file times come from a coarse clock, and a change within the tick of the
+// read could keep them. A file changed that recently is read again, and its parse serves only when its bytes are the
+// same. A missing file is remembered while its folder keeps its identity and modification time, which any entry made
+// or removed there changes. So a change by anyone, inside the layer or not, is seen at the next read.
 class ReadProfileCache {
  public:
-  // Find - the parsed file, or an empty document with *missing set for a file known to be absent; null when unknown.
+  // Find - the parsed file, or an empty document with *missing set for a file known to be absent; null when the
+  // file must be read.
   std::shared_ptr<const ini::Document> Find(const std::string& host, UINT codePage, bool* missing) {
     *missing = false;
     std::unique_lock<std::mutex> hold(lock_);
     auto it = entries_.find(host);
-    if (it == entries_.end()) return nullptr;
-    const Entry e = it->second;
+    if (it == entries_.end() || !it->second.settled || it->second.codePage != codePage) return nullptr;
+    const bool wasMissing = it->second.missing;
+    const struct stat kept = it->second.st;
+    auto doc = it->second.doc;
     hold.unlock();
     struct stat st;
-    const bool same = e.codePage == codePage && stat(e.missing ? FolderOf(host).c_str() : host.c_str(), &st) == 0 &&
-                      Same(st, e.st, e.missing);
-    if (!same) {
-      hold.lock();
-      entries_.erase(host);
+    if (stat(wasMissing ? FolderOf(host).c_str() : host.c_str(), &st) != 0 || !Same(st, kept, wasMissing)) {
       return nullptr;
     }
-    *missing = e.missing;
-    return e.doc;
+    *missing = wasMissing;
+    return doc;
   }
-  // Keep - a file as read (st its state then), or a missing one (st its folder's state before the look).
+  // Parsed - the kept parse of exactly these bytes, or null.
+  std::shared_ptr<const ini::Document> Parsed(const std::string& host, UINT codePage, const std::string& bytes) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = entries_.find(host);
+    if (it == entries_.end() || it->second.missing || it->second.codePage != codePage || it->second.bytes != bytes)
+      return nullptr;
+    return it->second.doc;
+  }
+  // Keep - a file as read or written (st its state then), or a missing one (st its folder's state before the look).
   void Keep(const std::string& host, UINT codePage, const struct stat& st, const timespec& readStart, bool missing,
-            std::shared_ptr<const ini::Document> doc) {
-    if (!hlcs::SettledTime(st.st_mtim, readStart) || (!missing && !hlcs::SettledTime(st.st_ctim, readStart))) return;
+            std::string bytes, std::shared_ptr<const ini::Document> doc) {
+    const bool settled =
+        hlcs::SettledTime(st.st_mtim, readStart) && (missing || hlcs::SettledTime(st.st_ctim, readStart));
     if (missing) {  // the folder must still be as it was before the file was looked for
       struct stat now;
-      if (stat(FolderOf(host).c_str(), &now) != 0 || !Same(now, st, true)) return;
+      if (!settled || stat(FolderOf(host).c_str(), &now) != 0 || !Same(now, st, true)) return;
     }
     std::lock_guard<std::mutex> hold(lock_);
-    if (entries_.size() >= kEntries) entries_.clear();
-    entries_[host] = Entry{std::move(doc), codePage, st, missing};
+    if (entries_.size() >= kEntries && !entries_.count(host)) entries_.clear();
+    entries_[host] = Entry{std::move(doc), std::move(bytes), codePage, st, missing, settled};
   }
 
  private:
   static constexpr size_t kEntries = 64;
   struct Entry {
     std::shared_ptr<const ini::Document> doc;
+    std::string bytes;
     UINT codePage;
     struct stat st;
-    bool missing;
+    bool missing, settled;
   };
   static bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
   static bool Same(const struct stat& a, const struct stat& b, bool folder) {
@@ -148,7 +155,8 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
   if (!f) {
     const DWORD error = GetLastError();
     empty();
-    if (folderKnown && error == ERROR_FILE_NOT_FOUND) ReadProfiles().Keep(host, codePage, folder, readStart, true, out);
+    if (folderKnown && error == ERROR_FILE_NOT_FOUND)
+      ReadProfiles().Keep(host, codePage, folder, readStart, true, std::string(), out);
     SetLastError(error);
     return false;
   }
@@ -169,8 +177,9 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
     SetLastError(ERROR_READ_FAULT);
     return false;
   }
-  auto doc = std::make_shared<const ini::Document>(ini::Parse(bytes, codePage));
-  if (known && keep) ReadProfiles().Keep(host, codePage, st, readStart, false, doc);
+  std::shared_ptr<const ini::Document> doc = keep ? ReadProfiles().Parsed(host, codePage, bytes) : nullptr;
+  if (!doc) doc = std::make_shared<const ini::Document>(ini::Parse(bytes, codePage));
+  if (known && keep) ReadProfiles().Keep(host, codePage, st, readStart, false, std::move(bytes), doc);
   out = std::move(doc);
   return true;
 }
@@ -220,8 +229,12 @@ ParsedProfileCache& ParsedProfiles() {
 // and answers whether it changed; create tells whether a missing file is made.
 template <class EditFn>
 BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
-  std::string host;
-  if (!ProfilePath(file, host)) return FALSE;
+  const std::u16string name = ProfileName(file);
+  std::string host, asWritten;
+  if (!MapFilePath(name.c_str(), host)) return FALSE;
+  const bool keepForReads = MapFilePath(name.c_str(), asWritten, true) && asWritten == host;
+  timespec writeStart{};
+  clock_gettime(CLOCK_REALTIME, &writeStart);
   bool existed = false;
   auto f = OpenFileObject(host, GENERIC_READ | GENERIC_WRITE, kShareAll, create ? OPEN_ALWAYS : OPEN_EXISTING, 0,
                           existed);
@@ -257,6 +270,10 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
     SetErrnoError(errno, host);
     return FALSE;
   }
+  // The reads that follow find the written document by its bytes.
+  struct stat written;
+  if (keepForReads && fstat(f->fd, &written) == 0)
+    ReadProfiles().Keep(host, codePage, written, writeStart, false, out, std::make_shared<const ini::Document>(doc));
   ParsedProfiles().Keep(host, std::move(out), codePage, std::move(doc));
   SetLastError(ERROR_SUCCESS);
   return TRUE;  // the lock goes with the descriptor

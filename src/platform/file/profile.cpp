@@ -3,12 +3,17 @@
 
 #include <errno.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "file/file_internal.h"
 #include "internal/call_counts.h"
+#include "internal/settled_time.h"
 #include "file/ini_doc.h"
 #include "win/kernel.h"
 #include "win/nls.h"
@@ -20,11 +25,11 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The host path of a profile file: a bare name lives in the Windows folder.
-bool ProfilePath(LPCWSTR file, std::string& host) {
+// The Windows name of a profile file: a bare name lives in the Windows folder.
+std::u16string ProfileName(LPCWSTR file) {
   std::u16string name = file ? std::u16string(file) : std::u16string(u"win.ini");
   if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\Windows\\" + name;
-  return MapFilePath(name.c_str(), host);
+  return name;
 }
 
 bool ReadAll(int fd, std::string& out) {
@@ -41,29 +46,141 @@ bool ReadAll(int fd, std::string& out) {
   }
 }
 
+std::string FolderOf(const std::string& host) { return host.substr(0, host.find_last_of('/')); }
+
+// Profile files read or written lately, by their host path, for names whose every component is spelt as stored (so
+// the path as written is the answer without a look at the disk). A file is kept parsed with its bytes. It serves
+// without a read while it keeps its device, inode, size and modification and change times to the nanosecond, once
+// those times are settled (SettledTime): file times come from a coarse clock, and a change within the tick of the
+// read could keep them. A file changed that recently is read again, and its parse serves only when its bytes are the
+// same. A missing file is remembered while its folder keeps its identity and modification time, which any entry made
+// or removed there changes. So a change by anyone, inside the layer or not, is seen at the next read.
+class ReadProfileCache {
+ public:
+  // Find - the parsed file, or an empty document with *missing set for a file known to be absent; null when the
+  // file must be read.
+  std::shared_ptr<const ini::Document> Find(const std::string& host, UINT codePage, bool* missing) {
+    *missing = false;
+    std::unique_lock<std::mutex> hold(lock_);
+    auto it = entries_.find(host);
+    if (it == entries_.end() || !it->second.settled || it->second.codePage != codePage) return nullptr;
+    const bool wasMissing = it->second.missing;
+    const struct stat kept = it->second.st;
+    auto doc = it->second.doc;
+    hold.unlock();
+    struct stat st;
+    if (stat(wasMissing ? FolderOf(host).c_str() : host.c_str(), &st) != 0 || !Same(st, kept, wasMissing)) {
+      return nullptr;
+    }
+    *missing = wasMissing;
+    return doc;
+  }
+  // Parsed - the kept parse of exactly these bytes, or null.
+  std::shared_ptr<const ini::Document> Parsed(const std::string& host, UINT codePage, const std::string& bytes) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = entries_.find(host);
+    if (it == entries_.end() || it->second.missing || it->second.codePage != codePage || it->second.bytes != bytes)
+      return nullptr;
+    return it->second.doc;
+  }
+  // Keep - a file as read or written (st its state then), or a missing one (st its folder's state before the look).
+  void Keep(const std::string& host, UINT codePage, const struct stat& st, const timespec& readStart, bool missing,
+            std::string bytes, std::shared_ptr<const ini::Document> doc) {
+    const bool settled =
+        hlcs::SettledTime(st.st_mtim, readStart) && (missing || hlcs::SettledTime(st.st_ctim, readStart));
+    if (missing) {  // the folder must still be as it was before the file was looked for
+      struct stat now;
+      if (!settled || stat(FolderOf(host).c_str(), &now) != 0 || !Same(now, st, true)) return;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (entries_.size() >= kEntries && !entries_.count(host)) entries_.clear();
+    entries_[host] = Entry{std::move(doc), std::move(bytes), codePage, st, missing, settled};
+  }
+
+ private:
+  static constexpr size_t kEntries = 64;
+  struct Entry {
+    std::shared_ptr<const ini::Document> doc;
+    std::string bytes;
+    UINT codePage;
+    struct stat st;
+    bool missing, settled;
+  };
+  static bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+  static bool Same(const struct stat& a, const struct stat& b, bool folder) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && SameTime(a.st_mtim, b.st_mtim) &&
+           (folder || (a.st_size == b.st_size && SameTime(a.st_ctim, b.st_ctim) && S_ISREG(a.st_mode)));
+  }
+  std::mutex lock_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+ReadProfileCache& ReadProfiles() {
+  static ReadProfileCache cache;
+  return cache;
+}
+
 // Reads a profile file under a shared lock. A missing or unreadable file reads as empty
 // (false, with the last error of the failed open).
-bool Load(LPCWSTR file, ini::Document& doc) {
-  doc = ini::Document();
-  doc.codePage = GetACP();
-  std::string host;
-  if (!ProfilePath(file, host)) return false;
+bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
+  const UINT codePage = GetACP();
+  auto empty = [&] {
+    auto doc = std::make_shared<ini::Document>();
+    doc->codePage = codePage;
+    out = std::move(doc);
+  };
+  const std::u16string name = ProfileName(file);
+  std::string written, host;
+  const bool haveWritten = MapFilePath(name.c_str(), written, true);
+  if (haveWritten) {
+    bool missing = false;
+    if ((out = ReadProfiles().Find(written, codePage, &missing))) {
+      if (!missing) return true;
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+  }
+  if (!MapFilePath(name.c_str(), host)) {
+    empty();
+    return false;
+  }
+  // Only a path spelt as stored is kept: its answer needs no look at the folders above.
+  const bool keep = haveWritten && host == written;
+  timespec readStart{};
+  clock_gettime(CLOCK_REALTIME, &readStart);
+  struct stat folder;
+  const bool folderKnown = keep && stat(FolderOf(host).c_str(), &folder) == 0;
   bool existed = false;
   auto f = OpenFileObject(host, GENERIC_READ, kShareAll, OPEN_EXISTING, 0, existed);
-  if (!f) return false;
+  if (!f) {
+    const DWORD error = GetLastError();
+    empty();
+    if (folderKnown && error == ERROR_FILE_NOT_FOUND)
+      ReadProfiles().Keep(host, codePage, folder, readStart, true, std::string(), out);
+    SetLastError(error);
+    return false;
+  }
   if (f->isDir) {
+    empty();
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   flock(f->fd, LOCK_SH);
   std::string bytes;
   bool ok = ReadAll(f->fd, bytes);
+  // The file's state as read: writers in the layer change it only under the exclusive lock.
+  struct stat st;
+  const bool known = ok && fstat(f->fd, &st) == 0;
   flock(f->fd, LOCK_UN);
   if (!ok) {
+    empty();
     SetLastError(ERROR_READ_FAULT);
     return false;
   }
-  doc = ini::Parse(bytes, doc.codePage);
+  std::shared_ptr<const ini::Document> doc = keep ? ReadProfiles().Parsed(host, codePage, bytes) : nullptr;
+  if (!doc) doc = std::make_shared<const ini::Document>(ini::Parse(bytes, codePage));
+  if (known && keep) ReadProfiles().Keep(host, codePage, st, readStart, false, std::move(bytes), doc);
+  out = std::move(doc);
   return true;
 }
 
@@ -112,8 +229,12 @@ ParsedProfileCache& ParsedProfiles() {
 // and answers whether it changed; create tells whether a missing file is made.
 template <class EditFn>
 BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
-  std::string host;
-  if (!ProfilePath(file, host)) return FALSE;
+  const std::u16string name = ProfileName(file);
+  std::string host, asWritten;
+  if (!MapFilePath(name.c_str(), host)) return FALSE;
+  const bool keepForReads = MapFilePath(name.c_str(), asWritten, true) && asWritten == host;
+  timespec writeStart{};
+  clock_gettime(CLOCK_REALTIME, &writeStart);
   bool existed = false;
   auto f = OpenFileObject(host, GENERIC_READ | GENERIC_WRITE, kShareAll, create ? OPEN_ALWAYS : OPEN_EXISTING, 0,
                           existed);
@@ -149,6 +270,10 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
     SetErrnoError(errno, host);
     return FALSE;
   }
+  // The reads that follow find the written document by its bytes.
+  struct stat written;
+  if (keepForReads && fstat(f->fd, &written) == 0)
+    ReadProfiles().Keep(host, codePage, written, writeStart, false, out, std::make_shared<const ini::Document>(doc));
   ParsedProfiles().Keep(host, std::move(out), codePage, std::move(doc));
   SetLastError(ERROR_SUCCESS);
   return TRUE;  // the lock goes with the descriptor
@@ -203,8 +328,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyNa
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  ini::Document doc;
-  bool loaded = Load(lpFileName, doc);
+  std::shared_ptr<const ini::Document> loadedDoc;
+  bool loaded = Load(lpFileName, loadedDoc);
+  const ini::Document& doc = *loadedDoc;
   DWORD error = loaded ? ERROR_SUCCESS : GetLastError();
   SetLastError(error);
   if (!lpAppName) return CopyList(ini::SectionNames(doc), lpReturnedString, nSize);
@@ -220,8 +346,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyNa
 
 HLCSAPI UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
   if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
-  ini::Document doc;
-  Load(lpFileName, doc);
+  std::shared_ptr<const ini::Document> loadedDoc;
+  Load(lpFileName, loadedDoc);
+  const ini::Document& doc = *loadedDoc;
   std::u16string value;
   if (!ini::GetValue(doc, lpAppName, lpKeyName, value)) return static_cast<UINT>(nDefault);
   // The leading decimal digits; anything else reads as 0, and so does a negative number.
@@ -239,8 +366,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpRetur
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  ini::Document doc;
-  Load(lpFileName, doc);
+  std::shared_ptr<const ini::Document> loadedDoc;
+  Load(lpFileName, loadedDoc);
+  const ini::Document& doc = *loadedDoc;
   return CopyList(ini::SectionLines(doc, lpAppName), lpReturnedString, nSize);
 }
 
@@ -249,8 +377,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWO
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  ini::Document doc;
-  Load(lpFileName, doc);
+  std::shared_ptr<const ini::Document> loadedDoc;
+  Load(lpFileName, loadedDoc);
+  const ini::Document& doc = *loadedDoc;
   return CopyList(ini::SectionNames(doc), lpszReturnBuffer, nSize);
 }
 

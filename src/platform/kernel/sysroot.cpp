@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "gdi/fonts/font_list.h"
 #include "hlcs/host.h"
 #include "internal/machine.h"
+#include "internal/settled_time.h"
 #include "win/kernel.h"
 
 namespace hlcs {
@@ -37,17 +40,30 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The existing entry of dir whose name matches name without regard to case, or name itself.
-std::string ResolveComponent(const std::string& dir, const std::string& name) {
+// The state of a folder taken just before its scan, with the time the scan started.
+struct FolderBefore {
+  bool known = false;
+  struct stat st{};
+  timespec scanStart{};
+};
+
+// The existing entry of dir whose name matches name without regard to case, or name itself; *exists says which.
+// A scanned folder's state before the scan goes to *before.
+std::string ResolveComponent(const std::string& dir, const std::string& name, bool* exists, FolderBefore* before) {
   std::string exact = dir + "/" + name;
   struct stat st;
+  *exists = true;
   if (lstat(exact.c_str(), &st) == 0) return name;
+  clock_gettime(CLOCK_REALTIME, &before->scanStart);
+  before->known = stat(dir.c_str(), &before->st) == 0;
   DIR* d = opendir(dir.c_str());
+  *exists = false;
   if (!d) return name;
   std::string found = name;
   while (dirent* e = readdir(d)) {
     if (EqualNoCase(e->d_name, name)) {
       found = e->d_name;
+      *exists = true;
       break;
     }
   }
@@ -193,6 +209,57 @@ ResolvedPathCache& ResolvedPaths() {
   return cache;
 }
 
+// Names found missing: the path as written, what MapPath gave for it, and the identity of the folder in which the
+// first missing name was looked for. Any entry made in, removed from or renamed in a folder changes its modification
+// time, so while the folder keeps its device, inode and time to the nanosecond the name is still missing there and
+// its case-blind scan can be skipped; this holds for changes made outside the layer as well.
+class MissingPathCache {
+ public:
+  bool Find(const std::string& asWritten, std::string& host) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = entries_.find(asWritten);
+    if (it == entries_.end()) return false;
+    struct stat st;
+    if (stat(it->second.folder.c_str(), &st) != 0 || !Same(st, it->second)) {
+      entries_.erase(it);
+      return false;
+    }
+    host = it->second.host;
+    return true;
+  }
+  // Keeps an answer when the folder's state, taken before the scan, is old enough to be trusted and still holds.
+  void Keep(const std::string& asWritten, const std::string& host, const std::string& folder,
+            const FolderBefore& before) {
+    if (!before.known || !SettledTime(before.st.st_mtim, before.scanStart)) return;
+    Entry e{host, folder, before.st.st_dev, before.st.st_ino, before.st.st_mtim};
+    struct stat after;
+    if (stat(folder.c_str(), &after) != 0 || !Same(after, e)) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (entries_.size() >= kEntries) entries_.clear();
+    entries_[asWritten] = std::move(e);
+  }
+
+ private:
+  static constexpr size_t kEntries = 512;
+  struct Entry {
+    std::string host, folder;
+    dev_t dev;
+    ino_t ino;
+    timespec mtime;
+  };
+  static bool Same(const struct stat& st, const Entry& e) {
+    return st.st_dev == e.dev && st.st_ino == e.ino && st.st_mtim.tv_sec == e.mtime.tv_sec &&
+           st.st_mtim.tv_nsec == e.mtime.tv_nsec;
+  }
+  std::mutex lock_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+MissingPathCache& MissingPaths() {
+  static MissingPathCache cache;
+  return cache;
+}
+
 std::string JoinAsWritten(const std::string& root, const std::string& volume, const std::vector<std::u16string>& parts) {
   std::string out = root + "/" + volume;
   for (const auto& part : parts) out += "/" + ToUtf8(part);
@@ -221,8 +288,23 @@ bool MapPath(std::u16string_view winPath, std::string& hostPath) {
     return true;
   }
   if (ResolvedPaths().Find(exact, hostPath)) return true;
+  if (MissingPaths().Find(exact, hostPath)) return true;
   std::string out = root + "/" + volume;
-  for (const auto& part : parts) out += "/" + ResolveComponent(out, ToUtf8(part));
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool exists = false;
+    FolderBefore before;
+    std::string name = ResolveComponent(out, ToUtf8(parts[i]), &exists, &before);
+    if (exists) {
+      out += "/" + name;
+      continue;
+    }
+    // Nothing lies below a missing name: the rest keeps the caller's spelling.
+    const std::string folder = out;
+    for (; i < parts.size(); ++i) out += "/" + ToUtf8(parts[i]);
+    MissingPaths().Keep(exact, out, folder, before);
+    hostPath = std::move(out);
+    return true;
+  }
   ResolvedPaths().Keep(exact, out);
   hostPath = std::move(out);
   return true;

@@ -1,12 +1,15 @@
 // Registry hive store: locked, cached access to hive files shared between processes.
 #include "registry/hive.h"
 
+#include "internal/settled_time.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,9 +32,10 @@ struct Stamp {
   ino_t ino = 0;
   off_t size = -1;
   struct timespec mtime {};
+  struct timespec ctime {};  // changes with every write, even one that puts the modification time back
   bool operator==(const Stamp& o) const {
     return nonce == o.nonce && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec;
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
   }
 };
 
@@ -39,8 +43,18 @@ struct CachedHive {
   std::mutex lock;  // one thread at a time per hive: the flock below belongs to the process
   bool loaded = false;
   Stamp stamp;
+  bool settled = false;  // the file's times lay a clock tick before it was last found unchanged
   Key root;
 };
+
+// Whether the cached tree is the hive file as it stands, seen without the lock. Every write puts a new file in
+// place (a new inode while the old one still stands) or at least changes the file's times; once they are settled
+// no later write can leave identity, size and times all as they were.
+bool StillCurrent(const CachedHive& c, const struct stat& st) {
+  return c.loaded && c.settled && c.stamp.dev == st.st_dev && c.stamp.ino == st.st_ino && c.stamp.size == st.st_size &&
+         c.stamp.mtime.tv_sec == st.st_mtim.tv_sec && c.stamp.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+         c.stamp.ctime.tv_sec == st.st_ctim.tv_sec && c.stamp.ctime.tv_nsec == st.st_ctim.tv_nsec;
+}
 
 CachedHive& CacheFor(const std::string& file) {
   static std::mutex tableLock;
@@ -89,6 +103,9 @@ std::string Directory(const std::string& file) {
 
 // Loads the tree into the cache when the file changed since the last load.
 LONG Refresh(CachedHive& c, const std::string& file, const FileLock& lock) {
+  timespec start{};
+  clock_gettime(CLOCK_REALTIME, &start);
+  c.settled = false;
   Stamp now;
   now.nonce = lock.ReadNonce();
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -110,8 +127,10 @@ LONG Refresh(CachedHive& c, const std::string& file, const FileLock& lock) {
   now.ino = st.st_ino;
   now.size = st.st_size;
   now.mtime = st.st_mtim;
+  now.ctime = st.st_ctim;
   if (c.loaded && c.stamp == now) {
     close(fd);
+    c.settled = SettledTime(now.mtime, start) && SettledTime(st.st_ctim, start);
     return ERROR_SUCCESS;
   }
   std::string text;
@@ -132,6 +151,7 @@ LONG Refresh(CachedHive& c, const std::string& file, const FileLock& lock) {
   }
   c.stamp = now;
   c.loaded = true;
+  c.settled = SettledTime(now.mtime, start) && SettledTime(st.st_ctim, start);
   return ERROR_SUCCESS;
 }
 
@@ -160,7 +180,14 @@ LONG ReadHive(const std::string& file, const std::function<LONG(const Key& root)
   if (file.empty()) return ERROR_CANTOPEN;
   CachedHive& c = CacheFor(file);
   std::lock_guard<std::mutex> hold(c.lock);
+  // Writers replace the file whole by a rename: a file that is not there is an empty hive at this instant, and a
+  // file unchanged since a settled look is the cached tree. Either needs neither the lock nor a read.
   struct stat st;
+  if (stat(file.c_str(), &st) != 0) {
+    if (errno == ENOENT) return op(Key{});
+  } else if (StillCurrent(c, st)) {
+    return op(c.root);
+  }
   if (stat(Directory(file).c_str(), &st) != 0) {
     // No store yet: an empty hive, created by the first write.
     c.loaded = false;
@@ -196,7 +223,8 @@ LONG WriteHive(const std::string& file, const std::function<LONG(Key& root, bool
     c.loaded = false;
     return ERROR_SUCCESS;
   }
-  c.stamp = Stamp{nonce, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  c.stamp = Stamp{nonce, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  c.settled = false;  // written just now
   c.root = std::move(copy);
   c.loaded = true;
   return ERROR_SUCCESS;

@@ -1,8 +1,10 @@
 // INI profile functions: lookups, list buffers, deletion rules, byte preservation, encodings, processes.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,54 @@ TEST_F(ProfileTest, AFileChangedBetweenWritesIsReadAgainEvenAtTheSameSize) {
   WriteHostFile(host_, "[S]\r\na=5\r\n");
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", kIni));
   EXPECT_EQ(ReadHostFile(host_), "[S]\r\na=5\r\nb=2\r\n");
+}
+
+// Sets a host file's modification time, as another program or a change within one clock tick can leave it.
+void SetMtime(const std::string& host, timespec t) {
+  const timespec times[2] = {{0, UTIME_OMIT}, t};
+  ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+}
+
+TEST_F(ProfileTest, AFileChangedByAnotherProgramIsReadAnew) {
+  // Each row: the file's time before and after another program rewrites it at the same size.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec old{1'000'000'000, 5}, older{1'000'000'000, 4}, recent{now.tv_sec + 10, 7};
+  const struct {
+    timespec before, after;
+  } rows[] = {
+      {old, older},   // a settled file given another time
+      {old, old},     // a settled file with its time put back: its change time differs
+      {recent, recent},  // a file changed within the clock tick of its read: never kept
+  };
+  for (const auto& row : rows) {
+    WriteHostFile(host_, "[S]\r\na=1\r\n");
+    SetMtime(host_, row.before);
+    usleep(40'000);  // past the clock ticks in which the file's change time was set
+    EXPECT_EQ(GetStr(u"S", u"a"), "1");
+    EXPECT_EQ(GetStr(u"S", u"a"), "1");
+    WriteHostFile(host_, "[S]\r\na=2\r\n");
+    SetMtime(host_, row.after);
+    EXPECT_EQ(GetStr(u"S", u"a"), "2");
+    EXPECT_EQ(GetPrivateProfileIntW(u"S", u"a", 0, kIni), 2u);
+  }
+  // Removed; looked for in a settled folder and made again there by another program.
+  ASSERT_EQ(unlink(host_.c_str()), 0);
+  SetMtime(root_.Host("c/Windows"), old);
+  usleep(40'000);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(GetStr(u"S", u"a"), "<def>");
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  }
+  WriteHostFile(host_, "[S]\r\na=4\r\n");
+  EXPECT_EQ(GetStr(u"S", u"a"), "4");
+  // Written through the layer.
+  WriteHostFile(host_, "[S]\r\na=1\r\n");
+  SetMtime(host_, old);
+  usleep(40'000);
+  EXPECT_EQ(GetStr(u"S", u"a"), "1");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"a", u"3", kIni));
+  EXPECT_EQ(GetStr(u"S", u"a"), "3");
 }
 
 TEST_F(ProfileTest, TwoProcessesWritingKeysLoseNothing) {

@@ -1,5 +1,8 @@
 // Windows paths mapped into the system root.
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <cstring>
 
@@ -36,6 +39,62 @@ TEST_F(SysRootTest, ANameResolvedByCaseFollowsItsFileWhenItIsRenamed) {
   ASSERT_EQ(unlink(root_.Host("c/Data/items.TXT").c_str()), 0);
   ASSERT_TRUE(hlcs::MapPath(u"C:\\DATA\\ITEMS.TXT", host));
   EXPECT_EQ(host, root_.Host("c/Data/ITEMS.TXT"));  // a new file takes the name as written
+}
+
+// Sets a host path's modification time, as another program or a change within one clock tick can leave it.
+void SetMtime(const std::string& host, timespec t) {
+  const timespec times[2] = {{0, UTIME_OMIT}, t};
+  ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+}
+
+TEST_F(SysRootTest, AMissingNameIsFoundOnceAnotherProgramCreatesIt) {
+  const std::string box = root_.Host("c/Box");
+  ASSERT_EQ(mkdir(box.c_str(), 0755), 0);
+  std::string host;
+  // A folder last changed long ago: its missing names are remembered until the folder changes.
+  SetMtime(box, {1'000'000'000, 5});
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(hlcs::MapPath(u"C:\\BOX\\Note.TXT", host));
+    EXPECT_EQ(host, box + "/Note.TXT");
+  }
+  hlcs::test::WriteHostFile(box + "/note.txt", "x");  // made outside the layer
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\BOX\\Note.TXT", host));
+  EXPECT_EQ(host, box + "/note.txt");
+  // A missing folder on the way, created later with a file in it.
+  SetMtime(box, {1'000'000'000, 6});
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\SUB\\A.txt", host));
+  EXPECT_EQ(host, box + "/SUB/A.txt");
+  ASSERT_EQ(mkdir((box + "/sub").c_str(), 0755), 0);
+  hlcs::test::WriteHostFile(box + "/sub/a.TXT", "x");
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\SUB\\A.txt", host));
+  EXPECT_EQ(host, box + "/sub/a.TXT");
+  // The folder replaced by another under the same name and time.
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\sub\\B.txt", host));
+  SetMtime(box + "/sub", {1'000'000'000, 7});
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\sub\\B.txt", host));
+  ASSERT_EQ(rename((box + "/sub").c_str(), (box + "/old").c_str()), 0);
+  ASSERT_EQ(mkdir((box + "/sub").c_str(), 0755), 0);
+  hlcs::test::WriteHostFile(box + "/sub/b.txt", "x");
+  SetMtime(box + "/sub", {1'000'000'000, 7});
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\sub\\B.txt", host));
+  EXPECT_EQ(host, box + "/sub/b.txt");
+}
+
+TEST_F(SysRootTest, AMissingNameInAFolderChangedJustNowIsLookedForAgain) {
+  // A change within the same clock tick keeps the folder's time: a folder that recent is never trusted.
+  const std::string box = root_.Host("c/Box");
+  ASSERT_EQ(mkdir(box.c_str(), 0755), 0);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec recent{now.tv_sec + 10, 123};  // "just now" however slowly this test runs
+  SetMtime(box, recent);
+  std::string host;
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\LATE.txt", host));
+  EXPECT_EQ(host, box + "/LATE.txt");
+  hlcs::test::WriteHostFile(box + "/late.txt", "x");
+  SetMtime(box, recent);
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\LATE.txt", host));
+  EXPECT_EQ(host, box + "/late.txt");
 }
 
 TEST_F(SysRootTest, RejectsBadAndOverlongPaths) {

@@ -1,9 +1,12 @@
 // Registry store: writes seen across processes, concurrent writers, and damaged hive files.
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +87,48 @@ TEST_F(HiveStore, AnotherProcessSeesEachWriteAtOnce) {
               return ReadDword(u"Count", got) == ERROR_SUCCESS && got == 42 ? 0 : 1;
             }),
             0);
+}
+
+TEST_F(HiveStore, AHiveUnchangedForAWhileIsStillReadAnewAfterAnyWrite) {
+  // The tree is served without the lock while the file stands as last seen, settled; every kind of write ends that.
+  const std::string file = root_.Host("registry/machine.hive");
+  const timespec old{1'000'000'000, 5};
+  auto settle = [&] {
+    const timespec times[2] = {{0, UTIME_OMIT}, old};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    usleep(40'000);  // past the clock ticks of the change time
+  };
+  DWORD v = 0;
+  ASSERT_EQ(WriteDword(u"Count", 1), ERROR_SUCCESS);
+  settle();
+  for (DWORD i = 2; i < 4; ++i) {  // another process writing through the layer, at the same size
+    ASSERT_EQ(ReadDword(u"Count", v), ERROR_SUCCESS);
+    ASSERT_EQ(RunInChild([i] { return WriteDword(u"Count", i) == ERROR_SUCCESS ? 0 : 1; }), 0);
+    ASSERT_EQ(ReadDword(u"Count", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, i);
+    settle();
+  }
+  // An outside program rewriting the file in place at the same size and putting its time back.
+  ASSERT_EQ(ReadDword(u"Count", v), ERROR_SUCCESS);
+  ASSERT_EQ(RunInChild([] { return WriteDword(u"Count", 9) == ERROR_SUCCESS ? 0 : 1; }), 0);
+  const std::string nine = ReadHostFile(file);
+  ASSERT_EQ(RunInChild([] { return WriteDword(u"Count", 3) == ERROR_SUCCESS ? 0 : 1; }), 0);
+  settle();
+  ASSERT_EQ(ReadDword(u"Count", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 3u);
+  {
+    FILE* f = fopen(file.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(nine.data(), 1, nine.size(), f), nine.size());
+    fclose(f);
+  }
+  const timespec times[2] = {{0, UTIME_OMIT}, old};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  ASSERT_EQ(ReadDword(u"Count", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 9u);
+  // Removed: an empty hive.
+  ASSERT_EQ(unlink(file.c_str()), 0);
+  EXPECT_EQ(ReadDword(u"Count", v), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(HiveStore, ConcurrentWritersLoseNothing) {

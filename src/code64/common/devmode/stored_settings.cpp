@@ -2,6 +2,7 @@
 #include "devmode/stored_settings.h"
 
 #include <cstring>
+#include <optional>
 
 #include "devmode/font_lists.h"
 #include "record/access.h"
@@ -59,6 +60,9 @@ bool Unchanged(const SettingsSession* s, const SettingRow* row) {
 int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord) {
   if (!s || !s->work || !s->record || !s->rows) return 1;
   GlobalMutexHold hold(s);
+  // The printer's values read once for the whole walk, unless they come from the print server.
+  std::optional<PrinterDataSnapshot> data;
+  if (!(mode & kFieldModeServer)) data.emplace(printer);
   const char16_t* ini = GetUserIniPath(s);
   const bool lockGroups = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0);
   const bool customMedia = IsCustomMediaEnabled(s);

@@ -8,6 +8,7 @@
 #include "base/memory.h"
 #include "storage/platform_services.h"
 #include "storage/printer_info.h"
+#include "storage/setting_fields.h"
 #include "win/spooler.h"
 
 namespace hlcs::core {
@@ -38,6 +39,7 @@ bool SetPrinterDataBinary(HANDLE printer, const void* data, uint32_t size, const
 
 bool SetPrinterDataValue(HANDLE printer, const void* data, uint32_t size, uint32_t type, const char16_t* valueName) {
   if (!printer || !data || !valueName) return false;
+  PrinterDataSnapshot::Changed();
   return SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type,
                          static_cast<LPBYTE>(const_cast<void*>(data)), size) == ERROR_SUCCESS;
 }

@@ -2,6 +2,10 @@
 #include "storage/setting_fields.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/memory.h"
 #include "record/access.h"
@@ -116,6 +120,77 @@ int IsTextKeptWhenEmpty(uint32_t id) {
   return id == Setting::pdmCopyProtectChar || id == Setting::wdmAuthenticationUserName ? 1 : 0;
 }
 
+namespace {
+
+thread_local const PrinterDataSnapshot* t_snapshot = nullptr;
+
+// Value names match without regard to ASCII case, as the spooler matches them.
+std::u16string FoldName(const char16_t* name) {
+  std::u16string out(name);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return out;
+}
+
+}  // namespace
+
+struct PrinterDataSnapshot::Impl {
+  HANDLE printer = nullptr;
+  std::vector<uint8_t> bytes;  // the listing: PRINTER_ENUM_VALUESW entries, then their names and data
+  std::unordered_map<std::u16string, const PRINTER_ENUM_VALUESW*> byName;
+  bool stale = false;
+};
+
+PrinterDataSnapshot::PrinterDataSnapshot(HANDLE printer) : impl_(nullptr), outer_(t_snapshot) {
+  auto impl = std::make_unique<Impl>();
+  impl->printer = printer;
+  DWORD count = 0, needed = 0;
+  DWORD rc = ERROR_MORE_DATA;
+  // Another process may add a value between the sizing call and the listing: ask again a few times.
+  for (int attempt = 0; attempt < 4 && rc == ERROR_MORE_DATA; ++attempt) {
+    rc = EnumPrinterDataExW(printer, u"PrinterDriverData", impl->bytes.data(), static_cast<DWORD>(impl->bytes.size()),
+                            &needed, &count);
+    if (rc == ERROR_MORE_DATA) impl->bytes.assign(needed, 0);
+  }
+  if (rc == ERROR_FILE_NOT_FOUND) {
+    count = 0;  // no values: every row reads as missing
+  } else if (rc != ERROR_SUCCESS) {
+    return;  // rows ask the spooler one by one
+  }
+  const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(impl->bytes.data());
+  for (DWORD i = 0; i < count; ++i) impl->byName.emplace(FoldName(values[i].pValueName), &values[i]);
+  impl_ = impl.release();
+  t_snapshot = this;
+}
+
+PrinterDataSnapshot::~PrinterDataSnapshot() {
+  if (!impl_) return;
+  t_snapshot = outer_;
+  delete impl_;
+}
+
+const PrinterDataSnapshot* PrinterDataSnapshot::Current() { return t_snapshot; }
+
+void PrinterDataSnapshot::Changed() {
+  if (t_snapshot) t_snapshot->impl_->stale = true;
+}
+
+bool PrinterDataSnapshot::Fetch(HANDLE printer, const char16_t* name, DWORD* type, void* buffer, uint32_t size,
+                                DWORD* needed) const {
+  if (printer != impl_->printer || impl_->stale) {
+    return GetPrinterDataW(printer, const_cast<LPWSTR>(name), type, static_cast<LPBYTE>(buffer), size, needed) ==
+           ERROR_SUCCESS;
+  }
+  auto it = impl_->byName.find(FoldName(name));
+  if (it == impl_->byName.end()) return false;
+  const PRINTER_ENUM_VALUESW& v = *it->second;
+  *type = v.dwType;
+  *needed = v.cbData;
+  if (size < v.cbData) return false;
+  if (v.cbData) std::memcpy(buffer, v.pData, v.cbData);
+  return true;
+}
+
 int ReadFieldFromPrinterData(HANDLE printer, SettingsSession* s, SettingRow* row, int mode, const void* serverRecord) {
   if (!s || !s->work || !row) return 0;
   const char16_t* name = row->valueName;
@@ -129,6 +204,8 @@ int ReadFieldFromPrinterData(HANDLE printer, SettingsSession* s, SettingRow* row
       const DWORD valueType = row->Id() == Setting::pdmLogging ? REG_DWORD : REG_BINARY;
       return CopyServerPrinterData(printer, name, &type, buffer, size, &needed, valueType, record) != 0;
     }
+    if (const PrinterDataSnapshot* snapshot = PrinterDataSnapshot::Current())
+      return snapshot->Fetch(printer, name, &type, buffer, size, &needed);
     return GetPrinterDataW(printer, valueName, &type, static_cast<LPBYTE>(buffer), size, &needed) == ERROR_SUCCESS;
   };
   if (IsBitType(row->Type())) {
@@ -162,6 +239,7 @@ int ReadFieldFromPrinterData(HANDLE printer, SettingsSession* s, SettingRow* row
 
 int WriteFieldToPrinterData(HANDLE printer, SettingsSession* s, SettingRow* row) {
   if (!s || !row) return 0;
+  PrinterDataSnapshot::Changed();
   const char16_t* name = row->valueName;
   if (!name || !name[0]) return 1;
   const unsigned type = row->Type();

@@ -24,6 +24,27 @@ bool IsDriveLetterPath(const char16_t* path);
 // wdmAuthenticationUserName): an empty value clears them, only a missing one leaves them as they were.
 int IsTextKeptWhenEmpty(uint32_t id);
 
+// PrinterDataSnapshot - the printer's driver data read with one call for a walk over many rows: while it lives,
+// ReadFieldFromPrinterData on this thread answers the printer's own values from it, as they stood when it was
+// taken. Without it (or when the data cannot be listed) each row asks the spooler.
+class PrinterDataSnapshot {
+ public:
+  explicit PrinterDataSnapshot(HANDLE printer);
+  ~PrinterDataSnapshot();
+  PrinterDataSnapshot(const PrinterDataSnapshot&) = delete;
+  PrinterDataSnapshot& operator=(const PrinterDataSnapshot&) = delete;
+  // Fetch - GetPrinterDataW's answer for the value: true with the bytes when it fits; false when missing or larger.
+  bool Fetch(HANDLE printer, const char16_t* name, DWORD* type, void* buffer, uint32_t size, DWORD* needed) const;
+  static const PrinterDataSnapshot* Current();
+  // Changed - a value was written meanwhile: the rest of the walk asks the spooler.
+  static void Changed();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+  const PrinterDataSnapshot* outer_;
+};
+
 // ReadFieldFromPrinterData - the row's value from printer data under its value name (1 without one);
 // 0 when the value is missing, larger than the field or cannot be read: the setting keeps its value.
 // A value shorter than its field fills the start of the field, the rest is zero.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "printer_fixture.h"
+#include "devmode/stored_settings.h"
 #include "record/access.h"
 #include "storage/ini.h"
 #include "storage/setting_fields.h"
@@ -69,6 +70,45 @@ TEST_F(SettingFields, PrinterDataValuesHaveTheFormOfTheirType) {
   SetSetting(s(), Setting::pdmPrinterMemory, 9);
   EXPECT_EQ(ReadFieldFromPrinterData(printer_, s(), Row(Setting::pdmSourceOptionType1), 0, nullptr), 1);  // no value name
   EXPECT_EQ(GetSetting(s(), Setting::pdmPrinterMemory), 9u);
+}
+
+TEST_F(SettingFields, AWalkReadsThePrinterDataOnceAsItStoodAndTheNextWalkSeesChanges) {
+  SettingRow* code = Row(Setting::pdmDllLogCode);
+  auto text = [&] { return std::string(reinterpret_cast<const char*>(GetSettingAddress(s(), code)), 9); };
+  SetValue(u"DllUserCode", "ab");
+  {
+    PrinterDataSnapshot walk(printer_);
+    SetValue(u"DllUserCode", "cd");  // written behind the walk, as another process would
+    ASSERT_EQ(ReadFieldFromPrinterData(printer_, s(), code, 0, nullptr), 1);
+    EXPECT_EQ(text(), std::string("ab\0\0\0\0\0\0\0", 9));
+    // A value the walk writes itself is read back as written.
+    SetSetting(s(), Setting::pdmPrinterMemory, 77);
+    ASSERT_EQ(WriteFieldToPrinterData(printer_, s(), Row(Setting::pdmPrinterMemory)), 1);
+    SetSetting(s(), Setting::pdmPrinterMemory, 0);
+    ASSERT_EQ(ReadFieldFromPrinterData(printer_, s(), Row(Setting::pdmPrinterMemory), 0, nullptr), 1);
+    EXPECT_EQ(GetSetting(s(), Setting::pdmPrinterMemory), 77u);
+  }
+  ASSERT_EQ(ReadFieldFromPrinterData(printer_, s(), code, 0, nullptr), 1);
+  EXPECT_EQ(text(), std::string("cd\0\0\0\0\0\0\0", 9));
+  // Under a snapshot as without one: a value larger than its field, or none, leaves the setting as it was.
+  SetValue(u"DllUserCode", std::string(20, 'z'));
+  {
+    PrinterDataSnapshot walk(printer_);
+    EXPECT_EQ(ReadFieldFromPrinterData(printer_, s(), code, 0, nullptr), 0);
+    ASSERT_EQ(DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"DllUserCode")), (DWORD)ERROR_SUCCESS);
+  }
+  {
+    PrinterDataSnapshot walk(printer_);
+    EXPECT_EQ(ReadFieldFromPrinterData(printer_, s(), code, 0, nullptr), 0);
+  }
+  EXPECT_EQ(text(), std::string("cd\0\0\0\0\0\0\0", 9));
+  // A whole stored-settings walk sees a value changed since the last.
+  SetValue(u"DllUserCode", "ef");
+  ASSERT_EQ(LoadStoredSettingsCore(s(), printer_, kStoredAllBlocks, 0, nullptr), 1);
+  EXPECT_EQ(text(), std::string("ef\0\0\0\0\0\0\0", 9));
+  SetValue(u"DllUserCode", "gh");
+  ASSERT_EQ(LoadStoredSettingsCore(s(), printer_, kStoredAllBlocks, 0, nullptr), 1);
+  EXPECT_EQ(text(), std::string("gh\0\0\0\0\0\0\0", 9));
 }
 
 TEST_F(SettingFields, IniNumbersAndTexts) {

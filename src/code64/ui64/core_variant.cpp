@@ -6,6 +6,7 @@
 #include "base/file_names.h"
 #include "base/memory.h"
 #include "core_variant.h"
+#include "engine/message_boxes.h"
 #include "devmode/job_code.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
@@ -180,19 +181,11 @@ int LoadJobInfoField(SettingsSession* s, HANDLE printer, SettingRow* row) {
 }
 
 void ShowWarningWithText(SettingsSession* s, HWND owner, UINT messageId, const char16_t* text) {
-  char16_t format[1025];
-  char16_t message[1025];
-  LoadDisplayString(s, messageId, format, 1025);
-  hlcs_snwprintf(reinterpret_cast<LPWSTR>(message), 1025, reinterpret_cast<LPCWSTR>(format),
-                 reinterpret_cast<LPCWSTR>(text ? text : u""));
-  MessageBoxW(owner ? owner : GetActiveWindow(), reinterpret_cast<LPCWSTR>(message), nullptr, MB_ICONEXCLAMATION);
+  ui::ShowWarningWithText(s, owner, static_cast<uint16_t>(messageId), text);
 }
 
 int ShowWarningByIdAlt(SettingsSession* s, HWND owner, UINT messageId) {
-  char16_t message[1025];
-  LoadDisplayString(s, messageId, message, 1025);
-  return MessageBoxW(owner ? owner : GetActiveWindow(), reinterpret_cast<LPCWSTR>(message), nullptr,
-                     MB_OKCANCEL | MB_ICONEXCLAMATION);
+  return ui::ShowWarningByIdAlt(s, owner, static_cast<uint16_t>(messageId));
 }
 
 // The job-code feature is built into this library: every request runs.

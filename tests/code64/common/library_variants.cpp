@@ -4,6 +4,8 @@
 #include "../../../src/code64/gr64/core_variant.cpp"
 #include "../../../src/code64/ui64/colour_profile_check.cpp"
 #include "../../../src/code64/ui64/core_variant.cpp"
+#include "../../../src/code64/ui64/engine/format_text.cpp"
+#include "../../../src/code64/ui64/engine/message_boxes.cpp"
 #include "../../../src/code64/ui64/quality_sets.cpp"
 #include "library_variants.h"
 #include "record/variant.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/control_dispatch.h"
+#include "engine/format_text.h"
 #include "engine/page_hooks.h"
 #include "engine/setting_change.h"
 #include "model/model_image.h"
@@ -44,58 +45,19 @@ bool SelectEntryOfValue(HWND combo, uint32_t value) {
   return false;
 }
 
-// A denied entry of a list that shows its information text instead of being chosen.
+char16_t* TextBuffer(SettingsSession* s) { return s->work->scratch; }
+
+}  // namespace
+
 bool IsDeniedWithInfo(SettingsSession* s, const UiControl* c, uint32_t value) {
   const auto* look = static_cast<const ListAppearanceAttribute*>(FindControlAttribute(c, kAttrListAppearance));
   return look && look->deniedSwitch && c->infoTextId && IsItemOptionDenied(s, c->optionNode, value);
 }
 
-char16_t* TextBuffer(SettingsSession* s) { return s->work->scratch; }
-
-}  // namespace
-
-int FormatWithNumber(const char16_t* format, int32_t number, char16_t* out, int capacity) {
-  if (!out || capacity <= 0) return 0;
-  int n = 0;
-  auto put = [&](char16_t ch) {
-    if (n < capacity - 1) out[n++] = ch;
-  };
-  bool used = false;
-  for (const char16_t* p = format ? format : u""; *p; ++p) {
-    if (*p != u'%') {
-      put(*p);
-      continue;
-    }
-    if (p[1] == u'%') {
-      put(u'%');
-      ++p;
-      continue;
-    }
-    // %[flags][width][l]d|i|u: the number, once.
-    const char16_t* q = p + 1;
-    bool left = false, zero = false;
-    for (; *q == u'-' || *q == u'0' || *q == u'+' || *q == u' '; ++q) {
-      left |= *q == u'-';
-      zero |= *q == u'0';
-    }
-    int width = 0;
-    for (; *q >= u'0' && *q <= u'9' && width < 64; ++q) width = width * 10 + (*q - u'0');
-    if (*q == u'l') ++q;
-    if (used || (*q != u'd' && *q != u'i' && *q != u'u')) {
-      put(*p);  // not a number conversion: written as it stands
-      continue;
-    }
-    used = true;
-    char digits[16];
-    const int len = *q == u'u' ? snprintf(digits, sizeof digits, "%u", static_cast<uint32_t>(number))
-                               : snprintf(digits, sizeof digits, "%d", number);
-    for (int pad = width - len; !left && pad > 0; --pad) put(zero ? u'0' : u' ');
-    for (int i = 0; i < len; ++i) put(static_cast<char16_t>(digits[i]));
-    for (int pad = width - len; left && pad > 0; --pad) put(u' ');
-    p = q;
-  }
-  out[n] = 0;
-  return n;
+void ShowDeniedInformation(SettingsSession* s, const UiControl* c) {
+  char16_t* text = TextBuffer(s);
+  LoadDisplayString(s, c->infoTextId, text, kTextChars, 1);
+  MessageBoxW(c->window, reinterpret_cast<LPCWSTR>(text), reinterpret_cast<LPCWSTR>(u"Information"), MB_ICONINFORMATION);
 }
 
 int UpdateValueLabel(SettingsSession* s, UiPage*, UiControl* c) {
@@ -110,7 +72,8 @@ int UpdateValueLabel(SettingsSession* s, UiPage*, UiControl* c) {
     if (value == 0) break;
     if (!IsOptionShown(s, item, value)) continue;
     if (!LoadDisplayString(s, value, format, kTextChars) || !format[0]) continue;
-    FormatWithNumber(format, code, result, kTextChars);
+    const FormatArg args[] = {FormatArg::Num(code)};
+    FormatTextInto(result, kTextChars, format, args);
     any = true;
   }
   if (any) SetWindowTextW(c->window, reinterpret_cast<LPCWSTR>(result));
@@ -256,10 +219,7 @@ int OnComboCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPA
   if (i == CB_ERR) return 0;
   const uint32_t v = static_cast<uint32_t>(SendMessageW(c->window, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
   if (IsDeniedWithInfo(s, c, v)) {
-    char16_t* text = TextBuffer(s);
-    LoadDisplayString(s, c->infoTextId, text, kTextChars, 1);
-    MessageBoxW(c->window, reinterpret_cast<LPCWSTR>(text), reinterpret_cast<LPCWSTR>(u"Information"),
-                MB_ICONINFORMATION);
+    ShowDeniedInformation(s, c);
     SelectEntryOfValue(c->window, old);
     return 1;
   }

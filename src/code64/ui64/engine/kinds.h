@@ -34,8 +34,17 @@ int SelectOwnerComboValue(SettingsSession* s, UiPage* page, UiControl* c);
 int OnComboCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l);
 int DrawOwnerComboItem(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
 
-// FormatWithNumber - a resource text used as a format with one number: "%d" (with flags and width) takes it,
-// "%%" is a percent sign, and any other conversion stays as it is written.
-int FormatWithNumber(const char16_t* format, int32_t number, char16_t* out, int capacity);
+// IsDeniedWithInfo - a denied entry of a list that shows its information text instead of being chosen.
+bool IsDeniedWithInfo(SettingsSession* s, const UiControl* c, uint32_t value);
+// ShowDeniedInformation - the control's information text in a box owned by the control.
+void ShowDeniedInformation(SettingsSession* s, const UiControl* c);
+
+// List boxes (kinds 42, 47 and 49).
+int FillListBox(SettingsSession* s, UiPage* page, UiControl* c);
+int SelectListBoxValue(SettingsSession* s, UiPage* page, UiControl* c);
+int OnListBoxCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l);
+int FillOwnerListBox(SettingsSession* s, UiPage* page, UiControl* c);
+int DrawOwnerListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
+int OnCheckListMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
 
 }  // namespace hlcs::ui

@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "engine/control_dispatch.h"
 #include "engine/engine_helpers.h"
+#include "engine/edit_kinds.h"
 #include "engine/kinds.h"
 #include "engine/setting_change.h"
 #include "model/model_image.h"

@@ -7,6 +7,17 @@
 HLCSAPI DWORD WINAPI GetLastError(void);
 HLCSAPI void WINAPI SetLastError(DWORD code);
 
+// The system's text of an error code (FORMAT_MESSAGE_FROM_SYSTEM only; inserts are never read).
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define ERROR_MR_MID_NOT_FOUND 317L
+HLCSAPI DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                                    DWORD size, void* arguments);
+
 // Handles of every kind (files, mutexes, tokens, mappings, find handles) close here.
 HLCSAPI BOOL WINAPI CloseHandle(HANDLE h);
 HLCSAPI HANDLE WINAPI GetCurrentProcess(void);

@@ -1,0 +1,79 @@
+// Reading numbers typed into the number boxes.
+#include "engine/edit_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace hlcs::ui {
+namespace {
+
+TEST(ParseDecimal, ReadsDecimalsByTheDivisorAndTheLanguagesSeparator) {
+  struct Case {
+    const char16_t* text;
+    int32_t divisor;
+    char16_t separator;
+    int32_t expect;
+  } cases[] = {
+      {u"12,5", 100, u',', 1250},
+      {u"12,5", 100, u'.', 1200},  // the other language's separator ends the number
+      {u"-3", 10, u'.', -30},
+      {u"1.239", 100, u'.', 123},  // decimals past the divisor's are dropped
+      {u"-0.5", 10, u'.', -5},
+      {u"7", 100, u'.', 700},
+      {u"7", 0, u'.', 7},
+      {u"7", 1, u'.', 7},
+      {u"", 10, u'.', 0},
+      {u"mm", 10, u'.', 0},
+      {u"210.0 mm", 10, u'.', 2100},
+      {u"x-4y", 0, u'.', -4},
+      {u"2147483647", 0, u'.', 2147483647},
+      {u"-2147483647", 0, u'.', -2147483647},
+      // Past the 32-bit range: 0, never a wrapped number.
+      {u"2147483648", 0, u'.', 0},
+      {u"4294967297", 0, u'.', 0},
+      {u"21474837", 100, u'.', 0},
+      {u"99999999999999999999999999999", 10, u'.', 0},
+      {u"18446744073709551617", 0, u'.', 0},  // wraps a 64-bit count to 1
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseDecimalWith(c.text, c.divisor, c.separator), c.expect)
+        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)) << " / " << c.divisor;
+  EXPECT_EQ(ParseDecimalWith(nullptr, 10, u'.'), 0);
+  EXPECT_EQ(ParseDecimal(u"1.5", 10, nullptr), 15);
+}
+
+}  // namespace
+}  // namespace hlcs::ui
+
+#include "../ui_printer_fixture.h"
+
+namespace hlcs::test {
+namespace {
+
+class EditKinds : public UiPrinterTest {
+ protected:
+  LONG Prompt(const char* script, std::vector<uint8_t>& out) {
+    char error[256];
+    EXPECT_TRUE(HlcsSetUserScript(script, error, sizeof error)) << error;
+    out.assign(kUiFullSize, 0);
+    const LONG answer = DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(out), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+    if (answer != IDOK && HlcsGetUserAgentError(error, sizeof error) > 0) ADD_FAILURE() << error;
+    return answer;
+  }
+};
+
+TEST_F(EditKinds, TheCopiesBoxStoresWhatIsTypedAndTakesNoLettersOrOverlongNumbers) {
+  std::vector<uint8_t> out;
+  ASSERT_EQ(Prompt("page #1\nkey 2059 END\nkey 2059 BACK\ntype 2059 \"7\"\nok\n", out), IDOK);
+  EXPECT_EQ(Dm(out)->dmCopies, 7);
+  // Letters are not taken; the box holds no more characters than the range record allows.
+  ASSERT_EQ(Prompt("page #1\nkey 2059 END\nkey 2059 BACK\ntype 2059 \"1x2\"\nok\n", out), IDOK);
+  EXPECT_EQ(Dm(out)->dmCopies, 12);
+  ASSERT_EQ(Prompt("page #1\nkey 2059 END\nkey 2059 BACK\ntype 2059 \"99999999999999\"\nok\n", out), IDOK);
+  EXPECT_GT(Dm(out)->dmCopies, 0);
+  EXPECT_LT(Dm(out)->dmCopies, 10000);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -49,7 +49,7 @@ TEST_F(ExcCommandTest, BadArguments) {
     int code;
     const char* err;
   } cases[] = {
-      {{"exc"}, 2, "exc needs caps or status"},
+      {{"exc"}, 2, "exc needs caps, status or pjl"},
       {{"exc", "list"}, 2, "unknown exc command 'list'"},
       {{"exc", "caps"}, 2, "a printer name is needed"},
       {{"exc", "caps", "Office", "--api", "17"}, 2, "--api needs 0 to 16"},

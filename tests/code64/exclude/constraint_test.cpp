@@ -157,6 +157,35 @@ TEST_F(ConstraintTest, UpdatesAndTheChangeListProtocol) {
   EXPECT_NE(Base().find("@PJL SET TRAY = TRAY1 \r\n"), std::string::npos);
 }
 
+// Thick paper turns duplex off in the sample model's rules.
+TEST_F(ConstraintTest, ConstraintsAnswerWithAChangeList) {
+  const std::string base = std::string(kBase) + "@PJL SET DUPLEX = ON \r\n@PJL SET MEDIATYPE = PLAIN \r\n";
+  ASSERT_EQ(SetBase(base), 0);
+  EXPECT_EQ(List(Values("DUPLEX", 1)), "ON,OFF");
+  EXPECT_EQ(List(Values("MEDIATYPE", 0)),
+            "PLAIN,RECYCLED,USERCOLOR1,USERCOLOR2,SPECIAL,TRANSPARENCY,THICK,LETTERHEAD,LABELS,TABSTOCK,TRANSLUCENT");
+
+  int32_t needed = -1;
+  ASSERT_EQ(c_.UpdateCommand(x_, "@PJL SET MEDIATYPE = THICK \r\n", &needed), 1);
+  const std::string change = "@PJL SET DUPLEX = OFF \r\n";
+  EXPECT_EQ(needed, static_cast<int32_t>(change.size() + 1));
+  // Room 0 keeps the list; the next call copies it; the list is then gone.
+  char small[4];
+  EXPECT_EQ(c_.GetCommandChange(x_, 0, small, &needed), 1);
+  EXPECT_EQ(needed, static_cast<int32_t>(change.size() + 1));
+  EXPECT_EQ(Change(), change + '\0');
+  EXPECT_EQ(c_.GetCommandChange(x_, sizeof small, small, &needed), 0);
+  EXPECT_EQ(needed, 0);
+  EXPECT_NE(Base().find("@PJL SET DUPLEX = OFF \r\n@PJL SET MEDIATYPE = THICK \r\n"), std::string::npos);
+
+  // With check, duplex on is no longer offered: it would move the media type back.
+  EXPECT_EQ(List(Values("DUPLEX", 1)), "OFF");
+  EXPECT_EQ(List(Values("DUPLEX", 0)), "ON,OFF");
+  // Asking for it anyway is refused, and the change list says what was kept.
+  EXPECT_EQ(Update("@PJL SET DUPLEX = ON \r\n"), 1);
+  EXPECT_EQ(Change(), change + '\0');
+}
+
 TEST_F(ConstraintTest, NullAndStaleSessionsAnswerMinusOne) {
   int32_t needed = 7;
   char buffer[16];

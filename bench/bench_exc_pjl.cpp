@@ -68,18 +68,19 @@ struct PjlPrinter {
   }
 };
 
-// One update of the base whose change list the constraints fill: N-up on (its enclosure then offered) and off
-// again, each answered with the change list, which is read as an application reads it.
+// One update of the base whose change list the constraints fill: with thick paper the sample's rules turn duplex
+// off, so asking for duplex on is answered with the change list that keeps it off, read as an application reads it.
 void BM_UpdateCommand(benchmark::State& state) {
   PjlPrinter p(static_cast<int>(state.range(0)));
   if (!p.ok(state)) return;
   int32_t needed = 0;
   p.SetCommandBase(p.session, kFullBase, &needed);
-  const char* lines[2] = {"@PJL SET NUP = 4IN1P1 \r\n", "@PJL SET NUP = OFF \r\n"};
   char change[4096];
-  int64_t lists = 0, n = 0;
+  p.UpdateCommand(p.session, "@PJL SET MEDIATYPE = THICK \r\n", &needed);
+  p.GetCommandChange(p.session, sizeof change, change, &needed);
+  int64_t lists = 0;
   for (auto _ : state) {
-    const int32_t rc = p.UpdateCommand(p.session, lines[n++ & 1], &needed);
+    const int32_t rc = p.UpdateCommand(p.session, "@PJL SET DUPLEX = ON \r\n", &needed);
     if (rc == 1) {
       ++lists;
       p.GetCommandChange(p.session, sizeof change, change, &needed);

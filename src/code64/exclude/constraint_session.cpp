@@ -15,8 +15,9 @@
 #include "record/record.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
+#include "storage/identity.h"
 #include "storage/option_discovery.h"
-#include "storage/paths.h"
+#include "storage/printer_info.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::exc {
@@ -28,7 +29,6 @@ namespace {
 constexpr uint32_t kUserCodeItem = 1;
 constexpr uint32_t kUserCodeKind = 1;
 constexpr int kUserCodeChars = 8;
-constexpr char16_t kSettingsIniName[] = u"TV15D170.ini";
 constexpr int32_t kWatermarkKindText = 1, kWatermarkKindImage = 2;
 
 // Live sessions: a pointer from outside is used only while it is one of these.
@@ -263,11 +263,9 @@ int32_t ExcGetWaterMarkListFor(ExcSession* x, int32_t kind, int32_t room, char* 
 int32_t ExcGetIniFileNameFor(const char* printer, int32_t room, char* dest, int32_t* needed) {
   NamedPrinter p(printer);
   if (!p.h) return kExcFailed;
+  // A terminal server keeps the settings INI per user, any other system in the printer's data folder.
   char16_t path[MAX_PATH] = {};
-  const uint32_t n = GetUserIniFolderOfPrinter(path, MAX_PATH, p.h);
-  if (n == 0 || n + 2 + 12 >= MAX_PATH) return kExcFailed;
-  CopyTextBounded(path + n, MAX_PATH - n, u"\\");
-  CopyTextBounded(path + n + 1, MAX_PATH - n - 1, kSettingsIniName);
+  if (!ExcGetIniFileNameWorker(path, MAX_PATH, IsTerminalServerCached(p.h) ? 1 : 0, p.h)) return kExcFailed;
   char ansi[MAX_PATH] = {};
   if (WideToAnsi(path, ansi, MAX_PATH) <= 0) return kExcFailed;
   const size_t len = std::strlen(ansi);

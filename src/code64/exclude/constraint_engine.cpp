@@ -86,8 +86,9 @@ bool IsPjlStringSafe(const char* s) {
 bool FormatTextSetting(const SettingsSession* s, uint32_t id, char* out) {
   SettingRow* row = FindSettingById(s, id);
   if (!row || !(IsAnsiTextType(row->Type()) || IsWideTextType(row->Type()))) return false;
-  char16_t wide[kPjlTokenBytes] = {};
-  if (row->Size() > sizeof wide) return false;
+  // An ANSI text setting reads into up to Size() characters, a wide one Size() bytes: both fit.
+  char16_t wide[1024] = {};
+  if (row->Size() > sizeof wide / sizeof wide[0]) return false;
   ReadSettingString(s, row, wide);
   size_t chars = 0;
   while (wide[chars]) ++chars;

@@ -67,6 +67,16 @@ TEST_F(ConstraintEngine, TextValuesThatAPjlStringCannotHoldGiveNoText) {
     EXPECT_EQ(FormatValueText(s, &text, 0, out), c.text != nullptr) << test::U8(c.stored);
     if (c.text) EXPECT_STREQ(out, c.text);
   }
+  // The image watermark's path holds 520 bytes: read whole, and given only when its line can hold it.
+  const ExcOptionRow image{Setting::wdmWmImage, 0, 0, kExcUseCommand, kExcFormText, "IMAGE", nullptr, nullptr, nullptr};
+  SettingRow* path = FindSettingById(s, Setting::wdmWmImage);
+  const std::u16string longPath = u"C:\\" + std::u16string(500, u'p');
+  WriteSettingString(s, path, longPath.c_str());
+  char out[kPjlTokenBytes];
+  EXPECT_FALSE(FormatValueText(s, &image, 0, out));
+  WriteSettingString(s, path, u"C:\\logo.bmp");
+  ASSERT_TRUE(FormatValueText(s, &image, 0, out));
+  EXPECT_STREQ(out, "\"C:\\logo.bmp\"");
 }
 
 TEST_F(ConstraintEngine, NumericItemWithoutFactorsSetsNothingAndFormatsZero) {

@@ -29,7 +29,7 @@ constexpr int64_t kDotsPerInch = 1200;
 constexpr unsigned kUnitDots = 2;  // a setting in device dots, scaled by the destination resolution
 
 // Fields of a model item's numeric range record.
-constexpr int kRangeThird = 6, kRangeFirstFactor = 8, kRangeSecondFactor = 10, kRangeMinimum = 16, kRangeMaximum = 20;
+constexpr int kRangeFirstFactor = 8, kRangeSecondFactor = 10;
 
 const char* OptionCommand(const ExcOptionRow* option, const ExcValueEntry* row) {
   return option->command ? option->command : row ? row->command : nullptr;

@@ -43,13 +43,37 @@ TEST_F(ExcCommandTest, StatusItemShownAndSet) {
     EXPECT_NE(refused.out.find(text), std::string::npos) << text << refused.out;
 }
 
+TEST_F(ExcCommandTest, ConstraintInterfaceBaseUpdatesAndValues) {
+  const std::string base = root_.Host("base.txt");
+  // Lines may end in LF alone in the file: the command ends them with CR LF as PJL needs.
+  WriteHostFile(base,
+                "@PJL SET APLPAGESIZE = A4\n@PJL SET APLPAGELAYOUT = PORTRAIT\n@PJL SET PAPER = SAME\n"
+                "@PJL SET TRAY = ALL\n@PJL SET DUPLEX = ON\n@PJL SET MEDIATYPE = PLAIN\n");
+  ToolRun run = RunTool({"exc", "pjl", "Office", base, "--update", "@PJL SET MEDIATYPE = THICK", "--values", "DUPLEX",
+                         "--check", "--options", "TRAY", "--value", "TRAYPAPER1", "--watermarks", "text"});
+  ASSERT_EQ(0, run.code) << run.err;
+  for (const char* text : {"base: 0\n", "corrected base:\n@PJL SET APLPAGESIZE = A4 \n",
+                           "update @PJL SET MEDIATYPE = THICK: 1\nchange:\n@PJL SET DUPLEX = OFF \n",
+                           "values (checked) of DUPLEX:\n  OFF\noptions of TRAY:\n  ALL\n", "value of TRAYPAPER1: ",
+                           "watermarks (text):\n"})
+    EXPECT_NE(run.out.find(text), std::string::npos) << text << run.out;
+  const std::string trayOnly = root_.Host("tray.txt");
+  WriteHostFile(trayOnly, "@PJL SET TRAY = ALL\r\n");
+  ToolRun incomplete = RunTool({"exc", "pjl", "Office", trayOnly});
+  EXPECT_EQ(1, incomplete.code) << incomplete.err;  // a refused base fails the command
+  EXPECT_NE(incomplete.out.find("base: -2\n"), std::string::npos) << incomplete.out;
+  ToolRun bad = RunTool({"exc", "pjl", "Office", "--watermarks", "both"});
+  EXPECT_EQ(2, bad.code);
+  EXPECT_NE(bad.err.find("--watermarks needs text or image"), std::string::npos) << bad.err;
+}
+
 TEST_F(ExcCommandTest, BadArguments) {
   struct Case {
     std::vector<std::string> args;
     int code;
     const char* err;
   } cases[] = {
-      {{"exc"}, 2, "exc needs caps or status"},
+      {{"exc"}, 2, "exc needs caps, status or pjl"},
       {{"exc", "list"}, 2, "unknown exc command 'list'"},
       {{"exc", "caps"}, 2, "a printer name is needed"},
       {{"exc", "caps", "Office", "--api", "17"}, 2, "--api needs 0 to 16"},

@@ -242,9 +242,12 @@ int Run(bool caps, int argc, char** argv) {
 
 }  // namespace
 
+int RunExcPjlCommand(int argc, char** argv);
+
 // RunExcCommand - argv[0] is "exc".
 int RunExcCommand(int argc, char** argv) {
-  if (argc < 2) return UsageError("exc needs caps or status");
+  if (argc < 2) return UsageError("exc needs caps, status or pjl");
+  if (strcmp(argv[1], "pjl") == 0) return RunExcPjlCommand(argc - 2, argv + 2);
   if (strcmp(argv[1], "caps") == 0) return Run(true, argc - 2, argv + 2);
   if (strcmp(argv[1], "status") == 0) return Run(false, argc - 2, argv + 2);
   return UsageError(std::string("unknown exc command '") + argv[1] + "'");

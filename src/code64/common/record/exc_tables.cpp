@@ -68,6 +68,9 @@ constexpr ExcOptionRow kOptions[] = {
 };
 static_assert(sizeof kOptions / sizeof kOptions[0] == 48, "48 option rows");
 
+// The scale options' range: no limits of its own, offered while the paper scale is selected.
+constexpr ExcRangeRecord kScaleRange = {0, 0, 0, 0, kFirstIfPaperScale};
+
 constexpr ExcKeyMapRow kKeyMap[] = {{61, 119}};
 
 constexpr ExcWatermarkRow kWatermarks[] = {
@@ -100,6 +103,11 @@ int GetExcOptionCount() { return 48; }
 const ExcKeyMapRow* GetExcKeyMapTable() { return kKeyMap; }
 const ExcWatermarkRow* GetExcWatermarkTable() { return kWatermarks; }
 const char* GetExcWatermarkString(int n) { return n >= 0 && n < 2 ? kWatermarkStrings[n] : nullptr; }
+
+const ExcRangeRecord* GetExcOptionRange(const ExcOptionRow* row) {
+  if (!row || row->valueForm != 8) return nullptr;
+  return row->settingId == Setting::pdmScaleH || row->settingId == Setting::pdmScaleV ? &kScaleRange : nullptr;
+}
 
 int GetExcValueListLength(const ExcValueList* list) {
 #define EXC_CHAIN(name, ...)

@@ -76,7 +76,19 @@ struct ExcWatermarkRow {
   uint32_t item;
 };
 
+// The range record of a numeric option without a model range of its own: limits and the condition under which
+// the option applies.
+struct ExcRangeRecord {
+  int64_t upper;
+  int64_t lower;
+  int64_t firstFactor;   // text to code: code = text * second / first; 0: no scaling
+  int64_t secondFactor;
+  const ExcCell* conditions;
+};
+
 const ExcOptionRow* GetExcOptionTable();  // 48 rows
+// GetExcOptionRange - the range record of a numeric option row (PAPERSCALEH and PAPERSCALEW share one), or none.
+const ExcRangeRecord* GetExcOptionRange(const ExcOptionRow* row);
 int GetExcOptionCount();
 const ExcKeyMapRow* GetExcKeyMapTable();
 const ExcWatermarkRow* GetExcWatermarkTable();  // 18 rows

@@ -1,0 +1,227 @@
+// hlcs exc pjl - hlcsexc's constraint interface as an application uses it: a command base set from a file, single
+// updates with their change lists, value lists, printer options and values, and the watermark lines.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host_root.h"
+#include "win/windows.h"
+
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::kExitUsage;
+
+namespace {
+
+constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+
+struct PjlApi {
+  void*(WINAPI* GetExclusive)(const char*);
+  void(WINAPI* FreeExclusive)(void*);
+  int32_t(WINAPI* SetCommandBase)(void*, const char*, int32_t*);
+  int32_t(WINAPI* GetCommandBase)(void*, int32_t, char*, int32_t*);
+  int32_t(WINAPI* UpdateCommand)(void*, const char*, int32_t*);
+  int32_t(WINAPI* GetCommandChange)(void*, int32_t, char*, int32_t*);
+  int32_t(WINAPI* GetCommandValue)(void*, const char*, int32_t, int32_t, char*, int32_t*);
+  int32_t(WINAPI* GetPrinterOption)(void*, const char*, int32_t, char*, int32_t*);
+  int32_t(WINAPI* GetPrinterValue)(void*, const char*, int32_t, char*, int32_t*);
+  int32_t(WINAPI* GetWaterMarkList)(void*, int32_t, int32_t, char*, int32_t*);
+};
+
+struct Query {
+  enum Kind { Values, Options, Value, Watermarks } kind;
+  std::string name;
+  bool check = false;
+};
+
+int UsageError(const std::string& message) {
+  fprintf(stderr, "hlcs exc pjl: %s (see hlcs --help)\n", message.c_str());
+  return kExitUsage;
+}
+
+// WithCrLf - every line end made CR LF, and a last line without one ended: PJL lines end in CR LF.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  return out;
+}
+
+// Fetch - a text answer by the buffer protocol: the size first, then the bytes; empty for none.
+template <typename F>
+std::string Fetch(F call, int32_t* rc) {
+  int32_t needed = 0;
+  *rc = call(0, nullptr, &needed);
+  if (*rc < 0 || needed <= 0) return {};
+  std::string out(static_cast<size_t>(needed), '\0');
+  *rc = call(needed, out.data(), &needed);
+  return *rc == 0 ? out : std::string();
+}
+
+// PrintLines - a command text line by line (CR dropped), ending at its zero byte.
+void PrintLines(const char* title, const std::string& text) {
+  printf("%s:\n", title);
+  for (char c : text) {
+    if (c == 0) break;
+    if (c != '\r') putchar(c);
+  }
+}
+
+// PrintList - zero-terminated texts, one a line.
+void PrintList(const char* title, const std::string& list) {
+  printf("%s:\n", title);
+  for (size_t i = 0; i < list.size() && list[i];) {
+    const size_t end = list.find('\0', i);
+    printf("  %s\n", list.substr(i, end - i).c_str());
+    i = end + 1;
+  }
+}
+
+template <typename F>
+bool Bind(HMODULE module, F& f, const char* name) {
+  f = reinterpret_cast<F>(GetProcAddress(module, name));
+  return f != nullptr;
+}
+
+int Run(const PjlApi& api, void* x, const std::string* base, const std::vector<std::string>& updates,
+        const std::vector<Query>& queries) {
+  int code = kExitOk;
+  int32_t rc = 0;
+  if (base) {
+    int32_t needed = 0;
+    rc = api.SetCommandBase(x, base->c_str(), &needed);
+    printf("base: %d\n", rc);
+    if (rc < 0) code = kExitFailed;
+    PrintLines("corrected base", Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetCommandBase(x, r, d, n); }, &rc));
+    PrintLines("change", Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetCommandChange(x, r, d, n); }, &rc));
+  }
+  for (const std::string& line : updates) {
+    int32_t needed = 0;
+    const std::string text = WithCrLf(line);
+    rc = api.UpdateCommand(x, text.c_str(), &needed);
+    printf("update %s: %d\n", line.c_str(), rc);
+    if (rc < 0) code = kExitFailed;
+    PrintLines("change", Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetCommandChange(x, r, d, n); }, &rc));
+  }
+  if (base && !updates.empty())
+    PrintLines("base", Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetCommandBase(x, r, d, n); }, &rc));
+  for (const Query& q : queries) {
+    const char* name = q.name.c_str();
+    std::string answer;
+    std::string title;
+    switch (q.kind) {
+      case Query::Values:
+        answer = Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetCommandValue(x, name, q.check, r, d, n); }, &rc);
+        title = std::string(q.check ? "values (checked) of " : "values of ") + name;
+        PrintList(title.c_str(), answer);
+        break;
+      case Query::Options:
+        answer = Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetPrinterOption(x, name, r, d, n); }, &rc);
+        title = std::string("options of ") + name;
+        PrintList(title.c_str(), answer);
+        break;
+      case Query::Value:
+        answer = Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetPrinterValue(x, name, r, d, n); }, &rc);
+        printf("value of %s: %s\n", name, answer.c_str());
+        break;
+      case Query::Watermarks: {
+        const int32_t kind = q.name == "image" ? 1 : 0;
+        answer = Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetWaterMarkList(x, kind, r, d, n); }, &rc);
+        printf("watermarks (%s):\n", name);
+        // One block of lines per watermark, each ended by a zero byte; a last zero byte ends the list.
+        for (size_t i = 0; i < answer.size() && answer[i];) {
+          const size_t end = answer.find('\0', i);
+          PrintLines("  watermark", answer.substr(i, end - i));
+          i = end + 1;
+        }
+        break;
+      }
+    }
+    if (rc < 0) code = kExitFailed;
+  }
+  return code;
+}
+
+}  // namespace
+
+// RunExcPjlCommand - argv[0] is the printer name.
+int RunExcPjlCommand(int argc, char** argv) {
+  if (argc < 1) return UsageError("a printer name is needed");
+  const char* printer = argv[0];
+  if (!hlcs::tool::IsUtf8(printer)) return UsageError("an argument is not valid UTF-8");
+  const char* file = nullptr;
+  std::vector<std::string> updates;
+  std::vector<Query> queries;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--update" || a == "--values" || a == "--options" || a == "--value" || a == "--watermarks") {
+      if (!hasValue) return UsageError(a + " needs a value");
+      const std::string v = argv[++i];
+      if (!hlcs::tool::IsUtf8(v.c_str())) return UsageError("an argument is not valid UTF-8");
+      if (a == "--update") updates.push_back(v);
+      else if (a == "--values") queries.push_back({Query::Values, v});
+      else if (a == "--options") queries.push_back({Query::Options, v});
+      else if (a == "--value") queries.push_back({Query::Value, v});
+      else if (v == "text" || v == "image") queries.push_back({Query::Watermarks, v});
+      else return UsageError("--watermarks needs text or image");
+    } else if (a == "--check") {
+      if (queries.empty() || queries.back().kind != Query::Values) return UsageError("--check follows --values NAME");
+      queries.back().check = true;
+    } else if (!file && (a == "-" || a.rfind("--", 0) != 0)) {
+      file = argv[i];
+    } else {
+      return UsageError("unknown argument '" + a + "'");
+    }
+  }
+  std::string base;
+  if (file) {
+    if (std::strcmp(file, "-") == 0) {
+      base.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) {
+        fprintf(stderr, "hlcs: cannot read '%s'\n", file);
+        return kExitFailed;
+      }
+      base.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    base = WithCrLf(base);
+  }
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  HMODULE module = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsexc.dll").c_str());
+  if (!module) {
+    fprintf(stderr, "hlcs: hlcsexc.dll cannot be loaded from the driver folder (is a printer installed?)\n");
+    return kExitFailed;
+  }
+  PjlApi api{};
+  if (!Bind(module, api.GetExclusive, "ExcGetExclusive") || !Bind(module, api.FreeExclusive, "ExcFreeExclusive") ||
+      !Bind(module, api.SetCommandBase, "ExcSetCommandBase") || !Bind(module, api.GetCommandBase, "ExcGetCommandBase") ||
+      !Bind(module, api.UpdateCommand, "ExcUpdateCommand") || !Bind(module, api.GetCommandChange, "ExcGetCommandChange") ||
+      !Bind(module, api.GetCommandValue, "ExcGetCommandValue") ||
+      !Bind(module, api.GetPrinterOption, "ExcGetPrinterOption") ||
+      !Bind(module, api.GetPrinterValue, "ExcGetPrinterValue") ||
+      !Bind(module, api.GetWaterMarkList, "ExcGetWaterMarkList")) {
+    fprintf(stderr, "hlcs: hlcsexc.dll lacks an export of the constraint interface\n");
+    FreeLibrary(module);
+    return kExitFailed;
+  }
+  void* x = api.GetExclusive(printer);
+  if (!x) {
+    fprintf(stderr, "hlcs: no constraint session for printer '%s'\n", printer);
+    FreeLibrary(module);
+    return kExitFailed;
+  }
+  const int code = Run(api, x, file ? &base : nullptr, updates, queries);
+  api.FreeExclusive(x);
+  FreeLibrary(module);
+  return code;
+}

@@ -161,7 +161,6 @@ int HasInstallerPresetsForPrinter(const char16_t*) { return 0; }
 int HasDriverIniPresets(const char16_t*, HANDLE) { return 0; }
 void UpdateModelDatabaseIni(SettingsSession*) {}
 void ImportInstallFiles(SettingsSession*, uint32_t) {}
-void RefreshUserLists(HANDLE, SettingsSession*) {}
 void WritePrinterInformationIfNeeded(HANDLE, int, int, SettingsSession*, const PRINTER_INFO_2W*,
                                      const DRIVER_INFO_3W*) {}
 

@@ -43,7 +43,8 @@ int HasInstallerPresetsForPrinter(const char16_t* printerName);
 int HasDriverIniPresets(const char16_t* printerName, HANDLE printer);
 void UpdateModelDatabaseIni(SettingsSession* s);
 void ImportInstallFiles(SettingsSession* s, uint32_t flags);
-void RefreshUserLists(HANDLE printer, SettingsSession* s);
+// RefreshUserLists - every user list of the printer rewritten in the current settings format; 1.
+int RefreshUserLists(HANDLE printer, SettingsSession* s);
 void WritePrinterInformationIfNeeded(HANDLE printer, int reserved, int refreshOnly, SettingsSession* s,
                                      const PRINTER_INFO_2W* info2, const DRIVER_INFO_3W* info3);
 

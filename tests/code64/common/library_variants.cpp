@@ -5,6 +5,7 @@
 #include "../../../src/code64/ui64/colour_profile_check.cpp"
 #include "../../../src/code64/ui64/core_variant.cpp"
 #include "../../../src/code64/ui64/quality_sets.cpp"
+#include "../../../src/code64/ui64/setup/printer_data_values.cpp"
 #include "library_variants.h"
 #include "record/variant.h"
 #include "session/process.h"

@@ -1,8 +1,8 @@
 // The printer-data values hlcsui publishes about the installed driver, the lock data and font-table values, and the
 // few machine-wide registry values it keeps.
-#include "setup/printer_data_values.h"
+#include "printer_data_values.h"
 
-#include "setup/printer_setup.h"
+#include "printer_setup.h"
 
 #include <cstring>
 #include <string>

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "record/session.h"
-#include "setup/data_folder.h"
-#include "setup/display_defaults.h"
+#include "data_folder.h"
+#include "display_defaults.h"
 
 namespace hlcs::ui {
 

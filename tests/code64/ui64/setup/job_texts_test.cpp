@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "internal/sysroot.h"
 #include "setup/job_texts.h"
 #include "setup_fixture.h"
 
@@ -69,9 +68,11 @@ TEST_F(JobTexts, OnlyTheFileNamePartOfTheHelpFileIsUsed) {
 TEST_F(JobTexts, TheLibraryIsReadAsDataAndItsCodeNeverRuns) {
   const std::string log = root_.path() + "/dllmain.log";
   setenv("HLCS_TESTMOD_LOG", log.c_str(), 1);
-  std::string host;
-  ASSERT_TRUE(MapPath(std::u16string(kDriverDir) + u"evilus.dll", host));
-  std::filesystem::copy_file(std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/testmod.dll", host);
+  std::string driverDir;  // the host folder printer add copied the driver into
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_.path()))
+    if (e.path().filename() == "hlcsgr.dll") driverDir = e.path().parent_path().string();
+  ASSERT_FALSE(driverDir.empty());
+  std::filesystem::copy_file(std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/testmod.dll", driverDir + "/evilus.dll");
   SetText(u"HelpFileName", u"evilus.chm");
   int loaded = -1;
   EXPECT_EQ(Load(&loaded), (std::vector<std::u16string>{u"", u"", u""}));

@@ -5,6 +5,7 @@
 #include "record/access.h"
 #include "setup/printer_data_values.h"
 #include "setup/printer_setup.h"
+#include "devmode/font_lists.h"
 #include "setup_fixture.h"
 #include "storage/printer_data.h"
 
@@ -100,15 +101,18 @@ TEST_F(PrinterDataValues, FontTablesLoadAndDelete) {
   // No default tables: the count stays 0 and the answer is 1.
   EXPECT_EQ(LoadDefaultFontTable(printer_, s_), 1);
   EXPECT_EQ(GetSetting(s_, Setting::pdmFontTableNum), 0u);
-  ASSERT_EQ(SaveFontSubstitutionIfMissing(printer_, s_), 1);  // writes the model's default tables
-  DWORD type = 0;
-  std::string count;
-  ASSERT_TRUE(Value(u"DefFontTableNum", type, count));
-  uint16_t announced = 0;
-  std::memcpy(&announced, count.data(), 2);
+  uint8_t table[2 * 128] = {};
+  std::memcpy(table, u"Arial", 12);
+  std::memcpy(table + 64, u"Courier", 16);
+  std::memcpy(table + 128, u"Times", 12);
+  ASSERT_EQ(WriteFontSubstitutionTables(printer_, table, 2, kFontsDefaultForm), 1);
+  EXPECT_EQ(SaveFontSubstitutionIfMissing(printer_, s_), 1);  // there: nothing written
   EXPECT_EQ(LoadDefaultFontTable(printer_, s_), 1);
-  EXPECT_EQ(GetSetting(s_, Setting::pdmFontTableNum), announced);
-  EXPECT_EQ(announced == 0, GetSetting(s_, Setting::pdmFontTable) == 0);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmFontTableNum), 2u);
+  const auto* loaded = reinterpret_cast<const char16_t*>(GetSetting(s_, Setting::pdmFontTable));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(std::u16string(loaded + 32), u"Courier");
+  DWORD type = 0;
 
   const uint16_t last = 2;
   SetPrinterDataW(printer_, const_cast<LPWSTR>(u"LastFontTableNum"), REG_BINARY,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core_variant.h"
+#include "record/access.h"
 #include "record/record.h"
 #include "session/process.h"
 #include "session/session_cache.h"
@@ -28,6 +29,7 @@ class SetupTest : public SysRootTest {
     s_ = core::CreateSettingsSession(printer_, printer_, 0, 4, core::kKindUserInterface, 0, nullptr, nullptr);
     ASSERT_NE(s_, nullptr);
     s_->record = core::AllocRecord();
+    core::SetSetting(s_, core::Setting::pdmLanguageID, kUs);  // the model INI's lists are in English
   }
   void TearDown() override {
     if (s_) core::DestroySettingsSession(s_, 5);
@@ -51,6 +53,7 @@ class SetupTest : public SysRootTest {
               static_cast<DWORD>(ERROR_SUCCESS));
   }
 
+  static constexpr uint64_t kUs = 1;  // the language index of "us"
   HANDLE printer_ = nullptr;
   core::SettingsSession* s_ = nullptr;
 };

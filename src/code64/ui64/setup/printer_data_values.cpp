@@ -2,8 +2,6 @@
 // few machine-wide registry values it keeps.
 #include "printer_data_values.h"
 
-#include "printer_setup.h"
-
 #include <cstring>
 #include <string>
 
@@ -18,6 +16,7 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/printer_data.h"
+#include "printer_setup.h"
 #include "storage/printer_info.h"
 
 namespace hlcs::ui {

@@ -16,6 +16,7 @@
 #include "rules/display_strings.h"
 #include "rules/model_queries.h"
 #include "rules/predicates.h"
+#include "setup/printer_data_values.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/language.h"
@@ -123,8 +124,10 @@ void SetFontSubstList(SettingsSession* s, int16_t count, void* newTable) {
     FreeMem(LoadListSlot(s->record, slot));
     StoreListSlot(s->record, slot, newTable);
     SetSetting(s, Setting::pdmFontTableNum, static_cast<uint16_t>(count));
+    return;
   }
-  // TODO: without a new table, LoadDefaultFontTable reloads the default substitution table (with the user lists work).
+  // Without a new table the printer's default substitution table is loaded again.
+  LoadDefaultFontTable(s->printer, s);
 }
 
 // GetPrinterSectionName - the core's printer name of that printer information (a connection's

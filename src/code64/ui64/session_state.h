@@ -61,6 +61,18 @@ struct hlcs::core::LibrarySessionState {
   int16_t sheetKind;                // kSheetDocument or kSheetDevice
   uint8_t* savedRecord;             // the record as the tray restore found it, or none
   hlcs::ui::PageEngineState engine;
+  // The driver paths the session keeps (setup/driver_paths.h), each overwritten by its next call.
+  char16_t driverInstallerIniPath[260];
+  char16_t helpFilePath[260];
+  char16_t commonResourcePath[260];
+  // The first-run display values (setup/display_defaults.h) while the session lives.
+  uint16_t displayLanguage;
+  uint16_t displayPaper;
+  uint16_t displayUnit;
+  uint16_t displayCountry;
+  uint8_t userCodeInUse;
+  uint8_t userCodeFixed;
+  char16_t userCode[9];
 };
 
 namespace hlcs::ui {

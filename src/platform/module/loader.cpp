@@ -13,6 +13,7 @@
 
 #include "hlcs/module_test.h"
 #include "internal/sysroot.h"
+#include "module/datafile.h"
 #include "module/registry.h"
 #include "module/resource_format.h"
 #include "module/system_names.h"
@@ -368,6 +369,33 @@ bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint
 using namespace hlcs;
 using namespace hlcs::mod;
 
+namespace {
+
+// LoadDataFile - a module file as a data file: its resource table copied, nothing of it run. Each load is its own
+// handle, freed by FreeLibrary.
+HMODULE LoadDataFile(const ParsedName& pn, const std::string& host) {
+  auto m = std::make_shared<Module>();
+  if (!ReadResourceTableOfFile(host, m->dataTable)) {
+    SetLastError(IsElf(host) ? ERROR_RESOURCE_DATA_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  m->kind = Kind::Data;
+  m->token.reset(new char);
+  m->handle = reinterpret_cast<HMODULE>(m->token.get());
+  m->hostPath = host;
+  m->baseName = pn.baseLower;
+  WinOrHostForm(host, m->winPath);
+  m->resources = m->dataTable.data();
+  m->resourcesLooked = true;
+  m->refs = 1;
+  auto& r = Reg();
+  std::lock_guard<std::recursive_mutex> lock(r.mu);
+  r.modules.push_back(m);
+  return m->handle;
+}
+
+}  // namespace
+
 HLCSAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
   ParsedName pn;
   if (file || !ParseName(fileName, pn)) {
@@ -395,6 +423,7 @@ HLCSAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  if (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) return LoadDataFile(pn, host);
   return LoadFile(host);
 }
 
@@ -422,7 +451,7 @@ HLCSAPI BOOL WINAPI FreeLibrary(HMODULE module) {
     }
     if (m->kind == Kind::System || m->kind == Kind::Exe || m->refs == 0) return TRUE;
     if (--m->refs > 0) return TRUE;
-    if (m->kind == Kind::Fake) {
+    if (m->kind == Kind::Fake || m->kind == Kind::Data) {
       Erase(m);
       return TRUE;
     }
@@ -475,6 +504,7 @@ HLCSAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
       break;
     }
     case Kind::Exe:
+    case Kind::Data:  // a data file has no code to call
       break;
   }
   if (!p) SetLastError(ERROR_PROC_NOT_FOUND);

@@ -6,12 +6,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "win/module.h"
 
 namespace hlcs::mod {
 
-enum class Kind { File, System, Fake, Exe };
+enum class Kind { File, System, Fake, Exe, Data };  // Data: a file loaded as a data file
 
 struct Module {
   Kind kind = Kind::File;
@@ -30,6 +31,7 @@ struct Module {
   std::unique_ptr<char> token;    // the storage a token handle points at
   const uint8_t* resources = nullptr;      // resource table, once looked up
   bool resourcesLooked = false;
+  std::vector<uint8_t> dataTable;          // the resource table of a data file, copied
 };
 
 // The module behind a handle (NULL is the executable), or null.

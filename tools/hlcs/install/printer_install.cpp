@@ -20,7 +20,7 @@
 namespace hlcs::install {
 namespace {
 
-enum class Role { kDriver, kConfig, kDependent, kHelp };
+enum class Role { kDriver, kConfig, kDependent, kHelp, kData };
 struct DriverFile {
   Role role;
   const char* name;
@@ -271,7 +271,8 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if (!moduleDir || !*moduleDir) return ERROR_PATH_NOT_FOUND;
   const std::string modules = moduleDir;
   for (const auto& f : kDriverFiles)
-    if (f.role != Role::kHelp && !IsRegularFile(modules + "/" + f.name)) return ERROR_MOD_NOT_FOUND;
+    if (f.role != Role::kHelp && f.role != Role::kData && !IsRegularFile(modules + "/" + f.name))
+      return ERROR_MOD_NOT_FOUND;
   HANDLE server = nullptr;
   PRINTER_DEFAULTSW administer{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
   if (!OpenPrinterW(nullptr, &server, &administer)) return GetLastError();
@@ -290,7 +291,8 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   // The dependent files: the driver's own, then the stand-ins in name order.
   std::vector<std::string> dependents;
   for (const auto& f : kDriverFiles)
-    if (f.role == Role::kDependent) dependents.push_back(f.name);
+    if (f.role == Role::kDependent || (f.role == Role::kData && IsRegularFile(modules + "/" + f.name)))
+      dependents.push_back(f.name);
   for (const auto& n : ModuleFiles(modules))
     if (!IsDriverFile(n)) dependents.push_back(n);
 

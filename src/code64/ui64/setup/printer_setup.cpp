@@ -142,11 +142,15 @@ int CheckPrinterByName(const char16_t* printerName) {
 }
 
 int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
-  if (!info2 || !info2->pPrinterName) return 0;
-  const size_t bytes = (std::char_traits<char16_t>::length(info2->pPrinterName) + 1) * sizeof(char16_t);
-  return SetPrinterDataValue(printer, info2->pPrinterName, static_cast<uint32_t>(bytes), REG_SZ, u"HLCSPrinterName")
-             ? 1
-             : 0;
+  PRINTER_INFO_2W* fetched = info2 ? nullptr : static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  const PRINTER_INFO_2W* info = info2 ? info2 : fetched;
+  int ok = 0;
+  if (info && info->pPrinterName) {
+    const size_t bytes = (std::char_traits<char16_t>::length(info->pPrinterName) + 1) * sizeof(char16_t);
+    ok = SetPrinterDataValue(printer, info->pPrinterName, static_cast<uint32_t>(bytes), REG_SZ, u"HLCSPrinterName");
+  }
+  FreeMem(fetched);
+  return ok;
 }
 
 // TODO: the job-code store's set-up comes with the job-code bridge.
@@ -157,13 +161,9 @@ int HasInstallerPresetsForPrinter(const char16_t*) { return 0; }
 int HasDriverIniPresets(const char16_t*, HANDLE) { return 0; }
 void UpdateModelDatabaseIni(SettingsSession*) {}
 void ImportInstallFiles(SettingsSession*, uint32_t) {}
-void RefreshUserLists(HANDLE, SettingsSession*) {}
 void WritePrinterInformationIfNeeded(HANDLE, int, int, SettingsSession*, const PRINTER_INFO_2W*,
                                      const DRIVER_INFO_3W*) {}
-void FixDataFolderSecurity(SettingsSession*) {}
 
-// TODO: the first-run display language, paper and unit defaults come with the per-printer INI keys.
-void InitDisplayDefaults(const char16_t*, SettingsSession*) {}
 
 int NotifyBidiUpdate(SettingsSession* s, void*) {
   DeviceRecordParameter event{s ? s->record : nullptr, 0};
@@ -223,9 +223,6 @@ int ReadSaveDeviceSetup(SettingsSession*) {
 // TODO: the default settings file and the printer-items file come with the settings files.
 int ApplyDefaultRstAtOpen(SettingsSession*) { return 1; }
 int SavePrinterItemsFile(SettingsSession*, int) { return 1; }
-
-// TODO: the lock data values come with the printer-data values of printer setup.
-void WriteLockData(HANDLE, SettingsSession*) {}
 
 void CopyRecordToDefaults(SettingsSession* s) {
   if (!s || !s->record || !s->work || !s->work->defaults) return;

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "record/session.h"
+#include "data_folder.h"
+#include "display_defaults.h"
 
 namespace hlcs::ui {
 
@@ -33,7 +35,6 @@ constexpr int kCleanupInitialised = 0, kCleanupConnection = 1, kCleanupUpgrade =
 // Printer initialisation.
 int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_INFO_2W* info2,
                               const DRIVER_INFO_3W* info3);
-void InitDisplayDefaults(const char16_t* printerName, SettingsSession* s);
 // The steps of a driver conversion.
 int CheckPrinterByName(const char16_t* printerName);
 int SyncJobCodeAtSetup(SettingsSession* s);
@@ -42,10 +43,10 @@ int HasInstallerPresetsForPrinter(const char16_t* printerName);
 int HasDriverIniPresets(const char16_t* printerName, HANDLE printer);
 void UpdateModelDatabaseIni(SettingsSession* s);
 void ImportInstallFiles(SettingsSession* s, uint32_t flags);
-void RefreshUserLists(HANDLE printer, SettingsSession* s);
+// RefreshUserLists - every user list of the printer rewritten in the current settings format; 1.
+int RefreshUserLists(HANDLE printer, SettingsSession* s);
 void WritePrinterInformationIfNeeded(HANDLE printer, int reserved, int refreshOnly, SettingsSession* s,
                                      const PRINTER_INFO_2W* info2, const DRIVER_INFO_3W* info3);
-void FixDataFolderSecurity(SettingsSession* s);
 
 // Bidirectional state.
 int NotifyBidiUpdate(SettingsSession* s, void* unused);
@@ -74,7 +75,8 @@ int WritePermission(HANDLE printer, DWORD value, DWORD size);
 int ReadSaveDeviceSetup(SettingsSession* s);
 int ApplyDefaultRstAtOpen(SettingsSession* s);
 int SavePrinterItemsFile(SettingsSession* s, int kind);
-void WriteLockData(HANDLE printer, SettingsSession* s);
+// WriteLockData - the locked values of the set lock bits; 0 at the first failed write (the rest not written).
+int WriteLockData(HANDLE printer, SettingsSession* s);
 void CopyRecordToDefaults(SettingsSession* s);
 int ReadLockInfoBits(HANDLE printer, uint8_t* out, uint32_t settingId);
 int WriteFieldToPrinterData(SettingsSession* s, uint32_t settingId);

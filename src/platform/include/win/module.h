@@ -8,7 +8,9 @@
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
 
-// LoadLibraryExW flags. They are accepted and do not change how a module is loaded.
+// LoadLibraryExW flags. LOAD_LIBRARY_AS_DATAFILE and LOAD_LIBRARY_AS_IMAGE_RESOURCE load the file as a data file:
+// its resources are read, none of its code is mapped or run, GetProcAddress finds nothing. The others are
+// accepted and do not change how a module is loaded.
 #define DONT_RESOLVE_DLL_REFERENCES 0x00000001
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008

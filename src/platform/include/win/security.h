@@ -298,3 +298,21 @@ HLCSAPI BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR pSecurityDescriptor, HANDLE
                                DWORD DesiredAccess, PGENERIC_MAPPING GenericMapping,
                                PPRIVILEGE_SET PrivilegeSet, LPDWORD PrivilegeSetLength,
                                LPDWORD GrantedAccess, LPBOOL AccessStatus);
+
+// ---- File security -----------------------------------------------------------------
+
+typedef DWORD SECURITY_INFORMATION, *PSECURITY_INFORMATION;
+#define OWNER_SECURITY_INFORMATION 0x00000001L
+#define GROUP_SECURITY_INFORMATION 0x00000002L
+#define DACL_SECURITY_INFORMATION 0x00000004L
+#define SACL_SECURITY_INFORMATION 0x00000008L
+
+// SetFileSecurityW - records the owner, group or DACL that SecurityInformation names for an existing
+// file or folder (a link's target); the parts not named keep their values.
+HLCSAPI BOOL WINAPI SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformation,
+                                    PSECURITY_DESCRIPTOR pSecurityDescriptor);
+// GetFileSecurityW - a self-relative descriptor with the parts asked for: the recorded ones, else the
+// owner BUILTIN\Administrators and no DACL. ERROR_INSUFFICIENT_BUFFER with *lpnLengthNeeded set.
+HLCSAPI BOOL WINAPI GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformation,
+                                    PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD nLength,
+                                    LPDWORD lpnLengthNeeded);

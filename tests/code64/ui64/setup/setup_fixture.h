@@ -1,0 +1,61 @@
+// Test support for printer set-up: the sample printer installed as "Office HLCS 1" with the built modules, opened
+// with all access, and a user-interface session on it with hlcsui's core variant attached.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core_variant.h"
+#include "record/access.h"
+#include "record/record.h"
+#include "session/process.h"
+#include "session/session_cache.h"
+#include "session/session_open.h"
+#include "sysroot_fixture.h"
+#include "win/windows.h"
+
+namespace hlcs::test {
+
+class SetupTest : public SysRootTest {
+ protected:
+  void SetUp() override {
+    core::CoreProcessAttach(nullptr, &ui::kCoreVariant);
+    ASSERT_TRUE(InstallPrinter("Office HLCS 1", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
+                               ModuleDir().c_str()));
+    std::u16string name = u"Office HLCS 1";
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+    s_ = core::CreateSettingsSession(printer_, printer_, 0, 4, core::kKindUserInterface, 0, nullptr, nullptr);
+    ASSERT_NE(s_, nullptr);
+    s_->record = core::AllocRecord();
+    core::SetSetting(s_, core::Setting::pdmLanguageID, kUs);  // the model INI's lists are in English
+  }
+  void TearDown() override {
+    if (s_) core::DestroySettingsSession(s_, 5);
+    if (printer_) ClosePrinter(printer_);
+    core::PurgeSessionCache(1);
+    core::CoreProcessDetach();
+  }
+  // A printer-data value's type and bytes; false when it cannot be read.
+  bool Value(const char16_t* name, DWORD& type, std::string& bytes) {
+    DWORD needed = 0;
+    type = 0;
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, nullptr, 0, &needed);
+    bytes.assign(needed, '\0');
+    return GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(bytes.data()), needed,
+                           &needed) == ERROR_SUCCESS;
+  }
+  void SetText(const char16_t* name, const std::u16string& text) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())),
+                              static_cast<DWORD>((text.size() + 1) * 2)),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  static constexpr uint64_t kUs = 1;  // the language index of "us"
+  HANDLE printer_ = nullptr;
+  core::SettingsSession* s_ = nullptr;
+};
+
+}  // namespace hlcs::test

@@ -62,6 +62,22 @@ TEST_F(DocumentEvents, EachDocumentStartSendsTheJobTextsOnce) {
   EXPECT_EQ(sent.rows[3].key, 0);
 }
 
+TEST_F(DocumentEvents, TheTextsComeFromTheHelpLanguageLibrary) {
+  const char16_t help[] = u"HLCSus.chm";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"HelpFileName"), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(help)), DWORD(sizeof help)),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(Event(DOCUMENTEVENT_STARTDOC), DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(Escapes(), std::vector<std::string>{"Escape 122 in=2104 out=0"});
+  core::EscapeTextTable sent{};
+  auto input = reinterpret_cast<REC_ESCAPE_INPUT>(GetProcAddress(rec_, "RecEscapeInput"));
+  ASSERT_EQ(input(reinterpret_cast<char*>(&sent), int(sizeof sent)), int(sizeof sent));
+  EXPECT_EQ(std::u16string(sent.rows[0].text), u"Page");
+  EXPECT_EQ(std::u16string(sent.rows[1].text), u"P.");
+  EXPECT_EQ(std::u16string(sent.rows[2].text), u"Page No.");
+  EXPECT_EQ(sent.rows[3].key, 0);
+}
+
 TEST_F(DocumentEvents, OtherEventsSendNothing) {
   struct {
     int code, answer;

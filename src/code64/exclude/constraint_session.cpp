@@ -34,8 +34,9 @@ constexpr int32_t kWatermarkKindText = 1, kWatermarkKindImage = 2;
 // Live sessions: a pointer from outside is used only while it is one of these.
 std::mutex g_liveLock;
 std::unordered_set<const void*>& LiveSessions() {
-  static auto* live = new std::unordered_set<const void*>;
-  return *live;
+  // An object, not a leaked allocation: the library can be unloaded and loaded again.
+  static std::unordered_set<const void*> live;
+  return live;
 }
 
 void CloseSettings(ExcSession* x) {

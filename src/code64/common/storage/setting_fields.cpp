@@ -122,7 +122,9 @@ int IsTextKeptWhenEmpty(uint32_t id) {
 
 namespace {
 
-thread_local const PrinterDataSnapshot* t_snapshot = nullptr;
+// In the static TLS block: the modules that link the core are loaded and unloaded at run time, and a dynamic TLS
+// block left behind by an unloaded module makes the leak checker fault at exit.
+__attribute__((tls_model("initial-exec"))) thread_local const PrinterDataSnapshot* t_snapshot = nullptr;
 
 // Value names match without regard to ASCII case, as the spooler matches them.
 std::u16string FoldName(const char16_t* name) {

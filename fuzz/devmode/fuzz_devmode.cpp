@@ -8,9 +8,9 @@
 #include <string>
 
 #include "devmode/record_merge.h"
+#include "sample_printer.h"
 #include "fuzz_root.h"
 #include "hlcs/platform_test.h"
-#include "printer_install.h"
 #include "session/process.h"
 #include "session/session_open.h"
 #include "win/windows.h"
@@ -26,8 +26,7 @@ void Setup() {
   if (g_session) return;
   hlcs::fuzz::MakeRoot("devmode");
   CoreProcessAttach(nullptr, nullptr);
-  const std::string model = hlcs::fuzz::Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
-  if (hlcs::install::InstallPrinter("Fuzz", model.c_str(), nullptr, hlcs::fuzz::Env("HLCS_MODULE_DIR", ".").c_str()) != ERROR_SUCCESS) abort();
+  hlcs::fuzz::InstallSamplePrinter();
   std::u16string name = u"Fuzz";
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) abort();

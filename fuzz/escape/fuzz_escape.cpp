@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sample_printer.h"
 #include "fuzz_root.h"
-#include "printer_install.h"
 #include "win/windows.h"
 
 namespace {
@@ -21,10 +21,7 @@ unsigned g_count = 0;
 void Setup() {
   if (g_dc) return;
   hlcs::fuzz::MakeRoot("escape");
-  const std::string model = hlcs::fuzz::Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
-  if (hlcs::install::InstallPrinter("Fuzz", model.c_str(), nullptr, hlcs::fuzz::Env("HLCS_MODULE_DIR", ".").c_str()) !=
-      ERROR_SUCCESS)
-    abort();
+  hlcs::fuzz::InstallSamplePrinter();
   g_dc = CreateDCW(nullptr, u"Fuzz", nullptr, nullptr);
   if (!g_dc) abort();
   DOCINFOW doc{sizeof doc, u"Fuzz", nullptr, nullptr, 0};

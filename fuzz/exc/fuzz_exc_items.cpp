@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sample_printer.h"
 #include "fuzz_root.h"
-#include "printer_install.h"
 #include "win/windows.h"
 
 namespace {
@@ -34,10 +34,7 @@ void Bind(HMODULE module, F& f, const char* name) {
 void Setup() {
   if (g_session) return;
   hlcs::fuzz::MakeRoot("exc");
-  const std::string model = hlcs::fuzz::Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
-  if (hlcs::install::InstallPrinter("Fuzz", model.c_str(), nullptr, hlcs::fuzz::Env("HLCS_MODULE_DIR", ".").c_str()) !=
-      ERROR_SUCCESS)
-    abort();
+  hlcs::fuzz::InstallSamplePrinter();
   const char16_t* dir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
   WritePrivateProfileStringW(u"HLCSAPI", u"HLCSAPIVer", u"16",
                              (std::u16string(dir) + u"TV15D172.ini").c_str());

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "sample_printer.h"
 #include "fuzz_root.h"
 #include "pjl_text.h"
-#include "printer_install.h"
 #include "win/windows.h"
 
 namespace {
@@ -35,10 +35,7 @@ void Bind(HMODULE module, F& f, const char* name) {
 void Setup() {
   if (g_session) return;
   hlcs::fuzz::MakeRoot("exc_pjl");
-  const std::string model = hlcs::fuzz::Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
-  if (hlcs::install::InstallPrinter("Fuzz", model.c_str(), nullptr, hlcs::fuzz::Env("HLCS_MODULE_DIR", ".").c_str()) !=
-      ERROR_SUCCESS)
-    abort();
+  hlcs::fuzz::InstallSamplePrinter();
   HMODULE module = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\hlcsexc.dll");
   if (!module) abort();
   Bind(module, g_api.GetExclusive, "ExcGetExclusive");

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "sample_printer.h"
 #include "fuzz_root.h"
 #include "gdi/emf/reader.h"
 #include "hlcs/platform_test.h"
-#include "printer_install.h"
 #include "win/windows.h"
 
 namespace {
@@ -26,9 +26,7 @@ void StartJob() {
 void Setup() {
   if (g_dc) return;
   hlcs::fuzz::MakeRoot("print");
-  const std::string model = hlcs::fuzz::Env("HLCS_SOURCE_DIR", ".") + "/samples/models/TV15C170.dat";
-  if (hlcs::install::InstallPrinter("Fuzz", model.c_str(), nullptr, hlcs::fuzz::Env("HLCS_MODULE_DIR", ".").c_str()) != ERROR_SUCCESS)
-    abort();
+  hlcs::fuzz::InstallSamplePrinter();
   g_dc = CreateDCW(nullptr, u"Fuzz", nullptr, nullptr);
   if (!g_dc) abort();
   StartJob();

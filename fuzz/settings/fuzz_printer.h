@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hlcs/platform_test.h"
-#include "printer_install.h"
+#include "sample_printer.h"
 #include "session/process.h"
 #include "win/windows.h"
 
@@ -34,14 +34,9 @@ inline HANDLE MakeMachine(const char16_t* printer) {
   HlcsInitSysRoot();
   hlcs::core::CoreProcessAttach(nullptr, nullptr);
   if (!printer) return nullptr;
-  const char* source = getenv("HLCS_SOURCE_DIR");
-  const char* modules = getenv("HLCS_MODULE_DIR");
-  const std::string model = std::string(source && *source ? source : ".") + "/samples/models/TV15C170.dat";
   std::string name;
   for (const char16_t* c = printer; *c; ++c) name += static_cast<char>(*c);
-  if (hlcs::install::InstallPrinter(name.c_str(), model.c_str(), nullptr, modules && *modules ? modules : ".") !=
-      ERROR_SUCCESS)
-    abort();
+  InstallSamplePrinter(name.c_str());
   std::u16string copy = printer;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;

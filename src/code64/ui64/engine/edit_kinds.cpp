@@ -223,16 +223,16 @@ int UpdateUnitEdit(SettingsSession* s, UiPage*, UiControl* c) {
   if (lengths) {
     const SettingRow* unitRow = FindSettingById(s, kSettingDisplayUnit);
     if (unitRow && unitRow->Mark() == 1) empty = true;
-    typed = SetSettingFromUserUnits(s, 0, ParseDecimal(text.c_str(), unitDivisor, s));
+    typed = SetSettingFromUserUnits(s, kNoSetting, ParseDecimal(text.c_str(), unitDivisor, s));
   } else {
     typed = ParseDecimal(text.c_str(), ranged ? r.divisor : 0, s);
   }
   const uint32_t code = ReadSettingCode(s, c->setting);
   const int64_t answer = AskModules(s, ModuleEvent::InchEditRead, c, 0);
-  const uint32_t current = answer ? SetSettingFromUserUnits(s, 0, static_cast<int32_t>(answer)) : code;
+  const uint32_t current = answer ? SetSettingFromUserUnits(s, kNoSetting, static_cast<int32_t>(answer)) : code;
   bool matching = false;
   if (lengths && unitDivisor == 100 && AskModules(s, ModuleEvent::InchEditHandled, c, 0))
-    matching = static_cast<uint32_t>(ParseDecimal(text.c_str(), 100, s)) == GetSettingInUserUnits(s, 0, static_cast<int32_t>(code));
+    matching = static_cast<uint32_t>(ParseDecimal(text.c_str(), 100, s)) == GetSettingInUserUnits(s, kNoSetting, static_cast<int32_t>(code));
   const bool focus = GetFocus() == c->window;
   if ((!empty || focus) && (c->setting->Mark() != 1 || focus) &&
       (static_cast<uint32_t>(typed) == current || matching))
@@ -244,7 +244,7 @@ int UpdateUnitEdit(SettingsSession* s, UiPage*, UiControl* c) {
       if (value < r.minimum) value = r.minimum;
       WriteSettingCode(s, c->setting, static_cast<uint32_t>(value));
     }
-    int32_t shown = static_cast<int32_t>(GetSettingInUserUnits(s, 0, value));
+    int32_t shown = static_cast<int32_t>(GetSettingInUserUnits(s, kNoSetting, value));
     int32_t lo = 0, hi = 0;
     if (GetNodeRangeInUserUnits(s, c, c->optionNode, &lo, &hi)) {
       if (value <= r.maximum && shown > hi) shown = hi;
@@ -289,7 +289,7 @@ int OnUnitEditCommand(SettingsSession* s, UiPage*, UiControl* c, WPARAM w, LPARA
   int64_t v;
   if (lengths) {
     typed = ParseDecimal(text.c_str(), unitDivisor, s);
-    v = typed < 0 ? typed : int64_t(SetSettingFromUserUnits(s, 0, typed));
+    v = typed < 0 ? typed : int64_t(SetSettingFromUserUnits(s, kNoSetting, typed));
   } else {
     v = typed = ParseDecimal(text.c_str(), ranged ? r.divisor : 0, s);
   }
@@ -301,7 +301,7 @@ int OnUnitEditCommand(SettingsSession* s, UiPage*, UiControl* c, WPARAM w, LPARA
       PostMessageW(c->window, WM_CHAR, 8, 0);  // takes the character just typed back
       return 0;
     }
-    if (static_cast<uint32_t>(typed) == GetSettingInUserUnits(s, 0, static_cast<int32_t>(stored))) return 0;
+    if (static_cast<uint32_t>(typed) == GetSettingInUserUnits(s, kNoSetting, static_cast<int32_t>(stored))) return 0;
   }
   if (static_cast<uint32_t>(v) == stored) return 0;
   AskModules(s, ModuleEvent::InchEditWrite, c, typed);
@@ -320,15 +320,15 @@ int OnUnitEditMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT messa
     const uint32_t code = ReadSettingCode(s, c->setting);
     uint32_t v;
     if (lengths) {
-      std::u16string shown = FixedText(s, unitDivisor, static_cast<int32_t>(GetSettingInUserUnits(s, 0, static_cast<int32_t>(code))),
+      std::u16string shown = FixedText(s, unitDivisor, static_cast<int32_t>(GetSettingInUserUnits(s, kNoSetting, static_cast<int32_t>(code))),
                                        UnitText(s, r.unitId));
       if (shown.size() > 31) shown.resize(31);
-      v = text != shown ? SetSettingFromUserUnits(s, 0, ParseDecimal(text.c_str(), unitDivisor, s)) : code;
+      v = text != shown ? SetSettingFromUserUnits(s, kNoSetting, ParseDecimal(text.c_str(), unitDivisor, s)) : code;
     } else {
       v = static_cast<uint32_t>(ParseDecimal(text.c_str(), r.divisor, s));
     }
     const int64_t answer = AskModules(s, ModuleEvent::InchSpinRead, c, 0);
-    const uint32_t stored = answer ? SetSettingFromUserUnits(s, 0, static_cast<int32_t>(answer)) : code;
+    const uint32_t stored = answer ? SetSettingFromUserUnits(s, kNoSetting, static_cast<int32_t>(answer)) : code;
     if (stored != v) {
       if (answer) AskModules(s, ModuleEvent::InchEditFromDots, c, v);
       WriteSettingCode(s, c->setting, v);
@@ -339,9 +339,9 @@ int OnUnitEditMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT messa
     int32_t lo = 0, hi = 0;
     if (GetNodeRangeInUserUnits(s, c, c->optionNode, &lo, &hi)) {
       const int32_t shown =
-          static_cast<int32_t>(GetSettingInUserUnits(s, 0, static_cast<int32_t>(ReadSettingCode(s, c->setting))));
+          static_cast<int32_t>(GetSettingInUserUnits(s, kNoSetting, static_cast<int32_t>(ReadSettingCode(s, c->setting))));
       if (shown < lo || shown > hi) {
-        const uint32_t end = SetSettingFromUserUnits(s, 0, shown < lo ? lo : hi);
+        const uint32_t end = SetSettingFromUserUnits(s, kNoSetting, shown < lo ? lo : hi);
         AskModules(s, ModuleEvent::InchEditFromDots, c, end);
         WriteSettingCode(s, c->setting, end);
       }

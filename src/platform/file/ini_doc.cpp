@@ -64,11 +64,18 @@ struct Range {
   size_t end;
 };
 
+// IsHeader - whether a line is a section header: its first non-blank character is '['.
+bool IsHeader(std::u16string_view text) {
+  for (char16_t c : text)
+    if (!IsBlank(c)) return c == u'[';
+  return false;
+}
+
 std::vector<Range> Sections(const Document& doc, std::u16string_view section) {
   std::vector<Range> found;
   for (size_t i = 0; i < doc.lines.size(); ++i) {
+    if (!IsHeader(doc.lines[i].text)) continue;
     Parsed p = Classify(doc.lines[i].text);
-    if (p.kind != Kind::Header) continue;
     if (!found.empty() && found.back().end == doc.lines.size()) found.back().end = i;
     if (SameName(p.name, section)) found.push_back({i, doc.lines.size()});
   }
@@ -76,10 +83,19 @@ std::vector<Range> Sections(const Document& doc, std::u16string_view section) {
 }
 
 bool FirstSection(const Document& doc, std::u16string_view section, Range& r) {
-  std::vector<Range> all = Sections(doc, section);
-  if (all.empty()) return false;
-  r = all.front();
-  return true;
+  bool found = false;
+  for (size_t i = 0; i < doc.lines.size(); ++i) {
+    if (!IsHeader(doc.lines[i].text)) continue;
+    if (found) {
+      r.end = i;
+      return true;
+    }
+    if (SameName(Classify(doc.lines[i].text).name, section)) {
+      r = {i, doc.lines.size()};
+      found = true;
+    }
+  }
+  return found;
 }
 
 std::u16string Decode(const char* data, size_t size, UINT codePage) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,15 @@ class ReadProfileCache {
     if (it == entries_.end() || it->second.missing || it->second.codePage != codePage || it->second.bytes != bytes)
       return nullptr;
     return it->second.doc;
+  }
+  // Forget - drops a file's entry (its document is about to be edited in place).
+  void Forget(const std::string& host) {
+    std::shared_ptr<const ini::Document> doc;  // released after the lock
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = entries_.find(host);
+    if (it == entries_.end()) return;
+    doc = std::move(it->second.doc);
+    entries_.erase(it);
   }
   // Keep - a file as read or written (st its state then), or a missing one (st its folder's state before the look).
   void Keep(const std::string& host, UINT codePage, const struct stat& st, const timespec& readStart, bool missing,
@@ -178,7 +188,7 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
     return false;
   }
   std::shared_ptr<const ini::Document> doc = keep ? ReadProfiles().Parsed(host, codePage, bytes) : nullptr;
-  if (!doc) doc = std::make_shared<const ini::Document>(ini::Parse(bytes, codePage));
+  if (!doc) doc = std::make_shared<ini::Document>(ini::Parse(bytes, codePage));
   if (known && keep) ReadProfiles().Keep(host, codePage, st, readStart, false, std::move(bytes), doc);
   out = std::move(doc);
   return true;
@@ -186,43 +196,48 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
 
 // The parsed form of the profile file edited last, with the bytes it was parsed from (or written as): a file
 // written key by key is parsed once, not once a key. It serves only a file whose bytes are still exactly these, so
-// whatever another process wrote in between is read and parsed anew.
+// whatever another process wrote in between is read and parsed anew. The document is shared with the read cache.
 class ParsedProfileCache {
  public:
   // Take - the cached document of the file when its bytes and code page match; the cache is emptied either way.
-  bool Take(const std::string& host, const std::string& bytes, UINT codePage, ini::Document& doc) {
+  std::shared_ptr<const ini::Document> Take(const std::string& host, const std::string& bytes, UINT codePage) {
+    std::shared_ptr<const ini::Document> doc;
     std::lock_guard<std::mutex> hold(lock_);
-    const bool hit = valid_ && host_ == host && codePage_ == codePage && bytes_ == bytes;
-    if (hit) doc = std::move(doc_);
-    Clear();
-    return hit;
+    if (doc_ && host_ == host && codePage_ == codePage && bytes_ == bytes) doc = std::move(doc_);
+    doc_.reset();
+    host_.clear();
+    bytes_.clear();
+    return doc;
   }
-  void Keep(const std::string& host, std::string bytes, UINT codePage, ini::Document doc) {
+  void Keep(const std::string& host, std::string bytes, UINT codePage, std::shared_ptr<const ini::Document> doc) {
     std::lock_guard<std::mutex> hold(lock_);
     host_ = host;
     bytes_ = std::move(bytes);
     codePage_ = codePage;
     doc_ = std::move(doc);
-    valid_ = true;
   }
 
  private:
-  void Clear() {
-    valid_ = false;
-    host_.clear();
-    bytes_.clear();
-    doc_ = ini::Document();
-  }
   std::mutex lock_;
-  bool valid_ = false;
   std::string host_, bytes_;
   UINT codePage_ = 0;
-  ini::Document doc_;
+  std::shared_ptr<const ini::Document> doc_;
 };
 
 ParsedProfileCache& ParsedProfiles() {
   static ParsedProfileCache cache;
   return cache;
+}
+
+// Unshare - a document to edit: the kept one itself when nobody else holds it (every document is made non-const, so
+// the cast is sound), else a copy.
+std::shared_ptr<ini::Document> Unshare(std::shared_ptr<const ini::Document> doc) {
+  if (doc.use_count() == 1) {
+    // Pairs with the release of the last other holder, whose reads then happen before our writes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return std::const_pointer_cast<ini::Document>(std::move(doc));
+  }
+  return std::make_shared<ini::Document>(*doc);
 }
 
 // Edit - read-modify-write of a profile file under an exclusive lock. edit changes the document
@@ -249,13 +264,28 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
     return FALSE;
   }
   const UINT codePage = GetACP();
-  ini::Document doc;
-  if (!ParsedProfiles().Take(host, bytes, codePage, doc)) doc = ini::Parse(bytes, codePage);
-  if (!edit(doc)) {
-    ParsedProfiles().Keep(host, std::move(bytes), codePage, std::move(doc));
+  std::shared_ptr<const ini::Document> cached = ParsedProfiles().Take(host, bytes, codePage);
+  if (!cached && keepForReads) cached = ReadProfiles().Parsed(host, codePage, bytes);
+  std::shared_ptr<ini::Document> doc;
+  if (cached) {
+    ReadProfiles().Forget(host);  // kept again below, as edited
+    doc = Unshare(std::move(cached));
+  } else {
+    doc = std::make_shared<ini::Document>(ini::Parse(bytes, codePage));
+  }
+  // The reads that follow find the document by the file's bytes, written or not.
+  auto keep = [&](std::string fileBytes) {
+    std::shared_ptr<const ini::Document> kept = std::move(doc);
+    struct stat now;
+    if (keepForReads && fstat(f->fd, &now) == 0)
+      ReadProfiles().Keep(host, codePage, now, writeStart, false, fileBytes, kept);
+    ParsedProfiles().Keep(host, std::move(fileBytes), codePage, std::move(kept));
+  };
+  if (!edit(*doc)) {
+    keep(std::move(bytes));
     return TRUE;
   }
-  std::string out = ini::Serialize(doc);
+  std::string out = ini::Serialize(*doc);
   size_t done = 0;
   while (done < out.size()) {
     ssize_t n = pwrite(f->fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
@@ -270,11 +300,7 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
     SetErrnoError(errno, host);
     return FALSE;
   }
-  // The reads that follow find the written document by its bytes.
-  struct stat written;
-  if (keepForReads && fstat(f->fd, &written) == 0)
-    ReadProfiles().Keep(host, codePage, written, writeStart, false, out, std::make_shared<const ini::Document>(doc));
-  ParsedProfiles().Keep(host, std::move(out), codePage, std::move(doc));
+  keep(std::move(out));
   SetLastError(ERROR_SUCCESS);
   return TRUE;  // the lock goes with the descriptor
 }

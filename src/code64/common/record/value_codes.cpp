@@ -76,6 +76,8 @@ uint32_t GetSettingCode(const SettingsSession* s, uint32_t id, SettingRow** outR
   return row ? ReadSettingCode(s, row) : 0;
 }
 uint64_t WriteSettingCode(SettingsSession* s, SettingRow* row, uint32_t code) {
+  // A text or area field is written from an address, which a model code never is.
+  if (row && IsAddressType(row->Type()) && ListSlotIndex(row->Id()) < 0) return 0;
   return WriteSetting(s, row, MapCodeToValue(s, row, code));
 }
 uint64_t SetSettingCode(SettingsSession* s, uint32_t id, uint32_t code) {

@@ -105,6 +105,11 @@ TEST_F(SettingAccess, TextSettingsInBothEncodings) {
   // A raw write of a text field copies exactly its size; 0 clears it.
   SetSetting(s.get(), 1, 0);
   EXPECT_EQ(Rec()[0], 0);
+  // A model code given to a text field writes nothing (it is no address to copy from).
+  WriteSettingString(s.get(), ansi, u"kept");
+  EXPECT_EQ(SetSettingCode(s.get(), 115, 41), 0u);
+  ReadSettingString(s.get(), ansi, buf);
+  EXPECT_EQ(std::u16string(buf), u"kept");
   // A numeric row read as text gives "wrong".
   ReadSettingString(s.get(), FindSettingById(s.get(), 12), buf);
   EXPECT_EQ(std::u16string(buf), u"wrong");

@@ -41,7 +41,6 @@ int SyncJobCodeAtSetup(SettingsSession* s);
 int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
 int HasInstallerPresetsForPrinter(const char16_t* printerName);
 int HasDriverIniPresets(const char16_t* printerName, HANDLE printer);
-void UpdateModelDatabaseIni(SettingsSession* s);
 void ImportInstallFiles(SettingsSession* s, uint32_t flags);
 // RefreshUserLists - every user list of the printer rewritten in the current settings format; 1.
 int RefreshUserLists(HANDLE printer, SettingsSession* s);

@@ -42,9 +42,9 @@ class PresetLists : public SetupTest {
     const auto* p = reinterpret_cast<const char*>(GetSettingAddress(s_, FindSettingById(s_, id)));
     return p ? std::string(p) : std::string("<none>");
   }
-  // A preset saved from the current settings with a copy count, named and entered at index n.
-  void MakePreset(int n, const std::u16string& file, uint32_t copies, const char16_t* name) {
-    SetSetting(s_, Setting::dmCopies, copies);
+  // A preset saved from the current settings with a horizontal scale, named and entered at index n.
+  void MakePreset(int n, const std::u16string& file, uint32_t scale, const char16_t* name) {
+    SetSetting(s_, Setting::pdmScaleH, scale);
     const std::u16string key = u"PresetList" + W(std::to_string(n));
     Put(ini_, section_, key, file.c_str());
     Put(ini_, section_, key + u"Name", name);
@@ -57,9 +57,9 @@ TEST_F(PresetLists, SelectingLoadsThePresetAndOutOfRangeEmptiesTheTexts) {
   MakePreset(0, u"C:\\_hlcs\\p0.rst", 1, u"Default");
   MakePreset(1, u"C:\\_hlcs\\p1.rst", 7, u"Seven");
   Put(ini_, section_, u"Count", u"2");
-  SetSetting(s_, Setting::dmCopies, 3);
+  SetSetting(s_, Setting::pdmScaleH, 3);
   SelectPreset(s_, 1);
-  EXPECT_EQ(GetSetting(s_, Setting::dmCopies), 7u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmScaleH), 7u);
   EXPECT_EQ(Field(Setting::wdmPresetName), "Seven");
   for (int n : {16, -1}) {
     SelectPreset(s_, n);
@@ -77,11 +77,11 @@ TEST_F(PresetLists, ALostPresetFileIsDroppedOnceWithAMessage) {
   SelectPreset(s_, 1);
   EXPECT_EQ(HlcsGetMessageBoxCallCount(), 1u);
   EXPECT_EQ(Get(u"PresetList1"), u"");
-  EXPECT_EQ(GetSetting(s_, Setting::dmCopies), 2u);  // the default preset's
+  EXPECT_EQ(GetSetting(s_, Setting::pdmScaleH), 2u);  // the default preset's
   ManagePresetCache(s_, nullptr, kPresetFree);
   SelectPreset(s_, 1);
   EXPECT_EQ(HlcsGetMessageBoxCallCount(), 1u);
-  EXPECT_EQ(GetSetting(s_, Setting::dmCopies), 2u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmScaleH), 2u);
 }
 
 TEST_F(PresetLists, NewNamesReadOnlyPresetsAndQualityNames) {
@@ -122,19 +122,19 @@ TEST_F(PresetLists, TheInstallersDataFolderCopyWinsInARefresh) {
   Put(ini_, section_, u"Count", u"2");
   Put(u"C:\\dir\\p1.rst", section_, u"Readonly", u"1");
   // The installer's copy keeps the language code's section.
-  SetSetting(s_, Setting::dmCopies, 6);
+  SetSetting(s_, Setting::pdmScaleH, 6);
   {
     PrinterNameLoan loan(s_, GetLanguageCodeOfSession(s_));
     ASSERT_EQ(SaveSettingsFile(s_, s_->printer, u"C:\\_hlcs\\p1.rsd", FileFlag::Preset), 1);
   }
   EXPECT_EQ(LoadPresetFromDataFolder(s_, 0), 0);  // no copy
   ASSERT_EQ(LoadPresetFromDataFolder(s_, 1), 1);
-  EXPECT_EQ(GetSetting(s_, Setting::dmCopies), 6u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmScaleH), 6u);
   ManagePresetCache(s_, nullptr, kPresetFree);
   RewritePresets(s_);
-  SetSetting(s_, Setting::dmCopies, 1);
+  SetSetting(s_, Setting::pdmScaleH, 1);
   SelectPreset(s_, 1);
-  EXPECT_EQ(GetSetting(s_, Setting::dmCopies), 6u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmScaleH), 6u);
   EXPECT_EQ(IsPresetWritableByIndex(s_, 1), 0);  // the mark survives the rewrite
 }
 

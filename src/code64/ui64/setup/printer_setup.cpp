@@ -201,9 +201,6 @@ void ClearJobInfoFieldsIfEnabled(SettingsSession* s, uint32_t mask) {
     if (mask & (1u << bit)) ClearJobInfoFieldByKind(s, JobInfoKindOfBit(bit));
 }
 
-// TODO: the application choices block is published with the common settings block of printer setup.
-void PublishApplicationCapabilities(SettingsSession*) {}
-
 int WritePermission(HANDLE printer, DWORD value, DWORD size) {
   return SetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(u"Permission")), REG_DWORD,
                          reinterpret_cast<LPBYTE>(&value), size) == ERROR_SUCCESS

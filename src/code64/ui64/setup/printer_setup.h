@@ -67,7 +67,6 @@ int IsJobCodeWriteBlocked(SettingsSession* s);
 void SetUserCodeProviderFlags(SettingsSession* s);
 void SaveProviderUserCodeAtClose(SettingsSession* s);
 void ClearJobInfoFieldsIfEnabled(SettingsSession* s, uint32_t mask);
-void PublishApplicationCapabilities(SettingsSession* s);
 
 // Printer-data values of the sheets.
 int WritePermission(HANDLE printer, DWORD value, DWORD size);

@@ -22,6 +22,8 @@
 #include "setting_fields.h"
 #include "setup/application_block.h"
 #include "setup/bundles.h"
+#include "setup/driver_paths.h"
+#include "setup/user_list_seeding.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/ini_text.h"
@@ -190,6 +192,15 @@ bool WriteHostFile(const std::string& file, const std::string& bytes) {
 int SaveFile(SettingsSession* s, HANDLE, const char* file) {
   const std::u16string twin = MachineTwin(file);
   std::string bytes, list;
+  // The lists a sheet's session has from the printer's set-up: seeded when the printer has none yet.
+  const char16_t* ini = GetUserIniPath(s);
+  const char16_t* model = hlcs::ui::GetModelIniPathEx(s, nullptr);
+  if (ini && model) {
+    const std::u16string target(ini), source(model);
+    const size_t cut = target.rfind(u'\\');
+    if (cut != std::u16string::npos) CreateDirectoryW(target.substr(0, cut).c_str(), nullptr);
+    hlcs::ui::SeedUserLists(target.c_str(), source.c_str(), s, nullptr);
+  }
   if (twin.empty() || !hlcs::ui::SaveSettingsFileWithBundle(s, twin.c_str()) || !ReadMachineFile(twin, &bytes)) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;

@@ -78,8 +78,9 @@ int LoadPresetByKey(SettingsSession* s, const char16_t* key) {
   ListValue(s, key, path, kPathChars);
   if (!path[0]) ListValue(s, PresetKey(0).c_str(), path, kPathChars);
   SetLoadResult(s, LoadResult::Loaded);
-  RestoreSettingsFile(s, s->printer, path, FileFlag::Whole | FileFlag::Preset);
-  const bool lost = GetLoadResult(s) != LoadResult::Loaded;
+  // An entry that names no file, with no default preset file either, has nothing to load and nothing to lose.
+  if (path[0]) RestoreSettingsFile(s, s->printer, path, FileFlag::Whole | FileFlag::Preset);
+  const bool lost = path[0] && GetLoadResult(s) != LoadResult::Loaded;
   if (lost) {
     // The entry loses its file and the default preset stands in.
     const char16_t* ini = GetUserIniPath(s);

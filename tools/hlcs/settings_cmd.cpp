@@ -357,7 +357,8 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   // Requests and choices are the user-interface library's.
   const bool ui = action == FileAction::Request || action == FileAction::Choices;
   CoreProcessAttach(nullptr, ui ? &hlcs::ui::kCoreVariant : nullptr);
-  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, ui ? kKindUserInterface : kKindApplication, 0,
+                                             nullptr, nullptr);
   int code = kExitOk;
   if (!s || !s->record) {
     fprintf(stderr, "hlcs: cannot open the settings of printer '%s'\n", printerArg);

@@ -53,7 +53,6 @@ class ModelDatabase : public SetupTest {
 };
 
 TEST_F(ModelDatabase, ASingleModelIsRegisteredUnderItsNameWithoutBlanks) {
-  Put(model_, driver_, u"Models1", nullptr);  // the sample's list
   Put(model_, u"Models", driver_.c_str(), u"  Office 5000");
   Installer(u"Office 5000", u"hlcsapp.dll", u"1.20");
   ASSERT_EQ(RegisterModelDb(s_), 1);

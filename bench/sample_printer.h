@@ -13,8 +13,8 @@ namespace hlcs::bench {
 // A machine with the sample printer installed, opened with all access, and a session of it in open mode 0.
 class SamplePrinter {
  public:
-  explicit SamplePrinter(uint32_t kind = core::kKindConstraint) {
-    core::CoreProcessAttach(nullptr, nullptr);
+  explicit SamplePrinter(uint32_t kind = core::kKindConstraint, const core::CoreVariant* variant = nullptr) {
+    core::CoreProcessAttach(nullptr, variant);
     std::string model = test::SourceDir() + "/samples/models/TV15C170.dat";
     if (!test::InstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return;
     std::u16string name = u"Bench";

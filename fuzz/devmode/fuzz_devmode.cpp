@@ -1,5 +1,6 @@
-// Fuzz target: arbitrary bytes as a DEVMODE from an application, merged into a settings session of the
-// installed sample printer. The bytes sit in a heap buffer of exactly the extent the merge may read.
+// Fuzz target: arbitrary bytes as a DEVMODE from an application, merged into a user-interface settings session of
+// the installed sample printer. The bytes sit in a heap buffer of exactly the extent the merge may read; in inputs
+// of odd length the application request block is marked valid, so its choices are applied.
 #include <stdlib.h>
 #include <unistd.h>
 #include <cstdint>
@@ -7,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core_variant.h"
 #include "devmode/record_merge.h"
+#include "record/record.h"
 #include "sample_printer.h"
 #include "fuzz_root.h"
 #include "hlcs/platform_test.h"
@@ -25,12 +28,12 @@ SettingsRecord g_pristine;
 void Setup() {
   if (g_session) return;
   hlcs::fuzz::MakeRoot("devmode");
-  CoreProcessAttach(nullptr, nullptr);
+  CoreProcessAttach(nullptr, &hlcs::ui::kCoreVariant);
   hlcs::fuzz::InstallSamplePrinter();
   std::u16string name = u"Fuzz";
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) abort();
-  g_session = CreateSettingsSession(printer, printer, 0, kFlagNoMutex, kKindConstraint, 0, nullptr, nullptr);
+  g_session = CreateSettingsSession(printer, printer, 0, kFlagNoMutex, kKindUserInterface, 0, nullptr, nullptr);
   if (!g_session || !g_session->record) abort();
   g_pristine = *g_session->record;
 }
@@ -70,11 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* dm = static_cast<uint8_t*>(malloc(bytes));
   if (!dm) abort();
   std::memcpy(dm, data, bytes);
+  constexpr uint32_t kRequestValidAt = kOffApplicationBlock + 1, kRequestKindAt = kOffApplicationBlock;
+  const bool request = (size & 1) && bytes > kRequestValidAt;
+  if (request) dm[kRequestValidAt] = 1;
+  // A request to read the device may fail, which fails the merge; the record stays whole either way.
+  const bool deviceQuery = request && (dm[kRequestKindAt] == 3 || dm[kRequestKindAt] == 4);
   int result = MergeSettings(g_session, dm, bound, 0x4000008);
   free(dm);
 
   const SettingsRecord* r = g_session->record;
-  if (result != 1) abort();
+  if (result != 1 && !(deviceQuery && result == 0)) abort();
   if (!IsSettingsRecordOfModel(r) || LoadU32(r, kOffPrivateSize) != kPrivateDevmodeSize) abort();
   if (LoadU16(r, kOffBase1) != kBlockBase[1] || LoadU16(r, kOffBase2) != kBlockBase[2] ||
       LoadU16(r, kOffBase3) != kBlockBase[3])

@@ -9,7 +9,9 @@
 #include "record/access.h"
 #include "session/process.h"
 #include "session/session_open.h"
+#include "hlcs/process_test.h"
 #include "setup/driver_paths.h"
+#include "setup/model_database.h"
 #include "setup/user_list_ops.h"
 #include "setup/user_list_seeding.h"
 #include "storage/identity.h"
@@ -19,7 +21,7 @@ using namespace hlcs::core;
 namespace {
 
 SettingsSession* g_session = nullptr;
-std::u16string g_model, g_target;
+std::u16string g_model, g_target, g_driverDir;
 
 void Setup() {
   if (g_session) return;
@@ -30,6 +32,8 @@ void Setup() {
   SetSetting(g_session, Setting::pdmLanguageID, 1);  // "us", the model INI's language
   g_model = hlcs::ui::GetModelIniPathEx(g_session, nullptr);
   g_target = GetUserIniPath(g_session);
+  g_driverDir = hlcs::ui::GetDriverDirOfInfo(g_session, nullptr);
+  HlcsRecordProcessStartsOnly(TRUE);
   CreateDirectoryW(g_target.substr(0, g_target.rfind(u'\\')).c_str(), nullptr);
 }
 
@@ -64,5 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hlcs::ui::RepairUserListsFromModel(g_session);
   hlcs::ui::RewriteStamps(g_session);
   hlcs::ui::LoadFreeSizes(g_session);
+  hlcs::ui::UpdateModelDatabaseIni(g_session);
+  hlcs::ui::ExpandInstallFiles(g_session);
+  for (UINT i = 0; i < HlcsGetProcessStartCount(); ++i) {
+    HLCS_PROCESS_START start{};
+    if (!HlcsGetProcessStart(i, &start)) abort();
+    const std::u16string program(start.program);
+    if (program.compare(0, g_driverDir.size(), g_driverDir) != 0 ||
+        program.find_first_of(u"\\/:", g_driverDir.size()) != std::u16string::npos)
+      abort();
+  }
+  HlcsClearProcessStarts();
   return 0;
 }

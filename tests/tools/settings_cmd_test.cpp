@@ -1,7 +1,9 @@
-// hlcs settings run as a process: settings by field name, changes merged through the DEVMODE, whole-settings
-// files saved and restored, errors.
+// hlcs settings run as a process: settings by field name, changes and application requests merged through the
+// DEVMODE, the choices block, whole-settings files saved (with their bundle), restored and deleted, errors.
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
@@ -98,7 +100,9 @@ TEST_F(SettingsCommandTest, WholeSettingsFilesAreSavedAndRestoredWithWhatChanged
   ASSERT_EQ(0, save.code) << save.err;
   EXPECT_EQ("", save.out);
   const std::string text = ReadHostFile(saved);
-  ASSERT_EQ(0u, text.find("[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\n"));
+  // The settings' section, after the bundle header a sheet's save writes into the file.
+  ASSERT_NE(std::string::npos, text.find("[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\n"));
+  EXPECT_EQ(0u, text.find("[ScenarioInstallData]\r\n"));
   EXPECT_NE(text.find("\r\ndmPaperSize=9\r\n"), std::string::npos);
 
   WriteHostFile(changed, WithValue(WithValue(text, "dmCopies", "4"), "dmPaperSize", "11"));
@@ -162,6 +166,58 @@ TEST_F(SettingsCommandTest, PresetsAreListedAfterTheInstallerImport) {
   ToolRun extra = RunTool({"settings", "Office", "--presets", "x"});
   EXPECT_EQ(2, extra.code);
   EXPECT_NE(extra.err.find("--presets takes nothing else"), std::string::npos) << extra.err;
+}
+
+}  // namespace
+}  // namespace hlcs::test
+
+namespace hlcs::test {
+namespace {
+
+// The bundle folders of the data folder, by host path.
+std::vector<std::string> BundleFolders(const TempSysRoot& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(root.Host("c/_hlcs/hlcs"), ec))
+    if (e.is_directory()) out.push_back(e.path().filename().string());
+  return out;
+}
+
+TEST_F(SettingsCommandTest, ASaveWritesTheBundleAndTheDeleteRemovesIt) {
+  const std::string saved = root_.Host("name.rst"), list = root_.Host("name.lst");
+  ToolRun save = RunTool({"settings", "Office", "--save", saved});
+  ASSERT_EQ(0, save.code) << save.err;
+  const std::string text = ReadHostFile(list);
+  EXPECT_NE(text.find("TALVOHLCSDriverFileList=1"), std::string::npos) << text;
+  const std::vector<std::string> folders = BundleFolders(root_);
+  ASSERT_EQ(1u, folders.size());
+  EXPECT_EQ(18u, folders[0].size());  // 14 time digits and the file's name
+  EXPECT_EQ("name", folders[0].substr(14));
+  EXPECT_NE(ReadHostFile(saved).find("DriverType=HLCS"), std::string::npos);
+
+  ToolRun del = RunTool({"settings", "Office", "--delete", saved});
+  ASSERT_EQ(0, del.code) << del.err;
+  EXPECT_FALSE(std::filesystem::exists(saved));
+  EXPECT_FALSE(std::filesystem::exists(list));
+  EXPECT_TRUE(BundleFolders(root_).empty());
+}
+
+TEST_F(SettingsCommandTest, RequestsAreMergedAndTheChoicesShown) {
+  // Duplex 3 (on, type 2) and paper code 2 (A4) with the valid mark.
+  std::string hex(64, '0');
+  hex.replace(2, 2, "01");
+  hex.replace(4, 2, "03");
+  hex.replace(26, 2, "02");
+  ToolRun merged = RunTool({"settings", "Office", "--request", hex});
+  ASSERT_EQ(0, merged.code) << merged.err;
+  EXPECT_TRUE(Has(merged.out, "pdmFuncSelectDuplex=1")) << merged.out.substr(0, 400);
+  ToolRun bad = RunTool({"settings", "Office", "--request", "01"});
+  EXPECT_EQ(2, bad.code);
+  ToolRun choices = RunTool({"settings", "Office", "--choices"});
+  ASSERT_EQ(0, choices.code) << choices.err;
+  ASSERT_EQ(65u, choices.out.size());
+  EXPECT_EQ("03", choices.out.substr(6, 2));   // byte 3
+  EXPECT_EQ("3f", choices.out.substr(24, 2));  // byte 12
 }
 
 }  // namespace

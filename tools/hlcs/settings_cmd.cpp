@@ -1,6 +1,6 @@
 // hlcs settings - opens a settings session for an installed printer, shows its settings by field name,
-// merges field=value changes into it through a copy of its DEVMODE, and saves or restores a whole-settings
-// file, as an application would.
+// merges field=value changes or an application's request block into it through a copy of its DEVMODE, shows the
+// choices block, and saves (with its bundle, as a sheet does), restores or deletes a whole-settings file.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "devmode/install_presets.h"
 #include "devmode/record_merge.h"
 #include "devmode/stored_settings.h"
+#include "core_variant.h"
 #include "host_root.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
@@ -19,6 +20,10 @@
 #include "session/session_cache.h"
 #include "session/session_open.h"
 #include "setting_fields.h"
+#include "setup/application_block.h"
+#include "setup/bundles.h"
+#include "setup/driver_paths.h"
+#include "setup/user_list_seeding.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/ini_text.h"
@@ -69,7 +74,7 @@ int Apply(SettingsSession* s, const std::vector<FieldChange>& changes) {
 }
 
 // What a whole-settings file does to the session: save it, or restore it.
-enum class FileAction { None, Save, Restore, Presets };
+enum class FileAction { None, Save, Restore, Presets, Delete, Request, Choices };
 
 // The load result of a restore, as the command says it.
 const char* LoadResultText(uint32_t result) {
@@ -123,21 +128,152 @@ class RootFile {
   bool ok_ = false;
 };
 
-// SaveFile - the session's whole settings into a settings file at a host path.
-int SaveFile(SettingsSession* s, HANDLE printer, const char* file) {
-  RootFile temp;
-  std::string bytes;
-  if (!temp.ok() || !SaveSettingsFile(s, printer, temp.path(), 0) || !temp.Read(&bytes)) {
+// The host file's name as a settings file of the machine's temporary folder, where the sheet-style save and
+// delete work; empty when the name is not a plain file name.
+std::u16string MachineTwin(const char* file) {
+  std::string name = file;
+  const size_t cut = name.find_last_of('/');
+  if (cut != std::string::npos) name = name.substr(cut + 1);
+  std::u16string wide;
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("\\:") != std::string::npos ||
+      !Wide(name, &wide))
+    return {};
+  WCHAR folder[MAX_PATH] = {};
+  if (!GetTempPathW(MAX_PATH, folder)) return {};
+  CreateDirectoryW(folder, nullptr);
+  const std::u16string path = std::u16string(folder) + wide;
+  return path.size() < MAX_PATH - 4 ? path : std::u16string();
+}
+
+// The list file beside a settings file: its extension replaced by "lst" (host or machine path).
+template <class Text>
+Text ListFileOf(const Text& path) {
+  const size_t slash = path.find_last_of(typename Text::value_type('/')) == Text::npos
+                           ? path.find_last_of(typename Text::value_type('\\'))
+                           : path.find_last_of(typename Text::value_type('/'));
+  const size_t dot = path.find_last_of(typename Text::value_type('.'));
+  Text base = dot != Text::npos && (slash == Text::npos || dot > slash) ? path.substr(0, dot) : path;
+  for (const char c : {'.', 'l', 's', 't'}) base.push_back(typename Text::value_type(c));
+  return base;
+}
+
+bool ReadMachineFile(const std::u16string& path, std::string* out) {
+  out->clear();
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  char chunk[65536];
+  DWORD n = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, chunk, sizeof chunk, &n, nullptr) != FALSE) && n) out->append(chunk, n);
+  CloseHandle(h);
+  return ok;
+}
+
+bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD done = 0;
+  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
+bool WriteHostFile(const std::string& file, const std::string& bytes) {
+  FILE* out = fopen(file.c_str(), "wb");
+  bool written = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (out && fclose(out) != 0) written = false;
+  if (!written) fprintf(stderr, "hlcs: cannot write '%s': %s\n", file.c_str(), strerror(errno));
+  return written;
+}
+
+// SaveFile - the session's whole settings into a settings file at a host path, saved as a sheet saves: the bundle
+// folder in the data folder and the list file, written beside the file, that names it.
+int SaveFile(SettingsSession* s, HANDLE, const char* file) {
+  const std::u16string twin = MachineTwin(file);
+  std::string bytes, list;
+  // The lists a sheet's session has from the printer's set-up: seeded when the printer has none yet.
+  const char16_t* ini = GetUserIniPath(s);
+  const char16_t* model = hlcs::ui::GetModelIniPathEx(s, nullptr);
+  if (ini && model) {
+    const std::u16string target(ini), source(model);
+    const size_t cut = target.rfind(u'\\');
+    if (cut != std::u16string::npos) CreateDirectoryW(target.substr(0, cut).c_str(), nullptr);
+    hlcs::ui::SeedUserLists(target.c_str(), source.c_str(), s, nullptr);
+  }
+  if (twin.empty() || !hlcs::ui::SaveSettingsFileWithBundle(s, twin.c_str()) || !ReadMachineFile(twin, &bytes)) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
   }
-  FILE* out = fopen(file, "wb");
-  bool written = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (out && fclose(out) != 0) written = false;
-  if (!written) {
-    fprintf(stderr, "hlcs: cannot write '%s': %s\n", file, strerror(errno));
+  const bool bundled = ReadMachineFile(ListFileOf(twin), &list);
+  DeleteFileW(twin.c_str());
+  DeleteFileW(ListFileOf(twin).c_str());
+  if (!WriteHostFile(file, bytes) || (bundled && !WriteHostFile(ListFileOf(std::string(file)), list)))
+    return kExitFailed;
+  if (!bundled) fputs("hlcs: the settings were saved without their bundle\n", stderr);
+  return kExitOk;
+}
+
+// DeleteFile - a settings file at a host path deleted as a sheet deletes it: the bundle its list file names (when
+// the list is one the driver wrote) and the list file go too.
+int DeleteSettingsFile(SettingsSession* s, const char* file) {
+  const std::u16string twin = MachineTwin(file);
+  if (twin.empty()) return UsageError("--delete needs a file name");
+  if (remove(file) != 0) {
+    fprintf(stderr, "hlcs: cannot delete '%s': %s\n", file, strerror(errno));
     return kExitFailed;
   }
+  const std::string hostList = ListFileOf(std::string(file));
+  std::string list, why;
+  if (!ReadHostFile(hostList.c_str(), kMaxIniTextBytes, &list, &why)) return kExitOk;  // no bundle
+  if (!WriteMachineFile(ListFileOf(twin), list)) return kExitFailed;
+  const int deleted = hlcs::ui::DeleteBundle(twin.c_str(), s);
+  DeleteFileW(ListFileOf(twin).c_str());
+  if (!deleted) {
+    fprintf(stderr, "hlcs: '%s' names no bundle of this printer; it is kept\n", hostList.c_str());
+    return kExitOk;
+  }
+  remove(hostList.c_str());
+  return kExitOk;
+}
+
+// Request - a copy of the session's DEVMODE carrying the request block (64 hexadecimal digits) merged back in.
+int Request(SettingsSession* s, const char* hex) {
+  uint8_t block[hlcs::ui::kApplicationBlockBytes] = {};
+  const size_t length = strlen(hex);
+  if (length != 2 * sizeof block) return UsageError("--request needs 64 hexadecimal digits");
+  for (size_t i = 0; i < sizeof block; ++i) {
+    unsigned value = 0;
+    if (sscanf(hex + 2 * i, "%2x", &value) != 1 || !isxdigit(static_cast<unsigned char>(hex[2 * i])) ||
+        !isxdigit(static_cast<unsigned char>(hex[2 * i + 1])))
+      return UsageError("--request needs 64 hexadecimal digits");
+    block[i] = static_cast<uint8_t>(value);
+  }
+  SettingsRecord* copy = AllocRecord();
+  if (!copy) {
+    fputs("hlcs: out of memory\n", stderr);
+    return kExitFailed;
+  }
+  std::memcpy(copy->bytes, s->record->bytes, kDevmodeSize);
+  std::memcpy(copy->bytes + kOffApplicationBlock, block, sizeof block);
+  const int merged = MergeSettings(s, copy->bytes, kDevmodeSize, kConversionMergeFlags);
+  FreeMem(copy);
+  if (!merged) {
+    fputs("hlcs: the merge failed (out of memory, or the device could not be asked)\n", stderr);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+// Choices - the choices block the printer hands back to applications, as 32 hexadecimal bytes.
+int Choices(SettingsSession* s) {
+  uint8_t block[hlcs::ui::kApplicationBlockBytes];
+  if (!hlcs::ui::BuildChoicesBlock(s, block)) {
+    fputs("hlcs: out of memory\n", stderr);
+    return kExitFailed;
+  }
+  for (uint8_t b : block) printf("%02x", b);
+  printf("\n");
   return kExitOk;
 }
 
@@ -218,8 +354,11 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
     else fprintf(stderr, "hlcs: cannot open printer '%s': %s\n", printerArg, ErrorText(rc).c_str());
     return kExitFailed;
   }
-  CoreProcessAttach(nullptr, nullptr);
-  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  // Requests and choices are the user-interface library's.
+  const bool ui = action == FileAction::Request || action == FileAction::Choices;
+  CoreProcessAttach(nullptr, ui ? &hlcs::ui::kCoreVariant : nullptr);
+  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, ui ? kKindUserInterface : kKindApplication, 0,
+                                             nullptr, nullptr);
   int code = kExitOk;
   if (!s || !s->record) {
     fprintf(stderr, "hlcs: cannot open the settings of printer '%s'\n", printerArg);
@@ -242,8 +381,11 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   if (code == kExitOk && action == FileAction::Save) code = SaveFile(s, printer, file);
   else if (code == kExitOk && action == FileAction::Restore) code = RestoreFile(s, printer, file);
   else if (code == kExitOk && action == FileAction::Presets) code = ListPresets(s);
+  else if (code == kExitOk && action == FileAction::Delete) code = DeleteSettingsFile(s, file);
+  else if (code == kExitOk && action == FileAction::Request) code = Request(s, file);
+  else if (code == kExitOk && action == FileAction::Choices) code = Choices(s);
   else if (code == kExitOk && !changes.empty()) code = Apply(s, changes);
-  if (code == kExitOk && action == FileAction::None) {
+  if (code == kExitOk && (action == FileAction::None || action == FileAction::Request)) {
     if (!shown.empty()) {
       for (const SettingRow* row : shown) ShowSetting(s, row);
     } else {
@@ -251,7 +393,7 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
       for (int i = 0; i < kSettingCount; ++i) {
         const SettingRow* row = &s->rows[i];
         if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
-        if (!changes.empty() && row->Block() != 1) continue;
+        if ((!changes.empty() || action == FileAction::Request) && row->Block() != 1) continue;
         ShowSetting(s, row);
       }
     }
@@ -274,6 +416,14 @@ int RunSettingsCommand(int argc, char** argv) {
   if (argc >= 3 && (strcmp(argv[2], "--save") == 0 || strcmp(argv[2], "--restore") == 0)) {
     if (argc != 4) return UsageError(std::string(argv[2]) + " needs one file and nothing else");
     return Run(argv[1], {}, {}, argv[2][2] == 's' ? FileAction::Save : FileAction::Restore, argv[3]);
+  }
+  if (argc >= 3 && (strcmp(argv[2], "--delete") == 0 || strcmp(argv[2], "--request") == 0)) {
+    if (argc != 4) return UsageError(std::string(argv[2]) + " needs one argument and nothing else");
+    return Run(argv[1], {}, {}, argv[2][2] == 'd' ? FileAction::Delete : FileAction::Request, argv[3]);
+  }
+  if (argc >= 3 && strcmp(argv[2], "--choices") == 0) {
+    if (argc != 3) return UsageError("--choices takes nothing else");
+    return Run(argv[1], {}, {}, FileAction::Choices, nullptr);
   }
   if (argc >= 3 && strcmp(argv[2], "--presets") == 0) {
     if (argc != 3) return UsageError("--presets takes nothing else");

@@ -16,6 +16,7 @@
 #include "rules/display_strings.h"
 #include "rules/model_queries.h"
 #include "rules/predicates.h"
+#include "setup/application_block.h"
 #include "setup/printer_data_values.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
@@ -88,14 +89,8 @@ int16_t GetDriverHelpLanguageId(SettingsSession* s) {
   return 1;
 }
 
-int ApplyApplicationSettingsBlock(SettingsSession* s, const SettingsRecord* incoming) {
-  if (!s || !s->work || !incoming) return 1;
-  const uint8_t* block = incoming->bytes + kOffApplicationBlock;
-  if (block[1] != 1) return 1;
-  s->work->mergeFlags |= kMergeApplication;
-  // TODO: the requested duplex, staple, punch, resolution, colour and scaling choices (and the
-  // rebuild of the model defaults for request 2) come with the common settings block of printer setup.
-  return 1;
+int ApplyApplicationSettingsBlock(SettingsSession* s, SettingsRecord* incoming) {
+  return ApplyRequestBlock(s, incoming);
 }
 
 int JobInfoKindOfBit(int bitIndex) {

@@ -14,7 +14,7 @@ extern int g_noUserIni;
 
 int SelectDisplayName(core::SettingsSession* s);
 int16_t GetDriverHelpLanguageId(core::SettingsSession* s);
-int ApplyApplicationSettingsBlock(core::SettingsSession* s, const core::SettingsRecord* incoming);
+int ApplyApplicationSettingsBlock(core::SettingsSession* s, core::SettingsRecord* incoming);
 const char16_t* GetPrinterSectionName(core::SettingsSession* s, const PRINTER_INFO_2W* info);
 const char16_t* GetInstallerIniPath(core::SettingsSession* s);
 int IsDrvInstSet(const char16_t* iniPath, const char16_t* section);

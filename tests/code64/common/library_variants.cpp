@@ -7,6 +7,8 @@
 #include "../../../src/code64/ui64/engine/format_text.cpp"
 #include "../../../src/code64/ui64/engine/message_boxes.cpp"
 #include "../../../src/code64/ui64/quality_sets.cpp"
+#include "../../../src/code64/ui64/setup/application_request.cpp"
+#include "../../../src/code64/ui64/setup/device_options.cpp"
 #include "../../../src/code64/ui64/setup/printer_data_values.cpp"
 #include "library_variants.h"
 #include "record/variant.h"

@@ -36,7 +36,7 @@ struct CoreVariant {
 
   // Merging a DEVMODE.
   // ui: applies an application's settings block of the incoming record; 0 when memory runs out.
-  int (*applyApplicationSettingsBlock)(SettingsSession* s, const SettingsRecord* incoming) = nullptr;
+  int (*applyApplicationSettingsBlock)(SettingsSession* s, SettingsRecord* incoming) = nullptr;
   bool keepIncomingCompanionState = false;  // gr: the companion-tool bytes of the incoming record stay
   // ui: with the work prompt, the job-code items of the mask are read into their settings.
   int (*jobCodeReadIfEnabled)(SettingsSession* s, uint32_t mask) = nullptr;

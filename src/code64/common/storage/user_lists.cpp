@@ -110,6 +110,21 @@ void FormatPresetKey(char16_t* buffer, int n, int part) {
                  n);
 }
 
+void CheckPresetWatermark(SettingsSession* s) {
+  // A watermark names a stored stamp, or it is switched off.
+  const uint32_t w = GetSettingCode(s, Setting::pdmWmID);
+  if (GetSetting(s, Setting::pdmFuncSelectWaterMark) && w < static_cast<uint32_t>(GetStampCount(s))) {
+    const uint32_t kind = GetSettingCode(s, Setting::pdmWmKind);
+    if (kind >= 1 && kind <= 3) {
+      SelectStamp(s, static_cast<int>(w));
+      SetSetting(s, Setting::pdmWmID, w);
+    }
+  } else {
+    SetSetting(s, Setting::pdmFuncSelectWaterMark, 0);
+    SetSetting(s, Setting::pdmWmID, 0);
+  }
+}
+
 int LoadPresetEntry(SettingsSession* s, const char16_t* key) {
   if (!s || !s->work || !s->record) return 0;
   auto* path = static_cast<char16_t*>(AllocZero((kPathChars + 1) * sizeof(char16_t)));
@@ -124,18 +139,7 @@ int LoadPresetEntry(SettingsSession* s, const char16_t* key) {
     RestoreSettingsFile(s, s->printer, path, kPresetFlags);
     FreeMem(path);
   }
-  // A watermark names a stored stamp, or it is switched off.
-  const uint32_t w = GetSettingCode(s, Setting::pdmWmID);
-  if (GetSetting(s, Setting::pdmFuncSelectWaterMark) && w < static_cast<uint32_t>(GetStampCount(s))) {
-    const uint32_t kind = GetSettingCode(s, Setting::pdmWmKind);
-    if (kind >= 1 && kind <= 3) {
-      SelectStamp(s, static_cast<int>(w));
-      SetSetting(s, Setting::pdmWmID, w);
-    }
-  } else {
-    SetSetting(s, Setting::pdmFuncSelectWaterMark, 0);
-    SetSetting(s, Setting::pdmWmID, 0);
-  }
+  CheckPresetWatermark(s);
   ManagePresetCache(s, key, kPresetCapture);
   return NotifyModules(s, ModuleEvent::SettingsRefreshed, nullptr);
 }

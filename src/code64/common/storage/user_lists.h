@@ -25,6 +25,9 @@ void FormatPresetKey(char16_t* buffer, int n, int part);
 // LoadPresetEntry - the preset group from the file the key names (the preset 0's when it names none), the
 // watermark checked against the stamps, the values captured in the cache; the modules' refresh answer.
 int LoadPresetEntry(SettingsSession* s, const char16_t* key);
+// CheckPresetWatermark - a loaded preset's watermark selects its stored stamp (kinds 1-3), or, naming none, is
+// switched off.
+void CheckPresetWatermark(SettingsSession* s);
 // LoadPresetByIndex - LoadPresetEntry of "PresetList" n for n 0 to 15; other n do nothing (0).
 int LoadPresetByIndex(SettingsSession* s, int n);
 // The operations of ManagePresetCache.

@@ -22,6 +22,7 @@
 #include "session/session_open.h"
 #include "setup/control_values.h"
 #include "setup/entry_helpers.h"
+#include "setup/model_database.h"
 #include "setup/printer_setup.h"
 #include "setup/server_settings.h"
 #include "storage/files.h"

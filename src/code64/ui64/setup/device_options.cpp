@@ -1,5 +1,5 @@
 // The device-option code table: the output-tray codes each installed-option setting brings, and its two queries.
-#include "setup/device_options.h"
+#include "device_options.h"
 
 #include "record/access.h"
 
@@ -9,7 +9,7 @@ namespace {
 
 constexpr DeviceOptionCode kDeviceOptionCodes[] = {
 #define DEVICE_OPTION_CODE(id, a, b) {id, a, b},
-#include "setup/tables/device_option_codes.def"
+#include "tables/device_option_codes.def"
 #undef DEVICE_OPTION_CODE
     {-1, -1, -1},
 };

@@ -155,11 +155,10 @@ int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
 
 // TODO: the job-code store's set-up comes with the job-code bridge.
 int SyncJobCodeAtSetup(SettingsSession*) { return 1; }
-// TODO: the installer presets, the model database, the install files, the user lists, the printer information
-// and the data folder's security come with printer initialisation; a conversion migrates nothing of them yet.
+// TODO: the installer presets, the install files, the user lists, the printer information and the data folder's
+// security come with printer initialisation; a conversion migrates nothing of them yet.
 int HasInstallerPresetsForPrinter(const char16_t*) { return 0; }
 int HasDriverIniPresets(const char16_t*, HANDLE) { return 0; }
-void UpdateModelDatabaseIni(SettingsSession*) {}
 void ImportInstallFiles(SettingsSession*, uint32_t) {}
 void WritePrinterInformationIfNeeded(HANDLE, int, int, SettingsSession*, const PRINTER_INFO_2W*,
                                      const DRIVER_INFO_3W*) {}
@@ -201,9 +200,6 @@ void ClearJobInfoFieldsIfEnabled(SettingsSession* s, uint32_t mask) {
   for (int bit = 0; bit < kJobInfoBits; ++bit)
     if (mask & (1u << bit)) ClearJobInfoFieldByKind(s, JobInfoKindOfBit(bit));
 }
-
-// TODO: the application choices block is published with the common settings block of printer setup.
-void PublishApplicationCapabilities(SettingsSession*) {}
 
 int WritePermission(HANDLE printer, DWORD value, DWORD size) {
   return SetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(u"Permission")), REG_DWORD,

@@ -41,7 +41,6 @@ int SyncJobCodeAtSetup(SettingsSession* s);
 int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
 int HasInstallerPresetsForPrinter(const char16_t* printerName);
 int HasDriverIniPresets(const char16_t* printerName, HANDLE printer);
-void UpdateModelDatabaseIni(SettingsSession* s);
 void ImportInstallFiles(SettingsSession* s, uint32_t flags);
 // RefreshUserLists - every user list of the printer rewritten in the current settings format; 1.
 int RefreshUserLists(HANDLE printer, SettingsSession* s);
@@ -68,7 +67,6 @@ int IsJobCodeWriteBlocked(SettingsSession* s);
 void SetUserCodeProviderFlags(SettingsSession* s);
 void SaveProviderUserCodeAtClose(SettingsSession* s);
 void ClearJobInfoFieldsIfEnabled(SettingsSession* s, uint32_t mask);
-void PublishApplicationCapabilities(SettingsSession* s);
 
 // Printer-data values of the sheets.
 int WritePermission(HANDLE printer, DWORD value, DWORD size);

@@ -11,6 +11,7 @@
 #include "record/record.h"
 #include "rules/custom_sizes.h"
 #include "session/session_open.h"
+#include "setup/application_block.h"
 #include "setup/control_values.h"
 #include "setup/entry_helpers.h"
 #include "setup/preset_lists.h"

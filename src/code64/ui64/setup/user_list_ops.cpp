@@ -18,6 +18,7 @@
 #include "rules/display_strings.h"
 #include "setup/display_defaults.h"
 #include "setup/printer_data_values.h"
+#include "setup/preset_lists.h"
 #include "setup/printer_setup.h"
 #include "setup/user_list_seeding.h"
 #include "storage/identity.h"
@@ -221,9 +222,8 @@ void RewritePresets(SettingsSession* s) {
     const std::u16string file(path);
     const std::u16string section(GetPrinterSectionOfInfo(s) ? GetPrinterSectionOfInfo(s) : u"");
     const std::u16string readOnly = file.empty() ? u"" : ReadPresetFileValue(file, section.c_str(), u"Readonly");
-    // TODO: the installer's rsd copy of the preset in the data folder is taken first (LoadPresetFromDataFolder)
-    // with the installer presets.
-    LoadPresetByIndex(s, n);
+    LoadPresetFromDataFolder(s, n);
+    SelectPreset(s, n);
     SavePresetEntry(s, key);
     if (!readOnly.empty()) IniWriteString(section.c_str(), u"Readonly", readOnly.c_str(), file.c_str());
   }

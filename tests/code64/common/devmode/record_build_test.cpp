@@ -34,7 +34,7 @@ struct UiCalls {
   uint32_t jobCodeMask = 0;
   int jobCodeReads = 0;
 } g_ui;
-int TestApplicationBlock(SettingsSession*, const SettingsRecord* incoming) {
+int TestApplicationBlock(SettingsSession*, SettingsRecord* incoming) {
   ++g_ui.applicationBlocks;
   g_ui.blockSecondByte = incoming->bytes[286];
   return 1;

@@ -97,6 +97,7 @@ TEST_F(FilesTest, InstallerFilesAreCopiedFromTheDriverDirectory) {
   ASSERT_NE(nullptr, s);
   const std::u16string source = std::u16string(kDriverDir) + u"TVINST.INI";
   const std::u16string target = u"C:\\Windows\\System32\\TVINST.INI";
+  DeleteFileW(source.c_str());  // the installed driver's copy
   EXPECT_EQ(0, CopyDriverFile(s, u"TVINST.INI", nullptr, 1));  // no source yet
   ASSERT_TRUE(Write(source, "[x]\r\n"));
   const uint64_t t = 133000000000000000ull;

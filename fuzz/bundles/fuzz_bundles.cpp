@@ -1,0 +1,146 @@
+// Fuzz target: the input split into the model's default bundle, the bundle's source file and the list file beside
+// a user's settings file (each optionally behind a well-formed start); the bundle is distributed and the list's
+// bundle deleted. Every file of the machine outside the data folder and the driver directory must stay as it was.
+#include <stdlib.h>
+
+#include <map>
+#include <string>
+
+#include "core_variant.h"
+#include "fuzz_printer.h"
+#include "record/access.h"
+#include "session/process.h"
+#include "session/session_open.h"
+#include "setup/bundles.h"
+#include "setup/data_folder.h"
+#include "setup/driver_paths.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
+
+using namespace hlcs::core;
+
+namespace {
+
+SettingsSession* g_session = nullptr;
+std::u16string g_driverDir, g_dataFolder, g_model;
+std::string g_modelBytes;
+std::map<std::u16string, uint64_t> g_before;
+constexpr char16_t kList[] = u"C:\\user\\name.lst";
+constexpr char16_t kBundleFolder[] = u"C:\\_hlcs\\hlcs\\20261212230531name";
+
+std::u16string Folded(std::u16string s) {
+  for (char16_t& c : s)
+    if (c >= u'A' && c <= u'Z') c += 32;
+  return s;
+}
+
+bool Under(const std::u16string& path, const std::u16string& folder) {
+  const std::u16string p = Folded(path), f = Folded(folder);
+  return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == u'\\');
+}
+
+// Every file of the machine but those of the data folder and the driver directory: path to size and write time.
+void Snapshot(const std::u16string& folder, std::map<std::u16string, uint64_t>& out) {
+  WIN32_FIND_DATAW fd{};
+  HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::u16string name(fd.cFileName);
+    if (name == u"." || name == u"..") continue;
+    const std::u16string path = folder + u"\\" + name;
+    if (Under(path, g_dataFolder) || Under(path, g_driverDir) || Folded(path) == Folded(kList)) continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      out[path + u"\\"] = 0;
+      Snapshot(path, out);
+    } else {
+      out[path] = (uint64_t(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow) ^ (uint64_t(fd.ftLastWriteTime.dwLowDateTime) << 20);
+    }
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+}
+
+void WriteWindowsFile(const std::u16string& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+std::string ReadWindowsFile(const std::u16string& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) abort();
+  std::string out(1 << 20, '\0');
+  DWORD read = 0;
+  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr);
+  CloseHandle(h);
+  out.resize(read);
+  return out;
+}
+
+void Setup() {
+  if (g_session) return;
+  CoreProcessAttach(nullptr, &hlcs::ui::kCoreVariant);
+  HANDLE printer = hlcs::fuzz::MakeMachine(u"Fuzz");
+  g_session = CreateSettingsSession(printer, printer, 0, kFlagNoMutex, kKindUserInterface, 0, nullptr, nullptr);
+  if (!g_session || !g_session->record) abort();
+  SetSetting(g_session, Setting::pdmLanguageID, 1);  // "us"
+  g_driverDir = hlcs::ui::GetDriverDirOfInfo(g_session, nullptr);
+  while (!g_driverDir.empty() && g_driverDir.back() == u'\\') g_driverDir.pop_back();
+  char16_t data[kPathChars] = {};
+  GetDataFolder(g_session, data, kPathChars);
+  g_dataFolder = data;
+  if (g_driverDir.empty() || g_dataFolder.empty()) abort();
+  hlcs::ui::CreateDataFolderForSession(g_session);
+  g_model = hlcs::ui::GetModelIniPathEx(g_session, nullptr);
+  IniWriteString(u"us", u"DefaultRst", u"fuzz.rsb", g_model.c_str());
+  g_modelBytes = ReadWindowsFile(g_model);
+  CreateDirectoryW(u"C:\\user", nullptr);
+  CreateDirectoryW(u"C:\\outside", nullptr);
+  for (const char16_t* keep : {u"C:\\user\\name.rst", u"C:\\user\\keep.rsd", u"C:\\outside\\T0000001.rsb",
+                               u"C:\\outside\\keep.rsd"})
+    WriteWindowsFile(keep, "[us]\r\nkeep=1\r\n");
+  Snapshot(u"C:", g_before);
+}
+
+// Part n of the input behind an optional well-formed start.
+std::string Part(const uint8_t* data, size_t from, size_t to, bool prefixed, const char* prefix) {
+  return (prefixed ? std::string(prefix) : std::string()) + std::string(reinterpret_cast<const char*>(data) + from,
+                                                                        to - from);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Setup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup();
+  if (size < 5) return 0;
+  const uint8_t mode = data[0];
+  const size_t rest = size - 5;
+  size_t a = 5 + (static_cast<size_t>(data[1]) << 8 | data[2]) % (rest + 1);
+  size_t b = 5 + (static_cast<size_t>(data[3]) << 8 | data[4]) % (rest + 1);
+  if (a > b) std::swap(a, b);
+  WriteWindowsFile(g_model, g_modelBytes);
+  hlcs::ui::DeleteFolderContents(g_dataFolder.c_str());
+  WriteWindowsFile(g_driverDir + u"\\fuzz.rsb",
+                   Part(data, 5, a, mode & 1, "[us]\r\nDeficonfiles0=source.rsd\r\nDefqualityfiles0=source.rsd\r\n"));
+  WriteWindowsFile(g_driverDir + u"\\source.rsd", Part(data, a, b, mode & 2, "[conditiontarget.rsd]\r\n"));
+  WriteWindowsFile(kList, Part(data, b, size, mode & 4,
+                               "[ScenarioInstallData]\r\nTALVOHLCSDriverFileList=1\r\nDefaultRst=C:\\_hlcs\\hlcs\\"));
+  if (mode & 8) {
+    CreateDirectoryW(u"C:\\_hlcs\\hlcs", nullptr);
+    CreateDirectoryW(kBundleFolder, nullptr);
+    WriteWindowsFile(std::u16string(kBundleFolder) + u"\\T0000001.rsb", "[us]\r\n");
+    WriteWindowsFile(std::u16string(kBundleFolder) + u"\\T0000000.rsd", "[us]\r\n");
+  }
+  hlcs::ui::DistributeBundleSections(g_session);
+  hlcs::ui::DeleteBundle(u"C:\\user\\name.rst", g_session);
+  std::map<std::u16string, uint64_t> after;
+  Snapshot(u"C:", after);
+  if (after != g_before) abort();
+  return 0;
+}

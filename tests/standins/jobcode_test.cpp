@@ -254,6 +254,50 @@ TEST_F(JobCodeLibrary, InterfaceVersionsAndTheirTables) {
   EXPECT_EQ(kJobCodeOk, dispose(a));
 }
 
+// Interface 642: contexts transform their input; type 2 only once keyed by a user name and network key, and
+// each key gives its own output. The script replaces outputs and fails the operations by context type.
+TEST_F(JobCodeLibrary, ContextsTransformAsTheirTypeAndKeySay) {
+  Module lib(Path());
+  auto get = lib.Entry<PFN_JCGetInterface>(kJCGetInterfaceExport);
+  auto dispose = lib.Entry<PFN_JCDisposeInterface>(kJCDisposeInterfaceExport);
+  const void* table = nullptr;
+  ASSERT_EQ(kJobCodeOk, get(kJobCodeInterfaceContext, &table));
+  auto* ctx = static_cast<const JobCodeContextOps*>(table);
+  auto transform = [&](DWORD type, const std::string& in, const char16_t* user = nullptr,
+                       const char16_t* key = nullptr) -> std::string {
+    JOBCODE_CONTEXT c = 0;
+    if (DWORD rc = ctx->JobCodeCreateContext(type, &c)) return "create " + std::to_string(rc);
+    if (user) {
+      JobCodeUserKeyParameters p{reinterpret_cast<LPCWSTR>(user), reinterpret_cast<LPCWSTR>(key)};
+      EXPECT_EQ(kJobCodeOk, ctx->JobCodeSetParameters(c, kJobCodeParameterUserKey, &p, sizeof p));
+    }
+    DWORD needed = 0;
+    DWORD rc = ctx->JobCodeTransform(c, in.data(), DWORD(in.size()), nullptr, 0, &needed);
+    std::string out(needed, '\0');
+    if (rc == kJobCodeMoreData) rc = ctx->JobCodeTransform(c, in.data(), DWORD(in.size()), out.data(), needed, &needed);
+    EXPECT_EQ(kJobCodeOk, ctx->JobCodeReleaseContext(c));
+    return rc ? "transform " + std::to_string(rc) : out;
+  };
+  EXPECT_EQ("c2VjcmV0", transform(kJobCodeContextText, "secret"));
+  EXPECT_EQ(32u, transform(kJobCodeContextPlain, "secret").size());
+  EXPECT_EQ(transform(kJobCodeContextPlain, "secret"), transform(kJobCodeContextPlain, "secret"));
+  EXPECT_EQ("transform " + std::to_string(kJobCodeNotKeyed), transform(kJobCodeContextSecure, "secret"));
+  std::string alice = transform(kJobCodeContextSecure, "secret", u"alice", u"net");
+  EXPECT_EQ(32u, alice.size());
+  EXPECT_NE(alice, transform(kJobCodeContextSecure, "secret", u"alicen", u"et"));
+  EXPECT_NE(alice, transform(kJobCodeContextPlain, "secret"));
+  EXPECT_EQ("create " + std::to_string(ERROR_NOT_SUPPORTED), transform(7, "x"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), ctx->JobCodeReleaseContext(12345));
+
+  ASSERT_TRUE(ScriptJobCode({.errors = {{"JobCodeCreateContext:2", ERROR_ACCESS_DENIED},
+                                        {"JobCodeTransform:4", kJobCodeNoValue}},
+                             .transforms = {{kJobCodeContextText, {.bytes = {'A', 'B'}, .needed = 5}}}}));
+  EXPECT_EQ("create " + std::to_string(ERROR_ACCESS_DENIED), transform(kJobCodeContextSecure, "x"));
+  EXPECT_EQ("transform 13", transform(kJobCodeContextPlain, "x"));
+  EXPECT_EQ("ABABA", transform(kJobCodeContextText, "x"));
+  EXPECT_EQ(kJobCodeOk, dispose(table));
+}
+
 TEST_F(JobCodeLibrary, AScriptedRefusalKeepsTheLibraryFromLoading) {
   ASSERT_TRUE(ScriptJobCode({.refuseLoad = true}));
   Module lib(Path());
@@ -335,7 +379,7 @@ TEST_F(JobCodeLibrary, TheCallLogNamesCallsWithoutValuesAndWhatWasLeftOpen) {
                                       "JobCodeGetItem 3 kind=1 size=0 needed=10 -> 536870913",
                                       "JobCodeGetItem 3 kind=1 size=10 needed=10 -> 0", "JobCodeSetAccessMode 2 0 -> 0",
                                       "JobCodeOpen Office -> 0", "JobCodeClose -> 0", "JCDisposeInterface -> 0",
-                                      "DllMain detach handles=1 interfaces=0"}),
+                                      "DllMain detach handles=1 contexts=0 interfaces=0"}),
             log);
   for (const auto& line : log) EXPECT_EQ(std::string::npos, line.find("9876")) << line;
 }

@@ -103,6 +103,33 @@ TEST_F(PrintCommandTest, TheTestPageAndAMetafileBecomeJobsAtThePort) {
                                       "  text \"@PJL SET JOBNAME = \\\"sample-page.emf\\\"\\r\\n\""}));
 }
 
+// A spool file plays its pages with its DEVMODEs: the one before the first page makes the DC, the one between the
+// pages resets it, and the job goes on over the new device (its header again, the same job and name). A DEVMODE
+// larger than its record is refused with one line before any job.
+TEST_F(PrintCommandTest, ASpoolFilePlaysItsPagesAndResetsTheDeviceBetweenThem) {
+  std::string dir = SourceDir() + "/tests/fixtures/spool/";
+  ToolRun r = RunTool({"print", "P", dir + "two-pages.spl"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(r.out.substr(0, 16), "job 1: 2 pages, ");
+  EXPECT_EQ(Lines({"record 0xf3", "page "}),
+            (std::vector<std::string>{"record 0xf3 job-header", "record 0xf3 job-name", "page 1",
+                                      "record 0xf3 job-header", "page 2"}));
+  EXPECT_EQ(Lines({"  text \"@PJL SET JOBNAME"}),
+            std::vector<std::string>{"  text \"@PJL SET JOBNAME = \\\"Two pages\\\"\\r\\n\""});
+
+  WriteHostFile(Port(), "earlier job\n");
+  ToolRun bad = RunTool({"print", "P", dir + "bad-devmode.spl"});
+  EXPECT_EQ(1, bad.code);
+  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  EXPECT_NE(bad.err.find("its DEVMODE (dmSize 220 + dmDriverExtra 100) exceeds the record (220 bytes)"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+  ToolRun mixed = RunTool({"print", "P", dir + "two-pages.spl", Fixture()});
+  EXPECT_EQ(1, mixed.code);
+  EXPECT_NE(mixed.err.find("is a spool file, which is printed alone"), std::string::npos) << mixed.err;
+}
+
 // A DEVMODE file is taken within its extent: one too short for its size or of a size no DEVMODE has is refused;
 // one whose private part runs past the file is cut to the file; a private part of another driver is ignored.
 TEST_F(PrintCommandTest, DevmodeFilesAreTakenWithinTheirExtent) {

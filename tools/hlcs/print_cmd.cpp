@@ -1,6 +1,7 @@
-// hlcs print PRINTER (FILE.emf... | --test-page) [--devmode FILE] [--fit] [FIELD=VALUE...] - prints enhanced
-// metafiles, one page each, or a test page drawn through the DC API, as an application does: a printer DC, a
-// document and its pages. The job goes to the printer's port when the document ends.
+// hlcs print PRINTER (FILE.emf... | FILE.spl | --test-page) [--devmode FILE] [--fit] [FIELD=VALUE...] - prints
+// enhanced metafiles, one page each, a spool file's pages with the DEVMODEs it holds (the first made the DC with,
+// later ones reset it between pages), or a test page drawn through the DC API, as an application does: a printer
+// DC, a document and its pages. The job goes to the printer's port when the document ends.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,9 @@
 #include "session/session_cache.h"
 #include "session/session_open.h"
 #include "setting_fields.h"
+#include "spool_file.h"
 #include "test_page.h"
+#include "win/reset_dc.h"
 #include "win/windows.h"
 
 using hlcs::tool::ErrorText;
@@ -72,18 +75,60 @@ std::string PrintErrorText(DWORD code) {
   }
 }
 
-// Metafiles loaded before anything is printed, freed at the end.
+// Metafiles loaded before anything is printed, freed at the end; of a spool file also its document name and the
+// DEVMODE each page starts with (empty: the one before).
 struct Metafiles {
   std::vector<HENHMETAFILE> items;
+  std::vector<std::vector<BYTE>> devmodes;
+  std::u16string documentName;
+  bool spool = false;
   ~Metafiles() {
     for (HENHMETAFILE m : items) DeleteEnhMetaFile(m);
   }
 };
 
+// LoadSpoolFile - a spool file's pages and DEVMODEs; a DEVMODE after the last page changes nothing.
+bool LoadSpoolFile(const std::string& f, const std::string& bytes, Metafiles* out, std::string* why) {
+  hlcs::tool::SpoolDocument doc;
+  if (!hlcs::tool::ReadSpoolFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &doc, why)) {
+    *why = f + ": " + *why;
+    return false;
+  }
+  out->spool = true;
+  out->documentName = doc.name;
+  std::vector<BYTE> pending;
+  for (auto& item : doc.items) {
+    if (item.kind == hlcs::tool::SpoolItem::Devmode) {
+      pending = std::move(item.bytes);
+      continue;
+    }
+    HENHMETAFILE emf = SetEnhMetaFileBits(UINT(item.bytes.size()), item.bytes.data());
+    if (!emf) {
+      *why = f + ": page " + std::to_string(out->items.size() + 1) + " is a damaged enhanced metafile";
+      return false;
+    }
+    out->items.push_back(emf);
+    out->devmodes.push_back(std::move(pending));
+    pending.clear();
+  }
+  if (out->items.empty()) {
+    *why = f + ": the spool file holds no page";
+    return false;
+  }
+  return true;
+}
+
 bool LoadMetafiles(const std::vector<std::string>& files, Metafiles* out, std::string* why) {
   for (const std::string& f : files) {
     std::string bytes;
     if (!hlcs::tool::ReadHostFile(f.c_str(), kMaxMetafileBytes, &bytes, why)) return false;
+    if (hlcs::tool::IsSpoolFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+      if (files.size() != 1) {
+        *why = f + " is a spool file, which is printed alone";
+        return false;
+      }
+      return LoadSpoolFile(f, bytes, out, why);
+    }
     HENHMETAFILE emf = SetEnhMetaFileBits(UINT(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
     if (!emf) {
       *why = f + " is not an enhanced metafile, or a damaged one";
@@ -212,6 +257,12 @@ bool PrintPages(HDC dc, const Options& o, const Metafiles& emfs, const std::u16s
   size_t pages = o.testPage ? 1 : emfs.items.size();
   for (size_t i = 0; i < pages; ++i) {
     std::string page = "page " + std::to_string(i + 1) + ": ";
+    // A spool file's DEVMODE between pages makes the DC's device again for the pages that follow.
+    if (i > 0 && !o.testPage && i < emfs.devmodes.size() && !emfs.devmodes[i].empty() &&
+        ResetDCW(dc, reinterpret_cast<const DEVMODEW*>(emfs.devmodes[i].data())) != dc) {
+      *why = page + "cannot reset the device to its DEVMODE: " + PrintErrorText(GetLastError());
+      return false;
+    }
     if (StartPage(dc) <= 0) {
       *why = page + "cannot start it: " + PrintErrorText(GetLastError());
       return false;
@@ -255,6 +306,8 @@ int Run(const Options& o) {
   } closePrinter{printer};
   std::vector<BYTE> devmode;
   if (int code = BuildDevmode(o, printer, &devmode); code != kExitOk) return code;
+  // A spool file's first DEVMODE makes the DC unless the command line gave one.
+  if (devmode.empty() && emfs.spool && !emfs.devmodes.front().empty()) devmode = emfs.devmodes.front();
   HDC dc = CreateDCW(nullptr, name.c_str(), nullptr,
                      devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!dc) return Failed("cannot open the driver of printer '" + o.printer + "': " + PrintErrorText(GetLastError()));
@@ -266,6 +319,7 @@ int Run(const Options& o) {
   if (!o.testPage) {
     std::string base = o.files.front().substr(o.files.front().find_last_of('/') + 1);
     Wide(base, &document);
+    if (emfs.spool && !emfs.documentName.empty()) document = emfs.documentName;
   }
   DOCINFOW di{sizeof di, document.c_str(), nullptr, nullptr, 0};
   int job = StartDocW(dc, &di);

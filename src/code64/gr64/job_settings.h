@@ -31,7 +31,9 @@ BOOL IsSameColorAndResolution(core::SettingsSession* s, DevmodeBytes a, DevmodeB
 void CopyPageLevelFields(core::SettingsSession* s, DevmodeBytes merged, DevmodeBytes from);
 BOOL MergeResetDevmode(core::SettingsSession* s, DevmodeBytes old, DevmodeBytes dm);
 void CarryCredentialSettings(core::SettingsSession* to, core::SettingsSession* from);
-// EncodeJobCredentials - the job's credentials encoded through the job-code library (credentials.cpp).
-void EncodeJobCredentials(core::SettingsSession* s, HANDLE printer, DWORD jobId);
+// EncodeJobCredentials - the job's credentials encoded through the job-code library (credentials.cpp): each kind
+// the library holds is written into its setting; without the library, its interfaces or a job user the settings
+// stay as they are. Always 1.
+int EncodeJobCredentials(core::SettingsSession* s, HANDLE printer, DWORD jobId);
 
 }  // namespace hlcs::gr

@@ -11,26 +11,138 @@
 #include "pool.h"
 #include "record/access.h"
 #include "record/descriptor.h"
+#include "record/fixed_fields.h"
+#include "record/module_list.h"
 #include "record/setting_ids.h"
+#include "rules/paper_sync.h"
+#include "rules/predicates.h"
 #include "text.h"
 
 namespace hlcs::gr {
 
-void ApplyJobStartFixups(core::SettingsSession*) {
-  // TODO: collation, the custom output-size substitution and module event 37 come with the device-reset work.
-}
-
-void UndoSizeFixupsForRecord(core::SettingsSession*) {
-  // TODO: the saved output-size values go back into the record with the device-reset work.
-}
-
-void RedoSizeFixupsAfterRecord(core::SettingsSession*) {
-  // TODO: the output-size substitution runs again after the record with the device-reset work.
-}
-
 namespace {
 
 namespace S = core::Setting;
+
+// Output paper codes of a custom output size.
+constexpr uint32_t kCustomOutputFirst = 1024, kCustomOutputLast = 1028;
+// The bits of pdmFrontFunc that switch the two substitutions on.
+constexpr uint32_t kFrontFuncSlotA = 0x8, kFrontFuncSlotB = 0x20;
+// The rule-module event of the job start's fix-ups.
+constexpr int kJobStartFixupsEvent = 37;
+constexpr uint32_t kScaleFitToPaper = 2, kScaleZoom = 1;
+enum Slot { kSlotA, kSlotB };
+
+using SizeSaveSlot = core::SessionWorkArea::SizeSaveSlot;
+
+SizeSaveSlot* SlotOf(core::SettingsSession* s, Slot slot) { return s && s->work ? &s->work->sizeSlots[slot] : nullptr; }
+
+bool IsCustomOutput(core::SettingsSession* s) {
+  const uint64_t out = core::GetSetting(s, S::pdmOutPaperSize);
+  return out >= kCustomOutputFirst && out <= kCustomOutputLast;
+}
+
+void SaveSizeSettings(core::SettingsSession* s, Slot slot) {
+  SizeSaveSlot* save = SlotOf(s, slot);
+  if (!save) return;
+  save->outPaperSize = uint32_t(core::GetSetting(s, S::pdmOutPaperSize));
+  save->funcSelectScale = uint32_t(core::GetSetting(s, S::pdmFuncSelectScale));
+  save->scaleType = uint32_t(core::GetSetting(s, S::pdmScaleType));
+  save->applied = 1;
+}
+
+void RestoreSizeSettings(core::SettingsSession* s, Slot slot) {
+  SizeSaveSlot* save = SlotOf(s, slot);
+  if (!save || !save->applied) return;
+  core::SetSetting(s, S::pdmOutPaperSize, save->outPaperSize);
+  core::SetSetting(s, S::pdmFuncSelectScale, save->funcSelectScale);
+  core::SetSetting(s, S::pdmScaleType, save->scaleType);
+}
+
+void SetApplied(core::SettingsSession* s, Slot slot, uint32_t value) {
+  if (SizeSaveSlot* save = SlotOf(s, slot)) save->applied = value;
+}
+
+// ScalingAllowed - n-up off, and no duplex of a binding other than the three plain ones.
+bool ScalingAllowed(core::SettingsSession* s) {
+  const uint64_t duplexType = core::GetSetting(s, S::pdmDuplexType);
+  return !core::GetSetting(s, S::pdmFuncSelectNup) &&
+         !(core::GetSetting(s, S::pdmFuncSelectDuplex) && (duplexType < 1 || duplexType > 3));
+}
+
+void UseStandardPaper(core::SettingsSession* s) {
+  core::ApplyOutputPaper(s, uint32_t(core::GetStandardPaperSize(s)), S::pdmOutPaperSize, s->record);
+}
+
+// SubstituteCustomSizeA - with fit-to-standard-paper, the custom output becomes the standard paper scaled to fit.
+void SubstituteCustomSizeA(core::SettingsSession* s) {
+  if (!IsCustomOutput(s)) return;
+  if (!core::IsFitToStandardPaperActive(s)) return SetApplied(s, kSlotA, 0);
+  SaveSizeSettings(s, kSlotA);
+  UseStandardPaper(s);
+  if (ScalingAllowed(s)) {
+    core::SetSetting(s, S::pdmFuncSelectScale, 1);
+    core::SetSetting(s, S::pdmScaleType, kScaleFitToPaper);
+  }
+}
+
+// SubstituteCustomSizeB - without fit-to-standard-paper, a source paper of the model's list is printed on the
+// standard paper, zoomed unless the user scaled otherwise.
+void SubstituteCustomSizeB(core::SettingsSession* s) {
+  if (!IsCustomOutput(s)) return;
+  if (core::IsFitToStandardPaperActive(s)) return SetApplied(s, kSlotB, 0);
+  SaveSizeSettings(s, kSlotB);
+  if (core::IsPaperSizeInModelList(s, int(int16_t(core::GetSetting(s, S::dmPaperSize))))) UseStandardPaper(s);
+  if (ScalingAllowed(s) &&
+      !(core::GetSetting(s, S::pdmFuncSelectScale) && core::GetSetting(s, S::pdmScaleType) != kScaleFitToPaper)) {
+    core::SetSetting(s, S::pdmFuncSelectScale, 1);
+    core::SetSetting(s, S::pdmScaleType, kScaleZoom);
+  }
+}
+
+void Substitute(core::SettingsSession* s, Slot slot) {
+  slot == kSlotA ? SubstituteCustomSizeA(s) : SubstituteCustomSizeB(s);
+}
+
+constexpr struct {
+  Slot slot;
+  uint32_t frontFuncBit;
+} kSlots[] = {{kSlotA, kFrontFuncSlotA}, {kSlotB, kFrontFuncSlotB}};
+
+}  // namespace
+
+void ApplyJobStartFixups(core::SettingsSession* s) {
+  if (!s) return;
+  // Collation as the DEVMODE asks: none without DM_COLLATE, sorted with dmCollate 1.
+  if (!(core::GetSetting(s, S::dmFields) & DM_COLLATE))
+    core::SetSetting(s, S::pdmFuncSelectSort, 0);
+  else if (core::GetSetting(s, S::dmCollate) == DMCOLLATE_TRUE)
+    core::SetSetting(s, S::pdmFuncSelectSort, 1);
+  const uint64_t front = core::GetSetting(s, S::pdmFrontFunc);
+  for (const auto& k : kSlots)
+    if (front & k.frontFuncBit) Substitute(s, k.slot);
+  core::NotifyModules(s, kJobStartFixupsEvent, nullptr);
+}
+
+void UndoSizeFixupsForRecord(core::SettingsSession* s) {
+  if (!s) return;
+  const uint64_t front = core::GetSetting(s, S::pdmFrontFunc);
+  for (const auto& k : kSlots)
+    if (front & k.frontFuncBit) RestoreSizeSettings(s, k.slot);
+}
+
+void RedoSizeFixupsAfterRecord(core::SettingsSession* s) {
+  if (!s) return;
+  const uint64_t front = core::GetSetting(s, S::pdmFrontFunc);
+  for (const auto& k : kSlots) {
+    const SizeSaveSlot* save = SlotOf(s, k.slot);
+    if (!(front & k.frontFuncBit) || !save || !save->applied) continue;
+    Substitute(s, k.slot);
+    SetApplied(s, k.slot, 0);
+  }
+}
+
+namespace {
 
 enum class Copy { Field, Bit };
 enum class When { Always, CustomOutput };

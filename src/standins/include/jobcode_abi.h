@@ -12,12 +12,14 @@ inline constexpr char kJCGetInterfaceExport[] = "JCGetInterface";
 inline constexpr char kJCDisposeInterfaceExport[] = "JCDisposeInterface";
 
 // Interface versions. Each version names one operation table.
-inline constexpr WORD kJobCodeInterfaceOps = 517;  // JobCodeOps
+inline constexpr WORD kJobCodeInterfaceOps = 517;      // JobCodeOps
+inline constexpr WORD kJobCodeInterfaceContext = 642;  // JobCodeContextOps
 
 // Results. Every operation answers 0 on success, one of these, or another Win32 error code.
 inline constexpr DWORD kJobCodeOk = 0;
 inline constexpr DWORD kJobCodeMoreData = 0x20000001;        // buffer too small; needed size reported
 inline constexpr DWORD kJobCodeNoValue = ERROR_INVALID_DATA;  // the item holds no value (13)
+inline constexpr DWORD kJobCodeNotKeyed = 5023;              // a context that needs parameters has none (ERROR_INVALID_STATE)
 
 // Kinds of item value.
 inline constexpr DWORD kJobCodeKindText = 1;   // UTF-16 text ended by a zero character
@@ -110,3 +112,45 @@ static_assert(offsetof(JobCodeOps, JobCodeGetItemInfo) == 8 * sizeof(void*), "Jo
 // given back with JCDisposeInterface (0, or ERROR_INVALID_PARAMETER for a table it did not give).
 typedef DWORD(WINAPI* PFN_JCGetInterface)(WORD version, const void** table);
 typedef DWORD(WINAPI* PFN_JCDisposeInterface)(const void* table);
+
+// Context types of JobCodeContextOps: how a context transforms its input.
+enum JobCodeContextType : DWORD {
+  kJobCodeContextText = 1,       // bytes to printable text
+  kJobCodeContextSecure = 2,     // keyed by the user name and network key (parameter code 256)
+  kJobCodeContextParameters = 3, // keyed by a parameter block (parameter code 257)
+  kJobCodeContextPlain = 4,      // without parameters
+};
+// Parameter codes of JobCodeSetParameters.
+inline constexpr DWORD kJobCodeParameterUserKey = 256;  // JobCodeUserKeyParameters
+inline constexpr DWORD kJobCodeParameterBlock = 257;    // a block of bytes
+
+// The parameters of code 256: the authentication user name and network key (UTF-16, ended by a zero).
+struct JobCodeUserKeyParameters {
+  LPCWSTR userName;
+  LPCWSTR networkKey;
+};
+static_assert(sizeof(JobCodeUserKeyParameters) == 16, "JobCodeUserKeyParameters layout");
+
+// A transform context of one type.
+typedef ULONG_PTR JOBCODE_CONTEXT;
+
+// Operations of interface version 642 (JobCodeContextOps), slot by slot.
+//   JobCodeCreateContext  a context of a type
+//   JobCodeReleaseContext the context
+//   JobCodeSetParameters  the context's parameters (code, data and its length)
+//   JobCodeTransform      the input's transform into output; with no output or a short one the answer
+//                         is kJobCodeMoreData and *length the size needed (no zero is added)
+typedef DWORD(WINAPI* PFN_JobCodeCreateContext)(DWORD type, JOBCODE_CONTEXT* context);
+typedef DWORD(WINAPI* PFN_JobCodeReleaseContext)(JOBCODE_CONTEXT context);
+typedef DWORD(WINAPI* PFN_JobCodeSetParameters)(JOBCODE_CONTEXT context, DWORD code, LPCVOID data, DWORD length);
+typedef DWORD(WINAPI* PFN_JobCodeTransform)(JOBCODE_CONTEXT context, LPCVOID input, DWORD inputLength, LPVOID output,
+                                            DWORD outputSize, LPDWORD length);
+
+struct JobCodeContextOps {
+  PFN_JobCodeCreateContext JobCodeCreateContext;    // 0
+  PFN_JobCodeReleaseContext JobCodeReleaseContext;  // 1
+  PFN_JobCodeSetParameters JobCodeSetParameters;    // 2
+  PFN_JobCodeTransform JobCodeTransform;            // 3
+};
+static_assert(sizeof(JobCodeContextOps) == 4 * sizeof(void*), "JobCodeContextOps layout");
+static_assert(offsetof(JobCodeContextOps, JobCodeTransform) == 3 * sizeof(void*), "JobCodeContextOps slot 3");

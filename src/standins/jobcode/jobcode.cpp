@@ -66,9 +66,10 @@ class Script {
     return file_.Number(kErrorsSection, operation, 0);
   }
 
-  // Answer - the scripted reading of an item, when the script has one.
-  std::optional<ItemAnswer> Answer(DWORD item) const {
-    std::string section = kItemSectionPrefix + std::to_string(item);
+  // Answer - the scripted reading of an item (or, with the transform prefix, the scripted output of a context
+  // type), when the script has one.
+  std::optional<ItemAnswer> Answer(DWORD item, const char* prefix = kItemSectionPrefix) const {
+    std::string section = prefix + std::to_string(item);
     if (file_.Section(section).empty()) return std::nullopt;
     ItemAnswer a;
     a.flags = file_.Number(section, kFlagsKey, kJobCodeItemHasValue);
@@ -88,10 +89,20 @@ struct OpenStore {
   DWORD accessMode = 0;
 };
 
-// The library's process state: open handles and the tables given out.
+// A transform context: its type, the script as it was when it was made, and its key once parameters are set.
+struct Context {
+  DWORD type = 0;
+  Script script;
+  bool keyed = false;
+  BYTE key[crypto_generichash_KEYBYTES] = {};
+  ~Context() { sodium_memzero(key, sizeof key); }
+};
+
+// The library's process state: open handles and contexts, and the tables given out.
 struct State {
   std::mutex mu;
   std::map<JOBCODE_HANDLE, std::shared_ptr<OpenStore>> stores;
+  std::map<JOBCODE_CONTEXT, std::shared_ptr<Context>> contexts;
   JOBCODE_HANDLE next = kFirstHandle;
   std::map<const void*, std::unique_ptr<void*[]>> tables;
 };
@@ -315,6 +326,139 @@ constexpr JobCodeOps kJobCodeOps = {
     .JobCodeGetItemInfo = JobCodeGetItemInfo,
 };
 
+// ---- the operations of JobCodeContextOps ----
+//
+// A context of type 2 or 3 hashes its input keyed by its parameters (type 2: the user name and network key;
+// type 3: the parameter block), type 4 hashes it without a key; type 1 writes its input as base64 text.
+
+std::shared_ptr<Context> FindContext(JOBCODE_CONTEXT context) {
+  State& s = Global();
+  std::lock_guard<std::mutex> lock(s.mu);
+  auto it = s.contexts.find(context);
+  return it == s.contexts.end() ? nullptr : it->second;
+}
+
+DWORD WINAPI JobCodeCreateContext(DWORD type, JOBCODE_CONTEXT* context) {
+  return NoThrow(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
+    std::string line = Words("JobCodeCreateContext", type);
+    if (!context) return Logged(ERROR_INVALID_PARAMETER, line);
+    *context = 0;
+    if (type < kJobCodeContextText || type > kJobCodeContextPlain) return Logged(ERROR_NOT_SUPPORTED, line);
+    auto made = std::make_shared<Context>();
+    made->type = type;
+    if (DWORD rc = made->script.Error("JobCodeCreateContext", type)) return Logged(rc, line);
+    State& s = Global();
+    std::lock_guard<std::mutex> lock(s.mu);
+    *context = s.next++;
+    s.contexts[*context] = std::move(made);
+    return Logged(kJobCodeOk, line);
+  });
+}
+
+DWORD WINAPI JobCodeReleaseContext(JOBCODE_CONTEXT context) {
+  return NoThrow(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
+    State& s = Global();
+    std::lock_guard<std::mutex> lock(s.mu);
+    return Logged(s.contexts.erase(context) ? kJobCodeOk : static_cast<DWORD>(ERROR_INVALID_HANDLE),
+                  "JobCodeReleaseContext");
+  });
+}
+
+// WideBytes - the bytes of a UTF-16 text up to its zero, at most kMaxTextChars characters; false when longer.
+bool WideBytes(LPCWSTR text, std::vector<BYTE>& out) {
+  if (!text) return false;
+  size_t n = 0;
+  while (n <= kMaxTextChars && text[n]) ++n;
+  if (n > kMaxTextChars) return false;
+  const auto* p = reinterpret_cast<const BYTE*>(text);
+  out.insert(out.end(), p, p + 2 * n);
+  return true;
+}
+
+DWORD WINAPI JobCodeSetParameters(JOBCODE_CONTEXT context, DWORD code, LPCVOID data, DWORD length) {
+  return NoThrow(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
+    std::string line = Words("JobCodeSetParameters", code, "length=" + std::to_string(length));
+    auto c = FindContext(context);
+    if (!c) return Logged(ERROR_INVALID_HANDLE, line);
+    if (DWORD rc = c->script.Error("JobCodeSetParameters", code)) return Logged(rc, line);
+    std::vector<BYTE> material;
+    if (c->type == kJobCodeContextSecure && code == kJobCodeParameterUserKey && data &&
+        length == sizeof(JobCodeUserKeyParameters)) {
+      JobCodeUserKeyParameters p;
+      memcpy(&p, data, sizeof p);
+      std::vector<BYTE> key;
+      if (!WideBytes(p.userName, material) || !WideBytes(p.networkKey, key)) return Logged(ERROR_INVALID_PARAMETER, line);
+      material.insert(material.end(), 2, 0);  // the user name's zero keeps "ab"+"c" apart from "a"+"bc"
+      material.insert(material.end(), key.begin(), key.end());
+      Wipe(key);
+    } else if (c->type == kJobCodeContextParameters && code == kJobCodeParameterBlock && data && length) {
+      material.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + length);
+    } else {
+      return Logged(ERROR_INVALID_PARAMETER, line);
+    }
+    {
+      State& s = Global();
+      std::lock_guard<std::mutex> lock(s.mu);
+      crypto_generichash(c->key, sizeof c->key, material.data(), material.size(), nullptr, 0);
+      c->keyed = true;
+    }
+    Wipe(material);
+    return Logged(kJobCodeOk, line);
+  });
+}
+
+// Encoded - the context's transform of the input.
+std::vector<BYTE> Encoded(const Context& c, const BYTE* in, size_t length) {
+  std::vector<BYTE> out;
+  if (c.type == kJobCodeContextText) {
+    out.resize(sodium_base64_ENCODED_LEN(length, sodium_base64_VARIANT_ORIGINAL));
+    sodium_bin2base64(reinterpret_cast<char*>(out.data()), out.size(), in, length, sodium_base64_VARIANT_ORIGINAL);
+    out.pop_back();  // the text goes without its zero
+  } else {
+    out.resize(crypto_generichash_BYTES);
+    crypto_generichash(out.data(), out.size(), in, length, c.keyed ? c.key : nullptr, c.keyed ? sizeof c.key : 0);
+  }
+  return out;
+}
+
+DWORD WINAPI JobCodeTransform(JOBCODE_CONTEXT context, LPCVOID input, DWORD inputLength, LPVOID output,
+                              DWORD outputSize, LPDWORD length) {
+  return NoThrow(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
+    std::string line = Words("JobCodeTransform", "input=" + std::to_string(inputLength), "size=" + std::to_string(outputSize));
+    if (!length || (!input && inputLength)) return Logged(ERROR_INVALID_PARAMETER, line);
+    *length = 0;
+    auto c = FindContext(context);
+    if (!c) return Logged(ERROR_INVALID_HANDLE, line);
+    if (inputLength > 2 * kMaxTextChars) return Logged(ERROR_INVALID_PARAMETER, line);
+    std::vector<BYTE> bytes;
+    DWORD need = 0;
+    if (auto answer = c->script.Answer(c->type, kTransformSectionPrefix)) {
+      bytes = std::move(answer->bytes);
+      need = answer->needed;
+    } else {
+      if (c->type == kJobCodeContextSecure && !c->keyed) return Logged(kJobCodeNotKeyed, line);
+      bytes = Encoded(*c, static_cast<const BYTE*>(input), inputLength);
+      need = static_cast<DWORD>(bytes.size());
+    }
+    *length = need;
+    DWORD rc = c->script.Error("JobCodeTransform", c->type);
+    if (!rc && (!output || outputSize < need)) rc = kJobCodeMoreData;
+    if (!rc) {
+      auto* out = static_cast<BYTE*>(output);
+      for (DWORD i = 0; i < need; ++i) out[i] = bytes.empty() ? 0 : bytes[i % bytes.size()];
+    }
+    Wipe(bytes);
+    return Logged(rc, line + " length=" + std::to_string(need));
+  });
+}
+
+constexpr JobCodeContextOps kJobCodeContextOps = {
+    .JobCodeCreateContext = JobCodeCreateContext,
+    .JobCodeReleaseContext = JobCodeReleaseContext,
+    .JobCodeSetParameters = JobCodeSetParameters,
+    .JobCodeTransform = JobCodeTransform,
+};
+
 // The interface table: each version and the operation table it gives.
 struct Interface {
   WORD version;
@@ -369,6 +513,7 @@ HLCS_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
       auto& s = jobcode::Global();
       std::lock_guard<std::mutex> lock(s.mu);
       LogCall(jobcode::kLibrary, Words("DllMain detach", "handles=" + std::to_string(s.stores.size()),
+                                       "contexts=" + std::to_string(s.contexts.size()),
                                        "interfaces=" + std::to_string(s.tables.size())));
     }
     return TRUE;

@@ -23,6 +23,10 @@
 //       Bytes=<hex>            the value's bytes, as they are (no zero is added)
 //       Needed=<size>          the needed size reported (missing: the bytes' size); a read of
 //                              that size gets the bytes repeated to fill it
+//     [Transform:<type>]       transforms of contexts of that type answer this in place of their
+//                              work: Bytes and Needed as for items
+//   Operations of contexts for [Errors]: JobCodeCreateContext, JobCodeSetParameters and
+//   JobCodeTransform (numbered by the context type, or the parameter code for JobCodeSetParameters)
 #pragma once
 
 #include <string>
@@ -39,6 +43,7 @@ inline constexpr char kVersionsKey[] = "Versions";
 inline constexpr char kAttribute9Key[] = "Attribute9";
 inline constexpr char kErrorsSection[] = "Errors";
 inline constexpr char kItemSectionPrefix[] = "Item:";
+inline constexpr char kTransformSectionPrefix[] = "Transform:";
 inline constexpr char kFlagsKey[] = "Flags";
 inline constexpr char kBytesKey[] = "Bytes";
 inline constexpr char kNeededKey[] = "Needed";

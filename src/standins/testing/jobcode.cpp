@@ -20,6 +20,10 @@ bool ScriptJobCode(const JobCodeScript& script) {
     w.Section(kItemSectionPrefix + std::to_string(item)).Number(kFlagsKey, answer.flags).Bytes(kBytesKey, answer.bytes);
     if (answer.needed) w.Number(kNeededKey, *answer.needed);
   }
+  for (const auto& [type, answer] : script.transforms) {
+    w.Section(kTransformSectionPrefix + std::to_string(type)).Bytes(kBytesKey, answer.bytes);
+    if (answer.needed) w.Number(kNeededKey, *answer.needed);
+  }
   return WriteWholeFile(LibraryScriptPath(kLibrary), w.Text());
 }
 

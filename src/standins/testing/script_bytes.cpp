@@ -62,7 +62,8 @@ JobCodeScript JobCodeScriptFromBytes(ScriptBytes& in) {
   static constexpr const char* kOperations[] = {"JCGetInterface", "JobCodeOpen", "JobCodeClose",
                                                 "JobCodeGetItem", "JobCodeSetItem", "JobCodeNotify",
                                                 "JobCodeSetLanguage", "JobCodeSetAccessMode", "JobCodeGetAttribute",
-                                                "JobCodeGetItemInfo"};
+                                                "JobCodeGetItemInfo", "JobCodeCreateContext",
+                                                "JobCodeSetParameters", "JobCodeTransform"};
   static constexpr DWORD kItems[] = {1, 2, 3, 4, 5, 6, 7, 8, 256, 257, 258, 9, 10, 11};
   JobCodeScript s;
   if (in.Rarely(64)) s.versions = std::vector<WORD>{};
@@ -79,6 +80,13 @@ JobCodeScript JobCodeScriptFromBytes(ScriptBytes& in) {
     a.bytes = in.Bytes(600);
     if (in.Rarely(3)) a.needed = in.Rarely(2) ? Pick(in, kSizes) : in.Below(1200);
     s.items[item] = std::move(a);
+  }
+  for (DWORD type : {kJobCodeContextText, kJobCodeContextSecure, kJobCodeContextPlain}) {
+    if (!in.Rarely(4)) continue;
+    JobCodeItemAnswer a;
+    a.bytes = in.Bytes(600);
+    if (in.Rarely(3)) a.needed = in.Rarely(2) ? Pick(in, kSizes) : in.Below(1200);
+    s.transforms[type] = std::move(a);
   }
   return s;
 }

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "gr64_fixture.h"
+#include "record/setting_ids.h"
 #include "win/icm.h"
+#include "win/icm_mode.h"
 
 namespace hlcs::test {
 namespace {
@@ -83,6 +85,40 @@ TEST_F(FontsIcm, AColourTransformIsMadeFromTheDestinationProfileAndDeleted) {
   EXPECT_FALSE(DeleteColorTransform(second));
   EXPECT_FALSE(CloseColorProfile(secondProfile));
   EXPECT_TRUE(DrvIcmDeleteColorTransform(d_, second)) << "nothing held: nothing to delete";
+}
+
+// Through the engine: switching colour management on for a device that does its own asks it for a transform to
+// the DC's output profile (none: the switch fails); switching off and deleting the DC delete it. A device
+// without its own colour management needs no transform.
+TEST_F(FontsIcm, TheEngineAsksADeviceWithItsOwnColourManagementForATransform) {
+  namespace S = core::Setting;
+  std::vector<BYTE> dm = PrinterDevmode([](core::SettingsSession* s) {
+    core::SetSetting(s, S::dmColor, DMCOLOR_COLOR);
+    core::SetSetting(s, S::pdmColorMatching, 1);
+    core::SetSetting(s, S::pdmICMType, 1);
+  });
+  HDC dc = Dc(reinterpret_cast<const DEVMODEW*>(dm.data()));
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(SetICMMode(dc, ICM_ON), 0) << "no output profile, no transform";
+  EXPECT_EQ(SetICMMode(dc, ICM_QUERY), ICM_OFF);
+  auto good = Profile(200, 180);
+  WriteHostFile(root_.Host("c/out.icm"), std::string(good.begin(), good.end()));
+  ASSERT_TRUE(SetICMProfileW(dc, const_cast<LPWSTR>(u"C:\\out.icm")));
+  EXPECT_NE(SetICMMode(dc, ICM_ON), 0);
+  EXPECT_EQ(SetICMMode(dc, ICM_QUERY), ICM_ON);
+  EXPECT_NE(SetICMMode(dc, ICM_OFF), 0);
+  EXPECT_EQ(SetICMMode(dc, ICM_QUERY), ICM_OFF);
+  EXPECT_NE(SetICMMode(dc, ICM_ON), 0);
+  EXPECT_EQ(SetICMMode(dc, 7), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  std::vector<BYTE> engineIcm = PrinterDevmode([](core::SettingsSession* s) {
+    core::SetSetting(s, S::dmColor, DMCOLOR_COLOR);
+    core::SetSetting(s, S::pdmColorMatching, 0);
+  });
+  HDC plain = Dc(reinterpret_cast<const DEVMODEW*>(engineIcm.data()));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_NE(SetICMMode(plain, ICM_ON), 0);
+  EXPECT_TRUE(DeleteDC(plain));
 }
 
 TEST_F(FontsIcm, EmptyOrDamagedProfilesGiveNoTransform) {

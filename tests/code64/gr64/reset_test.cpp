@@ -1,11 +1,14 @@
 // A DEVMODE change between pages: the running job carried from the old device to the new one, and the DEVMODE
 // merge that keeps the old settings with the new page-level fields, never reaching past either DEVMODE.
+#include <algorithm>
 #include <cstring>
 
 #include "gr64_fixture.h"
 #include "job_settings.h"
 #include "record/access.h"
+#include "record/descriptor.h"
 #include "record/setting_ids.h"
+#include "win/reset_dc.h"
 
 namespace hlcs::test {
 namespace {
@@ -34,7 +37,93 @@ class Reset : public GrDeviceTest {
     return v;
   }
   static DevmodeBytes Bytes(std::vector<BYTE>& dm) { return DevmodeBytes{dm.data(), uint32_t(dm.size())}; }
+  // The value of a setting of the DEVMODE part within each settings record of the port's job, in order (a
+  // record's payload follows its 8-byte head).
+  std::vector<uint32_t> RecordValues(uint32_t id) {
+    std::string port = ReadHostFile(PortHost());
+    const core::SettingRow* row = core::FindSettingById(dev_->session, id);
+    std::vector<uint32_t> out;
+    if (!row) return out;
+    for (auto& line : LinesOf(PortDump(), "record 0xf7")) {
+      size_t at = std::stoul(line.substr(line.find("offset=") + 7)) + 8;
+      if (at + row->desc->offset + 4 > port.size()) return {};
+      const auto* p = reinterpret_cast<const uint8_t*>(port.data() + at + row->desc->offset);
+      uint32_t v = 0;
+      std::memcpy(&v, p, std::min<uint32_t>(row->Size(), 4));
+      unsigned type = row->Type();
+      out.push_back(core::IsBitType(type) ? (p[(type - core::kTypeBit0) / 8] >> ((type - core::kTypeBit0) % 8)) & 1
+                                          : v);
+    }
+    return out;
+  }
+  std::vector<uint64_t> SizeValues() {
+    return {core::GetSetting(dev_->session, S::pdmOutPaperSize), core::GetSetting(dev_->session, S::pdmFuncSelectScale),
+            core::GetSetting(dev_->session, S::pdmScaleType)};
+  }
 };
+
+// A custom output size without fit-to-standard-paper (switch 0x20 of the front functions) prints zoomed; the
+// settings record sent to the device still carries the user's values, and the job goes on substituted.
+TEST_F(Reset, ACustomOutputSizeIsZoomedWhileTheSettingsRecordKeepsTheUsersValues) {
+  ASSERT_NE(Enable(), nullptr);
+  core::SettingsSession* s = dev_->session;
+  auto custom = [&] {
+    core::SetSetting(s, S::pdmOutPaperSize, 1025);
+    core::SetSetting(s, S::pdmFrontFunc, core::GetSetting(s, S::pdmFrontFunc) | 0x20);
+    core::SetSetting(s, S::pdmFuncSelectScale, 0);
+    core::SetSetting(s, S::pdmScaleType, 2);
+  };
+  custom();
+  ApplyJobStartFixups(s);
+  EXPECT_EQ(SizeValues(), (std::vector<uint64_t>{1025, 1, 1}));
+  UndoSizeFixupsForRecord(s);
+  EXPECT_EQ(SizeValues(), (std::vector<uint64_t>{1025, 0, 2}));
+  RedoSizeFixupsAfterRecord(s);
+  EXPECT_EQ(SizeValues(), (std::vector<uint64_t>{1025, 1, 1}));
+  UndoSizeFixupsForRecord(s);  // the slot was used up: nothing to put back
+  EXPECT_EQ(SizeValues(), (std::vector<uint64_t>{1025, 1, 1}));
+  // A user who scaled by zoom keeps that; another output paper is left alone.
+  custom();
+  core::SetSetting(s, S::pdmFuncSelectScale, 1);
+  core::SetSetting(s, S::pdmScaleType, 3);
+  ApplyJobStartFixups(s);
+  EXPECT_EQ(SizeValues(), (std::vector<uint64_t>{1025, 1, 3}));
+  core::SetSetting(s, S::pdmOutPaperSize, 9);
+  core::SetSetting(s, S::pdmFuncSelectScale, 0);
+  ApplyJobStartFixups(s);
+  EXPECT_EQ(SizeValues(), (std::vector<uint64_t>{9, 0, 3}));
+
+  // Within a job: the settings record of the page start holds what the user chose.
+  ASSERT_TRUE(StartDocument());
+  custom();
+  ApplyJobStartFixups(s);
+  dev_->settingsRecord = 1;
+  ASSERT_TRUE(DrvStartPage(&so_));
+  ASSERT_TRUE(DrvSendPage(&so_));
+  EXPECT_EQ(SizeValues(), (std::vector<uint64_t>{1025, 1, 1}));
+  ASSERT_TRUE(EndDocument());
+  EXPECT_EQ(RecordValues(S::pdmOutPaperSize), std::vector<uint32_t>{1025});
+  EXPECT_EQ(RecordValues(S::pdmFuncSelectScale), std::vector<uint32_t>{0});
+  EXPECT_EQ(RecordValues(S::pdmScaleType), std::vector<uint32_t>{2});
+}
+
+// Collation follows the DEVMODE: none without DM_COLLATE, sorted when it asks for it.
+TEST_F(Reset, CollationFollowsTheDevmodesFields) {
+  ASSERT_NE(Enable(), nullptr);
+  core::SettingsSession* s = dev_->session;
+  struct Case {
+    uint32_t fields;
+    uint32_t collate, before, after;
+  } cases[] = {{0, 1, 1, 0}, {DM_COLLATE, 1, 0, 1}, {DM_COLLATE, 0, 1, 1}, {DM_COLLATE, 0, 0, 0}};
+  for (const auto& c : cases) {
+    const uint64_t fields = core::GetSetting(s, S::dmFields);
+    core::SetSetting(s, S::dmFields, c.fields ? fields | c.fields : fields & ~uint64_t(DM_COLLATE));
+    core::SetSetting(s, S::dmCollate, c.collate);
+    core::SetSetting(s, S::pdmFuncSelectSort, c.before);
+    ApplyJobStartFixups(s);
+    EXPECT_EQ(core::GetSetting(s, S::pdmFuncSelectSort), c.after) << c.fields << " " << c.collate << " " << c.before;
+  }
+}
 
 TEST_F(Reset, TheMergeKeepsTheOldSettingsWithTheNewPageFieldsWithinBothDevmodes) {
   ASSERT_NE(Enable(), nullptr);
@@ -95,6 +184,30 @@ TEST_F(Reset, ADevmodeChangeBetweenPagesCarriesTheJobToTheNewDevice) {
                                       "record 0xf0 empty-page", "record 0xf5 commands", "record 0xf1 page-trailer",
                                       "record 0xf3 job-header", "record 0xf4 page-header", "record 0xf0 empty-page",
                                       "record 0xf5 commands", "record 0xf1 page-trailer"}));
+  EXPECT_EQ(OutputCalls(), (std::vector<std::string>{"StartDocEx", "StartPage", "EndPage", "StartPage", "EndPage",
+                                                     "EndDoc", "Close"}));
+}
+
+// Through the engine: ResetDCW within a document starts it again on the new device, which writes the job header
+// again on its next page over the same channel, with the same job name and page count.
+TEST_F(Reset, ResetDcWithinADocumentGoesOnWithTheSameJob) {
+  std::vector<BYTE> dm = Full(DMCOLOR_COLOR, DMORIENT_LANDSCAPE, DMCOLLATE_FALSE);
+  ASSERT_FALSE(dm.empty());
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(StartJob(dc, u"Carried"), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_EQ(ResetDCW(dc, reinterpret_cast<const DEVMODEW*>(dm.data())), dc) << GetLastError();
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::vector<std::string> records = PortRecords();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "record 0xf3 job-header"), 2) << PortDump();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "record 0xf3 job-name"), 1) << PortDump();
+  EXPECT_NE(PortDump().find("page 2"), std::string::npos) << PortDump();
+  EXPECT_NE(PortDump().find("JOBNAME = \\\"Carried\\\""), std::string::npos) << PortDump();
   EXPECT_EQ(OutputCalls(), (std::vector<std::string>{"StartDocEx", "StartPage", "EndPage", "StartPage", "EndPage",
                                                      "EndDoc", "Close"}));
 }

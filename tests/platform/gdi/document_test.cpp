@@ -242,7 +242,8 @@ TEST_F(DocumentTest, DocumentEventsFrameTheDcsCallsAndTheirEscapesReachTheDevice
 }
 
 // Between pages a new DEVMODE makes the DC's device again: the library's new device takes the running job from
-// the old one (DrvResetPDEV), the old one is disabled, and the job ends on the new device. Refused in a page;
+// the old one (DrvResetPDEV), the old one is disabled, the new one starts the document again (DrvStartDoc), and
+// the job ends on the new device. Refused in a page;
 // a library that refuses the reset keeps the old device.
 TEST_F(DocumentTest, ResetDcBetweenPagesCarriesTheJobToANewDevice) {
   HDC dc = Dc();
@@ -258,7 +259,8 @@ TEST_F(DocumentTest, ResetDcBetweenPagesCarriesTheJobToANewDevice) {
   clear_();
   ASSERT_EQ(ResetDCW(dc, &dm), dc);
   EXPECT_EQ(Hooks(), (std::vector<std::string>{"EnablePDEV", "CompletePDEV", "EnableSurface", "ResetPDEV",
-                                               "DisableSurface", "DisablePDEV"}));
+                                               "DisableSurface", "DisablePDEV", "StartDoc"}))
+      << "the new device starts the running document again";
   // A refused reset: the new device goes, the old one stays.
   setFail_("ResetPDEV");
   EXPECT_EQ(ResetDCW(dc, &dm), nullptr);

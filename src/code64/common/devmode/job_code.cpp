@@ -35,13 +35,7 @@ namespace {
 // The interface versions offered, in order, ended by 0.
 constexpr WORD kVersions[] = {kJobCodeInterfaceOps, 0};
 
-struct ItemRow {
-  uint32_t item;
-  uint32_t mask;
-  uint32_t setting;  // 0: written only
-  uint32_t chars;    // buffer characters, with the terminator
-  uint32_t kind;
-};
+using ItemRow = JobCodeItemRow;
 constexpr ItemRow kItems[] = {
 #define JOB_CODE_ITEM(item, mask, setting, chars, kind) {item, mask, setting, chars, kind},
 #include "devmode/tables/job_code_items.def"
@@ -95,10 +89,10 @@ uint32_t Negotiate(PFN_JCGetInterface get, const JobCodeOps** ops, uint16_t* ver
   return rc;
 }
 
-// ReadInto - the item's value read into out (outBytes bytes) after the library reported needed bytes; a value
-// longer than out is read whole into a bounded buffer of its own and cut. Texts end with a zero within out.
-uint32_t ReadInto(const JobCodeOps* ops, uint64_t handle, uint32_t item, uint32_t kind, uint8_t* out, uint32_t outBytes,
-                  uint32_t needed) {
+}  // namespace
+
+uint32_t ReadJobCodeValue(const JobCodeOps* ops, uint64_t handle, uint32_t item, uint32_t kind, uint8_t* out,
+                          uint32_t outBytes, uint32_t needed) {
   DWORD got = 0;
   uint32_t rc;
   if (needed <= outBytes) {
@@ -122,6 +116,22 @@ uint32_t ReadInto(const JobCodeOps* ops, uint64_t handle, uint32_t item, uint32_
   }
   return 0;
 }
+
+std::span<const JobCodeItemRow> JobCodeItemRows() { return kItems; }
+
+uint32_t ClearJobInfoFieldByKind(SettingsSession* s, uint32_t kind) {
+  // TODO: the printer-setup services own this clearing; it comes whole with their work.
+  const ItemRow* row = kind <= kLastAuthenticationItem ? FindItem(kind) : nullptr;
+  if (!row || !row->setting) return kJobCodeUnknownItem;
+  if (IsAuthenticationItem(kind) && !IsFeatureAvailable(s, 0, 0)) return 0;
+  if (kind == kItemFaxLine)
+    SetSetting(s, Setting::pdmTelLine, 0);
+  else
+    WriteSettingString(s, FindSettingById(s, row->setting), u"");
+  return 0;
+}
+
+namespace {
 
 void ReadMask(SettingsSession* s, uint32_t mask) {
   for (const ItemRow& row : kItems)
@@ -211,7 +221,7 @@ uint32_t ReadJobCodeItem(SettingsSession* s, uint32_t item) {
   DWORD needed = 0;
   rc = lib->ops->JobCodeGetItem(lib->handle, item, kJobCodeKindText, nullptr, 0, &needed);
   if ((rc != 0 && rc != kJobCodeMoreData) || needed == 0) return rc;
-  rc = ReadInto(lib->ops, lib->handle, item, kJobCodeKindText, reinterpret_cast<uint8_t*>(text),
+  rc = ReadJobCodeValue(lib->ops, lib->handle, item, kJobCodeKindText, reinterpret_cast<uint8_t*>(text),
                 row->chars * sizeof(char16_t), needed);
   if (rc != 0 || !text[0]) return rc;
   if (item == kItemFaxLine) {
@@ -343,7 +353,7 @@ int QueryJobCodeItemForPrinter(HANDLE printer, uint32_t item, uint32_t kind, voi
         DWORD needed = 0;
         uint32_t rc = ops->JobCodeGetItem(handle, item, kind, nullptr, 0, &needed);
         if (rc != kJobCodeNoValue && needed != 0)
-          answer = ReadInto(ops, handle, item, kind, static_cast<uint8_t*>(buffer), bufferBytes, needed) == 0;
+          answer = ReadJobCodeValue(ops, handle, item, kind, static_cast<uint8_t*>(buffer), bufferBytes, needed) == 0;
         ops->JobCodeClose(handle);
       }
       dispose(ops);

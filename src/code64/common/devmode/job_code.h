@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+#include <span>
+
 #include "record/session.h"
+
+struct JobCodeOps;
 
 namespace hlcs::core {
 
@@ -29,6 +33,26 @@ constexpr uint32_t kJobCodeAllItems = 0x3fff;
 constexpr uint32_t kJobCodeUnknownItem = 0x20000001;
 // The largest value the bridge takes a buffer for; a library asking for more is refused.
 constexpr uint32_t kJobCodeMostBytes = 64 * 1024;
+
+// A row of the item table: the item, its mask bit, the setting it is copied to (0: written only), its buffer
+// characters with the terminator, and its kind.
+struct JobCodeItemRow {
+  uint32_t item;
+  uint32_t mask;
+  uint32_t setting;
+  uint32_t chars;
+  uint32_t kind;
+};
+// JobCodeItemRows - the item table in mask-bit order.
+std::span<const JobCodeItemRow> JobCodeItemRows();
+// ReadJobCodeValue - an item's value read into out (outBytes bytes) after the library reported needed bytes;
+// a value longer than out is read whole into a bounded buffer of its own and cut. Texts end with a zero
+// within out. 0, or the library's answer (out then zero).
+uint32_t ReadJobCodeValue(const JobCodeOps* ops, uint64_t handle, uint32_t item, uint32_t kind, uint8_t* out,
+                          uint32_t outBytes, uint32_t needed);
+// ClearJobInfoFieldByKind - empties the setting of credential kind 1-11 (kind 7: the telephone line 0; kinds
+// 9-11 only with function group 0); 0, or kJobCodeUnknownItem for another kind.
+uint32_t ClearJobInfoFieldByKind(SettingsSession* s, uint32_t kind);
 
 // The session's connection to the library (SessionWorkArea::jobCode), allocated on the first open.
 struct JobCodeLibrary;

@@ -147,6 +147,14 @@ struct SessionWorkArea {
   uint8_t companionAnswer[2];
   // The custom-size table (rules/custom_sizes.h): kCustomSizeEntries entries, owned, allocated on first use.
   CustomSizeEntry* customSizes;
+  // The graphics library's two custom-output-size save slots: the values its job-start substitution replaced,
+  // put back around the settings record sent to the device.
+  struct SizeSaveSlot {
+    uint32_t applied;
+    uint32_t outPaperSize;
+    uint32_t funcSelectScale;
+    uint32_t scaleType;
+  } sizeSlots[2];
   // The services of the layers above storage that the stored settings and settings files call
   // (storage/storage_services.h), set when the session is created.
   const StorageServices* storageServices;

@@ -271,6 +271,7 @@ HLCSAPI BOOL WINAPI DeleteDC(HDC hdc) {
   auto dc = FindDc(hdc);
   if (!dc) return FALSE;
   if (dc->inDoc) AbortDoc(hdc);
+  DeleteDeviceTransform(*dc);
   if (dc->device) SendDocumentEvent(dc->device->events, hdc, DOCUMENTEVENT_DELETEDC);
   RemoveObject(hdc);
   return TRUE;

@@ -135,6 +135,11 @@ struct DcObj : GdiObject {
   bool inPath = false, pathDone = false;
   // Document state of a printer DC.
   DWORD jobId = 0;
+  std::u16string docName;  // the running document's name, given again to a device made by ResetDCW
+  // Colour management: the mode (ICM_OFF 1, ICM_ON 2), the output profile's file and the device's transform.
+  int icmMode = 1;
+  std::u16string icmProfile;
+  HANDLE icmTransform = nullptr;
   bool inDoc = false, inPage = false, failed = false;
   bool infoOnly = false;  // an information context: no drawing, no documents
   // The realised font of the current font object.
@@ -164,6 +169,8 @@ struct DcObj : GdiObject {
 inline LONG Sat(int64_t v) { return LONG(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
 
 std::shared_ptr<DcObj> FindDc(HDC hdc);  // sets ERROR_INVALID_HANDLE when it is not a DC
+// DeleteDeviceTransform - the colour transform the DC's device made for it deleted (icm_mode.cpp).
+void DeleteDeviceTransform(DcObj& dc);
 
 // WithDc - runs the body of a DC call on the DC a handle names: `failure` when it names none
 // (ERROR_INVALID_HANDLE), or when the body runs out of memory (ERROR_NOT_ENOUGH_MEMORY).

@@ -89,6 +89,7 @@ HLCSAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* di) {
     DWORD job = StartDocPrinterW(dev.printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (!job) return SP_ERROR;
     dc.jobId = job;
+    dc.docName = name;
     dc.inDoc = true;
     dc.failed = false;
     auto start = dev.Hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc);

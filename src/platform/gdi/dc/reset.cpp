@@ -71,6 +71,13 @@ HDC Reset(HDC hdc, const DEVMODEW* pdm) {
   dc->realized.reset();
   dc->realizedFor = nullptr;
   dc->recentFonts.clear();
+  // Within a document the new device's surface starts the running job again: the library knows the job by its
+  // id and takes it over as carried by DrvResetPDEV. A refusal fails the document's later pages.
+  if (dc->inDoc) {
+    auto start = dev.Hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    std::u16string name = dc->docName;
+    if (start && !start(dev.Surface(), name.data(), dc->jobId)) dc->failed = true;
+  }
   SendDocumentEvent(d.events, hdc, DOCUMENTEVENT_RESETDCPOST);
   return hdc;
 }

@@ -21,14 +21,17 @@ struct JobCodeItemAnswer {
 };
 
 // The library-wide script. Errors are keyed by operation ("JobCodeOpen", "JobCodeGetItem", the
-// slot names of JobCodeOps and "JCGetInterface"), or by operation and number
-// ("JobCodeGetItem:7", "JCGetInterface:517"): the operation answers the code instead of working.
+// slot names of JobCodeOps and JobCodeContextOps, and "JCGetInterface"), or by operation and number
+// ("JobCodeGetItem:7", "JCGetInterface:517", "JobCodeTransform:2" by context type): the operation
+// answers the code instead of working.
 struct JobCodeScript {
   bool refuseLoad = false;                      // the library does not load (ERROR_DLL_INIT_FAILED)
   std::optional<std::vector<WORD>> versions{};  // the versions JCGetInterface gives; none: all it has
   DWORD attribute9 = 0;                         // attribute 9 of every handle
   std::map<std::string, DWORD> errors{};
   std::map<DWORD, JobCodeItemAnswer> items{};  // by item number
+  // Scripted transform outputs by context type (flags unused): oversized or invalid answers.
+  std::map<DWORD, JobCodeItemAnswer> transforms{};
 };
 
 // ScriptJobCode - replaces the library's script. The load refusal applies to the next load, the

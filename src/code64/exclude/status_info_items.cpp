@@ -464,7 +464,8 @@ void ReloadChapterState(SettingsSession* s) {
   InitModuleStates(s);
 }
 
-size_t ChapterBytes(uint32_t version) { return version == 1 ? kChapterSizeV1 : sizeof(ChapterRecord); }
+// Records of version 0 and 1 have the first size.
+size_t ChapterBytes(uint32_t version) { return version >= 2 ? sizeof(ChapterRecord) : kChapterSizeV1; }
 
 uint32_t ChapterPageSetting(SettingsSession* s) {
   char text[32];

@@ -95,7 +95,7 @@ int32_t HeaderFooterItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8
   if (margin && IsItemOptionDenied(s, margin, 0)) return -1;
   const uint32_t parts = U32(record, 4) & 7;
   PutU32(record, 4, parts);
-  const auto r = item::Read<HeaderFooterRecord>(record, version == 1 ? kHeaderFooterSizeV1 : sizeof(HeaderFooterRecord));
+  const auto r = item::Read<HeaderFooterRecord>(record, version >= 2 ? sizeof(HeaderFooterRecord) : kHeaderFooterSizeV1);
   const char* text = "";
   const char* font = nullptr;
   for (int i = 0; i < 3; ++i) {
@@ -139,7 +139,7 @@ int32_t HeaderFooterItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8
 
 int32_t HeaderFooterItemVerify(SettingsSession* s, uint32_t, uint8_t* record, uint8_t*, int) {
   const uint32_t version = U32(record, 0);
-  const auto r = item::Read<HeaderFooterRecord>(record, version == 1 ? kHeaderFooterSizeV1 : sizeof(HeaderFooterRecord));
+  const auto r = item::Read<HeaderFooterRecord>(record, version >= 2 ? sizeof(HeaderFooterRecord) : kHeaderFooterSizeV1);
   for (int i = 0; i < 3; ++i) {
     const bool asked = r.parts & (1u << i);
     if ((GetSetting(s, kParts[i].on) != 0) != asked) return -1;

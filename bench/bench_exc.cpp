@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -163,6 +164,27 @@ void BM_SetStatusInMemory(benchmark::State& state) {
 BENCHMARK(BM_SetStatusInMemory)
     ->Args({2, 0})->Args({9, 0})->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})
     ->Unit(benchmark::kMicrosecond);
+
+// One set of the chapter item adding a chapter (page 2, plain kind) as an application makes it; the list is
+// emptied again outside the timing.
+void BM_AddChapter(benchmark::State& state) {
+  ExcPrinter p(0);
+  if (!p.session) return state.SkipWithError("no session");
+  uint8_t changed[64];
+  const uint32_t add[10] = {2, 1, 1, 0, 0, 2, 1, 0, 0, 0};  // version 2, on, add, -, -, page 2, kind 1
+  const uint32_t clear[10] = {2, 0, 3};
+  HlcsGetStoreCalls(nullptr, TRUE);
+  for (auto _ : state) {
+    uint32_t record[10];
+    std::memcpy(record, add, sizeof record);
+    if (p.SetStatus(p.session, 67, record, changed, 0) != 0) return state.SkipWithError("add failed");
+    state.PauseTiming();
+    std::memcpy(record, clear, sizeof record);
+    p.SetStatus(p.session, 67, record, changed, 0);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AddChapter)->Unit(benchmark::kMicrosecond);
 
 // The paper names (capability 11): the count, then the names.
 void BM_PaperNames(benchmark::State& state) {

@@ -68,8 +68,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
-  const uint8_t call = Take<uint8_t>(data, size) % 3;
-  const uint32_t item = Take<uint32_t>(data, size);
+  const uint8_t selector = Take<uint8_t>(data, size);
+  const uint8_t call = selector % 3;
+  uint32_t item = Take<uint32_t>(data, size);
+  // Half the inputs name an id of the two status ranges (1-79, 257-269), so that every item is reached.
+  if (selector & 0x80) item = item % 92 < 79 ? item % 92 + 1 : 257 + item % 92 - 79;
   const int32_t mode = Take<int32_t>(data, size);
   const int32_t version = Take<int32_t>(data, size);
   const int32_t init[2] = {0, version};

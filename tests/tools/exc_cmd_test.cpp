@@ -43,6 +43,19 @@ TEST_F(ExcCommandTest, StatusItemShownAndSet) {
     EXPECT_NE(refused.out.find(text), std::string::npos) << text << refused.out;
 }
 
+TEST_F(ExcCommandTest, StatusRecordsByField) {
+  ToolRun info = RunTool({"exc", "status", "Office", "50"});
+  ASSERT_EQ(0, info.code) << info.err;
+  for (const char* text : {"version=1\n", "sub=0\n", "text=\"6.654\"\n"})
+    EXPECT_NE(info.out.find(text), std::string::npos) << text << info.out;
+  ToolRun track = RunTool({"exc", "status", "Office", "50", "sub=256", "text=TRACK-7"});
+  ASSERT_EQ(0, track.code) << track.err;
+  for (const char* text : {"set: 0\n", "sub=256\n", "text=\"TRACK-7\"\n"})
+    EXPECT_NE(track.out.find(text), std::string::npos) << text << track.out;
+  ToolRun bad = RunTool({"exc", "status", "Office", "67", "first=x"});
+  EXPECT_EQ(2, bad.code);
+}
+
 TEST_F(ExcCommandTest, ConstraintInterfaceBaseUpdatesAndValues) {
   const std::string base = root_.Host("base.txt");
   // Lines may end in LF alone in the file: the command ends them with CR LF as PJL needs.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exc_status_fields.h"
 #include "host_root.h"
 #include "win/windows.h"
 
@@ -211,10 +212,13 @@ int Run(bool caps, int argc, char** argv) {
       fprintf(stderr, "hlcs: status item %u cannot be read\n", id);
       code = kExitFailed;
     } else {
-      std::vector<uint8_t> record(static_cast<size_t>(size), 0);
+      // Room for the latest version: a version-0 read stamps the latest version on a record of an older size.
+      std::vector<uint8_t> record(kMaxRecordBytes, 0);
       int32_t result = api.GetStatus(session, id, record.data(), 0);
       for (const char* pair : pairs) {
-        if (!SetField(record, size, pair)) {
+        const char* eq = strchr(pair, '=');
+        const int byField = eq ? hlcs::tool::SetStatusField(id, record.data(), size, std::string(pair, eq), eq + 1) : -1;
+        if (byField == 0 || (byField == -1 && !SetField(record, size, pair))) {
           api.Disable(session);
           FreeLibrary(module);
           return UsageError(std::string("not a field of the record: '") + pair + "'");
@@ -230,7 +234,7 @@ int Run(bool caps, int argc, char** argv) {
         putchar('\n');
         if (result != -1) result = api.GetStatus(session, id, record.data(), 0);
       }
-      if (result >= 4) ShowRecord(record, size);
+      if (result >= 4 && !hlcs::tool::ShowStatusFields(id, record.data(), size)) ShowRecord(record, size);
       if (result == -1) code = kExitFailed;
     }
   }

@@ -47,7 +47,11 @@ int32_t VerifyItemAlways(SettingsSession* s, uint32_t item, uint8_t* record, uin
 int32_t VerifyItemFeatureFlag(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
 
 // StoreJournal - settings written to their stores during a set, written again from the restored record when
-// the set rolls back.
-void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord);
+// the set rolls back: to the settings INI (as a job action with actionWord), or with printerData to the printer
+// data.
+void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord, bool printerData = false);
+// JournalPrinterDataValue - a printer-data value as it stands before the set writes it, put back (or removed when
+// it was absent) when the set rolls back.
+void JournalPrinterDataValue(SettingsSession* s, const char16_t* name);
 
 }  // namespace hlcs::exc

@@ -19,6 +19,7 @@
 #include "devmode/public_devmode.h"
 #include "shared_services.h"
 #include "status_items.h"
+#include "status_items_b.h"
 #include "storage/identity.h"
 #include "storage/printer_data.h"
 #include "rules/validation.h"
@@ -48,6 +49,7 @@ const StatusItemRow* const kHigh = rows::kAll + kLowCount;
 constexpr uint32_t kPresetNoneCode = 255;  // pdmPresetNo: the settings match no preset
 constexpr DWORD kPrinterAllAccess = 0x000F000C;
 constexpr int kJournalSize = 16;
+constexpr DWORD kJournalValueBytes = 520;
 
 // The lock map entry of an item's related setting j: {hidden, denied}.
 uint32_t* LockEntry(SettingsSession* s, uint32_t id, int j) {
@@ -66,7 +68,16 @@ struct StoreJournal {
   struct Entry {
     uint32_t id;
     bool actionWord;
+    bool printerData;
   } entries[kJournalSize];
+  // One printer-data value written directly, with the bytes it held before.
+  struct Value {
+    const char16_t* name = nullptr;
+    DWORD type = 0;
+    DWORD bytes = 0;
+    bool present = false;
+    uint8_t data[kJournalValueBytes];
+  } value;
 };
 thread_local StoreJournal* t_journal = nullptr;
 
@@ -426,12 +437,27 @@ int CompareRecordVersion(uint32_t, uint32_t latest, int32_t version) {
   return static_cast<uint32_t>(version) < latest ? 1 : 2;
 }
 
-void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord) {
+void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord, bool printerData) {
   StoreJournal* journal = t_journal;
   if (!journal || journal->s != s) return;
   for (int i = 0; i < journal->count; ++i)
-    if (journal->entries[i].id == id && journal->entries[i].actionWord == actionWord) return;
-  if (journal->count < kJournalSize) journal->entries[journal->count++] = {id, actionWord};
+    if (journal->entries[i].id == id && journal->entries[i].actionWord == actionWord &&
+        journal->entries[i].printerData == printerData)
+      return;
+  if (journal->count < kJournalSize) journal->entries[journal->count++] = {id, actionWord, printerData};
+}
+
+void JournalPrinterDataValue(SettingsSession* s, const char16_t* name) {
+  StoreJournal* journal = t_journal;
+  if (!journal || journal->s != s || journal->value.name) return;
+  StoreJournal::Value& v = journal->value;
+  v.name = name;
+  DWORD needed = 0;
+  const DWORD status = GetPrinterDataW(s->printer, const_cast<LPWSTR>(name), &v.type, v.data, sizeof v.data, &needed);
+  v.present = status == ERROR_SUCCESS;
+  v.bytes = v.present ? needed : 0;
+  // A value too long to keep is left alone rather than removed.
+  if (status == ERROR_MORE_DATA) v.name = nullptr;
 }
 
 int32_t GetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, int32_t version) {
@@ -549,8 +575,13 @@ int32_t RunStatusSet(SettingsSession* s, const StatusItemRow* row, uint8_t* reco
     for (int i = journal.count - 1; i >= 0; --i) {
       SettingRow* stored = FindSettingById(s, journal.entries[i].id);
       if (!stored) continue;
-      if (journal.entries[i].actionWord) WriteActionField(printer, s, stored, GetUserIniPath(s));
+      if (journal.entries[i].printerData) WriteFieldToPrinterData(printer, s, stored);
+      else if (journal.entries[i].actionWord) WriteActionField(printer, s, stored, GetUserIniPath(s));
       else WriteField(printer, s, stored, GetUserIniPath(s));
+    }
+    if (const StoreJournal::Value& v = journal.value; v.name) {
+      if (v.present) SetPrinterDataValue(printer, v.data, v.bytes, v.type, v.name);
+      else DeletePrinterDataW(printer, const_cast<LPWSTR>(v.name));
     }
     SaveAllSettings(s);
   }

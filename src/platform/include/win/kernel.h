@@ -49,6 +49,9 @@ HLCSAPI SIZE_T WINAPI GlobalSize(HGLOBAL mem);
 HLCSAPI HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes);
 HLCSAPI HLOCAL WINAPI LocalReAlloc(HLOCAL mem, SIZE_T bytes, UINT flags);
 HLCSAPI HLOCAL WINAPI LocalFree(HLOCAL mem);
+// IsBadWritePtr - nonzero unless every byte of the range is writable memory of the process (a range of 0 bytes
+// is writable). The range is probed without faulting and left as it was.
+HLCSAPI BOOL WINAPI IsBadWritePtr(LPVOID p, UINT_PTR bytes);
 HLCSAPI HANDLE WINAPI GetProcessHeap(void);
 HLCSAPI LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 HLCSAPI LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes);

@@ -1,0 +1,210 @@
+// hlcsexc's colour, output, finishing, layout, preset, driver-information, authentication, tray and chapter
+// status items through HLCSDrvGetStatus and HLCSDrvSetStatus.
+#include <cstring>
+#include <string>
+
+#include "exc_fixture.h"
+#include "hlcs/platform_test.h"
+#include "status_records_b.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace exc::records;
+
+class StatusItemsTest : public ExcTest {
+ protected:
+  ChapterRecord Chapters(uint32_t id, uint32_t entry = 0) {
+    ChapterRecord r{2, 0, 0, 0, entry, 0, 0, 0, 0, 0};
+    EXPECT_EQ(api_.GetStatus(id, 67, &r, 2), 40);
+    return r;
+  }
+  int32_t SetChapter(uint32_t id, ChapterRecord r) { return api_.SetStatus(id, 67, &r, nullptr, 0); }
+  DriverInfoRecord Info(uint32_t id, uint32_t sub, uint32_t value = 0, uint32_t value2 = 0) {
+    DriverInfoRecord r{};
+    r.version = 1;
+    r.subItem = sub;
+    r.v.value = value;
+    r.v.value2 = value2;
+    std::memset(r.text, 'x', sizeof r.text);
+    EXPECT_EQ(api_.GetStatus(id, 50, &r, 1), 300);
+    return r;
+  }
+};
+
+TEST_F(StatusItemsTest, ChapterEntriesAreAddedReadAndDeleted) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  EXPECT_EQ(Chapters(id).count, 0u);
+  // Switching chapters on without entries leaves them off.
+  EXPECT_EQ(SetChapter(id, {2, 1, 0}), 0);
+  EXPECT_EQ(Chapters(id).on, 0u);
+  // First pages outside 1 to 30000 are refused.
+  for (uint32_t page : {0u, 30001u}) {
+    EXPECT_EQ(SetChapter(id, {2, 1, 1, 0, 0, page, 1}), -1) << page;
+    EXPECT_EQ(api_.GetLastError(id), 7);
+  }
+  const int32_t room = api_.GetCaps(id, 100, nullptr);
+  if (room <= 0) {
+    // No room for entries: the add is refused and rolled back.
+    EXPECT_EQ(SetChapter(id, {2, 1, 1, 0, 0, 30000, 1}), -1);
+    EXPECT_EQ(api_.GetLastError(id), 15);
+    EXPECT_EQ(Chapters(id).on, 0u);
+    GTEST_SKIP() << "the sample printer keeps no chapter entries (capability 100: " << room << ")";
+  }
+  EXPECT_EQ(SetChapter(id, {2, 1, 1, 0, 0, 30000, 1}), 0) << api_.GetLastError(id);
+  ChapterRecord read = Chapters(id, 1);
+  EXPECT_EQ(read.on, 1u);
+  EXPECT_EQ(read.count, 1u);
+  EXPECT_EQ(read.firstPage, 30000u);
+  EXPECT_EQ(read.kind, 1u);
+  // An entry number above the count is refused by a get.
+  ChapterRecord beyond{2, 0, 0, 0, 2};
+  EXPECT_EQ(api_.GetStatus(id, 67, &beyond, 2), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  // Deleting the only entry switches chapters off.
+  EXPECT_EQ(SetChapter(id, {2, 1, 2, 0, 1}), 0);
+  read = Chapters(id);
+  EXPECT_EQ(read.count, 0u);
+  EXPECT_EQ(read.on, 0u);
+}
+
+TEST_F(StatusItemsTest, VersionZeroGetsFillVersionOneAndStampTheLatest) {
+  uint32_t id = Open(16);
+  ChapterRecord chapters{};
+  chapters.lastPage = 0x5a5a5a5a;
+  EXPECT_EQ(api_.GetStatus(id, 67, &chapters, 0), 36);
+  EXPECT_EQ(chapters.version, 2u);
+  EXPECT_EQ(chapters.lastPage, 0x5a5a5a5au);
+  HeaderFooterRecord hf{};
+  EXPECT_EQ(api_.GetStatus(id, 47, &hf, 0), 104);
+  EXPECT_EQ(hf.version, 2u);
+  // Version 2 of the chapter record needs interface version 15.
+  uint32_t old = Open(14);
+  EXPECT_EQ(api_.GetStatus(old, 67, &chapters, 2), -1);
+  EXPECT_EQ(api_.GetLastError(old), 6);
+}
+
+TEST_F(StatusItemsTest, DriverInformation) {
+  uint32_t id = Open(16);
+  DriverInfoRecord versions = Info(id, 0);
+  EXPECT_STREQ(versions.versionText, "9.00");
+  EXPECT_STREQ(versions.text, "6.654");
+  // The tracking id keeps its first 20 characters and always comes back terminated.
+  DriverInfoRecord track{};
+  track.version = 1;
+  track.subItem = 256;
+  std::memset(track.text, 'T', sizeof track.text);  // no NUL in the whole field
+  EXPECT_EQ(api_.SetStatus(id, 50, &track, nullptr, 0), 0);
+  DriverInfoRecord read = Info(id, 256);
+  EXPECT_EQ(std::string(read.text), std::string(20, 'T'));
+  // Read-only and write-only sub-items.
+  DriverInfoRecord centering{};
+  centering.version = 1;
+  centering.subItem = 251;
+  EXPECT_EQ(api_.SetStatus(id, 50, &centering, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 12);
+  DriverInfoRecord copy{};
+  copy.version = 1;
+  copy.subItem = 247;
+  EXPECT_EQ(api_.GetStatus(id, 50, &copy, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 13);
+}
+
+TEST_F(StatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
+  uint32_t id = Open(16);
+  // Bad modes, and a fill without an address.
+  for (uint32_t mode : {2u, 1u}) {
+    DriverInfoRecord r{};
+    r.version = 1;
+    r.subItem = 248;
+    r.v.value = mode;
+    EXPECT_EQ(api_.GetStatus(id, 50, &r, 1), -1);
+    EXPECT_EQ(api_.GetLastError(id), 7);
+  }
+  const uint32_t size = Info(id, 248, 0, 0xffffffff).v.value2;
+  if (size == 0xffffffff) GTEST_SKIP() << "the sample printer offers no punch-hole names";
+  // An address that is no writable memory of the process (the first page is never mapped).
+  DriverInfoRecord bad{};
+  bad.version = 1;
+  bad.subItem = 248;
+  bad.v.value = 1;
+  bad.v.value2 = 0x10;
+  EXPECT_EQ(api_.GetStatus(id, 50, &bad, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+}
+
+TEST_F(StatusItemsTest, AuthenticationPasswordIsNotHandedBack) {
+  uint32_t id = Open(16);
+  AuthenticationRecord r{};
+  std::strcpy(r.name, "kept");
+  std::strcpy(r.password, "kept too");
+  r.mode = 77;
+  EXPECT_EQ(api_.GetStatus(id, 59, &r, 1), 524);
+  EXPECT_EQ(r.mode, 0u);
+  EXPECT_STREQ(r.name, "kept");
+  EXPECT_STREQ(r.password, "kept too");
+}
+
+// Presets stored in the settings INI: Count and the name and comment keys of each.
+class PresetItemTest : public StatusItemsTest {
+ protected:
+  void StorePresets(const char16_t* name0) {
+    MakeDataFolder();
+    WritePrivateProfileStringW(u"Office", u"Count", u"2", kUserIni);
+    WritePrivateProfileStringW(u"Office", u"PresetList0Name", name0, kUserIni);
+    WritePrivateProfileStringW(u"Office", u"PresetList0Comment", u"a\\nb", kUserIni);
+    WritePrivateProfileStringW(u"Office", u"PresetList1Name", u"second", kUserIni);
+  }
+  int32_t Get(uint32_t id, int32_t number, PresetRecord* r) {
+    std::memset(r, 0x5a, sizeof *r);
+    r->version = 2;
+    r->number = number;
+    return api_.GetStatus(id, 56, r, 2);
+  }
+};
+
+TEST_F(PresetItemTest, NumbersOutsideTheStoredPresetsAreRefused) {
+  StorePresets(u"first");
+  uint32_t id = Open(16);
+  PresetRecord r;
+  if (api_.GetCaps(id, 85, nullptr) <= 0) GTEST_SKIP() << "the sample printer lists no presets";
+  ASSERT_EQ(Get(id, 1, &r), 824);
+  EXPECT_STREQ(r.name, "first");
+  EXPECT_STREQ(r.comment, "a\r\nb");
+  EXPECT_EQ(Get(id, 3, &r), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  PresetRecord set{};
+  set.version = 2;
+  for (int32_t number : {0, 3}) {
+    set.number = number;
+    EXPECT_EQ(api_.SetStatus(id, 56, &set, nullptr, 0), -1) << number;
+    EXPECT_EQ(api_.GetLastError(id), 7);
+  }
+  // Below interface version 14 a get must name a preset.
+  uint32_t older = Open(13);
+  EXPECT_EQ(Get(older, 0, &r), -1);
+  EXPECT_EQ(api_.GetLastError(older), 7);
+}
+
+// A double-byte name longer than the field is cut between characters, never inside one, and terminated.
+TEST_F(PresetItemTest, DoubleByteNamesAreCutBetweenCharacters) {
+  ASSERT_TRUE(HlcsSetMachineValue("acp", "932"));
+  // One single-byte character, then double-byte ones: the 36 bytes of room end inside a character.
+  std::u16string name = u"a";
+  for (int i = 0; i < 30; ++i) name += u'\u3042';
+  StorePresets(name.c_str());
+  uint32_t id = Open(16);
+  PresetRecord r;
+  if (api_.GetCaps(id, 85, nullptr) <= 0) {
+    HlcsSetMachineValue("acp", nullptr);
+    GTEST_SKIP() << "the sample printer lists no presets";
+  }
+  ASSERT_EQ(Get(id, 1, &r), 824);
+  HlcsSetMachineValue("acp", nullptr);
+  EXPECT_EQ(std::strlen(r.name), 35u);  // "a" and 17 characters of two bytes
+  EXPECT_EQ(static_cast<uint8_t>(r.name[34]), 0xa0);
+}
+
+}  // namespace
+}  // namespace hlcs::test

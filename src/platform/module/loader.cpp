@@ -331,6 +331,12 @@ std::shared_ptr<Module> FindModule(HMODULE handle) {
 }
 
 bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint32_t& size) {
+  const std::vector<uint64_t>* index = nullptr;
+  return ResourceTable(m, table, size, index);
+}
+
+bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint32_t& size,
+                   const std::vector<uint64_t>*& index) {
   auto& r = Reg();
   bool look = false;
   void* dl = nullptr;
@@ -361,6 +367,11 @@ bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint
   }
   table = m->resources;
   size = resfmt::Get32(table + 8);
+  if (!m->resourceIndexBuilt) {
+    m->resourceIndex = BuildResourceIndex(table);
+    m->resourceIndexBuilt = true;
+  }
+  index = &m->resourceIndex;
   return true;
 }
 

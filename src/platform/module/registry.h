@@ -32,6 +32,10 @@ struct Module {
   const uint8_t* resources = nullptr;      // resource table, once looked up
   bool resourcesLooked = false;
   std::vector<uint8_t> dataTable;          // the resource table of a data file, copied
+  // The entries named by number in type and name, as (type << 16 | name) << 32 | entry number, sorted; built
+  // with the table's first look-up and unchanged after.
+  std::vector<uint64_t> resourceIndex;
+  bool resourceIndexBuilt = false;
 };
 
 // The module behind a handle (NULL is the executable), or null.
@@ -40,6 +44,12 @@ std::shared_ptr<Module> FindModule(HMODULE handle);
 // The module's resource table and its size; false (last error ERROR_RESOURCE_DATA_NOT_FOUND)
 // when it has none.
 bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint32_t& size);
+// The same, with the module's index of the entries named by number (see Module::resourceIndex).
+bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint32_t& size,
+                   const std::vector<uint64_t>*& index);
+
+// BuildResourceIndex - the index of a checked table's entries named by number.
+std::vector<uint64_t> BuildResourceIndex(const uint8_t* table);
 
 // Checks a table block (magic, sizes, every entry inside the block).
 bool ValidTable(const uint8_t* table, size_t available);
@@ -61,5 +71,8 @@ bool ResolveModuleFile(LPCWSTR fileName, std::string& host);
 // FindEntry - the table entry of (type, name) in the best language for `language`
 // (fall-back order in win/resource.h), or null with error set to the ERROR_RESOURCE_ code.
 const uint8_t* FindEntry(const uint8_t* table, LPCWSTR type, LPCWSTR name, WORD language, DWORD& error);
+// The same, through the table's index when type and name are numbers (a miss is looked up in full).
+const uint8_t* FindEntry(const uint8_t* table, const std::vector<uint64_t>* index, LPCWSTR type, LPCWSTR name,
+                         WORD language, DWORD& error);
 
 }  // namespace hlcs::mod

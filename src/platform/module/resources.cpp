@@ -108,6 +108,43 @@ const uint8_t* FindEntry(const uint8_t* table, LPCWSTR type, LPCWSTR name, WORD 
   return nullptr;
 }
 
+std::vector<uint64_t> BuildResourceIndex(const uint8_t* table) {
+  std::vector<uint64_t> index;
+  const uint32_t count = EntryCount(table);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = EntryAt(table, i);
+    const uint32_t type = Get32(e), name = Get32(e + 4);
+    if ((type | name) & resfmt::kNameFlag) continue;
+    index.push_back(uint64_t(type << 16 | name) << 32 | i);
+  }
+  // Sorted by key, then by entry number: the entries of one key stay in table order.
+  std::sort(index.begin(), index.end());
+  return index;
+}
+
+const uint8_t* FindEntry(const uint8_t* table, const std::vector<uint64_t>* index, LPCWSTR type, LPCWSTR name,
+                         WORD language, DWORD& error) {
+  if (!index || !IS_INTRESOURCE(type) || !IS_INTRESOURCE(name)) return FindEntry(table, type, name, language, error);
+  const uint64_t key = uint64_t(uint32_t(LOWORD(reinterpret_cast<ULONG_PTR>(type))) << 16 |
+                                LOWORD(reinterpret_cast<ULONG_PTR>(name)))
+                       << 32;
+  auto at = std::lower_bound(index->begin(), index->end(), key);
+  if (at == index->end() || (*at >> 32) != (key >> 32)) return FindEntry(table, type, name, language, error);
+  const WORD lang = EffectiveLanguage(language);
+  const WORD wanted[4] = {lang, WORD(MAKELANGID(PRIMARYLANGID(lang), 0)), 0, 0x0409};
+  const uint8_t* byLanguage[5] = {};
+  for (; at != index->end() && (*at >> 32) == (key >> 32); ++at) {
+    const uint8_t* e = EntryAt(table, uint32_t(*at));
+    WORD l = Get16(e + 8);
+    for (int k = 0; k < 4; ++k)
+      if (l == wanted[k] && !byLanguage[k]) byLanguage[k] = e;
+    if (!byLanguage[4]) byLanguage[4] = e;
+  }
+  for (const uint8_t* e : byLanguage)
+    if (e) return e;
+  return nullptr;  // not reached: the range holds at least one entry
+}
+
 }  // namespace hlcs::mod
 
 using namespace hlcs;
@@ -125,9 +162,10 @@ HLCSAPI HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name,
   }
   const uint8_t* table = nullptr;
   uint32_t size = 0;
-  if (!ResourceTable(m, table, size)) return nullptr;
+  const std::vector<uint64_t>* index = nullptr;
+  if (!ResourceTable(m, table, size, index)) return nullptr;
   DWORD error = 0;
-  const uint8_t* e = FindEntry(table, type, name, language, error);
+  const uint8_t* e = FindEntry(table, index, type, name, language, error);
   if (!e) SetLastError(error);
   return reinterpret_cast<HRSRC>(const_cast<uint8_t*>(e));
 }

@@ -126,16 +126,17 @@ HLCSAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWOR
     }
     std::shared_ptr<const Printer> p;
     DWORD rc = LoadHandlePrinterShared(*h, p);
-    Driver d;
+    std::shared_ptr<const Driver> shared;
     if (rc == ERROR_SUCCESS) {
       // Drivers exist here for the native environment only.
-      rc = KnownEnvironment(pEnvironment) ? LoadDriver(p->driver, d) : ERROR_UNKNOWN_PRINTER_DRIVER;
+      rc = KnownEnvironment(pEnvironment) ? LoadDriverShared(p->driver, shared) : ERROR_UNKNOWN_PRINTER_DRIVER;
       if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_UNKNOWN_PRINTER_DRIVER;
     }
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
     }
+    const Driver& d = *shared;
     size_t fixed = Level == 3 ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W);
     Packer measure(nullptr, fixed);
     PackDriver(d, Level, nullptr, measure);

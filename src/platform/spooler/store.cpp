@@ -665,6 +665,13 @@ DWORD RemovePrinterFile(std::u16string_view server, std::u16string_view name) {
 }
 
 DWORD LoadDriver(std::u16string_view name, Driver& out) {
+  std::shared_ptr<const Driver> d;
+  DWORD rc = LoadDriverShared(name, d);
+  if (rc == ERROR_SUCCESS) out = *d;
+  return rc;
+}
+
+DWORD LoadDriverShared(std::u16string_view name, std::shared_ptr<const Driver>& out) {
   std::string dir = StoreDir();
   if (dir.empty()) return ERROR_PATH_NOT_FOUND;
   std::string file = FileNameOf(name);
@@ -676,7 +683,7 @@ DWORD LoadDriver(std::u16string_view name, Driver& out) {
   });
   if (rc != ERROR_SUCCESS) return rc;
   if (!SameName(d->name, name)) return ERROR_FILE_CORRUPT;
-  out = *d;
+  out = std::move(d);
   return ERROR_SUCCESS;
 }
 

@@ -77,6 +77,8 @@ HLCS_LAYER_API DWORD ListPrinters(std::u16string_view server, std::vector<Printe
 // The emulated servers that hold printers.
 HLCS_LAYER_API DWORD ListServers(std::vector<std::u16string>& out);
 HLCS_LAYER_API DWORD LoadDriver(std::u16string_view name, Driver& out);
+// LoadDriverShared - the same answers without a copy: the decoded file is kept while it stays the same one.
+DWORD LoadDriverShared(std::u16string_view name, std::shared_ptr<const Driver>& out);
 HLCS_LAYER_API DWORD LoadUserForms(std::vector<Form>& out);
 
 // Writers hold a StoreLock for their whole read-change-write. Each write replaces the

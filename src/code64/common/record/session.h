@@ -166,6 +166,10 @@ struct SessionWorkArea {
   JobCodeLibrary* jobCode;
   // The cached readers' descriptor rows (record/setting_readers.h), empty until each reader's first read.
   const SettingRow* readerRows[Reader::kCount];
+  // The setting ids whose items carry assignments (rules/model_refresh.h), one bit an id below 0x10000, for the
+  // model image it was built from; owned, built on the first use.
+  uint64_t* assignedIds;
+  const void* assignedIdsImage;
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

@@ -1,8 +1,9 @@
 // Refreshing settings after bulk changes: item assignments, the stored user quality, and module notifications.
 #include "rules/model_refresh.h"
 
-#include <bitset>
+#include <cstring>
 
+#include "base/memory.h"
 #include "model/model_items.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
@@ -36,19 +37,41 @@ int UserQualityNumber(uint32_t macro) {
 
 int ApplyAllItemAssignments(SettingsSession* s) {
   if (!s || !s->rows) return 0;
-  // Only a setting whose items carry assignments can have any to apply: the model's items are walked once
-  // for those setting ids, so that the rows in between cost no walk of the item list (a setting with a
-  // slot in the image is looked up there, one load).
-  std::bitset<0x10000> assigned;
-  for (ModelItemRef item = FirstModelItem(s); item; item = ItemNext(item))
-    if (ItemHasAssignments(item)) assigned.set(ItemSettingId(item));
+  // Only a setting whose items carry assignments can have any to apply, so the rows of the other settings are
+  // passed by without looking for their item.
+  const uint64_t* assigned = AssignedSettingIds(s);
   for (int i = 0; i < kSettingCount; ++i) {
     const uint32_t id = s->rows[i].Id();
-    if (!id || (SlotIndex(id) < 0 && (id > 0xffff || !assigned.test(id)))) continue;
+    if (!id || id >= kAssignedIdLimit) continue;
+    if (assigned && !(assigned[id / 64] >> (id % 64) & 1)) continue;
     ModelItemRef item = GetEffectiveItemNode(s, id);
     if (item) ApplyItemAssignments(s, item);
   }
   return kSettingCount;
+}
+
+const uint64_t* AssignedSettingIds(SettingsSession* s) {
+  if (!s || !s->work || !s->modelImage) return nullptr;
+  SessionWorkArea* w = s->work;
+  if (w->assignedIds && w->assignedIdsImage == s->modelImage) return w->assignedIds;
+  if (!w->assignedIds &&
+      !(w->assignedIds = static_cast<uint64_t*>(AllocZero(kAssignedIdLimit / 64 * sizeof(uint64_t)))))
+    return nullptr;
+  uint64_t* bits = w->assignedIds;
+  std::memset(bits, 0, kAssignedIdLimit / 64 * sizeof(uint64_t));
+  auto mark = [bits](uint32_t id) {
+    if (id < kAssignedIdLimit) bits[id / 64] |= uint64_t(1) << (id % 64);
+  };
+  // Every item of the list, its variants included (the effective item of a setting may be one), and the item
+  // each setting's slot names.
+  for (ModelItemRef item = FirstModelItem(s); item; item = ItemNext(item))
+    if (ItemHasAssignments(item)) mark(ItemSettingId(item));
+  for (int i = 0; i < kSettingCount; ++i) {
+    const uint32_t id = s->rows[i].Id();
+    if (id && id < kAssignedIdLimit && SlotIndex(id) >= 0 && ItemHasAssignments(GetItemNode(s, id))) mark(id);
+  }
+  w->assignedIdsImage = s->modelImage;
+  return bits;
 }
 
 int ApplySettingItemAssignments(SettingsSession* s, uint32_t id) {

@@ -178,6 +178,7 @@ void FreeSession(SettingsSession* s, int mode) {
     for (auto* h : w->history) FreeMem(h);
     FreeMem(w->fontSubstList);
     FreeMem(w->customSizes);
+    FreeMem(w->assignedIds);
     if (w->library && w->freeLibrary) w->freeLibrary(w->library);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);

@@ -10,6 +10,8 @@
 #include "record/access.h"
 #include "record/setting_ids.h"
 #include "record/value_codes.h"
+#include "rules/model_conditions.h"
+#include "rules/model_lookup.h"
 #include "rules/model_refresh.h"
 #include "rules/public_acceptance.h"
 #include "rules/validation.h"
@@ -461,6 +463,29 @@ TEST_F(Validation, ItemAssignmentsRunForSettingsWithAnItem) {
   SetSetting(s(), Setting::pdmFuncSelectNup, 0);
   ApplyAllItemAssignments(s());
   EXPECT_EQ(GetSetting(s(), Setting::pdmFuncSelectNup), 0u);
+}
+
+TEST_F(Validation, AssignedSettingIdsAreTheSettingsWhoseItemCarriesAssignments) {
+  const uint64_t* ids = AssignedSettingIds(s());
+  ASSERT_NE(ids, nullptr);
+  auto listed = [&](uint32_t id) { return (ids[id / 64] >> (id % 64) & 1) != 0; };
+  EXPECT_TRUE(listed(Setting::pdmFuncSelectNup));
+  EXPECT_FALSE(listed(Setting::pdmMediaType));
+  // Every setting row agrees with a look at its item.
+  for (int i = 0; i < kSettingCount; ++i) {
+    const uint32_t id = s()->rows[i].Id();
+    if (!id || id >= kAssignedIdLimit) continue;
+    EXPECT_EQ(listed(id), ItemHasAssignments(GetItemNode(s(), id))) << id;
+  }
+  // Kept for the session's image, and made again for another one.
+  EXPECT_EQ(AssignedSettingIds(s()), ids);
+  EXPECT_EQ(s()->work->assignedIdsImage, s()->modelImage);
+  const void* image = s()->modelImage;
+  s()->work->assignedIdsImage = nullptr;
+  std::memset(const_cast<uint64_t*>(ids), 0xff, kAssignedIdLimit / 8);
+  AssignedSettingIds(s());
+  EXPECT_FALSE(listed(Setting::pdmMediaType));
+  EXPECT_EQ(s()->work->assignedIdsImage, image);
 }
 
 TEST_F(Validation, UserQualityFileIsRestoredForStoredQualities) {

@@ -6,8 +6,10 @@
 #include "base/file_names.h"
 #include "base/memory.h"
 #include "core_variant.h"
+#include "engine/feature_rows.h"
 #include "engine/message_boxes.h"
 #include "devmode/job_code.h"
+#include "pictures/pictures.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "record/module_events.h"
@@ -59,6 +61,8 @@ void FreeSessionState(LibrarySessionState* state) {
   if (!state) return;
   if (state->engine.faceBrush) DeleteObject(state->engine.faceBrush);
   if (state->engine.whiteBrush) DeleteObject(state->engine.whiteBrush);
+  hlcs::ui::FreePictureBuffer(state->engine.picture);
+  if (state->engine.picture.handedOver) DeleteObject(state->engine.picture.handedOver);
   FreeMem(state->engine.chapterArray);
   FreeMem(state->savedRecord);
   FreeMem(state);
@@ -264,6 +268,7 @@ const CoreVariant kCoreVariant = {
     .chapterValidationSkipsKind = true,
     .customMediumNameWhole = true,
     .checkColorProfileFile = CheckColorProfileFile,
+    .ruleModuleTable = hlcs::ui::UiRuleModuleTable,
     .runControlCommand = RunControlCommand,
     .getPrinterSectionName = GetPrinterSectionName,
     .getInstallerIniPath = GetInstallerIniPath,

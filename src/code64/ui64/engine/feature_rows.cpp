@@ -1,11 +1,11 @@
 // hlcsui's ten feature-module rows: the core's rule side with the page procedures of the property sheets.
-#include "engine/feature_rows.h"
+#include "feature_rows.h"
 
 #include <iterator>
 
-#include "engine/page_hooks.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
+#include "page_hooks.h"
 
 namespace hlcs::ui {
 

@@ -236,22 +236,14 @@ class KeptChangeMarks {
   uint32_t dirty_ = 0;
 };
 
-// The text of a list entry (a preset's key) into the session's scratch text; empty when it does not fit.
-const char16_t* EntryText(SettingsSession* s, HWND list, WPARAM index) {
-  char16_t* text = s->work->scratch;
-  text[0] = 0;
-  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
-  if (length >= 0 && length < kTextChars) SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-// TODO: the preset's own name (GetPresetText) comes with the presets feature; the entry's key stands for it.
-void PresetName(SettingsSession* s, HWND list, UINT index, char16_t* name) {
-  const char16_t* key = EntryText(s, list, index);
-  int i = 0;
-  for (; key[i] && i < kTextChars - 1; ++i) name[i] = key[i];
-  name[i] = 0;
-}
+// The text of a list entry (a preset's key), kTextChars characters at most; empty when it does not fit.
+struct EntryText {
+  char16_t text[kTextChars] = {};
+  EntryText(HWND list, WPARAM index) {
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
+    if (length >= 0 && length < kTextChars) SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
+  }
+};
 
 }  // namespace
 
@@ -282,13 +274,13 @@ int OnPresetListCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w
   if (i == LB_ERR) return 0;
   ManagePresetCache(s, nullptr, kPresetFree);
   PushSettingsHistory(s);
-  LoadPresetEntry(s, EntryText(s, c->window, static_cast<WPARAM>(i)));
+  LoadPresetEntry(s, EntryText(c->window, static_cast<WPARAM>(i)).text);
   WriteSettingCode(s, c->setting, static_cast<uint32_t>(SendMessageW(c->window, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
   if (ChangeSetting(s, page, c, 0, 0)) {
     // Refused: the settings before the load come back, and the first preset takes over.
     PopSettingsHistory(s, 1);
     MessageBeep(0xFFFFFFFF);
-    LoadPresetEntry(s, EntryText(s, c->window, 0));
+    LoadPresetEntry(s, EntryText(c->window, 0).text);
     WriteSettingCode(s, c->setting, static_cast<uint32_t>(SendMessageW(c->window, LB_GETITEMDATA, 0, 0)));
     if (GetSetting(s, Setting::pdmHiddenFunc13) || GetSetting(s, Setting::pdmHiddenFunc14))
       ApplyChangeEffects(s, page, c->optionNode, c->command);
@@ -310,7 +302,8 @@ int DrawPresetListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
     PushSettingsHistory(s);
     uint32_t shown[std::size(kPresetSettingsShown)];
     for (size_t k = 0; k < std::size(shown); ++k) shown[k] = GetSettingCode(s, kPresetSettingsShown[k]);
-    LoadPresetEntry(s, EntryText(s, c->window, di->itemID));
+    const EntryText key(c->window, di->itemID);
+    LoadPresetEntry(s, key.text);
     if (!(di->itemAction & ODA_SELECT) && (di->itemState & ODS_SELECTED))
       for (size_t k = 0; k < std::size(shown); ++k) SetSettingCode(s, kPresetSettingsShown[k], shown[k]);
     // Without a page the effects open no dialog while the list paints.
@@ -321,8 +314,8 @@ int DrawPresetListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
                             : selected    ? GetSysColor(COLOR_HIGHLIGHT)
                                           : RGB(255, 255, 255);
       const COLORREF face = SetPictureBackground(s, back);
-      char16_t name[kTextChars];
-      PresetName(s, c->window, di->itemID, name);
+      // TODO: the preset's own name (GetPresetText) comes with the presets feature; its key stands for it.
+      const char16_t* name = key.text;
       const COLORREF oldText = SetTextColor(di->hDC, back == GetSysColor(COLOR_HIGHLIGHT) ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                                      : back == GetSysColor(COLOR_BTNFACE) ? GetSysColor(COLOR_GRAYTEXT)
                                                                                           : RGB(0, 0, 0));

@@ -592,20 +592,6 @@ void ResetPictureState(SettingsSession* s) {
   st->pending = 1;
 }
 
-void FreePictureBuffer(PictureState& st) {
-  if (st.offscreenDc) {
-    if (st.offscreenOld) SelectObject(st.offscreenDc, st.offscreenOld);
-    DeleteDC(st.offscreenDc);
-  }
-  if (st.offscreenBitmap) DeleteObject(st.offscreenBitmap);
-  st.offscreenDc = nullptr;
-  st.offscreenBitmap = nullptr;
-  st.offscreenOld = nullptr;
-  st.scaled = 0;
-  st.scaledWidth = st.scaledHeight = 0;
-  st.pending = 0;
-}
-
 void StretchBitmapToControl(SettingsSession* s, HWND window, const RECT* rect) {
   PictureState* st = State(s);
   if (!st || !st->pending) return;

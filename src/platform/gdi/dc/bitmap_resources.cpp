@@ -49,16 +49,19 @@ bool ReadDibLayout(const uint8_t* p, uint64_t available, DibLayout& d) {
 }
 
 // Makes a bitmap object of a DIB whose header and colour table are at p (checked by ReadDibLayout) and whose
-// pixels are at bits: a bitmap object is kept as the screen keeps it, 32 bits a pixel (1 for a monochrome one).
-bool MakeDibBitmap(const uint8_t* p, const DibLayout& d, const uint8_t* bits, hlcs::gdi::BitmapObj& out) {
+// pixels are at bits: a bitmap object is kept as the screen keeps it, 32 bits a pixel (1 for a monochrome one,
+// unless the bitmap is to be compatible with the screen).
+bool MakeDibBitmap(const uint8_t* p, const DibLayout& d, const uint8_t* bits, hlcs::gdi::BitmapObj& out,
+                   bool screenCompatible = false) {
   const int32_t width = d.width, height = d.height;
   const uint16_t bpp = d.bpp;
+  const bool mono = bpp == 1 && !screenCompatible;
   const uint32_t header = d.header, compression = d.compression;
   const uint64_t colours = d.colours;
   const uint64_t rows = uint64_t(height < 0 ? -int64_t(height) : height);
   out.width = width;
   out.height = LONG(rows);
-  out.bitsPixel = bpp == 1 ? 1 : 32;
+  out.bitsPixel = mono ? 1 : 32;
   // The pixels: the DIB's, converted by colour into the bitmap's own format.
   if (compression != BI_RGB && compression != BI_BITFIELDS) return true;
   ULONG format = bpp == 1 ? BMF_1BPP : bpp == 4 ? BMF_4BPP : bpp == 8 ? BMF_8BPP : bpp == 16 ? BMF_16BPP
@@ -66,12 +69,14 @@ bool MakeDibBitmap(const uint8_t* p, const DibLayout& d, const uint8_t* bits, hl
   LONG stride = LONG(((uint64_t(width) * bpp + 31) / 32) * 4);
   auto src = hlcs::gdi::NewBitmapSurface(SIZEL{width, LONG(rows)}, format, height < 0, const_cast<uint8_t*>(bits),
                                          height < 0 ? stride : -stride);
-  out.surf = hlcs::gdi::NewBitmapSurface(SIZEL{width, LONG(rows)}, bpp == 1 ? BMF_1BPP : BMF_32BPP, true);
+  out.surf = hlcs::gdi::NewBitmapSurface(SIZEL{width, LONG(rows)}, mono ? BMF_1BPP : BMF_32BPP, true);
   if (!src || !out.surf) return false;
-  auto mono = std::make_shared<hlcs::gdi::EngPalette>();
-  mono->mode = PAL_INDEXED;
-  mono->colors = {0x000000, 0xFFFFFF};
-  if (bpp == 1) out.surf->palette = mono;
+  if (mono) {
+    auto blackWhite = std::make_shared<hlcs::gdi::EngPalette>();
+    blackWhite->mode = PAL_INDEXED;
+    blackWhite->colors = {0x000000, 0xFFFFFF};
+    out.surf->palette = blackWhite;
+  }
   if (bpp <= 8) {
     auto pal = std::make_shared<hlcs::gdi::EngPalette>();
     pal->mode = PAL_INDEXED;
@@ -141,7 +146,7 @@ HLCSAPI HBITMAP WINAPI CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD
       return nullptr;
     }
     // The pixels are read as the BITMAPINFO describes them: no more than its rows of its width and depth.
-    if (!MakeDibBitmap(table, full, static_cast<const uint8_t*>(bits), *bm)) {
+    if (!MakeDibBitmap(table, full, static_cast<const uint8_t*>(bits), *bm, true)) {
       SetLastError(ERROR_INVALID_DATA);
       return nullptr;
     }

@@ -15,7 +15,7 @@ namespace {
 
 using namespace hlcs::ui;
 
-class EngineHelpers : public SetupTest {};
+class EngineHelpers : public ModelSessionTest {};
 
 TEST_F(EngineHelpers, PreviewRegionsAreHalfOpenConditionalAndShifted) {
   const PreviewRegion* outputs = GetOutputPreviewRegions();

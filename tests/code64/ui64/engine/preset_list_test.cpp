@@ -11,7 +11,7 @@ namespace {
 
 using namespace hlcs::ui;
 
-class PresetList : public SetupTest {};
+class PresetList : public ModelSessionTest {};
 
 TEST_F(PresetList, DrawingAnEntryKeepsTheSettingsAndTheirChangeMarks) {
   if (!s_->work->history[0]) GTEST_SKIP() << "the session keeps no history";

@@ -52,15 +52,15 @@ std::string DibFile(int width, int height, int bpp, uint32_t clrUsed = 0, uint32
   return b;
 }
 
-class Pictures : public SetupTest {
+class Pictures : public ModelSessionTest {
  protected:
   void SetUp() override {
-    SetupTest::SetUp();
+    ModelSessionTest::SetUp();
     screen_ = GetDC(nullptr);
   }
   void TearDown() override {
     if (screen_) ReleaseDC(nullptr, screen_);
-    SetupTest::TearDown();
+    ModelSessionTest::TearDown();
   }
   std::u16string WritePicture(const std::string& bytes, const char16_t* name = u"C:\\picture.bmp") {
     HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -242,6 +242,7 @@ TEST_F(Pictures, APictureDrawnIntoAWindowShowsOnItsSurfaceCentredOnTheBackground
   HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
                                 nullptr);
   ASSERT_NE(window, nullptr);
+  UpdateWindow(window);  // its own first paint before the picture
   SetPictureBackground(s_, RGB(0, 0, 255));
   // 7005, the denied-entry marker: a red disc, 13 pixels across, centred by its table row.
   DrawPicture(s_, nullptr, nullptr, window, nullptr, PictureId(7005), 0, 1);

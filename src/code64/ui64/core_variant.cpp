@@ -54,7 +54,10 @@ bool HelpLetters(const SettingsSession* s, char16_t out[3]) {
 void AfterDeviceSettingsLoaded(SettingsSession*) {}
 
 LibrarySessionState* CreateSessionState(SettingsSession*) {
-  return static_cast<LibrarySessionState*>(AllocZero(sizeof(LibrarySessionState)));
+  auto* state = static_cast<LibrarySessionState*>(AllocZero(sizeof(LibrarySessionState)));
+  // The picture colours start unadjusted: each adjustment is stored as its setting code + 50.
+  if (state) std::memset(state->engine.picture.adjust, 50, sizeof state->engine.picture.adjust);
+  return state;
 }
 // The state's brushes, chapter array and saved record go with it.
 void FreeSessionState(LibrarySessionState* state) {

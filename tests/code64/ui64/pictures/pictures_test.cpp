@@ -257,6 +257,7 @@ TEST_F(Pictures, APictureDrawnIntoAWindowShowsOnItsSurfaceCentredOnTheBackground
 }
 
 TEST_F(Pictures, ColourAdjustmentIsNeutralAtFiftyAndGreyMakesChannelsEqual) {
+  EXPECT_EQ(AdjustPictureColour(s_, RGB(12, 200, 99), 0), RGB(12, 200, 99));  // a new session adjusts nothing
   const uint8_t neutral[6] = {50, 50, 50, 50, 50, 50};
   SetPictureAdjustments(s_, neutral, 0);
   EXPECT_EQ(AdjustPictureColour(s_, RGB(12, 200, 99), 1), RGB(12, 200, 99));

@@ -1,6 +1,6 @@
 // Costs of the property sheets on the installed sample printer: binding the control keys, DocumentPropertiesW
 // without a user interface, opening the document sheet with one scripted change and OK, and one change on a
-// sheet that is already open.
+// sheet that is already open, with and without painting the page after it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -95,6 +95,7 @@ BENCHMARK(BM_DocumentSheetOneChangeOk)->Unit(benchmark::kMicrosecond);
 struct OpenSheetRun {
   benchmark::State* state;
   bool done;
+  bool paint;  // the sheet's picture is taken after each change: every pending paint runs
 };
 BOOL CALLBACK ChangeOnOpenSheet(void* context, HWND modal, HLCS_USER_ACTION* next) {
   auto* run = static_cast<OpenSheetRun*>(context);
@@ -109,6 +110,11 @@ BOOL CALLBACK ChangeOnOpenSheet(void* context, HWND modal, HLCS_USER_ACTION* nex
       break;
     }
     entry ^= 1;
+    if (run->paint) {
+      SIZE size{};
+      static std::vector<DWORD> pixels(2048 * 2048);
+      benchmark::DoNotOptimize(HlcsGetWindowPixels(modal, pixels.data(), UINT(pixels.size()), &size));
+    }
   }
   *next = HLCS_USER_ACTION{HLCS_ACT_CANCEL, -1, nullptr, nullptr, 0, 0, 0, 0};
   return TRUE;
@@ -117,13 +123,14 @@ void BM_ChangeOnOpenSheet(benchmark::State& state) {
   SamplePrinter p;
   std::u16string name = u"Bench";
   std::vector<uint64_t> out(1236 / 8 + 1);
-  OpenSheetRun run{&state, false};
+  OpenSheetRun run{&state, false, state.range(0) != 0};
   HlcsSetUserAgent(ChangeOnOpenSheet, &run);
   DocumentPropertiesW(nullptr, p.printer(), name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
                       DM_IN_PROMPT | DM_OUT_BUFFER);
   HlcsSetUserAgent(nullptr, nullptr);
   if (!run.done) state.SkipWithError("the sheet did not open");
 }
-BENCHMARK(BM_ChangeOnOpenSheet)->Unit(benchmark::kMicrosecond);
+// Argument 1: the page is painted after each change (its pictures and owner-drawn lists drawn).
+BENCHMARK(BM_ChangeOnOpenSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

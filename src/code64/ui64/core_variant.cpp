@@ -6,8 +6,10 @@
 #include "base/file_names.h"
 #include "base/memory.h"
 #include "core_variant.h"
+#include "engine/feature_rows.h"
 #include "engine/message_boxes.h"
 #include "devmode/job_code.h"
+#include "pictures/pictures.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "record/module_events.h"
@@ -53,13 +55,18 @@ bool HelpLetters(const SettingsSession* s, char16_t out[3]) {
 void AfterDeviceSettingsLoaded(SettingsSession*) {}
 
 LibrarySessionState* CreateSessionState(SettingsSession*) {
-  return static_cast<LibrarySessionState*>(AllocZero(sizeof(LibrarySessionState)));
+  auto* state = static_cast<LibrarySessionState*>(AllocZero(sizeof(LibrarySessionState)));
+  // The picture colours start unadjusted: each adjustment is stored as its setting code + 50.
+  if (state) std::memset(state->engine.picture.adjust, 50, sizeof state->engine.picture.adjust);
+  return state;
 }
 // The state's brushes, chapter array and saved record go with it.
 void FreeSessionState(LibrarySessionState* state) {
   if (!state) return;
   if (state->engine.faceBrush) DeleteObject(state->engine.faceBrush);
   if (state->engine.whiteBrush) DeleteObject(state->engine.whiteBrush);
+  hlcs::ui::FreePictureBuffer(state->engine.picture);
+  if (state->engine.picture.handedOver) DeleteObject(state->engine.picture.handedOver);
   FreeMem(state->engine.chapterArray);
   FreeMem(state->savedRecord);
   FreeMem(state);
@@ -259,6 +266,7 @@ const CoreVariant kCoreVariant = {
     .chapterValidationSkipsKind = true,
     .customMediumNameWhole = true,
     .checkColorProfileFile = CheckColorProfileFile,
+    .ruleModuleTable = hlcs::ui::UiRuleModuleTable,
     .runControlCommand = RunControlCommand,
     .getPrinterSectionName = GetPrinterSectionName,
     .getInstallerIniPath = GetInstallerIniPath,

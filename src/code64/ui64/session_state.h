@@ -8,6 +8,22 @@
 
 namespace hlcs::ui {
 
+// The picture code's state of a session: the off-screen buffer and what the next draws use.
+struct PictureState {
+  COLORREF background;      // behind transparent pixels
+  bool backgroundSet;       // false until a caller sets one: the button face
+  int32_t pending;          // 1 from ResetPictureState until StretchBitmapToControl
+  HDC offscreenDc;          // the buffer, made by the first draw while pending
+  HBITMAP offscreenBitmap;
+  HGDIOBJ offscreenOld;     // the buffer DC's first bitmap
+  int32_t scaled;           // a scaled picture was drawn into the buffer, of this size
+  int32_t scaledWidth, scaledHeight;
+  HBITMAP handedOver;       // picture null's bitmap
+  int32_t adjustedRedraw;   // the next DrawPicture draws colour-adjusted
+  uint8_t adjust[6];        // colour adjustments, each a setting code + 50
+  bool commonMissing;       // the common resource library could not be loaded: not tried again
+};
+
 // The page engine's fields shared by every page of a session.
 struct PageEngineState {
   // 1 when the last modal page was left with OK (anything but Cancel and No), or the sheet was applied;
@@ -41,6 +57,7 @@ struct PageEngineState {
   uint16_t fileDialogResult;  // the word the settings-file dialog hook leaves (5001 save, 5002 load, 5003 delete)
   HWND repeatWindow;          // the stepping button whose auto-repeat runs, or none
   bool fixedUp;               // the session's tables were fixed up for the model
+  PictureState picture;
 };
 
 }  // namespace hlcs::ui

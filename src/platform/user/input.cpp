@@ -362,4 +362,3 @@ HLCSAPI int WINAPI ShowCursor(BOOL show) {
 
 HLCSAPI UINT WINAPI GetDoubleClickTime(void) { return kDoubleClickTime; }
 
-HLCSAPI BOOL WINAPI MessageBeep(UINT) { return TRUE; }

@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "modules/chapter_module.h"
 #include "modules/rule_module_table.h"
+#include "record/variant.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {
@@ -37,7 +38,8 @@ void InitRuleModules(SettingsSession* s) {
   auto* list = static_cast<RuleModuleList*>(AllocZero(sizeof(RuleModuleList)));
   if (!list) return;
   int count = 0;
-  const RuleModule* table = GetRuleModuleTable(&count);
+  const RuleModule* table =
+      CurrentVariant().ruleModuleTable ? CurrentVariant().ruleModuleTable(&count) : GetRuleModuleTable(&count);
   list->rows = static_cast<RuleModule*>(AllocZero(sizeof(RuleModule) * static_cast<size_t>(count)));
   if (!list->rows) {
     FreeMem(list);

@@ -7,6 +7,7 @@ namespace hlcs::core {
 
 // A library's own state of a session, defined by each deliverable that keeps one (none in the core).
 struct LibrarySessionState;
+struct RuleModule;
 
 // Each deliverable fills one table with designated initialisers and hands it to CoreProcessAttach. Every
 // difference from the core's own form is a field named here; a field left out (false, none) takes the core's
@@ -65,6 +66,9 @@ struct CoreVariant {
   int (*userInterfaceStateOn)(const SettingsSession* s) = nullptr;
   // ui: the check of a colour-profile file's header (1 accepted); every file passes without one.
   int (*checkColorProfileFile)(const char16_t* path) = nullptr;
+  // ui: the library's own feature-module rows (the core's ten rows with its page procedures), copied into every
+  // session in place of the core's table.
+  const RuleModule* (*ruleModuleTable)(int* count) = nullptr;
   // ui: the property-sheet engine's after-change command of an Action pair aimed at wdmBuiltInFunc.
   void (*runControlCommand)(SettingsSession* s, uint16_t code) = nullptr;
 

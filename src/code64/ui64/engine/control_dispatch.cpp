@@ -424,6 +424,18 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
       if (message == WM_KILLFOCUS && c->kind == 63) DispatchControlMessage(s, page, c, message, w, l);
       if (message == WM_KILLFOCUS && c->kind == 84) InvalidateRect(window, nullptr, TRUE);
       break;
+    case WM_PAINT:
+      if (c->kind == 2) {
+        // The paint DC is kept while the pictures are composed into the window.
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(window, &ps);
+        if (engine) engine->paintDc = dc;
+        PaintOptionPictures(s, page, c, nullptr, nullptr);
+        if (engine) engine->paintDc = nullptr;
+        EndPaint(window, &ps);
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND:
       if (c->kind == 50 || c->kind == 47 || (c->kind == 2 && (c->controlId == kPagePreview || c->controlId == 0))) {
         RECT r;
@@ -535,7 +547,7 @@ int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC d
     PageEngineState* engine = Engine(s);
     const uint16_t captionId = engine ? engine->buttonCaptionId : 0;
     char16_t caption[1025] = u"...";
-    if (captionId == 0xFFFF) caption[0] = 0;
+    if (captionId == kEmptyCaption) caption[0] = 0;
     else if (captionId != 0) LoadDisplayString(s, captionId, caption, 1025);
     int length = 0;
     while (caption[length]) ++length;

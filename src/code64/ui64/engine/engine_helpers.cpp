@@ -1,18 +1,85 @@
 // The page engine's helpers that the engine's main road needs now; the others keep their callers' contracts.
 #include "engine/engine_helpers.h"
 
+#include <span>
+
+#include "engine/control_dispatch.h"
+#include "engine/page_refresh.h"
 #include "engine/page_tables.h"
+#include "record/value_codes.h"
+#include "rules/display_strings.h"
 #include "session_state.h"
+#include "setup/control_values.h"
+#include "setup/driver_paths.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::ui {
 
 using namespace core;
 
-// TODO: the built-in hook's texts of the EDIT and DIALOG_OPTION pages come with the engine helpers.
-int UiBuiltInHook(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM) { return 0; }
+namespace {
 
-// TODO: the run-time control flags, the preset value list and the shared bindings come with the engine helpers.
-void FixUpUiModel(SettingsSession*) {}
+constexpr uint16_t kPageLayout = 1003, kPagePresetRefresh = 1011;
+constexpr uint32_t kFlagPictureEntries = 0x8000000;
+// The owner-drawn lists whose entries are pictures.
+constexpr uint16_t kPictureLists[] = {2085, 2087, 2100, 2102, 2895, 2941, 2457};
+constexpr uint16_t kPresetFirstCode = 119;
+
+void SetItemString(SettingsSession* s, UiPage* page, int controlId, uint32_t stringId) {
+  char16_t text[1025] = {};
+  if (!page->window || !GetDlgItem(page->window, controlId)) return;
+  LoadDisplayString(s, stringId, text, 1025);
+  SetDlgItemTextW(page->window, controlId, reinterpret_cast<LPCWSTR>(text));
+}
+
+struct ControlPair {
+  uint16_t pageId, controlId;
+};
+
+// Re-initialises every control of the pairs whose page has a window; for the preset lists of the first
+// `clampedPairs` pairs a preset past the list's end becomes the first preset.
+void RefreshControlPairs(SettingsSession* s, std::span<const ControlPair> pairs, size_t clampedPairs = 0) {
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    UiPage* page = PageAt(s, pairs[i].pageId);
+    UiControl* c = page && page->window ? ControlOf(page, pairs[i].controlId) : nullptr;
+    if (!c) continue;
+    if (i < clampedPairs && c->setting) {
+      const int64_t index = int64_t(GetControlValue(s, c)) - kPresetFirstCode;
+      if (index >= GetPresetCount(s)) SetControlValue(s, c, kPresetFirstCode);
+    }
+    InitBoundControl(s, page, c);
+  }
+}
+
+}  // namespace
+
+int UiBuiltInHook(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM, LPARAM) {
+  if (!s || !page || c || message != WM_INITDIALOG || !page->window) return 0;
+  if (page->pageId == kPageLayout) {
+    UiControl* stamp = ControlOf(page, 2407);
+    if (stamp && IsOptionHidden(s, stamp->optionNode, stamp->controlId) == 1) SetItemString(s, page, 2088, 563);
+  } else if (page->pageId == kPagePresetRefresh) {
+    const bool fed = GetSettingCode(s, Setting::pdmMachineTypeFeed) != 0;
+    SetItemString(s, page, 2173, fed ? 13724 : 13725);
+    SetItemString(s, page, 2175, fed ? 13725 : 13724);
+  }
+  return 0;
+}
+
+// TODO: the change groups, the preset value list, the shared bindings, the aliases and the attribute copies of the
+// session's tables come with the presets and watermark features; only the picture lists are marked here.
+void FixUpUiModel(SettingsSession* s) {
+  if (!s || !s->pages) return;
+  for (int p = 0; p < kPageCount; ++p) {
+    UiPage& page = s->pages[p];
+    for (int i = 0; i < page.controlCount; ++i) {
+      UiControl& c = page.controls[i];
+      if (c.kind != 47) continue;
+      for (uint16_t list : kPictureLists)
+        if (c.controlId == list) c.flags |= kFlagPictureEntries;
+    }
+  }
+}
 
 void ClearDialogOpenedGuard(SettingsSession* s, UINT message, WPARAM w, LPARAM l) {
   PageEngineState* engine = Engine(s);
@@ -33,17 +100,86 @@ void ClearDialogOpenedGuard(SettingsSession* s, UINT message, WPARAM w, LPARAM l
   }
 }
 
-// TODO: the preset, layout-type, tray, output and paper-size list refreshes come with the engine helpers and
-// the preset feature.
-void RefreshAllPresetLists(SettingsSession*) {}
-void RefreshLayoutTypeLists(SettingsSession*) {}
-void RefreshSourceTrayCombos(SettingsSession*) {}
-void RefreshOutputCombos(SettingsSession*) {}
-void RefreshPaperSizeCombos(SettingsSession*) {}
+void RefreshAllPresetLists(SettingsSession* s) {
+  static constexpr ControlPair kPairs[] = {{1007, 2139}, {1001, 2001}, {1002, 2036}, {1002, 2388}, {1003, 2078},
+                                           {1003, 2389}, {1004, 2095}, {1004, 2390}, {4016, 2921}, {4016, 2924},
+                                           {4030, 3112}, {4030, 3113}, {1005, 2109}, {1005, 2391}, {1042, 2713},
+                                           {1042, 2733}};
+  RefreshControlPairs(s, kPairs, 2);
+}
+void RefreshLayoutTypeLists(SettingsSession* s) {
+  static constexpr ControlPair kPairs[] = {{1003, 2085}, {1003, 2087}};
+  RefreshControlPairs(s, kPairs);
+}
+void RefreshSourceTrayCombos(SettingsSession* s) {
+  static constexpr ControlPair kPairs[] = {{1001, 2007}, {1002, 2007}};
+  RefreshControlPairs(s, kPairs);
+}
+void RefreshOutputCombos(SettingsSession* s) {
+  static constexpr ControlPair kPairs[] = {{1001, 2011}, {1002, 2066}};
+  RefreshControlPairs(s, kPairs);
+}
+void RefreshPaperSizeCombos(SettingsSession* s) {
+  static constexpr ControlPair kPairs[] = {{1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}};
+  RefreshControlPairs(s, kPairs);
+}
 
-// TODO: context help comes with the engine helpers; the window system has no help viewer (WinHelpW) yet.
-void ShowContextHelp(SettingsSession*, UiPage*, HWND, UINT, uint16_t) {}
-void ShowHelpContext(SettingsSession*, HWND, uint16_t) {}
+void ShowContextHelp(SettingsSession* s, UiPage* page, HWND window, UINT command, uint16_t) {
+  if (!page || !window) return;
+  UiControl* c = FindControlByWindow(s, page, window);
+  if (!c || (c->state & kStateHiddenMask) == kStateHidden) return;
+  const char16_t* file = GetHelpFilePath(s);
+  // The pairs of control id and help id the help viewer looks the window up in, ended by a zero pair.
+  DWORD pairs[4] = {c->controlId, c->helpId, 0, 0};
+  const HWND target = command == kHelpContextMenu && c->kind == 4 && page->window ? page->window : c->window;
+  WinHelpW(target, reinterpret_cast<LPCWSTR>(file ? file : u""), command, reinterpret_cast<ULONG_PTR>(pairs));
+}
+
+void ShowHelpContext(SettingsSession* s, HWND owner, uint16_t helpId) {
+  const char16_t* file = GetHelpFilePath(s);
+  WinHelpW(owner, reinterpret_cast<LPCWSTR>(file ? file : u""), HELP_CONTEXT, helpId);
+}
+
+const PreviewRegion* HitTestPreviewRegion(SettingsSession* s, RECT* out, POINT pt, const PreviewRegion* table) {
+  for (const PreviewRegion* r = table; r && r->value; ++r) {
+    if (r->condition && GetSettingCode(s, uint32_t(r->condition)) != 1) continue;
+    if (r->condition2 && GetSettingCode(s, uint32_t(r->condition2)) != uint32_t(r->requiredCode)) continue;
+    RECT rect{r->left, r->top, r->right, r->bottom};
+    for (const RegionShift& shift : r->shifts) {
+      if (!shift.setting) break;
+      if (GetSettingCode(s, uint32_t(shift.setting)) == 1) OffsetRect(&rect, shift.dx, shift.dy);
+    }
+    const bool inY = pt.y >= rect.top && pt.y < rect.bottom;
+    const bool inX = pt.x < 0 ? pt.x >= rect.right && pt.x < rect.left : pt.x >= rect.left && pt.x < rect.right;
+    if (!inX || !inY) continue;
+    if (out) *out = rect;
+    return r;
+  }
+  return nullptr;
+}
+
+namespace {
+constexpr RegionShift kNoShift[2] = {};
+constexpr RegionShift kCoverFeederShift[2] = {{10085, -8, 0}, {}};
+constexpr PreviewRegion kTrayRegions[] = {
+#define REGION(l, t, r, b, condition, condition2, required, value) {138, l, t, r, b, condition, value, condition2, required, {}},
+#include "engine/tables/tray_regions.def"
+#undef REGION
+    {}};
+constexpr PreviewRegion MakeOutputRegion(int32_t l, int32_t t, int32_t r, int32_t b, int16_t condition, uint16_t value) {
+  const bool shifted = condition == 10082 || condition == 10083;
+  return PreviewRegion{138, l, t, r, b, condition, value, 0, 0,
+                       {shifted ? kCoverFeederShift[0] : kNoShift[0], kNoShift[1]}};
+}
+constexpr PreviewRegion kOutputRegions[] = {
+#define REGION(l, t, r, b, condition, value) MakeOutputRegion(l, t, r, b, condition, value),
+#include "engine/tables/output_regions.def"
+#undef REGION
+    {}};
+}  // namespace
+
+const PreviewRegion* GetTrayPreviewRegions() { return kTrayRegions; }
+const PreviewRegion* GetOutputPreviewRegions() { return kOutputRegions; }
 
 // TODO: the tooltips come with the tooltip feature; until then none is ever created, so none is hidden.
 void HideTooltip(SettingsSession* s) {

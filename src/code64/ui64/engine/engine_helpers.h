@@ -33,6 +33,27 @@ constexpr UINT kHelpContext = 1, kHelpContextMenu = 10, kHelpWmHelp = 12;
 void ShowContextHelp(SettingsSession* s, UiPage* page, HWND window, UINT command, uint16_t helpId);
 void ShowHelpContext(SettingsSession* s, HWND owner, uint16_t helpId);
 
+// A region of a preview picture that a click selects an option with: its rectangle, the settings whose codes
+// it needs and the shifts some settings give it.
+struct RegionShift {
+  int16_t setting;  // 0 ends the list
+  int32_t dx, dy;
+};
+struct PreviewRegion {
+  int32_t tag;
+  int32_t left, top, right, bottom;
+  int16_t condition;   // a setting that must have code 1, or 0
+  uint16_t value;      // the option a click selects; 0 ends a table
+  int16_t condition2;  // a setting that must have requiredCode, or 0
+  int32_t requiredCode;
+  RegionShift shifts[2];
+};
+// HitTestPreviewRegion - the first region under the point (its shifted rectangle in *out), x and y half-open; a
+// negative x is mirrored from the right edge. None when no region holds it.
+const PreviewRegion* HitTestPreviewRegion(SettingsSession* s, RECT* out, POINT pt, const PreviewRegion* table);
+const PreviewRegion* GetTrayPreviewRegions();
+const PreviewRegion* GetOutputPreviewRegions();
+
 // HideTooltip - removes the session's tooltip (shown or pending).
 void HideTooltip(SettingsSession* s);
 // FindControlAtPoint - the last shown control of the page whose window holds the screen point, or none.

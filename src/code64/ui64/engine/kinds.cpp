@@ -9,12 +9,14 @@
 #include "engine/page_hooks.h"
 #include "engine/setting_change.h"
 #include "model/model_image.h"
+#include "pictures/pictures.h"
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "rules/display_strings.h"
 #include "rules/model_conditions.h"
+#include "session_state.h"
 #include "setup/control_values.h"
 
 namespace hlcs::ui {
@@ -54,6 +56,21 @@ bool IsDeniedWithInfo(SettingsSession* s, const UiControl* c, uint32_t value) {
   return look && look->deniedSwitch && c->infoTextId && IsItemOptionDenied(s, c->optionNode, value);
 }
 
+uint16_t DeniedEntryPicture(SettingsSession* s, const UiControl* c, uint32_t value) {
+  const auto* look = static_cast<const ListAppearanceAttribute*>(FindControlAttribute(c, kAttrListAppearance));
+  if (!look || !look->deniedSwitch || !look->pictureId) return 0;
+  return IsItemOptionDenied(s, c->optionNode, value) ? look->pictureId : 0;
+}
+
+void DrawEntryPicture(SettingsSession* s, HDC dc, const RECT& item, uint16_t pictureId) {
+  LibrarySessionState* state = SessionState(s);
+  if (!state || !pictureId) return;
+  const RECT square{item.left, item.top, item.left + (item.bottom - item.top), item.bottom};
+  state->engine.paintDc = dc;
+  DrawPicture(s, nullptr, nullptr, nullptr, &square, PictureId(pictureId), kPicCompose, 1);
+  state->engine.paintDc = nullptr;
+}
+
 void ShowDeniedInformation(SettingsSession* s, const UiControl* c) {
   char16_t* text = TextBuffer(s);
   LoadDisplayString(s, c->infoTextId, text, kTextChars, 1);
@@ -80,6 +97,58 @@ int UpdateValueLabel(SettingsSession* s, UiPage*, UiControl* c) {
   return 0;
 }
 
+void PaintOptionPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc, const RECT* rect) {
+  LibrarySessionState* state = SessionState(s);
+  const uint8_t* item = c ? c->optionNode : nullptr;
+  if (!state || !item || !FirstOption(item)) return;
+  PageEngineState& engine = state->engine;
+  const COLORREF face = SetPictureBackground(s, GetSysColor(COLOR_BTNFACE));
+  const bool single = ItemUiType(item) == 1 && !c->relatedControl;
+  const uint32_t current = single && c->setting ? ReadSettingCode(s, c->setting) : 0;
+  uint32_t flags = 0;
+  uint8_t adjust[6] = {50, 50, 50, 50, 50, 50};
+  if (const auto* group = static_cast<const RefreshGroupAttribute*>(FindControlAttribute(c, kAttrRefreshGroup))) {
+    for (int i = 0; i < 6; ++i) adjust[i] = static_cast<uint8_t>(GetSettingCode(s, group->settingIds[i]) + 50);
+    flags |= kPicScaled;
+  }
+  SetPictureAdjustments(s, adjust, 0);
+  if (dc) engine.paintDc = dc;
+  else if (FindControlAttribute(c, kAttrWatermark)) SetPictureBackground(s, RGB(255, 255, 255));
+  ResetPictureState(s);
+  // TODO: the brightness answer of the feature modules (event 56) and the page-picture previews they draw (event 7)
+  // come with the watermark and colour-adjustment features.
+  for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
+    const uint16_t value = GetNodeOptionValue(item, o);
+    if (value == 0) break;
+    if (current && value != current) continue;
+    if (!IsOptionShown(s, item, value)) continue;
+    if (dc) DrawPicture(s, page, c, nullptr, rect, PictureId(value), flags, 1);
+    else DrawPicture(s, page, c, c->window, nullptr, PictureId(value), flags, 0);
+    if (single) break;
+    flags = kPicCompose;
+  }
+  StretchBitmapToControl(s, dc ? nullptr : c->window, rect);
+  engine.paintDc = nullptr;
+  const uint8_t neutral[6] = {50, 50, 50, 50, 50, 50};
+  SetPictureAdjustments(s, neutral, 0);
+  SetPictureBackground(s, face);
+}
+
+int DrawOptionIcon(SettingsSession* s, UiPage*, UiControl* c) {
+  const uint8_t* item = c ? c->optionNode : nullptr;
+  if (!item || !c->window) return 0;
+  const bool single = ItemUiType(item) == 1 && !c->relatedControl;
+  const uint32_t current = single && c->setting ? ReadSettingCode(s, c->setting) : 0;
+  for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
+    const uint16_t value = GetNodeOptionValue(item, o);
+    if (value == 0) break;
+    if ((current && value != current) || !IsOptionShown(s, item, value)) continue;
+    DrawIconInWindow(s, c->window, value);
+    if (single) break;
+  }
+  return 0;
+}
+
 int UpdatePictureControl(SettingsSession*, UiPage*, UiControl* c) {
   if (c->window) InvalidateRect(c->window, nullptr, FALSE);
   return 0;
@@ -102,6 +171,28 @@ int OnButtonCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM, LPAR
   return 1;
 }
 
+namespace {
+
+// The option pictures of a push button, each picture's id an option value, one button height left of the
+// centred caption (centred when the caption is empty). A caption id 0xFFFF is an empty caption, and a button
+// without a caption row shows "...".
+void DrawButtonPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc, const RECT& r, uint16_t captionId,
+                        int captionWidth) {
+  const uint8_t* item = c->optionNode;
+  if (!item) return;
+  const bool captioned = captionId != kEmptyCaption;
+  const int x = captioned ? (r.right - r.left) / 2 + r.top - captionWidth / 2 - r.bottom
+                          : (r.right - r.left) / 2 - (r.bottom - r.top) / 2;
+  for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
+    const uint16_t value = GetNodeOptionValue(item, o);
+    if (value == 0) break;
+    if (!IsOptionShown(s, item, value)) continue;
+    ComposePicture(s, page, c, dc, r, x, 2, PictureId(value), kPicCompose, 1);
+  }
+}
+
+}  // namespace
+
 int DrawPushButton(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM, LPARAM l) {
   if (message == WM_MEASUREITEM) {
     auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
@@ -116,10 +207,10 @@ int DrawPushButton(SettingsSession* s, UiPage* page, UiControl* c, UINT message,
   if (!(di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT | ODA_FOCUS))) return 1;
   const bool pressed = (di->itemState & ODS_SELECTED) != 0;
   const bool focus = (di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS);
-  SetButtonCaptionId(s, c);
-  DrawButtonFace(s, page, c, c->window, di->hDC, &di->rcItem, 2, pressed, focus);
+  const uint16_t captionId = SetButtonCaptionId(s, c);
+  const int captionWidth = DrawButtonFace(s, page, c, c->window, di->hDC, &di->rcItem, 2, pressed, focus);
   ClearButtonCaptionId(s);
-  // TODO: the option pictures of push buttons come with the picture drawing of printer setup.
+  DrawButtonPictures(s, page, c, di->hDC, di->rcItem, captionId, captionWidth);
   return 1;
 }
 
@@ -244,8 +335,7 @@ int DrawOwnerComboItem(SettingsSession* s, UiPage*, UiControl* c, UINT message, 
     const bool disabled = IsDisabled(c), selected = (di->itemState & ODS_SELECTED) != 0;
     const COLORREF oldBack =
         SetBkColor(di->hDC, GetSysColor(disabled ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    // TODO: the entry's tooltip while the list is dropped comes with the tooltips; its picture with the
-    // picture drawing of printer setup (the owner-drawn lists are drawn as text until then).
+    // TODO: the entry's tooltip while the list is dropped comes with the tooltips (ShowTooltip).
     char16_t text[kTextChars] = {};
     if (static_cast<int>(di->itemID) >= 0) {
       const LRESULT len = SendMessageW(c->window, CB_GETLBTEXTLEN, di->itemID, 0);
@@ -253,15 +343,19 @@ int DrawOwnerComboItem(SettingsSession* s, UiPage*, UiControl* c, UINT message, 
     }
     int length = 0;
     while (text[length]) ++length;
-    const bool denied = IsDeniedWithInfo(s, c, static_cast<uint32_t>(di->itemData));
-    SetTextColor(di->hDC, GetSysColor(denied || disabled ? COLOR_GRAYTEXT
-                                      : selected         ? COLOR_HIGHLIGHTTEXT
-                                                         : COLOR_MENUTEXT));
+    const uint32_t value = static_cast<uint32_t>(di->itemData);
+    const uint16_t deniedPicture = DeniedEntryPicture(s, c, value);
+    const uint16_t picture = deniedPicture ? deniedPicture : GetControlBitmap(c, static_cast<uint16_t>(value));
+    SetTextColor(di->hDC, GetSysColor(deniedPicture || disabled ? COLOR_GRAYTEXT
+                                      : selected                ? COLOR_HIGHLIGHTTEXT
+                                                                : COLOR_MENUTEXT));
     SIZE size{};
     GetTextExtentPoint32W(di->hDC, reinterpret_cast<LPCWSTR>(text), length, &size);
     const int height = di->rcItem.bottom - di->rcItem.top;
-    ExtTextOutW(di->hDC, di->rcItem.left, di->rcItem.top + (height - size.cy) / 2, ETO_CLIPPED | ETO_OPAQUE,
-                &di->rcItem, reinterpret_cast<LPCWSTR>(text), static_cast<UINT>(length), nullptr);
+    ExtTextOutW(di->hDC, di->rcItem.left + (picture ? height : 0), di->rcItem.top + (height - size.cy) / 2,
+                ETO_CLIPPED | ETO_OPAQUE, &di->rcItem, reinterpret_cast<LPCWSTR>(text), static_cast<UINT>(length),
+                nullptr);
+    if (picture) DrawEntryPicture(s, di->hDC, di->rcItem, picture);
     SetTextColor(di->hDC, GetSysColor(COLOR_MENUTEXT));
     SetBkColor(di->hDC, oldBack);
   }

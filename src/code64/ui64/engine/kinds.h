@@ -36,6 +36,19 @@ int DrawOwnerComboItem(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
 
 // IsDeniedWithInfo - a denied entry of a list that shows its information text instead of being chosen.
 bool IsDeniedWithInfo(SettingsSession* s, const UiControl* c, uint32_t value);
+// The preset icon list (kind 50): an entry per stored preset, each drawn with its name and its page picture.
+int FillPresetList(SettingsSession* s, UiPage* page, UiControl* c);
+int OnPresetListCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l);
+int DrawPresetListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
+// PaintOptionPictures - the control's option pictures (the current one, or all as layers) composed into its
+// window, or into a rectangle of a DC.
+void PaintOptionPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc, const RECT* rect);
+// DrawOptionIcon - the option icons of an icon control (kind 3) into its window.
+int DrawOptionIcon(SettingsSession* s, UiPage* page, UiControl* c);
+// DeniedEntryPicture - the picture drawn beside a denied entry of a list with the denied-entry switch, or 0.
+uint16_t DeniedEntryPicture(SettingsSession* s, const UiControl* c, uint32_t value);
+// DrawEntryPicture - a picture in the square at the left of a list entry, composed over what the entry holds.
+void DrawEntryPicture(SettingsSession* s, HDC dc, const RECT& item, uint16_t pictureId);
 // ShowDeniedInformation - the control's information text in a box owned by the control.
 void ShowDeniedInformation(SettingsSession* s, const UiControl* c);
 

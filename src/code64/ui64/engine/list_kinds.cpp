@@ -1,12 +1,21 @@
-// The list-box kinds: plain lists, owner-drawn lists of texts or pictures, and the check list whose entries each
-// switch a setting of their own.
+// The list-box kinds: plain lists, owner-drawn lists of texts or pictures, the check list whose entries each
+// switch a setting of their own, and the preset icon list.
+#include <iterator>
+#include <vector>
+
 #include "engine/control_dispatch.h"
 #include "engine/kinds.h"
+#include "engine/page_refresh.h"
 #include "engine/setting_change.h"
+#include "pictures/pictures.h"
+#include "record/access.h"
+#include "record/history.h"
+#include "record/symbols.h"
 #include "record/value_codes.h"
 #include "rules/display_strings.h"
 #include "rules/model_conditions.h"
 #include "setup/control_values.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::ui {
 
@@ -83,18 +92,10 @@ uint16_t CheckListSetting(const UiControl* c, UINT index) {
   return static_cast<const uint16_t*>(c->attribute)[index];
 }
 
-// A check list's mark: a box, ticked when on, grey when the entry is greyed.
-// TODO: the mark pictures 7001 to 7004 come with the picture services (ComposePicture).
-void DrawCheckMark(HDC dc, const RECT& r, bool on, bool greyed) {
-  const int side = (r.bottom - r.top) - 4;
-  if (side <= 2) return;
-  RECT box{r.left + 2, r.top + 2, r.left + 2 + side, r.top + 2 + side};
-  FillRectColor(dc, &box, GetSysColor(greyed ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
-  RECT inside{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
-  FillRectColor(dc, &inside, GetSysColor(greyed ? COLOR_BTNFACE : COLOR_WINDOW));
-  if (!on || side <= 6) return;
-  RECT tick{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
-  FillRectColor(dc, &tick, GetSysColor(greyed ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+// A check list's mark: pictures 7001 (off) and 7003 (on), 7002 and 7004 when the entry is greyed.
+void DrawCheckMark(SettingsSession* s, HDC dc, const RECT& r, bool on, bool greyed) {
+  const uint16_t mark = on ? (greyed ? 7004 : 7003) : (greyed ? 7002 : 7001);
+  ComposePicture(s, nullptr, nullptr, dc, r, 0, 0, PictureId(mark), kPicCompose, 1);
 }
 
 }  // namespace
@@ -143,19 +144,24 @@ int DrawOwnerListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT messa
   if ((di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) && di->itemData != 0) {
     FillRectColor(di->hDC, &di->rcItem, colour);
     if (c->flags & kControlPictureEntries) {
-      // TODO: the entry's picture (ComposePicture of the item data) comes with the picture services.
+      // The picture whose id is the entry's value, its transparent pixels in the entry's colour.
+      const COLORREF oldFace = SetPictureBackground(s, colour);
+      ComposePicture(s, page, c, di->hDC, di->rcItem, 0, 0, PictureId(static_cast<uint16_t>(di->itemData)),
+                     kPicCompose, 1);
+      SetPictureBackground(s, oldFace);
     } else {
       SetBkColor(di->hDC, colour);
       char16_t text[kTextChars] = {};
       const LRESULT length = SendMessageW(c->window, LB_GETTEXTLEN, di->itemID, 0);
       if (length >= 0 && length < kTextChars) SendMessageW(c->window, LB_GETTEXT, di->itemID, reinterpret_cast<LPARAM>(text));
-      const bool denied = IsDeniedWithInfo(s, c, static_cast<uint32_t>(di->itemData));
+      const uint16_t denied = DeniedEntryPicture(s, c, static_cast<uint32_t>(di->itemData));
       const bool selected = (di->itemState & ODS_SELECTED) != 0;
       SetTextColor(di->hDC, GetSysColor(denied || IsDisabled(c) ? COLOR_GRAYTEXT
                                         : selected               ? COLOR_HIGHLIGHTTEXT
                                                                  : COLOR_MENUTEXT));
       const int shift = denied ? di->rcItem.bottom - di->rcItem.top : 0;
       DrawEntryText(di->hDC, di->rcItem, di->rcItem.left + shift, text);
+      if (denied) DrawEntryPicture(s, di->hDC, di->rcItem, denied);
     }
   }
   FinishEntry(di->hDC, oldBack, di);
@@ -181,7 +187,7 @@ int OnCheckListMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
       SIZE size{};
       GetTextExtentPoint32W(di->hDC, reinterpret_cast<LPCWSTR>(u"M"), 1, &size);
       DrawEntryText(di->hDC, di->rcItem, di->rcItem.left + 2 * size.cy, text);
-      DrawCheckMark(di->hDC, di->rcItem, on, greyed);
+      DrawCheckMark(s, di->hDC, di->rcItem, on, greyed);
     }
     FinishEntry(di->hDC, oldBack, di);
     return 1;
@@ -197,6 +203,142 @@ int OnCheckListMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
     if (page && page->window) SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
   }
   return 0;
+}
+
+namespace {
+
+// The settings the selected preset entry shows as they are now, not as its preset stores them.
+constexpr uint32_t kPresetSettingsShown[] = {Setting::dmDefaultSource, Setting::pdmMediaType, Setting::pdmOutputTrayID,
+                                             Setting::dmColor};
+
+// The change marks and the dirty flag of a session, kept across a temporary load that restoring the history
+// would clear: a preset entry drawn between a change and its refresh leaves the change marked.
+class KeptChangeMarks {
+ public:
+  explicit KeptChangeMarks(SettingsSession* s) : s_(s) {
+    if (!s_->rows) return;
+    marks_.resize(kSettingCount);
+    for (int i = 0; i < kSettingCount; ++i) marks_[i] = static_cast<uint8_t>(s_->rows[i].flags & 3u);
+    dirty_ = s_->work->dirty;
+  }
+  ~KeptChangeMarks() {
+    if (!s_->rows || marks_.empty()) return;
+    for (int i = 0; i < kSettingCount; ++i)
+      s_->rows[i].flags = static_cast<uint16_t>((s_->rows[i].flags & ~3u) | marks_[i]);
+    s_->work->dirty = dirty_;
+  }
+  KeptChangeMarks(const KeptChangeMarks&) = delete;
+  KeptChangeMarks& operator=(const KeptChangeMarks&) = delete;
+
+ private:
+  SettingsSession* s_;
+  std::vector<uint8_t> marks_;
+  uint32_t dirty_ = 0;
+};
+
+// The text of a list entry (a preset's key), kTextChars characters at most; empty when it does not fit.
+struct EntryText {
+  char16_t text[kTextChars] = {};
+  EntryText(HWND list, WPARAM index) {
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
+    if (length >= 0 && length < kTextChars) SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
+  }
+};
+
+}  // namespace
+
+int FillPresetList(SettingsSession* s, UiPage* page, UiControl* c) {
+  if (!c->setting || !c->window) return 0;
+  SendMessageW(c->window, LB_RESETCONTENT, 0, 0);
+  const uint8_t* item = c->optionNode;
+  const int presets = GetPresetCount(s);
+  char16_t* text = s->work->scratch;
+  int entries = 0;
+  for (const uint8_t* o = item ? FirstOption(item) : nullptr; o; o = NextOption(o)) {
+    if (entries >= presets) break;
+    const uint16_t value = GetNodeOptionValue(item, o);
+    if (value == 0) break;
+    if (!IsOptionShown(s, item, value)) continue;
+    LoadDisplayString(s, value, text, kTextChars);
+    const LRESULT index = SendMessageW(c->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (index == LB_ERR || index == LB_ERRSPACE) continue;
+    SendMessageW(c->window, LB_SETITEMDATA, static_cast<WPARAM>(index), value);
+    ++entries;
+  }
+  return SelectListBoxValue(s, page, c);
+}
+
+int OnPresetListCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM) {
+  if (HIWORD(w) != LBN_SELCHANGE || !c->setting || !c->window) return 0;
+  const LRESULT i = SendMessageW(c->window, LB_GETCURSEL, 0, 0);
+  if (i == LB_ERR) return 0;
+  ManagePresetCache(s, nullptr, kPresetFree);
+  PushSettingsHistory(s);
+  LoadPresetEntry(s, EntryText(c->window, static_cast<WPARAM>(i)).text);
+  WriteSettingCode(s, c->setting, static_cast<uint32_t>(SendMessageW(c->window, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+  if (ChangeSetting(s, page, c, 0, 0)) {
+    // Refused: the settings before the load come back, and the first preset takes over.
+    PopSettingsHistory(s, 1);
+    MessageBeep(0xFFFFFFFF);
+    LoadPresetEntry(s, EntryText(c->window, 0).text);
+    WriteSettingCode(s, c->setting, static_cast<uint32_t>(SendMessageW(c->window, LB_GETITEMDATA, 0, 0)));
+    if (GetSetting(s, Setting::pdmHiddenFunc13) || GetSetting(s, Setting::pdmHiddenFunc14))
+      ApplyChangeEffects(s, page, c->optionNode, c->command);
+    SelectListBoxValue(s, page, c);
+  } else {
+    PopSettingsHistory(s, 0);
+  }
+  RefreshPage(s, page, 1);
+  return 1;
+}
+
+int DrawPresetListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM, LPARAM l) {
+  if (message != WM_DRAWITEM) return 0;
+  const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+  if (di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+    // The entry's preset is loaded for the drawing only: the history restores the settings, and the change marks
+    // survive it.
+    KeptChangeMarks kept(s);
+    PushSettingsHistory(s);
+    uint32_t shown[std::size(kPresetSettingsShown)];
+    for (size_t k = 0; k < std::size(shown); ++k) shown[k] = GetSettingCode(s, kPresetSettingsShown[k]);
+    const EntryText key(c->window, di->itemID);
+    LoadPresetEntry(s, key.text);
+    if (!(di->itemAction & ODA_SELECT) && (di->itemState & ODS_SELECTED))
+      for (size_t k = 0; k < std::size(shown); ++k) SetSettingCode(s, kPresetSettingsShown[k], shown[k]);
+    // Without a page the effects open no dialog while the list paints.
+    ApplyChangeEffects(s, nullptr, c->optionNode, c->command);
+    if (di->itemData != 0) {
+      const bool selected = (di->itemState & ODS_SELECTED) != 0;
+      const COLORREF back = IsDisabled(c) ? GetSysColor(COLOR_BTNFACE)
+                            : selected    ? GetSysColor(COLOR_HIGHLIGHT)
+                                          : RGB(255, 255, 255);
+      const COLORREF face = SetPictureBackground(s, back);
+      // TODO: the preset's own name (GetPresetText) comes with the presets feature; its key stands for it.
+      const char16_t* name = key.text;
+      const COLORREF oldText = SetTextColor(di->hDC, back == GetSysColor(COLOR_HIGHLIGHT) ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                                     : back == GetSysColor(COLOR_BTNFACE) ? GetSysColor(COLOR_GRAYTEXT)
+                                                                                          : RGB(0, 0, 0));
+      HFONT font = page && page->window ? reinterpret_cast<HFONT>(SendMessageW(page->window, WM_GETFONT, 0, 0)) : nullptr;
+      HGDIOBJ oldFont = font ? SelectObject(di->hDC, font) : nullptr;
+      SIZE size{};
+      GetTextExtentPoint32W(di->hDC, reinterpret_cast<LPCWSTR>(u"M"), 1, &size);
+      FillRectColor(di->hDC, &di->rcItem, back);
+      RECT strip{di->rcItem.left, di->rcItem.bottom - size.cy - 4, di->rcItem.right, di->rcItem.bottom};
+      const int oldMode = SetBkMode(di->hDC, TRANSPARENT);
+      DrawTextW(di->hDC, reinterpret_cast<LPCWSTR>(name), -1, &strip, DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+      SetBkMode(di->hDC, oldMode);
+      SetTextColor(di->hDC, oldText);
+      if (oldFont) SelectObject(di->hDC, oldFont);
+      const RECT picture{di->rcItem.left, di->rcItem.top, di->rcItem.right, di->rcItem.bottom - size.cy - 4};
+      if (const UiControl* preview = FindUiControlById(s, nullptr, c->relatedControl))
+        PaintOptionPictures(s, page, const_cast<UiControl*>(preview), di->hDC, &picture);
+      SetPictureBackground(s, face);
+    }
+    PopSettingsHistory(s, 1);
+  }
+  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusFrame(di->hDC, di->rcItem);
+  return 1;
 }
 
 }  // namespace hlcs::ui

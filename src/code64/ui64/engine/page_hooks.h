@@ -35,6 +35,8 @@ int DispatchPageHook(SettingsSession* s, UiPage* page, UiControl* c, UINT messag
 uint16_t GetControlBitmap(const UiControl* c, uint16_t value);
 // GetControlBitmapTextId - the tooltip text id of a list entry's picture row; 0 for none.
 uint16_t GetControlBitmapTextId(const UiControl* c, uint16_t value);
+// The caption id of a button with an empty caption.
+constexpr uint16_t kEmptyCaption = 0xFFFF;
 // SetButtonCaptionId - the caption id of the button's row (0xFFFF empty), kept for the next button face; 0
 // for a button without a row ("...").
 uint16_t SetButtonCaptionId(SettingsSession* s, const UiControl* c);

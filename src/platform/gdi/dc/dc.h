@@ -60,6 +60,10 @@ struct BitmapObj : GdiObject {
   BITMAPINFOHEADER header{};         // a DIB section's header
 };
 
+struct PaletteObj : GdiObject {
+  std::vector<PALETTEENTRY> entries;
+};
+
 HGDIOBJ AddObject(std::shared_ptr<GdiObject> obj);
 std::shared_ptr<GdiObject> FindObject(HGDIOBJ h);
 template <class T>
@@ -114,6 +118,7 @@ struct DcState {
   std::shared_ptr<BrushObj> brush;
   std::shared_ptr<FontObj> font;
   HGDIOBJ hpen = nullptr, hbrush = nullptr, hfont = nullptr;
+  HGDIOBJ hpalette = nullptr;  // the selected logical palette; none is the default palette
   COLORREF textColor = 0, bkColor = 0xFFFFFF;
   int bkMode = OPAQUE, rop2 = R2_COPYPEN, polyFillMode = ALTERNATE, stretchMode = BLACKONWHITE;
   UINT textAlign = TA_LEFT | TA_TOP;

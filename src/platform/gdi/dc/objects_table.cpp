@@ -87,6 +87,11 @@ void MakeStock(Table& t) {
       std::u16string face = f.face;
       memcpy(o.lf.lfFaceName, face.c_str(), (face.size() + 1) * sizeof(WCHAR));
     });
+  // The default palette: black and white, the ends of every system palette.
+  t.stock[DEFAULT_PALETTE] = Stock<PaletteObj>([](PaletteObj& p) {
+    p.type = OBJ_PAL;
+    p.entries = {PALETTEENTRY{0, 0, 0, 0}, PALETTEENTRY{0xFF, 0xFF, 0xFF, 0}};
+  });
 }
 
 }  // namespace
@@ -180,6 +185,10 @@ HLCSAPI int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
     return give(&lb, sizeof lb);
   }
   if (auto f = std::dynamic_pointer_cast<FontObj>(o)) return give(&f->lf, sizeof f->lf);
+  if (auto p = std::dynamic_pointer_cast<PaletteObj>(o)) {
+    const WORD count = WORD(p->entries.size());
+    return give(&count, sizeof count);
+  }
   SetLastError(ERROR_INVALID_HANDLE);
   return 0;
 }

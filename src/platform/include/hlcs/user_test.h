@@ -25,6 +25,22 @@ HLCSAPI BOOL HlcsGetMessageBoxCall(UINT index, HLCS_MESSAGEBOX_CALL* out);
 // Forgets the recorded calls, the queued answers and the default answer.
 HLCSAPI void HlcsClearMessageBoxCalls(void);
 
+// Help and beeps as they were asked for (WinHelpW, MessageBeep), in call order. The file stays valid until
+// HlcsClearHelpCalls.
+typedef struct HLCS_HELP_CALL {
+  HWND hwnd;
+  LPCWSTR file;  // "" for a NULL file
+  UINT command;
+  ULONG_PTR data;
+} HLCS_HELP_CALL;
+HLCSAPI UINT HlcsGetHelpCallCount(void);
+HLCSAPI BOOL HlcsGetHelpCall(UINT index, HLCS_HELP_CALL* out);
+HLCSAPI void HlcsClearHelpCalls(void);
+// The beeps (their types) since the last clear.
+HLCSAPI UINT HlcsGetBeepCount(void);
+HLCSAPI UINT HlcsGetBeep(UINT index);
+HLCSAPI void HlcsClearBeeps(void);
+
 // ---------------------------------------------------------------------------------------------
 // The scripted user. When a modal loop of a thread (dialog box, property sheet, message box, or
 // GetMessageW) finds its queue empty, it asks the thread's user agent for the next action. The

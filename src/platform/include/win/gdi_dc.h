@@ -601,6 +601,30 @@ static_assert(sizeof(BLENDFUNCTION) == 4, "BLENDFUNCTION layout");
 HLCSAPI HDC WINAPI CreateCompatibleDC(HDC hdc);
 HLCSAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 HLCSAPI HBITMAP WINAPI CreateBitmap(int cx, int cy, UINT planes, UINT bitsPerPixel, const void* bits);
+// CreateDIBitmap - a screen bitmap of the header's size; with CBM_INIT its pixels come from bits as the
+// BITMAPINFO describes them (DIB_RGB_COLORS only), read no further than its rows.
+#define CBM_INIT 0x04L
+HLCSAPI HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                                      const BITMAPINFO* info, UINT usage);
+
+// Logical palettes. The screen is a true-colour device: a selected palette changes no colour and
+// RealizePalette maps no entry.
+typedef struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
+typedef struct tagLOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+} LOGPALETTE, *PLOGPALETTE, *LPLOGPALETTE;
+static_assert(sizeof(PALETTEENTRY) == 4 && sizeof(LOGPALETTE) == 8, "LOGPALETTE layout");
+HLCSAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
+HLCSAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
+HLCSAPI UINT WINAPI RealizePalette(HDC hdc);
+HLCSAPI COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF color);
 HLCSAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE section,
                                         DWORD offset);
 HLCSAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);

@@ -658,6 +658,14 @@ HLCSAPI HCURSOR WINAPI GetCursor(void);
 HLCSAPI int WINAPI ShowCursor(BOOL show);
 HLCSAPI UINT WINAPI GetDoubleClickTime(void);
 HLCSAPI BOOL WINAPI MessageBeep(UINT type);
+// The help viewer's commands.
+#define HELP_CONTEXT 0x0001L
+#define HELP_QUIT 0x0002L
+#define HELP_CONTEXTMENU 0x000aL
+#define HELP_WM_HELP 0x000cL
+// WinHelpW - asks the help viewer to show a help file's topic; there is no viewer here: the call is recorded
+// (user_test.h) and succeeds.
+HLCSAPI BOOL WINAPI WinHelpW(HWND hwnd, LPCWSTR file, UINT command, ULONG_PTR data);
 HLCSAPI HWND WINAPI GetDesktopWindow(void);
 
 // ---------------------------------------------------------------------------------------------

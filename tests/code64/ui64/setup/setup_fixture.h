@@ -58,4 +58,18 @@ class SetupTest : public SysRootTest {
   core::SettingsSession* s_ = nullptr;
 };
 
+// The same printer with a session bound to its model (the page tables, the model's resource libraries).
+class ModelSessionTest : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    core::DestroySettingsSession(s_, 5);
+    s_ = core::CreateSettingsSession(printer_, printer_, 0, core::kFlagNoMutex, core::kKindUserInterface, 0, nullptr,
+                                     nullptr);
+    ASSERT_NE(s_, nullptr);
+    ASSERT_NE(s_->modelImage, nullptr);
+    core::SetSetting(s_, core::Setting::pdmLanguageID, kUs);
+  }
+};
+
 }  // namespace hlcs::test

@@ -1,0 +1,66 @@
+// hlcsui's ten feature-module rows: the core's rule side with the page procedures of the property sheets.
+#include "feature_rows.h"
+
+#include <iterator>
+
+#include "modules/rule_module_table.h"
+#include "modules/rule_modules.h"
+#include "page_hooks.h"
+
+namespace hlcs::ui {
+
+using namespace core;
+
+namespace {
+
+// The page procedures of features whose pages are not built yet: they see every message and handle none.
+// TODO: the preset pages and lists come with the presets feature.
+int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// TODO: the stamp, margin, overlay and copy-guard pages come with the watermark feature.
+int WatermarkPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// TODO: the colour-profile pages come with the colour-matching feature.
+int ColorMatchingPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// TODO: the user paper-size pages come with the paper-size feature.
+int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// TODO: the cover, slip-sheet and chapter pages come with the chapters feature.
+int ChapterPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// TODO: the device-options dialog comes with the device-options feature.
+int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// TODO: the font-substitution pages come with the font-substitution feature.
+int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// TODO: the settings-status page comes with the status feature.
+int StatusPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// TODO: the function-limitation pages come with the limitation feature.
+int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+// TODO: the job-type pages and the paper combos they serve come with the job-type feature.
+int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+
+constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
+                                             PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
+                                             FontSubstPageProc,    StatusPageProc,    LockPageProc,
+                                             JobTypePageProc};
+
+// The rows: the core's command and event functions (the user-interface forms of the presets, stamp, colour,
+// paper-size, chapter, limitation and job-type commands and events come with those features) and the page
+// procedures above.
+struct UiRows {
+  RuleModule rows[std::size(kPageProcedures)];
+  UiRows() {
+    int count = 0;
+    const RuleModule* core = GetRuleModuleTable(&count);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      rows[i] = i < size_t(count) ? core[i] : RuleModule{0, nullptr, NoModuleCommand, nullptr, NoModuleEvent};
+      rows[i].dialog = reinterpret_cast<void*>(kPageProcedures[i]);
+    }
+  }
+};
+
+}  // namespace
+
+const RuleModule* UiRuleModuleTable(int* count) {
+  static const UiRows table;
+  if (count) *count = int(std::size(table.rows));
+  return table.rows;
+}
+
+}  // namespace hlcs::ui

@@ -1,0 +1,99 @@
+// The engine helpers: the preview hit test and context help through the help viewer.
+#include "engine/engine_helpers.h"
+
+#include "../setup/setup_fixture.h"
+#include "engine/feature_rows.h"
+#include "engine/page_hooks.h"
+#include "engine/page_tables.h"
+#include "modules/rule_modules.h"
+#include "record/module_list.h"
+#include "hlcs/user_test.h"
+#include "record/value_codes.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace hlcs::ui;
+
+class EngineHelpers : public ModelSessionTest {};
+
+TEST_F(EngineHelpers, PreviewRegionsAreHalfOpenConditionalAndShifted) {
+  const PreviewRegion* outputs = GetOutputPreviewRegions();
+  for (uint32_t id : {10047u, 10066u, 10082u, 10083u, 10049u, 10085u}) core::SetSettingCode(s_, id, 0);
+  RECT hit{};
+  EXPECT_EQ(HitTestPreviewRegion(s_, &hit, POINT{40, 30}, outputs), nullptr);  // no finisher fitted
+  core::SetSettingCode(s_, 10082, 1);
+  struct Case {
+    POINT pt;
+    uint16_t value;  // 0: no region
+  } cases[] = {{{36, 25}, 27}, {{53, 43}, 27}, {{54, 30}, 0}, {{40, 44}, 266}, {{40, 84}, 267}, {{40, 85}, 0},
+               {{35, 30}, 0}};
+  for (const Case& c : cases) {
+    const PreviewRegion* r = HitTestPreviewRegion(s_, &hit, c.pt, outputs);
+    EXPECT_EQ(r ? r->value : 0, c.value) << c.pt.x << "," << c.pt.y;
+  }
+  // The cover feeder moves the finisher regions 8 units left.
+  core::SetSettingCode(s_, 10085, 1);
+  const PreviewRegion* moved = HitTestPreviewRegion(s_, &hit, POINT{28, 25}, outputs);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->value, 27);
+  EXPECT_EQ(hit.left, 28);
+  EXPECT_EQ(hit.right, 46);
+  EXPECT_EQ(HitTestPreviewRegion(s_, &hit, POINT{50, 25}, outputs), nullptr);
+  // A negative x is taken from the right edge: [right, left).
+  const PreviewRegion mirrored[] = {{138, -10, 0, -20, 5, 0, 9, 0, 0, {}}, {}};
+  EXPECT_NE(HitTestPreviewRegion(s_, &hit, POINT{-20, 2}, mirrored), nullptr);
+  EXPECT_EQ(HitTestPreviewRegion(s_, &hit, POINT{-10, 2}, mirrored), nullptr);
+  // The tray preview: the first row holds the manual tray whatever the settings.
+  const PreviewRegion* tray = HitTestPreviewRegion(s_, &hit, POINT{150, 60}, GetTrayPreviewRegions());
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(tray->value, 4);
+}
+
+TEST_F(EngineHelpers, ContextHelpAsksTheHelpViewerForTheControlsTopic) {
+  UiPage* page = PageAt(s_, 1001);
+  ASSERT_NE(page, nullptr);
+  ASSERT_GT(page->controlCount, 0);
+  UiControl& c = page->controls[0];
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  c.window = window;
+  c.state = 0;
+  HlcsClearHelpCalls();
+  ShowContextHelp(s_, page, window, kHelpWmHelp, 0);
+  ASSERT_EQ(HlcsGetHelpCallCount(), 1u);
+  HLCS_HELP_CALL call{};
+  ASSERT_TRUE(HlcsGetHelpCall(0, &call));
+  EXPECT_EQ(call.hwnd, window);
+  EXPECT_EQ(call.command, UINT(HELP_WM_HELP));
+  EXPECT_FALSE(std::u16string(call.file).empty());  // the session's help file
+  // A hidden control has no help.
+  c.state = kStateHidden;
+  ShowContextHelp(s_, page, window, kHelpContextMenu, 0);
+  EXPECT_EQ(HlcsGetHelpCallCount(), 1u);
+  ShowHelpContext(s_, window, 77);
+  ASSERT_TRUE(HlcsGetHelpCall(1, &call));
+  EXPECT_EQ(call.command, UINT(HELP_CONTEXT));
+  EXPECT_EQ(call.data, ULONG_PTR(77));
+  c.window = nullptr;
+  DestroyWindow(window);
+}
+
+TEST_F(EngineHelpers, SessionsWalkHlcsuisTenFeatureRowsWithTheCoresRuleSide) {
+  core::InitRuleModules(s_);
+  ASSERT_NE(s_->work->ruleModules, nullptr);
+  const core::RuleModuleList* list = s_->work->ruleModules;
+  ASSERT_EQ(list->count, 10);
+  int count = 0;
+  const core::RuleModule* core = core::GetRuleModuleTable(&count);
+  for (int i = 0; i < list->count; ++i) {
+    EXPECT_NE(list->rows[i].dialog, nullptr) << "row " << i;
+    EXPECT_EQ(list->rows[i].command, core[i].command) << "row " << i;
+    EXPECT_EQ(list->rows[i].event, core[i].event) << "row " << i;
+    EXPECT_EQ(list->rows[i].dataSize, core[i].dataSize) << "row " << i;
+  }
+  EXPECT_EQ(DispatchPageHook(s_, PageAt(s_, 1001), nullptr, WM_COMMAND, 0, 0), 0);
+}
+
+}  // namespace
+}  // namespace hlcs::test

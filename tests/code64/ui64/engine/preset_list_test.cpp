@@ -1,0 +1,54 @@
+// The preset icon list: drawing an entry loads its preset only for the drawing, and leaves the change marks of
+// the settings as they were.
+#include "engine/kinds.h"
+
+#include "../setup/setup_fixture.h"
+#include "record/access.h"
+#include "record/history.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace hlcs::ui;
+
+class PresetList : public ModelSessionTest {};
+
+TEST_F(PresetList, DrawingAnEntryKeepsTheSettingsAndTheirChangeMarks) {
+  if (!s_->work->history[0]) GTEST_SKIP() << "the session keeps no history";
+  core::SettingRow* copies = core::FindSettingById(s_, core::Setting::dmCopies);
+  ASSERT_NE(copies, nullptr);
+  core::SetSetting(s_, core::Setting::dmCopies, 7);
+  copies->flags |= 1;  // changed, not yet refreshed
+  s_->work->dirty = 1;
+
+  HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0, 108, 107,
+                              nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"PresetList0"));
+  SendMessageW(list, LB_SETITEMDATA, 0, 119);
+  core::UiControl c{};
+  c.controlId = 2001;
+  c.kind = 50;
+  c.window = list;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 108, 107);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT di{ODT_LISTBOX, 2001, 0, ODA_DRAWENTIRE, ODS_SELECTED, list, dc, RECT{0, 0, 108, 107}, 119};
+  EXPECT_EQ(DrawPresetListItem(s_, nullptr, &c, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di)), 1);
+  EXPECT_EQ(core::GetSetting(s_, core::Setting::dmCopies), 7u);
+  EXPECT_EQ(copies->Mark(), 1u);
+  EXPECT_EQ(s_->work->dirty, 1u);
+  // The entry's name strip is drawn in the selection colour.
+  EXPECT_EQ(GetPixel(dc, 2, 2), COLORREF(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_EQ(DrawPresetListItem(s_, nullptr, &c, WM_PAINT, 0, 0), 0);
+
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  DestroyWindow(list);
+}
+
+}  // namespace
+}  // namespace hlcs::test

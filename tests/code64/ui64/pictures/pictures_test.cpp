@@ -1,0 +1,279 @@
+// Pictures: DIB files and their bounds, the library a picture id comes from, transparent and layered drawing, the
+// off-screen buffer and the colour adjustment.
+#include "pictures/pictures.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../setup/setup_fixture.h"
+#include "hlcs/user_test.h"
+#include "rules/resource_library.h"
+#include "session_state.h"
+#include "setup/driver_paths.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace hlcs::ui;
+
+void Put32(std::string& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+void Put16(std::string& b, size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
+
+// A bottom-up DIB file of the given depth, every pixel index 1 (or, past 8 bits, the colour 0x336699); the
+// palette is {black, red, ...}.
+std::string DibFile(int width, int height, int bpp, uint32_t clrUsed = 0, uint32_t gap = 0) {
+  const uint32_t colours = bpp <= 8 ? (clrUsed ? clrUsed : 1u << bpp) : 0;
+  const uint32_t stride = ((uint32_t(width) * bpp + 31) / 32) * 4;
+  const uint32_t rows = uint32_t(height < 0 ? -height : height);
+  const uint32_t offset = 54 + colours * 4 + gap;
+  std::string b(offset + stride * rows, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, uint32_t(b.size()));
+  Put32(b, 10, gap ? offset : 0);
+  Put32(b, 14, 40);
+  Put32(b, 18, uint32_t(width));
+  Put32(b, 22, uint32_t(height));
+  Put16(b, 26, 1);
+  Put16(b, 28, uint16_t(bpp));
+  Put32(b, 46, clrUsed);
+  if (colours > 1) Put32(b, 54 + 4, 0x00FF0000);  // index 1: red
+  for (uint32_t y = 0; y < rows; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* row = reinterpret_cast<uint8_t*>(b.data()) + offset + y * stride;
+      if (bpp == 1) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+      if (bpp == 4) row[x / 2] |= uint8_t(x % 2 ? 0x01 : 0x10);
+      if (bpp == 8) row[x] = 1;
+      if (bpp == 24) row[3 * x] = 0x99, row[3 * x + 1] = 0x66, row[3 * x + 2] = 0x33;
+      if (bpp == 32) row[4 * x] = 0x99, row[4 * x + 1] = 0x66, row[4 * x + 2] = 0x33;
+      if (bpp == 16) row[2 * x] = 0x00, row[2 * x + 1] = 0x7C;  // 5-5-5 red
+    }
+  return b;
+}
+
+class Pictures : public ModelSessionTest {
+ protected:
+  void SetUp() override {
+    ModelSessionTest::SetUp();
+    screen_ = GetDC(nullptr);
+  }
+  void TearDown() override {
+    if (screen_) ReleaseDC(nullptr, screen_);
+    ModelSessionTest::TearDown();
+  }
+  std::u16string WritePicture(const std::string& bytes, const char16_t* name = u"C:\\picture.bmp") {
+    HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    return name;
+  }
+  // The colour of a bitmap's pixel.
+  COLORREF PixelOf(HBITMAP b, int x, int y) {
+    HDC dc = CreateCompatibleDC(screen_);
+    HGDIOBJ old = SelectObject(dc, b);
+    COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+  }
+  // A memory DC of 40 x 40 pixels filled with a colour; Pixel reads it.
+  struct Canvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    Canvas(HDC like, COLORREF fill) {
+      dc = CreateCompatibleDC(like);
+      bitmap = CreateCompatibleBitmap(like, 40, 40);
+      old = SelectObject(dc, bitmap);
+      HBRUSH brush = CreateSolidBrush(fill);
+      RECT all{0, 0, 40, 40};
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+    }
+    ~Canvas() {
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      DeleteObject(bitmap);
+    }
+    COLORREF Pixel(int x, int y) const { return GetPixel(dc, x, y); }
+  };
+  HDC screen_ = nullptr;
+};
+
+TEST_F(Pictures, DibFilesOfEveryDepthLoadWithTheirSizeAndColours) {
+  struct Case {
+    int bpp;
+    uint32_t clrUsed, gap;
+    COLORREF colour;
+  } cases[] = {{1, 0, 0, RGB(255, 0, 0)},  {4, 0, 0, RGB(255, 0, 0)},  {8, 0, 0, RGB(255, 0, 0)},
+               {8, 2, 0, RGB(255, 0, 0)},  // a table of biClrUsed entries only
+               {4, 0, 6, RGB(255, 0, 0)},  // pixels where bfOffBits says, past a gap
+               {16, 0, 0, RGB(255, 0, 0)}, {24, 0, 0, RGB(0x33, 0x66, 0x99)}, {32, 0, 0, RGB(0x33, 0x66, 0x99)}};
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    HBITMAP b = LoadDibFile(WritePicture(DibFile(5, -3, c.bpp, c.clrUsed, c.gap)).c_str(), &w, &h);
+    ASSERT_NE(b, nullptr) << c.bpp << " bits, " << c.clrUsed << " colours, gap " << c.gap;
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 3);
+    EXPECT_EQ(PixelOf(b, 4, 2), c.colour) << c.bpp << " bits";
+    DeleteObject(b);
+  }
+}
+
+TEST_F(Pictures, DibFilesThatDoNotDescribeOrHoldTheirPixelsAreNotLoaded) {
+  auto with = [](std::string b, size_t at, uint32_t v, int size) {
+    if (size == 2) Put16(b, at, uint16_t(v));
+    else Put32(b, at, v);
+    return b;
+  };
+  const std::string good = DibFile(8, 4, 4);
+  const std::string cases[] = {
+      with(good, 14, 12, 4),                    // a core header
+      with(good, 14, 124, 4),                   // a larger header than the file's 40
+      with(good, 28, 2, 2),                     // no such bit count
+      with(good, 28, 0, 2),
+      with(good, 18, 0, 4),                     // no width
+      with(good, 18, 0xFFFFFFF8, 4),            // a negative width
+      with(good, 22, 0, 4),                     // no height
+      with(good, 18, 0x40000000, 4),            // a width whose row size overflows 32 bits
+      with(with(good, 18, 0x8000, 4), 22, 0x8000, 4),  // past the size cap
+      with(good, 30, 1, 4),                     // run-length compressed
+      with(good, 46, 17, 4),                    // more colours than 4 bits index
+      with(good, 10, 20, 4),                    // pixels said to start inside the header
+      with(good, 10, 0xFFFFFF00, 4),            // pixels said to start past the file
+      good.substr(0, good.size() - 1),          // the last pixel row cut short
+      good.substr(0, 60),                       // the colour table cut short
+      good.substr(0, 20),                       // the header cut short
+  };
+  int index = 0;
+  for (const std::string& bytes : cases) {
+    int w = 7, h = 7;
+    EXPECT_EQ(LoadDibFile(WritePicture(bytes).c_str(), &w, &h), nullptr) << "case " << index;
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    ++index;
+  }
+  EXPECT_EQ(LoadDibFile(u"C:\\missing.bmp", nullptr, nullptr), nullptr);
+  EXPECT_EQ(LoadDibFile(nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(Pictures, PictureIdsComeFromTheLibraryTheirRangeNames) {
+  HBITMAP common = LoadPictureBitmap(s_, 7003);  // 6401-7954: the common library
+  HBITMAP language = LoadPictureBitmap(s_, 6193);  // 6001-6228: the language library
+  ASSERT_NE(common, nullptr);
+  ASSERT_NE(language, nullptr);
+  EXPECT_NE(s_->resource[1], nullptr);
+  BITMAP bm{};
+  GetObjectW(common, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 13);
+  GetObjectW(language, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 16);
+  EXPECT_EQ(bm.bmHeight, 20);
+  DeleteObject(common);
+  DeleteObject(language);
+  // The language library does not answer for an id of the common range, and no library holds id 220.
+  EXPECT_EQ(LoadBitmapW(core::LoadResourceDll(s_), MAKEINTRESOURCEW(7003)), nullptr);
+  EXPECT_EQ(LoadPictureBitmap(s_, 220), nullptr);
+  EXPECT_EQ(LoadPictureBitmap(s_, 8213), nullptr);  // the common range; not a picture we ship
+}
+
+TEST_F(Pictures, WithoutTheCommonLibraryItsPicturesAreMissingAndTheOthersStillDraw) {
+  const char16_t* path = GetCommonResourceDllPath(s_);
+  ASSERT_NE(path, nullptr);
+  EXPECT_NE(std::u16string(path).find(u"HLCSCSXX.DLL"), std::u16string::npos);
+  ASSERT_TRUE(DeleteFileW(path));
+  EXPECT_EQ(LoadPictureBitmap(s_, 7003), nullptr);
+  EXPECT_EQ(LoadCommonResourceDll(s_), nullptr);
+  HBITMAP language = LoadPictureBitmap(s_, 6193);
+  EXPECT_NE(language, nullptr);
+  DeleteObject(language);
+  Canvas canvas(screen_, RGB(0, 255, 0));
+  ComposePicture(s_, nullptr, nullptr, canvas.dc, RECT{0, 0, 40, 40}, 0, 0, PictureId(7003), 0, 1);
+  EXPECT_EQ(canvas.Pixel(0, 0), RGB(0, 255, 0));  // nothing drawn
+}
+
+TEST_F(Pictures, TransparentPixelsShowTheBackgroundOrWhatTheDestinationHolds) {
+  // Mark 7003: a black frame round white, a black tick, its corners outside the frame in the key colour.
+  SetPictureBackground(s_, RGB(0, 0, 255));
+  Canvas plain(screen_, RGB(0, 255, 0));
+  ComposePicture(s_, nullptr, nullptr, plain.dc, RECT{0, 0, 40, 40}, 10, 10, PictureId(7003), 0, 1);
+  EXPECT_EQ(plain.Pixel(10, 10), RGB(0, 0, 0));        // the frame
+  EXPECT_EQ(plain.Pixel(12, 12), RGB(255, 255, 255));  // inside the frame
+  EXPECT_EQ(plain.Pixel(10, 22), RGB(0, 0, 255));      // the key colour: the background
+  EXPECT_EQ(plain.Pixel(35, 35), RGB(0, 0, 255));      // the rest of the rectangle: the background
+
+  Canvas composed(screen_, RGB(0, 255, 0));
+  ComposePicture(s_, nullptr, nullptr, composed.dc, RECT{0, 0, 40, 40}, 10, 10, PictureId(7003), kPicCompose, 1);
+  EXPECT_EQ(composed.Pixel(10, 10), RGB(0, 0, 0));
+  EXPECT_EQ(composed.Pixel(10, 22), RGB(0, 255, 0));  // what the destination held
+  EXPECT_EQ(composed.Pixel(35, 35), RGB(0, 255, 0));
+
+  // Anchored at the middle of a rectangle drawn off the DC's origin.
+  Canvas centred(screen_, RGB(0, 255, 0));
+  ComposePicture(s_, nullptr, nullptr, centred.dc, RECT{10, 10, 30, 30}, 10, 10, PictureId(7003),
+                 kPicCentred | kPicCompose, 1);
+  EXPECT_EQ(centred.Pixel(14, 14), RGB(0, 0, 0));  // the frame's top-left: (10 + 10 - 6, 10 + 10 - 6)
+  EXPECT_EQ(centred.Pixel(9, 9), RGB(0, 255, 0));  // outside the rectangle: untouched
+}
+
+TEST_F(Pictures, TheOffScreenBufferCollectsDrawsUntilItIsShown) {
+  Canvas canvas(screen_, RGB(0, 255, 0));
+  core::LibrarySessionState* state = SessionState(s_);
+  ASSERT_NE(state, nullptr);
+  state->engine.paintDc = canvas.dc;
+  ResetPictureState(s_);
+  const RECT area{0, 0, 40, 40};
+  DrawPicture(s_, nullptr, nullptr, nullptr, &area, PictureId(7445), kPicCompose, 1);
+  EXPECT_EQ(canvas.Pixel(20, 20), RGB(0, 255, 0));  // still in the buffer
+  EXPECT_NE(state->engine.picture.offscreenDc, nullptr);
+  StretchBitmapToControl(s_, nullptr, &area);
+  EXPECT_EQ(canvas.Pixel(20, 20), RGB(128, 128, 128));  // 7445's grey square, centred
+  EXPECT_EQ(canvas.Pixel(2, 2), RGB(0, 255, 0));
+  EXPECT_EQ(state->engine.picture.offscreenDc, nullptr);
+  EXPECT_EQ(state->engine.picture.pending, 0);
+  StretchBitmapToControl(s_, nullptr, &area);  // nothing pending: nothing happens
+  state->engine.paintDc = nullptr;
+}
+
+TEST_F(Pictures, APictureDrawnIntoAWindowShowsOnItsSurfaceCentredOnTheBackground) {
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  UpdateWindow(window);  // its own first paint before the picture
+  SetPictureBackground(s_, RGB(0, 0, 255));
+  // 7005, the denied-entry marker: a red disc, 13 pixels across, centred by its table row.
+  DrawPicture(s_, nullptr, nullptr, window, nullptr, PictureId(7005), 0, 1);
+  SIZE size{};
+  std::vector<DWORD> pixels(40 * 30);
+  ASSERT_EQ(HlcsGetWindowPixels(window, pixels.data(), UINT(pixels.size()), &size), 40u * 30u);
+  auto at = [&](int x, int y) { return pixels[size_t(y) * 40 + size_t(x)]; };
+  EXPECT_EQ(at(17, 18), 0x00D00000u);  // the disc beside its white bar: (14, 9) + (3, 9)
+  EXPECT_EQ(at(14, 9), 0x000000FFu);   // the disc's corner: transparent, the background
+  EXPECT_EQ(at(2, 2), 0x000000FFu);
+  DestroyWindow(window);
+}
+
+TEST_F(Pictures, ColourAdjustmentIsNeutralAtFiftyAndGreyMakesChannelsEqual) {
+  EXPECT_EQ(AdjustPictureColour(s_, RGB(12, 200, 99), 0), RGB(12, 200, 99));  // a new session adjusts nothing
+  const uint8_t neutral[6] = {50, 50, 50, 50, 50, 50};
+  SetPictureAdjustments(s_, neutral, 0);
+  EXPECT_EQ(AdjustPictureColour(s_, RGB(12, 200, 99), 1), RGB(12, 200, 99));
+  const uint8_t brighter[6] = {70, 50, 30, 60, 40, 55};
+  SetPictureAdjustments(s_, brighter, 0);
+  const COLORREF grey = AdjustPictureColour(s_, RGB(12, 200, 99), 1);
+  EXPECT_EQ(GetRValue(grey), GetGValue(grey));
+  EXPECT_EQ(GetGValue(grey), GetBValue(grey));
+  // A = 20: Y = (30*12 + 59*200 + 11*99) / 100 = 132; a = 30; Y > 128: (98 * 132 + 255 * 30) / 128 = 160.
+  EXPECT_EQ(GetRValue(grey), 160);
+  const uint8_t contrast[6] = {50, 0, 50, 50, 50, 50};  // K = 50: (156 c) / 256 + 50
+  SetPictureAdjustments(s_, contrast, 0);
+  EXPECT_EQ(AdjustPictureColour(s_, RGB(0, 255, 100), 0), RGB(50, 205, 110));
+  EXPECT_EQ(IsPaletteDisplay(), 0);
+  EXPECT_EQ(PrepareDisplayPalette(screen_, -1, 0), nullptr);  // a true-colour display keeps no palette
+}
+
+}  // namespace
+}  // namespace hlcs::test

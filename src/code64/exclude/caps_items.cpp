@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "all_caps.h"
 #include "base/memory.h"
 #include "base/units.h"
 #include "caps_lists.h"
@@ -789,9 +790,8 @@ int32_t GetSupportedStatusBitmap(void* buffer) {
 int32_t DispatchGetCaps(SettingsSession* s, uint32_t id, void* buffer) {
   if (!s) return -1;
   if (id == 0) return GetSupportedStatusBitmap(buffer);
-  // TODO(aggregate capability block): all capabilities in one block and its release come with that work.
-  if (id == kAllCapsId) return 0;
-  if (id == kFreeAllCapsId) return 1;
+  if (id == kAllCapsId) return AllCapsAnswer(GetAllCaps(s));
+  if (id == kFreeAllCapsId) return FreeAllCaps(buffer);
   if (IsApiItemSupported(kCapsKind, id)) return CallCapsHandler(s, id, buffer);
   return 0;
 }

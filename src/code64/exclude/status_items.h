@@ -49,5 +49,8 @@ int32_t VerifyItemFeatureFlag(SettingsSession* s, uint32_t item, uint8_t* record
 // StoreJournal - settings written to their stores during a set, written again from the restored record when
 // the set rolls back.
 void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord);
+// JournalRememberedField - a remembered job field (its bit, its setting) about to be stored: its stored text is
+// written back when the set rolls back.
+void JournalRememberedField(SettingsSession* s, uint32_t bit, uint32_t id);
 
 }  // namespace hlcs::exc

@@ -10,6 +10,9 @@
 #include "caps_items.h"
 #include "hlcs/low_memory.h"
 #include "model/model_image.h"
+#include "query_helpers.h"
+#include "record/access.h"
+#include "record/setting_ids.h"
 
 namespace hlcs::exc {
 namespace {
@@ -84,11 +87,22 @@ bool ItemBitSet(const uint8_t* bitmap, int bytes, uint32_t item) {
 // more than this is seen (and fails the gathering) without a write beyond the staging buffer.
 constexpr int kListSlack = 256;
 
+// WithoutModelItem - the list capability's setting has no item in the model: its list is empty rather than a
+// failure of the whole gathering (the field stays 0).
+bool WithoutModelItem(SettingsSession* s, uint32_t caps) {
+  const CapsItemRow* row = GetCapsItemRow(caps);
+  return row && row->arg && FindSettingById(s, row->arg) && !FindSettingNodeForApi(s, row->arg);
+}
+
 // GatherList - one list field; false for a failure of the gathering.
 bool GatherList(SettingsSession* s, const AllCapsField& f, uint8_t* block, std::vector<void*>& owned) {
   const int32_t count = DispatchGetCaps(s, f.caps, nullptr);
   if (count == 0) return true;
-  if (count < 0) return f.rule == DriverType1 && s->modelInfo && s->modelInfo->Int(ModelSlot::DriverType) == 1;
+  if (count < 0) {
+    // Emulations do not apply to a driver of type 1: the field stays 0.
+    if (f.rule == DriverType1 && s->modelInfo && s->modelInfo->Int(ModelSlot::DriverType) == 1) return true;
+    return WithoutModelItem(s, f.caps);
+  }
   const size_t width = static_cast<size_t>(kEntryWidth[f.kind]);
   const size_t bytes = static_cast<size_t>(count) * width;
   void* staging = GlobalAlloc(GPTR, bytes + kListSlack * width);
@@ -97,7 +111,7 @@ bool GatherList(SettingsSession* s, const AllCapsField& f, uint8_t* block, std::
   // Fewer entries than counted are the list as it now stands; more than the array holds is a failure.
   if (filled < 1 || filled > count) {
     GlobalFree(staging);
-    return false;
+    return filled < 1 && WithoutModelItem(s, f.caps);
   }
   void* array = GlobalAlloc(GPTR, bytes);
   if (!array) {

@@ -10,6 +10,21 @@ namespace {
 
 class AllCapsTest : public ExcTest {
  protected:
+  // OpenWithOutputTrays - the sample with an output tray item, so that the block holds its names.
+  uint32_t OpenWithOutputTrays(int version = 16) {
+    std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+    const size_t at = model.find("*OpenUI *KPD_IDC_PRESET_CHOICE_MEDIATYPE");
+    EXPECT_NE(at, std::string::npos);
+    model.insert(at,
+                 "*OpenUI *KPD_IDC_PRESET_CHOICE_OUTPUT: PickOne\n"
+                 "*KPD_IDC_PRESET_CHOICE_OUTPUT IDS_OUTPUT_DEFAULT: \"DEFAULT\"\n"
+                 "*KPD_IDC_PRESET_CHOICE_OUTPUT IDS_OUTPUT_OUTSIDEBIN: \"OUTSIDE\"\n"
+                 "*DefaultKPD_IDC_PRESET_CHOICE_OUTPUT: IDS_OUTPUT_DEFAULT\n"
+                 "*CloseUI: *KPD_IDC_PRESET_CHOICE_OUTPUT\n\n");
+    WriteHostFile(root_.Host("trays.dat"), model);
+    EXPECT_TRUE(InstallPrinter("Trays", root_.Host("trays.dat").c_str(), nullptr, ModuleDir().c_str()));
+    return Open(version, "Trays");
+  }
   // Block - the 32-bit answer widened, as the caller reaches the block.
   static uint8_t* Block(int32_t answer) {
     return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
@@ -42,7 +57,7 @@ class AllCapsTest : public ExcTest {
 };
 
 TEST_F(AllCapsTest, BlockHoldsWhatEachCapabilityAnswers) {
-  uint32_t id = Open(16);
+  uint32_t id = OpenWithOutputTrays();
   const int32_t answer = api_.GetCaps(id, 0x80000001, nullptr);
   ASSERT_GT(answer, 0);
   const uint8_t* b = Block(answer);
@@ -75,7 +90,7 @@ TEST_F(AllCapsTest, BlockHoldsWhatEachCapabilityAnswers) {
 }
 
 TEST_F(AllCapsTest, VersionFiveStopsAtCapability57) {
-  uint32_t id = Open(16);
+  uint32_t id = OpenWithOutputTrays();
   Init(5);
   const int32_t answer = api_.GetCaps(id, 0x80000001, nullptr);
   ASSERT_GT(answer, 0);
@@ -87,7 +102,15 @@ TEST_F(AllCapsTest, VersionFiveStopsAtCapability57) {
 }
 
 TEST_F(AllCapsTest, FailuresFreeWhatWasGathered) {
-  uint32_t id = Open(16);
+  // The sample has no output tray or emulation item: those lists stay empty and the gathering succeeds.
+  uint32_t sample = Open(16);
+  const int32_t whole = api_.GetCaps(sample, 0x80000001, nullptr);
+  ASSERT_GT(whole, 0);
+  EXPECT_EQ(I32(Block(whole), 88), 0);
+  EXPECT_EQ(Ptr(Block(whole), 96), nullptr);
+  EXPECT_EQ(I32(Block(whole), 380), 0);
+  EXPECT_EQ(api_.GetCaps(sample, 0x80000002, Block(whole)), 1);
+  uint32_t id = OpenWithOutputTrays();
   // The block itself: 0, the last error untouched.
   HlcsFailAllocations(0, 1);
   EXPECT_EQ(api_.GetCaps(id, 0x80000001, nullptr), 0);

@@ -1,7 +1,6 @@
 // The job type item (job type with its user id, passwords, names, merge and overlay files and shared data) and
 // the user id item; the remembered job fields go through the job-code store.
 #include <cctype>
-#include <cstdio>
 #include <cstddef>
 
 #include "caps_items.h"
@@ -196,7 +195,7 @@ int32_t JobTypeSet(SettingsSession* s, uint32_t, uint8_t* r, uint8_t*, int) {
   const int length = PasswordLength(s);
   if (version == 1 && length == 8) return -1;
   const uint32_t type = RecU32(r, 4);
-  if (!Allowed(s, Setting::pdmPrnMethod, type)) { fprintf(stderr, "DBG allowed %u\n", type); return -1; }
+  if (!Allowed(s, Setting::pdmPrnMethod, type)) return -1;
   if (type == 3) {
     const uint32_t out = static_cast<uint32_t>(GetSetting(s, Setting::pdmOutPaperSize));
     const bool custom = IsCustomOrUserPaperCode(out) ||
@@ -205,8 +204,8 @@ int32_t JobTypeSet(SettingsSession* s, uint32_t, uint8_t* r, uint8_t*, int) {
   }
   const uint32_t flags = RecU32(r, 8) & kVersionFlags[version];
   Texts t;
-  if (!ReadTexts(r, flags, &t)) { fprintf(stderr, "DBG texts\n"); return -1; }
-  if (!Check(s, type, flags, r, t, length)) { fprintf(stderr, "DBG check\n"); return -1; }
+  if (!ReadTexts(r, flags, &t)) return -1;
+  if (!Check(s, type, flags, r, t, length)) return -1;
   char overlay[MAX_PATH] = {};
   if (type == 7 && (flags & Flag::Overlay) && !ValidateOutputPath(t.overlay, overlay)) return -1;
 

@@ -36,6 +36,8 @@ uint32_t TenthsToUser(SettingsSession* s, uint32_t tenths) {
   return Inch1200ToUser(unit, static_cast<uint32_t>(UserToInch1200(kUnitTenthMm, tenths)));
 }
 uint32_t SettingInUser(SettingsSession* s, uint32_t id) { return GetSettingInUserUnits(s, id, 0); }
+// ToInch1200 - a record's width or length in 1/1200 inch, converted as the settings store it.
+uint32_t ToInch1200(SettingsSession* s, uint32_t v) { return SetSettingFromUserUnits(s, kNoSetting, static_cast<int32_t>(v)); }
 
 // IsCustomSizeInRange - both sizes (tenths of a millimetre) within the custom-size capabilities.
 bool IsCustomSizeInRange(SettingsSession* s, uint32_t width, uint32_t length) {
@@ -119,8 +121,8 @@ int32_t OutputPaperSet(SettingsSession* s, uint8_t* r) {
   uint32_t width = 0, length = 0;
   if (user) {
     if (version < 2) return -1;
-    width = static_cast<uint32_t>(UserToInch1200(UserUnit(s), RecU32(r, 8)));
-    length = static_cast<uint32_t>(UserToInch1200(UserUnit(s), RecU32(r, 12)));
+    width = ToInch1200(s, RecU32(r, 8));
+    length = ToInch1200(s, RecU32(r, 12));
     for (auto [id, v] : {std::pair{Setting::pdmPrintFreeSizeWidth, width}, std::pair{Setting::pdmPrintFreeSizeLength, length}})
       if (CheckValueAgainstModel(s, FindSettingById(s, id), id, static_cast<int32_t>(v)) != 1) return -1;
     if (version > 2 && !Allowed(s, Setting::pdmPrintFreeSizeOrient, RecU32(r, 16))) return -1;
@@ -187,8 +189,8 @@ int32_t PaperItemVerify(SettingsSession* s, uint32_t item, uint8_t* r, uint8_t*,
     if (!GetSetting(s, Setting::pdmFuncSelectFreeShortOver) &&
         (width != static_cast<uint16_t>(dm->dmPaperWidth) || length != static_cast<uint16_t>(dm->dmPaperLength)))
       return -1;
-    if (UserToInch1200(UserUnit(s), RecU32(r, 8)) != GetSetting(s, Setting::pdmPaperFreeSizeWidth) ||
-        UserToInch1200(UserUnit(s), RecU32(r, 12)) != GetSetting(s, Setting::pdmPaperFreeSizeLength))
+    if (ToInch1200(s, RecU32(r, 8)) != GetSetting(s, Setting::pdmPaperFreeSizeWidth) ||
+        ToInch1200(s, RecU32(r, 12)) != GetSetting(s, Setting::pdmPaperFreeSizeLength))
       return -1;
     return version < 2 || RecU32(r, 16) == Get(s, Setting::pdmPaperFreeSizeOrient) ? 1 : -1;
   }

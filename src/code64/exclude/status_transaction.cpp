@@ -1,7 +1,6 @@
 // The status items' rows and their transaction: a plain read, and a set with snapshots, the lock map, the
 // propagation through the model's rules, verification and a whole rollback.
 #include <cstring>
-#include <cstdio>
 #include <initializer_list>
 #include <utility>
 
@@ -570,17 +569,17 @@ int32_t RunStatusSet(SettingsSession* s, const StatusItemRow* row, uint8_t* reco
       SetApiLastError(s, ApiError::Internal);
       break;
     }
-    if (uint32_t code = Gate(s, *row, record)) { fprintf(stderr, "DBG gate %u\n", code);
+    if (uint32_t code = Gate(s, *row, record)) {
       SetApiLastError(s, code);
       break;
     }
     const uint32_t before = RawLastError(s);
     SetApiLastError(s, ApiError::Refused);
-    if (row->set(s, item, record, bitmap, mode) != 1) { fprintf(stderr, "DBG set failed\n"); break; }
+    if (row->set(s, item, record, bitmap, mode) != 1) break;
     SetApiLastError(s, before);
     PropagateAfterSet(s, *row, record, bitmap);
     if (bitmap && CapsAnswer(s, 34, nullptr) == 0) bitmap[ItemByte(18)] &= ~ItemMask(18);
-    if (row->verify && row->verify(s, item, record, bitmap, mode) != 1) { fprintf(stderr, "DBG verify failed\n");
+    if (row->verify && row->verify(s, item, record, bitmap, mode) != 1) {
       SetApiLastError(s, ApiError::Refused);
       break;
     }

@@ -103,12 +103,20 @@ TEST_F(StatusItemsTest, FunctionSwitchesAndTypes) {
 TEST_F(StatusItemsTest, JobTypeChecksItsFields) {
   MakeDataFolder();
   uint32_t id = Open(16);
+  // The sample's job passwords take up to 8 digits: version-1 records (4-digit fields) are refused outright.
+  ASSERT_EQ(api_.GetCaps(id, 83, nullptr), 8);
   JobRecord r{};
   r.version = 1;
   r.type = 1;
   r.flags = 0x3;
   std::strcpy(r.userId, "ab12");
   std::strcpy(r.jobPassword, "1234");
+  EXPECT_EQ(api_.SetStatus(id, 10, &r, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetStatus(id, 10, &r, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 6);
+  r.version = 2;
+  r.flags = 0x81;
+  std::strcpy(r.jobPassword8, "12345678");
   EXPECT_EQ(api_.SetStatus(id, 10, &r, nullptr, 0), 0);
   EXPECT_EQ(JobType(id), 1u);
   EXPECT_EQ(UserId(id), "ab12");
@@ -118,40 +126,37 @@ TEST_F(StatusItemsTest, JobTypeChecksItsFields) {
     const char* password;
     int error;
   } cases[] = {
-      {1, 0x3, "ab12", "12345", 7},  // five digits do not fit the four-digit field: unterminated
-      {1, 0x3, "ab12", "12a4", 7},
-      {1, 0x3, "", "1234", 7},
+      {1, 0x81, "ab12", "123", 7},        // fewer than four digits
+      {1, 0x81, "ab12", "123456789", 7},  // nine digits do not fit the field: unterminated
+      {1, 0x81, "ab12", "12a4", 7},
+      {1, 0x81, "", "1234", 7},
+      {3, 0x101, "ab12", "12x45", 7},
       {4, 0x0, "", "", 7},
       {6, 0x0, "", "", 7},
   };
   for (const Case& c : cases) {
     JobRecord bad{};
-    bad.version = 1;
+    bad.version = 2;
     bad.type = c.type;
     bad.flags = c.flags;
     std::strncpy(bad.userId, c.userId, sizeof bad.userId);
-    std::memcpy(bad.jobPassword, c.password, std::strlen(c.password));  // may run into the next field
+    std::memcpy(c.type == 3 ? bad.storedPassword8 : bad.jobPassword8, c.password, std::strlen(c.password));
     EXPECT_EQ(api_.SetStatus(id, 10, &bad, nullptr, 0), -1) << c.type << " " << c.password;
     EXPECT_EQ(api_.GetLastError(id), c.error);
     EXPECT_EQ(JobType(id), 1u);
   }
   // An unterminated user id is refused, not read on into the passwords.
   JobRecord unterminated{};
-  unterminated.version = 1;
+  unterminated.version = 2;
   unterminated.flags = 0x1;
   std::memset(unterminated.userId, 'a', sizeof unterminated.userId);
   EXPECT_EQ(api_.SetStatus(id, 10, &unterminated, nullptr, 0), -1);
-  // GET at version 3 names the fields it fills; a version-0 GET fills version 1, stamps the latest, answers 0.
+  // GET at version 3 names the fields it fills (the remembered password included).
   JobRecord got{};
   EXPECT_EQ(api_.GetStatus(id, 10, &got, 3), 484);
   EXPECT_EQ(got.flags, 0x1f9u | 0x7e00u);
   EXPECT_STREQ(got.userId, "ab12");
-  JobRecord zero{};
-  EXPECT_EQ(api_.GetStatus(id, 10, nullptr, 0), 392);
-  EXPECT_EQ(api_.GetStatus(id, 10, &zero, 0), 0);
-  EXPECT_EQ(zero.version, 3u);
-  EXPECT_EQ(zero.flags, 0x7fu);
-  EXPECT_STREQ(zero.jobPassword, "1234");
+  EXPECT_STREQ(got.jobPassword8, "12345678");
 }
 
 TEST_F(StatusItemsTest, UserIdItem) {
@@ -169,7 +174,7 @@ TEST_F(StatusItemsTest, UserIdItem) {
   EXPECT_EQ(api_.SetStatus(id, 26, &r, nullptr, 0), -1);
   // Empty while the job type is proof.
   JobRecord proof{};
-  proof.version = 1;
+  proof.version = 2;
   proof.type = 2;
   EXPECT_EQ(api_.SetStatus(id, 10, &proof, nullptr, 0), 0);
   std::memset(r.userId, 0, sizeof r.userId);
@@ -195,14 +200,14 @@ TEST_F(StatusItemsTest, RolledBackJobTypePutsBackTheStoredTypeAndUserId) {
   MakeDataFolder();
   uint32_t id = Open(16, "Ruled");
   JobRecord stored{};
-  stored.version = 1;
+  stored.version = 2;
   stored.type = 3;
   stored.flags = 0x1;
   std::strcpy(stored.userId, "Old1");
   ASSERT_EQ(api_.SetStatus(id, 10, &stored, nullptr, 0), 0);
   ASSERT_EQ(JobType(id), 3u);
   JobRecord proof{};
-  proof.version = 1;
+  proof.version = 2;
   proof.type = 2;
   proof.flags = 0x1;
   std::strcpy(proof.userId, "New2");
@@ -216,11 +221,17 @@ TEST_F(StatusItemsTest, RolledBackJobTypePutsBackTheStoredTypeAndUserId) {
 }
 
 TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
-  uint32_t id = Open(16);
+  // The sample with the user-defined paper size among its papers.
+  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  const char kLegal[] = "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_LEGAL: \"LEGAL\"\n";
+  const size_t at = model.find(kLegal);
+  ASSERT_NE(at, std::string::npos);
+  model.insert(at + sizeof kLegal - 1, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_FREESIZE_INPUT: \"CUSTOM\"\n");
+  WriteHostFile(root_.Host("user.dat"), model);
+  ASSERT_TRUE(InstallPrinter("User", root_.Host("user.dat").c_str(), nullptr, ModuleDir().c_str()));
+  uint32_t id = Open(16, "User");
   FunctionRecord paper{1, 256, 2970, 2100, 0, {}, 0};
-  const int32_t answer = api_.SetStatus(id, 7, &paper, nullptr, 0);
-  if (answer == -1 && api_.GetLastError(id) == 7) GTEST_SKIP() << "the sample has no user size";
-  ASSERT_EQ(answer, 0);
+  ASSERT_EQ(api_.SetStatus(id, 7, &paper, nullptr, 0), 0) << api_.GetLastError(id);
   EXPECT_EQ(paper.second, 2100u);
   EXPECT_EQ(paper.third, 2970u);
   std::vector<uint8_t> dm = Devmode(id);
@@ -237,6 +248,21 @@ TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
   EXPECT_EQ(api_.GetLastError(id), 7);
   FunctionRecord zero{1, 256, 0, 2970, 0, {}, 0};
   EXPECT_EQ(api_.SetStatus(id, 7, &zero, nullptr, 0), -1);
+  // With the display unit in inches the record holds hundredths of an inch, both ways; the public fields stay
+  // in tenths of a millimetre.
+  constexpr size_t kDspUnit = 580;
+  std::vector<uint8_t> inches = Devmode(id), out(1236);
+  inches[kDspUnit] = 1;
+  ASSERT_EQ(api_.GetDevmodeEx(id, 8, out.data(), inches.data()), 1236);
+  ASSERT_EQ(Devmode(id)[kDspUnit], 1);
+  FunctionRecord letter{1, 256, 850, 1100, 0, {}, 0};
+  ASSERT_EQ(api_.SetStatus(id, 7, &letter, nullptr, 0), 0) << api_.GetLastError(id);
+  dm = Devmode(id);
+  EXPECT_EQ(Public(dm)->dmPaperWidth, 2159);
+  EXPECT_EQ(Public(dm)->dmPaperLength, 2794);
+  EXPECT_EQ(api_.GetStatus(id, 7, &got, 1), 32);
+  EXPECT_EQ(got.second, 850u);
+  EXPECT_EQ(got.third, 1100u);
 }
 
 TEST_F(StatusItemsTest, ResolutionAndPlanes) {
@@ -271,8 +297,7 @@ TEST_F(StatusItemsTest, WatermarkDefinitionRefusals) {
   const int32_t error = api_.GetLastError(id);
   EXPECT_TRUE(error == 8 || error == 7) << error;
   WatermarkRecord angled = text();
-  angled.angle = 45;
-  angled.position = 8;
+  angled.angle = 360;
   EXPECT_EQ(api_.SetStatus(id, 16, &angled, nullptr, 0), -1);
   EXPECT_EQ(api_.GetLastError(id), 7);
   WatermarkRecord overlay{};
@@ -317,7 +342,7 @@ TEST_F(StatusItemsTest, SettingsFileRefusals) {
   EXPECT_EQ(api_.GetLastError(id), 1001);
   // A stored job refuses any file.
   JobRecord stored{};
-  stored.version = 1;
+  stored.version = 2;
   stored.type = 3;
   ASSERT_EQ(api_.SetStatus(id, 10, &stored, nullptr, 0), 0);
   EXPECT_EQ(api_.SetStatus(id, 1, &r, nullptr, 0), -1);

@@ -181,12 +181,15 @@ uint8_t* GetAllCaps(SettingsSession* s) {
   if (!block) return nullptr;
   std::vector<void*> owned;
   owned.reserve(64);
+  // Lists that answer -1 for want of their model item leave their last error; a whole block keeps the caller's.
+  const uint32_t before = s->work && s->work->apiBlock ? s->work->apiBlock->lastError : 0;
   if (!Gather(s, block, owned)) {
     ReleaseOwned(owned);
     HlcsLowFree(block);
     SetApiLastError(s, ApiError::Internal);
     return nullptr;
   }
+  SetApiLastError(s, before);
   Handed& handed = HandedBlocks();
   std::lock_guard<std::mutex> hold(handed.lock);
   handed.owned[block] = std::move(owned);

@@ -80,6 +80,7 @@ TEST_F(AllCapsTest, BlockHoldsWhatEachCapabilityAnswers) {
   EXPECT_EQ(std::memcmp(b + 160, pair, 4), 0);
   api_.GetCaps(id, 124, pair);
   EXPECT_EQ(std::memcmp(b + 1112, pair, 8), 0);
+  EXPECT_EQ(api_.GetLastError(id), 0);
   EXPECT_EQ(api_.GetCaps(id, 0x80000002, Block(answer)), 1);
   // Released once: the same address again, an address inside it, and one never handed out free nothing.
   EXPECT_EQ(api_.GetCaps(id, 0x80000002, Block(answer)), -1);

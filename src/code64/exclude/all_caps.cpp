@@ -183,7 +183,9 @@ uint8_t* GetAllCaps(SettingsSession* s) {
   owned.reserve(64);
   // Lists that answer -1 for want of their model item leave their last error; a whole block keeps the caller's.
   const uint32_t before = s->work && s->work->apiBlock ? s->work->apiBlock->lastError : 0;
-  if (!Gather(s, block, owned)) {
+  // One printer open serves every capability of the walk.
+  HeldCapsPrinter printer(s);
+  if (!printer.ok() || !Gather(s, block, owned)) {
     ReleaseOwned(owned);
     HlcsLowFree(block);
     SetApiLastError(s, ApiError::Internal);

@@ -758,11 +758,21 @@ int32_t CapsAnswer(SettingsSession* s, uint32_t id, void* buffer) {
   return row && row->handler ? row->handler(s, *row, buffer) : 0;
 }
 
+namespace {
+thread_local SettingsSession* t_heldPrinter = nullptr;  // the session whose printer a HeldCapsPrinter holds
+}  // namespace
+
+HeldCapsPrinter::HeldCapsPrinter(SettingsSession* s) : printer_(s), outer_(t_heldPrinter) {
+  if (printer_.ok()) t_heldPrinter = s;
+}
+HeldCapsPrinter::~HeldCapsPrinter() { t_heldPrinter = outer_; }
+
 int32_t CallCapsHandler(SettingsSession* s, uint32_t id, void* buffer) {
   const CapsItemRow* row = GetCapsItemRow(id);
   if (!row || !row->supported || !row->handler) return 0;
-  ApiPrinter printer(s);
-  if (!printer.ok()) {
+  const bool held = t_heldPrinter == s;
+  ApiPrinter printer(held ? nullptr : s);
+  if (!held && !printer.ok()) {
     SetApiLastError(s, ApiError::Internal);
     return -1;
   }

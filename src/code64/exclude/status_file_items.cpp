@@ -127,9 +127,10 @@ int32_t SettingsFileGet(SettingsSession* s, uint32_t, uint8_t* r, int32_t) {
   const bool loaded = Loaded(s);
   PopSettingsHistory(s, 1);
   if (!loaded) return SetApiLastError(s, ApiError::FileNotLoadable), -1;
-  auto* record = reinterpret_cast<SettingsFileRecord*>(r);
-  PresetText(s, path, u"wdmPresetName", record->presetName, sizeof record->presetName, false);
-  PresetText(s, path, u"wdmPresetComment", record->presetComment, sizeof record->presetComment, true);
+  // The fields by their offsets: a caller's record need not be aligned.
+  constexpr size_t kName = offsetof(SettingsFileRecord, presetName), kComment = offsetof(SettingsFileRecord, presetComment);
+  PresetText(s, path, u"wdmPresetName", reinterpret_cast<char*>(r + kName), 37, false);
+  PresetText(s, path, u"wdmPresetComment", reinterpret_cast<char*>(r + kComment), 513, true);
   return kSettingsFileBytes;
 }
 

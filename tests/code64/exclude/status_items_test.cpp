@@ -320,7 +320,7 @@ TEST_F(StatusItemsTest, WatermarkDefinitionRefusals) {
   EXPECT_EQ(api_.SetStatus(id, 16, &pattern, nullptr, 0), -1);
 }
 
-TEST_F(StatusItemsTest, SettingsFileRefusals) {
+TEST_F(StatusItemsTest, SettingsFileLoadsAndReadsItsPreset) {
   MakeDataFolder();
   uint32_t id = Open(16);
   SettingsFileRecord r{};
@@ -340,6 +340,20 @@ TEST_F(StatusItemsTest, SettingsFileRefusals) {
   EXPECT_EQ(api_.GetLastError(id), 1001);
   EXPECT_EQ(api_.GetStatus(id, 1, &r, 1), -1);
   EXPECT_EQ(api_.GetLastError(id), 1001);
+  // A file this model accepts: its preset name is cut to its field, its comment's \n become CR LF.
+  WriteHostFile(root_.Host("c/preset.rsd"),
+                "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
+                "dmCopies=4\r\n[Office]\r\nwdmPresetName=" + std::string(50, 'N') +
+                    "\r\nwdmPresetComment=first\\nsecond\r\n");
+  SettingsFileRecord preset{};
+  preset.version = 1;
+  std::strcpy(preset.path, "C:\\preset.rsd");
+  std::memset(preset.presetName, 0x5a, sizeof preset.presetName);
+  EXPECT_EQ(api_.GetStatus(id, 1, &preset, 1), 824) << api_.GetLastError(id);
+  EXPECT_EQ(std::string(preset.presetName), std::string(36, 'N'));
+  EXPECT_STREQ(preset.presetComment, "first\r\nsecond");
+  EXPECT_EQ(api_.SetStatus(id, 1, &preset, nullptr, 0), 0) << api_.GetLastError(id);
+  EXPECT_EQ(Public(Devmode(id))->dmCopies, 4);
   // A stored job refuses any file.
   JobRecord stored{};
   stored.version = 2;

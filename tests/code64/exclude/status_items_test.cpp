@@ -320,6 +320,32 @@ TEST_F(StatusItemsTest, WatermarkDefinitionRefusals) {
   EXPECT_EQ(api_.SetStatus(id, 16, &pattern, nullptr, 0), -1);
 }
 
+TEST_F(StatusItemsTest, WatermarkDefinitionIsStoredAndSelected) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  WatermarkRecord w{};
+  ASSERT_EQ(api_.GetStatus(id, 16, &w, 3), 420) << api_.GetLastError(id);
+  w.kind = 1;
+  w.angle = 0;
+  w.size = 72;
+  w.density = 40;
+  std::memset(w.text, 0, sizeof w.text);
+  std::strcpy(w.text, "CONFIDENTIAL");
+  std::memset(w.fontName, 0, sizeof w.fontName);
+  std::strcpy(w.fontName, "DejaVu Sans");
+  ASSERT_EQ(api_.SetStatus(id, 16, &w, nullptr, 0), 0) << api_.GetLastError(id);
+  WatermarkRecord got{};
+  ASSERT_EQ(api_.GetStatus(id, 16, &got, 3), 420);
+  EXPECT_EQ(got.kind, 1u);
+  EXPECT_EQ(got.size, 72u);
+  EXPECT_STREQ(got.text, "CONFIDENTIAL");
+  EXPECT_STREQ(got.fontName, "DejaVu Sans");
+  // Item 17 selects the definition by the number 256 and reads it back as 256.
+  FunctionRecord select{1, 256, 0, 0, 0, {}, 1};
+  ASSERT_EQ(api_.SetStatus(id, 17, &select, nullptr, 0), 0) << api_.GetLastError(id);
+  EXPECT_EQ(GetFunction(id, 17).type, 256u);
+}
+
 TEST_F(StatusItemsTest, SettingsFileLoadsAndReadsItsPreset) {
   MakeDataFolder();
   uint32_t id = Open(16);

@@ -1,7 +1,8 @@
 // Benchmarks of hlcsexc's item interface: one status set of a single-value item as an application calls it
 // (the printer reopened and the stored settings re-read, with the spooler calls a set makes) and its in-memory
 // part alone, and one name-list capability, on the sample printer and on a printer of the generated model of
-// about 450 options.
+// about 450 options; the aggregate capability block with its capability calls and printer opens, and one set of
+// the job type with its fields.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -197,5 +198,85 @@ void BM_PaperNames(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaperNames)->Arg(0)->Arg(kLargeBlocks)->Unit(benchmark::kMicrosecond);
+
+// The aggregate block's fields, to count the capability calls a gathering makes.
+namespace block {
+enum Kind { Scalar, ListU32, Names24, Names64, Names260, Sizes, PairI16, PairI32 };
+enum Rule { None, Field272, Field304, Field1064, DriverType1 };
+struct Field {
+  uint32_t caps;
+  Kind kind;
+  int offset, second;
+  uint32_t item;
+  int version;
+  Rule rule;
+};
+#define ALL_CAPS_FIELD(caps, kind, offset, second, item, version, rule) {caps, kind, offset, second, item, version, rule},
+constexpr Field kFields[] = {
+#include "exclude/tables/all_caps_fields.def"
+};
+#undef ALL_CAPS_FIELD
+
+// CapsCalls - the capability calls that gathered a block at version 16: two for the bitmap, one for each scalar
+// or pair, one for each list and a second for each list that had entries.
+int CapsCalls(const uint8_t* b) {
+  auto i32 = [&](int offset) {
+    int32_t v;
+    std::memcpy(&v, b + offset, 4);
+    return v;
+  };
+  uint64_t bitmapAddress;
+  std::memcpy(&bitmapAddress, b, 8);
+  const auto* bitmap = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(bitmapAddress));
+  int calls = 2;
+  for (const Field& f : kFields) {
+    if (!(bitmap[(f.item - 1) >> 3] & (0x80 >> ((f.item - 1) & 7)))) continue;
+    if ((f.rule == Field304 && !i32(304)) || (f.rule == Field1064 && !i32(1064)) || (f.rule == Field272 && !i32(272)))
+      continue;
+    calls += 1;
+    if (f.kind != Scalar && f.kind != PairI16 && f.kind != PairI32 && i32(f.offset) > 0) calls += 1;
+  }
+  return calls;
+}
+}  // namespace block
+
+// The aggregate block (0x80000001) and its release (0x80000002) at version 16 on the sample printer.
+void BM_AllCapsBlock(benchmark::State& state) {
+  ExcPrinter p(0);
+  if (!p.session) return state.SkipWithError("no session");
+  int calls = 0;
+  HlcsGetStoreCalls(nullptr, TRUE);
+  for (auto _ : state) {
+    const int32_t answer = p.GetCaps(p.session, 0x80000001u, nullptr);
+    if (answer <= 0) return state.SkipWithError("no block");
+    auto* b = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
+    if (!calls) calls = block::CapsCalls(b);
+    if (p.GetCaps(p.session, 0x80000002u, b) != 1) return state.SkipWithError("not released");
+  }
+  CountStoreCalls(state);
+  state.counters["capsCalls"] = calls;
+}
+BENCHMARK(BM_AllCapsBlock)->Unit(benchmark::kMicrosecond);
+
+// One set of the job type with its fields: a stored job with user id, owner and document name (alternating).
+void BM_SetJobType(benchmark::State& state) {
+  ExcPrinter p(0);
+  if (!p.session) return state.SkipWithError("no session");
+  std::vector<uint8_t> record(484, 0);
+  const uint32_t head[3] = {3, 3, 0x1 | 0x8 | 0x10};
+  std::memcpy(record.data(), head, sizeof head);
+  uint8_t changed[64];
+  int i = 0;
+  HlcsGetStoreCalls(nullptr, TRUE);
+  for (auto _ : state) {
+    const bool odd = i++ & 1;
+    std::memcpy(&record[12], odd ? "User1" : "User2", 6);
+    std::memcpy(&record[31], odd ? "Owner" : "Other", 6);
+    std::memcpy(&record[48], odd ? "Report" : "Letter", 7);
+    if (p.SetStatus(p.session, 10, record.data(), changed, 0) != 0) return state.SkipWithError("set failed");
+  }
+  CountStoreCalls(state);
+}
+BENCHMARK(BM_SetJobType)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -56,6 +56,30 @@ TEST_F(ExcCommandTest, StatusRecordsByField) {
   EXPECT_EQ(2, bad.code);
 }
 
+TEST_F(ExcCommandTest, ItemsWithLayoutsByNamedField) {
+  ToolRun set = RunTool({"exc", "status", "Office", "10", "jobType=3", "flags=1", "userId=Abc1"});
+  ASSERT_EQ(0, set.code) << set.err << set.out;
+  for (const char* text : {"set: 0\n", "version=3\n", "jobType=3\n", "userId=\"Abc1\"\n", "overlayPath=\"\"\n",
+                           "sharedData="})
+    EXPECT_NE(set.out.find(text), std::string::npos) << text << set.out;
+  ToolRun staple = RunTool({"exc", "status", "Office", "20", "switch=0"});
+  ASSERT_EQ(0, staple.code) << staple.err;
+  EXPECT_NE(staple.out.find("type="), std::string::npos) << staple.out;
+  EXPECT_NE(staple.out.find("switch=0\n"), std::string::npos) << staple.out;
+  // A text longer than its field is refused before anything is sent.
+  ToolRun longText = RunTool({"exc", "status", "Office", "26", "userId=123456789"});
+  EXPECT_EQ(2, longText.code);
+  EXPECT_NE(longText.err.find("not a value of the field"), std::string::npos) << longText.err;
+}
+
+TEST_F(ExcCommandTest, AggregateBlockByCapability) {
+  ToolRun all = RunTool({"exc", "caps", "Office", "--all"});
+  ASSERT_EQ(0, all.code) << all.err << all.out;
+  for (const char* text : {"caps 1: 1\n", "caps 2: 6 7 1 3 2 256 4\n", "caps 3: 6 \"", "caps 17: 999\n", "caps 13: (",
+                           "caps 124: (", "caps 126: ", "last error: 0\n"})
+    EXPECT_NE(all.out.find(text), std::string::npos) << text << all.out;
+}
+
 TEST_F(ExcCommandTest, ConstraintInterfaceBaseUpdatesAndValues) {
   const std::string base = root_.Host("base.txt");
   // Lines may end in LF alone in the file: the command ends them with CR LF as PJL needs.

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "exc_status_fields.h"
+#include "exclude/status_records.h"
 #include "host_root.h"
 #include "win/windows.h"
 
@@ -33,6 +35,24 @@ constexpr CapsKindRow kCapsKinds[] = {
 #include "exc_caps_kinds.def"
 #undef EXC_CAPS_KIND
 };
+
+// The aggregate capability block's fields, as the library lays them out.
+namespace block {
+enum Kind { Scalar, ListU32, Names24, Names64, Names260, Sizes, PairI16, PairI32 };
+enum Rule { None, Field272, Field304, Field1064, DriverType1 };
+struct Field {
+  uint32_t caps;
+  Kind kind;
+  int offset, second;
+};
+#define ALL_CAPS_FIELD(caps, kind, offset, second, item, version, rule) {caps, kind, offset, second},
+constexpr Field kFields[] = {
+#include "exclude/tables/all_caps_fields.def"
+};
+#undef ALL_CAPS_FIELD
+constexpr int kWidth[] = {4, 4, 24, 64, 260, 8, 4, 8};
+constexpr int kBlockBytes = 1144;
+}  // namespace block
 
 struct ExcApi {
   int32_t(WINAPI* Enable)(const char*);
@@ -116,6 +136,111 @@ void ShowCaps(const ExcApi& api, uint32_t session, uint32_t id) {
   putchar('\n');
 }
 
+// ShowAllCaps - the aggregate block by capability id, then released.
+int ShowAllCaps(const ExcApi& api, uint32_t session) {
+  const int32_t answer = api.GetCaps(session, 0x80000001u, nullptr);
+  if (answer <= 0) {
+    printf("caps 0x80000001: %d\n", answer);
+    return kExitFailed;
+  }
+  const auto* b = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
+  auto i32 = [&](int offset) {
+    int32_t v;
+    std::memcpy(&v, b + offset, 4);
+    return v;
+  };
+  auto pointer = [&](int offset) {
+    uint64_t v;
+    std::memcpy(&v, b + offset, 8);
+    return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(v));
+  };
+  for (const block::Field& f : block::kFields) {
+    printf("caps %u:", f.caps);
+    switch (f.kind) {
+      case block::Scalar: printf(" %d", i32(f.offset)); break;
+      case block::PairI16: {
+        int16_t pair[2];
+        std::memcpy(pair, b + f.offset, 4);
+        printf(" (%d, %d)", pair[0], pair[1]);
+        break;
+      }
+      case block::PairI32: printf(" (%d, %d)", i32(f.offset), i32(f.second)); break;
+      default: {
+        const int32_t n = i32(f.offset);
+        const uint8_t* array = pointer(f.second);
+        printf(" %d", n);
+        for (int32_t i = 0; array && i < n; ++i) {
+          const uint8_t* entry = array + static_cast<size_t>(i) * static_cast<size_t>(block::kWidth[f.kind]);
+          if (f.kind == block::ListU32) {
+            uint32_t v;
+            std::memcpy(&v, entry, 4);
+            printf(" %u", v);
+          } else if (f.kind == block::Sizes) {
+            int32_t pair[2];
+            std::memcpy(pair, entry, 8);
+            printf(" %dx%d", pair[0], pair[1]);
+          } else {
+            printf(" \"%.*s\"", block::kWidth[f.kind], reinterpret_cast<const char*>(entry));
+          }
+        }
+      }
+    }
+    putchar('\n');
+  }
+  return api.GetCaps(session, 0x80000002u, const_cast<uint8_t*>(b)) == 1 ? kExitOk : kExitFailed;
+}
+
+// RecordVersion - the latest record version of an item the interface version serves, 0 for an item without a
+// layout in the table.
+uint32_t RecordVersion(uint32_t item, long long api) {
+  uint32_t version = 0;
+  for (const auto& r : hlcs::exc::kStatusRecords)
+    if (r.item == item && r.lowestApi <= api && r.version > version) version = r.version;
+  return version;
+}
+
+// ShowFields - a status record by the fields its layout names; false for an item without one.
+bool ShowFields(uint32_t item, uint32_t version, const std::vector<uint8_t>& record) {
+  if (!version) return false;
+  printf("version=%u\n", version);
+  for (const auto& f : hlcs::exc::kStatusFields) {
+    if (f.item != item || f.fromVersion > version || f.offset + f.bytes > record.size()) continue;
+    if (f.kind == hlcs::exc::U32) {
+      uint32_t v;
+      std::memcpy(&v, &record[f.offset], 4);
+      printf("%s=%u\n", f.name, v);
+    } else {
+      printf("%s=\"%.*s\"\n", f.name, static_cast<int>(strnlen(reinterpret_cast<const char*>(&record[f.offset]), f.bytes)),
+             reinterpret_cast<const char*>(&record[f.offset]));
+    }
+  }
+  return true;
+}
+
+// SetNamedField - NAME=VALUE into a record by its layout: a number, or a text that fits its field with a
+// terminator. 0 not a field of the layout, -1 a bad value, 1 set.
+int SetNamedField(uint32_t item, uint32_t version, std::vector<uint8_t>& record, const char* pair) {
+  const char* eq = strchr(pair, '=');
+  if (!eq) return 0;
+  const std::string name(pair, eq);
+  for (const auto& f : hlcs::exc::kStatusFields) {
+    if (f.item != item || f.fromVersion > version || name != f.name || f.offset + f.bytes > record.size()) continue;
+    if (f.kind == hlcs::exc::U32) {
+      long long v = 0;
+      if (!ParseNumber(eq + 1, &v) || v < INT32_MIN || v > UINT32_MAX) return -1;
+      const uint32_t u = static_cast<uint32_t>(v);
+      std::memcpy(&record[f.offset], &u, 4);
+      return 1;
+    }
+    const size_t length = strlen(eq + 1);
+    if (length + 1 > f.bytes) return -1;
+    std::memset(&record[f.offset], 0, f.bytes);
+    std::memcpy(&record[f.offset], eq + 1, length);
+    return 1;
+  }
+  return 0;
+}
+
 // ShowRecord - a status record by field: its version, then its 32-bit words (the value is word 1).
 void ShowRecord(const std::vector<uint8_t>& record, int32_t size) {
   for (int32_t at = 0; at + 4 <= size; at += 4) {
@@ -158,6 +283,11 @@ int Run(bool caps, int argc, char** argv) {
   }
   std::vector<uint32_t> ids;
   std::vector<const char*> pairs;
+  bool all = false;
+  if (caps && first < argc && strcmp(argv[first], "--all") == 0) {
+    all = true;
+    ++first;
+  }
   for (int i = first; i < argc; ++i) {
     long long id = 0;
     if (caps || ids.empty()) {
@@ -198,7 +328,9 @@ int Run(bool caps, int argc, char** argv) {
   const int32_t init[2] = {0, static_cast<int32_t>(version)};
   api.Init(1, init);
   int code = kExitOk;
-  if (caps) {
+  if (all) {
+    code = ShowAllCaps(api, session);
+  } else if (caps) {
     if (ids.empty()) {
       for (uint32_t id = 1; id <= 127; ++id) ids.push_back(id);
       for (uint32_t id = 257; id <= 282; ++id) ids.push_back(id);
@@ -207,18 +339,33 @@ int Run(bool caps, int argc, char** argv) {
     for (uint32_t id : ids) ShowCaps(api, session, id);
   } else {
     const uint32_t id = ids[0];
-    const int32_t size = api.GetStatus(session, id, nullptr, 0);
+    // Items with a layout are read at the latest record version the interface version serves, by name.
+    const uint32_t layout = RecordVersion(id, version);
+    const int32_t asked = static_cast<int32_t>(layout);
+    const int32_t size = api.GetStatus(session, id, nullptr, asked);
     if (size < 4 || size > kMaxRecordBytes) {
       fprintf(stderr, "hlcs: status item %u cannot be read\n", id);
       code = kExitFailed;
     } else {
       // Room for the latest version: a version-0 read stamps the latest version on a record of an older size.
-      std::vector<uint8_t> record(kMaxRecordBytes, 0);
-      int32_t result = api.GetStatus(session, id, record.data(), 0);
+      std::vector<uint8_t> record(static_cast<size_t>(std::max<int32_t>(size, kMaxRecordBytes)), 0);
+      int32_t result = api.GetStatus(session, id, record.data(), asked);
+      if (layout) std::memcpy(record.data(), &layout, 4);
       for (const char* pair : pairs) {
-        const char* eq = strchr(pair, '=');
-        const int byField = eq ? hlcs::tool::SetStatusField(id, record.data(), size, std::string(pair, eq), eq + 1) : -1;
-        if (byField == 0 || (byField == -1 && !SetField(record, size, pair))) {
+        // By the versioned layouts first, then by the declared record structs, then as words.
+        int named = layout ? SetNamedField(id, layout, record, pair) : 0;
+        if (!layout) {
+          const char* eq = strchr(pair, '=');
+          const int byField = eq ? hlcs::tool::SetStatusField(id, record.data(), size, std::string(pair, eq), eq + 1) : -1;
+          if (byField == 1) named = 1;
+          else if (byField == 0) named = -2;
+        }
+        if (named == -1) {
+          api.Disable(session);
+          FreeLibrary(module);
+          return UsageError(std::string("not a value of the field: '") + pair + "'");
+        }
+        if (named == -2 || (named == 0 && !SetField(record, size, pair))) {
           api.Disable(session);
           FreeLibrary(module);
           return UsageError(std::string("not a field of the record: '") + pair + "'");
@@ -232,9 +379,11 @@ int Run(bool caps, int argc, char** argv) {
         for (uint32_t n = 1; n <= 64 * 8; ++n)
           if (changed[(n - 1) >> 3] & (0x80 >> ((n - 1) & 7))) printf(" %u", n);
         putchar('\n');
-        if (result != -1) result = api.GetStatus(session, id, record.data(), 0);
+        if (result != -1) result = api.GetStatus(session, id, record.data(), asked);
       }
-      if (result >= 4 && !hlcs::tool::ShowStatusFields(id, record.data(), size)) ShowRecord(record, size);
+      if (result >= 0 && !(result >= 4 || layout)) result = -1;
+      if (result != -1 && !ShowFields(id, layout, record) && !hlcs::tool::ShowStatusFields(id, record.data(), size))
+        ShowRecord(record, size);
       if (result == -1) code = kExitFailed;
     }
   }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "all_caps.h"
 #include "base/memory.h"
 #include "base/units.h"
 #include "caps_lists.h"
@@ -757,11 +758,21 @@ int32_t CapsAnswer(SettingsSession* s, uint32_t id, void* buffer) {
   return row && row->handler ? row->handler(s, *row, buffer) : 0;
 }
 
+namespace {
+thread_local SettingsSession* t_heldPrinter = nullptr;  // the session whose printer a HeldCapsPrinter holds
+}  // namespace
+
+HeldCapsPrinter::HeldCapsPrinter(SettingsSession* s) : printer_(s), outer_(t_heldPrinter) {
+  if (printer_.ok()) t_heldPrinter = s;
+}
+HeldCapsPrinter::~HeldCapsPrinter() { t_heldPrinter = outer_; }
+
 int32_t CallCapsHandler(SettingsSession* s, uint32_t id, void* buffer) {
   const CapsItemRow* row = GetCapsItemRow(id);
   if (!row || !row->supported || !row->handler) return 0;
-  ApiPrinter printer(s);
-  if (!printer.ok()) {
+  const bool held = t_heldPrinter == s;
+  ApiPrinter printer(held ? nullptr : s);
+  if (!held && !printer.ok()) {
     SetApiLastError(s, ApiError::Internal);
     return -1;
   }
@@ -789,9 +800,8 @@ int32_t GetSupportedStatusBitmap(void* buffer) {
 int32_t DispatchGetCaps(SettingsSession* s, uint32_t id, void* buffer) {
   if (!s) return -1;
   if (id == 0) return GetSupportedStatusBitmap(buffer);
-  // TODO(aggregate capability block): all capabilities in one block and its release come with that work.
-  if (id == kAllCapsId) return 0;
-  if (id == kFreeAllCapsId) return 1;
+  if (id == kAllCapsId) return AllCapsAnswer(GetAllCaps(s));
+  if (id == kFreeAllCapsId) return FreeAllCaps(buffer);
   if (IsApiItemSupported(kCapsKind, id)) return CallCapsHandler(s, id, buffer);
   return 0;
 }

@@ -30,6 +30,20 @@ int32_t CallCapsHandler(SettingsSession* s, uint32_t id, void* buffer);
 int32_t DispatchGetCaps(SettingsSession* s, uint32_t id, void* buffer);
 // GetSupportedStatusBitmap - capability 0: the supported status ids, 32 or 64 bytes by version.
 int32_t GetSupportedStatusBitmap(void* buffer);
+// HeldCapsPrinter - the session's printer opened once for a run of capability calls on this thread (the
+// aggregate block): the calls in its lifetime use it instead of opening the printer each.
+class HeldCapsPrinter {
+ public:
+  explicit HeldCapsPrinter(SettingsSession* s);
+  ~HeldCapsPrinter();
+  HeldCapsPrinter(const HeldCapsPrinter&) = delete;
+  HeldCapsPrinter& operator=(const HeldCapsPrinter&) = delete;
+  bool ok() const { return printer_.ok(); }
+
+ private:
+  ApiPrinter printer_;
+  SettingsSession* outer_;
+};
 // CapsAnswer - a capability's handler called directly, without the dispatcher's gates (0 without a row).
 int32_t CapsAnswer(SettingsSession* s, uint32_t id, void* buffer);
 

@@ -53,5 +53,12 @@ void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord, bool pr
 // JournalPrinterDataValue - a printer-data value as it stands before the set writes it, put back (or removed when
 // it was absent) when the set rolls back.
 void JournalPrinterDataValue(SettingsSession* s, const char16_t* name);
+// JournalRememberedField - a remembered job field (its bit, its setting) about to be stored: its stored text is
+// written back when the set rolls back.
+void JournalRememberedField(SettingsSession* s, uint32_t bit, uint32_t id);
+
+// TrySettingWithFeature - 1 when the value survives switching the item's function on; the whole settings
+// record is put back either way.
+int TrySettingWithFeature(SettingsSession* s, uint32_t item, uint32_t switchId, uint32_t id, uint32_t value);
 
 }  // namespace hlcs::exc

@@ -33,33 +33,9 @@ namespace {
 constexpr int32_t kValueSize = 32;
 constexpr uint32_t kCreepResolution = kInch1200;
 
-void ReapplyRules(SettingsSession* s, uint32_t id) {
-  for (ModelItemRef node = FirstModelItem(s); node; node = ItemNext(node))
-    if (ItemSettingId(node) == id) ApplyItemAssignments(s, node);
-}
-
 bool Available(SettingsSession* s, uint32_t id) { return IsApiSettingAvailable(s, id, 0, 3) != 0; }
 
 }  // namespace
-
-// TrySettingWithFeature - whether a value survives switching its function on. The merge it runs reloads the
-// selected stamp and the user quality file into the third block, so the whole record is put back afterwards.
-int TrySettingWithFeature(SettingsSession* s, uint32_t item, uint32_t switchId, uint32_t id, uint32_t value) {
-  if (GetSetting(s, switchId)) return 1;
-  RecordSnapshot saved(s);
-  if (!saved.ok()) {
-    SetApiLastError(s, ApiError::Internal);
-    return 0;
-  }
-  auto* dm = reinterpret_cast<SettingsRecord*>(s->record);
-  SetSetting(s, switchId, 1);
-  SetSetting(s, id, value);
-  if (item == 15) SyncDuplexFromSettings(s, dm);
-  ReapplyRules(s, switchId);
-  SyncDuplexFromSettings(s, dm);
-  ApplyRecordKeepingCustomSize(s, nullptr);
-  return GetSetting(s, switchId) && Allowed(s, id, value) ? 1 : 0;
-}
 
 // Header and footer ----------------------------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "rules/predicates.h"
 #include "devmode/public_devmode.h"
 #include "shared_services.h"
+#include "status_item_support.h"
 #include "status_items.h"
 #include "status_items_b.h"
 #include "storage/identity.h"
@@ -62,6 +63,7 @@ uint32_t* LockEntry(SettingsSession* s, uint32_t id, int j) {
 }
 
 // Stores written outside the session during the current set (one set runs at a time on a session).
+constexpr size_t kRememberedBytes = 200;  // the longest remembered text (the authentication name) with room
 struct StoreJournal {
   SettingsSession* s = nullptr;
   int count = 0;
@@ -69,6 +71,8 @@ struct StoreJournal {
     uint32_t id;
     bool actionWord;
     bool printerData;
+    uint32_t rememberedBit;  // a remembered job field: its text before the set
+    char remembered[kRememberedBytes];
   } entries[kJournalSize];
   // One printer-data value written directly, with the bytes it held before.
   struct Value {
@@ -79,6 +83,20 @@ struct StoreJournal {
     uint8_t data[kJournalValueBytes];
   } value;
 };
+
+// SwapText - a text setting's bytes exchanged with a buffer of kRememberedBytes.
+void SwapText(SettingsSession* s, SettingRow* row, char* buffer) {
+  uint8_t* value = GetSettingAddress(s, row);
+  if (!value) return;
+  char now[kRememberedBytes] = {};
+  const size_t size = row->Size() < kRememberedBytes ? row->Size() : kRememberedBytes;
+  std::memcpy(now, value, size);
+  char next[kRememberedBytes] = {};
+  std::memcpy(next, buffer, size);
+  next[size - 1] = 0;
+  WriteSetting(s, row, reinterpret_cast<uint64_t>(next));
+  std::memcpy(buffer, now, kRememberedBytes);
+}
 thread_local StoreJournal* t_journal = nullptr;
 
 // ChapterCopy - the chapter list by its capacity (never by the live entry count or maximum).
@@ -128,10 +146,7 @@ bool NodeHiddenOrDenied(SettingsSession* s, uint32_t id) {
   return node && (IsItemOptionHidden(s, node, 0) || IsItemOptionDenied(s, node, 0));
 }
 
-void ReapplySetting(SettingsSession* s, uint32_t id) {
-  for (ModelItemRef item = FirstModelItem(s); item; item = ItemNext(item))
-    if (ItemSettingId(item) == id) ApplyItemAssignments(s, item);
-}
+void ReapplySetting(SettingsSession* s, uint32_t id) { ReapplySettingRules(s, id); }
 
 uint32_t RecordU32(const uint8_t* record, int offset) {
   uint32_t v;
@@ -324,8 +339,17 @@ void ReapplyForItem(SettingsSession* s, uint32_t item, const uint8_t* record) {
       break;
     default: break;
   }
-  // TODO(status items): item 10 re-applies the job fields its record names; it comes with the job-type item.
-  (void)record;
+  if (item == 10) {
+    // The job fields the record names (by its flags) have their rules applied again.
+    static constexpr std::pair<uint32_t, uint32_t> kFieldFlags[] = {
+        {0x1, Setting::pdmUserID},          {0x82, Setting::pdmJOBPassword},
+        {0x2904, Setting::pdmStoredPassword}, {0x8, Setting::pdmOwnerName},
+        {0x1610, Setting::pdmDocumentName}, {0x20, Setting::pdmMergeFileName},
+        {0x40, Setting::wdmOvlPath},        {0x4000, Setting::pdmSharedPrnData}};
+    const uint32_t flags = RecordU32(record, 8);
+    for (const auto& [flag, id] : kFieldFlags)
+      if (flags & flag) ReapplySetting(s, id);
+  }
 }
 
 // PropagateAfterSet - the model's rules and the public fields after a set; the changed-items bitmap.
@@ -344,7 +368,13 @@ void PropagateAfterSet(SettingsSession* s, const StatusItemRow& row, const uint8
     const short width = dm->dmPaperWidth, length = dm->dmPaperLength;
     SyncPublicFromSettings(s, s->record, 3);
     if (row.id == 7 && RecordU32(record, 4) == 256) {
-      ApplyCustomPaperFromRecord(s, record);
+      // The public fields are in tenths of a millimetre, the record in the user's unit.
+      uint8_t tenths[16];
+      std::memcpy(tenths, record, 8);
+      const uint32_t width = UserUnitsToTenths(s, RecordU32(record, 8)), length = UserUnitsToTenths(s, RecordU32(record, 12));
+      std::memcpy(tenths + 8, &width, 4);
+      std::memcpy(tenths + 12, &length, 4);
+      ApplyCustomPaperFromRecord(s, tenths);
     } else if (dm->dmPaperSize == 256 && userSize) {
       dm->dmPaperWidth = width;
       dm->dmPaperLength = length;
@@ -411,6 +441,11 @@ uint32_t RawLastError(SettingsSession* s) { return s->work && s->work->apiBlock 
 
 }  // namespace
 
+void ReapplySettingRules(SettingsSession* s, uint32_t id) {
+  for (ModelItemRef item = FirstModelItem(s); item; item = ItemNext(item))
+    if (ItemSettingId(item) == id) ApplyItemAssignments(s, item);
+}
+
 const StatusItemRow* GetStatusItemRow(uint32_t id, int version) {
   if (id == 0) return nullptr;
   if (id <= GetLastStatusItemId(kLowRange, version) && id <= kLowCount) return &kLow[id - 1];
@@ -442,9 +477,9 @@ void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord, bool pr
   if (!journal || journal->s != s) return;
   for (int i = 0; i < journal->count; ++i)
     if (journal->entries[i].id == id && journal->entries[i].actionWord == actionWord &&
-        journal->entries[i].printerData == printerData)
+        journal->entries[i].printerData == printerData && !journal->entries[i].rememberedBit)
       return;
-  if (journal->count < kJournalSize) journal->entries[journal->count++] = {id, actionWord, printerData};
+  if (journal->count < kJournalSize) journal->entries[journal->count++] = {id, actionWord, printerData, 0, {}};
 }
 
 void JournalPrinterDataValue(SettingsSession* s, const char16_t* name) {
@@ -458,6 +493,23 @@ void JournalPrinterDataValue(SettingsSession* s, const char16_t* name) {
   v.bytes = v.present ? needed : 0;
   // A value too long to keep is left alone rather than removed.
   if (status == ERROR_MORE_DATA) v.name = nullptr;
+}
+
+void JournalRememberedField(SettingsSession* s, uint32_t bit, uint32_t id) {
+  StoreJournal* journal = t_journal;
+  SettingRow* row = FindSettingById(s, id);
+  if (!journal || journal->s != s || !row || !bit) return;
+  for (int i = 0; i < journal->count; ++i)
+    if (journal->entries[i].rememberedBit == bit) return;
+  if (journal->count >= kJournalSize) return;
+  StoreJournal::Entry& entry = journal->entries[journal->count++];
+  entry = {id, false, false, bit, {}};
+  // The remembered text as the store holds it: read into the emptied setting, then the setting put back.
+  char session[kRememberedBytes] = {};
+  SwapText(s, row, session);
+  LoadRememberedJobFields(s, bit);
+  std::memcpy(entry.remembered, session, kRememberedBytes);
+  SwapText(s, row, entry.remembered);
 }
 
 int32_t GetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, int32_t version) {
@@ -575,6 +627,12 @@ int32_t RunStatusSet(SettingsSession* s, const StatusItemRow* row, uint8_t* reco
     for (int i = journal.count - 1; i >= 0; --i) {
       SettingRow* stored = FindSettingById(s, journal.entries[i].id);
       if (!stored) continue;
+      if (uint32_t bit = journal.entries[i].rememberedBit) {
+        SwapText(s, stored, journal.entries[i].remembered);
+        StoreRememberedJobField(s, bit);
+        SwapText(s, stored, journal.entries[i].remembered);
+        continue;
+      }
       if (journal.entries[i].printerData) WriteFieldToPrinterData(printer, s, stored);
       else if (journal.entries[i].actionWord) WriteActionField(printer, s, stored, GetUserIniPath(s));
       else WriteField(printer, s, stored, GetUserIniPath(s));

@@ -2,10 +2,17 @@
 //
 // Every block carries a small header with its size so that GlobalSize, HeapSize
 // and the ReAlloc forms work; the handle and the pointer are the same value.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
+#include "hlcs/low_memory.h"
 #include "hlcs/platform_test.h"
 #include "win/kernel.h"
 
@@ -92,7 +99,69 @@ bool Release(void* p) {
   return true;
 }
 
+// Low blocks: each one its own mapping below 2 GB, kept in a table so that only live ones are released.
+constexpr uintptr_t kLowLimit = uintptr_t(1) << 31;
+std::mutex g_lowLock;
+std::unordered_map<uintptr_t, size_t>& LowBlocks() {
+  static auto* blocks = new std::unordered_map<uintptr_t, size_t>;  // never destroyed: blocks outlive statics
+  return *blocks;
+}
+
+size_t PageRounded(SIZE_T bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+void* MapLow(size_t length) {
+#ifdef MAP_32BIT
+  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+#else
+  void* p = mmap(reinterpret_cast<void*>(uintptr_t(1) << 28), length, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+#endif
+  if (p == MAP_FAILED) return nullptr;
+  if (reinterpret_cast<uintptr_t>(p) + length > kLowLimit) {
+    munmap(p, length);
+    return nullptr;
+  }
+  return p;
+}
+
 }  // namespace
+
+HLCSAPI void* HlcsLowAlloc(SIZE_T bytes) {
+  if (bytes == 0 || bytes > kLowLimit / 2 || Refuse()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  const size_t length = PageRounded(bytes);
+  void* p = MapLow(length);  // fresh anonymous pages are zero-filled
+  if (!p) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(g_lowLock);
+  LowBlocks()[reinterpret_cast<uintptr_t>(p)] = length;
+  return p;
+}
+
+HLCSAPI BOOL HlcsLowFree(void* block) {
+  size_t length = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_lowLock);
+    auto it = LowBlocks().find(reinterpret_cast<uintptr_t>(block));
+    if (it == LowBlocks().end()) return FALSE;
+    length = it->second;
+    LowBlocks().erase(it);
+  }
+  munmap(block, length);
+  return TRUE;
+}
+
+HLCSAPI BOOL HlcsLowIsLive(const void* block) {
+  std::lock_guard<std::mutex> hold(g_lowLock);
+  return LowBlocks().count(reinterpret_cast<uintptr_t>(block)) ? TRUE : FALSE;
+}
 
 HLCSAPI void HlcsFailAllocations(unsigned after, unsigned count) {
   g_refused = 0;

@@ -1,0 +1,130 @@
+// Shared steps of the status items' handlers: record versions, bounded texts, capability lists and the trial
+// of a value with its function switched on.
+#include "status_item_support.h"
+
+#include "caps_items.h"
+#include "devmode_export.h"
+#include "record/access.h"
+#include "record/record.h"
+#include "rules/paper_sync.h"
+#include "rules/validation.h"
+#include "win/windows.h"
+
+namespace hlcs::exc {
+
+using namespace core;
+
+bool Allowed(SettingsSession* s, uint32_t id, uint32_t value) {
+  return IsSettingValueAllowed(s, id, static_cast<int32_t>(value)) == 1;
+}
+
+namespace {
+uint32_t LatestRecord(uint32_t item) {
+  uint32_t latest = 0;
+  for (const StatusRecordLayout& r : kStatusRecords)
+    if (r.item == item && r.version > latest) latest = r.version;
+  return latest;
+}
+}  // namespace
+
+bool RecordVersionServed(uint32_t item, uint32_t version) {
+  const uint32_t latest = LatestRecord(item);
+  if (!latest) return true;
+  if (version == 0) version = 1;
+  if (version > latest) version = latest;  // a newer record is read as the latest
+  const StatusRecordLayout* layout = FindStatusRecord(item, version);
+  return layout && GetApiVersion() >= layout->lowestApi;
+}
+
+bool GetVersionRefused(SettingsSession* s, uint32_t item, int32_t version) {
+  if (version < 0 || RecordVersionServed(item, static_cast<uint32_t>(version))) return false;
+  SetApiLastError(s, ApiError::RecordTooNew);
+  return true;
+}
+
+int32_t RecordBytes(uint32_t item, int32_t version) {
+  const StatusRecordLayout* layout = FindStatusRecord(item, version <= 0 ? 1 : static_cast<uint32_t>(version));
+  if (!layout) layout = FindStatusRecord(item, LatestRecord(item));
+  return layout ? static_cast<int32_t>(layout->bytes) : -1;
+}
+
+bool RecordText(const uint8_t* record, int offset, int width, char* out, int outBytes) {
+  const void* end = std::memchr(record + offset, 0, static_cast<size_t>(width));
+  if (!end) return false;
+  const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - (record + offset));
+  if (length + 1 > static_cast<size_t>(outBytes)) return false;
+  std::memcpy(out, record + offset, length + 1);
+  return true;
+}
+
+bool SetTextSetting(SettingsSession* s, uint32_t id, const char* text) {
+  SettingRow* row = FindSettingById(s, id);
+  if (!row) return false;
+  const size_t size = row->Size(), length = std::strlen(text);
+  if (length + 1 > size) return false;
+  char buffer[1024] = {};
+  if (size > sizeof buffer) return false;
+  std::memcpy(buffer, text, length);
+  WriteSetting(s, row, reinterpret_cast<uint64_t>(buffer));
+  return true;
+}
+
+int GetTextSetting(SettingsSession* s, uint32_t id, uint8_t* field, int width, int least) {
+  std::memset(field, 0, static_cast<size_t>(width));
+  SettingRow* row = FindSettingById(s, id);
+  const uint8_t* value = row ? GetSettingAddress(s, row) : nullptr;
+  if (!value) return 0;
+  const size_t length = strnlen(reinterpret_cast<const char*>(value), row->Size());
+  if (length < static_cast<size_t>(least) || length + 1 > static_cast<size_t>(width)) return 0;
+  std::memcpy(field, value, length);
+  return static_cast<int>(length);
+}
+
+void CopyAnsiBounded(const char* text, char* out, int outBytes) {
+  if (outBytes <= 0) return;
+  int at = 0;
+  while (text[at]) {
+    const int step = IsDBCSLeadByte(static_cast<BYTE>(text[at])) && text[at + 1] ? 2 : 1;
+    if (at + step > outBytes - 1) break;
+    at += step;
+  }
+  std::memcpy(out, text, static_cast<size_t>(at));
+  out[at] = 0;
+}
+
+// Room past the counted entries: a list that grows between the count and the fill by no more than this is
+// caught without a write beyond the buffer.
+constexpr int kListSlack = 256;
+
+int CapsListHolds(SettingsSession* s, uint32_t caps, uint32_t value) {
+  const int32_t count = CapsAnswer(s, caps, nullptr);
+  if (count <= 0) return 0;
+  auto* list = static_cast<uint32_t*>(GlobalAlloc(GPTR, (static_cast<size_t>(count) + kListSlack) * 4));
+  if (!list) return SetApiLastError(s, ApiError::Internal), -1;
+  int32_t filled = CapsAnswer(s, caps, list);
+  if (filled > count) filled = count;
+  int found = 0;
+  for (int32_t i = 0; i < filled && !found; ++i) found = list[i] == value;
+  GlobalFree(list);
+  return found;
+}
+
+int TrySettingWithFeature(SettingsSession* s, uint32_t item, uint32_t switchId, uint32_t id, uint32_t value) {
+  if (!switchId || GetSetting(s, switchId)) return 1;
+  // The whole record: the merge below reloads the selected stamp and the user quality file into the third block.
+  void* saved = GlobalAlloc(GMEM_FIXED, kSettingsRecordSize);
+  if (!saved) return SetApiLastError(s, ApiError::Internal), 0;
+  std::memcpy(saved, s->record->bytes, kSettingsRecordSize);
+  SetSetting(s, switchId, 1);
+  SetSetting(s, id, value);
+  if (item == 15) SyncDuplexFromSettings(s, s->record);
+  ReapplySettingRules(s, switchId);
+  SyncDuplexFromSettings(s, s->record);
+  ApplyRecordKeepingCustomSize(s, nullptr);
+  const int result = GetSetting(s, switchId) && Allowed(s, id, value) ? 1 : 0;
+  std::memcpy(s->record->bytes, saved, kSettingsRecordSize);
+  GlobalFree(saved);
+  return result;
+}
+
+}  // namespace hlcs::exc

@@ -1,0 +1,393 @@
+// hlcsexc's function, job type, user id, paper, resolution, settings-file and watermark-definition status items
+// through HLCSDrvGetStatus and HLCSDrvSetStatus, with their refusals, rollbacks and bounded texts.
+#include <cstring>
+
+#include "exc_fixture.h"
+#include "hlcs/platform_test.h"
+
+namespace hlcs::test {
+namespace {
+
+struct FunctionRecord {
+  uint32_t version, type, second, third, fourth;
+  uint8_t unused[8];
+  uint32_t switchValue;
+};
+static_assert(sizeof(FunctionRecord) == 32);
+
+#pragma pack(push, 1)
+struct JobRecord {
+  uint32_t version, type, flags;
+  char userId[9], jobPassword[5], storedPassword[5], ownerName[17], documentName[17], mergeFile[65];
+  char overlayPath[260], jobPassword8[9], storedPassword8[9], documentName8[17], documentName9[17], password9[9];
+  char documentName10[17], password10[9];
+  uint8_t pad[3];
+  uint32_t sharedData;
+};
+struct UserIdRecord {
+  uint32_t version, unused, flags;
+  char userId[9];
+  uint8_t rest[392 - 21];
+};
+struct WatermarkRecord {
+  uint32_t version, kind, position, opaque, page, fontStyle, effect, color, density, size, angle;
+  char text[33], fontName[32], image[263];
+  uint32_t linePitch, textPattern, tilePattern, tileColor, tileDensity, tileMask, tileRotate, secretPattern;
+  uint8_t zero[8];
+  uint32_t twoPlane, order;
+};
+struct SettingsFileRecord {
+  uint32_t version;
+  char path[260], presetName[37], presetComment[513];
+  uint8_t pad[10];
+};
+#pragma pack(pop)
+static_assert(sizeof(JobRecord) == 484 && sizeof(UserIdRecord) == 392 && sizeof(WatermarkRecord) == 420);
+static_assert(sizeof(SettingsFileRecord) == 824);
+
+class StatusItemsTest : public ExcTest {
+ protected:
+  FunctionRecord GetFunction(uint32_t id, uint32_t item, int32_t version = 1) {
+    FunctionRecord r{};
+    std::memset(&r, 0x5a, sizeof r);
+    EXPECT_EQ(api_.GetStatus(id, item, &r, version), 32) << item;
+    return r;
+  }
+  std::string UserId(uint32_t id) {
+    UserIdRecord r{};
+    EXPECT_EQ(api_.GetStatus(id, 26, &r, 1), 392);
+    return r.userId;
+  }
+  uint32_t JobType(uint32_t id) {
+    JobRecord r{};
+    EXPECT_EQ(api_.GetStatus(id, 10, &r, 3), 484);
+    return r.type;
+  }
+};
+
+TEST_F(StatusItemsTest, FunctionSwitchesAndTypes) {
+  uint32_t id = Open(16);
+  // A record switch of 0 only switches the function off: the type is not looked at.
+  FunctionRecord off{1, 0xdead, 0, 0, 0, {}, 0};
+  EXPECT_EQ(api_.SetStatus(id, 20, &off, nullptr, 0), 0);
+  EXPECT_EQ(GetFunction(id, 20).switchValue, 0u);
+  // The current staple type with the switch on sets and reads back.
+  const FunctionRecord staple = GetFunction(id, 20);
+  FunctionRecord on{1, staple.type, 0, 0, 0, {}, 1};
+  EXPECT_EQ(api_.SetStatus(id, 20, &on, nullptr, 0), 0);
+  EXPECT_EQ(GetFunction(id, 20).switchValue, 1u);
+  FunctionRecord bad{1, 0x7777, 0, 0, 0, {}, 1};
+  EXPECT_EQ(api_.SetStatus(id, 20, &bad, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  // Shift leaves the switch word of a GET as the caller put it.
+  FunctionRecord shift{};
+  shift.switchValue = 0x12345678;
+  EXPECT_EQ(api_.GetStatus(id, 18, &shift, 1), 32);
+  EXPECT_EQ(shift.switchValue, 0x12345678u);
+  // Sort at version 2 on a printer without separation sheets: zeros in bytes 8 and 12.
+  const FunctionRecord sort = GetFunction(id, 19, 2);
+  EXPECT_EQ(sort.second, 0u);
+  EXPECT_EQ(sort.third, 0u);
+  // N-up type 129 needs interface version 15.
+  Init(14);
+  FunctionRecord nup{1, 129, 0, 0, 0, {}, 1};
+  EXPECT_EQ(api_.SetStatus(id, 14, &nup, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  // A version-2 scale record needs interface version 14; a GET of it below answers error 6.
+  Init(13);
+  FunctionRecord scale{};
+  EXPECT_EQ(api_.GetStatus(id, 11, &scale, 2), -1);
+  EXPECT_EQ(api_.GetLastError(id), 6);
+}
+
+TEST_F(StatusItemsTest, JobTypeChecksItsFields) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  // The sample's job passwords take up to 8 digits: version-1 records (4-digit fields) are refused outright.
+  ASSERT_EQ(api_.GetCaps(id, 83, nullptr), 8);
+  JobRecord r{};
+  r.version = 1;
+  r.type = 1;
+  r.flags = 0x3;
+  std::strcpy(r.userId, "ab12");
+  std::strcpy(r.jobPassword, "1234");
+  EXPECT_EQ(api_.SetStatus(id, 10, &r, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetStatus(id, 10, &r, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 6);
+  r.version = 2;
+  r.flags = 0x81;
+  std::strcpy(r.jobPassword8, "12345678");
+  EXPECT_EQ(api_.SetStatus(id, 10, &r, nullptr, 0), 0);
+  EXPECT_EQ(JobType(id), 1u);
+  EXPECT_EQ(UserId(id), "ab12");
+  struct Case {
+    uint32_t type, flags;
+    const char* userId;
+    const char* password;
+    int error;
+  } cases[] = {
+      {1, 0x81, "ab12", "123", 7},        // fewer than four digits
+      {1, 0x81, "ab12", "123456789", 7},  // nine digits do not fit the field: unterminated
+      {1, 0x81, "ab12", "12a4", 7},
+      {1, 0x81, "", "1234", 7},
+      {3, 0x101, "ab12", "12x45", 7},
+      {4, 0x0, "", "", 7},
+      {6, 0x0, "", "", 7},
+  };
+  for (const Case& c : cases) {
+    JobRecord bad{};
+    bad.version = 2;
+    bad.type = c.type;
+    bad.flags = c.flags;
+    std::strncpy(bad.userId, c.userId, sizeof bad.userId);
+    std::memcpy(c.type == 3 ? bad.storedPassword8 : bad.jobPassword8, c.password, std::strlen(c.password));
+    EXPECT_EQ(api_.SetStatus(id, 10, &bad, nullptr, 0), -1) << c.type << " " << c.password;
+    EXPECT_EQ(api_.GetLastError(id), c.error);
+    EXPECT_EQ(JobType(id), 1u);
+  }
+  // An unterminated user id is refused, not read on into the passwords.
+  JobRecord unterminated{};
+  unterminated.version = 2;
+  unterminated.flags = 0x1;
+  std::memset(unterminated.userId, 'a', sizeof unterminated.userId);
+  EXPECT_EQ(api_.SetStatus(id, 10, &unterminated, nullptr, 0), -1);
+  // GET at version 3 names the fields it fills (the remembered password included).
+  JobRecord got{};
+  EXPECT_EQ(api_.GetStatus(id, 10, &got, 3), 484);
+  EXPECT_EQ(got.flags, 0x1f9u | 0x7e00u);
+  EXPECT_STREQ(got.userId, "ab12");
+  EXPECT_STREQ(got.jobPassword8, "12345678");
+}
+
+TEST_F(StatusItemsTest, UserIdItem) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  UserIdRecord r{};
+  r.version = 1;
+  std::strcpy(r.userId, "User7");
+  EXPECT_EQ(api_.SetStatus(id, 26, &r, nullptr, 0), 0);
+  EXPECT_EQ(UserId(id), "User7");
+  UserIdRecord got{};
+  EXPECT_EQ(api_.GetStatus(id, 26, &got, 1), 392);
+  EXPECT_EQ(got.flags, 1u);
+  std::strcpy(r.userId, "a-b");
+  EXPECT_EQ(api_.SetStatus(id, 26, &r, nullptr, 0), -1);
+  // Empty while the job type is proof.
+  JobRecord proof{};
+  proof.version = 2;
+  proof.type = 2;
+  EXPECT_EQ(api_.SetStatus(id, 10, &proof, nullptr, 0), 0);
+  std::memset(r.userId, 0, sizeof r.userId);
+  EXPECT_EQ(api_.SetStatus(id, 26, &r, nullptr, 0), -1);
+  EXPECT_EQ(UserId(id), "User7");
+}
+
+// A rule that turns a proof job into a secure one: the set of a proof job stores the job type and the user id
+// outside the session, then fails its check; the rollback puts both back, and a GET (which reads the stored
+// job type) answers the old type.
+TEST_F(StatusItemsTest, RolledBackJobTypePutsBackTheStoredTypeAndUserId) {
+  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  const char kRow[] = "KPD_IDC_PRESET_CHOICE_PRINTTYPE NULL NULL NULL NULL HeldJobSettings";
+  const size_t row = model.find(kRow), rules = model.find("*Exclusive:");
+  ASSERT_TRUE(row != std::string::npos && rules != std::string::npos && rules < row);
+  model.replace(row, sizeof kRow - 1, "KPD_IDC_PRESET_CHOICE_PRINTTYPE NULL NULL NULL NULL ProofToSecure");
+  model.insert(rules,
+               "*Judge 51=IsProof: KPD_IDC_PRESET_CHOICE_PRINTTYPE == IDS_PRINTTYPE_PROOF\n"
+               "*Action 51=MakeSecure: { KPD_IDC_PRESET_CHOICE_PRINTTYPE IDS_PRINTTYPE_SECURITY }\n"
+               "*Transact 51=ProofToSecure: { IsProof MakeSecure }\n");
+  WriteHostFile(root_.Host("ruled.dat"), model);
+  ASSERT_TRUE(InstallPrinter("Ruled", root_.Host("ruled.dat").c_str(), nullptr, ModuleDir().c_str()));
+  MakeDataFolder();
+  uint32_t id = Open(16, "Ruled");
+  JobRecord stored{};
+  stored.version = 2;
+  stored.type = 3;
+  stored.flags = 0x1;
+  std::strcpy(stored.userId, "Old1");
+  ASSERT_EQ(api_.SetStatus(id, 10, &stored, nullptr, 0), 0);
+  ASSERT_EQ(JobType(id), 3u);
+  JobRecord proof{};
+  proof.version = 2;
+  proof.type = 2;
+  proof.flags = 0x1;
+  std::strcpy(proof.userId, "New2");
+  EXPECT_EQ(api_.SetStatus(id, 10, &proof, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  EXPECT_EQ(JobType(id), 3u);
+  EXPECT_EQ(UserId(id), "Old1");
+  uint32_t fresh = Open(16, "Ruled");
+  EXPECT_EQ(JobType(fresh), 3u);
+  EXPECT_EQ(UserId(fresh), "Old1");
+}
+
+TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
+  // The sample with the user-defined paper size among its papers.
+  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  const char kLegal[] = "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_LEGAL: \"LEGAL\"\n";
+  const size_t at = model.find(kLegal);
+  ASSERT_NE(at, std::string::npos);
+  model.insert(at + sizeof kLegal - 1, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_FREESIZE_INPUT: \"CUSTOM\"\n");
+  WriteHostFile(root_.Host("user.dat"), model);
+  ASSERT_TRUE(InstallPrinter("User", root_.Host("user.dat").c_str(), nullptr, ModuleDir().c_str()));
+  uint32_t id = Open(16, "User");
+  FunctionRecord paper{1, 256, 2970, 2100, 0, {}, 0};
+  ASSERT_EQ(api_.SetStatus(id, 7, &paper, nullptr, 0), 0) << api_.GetLastError(id);
+  EXPECT_EQ(paper.second, 2100u);
+  EXPECT_EQ(paper.third, 2970u);
+  std::vector<uint8_t> dm = Devmode(id);
+  EXPECT_EQ(Public(dm)->dmPaperSize, 256);
+  EXPECT_EQ(Public(dm)->dmPaperWidth, 2100);
+  EXPECT_EQ(Public(dm)->dmPaperLength, 2970);
+  FunctionRecord got{};
+  EXPECT_EQ(api_.GetStatus(id, 7, &got, 1), 32);
+  EXPECT_EQ(got.type, 256u);
+  EXPECT_EQ(got.second, 2100u);
+  EXPECT_EQ(got.third, 2970u);
+  FunctionRecord huge{1, 256, 2100, 90000, 0, {}, 0};
+  EXPECT_EQ(api_.SetStatus(id, 7, &huge, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  FunctionRecord zero{1, 256, 0, 2970, 0, {}, 0};
+  EXPECT_EQ(api_.SetStatus(id, 7, &zero, nullptr, 0), -1);
+  // With the display unit in inches the record holds hundredths of an inch, both ways; the public fields stay
+  // in tenths of a millimetre.
+  constexpr size_t kDspUnit = 580;
+  std::vector<uint8_t> inches = Devmode(id), out(1236);
+  inches[kDspUnit] = 1;
+  ASSERT_EQ(api_.GetDevmodeEx(id, 8, out.data(), inches.data()), 1236);
+  ASSERT_EQ(Devmode(id)[kDspUnit], 1);
+  FunctionRecord letter{1, 256, 850, 1100, 0, {}, 0};
+  ASSERT_EQ(api_.SetStatus(id, 7, &letter, nullptr, 0), 0) << api_.GetLastError(id);
+  dm = Devmode(id);
+  EXPECT_EQ(Public(dm)->dmPaperWidth, 2159);
+  EXPECT_EQ(Public(dm)->dmPaperLength, 2794);
+  EXPECT_EQ(api_.GetStatus(id, 7, &got, 1), 32);
+  EXPECT_EQ(got.second, 850u);
+  EXPECT_EQ(got.third, 1100u);
+}
+
+TEST_F(StatusItemsTest, ResolutionAndPlanes) {
+  uint32_t id = Open(16);
+  FunctionRecord resolution{};
+  ASSERT_EQ(api_.GetStatus(id, 34, &resolution, 1), 32);
+  EXPECT_EQ(api_.SetStatus(id, 34, &resolution, nullptr, 0), 0);
+  FunctionRecord unknown{1, 0x7fff, 0, 0, 0, {}, 0};
+  EXPECT_EQ(api_.SetStatus(id, 34, &unknown, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 100);
+  FunctionRecord planes{1, 0, 0, 0, 0, {}, 0};
+  EXPECT_EQ(api_.SetStatus(id, 35, &planes, nullptr, 0), -1);
+  const int32_t error = api_.GetLastError(id);
+  EXPECT_TRUE(error == 7 || error == 2) << error;  // refused, or no plane settings on this model
+}
+
+TEST_F(StatusItemsTest, WatermarkDefinitionRefusals) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  auto text = [] {
+    WatermarkRecord w{};
+    w.version = 3;
+    w.kind = 1;
+    w.size = 48;
+    w.density = 50;
+    std::strcpy(w.text, "DRAFT");
+    std::strcpy(w.fontName, "No Such Family");
+    return w;
+  };
+  WatermarkRecord missingFont = text();
+  EXPECT_EQ(api_.SetStatus(id, 16, &missingFont, nullptr, 0), -1);
+  const int32_t error = api_.GetLastError(id);
+  EXPECT_TRUE(error == 8 || error == 7) << error;
+  WatermarkRecord angled = text();
+  angled.angle = 360;
+  EXPECT_EQ(api_.SetStatus(id, 16, &angled, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  WatermarkRecord overlay{};
+  overlay.version = 3;
+  overlay.kind = 3;
+  std::strcpy(overlay.image, "C:\\forms\\page.bmp");
+  EXPECT_EQ(api_.SetStatus(id, 16, &overlay, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 10);
+  // An image path that fills its field without a terminator is refused, never read past the field.
+  WatermarkRecord unterminated{};
+  unterminated.version = 3;
+  unterminated.kind = 2;
+  unterminated.size = 100;
+  std::memset(unterminated.image, 'a', sizeof unterminated.image);
+  EXPECT_EQ(api_.SetStatus(id, 16, &unterminated, nullptr, 0), -1);
+  WatermarkRecord pattern{};
+  pattern.version = 2;
+  pattern.kind = 128;
+  Init(2);
+  EXPECT_EQ(api_.SetStatus(id, 16, &pattern, nullptr, 0), -1);
+}
+
+TEST_F(StatusItemsTest, WatermarkDefinitionIsStoredAndSelected) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  WatermarkRecord w{};
+  ASSERT_EQ(api_.GetStatus(id, 16, &w, 3), 420) << api_.GetLastError(id);
+  w.kind = 1;
+  w.angle = 0;
+  w.size = 72;
+  w.density = 40;
+  std::memset(w.text, 0, sizeof w.text);
+  std::strcpy(w.text, "CONFIDENTIAL");
+  std::memset(w.fontName, 0, sizeof w.fontName);
+  std::strcpy(w.fontName, "DejaVu Sans");
+  ASSERT_EQ(api_.SetStatus(id, 16, &w, nullptr, 0), 0) << api_.GetLastError(id);
+  WatermarkRecord got{};
+  ASSERT_EQ(api_.GetStatus(id, 16, &got, 3), 420);
+  EXPECT_EQ(got.kind, 1u);
+  EXPECT_EQ(got.size, 72u);
+  EXPECT_STREQ(got.text, "CONFIDENTIAL");
+  EXPECT_STREQ(got.fontName, "DejaVu Sans");
+  // Item 17 selects the definition by the number 256 and reads it back as 256.
+  FunctionRecord select{1, 256, 0, 0, 0, {}, 1};
+  ASSERT_EQ(api_.SetStatus(id, 17, &select, nullptr, 0), 0) << api_.GetLastError(id);
+  EXPECT_EQ(GetFunction(id, 17).type, 256u);
+}
+
+TEST_F(StatusItemsTest, SettingsFileLoadsAndReadsItsPreset) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  SettingsFileRecord r{};
+  r.version = 1;
+  std::strcpy(r.path, "relative\\settings.ini");
+  EXPECT_EQ(api_.SetStatus(id, 1, &r, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 10);
+  EXPECT_EQ(api_.GetStatus(id, 1, &r, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 10);
+  std::strcpy(r.path, "C:\\missing.ini");
+  EXPECT_EQ(api_.SetStatus(id, 1, &r, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 10);
+  // A file whose header this model refuses loads nothing: 1001 on both calls.
+  WriteHostFile(root_.Host("c/other.ini"), "[Office]\nwdmPresetName=Other\n");
+  std::strcpy(r.path, "C:\\other.ini");
+  EXPECT_EQ(api_.SetStatus(id, 1, &r, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 1001);
+  EXPECT_EQ(api_.GetStatus(id, 1, &r, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 1001);
+  // A file this model accepts: its preset name is cut to its field, its comment's \n become CR LF.
+  WriteHostFile(root_.Host("c/preset.rsd"),
+                "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
+                "dmCopies=4\r\n[Office]\r\nwdmPresetName=" + std::string(50, 'N') +
+                    "\r\nwdmPresetComment=first\\nsecond\r\n");
+  SettingsFileRecord preset{};
+  preset.version = 1;
+  std::strcpy(preset.path, "C:\\preset.rsd");
+  std::memset(preset.presetName, 0x5a, sizeof preset.presetName);
+  EXPECT_EQ(api_.GetStatus(id, 1, &preset, 1), 824) << api_.GetLastError(id);
+  EXPECT_EQ(std::string(preset.presetName), std::string(36, 'N'));
+  EXPECT_STREQ(preset.presetComment, "first\r\nsecond");
+  EXPECT_EQ(api_.SetStatus(id, 1, &preset, nullptr, 0), 0) << api_.GetLastError(id);
+  EXPECT_EQ(Public(Devmode(id))->dmCopies, 4);
+  // A stored job refuses any file.
+  JobRecord stored{};
+  stored.version = 2;
+  stored.type = 3;
+  ASSERT_EQ(api_.SetStatus(id, 10, &stored, nullptr, 0), 0);
+  EXPECT_EQ(api_.SetStatus(id, 1, &r, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -12,7 +12,7 @@ namespace {
 
 using namespace exc::records;
 
-class StatusItemsTest : public ExcTest {
+class ExtendedStatusItemsTest : public ExcTest {
  protected:
   ChapterRecord Chapters(uint32_t id, uint32_t entry = 0) {
     ChapterRecord r{2, 0, 0, 0, entry, 0, 0, 0, 0, 0};
@@ -32,7 +32,7 @@ class StatusItemsTest : public ExcTest {
   }
 };
 
-TEST_F(StatusItemsTest, ChapterEntriesAreAddedReadAndDeleted) {
+TEST_F(ExtendedStatusItemsTest, ChapterEntriesAreAddedReadAndDeleted) {
   MakeDataFolder();
   uint32_t id = Open(16);
   EXPECT_EQ(Chapters(id).count, 0u);
@@ -69,7 +69,7 @@ TEST_F(StatusItemsTest, ChapterEntriesAreAddedReadAndDeleted) {
   EXPECT_EQ(read.on, 0u);
 }
 
-TEST_F(StatusItemsTest, VersionZeroGetsFillVersionOneAndStampTheLatest) {
+TEST_F(ExtendedStatusItemsTest, VersionZeroGetsFillVersionOneAndStampTheLatest) {
   uint32_t id = Open(16);
   ChapterRecord chapters{};
   chapters.lastPage = 0x5a5a5a5a;
@@ -85,7 +85,7 @@ TEST_F(StatusItemsTest, VersionZeroGetsFillVersionOneAndStampTheLatest) {
   EXPECT_EQ(api_.GetLastError(old), 6);
 }
 
-TEST_F(StatusItemsTest, DriverInformation) {
+TEST_F(ExtendedStatusItemsTest, DriverInformation) {
   uint32_t id = Open(16);
   DriverInfoRecord versions = Info(id, 0);
   EXPECT_STREQ(versions.versionText, "9.00");
@@ -111,7 +111,7 @@ TEST_F(StatusItemsTest, DriverInformation) {
   EXPECT_EQ(api_.GetLastError(id), 13);
 }
 
-TEST_F(StatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
+TEST_F(ExtendedStatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
   uint32_t id = Open(16);
   // Bad modes, and a fill without an address.
   for (uint32_t mode : {2u, 1u}) {
@@ -134,7 +134,7 @@ TEST_F(StatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
   EXPECT_EQ(api_.GetLastError(id), 7);
 }
 
-TEST_F(StatusItemsTest, AuthenticationPasswordIsNotHandedBack) {
+TEST_F(ExtendedStatusItemsTest, AuthenticationPasswordIsNotHandedBack) {
   uint32_t id = Open(16);
   AuthenticationRecord r{};
   std::strcpy(r.name, "kept");
@@ -147,7 +147,7 @@ TEST_F(StatusItemsTest, AuthenticationPasswordIsNotHandedBack) {
 }
 
 // Presets stored in the settings INI: Count and the name and comment keys of each.
-class PresetItemTest : public StatusItemsTest {
+class PresetItemTest : public ExtendedStatusItemsTest {
  protected:
   void StorePresets(const char16_t* name0) {
     MakeDataFolder();

@@ -2,6 +2,7 @@
 // the faults of the output library and the filter plug-ins, and texts that try to leave their PJL line.
 #include <cstring>
 
+#include "escape_texts.h"
 #include "gr64_fixture.h"
 #include "record/access.h"
 #include "record/record.h"
@@ -100,6 +101,25 @@ TEST_F(JobTest, AJobCarriesItsHeaderOnceAndEachPageFramedByItsRecords) {
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[log.size() - 3].compare(0, 6, "Write "), 0) << "the trailer goes out after the page's end";
   EXPECT_EQ(GetModuleHandleW(u"TV15C124.DLL"), output_) << "freed by the job, held by the test";
+}
+
+TEST_F(JobTest, ThePageNumberFormGoesOutInTheTextTheUserInterfaceSent) {
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  core::EscapeTextTable table{};
+  core::InitEscapeTextTable(table);
+  const char16_t text[] = u"Seite \"1\"";  // a quote inside turns single, as in every PJL text
+  std::memcpy(table.rows[0].text, text, sizeof text);
+  // Sent after the document's start (where the user interface's own table arrives), before the first page.
+  ASSERT_GT(StartJob(dc), 0) << GetLastError();
+  ASSERT_EQ(ExtEscape(dc, 122, sizeof table, reinterpret_cast<LPCSTR>(&table), 0, nullptr), 1);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  gr::ResetEscapeTextTable();
+  EXPECT_NE(PortDump().find("  text \"@PJL SET HFPAGEFORM = \\\"Seite '1'\\\"\\r\\n\"\n"), std::string::npos)
+      << PortDump();
 }
 
 TEST_F(JobTest, ThePagesDeviceSizeIsThePrintableArea) {

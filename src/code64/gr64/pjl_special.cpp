@@ -1,5 +1,5 @@
 // PJL values of settings whose special kind decides them (date and time, margins in dots, names, paths,
-// localised texts). Each kind writes the same length in the measuring and the writing pass.
+// the chapter plan, localised texts). Each kind writes the same length in the measuring and the writing pass.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -160,7 +160,6 @@ void WriteLocalised(uint64_t code, core::ModelItemRef item, PjlOutput* out) {
   }
 }
 
-
 // Kind 11: the chapter switch through the item's Boolean texts, then with chapters on the plan: one
 // CHAPTERPRINTTRAY and CHAPTERPRINTDUPLEX pair per tray the copy and range chapters use, and per chapter its
 // page lines. A tray without a name in the model gets no pair, and no CHAPTERPAGETRAY line points at it: the
@@ -168,7 +167,7 @@ void WriteLocalised(uint64_t code, core::ModelItemRef item, PjlOutput* out) {
 constexpr int kChapterTraysMax = 32;  // far above the tray settings there are; wdmChapterTrayMax caps it lower
 constexpr int kChapterNameBytes = 40;
 constexpr int kChapterNumberBytes = 16;
-enum : uint8_t { kChapterCopy = 0, kChapterBreak = 1, kChapterBreak2 = 2, kChapterRange = 3 };
+enum : uint8_t { kChapterCopy = 0, kChapterRange = 3 };  // kinds 1 and 2 are page breaks
 
 struct ChapterTray {
   int16_t code;

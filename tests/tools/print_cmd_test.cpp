@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,32 @@ const std::vector<std::string> kRecordsOfOnePage = {
     "record 0xf3 job-header", "record 0xf3 job-name", "page 1",
     "record 0xf4 page-header", "record 0xf0 empty-page", "record 0xf5 commands", "record 0xf1 page-trailer",
 };
+
+// The decoded job header shows the values the driver works out at job start (the date and time from the clock).
+TEST_F(PrintCommandTest, TheJobHeaderCarriesTheValuesTheDriverWorksOut) {
+  ToolRun test = RunTool({"print", "P", "--test-page"});
+  ASSERT_EQ(0, test.code) << test.err;
+  std::vector<std::string> lines = Lines({"  text \"@PJL SET DATE", "  text \"@PJL SET TIME", "  text \"@PJL SET HLCS",
+                                          "  text \"@PJL SET MARGIN", "  text \"@PJL SET SHIFT",
+                                          "  text \"@PJL SET CHAPTER", "  text \"@PJL SET HFPAGEFORM"});
+  ASSERT_EQ(lines.size(), 12u) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(  text "@PJL SET DATE = \\"\d{4}/\d\d/\d\d\\" \\r\\n")"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(  text "@PJL SET TIME = \\"\d\d:\d\d:\d\d\\"\\r\\n")"))) << lines[1];
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+            (std::vector<std::string>{
+                R"(  text "@PJL SET HLCSDRIVERNAME = \"HLCS TV15C170\" \r\n")",
+                R"(  text "@PJL SET HLCSPRINTERNAME = \"P\"\r\n")",
+                R"(  text "@PJL SET MARGINFRONT = 0\r\n")",
+                R"(  text "@PJL SET MARGINBACK = 0\r\n")",
+                R"(  text "@PJL SET SHIFTX = 0\r\n")",
+                R"(  text "@PJL SET SHIFTY = 0\r\n")",
+                R"(  text "@PJL SET HLCSINIFILE = \"C:\\_hlcs\\TV15D170.ini\"\r\n")",
+                R"(  text "@PJL SET HLCSDRIVERDIR = \"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\"\r\n")",
+                R"(  text "@PJL SET CHAPTER = OFF\r\n")",
+                // No help language is set up for this printer: the user interface sends an empty text.
+                R"(  text "@PJL SET HFPAGEFORM = \"\"\r\n")",
+            }));
+}
 
 TEST_F(PrintCommandTest, TheTestPageAndAMetafileBecomeJobsAtThePort) {
   ToolRun test = RunTool({"print", "P", "--test-page"});

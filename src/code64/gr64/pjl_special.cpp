@@ -1,17 +1,20 @@
 // PJL values of settings whose special kind decides them (date and time, margins in dots, names, paths,
-// localised texts). Each kind writes the same length in the measuring and the writing pass.
+// the chapter plan, localised texts). Each kind writes the same length in the measuring and the writing pass.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/ansi_text.h"
 #include "escape_texts.h"
 #include "model/model_image.h"
+#include "modules/chapter_module.h"
 #include "pjl.h"
 #include "record/access.h"
 #include "record/descriptor.h"
 #include "record/setting_ids.h"
+#include "record/value_codes.h"
 #include "storage/identity.h"
 #include "win/ddi.h"
 #include "win/spooler.h"
@@ -28,6 +31,7 @@ namespace S = core::Setting;
 // text} and the numeric record {8 u16 output numerator; 10 u16 output denominator}.
 constexpr uint32_t kOptionValue = 8, kOptionCommand = 16;
 constexpr uint32_t kNumericNumerator = 8, kNumericDenominator = 10;
+constexpr uint32_t kBooleanTrue = 8, kBooleanFalse = 16;
 constexpr uint64_t kUnitsPerInch = 1200;
 constexpr int kPathBytes = 260;
 constexpr uint32_t kLogNameChars = 260;
@@ -156,6 +160,127 @@ void WriteLocalised(uint64_t code, core::ModelItemRef item, PjlOutput* out) {
   }
 }
 
+// Kind 11: the chapter switch through the item's Boolean texts, then with chapters on the plan: one
+// CHAPTERPRINTTRAY and CHAPTERPRINTDUPLEX pair per tray the copy and range chapters use, and per chapter its
+// page lines. A tray without a name in the model gets no pair, and no CHAPTERPAGETRAY line points at it: the
+// plan never names a line it does not write.
+constexpr int kChapterTraysMax = 32;  // far above the tray settings there are; wdmChapterTrayMax caps it lower
+constexpr int kChapterNameBytes = 40;
+constexpr int kChapterNumberBytes = 16;
+enum : uint8_t { kChapterCopy = 0, kChapterRange = 3 };  // kinds 1 and 2 are page breaks
+
+struct ChapterTray {
+  int16_t code;
+  uint8_t duplex;
+  const char* name;  // the tray's option text, none when the model has none
+};
+
+// GetChapterTrayName - the model's text of a tray value of the setting's item: a list's option command whose
+// stored value is the tray, a Boolean's true or false text; none for other items and empty texts.
+const char* GetChapterTrayName(core::SettingsSession* s, uint32_t id, int tray) {
+  core::ModelItemRef item = core::GetItemNode(s, id);
+  const uint8_t* options = item ? core::ItemOptions(item) : nullptr;
+  if (!options) return nullptr;
+  const char* name = nullptr;
+  switch (core::ItemTypeFlags(item) & 0xFF) {
+    case kUiPickOne: {
+      const core::SettingRow* row = core::FindSettingById(s, id);
+      for (const uint8_t* o = options; o; o = LoadRef(o)) {
+        auto code = static_cast<uint32_t>(Load64(o + kOptionValue));
+        if (static_cast<int>(core::MapCodeToValue(s, row, code)) == tray) {
+          name = TextAt(o + kOptionCommand);
+          break;
+        }
+      }
+      break;
+    }
+    case kUiBoolean: name = TextAt(options + (tray ? kBooleanTrue : kBooleanFalse)); break;
+    default: break;
+  }
+  return name && name[0] ? name : nullptr;  // an empty text names no tray
+}
+
+// A page number of a range text (at most its 16 characters): the decimal digits from `i`, bounded.
+int RangeNumber(const char16_t* text, size_t i, size_t end) {
+  int n = 0;
+  for (; i < end && text[i] >= u'0' && text[i] <= u'9'; ++i)
+    if (n < 100000000) n = n * 10 + (text[i] - u'0');
+  return n;
+}
+
+void WriteChapterLine(const char* name, int n, const char* value, PjlOutput* out) {
+  char line[kChapterNameBytes];
+  FormatNameNumber(line, sizeof line, name, n);
+  WritePjlSetLine(line, value, out);
+}
+void WriteChapterNumber(const char* name, int n, int value, PjlOutput* out) {
+  char text[kChapterNumberBytes];
+  snprintf(text, sizeof text, "%d", value);
+  WriteChapterLine(name, n, text, out);
+}
+
+// The CHAPTERPAGETRAY line of an entry, when its tray is listed and named.
+void WriteChapterPageTray(const ChapterTray* trays, int count, int16_t tray, int n, PjlOutput* out) {
+  for (int i = 0; i < count; ++i) {
+    if (trays[i].code != tray) continue;
+    if (!trays[i].name) return;
+    char target[kChapterNameBytes];
+    FormatNameNumber(target, sizeof target, "CHAPTERPRINTTRAY", i + 1);
+    WriteChapterLine("CHAPTERPAGETRAY", n, target, out);
+    return;
+  }
+}
+
+void WriteChapters(core::SettingsSession* s, uint64_t code, core::ModelItemRef item, PjlOutput* out) {
+  const uint8_t* record = core::ItemOptions(item);
+  const char* state = record ? TextAt(record + (code ? kBooleanTrue : kBooleanFalse)) : nullptr;
+  if (state) AppendValue(item, state, out);
+  uint64_t entries = core::GetSetting(s, S::wdmChapterNum), trayMax = core::GetSetting(s, S::wdmChapterTrayMax);
+  if (!code || entries == 0 || trayMax == 0) return;
+  int limit = trayMax < kChapterTraysMax ? int(trayMax) : kChapterTraysMax;
+
+  ChapterTray trays[kChapterTraysMax];
+  int count = 0;
+  for (int j = 0; const core::ChapterEntry* e = core::GetChapterEntry(s, j); ++j) {
+    if (e->kind != kChapterCopy && e->kind != kChapterRange) continue;
+    int i = 0;
+    while (i < count && trays[i].code != e->tray) ++i;
+    if (i < count) {
+      if (e->print) trays[i].duplex = e->print;
+    } else if (count < limit) {
+      trays[count++] = {e->tray, e->print, GetChapterTrayName(s, S::wdmChapterTray, e->tray)};
+    }
+  }
+  bool duplex = core::GetSetting(s, S::pdmFuncSelectDuplex) != 0;
+  for (int i = 0; i < count; ++i) {
+    if (!trays[i].name) continue;
+    WriteChapterLine("CHAPTERPRINTTRAY", i + 1, trays[i].name, out);
+    WriteChapterLine("CHAPTERPRINTDUPLEX", i + 1, duplex && trays[i].duplex == 1 ? "ON" : "OFF", out);
+  }
+
+  for (int j = 0; const core::ChapterEntry* e = core::GetChapterEntry(s, j); ++j) {
+    int n = j + 1;
+    if (e->kind != kChapterRange) WriteChapterNumber("CHAPTERPAGENUMBER", n, e->page, out);
+    switch (e->kind) {
+      case kChapterRange: {
+        size_t end = 0, dash = 0;
+        while (end < std::size(e->range) && e->range[end]) ++end;
+        while (dash < end && e->range[dash] != u'-') ++dash;
+        int first = RangeNumber(e->range, 0, end);
+        WriteChapterNumber("CHAPTERPAGESTART", n, first, out);
+        WriteChapterNumber("CHAPTERPAGEEND", n, dash < end ? RangeNumber(e->range, dash + 1, end) : first, out);
+        WriteChapterPageTray(trays, count, e->tray, n, out);
+        break;
+      }
+      case kChapterCopy:
+        WriteChapterLine("CHAPTERPAGE", n, e->print == 1 || e->print == 2 ? "COPY" : "BLANK", out);
+        WriteChapterPageTray(trays, count, e->tray, n, out);
+        break;
+      default: WriteChapterLine("CHAPTERPAGE", n, "BREAK", out); break;
+    }
+  }
+}
+
 }  // namespace
 
 int32_t WritePjlSpecialValue(core::SettingsSession* s, const core::SettingRow* row, uint64_t code,
@@ -173,9 +298,8 @@ int32_t WritePjlSpecialValue(core::SettingsSession* s, const core::SettingRow* r
     case kFiltered: WriteFiltered(row, code, item, out); return 1;
     case kDriverDir: AppendWideValue(item, core::GetDriverDir(s), out); return 1;
     case kLocalised: WriteLocalised(code, item, out); return 1;
-    // TODO: the chapter plan comes with the chapter work (its entries are read through the model's chapter
-    // list); the colour-profile kinds no setting carries write nothing.
-    case kChapters:
+    case kChapters: WriteChapters(s, code, item, out); return 1;
+    // The colour-profile kinds belong to no setting: they are claimed and write nothing.
     case kColorProfile:
     case kObjectProfile: return 1;
     default: return 0;

@@ -47,12 +47,16 @@ inline std::string Decoded(const std::string& bytes) {
 class GrTest : public SysRootTest {
  protected:
   void SetUp() override {
+    // Job headers carry the print date and time: a fixed clock keeps them comparable.
+    SYSTEMTIME clock{2026, 3, 0, 7, 9, 5, 4, 0};
+    HlcsSetLocalTime(&clock);
     ASSERT_TRUE(InstallPrinter(kGrPrinter, SampleModel().c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
     output_ = LoadLibraryW(kOutputLibrary);
     ASSERT_NE(output_, nullptr);
   }
   void TearDown() override {
     if (output_) FreeLibrary(output_);
+    HlcsSetLocalTime(nullptr);
   }
   static std::string SampleModel() { return SourceDir() + "/samples/models/TV15C170.dat"; }
 

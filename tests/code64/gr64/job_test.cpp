@@ -2,6 +2,7 @@
 // the faults of the output library and the filter plug-ins, and texts that try to leave their PJL line.
 #include <cstring>
 
+#include "escape_texts.h"
 #include "gr64_fixture.h"
 #include "record/access.h"
 #include "record/record.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The job header the sample model writes for its default settings.
 const char kJobHeader[] =
-    "record 0xf3 job-header offset=0 length=341\n"
+    "record 0xf3 job-header offset=0 length=748\n"
     "  text \"\\x1b%-12345X@PJL\\r\\n\"\n"
     "  text \"@PJL SET JOBTYPE = NORMAL\\r\\n\"\n"
     "  text \"@PJL SET QTY = 1\\r\\n\"\n"
@@ -23,6 +24,18 @@ const char kJobHeader[] =
     "  text \"@PJL SET RESOLUTION = 600\\r\\n\"\n"
     "  text \"@PJL SET RENDERMODE = COLOR\\r\\n\"\n"
     "  text \"@PJL SET STAPLE = OFF\\r\\n\"\n"
+    "  text \"@PJL SET DATE = \\\"2026/03/07\\\" \\r\\n\"\n"
+    "  text \"@PJL SET TIME = \\\"09:05:04\\\"\\r\\n\"\n"
+    "  text \"@PJL SET HLCSDRIVERNAME = \\\"HLCS TV15C170\\\" \\r\\n\"\n"
+    "  text \"@PJL SET HLCSPRINTERNAME = \\\"Office HLCS 1\\\"\\r\\n\"\n"
+    "  text \"@PJL SET MARGINFRONT = 0\\r\\n\"\n"
+    "  text \"@PJL SET MARGINBACK = 0\\r\\n\"\n"
+    "  text \"@PJL SET SHIFTX = 0\\r\\n\"\n"
+    "  text \"@PJL SET SHIFTY = 0\\r\\n\"\n"
+    "  text \"@PJL SET HLCSINIFILE = \\\"C:\\\\_hlcs\\\\TV15D170.ini\\\"\\r\\n\"\n"
+    "  text \"@PJL SET HLCSDRIVERDIR = \\\"C:\\\\Windows\\\\System32\\\\spool\\\\drivers\\\\x64\\\\3\\\\\\\"\\r\\n\"\n"
+    "  text \"@PJL SET CHAPTER = OFF\\r\\n\"\n"
+    "  text \"@PJL SET HFPAGEFORM = \\\"\\\"\\r\\n\"\n"
     "  text \"@PJL SET DEVFONTID = \\\"1+Roman10/2+Sans12/3+Mono10/4+Symbol/5+Dingbats\\\" \\r\\n\"\n"
     "  text \"@PJL ENTER LANGUAGE = HLCS\\r\\n\"\n";
 
@@ -35,13 +48,13 @@ TEST_F(JobTest, AJobCarriesItsHeaderOnceAndEachPageFramedByItsRecords) {
   ASSERT_GT(Print(dc, 2, u"Report", [](HDC d) { Rectangle(d, 100, 100, 500, 400); }), 0) << GetLastError();
   DeleteDC(dc);
   EXPECT_EQ(PortDump(), std::string(kJobHeader) +
-                            "record 0xf3 job-name offset=349 length=29\n"
+                            "record 0xf3 job-name offset=756 length=29\n"
                             "  text \"@PJL SET JOBNAME = \\\"Report\\\"\\r\\n\"\n"
                             "page 1\n"
-                            "record 0xf4 page-header offset=386 length=0\n"
-                            "record 0xf0 empty-page offset=394 length=0\n"
-                            "record 0xf5 commands offset=402 length=152\n"
-                            "record 0xf1 page-trailer offset=562 length=0\n"
+                            "record 0xf4 page-header offset=793 length=0\n"
+                            "record 0xf0 empty-page offset=801 length=0\n"
+                            "record 0xf5 commands offset=809 length=152\n"
+                            "record 0xf1 page-trailer offset=969 length=0\n"
                             "  commands of page 1 (152 bytes)\n"
                             "    0x60 page-start width=4724 height=6780 resolution=600x600\n"
                             "    0x33 pen unit=1 width=1 pattern=0xffffffff\n"
@@ -59,10 +72,10 @@ TEST_F(JobTest, AJobCarriesItsHeaderOnceAndEachPageFramedByItsRecords) {
                             "        line (100,399)\n"
                             "    0x61 page-end\n"
                             "page 2\n"
-                            "record 0xf4 page-header offset=570 length=0\n"
-                            "record 0xf0 empty-page offset=578 length=0\n"
-                            "record 0xf5 commands offset=586 length=152\n"
-                            "record 0xf1 page-trailer offset=746 length=0\n"
+                            "record 0xf4 page-header offset=977 length=0\n"
+                            "record 0xf0 empty-page offset=985 length=0\n"
+                            "record 0xf5 commands offset=993 length=152\n"
+                            "record 0xf1 page-trailer offset=1153 length=0\n"
                             "  commands of page 2 (152 bytes)\n"
                             "    0x60 page-start width=4724 height=6780 resolution=600x600\n"
                             "    0x33 pen unit=1 width=1 pattern=0xffffffff\n"
@@ -88,6 +101,25 @@ TEST_F(JobTest, AJobCarriesItsHeaderOnceAndEachPageFramedByItsRecords) {
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[log.size() - 3].compare(0, 6, "Write "), 0) << "the trailer goes out after the page's end";
   EXPECT_EQ(GetModuleHandleW(u"TV15C124.DLL"), output_) << "freed by the job, held by the test";
+}
+
+TEST_F(JobTest, ThePageNumberFormGoesOutInTheTextTheUserInterfaceSent) {
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  core::EscapeTextTable table{};
+  core::InitEscapeTextTable(table);
+  const char16_t text[] = u"Seite \"1\"";  // a quote inside turns single, as in every PJL text
+  std::memcpy(table.rows[0].text, text, sizeof text);
+  // Sent after the document's start (where the user interface's own table arrives), before the first page.
+  ASSERT_GT(StartJob(dc), 0) << GetLastError();
+  ASSERT_EQ(ExtEscape(dc, 122, sizeof table, reinterpret_cast<LPCSTR>(&table), 0, nullptr), 1);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  gr::ResetEscapeTextTable();
+  EXPECT_NE(PortDump().find("  text \"@PJL SET HFPAGEFORM = \\\"Seite '1'\\\"\\r\\n\"\n"), std::string::npos)
+      << PortDump();
 }
 
 TEST_F(JobTest, ThePagesDeviceSizeIsThePrintableArea) {

@@ -21,6 +21,9 @@ constexpr const char16_t* kModelPath = u"C:\\Windows\\System32\\spool\\drivers\\
 const char* kModelHost = "c/Windows/System32/spool/drivers/x64/3/TV15C170.dat";
 const char* kCacheHost = "c/Windows/System32/spool/drivers/x64/3/TV15C170.BCS";
 
+// The items of the sample model.
+constexpr int kSampleItems = 33;
+
 int CountItems(const void* image) {
   int n = 0;
   for (const uint8_t* it = LoadRef(static_cast<const uint8_t*>(image) + kHdrFirstItem); it; it = LoadRef(it)) ++n;
@@ -77,7 +80,7 @@ class ModelCacheTest : public SysRootTest {
 TEST_F(ModelCacheTest, SessionsShareTheImageAndTheCompileWritesTheCacheFile) {
   const void* first = Open();
   ASSERT_TRUE(first);
-  EXPECT_EQ(CountItems(first), 20);
+  EXPECT_EQ(CountItems(first), kSampleItems);
   EXPECT_TRUE(HostExists(Host(kCacheHost)));
   EXPECT_EQ(Open(kFlagNoMutex), first);
   // A later process finds the cache file and gets the same model from it.
@@ -112,7 +115,7 @@ TEST_F(ModelCacheTest, CacheFileIsUsedOnlyWhenNotOlderThanTheText) {
   SetLastWrite(cache.c_str(), kModelPath, -1);
   const void* older = Open();
   ASSERT_TRUE(older);
-  EXPECT_EQ(CountItems(older), 20);
+  EXPECT_EQ(CountItems(older), kSampleItems);
   EXPECT_GT(ReadHostFile(Host(kCacheHost)).size(), minimal.size());  // compiled and written back
 }
 
@@ -126,7 +129,7 @@ TEST_F(ModelCacheTest, DamagedCacheFileIsCompiledOverAndReplaced) {
   SetLastWrite(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C170.BCS", kModelPath, 10);
   const void* image = Open();
   ASSERT_TRUE(image);
-  EXPECT_EQ(CountItems(image), 20);
+  EXPECT_EQ(CountItems(image), kSampleItems);
   EXPECT_EQ(ReadHostFile(Host(kCacheHost)), good);
   // Cut short or of the wrong size: refused the same way.
   FreeModelImageCache();
@@ -143,7 +146,7 @@ TEST_F(ModelCacheTest, AFailedWriteLeavesTheOldCacheFileWhole) {
   ASSERT_EQ(mkdir((Host(kCacheHost) + ".tmp").c_str(), 0755), 0);  // the new cache file cannot be made
   const void* image = Open();
   ASSERT_TRUE(image);
-  EXPECT_EQ(CountItems(image), 20);
+  EXPECT_EQ(CountItems(image), kSampleItems);
   EXPECT_EQ(ReadHostFile(Host(kCacheHost)), good);
 }
 
@@ -156,7 +159,7 @@ TEST_F(ModelCacheTest, OtherVersionsRemoveTheCacheFileAndWriteNone) {
   SetLastWrite(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C170.BCS", kModelPath, 10);
   const void* image = Open();
   ASSERT_TRUE(image);
-  EXPECT_EQ(CountItems(image), 20);
+  EXPECT_EQ(CountItems(image), kSampleItems);
   EXPECT_FALSE(HostExists(Host(kCacheHost)));
   FreeModelImageCache();
   ASSERT_TRUE(Open());

@@ -5,6 +5,7 @@
 
 #include "exc_fixture.h"
 #include "hlcs/platform_test.h"
+#include "sample_model_fixtures.h"
 #include "status_records_b.h"
 
 namespace hlcs::test {
@@ -14,12 +15,29 @@ using namespace exc::records;
 
 class StatusItemsTest : public ExcTest {
  protected:
+  // InstallWithItem - the sample printer's model with items added before its job texts, compiled and
+  // installed under a name of its own.
+  void InstallWithItem(const char* printer, const char* items) {
+    const std::string model = SampleModelWith(items);
+    ASSERT_FALSE(model.empty());
+    const std::string path = root_.Host(std::string(printer) + ".dat");
+    WriteHostFile(path, model);
+    ASSERT_TRUE(InstallPrinter(printer, path.c_str(), nullptr, ModuleDir().c_str()));
+    MakeDataFolder();
+  }
   ChapterRecord Chapters(uint32_t id, uint32_t entry = 0) {
-    ChapterRecord r{2, 0, 0, 0, entry, 0, 0, 0, 0, 0};
+    ChapterRecord r{};
+    r.version = 2, r.entry = entry;
     EXPECT_EQ(api_.GetStatus(id, 67, &r, 2), 40);
     return r;
   }
-  int32_t SetChapter(uint32_t id, ChapterRecord r) { return api_.SetStatus(id, 67, &r, nullptr, 0); }
+  // SetChapter - a version-2 chapter record with the fields an application fills, set without a bitmap.
+  int32_t SetChapter(uint32_t id, uint32_t on, uint32_t operation, uint32_t entry = 0, uint32_t page = 0,
+                     uint32_t kind = 0) {
+    ChapterRecord r{};
+    r.version = 2, r.on = on, r.operation = operation, r.entry = entry, r.firstPage = page, r.kind = kind;
+    return api_.SetStatus(id, 67, &r, nullptr, 0);
+  }
   DriverInfoRecord Info(uint32_t id, uint32_t sub, uint32_t value = 0, uint32_t value2 = 0) {
     DriverInfoRecord r{};
     r.version = 1;
@@ -37,33 +55,36 @@ TEST_F(StatusItemsTest, ChapterEntriesAreAddedReadAndDeleted) {
   uint32_t id = Open(16);
   EXPECT_EQ(Chapters(id).count, 0u);
   // Switching chapters on without entries leaves them off.
-  EXPECT_EQ(SetChapter(id, {2, 1, 0}), 0);
+  EXPECT_EQ(SetChapter(id, 1, 0), 0);
   EXPECT_EQ(Chapters(id).on, 0u);
   // First pages outside 1 to 30000 are refused.
   for (uint32_t page : {0u, 30001u}) {
-    EXPECT_EQ(SetChapter(id, {2, 1, 1, 0, 0, page, 1}), -1) << page;
+    EXPECT_EQ(SetChapter(id, 1, 1, 0, page, 1), -1) << page;
     EXPECT_EQ(api_.GetLastError(id), 7);
   }
-  const int32_t room = api_.GetCaps(id, 100, nullptr);
-  if (room <= 0) {
-    // No room for entries: the add is refused and rolled back.
-    EXPECT_EQ(SetChapter(id, {2, 1, 1, 0, 0, 30000, 1}), -1);
-    EXPECT_EQ(api_.GetLastError(id), 15);
-    EXPECT_EQ(Chapters(id).on, 0u);
-    GTEST_SKIP() << "the sample printer keeps no chapter entries (capability 100: " << room << ")";
-  }
-  EXPECT_EQ(SetChapter(id, {2, 1, 1, 0, 0, 30000, 1}), 0) << api_.GetLastError(id);
+  // The sample printer keeps no entries: the add is refused and rolled back.
+  ASSERT_EQ(api_.GetCaps(id, 100, nullptr), 0);
+  EXPECT_EQ(SetChapter(id, 1, 1, 0, 30000, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 15);
+  EXPECT_EQ(Chapters(id).on, 0u);
+  // A printer with a chapter item, and room for entries in its settings INI.
+  InstallWithItem("Chapters", kChapterItemModel);
+  WritePrivateProfileStringW(u"Chapters", u"ChapterMax", u"10", kUserIni);
+  id = Open(16, "Chapters");
+  ASSERT_EQ(api_.GetCaps(id, 100, nullptr), 10);
+  EXPECT_EQ(SetChapter(id, 1, 1, 0, 30000, 1), 0) << api_.GetLastError(id);
   ChapterRecord read = Chapters(id, 1);
   EXPECT_EQ(read.on, 1u);
   EXPECT_EQ(read.count, 1u);
   EXPECT_EQ(read.firstPage, 30000u);
   EXPECT_EQ(read.kind, 1u);
   // An entry number above the count is refused by a get.
-  ChapterRecord beyond{2, 0, 0, 0, 2};
+  ChapterRecord beyond{};
+  beyond.version = 2, beyond.entry = 2;
   EXPECT_EQ(api_.GetStatus(id, 67, &beyond, 2), -1);
   EXPECT_EQ(api_.GetLastError(id), 7);
   // Deleting the only entry switches chapters off.
-  EXPECT_EQ(SetChapter(id, {2, 1, 2, 0, 1}), 0);
+  EXPECT_EQ(SetChapter(id, 1, 2, 1), 0);
   read = Chapters(id);
   EXPECT_EQ(read.count, 0u);
   EXPECT_EQ(read.on, 0u);

@@ -1,5 +1,7 @@
 // hlcsexc's colour, output, finishing, layout, preset, driver-information, authentication, tray and chapter
 // status items through HLCSDrvGetStatus and HLCSDrvSetStatus.
+#include <sys/mman.h>
+
 #include <cstring>
 #include <string>
 
@@ -143,16 +145,32 @@ TEST_F(StatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
     EXPECT_EQ(api_.GetStatus(id, 50, &r, 1), -1);
     EXPECT_EQ(api_.GetLastError(id), 7);
   }
+  // The size of the names, then the names into a buffer the 32-bit address field can name.
   const uint32_t size = Info(id, 248, 0, 0xffffffff).v.value2;
-  if (size == 0xffffffff) GTEST_SKIP() << "the sample printer offers no punch-hole names";
-  // An address that is no writable memory of the process (the first page is never mapped).
-  DriverInfoRecord bad{};
-  bad.version = 1;
-  bad.subItem = 248;
-  bad.v.value = 1;
-  bad.v.value2 = 0x10;
-  EXPECT_EQ(api_.GetStatus(id, 50, &bad, 1), -1);
-  EXPECT_EQ(api_.GetLastError(id), 7);
+  ASSERT_NE(size, 0xffffffffu) << "no punch-hole names";
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(page));
+  std::memset(page, 0x5a, 4096);
+  Info(id, 248, 1, address);
+  const std::string names(static_cast<const char*>(page), size);
+  EXPECT_EQ(names.back(), '\0');
+  EXPECT_NE(names.find(std::string("OFF") + '\0'), std::string::npos) << names;
+  EXPECT_EQ(static_cast<const uint8_t*>(page)[size], 0x5a) << "written past the names";
+  // Addresses that are no writable memory of the process: nothing is written.
+  std::memset(page, 0x5a, 4096);
+  ASSERT_EQ(mprotect(page, 4096, PROT_READ), 0);
+  for (uint32_t bad : {0x10u, address}) {
+    DriverInfoRecord r{};
+    r.version = 1;
+    r.subItem = 248;
+    r.v.value = 1;
+    r.v.value2 = bad;
+    EXPECT_EQ(api_.GetStatus(id, 50, &r, 1), -1) << bad;
+    EXPECT_EQ(api_.GetLastError(id), 7);
+  }
+  EXPECT_EQ(static_cast<const uint8_t*>(page)[0], 0x5a);
+  munmap(page, 4096);
 }
 
 TEST_F(StatusItemsTest, AuthenticationPasswordIsNotHandedBack) {

@@ -15,10 +15,27 @@ inline constexpr char kChapterItemModel[] =
     "*DefaultKPD_IDC_CVRMARK_CHOICE_CHAPTER: False\n"
     "*CloseUI: *KPD_IDC_CVRMARK_CHOICE_CHAPTER\n";
 
-// SampleModelWith - the sample model's text with the items inserted before the job texts; empty when the
-// sample lacks them.
-inline std::string SampleModelWith(const char* items) {
+// The load-share choice offering both automatic types (interface value 0) and the printer's 32-bit one (1).
+inline constexpr char kLoadShareItemModel[] =
+    "*OpenUI *KPD_RADIOLIST_17: PickOne\n"
+    "*KPD_RADIOLIST_17: IDList { IDC_COMMAND_RADIO_AUTO32 IDC_COMMAND_RADIO_AUTO16 IDC_COMMAND_RADIO_PRINTER32 }\n"
+    "*DefaultKPD_RADIOLIST_17: IDC_COMMAND_RADIO_AUTO16\n"
+    "*CloseUI: *KPD_RADIOLIST_17\n"
+    "*Item 40=LoadShareRules: {\n"
+    "  IDC_COMMAND_RADIO_AUTO32 NULL NULL NULL\n"
+    "  IDC_COMMAND_RADIO_AUTO16 NULL NULL NULL\n"
+    "  IDC_COMMAND_RADIO_PRINTER32 NULL NULL NULL\n"
+    "}\n";
+inline constexpr char kLoadShareRow[] = "  KPD_RADIOLIST_17 NULL NULL LoadShareRules NULL NULL NULL NULL\n";
+
+// SampleModelWith - the sample model's text with the items inserted before the job texts and the rows at the
+// start of its rule table; empty when the sample lacks either place.
+inline std::string SampleModelWith(const char* items, const char* rows = "") {
   std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  const char kTable[] = "*Exclusive: {\n";
+  const size_t table = model.find(kTable);
+  if (table == std::string::npos) return {};
+  model.insert(table + sizeof kTable - 1, rows);
   const size_t at = model.find("*CommandGroup: JobStart");
   if (at == std::string::npos) return {};
   return model.insert(at, items);

@@ -19,8 +19,8 @@ class StatusItemsTest : public ExcTest {
  protected:
   // InstallWithItem - the sample printer's model with items added before its job texts, compiled and
   // installed under a name of its own.
-  void InstallWithItem(const char* printer, const char* items) {
-    const std::string model = SampleModelWith(items);
+  void InstallWithItem(const char* printer, const char* items, const char* rows = "") {
+    const std::string model = SampleModelWith(items, rows);
     ASSERT_FALSE(model.empty());
     const std::string path = root_.Host(std::string(printer) + ".dat");
     WriteHostFile(path, model);
@@ -171,6 +171,22 @@ TEST_F(StatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
   }
   EXPECT_EQ(static_cast<const uint8_t*>(page)[0], 0x5a);
   munmap(page, 4096);
+}
+
+// Two offered load-share types answer interface value 0: a set of 0 holds whichever of them the set stored.
+TEST_F(StatusItemsTest, LoadShareGroupWithTwoOfferedTypes) {
+  InstallWithItem("Shared", kLoadShareItemModel, kLoadShareRow);
+  uint32_t id = Open(16, "Shared");
+  for (uint32_t value : {1u, 0u, 0u, 1u}) {
+    ValueRecord r{1, value, {}};
+    EXPECT_EQ(api_.SetStatus(id, 61, &r, nullptr, 0), 0) << value << ": " << api_.GetLastError(id);
+    ValueRecord read{1, 0xffffffff, {}};
+    EXPECT_EQ(api_.GetStatus(id, 61, &read, 1), 32);
+    EXPECT_EQ(read.value, value);
+  }
+  // A group the model does not offer is refused.
+  ValueRecord none{1, 2, {}};
+  EXPECT_EQ(api_.SetStatus(id, 61, &none, nullptr, 0), -1);
 }
 
 TEST_F(StatusItemsTest, AuthenticationPasswordIsNotHandedBack) {

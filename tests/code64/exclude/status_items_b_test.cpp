@@ -205,11 +205,11 @@ TEST_F(StatusItemsTest, AuthenticationPasswordIsNotHandedBack) {
 class PresetItemTest : public StatusItemsTest {
  protected:
   void StorePresets(const char16_t* name0) {
-    MakeDataFolder();
-    WritePrivateProfileStringW(u"Office", u"Count", u"2", kUserIni);
-    WritePrivateProfileStringW(u"Office", u"PresetList0Name", name0, kUserIni);
-    WritePrivateProfileStringW(u"Office", u"PresetList0Comment", u"a\\nb", kUserIni);
-    WritePrivateProfileStringW(u"Office", u"PresetList1Name", u"second", kUserIni);
+    InstallWithItem("Presets", kPresetItemModel);
+    WritePrivateProfileStringW(u"Presets", u"Count", u"2", kUserIni);
+    WritePrivateProfileStringW(u"Presets", u"PresetList0Name", name0, kUserIni);
+    WritePrivateProfileStringW(u"Presets", u"PresetList0Comment", u"a\\nb", kUserIni);
+    WritePrivateProfileStringW(u"Presets", u"PresetList1Name", u"second", kUserIni);
   }
   int32_t Get(uint32_t id, int32_t number, PresetRecord* r) {
     std::memset(r, 0x5a, sizeof *r);
@@ -221,9 +221,9 @@ class PresetItemTest : public StatusItemsTest {
 
 TEST_F(PresetItemTest, NumbersOutsideTheStoredPresetsAreRefused) {
   StorePresets(u"first");
-  uint32_t id = Open(16);
+  uint32_t id = Open(16, "Presets");
   PresetRecord r;
-  if (api_.GetCaps(id, 85, nullptr) <= 0) GTEST_SKIP() << "the sample printer lists no presets";
+  ASSERT_EQ(api_.GetCaps(id, 85, nullptr), 2);
   ASSERT_EQ(Get(id, 1, &r), 824);
   EXPECT_STREQ(r.name, "first");
   EXPECT_STREQ(r.comment, "a\r\nb");
@@ -237,7 +237,7 @@ TEST_F(PresetItemTest, NumbersOutsideTheStoredPresetsAreRefused) {
     EXPECT_EQ(api_.GetLastError(id), 7);
   }
   // Below interface version 14 a get must name a preset.
-  uint32_t older = Open(13);
+  uint32_t older = Open(13, "Presets");
   EXPECT_EQ(Get(older, 0, &r), -1);
   EXPECT_EQ(api_.GetLastError(older), 7);
 }
@@ -249,14 +249,11 @@ TEST_F(PresetItemTest, DoubleByteNamesAreCutBetweenCharacters) {
   std::u16string name = u"a";
   for (int i = 0; i < 30; ++i) name += u'\u3042';
   StorePresets(name.c_str());
-  uint32_t id = Open(16);
+  uint32_t id = Open(16, "Presets");
   PresetRecord r;
-  if (api_.GetCaps(id, 85, nullptr) <= 0) {
-    HlcsSetMachineValue("acp", nullptr);
-    GTEST_SKIP() << "the sample printer lists no presets";
-  }
-  ASSERT_EQ(Get(id, 1, &r), 824);
+  const int32_t size = Get(id, 1, &r);
   HlcsSetMachineValue("acp", nullptr);
+  ASSERT_EQ(size, 824);
   EXPECT_EQ(std::strlen(r.name), 35u);  // "a" and 17 characters of two bytes
   EXPECT_EQ(static_cast<uint8_t>(r.name[34]), 0xa0);
 }

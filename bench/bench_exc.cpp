@@ -15,6 +15,7 @@
 #include "hlcs/platform_test.h"
 #include "caps_items.h"
 #include "item_api.h"
+#include "sample_model_fixtures.h"
 #include "query_helpers.h"
 #include "session/process.h"
 #include "status_items.h"
@@ -32,15 +33,20 @@ using namespace hlcs;
 // The sample's 20 options and 430 generated ones.
 constexpr int kLargeBlocks = 430;
 
+// InstallModel - the sample printer, the generated model of that many option blocks, or (blocks -1) the sample
+// with the chapter switch and room for ten chapter entries.
+constexpr int kChapterModel = -1;
 std::string InstallModel(test::TempSysRoot& root, int blocks) {
   std::string model = test::SourceDir() + "/samples/models/TV15C170.dat";
   if (blocks) {
-    model = root.Host("big.dat");
-    test::WriteHostFile(model, bench::GeneratedModel(blocks));
+    model = root.Host("fixture.dat");
+    test::WriteHostFile(model, blocks == kChapterModel ? test::SampleModelWith(test::kChapterItemModel)
+                                                        : bench::GeneratedModel(blocks));
   }
   if (!test::InstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return {};
   // The driver's data folder, which holds the per-user settings INI, as an installation leaves it.
   std::filesystem::create_directories(root.Host("c/_hlcs"));
+  if (blocks == kChapterModel) WritePrivateProfileStringW(u"Bench", u"ChapterMax", u"10", u"C:\\_hlcs\\TV15D170.ini");
   WritePrivateProfileStringW(u"HLCSAPI", u"HLCSAPIVer", u"16",
                              u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15D172.ini");
   return model;
@@ -169,7 +175,7 @@ BENCHMARK(BM_SetStatusInMemory)
 // One set of the chapter item adding a chapter (page 2, plain kind) as an application makes it; the list is
 // emptied again outside the timing.
 void BM_AddChapter(benchmark::State& state) {
-  ExcPrinter p(0);
+  ExcPrinter p(kChapterModel);
   if (!p.session) return state.SkipWithError("no session");
   uint8_t changed[64];
   const uint32_t add[10] = {2, 1, 1, 0, 0, 2, 1, 0, 0, 0};  // version 2, on, add, -, -, page 2, kind 1

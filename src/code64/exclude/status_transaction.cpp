@@ -390,12 +390,13 @@ void PropagateAfterSet(SettingsSession* s, const StatusItemRow& row, const uint8
         if (IsApiSettingAvailable(s, Setting::pdmFuncSelectBack, 0, 3)) SetBit(bitmap, 64);
         else if (IsApiSettingAvailable(s, Setting::pdmFuncSelectReverseCover, 0, 3)) SetBit(bitmap, 65);
       }
-      CompareBlock compare{before.copy, s->work->chapterList, 0};
-      ChapterApiOperation(s, ChapterApi::Compare, &compare);
-      if (compare.result) SetBit(bitmap, 67);
-      if (row.id == 67 || compare.result) SaveAllSettings(s);
       FillChangedBitmap(s, bitmap, row.id);
     }
+    // A changed chapter list is saved with or without a bitmap: the next get reloads the list from the store.
+    CompareBlock compare{before.copy, s->work->chapterList, 0};
+    ChapterApiOperation(s, ChapterApi::Compare, &compare);
+    if (compare.result && bitmap) SetBit(bitmap, 67);
+    if (row.id == 67 || compare.result) SaveAllSettings(s);
   }
   if (uiModeChange) SetSetting(s, Setting::pdmUIModeChange, 1);
 }

@@ -1,10 +1,13 @@
 // hlcsexc's colour, output, finishing, layout, preset, driver-information, authentication, tray and chapter
 // status items through HLCSDrvGetStatus and HLCSDrvSetStatus.
+#include <sys/mman.h>
+
 #include <cstring>
 #include <string>
 
 #include "exc_fixture.h"
 #include "hlcs/platform_test.h"
+#include "sample_model_fixtures.h"
 #include "status_records_b.h"
 
 namespace hlcs::test {
@@ -14,12 +17,29 @@ using namespace exc::records;
 
 class ExtendedStatusItemsTest : public ExcTest {
  protected:
+  // InstallWithItem - the sample printer's model with items added before its job texts, compiled and
+  // installed under a name of its own.
+  void InstallWithItem(const char* printer, const char* items, const char* rows = "") {
+    const std::string model = SampleModelWith(items, rows);
+    ASSERT_FALSE(model.empty());
+    const std::string path = root_.Host(std::string(printer) + ".dat");
+    WriteHostFile(path, model);
+    ASSERT_TRUE(InstallPrinter(printer, path.c_str(), nullptr, ModuleDir().c_str()));
+    MakeDataFolder();
+  }
   ChapterRecord Chapters(uint32_t id, uint32_t entry = 0) {
-    ChapterRecord r{2, 0, 0, 0, entry, 0, 0, 0, 0, 0};
+    ChapterRecord r{};
+    r.version = 2, r.entry = entry;
     EXPECT_EQ(api_.GetStatus(id, 67, &r, 2), 40);
     return r;
   }
-  int32_t SetChapter(uint32_t id, ChapterRecord r) { return api_.SetStatus(id, 67, &r, nullptr, 0); }
+  // SetChapter - a version-2 chapter record with the fields an application fills, set without a bitmap.
+  int32_t SetChapter(uint32_t id, uint32_t on, uint32_t operation, uint32_t entry = 0, uint32_t page = 0,
+                     uint32_t kind = 0) {
+    ChapterRecord r{};
+    r.version = 2, r.on = on, r.operation = operation, r.entry = entry, r.firstPage = page, r.kind = kind;
+    return api_.SetStatus(id, 67, &r, nullptr, 0);
+  }
   DriverInfoRecord Info(uint32_t id, uint32_t sub, uint32_t value = 0, uint32_t value2 = 0) {
     DriverInfoRecord r{};
     r.version = 1;
@@ -37,33 +57,36 @@ TEST_F(ExtendedStatusItemsTest, ChapterEntriesAreAddedReadAndDeleted) {
   uint32_t id = Open(16);
   EXPECT_EQ(Chapters(id).count, 0u);
   // Switching chapters on without entries leaves them off.
-  EXPECT_EQ(SetChapter(id, {2, 1, 0}), 0);
+  EXPECT_EQ(SetChapter(id, 1, 0), 0);
   EXPECT_EQ(Chapters(id).on, 0u);
   // First pages outside 1 to 30000 are refused.
   for (uint32_t page : {0u, 30001u}) {
-    EXPECT_EQ(SetChapter(id, {2, 1, 1, 0, 0, page, 1}), -1) << page;
+    EXPECT_EQ(SetChapter(id, 1, 1, 0, page, 1), -1) << page;
     EXPECT_EQ(api_.GetLastError(id), 7);
   }
-  const int32_t room = api_.GetCaps(id, 100, nullptr);
-  if (room <= 0) {
-    // No room for entries: the add is refused and rolled back.
-    EXPECT_EQ(SetChapter(id, {2, 1, 1, 0, 0, 30000, 1}), -1);
-    EXPECT_EQ(api_.GetLastError(id), 15);
-    EXPECT_EQ(Chapters(id).on, 0u);
-    GTEST_SKIP() << "the sample printer keeps no chapter entries (capability 100: " << room << ")";
-  }
-  EXPECT_EQ(SetChapter(id, {2, 1, 1, 0, 0, 30000, 1}), 0) << api_.GetLastError(id);
+  // The sample printer keeps no entries: the add is refused and rolled back.
+  ASSERT_EQ(api_.GetCaps(id, 100, nullptr), 0);
+  EXPECT_EQ(SetChapter(id, 1, 1, 0, 30000, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 15);
+  EXPECT_EQ(Chapters(id).on, 0u);
+  // A printer with a chapter item, and room for entries in its settings INI.
+  InstallWithItem("Chapters", kChapterItemModel);
+  WritePrivateProfileStringW(u"Chapters", u"ChapterMax", u"10", kUserIni);
+  id = Open(16, "Chapters");
+  ASSERT_EQ(api_.GetCaps(id, 100, nullptr), 10);
+  EXPECT_EQ(SetChapter(id, 1, 1, 0, 30000, 1), 0) << api_.GetLastError(id);
   ChapterRecord read = Chapters(id, 1);
   EXPECT_EQ(read.on, 1u);
   EXPECT_EQ(read.count, 1u);
   EXPECT_EQ(read.firstPage, 30000u);
   EXPECT_EQ(read.kind, 1u);
   // An entry number above the count is refused by a get.
-  ChapterRecord beyond{2, 0, 0, 0, 2};
+  ChapterRecord beyond{};
+  beyond.version = 2, beyond.entry = 2;
   EXPECT_EQ(api_.GetStatus(id, 67, &beyond, 2), -1);
   EXPECT_EQ(api_.GetLastError(id), 7);
   // Deleting the only entry switches chapters off.
-  EXPECT_EQ(SetChapter(id, {2, 1, 2, 0, 1}), 0);
+  EXPECT_EQ(SetChapter(id, 1, 2, 1), 0);
   read = Chapters(id);
   EXPECT_EQ(read.count, 0u);
   EXPECT_EQ(read.on, 0u);
@@ -122,16 +145,48 @@ TEST_F(ExtendedStatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
     EXPECT_EQ(api_.GetStatus(id, 50, &r, 1), -1);
     EXPECT_EQ(api_.GetLastError(id), 7);
   }
+  // The size of the names, then the names into a buffer the 32-bit address field can name.
   const uint32_t size = Info(id, 248, 0, 0xffffffff).v.value2;
-  if (size == 0xffffffff) GTEST_SKIP() << "the sample printer offers no punch-hole names";
-  // An address that is no writable memory of the process (the first page is never mapped).
-  DriverInfoRecord bad{};
-  bad.version = 1;
-  bad.subItem = 248;
-  bad.v.value = 1;
-  bad.v.value2 = 0x10;
-  EXPECT_EQ(api_.GetStatus(id, 50, &bad, 1), -1);
-  EXPECT_EQ(api_.GetLastError(id), 7);
+  ASSERT_NE(size, 0xffffffffu) << "no punch-hole names";
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(page));
+  std::memset(page, 0x5a, 4096);
+  Info(id, 248, 1, address);
+  const std::string names(static_cast<const char*>(page), size);
+  EXPECT_EQ(names.back(), '\0');
+  EXPECT_NE(names.find(std::string("OFF") + '\0'), std::string::npos) << names;
+  EXPECT_EQ(static_cast<const uint8_t*>(page)[size], 0x5a) << "written past the names";
+  // Addresses that are no writable memory of the process: nothing is written.
+  std::memset(page, 0x5a, 4096);
+  ASSERT_EQ(mprotect(page, 4096, PROT_READ), 0);
+  for (uint32_t bad : {0x10u, address}) {
+    DriverInfoRecord r{};
+    r.version = 1;
+    r.subItem = 248;
+    r.v.value = 1;
+    r.v.value2 = bad;
+    EXPECT_EQ(api_.GetStatus(id, 50, &r, 1), -1) << bad;
+    EXPECT_EQ(api_.GetLastError(id), 7);
+  }
+  EXPECT_EQ(static_cast<const uint8_t*>(page)[0], 0x5a);
+  munmap(page, 4096);
+}
+
+// Two offered load-share types answer interface value 0: a set of 0 holds whichever of them the set stored.
+TEST_F(StatusItemsTest, LoadShareGroupWithTwoOfferedTypes) {
+  InstallWithItem("Shared", kLoadShareItemModel, kLoadShareRow);
+  uint32_t id = Open(16, "Shared");
+  for (uint32_t value : {1u, 0u, 0u, 1u}) {
+    ValueRecord r{1, value, {}};
+    EXPECT_EQ(api_.SetStatus(id, 61, &r, nullptr, 0), 0) << value << ": " << api_.GetLastError(id);
+    ValueRecord read{1, 0xffffffff, {}};
+    EXPECT_EQ(api_.GetStatus(id, 61, &read, 1), 32);
+    EXPECT_EQ(read.value, value);
+  }
+  // A group the model does not offer is refused.
+  ValueRecord none{1, 2, {}};
+  EXPECT_EQ(api_.SetStatus(id, 61, &none, nullptr, 0), -1);
 }
 
 TEST_F(ExtendedStatusItemsTest, AuthenticationPasswordIsNotHandedBack) {
@@ -150,11 +205,11 @@ TEST_F(ExtendedStatusItemsTest, AuthenticationPasswordIsNotHandedBack) {
 class PresetItemTest : public ExtendedStatusItemsTest {
  protected:
   void StorePresets(const char16_t* name0) {
-    MakeDataFolder();
-    WritePrivateProfileStringW(u"Office", u"Count", u"2", kUserIni);
-    WritePrivateProfileStringW(u"Office", u"PresetList0Name", name0, kUserIni);
-    WritePrivateProfileStringW(u"Office", u"PresetList0Comment", u"a\\nb", kUserIni);
-    WritePrivateProfileStringW(u"Office", u"PresetList1Name", u"second", kUserIni);
+    InstallWithItem("Presets", kPresetItemModel);
+    WritePrivateProfileStringW(u"Presets", u"Count", u"2", kUserIni);
+    WritePrivateProfileStringW(u"Presets", u"PresetList0Name", name0, kUserIni);
+    WritePrivateProfileStringW(u"Presets", u"PresetList0Comment", u"a\\nb", kUserIni);
+    WritePrivateProfileStringW(u"Presets", u"PresetList1Name", u"second", kUserIni);
   }
   int32_t Get(uint32_t id, int32_t number, PresetRecord* r) {
     std::memset(r, 0x5a, sizeof *r);
@@ -166,9 +221,9 @@ class PresetItemTest : public ExtendedStatusItemsTest {
 
 TEST_F(PresetItemTest, NumbersOutsideTheStoredPresetsAreRefused) {
   StorePresets(u"first");
-  uint32_t id = Open(16);
+  uint32_t id = Open(16, "Presets");
   PresetRecord r;
-  if (api_.GetCaps(id, 85, nullptr) <= 0) GTEST_SKIP() << "the sample printer lists no presets";
+  ASSERT_EQ(api_.GetCaps(id, 85, nullptr), 2);
   ASSERT_EQ(Get(id, 1, &r), 824);
   EXPECT_STREQ(r.name, "first");
   EXPECT_STREQ(r.comment, "a\r\nb");
@@ -182,7 +237,7 @@ TEST_F(PresetItemTest, NumbersOutsideTheStoredPresetsAreRefused) {
     EXPECT_EQ(api_.GetLastError(id), 7);
   }
   // Below interface version 14 a get must name a preset.
-  uint32_t older = Open(13);
+  uint32_t older = Open(13, "Presets");
   EXPECT_EQ(Get(older, 0, &r), -1);
   EXPECT_EQ(api_.GetLastError(older), 7);
 }
@@ -194,14 +249,11 @@ TEST_F(PresetItemTest, DoubleByteNamesAreCutBetweenCharacters) {
   std::u16string name = u"a";
   for (int i = 0; i < 30; ++i) name += u'\u3042';
   StorePresets(name.c_str());
-  uint32_t id = Open(16);
+  uint32_t id = Open(16, "Presets");
   PresetRecord r;
-  if (api_.GetCaps(id, 85, nullptr) <= 0) {
-    HlcsSetMachineValue("acp", nullptr);
-    GTEST_SKIP() << "the sample printer lists no presets";
-  }
-  ASSERT_EQ(Get(id, 1, &r), 824);
+  const int32_t size = Get(id, 1, &r);
   HlcsSetMachineValue("acp", nullptr);
+  ASSERT_EQ(size, 824);
   EXPECT_EQ(std::strlen(r.name), 35u);  // "a" and 17 characters of two bytes
   EXPECT_EQ(static_cast<uint8_t>(r.name[34]), 0xa0);
 }

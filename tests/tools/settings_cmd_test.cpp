@@ -211,6 +211,14 @@ TEST_F(SettingsCommandTest, RequestsAreMergedAndTheChoicesShown) {
   ToolRun merged = RunTool({"settings", "Office", "--request", hex});
   ASSERT_EQ(0, merged.code) << merged.err;
   EXPECT_TRUE(Has(merged.out, "pdmFuncSelectDuplex=1")) << merged.out.substr(0, 400);
+  // The sample model binds on the left (3) or the top (1) only: type 2 (right) has no option there and the merge
+  // repairs it to the model's default; code 2 asks for the top, which it offers.
+  EXPECT_TRUE(Has(merged.out, "pdmDuplexType=3"));
+  hex.replace(4, 2, "02");
+  ToolRun top = RunTool({"settings", "Office", "--request", hex});
+  ASSERT_EQ(0, top.code) << top.err;
+  EXPECT_TRUE(Has(top.out, "pdmDuplexType=1")) << top.out.substr(0, 400);
+  EXPECT_TRUE(Has(top.out, "dmDuplex=3"));
   ToolRun bad = RunTool({"settings", "Office", "--request", "01"});
   EXPECT_EQ(2, bad.code);
   ToolRun choices = RunTool({"settings", "Office", "--choices"});

@@ -46,6 +46,7 @@ class OptionDiscovery : public PrinterTest {
     CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
     SetBidiAttribute(true);
     ModelIni(u"Models", GetDriverName(s_), kModel);
+    ModelIni(GetDriverName(s_), u"Models1", nullptr);  // the sample driver's list does not name this device
     standin::test::StartCallLog(standin::test::kBidiLibrary);
   }
   void TearDown() override {

@@ -53,6 +53,7 @@ class ModelDatabase : public SetupTest {
 };
 
 TEST_F(ModelDatabase, ASingleModelIsRegisteredUnderItsNameWithoutBlanks) {
+  Put(model_, driver_, u"Models1", nullptr);  // the sample's list
   Put(model_, u"Models", driver_.c_str(), u"  Office 5000");
   Installer(u"Office 5000", u"hlcsapp.dll", u"1.20");
   ASSERT_EQ(RegisterModelDb(s_), 1);
@@ -71,6 +72,17 @@ TEST_F(ModelDatabase, ASingleModelIsRegisteredUnderItsNameWithoutBlanks) {
   EXPECT_EQ(std::u16string(res), u"lumdat64.dll");
   ASSERT_EQ(ReadInstallerModelEntry(dll, 64, version, 64, s_), 1);
   EXPECT_EQ(std::u16string(dll), u"hlcsapp.dll");
+}
+
+TEST_F(ModelDatabase, TheInstalledDriverFilesRegisterTheirModel) {
+  // As printer add installs them: the model INI's list and library, the installer INI's program and version.
+  ASSERT_EQ(Get(model_, driver_, u"Models1"), u"HLCS Office C170");
+  ASSERT_EQ(RegisterModelDb(s_), 1);
+  EXPECT_EQ(Get(database_, u"HLCS Office C170", u"LoadDll"), u"hlcsexc.dll");
+  EXPECT_EQ(Get(database_, u"HLCS Office C170", u"ResDll"), u"lumdat64.dll");
+  EXPECT_EQ(Get(database_, u"HLCS Office C170", u"Version"), u"9.00");
+  char16_t loadDll[64] = {}, version[16] = {};
+  EXPECT_EQ(ReadInstallerModelEntry(loadDll, 64, version, 16, s_), 0);  // no single model
 }
 
 TEST_F(ModelDatabase, AListTakesEachModelsOwnDeviceLibraryAndIsRegisteredOnce) {

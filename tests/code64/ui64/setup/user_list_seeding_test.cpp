@@ -1,5 +1,6 @@
 // The lists of a printer's settings INI seeded from the installed model INI, and repaired: complete entries are
 // kept, broken ones come from the model, a bad count is bounded.
+#include "setup/bundles.h"
 #include "setup/driver_paths.h"
 #include "setup/user_list_seeding.h"
 #include "setup_fixture.h"
@@ -52,6 +53,24 @@ TEST_F(UserListSeeding, AMissingTargetIsSeededAndACurrentOneKept) {
   EXPECT_EQ(missing, 0);
   ASSERT_EQ(SeedUserLists(target_.c_str(), model_.c_str(), s_, nullptr), 1);
   EXPECT_EQ(Get(target_, u"FreeSize0us", u"wdmFreeSizeName"), u"Postcard");
+}
+
+TEST_F(UserListSeeding, AFreshPrinterTakesTheDriversDefaultBundle) {
+  // The bundle that came with the driver, named by the installed model INI and installed beside it.
+  char16_t bundle[260] = {};
+  ASSERT_EQ(GetModelDefaultRst(bundle, s_), 1);
+  EXPECT_EQ(std::u16string(bundle), u"HLCSDEF.rsb");
+  ASSERT_EQ(SeedUserLists(target_.c_str(), model_.c_str(), s_, nullptr), 1);
+  ASSERT_EQ(CopyPrinterInformationEntry(0, target_.c_str(), model_.c_str()), 1);
+  EXPECT_EQ(Get(target_, u"PrinterInformation", u"TALVOINFO"), u"HLCS office printer family");
+  ASSERT_EQ(CopyDefaultRstFreeSizes(target_.c_str(), 0, s_, nullptr, 1), 1);
+  EXPECT_EQ(Get(target_, u"FreeSize0us", u"wdmFreeSizeName"), u"Office card");  // the bundle's own size
+  EXPECT_EQ(Get(target_, u"FreeSize0us", u"wdmFreeSizeWidth"), u"5000");
+  EXPECT_EQ(Get(target_, u"FreeSize0us", u"wdmFreeSizeLength"), u"7000");
+  EXPECT_EQ(Get(target_, u"FreeSize9us", u"wdmFreeSizeName"), u"Legal half");
+  EXPECT_EQ(Get(target_, u"BatchInstallDone", u"BatchInstallDone"), u"1");
+  // The shipped bundle lists no preset or quality files: its distribution changes nothing and succeeds.
+  EXPECT_EQ(DistributeBundleSections(s_), 1);
 }
 
 TEST_F(UserListSeeding, HugeOrNegativeModelCountsAreBounded) {

@@ -1,11 +1,13 @@
 // The page engine's helpers that the engine's main road needs now; the others keep their callers' contracts.
 #include "engine/engine_helpers.h"
 
+#include <cstring>
 #include <span>
 
 #include "engine/control_dispatch.h"
 #include "engine/page_refresh.h"
 #include "engine/page_tables.h"
+#include "record/access.h"
 #include "record/value_codes.h"
 #include "rules/display_strings.h"
 #include "session_state.h"
@@ -66,10 +68,45 @@ int UiBuiltInHook(SettingsSession* s, UiPage* page, UiControl* c, UINT message, 
   return 0;
 }
 
-// TODO: the change groups, the preset value list, the shared bindings, the aliases and the attribute copies of the
-// session's tables come with the presets and watermark features; only the picture lists are marked here.
+namespace {
+
+uint16_t SettingIdOfKey(SettingsSession* s, uint16_t key) {
+  const SettingRow* row = key ? FindSettingByKey(s, key) : nullptr;
+  return row ? static_cast<uint16_t>(row->Id()) : 0;
+}
+
+// The session's copies of the shared attribute records: the balance picture's group names controls, each made
+// the setting bound to it (or its default); the watermark record holds model keys, each made its setting.
+void CopySessionAttributes(SettingsSession* s, PageEngineState& engine) {
+  static constexpr uint16_t kBalanceDefaults[6] = {Setting::pdmBrightness,    Setting::pdmContrast,
+                                                   Setting::pdmSaturation,    Setting::pdmColorBalanceR,
+                                                   Setting::pdmColorBalanceG, Setting::pdmColorBalanceB};
+  RefreshGroupAttribute group{};
+  if (const void* record = FindStaticAttribute(kBalancePage, kBalancePicture))
+    std::memcpy(&group, record, sizeof group);
+  UiPage* balance = PageAt(s, kBalancePage);
+  for (int i = 0; i < 6; ++i) {
+    const UiControl* c = group.settingIds[i] && balance ? ControlOf(balance, group.settingIds[i]) : nullptr;
+    const uint16_t bound = c ? SettingIdOfKey(s, c->key) : 0;
+    group.settingIds[i] = bound ? bound : kBalanceDefaults[i];
+  }
+  std::memcpy(engine.balanceGroup, &group, sizeof group);
+
+  WatermarkAttribute watermark{};
+  if (const void* record = FindStaticAttribute(kWatermarkPage, kPreviewPicture))
+    std::memcpy(&watermark, record, sizeof watermark);
+  for (uint16_t& id : watermark.settingIds) id = SettingIdOfKey(s, id);
+  watermark.settingIds[1] = Setting::wdmWmFontName;
+  std::memcpy(engine.watermarkSettings, &watermark, sizeof watermark);
+}
+
+}  // namespace
+
+// TODO: the change groups, the preset value list, the shared bindings and the aliases of the session's tables come
+// with the presets and watermark features; the picture lists are marked and the shared attributes copied here.
 void FixUpUiModel(SettingsSession* s) {
   if (!s || !s->pages) return;
+  if (LibrarySessionState* state = SessionState(s)) CopySessionAttributes(s, state->engine);
   for (int p = 0; p < kPageCount; ++p) {
     UiPage& page = s->pages[p];
     for (int i = 0; i < page.controlCount; ++i) {

@@ -1,6 +1,9 @@
 // The engine helpers: the preview hit test and context help through the help viewer.
 #include "engine/engine_helpers.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "../setup/setup_fixture.h"
 #include "engine/feature_rows.h"
 #include "engine/page_hooks.h"
@@ -93,6 +96,39 @@ TEST_F(EngineHelpers, SessionsWalkHlcsuisTenFeatureRowsWithTheCoresRuleSide) {
     EXPECT_EQ(list->rows[i].dataSize, core[i].dataSize) << "row " << i;
   }
   EXPECT_EQ(DispatchPageHook(s_, PageAt(s_, 1001), nullptr, WM_COMMAND, 0, 0), 0);
+}
+
+// Two sessions bound one after the other each use their own copies of the shared attribute records.
+TEST_F(EngineHelpers, BoundSessionsKeepTheirOwnCopiesOfTheSharedAttributes) {
+  core::SettingsSession* other = core::CreateSettingsSession(printer_, printer_, 0, core::kFlagNoMutex,
+                                                             core::kKindUserInterface, 0, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  BindPageTables(s_, nullptr);
+  BindPageTables(other, nullptr);
+  const uint16_t kWatermarkIds[15] = {8, 929, 945, 951, 938, 947, 937, 944, 946, 930, 952, 939, 940, 935, 941};
+  const void* balances[2] = {};
+  for (core::SettingsSession* s : {s_, other}) {
+    const PageEngineState& engine = SessionState(s)->engine;
+    const UiControl* balance = ControlOf(PageAt(s, kBalancePage), kBalancePicture);
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->attribute, engine.balanceGroup);
+    balances[s == other] = balance->attribute;
+    const auto* group = static_cast<const RefreshGroupAttribute*>(FindControlAttribute(balance, kAttrRefreshGroup));
+    ASSERT_NE(group, nullptr);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(group->settingIds[i], 138 + i);
+    EXPECT_TRUE(std::equal(std::begin(kWatermarkIds), std::end(kWatermarkIds), engine.watermarkSettings));
+    // The previews and both preset lists share the session's watermark record.
+    for (auto [pageId, controlId] : {std::pair{1002, 2039}, {1003, 2039}, {1001, 2001}, {1007, 2139}}) {
+      const UiControl* c = ControlOf(PageAt(s, uint16_t(pageId)), uint16_t(controlId));
+      ASSERT_NE(c, nullptr) << pageId << "/" << controlId;
+      EXPECT_EQ(c->attribute, engine.watermarkSettings) << pageId << "/" << controlId;
+    }
+  }
+  EXPECT_NE(balances[0], balances[1]);
+  // Changing one session's copy leaves the other's alone.
+  SessionState(other)->engine.balanceGroup[3] = 999;
+  EXPECT_EQ(SessionState(s_)->engine.balanceGroup[3], 138);
+  core::DestroySettingsSession(other, 5);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/page_refresh.h"
 #include "engine/page_tables.h"
 #include "record/access.h"
+#include "record/features.h"
 #include "record/value_codes.h"
 #include "rules/display_strings.h"
 #include "session_state.h"
@@ -100,21 +101,77 @@ void CopySessionAttributes(SettingsSession* s, PageEngineState& engine) {
   std::memcpy(engine.watermarkSettings, &watermark, sizeof watermark);
 }
 
+struct FlagRow {
+  uint16_t first, last;
+  uint32_t bits;
+  bool add;
+};
+constexpr FlagRow kChangeGroupRows[] = {
+#define CHANGE_GROUP(first, last, bits) {first, last, bits, false},
+#define CHANGE_GROUP_ADD(first, last, bits) {first, last, bits, true},
+#define CONTROL_FLAGS(id, bits)
+#define CONTROL_FLAGS_ADD(id, bits)
+#include "engine/tables/fixup_flags.def"
+#undef CONTROL_FLAGS_ADD
+#undef CONTROL_FLAGS
+#undef CHANGE_GROUP_ADD
+#undef CHANGE_GROUP
+};
+constexpr FlagRow kControlFlagRows[] = {
+#define CHANGE_GROUP(first, last, bits)
+#define CHANGE_GROUP_ADD(first, last, bits)
+#define CONTROL_FLAGS(id, bits) {id, id, bits, false},
+#define CONTROL_FLAGS_ADD(id, bits) {id, id, bits, true},
+#include "engine/tables/fixup_flags.def"
+#undef CONTROL_FLAGS_ADD
+#undef CONTROL_FLAGS
+#undef CHANGE_GROUP_ADD
+#undef CHANGE_GROUP
+};
+
+constexpr uint32_t kFlagPageOnly = 0x800000, kFlagHiddenGesture = 0x20000000, kFlagNoRefill = 0x4000000;
+constexpr uint16_t kNoRefillLists[] = {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384};
+constexpr uint16_t kLockPage = 4031;
+
+bool In(std::span<const uint16_t> ids, uint16_t id) {
+  for (uint16_t x : ids)
+    if (x == id) return true;
+  return false;
+}
+
+// The change groups a write of each setting raises; every row's word is set afresh.
+void SetChangeGroups(SettingsSession* s) {
+  for (int i = 0; i < kSettingCount; ++i) s->rows[i].changeGroups = 0;
+  for (const FlagRow& r : kChangeGroupRows)
+    for (uint32_t id = r.first; id <= r.last; ++id)
+      if (SettingRow* row = FindSettingById(s, id)) row->changeGroups = r.add ? row->changeGroups | r.bits : r.bits;
+}
+
+// The run-time flag word of a control: its table rows, then the rules by page, kind and setting.
+void SetControlFlags(const UiPage& page, UiControl& c, bool propertyKindZero, bool locks) {
+  for (const FlagRow& r : kControlFlagRows)
+    if (r.first == c.controlId) c.flags = r.add ? c.flags | r.bits : r.bits;
+  if (c.controlId == 2667 && page.pageId == 1039) c.flags |= kFlagPageOnly;
+  if (propertyKindZero && ((page.pageId == 1025 && c.controlId == 2361) || (page.pageId == 4027 && c.controlId == 3085)))
+    c.flags |= kFlagHiddenGesture;
+  if (c.kind == 47 && In(kPictureLists, c.controlId)) c.flags |= kFlagPictureEntries;
+  if (c.kind >= 42 && c.kind <= 49 && In(kNoRefillLists, c.controlId)) c.flags |= kFlagNoRefill;
+  if (locks && page.pageId == kLockPage && c.lockTextId) c.marks |= kMarkLockIcon;
+}
+
 }  // namespace
 
-// TODO: the change groups, the preset value list, the shared bindings and the aliases of the session's tables come
-// with the presets and watermark features; the picture lists are marked and the shared attributes copied here.
+// TODO: the preset value list, the shared bindings and the aliases of the session's tables come with the presets
+// and settings-storage work.
 void FixUpUiModel(SettingsSession* s) {
   if (!s || !s->pages) return;
   if (LibrarySessionState* state = SessionState(s)) CopySessionAttributes(s, state->engine);
+  if (s->rows) SetChangeGroups(s);
+  const bool propertyKindZero = GetSetting(s, Setting::pdmPropertyType) == 0;
+  const bool locks = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) != 0;
   for (int p = 0; p < kPageCount; ++p) {
     UiPage& page = s->pages[p];
-    for (int i = 0; i < page.controlCount; ++i) {
-      UiControl& c = page.controls[i];
-      if (c.kind != 47) continue;
-      for (uint16_t list : kPictureLists)
-        if (c.controlId == list) c.flags |= kFlagPictureEntries;
-    }
+    for (int i = 0; i < page.controlCount; ++i) SetControlFlags(page, page.controls[i], propertyKindZero, locks);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "modules/rule_modules.h"
 #include "record/module_list.h"
 #include "hlcs/user_test.h"
+#include "record/access.h"
 #include "record/value_codes.h"
 
 namespace hlcs::test {
@@ -129,6 +130,29 @@ TEST_F(EngineHelpers, BoundSessionsKeepTheirOwnCopiesOfTheSharedAttributes) {
   SessionState(other)->engine.balanceGroup[3] = 999;
   EXPECT_EQ(SessionState(s_)->engine.balanceGroup[3], 138);
   core::DestroySettingsSession(other, 5);
+}
+
+TEST_F(EngineHelpers, BindingSetsTheChangeGroupsAndControlFlags) {
+  core::FindSettingById(s_, 92)->changeGroups = 0x4;  // set afresh, not added to
+  BindPageTables(s_, nullptr);
+  struct {
+    uint32_t id;
+    uint64_t groups;
+  } settings[] = {{7, 0x1030000}, {92, 0}, {96, 0x80000000}, {10062, 0x1130000}, {10206, 0x1030000}, {10207, 0}};
+  for (auto [id, groups] : settings) EXPECT_EQ(core::FindSettingById(s_, id)->changeGroups, groups) << id;
+  struct {
+    uint16_t page, control;
+    uint32_t set, clear;
+  } controls[] = {{1001, 2032, 0x100000, ~0x100000u}, {1003, 2087, 0x8000000, 0}, {1002, 2036, 0x4000000, 0}};
+  for (auto [page, control, set, clear] : controls) {
+    const UiControl* c = ControlOf(PageAt(s_, page), control);
+    ASSERT_NE(c, nullptr) << control;
+    EXPECT_EQ(c->flags & set, set) << control;
+    EXPECT_EQ(c->flags & clear, 0u) << control;
+  }
+  // A write raises the setting's groups into the change word.
+  const uint64_t raised = core::SetSetting(s_, 7, core::GetSetting(s_, 7) ^ 1);
+  EXPECT_NE(raised, 0u);
 }
 
 }  // namespace

@@ -159,14 +159,35 @@ void SetControlFlags(const UiPage& page, UiControl& c, bool propertyKindZero, bo
   if (locks && page.pageId == kLockPage && c.lockTextId) c.marks |= kMarkLockIcon;
 }
 
+// Controls bound to another control's setting: {page, control} takes the key of {source page, source control}.
+struct SharedBinding {
+  uint16_t pageId, controlId, sourcePage, sourceControl;
+};
+constexpr SharedBinding kSharedBindings[] = {
+    {1003, 2078, 1002, 2036}, {1004, 2095, 1002, 2036}, {4016, 2921, 1002, 2036}, {4030, 3112, 1002, 2036},
+    {1005, 2109, 1002, 2036}, {1042, 2713, 1002, 2036}, {1001, 2408, 1007, 2145}, {1032, 2452, 1007, 2145},
+    {1032, 2453, 1007, 2146}, {1033, 2455, 1021, 2281}, {4004, 2385, 4004, 2289}, {1009, 2385, 1009, 2380},
+    {4004, 2384, 4004, 2290}, {1009, 2384, 1009, 2382}};
+
+void ShareBindings(SettingsSession* s) {
+  for (const SharedBinding& b : kSharedBindings) {
+    UiPage* page = PageAt(s, b.pageId);
+    UiPage* sourcePage = PageAt(s, b.sourcePage);
+    UiControl* c = page ? ControlOf(page, b.controlId) : nullptr;
+    const UiControl* source = sourcePage ? ControlOf(sourcePage, b.sourceControl) : nullptr;
+    if (c && source) c->key = source->key;
+  }
+}
+
 }  // namespace
 
-// TODO: the preset value list, the shared bindings and the aliases of the session's tables come with the presets
-// and settings-storage work.
+// TODO: the preset value list, the group bits and block offsets of the shared preset settings, and the aliases of
+// the session's tables come with the presets and settings-storage work.
 void FixUpUiModel(SettingsSession* s) {
   if (!s || !s->pages) return;
   if (LibrarySessionState* state = SessionState(s)) CopySessionAttributes(s, state->engine);
   if (s->rows) SetChangeGroups(s);
+  ShareBindings(s);
   const bool propertyKindZero = GetSetting(s, Setting::pdmPropertyType) == 0;
   const bool locks = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) != 0;
   for (int p = 0; p < kPageCount; ++p) {

@@ -150,6 +150,14 @@ TEST_F(EngineHelpers, BindingSetsTheChangeGroupsAndControlFlags) {
     EXPECT_EQ(c->flags & set, set) << control;
     EXPECT_EQ(c->flags & clear, 0u) << control;
   }
+  // Shared bindings: the preset lists of the feature pages show the setting of the basic page's preset list.
+  for (auto [page, control] : {std::pair{1003, 2078}, {1042, 2713}}) {
+    const UiControl* c = ControlOf(PageAt(s_, uint16_t(page)), uint16_t(control));
+    ASSERT_NE(c, nullptr) << control;
+    EXPECT_NE(c->key, 529);
+    EXPECT_EQ(c->key, ControlOf(PageAt(s_, 1002), 2036)->key) << control;
+    EXPECT_EQ(c->setting, ControlOf(PageAt(s_, 1002), 2036)->setting) << control;
+  }
   // A write raises the setting's groups into the change word.
   const uint64_t raised = core::SetSetting(s_, 7, core::GetSetting(s_, 7) ^ 1);
   EXPECT_NE(raised, 0u);

@@ -1,12 +1,15 @@
 // The page engine's helpers that the engine's main road needs now; the others keep their callers' contracts.
 #include "engine/engine_helpers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <span>
 
 #include "engine/control_dispatch.h"
 #include "engine/page_refresh.h"
 #include "engine/page_tables.h"
+#include "pictures/pictures.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/value_codes.h"
@@ -194,6 +197,76 @@ void FixUpUiModel(SettingsSession* s) {
     UiPage& page = s->pages[p];
     for (int i = 0; i < page.controlCount; ++i) SetControlFlags(page, page.controls[i], propertyKindZero, locks);
   }
+}
+
+namespace {
+constexpr uint16_t kPageOwnCaptions = 1010, kPaperSizeList = 2168;
+constexpr uint32_t kTraySuffixString = 854, kFirstTrayPaper = 10175;
+
+UiControl* FindControlOnAnyPage(SettingsSession* s, uint16_t controlId) {
+  for (int p = 0; p < kPageCount; ++p)
+    if (UiControl* c = ControlOf(&s->pages[p], controlId)) return c;
+  return nullptr;
+}
+}  // namespace
+
+// TODO: the orientation picture and the media text of the full caption come with the tray-settings feature.
+int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex, int detail) {
+  if (!s || !page || !c || !c->window) return 0;
+  if (message == WM_ERASEBKGND) {
+    PostMessageW(c->window, WM_PAINT, 0, 0);
+    return 1;
+  }
+  if (message != WM_PAINT) return 0;
+  PAINTSTRUCT ps{};
+  BeginPaint(c->window, &ps);
+  HDC dc = GetPaintDC(s, c->window);
+  const int saved = SaveDC(dc);
+  const bool disabled = (c->state & kStateDisabledMask) == kStateDisabled;
+  SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+  const auto font = page->window ? reinterpret_cast<HGDIOBJ>(SendMessageW(page->window, WM_GETFONT, 0, 0)) : nullptr;
+  if (font) SelectObject(dc, font);
+  RECT client{};
+  GetClientRect(c->window, &client);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  SetBkColor(dc, face);
+  HBRUSH brush = CreateSolidBrush(face);
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+
+  char16_t text[1025] = {};
+  if (page->pageId == kPageOwnCaptions) {
+    GetWindowTextW(c->window, reinterpret_cast<LPWSTR>(text), 1025);
+  } else {
+    LoadDisplayString(s, GetControlValue(s, c), text, 1025);
+    if (detail == 0 || detail == 1) {
+      char16_t suffix[64] = {};
+      LoadDisplayString(s, kTraySuffixString, suffix, 64);
+      std::u16string_view have(text), more(suffix);
+      const size_t room = 1024 - have.size();
+      more.copy(text + have.size(), std::min(room, more.size()));
+    }
+  }
+  RECT captionRect = client;
+  DrawTextW(dc, reinterpret_cast<LPCWSTR>(text), -1, &captionRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (detail == 0 || detail == 1) {
+    UiControl* sizes = FindControlOnAnyPage(s, kPaperSizeList);
+    SettingRow* tray = FindSettingById(s, kFirstTrayPaper + uint32_t(trayIndex));
+    if (sizes && sizes->setting && tray && trayIndex >= 0) {
+      SIZE extent{};
+      GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text), int(std::u16string_view(text).size()), &extent);
+      char16_t paper[1025] = {};
+      LoadDisplayString(s, MapValueToCode(s, sizes->setting, uint32_t(ReadSetting(s, tray))), paper, 1025);
+      RECT paperRect = client;
+      paperRect.left = std::min(client.right, client.left + extent.cx);
+      DrawTextW(dc, reinterpret_cast<LPCWSTR>(paper), -1, &paperRect,
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+  }
+  RestoreDC(dc, saved);
+  ReleasePaintDC(s, c->window, dc);
+  EndPaint(c->window, &ps);
+  return 1;
 }
 
 void ClearDialogOpenedGuard(SettingsSession* s, UINT message, WPARAM w, LPARAM l) {

@@ -30,6 +30,9 @@ void RefreshPaperSizeCombos(SettingsSession* s);
 // The help viewer's commands.
 constexpr UINT kHelpContext = 1, kHelpContextMenu = 10, kHelpWmHelp = 12;
 // Help: a page's or a control's context, and the help file's context of an id.
+// PaintStaticCaption - paints a paper tray's caption (detail 0 full, 1 without the media, 2 the caption only) on
+// WM_PAINT; WM_ERASEBKGND posts a WM_PAINT. 1 when the message was handled.
+int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex, int detail);
 void ShowContextHelp(SettingsSession* s, UiPage* page, HWND window, UINT command, uint16_t helpId);
 void ShowHelpContext(SettingsSession* s, HWND owner, uint16_t helpId);
 

@@ -2,6 +2,8 @@
 #include "engine/engine_helpers.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <utility>
 
 #include "../setup/setup_fixture.h"
@@ -161,6 +163,51 @@ TEST_F(EngineHelpers, BindingSetsTheChangeGroupsAndControlFlags) {
   // A write raises the setting's groups into the change word.
   const uint64_t raised = core::SetSetting(s_, 7, core::GetSetting(s_, 7) ^ 1);
   EXPECT_NE(raised, 0u);
+}
+
+// A tray caption on the window: face-coloured ground, the caption at the left and vertically centred, in the menu
+// text colour or, disabled, in the grey text colour.
+TEST_F(EngineHelpers, TrayCaptionsArePaintedLeftAndCentredInTheStateColour) {
+  UiPage page{};
+  page.pageId = 1010;  // a page whose captions are the controls' own texts
+  page.window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 40, nullptr, nullptr, nullptr, nullptr);
+  HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+  SendMessageW(page.window, WM_SETFONT, WPARAM(font), FALSE);  // the page's font draws the caption
+  UiControl c{};
+  c.controlId = 2410;
+  c.window = CreateWindowExW(0, u"STATIC", u"WWWW", WS_CHILD | WS_VISIBLE, 0, 0, 160, 30, page.window, nullptr, nullptr, nullptr);
+  ASSERT_NE(c.window, nullptr);
+  EXPECT_EQ(PaintStaticCaption(s_, &page, &c, WM_MOUSEMOVE, 0, 2), 0);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  std::vector<DWORD> pixels(160 * 30);
+  SIZE size{};
+  HlcsGetWindowPixels(c.window, pixels.data(), UINT(pixels.size()), &size);  // the window's own first paint
+  for (bool disabled : {false, true}) {
+    c.state = disabled ? kStateDisabled : 0;
+    InvalidateRect(c.window, nullptr, FALSE);
+    ASSERT_EQ(PaintStaticCaption(s_, &page, &c, WM_PAINT, 0, 2), 1);
+    ASSERT_EQ(HlcsGetWindowPixels(c.window, pixels.data(), UINT(pixels.size()), &size), 160u * 30u);
+    const COLORREF ink = GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT);
+    const DWORD inkPixel = (GetRValue(ink) << 16) | (GetGValue(ink) << 8) | GetBValue(ink);
+    const DWORD facePixel = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    int inked = 0, left = 160, right = -1, top = 30, bottom = -1;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 160; ++x) {
+        const DWORD px = pixels[size_t(y) * 160 + size_t(x)] & 0xffffff;
+        if (px == facePixel) continue;
+        if (px == inkPixel) ++inked;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    EXPECT_GT(inked, 10) << disabled;
+    EXPECT_LT(left, 4) << disabled;     // at the left edge
+    EXPECT_LT(right, 100) << disabled;  // the rest is the face colour
+    EXPECT_LE(std::abs((top + bottom) / 2 - 15), 3) << disabled;  // centred vertically
+  }
+  // Erasing the background asks for a paint instead.
+  EXPECT_EQ(PaintStaticCaption(s_, &page, &c, WM_ERASEBKGND, 0, 2), 1);
+  DestroyWindow(c.window);
+  DestroyWindow(page.window);
+  DeleteObject(font);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <span>
 
@@ -267,6 +268,51 @@ int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
   ReleasePaintDC(s, c->window, dc);
   EndPaint(c->window, &ps);
   return 1;
+}
+
+int PaintTrayCaptionFull(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex) {
+  return PaintStaticCaption(s, page, c, message, trayIndex, 0);
+}
+int PaintTrayCaptionNoMedia(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex) {
+  return PaintStaticCaption(s, page, c, message, trayIndex, 1);
+}
+int PaintTrayCaptionOnly(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex) {
+  return PaintStaticCaption(s, page, c, message, trayIndex, 2);
+}
+
+namespace {
+struct TrayCaptionEntry {
+  uint16_t controlId;
+  uint8_t trayIndex;
+};
+constexpr TrayCaptionEntry kTrayCaptions[] = {
+#define TRAY_CAPTION(control, tray) {control, tray},
+#include "engine/tables/tray_captions.def"
+#undef TRAY_CAPTION
+};
+static_assert(std::size(kTrayCaptions) == 58);
+
+const TrayCaptionEntry* FindTrayCaption(uint16_t controlId) {
+  for (const TrayCaptionEntry& e : kTrayCaptions)
+    if (e.controlId == controlId) return &e;
+  return nullptr;
+}
+bool Shown(const UiControl* c) { return (c->state & kStateHiddenMask) != kStateHidden; }
+}  // namespace
+
+int PaintFirstEnabledControl(SettingsSession* s, UiPage* page, UiControl* c, UINT message) {
+  if (!s || !page) return 0;
+  if (!c) {
+    if (message != WM_ERASEBKGND) return 0;
+    for (const TrayCaptionEntry& e : kTrayCaptions) {
+      UiControl* caption = ControlOf(page, e.controlId);
+      if (caption && caption->window && Shown(caption))
+        return PaintTrayCaptionFull(s, page, caption, WM_PAINT, e.trayIndex);
+    }
+    return 0;
+  }
+  const TrayCaptionEntry* e = FindTrayCaption(c->controlId);
+  return e && Shown(c) ? PaintTrayCaptionFull(s, page, c, message, e->trayIndex) : 0;
 }
 
 void ClearDialogOpenedGuard(SettingsSession* s, UINT message, WPARAM w, LPARAM l) {

@@ -165,49 +165,92 @@ TEST_F(EngineHelpers, BindingSetsTheChangeGroupsAndControlFlags) {
   EXPECT_NE(raised, 0u);
 }
 
-// A tray caption on the window: face-coloured ground, the caption at the left and vertically centred, in the menu
-// text colour or, disabled, in the grey text colour.
-TEST_F(EngineHelpers, TrayCaptionsArePaintedLeftAndCentredInTheStateColour) {
-  UiPage page{};
-  page.pageId = 1010;  // a page whose captions are the controls' own texts
-  page.window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 40, nullptr, nullptr, nullptr, nullptr);
-  HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
-  SendMessageW(page.window, WM_SETFONT, WPARAM(font), FALSE);  // the page's font draws the caption
-  UiControl c{};
-  c.controlId = 2410;
-  c.window = CreateWindowExW(0, u"STATIC", u"WWWW", WS_CHILD | WS_VISIBLE, 0, 0, 160, 30, page.window, nullptr, nullptr, nullptr);
-  ASSERT_NE(c.window, nullptr);
-  EXPECT_EQ(PaintStaticCaption(s_, &page, &c, WM_MOUSEMOVE, 0, 2), 0);
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  std::vector<DWORD> pixels(160 * 30);
-  SIZE size{};
-  HlcsGetWindowPixels(c.window, pixels.data(), UINT(pixels.size()), &size);  // the window's own first paint
+// Tray captions on windows of a page whose captions are the controls' own texts.
+class TrayCaptions : public EngineHelpers {
+ protected:
+  static constexpr int kW = 160, kH = 30;
+  struct Ink {
+    int inked = 0, left = kW, right = -1, top = kH, bottom = -1;  // pixels of the ink colour; box of non-face pixels
+  };
+  void SetUp() override {
+    EngineHelpers::SetUp();
+    page_.pageId = 1010;
+    page_.window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 80, nullptr, nullptr, nullptr,
+                                   nullptr);
+    font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    SendMessageW(page_.window, WM_SETFONT, WPARAM(font_), FALSE);  // the page's font draws the captions
+    for (int i = 0; i < 2; ++i) {
+      controls_[i].controlId = i ? 2412 : 2410;
+      controls_[i].window = CreateWindowExW(0, u"STATIC", u"WWWW", WS_CHILD | WS_VISIBLE, 0, i * 40, kW, kH,
+                                            page_.window, nullptr, nullptr, nullptr);
+      ASSERT_NE(controls_[i].window, nullptr);
+      Scan(controls_[i].window, 0);  // the window's own first paint, then a white ground no painter leaves
+      HDC dc = GetDC(controls_[i].window);
+      const RECT all{0, 0, kW, kH};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      ReleaseDC(controls_[i].window, dc);
+    }
+    page_.controls = controls_;
+    page_.controlCount = 2;
+  }
+  void TearDown() override {
+    DestroyWindow(page_.window);
+    DeleteObject(font_);
+    EngineHelpers::TearDown();
+  }
+  static DWORD Pixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+  Ink Scan(HWND window, int colour) {
+    std::vector<DWORD> pixels(kW * kH);
+    SIZE size{};
+    Ink ink;
+    if (HlcsGetWindowPixels(window, pixels.data(), UINT(pixels.size()), &size) != kW * kH) return ink;
+    const DWORD face = Pixel(GetSysColor(COLOR_BTNFACE)), wanted = Pixel(GetSysColor(colour));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const DWORD px = pixels[size_t(y) * kW + size_t(x)] & 0xffffff;
+        if (px == face) continue;
+        ink.inked += px == wanted;
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+      }
+    return ink;
+  }
+  UiPage page_{};
+  UiControl controls_[2]{};
+  HFONT font_ = nullptr;
+};
+
+// The caption: face-coloured ground, the text at the left and vertically centred, in the menu text colour or,
+// disabled, in the grey text colour.
+TEST_F(TrayCaptions, ArePaintedLeftAndCentredInTheStateColour) {
+  UiControl& c = controls_[0];
+  EXPECT_EQ(PaintStaticCaption(s_, &page_, &c, WM_MOUSEMOVE, 0, 2), 0);
   for (bool disabled : {false, true}) {
     c.state = disabled ? kStateDisabled : 0;
     InvalidateRect(c.window, nullptr, FALSE);
-    ASSERT_EQ(PaintStaticCaption(s_, &page, &c, WM_PAINT, 0, 2), 1);
-    ASSERT_EQ(HlcsGetWindowPixels(c.window, pixels.data(), UINT(pixels.size()), &size), 160u * 30u);
-    const COLORREF ink = GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT);
-    const DWORD inkPixel = (GetRValue(ink) << 16) | (GetGValue(ink) << 8) | GetBValue(ink);
-    const DWORD facePixel = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
-    int inked = 0, left = 160, right = -1, top = 30, bottom = -1;
-    for (int y = 0; y < 30; ++y)
-      for (int x = 0; x < 160; ++x) {
-        const DWORD px = pixels[size_t(y) * 160 + size_t(x)] & 0xffffff;
-        if (px == facePixel) continue;
-        if (px == inkPixel) ++inked;
-        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-      }
-    EXPECT_GT(inked, 10) << disabled;
-    EXPECT_LT(left, 4) << disabled;     // at the left edge
-    EXPECT_LT(right, 100) << disabled;  // the rest is the face colour
-    EXPECT_LE(std::abs((top + bottom) / 2 - 15), 3) << disabled;  // centred vertically
+    ASSERT_EQ(PaintTrayCaptionOnly(s_, &page_, &c, WM_PAINT, 0), 1);
+    const Ink ink = Scan(c.window, disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT);
+    EXPECT_GT(ink.inked, 10) << disabled;
+    EXPECT_LT(ink.left, 4) << disabled;     // at the left edge
+    EXPECT_LT(ink.right, 100) << disabled;  // the rest is the face colour
+    EXPECT_LE(std::abs((ink.top + ink.bottom) / 2 - kH / 2), 3) << disabled;  // centred vertically
   }
   // Erasing the background asks for a paint instead.
-  EXPECT_EQ(PaintStaticCaption(s_, &page, &c, WM_ERASEBKGND, 0, 2), 1);
-  DestroyWindow(c.window);
-  DestroyWindow(page.window);
-  DeleteObject(font);
+  EXPECT_EQ(PaintStaticCaption(s_, &page_, &c, WM_ERASEBKGND, 0, 2), 1);
+}
+
+// The page's erase paints its first shown tray caption; a hidden caption or a control of no tray is not painted.
+TEST_F(TrayCaptions, ThePageErasePaintsTheFirstShownCaption) {
+  controls_[0].state = kStateHidden;
+  EXPECT_EQ(PaintFirstEnabledControl(s_, &page_, nullptr, WM_PAINT), 0);
+  ASSERT_EQ(PaintFirstEnabledControl(s_, &page_, nullptr, WM_ERASEBKGND), 1);
+  EXPECT_EQ(Scan(controls_[0].window, COLOR_MENUTEXT).inked, 0);
+  EXPECT_GT(Scan(controls_[1].window, COLOR_MENUTEXT).inked, 10);
+  EXPECT_EQ(PaintFirstEnabledControl(s_, &page_, &controls_[0], WM_PAINT), 0);
+  UiControl other{};
+  other.controlId = 2001;
+  other.window = controls_[0].window;
+  EXPECT_EQ(PaintFirstEnabledControl(s_, &page_, &other, WM_PAINT), 0);
 }
 
 }  // namespace

@@ -133,4 +133,50 @@ void BM_ChangeOnOpenSheet(benchmark::State& state) {
 // Argument 1: the page is painted after each change (its pictures and owner-drawn lists drawn).
 BENCHMARK(BM_ChangeOnOpenSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The window of that id among the window's descendants, or none.
+HWND FindDescendant(HWND parent, int id) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(child) == id) return child;
+    if (HWND found = FindDescendant(child, id)) return found;
+  }
+  return nullptr;
+}
+// The preset icon list drawn again on the open sheet: each entry loads its preset into the history to draw it.
+BOOL CALLBACK DrawPresetIconList(void* context, HWND modal, HLCS_USER_ACTION* next) {
+  auto* run = static_cast<OpenSheetRun*>(context);
+  if (run->done) return FALSE;
+  run->done = true;
+  constexpr int kPresetIconList = 2001;
+  HWND list = FindDescendant(modal, kPresetIconList);
+  if (!list) run->state->SkipWithError("no preset icon list");
+  // The sample printer has no presets installed: the list then gets four entries, presets 0 to 3, each
+  // loaded (what the printer has of it) to be drawn.
+  constexpr int kEntries = 4, kFirstPresetCode = 119;
+  for (int i = 0; list && SendMessageW(list, LB_GETCOUNT, 0, 0) < kEntries; ++i) {
+    const LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Preset"));
+    SendMessageW(list, LB_SETITEMDATA, WPARAM(index), kFirstPresetCode + i);
+  }
+  static std::vector<DWORD> pixels(2048 * 2048);
+  SIZE size{};
+  for (auto _ : *run->state) {
+    if (!list) break;
+    InvalidateRect(list, nullptr, TRUE);
+    benchmark::DoNotOptimize(HlcsGetWindowPixels(modal, pixels.data(), UINT(pixels.size()), &size));
+  }
+  *next = HLCS_USER_ACTION{HLCS_ACT_CANCEL, -1, nullptr, nullptr, 0, 0, 0, 0};
+  return TRUE;
+}
+void BM_DrawPresetIconList(benchmark::State& state) {
+  SamplePrinter p;
+  std::u16string name = u"Bench";
+  std::vector<uint64_t> out(1236 / 8 + 1);
+  OpenSheetRun run{&state, false, true};
+  HlcsSetUserAgent(DrawPresetIconList, &run);
+  DocumentPropertiesW(nullptr, p.printer(), name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                      DM_IN_PROMPT | DM_OUT_BUFFER);
+  HlcsSetUserAgent(nullptr, nullptr);
+  if (!run.done) state.SkipWithError("the sheet did not open");
+}
+BENCHMARK(BM_DrawPresetIconList)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

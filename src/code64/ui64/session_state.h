@@ -57,6 +57,10 @@ struct PageEngineState {
   uint16_t fileDialogResult;  // the word the settings-file dialog hook leaves (5001 save, 5002 load, 5003 delete)
   HWND repeatWindow;          // the stepping button whose auto-repeat runs, or none
   bool fixedUp;               // the session's tables were fixed up for the model
+  // The session's copies of the shared attribute records, their control ids and model keys made setting ids:
+  // the balance picture's refresh group, and the watermark settings of the previews and preset lists.
+  uint16_t balanceGroup[9];
+  uint16_t watermarkSettings[15];
   PictureState picture;
 };
 

@@ -1,11 +1,18 @@
 // The page engine's helpers that the engine's main road needs now; the others keep their callers' contracts.
 #include "engine/engine_helpers.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string_view>
 #include <span>
 
 #include "engine/control_dispatch.h"
 #include "engine/page_refresh.h"
 #include "engine/page_tables.h"
+#include "pictures/pictures.h"
+#include "record/access.h"
+#include "record/features.h"
 #include "record/value_codes.h"
 #include "rules/display_strings.h"
 #include "session_state.h"
@@ -66,19 +73,246 @@ int UiBuiltInHook(SettingsSession* s, UiPage* page, UiControl* c, UINT message, 
   return 0;
 }
 
-// TODO: the change groups, the preset value list, the shared bindings, the aliases and the attribute copies of the
-// session's tables come with the presets and watermark features; only the picture lists are marked here.
+namespace {
+
+uint16_t SettingIdOfKey(SettingsSession* s, uint16_t key) {
+  const SettingRow* row = key ? FindSettingByKey(s, key) : nullptr;
+  return row ? static_cast<uint16_t>(row->Id()) : 0;
+}
+
+// The session's copies of the shared attribute records: the balance picture's group names controls, each made
+// the setting bound to it (or its default); the watermark record holds model keys, each made its setting.
+void CopySessionAttributes(SettingsSession* s, PageEngineState& engine) {
+  static constexpr uint16_t kBalanceDefaults[6] = {Setting::pdmBrightness,    Setting::pdmContrast,
+                                                   Setting::pdmSaturation,    Setting::pdmColorBalanceR,
+                                                   Setting::pdmColorBalanceG, Setting::pdmColorBalanceB};
+  RefreshGroupAttribute group{};
+  if (const void* record = FindStaticAttribute(kBalancePage, kBalancePicture))
+    std::memcpy(&group, record, sizeof group);
+  UiPage* balance = PageAt(s, kBalancePage);
+  for (int i = 0; i < 6; ++i) {
+    const UiControl* c = group.settingIds[i] && balance ? ControlOf(balance, group.settingIds[i]) : nullptr;
+    const uint16_t bound = c ? SettingIdOfKey(s, c->key) : 0;
+    group.settingIds[i] = bound ? bound : kBalanceDefaults[i];
+  }
+  std::memcpy(engine.balanceGroup, &group, sizeof group);
+
+  WatermarkAttribute watermark{};
+  if (const void* record = FindStaticAttribute(kWatermarkPage, kPreviewPicture))
+    std::memcpy(&watermark, record, sizeof watermark);
+  for (uint16_t& id : watermark.settingIds) id = SettingIdOfKey(s, id);
+  watermark.settingIds[1] = Setting::wdmWmFontName;
+  std::memcpy(engine.watermarkSettings, &watermark, sizeof watermark);
+}
+
+struct FlagRow {
+  uint16_t first, last;
+  uint32_t bits;
+  bool add;
+};
+constexpr FlagRow kChangeGroupRows[] = {
+#define CHANGE_GROUP(first, last, bits) {first, last, bits, false},
+#define CHANGE_GROUP_ADD(first, last, bits) {first, last, bits, true},
+#define CONTROL_FLAGS(id, bits)
+#define CONTROL_FLAGS_ADD(id, bits)
+#include "engine/tables/fixup_flags.def"
+#undef CONTROL_FLAGS_ADD
+#undef CONTROL_FLAGS
+#undef CHANGE_GROUP_ADD
+#undef CHANGE_GROUP
+};
+constexpr FlagRow kControlFlagRows[] = {
+#define CHANGE_GROUP(first, last, bits)
+#define CHANGE_GROUP_ADD(first, last, bits)
+#define CONTROL_FLAGS(id, bits) {id, id, bits, false},
+#define CONTROL_FLAGS_ADD(id, bits) {id, id, bits, true},
+#include "engine/tables/fixup_flags.def"
+#undef CONTROL_FLAGS_ADD
+#undef CONTROL_FLAGS
+#undef CHANGE_GROUP_ADD
+#undef CHANGE_GROUP
+};
+
+constexpr uint32_t kFlagPageOnly = 0x800000, kFlagHiddenGesture = 0x20000000, kFlagNoRefill = 0x4000000;
+constexpr uint16_t kNoRefillLists[] = {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384};
+constexpr uint16_t kLockPage = 4031;
+
+bool In(std::span<const uint16_t> ids, uint16_t id) {
+  for (uint16_t x : ids)
+    if (x == id) return true;
+  return false;
+}
+
+// The change groups a write of each setting raises; every row's word is set afresh.
+void SetChangeGroups(SettingsSession* s) {
+  for (int i = 0; i < kSettingCount; ++i) s->rows[i].changeGroups = 0;
+  for (const FlagRow& r : kChangeGroupRows)
+    for (uint32_t id = r.first; id <= r.last; ++id)
+      if (SettingRow* row = FindSettingById(s, id)) row->changeGroups = r.add ? row->changeGroups | r.bits : r.bits;
+}
+
+// The run-time flag word of a control: its table rows, then the rules by page, kind and setting.
+void SetControlFlags(const UiPage& page, UiControl& c, bool propertyKindZero, bool locks) {
+  for (const FlagRow& r : kControlFlagRows)
+    if (r.first == c.controlId) c.flags = r.add ? c.flags | r.bits : r.bits;
+  if (c.controlId == 2667 && page.pageId == 1039) c.flags |= kFlagPageOnly;
+  if (propertyKindZero && ((page.pageId == 1025 && c.controlId == 2361) || (page.pageId == 4027 && c.controlId == 3085)))
+    c.flags |= kFlagHiddenGesture;
+  if (c.kind == 47 && In(kPictureLists, c.controlId)) c.flags |= kFlagPictureEntries;
+  if (c.kind >= 42 && c.kind <= 49 && In(kNoRefillLists, c.controlId)) c.flags |= kFlagNoRefill;
+  if (locks && page.pageId == kLockPage && c.lockTextId) c.marks |= kMarkLockIcon;
+}
+
+// Controls bound to another control's setting: {page, control} takes the key of {source page, source control}.
+struct SharedBinding {
+  uint16_t pageId, controlId, sourcePage, sourceControl;
+};
+constexpr SharedBinding kSharedBindings[] = {
+    {1003, 2078, 1002, 2036}, {1004, 2095, 1002, 2036}, {4016, 2921, 1002, 2036}, {4030, 3112, 1002, 2036},
+    {1005, 2109, 1002, 2036}, {1042, 2713, 1002, 2036}, {1001, 2408, 1007, 2145}, {1032, 2452, 1007, 2145},
+    {1032, 2453, 1007, 2146}, {1033, 2455, 1021, 2281}, {4004, 2385, 4004, 2289}, {1009, 2385, 1009, 2380},
+    {4004, 2384, 4004, 2290}, {1009, 2384, 1009, 2382}};
+
+void ShareBindings(SettingsSession* s) {
+  for (const SharedBinding& b : kSharedBindings) {
+    UiPage* page = PageAt(s, b.pageId);
+    UiPage* sourcePage = PageAt(s, b.sourcePage);
+    UiControl* c = page ? ControlOf(page, b.controlId) : nullptr;
+    const UiControl* source = sourcePage ? ControlOf(sourcePage, b.sourceControl) : nullptr;
+    if (c && source) c->key = source->key;
+  }
+}
+
+}  // namespace
+
+// TODO: the preset value list, the group bits and block offsets of the shared preset settings, and the aliases of
+// the session's tables come with the presets and settings-storage work.
 void FixUpUiModel(SettingsSession* s) {
   if (!s || !s->pages) return;
+  if (LibrarySessionState* state = SessionState(s)) CopySessionAttributes(s, state->engine);
+  if (s->rows) SetChangeGroups(s);
+  ShareBindings(s);
+  const bool propertyKindZero = GetSetting(s, Setting::pdmPropertyType) == 0;
+  const bool locks = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) != 0;
   for (int p = 0; p < kPageCount; ++p) {
     UiPage& page = s->pages[p];
-    for (int i = 0; i < page.controlCount; ++i) {
-      UiControl& c = page.controls[i];
-      if (c.kind != 47) continue;
-      for (uint16_t list : kPictureLists)
-        if (c.controlId == list) c.flags |= kFlagPictureEntries;
+    for (int i = 0; i < page.controlCount; ++i) SetControlFlags(page, page.controls[i], propertyKindZero, locks);
+  }
+}
+
+namespace {
+constexpr uint16_t kPageOwnCaptions = 1010, kPaperSizeList = 2168;
+constexpr uint32_t kTraySuffixString = 854, kFirstTrayPaper = 10175;
+
+UiControl* FindControlOnAnyPage(SettingsSession* s, uint16_t controlId) {
+  for (int p = 0; p < kPageCount; ++p)
+    if (UiControl* c = ControlOf(&s->pages[p], controlId)) return c;
+  return nullptr;
+}
+}  // namespace
+
+// TODO: the orientation picture and the media text of the full caption come with the tray-settings feature.
+int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex, int detail) {
+  if (!s || !page || !c || !c->window) return 0;
+  if (message == WM_ERASEBKGND) {
+    PostMessageW(c->window, WM_PAINT, 0, 0);
+    return 1;
+  }
+  if (message != WM_PAINT) return 0;
+  PAINTSTRUCT ps{};
+  BeginPaint(c->window, &ps);
+  HDC dc = GetPaintDC(s, c->window);
+  const int saved = SaveDC(dc);
+  const bool disabled = (c->state & kStateDisabledMask) == kStateDisabled;
+  SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+  const auto font = page->window ? reinterpret_cast<HGDIOBJ>(SendMessageW(page->window, WM_GETFONT, 0, 0)) : nullptr;
+  if (font) SelectObject(dc, font);
+  RECT client{};
+  GetClientRect(c->window, &client);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  SetBkColor(dc, face);
+  HBRUSH brush = CreateSolidBrush(face);
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+
+  char16_t text[1025] = {};
+  if (page->pageId == kPageOwnCaptions) {
+    GetWindowTextW(c->window, reinterpret_cast<LPWSTR>(text), 1025);
+  } else {
+    LoadDisplayString(s, GetControlValue(s, c), text, 1025);
+    if (detail == 0 || detail == 1) {
+      char16_t suffix[64] = {};
+      LoadDisplayString(s, kTraySuffixString, suffix, 64);
+      std::u16string_view have(text), more(suffix);
+      const size_t room = 1024 - have.size();
+      more.copy(text + have.size(), std::min(room, more.size()));
     }
   }
+  RECT captionRect = client;
+  DrawTextW(dc, reinterpret_cast<LPCWSTR>(text), -1, &captionRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (detail == 0 || detail == 1) {
+    UiControl* sizes = FindControlOnAnyPage(s, kPaperSizeList);
+    SettingRow* tray = FindSettingById(s, kFirstTrayPaper + uint32_t(trayIndex));
+    if (sizes && sizes->setting && tray && trayIndex >= 0) {
+      SIZE extent{};
+      GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text), int(std::u16string_view(text).size()), &extent);
+      char16_t paper[1025] = {};
+      LoadDisplayString(s, MapValueToCode(s, sizes->setting, uint32_t(ReadSetting(s, tray))), paper, 1025);
+      RECT paperRect = client;
+      paperRect.left = std::min(client.right, client.left + extent.cx);
+      DrawTextW(dc, reinterpret_cast<LPCWSTR>(paper), -1, &paperRect,
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+  }
+  RestoreDC(dc, saved);
+  ReleasePaintDC(s, c->window, dc);
+  EndPaint(c->window, &ps);
+  return 1;
+}
+
+int PaintTrayCaptionFull(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex) {
+  return PaintStaticCaption(s, page, c, message, trayIndex, 0);
+}
+int PaintTrayCaptionNoMedia(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex) {
+  return PaintStaticCaption(s, page, c, message, trayIndex, 1);
+}
+int PaintTrayCaptionOnly(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex) {
+  return PaintStaticCaption(s, page, c, message, trayIndex, 2);
+}
+
+namespace {
+struct TrayCaptionEntry {
+  uint16_t controlId;
+  uint8_t trayIndex;
+};
+constexpr TrayCaptionEntry kTrayCaptions[] = {
+#define TRAY_CAPTION(control, tray) {control, tray},
+#include "engine/tables/tray_captions.def"
+#undef TRAY_CAPTION
+};
+static_assert(std::size(kTrayCaptions) == 58);
+
+const TrayCaptionEntry* FindTrayCaption(uint16_t controlId) {
+  for (const TrayCaptionEntry& e : kTrayCaptions)
+    if (e.controlId == controlId) return &e;
+  return nullptr;
+}
+bool Shown(const UiControl* c) { return (c->state & kStateHiddenMask) != kStateHidden; }
+}  // namespace
+
+int PaintFirstEnabledControl(SettingsSession* s, UiPage* page, UiControl* c, UINT message) {
+  if (!s || !page) return 0;
+  if (!c) {
+    if (message != WM_ERASEBKGND) return 0;
+    for (const TrayCaptionEntry& e : kTrayCaptions) {
+      UiControl* caption = ControlOf(page, e.controlId);
+      if (caption && caption->window && Shown(caption))
+        return PaintTrayCaptionFull(s, page, caption, WM_PAINT, e.trayIndex);
+    }
+    return 0;
+  }
+  const TrayCaptionEntry* e = FindTrayCaption(c->controlId);
+  return e && Shown(c) ? PaintTrayCaptionFull(s, page, c, message, e->trayIndex) : 0;
 }
 
 void ClearDialogOpenedGuard(SettingsSession* s, UINT message, WPARAM w, LPARAM l) {

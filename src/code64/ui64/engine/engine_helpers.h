@@ -30,6 +30,16 @@ void RefreshPaperSizeCombos(SettingsSession* s);
 // The help viewer's commands.
 constexpr UINT kHelpContext = 1, kHelpContextMenu = 10, kHelpWmHelp = 12;
 // Help: a page's or a control's context, and the help file's context of an id.
+// PaintStaticCaption - paints a paper tray's caption (detail 0 full, 1 without the media, 2 the caption only) on
+// WM_PAINT; WM_ERASEBKGND posts a WM_PAINT. 1 when the message was handled.
+int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex, int detail);
+// PaintTrayCaptionFull, PaintTrayCaptionNoMedia, PaintTrayCaptionOnly - PaintStaticCaption with detail 0, 1, 2.
+int PaintTrayCaptionFull(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex);
+int PaintTrayCaptionNoMedia(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex);
+int PaintTrayCaptionOnly(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex);
+// PaintFirstEnabledControl - the tray captions' hook: a page's WM_ERASEBKGND (no control) paints the first shown
+// tray caption of the page; a shown tray caption's messages go to its painter. 1 when handled.
+int PaintFirstEnabledControl(SettingsSession* s, UiPage* page, UiControl* c, UINT message);
 void ShowContextHelp(SettingsSession* s, UiPage* page, HWND window, UINT command, uint16_t helpId);
 void ShowHelpContext(SettingsSession* s, HWND owner, uint16_t helpId);
 

@@ -41,12 +41,13 @@ static_assert(sizeof kKinds / sizeof kKinds[0] == kControlKindCount, "the kind t
 // The attribute records the tables give.
 constexpr ListAppearanceAttribute kDeniedEntryList{kAttrListAppearance, 0, 1, 0, 7005};
 constexpr ListAppearanceAttribute kEditAppearance{kAttrListAppearance, 0, 0, 0, 7005};
-// The colour picture of the balance dialog follows brightness, contrast, saturation and the three balances.
-constexpr RefreshGroupAttribute kBalanceRefreshGroup{
-    kAttrRefreshGroup,
-    {0, 0},
-    {Setting::pdmBrightness, Setting::pdmContrast, Setting::pdmSaturation, Setting::pdmColorBalanceR,
-     Setting::pdmColorBalanceG, Setting::pdmColorBalanceB}};
+// The colour picture of the balance dialog follows the settings of six controls; none is named, so binding gives
+// it brightness, contrast, saturation and the three balances.
+constexpr RefreshGroupAttribute kBalanceRefreshGroup{kAttrRefreshGroup, {0, 0}, {0, 0, 0, 0, 0, 0}};
+// The watermark settings by model key: text, font (always the font-name setting once bound), style, effect,
+// colour, density, angle, size, picture file, picture scale, position, tiling, opacity, pages.
+constexpr WatermarkAttribute kWatermarkKeys{
+    kAttrWatermark, {1012, 65, 1016, 1018, 1020, 1022, 1028, 1025, 1045, 1047, 1003, 1004, 1005, 1006}};
 constexpr StepListRow kBalanceDownRows[] = {{2273, -1}, {2275, -1}, {2277, -1}};
 constexpr StepListRow kBalanceUpRows[] = {{2273, 1}, {2275, 1}, {2277, 1}};
 constexpr StepListAttribute kBalanceStepDown{kAttrStepList, 3, kBalanceDownRows};
@@ -117,6 +118,16 @@ const void* FindStaticAttribute(uint16_t pageId, uint16_t controlId) {
   for (const AttributeRow& r : kAttributes)
     if (r.pageId == pageId && r.controlId == controlId) return r.record;
   return nullptr;
+}
+
+const void* FindSessionAttribute(SettingsSession* s, uint16_t pageId, uint16_t controlId) {
+  LibrarySessionState* state = SessionState(s);
+  if (state && state->engine.fixedUp) {
+    if (pageId == kBalancePage && controlId == kBalancePicture) return state->engine.balanceGroup;
+    if (controlId == kPreviewPicture || (pageId == 1001 && controlId == 2001) || (pageId == 1007 && controlId == 2139))
+      return state->engine.watermarkSettings;
+  }
+  return FindStaticAttribute(pageId, controlId);
 }
 
 bool FindControlImageSize(uint16_t controlId, uint16_t* width, uint16_t* height) {
@@ -247,7 +258,7 @@ int16_t BindPageTables(SettingsSession* s, UiPage* page) {
       UiControl& c = pg.controls[i];
       c.setting = FindSettingByKey(s, c.key);
       c.optionNode = model ? FindItemNodeByKeyword(s, c.key) : nullptr;
-      c.attribute = FindStaticAttribute(pg.pageId, c.controlId);
+      c.attribute = FindSessionAttribute(s, pg.pageId, c.controlId);
       if (c.aliasId == 0) c.aliasId = c.controlId;
     }
     // A spin takes the option node of the edit it steps.

@@ -56,11 +56,21 @@ enum AttributeType : uint16_t {
   kAttrWatermark = 8,
   kAttrTwoPartCaption = 9,
 };
+// The controls whose attribute records a session keeps its own copies of.
+constexpr uint16_t kBalancePage = 1038, kBalancePicture = 2249, kWatermarkPage = 1002, kPreviewPicture = 2039;
+
 // Type 1: the six settings whose change redraws the control.
 struct RefreshGroupAttribute {
   uint16_t type, reserved[2];
   uint16_t settingIds[6];
 };
+static_assert(sizeof(RefreshGroupAttribute) == sizeof(PageEngineState::balanceGroup));
+// Type 8: the watermark settings the previews draw (model keys in the tables, setting ids once bound).
+struct WatermarkAttribute {
+  uint16_t type;
+  uint16_t settingIds[14];
+};
+static_assert(sizeof(WatermarkAttribute) == sizeof(PageEngineState::watermarkSettings));
 // Type 4: a denied list entry is drawn grey with the picture beside it and shows the information text.
 struct ListAppearanceAttribute {
   uint16_t type, reserved0;
@@ -85,6 +95,9 @@ const ControlKind* FindControlKind(int kind);
 const void* FindControlAttribute(const UiControl* c, uint16_t type);
 // FindStaticAttribute - the attribute record the tables give a control of a page, or none (binding copies it).
 const void* FindStaticAttribute(uint16_t pageId, uint16_t controlId);
+// FindSessionAttribute - the attribute record a control of a page uses in the session: the session's own copy
+// of a shared record, else the tables' record, or none.
+const void* FindSessionAttribute(SettingsSession* s, uint16_t pageId, uint16_t controlId);
 // FindControlImageSize - the item size of an owner-drawn control; false when the table has none.
 bool FindControlImageSize(uint16_t controlId, uint16_t* width, uint16_t* height);
 

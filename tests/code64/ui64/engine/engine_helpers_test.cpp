@@ -1,6 +1,11 @@
 // The engine helpers: the preview hit test and context help through the help viewer.
 #include "engine/engine_helpers.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+#include <utility>
+
 #include "../setup/setup_fixture.h"
 #include "engine/feature_rows.h"
 #include "engine/page_hooks.h"
@@ -8,6 +13,7 @@
 #include "modules/rule_modules.h"
 #include "record/module_list.h"
 #include "hlcs/user_test.h"
+#include "record/access.h"
 #include "record/value_codes.h"
 
 namespace hlcs::test {
@@ -93,6 +99,158 @@ TEST_F(EngineHelpers, SessionsWalkHlcsuisTenFeatureRowsWithTheCoresRuleSide) {
     EXPECT_EQ(list->rows[i].dataSize, core[i].dataSize) << "row " << i;
   }
   EXPECT_EQ(DispatchPageHook(s_, PageAt(s_, 1001), nullptr, WM_COMMAND, 0, 0), 0);
+}
+
+// Two sessions bound one after the other each use their own copies of the shared attribute records.
+TEST_F(EngineHelpers, BoundSessionsKeepTheirOwnCopiesOfTheSharedAttributes) {
+  core::SettingsSession* other = core::CreateSettingsSession(printer_, printer_, 0, core::kFlagNoMutex,
+                                                             core::kKindUserInterface, 0, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  BindPageTables(s_, nullptr);
+  BindPageTables(other, nullptr);
+  const uint16_t kWatermarkIds[15] = {8, 929, 945, 951, 938, 947, 937, 944, 946, 930, 952, 939, 940, 935, 941};
+  const void* balances[2] = {};
+  for (core::SettingsSession* s : {s_, other}) {
+    const PageEngineState& engine = SessionState(s)->engine;
+    const UiControl* balance = ControlOf(PageAt(s, kBalancePage), kBalancePicture);
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->attribute, engine.balanceGroup);
+    balances[s == other] = balance->attribute;
+    const auto* group = static_cast<const RefreshGroupAttribute*>(FindControlAttribute(balance, kAttrRefreshGroup));
+    ASSERT_NE(group, nullptr);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(group->settingIds[i], 138 + i);
+    EXPECT_TRUE(std::equal(std::begin(kWatermarkIds), std::end(kWatermarkIds), engine.watermarkSettings));
+    // The previews and both preset lists share the session's watermark record.
+    for (auto [pageId, controlId] : {std::pair{1002, 2039}, {1003, 2039}, {1001, 2001}, {1007, 2139}}) {
+      const UiControl* c = ControlOf(PageAt(s, uint16_t(pageId)), uint16_t(controlId));
+      ASSERT_NE(c, nullptr) << pageId << "/" << controlId;
+      EXPECT_EQ(c->attribute, engine.watermarkSettings) << pageId << "/" << controlId;
+    }
+  }
+  EXPECT_NE(balances[0], balances[1]);
+  // Changing one session's copy leaves the other's alone.
+  SessionState(other)->engine.balanceGroup[3] = 999;
+  EXPECT_EQ(SessionState(s_)->engine.balanceGroup[3], 138);
+  core::DestroySettingsSession(other, 5);
+}
+
+TEST_F(EngineHelpers, BindingSetsTheChangeGroupsAndControlFlags) {
+  core::FindSettingById(s_, 92)->changeGroups = 0x4;  // set afresh, not added to
+  BindPageTables(s_, nullptr);
+  struct {
+    uint32_t id;
+    uint64_t groups;
+  } settings[] = {{7, 0x1030000}, {92, 0}, {96, 0x80000000}, {10062, 0x1130000}, {10206, 0x1030000}, {10207, 0}};
+  for (auto [id, groups] : settings) EXPECT_EQ(core::FindSettingById(s_, id)->changeGroups, groups) << id;
+  struct {
+    uint16_t page, control;
+    uint32_t set, clear;
+  } controls[] = {{1001, 2032, 0x100000, ~0x100000u}, {1003, 2087, 0x8000000, 0}, {1002, 2036, 0x4000000, 0}};
+  for (auto [page, control, set, clear] : controls) {
+    const UiControl* c = ControlOf(PageAt(s_, page), control);
+    ASSERT_NE(c, nullptr) << control;
+    EXPECT_EQ(c->flags & set, set) << control;
+    EXPECT_EQ(c->flags & clear, 0u) << control;
+  }
+  // Shared bindings: the preset lists of the feature pages show the setting of the basic page's preset list.
+  for (auto [page, control] : {std::pair{1003, 2078}, {1042, 2713}}) {
+    const UiControl* c = ControlOf(PageAt(s_, uint16_t(page)), uint16_t(control));
+    ASSERT_NE(c, nullptr) << control;
+    EXPECT_NE(c->key, 529);
+    EXPECT_EQ(c->key, ControlOf(PageAt(s_, 1002), 2036)->key) << control;
+    EXPECT_EQ(c->setting, ControlOf(PageAt(s_, 1002), 2036)->setting) << control;
+  }
+  // A write raises the setting's groups into the change word.
+  const uint64_t raised = core::SetSetting(s_, 7, core::GetSetting(s_, 7) ^ 1);
+  EXPECT_NE(raised, 0u);
+}
+
+// Tray captions on windows of a page whose captions are the controls' own texts.
+class TrayCaptions : public EngineHelpers {
+ protected:
+  static constexpr int kW = 160, kH = 30;
+  struct Ink {
+    int inked = 0, left = kW, right = -1, top = kH, bottom = -1;  // pixels of the ink colour; box of non-face pixels
+  };
+  void SetUp() override {
+    EngineHelpers::SetUp();
+    page_.pageId = 1010;
+    page_.window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 80, nullptr, nullptr, nullptr,
+                                   nullptr);
+    font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    SendMessageW(page_.window, WM_SETFONT, WPARAM(font_), FALSE);  // the page's font draws the captions
+    for (int i = 0; i < 2; ++i) {
+      controls_[i].controlId = i ? 2412 : 2410;
+      controls_[i].window = CreateWindowExW(0, u"STATIC", u"WWWW", WS_CHILD | WS_VISIBLE, 0, i * 40, kW, kH,
+                                            page_.window, nullptr, nullptr, nullptr);
+      ASSERT_NE(controls_[i].window, nullptr);
+      Scan(controls_[i].window, 0);  // the window's own first paint, then a white ground no painter leaves
+      HDC dc = GetDC(controls_[i].window);
+      const RECT all{0, 0, kW, kH};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      ReleaseDC(controls_[i].window, dc);
+    }
+    page_.controls = controls_;
+    page_.controlCount = 2;
+  }
+  void TearDown() override {
+    DestroyWindow(page_.window);
+    DeleteObject(font_);
+    EngineHelpers::TearDown();
+  }
+  static DWORD Pixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+  Ink Scan(HWND window, int colour) {
+    std::vector<DWORD> pixels(kW * kH);
+    SIZE size{};
+    Ink ink;
+    if (HlcsGetWindowPixels(window, pixels.data(), UINT(pixels.size()), &size) != kW * kH) return ink;
+    const DWORD face = Pixel(GetSysColor(COLOR_BTNFACE)), wanted = Pixel(GetSysColor(colour));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const DWORD px = pixels[size_t(y) * kW + size_t(x)] & 0xffffff;
+        if (px == face) continue;
+        ink.inked += px == wanted;
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+      }
+    return ink;
+  }
+  UiPage page_{};
+  UiControl controls_[2]{};
+  HFONT font_ = nullptr;
+};
+
+// The caption: face-coloured ground, the text at the left and vertically centred, in the menu text colour or,
+// disabled, in the grey text colour.
+TEST_F(TrayCaptions, ArePaintedLeftAndCentredInTheStateColour) {
+  UiControl& c = controls_[0];
+  EXPECT_EQ(PaintStaticCaption(s_, &page_, &c, WM_MOUSEMOVE, 0, 2), 0);
+  for (bool disabled : {false, true}) {
+    c.state = disabled ? kStateDisabled : 0;
+    InvalidateRect(c.window, nullptr, FALSE);
+    ASSERT_EQ(PaintTrayCaptionOnly(s_, &page_, &c, WM_PAINT, 0), 1);
+    const Ink ink = Scan(c.window, disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT);
+    EXPECT_GT(ink.inked, 10) << disabled;
+    EXPECT_LT(ink.left, 4) << disabled;     // at the left edge
+    EXPECT_LT(ink.right, 100) << disabled;  // the rest is the face colour
+    EXPECT_LE(std::abs((ink.top + ink.bottom) / 2 - kH / 2), 3) << disabled;  // centred vertically
+  }
+  // Erasing the background asks for a paint instead.
+  EXPECT_EQ(PaintStaticCaption(s_, &page_, &c, WM_ERASEBKGND, 0, 2), 1);
+}
+
+// The page's erase paints its first shown tray caption; a hidden caption or a control of no tray is not painted.
+TEST_F(TrayCaptions, ThePageErasePaintsTheFirstShownCaption) {
+  controls_[0].state = kStateHidden;
+  EXPECT_EQ(PaintFirstEnabledControl(s_, &page_, nullptr, WM_PAINT), 0);
+  ASSERT_EQ(PaintFirstEnabledControl(s_, &page_, nullptr, WM_ERASEBKGND), 1);
+  EXPECT_EQ(Scan(controls_[0].window, COLOR_MENUTEXT).inked, 0);
+  EXPECT_GT(Scan(controls_[1].window, COLOR_MENUTEXT).inked, 10);
+  EXPECT_EQ(PaintFirstEnabledControl(s_, &page_, &controls_[0], WM_PAINT), 0);
+  UiControl other{};
+  other.controlId = 2001;
+  other.window = controls_[0].window;
+  EXPECT_EQ(PaintFirstEnabledControl(s_, &page_, &other, WM_PAINT), 0);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG iMode, HGLYPH*, PVOID,
 
 // A transform from the document's colour space to the destination profile; what the device held before is
 // released first. Null when the profile or the transform cannot be had.
-HANDLE DrvIcmCreateColorTransform(DHPDEV dhpdev, void* pLogColorSpace, PVOID, ULONG, PVOID pvDestProfile,
+HANDLE DrvIcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW pLogColorSpace, PVOID, ULONG, PVOID pvDestProfile,
                                   ULONG cjDestProfile, PVOID, ULONG, DWORD) {
   GraphicsPdev* dev = CheckedPdev(dhpdev);
   if (!dev) return nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "win/ddi.h"
+#include "win/icm.h"
 
 namespace hlcs::gr {
 
@@ -58,8 +59,7 @@ IFIMETRICS* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR*
 LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize);
 PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid);
 BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs);
-// The colour space argument is a LOGCOLORSPACEW.
-HANDLE DrvIcmCreateColorTransform(DHPDEV dhpdev, void* pLogColorSpace, PVOID pvSourceProfile, ULONG cjSourceProfile,
+HANDLE DrvIcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW pLogColorSpace, PVOID pvSourceProfile, ULONG cjSourceProfile,
                                   PVOID pvDestProfile, ULONG cjDestProfile, PVOID pvTargetProfile,
                                   ULONG cjTargetProfile, DWORD dwReserved);
 BOOL DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE hcmXform);

@@ -174,7 +174,7 @@ TEST_F(ExtendedStatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
 }
 
 // Two offered load-share types answer interface value 0: a set of 0 holds whichever of them the set stored.
-TEST_F(StatusItemsTest, LoadShareGroupWithTwoOfferedTypes) {
+TEST_F(ExtendedStatusItemsTest, LoadShareGroupWithTwoOfferedTypes) {
   InstallWithItem("Shared", kLoadShareItemModel, kLoadShareRow);
   uint32_t id = Open(16, "Shared");
   for (uint32_t value : {1u, 0u, 0u, 1u}) {

@@ -3,7 +3,10 @@
 // failing library leaves the job's credentials as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 #include "gr64_fixture.h"
@@ -39,14 +42,17 @@ class Credentials : public GrDeviceTest {
     auto* p = reinterpret_cast<const char*>(uintptr_t(core::GetSetting(dev_->session, id, &row)));
     return p && row ? std::string(p, strnlen(p, row->Size())) : "(none)";
   }
+  // A text setting written as the core writes one: from a buffer at least as large as any text field.
+  void SetText(uint32_t id, const char* text) {
+    std::vector<char> field(1024, 0);
+    std::memcpy(field.data(), text, std::min(std::strlen(text), field.size() - 1));
+    core::SetSetting(dev_->session, id, reinterpret_cast<uintptr_t>(field.data()));
+  }
   // The job's own credentials, as an application or escape would set them before the document starts.
   void SetJobTexts() {
-    static char user[] = "JOBUSER", code[] = "1111", password[64] = "job-password";
-    core::SetSetting(dev_->session, S::pdmUserID, reinterpret_cast<uintptr_t>(user));
-    core::SetSetting(dev_->session, S::pdmUserCode, reinterpret_cast<uintptr_t>(code));
-    std::vector<char> field(512, 0);
-    std::memcpy(field.data(), password, sizeof password);
-    core::SetSetting(dev_->session, S::wdmAuthenticationPassword, reinterpret_cast<uintptr_t>(field.data()));
+    SetText(S::pdmUserID, "JOBUSER");
+    SetText(S::pdmUserCode, "1111");
+    SetText(S::wdmAuthenticationPassword, "job-password");
   }
   // Starts a document asking for the settings record (the DEVMODE part, without the authentication texts), with
   // one empty page; the port's bytes afterwards.
@@ -149,8 +155,7 @@ TEST_F(Credentials, ItemAnswersAreCutCheckedAndFailedOneByOne) {
   script.items[5] = JobCodeItemAnswer{.bytes = Utf16Bytes(u"Doc")};
   ASSERT_TRUE(ScriptJobCode(script));
   ASSERT_NE(Enable(), nullptr);
-  static char document[] = "MyDoc";
-  core::SetSetting(dev_->session, S::pdmDocumentName, reinterpret_cast<uintptr_t>(document));
+  SetText(S::pdmDocumentName, "MyDoc");
   ASSERT_TRUE(StartDocument());
   EXPECT_EQ(Text(S::pdmUserCode), "99999999");
   EXPECT_EQ(Text(S::pdmUserID), "BOB");

@@ -27,10 +27,6 @@ using item::U32;
 
 namespace item {
 
-bool Allowed(SettingsSession* s, uint32_t id, int64_t value) {
-  return IsSettingValueAllowed(s, id, static_cast<int32_t>(value)) == 1;
-}
-
 bool Gate(SettingsSession* s, uint32_t caps) {
   const int32_t answer = CapsAnswer(s, caps, nullptr);
   return answer != 0 && answer != -1;
@@ -53,18 +49,6 @@ bool SetTextSetting(SettingsSession* s, uint32_t id, const char* text) {
   if (n <= 0) return false;
   WriteSettingString(s, row, wide);
   return true;
-}
-
-void CopyAnsiBounded(const char* src, char* out, int bytes) {
-  if (bytes <= 0) return;
-  int n = 0;
-  while (src[n]) {
-    const int step = IsDBCSLeadByte(static_cast<BYTE>(src[n])) && src[n + 1] ? 2 : 1;
-    if (n + step > bytes - 1) break;
-    n += step;
-  }
-  std::memcpy(out, src, static_cast<size_t>(n));
-  out[n] = 0;
 }
 
 void FromWideBounded(const char16_t* src, char* out, int bytes) {
@@ -157,7 +141,7 @@ int32_t PlainItemSet(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t
   if (!row || (row->gate && !item::Gate(s, row->gate))) return -1;
   if ((row->flags & kNeedsMatchingOn) && !GetSetting(s, Setting::pdmColorMatching)) return -1;
   const uint32_t value = U32(record, 4);
-  if (!item::Allowed(s, row->setting, value)) return -1;
+  if (!Allowed(s, row->setting, value)) return -1;
   SetSetting(s, row->setting, value);
   if (row->flags & (kStoreField | kStoreAction)) {
     SettingRow* stored = FindSettingById(s, row->setting);
@@ -220,7 +204,7 @@ int32_t ColorItemSet(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t
   const bool matching = GetSetting(s, Setting::pdmColorMatching) != 0;
   if ((item == 267 && !matching) || (item == 269 && matching)) return -1;
   const int16_t value = item::Read<ObjectColorRecord>(record).value;
-  if (!item::Allowed(s, id, value)) return -1;
+  if (!Allowed(s, id, value)) return -1;
   if (item == 39 && static_cast<uint16_t>(value) == kColorModeWholePage) {
     // 255 is the whole page or images only, and only where the list of colour modes offers it.
     bool listed = false;
@@ -261,7 +245,7 @@ constexpr uint32_t kBalance[3] = {Setting::pdmColorBalanceR, Setting::pdmColorBa
 int32_t BalanceItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8_t*, int) {
   const auto r = item::Read<ColorBalanceRecord>(record);
   for (int i = 0; i < 3; ++i)
-    if (!item::Allowed(s, kBalance[i], r.rgb[i])) return -1;
+    if (!Allowed(s, kBalance[i], r.rgb[i])) return -1;
   for (int i = 0; i < 3; ++i) SetSetting(s, GetAdjustedColorSetting(s, kBalance[i]), static_cast<uint16_t>(r.rgb[i]));
   return 1;
 }
@@ -388,7 +372,7 @@ int32_t OwnValueGet(SettingsSession* s, uint32_t item, uint8_t* record) {
 
 int32_t MarginOverlapItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8_t*, int) {
   const uint32_t value = U32(record, 4);
-  if (!item::MarginSwitchUsable(s) || !item::Allowed(s, Setting::pdmFuncSelectMarginOverlap, value)) return -1;
+  if (!item::MarginSwitchUsable(s) || !Allowed(s, Setting::pdmFuncSelectMarginOverlap, value)) return -1;
   SetSetting(s, Setting::pdmFuncSelectMargin, 1);
   SetSetting(s, Setting::pdmFuncSelectMarginOverlap, value);
   return 1;

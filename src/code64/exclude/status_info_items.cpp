@@ -31,7 +31,6 @@ namespace hlcs::exc {
 
 using namespace core;
 using namespace records;
-using item::Allowed;
 using item::PutU32;
 using item::U32;
 
@@ -196,7 +195,7 @@ int32_t DriverInfoItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8_t
       char first[kTrackingIdMax + 1] = {};
       std::memcpy(first, r.text, strnlen(r.text, kTrackingIdMax));
       char id[kTrackingIdMax + 1];
-      item::CopyAnsiBounded(first, id, static_cast<int>(sizeof id));
+      CopyAnsiBounded(first, id, static_cast<int>(sizeof id));
       return item::SetTextSetting(s, Setting::pdmTrkIdent, id) ? 1 : -1;
     }
     case kVersions: return 1;

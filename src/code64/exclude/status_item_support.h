@@ -18,8 +18,6 @@ inline uint32_t RecU32(const uint8_t* record, int offset) {
 }
 inline void PutU32(uint8_t* record, int offset, uint32_t v) { std::memcpy(record + offset, &v, 4); }
 
-// Allowed - the setting allows the value (the core's check answers exactly 1).
-bool Allowed(SettingsSession* s, uint32_t id, uint32_t value);
 
 // RecordVersionServed - the record version exists for the item and the current interface version serves it
 // (versions without a row of their own, 0 and above the latest, read as the latest's neighbour: refused).
@@ -37,8 +35,6 @@ bool SetTextSetting(SettingsSession* s, uint32_t id, const char* text);
 // GetTextSetting - a text setting's value into a record field of width bytes; a value that does not fit (or is
 // shorter than `least`) leaves the field empty; the length copied.
 int GetTextSetting(SettingsSession* s, uint32_t id, uint8_t* field, int width, int least = 1);
-// CopyAnsiBounded - at most outBytes - 1 bytes of text, never splitting a double-byte character, terminated.
-void CopyAnsiBounded(const char* text, char* out, int outBytes);
 
 // CapsListHolds - 1 when the list capability lists the value, 0 when not or empty, -1 when memory for the list
 // cannot be had (error 100 set).

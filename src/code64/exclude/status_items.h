@@ -57,6 +57,11 @@ void JournalPrinterDataValue(SettingsSession* s, const char16_t* name);
 // written back when the set rolls back.
 void JournalRememberedField(SettingsSession* s, uint32_t bit, uint32_t id);
 
+// Allowed - the setting allows the value (the core's check answers exactly 1).
+bool Allowed(SettingsSession* s, uint32_t id, uint32_t value);
+// CopyAnsiBounded - at most outBytes - 1 bytes of text, never splitting a double-byte character, terminated.
+void CopyAnsiBounded(const char* text, char* out, int outBytes);
+
 // TrySettingWithFeature - 1 when the value survives switching the item's function on; the whole settings
 // record is put back either way.
 int TrySettingWithFeature(SettingsSession* s, uint32_t item, uint32_t switchId, uint32_t id, uint32_t value);

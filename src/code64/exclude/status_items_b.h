@@ -47,8 +47,6 @@ inline uint32_t U32(const uint8_t* record, int offset) {
 inline void PutU32(uint8_t* record, int offset, uint32_t v) { std::memcpy(record + offset, &v, 4); }
 inline void PutI16(uint8_t* record, int offset, int16_t v) { std::memcpy(record + offset, &v, 2); }
 
-// Allowed - the setting allows the value (IsSettingValueAllowed answers 1).
-bool Allowed(SettingsSession* s, uint32_t id, int64_t value);
 // Gate - the capability answers neither 0 nor -1.
 bool Gate(SettingsSession* s, uint32_t caps);
 // FieldText - a record text within its field: false when it has no NUL inside the field.
@@ -59,8 +57,6 @@ bool SetTextSetting(SettingsSession* s, uint32_t id, const char* text);
 void GetTextSetting(SettingsSession* s, uint32_t id, char* out, int bytes);
 // TextSettingEquals - the setting holds exactly this ANSI text.
 bool TextSettingEquals(SettingsSession* s, uint32_t id, const char* text);
-// CopyAnsiBounded - src into out of `bytes`, terminated, never splitting a double-byte character.
-void CopyAnsiBounded(const char* src, char* out, int bytes);
 // FromWideBounded - a UTF-16 text as ANSI into out of `bytes` on the same terms.
 void FromWideBounded(const char16_t* src, char* out, int bytes);
 // RangeAllows - the value lies within the model item's numeric range of the setting.

@@ -24,7 +24,6 @@ namespace hlcs::exc {
 
 using namespace core;
 using namespace records;
-using item::Allowed;
 using item::PutU32;
 using item::U32;
 

@@ -17,7 +17,6 @@ namespace hlcs::exc {
 
 using namespace core;
 using namespace records;
-using item::Allowed;
 using item::PutU32;
 using item::U32;
 

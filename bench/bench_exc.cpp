@@ -15,6 +15,7 @@
 #include "hlcs/platform_test.h"
 #include "caps_items.h"
 #include "item_api.h"
+#include "exclude/all_caps_fields.h"
 #include "sample_model_fixtures.h"
 #include "query_helpers.h"
 #include "session/process.h"
@@ -207,21 +208,7 @@ BENCHMARK(BM_PaperNames)->Arg(0)->Arg(kLargeBlocks)->Unit(benchmark::kMicrosecon
 
 // The aggregate block's fields, to count the capability calls a gathering makes.
 namespace block {
-enum Kind { Scalar, ListU32, Names24, Names64, Names260, Sizes, PairI16, PairI32 };
-enum Rule { None, Field272, Field304, Field1064, DriverType1 };
-struct Field {
-  uint32_t caps;
-  Kind kind;
-  int offset, second;
-  uint32_t item;
-  int version;
-  Rule rule;
-};
-#define ALL_CAPS_FIELD(caps, kind, offset, second, item, version, rule) {caps, kind, offset, second, item, version, rule},
-constexpr Field kFields[] = {
-#include "exclude/tables/all_caps_fields.def"
-};
-#undef ALL_CAPS_FIELD
+using namespace hlcs::exc::all_caps;
 
 // CapsCalls - the capability calls that gathered a block at version 16: two for the bitmap, one for each scalar
 // or pair, one for each list and a second for each list that had entries.
@@ -235,7 +222,7 @@ int CapsCalls(const uint8_t* b) {
   std::memcpy(&bitmapAddress, b, 8);
   const auto* bitmap = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(bitmapAddress));
   int calls = 2;
-  for (const Field& f : kFields) {
+  for (const AllCapsField& f : kFields) {
     if (!(bitmap[(f.item - 1) >> 3] & (0x80 >> ((f.item - 1) & 7)))) continue;
     if ((f.rule == Field304 && !i32(304)) || (f.rule == Field1064 && !i32(1064)) || (f.rule == Field272 && !i32(272)))
       continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exc_status_fields.h"
+#include "exclude/all_caps_fields.h"
 #include "exclude/status_records.h"
 #include "host_root.h"
 #include "win/windows.h"
@@ -37,22 +38,7 @@ constexpr CapsKindRow kCapsKinds[] = {
 };
 
 // The aggregate capability block's fields, as the library lays them out.
-namespace block {
-enum Kind { Scalar, ListU32, Names24, Names64, Names260, Sizes, PairI16, PairI32 };
-enum Rule { None, Field272, Field304, Field1064, DriverType1 };
-struct Field {
-  uint32_t caps;
-  Kind kind;
-  int offset, second;
-};
-#define ALL_CAPS_FIELD(caps, kind, offset, second, item, version, rule) {caps, kind, offset, second},
-constexpr Field kFields[] = {
-#include "exclude/tables/all_caps_fields.def"
-};
-#undef ALL_CAPS_FIELD
-constexpr int kWidth[] = {4, 4, 24, 64, 260, 8, 4, 8};
-constexpr int kBlockBytes = 1144;
-}  // namespace block
+namespace block = hlcs::exc::all_caps;
 
 struct ExcApi {
   int32_t(WINAPI* Enable)(const char*);
@@ -154,7 +140,7 @@ int ShowAllCaps(const ExcApi& api, uint32_t session) {
     std::memcpy(&v, b + offset, 8);
     return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(v));
   };
-  for (const block::Field& f : block::kFields) {
+  for (const block::AllCapsField& f : block::kFields) {
     printf("caps %u:", f.caps);
     switch (f.kind) {
       case block::Scalar: printf(" %d", i32(f.offset)); break;
@@ -170,7 +156,7 @@ int ShowAllCaps(const ExcApi& api, uint32_t session) {
         const uint8_t* array = pointer(f.second);
         printf(" %d", n);
         for (int32_t i = 0; array && i < n; ++i) {
-          const uint8_t* entry = array + static_cast<size_t>(i) * static_cast<size_t>(block::kWidth[f.kind]);
+          const uint8_t* entry = array + static_cast<size_t>(i) * static_cast<size_t>(block::kEntryWidth[f.kind]);
           if (f.kind == block::ListU32) {
             uint32_t v;
             std::memcpy(&v, entry, 4);
@@ -180,7 +166,7 @@ int ShowAllCaps(const ExcApi& api, uint32_t session) {
             std::memcpy(pair, entry, 8);
             printf(" %dx%d", pair[0], pair[1]);
           } else {
-            printf(" \"%.*s\"", block::kWidth[f.kind], reinterpret_cast<const char*>(entry));
+            printf(" \"%.*s\"", block::kEntryWidth[f.kind], reinterpret_cast<const char*>(entry));
           }
         }
       }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "all_caps_fields.h"
 #include "caps_items.h"
 #include "hlcs/low_memory.h"
 #include "model/model_image.h"
@@ -19,26 +20,8 @@ namespace {
 
 using namespace core;
 
-enum FieldKind : uint8_t { Scalar, ListU32, Names24, Names64, Names260, Sizes, PairI16, PairI32 };
-enum FieldRule : uint8_t { None, Field272, Field304, Field1064, DriverType1 };
+using namespace all_caps;
 
-struct AllCapsField {
-  uint32_t caps;
-  FieldKind kind;
-  uint16_t offset;
-  uint16_t second;  // the list's pointer, or the pair's second half
-  uint32_t item;    // the status item whose supported bit gates the field
-  uint8_t version;  // the lowest interface version that gathers it
-  FieldRule rule;
-};
-
-#define ALL_CAPS_FIELD(caps, kind, offset, second, item, version, rule) {caps, kind, offset, second, item, version, rule},
-constexpr AllCapsField kFields[] = {
-#include "tables/all_caps_fields.def"
-};
-#undef ALL_CAPS_FIELD
-
-constexpr int kEntryWidth[] = {4, 4, 24, 64, 260, 8, 4, 8};
 constexpr bool IsList(FieldKind k) { return k != Scalar && k != PairI16 && k != PairI32; }
 
 constexpr bool FieldsFit() {

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include "all_caps_fields.h"
 #include "item_api.h"
 
 namespace hlcs::exc {
 
-constexpr int kAllCapsBlockBytes = 1144;
+constexpr int kAllCapsBlockBytes = all_caps::kBlockBytes;
 
 // GetAllCaps - a block below 2 GB holding every capability the session supports, or none (last error 100 when
 // the gathering failed after the block was had).

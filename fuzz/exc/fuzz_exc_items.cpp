@@ -84,6 +84,14 @@ uint32_t LayoutBytes(uint32_t item, uint32_t version) {
   return version > latest ? bytes : 0;
 }
 
+// LatestSize - the record size of the newest version the item serves at the current interface version, for an
+// item whose layouts the table does not list.
+int32_t LatestSize(uint32_t item) {
+  for (int32_t v = 16; v >= 0; --v)
+    if (int32_t bytes = g_api.GetStatus(g_session, item, nullptr, v); bytes >= 4) return bytes;
+  return -1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -128,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t layout = LayoutBytes(item, claimed);
   if (bytes >= 4 && layout && static_cast<uint32_t>(bytes) != layout) abort();
   // A version newer than the item's is read as its latest: the record is then of the latest size.
-  if (bytes < 4) bytes = layout ? static_cast<int32_t>(layout) : g_api.GetStatus(g_session, item, nullptr, 0);
+  if (bytes < 4) bytes = layout ? static_cast<int32_t>(layout) : LatestSize(item);
   if (bytes < 4 || bytes > (1 << 20)) return 0;
   std::vector<uint8_t> record(static_cast<size_t>(bytes));
   std::memcpy(record.data(), data, size < record.size() ? size : record.size());

@@ -476,7 +476,7 @@ uint32_t ChapterPageSetting(SettingsSession* s) {
 }  // namespace
 
 int32_t ChapterItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8_t*, int) {
-  const uint32_t version = U32(record, 0);
+  const uint32_t version = item::RecordVersion(record);
   if (!item::IsRecordVersionUsable(version, kChapterLowest, 2)) return -1;
   const auto r = item::Read<ChapterRecord>(record, ChapterBytes(version));
   if (r.on > 1) return -1;
@@ -556,7 +556,7 @@ int32_t ChapterItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8_t*, 
 }
 
 int32_t ChapterItemVerify(SettingsSession* s, uint32_t, uint8_t* record, uint8_t*, int) {
-  const uint32_t version = U32(record, 0);
+  const uint32_t version = item::RecordVersion(record);
   const auto r = item::Read<ChapterRecord>(record, ChapterBytes(version));
   const uint32_t n = ChapterCount(s);
   const uint64_t on = GetSetting(s, Setting::pdmFuncSelectChapter);

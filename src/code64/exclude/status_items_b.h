@@ -44,6 +44,12 @@ inline uint32_t U32(const uint8_t* record, int offset) {
   std::memcpy(&v, record + offset, 4);
   return v;
 }
+// RecordVersion - the record's version; one that is negative as a signed number reads as 0, as the size answer of
+// a GET reads it (the record was allocated at the size that answer gave).
+inline uint32_t RecordVersion(const uint8_t* record) {
+  const uint32_t v = U32(record, 0);
+  return static_cast<int32_t>(v) < 0 ? 0 : v;
+}
 inline void PutU32(uint8_t* record, int offset, uint32_t v) { std::memcpy(record + offset, &v, 4); }
 inline void PutI16(uint8_t* record, int offset, int16_t v) { std::memcpy(record + offset, &v, 2); }
 

@@ -64,7 +64,7 @@ int32_t HeaderFooterSize(uint32_t version) {
 }  // namespace
 
 int32_t HeaderFooterItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8_t*, int) {
-  const uint32_t version = U32(record, 0);
+  const uint32_t version = item::RecordVersion(record);
   if (!item::IsRecordVersionUsable(version, kHeaderFooterLowest, 2)) return -1;
   ModelItemRef margin = FindSettingNodeForApi(s, Setting::pdmFuncSelectMargin);
   if (margin && IsItemOptionDenied(s, margin, 0)) return -1;
@@ -113,7 +113,7 @@ int32_t HeaderFooterItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8
 }
 
 int32_t HeaderFooterItemVerify(SettingsSession* s, uint32_t, uint8_t* record, uint8_t*, int) {
-  const uint32_t version = U32(record, 0);
+  const uint32_t version = item::RecordVersion(record);
   const auto r = item::Read<HeaderFooterRecord>(record, version >= 2 ? sizeof(HeaderFooterRecord) : kHeaderFooterSizeV1);
   for (int i = 0; i < 3; ++i) {
     const bool asked = r.parts & (1u << i);

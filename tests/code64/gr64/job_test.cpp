@@ -181,7 +181,9 @@ TEST_F(JobTest, AShortOrFailedWriteFailsThePageAndNoFurtherPageStarts) {
     int ended = first > 0 ? EndPage(dc) : SP_ERROR;
     EXPECT_EQ(ended, SP_ERROR) << fault;
     EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT)) << fault;
-    if (first > 0) EXPECT_EQ(StartPage(dc), SP_ERROR) << fault << ": the failed channel starts no page";
+    if (first > 0) {
+      EXPECT_EQ(StartPage(dc), SP_ERROR) << fault << ": the failed channel starts no page";
+    }
     EXPECT_EQ(EndDoc(dc), SP_ERROR) << fault;
     DeleteDC(dc);
     EXPECT_EQ(ReadHostFile(PortHost()), "earlier job\n") << fault;

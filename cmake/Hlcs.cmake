@@ -46,13 +46,19 @@ function(hlcs_add_test_dir name dir)
     return()
   endif()
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  if(NOT HLCS_TESTS)
+    # Still defined, so the rules that refer to it hold; built only when asked for by name.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE hlcs_test_support GTest::gtest ${T_LIBS})
   # A test program's own sources are compiled lightly in an optimised build: the libraries under test keep their
   # optimisation, and optimising the expanded assertions costs a third of the test sources' compile time.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-Og>)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "HLCS_MODULE_DIR=${HLCS_MODULE_DIR};HLCS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(HLCS_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "HLCS_MODULE_DIR=${HLCS_MODULE_DIR};HLCS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()
 
 # hlcs_add_fuzzer(name SOURCES ... LIBS ... [CORPUS dir]) - a libFuzzer target,

@@ -69,7 +69,7 @@ TEST_F(CsrFiles, PrefixedSectionsDropped) {
       {"case matters", "[\\\\csr|x]\r\n", "[\\\\csr|x]\r\n"},
       {"cut prefix", "[\\\\CS", "[\\\\CS"},
       // Bytes after a NUL are part of the file: kept, and scanned.
-      {"past a NUL", std::string("[a]\r\nk=\0v\r\n[\\\\CSR|p]\r\n[b]\r\n", 23), std::string("[a]\r\nk=\0v\r\n[b]\r\n", 16)},
+      {"past a NUL", std::string("[a]\r\nk=\0v\r\n[\\\\CSR|p]\r\n[b]\r\n", 27), std::string("[a]\r\nk=\0v\r\n[b]\r\n", 16)},
   };
   for (const Case& c : cases) EXPECT_EQ(Strip(c.in), c.out) << c.name;
 }
@@ -124,8 +124,8 @@ class CsrPrinter : public SetupTest {
     SetupTest::TearDown();
   }
   std::u16string Done() {
-    char16_t v[8] = {};
-    IniGetString(u"COMMON", u"CSRIniCorrectDone", u"<absent>", v, 8, ini_.c_str());
+    char16_t v[16] = {};
+    IniGetString(u"COMMON", u"CSRIniCorrectDone", u"<absent>", v, 16, ini_.c_str());
     return v;
   }
   PRINTER_INFO_2W* info_ = nullptr;

@@ -31,6 +31,17 @@ void Snapshot(hlcs::fuzz::FileSnapshot& out) {
   hlcs::fuzz::Snapshot(u"C:", {g_dataFolder, g_driverDir, g_userFolder, g_installerIni}, out);
 }
 
+// The folders an input named for the data and spool folders are forgotten before the next input.
+void ForgetFolders() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TALVO\\HlcsDrv", 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    RegDeleteValueW(key, u"_HLCSDirectory");
+    RegDeleteValueW(key, u"SpoolDirectory");
+    RegCloseKey(key);
+  }
+  DeletePrinterDataW(g_printer, const_cast<LPWSTR>(u"_HLCSDirectoryClient"));
+}
+
 void Setup() {
   if (g_session) return;
   CoreProcessAttach(nullptr, &hlcs::ui::kCoreVariant);
@@ -69,6 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   if (size < 1) return 0;
+  ForgetFolders();
   hlcs::fuzz::WriteWindowsFile(g_model, g_modelBytes);
   hlcs::ui::DeleteFolderContents(g_dataFolder.c_str());
   std::string ini = data[0] & 1 ? "[Fuzz]\r\n" : "";

@@ -60,7 +60,8 @@ inline void WriteWindowsFile(const std::u16string& path, const std::string& byte
 inline std::string ReadWindowsFile(const std::u16string& path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) abort();
-  std::string out(1 << 20, '\0');
+  const DWORD size = GetFileSize(h, nullptr);
+  std::string out(size == INVALID_FILE_SIZE ? 0 : size, '\0');
   DWORD read = 0;
   ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr);
   CloseHandle(h);

@@ -277,3 +277,32 @@ TEST_F(InstallerPresets, BundleAndSettingsFileNames) {
 
 }  // namespace
 }  // namespace hlcs::test
+
+namespace hlcs::test {
+namespace {
+
+using namespace hlcs::core;
+using namespace hlcs::ui;
+
+TEST_F(InstallerPresets, SharedDefaultBundleAndLists) {
+  // The model's default bundle is imported and marked; the installer's leftover marks go.
+  Installer("DefaultRstName=old.rsb\r\nBatchInstallDone=1\r\n");
+  EXPECT_EQ(ApplyInstallerPresetsShared(0, 0, s_), 1);
+  EXPECT_EQ(Key(u"DefaultRstName"), u"<absent>");
+  EXPECT_EQ(Key(u"BatchInstallDone"), u"<absent>");
+  const char16_t* settings = GetUserIniPath(s_);
+  ASSERT_NE(settings, nullptr);
+  const std::u16string settingsIni(settings);
+  EXPECT_NE(Key(u"BatchInstallDone", settingsIni.c_str()), u"<absent>");
+  EXPECT_EQ(Key(u"DefaultRst", settingsIni.c_str()), driverDir_ + u"HLCSDEF.rsb");
+  EXPECT_EQ(PrinterDword(u"BatchInstallDone"), GetPdmBatchInst(s_));
+
+  // A quality list of no entries imports nothing and succeeds; a missing count is no list.
+  WriteWindowsFile(driverDir_ + u"q.rsb", "[us]\r\nNumDefqualityfiles=0\r\n");
+  EXPECT_EQ(ImportQualityFiles((driverDir_ + u"q.rsb").c_str(), u"us", QualityImport::Installer, s_), 1);
+  EXPECT_EQ(ImportQualityFiles((driverDir_ + u"none.rsb").c_str(), u"us", QualityImport::Installer, s_), 1);
+  EXPECT_EQ(ImportInstallFiles(s_, 0), 1);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -650,8 +650,10 @@ int ApplyBundleSettings(const char16_t* file, const char16_t* languageSection, S
 
 int ApplyBundleFreeSizes(const char16_t* file, const char16_t* languageSection, SettingsSession* s) {
   if (!s || !s->work || !file || !languageSection) return 0;
+  // The bundle's count is bounded by the printer's custom-size slots.
   int count = IniGetInt(languageSection, u"FreeSizeCount", 0, file);
-  if (count > kCustomSizeEntries) count = kCustomSizeEntries;
+  const int slots = GetCustomSizeSlotCount(s);
+  if (count > slots) count = slots;
   static constexpr uint32_t kFields[] = {Setting::wdmFreeSizeName, Setting::wdmFreeSizeWidth,
                                          Setting::wdmFreeSizeLength, Setting::wdmFreeSizeTray,
                                          Setting::wdmFreeSizeOrient};
@@ -677,7 +679,7 @@ int ApplyBundleStamps(const char16_t* file, const char16_t* languageSection, Set
   const char16_t* ini = GetUserIniPath(s);
   if (!ini) return 0;
   const std::u16string settingsIni(ini);
-  const int count = GetStampCountOf(file, languageSection, s);
+  const int count = GetStampCountOf(file, languageSection, s);  // bounded by the stamp list's size
   const int own = GetStampCountOf(settingsIni.c_str(), languageSection, s);
   if (count > own) {
     char16_t text[16];

@@ -30,7 +30,7 @@ constexpr uint32_t kSectionChars = 61440;
 constexpr uint32_t kMostSectionChars = 1u << 22;
 constexpr uint32_t kKeyChars = 48;
 // The most entries a list of the user's INI is walked for.
-constexpr int kMostPresets = 16, kMostListEntries = 0xFFFE, kMostStamps = 255, kMostFreeSizes = 12,
+constexpr int kMostPresets = 16, kMostListEntries = 0xFFFE, kMostStamps = 255, kMostFreeSizes = 10,
               kMostColourMatchings = 256;
 constexpr char16_t kOldFolderName[] = u"\\_hlcs";
 constexpr char16_t kSettingsIniName[] = u"\\TV15D170.ini";

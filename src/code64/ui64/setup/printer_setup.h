@@ -7,8 +7,8 @@
 #include "record/session.h"
 #include "data_folder.h"
 #include "display_defaults.h"
-#include "setup/csr_cleanup.h"
-#include "setup/installer_presets.h"
+#include "csr_cleanup.h"
+#include "installer_presets.h"
 
 namespace hlcs::ui {
 

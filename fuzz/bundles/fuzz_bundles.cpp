@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core_variant.h"
+#include "fuzz_files.h"
 #include "fuzz_printer.h"
 #include "record/access.h"
 #include "session/process.h"
@@ -18,64 +19,21 @@
 #include "storage/paths.h"
 
 using namespace hlcs::core;
+using hlcs::fuzz::ReadWindowsFile;
+using hlcs::fuzz::WriteWindowsFile;
 
 namespace {
 
 SettingsSession* g_session = nullptr;
 std::u16string g_driverDir, g_dataFolder, g_model;
 std::string g_modelBytes;
-std::map<std::u16string, uint64_t> g_before;
+hlcs::fuzz::FileSnapshot g_before;
 constexpr char16_t kList[] = u"C:\\user\\name.lst";
 constexpr char16_t kBundleFolder[] = u"C:\\_hlcs\\hlcs\\20261212230531name";
 
-std::u16string Folded(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c += 32;
-  return s;
-}
-
-bool Under(const std::u16string& path, const std::u16string& folder) {
-  const std::u16string p = Folded(path), f = Folded(folder);
-  return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == u'\\');
-}
-
-// Every file of the machine but those of the data folder and the driver directory: path to size and write time.
-void Snapshot(const std::u16string& folder, std::map<std::u16string, uint64_t>& out) {
-  WIN32_FIND_DATAW fd{};
-  HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::u16string name(fd.cFileName);
-    if (name == u"." || name == u"..") continue;
-    const std::u16string path = folder + u"\\" + name;
-    if (Under(path, g_dataFolder) || Under(path, g_driverDir) || Folded(path) == Folded(kList)) continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      out[path + u"\\"] = 0;
-      Snapshot(path, out);
-    } else {
-      out[path] = (uint64_t(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow) ^ (uint64_t(fd.ftLastWriteTime.dwLowDateTime) << 20);
-    }
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
-}
-
-void WriteWindowsFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-}
-
-std::string ReadWindowsFile(const std::u16string& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) abort();
-  std::string out(1 << 20, '\0');
-  DWORD read = 0;
-  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr);
-  CloseHandle(h);
-  out.resize(read);
-  return out;
+// Every file of the machine but those of the data folder, the driver directory and the list file.
+void Snapshot(const std::u16string& folder, hlcs::fuzz::FileSnapshot& out) {
+  hlcs::fuzz::Snapshot(folder, {g_dataFolder, g_driverDir, kList}, out);
 }
 
 void Setup() {
@@ -139,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   hlcs::ui::DistributeBundleSections(g_session);
   hlcs::ui::DeleteBundle(u"C:\\user\\name.rst", g_session);
-  std::map<std::u16string, uint64_t> after;
+  hlcs::fuzz::FileSnapshot after;
   Snapshot(u"C:", after);
   if (after != g_before) abort();
   return 0;

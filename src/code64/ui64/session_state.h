@@ -94,6 +94,9 @@ struct hlcs::core::LibrarySessionState {
   uint8_t userCodeInUse;
   uint8_t userCodeFixed;
   char16_t userCode[9];
+  // What the installer's keys left for the default settings file (setup/installer_presets.h).
+  uint8_t installerSetUserCode;  // 1 when the installer set or cleared the user code
+  uint8_t installerAuthBits;     // InstallerAuth bits
 };
 
 namespace hlcs::ui {

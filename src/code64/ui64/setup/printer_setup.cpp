@@ -65,11 +65,6 @@ int FollowPrinterRename(SettingsSession*) { return 0; }
 // TODO: the per-user install stamps come with printer initialisation; outside per-user mode nothing is written.
 int WriteInstallStamp(HANDLE, uint16_t, int, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return 1; }
 
-int IsBatchInstallDone(HANDLE printer, int) {
-  DWORD done = 0;
-  return GetPrinterDataValue(printer, &done, sizeof done, u"BatchInstallDone") && done != 0;
-}
-
 int HasPrinterDevmode(HANDLE printer) {
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   const int has = info && info->pDevMode;
@@ -85,36 +80,6 @@ int GetDsPrinterName(HANDLE printer) {
                            &type, reinterpret_cast<LPBYTE>(name), sizeof name - 2, &needed) == ERROR_SUCCESS
              ? 1
              : 0;
-}
-
-int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2) {
-  if (!IsVistaOrLater()) return 0;
-  PRINTER_INFO_2W* fetched = info2 ? nullptr : static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
-  const PRINTER_INFO_2W* info = info2 ? info2 : fetched;
-  static constexpr char16_t kPrefix[] = u"\\\\CSR|";
-  bool csr = info && info->pPrinterName;
-  for (int i = 0; csr && kPrefix[i]; ++i) {
-    char16_t c = info->pPrinterName[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    csr = c == kPrefix[i];
-  }
-  FreeMem(fetched);
-  return csr ? 1 : 0;
-}
-
-// TODO: the printer-data and INI clean-up of the client-side-rendering copies comes with printer initialisation.
-int CleanupPrinterData(HANDLE, const PRINTER_INFO_2W*, int, int) { return 0; }
-
-int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2) {
-  LockGlobalMutex(nullptr);
-  CleanupPrinterData(printer, info2, 0, kCleanupEntry);
-  UnlockGlobalMutex(nullptr);
-  return 0;
-}
-
-int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
-  CleanupPrinterData(printer, info2, 0, kCleanupByName);
-  return 0;
 }
 
 // TODO: the initialisation of a printer's folders, printer data, bidirectional state, job code, installer presets,
@@ -155,11 +120,7 @@ int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
 
 // TODO: the job-code store's set-up comes with the job-code bridge.
 int SyncJobCodeAtSetup(SettingsSession*) { return 1; }
-// TODO: the installer presets, the install files, the user lists, the printer information and the data folder's
-// security come with printer initialisation; a conversion migrates nothing of them yet.
-int HasInstallerPresetsForPrinter(const char16_t*) { return 0; }
-int HasDriverIniPresets(const char16_t*, HANDLE) { return 0; }
-void ImportInstallFiles(SettingsSession*, uint32_t) {}
+// TODO: the printer information comes with printer initialisation.
 void WritePrinterInformationIfNeeded(HANDLE, int, int, SettingsSession*, const PRINTER_INFO_2W*,
                                      const DRIVER_INFO_3W*) {}
 

@@ -7,6 +7,8 @@
 #include "record/session.h"
 #include "data_folder.h"
 #include "display_defaults.h"
+#include "csr_cleanup.h"
+#include "installer_presets.h"
 
 namespace hlcs::ui {
 
@@ -19,18 +21,10 @@ int IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info2);
 int FollowPrinterRename(SettingsSession* s);
 int WriteInstallStamp(HANDLE printer, uint16_t installType, int location, const PRINTER_INFO_2W* info2,
                       const DRIVER_INFO_3W* info3);
-int IsBatchInstallDone(HANDLE printer, int reserved);
 int HasPrinterDevmode(HANDLE printer);
 
 // Client-side rendering and directory-service publication, and the clean-up that ends an entry point.
 int GetDsPrinterName(HANDLE printer);
-int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2);
-int CleanupPrinterData(HANDLE printer, const PRINTER_INFO_2W* info2, int reserved, int kind);
-int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2);
-int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
-// The clean-up kinds.
-constexpr int kCleanupInitialised = 0, kCleanupConnection = 1, kCleanupUpgrade = 2, kCleanupConversion = 3,
-              kCleanupEntry = 4, kCleanupByName = 5;
 
 // Printer initialisation.
 int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_INFO_2W* info2,
@@ -39,9 +33,6 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRI
 int CheckPrinterByName(const char16_t* printerName);
 int SyncJobCodeAtSetup(SettingsSession* s);
 int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
-int HasInstallerPresetsForPrinter(const char16_t* printerName);
-int HasDriverIniPresets(const char16_t* printerName, HANDLE printer);
-void ImportInstallFiles(SettingsSession* s, uint32_t flags);
 // RefreshUserLists - every user list of the printer rewritten in the current settings format; 1.
 int RefreshUserLists(HANDLE printer, SettingsSession* s);
 void WritePrinterInformationIfNeeded(HANDLE printer, int reserved, int refreshOnly, SettingsSession* s,

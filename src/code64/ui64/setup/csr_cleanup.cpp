@@ -1,0 +1,303 @@
+// Clean-up of client-side-rendering leftovers: prefixed INI sections dropped byte by byte, the rsr walk and its
+// done mark, and the job-code registry values stored under prefixed or given printer names.
+#include "setup/csr_cleanup.h"
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "base/memory.h"
+#include "base/wide_text.h"
+#include "setup/driver_paths.h"
+#include "storage/files.h"
+#include "storage/global_mutex.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
+#include "storage/printer_info.h"
+
+namespace hlcs::ui {
+
+using namespace core;
+
+namespace {
+
+namespace CsrStep {
+enum : uint32_t {
+  SharedFiles = 0x1,
+  UserFiles = 0x2,
+  UserIni = 0x4,
+  InstallerIni = 0x8,
+  MachineJobCode = 0x10,
+  UserJobCode = 0x20,
+  ValuesByName = 0x40,
+};
+}  // namespace CsrStep
+
+constexpr uint32_t kKindSteps[] = {
+#define CLEANUP_KIND(kind, steps) steps,
+#include "setup/tables/csr_cleanup_kinds.def"
+#undef CLEANUP_KIND
+};
+
+struct JobCodeItem {
+  int machine;
+  const char16_t* item;
+};
+constexpr JobCodeItem kJobCodeItems[] = {
+#define JOB_CODE_ITEM(machine, item) {machine, item},
+#include "setup/tables/job_code_registry_items.def"
+#undef JOB_CODE_ITEM
+};
+
+constexpr uint8_t kPrefix[] = {'\\', '\\', 'C', 'S', 'R', '|'};
+constexpr char16_t kWidePrefix[] = u"\\\\CSR|";
+constexpr char16_t kJobCodeKey[] = u"SOFTWARE\\TALVO\\JOBCODE\\";
+constexpr char16_t kPerUserIniName[] = u"TV00C170.ini";
+constexpr char16_t kCommonSection[] = u"COMMON";
+constexpr char16_t kDoneKey[] = u"CSRIniCorrectDone";
+// Settings files are small; a larger file is not an INI of this driver and is left alone.
+constexpr uint64_t kMostFileBytes = 16u << 20;
+// The rsr files of a folder share the first four characters of the settings INI's name.
+constexpr size_t kRsrStemChars = 4;
+
+bool IsLead(uint8_t b) { return IsDBCSLeadByteEx(CP_ACP, b) != 0; }
+
+bool StartsWithPrefix(const uint8_t* p, size_t left) {
+  return left >= sizeof kPrefix && std::memcmp(p, kPrefix, sizeof kPrefix) == 0;
+}
+
+// ReadWholeFile - the file's bytes; false when it cannot be opened, sized or read.
+bool ReadWholeFile(const char16_t* path, std::string& out) {
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= kMostFileBytes;
+  if (ok) {
+    out.assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    ok = out.empty() || (ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size());
+  }
+  CloseHandle(h);
+  return ok;
+}
+
+// ReplaceWholeFile - the bytes written beside the file and moved over it, so a failure leaves the old file whole.
+bool ReplaceWholeFile(const char16_t* path, const uint8_t* data, size_t size) {
+  std::u16string temp = std::u16string(path) + u".csr~";
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = size == 0 || (WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr) && written == size);
+  ok = CloseHandle(h) && ok;
+  if (ok) ok = MoveFileExW(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!ok) DeleteFileW(temp.c_str());
+  return ok;
+}
+
+// The folder part of a path (without its last backslash); false without one.
+bool FolderOf(const char16_t* path, char16_t* out) {
+  const char16_t* slash = nullptr;
+  for (const char16_t* p = path; *p; ++p)
+    if (*p == u'\\') slash = p;
+  if (!slash) return false;
+  const size_t n = static_cast<size_t>(slash - path);
+  if (n + 1 > kPathChars) return false;
+  std::memcpy(out, path, n * sizeof(char16_t));
+  out[n] = 0;
+  return true;
+}
+
+int CleanJobCodeKeys(int machine) {
+  const HKEY hive = machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  for (const JobCodeItem& item : kJobCodeItems) {
+    if (item.machine != machine) continue;
+    char16_t key[kPathChars];
+    // A key that cannot be opened is skipped; the keys after it are still cleaned.
+    if (JoinTexts(key, kPathChars, kJobCodeKey, item.item)) DeleteCsrRegistryValues(key, hive);
+  }
+  return 0;
+}
+
+int DeleteJobCodeValues(int machine, const char16_t* printerName) {
+  const HKEY hive = machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  for (const JobCodeItem& item : kJobCodeItems) {
+    char16_t key[kPathChars];
+    if (item.machine == machine && JoinTexts(key, kPathChars, kJobCodeKey, item.item))
+      DeleteRegistryValue(key, hive, printerName);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2) {
+  if (!IsVistaOrLater()) return 0;
+  PRINTER_INFO_2W* fetched = info2 ? nullptr : static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  const PRINTER_INFO_2W* info = info2 ? info2 : fetched;
+  const int csr = info && info->pPrinterName && StartsWithNoCase(info->pPrinterName, kWidePrefix) ? 1 : 0;
+  FreeMem(fetched);
+  return csr;
+}
+
+int LacksDsPrinterName(HANDLE printer) {
+  if (!printer || !IsVistaOrLater()) return 0;
+  uint8_t name[260] = {};
+  DWORD type = 0, needed = 0;
+  return GetPrinterDataExW(printer, u"DsSpooler", u"printerName", &type, name, sizeof name, &needed) != ERROR_SUCCESS
+             ? 1
+             : 0;
+}
+
+bool StripCsrSections(const uint8_t* data, size_t size, uint8_t* out, size_t* outSize) {
+  size_t i = 0, n = 0;
+  bool dropped = false;
+  while (i < size) {
+    const uint8_t b = data[i];
+    if (IsLead(b)) {
+      out[n++] = b;
+      if (i + 1 >= size) break;  // a lead byte that ends the file is kept as it is
+      out[n++] = data[i + 1];
+      i += 2;
+    } else if (b == '[' && StartsWithPrefix(data + i + 1, size - i - 1)) {
+      dropped = true;
+      for (++i; i < size && data[i] != '[';) i += IsLead(data[i]) ? 2 : 1;
+    } else {
+      out[n++] = b;
+      ++i;
+    }
+  }
+  *outSize = n;
+  return dropped;
+}
+
+int StripCsrPrefixInFile(const char16_t* path) {
+  if (!path || !path[0]) return 0;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return 0;
+  std::string kept(bytes.size(), '\0');
+  size_t keptSize = 0;
+  const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+  auto* out = reinterpret_cast<uint8_t*>(kept.data());
+  if (!StripCsrSections(in, bytes.size(), out, &keptSize)) return 1;  // nothing dropped: the file stays untouched
+  return ReplaceWholeFile(path, out, keptSize) ? 1 : 0;
+}
+
+int NeedsCsrIniCorrection(HANDLE printer, const PRINTER_INFO_2W* info2, int location) {
+  if (!info2) return 0;
+  char16_t ini[kPathChars] = {};
+  if (!GetPrinterSettingsIniPath(ini, 0, location, printer, info2) || !ini[0]) return 1;
+  if (!FileExists(ini)) return 0;
+  char16_t done[8] = {};
+  IniGetString(kCommonSection, kDoneKey, u"", done, 8, ini);
+  return done[0] ? 0 : 2;
+}
+
+int CorrectCsrFiles(HANDLE printer, const PRINTER_INFO_2W* info2, int location, int doneFlag) {
+  char16_t ini[kPathChars] = {}, folder[kPathChars] = {};
+  if (!GetPrinterSettingsIniPath(ini, 0, location, printer, info2) || !ini[0] || !FolderOf(ini, folder)) return 1;
+  if (!StripCsrPrefixInFile(ini)) return 0;
+  const char16_t* name = ini + WideLength(folder) + 1;
+  if (WideLength(name) < kRsrStemChars) return 0;
+  const std::u16string stem(name, kRsrStemChars);
+  const std::u16string pattern = std::u16string(folder) + u"\\" + stem + u"*.rsr";
+  WIN32_FIND_DATAW fd{};
+  HANDLE find = FindFirstFileW(pattern.c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return 0;  // no rsr file: the mark stays as it is
+  bool all = true;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::u16string file = std::u16string(folder) + u"\\" + fd.cFileName;
+    if (!StripCsrPrefixInFile(file.c_str())) {
+      all = false;
+      break;
+    }
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+  if (all) IniWriteString(kCommonSection, kDoneKey, doneFlag ? u"1" : nullptr, ini);
+  return 0;
+}
+
+int StripCsrFromIni(HANDLE printer, const PRINTER_INFO_2W* info2, int which) {
+  char16_t path[kPathChars] = {};
+  if (which == kCsrInstallerIni) {
+    if (!GetInstallerIniPathInto(path, kPathChars)) return 1;
+  } else {
+    if (!printer || !info2) return 0;
+    char16_t folder[kPathChars] = {};
+    if (!GetDataFolderOrSystemDirOf(folder, kPathChars, printer, info2) || !folder[0] ||
+        !JoinTexts(path, kPathChars, folder, u"\\", kPerUserIniName))
+      return 1;
+  }
+  StripCsrPrefixInFile(path);
+  return 0;
+}
+
+int DeleteCsrRegistryValues(const char16_t* keyPath, HKEY hive) {
+  HKEY key = nullptr;
+  if (!keyPath || RegOpenKeyExW(hive, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
+  DWORD longest = 0;
+  RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr,
+                   nullptr);
+  std::u16string name(longest + sizeof kWidePrefix, u'\0');
+  for (bool deleted = true; deleted;) {
+    deleted = false;
+    for (DWORD index = 0;; ++index) {
+      DWORD chars = static_cast<DWORD>(name.size());
+      if (RegEnumValueW(key, index, name.data(), &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      if (std::char_traits<char16_t>::compare(name.data(), kWidePrefix, WideLength(kWidePrefix)) != 0) continue;
+      deleted = RegDeleteValueW(key, name.c_str()) == ERROR_SUCCESS;
+      break;  // the enumeration starts again from the first value after a deletion
+    }
+  }
+  RegCloseKey(key);
+  return 1;
+}
+
+int CleanJobCodeRegistry() { return CleanJobCodeKeys(0); }
+int CleanJobCodeDriverInfo() { return CleanJobCodeKeys(1); }
+
+int DeleteJobCodeValuesByName(const char16_t* printerName) { return DeleteJobCodeValues(0, printerName); }
+int DeleteJobCodeDriverValuesByName(const char16_t* printerName) { return DeleteJobCodeValues(1, printerName); }
+
+int DeleteRegistryValue(const char16_t* keyPath, HKEY hive, const char16_t* valueName) {
+  HKEY key = nullptr;
+  if (!keyPath || !valueName || RegOpenKeyExW(hive, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
+  const bool deleted = RegDeleteValueW(key, valueName) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return deleted ? 1 : 0;
+}
+
+int CleanupPrinterData(HANDLE printer, const PRINTER_INFO_2W* info2, int doneFlag, int kind) {
+  if (!printer || kind < 0 || kind >= static_cast<int>(std::size(kKindSteps))) return 1;
+  if (!IsVistaOrLater()) return 0;
+  PRINTER_INFO_2W* fetched = info2 ? nullptr : static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  const PRINTER_INFO_2W* info = info2 ? info2 : fetched;
+  if (!info) return 1;
+  const uint32_t steps = kKindSteps[kind];
+  if (steps & CsrStep::SharedFiles) CorrectCsrFiles(printer, info, kCsrShared, doneFlag);
+  if (steps & CsrStep::UserFiles) CorrectCsrFiles(printer, info, kCsrUser, doneFlag);
+  if (steps & CsrStep::UserIni) StripCsrFromIni(printer, info, kCsrPerUserIni);
+  if (steps & CsrStep::InstallerIni) StripCsrFromIni(printer, info, kCsrInstallerIni);
+  if (steps & CsrStep::MachineJobCode) CleanJobCodeDriverInfo();
+  if (steps & CsrStep::UserJobCode) CleanJobCodeRegistry();
+  if ((steps & CsrStep::ValuesByName) && info->pPrinterName) {
+    DeleteJobCodeDriverValuesByName(info->pPrinterName);
+    DeleteJobCodeValuesByName(info->pPrinterName);
+  }
+  FreeMem(fetched);
+  return 0;
+}
+
+int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2) {
+  LockGlobalMutex(nullptr);
+  CleanupPrinterData(printer, info2, 0, kCleanupEntry);
+  UnlockGlobalMutex(nullptr);
+  return 0;
+}
+
+int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
+  CleanupPrinterData(printer, info2, 0, kCleanupByName);
+  return 0;
+}
+
+}  // namespace hlcs::ui

@@ -1,0 +1,209 @@
+// Client-side-rendering clean-up: prefixed sections dropped byte-exactly under the system's lead bytes, files left
+// alone when nothing is dropped, the rsr walk's done mark, and the job-code registry values.
+#include <string>
+
+#include "base/memory.h"
+#include "hlcs/platform_test.h"
+#include "setup/csr_cleanup.h"
+#include "setup/driver_paths.h"
+#include "setup_fixture.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
+#include "storage/printer_info.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace hlcs::core;
+using namespace hlcs::ui;
+
+void WriteWindowsFile(const std::u16string& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+std::string ReadWindowsFile(const std::u16string& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string out(1 << 16, '\0');
+  DWORD read = 0;
+  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr);
+  CloseHandle(h);
+  out.resize(read);
+  return out;
+}
+
+FILETIME WriteTime(const std::u16string& path) {
+  FILETIME t{};
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  GetFileTime(h, nullptr, nullptr, &t);
+  CloseHandle(h);
+  return t;
+}
+
+class CsrFiles : public SysRootTest {
+ protected:
+  void SetUp() override {
+    CreateDirectoryW(u"C:\\csr", nullptr);
+  }
+  void TearDown() override { HlcsSetMachineValue("acp", "1252"); }
+  std::string Strip(const std::string& bytes) {
+    WriteWindowsFile(kFile, bytes);
+    EXPECT_EQ(StripCsrPrefixInFile(kFile), 1);
+    return ReadWindowsFile(kFile);
+  }
+  static constexpr char16_t kFile[] = u"C:\\csr\\TV15D170.ini";
+};
+
+TEST_F(CsrFiles, PrefixedSectionsDropped) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } const cases[] = {
+      {"only the copy goes", "[\\\\CSR|srv\\p1]\r\nA=1\r\n[p1]\r\nA=2\r\n", "[p1]\r\nA=2\r\n"},
+      {"order and bytes kept", "[a]\r\nx=1\r\n[\\\\CSR|s\\p]\r\ny\r\n[b]\r\nz=\xe9\r\n", "[a]\r\nx=1\r\n[b]\r\nz=\xe9\r\n"},
+      {"to the end", "[a]\r\n[\\\\CSR|x]\r\nk=v", "[a]\r\n"},
+      {"case matters", "[\\\\csr|x]\r\n", "[\\\\csr|x]\r\n"},
+      {"cut prefix", "[\\\\CS", "[\\\\CS"},
+      // Bytes after a NUL are part of the file: kept, and scanned.
+      {"past a NUL", std::string("[a]\r\nk=\0v\r\n[\\\\CSR|p]\r\n[b]\r\n", 27), std::string("[a]\r\nk=\0v\r\n[b]\r\n", 16)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Strip(c.in), c.out) << c.name;
+}
+
+TEST_F(CsrFiles, LeadBytesAreTheSystemCodePages) {
+  // 0x81 0x5B: one character in code page 932, a byte and "[" in 1252.
+  const std::string in = "[\\\\CSR|x\x81[p1]\r\nk=1\r\n";
+  EXPECT_EQ(Strip(in), "[p1]\r\nk=1\r\n");
+  ASSERT_TRUE(HlcsSetMachineValue("acp", "932"));
+  EXPECT_EQ(Strip(in), "");
+  // A trail byte 0x5B in a kept section name is not a section start.
+  EXPECT_EQ(Strip("[\x95[\\\\CSR|]\r\n"), "[\x95[\\\\CSR|]\r\n");
+  // A lead byte that ends the file is kept.
+  EXPECT_EQ(Strip("[a]\r\n\x81"), "[a]\r\n\x81");
+}
+
+TEST_F(CsrFiles, UntouchedFileNotRewritten) {
+  WriteWindowsFile(kFile, "[a]\r\nk=1\r\n");
+  const FILETIME before = WriteTime(kFile);
+  Sleep(20);
+  EXPECT_EQ(StripCsrPrefixInFile(kFile), 1);
+  const FILETIME after = WriteTime(kFile);
+  EXPECT_EQ(CompareFileTime(&before, &after), 0);
+  EXPECT_EQ(StripCsrPrefixInFile(u"C:\\csr\\missing.ini"), 0);
+  EXPECT_EQ(ReadWindowsFile(u"C:\\csr\\missing.ini"), "<missing>");
+  // No temporary file stays beside a rewritten one.
+  Strip("[\\\\CSR|a]\r\n[b]\r\n");
+  WIN32_FIND_DATAW fd{};
+  HANDLE find = FindFirstFileW(u"C:\\csr\\*", &fd);
+  int files = 0;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+  EXPECT_EQ(files, 1);
+}
+
+class CsrPrinter : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    info_ = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer_, 2));
+    ASSERT_NE(info_, nullptr);
+    char16_t ini[kPathChars] = {};
+    ASSERT_TRUE(GetPrinterSettingsIniPath(ini, 0, kCsrShared, printer_, info_));
+    ini_ = ini;
+    folder_ = ini_.substr(0, ini_.rfind(u'\\'));
+    CreateDirectoryW(folder_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    FreeMem(info_);
+    SetupTest::TearDown();
+  }
+  std::u16string Done() {
+    char16_t v[16] = {};
+    IniGetString(u"COMMON", u"CSRIniCorrectDone", u"<absent>", v, 16, ini_.c_str());
+    return v;
+  }
+  PRINTER_INFO_2W* info_ = nullptr;
+  std::u16string ini_, folder_;
+};
+
+TEST_F(CsrPrinter, RsrWalkAndDoneMark) {
+  WriteWindowsFile(ini_, "[\\\\CSR|s\\p]\r\nk=1\r\n[COMMON]\r\nx=1\r\n");
+  EXPECT_EQ(NeedsCsrIniCorrection(printer_, info_, kCsrShared), 2);
+  // Without an rsr file the mark is never set.
+  EXPECT_EQ(CorrectCsrFiles(printer_, info_, kCsrShared, 1), 0);
+  EXPECT_EQ(ReadWindowsFile(ini_), "[COMMON]\r\nx=1\r\n");
+  EXPECT_EQ(Done(), u"<absent>");
+  const std::u16string stem = ini_.substr(ini_.rfind(u'\\') + 1, 4);
+  const std::u16string rsr = folder_ + u"\\" + stem + u"0001.rsr";
+  WriteWindowsFile(rsr, "[\\\\CSR|s\\p]\r\n[p]\r\n");
+  EXPECT_EQ(CorrectCsrFiles(printer_, info_, kCsrShared, 1), 0);
+  EXPECT_EQ(ReadWindowsFile(rsr), "[p]\r\n");
+  EXPECT_EQ(Done(), u"1");
+  EXPECT_EQ(NeedsCsrIniCorrection(printer_, info_, kCsrShared), 0);
+  // The entry's clean-up deletes the mark again.
+  EXPECT_EQ(CleanupPrinterData(printer_, info_, 0, kCleanupEntry), 0);
+  EXPECT_EQ(Done(), u"<absent>");
+  EXPECT_EQ(NeedsCsrIniCorrection(printer_, nullptr, kCsrShared), 0);
+}
+
+TEST_F(CsrPrinter, JobCodeRegistryValues) {
+  auto key = [](HKEY hive, const char16_t* item) {
+    HKEY k = nullptr;
+    std::u16string path = std::u16string(u"SOFTWARE\\TALVO\\JOBCODE\\") + item;
+    EXPECT_EQ(RegCreateKeyExW(hive, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              static_cast<LONG>(ERROR_SUCCESS));
+    return k;
+  };
+  auto set = [](HKEY k, const char16_t* name) {
+    DWORD one = 1;
+    RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  };
+  auto has = [](HKEY hive, const char16_t* item, const char16_t* name) {
+    std::u16string path = std::u16string(u"SOFTWARE\\TALVO\\JOBCODE\\") + item;
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    DWORD v = 0, size = sizeof v;
+    const bool found = RegQueryValueExW(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS;
+    RegCloseKey(k);
+    return found;
+  };
+  // JCBillingCode is missing: the walk goes on to the keys after it.
+  HKEY user = key(HKEY_CURRENT_USER, u"JCUserName");
+  set(user, u"\\\\CSR|a\\p");
+  set(user, u"p");
+  set(user, u"\\\\CSR|b\\p");
+  RegCloseKey(user);
+  HKEY machine = key(HKEY_LOCAL_MACHINE, u"JCDriverPDL");
+  set(machine, u"\\\\CSR|a\\p");
+  set(machine, u"Office HLCS 1");
+  RegCloseKey(machine);
+  EXPECT_EQ(CleanJobCodeRegistry(), 0);
+  EXPECT_EQ(CleanJobCodeDriverInfo(), 0);
+  EXPECT_FALSE(has(HKEY_CURRENT_USER, u"JCUserName", u"\\\\CSR|a\\p"));
+  EXPECT_TRUE(has(HKEY_CURRENT_USER, u"JCUserName", u"p"));
+  EXPECT_FALSE(has(HKEY_CURRENT_USER, u"JCUserName", u"\\\\CSR|b\\p"));
+  EXPECT_FALSE(has(HKEY_LOCAL_MACHINE, u"JCDriverPDL", u"\\\\CSR|a\\p"));
+  // By name: every key of both lists.
+  EXPECT_EQ(CleanupPrinterData(printer_, info_, 0, kCleanupByName), 0);
+  EXPECT_FALSE(has(HKEY_LOCAL_MACHINE, u"JCDriverPDL", u"Office HLCS 1"));
+  EXPECT_TRUE(has(HKEY_CURRENT_USER, u"JCUserName", u"p"));
+  EXPECT_EQ(CleanupPrinterData(nullptr, nullptr, 0, kCleanupEntry), 1);
+}
+
+TEST_F(CsrPrinter, CsrNamesAndPublication) {
+  EXPECT_EQ(IsCsrPrinter(printer_, info_), 0);
+  PRINTER_INFO_2W copy = *info_;
+  char16_t name[] = u"\\\\csr|SRV\\p";
+  copy.pPrinterName = name;
+  EXPECT_EQ(IsCsrPrinter(printer_, &copy), 1);
+  EXPECT_EQ(LacksDsPrinterName(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -5,6 +5,7 @@
 
 #include "compile.h"
 #include "win/commctrl.h"
+#include "win/commdlg.h"
 #include "win/user.h"
 
 namespace hlcsrc {

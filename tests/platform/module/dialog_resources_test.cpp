@@ -167,5 +167,52 @@ TEST_F(DialogResources, AMenuScriptBecomesThePopupMenu) {
   EXPECT_EQ(LoadMenuW(module_, MAKEINTRESOURCEW(401)), nullptr);
 }
 
+// The file dialog on the module's template: the hook answers the template's own button and then ends the
+// dialog through OK, as a user's OK would.
+struct DeleteHook {
+  static UINT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) ofn = reinterpret_cast<OPENFILENAMEW*>(lParam);
+    if (msg == WM_COMMAND && LOWORD(wParam) == 5003) {
+      ofn->lCustData = 5003;
+      SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+      return TRUE;
+    }
+    return 0;
+  }
+  static inline OPENFILENAMEW* ofn = nullptr;
+};
+
+TEST_F(DialogResources, AFileDialogTakesTheModulesTemplateAndHook) {
+  CreateDirectoryW(u"C:\\Data", nullptr);
+  CloseHandle(CreateFileW(u"C:\\Data\\b.ini", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  WCHAR file[MAX_PATH] = {};
+  WCHAR title[MAX_PATH] = {};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hInstance = module_;
+  ofn.lpTemplateName = MAKEINTRESOURCEW(410);
+  ofn.lpstrFilter = u"Settings\0*.ini\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = MAX_PATH;
+  ofn.lpstrInitialDir = u"C:\\Data";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+  ofn.lpfnHook = DeleteHook::Proc;
+  char error[200];
+  ASSERT_TRUE(HlcsSetUserScript("select 1120 \"b.ini\"\nclick 5003\n", error, sizeof error)) << error;
+  EXPECT_TRUE(GetOpenFileNameW(&ofn)) << CommDlgExtendedError();
+  HlcsGetUserAgentError(error, sizeof error);
+  EXPECT_STREQ(error, "");
+  EXPECT_EQ(ofn.lCustData, 5003);
+  EXPECT_EQ(std::u16string(file), u"C:\\Data\\b.ini");
+  EXPECT_EQ(std::u16string(title), u"b.ini");
+  HlcsSetUserAgent(nullptr, nullptr);
+
+  ofn.lpTemplateName = MAKEINTRESOURCEW(411);
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_FINDRESFAILURE));
+}
+
 }  // namespace
 }  // namespace hlcs::test

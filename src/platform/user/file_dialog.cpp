@@ -380,6 +380,25 @@ void Initialize(HWND dlg, FileDialog& d) {
   if (HWND help = GetDlgItem(dlg, pshHelp); help && !(o.Flags & OFN_SHOWHELP)) ShowWindow(help, SW_HIDE);
 }
 
+// The folder and drive lists of templates that draw them: each item's text, chosen items highlighted.
+void DrawListItem(const DRAWITEMSTRUCT& di) {
+  if (di.itemID == UINT(-1)) return;
+  UINT getLen = di.CtlType == ODT_COMBOBOX ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
+  UINT get = di.CtlType == ODT_COMBOBOX ? CB_GETLBTEXT : LB_GETTEXT;
+  LRESULT len = SendMessageW(di.hwndItem, getLen, di.itemID, 0);
+  if (len < 0) return;
+  std::u16string text(size_t(len) + 1, u'\0');
+  SendMessageW(di.hwndItem, get, di.itemID, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(size_t(len));
+  bool chosen = di.itemState & ODS_SELECTED;
+  FillRect(di.hDC, &di.rcItem, GetSysColorBrush(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  SetBkMode(di.hDC, TRANSPARENT);
+  SetTextColor(di.hDC, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  RECT r = di.rcItem;
+  r.left += 2;
+  DrawTextW(di.hDC, text.c_str(), int(text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
 LPOFNHOOKPROC HookOf(const FileDialog& d) { return (d.ofn->Flags & OFN_ENABLEHOOK) ? d.ofn->lpfnHook : nullptr; }
 
 INT_PTR CALLBACK FileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -397,6 +416,10 @@ INT_PTR CALLBACK FileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
   if (LPOFNHOOKPROC hook = HookOf(*d)) {
     if (UINT_PTR answer = hook(dlg, msg, wParam, lParam)) return INT_PTR(answer);
     if (!IsWindow(dlg)) return TRUE;
+  }
+  if (msg == WM_DRAWITEM && (wParam == lst2 || wParam == cmb2)) {
+    DrawListItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    return TRUE;
   }
   if (msg == WM_DESTROY) {
     RemovePropW(dlg, kStateProp);

@@ -168,7 +168,9 @@ TEST(ClipboardTest, TheTextFormatsStandInForEachOther) {
   };
   auto ansi = [] {
     HANDLE h = GetClipboardData(CF_TEXT);
-    std::string s = h ? static_cast<const char*>(GlobalLock(h)) : "<none>";
+    // The program's own text may lack its terminator: read it within its object.
+    std::string s = h ? std::string(static_cast<const char*>(GlobalLock(h)), strnlen(static_cast<const char*>(GlobalLock(h)), GlobalSize(h))) : "<none>";
+    if (h) GlobalUnlock(h);
     if (h) GlobalUnlock(h);
     return s;
   };

@@ -238,7 +238,7 @@ std::vector<Resource> Compile(const std::string& manifestPath, std::vector<std::
     } else if (verb == "DIALOGS") {
       for (Resource& r : CompileDialogs(path, bytes)) {
         for (const Resource& o : out)
-          if (SameId(o.type, r.type) && SameId(o.name, r.name)) Fail(path, 0, "dialog given twice");
+          if (SameId(o.type, r.type) && SameId(o.name, r.name)) Fail(path, 0, "a dialog or menu given twice");
         out.push_back(std::move(r));
       }
     } else if (verb == "ICON" || verb == "CURSOR") {

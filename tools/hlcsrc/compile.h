@@ -44,8 +44,8 @@ std::string EmitSource(const std::vector<uint8_t>& table, const std::string& man
 // string of the StringFileInfo table.
 std::vector<uint8_t> BuildVersionInfo(const std::string& path, const std::string& text, uint16_t& language);
 
-// CompileDialogs - the DIALOGEX definitions of a dialog script (RT_DIALOG, DLGTEMPLATEEX,
-// language neutral).
+// CompileDialogs - the DIALOGEX and MENU definitions of a dialog script (RT_DIALOG, DLGTEMPLATEEX;
+// RT_MENU, the standard menu template; language neutral).
 std::vector<Resource> CompileDialogs(const std::string& path, const std::string& text);
 
 // CompileIconFile - an .ico or .cur file as its images (numbered from nextImage on) and its

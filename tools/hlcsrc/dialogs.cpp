@@ -1,15 +1,18 @@
-// Dialog scripts: the DIALOGEX statement of the .rc language (a documented subset) into DLGTEMPLATEEX resources.
+// Dialog scripts: the DIALOGEX and MENU statements of the .rc language (a documented subset) into DLGTEMPLATEEX and
+// standard menu resources.
 #include <cctype>
 #include <map>
 
 #include "compile.h"
 #include "win/commctrl.h"
+#include "win/commdlg.h"
 #include "win/user.h"
 
 namespace hlcsrc {
 namespace {
 
 constexpr uint16_t kRtDialog = 5;
+constexpr uint16_t kRtMenu = 4;
 
 const std::map<std::string, uint32_t>& Constants() {
   static const std::map<std::string, uint32_t> table = {
@@ -117,6 +120,11 @@ struct Dialog {
   uint8_t italic = 0, charset = 1;
   std::vector<Item> items;
 };
+
+void PutText(std::vector<uint8_t>& b, const std::u16string& s) {
+  for (char16_t c : s) Put16(b, c);
+  Put16(b, 0);
+}
 
 class Parser {
  public:
@@ -334,14 +342,7 @@ class Parser {
 
   Dialog Definition(const Token& idTok) {
     Dialog d;
-    bool numbered = idTok.kind == Tok::Number || defines_.count(idTok.text);
-    if (numbered) {
-      uint32_t v = Value(idTok);
-      if (v == 0 || v > 0xFFFF) Fail(file_, idTok.line, "bad dialog id");
-      d.id.number = uint16_t(v);
-    } else {
-      for (char c : idTok.text) d.id.name.push_back(char16_t(toupper(static_cast<unsigned char>(c))));
-    }
+    d.id = DefinitionId(idTok, "dialog");
     Next();  // DIALOGEX
     d.x = Coordinate();
     Expect(",");
@@ -398,16 +399,100 @@ class Parser {
     return d;
   }
 
-  std::vector<Dialog> File() {
+  // "<id> MENU" and its items: the standard menu template (a zero header, then each level's items,
+  // the last one marked MF_END).
+  std::vector<uint8_t> MenuDefinition() {
+    Next();  // MENU
+    std::vector<uint8_t> b;
+    Put32(b, 0);
+    MenuLevel(b, 0);
+    return b;
+  }
+
+  void MenuLevel(std::vector<uint8_t>& b, int depth) {
+    if (depth > 16) Bad("menus nested too deep");
+    if (!IsName("BEGIN") && !IsPunct("{")) Bad("expected BEGIN");
+    Next();
+    size_t last = std::string::npos;  // where the last item's flags are
+    while (!IsName("END") && !IsPunct("}")) {
+      if (AtEnd()) Bad("the menu has no END");
+      Token kind = Next();
+      last = b.size();
+      if (kind.kind == Tok::Name && kind.text == "MENUITEM") {
+        if (IsName("SEPARATOR")) {
+          Next();
+          Put16(b, 0);
+          Put16(b, 0);
+          Put16(b, 0);
+          continue;
+        }
+        std::u16string text = String();
+        Expect(",");
+        int line = Peek().line;
+        uint32_t id = Primary();
+        if (id > 0xFFFF) Fail(file_, line, "menu command out of range");
+        uint16_t flags = MenuOptions();
+        Put16(b, flags);
+        Put16(b, id);
+        PutText(b, text);
+      } else if (kind.kind == Tok::Name && kind.text == "POPUP") {
+        std::u16string text = String();
+        uint16_t flags = MenuOptions() | MF_POPUP;
+        Put16(b, flags);
+        PutText(b, text);
+        MenuLevel(b, depth + 1);
+      } else {
+        Fail(file_, kind.line, "expected MENUITEM, POPUP or END");
+      }
+    }
+    int endLine = Next().line;
+    if (last == std::string::npos) Fail(file_, endLine, "a menu without items");
+    b[last] |= MF_END;
+  }
+
+  // ", GRAYED, CHECKED ..." after an item.
+  uint16_t MenuOptions() {
+    static const std::map<std::string, uint16_t> options = {
+        {"GRAYED", MF_GRAYED},       {"INACTIVE", MF_DISABLED},  {"CHECKED", MF_CHECKED},
+        {"MENUBARBREAK", MF_MENUBARBREAK}, {"MENUBREAK", MF_MENUBREAK}, {"HELP", MF_HELP}};
+    uint16_t flags = 0;
+    while (Optional(",")) {
+      auto it = Peek().kind == Tok::Name ? options.find(Peek().text) : options.end();
+      if (it == options.end()) Bad("unknown menu option (GRAYED, INACTIVE, CHECKED, MENUBARBREAK, MENUBREAK or HELP)");
+      Next();
+      flags |= it->second;
+    }
+    return flags;
+  }
+
+  ResId DefinitionId(const Token& idTok, const char* what) {
+    ResId id;
+    bool numbered = idTok.kind == Tok::Number || defines_.count(idTok.text);
+    if (numbered) {
+      uint32_t v = Value(idTok);
+      if (v == 0 || v > 0xFFFF) Fail(file_, idTok.line, std::string("bad ") + what + " id");
+      id.number = uint16_t(v);
+    } else {
+      for (char c : idTok.text) id.name.push_back(char16_t(toupper(static_cast<unsigned char>(c))));
+    }
+    return id;
+  }
+
+  std::vector<Dialog> File(std::vector<std::pair<ResId, std::vector<uint8_t>>>& menus) {
     std::vector<Dialog> out;
     while (!AtEnd()) {
       Token first = Peek();
-      if ((first.kind == Tok::Number || first.kind == Tok::Name) && at_ + 1 < t_.size() &&
-          t_[at_ + 1].kind == Tok::Name && t_[at_ + 1].text == "DIALOGEX") {
+      bool named = (first.kind == Tok::Number || first.kind == Tok::Name) && at_ + 1 < t_.size() &&
+                   t_[at_ + 1].kind == Tok::Name;
+      if (named && t_[at_ + 1].text == "DIALOGEX") {
         Next();
         out.push_back(Definition(first));
+      } else if (named && t_[at_ + 1].text == "MENU") {
+        Next();
+        ResId id = DefinitionId(first, "menu");
+        menus.emplace_back(id, MenuDefinition());
       } else {
-        Bad("expected '<id> DIALOGEX'");
+        Bad("expected '<id> DIALOGEX' or '<id> MENU'");
       }
     }
     return out;
@@ -420,10 +505,6 @@ class Parser {
   std::map<std::string, uint32_t>& defines_;
 };
 
-void PutText(std::vector<uint8_t>& b, const std::u16string& s) {
-  for (char16_t c : s) Put16(b, c);
-  Put16(b, 0);
-}
 void PutField(std::vector<uint8_t>& b, const ResId& r) {
   if (!r.name.empty()) {
     PutText(b, r.name);
@@ -503,11 +584,19 @@ std::vector<Resource> CompileDialogs(const std::string& path, const std::string&
   }
   Parser p(path, Tokens(path, body), defines);
   std::vector<Resource> out;
-  for (const Dialog& d : p.File()) {
+  std::vector<std::pair<ResId, std::vector<uint8_t>>> menus;
+  for (const Dialog& d : p.File(menus)) {
     Resource r;
     r.type.number = kRtDialog;
     r.name = d.id;
     r.data = Encode(d);
+    out.push_back(std::move(r));
+  }
+  for (auto& [id, bytes] : menus) {
+    Resource r;
+    r.type.number = kRtMenu;
+    r.name = id;
+    r.data = std::move(bytes);
     out.push_back(std::move(r));
   }
   return out;

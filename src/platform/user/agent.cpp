@@ -19,6 +19,8 @@ struct AgentSlot {
   bool stopped = false;
   std::string error;
   std::shared_ptr<void> owned;  // the script behind a script agent
+  bool hasPending = false;      // an action a pop-up menu handed back, taken before the agent is asked again
+  HLCS_USER_ACTION pending{};
 };
 
 namespace {
@@ -311,6 +313,23 @@ void Button(HWND modal, int id, UINT key, const char* name) {
   PressKey({}, key);
 }
 
+// Puts a text on the clipboard as another program's copy would.
+bool PutClipboardText(const char16_t* text) {
+  std::u16string t(text);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (t.size() + 1) * sizeof(WCHAR));
+  if (!h) return false;
+  std::memcpy(GlobalLock(h), t.c_str(), (t.size() + 1) * sizeof(WCHAR));
+  GlobalUnlock(h);
+  if (!OpenClipboard(nullptr)) {
+    GlobalFree(h);
+    return false;
+  }
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, h);
+  CloseClipboard();
+  return true;
+}
+
 // Lets time pass on the machine clock: held, it moves timer by timer with the queue emptied at
 // each step; running, the thread sleeps in the same steps.
 void Wait(DWORD ms) {
@@ -404,6 +423,15 @@ void Perform(HWND modal, const HLCS_USER_ACTION& a) {
       if (!WriteWindowPng(pictured, file)) throw Refusal{"the picture could not be written to " + file};
       return;
     }
+    case HLCS_ACT_PASTE: {
+      HWND t = Usable(modal, a);
+      if (a.text && !PutClipboardText(a.text)) throw Refusal{"the clipboard cannot be opened"};
+      FocusOn(t, what);
+      PressKey({VK_CONTROL}, 'V');
+      return;
+    }
+    case HLCS_ACT_MENU:
+      throw Refusal{"no menu is open"};
     default:
       throw Refusal{"unknown action"};
   }
@@ -429,7 +457,10 @@ AgentOutcome AskAgent(HWND modal) {
   if (slot->stopped) return AgentOutcome::Exhausted;
   HLCS_USER_ACTION a{};
   a.control = -1;
-  if (!slot->agent(slot->context, modal, &a)) {
+  if (slot->hasPending) {
+    a = slot->pending;
+    slot->hasPending = false;
+  } else if (!slot->agent(slot->context, modal, &a)) {
     slot->stopped = true;
     return AgentOutcome::Exhausted;
   }
@@ -441,6 +472,33 @@ AgentOutcome AskAgent(HWND modal) {
     slot->error = Located(a, r.why);
     return AgentOutcome::Failed;
   }
+}
+
+bool AgentMenuChoice(HWND owner, const std::function<bool(const HLCS_USER_ACTION&, std::string&)>& choose) {
+  auto slot = Me().agent;
+  if (!slot || !slot->agent || slot->stopped) return false;
+  HLCS_USER_ACTION a{};
+  a.control = -1;
+  if (slot->hasPending) {
+    a = slot->pending;
+    slot->hasPending = false;
+  } else if (!slot->agent(slot->context, owner, &a)) {
+    slot->stopped = true;
+    return false;
+  }
+  if (a.kind != HLCS_ACT_MENU) {
+    // The user does something else: the menu closes and the action follows.
+    slot->pending = a;
+    slot->hasPending = true;
+    return false;
+  }
+  std::string why;
+  if (choose(a, why)) return true;
+  if (!why.empty()) {
+    slot->stopped = true;
+    slot->error = Located(a, why);
+  }
+  return false;
 }
 
 void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned) {

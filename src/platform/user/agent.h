@@ -1,6 +1,9 @@
 // The user agent of a thread: the source of the mouse and keyboard input that modal loops wait for.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "hlcs/user_test.h"
 #include "user/user_internal.h"
 
@@ -15,6 +18,12 @@ enum class AgentOutcome {
 
 // AskAgent - asks the thread's agent for its next action on the modal window and performs it.
 AgentOutcome AskAgent(HWND modal);
+
+// AgentMenuChoice - asks the thread's agent what to choose in an open pop-up menu. A menu action
+// goes to choose, which answers true when an item was chosen, or false with why set when the
+// choice cannot be made (the agent then stops with that error) or empty for no choice. Any other
+// action closes the menu: it is kept and taken at the agent's next turn. False: nothing chosen.
+bool AgentMenuChoice(HWND owner, const std::function<bool(const HLCS_USER_ACTION&, std::string&)>& choose);
 
 // Installs an agent on the calling thread; owned is kept alive with it (a script agent's script).
 void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned);

@@ -13,6 +13,7 @@ namespace {
 struct ScriptAction {
   HLCS_USER_ACTION action{};
   std::u16string controlText, text;
+  bool hasText = false;  // paste and menu: whether a text was given (an empty one included)
 };
 
 struct Script {
@@ -198,6 +199,28 @@ ScriptAction ParseLine(const std::vector<Word>& words) {
     a.text = hlcs::FromUtf8(words[1].text);
     if (words.size() > 2) Target(a, words, 2);
     extra(3);
+  } else if (verb == "paste") {
+    a.action.kind = HLCS_ACT_PASTE;
+    Target(a, words, 1);
+    if (words.size() > 2) {
+      if (!words[2].quoted) throw BadLine{"paste takes a \"text\""};
+      a.text = hlcs::FromUtf8(words[2].text);
+      a.hasText = true;
+    }
+    extra(3);
+  } else if (verb == "menu") {
+    a.action.kind = HLCS_ACT_MENU;
+    if (words.size() < 2) throw BadLine{"menu needs an item (\"text\", #command or none)"};
+    const Word& w = words[1];
+    if (w.quoted) {
+      a.text = hlcs::FromUtf8(w.text);
+      a.hasText = true;
+    } else if (w.text != "none") {
+      if (w.text[0] != '#') throw BadLine{"menu takes an item (\"text\", #command or none)"};
+      a.action.number = Number(Word{w.text.substr(1), false}, "a command id");
+      if (a.action.number <= 0) throw BadLine{"a menu command is a number above 0"};
+    }
+    extra(2);
   } else {
     throw BadLine{"unknown action \"" + verb + "\""};
   }
@@ -210,9 +233,10 @@ BOOL CALLBACK NextAction(void* context, HWND, HLCS_USER_ACTION* next) {
   ScriptAction& a = s->actions[s->next++];
   *next = a.action;
   next->controlText = a.controlText.empty() ? nullptr : a.controlText.c_str();
-  next->text = a.action.kind == HLCS_ACT_SELECT || a.action.kind == HLCS_ACT_PAGE
-                   ? (a.text.empty() ? nullptr : a.text.c_str())
-                   : a.text.c_str();
+  bool optional = a.action.kind == HLCS_ACT_PASTE || a.action.kind == HLCS_ACT_MENU;
+  next->text = a.action.kind == HLCS_ACT_SELECT || a.action.kind == HLCS_ACT_PAGE ? (a.text.empty() ? nullptr : a.text.c_str())
+               : optional && !a.hasText                                          ? nullptr
+                                                                                 : a.text.c_str();
   return TRUE;
 }
 

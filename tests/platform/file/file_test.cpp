@@ -369,3 +369,38 @@ TEST_F(FileTest, AnsiNamesFollowTheMachineCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 16-bit style calls open, seek, read and close as the handle calls do, and answer HFILE_ERROR.
+TEST_F(FileTest, SixteenBitStyleCallsReadAnExistingFile) {
+  Put(u"C:\\old.bin", "0123456789");
+  HFILE f = _lopen("c:\\OLD.bin", OF_READ | OF_SHARE_DENY_WRITE);
+  ASSERT_NE(f, HFILE_ERROR);
+  char buf[8] = {};
+  EXPECT_EQ(_lread(f, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+  EXPECT_EQ(_llseek(f, -2, FILE_END), 8);
+  EXPECT_EQ(_lread(f, buf, 8), 2u);
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_EQ(_lread(f, buf, 8), 0u);
+  EXPECT_EQ(_llseek(f, 3, 7), HFILE_ERROR);
+  // The share mode keeps writers out while the file is open.
+  EXPECT_EQ(_lopen("C:\\old.bin", OF_WRITE), HFILE_ERROR);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(_lclose(f), 0);
+  EXPECT_EQ(_lclose(f), HFILE_ERROR);
+  EXPECT_EQ(_lread(f, buf, 1), UINT(HFILE_ERROR));
+
+  // Writing through a read-only open fails; a missing file does not open.
+  f = _lopen("C:\\old.bin", OF_READ);
+  DWORD n = 0;
+  EXPECT_FALSE(WriteFile(reinterpret_cast<HANDLE>(static_cast<intptr_t>(f)), "x", 1, &n, nullptr));
+  _lclose(f);
+  EXPECT_EQ(_lopen("C:\\missing.bin", OF_READ), HFILE_ERROR);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(_lopen("C:\\old.bin", 3), HFILE_ERROR);
+  EXPECT_EQ(_lopen(nullptr, OF_READ), HFILE_ERROR);
+}
+
+}  // namespace

@@ -67,5 +67,48 @@ TEST_F(FontsTest, EnumerationListsEachFamilyOnce) {
   EXPECT_EQ(families.size(), 4u);
 }
 
+// The older enumeration lists the same families and gives each style its name and flags.
+TEST_F(FontsTest, EnumFontFamiliesMatchesTheExtendedEnumeration) {
+  std::vector<std::string> ex, plain;
+  auto proc = [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+    reinterpret_cast<std::vector<std::string>*>(data)->push_back(U8(lf->lfFaceName));
+    return 1;
+  };
+  EnumFontFamiliesExW(nullptr, nullptr, proc, reinterpret_cast<LPARAM>(&ex), 0);
+  EnumFontFamiliesW(nullptr, nullptr, proc, reinterpret_cast<LPARAM>(&plain));
+  EXPECT_EQ(plain, ex);
+
+  struct Style {
+    std::string name;
+    DWORD flags;
+  };
+  std::vector<Style> styles;
+  auto styleProc = [](const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) -> int {
+    auto* elf = reinterpret_cast<const ENUMLOGFONTW*>(lf);
+    auto* ntm = reinterpret_cast<const NEWTEXTMETRICW*>(tm);
+    EXPECT_EQ(type, DWORD(TRUETYPE_FONTTYPE));
+    reinterpret_cast<std::vector<Style>*>(data)->push_back({U8(elf->elfStyle), ntm->ntmFlags});
+    return 1;
+  };
+  EXPECT_EQ(EnumFontFamiliesW(nullptr, u"Liberation Serif", styleProc, reinterpret_cast<LPARAM>(&styles)), 1);
+  ASSERT_EQ(styles.size(), 4u);
+  for (const Style& s : styles) {
+    DWORD want = s.name == "Bold" ? NTM_BOLD : s.name == "Italic" ? NTM_ITALIC
+               : s.name == "Bold Italic" ? DWORD(NTM_BOLD | NTM_ITALIC) : DWORD(NTM_REGULAR);
+    EXPECT_EQ(s.flags, want) << s.name;
+  }
+  // The procedure's zero stops the enumeration and is the answer.
+  int calls = 0;
+  auto stop = [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+    ++*reinterpret_cast<int*>(data);
+    return 0;
+  };
+  EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, stop, reinterpret_cast<LPARAM>(&calls)), 0);
+  EXPECT_EQ(calls, 1);
+  // An unknown family calls nothing.
+  EXPECT_EQ(EnumFontFamiliesW(nullptr, u"No Such Family", stop, reinterpret_cast<LPARAM>(&calls)), 1);
+  EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace hlcs::test

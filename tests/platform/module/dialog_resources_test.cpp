@@ -87,3 +87,132 @@ TEST_F(DialogResources, CursorsAndIconsLoadOnceAndShared) {
 
 }  // namespace
 }  // namespace hlcs::test
+
+namespace hlcs::test {
+namespace {
+
+// A window that counts the menu messages it gets.
+struct Owner {
+  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_INITMENUPOPUP) ++inits;
+    if (m == WM_COMMAND) command = LOWORD(w);
+    return DefWindowProcW(h, m, w, l);
+  }
+  static inline int inits = 0;
+  static inline int command = 0;
+};
+
+// A menu script compiled by hlcsrc, loaded, changed and tracked with the scripted user choosing.
+TEST_F(DialogResources, AMenuScriptBecomesThePopupMenu) {
+  HMENU bar = LoadMenuW(module_, MAKEINTRESOURCEW(400));
+  ASSERT_NE(bar, nullptr) << GetLastError();
+  EXPECT_EQ(GetMenuItemCount(bar), 1);
+  HMENU list = GetSubMenu(bar, 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(GetSubMenu(bar, 1), nullptr);
+  ASSERT_EQ(GetMenuItemCount(list), 4);
+  EXPECT_EQ(GetMenuItemID(list, 0), 5001u);
+  EXPECT_EQ(GetMenuItemID(list, 2), 0u);          // the separator
+  EXPECT_EQ(GetMenuItemID(list, 3), UINT(-1));    // a pop-up
+  EXPECT_EQ(GetMenuState(list, 2, MF_BYPOSITION), UINT(MF_SEPARATOR));
+  EXPECT_EQ(GetMenuState(list, 3, MF_BYPOSITION), UINT(MF_POPUP | 1u << 8));
+  EXPECT_EQ(GetMenuState(bar, 5010, MF_BYCOMMAND), UINT(MF_CHECKED));  // found inside the pop-ups
+  WCHAR text[32];
+  EXPECT_EQ(GetMenuStringW(list, 5003, text, 32, MF_BYCOMMAND), 7);
+  EXPECT_EQ(std::u16string(text), u"&Delete");
+  EXPECT_EQ(EnableMenuItem(list, 5003, MF_ENABLED), MF_GRAYED);
+  EXPECT_EQ(EnableMenuItem(list, 0, MF_BYPOSITION | MF_GRAYED), MF_ENABLED);
+  EXPECT_EQ(EnableMenuItem(list, 9999, MF_GRAYED), -1);
+
+  // The owner hears of the menu and of the choice; the agent chooses by text or by command.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = Owner::Proc;
+  wc.lpszClassName = u"MenuOwner";
+  ASSERT_TRUE(RegisterClassW(&wc));
+  HWND owner = CreateWindowExW(0, u"MenuOwner", u"owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  char error[200];
+  ASSERT_TRUE(HlcsSetUserScript("menu \"Delete\"\nmenu #5010\nmenu none\nmenu \"Save...\"\nmenu \"Nothing\"\n", error,
+                                sizeof error))
+      << error;
+  EXPECT_EQ(TrackPopupMenu(list, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 5003);
+  EXPECT_EQ(TrackPopupMenu(list, TPM_RETURNCMD | TPM_NONOTIFY, 0, 0, 0, owner, nullptr), 5010);
+  EXPECT_EQ(Owner::inits, 1);
+  EXPECT_EQ(TrackPopupMenu(list, 0, 0, 0, 0, owner, nullptr), FALSE);  // closed with no choice
+  // A grayed item cannot be chosen: nothing is, and the agent stops with the reason.
+  EXPECT_EQ(TrackPopupMenu(list, 0, 0, 0, 0, owner, nullptr), FALSE);
+  HlcsGetUserAgentError(error, sizeof error);
+  EXPECT_STREQ(error, "line 4: the menu item \"Save...\" is disabled");
+  EnableMenuItem(list, 0, MF_BYPOSITION | MF_ENABLED);
+  ASSERT_TRUE(HlcsSetUserScript("menu \"&Save...\"\nmenu \"Nothing\"\n", error, sizeof error));
+  EXPECT_TRUE(TrackPopupMenu(list, TPM_RIGHTBUTTON, 0, 0, 0, owner, nullptr));
+  MSG msg;
+  while (PeekMessageW(&msg, owner, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(Owner::command, 5001);
+  EXPECT_EQ(TrackPopupMenu(list, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
+  HlcsGetUserAgentError(error, sizeof error);
+  EXPECT_STREQ(error, "line 2: the menu has no item \"Nothing\"");
+
+  // Another action closes the menu and is taken afterwards.
+  ASSERT_TRUE(HlcsSetUserScript("wait 10\n", error, sizeof error));
+  EXPECT_EQ(TrackPopupMenu(list, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
+  EXPECT_EQ(HlcsGetUserAgentError(error, sizeof error), 0);
+  HlcsSetUserAgent(nullptr, nullptr);
+  DestroyWindow(owner);
+
+  EXPECT_TRUE(DestroyMenu(bar));
+  EXPECT_FALSE(IsMenu(list));  // destroyed with the menu holding it
+  EXPECT_FALSE(DestroyMenu(bar));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_MENU_HANDLE));
+  EXPECT_EQ(LoadMenuW(module_, MAKEINTRESOURCEW(401)), nullptr);
+}
+
+// The file dialog on the module's template: the hook answers the template's own button and then ends the
+// dialog through OK, as a user's OK would.
+struct DeleteHook {
+  static UINT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) ofn = reinterpret_cast<OPENFILENAMEW*>(lParam);
+    if (msg == WM_COMMAND && LOWORD(wParam) == 5003) {
+      ofn->lCustData = 5003;
+      SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+      return TRUE;
+    }
+    return 0;
+  }
+  static inline OPENFILENAMEW* ofn = nullptr;
+};
+
+TEST_F(DialogResources, AFileDialogTakesTheModulesTemplateAndHook) {
+  CreateDirectoryW(u"C:\\Data", nullptr);
+  CloseHandle(CreateFileW(u"C:\\Data\\b.ini", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  WCHAR file[MAX_PATH] = {};
+  WCHAR title[MAX_PATH] = {};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hInstance = module_;
+  ofn.lpTemplateName = MAKEINTRESOURCEW(410);
+  ofn.lpstrFilter = u"Settings\0*.ini\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = MAX_PATH;
+  ofn.lpstrInitialDir = u"C:\\Data";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+  ofn.lpfnHook = DeleteHook::Proc;
+  char error[200];
+  ASSERT_TRUE(HlcsSetUserScript("select 1120 \"b.ini\"\nclick 5003\n", error, sizeof error)) << error;
+  EXPECT_TRUE(GetOpenFileNameW(&ofn)) << CommDlgExtendedError();
+  HlcsGetUserAgentError(error, sizeof error);
+  EXPECT_STREQ(error, "");
+  EXPECT_EQ(ofn.lCustData, 5003);
+  EXPECT_EQ(std::u16string(file), u"C:\\Data\\b.ini");
+  EXPECT_EQ(std::u16string(title), u"b.ini");
+  HlcsSetUserAgent(nullptr, nullptr);
+
+  ofn.lpTemplateName = MAKEINTRESOURCEW(411);
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_FINDRESFAILURE));
+}
+
+}  // namespace
+}  // namespace hlcs::test

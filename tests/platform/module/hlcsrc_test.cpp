@@ -59,6 +59,9 @@ TEST_F(HlcsrcTest, BadInputStopsWithFileAndLine) {
   Put("d4.rc", "DIALOG 1 0, 0\n");
   Put("d5.rc", "1 DIALOGEX 0, 0, 10, 10\nBEGIN\nLTEXT \"open, 1, 0, 0, 1, 1\nEND\n");
   Put("d6.rc", "5 DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n");
+  Put("m1.rc", "1 MENU\nBEGIN\nEND\n");
+  Put("m2.rc", "1 MENU\nBEGIN\nMENUITEM \"x\", 1, BOLD\nEND\n");
+  Put("m3.rc", "1 MENU\nBEGIN\nPOPUP \"p\"\nBEGIN\nMENUITEM \"x\", 70000\nEND\nEND\n");
   Put("cut.cur", std::string("\0\0\2\0\1\0\x10\x10\2\0\3\0\5\0\x40\0\0\0\x16\0\0\0", 22));
   struct Case {
     const char* manifest;
@@ -70,7 +73,10 @@ TEST_F(HlcsrcTest, BadInputStopsWithFileAndLine) {
       {"DIALOGS d3.rc\n", "d3.rc:3: unknown control statement 'SLIDER'"},
       {"DIALOGS d4.rc\n", "d4.rc:1: expected '<id> DIALOGEX'"},
       {"DIALOGS d5.rc\n", "d5.rc:3: a string without its closing quote"},
-      {"DIALOGS d6.rc\nDIALOGS d6.rc\n", "d6.rc: dialog given twice"},
+      {"DIALOGS d6.rc\nDIALOGS d6.rc\n", "d6.rc: a dialog or menu given twice"},
+      {"DIALOGS m1.rc\n", "m1.rc:3: a menu without items"},
+      {"DIALOGS m2.rc\n", "m2.rc:3: unknown menu option"},
+      {"DIALOGS m3.rc\n", "m3.rc:5: menu command out of range"},
       {"ICON 1 ok.txt\n", "ok.txt: not an icon file"},
       {"CURSOR 1 cut.cur\n", "cut.cur: image outside the file"},
       {"BITMAP 0 fake.bmp\n", "m.rcm:1: bad resource id '0'"},

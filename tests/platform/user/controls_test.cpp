@@ -156,6 +156,28 @@ TEST_F(ControlsTest, TypedAndPastedTextKeepsTheLimit) {
   EXPECT_EQ(e.front(), EN_SETFOCUS);
 }
 
+// The paste action puts its text on the clipboard and pastes it; without a text it pastes what is there,
+// the Unicode text made from a program's ANSI text.
+TEST_F(ControlsTest, ThePasteActionPastesIntoTheControl) {
+  std::u16string text;
+  g_atInit = [](HWND d) {
+    ASSERT_TRUE(OpenClipboard(d));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4);
+    std::memcpy(GlobalLock(h), "xy\0", 3);
+    GlobalUnlock(h);
+    SetClipboardData(CF_TEXT, h);
+    CloseClipboard();
+  };
+  g_atEnd = [&](HWND d) { text = Text(GetDlgItem(d, 40)); };
+  EXPECT_EQ(Run("paste 40\npaste 40 \"ab\"\nok\n"), IDOK);
+  EXPECT_TRUE(AgentError().empty()) << AgentError();
+  EXPECT_EQ(text, u"xyab");
+  char error[128];
+  EXPECT_FALSE(HlcsSetUserScript("paste 40 ab\n", error, sizeof error));
+  EXPECT_STREQ(error, "line 1: paste takes a \"text\"");
+}
+
 TEST_F(ControlsTest, AClickOnADisabledControlFailsAndChangesNothing) {
   EXPECT_EQ(Run("click 10\nclick 50\nclick 10\n"), IDCANCEL);
   EXPECT_EQ(AgentError(), "line 2: control 50 is disabled");

@@ -153,3 +153,56 @@ TEST_F(MessageTest, SendingToAnotherThreadWaitsForItsQueue) {
 
 }  // namespace
 }  // namespace hlcs::test
+
+namespace hlcs::test {
+namespace {
+
+// Text put on the clipboard in one text format is read in the other, converted in the machine's code page;
+// new text in one format replaces what was made of the old.
+TEST(ClipboardTest, TheTextFormatsStandInForEachOther) {
+  auto put = [](UINT format, const void* bytes, size_t size) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(h), bytes, size);
+    GlobalUnlock(h);
+    return SetClipboardData(format, h) == h;
+  };
+  auto ansi = [] {
+    HANDLE h = GetClipboardData(CF_TEXT);
+    // The program's own text may lack its terminator: read it within its object.
+    std::string s = h ? std::string(static_cast<const char*>(GlobalLock(h)), strnlen(static_cast<const char*>(GlobalLock(h)), GlobalSize(h))) : "<none>";
+    if (h) GlobalUnlock(h);
+    if (h) GlobalUnlock(h);
+    return s;
+  };
+  auto wide = [] {
+    HANDLE h = GetClipboardData(CF_UNICODETEXT);
+    std::u16string s = h ? static_cast<const char16_t*>(GlobalLock(h)) : u"<none>";
+    if (h) GlobalUnlock(h);
+    return s;
+  };
+  EXPECT_FALSE(EmptyClipboard());  // not open
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_CLIPBOARD_NOT_OPEN));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(ansi(), "<none>");
+  const char16_t caf[] = u"caf\u00E9";
+  char expected[8] = {};
+  WideCharToMultiByte(CP_ACP, 0, caf, -1, expected, sizeof expected, nullptr, nullptr);
+  ASSERT_TRUE(put(CF_UNICODETEXT, caf, sizeof caf));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(ansi(), expected);
+  ASSERT_TRUE(put(CF_UNICODETEXT, u"new", 8));
+  EXPECT_EQ(ansi(), "new");
+  // A text without its terminator ends with its object.
+  EmptyClipboard();
+  ASSERT_TRUE(put(CF_TEXT, "abc", 3));
+  EXPECT_EQ(wide(), u"abc");
+  EXPECT_EQ(ansi(), "abc");
+  EmptyClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_TRUE(CloseClipboard());
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -253,10 +253,13 @@ HLCSAPI int WINAPI GetTextFaceW(HDC hdc, int count, LPWSTR face) {
   });
 }
 
-HLCSAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lf, FONTENUMPROCW proc, LPARAM lParam, DWORD) {
+namespace {
+
+// Calls proc for the installed fonts: one per family, or every style of family when it names one.
+int EnumInstalledFonts(std::u16string_view family, FONTENUMPROCW proc, LPARAM lParam) {
   if (!proc) return 0;
   auto fonts = hlcs::font::Fonts();
-  std::u16string want = lf && lf->lfFaceName[0] ? hlcs::font::MapFaceName(lf->lfFaceName) : u"";
+  std::u16string want = family.empty() ? u"" : hlcs::font::MapFaceName(std::u16string(family).c_str());
   int result = 1;
   std::vector<std::u16string> seen;
   for (const auto& f : *fonts) {
@@ -280,14 +283,28 @@ HLCSAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lf, FONTENUMPROCW pro
     memcpy(elf.elfFullName, full.data(), std::min<size_t>(full.size(), LF_FULLFACESIZE - 1) * sizeof(WCHAR));
     memcpy(elf.elfStyle, f.style.data(), std::min<size_t>(f.style.size(), LF_FACESIZE - 1) * sizeof(WCHAR));
     memcpy(elf.elfScript, u"Western", 8 * sizeof(WCHAR));
-    TEXTMETRICW tm{};
+    NEWTEXTMETRICW tm{};
     tm.tmHeight = 16;
     tm.tmWeight = l.lfWeight;
     tm.tmItalic = l.lfItalic;
     tm.tmPitchAndFamily = BYTE((f.fixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE);
-    result = proc(&elf.elfLogFont, &tm, TRUETYPE_FONTTYPE, lParam);
+    tm.ntmFlags = (f.bold ? NTM_BOLD : 0) | (f.italic ? NTM_ITALIC : 0);
+    if (!tm.ntmFlags) tm.ntmFlags = NTM_REGULAR;
+    result = proc(&elf.elfLogFont, reinterpret_cast<const TEXTMETRICW*>(&tm), TRUETYPE_FONTTYPE, lParam);
     if (!result) break;
   }
-  (void)hdc;
   return result;
+}
+
+}  // namespace
+
+HLCSAPI int WINAPI EnumFontFamiliesExW(HDC, LPLOGFONTW lf, FONTENUMPROCW proc, LPARAM lParam, DWORD) {
+  // The face field need not be terminated: it ends at its width.
+  size_t n = 0;
+  while (lf && n < LF_FACESIZE && lf->lfFaceName[n]) ++n;
+  return EnumInstalledFonts(std::u16string_view(lf ? lf->lfFaceName : u"", n), proc, lParam);
+}
+
+HLCSAPI int WINAPI EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam) {
+  return EnumInstalledFonts(family ? std::u16string_view(family) : std::u16string_view(), proc, lParam);
 }

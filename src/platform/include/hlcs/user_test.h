@@ -65,6 +65,10 @@ typedef enum HLCS_USER_ACTION_KIND {
   HLCS_ACT_WAIT,       // number ms of the machine clock pass, timers delivered in order
   HLCS_ACT_PNG,        // text a PNG file (a host path) showing the modal window, or the target: a control,
                        // or (by controlText) a top-level window of the thread with that title
+  HLCS_ACT_PASTE,      // the control pastes (ctrl+V) after it takes the focus; a text, when given, is put
+                       // on the clipboard first as another program's copy would put it
+  HLCS_ACT_MENU,       // the item of the open pop-up menu to choose: text (ampersands optional), or number
+                       // its command id; neither: the menu closes with no choice
 } HLCS_USER_ACTION_KIND;
 
 #define HLCS_CLICK_RIGHT 0x1
@@ -96,7 +100,10 @@ HLCSAPI void HlcsSetUserAgent(HLCS_USER_AGENT agent, void* context);
 //   type TARGET "text"                                 key TARGET KEY
 //   scroll TARGET lineup|linedown|pageup|pagedown|top|bottom [times] | thumb POS
 //   page "tab text" | #index     ok     cancel     answer ok|cancel|yes|no|abort|retry|ignore|N
-//   wait MS      png "file" [TARGET]
+//   wait MS      png "file" [TARGET]                 paste TARGET ["text"]
+//   menu "item text" | #command | none
+// A pop-up menu (TrackPopupMenu) takes the agent's next action when it is a menu action; any
+// other action closes the menu with no choice and is taken afterwards.
 // TARGET is a control id or a window text in double quotes.
 HLCSAPI BOOL HlcsSetUserScript(const char* script, char* error, size_t errorSize);
 // Takes one action on a modal window now (as the agent's actions are taken); FALSE with the

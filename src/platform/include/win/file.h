@@ -134,6 +134,26 @@ HLCSAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWO
 HLCSAPI HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+// The 16-bit style file calls: an HFILE is the file's handle value; HFILE_ERROR answers a failure
+// (the last error says why). _lopen opens an existing file (the ANSI path in the machine's code
+// page) for reading, writing or both with one share mode.
+typedef int HFILE;
+#define HFILE_ERROR ((HFILE)-1)
+#define OF_READ 0x0000
+#define OF_WRITE 0x0001
+#define OF_READWRITE 0x0002
+#define OF_SHARE_COMPAT 0x0000
+#define OF_SHARE_EXCLUSIVE 0x0010
+#define OF_SHARE_DENY_WRITE 0x0020
+#define OF_SHARE_DENY_READ 0x0030
+#define OF_SHARE_DENY_NONE 0x0040
+HLCSAPI HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite);
+HLCSAPI HFILE WINAPI _lclose(HFILE hFile);
+// Moves the file pointer (origin FILE_BEGIN, FILE_CURRENT or FILE_END); answers the new offset.
+HLCSAPI LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin);
+// Answers the bytes read (0 at the end of the file).
+HLCSAPI UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes);
+
 // Synchronous handles only: lpOverlapped must be NULL.
 HLCSAPI BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);

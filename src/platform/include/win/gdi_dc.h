@@ -347,6 +347,47 @@ typedef struct tagENUMLOGFONTEXW {
 } ENUMLOGFONTEXW, *LPENUMLOGFONTEXW;
 static_assert(sizeof(ENUMLOGFONTEXW) == 348, "ENUMLOGFONTEXW layout");
 
+// The family and style names EnumFontFamiliesW gives: the first fields of ENUMLOGFONTEXW.
+typedef struct tagENUMLOGFONTW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+} ENUMLOGFONTW, *LPENUMLOGFONTW;
+static_assert(sizeof(ENUMLOGFONTW) == 284, "ENUMLOGFONTW layout");
+
+// The metrics of an enumerated TrueType font: TEXTMETRICW's fields followed by the outline's figures.
+typedef struct tagNEWTEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+} NEWTEXTMETRICW, *LPNEWTEXTMETRICW;
+static_assert(sizeof(NEWTEXTMETRICW) == 76 && offsetof(NEWTEXTMETRICW, ntmFlags) == 60, "NEWTEXTMETRICW layout");
+
+#define NTM_REGULAR 0x00000040
+#define NTM_BOLD 0x00000020
+#define NTM_ITALIC 0x00000001
+
 typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* logFont, const TEXTMETRICW* metrics, DWORD fontType,
                                      LPARAM lParam);
 
@@ -654,5 +695,8 @@ HLCSAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm);
 HLCSAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size);
 HLCSAPI int WINAPI GetTextFaceW(HDC hdc, int count, LPWSTR face);
 HLCSAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lf, FONTENUMPROCW proc, LPARAM lParam, DWORD flags);
+// One font of each installed family (family NULL), or every style of the named family. The
+// procedure receives an ENUMLOGFONTW and a NEWTEXTMETRICW.
+HLCSAPI int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam);
 
 #include "win/emf.h"

@@ -20,5 +20,6 @@
 #include "win/ddi.h"
 #include "win/commctrl.h"
 #include "win/prsht.h"
+#include "win/commdlg.h"
 #include "win/compstui.h"
 #include "win/winddiui.h"

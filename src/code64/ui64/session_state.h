@@ -94,6 +94,15 @@ struct hlcs::core::LibrarySessionState {
   uint8_t userCodeInUse;
   uint8_t userCodeFixed;
   char16_t userCode[9];
+  // The user-code provider while it is loaded (setup/user_code.h): its module, three entries and handle; the
+  // code it gave and the user code that code stands in for.
+  HMODULE providerModule;
+  void* providerOpen;
+  void* providerClose;
+  void* providerGetCode;
+  ULONG_PTR providerHandle;
+  char providerCode[32];
+  char replacedLogCode[32];
 };
 
 namespace hlcs::ui {

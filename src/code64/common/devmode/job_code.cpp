@@ -120,7 +120,6 @@ uint32_t ReadJobCodeValue(const JobCodeOps* ops, uint64_t handle, uint32_t item,
 std::span<const JobCodeItemRow> JobCodeItemRows() { return kItems; }
 
 uint32_t ClearJobInfoFieldByKind(SettingsSession* s, uint32_t kind) {
-  // TODO: the printer-setup services own this clearing; it comes whole with their work.
   const ItemRow* row = kind <= kLastAuthenticationItem ? FindItem(kind) : nullptr;
   if (!row || !row->setting) return kJobCodeUnknownItem;
   if (IsAuthenticationItem(kind) && !IsFeatureAvailable(s, 0, 0)) return 0;
@@ -362,6 +361,14 @@ int QueryJobCodeItemForPrinter(HANDLE printer, uint32_t item, uint32_t kind, voi
   FreeMem(name);
   FreeMem(info);
   return answer;
+}
+
+const JobCodeOps* OpenJobCodeOps(const SettingsSession* s, uint64_t* handle, uint16_t* version) {
+  const JobCodeLibrary* lib = Library(s);
+  if (!lib || !lib->handle || !lib->ops) return nullptr;
+  if (handle) *handle = lib->handle;
+  if (version) *version = lib->version;
+  return lib->ops;
 }
 
 void ReleaseJobCode(SettingsSession* s) {

@@ -83,6 +83,10 @@ int QueryJobCodeItemForPrinter(HANDLE printer, uint32_t item, uint32_t kind, voi
 // QueryJobCodeItemBytes - the buffer size the callers of QueryJobCodeItemForPrinter give for an item.
 uint32_t QueryJobCodeItemBytes(uint32_t item);
 
+// OpenJobCodeOps - the operation table of the session's open handle, with the handle and the interface version;
+// null (nothing written) while no handle is open.
+const JobCodeOps* OpenJobCodeOps(const SettingsSession* s, uint64_t* handle, uint16_t* version);
+
 // ReleaseJobCode - closes what the session holds open and frees its connection (session end).
 void ReleaseJobCode(SettingsSession* s);
 

@@ -1,5 +1,5 @@
 // Printer set-up services the entry points and sheets call: the first-use check, rename, clean-up, printer
-// initialisation, display defaults, bidirectional state, job code, user code and printer-data values.
+// initialisation, display defaults, bidirectional state and printer-data values (job code and user code beside).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include "record/session.h"
 #include "data_folder.h"
 #include "display_defaults.h"
+#include "job_info.h"
+#include "user_code.h"
 
 namespace hlcs::ui {
 
@@ -37,7 +39,6 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRI
                               const DRIVER_INFO_3W* info3);
 // The steps of a driver conversion.
 int CheckPrinterByName(const char16_t* printerName);
-int SyncJobCodeAtSetup(SettingsSession* s);
 int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
 int HasInstallerPresetsForPrinter(const char16_t* printerName);
 int HasDriverIniPresets(const char16_t* printerName, HANDLE printer);
@@ -59,14 +60,6 @@ void RestoreBidiStateFromIni(SettingsSession* s);
 int RewriteBidiFlag(SettingsSession* s);
 void DeleteIniBidiSection(SettingsSession* s);
 int QueryDeviceOnRequest(SettingsSession* s, HWND owner);
-
-// Job code and user code.
-int JobCodeReadItems(SettingsSession* s, uint32_t mask);
-int CallJobCodeNotify(SettingsSession* s, int code);
-int IsJobCodeWriteBlocked(SettingsSession* s);
-void SetUserCodeProviderFlags(SettingsSession* s);
-void SaveProviderUserCodeAtClose(SettingsSession* s);
-void ClearJobInfoFieldsIfEnabled(SettingsSession* s, uint32_t mask);
 
 // Printer-data values of the sheets.
 int WritePermission(HANDLE printer, DWORD value, DWORD size);

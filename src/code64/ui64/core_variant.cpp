@@ -2,7 +2,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/ansi_text.h"
 #include "base/file_names.h"
 #include "base/memory.h"
 #include "core_variant.h"
@@ -23,7 +22,6 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/language.h"
-#include "storage/user_code_memory.h"
 #include "win/windows.h"
 
 namespace hlcs::ui {
@@ -171,6 +169,13 @@ int JobCodeStoreIfEnabled(SettingsSession* s, uint32_t mask) {
   return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Write, mask));
 }
 int JobCodeCloseIfEnabled(SettingsSession* s) { return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Close, 0)); }
+// The reset also marks the user code as not the provider's.
+int JobCodeResetIfEnabled(SettingsSession* s) {
+  return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Nothing, 0));
+}
+int JobCodeClearIfEnabled(SettingsSession* s, uint32_t mask) {
+  return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Clear, mask));
+}
 
 void RunControlCommand(SettingsSession* s, uint16_t code) {
   if (!s || !s->work) return;

@@ -1,17 +1,15 @@
 // Job-information fields kept in step with the printer data and the job-code library, and the job-code steps of
 // printer set-up, the sheets and document start.
-#include "setup/job_info.h"
+#include "job_info.h"
 
 #include <cstring>
 
 #include "base/memory.h"
-#include "core_variant.h"
+#include "../core_variant.h"
 #include "jobcode_abi.h"
 #include "record/access.h"
 #include "record/features.h"
-#include "setup/driver_paths.h"
-#include "setup/entry_helpers.h"
-#include "setup/user_code.h"
+#include "user_code.h"
 #include "storage/identity.h"
 #include "storage/language.h"
 #include "storage/loaded_library.h"
@@ -27,7 +25,7 @@ using namespace core;
 
 const JobInfoField kJobInfoFieldTable[kJobInfoFieldCount] = {
 #define JOB_INFO_FIELD(mask, kind, setting) {mask, kind, setting},
-#include "setup/tables/job_info_fields.def"
+#include "tables/job_info_fields.def"
 #undef JOB_INFO_FIELD
 };
 
@@ -194,11 +192,6 @@ uint32_t GetSessionJobCodeAttribute(SettingsSession* s, uint32_t id, uint32_t* b
   return ops->JobCodeGetAttribute(handle, id, 1, kJobCodeKindDword, buffer, sizeof *buffer, &needed);
 }
 
-int JobCodeResetIfEnabled(SettingsSession* s) { return IsJobFeatureSwitchOn() ? RequestJobCodeReset(s) : 0; }
-int JobCodeClearIfEnabled(SettingsSession* s, uint32_t mask) {
-  return IsJobFeatureSwitchOn() ? RequestJobCodeClear(s, mask) : 0;
-}
-
 int ProbeJobCodePrinter(SettingsSession* s) {
   if (!IsJobFeatureSwitchOn()) return 1;
   // A handle the session holds open keeps its library: it is neither loaded again nor let go here.
@@ -254,7 +247,7 @@ void UpdateJobCodeLibrary(HANDLE printer) {
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   if (name && info) {
     char16_t path[kPathChars] = {};
-    GetDriverDirFilePath(printer, path, kJobCodeLibraryFile);
+    DriverDirFile(path, kPathChars, kJobCodeLibraryFile, printer);
     LoadedLibrary module(path);
     auto get = module.Entry<PFN_JCGetInterface>(kJCGetInterfaceExport);
     auto dispose = module.Entry<PFN_JCDisposeInterface>(kJCDisposeInterfaceExport);

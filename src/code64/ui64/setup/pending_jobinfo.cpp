@@ -1,5 +1,5 @@
 // Least forms of other set-up work's services, until that work lands.
-#include "setup/pending_jobinfo.h"
+#include "pending_jobinfo.h"
 
 namespace hlcs::ui {
 

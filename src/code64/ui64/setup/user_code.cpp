@@ -1,15 +1,15 @@
 // The user code: the print server's code from printer data, a registered provider library's code, and the
 // per-user INI that remembers the last code of each printer.
-#include "setup/user_code.h"
+#include "user_code.h"
 
 #include <cstring>
 
 #include "base/ansi_text.h"
 #include "base/memory.h"
-#include "core_variant.h"
+#include "../core_variant.h"
 #include "record/access.h"
 #include "record/features.h"
-#include "setup/pending_jobinfo.h"
+#include "pending_jobinfo.h"
 #include "storage/files.h"
 #include "storage/identity.h"
 #include "storage/ini.h"

@@ -2,21 +2,14 @@
 // printer set-up, the sheets and document start.
 #include "job_info.h"
 
-#include <cstring>
-
-#include "base/memory.h"
 #include "../core_variant.h"
 #include "jobcode_abi.h"
 #include "record/access.h"
 #include "record/features.h"
-#include "user_code.h"
-#include "storage/identity.h"
 #include "storage/language.h"
-#include "storage/loaded_library.h"
-#include "storage/paths.h"
 #include "storage/printer_data.h"
-#include "storage/printer_info.h"
 #include "storage/setting_fields.h"
+#include "user_code.h"
 #include "win/windows.h"
 
 namespace hlcs::ui {
@@ -31,9 +24,6 @@ const JobInfoField kJobInfoFieldTable[kJobInfoFieldCount] = {
 
 namespace {
 
-// The interface versions asked of the job-code library at document start, in order, ended by 0.
-constexpr WORD kDocumentStartVersions[] = {kJobCodeInterfaceOps, 0};
-constexpr uint32_t kPrinterNameChars = 261;
 // Attribute 9's bit: the authentication user name may not be written.
 constexpr uint32_t kUserNameLocked = kJobCodeLockAuthUserName;
 // Access modes of the attribute read and of the authentication read at document start.
@@ -243,42 +233,16 @@ int IsJobCodeWriteBlocked(SettingsSession* s) {
 
 void UpdateJobCodeLibrary(HANDLE printer) {
   if (!IsJobFeatureSwitchOn() || !IsFeatureAvailable(nullptr, FunctionGroup::First, 0)) return;
-  auto* name = static_cast<char16_t*>(AllocZero(kPrinterNameChars * sizeof(char16_t)));
-  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
-  if (name && info) {
-    char16_t path[kPathChars] = {};
-    DriverDirFile(path, kPathChars, kJobCodeLibraryFile, printer);
-    LoadedLibrary module(path);
-    auto get = module.Entry<PFN_JCGetInterface>(kJCGetInterfaceExport);
-    auto dispose = module.Entry<PFN_JCDisposeInterface>(kJCDisposeInterfaceExport);
-    const void* table = nullptr;
-    WORD version = 0;
-    DWORD rc = ERROR_NOT_SUPPORTED;
-    for (const WORD* v = kDocumentStartVersions; get && dispose && *v && rc != 0; ++v) {
-      version = *v;
-      rc = get(version, &table);
-    }
-    const auto* ops = static_cast<const JobCodeOps*>(table);
-    JOBCODE_HANDLE handle = 0;
-    if (rc == 0 && ops && version >= kJobCodeInterfaceOps &&
-        ops->JobCodeOpen(GetResolvedPrinterNameOf(printer, name, kPrinterNameChars, info), &handle) == 0) {
-      DWORD attribute = 0, needed = 0;
-      ops->JobCodeSetAccessMode(handle, kAccessAttributes, 0);
-      if (ops->JobCodeGetAttribute(handle, kJobCodeAttributeItemLocks, 1, kJobCodeKindDword, &attribute,
-                                   sizeof attribute, &needed) != 0)
-        attribute = 0;
-      ops->JobCodeSetAccessMode(handle, 0, kAccessAttributes);
-      if (attribute & kUserNameLocked) {
+  UsePrinterJobCodeHandle(
+      printer,
+      [](const JobCodeOps* ops, uint64_t handle, void*) {
+        if (!(ReadJobCodeItemLocks(ops, handle) & kUserNameLocked)) return;
+        DWORD needed = 0;
         ops->JobCodeSetAccessMode(handle, kAccessAuthentication, 0);
         ops->JobCodeGetItem(handle, kJobCodeItemAuthUserName, kJobCodeKindText, nullptr, 0, &needed);
         ops->JobCodeSetAccessMode(handle, 0, kAccessAuthentication);
-      }
-      ops->JobCodeClose(handle);
-    }
-    if (rc == 0 && table) dispose(table);
-  }
-  FreeMem(info);
-  FreeMem(name);
+      },
+      nullptr);
 }
 
 int ReadAuthenticationMode(HANDLE printer, uint32_t* value) {

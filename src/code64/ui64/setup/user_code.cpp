@@ -27,12 +27,6 @@ using namespace core;
 
 namespace {
 
-constexpr char16_t kUserCodeIni[] = u"TV00C170.ini";
-constexpr char16_t kRecentSection[] = u"TALVO UserCode";
-constexpr char16_t kUseKey[] = u"UserCode";
-constexpr char16_t kCodeKey[] = u"UserCodeString";
-constexpr char16_t kFixKey[] = u"UserCodeFIX";
-constexpr char16_t kRecentKey[] = u"MRUUserCode";
 constexpr uint32_t kServerCodeBytes = 9;    // up to 8 ANSI characters and a zero
 constexpr uint32_t kProviderCodeBytes = 32;
 constexpr uint32_t kProviderPathBytes = 1025;
@@ -78,16 +72,16 @@ struct UserCodeIni {
   ~UserCodeIni() { FreeMem(path); }
   bool Open(SettingsSession* s) {
     section = GetPrinterName(s);
-    return path && section && DataFolderFile(s, path, kPathChars, kUserCodeIni) && path[0];
+    return path && section && DataFolderFile(s, path, kPathChars, kUserCodeIniFile) && path[0];
   }
 };
 
 // WriteNoCode - the INI's "no code" state of the printer, and an empty most recent code.
 void WriteNoCode(const UserCodeIni& ini) {
-  IniWriteString(ini.section, kUseKey, u"0", ini.path);
-  IniWriteString(ini.section, kCodeKey, u"", ini.path);
-  IniWriteString(ini.section, kFixKey, u"0", ini.path);
-  IniWriteString(kRecentSection, kRecentKey, u"", ini.path);
+  IniWriteString(ini.section, kUserCodeUseKey, u"0", ini.path);
+  IniWriteString(ini.section, kUserCodeTextKey, u"", ini.path);
+  IniWriteString(ini.section, kUserCodeFixKey, u"0", ini.path);
+  IniWriteString(kUserCodeRecentSection, kUserCodeRecentKey, u"", ini.path);
 }
 
 LibrarySessionState* Provider(SettingsSession* s) { return SessionState(s); }
@@ -223,11 +217,11 @@ int WriteUserCodeMemory(SettingsSession* s) {
   if (!ini.Open(s)) return 1;
   char16_t code[kCodeChars] = {};
   ReadCodeText(s, Setting::pdmLogCode, code);
-  WriteNumber(ini.section, kUseKey, GetSetting(s, Setting::pdmLogCodeUse), ini.path);
-  IniWriteString(ini.section, kCodeKey, code, ini.path);
+  WriteNumber(ini.section, kUserCodeUseKey, GetSetting(s, Setting::pdmLogCodeUse), ini.path);
+  IniWriteString(ini.section, kUserCodeTextKey, code, ini.path);
   SetSetting(s, Setting::pdmUserCodeFIX, code[0] ? 1 : 0);
-  IniWriteString(ini.section, kFixKey, code[0] ? u"1" : u"0", ini.path);
-  IniWriteString(kRecentSection, kRecentKey, code, ini.path);
+  IniWriteString(ini.section, kUserCodeFixKey, code[0] ? u"1" : u"0", ini.path);
+  IniWriteString(kUserCodeRecentSection, kUserCodeRecentKey, code, ini.path);
   return 1;
 }
 
@@ -241,16 +235,16 @@ int SyncUserCodeIni(SettingsSession* s) {
       SetSetting(s, Setting::pdmLogCodeUse, 0);
       WriteCodeText(s, Setting::pdmLogCode, u"");
     }
-    IniWriteString(ini.section, kUseKey, u"0", ini.path);
-    IniWriteString(ini.section, kFixKey, u"0", ini.path);
+    IniWriteString(ini.section, kUserCodeUseKey, u"0", ini.path);
+    IniWriteString(ini.section, kUserCodeFixKey, u"0", ini.path);
     return 1;
   }
   if (GetSetting(s, Setting::pdmPrintLog) != 0) {
     ReadCodeText(s, Setting::pdmLogCode, code);
-    IniWriteString(ini.section, kUseKey, u"1", ini.path);
-    IniWriteString(ini.section, kFixKey, u"1", ini.path);
-    IniWriteString(ini.section, kCodeKey, code, ini.path);
-    if (code[0]) IniWriteString(kRecentSection, kRecentKey, code, ini.path);
+    IniWriteString(ini.section, kUserCodeUseKey, u"1", ini.path);
+    IniWriteString(ini.section, kUserCodeFixKey, u"1", ini.path);
+    IniWriteString(ini.section, kUserCodeTextKey, code, ini.path);
+    if (code[0]) IniWriteString(kUserCodeRecentSection, kUserCodeRecentKey, code, ini.path);
     return 1;
   }
   if (!FileExists(ini.path)) {
@@ -258,26 +252,26 @@ int SyncUserCodeIni(SettingsSession* s) {
     return 1;
   }
   char16_t use[kCodeChars] = {}, recent[kCodeChars] = {};
-  IniGetString(ini.section, kUseKey, u"", use, kCodeChars, ini.path);
-  IniGetString(kRecentSection, kRecentKey, u"", recent, kCodeChars, ini.path);
+  IniGetString(ini.section, kUserCodeUseKey, u"", use, kCodeChars, ini.path);
+  IniGetString(kUserCodeRecentSection, kUserCodeRecentKey, u"", recent, kCodeChars, ini.path);
   const bool a = use[0] != 0, b = recent[0] != 0;
   const char16_t* installerIni = GetInstallerIniPath(s);
   const bool c = a && installerIni && FileExists(installerIni) && InstallerSetUserCode(s);
   if (!a && b) {
     SetSetting(s, Setting::pdmLogCodeUse, 0);
     WriteCodeText(s, Setting::pdmLogCode, recent);
-    IniWriteString(ini.section, kUseKey, u"0", ini.path);
-    IniWriteString(ini.section, kCodeKey, recent, ini.path);
-    IniWriteString(ini.section, kFixKey, u"0", ini.path);
+    IniWriteString(ini.section, kUserCodeUseKey, u"0", ini.path);
+    IniWriteString(ini.section, kUserCodeTextKey, recent, ini.path);
+    IniWriteString(ini.section, kUserCodeFixKey, u"0", ini.path);
   } else if (!a) {
     WriteNoCode(ini);
   } else if (!c) {
-    IniGetString(ini.section, kCodeKey, u"", code, kCodeChars, ini.path);
-    IniWriteString(ini.section, kUseKey, u"0", ini.path);
+    IniGetString(ini.section, kUserCodeTextKey, u"", code, kCodeChars, ini.path);
+    IniWriteString(ini.section, kUserCodeUseKey, u"0", ini.path);
     SetSetting(s, Setting::pdmLogCodeUse, 0);
     WriteCodeText(s, Setting::pdmLogCode, code);
-    IniWriteString(ini.section, kFixKey, u"0", ini.path);
-    if (code[0]) IniWriteString(kRecentSection, kRecentKey, code, ini.path);
+    IniWriteString(ini.section, kUserCodeFixKey, u"0", ini.path);
+    if (code[0]) IniWriteString(kUserCodeRecentSection, kUserCodeRecentKey, code, ini.path);
   }
   return 1;
 }

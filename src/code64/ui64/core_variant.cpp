@@ -2,7 +2,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/ansi_text.h"
 #include "base/file_names.h"
 #include "base/memory.h"
 #include "core_variant.h"
@@ -23,7 +22,6 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/language.h"
-#include "storage/user_code_memory.h"
 #include "win/windows.h"
 
 namespace hlcs::ui {
@@ -51,8 +49,8 @@ bool HelpLetters(const SettingsSession* s, char16_t out[3]) {
   return true;
 }
 
-// TODO: the DrvInstSet job-information transfer (installer INI, job-code library) comes with printer setup.
-void AfterDeviceSettingsLoaded(SettingsSession*) {}
+// A full open hands the job information an installer left for the printer to the job-code library.
+void AfterDeviceSettingsLoaded(SettingsSession* s) { HandOverInstallerJobInfo(s); }
 
 LibrarySessionState* CreateSessionState(SettingsSession*) {
   auto* state = static_cast<LibrarySessionState*>(AllocZero(sizeof(LibrarySessionState)));
@@ -98,18 +96,6 @@ int16_t GetDriverHelpLanguageId(SettingsSession* s) {
 
 int ApplyApplicationSettingsBlock(SettingsSession* s, SettingsRecord* incoming) {
   return ApplyRequestBlock(s, incoming);
-}
-
-int JobInfoKindOfBit(int bitIndex) {
-  static constexpr int kKinds[14] = {1, 2, 3, 4, 5, 6, 7, 8, 256, 257, 258, 9, 10, 11};
-  return bitIndex >= 0 && bitIndex < 14 ? kKinds[bitIndex] : 0;
-}
-
-// TODO: each selected kind is loaded from printer data with the job-information work of printer setup.
-int LoadJobInfoFields(SettingsSession* s, uint32_t mask) {
-  for (int bit = 0; s && bit < 14; ++bit)
-    if (mask & (1u << bit)) (void)JobInfoKindOfBit(bit);
-  return 0;
 }
 
 void SetFontSubstList(SettingsSession* s, int16_t count, void* newTable) {
@@ -166,25 +152,6 @@ int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value) {
   return 1;
 }
 
-int LoadJobInfoField(SettingsSession* s, HANDLE printer, SettingRow* row) {
-  if (!s || !row || !row->desc->name) return 0;
-  uint8_t bytes[64] = {};
-  unsigned size = row->Size();
-  if (size > sizeof bytes) return 0;
-  DWORD type = 0, needed = 0;
-  DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(row->desc->name)), &type, bytes,
-                             size, &needed);
-  if (rc != ERROR_SUCCESS || needed == 0) return 0;
-  if (IsAddressType(row->Type())) {
-    WriteSetting(s, row, reinterpret_cast<uintptr_t>(bytes));  // the field's width, zero-filled past the value
-  } else {
-    uint64_t v = 0;
-    std::memcpy(&v, bytes, needed < 8 ? needed : 8);  // little-endian of the field's width
-    WriteSetting(s, row, v);
-  }
-  return 1;
-}
-
 void ShowWarningWithText(SettingsSession* s, HWND owner, UINT messageId, const char16_t* text) {
   ui::ShowWarningWithText(s, owner, static_cast<uint16_t>(messageId), text);
 }
@@ -202,31 +169,12 @@ int JobCodeStoreIfEnabled(SettingsSession* s, uint32_t mask) {
   return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Write, mask));
 }
 int JobCodeCloseIfEnabled(SettingsSession* s) { return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Close, 0)); }
-
-namespace {
-// A printer-data value of at most size bytes; false when missing.
-bool PrinterData(HANDLE printer, const char16_t* name, void* out, DWORD size) {
-  DWORD type = 0, needed = 0;
-  return GetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(name)), &type,
-                         static_cast<LPBYTE>(out), size, &needed) == ERROR_SUCCESS &&
-         needed > 0;
+// The reset also marks the user code as not the provider's.
+int JobCodeResetIfEnabled(SettingsSession* s) {
+  return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Nothing, 0));
 }
-}  // namespace
-
-int ReadServerUserCode(SettingsSession* s) {
-  if (!s || !s->work) return 0;
-  if (s->work->connectionState == 1) return 0;
-  uint8_t serverUse = 0;
-  if (!PrinterData(s->printer, u"ServerUse", &serverUse, 1) || serverUse == 0) return LoadUserCodeMemory(s);
-  uint8_t use = 0;
-  PrinterData(s->printer, u"UserCodeUse", &use, 1);
-  SetSetting(s, Setting::pdmLogCodeUse, use);
-  char code[10] = {};
-  PrinterData(s->printer, u"UserCode", code, 9);
-  char16_t wide[10];
-  AnsiToWide(code, 9, wide, 10);
-  WriteSettingString(s, FindSettingById(s, Setting::pdmLogCode), wide);
-  return 1;
+int JobCodeClearIfEnabled(SettingsSession* s, uint32_t mask) {
+  return static_cast<int>(DoJobCodeRequest(s, JobCodeMode::Clear, mask));
 }
 
 void RunControlCommand(SettingsSession* s, uint16_t code) {

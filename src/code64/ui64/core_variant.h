@@ -3,6 +3,8 @@
 
 #include "record/variant.h"
 #include "session_state.h"
+#include "setup/job_info.h"
+#include "setup/user_code.h"
 
 namespace hlcs::ui {
 
@@ -19,21 +21,12 @@ const char16_t* GetPrinterSectionName(core::SettingsSession* s, const PRINTER_IN
 const char16_t* GetInstallerIniPath(core::SettingsSession* s);
 int IsDrvInstSet(const char16_t* iniPath, const char16_t* section);
 int SetDrvInstSet(const char16_t* iniPath, const char16_t* section, int value);
-// The job-information kind of each mask bit (bits 1 ... 8192), in bit order.
-int JobInfoKindOfBit(int bitIndex);
-int LoadJobInfoFields(core::SettingsSession* s, uint32_t mask);
-int LoadJobInfoField(core::SettingsSession* s, HANDLE printer, core::SettingRow* row);
 void SetFontSubstList(core::SettingsSession* s, int16_t count, void* newTable);
 void ShowWarningWithText(core::SettingsSession* s, HWND owner, UINT messageId, const char16_t* text);
 int ShowWarningByIdAlt(core::SettingsSession* s, HWND owner, UINT messageId);
 // SaveQualitySetByKey, SaveQualitySetByIndex - the quality group into a set's file and its name into the list.
 int SaveQualitySetByKey(core::SettingsSession* s, const char16_t* key);
 int SaveQualitySetByIndex(core::SettingsSession* s, int n);
-int JobCodeOpenIfEnabled(core::SettingsSession* s);
-int JobCodeReadIfEnabled(core::SettingsSession* s, uint32_t mask);
-int JobCodeStoreIfEnabled(core::SettingsSession* s, uint32_t mask);
-int JobCodeCloseIfEnabled(core::SettingsSession* s);
-int ReadServerUserCode(core::SettingsSession* s);
 // CheckColorProfileFile - 1 when the file's header carries the printer's colour-profile signatures.
 int CheckColorProfileFile(const char16_t* path);
 // RunControlCommand - the paper commands (Rate, PaperFreeSize, PrintFreeSize) bring the paper settings in step,

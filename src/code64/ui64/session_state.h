@@ -97,6 +97,15 @@ struct hlcs::core::LibrarySessionState {
   // What the installer's keys left for the default settings file (setup/installer_presets.h).
   uint8_t installerSetUserCode;  // 1 when the installer set or cleared the user code
   uint8_t installerAuthBits;     // InstallerAuth bits
+  // The user-code provider while it is loaded (setup/user_code.h): its module, three entries and handle; the
+  // code it gave and the user code that code stands in for.
+  HMODULE providerModule;
+  void* providerOpen;
+  void* providerClose;
+  void* providerGetCode;
+  ULONG_PTR providerHandle;
+  char providerCode[32];
+  char replacedLogCode[32];
 };
 
 namespace hlcs::ui {

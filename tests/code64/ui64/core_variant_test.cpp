@@ -150,9 +150,9 @@ TEST_F(UiVariantPrinter, ServerUserCodeIsReadFromPrinterData) {
 TEST_F(UiVariantPrinter, JobInfoFieldLoadsUnderTheFieldName) {
   uint16_t copies = 7;
   Data(u"dmCopies", &copies, 2);
-  EXPECT_EQ(hlcs::ui::LoadJobInfoField(s_, printer_, FindSettingById(s_, 12)), 1);
+  EXPECT_EQ(hlcs::ui::LoadJobInfoField(printer_, s_, FindSettingById(s_, 12)), 1);
   EXPECT_EQ(GetSetting(s_, 12), 7u);
-  EXPECT_EQ(hlcs::ui::LoadJobInfoField(s_, printer_, FindSettingById(s_, 14)), 0);  // no value
+  EXPECT_EQ(hlcs::ui::LoadJobInfoField(printer_, s_, FindSettingById(s_, 14)), 0);  // no value
 }
 
 TEST_F(UiVariantPrinter, WarningsAndTheInstallerIniPath) {

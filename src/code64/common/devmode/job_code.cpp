@@ -120,7 +120,6 @@ uint32_t ReadJobCodeValue(const JobCodeOps* ops, uint64_t handle, uint32_t item,
 std::span<const JobCodeItemRow> JobCodeItemRows() { return kItems; }
 
 uint32_t ClearJobInfoFieldByKind(SettingsSession* s, uint32_t kind) {
-  // TODO: the printer-setup services own this clearing; it comes whole with their work.
   const ItemRow* row = kind <= kLastAuthenticationItem ? FindItem(kind) : nullptr;
   if (!row || !row->setting) return kJobCodeUnknownItem;
   if (IsAuthenticationItem(kind) && !IsFeatureAvailable(s, 0, 0)) return 0;
@@ -270,16 +269,19 @@ uint32_t WriteJobCodeItem(SettingsSession* s, uint32_t item, uint32_t mode) {
   return lib->ops->JobCodeSetItem(lib->handle, item, kJobCodeKindText, text, row->chars * sizeof(char16_t));
 }
 
+uint32_t ReadJobCodeItemLocks(const JobCodeOps* ops, uint64_t handle) {
+  ops->JobCodeSetAccessMode(handle, kJobCodeAccessAttributes, 0);
+  DWORD value = 0, needed = 0;
+  if (ops->JobCodeGetAttribute(handle, kJobCodeAttributeItemLocks, 1, kJobCodeKindDword, &value, sizeof value,
+                               &needed) != 0)
+    value = 0;
+  ops->JobCodeSetAccessMode(handle, 0, kJobCodeAccessAttributes);
+  return value;
+}
+
 uint32_t GetJobCodeItemAttributes(SettingsSession* s) {
   JobCodeLibrary* lib = Library(s);
-  if (!lib || !lib->handle || !lib->ops) return 0;
-  lib->ops->JobCodeSetAccessMode(lib->handle, kJobCodeAccessAttributes, 0);
-  DWORD value = 0, needed = 0;
-  if (lib->ops->JobCodeGetAttribute(lib->handle, kJobCodeAttributeItemLocks, 1, kJobCodeKindDword, &value,
-                                    sizeof value, &needed) != 0)
-    value = 0;
-  lib->ops->JobCodeSetAccessMode(lib->handle, 0, kJobCodeAccessAttributes);
-  return value;
+  return lib && lib->handle && lib->ops ? ReadJobCodeItemLocks(lib->ops, lib->handle) : 0;
 }
 
 uint32_t DoJobCodeRequest(SettingsSession* s, uint32_t mode, uint32_t mask) {
@@ -334,11 +336,10 @@ uint32_t QueryJobCodeItemBytes(uint32_t item) {
   }
 }
 
-int QueryJobCodeItemForPrinter(HANDLE printer, uint32_t item, uint32_t kind, void* buffer, uint32_t bufferBytes) {
-  if (!buffer || bufferBytes < sizeof(char16_t)) return 0;
+int UsePrinterJobCodeHandle(HANDLE printer, JobCodeHandleUse use, void* context) {
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   auto* name = static_cast<char16_t*>(AllocZero(261 * sizeof(char16_t)));
-  int answer = 0;
+  int used = 0;
   if (info && name) {
     char16_t path[kPathChars] = {};
     DriverDirFile(path, kPathChars, kJobCodeLibraryFile, printer);
@@ -350,10 +351,8 @@ int QueryJobCodeItemForPrinter(HANDLE printer, uint32_t item, uint32_t kind, voi
       GetResolvedPrinterNameOf(printer, name, 261, info);
       JOBCODE_HANDLE handle = 0;
       if (ops->JobCodeOpen(name, &handle) == 0) {
-        DWORD needed = 0;
-        uint32_t rc = ops->JobCodeGetItem(handle, item, kind, nullptr, 0, &needed);
-        if (rc != kJobCodeNoValue && needed != 0)
-          answer = ReadJobCodeValue(ops, handle, item, kind, static_cast<uint8_t*>(buffer), bufferBytes, needed) == 0;
+        use(ops, handle, context);
+        used = 1;
         ops->JobCodeClose(handle);
       }
       dispose(ops);
@@ -361,7 +360,37 @@ int QueryJobCodeItemForPrinter(HANDLE printer, uint32_t item, uint32_t kind, voi
   }
   FreeMem(name);
   FreeMem(info);
-  return answer;
+  return used;
+}
+
+int QueryJobCodeItemForPrinter(HANDLE printer, uint32_t item, uint32_t kind, void* buffer, uint32_t bufferBytes) {
+  if (!buffer || bufferBytes < sizeof(char16_t)) return 0;
+  struct Query {
+    uint32_t item, kind;
+    void* buffer;
+    uint32_t bufferBytes;
+    int answer;
+  } query{item, kind, buffer, bufferBytes, 0};
+  UsePrinterJobCodeHandle(
+      printer,
+      [](const JobCodeOps* ops, uint64_t handle, void* context) {
+        Query& q = *static_cast<Query*>(context);
+        DWORD needed = 0;
+        uint32_t rc = ops->JobCodeGetItem(handle, q.item, q.kind, nullptr, 0, &needed);
+        if (rc != kJobCodeNoValue && needed != 0)
+          q.answer = ReadJobCodeValue(ops, handle, q.item, q.kind, static_cast<uint8_t*>(q.buffer), q.bufferBytes,
+                                      needed) == 0;
+      },
+      &query);
+  return query.answer;
+}
+
+const JobCodeOps* OpenJobCodeOps(const SettingsSession* s, uint64_t* handle, uint16_t* version) {
+  const JobCodeLibrary* lib = Library(s);
+  if (!lib || !lib->handle || !lib->ops) return nullptr;
+  if (handle) *handle = lib->handle;
+  if (version) *version = lib->version;
+  return lib->ops;
 }
 
 void ReleaseJobCode(SettingsSession* s) {

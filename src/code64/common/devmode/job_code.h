@@ -77,11 +77,21 @@ uint32_t WriteJobCodeItem(SettingsSession* s, uint32_t item, uint32_t mode);
 // GetJobCodeItemAttributes - attribute 9 of the session's open handle (bit 0x100: the authentication items
 // may not be written); 0 on failure or without a handle.
 uint32_t GetJobCodeItemAttributes(SettingsSession* s);
+// ReadJobCodeItemLocks - attribute 9 of an open handle, read in the attribute access mode (0 when it fails).
+uint32_t ReadJobCodeItemLocks(const JobCodeOps* ops, uint64_t handle);
+// UsePrinterJobCodeHandle - without a session: the library loaded for the printer, a handle opened for its resolved
+// name and use(ops, handle, context) run, then all let go again; 1 when use ran.
+using JobCodeHandleUse = void (*)(const JobCodeOps* ops, uint64_t handle, void* context);
+int UsePrinterJobCodeHandle(HANDLE printer, JobCodeHandleUse use, void* context);
 // QueryJobCodeItemForPrinter - one item of a printer without a session, into buffer (bufferBytes bytes, a
 // text always ended by a zero within them); 1 when it was read.
 int QueryJobCodeItemForPrinter(HANDLE printer, uint32_t item, uint32_t kind, void* buffer, uint32_t bufferBytes);
 // QueryJobCodeItemBytes - the buffer size the callers of QueryJobCodeItemForPrinter give for an item.
 uint32_t QueryJobCodeItemBytes(uint32_t item);
+
+// OpenJobCodeOps - the operation table of the session's open handle, with the handle and the interface version;
+// null (nothing written) while no handle is open.
+const JobCodeOps* OpenJobCodeOps(const SettingsSession* s, uint64_t* handle, uint16_t* version);
 
 // ReleaseJobCode - closes what the session holds open and frees its connection (session end).
 void ReleaseJobCode(SettingsSession* s);

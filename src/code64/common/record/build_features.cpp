@@ -1,4 +1,4 @@
-// The build's fixed feature set; a test build of the core compiles this file alone with more features on.
+// The build's fixed feature set and switches; a test build of the core compiles this file alone with more on.
 #include "record/features.h"
 
 namespace hlcs::core {
@@ -33,7 +33,16 @@ constexpr FeatureSet kBuildFeatures;
 
 }  // namespace
 
-// Alone in its file, so that a test build's copy replaces it whole.
+// The user-code switch is off in every delivered library; a test build turns it on with HLCS_TEST_USER_CODE_SWITCH.
+int IsUserCodeSwitchOn() {
+#ifdef HLCS_TEST_USER_CODE_SWITCH
+  return 1;
+#else
+  return 0;
+#endif
+}
+
+// Alone in its file with the switch above, so that a test build's copy replaces both.
 int IsBuildFeature(int n) {
   if (n < 0 || n >= 128) return 0;
   return (kBuildFeatures.words[n / 32] >> (n % 32)) & 1;

@@ -13,7 +13,6 @@ int IsFeatureAvailable(const SettingsSession*, int group, int) {
   return group >= FunctionGroup::First && group <= FunctionGroup::Last ? 1 : 0;
 }
 
-int IsUserCodeSwitchOn() { return 0; }
 int IsJobFeatureSwitchOn() { return 1; }
 
 }  // namespace hlcs::core

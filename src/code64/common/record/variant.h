@@ -78,7 +78,7 @@ struct CoreVariant {
   int (*isDrvInstSet)(const char16_t* iniPath, const char16_t* section) = nullptr;
   int (*setDrvInstSet)(const char16_t* iniPath, const char16_t* section, int value) = nullptr;
   int (*loadJobInfoFields)(SettingsSession* s, uint32_t mask) = nullptr;
-  int (*loadJobInfoField)(SettingsSession* s, HANDLE printer, SettingRow* row) = nullptr;
+  int (*loadJobInfoField)(HANDLE printer, SettingsSession* s, SettingRow* row) = nullptr;
   void (*setFontSubstList)(SettingsSession* s, int16_t count, void* newTable) = nullptr;
   void (*showWarningWithText)(SettingsSession* s, HWND owner, UINT messageId, const char16_t* text) = nullptr;
   int (*showWarningByIdAlt)(SettingsSession* s, HWND owner, UINT messageId) = nullptr;

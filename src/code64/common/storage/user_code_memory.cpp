@@ -16,12 +16,6 @@
 namespace hlcs::core {
 namespace {
 
-constexpr char16_t kUserCodeIni[] = u"TV00C170.ini";
-constexpr char16_t kRecentSection[] = u"TALVO UserCode";
-constexpr char16_t kUseKey[] = u"UserCode";
-constexpr char16_t kCodeKey[] = u"UserCodeString";
-constexpr char16_t kFixKey[] = u"UserCodeFIX";
-constexpr char16_t kRecentKey[] = u"MRUUserCode";
 constexpr uint32_t kCodeChars = 260;
 constexpr int kCodeBytes = 8;  // the code settings' text, without its zero
 
@@ -64,26 +58,26 @@ int LoadUserCodeMemory(SettingsSession* s) {
   Buffers b;
   if (!b) return 0;
   const char16_t* section = GetPrinterName(s);
-  if (!section || !DataFolderFile(s, b.path, kPathChars, kUserCodeIni) || !b.path[0]) return 1;
+  if (!section || !DataFolderFile(s, b.path, kPathChars, kUserCodeIniFile) || !b.path[0]) return 1;
   int use = 0;
   if (FileExists(b.path)) {
-    IniGetString(section, kUseKey, u"", b.code, kCodeChars, b.path);
+    IniGetString(section, kUserCodeUseKey, u"", b.code, kCodeChars, b.path);
     const bool own = b.code[0] != 0;
     b.code[0] = 0;
     if (own) {
-      use = IniGetInt(section, kUseKey, 0, b.path);
-      IniGetString(section, kCodeKey, u"", b.code, kCodeChars, b.path);
+      use = IniGetInt(section, kUserCodeUseKey, 0, b.path);
+      IniGetString(section, kUserCodeTextKey, u"", b.code, kCodeChars, b.path);
     } else {
-      IniGetString(kRecentSection, kRecentKey, u"", b.code, kCodeChars, b.path);
-      IniWriteString(section, kUseKey, u"0", b.path);
-      IniWriteString(section, kCodeKey, b.code, b.path);
+      IniGetString(kUserCodeRecentSection, kUserCodeRecentKey, u"", b.code, kCodeChars, b.path);
+      IniWriteString(section, kUserCodeUseKey, u"0", b.path);
+      IniWriteString(section, kUserCodeTextKey, b.code, b.path);
     }
   } else {
-    IniWriteString(section, kUseKey, u"0", b.path);
-    IniWriteString(section, kCodeKey, u"", b.path);
-    IniWriteString(kRecentSection, kRecentKey, u"", b.path);
+    IniWriteString(section, kUserCodeUseKey, u"0", b.path);
+    IniWriteString(section, kUserCodeTextKey, u"", b.path);
+    IniWriteString(kUserCodeRecentSection, kUserCodeRecentKey, u"", b.path);
   }
-  const int fix = IniGetInt(section, kFixKey, 0, b.path);
+  const int fix = IniGetInt(section, kUserCodeFixKey, 0, b.path);
   SetSetting(s, Setting::pdmLogCodeUse, static_cast<uint32_t>(use));
   WriteCode(s, Setting::pdmLogCode, b.code);
   WriteCode(s, Setting::pdmDllLogCode, b.code);

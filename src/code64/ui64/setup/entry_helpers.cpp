@@ -7,6 +7,7 @@
 
 #include "base/memory.h"
 #include "core_variant.h"
+#include "devmode/job_code.h"
 #include "devmode/public_devmode.h"
 #include "engine/page_tables.h"
 #include "model/model_image.h"
@@ -293,24 +294,25 @@ SettingsSession* CreateSessionWithMode(HANDLE printer, HANDLE second, uintptr_t 
 
 void ReleaseSessionWithMode(SettingsSession* s, int mode) { DestroySettingsSession(s, mode); }
 
-namespace {
-constexpr uint32_t kJobCodeReset = 0x30001, kJobCodeOpen = 0x10004, kJobCodeClose = 0x20008, kJobCodeRead = 256,
-                   kJobCodeStore = 512, kJobCodeClear = 1024;
-}  // namespace
-
+// The requests go to the job-code bridge of the settings storage.
 int RequestJobCodeReset(SettingsSession* s) {
-  const int answer = DoJobCodeRequest(s, kJobCodeReset, 0);
+  const int answer = static_cast<int>(core::DoJobCodeRequest(s, JobCodeMode::Nothing, 0));
   SetSetting(s, Setting::pdmUserCodeGet, 0);
   SetSetting(s, Setting::pdmUserCodeDLL, 0);
   return answer;
 }
-int RequestJobCodeOpen(SettingsSession* s) { return DoJobCodeRequest(s, kJobCodeOpen, 0); }
-int RequestJobCodeClose(SettingsSession* s) { return DoJobCodeRequest(s, kJobCodeClose, 0); }
-int RequestJobCodeRead(SettingsSession* s, uint32_t mask) { return DoJobCodeRequest(s, kJobCodeRead, mask); }
-int RequestJobCodeStore(SettingsSession* s, uint32_t mask) { return DoJobCodeRequest(s, kJobCodeStore, mask); }
-int RequestJobCodeClear(SettingsSession* s, uint32_t mask) { return DoJobCodeRequest(s, kJobCodeClear, mask); }
-
-// TODO: the requests reach the job-code library through the job-code bridge of the settings storage.
-int DoJobCodeRequest(SettingsSession*, uint32_t, uint32_t) { return 0; }
+int RequestJobCodeOpen(SettingsSession* s) { return static_cast<int>(core::DoJobCodeRequest(s, JobCodeMode::Open, 0)); }
+int RequestJobCodeClose(SettingsSession* s) {
+  return static_cast<int>(core::DoJobCodeRequest(s, JobCodeMode::Close, 0));
+}
+int RequestJobCodeRead(SettingsSession* s, uint32_t mask) {
+  return static_cast<int>(core::DoJobCodeRequest(s, JobCodeMode::Read, mask));
+}
+int RequestJobCodeStore(SettingsSession* s, uint32_t mask) {
+  return static_cast<int>(core::DoJobCodeRequest(s, JobCodeMode::Write, mask));
+}
+int RequestJobCodeClear(SettingsSession* s, uint32_t mask) {
+  return static_cast<int>(core::DoJobCodeRequest(s, JobCodeMode::Clear, mask));
+}
 
 }  // namespace hlcs::ui

@@ -75,7 +75,5 @@ int RequestJobCodeClose(SettingsSession* s);
 int RequestJobCodeRead(SettingsSession* s, uint32_t mask);
 int RequestJobCodeStore(SettingsSession* s, uint32_t mask);
 int RequestJobCodeClear(SettingsSession* s, uint32_t mask);
-// DoJobCodeRequest - one request of the job-code store; 0 when done.
-int DoJobCodeRequest(SettingsSession* s, uint32_t request, uint32_t mask);
 
 }  // namespace hlcs::ui

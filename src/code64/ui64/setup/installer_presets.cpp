@@ -21,7 +21,7 @@
 #include "setup/display_defaults.h"
 #include "setup/driver_paths.h"
 #include "setup/entry_helpers.h"
-#include "setup/pending_presets.h"
+#include "setup/job_info.h"
 #include "setup/printer_data_values.h"
 #include "setup/printer_setup.h"
 #include "setup/user_list_ops.h"

@@ -24,36 +24,6 @@ namespace hlcs::ui {
 
 using namespace core;
 
-namespace {
-
-// The settings of the job-information kinds that are cleared (kinds 1 to 6 and 8; 7 is the telephone line).
-constexpr struct {
-  int kind;
-  uint32_t settingId;
-} kJobInfoTexts[] = {{1, Setting::pdmUserCode}, {2, Setting::pdmOwnerName}, {3, Setting::pdmJOBPassword},
-                     {4, Setting::pdmUserID},   {5, Setting::pdmDocumentName}, {6, Setting::pdmTelNo},
-                     {8, Setting::pdmStoredPassword}, {9, Setting::wdmAuthenticationUserName},
-                     {10, Setting::wdmAuthenticationPassword}, {11, Setting::wdmAuthenticationNetworkKey}};
-constexpr int kJobInfoTelephoneLine = 7, kJobInfoFirstAuthentication = 9;
-constexpr int kJobInfoBits = 14;
-
-// ClearJobInfoFieldByKind - the job-information setting of a kind emptied; 0x20000001 for a kind without one.
-uint32_t ClearJobInfoFieldByKind(SettingsSession* s, int kind) {
-  if (kind == kJobInfoTelephoneLine) {
-    SetSetting(s, Setting::pdmTelLine, 0);
-    return 0;
-  }
-  for (const auto& k : kJobInfoTexts) {
-    if (k.kind != kind) continue;
-    if (kind >= kJobInfoFirstAuthentication && !IsFeatureAvailable(s, FunctionGroup::First, 0)) return 0;
-    WriteSettingString(s, FindSettingById(s, k.settingId), u"");
-    return 0;
-  }
-  return 0x20000001;
-}
-
-}  // namespace
-
 // TODO: the first-use check (connection re-import, per-user INI state, client-side-rendering repairs) comes with
 // printer initialisation; every printer counts as initialised until then.
 int EnsurePrinterInitialized(HANDLE, uint32_t, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return 1; }
@@ -118,8 +88,6 @@ int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
   return ok;
 }
 
-// TODO: the job-code store's set-up comes with the job-code bridge.
-int SyncJobCodeAtSetup(SettingsSession*) { return 1; }
 // TODO: the printer information comes with printer initialisation.
 void WritePrinterInformationIfNeeded(HANDLE, int, int, SettingsSession*, const PRINTER_INFO_2W*,
                                      const DRIVER_INFO_3W*) {}
@@ -143,24 +111,6 @@ void RestoreBidiStateFromIni(SettingsSession*) {}
 int RewriteBidiFlag(SettingsSession*) { return 0; }
 void DeleteIniBidiSection(SettingsSession*) {}
 int QueryDeviceOnRequest(SettingsSession*, HWND) { return 1; }
-
-// TODO: the job-code store is reached through the job-code bridge of the settings storage; no interface is open.
-int JobCodeReadItems(SettingsSession*, uint32_t) { return 0; }
-int CallJobCodeNotify(SettingsSession*, int) { return 0; }
-int IsJobCodeWriteBlocked(SettingsSession*) { return 0; }
-
-// No user-code provider is built in: both flags are 0.
-void SetUserCodeProviderFlags(SettingsSession* s) {
-  SetSetting(s, Setting::pdmUserCodeGet, 0);
-  SetSetting(s, Setting::pdmUserCodeDLL, 0);
-}
-void SaveProviderUserCodeAtClose(SettingsSession*) {}
-
-void ClearJobInfoFieldsIfEnabled(SettingsSession* s, uint32_t mask) {
-  if (!IsJobFeatureSwitchOn()) return;
-  for (int bit = 0; bit < kJobInfoBits; ++bit)
-    if (mask & (1u << bit)) ClearJobInfoFieldByKind(s, JobInfoKindOfBit(bit));
-}
 
 int WritePermission(HANDLE printer, DWORD value, DWORD size) {
   return SetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(u"Permission")), REG_DWORD,

@@ -1,5 +1,5 @@
 // Printer set-up services the entry points and sheets call: the first-use check, rename, clean-up, printer
-// initialisation, display defaults, bidirectional state, job code, user code and printer-data values.
+// initialisation, display defaults, bidirectional state and printer-data values (job code and user code beside).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include "display_defaults.h"
 #include "csr_cleanup.h"
 #include "installer_presets.h"
+#include "job_info.h"
+#include "user_code.h"
 
 namespace hlcs::ui {
 
@@ -31,7 +33,6 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRI
                               const DRIVER_INFO_3W* info3);
 // The steps of a driver conversion.
 int CheckPrinterByName(const char16_t* printerName);
-int SyncJobCodeAtSetup(SettingsSession* s);
 int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
 // RefreshUserLists - every user list of the printer rewritten in the current settings format; 1.
 int RefreshUserLists(HANDLE printer, SettingsSession* s);
@@ -50,14 +51,6 @@ void RestoreBidiStateFromIni(SettingsSession* s);
 int RewriteBidiFlag(SettingsSession* s);
 void DeleteIniBidiSection(SettingsSession* s);
 int QueryDeviceOnRequest(SettingsSession* s, HWND owner);
-
-// Job code and user code.
-int JobCodeReadItems(SettingsSession* s, uint32_t mask);
-int CallJobCodeNotify(SettingsSession* s, int code);
-int IsJobCodeWriteBlocked(SettingsSession* s);
-void SetUserCodeProviderFlags(SettingsSession* s);
-void SaveProviderUserCodeAtClose(SettingsSession* s);
-void ClearJobInfoFieldsIfEnabled(SettingsSession* s, uint32_t mask);
 
 // Printer-data values of the sheets.
 int WritePermission(HANDLE printer, DWORD value, DWORD size);

@@ -358,7 +358,28 @@ int DownloadServerDevmodeBlock(SettingsSession* s, uint8_t* buffer, uint8_t* ser
   return copied;
 }
 
-// TODO: the older server build's entry-time download is not part of this build (its feature is off).
+int DownloadServerSettings(SettingsSession* s) {
+  ServerSession session;
+  ServerSettingsLibrary* lib = session.get();
+  char16_t printer[kServerPathChars] = {};
+  CopyTextBounded(printer, kServerPathChars, GetPrinterName(s));
+  if (!lib || !printer[0] || !BindServerLibrary(lib, s)) return 0;
+  uint8_t type = AskServerType(lib, printer);
+  const bool suppressed = type == kServerTypeSuppressed;
+  if (suppressed) type = kServerTypeSettings;
+  if (!IsServerType(type)) return 0;
+  lib->serverType = type;
+  ServerNameToAnsi(lib);
+  if (lib->x.TMSaveInformationClear(reinterpret_cast<LPCWSTR>(printer), type) != 0 || suppressed) return 0;
+  const bool connected = lib->x.TMPrintConfigConnect(type, &lib->connection, lib->connectionData) == 0;
+  const int ok = connected && lib->x.TMClientOSType(lib->connection, type, &lib->serverOs) == 0 &&
+                 DownloadServerFileTable(lib, s) && ReloadDeviceSettingsFromServer(lib, s);
+  if (connected) lib->x.TMPrintConfigDisConnect(lib->connection, lib->connectionData, type);
+  return ok ? ApplyDownloadedFileTable(lib, s) : 0;
+}
+
+// TODO: the older server build's entry-time synchronisation (its feature is off in this build) only runs the
+// download; it would set "TascomConnection" on success.
 int SyncServerSettingsOnEntry(SettingsSession*) { return 0; }
 
 }  // namespace hlcs::ui

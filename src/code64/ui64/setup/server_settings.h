@@ -114,6 +114,9 @@ class ServerSession {
   ServerSettingsLibrary* lib_;
 };
 
+// DownloadServerSettings - the older server build's download: the file table, the device settings, then the
+// file table's after-download step; 1 on success.
+int DownloadServerSettings(SettingsSession* s);
 // SyncServerSettingsOnEntry - the older server build's entry-time synchronisation: not part of this build.
 int SyncServerSettingsOnEntry(SettingsSession* s);
 

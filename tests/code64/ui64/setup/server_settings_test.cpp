@@ -123,6 +123,17 @@ TEST_F(ServerPrinterTest, FileTransfers) {
   ASSERT_EQ(lib->x.TMPrintConfigDisConnect(lib->connection, lib->connectionData, 18), 0u);
 }
 
+TEST_F(ServerPrinterTest, TheOlderBuildsDownloadTakesTheFileTableAndTheDeviceSettings) {
+  ASSERT_TRUE(Serve(kServerTypeSettings));
+  EXPECT_EQ(DownloadServerSettings(s_), 1);
+  EXPECT_EQ(CallLogLines(kServerSettingsLibrary, "TMPrintConfigConnect 17").size(), 1u);
+  EXPECT_EQ(CallLogLines(kServerSettingsLibrary, "TMPrintConfigDisConnect").size(), 1u);
+  EXPECT_EQ(ReadHostFile(root_.Host("c/_hlcs/hlcs/TV00C171.ini")), "[Queue]\r\nBidiFlag=1\r\nBidiFunc=3\r\n");
+  ASSERT_TRUE(Serve(kServerTypeSuppressed));
+  EXPECT_EQ(DownloadServerSettings(s_), 0);
+  EXPECT_EQ(CallLogLines(kServerSettingsLibrary, "TMPrintConfigConnect 17").size(), 1u);  // stopped before it
+}
+
 TEST_F(ServerPrinterTest, APrinterNameThatFillsTheCapacityNamesNoDownloadFolder) {
   char16_t name[260];
   for (char16_t& c : name) c = u'?';

@@ -150,7 +150,7 @@ TEST_F(ServerSettingsLibrary, ServesTheServersFilesToLocalPaths) {
   DWORD size = 0;
   // Source paths compare without regard to case.
   EXPECT_EQ(0u, x_.TMRegFileGetSize(c, 18, "%SYSTEMDRIVE%\\_HLCS\\tv00c171.ini", 1, nullptr, &size));
-  EXPECT_EQ(22u, size);
+  EXPECT_EQ(21u, size);
   ASSERT_TRUE(CreateDirectoryW(u"C:\\_hlcs", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   EXPECT_EQ(0u, x_.TMGetDataFile(c, 18, "%SystemDrive%\\_hlcs\\TV00C171.ini", "%SystemDrive%\\_hlcs\\got.ini",
                                  nullptr, nullptr, size));
@@ -165,8 +165,12 @@ TEST_F(ServerSettingsLibrary, ServesTheServersFilesToLocalPaths) {
   std::memset(name, 'z', sizeof name);
   BYTE data[kServerDataBytes];
   EXPECT_EQ(kServerTypeSettingsDevmode, x_.TMGetServerType(u"Office", sizeof name, sizeof data, name, data));
-  EXPECT_EQ(0x5551u, name[0]);  // the raw bytes, no zero added
+  EXPECT_EQ(0x7551u, name[0]);  // the raw bytes, no zero added
   EXPECT_EQ(0x7a7au, name[1]);
+  EXPECT_EQ(0u, x_.TMPrintConfigDisConnect(c, nullptr, 18));
+  TM_CONNECTION again = nullptr;
+  ASSERT_EQ(0u, x_.TMPrintConfigConnectEx(18, &again, nullptr, data, nullptr));  // a connection takes the script
+  c = again;
   EXPECT_EQ(0u, x_.TMRegFileGetSize(c, 18, "%SystemDrive%\\_hlcs\\TV00C171.ini", 1, nullptr, &size));
   EXPECT_EQ(3u, size);
   EXPECT_EQ(0u, x_.TMDevmodeSize(c, 18, "Queue", &size));

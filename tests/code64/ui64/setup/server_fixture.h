@@ -35,6 +35,10 @@ class ServerPrinterTest : public SetupTest {
     core::ForgetPlatformAnswers();
     ASSERT_NO_FATAL_FAILURE(SetupTest::SetUp());
     ASSERT_TRUE(SetServerSettingsSwitch(1));
+    // The user's folder, as the user's first use makes it.
+    std::u16string user = core::GetUserIniPath(s_);
+    for (size_t i = 3; (i = user.find(u'\\', i)) != std::u16string::npos; ++i)
+      CreateDirectoryW(user.substr(0, i).c_str(), nullptr);
     ASSERT_TRUE(StartCallLog(kServerSettingsLibrary));
     ASSERT_TRUE(Serve(kServerTypeSettingsDevmode));
     std::string dm(1236, '\0');

@@ -21,11 +21,11 @@ TEST(ServerNames, InvalidCharactersAndPlainFileNames) {
   for (const Case& c : std::vector<Case>{{u"Office", 1, u"Office"},
                                          {u"\\\\SRV\\Queue?", 1, u"SRVQueue"},
                                          {u"a:b|<c>*\"/", 1, u"a:bc"},  // ':' is no invalid character
-                                         {std::u16string(9, u'?'), 0, std::u16string(9, u'?')}}) {
-    char16_t buffer[10] = {};
-    std::memcpy(buffer, c.name.data(), std::min<size_t>(c.name.size(), 10) * 2);
-    EXPECT_EQ(RemoveInvalidNameChars(buffer, 9), c.cleaned) << U8(c.name);
-    EXPECT_EQ(std::u16string(buffer, std::min<size_t>(c.after.size(), 10)), c.after);
+                                         {std::u16string(16, u'?'), 0, std::u16string(16, u'?')}}) {
+    char16_t buffer[17] = {};
+    std::memcpy(buffer, c.name.data(), c.name.size() * 2);
+    EXPECT_EQ(RemoveInvalidNameChars(buffer, 16), c.cleaned) << U8(c.name);
+    EXPECT_EQ(std::u16string(buffer), c.after);
   }
   for (const char16_t* bad : {u"", u".", u"..", u"a/b", u"C:x", u"a\\b", u"x\x01", u"a?"})
     EXPECT_EQ(IsPlainFileName(bad), 0) << U8(bad);

@@ -44,6 +44,14 @@ void BM_MergeOnOpenOnceMerged(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeOnOpenOnceMerged)->Unit(benchmark::kMicrosecond);
 
+// The test whether the printer is served at all, which the check runs first.
+void BM_ServerDownloadEnabled(benchmark::State& state) {
+  MergedPrinter m;
+  if (!m.s) return state.SkipWithError("no served printer");
+  for (auto _ : state) benchmark::DoNotOptimize(hlcs::ui::IsServerDownloadEnabled(m.s));
+}
+BENCHMARK(BM_ServerDownloadEnabled)->Unit(benchmark::kMicrosecond);
+
 // The one key of the copy the check reads.
 void BM_CopyKeyRead(benchmark::State& state) {
   MergedPrinter m;

@@ -105,7 +105,9 @@ void GetServerLibraryPathDirect(char16_t* buffer, uint32_t capacity) {
 }
 
 int IsServerDownloadEnabled(SettingsSession* s) {
-  return s && IsTerminalServerDriver(s->printer) && IsCommServiceLibraryInstalled(s) ? 1 : 0;
+  // The process's per-user answer, as the session's settings INI was chosen by it: probing the driver's library
+  // on every document session would cost a library load each time.
+  return s && IsTerminalServerDriverCached(s->printer, nullptr) && IsCommServiceLibraryInstalled(s) ? 1 : 0;
 }
 
 int IsServerDownloadEnabledDirect(HANDLE printer) {

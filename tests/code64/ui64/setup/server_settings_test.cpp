@@ -44,8 +44,11 @@ TEST_F(ServerPrinterTest, TheLibraryIsUsedOnlyInPerUserModeWithItsSwitch) {
   EXPECT_EQ(IsServerDownloadEnabled(s_), 0);
   ASSERT_TRUE(SetServerSettingsSwitch(1));
   HlcsSetMachineValue("terminal_server", "0");
+  EXPECT_EQ(IsServerDownloadEnabledDirect(printer_), 0);
+  core::ForgetPlatformAnswers();  // the session form keeps the process's first answer
   EXPECT_EQ(IsServerDownloadEnabled(s_), 0);
   HlcsSetMachineValue("terminal_server", "1");
+  core::ForgetPlatformAnswers();
   ASSERT_TRUE(RemoveSystemLibrary(kServerSettingsLibraryFile));
   EXPECT_EQ(IsServerLibraryEnabledDirect(), 0);
   uint8_t type = 9;

@@ -82,6 +82,26 @@ TEST_F(SettingsDownload, AType18PrinterDownloadsTheServersSettingsAndTheUserMerg
   FreeLibrary(ui);
 }
 
+// The merge as a user's document properties run it: through the printer's user-interface library.
+TEST_F(SettingsDownload, AUsersDocumentPropertiesMergeTheDownload) {
+  ASSERT_EQ(SyncServerSettings(s_), 1);
+  HMODULE ui = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\hlcsui.dll");
+  ASSERT_NE(ui, nullptr);
+  auto sheets = reinterpret_cast<PFN_DrvDocumentPropertySheets>(GetProcAddress(ui, "DrvDocumentPropertySheets"));
+  ASSERT_NE(sheets, nullptr);
+  std::u16string name = kPrinter;
+  std::vector<uint8_t> out(1236);
+  DOCUMENTPROPERTYHEADER header{sizeof header, 0, printer_, name.data(), nullptr,
+                                reinterpret_cast<DEVMODEW*>(out.data()), static_cast<DWORD>(out.size()),
+                                DM_OUT_BUFFER};
+  EXPECT_EQ(sheets(nullptr, reinterpret_cast<LPARAM>(&header)), 1);
+  FreeLibrary(ui);
+  EXPECT_EQ(PrinterValue(u"TascomIni"), 2u);
+  EXPECT_EQ(Ini(u"tascom", u"TascomFlg", CopyPath()), u"2");
+  EXPECT_EQ(Ini(core::GetPrinterSectionOfInfo(s_), u"PresetList0Name", UserIni()), u"Draft");
+  EXPECT_TRUE(Exists(DataFile(u"draft.rsd")));
+}
+
 TEST_F(SettingsDownload, AType19ServerGivesNothingButItsSavedInformationIsCleared) {
   ASSERT_TRUE(Serve(kServerTypeSuppressed));
   EXPECT_EQ(SyncServerSettings(s_), 0);

@@ -8,6 +8,7 @@
 
 #include "core_variant.h"
 #include "fuzz_printer.h"
+#include "fuzz_snapshot.h"
 #include "record/access.h"
 #include "session/process.h"
 #include "session/session_open.h"
@@ -21,6 +22,9 @@ using namespace hlcs::core;
 
 namespace {
 
+using hlcs::fuzz::Folded;
+using hlcs::fuzz::Under;
+
 SettingsSession* g_session = nullptr;
 std::u16string g_driverDir, g_dataFolder, g_model;
 std::string g_modelBytes;
@@ -28,35 +32,9 @@ std::map<std::u16string, uint64_t> g_before;
 constexpr char16_t kList[] = u"C:\\user\\name.lst";
 constexpr char16_t kBundleFolder[] = u"C:\\_hlcs\\hlcs\\20261212230531name";
 
-std::u16string Folded(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c += 32;
-  return s;
-}
-
-bool Under(const std::u16string& path, const std::u16string& folder) {
-  const std::u16string p = Folded(path), f = Folded(folder);
-  return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == u'\\');
-}
-
-// Every file of the machine but those of the data folder and the driver directory: path to size and write time.
-void Snapshot(const std::u16string& folder, std::map<std::u16string, uint64_t>& out) {
-  WIN32_FIND_DATAW fd{};
-  HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::u16string name(fd.cFileName);
-    if (name == u"." || name == u"..") continue;
-    const std::u16string path = folder + u"\\" + name;
-    if (Under(path, g_dataFolder) || Under(path, g_driverDir) || Folded(path) == Folded(kList)) continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      out[path + u"\\"] = 0;
-      Snapshot(path, out);
-    } else {
-      out[path] = (uint64_t(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow) ^ (uint64_t(fd.ftLastWriteTime.dwLowDateTime) << 20);
-    }
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
+// The files a run may change: the data folder's, the driver directory's and the list file.
+bool Skipped(const std::u16string& path) {
+  return Under(path, g_dataFolder) || Under(path, g_driverDir) || Folded(path) == Folded(kList);
 }
 
 void WriteWindowsFile(const std::u16string& path, const std::string& bytes) {
@@ -100,7 +78,7 @@ void Setup() {
   for (const char16_t* keep : {u"C:\\user\\name.rst", u"C:\\user\\keep.rsd", u"C:\\outside\\T0000001.rsb",
                                u"C:\\outside\\keep.rsd"})
     WriteWindowsFile(keep, "[us]\r\nkeep=1\r\n");
-  Snapshot(u"C:", g_before);
+  hlcs::fuzz::Snapshot(u"C:", g_before, Skipped);
 }
 
 // Part n of the input behind an optional well-formed start.
@@ -140,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hlcs::ui::DistributeBundleSections(g_session);
   hlcs::ui::DeleteBundle(u"C:\\user\\name.rst", g_session);
   std::map<std::u16string, uint64_t> after;
-  Snapshot(u"C:", after);
+  hlcs::fuzz::Snapshot(u"C:", after, Skipped);
   if (after != g_before) abort();
   return 0;
 }

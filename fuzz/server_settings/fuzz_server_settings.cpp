@@ -10,6 +10,7 @@
 
 #include "core_variant.h"
 #include "fuzz_printer.h"
+#include "fuzz_snapshot.h"
 #include "record/access.h"
 #include "session/process.h"
 #include "session/session_open.h"
@@ -25,6 +26,8 @@ using namespace hlcs::core;
 using namespace hlcs::standin::test;
 
 namespace {
+
+using hlcs::fuzz::Under;
 
 constexpr char16_t kPrinter[] = u"Fuzz";
 constexpr char16_t kServer[] = u"SRV";
@@ -48,39 +51,8 @@ HANDLE g_printer = nullptr;
 std::u16string g_dataFolder, g_userFolder;
 std::map<std::u16string, uint64_t> g_before;
 
-std::u16string Folded(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c += 32;
-  return s;
-}
-
-bool Under(const std::u16string& path, const std::u16string& folder) {
-  const std::u16string p = Folded(path), f = Folded(folder);
-  return p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == u'\\');
-}
-
 bool Allowed(const std::u16string& path) {
   return Under(path, g_dataFolder) || Under(path, g_userFolder) || Under(path, kScriptFolder);
-}
-
-// Every file of the machine outside the allowed folders: path to size and write time.
-void Snapshot(const std::u16string& folder, std::map<std::u16string, uint64_t>& out) {
-  WIN32_FIND_DATAW fd{};
-  HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::u16string name(fd.cFileName);
-    if (name == u"." || name == u"..") continue;
-    const std::u16string path = folder + u"\\" + name;
-    if (Allowed(path)) continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      out[path + u"\\"] = 0;
-      Snapshot(path, out);
-    } else {
-      out[path] = (uint64_t(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow) ^ (uint64_t(fd.ftLastWriteTime.dwLowDateTime) << 20);
-    }
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
 }
 
 void Setup() {
@@ -109,7 +81,7 @@ void Setup() {
   SetPrinterDataBinary(g_printer, &none, 4, u"TascomConnection");
   SetPrinterDataBinary(g_printer, &none, 4, u"TascomIni");
   SetPrinterDataBinary(g_printer, &none, 4, u"PresetRefresh");
-  Snapshot(u"C:", g_before);
+  hlcs::fuzz::Snapshot(u"C:", g_before, Allowed);
 }
 
 std::string Part(const uint8_t* data, size_t from, size_t to, bool prefixed, const char* prefix) {
@@ -156,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hlcs::ui::MergeServerSettingsOnOpen(g_session, nullptr, nullptr);
 
   std::map<std::u16string, uint64_t> after;
-  Snapshot(u"C:", after);
+  hlcs::fuzz::Snapshot(u"C:", after, Allowed);
   if (after != g_before) abort();
   return 0;
 }

@@ -360,12 +360,9 @@ int DownloadServerDevmodeBlock(SettingsSession* s, uint8_t* buffer, uint8_t* ser
   return copied;
 }
 
-int DownloadServerSettings(SettingsSession* s) {
-  ServerSession session;
-  ServerSettingsLibrary* lib = session.get();
-  char16_t printer[kServerPathChars] = {};
-  CopyTextBounded(printer, kServerPathChars, GetPrinterName(s));
-  if (!lib || !printer[0] || !BindServerLibrary(lib, s)) return 0;
+uint8_t StartServerDownload(ServerSettingsLibrary* lib, SettingsSession* s, const char16_t* printer, bool allEntries) {
+  if (!lib || !printer || !printer[0] || !(allEntries ? BindServerLibraryEx(lib, s) : BindServerLibrary(lib, s)))
+    return 0;
   uint8_t type = AskServerType(lib, printer);
   const bool suppressed = type == kServerTypeSuppressed;
   if (suppressed) type = kServerTypeSettings;
@@ -373,6 +370,16 @@ int DownloadServerSettings(SettingsSession* s) {
   lib->serverType = type;
   ServerNameToAnsi(lib);
   if (lib->x.TMSaveInformationClear(reinterpret_cast<LPCWSTR>(printer), type) != 0 || suppressed) return 0;
+  return type;
+}
+
+int DownloadServerSettings(SettingsSession* s) {
+  ServerSession session;
+  ServerSettingsLibrary* lib = session.get();
+  char16_t printer[kServerPathChars] = {};
+  CopyTextBounded(printer, kServerPathChars, GetPrinterName(s));
+  const uint8_t type = StartServerDownload(lib, s, printer, false);
+  if (!type) return 0;
   const bool connected = lib->x.TMPrintConfigConnect(type, &lib->connection, lib->connectionData) == 0;
   const int ok = connected && lib->x.TMClientOSType(lib->connection, type, &lib->serverOs) == 0 &&
                  DownloadServerFileTable(lib, s) && ReloadDeviceSettingsFromServer(lib, s);

@@ -114,6 +114,10 @@ class ServerSession {
   ServerSettingsLibrary* lib_;
 };
 
+// StartServerDownload - binds the library (all fifteen entry points or the older build's twelve), asks the
+// printer's server type (19 counts as 17 and stops the download) and has the server product clear what it saved
+// for the printer; the type to connect with, 0 to stop.
+uint8_t StartServerDownload(ServerSettingsLibrary* lib, SettingsSession* s, const char16_t* printer, bool allEntries);
 // DownloadServerSettings - the older server build's download: the file table, the device settings, then the
 // file table's after-download step; 1 on success.
 int DownloadServerSettings(SettingsSession* s);

@@ -226,14 +226,8 @@ int DownloadServerDevmode(SettingsSession* s) {
   ServerSettingsLibrary* lib = session.get();
   char16_t printer[kServerPathChars] = {};
   CopyTextBounded(printer, kServerPathChars, GetPrinterName(s));
-  if (!lib || !printer[0] || !BindServerLibraryEx(lib, s)) return 0;
-  uint8_t type = AskServerType(lib, printer);
-  const bool suppressed = type == kServerTypeSuppressed;
-  if (suppressed) type = kServerTypeSettings;
-  if (!IsServerType(type)) return 0;
-  lib->serverType = type;
-  ServerNameToAnsi(lib);
-  if (lib->x.TMSaveInformationClear(reinterpret_cast<LPCWSTR>(printer), type) != 0 || suppressed) return 0;
+  const uint8_t type = StartServerDownload(lib, s, printer, true);
+  if (!type) return 0;
   DWORD scratch = 0;
   const bool connected =
       lib->x.TMPrintConfigConnectEx(type, &lib->connection, lib->connectionData, lib->serverData, &scratch) == 0;

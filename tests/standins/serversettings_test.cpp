@@ -1,5 +1,5 @@
 // The server-settings stand-in: fifteen exports bound by name, answering for a printer from the
-// emulated print server's printer data and DEVMODE.
+// emulated print server's scripted printer data, DEVMODE and files.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,25 +21,16 @@ class ServerSettingsLibrary : public StandinTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StandinTest::SetUp());
     // The server's printer: a DEVMODE and two printer-data values.
-    std::u16string server = u"\\\\SRV1", queue = u"Queue", port = u"C:\\q.prn", driver = u"HLCS TV15C170";
-    std::vector<BYTE> dm(sizeof(DEVMODEW) + 16);
+    std::string dm(sizeof(DEVMODEW) + 16, '\0');
     auto* devmode = reinterpret_cast<DEVMODEW*>(dm.data());
     devmode->dmSize = sizeof(DEVMODEW);
     devmode->dmDriverExtra = 16;
     devmode->dmFields = DM_ORIENTATION;
     devmode->dmOrientation = 2;
-    PRINTER_INFO_2W add{};
-    add.pPrinterName = queue.data();
-    add.pPortName = port.data();
-    add.pDriverName = driver.data();
-    add.pDevMode = devmode;
-    HANDLE h = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&add));
-    ASSERT_NE(nullptr, h) << GetLastError();
-    DWORD flag = 1;
-    std::u16string bidiFlag = u"BidiFlag", other = u"Other";
-    ASSERT_EQ(0u, SetPrinterDataW(h, bidiFlag.data(), REG_BINARY, reinterpret_cast<LPBYTE>(&flag), 4));
-    ASSERT_EQ(0u, SetPrinterDataW(h, other.data(), REG_BINARY, reinterpret_cast<LPBYTE>(other.data()), 10));
-    ClosePrinter(h);
+    ASSERT_TRUE(ScriptServerPrinter(u"SRV1", u"Queue",
+                                    {.printerData = {{{kKey, "BidiFlag"}, std::string("\1\0\0\0", 4)},
+                                                     {{kKey, "Other"}, std::string(10, 'o')}},
+                                     .devmode = dm}));
     ASSERT_TRUE(ScriptServerOfPrinter(u"Office", {.type = kServerTypeSettingsDevmode, .server = u"SRV1", .printer = u"Queue"}));
   }
 
@@ -149,6 +140,46 @@ TEST_F(ServerSettingsLibrary, TheOtherExportsGiveTheirLeastAnswersAndFailOnReque
   EXPECT_EQ(0u, x_.TMGetPrinterDataSize(c, 18, "Queue", kKey, "BidiFlag", &size));
   EXPECT_EQ(1u, x_.TMPrintConfigDisConnect(c, nullptr, 18));
   ASSERT_TRUE(ScriptServerSettingsErrors({}));
+  EXPECT_EQ(0u, x_.TMPrintConfigDisConnect(c, nullptr, 18));
+}
+
+TEST_F(ServerSettingsLibrary, ServesTheServersFilesToLocalPaths) {
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  ASSERT_TRUE(ScriptServerFile(u"SRV1", u"%SystemDrive%\\_hlcs\\TV00C171.ini", "[Queue]\r\nBidiFlag=1\r\n"));
+  TM_CONNECTION c = Connect();
+  DWORD size = 0;
+  // Source paths compare without regard to case.
+  EXPECT_EQ(0u, x_.TMRegFileGetSize(c, 18, "%SYSTEMDRIVE%\\_HLCS\\tv00c171.ini", 1, nullptr, &size));
+  EXPECT_EQ(21u, size);
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\_hlcs", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(0u, x_.TMGetDataFile(c, 18, "%SystemDrive%\\_hlcs\\TV00C171.ini", "%SystemDrive%\\_hlcs\\got.ini",
+                                 nullptr, nullptr, size));
+  EXPECT_EQ(ReadHostFile(root_.Host("c/_hlcs/got.ini")), "[Queue]\r\nBidiFlag=1\r\n");
+  // A target folder that does not exist is not made.
+  EXPECT_NE(0u, x_.TMGetDataFile(c, 18, "%SystemDrive%\\_hlcs\\TV00C171.ini", "C:\\nowhere\\got.ini", nullptr,
+                                 nullptr, size));
+  // A broken server's sizes.
+  ASSERT_TRUE(ScriptServerOfPrinter(u"Office", {.server = u"SRV1", .printer = u"Queue", .nameBytes = "Qu",
+                                                .devmodeSize = 9, .fileSize = 3}));
+  WCHAR name[kServerPrinterNameBytes / 2];
+  std::memset(name, 'z', sizeof name);
+  BYTE data[kServerDataBytes];
+  EXPECT_EQ(kServerTypeSettingsDevmode, x_.TMGetServerType(u"Office", sizeof name, sizeof data, name, data));
+  EXPECT_EQ(0x7551u, name[0]);  // the raw bytes, no zero added
+  EXPECT_EQ(0x7a7au, name[1]);
+  EXPECT_EQ(0u, x_.TMPrintConfigDisConnect(c, nullptr, 18));
+  TM_CONNECTION again = nullptr;
+  ASSERT_EQ(0u, x_.TMPrintConfigConnectEx(18, &again, nullptr, data, nullptr));  // a connection takes the script
+  c = again;
+  EXPECT_EQ(0u, x_.TMRegFileGetSize(c, 18, "%SystemDrive%\\_hlcs\\TV00C171.ini", 1, nullptr, &size));
+  EXPECT_EQ(3u, size);
+  EXPECT_EQ(0u, x_.TMDevmodeSize(c, 18, "Queue", &size));
+  EXPECT_EQ(9u, size);
+  BYTE small[9];
+  EXPECT_EQ(0u, x_.TMDevmode(c, 18, "Queue", sizeof small, small));  // filled to the size asked, never more
+  ASSERT_TRUE(ScriptServerFile(u"SRV1", u"%SystemDrive%\\_hlcs\\TV00C171.ini", std::nullopt));
+  EXPECT_EQ(0u, x_.TMRegFileGetSize(c, 18, "%SystemDrive%\\_hlcs\\TV00C171.ini", 1, nullptr, &size));
+  EXPECT_EQ(0u, size);
   EXPECT_EQ(0u, x_.TMPrintConfigDisConnect(c, nullptr, 18));
 }
 

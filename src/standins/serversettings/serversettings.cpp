@@ -1,22 +1,26 @@
 // Stand-in of the server-settings library (the communication service): answers for a printer fed
-// by an emulated print server from that server printer's printer data and DEVMODE.
+// by an emulated print server from that server's scripted printer data, DEVMODE and files.
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <type_traits>
 
 #include "serversettings_abi.h"
 #include "serversettings_script.h"
 #include "standin_common.h"
 #include "win/kernel.h"
-#include "win/spooler.h"
+#include "win/file.h"
+#include "win/sysinfo.h"
 
 namespace hlcs::standin::serversettings {
 namespace {
 
 constexpr size_t kMaxAnsiName = MAX_PATH - 1;
+constexpr size_t kMaxServerFile = 1 << 20;
 constexpr char16_t kDefaultCsd[] = u"";
 
 // The script of a local printer: its server, its name there and the server's system.
@@ -24,6 +28,8 @@ struct ServerOfPrinter {
   DWORD type = kServerTypeNone;
   std::u16string localName, server, printer;
   OSVERSIONINFOW os{};
+  std::optional<std::vector<BYTE>> nameBytes;
+  std::optional<uint32_t> devmodeSize, fileSize;
 };
 
 ServerOfPrinter ReadServerOf(std::u16string_view localName) {
@@ -43,6 +49,9 @@ ServerOfPrinter ReadServerOf(std::u16string_view localName) {
   const std::string* csd = f.Find(kOsSection, kCsdKey);
   std::u16string text = csd ? Utf8ToWide(*csd) : kDefaultCsd;
   memcpy(s.os.szCSDVersion, text.c_str(), std::min<size_t>(text.size(), 127) * sizeof(WCHAR));
+  s.nameBytes = f.Bytes(kQuirksSection, kNameBytesKey);
+  s.devmodeSize = f.OptionalNumber(kQuirksSection, kDevmodeSizeKey);
+  s.fileSize = f.OptionalNumber(kQuirksSection, kFileSizeKey);
   return s;
 }
 
@@ -89,12 +98,17 @@ void PutText(std::u16string_view text, void* buffer, DWORD bytes) {
   memset(out + n * sizeof(WCHAR), 0, sizeof(WCHAR));
 }
 
-// ServerPrinter - the server printer a connection reaches, opened for use; null when it
-// cannot be opened (the last error tells why).
+// The server's file a source path names; false when the server has none.
+bool ServerFile(const std::u16string& server, std::u16string_view sourcePath, std::string& bytes) {
+  std::u16string path = EntryFilePath(kLibrary, ServerFilesGroup(server), ServerFileKey(sourcePath));
+  return !path.empty() && ReadWholeFile(path, kMaxServerFile, bytes);
+}
+
+// ServerPrinter - the scripted printer of the server a connection reaches; not loaded (error()
+// tells why) for an unknown connection, a bad name or a printer the server does not have.
 class ServerPrinter {
  public:
   ServerPrinter(TM_CONNECTION connection, LPCSTR serverPrinterName) {
-    std::u16string server, name;
     {
       State& s = Global();
       std::lock_guard<std::mutex> lock(s.mu);
@@ -103,42 +117,33 @@ class ServerPrinter {
         error_ = ERROR_INVALID_HANDLE;
         return;
       }
-      server = it->second->server;
+      of_ = *it->second;
     }
+    std::u16string name;
     if (!Ansi(serverPrinterName, name) || name.empty()) {
       error_ = ERROR_INVALID_PARAMETER;
       return;
     }
-    std::u16string full = u"\\\\" + server + u"\\" + name;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (!OpenPrinterW(full.data(), &h_, &defaults)) error_ = GetLastError();
+    if (!script_.Load(EntryFilePath(kLibrary, ServerGroup(of_.server), name))) error_ = ERROR_INVALID_PRINTER_NAME;
   }
-  ~ServerPrinter() {
-    if (h_) ClosePrinter(h_);
-  }
-  ServerPrinter(const ServerPrinter&) = delete;
-  ServerPrinter& operator=(const ServerPrinter&) = delete;
-  HANDLE get() const { return h_; }
-  DWORD error() const { return error_ ? error_ : ERROR_INVALID_PRINTER_NAME; }
+  bool ok() const { return error_ == 0; }
+  DWORD error() const { return error_; }
+  const ServerOfPrinter& of() const { return of_; }
 
-  // Devmode - the printer's DEVMODE bytes (none when it has no DEVMODE); 0 or an error code.
-  DWORD Devmode(std::vector<BYTE>& out) const {
-    out.clear();
-    DWORD needed = 0;
-    GetPrinterW(h_, 2, nullptr, 0, &needed);
-    std::vector<uint64_t> info(needed / sizeof(uint64_t) + 1);
-    if (!GetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return GetLastError();
-    const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
-    if (dm) {
-      const auto* p = reinterpret_cast<const BYTE*>(dm);
-      out.assign(p, p + dm->dmSize + dm->dmDriverExtra);
-    }
-    return ERROR_SUCCESS;
+  // Value - a printer-data value's bytes; false when the printer has none of that name.
+  bool Value(std::string_view key, std::string_view valueName, std::vector<BYTE>& out) const {
+    auto bytes = script_.Bytes(key, valueName);
+    if (!bytes) return false;
+    out = std::move(*bytes);
+    return true;
   }
+  // Devmode - the printer's DEVMODE bytes (none when it has no DEVMODE).
+  std::vector<BYTE> Devmode() const { return script_.Bytes(kDevmodeSection, kBytesKey).value_or(std::vector<BYTE>{}); }
 
  private:
-  HANDLE h_ = nullptr;
   DWORD error_ = 0;
+  ServerOfPrinter of_;
+  KeyFile script_;
 };
 
 // Value - reads a printer-data value of a server printer (size 0 and no buffer: only its size).
@@ -148,10 +153,36 @@ DWORD ReadValue(TM_CONNECTION connection, LPCSTR serverPrinterName, LPCSTR key, 
   std::u16string wideKey, wideValue;
   if (!Ansi(key, wideKey) || !Ansi(valueName, wideValue)) return ERROR_INVALID_PARAMETER;
   ServerPrinter printer(connection, serverPrinterName);
-  if (!printer.get()) return printer.error();
-  DWORD type = 0;
-  return GetPrinterDataExW(printer.get(), wideKey.c_str(), wideValue.c_str(), &type, static_cast<LPBYTE>(buffer), size,
-                           &needed);
+  if (!printer.ok()) return printer.error();
+  std::vector<BYTE> value;
+  if (!printer.Value(WideToUtf8(wideKey), WideToUtf8(wideValue), value)) return ERROR_FILE_NOT_FOUND;
+  needed = static_cast<DWORD>(value.size());
+  if (size < needed) return ERROR_MORE_DATA;
+  if (needed) memcpy(buffer, value.data(), needed);
+  return ERROR_SUCCESS;
+}
+
+// ConnectionOf - the server a connection reaches; false for an unknown connection.
+bool ConnectionOf(TM_CONNECTION connection, ServerOfPrinter& out) {
+  State& s = Global();
+  std::lock_guard<std::mutex> lock(s.mu);
+  auto it = s.connections.find(connection);
+  if (it == s.connections.end()) return false;
+  out = *it->second;
+  return true;
+}
+
+// LocalPath - a local path the server product is handed, with a leading "%SystemDrive%" resolved
+// to the Windows drive.
+std::u16string LocalPath(std::u16string path) {
+  static constexpr char16_t kDrive[] = u"%systemdrive%";
+  constexpr size_t n = sizeof kDrive / sizeof kDrive[0] - 1;
+  if (path.size() >= n && ServerFileKey(std::u16string_view(path).substr(0, n)) == kDrive) {
+    WCHAR windows[MAX_PATH] = {};
+    if (GetWindowsDirectoryW(windows, MAX_PATH) < 2) return {};
+    path.replace(0, n, std::u16string(windows, 2));
+  }
+  return path;
 }
 
 TM_CONNECTION Connect(const std::u16string& localName, LPBYTE connectionData) {
@@ -182,13 +213,17 @@ using namespace hlcs::standin::serversettings;
 
 HLCS_EXPORT DWORD WINAPI TMRegFileGetSize(TM_CONNECTION connection, BYTE type, LPCSTR sourcePath, DWORD flags,
                                           LPCSTR serverPrinterName, LPDWORD size) {
-  // The emulated servers hold no files yet: every file is one the server does not have.
+  // Size 0: the server has no such file.
   STANDIN_EXPORT_BODY(TMRegFileGetSize, {
     if (!size) return Logged(ERROR_INVALID_PARAMETER, "TMRegFileGetSize");
     *size = 0;
     std::u16string path;
-    Ansi(sourcePath, path);
-    return Logged(ERROR_SUCCESS, Words("TMRegFileGetSize", WideToUtf8(path), "size=0"));
+    ServerOfPrinter of;
+    if (!Ansi(sourcePath, path)) return Logged(ERROR_INVALID_PARAMETER, "TMRegFileGetSize");
+    if (!ConnectionOf(connection, of)) return Logged(ERROR_INVALID_HANDLE, "TMRegFileGetSize");
+    std::string bytes;
+    if (ServerFile(of.server, path, bytes)) *size = of.fileSize.value_or(static_cast<uint32_t>(bytes.size()));
+    return Logged(ERROR_SUCCESS, Words("TMRegFileGetSize", WideToUtf8(path), "size=" + std::to_string(*size)));
   });
 }
 
@@ -224,12 +259,12 @@ HLCS_EXPORT DWORD WINAPI TMDevmode(TM_CONNECTION connection, BYTE type, LPCSTR s
     std::string line = Words("TMDevmode", "size=" + std::to_string(size));
     if (!buffer) return Logged(ERROR_INVALID_PARAMETER, line);
     ServerPrinter printer(connection, serverPrinterName);
-    if (!printer.get()) return Logged(printer.error(), line);
-    std::vector<BYTE> dm;
-    if (DWORD rc = printer.Devmode(dm)) return Logged(rc, line);
+    if (!printer.ok()) return Logged(printer.error(), line);
+    std::vector<BYTE> dm = printer.Devmode();
     if (dm.empty()) return Logged(ERROR_FILE_NOT_FOUND, line);
-    if (size < dm.size()) return Logged(ERROR_INSUFFICIENT_BUFFER, line);
-    memcpy(buffer, dm.data(), dm.size());
+    // A server whose size answer lies fills what the caller said it has, never more.
+    if (size < dm.size() && !printer.of().devmodeSize) return Logged(ERROR_INSUFFICIENT_BUFFER, line);
+    memcpy(buffer, dm.data(), std::min<size_t>(size, dm.size()));
     return Logged(ERROR_SUCCESS, line);
   });
 }
@@ -239,11 +274,9 @@ HLCS_EXPORT DWORD WINAPI TMDevmodeSize(TM_CONNECTION connection, BYTE type, LPCS
     if (!size) return Logged(ERROR_INVALID_PARAMETER, "TMDevmodeSize");
     *size = 0;
     ServerPrinter printer(connection, serverPrinterName);
-    if (!printer.get()) return Logged(printer.error(), "TMDevmodeSize");
-    std::vector<BYTE> dm;
-    DWORD rc = printer.Devmode(dm);
-    *size = static_cast<DWORD>(dm.size());
-    return Logged(rc, "TMDevmodeSize size=" + std::to_string(*size));
+    if (!printer.ok()) return Logged(printer.error(), "TMDevmodeSize");
+    *size = printer.of().devmodeSize.value_or(static_cast<DWORD>(printer.Devmode().size()));
+    return Logged(ERROR_SUCCESS, "TMDevmodeSize size=" + std::to_string(*size));
   });
 }
 
@@ -262,8 +295,25 @@ HLCS_EXPORT DWORD WINAPI TMSaveDevmodeClear(LPCWSTR, BYTE) {
 
 HLCS_EXPORT DWORD WINAPI TMGetDataFile(TM_CONNECTION connection, BYTE type, LPCSTR sourcePath, LPCSTR targetPath,
                                        LPVOID reserved1, LPVOID reserved2, DWORD size) {
-  // The emulated servers hold no files yet.
-  STANDIN_EXPORT_BODY(TMGetDataFile, { return Logged(ERROR_FILE_NOT_FOUND, "TMGetDataFile"); });
+  // Copies the server's file to the local target (its folder must exist), as many bytes as asked.
+  STANDIN_EXPORT_BODY(TMGetDataFile, {
+    std::u16string source, target;
+    ServerOfPrinter of;
+    if (!Ansi(sourcePath, source) || !Ansi(targetPath, target)) return Logged(ERROR_INVALID_PARAMETER, "TMGetDataFile");
+    std::string line = Words("TMGetDataFile", WideToUtf8(source), WideToUtf8(target), "size=" + std::to_string(size));
+    if (!ConnectionOf(connection, of)) return Logged(ERROR_INVALID_HANDLE, line);
+    std::string bytes;
+    if (!ServerFile(of.server, source, bytes)) return Logged(ERROR_FILE_NOT_FOUND, line);
+    bytes.resize(std::min<size_t>(bytes.size(), size));
+    target = LocalPath(std::move(target));
+    FileHandle h(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.ok()) return Logged(GetLastError(), line);
+    DWORD written = 0;
+    if (!bytes.empty() && (!WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+                           written != bytes.size()))
+      return Logged(ERROR_WRITE_FAULT, line);
+    return Logged(ERROR_SUCCESS, line);
+  });
 }
 
 HLCS_EXPORT DWORD WINAPI TMPrintConfigDisConnect(TM_CONNECTION connection, LPBYTE connectionData, BYTE type) {
@@ -334,7 +384,10 @@ HLCS_EXPORT DWORD WINAPI TMGetServerType(LPCWSTR printerName, DWORD nameBytes, D
     ServerOfPrinter server = ReadServerOf(std::u16string_view(printerName, length));
     std::string line = Words("TMGetServerType", WideToUtf8(server.localName));
     if (server.type == kServerTypeNone) return Logged(kServerTypeNone, line);
-    PutText(server.printer, serverPrinterName, nameBytes);
+    if (server.nameBytes && serverPrinterName)
+      memcpy(serverPrinterName, server.nameBytes->data(), std::min<size_t>(server.nameBytes->size(), nameBytes));
+    else
+      PutText(server.printer, serverPrinterName, nameBytes);
     PutText(server.localName, serverData, dataBytes);
     State& s = Global();
     std::lock_guard<std::mutex> lock(s.mu);

@@ -20,7 +20,32 @@ bool ScriptServerOfPrinter(std::u16string_view localPrinter, const ServerOfPrint
       .Number(kMinorKey, server.osMinor)
       .Number(kBuildKey, server.osBuild)
       .Number(kPlatformKey, server.osPlatform);
+  w.Section(kQuirksSection);
+  if (server.nameBytes) w.Bytes(kNameBytesKey, std::vector<BYTE>(server.nameBytes->begin(), server.nameBytes->end()));
+  if (server.devmodeSize) w.Number(kDevmodeSizeKey, *server.devmodeSize);
+  if (server.fileSize) w.Number(kFileSizeKey, *server.fileSize);
   return WriteWholeFile(EntryFilePath(kLibrary, kPrinters, localPrinter), w.Text());
+}
+
+bool ScriptServerPrinter(std::u16string_view server, std::u16string_view printer,
+                         const ServerPrinterContents& contents) {
+  using namespace serversettings;
+  KeyFileWriter w;
+  std::string section;
+  for (const auto& [name, bytes] : contents.printerData) {
+    if (name.first != section) w.Section(section = name.first);
+    w.Bytes(name.second, std::vector<BYTE>(bytes.begin(), bytes.end()));
+  }
+  if (!contents.devmode.empty())
+    w.Section(kDevmodeSection).Bytes(kBytesKey, std::vector<BYTE>(contents.devmode.begin(), contents.devmode.end()));
+  return WriteWholeFile(EntryFilePath(kLibrary, ServerGroup(server), printer), w.Text());
+}
+
+bool ScriptServerFile(std::u16string_view server, std::u16string_view sourcePath, std::optional<std::string> bytes) {
+  using namespace serversettings;
+  std::u16string path = EntryFilePath(kLibrary, ServerFilesGroup(server), ServerFileKey(sourcePath));
+  if (path.empty()) return false;
+  return bytes ? WriteWholeFile(path, *bytes) : RemoveFile(path);
 }
 
 bool ScriptServerSettingsErrors(const std::map<std::string, DWORD>& errors) {

@@ -1,5 +1,6 @@
 // The bidirectional state between sessions: the INI section of the printer and the printer-data flag.
 #include "storage/bidi_state.h"
+#include "storage/printer_name_swap.h"
 
 #include <cstring>
 #include <string>
@@ -57,24 +58,6 @@ std::u16string Decimal(uint32_t value) {
   for (char c : std::to_string(value)) out += static_cast<char16_t>(c);
   return out;
 }
-
-// The printer's name swapped for another for the life of the object (the session's cached name comes back).
-class PrinterNameSwap {
- public:
-  PrinterNameSwap(SettingsSession* s, const char16_t* name) : s_(s) {
-    GetPrinterName(s);  // the own name is cached before it is put aside
-    std::memcpy(kept_, s->work->printerName, sizeof kept_);
-    SanitiseIniSection(name, s->work->printerName, kNameChars);
-  }
-  ~PrinterNameSwap() { std::memcpy(s_->work->printerName, kept_, sizeof kept_); }
-  PrinterNameSwap(const PrinterNameSwap&) = delete;
-  PrinterNameSwap& operator=(const PrinterNameSwap&) = delete;
-
- private:
-  static constexpr uint32_t kNameChars = sizeof(SessionWorkArea::printerName) / sizeof(char16_t);
-  SettingsSession* s_;
-  char16_t kept_[kNameChars];
-};
 
 bool SwitchValueOfBuild(const char16_t** value, const char16_t** library) {
   if (IsBuildFeature(BuildFeature::BidiCommunicationService)) {

@@ -5,7 +5,7 @@
 #include "record/features.h"
 #include "record/module_list.h"
 #include "session_state.h"
-#include "setup/server_settings.h"
+#include "setup/settings_download.h"
 
 namespace hlcs::ui {
 

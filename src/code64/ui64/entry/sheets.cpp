@@ -23,7 +23,7 @@
 #include "setup/entry_helpers.h"
 #include "setup/preset_lists.h"
 #include "setup/printer_setup.h"
-#include "setup/server_settings.h"
+#include "setup/settings_download.h"
 #include "setup/sheet_save.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
@@ -166,7 +166,7 @@ SettingsSession* OpenSheetSession(bool document, HANDLE printer, const EntryStep
   CheckSettingsRecord(s);
   if (renamed) FollowPrinterRename(s);
   if (document && IsBuildFeature(BuildFeature::BidiCommunicationService))
-    DownloadServerSettingsIni(s, entry.info2(), entry.info3());
+    MergeServerSettingsOnOpen(s, entry.info2(), entry.info3());
   if (renamed && entry.EnsureInitialized(1) != 1) return fail();
   ApplyDisplayLanguage(s);
   SetSetting(s, Setting::pdmTSE, ProbeTerminalServerDriver(printer, entry.info3()));
@@ -520,7 +520,7 @@ int MergeDocumentDevmode(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* 
   state->callerMode = header->fMode;
   state->callerOutBytes = callerOut;
   if (followRename) FollowPrinterRename(s);
-  if (IsBuildFeature(BuildFeature::BidiCommunicationService)) DownloadServerSettingsIni(s, info2, info3);
+  if (IsBuildFeature(BuildFeature::BidiCommunicationService)) MergeServerSettingsOnOpen(s, info2, info3);
   if (followRename && info2 && EnsurePrinterInitialized(header->hPrinter, 1, info2, info3) != 1) {
     CloseSettingsSession(s);
     return -1;

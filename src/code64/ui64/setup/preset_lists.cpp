@@ -165,6 +165,13 @@ int SavePresetFileByIndex(SettingsSession* s, int n) {
   return n >= 0 && n <= kLastPresetIndex ? SavePresetFileByKey(s, PresetKey(n).c_str()) : 0;
 }
 
+int SaveQualitySetFileByIndex(SettingsSession* s, int n) {
+  if (n < 0) return 0;
+  char16_t key[kKeyChars];
+  FormatUserQualityKey(key, n);
+  return SaveUserQualityByKey(s, key);
+}
+
 int LoadQualitySetNameByKey(SettingsSession* s, const char16_t* key) {
   if (!s || !s->record || !key) return 0;
   char16_t path[kPathChars + 1] = {}, rsr[kPathChars] = {}, rsq[kPathChars] = {};

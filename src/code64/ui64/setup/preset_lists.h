@@ -39,6 +39,8 @@ int SavePresetByIndex(SettingsSession* s, int n);
 // SavePresetFileByKey / SavePresetFileByIndex - the preset group into the entry's file, names left alone.
 int SavePresetFileByKey(SettingsSession* s, const char16_t* key);
 int SavePresetFileByIndex(SettingsSession* s, int n);
+// SaveQualitySetFileByIndex - the quality group into quality set n's file, its name left alone.
+int SaveQualitySetFileByIndex(SettingsSession* s, int n);
 // LoadQualitySetName / LoadQualitySetNameByKey - wdmUserSetName from "qualityname" of the quality set's rsq file.
 int LoadQualitySetName(SettingsSession* s, int n);
 int LoadQualitySetNameByKey(SettingsSession* s, const char16_t* key);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "serversettings_abi.h"
 
@@ -18,7 +19,25 @@ struct ServerOfPrinter {
   std::u16string server{};
   std::u16string printer{};
   DWORD osMajor = 10, osMinor = 0, osBuild = 19045, osPlatform = 2;
+  // Answers of a broken server product: the raw bytes of the name TMGetServerType gives (cut to
+  // the buffer, no zero added), and sizes TMDevmodeSize and TMRegFileGetSize give in place of the
+  // true ones.
+  std::optional<std::string> nameBytes{};
+  std::optional<DWORD> devmodeSize{}, fileSize{};
 };
+
+// What a printer of an emulated server holds: printer-data values (key, value name -> bytes) and
+// its DEVMODE (empty: none).
+struct ServerPrinterContents {
+  std::map<std::pair<std::string, std::string>, std::string> printerData{};
+  std::string devmode{};
+};
+
+// ScriptServerPrinter - the printer of that name on the emulated server (replaces what it held).
+bool ScriptServerPrinter(std::u16string_view server, std::u16string_view printer, const ServerPrinterContents& contents);
+// ScriptServerFile - the server's file that a source path (as the driver names it to the library,
+// e.g. "%SystemDrive%\_hlcs\TV00C171.ini") reaches; none removes it.
+bool ScriptServerFile(std::u16string_view server, std::u16string_view sourcePath, std::optional<std::string> bytes);
 
 // ScriptServerOfPrinter - the library answers for the local printer from this server.
 bool ScriptServerOfPrinter(std::u16string_view localPrinter, const ServerOfPrinter& server);

@@ -3,8 +3,6 @@
 
 #include <iterator>
 
-#include "engine/engine_helpers.h"
-#include "engine/page_tables.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
@@ -34,21 +32,6 @@ int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARA
 int StatusPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// The printer set-up page of the job-type feature: its tray captions are painted by the engine's caption painters,
-// those inside the option group whenever the group sees a message.
-// TODO: the page's buttons, print-area warning, paste check and caption move come with the job-type feature, as do
-// its other pages and the paper combos they serve.
-constexpr uint16_t kPageInit = 1010, kOptionGroup = 2159;
-constexpr uint16_t kOptionGroupCaptions[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
-
-int JobTypePageProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM, LPARAM, void*) {
-  if (!page || page->pageId != kPageInit) return 0;
-  if (!c || c->controlId != kOptionGroup) return PaintFirstEnabledControl(s, page, c, message);
-  for (uint16_t id : kOptionGroupCaptions)
-    if (UiControl* caption = ControlOf(page, id)) PaintFirstEnabledControl(s, page, caption, message);
-  return 0;
-}
-
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,

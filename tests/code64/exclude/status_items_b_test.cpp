@@ -236,7 +236,8 @@ TEST_F(ExtendedStatusItemsTest, SetsFailingAfterTheyBeganPutEverythingBack) {
   struct {
     uint32_t item, readItem;
   } cases[] = {{57, 57}, {76, 76}, {77, 77}, {78, 78}, {60, 54}};
-  for (auto [item, readItem] : cases) {
+  for (const auto& row : cases) {
+    const uint32_t item = row.item, readItem = row.readItem;  // named copies: the lambda below captures them
     const uint32_t before = Value(id, readItem);
     auto set = [&](uint32_t value) {
       // Items 57 and 76-78 take a value record; item 60 its mode in the same place.

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "exc_status_fields.h"
 #include "exclude/all_caps_fields.h"
 #include "exclude/status_records.h"
 #include "host_root.h"
@@ -185,46 +184,99 @@ uint32_t RecordVersion(uint32_t item, long long api) {
   return version;
 }
 
-// ShowFields - a status record by the fields its layout names; false for an item without one.
-bool ShowFields(uint32_t item, uint32_t version, const std::vector<uint8_t>& record) {
-  if (!version) return false;
-  printf("version=%u\n", version);
+// HasFields - the table names fields of the item.
+bool HasFields(uint32_t item) {
+  for (const auto& f : hlcs::exc::kStatusFields)
+    if (f.item == item) return true;
+  return false;
+}
+
+// Fields - the fields of an item's record that a record of `bytes` holds: those of its record version, or of its
+// record struct (version 0).
+template <class Fn>
+void ForEachField(uint32_t item, uint32_t version, size_t bytes, Fn fn) {
   for (const auto& f : hlcs::exc::kStatusFields) {
-    if (f.item != item || f.fromVersion > version || f.offset + f.bytes > record.size()) continue;
-    if (f.kind == hlcs::exc::U32) {
-      uint32_t v;
-      std::memcpy(&v, &record[f.offset], 4);
-      printf("%s=%u\n", f.name, v);
-    } else {
-      printf("%s=\"%.*s\"\n", f.name, static_cast<int>(strnlen(reinterpret_cast<const char*>(&record[f.offset]), f.bytes)),
-             reinterpret_cast<const char*>(&record[f.offset]));
-    }
+    if (f.item != item || f.fromVersion > (version ? version : 1)) continue;
+    if (f.offset + (f.kind == hlcs::exc::TEXT ? 1u : f.bytes) > bytes) continue;
+    fn(f);
   }
+}
+
+// ShowFields - a status record by the fields its layout names; false for an item without one. A versioned record
+// shows its version first; a record struct has its version among its fields.
+bool ShowFields(uint32_t item, uint32_t version, const std::vector<uint8_t>& record, int32_t size) {
+  if (!version && !HasFields(item)) return false;
+  if (version) printf("version=%u\n", version);
+  const size_t bytes = version ? record.size() : static_cast<size_t>(size);
+  ForEachField(item, version, bytes, [&](const hlcs::exc::StatusRecordField& f) {
+    const uint8_t* at = &record[f.offset];
+    switch (f.kind) {
+      case hlcs::exc::U32: {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        printf("%s=%u\n", f.name, v);
+        break;
+      }
+      case hlcs::exc::I32: {
+        int32_t v;
+        std::memcpy(&v, at, 4);
+        printf("%s=%d\n", f.name, v);
+        break;
+      }
+      case hlcs::exc::I16: {
+        int16_t v;
+        std::memcpy(&v, at, 2);
+        printf("%s=%d\n", f.name, v);
+        break;
+      }
+      case hlcs::exc::TEXT: {
+        const size_t room = std::min<size_t>(bytes - f.offset, f.bytes);
+        printf("%s=\"%.*s\"\n", f.name, static_cast<int>(strnlen(reinterpret_cast<const char*>(at), room)),
+               reinterpret_cast<const char*>(at));
+        break;
+      }
+    }
+  });
   return true;
 }
 
-// SetNamedField - NAME=VALUE into a record by its layout: a number, or a text that fits its field with a
-// terminator. 0 not a field of the layout, -1 a bad value, 1 set.
-int SetNamedField(uint32_t item, uint32_t version, std::vector<uint8_t>& record, const char* pair) {
+// SetNamedField - NAME=VALUE into a record by its layout: a number within its field's kind, or a text that fits its
+// field with a terminator. 0 not a field of the layout, -1 a bad value, 1 set.
+int SetNamedField(uint32_t item, uint32_t version, std::vector<uint8_t>& record, int32_t size, const char* pair) {
   const char* eq = strchr(pair, '=');
   if (!eq) return 0;
   const std::string name(pair, eq);
-  for (const auto& f : hlcs::exc::kStatusFields) {
-    if (f.item != item || f.fromVersion > version || name != f.name || f.offset + f.bytes > record.size()) continue;
-    if (f.kind == hlcs::exc::U32) {
-      long long v = 0;
-      if (!ParseNumber(eq + 1, &v) || v < INT32_MIN || v > UINT32_MAX) return -1;
+  const size_t bytes = version ? record.size() : static_cast<size_t>(size);
+  int answer = 0;
+  ForEachField(item, version, bytes, [&](const hlcs::exc::StatusRecordField& f) {
+    if (answer || name != f.name) return;
+    if (f.kind == hlcs::exc::TEXT) {
+      const size_t length = strlen(eq + 1);
+      if (length + 1 > f.bytes || f.offset + f.bytes > bytes) {
+        answer = -1;
+        return;
+      }
+      std::memset(&record[f.offset], 0, f.bytes);
+      std::memcpy(&record[f.offset], eq + 1, length);
+      answer = 1;
+      return;
+    }
+    long long v = 0;
+    const bool narrow = f.kind == hlcs::exc::I16;
+    if (!ParseNumber(eq + 1, &v) || v < (narrow ? INT16_MIN : INT32_MIN) || v > (narrow ? UINT16_MAX : UINT32_MAX)) {
+      answer = -1;
+      return;
+    }
+    if (narrow) {
+      const uint16_t u = static_cast<uint16_t>(v);
+      std::memcpy(&record[f.offset], &u, 2);
+    } else {
       const uint32_t u = static_cast<uint32_t>(v);
       std::memcpy(&record[f.offset], &u, 4);
-      return 1;
     }
-    const size_t length = strlen(eq + 1);
-    if (length + 1 > f.bytes) return -1;
-    std::memset(&record[f.offset], 0, f.bytes);
-    std::memcpy(&record[f.offset], eq + 1, length);
-    return 1;
-  }
-  return 0;
+    answer = 1;
+  });
+  return answer;
 }
 
 // ShowRecord - a status record by field: its version, then its 32-bit words (the value is word 1).
@@ -338,20 +390,14 @@ int Run(bool caps, int argc, char** argv) {
       int32_t result = api.GetStatus(session, id, record.data(), asked);
       if (layout) std::memcpy(record.data(), &layout, 4);
       for (const char* pair : pairs) {
-        // By the versioned layouts first, then by the declared record structs, then as words.
-        int named = layout ? SetNamedField(id, layout, record, pair) : 0;
-        if (!layout) {
-          const char* eq = strchr(pair, '=');
-          const int byField = eq ? hlcs::tool::SetStatusField(id, record.data(), size, std::string(pair, eq), eq + 1) : -1;
-          if (byField == 1) named = 1;
-          else if (byField == 0) named = -2;
-        }
+        // By the record's fields first, then as words.
+        const int named = SetNamedField(id, layout, record, size, pair);
         if (named == -1) {
           api.Disable(session);
           FreeLibrary(module);
           return UsageError(std::string("not a value of the field: '") + pair + "'");
         }
-        if (named == -2 || (named == 0 && !SetField(record, size, pair))) {
+        if (named == 0 && !SetField(record, size, pair)) {
           api.Disable(session);
           FreeLibrary(module);
           return UsageError(std::string("not a field of the record: '") + pair + "'");
@@ -368,7 +414,7 @@ int Run(bool caps, int argc, char** argv) {
         if (result != -1) result = api.GetStatus(session, id, record.data(), asked);
       }
       if (result >= 0 && !(result >= 4 || layout)) result = -1;
-      if (result != -1 && !ShowFields(id, layout, record) && !hlcs::tool::ShowStatusFields(id, record.data(), size))
+      if (result != -1 && !ShowFields(id, layout, record, size))
         ShowRecord(record, size);
       if (result == -1) code = kExitFailed;
     }

@@ -182,7 +182,7 @@ int GetCapsFilteredNameList(SettingsSession* s, char* names, uint32_t setting, i
   int got = GetCapsModelValueList(s, setting, values.p);
   if (got != count) return -1;
   const SettingRow* row = FindSettingById(s, setting);
-  const ValueCode* codes = row ? row->desc->codes : nullptr;
+  const ValueCode* codes = row ? row->codes : nullptr;
   int answer = count;
   for (int i = 0; i < count; ++i) {
     char* entry = names + static_cast<size_t>(i) * width;

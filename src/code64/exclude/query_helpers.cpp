@@ -76,6 +76,8 @@ DWORD ProbeCreate(const char16_t* path) {
 // Availability and nodes --------------------------------------------------------------------------------------------
 
 int IsApiSettingAvailable(SettingsSession* s, uint32_t id, uint32_t option, int flags) {
+  // A setting the model cannot describe (no model key) has no item to hide or deny it: the driver offers it.
+  if (const SettingRow* row = s && s->modelImage ? FindSettingById(s, id) : nullptr; row && !row->desc->key) return 1;
   if (!IsSettingOffered(s, id)) return 0;
   ModelItemRef node = FindSettingNodeForApi(s, id);
   if (!node) return 0;
@@ -198,7 +200,7 @@ uint8_t* LocateQualityDataField(SettingsSession*, const SettingRow* row, uint8_t
   unsigned block = row->Block();
   if (block < 1 || block > 3) return nullptr;
   // The landed record keeps its blocks at fixed bases; the offsets a copy carries are not trusted.
-  uint32_t offset = row->desc->offset;
+  uint32_t offset = row->offset;
   uint32_t size = row->Size() ? row->Size() : 1;
   if (offset + size > kBlockSize[block]) return nullptr;
   return buffer + kBlockBase[block] + offset;

@@ -108,6 +108,7 @@ int32_t SetUserCode(SettingsSession* s, const char* text) {
   const bool libraryHolds = QueryJobCodeItemForPrinter(s->printer, kJobCodeUserCodeItem, 1, held, sizeof held) == 1;
   WriteSettingString(s, FindSettingById(s, Setting::pdmUserCode), wide);
   if (!libraryHolds) {
+    JournalRememberedField(s, kJobFieldUserCode, Setting::pdmUserCode);
     StoreRememberedJobField(s, kJobFieldUserCode);
     return 1;
   }
@@ -318,6 +319,8 @@ int32_t AuthItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8_t*, int
     return -1;
   item::SetTextSetting(s, Setting::wdmAuthenticationUserName, r.name);
   item::SetTextSetting(s, Setting::wdmAuthenticationPassword, r.password);
+  JournalRememberedField(s, kJobFieldAuthName, Setting::wdmAuthenticationUserName);
+  JournalRememberedField(s, kJobFieldAuthPassword, Setting::wdmAuthenticationPassword);
   StoreRememberedJobField(s, kJobFieldAuthName);
   StoreRememberedJobField(s, kJobFieldAuthPassword);
   return 1;
@@ -373,6 +376,7 @@ int32_t NetworkKeyItemSet(SettingsSession* s, uint32_t, uint8_t* record, uint8_t
   }
   if (r.mode == 2) {
     if (!item::SetTextSetting(s, Setting::wdmAuthenticationNetworkKey, r.key)) return -1;
+    JournalRememberedField(s, kJobFieldNetworkKey, Setting::wdmAuthenticationNetworkKey);
     StoreRememberedJobField(s, kJobFieldNetworkKey);
   }
   return 1;

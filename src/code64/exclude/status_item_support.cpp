@@ -2,11 +2,15 @@
 // of a value with its function switched on.
 #include "status_item_support.h"
 
+#include <cstdint>
+
 #include "caps_items.h"
 #include "devmode_export.h"
 #include "record/access.h"
+#include "record/descriptor.h"
 #include "record/record.h"
 #include "rules/paper_sync.h"
+#include "rules/repair.h"
 #include "rules/validation.h"
 #include "win/windows.h"
 
@@ -14,8 +18,29 @@ namespace hlcs::exc {
 
 using namespace core;
 
+namespace {
+// FitsField - the value can be stored in the setting's numeric field as it is (texts and areas never).
+bool FitsField(const SettingRow* row, uint32_t value) {
+  const int32_t signedValue = static_cast<int32_t>(value);
+  const unsigned type = row->Type();
+  if (IsBitType(type)) return value <= 1;
+  switch (type) {
+    case kTypeI8: return signedValue >= INT8_MIN && signedValue <= INT8_MAX;
+    case kTypeI16: return signedValue >= INT16_MIN && signedValue <= INT16_MAX;
+    case kTypeU8: return value <= UINT8_MAX;
+    case kTypeU16: return value <= UINT16_MAX;
+    case kTypeU32a:
+    case kTypeU32: return true;
+    default: return false;
+  }
+}
+}  // namespace
+
 bool Allowed(SettingsSession* s, uint32_t id, uint32_t value) {
-  return IsSettingValueAllowed(s, id, static_cast<int32_t>(value)) == 1;
+  const int answer = IsSettingValueAllowed(s, id, static_cast<int32_t>(value));
+  if (answer != kCheckNoModelKey) return answer == 1;
+  const SettingRow* row = FindSettingById(s, id);
+  return row && FitsField(row, value) && IsValueKeptByRepair(s, id, static_cast<int32_t>(value)) != 0;
 }
 
 namespace {

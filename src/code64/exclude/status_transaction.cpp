@@ -352,13 +352,16 @@ void ReapplyForItem(SettingsSession* s, uint32_t item, const uint8_t* record) {
   }
 }
 
-// PropagateAfterSet - the model's rules and the public fields after a set; the changed-items bitmap.
-void PropagateAfterSet(SettingsSession* s, const StatusItemRow& row, const uint8_t* record, uint8_t* bitmap) {
-  if (!s->work || !s->work->saved) return;
+// PropagateAfterSet - the model's rules and the public fields after a set; the changed-items bitmap. False when
+// the chapter list cannot be copied to compare (the set then fails and rolls back).
+bool PropagateAfterSet(SettingsSession* s, const StatusItemRow& row, const uint8_t* record, uint8_t* bitmap) {
+  if (!s->work || !s->work->saved) return true;
+  // Without the copy the chapter list cannot be compared, and a set that was not carried through must not pass.
+  ChapterCopy before(s);
+  if (!before.ok) return false;
   const bool uiModeChange = GetSetting(s, Setting::pdmUIModeChange) == 1;
   if (uiModeChange) SetSetting(s, Setting::pdmUIModeChange, 0);
-  ChapterCopy before(s);
-  if (before.ok) {
+  {
     if (row.primary) ReapplySetting(s, row.primary);
     ReapplyForItem(s, row.id, record);
     JournalFieldStore(s, Setting::pdmPrnMethod, false);
@@ -399,6 +402,7 @@ void PropagateAfterSet(SettingsSession* s, const StatusItemRow& row, const uint8
     if (row.id == 67 || compare.result) SaveAllSettings(s);
   }
   if (uiModeChange) SetSetting(s, Setting::pdmUIModeChange, 1);
+  return true;
 }
 
 // Gate - the availability checks before the SET handler; the error code, or 0 to go on.
@@ -602,7 +606,10 @@ int32_t RunStatusSet(SettingsSession* s, const StatusItemRow* row, uint8_t* reco
     SetApiLastError(s, ApiError::Refused);
     if (row->set(s, item, record, bitmap, mode) != 1) break;
     SetApiLastError(s, before);
-    PropagateAfterSet(s, *row, record, bitmap);
+    if (!PropagateAfterSet(s, *row, record, bitmap)) {
+      SetApiLastError(s, ApiError::Internal);
+      break;
+    }
     if (bitmap && CapsAnswer(s, 34, nullptr) == 0) bitmap[ItemByte(18)] &= ~ItemMask(18);
     if (row->verify && row->verify(s, item, record, bitmap, mode) != 1) {
       SetApiLastError(s, ApiError::Refused);
@@ -691,7 +698,7 @@ DWORD FieldBitOf(uint32_t item) {
 int32_t ValueItemSet(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t*, int) {
   const uint32_t id = ValueSetting(item);
   const uint32_t value = RecordU32(record, 4);
-  if (!id || IsSettingValueAllowed(s, id, static_cast<int32_t>(value)) != 1) return -1;
+  if (!id || !Allowed(s, id, value)) return -1;
   if (item == 29 && !IsCompanionToolInstalled(s, kCompanionGatherDesk)) return -1;
   SetSetting(s, id, value);
   if (DWORD bit = FieldBitOf(item)) reinterpret_cast<DEVMODEW*>(s->record->bytes)->dmFields |= bit;

@@ -161,7 +161,7 @@ constexpr uint16_t kCustomOutputPaper = 1024;
 uint8_t* FieldOf(core::SettingsSession* s, uint32_t id, DevmodeBytes dm, const core::SettingRow** rowOut = nullptr) {
   const core::SettingRow* row = core::FindSettingById(s, id);
   if (!row || row->Block() != 1 || !dm.bytes) return nullptr;
-  uint32_t offset = row->desc->offset, size = row->Size();
+  uint32_t offset = row->offset, size = row->Size();
   if (uint64_t(offset) + size > dm.size) return nullptr;
   if (rowOut) *rowOut = row;
   return dm.bytes + offset;

@@ -7,6 +7,7 @@
 
 #include "exc_fixture.h"
 #include "hlcs/platform_test.h"
+#include "hlcs/security_test.h"
 #include "sample_model_fixtures.h"
 #include "status_records_b.h"
 
@@ -39,6 +40,11 @@ class ExtendedStatusItemsTest : public ExcTest {
     ChapterRecord r{};
     r.version = 2, r.on = on, r.operation = operation, r.entry = entry, r.firstPage = page, r.kind = kind;
     return api_.SetStatus(id, 67, &r, nullptr, 0);
+  }
+  uint32_t Value(uint32_t id, uint32_t item) {
+    ValueRecord r{1, 0xdeadbeef, {}};
+    EXPECT_EQ(api_.GetStatus(id, item, &r, 1), 32) << item;
+    return r.value;
   }
   DriverInfoRecord Info(uint32_t id, uint32_t sub, uint32_t value = 0, uint32_t value2 = 0) {
     DriverInfoRecord r{};
@@ -201,6 +207,71 @@ TEST_F(ExtendedStatusItemsTest, AuthenticationPasswordIsNotHandedBack) {
   EXPECT_STREQ(r.password, "kept too");
 }
 
+// Settings the model does not describe (the preview switch, the three job actions) take any value their field holds;
+// a value past the field is refused and the setting keeps its value.
+TEST_F(ExtendedStatusItemsTest, SettingsWithoutModelItemsTakeTheValuesTheirFieldHolds) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  struct {
+    uint32_t item, value, pastField;
+  } cases[] = {{57, 1, 256}, {76, 1, 2}, {77, 1, 2}, {78, 1, 2}};
+  EXPECT_EQ(api_.GetCaps(id, 87, nullptr), 1) << "the preview switch is offered";
+  for (auto [item, value, pastField] : cases) {
+    ValueRecord set{1, value, {}};
+    EXPECT_EQ(api_.SetStatus(id, item, &set, nullptr, 0), 0) << item << ": error " << api_.GetLastError(id);
+    ValueRecord refused{1, pastField, {}};
+    EXPECT_EQ(api_.SetStatus(id, item, &refused, nullptr, 0), -1) << item;
+    EXPECT_EQ(api_.GetLastError(id), 7) << item;
+  }
+  for (auto [item, value, pastField] : cases) EXPECT_EQ(Value(id, item), value) << item;
+}
+
+// A set that fails after it began changing things puts back what it stored outside the session. Each allocation of
+// the set is refused in turn, the value set back after each set that did without it; every set that failed after
+// its snapshots (it saved the restored settings) must leave the value as it was, for the session and a new one.
+TEST_F(ExtendedStatusItemsTest, SetsFailingAfterTheyBeganPutEverythingBack) {
+  MakeDataFolder();
+  HlcsSetProcessUser("admin", 1);
+  uint32_t id = Open(16);
+  struct {
+    uint32_t item, readItem;
+  } cases[] = {{57, 57}, {76, 76}, {77, 77}, {78, 78}, {60, 54}};
+  for (const auto& row : cases) {
+    const uint32_t item = row.item, readItem = row.readItem;  // named copies: the lambda below captures them
+    const uint32_t before = Value(id, readItem);
+    auto set = [&](uint32_t value) {
+      // Items 57 and 76-78 take a value record; item 60 its mode in the same place.
+      NetworkKeyRecord r{1, value, {}, {}};
+      return api_.SetStatus(id, item, &r, nullptr, 0);
+    };
+    int rolledBack = 0;
+    for (unsigned after = 0; after < 4000; ++after) {
+      HLCS_STORE_CALLS calls{};
+      HlcsGetStoreCalls(&calls, TRUE);
+      HlcsFailAllocations(after, 1);
+      const int32_t result = set(before ^ 1);
+      const unsigned refused = HlcsRefusedAllocations();
+      HlcsFailAllocations(0, 0);
+      HlcsGetStoreCalls(&calls, FALSE);
+      if (result == 0) {
+        EXPECT_EQ(Value(id, readItem), before ^ 1) << item;
+        ASSERT_EQ(set(before), 0) << item;
+        if (!refused) break;  // every allocation of the set was had
+        continue;             // a refusal the set does without
+      }
+      if (calls.profileWrites + calls.printerDataWrites == 0) continue;  // ended before it changed anything
+      ++rolledBack;
+      ASSERT_EQ(Value(id, readItem), before) << item << " with allocation " << after << " refused";
+      uint32_t fresh = Open(16);
+      ASSERT_EQ(Value(fresh, readItem), before) << item << " with allocation " << after << " refused";
+      api_.Disable(fresh);
+      sessions_.pop_back();
+    }
+    EXPECT_GT(rolledBack, 0) << item;
+  }
+  HlcsSetProcessUser(nullptr, 0);
+}
+
 // Presets stored in the settings INI: Count and the name and comment keys of each.
 class PresetItemTest : public ExtendedStatusItemsTest {
  protected:
@@ -240,6 +311,33 @@ TEST_F(PresetItemTest, NumbersOutsideTheStoredPresetsAreRefused) {
   uint32_t older = Open(13, "Presets");
   EXPECT_EQ(Get(older, 0, &r), -1);
   EXPECT_EQ(api_.GetLastError(older), 7);
+}
+
+// A rule that puts the first preset back whenever the second is chosen: the set of preset 2 loads it and saves the
+// settings to printer data, then fails its check; the rollback saves the restored settings, so a new session still
+// has preset 1.
+TEST_F(PresetItemTest, RolledBackPresetSetLeavesTheStoredPreset) {
+  const std::string items = std::string(kPresetItemModel) +
+                            "*Judge 60=SecondPreset: KPD_IDC_PRESET_ICONLIST == IDS_PRESET_KEY2\n"
+                            "*Action 60=FirstPreset: { KPD_IDC_PRESET_ICONLIST IDS_PRESET_KEY1 }\n"
+                            "*Transact 60=BackToFirst: { SecondPreset FirstPreset }\n";
+  InstallWithItem("Presets", items.c_str(), "  KPD_IDC_PRESET_ICONLIST NULL NULL NULL NULL BackToFirst NULL NULL\n");
+  WritePrivateProfileStringW(u"Presets", u"Count", u"2", kUserIni);
+  WritePrivateProfileStringW(u"Presets", u"PresetList0Name", u"first", kUserIni);
+  WritePrivateProfileStringW(u"Presets", u"PresetList1Name", u"second", kUserIni);
+  uint32_t id = Open(16, "Presets");
+  PresetRecord set{};
+  set.version = 2;
+  set.number = 1;
+  ASSERT_EQ(api_.SetStatus(id, 56, &set, nullptr, 0), 0) << api_.GetLastError(id);
+  set.number = 2;
+  EXPECT_EQ(api_.SetStatus(id, 56, &set, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  PresetRecord r;
+  for (uint32_t session : {id, Open(16, "Presets")}) {
+    ASSERT_EQ(Get(session, 0, &r), 824);
+    EXPECT_STREQ(r.name, "first") << session;
+  }
 }
 
 // A double-byte name longer than the field is cut between characters, never inside one, and terminated.

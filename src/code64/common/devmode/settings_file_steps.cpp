@@ -62,7 +62,7 @@ void KeepFileStamp(SettingsSession* s) {
 
 // The colour-matching and DEVMODE fields of the operating-system kind the session had before the restore.
 void ApplyKeptOsKind(SettingsSession* s, uint8_t osKind) {
-  const uint32_t fieldsOffset = FindSettingById(s, Setting::dmFields)->desc->offset;
+  const uint32_t fieldsOffset = FindSettingById(s, Setting::dmFields)->offset;
   if (osKind == 0 || osKind == 1) {
     SetSetting(s, Setting::dmICMMethod, 1);
     SetSetting(s, Setting::dmICMIntent, 1);

@@ -75,7 +75,7 @@ void RowModelDefault(const SettingsSession* s, RowDefaultParameter* p) {
   if (!p || !p->row || !p->row->desc) return;
   const uint32_t id = p->row->Id();
   auto value = static_cast<uint32_t>(GetItemDefault(s, id));
-  if (p->row->desc->codes && (GetItemUiType(s, id) & 1)) value = MapCodeToValue(s, p->row, value);
+  if (p->row->codes && (GetItemUiType(s, id) & 1)) value = MapCodeToValue(s, p->row, value);
   p->value = value;
 }
 

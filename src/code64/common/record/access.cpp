@@ -74,8 +74,8 @@ uint8_t* FieldIn(SettingsRecord* r, const SettingRow* row) {
   unsigned block = row->Block();
   if (block == 0) return nullptr;
   // Every field of the static table lies inside its block (the table test checks it for every row).
-  assert(block < 4 && row->desc->offset + row->desc->size <= kBlockSize[block]);
-  return r->bytes + kBlockBase[block] + row->desc->offset;
+  assert(block < 4 && row->offset + row->Size() <= kBlockSize[block]);
+  return r->bytes + kBlockBase[block] + row->offset;
 }
 
 uint64_t ReadFrom(SettingsRecord* r, const SettingRow* row) {

@@ -88,6 +88,16 @@ struct SamplePictureParameter {
   uint16_t pictureId;
   uint64_t value;
 };
+// Parameter of event PagePreview: the page picture being composed, its preview size in pixels, the DC drawn into
+// (or none), the picture's rectangle and the row of the picture table of the option value (0 without one).
+struct PagePreviewParameter {
+  const ModuleControlRow* control;
+  int64_t width;
+  int64_t height;
+  HDC dc;
+  const RECT* rect;
+  uint64_t pictureRow;
+};
 // Parameter of event JobCodeVersionText: the driver-version text a module may change before it is written.
 struct JobCodeTextParameter {
   char16_t* buffer;

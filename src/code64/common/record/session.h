@@ -28,6 +28,8 @@ struct SettingRow {
   uint8_t storeKind;          // may be changed for the session
   const char16_t* valueName;  // may be changed for the session
   uint64_t changeGroups;      // bits raised into the change word on a write (within 0x11f0000)
+  uint16_t offset;            // the field's offset in its block; may be changed for the session (shared fields)
+  const ValueCode* codes;     // the value-code list; may be replaced for the session
 
   uint32_t Id() const { return desc->id; }
   unsigned Type() const { return (typeWord >> 24) & 0x3f; }

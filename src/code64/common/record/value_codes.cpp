@@ -20,8 +20,8 @@ namespace {
 
 // ChosenList - the value-code list in force for a row (the second list for four settings by orientation).
 const ValueCode* ChosenList(const SettingsSession* s, const SettingRow* row) {
-  if (!row || !row->desc->codes) return nullptr;
-  const ValueCode* list = row->desc->codes;
+  if (!row || !row->codes) return nullptr;
+  const ValueCode* list = row->codes;
   uint32_t id = row->Id();
   bool second = ((id == Setting::pdmNUPType || id == Setting::pdmDuplexType) &&
                  GetSetting(s, Setting::dmOrientation) == DMORIENT_LANDSCAPE) ||
@@ -50,7 +50,7 @@ uint32_t MapCodeToValue(const SettingsSession* s, const SettingRow* row, uint32_
   for (const ValueCode* e = chosen; e && e->code; ++e)
     if (e->code == c) return e->value;
   if (chosen && HasOrientationLists(row->Id())) {
-    const ValueCode* other = row->desc->codes;
+    const ValueCode* other = row->codes;
     if (other == chosen) {
       while (other->code != 0) ++other;
       ++other;

@@ -114,6 +114,22 @@ const RepairRow* FindRepairRow(uint32_t id) {
   return nullptr;
 }
 
+int IsValueKeptByRepair(SettingsSession* s, uint32_t id, int32_t value) {
+  const RepairRow* row = FindRepairRow(id);
+  if (!row || !s) return -1;
+  switch (row->handler) {
+    case RepairKind::None:
+    case RepairKind::Ignore:
+    case RepairKind::KeepAlways:
+      return -1;
+    case RepairKind::Always:
+    case RepairKind::HlcsVersion:
+      return value == Replacement(s, row) ? 1 : 0;
+    default:
+      return Accepted(s, row, value) ? 1 : 0;
+  }
+}
+
 int RunRepairHandler(SettingsSession* s, const RepairRow* row, int32_t value, int kind) {
   if (!row || !s) return 0;
   switch (row->handler) {

@@ -49,6 +49,9 @@ const RepairRow* FindRepairRow(uint32_t id);
 // RunRepairHandler - the row's handler on its own setting with the setting's current value:
 // 1 when the value was kept, 0 when a value was written or nothing was done (also for no handler).
 int RunRepairHandler(SettingsSession* s, const RepairRow* row, int32_t value, int kind);
+// IsValueKeptByRepair - whether a merge's repair would keep the value of a setting the model does not describe:
+// 1 kept, 0 replaced, -1 when no handler decides (no row, or a row of kind None, Ignore or KeepAlways). Writes nothing.
+int IsValueKeptByRepair(SettingsSession* s, uint32_t id, int32_t value);
 
 // RepairInvalidSettings - for each table row whose setting the model does not describe (ValidateSetting
 // answers 2), the row's handler keeps or replaces the value. kind 1 after building defaults, 2 after a merge.

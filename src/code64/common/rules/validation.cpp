@@ -69,7 +69,7 @@ bool IsSwitchUsable(SettingsSession* s, uint32_t id) {
 bool MapListValue(SettingsSession* s, const SettingRow* row, uint32_t value, uint32_t* code, uint32_t* mapped) {
   *code = 0;
   *mapped = value;
-  if (!row || !row->desc->codes) return true;
+  if (!row || !row->codes) return true;
   *code = MapValueToCode(s, row, value);
   if (*code == value && !IsValueSelectable(s, row, value)) return false;
   *mapped = *code;
@@ -242,7 +242,7 @@ int ValidateListSettingValue(SettingsSession* s, uint32_t id, int32_t value) {
   if (described != kCheckValid) return described;
   const int r = PlainCheck(s, row, value, item);
   if (r == kCheckValid) return kCheckValid;
-  if (row->desc->codes && (ItemTypeFlags(item) & 3))
+  if (row->codes && (ItemTypeFlags(item) & 3))
     return IsValueSelectable(s, row, static_cast<uint32_t>(value)) ? kCheckValid : kCheckInvalid;
   RepairRefused(s, row, id, value, r, false);
   return kCheckValid;

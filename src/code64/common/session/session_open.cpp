@@ -118,7 +118,8 @@ SettingRow* CopyRows() {
   if (!rows) return nullptr;
   for (int i = 0; i < kSettingCount; ++i) {
     const SettingDescriptor& d = kSettingTable[i];
-    rows[i] = SettingRow{&d, d.TypeWord(), static_cast<uint16_t>((d.group & 0xff) << 2), d.store, d.valueName, 0};
+    rows[i] = SettingRow{&d, d.TypeWord(), static_cast<uint16_t>((d.group & 0xff) << 2), d.store, d.valueName, 0,
+                         d.offset, d.codes};
   }
   return rows;
 }

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "engine/control_dispatch.h"
+#include "engine/page_hooks.h"
 #include "engine/page_refresh.h"
 #include "engine/page_tables.h"
 #include "pictures/pictures.h"
@@ -183,14 +184,65 @@ void ShareBindings(SettingsSession* s) {
   }
 }
 
+// The preset lists show preset n as value code 119 + n and "no preset" (stored -1) as 118.
+constexpr ValueCode kPresetValueList[] = {
+    {0xffffffffu, 118}, {0, 119},  {1, 120},  {2, 121},  {3, 122},  {4, 123},  {5, 124},  {6, 125},  {7, 126},
+    {8, 127},           {9, 128},  {10, 129}, {11, 130}, {12, 131}, {13, 132}, {14, 133}, {15, 134}, {0, 0}};
+
+constexpr ControlPair kPresetIconList{1007, 2139};
+constexpr ControlPair kPresetName{1007, 2145}, kPresetComment{1007, 2146};
+// The name edits of the preset-saving pages share the stored bytes of the preset name.
+constexpr ControlPair kPresetNameEdits[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {4016, 2924},
+                                            {4030, 3113}, {1005, 2391}, {1042, 2733}};
+constexpr uint16_t kGroupShared = 0x4, kGroupStored = 0x8;  // static group bits, kept in row flags bits 2-9
+
+// Aliases: the target reads and writes the bytes of the source (type word and block offset).
+struct AliasRow {
+  uint16_t target, source;
+};
+constexpr AliasRow kSettingAliases[] = {{954, 92},   {955, 94},   {956, 120},  {957, 121},  {1097, 511},
+                                        {1110, 522}, {1163, 343}, {1164, 343}, {1165, 347}, {1166, 347},
+                                        {1167, 919}, {1168, 919}};
+constexpr ControlPair kFreeSizeAliasTargets[] = {{1017, 2392}, {1017, 2393}, {1017, 2394}, {1017, 2395}};
+constexpr ControlPair kFreeSizeAliasSources[] = {{1017, 2220}, {1017, 2221}, {1017, 2224}, {1017, 2225}};
+
+SettingRow* SettingOfControl(SettingsSession* s, ControlPair at) {
+  UiPage* page = PageAt(s, at.pageId);
+  const UiControl* c = page ? ControlOf(page, at.controlId) : nullptr;
+  return c ? FindSettingByKey(s, c->key) : nullptr;
+}
+
+void Alias(SettingRow* target, const SettingRow* source) {
+  if (!target || !source || target == source) return;
+  target->typeWord = source->typeWord;
+  target->offset = source->offset;
+}
+
+// The preset value list, the preset texts' group bits and shared offset, and the aliases of the session's rows.
+void FixUpSettingRows(SettingsSession* s) {
+  for (SettingRow* row : {FindSettingById(s, Setting::pdmPresetNo), SettingOfControl(s, kPresetIconList)})
+    if (row) row->codes = kPresetValueList;
+  for (ControlPair text : {kPresetName, kPresetComment})
+    if (SettingRow* row = SettingOfControl(s, text))
+      row->flags = static_cast<uint16_t>((row->flags & ~(kGroupStored << 2)) | (kGroupShared << 2));
+  if (const SettingRow* name = SettingOfControl(s, kPresetName))
+    for (ControlPair edit : kPresetNameEdits)
+      // The offset is taken only where the field stays inside its own block.
+      if (SettingRow* row = SettingOfControl(s, edit); row && row->Block() == name->Block()) row->offset = name->offset;
+  for (size_t i = 0; i < std::size(kFreeSizeAliasTargets); ++i)
+    Alias(SettingOfControl(s, kFreeSizeAliasTargets[i]), SettingOfControl(s, kFreeSizeAliasSources[i]));
+  for (const AliasRow& a : kSettingAliases) Alias(FindSettingById(s, a.target), FindSettingById(s, a.source));
+}
+
 }  // namespace
 
-// TODO: the preset value list, the group bits and block offsets of the shared preset settings, and the aliases of
-// the session's tables come with the presets and settings-storage work.
 void FixUpUiModel(SettingsSession* s) {
   if (!s || !s->pages) return;
   if (LibrarySessionState* state = SessionState(s)) CopySessionAttributes(s, state->engine);
-  if (s->rows) SetChangeGroups(s);
+  if (s->rows) {
+    SetChangeGroups(s);
+    FixUpSettingRows(s);
+  }
   ShareBindings(s);
   const bool propertyKindZero = GetSetting(s, Setting::pdmPropertyType) == 0;
   const bool locks = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) != 0;
@@ -201,17 +253,47 @@ void FixUpUiModel(SettingsSession* s) {
 }
 
 namespace {
-constexpr uint16_t kPageOwnCaptions = 1010, kPaperSizeList = 2168;
-constexpr uint32_t kTraySuffixString = 854, kFirstTrayPaper = 10175;
+constexpr uint16_t kPageOwnCaptions = 1010, kPaperSizeList = 2168, kMediaList = 2170;
+constexpr uint32_t kTraySuffixString = 854, kFirstTrayPaper = 10175, kFirstTrayOrient = 10143, kFirstTrayMedia = 10207;
+constexpr int kTrayWithoutOrientation = 29;
+constexpr uint16_t kPictureUpright = 6193, kPictureSideways = 6194;
 
 UiControl* FindControlOnAnyPage(SettingsSession* s, uint16_t controlId) {
   for (int p = 0; p < kPageCount; ++p)
     if (UiControl* c = ControlOf(&s->pages[p], controlId)) return c;
   return nullptr;
 }
+
+int TextWidth(HDC dc, const char16_t* text) {
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text), int(std::u16string_view(text).size()), &extent);
+  return extent.cx;
+}
+
+// The display text of a tray setting's value through the value list of a control's setting; false without either.
+bool TraySettingText(SettingsSession* s, uint16_t listControl, uint32_t settingId, char16_t* text, int size) {
+  const UiControl* list = FindControlOnAnyPage(s, listControl);
+  const SettingRow* tray = FindSettingById(s, settingId);
+  if (!list || !list->setting || !tray) return false;
+  LoadDisplayString(s, MapValueToCode(s, list->setting, uint32_t(ReadSetting(s, tray))), text, size);
+  return true;
+}
+
+// The orientation picture of a tray: sideways when the tray's orientation bit agrees with a feed type of 1.
+uint16_t TrayOrientationPicture(SettingsSession* s, int trayIndex) {
+  const bool turned = GetSetting(s, kFirstTrayOrient + uint32_t(trayIndex)) != 0;
+  const bool feedOne = GetSetting(s, Setting::pdmMachineTypeFeed) == 1;
+  return turned == feedOne ? kPictureSideways : kPictureUpright;
+}
+
+int PictureBoxWidth(uint16_t id) {
+  const PictureRow* row = FindPictureRow(id);
+  return row ? row->width : 0;
+}
 }  // namespace
 
-// TODO: the orientation picture and the media text of the full caption come with the tray-settings feature.
+// The caption of a paper tray: its name, then (details 0 and 1) the paper loaded and the orientation picture, and
+// (detail 0) "/" and the media type; the paper name gives way, cut with an ellipsis.
 int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT message, int trayIndex, int detail) {
   if (!s || !page || !c || !c->window) return 0;
   if (message == WM_ERASEBKGND) {
@@ -248,20 +330,39 @@ int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
       more.copy(text + have.size(), std::min(room, more.size()));
     }
   }
+  constexpr UINT kLine = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
   RECT captionRect = client;
-  DrawTextW(dc, reinterpret_cast<LPCWSTR>(text), -1, &captionRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  if (detail == 0 || detail == 1) {
-    UiControl* sizes = FindControlOnAnyPage(s, kPaperSizeList);
-    SettingRow* tray = FindSettingById(s, kFirstTrayPaper + uint32_t(trayIndex));
-    if (sizes && sizes->setting && tray && trayIndex >= 0) {
-      SIZE extent{};
-      GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text), int(std::u16string_view(text).size()), &extent);
-      char16_t paper[1025] = {};
-      LoadDisplayString(s, MapValueToCode(s, sizes->setting, uint32_t(ReadSetting(s, tray))), paper, 1025);
-      RECT paperRect = client;
-      paperRect.left = std::min(client.right, client.left + extent.cx);
-      DrawTextW(dc, reinterpret_cast<LPCWSTR>(paper), -1, &paperRect,
-                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawTextW(dc, reinterpret_cast<LPCWSTR>(text), -1, &captionRect, kLine);
+  if ((detail == 0 || detail == 1) && trayIndex >= 0) {
+    char16_t paper[1025] = {};
+    TraySettingText(s, kPaperSizeList, kFirstTrayPaper + uint32_t(trayIndex), paper, 1025);
+    // From the right: the media text (detail 0), the orientation picture, then the paper name in what is left.
+    RECT rest = client;
+    rest.left = std::min(client.right, client.left + TextWidth(dc, text));
+    char16_t media[1026] = u"/";
+    int mediaWidth = 0;
+    if (detail == 0 && TraySettingText(s, kMediaList, kFirstTrayMedia + uint32_t(trayIndex), media + 1, 1025))
+      mediaWidth = TextWidth(dc, media);
+    else
+      media[0] = 0;
+    const bool picture = trayIndex != kTrayWithoutOrientation;
+    const uint16_t pictureId = picture ? TrayOrientationPicture(s, trayIndex) : 0;
+    const int pictureWidth = picture ? std::max(PictureBoxWidth(kPictureUpright), PictureBoxWidth(kPictureSideways)) : 0;
+    RECT paperRect = rest;
+    paperRect.right = std::max(rest.left, rest.right - pictureWidth - mediaWidth);
+    DrawTextW(dc, reinterpret_cast<LPCWSTR>(paper), -1, &paperRect, kLine | DT_END_ELLIPSIS);
+    int x = std::min(rest.right, paperRect.left + TextWidth(dc, paper));
+    x = std::min(x, paperRect.right);
+    if (picture) {
+      const RECT box{x, client.top, std::min<LONG>(rest.right, x + pictureWidth), client.bottom};
+      // Centred in its box: the anchor is the box's middle.
+      ComposePicture(s, page, c, dc, box, int(box.right - box.left) / 2, int(box.bottom - box.top) / 2,
+                     PictureId(pictureId), kPicCentred, 1);
+      x = box.right;
+    }
+    if (media[0]) {
+      RECT mediaRect{x, client.top, rest.right, client.bottom};
+      DrawTextW(dc, reinterpret_cast<LPCWSTR>(media), -1, &mediaRect, kLine | DT_END_ELLIPSIS);
     }
   }
   RestoreDC(dc, saved);
@@ -313,6 +414,23 @@ int PaintFirstEnabledControl(SettingsSession* s, UiPage* page, UiControl* c, UIN
   }
   const TrayCaptionEntry* e = FindTrayCaption(c->controlId);
   return e && Shown(c) ? PaintTrayCaptionFull(s, page, c, message, e->trayIndex) : 0;
+}
+
+namespace {
+constexpr uint16_t kPageInit = 1010, kOptionGroup = 2159;
+constexpr uint16_t kOptionGroupCaptions[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
+}  // namespace
+
+// The printer set-up page of the job-type feature: its tray captions are painted by the caption painters, those
+// inside the option group whenever the group sees a message.
+// TODO: the page's buttons, print-area warning, paste check and caption move come with the job-type feature, as do
+// its other pages and the paper combos they serve.
+int JobTypePageProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM, LPARAM, void*) {
+  if (!page || page->pageId != kPageInit) return 0;
+  if (!c || c->controlId != kOptionGroup) return PaintFirstEnabledControl(s, page, c, message);
+  for (uint16_t id : kOptionGroupCaptions)
+    if (UiControl* caption = ControlOf(page, id)) PaintFirstEnabledControl(s, page, caption, message);
+  return 0;
 }
 
 void ClearDialogOpenedGuard(SettingsSession* s, UINT message, WPARAM w, LPARAM l) {

@@ -32,9 +32,6 @@ int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARA
 int StatusPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the job-type pages and the paper combos they serve come with the job-type feature.
-int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,

@@ -97,6 +97,26 @@ int UpdateValueLabel(SettingsSession* s, UiPage*, UiControl* c) {
   return 0;
 }
 
+namespace {
+struct PagePicture {
+  uint16_t id;
+  uint8_t landscape;
+};
+constexpr PagePicture kPagePictures[] = {
+#define PAGE_PICTURE(id, landscape) {id, landscape},
+#include "engine/tables/page_pictures.def"
+#undef PAGE_PICTURE
+};
+constexpr int kPortraitWidth = 50, kPortraitHeight = 69, kLandscapeWidth = 68, kLandscapeHeight = 50;
+constexpr uint64_t kNoBrightnessAnswer = 0xffff;
+
+const PagePicture* FindPagePicture(uint16_t id) {
+  for (const PagePicture& p : kPagePictures)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+}  // namespace
+
 void PaintOptionPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc, const RECT* rect) {
   LibrarySessionState* state = SessionState(s);
   const uint8_t* item = c ? c->optionNode : nullptr;
@@ -115,15 +135,36 @@ void PaintOptionPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc,
   if (dc) engine.paintDc = dc;
   else if (FindControlAttribute(c, kAttrWatermark)) SetPictureBackground(s, RGB(255, 255, 255));
   ResetPictureState(s);
-  // TODO: the brightness answer of the feature modules (event 56) and the page-picture previews they draw (event 7)
-  // come with the watermark and colour-adjustment features.
+  bool previewSent = false;
   for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
     const uint16_t value = GetNodeOptionValue(item, o);
     if (value == 0) break;
     if (current && value != current) continue;
+    // A module may give the picture a brightness of its own, drawn adjusted once.
+    SamplePictureParameter brightness{c, value, kNoBrightnessAnswer};
+    NotifyModules(s, ModuleEvent::SamplePicture, &brightness);
+    if (brightness.value != kNoBrightnessAnswer) {
+      const uint8_t once[6] = {uint8_t(brightness.value + 50), 50, 50, 50, 50, 50};
+      SetPictureAdjustments(s, once, 1);
+      flags |= kPicScaled;
+    }
     if (!IsOptionShown(s, item, value)) continue;
     if (dc) DrawPicture(s, page, c, nullptr, rect, PictureId(value), flags, 1);
     else DrawPicture(s, page, c, c->window, nullptr, PictureId(value), flags, 0);
+    // The first page picture gets the preview the feature modules draw into it (the watermark on the page).
+    if (const PagePicture* pagePicture = previewSent ? nullptr : FindPagePicture(value)) {
+      previewSent = true;
+      RECT area{};
+      if (dc && rect) area = RECT{0, 0, rect->right - rect->left, rect->bottom - rect->top};
+      else if (c->window) GetClientRect(c->window, &area);
+      PagePreviewParameter preview{c,
+                                   pagePicture->landscape ? kLandscapeWidth : kPortraitWidth,
+                                   pagePicture->landscape ? kLandscapeHeight : kPortraitHeight,
+                                   dc,
+                                   &area,
+                                   PictureRowIndex(value)};
+      NotifyModules(s, ModuleEvent::PagePreview, &preview);
+    }
     if (single) break;
     flags = kPicCompose;
   }

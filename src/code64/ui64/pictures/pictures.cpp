@@ -290,6 +290,11 @@ const PictureRow* FindPictureRow(uint16_t id) {
   return nullptr;
 }
 
+uint64_t PictureRowIndex(uint16_t id) {
+  const PictureRow* row = FindPictureRow(id);
+  return row ? uint64_t(row - kPictureTable) + 1 : 0;
+}
+
 HMODULE LoadCommonResourceDll(SettingsSession* s) {
   PictureState* st = State(s);
   if (!st) return nullptr;

@@ -45,6 +45,8 @@ struct PictureRow {
 };
 // FindPictureRow - the first row of the picture table for an id, or none.
 const PictureRow* FindPictureRow(uint16_t id);
+// PictureRowIndex - the row's place in the picture table counted from 1, 0 when the id has none.
+uint64_t PictureRowIndex(uint16_t id);
 
 // The largest DIB file picture: 4096 x 4096 pixels of 32 bits.
 constexpr uint64_t kMaxDibFileBytes = uint64_t(64) << 20;

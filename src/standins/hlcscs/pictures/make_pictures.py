@@ -3,8 +3,8 @@
 
 - common/: the pictures of the common resource library (check marks, the denied-entry marker, the information
   icon, the page pictures and the option pictures of the colour-mode list);
-- language/: the pictures every language resource library carries (the scroll tracks and the orientation
-  pictures).
+- language/: the pictures every language resource library carries (the scroll tracks, the orientation pictures
+  and the page pictures of the option lists).
 
 Every picture's bottom-left pixel is the key colour, its transparent colour.
 """
@@ -95,10 +95,42 @@ COMMON = {
     7448: (16, 16, option(MAGENTA)), 7449: (16, 16, option(LIGHT)), 7450: (16, 16, option(LIGHT)),
     7451: (16, 16, option(LIGHT)), 7452: (16, 16, option(LIGHT)),
 }
+# The page pictures of the option lists, by orientation: a page cut into the cells of its layout (pages a sheet).
+PORTRAIT_PAGES = [6001, 6004, 6005, 6008, 6009, 6011, 6013, 6016, 6017, 6019, 6021, 6023, 6025, 6027, 6029, 6031,
+                  6033, 6037, 6040, 6043, 6046]
+LANDSCAPE_PAGES = [6002, 6003, 6006, 6007, 6010, 6012, 6014, 6015, 6018, 6020, 6022, 6024, 6026, 6028, 6030, 6032,
+                   6034, 6035, 6036, 6038, 6039, 6041, 6042, 6044, 6045]
+PAGE_CELLS = {6015: 2, 6016: 2, 6017: 4, 6018: 4, 6019: 9, 6020: 9, 6021: 16, 6022: 16, 6029: 2, 6030: 2,
+              6031: 4, 6032: 4, 6033: 9, 6034: 9, 6038: 2, 6039: 2, 6040: 2, 6044: 2, 6045: 2, 6046: 2}
+
+
+def page_cells(width, height, n):
+    """A page cut into n cells, each with its text lines, the first cell's lines blue."""
+    columns = 1 if n == 2 and width < height else next(c for c in range(1, 5) if c * c >= n)
+    rows = (n + columns - 1) // columns
+    cw, ch = (width - 4) // columns, (height - 4) // rows
+
+    def ink(x, y):
+        cx, cy = (x - 2) // cw, (y - 2) // ch
+        if cx >= columns or cy >= rows or x < 2 or y < 2:
+            return 0
+        lx, ly = (x - 2) % cw, (y - 2) % ch
+        if n > 1 and (lx in (0, cw - 1) or ly in (0, ch - 1)):
+            return GREY
+        if ly % 4 == 2 and 2 <= lx < cw - 2 and 2 <= ly < ch - 2:
+            return BLUE if cx == 0 and cy == 0 else BLACK
+        return 0
+    return framed(width, height, BLACK, WHITE, ink)
+
+
 LANGUAGE = {
     6162: (100, 8, track), 6163: (8, 100, lambda x, y: track(y, x)),
     6193: (16, 20, orientation(16, 20)), 6194: (20, 16, orientation(20, 16)),
 }
+for pid in PORTRAIT_PAGES:
+    LANGUAGE[pid] = (50, 69, page_cells(50, 69, PAGE_CELLS.get(pid, 1)))
+for pid in LANDSCAPE_PAGES:
+    LANGUAGE[pid] = (68, 50, page_cells(68, 50, PAGE_CELLS.get(pid, 1)))
 
 
 def main():

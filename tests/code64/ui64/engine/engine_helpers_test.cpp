@@ -165,6 +165,33 @@ TEST_F(EngineHelpers, BindingSetsTheChangeGroupsAndControlFlags) {
   EXPECT_NE(raised, 0u);
 }
 
+TEST_F(EngineHelpers, BindingGivesThePresetListsTheirValuesAndAliasesShareBytes) {
+  BindPageTables(s_, nullptr);
+  // Both preset lists: preset n is value code 119 + n, no preset (stored -1) is 118.
+  for (uint32_t id : {37u, 1545u}) {
+    const core::SettingRow* row = core::FindSettingById(s_, id);
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(core::MapValueToCode(s_, row, 0xffffffffu), 118u) << id;
+    EXPECT_EQ(core::MapValueToCode(s_, row, 3), 122u) << id;
+    EXPECT_EQ(core::MapCodeToValue(s_, row, 134), 15u) << id;
+  }
+  // The preset name and comment are in the shared group, not the stored one.
+  for (uint32_t id : {925u, 926u}) {
+    const uint16_t groups = core::FindSettingById(s_, id)->flags >> 2;
+    EXPECT_EQ(groups & 0xc, 0x4) << id;
+  }
+  // An alias reads and writes its source's bytes, both ways.
+  struct {
+    uint32_t alias, source, value;
+  } aliases[] = {{954, 92, 34}, {957, 121, 3}, {1097, 511, 2}, {1164, 343, 2}, {1168, 919, 1}};
+  for (auto [alias, source, value] : aliases) {
+    core::SetSetting(s_, alias, value);
+    EXPECT_EQ(core::GetSetting(s_, source), value) << alias;
+    core::SetSetting(s_, source, value + 1);
+    EXPECT_EQ(core::GetSetting(s_, alias), value + 1) << alias;
+  }
+}
+
 // Tray captions on windows of a page whose captions are the controls' own texts.
 class TrayCaptions : public EngineHelpers {
  protected:
@@ -237,6 +264,68 @@ TEST_F(TrayCaptions, ArePaintedLeftAndCentredInTheStateColour) {
   }
   // Erasing the background asks for a paint instead.
   EXPECT_EQ(PaintStaticCaption(s_, &page_, &c, WM_ERASEBKGND, 0, 2), 1);
+}
+
+// The full caption: after the tray's name and paper, the tray's orientation picture (its blue line: 10 pixels
+// upright, 14 sideways; none for tray 29) and, in detail 0, "/" and the media name further right.
+TEST_F(TrayCaptions, FullCaptionsShowTheOrientationPictureAndTheMedia) {
+  BindPageTables(s_, nullptr);
+  UiControl& c = controls_[0];
+  struct Painted {
+    int blue = 0, right = -1;
+  };
+  auto paint = [&](int tray, int detail) {
+    HDC dc = GetDC(c.window);
+    const RECT all{0, 0, kW, kH};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(c.window, dc);
+    EXPECT_EQ(PaintStaticCaption(s_, &page_, &c, WM_PAINT, tray, detail), 1);
+    std::vector<DWORD> pixels(kW * kH);
+    SIZE size{};
+    Painted p;
+    if (HlcsGetWindowPixels(c.window, pixels.data(), UINT(pixels.size()), &size) != kW * kH) return p;
+    const DWORD face = Pixel(GetSysColor(COLOR_BTNFACE));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const DWORD px = pixels[size_t(y) * kW + size_t(x)] & 0xffffff;
+        p.blue += px == 0x0040c0;
+        if (px != face) p.right = std::max(p.right, x);
+      }
+    return p;
+  };
+  core::SetSetting(s_, core::Setting::pdmMachineTypeFeed, 1);
+  core::SetSetting(s_, 10143, 0);
+  EXPECT_EQ(paint(0, 1).blue, 10);  // upright
+  core::SetSetting(s_, 10143, 1);
+  const Painted noMedia = paint(0, 1);
+  EXPECT_EQ(noMedia.blue, 14);  // sideways: the bit agrees with feed type 1
+  core::SetSetting(s_, core::Setting::pdmMachineTypeFeed, 0);
+  EXPECT_EQ(paint(0, 1).blue, 10);
+  const Painted full = paint(0, 0);
+  EXPECT_EQ(full.blue, 10);
+  EXPECT_GT(full.right, noMedia.right);  // "/" and the media name follow the picture
+  EXPECT_EQ(paint(29, 1).blue, 0);
+  EXPECT_EQ(paint(0, 2).blue, 0);
+}
+
+// The job-type module's set-up page hands its option group's messages to the caption painters: a paint of the
+// group paints the captions inside it, and a caption's own paint is answered by its painter.
+TEST_F(TrayCaptions, TheSetUpPagesOptionGroupPaintsItsCaptions) {
+  core::InitRuleModules(s_);
+  UiControl group{};
+  group.controlId = 2159;
+  group.window = controls_[0].window;
+  UiControl all[3] = {controls_[0], controls_[1], group};
+  page_.controls = all;
+  page_.controlCount = 3;
+  EXPECT_EQ(DispatchPageHook(s_, &page_, &all[2], WM_PAINT, 0, 0), 0);  // not handled: the group paints on
+  EXPECT_GT(Scan(all[0].window, COLOR_MENUTEXT).inked, 10);
+  EXPECT_GT(Scan(all[1].window, COLOR_MENUTEXT).inked, 10);
+  EXPECT_EQ(DispatchPageHook(s_, &page_, &all[1], WM_PAINT, 0, 0), 1);
+  page_.pageId = 1001;  // another page: nothing of this
+  EXPECT_EQ(DispatchPageHook(s_, &page_, &all[1], WM_PAINT, 0, 0), 0);
+  page_.controls = controls_;
+  page_.controlCount = 2;
 }
 
 // The page's erase paints its first shown tray caption; a hidden caption or a control of no tray is not painted.

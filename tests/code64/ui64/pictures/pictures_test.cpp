@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "../setup/setup_fixture.h"
+#include "engine/kinds.h"
+#include "engine/page_tables.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "sample_model_fixtures.h"
 #include "hlcs/user_test.h"
 #include "rules/resource_library.h"
 #include "session_state.h"
@@ -178,6 +183,87 @@ TEST_F(Pictures, PictureIdsComeFromTheLibraryTheirRangeNames) {
   EXPECT_EQ(LoadBitmapW(core::LoadResourceDll(s_), MAKEINTRESOURCEW(7003)), nullptr);
   EXPECT_EQ(LoadPictureBitmap(s_, 220), nullptr);
   EXPECT_EQ(LoadPictureBitmap(s_, 8213), nullptr);  // the common range; not a picture we ship
+}
+
+// The page pictures of the option lists come from the language library, each of the size its table row gives
+// (portrait 50 x 69, landscape 68 x 50), centred in its rectangle.
+TEST_F(Pictures, PagePicturesHaveTheirRowsAndTheirSizes) {
+  for (uint16_t id = 6001; id <= 6046; ++id) {
+    const PictureRow* row = FindPictureRow(id);
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(row->flags, kPicCentred) << id;
+    EXPECT_TRUE((row->width == 50 && row->height == 69) || (row->width == 68 && row->height == 50)) << id;
+    EXPECT_GT(PictureRowIndex(id), 0u) << id;
+    HBITMAP b = LoadPictureBitmap(s_, id);
+    ASSERT_NE(b, nullptr) << id;
+    BITMAP bm{};
+    GetObjectW(b, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, row->width) << id;
+    EXPECT_EQ(bm.bmHeight, row->height) << id;
+    DeleteObject(b);
+  }
+  EXPECT_EQ(PictureRowIndex(6047), 0u);
+}
+
+struct PreviewsSeen {
+  int count = 0;
+  core::PagePreviewParameter first{};
+  RECT rect{};
+};
+PreviewsSeen g_previews;
+int RecordPreview(core::SettingsSession*, int event, void* parameter, void*) {
+  if (event != core::ModuleEvent::PagePreview) return 0;
+  if (!g_previews.count++) {
+    g_previews.first = *static_cast<core::PagePreviewParameter*>(parameter);
+    g_previews.rect = *g_previews.first.rect;
+  }
+  return 0;
+}
+
+// A picture control of several page pictures draws them as layers; only the first asks the modules for its
+// preview, with its size, the rectangle drawn into and its picture-table row.
+TEST_F(Pictures, OnlyTheFirstPagePictureOfAControlAsksForItsPreview) {
+  const std::string model = SampleModelWith(
+      "*OpenUI *KPD_IDC_BASIC_STATIC_PREVIEW: PickMany\n"
+      "*KPD_IDC_BASIC_STATIC_PREVIEW IDB_I_2_M_P: \"\"\n"
+      "*KPD_IDC_BASIC_STATIC_PREVIEW IDB_I_1_M_L: \"\"\n"
+      "*DefaultKPD_IDC_BASIC_STATIC_PREVIEW: IDB_I_2_M_P\n"
+      "*CloseUI: *KPD_IDC_BASIC_STATIC_PREVIEW\n");
+  ASSERT_FALSE(model.empty());
+  WriteHostFile(root_.Host("pictured.dat"), model);
+  ASSERT_TRUE(InstallPrinter("Pictured", root_.Host("pictured.dat").c_str(), nullptr, ModuleDir().c_str()));
+  std::u16string name = u"Pictured";
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults));
+  core::SettingsSession* s =
+      core::CreateSettingsSession(printer, printer, 0, core::kFlagNoMutex, core::kKindUserInterface, 0, nullptr, nullptr);
+  ASSERT_NE(s, nullptr);
+  BindPageTables(s, nullptr);
+  UiPage* page = PageAt(s, 1002);
+  UiControl* c = page ? ControlOf(page, 2039) : nullptr;
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->optionNode, nullptr);
+  core::RuleModule row{0, nullptr, nullptr, nullptr, RecordPreview};
+  core::RuleModuleList list{&row, 1};
+  core::RuleModuleList* kept = s->work->ruleModules;
+  s->work->ruleModules = &list;
+  g_previews = {};
+  Canvas canvas(screen_, RGB(0, 255, 0));
+  const RECT area{0, 0, 40, 40};
+  PaintOptionPictures(s, page, c, canvas.dc, &area);
+  s->work->ruleModules = kept;
+  EXPECT_EQ(g_previews.count, 1);
+  EXPECT_EQ(g_previews.first.control, c);
+  // The first option drawn is 6015 (two pages on a landscape picture); 6014 is drawn over it without a preview.
+  EXPECT_EQ(g_previews.first.width, 68);
+  EXPECT_EQ(g_previews.first.height, 50);
+  EXPECT_EQ(g_previews.first.dc, canvas.dc);
+  EXPECT_EQ(g_previews.rect.right, 40);
+  EXPECT_EQ(g_previews.first.pictureRow, PictureRowIndex(6015));
+  EXPECT_NE(canvas.Pixel(20, 20), RGB(0, 255, 0));  // the pictures were drawn
+  core::DestroySettingsSession(s, 5);
+  ClosePrinter(printer);
 }
 
 TEST_F(Pictures, WithoutTheCommonLibraryItsPicturesAreMissingAndTheOthersStillDraw) {

@@ -16,6 +16,7 @@
 #include "rules/custom_sizes.h"
 #include "rules/predicates.h"
 #include "setup/data_folder.h"
+#include "setup/plain_names.h"
 #include "setup/display_defaults.h"
 #include "setup/driver_paths.h"
 #include "storage/expand.h"
@@ -76,12 +77,6 @@ bool SameTextNoCase(const std::u16string& a, const std::u16string& b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   return true;
-}
-
-// A name that stays in the folder it is joined to: not empty, no separator, drive or stream colon, not "." or "..".
-bool IsPlainFileName(const std::u16string& name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  return name.find_first_of(u"\\/:") == std::u16string::npos;
 }
 
 // A bundle file's name: the main file's with its index character and, when given, its extension replaced.
@@ -227,7 +222,7 @@ std::u16string OwnBundleOfList(const std::u16string& list, SettingsSession* s) {
   const std::u16string folder = FolderOf(main), name = NameOf(main), hlcs = data + u"\\hlcs";
   if (!SameTextNoCase(FolderOf(folder), hlcs)) return {};
   const std::u16string stamp = NameOf(folder);
-  if (stamp.size() < kStampDigits || !IsPlainFileName(stamp)) return {};
+  if (stamp.size() < kStampDigits || !IsPlainFileName(stamp.c_str())) return {};
   for (uint32_t i = 0; i < kStampDigits; ++i)
     if (stamp[i] < u'0' || stamp[i] > u'9') return {};
   if (name.size() != 12 || FoldAscii(name[0]) != u't' || name[kIndexCharPosition] != u'1' ||
@@ -262,7 +257,7 @@ std::u16string DistributionTarget(SettingsSession* s, const std::u16string& entr
   CopyTextBounded(path, kPathChars, entry.c_str());
   if (!ExpandDriverFilePath(s, path, kPathChars)) return {};
   const std::u16string target(path);
-  if (!IsPlainFileName(NameOf(target))) return {};
+  if (!IsPlainFileName(NameOf(target).c_str())) return {};
   const std::u16string folder = FolderOf(target);
   const char16_t* driverDir = GetDriverDirOfInfo(s, nullptr);
   std::u16string driver = driverDir ? driverDir : u"";

@@ -159,12 +159,6 @@ int WriteTascomConnection(HANDLE printer, uint32_t value) {
 
 // ---- Names and folders ----
 
-int IsInvalidNameChar(char16_t c) {
-  for (char16_t bad : u"\"*/<>?\\|")
-    if (bad && c == bad) return 1;
-  return 0;
-}
-
 int RemoveInvalidNameChars(char16_t* name, uint32_t capacity) {
   if (!name || capacity == 0) return 0;
   uint32_t n = 0;
@@ -174,14 +168,6 @@ int RemoveInvalidNameChars(char16_t* name, uint32_t capacity) {
   for (uint32_t i = 0; i < n; ++i)
     if (!IsInvalidNameChar(name[i])) name[out++] = name[i];
   name[out] = 0;
-  return 1;
-}
-
-int IsPlainFileName(const char16_t* name) {
-  if (!name || !name[0]) return 0;
-  if ((name[0] == u'.' && !name[1]) || (name[0] == u'.' && name[1] == u'.' && !name[2])) return 0;
-  for (const char16_t* p = name; *p; ++p)
-    if (*p < 0x20 || *p == u':' || IsInvalidNameChar(*p)) return 0;
   return 1;
 }
 

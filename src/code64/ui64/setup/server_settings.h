@@ -7,6 +7,7 @@
 
 #include "record/session.h"
 #include "serversettings_abi.h"
+#include "setup/plain_names.h"
 
 namespace hlcs::ui {
 
@@ -54,13 +55,9 @@ int WriteTascomIni(HANDLE printer, uint32_t value);
 int ReadTascomConnection(HANDLE printer, uint32_t* value);
 int WriteTascomConnection(HANDLE printer, uint32_t value);
 
-// Names and folders. IsInvalidNameChar: '"', '*', '/', '<', '>', '?', '\' and '|'. RemoveInvalidNameChars - 1 when
+// Names and folders (IsInvalidNameChar and IsPlainFileName in setup/plain_names.h). RemoveInvalidNameChars - 1 when
 // the name was shorter than the capacity and has been cleaned; 0 leaves it unchanged.
-int IsInvalidNameChar(char16_t c);
 int RemoveInvalidNameChars(char16_t* name, uint32_t capacity);
-// IsPlainFileName - a name a download may take as a file of its folder: not empty, not "." or "..", no path or
-// drive separator and no character a file name cannot hold.
-int IsPlainFileName(const char16_t* name);
 // ResolveSystemDrivePath - a path beginning with "%SYSTEMDRIVE%" (any case) with the Windows drive in its place; 0
 // for any other path or one that does not fit.
 int ResolveSystemDrivePath(const char16_t* path, char16_t* out, uint32_t capacity);

@@ -14,6 +14,7 @@
 #include "setup/driver_paths.h"
 #include "setup/entry_helpers.h"
 #include "setup/installer_presets.h"
+#include "setup/plain_names.h"
 #include "storage/files.h"
 #include "storage/global_mutex.h"
 #include "storage/ini.h"
@@ -137,14 +138,6 @@ bool CopyEntryToFolder(const Paths& p, const std::u16string& key, const std::u16
 }
 
 }  // namespace
-
-int IsPlainFileName(const char16_t* name) {
-  if (!name || !name[0]) return 0;
-  if (name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0))) return 0;
-  for (const char16_t* c = name; *c; ++c)
-    if (*c == u'\\' || *c == u'/' || *c == u':' || *c < 0x20) return 0;
-  return 1;
-}
 
 int NeedsTsIniCorrection(HANDLE printer, const PRINTER_INFO_2W* info2) {
   if (!info2) return kTsNothing;

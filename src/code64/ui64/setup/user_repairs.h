@@ -15,7 +15,5 @@ int CorrectTsIniPresets(HANDLE printer, const PRINTER_INFO_2W* info2);
 int ApplyBatchPresetsToUser(HANDLE printer, const PRINTER_INFO_2W* info2, const DRIVER_INFO_3W* info3);
 // CorrectLocalLowIni - 1 done, 0 failure.
 int CorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* info2);
-// IsPlainFileName - a name of one file: not empty, no folder separators, drive or stream colon, not "." or "..".
-int IsPlainFileName(const char16_t* name);
 
 }  // namespace hlcs::ui

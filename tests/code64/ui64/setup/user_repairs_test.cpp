@@ -6,6 +6,7 @@
 #include "hlcs/platform_test.h"
 #include "setup/data_folder.h"
 #include "setup/driver_paths.h"
+#include "setup/plain_names.h"
 #include "setup/user_repairs.h"
 #include "setup_fixture.h"
 #include "storage/files.h"

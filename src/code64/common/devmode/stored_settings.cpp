@@ -69,6 +69,9 @@ int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mo
   // The settings INI is not read by refresh opens, capability queries and document properties without sheets.
   const bool iniAllowed = s->work->openMode != OpenMode::Refresh &&
                           !(s->work->kind & (kKindCapabilities | kKindDocPropsNoUi));
+  // The settings INI's sections read once for the whole walk, unless modules may claim rows (and write) on the way.
+  std::optional<IniSnapshot> iniWalk;
+  if (iniAllowed && mode != kFieldModeNames) iniWalk.emplace(ini);
   int specials = 0;
   SettingRow* action = nullptr;
   for (int i = SettingIndex(Setting::pdmMachineID); i < kSettingCount; ++i) {
@@ -120,6 +123,7 @@ int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mo
     RowForm form(action, kActionKey, kTypeU16);
     ReadFieldFromIni(s, action, ini, nullptr);
   }
+  iniWalk.reset();
   uint64_t loaded[2] = {static_cast<uint64_t>(static_cast<int64_t>(block)), static_cast<uint64_t>(mode)};
   NotifyModules(s, ModuleEvent::StoredSettingsLoaded, loaded);
   if (lockGroups && IsDefaultLocked(s)) LoadLockDefaultData(printer, s);

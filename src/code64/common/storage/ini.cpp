@@ -7,6 +7,7 @@
 #include "record/access.h"
 #include "storage/identity.h"
 #include "storage/platform_services.h"
+#include "storage/setting_fields.h"
 #include "win/locale.h"
 
 namespace hlcs::core {
@@ -79,6 +80,7 @@ uint32_t IniGetString(const char16_t* section, const char16_t* key, const char16
 int IniWriteString(const char16_t* section, const char16_t* key, const char16_t* value, const char16_t* file) {
   SectionCopy name(section);
   if (!name.ok()) return 0;
+  IniSnapshot::Changed();
   BOOL ok = WritePrivateProfileStringW(name.get(), key, value, file);
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);  // flush the INI cache to disk
   return ok ? 1 : 0;

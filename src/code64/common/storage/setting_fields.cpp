@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -101,8 +103,10 @@ void IniRead(const char16_t* iniPath, IniTextSection* text, const char16_t* sect
     IniTextGetString(key, defaultValue, buffer, capacity, text, found);
     return;
   }
-  IniGetString(section, key, defaultValue, buffer, capacity, iniPath);
   *found = true;
+  const IniSnapshot* snapshot = IniSnapshot::Current();
+  if (snapshot && snapshot->Get(iniPath, section, key, defaultValue, buffer, capacity)) return;
+  IniGetString(section, key, defaultValue, buffer, capacity, iniPath);
 }
 
 // A default that no present value can equal: more asterisks than the buffer takes.
@@ -190,6 +194,115 @@ bool PrinterDataSnapshot::Fetch(HANDLE printer, const char16_t* name, DWORD* typ
   *needed = v.cbData;
   if (size < v.cbData) return false;
   if (v.cbData) std::memcpy(buffer, v.pData, v.cbData);
+  return true;
+}
+
+namespace {
+
+__attribute__((tls_model("initial-exec"))) thread_local const IniSnapshot* t_iniSnapshot = nullptr;
+
+constexpr uint32_t kIniSectionChars = 261;
+// The largest section listing taken whole: a larger section is read key by key.
+constexpr size_t kMaxSectionListChars = 1u << 20;
+
+// Profile key names match as the profile functions match them: letters of the Latin-1 range without regard to case.
+std::u16string FoldProfileName(std::u16string_view name) {
+  std::u16string out(name);
+  for (char16_t& c : out)
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) c = static_cast<char16_t>(c - 32);
+  return out;
+}
+
+}  // namespace
+
+struct IniSnapshot::Impl {
+  struct Section {
+    std::u16string name;  // as asked for
+    bool listed = false;  // false: read key by key
+    std::u16string list;  // the section's "key=value" entries, each ended by a zero
+    std::unordered_map<std::u16string, std::u16string_view> values;  // folded key: the first entry's value
+  };
+  std::u16string path;
+  std::vector<std::unique_ptr<Section>> sections;
+  bool stale = false;
+
+  const Section* Load(const char16_t* name) {
+    for (const auto& section : sections)
+      if (section->name == name) return section.get();
+    auto section = std::make_unique<Section>();
+    section->name = name;
+    char16_t sane[kIniSectionChars];
+    if (SanitiseIniSection(name, sane, kIniSectionChars)) {
+      std::u16string list(4096, u'\0');
+      for (;;) {
+        const DWORD n = GetPrivateProfileSectionW(sane, list.data(), static_cast<DWORD>(list.size()), path.c_str());
+        // A listing that does not fit comes back cut at two characters short of the buffer.
+        if (n + 2 != list.size()) {
+          list.resize(n);
+          section->listed = true;
+          break;
+        }
+        if (list.size() >= kMaxSectionListChars) break;
+        list.assign(list.size() * 4, u'\0');
+      }
+      section->list = std::move(list);
+    }
+    if (section->listed) {
+      std::u16string_view rest(section->list);
+      while (!rest.empty()) {
+        const size_t end = rest.find(u'\0');
+        const std::u16string_view entry = rest.substr(0, end);
+        rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+        if (entry.empty()) continue;
+        const size_t eq = entry.find(u'=');
+        std::u16string_view value = eq == std::u16string_view::npos ? std::u16string_view() : entry.substr(eq + 1);
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+          value = value.substr(1, value.size() - 2);
+        section->values.emplace(FoldProfileName(entry.substr(0, eq)), value);
+      }
+    }
+    sections.push_back(std::move(section));
+    return sections.back().get();
+  }
+};
+
+IniSnapshot::IniSnapshot(const char16_t* iniPath) : impl_(nullptr), outer_(t_iniSnapshot) {
+  if (!IsDriveLetterPath(iniPath)) return;
+  impl_ = new (std::nothrow) Impl;
+  if (!impl_) return;
+  impl_->path = iniPath;
+  t_iniSnapshot = this;
+}
+
+IniSnapshot::~IniSnapshot() {
+  if (!impl_) return;
+  t_iniSnapshot = outer_;
+  delete impl_;
+}
+
+const IniSnapshot* IniSnapshot::Current() { return t_iniSnapshot; }
+
+void IniSnapshot::Changed() {
+  for (const IniSnapshot* s = t_iniSnapshot; s; s = s->outer_) s->impl_->stale = true;
+}
+
+bool IniSnapshot::Get(const char16_t* iniPath, const char16_t* section, const char16_t* key,
+                      const char16_t* defaultValue, char16_t* buffer, uint32_t capacity) const {
+  if (!impl_ || impl_->stale || !iniPath || !section || !key || !buffer || capacity == 0 || impl_->path != iniPath)
+    return false;
+  const Impl::Section* listed = impl_->Load(section);
+  if (!listed->listed) return false;
+  std::u16string_view value;
+  auto it = listed->values.find(FoldProfileName(key));
+  if (it != listed->values.end()) {
+    value = it->second;
+  } else {
+    if (defaultValue) value = defaultValue;
+    while (!value.empty() && value.back() == u' ') value.remove_suffix(1);
+  }
+  const size_t n = value.size() < capacity - 1 ? value.size() : capacity - 1;
+  std::memcpy(buffer, value.data(), n * sizeof(char16_t));
+  buffer[n] = 0;
   return true;
 }
 

@@ -45,6 +45,30 @@ class PrinterDataSnapshot {
   const PrinterDataSnapshot* outer_;
 };
 
+// IniSnapshot - the sections of one INI file read with one profile call each for a walk over many rows: while it
+// lives, ReadFieldFromIni on this thread answers reads of that file from them as IniGetString would (the first
+// such key of the first such section, names without regard to case, a value in matching quotes without them, a
+// missing key's default without its trailing blanks), as the file stood when each section was first read. A write
+// through IniWriteString or WriteFieldToIni meanwhile sends the rest of the walk to the file.
+class IniSnapshot {
+ public:
+  explicit IniSnapshot(const char16_t* iniPath);
+  ~IniSnapshot();
+  IniSnapshot(const IniSnapshot&) = delete;
+  IniSnapshot& operator=(const IniSnapshot&) = delete;
+  // Get - IniGetString's answer into the buffer; false when the snapshot does not serve this file or section.
+  bool Get(const char16_t* iniPath, const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+           char16_t* buffer, uint32_t capacity) const;
+  static const IniSnapshot* Current();
+  // Changed - an INI file was written meanwhile: the rest of the walk reads the file.
+  static void Changed();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+  const IniSnapshot* outer_;
+};
+
 // ReadFieldFromPrinterData - the row's value from printer data under its value name (1 without one);
 // 0 when the value is missing, larger than the field or cannot be read: the setting keeps its value.
 // A value shorter than its field fills the start of the field, the rest is zero.

@@ -169,6 +169,24 @@ TEST_F(StoredSettings, TheActionBitsAreOneIniKey) {
   EXPECT_EQ(GetSetting(again, Setting::pdmActionSecurity), 0u);
 }
 
+TEST_F(StoredSettings, EachWalkReadsTheSettingsIniAsItStandsThen) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  const char16_t* ini = GetUserIniPath(s);
+  const char16_t* section = GetPrinterSectionOfInfo(s);
+  struct Case {
+    const char16_t* text;
+    uint64_t bit1, bit3;
+  } cases[] = {{u"8", 0, 1}, {u"2", 1, 0}, {u"10", 1, 1}, {u"0", 0, 0}};
+  for (const Case& c : cases) {
+    // Written past the core, as another process writes it.
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"pdmAction", c.text, ini));
+    ASSERT_EQ(LoadStoredSettingsCore(s, printer_, kStoredAllBlocks, 0, nullptr), 1);
+    EXPECT_EQ(GetSetting(s, Setting::pdmActionSecurity + 1), c.bit1) << std::string(c.text, c.text + 1);
+    EXPECT_EQ(GetSetting(s, Setting::pdmActionSecurity + 3), c.bit3) << std::string(c.text, c.text + 1);
+  }
+}
+
 TEST_F(StoredSettings, FieldNameModeKeepsUnclaimedRowsUnderTheirFieldNames) {
   SettingsSession* s = OpenSession();
   ASSERT_NE(s, nullptr);

@@ -1,6 +1,7 @@
 // One setting in printer data and in the settings INI: encodings, number texts, the kept-empty texts, lock groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -170,6 +171,68 @@ TEST_F(SettingFields, AMissingLockGroupIsMadeFromItsMembers) {
   EXPECT_EQ(GetSetting(s(), Setting::pdmLock000InfoBitTray), 1u);
   EXPECT_EQ(Row(group->first)->valueName, nullptr);  // the row's own form is back
   EXPECT_EQ(FindLockGroup(Setting::pdmLockDstResolutionBoth), nullptr);
+}
+
+// A file's bytes written whole, as another process writes them.
+void WriteBytes(const std::u16string& path, const std::string& bytes) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  CloseHandle(f);
+}
+
+TEST_F(SettingFields, AnIniSnapshotAnswersEveryReadAsTheProfileCallDoes) {
+  const std::string ansi =
+      "[Sec]\r\nPlain=abc\r\n  Spaced  =  value with blanks  \r\nQuoted=\"q v\"\r\nSingle='x'\r\nHalf=\"open\r\n"
+      "Dup=first\r\nDUP=second\r\nNoEquals\r\n=nokey\r\nEmpty=\r\n;Comment=1\r\nLatin\xE9=accent\r\n"
+      "[sec]\r\nOther=second section\r\n[Br,ack]\r\nKey=sanitised\r\n";
+  std::string utf16 = "\xFF\xFE";  // the same text with a byte-order mark
+  for (char c : ansi) utf16 += std::string{c, '\0'};
+  const std::u16string asterisks(40, u'*');
+  const char16_t* sections[] = {u"Sec", u"sEC", u"Br[ack", u"None"};
+  const char16_t* keys[] = {u"Plain",  u"pLAIN", u"Spaced",   u"Quoted", u"Single",  u"Half",        u"Dup",   u"dup",
+                            u"NoEquals", u"",    u"Empty",    u";Comment", u"Missing", u"Latin\u00C9", u"Other", u"Key"};
+  const char16_t* defaults[] = {u"def  ", u"", asterisks.c_str(), nullptr};
+  const std::u16string missing = folder_ + u"\\none.ini";
+  const std::string* files[] = {&ansi, &utf16, nullptr};
+  for (const std::string* bytes : files) {
+    if (bytes) WriteBytes(ini_, *bytes);
+    const std::u16string& path = bytes ? ini_ : missing;
+    IniSnapshot walk(path.c_str());
+    for (const char16_t* section : sections)
+      for (const char16_t* key : keys)
+        for (const char16_t* def : defaults)
+          for (uint32_t capacity : {64u, 4u}) {
+            char16_t expected[64], got[64];
+            std::fill(expected, expected + 64, u'#');
+            std::fill(got, got + 64, u'#');
+            IniGetString(section, key, def, expected, capacity, path.c_str());
+            ASSERT_TRUE(walk.Get(path.c_str(), section, key, def, got, capacity));
+            EXPECT_EQ(std::u16string(got, 64), std::u16string(expected, 64))
+                << (bytes == &utf16) << " [" << std::string(section, section + 3) << "] key " << (key - keys[0])
+                << " capacity " << capacity;
+          }
+  }
+}
+
+TEST_F(SettingFields, AnIniSnapshotKeepsTheFileAsItStoodUntilTheWalkWrites) {
+  auto read = [&](const IniSnapshot& walk, const std::u16string& path) {
+    char16_t text[16] = {};
+    return walk.Get(path.c_str(), u"Sec", u"Key", u"", text, 16) ? std::u16string(text) : std::u16string(u"<file>");
+  };
+  WriteBytes(ini_, "[Sec]\r\nKey=old\r\n");
+  {
+    IniSnapshot walk(ini_.c_str());
+    EXPECT_EQ(read(walk, ini_), u"old");
+    WriteBytes(ini_, "[Sec]\r\nKey=new\r\n");  // behind the walk
+    EXPECT_EQ(read(walk, ini_), u"old");
+    EXPECT_EQ(read(walk, folder_ + u"\\other.ini"), u"<file>");  // another file is not its own
+    IniWriteString(u"Sec", u"Other", u"1", ini_.c_str());  // the walk's own write
+    EXPECT_EQ(read(walk, ini_), u"<file>");
+  }
+  IniSnapshot next(ini_.c_str());
+  EXPECT_EQ(read(next, ini_), u"new");
 }
 
 TEST(SettingItems, PrinterLevelItems) {

@@ -54,17 +54,6 @@ uint32_t ClearJobInfoFieldByKind(SettingsSession* s, int kind) {
 
 }  // namespace
 
-// TODO: the first-use check (connection re-import, per-user INI state, client-side-rendering repairs) comes with
-// printer initialisation; every printer counts as initialised until then.
-int EnsurePrinterInitialized(HANDLE, uint32_t, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return 1; }
-
-// TODO: renamed printers are followed with printer initialisation; until then no printer counts as renamed.
-int IsPrinterRenamed(HANDLE, const PRINTER_INFO_2W*) { return 0; }
-int FollowPrinterRename(SettingsSession*) { return 0; }
-
-// TODO: the per-user install stamps come with printer initialisation; outside per-user mode nothing is written.
-int WriteInstallStamp(HANDLE, uint16_t, int, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return 1; }
-
 int IsBatchInstallDone(HANDLE printer, int) {
   DWORD done = 0;
   return GetPrinterDataValue(printer, &done, sizeof done, u"BatchInstallDone") && done != 0;
@@ -117,19 +106,6 @@ int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
   return 0;
 }
 
-// TODO: the initialisation of a printer's folders, printer data, bidirectional state, job code, installer presets,
-// user code and install flags comes with printer initialisation; until then the output DEVMODE gets the model's
-// defaults.
-int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int, const PRINTER_INFO_2W* info2,
-                              const DRIVER_INFO_3W* info3) {
-  SettingsSession* s = CreateSetupSession(printer, printer, 0, kFlagNoMutex, kKindUserInterface, info2, info3);
-  if (!s) return 0;
-  const bool ok = s->record != nullptr;
-  if (ok && out) std::memcpy(out, s->record->bytes, kDevmodeSize);
-  ReleaseSessionWithMode(s, CloseMode::Free);
-  return ok ? 1 : 0;
-}
-
 int CheckPrinterByName(const char16_t* printerName) {
   if (!printerName) return 0;
   std::u16string name = printerName;
@@ -155,13 +131,10 @@ int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
 
 // TODO: the job-code store's set-up comes with the job-code bridge.
 int SyncJobCodeAtSetup(SettingsSession*) { return 1; }
-// TODO: the installer presets, the install files, the user lists, the printer information and the data folder's
-// security come with printer initialisation; a conversion migrates nothing of them yet.
+// TODO: the installer presets and the install files come with the installer presets.
 int HasInstallerPresetsForPrinter(const char16_t*) { return 0; }
 int HasDriverIniPresets(const char16_t*, HANDLE) { return 0; }
 void ImportInstallFiles(SettingsSession*, uint32_t) {}
-void WritePrinterInformationIfNeeded(HANDLE, int, int, SettingsSession*, const PRINTER_INFO_2W*,
-                                     const DRIVER_INFO_3W*) {}
 
 
 int NotifyBidiUpdate(SettingsSession* s, void*) {

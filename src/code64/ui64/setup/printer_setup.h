@@ -7,18 +7,14 @@
 #include "record/session.h"
 #include "data_folder.h"
 #include "display_defaults.h"
+#include "first_use.h"
+#include "printer_init.h"
 
 namespace hlcs::ui {
 
 using core::SettingsSession;
 
-// First use, install stamps and rename.
-int EnsurePrinterInitialized(HANDLE printer, uint32_t flags, const PRINTER_INFO_2W* info2,
-                             const DRIVER_INFO_3W* info3);
-int IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info2);
-int FollowPrinterRename(SettingsSession* s);
-int WriteInstallStamp(HANDLE printer, uint16_t installType, int location, const PRINTER_INFO_2W* info2,
-                      const DRIVER_INFO_3W* info3);
+// Install marks.
 int IsBatchInstallDone(HANDLE printer, int reserved);
 int HasPrinterDevmode(HANDLE printer);
 
@@ -32,9 +28,6 @@ int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
 constexpr int kCleanupInitialised = 0, kCleanupConnection = 1, kCleanupUpgrade = 2, kCleanupConversion = 3,
               kCleanupEntry = 4, kCleanupByName = 5;
 
-// Printer initialisation.
-int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_INFO_2W* info2,
-                              const DRIVER_INFO_3W* info3);
 // The steps of a driver conversion.
 int CheckPrinterByName(const char16_t* printerName);
 int SyncJobCodeAtSetup(SettingsSession* s);
@@ -44,8 +37,6 @@ int HasDriverIniPresets(const char16_t* printerName, HANDLE printer);
 void ImportInstallFiles(SettingsSession* s, uint32_t flags);
 // RefreshUserLists - every user list of the printer rewritten in the current settings format; 1.
 int RefreshUserLists(HANDLE printer, SettingsSession* s);
-void WritePrinterInformationIfNeeded(HANDLE printer, int reserved, int refreshOnly, SettingsSession* s,
-                                     const PRINTER_INFO_2W* info2, const DRIVER_INFO_3W* info3);
 
 // Bidirectional state.
 int NotifyBidiUpdate(SettingsSession* s, void* unused);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/memory.h"
 #include "core_variant.h"
 #include "hlcs/platform_test.h"
 #include "sample_printer.h"

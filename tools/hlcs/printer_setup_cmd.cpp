@@ -149,8 +149,10 @@ int PrinterShow(int argc, char** argv) {
   if (hlcs::ui::GetPrinterSettingsIniPath(shared, 0, 0, h, nullptr)) ShowIni("settings", shared, section);
   if (hlcs::ui::GetPrinterSettingsIniPath(user, 0, 1, h, nullptr) && std::u16string(user) != shared)
     ShowIni("user settings", user, section);
-  if (folder[0]) {
-    const std::u16string database = std::u16string(folder) + u"\\taldb.ini";
+  char16_t system[260] = {};
+  const UINT n = GetSystemDirectoryW(system, 260);
+  if (n > 0 && n < 260) {
+    const std::u16string database = std::u16string(system) + u"\\taldb.ini";
     printf("model database: %s\n", hlcs::core::FileExists(database.c_str()) ? "present" : "missing");
   }
   printf("printer data:\n");

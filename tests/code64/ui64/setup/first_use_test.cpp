@@ -11,6 +11,7 @@
 #include "setup/driver_paths.h"
 #include "setup/first_use.h"
 #include "setup/printer_init.h"
+#include "setup/printer_setup.h"
 #include "setup_fixture.h"
 #include "storage/ini.h"
 #include "storage/printer_info.h"
@@ -202,7 +203,8 @@ TEST_F(FirstUseConnection, PerUserAConnectionIsOnlyMarked) {
 TEST_F(FirstUse, ARenamedPrinterIsFollowedWithItsSettings) {
   auto* info = static_cast<PRINTER_INFO_2W*>(core::GetPrinterInfo(printer_, 2));
   ASSERT_NE(info, nullptr);
-  EXPECT_EQ(IsPrinterRenamed(printer_, info), 0);  // named at installation
+  ASSERT_EQ(WriteHlcsPrinterName(printer_, info), 1);  // as the printer's set-up names it
+  EXPECT_EQ(IsPrinterRenamed(printer_, info), 0);
   core::FreeMem(info);
   const std::u16string shared = Ini(printer_, 0);
   const std::u16string folder = shared.substr(0, shared.rfind(u'\\'));

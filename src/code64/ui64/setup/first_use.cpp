@@ -440,6 +440,24 @@ int ReadInstallState(HANDLE printer, uint16_t* state, const PRINTER_INFO_2W* inf
   return ReadInstallStamps(printer, state, info2);
 }
 
+namespace {
+// WriteRenamedNameValues - the name values that mark a rename followed. An application's handle may not write
+// printer data: then through a handle that administers the printer, else the next entry follows the rename again.
+void WriteRenamedNameValues(HANDLE printer, const PRINTER_INFO_2W* info2) {
+  if (WriteHlcsPrinterName(printer, info2)) {
+    WriteDriverNameValue(printer, info2);
+    return;
+  }
+  std::u16string name = info2->pPrinterName;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE admin = nullptr;
+  if (!OpenPrinterW(name.data(), &admin, &all)) return;
+  WriteHlcsPrinterName(admin, info2);
+  WriteDriverNameValue(admin, info2);
+  ClosePrinter(admin);
+}
+}  // namespace
+
 int IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info2) {
   if (NotRenamable(printer, info2) || !info2->pPrinterName) return 0;
   char16_t name[kNameChars] = {};
@@ -472,8 +490,7 @@ int FollowPrinterRename(SettingsSession* s) {
     s->work->kind = kind;
   }
   if (!WriteInstallStamp(printer, kInstallNew, kStampSharedFirst, info2, blocks.info3())) return 0;
-  WriteHlcsPrinterName(printer, info2);
-  WriteDriverNameValue(printer, info2);
+  WriteRenamedNameValues(printer, info2);
   return 1;
 }
 

@@ -26,6 +26,8 @@ class FirstUse : public SetupTest {
   void SetUp() override {
     SetupTest::SetUp();
     core::ForgetPlatformAnswers();
+    // The default data folder, empty: the shared INI is kept there, as the printer's set-up makes it.
+    CreateDirectoryW(u"C:\\_hlcs", nullptr);
   }
   void TearDown() override {
     HlcsSetProcessUser(nullptr, 0);

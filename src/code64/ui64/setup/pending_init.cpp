@@ -14,7 +14,7 @@ int ApplyInstallerPresets(SettingsSession*) { return 0; }                       
 int ApplyDefaultRstFile(int, SettingsSession*, int) { return 0; }                            // TODO: installer_presets.cpp
 int ApplyInstallerPresetsShared(int, int, SettingsSession*) { return 1; }                    // TODO: installer_presets.cpp
 int SetBatchInstallDone(const char16_t* ini, const char16_t* section, int value) {          // TODO: installer_presets.cpp
-  char16_t text[12] = {u'0' + (value != 0), 0};
+  char16_t text[12] = {value != 0 ? u'1' : u'0', 0};
   return ini && section ? core::IniWriteString(section, u"BatchInstallDone", text, ini) : 0;
 }
 int ApplyBatchPresetsToUser(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return 0; }  // TODO: user_repairs.cpp

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hlcs/host.h"
 #include "hlcs/platform_test.h"
 #include "internal/sysroot.h"
 #include "printer_install.h"
@@ -96,6 +97,10 @@ void ClearPrinterDriverData(HANDLE printer) {
   while (EnumPrinterDataW(printer, 0, name, sizeof name, &cbName, &type, nullptr, 0, &cbData) == ERROR_SUCCESS &&
          DeletePrinterDataW(printer, name) == ERROR_SUCCESS) {
   }
+  // The default data folder and the files the driver's set-up wrote there.
+  std::error_code ec;
+  const char* root = HlcsGetSysRoot();
+  if (root && *root) std::filesystem::remove_all(std::string(root) + "/c/_hlcs", ec);
 }
 
 std::string SourceDir() { return HLCS_TEST_SOURCE_DIR; }

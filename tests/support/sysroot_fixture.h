@@ -52,7 +52,8 @@ std::string ReadHostFile(const std::string& path);
 // error set when it fails. A null or empty moduleDir takes $HLCS_MODULE_DIR.
 bool InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir);
 // ClearPrinterDriverData - removes the values of the printer's plain data key, such as those its driver wrote
-// when the printer was added, so that a test starts from a printer that keeps nothing.
+// when the printer was added, and the default data folder its set-up made, so that a test starts from a printer
+// that keeps nothing.
 void ClearPrinterDriverData(HANDLE printer);
 
 // The source and module folders of this build.

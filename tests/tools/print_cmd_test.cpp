@@ -87,7 +87,7 @@ TEST_F(PrintCommandTest, TheJobHeaderCarriesTheValuesTheDriverWorksOut) {
   std::vector<std::string> lines = Lines({"  text \"@PJL SET DATE", "  text \"@PJL SET TIME", "  text \"@PJL SET HLCS",
                                           "  text \"@PJL SET MARGIN", "  text \"@PJL SET SHIFT",
                                           "  text \"@PJL SET CHAPTER", "  text \"@PJL SET HFPAGEFORM"});
-  ASSERT_EQ(lines.size(), 12u) << ::testing::PrintToString(lines);
+  ASSERT_EQ(lines.size(), 14u) << ::testing::PrintToString(lines);
   EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(  text "@PJL SET DATE = \\"\d{4}/\d\d/\d\d\\" \\r\\n")"))) << lines[0];
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(  text "@PJL SET TIME = \\"\d\d:\d\d:\d\d\\"\\r\\n")"))) << lines[1];
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
@@ -99,10 +99,13 @@ TEST_F(PrintCommandTest, TheJobHeaderCarriesTheValuesTheDriverWorksOut) {
                 R"(  text "@PJL SET SHIFTX = 0\r\n")",
                 R"(  text "@PJL SET SHIFTY = 0\r\n")",
                 R"(  text "@PJL SET HLCSINIFILE = \"C:\\_hlcs\\TV15D170.ini\"\r\n")",
+                // The log file the printer's set-up named, and the same with "DLL" for its last three characters.
+                R"(  text "@PJL SET HLCSLOGFILE = \"hlcsgr.log\"\r\n")",
+                R"(  text "@PJL SET HLCSLOGDLL = \"hlcsgr.DLL\"\r\n")",
                 R"(  text "@PJL SET HLCSDRIVERDIR = \"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\"\r\n")",
                 R"(  text "@PJL SET CHAPTER = OFF\r\n")",
-                // No help language is set up for this printer: the user interface sends an empty text.
-                R"(  text "@PJL SET HFPAGEFORM = \"\"\r\n")",
+                // The printer's set-up names its help file: the user interface sends that language's text.
+                R"(  text "@PJL SET HFPAGEFORM = \"Page\"\r\n")",
             }));
 }
 

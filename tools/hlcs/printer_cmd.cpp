@@ -1,4 +1,5 @@
-// hlcs printer add|list|remove - installs, lists and removes printers of the emulated machine through the layer.
+// hlcs printer add|list|remove|connect|disconnect|rename - installs, lists, removes and renames printers of the
+// emulated machine and connects to those of its print servers, through the layer.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "hlcs/host.h"
+#include "hlcs/spooler_test.h"
 #include "host_root.h"
 #include "model_compile.h"
 #include "printer_install.h"
@@ -36,11 +38,16 @@ int Add(int argc, char** argv) {
   const char* name = nullptr;
   const char* model = nullptr;
   const char* port = nullptr;
+  const char* server = nullptr;
   for (int i = 0; i < argc; ++i) {
     if (strcmp(argv[i], "--model") == 0 || strcmp(argv[i], "--port") == 0) {
       if (i + 1 >= argc) return UsageError((std::string(argv[i]) + " needs a file").c_str());
       (argv[i][2] == 'm' ? model : port) = argv[i + 1];
       ++i;
+    } else if (strcmp(argv[i], "--server") == 0) {
+      if (i + 1 >= argc) return UsageError("--server needs a server name");
+      server = argv[++i];
+      if (server[0] == '\\' && server[1] == '\\') server += 2;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       return UsageError((std::string("unknown option '") + argv[i] + "'").c_str());
     } else if (!name) {
@@ -51,7 +58,8 @@ int Add(int argc, char** argv) {
   }
   if (!name) return UsageError("add needs a printer name");
   if (!hlcs::tool::IsUtf8(name)) return UsageError("the printer name is not valid UTF-8");
-  if ((model && !hlcs::tool::IsUtf8(model)) || (port && !hlcs::tool::IsUtf8(port)))
+  if ((model && !hlcs::tool::IsUtf8(model)) || (port && !hlcs::tool::IsUtf8(port)) ||
+      (server && !hlcs::tool::IsUtf8(server)))
     return UsageError("a file name is not valid UTF-8");
   // Without --model the bundled sample printer is installed.
   const std::string sample = std::string(HLCS_DEFAULT_SAMPLES_DIR) + "/models/TV15C170.dat";
@@ -70,8 +78,12 @@ int Add(int argc, char** argv) {
   if (!hlcs::tool::OpenRoot(true)) return kExitFailed;
   const char* modules = getenv("HLCS_MODULE_DIR");
   if (!modules || !*modules) modules = HLCS_DEFAULT_MODULE_DIR;
+  if (server && !HlcsPrintServerExists(server)) {
+    fprintf(stderr, "hlcs: no server named '%s' (hlcs server add %s makes it)\n", server, server);
+    return kExitFailed;
+  }
   std::string detail;
-  DWORD rc = hlcs::install::InstallPrinter(name, model, port, modules, &detail);
+  DWORD rc = hlcs::install::InstallPrinter(name, model, port, modules, &detail, server);
   if (rc != ERROR_SUCCESS) {
     std::string text = ErrorText(rc);
     if (rc == ERROR_FILE_EXISTS)
@@ -136,12 +148,20 @@ int Remove(int argc, char** argv) {
 
 }  // namespace
 
+int PrinterConnect(int argc, char** argv, bool connect);
+int PrinterRename(int argc, char** argv);
+int PrinterShow(int argc, char** argv);
+
 // RunPrinterCommand - argv[0] is "printer".
 int RunPrinterCommand(int argc, char** argv) {
-  if (argc < 2) return UsageError("missing subcommand: add, list or remove");
+  if (argc < 2) return UsageError("missing subcommand: add, list, remove, connect, disconnect, rename or show");
   const char* sub = argv[1];
   if (strcmp(sub, "add") == 0) return Add(argc - 2, argv + 2);
   if (strcmp(sub, "list") == 0) return List(argc - 2, argv + 2);
   if (strcmp(sub, "remove") == 0) return Remove(argc - 2, argv + 2);
+  if (strcmp(sub, "connect") == 0) return PrinterConnect(argc - 2, argv + 2, true);
+  if (strcmp(sub, "disconnect") == 0) return PrinterConnect(argc - 2, argv + 2, false);
+  if (strcmp(sub, "rename") == 0) return PrinterRename(argc - 2, argv + 2);
+  if (strcmp(sub, "show") == 0) return PrinterShow(argc - 2, argv + 2);
   return UsageError((std::string("unknown subcommand '") + sub + "'").c_str());
 }

@@ -28,9 +28,11 @@ namespace hlcs::ui {
 
 using namespace hlcs::core;
 
-int g_noUserIni = 0;
+thread_local int g_noUserIni = 0;
 
 namespace {
+
+int NoUserIniSwitch() { return g_noUserIni; }
 
 // HelpLetters - the two letters before the extension of the help file's name, or false when there are none.
 bool HelpLetters(const SettingsSession* s, char16_t out[3]) {
@@ -193,7 +195,7 @@ void RunControlCommand(SettingsSession* s, uint16_t code) {
 }
 
 const CoreVariant kCoreVariant = {
-    .noUserIniSwitch = &g_noUserIni,
+    .noUserIniSwitch = NoUserIniSwitch,
     .selectDisplayName = SelectDisplayName,
     .afterDeviceSettingsLoaded = AfterDeviceSettingsLoaded,
     .createSessionState = CreateSessionState,

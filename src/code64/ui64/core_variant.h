@@ -11,8 +11,9 @@ namespace hlcs::ui {
 // The sheets are refreshed at the next chance.
 constexpr uint32_t kRefreshSheets = 0x10000000;
 extern const core::CoreVariant kCoreVariant;
-// The process-wide "no per-user settings INI" switch set while converting, connecting or initialising.
-extern int g_noUserIni;
+// The "no per-user settings INI" switch set while converting, connecting or initialising: the calling thread's
+// own, so that sessions other threads open meanwhile keep their per-user INI.
+extern thread_local int g_noUserIni;
 
 int SelectDisplayName(core::SettingsSession* s);
 int16_t GetDriverHelpLanguageId(core::SettingsSession* s);

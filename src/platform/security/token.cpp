@@ -10,6 +10,7 @@
 #include "security/security_internal.h"
 #include "sysinfo/identity.h"
 #include "win/kernel.h"
+#include "win/winddiui.h"
 
 namespace hlcs {
 namespace {
@@ -32,6 +33,7 @@ thread_local std::optional<Impersonation> tImpersonation;
 
 struct TokenObject : KernelObject {
   Identity who;
+  bool processIdentity = false;  // RevertToPrinterSelf: the thread acted as the process, not by impersonation
   TOKEN_TYPE type = TokenPrimary;
   SECURITY_IMPERSONATION_LEVEL level = SecurityAnonymous;
   DWORD access = 0;
@@ -170,6 +172,27 @@ HLCSAPI BOOL WINAPI ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL ImpersonationLe
 
 HLCSAPI BOOL WINAPI RevertToSelf(void) {
   hlcs::tImpersonation.reset();
+  return TRUE;
+}
+
+// RevertToPrinterSelf - the thread goes on as the spooler's own account (the local system); the token returned
+// stands for the client it acted for, for ImpersonatePrinterClient.
+HLCSAPI HANDLE WINAPI RevertToPrinterSelf(void) {
+  HANDLE token = nullptr;
+  const bool impersonating = hlcs::tImpersonation.has_value();
+  hlcs::OpenToken(hlcs::CallerIdentity(), TokenImpersonation, SecurityImpersonation, TOKEN_ALL_ACCESS, &token);
+  if (auto object = hlcs::LookupHandle<hlcs::TokenObject>(token)) object->processIdentity = !impersonating;
+  hlcs::tImpersonation = hlcs::Impersonation{hlcs::Identity{"SYSTEM", true}, SecurityImpersonation};
+  return token;
+}
+
+// ImpersonatePrinterClient - the thread acts for the client of the token again; the token is closed.
+HLCSAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE token) {
+  auto object = hlcs::Token(token, 0);
+  if (!object) return FALSE;
+  if (object->processIdentity) hlcs::tImpersonation.reset();
+  else hlcs::tImpersonation = hlcs::Impersonation{object->who, SecurityImpersonation};
+  CloseHandle(token);
   return TRUE;
 }
 

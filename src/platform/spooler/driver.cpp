@@ -6,6 +6,7 @@
 
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
+#include "spooler/ui.h"
 #include "win/kernel.h"
 
 namespace hlcs::spl {
@@ -64,7 +65,9 @@ DWORD CopyIntoDriverFolder(std::u16string& winPath) {
 }
 
 // InstallDriver - records a driver from DRIVER_INFO_2W/3W after checking its files exist.
-DWORD InstallDriver(LPCWSTR pName, DWORD level, const BYTE* info, DWORD flags) {
+// *replaced is set when the driver was installed before and is installed anew: its record changes, or every file
+// is copied again.
+DWORD InstallDriver(LPCWSTR pName, DWORD level, const BYTE* info, DWORD flags, bool* replaced) {
   if (level != 2 && level != 3) return ERROR_INVALID_LEVEL;
   if (!info) return ERROR_INVALID_PARAMETER;
   if (pName && *pName) return ERROR_INVALID_NAME;  // drivers are installed on this machine only
@@ -101,8 +104,28 @@ DWORD InstallDriver(LPCWSTR pName, DWORD level, const BYTE* info, DWORD flags) {
   StoreLock lock;
   if (!lock.ok()) return lock.error();
   Driver old;
-  if (LoadDriver(d.name, old) == ERROR_FILE_CORRUPT) return ERROR_FILE_CORRUPT;
+  DWORD had = LoadDriver(d.name, old);
+  if (had == ERROR_FILE_CORRUPT) return ERROR_FILE_CORRUPT;
+  const bool same = had == ERROR_SUCCESS && old.driverPath == d.driverPath && old.dataFile == d.dataFile &&
+                    old.configFile == d.configFile && old.helpFile == d.helpFile &&
+                    old.dependentFiles == d.dependentFiles;
+  *replaced = had == ERROR_SUCCESS && (!same || (flags & APD_COPY_ALL_FILES));
   return SaveDriver(d);
+}
+
+// UpgradePrintersOf - every printer of this machine that uses the driver hears of its new installation.
+void UpgradePrintersOf(const std::u16string& driver) {
+  std::vector<Printer> printers;
+  if (ListPrinters(u"", printers) != ERROR_SUCCESS) return;
+  for (const Printer& p : printers) {
+    if (p.damaged != ERROR_SUCCESS || !SameName(p.driver, driver)) continue;
+    std::u16string name = p.name;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, &defaults)) continue;
+    UpgradePrinter(h, kDriverFileDirectory);
+    ClosePrinter(h);
+  }
 }
 
 }  // namespace
@@ -181,11 +204,13 @@ HLCSAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment
 
 HLCSAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
-    DWORD rc = InstallDriver(pName, Level, pDriverInfo, dwFileCopyFlags);
+    bool replaced = false;
+    DWORD rc = InstallDriver(pName, Level, pDriverInfo, dwFileCopyFlags, &replaced);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
     }
+    if (replaced) UpgradePrintersOf(reinterpret_cast<const DRIVER_INFO_3W*>(pDriverInfo)->pName);
     return TRUE;
   });
 }

@@ -1,4 +1,5 @@
-// Printers: OpenPrinterW, ClosePrinter, GetPrinterW, SetPrinterW, EnumPrintersW, AddPrinterW, DeletePrinter.
+// Printers: OpenPrinterW, ClosePrinter, GetPrinterW, SetPrinterW, EnumPrintersW, AddPrinterW, DeletePrinter and the
+// connections AddPrinterConnectionW and DeletePrinterConnectionW.
 #include <cstring>
 
 #include "security/security_internal.h"
@@ -8,7 +9,9 @@
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
 #include "spooler/ui.h"
+#include "sysinfo/environment.h"
 #include "win/kernel.h"
+#include "win/winddiui.h"
 
 namespace hlcs::spl {
 
@@ -182,6 +185,23 @@ std::vector<BYTE> CopyDevMode(const DEVMODEW* dm) {
 
 std::u16string Text(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
+// SetDsSpoolerNames - the directory-service values the spooler keeps for every printer: its name and the short name
+// of the server it is on.
+void SetDsSpoolerNames(Printer& p) {
+  auto set = [&](const char16_t* name, const std::u16string& text) {
+    DataValue* v = p.FindValue(SPLDS_SPOOLER_KEY, name);
+    if (!v) {
+      p.data.push_back(DataValue{SPLDS_SPOOLER_KEY, name, REG_SZ, {}});
+      v = &p.data.back();
+    }
+    v->type = REG_SZ;
+    const auto* b = reinterpret_cast<const BYTE*>(text.c_str());
+    v->bytes.assign(b, b + (text.size() + 1) * sizeof(char16_t));
+  };
+  set(u"printerName", p.name);
+  set(u"shortServerName", p.server.empty() ? hlcs::ComputerName() : p.server);
+}
+
 // GrantAccess - the rights a handle gets for a request, or false when the user may not have them.
 bool GrantAccess(ACCESS_MASK desired, bool server, ACCESS_MASK& granted) {
   ACCESS_MASK all = server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
@@ -332,6 +352,7 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
         // A field left NULL keeps its value.
         auto take = [](std::u16string& field, LPCWSTR v) { if (v) field = v; };
         take(p.name, in->pPrinterName);
+        if (!SameName(oldName, p.name)) SetDsSpoolerNames(p);
         take(p.share, in->pShareName);
         take(p.port, in->pPortName);
         take(p.driver, in->pDriverName);
@@ -487,6 +508,7 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     p.startTime = in->StartTime;
     p.untilTime = in->UntilTime;
     if (in->pDevMode) p.devMode = CopyDevMode(in->pDevMode);
+    SetDsSpoolerNames(p);
     {
       // The name is checked and taken under the writers' lock, so two adders never both win.
       StoreLock lock;
@@ -504,7 +526,8 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     obj->name = p.name;
     obj->granted = PRINTER_ALL_ACCESS;
     HANDLE h = hlcs::RegisterHandle(obj);
-    // A printer added without a DEVMODE takes its driver's default one.
+    // The driver sets the new printer up; a printer added without a DEVMODE then takes its driver's default one.
+    SendPrinterEvent(h, PRINTER_EVENT_INITIALIZE);
     if (!in->pDevMode) ApplyDriverDefaultDevMode(h);
     return h;
   });
@@ -522,6 +545,11 @@ HLCSAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
+    // The driver hears of the deletion while the printer is still there.
+    {
+      Printer live;
+      if (LoadHandlePrinter(*h, live) == ERROR_SUCCESS) SendPrinterEvent(hPrinter, PRINTER_EVENT_DELETE);
+    }
     StoreLock lock;
     Printer p;
     DWORD rc = lock.error();
@@ -533,6 +561,47 @@ HLCSAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     }
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
+      return FALSE;
+    }
+    return TRUE;
+  });
+}
+
+namespace {
+
+// ConnectionEvent - opens a printer of an emulated server by its UNC name and tells its driver of the connection's
+// start or end.
+BOOL ConnectionEvent(LPWSTR pName, int event) {
+  std::u16string name = Text(pName), server, queue;
+  if (!SplitUncName(name, server, queue) || server.empty() || queue.empty()) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, &defaults)) return FALSE;
+  SetLastError(ERROR_SUCCESS);
+  BOOL ok = SendPrinterEvent(h, event);
+  DWORD err = GetLastError();
+  ClosePrinter(h);
+  if (!ok) SetLastError(err != ERROR_SUCCESS ? err : ERROR_GEN_FAILURE);
+  return ok;
+}
+
+}  // namespace
+
+HLCSAPI BOOL WINAPI AddPrinterConnectionW(LPWSTR pName) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL { return ConnectionEvent(pName, PRINTER_EVENT_ADD_CONNECTION); });
+}
+
+HLCSAPI BOOL WINAPI DeletePrinterConnectionW(LPWSTR pName) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    ConnectionEvent(pName, PRINTER_EVENT_DELETE_CONNECTION);
+    // The connection goes whatever its driver answered; only a printer that is not there fails.
+    std::u16string name = Text(pName), server, queue;
+    Printer p;
+    if (!SplitUncName(name, server, queue) || server.empty() || LoadPrinter(server, queue, p) != ERROR_SUCCESS) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }
     return TRUE;

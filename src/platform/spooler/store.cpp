@@ -775,3 +775,22 @@ HLCSAPI int HlcsGetPrinterStoreFile(const char* server, const char* printerName,
   memcpy(out, path.c_str(), path.size() + 1);
   return static_cast<int>(path.size());
 }
+
+HLCSAPI DWORD HlcsAddPrintServer(const char* server) {
+  std::u16string name = hlcs::FromUtf8(server ? server : "");
+  if (name.empty() || name.size() > 15 || name.find_first_of(u"\\/,") != std::u16string::npos)
+    return ERROR_INVALID_NAME;
+  std::string dir = hlcs::spl::PrinterDir(name);
+  if (dir.empty()) return hlcs::SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
+  hlcs::spl::StoreLock lock;
+  if (!lock.ok()) return lock.error();
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? ERROR_ALREADY_EXISTS : ERROR_FILE_CORRUPT;
+  return hlcs::MakeHostDirs(dir) ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
+}
+
+HLCSAPI BOOL HlcsPrintServerExists(const char* server) {
+  std::string dir = hlcs::spl::PrinterDir(hlcs::FromUtf8(server ? server : ""));
+  struct stat st;
+  return server && *server && !dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

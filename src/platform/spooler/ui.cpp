@@ -126,6 +126,26 @@ void ApplyDriverDefaultDevMode(HANDLE printer) {
   SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&pi8), 0);
 }
 
+BOOL SendPrinterEvent(HANDLE printer, int event) {
+  std::u16string name = NameOf(printer);
+  ConfigLibrary lib(printer);
+  auto notify = lib.Entry<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+  if (!notify) return TRUE;
+  DWORD err = GetLastError();
+  BOOL ok = notify(name.data(), event, PRINTER_EVENT_FLAG_NO_UI, 0);
+  SetLastError(err);
+  return ok;
+}
+
+BOOL UpgradePrinter(HANDLE printer, const std::u16string& oldDriverDirectory) {
+  std::u16string name = NameOf(printer), old = oldDriverDirectory;
+  ConfigLibrary lib(printer);
+  auto upgrade = lib.Entry<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+  if (!upgrade) return TRUE;
+  DRIVER_UPGRADE_INFO_1 info{name.data(), old.data()};
+  return upgrade(1, reinterpret_cast<LPBYTE>(&info));
+}
+
 bool QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode) {
   if (devMode.size() < offsetof(DEVMODEW, dmFields)) return true;
   ConfigLibrary lib(printer);

@@ -1,6 +1,7 @@
 // The spooler's part in a printer's configuration library: the default DEVMODE of a new printer.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "win/types.h"
@@ -16,5 +17,13 @@ void ApplyDriverDefaultDevMode(HANDLE printer);
 // DEVMODE may print; the library may write the DEVMODE's form fields. A library without the entry point, or a
 // job without a DEVMODE, prints.
 bool QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode);
+
+// SendPrinterEvent - tells the printer's configuration library of an event (DrvPrinterEvent) with the name the
+// printer is known by; a library without the entry point answers TRUE.
+BOOL SendPrinterEvent(HANDLE printer, int event);
+
+// UpgradePrinter - tells the printer's configuration library that its driver was installed anew
+// (DrvUpgradePrinter, level 1).
+BOOL UpgradePrinter(HANDLE printer, const std::u16string& oldDriverDirectory);
 
 }  // namespace hlcs::spl

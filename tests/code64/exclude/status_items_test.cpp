@@ -230,6 +230,17 @@ TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
   WriteHostFile(root_.Host("user.dat"), model);
   ASSERT_TRUE(InstallPrinter("User", root_.Host("user.dat").c_str(), nullptr, ModuleDir().c_str()));
   uint32_t id = Open(16, "User");
+  // The record's sizes are in the display unit. The printer's set-up took it from the user's locale (a letter
+  // country: inches); the first part works in millimetres.
+  constexpr size_t kDspUnit = 580;
+  auto setUnit = [&](uint8_t unit) {
+    std::vector<uint8_t> in = Devmode(id), out(1236);
+    in[kDspUnit] = unit;
+    ASSERT_EQ(api_.GetDevmodeEx(id, 8, out.data(), in.data()), 1236);
+    ASSERT_EQ(Devmode(id)[kDspUnit], unit);
+  };
+  EXPECT_EQ(Devmode(id)[kDspUnit], 1);
+  setUnit(0);
   FunctionRecord paper{1, 256, 2970, 2100, 0, {}, 0};
   ASSERT_EQ(api_.SetStatus(id, 7, &paper, nullptr, 0), 0) << api_.GetLastError(id);
   EXPECT_EQ(paper.second, 2100u);
@@ -250,11 +261,7 @@ TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
   EXPECT_EQ(api_.SetStatus(id, 7, &zero, nullptr, 0), -1);
   // With the display unit in inches the record holds hundredths of an inch, both ways; the public fields stay
   // in tenths of a millimetre.
-  constexpr size_t kDspUnit = 580;
-  std::vector<uint8_t> inches = Devmode(id), out(1236);
-  inches[kDspUnit] = 1;
-  ASSERT_EQ(api_.GetDevmodeEx(id, 8, out.data(), inches.data()), 1236);
-  ASSERT_EQ(Devmode(id)[kDspUnit], 1);
+  setUnit(1);
   FunctionRecord letter{1, 256, 850, 1100, 0, {}, 0};
   ASSERT_EQ(api_.SetStatus(id, 7, &letter, nullptr, 0), 0) << api_.GetLastError(id);
   dm = Devmode(id);

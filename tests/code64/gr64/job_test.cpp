@@ -13,7 +13,7 @@ namespace {
 
 // The job header the sample model writes for its default settings.
 const char kJobHeader[] =
-    "record 0xf3 job-header offset=0 length=748\n"
+    "record 0xf3 job-header offset=0 length=825\n"
     "  text \"\\x1b%-12345X@PJL\\r\\n\"\n"
     "  text \"@PJL SET JOBTYPE = NORMAL\\r\\n\"\n"
     "  text \"@PJL SET QTY = 1\\r\\n\"\n"
@@ -33,9 +33,11 @@ const char kJobHeader[] =
     "  text \"@PJL SET SHIFTX = 0\\r\\n\"\n"
     "  text \"@PJL SET SHIFTY = 0\\r\\n\"\n"
     "  text \"@PJL SET HLCSINIFILE = \\\"C:\\\\_hlcs\\\\TV15D170.ini\\\"\\r\\n\"\n"
+    "  text \"@PJL SET HLCSLOGFILE = \\\"hlcsgr.log\\\"\\r\\n\"\n"
+    "  text \"@PJL SET HLCSLOGDLL = \\\"hlcsgr.DLL\\\"\\r\\n\"\n"
     "  text \"@PJL SET HLCSDRIVERDIR = \\\"C:\\\\Windows\\\\System32\\\\spool\\\\drivers\\\\x64\\\\3\\\\\\\"\\r\\n\"\n"
     "  text \"@PJL SET CHAPTER = OFF\\r\\n\"\n"
-    "  text \"@PJL SET HFPAGEFORM = \\\"\\\"\\r\\n\"\n"
+    "  text \"@PJL SET HFPAGEFORM = \\\"Page\\\"\\r\\n\"\n"
     "  text \"@PJL SET DEVFONTID = \\\"1+Roman10/2+Sans12/3+Mono10/4+Symbol/5+Dingbats\\\" \\r\\n\"\n"
     "  text \"@PJL ENTER LANGUAGE = HLCS\\r\\n\"\n";
 
@@ -48,13 +50,13 @@ TEST_F(JobTest, AJobCarriesItsHeaderOnceAndEachPageFramedByItsRecords) {
   ASSERT_GT(Print(dc, 2, u"Report", [](HDC d) { Rectangle(d, 100, 100, 500, 400); }), 0) << GetLastError();
   DeleteDC(dc);
   EXPECT_EQ(PortDump(), std::string(kJobHeader) +
-                            "record 0xf3 job-name offset=756 length=29\n"
+                            "record 0xf3 job-name offset=833 length=29\n"
                             "  text \"@PJL SET JOBNAME = \\\"Report\\\"\\r\\n\"\n"
                             "page 1\n"
-                            "record 0xf4 page-header offset=793 length=0\n"
-                            "record 0xf0 empty-page offset=801 length=0\n"
-                            "record 0xf5 commands offset=809 length=152\n"
-                            "record 0xf1 page-trailer offset=969 length=0\n"
+                            "record 0xf4 page-header offset=870 length=0\n"
+                            "record 0xf0 empty-page offset=878 length=0\n"
+                            "record 0xf5 commands offset=886 length=152\n"
+                            "record 0xf1 page-trailer offset=1046 length=0\n"
                             "  commands of page 1 (152 bytes)\n"
                             "    0x60 page-start width=4724 height=6780 resolution=600x600\n"
                             "    0x33 pen unit=1 width=1 pattern=0xffffffff\n"
@@ -72,10 +74,10 @@ TEST_F(JobTest, AJobCarriesItsHeaderOnceAndEachPageFramedByItsRecords) {
                             "        line (100,399)\n"
                             "    0x61 page-end\n"
                             "page 2\n"
-                            "record 0xf4 page-header offset=977 length=0\n"
-                            "record 0xf0 empty-page offset=985 length=0\n"
-                            "record 0xf5 commands offset=993 length=152\n"
-                            "record 0xf1 page-trailer offset=1153 length=0\n"
+                            "record 0xf4 page-header offset=1054 length=0\n"
+                            "record 0xf0 empty-page offset=1062 length=0\n"
+                            "record 0xf5 commands offset=1070 length=152\n"
+                            "record 0xf1 page-trailer offset=1230 length=0\n"
                             "  commands of page 2 (152 bytes)\n"
                             "    0x60 page-start width=4724 height=6780 resolution=600x600\n"
                             "    0x33 pen unit=1 width=1 pattern=0xffffffff\n"

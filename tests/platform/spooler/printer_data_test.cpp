@@ -97,10 +97,12 @@ TEST_F(PrinterDataTest, ExFormsKeepKeysApart) {
             EnumPrinterDataExW(h, u"DsSpooler", reinterpret_cast<LPBYTE>(block.data()), needed, &needed, &count));
   ASSERT_EQ(2u, count);
   auto* values = reinterpret_cast<PRINTER_ENUM_VALUESW*>(block.data());
-  EXPECT_EQ(u"shortServerName", std::u16string(values[0].pValueName));
-  EXPECT_EQ(sizeof(u"shortServerName"), values[0].cbValueName);
-  EXPECT_EQ(sizeof name, values[0].cbData);
-  EXPECT_EQ(0, memcmp(values[0].pData, name, sizeof name));
+  // The spooler's own printerName came first, when the printer was added.
+  EXPECT_EQ(u"printerName", std::u16string(values[0].pValueName));
+  EXPECT_EQ(u"shortServerName", std::u16string(values[1].pValueName));
+  EXPECT_EQ(sizeof(u"shortServerName"), values[1].cbValueName);
+  EXPECT_EQ(sizeof name, values[1].cbData);
+  EXPECT_EQ(0, memcmp(values[1].pData, name, sizeof name));
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), EnumPrinterDataExW(h, u"NoKey", nullptr, 0, &needed, &count));
 
   EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), DeletePrinterDataExW(h, u"DsSpooler", u"printerName"));

@@ -255,7 +255,7 @@ bool SystemFolder(std::u16string* out) {
 }
 
 DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
-              std::string* detail) {
+              std::string* detail, const char* serverName) {
   // Check every input before anything is copied.
   if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
   if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
@@ -277,8 +277,15 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   PRINTER_DEFAULTSW administer{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
   if (!OpenPrinterW(nullptr, &server, &administer)) return GetLastError();
   ClosePrinter(server);
+  // A printer of an emulated print server is known by its UNC name.
+  std::u16string host, full = name;
+  if (serverName && *serverName) {
+    if (!tool::Wide(serverName, &host) || !ValidPrinterName(host)) return ERROR_INVALID_NAME;
+    host = u"\\\\" + host;
+    full = host + u"\\" + name;
+  }
   HANDLE existing = nullptr;
-  if (OpenPrinterW(name.data(), &existing, nullptr)) {
+  if (OpenPrinterW(full.data(), &existing, nullptr)) {
     ClosePrinter(existing);
     return ERROR_PRINTER_ALREADY_EXISTS;
   }
@@ -361,7 +368,7 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   pi.pPrintProcessor = processor.data();
   pi.pDatatype = datatype.data();
   pi.Priority = 1;
-  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  HANDLE h = AddPrinterW(host.empty() ? nullptr : host.data(), 2, reinterpret_cast<LPBYTE>(&pi));
   if (!h) return GetLastError();
   ClosePrinter(h);
   return ERROR_SUCCESS;
@@ -381,9 +388,9 @@ bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count) {
 }
 
 DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
-                     std::string* detail) {
+                     std::string* detail, const char* server) {
   try {
-    return Install(printerName, modelFile, port, moduleDir, detail);
+    return Install(printerName, modelFile, port, moduleDir, detail, server);
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }

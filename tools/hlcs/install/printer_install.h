@@ -25,6 +25,8 @@ constexpr unsigned long long kMaxInstalledFileBytes = 256ull << 20;
 // module folder's System32 subfolder into the system directory; registers the driver
 // "HLCS <model file name without extension>" with AddPrinterDriverExW and adds the printer with AddPrinterW.
 // A model file already installed under the same name with the same bytes is left as it is.
+// server, when given, names the emulated print server the printer is added on (the printer is then known as
+// "\\server\name"); ERROR_INVALID_NAME for a server name the spooler cannot hold.
 // ERROR_SUCCESS, or: ERROR_PATH_NOT_FOUND (no root or module folder), ERROR_FILE_NOT_FOUND (model file
 // missing), ERROR_MOD_NOT_FOUND (a module missing), ERROR_INVALID_PRINTER_NAME, ERROR_INVALID_NAME (a
 // model or port path that is not UTF-8), ERROR_PRINTER_ALREADY_EXISTS, ERROR_ACCESS_DENIED (the machine's
@@ -32,7 +34,7 @@ constexpr unsigned long long kMaxInstalledFileBytes = 256ull << 20;
 // that name: *detail names the printer), ERROR_FILE_TOO_LARGE (a file past kMaxInstalledFileBytes:
 // *detail names it), ERROR_WRITE_FAULT (a copy failed), ERROR_FILE_CORRUPT (the printer store is damaged).
 DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
-                     std::string* detail = nullptr);
+                     std::string* detail = nullptr, const char* server = nullptr);
 
 // EnumPrinterInfo2 - the PRINTER_INFO_2W records of EnumPrintersW for the flags, in buf (8-byte aligned), and
 // their count; false with the last error set.

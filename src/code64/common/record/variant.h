@@ -15,7 +15,8 @@ struct RuleModule;
 struct CoreVariant {
   // Sessions.
   bool keepTemplatePages = false;        // gr: sessions share the template's page table instead of copying it
-  const int* noUserIniSwitch = nullptr;  // ui: the process-wide "no per-user settings INI" switch
+  // ui: 1 while the calling thread installs or converts a printer (its sessions then use no per-user settings INI).
+  int (*noUserIniSwitch)() = nullptr;
   // ui: the language code of a new session; 1 when filled, else the core's code is taken.
   int (*selectDisplayName)(SettingsSession* s) = nullptr;
   // gr: the stored device settings at open.

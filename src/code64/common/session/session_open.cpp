@@ -227,7 +227,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
                                        const DRIVER_INFO_3W* driverInfo) {
   const CoreVariant& variant = CurrentVariant();
   // Kind adjustments.
-  if (variant.noUserIniSwitch && *variant.noUserIniSwitch == 1) kind |= kKindNoUserIni;
+  if (variant.noUserIniSwitch && variant.noUserIniSwitch() == 1) kind |= kKindNoUserIni;
   if (kind == kKindGraphicsEnable) kind = kKindGraphicsStored;
 
   // Printer information: the caller's, or fetched (and freed again below, hit or miss).

@@ -7,6 +7,7 @@
 
 #include "base/memory.h"
 #include "core_variant.h"
+#include "devmode/font_lists.h"
 #include "devmode/job_code.h"
 #include "devmode/public_devmode.h"
 #include "engine/page_tables.h"
@@ -293,6 +294,11 @@ SettingsSession* CreateSessionWithMode(HANDLE printer, HANDLE second, uintptr_t 
 }
 
 void ReleaseSessionWithMode(SettingsSession* s, int mode) { DestroySettingsSession(s, mode); }
+
+void ReleaseSetupSession(SettingsSession* s) {
+  core::FreeFontLists(s);
+  ReleaseSessionWithMode(s, CloseMode::KeepFontLists);
+}
 
 // The requests go to the job-code bridge of the settings storage.
 int RequestJobCodeReset(SettingsSession* s) {

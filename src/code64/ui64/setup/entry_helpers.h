@@ -67,6 +67,9 @@ SettingsSession* CreateSessionWithMode(HANDLE printer, HANDLE second, uintptr_t 
                                        uint32_t callerMode, const PRINTER_INFO_2W* info2,
                                        const DRIVER_INFO_3W* info3);
 void ReleaseSessionWithMode(SettingsSession* s, int mode);
+// ReleaseSetupSession - a set-up or event session closed with mode 1 after its record's font lists are freed: close
+// mode 1 leaves them to a holder, and such a session is their only one.
+void ReleaseSetupSession(SettingsSession* s);
 
 // Job-code requests of the session's job-code store.
 int RequestJobCodeReset(SettingsSession* s);

@@ -24,17 +24,6 @@ namespace hlcs::ui {
 
 using namespace core;
 
-// TODO: the first-use check (connection re-import, per-user INI state, client-side-rendering repairs) comes with
-// printer initialisation; every printer counts as initialised until then.
-int EnsurePrinterInitialized(HANDLE, uint32_t, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return 1; }
-
-// TODO: renamed printers are followed with printer initialisation; until then no printer counts as renamed.
-int IsPrinterRenamed(HANDLE, const PRINTER_INFO_2W*) { return 0; }
-int FollowPrinterRename(SettingsSession*) { return 0; }
-
-// TODO: the per-user install stamps come with printer initialisation; outside per-user mode nothing is written.
-int WriteInstallStamp(HANDLE, uint16_t, int, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) { return 1; }
-
 int HasPrinterDevmode(HANDLE printer) {
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   const int has = info && info->pDevMode;
@@ -50,19 +39,6 @@ int GetDsPrinterName(HANDLE printer) {
                            &type, reinterpret_cast<LPBYTE>(name), sizeof name - 2, &needed) == ERROR_SUCCESS
              ? 1
              : 0;
-}
-
-// TODO: the initialisation of a printer's folders, printer data, bidirectional state, job code, installer presets,
-// user code and install flags comes with printer initialisation; until then the output DEVMODE gets the model's
-// defaults.
-int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int, const PRINTER_INFO_2W* info2,
-                              const DRIVER_INFO_3W* info3) {
-  SettingsSession* s = CreateSetupSession(printer, printer, 0, kFlagNoMutex, kKindUserInterface, info2, info3);
-  if (!s) return 0;
-  const bool ok = s->record != nullptr;
-  if (ok && out) std::memcpy(out, s->record->bytes, kDevmodeSize);
-  ReleaseSessionWithMode(s, CloseMode::Free);
-  return ok ? 1 : 0;
 }
 
 int CheckPrinterByName(const char16_t* printerName) {
@@ -88,9 +64,6 @@ int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
   return ok;
 }
 
-// TODO: the printer information comes with printer initialisation.
-void WritePrinterInformationIfNeeded(HANDLE, int, int, SettingsSession*, const PRINTER_INFO_2W*,
-                                     const DRIVER_INFO_3W*) {}
 
 
 int NotifyBidiUpdate(SettingsSession* s, void*) {

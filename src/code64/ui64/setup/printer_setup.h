@@ -11,33 +11,23 @@
 #include "installer_presets.h"
 #include "job_info.h"
 #include "user_code.h"
+#include "first_use.h"
+#include "printer_init.h"
 
 namespace hlcs::ui {
 
 using core::SettingsSession;
 
-// First use, install stamps and rename.
-int EnsurePrinterInitialized(HANDLE printer, uint32_t flags, const PRINTER_INFO_2W* info2,
-                             const DRIVER_INFO_3W* info3);
-int IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info2);
-int FollowPrinterRename(SettingsSession* s);
-int WriteInstallStamp(HANDLE printer, uint16_t installType, int location, const PRINTER_INFO_2W* info2,
-                      const DRIVER_INFO_3W* info3);
 int HasPrinterDevmode(HANDLE printer);
 
 // Client-side rendering and directory-service publication, and the clean-up that ends an entry point.
 int GetDsPrinterName(HANDLE printer);
 
-// Printer initialisation.
-int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_INFO_2W* info2,
-                              const DRIVER_INFO_3W* info3);
 // The steps of a driver conversion.
 int CheckPrinterByName(const char16_t* printerName);
 int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
 // RefreshUserLists - every user list of the printer rewritten in the current settings format; 1.
 int RefreshUserLists(HANDLE printer, SettingsSession* s);
-void WritePrinterInformationIfNeeded(HANDLE printer, int reserved, int refreshOnly, SettingsSession* s,
-                                     const PRINTER_INFO_2W* info2, const DRIVER_INFO_3W* info3);
 
 // Bidirectional state.
 int NotifyBidiUpdate(SettingsSession* s, void* unused);

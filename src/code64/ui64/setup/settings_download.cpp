@@ -10,7 +10,7 @@
 #include "record/history.h"
 #include "rules/custom_sizes.h"
 #include "session/process.h"
-#include "setup/pending_server.h"
+#include "setup/first_use.h"
 #include "setup/preset_lists.h"
 #include "setup/printer_setup.h"
 #include "storage/bidi_state.h"

@@ -223,6 +223,9 @@ HLCSAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE 
                                   LPDWORD pcbNeeded, LPDWORD pcReturned);
 HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
 HLCSAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter);
+// Connections of the current user to printers of the emulated print servers ("\\server\printer").
+HLCSAPI BOOL WINAPI AddPrinterConnectionW(LPWSTR pName);
+HLCSAPI BOOL WINAPI DeletePrinterConnectionW(LPWSTR pName);
 
 // Drivers.
 HLCSAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,

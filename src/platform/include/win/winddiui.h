@@ -88,6 +88,28 @@ typedef DWORD(WINAPI* PFN_DrvDeviceCapabilities)(HANDLE printer, LPWSTR deviceNa
                                                  PDEVMODEW devMode);
 typedef BOOL(WINAPI* PFN_DrvConvertDevMode)(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG size, DWORD mode);
 typedef BOOL(WINAPI* PFN_PrinterProperties)(HWND owner, HANDLE printer);
+typedef BOOL(WINAPI* PFN_DrvPrinterEvent)(LPWSTR printerName, INT event, DWORD flags, LPARAM lParam);
+typedef BOOL(WINAPI* PFN_DrvUpgradePrinter)(DWORD level, LPBYTE info);
+
+// DrvPrinterEvent events and flags.
+#define PRINTER_EVENT_ADD_CONNECTION 1
+#define PRINTER_EVENT_DELETE_CONNECTION 2
+#define PRINTER_EVENT_INITIALIZE 3
+#define PRINTER_EVENT_DELETE 4
+#define PRINTER_EVENT_CACHE_REFRESH 5
+#define PRINTER_EVENT_CACHE_DELETE 6
+#define PRINTER_EVENT_ATTRIBUTES_CHANGED 7
+#define PRINTER_EVENT_FLAG_NO_UI 0x00000001
+
+// DrvUpgradePrinter level 1.
+typedef struct _DRIVER_UPGRADE_INFO_1 {
+  LPWSTR pPrinterName;
+  LPWSTR pOldDriverDirectory;
+} DRIVER_UPGRADE_INFO_1, *PDRIVER_UPGRADE_INFO_1;
+
+// The identity a driver's printer-event work runs under: the spooler's own account, and back to the client's.
+HLCSAPI HANDLE WINAPI RevertToPrinterSelf(void);
+HLCSAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE token);
 
 // Document events (DrvDocumentEvent), sent by the DC API around a printer DC's life.
 #define DOCUMENTEVENT_CREATEDCPRE 1

@@ -89,6 +89,7 @@ TEST_F(IdentityTest, ClientSideRenderingNames) {
   info.pPrinterName = csr.data();
   char16_t buffer[261];
   // Without printer data the raw name is the answer.
+  DeletePrinterDataExW(conn, u"DsSpooler", u"printerName");
   EXPECT_EQ(csr, Str(GetResolvedPrinterNameOf(conn, buffer, 261, &info)));
   ASSERT_TRUE(SetDsString(conn, u"printerName", u"P1"));
   EXPECT_EQ(u"\\\\srv\\P1", Str(GetResolvedPrinterNameOf(conn, buffer, 261, &info)));

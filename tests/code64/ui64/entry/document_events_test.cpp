@@ -46,6 +46,8 @@ class DocumentEvents : public UiPrinterTest {
 };
 
 TEST_F(DocumentEvents, EachDocumentStartSendsTheJobTextsOnce) {
+  // Without a help file (the printer's set-up names one) there is no language library: the texts stay empty.
+  ASSERT_EQ(DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"HelpFileName")), DWORD(ERROR_SUCCESS));
   for (int code : {DOCUMENTEVENT_STARTDOC, 0x10005}) {  // judged by the low 16 bits
     EXPECT_EQ(Event(code), DOCUMENTEVENT_SUCCESS) << code;
     EXPECT_EQ(Escapes(), std::vector<std::string>{"Escape 122 in=2104 out=0"}) << code;

@@ -26,6 +26,7 @@ class SetupTest : public SysRootTest {
     std::u16string name = u"Office HLCS 1";
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+    ClearPrinterDriverData(printer_);  // what the driver's set-up stored when the printer was added
     s_ = core::CreateSettingsSession(printer_, printer_, 0, 4, core::kKindUserInterface, 0, nullptr, nullptr);
     ASSERT_NE(s_, nullptr);
     s_->record = core::AllocRecord();

@@ -1,0 +1,162 @@
+// hlcs printer connect|disconnect|rename|show - a user's connections to print-server printers, renaming, and the
+// set-up state the driver keeps for a printer (folders, install stamps, marks, printer data, list counts).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_root.h"
+#include "setup/driver_paths.h"
+#include "storage/files.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
+#include "win/windows.h"
+
+using hlcs::tool::ErrorText;
+using hlcs::tool::Narrow;
+using hlcs::tool::Wide;
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::kExitUsage;
+
+namespace {
+
+int UsageError(const std::string& message) {
+  fprintf(stderr, "hlcs printer: %s (see hlcs --help)\n", message.c_str());
+  return kExitUsage;
+}
+
+// OneName - the single printer-name argument of a subcommand, as UTF-16.
+int OneName(int argc, char** argv, const char* sub, std::u16string* name) {
+  if (argc < 1) return UsageError(std::string(sub) + " needs a printer name");
+  if (argc > 1) return UsageError(std::string("unexpected argument '") + argv[1] + "'");
+  if (argv[0][0] == '-') return UsageError(std::string("unknown option '") + argv[0] + "'");
+  if (!Wide(argv[0], name)) return UsageError("the printer name is not valid UTF-8");
+  return kExitOk;
+}
+
+int Failed(const char* what, const char* name, DWORD rc) {
+  if (rc == ERROR_INVALID_PRINTER_NAME) fprintf(stderr, "hlcs: no printer named '%s'\n", name);
+  else fprintf(stderr, "hlcs: cannot %s '%s': %s\n", what, name, ErrorText(rc).c_str());
+  return kExitFailed;
+}
+
+std::u16string IniText(const char16_t* section, const char16_t* key, const char16_t* ini) {
+  char16_t text[261] = {};
+  hlcs::core::IniGetString(section, key, u"\x1F", text, 261, ini);
+  return text;
+}
+
+// The keys of a printer's section that tell its set-up state.
+constexpr const char16_t* kStateKeys[] = {u"BatchInstallDone", u"DrvInstVersion", u"DrvInstTime",   u"DrvFirstInstTime",
+                                          u"DrvInstType",      u"RstVersion",     u"PackInstallDone", u"Count",
+                                          u"QualityCount"};
+// The printer-data values the driver keeps about its set-up.
+constexpr const char16_t* kDataValues[] = {u"HLCSPrinterName", u"DriverName",       u"BatchInstallDone",
+                                           u"BidiFlag",        u"BidiExFlag",       u"BidiFunc",
+                                           u"AdminChange",     u"HelpFileName",     u"SPLUserModePrinterDriver",
+                                           u"DriverIniFileName", u"LogFileName"};
+
+void ShowIni(const char* label, const char16_t* ini, const char16_t* section) {
+  const bool present = hlcs::core::FileExists(ini) != 0;
+  printf("%s: %s%s\n", label, Narrow(ini).c_str(), present ? "" : " (missing)");
+  if (!present) return;
+  for (const char16_t* key : kStateKeys) {
+    std::u16string value = IniText(section, key, ini);
+    if (value != u"\x1F") printf("  %s=%s\n", Narrow(key).c_str(), Narrow(value.c_str()).c_str());
+  }
+  std::u16string info = IniText(u"PrinterInformation", u"TALVOINFO", ini);
+  if (info != u"\x1F") printf("  [PrinterInformation] TALVOINFO=%s\n", Narrow(info.c_str()).c_str());
+}
+
+void ShowDataValue(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, needed = 0;
+  std::vector<uint8_t> bytes(1024);
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, bytes.data(), static_cast<DWORD>(bytes.size()),
+                      &needed) != ERROR_SUCCESS)
+    return;
+  bytes.resize(needed);
+  if (type == REG_SZ) {
+    std::u16string text(needed / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    printf("  %s=%s\n", Narrow(name).c_str(), Narrow(text.c_str()).c_str());
+  } else {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof value));
+    printf("  %s=%u (%u bytes)\n", Narrow(name).c_str(), value, static_cast<unsigned>(needed));
+  }
+}
+
+}  // namespace
+
+int PrinterConnect(int argc, char** argv, bool connect) {
+  std::u16string name;
+  if (int rc = OneName(argc, argv, connect ? "connect" : "disconnect", &name); rc != kExitOk) return rc;
+  if (name.size() < 3 || name[0] != u'\\' || name[1] != u'\\')
+    return UsageError("a connection is named \\\\SERVER\\PRINTER");
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  if (!(connect ? AddPrinterConnectionW(name.data()) : DeletePrinterConnectionW(name.data())))
+    return Failed(connect ? "connect to" : "disconnect from", argv[0], GetLastError());
+  return kExitOk;
+}
+
+int PrinterRename(int argc, char** argv) {
+  if (argc != 2) return UsageError("rename needs the old and the new printer name");
+  std::u16string from, to;
+  if (!Wide(argv[0], &from) || !Wide(argv[1], &to)) return UsageError("a printer name is not valid UTF-8");
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(from.data(), &h, &all)) return Failed("rename", argv[0], GetLastError());
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<uint64_t> info(needed / 8 + 1);
+  BOOL ok = GetPrinterW(h, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed);
+  if (ok) {
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+    pi->pPrinterName = to.data();
+    ok = SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(pi), 0);
+  }
+  DWORD rc = GetLastError();
+  ClosePrinter(h);
+  if (!ok) {
+    if (rc == ERROR_PRINTER_ALREADY_EXISTS) fprintf(stderr, "hlcs: a printer named '%s' already exists\n", argv[1]);
+    else fprintf(stderr, "hlcs: cannot rename '%s': %s\n", argv[0], ErrorText(rc).c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int PrinterShow(int argc, char** argv) {
+  std::u16string name;
+  if (int rc = OneName(argc, argv, "show", &name); rc != kExitOk) return rc;
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, &use)) return Failed("show", argv[0], GetLastError());
+  // The document properties as an application asks for them: the driver's first-use check runs for this user.
+  const LONG size = DocumentPropertiesW(nullptr, h, name.data(), nullptr, nullptr, 0);
+  std::vector<uint64_t> devmode(size > 0 ? static_cast<size_t>(size) / 8 + 1 : 1);
+  const LONG answer =
+      size > 0 ? DocumentPropertiesW(nullptr, h, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
+                                     DM_OUT_BUFFER)
+               : size;
+  printf("document properties: %s\n", answer == IDOK ? "ok" : "failed");
+  char16_t folder[260] = {}, shared[260] = {}, user[260] = {}, section[261] = {};
+  if (hlcs::core::GetDataFolderOrSystemDirOfPrinter(folder, 260, h)) printf("data folder: %s\n", Narrow(folder).c_str());
+  hlcs::ui::GetConnectionPrinterNameOf(h, section, 261);
+  printf("section: %s\n", Narrow(section).c_str());
+  if (hlcs::ui::GetPrinterSettingsIniPath(shared, 0, 0, h, nullptr)) ShowIni("settings", shared, section);
+  if (hlcs::ui::GetPrinterSettingsIniPath(user, 0, 1, h, nullptr) && std::u16string(user) != shared)
+    ShowIni("user settings", user, section);
+  char16_t system[260] = {};
+  const UINT n = GetSystemDirectoryW(system, 260);
+  if (n > 0 && n < 260) {
+    const std::u16string database = std::u16string(system) + u"\\taldb.ini";
+    printf("model database: %s\n", hlcs::core::FileExists(database.c_str()) ? "present" : "missing");
+  }
+  printf("printer data:\n");
+  for (const char16_t* value : kDataValues) ShowDataValue(h, value);
+  ClosePrinter(h);
+  return answer == IDOK ? kExitOk : kExitFailed;
+}

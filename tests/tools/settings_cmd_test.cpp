@@ -159,10 +159,11 @@ namespace hlcs::test {
 namespace {
 
 TEST_F(SettingsCommandTest, PresetsAreListedAfterTheInstallerImport) {
+  // Adding the printer ran its set-up, which imported the driver's default settings file: it holds no presets.
   ToolRun none = RunTool({"settings", "Office", "--presets"});
-  EXPECT_EQ(1, none.code);
-  EXPECT_EQ("", none.out);  // an empty list
-  EXPECT_EQ("hlcs: the installer presets were not imported (no default-presets file, or a faulty one)\n", none.err);
+  EXPECT_EQ(0, none.code) << none.err;
+  EXPECT_EQ("", none.out);
+  EXPECT_EQ("", none.err);
   ToolRun extra = RunTool({"settings", "Office", "--presets", "x"});
   EXPECT_EQ(2, extra.code);
   EXPECT_NE(extra.err.find("--presets takes nothing else"), std::string::npos) << extra.err;

@@ -230,8 +230,8 @@ TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
   WriteHostFile(root_.Host("user.dat"), model);
   ASSERT_TRUE(InstallPrinter("User", root_.Host("user.dat").c_str(), nullptr, ModuleDir().c_str()));
   uint32_t id = Open(16, "User");
-  // The record's sizes are in the display unit. The printer's set-up took it from the user's locale (a letter
-  // country: inches); the first part works in millimetres.
+  // The record's sizes are in the display unit, which the printer's set-up takes from the locale or the driver's
+  // default settings file; the first part works in millimetres, the second in inches.
   constexpr size_t kDspUnit = 580;
   auto setUnit = [&](uint8_t unit) {
     std::vector<uint8_t> in = Devmode(id), out(1236);
@@ -239,7 +239,6 @@ TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
     ASSERT_EQ(api_.GetDevmodeEx(id, 8, out.data(), in.data()), 1236);
     ASSERT_EQ(Devmode(id)[kDspUnit], unit);
   };
-  EXPECT_EQ(Devmode(id)[kDspUnit], 1);
   setUnit(0);
   FunctionRecord paper{1, 256, 2970, 2100, 0, {}, 0};
   ASSERT_EQ(api_.SetStatus(id, 7, &paper, nullptr, 0), 0) << api_.GetLastError(id);

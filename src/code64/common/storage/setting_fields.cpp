@@ -301,7 +301,7 @@ bool IniSnapshot::Get(const char16_t* iniPath, const char16_t* section, const ch
     while (!value.empty() && value.back() == u' ') value.remove_suffix(1);
   }
   const size_t n = value.size() < capacity - 1 ? value.size() : capacity - 1;
-  std::memcpy(buffer, value.data(), n * sizeof(char16_t));
+  if (n) std::memcpy(buffer, value.data(), n * sizeof(char16_t));
   buffer[n] = 0;
   return true;
 }

@@ -32,6 +32,8 @@ constexpr char16_t kPrinter[] = u"Fuzz";
 constexpr char16_t kServer[] = u"SRV";
 constexpr char16_t kQueue[] = u"Queue";
 constexpr char16_t kScriptFolder[] = u"C:\\ProgramData\\TALVO\\ServerSettings";
+// The job-code library keeps its own store of the items the settings hand it.
+constexpr char16_t kJobCodeStore[] = u"C:\\Users\\User\\AppData\\Roaming\\TALVO\\JobCode";
 // The exports a run may make fail (the first entry: none).
 constexpr const char* kFailing[] = {"",
                                     "TMRegFileGetSize",
@@ -76,7 +78,7 @@ void Setup() {
   SetPrinterDataBinary(g_printer, &none, 4, u"TascomConnection");
   SetPrinterDataBinary(g_printer, &none, 4, u"TascomIni");
   SetPrinterDataBinary(g_printer, &none, 4, u"PresetRefresh");
-  hlcs::fuzz::Snapshot(u"C:", {g_dataFolder, g_userFolder, kScriptFolder}, g_before);
+  hlcs::fuzz::Snapshot(u"C:", {g_dataFolder, g_userFolder, kScriptFolder, kJobCodeStore}, g_before);
 }
 
 std::string Part(const uint8_t* data, size_t from, size_t to, bool prefixed, const char* prefix) {
@@ -123,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hlcs::ui::MergeServerSettingsOnOpen(g_session, nullptr, nullptr);
 
   hlcs::fuzz::FileSnapshot after;
-  hlcs::fuzz::Snapshot(u"C:", {g_dataFolder, g_userFolder, kScriptFolder}, after);
+  hlcs::fuzz::Snapshot(u"C:", {g_dataFolder, g_userFolder, kScriptFolder, kJobCodeStore}, after);
   if (after != g_before) abort();
   return 0;
 }

@@ -384,8 +384,10 @@ HLCS_EXPORT DWORD WINAPI TMGetServerType(LPCWSTR printerName, DWORD nameBytes, D
     ServerOfPrinter server = ReadServerOf(std::u16string_view(printerName, length));
     std::string line = Words("TMGetServerType", WideToUtf8(server.localName));
     if (server.type == kServerTypeNone) return Logged(kServerTypeNone, line);
-    if (server.nameBytes && serverPrinterName)
-      memcpy(serverPrinterName, server.nameBytes->data(), std::min<size_t>(server.nameBytes->size(), nameBytes));
+    if (server.nameBytes && serverPrinterName) {
+      const size_t n = std::min<size_t>(server.nameBytes->size(), nameBytes);
+      if (n) memcpy(serverPrinterName, server.nameBytes->data(), n);
+    }
     else
       PutText(server.printer, serverPrinterName, nameBytes);
     PutText(server.localName, serverData, dataBytes);

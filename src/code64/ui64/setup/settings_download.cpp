@@ -303,6 +303,8 @@ int MergeServerSettingsOnOpen(SettingsSession* s, const PRINTER_INFO_2W* info2, 
   if (!ReadInstallState(s->printer, &state, info2)) return 0;
   if (state == 1 || state == 5) {
     if (EnsurePrinterInitialized(s->printer, 0, info2, info3) != 1) return 0;
+    // The check may just have made the user's copy: the session chooses its settings INI again.
+    if (s->work) s->work->settingsIniPath[0] = 0;
   } else if (state != 0) {
     return 0;
   }

@@ -17,25 +17,6 @@ namespace {
 using namespace hlcs::core;
 using namespace hlcs::ui;
 
-void WriteWindowsFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-}
-
-std::string ReadWindowsFile(const std::u16string& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string out(1 << 16, '\0');
-  DWORD read = 0;
-  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr);
-  CloseHandle(h);
-  out.resize(read);
-  return out;
-}
-
 FILETIME WriteTime(const std::u16string& path) {
   FILETIME t{};
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -94,7 +75,7 @@ TEST_F(CsrFiles, UntouchedFileNotRewritten) {
   const FILETIME after = WriteTime(kFile);
   EXPECT_EQ(CompareFileTime(&before, &after), 0);
   EXPECT_EQ(StripCsrPrefixInFile(u"C:\\csr\\missing.ini"), 0);
-  EXPECT_EQ(ReadWindowsFile(u"C:\\csr\\missing.ini"), "<missing>");
+  EXPECT_EQ(ReadWindowsFile(u"C:\\csr\\missing.ini", "<missing>"), "<missing>");
   // No temporary file stays beside a rewritten one.
   Strip("[\\\\CSR|a]\r\n[b]\r\n");
   WIN32_FIND_DATAW fd{};

@@ -21,25 +21,6 @@ namespace {
 using namespace hlcs::core;
 using namespace hlcs::ui;
 
-void WriteWindowsFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-}
-
-std::string ReadWindowsFile(const std::u16string& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string out(1 << 16, '\0');
-  DWORD read = 0;
-  ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr);
-  CloseHandle(h);
-  out.resize(read);
-  return out;
-}
-
 class InstallerPresets : public ModelSessionTest {
  protected:
   void SetUp() override {

@@ -20,14 +20,6 @@ namespace {
 using namespace hlcs::core;
 using namespace hlcs::ui;
 
-void WriteWindowsFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-}
-
 class UserRepairs : public SetupTest {
  protected:
   void SetUp() override {

@@ -55,6 +55,10 @@ struct PageEngineState {
   uint8_t firstUseOptions;    // 1 while the device options dialog runs at first use
   uint16_t pendingDialogId;   // a dialog page asked for and not yet opened
   uint16_t fileDialogResult;  // the word the settings-file dialog hook leaves (5001 save, 5002 load, 5003 delete)
+  // The file dialog's answer for the feature that opened it: the chosen path, or the folder and the
+  // blank-separated names, and where the first name starts.
+  char16_t openFileList[1025];
+  uint16_t openFileListOffset;
   HWND repeatWindow;          // the stepping button whose auto-repeat runs, or none
   bool fixedUp;               // the session's tables were fixed up for the model
   // The session's copies of the shared attribute records, their control ids and model keys made setting ids:

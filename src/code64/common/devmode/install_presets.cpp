@@ -69,35 +69,6 @@ bool WorkingCopyFits(SettingsSession* s, const char16_t* copy) {
   return fits;
 }
 
-// ChapterListKeep - the session's chapter list as it was, put back by Restore: a settings-file restore of the
-// preset group loads the list of the file into the session's own.
-class ChapterListKeep {
- public:
-  explicit ChapterListKeep(SettingsSession* s) : s_(s) {
-    const SessionWorkArea* w = s->work;
-    if (!w->chapterList) return;
-    bytes_ = sizeof(ChapterEntry) * (static_cast<size_t>(w->chapterCapacity) + 1);
-    copy_ = static_cast<ChapterEntry*>(AllocZero(bytes_));
-    if (copy_) std::memcpy(copy_, w->chapterList, bytes_);
-  }
-  ~ChapterListKeep() { FreeMem(copy_); }
-  ChapterListKeep(const ChapterListKeep&) = delete;
-  ChapterListKeep& operator=(const ChapterListKeep&) = delete;
-  bool ok() const { return !bytes_ || copy_; }
-  void Restore() {
-    SessionWorkArea* w = s_->work;
-    if (!w->chapterList) return;
-    const size_t now = sizeof(ChapterEntry) * (static_cast<size_t>(w->chapterCapacity) + 1);
-    std::memset(w->chapterList, 0, now);  // the list may have grown; it holds only what it held before
-    if (copy_) std::memcpy(w->chapterList, copy_, bytes_ < now ? bytes_ : now);
-  }
-
- private:
-  SettingsSession* s_;
-  ChapterEntry* copy_ = nullptr;
-  size_t bytes_ = 0;
-};
-
 // PresetAlertRaised - whether an alert of the preset control's model item holds for the current settings.
 bool PresetAlertRaised(SettingsSession* s) {
   const SettingControlRow* row = FindSettingPageControl(Setting::pdmPresetNo);

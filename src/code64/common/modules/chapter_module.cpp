@@ -560,4 +560,22 @@ int ChapterModuleEvent(SettingsSession* s, int event, void* parameter, void*) {
   }
 }
 
+ChapterListKeep::ChapterListKeep(SettingsSession* s) : s_(s) {
+  const SessionWorkArea* w = s->work;
+  if (!w || !w->chapterList) return;
+  bytes_ = sizeof(ChapterEntry) * (static_cast<size_t>(w->chapterCapacity) + 1);
+  copy_ = static_cast<ChapterEntry*>(AllocZero(bytes_));
+  if (copy_) std::memcpy(copy_, w->chapterList, bytes_);
+}
+
+ChapterListKeep::~ChapterListKeep() { FreeMem(copy_); }
+
+void ChapterListKeep::Restore() {
+  SessionWorkArea* w = s_->work;
+  if (!w || !w->chapterList) return;
+  const size_t now = sizeof(ChapterEntry) * (static_cast<size_t>(w->chapterCapacity) + 1);
+  std::memset(w->chapterList, 0, now);  // the list may have grown; it holds only what it held before
+  if (copy_) std::memcpy(w->chapterList, copy_, bytes_ < now ? bytes_ : now);
+}
+
 }  // namespace hlcs::core

@@ -47,6 +47,23 @@ int DeleteSelectedChapter(SettingsSession* s);
 int ClearChapterList(SettingsSession* s);
 // ChapterListsDiffer - 1 when the first wdmChapterNum entries differ in page, kind, tray or print, or a list is missing.
 int ChapterListsDiffer(SettingsSession* s, const ChapterEntry* a, const ChapterEntry* b);
+// ChapterListKeep - the session's chapter list as it was, put back by Restore: a settings-file restore of the
+// preset group loads the list of the file into the session's own.
+class ChapterListKeep {
+ public:
+  explicit ChapterListKeep(SettingsSession* s);
+  ~ChapterListKeep();
+  ChapterListKeep(const ChapterListKeep&) = delete;
+  ChapterListKeep& operator=(const ChapterListKeep&) = delete;
+  // ok - false when the list could not be copied.
+  bool ok() const { return !bytes_ || copy_; }
+  void Restore();
+
+ private:
+  SettingsSession* s_;
+  ChapterEntry* copy_ = nullptr;
+  size_t bytes_ = 0;
+};
 // ChapterRangeEnd - the last page of a range text (16 characters): the number after its "-", or the whole text's
 // number without one; 0 when there is none.
 int ChapterRangeEnd(const char16_t* text);

@@ -16,6 +16,7 @@
 #include "record/features.h"
 #include "record/value_codes.h"
 #include "rules/display_strings.h"
+#include "rules/public_acceptance.h"
 #include "session_state.h"
 #include "setup/control_values.h"
 #include "setup/driver_paths.h"
@@ -32,6 +33,7 @@ constexpr uint32_t kFlagPictureEntries = 0x8000000;
 // The owner-drawn lists whose entries are pictures.
 constexpr uint16_t kPictureLists[] = {2085, 2087, 2100, 2102, 2895, 2941, 2457};
 constexpr uint16_t kPresetFirstCode = 119;
+constexpr uint16_t kStampCombo = 2089;
 
 void SetItemString(SettingsSession* s, UiPage* page, int controlId, uint32_t stringId) {
   char16_t text[1025] = {};
@@ -474,6 +476,15 @@ void RefreshOutputCombos(SettingsSession* s) {
 void RefreshPaperSizeCombos(SettingsSession* s) {
   static constexpr ControlPair kPairs[] = {{1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}};
   RefreshControlPairs(s, kPairs);
+}
+
+void RefreshStampCombo(SettingsSession* s) {
+  if (!s || GetSelectedWatermark(s) == -1) return;
+  UiPage* page = PageAt(s, kPageLayout);
+  UiControl* c = page && page->window ? ControlOf(page, kStampCombo) : nullptr;
+  if (!c) return;
+  SendDlgItemMessageW(page->window, kStampCombo, CB_RESETCONTENT, 0, 0);
+  InitBoundControl(s, page, c);
 }
 
 void ShowContextHelp(SettingsSession* s, UiPage* page, HWND window, UINT command, uint16_t) {

@@ -26,6 +26,8 @@ void RefreshLayoutTypeLists(SettingsSession* s);
 void RefreshSourceTrayCombos(SettingsSession* s);
 void RefreshOutputCombos(SettingsSession* s);
 void RefreshPaperSizeCombos(SettingsSession* s);
+// RefreshStampCombo - the stamp combo of the layout page emptied and filled again while a stamp is chosen.
+void RefreshStampCombo(SettingsSession* s);
 
 // The help viewer's commands.
 constexpr UINT kHelpContext = 1, kHelpContextMenu = 10, kHelpWmHelp = 12;

@@ -21,6 +21,7 @@
 #include "setup/driver_paths.h"
 #include "storage/expand.h"
 #include "storage/files.h"
+#include "storage/global_mutex.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/ini_text.h"
@@ -462,6 +463,15 @@ int SaveSettingsFileWithBundle(SettingsSession* s, const char16_t* path) {
     if (!ExportSettingsBundle(path, main, s)) RemoveFileFolder(main);
   }
   return SaveSettingsFile(s, s->printer, path, 0);
+}
+
+int WriteSettingsSnapshot(HANDLE printer, const char16_t*, uint32_t flags, SettingsSession* s) {
+  if (!s || !s->work) return 0;
+  char16_t folder[kPathChars] = {}, path[kPathChars] = {};
+  if (!GetDataFolder(s, folder, kPathChars) || !JoinTexts(path, kPathChars, folder, u"\\TV00C172.txt")) return 0;
+  PrinterNameLoan loan(s, (flags & ~0x8002u) == 0 ? GetDriverName(s) : nullptr);
+  GlobalMutexHold hold(s);
+  return TransferSettingsSection(s, printer, path, flags | FileFlag::Write | FileFlag::RsdSection);
 }
 
 int DeleteSettingsFileWithBundle(SettingsSession* s, const char16_t* path) {

@@ -47,6 +47,10 @@ int DistributeBundleSections(SettingsSession* s);
 // SaveSettingsFileWithBundle - a sheet's save: the bundle (removed again when its export fails), then the settings
 // into path; the result of that last save.
 int SaveSettingsFileWithBundle(SettingsSession* s, const char16_t* path);
+// WriteSettingsSnapshot - the session's settings as section "HLCSRsdSection" of the snapshot text file of the data
+// folder, after a settings file was saved; with no flag outside 0x8002 under the driver's name. The result of the
+// write, 0 when the data folder cannot be named.
+int WriteSettingsSnapshot(HANDLE printer, const char16_t* settingsFile, uint32_t flags, SettingsSession* s);
 // DeleteSettingsFileWithBundle - a sheet's delete: the settings file, then, when it went, its bundle.
 int DeleteSettingsFileWithBundle(SettingsSession* s, const char16_t* path);
 

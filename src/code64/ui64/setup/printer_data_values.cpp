@@ -243,6 +243,10 @@ int WriteHlcsDrvValue(const char16_t* name, const char16_t* text, uint32_t size)
   return WriteHklmValue(kHlcsDrvKey, name, text, size, REG_SZ);
 }
 
+int ReadHlcsDrvValue(const char16_t* name, void* buffer, uint32_t size) {
+  return ReadHklmValue(kHlcsDrvKey, name, buffer, size);
+}
+
 int WritePrintLogDefaults(SettingsSession*) {
   char16_t dir[260] = {};
   if (!ReadHklmValue(kPrintLogKey, u"LogFileDirectory", dir, sizeof dir - sizeof(char16_t)) || dir[0] == 0) {

@@ -32,6 +32,8 @@ int SaveStoredSettingsAndFonts(HANDLE printer, SettingsSession* s);
 int SaveFontSubstitutionIfMissing(HANDLE printer, SettingsSession* s);
 int WriteHklmValue(const char16_t* key, const char16_t* name, const void* data, uint32_t size, DWORD type);
 int WriteHlcsDrvValue(const char16_t* name, const char16_t* text, uint32_t size);
+// ReadHlcsDrvValue - a value of the driver's machine key into buffer (size in bytes): 1 or 0.
+int ReadHlcsDrvValue(const char16_t* name, void* buffer, uint32_t size);
 int WritePrintLogDefaults(SettingsSession* s);
 int WriteLogFileName(int flag, SettingsSession* s);
 // ReplaceBrackets - '[' and ']' become ',' in place; the text (none stays none).

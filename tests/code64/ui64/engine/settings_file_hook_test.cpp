@@ -1,0 +1,152 @@
+// The settings-file dialog hook: a table of typed names and the messages and files they lead to, several names at
+// once against the preset limit, the spool folder, and which files count as in use.
+#include "engine/settings_file_hook.h"
+
+#include <gtest/gtest.h>
+
+#include "base/wide_text.h"
+#include "file_dialog_fixture.h"
+#include "setup/printer_data_values.h"
+#include "storage/printer_data.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace hlcs::ui;
+using core::SetPrinterDataValue;
+
+class SettingsFileHook : public FileDialogTest {
+ protected:
+  std::u16string In(const std::u16string& name) { return std::u16string(kFolder) + u"\\" + name; }
+  void ListPreset(int n, const std::u16string& path) {
+    core::IniWriteString(Section(), (u"PresetList" + Num(n)).c_str(), path.c_str(), ini_.c_str());
+  }
+  void SetPresetCount(int n) { core::IniWriteString(Section(), u"Count", Num(n).c_str(), ini_.c_str()); }
+  static std::u16string Num(int n) {
+    const std::string s = std::to_string(n);
+    return {s.begin(), s.end()};
+  }
+};
+
+TEST_F(SettingsFileHook, TypedNamesGiveTheirMessagesAndFiles) {
+  SaveSettings(In(u"two.rst"));
+  SaveSettings(In(u"preset.rst"));
+  core::IniWriteString(Section(), u"Readonly", u"1", In(u"preset.rst").c_str());
+  SaveSettings(In(u"used.rst"));
+  SetPresetCount(1);
+  ListPreset(0, In(u"used.rst"));
+  const std::string at258(242, 'n'), at259(243, 'n');  // with the folder and ".rst": 258 and 259 characters
+  struct Case {
+    const char* what;
+    uint16_t page;
+    std::string script;
+    std::vector<int> answers;
+    std::vector<uint32_t> messages;
+    int result;                  // OpenSubDialog's answer
+    const char16_t* file;        // a file that must exist afterwards, or none
+    const char16_t* gone;        // a file that must not exist afterwards, or none
+  } const cases[] = {
+      {"a new name gets the extension", 4002, "type 1152 \"new\"\nclick 5001\n", {}, {}, 1, u"new.rst", nullptr},
+      {"another extension, OK", 4002, "type 1152 \"ext.txt\"\nclick 5001\n", {IDOK}, {10025}, 1, u"ext.rst",
+       u"ext.txt"},
+      {"another extension, Cancel", 4002, "type 1152 \"ext2.txt\"\nclick 5001\n", {IDCANCEL}, {10025}, 0, nullptr,
+       u"ext2.rst"},
+      {"overwrite, Cancel, then OK asks again", 4002, "type 1152 \"two\"\nclick 5001\nclick 1\n",
+       {IDCANCEL, IDCANCEL}, {10026, 10026}, 0, u"two.rst", nullptr},
+      {"load a missing file", 4002, "type 1152 \"none\"\nclick 5002\n", {}, {10023}, 0, nullptr, u"none.rst"},
+      {"delete a missing file", 4002, "type 1152 \"none\"\nclick 5003\n", {}, {10027}, 0, nullptr, nullptr},
+      {"delete a file a preset uses", 4002, "type 1152 \"used\"\nclick 5003\n", {}, {375}, 0, u"used.rst", nullptr},
+      {"replace a read-only preset", 4002, "type 1152 \"preset\"\nclick 5001\n", {}, {374}, 0, u"preset.rst",
+       nullptr},
+      {"a name that is only an extension", 4002, "type 1152 \".rst\"\nclick 5001\n", {}, {10024}, 0, nullptr,
+       nullptr},
+      {"wildcards filter the list", 4002, "type 1152 \"*.rst\"\nclick 5001\n", {}, {}, 0, nullptr, nullptr},
+      {"258 characters", 4002, "type 1152 \"" + at258 + "\"\nclick 5001\n", {}, {}, 1, nullptr, nullptr},
+      {"259 characters", 4002, "type 1152 \"" + at259 + "\"\nclick 5001\n", {}, {10024}, 0, nullptr, nullptr},
+      {"save to a chosen place", 4009, "type 1152 \"placed\"\nclick 1\n", {}, {}, 1, u"placed.rst", nullptr},
+      {"save to a place, 259 characters", 4009, "type 1152 \"" + at259 + "\"\nclick 1\n", {}, {10024}, 0,
+       nullptr, nullptr},
+      {"open a missing file", 4001, "type 1152 \"none\"\nclick 1\n", {}, {}, 0, nullptr, nullptr},
+      {"open a file of the printer", 4001, "type 1152 \"two\"\nclick 1\n", {}, {}, 1, u"two.rst", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Open(c.page, c.script + "cancel\n", c.answers), c.result);
+    const auto shown = Messages();
+    ASSERT_EQ(shown.size(), c.messages.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+      EXPECT_TRUE(IsMessage(shown[i], c.messages[i])) << std::string(shown[i].begin(), shown[i].end());
+    if (c.file) EXPECT_TRUE(Exists(In(c.file)));
+    if (c.gone) EXPECT_FALSE(Exists(In(c.gone)));
+  }
+  EXPECT_TRUE(Exists(In(std::u16string(at258.begin(), at258.end()) + u".rst")));
+}
+
+TEST_F(SettingsFileHook, SeveralNamesAreTestedAgainstTheFreePresetPlaces) {
+  // Preset files: the open dialog adds them to the presets.
+  for (const char16_t* name : {u"a.rst", u"b.rst", u"c.rst"}) SaveSettings(In(name), core::FileFlag::Preset);
+  const std::string script = "type 1152 \"a b c\"\nclick 1\ncancel\n";
+  SetPresetCount(14);
+  EXPECT_EQ(Open(4001, script), 0);
+  auto shown = Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(IsMessage(shown[0], 10049));
+
+  SetPresetCount(13);
+  ASSERT_EQ(Open(4001, script), 1);
+  EXPECT_TRUE(Messages().empty());
+  const std::u16string list = GetOpenFileListBuffer(s_);
+  EXPECT_EQ(list.substr(GetOpenFileListOffset(s_)), u"a.rst b.rst c.rst");
+
+  // A name that does not load keeps the dialog open.
+  EXPECT_EQ(Open(4001, "type 1152 \"a missing\"\nclick 1\ncancel\n"), 0);
+}
+
+TEST_F(SettingsFileHook, TheSpoolFolderIsStoredWhereTheCheckBoxSays) {
+  CreateDirectoryW(u"C:\\Spool", nullptr);
+  SetPrinterDataValue(printer_, u"C:\\Spool", 18, REG_SZ, u"SpoolDirectory");
+  // The dialog starts in the printer's folder; checking the box stores it for all users at once.
+  EXPECT_EQ(Open(4015, "check 2897 on\nclick 1\n"), 0);
+  char16_t value[260] = {};
+  ASSERT_TRUE(ReadHlcsDrvValue(u"SpoolDirectory", value, sizeof value - 2));
+  EXPECT_TRUE(core::StartsWithNoCase(value, u"C:\\Spool") && value[8] == 0);
+
+  // The temporary-folder button moves to the Windows temporary folder, which is stored as the empty text: the
+  // default.
+  WriteHlcsDrvValue(u"SpoolDirectory", u"", 2);
+  char16_t windows[260] = {};
+  GetSystemWindowsDirectoryW(windows, 260);
+  CreateDirectoryW((std::u16string(windows) + u"\\temp").c_str(), nullptr);
+  EXPECT_EQ(Open(4015, "click 2887\nclick 1\n"), 0);
+  value[0] = u'?';
+  ASSERT_TRUE(core::GetPrinterDataValue(printer_, value, sizeof value - 2, u"SpoolDirectory"));
+  EXPECT_EQ(value[0], 0);
+}
+
+TEST_F(SettingsFileHook, InUseFollowsThePresetAndQualityFilesWithoutCreatingMissingOnes) {
+  SaveSettings(In(u"p.rst"));
+  SaveSettings(In(u"q.rst"));
+  SaveSettings(In(u"free.rst"));
+  SetPresetCount(2);
+  ListPreset(0, In(u"p.rst"));
+  ListPreset(1, In(u"missing.rst"));
+  core::IniWriteString(Section(), u"QualityCount", u"1", ini_.c_str());
+  core::IniWriteString(Section(), u"QualityList0", In(u"q.rst").c_str(), ini_.c_str());
+  struct Case {
+    std::u16string path;
+    int used;
+  } const cases[] = {{In(u"p.rst"), 1},
+                     {u"c:\\settings\\P.RST", 1},  // written another way
+                     {In(u"q.rst"), 1},
+                     {In(u"free.rst"), 0},
+                     {In(u"missing.rst"), 0}};
+  for (const Case& c : cases) EXPECT_EQ(IsSettingsFileInUse(s_, c.path.c_str()), c.used);
+  EXPECT_FALSE(Exists(In(u"missing.rst")));
+  EXPECT_EQ(core::IniGetInt(u"HLCS", u"USED", -1, In(u"p.rst").c_str()), 0);
+  EXPECT_EQ(CanOpenFile(In(u"p.rst").c_str()), 1);
+  EXPECT_EQ(CanOpenFile(In(u"missing.rst").c_str()), 0);
+  EXPECT_EQ(CanOpenFile(u""), 0);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -105,6 +105,12 @@ def caption(key, page_symbol):
     return ' '.join(w.capitalize() for w in kept)
 
 
+# The texts of the file dialogs' controls (the well-known ones of the old-style dialogs and the templates' own).
+FILE_DIALOG_TEXTS = {1: 'OK', 2: 'Cancel', 1037: 'Network...', 1088: '', 1089: 'List files of &type:',
+                     1090: 'File &name:', 1091: 'Dri&ves:', 2887: 'Default folder', 2897: 'For all users',
+                     5001: '&Save', 5002: '&Load', 5003: '&Delete'}
+
+
 def control_line(page_flags, symbol, row, x, y, w, h, group):
     kind = row['kind']
     statement, cls, style, _, _ = KINDS.get(kind, KINDS[1])
@@ -117,6 +123,8 @@ def control_line(page_flags, symbol, row, x, y, w, h, group):
         style += ' | WS_GROUP' + (' | WS_TABSTOP' if kind == 41 else '')
     if kind in (2, 3, 23, 42, 43, 47, 48, 49, 50, 61, 63, 81, 82, 84, 85, 104, 105):
         text = ''
+    elif page_flags & FILE_DIALOGS and cid in FILE_DIALOG_TEXTS:
+        text = FILE_DIALOG_TEXTS[cid]
     elif kind == 41 and cid in STRINGS:
         text = STRINGS[cid]  # a radio button stands for the option whose value is its id
     else:

@@ -8,6 +8,8 @@
 #include "file_dialog_fixture.h"
 #include "engine/setting_change.h"
 #include "setup/control_values.h"
+#include "setup/driver_paths.h"
+#include "setup/user_list_seeding.h"
 #include "storage/printer_data.h"
 
 namespace hlcs::test {
@@ -113,10 +115,13 @@ TEST_F(SubDialogFiles, EachKindGetsItsFlagsFilterTitleAndStartFolder) {
 
 TEST_F(SubDialogFiles, SaveLoadAndDeleteGoThroughTheDialogWithTheBundle) {
   const std::u16string file = std::u16string(kFolder) + u"\\one.rst";
+  ASSERT_EQ(SeedUserLists(ini_.c_str(), GetModelIniPathEx(s_, nullptr), s_, nullptr), 1);
   core::SetSetting(s_, core::Setting::dmCopies, 5);
   ASSERT_EQ(Open(4002, "type 1152 \"one\"\nclick 5001\ncancel\n"), 1);
   EXPECT_TRUE(Messages().empty());
   ASSERT_TRUE(Exists(file));
+  const std::u16string list = std::u16string(kFolder) + u"\\one.lst";  // the backup bundle's list
+  EXPECT_TRUE(Exists(list));
   EXPECT_EQ(AnySettingChanged(s_), 0);  // saved: nothing is left to save
   EXPECT_EQ(std::u16string(GetOpenFileListBuffer(s_)), file);
   EXPECT_EQ(GetOpenFileListOffset(s_), std::u16string(kFolder).size() + 1);
@@ -131,6 +136,7 @@ TEST_F(SubDialogFiles, SaveLoadAndDeleteGoThroughTheDialogWithTheBundle) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_TRUE(IsMessage(asked[0], 10028));
   EXPECT_FALSE(Exists(file));
+  EXPECT_FALSE(Exists(list));
 }
 
 TEST_F(SubDialogFiles, AFailedSaveShowsItsOwnErrorAndKeepsTheChangeMarks) {
@@ -153,6 +159,19 @@ TEST_F(SubDialogFiles, AFailedSaveShowsItsOwnErrorAndKeepsTheChangeMarks) {
   if (loadText) LocalFree(loadText);
   EXPECT_EQ(AnySettingChanged(s_), 1);
   EXPECT_EQ(core::GetSetting(s_, core::Setting::dmCopies), 4u);
+}
+
+TEST_F(SubDialogFiles, EveryFileDialogOpensFromItsTemplateAndIsPictured) {
+  for (uint16_t pageId : {4001, 4002, 4003, 4007, 4008, 4009, 4015}) {
+    SCOPED_TRACE(pageId);
+    const std::string png = root_.Host("dialog" + std::to_string(pageId) + ".png");
+    HlcsSetUserAgent(nullptr, nullptr);
+    EXPECT_EQ(Open(pageId, "png \"" + png + "\"\ncancel\n"), 0);
+    EXPECT_EQ(CommDlgExtendedError(), 0u);  // the template was found and the dialog ran
+    const std::string bytes = ReadHostFile(png);
+    ASSERT_GT(bytes.size(), 200u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  }
 }
 
 TEST_F(SubDialogFiles, CancelUndoesWhatChangedInTheDialog) {

@@ -174,6 +174,57 @@ TEST_F(SubDialogFiles, EveryFileDialogOpensFromItsTemplateAndIsPictured) {
   }
 }
 
+// What a nested sheet showed when it opened: its title, its tabs and the tab in front.
+struct SheetSeen {
+  std::u16string title;
+  std::vector<std::u16string> tabs;
+  int current = -1;
+};
+
+BOOL CALLBACK LookAndCancel(void* context, HWND modal, HLCS_USER_ACTION* next) {
+  auto* seen = static_cast<SheetSeen*>(context);
+  if (!seen->title.empty()) return FALSE;
+  WCHAR text[256] = {};
+  GetWindowTextW(modal, text, 256);
+  seen->title = text;
+  HWND tab = GetDlgItem(modal, IDC_PSTABCONTROL);
+  const int n = tab ? static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;
+  for (int i = 0; i < n; ++i) {
+    WCHAR name[128] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = name;
+    item.cchTextMax = 128;
+    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    seen->tabs.emplace_back(name);
+  }
+  seen->current = tab ? static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0)) : -1;
+  *next = HLCS_USER_ACTION{};
+  next->kind = HLCS_ACT_CANCEL;
+  return TRUE;
+}
+
+TEST_F(SubDialogFiles, ANestedSheetShowsTheEnabledNestedPagesFromTheOneAskedFor) {
+  SheetSeen seen;
+  HlcsSetUserAgent(LookAndCancel, &seen);
+  EXPECT_EQ(OpenSubDialog(s_, 4, 1038, nullptr), 0);
+  HlcsSetUserAgent(nullptr, nullptr);
+  char16_t title[256] = {};
+  core::LoadDisplayString(s_, 5001, title, 256);
+  EXPECT_EQ(seen.title, title);
+  std::vector<std::u16string> expected;
+  for (uint16_t id : {1021, 1038, 1029}) {
+    const UiPage* page = ui::PageAt(s_, id);
+    if (page && !ui::IsOptionDisabled(s_, page->key))
+      expected.push_back(id == 1021 ? u"User Pqc" : id == 1038 ? u"User Balance" : u"User Others");
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(seen.tabs.size(), expected.size());
+  ASSERT_GE(seen.current, 0);
+  ASSERT_LT(static_cast<size_t>(seen.current), seen.tabs.size());
+  EXPECT_EQ(seen.tabs[static_cast<size_t>(seen.current)], u"User Balance");
+}
+
 TEST_F(SubDialogFiles, CancelUndoesWhatChangedInTheDialog) {
   core::SetSetting(s_, core::Setting::wdmSpoolDirectoryAll, 0);
   // The spool-folder dialog's check box changes its setting at once; Cancel puts it back.

@@ -6,6 +6,7 @@
 
 #include "base/wide_text.h"
 #include "file_dialog_fixture.h"
+#include "modules/chapter_module.h"
 #include "setup/printer_data_values.h"
 #include "storage/printer_data.h"
 
@@ -121,6 +122,25 @@ TEST_F(SettingsFileHook, TheSpoolFolderIsStoredWhereTheCheckBoxSays) {
   value[0] = u'?';
   ASSERT_TRUE(core::GetPrinterDataValue(printer_, value, sizeof value - 2, u"SpoolDirectory"));
   EXPECT_EQ(value[0], 0);
+}
+
+TEST_F(SettingsFileHook, ATestLoadLeavesTheChapterListAsItWas) {
+  core::SetSetting(s_, core::Setting::wdmChapterMax, 4);
+  core::SetSetting(s_, core::Setting::wdmChapterNum, 1);
+  core::ChapterEntry* entry = core::GetChapterEntry(s_, 0);
+  ASSERT_NE(entry, nullptr);
+  entry->page = 3;
+  SaveSettings(In(u"chapters.rst"));
+  // A plain test load changes the session's list, and the history does not give it back.
+  entry->page = 7;
+  core::PushSettingsHistory(s_);
+  core::RestoreSettingsFile(s_, printer_, In(u"chapters.rst").c_str(), core::FileFlag::DriverSection | 4);
+  core::PopSettingsHistory(s_, 1);
+  ASSERT_NE(core::GetChapterEntry(s_, 0)->page, 7);
+
+  core::GetChapterEntry(s_, 0)->page = 7;
+  ASSERT_EQ(Open(4001, "type 1152 \"chapters\"\nclick 1\ncancel\n"), 1);
+  EXPECT_EQ(core::GetChapterEntry(s_, 0)->page, 7);
 }
 
 TEST_F(SettingsFileHook, InUseFollowsThePresetAndQualityFilesWithoutCreatingMissingOnes) {

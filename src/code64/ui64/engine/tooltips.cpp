@@ -121,6 +121,9 @@ RECT UsableArea() {
   return area;
 }
 
+WNDPROC g_popupProcedure = nullptr;  // the STATIC procedure the popups had (it keeps their font)
+
+// The popup paints as PaintTooltip does whenever it is painted.
 LRESULT CALLBACK TooltipWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   auto* s = reinterpret_cast<SettingsSession*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_PAINT && s) {
@@ -131,7 +134,8 @@ LRESULT CALLBACK TooltipWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     return 0;
   }
   if (message == WM_ERASEBKGND) return 1;
-  return DefWindowProcW(window, message, w, l);
+  return g_popupProcedure ? CallWindowProcW(g_popupProcedure, window, message, w, l)
+                          : DefWindowProcW(window, message, w, l);
 }
 
 void DestroyTooltip(PageEngineState* engine) {
@@ -217,7 +221,9 @@ void ShowTooltip(SettingsSession* s, UiControl* c, HWND window, int x, int y, in
                                nullptr);
   if (!popup) return;
   SetWindowLongPtrW(popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
-  SetWindowLongPtrW(popup, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TooltipWndProc));
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(popup, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TooltipWndProc)));
+  if (!g_popupProcedure) g_popupProcedure = previous;
   if (font) SendMessageW(popup, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   engine->tooltipWindow = popup;
   engine->tooltipControlId = c->controlId;

@@ -5,11 +5,13 @@
 #include "../setup/setup_fixture.h"
 #include "engine/page_tables.h"
 #include "engine/presets.h"
+#include "engine/sub_dialog.h"
 #include "hlcs/user_test.h"
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/value_codes.h"
 #include "setup/control_values.h"
+#include "setup/preset_lists.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/settings_files.h"
@@ -60,6 +62,11 @@ class Presets : public ModelSessionTest {
       ++n;
     }
     Put(u"Count", W(std::to_string(n)).c_str());
+  }
+  // MakeList with each entry's file saved from the current settings, so that selecting it loads.
+  void MakeSavedList(std::initializer_list<const char16_t*> names) {
+    MakeList(names);
+    for (int n = 0; n < static_cast<int>(names.size()); ++n) ASSERT_EQ(SavePresetFileByIndex(s_, n), 1) << n;
   }
   // A settings file of the current settings, with the name and comment it gives itself (none when null).
   void MakeFile(const std::u16string& path, const char16_t* name, const char16_t* comment) {
@@ -232,6 +239,37 @@ TEST_F(Presets, MaintenanceButtonsFollowTheSelectedEntry) {
   ControlRefreshParameter other{list, page, 0};
   EXPECT_EQ(PresetModuleUiEvent(s_, ModuleEvent::ControlRefresh, &other, nullptr), 0);
   EXPECT_EQ(PresetModuleUiEvent(s_, ModuleEvent::ControlRefresh + 1, &other, nullptr), 0);
+}
+
+// The maintenance dialog's move and delete buttons on its list: entry 0 stays first, the ends do not move.
+TEST_F(Presets, MovingEntriesExchangesThemAndKeepsEntryZeroFirst) {
+  BindPageTables(s_, nullptr);
+  UiPage* page = PageAt(s_, 1007);
+  ASSERT_NE(page, nullptr);
+  HWND dialog = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD | LBS_HASSTRINGS, 0, 0, 200, 100, dialog,
+                              reinterpret_cast<HMENU>(2139), nullptr, nullptr);
+  page->window = dialog;
+  struct {
+    int selected;
+    uint16_t button;  // 2143 up, 2144 down, 2140 delete
+    const char16_t* order;  // the names afterwards, entry by entry
+  } cases[] = {{2, 2143, u"0213"}, {1, 2143, u"0123"}, {3, 2144, u"0123"},
+               {1, 2144, u"0213"}, {0, 2144, u"0123"}, {0, 2140, u"0123"}};
+  for (const auto& c : cases) {
+    MakeList({u"0", u"1", u"2", u"3"});
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (int n = 0; n < 4; ++n) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Key(n).c_str()));
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
+    UiControl* button = ControlOf(page, c.button);
+    ASSERT_NE(button, nullptr);
+    PresetMaintenanceProc(s_, page, button, WM_COMMAND, c.button, 0, nullptr);
+    std::u16string order;
+    for (int n = 0; n < 4; ++n) order += Get(Key(n, u"Name"));
+    EXPECT_EQ(order, c.order) << c.selected << " " << c.button;
+  }
+  page->window = nullptr;
+  DestroyWindow(dialog);
 }
 
 }  // namespace

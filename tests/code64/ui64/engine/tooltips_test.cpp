@@ -1,6 +1,8 @@
 // The pages' tooltips: what they say, where they open beside the taskbar, when they show, and the unit edits'
 // character filter.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../setup/setup_fixture.h"
 #include "engine/tooltips.h"
@@ -50,6 +52,8 @@ class Tooltips : public ModelSessionTest {
 };
 
 TEST_F(Tooltips, ShowAfterTheTimerOnlyWhileThePointerRestsOnTheTarget) {
+  HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+  SendMessageW(page_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   UpdateTooltip(s_, &c_, page_, 20, 44);
   HWND popup = engine_->tooltipWindow;
   ASSERT_NE(popup, nullptr);
@@ -70,9 +74,15 @@ TEST_F(Tooltips, ShowAfterTheTimerOnlyWhileThePointerRestsOnTheTarget) {
   std::vector<DWORD> pixels(HlcsGetWindowPixels(popup, nullptr, 0, &size) + 1);
   ASSERT_GT(HlcsGetWindowPixels(popup, pixels.data(), static_cast<UINT>(pixels.size()), &size), 0u);
   EXPECT_EQ(pixels[size.cx + 1], 0xFFFFD8u);
-  bool text = false;
-  for (DWORD p : pixels) text |= p == 0;
-  EXPECT_TRUE(text);
+  // Black text in the page's font, all of it inside the margin.
+  int black = 0, rightmost = 0;
+  for (int i = 0; i < size.cx * size.cy; ++i)
+    if (pixels[i] == 0 && i % size.cx > 0 && i % size.cx < size.cx - 1 && i / size.cx > 0 && i / size.cx < size.cy - 1) {
+      ++black;
+      rightmost = std::max(rightmost, i % size.cx);
+    }
+  EXPECT_GT(black, 0);
+  EXPECT_LE(rightmost, size.cx - 1 - 4);
   // Shown, a hide request takes it away.
   UpdateTooltip(s_, nullptr, page_, 0, 0);
   EXPECT_EQ(engine_->tooltipWindow, nullptr);
@@ -83,6 +93,8 @@ TEST_F(Tooltips, ShowAfterTheTimerOnlyWhileThePointerRestsOnTheTarget) {
   SetCursorPos(390, 390);
   OnTooltipTimer(s_, page_);
   EXPECT_FALSE(IsWindowVisible(engine_->tooltipWindow));
+  HideTooltip();
+  DeleteObject(font);
 }
 
 TEST_F(Tooltips, NearTheEdgeTheyOpenInsideTheAreaTheTaskbarLeaves) {

@@ -8,6 +8,7 @@
 #include "engine/tooltips.h"
 #include "hlcs/user_test.h"
 #include "record/access.h"
+#include "record/features.h"
 #include "session_state.h"
 
 namespace hlcs::test {
@@ -149,6 +150,55 @@ TEST_F(Tooltips, ComboEntriesGetTheirOwnTooltipAsWideAsTheWidestLine) {
   UpdateTooltip(s_, &c, page_, 10, 10);
   EXPECT_EQ(engine_->tooltipWindow, nullptr);
   DestroyWindow(combo);
+}
+
+// A restriction-information icon answers a click or the space bar with its control's information, or with its
+// lock text while the administrator's lock explains it.
+TEST_F(Tooltips, InformationIconsExplainTheirControlWhenClicked) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.lpszClassName = u"InfoIconTestPage";
+  RegisterClassExW(&wc);
+  HWND dialog = CreateWindowExW(0, u"InfoIconTestPage", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(s_));
+  core::UiControl c{};
+  c.controlId = 2099;
+  c.infoTextId = 2001;  // "Duplex printing needs the duplex unit."
+  c.lockTextId = 2002;  // "Stapling needs the stapling finisher."
+  HWND icon = CreateWindowExW(0, u"STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 20, 20, dialog,
+                              nullptr, nullptr, nullptr);
+  SetWindowLongPtrW(icon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&c));
+  SetInfoIconProcedure(icon);
+  EXPECT_EQ(SendMessageW(icon, WM_NCPAINT, 1, 0), 0);
+  struct {
+    uint32_t marks;
+    UINT message;
+    WPARAM key;
+    const char16_t* text;  // none: no box
+  } cases[] = {{0, WM_LBUTTONUP, 0, u"Duplex printing needs the duplex unit."},
+               {0, WM_KEYUP, VK_SPACE, u"Duplex printing needs the duplex unit."},
+               {0, WM_KEYUP, VK_RETURN, nullptr},
+               {1, WM_LBUTTONUP, 0,
+                core::IsFeatureAvailable(s_, 2, 0) ? u"Stapling needs the stapling finisher."
+                                                   : u"Duplex printing needs the duplex unit."}};
+  for (const auto& k : cases) {
+    HlcsClearMessageBoxCalls();
+    c.marks = k.marks;
+    SendMessageW(icon, k.message, k.key, 0);
+    ASSERT_EQ(HlcsGetMessageBoxCallCount(), k.text ? 1u : 0u) << k.message << " " << k.key;
+    if (!k.text) continue;
+    HLCS_MESSAGEBOX_CALL call{};
+    ASSERT_TRUE(HlcsGetMessageBoxCall(0, &call));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(call.text)), k.text);
+    EXPECT_EQ(call.style & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(call.owner, icon);
+  }
+  HlcsClearMessageBoxCalls();
+  DestroyWindow(dialog);
 }
 
 TEST_F(Tooltips, UnitEditsTakeDigitsBackspaceAndTheLanguagesSeparator) {

@@ -22,6 +22,8 @@
 // look at.
 namespace hlcs::ui {
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int PresetModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }
 }  // namespace hlcs::ui
 
 namespace hlcs::test {

@@ -18,7 +18,7 @@
 #include "record/variant.h"
 #include "session/process.h"
 
-// The job-type page procedure paints with the page engine, which these tests do not link; the rows are what they
+// The job-type and preset page procedures work with the page engine, which these tests do not link; the rows are what they
 // look at.
 namespace hlcs::ui {
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }

@@ -1,10 +1,13 @@
 // Costs of the installer-preset import as the application interface runs it (16 listed presets, each tested by a
-// settings-file restore) against one such restore, and of merging a chapter into a full list.
+// settings-file restore) against one such restore, of merging a chapter into a full list, and of repainting the
+// preset page's list (each entry drawn with its preset loaded inside a history step).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "core_variant.h"
 #include "devmode/install_presets.h"
+#include "engine/kinds.h"
 #include "modules/chapter_module.h"
 #include "record/access.h"
 #include "rules/settings_file_filters.h"
@@ -25,10 +28,11 @@ constexpr int kPresets = 16;
 
 // The sample printer's machine with kPresets presets of the printer in its preset list.
 struct PresetMachine {
-  hlcs::bench::SamplePrinter printer{kKindApplication};
+  hlcs::bench::SamplePrinter printer;
   SettingsSession* s = printer.session();
 
-  PresetMachine() {
+  explicit PresetMachine(uint32_t kind = kKindApplication, const CoreVariant* variant = nullptr)
+      : printer(kind, variant) {
     if (!s) return;
     CreateDirectoryW(u"C:\\_hlcs", nullptr);
     CreateDirectoryW(u"C:\\p", nullptr);
@@ -80,5 +84,44 @@ void BM_ApplyChapterEntriesFullList(benchmark::State& state) {
   DestroySettingsSession(s, 5);
 }
 BENCHMARK(BM_ApplyChapterEntriesFullList)->Unit(benchmark::kMicrosecond);
+
+// A full repaint of the preset page's list: every entry drawn whole, with n presets listed (linear in n).
+void BM_PresetListRepaint(benchmark::State& state) {
+  PresetMachine m(kKindUserInterface, &hlcs::ui::kCoreVariant);
+  if (!m.s) return state.SkipWithError("no sample printer");
+  const int n = static_cast<int>(state.range(0));
+  constexpr int kCell = 108;
+  HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_MULTICOLUMN,
+                              0, 0, kCell * kPresets, kCell, nullptr, nullptr, nullptr, nullptr);
+  for (int i = 0; i < n; ++i) {
+    const std::u16string key = u"PresetList" + hlcs::test::W(std::to_string(i));
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key.c_str()));
+    SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(119 + i));
+  }
+  UiControl c{};
+  c.controlId = 2001;
+  c.kind = 50;
+  c.relatedControl = 2039;
+  c.window = list;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, kCell * kPresets, kCell);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) {
+      DRAWITEMSTRUCT di{ODT_LISTBOX, 2001, static_cast<UINT>(i), ODA_DRAWENTIRE, 0, list, dc,
+                        RECT{i * kCell, 0, (i + 1) * kCell, kCell}, static_cast<ULONG_PTR>(119 + i)};
+      benchmark::DoNotOptimize(
+          hlcs::ui::DrawPresetListItem(m.s, nullptr, &c, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di)));
+    }
+  }
+  state.SetComplexityN(n);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  DestroyWindow(list);
+}
+BENCHMARK(BM_PresetListRepaint)->Arg(4)->Arg(8)->Arg(16)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

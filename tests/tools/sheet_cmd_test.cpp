@@ -66,6 +66,23 @@ TEST_F(SheetCommandTest, PngWritesAPictureOfTheSheet) {
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
+// The preset page: a button's tooltip a second after the pointer rests on it, and the list's context menu.
+TEST_F(SheetCommandTest, ThePresetPageShowsTooltipsAndItsListMenu) {
+  const std::string png = root_.Host("tooltip.png");
+  ToolRun r = Sheet("hover 2002\nwait 1100\npng \"" + png +
+                    "\" \"Manage the stored presets.\"\nclick 2001 right\nmenu \"Maintenance...\"\ncancel\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+  const std::string bytes = ReadHostFile(png);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // A popup of the text's size, not the sheet.
+  ASSERT_GT(bytes.size(), 24u);
+  const auto width = (uint8_t(bytes[18]) << 8) | uint8_t(bytes[19]), height = (uint8_t(bytes[22]) << 8) | uint8_t(bytes[23]);
+  EXPECT_GT(width, 40);
+  EXPECT_LT(width, 400);
+  EXPECT_LT(height, 40);
+}
+
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");

@@ -68,6 +68,7 @@ void FreeSessionState(LibrarySessionState* state) {
   hlcs::ui::FreePictureBuffer(state->engine.picture);
   if (state->engine.picture.handedOver) DeleteObject(state->engine.picture.handedOver);
   FreeMem(state->engine.chapterArray);
+  FreeMem(state->engine.deviceSnapshot);
   FreeMem(state->savedRecord);
   FreeMem(state);
 }

@@ -33,8 +33,9 @@ struct PageEngineState {
   HWND tooltipWindow;
   uint16_t tooltipControlId;
   uint64_t tooltipTimer;
-  int32_t tooltipItem;
+  int32_t tooltipItem;   // the tooltip's key: a combo item, or the point's x (y for the preview pictures)
   HWND tooltipTarget;
+  HWND tooltipPage;      // the page window that owns the tooltip
   uint16_t firstPageId;  // the first page that got a window; the sheet's apply work runs only there
   HDC paintDc;           // the DC of the picture control being painted
   int32_t refreshGuard;  // 1 while RefreshPage runs
@@ -66,6 +67,11 @@ struct PageEngineState {
   uint16_t balanceGroup[9];
   uint16_t watermarkSettings[15];
   PictureState picture;
+  // The presets' maintenance: the device values a refresh found ({setting index, code} pairs ending with {0, 0},
+  // owned, or none), and the open-file result of the add dialog with the offset of its first file name.
+  uint32_t* deviceSnapshot;
+  char16_t openFileList[1025];
+  int32_t openFileListOffset;
 };
 
 }  // namespace hlcs::ui

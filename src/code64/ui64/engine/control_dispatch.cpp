@@ -8,6 +8,7 @@
 #include "engine/engine_helpers.h"
 #include "engine/kinds.h"
 #include "engine/page_hooks.h"
+#include "engine/tooltips.h"
 #include "model/model_image.h"
 #include "modules/paper_inch_module.h"
 #include "record/access.h"
@@ -190,12 +191,6 @@ bool AcceptEditCharacter(SettingsSession* s, UiControl* c, HWND window, char16_t
   return kept + AnsiLength(&ch, 1) <= static_cast<int>(c->setting->Size()) - 1;
 }
 
-// IsNumericKey - digits, backspace and the decimal separator of the display language.
-bool IsNumericKey(SettingsSession* s, char16_t ch) {
-  if ((ch >= u'0' && ch <= u'9') || ch == 8) return true;
-  return ch == (IsEuropeanLanguage(s) ? u',' : u'.');
-}
-
 // The click on a picture control: the next value of its target.
 LRESULT ClickPicture(SettingsSession* s, UiPage* page, UiControl* c) {
   if (c->controlId == kPreviewPrinter || c->controlId == kPreviewExtensions) {
@@ -213,6 +208,8 @@ LRESULT ClickPicture(SettingsSession* s, UiPage* page, UiControl* c) {
   }
   return 0;
 }
+
+constexpr int kTooltipBelow = 4;  // pixels between a control's bottom and its tooltip
 
 // The hover test of WM_NCHITTEST: the hand cursor over clickable pictures and lists.
 LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, LPARAM l, WNDPROC previous) {
@@ -258,6 +255,21 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
       SetCursor(engine->savedCursor);
       engine->savedCursor = nullptr;
     }
+  }
+  if (page->window) {
+    // The tooltip: a preset icon list's at the hovered cell of its first row, others under the control.
+    RECT r;
+    GetWindowRect(window, &r);
+    POINT at{r.left, r.bottom + kTooltipBelow};
+    if (c->kind == 50) {
+      at = pt;
+      uint16_t cellWidth = 0, cellHeight = 0;
+      if (FindControlImageSize(c->controlId, &cellWidth, &cellHeight) && cellWidth && pt.y >= r.top &&
+          pt.y < r.top + cellHeight && pt.x >= r.left)
+        at.x = r.left + (pt.x - r.left) / cellWidth * cellWidth + cellWidth / 2;
+    }
+    ScreenToClient(page->window, &at);
+    UpdateTooltip(s, c, page->window, at.x, at.y);
   }
   if (c->kind >= 1 && c->kind <= 4) return HTCLIENT;
   return CallWindowProcW(previous, window, WM_NCHITTEST, 0, l);

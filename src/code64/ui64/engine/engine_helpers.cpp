@@ -7,6 +7,7 @@
 #include <string_view>
 #include <span>
 
+#include "engine/tooltips.h"
 #include "engine/control_dispatch.h"
 #include "engine/page_hooks.h"
 #include "engine/page_refresh.h"
@@ -544,14 +545,7 @@ constexpr PreviewRegion kOutputRegions[] = {
 const PreviewRegion* GetTrayPreviewRegions() { return kTrayRegions; }
 const PreviewRegion* GetOutputPreviewRegions() { return kOutputRegions; }
 
-// TODO: the tooltips come with the tooltip feature; until then none is ever created, so none is hidden.
-void HideTooltip(SettingsSession* s) {
-  PageEngineState* engine = Engine(s);
-  if (!engine || !engine->tooltipWindow) return;
-  DestroyWindow(engine->tooltipWindow);
-  engine->tooltipWindow = nullptr;
-  engine->tooltipControlId = 0;
-}
+void HideTooltip(SettingsSession* s) { UpdateTooltip(s, nullptr, nullptr, 0, 0); }
 
 UiControl* FindControlAtPoint(UiPage* page, POINT screen) {
   if (!page) return nullptr;

@@ -6,6 +6,7 @@
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
+#include "presets.h"
 
 namespace hlcs::ui {
 
@@ -14,8 +15,6 @@ using namespace core;
 namespace {
 
 // The page procedures of features whose pages are not built yet: they see every message and handle none.
-// TODO: the preset pages and lists come with the presets feature.
-int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the stamp, margin, overlay and copy-guard pages come with the watermark feature.
 int WatermarkPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the colour-profile pages come with the colour-matching feature.
@@ -37,7 +36,7 @@ constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPage
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
                                              JobTypePageProc};
 
-// The rows: the core's command and event functions (the user-interface forms of the presets, stamp, colour,
+// The rows: the core's command and event functions (the presets' own event function; the user-interface forms of the stamp, colour,
 // paper-size, chapter, limitation and job-type commands and events come with those features) and the page
 // procedures above.
 struct UiRows {
@@ -49,6 +48,7 @@ struct UiRows {
       rows[i] = i < size_t(count) ? core[i] : RuleModule{0, nullptr, NoModuleCommand, nullptr, NoModuleEvent};
       rows[i].dialog = reinterpret_cast<void*>(kPageProcedures[i]);
     }
+    rows[0].event = PresetModuleUiEvent;
   }
 };
 

@@ -8,6 +8,7 @@
 #include "engine/format_text.h"
 #include "engine/page_hooks.h"
 #include "engine/setting_change.h"
+#include "engine/tooltips.h"
 #include "model/model_image.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
@@ -369,14 +370,21 @@ int OnComboCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPA
   return 1;
 }
 
-int DrawOwnerComboItem(SettingsSession* s, UiPage*, UiControl* c, UINT message, WPARAM, LPARAM l) {
+int DrawOwnerComboItem(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM, LPARAM l) {
   if (message != WM_DRAWITEM) return 0;
   const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
   if (di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
     const bool disabled = IsDisabled(c), selected = (di->itemState & ODS_SELECTED) != 0;
     const COLORREF oldBack =
         SetBkColor(di->hDC, GetSysColor(disabled ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    // TODO: the entry's tooltip while the list is dropped comes with the tooltips (ShowTooltip).
+    if (selected && !disabled && page && page->window && SendMessageW(c->window, CB_GETDROPPEDSTATE, 0, 0)) {
+      // The highlighted entry's tooltip, beside the dropped list.
+      RECT combo;
+      GetWindowRect(c->window, &combo);
+      POINT pt{combo.right, di->rcItem.top + combo.bottom};
+      ScreenToClient(page->window, &pt);
+      ShowTooltip(s, c, page->window, pt.x, pt.y, static_cast<int>(di->itemID));
+    }
     char16_t text[kTextChars] = {};
     if (static_cast<int>(di->itemID) >= 0) {
       const LRESULT len = SendMessageW(c->window, CB_GETLBTEXTLEN, di->itemID, 0);

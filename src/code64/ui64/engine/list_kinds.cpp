@@ -6,6 +6,7 @@
 #include "engine/control_dispatch.h"
 #include "engine/kinds.h"
 #include "engine/page_refresh.h"
+#include "engine/presets.h"
 #include "engine/setting_change.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
@@ -314,8 +315,8 @@ int DrawPresetListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
                             : selected    ? GetSysColor(COLOR_HIGHLIGHT)
                                           : RGB(255, 255, 255);
       const COLORREF face = SetPictureBackground(s, back);
-      // TODO: the preset's own name (GetPresetText) comes with the presets feature; its key stands for it.
-      const char16_t* name = key.text;
+      char16_t name[kPresetTextChars] = {};
+      GetPresetText(s, c->window, static_cast<int>(di->itemID), kPresetPartName, name);
       const COLORREF oldText = SetTextColor(di->hDC, back == GetSysColor(COLOR_HIGHLIGHT) ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                                      : back == GetSysColor(COLOR_BTNFACE) ? GetSysColor(COLOR_GRAYTEXT)
                                                                                           : RGB(0, 0, 0));

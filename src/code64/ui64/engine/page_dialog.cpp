@@ -7,8 +7,10 @@
 #include "engine/engine_helpers.h"
 #include "engine/page_hooks.h"
 #include "engine/page_refresh.h"
+#include "engine/presets.h"
 #include "engine/setting_change.h"
 #include "engine/sub_dialog.h"
+#include "engine/tooltips.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/history.h"
@@ -92,7 +94,8 @@ INT_PTR SavePreset(SettingsSession* s, UiPage* page, UiControl* command, WORD id
   if (original == kCmdSavePresetNamed) {
     char16_t name[1025] = {};
     GetDlgItemTextW(page->window, kPresetNameEdit, reinterpret_cast<LPWSTR>(name), 1025);
-    const int found = FindPresetByName(s, name);
+    const int found =
+        FindPresetByName(s, name, static_cast<int>(GetSettingCode(s, Setting::pdmPresetNo)) - kPresetCodeBase);
     int refusal = 0;
     if (!name[0]) {
       refusal = kMsgNameEmpty;
@@ -180,7 +183,7 @@ INT_PTR EndModalPage(SettingsSession* s, UiPage* page, HWND window, WORD id, WPA
         HWND close = GetDlgItem(window, IDCLOSE);
         if (close) SetFocus(close);
         if (GetFocus() != close) return TRUE;
-        const int duplicate = SelectDuplicatePreset(s);
+        const int duplicate = SelectDuplicatePreset(s, window, -1);
         if (duplicate >= 0) {
           if (HWND edit = GetDlgItem(window, kPresetNameEdit)) {
             SetFocus(edit);
@@ -431,7 +434,7 @@ INT_PTR CALLBACK PageDlgProc(HWND window, UINT message, WPARAM w, LPARAM l) {
 
   switch (message) {
     case WM_TIMER:
-      // TODO: the tooltip's timer comes with the tooltips.
+      if (w == kTooltipTimerId) OnTooltipTimer(s, window);
       return FALSE;
     case WM_COMMAND:
       return OnCommand(s, page, window, w, l);

@@ -6,6 +6,7 @@
 
 #include "engine/control_dispatch.h"
 #include "engine/engine_helpers.h"
+#include "engine/tooltips.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
 #include "record/access.h"
@@ -163,23 +164,7 @@ void KeepFocusEnabled(const UiPage* page, HWND focus) {
   }
 }
 
-WNDPROC g_staticProcedure = nullptr;  // the procedure every icon had before (all share one class)
-
 }  // namespace
-
-void SetInfoIconProcedure(HWND icon) {
-  const auto previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(InfoIconWndProc)));
-  if (!g_staticProcedure) g_staticProcedure = previous;
-}
-
-// TODO: the icon's picture 7006, its hand cursor and its information box come with the tooltips and information
-// icons; until then it behaves as the static control it is.
-LRESULT CALLBACK InfoIconWndProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_NCPAINT) return 0;
-  return g_staticProcedure ? CallWindowProcW(g_staticProcedure, window, message, w, l)
-                           : DefWindowProcW(window, message, w, l);
-}
 
 int IsOptionHidden(SettingsSession* s, const uint8_t* item, uint16_t controlId) {
   if (!item) return 0;

@@ -17,9 +17,5 @@ int ControlStateChanged(SettingsSession* s, UiPage* page, UiControl* c);
 int ControlVisibilityChanged(SettingsSession* s, UiControl* c);
 // HasChangedOperand - 1 when the condition program reads a setting that carries a change mark.
 int HasChangedOperand(SettingsSession* s, const uint8_t* program);
-// SetInfoIconProcedure - subclasses a new icon with InfoIconWndProc.
-void SetInfoIconProcedure(HWND icon);
-// InfoIconWndProc - the window procedure of the restriction-information icons.
-LRESULT CALLBACK InfoIconWndProc(HWND window, UINT message, WPARAM w, LPARAM l);
 
 }  // namespace hlcs::ui

@@ -205,6 +205,9 @@ void ResetSheetState(SettingsSession* s) {
   engine->dialogOpenedItem = nullptr;
   engine->tooltipWindow = nullptr;
   engine->tooltipControlId = 0;
+  engine->tooltipTimer = 0;
+  engine->tooltipTarget = nullptr;
+  engine->tooltipPage = nullptr;
   engine->paintDc = nullptr;
   engine->repeatWindow = nullptr;
   engine->pendingDialogId = 0;

@@ -212,9 +212,6 @@ int NewUserSettingsFileName(SettingsSession* s, char16_t* buffer) {
   return 1;  // every name is taken: the last one
 }
 
-// TODO: the names of the presets are compared with the presets' maintenance.
-int FindPresetByName(SettingsSession*, const char16_t*) { return -1; }
-int SelectDuplicatePreset(SettingsSession*) { return -1; }
 
 // TODO: the installer presets are re-imported with the installer presets of printer setup.
 void RefreshPresets(SettingsSession*, int) {}

@@ -44,10 +44,6 @@ int SaveQualitySetFileByIndex(SettingsSession* s, int n);
 // LoadQualitySetName / LoadQualitySetNameByKey - wdmUserSetName from "qualityname" of the quality set's rsq file.
 int LoadQualitySetName(SettingsSession* s, int n);
 int LoadQualitySetNameByKey(SettingsSession* s, const char16_t* key);
-// FindPresetByName - the index of the preset of that name, -1 for none.
-int FindPresetByName(SettingsSession* s, const char16_t* name);
-// SelectDuplicatePreset - the index of a preset whose name another preset has too, -1 for none.
-int SelectDuplicatePreset(SettingsSession* s);
 // RefreshPresets - the installer presets re-imported once per printer (0 document sheet, 1 device sheet close,
 // 2 device sheet open).
 void RefreshPresets(SettingsSession* s, int kind);

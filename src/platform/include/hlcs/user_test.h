@@ -128,3 +128,9 @@ HLCSAPI UINT HlcsGetWindowPixels(HWND hwnd, DWORD* pixels, UINT count, SIZE* siz
 // Writes a window's picture as a PNG file (a host path); FALSE when the window is unknown or the
 // file cannot be written.
 HLCSAPI BOOL HlcsWriteWindowPng(HWND hwnd, const char* file);
+
+// ---------------------------------------------------------------------------------------------
+// The taskbar: a hidden top-level window of class "Shell_TrayWnd" at the given screen rectangle,
+// made on the first call and moved by later ones; NULL destroys it. Answers the window (NULL when
+// it was destroyed or could not be made).
+HLCSAPI HWND HlcsSetTaskbarRect(const RECT* rect);

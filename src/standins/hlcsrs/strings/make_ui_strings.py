@@ -15,7 +15,7 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CORE_TABLES = os.path.join(HERE, '..', '..', '..', 'code64', 'common', 'settings', 'tables')
+CORE_TABLES = os.path.join(HERE, '..', '..', '..', 'code64', 'common', 'record', 'tables')
 
 NAMED = {
     138: 'Click to choose this tray.',
@@ -29,6 +29,7 @@ NAMED = {
     377: 'Bitmap files (*.bmp)',
     433: 'Overlay files (*.rpo)',
     563: 'Stamp',
+    564: 'Copy of ',
     854: 'Printer',
     917: 'Open Colour Profile',
     918: 'Colour profiles (*.rcm)',
@@ -59,6 +60,7 @@ NAMED = {
     10032: 'A preset named %s exists. Replace it?',
     10043: 'The file %s cannot be used: it is missing or not of the right kind.',
     10049: 'Too many files are chosen: a printer keeps at most sixteen presets.',
+    10052: 'Another preset has this name. Choose another name.',
     10060: 'The file name needs the extension .rpo.',
     10070: 'Chapters start on a new sheet.',
     10072: 'A back cover is added after the last page.',
@@ -77,6 +79,8 @@ NAMED = {
     13725: 'Long edge first',
 }
 NAMED.update({i: 'Tooltip %d' % i for i in range(2501, 2517)})
+# The preset list's option texts are the INI keys of its entries.
+NAMED.update({119 + i: 'PresetList%d' % i for i in range(16)})
 NAMED.update({
     2501: 'Manage the stored presets.',
     2502: 'Back to the default settings.',

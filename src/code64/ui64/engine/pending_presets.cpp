@@ -1,0 +1,9 @@
+// Least bodies of functions other features build, which the presets call until those land.
+#include "engine/pending_presets.h"
+
+namespace hlcs::ui {
+
+int IsSettingsFileInUse(core::SettingsSession*, const char16_t*) { return 0; }  // TODO(subdlg)
+void PaintSettingsSummary(core::SettingsSession*, core::UiPage*, core::UiControl*) {}  // TODO(kinds)
+
+}  // namespace hlcs::ui

@@ -1,0 +1,14 @@
+// Least bodies of functions other features build, which the presets call until those land.
+#pragma once
+
+#include "record/session.h"
+#include "win/windows.h"
+
+namespace hlcs::ui {
+
+// TODO(subdlg): IsSettingsFileInUse comes with the settings-file hook; until then no file is in use.
+int IsSettingsFileInUse(core::SettingsSession* s, const char16_t* path);
+// TODO(kinds): PaintSettingsSummary comes with the settings summary; until then the box keeps its text.
+void PaintSettingsSummary(core::SettingsSession* s, core::UiPage* page, core::UiControl* c);
+
+}  // namespace hlcs::ui

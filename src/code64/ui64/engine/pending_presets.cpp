@@ -3,7 +3,6 @@
 
 namespace hlcs::ui {
 
-int IsSettingsFileInUse(core::SettingsSession*, const char16_t*) { return 0; }  // TODO(subdlg)
 void PaintSettingsSummary(core::SettingsSession*, core::UiPage*, core::UiControl*) {}  // TODO(kinds)
 
 }  // namespace hlcs::ui

@@ -6,8 +6,6 @@
 
 namespace hlcs::ui {
 
-// TODO(subdlg): IsSettingsFileInUse comes with the settings-file hook; until then no file is in use.
-int IsSettingsFileInUse(core::SettingsSession* s, const char16_t* path);
 // TODO(kinds): PaintSettingsSummary comes with the settings summary; until then the box keeps its text.
 void PaintSettingsSummary(core::SettingsSession* s, core::UiPage* page, core::UiControl* c);
 

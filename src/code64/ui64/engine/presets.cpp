@@ -11,6 +11,7 @@
 #include "engine/page_hooks.h"
 #include "engine/page_refresh.h"
 #include "engine/pending_presets.h"
+#include "engine/settings_file_hook.h"
 #include "engine/setting_change.h"
 #include "engine/sub_dialog.h"
 #include "engine/tooltips.h"

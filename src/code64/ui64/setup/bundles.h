@@ -45,7 +45,7 @@ int DeleteBundle(const char16_t* settingsPath, SettingsSession* s);
 int DistributeBundleSections(SettingsSession* s);
 
 // SaveSettingsFileWithBundle - a sheet's save: the bundle (removed again when its export fails), then the settings
-// into path; the result of that last save.
+// into path and, when they were saved, the settings snapshot; the result of the save into path.
 int SaveSettingsFileWithBundle(SettingsSession* s, const char16_t* path);
 // DeleteSettingsFileWithBundle - a sheet's delete: the settings file, then, when it went, its bundle.
 int DeleteSettingsFileWithBundle(SettingsSession* s, const char16_t* path);

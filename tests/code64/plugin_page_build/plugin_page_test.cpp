@@ -95,19 +95,32 @@ class PluginPage : public SetupTest {
     ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 3, reinterpret_cast<LPBYTE>(driver.data()), needed, &needed));
     auto* info3 = reinterpret_cast<DRIVER_INFO_3W*>(driver.data());
     info3->pName = const_cast<LPWSTR>(kModelDriver);
+    installedDriver_ = DriverName();
     ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(info3)));
-    GetPrinterW(printer_, 2, nullptr, 0, &needed);
-    std::vector<uint64_t> printer(needed / 8 + 1);
-    ASSERT_TRUE(GetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(printer.data()), needed, &needed));
-    auto* info2 = reinterpret_cast<PRINTER_INFO_2W*>(printer.data());
-    info2->pDriverName = const_cast<LPWSTR>(kModelDriver);
-    ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(info2), 0));
+    SetDriver(kModelDriver);
     core::DestroySettingsSession(s_, 5);
     s_ = core::CreateSettingsSession(printer_, printer_, 0, 4, core::kKindUserInterface, 0, nullptr, nullptr);
     ASSERT_NE(s_, nullptr);
     s_->record = core::AllocRecord();
   }
+  std::u16string DriverName() {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<uint64_t> printer(needed / 8 + 1);
+    if (!GetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(printer.data()), needed, &needed)) return {};
+    return reinterpret_cast<PRINTER_INFO_2W*>(printer.data())->pDriverName;
+  }
+  void SetDriver(const std::u16string& name) {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<uint64_t> printer(needed / 8 + 1);
+    ASSERT_TRUE(GetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(printer.data()), needed, &needed));
+    auto* info2 = reinterpret_cast<PRINTER_INFO_2W*>(printer.data());
+    info2->pDriverName = const_cast<LPWSTR>(name.c_str());
+    ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(info2), 0));
+  }
   static constexpr char16_t kModelDriver[] = u"TALVO Corvex A10 HLCS";
+  std::u16string installedDriver_;
   // The device sheet, accepted once the agent has looked at it.
   Seen RunDeviceSheet() {
     Seen seen;
@@ -178,7 +191,7 @@ TEST_F(PluginPage, ARefusalAtAnyStepReleasesWhatWasGivenBeforeTheSheetShows) {
   }
 }
 
-TEST_F(PluginPage, NoLibraryIsLoadedUnlessThePrinterListsAUsableOne) {
+TEST_F(PluginPage, NoPageAndNoLibraryLeftLoadedUnlessThePrinterListsAUsableOne) {
   const std::u16string own = standin::test::PluginUiPath(printer_);
   ASSERT_FALSE(own.empty());
   // The control plug-in of the driver's directory: a library, but not this one.
@@ -187,14 +200,18 @@ TEST_F(PluginPage, NoLibraryIsLoadedUnlessThePrinterListsAUsableOne) {
     const char* name;
     bool list;
     std::u16string installPath;  // empty: registered without a path
+    bool supportedModel = true;  // the printer's driver is a model of this family
   } cases[] = {
       {"registered, not listed for the printer", false, own},
       {"listed without an install path", true, u""},
       {"a relative install path", true, u"OmbexUI.dll"},
       {"a library without the entries", true, control},
+      {"a driver of no supported model", true, own, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SetDriver(c.supportedModel ? std::u16string(kModelDriver) : installedDriver_);
+    core::PurgeSessionCache(1);  // a session of the last sheet knows the driver it was opened with
     ASSERT_TRUE(standin::test::StartCallLog(kPluginUiLibrary));
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\TALVO\\HlcsPlugins\\OmbexUI\\com.talvo.hlcs.ombexui");
     ASSERT_TRUE(standin::test::RegisterPluginUi(c.installPath));

@@ -39,7 +39,6 @@ constexpr TrayDefault kTrayDefaults[] = {
 };
 
 constexpr char16_t kSnapshotFile[] = u"TV00C172.txt";
-constexpr char16_t kSaveDeviceSetupKey[] = u"Software\\TALVO\\HlcsDrvCustomSetup";
 // Flags of the device setup's printer items: written, ids 10001-10003 left out.
 constexpr uint32_t kDeviceSetupItemFlags = FileFlag::Write | FileFlag::LanguageRead;
 // Settings-file flags under which the snapshot is kept under the driver's name.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "pluginui_abi.h"
 #include "record/variant.h"
 #include "win/windows.h"
 
@@ -116,6 +117,15 @@ struct hlcs::core::LibrarySessionState {
   ULONG_PTR providerHandle;
   char providerCode[32];
   char replacedLogCode[32];
+  // The authentication plug-in's page while the device sheet lives (setup/plugin_ui.h): whether the printer
+  // lists the plug-in and its install path was found; its library, entries, interface and instance.
+  int32_t pluginEnabled;
+  int32_t pluginPathFound;
+  HMODULE pluginModule;
+  PFN_TBUIGetInterface pluginGetInterface;
+  PFN_TBUIDisposeInterface pluginDisposeInterface;
+  const PluginUiInterface* pluginInterface;
+  PLUGINUI_INSTANCE pluginInstance;
 };
 
 namespace hlcs::ui {

@@ -80,10 +80,28 @@ int HasIniBidiFlag(SettingsSession* s) {
   return IniGetInt(GetPrinterName(s), kBidiFlag, kMissingFlag, ini.get()) != kMissingFlag ? 1 : 0;
 }
 
+int HasIniBidiExFlag(SettingsSession* s) {
+  BidiIniPath ini(s);
+  if (!ini.get()) return 0;
+  return IniGetInt(GetPrinterName(s), kBidiExFlag, kMissingFlag, ini.get()) != kMissingFlag ? 1 : 0;
+}
+
+int IsIniBidiExFlagSet(SettingsSession* s) {
+  BidiIniPath ini(s);
+  if (!ini.get()) return 0;
+  return IniGetInt(GetPrinterName(s), kBidiExFlag, 0, ini.get()) != 0 ? 1 : 0;
+}
+
 int IsIniBidiFlagSet(SettingsSession* s) {
   BidiIniPath ini(s);
   if (!ini.get()) return 0;
   return IniGetInt(GetPrinterName(s), kBidiFlag, 0, ini.get()) != 0 ? 1 : 0;
+}
+
+int HasStoredBidiState(SettingsSession* s) {
+  if (!s) return 0;
+  return GetPdmServerClientMode(s) == 1 || !HasIniBidiFlag(s) ? IsPrinterBidiFlagBit0(s->printer, s)
+                                                               : IsIniBidiFlagSet(s);
 }
 
 int RestoreBidiStateFromIni(SettingsSession* s) {

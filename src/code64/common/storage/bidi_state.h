@@ -14,6 +14,9 @@ constexpr uint32_t kBidiStateFileFlags = 0x100;
 int IsIniBidiFlagSet(SettingsSession* s);
 // HasIniBidiFlag - that section has a "BidiFlag" key at all (a value of 7 counts as none).
 int HasIniBidiFlag(SettingsSession* s);
+// HasStoredBidiState - the device's answers are stored for the printer: the INI's "BidiFlag" when the printer is
+// not a connection to a server printer and its section has the key, else bit 0 of printer data "BidiFlag".
+int HasStoredBidiState(SettingsSession* s);
 // RestoreBidiStateFromIni - the printer-level items from that section (a settings file), then pdmBidiFunc from
 // its "BidiFunc" (low byte, 0 when missing); the restore's answer.
 int RestoreBidiStateFromIni(SettingsSession* s);
@@ -35,6 +38,10 @@ int SaveBidiStateToIni(SettingsSession* s);
 int WriteIniBidiFlag(SettingsSession* s, int flag);
 int WriteIniBidiFunc(SettingsSession* s, uint32_t value);
 int WriteIniBidiExFlag(SettingsSession* s, int flag);
+// HasIniBidiExFlag - the printer's section has a "BidiExFlag" key (read with 7 as the missing value);
+// IsIniBidiExFlagSet - that key reads non-zero.
+int HasIniBidiExFlag(SettingsSession* s);
+int IsIniBidiExFlagSet(SettingsSession* s);
 
 // The server printer's name in the record the settings download passes: UTF-16 from this character on.
 constexpr uint32_t kServerBidiNameChar = 65;

@@ -436,9 +436,7 @@ int UpdateBidiSupportFlag(SettingsSession* s) {
 
 int AutoConfigureDevice(SettingsSession* s, int askNow) {
   if (!s || !s->work) return 0;
-  const bool stored = GetPdmServerClientMode(s) == 1 || !HasIniBidiFlag(s) ? IsPrinterBidiFlagBit0(s->printer, s)
-                                                                            : IsIniBidiFlagSet(s);
-  if (stored) return UpdateBidiSupportFlag(s);
+  if (HasStoredBidiState(s)) return UpdateBidiSupportFlag(s);
   if (askNow) return AutoConfigureDeviceNow(s);
   SetPdmBiDirect(s, 0);
   return 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ansi_text.h"
@@ -14,9 +15,13 @@
 #include "storage/loaded_library.h"
 #include "storage/paths.h"
 #include "storage/platform_services.h"
+#include "pluginui_abi.h"
 #include "uictrl_abi.h"
 
 namespace hlcs::core {
+
+static_assert(std::string_view(kAuthPluginId) == kPluginUiId && std::string_view(kAuthPluginCategory) == kPluginUiCategory,
+              "the authentication plug-in as its library registers");
 namespace {
 
 constexpr char kRegistryRoot[] = "Software\\TALVO\\HlcsPlugins\\";

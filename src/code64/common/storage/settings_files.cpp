@@ -486,6 +486,26 @@ int TransferPrinterItemRange(SettingsSession* s, const char16_t* path, uint32_t 
   return answer;
 }
 
+int WriteSettingsFileHeader(SettingsSession* s, const char16_t* path, const char16_t* section) {
+  if (!s || !path || !section) return 0;
+  IniSectionWriter writer;
+  if (!CheckSettingsFileHeader(s, path, Write, nullptr, &writer, 0)) return 0;
+  char16_t* list = writer.ToSectionList();
+  if (!list) return 0;
+  int answer = 1;
+  // "key=value" entries, each ended by a zero, the list by a second one.
+  for (char16_t* entry = list; *entry; entry += WideLength(entry) + 1) {
+    char16_t* equals = entry;
+    while (*equals && *equals != u'=') ++equals;
+    if (!*equals) continue;
+    *equals = 0;
+    if (!IniWriteString(section, entry, equals + 1, path)) answer = 0;
+    *equals = u'=';
+  }
+  FreeMem(list);
+  return answer;
+}
+
 int SavePrinterItemsFile(SettingsSession* s, const char16_t* path, uint32_t flags) {
   if (!s) return 0;
   char16_t file[kPathChars];

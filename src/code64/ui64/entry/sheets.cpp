@@ -21,6 +21,7 @@
 #include "session/session_open.h"
 #include "setup/control_values.h"
 #include "setup/entry_helpers.h"
+#include "setup/plugin_ui.h"
 #include "setup/preset_lists.h"
 #include "setup/printer_setup.h"
 #include "setup/settings_download.h"
@@ -47,6 +48,7 @@ constexpr uint32_t kDocumentMergeFlags = 0x2000000;      // with the caller's fM
 constexpr uint32_t kNotificationMergeFlag = 0x400000;    // the print notification's choices are kept
 constexpr uint32_t kNoUiMergeFlags = 0x22000008;         // with the caller's fMode
 constexpr uint16_t kSheetIcon = 64082;
+constexpr int kPluginPageGroup = 3;  // the optional function group of the authentication plug-in's page
 constexpr WORD kHeaderFlags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
 constexpr uint32_t kAdvancedMode = DM_ADVANCED | DM_PROMPT | DM_COPY;
 constexpr uint32_t kCallSourceApplication = 0, kCallSourceProperty = 1;
@@ -140,12 +142,7 @@ void RestoreCompanionFlags(SettingsSession* s, const CallerState& kept) {
 
 // The tray-restore case of the document sheet: extended tray information not yet applied while the printer
 // answers bidirectionally.
-bool IsTrayRestoreCase(SettingsSession* s) {
-  if (IsBidiExApplied(s)) return false;
-  const bool bidi = GetSetting(s, Setting::pdmServerClientMode) != 1 ? IsIniBidiFlagSet(s) != 0
-                                                                      : IsPrinterBidiFlagBit0(s) != 0;
-  return bidi;
-}
+bool IsTrayRestoreCase(SettingsSession* s) { return !IsBidiExApplied(s) && HasStoredBidiState(s); }
 
 // OpenSheetSession - the session of a sheet at INIT; null when the sheet cannot open.
 SettingsSession* OpenSheetSession(bool document, HANDLE printer, const EntrySteps& entry, WORD deviceFlags,
@@ -216,11 +213,9 @@ void ReportSheetOk(PROPSHEETUI_INFO* info) {
   if (info->pfnComPropSheet) info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
 }
 
-// The "SaveDeviceSetup" step: a configured default settings file is applied and the printer items saved.
-void SaveDeviceSetupIfAsked(SettingsSession* s) {
-  if (!ReadSaveDeviceSetup(s)) return;
-  ApplyDefaultRstAtOpen(s);
-  SavePrinterItemsFile(s, 8);
+// The device sheet offers the authentication plug-in's page only in builds with that feature.
+bool HasPluginPage(SettingsSession* s) {
+  return IsBuildFeature(BuildFeature::AuthenticationPlugins) && IsFeatureAvailable(s, kPluginPageGroup, 0);
 }
 
 void StoreSheetHost(SettingsSession* s, PROPSHEETUI_INFO* info, int16_t kind) {
@@ -295,6 +290,7 @@ void DestroyDocumentSheet(PROPSHEETUI_INFO* info, SettingsSession* s, bool trayR
 
 void DestroyDeviceSheet(PROPSHEETUI_INFO* info, SettingsSession* s) {
   LibrarySessionState* state = SessionState(s);
+  if (HasPluginPage(s)) FreePluginUi(s);
   if (state->engine.dialogResult == 1) {
     if (IsFeatureAvailable(s, FunctionGroup::First, 0)) {
       const uint32_t present = GetAuthStringsPresent(s, 4);
@@ -449,6 +445,7 @@ LONG DoDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       state->writeAllowed = (header->Flags & DPS_NOPERMISSION) ? 0 : 1;
       StoreSheetHost(s, info, kSheetDevice);
       AddPropertyPages(s, kPageDevice);
+      if (HasPluginPage(s)) LoadPluginUi(s);
       return 1;
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
       return OnGetInfoHeader(lParam, header->pszPrinterName);

@@ -3,6 +3,7 @@
 // A list file sits in a folder of the user's choosing and a bundle may come from anywhere, so neither may name a
 // file to delete or write outside the bundle folder, the data folder or the driver directory.
 #include "setup/bundles.h"
+#include "setup/device_trays.h"
 
 #include <algorithm>
 #include <string>
@@ -462,7 +463,9 @@ int SaveSettingsFileWithBundle(SettingsSession* s, const char16_t* path) {
     SaveSettingsFile(s, s->printer, main, FileFlag::LanguageName);
     if (!ExportSettingsBundle(path, main, s)) RemoveFileFolder(main);
   }
-  return SaveSettingsFile(s, s->printer, path, 0);
+  const int saved = SaveSettingsFile(s, s->printer, path, 0);
+  if (saved) WriteSettingsSnapshot(s->printer, path, 0, s);
+  return saved;
 }
 
 int WriteSettingsSnapshot(HANDLE printer, const char16_t*, uint32_t flags, SettingsSession* s) {

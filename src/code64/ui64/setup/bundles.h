@@ -45,7 +45,7 @@ int DeleteBundle(const char16_t* settingsPath, SettingsSession* s);
 int DistributeBundleSections(SettingsSession* s);
 
 // SaveSettingsFileWithBundle - a sheet's save: the bundle (removed again when its export fails), then the settings
-// into path; the result of that last save.
+// into path and, when they were saved, the settings snapshot; the result of the save into path.
 int SaveSettingsFileWithBundle(SettingsSession* s, const char16_t* path);
 // WriteSettingsSnapshot - the session's settings as section "HLCSRsdSection" of the snapshot text file of the data
 // folder, after a settings file was saved; with no flag outside 0x8002 under the driver's name. The result of the

@@ -66,25 +66,6 @@ int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
 
 
 
-int NotifyBidiUpdate(SettingsSession* s, void*) {
-  DeviceRecordParameter event{s ? s->record : nullptr, 0};
-  NotifyModules(s, ModuleEvent::DeviceRecordOpened, &event);
-  return 1;
-}
-
-// Installed-option discovery is off in this build: the device is never asked, so no device data is due.
-// TODO: the cached device data and the device query come with the bidirectional state of printer setup.
-void UpdateBidiOnSheetOpen(SettingsSession*, void*) {}
-int IsBidiExApplied(SettingsSession*) { return 1; }
-void ApplyBidiExTrays(SettingsSession*) {}
-void SetBidiExFlag(SettingsSession*) {}
-int IsIniBidiFlagSet(SettingsSession*) { return 0; }
-int IsPrinterBidiFlagBit0(SettingsSession*) { return 0; }
-void RestoreBidiStateFromIni(SettingsSession*) {}
-int RewriteBidiFlag(SettingsSession*) { return 0; }
-void DeleteIniBidiSection(SettingsSession*) {}
-int QueryDeviceOnRequest(SettingsSession*, HWND) { return 1; }
-
 int WritePermission(HANDLE printer, DWORD value, DWORD size) {
   return SetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(u"Permission")), REG_DWORD,
                          reinterpret_cast<LPBYTE>(&value), size) == ERROR_SUCCESS
@@ -99,10 +80,6 @@ int ReadSaveDeviceSetup(SettingsSession*) {
              ? 1
              : 0;
 }
-
-// TODO: the default settings file and the printer-items file come with the settings files.
-int ApplyDefaultRstAtOpen(SettingsSession*) { return 1; }
-int SavePrinterItemsFile(SettingsSession*, int) { return 1; }
 
 void CopyRecordToDefaults(SettingsSession* s) {
   if (!s || !s->record || !s->work || !s->work->defaults) return;

@@ -13,6 +13,8 @@
 #include "user_code.h"
 #include "first_use.h"
 #include "printer_init.h"
+#include "device_trays.h"
+#include "storage/bidi_state.h"
 
 namespace hlcs::ui {
 
@@ -29,24 +31,9 @@ int WriteHlcsPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
 // RefreshUserLists - every user list of the printer rewritten in the current settings format; 1.
 int RefreshUserLists(HANDLE printer, SettingsSession* s);
 
-// Bidirectional state.
-int NotifyBidiUpdate(SettingsSession* s, void* unused);
-void UpdateBidiOnSheetOpen(SettingsSession* s, void* unused);
-int IsBidiExApplied(SettingsSession* s);
-void ApplyBidiExTrays(SettingsSession* s);
-void SetBidiExFlag(SettingsSession* s);
-int IsIniBidiFlagSet(SettingsSession* s);
-int IsPrinterBidiFlagBit0(SettingsSession* s);
-void RestoreBidiStateFromIni(SettingsSession* s);
-int RewriteBidiFlag(SettingsSession* s);
-void DeleteIniBidiSection(SettingsSession* s);
-int QueryDeviceOnRequest(SettingsSession* s, HWND owner);
-
 // Printer-data values of the sheets.
 int WritePermission(HANDLE printer, DWORD value, DWORD size);
 int ReadSaveDeviceSetup(SettingsSession* s);
-int ApplyDefaultRstAtOpen(SettingsSession* s);
-int SavePrinterItemsFile(SettingsSession* s, int kind);
 // WriteLockData - the locked values of the set lock bits; 0 at the first failed write (the rest not written).
 int WriteLockData(HANDLE printer, SettingsSession* s);
 void CopyRecordToDefaults(SettingsSession* s);

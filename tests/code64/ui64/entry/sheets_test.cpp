@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "../ui_printer_fixture.h"
+#include "storage/ini.h"
+#include "storage/paths.h"
 
 namespace hlcs::test {
 namespace {
@@ -234,6 +236,68 @@ TEST_F(Sheets, WithoutTheResourceLibraryNoSheetOpensButTheMergeStillWorks) {
   EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(out), Dm(in), DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
   EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE);
   HideResources(false);
+}
+
+TEST_F(Sheets, TheDevicesTrayDefaultsAreCopiedOnceAndTheDeviceSetupIsSavedWhenAsked) {
+  // The device's answers, stored by a device query: printer data "BidiFlag" and the printer's section of the
+  // bidirectional-state INI with the tray defaults (as a settings file of this model).
+  char16_t folder[260] = {};
+  ASSERT_GT(core::GetDataFolderOrSystemDirOfPrinter(folder, 260, printer_), 0u);
+  const std::u16string bidi = std::u16string(folder) + u"\\TV00C171.ini";
+  auto put = [&](const char16_t* key, const char16_t* value) {
+    ASSERT_TRUE(core::IniWriteString(name_.c_str(), key, value, bidi.c_str()));
+  };
+  auto deviceAnswers = [&](const char16_t* cover) {
+    for (auto [key, value] : {std::pair{u"RstVersion", u"322"}, {u"RstMachine", u"138"}, {u"RstLanguage", u"1"},
+                              {u"BidiFlag", u"1"}, {u"pdmCoverDefTray", cover}, {u"pdmMPDefTray", u"4"}})
+      put(key, value);
+  };
+  deviceAnswers(u"3");
+  DWORD flag = 1;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BidiFlag"), REG_BINARY, reinterpret_cast<LPBYTE>(&flag), 4),
+            DWORD(ERROR_SUCCESS));
+  auto trays = [](std::vector<uint8_t>& dm) {
+    auto at = [&](size_t offset) { return dm[offset] | dm[offset + 1] << 8; };
+    return std::vector<int>{at(550), at(554), at(546)};  // cover, back cover, multi-purpose tray
+  };
+  std::vector<uint8_t> out;
+  Script("ok\n");
+  ASSERT_EQ(Prompt(out), IDOK);
+  EXPECT_EQ(trays(out), (std::vector<int>{3, 3, 4}));
+  DWORD type = 0, needed = 0, applied = 0;
+  ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"BidiExFlag"), &type, reinterpret_cast<LPBYTE>(&applied), 4,
+                            &needed),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(applied, 1u);
+  // Once applied, new device answers (taken into the printer's stored settings when a session opens) no longer
+  // reach the job settings.
+  deviceAnswers(u"5");
+  Script("ok\n");
+  ASSERT_EQ(Prompt(out), IDOK);
+  EXPECT_NE(trays(out)[0], 5);
+
+  // The machine's switch on (its first 16 bits are 1): OK of the device sheet writes the device setup into the
+  // model's default settings file and the printer items into the data folder.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TALVO\\HlcsDrvCustomSetup", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            LSTATUS(ERROR_SUCCESS));
+  const DWORD on = 0x00020001;
+  RegSetValueExW(key, u"SaveDeviceSetup", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+  RegCloseKey(key);
+  auto properties = Export<PFN_PrinterProperties>("PrinterProperties");
+  ASSERT_NE(properties, nullptr);
+  Script("ok\n");
+  EXPECT_TRUE(properties(nullptr, printer_));
+  char16_t text[64] = {};
+  const std::u16string defaults = std::u16string(kDriverDir) + u"HLCSDEF.rsb";
+  core::IniGetString(u"us", u"pdmCoverDefTray", u"<none>", text, 64, defaults.c_str());
+  EXPECT_EQ(std::u16string(text), u"5");
+  core::IniGetString(u"us", u"RstOSKind", u"<none>", text, 64, defaults.c_str());
+  EXPECT_NE(std::u16string(text), u"<none>");
+  const std::u16string items = std::u16string(folder) + u"\\TV00C172.txt";
+  core::IniGetString(u"HLCSPrnSection", u"pdmCoverDefTray", u"<none>", text, 64, items.c_str());
+  EXPECT_EQ(std::u16string(text), u"5");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ inline constexpr char16_t kBidiLibrary[] = u"Bidi";
 inline constexpr char16_t kUiControlLibrary[] = u"UIControl";
 inline constexpr char16_t kServerSettingsLibrary[] = u"ServerSettings";
 inline constexpr char16_t kUserCodeLibrary[] = u"UserCode";
+inline constexpr char16_t kPluginUiLibrary[] = u"PluginUI";
 
 // StartCallLog - from now on the library appends one line per call to its log (an empty log
 // replaces an earlier one). Lines name the call and its numbers and sizes, never secret values.

@@ -124,7 +124,6 @@ void CarryOutFileResult(SettingsSession* s, PageEngineState* engine, const char1
   switch (engine->fileDialogResult) {
     case kSaveButton: {
       if (SaveSettingsFileWithBundle(s, path)) {
-        WriteSettingsSnapshot(s->printer, path, 0, s);
         ClearChangeMarks(s);
         break;
       }

@@ -2,7 +2,6 @@
 // snapshot files written when a sheet closes.
 #include "setup/device_trays.h"
 
-#include <optional>
 
 #include "base/memory.h"
 #include "base/wide_text.h"
@@ -20,7 +19,6 @@
 #include "storage/ini.h"
 #include "storage/paths.h"
 #include "storage/preset_files.h"
-#include "storage/printer_name_swap.h"
 #include "storage/settings_files.h"
 
 namespace hlcs::ui {
@@ -38,11 +36,8 @@ constexpr TrayDefault kTrayDefaults[] = {
 #undef DEVICE_TRAY
 };
 
-constexpr char16_t kSnapshotFile[] = u"TV00C172.txt";
 // Flags of the device setup's printer items: written, ids 10001-10003 left out.
 constexpr uint32_t kDeviceSetupItemFlags = FileFlag::Write | FileFlag::LanguageRead;
-// Settings-file flags under which the snapshot is kept under the driver's name.
-constexpr uint32_t kDriverNamedSnapshotFlags = FileFlag::Whole | FileFlag::Write;
 
 uint16_t Low16(uint64_t value) { return static_cast<uint16_t>(value); }
 
@@ -117,23 +112,6 @@ void SaveDeviceSetupIfAsked(SettingsSession* s) {
   if (!ReadSaveDeviceSetup(s)) return;
   SaveDeviceSetupToDefaultRst(s);
   SavePrinterItemsFile(s, nullptr, FileFlag::LanguageRead);
-}
-
-int WriteSettingsSnapshot(HANDLE printer, const char16_t*, uint32_t flags, SettingsSession* s) {
-  if (!s || !s->work || !s->record) return 0;
-  auto* file = static_cast<char16_t*>(AllocZero(kPathChars * sizeof(char16_t)));
-  if (!file) return 0;
-  int answer = 0;
-  if (DataFolderFile(s, file, kPathChars, kSnapshotFile) && file[0]) {
-    const uint32_t transfer = flags | FileFlag::RsdSection | FileFlag::Write;
-    const char16_t* driver = flags & ~kDriverNamedSnapshotFlags ? nullptr : GetDriverName(s);
-    GlobalMutexHold hold(s);
-    std::optional<PrinterNameSwap> driverNamed;
-    if (driver && driver[0]) driverNamed.emplace(s, driver);
-    answer = TransferSettingsSection(s, printer, file, transfer);
-  }
-  FreeMem(file);
-  return answer;
 }
 
 }  // namespace hlcs::ui

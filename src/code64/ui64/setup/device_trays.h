@@ -45,9 +45,5 @@ int SaveDeviceSetupToDefaultRst(SettingsSession* s);
 // settings file and the printer items into the data folder's printer-items file.
 void SaveDeviceSetupIfAsked(SettingsSession* s);
 
-// WriteSettingsSnapshot - after a settings file (savedFile) was saved from a sheet: the session's settings into
-// the data folder's snapshot file, section "HLCSRsdSection" (under the driver's name when the flags hold no bit
-// beside 0x8002); the section write's answer, 0 when the data folder cannot be named.
-int WriteSettingsSnapshot(HANDLE printer, const char16_t* savedFile, uint32_t flags, SettingsSession* s);
 
 }  // namespace hlcs::ui

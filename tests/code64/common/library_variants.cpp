@@ -18,10 +18,11 @@
 #include "record/variant.h"
 #include "session/process.h"
 
-// The job-type page procedure paints with the page engine, which these tests do not link; the rows are what they
-// look at.
+// The job-type and status page procedures paint with the page engine, which these tests do not link; the rows are
+// what they look at.
 namespace hlcs::ui {
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int StatusPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 }  // namespace hlcs::ui
 
 namespace hlcs::test {

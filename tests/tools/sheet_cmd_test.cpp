@@ -83,6 +83,14 @@ TEST_F(SheetCommandTest, ThePresetPageShowsTooltipsAndItsListMenu) {
   EXPECT_LT(height, 40);
 }
 
+TEST_F(SheetCommandTest, TheCopiesSpinStepsTheNumberBox) {
+  const std::string png = root_.Host("spin.png");
+  ToolRun r = Sheet("page #1\nscroll 2060 lineup 3\nscroll 2060 linedown\nok\n", {"--png", png});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "dmCopies=3")) << r.out;
+  EXPECT_EQ(ReadHostFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");

@@ -64,6 +64,7 @@ void EnsureSystemClasses() {
         {u"SysTabControl32", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, TabControlProc, 0, IDC_ARROW},
         {u"SysTreeView32", CS_DBLCLKS, TreeViewProc, 0, IDC_ARROW},
         {u"SysListView32", CS_DBLCLKS, ListViewProc, 0, IDC_ARROW},
+        {u"msctls_trackbar32", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, TrackbarProc, 0, IDC_ARROW},
     };
     Store& s = S();
     Guard g(s.mu);

@@ -18,12 +18,13 @@
 #include "record/variant.h"
 #include "session/process.h"
 
-// The job-type and preset page procedures work with the page engine, which these tests do not link; the rows are
-// what they look at.
+// The feature pages' procedures work with the page engine, which these tests do not link; the rows are what they
+// look at.
 namespace hlcs::ui {
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PresetModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }
+int StatusPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 }  // namespace hlcs::ui
 
 namespace hlcs::test {

@@ -229,6 +229,37 @@ TEST_F(ControlsTest, AScrollBarTracksAClickAndTellsItsParent) {
   EXPECT_NEAR(short(HIWORD(thumb->wParam)), 80, 2);
 }
 
+TEST_F(ControlsTest, ATrackbarMovesFirstThenTellsItsParent) {
+  TemplateBuilder t(WS_POPUP, 200, 60);
+  t.Control(u"msctls_trackbar32", 90, 0, 5, 5, 150, 20);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, ParentProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND bar = GetDlgItem(dlg, 90);
+  SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELONG(0, 10));
+  SendMessageW(bar, TBM_SETPOS, TRUE, 20);
+  EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), 10);  // clamped into the range
+  SendMessageW(bar, TBM_SETRANGE, FALSE, MAKELONG(2, 8));
+  EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), 8);
+  g_owner.clear();
+  struct Case {
+    WPARAM key;
+    int pos;
+    WORD code;
+  } cases[] = {{VK_LEFT, 7, TB_LINEUP}, {VK_RIGHT, 8, TB_LINEDOWN}, {VK_RIGHT, 8, TB_LINEDOWN},
+               {VK_HOME, 2, TB_TOP},    {VK_NEXT, 8, TB_PAGEDOWN}, {VK_END, 8, TB_BOTTOM}};
+  for (const Case& c : cases) {
+    g_owner.clear();
+    SendMessageW(bar, WM_KEYDOWN, c.key, 0);
+    EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), c.pos) << c.key;
+    ASSERT_EQ(g_owner.size(), 2u) << c.key;
+    EXPECT_EQ(g_owner[0].msg, UINT(WM_HSCROLL));
+    EXPECT_EQ(LOWORD(g_owner[0].wParam), c.code) << c.key;
+    EXPECT_EQ(reinterpret_cast<HWND>(g_owner[0].lParam), bar);
+    EXPECT_EQ(LOWORD(g_owner[1].wParam), TB_ENDTRACK);
+  }
+  DestroyWindow(dlg);
+}
+
 TEST_F(ControlsTest, OwnerDrawnButtonsDrawAndClick) {
   EXPECT_EQ(Run("click 80\nok\n"), IDOK);
   EXPECT_EQ(Codes(80), std::vector<int>{BN_CLICKED});

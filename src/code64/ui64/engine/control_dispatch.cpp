@@ -9,6 +9,7 @@
 #include "engine/kinds.h"
 #include "engine/page_hooks.h"
 #include "engine/tooltips.h"
+#include "engine/scroll_kinds.h"
 #include "model/model_image.h"
 #include "modules/paper_inch_module.h"
 #include "record/access.h"
@@ -210,6 +211,45 @@ LRESULT ClickPicture(SettingsSession* s, UiPage* page, UiControl* c) {
 }
 
 constexpr int kTooltipBelow = 4;  // pixels between a control's bottom and its tooltip
+// The press of an engine-drawn slider's arrow that would move its value past its end: the left arrow at the
+// minimum, the right one at the maximum (the value mirrored when the slider runs inverted). x in the window.
+bool IsArrowAtLimit(SettingsSession* s, UiControl* c, HWND window, int x) {
+  INT minimum = 0, maximum = 0;
+  SendMessageW(window, SBM_GETRANGE, reinterpret_cast<WPARAM>(&minimum), reinterpret_cast<LPARAM>(&maximum));
+  if (maximum < minimum) maximum = minimum;
+  int32_t position = std::clamp(static_cast<int32_t>(ReadSettingCode(s, c->setting)), minimum, maximum);
+  if (IsScrollInverted(s, c)) position = std::clamp(maximum - position, minimum, maximum);
+  RECT r{};
+  GetWindowRect(window, &r);
+  const int w = GetScrollArrowWidth();
+  return (x < w && position <= minimum) || (x >= r.right - r.left - w && position >= maximum);
+}
+
+bool IsBoundSlider(const UiControl* c) { return c->kind == 84 && c->setting && !IsHidden(c) && !IsDisabled(c); }
+
+// Paints an engine-drawn slider in its paint pass, leaving out the windows above it that cover part of it.
+LRESULT PaintSlider(SettingsSession* s, UiPage* page, UiControl* c, HWND window) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(window, &ps);
+  RECT own{};
+  GetWindowRect(window, &own);
+  for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+    RECT other{}, common{};
+    if (!IsWindowVisible(above) || !GetWindowRect(above, &other)) continue;
+    const bool coversAll = other.left <= own.left && other.top <= own.top && other.right >= own.right &&
+                           other.bottom >= own.bottom;
+    if (coversAll || !IntersectRect(&common, &other, &own)) continue;
+    ExcludeClipRect(dc, common.left - own.left, common.top - own.top, common.right - own.left,
+                    common.bottom - own.top);
+  }
+  PageEngineState* engine = Engine(s);
+  if (engine) engine->paintDc = dc;
+  if (IsScrollInverted(s, c)) PaintInvertedScrollControl(s, page, c);
+  else PaintPlainScrollControl(s, page, c);
+  if (engine) engine->paintDc = nullptr;
+  EndPaint(window, &ps);
+  return 0;
+}
 
 // The hover test of WM_NCHITTEST: the hand cursor over clickable pictures and lists.
 LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, LPARAM l, WNDPROC previous) {
@@ -272,6 +312,11 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
     UpdateTooltip(s, c, page->window, at.x, at.y);
   }
   if (c->kind >= 1 && c->kind <= 4) return HTCLIENT;
+  if (c->kind == 84 && c->setting) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    if (IsArrowAtLimit(s, c, window, pt.x - r.left)) return HTERROR;
+  }
   return CallWindowProcW(previous, window, WM_NCHITTEST, 0, l);
 }
 
@@ -401,12 +446,20 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_KEYDOWN:
+      if (message == WM_LBUTTONDOWN && IsBoundSlider(c) && PointInClient(window, l)) {
+        // The pressed arrow is shown over the slider while the scroll bar tracks the press.
+        if (IsArrowAtLimit(s, c, window, PointOf(l).x)) return 0;
+        HideTooltip(s);
+        HWND pressed = ShowScrollButtonPress(s, c, l);
+        const LRESULT result = passOn();
+        if (pressed) DestroyWindow(pressed);
+        return result;
+      }
       if (message == WM_LBUTTONDOWN && engine && engine->handCursor && GetCursor() == engine->handCursor)
         SetCursor(engine->pressedHandCursor);
       if (message == WM_KEYDOWN && c->kind == 63 && !(c->flags & kControlNoArrowStep) && (w == VK_UP || w == VK_DOWN))
         return StepUnitEdit(s, page, c, window, w == VK_UP);
       if (steps && (message != WM_KEYDOWN || w == VK_SPACE)) PostMessageW(window, kMsgAutoRepeat, message, 0);
-      // TODO: the inverted scroll bar's own clicks come with the scroll-bar kinds.
       break;
     case WM_MOUSEMOVE:
       if ((w & MK_LBUTTON) && engine && engine->handCursor && GetCursor() == engine->handCursor)
@@ -437,6 +490,7 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
       if (message == WM_KILLFOCUS && c->kind == 84) InvalidateRect(window, nullptr, TRUE);
       break;
     case WM_PAINT:
+      if (c->kind == 84) return PaintSlider(s, page, c, window);
       if (c->kind == 2) {
         // The paint DC is kept while the pictures are composed into the window.
         PAINTSTRUCT ps{};

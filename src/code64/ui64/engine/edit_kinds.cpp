@@ -167,7 +167,7 @@ int InitEditBox(SettingsSession*, UiPage*, UiControl* c) {
 }
 
 int UpdateEditBox(SettingsSession* s, UiPage*, UiControl* c) {
-  if (!c->setting || !c->window || FindControlAttribute(c, kAttrListAppearance)) return 0;
+  if (!c->setting || !c->window || FindControlAttribute(c, kAttrSummaryRows)) return 0;
   std::u16string text = c->setting->Block() != 0 ? SettingText(s, c) : WindowText(c->window);
   if (IsMultiLine(c->window)) Replace(text, u"\\n", u"\r\n");
   SetTextIfDiffers(c->window, text);

@@ -9,6 +9,8 @@
 #include "engine/engine_helpers.h"
 #include "engine/edit_kinds.h"
 #include "engine/kinds.h"
+#include "engine/scroll_kinds.h"
+#include "engine/settings_summary.h"
 #include "engine/setting_change.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
@@ -40,7 +42,10 @@ static_assert(sizeof kKinds / sizeof kKinds[0] == kControlKindCount, "the kind t
 
 // The attribute records the tables give.
 constexpr ListAppearanceAttribute kDeniedEntryList{kAttrListAppearance, 0, 1, 0, 7005};
-constexpr ListAppearanceAttribute kEditAppearance{kAttrListAppearance, 0, 0, 0, 7005};
+// The engine-drawn sliders step by 1 and 10; two of them draw a track picture.
+constexpr ScrollStepAttribute kBrightnessTrack{kAttrScrollStep, 1, 10, 6162};
+constexpr ScrollStepAttribute kContrastTrack{kAttrScrollStep, 1, 10, 6163};
+constexpr ScrollStepAttribute kSliderSteps{kAttrScrollStep, 1, 10, 0};
 // The colour picture of the balance dialog follows the settings of six controls; none is named, so binding gives
 // it brightness, contrast, saturation and the three balances.
 constexpr RefreshGroupAttribute kBalanceRefreshGroup{kAttrRefreshGroup, {0, 0}, {0, 0, 0, 0, 0, 0}};

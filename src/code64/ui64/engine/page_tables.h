@@ -50,7 +50,8 @@ constexpr uint32_t kMarkLockIcon = 0x1, kMarkNoRefill = 0x2;
 enum AttributeType : uint16_t {
   kAttrRefreshGroup = 1,
   kAttrScrollStep = 3,
-  kAttrListAppearance = 4,
+  kAttrListAppearance = 4,  // on a list
+  kAttrSummaryRows = 4,     // on a text box
   kAttrStepList = 5,
   kAttrTabList = 6,
   kAttrWatermark = 8,

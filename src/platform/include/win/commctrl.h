@@ -6,6 +6,7 @@
 #define WC_TABCONTROLW u"SysTabControl32"
 #define WC_TREEVIEWW u"SysTreeView32"
 #define WC_LISTVIEWW u"SysListView32"
+#define TRACKBAR_CLASSW u"msctls_trackbar32"
 
 typedef struct tagINITCOMMONCONTROLSEX {
   DWORD dwSize;
@@ -64,6 +65,31 @@ typedef struct tagTCITEMW {
   LPARAM lParam;
 } TCITEMW, *LPTCITEMW;
 static_assert(sizeof(TCITEMW) == 40 && offsetof(TCITEMW, pszText) == 16, "TCITEMW layout");
+
+// Trackbar: a thumb on a channel; user moves are reported to the parent as WM_HSCROLL (WM_VSCROLL with
+// TBS_VERT) with the trackbar in lParam, after the position has moved.
+#define TBS_HORZ 0x0000
+#define TBS_VERT 0x0002
+#define TBM_GETPOS (WM_USER)
+#define TBM_GETRANGEMIN (WM_USER + 1)
+#define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_SETPOS (WM_USER + 5)
+#define TBM_SETRANGE (WM_USER + 6)
+#define TBM_SETRANGEMIN (WM_USER + 7)
+#define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_GETPAGESIZE (WM_USER + 22)
+#define TBM_SETLINESIZE (WM_USER + 23)
+#define TBM_GETLINESIZE (WM_USER + 24)
+#define TB_LINEUP 0
+#define TB_LINEDOWN 1
+#define TB_PAGEUP 2
+#define TB_PAGEDOWN 3
+#define TB_THUMBPOSITION 4
+#define TB_THUMBTRACK 5
+#define TB_TOP 6
+#define TB_BOTTOM 7
+#define TB_ENDTRACK 8
 
 // Tree view.
 HLCS_DECLARE_OPAQUE_HANDLE(HTREEITEM);

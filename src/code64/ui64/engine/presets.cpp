@@ -10,7 +10,7 @@
 #include "engine/engine_helpers.h"
 #include "engine/page_hooks.h"
 #include "engine/page_refresh.h"
-#include "engine/pending_presets.h"
+#include "engine/settings_summary.h"
 #include "engine/settings_file_hook.h"
 #include "engine/setting_change.h"
 #include "engine/sub_dialog.h"

@@ -6,6 +6,7 @@
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
+#include "stamps.h"
 
 namespace hlcs::ui {
 
@@ -16,8 +17,6 @@ namespace {
 // The page procedures of features whose pages are not built yet: they see every message and handle none.
 // TODO: the preset pages and lists come with the presets feature.
 int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the stamp, margin, overlay and copy-guard pages come with the watermark feature.
-int WatermarkPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the colour-profile pages come with the colour-matching feature.
 int ColorMatchingPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the user paper-size pages come with the paper-size feature.
@@ -32,12 +31,13 @@ int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARA
 int StatusPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+constexpr size_t kStampRow = 1;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
                                              JobTypePageProc};
 
-// The rows: the core's command and event functions (the user-interface forms of the presets, stamp, colour,
+// The rows: the core's command and event functions (the user-interface forms of the presets, colour,
 // paper-size, chapter, limitation and job-type commands and events come with those features) and the page
 // procedures above.
 struct UiRows {
@@ -49,6 +49,7 @@ struct UiRows {
       rows[i] = i < size_t(count) ? core[i] : RuleModule{0, nullptr, NoModuleCommand, nullptr, NoModuleEvent};
       rows[i].dialog = reinterpret_cast<void*>(kPageProcedures[i]);
     }
+    rows[kStampRow].event = WatermarkModuleUiEvent;
   }
 };
 

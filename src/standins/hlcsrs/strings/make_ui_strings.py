@@ -15,7 +15,7 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CORE_TABLES = os.path.join(HERE, '..', '..', '..', 'code64', 'common', 'settings', 'tables')
+CORE_TABLES = os.path.join(HERE, '..', '..', '..', 'code64', 'common', 'record', 'tables')
 
 NAMED = {
     138: 'Click to choose this tray.',
@@ -45,6 +45,9 @@ NAMED = {
     5002: 'Open Settings',
     5003: 'Delete Settings',
     5004: 'Save Settings',
+    5005: 'Modify Text Stamp',
+    5006: 'Modify Image Stamp',
+    5007: 'Modify Overlay',
     5008: 'Select Folder',
     5009: 'Reference File',
     5010: 'Save File',
@@ -55,8 +58,10 @@ NAMED = {
     10026: 'The file %s exists. Replace it?',
     10027: 'The file %s could not be saved.',
     10028: 'Delete the file %s?',
+    10029: 'Delete the selected stamp?',
     10031: 'Enter a name for the preset.',
     10032: 'A preset named %s exists. Replace it?',
+    10041: 'The built-in stamps cannot be deleted.',
     10043: 'The file %s is not a bitmap file.',
     10049: 'At most fifteen presets can be chosen.',
     10060: 'The file name needs the extension .rpo.',

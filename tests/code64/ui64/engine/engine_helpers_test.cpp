@@ -10,6 +10,7 @@
 #include "engine/feature_rows.h"
 #include "engine/page_hooks.h"
 #include "engine/page_tables.h"
+#include "engine/stamps.h"
 #include "modules/rule_modules.h"
 #include "record/module_list.h"
 #include "hlcs/user_test.h"
@@ -95,7 +96,9 @@ TEST_F(EngineHelpers, SessionsWalkHlcsuisTenFeatureRowsWithTheCoresRuleSide) {
   for (int i = 0; i < list->count; ++i) {
     EXPECT_NE(list->rows[i].dialog, nullptr) << "row " << i;
     EXPECT_EQ(list->rows[i].command, core[i].command) << "row " << i;
-    EXPECT_EQ(list->rows[i].event, core[i].event) << "row " << i;
+    // The stamp row answers the page events of the sheets with its own event function.
+    if (i == 1) EXPECT_EQ(list->rows[i].event, &WatermarkModuleUiEvent);
+    else EXPECT_EQ(list->rows[i].event, core[i].event) << "row " << i;
     EXPECT_EQ(list->rows[i].dataSize, core[i].dataSize) << "row " << i;
   }
   EXPECT_EQ(DispatchPageHook(s_, PageAt(s_, 1001), nullptr, WM_COMMAND, 0, 0), 0);

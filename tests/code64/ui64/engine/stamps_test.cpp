@@ -277,5 +277,101 @@ TEST_F(Stamps, StampTextsAndFacesAtAndPastTheirFieldWidths) {
   }
 }
 
+TEST_F(Stamps, AddingOpensTheKindsDialogAndOnlyAConfirmedOneJoinsTheList) {
+  Seed({1, 1, 1, 1, 1});
+  Fill();
+  UiControl* addText = &controls_[2];
+  const auto press = [&] { return StampListProc(s_, &page_, addText, WM_COMMAND, MAKEWPARAM(2091, BN_CLICKED), 0); };
+  // Cancelled: nothing is added or written.
+  ASSERT_TRUE(HlcsSetUserScript("cancel\n", nullptr, 0));
+  EXPECT_EQ(press(), 1);
+  EXPECT_EQ(SendMessageW(Combo(), CB_GETCOUNT, 0, 0), 5);
+  EXPECT_EQ(GetStampCount(s_), 5);
+  // Confirmed with a name: a text stamp at the end of the list and of the INI.
+  ASSERT_TRUE(HlcsSetUserScript("type 2310 \"Mine\"\nok\n", nullptr, 0));
+  EXPECT_EQ(press(), 1);
+  HlcsSetUserAgent(nullptr, nullptr);
+  ASSERT_EQ(SendMessageW(Combo(), CB_GETCOUNT, 0, 0), 6);
+  EXPECT_EQ(Item(5), u"Mine");
+  EXPECT_EQ(SendMessageW(Combo(), CB_GETCURSEL, 0, 0), 5);
+  EXPECT_EQ(SendMessageW(Combo(), CB_GETITEMDATA, 5, 0), 5);
+  EXPECT_EQ(GetStampCount(s_), 6);
+  char16_t text[260] = {};
+  IniGetString(u"Stamp5us", u"wdmWmCharName", u"", text, 260, ini_.c_str());
+  EXPECT_EQ(std::u16string(text), u"Mine");
+  EXPECT_EQ(GetSetting(s_, Setting::pdmWmKind), 1u);
+}
+
+TEST_F(Stamps, ADefaultButtonReselectsTheDefaultFaceOrTheFirstOne) {
+  UiPage dialog{};
+  dialog.pageId = 1022;
+  dialog.controls = &controls_[6];
+  dialog.controlCount = 1;
+  UiControl* combo = &controls_[6];
+  WriteSettingString(s_, FindSettingById(s_, Setting::wdmWmFontName), u"DejaVu Serif");
+  FillFontCombo(s_, &dialog, combo, Setting::wdmWmFontName);
+  ReselectFontCombo(s_, &dialog, nullptr, 0, 0, Setting::wdmWmFontName, 2314);
+  char16_t fallback[64] = {}, face[1025] = {}, item[64] = {};
+  GetDefaultFontFace(s_, fallback);
+  ReadSettingString(s_, FindSettingById(s_, Setting::wdmWmFontName), face);
+  const LRESULT selected = SendMessageW(combo->window, CB_GETCURSEL, 0, 0);
+  SendMessageW(combo->window, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(item));
+  EXPECT_EQ(static_cast<uint32_t>(selected), GetSettingCode(s_, Setting::wdmWmFont));
+  const bool installed =
+      SendMessageW(combo->window, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(fallback)) !=
+      CB_ERR;
+  EXPECT_EQ(std::u16string(face), installed ? std::u16string(fallback) : std::u16string(item));
+  if (!installed) EXPECT_EQ(selected, 0);
+}
+
+TEST_F(Stamps, TheMarginDialogFoldsItsEdgeControlsAwayAndShrinks) {
+  HWND sheet = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 100, 100, 500, 500, nullptr, nullptr, nullptr, nullptr);
+  HWND dialog = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 300, 300, 300, 400, sheet, nullptr, nullptr, nullptr);
+  struct Child {
+    int id;
+    RECT r;
+  };
+  const Child children[] = {{3199, {10, 100, 200, 110}}, {3181, {10, 120, 100, 140}}, {3209, {10, 150, 100, 170}},
+                            {IDOK, {10, 300, 80, 325}},  {IDCANCEL, {90, 300, 160, 325}}, {2357, {170, 300, 240, 325}},
+                            {2505, {10, 200, 80, 220}},  {2664, {220, 50, 280, 60}}};
+  for (const Child& c : children)
+    CreateWindowExW(0, u"STATIC", u"", WS_CHILD, c.r.left, c.r.top, c.r.right - c.r.left, c.r.bottom - c.r.top, dialog,
+                    reinterpret_cast<HMENU>(static_cast<intptr_t>(c.id)), nullptr, nullptr);
+  UiPage margin{};
+  margin.pageId = 1024;
+  margin.window = dialog;
+  EXPECT_EQ(WatermarkPageProc(s_, &margin, nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+  const auto rect = [&](int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    ScreenRectToClient(dialog, &r);
+    return r;
+  };
+  for (int id : {3181, 3209}) {
+    const RECT r = rect(id);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 100);
+    EXPECT_EQ(r.right - r.left, 1);
+    EXPECT_EQ(r.bottom - r.top, 1);
+  }
+  for (int id : {IDOK, IDCANCEL, 2357}) {
+    const RECT r = rect(id);
+    EXPECT_EQ(r.top, 100) << id;
+    EXPECT_EQ(r.bottom - r.top, 25) << id;
+  }
+  EXPECT_EQ(rect(IDCANCEL).left, 90);
+  EXPECT_EQ(rect(2505).top, 50);
+  EXPECT_EQ(rect(2505).left, 10);
+  // Next to the sheet's left edge, below its top by a button's height, shorter by the folded band.
+  RECT d{};
+  GetWindowRect(dialog, &d);
+  EXPECT_EQ(d.left, 100);
+  EXPECT_EQ(d.top, 125);
+  EXPECT_EQ(d.right - d.left, 300);
+  EXPECT_EQ(d.bottom - d.top, 400 - (300 - 110));
+  DestroyWindow(dialog);
+  DestroyWindow(sheet);
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -373,5 +373,27 @@ TEST_F(Stamps, TheMarginDialogFoldsItsEdgeControlsAwayAndShrinks) {
   DestroyWindow(sheet);
 }
 
+TEST_F(Stamps, DamagedOrMissingStampSectionsReadAsErrorsOrEmptyNames) {
+  struct Case {
+    const char16_t* kind;  // nullptr: the key is missing
+    const char16_t* name;
+    const char16_t* shown;
+  };
+  const Case cases[] = {{u"1", u"Fine", u"Fine"},     {u"x", u"Bad", u"read error"}, {u"-1", u"Neg", u"read error"},
+                        {u"99999999999", u"Big", u"read error"}, {nullptr, u"None", u"read error"}};
+  int i = 0;
+  for (const Case& c : cases) {
+    const std::u16string section = u"Stamp" + N(i++) + u"us";
+    if (c.kind) IniWriteString(section.c_str(), u"pdmWmKind", c.kind, ini_.c_str());
+    if (c.name) IniWriteString(section.c_str(), u"wdmWmCharName", c.name, ini_.c_str());
+    if (c.name) IniWriteString(section.c_str(), u"wdmWmImageName", c.name, ini_.c_str());
+  }
+  // One more stamp counted than there are sections.
+  IniWriteString(u"us", u"StampCount", N(i + 1).c_str(), ini_.c_str());
+  EXPECT_EQ(Fill(), 1);
+  ASSERT_EQ(SendMessageW(Combo(), CB_GETCOUNT, 0, 0), i + 1);
+  for (int n = 0; n < i; ++n) EXPECT_EQ(Item(n), cases[n].shown) << n;
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -18,10 +18,12 @@
 #include "record/variant.h"
 #include "session/process.h"
 
-// The job-type page procedure paints with the page engine, which these tests do not link; the rows are what they
-// look at.
+// The job-type and stamp page procedures and the stamp row's event function work with the page engine, which these
+// tests do not link; the rows are what they look at.
 namespace hlcs::ui {
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int WatermarkPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int WatermarkModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }
 }  // namespace hlcs::ui
 
 namespace hlcs::test {

@@ -6,6 +6,7 @@
 
 #include "engine/control_dispatch.h"
 #include "engine/message_boxes.h"
+#include "engine/page_tables.h"
 #include "engine/page_refresh.h"
 #include "engine/setting_change.h"
 #include "engine/sub_dialog.h"

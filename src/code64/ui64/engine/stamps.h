@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
-#include "engine/page_tables.h"
+#include "record/session.h"
+#include "win/windows.h"
 
 namespace hlcs::ui {
+
+using core::SettingsSession;
+using core::UiControl;
+using core::UiPage;
 
 // Stamp kinds (pdmWmKind) and the list's limits.
 constexpr uint32_t kStampText = 1, kStampImage = 2, kStampOverlay = 3;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../setup/setup_fixture.h"
+#include "engine/page_tables.h"
 #include "hlcs/user_test.h"
 #include "record/access.h"
 #include "record/module_events.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core_variant.h"
+#include "engine/stamps.h"
 #include "hlcs/platform_test.h"
 #include "record/access.h"
 #include "sample_printer.h"
@@ -114,5 +115,43 @@ void BM_RefreshUserLists(benchmark::State& state) {
   Report(state, calls, kRefreshEntries);
 }
 BENCHMARK(BM_RefreshUserLists)->Unit(benchmark::kMillisecond);
+
+// Filling the edit page's stamp combo: every stamp is loaded inside a history step; the cost per stamp should
+// stay flat from 8 to 32 stamps.
+void BM_FillStampCombo(benchmark::State& state) {
+  ListMachine m;
+  if (!m.s) return state.SkipWithError("no sample printer");
+  const int stamps = static_cast<int>(state.range(0));
+  SelectStamp(m.s, 0);
+  for (int i = 0; i < stamps; ++i) SaveStamp(m.s, i);
+  IniWriteString(u"us", u"StampCount", ListMachine::Number(stamps).c_str(), m.ini.c_str());
+  HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  UiControl c{};
+  c.controlId = 2089;
+  c.window = combo;
+  c.setting = FindSettingById(m.s, Setting::pdmWmID);
+  UiPage page{};
+  page.pageId = 1003;
+  page.controls = &c;
+  page.controlCount = 1;
+  HLCS_STORE_CALLS calls{};
+  HlcsGetStoreCalls(&calls, TRUE);
+  HLCS_STORE_CALLS total{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    HlcsGetStoreCalls(&calls, TRUE);
+    state.ResumeTiming();
+    hlcs::ui::StampListProc(m.s, &page, &c, WM_INITDIALOG, 0, 0);
+    HlcsGetStoreCalls(&calls, TRUE);
+    total.profileWrites += calls.profileWrites;
+    total.profileReads += calls.profileReads;
+  }
+  if (SendMessageW(combo, CB_GETCOUNT, 0, 0) != stamps) state.SkipWithError("the combo lacks stamps");
+  DestroyWindow(combo);
+  Report(state, total, stamps);
+}
+BENCHMARK(BM_FillStampCombo)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

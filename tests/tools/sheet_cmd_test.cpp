@@ -91,6 +91,21 @@ TEST_F(SheetCommandTest, TheCopiesSpinStepsTheNumberBox) {
   EXPECT_EQ(ReadHostFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
+TEST_F(SheetCommandTest, AStampIsAddedThroughItsDialogAndShownInPictures) {
+  const std::string edit = root_.Host("edit.png"), dialog = root_.Host("stamp.png");
+  // The edit page's watermark switch, then a new text stamp named in its dialog.
+  ToolRun r = Sheet("page #2\ncheck 2088 on\nclick 2091\ntype 2310 \"Mine\"\npng \"" + dialog +
+                    "\"\nok\npng \"" + edit + "\"\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_TRUE(Has(r.out, "pdmFuncSelectWaterMark=1")) << r.out;
+  EXPECT_TRUE(Has(r.out, "pdmWmKind=1")) << r.out;
+  for (const std::string& png : {dialog, edit}) {
+    EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+    EXPECT_GT(ReadHostFile(png).size(), 1000u) << png;
+  }
+}
+
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");

@@ -8,6 +8,7 @@
 #include "page_hooks.h"
 #include "presets.h"
 #include "settings_summary.h"
+#include "stamps.h"
 
 namespace hlcs::ui {
 
@@ -16,8 +17,6 @@ using namespace core;
 namespace {
 
 // The page procedures of features whose pages are not built yet: they see every message and handle none.
-// TODO: the stamp, margin, overlay and copy-guard pages come with the watermark feature.
-int WatermarkPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the colour-profile pages come with the colour-matching feature.
 int ColorMatchingPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the user paper-size pages come with the paper-size feature.
@@ -30,14 +29,15 @@ int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LP
 int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+constexpr size_t kPresetRow = 0, kStampRow = 1;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
                                              JobTypePageProc};
 
-// The rows: the core's command and event functions (the presets' own event function; the user-interface forms of the stamp, colour,
-// paper-size, chapter, limitation and job-type commands and events come with those features) and the page
-// procedures above.
+// The rows: the core's command and event functions (the presets' and the stamps' own event functions; the
+// user-interface forms of the colour, paper-size, chapter, limitation and job-type commands and events come with
+// those features) and the page procedures above.
 struct UiRows {
   RuleModule rows[std::size(kPageProcedures)];
   UiRows() {
@@ -47,7 +47,8 @@ struct UiRows {
       rows[i] = i < size_t(count) ? core[i] : RuleModule{0, nullptr, NoModuleCommand, nullptr, NoModuleEvent};
       rows[i].dialog = reinterpret_cast<void*>(kPageProcedures[i]);
     }
-    rows[0].event = PresetModuleUiEvent;
+    rows[kPresetRow].event = PresetModuleUiEvent;
+    rows[kStampRow].event = WatermarkModuleUiEvent;
   }
 };
 

@@ -23,6 +23,24 @@ void Metrics(EngFont& f, TEXTMETRICW& tm) {
   hlcs::font::ScaledMetrics(*f.match.face, f.emPixels, tm);
 }
 
+// Appends a glyph's outline (28.4 device space about its origin) to a path with its origin at a device pixel.
+void AppendOutline(EngPath& path, const EngPath& glyph, POINTL at) {
+  const auto place = [&](POINTFIX p) {
+    return POINTFIX{FIX(std::clamp<int64_t>(int64_t(p.x) + int64_t(at.x) * 16, INT32_MIN, INT32_MAX)),
+                    FIX(std::clamp<int64_t>(int64_t(p.y) + int64_t(at.y) * 16, INT32_MIN, INT32_MAX))};
+  };
+  for (const auto& r : glyph.recs) {
+    size_t i = 0;
+    if ((r.flags & PD_BEGINSUBPATH) && !r.pts.empty()) path.MoveTo(place(r.pts[i++]));
+    if (r.flags & PD_BEZIERS) {
+      for (; i + 2 < r.pts.size(); i += 3) path.BezierTo(place(r.pts[i]), place(r.pts[i + 1]), place(r.pts[i + 2]));
+    } else {
+      for (; i < r.pts.size(); ++i) path.LineTo(place(r.pts[i]));
+    }
+    if (r.flags & PD_CLOSEFIGURE) path.CloseFigure();
+  }
+}
+
 }  // namespace
 
 HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
@@ -32,9 +50,7 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    if (dc.inPath) return TRUE;  // text in paths is not recorded
-    if (!CanDraw(dc)) return FALSE;
-    SURFOBJ* so = dc.device->so();
+    if (!dc.inPath && !CanDraw(dc)) return FALSE;
     RECTL opaqueBox{0, 0, 0, 0};
     bool hasRect = rc && (options & (ETO_OPAQUE | ETO_CLIPPED));
     if (hasRect) opaqueBox = dc.ToDeviceRect(rc->left, rc->top, rc->right, rc->bottom);
@@ -45,7 +61,8 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
     }
     if (!font) {
       // Only the opaque rectangle.
-      if (!(options & ETO_OPAQUE) || !rc) return TRUE;
+      if (dc.inPath || !(options & ETO_OPAQUE) || !rc) return TRUE;
+      SURFOBJ* so = dc.device->so();
       EngBrush b;
       b.pdev = dc.pdev();
       b.bo.iSolidColor = DeviceColorOf(dc, dc.st.bkColor);
@@ -105,6 +122,13 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
         dc.st.cur = POINT{Px(lx), Px(ly)};
       }
     }
+    // In a path the glyphs' outlines are recorded at their places; nothing is drawn.
+    if (dc.inPath) {
+      for (UINT i = 0; i < count; ++i)
+        if (EngFont::Glyph* g = font->Outline(str.pos[i].hg); g && g->path) AppendOutline(*dc.path, *g->path, str.pos[i].ptl);
+      return TRUE;
+    }
+    SURFOBJ* so = dc.device->so();
     // The background box: the text cell from the ascent to the descent.
     double corners[4][2];
     auto at = [&](double along, double up, double& cx, double& cy) {
@@ -235,6 +259,40 @@ HLCSAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSI
     double sx = std::hypot(m.m11, m.m12), sy = std::hypot(m.m21, m.m22);
     size->cx = LONG(std::lround(total / (sx > 0 ? sx : 1)));
     size->cy = LONG(std::lround(tm.tmHeight / (sy > 0 ? sy : 1)));
+    return TRUE;
+  });
+}
+
+HLCSAPI BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC widths) {
+  return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
+    if (!widths || last < first || last - first >= kMaxText) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    EngFont* f = CurrentFont(dc);
+    if (!f) return FALSE;
+    Matrix m = dc.Xform();
+    const double sx = std::hypot(m.m11, m.m12) > 0 ? std::hypot(m.m11, m.m12) : 1;
+    for (UINT c = first;; ++c) {
+      const HGLYPH g = f->GlyphOf(char32_t(c));
+      const double advance = f->AdvanceOf(g) / sx;
+      double bearing = 0, ink = 0;
+      {
+        std::lock_guard<std::mutex> hold(f->match.face->lock);
+        FT_Face face = f->match.face->face;
+        // The ink's place from the unhinted outline, in ems scaled to the font's size.
+        if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+          const double scale = f->emPixels / (face->units_per_EM ? face->units_per_EM : 2048) / sx;
+          bearing = double(face->glyph->metrics.horiBearingX) * scale;
+          ink = double(face->glyph->metrics.width) * scale;
+        }
+      }
+      ABC& abc = widths[c - first];
+      abc.abcA = int(std::lround(bearing));
+      abc.abcB = UINT(std::lround(std::max(0.0, ink)));
+      abc.abcC = int(std::lround(advance)) - abc.abcA - int(abc.abcB);
+      if (c == last) break;
+    }
     return TRUE;
   });
 }

@@ -337,6 +337,13 @@ typedef struct tagTEXTMETRICW {
   BYTE tmPitchAndFamily;
   BYTE tmCharSet;
 } TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
+
+// The widths of a character in logical units: the space before its ink (A), the ink (B) and the space after (C).
+typedef struct _ABC {
+  int abcA;
+  UINT abcB;
+  int abcC;
+} ABC, *PABC, *LPABC;
 static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmItalic) == 52, "TEXTMETRICW layout");
 
 typedef struct tagENUMLOGFONTEXW {
@@ -693,6 +700,7 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
 HLCSAPI BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
 HLCSAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm);
 HLCSAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size);
+HLCSAPI BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC widths);
 HLCSAPI int WINAPI GetTextFaceW(HDC hdc, int count, LPWSTR face);
 HLCSAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lf, FONTENUMPROCW proc, LPARAM lParam, DWORD flags);
 // One font of each installed family (family NULL), or every style of the named family. The

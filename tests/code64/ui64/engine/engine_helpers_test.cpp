@@ -11,6 +11,7 @@
 #include "engine/page_hooks.h"
 #include "engine/page_tables.h"
 #include "engine/presets.h"
+#include "engine/stamps.h"
 #include "modules/rule_modules.h"
 #include "record/module_list.h"
 #include "hlcs/user_test.h"
@@ -96,8 +97,9 @@ TEST_F(EngineHelpers, SessionsWalkHlcsuisTenFeatureRowsWithTheCoresRuleSide) {
   for (int i = 0; i < list->count; ++i) {
     EXPECT_NE(list->rows[i].dialog, nullptr) << "row " << i;
     EXPECT_EQ(list->rows[i].command, core[i].command) << "row " << i;
-    // The presets' row answers the user interface's events itself.
-    EXPECT_EQ(list->rows[i].event, i == 0 ? ui::PresetModuleUiEvent : core[i].event) << "row " << i;
+    // The presets' and the stamps' rows answer the user interface's events themselves.
+    const auto expected = i == 0 ? ui::PresetModuleUiEvent : i == 1 ? &WatermarkModuleUiEvent : core[i].event;
+    EXPECT_EQ(list->rows[i].event, expected) << "row " << i;
     EXPECT_EQ(list->rows[i].dataSize, core[i].dataSize) << "row " << i;
   }
   EXPECT_EQ(DispatchPageHook(s_, PageAt(s_, 1001), nullptr, WM_COMMAND, 0, 0), 0);

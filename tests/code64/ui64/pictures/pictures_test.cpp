@@ -618,5 +618,27 @@ TEST_F(Pictures, OnA256ColourDisplayTheAdjustedColoursAreRealisedInThePalette) {
   EXPECT_EQ(PrepareDisplayPalette(nullptr, 0, 0), nullptr);  // without a DC: nothing set
 }
 
+// Icons come from the language library: the printer icon drawn at the window's top left through its mask.
+TEST_F(Pictures, IconsAreDrawnFromTheLanguageLibraryThroughTheirMask) {
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  UpdateWindow(window);
+  std::vector<DWORD> before(40 * 40), after(40 * 40);
+  SIZE size{};
+  ASSERT_EQ(HlcsGetWindowPixels(window, before.data(), UINT(before.size()), &size), 1600u);
+  DrawIconInWindow(s_, window, 6201);
+  ASSERT_EQ(HlcsGetWindowPixels(window, after.data(), UINT(after.size()), &size), 1600u);
+  auto at = [](const std::vector<DWORD>& p, int x, int y) { return p[size_t(y) * 40 + size_t(x)]; };
+  EXPECT_EQ(at(after, 3, 8), 0x00000000u);   // the printer's outline
+  EXPECT_EQ(at(after, 10, 10), 0x00D0D0D0u);  // its light top
+  EXPECT_EQ(at(after, 10, 20), 0x00808080u);  // its grey front
+  EXPECT_EQ(at(after, 1, 1), at(before, 1, 1));  // outside it: what the window held
+  EXPECT_EQ(at(after, 35, 35), at(before, 35, 35));
+  DrawIconInWindow(s_, window, 6999);  // no such icon: nothing drawn
+  DrawIconInWindow(s_, nullptr, 6201);
+  DestroyWindow(window);
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core_variant.h"
 #include "hlcs/user_test.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
@@ -186,16 +187,16 @@ BENCHMARK(BM_DrawPresetIconList)->Unit(benchmark::kMicrosecond);
 class PictureCanvas {
  public:
   PictureCanvas(HANDLE printer, int width, int height) {
-    CoreProcessAttach(nullptr, nullptr);
+    CoreProcessAttach(nullptr, &hlcs::ui::kCoreVariant);
     s_ = CreateSettingsSession(printer, printer, 0, kFlagNoMutex, kKindUserInterface, 0, nullptr, nullptr);
     screen_ = GetDC(nullptr);
     dc_ = CreateCompatibleDC(screen_);
     bitmap_ = CreateCompatibleBitmap(screen_, width, height);
     old_ = SelectObject(dc_, bitmap_);
-    if (LibrarySessionState* state = s_ ? SessionState(s_) : nullptr) state->engine.paintDc = dc_;
+    if (LibrarySessionState* state = s_ ? hlcs::ui::SessionState(s_) : nullptr) state->engine.paintDc = dc_;
   }
   ~PictureCanvas() {
-    if (LibrarySessionState* state = s_ ? SessionState(s_) : nullptr) state->engine.paintDc = nullptr;
+    if (LibrarySessionState* state = s_ ? hlcs::ui::SessionState(s_) : nullptr) state->engine.paintDc = nullptr;
     SelectObject(dc_, old_);
     DeleteObject(bitmap_);
     DeleteDC(dc_);
@@ -228,6 +229,9 @@ void BM_FiveLayerPreview(benchmark::State& state) {
   if (!s) return state.SkipWithError("no session");
   const RECT area{0, 0, 120, 80};
   const uint16_t layers[] = {8214, 8215, 8216, 7003};
+  HBITMAP body = hlcs::ui::LoadPictureBitmap(s, 8213);
+  if (!body) return state.SkipWithError("no pictures");
+  DeleteObject(body);
   for (auto _ : state) {
     hlcs::ui::ResetPictureState(s);
     hlcs::ui::DrawPicture(s, nullptr, nullptr, nullptr, &area, hlcs::ui::PictureId(8213), 0, 1);
@@ -247,6 +251,9 @@ void BM_ColourAdjustedPreview(benchmark::State& state) {
   if (!s) return state.SkipWithError("no session");
   const RECT area{0, 0, 128, 96};
   const uint8_t adjustments[6] = {60, 55, 45, 52, 50, 48};
+  HBITMAP sample = hlcs::ui::LoadPictureBitmap(s, 8217);
+  if (!sample) return state.SkipWithError("no pictures");
+  DeleteObject(sample);
   for (auto _ : state) {
     hlcs::ui::SetPictureAdjustments(s, adjustments, 1);
     hlcs::ui::ResetPictureState(s);

@@ -153,12 +153,16 @@ TEST_F(DibBitmaps, RunLengthEncodedDibsDecodeWithinTheirBounds) {
     DeleteDC(source);
     DeleteObject(b);
   }
-  // Refused: a compression that does not fit the depth, a top-down compressed DIB, one without its size.
+  // Refused: a compression that does not fit the depth, a top-down compressed DIB, one without its size, one that
+  // would decode to a huge bitmap.
   RleDib wrongDepth(BI_RLE8, {1, 1, 0, 1}, RleDib::kH, 4);
   RleDib topDown(BI_RLE8, {1, 1, 0, 1}, -RleDib::kH);
   RleDib unsized(BI_RLE4, {1, 1, 0, 1});
   unsized.header().biSizeImage = 0;
-  for (RleDib* bad : {&wrongDepth, &topDown, &unsized}) {
+  RleDib huge(BI_RLE8, {1, 1, 0, 1});  // a few bytes said to make 2^30 pixels
+  huge.header().biWidth = 0x8000;
+  huge.header().biHeight = 0x8000;
+  for (RleDib* bad : {&wrongDepth, &topDown, &unsized, &huge}) {
     EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, RleDib::kW, RleDib::kH, 0, 0, 0, RleDib::kH, bad->bits(), bad->info(),
                                 DIB_RGB_COLORS),
               0);

@@ -434,7 +434,8 @@ HBITMAP LoadDibFile(const char16_t* path, int* width, int* height) {
   const uint64_t tableBytes = (fields ? 12 : 0) + uint64_t(tableEntries) * 4;
   const uint64_t rows = uint64_t(h < 0 ? -int64_t(h) : h);
   const uint64_t imageSize = compressed ? compressedSize : ((uint64_t(w) * bpp + 31) / 32) * 4 * rows;
-  if (imageSize > kMaxDibFileBytes) return nullptr;
+  // The pixels as read, and as a compressed picture decodes them.
+  if (imageSize > kMaxDibFileBytes || ((uint64_t(w) * bpp + 31) / 32) * 4 * rows > kMaxDibFileBytes) return nullptr;
   const uint64_t infoEnd = 14 + 40 + tableBytes;
   const uint64_t pixelsAt = pixelOffset ? pixelOffset : infoEnd;
   if (pixelsAt < infoEnd || pixelsAt + imageSize > uint64_t(fileSize.QuadPart)) return nullptr;

@@ -43,7 +43,9 @@ bool ReadDibLayout(const uint8_t* p, uint64_t available, DibLayout& d) {
   if (d.bpp <= 8 && clrUsed > (1u << d.bpp)) return false;
   if (d.compression > BI_BITFIELDS) return false;
   const bool compressed = d.compression == BI_RLE8 || d.compression == BI_RLE4;
-  if (compressed && (d.bpp != (d.compression == BI_RLE8 ? 8 : 4) || d.height < 0 || Get32(p + 20) == 0)) return false;
+  if (compressed && (d.bpp != (d.compression == BI_RLE8 ? 8 : 4) || d.height < 0 || Get32(p + 20) == 0 ||
+                     uint64_t(d.width) * uint64_t(d.height) > hlcs::gdi::kMaxRleDibPixels))
+    return false;
   d.colours = clrUsed ? clrUsed : (d.bpp <= 8 ? (1u << d.bpp) : 0);
   d.table = d.colours * 4 + (d.compression == BI_BITFIELDS && d.header == 40 ? 12 : 0);
   const uint64_t rows = uint64_t(d.height < 0 ? -int64_t(d.height) : d.height);

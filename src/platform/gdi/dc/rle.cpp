@@ -52,7 +52,7 @@ class RowWriter {
 bool DecodeRleDib(const uint8_t* data, uint64_t size, uint32_t compression, uint16_t bpp, int32_t width, int32_t rows,
                   std::vector<uint8_t>& out) {
   if (!((compression == BI_RLE8 && bpp == 8) || (compression == BI_RLE4 && bpp == 4))) return false;
-  if (!data || width <= 0 || rows <= 0) return false;
+  if (!data || width <= 0 || rows <= 0 || uint64_t(width) * uint64_t(rows) > kMaxRleDibPixels) return false;
   const uint64_t stride = ((uint64_t(width) * bpp + 31) / 32) * 4;
   out.assign(stride * uint64_t(rows), 0);
   RowWriter w(out, bpp, width, rows, stride);

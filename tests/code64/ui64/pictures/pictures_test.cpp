@@ -276,6 +276,11 @@ TEST_F(Pictures, CompressedDibFilesLoadTheBytesTheirHeaderGives) {
       {"RLE8 of 4 bits", file(BI_RLE8, 4, 2, 8, runs)},
       {"RLE4 of 8 bits", file(BI_RLE4, 8, 2, 8, runs)},
       {"an image size past the cap", file(BI_RLE8, 8, 2, 0x7FFFFFFF, runs)},
+      {"a few runs said to make a bitmap past the cap", [&] {
+         std::string big = file(BI_RLE8, 8, 0x8000, 8, runs);
+         Put32(big, 18, 0x8000);
+         return big;
+       }()},
   };
   for (const auto& c : refused) EXPECT_EQ(LoadDibFile(WritePicture(c.bytes).c_str(), &w, &h), nullptr) << c.what;
 }

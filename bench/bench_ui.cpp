@@ -1,17 +1,21 @@
 // Costs of the property sheets on the installed sample printer: binding the control keys, DocumentPropertiesW
 // without a user interface, opening the document sheet with one scripted change and OK, and one change on a
-// sheet that is already open, with and without painting the page after it.
+// sheet that is already open, with and without painting the page after it; and the pictures of the pages: a
+// five-layer device preview composed in the off-screen buffer and a colour-adjusted 8-bit preview, per picture.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "core_variant.h"
 #include "hlcs/user_test.h"
+#include "pictures/pictures.h"
 #include "record/access.h"
 #include "record/symbols.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
+#include "session_state.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
 
@@ -178,5 +182,86 @@ void BM_DrawPresetIconList(benchmark::State& state) {
   if (!run.done) state.SkipWithError("the sheet did not open");
 }
 BENCHMARK(BM_DrawPresetIconList)->Unit(benchmark::kMicrosecond);
+
+// A user-interface session of the sample printer drawing its pictures into a memory DC of the screen.
+class PictureCanvas {
+ public:
+  PictureCanvas(HANDLE printer, int width, int height) {
+    CoreProcessAttach(nullptr, &hlcs::ui::kCoreVariant);
+    s_ = CreateSettingsSession(printer, printer, 0, kFlagNoMutex, kKindUserInterface, 0, nullptr, nullptr);
+    screen_ = GetDC(nullptr);
+    dc_ = CreateCompatibleDC(screen_);
+    bitmap_ = CreateCompatibleBitmap(screen_, width, height);
+    old_ = SelectObject(dc_, bitmap_);
+    if (LibrarySessionState* state = s_ ? hlcs::ui::SessionState(s_) : nullptr) state->engine.paintDc = dc_;
+  }
+  ~PictureCanvas() {
+    if (LibrarySessionState* state = s_ ? hlcs::ui::SessionState(s_) : nullptr) state->engine.paintDc = nullptr;
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+    ReleaseDC(nullptr, screen_);
+    if (s_) DestroySettingsSession(s_, 5);
+    PurgeSessionCache(1);
+    CoreProcessDetach();
+  }
+  SettingsSession* session() const { return s_; }
+
+ private:
+  SettingsSession* s_ = nullptr;
+  HDC screen_ = nullptr, dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+// Time per picture drawn.
+void CountPictures(benchmark::State& state, int perIteration) {
+  state.counters["per_picture"] = benchmark::Counter(double(state.iterations()) * perIteration,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The device preview: the 8-bit body, the 24-bit paper tray, the run-length encoded output tray and finisher and
+// a 4-bit mark, composed into the off-screen buffer and shown in one step, as a page repaints it on every change.
+void BM_FiveLayerPreview(benchmark::State& state) {
+  SamplePrinter p;
+  PictureCanvas canvas(p.printer(), 120, 80);
+  SettingsSession* s = canvas.session();
+  if (!s) return state.SkipWithError("no session");
+  const RECT area{0, 0, 120, 80};
+  const uint16_t layers[] = {8214, 8215, 8216, 7003};
+  HBITMAP body = hlcs::ui::LoadPictureBitmap(s, 8213);
+  if (!body) return state.SkipWithError("no pictures");
+  DeleteObject(body);
+  for (auto _ : state) {
+    hlcs::ui::ResetPictureState(s);
+    hlcs::ui::DrawPicture(s, nullptr, nullptr, nullptr, &area, hlcs::ui::PictureId(8213), 0, 1);
+    for (uint16_t id : layers)
+      hlcs::ui::DrawPicture(s, nullptr, nullptr, nullptr, &area, hlcs::ui::PictureId(id), hlcs::ui::kPicCompose, 1);
+    hlcs::ui::StretchBitmapToControl(s, nullptr, &area);
+  }
+  CountPictures(state, 5);
+}
+BENCHMARK(BM_FiveLayerPreview)->Unit(benchmark::kMicrosecond);
+
+// The colour-adjusted preview: the 8-bit sample's palette adjusted and stretched twice its size into the control.
+void BM_ColourAdjustedPreview(benchmark::State& state) {
+  SamplePrinter p;
+  PictureCanvas canvas(p.printer(), 128, 96);
+  SettingsSession* s = canvas.session();
+  if (!s) return state.SkipWithError("no session");
+  const RECT area{0, 0, 128, 96};
+  const uint8_t adjustments[6] = {60, 55, 45, 52, 50, 48};
+  HBITMAP sample = hlcs::ui::LoadPictureBitmap(s, 8217);
+  if (!sample) return state.SkipWithError("no pictures");
+  DeleteObject(sample);
+  for (auto _ : state) {
+    hlcs::ui::SetPictureAdjustments(s, adjustments, 1);
+    hlcs::ui::ResetPictureState(s);
+    hlcs::ui::DrawPicture(s, nullptr, nullptr, nullptr, &area, hlcs::ui::PictureId(8217), 0, 1);
+    hlcs::ui::StretchBitmapToControl(s, nullptr, &area);
+  }
+  CountPictures(state, 1);
+}
+BENCHMARK(BM_ColourAdjustedPreview)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -35,7 +35,7 @@ constexpr Default kDefaults[] = {
     {"os.csd", ""},            {"terminal_server", "0"}, {"user", "User"},
     {"admin", "1"},            {"lcid", "1033"},       {"system_lcid", "1033"},
     {"country", "1"},          {"acp", "1252"},        {"oemcp", "437"},
-    {"clock.offset_ms", "0"},
+    {"clock.offset_ms", "0"},  {"display.bits", "32"},   {"theme.active", "0"},
 };
 
 const char* DefaultOf(const char* key) {

@@ -181,6 +181,44 @@ TEST_F(MemoryDcTest, BlendsGradientsAndTransparentCopies) {
   DeleteDC(src);
 }
 
+TEST_F(MemoryDcTest, RasterOperationsCombineSourceAndDestinationBitwise) {
+  // Source 0x00F0CC0F over destination 0x00AAAA00, each channel bitwise.
+  constexpr uint32_t S = 0xF0CC0F, D = 0xAAAA00;
+  const struct {
+    const char* name;
+    DWORD rop;
+    uint32_t expected;
+  } cases[] = {
+      {"SRCCOPY", SRCCOPY, S},
+      {"SRCAND", SRCAND, S & D},
+      {"SRCPAINT", SRCPAINT, S | D},
+      {"MERGEPAINT", MERGEPAINT, (~S | D) & 0xFFFFFF},
+      {"NOTSRCCOPY", NOTSRCCOPY, ~S & 0xFFFFFF},
+      {"SRCINVERT", SRCINVERT, S ^ D},
+      {"DSTINVERT", DSTINVERT, ~D & 0xFFFFFF},
+      {"destination and not source", 0x00220326, D & ~S & 0xFFFFFF},
+  };
+  HDC source = CreateCompatibleDC(dc_);
+  HBITMAP sb = CreateCompatibleBitmap(dc_, 2, 2);
+  HGDIOBJ oldSource = SelectObject(source, sb);
+  RECT box{0, 0, 2, 2};
+  HBRUSH sourceBrush = CreateSolidBrush(RGB(S >> 16, (S >> 8) & 0xFF, S & 0xFF));
+  HBRUSH destBrush = CreateSolidBrush(RGB(D >> 16, (D >> 8) & 0xFF, D & 0xFF));
+  FillRect(source, &box, sourceBrush);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillRect(dc_, &box, destBrush);
+    ASSERT_TRUE(BitBlt(dc_, 0, 0, 2, 2, source, 0, 0, c.rop));
+    EXPECT_EQ(At(1, 1), c.expected);
+    EXPECT_EQ(At(2, 2), 0xFFFFFFu);  // outside the box
+  }
+  DeleteObject(sourceBrush);
+  DeleteObject(destBrush);
+  SelectObject(source, oldSource);
+  DeleteObject(sb);
+  DeleteDC(source);
+}
+
 TEST_F(MemoryDcTest, BitmapsOfAbsurdSizeOrFormatAreRefused) {
   void* bits = nullptr;
   EXPECT_EQ(Dib(1 << 20, 1 << 20, 32, &bits), nullptr);

@@ -1,4 +1,7 @@
-// The user-interface drawing helpers on a memory DC: DrawTextW, edges, frame controls, focus rectangles, system brushes, icons.
+// The user-interface drawing helpers on a memory DC: DrawTextW, edges, frame controls, focus rectangles, system brushes,
+// icons, visual styles and the common controls' version.
+#include "hlcs/module_test.h"
+#include "hlcs/platform_test.h"
 #include "user_fixture.h"
 
 namespace hlcs::test {
@@ -202,6 +205,58 @@ TEST_F(DrawTest, StandardIconsAreDrawnAsTheirShapes) {
   EXPECT_GT(GetRValue(c), 150);
   EXPECT_LT(GetGValue(c), 100);
   EXPECT_FALSE(DrawIconEx(dc_, 0, 0, reinterpret_cast<HICON>(1), 0, 0, 0, nullptr, DI_NORMAL));
+}
+
+TEST_F(DrawTest, VisualStylesDrawOnlyWhileTheMachineHasThemOn) {
+  // The library as a program finds it, by name at run time.
+  HMODULE ux = LoadLibraryW(u"UxTheme.DLL");
+  ASSERT_NE(ux, nullptr);
+  auto open = reinterpret_cast<decltype(&OpenThemeData)>(GetProcAddress(ux, "OpenThemeData"));
+  auto close = reinterpret_cast<decltype(&CloseThemeData)>(GetProcAddress(ux, "CloseThemeData"));
+  auto draw = reinterpret_cast<decltype(&DrawThemeBackground)>(GetProcAddress(ux, "DrawThemeBackground"));
+  auto active = reinterpret_cast<decltype(&IsThemeActive)>(GetProcAddress(ux, "IsThemeActive"));
+  ASSERT_TRUE(open && close && draw && active && GetProcAddress(ux, "SetWindowTheme"));
+  EXPECT_FALSE(active());
+  EXPECT_EQ(open(nullptr, u"Tab"), nullptr);
+  ASSERT_TRUE(HlcsSetMachineValue("theme.active", "1"));
+  EXPECT_TRUE(active());
+  EXPECT_EQ(open(nullptr, u"NoSuchClass"), nullptr);
+  HTHEME tab = open(nullptr, u"NoSuchClass; tab");  // the first known class of the list, in any case
+  ASSERT_NE(tab, nullptr);
+  // The tab pane: a light gradient framed by a grey line, only inside the clip.
+  RECT pane{10, 10, 110, 60}, clip{0, 0, 60, 100};
+  EXPECT_EQ(draw(tab, dc_, TABP_PANE, 0, &pane, &clip), S_OK);
+  EXPECT_EQ(At(10, 30), RGB(137, 140, 149));
+  const COLORREF top = At(30, 11), bottom = At(30, 58);
+  EXPECT_GT(GetRValue(top) + GetGValue(top) + GetBValue(top), GetRValue(bottom) + GetGValue(bottom) + GetBValue(bottom));
+  EXPECT_NE(top, kWhite);
+  EXPECT_EQ(At(70, 30), kWhite);  // outside the clip
+  EXPECT_EQ(At(5, 5), kWhite);    // outside the pane
+  EXPECT_EQ(draw(tab, dc_, 77, 0, &pane, nullptr), E_INVALIDARG);
+  EXPECT_EQ(draw(tab, dc_, TABP_PANE, 0, nullptr, nullptr), E_INVALIDARG);
+  EXPECT_EQ(close(tab), S_OK);
+  EXPECT_EQ(close(tab), HRESULT(0x80070006L));  // no longer open
+  EXPECT_EQ(draw(tab, dc_, TABP_PANE, 0, &pane, nullptr), HRESULT(0x80070006L));
+  ASSERT_TRUE(HlcsSetMachineValue("theme.active", nullptr));
+  FreeLibrary(ux);
+  // A machine without the library.
+  ASSERT_TRUE(HlcsSetSystemModuleAbsent("uxtheme.dll", TRUE));
+  EXPECT_EQ(LoadLibraryW(u"UxTheme.DLL"), nullptr);
+  HlcsSetSystemModuleAbsent("uxtheme.dll", FALSE);
+}
+
+TEST_F(DrawTest, TheCommonControlsAnswerVersionSix) {
+  HMODULE comctl = LoadLibraryW(u"comctl32.dll");
+  ASSERT_NE(comctl, nullptr);
+  auto get = reinterpret_cast<decltype(&DllGetVersion)>(GetProcAddress(comctl, "DllGetVersion"));
+  ASSERT_NE(get, nullptr);
+  DLLVERSIONINFO info{sizeof info, 0, 0, 0, 0};
+  EXPECT_EQ(get(&info), S_OK);
+  EXPECT_EQ(info.dwMajorVersion * 100 + info.dwMinorVersion, 600u);
+  info.cbSize = 8;
+  EXPECT_EQ(get(&info), E_INVALIDARG);
+  EXPECT_EQ(get(nullptr), E_INVALIDARG);
+  FreeLibrary(comctl);
 }
 
 }  // namespace

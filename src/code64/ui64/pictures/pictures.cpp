@@ -80,29 +80,35 @@ class MemoryDc {
   HGDIOBJ old_ = nullptr;
 };
 
-// An uncompressed palette DIB of a resource: its header and colour table copied (for changed colours) and its
-// pixels where the resource holds them.
-struct PaletteDib {
+// A packed DIB of a resource: its header and colour table copied (for changed colours) and its pixels where the
+// resource holds them.
+struct PictureDib {
   std::vector<uint8_t> info;  // BITMAPINFOHEADER and the colour table
   const uint8_t* bits = nullptr;
   int width = 0, height = 0;  // rows, whichever way they run
-  uint32_t colours = 0;
+  uint16_t bpp = 0;
+  bool topDown = false, compressed = false;
+  uint32_t colours = 0;  // 0 for a picture of more than 8 bits a pixel
 };
 
-// Reads a packed DIB of at most 8 bits a pixel, uncompressed, whose table and pixels the resource holds.
-bool ReadPaletteDib(const uint8_t* p, uint32_t size, PaletteDib& out) {
+// Reads a packed DIB whose table and pixels the resource holds: 1, 4 or 8 bits a pixel (uncompressed, or 8 and 4
+// run-length encoded), or 16, 24 or 32 uncompressed.
+bool ReadPictureDib(const uint8_t* p, uint32_t size, PictureDib& out) {
   if (!p || size < 40) return false;
   const uint32_t header = Get32(p);
   const int32_t width = int32_t(Get32(p + 4)), height = int32_t(Get32(p + 8));
   const uint16_t bpp = Get16(p + 14);
-  const uint32_t compression = Get32(p + 16), clrUsed = Get32(p + 32);
-  if (header < 40 || header > 124 || compression != BI_RGB || (bpp != 1 && bpp != 4 && bpp != 8)) return false;
+  const uint32_t compression = Get32(p + 16), sizeImage = Get32(p + 20), clrUsed = Get32(p + 32);
+  const bool compressed = (compression == BI_RLE8 && bpp == 8) || (compression == BI_RLE4 && bpp == 4);
+  const bool palette = bpp == 1 || bpp == 4 || bpp == 8, deep = bpp == 16 || bpp == 24 || bpp == 32;
+  if (header < 40 || header > 124 || !(palette || deep) || (compression != BI_RGB && !compressed)) return false;
   if (width <= 0 || width > kMaxPictureSide || height == 0 || height < -kMaxPictureSide || height > kMaxPictureSide)
     return false;
-  if (clrUsed > (1u << bpp)) return false;
-  const uint32_t colours = clrUsed ? clrUsed : 1u << bpp;
+  if (compressed && (height < 0 || sizeImage == 0)) return false;
+  if (palette && clrUsed > (1u << bpp)) return false;
+  const uint32_t colours = palette ? (clrUsed ? clrUsed : 1u << bpp) : 0;
   const uint64_t rows = uint64_t(height < 0 ? -int64_t(height) : height);
-  const uint64_t pixels = ((uint64_t(width) * bpp + 31) / 32) * 4 * rows;
+  const uint64_t pixels = compressed ? sizeImage : ((uint64_t(width) * bpp + 31) / 32) * 4 * rows;
   if (uint64_t(header) + colours * 4 + pixels > size) return false;
   out.info.assign(40 + colours * 4, 0);
   std::memcpy(out.info.data(), p, 40);
@@ -112,11 +118,14 @@ bool ReadPaletteDib(const uint8_t* p, uint32_t size, PaletteDib& out) {
   out.bits = p + header + colours * 4;
   out.width = width;
   out.height = int(rows);
+  out.bpp = bpp;
+  out.topDown = height < 0;
+  out.compressed = compressed;
   out.colours = colours;
   return true;
 }
 
-COLORREF TableColour(const PaletteDib& d, uint32_t i) {
+COLORREF TableColour(const PictureDib& d, uint32_t i) {
   const uint8_t* q = d.info.data() + 40 + 4 * i;
   return RGB(q[2], q[1], q[0]);
 }
@@ -128,24 +137,56 @@ void SetTableColour(std::vector<uint8_t>& info, uint32_t i, COLORREF c) {
   q[3] = 0;
 }
 
-// The transparent colour: a 4-bit picture's bottom-left pixel, else the fixed colour.
-COLORREF TransparentColour(const PaletteDib& d) {
-  if (Get16(d.info.data() + 14) != 4) return kTransparentColour;
+// The colour of pixel (x, y), counted from the top, of an uncompressed picture of more than 8 bits a pixel.
+COLORREF DeepPixel(const PictureDib& d, int x, int y) {
+  const uint64_t stride = ((uint64_t(d.width) * d.bpp + 31) / 32) * 4;
+  const uint8_t* q = d.bits + stride * uint64_t(d.topDown ? y : d.height - 1 - y) + uint64_t(x) * (d.bpp / 8);
+  if (d.bpp == 16) {
+    const uint16_t v = Get16(q);  // 5-5-5
+    auto wide = [](unsigned c) { return uint8_t(c << 3 | c >> 2); };
+    return RGB(wide((v >> 10) & 31), wide((v >> 5) & 31), wide(v & 31));
+  }
+  return RGB(q[2], q[1], q[0]);
+}
+
+// The transparent colour: a 4-bit picture's bottom-left pixel (read from the bitmap when it is compressed), else
+// the fixed colour.
+COLORREF TransparentColour(const PictureDib& d, HDC bitmapDc) {
+  if (d.bpp != 4) return kTransparentColour;
+  if (d.compressed) return GetPixel(bitmapDc, 0, d.height - 1);
   const uint32_t index = d.bits[0] >> 4;
   return index < d.colours ? TableColour(d, index) : 0;
 }
 
-// Draws the DIB's pixels with its colours changed: `match` where a colour is the transparent one, `other`
+// Draws the picture's pixels with its colours changed: `match` where a colour is the transparent one, `other`
 // elsewhere (a mask).
-void DrawMask(HDC dc, const PaletteDib& d, COLORREF transparent, COLORREF match, COLORREF other) {
-  std::vector<uint8_t> info = d.info;
-  for (uint32_t i = 0; i < d.colours; ++i) SetTableColour(info, i, TableColour(d, i) == transparent ? match : other);
-  SetDIBitsToDevice(dc, 0, 0, DWORD(d.width), DWORD(d.height), 0, 0, 0, UINT(d.height), d.bits,
-                    reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+void DrawMask(HDC dc, const PictureDib& d, COLORREF transparent, COLORREF match, COLORREF other) {
+  if (d.colours) {
+    std::vector<uint8_t> info = d.info;
+    for (uint32_t i = 0; i < d.colours; ++i) SetTableColour(info, i, TableColour(d, i) == transparent ? match : other);
+    SetDIBitsToDevice(dc, 0, 0, DWORD(d.width), DWORD(d.height), 0, 0, 0, UINT(d.height), d.bits,
+                      reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+    return;
+  }
+  // A deeper picture: the mask's own pixels, top-down, 32 bits each.
+  auto bgr = [](COLORREF c) { return uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16; };
+  std::vector<uint32_t> pixels(size_t(d.width) * size_t(d.height));
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x)
+      pixels[size_t(y) * size_t(d.width) + size_t(x)] = bgr(DeepPixel(d, x, y) == transparent ? match : other);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = d.width;
+  info.bmiHeader.biHeight = -d.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(dc, 0, 0, DWORD(d.width), DWORD(d.height), 0, 0, 0, UINT(d.height), pixels.data(), &info,
+                    DIB_RGB_COLORS);
 }
 
 // Draws the DIB with every colour adjusted (and put into the display palette).
-void DrawAdjusted(SettingsSession* s, HDC dc, const PaletteDib& d) {
+void DrawAdjusted(SettingsSession* s, HDC dc, const PictureDib& d) {
   std::vector<uint8_t> info = d.info;
   const int grey = GetSetting(s, Setting::pdmMachineTypeColor) == 0;
   for (uint32_t i = 0; i < d.colours; ++i) {
@@ -156,7 +197,8 @@ void DrawAdjusted(SettingsSession* s, HDC dc, const PaletteDib& d) {
   HPALETTE previous = PrepareDisplayPalette(dc, -1, 0);
   SetDIBitsToDevice(dc, 0, 0, DWORD(d.width), DWORD(d.height), 0, 0, 0, UINT(d.height), d.bits,
                     reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
-  if (previous) SelectPalette(dc, previous, FALSE);
+  // The display palette made for this draw goes with it.
+  if (previous) DeleteObject(SelectPalette(dc, previous, FALSE));
 }
 
 // A picture ready to draw: its bitmap, its size and, for a palette resource, its DIB.
@@ -165,7 +207,7 @@ struct LoadedPicture {
   int width = 0, height = 0;
   bool file = false;
   bool hasDib = false;
-  PaletteDib dib;
+  PictureDib dib;
   LoadedPicture() = default;
   LoadedPicture(const LoadedPicture&) = delete;
   LoadedPicture& operator=(const LoadedPicture&) = delete;
@@ -182,7 +224,7 @@ bool LoadPicture(SettingsSession* s, PictureState* st, PictureRef ref, LoadedPic
     out.bitmap = LoadPictureBitmap(s, IdOf(ref));
     uint32_t size = 0;
     const uint8_t* dib = out.bitmap ? LoadPictureResource(s, IdOf(ref), &size) : nullptr;
-    out.hasDib = dib && ReadPaletteDib(dib, size, out.dib);
+    out.hasDib = dib && ReadPictureDib(dib, size, out.dib);
   } else if (ref[0] && ref[1] == u':') {
     out.bitmap = LoadDibFile(ref, &out.width, &out.height);
     out.file = true;
@@ -239,9 +281,11 @@ using DrawThemeBackgroundFn = HRESULT(WINAPI*)(HANDLE, HDC, int, int, const RECT
 using IsThemeActiveFn = BOOL(WINAPI*)();
 
 // Paints the themed tab background behind a control into a DC of the control's size; false when the system
-// shows no theme (or the tab colour is not the drawing background).
+// shows no theme, the page runs as a modal dialog (no tab behind it) or the tab colour is not the drawing
+// background.
 bool PaintThemeBackground(PictureState* st, UiPage* page, UiControl* c, HDC dc, int width, int height) {
-  if (!page || !page->window || !c || !c->window || GetSysColor(COLOR_BTNFACE) != st->background) return false;
+  if (!page || !page->window || page->modalOpen || !c || !c->window || GetSysColor(COLOR_BTNFACE) != st->background)
+    return false;
   HMODULE ux = LoadLibraryW(reinterpret_cast<LPCWSTR>(u"UxTheme.DLL"));
   if (!ux) return false;
   auto open = reinterpret_cast<OpenThemeDataFn>(GetProcAddress(ux, "OpenThemeData"));
@@ -376,18 +420,22 @@ HBITMAP LoadDibFile(const char16_t* path, int* width, int* height) {
   const uint32_t pixelOffset = Get32(head + 10);
   const int32_t w = int32_t(Get32(head + 18)), h = int32_t(Get32(head + 22));
   const uint16_t planes = Get16(head + 26), bpp = Get16(head + 28);
-  const uint32_t compression = Get32(head + 30), clrUsed = Get32(head + 46);
+  const uint32_t compression = Get32(head + 30), compressedSize = Get32(head + 34), clrUsed = Get32(head + 46);
   if (planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)) return nullptr;
   if (w <= 0 || w > kMaxPictureSide || h == 0 || h < -kMaxPictureSide || h > kMaxPictureSide) return nullptr;
   const bool fields = compression == BI_BITFIELDS && (bpp == 16 || bpp == 32);
-  if (compression != BI_RGB && !fields) return nullptr;
+  const bool compressed = (compression == BI_RLE8 && bpp == 8) || (compression == BI_RLE4 && bpp == 4);
+  if (compression != BI_RGB && !fields && !compressed) return nullptr;
+  // Compressed pixels run bottom-up and take the bytes the header gives.
+  if (compressed && (h < 0 || compressedSize == 0)) return nullptr;
   if (clrUsed > (bpp <= 8 ? (1u << bpp) : 256u)) return nullptr;
   // The colours the pixels index; a deeper picture's table (clrUsed entries) only takes room in the file.
   const uint32_t tableEntries = bpp <= 8 ? (clrUsed ? clrUsed : 1u << bpp) : clrUsed;
   const uint64_t tableBytes = (fields ? 12 : 0) + uint64_t(tableEntries) * 4;
   const uint64_t rows = uint64_t(h < 0 ? -int64_t(h) : h);
-  const uint64_t imageSize = ((uint64_t(w) * bpp + 31) / 32) * 4 * rows;
-  if (imageSize > kMaxDibFileBytes) return nullptr;
+  const uint64_t imageSize = compressed ? compressedSize : ((uint64_t(w) * bpp + 31) / 32) * 4 * rows;
+  // The pixels as read, and as a compressed picture decodes them.
+  if (imageSize > kMaxDibFileBytes || ((uint64_t(w) * bpp + 31) / 32) * 4 * rows > kMaxDibFileBytes) return nullptr;
   const uint64_t infoEnd = 14 + 40 + tableBytes;
   const uint64_t pixelsAt = pixelOffset ? pixelOffset : infoEnd;
   if (pixelsAt < infoEnd || pixelsAt + imageSize > uint64_t(fileSize.QuadPart)) return nullptr;
@@ -524,7 +572,7 @@ void ComposePicture(SettingsSession* s, UiPage* page, UiControl* c, HDC dc, cons
                  pic.height, SRCCOPY);
       return;
     }
-    if (pic.hasDib) {
+    if (pic.hasDib && pic.dib.colours) {
       ShiftByAnchor(flags, pic.width, pic.height, x, y);
       DrawAdjusted(s, source.dc(), pic.dib);
       st->scaled = 1;
@@ -549,7 +597,7 @@ void ComposePicture(SettingsSession* s, UiPage* page, UiControl* c, HDC dc, cons
   } else {
     MemoryDc mask(dc, pic.width, pic.height);
     if (!mask.dc()) return;
-    const COLORREF transparent = TransparentColour(pic.dib);
+    const COLORREF transparent = TransparentColour(pic.dib, source.dc());
     DrawMask(mask.dc(), pic.dib, transparent, RGB(0, 0, 0), RGB(255, 255, 255));
     BitBlt(source.dc(), 0, 0, pic.width, pic.height, mask.dc(), 0, 0, SRCAND);  // transparent pixels black
     if ((flags & kPicCompose) || (!noTheme && PaintThemeBackground(st, page, c, compose.dc(), width, height))) {
@@ -581,8 +629,8 @@ void ComposeAdjustedPicture(SettingsSession* s, HDC dc, const RECT& rectIn, int 
   st->scaledWidth = pic.width;
   st->scaledHeight = pic.height;
   ShiftByAnchor(flags, pic.width, pic.height, x, y);
-  DrawMask(mask.dc(), pic.dib, TransparentColour(pic.dib), RGB(0, 0, 0), RGB(255, 255, 255));
-  if (flags & kPicScaled) DrawAdjusted(s, source.dc(), pic.dib);
+  DrawMask(mask.dc(), pic.dib, TransparentColour(pic.dib, source.dc()), RGB(0, 0, 0), RGB(255, 255, 255));
+  if ((flags & kPicScaled) && pic.dib.colours) DrawAdjusted(s, source.dc(), pic.dib);
   BitBlt(source.dc(), 0, 0, pic.width, pic.height, mask.dc(), 0, 0, SRCAND);
   BitBlt(compose.dc(), 0, 0, pic.width, pic.height, dc, rect.left + x, rect.top + y, SRCCOPY);
   BitBlt(compose.dc(), 0, 0, pic.width, pic.height, mask.dc(), 0, 0, kAndNotSource);

@@ -59,8 +59,9 @@ HBITMAP LoadPictureBitmap(SettingsSession* s, uint16_t id);
 const uint8_t* LoadPictureResource(SettingsSession* s, uint16_t id, uint32_t* size);
 // LoadCommonBitmapByName - a bitmap of the common library by name, or none.
 HBITMAP LoadCommonBitmapByName(SettingsSession* s, const char16_t* name);
-// LoadDibFile - a bitmap of a DIB file (a 40-byte header; 1, 4, 8, 16, 24 or 32 bits a pixel, uncompressed or
-// with bit fields), its size in *width and *height; none for any other file or one that does not hold its pixels.
+// LoadDibFile - a bitmap of a DIB file (a 40-byte header; 1, 4, 8, 16, 24 or 32 bits a pixel, uncompressed, with
+// bit fields, or 8 and 4 run-length encoded), its size in *width and *height; none for any other file or one that
+// does not hold its pixels.
 HBITMAP LoadDibFile(const char16_t* path, int* width, int* height);
 
 // DrawIconAt / DrawIconInWindow - an icon of the language resource library at a point of a DC / a window.

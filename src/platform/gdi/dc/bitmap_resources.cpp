@@ -1,5 +1,6 @@
 // GDI bitmap objects made from DIBs: RT_BITMAP resources (LoadBitmapW, LoadBitmapA) and CreateDIBitmap.
 #include "gdi/dc/dc.h"
+#include "gdi/dc/draw_support.h"
 #include "win/ddi.h"
 #include "module/registry.h"
 #include "module/resource_format.h"
@@ -22,7 +23,8 @@ struct DibLayout {
 
 // Checks a DIB header that `available` bytes hold (the colour table included): 1, 4, 8, 16, 24 or 32 bits a
 // pixel, one plane, a width of 1 to 32768 and a height of 1 to 32768 either way, and a colour table no
-// larger than the depth allows. The pixel bytes are sized for an uncompressed DIB.
+// larger than the depth allows. The pixel bytes are those of an uncompressed DIB, or the image size a compressed
+// one (8 or 4 bits a pixel, bottom-up) gives.
 bool ReadDibLayout(const uint8_t* p, uint64_t available, DibLayout& d) {
   using hlcs::resfmt::Get16;
   using hlcs::resfmt::Get32;
@@ -40,11 +42,14 @@ bool ReadDibLayout(const uint8_t* p, uint64_t available, DibLayout& d) {
   if (d.bpp != 1 && d.bpp != 4 && d.bpp != 8 && d.bpp != 16 && d.bpp != 24 && d.bpp != 32) return false;
   if (d.bpp <= 8 && clrUsed > (1u << d.bpp)) return false;
   if (d.compression > BI_BITFIELDS) return false;
+  const bool compressed = d.compression == BI_RLE8 || d.compression == BI_RLE4;
+  if (compressed && (d.bpp != (d.compression == BI_RLE8 ? 8 : 4) || d.height < 0 || Get32(p + 20) == 0 ||
+                     uint64_t(d.width) * uint64_t(d.height) > hlcs::gdi::kMaxRleDibPixels))
+    return false;
   d.colours = clrUsed ? clrUsed : (d.bpp <= 8 ? (1u << d.bpp) : 0);
   d.table = d.colours * 4 + (d.compression == BI_BITFIELDS && d.header == 40 ? 12 : 0);
   const uint64_t rows = uint64_t(d.height < 0 ? -int64_t(d.height) : d.height);
-  d.pixels = (d.compression == BI_RGB || d.compression == BI_BITFIELDS)
-                 ? ((uint64_t(d.width) * d.bpp + 31) / 32) * 4 * rows : 0;
+  d.pixels = compressed ? Get32(p + 20) : ((uint64_t(d.width) * d.bpp + 31) / 32) * 4 * rows;
   return d.header + d.table <= available;
 }
 
@@ -62,8 +67,12 @@ bool MakeDibBitmap(const uint8_t* p, const DibLayout& d, const uint8_t* bits, hl
   out.width = width;
   out.height = LONG(rows);
   out.bitsPixel = mono ? 1 : 32;
-  // The pixels: the DIB's, converted by colour into the bitmap's own format.
-  if (compression != BI_RGB && compression != BI_BITFIELDS) return true;
+  // The pixels: the DIB's (a compressed DIB's decoded), converted by colour into the bitmap's own format.
+  std::vector<uint8_t> decoded;
+  if (compression == BI_RLE8 || compression == BI_RLE4) {
+    if (!hlcs::gdi::DecodeRleDib(bits, d.pixels, compression, bpp, width, int32_t(rows), decoded)) return false;
+    bits = decoded.data();
+  }
   ULONG format = bpp == 1 ? BMF_1BPP : bpp == 4 ? BMF_4BPP : bpp == 8 ? BMF_8BPP : bpp == 16 ? BMF_16BPP
                  : bpp == 24 ? BMF_24BPP : BMF_32BPP;
   LONG stride = LONG(((uint64_t(width) * bpp + 31) / 32) * 4);
@@ -140,8 +149,7 @@ HLCSAPI HBITMAP WINAPI CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD
   if (init & CBM_INIT) {
     const auto* table = reinterpret_cast<const uint8_t*>(info);
     DibLayout full;
-    if (!bits || !table || usage != DIB_RGB_COLORS || !ReadDibLayout(table, kLargestBitmapInfo, full) ||
-        (full.compression != BI_RGB && full.compression != BI_BITFIELDS)) {
+    if (!bits || !table || usage != DIB_RGB_COLORS || !ReadDibLayout(table, kLargestBitmapInfo, full)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }

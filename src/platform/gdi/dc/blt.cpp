@@ -159,6 +159,11 @@ HLCSAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWO
     // The bits hold `lines` rows from startScan: describe them as a DIB of that many rows.
     BITMAPINFOHEADER part = bmi->bmiHeader;
     LONG rows = part.biHeight < 0 ? -part.biHeight : part.biHeight;
+    // Compressed bits are the whole image, whatever scans the call names.
+    if (part.biCompression == BI_RLE8 || part.biCompression == BI_RLE4) {
+      startScan = 0;
+      lines = UINT(rows);
+    }
     if (lines == 0 || startScan >= UINT(rows)) return 0;
     lines = std::min<UINT>(lines, UINT(rows) - startScan);
     std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * 4 + 12);

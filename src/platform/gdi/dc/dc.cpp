@@ -137,6 +137,9 @@ std::vector<uint64_t> PrinterInfo(HANDLE h, DWORD level, bool driver) {
   return buf;
 }
 
+// A 256-colour display: its hardware palette and the static colours the system keeps in it.
+constexpr int kPaletteDisplayEntries = 256;
+constexpr int kPaletteDisplayStaticColours = 20;
 // The smallest DEVMODEW an application may hand in: the fields up to and with dmFields.
 constexpr WORD kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
 
@@ -288,12 +291,15 @@ HLCSAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
         case VERTRES: return s.cy;
         case HORZSIZE: return int(std::lround(s.cx * 25.4 / d.logPixelsX));
         case VERTSIZE: return int(std::lround(s.cy * 25.4 / d.logPixelsY));
-        case BITSPIXEL: return int(BitsPerPixel(d.surface->so.iBitmapFormat));
+        case BITSPIXEL: return IsPaletteDisplayMachine() ? 8 : int(BitsPerPixel(d.surface->so.iBitmapFormat));
         case PLANES: return 1;
-        case NUMCOLORS: return -1;
+        case NUMCOLORS: return IsPaletteDisplayMachine() ? kPaletteDisplayStaticColours : -1;
+        case SIZEPALETTE: return IsPaletteDisplayMachine() ? kPaletteDisplayEntries : 0;
         case LOGPIXELSX: return d.logPixelsX;
         case LOGPIXELSY: return d.logPixelsY;
-        case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+        case RASTERCAPS:
+          return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB |
+                 (IsPaletteDisplayMachine() ? RC_PALETTE : 0);
         case CURVECAPS: return 0x1FF;
         case LINECAPS: return 0xFE;
         case POLYGONALCAPS: return 0xFF;

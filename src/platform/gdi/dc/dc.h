@@ -198,6 +198,8 @@ HDC NewSurfaceDc(std::shared_ptr<EngSurface> surface, int logPixels);
 bool FrameSurfaceDc(HDC hdc, POINT origin, const Region& visible);
 // A solid brush DeleteObject leaves alone, as the system colour brushes are.
 HBRUSH NewStockBrush(COLORREF color);
+// Whether the machine's display shows 256 colours through a palette (the machine fact display.bits 8).
+bool IsPaletteDisplayMachine();
 // Selects a bitmap into a memory DC; false when it is not a memory DC or not a bitmap with pixels.
 bool SelectBitmapInto(DcObj& dc, HGDIOBJ h, HGDIOBJ& old);
 // The default state of a DC (stock pen, brush and font selected).

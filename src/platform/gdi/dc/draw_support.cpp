@@ -95,16 +95,33 @@ bool MakeDibSurface(DcObj& dc, const BITMAPINFO* bmi, const void* bits, UINT usa
     default: return false;
   }
   bool bitfields = h.biCompression == BI_BITFIELDS;
-  if (h.biCompression != BI_RGB && !(bitfields && (h.biBitCount == 16 || h.biBitCount == 32))) return false;
   LONG rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   LONG stride = LONG(BitmapStride(format, h.biWidth));
+  if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
+    // A compressed DIB runs bottom-up and holds biSizeImage bytes: decoded into a surface of its own.
+    std::vector<uint8_t> rowsOut;
+    if (h.biHeight < 0 || !h.biSizeImage ||
+        !DecodeRleDib(static_cast<const uint8_t*>(bits), h.biSizeImage, h.biCompression, h.biBitCount, h.biWidth, rows,
+                      rowsOut))
+      return false;
+    out.surf = NewBitmapSurface(SIZEL{h.biWidth, rows}, format, true);
+    if (!out.surf) return false;
+    for (LONG y = 0; y < rows; ++y)
+      memcpy(static_cast<BYTE*>(out.surf->so.pvScan0) + int64_t(y) * out.surf->so.lDelta,
+             rowsOut.data() + int64_t(rows - 1 - y) * stride, size_t(stride));
+    bitfields = false;
+  } else if (h.biCompression != BI_RGB && !(bitfields && (h.biBitCount == 16 || h.biBitCount == 32))) {
+    return false;
+  }
   const BYTE* table = reinterpret_cast<const BYTE*>(bmi) + h.biSize;
   // Bit-field masks: the standard layouts are read as they are, others converted to 24 bpp.
   DWORD masks[3] = {0, 0, 0};
   if (bitfields) memcpy(masks, h.biSize == sizeof(BITMAPINFOHEADER) ? table : reinterpret_cast<const BYTE*>(bmi) + 40, 12);
   bool standard = !bitfields || (h.biBitCount == 16 && masks[0] == 0x7C00 && masks[1] == 0x3E0 && masks[2] == 0x1F) ||
                   (h.biBitCount == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
-  if (standard) {
+  if (out.surf) {
+    // a compressed DIB, decoded
+  } else if (standard) {
     out.surf = NewBitmapSurface(SIZEL{h.biWidth, rows}, format, h.biHeight < 0, const_cast<void*>(bits),
                                 h.biHeight < 0 ? stride : -stride);
   } else {

@@ -15,6 +15,14 @@ struct DibSurface {
 // The colour table of an indexed DIB (1 << bpp entries, 0x00RRGGBB; those not given black).
 std::vector<ULONG> DibColours(const BITMAPINFO* bmi, UINT usage);
 bool MakeDibSurface(DcObj& dc, const BITMAPINFO* bmi, const void* bits, UINT usage, DibSurface& out);
+// The most pixels a run-length encoded DIB may decode to: a few bytes of runs must not make a huge bitmap.
+constexpr uint64_t kMaxRleDibPixels = uint64_t(1) << 24;
+// Decodes the `size` bytes of an RLE8 (8 bpp) or RLE4 (4 bpp) DIB into uncompressed bottom-up rows of its depth:
+// runs past a row's end or the last row are dropped, pixels no run sets are index 0, a cut-off stream ends the
+// image. False when the compression does not fit the depth, or the size is not a bitmap's or one of more than
+// kMaxRleDibPixels.
+bool DecodeRleDib(const uint8_t* data, uint64_t size, uint32_t compression, uint16_t bpp, int32_t width, int32_t rows,
+                  std::vector<uint8_t>& out);
 
 // The DC's pen for one stroke; false for a null pen.
 struct PenState {

@@ -9,7 +9,8 @@
 //   os.major 10, os.minor 0, os.build 19045, os.platform 2, os.product_type 1 (workstation),
 //   os.suite 0x100, os.csd "" ; terminal_server 0 ; user "User" ; admin 1 ;
 //   lcid 0x0409 ; system_lcid 0x0409 ; country 1 ; acp 1252 ; oemcp 437 ;
-//   clock.offset_ms 0 (added to the real time)
+//   clock.offset_ms 0 (added to the real time) ; display.bits 32 (8: a 256-colour palette display) ;
+//   theme.active 0 (1: visual styles are on)
 // HlcsSetMachineValue writes a key (NULL value removes it: back to the default); every process of
 // the root sees the change at its next read. An edit of the file made by other means is seen
 // within a second.

@@ -263,6 +263,7 @@
 #define RC_DIBTODEV 0x0200
 #define RC_STRETCHBLT 0x0800
 #define RC_STRETCHDIB 0x2000
+#define RC_PALETTE 0x0100
 #define CP_RECTANGLE 1
 #define CC_CIRCLES 1
 #define CC_PIE 2

@@ -19,6 +19,7 @@
 #include "win/spooler.h"
 #include "win/ddi.h"
 #include "win/commctrl.h"
+#include "win/uxtheme.h"
 #include "win/prsht.h"
 #include "win/commdlg.h"
 #include "win/compstui.h"

@@ -144,7 +144,3 @@ HLCSAPI void WINAPI InitCommonControls(void) {}
 HLCSAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
   return icc && icc->dwSize == sizeof(INITCOMMONCONTROLSEX);
 }
-
-HLCSAPI HRESULT WINAPI SetWindowTheme(HWND hwnd, LPCWSTR, LPCWSTR) {
-  return IsWindow(hwnd) ? S_OK : E_INVALIDARG;
-}

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Writes the line-art pictures of the page engine as 4-bit BMP files, each with its id in the name:
+"""Writes the line-art pictures of the page engine as BMP files, each with its id in the name:
 
 - common/: the pictures of the common resource library (check marks, the denied-entry marker, the information
-  icon, the page pictures and the option pictures of the colour-mode list);
+  icon, the page pictures and the option pictures of the colour-mode list, 4-bit; the layers of the device
+  preview in every depth: the printer body 8-bit, the paper tray 24-bit, the output tray 8-bit run-length encoded,
+  the finisher 4-bit run-length encoded; the colour sample of the colour-adjustment preview, 8-bit; the
+  blank-sheet mark, 4-bit on white);
 - language/: the pictures every language resource library carries (the scroll tracks, the orientation pictures
-  and the page pictures of the option lists).
+  and the page pictures of the option lists, 4-bit; the sample page of the colour-adjustment preview, 8-bit) and
+  the printer icon (printer.ico, 32 x 32, 4-bit with its mask).
 
-Every picture's bottom-left pixel is the key colour, its transparent colour.
+The key colour (red 204, green 0, blue 51) is the transparent colour: every 4-bit picture has it in its
+bottom-left pixel, and the deeper pictures use it for their background.
 """
 import os
 import struct
@@ -30,6 +35,107 @@ def bmp4(width, height, pixel):
     header = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 4, 0, len(rows), 2835, 2835, 16, 0)
     offset = 14 + len(header) + len(table)
     return b'BM' + struct.pack('<IHHI', offset + len(rows), 0, 0, offset) + header + table + rows
+
+
+def bgr(colour):
+    r, g, b = colour
+    return struct.pack('<BBBB', b, g, r, 0)
+
+
+def file_of(header_fields, table, rows):
+    header = struct.pack('<IiiHHIIiiII', 40, *header_fields)
+    offset = 14 + len(header) + len(table)
+    return b'BM' + struct.pack('<IHHI', offset + len(rows), 0, 0, offset) + header + table + rows
+
+
+def bmp8(width, height, pixel, palette):
+    """An 8-bit picture: pixel(x, y) indexes palette (at most 256 colours)."""
+    stride = ((width * 8 + 31) // 32) * 4
+    rows = b''.join(bytes(pixel(x, y) for x in range(width)) + bytes(stride - width) for y in range(height - 1, -1, -1))
+    table = b''.join(bgr(c) for c in palette)
+    return file_of((width, height, 1, 8, 0, len(rows), 2835, 2835, len(palette), 0), table, rows)
+
+
+def bmp24(width, height, colour):
+    """A 24-bit picture: colour(x, y) is (red, green, blue)."""
+    stride = ((width * 24 + 31) // 32) * 4
+    rows = b''
+    for y in range(height - 1, -1, -1):
+        row = b''.join(struct.pack('<BBB', c[2], c[1], c[0]) for c in (colour(x, y) for x in range(width)))
+        rows += row + bytes(stride - len(row))
+    return file_of((width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0), b'', rows)
+
+
+def runs(values):
+    """Runs of equal values along a row: (count, value), at most 255 each."""
+    out = []
+    for v in values:
+        if out and out[-1][1] == v and out[-1][0] < 255:
+            out[-1][0] += 1
+        else:
+            out.append([1, v])
+    return out
+
+
+def bmp_rle8(width, height, pixel, palette):
+    """An 8-bit run-length encoded picture: runs where pixels repeat, absolute runs where they do not."""
+    data = b''
+    for y in range(height - 1, -1, -1):
+        row = [pixel(x, y) for x in range(width)]
+        single = []
+
+        def flush():
+            nonlocal data, single
+            while single:
+                part, single = single[:255], single[255:]
+                if len(part) < 3:
+                    data += b''.join(struct.pack('<BB', 1, v) for v in part)
+                else:
+                    data += struct.pack('<BB', 0, len(part)) + bytes(part) + (b'\0' if len(part) % 2 else b'')
+        for count, value in runs(row):
+            if count == 1:
+                single.append(value)
+                continue
+            flush()
+            data += struct.pack('<BB', count, value)
+        flush()
+        data += b'\0\0'  # end of line
+    data += b'\0\1'  # end of bitmap
+    table = b''.join(bgr(c) for c in palette)
+    return file_of((width, height, 1, 8, 1, len(data), 2835, 2835, len(palette), 0), table, data)
+
+
+def bmp_rle4(width, height, pixel):
+    """A 4-bit run-length encoded picture in the 16-colour palette: a run repeats one index (the encoder never
+    alternates two)."""
+    data = b''
+    for y in range(height - 1, -1, -1):
+        for count, value in runs([pixel(x, y) for x in range(width)]):
+            data += struct.pack('<BB', count, value << 4 | value)
+        data += b'\0\0'
+    data += b'\0\1'
+    table = b''.join(bgr(c) for c in PALETTE)
+    return file_of((width, height, 1, 4, 2, len(data), 2835, 2835, 16, 0), table, data)
+
+
+def ico4(size, pixel):
+    """An icon of one 4-bit image: the key colour is transparent (mask bit 1, colour black)."""
+    stride = ((size * 4 + 31) // 32) * 4
+    mask_stride = ((size + 31) // 32) * 4
+    colour, mask = b'', b''
+    for y in range(size - 1, -1, -1):
+        row, bits = bytearray(stride), bytearray(mask_stride)
+        for x in range(size):
+            v = pixel(x, y)
+            if v == KEY:
+                bits[x // 8] |= 0x80 >> (x % 8)
+                v = BLACK
+            row[x // 2] |= v << (0 if x % 2 else 4)
+        colour += bytes(row)
+        mask += bytes(bits)
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 4, 0, len(colour) + len(mask), 0, 0, 16, 0)
+    image = header + b''.join(bgr(c) for c in PALETTE) + colour + mask
+    return struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', size, size, 16, 0, 1, 4, len(image), 22) + image
 
 
 def framed(width, height, frame, inside, ink=None):
@@ -74,6 +180,15 @@ def page(width, height):
                   6 <= y < height - 6 else 0)
 
 
+def blank_sheet(x, y):
+    """The blank-sheet mark, 16 x 16, drawn on white: its bottom-left pixel is white, so white is transparent."""
+    if 3 <= x <= 12 and 1 <= y <= 14 and (x in (3, 12) or y in (1, 14)):
+        return BLACK
+    if 5 <= x <= 10 and y in (4, 7, 10):
+        return GREY
+    return WHITE
+
+
 def option(colour):
     return framed(16, 16, BLACK, WHITE, lambda x, y: colour if 3 <= x <= 12 and 3 <= y <= 12 else 0)
 
@@ -94,6 +209,7 @@ COMMON = {
     7445: (16, 16, option(GREY)), 7446: (16, 16, option(BLUE)), 7447: (16, 16, option(GREEN)),
     7448: (16, 16, option(MAGENTA)), 7449: (16, 16, option(LIGHT)), 7450: (16, 16, option(LIGHT)),
     7451: (16, 16, option(LIGHT)), 7452: (16, 16, option(LIGHT)),
+    8218: (16, 16, blank_sheet),
 }
 # The page pictures of the option lists, by orientation: a page cut into the cells of its layout (pages a sheet).
 PORTRAIT_PAGES = [6001, 6004, 6005, 6008, 6009, 6011, 6013, 6016, 6017, 6019, 6021, 6023, 6025, 6027, 6029, 6031,
@@ -133,12 +249,107 @@ for pid in LANDSCAPE_PAGES:
     LANGUAGE[pid] = (68, 50, page_cells(68, 50, PAGE_CELLS.get(pid, 1)))
 
 
+# The 256-colour palette of the 8-bit pictures: the key colour first, then a 6 x 6 x 6 colour cube and greys.
+CUBE = [(204, 0, 51)] + [(r * 51, g * 51, b * 51) for r in range(6) for g in range(6) for b in range(6)] + \
+       [(i * 6 + 6, i * 6 + 6, i * 6 + 6) for i in range(39)]
+assert len(CUBE) == 256
+
+
+def cube(r, g, b):
+    """The index of a colour-cube colour, each channel 0-5."""
+    return 1 + r * 36 + g * 6 + b
+
+
+def printer_body(x, y):
+    """The printer body of the device preview, 96 x 64: a grey box with a dark slot and a green lamp."""
+    if y < 8 or x < 4 or x >= 92:
+        return 0
+    if y in (8, 63) or x in (4, 91):
+        return cube(1, 1, 1)
+    if 20 <= y <= 23 and 14 <= x < 82:
+        return cube(0, 0, 0)
+    if 52 <= y <= 55 and 80 <= x < 86:
+        return cube(0, 5, 1)
+    return cube(4, 4, 4) if y < 40 else cube(3, 3, 3)
+
+
+def paper_tray(x, y):
+    """The paper tray layer, 96 x 64 in 24 bits: a blue drawer under the body, a white sheet edge."""
+    if 56 <= y < 62 and 8 <= x < 88:
+        return (255, 255, 255) if y == 56 else (40, 80, 170 + (x % 16))
+    return (204, 0, 51)
+
+
+def output_tray(x, y):
+    """The output tray layer, 96 x 64 run-length encoded: a grey shelf above the body with a sheet on it."""
+    if 2 <= y < 8 and 16 <= x < 80:
+        return cube(5, 5, 5) if y < 5 else cube(2, 2, 2)
+    return 0
+
+
+def finisher(x, y):
+    """The finisher layer, 96 x 64 4-bit run-length encoded: a box to the right of the body."""
+    if x >= 88 and 12 <= y < 60:
+        return BLACK if x in (88, 95) or y in (12, 59) else LIGHT
+    return KEY
+
+
+def colour_sample(x, y):
+    """The colour sample of the colour-adjustment preview, 64 x 48: bands of hue over a grey ramp."""
+    if y >= 40:
+        return 217 + min(38, x * 39 // 64)
+    band = x // 8
+    hues = [(5, 0, 0), (5, 3, 0), (5, 5, 0), (0, 5, 0), (0, 5, 5), (0, 0, 5), (3, 0, 5), (5, 0, 5)]
+    r, g, b = hues[band]
+    shade = 5 - y // 8
+    return cube(r * shade // 5, g * shade // 5, b * shade // 5)
+
+
+def sample_page(x, y):
+    """The sample page of the colour-adjustment preview in every language, 50 x 69: a photo block and text lines."""
+    if x in (0, 49) or y in (0, 68):
+        return cube(0, 0, 0)
+    if 5 <= x < 45 and 5 <= y < 30:
+        return cube((x - 5) * 6 // 40, (y - 5) * 6 // 25, 3)
+    if y % 5 == 0 and 5 <= x < 45 and 35 <= y < 65:
+        return cube(1, 1, 1)
+    return cube(5, 5, 5)
+
+
+def printer_icon(x, y):
+    """The printer icon, 32 x 32: the key colour outside the printer."""
+    if not (3 <= x < 29 and 8 <= y < 26):
+        return KEY
+    if x in (3, 28) or y in (8, 25):
+        return BLACK
+    if 12 <= y <= 13 and 7 <= x < 25:
+        return BLACK
+    return GREY if y > 18 else LIGHT
+
+
+DEEP_COMMON = {
+    8213: lambda: bmp8(96, 64, printer_body, CUBE),
+    8214: lambda: bmp24(96, 64, paper_tray),
+    8215: lambda: bmp_rle8(96, 64, output_tray, CUBE),
+    8216: lambda: bmp_rle4(96, 64, finisher),
+    8217: lambda: bmp8(64, 48, colour_sample, CUBE),
+}
+DEEP_LANGUAGE = {
+    6240: lambda: bmp8(50, 69, sample_page, CUBE),
+}
+
+
 def main():
-    for folder, pictures in (('common', COMMON), ('language', LANGUAGE)):
+    for folder, pictures, deep in (('common', COMMON, DEEP_COMMON), ('language', LANGUAGE, DEEP_LANGUAGE)):
         os.makedirs(os.path.join(HERE, folder), exist_ok=True)
         for pid, (w, h, pixel) in pictures.items():
             with open(os.path.join(HERE, folder, '%d.bmp' % pid), 'wb') as f:
                 f.write(bmp4(w, h, pixel))
+        for pid, make in deep.items():
+            with open(os.path.join(HERE, folder, '%d.bmp' % pid), 'wb') as f:
+                f.write(make())
+    with open(os.path.join(HERE, 'language', 'printer.ico'), 'wb') as f:
+        f.write(ico4(32, printer_icon))
 
 
 if __name__ == '__main__':

@@ -12,6 +12,8 @@
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "sample_model_fixtures.h"
+#include "hlcs/module_test.h"
+#include "hlcs/platform_test.h"
 #include "hlcs/user_test.h"
 #include "rules/resource_library.h"
 #include "session_state.h"
@@ -84,17 +86,17 @@ class Pictures : public ModelSessionTest {
     DeleteDC(dc);
     return c;
   }
-  // A memory DC of 40 x 40 pixels filled with a colour; Pixel reads it.
+  // A memory DC of 40 x 40 pixels (or the size given) filled with a colour; Pixel reads it.
   struct Canvas {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
-    Canvas(HDC like, COLORREF fill) {
+    Canvas(HDC like, COLORREF fill, int width = 40, int height = 40) {
       dc = CreateCompatibleDC(like);
-      bitmap = CreateCompatibleBitmap(like, 40, 40);
+      bitmap = CreateCompatibleBitmap(like, width, height);
       old = SelectObject(dc, bitmap);
       HBRUSH brush = CreateSolidBrush(fill);
-      RECT all{0, 0, 40, 40};
+      RECT all{0, 0, width, height};
       FillRect(dc, &all, brush);
       DeleteObject(brush);
     }
@@ -145,7 +147,9 @@ TEST_F(Pictures, DibFilesThatDoNotDescribeOrHoldTheirPixelsAreNotLoaded) {
       with(good, 22, 0, 4),                     // no height
       with(good, 18, 0x40000000, 4),            // a width whose row size overflows 32 bits
       with(with(good, 18, 0x8000, 4), 22, 0x8000, 4),  // past the size cap
-      with(good, 30, 1, 4),                     // run-length compressed
+      with(good, 30, 1, 4),                     // run-length compressed at 4 bits
+      with(good, 30, 3, 4),                     // bit fields at 4 bits
+      with(good, 30, 4, 4),                     // JPEG
       with(good, 46, 17, 4),                    // more colours than 4 bits index
       with(good, 10, 20, 4),                    // pixels said to start inside the header
       with(good, 10, 0xFFFFFF00, 4),            // pixels said to start past the file
@@ -182,8 +186,105 @@ TEST_F(Pictures, PictureIdsComeFromTheLibraryTheirRangeNames) {
   // The language library does not answer for an id of the common range, and no library holds id 220.
   EXPECT_EQ(LoadBitmapW(core::LoadResourceDll(s_), MAKEINTRESOURCEW(7003)), nullptr);
   EXPECT_EQ(LoadPictureBitmap(s_, 220), nullptr);
-  EXPECT_EQ(LoadPictureBitmap(s_, 8213), nullptr);  // the common range; not a picture we ship
+  // 8213 is the first id of the common range, 8212 the last of a language range: the language library does not
+  // answer for 8213.
+  EXPECT_EQ(LoadBitmapW(core::LoadResourceDll(s_), MAKEINTRESOURCEW(8213)), nullptr);
+  HBITMAP first = LoadPictureBitmap(s_, 8213);
+  EXPECT_NE(first, nullptr);
+  DeleteObject(first);
+  EXPECT_EQ(LoadPictureBitmap(s_, 8212), nullptr);  // a language id no library holds
+  EXPECT_EQ(LoadPictureBitmap(s_, 5000), nullptr);  // in no range
+  EXPECT_EQ(LoadPictureBitmap(s_, 10001), nullptr);
 }
+
+// The pictures shipped in every depth: their size, a pixel of their ink and, drawn on blue, their transparent
+// background (the key colour, or a 4-bit picture's bottom-left pixel, read from the bitmap when compressed).
+TEST_F(Pictures, PicturesOfEveryDepthDrawTheirInkOverTheBackground) {
+  const struct {
+    uint16_t id;
+    const char* what;
+    int width, height;
+    POINT ink;
+    COLORREF inkColour;
+    POINT clear;
+  } cases[] = {
+      {8213, "8-bit", 96, 64, {50, 30}, RGB(204, 204, 204), {50, 2}},
+      {8214, "24-bit", 96, 64, {30, 56}, RGB(255, 255, 255), {30, 20}},
+      {8215, "8-bit run-length encoded", 96, 64, {30, 3}, RGB(255, 255, 255), {30, 30}},
+      {8216, "4-bit run-length encoded", 96, 64, {90, 30}, RGB(208, 208, 208), {30, 30}},
+      {8218, "4-bit with a white bottom-left pixel", 16, 16, {3, 5}, RGB(0, 0, 0), {7, 5}},
+      {6240, "8-bit without a transparent pixel, in the language library", 50, 69, {0, 0}, RGB(0, 0, 0), {60, 10}},
+  };
+  SetPictureBackground(s_, RGB(0, 0, 255));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HBITMAP b = LoadPictureBitmap(s_, c.id);
+    ASSERT_NE(b, nullptr);
+    BITMAP bm{};
+    GetObjectW(b, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, c.width);
+    EXPECT_EQ(bm.bmHeight, c.height);
+    DeleteObject(b);
+    Canvas canvas(screen_, RGB(0, 255, 0), 100, 80);
+    ComposePicture(s_, nullptr, nullptr, canvas.dc, RECT{0, 0, 100, 80}, 0, 0, PictureId(c.id), 0, 1);
+    EXPECT_EQ(canvas.Pixel(c.ink.x, c.ink.y), c.inkColour);
+    EXPECT_EQ(canvas.Pixel(c.clear.x, c.clear.y), RGB(0, 0, 255));
+    EXPECT_EQ(canvas.Pixel(99, 79), RGB(0, 0, 255));  // the rest of the rectangle
+  }
+}
+
+// A compressed DIB file: its pixels are the bytes its header's image size gives, no more and no fewer.
+TEST_F(Pictures, CompressedDibFilesLoadTheBytesTheirHeaderGives) {
+  // 4 x 2 pixels of 8 bits, run-length encoded: a row of index 1, a row of index 0 (red then black).
+  const std::string runs("\x04\x01\x00\x00\x04\x00\x00\x01", 8);
+  auto file = [&](uint32_t compression, uint16_t bpp, int height, uint32_t sizeImage, const std::string& data) {
+    std::string b = DibFile(4, 2, 8);
+    b.resize(54 + 256 * 4);
+    Put32(b, 22, uint32_t(height));
+    Put16(b, 28, bpp);
+    Put32(b, 30, compression);
+    Put32(b, 34, sizeImage);
+    if (bpp == 4) b.resize(54 + 16 * 4);
+    b += data;
+    Put32(b, 2, uint32_t(b.size()));
+    return b;
+  };
+  int w = 0, h = 0;
+  HBITMAP b = LoadDibFile(WritePicture(file(BI_RLE8, 8, 2, 8, runs)).c_str(), &w, &h);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(PixelOf(b, 3, 1), RGB(255, 0, 0));  // the bottom row
+  EXPECT_EQ(PixelOf(b, 3, 0), RGB(0, 0, 0));
+  DeleteObject(b);
+  b = LoadDibFile(WritePicture(file(BI_RLE4, 4, 2, 8, std::string("\x04\x11\x00\x00\x04\x00\x00\x01", 8))).c_str(), &w, &h);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(PixelOf(b, 0, 1), RGB(255, 0, 0));
+  DeleteObject(b);
+  // A stream whose runs overflow the rows keeps inside them.
+  b = LoadDibFile(WritePicture(file(BI_RLE8, 8, 2, 4, std::string("\xFF\x01\xFF\x01", 4))).c_str(), &w, &h);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(PixelOf(b, 3, 1), RGB(255, 0, 0));
+  DeleteObject(b);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } refused[] = {
+      {"an image size past the file", file(BI_RLE8, 8, 2, 9, runs)},
+      {"no image size", file(BI_RLE8, 8, 2, 0, runs)},
+      {"top-down", file(BI_RLE8, 8, -2, 8, runs)},
+      {"RLE8 of 4 bits", file(BI_RLE8, 4, 2, 8, runs)},
+      {"RLE4 of 8 bits", file(BI_RLE4, 8, 2, 8, runs)},
+      {"an image size past the cap", file(BI_RLE8, 8, 2, 0x7FFFFFFF, runs)},
+      {"a few runs said to make a bitmap past the cap", [&] {
+         std::string big = file(BI_RLE8, 8, 0x8000, 8, runs);
+         Put32(big, 18, 0x8000);
+         return big;
+       }()},
+  };
+  for (const auto& c : refused) EXPECT_EQ(LoadDibFile(WritePicture(c.bytes).c_str(), &w, &h), nullptr) << c.what;
+}
+
 
 // The page pictures of the option lists come from the language library, each of the size its table row gives
 // (portrait 50 x 69, landscape 68 x 50), centred in its rectangle.
@@ -359,6 +460,189 @@ TEST_F(Pictures, ColourAdjustmentIsNeutralAtFiftyAndGreyMakesChannelsEqual) {
   EXPECT_EQ(AdjustPictureColour(s_, RGB(0, 255, 100), 0), RGB(50, 205, 110));
   EXPECT_EQ(IsPaletteDisplay(), 0);
   EXPECT_EQ(PrepareDisplayPalette(screen_, -1, 0), nullptr);  // a true-colour display keeps no palette
+}
+
+TEST_F(Pictures, ColourAdjustmentFollowsItsSixValuesExactly) {
+  // q1 brightness, q2 contrast, q3 saturation, q4-q6 red, green and blue balance; 50 is neutral. Divisions
+  // truncate toward zero.
+  const struct {
+    const char* what;
+    uint8_t q[6];
+    COLORREF in;
+    int grey;
+    COLORREF out;
+  } cases[] = {
+      {"neutral keeps the colour", {50, 50, 50, 50, 50, 50}, RGB(12, 200, 99), 0, RGB(12, 200, 99)},
+      {"neutral keeps it on a grey machine", {50, 50, 50, 50, 50, 50}, RGB(12, 200, 99), 1, RGB(12, 200, 99)},
+      {"brighter above the middle", {70, 50, 50, 50, 50, 50}, RGB(200, 180, 160), 0, RGB(216, 195, 176)},
+      {"darker below the middle", {30, 50, 50, 50, 50, 50}, RGB(100, 60, 20), 0, RGB(84, 43, 4)},
+      {"more saturation, a chroma past 128 and one truncated toward zero", {50, 50, 60, 50, 50, 50},
+       RGB(250, 40, 20), 0, RGB(255, 34, 11)},
+      {"less saturation", {50, 50, 20, 50, 50, 50}, RGB(40, 90, 220), 0, RGB(58, 88, 176)},
+      {"a channel below 0 stops there", {50, 50, 100, 50, 50, 50}, RGB(0, 0, 255), 0, RGB(0, 5, 255)},
+      {"the balance is limited at both ends", {50, 50, 50, 100, 0, 60}, RGB(250, 10, 128), 0, RGB(255, 0, 138)},
+      {"more contrast", {50, 100, 50, 50, 50, 50}, RGB(60, 128, 200), 0, RGB(33, 128, 228)},
+      {"less contrast", {50, 0, 50, 50, 50, 50}, RGB(0, 255, 100), 0, RGB(50, 205, 110)},
+      {"grey ignores the balance", {50, 50, 50, 90, 10, 50}, RGB(12, 200, 99), 1, RGB(132, 132, 132)},
+      {"grey with brightness and contrast", {70, 70, 30, 60, 40, 55}, RGB(12, 200, 99), 1, RGB(165, 165, 165)},
+  };
+  for (const auto& c : cases) {
+    SetPictureAdjustments(s_, c.q, 0);
+    EXPECT_EQ(AdjustPictureColour(s_, c.in, c.grey), c.out) << c.what;
+  }
+}
+
+// The colour-adjusted preview: a redraw request draws the sample with its palette adjusted, into the off-screen
+// buffer, which is then stretched into the control in one step; the request is used once.
+TEST_F(Pictures, TheColourAdjustedPreviewStretchesTheAdjustedSampleIntoTheControl) {
+  Canvas canvas(screen_, RGB(0, 255, 0), 128, 96);
+  core::LibrarySessionState* state = SessionState(s_);
+  state->engine.paintDc = canvas.dc;
+  core::SetSetting(s_, core::Setting::pdmMachineTypeColor, 1);  // a colour machine
+  const uint8_t brighter[6] = {70, 50, 50, 50, 50, 50};
+  SetPictureAdjustments(s_, brighter, 1);
+  ResetPictureState(s_);
+  const RECT area{0, 0, 128, 96};
+  DrawPicture(s_, nullptr, nullptr, nullptr, &area, PictureId(8217), 0, 1);  // its row: the bitmap's size
+  EXPECT_EQ(state->engine.picture.adjustedRedraw, 0);
+  EXPECT_EQ(canvas.Pixel(9, 9), RGB(0, 255, 0));  // not yet shown
+  StretchBitmapToControl(s_, nullptr, &area);
+  // The sample's top-left band is red (255, 0, 0) and its bottom-right the lightest grey of its ramp, both
+  // twice as large.
+  EXPECT_EQ(canvas.Pixel(9, 9), AdjustPictureColour(s_, RGB(255, 0, 0), 0));
+  EXPECT_NE(canvas.Pixel(9, 9), RGB(255, 0, 0));
+  EXPECT_EQ(canvas.Pixel(126, 94), AdjustPictureColour(s_, RGB(234, 234, 234), 0));
+  // Without the request the same row draws the adjusted sample at once, opaquely.
+  Canvas direct(screen_, RGB(0, 255, 0), 128, 96);
+  state->engine.paintDc = direct.dc;
+  DrawPicture(s_, nullptr, nullptr, nullptr, &area, PictureId(8217), 0, 1);
+  EXPECT_EQ(direct.Pixel(4, 4), AdjustPictureColour(s_, RGB(255, 0, 0), 0));
+  EXPECT_EQ(direct.Pixel(100, 4), RGB(0, 255, 0));  // right of the 64-pixel sample
+  // A monochrome machine previews in grey.
+  core::SetSetting(s_, core::Setting::pdmMachineTypeColor, 0);
+  DrawPicture(s_, nullptr, nullptr, nullptr, &area, PictureId(8217), 0, 1);
+  EXPECT_EQ(direct.Pixel(4, 4), AdjustPictureColour(s_, RGB(255, 0, 0), 1));
+  EXPECT_EQ(GetRValue(direct.Pixel(4, 4)), GetBValue(direct.Pixel(4, 4)));
+  state->engine.paintDc = nullptr;
+}
+
+// The device preview: five layers (body, paper tray, output tray, finisher, and a mark) composed into the
+// off-screen buffer and shown in one step; each layer keeps what the layers below drew where it is transparent.
+TEST_F(Pictures, LayersComposeIntoTheBufferAndShowAsOnePicture) {
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  UpdateWindow(window);
+  SetPictureBackground(s_, RGB(255, 255, 255));
+  ResetPictureState(s_);
+  DrawPicture(s_, nullptr, nullptr, window, nullptr, PictureId(8213), 0, 1);
+  for (uint16_t layer : {8214, 8215, 8216, 7003})
+    DrawPicture(s_, nullptr, nullptr, window, nullptr, PictureId(layer), kPicCompose, 1);
+  StretchBitmapToControl(s_, window, nullptr);
+  SIZE size{};
+  std::vector<DWORD> pixels(120 * 80);
+  ASSERT_EQ(HlcsGetWindowPixels(window, pixels.data(), UINT(pixels.size()), &size), 120u * 80u);
+  auto at = [&](int x, int y) { return pixels[size_t(y) * 120 + size_t(x)]; };
+  // The 96 x 64 layers are centred: their top left at (12, 8).
+  EXPECT_EQ(at(12 + 50, 8 + 30), 0x00CCCCCCu);  // the body
+  EXPECT_EQ(at(12 + 30, 8 + 56), 0x00FFFFFFu);  // the paper tray's sheet edge
+  EXPECT_EQ(at(12 + 30, 8 + 58), 0x002850B8u);  // the paper tray: (40, 80, 170 + 30 % 16)
+  EXPECT_EQ(at(12 + 30, 8 + 3), 0x00FFFFFFu);   // the output tray's sheet
+  EXPECT_EQ(at(12 + 30, 8 + 6), 0x00666666u);   // the output tray's shelf
+  EXPECT_EQ(at(12 + 90, 8 + 30), 0x00D0D0D0u);  // the finisher
+  EXPECT_EQ(at(0, 0), 0x00000000u);             // the mark's frame: its row places it at the top left
+  EXPECT_EQ(at(4, 7), 0x00000000u);             // its tick
+  EXPECT_EQ(at(110, 75), 0x00FFFFFFu);          // the background round them all
+  EXPECT_EQ(at(12 + 2, 8 + 2), 0x00FFFFFFu);    // transparent in every layer
+  // An image a person can open: into HLCS_PICTURES_PNG when it names a folder, else the test's machine.
+  const char* folder = getenv("HLCS_PICTURES_PNG");
+  const std::string png = (folder ? std::string(folder) : root_.Host("")) + "/device_preview.png";
+  EXPECT_TRUE(HlcsWriteWindowPng(window, png.c_str()));
+  EXPECT_EQ(ReadHostFile(png).substr(1, 3), "PNG");
+  DestroyWindow(window);
+}
+
+// The themed tab shows behind transparent pixels only where a themed system, a page on a tab, a theme the caller
+// allows and a background of the button-face colour all meet.
+TEST_F(Pictures, TheThemedTabShowsBehindTransparentPixelsOnlyWhereItBelongs) {
+  HWND pageWindow = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
+  HWND control = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 20, 30, 40, 40, pageWindow, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_TRUE(pageWindow && control);
+  UiPage page{};
+  page.window = pageWindow;
+  UiControl c{};
+  c.window = control;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  // Mark 7003's bottom-left corner pixel is the key colour: what shows there is the background drawn behind it.
+  auto behind = [&](int noTheme) {
+    Canvas canvas(screen_, RGB(0, 255, 0));
+    ComposePicture(s_, &page, &c, canvas.dc, RECT{0, 0, 40, 40}, 10, 10, PictureId(7003), 0, noTheme);
+    EXPECT_EQ(canvas.Pixel(10, 10), RGB(0, 0, 0));  // the mark itself
+    return canvas.Pixel(10, 22);
+  };
+  EXPECT_EQ(behind(0), face);  // themes off
+  ASSERT_TRUE(HlcsSetMachineValue("theme.active", "1"));
+  const COLORREF themed = behind(0);
+  EXPECT_NE(themed, face);
+  EXPECT_GE(GetRValue(themed), 240);  // the tab pane's light gradient
+  EXPECT_GE(GetBValue(themed), GetRValue(themed));
+  EXPECT_EQ(behind(1), face);  // the caller asks for no theme
+  page.modalOpen = 1;
+  EXPECT_EQ(behind(0), face);  // a modal page has no tab behind it
+  page.modalOpen = 0;
+  SetPictureBackground(s_, RGB(0, 0, 255));
+  EXPECT_EQ(behind(0), RGB(0, 0, 255));  // a background other than the button face
+  SetPictureBackground(s_, face);
+  HlcsSetSystemModuleAbsent("uxtheme.dll", TRUE);
+  EXPECT_EQ(behind(0), face);  // no visual-style library
+  HlcsSetSystemModuleAbsent("uxtheme.dll", FALSE);
+  HlcsSetMachineValue("theme.active", nullptr);
+  DestroyWindow(pageWindow);
+}
+
+// A 256-colour display: the adjusted colours go into the process's display palette, which is realised in the
+// DC drawn into. The palette mode is detected once a process (ctest runs every test in its own).
+TEST_F(Pictures, OnA256ColourDisplayTheAdjustedColoursAreRealisedInThePalette) {
+  ASSERT_TRUE(HlcsSetMachineValue("display.bits", "8"));
+  if (!IsPaletteDisplay()) GTEST_SKIP() << "the palette mode was detected before in this process";
+  core::SetSetting(s_, core::Setting::pdmMachineTypeColor, 1);
+  const uint8_t brighter[6] = {70, 50, 50, 50, 50, 50};
+  SetPictureAdjustments(s_, brighter, 0);
+  const COLORREF adjustedRed = AdjustPictureColour(s_, RGB(255, 0, 0), 0);
+  EXPECT_NE(GetNearestColor(screen_, adjustedRed), adjustedRed);  // not a static colour
+  Canvas canvas(screen_, RGB(0, 255, 0), 64, 48);
+  ComposePicture(s_, nullptr, nullptr, canvas.dc, RECT{0, 0, 64, 48}, 0, 0, PictureId(8217), kPicScaled, 1);
+  EXPECT_EQ(canvas.Pixel(4, 4), adjustedRed);
+  // The display palette now holds the sample's adjusted colours: realised in a DC, they show as they are.
+  HPALETTE previous = PrepareDisplayPalette(screen_, -1, 0);
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(GetNearestColor(screen_, adjustedRed), adjustedRed);
+  DeleteObject(SelectPalette(screen_, previous, FALSE));
+  EXPECT_EQ(PrepareDisplayPalette(nullptr, 0, 0), nullptr);  // without a DC: nothing set
+}
+
+// Icons come from the language library: the printer icon drawn at the window's top left through its mask.
+TEST_F(Pictures, IconsAreDrawnFromTheLanguageLibraryThroughTheirMask) {
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  UpdateWindow(window);
+  std::vector<DWORD> before(40 * 40), after(40 * 40);
+  SIZE size{};
+  ASSERT_EQ(HlcsGetWindowPixels(window, before.data(), UINT(before.size()), &size), 1600u);
+  DrawIconInWindow(s_, window, 6201);
+  ASSERT_EQ(HlcsGetWindowPixels(window, after.data(), UINT(after.size()), &size), 1600u);
+  auto at = [](const std::vector<DWORD>& p, int x, int y) { return p[size_t(y) * 40 + size_t(x)]; };
+  EXPECT_EQ(at(after, 3, 8), 0x00000000u);   // the printer's outline
+  EXPECT_EQ(at(after, 10, 10), 0x00D0D0D0u);  // its light top
+  EXPECT_EQ(at(after, 10, 20), 0x00808080u);  // its grey front
+  EXPECT_EQ(at(after, 1, 1), at(before, 1, 1));  // outside it: what the window held
+  EXPECT_EQ(at(after, 35, 35), at(before, 35, 35));
+  DrawIconInWindow(s_, window, 6999);  // no such icon: nothing drawn
+  DrawIconInWindow(s_, nullptr, 6201);
+  DestroyWindow(window);
 }
 
 }  // namespace

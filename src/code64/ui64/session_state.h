@@ -69,10 +69,8 @@ struct PageEngineState {
   uint16_t watermarkSettings[15];
   PictureState picture;
   // The presets' maintenance: the device values a refresh found ({setting index, code} pairs ending with {0, 0},
-  // owned, or none), and the open-file result of the add dialog with the offset of its first file name.
+  // owned, or none).
   uint32_t* deviceSnapshot;
-  char16_t openFileList[1025];
-  int32_t openFileListOffset;
 };
 
 }  // namespace hlcs::ui

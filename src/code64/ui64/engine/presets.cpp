@@ -487,7 +487,7 @@ int AddEntries(SettingsSession* s, UiPage* page, UiControl* c, HWND list, WPARAM
     char16_t result[std::size(PageEngineState{}.openFileList)] = {};
     std::copy(std::begin(engine->openFileList), std::end(engine->openFileList), result);
     result[std::size(result) - 1] = 0;
-    const int offset = std::clamp(GetOpenFileListOffset(s), 0, static_cast<int>(std::size(result)) - 1);
+    const int offset = std::clamp(static_cast<int>(GetOpenFileListOffset(s)), 0, static_cast<int>(std::size(result)) - 1);
     bool several = false;
     for (const char16_t* p = result + offset; *p; ++p) several |= *p == u' ';
     if (several) {
@@ -532,17 +532,6 @@ int NameBoxCommand(SettingsSession* s, UiPage* page, UiControl* c, HWND list, WP
 
 }  // namespace
 
-char16_t* GetOpenFileListBuffer(SettingsSession* s) {
-  PageEngineState* engine = Engine(s);
-  return engine ? engine->openFileList : nullptr;
-}
-void SetOpenFileListOffset(SettingsSession* s, int offset) {
-  if (PageEngineState* engine = Engine(s)) engine->openFileListOffset = offset;
-}
-int GetOpenFileListOffset(SettingsSession* s) {
-  PageEngineState* engine = Engine(s);
-  return engine ? engine->openFileListOffset : 0;
-}
 
 void SwapIniValues(SettingsSession* s, const char16_t* section, const char16_t* keyA, const char16_t* keyB) {
   const char16_t* ini = GetUserIniPath(s);

@@ -52,9 +52,4 @@ void ProposeSavePresetName(SettingsSession* s);
 // ConfirmPresetNameNotEmpty - 1 after warning 10031 when the maintenance name box is empty, else 0.
 int ConfirmPresetNameNotEmpty(SettingsSession* s, UiPage* page, HWND list, int index);
 
-// The open-file result of the add dialog (1025 characters) and the offset of its first file name.
-char16_t* GetOpenFileListBuffer(SettingsSession* s);
-void SetOpenFileListOffset(SettingsSession* s, int offset);
-int GetOpenFileListOffset(SettingsSession* s);
-
 }  // namespace hlcs::ui

@@ -21,6 +21,7 @@ TEST_F(PrinterSetupCommandTest, APrinterIsInitialisedAndShown) {
   EXPECT_TRUE(Has(show.out, "HLCSPrinterName=P1")) << show.out;
   EXPECT_TRUE(Has(show.out, "DriverName=HLCS TV15C170")) << show.out;
   EXPECT_TRUE(Has(show.out, "model database: present")) << show.out;
+  EXPECT_TRUE(Has(show.out, "expand mark: system missing, driver missing")) << show.out;  // the sample runs none
 
   ASSERT_EQ(RunTool({"printer", "rename", "P1", "P9"}).code, 0);
   show = RunTool({"printer", "show", "P9"});

@@ -155,6 +155,16 @@ int PrinterShow(int argc, char** argv) {
     const std::u16string database = std::u16string(system) + u"\\taldb.ini";
     printf("model database: %s\n", hlcs::core::FileExists(database.c_str()) ? "present" : "missing");
   }
+  // The expand programs of the model INI leave their log in the folder they ran in: the system or driver directory.
+  char16_t driverDir[260] = {};
+  DWORD driverDirSize = 0;
+  const bool haveDriverDir = GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(driverDir),
+                                                        sizeof driverDir, &driverDirSize) != FALSE;
+  auto expandMark = [](const char16_t* folder) {
+    return hlcs::core::FileExists((std::u16string(folder) + u"\\hlcsexp.log").c_str()) ? "present" : "missing";
+  };
+  printf("expand mark: system %s, driver %s\n", n > 0 && n < 260 ? expandMark(system) : "missing",
+         haveDriverDir ? expandMark(driverDir) : "missing");
   printf("printer data:\n");
   for (const char16_t* value : kDataValues) ShowDataValue(h, value);
   ClosePrinter(h);

@@ -11,6 +11,7 @@
 #include "spooler/ui.h"
 #include "sysinfo/environment.h"
 #include "win/kernel.h"
+#include "win/registry.h"
 #include "win/winddiui.h"
 
 namespace hlcs::spl {
@@ -403,6 +404,56 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
   });
 }
 
+namespace {
+
+// A user's connections are keys of the user's own hive, as the system keeps them:
+// Printers\Connections\,,SERVER,PRINTER (neither name holds a comma).
+constexpr char16_t kConnectionsKey[] = u"Printers\\Connections";
+
+std::u16string ConnectionKey(const std::u16string& server, const std::u16string& queue) {
+  return std::u16string(kConnectionsKey) + u"\\,," + server + u"," + queue;
+}
+
+bool IsConnected(const std::u16string& server, const std::u16string& queue) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, ConnectionKey(server, queue).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
+DWORD RecordConnection(const std::u16string& server, const std::u16string& queue, bool add) {
+  const std::u16string name = ConnectionKey(server, queue);
+  if (!add) return static_cast<DWORD>(RegDeleteKeyW(HKEY_CURRENT_USER, name.c_str()));
+  HKEY key = nullptr;
+  const LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  if (rc == ERROR_SUCCESS) RegCloseKey(key);
+  return static_cast<DWORD>(rc);
+}
+
+// The calling user's connections, as (server, printer) pairs in the order the hive lists them.
+DWORD ListUserConnections(std::vector<std::pair<std::u16string, std::u16string>>& out) {
+  out.clear();
+  HKEY key = nullptr;
+  const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, kConnectionsKey, 0, KEY_READ, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (opened != ERROR_SUCCESS) return static_cast<DWORD>(opened);
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[256];
+    DWORD chars = 256;
+    const LONG rc = RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (rc != ERROR_SUCCESS) break;
+    const std::u16string entry(reinterpret_cast<const char16_t*>(name), chars);
+    const size_t comma = entry.find(u',', 2);
+    if (entry.compare(0, 2, u",,") != 0 || comma == std::u16string::npos) continue;
+    out.emplace_back(entry.substr(2, comma - 2), entry.substr(comma + 1));
+  }
+  RegCloseKey(key);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 HLCSAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                   LPDWORD pcbNeeded, LPDWORD pcReturned) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
@@ -426,15 +477,8 @@ HLCSAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE 
         return FALSE;
       }
       servers.push_back(server);
-    } else {
-      if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) servers.push_back(u"");
-      std::vector<std::u16string> connected;
-      DWORD rc = Flags & PRINTER_ENUM_CONNECTIONS ? ListServers(connected) : ERROR_SUCCESS;
-      if (rc != ERROR_SUCCESS) {
-        SetLastError(rc);
-        return FALSE;
-      }
-      servers.insert(servers.end(), connected.begin(), connected.end());
+    } else if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME)) {
+      servers.push_back(u"");
     }
     std::vector<Printer> all;
     for (const auto& s : servers) {
@@ -445,6 +489,18 @@ HLCSAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE 
         return FALSE;
       }
       for (auto& p : part) all.push_back(std::move(p));
+    }
+    // The calling user's connections, whose printers are still on their servers.
+    if ((Flags & PRINTER_ENUM_CONNECTIONS) && !(Flags & PRINTER_ENUM_NAME && !named.empty())) {
+      std::vector<std::pair<std::u16string, std::u16string>> connected;
+      if (DWORD rc = ListUserConnections(connected); rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return FALSE;
+      }
+      for (const auto& [server, queue] : connected) {
+        Printer p;
+        if (LoadPrinter(server, queue, p) == ERROR_SUCCESS) all.push_back(std::move(p));
+      }
     }
     if (!PackPrinters(all, Level, pPrinterEnum, cbBuf, pcbNeeded)) return FALSE;
     *pcReturned = static_cast<DWORD>(all.size());
@@ -591,17 +647,44 @@ BOOL ConnectionEvent(LPWSTR pName, int event) {
 }  // namespace
 
 HLCSAPI BOOL WINAPI AddPrinterConnectionW(LPWSTR pName) {
-  return Guarded<BOOL>(FALSE, [&]() -> BOOL { return ConnectionEvent(pName, PRINTER_EVENT_ADD_CONNECTION); });
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!ConnectionEvent(pName, PRINTER_EVENT_ADD_CONNECTION)) return FALSE;
+    // The connection is the calling user's own: it is recorded in the user's hive under the printer's own name.
+    std::u16string name = Text(pName), server, queue;
+    Printer p;
+    if (!SplitUncName(name, server, queue) || LoadPrinter(server, queue, p) != ERROR_SUCCESS) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+    if (DWORD rc = RecordConnection(p.server, p.name, true); rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }
 
 HLCSAPI BOOL WINAPI DeletePrinterConnectionW(LPWSTR pName) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
-    ConnectionEvent(pName, PRINTER_EVENT_DELETE_CONNECTION);
-    // The connection goes whatever its driver answered; only a printer that is not there fails.
+    // Only a connection this user made can go; the printer itself may have gone from its server meanwhile.
     std::u16string name = Text(pName), server, queue;
     Printer p;
-    if (!SplitUncName(name, server, queue) || server.empty() || LoadPrinter(server, queue, p) != ERROR_SUCCESS) {
+    if (!SplitUncName(name, server, queue) || server.empty() || queue.empty()) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+    if (LoadPrinter(server, queue, p) == ERROR_SUCCESS) {
+      server = p.server;
+      queue = p.name;
+    }
+    if (!IsConnected(server, queue)) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+    // The connection goes whatever its driver answered.
+    ConnectionEvent(pName, PRINTER_EVENT_DELETE_CONNECTION);
+    if (DWORD rc = RecordConnection(server, queue, false); rc != ERROR_SUCCESS) {
+      SetLastError(rc);
       return FALSE;
     }
     return TRUE;

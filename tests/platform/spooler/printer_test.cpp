@@ -1,6 +1,7 @@
 // Printers through the Win32 surface: the two-call size pattern, levels, SetPrinterW, enumeration, drivers.
 #include <cstring>
 
+#include "hlcs/security_test.h"
 #include "spooler_fixture.h"
 
 namespace hlcs::test {
@@ -179,7 +180,7 @@ TEST_F(PrinterTest, EnumPrintersListsLocalPrintersAndConnectionsSeparately) {
   auto names = [](DWORD flags) {
     std::vector<std::u16string> out;
     DWORD needed = 0, count = 0;
-    EXPECT_FALSE(EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count));
+    EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count);
     std::vector<uint64_t> buf(needed / 8 + 1);
     EXPECT_TRUE(EnumPrintersW(flags, nullptr, 4, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed, &count));
     auto* info = reinterpret_cast<PRINTER_INFO_4W*>(buf.data());
@@ -188,8 +189,20 @@ TEST_F(PrinterTest, EnumPrintersListsLocalPrintersAndConnectionsSeparately) {
   };
   using V = std::vector<std::u16string>;
   EXPECT_EQ((V{u"Office HLCS 1|(null)", u"Office HLCS 2|(null)"}), names(PRINTER_ENUM_LOCAL));
+  // Connections are the calling user's own: none until this user connects, and only this user sees it.
+  EXPECT_EQ(V{}, names(PRINTER_ENUM_CONNECTIONS));
+  std::u16string unc = u"\\\\srv1\\queue";
+  EXPECT_FALSE(DeletePrinterConnectionW(unc.data()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), GetLastError());
+  ASSERT_TRUE(AddPrinterConnectionW(unc.data())) << GetLastError();
   EXPECT_EQ((V{u"\\\\SRV1\\Queue|\\\\SRV1"}), names(PRINTER_ENUM_CONNECTIONS));
   EXPECT_EQ(3u, names(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS).size());
+  HlcsSetProcessUser("bob", 0);
+  EXPECT_EQ(V{}, names(PRINTER_ENUM_CONNECTIONS));
+  EXPECT_FALSE(DeletePrinterConnectionW(unc.data()));
+  HlcsSetProcessUser(nullptr, 0);
+  ASSERT_TRUE(DeletePrinterConnectionW(unc.data())) << GetLastError();
+  EXPECT_EQ(V{}, names(PRINTER_ENUM_CONNECTIONS));
 
   // The connection opens by its UNC name and reports itself as a network printer.
   HANDLE h = Open(u"\\\\srv1\\queue", PRINTER_ACCESS_USE);

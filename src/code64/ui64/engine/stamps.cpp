@@ -35,7 +35,7 @@ constexpr uint16_t kEditPage = 1003, kStampCharPage = 1022, kStampImagePage = 10
 constexpr uint16_t kMarginPage = 1024, kCopyGuardPage = 4017;
 // Controls of the edit page.
 constexpr int kWatermarkSwitch = 2088, kStampCombo = 2089, kModifyButton = 2090, kAddTextButton = 2091,
-              kAddImageButton = 2092, kAddOverlayButton = 2407, kDeleteButton = 2406, kEditDefault = 2093;
+              kAddImageButton = 2092, kAddOverlayButton = 2407, kDeleteStampButton = 2406, kEditDefault = 2093;
 // Font combos and default buttons.
 constexpr int kStampFontCombo = 2314, kStampCharDefault = 2330, kMarginFontCombo = 2647, kMarginDefault = 2357,
               kCopyGuardFontCombo = 2948, kCopyGuardDefault = 2973;
@@ -430,7 +430,7 @@ int StampListProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, 
       DispatchControlCommand(s, page, c, w, l);
       SelectStamp(s, static_cast<int>(GetSettingCode(s, Setting::pdmWmID)));
       return 1;
-    case kDeleteButton:
+    case kDeleteStampButton:
       return CommandFor(c, message, w) ? DeleteSelectedStamp(s, page) : 0;
     case kModifyButton:
     case kAddTextButton:
@@ -503,7 +503,7 @@ int WatermarkModuleUiEvent(SettingsSession* s, int event, void* parameter, void*
     const UiControl* comboRow = p->page ? FindUiControlById(s, p->page, kStampCombo) : nullptr;
     HWND combo = comboRow ? comboRow->window : nullptr;
     bool disable = false;
-    if (id == kDeleteButton) disable = combo && Selection(combo) < kBuiltInStamps;
+    if (id == kDeleteStampButton) disable = combo && Selection(combo) < kBuiltInStamps;
     else if (KindByButton(id)) disable = combo && ItemCount(combo) >= kMaxStamps;
     else return 0;
     if (disable) {

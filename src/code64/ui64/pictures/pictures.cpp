@@ -765,17 +765,14 @@ HPALETTE PrepareDisplayPalette(HDC dc, int index, COLORREF colour) {
 }
 
 int GetCommonControlsVersion() {
-  struct VersionInfo {
-    DWORD size, major, minor, build, platform;
-  };
-  static_assert(sizeof(VersionInfo) == 20, "DLLVERSIONINFO layout");
-  using DllGetVersionFn = HRESULT(WINAPI*)(VersionInfo*);
+  using DllGetVersionFn = HRESULT(WINAPI*)(DLLVERSIONINFO*);
   HMODULE m = LoadLibraryW(reinterpret_cast<LPCWSTR>(u"comctl32.dll"));
   if (!m) return 0;
   int version = 0;
   if (auto get = reinterpret_cast<DllGetVersionFn>(GetProcAddress(m, "DllGetVersion"))) {
-    VersionInfo info{sizeof(VersionInfo), 0, 0, 0, 0};
-    if (get(&info) >= 0) version = int(info.major * 100 + info.minor);
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    if (get(&info) >= 0) version = int(info.dwMajorVersion * 100 + info.dwMinorVersion);
   }
   FreeLibrary(m);
   return version;

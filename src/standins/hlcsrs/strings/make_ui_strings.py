@@ -64,7 +64,7 @@ NAMED = {
     10032: 'A preset named %s exists. Replace it?',
     10041: 'The built-in stamps cannot be deleted.',
     10043: 'The file %s cannot be used: it is missing or not of the right kind.',
-    10049: 'Too many files are chosen: a printer keeps at most sixteen presets.',
+    10049: 'The preset list holds at most 16 presets.',
     10052: 'Another preset has this name. Choose another name.',
     10060: 'The file name needs the extension .rpo.',
     10070: 'Chapters start on a new sheet.',

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "core_variant.h"
 #include "devmode/record_merge.h"
+#include "record/access.h"
 #include "record/record.h"
 #include "sample_printer.h"
 #include "fuzz_root.h"
@@ -56,7 +58,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   if (size == 0) return 0;
+  // The record starts pristine each time, but keeps the font lists the session owns now: a reload in an earlier
+  // input may have freed the lists the pristine copy points at.
+  constexpr uint32_t kOwnedLists[] = {Setting::pdmDeviceFontNum, Setting::pdmDeviceFont, Setting::pdmOptionFontNum,
+                                      Setting::pdmOptionFont,    Setting::pdmFontTableNum, Setting::pdmFontTable};
+  uint64_t owned[std::size(kOwnedLists)];
+  for (size_t i = 0; i < std::size(kOwnedLists); ++i) owned[i] = GetSetting(g_session, kOwnedLists[i]);
   *g_session->record = g_pristine;
+  for (size_t i = 0; i < std::size(kOwnedLists); ++i) SetSetting(g_session, kOwnedLists[i], owned[i]);
 
   // Bytes that cover the declared extent are handed over without a length, in a buffer of exactly
   // that extent (a DEVMODE always holds its 72-byte head, whatever it declares); fewer bytes go in a

@@ -22,6 +22,8 @@ using namespace hlcs::core;
 using hlcs::fuzz::ReadWindowsFile;
 using hlcs::fuzz::WriteWindowsFile;
 
+using hlcs::fuzz::InputPart;
+
 namespace {
 
 SettingsSession* g_session = nullptr;
@@ -61,12 +63,6 @@ void Setup() {
   Snapshot(u"C:", g_before);
 }
 
-// Part n of the input behind an optional well-formed start.
-std::string Part(const uint8_t* data, size_t from, size_t to, bool prefixed, const char* prefix) {
-  return (prefixed ? std::string(prefix) : std::string()) + std::string(reinterpret_cast<const char*>(data) + from,
-                                                                        to - from);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -85,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWindowsFile(g_model, g_modelBytes);
   hlcs::ui::DeleteFolderContents(g_dataFolder.c_str());
   WriteWindowsFile(g_driverDir + u"\\fuzz.rsb",
-                   Part(data, 5, a, mode & 1, "[us]\r\nDeficonfiles0=source.rsd\r\nDefqualityfiles0=source.rsd\r\n"));
-  WriteWindowsFile(g_driverDir + u"\\source.rsd", Part(data, a, b, mode & 2, "[conditiontarget.rsd]\r\n"));
-  WriteWindowsFile(kList, Part(data, b, size, mode & 4,
+                   InputPart(data, 5, a, mode & 1,
+                             "[us]\r\nDeficonfiles0=source.rsd\r\nDefqualityfiles0=source.rsd\r\n"));
+  WriteWindowsFile(g_driverDir + u"\\source.rsd", InputPart(data, a, b, mode & 2, "[conditiontarget.rsd]\r\n"));
+  WriteWindowsFile(kList, InputPart(data, b, size, mode & 4,
                                "[ScenarioInstallData]\r\nTALVOHLCSDriverFileList=1\r\nDefaultRst=C:\\_hlcs\\hlcs\\"));
   if (mode & 8) {
     CreateDirectoryW(u"C:\\_hlcs\\hlcs", nullptr);

@@ -25,6 +25,8 @@
 using namespace hlcs::core;
 using namespace hlcs::standin::test;
 
+using hlcs::fuzz::InputPart;
+
 namespace {
 
 
@@ -81,11 +83,6 @@ void Setup() {
   hlcs::fuzz::Snapshot(u"C:", {g_dataFolder, g_userFolder, kScriptFolder, kJobCodeStore}, g_before);
 }
 
-std::string Part(const uint8_t* data, size_t from, size_t to, bool prefixed, const char* prefix) {
-  return (prefixed ? std::string(prefix) : std::string()) +
-         std::string(reinterpret_cast<const char*>(data) + from, to - from);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -110,13 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptServerSettingsErrors(kFailing[(mode >> 4) % (sizeof kFailing / sizeof kFailing[0])][0]
                                  ? std::map<std::string, DWORD>{{kFailing[(mode >> 4) % 10], 5}}
                                  : std::map<std::string, DWORD>{});
-  ScriptServerPrinter(kServer, kQueue, {.devmode = Part(data, a, b, false, "")});
+  ScriptServerPrinter(kServer, kQueue, {.devmode = InputPart(data, a, b, false, "")});
   ScriptServerFile(kServer, u"%SystemDrive%\\_hlcs\\TV15D170.ini",
-                   Part(data, 6, a, mode & 4,
-                        "[Queue]\r\nCount=2\r\nPresetList0=D:\\srv\\a.rsd\r\nQualityCount=1\r\n"
-                        "QualityList0=D:\\srv\\"));
-  ScriptServerFile(kServer, u"%SystemDrive%\\_hlcs\\TV00C171.ini", Part(data, a, b, mode & 8, "[Queue]\r\nBidiFlag=1\r\n"));
-  ScriptServerFile(kServer, u"D:\\srv\\a.rsd", Part(data, b, size, false, ""));
+                   InputPart(data, 6, a, mode & 4,
+                             "[Queue]\r\nCount=2\r\nPresetList0=D:\\srv\\a.rsd\r\nQualityCount=1\r\n"
+                             "QualityList0=D:\\srv\\"));
+  ScriptServerFile(kServer, u"%SystemDrive%\\_hlcs\\TV00C171.ini",
+                   InputPart(data, a, b, mode & 8, "[Queue]\r\nBidiFlag=1\r\n"));
+  ScriptServerFile(kServer, u"D:\\srv\\a.rsd", InputPart(data, b, size, false, ""));
 
   const uint32_t none = 0;
   SetPrinterDataBinary(g_printer, &none, 4, u"TascomConnection");

@@ -2,6 +2,7 @@
 // folders a target may write, to prove it wrote nowhere else.
 #pragma once
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include <map>
@@ -46,6 +47,11 @@ inline void Snapshot(const std::u16string& folder, const std::vector<std::u16str
     }
   } while (FindNextFileW(find, &fd));
   FindClose(find);
+}
+
+// InputPart - the input's bytes [from, to), behind a well-formed start when prefixed.
+inline std::string InputPart(const uint8_t* data, size_t from, size_t to, bool prefixed, const std::string& prefix) {
+  return (prefixed ? prefix : std::string()) + std::string(reinterpret_cast<const char*>(data) + from, to - from);
 }
 
 inline void WriteWindowsFile(const std::u16string& path, const std::string& bytes) {

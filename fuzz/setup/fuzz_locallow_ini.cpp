@@ -14,6 +14,8 @@
 #include "storage/paths.h"
 #include "storage/printer_info.h"
 
+using hlcs::fuzz::InputPart;
+
 namespace {
 
 HANDLE g_printer = nullptr;
@@ -46,10 +48,6 @@ void Setup() {
   Snapshot(g_before);
 }
 
-std::string Part(const uint8_t* data, size_t from, size_t to, bool prefixed, const std::string& prefix) {
-  return (prefixed ? prefix : std::string()) + std::string(reinterpret_cast<const char*>(data) + from, to - from);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -66,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string old = "[Fuzz]\r\nDefaultRst=";
   for (char16_t c : g_oldDefault) old += static_cast<char>(c);
   old += "\r\n";
-  hlcs::fuzz::WriteWindowsFile(g_oldIni, Part(data, 3, split, mode & 1, old));
-  hlcs::fuzz::WriteWindowsFile(g_oldDefault, Part(data, split, size, mode & 2, "[us]\r\n"));
+  hlcs::fuzz::WriteWindowsFile(g_oldIni, InputPart(data, 3, split, mode & 1, old));
+  hlcs::fuzz::WriteWindowsFile(g_oldDefault, InputPart(data, split, size, mode & 2, "[us]\r\n"));
   if (hlcs::ui::CorrectLocalLowIni(g_printer, g_info) != 1) abort();
   hlcs::fuzz::FileSnapshot after;
   Snapshot(after);

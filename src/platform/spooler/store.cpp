@@ -633,22 +633,6 @@ DWORD ListPrinters(std::u16string_view server, std::vector<Printer>& out) {
   return ERROR_SUCCESS;
 }
 
-DWORD ListServers(std::vector<std::u16string>& out) {
-  out.clear();
-  std::string dir = StoreDir();
-  if (dir.empty()) return ERROR_PATH_NOT_FOUND;
-  DIR* d = opendir((dir + "/servers").c_str());
-  if (!d) return errno == ENOENT ? ERROR_SUCCESS : errno == ENOTDIR ? ERROR_FILE_CORRUPT : StoreErrorOf(errno);
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    auto name = UnescapeBytes(e->d_name);
-    if (name) out.push_back(FromUtf8(*name));
-  }
-  closedir(d);
-  std::sort(out.begin(), out.end());
-  return ERROR_SUCCESS;
-}
-
 DWORD SavePrinter(const Printer& p) {
   std::string path = PrinterFilePath(p.server, p.name);
   if (path.empty()) return SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PRINTER_NAME;

@@ -74,8 +74,6 @@ DWORD LoadPrinterShared(std::u16string_view server, std::u16string_view name, st
 // loaded, or records another printer's name, is listed as damaged; a printer folder that cannot be read
 // fails the list (ERROR_FILE_CORRUPT when it is no folder).
 HLCS_LAYER_API DWORD ListPrinters(std::u16string_view server, std::vector<Printer>& out);
-// The emulated servers that hold printers.
-HLCS_LAYER_API DWORD ListServers(std::vector<std::u16string>& out);
 HLCS_LAYER_API DWORD LoadDriver(std::u16string_view name, Driver& out);
 // LoadDriverShared - the same answers without a copy: the decoded file is kept while it stays the same one.
 DWORD LoadDriverShared(std::u16string_view name, std::shared_ptr<const Driver>& out);

@@ -338,6 +338,7 @@ typedef struct tagTEXTMETRICW {
   BYTE tmPitchAndFamily;
   BYTE tmCharSet;
 } TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
+static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmItalic) == 52, "TEXTMETRICW layout");
 
 // The widths of a character in logical units: the space before its ink (A), the ink (B) and the space after (C).
 typedef struct _ABC {
@@ -345,7 +346,7 @@ typedef struct _ABC {
   UINT abcB;
   int abcC;
 } ABC, *PABC, *LPABC;
-static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmItalic) == 52, "TEXTMETRICW layout");
+static_assert(sizeof(ABC) == 12, "ABC layout");
 
 typedef struct tagENUMLOGFONTEXW {
   LOGFONTW elfLogFont;

@@ -272,6 +272,72 @@ TEST_F(ExtendedStatusItemsTest, SetsFailingAfterTheyBeganPutEverythingBack) {
   HlcsSetProcessUser(nullptr, 0);
 }
 
+// The user-code button of the printer set-up page, which the user-code sub-item needs before it sets anything.
+constexpr char kUserCodeItemModel[] =
+    "*OpenUI *KPD_IDC_INIT_BUTTON_USERCODE: Boolean\n"
+    "*KPD_IDC_INIT_BUTTON_USERCODE True: \"\"\n"
+    "*KPD_IDC_INIT_BUTTON_USERCODE False: \"\"\n"
+    "*DefaultKPD_IDC_INIT_BUTTON_USERCODE: False\n"
+    "*CloseUI: *KPD_IDC_INIT_BUTTON_USERCODE\n";
+// Its rule row: a control whose item has no row is taken as denied.
+constexpr char kUserCodeRow[] = "  KPD_IDC_INIT_BUTTON_USERCODE NULL NULL NULL NULL NULL NULL NULL\n";
+
+// A user code set that fails after it began storing leaves the code the printer had. The first code goes to the
+// job-code library; once the library holds one, a set writes the printer-data value. Each allocation of a set is
+// refused in turn.
+TEST_F(ExtendedStatusItemsTest, FailedUserCodeSetsLeaveTheStoredCode) {
+  InstallWithItem("UserCode", kUserCodeItemModel, kUserCodeRow);
+  HlcsSetProcessUser("admin", 1);
+  uint32_t id = Open(16, "UserCode");
+  auto set = [&](const char* code) {
+    DriverInfoRecord r{};
+    r.version = 1;
+    r.subItem = 246;
+    std::strncpy(r.text, code, sizeof r.text);
+    return api_.SetStatus(id, 50, &r, nullptr, 0);
+  };
+  auto stored = [&] {
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"UserCode"), &printer, nullptr));
+    char16_t text[16] = {};
+    DWORD type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(u"JCUserCode"), &type,
+                                     reinterpret_cast<LPBYTE>(text), sizeof text - sizeof(char16_t), &needed);
+    ClosePrinter(printer);
+    EXPECT_EQ(rc, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    return std::u16string(text);
+  };
+  DriverInfoRecord read{};
+  read.version = 1;
+  read.subItem = 246;
+  ASSERT_EQ(set("1234"), 0) << api_.GetLastError(id);
+  ASSERT_EQ(api_.GetStatus(id, 50, &read, 1), 300);
+  EXPECT_STREQ(read.text, "1234");
+  ASSERT_EQ(set("5678"), 0) << api_.GetLastError(id);
+  ASSERT_EQ(stored(), u"5678");
+  int rolledBack = 0;
+  for (unsigned after = 0; after < 4000; ++after) {
+    HLCS_STORE_CALLS calls{};
+    HlcsGetStoreCalls(&calls, TRUE);
+    HlcsFailAllocations(after, 1);
+    const int32_t result = set("9999");
+    const unsigned refused = HlcsRefusedAllocations();
+    HlcsFailAllocations(0, 0);
+    HlcsGetStoreCalls(&calls, FALSE);
+    if (result == 0) {
+      ASSERT_EQ(set("5678"), 0);
+      if (!refused) break;  // every allocation of the set was had
+      continue;             // a refusal the set does without
+    }
+    if (calls.printerDataWrites == 0) continue;  // ended before it changed anything
+    ++rolledBack;
+    ASSERT_EQ(stored(), u"5678") << "with allocation " << after << " refused";
+  }
+  EXPECT_GT(rolledBack, 0);
+  HlcsSetProcessUser(nullptr, 0);
+}
+
 // Presets stored in the settings INI: Count and the name and comment keys of each.
 class PresetItemTest : public ExtendedStatusItemsTest {
  protected:

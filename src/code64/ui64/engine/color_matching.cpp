@@ -85,6 +85,8 @@ constexpr uint16_t kFileReferFlags = 0x400;
 constexpr UINT kRejectedChange = 0x8007;
 constexpr int kTextChars = 1025;
 constexpr int kPictureMargin = 10;
+constexpr int32_t kDialogNotOpened = -1;
+constexpr uint32_t kOpenModal = 4;
 
 // The sample picture's six adjustments of each set: brightness, contrast, saturation, red, green, blue.
 constexpr uint16_t kSampleSettings[4][6] = {
@@ -360,9 +362,16 @@ int OnUserSave(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM 
   const LRESULT k = list ? Send(list->window, LB_GETCURSEL) : LB_ERR;
   if (k < 0) return 1;
   LoadUserQualityByIndex(s, static_cast<int>(k));
+  PageEngineState* engine = Engine(s);
+  if (!engine) return 1;
+  // The button's command opens SAVE_USER; a model whose button opens nothing gets the dialog all the same.
+  engine->dialogResult = kDialogNotOpened;
   DispatchControlCommand(s, page, c, w, l);
-  const PageEngineState* engine = Engine(s);
-  if (!engine || !engine->dialogResult) return 1;
+  if (engine->dialogResult == kDialogNotOpened) {
+    engine->dialogResult = 0;
+    OpenSubDialog(s, kOpenModal, kSaveUserPage, page->window);
+  }
+  if (engine->dialogResult != 1) return 1;
   RunControlCommand(s, 1);
   const uint32_t slot = GetSettingCode(s, Setting::wdmUserSetType);
   if (slot < kUserSetPicture || slot >= kUserSetPicture + kUserSets) return 1;

@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "engine/color_matching.h"
+#include "color_matching.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"

@@ -271,6 +271,12 @@ TEST_F(UserQuality, SavingAfterCancelKeepsEveryQualitySet) {
   EXPECT_EQ(PressSave(), 1);
   EXPECT_EQ(ListFile(1), before1);
   EXPECT_FALSE(FileExists(before1.c_str()));
+  // Confirmed: the set goes to the slot picked in the dialog and the list shows it.
+  ASSERT_TRUE(HlcsSetUserScript("ok\n", nullptr, 0));
+  EXPECT_EQ(PressSave(), 1);
+  EXPECT_TRUE(FileExists(before1.c_str()));
+  EXPECT_EQ(ReadSettingCode(s_, list_->setting), 136u);
+  DeleteFileW(before1.c_str());
   // Nothing selected: the button does nothing.
   SendMessageW(list_->window, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   EXPECT_EQ(PressSave(), 1);

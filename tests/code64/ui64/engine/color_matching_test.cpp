@@ -196,6 +196,60 @@ TEST_F(ColorMatching, TheProfileDialogLoadsAndStoresTheSelectedProfile) {
   EXPECT_EQ(ReadSetting(s_, Selector()), 203u);
 }
 
+// A profile header with the printer's signatures, or with one field changed, or cut short.
+std::string ProfileBytes(const char* deviceClass = "prtr", size_t size = 128) {
+  std::string b(128, '\0');
+  b.replace(4, 4, "HLCS");
+  b.replace(12, 4, deviceClass);
+  b.replace(20, 4, "RGB ");
+  b.replace(36, 4, "acsp");
+  b.replace(48, 4, "TLVO");
+  return b.substr(0, size);
+}
+
+TEST_F(ColorMatching, TheProfileDialogTakesOnlyProfilesOfThePrinter) {
+  WriteWindowsFile(u"C:\\good.rcm", ProfileBytes());
+  WriteWindowsFile(u"C:\\scanner.rcm", ProfileBytes("scnr"));
+  WriteWindowsFile(u"C:\\short.rcm", ProfileBytes("prtr", 51));
+  CreateDirectoryW(u"C:\\prof", nullptr);
+  WriteWindowsFile(u"C:\\prof\\deep.rcm", ProfileBytes());
+  HWND dialog = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 100, 20, dialog, reinterpret_cast<HMENU>(1152), nullptr,
+                              nullptr);
+  HWND folders = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 30, 100, 100, dialog,
+                                 reinterpret_cast<HMENU>(1121), nullptr, nullptr);
+  for (const char16_t* f : {u"C:\\", u"prof"}) SendMessageW(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f));
+  SendMessageW(folders, LB_SETCURSEL, 1, 0);
+  OPENFILENAMEW ofn{};
+  ofn.lCustData = reinterpret_cast<LPARAM>(s_);
+  ASSERT_EQ(ColorProfileOpenHookProc(dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&ofn)), 1u);
+  const struct {
+    const char16_t* name;
+    UINT_PTR answer;  // 1: the dialog stays open
+    UINT boxes;
+    int result;
+  } cases[] = {
+      {u"C:\\good.rcm", 0, 0, 1},      {u"C:\\scanner.rcm", 1, 1, 0}, {u"C:\\short.rcm", 1, 1, 0},
+      {u"C:\\missing.rcm", 1, 1, 0},   {u"*.rcm", 0, 0, 0},             {u"a?.rcm", 0, 0, 0},
+      {u"deep.rcm", 0, 0, 1},            {u"\\good.rcm", 0, 0, 1},       {u"good.rcm", 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    HlcsClearMessageBoxCalls();
+    Engine(s_)->dialogResult = 0;
+    SetWindowTextW(edit, c.name);
+    EXPECT_EQ(ColorProfileOpenHookProc(dialog, WM_COMMAND, IDOK, 0), c.answer);
+    EXPECT_EQ(HlcsGetMessageBoxCallCount(), c.boxes);
+    EXPECT_EQ(Engine(s_)->dialogResult, c.result);
+  }
+  HLCS_MESSAGEBOX_CALL call{};
+  ASSERT_TRUE(HlcsGetMessageBoxCall(0, &call));
+  EXPECT_EQ(call.owner, dialog);
+  EXPECT_TRUE(call.style & MB_ICONWARNING);
+  EXPECT_EQ(ColorProfileOpenHookProc(dialog, WM_HELP, 0, 0), 1u);
+  DestroyWindow(dialog);
+}
+
 // The print-quality page's user-quality list and save button, with windows of their own.
 class UserQuality : public ColorMatching {
  protected:

@@ -196,6 +196,37 @@ TEST_F(ColorMatching, TheProfileDialogLoadsAndStoresTheSelectedProfile) {
   EXPECT_EQ(ReadSetting(s_, Selector()), 203u);
 }
 
+TEST_F(ColorMatching, ThePageProcedureServesItsPagesOnly) {
+  UiPage* add = PageAt(s_, 4011);
+  UiPage* refer = PageAt(s_, 4003);
+  ASSERT_TRUE(add && refer);
+  // A change the profile dialog's after-change command marked empties its fields once.
+  SetFields(u"Old", u"C:\\old.rcm");
+  RaiseChangeFlags(s_, 0x10000000);
+  EXPECT_EQ(ColorMatchingPageProc(s_, add, nullptr, WM_PAINT, 0, 0, nullptr), 0);
+  EXPECT_EQ(Field(2823), u"");
+  EXPECT_EQ(Field(2825), u"");
+  EXPECT_EQ(GetChangeFlags(s_) & 0x10000000, 0u);
+  SetFields(u"Kept", u"C:\\k.rcm");
+  ColorMatchingPageProc(s_, add, nullptr, WM_PAINT, 0, 0, nullptr);
+  EXPECT_EQ(Field(2823), u"Kept");
+  // The browse button opens the reference dialog as the colour-profile kind and puts its flags back.
+  const uint16_t flags = refer->flags;
+  EXPECT_EQ(ColorMatchingPageProc(s_, add, ControlOf(add, 2826), WM_COMMAND, MAKEWPARAM(2826, BN_CLICKED), 0, nullptr),
+            1);
+  EXPECT_EQ(refer->flags, 0x400);
+  refer->flags = flags;
+  // The user-quality dialog binds the set of the object being edited when it opens.
+  SetSetting(s_, Setting::pdmAdjustMode, 1);
+  SetSetting(s_, Setting::pdmAdjustObject, 1);
+  EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 1021), nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+  EXPECT_EQ(Control(1021, 2258)->setting->Id(), 968u);
+  // A rejected change on a page without a name box, and pages of other features, are not handled.
+  EXPECT_EQ(ColorMatchingPageProc(s_, add, nullptr, 0x8007, 0, 0, nullptr), 0);
+  EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 1021), nullptr, 0x8007, 0, 0, nullptr), 1);
+  EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 1003), nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+}
+
 // A profile header with the printer's signatures, or with one field changed, or cut short.
 std::string ProfileBytes(const char* deviceClass = "prtr", size_t size = 128) {
   std::string b(128, '\0');

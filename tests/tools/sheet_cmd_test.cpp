@@ -106,6 +106,20 @@ TEST_F(SheetCommandTest, AStampIsAddedThroughItsDialogAndShownInPictures) {
   }
 }
 
+TEST_F(SheetCommandTest, AUserQualitySetIsSavedThroughItsDialogAndListedByName) {
+  const std::string dialog = root_.Host("save_user.png"), page = root_.Host("quality.png");
+  // The print-quality page: the first set's entry, its save button, the set named and put in slot 1.
+  ToolRun r = Sheet("page #6\nselect 2134 #0\nclick 2136\ntype 2455 \"Fine\"\nselect 2457 #1\npng \"" + dialog +
+                    "\"\nok\npng \"" + page + "\"\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_TRUE(Has(r.out, "pdmUserPrintMacro=33")) << r.out;
+  for (const std::string& png : {dialog, page}) {
+    EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+    EXPECT_GT(ReadHostFile(png).size(), 1000u) << png;
+  }
+}
+
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "color_matching.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
@@ -17,8 +18,6 @@ using namespace core;
 namespace {
 
 // The page procedures of features whose pages are not built yet: they see every message and handle none.
-// TODO: the colour-profile pages come with the colour-matching feature.
-int ColorMatchingPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the user paper-size pages come with the paper-size feature.
 int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the cover, slip-sheet and chapter pages come with the chapters feature.
@@ -29,7 +28,7 @@ int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LP
 int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-constexpr size_t kPresetRow = 0, kStampRow = 1;
+constexpr size_t kPresetRow = 0, kStampRow = 1, kColorRow = 2;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
@@ -49,6 +48,8 @@ struct UiRows {
     }
     rows[kPresetRow].event = PresetModuleUiEvent;
     rows[kStampRow].event = WatermarkModuleUiEvent;
+    // Colour matching: its own commands; the event function stays the core's.
+    rows[kColorRow].command = ColorMatchingModuleUiCommand;
   }
 };
 

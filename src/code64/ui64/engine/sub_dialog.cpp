@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/wide_text.h"
+#include "engine/color_matching.h"
 #include "engine/engine_helpers.h"
 #include "engine/message_boxes.h"
 #include "engine/page_dialog.h"
@@ -157,7 +158,7 @@ INT_PTR RunFileDialogPage(SettingsSession* s, PageEngineState* engine, UiPage* p
   o.hwndOwner = parent;
   o.hInstance = library;
   o.lpTemplateName = MAKEINTRESOURCEW(page->pageId);
-  o.lpfnHook = SettingsFileHookProc;
+  o.lpfnHook = FileDialogKind(page) == FileKind::ColorProfile ? ColorProfileOpenHookProc : SettingsFileHookProc;
   o.lCustData = reinterpret_cast<LPARAM>(s);
   o.lpstrFile = block->file;
   o.nMaxFile = kFileDialogChars;
@@ -327,7 +328,6 @@ void RunFileDialog(SettingsSession* s, UiPage* page, OPENFILENAMEW* ofn) {
   LoadDisplayString(s, row->titleId, b->title, kFileDialogChars);
   ofn->lpstrTitle = b->title[0] ? b->title : nullptr;
   ofn->lpstrDefExt = row->pattern + 2;  // the pattern without "*."
-  // TODO: the colour-profile kind gets its own hook with the colour-profile pages.
 
   // The initial folder: the remembered one of the kind, or the folder of a prefilled file that exists.
   if (!prefilled) {

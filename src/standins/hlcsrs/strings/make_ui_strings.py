@@ -18,7 +18,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CORE_TABLES = os.path.join(HERE, '..', '..', '..', 'code64', 'common', 'record', 'tables')
 
 NAMED = {
-    138: 'Click to choose this tray.',
     264: 'The pages are enlarged or reduced to fit.',
     265: 'The paper the document is printed on.',
     372: 'Save and OK',
@@ -69,6 +68,8 @@ NAMED = {
     10060: 'The file name needs the extension .rpo.',
     10070: 'Chapters start on a new sheet.',
     10072: 'A back cover is added after the last page.',
+    10077: 'The file is not a colour profile of this printer.',
+    10079: 'No more colour profiles can be added.',
     12061: 'This print method is not available with these settings.',
     13187: 'Change...',
     13189: 'Details...',
@@ -86,6 +87,8 @@ NAMED = {
 NAMED.update({i: 'Tooltip %d' % i for i in range(2501, 2517)})
 # The preset list's option texts are the INI keys of its entries.
 NAMED.update({119 + i: 'PresetList%d' % i for i in range(16)})
+# Colour matching: the user quality list's option texts are the INI keys of its sets.
+NAMED.update({135 + i: 'QualityList%d' % i for i in range(8)})
 NAMED.update({
     2501: 'Manage the stored presets.',
     2502: 'Back to the default settings.',

@@ -1,0 +1,390 @@
+// Colour matching: the field sets the adjustment controls are bound to, the profile list's add and delete commands,
+// and the print-quality page's user-quality list and save button.
+#include "engine/color_matching.h"
+
+#include <string>
+
+#include "../setup/setup_fixture.h"
+#include "engine/page_tables.h"
+#include "engine/setting_change.h"
+#include "hlcs/user_test.h"
+#include "modules/colour_matching.h"
+#include "record/access.h"
+#include "record/value_codes.h"
+#include "session_state.h"
+#include "storage/files.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/user_lists.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace hlcs::core;
+using namespace hlcs::ui;
+
+std::u16string N(int n) {
+  const std::string t = std::to_string(n);
+  return std::u16string(t.begin(), t.end());
+}
+
+class ColorMatching : public ModelSessionTest {
+ protected:
+  void SetUp() override {
+    ModelSessionTest::SetUp();
+    HlcsClearMessageBoxCalls();
+    ini_ = GetUserIniPath(s_);
+    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
+    BindPageTables(s_, nullptr);
+    // The profile dialog's fields get text settings, as the running sheet gives them; the selector its setting
+    // from the field set of all objects.
+    Control(4011, 2823)->setting = FindSettingById(s_, Setting::wdmWmImage);
+    Control(4011, 2825)->setting = FindSettingById(s_, Setting::wdmOvlPath);
+    Command(107);
+  }
+  void TearDown() override {
+    HlcsSetUserAgent(nullptr, nullptr);
+    HlcsClearMessageBoxCalls();
+    ModelSessionTest::TearDown();
+  }
+  int Command(uint16_t code) { return ColorMatchingModuleUiCommand(s_, code, nullptr); }
+  UiControl* Control(int page, int id) { return ControlOf(PageAt(s_, page), id); }
+  // Profiles named "P<n>" with files "C:\p<n>.rcm"; the count and, when given, the largest count.
+  void Seed(int count, int maximum = 0) {
+    for (int n = 0; n < count; ++n) {
+      const std::u16string section = u"ColorMatching" + N(n) + u"us";
+      IniWriteString(section.c_str(), u"pdmColorMatchingMode", (u"P" + N(n)).c_str(), ini_.c_str());
+      IniWriteString(section.c_str(), u"wdmColorProfilePath", (u"C:\\p" + N(n) + u".rcm").c_str(), ini_.c_str());
+    }
+    IniWriteString(u"us", u"CmmCount", N(count).c_str(), ini_.c_str());
+    if (maximum) IniWriteString(u"us", u"CmmMax", N(maximum).c_str(), ini_.c_str());
+  }
+  std::u16string ProfileName(int n) {
+    char16_t text[260] = {};
+    IniGetString((u"ColorMatching" + N(n) + u"us").c_str(), u"pdmColorMatchingMode", u"", text, 260, ini_.c_str());
+    return text;
+  }
+  // The profile dialog's fields.
+  void SetFields(const char16_t* name, const char16_t* file) {
+    WriteSettingString(s_, Control(4011, 2823)->setting, name);
+    WriteSettingString(s_, Control(4011, 2825)->setting, file);
+  }
+  std::u16string Field(int id) {
+    char16_t text[1025] = {};
+    ReadSettingString(s_, Control(4011, id)->setting, text);
+    return text;
+  }
+  SettingRow* Selector() { return Control(4010, 2256)->setting; }
+  std::u16string ini_;
+};
+
+TEST_F(ColorMatching, EachSetRebindsEveryAdjustmentControlAndTheSamplePicture) {
+  SetSetting(s_, Setting::pdmAdjustMode, 1);
+  SetSetting(s_, Setting::pdmAdjustObject, 2);
+  const struct {
+    uint16_t command;
+    int column;
+    uint16_t sample[6];
+  } cases[] = {
+      {106, 2, {972, 975, 978, 981, 984, 987}},
+      {104, 0, {970, 973, 976, 979, 982, 985}},
+      {105, 1, {971, 974, 977, 980, 983, 986}},
+      {108, -1, {138, 139, 140, 141, 142, 143}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ClearChangeMarks(s_);
+    EXPECT_EQ(Command(c.command), 1);
+    int rows = 0;
+    for (const ColorAdjustRow* row = ColorAdjustBinding(); row->page; ++row, ++rows) {
+      UiControl* control = Control(row->page, row->control);
+      ASSERT_NE(control, nullptr) << row->control;
+      if (!row->common) continue;
+      const uint16_t want[] = {row->text, row->line, row->image};
+      // The intent follows the object whatever the set when the management type is 0 or per object.
+      if (row->control == 2574) continue;
+      ASSERT_NE(control->setting, nullptr);
+      EXPECT_EQ(control->setting->Id(), c.column < 0 ? row->common : want[c.column]) << row->control;
+      EXPECT_EQ(control->setting->Mark(), 1u);
+    }
+    EXPECT_EQ(rows, 20);
+    const auto* words = static_cast<const uint16_t*>(FindControlAttribute(Control(1038, 2249), 1));
+    ASSERT_NE(words, nullptr);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(words[3 + i], c.sample[i]);
+  }
+  // The rendering intent: common with management type 0, by object with 1 or 2.
+  SetSetting(s_, Setting::pdmICMType, 0);
+  Command(110);
+  EXPECT_EQ(Control(1021, 2574)->setting->Id(), 132u);
+  SetSetting(s_, Setting::pdmICMType, 1);
+  Command(110);
+  EXPECT_EQ(Control(4010, 2574)->setting->Id(), 960u);
+  // Unknown codes are not the feature's.
+  EXPECT_EQ(Command(99), 0);
+  EXPECT_EQ(Command(125), 0);
+  EXPECT_EQ(Command(309), 0);
+}
+
+TEST_F(ColorMatching, AddingStopsAtTheListsLimitWithAWarning) {
+  Seed(2, 3);
+  SetFields(u"New", u"C:\\new.rcm");
+  EXPECT_EQ(Command(111), 1);
+  EXPECT_EQ(GetCmmProfileCount(s_), 3);
+  EXPECT_EQ(ProfileName(2), u"New");
+  EXPECT_EQ(HlcsGetMessageBoxCallCount(), 0u);
+  SetFields(u"Over", u"C:\\over.rcm");
+  EXPECT_EQ(Command(111), 1);
+  EXPECT_EQ(GetCmmProfileCount(s_), 3);
+  EXPECT_EQ(ProfileName(3), u"");
+  ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
+  HLCS_MESSAGEBOX_CALL call{};
+  ASSERT_TRUE(HlcsGetMessageBoxCall(0, &call));
+  EXPECT_TRUE(call.style & MB_ICONWARNING);
+  // Without a limit in the INI the list holds 16.
+  HlcsClearMessageBoxCalls();
+  Seed(15);
+  IniWriteString(u"us", u"CmmMax", nullptr, ini_.c_str());
+  Command(111);
+  EXPECT_EQ(GetCmmProfileCount(s_), 16);
+  Command(111);
+  EXPECT_EQ(GetCmmProfileCount(s_), 16);
+  EXPECT_EQ(HlcsGetMessageBoxCallCount(), 1u);
+}
+
+TEST_F(ColorMatching, DeletingNeedsASelectedProfileAndTheLastOneFallsBackToTheFirstEntry) {
+  Seed(3);
+  ASSERT_NE(Selector(), nullptr);
+  // A fixed mode in the selector: nothing is deleted.
+  WriteSetting(s_, Selector(), 1);
+  EXPECT_EQ(Command(112), 1);
+  EXPECT_EQ(GetCmmProfileCount(s_), 3);
+  EXPECT_EQ(ProfileName(0), u"P0");
+  EXPECT_EQ(GetCmmModuleData(s_)->saveMask, 0);
+  // The middle profile: the later one moves down, the selection stays.
+  WriteSetting(s_, Selector(), 201);
+  Command(112);
+  EXPECT_EQ(GetCmmProfileCount(s_), 2);
+  EXPECT_EQ(ProfileName(0), u"P0");
+  EXPECT_EQ(ProfileName(1), u"P2");
+  EXPECT_EQ(ReadSetting(s_, Selector()), 201u);
+  // The last one: the selector takes its first entry's data.
+  HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  Control(4010, 2256)->window = combo;
+  SendMessageW(combo, CB_SETITEMDATA, SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Auto")), 3);
+  Command(112);
+  EXPECT_EQ(GetCmmProfileCount(s_), 1);
+  EXPECT_EQ(ReadSettingCode(s_, Selector()), 3u);
+  Control(4010, 2256)->window = nullptr;
+  DestroyWindow(combo);
+}
+
+TEST_F(ColorMatching, TheProfileDialogLoadsAndStoresTheSelectedProfile) {
+  Seed(3);
+  WriteSetting(s_, Selector(), 202);  // the selector edits the field of all objects
+  LoadCmmProfile(s_, GetSelectedCmmProfile(s_));  // as choosing it in the selector does
+  EXPECT_EQ(Field(2823), u"P2");
+  EXPECT_EQ(Field(2825), u"C:\\p2.rcm");
+  SetFields(u"Renamed", u"C:\\r.rcm");
+  Command(122);  // modify confirmed: the selected profile (2) is stored
+  EXPECT_EQ(ProfileName(2), u"Renamed");
+  EXPECT_EQ(ProfileName(1), u"P1");
+  SetFields(u"Added", u"C:\\a.rcm");
+  Command(123);  // add confirmed: the new profile is selected
+  EXPECT_EQ(GetCmmProfileCount(s_), 4);
+  EXPECT_EQ(ProfileName(3), u"Added");
+  EXPECT_EQ(ReadSetting(s_, Selector()), 203u);
+}
+
+TEST_F(ColorMatching, ThePageProcedureServesItsPagesOnly) {
+  UiPage* add = PageAt(s_, 4011);
+  UiPage* refer = PageAt(s_, 4003);
+  ASSERT_TRUE(add && refer);
+  // A change the profile dialog's after-change command marked empties its fields once.
+  SetFields(u"Old", u"C:\\old.rcm");
+  RaiseChangeFlags(s_, 0x10000000);
+  EXPECT_EQ(ColorMatchingPageProc(s_, add, nullptr, WM_PAINT, 0, 0, nullptr), 0);
+  EXPECT_EQ(Field(2823), u"");
+  EXPECT_EQ(Field(2825), u"");
+  EXPECT_EQ(GetChangeFlags(s_) & 0x10000000, 0u);
+  SetFields(u"Kept", u"C:\\k.rcm");
+  ColorMatchingPageProc(s_, add, nullptr, WM_PAINT, 0, 0, nullptr);
+  EXPECT_EQ(Field(2823), u"Kept");
+  // The browse button opens the reference dialog as the colour-profile kind and puts its flags back.
+  const uint16_t flags = refer->flags;
+  EXPECT_EQ(ColorMatchingPageProc(s_, add, ControlOf(add, 2826), WM_COMMAND, MAKEWPARAM(2826, BN_CLICKED), 0, nullptr),
+            1);
+  EXPECT_EQ(refer->flags, 0x400);
+  refer->flags = flags;
+  // The user-quality dialog binds the set of the object being edited when it opens.
+  SetSetting(s_, Setting::pdmAdjustMode, 1);
+  SetSetting(s_, Setting::pdmAdjustObject, 1);
+  EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 1021), nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+  EXPECT_EQ(Control(1021, 2258)->setting->Id(), 968u);
+  // A rejected change on a page without a name box, and pages of other features, are not handled.
+  EXPECT_EQ(ColorMatchingPageProc(s_, add, nullptr, 0x8007, 0, 0, nullptr), 0);
+  EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 1021), nullptr, 0x8007, 0, 0, nullptr), 1);
+  EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 1003), nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+}
+
+// A profile header with the printer's signatures, or with one field changed, or cut short.
+std::string ProfileBytes(const char* deviceClass = "prtr", size_t size = 128) {
+  std::string b(128, '\0');
+  b.replace(4, 4, "HLCS");
+  b.replace(12, 4, deviceClass);
+  b.replace(20, 4, "RGB ");
+  b.replace(36, 4, "acsp");
+  b.replace(48, 4, "TLVO");
+  return b.substr(0, size);
+}
+
+TEST_F(ColorMatching, TheProfileDialogTakesOnlyProfilesOfThePrinter) {
+  WriteWindowsFile(u"C:\\good.rcm", ProfileBytes());
+  WriteWindowsFile(u"C:\\scanner.rcm", ProfileBytes("scnr"));
+  WriteWindowsFile(u"C:\\short.rcm", ProfileBytes("prtr", 51));
+  CreateDirectoryW(u"C:\\prof", nullptr);
+  WriteWindowsFile(u"C:\\prof\\deep.rcm", ProfileBytes());
+  HWND dialog = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 100, 20, dialog, reinterpret_cast<HMENU>(1152), nullptr,
+                              nullptr);
+  HWND folders = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 30, 100, 100, dialog,
+                                 reinterpret_cast<HMENU>(1121), nullptr, nullptr);
+  for (const char16_t* f : {u"C:\\", u"prof"}) SendMessageW(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f));
+  SendMessageW(folders, LB_SETCURSEL, 1, 0);
+  OPENFILENAMEW ofn{};
+  ofn.lCustData = reinterpret_cast<LPARAM>(s_);
+  ASSERT_EQ(ColorProfileOpenHookProc(dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&ofn)), 1u);
+  const struct {
+    const char16_t* name;
+    UINT_PTR answer;  // 1: the dialog stays open
+    UINT boxes;
+    int result;
+  } cases[] = {
+      {u"C:\\good.rcm", 0, 0, 1},      {u"C:\\scanner.rcm", 1, 1, 0}, {u"C:\\short.rcm", 1, 1, 0},
+      {u"C:\\missing.rcm", 1, 1, 0},   {u"*.rcm", 0, 0, 0},             {u"a?.rcm", 0, 0, 0},
+      {u"deep.rcm", 0, 0, 1},            {u"\\good.rcm", 0, 0, 1},       {u"good.rcm", 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    HlcsClearMessageBoxCalls();
+    Engine(s_)->dialogResult = 0;
+    SetWindowTextW(edit, c.name);
+    EXPECT_EQ(ColorProfileOpenHookProc(dialog, WM_COMMAND, IDOK, 0), c.answer);
+    EXPECT_EQ(HlcsGetMessageBoxCallCount(), c.boxes);
+    EXPECT_EQ(Engine(s_)->dialogResult, c.result);
+  }
+  HLCS_MESSAGEBOX_CALL call{};
+  ASSERT_TRUE(HlcsGetMessageBoxCall(0, &call));
+  EXPECT_EQ(call.owner, dialog);
+  EXPECT_TRUE(call.style & MB_ICONWARNING);
+  EXPECT_EQ(ColorProfileOpenHookProc(dialog, WM_HELP, 0, 0), 1u);
+  DestroyWindow(dialog);
+}
+
+// The print-quality page's user-quality list and save button, with windows of their own.
+class UserQuality : public ColorMatching {
+ protected:
+  void SetUp() override {
+    ColorMatching::SetUp();
+    page_ = PageAt(s_, 1006);
+    ASSERT_NE(page_, nullptr);
+    list_ = ControlOf(page_, 2134);
+    button_ = ControlOf(page_, 2136);
+    ASSERT_TRUE(list_ && button_);
+    list_->window = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED, 0, 0, 100, 100, nullptr,
+                                    nullptr, nullptr, nullptr);
+    for (int j = 0; j < 8; ++j) SendMessageW(list_->window, LB_SETITEMDATA, SendMessageW(list_->window, LB_ADDSTRING, 0, 0), 135 + j);
+    // Two quality sets with files of their own.
+    for (int j = 0; j < 2; ++j) {
+      const std::u16string file = ini_.substr(0, ini_.rfind(u'\\')) + u"\\q" + N(j) + u".rsq";
+      IniWriteString(GetPrinterSectionOfInfo(s_), (u"QualityList" + N(j)).c_str(), file.c_str(), ini_.c_str());
+      IniWriteString(GetPrinterSectionOfInfo(s_), (u"QualityList" + N(j) + u"Name").c_str(), (u"Q" + N(j)).c_str(),
+                     ini_.c_str());
+    }
+    IniWriteString(GetPrinterSectionOfInfo(s_), u"QualityCount", u"2", ini_.c_str());
+  }
+  void TearDown() override {
+    DestroyWindow(list_->window);
+    list_->window = nullptr;
+    ColorMatching::TearDown();
+  }
+  int PressSave() {
+    return UserQualityListProc(s_, page_, button_, WM_COMMAND, MAKEWPARAM(2136, BN_CLICKED), 0, nullptr);
+  }
+  std::u16string ListFile(int j) {
+    char16_t text[260] = {};
+    IniGetString(GetPrinterSectionOfInfo(s_), (u"QualityList" + N(j)).c_str(), u"", text, 260, ini_.c_str());
+    return text;
+  }
+  UiPage* page_ = nullptr;
+  UiControl* list_ = nullptr;
+  UiControl* button_ = nullptr;
+};
+
+TEST_F(UserQuality, DrawingAnEntryLeavesTheSettingsAsTheyWere) {
+  SetSetting(s_, Setting::dmCopies, 7);
+  WriteSettingString(s_, FindSettingById(s_, Setting::wdmUserSetName), u"Mine");
+  HDC dc = CreateCompatibleDC(nullptr);
+  DRAWITEMSTRUCT di{};
+  di.CtlType = ODT_LISTBOX;
+  di.CtlID = 2134;
+  di.itemID = 1;
+  di.itemAction = ODA_DRAWENTIRE;
+  di.itemState = ODS_SELECTED | ODS_FOCUS;
+  di.hDC = dc;
+  di.rcItem = {0, 0, 200, 24};
+  di.itemData = 136;
+  EXPECT_EQ(UserQualityListProc(s_, page_, list_, WM_DRAWITEM, 2134, reinterpret_cast<LPARAM>(&di), nullptr), 1);
+  EXPECT_EQ(GetSetting(s_, Setting::dmCopies), 7u);
+  char16_t name[64] = {};
+  ReadSettingString(s_, FindSettingById(s_, Setting::wdmUserSetName), name);
+  EXPECT_EQ(std::u16string(name), u"Mine");
+  // An entry without item data, or a focus change alone, is left to the list.
+  di.itemData = 0;
+  EXPECT_EQ(UserQualityListProc(s_, page_, list_, WM_DRAWITEM, 2134, reinterpret_cast<LPARAM>(&di), nullptr), 0);
+  di.itemData = 136;
+  di.itemAction = ODA_FOCUS;
+  EXPECT_EQ(UserQualityListProc(s_, page_, list_, WM_DRAWITEM, 2134, reinterpret_cast<LPARAM>(&di), nullptr), 0);
+  DeleteDC(dc);
+}
+
+TEST_F(UserQuality, SavingAfterCancelKeepsEveryQualitySet) {
+  SendMessageW(list_->window, LB_SETCURSEL, 0, 0);
+  const std::u16string before1 = ListFile(1);
+  SetSettingCode(s_, Setting::wdmUserSetType, 6138);  // slot 1 picked before the dialog
+  ASSERT_TRUE(HlcsSetUserScript("cancel\n", nullptr, 0));
+  EXPECT_EQ(PressSave(), 1);
+  EXPECT_EQ(ListFile(1), before1);
+  EXPECT_FALSE(FileExists(before1.c_str()));
+  // Confirmed: the set goes to the slot picked in the dialog and the list shows it.
+  ASSERT_TRUE(HlcsSetUserScript("ok\n", nullptr, 0));
+  EXPECT_EQ(PressSave(), 1);
+  EXPECT_TRUE(FileExists(before1.c_str()));
+  EXPECT_EQ(ReadSettingCode(s_, list_->setting), 136u);
+  DeleteFileW(before1.c_str());
+  // Nothing selected: the button does nothing.
+  SendMessageW(list_->window, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  EXPECT_EQ(PressSave(), 1);
+  EXPECT_FALSE(FileExists(before1.c_str()));
+}
+
+TEST_F(UserQuality, TheSetInUseIsSelectedAndSavedByItsValue) {
+  SetSetting(s_, Setting::pdmUserPrintMacro, 33);
+  SetSetting(s_, Setting::pdmUseUserMacro, 0);
+  EXPECT_EQ(Command(310), 1);
+  EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), 1);
+  // Saved only while a user set is in use.
+  EXPECT_EQ(Command(325), 1);
+  EXPECT_FALSE(FileExists(ListFile(1).c_str()));
+  SetSetting(s_, Setting::pdmUseUserMacro, 1);
+  EXPECT_EQ(Command(325), 1);
+  EXPECT_TRUE(FileExists(ListFile(1).c_str()));
+  // A value outside the user sets selects nothing.
+  SendMessageW(list_->window, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  SetSetting(s_, Setting::pdmUserPrintMacro, 40);
+  Command(310);
+  EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), LB_ERR);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "chapters.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
@@ -21,15 +22,13 @@ namespace {
 int ColorMatchingPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the user paper-size pages come with the paper-size feature.
 int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the cover, slip-sheet and chapter pages come with the chapters feature.
-int ChapterPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the device-options dialog comes with the device-options feature.
 int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the font-substitution pages come with the font-substitution feature.
 int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-constexpr size_t kPresetRow = 0, kStampRow = 1;
+constexpr size_t kPresetRow = 0, kStampRow = 1, kChapterRow = 4;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
@@ -49,6 +48,9 @@ struct UiRows {
     }
     rows[kPresetRow].event = PresetModuleUiEvent;
     rows[kStampRow].event = WatermarkModuleUiEvent;
+    // Covers and chapters.
+    rows[kChapterRow].command = ChapterModuleUiCommand;
+    rows[kChapterRow].event = ChapterModuleUiEvent;
   }
 };
 

@@ -7,6 +7,7 @@
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
+#include "paper_sizes.h"
 #include "presets.h"
 #include "settings_summary.h"
 #include "stamps.h"
@@ -20,15 +21,13 @@ namespace {
 // The page procedures of features whose pages are not built yet: they see every message and handle none.
 // TODO: the colour-profile pages come with the colour-matching feature.
 int ColorMatchingPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the user paper-size pages come with the paper-size feature.
-int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the device-options dialog comes with the device-options feature.
 int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the font-substitution pages come with the font-substitution feature.
 int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-constexpr size_t kPresetRow = 0, kStampRow = 1, kChapterRow = 4;
+constexpr size_t kPresetRow = 0, kStampRow = 1, kPaperSizeRow = 3, kChapterRow = 4;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
@@ -48,6 +47,8 @@ struct UiRows {
     }
     rows[kPresetRow].event = PresetModuleUiEvent;
     rows[kStampRow].event = WatermarkModuleUiEvent;
+    // User paper sizes: the rule side's event function stays.
+    rows[kPaperSizeRow].command = PaperSizeModuleUiCommand;
     // Covers and chapters.
     rows[kChapterRow].command = ChapterModuleUiCommand;
     rows[kChapterRow].event = ChapterModuleUiEvent;

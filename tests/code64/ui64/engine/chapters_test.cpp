@@ -7,6 +7,7 @@
 
 #include "../setup/setup_fixture.h"
 #include "engine/page_tables.h"
+#include "engine/sub_dialog.h"
 #include "hlcs/user_test.h"
 #include "modules/chapter_module.h"
 #include "record/access.h"
@@ -277,6 +278,32 @@ TEST_F(Chapters, TheSettingsHistoryCarriesTheList) {
   EXPECT_EQ(Pages(), (std::vector<int>{2, 4}));
   ChapterModuleUiEvent(s_, ModuleEvent::Release, nullptr, &saved);
   EXPECT_EQ(saved, nullptr);
+}
+
+// The cover and chapter dialogs run from their templates by a scripted user, each pictured.
+class ChapterDialogs : public ModelSessionTest {
+ protected:
+  int Open(uint16_t pageId, const std::string& script) {
+    char error[256] = {};
+    EXPECT_TRUE(HlcsSetUserScript(script.c_str(), error, sizeof error)) << error;
+    const int result = OpenSubDialog(s_, 4, pageId, nullptr);
+    if (HlcsGetUserAgentError(error, sizeof error) > 0) ADD_FAILURE() << error;
+    HlcsSetUserAgent(nullptr, nullptr);
+    return result;
+  }
+  void ExpectPicture(const std::string& png) {
+    const std::string bytes = ReadHostFile(png);
+    ASSERT_GT(bytes.size(), 1000u) << png;
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  }
+};
+
+TEST_F(ChapterDialogs, TheCoverAndChapterDialogsOpenFromTheirTemplates) {
+  for (uint16_t pageId : {1030, 1031, 1043, 4014, 1044}) {
+    const std::string png = root_.Host("cover" + std::to_string(pageId) + ".png");
+    Open(pageId, "png \"" + png + "\"\ncancel\n");
+    ExpectPicture(png);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "../setup/setup_fixture.h"
 #include "engine/page_tables.h"
+#include "engine/sub_dialog.h"
+#include "hlcs/user_test.h"
 #include "record/access.h"
 #include "rules/custom_sizes.h"
 #include "rules/display_strings.h"
@@ -136,6 +138,24 @@ TEST_F(PaperSizes, TheSlotListHoldsTenSizesAndFollowsTheCurrentOne) {
   EXPECT_EQ(FreeSizeListProc(s_, page, list, WM_COMMAND, MAKEWPARAM(2365, 1), 0, nullptr), 0);
   DestroyWindow(list->window);
   list->window = nullptr;
+}
+
+// The unit, user-size list and user-size input dialogs run from their templates by a scripted user, each pictured.
+TEST_F(PaperSizes, TheDialogsOpenFromTheirTemplatesAndThePictureShowsThem) {
+  SetSetting(s_, Setting::pdmPaperFreeSizeWidth, 9921);
+  SetSetting(s_, Setting::pdmPaperFreeSizeLength, 14031);
+  for (uint16_t pageId : {1013, 1017, 1041}) {
+    const std::string png = root_.Host("paper" + std::to_string(pageId) + ".png");
+    char error[256] = {};
+    const std::string script = "png \"" + png + "\"\nok\n";
+    ASSERT_TRUE(HlcsSetUserScript(script.c_str(), error, sizeof error)) << error;
+    OpenSubDialog(s_, 4, pageId, nullptr);
+    if (HlcsGetUserAgentError(error, sizeof error) > 0) ADD_FAILURE() << error;
+    HlcsSetUserAgent(nullptr, nullptr);
+    const std::string bytes = ReadHostFile(png);
+    ASSERT_GT(bytes.size(), 1000u) << pageId;
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  }
 }
 
 }  // namespace

@@ -445,7 +445,7 @@ int CoverPageProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, 
     if (row.control == c->controlId && message == WM_INITDIALOG)
       return FillDefaultTrayCombo(s, page, c, row.defaultSetting, row.bidiBit, row.markId);
   for (const CaptionRow& row : kCaptions)
-    if (row.control == c->controlId && page->pageId != kChapterPage)
+    if (row.control == c->controlId)
       return row.painter(s, page, c, message, MapChapterTrayBit(GetControlValue(s, c)));
   return 0;
 }

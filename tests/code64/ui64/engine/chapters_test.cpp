@@ -12,6 +12,7 @@
 #include "modules/chapter_module.h"
 #include "record/access.h"
 #include "record/module_events.h"
+#include "record/value_codes.h"
 #include "rules/display_strings.h"
 
 namespace hlcs::test {
@@ -262,6 +263,35 @@ TEST_F(Chapters, TheDeleteButtonNeedsASelectedEntry) {
   other.controlId = 2803;
   ControlRefreshParameter q{&other, page_, 0};
   EXPECT_EQ(ChapterModuleUiEvent(s_, ModuleEvent::ControlRefresh, &q, nullptr), 0);
+}
+
+TEST_F(Chapters, TheChapterTrayComboMarksTheDevicesDefaultAndSeparationTrays) {
+  HWND combo = Attach(2771, u"COMBOBOX");
+  UiControl* c = ControlOf(page_, 2771);
+  ASSERT_NE(c, nullptr);
+  if (!c->setting || !c->optionNode) GTEST_SKIP() << "the model has no chapter tray item";
+  const auto item = [&](int i) {
+    char16_t text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    return std::u16string(text);
+  };
+  ChapterPageProc(s_, page_, c, WM_INITDIALOG, 0, 0, nullptr);
+  ASSERT_GE(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+  const std::u16string plain0 = item(0), plain1 = item(1), plain2 = item(2);
+  // The device's first default tray (bit 4 of pdmBidiFunc), and a tray fit for the second separation.
+  const uint32_t tray = MapCodeToValue(s_, c->setting, static_cast<uint32_t>(SendMessageW(combo, CB_GETITEMDATA, 1, 0)));
+  SetSetting(s_, Setting::pdmBidiFunc, 4);
+  SetSetting(s_, Setting::pdmChapterDefTray1, tray);
+  const int bit = MapChapterTrayBit(static_cast<uint32_t>(SendMessageW(combo, CB_GETITEMDATA, 2, 0)));
+  SetSetting(s_, Setting::pdmTrayChapterSep2, 1u << (bit % 32));
+  ChapterPageProc(s_, page_, c, WM_INITDIALOG, 0, 0, nullptr);
+  EXPECT_EQ(item(0), plain0);
+  EXPECT_EQ(item(1), plain1 + u"   " + String(912));
+  EXPECT_EQ(item(2), plain2 + u"   " + String(913));
+  // Without a chapter tray limit the default tray is not marked.
+  SetSetting(s_, Setting::wdmChapterTrayMax, 0);
+  ChapterPageProc(s_, page_, c, WM_INITDIALOG, 0, 0, nullptr);
+  EXPECT_EQ(item(1), plain1);
 }
 
 TEST_F(Chapters, TheSettingsHistoryCarriesTheList) {

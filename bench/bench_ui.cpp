@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core_variant.h"
+#include "engine/chapters.h"
 #include "hlcs/user_test.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
@@ -263,5 +264,27 @@ void BM_ColourAdjustedPreview(benchmark::State& state) {
   CountPictures(state, 1);
 }
 BENCHMARK(BM_ColourAdjustedPreview)->Unit(benchmark::kMicrosecond);
+
+// Parsing a typed chapter list of n ranges, each kept as one entry (kind 3) or expanded to its pages (kind 0):
+// the time per range stays flat from 64 ranges to the 511 the list holds.
+void BM_ParseChapterRanges(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  std::u16string text;
+  for (int i = 0; i < n; ++i) {
+    const std::string range = std::to_string(i * 20 + 1) + "-" + std::to_string(i * 20 + (kind == 3 ? 19 : 1));
+    text += (i ? u"," : u"") + std::u16string(range.begin(), range.end());
+  }
+  static hlcs::ui::ChapterPageList list;
+  for (auto _ : state) {
+    if (hlcs::ui::ParseChapterPageList(text.c_str(), kind, hlcs::ui::kChapterListMax, &list) != 0 || list.count != n)
+      state.SkipWithError("the list was refused");
+    benchmark::DoNotOptimize(list.values[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ParseChapterRanges)
+    ->ArgsProduct({{64, 128, 256, 511}, {0, 3}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -23,6 +23,11 @@
 namespace hlcs::ui {
 int ColorMatchingPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int ColorMatchingModuleUiCommand(SettingsSession*, uint16_t, void*) { return 0; }
+int ChapterModuleUiCommand(SettingsSession*, uint16_t, void*) { return 0; }
+int ChapterModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }
+int ChapterPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int PaperSizeModuleUiCommand(SettingsSession*, uint16_t, void*) { return 0; }
+int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PresetModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }

@@ -118,25 +118,27 @@ void RangeOf(int page, int kind, const char16_t* text, int* lo, int* hi) {
   *hi = dash < n ? ParseNumber(text + dash + 1, n - dash - 1) : ParseNumber(text, n);
 }
 
-// NewRangeFails - for ApplyChapterEntries: true when a new page or range meets the range entry the list holds at
-// the write position, or a range starting at page 1 meets a selected cover other than type 1.
-bool NewRangeFails(const SettingsSession* s, const ChapterEntry& at, int page, int kind, const char16_t* text) {
+// NewRangeFails - for MergeChapterEntries: 12045 when a new page or range meets the range entry the list holds at
+// the write position, 12046 when a range starting at page 1 meets a selected cover other than type 1, else 0.
+int NewRangeFails(const SettingsSession* s, const ChapterEntry& at, int page, int kind, const char16_t* text) {
   int lo, hi;
   RangeOf(page, kind, text, &lo, &hi);
   if (at.kind == 3) {
     int elo, ehi;
     RangeOf(at.page, 3, at.range, &elo, &ehi);
-    if ((elo <= lo && lo <= ehi) || (elo <= hi && hi <= ehi) || (lo < elo && hi > ehi)) return true;
+    if ((elo <= lo && lo <= ehi) || (elo <= hi && hi <= ehi) || (lo < elo && hi > ehi)) return kMsgChapterOverlap;
   } else if (kind == 3 && lo <= at.page && at.page <= hi) {
-    return true;
+    return kMsgChapterOverlap;
   }
-  return kind == 3 && GetSetting(s, Setting::pdmFuncSelectCover) != 0 && GetSetting(s, Setting::pdmCoverType) != 1 &&
-         lo == 1;
+  const bool coverClash = kind == 3 && GetSetting(s, Setting::pdmFuncSelectCover) != 0 &&
+                          GetSetting(s, Setting::pdmCoverType) != 1 && lo == 1;
+  return coverClash ? kMsgChapterCoverClash : 0;
 }
 
-// AccountTrays - for ApplyChapterEntries once merged: counts the distinct trays of tray entries into the tray
-// settings, and fails on a "print 2" entry whose tray another entry prints with "print 1".
-bool AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) {
+// AccountTrays - for MergeChapterEntries once merged: counts the distinct trays of tray entries into the tray
+// settings; 10066 for more trays than allowed, 10068 for a "print 2" entry whose tray another entry prints with
+// "print 1", else 0.
+int AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) {
   uint32_t mask = 0;
   uint32_t k = 0;
   uint32_t trayMax = GetSettingCode(s, Setting::wdmChapterTrayMax);
@@ -148,16 +150,16 @@ bool AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) 
         mask |= bit;
         ++k;
         // Only eight tray settings exist: a ninth distinct tray fails whatever wdmChapterTrayMax allows.
-        if (k > trayMax || k > 8) return false;
+        if (k > trayMax || k > 8) return kMsgChapterTrays;
         SetSetting(s, Setting::wdmChapterTrayNum, k);
         SetSetting(s, kUseTrayIds[k - 1], static_cast<uint16_t>(e.tray));
       }
     }
     if (e.print == 2)
       for (uint32_t j = 0; j < count && list[j].page != 0; ++j)
-        if (list[j].print == 1 && list[j].tray == e.tray) return false;
+        if (list[j].print == 1 && list[j].tray == e.tray) return kMsgChapterPrintClash;
   }
-  return true;
+  return 0;
 }
 
 // Least behaviours of operations other modules provide.
@@ -273,33 +275,35 @@ void LoadChapterLimits(SettingsSession* s) {
              static_cast<uint32_t>(IniGetInt(GetPrinterSection(s), u"ChapterTrayMax", 0, ini)));
 }
 
-int ApplyChapterEntries(SettingsSession* s, const void*, const int32_t* pages, int, const char16_t (*texts)[16]) {
+int ApplyChapterEntries(SettingsSession* s, const void* uiPage, const int32_t* pages, int count,
+                        const char16_t (*texts)[16]) {
+  return MergeChapterEntries(s, uiPage, pages, count, texts) != 0 ? 1 : 0;
+}
+
+int MergeChapterEntries(SettingsSession* s, const void*, const int32_t* pages, int, const char16_t (*texts)[16]) {
   ChapterEntry* list = EnsureList(s);
-  if (!list) return 1;
+  if (!list) return kMsgChapterNoMemory;
   const int kind = static_cast<int>(GetSetting(s, Setting::wdmChapterKind));
   const int16_t tray = static_cast<int16_t>(GetSetting(s, Setting::wdmChapterTray));
   const uint8_t print = static_cast<uint8_t>(GetSetting(s, Setting::wdmChapterPrint));
   const uint32_t max = Entries(s);
   const size_t bytes = sizeof(ChapterEntry) * (static_cast<size_t>(max) + 1);
   auto* old = static_cast<ChapterEntry*>(AllocZero(bytes));
-  if (!old) return 1;
+  if (!old) return kMsgChapterNoMemory;
   std::memcpy(old, list, bytes);
   ClearEntry(&old[max]);  // the copy stays terminated whatever the list held
 
-  bool failed = false;
+  int failed = 0;
   uint32_t i = 0, p = 0, j = 0;
   for (;;) {
     const int32_t page = pages ? pages[i] : 0;
     if (old[p].page == 0 && page == 0) break;
     // An entry holds a 16-bit page: a page it cannot hold fails instead of being cut to another page.
     if (j == max || page < 0 || page > 0x7fff) {
-      failed = true;
+      failed = kMsgChapterTooManyEntries;
       break;
     }
-    if (page != 0 && texts && NewRangeFails(s, list[j], page, kind, texts[i])) {
-      failed = true;
-      break;
-    }
+    if (page != 0 && texts && (failed = NewRangeFails(s, list[j], page, kind, texts[i])) != 0) break;
     if (j > 0 && list[j - 1].page == page) {
       ++i;
     } else if (old[p].page != 0 && (old[p].page < page || page == 0)) {
@@ -323,12 +327,12 @@ int ApplyChapterEntries(SettingsSession* s, const void*, const int32_t* pages, i
   if (!failed) {
     assert(j <= max);      // the list holds max + 1 entries, the last one the terminator
     ClearEntry(&list[j]);  // terminate after the merged entries
-    failed = !AccountTrays(s, list, j);
+    failed = AccountTrays(s, list, j);
   }
   if (failed) {
     std::memcpy(list, old, bytes);
     FreeMem(old);
-    return 1;
+    return failed;
   }
   FreeMem(old);
   SetSetting(s, Setting::wdmChapterNum, j);

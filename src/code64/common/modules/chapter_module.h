@@ -43,6 +43,14 @@ void LoadChapterLimits(SettingsSession* s);
 // into the list with the current kind, tray and print; 0, or 1 with the list unchanged.
 int ApplyChapterEntries(SettingsSession* s, const void* uiPage, const int32_t* pages, int count,
                         const char16_t (*texts)[16]);
+// MergeChapterEntries - the same merge, answering why a refused one was refused: 10065 more entries than
+// wdmChapterMax (or a page an entry cannot hold), 12045 a page or range meeting a range entry, 12046 a range
+// from page 1 under a front cover not of type 1, 10066 more trays than wdmChapterTrayMax, 10068 a tray printed
+// both ways, 1 no memory; 0 when merged.
+constexpr int kMsgChapterNoMemory = 1, kMsgChapterTooManyEntries = 10065, kMsgChapterOverlap = 12045,
+              kMsgChapterCoverClash = 12046, kMsgChapterTrays = 10066, kMsgChapterPrintClash = 10068;
+int MergeChapterEntries(SettingsSession* s, const void* uiPage, const int32_t* pages, int count,
+                        const char16_t (*texts)[16]);
 int DeleteSelectedChapter(SettingsSession* s);
 int ClearChapterList(SettingsSession* s);
 // ChapterListsDiffer - 1 when the first wdmChapterNum entries differ in page, kind, tray or print, or a list is missing.

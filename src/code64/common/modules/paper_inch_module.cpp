@@ -147,26 +147,32 @@ void ClampPaperInchSize(SettingsSession* s) {
 
 int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
                                  uint32_t* minimum) {
+  return s ? GetPaperLimitsOfPage(s, s->activePage, control, maximum, minimum) : 0;
+}
+
+int GetPaperLimitsOfPage(const SettingsSession* s, intptr_t pageId, const ModuleControlRow* control,
+                         uint32_t* maximum, uint32_t* minimum) {
   if (!s || !control || !maximum || !minimum) return 0;
   uint32_t tray = 0, orient = 0;
-  if (s->activePage == kFreeSizePage) {
+  if (pageId == kFreeSizePage) {
     tray = Setting::wdmFreeSizeTray;
     orient = Setting::wdmFreeSizeOrient;
-  } else if (s->activePage == kFreeSizeInputPage) {
+  } else if (pageId == kFreeSizeInputPage) {
     const bool paper = GetSetting(s, Setting::wdmInputFreeSizeType) == 1;
     tray = paper ? Setting::pdmPaperFreeSizeTray : Setting::pdmPrintFreeSizeTray;
     orient = paper ? Setting::pdmPaperFreeSizeOrient : Setting::pdmPrintFreeSizeOrient;
   } else {
     return 0;
   }
-  int length;
-  if (In(std::begin(kLengthControls), std::end(kLengthControls), control->controlId))
-    length = 1;
-  else if (In(std::begin(kWidthControls), std::end(kWidthControls), control->controlId))
-    length = 0;
-  else
-    return 0;
+  const int length = IsPaperLengthControl(control->controlId);
+  if (length < 0) return 0;
   return GetPaperSizeLimits(s, Signed16(s, tray), Signed16(s, orient), maximum, minimum, length);
+}
+
+int IsPaperLengthControl(int controlId) {
+  if (In(std::begin(kLengthControls), std::end(kLengthControls), controlId)) return 1;
+  if (In(std::begin(kWidthControls), std::end(kWidthControls), controlId)) return 0;
+  return -1;
 }
 
 int PaperInchModuleEvent(SettingsSession* s, int event, void* parameter, void*) {

@@ -13,6 +13,12 @@ namespace hlcs::core {
 // custom-size dialogs for the tray and orientation of the page on show; 0 for other controls, pages or no row.
 int GetPaperInchLimitsForControl(const SettingsSession* s, const ModuleControlRow* control, uint32_t* maximum,
                                  uint32_t* minimum);
+// GetPaperLimitsOfPage - the same limits for the tray and orientation of the given page (FREESIZE or
+// FREESIZE_INPUT), whichever page is on show.
+int GetPaperLimitsOfPage(const SettingsSession* s, intptr_t pageId, const ModuleControlRow* control,
+                         uint32_t* maximum, uint32_t* minimum);
+// IsPaperLengthControl - 1 for a length control of the custom-size dialogs, 0 for a width control, -1 otherwise.
+int IsPaperLengthControl(int controlId);
 
 // FindPaperInchControl - the first input edit of the page for lengths (length non-zero: 2682 to 2684) or widths
 // (2689 to 2691) that the page has and the property sheets do not hide; none when none is.

@@ -3,10 +3,12 @@
 
 #include <iterator>
 
+#include "chapters.h"
 #include "color_matching.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
+#include "paper_sizes.h"
 #include "presets.h"
 #include "settings_summary.h"
 #include "stamps.h"
@@ -18,17 +20,13 @@ using namespace core;
 namespace {
 
 // The page procedures of features whose pages are not built yet: they see every message and handle none.
-// TODO: the user paper-size pages come with the paper-size feature.
-int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the cover, slip-sheet and chapter pages come with the chapters feature.
-int ChapterPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the device-options dialog comes with the device-options feature.
 int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the font-substitution pages come with the font-substitution feature.
 int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-constexpr size_t kPresetRow = 0, kStampRow = 1, kColorRow = 2;
+constexpr size_t kPresetRow = 0, kStampRow = 1, kColorRow = 2, kPaperSizeRow = 3, kChapterRow = 4;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
@@ -50,6 +48,11 @@ struct UiRows {
     rows[kStampRow].event = WatermarkModuleUiEvent;
     // Colour matching: its own commands; the event function stays the core's.
     rows[kColorRow].command = ColorMatchingModuleUiCommand;
+    // User paper sizes: the rule side's event function stays.
+    rows[kPaperSizeRow].command = PaperSizeModuleUiCommand;
+    // Covers and chapters.
+    rows[kChapterRow].command = ChapterModuleUiCommand;
+    rows[kChapterRow].event = ChapterModuleUiEvent;
   }
 };
 

@@ -102,6 +102,34 @@ NAMED.update({
     2516: 'Leave a binding margin.',
 })
 
+# Covers and chapters: the list's kinds and print choices, the default-tray marks and the messages.
+NAMED.update({
+    906: 'Insert sheet',
+    907: 'Chapter break',
+    908: 'Blank sheet',
+    13535: 'Page range',
+    909: 'Printed',
+    910: 'Printed on both sides',
+    915: 'Not printed',
+    911: '(slip-sheet tray)',
+    912: '(chapter tray 1)',
+    913: '(chapter tray 2)',
+    914: '(chapter tray 3)',
+    916: '(cover tray)',
+    919: '(reverse-cover tray)',
+    10064: 'Delete the selected chapter?',
+    12001: 'Delete all chapters?',
+    10065: 'The chapter list cannot hold more entries.',
+    10066: 'The chapters use more trays than the printer allows.',
+    10068: 'One tray cannot feed sheets printed on one side and on both sides.',
+    10073: 'Enter pages from 1 to 30000 as numbers or ranges (first-last), separated by commas.',
+    10074: 'A chapter uses the paper tray of the document.',
+    12045: 'These pages overlap a page range of the list.',
+    12046: 'A page range cannot start at page 1 while the front cover is printed.',
+    12047: 'Enter only digits, commas and hyphens.',
+    12049: 'Enter only digits, commas and hyphens.',
+})
+
 PREFIXES = {'IDS', 'IDC', 'KPD', 'IDB', 'IDI'}
 
 

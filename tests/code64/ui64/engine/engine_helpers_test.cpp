@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "../setup/setup_fixture.h"
+#include "engine/chapters.h"
 #include "engine/feature_rows.h"
 #include "engine/page_hooks.h"
 #include "engine/page_tables.h"
+#include "engine/paper_sizes.h"
 #include "engine/presets.h"
 #include "engine/stamps.h"
 #include "modules/rule_modules.h"
@@ -96,9 +98,14 @@ TEST_F(EngineHelpers, SessionsWalkHlcsuisTenFeatureRowsWithTheCoresRuleSide) {
   const core::RuleModule* core = core::GetRuleModuleTable(&count);
   for (int i = 0; i < list->count; ++i) {
     EXPECT_NE(list->rows[i].dialog, nullptr) << "row " << i;
-    EXPECT_EQ(list->rows[i].command, core[i].command) << "row " << i;
-    // The presets' and the stamps' rows answer the user interface's events themselves.
-    const auto expected = i == 0 ? ui::PresetModuleUiEvent : i == 1 ? &WatermarkModuleUiEvent : core[i].event;
+    // The paper-size and chapter rows take the user interface's commands.
+    const auto command = i == 3 ? &PaperSizeModuleUiCommand : i == 4 ? &ChapterModuleUiCommand : core[i].command;
+    EXPECT_EQ(list->rows[i].command, command) << "row " << i;
+    // The presets', the stamps' and the chapters' rows answer the user interface's events themselves.
+    const auto expected = i == 0   ? ui::PresetModuleUiEvent
+                          : i == 1 ? &WatermarkModuleUiEvent
+                          : i == 4 ? &ChapterModuleUiEvent
+                                   : core[i].event;
     EXPECT_EQ(list->rows[i].event, expected) << "row " << i;
     EXPECT_EQ(list->rows[i].dataSize, core[i].dataSize) << "row " << i;
   }

@@ -131,12 +131,13 @@ TEST_F(SettingsFileHook, ATestLoadLeavesTheChapterListAsItWas) {
   ASSERT_NE(entry, nullptr);
   entry->page = 3;
   SaveSettings(In(u"chapters.rst"));
-  // A plain test load changes the session's list, and the history does not give it back.
+  // A plain test load changes the session's list; the settings history carries the list and gives it back.
   entry->page = 7;
   core::PushSettingsHistory(s_);
   core::RestoreSettingsFile(s_, printer_, In(u"chapters.rst").c_str(), core::FileFlag::DriverSection | 4);
+  EXPECT_NE(core::GetChapterEntry(s_, 0)->page, 7);
   core::PopSettingsHistory(s_, 1);
-  ASSERT_NE(core::GetChapterEntry(s_, 0)->page, 7);
+  ASSERT_EQ(core::GetChapterEntry(s_, 0)->page, 7);
 
   core::GetChapterEntry(s_, 0)->page = 7;
   ASSERT_EQ(Open(4001, "type 1152 \"chapters\"\nclick 1\ncancel\n"), 1);

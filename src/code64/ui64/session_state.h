@@ -71,6 +71,7 @@ struct PageEngineState {
   // The presets' maintenance: the device values a refresh found ({setting index, code} pairs ending with {0, 0},
   // owned, or none).
   uint32_t* deviceSnapshot;
+  int32_t limitationConfirmed;  // the LIMITATION dialog was left with OK: the device sheet's apply writes the locks
 };
 
 }  // namespace hlcs::ui

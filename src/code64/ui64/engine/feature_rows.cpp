@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "engine/font_subst.h"
+#include "engine/function_lock.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
@@ -25,19 +27,15 @@ int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARA
 int ChapterPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the device-options dialog comes with the device-options feature.
 int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the font-substitution pages come with the font-substitution feature.
-int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the function-limitation pages come with the limitation feature.
-int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-constexpr size_t kPresetRow = 0, kStampRow = 1;
+constexpr size_t kPresetRow = 0, kStampRow = 1, kLockRow = 8;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
                                              JobTypePageProc};
 
-// The rows: the core's command and event functions (the presets' and the stamps' own event functions; the
-// user-interface forms of the colour, paper-size, chapter, limitation and job-type commands and events come with
-// those features) and the page procedures above.
+// The rows: the core's command and event functions (the presets', the stamps' and the limitation's own; the
+// user-interface forms of the colour, paper-size, chapter and job-type commands and events come with those
+// features) and the page procedures above.
 struct UiRows {
   RuleModule rows[std::size(kPageProcedures)];
   UiRows() {
@@ -49,6 +47,8 @@ struct UiRows {
     }
     rows[kPresetRow].event = PresetModuleUiEvent;
     rows[kStampRow].event = WatermarkModuleUiEvent;
+    rows[kLockRow].command = LockModuleUiCommand;
+    rows[kLockRow].event = LockModuleUiEvent;
   }
 };
 

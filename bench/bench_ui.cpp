@@ -16,6 +16,7 @@
 #include "engine/font_subst.h"
 #include "engine/page_tables.h"
 #include "engine/stamps.h"
+#include "setup/user_list_ops.h"
 #include "hlcs/user_test.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
@@ -314,8 +315,8 @@ void BM_FillFontSubstListInstalled(benchmark::State& state) {
 }
 BENCHMARK(BM_FillFontSubstListInstalled)->Unit(benchmark::kMicrosecond);
 
-// N TrueType families, each with an entry in the substitution table: the list's lines built and added through the
-// enumeration callback, as the init does for each family the machine reports.
+// N TrueType families, each with an entry in the substitution table: the table indexed by face, then the list's
+// lines built and added through the enumeration callback, as the init does for the families the machine reports.
 void BM_FillFontSubstList(benchmark::State& state) {
   FontSubstSession f;
   if (!f.s) return state.SkipWithError("no session");
@@ -333,9 +334,10 @@ void BM_FillFontSubstList(benchmark::State& state) {
   ui::SetFontSubstList(f.s, int16_t(families), table);
   HWND list = MakeList();
   char16_t line[ui::kSubstLineChars];
-  ui::FontEnumContext context{f.s, list, line};
   for (auto _ : state) {
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    const ui::FontSubstIndex index(f.s);
+    ui::FontEnumContext context{f.s, list, line, &index};
     for (const LOGFONTW& font : fonts) ui::FontEnumProc(&font, nullptr, TRUETYPE_FONTTYPE, LPARAM(&context));
   }
   state.SetComplexityN(families);

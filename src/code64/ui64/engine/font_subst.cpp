@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "base/memory.h"
+#include "record/access.h"
+#include "record/record.h"
 #include "core_variant.h"
 #include "engine/control_dispatch.h"
 #include "engine/kinds.h"
@@ -106,7 +108,8 @@ int FillTrueTypeList(SettingsSession* s, UiPage* page, UiControl* c) {
   Send(list, WM_SETREDRAW, FALSE);
   Send(list, LB_RESETCONTENT);
   char16_t line[kSubstLineChars];
-  FontEnumContext context{s, list, line};
+  const FontSubstIndex index(s);
+  FontEnumContext context{s, list, line, &index};
   if (list) {
     HWND desktop = GetDesktopWindow();
     HDC dc = GetDC(desktop);
@@ -206,6 +209,26 @@ int DrawSubstEntry(UiControl* c, const DRAWITEMSTRUCT* di) {
 }
 
 }  // namespace
+
+FontSubstIndex::FontSubstIndex(SettingsSession* s) : none_(GetFontSubstName(s, 0)) {
+  if (!s || !s->record) return;
+  const auto* table =
+      static_cast<const FontSubstitutionRecord*>(LoadListSlot(s->record, ListSlotIndex(Setting::pdmFontTable)));
+  const int count = table ? static_cast<int>(GetSetting(s, Setting::pdmFontTableNum)) : 0;
+  devices_.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char16_t* face = table[i].from;
+    size_t length = 0;
+    while (length < kSubstNameChars && face[length]) ++length;
+    devices_.emplace(std::u16string_view(face, length), table[i].to);  // the first entry of a face counts
+  }
+}
+
+const char16_t* FontSubstIndex::Find(const char16_t* face) const {
+  if (!face) return none_;
+  const auto found = devices_.find(std::u16string_view(face));
+  return found == devices_.end() ? none_ : found->second;
+}
 
 void FormatFontSubstLine(const char16_t* face, const char16_t* device, char16_t* line) {
   int n = CopyCut(line, face, kSubstFaceColumns);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "record/session.h"
 #include "rules/model_queries.h"
@@ -20,6 +22,19 @@ constexpr int kSubstFaceColumns = 31;    // the face with its blanks
 constexpr int kSubstDeviceColumn = 34;   // after " > "
 constexpr int kSubstLineChars = kSubstDeviceColumn + kSubstNameChars;
 static_assert(sizeof(core::FontSubstitutionRecord) == 2 * kSubstNameChars * sizeof(char16_t));
+
+// FontSubstIndex - the session's substitution table by face, built once for a fill of the TrueType list so that each
+// family is looked up at a constant cost; answers as FindFontSubst does (the first entry of a face, else device
+// font 0). It reads the table in place: it lasts while the table does.
+class FontSubstIndex {
+ public:
+  explicit FontSubstIndex(SettingsSession* s);
+  const char16_t* Find(const char16_t* face) const;
+
+ private:
+  std::unordered_map<std::u16string_view, const char16_t*> devices_;
+  const char16_t* none_;
+};
 
 // FontSubstPageProc - the font-substitution feature's page procedure: the TTF page and the USER_TTF dialog.
 int FontSubstPageProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l, void* data);

@@ -316,7 +316,8 @@ int CALLBACK FontEnumProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontTy
   char16_t face[LF_FACESIZE + 1] = {};
   std::memcpy(face, font->lfFaceName, sizeof font->lfFaceName);  // the field need not end inside its width
   if (ctx->text) {  // a line of the font-substitution list: the face and the device font it prints with
-    FormatFontSubstLine(face, FindFontSubst(ctx->session, face), ctx->text);
+    const char16_t* device = ctx->substitutes ? ctx->substitutes->Find(face) : FindFontSubst(ctx->session, face);
+    FormatFontSubstLine(face, device, ctx->text);
     SendMessageW(ctx->control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ctx->text));
     return 1;
   }

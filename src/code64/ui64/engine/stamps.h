@@ -17,11 +17,14 @@ constexpr uint32_t kStampText = 1, kStampImage = 2, kStampOverlay = 3;
 constexpr int kBuiltInStamps = 5;  // entries 0-4 cannot be deleted
 constexpr int kMaxStamps = 32;     // the add buttons are disabled from this many entries on
 
+class FontSubstIndex;
+
 // The context FontEnumProc reads from its LPARAM: the combo that takes the TrueType faces.
 struct FontEnumContext {
   SettingsSession* session;
   HWND control;
   char16_t* text;  // none for a combo; for the font-substitution list a line buffer of kSubstLineChars characters
+  const FontSubstIndex* substitutes = nullptr;  // the list's table by face (FindFontSubst without one)
 };
 
 // WatermarkPageProc - the stamp feature's page procedure: the stamp pages, the MARGIN dialog and the copy-guard

@@ -6,6 +6,9 @@
 
 #include "../setup/setup_fixture.h"
 #include "engine/page_tables.h"
+#include "engine/sub_dialog.h"
+#include "hlcs/user_test.h"
+#include "rules/resource_library.h"
 #include "record/access.h"
 #include "record/record.h"
 #include "devmode/font_lists.h"
@@ -241,6 +244,20 @@ TEST_F(FontSubst, OnlyItsPagesAndControlsAreHandled) {
     EXPECT_EQ(Send(index, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di)), 1);
   }
   ReleaseDC(controls_[kTrueType].window, dc);
+}
+
+// USER_TTF as the sheet opens it, with a scripted user choosing a TrueType line: the dialog's picture.
+TEST_F(FontSubst, TheUserTtfDialogOpensFromItsTemplateAndIsPictured) {
+  ASSERT_NE(LoadResourceDll(s_), nullptr);
+  const std::string png = root_.Host("user-ttf.png");
+  char error[256] = {};
+  ASSERT_TRUE(HlcsSetUserScript(("select 2385 #1\npng \"" + png + "\"\nok\n").c_str(), error, sizeof error)) << error;
+  OpenSubDialog(s_, 4, 4004, nullptr);
+  EXPECT_EQ(HlcsGetUserAgentError(error, sizeof error), 0) << error;
+  HlcsSetUserAgent(nullptr, nullptr);
+  const std::string bytes = ReadHostFile(png);
+  ASSERT_GT(bytes.size(), 200u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
 }
 
 }  // namespace

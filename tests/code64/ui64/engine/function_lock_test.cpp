@@ -6,6 +6,8 @@
 
 #include "../setup/setup_fixture.h"
 #include "engine/page_tables.h"
+#include "engine/sub_dialog.h"
+#include "rules/resource_library.h"
 #include "hlcs/user_test.h"
 #include "record/access.h"
 #include "record/module_events.h"
@@ -286,6 +288,29 @@ TEST_F(FunctionLock, AnExportedBundleLosesTheLockKeysOfTheLockedGroupsOnly) {
     EXPECT_EQ(LockModuleUiEvent(s_, ModuleEvent::BundlePresetsWritten, &p, nullptr), 1);
   }
   EXPECT_EQ(LockModuleUiEvent(s_, ModuleEvent::BundlePresetsWritten, nullptr, nullptr), 1);
+}
+
+// The dialogs as the sheet opens them, with a scripted user: their pictures, and OK asked twice.
+TEST_F(FunctionLock, TheDialogsOpenFromTheirTemplatesAndArePictured) {
+  ASSERT_NE(LoadResourceDll(s_), nullptr);
+  SetSetting(s_, Setting::wdmLock001Info, GetSetting(s_, Setting::dmDefaultSource));
+  const std::string limitation = root_.Host("limitation.png"), status = root_.Host("limitation-status.png");
+  char error[256] = {};
+  ASSERT_TRUE(HlcsSetUserScript(("png \"" + limitation + "\"\nok\nok\n").c_str(), error, sizeof error)) << error;
+  HlcsQueueMessageBoxAnswer(IDCANCEL);  // the first OK stays in the dialog
+  HlcsQueueMessageBoxAnswer(IDOK);
+  OpenSubDialog(s_, 4, 4031, nullptr);
+  EXPECT_EQ(HlcsGetUserAgentError(error, sizeof error), 0) << error;
+  EXPECT_EQ(HlcsGetMessageBoxCallCount(), 2u);
+  EXPECT_EQ(Engine(s_)->limitationConfirmed, 1);
+  ASSERT_TRUE(HlcsSetUserScript(("png \"" + status + "\"\nok\n").c_str(), error, sizeof error)) << error;
+  OpenSubDialog(s_, 4, 4032, nullptr);
+  HlcsSetUserAgent(nullptr, nullptr);
+  for (const std::string& png : {limitation, status}) {
+    const std::string bytes = ReadHostFile(png);
+    ASSERT_GT(bytes.size(), 200u) << png;
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  }
 }
 
 }  // namespace

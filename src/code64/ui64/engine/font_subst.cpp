@@ -5,14 +5,14 @@
 #include <string_view>
 
 #include "base/memory.h"
-#include "record/access.h"
-#include "record/record.h"
 #include "core_variant.h"
 #include "engine/control_dispatch.h"
 #include "engine/kinds.h"
 #include "engine/page_refresh.h"
 #include "engine/page_tables.h"
 #include "engine/stamps.h"
+#include "record/access.h"
+#include "record/record.h"
 #include "setup/user_list_ops.h"
 
 namespace hlcs::ui {
@@ -187,7 +187,7 @@ int DrawSubstEntry(UiControl* c, const DRAWITEMSTRUCT* di) {
     const COLORREF back = EntryColour(c, di);
     FillRectColor(dc, &di->rcItem, back);
     SetBkColor(dc, back);
-    SetTextColor(dc, GetSysColor(disabled                           ? COLOR_GRAYTEXT
+    SetTextColor(dc, GetSysColor(disabled                         ? COLOR_GRAYTEXT
                                  : (di->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHTTEXT
                                                                   : COLOR_MENUTEXT));
     char16_t part[kSubstNameChars + 1];
@@ -246,7 +246,8 @@ int SaveFontSubstList(SettingsSession* s, HWND trueTypeList) {
   for (int i = 0; i < lines; ++i)
     if (ReadLine(trueTypeList, i, line) && Substitutes(line, none)) ++count;
   // A table with no entry is still a table: the starting one is not to come back.
-  auto* table = static_cast<FontSubstitutionRecord*>(AllocZero(sizeof(FontSubstitutionRecord) * size_t(count > 0 ? count : 1)));
+  auto* table =
+      static_cast<FontSubstitutionRecord*>(AllocZero(sizeof(FontSubstitutionRecord) * size_t(count > 0 ? count : 1)));
   if (!table) return 0;
   int n = 0;
   for (int i = 0; i < lines && n < count; ++i) {

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "../setup/setup_fixture.h"
+#include "devmode/font_lists.h"
 #include "engine/page_tables.h"
 #include "engine/sub_dialog.h"
 #include "hlcs/user_test.h"
-#include "rules/resource_library.h"
 #include "record/access.h"
 #include "record/record.h"
-#include "devmode/font_lists.h"
+#include "rules/resource_library.h"
 #include "setup/user_list_ops.h"
 
 namespace hlcs::test {
@@ -39,7 +39,8 @@ TEST(FontSubstLine, TheFaceIsPaddedToItsColumnsAndTheNamesAreCutToWhatATableEntr
   } cases[] = {
       {u"Arial", u"Sans12", u"Arial" + std::u16string(26, u' ') + u" > Sans12"},
       {std::u16string(31, u'f'), u"Mono10", std::u16string(31, u'f') + u" > Mono10"},  // no blanks
-      {std::u16string(40, u'g'), std::u16string(40, u'd'), std::u16string(31, u'g') + u" > " + std::u16string(31, u'd')},
+      {std::u16string(40, u'g'), std::u16string(40, u'd'),
+       std::u16string(31, u'g') + u" > " + std::u16string(31, u'd')},
       {u"", u"", std::u16string(31, u' ') + u" > "},
   };
   for (const Case& c : cases) {
@@ -56,7 +57,8 @@ class FontSubst : public ModelSessionTest {
     ModelSessionTest::SetUp();
     ASSERT_TRUE(LoadFontLists(s_, printer_));
     sheet_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
-    g_sheetProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SheetSpy)));
+    g_sheetProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SheetSpy)));
     g_changed = 0;
     page_.window = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 500, 300, sheet_, nullptr, nullptr, nullptr);
     const struct {
@@ -186,7 +188,8 @@ TEST_F(FontSubst, TheDefaultButtonPutsThePrintersTableBack) {
   // The printer's default table: one pair.
   FontSubstitutionRecord pair{};
   std::char_traits<char16_t>::copy(pair.from, u"DejaVu Serif", 12);
-  std::char_traits<char16_t>::copy(pair.to, GetFontSubstName(s_, 1), std::char_traits<char16_t>::length(GetFontSubstName(s_, 1)));
+  std::char_traits<char16_t>::copy(pair.to, GetFontSubstName(s_, 1),
+                                   std::char_traits<char16_t>::length(GetFontSubstName(s_, 1)));
   ASSERT_TRUE(WriteFontSubstitutionTables(printer_, &pair, 1, kFontsDefaultForm));
   Init();
   SendMessageW(controls_[kTrueType].window, LB_SETCURSEL, 0, 0);

@@ -7,12 +7,12 @@
 #include "../setup/setup_fixture.h"
 #include "engine/page_tables.h"
 #include "engine/sub_dialog.h"
-#include "rules/resource_library.h"
 #include "hlcs/user_test.h"
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/value_codes.h"
 #include "rules/display_strings.h"
+#include "rules/resource_library.h"
 #include "session_state.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
@@ -41,10 +41,10 @@ class FunctionLock : public ModelSessionTest {
     for (int i = 0; i < kControls; ++i) {
       const bool box = i < 2;
       controls_[i].controlId = static_cast<uint16_t>(ids[i]);
-      controls_[i].window = CreateWindowExW(0, box || i == 2 ? u"BUTTON" : u"EDIT", u"",
-                                            WS_CHILD | (box ? BS_AUTOCHECKBOX : 0) | (i == 3 ? ES_MULTILINE : 0), 0,
-                                            i * 20, 200, 18, page_.window,
-                                            reinterpret_cast<HMENU>(static_cast<intptr_t>(ids[i])), nullptr, nullptr);
+      controls_[i].window =
+          CreateWindowExW(0, box || i == 2 ? u"BUTTON" : u"EDIT", u"",
+                          WS_CHILD | (box ? BS_AUTOCHECKBOX : 0) | (i == 3 ? ES_MULTILINE : 0), 0, i * 20, 200, 18,
+                          page_.window, reinterpret_cast<HMENU>(static_cast<intptr_t>(ids[i])), nullptr, nullptr);
     }
     page_.pageId = 4031;
     page_.controls = controls_;
@@ -128,10 +128,12 @@ TEST_F(FunctionLock, TheTextsShowTheLockedValuesAndTheNupBoxListsTheKindsWhenAll
   SetSetting(s_, Setting::wdmLock003Info, GetSetting(s_, Setting::pdmNUPPOSTKind));
   SetSetting(s_, Setting::pdmLock000InfoBitNupKindAll, 0);
   FillLimitationTexts(s_, &page_);
-  const std::u16string tray = Display(Setting::dmDefaultSource, static_cast<uint32_t>(GetSetting(s_, Setting::wdmLock001Info)));
+  const std::u16string tray =
+      Display(Setting::dmDefaultSource, static_cast<uint32_t>(GetSetting(s_, Setting::wdmLock001Info)));
   EXPECT_FALSE(tray.empty());
   EXPECT_EQ(BoxText(3142), tray);
-  const std::u16string kind = Display(Setting::pdmNUPPOSTKind, static_cast<uint32_t>(GetSetting(s_, Setting::wdmLock003Info)));
+  const std::u16string kind =
+      Display(Setting::pdmNUPPOSTKind, static_cast<uint32_t>(GetSetting(s_, Setting::wdmLock003Info)));
   EXPECT_EQ(BoxText(3150), kind);  // one line: the locked kind
   // Every shown option of the edit page's n-up combo, one a line. The sample model has no n-up kinds: the combo
   // takes the paper-size item of the first page for this.

@@ -3,8 +3,8 @@
 
 #include <iterator>
 
-#include "engine/font_subst.h"
-#include "engine/function_lock.h"
+#include "font_subst.h"
+#include "function_lock.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"

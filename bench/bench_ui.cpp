@@ -1,14 +1,23 @@
 // Costs of the property sheets on the installed sample printer: binding the control keys, DocumentPropertiesW
 // without a user interface, opening the document sheet with one scripted change and OK, and one change on a
 // sheet that is already open, with and without painting the page after it; and the pictures of the pages: a
-// five-layer device preview composed in the off-screen buffer and a colour-adjusted 8-bit preview, per picture.
+// five-layer device preview composed in the off-screen buffer and a colour-adjusted 8-bit preview, per picture;
+// filling the font-substitution list with the machine's TrueType families, and with 16 to 1,024 families that
+// all have a substitute.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/memory.h"
 #include "core_variant.h"
+#include "devmode/font_lists.h"
 #include "engine/chapters.h"
+#include "engine/font_subst.h"
+#include "engine/page_tables.h"
+#include "engine/stamps.h"
+#include "setup/user_list_ops.h"
 #include "hlcs/user_test.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
@@ -286,5 +295,79 @@ void BM_ParseChapterRanges(benchmark::State& state) {
 BENCHMARK(BM_ParseChapterRanges)
     ->ArgsProduct({{64, 128, 256, 511}, {0, 3}})
     ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A user-interface session on the sample printer with its font lists, for the font-substitution list.
+struct FontSubstSession {
+  SamplePrinter p;
+  SettingsSession* s = nullptr;
+  FontSubstSession() {
+    CoreProcessAttach(nullptr, &ui::kCoreVariant);
+    s = CreateSettingsSession(p.printer(), p.printer(), 0, kFlagNoMutex, kKindUserInterface, 0, nullptr, nullptr);
+    if (s && !LoadFontLists(s, p.printer())) s = nullptr;
+  }
+  ~FontSubstSession() {
+    if (s) DestroySettingsSession(s, 5);
+    PurgeSessionCache(1);
+    CoreProcessDetach();
+  }
+};
+
+HWND MakeList() {
+  return CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED, 0, 0, 400, 300, nullptr,
+                         nullptr, nullptr, nullptr);
+}
+
+// The TrueType list's init on the machine's installed families, as the TTF page runs it.
+void BM_FillFontSubstListInstalled(benchmark::State& state) {
+  FontSubstSession f;
+  if (!f.s) return state.SkipWithError("no session");
+  UiControl list{};
+  list.controlId = 2385;
+  list.window = MakeList();
+  UiPage page{};
+  page.pageId = 1009;
+  page.controls = &list;
+  page.controlCount = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(ui::FontSubstPageProc(f.s, &page, &list, WM_INITDIALOG, 0, 0, nullptr));
+  state.counters["families"] = double(SendMessageW(list.window, LB_GETCOUNT, 0, 0));
+  DestroyWindow(list.window);
+}
+BENCHMARK(BM_FillFontSubstListInstalled)->Unit(benchmark::kMicrosecond);
+
+// N TrueType families, each with an entry in the substitution table: the table indexed by face, then the list's
+// lines built and added through the enumeration callback, as the init does for the families the machine reports.
+void BM_FillFontSubstList(benchmark::State& state) {
+  FontSubstSession f;
+  if (!f.s) return state.SkipWithError("no session");
+  const int families = int(state.range(0));
+  std::vector<LOGFONTW> fonts(size_t(families), LOGFONTW{});
+  // The table's memory is the session's once it is handed over.
+  auto* table = static_cast<FontSubstitutionRecord*>(AllocZero(sizeof(FontSubstitutionRecord) * size_t(families)));
+  if (!table) return state.SkipWithError("no memory");
+  const std::u16string_view device(ui::GetFontSubstName(f.s, 1));
+  for (int i = 0; i < families; ++i) {
+    const std::string face = "Family " + std::to_string(i);
+    for (size_t k = 0; k < face.size(); ++k) fonts[size_t(i)].lfFaceName[k] = table[i].from[k] = char16_t(face[k]);
+    device.substr(0, 31).copy(table[i].to, 31);
+  }
+  ui::SetFontSubstList(f.s, int16_t(families), table);
+  HWND list = MakeList();
+  char16_t line[ui::kSubstLineChars];
+  for (auto _ : state) {
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    const ui::FontSubstIndex index(f.s);
+    ui::FontEnumContext context{f.s, list, line, &index};
+    for (const LOGFONTW& font : fonts) ui::FontEnumProc(&font, nullptr, TRUETYPE_FONTTYPE, LPARAM(&context));
+  }
+  state.SetComplexityN(families);
+  state.counters["per_family"] =
+      benchmark::Counter(families, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  DestroyWindow(list);
+}
+BENCHMARK(BM_FillFontSubstList)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond)->Complexity();
 
 }  // namespace

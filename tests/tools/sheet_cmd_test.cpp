@@ -120,6 +120,16 @@ TEST_F(SheetCommandTest, AUserQualitySetIsSavedThroughItsDialogAndListedByName) 
   }
 }
 
+// The device sheet's TTF page: a device font assigned to a TrueType family, seen in a picture.
+TEST_F(SheetCommandTest, ATrueTypeFamilyTakesADeviceFontOnTheFontsPage) {
+  const std::string png = root_.Host("ttf.png");
+  ToolRun r = Sheet("page \"Fonts\"\nselect 2385 #1\nselect 2384 #2\npng \"" + png + "\"\nok\n", {"--device"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+  EXPECT_GT(ReadHostFile(png).size(), 1000u);
+}
+
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");

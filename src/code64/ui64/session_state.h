@@ -72,6 +72,7 @@ struct PageEngineState {
   // owned, or none).
   uint32_t* deviceSnapshot;
   int32_t freeSizeSlot;  // the user paper size the FREESIZE dialog edits
+  int32_t limitationConfirmed;  // the LIMITATION dialog was left with OK: the device sheet's apply writes the locks
 };
 
 }  // namespace hlcs::ui

@@ -15,6 +15,7 @@
 #include "../../../src/code64/ui64/setup/printer_data_values.cpp"
 #include "../../../src/code64/ui64/setup/user_code.cpp"
 #include "library_variants.h"
+#include "modules/admin_lock_module.h"
 #include "record/variant.h"
 #include "session/process.h"
 
@@ -28,7 +29,15 @@ int ChapterModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }
 int ChapterPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PaperSizeModuleUiCommand(SettingsSession*, uint16_t, void*) { return 0; }
 int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int LockModuleUiCommand(SettingsSession* s, uint16_t command, void* data) {
+  return core::AdminLockModuleCommand(s, command, data);
+}
+int LockModuleUiEvent(SettingsSession* s, int event, void* parameter, void* data) {
+  return core::AdminLockModuleEvent(s, event, parameter, data);
+}
 int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PresetModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }
 int StatusPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }

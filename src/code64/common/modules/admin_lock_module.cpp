@@ -19,19 +19,6 @@ namespace hlcs::core {
 
 namespace {
 
-struct LockGroupRow {
-  uint32_t settingId;
-  uint32_t lockBit;
-};
-// Preset-file lock groups, processed in this order.
-constexpr LockGroupRow kPresetLocks[] = {
-    {13, Setting::pdmLock000InfoBitTray},    {54, Setting::pdmLock000InfoBitMedia},
-    {56, Setting::pdmLock000InfoBitNupKind}, {91, Setting::pdmLock000InfoBitNupKind},
-    {92, Setting::pdmLock000InfoBitNupKind}, {58, Setting::pdmLock000InfoBitDuplex},
-    {94, Setting::pdmLock000InfoBitDuplex},  {209, Setting::pdmLock000InfoBitPrintType},
-    {15, Setting::pdmLock001InfoBitColor},
-};
-
 constexpr uint32_t kText = 261;  // characters of every entry buffer
 
 enum class FileList { kPresets, kQualities };
@@ -209,7 +196,7 @@ int WriteLockEntriesToPresets(SettingsSession* s) {
   if (!s) return 1;
   PassBuffers b;
   if (!b.ok()) return 1;
-  for (const LockGroupRow& row : kPresetLocks) ApplyLockToList(s, row.settingId, row.lockBit, FileList::kPresets, b);
+  for (const PresetLockGroup& row : kPresetLockGroups) ApplyLockToList(s, row.settingId, row.lockBit, FileList::kPresets, b);
   return 1;
 }
 

@@ -4,8 +4,22 @@
 #include <cstdint>
 
 #include "record/session.h"
+#include "record/setting_ids.h"
 
 namespace hlcs::core {
+
+// The preset files' lock groups: each setting with the lock bit of its group, in the order they are processed.
+struct PresetLockGroup {
+  uint32_t settingId;
+  uint32_t lockBit;
+};
+inline constexpr PresetLockGroup kPresetLockGroups[] = {
+    {13, Setting::pdmLock000InfoBitTray},    {54, Setting::pdmLock000InfoBitMedia},
+    {56, Setting::pdmLock000InfoBitNupKind}, {91, Setting::pdmLock000InfoBitNupKind},
+    {92, Setting::pdmLock000InfoBitNupKind}, {58, Setting::pdmLock000InfoBitDuplex},
+    {94, Setting::pdmLock000InfoBitDuplex},  {209, Setting::pdmLock000InfoBitPrintType},
+    {15, Setting::pdmLock001InfoBitColor},
+};
 
 // ResetSettingToDefaultCopy - puts the setting paired with an after-change command back to its
 // administrator default; 1 when the command has a pair, 0 otherwise.

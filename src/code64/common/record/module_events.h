@@ -103,6 +103,10 @@ struct JobCodeTextParameter {
   char16_t* buffer;
   int32_t capacity;  // characters of buffer
 };
+// Parameter of events BundlePresetsWritten and BundleQualitiesWritten: the path of the bundle's main file.
+struct BundleFileParameter {
+  const char16_t* mainPath;
+};
 // Parameter of event ScrollDirection: the direction of a scroll bar.
 struct ScrollDirectionParameter {
   const ModuleControlRow* control;

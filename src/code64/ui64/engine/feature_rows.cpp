@@ -5,6 +5,8 @@
 
 #include "chapters.h"
 #include "color_matching.h"
+#include "font_subst.h"
+#include "function_lock.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
@@ -22,19 +24,15 @@ namespace {
 // The page procedures of features whose pages are not built yet: they see every message and handle none.
 // TODO: the device-options dialog comes with the device-options feature.
 int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the font-substitution pages come with the font-substitution feature.
-int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the function-limitation pages come with the limitation feature.
-int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-constexpr size_t kPresetRow = 0, kStampRow = 1, kColorRow = 2, kPaperSizeRow = 3, kChapterRow = 4;
+constexpr size_t kPresetRow = 0, kStampRow = 1, kColorRow = 2, kPaperSizeRow = 3, kChapterRow = 4, kLockRow = 8;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
                                              JobTypePageProc};
 
-// The rows: the core's command and event functions (the presets' and the stamps' own event functions; the
-// user-interface forms of the colour, paper-size, chapter, limitation and job-type commands and events come with
-// those features) and the page procedures above.
+// The rows: the core's command and event functions (the presets', the stamps' and the limitation's own; the
+// user-interface forms of the colour, paper-size, chapter and job-type commands and events come with those
+// features) and the page procedures above.
 struct UiRows {
   RuleModule rows[std::size(kPageProcedures)];
   UiRows() {
@@ -53,6 +51,8 @@ struct UiRows {
     // Covers and chapters.
     rows[kChapterRow].command = ChapterModuleUiCommand;
     rows[kChapterRow].event = ChapterModuleUiEvent;
+    rows[kLockRow].command = LockModuleUiCommand;
+    rows[kLockRow].event = LockModuleUiEvent;
   }
 };
 

@@ -59,5 +59,11 @@ int OnListBoxCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, L
 int FillOwnerListBox(SettingsSession* s, UiPage* page, UiControl* c);
 int DrawOwnerListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
 int OnCheckListMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
+// Owner-drawn list entries: the background of an entry (face colour while the list is disabled, highlight when
+// selected, else window colour); a text drawn clipped and opaque at x, centred in the entry's height; the end of an
+// entry (menu text colour, the old background colour, the focus frame).
+COLORREF EntryColour(const UiControl* c, const DRAWITEMSTRUCT* di);
+void DrawEntryText(HDC dc, const RECT& r, int x, const char16_t* text);
+void FinishEntry(HDC dc, COLORREF oldBack, const DRAWITEMSTRUCT* di);
 
 }  // namespace hlcs::ui

@@ -270,7 +270,7 @@ INT_PTR ApplySheet(SettingsSession* s, UiPage* page, HWND window) {
   if (sheetPage && page->pageId == engine->firstPageId && state) {
     const bool document = state->sheetKind == kSheetDocument;
     const bool locks = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) != 0;
-    const bool limitationConfirmed = false;  // TODO: set by the function-limitation dialog when it comes
+    const bool limitationConfirmed = engine->limitationConfirmed != 0;
     if (document && locks) SendModuleCommand(s, ModuleCommand::LimitationApply);
     if (!document && locks && !GetSetting(s, Setting::pdmLockInfoLockInfo) && limitationConfirmed &&
         !GetSetting(s, Setting::pdmLock000InfoBitTray))

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/control_dispatch.h"
+#include "engine/font_subst.h"
 #include "engine/message_boxes.h"
 #include "engine/page_tables.h"
 #include "engine/page_refresh.h"
@@ -314,6 +315,12 @@ int CALLBACK FontEnumProc(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontTy
   if (!(fontType & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@') return 1;
   char16_t face[LF_FACESIZE + 1] = {};
   std::memcpy(face, font->lfFaceName, sizeof font->lfFaceName);  // the field need not end inside its width
+  if (ctx->text) {  // a line of the font-substitution list: the face and the device font it prints with
+    const char16_t* device = ctx->substitutes ? ctx->substitutes->Find(face) : FindFontSubst(ctx->session, face);
+    FormatFontSubstLine(face, device, ctx->text);
+    SendMessageW(ctx->control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ctx->text));
+    return 1;
+  }
   const LRESULT item = SendMessageW(ctx->control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
   if (item >= 0) SendMessageW(ctx->control, CB_SETITEMDATA, static_cast<WPARAM>(item), item);
   return 1;

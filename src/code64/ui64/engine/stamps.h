@@ -17,11 +17,14 @@ constexpr uint32_t kStampText = 1, kStampImage = 2, kStampOverlay = 3;
 constexpr int kBuiltInStamps = 5;  // entries 0-4 cannot be deleted
 constexpr int kMaxStamps = 32;     // the add buttons are disabled from this many entries on
 
+class FontSubstIndex;
+
 // The context FontEnumProc reads from its LPARAM: the combo that takes the TrueType faces.
 struct FontEnumContext {
   SettingsSession* session;
   HWND control;
-  char16_t* text;  // a text buffer for callers that build lines instead (not used by the combos)
+  char16_t* text;  // none for a combo; for the font-substitution list a line buffer of kSubstLineChars characters
+  const FontSubstIndex* substitutes = nullptr;  // the list's table by face (FindFontSubst without one)
 };
 
 // WatermarkPageProc - the stamp feature's page procedure: the stamp pages, the MARGIN dialog and the copy-guard
@@ -41,7 +44,8 @@ void StoreFontChoice(SettingsSession* s, UiPage* page, UiControl* combo, uint32_
 // ReselectFontCombo - after a default button: selects and stores the face that now applies.
 void ReselectFontCombo(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l, uint32_t settingId,
                        int comboId);
-// FontEnumProc - EnumFontFamiliesW callback: adds TrueType faces not starting with '@' to the context's combo.
+// FontEnumProc - EnumFontFamiliesW callback: adds TrueType faces not starting with '@' to the context's combo, or
+// with a line buffer, each face's font-substitution line to the context's list box.
 int CALLBACK FontEnumProc(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType, LPARAM context);
 // ScreenRectToClient - both corners of a screen rectangle to client coordinates of the window; 1.
 int ScreenRectToClient(HWND window, RECT* rect);

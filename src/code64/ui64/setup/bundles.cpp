@@ -146,13 +146,9 @@ struct SettingsIni {
   std::u16string Get(const std::u16string& key) const { return ReadKey(path, section.c_str(), key); }
 };
 
-struct BundleEvent {
-  const char16_t* mainPath;
-};
-
 void NotifyBundleEvent(SettingsSession* s, int event, const std::u16string& mainPath) {
   if (!IsAnyAdminLockSet(s)) return;
-  BundleEvent parameter{mainPath.c_str()};
+  BundleFileParameter parameter{mainPath.c_str()};
   NotifyModules(s, event, &parameter);
 }
 

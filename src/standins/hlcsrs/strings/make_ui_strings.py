@@ -85,6 +85,10 @@ NAMED = {
     13725: 'Long edge first',
 }
 NAMED.update({i: 'Tooltip %d' % i for i in range(2501, 2517)})
+# Function limitation.
+NAMED.update({
+    12034: 'The chosen settings will be locked for every user of this printer. Continue?',
+})
 # The preset list's option texts are the INI keys of its entries.
 NAMED.update({119 + i: 'PresetList%d' % i for i in range(16)})
 # Colour matching: the user quality list's option texts are the INI keys of its sets.

@@ -22,6 +22,12 @@
 // look at.
 namespace hlcs::ui {
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int JobTypeModuleUiCommand(SettingsSession* s, uint16_t command, void* data) {
+  return core::SeparationSheetModuleCommand(s, command, data);
+}
+int JobTypeModuleUiEvent(SettingsSession* s, int event, void* parameter, void* data) {
+  return core::SeparationSheetModuleEvent(s, event, parameter, data);
+}
 int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PresetModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }
 int StatusPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "modules/rule_module_table.h"
+#include "job_type.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
 #include "presets.h"
@@ -29,15 +30,15 @@ int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LP
 int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-constexpr size_t kPresetRow = 0, kStampRow = 1;
+constexpr size_t kPresetRow = 0, kStampRow = 1, kJobTypeRow = 9;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
                                              JobTypePageProc};
 
-// The rows: the core's command and event functions (the presets' and the stamps' own event functions; the
-// user-interface forms of the colour, paper-size, chapter, limitation and job-type commands and events come with
-// those features) and the page procedures above.
+// The rows: the core's command and event functions (the presets', the stamps' and the job type's own; the
+// user-interface forms of the colour, paper-size, chapter and limitation commands and events come with those
+// features) and the page procedures above.
 struct UiRows {
   RuleModule rows[std::size(kPageProcedures)];
   UiRows() {
@@ -49,6 +50,9 @@ struct UiRows {
     }
     rows[kPresetRow].event = PresetModuleUiEvent;
     rows[kStampRow].event = WatermarkModuleUiEvent;
+    // job type
+    rows[kJobTypeRow].command = JobTypeModuleUiCommand;
+    rows[kJobTypeRow].event = JobTypeModuleUiEvent;
   }
 };
 

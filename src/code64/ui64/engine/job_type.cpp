@@ -193,7 +193,9 @@ Confirmation Confirm(SettingsSession* s, UiPage* page, TextField value, TextFiel
   ReadField(s, value, text);
   if (!text[0]) return Confirmation::Confirmed;
   ClearField(s, page, check);
-  if (OpenSubDialog(s, kOpenModal, dialog, page->window) == IDCANCEL) return Confirmation::Cancelled;
+  // A dialog that could not open counts as cancelled: the text stays unconfirmed.
+  const int answer = OpenSubDialog(s, kOpenModal, dialog, page->window);
+  if (answer == IDCANCEL || answer <= 0) return Confirmation::Cancelled;
   ReadField(s, check, again);
   return std::u16string_view(text) == again ? Confirmation::Confirmed : Confirmation::Differs;
 }

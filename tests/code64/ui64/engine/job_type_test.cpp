@@ -349,5 +349,31 @@ TEST_F(JobType, TrayNameFocusAndTheDummyVersion) {
   EXPECT_EQ(Text(Setting::wdmDriverVersion), real);
 }
 
+TEST_F(JobType, EveryDialogOpensFromItsTemplateAndIsPictured) {
+  for (uint16_t pageId : {1019, 4005, 4019, 4020, 4021, 4022, 4029, 1027, 1065, 1025, 4027}) {
+    SCOPED_TRACE(pageId);
+    const std::string png = root_.Host("jobtype" + std::to_string(pageId) + ".png");
+    EXPECT_EQ(Open(pageId, "png \"" + png + "\"\ncancel\n"), IDCANCEL);
+    const std::string bytes = ReadHostFile(png);
+    ASSERT_GT(bytes.size(), 200u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  }
+}
+
+TEST_F(JobType, ASecurePrintPasswordIsTypedAndConfirmedInTheDialogs) {
+  SetSetting(s_, Setting::pdmPrnMethod, 1);
+  const std::string png = root_.Host("confirm.png");
+  // The password typed, OK, the confirmation typed the same and pictured, OK: both dialogs close with OK.
+  EXPECT_EQ(Open(1019, "type 2245 \"1234\"\nok\ntype 2527 \"1234\"\npng \"" + png + "\"\nok\n"), IDOK);
+  EXPECT_EQ(Text(Setting::pdmJOBPassword), u"1234");
+  EXPECT_GT(ReadHostFile(png).size(), 200u);
+  // A different confirmation warns, empties the password and keeps PRINTTYPE open.
+  EXPECT_EQ(Open(1019, "type 2245 \"5678\"\nok\ntype 2527 \"5600\"\nok\nanswer ok\ncancel\n"), IDCANCEL);
+  std::vector<std::u16string> shown = Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(IsMessage(shown[0], 10034));
+  EXPECT_EQ(Text(Setting::pdmJOBPassword), u"1234");  // Cancel of PRINTTYPE put back what it had
+}
+
 }  // namespace
 }  // namespace hlcs::test

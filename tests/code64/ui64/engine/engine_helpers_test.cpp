@@ -8,6 +8,7 @@
 
 #include "../setup/setup_fixture.h"
 #include "engine/feature_rows.h"
+#include "engine/job_type.h"
 #include "engine/page_hooks.h"
 #include "engine/page_tables.h"
 #include "engine/presets.h"
@@ -96,9 +97,13 @@ TEST_F(EngineHelpers, SessionsWalkHlcsuisTenFeatureRowsWithTheCoresRuleSide) {
   const core::RuleModule* core = core::GetRuleModuleTable(&count);
   for (int i = 0; i < list->count; ++i) {
     EXPECT_NE(list->rows[i].dialog, nullptr) << "row " << i;
-    EXPECT_EQ(list->rows[i].command, core[i].command) << "row " << i;
-    // The presets' and the stamps' rows answer the user interface's events themselves.
-    const auto expected = i == 0 ? ui::PresetModuleUiEvent : i == 1 ? &WatermarkModuleUiEvent : core[i].event;
+    // The job type's row answers the user interface's commands itself.
+    EXPECT_EQ(list->rows[i].command, i == 9 ? &JobTypeModuleUiCommand : core[i].command) << "row " << i;
+    // The presets', the stamps' and the job type's rows answer the user interface's events themselves.
+    const auto expected = i == 0   ? ui::PresetModuleUiEvent
+                          : i == 1 ? &WatermarkModuleUiEvent
+                          : i == 9 ? &JobTypeModuleUiEvent
+                                   : core[i].event;
     EXPECT_EQ(list->rows[i].event, expected) << "row " << i;
     EXPECT_EQ(list->rows[i].dataSize, core[i].dataSize) << "row " << i;
   }

@@ -69,7 +69,8 @@ class JobType : public FileDialogTest {
     FileDialogTest::TearDown();
   }
   // A page row with edits of the given ids.
-  UiPage* Page(uint16_t pageId, std::initializer_list<int> ids) {
+  UiPage* Page(uint16_t pageId, std::initializer_list<int> ids, const char16_t* windowClass = u"EDIT",
+               DWORD style = WS_POPUP) {
     page_ = UiPage{};
     page_.pageId = pageId;
     int n = 0;
@@ -77,7 +78,7 @@ class JobType : public FileDialogTest {
       controls_[n] = UiControl{};
       controls_[n].controlId = static_cast<uint16_t>(id);
       controls_[n].window =
-          CreateWindowExW(0, u"EDIT", u"", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+          CreateWindowExW(0, windowClass, u"", style, 0, 0, 100, 60, nullptr, nullptr, nullptr, nullptr);
       ++n;
     }
     page_.controls = controls_;
@@ -373,6 +374,65 @@ TEST_F(JobType, ASecurePrintPasswordIsTypedAndConfirmedInTheDialogs) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(IsMessage(shown[0], 10034));
   EXPECT_EQ(Text(Setting::pdmJOBPassword), u"1234");  // Cancel of PRINTTYPE put back what it had
+}
+
+TEST_F(JobType, TheSetUpPagesAnswerTheirControls) {
+  // A different print area warns and the change goes on; the same one says nothing.
+  UiPage* init = Page(1010, {2152}, u"COMBOBOX", WS_POPUP | CBS_DROPDOWNLIST);
+  HWND combo = ControlOf(init, 2152)->window;
+  for (int i = 0; i < 2; ++i) {
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"area"));
+    SendMessageW(combo, CB_SETITEMDATA, i, i);
+  }
+  SetSetting(s_, Setting::pdmExtPrintArea, 0);
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  EXPECT_EQ(Send(init, 2152, WM_COMMAND, MAKEWPARAM(2152, CBN_SELCHANGE)), 0);
+  std::vector<std::u16string> shown = Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(IsMessage(shown[0], 10056));
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  EXPECT_EQ(Send(init, 2152, WM_COMMAND, MAKEWPARAM(2152, CBN_SELCHANGE)), 0);
+  EXPECT_TRUE(Messages().empty());
+  // The fit choice is named after the paper family in use.
+  UiPage* fit = Page(1010, {2877}, u"BUTTON", WS_POPUP | WS_VISIBLE);
+  EXPECT_EQ(Send(fit, 2877, WM_PAINT), 0);
+  char16_t text[64] = {}, expected[64] = {};
+  GetWindowTextW(ControlOf(fit, 2877)->window, text, 64);
+  LoadDisplayString(s_, IsInchPaperFamily(s_) ? 10101 : 10100, expected, 64);
+  EXPECT_EQ(std::u16string(text), expected);
+  // The paper combos of the preset and basic pages are handled on a selection change only.
+  UiPage* preset = Page(1001, {2017}, u"COMBOBOX", WS_POPUP | CBS_DROPDOWNLIST);
+  EXPECT_EQ(Send(preset, 2017, WM_COMMAND, MAKEWPARAM(2017, CBN_SELCHANGE)), 1);
+  EXPECT_EQ(Send(preset, 2017, WM_COMMAND, MAKEWPARAM(2017, CBN_DROPDOWN)), 0);
+  // The row's commands.
+  SetSetting(s_, Setting::dmCopies, 3);
+  EXPECT_EQ(JobTypeModuleUiCommand(s_, 901, nullptr), 1);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmSeparationSheetCycle), 3u);
+  EXPECT_EQ(JobTypeModuleUiCommand(s_, 250, nullptr), 1);
+  EXPECT_EQ(JobTypeModuleUiCommand(s_, 324, nullptr), 1);
+  EXPECT_EQ(JobTypeModuleUiCommand(s_, 112, nullptr), 0);
+}
+
+TEST_F(JobType, AuthenticationWithoutAUserNameEmptiesItAndTheUserCodeAsksForConfirmation) {
+  UiPage* auth = Page(4022, {3003, 3006});
+  SetSetting(s_, Setting::pdmPrnFuncAuthenticationMode, 0);
+  WriteSettingString(s_, FindSettingById(s_, Setting::wdmAuthenticationUserName), u"");
+  WriteSettingString(s_, FindSettingById(s_, Setting::wdmAuthenticationPassword), u"secret");
+  EXPECT_EQ(Ok(auth), 0);
+  EXPECT_EQ(Text(Setting::wdmAuthenticationUserName), u"");
+  EXPECT_EQ(Text(Setting::wdmAuthenticationPassword), u"");  // authentication off: no texts count
+  // With authentication on, the password is confirmed first; a cancelled confirmation empties it.
+  SetSetting(s_, Setting::pdmPrnFuncAuthenticationMode, 1);
+  WriteSettingString(s_, FindSettingById(s_, Setting::wdmAuthenticationPassword), u"secret");
+  EXPECT_EQ(Ok(auth), 1);
+  EXPECT_EQ(Text(Setting::wdmAuthenticationPassword), u"");
+  // USERCODE_INPUT stays open only when its confirmation answers No.
+  UiPage* input = Page(1027, {});
+  char error[256] = {};
+  ASSERT_TRUE(HlcsSetUserScript("click 7\n", error, sizeof error)) << error;
+  EXPECT_EQ(Ok(input), 1);
+  HlcsSetUserAgent(nullptr, nullptr);
+  EXPECT_EQ(Ok(input), 0);
 }
 
 }  // namespace

@@ -130,6 +130,26 @@ TEST_F(SheetCommandTest, ATrueTypeFamilyTakesADeviceFontOnTheFontsPage) {
   EXPECT_GT(ReadHostFile(png).size(), 1000u);
 }
 
+TEST_F(SheetCommandTest, TheJobTypeDialogFiltersPastesAndConfirmsThePassword) {
+  const std::string dialog = root_.Host("printtype.png"), confirm = root_.Host("password.png");
+  // Secure print; a user ID with a '-' is not pasted, one of letters and digits is; the password is typed
+  // again in its confirmation dialog.
+  const std::string open = "select 2032 #2\nclick 2033\npaste 2241 \"AB-1\"\npaste 2241 \"AB12cd34\"\n";
+  ToolRun r = Sheet(open + "type 2245 \"1234\"\npng \"" + dialog + "\"\nok\ntype 2527 \"1234\"\npng \"" + confirm +
+                    "\"\nok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_TRUE(Has(r.out, "pdmPrnMethod=1")) << r.out;
+  for (const std::string& png : {dialog, confirm}) {
+    EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+    EXPECT_GT(ReadHostFile(png).size(), 1000u) << png;
+  }
+  // A different confirmation is refused with its warning and PRINTTYPE stays open until cancelled.
+  ToolRun refused = Sheet(open + "type 2245 \"1234\"\nok\ntype 2527 \"9999\"\nok\nanswer ok\ncancel\nok\n");
+  ASSERT_EQ(0, refused.code) << refused.err;
+  EXPECT_NE(refused.out.find("message: Office | The passwords do not match."), std::string::npos) << refused.out;
+}
+
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");

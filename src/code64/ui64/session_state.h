@@ -54,6 +54,7 @@ struct PageEngineState {
   const uint8_t* dialogOpenedItem;
   int32_t deviceSettingsChanged;
   uint16_t lastCommandId;
+  char16_t driverVersionSave[9];  // the real driver version while a version dialog shows a dummy one
   uint8_t firstUseOptions;    // 1 while the device options dialog runs at first use
   uint16_t pendingDialogId;   // a dialog page asked for and not yet opened
   uint16_t fileDialogResult;  // the word the settings-file dialog hook leaves (5001 save, 5002 load, 5003 delete)

@@ -37,6 +37,11 @@ int LockModuleUiCommand(SettingsSession* s, uint16_t command, void* data) {
 }
 int LockModuleUiEvent(SettingsSession* s, int event, void* parameter, void* data) {
   return core::AdminLockModuleEvent(s, event, parameter, data);
+int JobTypeModuleUiCommand(SettingsSession* s, uint16_t command, void* data) {
+  return core::SeparationSheetModuleCommand(s, command, data);
+}
+int JobTypeModuleUiEvent(SettingsSession* s, int event, void* parameter, void* data) {
+  return core::SeparationSheetModuleEvent(s, event, parameter, data);
 }
 int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PresetModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }

@@ -419,23 +419,6 @@ int PaintFirstEnabledControl(SettingsSession* s, UiPage* page, UiControl* c, UIN
   return e && Shown(c) ? PaintTrayCaptionFull(s, page, c, message, e->trayIndex) : 0;
 }
 
-namespace {
-constexpr uint16_t kPageInit = 1010, kOptionGroup = 2159;
-constexpr uint16_t kOptionGroupCaptions[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
-}  // namespace
-
-// The printer set-up page of the job-type feature: its tray captions are painted by the caption painters, those
-// inside the option group whenever the group sees a message.
-// TODO: the page's buttons, print-area warning, paste check and caption move come with the job-type feature, as do
-// its other pages and the paper combos they serve.
-int JobTypePageProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM, LPARAM, void*) {
-  if (!page || page->pageId != kPageInit) return 0;
-  if (!c || c->controlId != kOptionGroup) return PaintFirstEnabledControl(s, page, c, message);
-  for (uint16_t id : kOptionGroupCaptions)
-    if (UiControl* caption = ControlOf(page, id)) PaintFirstEnabledControl(s, page, caption, message);
-  return 0;
-}
-
 void ClearDialogOpenedGuard(SettingsSession* s, UINT message, WPARAM w, LPARAM l) {
   PageEngineState* engine = Engine(s);
   if (!engine) return;

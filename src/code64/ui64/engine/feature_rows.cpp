@@ -7,6 +7,7 @@
 #include "color_matching.h"
 #include "font_subst.h"
 #include "function_lock.h"
+#include "job_type.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
@@ -24,15 +25,15 @@ namespace {
 // The page procedures of features whose pages are not built yet: they see every message and handle none.
 // TODO: the device-options dialog comes with the device-options feature.
 int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-constexpr size_t kPresetRow = 0, kStampRow = 1, kColorRow = 2, kPaperSizeRow = 3, kChapterRow = 4, kLockRow = 8;
+constexpr size_t kPresetRow = 0, kStampRow = 1, kColorRow = 2, kPaperSizeRow = 3, kChapterRow = 4, kLockRow = 8,
+                 kJobTypeRow = 9;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,
                                              PaperSizePageProc,    ChapterPageProc,   DeviceOptionPageProc,
                                              FontSubstPageProc,    StatusPageProc,    LockPageProc,
                                              JobTypePageProc};
 
-// The rows: the core's command and event functions (the presets', the stamps' and the limitation's own; the
-// user-interface forms of the colour, paper-size, chapter and job-type commands and events come with those
-// features) and the page procedures above.
+// The rows: the core's command and event functions, the user interface's own where a feature has them, and the
+// page procedures above.
 struct UiRows {
   RuleModule rows[std::size(kPageProcedures)];
   UiRows() {
@@ -51,8 +52,12 @@ struct UiRows {
     // Covers and chapters.
     rows[kChapterRow].command = ChapterModuleUiCommand;
     rows[kChapterRow].event = ChapterModuleUiEvent;
+    // Function limitation.
     rows[kLockRow].command = LockModuleUiCommand;
     rows[kLockRow].event = LockModuleUiEvent;
+    // The job type: its commands, and the hidden-function dialog on its event.
+    rows[kJobTypeRow].command = JobTypeModuleUiCommand;
+    rows[kJobTypeRow].event = JobTypeModuleUiEvent;
   }
 };
 

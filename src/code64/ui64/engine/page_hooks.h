@@ -26,9 +26,6 @@ constexpr WORD kCmdPressOk = 32771;           // press the sheet's OK button
 // A feature module's page procedure: the slot of its rule-module row.
 using PageProcedure = int (*)(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l,
                               void* data);
-// JobTypePageProc - the job-type feature's page procedure (in the page engine's helpers): its printer set-up
-// page's tray captions.
-int JobTypePageProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l, void* data);
 
 // DispatchPageHook - the built-in hook, then each feature module's page procedure in table order; the first
 // non-zero answer, else 0.

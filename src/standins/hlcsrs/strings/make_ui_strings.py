@@ -89,6 +89,18 @@ NAMED.update({i: 'Tooltip %d' % i for i in range(2501, 2517)})
 NAMED.update({
     12034: 'The chosen settings will be locked for every user of this printer. Continue?',
 })
+# Job type, authentication and the printer set-up pages.
+NAMED.update({
+    7002: 'The installed options could not be read from the printer. Check its connection, or set the options by hand.',
+    10034: 'The passwords do not match. Enter the password again.',
+    10050: 'A job-merge file of this name exists already. Enter another name.',
+    10051: 'A file name cannot contain any of these characters: \\ / : ; , * ? " < > |',
+    10056: 'A different print area changes where the pages are placed on the paper.',
+    10100: 'Fit to A4',
+    10101: 'Fit to Letter',
+    12013: 'The authentication passwords do not match. Enter the password again.',
+    12014: 'The network keys do not match. Enter the network key again.',
+})
 # The preset list's option texts are the INI keys of its entries.
 NAMED.update({119 + i: 'PresetList%d' % i for i in range(16)})
 # Colour matching: the user quality list's option texts are the INI keys of its sets.

@@ -8,7 +8,10 @@
 
 #include "../setup/setup_fixture.h"
 #include "engine/chapters.h"
+#include "engine/color_matching.h"
 #include "engine/feature_rows.h"
+#include "engine/function_lock.h"
+#include "engine/job_type.h"
 #include "engine/page_hooks.h"
 #include "engine/page_tables.h"
 #include "engine/paper_sizes.h"
@@ -98,13 +101,21 @@ TEST_F(EngineHelpers, SessionsWalkHlcsuisTenFeatureRowsWithTheCoresRuleSide) {
   const core::RuleModule* core = core::GetRuleModuleTable(&count);
   for (int i = 0; i < list->count; ++i) {
     EXPECT_NE(list->rows[i].dialog, nullptr) << "row " << i;
-    // The paper-size and chapter rows take the user interface's commands.
-    const auto command = i == 3 ? &PaperSizeModuleUiCommand : i == 4 ? &ChapterModuleUiCommand : core[i].command;
+    // The colour, paper-size, chapter, limitation and job-type rows take the user interface's commands.
+    const auto command = i == 2   ? &ColorMatchingModuleUiCommand
+                         : i == 3 ? &PaperSizeModuleUiCommand
+                         : i == 4 ? &ChapterModuleUiCommand
+                         : i == 8 ? &LockModuleUiCommand
+                         : i == 9 ? &JobTypeModuleUiCommand
+                                  : core[i].command;
     EXPECT_EQ(list->rows[i].command, command) << "row " << i;
-    // The presets', the stamps' and the chapters' rows answer the user interface's events themselves.
+    // The presets', the stamps', the chapters', the limitation's and the job type's rows answer the user
+    // interface's events themselves.
     const auto expected = i == 0   ? ui::PresetModuleUiEvent
                           : i == 1 ? &WatermarkModuleUiEvent
                           : i == 4 ? &ChapterModuleUiEvent
+                          : i == 8 ? &LockModuleUiEvent
+                          : i == 9 ? &JobTypeModuleUiEvent
                                    : core[i].event;
     EXPECT_EQ(list->rows[i].event, expected) << "row " << i;
     EXPECT_EQ(list->rows[i].dataSize, core[i].dataSize) << "row " << i;

@@ -286,15 +286,6 @@ TEST_F(InstallerPresets, SharedDefaultBundleAndLists) {
   EXPECT_EQ(ImportInstallFiles(s_, 0), 1);
 }
 
-}  // namespace
-}  // namespace hlcs::test
-
-namespace hlcs::test {
-namespace {
-
-using namespace hlcs::core;
-using namespace hlcs::ui;
-
 // The once-per-printer preset refresh: who is told, who is asked, and what marks it done.
 TEST_F(InstallerPresets, PresetRefreshRunsOncePerPrinter) {
   const std::u16string settingsIni(GetUserIniPath(s_));

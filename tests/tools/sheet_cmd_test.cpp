@@ -48,7 +48,7 @@ TEST_F(SheetCommandTest, TheResultTheBoxesAndTheChangedSettings) {
 }
 
 TEST_F(SheetCommandTest, TheDeviceSheetStoresItsSettingsOnOk) {
-  ToolRun ok = Sheet("ok\n", {"--device"});
+  ToolRun ok = Sheet("answer ok\nok\n", {"--device"});  // a new printer's first device sheet tells of its presets
   ASSERT_EQ(0, ok.code) << ok.err;
   EXPECT_TRUE(Has(ok.out, "result=OK")) << ok.out;
   ToolRun cancel = Sheet("cancel\n", {"--device"});
@@ -148,6 +148,46 @@ TEST_F(SheetCommandTest, TheJobTypeDialogFiltersPastesAndConfirmsThePassword) {
   ToolRun refused = Sheet(open + "type 2245 \"1234\"\nok\ntype 2527 \"9999\"\nok\nanswer ok\ncancel\nok\n");
   ASSERT_EQ(0, refused.code) << refused.err;
   EXPECT_NE(refused.out.find("message: Office | The passwords do not match."), std::string::npos) << refused.out;
+}
+
+}
+
+// The buttons that open the preset, settings-file and status dialogs (most of them through the sample model's
+// assignments): each dialog opens from its button and is pictured.
+TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
+  struct Step {
+    int dialog;
+    const char* before;  // the steps that lead to the button
+    int button;
+    const char* after;   // the steps back to the sheet
+  } steps[] = {
+      {1007, "", 2002, ""},          {4001, "click 2002\n", 2142, "cancel\n"}, {4007, "", 3010, ""},
+      {1032, "page #1\n", 2038, ""}, {4002, "page #5\n", 2113, ""},         {1020, "page #6\n", 2137, ""},
+      {4015, "click 2014\n", 2886, "cancel\n"},
+      {4003, "page #2\ncheck 2088 on\nclick 2092\n", 2342, "cancel\n"},
+      {4008, "page #2\ncheck 2088 on\nclick 2407\n", 2582, "cancel\n"},
+  };
+  const std::string sheet = root_.Host("sheet.png");
+  std::string script = "png \"" + sheet + "\"\n";
+  std::vector<std::string> pngs;
+  for (const Step& s : steps) {
+    pngs.push_back(root_.Host("dialog" + std::to_string(s.dialog) + ".png"));
+    script += std::string(s.before) + "click " + std::to_string(s.button) + "\npng \"" + pngs.back() + "\"\ncancel\n" +
+              s.after + "page #0\n";
+  }
+  ToolRun r = Sheet(script + "cancel\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  // The picture's width and height from its header: a dialog's, not the sheet's.
+  const auto size = [](const std::string& bytes) { return bytes.size() > 24 ? bytes.substr(16, 8) : std::string(); };
+  const std::string sheetSize = size(ReadHostFile(sheet));
+  ASSERT_FALSE(sheetSize.empty());
+  for (const std::string& png : pngs) {
+    EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+    const std::string bytes = ReadHostFile(png);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << png;
+    EXPECT_GT(bytes.size(), 500u) << png;
+    EXPECT_NE(size(bytes), sheetSize) << png;
+  }
 }
 
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {

@@ -116,9 +116,13 @@ INT_PTR SavePreset(SettingsSession* s, UiPage* page, UiControl* command, WORD id
     return FALSE;
   }
   HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  // Entry 0 is written only when this save has just created it (an empty list): an existing entry 0 is the
+  // default preset, whose settings file this save leaves alone.
+  bool appended = false;
   if (GetSettingCode(s, Setting::pdmPresetNo) > kPresetModifiedCode) {
     AssignPresetFile(s, static_cast<int>(GetSettingCode(s, Setting::pdmPresetNo)) - kPresetCodeBase);
   } else {
+    appended = true;
     char16_t file[260] = {}, name[64] = {}, comment[1025] = {};
     NewUserSettingsFileName(s, file);
     ReadSettingString(s, FindSettingById(s, Setting::wdmPresetName), name);
@@ -127,7 +131,7 @@ INT_PTR SavePreset(SettingsSession* s, UiPage* page, UiControl* command, WORD id
     SetSettingCode(s, Setting::pdmPresetNo, static_cast<uint32_t>(GetPresetCount(s) + kPresetModifiedCode));
   }
   const int index = static_cast<int>(GetSettingCode(s, Setting::pdmPresetNo)) - kPresetCodeBase;
-  if (index >= 1 && index <= kLastPresetIndex) SavePresetByIndex(s, index);
+  if (index >= (appended ? 0 : 1) && index <= kLastPresetIndex) SavePresetByIndex(s, index);
   RefreshAllPresetLists(s);
   SetSettingCode(s, Setting::pdmPresetNo, GetSettingCode(s, Setting::pdmPresetNo));
   if (!command) {

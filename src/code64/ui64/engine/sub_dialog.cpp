@@ -2,6 +2,7 @@
 // the nested sheets and the common file dialogs of settings files, bitmaps, overlays and the spool folder.
 #include "engine/sub_dialog.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/page_refresh.h"
 #include "engine/setting_change.h"
 #include "engine/settings_file_hook.h"
+#include "model/model_image.h"
 #include "record/access.h"
 #include "record/history.h"
 #include "record/module_events.h"
@@ -341,6 +343,37 @@ void RunFileDialog(SettingsSession* s, UiPage* page, OPENFILENAMEW* ofn) {
   ofn->lpstrInitialDir = b->folder;
 }
 
+namespace {
+
+// Dialog template headers: the extended form opens with version 1 and signature 0xFFFF, its style at byte 12;
+// the plain form holds its style first.
+constexpr size_t kPlainStyleOffset = 0, kExtendedStyleOffset = 12, kExtendedHeaderBytes = 16;
+constexpr uint16_t kExtendedVersion = 1, kExtendedSignature = 0xFFFF;
+constexpr DWORD kModalFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+
+// Runs a page as a modal dialog. A page that is also a property-sheet page has a child window's template, which
+// cannot stand alone: it runs from a copy of its template made a popup with a modal frame.
+INT_PTR RunModalPage(SettingsSession* s, HMODULE library, uint16_t pageId, HWND parent) {
+  const LPARAM session = reinterpret_cast<LPARAM>(s);
+  HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(pageId), RT_DIALOG);
+  const auto* data = found ? static_cast<const uint8_t*>(LockResource(LoadResource(library, found))) : nullptr;
+  const size_t size = found ? SizeofResource(library, found) : 0;
+  if (!data || size < kExtendedHeaderBytes)
+    return DialogBoxParamW(library, MAKEINTRESOURCEW(pageId), parent, PageDlgProc, session);
+  const bool extended = Load16(data) == kExtendedVersion && Load16(data + 2) == kExtendedSignature;
+  const size_t at = extended ? kExtendedStyleOffset : kPlainStyleOffset;
+  const DWORD style = Load32(data + at);
+  if (!(style & WS_CHILD)) return DialogBoxParamW(library, MAKEINTRESOURCEW(pageId), parent, PageDlgProc, session);
+  // DWORD-aligned storage for the copy.
+  std::vector<uint32_t> copy((size + sizeof(uint32_t) - 1) / sizeof(uint32_t), 0);
+  auto* bytes = reinterpret_cast<uint8_t*>(copy.data());
+  std::memcpy(bytes, data, size);
+  Store32(bytes + at, (style & ~static_cast<DWORD>(WS_CHILD)) | kModalFrameStyle);
+  return DialogBoxIndirectParamW(library, reinterpret_cast<LPCDLGTEMPLATEW>(bytes), parent, PageDlgProc, session);
+}
+
+}  // namespace
+
 BOOL GetFileNameByDialog(SettingsSession* s, UiPage* page, OPENFILENAMEW* ofn, char16_t* file) {
   const uint16_t kind = FileDialogKind(page);
   if (!s || !kind || !ofn || !file) return FALSE;
@@ -389,7 +422,7 @@ int OpenSubDialog(SettingsSession* s, uint32_t openMode, uint16_t pageId, HWND p
     result = RunNestedSheet(s, openMode, page, library, parent);
   } else {
     page->modalOpen = 1;
-    result = DialogBoxParamW(library, MAKEINTRESOURCEW(pageId), parent, PageDlgProc, reinterpret_cast<LPARAM>(s));
+    result = RunModalPage(s, library, pageId, parent);
     page->modalOpen = 0;
     if (engine->pendingDialogId == pageId) engine->pendingDialogId = 0;
   }

@@ -21,6 +21,7 @@
 #include "session/session_open.h"
 #include "setup/control_values.h"
 #include "setup/entry_helpers.h"
+#include "setup/installer_presets.h"
 #include "setup/plugin_ui.h"
 #include "setup/preset_lists.h"
 #include "setup/printer_setup.h"

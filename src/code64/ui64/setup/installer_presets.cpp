@@ -10,6 +10,10 @@
 #include "base/memory.h"
 #include "base/wide_text.h"
 #include "core_variant.h"
+#include "devmode/stored_settings.h"
+#include "engine/message_boxes.h"
+#include "engine/sub_dialog.h"
+#include "session_state.h"
 #include "devmode/install_presets.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
@@ -55,6 +59,10 @@ constexpr size_t kSpoolFolderLimit = 239, kDataFolderLimit = 214;
 // Lists: a missing count reads 0xFFFF; at most 0xFFFE entries are visited.
 constexpr int kNoList = 0xFFFF, kMostListEntries = 0xFFFE;
 constexpr char16_t kHlcsDrvKey[] = u"SOFTWARE\\TALVO\\HlcsDrv";
+// The once-per-printer preset refresh: its switch (on in this build), modes, message and the dialog it opens.
+constexpr bool kPresetRefreshOn = true;
+constexpr int kRefreshAsk = 0, kRefreshSilent = 1, kRefreshInformed = 2;
+constexpr uint16_t kPresetRefreshMessage = 7004, kDeviceOptionsDialog = 1011;
 
 struct Key {
   const char16_t* name;
@@ -801,6 +809,37 @@ int PrepareHlcsDirectory(HANDLE printer, const char16_t* section, const char16_t
   if (local) ConsumeFolderKey(iniPath, section, u"HLCSDirectoryClient", openRequired);
   UnlockGlobalMutex(nullptr);
   return 1;
+}
+
+void RefreshPresets(SettingsSession* s, int mode) {
+  if (!kPresetRefreshOn || !s || !s->work) return;
+  const char16_t* ini = GetUserIniPath(s);
+  const char16_t* section = GetPrinterSectionOfInfo(s);
+  if (!ini || !ini[0] || !section || !section[0]) return;
+  const bool packageInstalled = IniGetInt(section, u"PackInstallDone", 0, ini) == 1;
+  if (mode == kRefreshInformed && packageInstalled) return;
+  if (mode == kRefreshAsk && (GetSetting(s, Setting::pdmBiDirect) == 1 || packageInstalled)) mode = kRefreshSilent;
+  if (IniGetInt(section, u"PresetRefresh", 0, ini)) return;
+
+  const bool terminalServer = IsTerminalServerDriver(s->printer) != 0;
+  if (mode == kRefreshInformed && !terminalServer) {
+    ShowMessageFlags(s, nullptr, kPresetRefreshMessage, MB_ICONINFORMATION, 0);
+  } else if (mode == kRefreshAsk && !terminalServer) {
+    ShowMessageFlags(s, nullptr, kPresetRefreshMessage, MB_ICONINFORMATION, 0);
+    PageEngineState* engine = Engine(s);
+    if (!engine) return;
+    engine->firstUseOptions = 1;
+    const int answer = OpenSubDialog(s, 0, kDeviceOptionsDialog, nullptr);
+    engine->firstUseOptions = 0;
+    if (answer != IDOK) return;
+    core::SaveStoredSettings(s, s->printer, 2, 0);
+  } else if (mode != kRefreshSilent) {
+    return;
+  }
+  ImportInstallPresets(s, 0);
+  IniWriteString(section, u"PresetRefresh", u"1", ini);
+  const uint32_t done = 1;
+  SetPrinterDataValue(s->printer, &done, sizeof done, REG_DWORD, u"PresetRefresh");
 }
 
 int PrepareFoldersFromDriverIni(HANDLE printer, const char16_t* section, const PRINTER_INFO_2W* info2) {

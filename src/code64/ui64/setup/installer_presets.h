@@ -85,6 +85,12 @@ int MarkBatchInstallDone(const char16_t* iniPath, const char16_t* section, int v
 int IsBatchInstallDone(HANDLE printer, int reserved);
 int SetPrinterBatchInstallDone(HANDLE printer, uint32_t value);
 
+// RefreshPresets - the installer presets imported again once per printer (PresetRefresh): mode 0 asks (message
+// 7004, then the device options dialog, whose OK saves the stored settings first), 1 is silent, 2 informs with
+// message 7004. On a terminal server only the silent mode runs; mode 2 ends at once after a package install
+// (PackInstallDone), which also makes mode 0 silent, as does an answering printer (pdmBiDirect).
+void RefreshPresets(SettingsSession* s, int mode);
+
 // Working folders.
 int PrepareSpoolDirectory(const char16_t* iniPath, const char16_t* section, SettingsSession* s, int openRequired);
 int PrepareHlcsDirectory(HANDLE printer, const char16_t* section, const char16_t* iniPath,

@@ -213,9 +213,6 @@ int NewUserSettingsFileName(SettingsSession* s, char16_t* buffer) {
 }
 
 
-// TODO: the installer presets are re-imported with the installer presets of printer setup.
-void RefreshPresets(SettingsSession*, int) {}
-
 // TODO: the custom paper-size slots are read again with the user paper sizes.
 void ReloadCustomSizes(SettingsSession*) {}
 

@@ -44,9 +44,6 @@ int SaveQualitySetFileByIndex(SettingsSession* s, int n);
 // LoadQualitySetName / LoadQualitySetNameByKey - wdmUserSetName from "qualityname" of the quality set's rsq file.
 int LoadQualitySetName(SettingsSession* s, int n);
 int LoadQualitySetNameByKey(SettingsSession* s, const char16_t* key);
-// RefreshPresets - the installer presets re-imported once per printer (0 document sheet, 1 device sheet close,
-// 2 device sheet open).
-void RefreshPresets(SettingsSession* s, int kind);
 // ReloadCustomSizes - every custom paper-size slot read into the settings again.
 void ReloadCustomSizes(SettingsSession* s);
 

@@ -14,6 +14,7 @@
 #include "setup/application_block.h"
 #include "setup/control_values.h"
 #include "setup/entry_helpers.h"
+#include "setup/installer_presets.h"
 #include "setup/preset_lists.h"
 #include "setup/printer_setup.h"
 

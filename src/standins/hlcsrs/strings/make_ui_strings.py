@@ -51,6 +51,7 @@ NAMED = {
     5008: 'Overlay File to Write',
     5009: 'Open Overlay File',
     5010: 'Save Settings File',
+    7004: 'The presets of the printer installation are taken over. Check the device options.',
     10011: 'This print method needs a user ID.',
     10012: 'This print method needs a password.',
     10024: 'The name %s cannot be used.',

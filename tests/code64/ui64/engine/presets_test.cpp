@@ -3,6 +3,8 @@
 #include <string>
 
 #include "../setup/setup_fixture.h"
+#include "engine/page_dialog.h"
+#include "engine/page_hooks.h"
 #include "engine/page_tables.h"
 #include "engine/presets.h"
 #include "engine/sub_dialog.h"
@@ -10,6 +12,7 @@
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/value_codes.h"
+#include "rules/resource_library.h"
 #include "setup/control_values.h"
 #include "setup/preset_lists.h"
 #include "storage/identity.h"
@@ -270,6 +273,36 @@ TEST_F(Presets, MovingEntriesExchangesThemAndKeepsEntryZeroFirst) {
   }
   page->window = nullptr;
   DestroyWindow(dialog);
+}
+
+// The extra OK buttons save the settings as a new preset; into an empty list the new entry is entry 0, and its
+// file is written like any other's.
+TEST_F(Presets, TheSaveButtonsWriteTheNewEntrysFileAlsoAsTheFirstEntry) {
+  BindPageTables(s_, nullptr);
+  struct {
+    WORD command;        // 22222 names the preset in the maintenance edit; 11111 asks through the save dialog
+    const char* script;  // the user of the save dialog
+  } cases[] = {{kCmdSavePresetNamed, nullptr}, {kCmdSavePresetDialog, "type 2452 \"Mine\"\nok\n"}};
+  for (const auto& c : cases) {
+    Put(u"Count", u"0");
+    SetSettingCode(s_, Setting::pdmPresetNo, kPresetModifiedCode);
+    SetCurrentPage(s_, 1007);
+    HWND window = CreateDialogParamW(LoadResourceDll(s_), MAKEINTRESOURCEW(1007), nullptr, PageDlgProc,
+                                     reinterpret_cast<LPARAM>(s_));
+    ASSERT_NE(window, nullptr);
+    SetDlgItemTextW(window, 2145, u"Mine");
+    if (c.script) ASSERT_TRUE(HlcsSetUserScript(c.script, nullptr, 0));
+    SendMessageW(window, WM_COMMAND, c.command, 0);
+    HlcsSetUserAgent(nullptr, nullptr);
+    EXPECT_EQ(Get(u"Count"), u"1") << c.command;
+    EXPECT_EQ(GetSettingCode(s_, Setting::pdmPresetNo), uint32_t(kPresetCodeBase)) << c.command;
+    const std::u16string file = Get(Key(0));
+    EXPECT_NE(file, u"<none>");
+    EXPECT_NE(ReadWindowsFile(file).find("[" + N(section_) + "]"), std::string::npos) << c.command << N(file);
+    PageAt(s_, 1007)->window = nullptr;
+    DestroyWindow(window);
+    DeleteFileW(file.c_str());
+  }
 }
 
 }  // namespace

@@ -225,6 +225,16 @@ TEST_F(SubDialogFiles, ANestedSheetShowsTheEnabledNestedPagesFromTheOneAskedFor)
   EXPECT_EQ(seen.tabs[static_cast<size_t>(seen.current)], u"User Balance");
 }
 
+// The pages that are property-sheet pages too open on their own as modal dialogs, framed as popups, and their
+// OK and Cancel come back.
+TEST_F(SubDialogFiles, SheetPagesOpenAsModalDialogsAndAnswerOkAndCancel) {
+  for (uint16_t pageId : {1010, 1011, 1015}) {
+    SCOPED_TRACE(pageId);
+    EXPECT_EQ(Open(pageId, "ok\n"), IDOK);
+    EXPECT_EQ(Open(pageId, "cancel\n"), IDCANCEL);
+  }
+}
+
 TEST_F(SubDialogFiles, CancelUndoesWhatChangedInTheDialog) {
   core::SetSetting(s_, core::Setting::wdmSpoolDirectoryAll, 0);
   // The spool-folder dialog's check box changes its setting at once; Cancel puts it back.

@@ -116,6 +116,13 @@ TEST_F(Sheets, BothSheetsOpenWithTheirPagesInTableOrderAndEveryControlMade) {
   // An agent that walks every tab of the sheet and looks for each control of the page's rows, then cancels.
   auto agent = [](void* context, HWND modal, HLCS_USER_ACTION* next) -> BOOL {
     auto* seen = static_cast<Seen*>(context);
+    // The first device sheet of a new printer tells of the preset refresh first.
+    if (GetPropW(modal, u"HlcsMessageBox")) {
+      *next = HLCS_USER_ACTION{};
+      next->kind = HLCS_ACT_ANSWER;
+      next->number = IDOK;
+      return TRUE;
+    }
     if (seen->done) return FALSE;
     seen->done = true;
     HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
@@ -213,13 +220,39 @@ TEST_F(Sheets, CancelLeavesTheOutputAloneAndOkOfTheDeviceSheetStoresTheSettings)
 
   auto properties = Export<PFN_PrinterProperties>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
-  Script("ok\n");
+  Script("answer ok\nok\n");  // the preset refresh's message first
   EXPECT_TRUE(properties(nullptr, printer_));
   const std::vector<uint8_t> stored = Stored();
   ASSERT_EQ(stored.size(), size_t(kFullSize));
   Script("cancel\n");
   EXPECT_FALSE(properties(nullptr, printer_));
   EXPECT_EQ(Stored(), stored);
+}
+
+// A new printer's first device sheet tells that the installation's presets are taken over, and does so once: the
+// printer is marked refreshed.
+TEST_F(Sheets, TheFirstDeviceSheetTellsOfThePresetRefreshOnce) {
+  auto properties = Export<PFN_PrinterProperties>("PrinterProperties");
+  ASSERT_NE(properties, nullptr);
+  auto refreshed = [&] {
+    DWORD type = 0, needed = 0, value = 0;
+    return GetPrinterDataW(printer_, const_cast<LPWSTR>(u"PresetRefresh"), &type, reinterpret_cast<LPBYTE>(&value),
+                           sizeof value, &needed) == ERROR_SUCCESS && value == 1;
+  };
+  EXPECT_FALSE(refreshed());
+  HlcsClearMessageBoxCalls();
+  Script("answer ok\nok\n");
+  EXPECT_TRUE(properties(nullptr, printer_));
+  ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
+  HLCS_MESSAGEBOX_CALL box{};
+  ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
+  EXPECT_EQ(std::u16string(box.text), u"The presets of the printer installation are taken over. Check the device options.");
+  EXPECT_EQ(box.style & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+  EXPECT_TRUE(refreshed());
+  HlcsClearMessageBoxCalls();
+  Script("ok\n");
+  EXPECT_TRUE(properties(nullptr, printer_));
+  EXPECT_EQ(HlcsGetMessageBoxCallCount(), 0u);
 }
 
 TEST_F(Sheets, WithoutTheResourceLibraryNoSheetOpensButTheMergeStillWorks) {
@@ -287,7 +320,7 @@ TEST_F(Sheets, TheDevicesTrayDefaultsAreCopiedOnceAndTheDeviceSetupIsSavedWhenAs
   RegCloseKey(key);
   auto properties = Export<PFN_PrinterProperties>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
-  Script("ok\n");
+  Script("answer ok\nok\n");  // the preset refresh's message first
   EXPECT_TRUE(properties(nullptr, printer_));
   char16_t text[64] = {};
   const std::u16string defaults = std::u16string(kDriverDir) + u"HLCSDEF.rsb";

@@ -9,6 +9,7 @@
 #include "hlcs/platform_test.h"
 #include "hlcs/security_test.h"
 #include "setup/driver_paths.h"
+#include "setup/entry_helpers.h"
 #include "setup/first_use.h"
 #include "setup/printer_init.h"
 #include "setup/printer_setup.h"
@@ -152,6 +153,57 @@ TEST_F(FirstUse, AUsersFirstUseBuildsTheCopyOnceAndAReinstallationIsFollowed) {
             DWORD(ERROR_SUCCESS));
   EXPECT_EQ(State(), kUserCopyAdminChanged);
   EXPECT_EQ(EnsurePrinterInitialized(printer_, kEnsureConnections, nullptr, nullptr), 1);
+}
+
+// A reinstallation after the user's copy was built: outdated (2) or changed by the administrator (3), the copy is
+// rebuilt, refreshed or re-imported as the settings versions of the copy and the shared INI relate, then stamped
+// current; without both versions nothing is written.
+TEST_F(FirstUse, AReinstalledPrinterUpgradesTheUsersCopyByItsSettingsVersion) {
+  PerUser();
+  ASSERT_EQ(WriteInstallStamp(printer_, kInstallNew, kStampSharedFirst, nullptr, nullptr), 1);
+  LogOn("alice");
+  ASSERT_EQ(EnsurePrinterInitialized(printer_, kEnsureConnections, nullptr, nullptr), 1);
+  const std::u16string shared = Ini(printer_, 0), user = Ini(printer_, 1);
+  const std::u16string code = GetPrinterLanguageCode(printer_);
+  struct Case {
+    DWORD adminChange;
+    const char16_t *userVersion, *sharedVersion;  // RstVersion of the language sections; null: absent
+    bool upgraded;
+    const char16_t* userVersionAfter;  // a rebuilt copy takes the model's settings version
+  } cases[] = {
+      {0, u"222", u"323", true, u"322"},      // an older major version: rebuilt
+      {1, u"320", u"322", true, u"320"},      // an older minor version: refreshed
+      {0, u"322", u"322", true, u"322"},      // the same version: re-imported
+      {1, u"322", nullptr, false, u"322"},    // no shared version: left alone
+      {0, nullptr, u"322", false, u"<none>"}, // no version in the copy: left alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.adminChange << " " << (c.userVersion ? U8(c.userVersion) : "-") << " "
+                                    << (c.sharedVersion ? U8(c.sharedVersion) : "-"));
+    // Installed in 1999, the copy made in 2000, the printer reinstalled in 2001.
+    Put(shared, section_, u"DrvFirstInstTime", u"19990101000000");
+    Put(user, section_, u"DrvInstTime", u"20000101000000");
+    Put(shared, section_, u"DrvInstTime", u"20010101000000");
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"AdminChange"), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&c.adminChange)), sizeof(DWORD)),
+              DWORD(ERROR_SUCCESS));
+    ASSERT_TRUE(core::IniWriteString(code.c_str(), u"RstVersion", c.userVersion, user.c_str()));
+    ASSERT_TRUE(core::IniWriteString(code.c_str(), u"RstVersion", c.sharedVersion, shared.c_str()));
+    Put(user, section_, u"DrvDefJobMergePath", u"none");
+    const uint16_t before = State();
+    EXPECT_EQ(before, c.adminChange ? kUserCopyAdminChanged : kUserCopyOutdated);
+    const std::string bytes = Bytes(user);
+    EXPECT_EQ(EnsurePrinterInitialized(printer_, kEnsureConnections, nullptr, nullptr), 1);
+    EXPECT_EQ(Key(user, code, u"RstVersion"), c.userVersionAfter);
+    if (c.upgraded) {
+      EXPECT_EQ(State(), kUserCopyCurrent);
+      const std::u16string merge = Key(user, section_, u"DrvDefJobMergePath");
+      EXPECT_EQ(merge.substr(merge.size() - 4), u"\\TMP") << U8(merge);
+    } else {
+      EXPECT_EQ(State(), before);
+      EXPECT_EQ(Bytes(user), bytes);
+    }
+  }
 }
 
 class FirstUseConnection : public FirstUse {

@@ -4,6 +4,7 @@
 
 #include "base/wide_text.h"
 #include "hlcs/platform_test.h"
+#include "hlcs/user_test.h"
 #include "record/fixed_fields.h"
 #include "session_state.h"
 #include "setup/driver_paths.h"
@@ -283,6 +284,49 @@ TEST_F(InstallerPresets, SharedDefaultBundleAndLists) {
   EXPECT_EQ(ImportQualityFiles((driverDir_ + u"q.rsb").c_str(), u"us", QualityImport::Installer, s_), 1);
   EXPECT_EQ(ImportQualityFiles((driverDir_ + u"none.rsb").c_str(), u"us", QualityImport::Installer, s_), 1);
   EXPECT_EQ(ImportInstallFiles(s_, 0), 1);
+}
+
+// The once-per-printer preset refresh: who is told, who is asked, and what marks it done.
+TEST_F(InstallerPresets, PresetRefreshRunsOncePerPrinter) {
+  const std::u16string settingsIni(GetUserIniPath(s_));
+  struct Case {
+    const char* name;
+    int mode;
+    bool packageInstalled;
+    int answer;     // the device options dialog's end (script), 0 for none
+    UINT boxes;     // messages 7004 shown
+    bool refreshed;
+  } cases[] = {
+      {"silent", 1, false, 0, 0, true},
+      {"informed", 2, false, 0, 1, true},
+      {"informed after a package install", 2, true, 0, 0, false},
+      {"asked, package installed: silent", 0, true, 0, 0, true},
+      {"asked, cancelled", 0, false, IDCANCEL, 1, false},
+      {"asked, OK", 0, false, IDOK, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IniWriteString(section_.c_str(), u"PresetRefresh", nullptr, settingsIni.c_str());
+    IniWriteString(section_.c_str(), u"PackInstallDone", c.packageInstalled ? u"1" : nullptr, settingsIni.c_str());
+    SetPrinterDataValue(printer_, "\0\0\0\0", 4, REG_DWORD, u"PresetRefresh");
+    HlcsClearMessageBoxCalls();
+    // The user reads message 7004, then ends the device options dialog.
+    if (c.answer) ASSERT_TRUE(HlcsSetUserScript(c.answer == IDOK ? "answer ok\nok\n" : "answer ok\ncancel\n", nullptr, 0));
+    RefreshPresets(s_, c.mode);
+    HlcsSetUserAgent(nullptr, nullptr);
+    EXPECT_EQ(HlcsGetMessageBoxCallCount(), c.boxes);
+    HLCS_MESSAGEBOX_CALL box{};
+    if (c.boxes && HlcsGetMessageBoxCall(0, &box)) EXPECT_EQ(box.style & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+    EXPECT_EQ(Key(u"PresetRefresh", settingsIni.c_str()), c.refreshed ? u"1" : u"<absent>");
+    EXPECT_EQ(PrinterDword(u"PresetRefresh"), c.refreshed ? 1u : 0u);
+    // Done once: a second refresh in any mode neither tells nor asks.
+    if (c.refreshed) {
+      HlcsClearMessageBoxCalls();
+      RefreshPresets(s_, 2);
+      RefreshPresets(s_, 0);
+      EXPECT_EQ(HlcsGetMessageBoxCallCount(), 0u);
+    }
+  }
 }
 
 }  // namespace

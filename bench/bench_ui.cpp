@@ -1,13 +1,16 @@
 // Costs of the property sheets on the installed sample printer: binding the control keys, DocumentPropertiesW
 // without a user interface, opening the document sheet with one scripted change and OK, and one change on a
 // sheet that is already open, with and without painting the page after it; and the pictures of the pages: a
-// five-layer device preview composed in the off-screen buffer and a colour-adjusted 8-bit preview, per picture.
+// five-layer device preview composed in the off-screen buffer and a colour-adjusted 8-bit preview, per picture;
+// the options dialog's option list and tray list view repainted whole.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core_variant.h"
+#include "engine/sub_dialog.h"
 #include "hlcs/user_test.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
@@ -263,5 +266,70 @@ void BM_ColourAdjustedPreview(benchmark::State& state) {
   CountPictures(state, 1);
 }
 BENCHMARK(BM_ColourAdjustedPreview)->Unit(benchmark::kMicrosecond);
+
+// The options dialog's two owner-drawn lists repainted whole: the installed-option list and the tray list view,
+// each holding the sample model's entries repeated range(0) times (the time grows with the rows drawn).
+struct OptionRepaintRun {
+  benchmark::State* state;
+  bool done;
+};
+BOOL CALLBACK RepaintOptionLists(void* context, HWND modal, HLCS_USER_ACTION* next) {
+  auto* run = static_cast<OptionRepaintRun*>(context);
+  if (run->done) return FALSE;
+  run->done = true;
+  HWND options = FindDescendant(modal, 2164), trays = FindDescendant(modal, 2166);
+  const int copies = int(run->state->range(0));
+  const int optionCount = options ? int(SendMessageW(options, LB_GETCOUNT, 0, 0)) : 0;
+  const int trayCount = trays ? int(SendMessageW(trays, LVM_GETITEMCOUNT, 0, 0)) : 0;
+  if (optionCount == 0 || trayCount == 0) run->state->SkipWithError("the options dialog has no entries");
+  for (int k = 1; k < copies; ++k) {
+    for (int i = 0; i < optionCount; ++i) {
+      const LRESULT at = SendMessageW(options, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+      SendMessageW(options, LB_SETITEMDATA, WPARAM(at), SendMessageW(options, LB_GETITEMDATA, WPARAM(i), 0));
+    }
+    for (int i = 0; i < trayCount; ++i) {
+      WCHAR text[64] = {};
+      LVITEMW row{};
+      row.mask = LVIF_TEXT | LVIF_PARAM;
+      row.iItem = i;
+      row.pszText = text;
+      row.cchTextMax = 64;
+      SendMessageW(trays, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row));
+      row.iItem = int(SendMessageW(trays, LVM_GETITEMCOUNT, 0, 0));
+      SendMessageW(trays, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
+    }
+  }
+  // Tall enough for every row.
+  const int rows = copies * std::max(optionCount, trayCount);
+  for (HWND list : {options, trays}) {
+    RECT r{};
+    if (!list) continue;
+    GetWindowRect(list, &r);
+    SetWindowPos(list, nullptr, 0, 0, r.right - r.left, 40 + rows * 20, SWP_NOMOVE | SWP_NOZORDER);
+  }
+  static std::vector<DWORD> pixels(2048 * 2048);
+  SIZE size{};
+  for (auto _ : *run->state) {
+    if (!options || !trays) break;
+    InvalidateRect(options, nullptr, TRUE);
+    InvalidateRect(trays, nullptr, TRUE);
+    benchmark::DoNotOptimize(HlcsGetWindowPixels(modal, pixels.data(), UINT(pixels.size()), &size));
+  }
+  run->state->SetComplexityN(copies * (optionCount + trayCount));
+  *next = HLCS_USER_ACTION{HLCS_ACT_CANCEL, -1, nullptr, nullptr, 0, 0, 0, 0};
+  return TRUE;
+}
+void BM_RepaintDeviceOptionLists(benchmark::State& state) {
+  SamplePrinter p;
+  PictureCanvas canvas(p.printer(), 8, 8);
+  SettingsSession* s = canvas.session();
+  if (!s) return state.SkipWithError("no session");
+  OptionRepaintRun run{&state, false};
+  HlcsSetUserAgent(RepaintOptionLists, &run);
+  hlcs::ui::OpenSubDialog(s, 4, 1011, nullptr);
+  HlcsSetUserAgent(nullptr, nullptr);
+  if (!run.done) state.SkipWithError("the options dialog did not open");
+}
+BENCHMARK(BM_RepaintDeviceOptionLists)->RangeMultiplier(2)->Range(1, 16)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

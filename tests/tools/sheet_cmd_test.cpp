@@ -106,6 +106,18 @@ TEST_F(SheetCommandTest, AStampIsAddedThroughItsDialogAndShownInPictures) {
   }
 }
 
+// The device sheet's options page: an option toggled in the owner-drawn list, a tray row of the list view chosen
+// and its paper and lock changed, seen in a picture.
+TEST_F(SheetCommandTest, TheOptionsPageTogglesOptionsAndEditsATrayRow) {
+  const std::string png = root_.Host("options.png");
+  ToolRun r = Sheet("select 2164 #7\nselect 2166 \"TRAY2\"\nselect 2168 \"A3\"\ncheck 2551 on\npng \"" + png + "\"\nok\n",
+                    {"--device"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+  EXPECT_GT(ReadHostFile(png).size(), 1000u);
+}
+
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");

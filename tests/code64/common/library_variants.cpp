@@ -21,6 +21,7 @@
 // The feature pages' procedures work with the page engine, which these tests do not link; the rows are what they
 // look at.
 namespace hlcs::ui {
+int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PresetPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int PresetModuleUiEvent(SettingsSession*, int, void*, void*) { return 0; }

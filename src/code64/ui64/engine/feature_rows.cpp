@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "device_options.h"
 #include "modules/rule_module_table.h"
 #include "modules/rule_modules.h"
 #include "page_hooks.h"
@@ -23,8 +24,6 @@ int ColorMatchingPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, L
 int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the cover, slip-sheet and chapter pages come with the chapters feature.
 int ChapterPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
-// TODO: the device-options dialog comes with the device-options feature.
-int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the font-substitution pages come with the font-substitution feature.
 int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 // TODO: the function-limitation pages come with the limitation feature.

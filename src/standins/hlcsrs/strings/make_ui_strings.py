@@ -86,6 +86,8 @@ NAMED = {
 NAMED.update({i: 'Tooltip %d' % i for i in range(2501, 2517)})
 # The preset list's option texts are the INI keys of its entries.
 NAMED.update({119 + i: 'PresetList%d' % i for i in range(16)})
+# Device options: the tray list's column headings.
+NAMED.update({6001: 'Tray', 6002: 'Paper size', 6003: 'Orientation', 6004: 'Media type'})
 NAMED.update({
     2501: 'Manage the stored presets.',
     2502: 'Back to the default settings.',

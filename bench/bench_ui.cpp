@@ -299,21 +299,24 @@ BOOL CALLBACK RepaintOptionLists(void* context, HWND modal, HLCS_USER_ACTION* ne
       SendMessageW(trays, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
     }
   }
-  // Tall enough for every row.
+  // The dialog and both lists tall enough for every row to be drawn.
   const int rows = copies * std::max(optionCount, trayCount);
+  RECT frame{};
+  GetWindowRect(modal, &frame);
+  SetWindowPos(modal, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + rows * 20,
+               SWP_NOMOVE | SWP_NOZORDER);
   for (HWND list : {options, trays}) {
     RECT r{};
     if (!list) continue;
     GetWindowRect(list, &r);
     SetWindowPos(list, nullptr, 0, 0, r.right - r.left, 40 + rows * 20, SWP_NOMOVE | SWP_NOZORDER);
   }
-  static std::vector<DWORD> pixels(2048 * 2048);
-  SIZE size{};
   for (auto _ : *run->state) {
     if (!options || !trays) break;
-    InvalidateRect(options, nullptr, TRUE);
-    InvalidateRect(trays, nullptr, TRUE);
-    benchmark::DoNotOptimize(HlcsGetWindowPixels(modal, pixels.data(), UINT(pixels.size()), &size));
+    for (HWND list : {options, trays}) {
+      InvalidateRect(list, nullptr, TRUE);
+      UpdateWindow(list);
+    }
   }
   run->state->SetComplexityN(copies * (optionCount + trayCount));
   *next = HLCS_USER_ACTION{HLCS_ACT_CANCEL, -1, nullptr, nullptr, 0, 0, 0, 0};
@@ -325,9 +328,13 @@ void BM_RepaintDeviceOptionLists(benchmark::State& state) {
   SettingsSession* s = canvas.session();
   if (!s) return state.SkipWithError("no session");
   OptionRepaintRun run{&state, false};
+  // The page opens inside a window, as the device sheet holds it.
+  HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                               nullptr);
   HlcsSetUserAgent(RepaintOptionLists, &run);
-  hlcs::ui::OpenSubDialog(s, 4, 1011, nullptr);
+  hlcs::ui::OpenSubDialog(s, 4, 1011, owner);
   HlcsSetUserAgent(nullptr, nullptr);
+  DestroyWindow(owner);
   if (!run.done) state.SkipWithError("the options dialog did not open");
 }
 BENCHMARK(BM_RepaintDeviceOptionLists)->RangeMultiplier(2)->Range(1, 16)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);

@@ -2,10 +2,12 @@
 // without a user interface, opening the document sheet with one scripted change and OK, and one change on a
 // sheet that is already open, with and without painting the page after it; and the pictures of the pages: a
 // five-layer device preview composed in the off-screen buffer and a colour-adjusted 8-bit preview, per picture;
-// filling the font-substitution list with the machine's TrueType families, and with 16 to 1,024 families that
-// all have a substitute.
+// parsing a typed chapter list; filling the font-substitution list with the machine's TrueType families, and
+// with 16 to 1,024 families that all have a substitute; the options dialog's option list and tray list view
+// repainted whole.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "engine/font_subst.h"
 #include "engine/page_tables.h"
 #include "engine/stamps.h"
+#include "engine/sub_dialog.h"
 #include "setup/user_list_ops.h"
 #include "hlcs/user_test.h"
 #include "pictures/pictures.h"
@@ -369,5 +372,77 @@ void BM_FillFontSubstList(benchmark::State& state) {
   DestroyWindow(list);
 }
 BENCHMARK(BM_FillFontSubstList)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond)->Complexity();
+
+// The options dialog's two owner-drawn lists repainted whole: the installed-option list and the tray list view,
+// each holding the sample model's entries repeated range(0) times (the time grows with the rows drawn).
+struct OptionRepaintRun {
+  benchmark::State* state;
+  bool done;
+};
+BOOL CALLBACK RepaintOptionLists(void* context, HWND modal, HLCS_USER_ACTION* next) {
+  auto* run = static_cast<OptionRepaintRun*>(context);
+  if (run->done) return FALSE;
+  run->done = true;
+  HWND options = FindDescendant(modal, 2164), trays = FindDescendant(modal, 2166);
+  const int copies = int(run->state->range(0));
+  const int optionCount = options ? int(SendMessageW(options, LB_GETCOUNT, 0, 0)) : 0;
+  const int trayCount = trays ? int(SendMessageW(trays, LVM_GETITEMCOUNT, 0, 0)) : 0;
+  if (optionCount == 0 || trayCount == 0) run->state->SkipWithError("the options dialog has no entries");
+  for (int k = 1; k < copies; ++k) {
+    for (int i = 0; i < optionCount; ++i) {
+      const LRESULT at = SendMessageW(options, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+      SendMessageW(options, LB_SETITEMDATA, WPARAM(at), SendMessageW(options, LB_GETITEMDATA, WPARAM(i), 0));
+    }
+    for (int i = 0; i < trayCount; ++i) {
+      WCHAR text[64] = {};
+      LVITEMW row{};
+      row.mask = LVIF_TEXT | LVIF_PARAM;
+      row.iItem = i;
+      row.pszText = text;
+      row.cchTextMax = 64;
+      SendMessageW(trays, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row));
+      row.iItem = int(SendMessageW(trays, LVM_GETITEMCOUNT, 0, 0));
+      SendMessageW(trays, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
+    }
+  }
+  // The dialog and both lists tall enough for every row to be drawn.
+  const int rows = copies * std::max(optionCount, trayCount);
+  RECT frame{};
+  GetWindowRect(modal, &frame);
+  SetWindowPos(modal, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + rows * 20,
+               SWP_NOMOVE | SWP_NOZORDER);
+  for (HWND list : {options, trays}) {
+    RECT r{};
+    if (!list) continue;
+    GetWindowRect(list, &r);
+    SetWindowPos(list, nullptr, 0, 0, r.right - r.left, 40 + rows * 20, SWP_NOMOVE | SWP_NOZORDER);
+  }
+  for (auto _ : *run->state) {
+    if (!options || !trays) break;
+    for (HWND list : {options, trays}) {
+      InvalidateRect(list, nullptr, TRUE);
+      UpdateWindow(list);
+    }
+  }
+  run->state->SetComplexityN(copies * (optionCount + trayCount));
+  *next = HLCS_USER_ACTION{HLCS_ACT_CANCEL, -1, nullptr, nullptr, 0, 0, 0, 0};
+  return TRUE;
+}
+void BM_RepaintDeviceOptionLists(benchmark::State& state) {
+  SamplePrinter p;
+  PictureCanvas canvas(p.printer(), 8, 8);
+  SettingsSession* s = canvas.session();
+  if (!s) return state.SkipWithError("no session");
+  OptionRepaintRun run{&state, false};
+  // The page opens inside a window, as the device sheet holds it.
+  HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                               nullptr);
+  HlcsSetUserAgent(RepaintOptionLists, &run);
+  hlcs::ui::OpenSubDialog(s, 4, 1011, owner);
+  HlcsSetUserAgent(nullptr, nullptr);
+  DestroyWindow(owner);
+  if (!run.done) state.SkipWithError("the options dialog did not open");
+}
+BENCHMARK(BM_RepaintDeviceOptionLists)->RangeMultiplier(2)->Range(1, 16)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

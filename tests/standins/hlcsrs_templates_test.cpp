@@ -62,7 +62,8 @@ struct KindShape {
   DWORD mask;
   DWORD bits;
 };
-KindShape ShapeOf(int kind, bool fileDialog) {
+// The device options' tray list is declared with the tree kind but is an owner-drawn report list view.
+KindShape ShapeOf(int kind, int id, bool fileDialog) {
   switch (kind) {
     case 1: case 2: return {u"Static", 0, 0};
     case 4: return {u"Button", BS_TYPEMASK, BS_GROUPBOX};
@@ -77,7 +78,9 @@ KindShape ShapeOf(int kind, bool fileDialog) {
     case 61: case 63: return {u"Edit", 0, 0};
     case 23: case 81: return {u"ScrollBar", SBS_VERT, SBS_VERT};
     case 82: case 84: return {u"ScrollBar", SBS_VERT, SBS_HORZ};
-    case 105: return {u"SysTreeView32", 0, 0};
+    case 105:
+      if (id == 2166) return {u"SysListView32", LVS_REPORT | LVS_OWNERDRAWFIXED, LVS_REPORT | LVS_OWNERDRAWFIXED};
+      return {u"SysTreeView32", 0, 0};
     default: return {nullptr, 0, 0};
   }
 }
@@ -167,7 +170,7 @@ TEST_F(ResourceTemplates, EveryPageHasEveryControlOfItsRecordsWithTheShapeOfItsK
       for (const Record& r : p.records) {
         HWND c = GetDlgItem(dlg, r.id);
         ASSERT_NE(c, nullptr) << "page " << p.id << " control " << r.id;
-        KindShape shape = ShapeOf(r.kind, fileDialog);
+        KindShape shape = ShapeOf(r.kind, r.id, fileDialog);
         ASSERT_NE(shape.cls, nullptr) << r.kind;
         EXPECT_EQ(ClassName(c), shape.cls) << "page " << p.id << " control " << r.id;
         DWORD cs = DWORD(GetWindowLongPtrW(c, GWL_STYLE));

@@ -124,6 +124,14 @@ TEST_F(SheetCommandTest, AUserQualitySetIsSavedThroughItsDialogAndListedByName) 
 TEST_F(SheetCommandTest, ATrueTypeFamilyTakesADeviceFontOnTheFontsPage) {
   const std::string png = root_.Host("ttf.png");
   ToolRun r = Sheet("page \"Fonts\"\nselect 2385 #1\nselect 2384 #2\npng \"" + png + "\"\nok\n", {"--device"});
+}
+
+// The device sheet's options page: an option toggled in the owner-drawn list, a tray row of the list view chosen
+// and its paper and lock changed, seen in a picture.
+TEST_F(SheetCommandTest, TheOptionsPageTogglesOptionsAndEditsATrayRow) {
+  const std::string png = root_.Host("options.png");
+  ToolRun r = Sheet("select 2164 #7\nselect 2166 \"TRAY2\"\nselect 2168 \"A3\"\ncheck 2551 on\npng \"" + png + "\"\nok\n",
+                    {"--device"});
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
   EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
@@ -188,6 +196,8 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
     EXPECT_GT(bytes.size(), 500u) << png;
     EXPECT_NE(size(bytes), sheetSize) << png;
   }
+}
+
 }
 
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {

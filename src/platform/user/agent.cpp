@@ -229,6 +229,26 @@ void Select(HWND target, const HLCS_USER_ACTION& a, const std::string& what) {
     POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(target, &pt);
     ClickAt(target, pt, what);
+  } else if (cls == u"syslistview32") {
+    const int n = int(Send(target, LVM_GETITEMCOUNT, 0, 0));
+    int i = a.number;
+    if (a.text) {
+      i = -1;
+      for (int k = 0; k < n && i < 0; ++k) {
+        WCHAR buf[256] = {};
+        LVITEMW it{};
+        it.pszText = buf;
+        it.cchTextMax = 256;
+        Send(target, LVM_GETITEMTEXTW, WPARAM(k), reinterpret_cast<LPARAM>(&it));
+        if (std::u16string(buf) == a.text) i = k;
+      }
+    }
+    RECT r{};
+    if (i < 0 || i >= n || !Send(target, LVM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)))
+      throw Refusal{what + " has no row " + (a.text ? "\"" + Utf8(a.text) + "\"" : std::to_string(i))};
+    POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(target, &pt);
+    ClickAt(target, pt, what);
   } else if (cls == u"systreeview32") {
     constexpr int kRow = 16;  // the rows of the tree, every item expanded
     RECT r = ClientScreenRect(target);

@@ -30,6 +30,7 @@ int ChapterPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM,
 int PaperSizeModuleUiCommand(SettingsSession*, uint16_t, void*) { return 0; }
 int PaperSizePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int FontSubstPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
+int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int JobTypePageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int LockPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 int LockModuleUiCommand(SettingsSession* s, uint16_t command, void* data) {

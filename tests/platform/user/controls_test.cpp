@@ -266,5 +266,138 @@ TEST_F(ControlsTest, OwnerDrawnButtonsDrawAndClick) {
   EXPECT_TRUE(std::any_of(g_owner.begin(), g_owner.end(), [](const Logged& e) { return e.msg == WM_DRAWITEM && e.wParam == 80; }));
 }
 
+// The owner-drawn report list view: what its parent hears while the user picks rows.
+struct RowChange {
+  int item;
+  UINT newState, oldState;
+  LPARAM param;
+};
+struct DrawnRow {
+  UINT type, item;
+  ULONG_PTR data;
+  RECT rect;
+};
+std::vector<RowChange> g_changes;
+std::vector<DrawnRow> g_drawn;
+LRESULT g_treeAnswer = -1;
+
+INT_PTR CALLBACK ListViewParentProc(HWND dlg, UINT m, WPARAM, LPARAM l) {
+  switch (m) {
+    case WM_INITDIALOG: {
+      HWND list = GetDlgItem(dlg, 90);
+      const char16_t* heads[] = {u"Tray", u"Paper", u"Feed", u"Media"};
+      for (int i = 0; i < 4; ++i) {
+        LVCOLUMNW c{};
+        c.mask = LVCF_WIDTH | LVCF_TEXT;
+        c.cx = 40 + 10 * i;
+        c.pszText = const_cast<LPWSTR>(heads[i]);
+        SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(i), LPARAM(&c));
+      }
+      const char16_t* rows[] = {u"Tray 1", u"Tray 2", u"Tray 3"};
+      for (int i = 0; i < 3; ++i) {
+        LVITEMW it{};
+        it.mask = LVIF_TEXT | LVIF_PARAM;
+        it.iItem = i;
+        it.pszText = const_cast<LPWSTR>(rows[i]);
+        it.lParam = 100 + i;
+        SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&it));
+      }
+      // Tree-view messages find no tree here.
+      TVINSERTSTRUCTW tv{};
+      g_treeAnswer = SendMessageW(list, TVM_INSERTITEMW, 0, LPARAM(&tv)) | SendMessageW(list, TVM_DELETEITEM, 0, 0);
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      const auto* nm = reinterpret_cast<const NMLISTVIEW*>(l);
+      if (nm->hdr.code == LVN_ITEMCHANGED) g_changes.push_back({nm->iItem, nm->uNewState, nm->uOldState, nm->lParam});
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      g_drawn.push_back({di->CtlType, di->itemID, di->itemData, di->rcItem});
+      return TRUE;
+    }
+    case WM_COMMAND:
+      EndDialog(dlg, 1);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+TEST_F(ControlsTest, AnOwnerDrawnReportListViewDrawsRowsAndTellsSelectionChanges) {
+  g_changes.clear();
+  g_drawn.clear();
+  Script("select 90 \"Tray 2\"\nkey 90 DOWN\nok\n");
+  TemplateBuilder t(WS_POPUP | WS_CAPTION, 200, 120, u"List");
+  t.Control(u"SysListView32", 90, LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP, 5, 5, 180, 80)
+      .Control(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 100, 50, 14, u"OK");
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.Get(), nullptr, ListViewParentProc, 0), 1);
+  EXPECT_TRUE(AgentError().empty()) << AgentError();
+  EXPECT_EQ(g_treeAnswer, 0);
+  // The click selected row 1; Down moved the selection to row 2: each change told with the row's parameter.
+  auto selects = [](int item) {
+    return std::any_of(g_changes.begin(), g_changes.end(), [&](const RowChange& c) {
+      return c.item == item && (c.newState & LVIS_SELECTED) && !(c.oldState & LVIS_SELECTED) && c.param == 100 + item;
+    });
+  };
+  EXPECT_TRUE(selects(1));
+  EXPECT_TRUE(selects(2));
+  EXPECT_FALSE(selects(0));
+  EXPECT_TRUE(std::any_of(g_changes.begin(), g_changes.end(), [](const RowChange& c) {
+    return c.item == 1 && !(c.newState & LVIS_SELECTED) && (c.oldState & LVIS_SELECTED);
+  }));
+  // Every row was drawn by the owner as a list-view item spanning the row, below the header.
+  for (UINT item = 0; item < 3; ++item) {
+    auto drawn = std::find_if(g_drawn.begin(), g_drawn.end(), [&](const DrawnRow& d) { return d.item == item; });
+    ASSERT_NE(drawn, g_drawn.end()) << item;
+    EXPECT_EQ(drawn->type, UINT(ODT_LISTVIEW));
+    EXPECT_EQ(drawn->data, ULONG_PTR(100 + item));
+    EXPECT_GT(drawn->rect.top, 0);
+    EXPECT_GT(drawn->rect.right - drawn->rect.left, 100);
+  }
+}
+
+TEST(ListView, ColumnsRowsAndStatesAnswerAsAskedWithoutAParent) {
+  HWND list = CreateWindowExW(0, u"SysListView32", u"", WS_POPUP | LVS_REPORT, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  LVCOLUMNW c{};
+  c.mask = LVCF_WIDTH;
+  c.cx = 50;
+  EXPECT_EQ(SendMessageW(list, LVM_INSERTCOLUMNW, 0, LPARAM(&c)), 0);
+  c.cx = 70;
+  EXPECT_EQ(SendMessageW(list, LVM_INSERTCOLUMNW, 9, LPARAM(&c)), 1);  // past the end: appended
+  EXPECT_EQ(SendMessageW(list, LVM_INSERTCOLUMNW, 0, 0), -1);
+  EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), 70);
+  EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 5, 0), 0);
+  EXPECT_TRUE(SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(60, 0)));
+  EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), 60);
+  LVITEMW it{};
+  it.mask = LVIF_TEXT | LVIF_PARAM;
+  it.pszText = const_cast<LPWSTR>(u"a");
+  it.lParam = 7;
+  it.iItem = 0;
+  SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&it));
+  it.iItem = 1;
+  it.lParam = 8;
+  SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&it));
+  RECT r0{}, r1{};
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 0, LPARAM(&r0)));
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 1, LPARAM(&r1)));
+  EXPECT_EQ(r1.top, r0.bottom);
+  EXPECT_FALSE(SendMessageW(list, LVM_GETITEMRECT, 2, LPARAM(&r1)));
+  LVITEMW st{};
+  st.state = st.stateMask = LVIS_SELECTED;
+  EXPECT_FALSE(SendMessageW(list, LVM_SETITEMSTATE, 5, LPARAM(&st)));
+  EXPECT_TRUE(SendMessageW(list, LVM_SETITEMSTATE, 1, LPARAM(&st)));
+  EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 1);
+  EXPECT_EQ(SendMessageW(list, TVM_DELETEITEM, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_TRUE(SendMessageW(list, LVM_DELETEALLITEMS, 0, 0));
+  EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), -1);
+  DestroyWindow(list);
+}
+
 }  // namespace
 }  // namespace hlcs::test

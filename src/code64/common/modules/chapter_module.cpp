@@ -33,14 +33,11 @@ constexpr uint32_t kDefaultTrayIds[] = {Setting::pdmChapterDefTray1, Setting::pd
                                         Setting::pdmChapterDefTray3};
 constexpr uint32_t kFirstDeviceTray = 3;
 
-struct TrayBitRow {
-  uint32_t code;
-  int bit;
-};
 constexpr TrayBitRow kTrayBits[] = {
 #define TRAY_BIT(code, bit) {code, bit},
 #include "modules/tables/chapter_tray_bits.def"
 #undef TRAY_BIT
+    {0, 0},
 };
 
 // Capacity - wdmChapterMax, bounded by what the module keeps.
@@ -385,11 +382,13 @@ int ChapterListsDiffer(SettingsSession* s, const ChapterEntry* a, const ChapterE
   return 0;
 }
 
-int MapChapterTrayBit(uint32_t code) {
-  for (const auto& row : kTrayBits)
-    if (row.code == code) return row.bit;
-  return 0;
+const TrayBitRow* FindTrayTableRow(uint32_t code) {
+  const TrayBitRow* row = kTrayBits;
+  while (row->code && row->code != code) ++row;
+  return row;
 }
+
+int MapChapterTrayBit(uint32_t code) { return FindTrayTableRow(code)->bit; }
 
 int ChapterRangeEnd(const char16_t* text) {
   int lo, hi;

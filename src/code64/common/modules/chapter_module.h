@@ -75,6 +75,13 @@ class ChapterListKeep {
 // ChapterRangeEnd - the last page of a range text (16 characters): the number after its "-", or the whole text's
 // number without one; 0 when there is none.
 int ChapterRangeEnd(const char16_t* text);
+// A row of the tray-number table: a model tray code and its bit number.
+struct TrayBitRow {
+  uint32_t code;
+  int bit;
+};
+// FindTrayTableRow - the first row of the tray-number table with that code, or its terminating row (code 0, bit 0).
+const TrayBitRow* FindTrayTableRow(uint32_t code);
 // MapChapterTrayBit - the bit number of a model tray code (0 for unknown codes; not reduced modulo 32).
 int MapChapterTrayBit(uint32_t code);
 int GetChapterTrayBit(SettingsSession* s, int tray);

@@ -5,6 +5,7 @@
 
 #include "chapters.h"
 #include "color_matching.h"
+#include "device_options.h"
 #include "font_subst.h"
 #include "function_lock.h"
 #include "job_type.h"
@@ -22,9 +23,6 @@ using namespace core;
 
 namespace {
 
-// The page procedures of features whose pages are not built yet: they see every message and handle none.
-// TODO: the device-options dialog comes with the device-options feature.
-int DeviceOptionPageProc(SettingsSession*, UiPage*, UiControl*, UINT, WPARAM, LPARAM, void*) { return 0; }
 constexpr size_t kPresetRow = 0, kStampRow = 1, kColorRow = 2, kPaperSizeRow = 3, kChapterRow = 4, kLockRow = 8,
                  kJobTypeRow = 9;
 constexpr PageProcedure kPageProcedures[] = {PresetPageProc,       WatermarkPageProc, ColorMatchingPageProc,

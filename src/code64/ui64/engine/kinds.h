@@ -58,6 +58,16 @@ int SelectListBoxValue(SettingsSession* s, UiPage* page, UiControl* c);
 int OnListBoxCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l);
 int FillOwnerListBox(SettingsSession* s, UiPage* page, UiControl* c);
 int DrawOwnerListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
+// DrawEntryText - an entry's text, clipped and opaque at x, centred in the entry's height.
+void DrawEntryText(HDC dc, const RECT& r, int x, const char16_t* text);
+// FinishEntry - the menu text colour and the old background back; the focus rectangle when the entry has it.
+void FinishEntry(HDC dc, COLORREF oldBack, const DRAWITEMSTRUCT* di);
+// DrawCheckMark - a check list's mark: pictures 7001 (off) and 7003 (on), 7002 and 7004 when the entry is greyed.
+void DrawCheckMark(SettingsSession* s, HDC dc, const RECT& r, bool on, bool greyed);
+// DrawCheckListEntry - a check list's entry: filled white (face colour when greyed), its text (display string
+// textId) in from the left by twice the text height, and its mark.
+void DrawCheckListEntry(SettingsSession* s, const DRAWITEMSTRUCT* di, uint32_t textId, int annotate, bool on,
+                        bool greyed);
 int OnCheckListMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
 // Owner-drawn list entries: the background of an entry (face colour while the list is disabled, highlight when
 // selected, else window colour); a text drawn clipped and opaque at x, centred in the entry's height; the end of an

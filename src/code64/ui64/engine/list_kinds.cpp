@@ -85,7 +85,8 @@ COLORREF EntryColour(const UiControl* c, const DRAWITEMSTRUCT* di) {
   return GetSysColor(IsDisabled(c) ? COLOR_BTNFACE : (di->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW);
 }
 
-// Text of an entry, drawn clipped and opaque at x, centred in the entry's height.
+}  // namespace
+
 void DrawEntryText(HDC dc, const RECT& r, int x, const char16_t* text) {
   int length = 0;
   while (text[length]) ++length;
@@ -100,6 +101,35 @@ void FinishEntry(HDC dc, COLORREF oldBack, const DRAWITEMSTRUCT* di) {
   SetBkColor(dc, oldBack);
   if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusFrame(dc, di->rcItem);
 }
+
+void DrawCheckMark(SettingsSession* s, HDC dc, const RECT& r, bool on, bool greyed) {
+  const uint16_t mark = on ? (greyed ? 7004 : 7003) : (greyed ? 7002 : 7001);
+  ComposePicture(s, nullptr, nullptr, dc, r, 0, 0, PictureId(mark), kPicCompose, 1);
+}
+
+void DrawCheckListEntry(SettingsSession* s, const DRAWITEMSTRUCT* di, uint32_t textId, int annotate, bool on,
+                        bool greyed) {
+  const COLORREF colour = GetSysColor(greyed ? COLOR_BTNFACE : COLOR_WINDOW);
+  FillRectColor(di->hDC, &di->rcItem, colour);
+  SetBkColor(di->hDC, colour);
+  char16_t text[kTextChars] = {};
+  LoadDisplayString(s, textId, text, kTextChars, annotate);
+  SetTextColor(di->hDC, GetSysColor(greyed ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+  SIZE size{};
+  GetTextExtentPoint32W(di->hDC, reinterpret_cast<LPCWSTR>(u"M"), 1, &size);
+  DrawEntryText(di->hDC, di->rcItem, di->rcItem.left + 2 * size.cy, text);
+  DrawCheckMark(s, di->hDC, di->rcItem, on, greyed);
+}
+
+namespace {
+
+// The setting an entry of the check list switches, or none past the table.
+uint16_t CheckListSetting(const UiControl* c, UINT index) {
+  if (!c->attribute || index >= kCheckListEntries) return 0;
+  return static_cast<const uint16_t*>(c->attribute)[index];
+}
+
+}  // namespace
 
 int FillListBox(SettingsSession* s, UiPage*, UiControl* c) {
   if (!c->setting || !c->window) return 0;
@@ -179,16 +209,7 @@ int OnCheckListMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
       const uint16_t id = CheckListSetting(c, di->itemID);
       const bool on = id && GetSettingCode(s, id) != 0;
       const bool greyed = IsDisabled(c) || IsItemOptionDenied(s, c->optionNode, static_cast<uint32_t>(di->itemData));
-      const COLORREF colour = GetSysColor(greyed ? COLOR_BTNFACE : COLOR_WINDOW);
-      FillRectColor(di->hDC, &di->rcItem, colour);
-      SetBkColor(di->hDC, colour);
-      char16_t text[kTextChars] = {};
-      LoadDisplayString(s, static_cast<uint32_t>(di->itemData), text, kTextChars);
-      SetTextColor(di->hDC, GetSysColor(greyed ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
-      SIZE size{};
-      GetTextExtentPoint32W(di->hDC, reinterpret_cast<LPCWSTR>(u"M"), 1, &size);
-      DrawEntryText(di->hDC, di->rcItem, di->rcItem.left + 2 * size.cy, text);
-      DrawCheckMark(s, di->hDC, di->rcItem, on, greyed);
+      DrawCheckListEntry(s, di, static_cast<uint32_t>(di->itemData), 0, on, greyed);
     }
     FinishEntry(di->hDC, oldBack, di);
     return 1;

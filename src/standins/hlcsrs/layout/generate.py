@@ -20,6 +20,9 @@ SHEET = 0x1 | 0x2          # pages of the document and device sheets
 NESTED = 0x20              # pages of the nested sheet
 FILE_DIALOGS = 0xFF00      # templates of old-style file dialogs
 MULTILINE_EDITS = {2248, 3086, 3164}
+# Controls of the tree kind that are owner-drawn report list views (the device options' tray list).
+LIST_VIEWS = {2166}
+LIST_VIEW_STYLE = 'LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP'
 
 # Dialog-unit sizes of each kind, and its class and style. Kind 41's first button of a radio list
 # and every control after a list get WS_GROUP.
@@ -115,6 +118,8 @@ def control_line(page_flags, symbol, row, x, y, w, h, group):
     kind = row['kind']
     statement, cls, style, _, _ = KINDS.get(kind, KINDS[1])
     cid = row['id']
+    if kind == 105 and cid in LIST_VIEWS:
+        cls, style = 'SysListView32', LIST_VIEW_STYLE
     if page_flags & FILE_DIALOGS and kind == 21:
         style = 'BS_DEFPUSHBUTTON | WS_TABSTOP' if cid == 1 else 'BS_PUSHBUTTON | WS_TABSTOP'
     if kind == 61 and cid in MULTILINE_EDITS:

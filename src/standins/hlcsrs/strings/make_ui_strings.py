@@ -106,6 +106,8 @@ NAMED.update({
 NAMED.update({119 + i: 'PresetList%d' % i for i in range(16)})
 # Colour matching: the user quality list's option texts are the INI keys of its sets.
 NAMED.update({135 + i: 'QualityList%d' % i for i in range(8)})
+# Device options: the tray list's column headings.
+NAMED.update({6001: 'Tray', 6002: 'Paper size', 6003: 'Orientation', 6004: 'Media type'})
 NAMED.update({
     2501: 'Manage the stored presets.',
     2502: 'Back to the default settings.',

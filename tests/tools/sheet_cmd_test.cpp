@@ -124,6 +124,10 @@ TEST_F(SheetCommandTest, AUserQualitySetIsSavedThroughItsDialogAndListedByName) 
 TEST_F(SheetCommandTest, ATrueTypeFamilyTakesADeviceFontOnTheFontsPage) {
   const std::string png = root_.Host("ttf.png");
   ToolRun r = Sheet("page \"Fonts\"\nselect 2385 #1\nselect 2384 #2\npng \"" + png + "\"\nok\n", {"--device"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+  EXPECT_GT(ReadHostFile(png).size(), 1000u);
 }
 
 // The device sheet's options page: an option toggled in the owner-drawn list, a tray row of the list view chosen
@@ -156,8 +160,6 @@ TEST_F(SheetCommandTest, TheJobTypeDialogFiltersPastesAndConfirmsThePassword) {
   ToolRun refused = Sheet(open + "type 2245 \"1234\"\nok\ntype 2527 \"9999\"\nok\nanswer ok\ncancel\nok\n");
   ASSERT_EQ(0, refused.code) << refused.err;
   EXPECT_NE(refused.out.find("message: Office | The passwords do not match."), std::string::npos) << refused.out;
-}
-
 }
 
 // The buttons that open the preset, settings-file and status dialogs (most of them through the sample model's
@@ -196,8 +198,6 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
     EXPECT_GT(bytes.size(), 500u) << png;
     EXPECT_NE(size(bytes), sheetSize) << png;
   }
-}
-
 }
 
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {

@@ -38,6 +38,7 @@ int LockModuleUiCommand(SettingsSession* s, uint16_t command, void* data) {
 }
 int LockModuleUiEvent(SettingsSession* s, int event, void* parameter, void* data) {
   return core::AdminLockModuleEvent(s, event, parameter, data);
+}
 int JobTypeModuleUiCommand(SettingsSession* s, uint16_t command, void* data) {
   return core::SeparationSheetModuleCommand(s, command, data);
 }

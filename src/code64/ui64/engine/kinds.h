@@ -58,6 +58,9 @@ int SelectListBoxValue(SettingsSession* s, UiPage* page, UiControl* c);
 int OnListBoxCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l);
 int FillOwnerListBox(SettingsSession* s, UiPage* page, UiControl* c);
 int DrawOwnerListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
+// EntryColour - an entry's background: the face colour while the list is disabled, the highlight when selected,
+// else the window colour.
+COLORREF EntryColour(const UiControl* c, const DRAWITEMSTRUCT* di);
 // DrawEntryText - an entry's text, clipped and opaque at x, centred in the entry's height.
 void DrawEntryText(HDC dc, const RECT& r, int x, const char16_t* text);
 // FinishEntry - the menu text colour and the old background back; the focus rectangle when the entry has it.
@@ -69,11 +72,5 @@ void DrawCheckMark(SettingsSession* s, HDC dc, const RECT& r, bool on, bool grey
 void DrawCheckListEntry(SettingsSession* s, const DRAWITEMSTRUCT* di, uint32_t textId, int annotate, bool on,
                         bool greyed);
 int OnCheckListMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
-// Owner-drawn list entries: the background of an entry (face colour while the list is disabled, highlight when
-// selected, else window colour); a text drawn clipped and opaque at x, centred in the entry's height; the end of an
-// entry (menu text colour, the old background colour, the focus frame).
-COLORREF EntryColour(const UiControl* c, const DRAWITEMSTRUCT* di);
-void DrawEntryText(HDC dc, const RECT& r, int x, const char16_t* text);
-void FinishEntry(HDC dc, COLORREF oldBack, const DRAWITEMSTRUCT* di);
 
 }  // namespace hlcs::ui

@@ -67,25 +67,11 @@ int AnswerListColour(SettingsSession* s, UiPage* page, UiControl* c, LPARAM l) {
   return 1;
 }
 
-// The setting an entry of the check list switches, or none past the table.
-uint16_t CheckListSetting(const UiControl* c, UINT index) {
-  if (!c->attribute || index >= kCheckListEntries) return 0;
-  return static_cast<const uint16_t*>(c->attribute)[index];
-}
-
-// A check list's mark: pictures 7001 (off) and 7003 (on), 7002 and 7004 when the entry is greyed.
-void DrawCheckMark(SettingsSession* s, HDC dc, const RECT& r, bool on, bool greyed) {
-  const uint16_t mark = on ? (greyed ? 7004 : 7003) : (greyed ? 7002 : 7001);
-  ComposePicture(s, nullptr, nullptr, dc, r, 0, 0, PictureId(mark), kPicCompose, 1);
-}
-
 }  // namespace
 
 COLORREF EntryColour(const UiControl* c, const DRAWITEMSTRUCT* di) {
   return GetSysColor(IsDisabled(c) ? COLOR_BTNFACE : (di->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW);
 }
-
-}  // namespace
 
 void DrawEntryText(HDC dc, const RECT& r, int x, const char16_t* text) {
   int length = 0;

@@ -443,6 +443,10 @@ void BM_RepaintDeviceOptionLists(benchmark::State& state) {
   DestroyWindow(owner);
   if (!run.done) state.SkipWithError("the options dialog did not open");
 }
-BENCHMARK(BM_RepaintDeviceOptionLists)->RangeMultiplier(2)->Range(1, 16)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepaintDeviceOptionLists)
+    ->RangeMultiplier(2)
+    ->Range(1, 16)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

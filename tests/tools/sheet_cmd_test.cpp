@@ -77,7 +77,8 @@ TEST_F(SheetCommandTest, ThePresetPageShowsTooltipsAndItsListMenu) {
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   // A popup of the text's size, not the sheet.
   ASSERT_GT(bytes.size(), 24u);
-  const auto width = (uint8_t(bytes[18]) << 8) | uint8_t(bytes[19]), height = (uint8_t(bytes[22]) << 8) | uint8_t(bytes[23]);
+  const auto width = (uint8_t(bytes[18]) << 8) | uint8_t(bytes[19]);
+  const auto height = (uint8_t(bytes[22]) << 8) | uint8_t(bytes[23]);
   EXPECT_GT(width, 40);
   EXPECT_LT(width, 400);
   EXPECT_LT(height, 40);
@@ -123,7 +124,9 @@ TEST_F(SheetCommandTest, AUserQualitySetIsSavedThroughItsDialogAndListedByName) 
 // The device sheet's TTF page: a device font assigned to a TrueType family, seen in a picture.
 TEST_F(SheetCommandTest, ATrueTypeFamilyTakesADeviceFontOnTheFontsPage) {
   const std::string png = root_.Host("ttf.png");
-  ToolRun r = Sheet("page \"Fonts\"\nselect 2385 #1\nselect 2384 #2\npng \"" + png + "\"\nok\n", {"--device"});
+  // A new printer's first device sheet tells of its presets first.
+  ToolRun r =
+      Sheet("answer ok\npage \"Fonts\"\nselect 2385 #1\nselect 2384 #2\npng \"" + png + "\"\nok\n", {"--device"});
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
   EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
@@ -134,7 +137,8 @@ TEST_F(SheetCommandTest, ATrueTypeFamilyTakesADeviceFontOnTheFontsPage) {
 // and its paper and lock changed, seen in a picture.
 TEST_F(SheetCommandTest, TheOptionsPageTogglesOptionsAndEditsATrayRow) {
   const std::string png = root_.Host("options.png");
-  ToolRun r = Sheet("select 2164 #7\nselect 2166 \"TRAY2\"\nselect 2168 \"A3\"\ncheck 2551 on\npng \"" + png + "\"\nok\n",
+  ToolRun r = Sheet("answer ok\nselect 2164 #7\nselect 2166 \"TRAY2\"\nselect 2168 \"A3\"\ncheck 2551 on\npng \"" + png +
+                        "\"\nok\n",
                     {"--device"});
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;

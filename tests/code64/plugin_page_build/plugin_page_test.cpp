@@ -54,6 +54,13 @@ struct Seen {
 BOOL CALLBACK LookAndAccept(void* context, HWND modal, HLCS_USER_ACTION* next) {
   auto* seen = static_cast<Seen*>(context);
   if (seen->done) return FALSE;
+  // The first device sheet of a new printer tells of the preset refresh first.
+  if (GetPropW(modal, u"HlcsMessageBox")) {
+    *next = HLCS_USER_ACTION{};
+    next->kind = HLCS_ACT_ANSWER;
+    next->number = IDOK;
+    return TRUE;
+  }
   seen->done = true;
   HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
   seen->tabs = tab ? int(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) : 0;

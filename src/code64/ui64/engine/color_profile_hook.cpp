@@ -6,6 +6,7 @@
 #include "engine/engine_helpers.h"
 #include "engine/message_boxes.h"
 #include "engine/page_tables.h"
+#include "engine/settings_file_hook.h"
 #include "engine/sub_dialog.h"
 #include "session_state.h"
 #include "storage/printer_info.h"
@@ -78,14 +79,9 @@ UINT_PTR OnFileType(SettingsSession* s, HWND dialog, WPARAM w) {
 
 UINT_PTR CALLBACK ColorProfileOpenHookProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
-    case WM_INITDIALOG: {
-      const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(l);
-      SettingsSession* s = ofn ? reinterpret_cast<SettingsSession*>(ofn->lCustData) : nullptr;
-      SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
-      if (IsVistaOrLater())
-        SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_CONTEXTHELP));
+    case WM_INITDIALOG:
+      AttachHookSession(dialog, l);
       return 1;
-    }
     case WM_HELP:
     case WM_CONTEXTMENU: return 1;
     case WM_COMMAND: {

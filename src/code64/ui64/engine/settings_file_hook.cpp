@@ -424,14 +424,19 @@ UINT_PTR OnCommand(SettingsSession* s, HWND dialog, WPARAM w) {
 
 }  // namespace
 
+SettingsSession* AttachHookSession(HWND dialog, LPARAM l) {
+  const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(l);
+  SettingsSession* s = ofn ? reinterpret_cast<SettingsSession*>(ofn->lCustData) : nullptr;
+  SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+  if (IsVistaOrLater())
+    SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_CONTEXTHELP));
+  return s;
+}
+
 UINT_PTR CALLBACK SettingsFileHookProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_INITDIALOG: {
-      const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(l);
-      SettingsSession* s = ofn ? reinterpret_cast<SettingsSession*>(ofn->lCustData) : nullptr;
-      SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
-      if (IsVistaOrLater())
-        SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_CONTEXTHELP));
+      SettingsSession* s = AttachHookSession(dialog, l);
       const UiPage* page = s ? CurrentPage(s) : nullptr;
       if (page && page->pageId == kSpoolFolderPage)
         CheckDlgButton(dialog, kSpoolForAllCheck,

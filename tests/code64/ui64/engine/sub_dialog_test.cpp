@@ -155,8 +155,10 @@ TEST_F(SubDialogFiles, AFailedSaveShowsItsOwnErrorAndKeepsTheChangeMarks) {
   FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
                  core::GetLoadResult(s_), LANG_USER_DEFAULT, reinterpret_cast<LPWSTR>(&loadText), 0, nullptr);
   EXPECT_FALSE(shown[1].empty());
-  if (loadText) EXPECT_NE(shown[1], std::u16string(loadText));
-  if (loadText) LocalFree(loadText);
+  if (loadText) {
+    EXPECT_NE(shown[1], std::u16string(loadText));
+    LocalFree(loadText);
+  }
   EXPECT_EQ(AnySettingChanged(s_), 1);
   EXPECT_EQ(core::GetSetting(s_, core::Setting::dmCopies), 4u);
 }

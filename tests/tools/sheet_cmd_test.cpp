@@ -1,6 +1,7 @@
 // hlcs sheet run as a process: a scripted document or device sheet, its result, message boxes and changes.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
@@ -24,6 +25,25 @@ class SheetCommandTest : public SysRootTest {
   }
   static bool Has(const std::string& out, const std::string& line) {
     return out.rfind(line + "\n", 0) == 0 || out.find("\n" + line + "\n") != std::string::npos;
+  }
+  static size_t Count(const std::string& out, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+    return n;
+  }
+  // The picture's width and height from its header.
+  static std::string PictureSize(const std::string& png) { return png.size() > 24 ? png.substr(16, 8) : std::string(); }
+  // Each picture was written and is a dialog's, not the sheet's.
+  static void ExpectDialogPictures(const std::string& out, const std::string& sheet, const std::vector<std::string>& pngs) {
+    const std::string sheetSize = PictureSize(ReadHostFile(sheet));
+    ASSERT_FALSE(sheetSize.empty());
+    for (const std::string& png : pngs) {
+      EXPECT_TRUE(Has(out, "png=" + png)) << out;
+      const std::string bytes = ReadHostFile(png);
+      EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << png;
+      EXPECT_GT(bytes.size(), 500u) << png;
+      EXPECT_NE(PictureSize(bytes), sheetSize) << png;
+    }
   }
 };
 
@@ -191,17 +211,68 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
   }
   ToolRun r = Sheet(script + "cancel\n");
   ASSERT_EQ(0, r.code) << r.err;
-  // The picture's width and height from its header: a dialog's, not the sheet's.
-  const auto size = [](const std::string& bytes) { return bytes.size() > 24 ? bytes.substr(16, 8) : std::string(); };
-  const std::string sheetSize = size(ReadHostFile(sheet));
-  ASSERT_FALSE(sheetSize.empty());
-  for (const std::string& png : pngs) {
-    EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
-    const std::string bytes = ReadHostFile(png);
-    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << png;
-    EXPECT_GT(bytes.size(), 500u) << png;
-    EXPECT_NE(size(bytes), sheetSize) << png;
+  ExpectDialogPictures(r.out, sheet, pngs);
+}
+
+// The paper-size dialogs: the set-up dialog's button opens the user sizes, whose unit button opens the unit dialog.
+TEST_F(SheetCommandTest, TheUserSizeAndUnitDialogsOpenFromTheSetUpDialog) {
+  const std::string sheet = root_.Host("sheet.png"), sizes = root_.Host("freesize.png"), unit = root_.Host("unit.png");
+  ToolRun r = Sheet("png \"" + sheet + "\"\nclick 2014\nclick 2158\npng \"" + sizes + "\"\nclick 2366\npng \"" + unit +
+                    "\"\ncancel\ncancel\ncancel\ncancel\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  ExpectDialogPictures(r.out, sheet, {sizes, unit});
+  EXPECT_NE(PictureSize(ReadHostFile(sizes)), PictureSize(ReadHostFile(unit)));
+}
+
+// The cover and chapter dialogs open from the cover page's buttons (and the basic page's); a chapter list is typed,
+// added and shown, and a list past the model's limit is refused.
+TEST_F(SheetCommandTest, TheCoverAndChapterDialogsOpenAndTheChapterListTakesTypedPages) {
+  // The chapter limits live in the printer's section of its settings INI, where a set-up printer keeps its model's
+  // values: a first sheet makes the INI, then the limits are written as the stored-settings save writes them.
+  ASSERT_EQ(0, Sheet("cancel\n").code);
+  const std::string ini = root_.Host("c/_hlcs/TV15D170.ini");
+  std::string text = ReadHostFile(ini);
+  const size_t section = text.find("[Office]\r\n");
+  ASSERT_NE(section, std::string::npos) << text;
+  text.insert(section + 10, "ChapterMax=30\r\nChapterTrayMax=3\r\n");
+  WriteHostFile(ini, text);
+
+  struct Step {
+    int dialog;
+    const char* page;
+    int button;
+  } steps[] = {{1030, "page #4\n", 2814}, {1031, "page #4\n", 2808}, {1043, "page #4\n", 2725},
+               {4014, "page #4\n", 2869}, {1030, "page #1\n", 2072}, {1031, "page #1\n", 2074}};
+  const std::string sheet = root_.Host("sheet.png"), cover = root_.Host("cvrmark.png");
+  std::string script = "png \"" + sheet + "\"\npage #4\npng \"" + cover + "\"\n";
+  std::vector<std::string> pngs;
+  for (const Step& s : steps) {
+    pngs.push_back(root_.Host("dialog" + std::to_string(s.dialog) + "-" + std::to_string(s.button) + ".png"));
+    script += std::string(s.page) + "click " + std::to_string(s.button) + "\npng \"" + pngs.back() + "\"\ncancel\n";
   }
+  const std::string empty = root_.Host("chapter_empty.png"), added = root_.Host("chapter_added.png");
+  script += "page #4\ncheck 2726 on\nclick 2727\npng \"" + empty + "\"\ntype 2776 \"3,5-7\"\nclick 2792\npng \"" + added +
+            "\"\ntype 2776 \"1-40\"\nclick 2792\nanswer ok\nok\nok\n";
+  ToolRun r = Sheet(script);
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_TRUE(Has(r.out, "pdmFuncSelectChapter=1")) << r.out;
+  // Only the list past the limit is refused.
+  EXPECT_EQ(1u, Count(r.out, "message: Office | The chapter list cannot hold more entries. -> 1")) << r.out;
+  EXPECT_EQ(PictureSize(ReadHostFile(cover)), PictureSize(ReadHostFile(sheet)));
+  pngs.push_back(empty);
+  ExpectDialogPictures(r.out, sheet, pngs);
+  // The added chapters are drawn in the list.
+  EXPECT_NE(ReadHostFile(empty), ReadHostFile(added));
+}
+
+// Turning toner save on opens the density dialog.
+TEST_F(SheetCommandTest, TurningTonerSaveOnOpensTheDensityDialog) {
+  const std::string sheet = root_.Host("sheet.png"), density = root_.Host("density.png");
+  ToolRun r = Sheet("png \"" + sheet + "\"\npage #6\ncheck 2405 on\npng \"" + density + "\"\nok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "pdmFuncSelectTonerSave=1")) << r.out;
+  ExpectDialogPictures(r.out, sheet, {density});
 }
 
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {

@@ -187,7 +187,7 @@ TEST_F(SettingsSummary, RepeatedPaintsSetTheTextOnlyWhenItChanged) {
   PaintSettingsSummary(s_, nullptr, &c);
   PaintSettingsSummary(s_, nullptr, &c);
   EXPECT_EQ(g_setText, 1);
-  core::SetSetting(s_, Id::pdmFuncSelectTonerSave, !core::GetSetting(s_, Id::pdmFuncSelectTonerSave));
+  core::SetSetting(s_, Id::pdmBrightness, core::GetSetting(s_, Id::pdmBrightness) + 1);
   PaintSettingsSummary(s_, nullptr, &c);
   EXPECT_EQ(g_setText, 2);
 }

@@ -25,6 +25,24 @@ class SheetCommandTest : public SysRootTest {
   static bool Has(const std::string& out, const std::string& line) {
     return out.rfind(line + "\n", 0) == 0 || out.find("\n" + line + "\n") != std::string::npos;
   }
+  // Each picture was written and is a dialog's: its width and height (from its header) differ from the sheet's.
+  static void ExpectDialogPictures(const ToolRun& r, const std::string& sheet, const std::vector<std::string>& pngs) {
+    const auto size = [](const std::string& bytes) { return bytes.size() > 24 ? bytes.substr(16, 8) : std::string(); };
+    const std::string sheetSize = size(ReadHostFile(sheet));
+    ASSERT_FALSE(sheetSize.empty());
+    for (const std::string& png : pngs) {
+      EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+      const std::string bytes = ReadHostFile(png);
+      EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << png;
+      EXPECT_GT(bytes.size(), 500u) << png;
+      EXPECT_NE(size(bytes), sheetSize) << png;
+    }
+  }
+  // A picture step for a dialog; its file joins pngs.
+  std::string Picture(const std::string& name, std::vector<std::string>& pngs) {
+    pngs.push_back(root_.Host(name + ".png"));
+    return "png \"" + pngs.back() + "\"\n";
+  }
 };
 
 TEST_F(SheetCommandTest, TheResultTheBoxesAndTheChangedSettings) {
@@ -191,17 +209,44 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
   }
   ToolRun r = Sheet(script + "cancel\n");
   ASSERT_EQ(0, r.code) << r.err;
-  // The picture's width and height from its header: a dialog's, not the sheet's.
-  const auto size = [](const std::string& bytes) { return bytes.size() > 24 ? bytes.substr(16, 8) : std::string(); };
-  const std::string sheetSize = size(ReadHostFile(sheet));
-  ASSERT_FALSE(sheetSize.empty());
-  for (const std::string& png : pngs) {
-    EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
-    const std::string bytes = ReadHostFile(png);
-    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << png;
-    EXPECT_GT(bytes.size(), 500u) << png;
-    EXPECT_NE(size(bytes), sheetSize) << png;
-  }
+  ExpectDialogPictures(r, sheet, pngs);
+}
+
+// The set-up dialog's buttons open the user-code input (whose OK asks for confirmation), authentication, tray
+// names and version dialogs; the basic page's version button opens the second version dialog.
+TEST_F(SheetCommandTest, TheSetUpAndVersionDialogsOpenFromTheirButtons) {
+  const std::string sheet = root_.Host("sheet.png");
+  std::vector<std::string> pngs;
+  std::string script = "png \"" + sheet + "\"\nclick 2014\n";
+  script += "click 2570\n" + Picture("usercode_input", pngs) + "ok\n" + Picture("usercode_confirmation", pngs) +
+            "click 7\ncancel\n";
+  script += "click 3009\n" + Picture("authentication", pngs) + "cancel\n";
+  script += "click 2156\n" + Picture("printpost", pngs) + "cancel\n";
+  script += "click 2112\n" + Picture("version", pngs) + "ok\n";
+  script += "cancel\npage #1\nclick 3017\n" + Picture("version2", pngs) + "ok\ncancel\n";
+  ToolRun r = Sheet(script);
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
+  ExpectDialogPictures(r, sheet, pngs);
+}
+
+// The device sheet: the options page's extensions button opens the advanced dialog, whose limitation button opens
+// the function limits and their status; the version button opens the version dialog. The hidden-function gesture
+// (right double-click with Ctrl and Shift on the version text) does nothing there: the printer's own sheet marks
+// no gesture target.
+TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialogs) {
+  const std::string sheet = root_.Host("sheet.png"), gesture = root_.Host("gesture.png");
+  std::vector<std::string> pngs;
+  std::string script = "answer ok\npng \"" + sheet + "\"\n";
+  script += "click 3206\n" + Picture("advanced", pngs) + "click 3140\n" + Picture("limitation", pngs) +
+            "click 3157\n" + Picture("limitation_status", pngs) + "ok\ncancel\ncancel\n";
+  script += "click 2706\n" + Picture("version", pngs) + "click 2361 right double ctrl shift\npng \"" + gesture +
+            "\"\nok\n";
+  ToolRun r = Sheet(script + "cancel\n", {"--device"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
+  ExpectDialogPictures(r, sheet, pngs);
+  EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {

@@ -193,7 +193,8 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
     int button;
     const char* after;   // the steps back to the sheet
   } steps[] = {
-      {1007, "", 2002, ""},          {4001, "click 2002\n", 2142, "cancel\n"}, {4007, "", 3010, ""},
+      {4009, "click 2002\n", 2705, "cancel\n"}, {1007, "", 2002, ""},
+      {4001, "click 2002\n", 2142, "cancel\n"}, {4007, "", 3010, ""},
       {1032, "page #1\n", 2038, ""}, {4002, "page #5\n", 2113, ""},         {1020, "page #6\n", 2137, ""},
       {4015, "click 2014\n", 2886, "cancel\n"},
       {4003, "page #2\ncheck 2088 on\nclick 2092\n", 2342, "cancel\n"},

@@ -28,14 +28,6 @@ inline constexpr char kLoadShareItemModel[] =
     "}\n";
 inline constexpr char kLoadShareRow[] = "  KPD_RADIOLIST_17 NULL NULL LoadShareRules NULL NULL NULL NULL\n";
 
-// The preset choice, which a printer needs before it lists stored presets.
-inline constexpr char kPresetItemModel[] =
-    "*OpenUI *KPD_IDC_PRESET_ICONLIST: PickOne\n"
-    "*KPD_IDC_PRESET_ICONLIST IDS_PRESET_KEY1: \"\"\n"
-    "*KPD_IDC_PRESET_ICONLIST IDS_PRESET_KEY2: \"\"\n"
-    "*DefaultKPD_IDC_PRESET_ICONLIST: IDS_PRESET_KEY1\n"
-    "*CloseUI: *KPD_IDC_PRESET_ICONLIST\n";
-
 // SampleModelWith - the sample model's text with the items inserted before the job texts and the rows at the
 // start of its rule table; empty when the sample lacks either place.
 inline std::string SampleModelWith(const char* items, const char* rows = "") {

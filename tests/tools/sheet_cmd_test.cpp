@@ -45,6 +45,11 @@ class SheetCommandTest : public SysRootTest {
       EXPECT_NE(PictureSize(bytes), sheetSize) << png;
     }
   }
+  // A picture step for a dialog; its file joins pngs.
+  std::string Picture(const std::string& name, std::vector<std::string>& pngs) {
+    pngs.push_back(root_.Host(name + ".png"));
+    return "png \"" + pngs.back() + "\"\n";
+  }
 };
 
 TEST_F(SheetCommandTest, TheResultTheBoxesAndTheChangedSettings) {
@@ -195,7 +200,8 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
     int button;
     const char* after;   // the steps back to the sheet
   } steps[] = {
-      {1007, "", 2002, ""},          {4001, "click 2002\n", 2142, "cancel\n"}, {4007, "", 3010, ""},
+      {4009, "click 2002\n", 2705, "cancel\n"}, {1007, "", 2002, ""},
+      {4001, "click 2002\n", 2142, "cancel\n"}, {4007, "", 3010, ""},
       {1032, "page #1\n", 2038, ""}, {4002, "page #5\n", 2113, ""},         {1020, "page #6\n", 2137, ""},
       {4015, "click 2014\n", 2886, "cancel\n"},
       {4003, "page #2\ncheck 2088 on\nclick 2092\n", 2342, "cancel\n"},
@@ -273,6 +279,43 @@ TEST_F(SheetCommandTest, TurningTonerSaveOnOpensTheDensityDialog) {
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_TRUE(Has(r.out, "pdmFuncSelectTonerSave=1")) << r.out;
   ExpectDialogPictures(r.out, sheet, {density});
+}
+
+// The set-up dialog's buttons open the user-code input (whose OK asks for confirmation), authentication, tray
+// names and version dialogs; the basic page's version button opens the second version dialog.
+TEST_F(SheetCommandTest, TheSetUpAndVersionDialogsOpenFromTheirButtons) {
+  const std::string sheet = root_.Host("sheet.png");
+  std::vector<std::string> pngs;
+  std::string script = "png \"" + sheet + "\"\nclick 2014\n";
+  script += "click 2570\n" + Picture("usercode_input", pngs) + "ok\n" + Picture("usercode_confirmation", pngs) +
+            "click 7\ncancel\n";
+  script += "click 3009\n" + Picture("authentication", pngs) + "cancel\n";
+  script += "click 2156\n" + Picture("printpost", pngs) + "cancel\n";
+  script += "click 2112\n" + Picture("version", pngs) + "ok\n";
+  script += "cancel\npage #1\nclick 3017\n" + Picture("version2", pngs) + "ok\ncancel\n";
+  ToolRun r = Sheet(script);
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
+  ExpectDialogPictures(r.out, sheet, pngs);
+}
+
+// The device sheet: the options page's extensions button opens the advanced dialog, whose limitation button opens
+// the function limits and their status; the version button opens the version dialog. The hidden-function gesture
+// (right double-click with Ctrl and Shift on the version text) does nothing there: the printer's own sheet marks
+// no gesture target.
+TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialogs) {
+  const std::string sheet = root_.Host("sheet.png"), gesture = root_.Host("gesture.png");
+  std::vector<std::string> pngs;
+  std::string script = "answer ok\npng \"" + sheet + "\"\n";
+  script += "click 3206\n" + Picture("advanced", pngs) + "click 3140\n" + Picture("limitation", pngs) +
+            "click 3157\n" + Picture("limitation_status", pngs) + "ok\ncancel\ncancel\n";
+  script += "click 2706\n" + Picture("version", pngs) + "click 2361 right double ctrl shift\npng \"" + gesture +
+            "\"\nok\n";
+  ToolRun r = Sheet(script + "cancel\n", {"--device"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
+  ExpectDialogPictures(r.out, sheet, pngs);
+  EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {

@@ -272,21 +272,11 @@ TEST_F(ExtendedStatusItemsTest, SetsFailingAfterTheyBeganPutEverythingBack) {
   HlcsSetProcessUser(nullptr, 0);
 }
 
-// The user-code button of the printer set-up page, which the user-code sub-item needs before it sets anything.
-constexpr char kUserCodeItemModel[] =
-    "*OpenUI *KPD_IDC_INIT_BUTTON_USERCODE: Boolean\n"
-    "*KPD_IDC_INIT_BUTTON_USERCODE True: \"\"\n"
-    "*KPD_IDC_INIT_BUTTON_USERCODE False: \"\"\n"
-    "*DefaultKPD_IDC_INIT_BUTTON_USERCODE: False\n"
-    "*CloseUI: *KPD_IDC_INIT_BUTTON_USERCODE\n";
-// Its rule row: a control whose item has no row is taken as denied.
-constexpr char kUserCodeRow[] = "  KPD_IDC_INIT_BUTTON_USERCODE NULL NULL NULL NULL NULL NULL NULL\n";
-
 // A user code set that fails after it began storing leaves the code the printer had. The first code goes to the
 // job-code library; once the library holds one, a set writes the printer-data value. Each allocation of a set is
 // refused in turn.
 TEST_F(ExtendedStatusItemsTest, FailedUserCodeSetsLeaveTheStoredCode) {
-  InstallWithItem("UserCode", kUserCodeItemModel, kUserCodeRow);
+  InstallWithItem("UserCode", "");  // the sample has the set-up page's user-code button
   HlcsSetProcessUser("admin", 1);
   uint32_t id = Open(16, "UserCode");
   auto set = [&](const char* code) {
@@ -342,7 +332,7 @@ TEST_F(ExtendedStatusItemsTest, FailedUserCodeSetsLeaveTheStoredCode) {
 class PresetItemTest : public ExtendedStatusItemsTest {
  protected:
   void StorePresets(const char16_t* name0) {
-    InstallWithItem("Presets", kPresetItemModel);
+    InstallWithItem("Presets", "");  // the sample has the preset choice
     WritePrivateProfileStringW(u"Presets", u"Count", u"2", kUserIni);
     WritePrivateProfileStringW(u"Presets", u"PresetList0Name", name0, kUserIni);
     WritePrivateProfileStringW(u"Presets", u"PresetList0Comment", u"a\\nb", kUserIni);
@@ -383,11 +373,11 @@ TEST_F(PresetItemTest, NumbersOutsideTheStoredPresetsAreRefused) {
 // settings to printer data, then fails its check; the rollback saves the restored settings, so a new session still
 // has preset 1.
 TEST_F(PresetItemTest, RolledBackPresetSetLeavesTheStoredPreset) {
-  const std::string items = std::string(kPresetItemModel) +
-                            "*Judge 60=SecondPreset: KPD_IDC_PRESET_ICONLIST == IDS_PRESET_KEY2\n"
-                            "*Action 60=FirstPreset: { KPD_IDC_PRESET_ICONLIST IDS_PRESET_KEY1 }\n"
-                            "*Transact 60=BackToFirst: { SecondPreset FirstPreset }\n";
-  InstallWithItem("Presets", items.c_str(), "  KPD_IDC_PRESET_ICONLIST NULL NULL NULL NULL BackToFirst NULL NULL\n");
+  const char items[] =
+      "*Judge 60=SecondPreset: KPD_IDC_PRESET_ICONLIST == IDS_PRESET_KEY2\n"
+      "*Action 60=FirstPreset: { KPD_IDC_PRESET_ICONLIST IDS_PRESET_KEY1 }\n"
+      "*Transact 60=BackToFirst: { SecondPreset FirstPreset }\n";
+  InstallWithItem("Presets", items, "  KPD_IDC_PRESET_ICONLIST NULL NULL NULL NULL BackToFirst NULL NULL\n");
   WritePrivateProfileStringW(u"Presets", u"Count", u"2", kUserIni);
   WritePrivateProfileStringW(u"Presets", u"PresetList0Name", u"first", kUserIni);
   WritePrivateProfileStringW(u"Presets", u"PresetList1Name", u"second", kUserIni);

@@ -33,8 +33,7 @@ class ColorMatching : public ModelSessionTest {
   void SetUp() override {
     ModelSessionTest::SetUp();
     HlcsClearMessageBoxCalls();
-    ini_ = GetUserIniPath(s_);
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
+    ini_ = UserIniWithFolder(s_);
     BindPageTables(s_, nullptr);
     // The profile dialog's fields get text settings, as the running sheet gives them; the selector its setting
     // from the field set of all objects.

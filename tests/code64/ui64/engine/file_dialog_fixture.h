@@ -27,9 +27,8 @@ class FileDialogTest : public ModelSessionTest {
     ASSERT_NE(ui::Engine(s_), nullptr);
     ASSERT_NE(core::LoadResourceDll(s_), nullptr);
     ASSERT_NE(s_->record, nullptr);
-    ini_ = core::GetUserIniPath(s_);
+    ini_ = UserIniWithFolder(s_);
     ASSERT_FALSE(ini_.empty());
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
     CreateDirectoryW(kFolder, nullptr);
     // Every settings dialog starts in the folder.
     for (const char16_t* key : {u"OpenFilePath", u"SaveFilePath", u"RstSavePath", u"RefFilePath", u"RporefPath"})

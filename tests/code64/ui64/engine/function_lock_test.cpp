@@ -32,9 +32,8 @@ class FunctionLock : public ModelSessionTest {
   void SetUp() override {
     ModelSessionTest::SetUp();
     HlcsClearMessageBoxCalls();
-    ini_ = GetUserIniPath(s_);
+    ini_ = UserIniWithFolder(s_);
     section_ = GetPrinterSectionOfInfo(s_);
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
     CreateDirectoryW(u"C:\\bk", nullptr);
     page_.window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
     const int ids[kControls] = {3147, 3151, 3158, 3150, 3142, 3146, 3144, 3154};

@@ -32,9 +32,8 @@ class Presets : public ModelSessionTest {
  protected:
   void SetUp() override {
     ModelSessionTest::SetUp();
-    ini_ = GetUserIniPath(s_);
+    ini_ = UserIniWithFolder(s_);
     section_ = GetPrinterSectionOfInfo(s_);
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
     CreateDirectoryW(u"C:\\p", nullptr);
     HlcsClearMessageBoxCalls();
   }

@@ -32,8 +32,7 @@ class Stamps : public ModelSessionTest {
   void SetUp() override {
     ModelSessionTest::SetUp();
     HlcsClearMessageBoxCalls();
-    ini_ = GetUserIniPath(s_);
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
+    ini_ = UserIniWithFolder(s_);
     const int ids[] = {2089, 2406, 2091, 2092, 2407, 2090, 2314};
     for (int i = 0; i < kControls; ++i) {
       const bool combo = ids[i] == 2089 || ids[i] == 2314;

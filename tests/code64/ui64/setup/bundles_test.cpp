@@ -57,9 +57,8 @@ class Bundles : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    ini_ = GetUserIniPath(s_);
+    ini_ = UserIniWithFolder(s_);
     section_ = GetPrinterSectionOfInfo(s_);
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
     ASSERT_EQ(SeedUserLists(ini_.c_str(), GetModelIniPathEx(s_, nullptr), s_, nullptr), 1);
     CreateDirectoryW(u"C:\\dir", nullptr);
     const SYSTEMTIME t{2026, 12, 6, 12, 23, 5, 31, 0};

@@ -23,9 +23,8 @@ class PresetLists : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    ini_ = GetUserIniPath(s_);
+    ini_ = UserIniWithFolder(s_);
     section_ = GetPrinterSectionOfInfo(s_);
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
     CreateDirectoryW(u"C:\\dir", nullptr);
     HlcsClearMessageBoxCalls();
   }

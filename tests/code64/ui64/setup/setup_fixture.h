@@ -12,6 +12,7 @@
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
+#include "storage/identity.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
 
@@ -81,6 +82,13 @@ class SetupTest : public SysRootTest {
 };
 
 // The same printer with a session bound to its model (the page tables, the model's resource libraries).
+// UserIniWithFolder - the session's user settings INI, with its folder made so that the INI can be written.
+inline std::u16string UserIniWithFolder(core::SettingsSession* s) {
+  std::u16string ini = core::GetUserIniPath(s);
+  CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+  return ini;
+}
+
 class ModelSessionTest : public SetupTest {
  protected:
   void SetUp() override {

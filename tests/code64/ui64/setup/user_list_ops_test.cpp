@@ -23,9 +23,8 @@ class UserListOps : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    ini_ = GetUserIniPath(s_);
+    ini_ = UserIniWithFolder(s_);
     section_ = GetPrinterSectionOfInfo(s_);
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
   }
   std::u16string Get(const std::u16string& ini, const std::u16string& section, const char16_t* key) {
     char16_t text[260] = {};

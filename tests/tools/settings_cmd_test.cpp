@@ -226,6 +226,7 @@ TEST_F(SettingsCommandTest, RequestsAreMergedAndTheChoicesShown) {
   ASSERT_EQ(0, choices.code) << choices.err;
   ASSERT_EQ(65u, choices.out.size());
   EXPECT_EQ("03", choices.out.substr(6, 2));   // byte 3
+  EXPECT_EQ("06", choices.out.substr(20, 2));  // byte 10: the model's 600 and 1200 dpi
   EXPECT_EQ("3f", choices.out.substr(24, 2));  // byte 12
 }
 

@@ -17,6 +17,7 @@
 #include "record/record.h"
 #include "record/value_codes.h"
 #include "record/value_tables.h"
+#include "rules/capability_queries.h"
 #include "rules/custom_sizes.h"
 #include "rules/display_strings.h"
 #include "rules/model_conditions.h"
@@ -215,8 +216,10 @@ void WriteAllSettingDefaults(SettingsSession* s) {
   SetAuthCharset(s, Setting::pdmCharSet);
 }
 
-// TODO: the resolutions come with the capability queries of the model (EnumResolutionsEx); none until then.
-int GetResolutionListDefault(SettingsSession*, LONG*) { return 0; }
+int GetResolutionListDefault(SettingsSession* s, LONG* list) {
+  static_assert(sizeof(LONG) == sizeof(int32_t));
+  return EnumResolutionsEx(s, list, kResolutionPairs);
+}
 
 int TestBit(uint8_t byte, int bit) { return (byte >> bit) & 1; }
 

@@ -18,12 +18,14 @@
 #include "record/features.h"
 #include "record/record.h"
 #include "record/value_codes.h"
+#include "rules/capability_queries.h"
 #include "rules/custom_sizes.h"
 #include "rules/display_strings.h"
 #include "rules/model_conditions.h"
 #include "rules/model_lookup.h"
 #include "session/session_open.h"
 #include "setup/entry_helpers.h"
+#include "setup/printer_data_values.h"
 #include "setup/printer_setup.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
@@ -38,7 +40,7 @@ namespace {
 
 constexpr DWORD kNotSupported = static_cast<DWORD>(-1);
 constexpr uint32_t kCapabilitiesMergeFlags = 0x1000008;
-constexpr int kPersonalityChars = 32, kPaperNameChars = 64, kReadyTrays = 32;
+constexpr int kPersonalityChars = 32, kPaperNameChars = 64, kBinNameChars = 24, kReadyTrays = 32;
 constexpr uint8_t kLockDefaultDuplex = 0x20, kLockNupLimited = 0x8, kLockNupAll = 0x10;
 
 // The N-up table: a kind and its pages per sheet.
@@ -152,19 +154,6 @@ DWORD GetReadyMedia(SettingsSession* s, char16_t* output) {
   return static_cast<DWORD>(count);
 }
 
-// DC_STAPLE: the staple item offers an option the model allows.
-// TODO: the options whose value row is marked unusable are left out with the option value lists of the settings
-// storage (ListOptionValuesEx).
-DWORD HasStapleOption(SettingsSession* s) {
-  const uint8_t* item = GetItemNode(s, Setting::pdmStapleType);
-  for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
-    const uint16_t value = GetNodeOptionValue(item, o);
-    if (value == 0) break;
-    if (!IsItemOptionDenied(s, item, value) && IsOptionShown(s, item, value)) return 1;
-  }
-  return 0;
-}
-
 DWORD GetCapabilityWithContext(HANDLE printer, WORD capability, void* output, DEVMODEW* devmode) {
   EntrySteps entry(printer);
   if (!entry.info2()) return kNotSupported;
@@ -188,9 +177,22 @@ DWORD GetCapabilityWithContext(HANDLE printer, WORD capability, void* output, DE
     case DC_TRUETYPE: answer = (GetSetting(s, Setting::pdmFrontFunc) & 1) ? DCTT_BITMAP | DCTT_SUBDEV : DCTT_BITMAP; break;
     case DC_COLLATE: answer = HasOption119(s) ? 1 : 0; break;
     case DC_MEDIAREADY: answer = GetReadyMedia(s, static_cast<char16_t*>(output)); break;
-    case DC_STAPLE: answer = HasStapleOption(s); break;
-    // TODO: papers, paper sizes, bins and their names come with the capability queries of the model
-    // (EnumPapers, EnumPaperSizes, EnumBins, EnumBinNames, EnumPaperNames).
+    // Options whose value row is marked to be left out (such as "off") do not offer stapling.
+    case DC_STAPLE: answer = static_cast<DWORD>(HasEnabledOptionValue(s, Setting::pdmStapleType)); break;
+    case DC_PAPERS:
+      answer = static_cast<DWORD>(EnumPapers(s, static_cast<uint16_t*>(output), Setting::dmPaperSize));
+      break;
+    case DC_PAPERSIZE:
+      answer = static_cast<DWORD>(EnumPaperSizes(s, static_cast<PaperSizeEntry*>(output), Setting::dmPaperSize));
+      break;
+    case DC_PAPERNAMES:
+      answer = static_cast<DWORD>(
+          EnumPaperNames(s, static_cast<char16_t*>(output), kPaperNameChars, Setting::dmPaperSize));
+      break;
+    case DC_BINS: answer = static_cast<DWORD>(EnumBins(s, static_cast<uint16_t*>(output))); break;
+    case DC_BINNAMES:
+      answer = static_cast<DWORD>(EnumBinNames(s, static_cast<char16_t*>(output), kBinNameChars));
+      break;
     default: break;
   }
   DestroySettingsSession(s, CloseMode::ParkCapabilities);
@@ -203,9 +205,8 @@ DWORD DoDeviceCapabilities(HANDLE printer, LPWSTR, WORD capability, void* output
   if (capability < DC_FIELDS || capability > DC_NUP) return kNotSupported;
   const ModelInfo& model = TemplateInfo();
   switch (capability) {
-    // TODO: the custom paper extents come with the capability queries of the model (GetCustomSizeExtent).
-    case DC_MINEXTENT:
-    case DC_MAXEXTENT: return kNotSupported;
+    case DC_MINEXTENT: return GetCustomSizeExtent(GetSessionTemplate(), nullptr, kExtentSmallest);
+    case DC_MAXEXTENT: return GetCustomSizeExtent(GetSessionTemplate(), nullptr, kExtentLargest);
     case DC_DUPLEX: return GetDuplexCapability(printer);
     case DC_SIZE: return GetPublicDevmodeSize();
     case DC_EXTRA: return GetPrivateDevmodeSize();

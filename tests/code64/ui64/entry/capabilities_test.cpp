@@ -1,8 +1,10 @@
-// DeviceCapabilitiesW on the sample printer: the sizes of the driver's DEVMODE and the N-up list, whose count is
-// the number of entries written.
+// DeviceCapabilitiesW on the sample printer: the sizes of the driver's DEVMODE, the N-up list, the model's papers,
+// bins, resolutions and custom-size extents, and whether it staples; each list's count is the number of entries
+// written.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "record/descriptor.h"
 #include "record/symbols.h"
@@ -57,6 +59,71 @@ TEST_F(Capabilities, TheNupListAnswersTheNumberOfEntriesItWrites) {
   BYTE limited = 0x8;
   ASSERT_EQ(SetPrinterDataW(printer_, value, REG_BINARY, &limited, 1), DWORD(ERROR_SUCCESS));
   EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_NUP, nullptr, nullptr), 1);
+}
+
+// Answer - a list capability asked twice, as applications ask: the count with no output, then the entries into
+// a buffer of that many (width units each) followed by guards that must stay untouched.
+template <typename T>
+std::vector<T> Answer(const std::u16string& printer, WORD capability, int width, int* count) {
+  *count = DeviceCapabilitiesW(printer.c_str(), nullptr, capability, nullptr, nullptr);
+  if (*count <= 0) return {};
+  const size_t n = static_cast<size_t>(*count) * static_cast<size_t>(width);
+  std::vector<T> out(n + static_cast<size_t>(width), T(0x7e7e));
+  EXPECT_EQ(DeviceCapabilitiesW(printer.c_str(), nullptr, capability, reinterpret_cast<LPWSTR>(out.data()), nullptr),
+            *count)
+      << capability;
+  for (size_t i = n; i < out.size(); ++i) EXPECT_EQ(out[i], T(0x7e7e)) << capability << " wrote past " << n;
+  out.resize(n);
+  return out;
+}
+
+// Names - zero-filled entries of width characters as texts.
+std::vector<std::u16string> Names(const std::vector<char16_t>& entries, int width) {
+  std::vector<std::u16string> names;
+  for (size_t at = 0; at < entries.size(); at += static_cast<size_t>(width)) {
+    const char16_t* entry = entries.data() + at;
+    size_t length = 0;
+    while (length < static_cast<size_t>(width) && entry[length]) ++length;
+    for (size_t i = length; i < static_cast<size_t>(width); ++i) EXPECT_EQ(entry[i], 0) << "entry not zero-filled";
+    names.emplace_back(entry, length);
+  }
+  return names;
+}
+
+TEST_F(Capabilities, PapersAndBinsOfTheModelWithTheirNamesAndSizes) {
+  int count = 0;
+  EXPECT_EQ(Answer<uint16_t>(name_, DC_PAPERS, 1, &count), (std::vector<uint16_t>{9, 11, 8, 1, 5}));
+  EXPECT_EQ(Names(Answer<char16_t>(name_, DC_PAPERNAMES, 64, &count), 64),
+            (std::vector<std::u16string>{u"A4", u"A5", u"A3", u"Letter", u"Legal"}));
+  // Sizes in tenths of a millimetre, width first.
+  EXPECT_EQ(Answer<LONG>(name_, DC_PAPERSIZE, 2, &count),
+            (std::vector<LONG>{2100, 2970, 1480, 2100, 2970, 4200, 2159, 2794, 2159, 3556}));
+  EXPECT_EQ(Answer<uint16_t>(name_, DC_BINS, 1, &count), (std::vector<uint16_t>{7, 1, 3, 2, 256, 4}));
+  EXPECT_EQ(Names(Answer<char16_t>(name_, DC_BINNAMES, 24, &count), 24),
+            (std::vector<std::u16string>{u"Auto", u"TRAY1", u"TRAY2", u"TRAY3", u"TRAY4", u"Manual"}));
+}
+
+TEST_F(Capabilities, ResolutionsArePairsOfDpi) {
+  int count = 0;
+  EXPECT_EQ(Answer<LONG>(name_, DC_ENUMRESOLUTIONS, 2, &count), (std::vector<LONG>{600, 600, 1200, 1200}));
+}
+
+TEST_F(Capabilities, CustomSizeExtentsPackLengthOverWidthInTenthsOfAMillimetre) {
+  // The model's 4,724 x 6,600 and 14,412 x 28,346 dots, rounded up and kept within the custom-size limits.
+  EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_MINEXTENT, nullptr, nullptr), 1397 * 65536 + 1000);
+  EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_MAXEXTENT, nullptr, nullptr), 5999 * 65536 + 3050);
+}
+
+TEST_F(Capabilities, StaplingIsOfferedOnlyWithAFinisherThatStaples) {
+  // Without a finisher only "off" is selectable, and "off" does not count as stapling.
+  EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_STAPLE, nullptr, nullptr), 0);
+  const core::SettingDescriptor* finisher = core::FindStaticSetting(core::Setting::pdmOutputOption2TypeFin50);
+  ASSERT_NE(finisher, nullptr);
+  DWORD on = 1;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(finisher->valueName), REG_DWORD, reinterpret_cast<LPBYTE>(&on),
+                            sizeof on),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_STAPLE, nullptr, nullptr), 1);
 }
 
 }  // namespace

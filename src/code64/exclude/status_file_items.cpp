@@ -10,6 +10,7 @@
 #include "record/history.h"
 #include "record/setting_ids.h"
 #include "record/value_tables.h"
+#include "rules/predicates.h"
 #include "shared_services.h"
 #include "status_item_support.h"
 #include "status_items.h"
@@ -100,8 +101,8 @@ int32_t SettingsFileSet(SettingsSession* s, uint32_t, uint8_t* r, uint8_t*, int)
   if (method == 3 || method == 5 || method == 7) return -1;
   char16_t path[MAX_PATH];
   if (!SettingsFilePath(s, r, path)) return -1;
-  // TODO(settings files): the key-settings comparison under an administrator lock comes with the lock files'
-  // checks; the load below refuses a locked file itself (load result 3).
+  // Under an administrator lock a file whose locked key settings differ is refused before anything is done.
+  if (IsAnyAdminLockSet(s) && !CheckSettingsFileLocks(s, path)) return -1;
   s->work->chapterInitialised = 1;
   RestoreSettingsFile(s, s->printer, path, 0);
   if (!GetSetting(s, Setting::pdmFuncSelectMargin)) ResetShiftAndCreep(s);

@@ -395,5 +395,43 @@ TEST_F(StatusItemsTest, SettingsFileLoadsAndReadsItsPreset) {
   EXPECT_EQ(api_.GetLastError(id), 7);
 }
 
+TEST_F(StatusItemsTest, ALockedTrayRefusesAFileWithAnotherTrayBeforeLoadingIt) {
+  MakeDataFolder();
+  // The administrator locks the tray: bit 1 of the first lock byte in the printer's data.
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &all));
+  BYTE trayLocked = 0x2;
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"pdmLock000InfoBit"), REG_BINARY, &trayLocked, 1),
+            DWORD(ERROR_SUCCESS));
+  ClosePrinter(printer);
+  uint32_t id = Open(16);
+  const int tray = Public(Devmode(id))->dmDefaultSource;
+  const int otherTray = tray == 1 ? 4 : 1;
+  const std::string header = "RstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n";
+  // The key settings are compared in the section the load reads: the driver's when the file has one, else the
+  // printer's.
+  struct Case {
+    const char* section;
+    int tray, copies;
+    bool loaded;
+  } cases[] = {{"HLCS TV15C170", tray, 4, true}, {"HLCS TV15C170", otherTray, 5, false},
+               {"Office", tray, 6, true},        {"Office", otherTray, 7, false}};
+  int copies = Public(Devmode(id))->dmCopies;
+  for (const Case& c : cases) {
+    WriteHostFile(root_.Host("c/locked.rsd"), std::string("[") + c.section + "]\r\n" + header +
+                                                  "dmDefaultSource=" + std::to_string(c.tray) +
+                                                  "\r\ndmCopies=" + std::to_string(c.copies) + "\r\n");
+    SettingsFileRecord r{};
+    r.version = 1;
+    std::strcpy(r.path, "C:\\locked.rsd");
+    EXPECT_EQ(api_.SetStatus(id, 1, &r, nullptr, 0), c.loaded ? 0 : -1) << c.section << " " << c.tray;
+    if (c.loaded) copies = c.copies;
+    else EXPECT_EQ(api_.GetLastError(id), 7);
+    EXPECT_EQ(Public(Devmode(id))->dmCopies, copies) << c.section << " " << c.tray;
+    EXPECT_EQ(Public(Devmode(id))->dmDefaultSource, tray);
+  }
+}
+
 }  // namespace
 }  // namespace hlcs::test

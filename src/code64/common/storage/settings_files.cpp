@@ -191,7 +191,6 @@ class SectionTransfer {
 
  private:
   int Walk();
-  int CheckKeyItems();
 
   SettingsSession* s_;
   HANDLE printer_;
@@ -230,7 +229,8 @@ int SectionTransfer::Run() {
   }
   if (f_ == Read && IsFeatureAvailable(s_, FunctionGroup::AdminLock, 0)) {
     const StorageServices* services = ServicesOf(s_);
-    if (services && services->isAnyAdminLockSet && services->isAnyAdminLockSet(s_) && !CheckKeyItems()) {
+    if (services && services->isAnyAdminLockSet && services->isAnyAdminLockSet(s_) &&
+        !CheckSettingsFileKeyItems(s_, path_, section_)) {
       SetLoadResult(s_, LoadResult::LockRefused);
       return 0;
     }
@@ -276,40 +276,6 @@ int SectionTransfer::Finish(int answer) {
   }
   NotifyFileWalk(s_, f_, path_);
   return answer;
-}
-
-int SectionTransfer::CheckKeyItems() {
-  static constexpr uint32_t kKeyItems[] = {Setting::dmDefaultSource, Setting::pdmMediaType,  Setting::pdmFuncSelectNup,
-                                           Setting::pdmNUPPOSTKind,  Setting::pdmPrnMethod,  Setting::pdmFuncSelectDuplex,
-                                           Setting::dmColor,         Setting::pdmDstResolutionBoth,
-                                           Setting::pdmDstResolutionW, Setting::pdmDstResolutionH};
-  const StorageServices* services = ServicesOf(s_);
-  if (!services || !services->keyItemLock) return 1;
-  for (uint32_t id : kKeyItems) {
-    const int lock = services->keyItemLock(s_, id);
-    if (lock == 0) continue;
-    bool ok = lock > 0;
-    SettingRow* row = FindSettingById(s_, id);
-    if (ok && row && row->desc->name) {
-      char16_t value[261];
-      static constexpr char16_t kMissing[] = u"\x7f";
-      GetPrivateProfileStringW(section_, row->desc->name, kMissing, value, 261, path_);
-      if (lstrcmpW(value, kMissing) == 0) {
-        ok = false;
-      } else {
-        const auto stored = static_cast<int32_t>(ParseDecimalText(value));
-        const auto current = static_cast<int32_t>(static_cast<uint32_t>(ReadSetting(s_, row)));
-        const bool anyKind = id == Setting::pdmNUPPOSTKind && services->isNupKindAllLocked &&
-                             services->isNupKindAllLocked(s_);
-        ok = anyKind ? stored >= 1 && stored <= 4 : stored == current;
-      }
-    }
-    if (!ok) {
-      ShowWarning(s_, kMessageLockedSettingDiffers, path_);
-      return 0;
-    }
-  }
-  return 1;
 }
 
 // TransferPrinterItems - the printer-item keys in the transfer's section: read into printer data by a plain
@@ -388,7 +354,61 @@ struct CustomMediaGuard {
 
 bool IsWholeSettings(uint32_t flags) { return (flags & ~Whole) == 0; }
 
+// HasDriverSection - whether a file's text has a section named after the driver with a version in it.
+bool HasDriverSection(SettingsSession* s, const IniText& text) {
+  char16_t name[kSectionChars];
+  if (!text.text || !SanitiseIniSection(GetDriverName(s), name, kSectionChars)) return false;
+  IniTextSection section = FindIniTextSection(name, text);
+  char16_t version[8];
+  bool present = false;
+  IniTextGetString(u"RstVersion", u"*", version, 8, &section, &present);
+  return present;
+}
+
 }  // namespace
+
+int CheckSettingsFileKeyItems(SettingsSession* s, const char16_t* path, const char16_t* section) {
+  static constexpr uint32_t kKeyItems[] = {Setting::dmDefaultSource, Setting::pdmMediaType,  Setting::pdmFuncSelectNup,
+                                           Setting::pdmNUPPOSTKind,  Setting::pdmPrnMethod,  Setting::pdmFuncSelectDuplex,
+                                           Setting::dmColor,         Setting::pdmDstResolutionBoth,
+                                           Setting::pdmDstResolutionW, Setting::pdmDstResolutionH};
+  const StorageServices* services = ServicesOf(s);
+  if (!services || !services->keyItemLock) return 1;
+  for (uint32_t id : kKeyItems) {
+    const int lock = services->keyItemLock(s, id);
+    if (lock == 0) continue;
+    bool ok = lock > 0;
+    SettingRow* row = FindSettingById(s, id);
+    if (ok && row && row->desc->name) {
+      char16_t value[261];
+      static constexpr char16_t kMissing[] = u"\x7f";
+      GetPrivateProfileStringW(section, row->desc->name, kMissing, value, 261, path);
+      if (lstrcmpW(value, kMissing) == 0) {
+        ok = false;
+      } else {
+        const auto stored = static_cast<int32_t>(ParseDecimalText(value));
+        const auto current = static_cast<int32_t>(static_cast<uint32_t>(ReadSetting(s, row)));
+        const bool anyKind = id == Setting::pdmNUPPOSTKind && services->isNupKindAllLocked &&
+                             services->isNupKindAllLocked(s);
+        ok = anyKind ? stored >= 1 && stored <= 4 : stored == current;
+      }
+    }
+    if (!ok) {
+      ShowWarning(s, kMessageLockedSettingDiffers, path);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int CheckSettingsFileLocks(SettingsSession* s, const char16_t* path) {
+  if (!s || !path) return 0;
+  IniText text = LoadIniText(path, 0);
+  const char16_t* name = HasDriverSection(s, text) ? GetDriverName(s) : GetPrinterName(s);
+  FreeIniText(&text);
+  char16_t section[kSectionChars];
+  return name && SanitiseIniSection(name, section, kSectionChars) ? CheckSettingsFileKeyItems(s, path, section) : 0;
+}
 
 int IsSameMajorVersion(uint32_t a, uint32_t b) {
   return static_cast<uint16_t>(a) / 100 == static_cast<uint16_t>(b) / 100 ? 1 : 0;
@@ -531,15 +551,7 @@ int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path
 
   // A section named after the driver with a version in it: the file was saved as a whole on any printer of the
   // driver, and the printer's name stands for the driver's while it is read.
-  bool driverSection = false;
-  if ((whole || (flags & DriverSection)) && text.text) {
-    char16_t name[kSectionChars];
-    if (SanitiseIniSection(GetDriverName(s), name, kSectionChars)) {
-      IniTextSection section = FindIniTextSection(name, text);
-      char16_t version[8];
-      IniTextGetString(u"RstVersion", u"*", version, 8, &section, &driverSection);
-    }
-  }
+  const bool driverSection = (whole || (flags & DriverSection)) && HasDriverSection(s, text);
   PrinterNameLoan loan(s, driverSection ? GetDriverName(s) : nullptr);
   WholeRestoreState state{GetPdmOSKind(s), driverSection, loan.own()};
   KeptSpecials specials;

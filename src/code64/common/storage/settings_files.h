@@ -51,6 +51,13 @@ int TransferSettingsSection(SettingsSession* s, HANDLE printer, const char16_t* 
 // appends the header keys. 1 accepted, 0 refused.
 int CheckSettingsFileHeader(SettingsSession* s, const char16_t* path, uint32_t flags, IniTextSection* text,
                             IniSectionWriter* writer, int sameMajor);
+// CheckSettingsFileKeyItems - whether the key settings (tray, media, N-up, print type, duplex, colour and
+// resolutions) of a file's section agree with the session's while each is locked; a locked one that is missing
+// or differs answers 0 (after a warning naming the file), else 1.
+int CheckSettingsFileKeyItems(SettingsSession* s, const char16_t* path, const char16_t* section);
+// CheckSettingsFileLocks - CheckSettingsFileKeyItems on the section a whole-settings restore of the file reads:
+// the driver's when the file has one with a version in it, else the printer's.
+int CheckSettingsFileLocks(SettingsSession* s, const char16_t* path);
 // IsSameMajorVersion - a / 100 == b / 100 of the 16-bit values.
 int IsSameMajorVersion(uint32_t a, uint32_t b);
 

@@ -213,7 +213,7 @@ DWORD DoDeviceCapabilities(HANDLE printer, LPWSTR, WORD capability, void* output
     case DC_VERSION: return static_cast<DWORD>(model.Int(ModelSlot::DefaultSpecVersion));
     case DC_DRIVER: return static_cast<DWORD>(model.Int(ModelSlot::DefaultDriverVersion));
     case DC_FILEDEPENDENCIES: return 0;
-    case DC_ORIENTATION: return static_cast<DWORD>(model.Int(ModelSlot::LandscapeRotation));
+    case DC_ORIENTATION: return static_cast<DWORD>(GetModelInt16(GetSessionTemplate()));
     case DC_COPIES: return static_cast<DWORD>(model.Int(ModelSlot::DefaultMaxCopies));
     case DC_MANUFACTURER:
     case DC_MODEL:

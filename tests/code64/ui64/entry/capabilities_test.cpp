@@ -108,10 +108,12 @@ TEST_F(Capabilities, ResolutionsArePairsOfDpi) {
   EXPECT_EQ(Answer<LONG>(name_, DC_ENUMRESOLUTIONS, 2, &count), (std::vector<LONG>{600, 600, 1200, 1200}));
 }
 
-TEST_F(Capabilities, CustomSizeExtentsPackLengthOverWidthInTenthsOfAMillimetre) {
-  // The model's 4,724 x 6,600 and 14,412 x 28,346 dots, rounded up and kept within the custom-size limits.
+TEST_F(Capabilities, ExtentsAndRotationComeFromTheModelInformation) {
+  // Custom sizes from the model's 4,724 x 6,600 to 14,412 x 28,346 dots, in tenths of a millimetre rounded up and
+  // kept within the custom-size limits, packed as length over width.
   EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_MINEXTENT, nullptr, nullptr), 1397 * 65536 + 1000);
   EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_MAXEXTENT, nullptr, nullptr), 5999 * 65536 + 3050);
+  EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_ORIENTATION, nullptr, nullptr), 90);
 }
 
 TEST_F(Capabilities, StaplingIsOfferedOnlyWithAFinisherThatStaples) {

@@ -252,5 +252,21 @@ TEST_F(SpoolerUi, AServerPrintersEventsRunInTheServersTreeAndTheMappingComesBack
   EXPECT_EQ(host, root_.Host("c/x"));
 }
 
+TEST_F(SpoolerUi, AServerThatCannotTakeTheDriverGetsNoPrinter) {
+  std::filesystem::create_directories(root_.Host("servers/ts/c/Windows/System32/spool/drivers/x64"));
+  WriteHostFile(root_.Host("servers/ts/c/Windows/System32/spool/drivers/x64/3"), "a file, not the driver folder");
+  std::u16string server = u"\\\\TS", queue = u"Queue", port = u"FILE:", driver = u"Test Driver";
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = queue.data();
+  pi.pPortName = port.data();
+  pi.pDriverName = driver.data();
+  EXPECT_EQ(AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&pi)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+  EXPECT_EQ(Open(u"\\\\TS\\Queue", PRINTER_ACCESS_USE), nullptr);
+  std::string host;
+  ASSERT_TRUE(MapPath(u"C:\\x", host));
+  EXPECT_EQ(host, root_.Host("c/x"));
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -12,7 +12,7 @@
 // with the last error set (ERROR_INVALID_NAME, ERROR_PATH_NOT_FOUND without a root, ERROR_NOT_ENOUGH_MEMORY).
 HLCSAPI int HlcsEnterServerTree(const char* server);
 // HlcsLeaveServerTree - puts back the mapping that was in force when the cookie was given; mappings entered
-// after it go as well. A cookie of another thread or one already left does nothing.
+// after it go as well. A cookie already left does nothing; cookies belong to the thread that got them.
 HLCSAPI void HlcsLeaveServerTree(int cookie);
 // HlcsGetServerTree - the host folder that holds the server's drive folders ("<that>/c" is its C:), whether or
 // not it exists yet; NULL or "" gives the root. Its length, or -1 for a bad name, no root or a short buffer.

@@ -1,9 +1,11 @@
 // The server-settings stand-in: fifteen exports bound by name, answering for a printer from the
 // emulated print server's scripted printer data, DEVMODE and files.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "hlcs/server_tree.h"
 #include "serversettings_abi.h"
 #include "standin_fixture.h"
 #include "standin_test/call_log.h"
@@ -181,6 +183,43 @@ TEST_F(ServerSettingsLibrary, ServesTheServersFilesToLocalPaths) {
   EXPECT_EQ(0u, x_.TMRegFileGetSize(c, 18, "%SystemDrive%\\_hlcs\\TV00C171.ini", 1, nullptr, &size));
   EXPECT_EQ(0u, size);
   EXPECT_EQ(0u, x_.TMPrintConfigDisConnect(c, nullptr, 18));
+}
+
+TEST_F(ServerSettingsLibrary, ServesUnscriptedFilesFromTheServersOwnTree) {
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  std::filesystem::create_directories(root_.Host("servers/srv1/c/_hlcs"));
+  std::filesystem::create_directories(root_.Host("servers/srv1/c/Windows"));
+  std::filesystem::create_directories(root_.Host("c/_hlcs"));
+  WriteHostFile(root_.Host("servers/srv1/c/_hlcs/TV00C171.ini"), "server drive");
+  WriteHostFile(root_.Host("servers/srv1/c/Windows/list.rst"), "server windows");
+  WriteHostFile(root_.Host("c/_hlcs/TV00C171.ini"), "client");
+  WriteHostFile(root_.Host("c/_hlcs/other.ini"), "client only");
+  TM_CONNECTION c = Connect();
+  struct Case {
+    const char* source;
+    DWORD size;
+  } cases[] = {
+      {"%SystemDrive%\\_hlcs\\TV00C171.ini", 12},
+      {"%SYSTEMROOT%\\LIST.RST", 14},
+      {"%SystemDrive%\\_hlcs\\other.ini", 0},       // the client's own file is not the server's
+      {"C:\\_hlcs\\TV00C171.ini", 0},                // only the server's names for its folders
+      {"%SystemDrive%x\\_hlcs\\TV00C171.ini", 0},
+  };
+  for (const Case& k : cases) {
+    DWORD size = 99;
+    EXPECT_EQ(0u, x_.TMRegFileGetSize(c, 18, k.source, 1, nullptr, &size)) << k.source;
+    EXPECT_EQ(k.size, size) << k.source;
+  }
+  EXPECT_EQ(0u, x_.TMGetDataFile(c, 18, "%SystemDrive%\\_hlcs\\TV00C171.ini", "%SystemDrive%\\_hlcs\\got.ini",
+                                 nullptr, nullptr, 12));
+  EXPECT_EQ(ReadHostFile(root_.Host("c/_hlcs/got.ini")), "server drive");  // into the client's tree
+  // A scripted file wins over the tree's.
+  ASSERT_TRUE(ScriptServerFile(u"SRV1", u"%SystemDrive%\\_hlcs\\TV00C171.ini", "scripted"));
+  DWORD size = 0;
+  EXPECT_EQ(0u, x_.TMRegFileGetSize(c, 18, "%SystemDrive%\\_hlcs\\TV00C171.ini", 1, nullptr, &size));
+  EXPECT_EQ(8u, size);
+  EXPECT_EQ(0u, x_.TMPrintConfigDisConnect(c, nullptr, 18));
+  EXPECT_STREQ(HlcsCurrentServerTree(), "");
 }
 
 TEST_F(ServerSettingsLibrary, TheOlderBuildsFileNameAndTheSwitch) {

@@ -1,6 +1,11 @@
 // hlcs server add and printer add --server|connect|disconnect|rename|show run as a process: a printer initialised
 // as the spooler does, a connection made and removed, a rename followed, and the errors.
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "hlcs/platform_test.h"
 
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
@@ -43,6 +48,66 @@ TEST_F(PrinterSetupCommandTest, AServerPrinterConnectedAndDisconnected) {
   ASSERT_EQ(RunTool({"printer", "disconnect", "\\\\SRV\\Q"}).code, 0);
   show = RunTool({"printer", "show", "\\\\SRV\\Q"});
   EXPECT_TRUE(Has(show.out, "BatchInstallDone=0")) << show.out;
+}
+
+// Each step's files land in the tree of the machine that does the work: the server sets its printer up in its own
+// tree; the client's connection, its users' first use and the disconnection stay in the client's.
+TEST_F(PrinterSetupCommandTest, EachFileLandsInTheTreeOfTheMachineThatWritesIt) {
+  ASSERT_TRUE(HlcsSetMachineValue("terminal_server", "1"));
+  ASSERT_EQ(RunTool({"server", "add", "SRV"}).code, 0);
+  ASSERT_TRUE(std::filesystem::create_directories(root_.Host("c/Users/u1")));  // the user's logon made the profile
+  const std::string server = "servers/srv/c/", client = "c/", ini = "_hlcs/TV15D170.ini";
+  const char* const kAbsent = nullptr;
+  struct Check {
+    std::string file;
+    const char* has;  // a part of its text; kAbsent: no such file
+  };
+  struct Step {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, const char*>> env;
+    std::vector<Check> checks;
+  } steps[] = {
+      {"server printer add",
+       {"printer", "add", "Q", "--server", "SRV"},
+       {},
+       {{server + ini, "[PrinterInformation]"},
+        {server + "_hlcs/TV00C170.ini", ""},
+        {server + "Windows/System32/spool/drivers/x64/3/TV15C170.dat", ""},
+        {client + ini, kAbsent},
+        {client + "_hlcs/TV00C170.ini", kAbsent}}},
+      {"client connect",
+       {"printer", "connect", "\\\\SRV\\Q"},
+       {},
+       {{client + ini, "DrvInstVersion=9.00"}, {server + "Users", kAbsent}}},
+      {"first use",
+       {"printer", "show", "\\\\SRV\\Q"},
+       {{"HLCS_USER", "u1"}},
+       {{client + "Users/u1/" + ini, ""}, {server + "Users/u1", kAbsent}}},
+      {"disconnect",
+       {"printer", "disconnect", "\\\\SRV\\Q"},
+       {},
+       // Per-user mode: the marks go from the spooler account's copy.
+       {{client + "Windows/System32/config/systemprofile/" + ini, "BatchInstallDone=0"},
+        {server + "Windows/System32/config/systemprofile/_hlcs", kAbsent}}},
+  };
+  std::string serverIni;
+  for (const Step& step : steps) {
+    ToolRun run = RunTool(step.args, step.env);
+    ASSERT_EQ(run.code, 0) << step.name << ": " << run.err;
+    for (const Check& check : step.checks) {
+      const std::string host = root_.Host(check.file);
+      if (!check.has) {
+        EXPECT_FALSE(std::filesystem::exists(host)) << step.name << ": " << check.file;
+        continue;
+      }
+      ASSERT_TRUE(std::filesystem::exists(host)) << step.name << ": " << check.file;
+      EXPECT_TRUE(Has(ReadHostFile(host), check.has)) << step.name << ": " << check.file;
+    }
+    // The server's settings stay as its set-up left them.
+    if (serverIni.empty()) serverIni = ReadHostFile(root_.Host(server + ini));
+    EXPECT_EQ(ReadHostFile(root_.Host(server + ini)), serverIni) << step.name;
+  }
 }
 
 TEST_F(PrinterSetupCommandTest, Errors) {

@@ -41,6 +41,17 @@ HLCS_LAYER_API bool HostToWinPath(const std::string& hostPath, std::u16string& w
 HLCS_LAYER_API std::string ToUtf8(std::u16string_view s, bool* invalid = nullptr);
 HLCS_LAYER_API std::u16string FromUtf8(std::string_view s, bool* invalid = nullptr);
 
+// ServerTreeFolder - the folder name below <root>/servers of an emulated print server's tree ("" for this
+// machine's own); false for a name no server can have.
+HLCS_LAYER_API bool ServerTreeFolder(std::u16string_view server, std::string& folder);
+// ServerTreeHost - the host folder that holds a server's drive folders (the root for ""); false for a bad name or
+// no root.
+HLCS_LAYER_API bool ServerTreeHost(std::u16string_view server, std::string& host);
+// EnterServerTree / LeaveServerTree - the thread's drive mapping, as HlcsEnterServerTree and
+// HlcsLeaveServerTree change it (hlcs/server_tree.h holds the scope that pairs them).
+HLCS_LAYER_API int EnterServerTree(std::u16string_view server);
+HLCS_LAYER_API void LeaveServerTree(int cookie);
+
 // Creates a folder and its parents on the host; true when it exists afterwards.
 HLCS_LAYER_API bool MakeHostDirs(const std::string& hostPath);
 

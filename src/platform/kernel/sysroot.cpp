@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
@@ -13,6 +15,7 @@
 
 #include "gdi/fonts/font_list.h"
 #include "hlcs/host.h"
+#include "hlcs/server_tree.h"
 #include "internal/machine.h"
 #include "internal/settled_time.h"
 #include "win/kernel.h"
@@ -24,6 +27,12 @@ std::mutex g_rootLock;
 std::string g_root;     // set by HlcsSetSysRoot, else taken from the environment
 bool g_rootSet = false;
 thread_local std::string t_rootCopy;  // what HlcsGetSysRoot hands out
+// The drive trees this thread's paths map to, innermost last: a print server's folder name below
+// <root>/servers, or "" for this machine's own drives. Empty: this machine's own.
+thread_local std::vector<std::string> t_trees;
+constexpr size_t kMaxServerName = 15;
+constexpr size_t kMaxTreeDepth = 64;
+constexpr char kServersFolder[] = "/servers/";
 
 bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -260,8 +269,19 @@ MissingPathCache& MissingPaths() {
   return cache;
 }
 
+// DriveBase - the folder that holds the drive folders of the thread's current tree.
+std::string DriveBase(const std::string& root) {
+  if (t_trees.empty() || t_trees.back().empty()) return root;
+  return root + kServersFolder + t_trees.back();
+}
+
+// VolumeFolder - the host folder of a volume key: drives hang from the current tree, UNC shares from the root.
+std::string VolumeFolder(const std::string& root, const std::string& volume) {
+  return (volume.rfind("unc/", 0) == 0 ? root : DriveBase(root)) + "/" + volume;
+}
+
 std::string JoinAsWritten(const std::string& root, const std::string& volume, const std::vector<std::u16string>& parts) {
-  std::string out = root + "/" + volume;
+  std::string out = VolumeFolder(root, volume);
   for (const auto& part : parts) out += "/" + ToUtf8(part);
   return out;
 }
@@ -289,7 +309,7 @@ bool MapPath(std::u16string_view winPath, std::string& hostPath) {
   }
   if (ResolvedPaths().Find(exact, hostPath)) return true;
   if (MissingPaths().Find(exact, hostPath)) return true;
-  std::string out = root + "/" + volume;
+  std::string out = VolumeFolder(root, volume);
   for (size_t i = 0; i < parts.size(); ++i) {
     bool exists = false;
     FolderBefore before;
@@ -332,9 +352,18 @@ bool HostToWinPath(const std::string& hostPath, std::u16string& winPath) {
   std::string root = SysRoot();
   if (root.empty() || hostPath.compare(0, root.size() + 1, root + "/") != 0) return false;
   std::string rest = hostPath.substr(root.size() + 1);
+  const std::string base = DriveBase(root);
   std::u16string out;
   if (rest.rfind("unc/", 0) == 0) {
     out = u"\\\\" + FromUtf8(rest.substr(4));
+  } else if (base != root) {
+    // Inside a print server's tree only that tree's drives have Windows names.
+    if (hostPath.compare(0, base.size() + 1, base + "/") != 0) return false;
+    rest = hostPath.substr(base.size() + 1);
+    if (rest.empty() || rest[0] < 'a' || rest[0] > 'z' || (rest.size() > 1 && rest[1] != '/')) return false;
+    out.push_back(char16_t(rest[0] - 32));
+    out += u":";
+    out += rest.size() == 1 ? u"\\" : FromUtf8(rest.substr(1));
   } else if (rest.size() >= 1 && rest[0] >= 'a' && rest[0] <= 'z' && (rest.size() == 1 || rest[1] == '/')) {
     out.push_back(char16_t(rest[0] - 32));
     out += u":";
@@ -413,6 +442,53 @@ std::u16string FromUtf8(std::string_view s, bool* invalid) {
   return out;
 }
 
+bool ServerTreeFolder(std::u16string_view server, std::string& folder) {
+  folder.clear();
+  if (server.empty()) return true;
+  if (server.size() > kMaxServerName || server.find_first_of(u"\\/,") != std::u16string_view::npos) return false;
+  for (unsigned char c : ToUtf8(server)) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+      folder += static_cast<char>(c);
+    } else {
+      char buf[4];
+      snprintf(buf, sizeof buf, "%%%02X", c);
+      folder += buf;
+    }
+  }
+  return true;
+}
+
+bool ServerTreeHost(std::u16string_view server, std::string& host) {
+  std::string folder, root = SysRoot();
+  if (root.empty() || !ServerTreeFolder(server, folder)) return false;
+  host = folder.empty() ? root : root + kServersFolder + folder;
+  return true;
+}
+
+int EnterServerTree(std::u16string_view server) {
+  std::string folder;
+  if (!ServerTreeFolder(server, folder)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return -1;
+  }
+  if (!folder.empty() && SysRoot().empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return -1;
+  }
+  if (t_trees.size() >= kMaxTreeDepth) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+  const int cookie = static_cast<int>(t_trees.size());
+  t_trees.push_back(std::move(folder));
+  return cookie;
+}
+
+void LeaveServerTree(int cookie) {
+  if (cookie >= 0 && static_cast<size_t>(cookie) < t_trees.size()) t_trees.resize(static_cast<size_t>(cookie));
+}
+
 bool MakeHostDirs(const std::string& hostPath) {
   struct stat st;
   if (stat(hostPath.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -450,6 +526,38 @@ HLCSAPI int HlcsHostToWinPath(const char* hostPath, WCHAR* out, size_t chars) {
   std::copy(win.begin(), win.end(), out);
   out[win.size()] = 0;
   return static_cast<int>(win.size());
+}
+
+HLCSAPI int HlcsEnterServerTree(const char* server) {
+  bool invalid = false;
+  std::u16string name = hlcs::FromUtf8(server ? server : "", &invalid);
+  if (invalid) {
+    SetLastError(ERROR_INVALID_NAME);
+    return -1;
+  }
+  try {
+    return hlcs::EnterServerTree(name);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+}
+
+HLCSAPI void HlcsLeaveServerTree(int cookie) { hlcs::LeaveServerTree(cookie); }
+
+HLCSAPI int HlcsGetServerTree(const char* server, char* out, size_t size) {
+  bool invalid = false;
+  std::u16string name = hlcs::FromUtf8(server ? server : "", &invalid);
+  std::string path;
+  if (!out || invalid || !hlcs::ServerTreeHost(name, path) || path.size() >= size) return -1;
+  memcpy(out, path.c_str(), path.size() + 1);
+  return static_cast<int>(path.size());
+}
+
+HLCSAPI const char* HlcsCurrentServerTree(void) {
+  static thread_local std::string current;
+  current = hlcs::t_trees.empty() ? std::string() : hlcs::t_trees.back();
+  return current.c_str();
 }
 
 HLCSAPI BOOL HlcsInitSysRoot(void) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hlcs/module_test.h"
+#include "hlcs/server_tree.h"
 #include "internal/sysroot.h"
 #include "module/datafile.h"
 #include "module/registry.h"
@@ -408,6 +409,9 @@ HMODULE LoadDataFile(const ParsedName& pn, const std::string& host) {
 }  // namespace
 
 HLCSAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
+  // Modules are this process's code: they come from this machine's own drives also while a print server's
+  // work runs on the thread.
+  hlcs::ServerTreeScope own(nullptr);
   ParsedName pn;
   if (file || !ParseName(fileName, pn)) {
     SetLastError(file ? ERROR_INVALID_PARAMETER : ERROR_MOD_NOT_FOUND);
@@ -523,6 +527,7 @@ HLCSAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
 }
 
 HLCSAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName) {
+  hlcs::ServerTreeScope own(nullptr);
   auto& r = Reg();
   if (!moduleName) return r.exe->handle;
   ParsedName pn;
@@ -627,7 +632,10 @@ HLCSAPI void HlcsModuleAttach(const void* addressInModule, PDLL_ENTRY entry) {
   m->handle = reinterpret_cast<HMODULE>(info.dli_fbase);
   m->hostPath = info.dli_fname;
   m->realPath = RealPath(m->hostPath);
-  if (!HostToWinPath(m->hostPath, m->winPath)) WinOrHostForm(m->realPath, m->winPath);
+  {
+    hlcs::ServerTreeScope own(nullptr);
+    if (!HostToWinPath(m->hostPath, m->winPath)) WinOrHostForm(m->realPath, m->winPath);
+  }
   m->baseName = LowerName(FromUtf8(m->hostPath.substr(m->hostPath.find_last_of('/') + 1)));
   m->selfRegistered = true;
   m->entry = entry;

@@ -1,9 +1,14 @@
 // Printer drivers: GetPrinterDriverW, GetPrinterDriverDirectoryW, AddPrinterDriverW and AddPrinterDriverExW.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstring>
 #include <filesystem>
 
+#include "hlcs/server_tree.h"
+#include "internal/sysroot.h"
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
 #include "spooler/ui.h"
@@ -129,6 +134,41 @@ void UpgradePrintersOf(const std::u16string& driver) {
 }
 
 }  // namespace
+
+DWORD InstallDriverFilesOnServer(std::u16string_view server, std::u16string_view driver) {
+  Driver d;
+  if (DWORD rc = LoadDriver(driver, d); rc != ERROR_SUCCESS) return rc;
+  std::vector<std::u16string> files = {d.driverPath, d.dataFile, d.configFile, d.helpFile};
+  files.insert(files.end(), d.dependentFiles.begin(), d.dependentFiles.end());
+  const std::string serverName = hlcs::ToUtf8(server);
+  for (const std::u16string& file : files) {
+    if (file.empty()) continue;
+    std::string from, to;
+    {
+      hlcs::ServerTreeScope own(nullptr);
+      if (!own.ok() || !hlcs::MapPath(file, from)) return ERROR_PATH_NOT_FOUND;
+    }
+    {
+      hlcs::ServerTreeScope tree(serverName.c_str());
+      if (!tree.ok()) return GetLastError();
+      if (!hlcs::MapPath(file, to)) return ERROR_PATH_NOT_FOUND;
+    }
+    struct stat src, dst;
+    if (stat(from.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) continue;
+    if (stat(to.c_str(), &dst) == 0 && S_ISREG(dst.st_mode) && dst.st_size == src.st_size &&
+        dst.st_mtime >= src.st_mtime)
+      continue;
+    const std::string aside = to + ".copy." + std::to_string(getpid());
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
+    std::filesystem::copy_file(from, aside, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec || rename(aside.c_str(), to.c_str()) != 0) {
+      unlink(aside.c_str());
+      return ERROR_WRITE_FAULT;
+    }
+  }
+  return ERROR_SUCCESS;
+}
 
 }  // namespace hlcs::spl
 

@@ -582,6 +582,16 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     obj->name = p.name;
     obj->granted = PRINTER_ALL_ACCESS;
     HANDLE h = hlcs::RegisterHandle(obj);
+    // A print server has the driver installed in its own tree before the driver sets the new printer up there.
+    if (!p.server.empty()) {
+      if (DWORD copied = InstallDriverFilesOnServer(p.server, p.driver); copied != ERROR_SUCCESS) {
+        ClosePrinter(h);
+        StoreLock lock;
+        RemovePrinterFile(p.server, p.name);
+        SetLastError(copied);
+        return nullptr;
+      }
+    }
     // The driver sets the new printer up; a printer added without a DEVMODE then takes its driver's default one.
     SendPrinterEvent(h, PRINTER_EVENT_INITIALIZE);
     if (!in->pDevMode) ApplyDriverDefaultDevMode(h);

@@ -56,6 +56,10 @@ void AbortJobOfHandle(HANDLE h);
 
 // The Windows path of a driver file: bare names are taken from the driver file folder.
 std::u16string DriverFilePath(std::u16string_view file);
+// InstallDriverFilesOnServer - puts a driver's files into an emulated print server's tree, as that server's own
+// installation of the driver: a file that is missing there, or differs in size or is older, is copied (aside,
+// then renamed into place). A file this machine lacks is skipped.
+DWORD InstallDriverFilesOnServer(std::u16string_view server, std::u16string_view driver);
 
 }  // namespace hlcs::spl
 

@@ -770,6 +770,11 @@ HLCSAPI DWORD HlcsAddPrintServer(const char* server) {
   if (!lock.ok()) return lock.error();
   struct stat st;
   if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? ERROR_ALREADY_EXISTS : ERROR_FILE_CORRUPT;
+  // The server's own machine: its system drive with the Windows folders, beside its spooler's printers.
+  std::string tree;
+  if (!hlcs::ServerTreeHost(name, tree)) return ERROR_INVALID_NAME;
+  for (const char* folder : {"/c/Windows/System32", "/c/Windows/Temp", "/c/ProgramData"})
+    if (!hlcs::MakeHostDirs(tree + folder)) return ERROR_PATH_NOT_FOUND;
   return hlcs::MakeHostDirs(dir) ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
 }
 

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "hlcs/server_tree.h"
+#include "internal/sysroot.h"
 #include "spooler/printer_handle.h"
 #include "win/windows.h"
 
@@ -66,6 +68,13 @@ std::u16string NameOf(HANDLE printer) {
   return h->server.empty() ? h->name : u"\\\\" + h->server + u"\\" + h->name;
 }
 
+// ServerWork - the print server whose spooler works on a printer: a printer of an emulated server is set up on that
+// server, in its own file tree; "" for this machine's own printers.
+std::string ServerWork(HANDLE printer) {
+  auto h = LookupPrinter(printer);
+  return h ? hlcs::ToUtf8(h->server) : std::string();
+}
+
 // What the spooler's own sheet function hands to the host: the driver's sheet function and its header.
 struct SheetCall {
   PFNPROPSHEETUI driverFunction;
@@ -112,6 +121,8 @@ LONG ShowSheet(HWND owner, SheetCall& call, DWORD& result) {
 
 void ApplyDriverDefaultDevMode(HANDLE printer) {
   std::u16string name = NameOf(printer);
+  hlcs::ServerTreeScope tree(ServerWork(printer).c_str());
+  if (!tree.ok()) return;
   ConfigLibrary lib(printer);
   auto convert = lib.Entry<PFN_DrvConvertDevMode>("DrvConvertDevMode");
   if (!convert) return;
@@ -128,6 +139,10 @@ void ApplyDriverDefaultDevMode(HANDLE printer) {
 
 BOOL SendPrinterEvent(HANDLE printer, int event) {
   std::u16string name = NameOf(printer);
+  // A connection's start and end are the client's work; the other events run on the printer's own server.
+  const bool clientWork = event == PRINTER_EVENT_ADD_CONNECTION || event == PRINTER_EVENT_DELETE_CONNECTION;
+  hlcs::ServerTreeScope tree(clientWork ? nullptr : ServerWork(printer).c_str());
+  if (!tree.ok()) return FALSE;
   ConfigLibrary lib(printer);
   auto notify = lib.Entry<PFN_DrvPrinterEvent>("DrvPrinterEvent");
   if (!notify) return TRUE;

@@ -1,5 +1,6 @@
 // The stand-ins' folders in the system root, per-printer file names, whole-file reads and writes, and the call log.
 #include "standin_common.h"
+#include "hlcs/server_tree.h"
 #include "win/file.h"
 #include "win/kernel.h"
 #include "win/sysinfo.h"
@@ -33,6 +34,36 @@ std::u16string FolderOf(int csidl, std::u16string_view library) {
   if (SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, base) != 0) return {};
   return base + std::u16string(kMakerFolder) + std::u16string(library);
 }
+
+// ScriptPath - a path in the stand-ins' common folder, where their scripts, server scripts and call logs lie.
+bool ScriptPath(const std::u16string& path) {
+  const std::u16string common = FolderOf(CSIDL_COMMON_APPDATA, u"");
+  if (common.empty() || path.size() < common.size()) return false;
+  for (size_t i = 0; i < common.size(); ++i) {
+    char16_t a = path[i], b = common[i];
+    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
+    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// ScriptTree - scripts and call logs are the test's, kept in this machine's own tree also while a print server's
+// work runs on the thread; any other file stays in the tree the thread maps to.
+class ScriptTree {
+ public:
+  explicit ScriptTree(const std::u16string& path) {
+    if (ScriptPath(path)) cookie_ = HlcsEnterServerTree(nullptr);
+  }
+  ~ScriptTree() {
+    if (cookie_ >= 0) HlcsLeaveServerTree(cookie_);
+  }
+  ScriptTree(const ScriptTree&) = delete;
+  ScriptTree& operator=(const ScriptTree&) = delete;
+
+ private:
+  int cookie_ = -1;
+};
 
 }  // namespace
 
@@ -83,6 +114,7 @@ std::u16string EntryFilePath(std::u16string_view library, std::u16string_view gr
 
 bool ReadWholeFile(const std::u16string& path, size_t limit, std::string& out) {
   out.clear();
+  ScriptTree tree(path);
   FileHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return false;
@@ -111,6 +143,7 @@ bool MakeFoldersFor(const std::u16string& filePath) {
 }
 
 bool WriteWholeFile(const std::u16string& path, std::string_view bytes) {
+  ScriptTree tree(path);
   if (path.empty() || !MakeFoldersFor(path)) return false;
   // Aside under a name of this thread's own, so that concurrent writers do not meet.
   const DWORD ids[2] = {GetCurrentProcessId(), GetCurrentThreadId()};
@@ -131,12 +164,14 @@ bool WriteWholeFile(const std::u16string& path, std::string_view bytes) {
 }
 
 bool RemoveFile(const std::u16string& path) {
+  ScriptTree tree(path);
   return !path.empty() && (DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES);
 }
 
 void LogCall(std::u16string_view library, std::string_view line) {
   std::u16string path = CallLogPath(library);
   if (path.empty()) return;
+  ScriptTree tree(path);
   FileHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return;

@@ -6,18 +6,22 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <type_traits>
 
 #include "serversettings_abi.h"
 #include "serversettings_script.h"
 #include "standin_common.h"
+#include "hlcs/server_tree.h"
 #include "win/kernel.h"
 #include "win/file.h"
 #include "win/sysinfo.h"
 
 namespace hlcs::standin::serversettings {
 namespace {
+
+using hlcs::ServerTreeScope;
 
 constexpr size_t kMaxAnsiName = MAX_PATH - 1;
 constexpr size_t kMaxServerFile = 1 << 20;
@@ -98,10 +102,34 @@ void PutText(std::u16string_view text, void* buffer, DWORD bytes) {
   memset(out + n * sizeof(WCHAR), 0, sizeof(WCHAR));
 }
 
-// The server's file a source path names; false when the server has none.
+// TreePath - where a source path lies in the server's own file tree: a leading "%SystemDrive%" is the drive and
+// "%SystemRoot%" the Windows folder; empty for any other form.
+std::u16string TreePath(std::u16string_view sourcePath) {
+  static constexpr char16_t kDrive[] = u"%systemdrive%";
+  static constexpr char16_t kRoot[] = u"%systemroot%";
+  const std::u16string key = ServerFileKey(sourcePath);
+  WCHAR windows[MAX_PATH] = {};
+  const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+  if (n < 3 || n >= MAX_PATH) return {};
+  for (const auto& [prefix, base] : {std::pair<std::u16string_view, std::u16string>{kDrive, std::u16string(windows, 2)},
+                                     std::pair<std::u16string_view, std::u16string>{kRoot, std::u16string(windows, n)}}) {
+    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+    std::u16string rest(sourcePath.substr(prefix.size()));
+    if (!rest.empty() && rest[0] != u'\\') return {};
+    return base + rest;
+  }
+  return {};
+}
+
+// The server's file a source path names: the one scripted for the test, else the file in the server's own tree;
+// false when the server has neither.
 bool ServerFile(const std::u16string& server, std::u16string_view sourcePath, std::string& bytes) {
   std::u16string path = EntryFilePath(kLibrary, ServerFilesGroup(server), ServerFileKey(sourcePath));
-  return !path.empty() && ReadWholeFile(path, kMaxServerFile, bytes);
+  if (!path.empty() && ReadWholeFile(path, kMaxServerFile, bytes)) return true;
+  const std::u16string inTree = TreePath(sourcePath);
+  if (inTree.empty()) return false;
+  ServerTreeScope tree(WideToUtf8(server).c_str());
+  return tree.ok() && ReadWholeFile(inTree, kMaxServerFile, bytes);
 }
 
 // ServerPrinter - the scripted printer of the server a connection reaches; not loaded (error()

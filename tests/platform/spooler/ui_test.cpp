@@ -204,5 +204,69 @@ TEST_F(SpoolerUi, TheDriverChecksAFinishedJobBeforeItReachesThePort) {
   ClosePrinter(h);
 }
 
+// The spooler's work on a printer of an emulated server runs in that server's own tree, with the driver installed
+// there; a connection's work stays in this machine's tree. Whatever the driver answers, the thread maps back.
+TEST_F(SpoolerUi, AServerPrintersEventsRunInTheServersTreeAndTheMappingComesBack) {
+  const auto mark = [&](const std::string& tree, int event) {
+    std::string bytes = ReadHostFile(root_.Host(tree + "event-" + std::to_string(event) + ".txt"));
+    return U8(std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
+  };
+  std::u16string server = u"\\\\TS", port = u"FILE:", driver = u"Test Driver";
+  for (std::u16string queue : {u"Queue", u"QueueFail"}) {
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = queue.data();
+    pi.pPortName = port.data();
+    pi.pDriverName = driver.data();
+    HANDLE h = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(h, nullptr) << GetLastError();
+    ClosePrinter(h);
+    EXPECT_EQ(mark("servers/ts/c/", PRINTER_EVENT_INITIALIZE), "\\\\TS\\" + U8(queue));
+    std::string host;
+    ASSERT_TRUE(MapPath(u"C:\\x", host));
+    EXPECT_EQ(host, root_.Host("c/x")) << U8(queue);
+  }
+  EXPECT_EQ(ReadHostFile(root_.Host("servers/ts/c/Windows/System32/spool/drivers/x64/3/test.dat")), "data");
+  EXPECT_EQ(mark("c/", PRINTER_EVENT_INITIALIZE), "Test Printer");  // this machine's own printer
+  // The server printer's default DEVMODE came from its driver as well.
+  HANDLE h = Open(u"\\\\TS\\Queue", PRINTER_ACCESS_USE);
+  ASSERT_NE(h, nullptr);
+  std::vector<uint64_t> buf = TwoCall([&](LPBYTE b, DWORD n, LPDWORD needed) { return GetPrinterW(h, 2, b, n, needed); });
+  EXPECT_NE(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode, nullptr);
+  ClosePrinter(h);
+
+  std::u16string unc = u"\\\\TS\\Queue";
+  ASSERT_TRUE(AddPrinterConnectionW(unc.data())) << GetLastError();
+  EXPECT_EQ(mark("c/", PRINTER_EVENT_ADD_CONNECTION), "\\\\TS\\Queue");
+  EXPECT_EQ(mark("servers/ts/c/", PRINTER_EVENT_ADD_CONNECTION), "");
+  ASSERT_TRUE(DeletePrinterConnectionW(unc.data()));
+  EXPECT_EQ(mark("c/", PRINTER_EVENT_DELETE_CONNECTION), "\\\\TS\\Queue");
+
+  h = Open(u"\\\\TS\\QueueFail", PRINTER_ALL_ACCESS);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(DeletePrinter(h));
+  ClosePrinter(h);
+  EXPECT_EQ(mark("servers/ts/c/", PRINTER_EVENT_DELETE), "\\\\TS\\QueueFail");
+  EXPECT_EQ(mark("c/", PRINTER_EVENT_DELETE), "");
+  std::string host;
+  ASSERT_TRUE(MapPath(u"C:\\x", host));
+  EXPECT_EQ(host, root_.Host("c/x"));
+}
+
+TEST_F(SpoolerUi, AServerThatCannotTakeTheDriverGetsNoPrinter) {
+  std::filesystem::create_directories(root_.Host("servers/ts/c/Windows/System32/spool/drivers/x64"));
+  WriteHostFile(root_.Host("servers/ts/c/Windows/System32/spool/drivers/x64/3"), "a file, not the driver folder");
+  std::u16string server = u"\\\\TS", queue = u"Queue", port = u"FILE:", driver = u"Test Driver";
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = queue.data();
+  pi.pPortName = port.data();
+  pi.pDriverName = driver.data();
+  EXPECT_EQ(AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&pi)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+  EXPECT_EQ(Open(u"\\\\TS\\Queue", PRINTER_ACCESS_USE), nullptr);
+  std::string host;
+  ASSERT_TRUE(MapPath(u"C:\\x", host));
+  EXPECT_EQ(host, root_.Host("c/x"));
+}
+
 }  // namespace
 }  // namespace hlcs::test

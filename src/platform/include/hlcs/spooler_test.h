@@ -10,7 +10,8 @@
 HLCSAPI int HlcsGetPrinterStoreFile(const char* server, const char* printerName, char* out, size_t size);
 
 // HlcsAddPrintServer - makes an emulated print server (1 to 15 characters, no backslash, slash or comma) that
-// printers can be added on: ERROR_SUCCESS, ERROR_ALREADY_EXISTS, ERROR_INVALID_NAME, or the store's error.
+// printers can be added on, with its own file tree (its C: drive and Windows folders, hlcs/server_tree.h):
+// ERROR_SUCCESS, ERROR_ALREADY_EXISTS, ERROR_INVALID_NAME, or the store's error.
 HLCSAPI DWORD HlcsAddPrintServer(const char* server);
 // HlcsPrintServerExists - the emulated print server was made (or has printers).
 HLCSAPI BOOL HlcsPrintServerExists(const char* server);

@@ -126,6 +126,32 @@ TEST_F(ServerPrinterTest, FileTransfers) {
   ASSERT_EQ(lib->x.TMPrintConfigDisConnect(lib->connection, lib->connectionData, 18), 0u);
 }
 
+TEST_F(ServerPrinterTest, AnUnscriptedFileIsWhatTheServersOwnSetUpWroteInItsTree) {
+  // The server's printer, set up by the server's spooler in the server's tree.
+  std::u16string server = u"\\\\SRV", queue = kQueue, port = u"C:\\q.prn", driver = u"HLCS TV15C170";
+  PRINTER_INFO_2W add{};
+  add.pPrinterName = queue.data();
+  add.pPortName = port.data();
+  add.pDriverName = driver.data();
+  HANDLE added = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&add));
+  ASSERT_NE(nullptr, added) << GetLastError();
+  ClosePrinter(added);
+  const std::string onServer = ReadHostFile(root_.Host("servers/srv/c/_hlcs/TV15D170.ini"));
+  ASSERT_NE(onServer.find("[PrinterInformation]"), std::string::npos);
+  ASSERT_TRUE(ScriptServerFile(kServer, kIniSource, std::nullopt));
+
+  ServerSession session;
+  ServerSettingsLibrary* lib = session.get();
+  ASSERT_EQ(BindServerLibraryEx(lib, s_), 1);
+  ASSERT_EQ(AskServerType(lib, kPrinter), 18);
+  DWORD scratch = 0;
+  ASSERT_EQ(lib->x.TMPrintConfigConnectEx(18, &lib->connection, lib->connectionData, lib->serverData, &scratch), 0u);
+  ASSERT_EQ(DownloadServerFileTable(lib, s_), 1);  // makes the download folder
+  ASSERT_EQ(DownloadServerFile(lib, kIniSource, u"%SystemDrive%\\_hlcs\\hlcs\\srv.ini", u"srv.ini"), 1);
+  EXPECT_EQ(ReadHostFile(root_.Host("c/_hlcs/hlcs/srv.ini")), onServer);
+  ASSERT_EQ(lib->x.TMPrintConfigDisConnect(lib->connection, lib->connectionData, 18), 0u);
+}
+
 TEST_F(ServerPrinterTest, TheOlderBuildsDownloadTakesTheFileTableAndTheDeviceSettings) {
   ASSERT_TRUE(Serve(kServerTypeSettings));
   EXPECT_EQ(DownloadServerSettings(s_), 1);

@@ -2,6 +2,7 @@
 // Built twice: testcfg.dll, and plaincfg.dll (HLCS_TESTCFG_PLAIN) with only PrinterProperties.
 // (Named .cc so that the test program's glob of .cpp files leaves it out.)
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "win/windows.h"
@@ -196,6 +197,23 @@ HLCS_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
   std::memcpy(dm->dmFormName, u"Checked", 16);
   dm->dmFields |= DM_FORMNAME;
   return (dm->dmFields & DM_ORIENTATION) && dm->dmOrientation == DMORIENT_LANDSCAPE ? FALSE : TRUE;
+}
+
+// The printer events: each leaves a mark "C:\event-<n>.txt" naming the printer, in the tree the spooler's work
+// runs in; a printer whose name ends in "Fail" fails them.
+HLCS_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD, LPARAM) {
+  if (!printerName) return FALSE;
+  WCHAR path[32] = u"C:\\event-0.txt";
+  path[9] = static_cast<WCHAR>(u'0' + (event % 10));
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FALSE;
+  DWORD written = 0;
+  const size_t n = std::char_traits<char16_t>::length(printerName);
+  WriteFile(h, printerName, static_cast<DWORD>(n * sizeof(WCHAR)), &written, nullptr);
+  CloseHandle(h);
+  const bool fail = n >= 4 && std::char_traits<char16_t>::compare(printerName + n - 4, u"Fail", 4) == 0;
+  if (fail) SetLastError(ERROR_GEN_FAILURE);
+  return fail ? FALSE : TRUE;
 }
 
 #endif

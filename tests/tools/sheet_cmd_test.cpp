@@ -223,11 +223,16 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
 // The paper-size dialogs: the set-up dialog's button opens the user sizes, whose unit button opens the unit dialog.
 TEST_F(SheetCommandTest, TheUserSizeAndUnitDialogsOpenFromTheSetUpDialog) {
   const std::string sheet = root_.Host("sheet.png"), sizes = root_.Host("freesize.png"), unit = root_.Host("unit.png");
-  ToolRun r = Sheet("png \"" + sheet + "\"\nclick 2014\nclick 2158\npng \"" + sizes + "\"\nclick 2366\npng \"" + unit +
+  // The first user size's edits show its stored 7000 x 5000 dots: each is a picture target by its text.
+  const std::string length = root_.Host("length.png"), width = root_.Host("width.png");
+  ToolRun r = Sheet("png \"" + sheet + "\"\nclick 2014\nclick 2158\npng \"" + sizes + "\"\npng \"" + length +
+                    "\" \"7000\"\npng \"" + width + "\" \"5000\"\nclick 2366\npng \"" + unit +
                     "\"\ncancel\ncancel\ncancel\ncancel\n");
   ASSERT_EQ(0, r.code) << r.err;
   ExpectDialogPictures(r.out, sheet, {sizes, unit});
   EXPECT_NE(PictureSize(ReadHostFile(sizes)), PictureSize(ReadHostFile(unit)));
+  EXPECT_TRUE(Has(r.out, "png=" + length)) << r.out;
+  EXPECT_TRUE(Has(r.out, "png=" + width)) << r.out;
 }
 
 // The cover and chapter dialogs open from the cover page's buttons (and the basic page's); a chapter list is typed,

@@ -140,6 +140,30 @@ TEST_F(PaperSizes, TheSlotListHoldsTenSizesAndFollowsTheCurrentOne) {
   list->window = nullptr;
 }
 
+// The list dialog's size edits show slot 0's stored dots and hand them back unchanged, so the slot and its
+// annotated list text keep the sizes the table was loaded with.
+TEST_F(PaperSizes, TheListDialogsEditsKeepTheSlotsSizes) {
+  SetSetting(s_, Setting::dmPaperSize, 9);
+  SetSetting(s_, Setting::pdmDspUnit, 0);
+  CustomSizeEntry* table = GetCustomSizeTable(s_);
+  ASSERT_NE(table, nullptr);
+  table[0].width = 5000;
+  table[0].length = 7000;
+  table[0].tray = 0;
+  table[0].orientation = 1;
+  char error[256] = {};
+  ASSERT_TRUE(HlcsSetUserScript("ok\n", error, sizeof error)) << error;
+  OpenSubDialog(s_, 4, 1017, nullptr);
+  if (HlcsGetUserAgentError(error, sizeof error) > 0) ADD_FAILURE() << error;
+  HlcsSetUserAgent(nullptr, nullptr);
+  EXPECT_EQ(table[0].width, 5000);
+  EXPECT_EQ(table[0].length, 7000);
+  char16_t text[256] = {};
+  LoadDisplayString(s_, 109, text, 256, 1);
+  const std::u16string shown(text);
+  EXPECT_NE(shown.find(u"(105.9 x 148.2"), std::u16string::npos) << std::string(shown.begin(), shown.end());
+}
+
 // The unit, user-size list and user-size input dialogs run from their templates by a scripted user, each pictured.
 TEST_F(PaperSizes, TheDialogsOpenFromTheirTemplatesAndThePictureShowsThem) {
   SetSetting(s_, Setting::pdmPaperFreeSizeWidth, 9921);

@@ -235,6 +235,32 @@ TEST_F(SheetCommandTest, TheUserSizeAndUnitDialogsOpenFromTheSetUpDialog) {
   EXPECT_TRUE(Has(r.out, "png=" + width)) << r.out;
 }
 
+// The user-size list dialog's OK stores the edited sizes in the printer's settings INI; its Cancel drops them.
+TEST_F(SheetCommandTest, TheUserSizeListStoresItsEditsOnOk) {
+  ASSERT_EQ(0, Sheet("cancel\n").code);  // a first sheet makes the settings INI
+  const std::string ini = root_.Host("c/_hlcs/TV15D170.ini");
+  auto slot0 = [&] {
+    const std::string text = ReadHostFile(ini);
+    const size_t at = text.find("[FreeSize0us]");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find("[FreeSize1us]", at) - at);
+  };
+  ASSERT_NE(slot0().find("wdmFreeSizeLength=7000\r\n"), std::string::npos) << slot0();
+  const std::string edit = "click 2014\nclick 2158\nkey 2220 END\nkey 2220 BACK\ntype 2220 \"5\"\n"
+                           "key 2365 END\ntype 2365 \" B\"\n";
+  ToolRun cancelled = Sheet(edit + "cancel\ncancel\ncancel\n");
+  ASSERT_EQ(0, cancelled.code) << cancelled.err;
+  EXPECT_NE(slot0().find("wdmFreeSizeLength=7000\r\n"), std::string::npos) << slot0();
+  ToolRun kept = Sheet(edit + "ok\ncancel\ncancel\n");
+  ASSERT_EQ(0, kept.code) << kept.err;
+  const std::string stored = slot0();
+  EXPECT_NE(stored.find("wdmFreeSizeName=Office card B\r\n"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("wdmFreeSizeLength=7005\r\n"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("wdmFreeSizeWidth=5000\r\n"), std::string::npos) << stored;
+  // The other slots are written back as they were.
+  EXPECT_NE(ReadHostFile(ini).find("wdmFreeSizeName=Envelope DL\r\nwdmFreeSizeWidth=5197\r\nwdmFreeSizeLength=10394"),
+            std::string::npos);
+}
+
 // The cover and chapter dialogs open from the cover page's buttons (and the basic page's); a chapter list is typed,
 // added and shown, and a list past the model's limit is refused.
 TEST_F(SheetCommandTest, TheCoverAndChapterDialogsOpenAndTheChapterListTakesTypedPages) {

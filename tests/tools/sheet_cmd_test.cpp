@@ -261,6 +261,45 @@ TEST_F(SheetCommandTest, TheUserSizeListStoresItsEditsOnOk) {
             std::string::npos);
 }
 
+// Choosing the user paper size opens its input dialog; sizes typed there in millimetres are stored in dots, and
+// those past the chosen tray's limits are pulled to the nearer limit when the box loses the focus.
+TEST_F(SheetCommandTest, TheUserPaperSizeIsTypedWithinTheTraysLimits) {
+  // Empties a size box (text and unit) and types a size into it.
+  auto size = [](int box, const std::string& mm) {
+    std::string keys = "key " + std::to_string(box) + " END\n";
+    for (int i = 0; i < 8; ++i) keys += "key " + std::to_string(box) + " BACK\n";
+    return keys + "type " + std::to_string(box) + " \"" + mm + "\"\n";
+  };
+  struct Case {
+    const char* tray;  // a step choosing the tray, or none
+    const char *length, *width;
+    uint32_t lengthDots, widthMin, widthMax;
+    const char* trayCode;
+  } cases[] = {
+      // The bypass tray takes 139.7 to 600 mm by 100 to 305 mm.
+      {"", "200", "150", 9448, 7086, 7086, "4"},
+      {"", "700", "5", 28340, 4700, 4724, "4"},  // both past: the longest length and about the narrowest width
+      // Tray 2 takes lengths up to 432 mm.
+      {"select 2697 #0\n", "500", "150", 20404, 7086, 7086, "3"},
+  };
+  for (const Case& c : cases) {
+    const std::string sheet = root_.Host("sheet.png"), input = root_.Host("freesize_input.png");
+    ToolRun r = Sheet("png \"" + sheet + "\"\nselect 2017 \"Input\"\n" + c.tray + size(2682, c.length) +
+                      size(2689, c.width) + "key 2682 END\npng \"" + input + "\"\nok\nok\n");
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    EXPECT_TRUE(Has(r.out, "dmPaperSize=256")) << r.out;
+    EXPECT_TRUE(Has(r.out, "pdmPaperFreeSizeLength=" + std::to_string(c.lengthDots))) << c.length << "\n" << r.out;
+    const size_t at = r.out.find("pdmPaperFreeSizeWidth=");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const uint32_t width = static_cast<uint32_t>(std::stoul(r.out.substr(at + 22)));
+    EXPECT_GE(width, c.widthMin) << c.width;
+    EXPECT_LE(width, c.widthMax) << c.width;
+    EXPECT_TRUE(Has(r.out, std::string("pdmPaperFreeSizeTray=") + c.trayCode)) << r.out;
+    ExpectDialogPictures(r.out, sheet, {input});
+  }
+}
+
 // The cover and chapter dialogs open from the cover page's buttons (and the basic page's); a chapter list is typed,
 // added and shown, and a list past the model's limit is refused.
 TEST_F(SheetCommandTest, TheCoverAndChapterDialogsOpenAndTheChapterListTakesTypedPages) {

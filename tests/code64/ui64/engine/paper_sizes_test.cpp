@@ -68,7 +68,8 @@ TEST_F(PaperSizes, TheUnitDialogCarriesTheUserSizeBetweenUnits) {
 }
 
 TEST_F(PaperSizes, SizesPastTheirLimitsInBothUnits) {
-  // Extreme sizes convert without wrapping: the largest dots, a zero and a one-dot size.
+  // Extreme sizes convert without wrapping: the largest dots, a zero and a one-dot size. The sample's input dialog
+  // holds them to the bypass tray's widths, 3.94 to 12.01 inches (4724 to 14412 dots).
   struct {
     uint32_t dots, inch;
   } cases[] = {{0, 0}, {1, 0}, {12, 1}, {1200 * 100, 10000}, {0x7fffffff, 178956970}};
@@ -77,10 +78,12 @@ TEST_F(PaperSizes, SizesPastTheirLimitsInBothUnits) {
     SetSetting(s_, Setting::pdmPaperFreeSizeLength, c.dots);
     Unit(0, 1);
     Ok();
-    EXPECT_LE(GetSetting(s_, Setting::pdmPaperINCHWidth), c.dots / 12 + 1) << c.dots;
+    EXPECT_GE(GetSetting(s_, Setting::pdmPaperINCHWidth), 394u) << c.dots;
+    EXPECT_LE(GetSetting(s_, Setting::pdmPaperINCHWidth), 1201u) << c.dots;
     Unit(1, 0);
     Ok();
-    EXPECT_LE(GetSetting(s_, Setting::pdmPaperFreeSizeWidth), c.dots + 24) << c.dots;
+    EXPECT_GE(GetSetting(s_, Setting::pdmPaperFreeSizeWidth), 4724u) << c.dots;
+    EXPECT_LE(GetSetting(s_, Setting::pdmPaperFreeSizeWidth), 14412u) << c.dots;
     EXPECT_EQ(GetSetting(s_, Setting::pdmPaperFreeSizeWidth) % 2, 0u) << c.dots;
   }
 }

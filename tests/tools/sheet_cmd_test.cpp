@@ -261,43 +261,50 @@ TEST_F(SheetCommandTest, TheUserSizeListStoresItsEditsOnOk) {
             std::string::npos);
 }
 
-// Choosing the user paper size opens its input dialog; sizes typed there in millimetres are stored in dots, and
-// those past the chosen tray's limits are pulled to the nearer limit when the box loses the focus.
+// Choosing the user paper size opens its input dialog; sizes typed there in millimetres or inches are stored in
+// dots (inches also as such), and those past the chosen tray's limits are pulled to the nearer limit when the box
+// loses the focus.
 TEST_F(SheetCommandTest, TheUserPaperSizeIsTypedWithinTheTraysLimits) {
-  // Empties a size box (text and unit) and types a size into it.
-  auto size = [](int box, const std::string& mm) {
+  // Empties a size box and types a size into it.
+  auto size = [](int box, const std::string& value) {
     std::string keys = "key " + std::to_string(box) + " END\n";
     for (int i = 0; i < 8; ++i) keys += "key " + std::to_string(box) + " BACK\n";
-    return keys + "type " + std::to_string(box) + " \"" + mm + "\"\n";
+    return keys + "type " + std::to_string(box) + " \"" + value + "\"\n";
   };
+  const std::string inches = "click 2695\ncheck 2183 on\nok\n";  // the unit dialog, from the input dialog
   struct Case {
-    const char* tray;  // a step choosing the tray, or none
+    std::string before;  // steps in the input dialog before the sizes are typed
     const char *length, *width;
-    uint32_t lengthDots, widthMin, widthMax;
-    const char* trayCode;
+    std::vector<std::string> expect;
   } cases[] = {
       // The bypass tray takes 139.7 to 600 mm by 100 to 305 mm.
-      {"", "200", "150", 9448, 7086, 7086, "4"},
-      {"", "700", "5", 28340, 4700, 4724, "4"},  // both past: the longest length and about the narrowest width
+      {"", "200", "150", {"pdmPaperFreeSizeLength=9448", "pdmPaperFreeSizeWidth=7086", "pdmPaperFreeSizeTray=4"}},
+      {"", "700", "150", {"pdmPaperFreeSizeLength=28340", "pdmPaperFreeSizeWidth=7086"}},
       // Tray 2 takes lengths up to 432 mm.
-      {"select 2697 #0\n", "500", "150", 20404, 7086, 7086, "3"},
+      {"select 2697 #0\n", "500", "150", {"pdmPaperFreeSizeLength=20404", "pdmPaperFreeSizeWidth=7086",
+                                           "pdmPaperFreeSizeTray=3"}},
+      // In inches the bypass tray takes lengths up to 23.62.
+      {inches, "30", "5", {"pdmDspUnit=1", "pdmPaperINCHLength=2362", "pdmPaperINCHWidth=500",
+                           "pdmPaperFreeSizeLength=28344", "pdmPaperFreeSizeWidth=6000"}},
   };
   for (const Case& c : cases) {
     const std::string sheet = root_.Host("sheet.png"), input = root_.Host("freesize_input.png");
-    ToolRun r = Sheet("png \"" + sheet + "\"\nselect 2017 \"Input\"\n" + c.tray + size(2682, c.length) +
+    ToolRun r = Sheet("png \"" + sheet + "\"\nselect 2017 \"Input\"\n" + c.before + size(2682, c.length) +
                       size(2689, c.width) + "key 2682 END\npng \"" + input + "\"\nok\nok\n");
     ASSERT_EQ(0, r.code) << r.err;
     EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
     EXPECT_TRUE(Has(r.out, "dmPaperSize=256")) << r.out;
-    EXPECT_TRUE(Has(r.out, "pdmPaperFreeSizeLength=" + std::to_string(c.lengthDots))) << c.length << "\n" << r.out;
-    const size_t at = r.out.find("pdmPaperFreeSizeWidth=");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    const uint32_t width = static_cast<uint32_t>(std::stoul(r.out.substr(at + 22)));
-    EXPECT_GE(width, c.widthMin) << c.width;
-    EXPECT_LE(width, c.widthMax) << c.width;
-    EXPECT_TRUE(Has(r.out, std::string("pdmPaperFreeSizeTray=") + c.trayCode)) << r.out;
+    for (const std::string& line : c.expect) EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
     ExpectDialogPictures(r.out, sheet, {input});
   }
+  // A width below the bypass tray's 100 mm is raised to about it (the limit as the box shows it).
+  ToolRun narrow = Sheet("select 2017 \"Input\"\n" + size(2689, "5") + "key 2682 END\nok\nok\n");
+  ASSERT_EQ(0, narrow.code) << narrow.err;
+  const size_t at = narrow.out.find("pdmPaperFreeSizeWidth=");
+  ASSERT_NE(at, std::string::npos) << narrow.out;
+  const unsigned long width = std::stoul(narrow.out.substr(at + 22));
+  EXPECT_GE(width, 4700ul);
+  EXPECT_LE(width, 4724ul);
 }
 
 // The cover and chapter dialogs open from the cover page's buttons (and the basic page's); a chapter list is typed,

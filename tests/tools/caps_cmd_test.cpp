@@ -18,8 +18,8 @@ class CapsCommandTest : public SysRootTest {
 TEST_F(CapsCommandTest, SamplePrinterAnswers) {
   ToolRun caps = RunTool({"caps", "Office"});
   ASSERT_EQ(0, caps.code) << caps.err;
-  for (const char* text : {"bins: 6\n", "\n  256 TRAY4\n", "papers: 5\n", "\n  9 A4 210.0 x 297.0 mm\n",
-                           "\n  5 Legal 215.9 x 355.6 mm\n", "custom sizes: 100.0 x 139.7 mm to 305.0 x 599.9 mm\n",
+  for (const char* text : {"bins: 6\n", "\n  256 TRAY4\n", "papers: 6\n", "\n  9 A4 210.0 x 297.0 mm\n",
+                           "\n  5 Legal 215.9 x 355.6 mm\n", "\n  256 Input 0.0 x 0.0 mm\n", "custom sizes: 100.0 x 139.7 mm to 305.0 x 599.9 mm\n",
                            "resolutions: 600x600 1200x1200\n", "copies: 999\n", "landscape rotation: 90\n",
                            "option TRAY (13): 7 1 3 2 256 4 | ALL TRAY1 TRAY2 TRAY3 TRAY4 MANUAL\n",
                            "option STAPLE (121): 0 | OFF\n", "option DUPLEX (58): 1 0 | ON OFF\n"})

@@ -223,11 +223,88 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
 // The paper-size dialogs: the set-up dialog's button opens the user sizes, whose unit button opens the unit dialog.
 TEST_F(SheetCommandTest, TheUserSizeAndUnitDialogsOpenFromTheSetUpDialog) {
   const std::string sheet = root_.Host("sheet.png"), sizes = root_.Host("freesize.png"), unit = root_.Host("unit.png");
-  ToolRun r = Sheet("png \"" + sheet + "\"\nclick 2014\nclick 2158\npng \"" + sizes + "\"\nclick 2366\npng \"" + unit +
+  // The first user size's edits show its stored 7000 x 5000 dots: each is a picture target by its text.
+  const std::string length = root_.Host("length.png"), width = root_.Host("width.png");
+  ToolRun r = Sheet("png \"" + sheet + "\"\nclick 2014\nclick 2158\npng \"" + sizes + "\"\npng \"" + length +
+                    "\" \"7000\"\npng \"" + width + "\" \"5000\"\nclick 2366\npng \"" + unit +
                     "\"\ncancel\ncancel\ncancel\ncancel\n");
   ASSERT_EQ(0, r.code) << r.err;
   ExpectDialogPictures(r.out, sheet, {sizes, unit});
   EXPECT_NE(PictureSize(ReadHostFile(sizes)), PictureSize(ReadHostFile(unit)));
+  EXPECT_TRUE(Has(r.out, "png=" + length)) << r.out;
+  EXPECT_TRUE(Has(r.out, "png=" + width)) << r.out;
+}
+
+// The user-size list dialog's OK stores the edited sizes in the printer's settings INI; its Cancel drops them.
+TEST_F(SheetCommandTest, TheUserSizeListStoresItsEditsOnOk) {
+  ASSERT_EQ(0, Sheet("cancel\n").code);  // a first sheet makes the settings INI
+  const std::string ini = root_.Host("c/_hlcs/TV15D170.ini");
+  auto slot0 = [&] {
+    const std::string text = ReadHostFile(ini);
+    const size_t at = text.find("[FreeSize0us]");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find("[FreeSize1us]", at) - at);
+  };
+  ASSERT_NE(slot0().find("wdmFreeSizeLength=7000\r\n"), std::string::npos) << slot0();
+  const std::string edit = "click 2014\nclick 2158\nkey 2220 END\nkey 2220 BACK\ntype 2220 \"5\"\n"
+                           "key 2365 END\ntype 2365 \" B\"\n";
+  ToolRun cancelled = Sheet(edit + "cancel\ncancel\ncancel\n");
+  ASSERT_EQ(0, cancelled.code) << cancelled.err;
+  EXPECT_NE(slot0().find("wdmFreeSizeLength=7000\r\n"), std::string::npos) << slot0();
+  ToolRun kept = Sheet(edit + "ok\ncancel\ncancel\n");
+  ASSERT_EQ(0, kept.code) << kept.err;
+  const std::string stored = slot0();
+  EXPECT_NE(stored.find("wdmFreeSizeName=Office card B\r\n"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("wdmFreeSizeLength=7005\r\n"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("wdmFreeSizeWidth=5000\r\n"), std::string::npos) << stored;
+  // The other slots are written back as they were.
+  EXPECT_NE(ReadHostFile(ini).find("wdmFreeSizeName=Envelope DL\r\nwdmFreeSizeWidth=5197\r\nwdmFreeSizeLength=10394"),
+            std::string::npos);
+}
+
+// Choosing the user paper size opens its input dialog; sizes typed there in millimetres or inches are stored in
+// dots (inches also as such), and those past the chosen tray's limits are pulled to the nearer limit when the box
+// loses the focus.
+TEST_F(SheetCommandTest, TheUserPaperSizeIsTypedWithinTheTraysLimits) {
+  // Empties a size box and types a size into it.
+  auto size = [](int box, const std::string& value) {
+    std::string keys = "key " + std::to_string(box) + " END\n";
+    for (int i = 0; i < 8; ++i) keys += "key " + std::to_string(box) + " BACK\n";
+    return keys + "type " + std::to_string(box) + " \"" + value + "\"\n";
+  };
+  const std::string inches = "click 2695\ncheck 2183 on\nok\n";  // the unit dialog, from the input dialog
+  struct Case {
+    std::string before;  // steps in the input dialog before the sizes are typed
+    const char *length, *width;
+    std::vector<std::string> expect;
+  } cases[] = {
+      // The bypass tray takes 139.7 to 600 mm by 100 to 305 mm.
+      {"", "200", "150", {"pdmPaperFreeSizeLength=9448", "pdmPaperFreeSizeWidth=7086", "pdmPaperFreeSizeTray=4"}},
+      {"", "700", "150", {"pdmPaperFreeSizeLength=28340", "pdmPaperFreeSizeWidth=7086"}},
+      // Tray 2 takes lengths up to 432 mm.
+      {"select 2697 #0\n", "500", "150", {"pdmPaperFreeSizeLength=20404", "pdmPaperFreeSizeWidth=7086",
+                                           "pdmPaperFreeSizeTray=3"}},
+      // In inches the bypass tray takes lengths up to 23.62.
+      {inches, "30", "5", {"pdmDspUnit=1", "pdmPaperINCHLength=2362", "pdmPaperINCHWidth=500",
+                           "pdmPaperFreeSizeLength=28344", "pdmPaperFreeSizeWidth=6000"}},
+  };
+  for (const Case& c : cases) {
+    const std::string sheet = root_.Host("sheet.png"), input = root_.Host("freesize_input.png");
+    ToolRun r = Sheet("png \"" + sheet + "\"\nselect 2017 \"Input\"\n" + c.before + size(2682, c.length) +
+                      size(2689, c.width) + "key 2682 END\npng \"" + input + "\"\nok\nok\n");
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    EXPECT_TRUE(Has(r.out, "dmPaperSize=256")) << r.out;
+    for (const std::string& line : c.expect) EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
+    ExpectDialogPictures(r.out, sheet, {input});
+  }
+  // A width below the bypass tray's 100 mm is raised to about it (the limit as the box shows it).
+  ToolRun narrow = Sheet("select 2017 \"Input\"\n" + size(2689, "5") + "key 2682 END\nok\nok\n");
+  ASSERT_EQ(0, narrow.code) << narrow.err;
+  const size_t at = narrow.out.find("pdmPaperFreeSizeWidth=");
+  ASSERT_NE(at, std::string::npos) << narrow.out;
+  const unsigned long width = std::stoul(narrow.out.substr(at + 22));
+  EXPECT_GE(width, 4700ul);
+  EXPECT_LE(width, 4724ul);
 }
 
 // The cover and chapter dialogs open from the cover page's buttons (and the basic page's); a chapter list is typed,

@@ -221,14 +221,10 @@ TEST_F(StatusItemsTest, RolledBackJobTypePutsBackTheStoredTypeAndUserId) {
 }
 
 TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
-  // The sample with the user-defined paper size among its papers.
-  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
-  const char kLegal[] = "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_LEGAL: \"LEGAL\"\n";
-  const size_t at = model.find(kLegal);
-  ASSERT_NE(at, std::string::npos);
-  model.insert(at + sizeof kLegal - 1, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_FREESIZE_INPUT: \"CUSTOM\"\n");
-  WriteHostFile(root_.Host("user.dat"), model);
-  ASSERT_TRUE(InstallPrinter("User", root_.Host("user.dat").c_str(), nullptr, ModuleDir().c_str()));
+  // The sample has the user-defined paper size among its papers.
+  const std::string model = SourceDir() + "/samples/models/TV15C170.dat";
+  ASSERT_NE(ReadHostFile(model).find("*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_FREESIZE_INPUT: \"CUSTOM\"\n"), std::string::npos);
+  ASSERT_TRUE(InstallPrinter("User", model.c_str(), nullptr, ModuleDir().c_str()));
   uint32_t id = Open(16, "User");
   // The record's sizes are in the display unit, which the printer's set-up takes from the locale or the driver's
   // default settings file; the first part works in millimetres, the second in inches.

@@ -287,11 +287,16 @@ int OnUnitEditCommand(SettingsSession* s, UiPage*, UiControl* c, WPARAM w, LPARA
   const int unitDivisor = UnitDivisor(s);
   int32_t typed;
   int64_t v;
-  if (lengths) {
+  if (!ranged) {
+    // A box without a range record shows the stored value as a whole number (UpdateUnitEdit), so it reads it
+    // back as one; a length still tells the modules its value in the display unit.
+    v = typed = ParseDecimal(text.c_str(), 0, s);
+    if (lengths && v >= 0) typed = static_cast<int32_t>(GetSettingInUserUnits(s, kNoSetting, typed));
+  } else if (lengths) {
     typed = ParseDecimal(text.c_str(), unitDivisor, s);
     v = typed < 0 ? typed : int64_t(SetSettingFromUserUnits(s, kNoSetting, typed));
   } else {
-    v = typed = ParseDecimal(text.c_str(), ranged ? r.divisor : 0, s);
+    v = typed = ParseDecimal(text.c_str(), r.divisor, s);
   }
   const uint32_t stored = ReadSettingCode(s, c->setting);
   if (lengths) {
@@ -301,7 +306,8 @@ int OnUnitEditCommand(SettingsSession* s, UiPage*, UiControl* c, WPARAM w, LPARA
       PostMessageW(c->window, WM_CHAR, 8, 0);  // takes the character just typed back
       return 0;
     }
-    if (static_cast<uint32_t>(typed) == GetSettingInUserUnits(s, kNoSetting, static_cast<int32_t>(stored))) return 0;
+    if (ranged && static_cast<uint32_t>(typed) == GetSettingInUserUnits(s, kNoSetting, static_cast<int32_t>(stored)))
+      return 0;
   }
   if (static_cast<uint32_t>(v) == stored) return 0;
   AskModules(s, ModuleEvent::InchEditWrite, c, typed);

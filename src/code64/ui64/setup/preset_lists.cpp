@@ -213,7 +213,11 @@ int NewUserSettingsFileName(SettingsSession* s, char16_t* buffer) {
 }
 
 
-// TODO: the custom paper-size slots are read again with the user paper sizes.
-void ReloadCustomSizes(SettingsSession*) {}
+// The list dialog edits the session's table; its OK is where the ten sizes reach the settings INI, each passing
+// through the edit fields inside a restored settings history, so the record keeps its own user size.
+void ReloadCustomSizes(SettingsSession* s) {
+  if (!s || !s->record || !s->work) return;
+  StoreCustomSizeTable(s);
+}
 
 }  // namespace hlcs::ui

@@ -44,7 +44,8 @@ int SaveQualitySetFileByIndex(SettingsSession* s, int n);
 // LoadQualitySetName / LoadQualitySetNameByKey - wdmUserSetName from "qualityname" of the quality set's rsq file.
 int LoadQualitySetName(SettingsSession* s, int n);
 int LoadQualitySetNameByKey(SettingsSession* s, const char16_t* key);
-// ReloadCustomSizes - every custom paper-size slot read into the settings again.
+// ReloadCustomSizes - OK on the user-size list dialog: every slot of the session's table read into the edit
+// fields and stored in its section of the settings INI, inside a restored settings history.
 void ReloadCustomSizes(SettingsSession* s);
 
 }  // namespace hlcs::ui

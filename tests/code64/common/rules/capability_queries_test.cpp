@@ -41,22 +41,23 @@ TEST_F(CapabilityQueries, SamplePrinter) {
       << "the bin numbers of the tray options";
   EXPECT_EQ(EnumBinNames(s, nullptr, 24), 6);
   EXPECT_EQ(List<uint16_t>([s](uint16_t* b) { return EnumPapers(s, b, Setting::dmPaperSize); }),
-            (std::vector<uint16_t>{9, 11, 8, 1, 5}));
+            (std::vector<uint16_t>{9, 11, 8, 1, 5, 256}));
   std::vector<PaperSizeEntry> sizes = List<PaperSizeEntry>([s](PaperSizeEntry* b) {
     return EnumPaperSizes(s, b, Setting::dmPaperSize);
   });
-  ASSERT_EQ(sizes.size(), 5u);
+  ASSERT_EQ(sizes.size(), 6u);
   EXPECT_EQ(sizes[0].width, 2100);
   EXPECT_EQ(sizes[0].length, 2970);
   EXPECT_EQ(sizes[4].length, 3556);
+  EXPECT_EQ(sizes[5].width, 0);  // the user size: the current one, none yet
   EXPECT_EQ(EnumPaperSizes(s, nullptr, Setting::pdmOutPaperSize), -1);  // sizes are dmPaperSize's alone
   // The print-size list counts every option.
   EXPECT_EQ(EnumPapers(s, nullptr, Setting::pdmOutPaperSize), 4);
 
   // Names: one zero-filled entry of the width asked, whatever the text.
-  std::vector<char16_t> names(5 * 64, u'x');
-  ASSERT_EQ(EnumPaperNames(s, names.data(), 64, Setting::dmPaperSize), 5);
-  for (int n = 0; n < 5; ++n) EXPECT_EQ(names[static_cast<size_t>(n) * 64 + 63], 0) << n;
+  std::vector<char16_t> names(6 * 64, u'x');
+  ASSERT_EQ(EnumPaperNames(s, names.data(), 64, Setting::dmPaperSize), 6);
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(names[static_cast<size_t>(n) * 64 + 63], 0) << n;
 
   EXPECT_EQ(GetModelInt16(s), 90);
   EXPECT_EQ(GetMaxCopies(s), 999);

@@ -68,7 +68,8 @@ TEST_F(PaperSizes, TheUnitDialogCarriesTheUserSizeBetweenUnits) {
 }
 
 TEST_F(PaperSizes, SizesPastTheirLimitsInBothUnits) {
-  // Extreme sizes convert without wrapping: the largest dots, a zero and a one-dot size.
+  // Extreme sizes convert without wrapping: the largest dots, a zero and a one-dot size. The sample's input dialog
+  // holds them to the bypass tray's widths, 3.94 to 12.01 inches (4724 to 14412 dots).
   struct {
     uint32_t dots, inch;
   } cases[] = {{0, 0}, {1, 0}, {12, 1}, {1200 * 100, 10000}, {0x7fffffff, 178956970}};
@@ -77,10 +78,12 @@ TEST_F(PaperSizes, SizesPastTheirLimitsInBothUnits) {
     SetSetting(s_, Setting::pdmPaperFreeSizeLength, c.dots);
     Unit(0, 1);
     Ok();
-    EXPECT_LE(GetSetting(s_, Setting::pdmPaperINCHWidth), c.dots / 12 + 1) << c.dots;
+    EXPECT_GE(GetSetting(s_, Setting::pdmPaperINCHWidth), 394u) << c.dots;
+    EXPECT_LE(GetSetting(s_, Setting::pdmPaperINCHWidth), 1201u) << c.dots;
     Unit(1, 0);
     Ok();
-    EXPECT_LE(GetSetting(s_, Setting::pdmPaperFreeSizeWidth), c.dots + 24) << c.dots;
+    EXPECT_GE(GetSetting(s_, Setting::pdmPaperFreeSizeWidth), 4724u) << c.dots;
+    EXPECT_LE(GetSetting(s_, Setting::pdmPaperFreeSizeWidth), 14412u) << c.dots;
     EXPECT_EQ(GetSetting(s_, Setting::pdmPaperFreeSizeWidth) % 2, 0u) << c.dots;
   }
 }
@@ -138,6 +141,30 @@ TEST_F(PaperSizes, TheSlotListHoldsTenSizesAndFollowsTheCurrentOne) {
   EXPECT_EQ(FreeSizeListProc(s_, page, list, WM_COMMAND, MAKEWPARAM(2365, 1), 0, nullptr), 0);
   DestroyWindow(list->window);
   list->window = nullptr;
+}
+
+// The list dialog's size edits show slot 0's stored dots and hand them back unchanged, so the slot and its
+// annotated list text keep the sizes the table was loaded with.
+TEST_F(PaperSizes, TheListDialogsEditsKeepTheSlotsSizes) {
+  SetSetting(s_, Setting::dmPaperSize, 9);
+  SetSetting(s_, Setting::pdmDspUnit, 0);
+  CustomSizeEntry* table = GetCustomSizeTable(s_);
+  ASSERT_NE(table, nullptr);
+  table[0].width = 5000;
+  table[0].length = 7000;
+  table[0].tray = 0;
+  table[0].orientation = 1;
+  char error[256] = {};
+  ASSERT_TRUE(HlcsSetUserScript("ok\n", error, sizeof error)) << error;
+  OpenSubDialog(s_, 4, 1017, nullptr);
+  if (HlcsGetUserAgentError(error, sizeof error) > 0) ADD_FAILURE() << error;
+  HlcsSetUserAgent(nullptr, nullptr);
+  EXPECT_EQ(table[0].width, 5000);
+  EXPECT_EQ(table[0].length, 7000);
+  char16_t text[256] = {};
+  LoadDisplayString(s_, 109, text, 256, 1);
+  const std::u16string shown(text);
+  EXPECT_NE(shown.find(u"(105.9 x 148.2"), std::u16string::npos) << std::string(shown.begin(), shown.end());
 }
 
 // The unit, user-size list and user-size input dialogs run from their templates by a scripted user, each pictured.

@@ -92,12 +92,12 @@ std::vector<std::u16string> Names(const std::vector<char16_t>& entries, int widt
 
 TEST_F(Capabilities, PapersAndBinsOfTheModelWithTheirNamesAndSizes) {
   int count = 0;
-  EXPECT_EQ(Answer<uint16_t>(name_, DC_PAPERS, 1, &count), (std::vector<uint16_t>{9, 11, 8, 1, 5}));
+  EXPECT_EQ(Answer<uint16_t>(name_, DC_PAPERS, 1, &count), (std::vector<uint16_t>{9, 11, 8, 1, 5, DMPAPER_USER}));
   EXPECT_EQ(Names(Answer<char16_t>(name_, DC_PAPERNAMES, 64, &count), 64),
-            (std::vector<std::u16string>{u"A4", u"A5", u"A3", u"Letter", u"Legal"}));
-  // Sizes in tenths of a millimetre, width first.
+            (std::vector<std::u16string>{u"A4", u"A5", u"A3", u"Letter", u"Legal", u"Input"}));
+  // Sizes in tenths of a millimetre, width first; the user size answers its default, A4.
   EXPECT_EQ(Answer<LONG>(name_, DC_PAPERSIZE, 2, &count),
-            (std::vector<LONG>{2100, 2970, 1480, 2100, 2970, 4200, 2159, 2794, 2159, 3556}));
+            (std::vector<LONG>{2100, 2970, 1480, 2100, 2970, 4200, 2159, 2794, 2159, 3556, 2100, 2970}));
   EXPECT_EQ(Answer<uint16_t>(name_, DC_BINS, 1, &count), (std::vector<uint16_t>{7, 1, 3, 2, 256, 4}));
   EXPECT_EQ(Names(Answer<char16_t>(name_, DC_BINNAMES, 24, &count), 24),
             (std::vector<std::u16string>{u"Auto", u"TRAY1", u"TRAY2", u"TRAY3", u"TRAY4", u"Manual"}));

@@ -166,10 +166,15 @@ TEST_F(ColorMatching, DeletingNeedsASelectedProfileAndTheLastOneFallsBackToTheFi
   EXPECT_EQ(ProfileName(0), u"P0");
   EXPECT_EQ(ProfileName(1), u"P2");
   EXPECT_EQ(ReadSetting(s_, Selector()), 201u);
-  // The last one: the selector takes its first entry's data.
+  // The last one while the selector lists nothing: no first entry to take, the value stays (not CB_ERR's).
   HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr,
                                nullptr, nullptr);
   Control(4010, 2256)->window = combo;
+  Command(112);
+  EXPECT_EQ(GetCmmProfileCount(s_), 1);
+  EXPECT_EQ(ReadSetting(s_, Selector()), 201u);
+  // The last one: the selector takes its first entry's data.
+  Seed(2);
   SendMessageW(combo, CB_SETITEMDATA, SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Auto")), 3);
   Command(112);
   EXPECT_EQ(GetCmmProfileCount(s_), 1);

@@ -214,6 +214,20 @@ int GetCmmFieldText(SettingsSession* s, int controlId, char16_t* out) {
   return 1;
 }
 
+void RememberCmmFieldTexts(SettingsSession* s) {
+  CmmModuleData* data = GetCmmModuleData(s);
+  if (!data) return;
+  CopyText(data->keptName, data->nameText);
+  CopyText(data->keptFile, data->fileText);
+}
+
+void RestoreCmmFieldTexts(SettingsSession* s) {
+  CmmModuleData* data = GetCmmModuleData(s);
+  if (!data) return;
+  CopyText(data->nameText, data->keptName);
+  CopyText(data->fileText, data->keptFile);
+}
+
 int SetCmmFieldText(SettingsSession* s, int controlId, const char16_t* text) {
   if (controlId != kNameControl && controlId != kFileControl) return 0;
   const Field field = FieldOf(s, GetCmmModuleData(s), controlId == kFileControl);

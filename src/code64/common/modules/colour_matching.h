@@ -18,6 +18,8 @@ struct CmmModuleData {
   uint8_t ownTexts;      // 1: a field without a bound setting keeps its text below (the property-sheet engine's choice)
   char16_t nameText[260];
   char16_t fileText[260];
+  char16_t keptName[260];  // the kept texts as a profile dialog opened, put back when it is cancelled
+  char16_t keptFile[260];
 };
 constexpr int kCmmFieldChars = 260;
 
@@ -33,6 +35,10 @@ void KeepCmmFieldTexts(SettingsSession* s);
 // module's own when the texts are kept there. out holds kCmmFieldChars characters. 0 when the field has neither.
 int GetCmmFieldText(SettingsSession* s, int controlId, char16_t* out);
 int SetCmmFieldText(SettingsSession* s, int controlId, const char16_t* text);
+// RememberCmmFieldTexts, RestoreCmmFieldTexts - the kept texts as a dialog opens, and again after it was cancelled
+// (a bound setting is put back by the settings history instead).
+void RememberCmmFieldTexts(SettingsSession* s);
+void RestoreCmmFieldTexts(SettingsSession* s);
 
 int GetCmmProfileCount(SettingsSession* s);
 int GetCmmDefaultCount(SettingsSession* s);

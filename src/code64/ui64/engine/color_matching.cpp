@@ -303,6 +303,9 @@ int ProfileDialogProc(SettingsSession* s, UiPage* page, UiControl* c, UINT messa
     }
     return 0;
   }
+  // The texts typed into a cancelled dialog are dropped, as the settings history drops a bound field's.
+  if (!c && message == WM_INITDIALOG) RememberCmmFieldTexts(s);
+  if (!c && message == WM_COMMAND && LOWORD(w) == IDCANCEL) RestoreCmmFieldTexts(s);
   if (!c && (GetChangeFlags(s) & kChangeClearProfileDialog)) {
     for (int id : {kProfileName, kProfileFile}) {
       UiControl* field = ControlOf(page, id);

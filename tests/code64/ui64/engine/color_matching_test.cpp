@@ -231,6 +231,54 @@ TEST_F(ColorMatching, ThePageProcedureServesItsPagesOnly) {
   EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 1003), nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
 }
 
+// The profile dialog's edits without settings, as the sheet has them: the module keeps their texts, the edits show
+// them and take what is typed, a cancelled dialog puts the texts back, and the clearing change mark empties both.
+TEST_F(ColorMatching, ProfileEditsWithoutSettingsFollowTheKeptTexts) {
+  Control(4011, 2823)->setting = nullptr;
+  Control(4011, 2825)->setting = nullptr;
+  Seed(2);
+  Command(107);  // the module takes the bindings again: the fields have none
+  UiPage* add = PageAt(s_, 4011);
+  UiControl* name = Control(4011, 2823);
+  HWND dialog = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  name->window = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 100, 20, dialog, reinterpret_cast<HMENU>(2823),
+                                 nullptr, nullptr);
+  auto shown = [&] {
+    char16_t text[260] = {};
+    GetWindowTextW(name->window, text, 260);
+    return std::u16string(text);
+  };
+  auto kept = [&] {
+    char16_t text[kCmmFieldChars] = {};
+    GetCmmFieldText(s_, 2823, text);
+    return std::u16string(text);
+  };
+  auto type = [&](const char16_t* text) {
+    SetWindowTextW(name->window, text);
+    ColorMatchingPageProc(s_, add, name, WM_COMMAND, MAKEWPARAM(2823, EN_CHANGE), 0, nullptr);
+  };
+  LoadCmmProfile(s_, 1);
+  ColorMatchingPageProc(s_, add, nullptr, WM_INITDIALOG, 0, 0, nullptr);
+  ColorMatchingPageProc(s_, add, name, WM_INITDIALOG, 0, 0, nullptr);
+  EXPECT_EQ(shown(), u"P1");
+  type(u"Typed");
+  EXPECT_EQ(kept(), u"Typed");
+  ColorMatchingPageProc(s_, add, nullptr, WM_COMMAND, IDCANCEL, 0, nullptr);
+  EXPECT_EQ(kept(), u"P1");
+  // Typed again and confirmed: the add stores what was typed.
+  ColorMatchingPageProc(s_, add, nullptr, WM_INITDIALOG, 0, 0, nullptr);
+  type(u"Added");
+  Command(123);
+  EXPECT_EQ(GetCmmProfileCount(s_), 3);
+  EXPECT_EQ(ProfileName(2), u"Added");
+  RaiseChangeFlags(s_, 0x10000000);
+  ColorMatchingPageProc(s_, add, nullptr, WM_PAINT, 0, 0, nullptr);
+  EXPECT_EQ(kept(), u"");
+  EXPECT_EQ(shown(), u"");
+  DestroyWindow(dialog);
+  name->window = nullptr;
+}
+
 // A profile header with the printer's signatures, or with one field changed, or cut short.
 std::string ProfileBytes(const char* deviceClass = "prtr", size_t size = 128) {
   std::string b(128, '\0');

@@ -395,6 +395,58 @@ TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialo
   EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
+// The print-quality page: a set saved through its dialog is listed, chosen and, with the user quality turned on,
+// applied; the basic page's extensions button opens the user quality sheet, which shows the set's name.
+TEST_F(SheetCommandTest, TheUserQualitySheetShowsTheListedSetApplied) {
+  const std::string sheet = root_.Host("sheet.png"), list = root_.Host("quality_list.png");
+  std::vector<std::string> pngs;
+  std::string script = "png \"" + sheet + "\"\npage #6\nselect 2134 #0\nclick 2136\ntype 2455 \"Fine\"\nselect 2457 #1\nok\n";
+  script += "select 2134 #1\ncheck 2133 on\npng \"" + list + "\"\npage #1\nclick 3202\n";
+  script += Picture("user_pqc", pngs) + "ok\nok\n";
+  ToolRun r = Sheet(script);
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_TRUE(Has(r.out, "pdmUseUserMacro=1")) << r.out;
+  EXPECT_TRUE(Has(r.out, "pdmUserPrintMacro=33")) << r.out;
+  EXPECT_EQ(PictureSize(ReadHostFile(list)), PictureSize(ReadHostFile(sheet)));
+  ExpectDialogPictures(r.out, sheet, pngs);
+}
+
+// The user quality sheet's colour-program box opens the colour-matching dialog, whose buttons add a profile (its file
+// chosen in the profile file dialog, which refuses a file that is no printer profile), modify it and delete it. The
+// dialog has no OK button: it is closed with Cancel, and the list it edited stays.
+TEST_F(SheetCommandTest, AColourProfileIsAddedModifiedAndDeletedThroughItsDialogs) {
+  const std::string profile = ReadHostFile(SourceDir() + "/samples/profiles/HLCSsRGB.icm");
+  WriteHostFile(root_.Host("c/prof/office.icm"), profile);
+  WriteHostFile(root_.Host("c/prof/scanner.icm"), std::string(profile).replace(12, 4, "scnr"));
+  const std::string sheet = root_.Host("sheet.png"), ini = root_.Host("c/_hlcs/TV15D170.ini");
+  const std::string open = "page #1\nclick 3202\nclick 2283\n", close = "cancel\nok\nok\n";
+  std::vector<std::string> pngs;
+  std::string script = "png \"" + sheet + "\"\n" + open + Picture("icmmode", pngs);
+  const std::string choose = "click 2826\ntype 1152 \"C:\\\\prof\\\\";
+  script += "click 2827\ntype 2823 \"Office\"\n" + choose + "scanner.icm\"\nok\nanswer ok\ncancel\n";
+  script += choose + "office.icm\"\nok\n" + Picture("add", pngs) + "ok\n";
+  script += "click 2829\n" + Picture("modify", pngs) + "key 2823 end\ntype 2823 \" RGB\"\nok\n";
+  ToolRun r = Sheet(script + close);
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_EQ(1u, Count(r.out, "message: Office | ")) << r.out;  // the scanner's profile only
+  ExpectDialogPictures(r.out, sheet, pngs);
+  std::string text = ReadHostFile(ini);
+  EXPECT_NE(text.find("CmmCount=1\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[ColorMatching0us]\r\npdmColorMatchingMode=Office RGB\r\nwdmColorProfilePath=C:\\prof\\office.icm\r\n"),
+            std::string::npos)
+      << text;
+
+  // Delete with no profile chosen deletes nothing; a profile just added is the chosen one, and delete removes it.
+  ToolRun deleted = Sheet(open + "click 2828\nclick 2827\ntype 2823 \"Second\"\nok\nclick 2828\n" + close);
+  ASSERT_EQ(0, deleted.code) << deleted.err;
+  text = ReadHostFile(ini);
+  EXPECT_NE(text.find("CmmCount=1\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[ColorMatching0us]\r\npdmColorMatchingMode=Office RGB\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[ColorMatching1us]\r\npdmColorMatchingMode=Second\r\n"), std::string::npos) << text;
+}
+
 TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");

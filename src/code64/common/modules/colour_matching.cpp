@@ -32,7 +32,7 @@ constexpr int kNameControl = 2823;
 constexpr int kFileControl = 2825;
 constexpr int kDensitySample = 3039;
 constexpr int kUserValueBase = 200;
-constexpr uint32_t kTextChars = 260;
+constexpr uint32_t kTextChars = kCmmFieldChars;
 constexpr int kSectionChars = 64;
 
 const char16_t kNameKey[] = u"pdmColorMatchingMode";
@@ -76,27 +76,45 @@ void ReadFieldText(const SettingsSession* s, const SettingRow* row, char16_t* ou
   out[i] = 0;
 }
 
+// CopyText - a text into a field's own buffer of kTextChars characters, cut to fit.
+void CopyText(char16_t* to, const char16_t* from) {
+  uint32_t i = 0;
+  for (; from && i + 1 < kTextChars && from[i]; ++i) to[i] = from[i];
+  to[i] = 0;
+}
+
+// One of the dialog's two fields: its control, its bound setting and, when the module keeps it, its own text.
+struct Field {
+  const UiControl* control;
+  SettingRow* bound;
+  char16_t* own;
+  const char16_t* key;
+};
+Field FieldOf(const SettingsSession* s, CmmModuleData* data, bool file) {
+  const bool keep = data && data->ownTexts;
+  if (file) return {FindColorProfileControl(s), data ? data->file : nullptr, keep ? data->fileText : nullptr, kFileKey};
+  return {FindColorMatchingControl(s), data ? data->name : nullptr, keep ? data->nameText : nullptr, kNameKey};
+}
+
 // LoadFields - profile n into the fields; byKey writes into the settings of the controls' keys.
 int LoadFields(SettingsSession* s, int n, bool byKey) {
   if (!s) return 0;
   if (n >= GetCmmProfileCount(s)) n = 0;
   CmmModuleData* data = GetCmmModuleData(s);
-  const struct {
-    const UiControl* control;
-    SettingRow* bound;
-    const char16_t* key;
-  } fields[2] = {{FindColorMatchingControl(s), data ? data->name : nullptr, kNameKey},
-                 {FindColorProfileControl(s), data ? data->file : nullptr, kFileKey}};
   char16_t section[kSectionChars];
   FormatCmmSection(s, section, n);
-  for (const auto& field : fields) {
+  for (const bool file : {false, true}) {
+    const Field field = FieldOf(s, data, file);
     if (!field.control) break;
     SettingRow* row = byKey ? FindSettingByKey(s, field.control->key) : field.bound;
-    if (!row) continue;
+    if (!row && (byKey || !field.own)) continue;
     char16_t text[kTextChars] = {};
     const char16_t* ini = GetUserIniPath(s);
     if (n >= 0 && ini) IniGetString(section, field.key, u"", text, kTextChars, ini);
-    WriteSettingString(s, row, text);
+    if (row)
+      WriteSettingString(s, row, text);
+    else
+      CopyText(field.own, text);
   }
   return 1;
 }
@@ -166,14 +184,60 @@ int StoreCmmProfile(SettingsSession* s, int n) {
   char16_t section[kSectionChars];
   FormatCmmSection(s, section, n);
   char16_t text[kTextChars];
-  if (FindColorMatchingControl(s) && data->name) {
-    ReadFieldText(s, data->name, text);
-    WriteIni(s, section, kNameKey, text);
+  for (const bool file : {false, true}) {
+    const Field field = FieldOf(s, data, file);
+    if (!field.control || (!field.bound && !field.own)) continue;
+    if (field.bound)
+      ReadFieldText(s, field.bound, text);
+    else
+      CopyText(text, field.own);
+    WriteIni(s, section, field.key, text);
   }
-  if (FindColorProfileControl(s) && data->file) {
-    ReadFieldText(s, data->file, text);
-    WriteIni(s, section, kFileKey, text);
-  }
+  return 1;
+}
+
+void KeepCmmFieldTexts(SettingsSession* s) {
+  if (CmmModuleData* data = GetCmmModuleData(s)) data->ownTexts = 1;
+}
+
+int GetCmmFieldText(SettingsSession* s, int controlId, char16_t* out) {
+  if (!out || (controlId != kNameControl && controlId != kFileControl)) return 0;
+  out[0] = 0;
+  const Field field = FieldOf(s, GetCmmModuleData(s), controlId == kFileControl);
+  if (!field.control) return 0;
+  if (field.bound)
+    ReadFieldText(s, field.bound, out);
+  else if (field.own)
+    CopyText(out, field.own);
+  else
+    return 0;
+  return 1;
+}
+
+void RememberCmmFieldTexts(SettingsSession* s) {
+  CmmModuleData* data = GetCmmModuleData(s);
+  if (!data) return;
+  CopyText(data->keptName, data->nameText);
+  CopyText(data->keptFile, data->fileText);
+}
+
+void RestoreCmmFieldTexts(SettingsSession* s) {
+  CmmModuleData* data = GetCmmModuleData(s);
+  if (!data) return;
+  CopyText(data->nameText, data->keptName);
+  CopyText(data->fileText, data->keptFile);
+}
+
+int SetCmmFieldText(SettingsSession* s, int controlId, const char16_t* text) {
+  if (controlId != kNameControl && controlId != kFileControl) return 0;
+  const Field field = FieldOf(s, GetCmmModuleData(s), controlId == kFileControl);
+  if (!field.control) return 0;
+  if (field.bound)
+    WriteSettingString(s, field.bound, text ? text : u"");
+  else if (field.own)
+    CopyText(field.own, text);
+  else
+    return 0;
   return 1;
 }
 
@@ -307,9 +371,12 @@ int CopyListHeader(SettingsSession* s, const CmmIniCopyParameter* p) {
 int ProfileDisplayText(SettingsSession* s, DisplayStringRequest* p) {
   if (!p || p->stringId < 565 || p->stringId > 580) return 0;
   LoadCmmProfile(s, p->stringId - 565);
-  CmmModuleData* data = GetCmmModuleData(s);
-  if (p->buffer && p->capacity > 0 && data && data->name && FindColorMatchingControl(s))
-    ReadFieldText(s, data->name, p->buffer, static_cast<uint32_t>(p->capacity));
+  if (!p->buffer || p->capacity <= 0) return 1;
+  char16_t text[kTextChars];
+  if (!GetCmmFieldText(s, kNameControl, text)) return 1;
+  uint32_t i = 0;
+  for (; i + 1 < static_cast<uint32_t>(p->capacity) && text[i]; ++i) p->buffer[i] = text[i];
+  p->buffer[i] = 0;
   return 1;
 }
 
@@ -398,11 +465,7 @@ int ColorMatchingJudgeHook(SettingsSession* s, uint16_t id) {
       auto* buffer = static_cast<char16_t*>(AllocZero(521 * sizeof(char16_t)));
       if (!buffer) return 0;
       int result = 0;
-      CmmModuleData* data = GetCmmModuleData(s);
-      if (FindColorProfileControl(s) && data && data->file) {
-        ReadFieldText(s, data->file, buffer);
-        result = IsCmmProfileFileValid(buffer);
-      }
+      if (GetCmmFieldText(s, kFileControl, buffer)) result = IsCmmProfileFileValid(buffer);
       FreeMem(buffer);
       return result;
     }

@@ -15,13 +15,30 @@ struct CmmModuleData {
   SettingRow* file;      // bound setting of the file field
   uint8_t saved[4];      // saved low bytes of 133, 961, 962, 963
   uint8_t saveMask;      // bits 0-3: which of saved[] hold a value
+  uint8_t ownTexts;      // 1: a field without a bound setting keeps its text below (the property-sheet engine's choice)
+  char16_t nameText[260];
+  char16_t fileText[260];
+  char16_t keptName[260];  // the kept texts as a profile dialog opened, put back when it is cancelled
+  char16_t keptFile[260];
 };
+constexpr int kCmmFieldChars = 260;
 
 // GetCmmModuleData - the session's data block of the module row, or none.
 CmmModuleData* GetCmmModuleData(const SettingsSession* s);
 // BindCmmControl - the property-sheet engine binds a setting (none unbinds) to control 2256, 2823 or 2825;
 // 0 for another control or without the module's data block.
 int BindCmmControl(SettingsSession* s, int controlId, SettingRow* row);
+// KeepCmmFieldTexts - the name and file fields whose controls have no setting keep their texts in the module's data
+// block from now on, so that a profile travels between the list and the dialog all the same.
+void KeepCmmFieldTexts(SettingsSession* s);
+// GetCmmFieldText, SetCmmFieldText - the text of the name (2823) or file (2825) field: its bound setting's, else the
+// module's own when the texts are kept there. out holds kCmmFieldChars characters. 0 when the field has neither.
+int GetCmmFieldText(SettingsSession* s, int controlId, char16_t* out);
+int SetCmmFieldText(SettingsSession* s, int controlId, const char16_t* text);
+// RememberCmmFieldTexts, RestoreCmmFieldTexts - the kept texts as a dialog opens, and again after it was cancelled
+// (a bound setting is put back by the settings history instead).
+void RememberCmmFieldTexts(SettingsSession* s);
+void RestoreCmmFieldTexts(SettingsSession* s);
 
 int GetCmmProfileCount(SettingsSession* s);
 int GetCmmDefaultCount(SettingsSession* s);

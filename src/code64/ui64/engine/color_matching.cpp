@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "core_variant.h"
 #include "engine/control_dispatch.h"
@@ -116,7 +117,8 @@ LRESULT Send(HWND w, UINT message, WPARAM wp = 0, LPARAM lp = 0) { return w ? Se
 
 uint32_t Value(SettingsSession* s, uint32_t id) { return static_cast<uint32_t>(GetSetting(s, id)); }
 
-// The profile module reads the profile fields and the selector through the settings bound to their controls.
+// The profile module reads the profile fields and the selector through the settings bound to their controls. The
+// name and file edits have no setting of their own: the module keeps their texts, and the edits show them.
 void SyncProfileBindings(SettingsSession* s) {
   const struct {
     uint16_t page;
@@ -126,6 +128,21 @@ void SyncProfileBindings(SettingsSession* s) {
     UiControl* c = ControlOf(PageAt(s, b.page), b.control);
     if (c) BindCmmControl(s, b.control, c->setting);
   }
+  KeepCmmFieldTexts(s);
+}
+
+bool IsProfileField(const UiControl* c) {
+  return c && (c->controlId == kProfileName || c->controlId == kProfileFile);
+}
+
+// A profile field's edit shows the field's text when the field has no setting to refresh it from.
+void ShowFieldText(SettingsSession* s, UiControl* c) {
+  if (!IsProfileField(c) || c->setting || !c->window) return;
+  char16_t text[kCmmFieldChars] = {};
+  GetCmmFieldText(s, c->controlId, text);
+  char16_t shown[kCmmFieldChars] = {};
+  GetWindowTextW(c->window, reinterpret_cast<LPWSTR>(shown), kCmmFieldChars);
+  if (std::u16string_view(shown) != std::u16string_view(text)) SetWindowTextW(c->window, reinterpret_cast<LPCWSTR>(text));
 }
 
 // Clears a choice control wherever it is: code -1 in its setting and no selection in its combo.
@@ -243,7 +260,7 @@ int FillProfileSelector(SettingsSession* s, UiPage* page, UiControl* c) {
       const int n = static_cast<int>(code - kProfileCodeBase);
       if (n >= count) break;
       LoadCmmProfile(s, n);
-      GetControlTextById(s, kProfileName, text);
+      GetCmmFieldText(s, kProfileName, text);
     } else {
       LoadDisplayString(s, code, text, kTextChars);
     }
@@ -272,11 +289,34 @@ int ProfileDialogProc(SettingsSession* s, UiPage* page, UiControl* c, UINT messa
     if (refer) refer->flags = kFileReferFlags | FileKind::ColorProfile;
     DispatchControlCommand(s, page, c, w, l);
     if (refer) refer->flags = kFileReferFlags;
+    ShowFieldText(s, ControlOf(page, kProfileFile));
     return 1;
   }
+  // An edit without a setting: it shows the field's text as it opens, and what is typed becomes the field's text.
+  if (IsProfileField(c) && !c->setting && c->window) {
+    if (message == WM_INITDIALOG) {
+      ShowFieldText(s, c);
+    } else if (IsCommandOf(c, message, w) && HIWORD(w) == EN_CHANGE) {
+      char16_t typed[kCmmFieldChars] = {};
+      GetWindowTextW(c->window, reinterpret_cast<LPWSTR>(typed), kCmmFieldChars);
+      SetCmmFieldText(s, c->controlId, typed);
+    }
+    return 0;
+  }
+  // The texts typed into a cancelled dialog are dropped, as the settings history drops a bound field's.
+  if (!c && message == WM_INITDIALOG) RememberCmmFieldTexts(s);
+  if (!c && message == WM_COMMAND && LOWORD(w) == IDCANCEL) RestoreCmmFieldTexts(s);
   if (!c && (GetChangeFlags(s) & kChangeClearProfileDialog)) {
-    for (int id : {kProfileName, kProfileFile})
-      if (UiControl* field = ControlOf(page, id); field && field->setting) WriteSettingString(s, field->setting, u"");
+    for (int id : {kProfileName, kProfileFile}) {
+      UiControl* field = ControlOf(page, id);
+      if (!field) continue;
+      if (field->setting) {
+        WriteSettingString(s, field->setting, u"");
+      } else {
+        SetCmmFieldText(s, id, u"");
+        ShowFieldText(s, field);
+      }
+    }
     ClearChangeFlags(s, kChangeClearProfileDialog);
   }
   return 0;
@@ -411,10 +451,14 @@ int SetCmmSelectorValue(SettingsSession* s, int32_t n) {
   if (!c || !FindCmmSelectControl(s)) return 0;
   if (!c->setting) return 1;
   uint32_t code = 0;
-  if (n >= 0 && n < GetCmmProfileCount(s))
+  if (n >= 0 && n < GetCmmProfileCount(s)) {
     code = static_cast<uint32_t>(kProfileValueBase + n);
-  else
-    code = static_cast<uint32_t>(Send(c->window, CB_GETITEMDATA, 0));
+  } else {
+    // Without a first entry there is no value to fall back on: the setting is left as it is.
+    const LRESULT first = Send(c->window, CB_GETITEMDATA, 0);
+    if (first == CB_ERR) return 1;
+    code = static_cast<uint32_t>(first);
+  }
   WriteSettingCode(s, c->setting, code);
   return 1;
 }

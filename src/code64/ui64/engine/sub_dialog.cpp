@@ -15,6 +15,7 @@
 #include "engine/setting_change.h"
 #include "engine/settings_file_hook.h"
 #include "model/model_image.h"
+#include "modules/colour_matching.h"
 #include "record/access.h"
 #include "record/history.h"
 #include "record/module_events.h"
@@ -308,7 +309,7 @@ void RunFileDialog(SettingsSession* s, UiPage* page, OPENFILENAMEW* ofn) {
   // The prefilled name: a control's text or the overlay setting, else the pattern alone.
   bool fromSetting = false;
   switch (row->kind) {
-    case FileKind::ColorProfile: GetControlTextById(s, kProfileEdit, b->file); break;
+    case FileKind::ColorProfile: GetCmmFieldText(s, kProfileEdit, b->file); break;
     case FileKind::Bitmap: GetControlTextById(s, kBitmapEdit, b->file); break;
     case FileKind::OverlayRefer: GetControlTextById(s, kOverlayReferEdit, b->file); break;
     case FileKind::OverlayWrite: {
@@ -384,7 +385,7 @@ BOOL GetFileNameByDialog(SettingsSession* s, UiPage* page, OPENFILENAMEW* ofn, c
     return chosen;
   }
   switch (kind) {
-    case FileKind::ColorProfile: SetControlTextById(s, kProfileEdit, file); break;
+    case FileKind::ColorProfile: SetCmmFieldText(s, kProfileEdit, file); break;
     case FileKind::Bitmap: SetControlTextById(s, kBitmapEdit, file); break;
     case FileKind::OverlayRefer: SetControlTextById(s, kOverlayReferEdit, file); break;
     case FileKind::OverlayWrite:

@@ -152,6 +152,53 @@ TEST_F(ColourMatching, WithoutABoundSheetTheFieldStepsDoNothing) {
   EXPECT_EQ(BindCmmControl(s, 2824, FindSettingById(s, kNameField)), 0);
 }
 
+// A sheet whose name and file fields have no settings: once it asks, the module keeps their texts, so that profiles
+// are loaded, modified, added and deleted all the same; until then the fields hold nothing.
+TEST_F(ColourMatching, FieldsWithoutSettingsKeepTheirTextsOnceTheSheetAsks) {
+  ASSERT_EQ(BindCmmControl(s, 2256, FindSettingById(s, 133)), 1);
+  WriteProfile(0, u"A", u"a.icc");
+  WriteProfile(1, u"B", u"b.icc");
+  SetCmmProfileCount(s, 2);
+  char16_t text[kCmmFieldChars] = {};
+  LoadCmmProfile(s, 1);
+  EXPECT_EQ(GetCmmFieldText(s, 2823, text), 0);
+  EXPECT_EQ(SetCmmFieldText(s, 2823, u"x"), 0);
+
+  KeepCmmFieldTexts(s);
+  LoadCmmProfile(s, 1);
+  ASSERT_EQ(GetCmmFieldText(s, 2823, text), 1);
+  EXPECT_EQ(std::u16string(text), u"B");
+  ASSERT_EQ(GetCmmFieldText(s, 2825, text), 1);
+  EXPECT_EQ(std::u16string(text), u"b.icc");
+  // Modify the selected profile, then add one.
+  SetSetting(s, 133, 201);
+  SetCmmFieldText(s, 2823, u"B2");
+  ColorMatchingModuleCommand(s, 113, nullptr);
+  EXPECT_EQ(Read(Section(1), u"pdmColorMatchingMode"), u"B2");
+  EXPECT_EQ(Read(Section(1), u"wdmColorProfilePath"), u"b.icc");
+  SetCmmFieldText(s, 2823, u"C");
+  SetCmmFieldText(s, 2825, u"c.icc");
+  ColorMatchingModuleCommand(s, 111, nullptr);
+  EXPECT_EQ(GetCmmProfileCount(s), 3);
+  EXPECT_EQ(Read(Section(2), u"pdmColorMatchingMode"), u"C");
+  // Deleting profile 0 moves the later ones down through the kept texts.
+  SetSetting(s, 133, 200);
+  ColorMatchingModuleCommand(s, 112, nullptr);
+  EXPECT_EQ(GetCmmProfileCount(s), 2);
+  EXPECT_EQ(Read(Section(0), u"pdmColorMatchingMode"), u"B2");
+  EXPECT_EQ(Read(Section(1), u"pdmColorMatchingMode"), u"C");
+  EXPECT_EQ(Read(Section(1), u"wdmColorProfilePath"), u"c.icc");
+  // The profile's display text comes from the kept name; a text longer than a field is cut to fit.
+  char16_t shown[64] = {};
+  DisplayStringRequest request{566, shown, 64};
+  EXPECT_EQ(ColorMatchingModuleEvent(s, 16, &request, nullptr), 1);
+  EXPECT_EQ(std::u16string(shown), u"C");
+  SetCmmFieldText(s, 2823, std::u16string(300, u'n').c_str());
+  GetCmmFieldText(s, 2823, text);
+  EXPECT_EQ(std::u16string(text), std::u16string(kCmmFieldChars - 1, u'n'));
+  EXPECT_EQ(GetCmmFieldText(s, 2824, text), 0);
+}
+
 TEST_F(ColourMatching, OverwriteAndLoadUseTheSelectedProfile) {
   BindSheet();
   WriteProfile(0, u"A", u"a.icc");

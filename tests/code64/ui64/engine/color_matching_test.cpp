@@ -166,10 +166,15 @@ TEST_F(ColorMatching, DeletingNeedsASelectedProfileAndTheLastOneFallsBackToTheFi
   EXPECT_EQ(ProfileName(0), u"P0");
   EXPECT_EQ(ProfileName(1), u"P2");
   EXPECT_EQ(ReadSetting(s_, Selector()), 201u);
-  // The last one: the selector takes its first entry's data.
+  // The last one while the selector lists nothing: no first entry to take, the value stays (not CB_ERR's).
   HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr,
                                nullptr, nullptr);
   Control(4010, 2256)->window = combo;
+  Command(112);
+  EXPECT_EQ(GetCmmProfileCount(s_), 1);
+  EXPECT_EQ(ReadSetting(s_, Selector()), 201u);
+  // The last one: the selector takes its first entry's data.
+  Seed(2);
   SendMessageW(combo, CB_SETITEMDATA, SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Auto")), 3);
   Command(112);
   EXPECT_EQ(GetCmmProfileCount(s_), 1);
@@ -224,6 +229,54 @@ TEST_F(ColorMatching, ThePageProcedureServesItsPagesOnly) {
   EXPECT_EQ(ColorMatchingPageProc(s_, add, nullptr, 0x8007, 0, 0, nullptr), 0);
   EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 1021), nullptr, 0x8007, 0, 0, nullptr), 1);
   EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 1003), nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+}
+
+// The profile dialog's edits without settings, as the sheet has them: the module keeps their texts, the edits show
+// them and take what is typed, a cancelled dialog puts the texts back, and the clearing change mark empties both.
+TEST_F(ColorMatching, ProfileEditsWithoutSettingsFollowTheKeptTexts) {
+  Control(4011, 2823)->setting = nullptr;
+  Control(4011, 2825)->setting = nullptr;
+  Seed(2);
+  Command(107);  // the module takes the bindings again: the fields have none
+  UiPage* add = PageAt(s_, 4011);
+  UiControl* name = Control(4011, 2823);
+  HWND dialog = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  name->window = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 100, 20, dialog, reinterpret_cast<HMENU>(2823),
+                                 nullptr, nullptr);
+  auto shown = [&] {
+    char16_t text[260] = {};
+    GetWindowTextW(name->window, text, 260);
+    return std::u16string(text);
+  };
+  auto kept = [&] {
+    char16_t text[kCmmFieldChars] = {};
+    GetCmmFieldText(s_, 2823, text);
+    return std::u16string(text);
+  };
+  auto type = [&](const char16_t* text) {
+    SetWindowTextW(name->window, text);
+    ColorMatchingPageProc(s_, add, name, WM_COMMAND, MAKEWPARAM(2823, EN_CHANGE), 0, nullptr);
+  };
+  LoadCmmProfile(s_, 1);
+  ColorMatchingPageProc(s_, add, nullptr, WM_INITDIALOG, 0, 0, nullptr);
+  ColorMatchingPageProc(s_, add, name, WM_INITDIALOG, 0, 0, nullptr);
+  EXPECT_EQ(shown(), u"P1");
+  type(u"Typed");
+  EXPECT_EQ(kept(), u"Typed");
+  ColorMatchingPageProc(s_, add, nullptr, WM_COMMAND, IDCANCEL, 0, nullptr);
+  EXPECT_EQ(kept(), u"P1");
+  // Typed again and confirmed: the add stores what was typed.
+  ColorMatchingPageProc(s_, add, nullptr, WM_INITDIALOG, 0, 0, nullptr);
+  type(u"Added");
+  Command(123);
+  EXPECT_EQ(GetCmmProfileCount(s_), 3);
+  EXPECT_EQ(ProfileName(2), u"Added");
+  RaiseChangeFlags(s_, 0x10000000);
+  ColorMatchingPageProc(s_, add, nullptr, WM_PAINT, 0, 0, nullptr);
+  EXPECT_EQ(kept(), u"");
+  EXPECT_EQ(shown(), u"");
+  DestroyWindow(dialog);
+  name->window = nullptr;
 }
 
 // A profile header with the printer's signatures, or with one field changed, or cut short.

@@ -676,7 +676,8 @@ int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC d
     DrawRing(dc, r, GetSysColor(pressed ? COLOR_3DDKSHADOW : COLOR_BTNFACE),
              GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));
   } else if ((style & 0xf) == 4) {
-    // TODO: the pictures of a two-part button's halves come with the picture drawing of printer setup.
+    // TODO: a two-part button's halves show pictures 220-222 once a picture library holds those ids (no library
+    // range does; no page control uses this frame).
     InflateRect(&r, -4, -2);
   }
   int width = 0;

@@ -169,6 +169,11 @@ TEST_F(SheetCommandTest, TheOptionsPageTogglesOptionsAndEditsATrayRow) {
   EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
   EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
   EXPECT_GT(ReadHostFile(png).size(), 1000u);
+  // The printer keeps what its device sheet stored: the option, the tray's paper (A3) and its lock.
+  ToolRun kept = RunTool({"settings", "Office", "pdmOutputOptionTypeFin1000", "pdmTray2Paper", "pdmTrayLock1"});
+  ASSERT_EQ(0, kept.code) << kept.err;
+  for (const char* line : {"pdmOutputOptionTypeFin1000=1", "pdmTray2Paper=8", "pdmTrayLock1=1"})
+    EXPECT_TRUE(Has(kept.out, line)) << line << "\n" << kept.out;
 }
 
 TEST_F(SheetCommandTest, TheJobTypeDialogFiltersPastesAndConfirmsThePassword) {
@@ -310,15 +315,12 @@ TEST_F(SheetCommandTest, TheUserPaperSizeIsTypedWithinTheTraysLimits) {
 // The cover and chapter dialogs open from the cover page's buttons (and the basic page's); a chapter list is typed,
 // added and shown, and a list past the model's limit is refused.
 TEST_F(SheetCommandTest, TheCoverAndChapterDialogsOpenAndTheChapterListTakesTypedPages) {
-  // The chapter limits live in the printer's section of its settings INI, where a set-up printer keeps its model's
-  // values: a first sheet makes the INI, then the limits are written as the stored-settings save writes them.
+  // The chapter limits live in the printer's section of its settings INI, where the printer's stored-settings save
+  // keeps its model's values.
   ASSERT_EQ(0, Sheet("cancel\n").code);
-  const std::string ini = root_.Host("c/_hlcs/TV15D170.ini");
-  std::string text = ReadHostFile(ini);
-  const size_t section = text.find("[Office]\r\n");
-  ASSERT_NE(section, std::string::npos) << text;
-  text.insert(section + 10, "ChapterMax=30\r\nChapterTrayMax=3\r\n");
-  WriteHostFile(ini, text);
+  const std::string text = ReadHostFile(root_.Host("c/_hlcs/TV15D170.ini"));
+  EXPECT_TRUE(Has(text, "ChapterMax=30\r")) << text;
+  EXPECT_TRUE(Has(text, "ChapterTrayMax=3\r")) << text;
 
   struct Step {
     int dialog;

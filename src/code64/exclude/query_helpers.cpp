@@ -275,14 +275,19 @@ int GetResolutionNodeMode(SettingsSession* s) {
 
 int WriteActionField(HANDLE printer, SettingsSession* s, SettingRow* row, const char16_t* iniPath) {
   if (!row) return 0;
-  // The action bits are stored as one 16-bit word: the row speaks for the whole word for one write.
+  // The action bits are stored as one 16-bit word: the row speaks for the whole word for one write, in the store
+  // the word is read back from (that of its first bit), whichever bit the row is.
+  const SettingRow* word = FindSettingById(s, Setting::pdmActionSecurity);
   const uint32_t typeWord = row->typeWord;
   const char16_t* valueName = row->valueName;
+  const auto storeKind = row->storeKind;
   row->typeWord = (typeWord & 0xc000ffffu) | (5u << 24);
   row->valueName = u"pdmAction";
+  if (word) row->storeKind = word->storeKind;
   int done = WriteField(printer, s, row, iniPath);
   row->typeWord = typeWord;
   row->valueName = valueName;
+  row->storeKind = storeKind;
   return done;
 }
 

@@ -60,6 +60,8 @@ class ExtendedStatusItemsTest : public ExcTest {
 
 TEST_F(ExtendedStatusItemsTest, ChapterEntriesAreAddedReadAndDeleted) {
   MakeDataFolder();
+  // The sample printer's settings INI without room for entries (its model's limit is kept there otherwise).
+  WritePrivateProfileStringW(u"Office", u"ChapterMax", u"0", kUserIni);
   uint32_t id = Open(16);
   EXPECT_EQ(Chapters(id).count, 0u);
   // Switching chapters on without entries leaves them off.
@@ -70,7 +72,7 @@ TEST_F(ExtendedStatusItemsTest, ChapterEntriesAreAddedReadAndDeleted) {
     EXPECT_EQ(SetChapter(id, 1, 1, 0, page, 1), -1) << page;
     EXPECT_EQ(api_.GetLastError(id), 7);
   }
-  // The sample printer keeps no entries: the add is refused and rolled back.
+  // A printer that keeps no entries: the add is refused and rolled back.
   ASSERT_EQ(api_.GetCaps(id, 100, nullptr), 0);
   EXPECT_EQ(SetChapter(id, 1, 1, 0, 30000, 1), -1);
   EXPECT_EQ(api_.GetLastError(id), 15);
@@ -224,6 +226,9 @@ TEST_F(ExtendedStatusItemsTest, SettingsWithoutModelItemsTakeTheValuesTheirField
     EXPECT_EQ(api_.GetLastError(id), 7) << item;
   }
   for (auto [item, value, pastField] : cases) EXPECT_EQ(Value(id, item), value) << item;
+  // The job actions are kept as one word in the settings INI, where a new session reads them.
+  const uint32_t next = Open(16);
+  for (uint32_t item : {76u, 77u, 78u}) EXPECT_EQ(Value(next, item), 1u) << item;
 }
 
 // A set that fails after it began changing things puts back what it stored outside the session. Each allocation of

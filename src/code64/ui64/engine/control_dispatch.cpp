@@ -13,6 +13,7 @@
 #include "model/model_image.h"
 #include "modules/paper_inch_module.h"
 #include "record/access.h"
+#include "record/features.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/user_units.h"
@@ -32,6 +33,7 @@ constexpr UINT kRepeatTimer = 2;
 constexpr UINT kRepeatPeriod = 100;  // ms
 constexpr int kRepeatDelayTicks = 3;
 constexpr uint16_t kPreviewPrinter = 2067, kPreviewExtensions = 3203, kPagePreview = 2039;
+constexpr int kTrayChoice = 2007, kOutputChoice = 2066;  // the lists a preview's regions select in
 
 bool IsHidden(const UiControl* c) { return (c->state & kStateHiddenMask) == kStateHidden; }
 bool IsDisabled(const UiControl* c) { return (c->state & kStateDisabledMask) == kStateDisabled; }
@@ -192,12 +194,65 @@ bool AcceptEditCharacter(SettingsSession* s, UiControl* c, HWND window, char16_t
   return kept + AnsiLength(&ch, 1) <= static_cast<int>(c->setting->Size()) - 1;
 }
 
-// The click on a picture control: the next value of its target.
-LRESULT ClickPicture(SettingsSession* s, UiPage* page, UiControl* c) {
-  if (c->controlId == kPreviewPrinter || c->controlId == kPreviewExtensions) {
-    // TODO: the tray and output regions of the previews come with the engine helpers (HitTestPreviewRegion).
-    return 0;
+bool IsPreview(const UiControl* c) { return c->controlId == kPreviewPrinter || c->controlId == kPreviewExtensions; }
+
+// A point of a preview in the region tables' terms: the picture's client area, x counted from the right edge on the
+// extensions preview (a negative x).
+POINT PreviewPoint(const UiControl* c, HWND window, POINT client) {
+  if (c->controlId == kPreviewExtensions) {
+    RECT r{};
+    GetClientRect(window, &r);
+    client.x -= r.right;
   }
+  return client;
+}
+
+// The choice a preview's regions select in, when the page has it enabled.
+UiControl* EnabledChoice(UiPage* page, int controlId) {
+  UiControl* choice = ControlOf(page, controlId);
+  return choice && choice->window && !IsDisabled(choice) ? choice : nullptr;
+}
+
+// The region under a preview's point: a tray region while the tray choice is enabled, else an output region while
+// the output choice is; its rectangle in *rect.
+const PreviewRegion* HoveredRegion(SettingsSession* s, UiPage* page, POINT at, RECT* rect) {
+  const PreviewRegion* hit = nullptr;
+  if (EnabledChoice(page, kTrayChoice)) hit = HitTestPreviewRegion(s, rect, at, GetTrayPreviewRegions());
+  if (!hit && EnabledChoice(page, kOutputChoice)) hit = HitTestPreviewRegion(s, rect, at, GetOutputPreviewRegions());
+  return hit;
+}
+
+// The option a preview's region selects, taken as if chosen in its list; the sheet learns of the change.
+void SelectPreviewOption(SettingsSession* s, UiPage* page, int choice, uint32_t value) {
+  SetControlOption(s, page, choice, value);
+  PostPagePaint(page);
+  if (page->window) SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
+}
+
+// The click on a preview: the tray of the tray region under it, then the output of the output region under it. A
+// locked tray leaves only itself to be chosen; a click on another tray does nothing.
+LRESULT ClickPreview(SettingsSession* s, UiPage* page, UiControl* c, HWND window, POINT client) {
+  const POINT at = PreviewPoint(c, window, client);
+  RECT rect{};
+  const PreviewRegion* tray =
+      EnabledChoice(page, kTrayChoice) ? HitTestPreviewRegion(s, &rect, at, GetTrayPreviewRegions()) : nullptr;
+  if (tray) {
+    if (IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) && IsTrayLocked(s)) {
+      const uint32_t locked = MapValueToCode(s, FindSettingById(s, Setting::dmDefaultSource),
+                                             static_cast<uint32_t>(GetSetting(s, Setting::wdmLock001Info)));
+      if (tray->value != locked) return 0;
+    }
+    SelectPreviewOption(s, page, kTrayChoice, tray->value);
+  }
+  const PreviewRegion* output =
+      EnabledChoice(page, kOutputChoice) ? HitTestPreviewRegion(s, &rect, at, GetOutputPreviewRegions()) : nullptr;
+  if (output) SelectPreviewOption(s, page, kOutputChoice, output->value);
+  return 0;
+}
+
+// The click on a picture control: a preview's region, else the next value of its target.
+LRESULT ClickPicture(SettingsSession* s, UiPage* page, UiControl* c, HWND window, POINT client) {
+  if (IsPreview(c)) return ClickPreview(s, page, c, window, client);
   UiPage* targetPage = page;
   UiControl* target = ClickTarget(s, c, &targetPage);
   if (!target) return 0;
@@ -275,9 +330,17 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
   PageEngineState* engine = Engine(s);
   bool clickable = !IsHidden(c) && !IsDisabled(c) &&
                    (c->kind == 2 || c->kind == 3 || (c->kind == 47 && c->controlId != 2164) || c->kind == 50);
+  const PreviewRegion* region = nullptr;
+  RECT regionRect{};
   if (clickable && c->kind == 2) {
-    if (c->controlId == kPreviewPrinter || c->controlId == kPreviewExtensions) {
-      clickable = false;  // TODO: the preview regions come with the engine helpers
+    if (IsPreview(c)) {
+      // A preview is clickable over a region; the region's text (the option it selects) is the tooltip.
+      c->tooltipId = 0;
+      POINT client = pt;
+      ScreenToClient(window, &client);
+      region = HoveredRegion(s, page, PreviewPoint(c, window, client), &regionRect);
+      clickable = region != nullptr;
+      if (region) c->tooltipId = region->value;
     } else {
       UiPage* targetPage = page;
       if (c->relatedControl && c->controlId != kPagePreview && !ClickTarget(s, c, &targetPage)) clickable = false;
@@ -301,7 +364,14 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
     RECT r;
     GetWindowRect(window, &r);
     POINT at{r.left, r.bottom + kTooltipBelow};
-    if (c->kind == 50) {
+    if (region) {
+      // Under the region, as under a control; the extensions preview's regions count from its right edge.
+      RECT client{};
+      GetClientRect(window, &client);
+      const LONG left = c->controlId == kPreviewExtensions ? client.right + regionRect.left : regionRect.left;
+      at = POINT{left, regionRect.bottom + kTooltipBelow};
+      ClientToScreen(window, &at);
+    } else if (c->kind == 50) {
       at = pt;
       uint16_t cellWidth = 0, cellHeight = 0;
       if (FindControlImageSize(c->controlId, &cellWidth, &cellHeight) && cellWidth && pt.y >= r.top &&
@@ -474,7 +544,8 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
       if (c->kind == 49) DispatchControlMessage(s, page, c, message, w, l);
       if (c->kind == 84 && (IsHidden(c) || IsDisabled(c))) return 0;
       const bool picture = c->kind == 2 || c->kind == 3 || (engine && engine->savedCursor);
-      if (message == WM_LBUTTONUP && picture && PointInClient(window, l)) return ClickPicture(s, page, c);
+      if (message == WM_LBUTTONUP && picture && PointInClient(window, l))
+        return ClickPicture(s, page, c, window, PointOf(l));
       break;
     }
     case WM_CHAR:
@@ -605,7 +676,8 @@ int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC d
     DrawRing(dc, r, GetSysColor(pressed ? COLOR_3DDKSHADOW : COLOR_BTNFACE),
              GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));
   } else if ((style & 0xf) == 4) {
-    // TODO: the pictures of a two-part button's halves come with the picture drawing of printer setup.
+    // TODO: a two-part button's halves show pictures 220-222 once a picture library holds those ids (no library
+    // range does; no page control uses this frame).
     InflateRect(&r, -4, -2);
   }
   int width = 0;

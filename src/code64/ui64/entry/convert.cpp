@@ -196,7 +196,7 @@ BOOL Conversion(const char16_t* name, const DEVMODEW* in, DEVMODEW* out, LONG si
     ImportInstallFiles(s, 4096);
     InitModuleStates(s);
     SetSetting(s, Setting::wdmCustomFunc1, static_cast<uint32_t>(GetItemDefault(s, Setting::wdmCustomFunc1)));
-    SaveStoredSettings(s, 2, kStoredSettingsFlags);
+    SaveStoredSettings(s, p.printer(), 2, kStoredSettingsFlags);
     UpgradeRecordIfOld(s, s->record);
     if (IsFeatureAvailable(s, 1, 0)) LoadPrintNotificationSupport(s, 1);
     MergeSettings(s, nullptr, 0, kConversionMergeFlags);
@@ -220,7 +220,7 @@ BOOL Conversion(const char16_t* name, const DEVMODEW* in, DEVMODEW* out, LONG si
     ImportInstallFiles(s, 4096);
     WritePrinterInformationIfNeeded(p.printer(), 0, 1, s, p.info2(), p.info3());
     SetSetting(s, Setting::wdmCustomFunc1, static_cast<uint32_t>(GetItemDefault(s, Setting::wdmCustomFunc1)));
-    SaveStoredSettings(s, 2, kStoredSettingsFlags);
+    SaveStoredSettings(s, p.printer(), 2, kStoredSettingsFlags);
     FixDataFolderSecurity(s);
     installType = kInstallMigrated;
   }

@@ -188,7 +188,7 @@ int WritePrinterIniDefaults(SettingsSession* s, int mode, const char16_t* value)
       IniWriteString(sectionName.c_str(), row.key, on ? u"1" : u"0", iniPath.c_str());
     }
   }
-  SavePrinterDataSettings(s->printer, s);
+  SavePrinterDataSettings(s, s->printer);
   return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "storage/global_mutex.h"
 #include "storage/printer_data.h"
 #include "storage/printer_info.h"
+#include "storage/user_information.h"
 
 namespace hlcs::ui {
 
@@ -84,7 +85,7 @@ int ReadSaveDeviceSetup(SettingsSession*) {
 void CopyRecordToDefaults(SettingsSession* s) {
   if (!s || !s->record || !s->work || !s->work->defaults) return;
   std::memcpy(s->work->defaults, s->record, sizeof(SettingsRecord));
-  // TODO: the locked default is also saved to printer data (SaveLockDefaultData) with the stored settings.
+  SaveLockDefaultData(s->printer, s);
   SaveDefaultSection(s);
 }
 
@@ -103,23 +104,5 @@ int WriteFieldToPrinterData(SettingsSession* s, uint32_t settingId) {
   if (!field || !row->valueName) return 0;
   return SetPrinterDataBinary(s->printer, field, row->Size(), row->valueName) ? 1 : 0;
 }
-
-// TODO: the printer's stored device settings (printer data, settings INI) are loaded and saved by the stored
-// settings; until then a sheet opens on the printer's DEVMODE, and the device sheet saves its record as the
-// printer's DEVMODE.
-int LoadDeviceSettingsOnOpen(SettingsSession*) { return 1; }
-int SaveStoredSettings(SettingsSession* s, int, uint32_t) {
-  LibrarySessionState* state = SessionState(s);
-  if (!s || !s->record || !state || state->sheetKind != kSheetDevice) return 1;
-  PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(s->record->bytes)};
-  return SetPrinterW(s->printer, 8, reinterpret_cast<LPBYTE>(&info), 0) ? 1 : 0;
-}
-int SavePrinterDataSettings(HANDLE, SettingsSession*) { return 1; }
-
-// The core frees a record's font lists with the record; a rebuilt record starts without lists.
-void FreeFontLists(SettingsSession*) {}
-
-// TODO: the print-notification library's support comes with the print notification of the feature modules.
-void LoadPrintNotificationSupport(SettingsSession*, int) {}
 
 }  // namespace hlcs::ui

@@ -15,6 +15,11 @@
 #include "printer_init.h"
 #include "device_trays.h"
 #include "storage/bidi_state.h"
+// The printer's stored settings, font lists and print-notification support come from the core.
+#include "devmode/font_lists.h"
+#include "devmode/stored_settings.h"
+#include "session/device_settings_open.h"
+#include "storage/print_notification.h"
 
 namespace hlcs::ui {
 
@@ -36,17 +41,10 @@ int WritePermission(HANDLE printer, DWORD value, DWORD size);
 int ReadSaveDeviceSetup(SettingsSession* s);
 // WriteLockData - the locked values of the set lock bits; 0 at the first failed write (the rest not written).
 int WriteLockData(HANDLE printer, SettingsSession* s);
+// CopyRecordToDefaults - the current record becomes the locked default, kept in printer data and the INI default
+// section.
 void CopyRecordToDefaults(SettingsSession* s);
 int ReadLockInfoBits(HANDLE printer, uint8_t* out, uint32_t settingId);
 int WriteFieldToPrinterData(SettingsSession* s, uint32_t settingId);
-// The stored settings of the printer: loaded when a sheet opens, saved when the device sheet closes; the
-// printer-data settings saved when the document sheet closes.
-int LoadDeviceSettingsOnOpen(SettingsSession* s);
-int SaveStoredSettings(SettingsSession* s, int kind, uint32_t flags);
-int SavePrinterDataSettings(HANDLE printer, SettingsSession* s);
-// The session's record goes on being its own after a rebuild: the font lists of the old one are let go.
-void FreeFontLists(SettingsSession* s);
-// LoadPrintNotificationSupport - the print-notification library's answer for the session.
-void LoadPrintNotificationSupport(SettingsSession* s, int enable);
 
 }  // namespace hlcs::ui

@@ -16,6 +16,7 @@
 #include "setup/entry_helpers.h"
 #include "setup/installer_presets.h"
 #include "setup/preset_lists.h"
+#include "setup/printer_data_values.h"
 #include "setup/printer_setup.h"
 
 namespace hlcs::ui {
@@ -95,7 +96,7 @@ int SaveJobInfoOnApply(SettingsSession* s) {
 int SaveDeviceSettings(SettingsSession* s, int mode) {
   SaveProviderUserCodeAtClose(s);
   SyncPublicFromSettings(s, s->record, mode);
-  SaveStoredSettings(s, 2, 0);
+  SaveStoredSettingsAndChangedFonts(s->printer, s);
   return 1;
 }
 
@@ -106,7 +107,7 @@ int SaveDocumentSettings(SettingsSession* s, int mode) {
 
 int WriteBackDevmodeAndSavePrinterData(SettingsSession* s) {
   WriteBackDevmodeOnClose(s);
-  SavePrinterDataSettings(s->printer, s);
+  SavePrinterDataSettings(s, s->printer);
   return 1;
 }
 

@@ -241,6 +241,18 @@ TEST_F(SheetCommandTest, TheMaintenanceDialogSavesAfterItWasLeftOnce) {
   }
 }
 
+// A dialog opened from the preset page and left unchanged keeps the preset that a later sheet loads from its file.
+TEST_F(SheetCommandTest, ADialogLeftOnThePresetPageKeepsThePreset) {
+  ToolRun saved = Sheet("page #1\nclick 2038\ntype 2452 \"Mine\"\nok\nok\n");
+  ASSERT_EQ(0, saved.code) << saved.err;
+  for (const char* button : {"2014", "2002"}) {
+    ToolRun r = Sheet(std::string("click ") + button + "\ncancel\nok\n");
+    ASSERT_EQ(0, r.code) << button << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    EXPECT_FALSE(Has(r.out, "pdmPresetNo=-1")) << button << r.out;
+  }
+}
+
 // The paper-size dialogs: the set-up dialog's button opens the user sizes, whose unit button opens the unit dialog.
 TEST_F(SheetCommandTest, TheUserSizeAndUnitDialogsOpenFromTheSetUpDialog) {
   const std::string sheet = root_.Host("sheet.png"), sizes = root_.Host("freesize.png"), unit = root_.Host("unit.png");

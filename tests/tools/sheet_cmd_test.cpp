@@ -1,5 +1,6 @@
 // hlcs sheet run as a process: a scripted document or device sheet, its result, message boxes and changes.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,38 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
   ToolRun r = Sheet(script + "cancel\n");
   ASSERT_EQ(0, r.code) << r.err;
   ExpectDialogPictures(r.out, sheet, pngs);
+}
+
+// Leaving the maintenance dialog keeps the current preset: opened again, its save button is enabled and saves the
+// settings into a chosen file, and the sheet's settings still name the preset.
+TEST_F(SheetCommandTest, TheMaintenanceDialogSavesAfterItWasLeftOnce) {
+  const std::string named = "page #1\nclick 2038\ntype 2452 \"Mine\"\nok\npage #0\n";  // a preset of the user's
+  struct Case {
+    const char* before;  // what makes the current preset
+    const char* leave;   // how the first maintenance dialog ends
+  } cases[] = {{"", "cancel\n"}, {"", "click 8\n"}, {named.c_str(), "cancel\n"}, {named.c_str(), "click 8\n"}};
+  for (const Case& c : cases) {
+    const std::string file = root_.Host("c/kept.rst");
+    std::remove(file.c_str());
+    ToolRun r = Sheet(std::string(c.before) + "click 2002\n" + c.leave +
+                      "click 2002\nclick 2705\ntype 1152 \"C:\\\\kept.rst\"\nok\ncancel\nok\n");
+    ASSERT_EQ(0, r.code) << c.before << c.leave << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    EXPECT_FALSE(Has(r.out, "pdmPresetNo=-1")) << c.before << c.leave << r.out;  // not marked modified
+    EXPECT_NE(ReadHostFile(file).find("[HLCS TV15C170]"), std::string::npos) << c.before << c.leave;
+  }
+}
+
+// A dialog opened from the preset page and left unchanged keeps the preset that a later sheet loads from its file.
+TEST_F(SheetCommandTest, ADialogLeftOnThePresetPageKeepsThePreset) {
+  ToolRun saved = Sheet("page #1\nclick 2038\ntype 2452 \"Mine\"\nok\nok\n");
+  ASSERT_EQ(0, saved.code) << saved.err;
+  for (const char* button : {"2014", "2002"}) {
+    ToolRun r = Sheet(std::string("click ") + button + "\ncancel\nok\n");
+    ASSERT_EQ(0, r.code) << button << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    EXPECT_FALSE(Has(r.out, "pdmPresetNo=-1")) << button << r.out;
+  }
 }
 
 // The paper-size dialogs: the set-up dialog's button opens the user sizes, whose unit button opens the unit dialog.

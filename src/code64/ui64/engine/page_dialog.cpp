@@ -361,13 +361,16 @@ INT_PTR OnCommand(SettingsSession* s, UiPage* page, HWND window, WPARAM w, LPARA
     const int preset = static_cast<int>(GetSettingCode(s, Setting::pdmPresetNo)) - kPresetCodeBase;
     UiControl* list = ControlOf(page, kPresetList);
     if (page->pageId == kPresetPage && list && preset >= 0 && preset <= kLastPresetIndex) {
-      // The preset again, with the tray, media, output tray and colour the page shows.
+      // The preset again, with the tray, media, output tray and colour the page shows. It stays the current
+      // preset: its number is written back too, so that the refresh below does not take the reload's own writes
+      // for a user's change and mark the preset modified (a load from its file also leaves "no preset").
       const uint32_t kept[] = {Setting::dmDefaultSource, Setting::pdmMediaType, Setting::pdmOutputTrayID,
                                Setting::dmColor};
       uint32_t codes[4];
       for (int k = 0; k < 4; ++k) codes[k] = GetSettingCode(s, kept[k]);
       SelectPreset(s, preset);
       for (int k = 0; k < 4; ++k) SetSettingCode(s, kept[k], codes[k]);
+      SetSettingCode(s, Setting::pdmPresetNo, static_cast<uint32_t>(preset + kPresetCodeBase));
       ApplyChangeEffects(s, page, list->optionNode, list->command);
     }
     if (AnySettingChanged(s)) MarkSheetChanged(page);

@@ -32,6 +32,8 @@ bool IsSpecial(uint32_t id) { return InRange(id, Setting::wdmSpecial1, Setting::
 bool IsSpecialFunc(uint32_t id) { return InRange(id, Setting::wdmSpecial1Func0, Setting::wdmSpecial2Func7); }
 bool IsLockInfo(uint32_t id) { return InRange(id, Setting::wdmLock000Info, Setting::wdmLock000Info + 15); }
 bool IsCustomMediaRow(uint32_t id) { return InRange(id, Setting::wdmCustomMediaDataNum, Setting::wdmMedia16NameCharSet); }
+// The rows of blocks 1 and 3 are read from the settings INI only.
+bool IsIniOnlyBlock(int block) { return block == 1 || block == 3; }
 bool IsFontListRow(uint32_t id) { return InRange(id, Setting::pdmFontTableNum, Setting::pdmOptionFont); }
 
 // AskModules - a stored-settings event about one row ({mode, row, answer}); true when a module claims the row.
@@ -60,9 +62,10 @@ bool Unchanged(const SettingsSession* s, const SettingRow* row) {
 int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord) {
   if (!s || !s->work || !s->record || !s->rows) return 1;
   GlobalMutexHold hold(s);
-  // The printer's values read once for the whole walk, unless they come from the print server.
+  // The printer's values read once for the whole walk, unless they come from the print server or the walk's block
+  // keeps its rows in the settings INI only.
   std::optional<PrinterDataSnapshot> data;
-  if (!(mode & kFieldModeServer)) data.emplace(printer);
+  if (!(mode & kFieldModeServer) && !IsIniOnlyBlock(block)) data.emplace(printer);
   const char16_t* ini = GetUserIniPath(s);
   const bool lockGroups = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0);
   const bool customMedia = IsCustomMediaEnabled(s);
@@ -96,7 +99,7 @@ int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mo
       continue;
     }
     const unsigned rowBlock = row->Block();
-    if (rowBlock == 1 || rowBlock == 3) {
+    if (IsIniOnlyBlock(static_cast<int>(rowBlock))) {
       if (row->storeKind != kStoreIni || !iniAllowed) continue;
       if (IsActionBit(id)) {
         if (id == Setting::pdmActionSecurity) action = row;

@@ -172,6 +172,11 @@ struct SessionWorkArea {
   // model image it was built from; owned, built on the first use.
   uint64_t* assignedIds;
   const void* assignedIdsImage;
+  // The repair-table rows whose walk step can act for the model image it was built from (rules/repair.h), in table
+  // order; owned, built on the first repair walk.
+  uint16_t* repairRows;
+  int32_t repairRowCount;
+  const void* repairRowsImage;
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

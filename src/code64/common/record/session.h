@@ -172,6 +172,9 @@ struct SessionWorkArea {
   // model image it was built from; owned, built on the first use.
   uint64_t* assignedIds;
   const void* assignedIdsImage;
+  // The indexes of the rows whose ids are marked there, in row order; owned, built with the bits.
+  uint16_t* assignedRows;
+  int32_t assignedRowCount;
   // The repair-table rows whose walk step can act for the model image it was built from (rules/repair.h), in table
   // order; owned, built on the first repair walk.
   uint16_t* repairRows;

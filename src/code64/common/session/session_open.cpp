@@ -180,6 +180,7 @@ void FreeSession(SettingsSession* s, int mode) {
     FreeMem(w->fontSubstList);
     FreeMem(w->customSizes);
     FreeMem(w->assignedIds);
+    FreeMem(w->assignedRows);
     FreeMem(w->repairRows);
     if (w->library && w->freeLibrary) w->freeLibrary(w->library);
     FreeDriverInfo(w->driverInfo);

@@ -79,6 +79,8 @@ int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mo
   SettingRow* action = nullptr;
   for (int i = SettingIndex(Setting::pdmMachineID); i < kSettingCount; ++i) {
     SettingRow* row = &s->rows[i];
+    // Rows of other blocks are passed by before their descriptor is read, unless the names walk must see each.
+    if (mode != kFieldModeNames && block != kStoredAllBlocks && static_cast<int>(row->Block()) != block) continue;
     const uint32_t id = row->Id();
     if (IsPrivateState(id)) continue;
     if (mode == kFieldModeNames) {

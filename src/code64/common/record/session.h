@@ -180,6 +180,9 @@ struct SessionWorkArea {
   uint16_t* repairRows;
   int32_t repairRowCount;
   const void* repairRowsImage;
+  // While the open builds the record: the printer's facts that open fetched itself, so that the record's stored
+  // DEVMODE is taken from them instead of asking the spooler again; none otherwise (not owned).
+  const PRINTER_INFO_2W* openPrinterInfo;
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

@@ -292,7 +292,9 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     }
     // Without a condition stack the session goes on; its conditions then evaluate to 0.
     AllocConditionStack(s);
+    w->openPrinterInfo = printerInfo ? nullptr : info;
     s->record = CreateSettingsRecord(s, w->openMode);
+    w->openPrinterInfo = nullptr;
     if (w->openMode == OpenMode::Full || (flags & kFlagLoadDeviceSettings)) {
       if (variant.loadDeviceSettingsOnOpen) variant.loadDeviceSettingsOnOpen(s);
       else LoadDeviceSettingsOnOpen(s);

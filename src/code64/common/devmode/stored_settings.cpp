@@ -59,12 +59,16 @@ bool Unchanged(const SettingsSession* s, const SettingRow* row) {
 
 }  // namespace
 
-int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord) {
+namespace {
+
+// LoadRows - LoadStoredSettingsCore's walk. The printer-data snapshot is taken under the mutex into `data`, which
+// the caller may keep for reads after the walk (the font lists).
+int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord,
+             std::optional<PrinterDataSnapshot>& data) {
   if (!s || !s->work || !s->record || !s->rows) return 1;
   GlobalMutexHold hold(s);
   // The printer's values read once for the whole walk, unless they come from the print server or the walk's block
   // keeps its rows in the settings INI only.
-  std::optional<PrinterDataSnapshot> data;
   if (!(mode & kFieldModeServer) && !IsIniOnlyBlock(block)) data.emplace(printer);
   const char16_t* ini = GetUserIniPath(s);
   const bool lockGroups = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0);
@@ -139,24 +143,36 @@ int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mo
   return 1;
 }
 
+}  // namespace
+
+int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord) {
+  std::optional<PrinterDataSnapshot> data;
+  return LoadRows(s, printer, block, mode, serverRecord, data);
+}
+
 int LoadStoredSettingsOfKind(SettingsSession* s, HANDLE printer, int block, int mode) {
   return LoadStoredSettingsCore(s, printer, block, mode, nullptr);
 }
 
 int LoadStoredSettings(SettingsSession* s, HANDLE printer, int which) {
   switch (which) {
-    case kStoredAllBlocks:
-      LoadStoredSettingsCore(s, printer, kStoredAllBlocks, 0, nullptr);
+    case kStoredAllBlocks: {
+      // The font lists read the printer's data from the walk's snapshot.
+      std::optional<PrinterDataSnapshot> data;
+      LoadRows(s, printer, kStoredAllBlocks, 0, nullptr, data);
       LoadFontLists(s, printer);
       break;
+    }
     case 1:
       LoadStoredSettingsCore(s, printer, 3, 0, nullptr);
       LoadStoredSettingsCore(s, printer, 1, 0, nullptr);
       break;
-    case 2:
-      LoadStoredSettingsCore(s, printer, 2, 0, nullptr);
+    case 2: {
+      std::optional<PrinterDataSnapshot> data;
+      LoadRows(s, printer, 2, 0, nullptr, data);
       LoadFontLists(s, printer);
       break;
+    }
     default:
       break;
   }

@@ -198,6 +198,25 @@ bool PrinterDataSnapshot::Fetch(HANDLE printer, const char16_t* name, DWORD* typ
   return true;
 }
 
+DWORD PrinterDataSnapshot::Read(HANDLE printer, const char16_t* name, DWORD* type, void* buffer, uint32_t size,
+                                DWORD* needed) const {
+  if (printer != impl_->printer || impl_->stale)
+    return GetPrinterDataW(printer, const_cast<LPWSTR>(name), type, static_cast<LPBYTE>(buffer), size, needed);
+  DWORD rc = ERROR_SUCCESS;
+  auto it = impl_->byName.find(FoldName(name));
+  if (it == impl_->byName.end()) {
+    rc = ERROR_FILE_NOT_FOUND;
+  } else {
+    const PRINTER_ENUM_VALUESW& v = *it->second;
+    *type = v.dwType;
+    *needed = v.cbData;
+    if (size < v.cbData || (!buffer && v.cbData)) rc = ERROR_MORE_DATA;
+    else if (v.cbData) std::memcpy(buffer, v.pData, v.cbData);
+  }
+  SetLastError(rc);
+  return rc;
+}
+
 namespace {
 
 __attribute__((tls_model("initial-exec"))) thread_local const IniSnapshot* t_iniSnapshot = nullptr;

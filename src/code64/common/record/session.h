@@ -91,6 +91,8 @@ struct ApiSessionBlock {
 };
 
 // The session's work area.
+struct ModelItemIndex;  // rules/model_lookup.cpp
+
 struct SessionWorkArea {
   char16_t settingsIniPath[260];
   SettingsRecord* history[3];
@@ -183,6 +185,10 @@ struct SessionWorkArea {
   // While the open builds the record: the printer's facts that open fetched itself, so that the record's stored
   // DEVMODE is taken from them instead of asking the spooler again; none otherwise (not owned).
   const PRINTER_INFO_2W* openPrinterInfo;
+  // The first item of each keyword and of each setting id in the model image it was built from
+  // (rules/model_lookup.h); owned, built on the first look-up.
+  ModelItemIndex* itemIndex;
+  const void* itemIndexImage;
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

@@ -182,6 +182,7 @@ void FreeSession(SettingsSession* s, int mode) {
     FreeMem(w->assignedIds);
     FreeMem(w->assignedRows);
     FreeMem(w->repairRows);
+    FreeModelItemIndex(w);
     if (w->library && w->freeLibrary) w->freeLibrary(w->library);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);

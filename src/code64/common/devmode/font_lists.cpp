@@ -8,6 +8,7 @@
 #include "base/memory.h"
 #include "record/access.h"
 #include "rules/model_queries.h"
+#include "storage/setting_fields.h"
 #include "win/windows.h"
 
 namespace hlcs::core {
@@ -28,18 +29,25 @@ constexpr FontList kDeviceFonts = {Setting::pdmDeviceFontNum, Setting::pdmDevice
 constexpr FontList kOptionFonts = {Setting::pdmOptionFontNum, Setting::pdmOptionFont, u"OptionFontNum", u"OptionFont",
                                    GetFontCartridgeList};
 
+// Reads answer from the walk's printer-data snapshot when one is current on this thread, else from the spooler.
+DWORD ReadValueCode(HANDLE printer, const char16_t* name, void* out, DWORD size, DWORD* needed) {
+  DWORD type = 0;
+  if (const PrinterDataSnapshot* snapshot = PrinterDataSnapshot::Current())
+    return snapshot->Read(printer, name, &type, out, size, needed);
+  return GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, static_cast<LPBYTE>(out), size, needed);
+}
+DWORD ReadValueCode(HANDLE printer, const char16_t* name, void* out, DWORD size) {
+  DWORD needed = 0;
+  return ReadValueCode(printer, name, out, size, &needed);
+}
 bool ReadValue(HANDLE printer, const char16_t* name, void* out, DWORD size, DWORD* got = nullptr) {
-  DWORD type = 0, needed = 0;
-  const bool ok =
-      GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, static_cast<LPBYTE>(out), size, &needed) == ERROR_SUCCESS;
+  DWORD needed = 0;
+  const bool ok = ReadValueCode(printer, name, out, size, &needed) == ERROR_SUCCESS;
   if (got) *got = ok ? needed : 0;
   return ok;
 }
-DWORD ReadValueCode(HANDLE printer, const char16_t* name, void* out, DWORD size) {
-  DWORD type = 0, needed = 0;
-  return GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, static_cast<LPBYTE>(out), size, &needed);
-}
 bool WriteValue(HANDLE printer, const char16_t* name, const void* data, DWORD size) {
+  PrinterDataSnapshot::Changed();
   return SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_BINARY, static_cast<LPBYTE>(const_cast<void*>(data)),
                          size) == ERROR_SUCCESS;
 }

@@ -32,6 +32,8 @@ bool IsSpecial(uint32_t id) { return InRange(id, Setting::wdmSpecial1, Setting::
 bool IsSpecialFunc(uint32_t id) { return InRange(id, Setting::wdmSpecial1Func0, Setting::wdmSpecial2Func7); }
 bool IsLockInfo(uint32_t id) { return InRange(id, Setting::wdmLock000Info, Setting::wdmLock000Info + 15); }
 bool IsCustomMediaRow(uint32_t id) { return InRange(id, Setting::wdmCustomMediaDataNum, Setting::wdmMedia16NameCharSet); }
+// The rows of blocks 1 and 3 are read from the settings INI only.
+bool IsIniOnlyBlock(int block) { return block == 1 || block == 3; }
 bool IsFontListRow(uint32_t id) { return InRange(id, Setting::pdmFontTableNum, Setting::pdmOptionFont); }
 
 // AskModules - a stored-settings event about one row ({mode, row, answer}); true when a module claims the row.
@@ -57,12 +59,17 @@ bool Unchanged(const SettingsSession* s, const SettingRow* row) {
 
 }  // namespace
 
-int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord) {
+namespace {
+
+// LoadRows - LoadStoredSettingsCore's walk. The printer-data snapshot is taken under the mutex into `data`, which
+// the caller may keep for reads after the walk (the font lists).
+int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord,
+             std::optional<PrinterDataSnapshot>& data) {
   if (!s || !s->work || !s->record || !s->rows) return 1;
   GlobalMutexHold hold(s);
-  // The printer's values read once for the whole walk, unless they come from the print server.
-  std::optional<PrinterDataSnapshot> data;
-  if (!(mode & kFieldModeServer)) data.emplace(printer);
+  // The printer's values read once for the whole walk, unless they come from the print server or the walk's block
+  // keeps its rows in the settings INI only.
+  if (!(mode & kFieldModeServer) && !IsIniOnlyBlock(block)) data.emplace(printer);
   const char16_t* ini = GetUserIniPath(s);
   const bool lockGroups = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0);
   const bool customMedia = IsCustomMediaEnabled(s);
@@ -76,6 +83,8 @@ int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mo
   SettingRow* action = nullptr;
   for (int i = SettingIndex(Setting::pdmMachineID); i < kSettingCount; ++i) {
     SettingRow* row = &s->rows[i];
+    // Rows of other blocks are passed by before their descriptor is read, unless the names walk must see each.
+    if (mode != kFieldModeNames && block != kStoredAllBlocks && static_cast<int>(row->Block()) != block) continue;
     const uint32_t id = row->Id();
     if (IsPrivateState(id)) continue;
     if (mode == kFieldModeNames) {
@@ -96,7 +105,7 @@ int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mo
       continue;
     }
     const unsigned rowBlock = row->Block();
-    if (rowBlock == 1 || rowBlock == 3) {
+    if (IsIniOnlyBlock(static_cast<int>(rowBlock))) {
       if (row->storeKind != kStoreIni || !iniAllowed) continue;
       if (IsActionBit(id)) {
         if (id == Setting::pdmActionSecurity) action = row;
@@ -134,24 +143,36 @@ int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mo
   return 1;
 }
 
+}  // namespace
+
+int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord) {
+  std::optional<PrinterDataSnapshot> data;
+  return LoadRows(s, printer, block, mode, serverRecord, data);
+}
+
 int LoadStoredSettingsOfKind(SettingsSession* s, HANDLE printer, int block, int mode) {
   return LoadStoredSettingsCore(s, printer, block, mode, nullptr);
 }
 
 int LoadStoredSettings(SettingsSession* s, HANDLE printer, int which) {
   switch (which) {
-    case kStoredAllBlocks:
-      LoadStoredSettingsCore(s, printer, kStoredAllBlocks, 0, nullptr);
+    case kStoredAllBlocks: {
+      // The font lists read the printer's data from the walk's snapshot.
+      std::optional<PrinterDataSnapshot> data;
+      LoadRows(s, printer, kStoredAllBlocks, 0, nullptr, data);
       LoadFontLists(s, printer);
       break;
+    }
     case 1:
       LoadStoredSettingsCore(s, printer, 3, 0, nullptr);
       LoadStoredSettingsCore(s, printer, 1, 0, nullptr);
       break;
-    case 2:
-      LoadStoredSettingsCore(s, printer, 2, 0, nullptr);
+    case 2: {
+      std::optional<PrinterDataSnapshot> data;
+      LoadRows(s, printer, 2, 0, nullptr, data);
       LoadFontLists(s, printer);
       break;
+    }
     default:
       break;
   }

@@ -5,6 +5,7 @@
 
 #include "base/memory.h"
 #include "model/model_image.h"
+#include "storage/printer_info.h"
 #include "win/file.h"
 #include "win/kernel.h"
 #include "win/spooler.h"
@@ -106,22 +107,16 @@ void FreeModelText(ModelText* text) {
 }
 
 char16_t* GetModelDataFilePath(void* printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return nullptr;
-  auto* buffer = static_cast<BYTE*>(AllocZero(needed));
-  if (!buffer) return nullptr;
+  auto* info = static_cast<DRIVER_INFO_2W*>(GetDriverInfo(printer, 2));
+  if (!info) return nullptr;
   char16_t* result = nullptr;
-  if (GetPrinterDriverW(printer, nullptr, 2, buffer, needed, &needed)) {
-    auto* info = reinterpret_cast<DRIVER_INFO_2W*>(buffer);
-    if (info->pDataFile) {
-      size_t n = 0;
-      while (info->pDataFile[n]) ++n;
-      result = static_cast<char16_t*>(AllocZero((n + 1) * sizeof(char16_t)));
-      if (result) std::memcpy(result, info->pDataFile, n * sizeof(char16_t));
-    }
+  if (info->pDataFile) {
+    size_t n = 0;
+    while (info->pDataFile[n]) ++n;
+    result = static_cast<char16_t*>(AllocZero((n + 1) * sizeof(char16_t)));
+    if (result) std::memcpy(result, info->pDataFile, n * sizeof(char16_t));
   }
-  FreeMem(buffer);
+  FreeMem(info);
   return result;
 }
 

@@ -91,6 +91,8 @@ struct ApiSessionBlock {
 };
 
 // The session's work area.
+struct ModelItemIndex;  // rules/model_lookup.cpp
+
 struct SessionWorkArea {
   char16_t settingsIniPath[260];
   SettingsRecord* history[3];
@@ -172,6 +174,21 @@ struct SessionWorkArea {
   // model image it was built from; owned, built on the first use.
   uint64_t* assignedIds;
   const void* assignedIdsImage;
+  // The indexes of the rows whose ids are marked there, in row order; owned, built with the bits.
+  uint16_t* assignedRows;
+  int32_t assignedRowCount;
+  // The repair-table rows whose walk step can act for the model image it was built from (rules/repair.h), in table
+  // order; owned, built on the first repair walk.
+  uint16_t* repairRows;
+  int32_t repairRowCount;
+  const void* repairRowsImage;
+  // While the open builds the record: the printer's facts that open fetched itself, so that the record's stored
+  // DEVMODE is taken from them instead of asking the spooler again; none otherwise (not owned).
+  const PRINTER_INFO_2W* openPrinterInfo;
+  // The first item of each keyword and of each setting id in the model image it was built from
+  // (rules/model_lookup.h); owned, built on the first look-up.
+  ModelItemIndex* itemIndex;
+  const void* itemIndexImage;
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

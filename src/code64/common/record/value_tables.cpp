@@ -2,6 +2,8 @@
 // after-change commands and special trays, with their lookups.
 #include "record/value_tables.h"
 
+#include <array>
+
 #include "record/descriptor.h"
 
 namespace hlcs::core {
@@ -144,10 +146,30 @@ const CommandSettingPair* GetCommandSettingPairs() { return kCommandPairs.rows; 
 const ValueListRow* GetValueListByIndex(int n) { return n >= 0 && n <= 12 ? &kValueLists[n] : nullptr; }
 
 namespace {
+constexpr uint32_t MaxAllowedId() {
+  uint32_t top = 0;
+  for (const AllowedValueRow& r : kAllowedRows) top = r.settingId > top ? r.settingId : top;
+  return top;
+}
+constexpr uint32_t kAllowedIdLimit = MaxAllowedId() + 1;
+constexpr int kAllowedRowCount = static_cast<int>(sizeof kAllowedRows / sizeof kAllowedRows[0]) - 1;
+static_assert(kAllowedRowCount < 0x7fff, "row indexes fit the index's entries");
+
+// The first table row of each setting id, by id (-1: none), so that a look-up does not walk the table.
+const std::array<int16_t, kAllowedIdLimit>& AllowedIndex() {
+  static const std::array<int16_t, kAllowedIdLimit> index = [] {
+    std::array<int16_t, kAllowedIdLimit> built{};
+    built.fill(-1);
+    for (int i = kAllowedRowCount - 1; i >= 0; --i) built[kAllowedRows[i].settingId] = static_cast<int16_t>(i);
+    return built;
+  }();
+  return index;
+}
+
 const AllowedValueRow* FindAllowedRow(uint32_t id) {
-  for (const AllowedValueRow* r = kAllowedRows; r->settingId; ++r)
-    if (r->settingId == id) return r;
-  return nullptr;
+  if (id == 0 || id >= kAllowedIdLimit) return nullptr;
+  const int16_t i = AllowedIndex()[id];
+  return i < 0 ? nullptr : &kAllowedRows[i];
 }
 }  // namespace
 

@@ -315,6 +315,8 @@ uint16_t RunModelRule(SettingsSession* s, uint32_t key, uint32_t) {
 }
 
 ModelItemRef FindItemNodeByKeyword(const SettingsSession* s, uint32_t key) {
+  ModelItemRef indexed = nullptr;
+  if (FindIndexedItem(s, true, key, &indexed)) return indexed;
   for (ModelItemRef item = FirstModelItem(s); item; item = ItemNext(item))
     if (ItemKeyword(item) == key) return item;
   return nullptr;

@@ -1,6 +1,11 @@
 // The model item of a setting id: slot tables, list walk, accessors, variant choice and the condition stack.
 #include "rules/model_lookup.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "base/memory.h"
 #include "model/model_image.h"
 #include "model/model_items.h"
@@ -22,6 +27,31 @@ ModelItemRef WalkForId(const uint8_t* image, uint32_t id) {
   return nullptr;
 }
 
+// Index entries sorted by key, one a key: the first item along the list with it.
+struct IndexEntry {
+  uint16_t key;
+  ModelItemRef item;
+};
+
+std::vector<IndexEntry> FirstItemsBy(const uint8_t* image, uint16_t (*keyOf)(ModelItemRef)) {
+  std::vector<IndexEntry> entries;
+  for (ModelItemRef item = LoadRef(image + kHdrFirstItem); item; item = ItemNext(item))
+    entries.push_back({keyOf(item), item});
+  // Stable, so that the first of equal keys is the first along the list.
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; }),
+                entries.end());
+  return entries;
+}
+
+ModelItemRef FindEntry(const std::vector<IndexEntry>& entries, uint32_t key) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                             [](const IndexEntry& e, uint32_t k) { return e.key < k; });
+  return it != entries.end() && it->key == key ? it->item : nullptr;
+}
+
 // Acceptable - the asked tests on the item's condition block are false.
 bool Acceptable(SettingsSession* s, ModelItemRef item, uint32_t tests) {
   const uint8_t* block = ItemConditionBlock(item);
@@ -31,6 +61,38 @@ bool Acceptable(SettingsSession* s, ModelItemRef item, uint32_t tests) {
 }
 
 }  // namespace
+
+struct ModelItemIndex {
+  std::vector<IndexEntry> byKeyword;
+  std::vector<IndexEntry> bySetting;
+};
+
+void FreeModelItemIndex(SessionWorkArea* w) {
+  if (!w) return;
+  delete w->itemIndex;
+  w->itemIndex = nullptr;
+  w->itemIndexImage = nullptr;
+}
+
+bool FindIndexedItem(const SettingsSession* s, bool byKeyword, uint32_t key, ModelItemRef* item) {
+  const uint8_t* image = Image(s);
+  if (!image || !s->work || !item) return false;
+  SessionWorkArea* w = s->work;
+  if (!w->itemIndex || w->itemIndexImage != image) {
+    FreeModelItemIndex(w);
+    try {
+      auto index = std::make_unique<ModelItemIndex>();
+      index->byKeyword = FirstItemsBy(image, ItemKeyword);
+      index->bySetting = FirstItemsBy(image, ItemSettingId);
+      w->itemIndex = index.release();
+      w->itemIndexImage = image;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  *item = key > 0xffff ? nullptr : FindEntry(byKeyword ? w->itemIndex->byKeyword : w->itemIndex->bySetting, key);
+  return true;
+}
 
 ModelItemRef ItemNext(ModelItemRef item) { return item ? LoadRef(item) : nullptr; }
 const uint8_t* ItemConditionBlock(ModelItemRef item) { return item ? LoadRef(item + 16) : nullptr; }
@@ -59,6 +121,8 @@ ModelItemRef GetItemNode(const SettingsSession* s, uint32_t id) {
   if (!image || id == 0 || id > 0xffff) return nullptr;
   int slot = SlotIndex(id);
   if (slot >= 0) return LoadRef(image + kHdrSlots + 8 * static_cast<uint32_t>(slot));
+  ModelItemRef item = nullptr;
+  if (FindIndexedItem(s, false, id, &item)) return item;
   return WalkForId(image, id);
 }
 

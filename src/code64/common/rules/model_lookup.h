@@ -24,6 +24,13 @@ bool ItemNumericRange(ModelItemRef item, int32_t* minimum, int32_t* maximum);
 // The first item of the image's item list, or none.
 ModelItemRef FirstModelItem(const SettingsSession* s);
 
+// FindIndexedItem - the first item along the list whose keyword (byKeyword) or setting id equals key, from an index
+// the session keeps for its model image; false when no index can be had (no image or work area, no memory), and
+// the caller then walks the list.
+bool FindIndexedItem(const SettingsSession* s, bool byKeyword, uint32_t key, ModelItemRef* item);
+// FreeModelItemIndex - frees the work area's item index.
+void FreeModelItemIndex(SessionWorkArea* w);
+
 // GetItemNode - the item of a setting id: the header's slot for ids in the slot tables, else the first
 // item of that id along the list; none for id 0 or a session without a model image.
 ModelItemRef GetItemNode(const SettingsSession* s, uint32_t id);

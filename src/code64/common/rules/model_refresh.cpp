@@ -40,6 +40,13 @@ int ApplyAllItemAssignments(SettingsSession* s) {
   // Only a setting whose items carry assignments can have any to apply, so the rows of the other settings are
   // passed by without looking for their item.
   const uint64_t* assigned = AssignedSettingIds(s);
+  if (assigned && s->work->assignedRows) {
+    for (int n = 0; n < s->work->assignedRowCount; ++n) {
+      ModelItemRef item = GetEffectiveItemNode(s, s->rows[s->work->assignedRows[n]].Id());
+      if (item) ApplyItemAssignments(s, item);
+    }
+    return kSettingCount;
+  }
   for (int i = 0; i < kSettingCount; ++i) {
     const uint32_t id = s->rows[i].Id();
     if (!id || id >= kAssignedIdLimit) continue;
@@ -69,6 +76,17 @@ const uint64_t* AssignedSettingIds(SettingsSession* s) {
   for (int i = 0; i < kSettingCount; ++i) {
     const uint32_t id = s->rows[i].Id();
     if (id && id < kAssignedIdLimit && SlotIndex(id) >= 0 && ItemHasAssignments(GetItemNode(s, id))) mark(id);
+  }
+  // The rows of the marked ids, so that the walk over them passes no other row.
+  if (!w->assignedRows) w->assignedRows = static_cast<uint16_t*>(AllocZero(kSettingCount * sizeof(uint16_t)));
+  if (w->assignedRows) {
+    int n = 0;
+    for (int i = 0; i < kSettingCount; ++i) {
+      const uint32_t id = s->rows[i].Id();
+      if (id && id < kAssignedIdLimit && (bits[id / 64] >> (id % 64) & 1))
+        w->assignedRows[n++] = static_cast<uint16_t>(i);
+    }
+    w->assignedRowCount = n;
   }
   w->assignedIdsImage = s->modelImage;
   return bits;

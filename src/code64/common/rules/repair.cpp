@@ -1,10 +1,13 @@
 // The repair table of the settings the model does not describe, its handlers and the walk over it.
 #include "rules/repair.h"
 
+#include "base/memory.h"
 #include "base/units.h"
+#include "model/model_parse.h"
 #include "record/access.h"
 #include "record/paper_codes.h"
 #include "record/value_tables.h"
+#include "rules/model_lookup.h"
 #include "rules/public_acceptance.h"
 #include "rules/validation.h"
 #include "storage/language.h"
@@ -149,19 +152,76 @@ int RunRepairHandler(SettingsSession* s, const RepairRow* row, int32_t value, in
   return 0;
 }
 
+namespace {
+
+// StepCanAct - whether the walk's step for a row can read a value to check or write one in a session of this model
+// image. Steps that do nothing whatever the values: no row for the setting; a setting without a model key whose
+// handler never writes; a setting with a key but no usable item. The custom-size width and length choose their item
+// by the other settings' values, so their steps are always taken.
+bool StepCanAct(SettingsSession* s, const RepairRow* r) {
+  const SettingRow* setting = FindSettingById(s, r->id);
+  if (!setting) return false;
+  if (!setting->desc->key) {
+    return r->handler != RepairKind::None && r->handler != RepairKind::Ignore &&
+           r->handler != RepairKind::KeepAlways;
+  }
+  if (r->id == Setting::pdmPaperFreeSizeWidth || r->id == Setting::pdmPaperFreeSizeLength) return true;
+  ModelItemRef item = GetItemNode(s, r->id);
+  return item && ItemTypeFlags(item) != kTypeUnknownFlag;
+}
+
+// ActiveRepairRows - the table indexes of the rows whose steps can act, kept in the work area for the model image;
+// none without an image, work area or memory (the walk then takes every row).
+const uint16_t* ActiveRepairRows(SettingsSession* s, int* count) {
+  if (!s->work || !s->modelImage || !s->rows) return nullptr;
+  SessionWorkArea* w = s->work;
+  if (w->repairRows && w->repairRowsImage == s->modelImage) {
+    *count = w->repairRowCount;
+    return w->repairRows;
+  }
+  if (!w->repairRows && !(w->repairRows = static_cast<uint16_t*>(AllocZero(kRepairRowCount * sizeof(uint16_t)))))
+    return nullptr;
+  int n = 0;
+  for (int i = 0; i < kRepairRowCount; ++i)
+    if (StepCanAct(s, &kRepairRows[i])) w->repairRows[n++] = static_cast<uint16_t>(i);
+  w->repairRowCount = n;
+  w->repairRowsImage = s->modelImage;
+  *count = n;
+  return w->repairRows;
+}
+
+// The walk's step for one row on the current record.
+void RepairStep(SettingsSession* s, const RepairRow* r, int kind) {
+  SettingRow* setting = FindSettingById(s, r->id);
+  if (!setting) return;
+  const int32_t value = static_cast<int32_t>(ReadSetting(s, setting));
+  if (ValidateSetting(s, r->id, value) == kCheckNoModelKey && r->handler != RepairKind::None)
+    RunRepairHandler(s, r, value, kind);
+}
+
+}  // namespace
+
 void RepairInvalidSettings(SettingsSession* s, SettingsRecord* record, int kind) {
   if (!s) return;
   SettingsRecord* current = s->record;
   if (record) s->record = record;
   if (s->record) {
-    for (const RepairRow* r = kRepairRows; r->id; ++r) {
-      SettingRow* setting = FindSettingById(s, r->id);
-      if (!setting) continue;
-      const int32_t value = static_cast<int32_t>(ReadSetting(s, setting));
-      if (ValidateSetting(s, r->id, value) == kCheckNoModelKey && r->handler != RepairKind::None)
-        RunRepairHandler(s, r, value, kind);
+    int count = 0;
+    if (const uint16_t* rows = ActiveRepairRows(s, &count)) {
+      for (int i = 0; i < count; ++i) RepairStep(s, &kRepairRows[rows[i]], kind);
+    } else {
+      for (const RepairRow* r = kRepairRows; r->id; ++r) RepairStep(s, r, kind);
     }
   }
+  s->record = current;
+}
+
+void RepairInvalidSettingsEveryRow(SettingsSession* s, SettingsRecord* record, int kind) {
+  if (!s) return;
+  SettingsRecord* current = s->record;
+  if (record) s->record = record;
+  if (s->record)
+    for (const RepairRow* r = kRepairRows; r->id; ++r) RepairStep(s, r, kind);
   s->record = current;
 }
 

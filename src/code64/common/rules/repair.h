@@ -56,6 +56,11 @@ int IsValueKeptByRepair(SettingsSession* s, uint32_t id, int32_t value);
 // RepairInvalidSettings - for each table row whose setting the model does not describe (ValidateSetting
 // answers 2), the row's handler keeps or replaces the value. kind 1 after building defaults, 2 after a merge.
 // The walk works on record (the session's current record when none) and validates every setting it reads.
+// Rows whose step can do nothing for the session's model image (no setting row, a handler that never writes for a
+// setting without a model key, a key without an item) are passed over; the rows that can act are listed once per
+// model image.
 void RepairInvalidSettings(SettingsSession* s, SettingsRecord* record, int kind);
+// RepairInvalidSettingsEveryRow - the same walk taking every table row, without the list.
+void RepairInvalidSettingsEveryRow(SettingsSession* s, SettingsRecord* record, int kind);
 
 }  // namespace hlcs::core

@@ -17,6 +17,7 @@
 #include "session/device_settings_open.h"
 #include "session/session_cache.h"
 #include "storage/identity.h"
+#include "storage/printer_info.h"
 
 namespace hlcs::core {
 namespace {
@@ -37,18 +38,9 @@ class FetchedPrinterInfo {
 
 FetchedPrinterInfo::~FetchedPrinterInfo() { FreeMem(block_); }
 
-// Fetch - PRINTER_INFO_2 of the printer by the two-call size pattern, in a zero-filled block owned here.
+// Fetch - PRINTER_INFO_2 of the printer in a zero-filled block owned here (GetPrinterInfo's single call when it fits).
 const PRINTER_INFO_2W* FetchedPrinterInfo::Fetch(HANDLE printer) {
-  DWORD needed = 0;
-  if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
-    return nullptr;
-  block_ = AllocZero(needed);
-  if (!block_) return nullptr;
-  if (!GetPrinterW(printer, 2, static_cast<LPBYTE>(block_), needed, &needed)) {
-    FreeMem(block_);
-    block_ = nullptr;
-    return nullptr;
-  }
+  block_ = GetPrinterInfo(printer, 2);
   return static_cast<const PRINTER_INFO_2W*>(block_);
 }
 
@@ -180,6 +172,9 @@ void FreeSession(SettingsSession* s, int mode) {
     FreeMem(w->fontSubstList);
     FreeMem(w->customSizes);
     FreeMem(w->assignedIds);
+    FreeMem(w->assignedRows);
+    FreeMem(w->repairRows);
+    FreeModelItemIndex(w);
     if (w->library && w->freeLibrary) w->freeLibrary(w->library);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);
@@ -290,7 +285,9 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     }
     // Without a condition stack the session goes on; its conditions then evaluate to 0.
     AllocConditionStack(s);
+    w->openPrinterInfo = printerInfo ? nullptr : info;
     s->record = CreateSettingsRecord(s, w->openMode);
+    w->openPrinterInfo = nullptr;
     if (w->openMode == OpenMode::Full || (flags & kFlagLoadDeviceSettings)) {
       if (variant.loadDeviceSettingsOnOpen) variant.loadDeviceSettingsOnOpen(s);
       else LoadDeviceSettingsOnOpen(s);

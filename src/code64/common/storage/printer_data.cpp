@@ -84,7 +84,10 @@ int IsCompanionToolInstalled(const SettingsSession* s, int selector) {
 
 bool LoadDevmodeFromPrinterInfo(SettingsSession* s) {
   if (!s || !s->record) return false;
-  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(s->printer, 2));
+  // The facts the open in progress fetched, else the spooler's.
+  const PRINTER_INFO_2W* opened = s->work ? s->work->openPrinterInfo : nullptr;
+  auto* fetched = opened ? nullptr : static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(s->printer, 2));
+  const PRINTER_INFO_2W* info = opened ? opened : fetched;
   if (!info) return false;
   bool result = false;
   const DEVMODEW* dm = info->pDevMode;
@@ -94,7 +97,7 @@ bool LoadDevmodeFromPrinterInfo(SettingsSession* s) {
     RestampBlockBases(s->record);
     result = IsSettingsRecordCompatible(s->record) != 0;
   }
-  FreeMem(info);
+  FreeMem(fetched);
   return result;
 }
 

@@ -21,18 +21,22 @@ std::atomic<int> g_terminalServer{0};
 constexpr char16_t kProbeLibrary[] = u"TV00C150.dll";
 constexpr char kProbeEntry[] = "_IsTSE_WMICOM_HLCS_Printer_Driver";
 
-// FetchInfo - the two-call size pattern of GetPrinterW and GetPrinterDriverW into a zero-filled block.
+// FetchInfo - GetPrinterW's or GetPrinterDriverW's answer in a zero-filled block: one call when the answer fits
+// a first block of kFirstTryBytes, else the size it asks for (again if it grew meanwhile).
+constexpr DWORD kFirstTryBytes = 8192;
 template <typename Ask>
 void* FetchInfo(Ask ask) {
-  DWORD needed = 0;
-  if (ask(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
-  void* block = AllocZero(needed);
-  if (!block) return nullptr;
-  if (!ask(static_cast<LPBYTE>(block), needed, &needed)) {
+  DWORD size = kFirstTryBytes;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    void* block = AllocZero(size);
+    if (!block) return nullptr;
+    DWORD needed = 0;
+    if (ask(static_cast<LPBYTE>(block), size, &needed)) return block;
     FreeMem(block);
-    return nullptr;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size) return nullptr;
+    size = needed;
   }
-  return block;
+  return nullptr;
 }
 
 // The suite test of older systems: VER_SUITE_TERMINAL under VER_AND.

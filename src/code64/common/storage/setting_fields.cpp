@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <string>
@@ -197,6 +198,25 @@ bool PrinterDataSnapshot::Fetch(HANDLE printer, const char16_t* name, DWORD* typ
   return true;
 }
 
+DWORD PrinterDataSnapshot::Read(HANDLE printer, const char16_t* name, DWORD* type, void* buffer, uint32_t size,
+                                DWORD* needed) const {
+  if (printer != impl_->printer || impl_->stale)
+    return GetPrinterDataW(printer, const_cast<LPWSTR>(name), type, static_cast<LPBYTE>(buffer), size, needed);
+  DWORD rc = ERROR_SUCCESS;
+  auto it = impl_->byName.find(FoldName(name));
+  if (it == impl_->byName.end()) {
+    rc = ERROR_FILE_NOT_FOUND;
+  } else {
+    const PRINTER_ENUM_VALUESW& v = *it->second;
+    *type = v.dwType;
+    *needed = v.cbData;
+    if (size < v.cbData || (!buffer && v.cbData)) rc = ERROR_MORE_DATA;
+    else if (v.cbData) std::memcpy(buffer, v.pData, v.cbData);
+  }
+  SetLastError(rc);
+  return rc;
+}
+
 namespace {
 
 __attribute__((tls_model("initial-exec"))) thread_local const IniSnapshot* t_iniSnapshot = nullptr;
@@ -213,14 +233,66 @@ std::u16string FoldProfileName(std::u16string_view name) {
   return out;
 }
 
+// A section's listing and its entries by folded key. Walks share one parse of a listing while its text is the same.
+struct ParsedSection {
+  std::u16string list;  // the section's "key=value" entries, each ended by a zero
+  std::unordered_map<std::u16string, std::u16string_view> values;  // folded key: the first entry's value
+};
+
+std::shared_ptr<const ParsedSection> ParseSection(std::u16string_view text) {
+  auto parsed = std::make_shared<ParsedSection>();
+  parsed->list.assign(text);
+  std::u16string_view rest(parsed->list);
+  while (!rest.empty()) {
+    const size_t end = rest.find(u'\0');
+    const std::u16string_view entry = rest.substr(0, end);
+    rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+    if (entry.empty()) continue;
+    const size_t eq = entry.find(u'=');
+    std::u16string_view value = eq == std::u16string_view::npos ? std::u16string_view() : entry.substr(eq + 1);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    parsed->values.emplace(FoldProfileName(entry.substr(0, eq)), value);
+  }
+  return parsed;
+}
+
+// The last parse of each file's sections, keyed by path and section name. Every walk still lists the section; a
+// listing that differs from the kept one in any character is parsed anew, so a kept parse never answers for
+// other text.
+class ParsedSections {
+ public:
+  std::shared_ptr<const ParsedSection> Get(const std::u16string& key, std::u16string_view text) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = kept_.find(key);
+      if (it != kept_.end() && it->second->list == text) return it->second;
+    }
+    std::shared_ptr<const ParsedSection> parsed = ParseSection(text);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= kKeptSections && !kept_.count(key)) kept_.clear();
+    kept_[key] = parsed;
+    return parsed;
+  }
+
+ private:
+  static constexpr size_t kKeptSections = 32;
+  std::mutex mutex_;
+  std::unordered_map<std::u16string, std::shared_ptr<const ParsedSection>> kept_;
+};
+
+ParsedSections& KeptParses() {
+  static ParsedSections kept;
+  return kept;
+}
+
 }  // namespace
 
 struct IniSnapshot::Impl {
   struct Section {
     std::u16string name;  // as asked for
     bool listed = false;  // false: read key by key
-    std::u16string list;  // the section's "key=value" entries, each ended by a zero
-    std::unordered_map<std::u16string, std::u16string_view> values;  // folded key: the first entry's value
+    std::shared_ptr<const ParsedSection> parsed;
   };
   std::u16string path;
   std::vector<std::unique_ptr<Section>> sections;
@@ -233,32 +305,22 @@ struct IniSnapshot::Impl {
     section->name = name;
     char16_t sane[kIniSectionChars];
     if (SanitiseIniSection(name, sane, kIniSectionChars)) {
-      std::u16string list(4096, u'\0');
+      size_t size = 4096;
+      auto list = std::make_unique_for_overwrite<char16_t[]>(size);
       for (;;) {
-        const DWORD n = GetPrivateProfileSectionW(sane, list.data(), static_cast<DWORD>(list.size()), path.c_str());
+        const DWORD n = GetPrivateProfileSectionW(sane, list.get(), static_cast<DWORD>(size), path.c_str());
         // A listing that does not fit comes back cut at two characters short of the buffer.
-        if (n + 2 != list.size()) {
-          list.resize(n);
+        if (n + 2 != size) {
+          std::u16string key = path;
+          key.push_back(0);
+          key += sane;
+          section->parsed = KeptParses().Get(key, std::u16string_view(list.get(), n));
           section->listed = true;
           break;
         }
-        if (list.size() >= kMaxSectionListChars) break;
-        list.assign(list.size() * 4, u'\0');
-      }
-      section->list = std::move(list);
-    }
-    if (section->listed) {
-      std::u16string_view rest(section->list);
-      while (!rest.empty()) {
-        const size_t end = rest.find(u'\0');
-        const std::u16string_view entry = rest.substr(0, end);
-        rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
-        if (entry.empty()) continue;
-        const size_t eq = entry.find(u'=');
-        std::u16string_view value = eq == std::u16string_view::npos ? std::u16string_view() : entry.substr(eq + 1);
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-          value = value.substr(1, value.size() - 2);
-        section->values.emplace(FoldProfileName(entry.substr(0, eq)), value);
+        if (size >= kMaxSectionListChars) break;
+        size *= 4;
+        list = std::make_unique_for_overwrite<char16_t[]>(size);
       }
     }
     sections.push_back(std::move(section));
@@ -293,8 +355,9 @@ bool IniSnapshot::Get(const char16_t* iniPath, const char16_t* section, const ch
   const Impl::Section* listed = impl_->Load(section);
   if (!listed->listed) return false;
   std::u16string_view value;
-  auto it = listed->values.find(FoldProfileName(key));
-  if (it != listed->values.end()) {
+  const auto& values = listed->parsed->values;
+  auto it = values.find(FoldProfileName(key));
+  if (it != values.end()) {
     value = it->second;
   } else {
     if (defaultValue) value = defaultValue;

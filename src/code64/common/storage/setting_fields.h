@@ -35,6 +35,9 @@ class PrinterDataSnapshot {
   PrinterDataSnapshot& operator=(const PrinterDataSnapshot&) = delete;
   // Fetch - GetPrinterDataW's answer for the value: true with the bytes when it fits; false when missing or larger.
   bool Fetch(HANDLE printer, const char16_t* name, DWORD* type, void* buffer, uint32_t size, DWORD* needed) const;
+  // Read - GetPrinterDataW's answer with its code: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when missing, ERROR_MORE_DATA
+  // when larger than the buffer (type and size given then); the thread's last error is set to the code.
+  DWORD Read(HANDLE printer, const char16_t* name, DWORD* type, void* buffer, uint32_t size, DWORD* needed) const;
   static const PrinterDataSnapshot* Current();
   // Changed - a value was written meanwhile: the rest of the walk asks the spooler.
   static void Changed();

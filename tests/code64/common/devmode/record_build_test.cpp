@@ -187,6 +187,33 @@ TEST_F(RecordBuildTest, StoredDevmodeIsTakenOrLaidOverTheDefaultsByOpenMode) {
   }
 }
 
+// An open takes the stored DEVMODE from the printer's facts as they are at that open: one stored by another
+// process since the last open is taken, and the facts a caller brings are not taken for the stored record.
+TEST_F(RecordBuildTest, EachOpenTakesTheStoredDevmodeAsItIsThen) {
+  std::vector<uint8_t> dm = RealDevmode();
+  StoreDevmode(dm);
+  SettingsSession* first = Open(0);
+  ASSERT_TRUE(first && first->record);
+  EXPECT_EQ(first->record->bytes[kMarker], 0x5a);
+  dm[kMarker] = 0x33;
+  ASSERT_EQ(0, hlcs::test::RunInChild([&] {
+    PRINTER_INFO_8W level8{reinterpret_cast<DEVMODEW*>(dm.data())};
+    return SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&level8), 0) ? 0 : 1;
+  }));
+  SettingsSession* second = Open(0);
+  ASSERT_TRUE(second && second->record);
+  EXPECT_EQ(second->record->bytes[kMarker], 0x33);
+  // A caller's facts with another DEVMODE: the record still comes from the printer's.
+  std::vector<uint8_t> callers = dm;
+  callers[kMarker] = 0x44;
+  PRINTER_INFO_2W info{};
+  info.pDevMode = reinterpret_cast<DEVMODEW*>(callers.data());
+  SettingsSession* third = CreateSettingsSession(printer_, printer_, 0, 0, kKindConstraint, 0, &info, nullptr);
+  ASSERT_TRUE(third && third->record);
+  EXPECT_EQ(third->record->bytes[kMarker], 0x33);
+  DestroySettingsSession(third, CloseMode::Free);
+}
+
 TEST_F(RecordBuildTest, GraphicsLibraryLeavesTheWorkBlockOfAStoredDevmodeZero) {
   std::vector<uint8_t> dm = RealDevmode();
   StoreDevmode(dm);

@@ -101,6 +101,32 @@ TEST_F(StoredSettings, StoredFontListsAreTakenOnlyAsFarAsTheyHold) {
   EXPECT_EQ(ReadFontSubstitutionTables(printer_, nullptr, 1, 0), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
 }
 
+// The font lists are read with the walk's printer data: lists another process removed or changed since the last
+// load are seen by the next, and lists made again from the model during the walk are read back as written.
+TEST_F(StoredSettings, TheFontListsAreReadAsTheyStandAtEachLoad) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(0, RunInChild([&] {
+    const uint16_t two = 2;
+    return DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"DeviceFontNum")) == ERROR_SUCCESS &&
+                   DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"FontTableNum")) == ERROR_SUCCESS &&
+                   SetPrinterDataW(printer_, const_cast<LPWSTR>(u"OptionFontNum"), REG_BINARY,
+                                   reinterpret_cast<LPBYTE>(const_cast<uint16_t*>(&two)), 2) == ERROR_SUCCESS
+               ? 0
+               : 1;
+  }));
+  for (int which : {kStoredAllBlocks, 2}) {
+    LoadStoredSettings(s, printer_, which);
+    EXPECT_EQ(GetSetting(s, Setting::pdmDeviceFontNum), 5u) << which;
+    EXPECT_EQ(GetSetting(s, Setting::pdmOptionFontNum), 0u) << which;  // three records, now over their count
+    EXPECT_EQ(GetSetting(s, Setting::pdmFontTableNum), 3u) << which;
+    EXPECT_EQ(U16(Value(u"DeviceFontNum")), 5) << which;
+    EXPECT_EQ(U16(Value(u"FontTableNum")), 3) << which;
+    ASSERT_EQ(ERROR_SUCCESS, DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"DeviceFontNum")));
+    ASSERT_EQ(ERROR_SUCCESS, DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"FontTableNum")));
+  }
+}
+
 // A reload replaces the session's lists: the old ones are freed (the leak check of the sanitizer build sees any
 // left over), but never one that a history copy still points at.
 TEST_F(StoredSettings, AReloadFreesTheListsItReplacesButNotTheHistorys) {

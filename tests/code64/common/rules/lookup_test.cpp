@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "condition_fixture.h"
+#include "model_test_support.h"
 #include "hlcs/platform_test.h"
 #include "model/model_image.h"
 #include "record/access.h"
+#include "rules/model_conditions.h"
 #include "rules/model_lookup.h"
 
 namespace hlcs::test {
@@ -90,6 +92,44 @@ TEST_F(ItemLookup, SlotsAndListWalk) {
   EXPECT_EQ(GetItemNode(bare.get(), 8), nullptr);
   EXPECT_EQ(GetItemNode(nullptr, 8), nullptr);
   EXPECT_EQ(GetItemOptionCount(bare.get(), 8), -1);
+}
+
+// The per-image index answers every keyword and setting id as the walk along the list does (the first item nearest
+// the head), and is made again when the session's image changes.
+TEST_F(ItemLookup, TheIndexAnswersAsTheListWalk) {
+  ModelSession sample(SampleModelText());
+  ASSERT_TRUE(sample.ok());
+  auto walk = [](SettingsSession* s, bool byKeyword, uint32_t key) -> ModelItemRef {
+    for (ModelItemRef i = FirstModelItem(s); i; i = ItemNext(i))
+      if ((byKeyword ? ItemKeyword(i) : ItemSettingId(i)) == key) return i;
+    return nullptr;
+  };
+  auto agrees = [&](SettingsSession* s) {
+    int found = 0;
+    for (uint32_t key = 0; key <= 0x10001; ++key)
+      for (bool byKeyword : {true, false}) {
+        ModelItemRef indexed = nullptr;
+        if (!FindIndexedItem(s, byKeyword, key, &indexed)) return -1;
+        if (indexed != walk(s, byKeyword, key)) return -1;
+        if (indexed) ++found;
+      }
+    for (ModelItemRef i = FirstModelItem(s); i; i = ItemNext(i))
+      if (FindItemNodeByKeywordW(s, ItemKeyword(i)) != walk(s, true, ItemKeyword(i))) return -1;
+    return found;
+  };
+  EXPECT_GT(agrees(sample.get()), 40);
+  EXPECT_GT(agrees(m.get()), 4);
+  // The sample's session shown the other image: the index follows it.
+  const void* own = sample->modelImage;
+  sample->modelImage = m.image();
+  EXPECT_EQ(agrees(sample.get()), agrees(m.get()));
+  EXPECT_EQ(sample->work->itemIndexImage, m.image());
+  sample->modelImage = own;
+  // Without an image or a work area there is no index, and the look-ups find nothing.
+  RecordSession bare;
+  ModelItemRef item = nullptr;
+  EXPECT_FALSE(FindIndexedItem(bare.get(), true, 1, &item));
+  EXPECT_EQ(FindItemNodeByKeywordW(bare.get(), 1), nullptr);
 }
 
 TEST_F(ItemLookup, DefaultsTypesAndOptionCounts) {

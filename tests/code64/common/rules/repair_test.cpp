@@ -1,12 +1,17 @@
 // The repair table and its handlers: building defaults (kind 1) and merges (kind 2) of undescribed settings.
 #include <gtest/gtest.h>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "condition_fixture.h"
 #include "base/memory.h"
 #include "base/units.h"
+#include "model/model_parse.h"
 #include "record/access.h"
+#include "record/merge_flags.h"
+#include "record/symbols.h"
 #include "record/setting_ids.h"
 #include "rules/repair.h"
 
@@ -199,6 +204,104 @@ TEST_F(Repair, WalkWorksOnTheRecordItIsGiven) {
   s()->record = own;
   FreeMem(other);
   RepairInvalidSettings(nullptr, nullptr, kRepairMerge);  // no session: nothing happens
+}
+
+
+// The sample's text with PickOne items of three options for up to `n` repair-table settings the sample leaves
+// without an item, so that the walk validates them against the model instead of handling them.
+std::string SampleWithRepairItems(int n) {
+  std::string text = SampleModelText();
+  std::string items;
+  std::vector<bool> taken(0x10000);
+  for (int i = 0; i < kKeyCount && n > 0; ++i) {
+    const KeyName& k = kKeyTable[i];
+    if (!k.symbol || !k.settingId || taken[k.settingId] || !FindRepairRow(k.settingId)) continue;
+    if (std::string(k.symbol).rfind("KPD_", 0) != 0 || text.find(k.symbol) != std::string::npos) continue;
+    const SettingDescriptor* d = FindStaticSetting(k.settingId);
+    if (!d || IsAddressType(d->type) || (d->type != kTypeU16 && d->type != kTypeU32)) continue;
+    taken[k.settingId] = true;
+    --n;
+    const std::string key = k.symbol;
+    items += "*OpenUI *" + key + ": PickOne\n";
+    for (const char* o : {"IDS_PAPERSIZE_A4", "IDS_PAPERSIZE_A5", "IDS_MEDIATYPE_THICK"})
+      items += "*" + key + " " + o + ": \"" + o + "\"\n";
+    items += "*Default" + key + ": IDS_PAPERSIZE_A4\n*CloseUI: *" + key + "\n";
+  }
+  return text + items;
+}
+
+// Everything a repair step can change: the record, the rows' change marks, the dirty flag and the change word.
+struct RepairState {
+  std::vector<uint8_t> record;
+  std::vector<uint16_t> marks;
+  uint32_t dirty = 0, changeWord = 0;
+  static RepairState Of(SettingsSession* s) {
+    RepairState st;
+    st.record.assign(s->record->bytes, s->record->bytes + kSettingsRecordSize);
+    for (int i = 0; i < kSettingCount; ++i) st.marks.push_back(s->rows[i].flags);
+    st.dirty = s->work->dirty;
+    st.changeWord = s->work->changeWord;
+    return st;
+  }
+  void Restore(SettingsSession* s) const {
+    std::memcpy(s->record->bytes, record.data(), record.size());
+    for (int i = 0; i < kSettingCount; ++i) s->rows[i].flags = marks[static_cast<size_t>(i)];
+    s->work->dirty = dirty;
+    s->work->changeWord = changeWord;
+  }
+  bool operator==(const RepairState& o) const {
+    return record == o.record && marks == o.marks && dirty == o.dirty && changeWord == o.changeWord;
+  }
+};
+
+// The walk over the rows that can act for the model leaves every record, mark and flag as the walk over every
+// table row does: random values of the table's settings and the items' settings, valid and not, both kinds, with
+// and without the merge flags the checks read, on the sample and on the sample with items for table settings.
+TEST(RepairWalk, TheListedRowsRepairAsEveryRowDoes) {
+  for (const std::string& text : {SampleModelText(), SampleWithRepairItems(40)}) {
+    ModelSession m(text);
+    ASSERT_TRUE(m.ok());
+    SettingsSession* s = m.get();
+    std::vector<uint32_t> ids;
+    for (const RepairRow* r = GetRepairTable(); r->id; ++r) ids.push_back(r->id);
+    for (ModelItemRef item = FirstModelItem(s); item; item = ItemNext(item)) ids.push_back(ItemSettingId(item));
+    std::vector<uint32_t> numbers;
+    for (uint32_t id : ids) {
+      const SettingDescriptor* d = FindStaticSetting(id);
+      if (d && !IsAddressType(d->type) && ListSlotIndex(id) < 0 && FindSettingById(s, id)) numbers.push_back(id);
+    }
+    std::mt19937 rng(19);
+    int differing = 0, changedByWalk = 0;
+    for (int round = 0; round < 400; ++round) {
+      for (uint32_t id : numbers) {
+        if (rng() % 3) continue;
+        const RepairRow* r = FindRepairRow(id);
+        uint32_t v = 0;
+        switch (rng() % 6) {
+          case 0: v = 0; break;
+          case 1: v = rng() % 8; break;
+          case 2: v = rng() % 1000; break;
+          case 3: v = r ? static_cast<uint32_t>(r->defaultValue) : 1; break;
+          case 4: v = static_cast<uint32_t>(GetItemDefault(s, id)); break;
+          default: v = rng(); break;
+        }
+        SetSetting(s, id, v);
+      }
+      static constexpr uint32_t kFlags[] = {0, kMergeApplication, kMergeKeepHidden};
+      s->work->mergeFlags = kFlags[round % 3];
+      const int kind = round % 2 ? kRepairMerge : kRepairDefaults;
+      const RepairState before = RepairState::Of(s);
+      RepairInvalidSettingsEveryRow(s, nullptr, kind);
+      const RepairState every = RepairState::Of(s);
+      before.Restore(s);
+      RepairInvalidSettings(s, nullptr, kind);
+      const RepairState listed = RepairState::Of(s);
+      if (!(listed == every)) ++differing;
+      if (!(every == before)) ++changedByWalk;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(changedByWalk, 300);  // the values were mostly repaired, so the walks were put to work
+  }
 }
 
 }  // namespace

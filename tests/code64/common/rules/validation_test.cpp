@@ -477,6 +477,15 @@ TEST_F(Validation, AssignedSettingIdsAreTheSettingsWhoseItemCarriesAssignments) 
     if (!id || id >= kAssignedIdLimit) continue;
     EXPECT_EQ(listed(id), ItemHasAssignments(GetItemNode(s(), id))) << id;
   }
+  // The row list holds exactly the rows of the marked ids, in row order.
+  std::vector<uint16_t> rows;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const uint32_t id = s()->rows[i].Id();
+    if (id && id < kAssignedIdLimit && listed(id)) rows.push_back(static_cast<uint16_t>(i));
+  }
+  ASSERT_NE(s()->work->assignedRows, nullptr);
+  EXPECT_EQ(std::vector<uint16_t>(s()->work->assignedRows, s()->work->assignedRows + s()->work->assignedRowCount),
+            rows);
   // Kept for the session's image, and made again for another one.
   EXPECT_EQ(AssignedSettingIds(s()), ids);
   EXPECT_EQ(s()->work->assignedIdsImage, s()->modelImage);

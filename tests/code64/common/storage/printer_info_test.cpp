@@ -47,6 +47,22 @@ TEST_F(PrinterInfoTest, InformationBlocksAreOwnedCopiesOrNone) {
   HlcsFailAllocations(0, 0);
 }
 
+// An answer larger than the first block tried is fetched whole at the size the spooler asks for.
+TEST_F(PrinterInfoTest, ALargeAnswerIsFetchedWhole) {
+  auto* pi = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer_, 2));
+  ASSERT_NE(nullptr, pi);
+  std::u16string comment(6000, u'c');
+  comment.back() = u'e';
+  pi->pComment = comment.data();
+  ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(pi), 0)) << GetLastError();
+  FreeMem(pi);
+  pi = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer_, 2));
+  ASSERT_NE(nullptr, pi);
+  EXPECT_EQ(comment, pi->pComment);
+  EXPECT_EQ(std::u16string(hlcs::test::kLocalPrinter), pi->pPrinterName);
+  FreeMem(pi);
+}
+
 TEST_F(PrinterInfoTest, ConnectionStateIsAskedOnceAndKeptInTheSession) {
   HANDLE conn = AddConnection();
   ASSERT_NE(nullptr, conn);

@@ -235,6 +235,30 @@ TEST_F(SettingFields, AnIniSnapshotKeepsTheFileAsItStoodUntilTheWalkWrites) {
   EXPECT_EQ(read(next, ini_), u"new");
 }
 
+// Walks share the parse of a section only while its listing is the same text: a later walk sees a value rewritten
+// at the same length, and a walk keeps its own answers after a later walk of the changed file took its place.
+TEST_F(SettingFields, WalksShareASectionParseOnlyWhileItsTextIsTheSame) {
+  auto read = [&](const IniSnapshot& walk, const std::u16string& path) {
+    char16_t text[16] = {};
+    return walk.Get(path.c_str(), u"Sec", u"Key", u"", text, 16) ? std::u16string(text) : std::u16string(u"<file>");
+  };
+  const std::u16string other = folder_ + u"\\other.ini";
+  WriteBytes(ini_, "[Sec]\r\nKey=aaa\r\n");
+  WriteBytes(other, "[Sec]\r\nKey=aaa\r\n");
+  IniSnapshot first(ini_.c_str());
+  EXPECT_EQ(read(first, ini_), u"aaa");
+  WriteBytes(ini_, "[Sec]\r\nKey=bbb\r\n");
+  {
+    IniSnapshot second(ini_.c_str());
+    EXPECT_EQ(read(second, ini_), u"bbb");
+    IniSnapshot third(other.c_str());
+    EXPECT_EQ(read(third, other), u"aaa");
+  }
+  EXPECT_EQ(read(first, ini_), u"aaa");
+  IniSnapshot fourth(ini_.c_str());
+  EXPECT_EQ(read(fourth, ini_), u"bbb");
+}
+
 TEST(SettingItems, PrinterLevelItems) {
   for (uint32_t id : {10001u, 10011u, 10354u, 10355u, 10000u, 1500u, 10435u}) EXPECT_EQ(IsPrinterLevelItem(id), 0) << id;
   for (uint32_t id : {10012u, 10353u, 10356u, 10434u}) EXPECT_EQ(IsPrinterLevelItem(id), 1) << id;

@@ -195,6 +195,15 @@ TEST_F(SettingsCommandTest, ASaveWritesTheBundleAndTheDeleteRemovesIt) {
   EXPECT_EQ(18u, folders[0].size());  // 14 time digits and the file's name
   EXPECT_EQ("name", folders[0].substr(14));
   EXPECT_NE(ReadHostFile(saved).find("DriverType=HLCS"), std::string::npos);
+  // The bundle's main file, saved under the language's section first, carries the printer's chapter limits from
+  // its settings INI as the plain file does.
+  std::string main;
+  for (const auto& e : std::filesystem::directory_iterator(root_.Host("c/_hlcs/hlcs/" + folders[0])))
+    if (e.path().extension() == ".rsb") main = ReadHostFile(e.path().string());
+  for (const std::string& text : {main, ReadHostFile(saved)}) {
+    EXPECT_NE(text.find("\nwdmChapterMax=30\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\nwdmChapterTrayMax=3\r\n"), std::string::npos);
+  }
 
   ToolRun del = RunTool({"settings", "Office", "--delete", saved});
   ASSERT_EQ(0, del.code) << del.err;

@@ -110,6 +110,12 @@ SessionFields Remember(const SettingsRecord* r) {
                        GetRecordFrontFunc(r),     GetRecordSupportFunc2Select(r)};
 }
 
+// The print-notification support the session asked the notification library for.
+void PutBackNotificationSupport(SettingsRecord* r, const SessionFields& f) {
+  SetSupportFunc2SelectJobComplete(r, (f.support2Select >> 0) & 1);
+  SetSupportFunc2SelectJobErr(r, (f.support2Select >> 1) & 1);
+}
+
 void PutBack(SettingsSession* s, const SessionFields& f, uint32_t flags) {
   SettingsRecord* r = s->record;
   SetRecordPdmCallSrc(r, f.callSrc);
@@ -126,10 +132,7 @@ void PutBack(SettingsSession* s, const SessionFields& f, uint32_t flags) {
   SetRecordFrontFunc(r, f.frontFunc);
   if (IsPrintTypeLocked(s) && GetSetting(s, Setting::pdmFunc2SelectPreviewFlag) == 0 && !(flags & kMergeIncomingLock))
     SetRecordLockPrnMethod(r, f.lockPrnMethod);
-  if (flags & kMergeKeepNotify) {
-    SetSupportFunc2SelectJobComplete(r, (f.support2Select >> 0) & 1);
-    SetSupportFunc2SelectJobErr(r, (f.support2Select >> 1) & 1);
-  }
+  if (flags & kMergeKeepNotify) PutBackNotificationSupport(r, f);
 }
 
 // The last step: the public part from the private settings, or the papers applied again.
@@ -226,6 +229,9 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   LoadUserCodeMemoryIfEnabled(s);
   if (IsBuildFeature(BuildFeature::UiControlPlugins) && (flags & kMergeUiPlugins)) ApplyUiControlPlugins(s);
   ApplyPublicToSettings(s, s->record, scratch);
+  // The final repair resets the settings no model item describes, the notification support among them; the
+  // support kept for the session stays.
+  if (flags & kMergeKeepNotify) PutBackNotificationSupport(s->record, kept);
   NotifyModules(s, ModuleEvent::Merged, &flags);
   SetSetting(s, Setting::pdmExtOutputEMFSpool, 1);
   SetSetting(s, Setting::wdmUIStart, 0);

@@ -166,11 +166,13 @@ void FillBeforeWholeSave(SettingsSession* s, const char16_t* ownName) {
   const int stamp = GetSelectedWatermark(s);
   if (stamp >= 0) SelectStamp(s, stamp);
   {
+    // The printer's own stored settings: its user quality, and the chapter list and limits the modules load once
+    // per session, are kept under its own section, never under the file's section name lent for the save.
     PrinterNameLoan own(s, ownName);
     const int n = GetUserMacroIndex(s);
     if (n >= 0) LoadUserQualityByIndex(s, n);
+    InitModuleStates(s);
   }
-  InitModuleStates(s);
   SyncPublicFromSettings(s, s->record, 0);
 }
 

@@ -18,7 +18,8 @@ int KeyItemLock(SettingsSession* s, uint32_t id);
 // number, the locale defaults, a merge and the modules' refresh.
 void FinishWholeRestore(SettingsSession* s, const WholeRestoreState& state);
 // FillBeforeWholeSave - the current custom sizes, stamp and user quality into the record, the modules' states and
-// the public DEVMODE from the settings, so that a saved file is complete.
+// the public DEVMODE from the settings, so that a saved file is complete. The user quality and the modules' states
+// are read under ownName, the printer's own section.
 void FillBeforeWholeSave(SettingsSession* s, const char16_t* ownName);
 
 }  // namespace hlcs::core

@@ -1,8 +1,13 @@
-// DrvConvertDevMode as the spooler calls it: the driver's default, the conversion to the old layout, and the
-// answers to sizes that do not fit.
+// DrvConvertDevMode as the spooler calls it: the driver's default, the conversion to the old layout, the
+// conversion of a DEVMODE of an incompatible version, and the answers to sizes that do not fit.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "../ui_printer_fixture.h"
+#include "notification_abi.h"
+#include "standin_test/call_log.h"
+#include "standin_test/notification.h"
 
 namespace hlcs::test {
 namespace {
@@ -58,6 +63,34 @@ TEST_F(Convert, TheDefaultAndTheOldLayout) {
   EXPECT_EQ(Dm(old)->dmDriverExtra, 1016);
   EXPECT_EQ(Dm(old)->dmSpecVersion, 0x320);
   for (size_t i = 1204; i < old.size(); ++i) ASSERT_EQ(old[i], 0xCD) << i;
+}
+
+// A DEVMODE of an incompatible version is replaced by the model's defaults, which carry the print-notification
+// library's support and current choices for the printer.
+TEST_F(Convert, AnIncompatibleInputTakesTheDefaultsWithTheNotificationState) {
+  using namespace hlcs::standin::test;
+  std::vector<uint8_t> def(kUiFullSize, 0);
+  LONG size = kUiFullSize;
+  ASSERT_TRUE(convert_(name_.data(), nullptr, Dm(def), &size, CDM_DRIVER_DEFAULT));
+  constexpr size_t kRecordVersion = 357, kNotificationBits = 1016, kSupportBits = 1020;
+  EXPECT_EQ(def[kNotificationBits] & 3, 0);
+  EXPECT_EQ(def[kSupportBits] & 3, 0);
+
+  ASSERT_TRUE(ScriptNotificationPrinter(name_, {.capability = kPrintNotificationJobComplete |
+                                                              kPrintNotificationJobError,
+                                                .value = kPrintNotificationJobError}));
+  ASSERT_TRUE(StartCallLog(kNotificationLibrary));
+  std::vector<uint8_t> in = def, out = def;  // the output names the driver's sizes
+  const uint32_t older = 222;  // an older major version
+  std::memcpy(in.data() + kRecordVersion, &older, sizeof older);
+  size = kUiFullSize;
+  ASSERT_TRUE(convert_(name_.data(), Dm(in), Dm(out), &size, CDM_CONVERT));
+  uint32_t version = 0;
+  std::memcpy(&version, out.data() + kRecordVersion, sizeof version);
+  EXPECT_EQ(version, 322u);
+  EXPECT_EQ(out[kSupportBits] & 3, 3);       // both notifications supported
+  EXPECT_EQ(out[kNotificationBits] & 3, 2);  // the job-error notification chosen
+  EXPECT_FALSE(CallLogLines(kNotificationLibrary, "TMGetPrintNotificationValue Office -> 0").empty());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "../ui_printer_fixture.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
+#include "standin_test/call_log.h"
+#include "standin_test/notification.h"
 
 namespace hlcs::test {
 namespace {
@@ -331,6 +333,30 @@ TEST_F(Sheets, TheDevicesTrayDefaultsAreCopiedOnceAndTheDeviceSetupIsSavedWhenAs
   const std::u16string items = std::u16string(folder) + u"\\TV00C172.txt";
   core::IniGetString(u"HLCSPrnSection", u"pdmCoverDefTray", u"<none>", text, 64, items.c_str());
   EXPECT_EQ(std::u16string(text), u"5");
+}
+
+// The document sheet asks the print-notification library which notifications the printer supports, and its
+// output DEVMODE carries that support through the sheet's merge; the current choices are not asked for.
+TEST_F(Sheets, TheDocumentSheetCarriesThePrintersNotificationSupport) {
+  using namespace hlcs::standin::test;
+  constexpr size_t kNotificationBits = 1016, kSupportBits = 1020;
+  struct Case {
+    bool served;
+    DWORD capability;
+    int support;
+  } const cases[] = {{true, 3, 3}, {true, 2, 2}, {false, 0, 0}};
+  for (const Case& c : cases) {
+    if (c.served) ASSERT_TRUE(ScriptNotificationPrinter(name_, {.capability = c.capability, .value = 3}));
+    else ASSERT_TRUE(ForgetNotificationPrinter(name_));
+    ASSERT_TRUE(StartCallLog(kNotificationLibrary));
+    std::vector<uint8_t> out;
+    Script("ok\n");
+    ASSERT_EQ(Prompt(out), IDOK);
+    EXPECT_EQ(out[kSupportBits] & 3, c.support) << c.capability;
+    EXPECT_EQ(out[kNotificationBits] & 3, 0) << c.capability;
+    EXPECT_EQ(CallLog(kNotificationLibrary).size(), 1u) << c.capability;  // the support only
+    EXPECT_EQ(CallLogLines(kNotificationLibrary, "TMGetPrintNotificationCapability Office").size(), 1u);
+  }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ namespace {
 
 constexpr uint32_t kDeviceMergeFlags = 0x400000A;        // no DEVMODE, the device sheet's merge
 constexpr uint32_t kDocumentMergeFlags = 0x2000000;      // with the caller's fMode
-constexpr uint32_t kNotificationMergeFlag = 0x400000;    // the print notification's choices are kept
+constexpr uint32_t kNotificationMergeFlag = 0x400000;    // the print notification's support is kept
 constexpr uint32_t kNoUiMergeFlags = 0x22000008;         // with the caller's fMode
 constexpr uint16_t kSheetIcon = 64082;
 constexpr int kPluginPageGroup = 3;  // the optional function group of the authentication plug-in's page

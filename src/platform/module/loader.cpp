@@ -301,10 +301,12 @@ bool ResolveModuleFile(LPCWSTR fileName, std::string& host) {
       }
     }
   }
-  if (pn.hasFolder) return MapPath(pn.full, host) && FileExists(host);
+  // A name MapPath found missing needs no look of its own.
+  bool missing = false;
+  if (pn.hasFolder) return MapPath(pn.full, host, &missing) && !missing && FileExists(host);
   for (const char16_t* dir : {u"C:\\Windows\\System32\\", u"C:\\Windows\\"}) {
     std::string candidate;
-    if (MapPath(dir + pn.full, candidate) && FileExists(candidate)) {
+    if (MapPath(dir + pn.full, candidate, &missing) && !missing && FileExists(candidate)) {
       host = candidate;
       return true;
     }

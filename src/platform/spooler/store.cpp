@@ -391,7 +391,7 @@ std::string StoreDir() {
   return root.empty() ? std::string() : root + "/spooler";
 }
 
-std::string FileNameOf(std::u16string_view name) {
+std::string EscapeFileName(std::u16string_view name) {
   std::string out;
   for (unsigned char c : ToUtf8(Lower(name))) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
@@ -403,6 +403,25 @@ std::string FileNameOf(std::u16string_view name) {
     }
   }
   return out;
+}
+
+// The same names are looked up call after call (a printer's and its driver's for every value read): each thread
+// keeps its last few escaped names.
+std::string FileNameOf(std::u16string_view name) {
+  struct Kept {
+    std::u16string name;
+    std::string file;
+  };
+  constexpr size_t kKept = 4;
+  thread_local Kept kept[kKept];
+  thread_local size_t next = 0;
+  for (const Kept& k : kept)
+    if (!k.file.empty() && k.name == name) return k.file;
+  std::string file = EscapeFileName(name);
+  if (file.empty() || name.size() > kMaxFileName) return file;
+  kept[next] = Kept{std::u16string(name), file};
+  next = (next + 1) % kKept;
+  return file;
 }
 
 std::string PrinterDir(std::u16string_view server) {
@@ -576,7 +595,7 @@ std::u16string Lower(std::u16string_view s) {
 bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+    if (a[i] != b[i] && LowerChar(a[i]) != LowerChar(b[i])) return false;
   return true;
 }
 

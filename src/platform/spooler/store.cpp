@@ -573,8 +573,9 @@ Record EncodeDriver(const Driver& d) {
 }  // namespace
 
 DataValue* Printer::FindValue(std::u16string_view key, std::u16string_view name) {
+  // The names tell values apart; most values share the key.
   for (auto& v : data)
-    if (SameName(v.key, key) && SameName(v.name, name)) return &v;
+    if (SameName(v.name, name) && SameName(v.key, key)) return &v;
   return nullptr;
 }
 
@@ -600,10 +601,25 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 }
 
 std::string PrinterFilePath(std::u16string_view server, std::u16string_view name) {
+  // Each thread keeps its last answers, with the root they were made under.
+  struct Kept {
+    std::string root;
+    std::u16string server, name;
+    std::string path;
+  };
+  constexpr size_t kKept = 4;
+  thread_local Kept kept[kKept];
+  thread_local size_t next = 0;
+  const std::string root = SysRoot();
+  for (const Kept& k : kept)
+    if (!k.path.empty() && k.root == root && k.name == name && k.server == server) return k.path;
   std::string dir = PrinterDir(server);
   std::string file = FileNameOf(name);
   if (dir.empty() || file.empty() || file.size() > kMaxFileName) return {};
-  return dir + "/" + file + ".prn";
+  std::string path = dir + "/" + file + ".prn";
+  kept[next] = Kept{root, std::u16string(server), std::u16string(name), path};
+  next = (next + 1) % kKept;
+  return path;
 }
 
 DWORD LoadPrinterShared(std::u16string_view server, std::u16string_view name, std::shared_ptr<const Printer>& out) {

@@ -150,7 +150,11 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
       return false;
     }
   }
-  if (!MapFilePath(name.c_str(), host)) {
+  // A file spelt as stored stands at the written path, which is MapPath's answer after the same look.
+  struct stat spelt;
+  if (haveWritten && lstat(written.c_str(), &spelt) == 0) {
+    host = written;
+  } else if (!MapFilePath(name.c_str(), host)) {
     empty();
     return false;
   }
@@ -246,8 +250,11 @@ template <class EditFn>
 BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
   const std::u16string name = ProfileName(file);
   std::string host, asWritten;
-  if (!MapFilePath(name.c_str(), host)) return FALSE;
-  const bool keepForReads = MapFilePath(name.c_str(), asWritten, true) && asWritten == host;
+  const bool haveWritten = MapFilePath(name.c_str(), asWritten, true);
+  struct stat spelt;
+  if (haveWritten && lstat(asWritten.c_str(), &spelt) == 0) host = asWritten;
+  else if (!MapFilePath(name.c_str(), host)) return FALSE;
+  const bool keepForReads = haveWritten && asWritten == host;
   timespec writeStart{};
   clock_gettime(CLOCK_REALTIME, &writeStart);
   bool existed = false;

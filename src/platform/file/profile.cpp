@@ -327,14 +327,9 @@ DWORD CopyString(std::u16string_view s, LPWSTR buf, DWORD size) {
   return n;
 }
 
-// Copies a list as strings each ended by a null, then a final null. A list that does not fit is
+// Copies a list, given as strings each ended by a null, then a final null. A list that does not fit is
 // cut at size-2 characters and ended by two nulls, and size-2 is returned.
-DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size) {
-  std::u16string all;
-  for (const auto& s : items) {
-    all += s;
-    all += u'\0';
-  }
+DWORD CopyJoined(const std::u16string& all, LPWSTR buf, DWORD size) {
   if (size < 2) {
     if (size == 1) buf[0] = 0;
     return 0;
@@ -350,6 +345,16 @@ DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size)
   buf[size - 1] = 0;
   SetLastError(ERROR_MORE_DATA);
   return size - 2;
+}
+
+// The same for a list of strings.
+DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size) {
+  std::u16string all;
+  for (const auto& s : items) {
+    all += s;
+    all += u'\0';
+  }
+  return CopyJoined(all, buf, size);
 }
 
 }  // namespace
@@ -402,7 +407,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpRetur
   std::shared_ptr<const ini::Document> loadedDoc;
   Load(lpFileName, loadedDoc);
   const ini::Document& doc = *loadedDoc;
-  return CopyList(ini::SectionLines(doc, lpAppName), lpReturnedString, nSize);
+  std::u16string all;
+  ini::AppendSectionLines(doc, lpAppName, all);
+  return CopyJoined(all, lpReturnedString, nSize);
 }
 
 HLCSAPI DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {

@@ -595,6 +595,8 @@ std::u16string Lower(std::u16string_view s) {
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
+  // Names are mostly spelt alike (every value under one key): compared whole first.
+  if (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i] && LowerChar(a[i]) != LowerChar(b[i])) return false;
   return true;

@@ -1,6 +1,7 @@
 // The system root: Windows paths mapped onto a host folder, and text conversions the layer uses.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ namespace hlcs {
 
 // The root folder, without a trailing slash; empty when none is set.
 HLCS_LAYER_API std::string SysRoot();
+// A number that changes whenever the root is set: what was derived from the root under one number still holds.
+HLCS_LAYER_API uint64_t SysRootGeneration();
 
 // MapPath - the host path of a Windows path inside the root.
 // "C:\A\b.ini" maps to <root>/c/<A>/<b.ini>, where each existing component is found

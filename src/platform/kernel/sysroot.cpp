@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,7 @@ namespace {
 std::mutex g_rootLock;
 std::string g_root;     // set by HlcsSetSysRoot, else taken from the environment
 bool g_rootSet = false;
+std::atomic<uint64_t> g_rootGeneration{1};  // counts the roots set
 thread_local std::string t_rootCopy;  // what HlcsGetSysRoot hands out
 
 bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -150,6 +152,8 @@ std::string SysRoot() {
   }
   return g_root;
 }
+
+uint64_t SysRootGeneration() { return g_rootGeneration.load(std::memory_order_acquire); }
 
 namespace {
 
@@ -443,6 +447,7 @@ HLCSAPI BOOL HlcsSetSysRoot(const char* path) {
     hlcs::g_root = path;
     while (hlcs::g_root.size() > 1 && hlcs::g_root.back() == '/') hlcs::g_root.pop_back();
     hlcs::g_rootSet = true;
+    hlcs::g_rootGeneration.fetch_add(1, std::memory_order_acq_rel);
   }
   // A root made afresh at the same place is another machine.
   hlcs::ForgetMachineFacts();

@@ -605,14 +605,14 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 std::string PrinterFilePath(std::u16string_view server, std::u16string_view name) {
   // Each thread keeps its last answers, with the root they were made under.
   struct Kept {
-    std::string root;
+    uint64_t root = 0;
     std::u16string server, name;
     std::string path;
   };
   constexpr size_t kKept = 4;
   thread_local Kept kept[kKept];
   thread_local size_t next = 0;
-  const std::string root = SysRoot();
+  const uint64_t root = SysRootGeneration();
   for (const Kept& k : kept)
     if (!k.path.empty() && k.root == root && k.name == name && k.server == server) return k.path;
   std::string dir = PrinterDir(server);

@@ -238,6 +238,8 @@ HMODULE LoadFile(const std::string& host) {
     } else if (m) {  // registered by its own constructor
       m->dl = dl;
       m->refs = 1;
+      m->device = static_cast<uint64_t>(st.st_dev);
+      m->inode = static_cast<uint64_t>(st.st_ino);
       if (m->attached || !m->entry) return m->handle;
       fresh = m;  // still mapped after an earlier last free: attach again
     } else {

@@ -303,7 +303,8 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
     }
     done += static_cast<size_t>(n);
   }
-  if (ftruncate(f->fd, static_cast<off_t>(out.size())) != 0) {
+  // The writes covered every byte the file had; only a shorter text leaves a tail to cut.
+  if (out.size() < bytes.size() && ftruncate(f->fd, static_cast<off_t>(out.size())) != 0) {
     SetErrnoError(errno, host);
     return FALSE;
   }

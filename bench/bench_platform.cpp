@@ -1,16 +1,137 @@
-// The platform layer's hot helpers: path mapping and the machine facts the core reads often.
+// The platform layer's hot helpers: path mapping, the machine facts, and the per-call costs of the profile,
+// registry, module and printer functions the core calls once a value.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "hlcs/platform_test.h"
 #include "sysroot_fixture.h"
+#include "win/windows.h"
 
-static void BM_MachineInt(benchmark::State& state) {
+namespace {
+
+// Sets a host file's or folder's times long back, as a file last changed long ago has them.
+void MakeOld(const std::string& host) {
+  const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  utimensat(AT_FDCWD, host.c_str(), times, 0);
+}
+
+// Waits out the tick in which the times above were set, so that caches may take them on identity alone.
+void Settle() { Sleep(100); }
+
+void BM_MachineInt(benchmark::State& state) {
   hlcs::test::TempSysRoot root;
   for (auto _ : state) benchmark::DoNotOptimize(HlcsGetMachineInt("acp", 0));
 }
 BENCHMARK(BM_MachineInt);
 
-static void BM_GetTickCount(benchmark::State& state) {
+void BM_GetTickCount(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(GetTickCount());
 }
 BENCHMARK(BM_GetTickCount);
+
+// A resource library the core asks for that is not installed, in a folder unchanged for long.
+void BM_LoadMissingLibrary(benchmark::State& state) {
+  hlcs::test::TempSysRoot root;
+  const std::string folder = root.Host("c/Windows/System32/spool/drivers/x64/3");
+  MakeOld(folder);
+  Settle();
+  for (auto _ : state) benchmark::DoNotOptimize(LoadLibraryExW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\NONE.DLL",
+                                                              nullptr, LOAD_LIBRARY_AS_DATAFILE));
+}
+BENCHMARK(BM_LoadMissingLibrary);
+
+// One key of a settings file unchanged for long, and of one that is missing.
+void BM_ProfileRead(benchmark::State& state) {
+  hlcs::test::TempSysRoot root;
+  std::string text = "[Settings]\r\n";
+  for (int i = 0; i < 200; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
+  hlcs::test::WriteHostFile(root.Host("c/Windows/bench.ini"), text);
+  MakeOld(root.Host("c/Windows/bench.ini"));
+  MakeOld(root.Host("c/Windows"));
+  Settle();
+  const char16_t* file = state.range(0) ? u"C:\\Windows\\bench.ini" : u"C:\\Windows\\none.ini";
+  WCHAR out[64];
+  for (auto _ : state)
+    benchmark::DoNotOptimize(GetPrivateProfileStringW(u"Settings", u"Key150", u"", out, 64, file));
+}
+BENCHMARK(BM_ProfileRead)->Arg(1)->Arg(0);
+
+// A value that is not there, under a key of the machine's hive.
+void BM_RegistryMissingValue(benchmark::State& state) {
+  hlcs::test::TempSysRoot root;
+  HKEY key = nullptr;
+  DWORD one = 1;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Bench", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+          ERROR_SUCCESS ||
+      RegSetValueExW(key, u"Present", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one) != ERROR_SUCCESS)
+    return state.SkipWithError("no key");
+  RegCloseKey(key);
+  Settle();
+  for (auto _ : state) {
+    HKEY k = nullptr;
+    DWORD v = 0, size = sizeof v;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Bench", 0, KEY_READ, &k) == ERROR_SUCCESS) {
+      benchmark::DoNotOptimize(RegQueryValueExW(k, u"Absent", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size));
+      RegCloseKey(k);
+    }
+  }
+}
+BENCHMARK(BM_RegistryMissingValue);
+
+// The sample printer, installed and opened; its store left unchanged for long.
+class BenchPrinter {
+ public:
+  BenchPrinter() {
+    const std::string model = hlcs::test::SourceDir() + "/samples/models/TV15C170.dat";
+    if (!hlcs::test::InstallPrinter("Bench", model.c_str(), nullptr, hlcs::test::ModuleDir().c_str())) return;
+    std::u16string name = u"Bench";
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(name.data(), &printer_, &defaults)) printer_ = nullptr;
+    Settle();
+  }
+  ~BenchPrinter() {
+    if (printer_) ClosePrinter(printer_);
+  }
+  HANDLE handle() const { return printer_; }
+
+ private:
+  hlcs::test::TempSysRoot root_;
+  HANDLE printer_ = nullptr;
+};
+
+// One printer-data value, as the core reads its stored settings value by value.
+void BM_PrinterDataValue(benchmark::State& state) {
+  BenchPrinter p;
+  if (!p.handle()) return state.SkipWithError("no printer");
+  DWORD value = 0;
+  if (SetPrinterDataW(p.handle(), const_cast<LPWSTR>(u"BenchValue"), REG_DWORD, reinterpret_cast<BYTE*>(&value),
+                      sizeof value) != ERROR_SUCCESS) {
+    // A handle for use only: read whatever the driver stored.
+  }
+  Settle();
+  for (auto _ : state) {
+    DWORD type = 0, needed = 0, out = 0;
+    benchmark::DoNotOptimize(GetPrinterDataW(p.handle(), const_cast<LPWSTR>(u"Missing value"), &type,
+                                             reinterpret_cast<BYTE*>(&out), sizeof out, &needed));
+  }
+}
+BENCHMARK(BM_PrinterDataValue);
+
+// The printer's level-2 record, two calls as callers make them.
+void BM_GetPrinterLevel2(benchmark::State& state) {
+  BenchPrinter p;
+  if (!p.handle()) return state.SkipWithError("no printer");
+  std::string buf(65536, '\0');
+  for (auto _ : state) {
+    DWORD needed = 0;
+    GetPrinterW(p.handle(), 2, nullptr, 0, &needed);
+    benchmark::DoNotOptimize(
+        GetPrinterW(p.handle(), 2, reinterpret_cast<BYTE*>(buf.data()), static_cast<DWORD>(buf.size()), &needed));
+  }
+}
+BENCHMARK(BM_GetPrinterLevel2);
+
+}  // namespace

@@ -40,7 +40,8 @@ bool MapFilePath(LPCWSTR name, std::string& host, bool asWritten) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (!(asWritten ? MapPathAsWritten : MapPath)(std::u16string_view(name), host)) return false;
+  const std::u16string_view path(name);
+  if (!(asWritten ? MapPathAsWritten(path, host) : MapPath(path, host))) return false;
   if (IsAttrStorePath(host)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;

@@ -285,6 +285,21 @@ std::vector<std::u16string> SectionLines(const Document& doc, std::u16string_vie
   return lines;
 }
 
+void AppendSectionLines(const Document& doc, std::u16string_view section, std::u16string& out) {
+  Range r;
+  if (!FirstSection(doc, section, r)) return;
+  for (size_t i = r.header + 1; i < r.end; ++i) {
+    Parsed p = Classify(doc.lines[i].text);
+    if (p.kind != Kind::Entry) continue;
+    out += p.name;
+    if (p.hasEquals) {
+      out += u'=';
+      out += p.value;
+    }
+    out += u'\0';
+  }
+}
+
 bool GetValue(const Document& doc, std::u16string_view section, std::u16string_view key, std::u16string& value) {
   Range r;
   if (!FirstSection(doc, section, r)) return false;

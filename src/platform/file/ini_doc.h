@@ -38,6 +38,8 @@ bool HasSection(const Document& doc, std::u16string_view section);
 std::vector<std::u16string> Keys(const Document& doc, std::u16string_view section);
 // The entries of a section as "key=value" (or the bare text of a line without '=').
 std::vector<std::u16string> SectionLines(const Document& doc, std::u16string_view section);
+// The same entries, each followed by a null, appended to out.
+void AppendSectionLines(const Document& doc, std::u16string_view section, std::u16string& out);
 // A key's value, trimmed of blanks and of one pair of surrounding quotes.
 bool GetValue(const Document& doc, std::u16string_view section, std::u16string_view key, std::u16string& value);
 

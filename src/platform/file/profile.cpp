@@ -150,7 +150,11 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
       return false;
     }
   }
-  if (!MapFilePath(name.c_str(), host)) {
+  // A file spelt as stored stands at the written path, which is MapPath's answer after the same look.
+  struct stat spelt;
+  if (haveWritten && lstat(written.c_str(), &spelt) == 0) {
+    host = written;
+  } else if (!MapFilePath(name.c_str(), host)) {
     empty();
     return false;
   }
@@ -246,8 +250,11 @@ template <class EditFn>
 BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
   const std::u16string name = ProfileName(file);
   std::string host, asWritten;
-  if (!MapFilePath(name.c_str(), host)) return FALSE;
-  const bool keepForReads = MapFilePath(name.c_str(), asWritten, true) && asWritten == host;
+  const bool haveWritten = MapFilePath(name.c_str(), asWritten, true);
+  struct stat spelt;
+  if (haveWritten && lstat(asWritten.c_str(), &spelt) == 0) host = asWritten;
+  else if (!MapFilePath(name.c_str(), host)) return FALSE;
+  const bool keepForReads = haveWritten && asWritten == host;
   timespec writeStart{};
   clock_gettime(CLOCK_REALTIME, &writeStart);
   bool existed = false;
@@ -296,7 +303,8 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
     }
     done += static_cast<size_t>(n);
   }
-  if (ftruncate(f->fd, static_cast<off_t>(out.size())) != 0) {
+  // The writes covered every byte the file had; only a shorter text leaves a tail to cut.
+  if (out.size() < bytes.size() && ftruncate(f->fd, static_cast<off_t>(out.size())) != 0) {
     SetErrnoError(errno, host);
     return FALSE;
   }
@@ -320,14 +328,9 @@ DWORD CopyString(std::u16string_view s, LPWSTR buf, DWORD size) {
   return n;
 }
 
-// Copies a list as strings each ended by a null, then a final null. A list that does not fit is
+// Copies a list, given as strings each ended by a null, then a final null. A list that does not fit is
 // cut at size-2 characters and ended by two nulls, and size-2 is returned.
-DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size) {
-  std::u16string all;
-  for (const auto& s : items) {
-    all += s;
-    all += u'\0';
-  }
+DWORD CopyJoined(const std::u16string& all, LPWSTR buf, DWORD size) {
   if (size < 2) {
     if (size == 1) buf[0] = 0;
     return 0;
@@ -343,6 +346,16 @@ DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size)
   buf[size - 1] = 0;
   SetLastError(ERROR_MORE_DATA);
   return size - 2;
+}
+
+// The same for a list of strings.
+DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size) {
+  std::u16string all;
+  for (const auto& s : items) {
+    all += s;
+    all += u'\0';
+  }
+  return CopyJoined(all, buf, size);
 }
 
 }  // namespace
@@ -395,7 +408,9 @@ HLCSAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpRetur
   std::shared_ptr<const ini::Document> loadedDoc;
   Load(lpFileName, loadedDoc);
   const ini::Document& doc = *loadedDoc;
-  return CopyList(ini::SectionLines(doc, lpAppName), lpReturnedString, nSize);
+  std::u16string all;
+  ini::AppendSectionLines(doc, lpAppName, all);
+  return CopyJoined(all, lpReturnedString, nSize);
 }
 
 HLCSAPI DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {

@@ -1,6 +1,7 @@
 // The system root: Windows paths mapped onto a host folder, and text conversions the layer uses.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ namespace hlcs {
 
 // The root folder, without a trailing slash; empty when none is set.
 HLCS_LAYER_API std::string SysRoot();
+// A number that changes whenever the root is set: what was derived from the root under one number still holds.
+HLCS_LAYER_API uint64_t SysRootGeneration();
 
 // MapPath - the host path of a Windows path inside the root.
 // "C:\A\b.ini" maps to <root>/c/<A>/<b.ini>, where each existing component is found
@@ -21,8 +24,9 @@ HLCS_LAYER_API std::string SysRoot();
 // "\\server\share\x" maps to <root>/unc/server/share/x, and a relative path is taken from
 // the current directory C:\. Fails with the last error set for no root
 // (ERROR_PATH_NOT_FOUND), an empty or over-long path (MAX_PATH characters or more,
-// ERROR_FILENAME_EXCED_RANGE) or a bad name (ERROR_INVALID_NAME).
-HLCS_LAYER_API bool MapPath(std::u16string_view winPath, std::string& hostPath);
+// ERROR_FILENAME_EXCED_RANGE) or a bad name (ERROR_INVALID_NAME). *missing, when given, tells that some component
+// was found missing (nothing stands at the answer then), so the caller needs no look of its own.
+HLCS_LAYER_API bool MapPath(std::u16string_view winPath, std::string& hostPath, bool* missing = nullptr);
 
 // MapPathAsWritten - the host path MapPath gives when the path exists exactly as written: every
 // component as the caller spelt it, with MapPath's checks and errors, without looking at the disk.

@@ -51,6 +51,7 @@ const char* DefaultOf(const char* key) {
 struct Cache {
   std::mutex lock;
   std::string path;  // machine.ini the values are of; empty when none are held
+  uint64_t rootGeneration = 0;       // the root's generation when path was taken
   bool valid = false;
   uint64_t generation = 0;           // the shared generation the values were read at
   long long checkedMs = 0;           // monotonic time of the last look at the file itself
@@ -121,13 +122,19 @@ std::string ReadAll(const std::string& path) {
 
 // Refresh - brings the held values up to date with the current root's file; c.lock is held.
 void Refresh(Cache& c) {
-  std::string path = FilePath();
-  if (path != c.path) {
-    Forget(c);
-    if (path.empty()) return;
-    c.path = path;
-    c.shared = MapGeneration(path);
+  // The file's path is made again only when the root was set since.
+  const uint64_t rootGeneration = SysRootGeneration();
+  if (rootGeneration != c.rootGeneration || c.path.empty()) {
+    std::string path = FilePath();
+    c.rootGeneration = rootGeneration;
+    if (path != c.path) {
+      Forget(c);
+      if (path.empty()) return;
+      c.path = path;
+      c.shared = MapGeneration(path);
+    }
   }
+  const std::string& path = c.path;
   uint64_t generation = c.shared ? __atomic_load_n(c.shared, __ATOMIC_ACQUIRE) : 0;
   long long now = CoarseNowMs();
   if (c.valid && c.shared && generation == c.generation && now - c.checkedMs < kRecheckMs) return;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@ namespace {
 std::mutex g_rootLock;
 std::string g_root;     // set by HlcsSetSysRoot, else taken from the environment
 bool g_rootSet = false;
+std::atomic<uint64_t> g_rootGeneration{1};  // counts the roots set
 thread_local std::string t_rootCopy;  // what HlcsGetSysRoot hands out
 // The drive trees this thread's paths map to, innermost last: a print server's folder name below
 // <root>/servers, or "" for this machine's own drives. Empty: this machine's own.
@@ -160,6 +162,8 @@ std::string SysRoot() {
   return g_root;
 }
 
+uint64_t SysRootGeneration() { return g_rootGeneration.load(std::memory_order_acquire); }
+
 namespace {
 
 // The root, the volume folder and the components of a Windows path, as MapPath checks them.
@@ -218,18 +222,20 @@ ResolvedPathCache& ResolvedPaths() {
   return cache;
 }
 
-// Names found missing: the path as written, what MapPath gave for it, and the identity of the folder in which the
-// first missing name was looked for. Any entry made in, removed from or renamed in a folder changes its modification
-// time, so while the folder keeps its device, inode and time to the nanosecond the name is still missing there and
-// its case-blind scan can be skipped; this holds for changes made outside the layer as well.
+// Names found missing, by the Windows path as the caller wrote it: what MapPath gave for it under which root, and the
+// identity of the folder in which the first missing name was looked for. Any entry made in, removed from or renamed
+// in a folder changes its modification and change times, and putting the modification time back changes the change
+// time, so while the folder keeps its device, inode and both times to the nanosecond the name is still missing there:
+// the answer needs one look at that folder, not the path's split, its look-up and the case-blind scan. This holds
+// for changes made outside the layer as well.
 class MissingPathCache {
  public:
-  bool Find(const std::string& asWritten, std::string& host) {
+  bool Find(std::u16string_view winPath, const std::string& root, std::string& host) {
     std::lock_guard<std::mutex> hold(lock_);
-    auto it = entries_.find(asWritten);
+    auto it = entries_.find(std::u16string(winPath));
     if (it == entries_.end()) return false;
     struct stat st;
-    if (stat(it->second.folder.c_str(), &st) != 0 || !Same(st, it->second)) {
+    if (it->second.root != root || stat(it->second.folder.c_str(), &st) != 0 || !Same(st, it->second)) {
       entries_.erase(it);
       return false;
     }
@@ -237,31 +243,33 @@ class MissingPathCache {
     return true;
   }
   // Keeps an answer when the folder's state, taken before the scan, is old enough to be trusted and still holds.
-  void Keep(const std::string& asWritten, const std::string& host, const std::string& folder,
+  void Keep(std::u16string_view winPath, const std::string& root, const std::string& host, const std::string& folder,
             const FolderBefore& before) {
-    if (!before.known || !SettledTime(before.st.st_mtim, before.scanStart)) return;
-    Entry e{host, folder, before.st.st_dev, before.st.st_ino, before.st.st_mtim};
+    if (!before.known || !SettledTime(before.st.st_mtim, before.scanStart) ||
+        !SettledTime(before.st.st_ctim, before.scanStart))
+      return;
+    Entry e{root, host, folder, before.st.st_dev, before.st.st_ino, before.st.st_mtim, before.st.st_ctim};
     struct stat after;
     if (stat(folder.c_str(), &after) != 0 || !Same(after, e)) return;
     std::lock_guard<std::mutex> hold(lock_);
     if (entries_.size() >= kEntries) entries_.clear();
-    entries_[asWritten] = std::move(e);
+    entries_[std::u16string(winPath)] = std::move(e);
   }
 
  private:
   static constexpr size_t kEntries = 512;
   struct Entry {
-    std::string host, folder;
+    std::string root, host, folder;
     dev_t dev;
     ino_t ino;
-    timespec mtime;
+    timespec mtime, ctime;
   };
+  static bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
   static bool Same(const struct stat& st, const Entry& e) {
-    return st.st_dev == e.dev && st.st_ino == e.ino && st.st_mtim.tv_sec == e.mtime.tv_sec &&
-           st.st_mtim.tv_nsec == e.mtime.tv_nsec;
+    return st.st_dev == e.dev && st.st_ino == e.ino && SameTime(st.st_mtim, e.mtime) && SameTime(st.st_ctim, e.ctime);
   }
   std::mutex lock_;
-  std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<std::u16string, Entry> entries_;
 };
 
 MissingPathCache& MissingPaths() {
@@ -296,7 +304,17 @@ bool MapPathAsWritten(std::u16string_view winPath, std::string& hostPath) {
   return true;
 }
 
-bool MapPath(std::u16string_view winPath, std::string& hostPath) {
+bool MapPath(std::u16string_view winPath, std::string& hostPath, bool* missing) {
+  if (missing) *missing = false;
+  // A name found missing lately, in a folder unchanged since, is missing still.
+  if (winPath.size() < MAX_PATH) {
+    const std::string root = SysRoot();
+    // Keyed by the thread's drive tree: a print server's drives map the same name elsewhere.
+    if (!root.empty() && MissingPaths().Find(winPath, DriveBase(root), hostPath)) {
+      if (missing) *missing = true;
+      return true;
+    }
+  }
   std::string root, volume;
   std::vector<std::u16string> parts;
   if (!SplitForRoot(winPath, root, volume, parts)) return false;
@@ -308,7 +326,6 @@ bool MapPath(std::u16string_view winPath, std::string& hostPath) {
     return true;
   }
   if (ResolvedPaths().Find(exact, hostPath)) return true;
-  if (MissingPaths().Find(exact, hostPath)) return true;
   std::string out = VolumeFolder(root, volume);
   for (size_t i = 0; i < parts.size(); ++i) {
     bool exists = false;
@@ -321,8 +338,9 @@ bool MapPath(std::u16string_view winPath, std::string& hostPath) {
     // Nothing lies below a missing name: the rest keeps the caller's spelling.
     const std::string folder = out;
     for (; i < parts.size(); ++i) out += "/" + ToUtf8(parts[i]);
-    MissingPaths().Keep(exact, out, folder, before);
+    MissingPaths().Keep(winPath, DriveBase(root), out, folder, before);
     hostPath = std::move(out);
+    if (missing) *missing = true;
     return true;
   }
   ResolvedPaths().Keep(exact, out);
@@ -506,6 +524,7 @@ HLCSAPI BOOL HlcsSetSysRoot(const char* path) {
     hlcs::g_root = path;
     while (hlcs::g_root.size() > 1 && hlcs::g_root.back() == '/') hlcs::g_root.pop_back();
     hlcs::g_rootSet = true;
+    hlcs::g_rootGeneration.fetch_add(1, std::memory_order_acq_rel);
   }
   // A root made afresh at the same place is another machine.
   hlcs::ForgetMachineFacts();

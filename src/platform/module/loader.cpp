@@ -184,8 +184,19 @@ HMODULE LoadFile(const std::string& host) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  const std::string real = RealPath(host);
   auto& r = Reg();
+  {
+    // The same path naming the same file as a loaded module's is that module: no walk of its links.
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
+    for (auto& m : r.modules) {
+      if (m->kind == Kind::File && m->dl && !m->attachFailed && m->inode != 0 && m->hostPath == host &&
+          m->device == static_cast<uint64_t>(st.st_dev) && m->inode == static_cast<uint64_t>(st.st_ino)) {
+        ++m->refs;
+        return m->handle;
+      }
+    }
+  }
+  const std::string real = RealPath(host);
   auto byPath = [&]() -> std::shared_ptr<Module> {
     for (auto& m : r.modules)
       if (m->kind == Kind::File && m->realPath == real) return m;
@@ -228,6 +239,8 @@ HMODULE LoadFile(const std::string& host) {
     } else if (m) {  // registered by its own constructor
       m->dl = dl;
       m->refs = 1;
+      m->device = static_cast<uint64_t>(st.st_dev);
+      m->inode = static_cast<uint64_t>(st.st_ino);
       if (m->attached || !m->entry) return m->handle;
       fresh = m;  // still mapped after an earlier last free: attach again
     } else {
@@ -236,6 +249,8 @@ HMODULE LoadFile(const std::string& host) {
       fresh->handle = base;
       fresh->hostPath = host;
       fresh->realPath = real;
+      fresh->device = static_cast<uint64_t>(st.st_dev);
+      fresh->inode = static_cast<uint64_t>(st.st_ino);
       WinOrHostForm(host, fresh->winPath);
       size_t slash = host.find_last_of('/');
       fresh->baseName = LowerName(FromUtf8(host.substr(slash == std::string::npos ? 0 : slash + 1)));
@@ -302,10 +317,12 @@ bool ResolveModuleFile(LPCWSTR fileName, std::string& host) {
       }
     }
   }
-  if (pn.hasFolder) return MapPath(pn.full, host) && FileExists(host);
+  // A name MapPath found missing needs no look of its own.
+  bool missing = false;
+  if (pn.hasFolder) return MapPath(pn.full, host, &missing) && !missing && FileExists(host);
   for (const char16_t* dir : {u"C:\\Windows\\System32\\", u"C:\\Windows\\"}) {
     std::string candidate;
-    if (MapPath(dir + pn.full, candidate) && FileExists(candidate)) {
+    if (MapPath(dir + pn.full, candidate, &missing) && !missing && FileExists(candidate)) {
       host = candidate;
       return true;
     }

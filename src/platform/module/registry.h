@@ -19,6 +19,7 @@ struct Module {
   HMODULE handle = nullptr;       // the load address for files, a token address otherwise
   std::string hostPath;           // the file as loaded (files)
   std::string realPath;           // identity of a file
+  uint64_t device = 0, inode = 0;  // the file hostPath named when it was loaded (files the loader mapped)
   std::u16string winPath;         // GetModuleFileNameW's answer
   std::u16string baseName;        // lower-case file name, for bare-name matches
   void* dl = nullptr;             // the layer's dlopen handle while refs > 0

@@ -154,10 +154,11 @@ void PackPrinter(const Printer& p, DWORD level, BYTE* at, Packer& pk) {
 }
 
 // PackPrinters - the two-call size pattern over a list of printers at one level.
-BOOL PackPrinters(const std::vector<Printer>& list, DWORD level, LPBYTE buf, DWORD cbBuf, LPDWORD pcbNeeded) {
-  size_t fixed = FixedSize(level) * list.size();
+BOOL PackPrinters(const Printer* const* list, size_t count, DWORD level, LPBYTE buf, DWORD cbBuf,
+                  LPDWORD pcbNeeded) {
+  size_t fixed = FixedSize(level) * count;
   Packer measure(nullptr, fixed);
-  for (const auto& p : list) PackPrinter(p, level, nullptr, measure);
+  for (size_t i = 0; i < count; ++i) PackPrinter(*list[i], level, nullptr, measure);
   if (measure.used() > 0xFFFFFFFFu) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
@@ -170,8 +171,15 @@ BOOL PackPrinters(const std::vector<Printer>& list, DWORD level, LPBYTE buf, DWO
   if (!buf) return TRUE;
   memset(buf, 0, fixed);
   Packer fill(buf, fixed);
-  for (size_t i = 0; i < list.size(); ++i) PackPrinter(list[i], level, buf + i * FixedSize(level), fill);
+  for (size_t i = 0; i < count; ++i) PackPrinter(*list[i], level, buf + i * FixedSize(level), fill);
   return TRUE;
+}
+
+BOOL PackPrinters(const std::vector<Printer>& list, DWORD level, LPBYTE buf, DWORD cbBuf, LPDWORD pcbNeeded) {
+  std::vector<const Printer*> at;
+  at.reserve(list.size());
+  for (const auto& p : list) at.push_back(&p);
+  return PackPrinters(at.data(), at.size(), level, buf, cbBuf, pcbNeeded);
 }
 
 // ValidDevMode - a DEVMODEW an application hands in: its sizes must describe the block.
@@ -292,13 +300,15 @@ HLCSAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
       SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
-    std::vector<Printer> one(1);
-    DWORD rc = LoadHandlePrinter(*h, one[0]);
+    // Packed from the kept decoded file: no copy of the printer and its data.
+    std::shared_ptr<const Printer> p;
+    DWORD rc = LoadHandlePrinterShared(*h, p);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
     }
-    return PackPrinters(one, Level, pPrinter, cbBuf, pcbNeeded);
+    const Printer* one = p.get();
+    return PackPrinters(&one, 1, Level, pPrinter, cbBuf, pcbNeeded);
   });
 }
 

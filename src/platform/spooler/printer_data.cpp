@@ -170,9 +170,10 @@ HLCSAPI DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYT
     std::shared_ptr<const Printer> p;
     DWORD rc = ReadPrinterOf(hPrinter, h, p);
     if (rc != ERROR_SUCCESS) return Fail(rc);
+    const std::u16string_view key(pKeyName);
     std::vector<const DataValue*> values;
     for (const auto& v : p->data)
-      if (SameName(v.key, pKeyName)) values.push_back(&v);
+      if (SameName(v.key, key)) values.push_back(&v);
     if (values.empty()) return Fail(ERROR_FILE_NOT_FOUND);
     // Two passes: measure, then fill the array and the names and data after it.
     size_t fixed = values.size() * sizeof(PRINTER_ENUM_VALUESW);

@@ -391,7 +391,7 @@ std::string StoreDir() {
   return root.empty() ? std::string() : root + "/spooler";
 }
 
-std::string FileNameOf(std::u16string_view name) {
+std::string EscapeFileName(std::u16string_view name) {
   std::string out;
   for (unsigned char c : ToUtf8(Lower(name))) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
@@ -403,6 +403,25 @@ std::string FileNameOf(std::u16string_view name) {
     }
   }
   return out;
+}
+
+// The same names are looked up call after call (a printer's and its driver's for every value read): each thread
+// keeps its last few escaped names.
+std::string FileNameOf(std::u16string_view name) {
+  struct Kept {
+    std::u16string name;
+    std::string file;
+  };
+  constexpr size_t kKept = 4;
+  thread_local Kept kept[kKept];
+  thread_local size_t next = 0;
+  for (const Kept& k : kept)
+    if (!k.file.empty() && k.name == name) return k.file;
+  std::string file = EscapeFileName(name);
+  if (file.empty() || name.size() > kMaxFileName) return file;
+  kept[next] = Kept{std::u16string(name), file};
+  next = (next + 1) % kKept;
+  return file;
 }
 
 std::string PrinterDir(std::u16string_view server) {
@@ -554,8 +573,9 @@ Record EncodeDriver(const Driver& d) {
 }  // namespace
 
 DataValue* Printer::FindValue(std::u16string_view key, std::u16string_view name) {
+  // The names tell values apart; most values share the key.
   for (auto& v : data)
-    if (SameName(v.key, key) && SameName(v.name, name)) return &v;
+    if (SameName(v.name, name) && SameName(v.key, key)) return &v;
   return nullptr;
 }
 
@@ -575,16 +595,33 @@ std::u16string Lower(std::u16string_view s) {
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
+  // Names are mostly spelt alike (every value under one key): compared whole first.
+  if (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
   for (size_t i = 0; i < a.size(); ++i)
-    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+    if (a[i] != b[i] && LowerChar(a[i]) != LowerChar(b[i])) return false;
   return true;
 }
 
 std::string PrinterFilePath(std::u16string_view server, std::u16string_view name) {
+  // Each thread keeps its last answers, with the root they were made under.
+  struct Kept {
+    uint64_t root = 0;
+    std::u16string server, name;
+    std::string path;
+  };
+  constexpr size_t kKept = 4;
+  thread_local Kept kept[kKept];
+  thread_local size_t next = 0;
+  const uint64_t root = SysRootGeneration();
+  for (const Kept& k : kept)
+    if (!k.path.empty() && k.root == root && k.name == name && k.server == server) return k.path;
   std::string dir = PrinterDir(server);
   std::string file = FileNameOf(name);
   if (dir.empty() || file.empty() || file.size() > kMaxFileName) return {};
-  return dir + "/" + file + ".prn";
+  std::string path = dir + "/" + file + ".prn";
+  kept[next] = Kept{root, std::u16string(server), std::u16string(name), path};
+  next = (next + 1) % kKept;
+  return path;
 }
 
 DWORD LoadPrinterShared(std::u16string_view server, std::u16string_view name, std::shared_ptr<const Printer>& out) {

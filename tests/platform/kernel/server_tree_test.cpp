@@ -1,4 +1,8 @@
 // A thread's drives mapped to an emulated print server's own tree and back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <thread>
 
@@ -12,6 +16,12 @@ namespace {
 
 using hlcs::ServerTreeScope;
 using hlcs::test::SysRootTest;
+
+// Sets a host folder's modification time, so that its state counts as settled.
+void SetOldMtime(const std::string& host) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 5}};
+  ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+}
 
 std::string Mapped(const char16_t* winPath) {
   std::string host;
@@ -89,6 +99,24 @@ TEST_F(SysRootTest, TheMappingBelongsToTheThreadThatSwitchedIt) {
   other.join();
   EXPECT_EQ(seen, root_.Host("c/f"));
   EXPECT_EQ(Mapped(u"C:\\f"), root_.Host("servers/srv/c/f"));
+}
+
+TEST_F(SysRootTest, ANameMissingInOneTreeIsLookedForAgainInAnother) {
+  // The same settled folder in both trees; the name is missing in this machine's and present in the server's.
+  const std::string own = root_.Host("c/Box"), server = root_.Host("servers/srv/c/Box");
+  ASSERT_EQ(HlcsAddPrintServer("SRV"), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(server.c_str(), 0755), 0);
+  hlcs::test::WriteHostFile(server + "/KEPT.INI", "x");
+  SetOldMtime(own);
+  SetOldMtime(server);
+  usleep(50'000);  // the change times, set just now, settle
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Mapped(u"C:\\Box\\Kept.ini"), own + "/Kept.ini");  // looked for, then kept
+  {
+    ServerTreeScope tree("SRV");
+    EXPECT_EQ(Mapped(u"C:\\Box\\Kept.ini"), server + "/KEPT.INI");
+  }
+  EXPECT_EQ(Mapped(u"C:\\Box\\Kept.ini"), own + "/Kept.ini");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Windows paths mapped into the system root.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
 #include <cstring>
 
+#include "hlcs/host.h"
 #include "internal/sysroot.h"
 #include "sysroot_fixture.h"
 
@@ -95,6 +97,39 @@ TEST_F(SysRootTest, AMissingNameInAFolderChangedJustNowIsLookedForAgain) {
   SetMtime(box, recent);
   ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\LATE.txt", host));
   EXPECT_EQ(host, box + "/late.txt");
+}
+
+TEST_F(SysRootTest, AMissingNameIsFoundWhenItsFolderTimeIsPutBack) {
+  // An outside program makes the file, then sets the folder's modification time back: the change time still moves.
+  const std::string box = root_.Host("c/Box");
+  ASSERT_EQ(mkdir(box.c_str(), 0755), 0);
+  const timespec old{1'000'000'000, 5};
+  SetMtime(box, old);
+  usleep(50'000);  // the change time, set just now, settles
+  std::string host;
+  for (int i = 0; i < 2; ++i) {  // looked for, then answered from the look
+    bool missing = false;
+    ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\Kept.ini", host, &missing));
+    EXPECT_EQ(host, box + "/Kept.ini");
+    EXPECT_TRUE(missing);
+  }
+  hlcs::test::WriteHostFile(box + "/KEPT.INI", "x");
+  SetMtime(box, old);
+  bool missing = true;
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\Kept.ini", host, &missing));
+  EXPECT_EQ(host, box + "/KEPT.INI");
+  EXPECT_FALSE(missing);
+  // The same Windows path under another root is another file.
+  {
+    hlcs::test::TempSysRoot other;  // made current
+    ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\Kept.ini", host, &missing));
+    EXPECT_EQ(host, other.path() + "/c/Box/Kept.ini");
+    EXPECT_TRUE(missing);
+  }
+  setenv("HLCS_SYSROOT", root_.path().c_str(), 1);
+  ASSERT_TRUE(HlcsSetSysRoot(root_.path().c_str()));
+  ASSERT_TRUE(hlcs::MapPath(u"C:\\Box\\Kept.ini", host, &missing));
+  EXPECT_EQ(host, box + "/KEPT.INI");
 }
 
 TEST_F(SysRootTest, RejectsBadAndOverlongPaths) {

@@ -1,5 +1,10 @@
 // Module loading: load paths and search, DllMain attach/detach, system libraries, fakes, file names.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include "hlcs/module_test.h"
 #include "module_fixture.h"
@@ -127,6 +132,45 @@ TEST_F(ModuleTest, MissingModulesAndEntriesFailWithTheirCodes) {
   EXPECT_EQ(GetProcAddress(h, "TestmodAnswer"), nullptr) << "freed";
   EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
   EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(0x1234)));
+}
+
+// A module missing from a folder that has not changed for long is answered from what the last look found; another
+// process that puts the module there is seen at the next load, by its full path and by a bare name alike.
+TEST_F(ModuleTest, AMissingModuleIsFoundOnceAnotherProcessPutsItThere) {
+  struct Case {
+    const char16_t* load;    // the name loaded
+    const char16_t* folder;  // where the other process puts testmod.dll
+  } cases[] = {
+      {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TESTMOD.DLL", kDriverDir},
+      {u"testmod", u"C:\\Windows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.load));
+    for (const char16_t* folder : {kDriverDir, u"C:\\Windows\\System32", u"C:\\Windows"}) {
+      const std::string host = HostOf(folder);
+      ASSERT_TRUE(MakeHostDirs(host));
+      const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};  // changed long ago
+      ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+    }
+    usleep(50'000);  // the folders' change times, set just now, settle
+    for (int i = 0; i < 2; ++i) {  // looked for, then answered from the look
+      SetLastError(0);
+      EXPECT_EQ(LoadLibraryW(c.load), nullptr);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    }
+    const std::string target = HostOf(std::u16string(c.folder) + u"\\testmod.dll");
+    ASSERT_EQ(RunInChild([&] {
+                std::error_code ec;
+                std::filesystem::copy_file(std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/testmod.dll", target,
+                                           ec);
+                return ec ? 1 : 0;
+              }),
+              0);
+    HMODULE h = LoadLibraryW(c.load);
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_TRUE(FreeLibrary(h));
+    ASSERT_EQ(unlink(target.c_str()), 0);
+  }
 }
 
 TEST_F(ModuleTest, SystemLibraryNamesAreTheLayer) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "hlcs/host.h"
 #include "spooler_fixture.h"
 
 namespace hlcs::test {
@@ -33,6 +34,25 @@ std::vector<std::string> EnumNames() {
   for (DWORD i = 0; i < count; ++i)
     out.push_back(U8(info[i].pPrinterName) + (info[i].Status & PRINTER_STATUS_ERROR ? " (error)" : ""));
   return out;
+}
+
+// The store file of a printer name follows the root in use and the server, and a name in another case is the same
+// printer: asked again and again, as readers ask it once a value.
+TEST_F(StoreTest, APrinterFileFollowsTheRootAndServer) {
+  char path[1024];
+  const std::string here = StoreFile("Office Jet");
+  EXPECT_EQ(here.rfind(root_.path() + "/", 0), 0u) << here;
+  EXPECT_EQ(StoreFile("OFFICE JET"), here);
+  ASSERT_GT(HlcsGetPrinterStoreFile("Box", "Office Jet", path, sizeof path), 0);
+  EXPECT_NE(std::string(path), here);
+  {
+    TempSysRoot other;  // made current
+    const std::string there = StoreFile("Office Jet");
+    EXPECT_EQ(there.rfind(other.path() + "/", 0), 0u) << there;
+  }
+  setenv("HLCS_SYSROOT", root_.path().c_str(), 1);
+  ASSERT_TRUE(HlcsSetSysRoot(root_.path().c_str()));
+  EXPECT_EQ(StoreFile("Office Jet"), here);
 }
 
 TEST_F(StoreTest, DamagedPrinterFileIsReportedAndNeverRewritten) {

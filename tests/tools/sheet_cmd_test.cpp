@@ -430,6 +430,68 @@ TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialo
   EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
+// A printer-data value of the printer as a number; -1 when it is missing or not 4 bytes.
+int64_t PrinterDword(const char16_t* value) {
+  std::u16string name = u"Office", key = value;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) return -1;
+  DWORD type = 0, data = 0, needed = 0;
+  const DWORD rc = GetPrinterDataW(printer, key.data(), &type, reinterpret_cast<LPBYTE>(&data), sizeof data, &needed);
+  ClosePrinter(printer);
+  return rc == ERROR_SUCCESS && needed == sizeof data ? int64_t(data) : -1;
+}
+
+// The printing preferences: the gesture on the version text opens the hidden functions; with the disk-limit
+// function switched on (entry 37, toggled by its click) their OK opens the disk limit, whose OK writes the limit to
+// printer data at once. The settings are kept as the user's default DEVMODE, not as the printer's.
+TEST_F(SheetCommandTest, ThePreferencesSheetOpensTheHiddenFunctionsAndTheDiskLimit) {
+  const std::string sheet = root_.Host("sheet.png");
+  std::vector<std::string> pngs;
+  std::string script = "answer ok\nok\npng \"" + sheet + "\"\nselect 2017 \"A5\"\nclick 2014\nclick 2112\n";
+  script += "click 2361 right double ctrl shift\n" + Picture("hidden_func", pngs) + "select 2817 #37\n";
+  script += "ok\n" + Picture("disklimit", pngs) + "ok\nok\ncancel\nok\n";
+  ToolRun r = Sheet(script, {"--preferences"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  ExpectDialogPictures(r.out, sheet, pngs);
+  EXPECT_NE(PictureSize(ReadHostFile(pngs[0])), PictureSize(ReadHostFile(pngs[1])));
+  EXPECT_EQ(0, PrinterDword(u"DiskLimit"));  // the limit setting as it stands: its edit is bound to no setting
+  EXPECT_EQ(-1, PrinterDword(u"RMFSave"));  // its function stayed off
+
+  std::u16string name = u"Office";
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  for (DWORD level : {9u, 2u}) {
+    DWORD needed = 0;
+    GetPrinterW(printer, level, nullptr, 0, &needed);
+    std::vector<uint64_t> info(needed / 8 + 1);
+    ASSERT_TRUE(GetPrinterW(printer, level, reinterpret_cast<LPBYTE>(info.data()), needed, &needed));
+    const DEVMODEW* dm = level == 9 ? reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode
+                                    : reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+    ASSERT_NE(dm, nullptr) << level;
+    EXPECT_EQ(dm->dmPaperSize == DMPAPER_A5, level == 9) << level;
+  }
+  ClosePrinter(printer);
+  // The next preferences sheet starts from the user's default.
+  ToolRun again = Sheet("select 2017 \"A4\"\nok\n", {"--preferences"});
+  ASSERT_EQ(0, again.code) << again.err;
+  EXPECT_TRUE(Has(again.out, "dmPaperSize=9")) << again.out;
+}
+
+// An application's document sheet offers no gesture: the version dialog stays as it was.
+TEST_F(SheetCommandTest, TheHiddenGestureDoesNothingOnAnApplicationsSheet) {
+  const std::string sheet = root_.Host("sheet.png"), gesture = root_.Host("gesture.png");
+  std::vector<std::string> pngs;
+  const std::string script = "png \"" + sheet + "\"\nclick 2014\nclick 2112\n" + Picture("version", pngs) +
+                             "click 2361 right double ctrl shift\npng \"" + gesture + "\"\nok\ncancel\ncancel\n";
+  ToolRun r = Sheet(script, {"--document"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
+  ExpectDialogPictures(r.out, sheet, pngs);
+  EXPECT_EQ(PictureSize(ReadHostFile(gesture)), PictureSize(ReadHostFile(pngs.back())));  // still the version
+  EXPECT_EQ(-1, PrinterDword(u"DiskLimit"));
+}
+
 // The print-quality page: a set saved through its dialog is listed, chosen and, with the user quality turned on,
 // applied; the basic page's extensions button opens the user quality sheet, which shows the set's name.
 TEST_F(SheetCommandTest, TheUserQualitySheetShowsTheListedSetApplied) {

@@ -1,6 +1,6 @@
 // hlcs sheet - opens a printer's document or device property sheet headless, as the spooler does for an
-// application, runs a script of user actions on it, and prints the sheet's result, its message boxes and the
-// settings the sheet changed.
+// application or as the printers folder does for the printer's preferences, runs a script of user actions on it,
+// and prints the sheet's result, its message boxes and the settings the sheet changed.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,9 +34,16 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+// Which sheet opens: an application's document sheet, the printers folder's printing preferences (the document
+// sheet for the user's default settings) or the printer's device sheet.
+enum class SheetKind { Document, Preferences, Device };
+const char* SheetName(SheetKind kind) {
+  return kind == SheetKind::Device ? "device" : kind == SheetKind::Preferences ? "preferences" : "document";
+}
+
 struct Options {
   std::string printer;
-  bool device = false;
+  SheetKind kind = SheetKind::Document;
   std::string script;  // a file
   std::string png;     // a file
 };
@@ -65,6 +72,23 @@ Devmode StoredDevmode(HANDLE printer, std::u16string& name) {
   if (size <= 0 || DocumentPropertiesW(nullptr, printer, name.data(), At(d), nullptr, DM_OUT_BUFFER) != IDOK)
     return {};
   return d;
+}
+
+// The user's default DEVMODE of the printer, or the printer's stored one when the user has none.
+Devmode UserDevmode(HANDLE printer, std::u16string& name) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 9, nullptr, 0, &needed);
+  std::vector<uint64_t> info(needed / 8 + 1);
+  if (needed && GetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) {
+    const auto* pi = reinterpret_cast<const PRINTER_INFO_9W*>(info.data());
+    if (pi->pDevMode) {
+      const size_t bytes = size_t(pi->pDevMode->dmSize) + pi->pDevMode->dmDriverExtra;
+      Devmode d(bytes / 8 + 1, 0);
+      std::memcpy(d.data(), pi->pDevMode, bytes);
+      return d;
+    }
+  }
+  return StoredDevmode(printer, name);
 }
 
 // Prints the settings whose bytes differ between two records of the printer, as field=value of the second.
@@ -144,10 +168,11 @@ int Run(const Options& o) {
   }
   CoreProcessAttach(nullptr, nullptr);
 
-  Devmode before = StoredDevmode(printer, name), after;
+  const bool preferences = o.kind == SheetKind::Preferences;
+  Devmode before = preferences ? UserDevmode(printer, name) : StoredDevmode(printer, name), after;
   const char* result = "Cancel";
-  bool opened = !before.empty();
-  if (opened && o.device) {
+  bool opened = !before.empty(), saved = true;
+  if (opened && o.kind == SheetKind::Device) {
     // The printer's configuration library shows its device sheet through its own PrinterProperties, which
     // answers whether the sheet ended with OK.
     HMODULE library = ConfigLibrary(printer);
@@ -160,17 +185,25 @@ int Run(const Options& o) {
   } else if (opened) {
     const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
     after = MakeDevmode(size);
-    const LONG answer = DocumentPropertiesW(nullptr, printer, name.data(), At(after), At(before),
-                                            DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT);
+    // The printers folder asks for the user's default settings and keeps them as the user's default on OK.
+    const DWORD mode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT | (preferences ? DM_USER_DEFAULT : 0);
+    const LONG answer = DocumentPropertiesW(nullptr, printer, name.data(), At(after), At(before), mode);
     opened = answer > 0;
     result = answer == IDOK ? "OK" : "Cancel";
     if (answer != IDOK) after = before;
+    if (answer == IDOK && preferences) {
+      PRINTER_INFO_9W user{At(after)};
+      saved = SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&user), 0) != FALSE;
+      if (!saved) {
+        fprintf(stderr, "hlcs: the user's settings of printer '%s' were not saved: %s\n", o.printer.c_str(),
+                ErrorText(GetLastError()).c_str());
+      }
+    }
   }
   int code = kExitOk;
   const int failed = HlcsGetUserAgentError(error, sizeof error);
   if (!opened) {
-    fprintf(stderr, "hlcs: the %s sheet of printer '%s' did not open\n", o.device ? "device" : "document",
-            o.printer.c_str());
+    fprintf(stderr, "hlcs: the %s sheet of printer '%s' did not open\n", SheetName(o.kind), o.printer.c_str());
     code = kExitFailed;
   } else {
     printf("result=%s\n", result);
@@ -186,6 +219,7 @@ int Run(const Options& o) {
     fprintf(stderr, "hlcs: %s\n", error);
     code = kExitFailed;
   }
+  if (!saved) code = kExitFailed;
   HlcsSetUserAgent(nullptr, nullptr);
   PurgeSessionCache(1);
   CoreProcessDetach();
@@ -201,8 +235,10 @@ int RunSheetCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (!hlcs::tool::IsUtf8(a)) return UsageError("an argument is not valid UTF-8");
-    if (a == "--document" || a == "--device") {
-      o.device = a == "--device";
+    if (a == "--document" || a == "--preferences" || a == "--device") {
+      o.kind = a == "--device"        ? SheetKind::Device
+               : a == "--preferences" ? SheetKind::Preferences
+                                      : SheetKind::Document;
     } else if (a == "--script" || a == "--png") {
       if (i + 1 >= argc) return UsageError(a + " needs a file");
       (a == "--script" ? o.script : o.png) = argv[++i];

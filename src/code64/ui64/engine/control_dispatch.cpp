@@ -513,6 +513,16 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
     case WM_RBUTTONDOWN:
       if (w & MK_LBUTTON) PostMessageW(window, WM_LBUTTONUP, w, l);
       break;
+    case WM_RBUTTONDBLCLK:
+      // A text answers the hit test for its tooltip and so takes the mouse: the page recognises the hidden
+      // gesture on its target, so the double-click goes on to the page at the same point.
+      if (c->flags & kControlHiddenGesture) {
+        POINT pt = PointOf(l);
+        MapWindowPoints(window, dialog, &pt, 1);
+        SendMessageW(dialog, message, w, MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+        return 0;
+      }
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_KEYDOWN:

@@ -1,8 +1,8 @@
-// Benchmarks of hlcsexc's item interface: one status set of a single-value item as an application calls it
-// (the printer reopened and the stored settings re-read, with the spooler calls a set makes) and its in-memory
-// part alone, and one name-list capability, on the sample printer and on a printer of the generated model of
-// about 450 options; the aggregate capability block with its capability calls and printer opens, and one set of
-// the job type with its fields.
+// Benchmarks of hlcsexc's item interface: one status set of an item (paper source, copies, n-up type) as an
+// application calls it (the printer reopened and the stored settings re-read, with the spooler calls a set makes)
+// and its in-memory part alone, and one name-list capability, on the sample printer and on a printer of the
+// generated model of about 450 options; the aggregate capability block with its capability calls and printer
+// opens, and one set of the job type with its fields.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -94,15 +94,19 @@ void CountStoreCalls(benchmark::State& state) {
   state.counters["regOpen"] = calls.registryOpens / sets;
 }
 
-// TwoValues - two allowed values of a single-value item (2: the paper source, 9: copies) to alternate between.
+// TwoValues - two allowed values of an item to alternate between: the first two paper sources (item 2) or n-up
+// types (item 14, with its switch on), copies 1 and 2 (item 9).
 bool TwoValues(uint32_t item, int32_t (*list)(void*, uint32_t, uint32_t*), void* context, uint32_t values[2]) {
   values[0] = 1, values[1] = 2;
-  if (item != 2) return true;
-  std::vector<uint32_t> sources(64);
-  if (list(context, 2, sources.data()) < 2) return false;
-  values[0] = sources[0], values[1] = sources[1];
+  if (item != 2 && item != 14) return true;
+  std::vector<uint32_t> choices(256);
+  if (list(context, item == 2 ? 2 : 105, choices.data()) < 2) return false;
+  values[0] = choices[0], values[1] = choices[1];
   return true;
 }
+
+// The record's switch word (offset 28): on for the function items.
+constexpr int kSwitchWord = 7;
 
 // One whole set as an application makes it, with the spooler's opens, printer-data reads and writes per set.
 void BM_SetStatus(benchmark::State& state) {
@@ -114,9 +118,10 @@ void BM_SetStatus(benchmark::State& state) {
     auto* printer = static_cast<ExcPrinter*>(c);
     return printer->GetCaps(printer->session, id, out);
   };
-  if (!TwoValues(item, caps, &p, values)) return state.SkipWithError("fewer than two sources");
+  if (!TwoValues(item, caps, &p, values)) return state.SkipWithError("fewer than two values");
   uint8_t changed[64];
   uint32_t record[8] = {1};
+  record[kSwitchWord] = item == 14;
   int i = 0;
   HlcsGetStoreCalls(nullptr, TRUE);
   for (auto _ : state) {
@@ -126,7 +131,8 @@ void BM_SetStatus(benchmark::State& state) {
   CountStoreCalls(state);
 }
 BENCHMARK(BM_SetStatus)
-    ->Args({2, 0})->Args({9, 0})->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})
+    ->Args({2, 0})->Args({9, 0})->Args({14, 0})
+    ->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})->Args({14, kLargeBlocks})
     ->Unit(benchmark::kMicrosecond);
 
 // The in-memory part of a set: the module's code linked in, the printer held open, the stored settings not
@@ -155,11 +161,12 @@ void BM_SetStatusInMemory(benchmark::State& state) {
   auto caps = [](void* c, uint32_t id, uint32_t* out) {
     return exc::DispatchGetCaps(static_cast<exc::SettingsSession*>(c), id, out);
   };
-  if (!TwoValues(item, caps, linked.s, values)) return state.SkipWithError("fewer than two sources");
+  if (!TwoValues(item, caps, linked.s, values)) return state.SkipWithError("fewer than two values");
   exc::ApiPrinter printer(linked.s, PRINTER_ALL_ACCESS);
   if (!printer.ok()) return state.SkipWithError("no printer");
   uint8_t changed[64];
   uint32_t record[8] = {1};
+  record[kSwitchWord] = item == 14;
   int i = 0;
   HlcsGetStoreCalls(nullptr, TRUE);
   for (auto _ : state) {
@@ -170,7 +177,8 @@ void BM_SetStatusInMemory(benchmark::State& state) {
   CountStoreCalls(state);
 }
 BENCHMARK(BM_SetStatusInMemory)
-    ->Args({2, 0})->Args({9, 0})->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})
+    ->Args({2, 0})->Args({9, 0})->Args({14, 0})
+    ->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})->Args({14, kLargeBlocks})
     ->Unit(benchmark::kMicrosecond);
 
 // One set of the chapter item adding a chapter (page 2, plain kind) as an application makes it; the list is

@@ -68,9 +68,21 @@ constexpr size_t kRememberedBytes = 200;  // the longest remembered text (the au
 constexpr size_t kIniPathChars = 260;
 struct StoreJournal {
   SettingsSession* s = nullptr;
-  // The settings-INI path, found once for the set (its data folder is a registry read); null when there is none.
+  // The settings-INI path, found once for the set at its first store (its data folder is a registry read); null
+  // when there is none.
+  bool iniPathFound = false;
   const char16_t* iniPath = nullptr;
   char16_t iniPathText[kIniPathChars] = {};
+  const char16_t* IniPath() {
+    if (!iniPathFound) TakeIniPath(GetUserIniPath(s));
+    return iniPath;
+  }
+  void TakeIniPath(const char16_t* path) {
+    iniPathFound = true;
+    if (!path) return;
+    CopyTextBounded(iniPathText, kIniPathChars, path);
+    iniPath = iniPathText;
+  }
   int count = 0;
   struct Entry {
     uint32_t id;
@@ -485,8 +497,8 @@ int CompareRecordVersion(uint32_t, uint32_t latest, int32_t version) {
 }
 
 const char16_t* SetIniPath(SettingsSession* s) {
-  const StoreJournal* journal = t_journal;
-  return journal && journal->s == s ? journal->iniPath : GetUserIniPath(s);
+  StoreJournal* journal = t_journal;
+  return journal && journal->s == s ? journal->IniPath() : GetUserIniPath(s);
 }
 
 void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord, bool printerData) {
@@ -598,13 +610,10 @@ int32_t RunStatusSet(SettingsSession* s, const StatusItemRow* row, uint8_t* reco
   t_journal = &journal;
 
   const int marginNoted = NoteMarginForLayoutItem(s, item);
-  if (reread) LoadStoredSettings(s, printer, 1);
-  // The settings-INI path for every store of the set. The re-read of the stored settings has just found it and
-  // left it in the session; without the re-read it is found here.
-  const bool pathFound = reread && s->work && s->modelInfo && s->record && s->rows;
-  if (const char16_t* path = pathFound ? s->work->settingsIniPath : GetUserIniPath(s)) {
-    CopyTextBounded(journal.iniPathText, kIniPathChars, path);
-    journal.iniPath = journal.iniPathText;
+  if (reread) {
+    LoadStoredSettings(s, printer, 1);
+    // The re-read has just found the settings-INI path and left it in the session: the set's stores take it.
+    if (s->work && s->modelInfo && s->record && s->rows) journal.TakeIniPath(s->work->settingsIniPath);
   }
   // The device configuration as just re-read: the set may change it (the authentication mode of item 60).
   void* second = GlobalAlloc(GPTR, kSecondBlockSize);
@@ -661,8 +670,8 @@ int32_t RunStatusSet(SettingsSession* s, const StatusItemRow* row, uint8_t* reco
         continue;
       }
       if (journal.entries[i].printerData) WriteFieldToPrinterData(printer, s, stored);
-      else if (journal.entries[i].actionWord) WriteActionField(printer, s, stored, journal.iniPath);
-      else WriteField(printer, s, stored, journal.iniPath);
+      else if (journal.entries[i].actionWord) WriteActionField(printer, s, stored, journal.IniPath());
+      else WriteField(printer, s, stored, journal.IniPath());
     }
     if (const StoreJournal::Value& v = journal.value; v.name) {
       if (v.present) SetPrinterDataValue(printer, v.data, v.bytes, v.type, v.name);

@@ -16,6 +16,7 @@
 #include "caps_items.h"
 #include "item_api.h"
 #include "exclude/all_caps_fields.h"
+#include "model/model_cache.h"
 #include "sample_model_fixtures.h"
 #include "query_helpers.h"
 #include "session/process.h"
@@ -170,6 +171,9 @@ struct LinkedSession {
   exc::SettingsSession* s = nullptr;
   explicit LinkedSession(int blocks, uint32_t item) {
     static const bool attached = core::CoreDllMain(nullptr, DLL_PROCESS_ATTACH, &exc::kCoreVariant);
+    // The process keeps compiled models by their path, which every model installed here shares: the model of an
+    // earlier benchmark goes.
+    core::FreeModelImageCache();
     if (!attached || InstallModel(root, blocks, item).empty() || !exc::CheckApiVersion("Bench")) return;
     exc::BuildSupportedItemBitmaps(exc::GetHighestApiVersion());
     id = exc::OpenApiSession("Bench");

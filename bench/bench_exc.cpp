@@ -1,8 +1,8 @@
-// Benchmarks of hlcsexc's item interface: one status set of a single-value item as an application calls it
-// (the printer reopened and the stored settings re-read, with the spooler calls a set makes) and its in-memory
-// part alone, and one name-list capability, on the sample printer and on a printer of the generated model of
-// about 450 options; the aggregate capability block with its capability calls and printer opens, and one set of
-// the job type with its fields.
+// Benchmarks of hlcsexc's item interface: one status set of an item (paper source, copies, n-up type) as an
+// application calls it (the printer reopened and the stored settings re-read, with the spooler calls a set makes)
+// and its in-memory part alone, and one name-list capability, on the sample printer and on a printer of the
+// generated model of about 450 options; the aggregate capability block with its capability calls and printer
+// opens, and one set of the job type with its fields.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "caps_items.h"
 #include "item_api.h"
 #include "exclude/all_caps_fields.h"
+#include "model/model_cache.h"
 #include "sample_model_fixtures.h"
 #include "query_helpers.h"
 #include "session/process.h"
@@ -34,15 +35,38 @@ using namespace hlcs;
 // The sample's 20 options and 430 generated ones.
 constexpr int kLargeBlocks = 430;
 
+// The n-up items the sample lacks: the switch, the kind and the type (two-up and four-up), for the n-up sets.
+constexpr char kNupItems[] =
+    "*OpenUI *KPD_IDC_EDIT_CHOICE_NUP: Boolean\n"
+    "*KPD_IDC_EDIT_CHOICE_NUP True: \"ON\"\n"
+    "*KPD_IDC_EDIT_CHOICE_NUP False: \"OFF\"\n"
+    "*CloseUI: *KPD_IDC_EDIT_CHOICE_NUP\n"
+    "*OpenUI *KPD_IDC_EDIT_CHOICE_NUP_KIND: PickOne\n"
+    "*KPD_IDC_EDIT_CHOICE_NUP_KIND: IDList { IDS_NUP_2IN1 IDS_NUP_4IN1 }\n"
+    "*DefaultKPD_IDC_EDIT_CHOICE_NUP_KIND: IDS_NUP_2IN1\n"
+    "*CloseUI: *KPD_IDC_EDIT_CHOICE_NUP_KIND\n"
+    "*OpenUI *KPD_IDC_EDIT_CHOICE_NUP_TYPE: PickOne\n"
+    "*KPD_IDC_EDIT_CHOICE_NUP_TYPE: IDList { IDB_E_LAY_2A_P IDB_E_LAY_2B_P IDB_E_LAY_4A_P IDB_E_LAY_4B_P }\n"
+    "*DefaultKPD_IDC_EDIT_CHOICE_NUP_TYPE: IDB_E_LAY_2A_P\n"
+    "*CloseUI: *KPD_IDC_EDIT_CHOICE_NUP_TYPE\n";
+
+// WithItems - a model's text with the items inserted before its job texts.
+std::string WithItems(std::string model, const char* items) {
+  const size_t at = model.find("*CommandGroup: JobStart");
+  return at == std::string::npos ? std::string{} : model.insert(at, items);
+}
+
 // InstallModel - the sample printer, the generated model of that many option blocks, or (blocks -1) the sample
-// with the chapter switch and room for ten chapter entries.
+// with the chapter switch and room for ten chapter entries; with the n-up items for item 14.
 constexpr int kChapterModel = -1;
-std::string InstallModel(test::TempSysRoot& root, int blocks) {
+std::string InstallModel(test::TempSysRoot& root, int blocks, uint32_t item = 0) {
   std::string model = test::SourceDir() + "/samples/models/TV15C170.dat";
-  if (blocks) {
+  if (blocks || item == 14) {
+    std::string text = blocks == kChapterModel ? test::SampleModelWith(test::kChapterItemModel)
+                                               : blocks ? bench::GeneratedModel(blocks) : test::ReadHostFile(model);
+    if (item == 14) text = WithItems(text, kNupItems);
     model = root.Host("fixture.dat");
-    test::WriteHostFile(model, blocks == kChapterModel ? test::SampleModelWith(test::kChapterItemModel)
-                                                        : bench::GeneratedModel(blocks));
+    test::WriteHostFile(model, text);
   }
   if (!test::InstallPrinter("Bench", model.c_str(), nullptr, test::ModuleDir().c_str())) return {};
   // The driver's data folder, which holds the per-user settings INI, as an installation leaves it.
@@ -62,8 +86,8 @@ struct ExcPrinter {
   int32_t(WINAPI* GetCaps)(uint32_t, uint32_t, void*) = nullptr;
   int32_t(WINAPI* SetStatus)(uint32_t, uint32_t, void*, uint8_t*, int32_t) = nullptr;
 
-  explicit ExcPrinter(int blocks) {
-    if (InstallModel(root, blocks).empty()) return;
+  explicit ExcPrinter(int blocks, uint32_t item = 0) {
+    if (InstallModel(root, blocks, item).empty()) return;
     const std::u16string dir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
     module = LoadLibraryW((dir + u"hlcsexc.dll").c_str());
     if (!module) return;
@@ -94,29 +118,38 @@ void CountStoreCalls(benchmark::State& state) {
   state.counters["regOpen"] = calls.registryOpens / sets;
 }
 
-// TwoValues - two allowed values of a single-value item (2: the paper source, 9: copies) to alternate between.
-bool TwoValues(uint32_t item, int32_t (*list)(void*, uint32_t, uint32_t*), void* context, uint32_t values[2]) {
+// TwoValues - two values of an item to alternate between: copies 1 and 2 (item 9); for the paper source (item 2)
+// and the n-up type (item 14, with its switch on), the first two listed values that each set in turn.
+template <typename List, typename Set>
+bool TwoValues(uint32_t item, List list, Set set, uint32_t values[2]) {
   values[0] = 1, values[1] = 2;
-  if (item != 2) return true;
-  std::vector<uint32_t> sources(64);
-  if (list(context, 2, sources.data()) < 2) return false;
-  values[0] = sources[0], values[1] = sources[1];
-  return true;
+  if (item != 2 && item != 14) return true;
+  std::vector<uint32_t> choices(256);
+  const int32_t n = list(item == 2 ? 2 : 105, choices.data());
+  int found = 0;
+  for (int32_t i = 0; i < n && i < 256 && found < 2; ++i)
+    if (set(choices[i])) values[found++] = choices[i];
+  return found == 2 && set(values[0]) && set(values[1]);
 }
+
+// The record's switch word (offset 28): on for the function items.
+constexpr int kSwitchWord = 7;
 
 // One whole set as an application makes it, with the spooler's opens, printer-data reads and writes per set.
 void BM_SetStatus(benchmark::State& state) {
-  ExcPrinter p(static_cast<int>(state.range(1)));
-  if (!p.session) return state.SkipWithError("no session");
   const uint32_t item = static_cast<uint32_t>(state.range(0));
+  ExcPrinter p(static_cast<int>(state.range(1)), item);
+  if (!p.session) return state.SkipWithError("no session");
   uint32_t values[2];
-  auto caps = [](void* c, uint32_t id, uint32_t* out) {
-    auto* printer = static_cast<ExcPrinter*>(c);
-    return printer->GetCaps(printer->session, id, out);
-  };
-  if (!TwoValues(item, caps, &p, values)) return state.SkipWithError("fewer than two sources");
   uint8_t changed[64];
   uint32_t record[8] = {1};
+  record[kSwitchWord] = item == 14;
+  auto caps = [&](uint32_t id, uint32_t* out) { return p.GetCaps(p.session, id, out); };
+  auto set = [&](uint32_t value) {
+    record[1] = value;
+    return p.SetStatus(p.session, item, record, changed, 0) == 0;
+  };
+  if (!TwoValues(item, caps, set, values)) return state.SkipWithError("fewer than two values");
   int i = 0;
   HlcsGetStoreCalls(nullptr, TRUE);
   for (auto _ : state) {
@@ -126,7 +159,8 @@ void BM_SetStatus(benchmark::State& state) {
   CountStoreCalls(state);
 }
 BENCHMARK(BM_SetStatus)
-    ->Args({2, 0})->Args({9, 0})->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})
+    ->Args({2, 0})->Args({9, 0})->Args({14, 0})
+    ->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})->Args({14, kLargeBlocks})
     ->Unit(benchmark::kMicrosecond);
 
 // The in-memory part of a set: the module's code linked in, the printer held open, the stored settings not
@@ -135,9 +169,12 @@ struct LinkedSession {
   test::TempSysRoot root;
   uint32_t id = 0;
   exc::SettingsSession* s = nullptr;
-  explicit LinkedSession(int blocks) {
+  explicit LinkedSession(int blocks, uint32_t item) {
     static const bool attached = core::CoreDllMain(nullptr, DLL_PROCESS_ATTACH, &exc::kCoreVariant);
-    if (!attached || InstallModel(root, blocks).empty() || !exc::CheckApiVersion("Bench")) return;
+    // The process keeps compiled models by their path, which every model installed here shares: the model of an
+    // earlier benchmark goes.
+    core::FreeModelImageCache();
+    if (!attached || InstallModel(root, blocks, item).empty() || !exc::CheckApiVersion("Bench")) return;
     exc::BuildSupportedItemBitmaps(exc::GetHighestApiVersion());
     id = exc::OpenApiSession("Bench");
     const exc::ApiInitRecord record{0, 16};
@@ -148,18 +185,21 @@ struct LinkedSession {
 };
 
 void BM_SetStatusInMemory(benchmark::State& state) {
-  LinkedSession linked(static_cast<int>(state.range(1)));
-  if (!linked.s) return state.SkipWithError("no session");
   const uint32_t item = static_cast<uint32_t>(state.range(0));
+  LinkedSession linked(static_cast<int>(state.range(1)), item);
+  if (!linked.s) return state.SkipWithError("no session");
   uint32_t values[2];
-  auto caps = [](void* c, uint32_t id, uint32_t* out) {
-    return exc::DispatchGetCaps(static_cast<exc::SettingsSession*>(c), id, out);
-  };
-  if (!TwoValues(item, caps, linked.s, values)) return state.SkipWithError("fewer than two sources");
   exc::ApiPrinter printer(linked.s, PRINTER_ALL_ACCESS);
   if (!printer.ok()) return state.SkipWithError("no printer");
   uint8_t changed[64];
   uint32_t record[8] = {1};
+  record[kSwitchWord] = item == 14;
+  auto caps = [&](uint32_t id, uint32_t* out) { return exc::DispatchGetCaps(linked.s, id, out); };
+  auto set = [&](uint32_t value) {
+    record[1] = value;
+    return exc::SetStatusItemInMemory(linked.s, item, reinterpret_cast<uint8_t*>(record), changed, 0) == 0;
+  };
+  if (!TwoValues(item, caps, set, values)) return state.SkipWithError("fewer than two values");
   int i = 0;
   HlcsGetStoreCalls(nullptr, TRUE);
   for (auto _ : state) {
@@ -170,7 +210,8 @@ void BM_SetStatusInMemory(benchmark::State& state) {
   CountStoreCalls(state);
 }
 BENCHMARK(BM_SetStatusInMemory)
-    ->Args({2, 0})->Args({9, 0})->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})
+    ->Args({2, 0})->Args({9, 0})->Args({14, 0})
+    ->Args({2, kLargeBlocks})->Args({9, kLargeBlocks})->Args({14, kLargeBlocks})
     ->Unit(benchmark::kMicrosecond);
 
 // One set of the chapter item adding a chapter (page 2, plain kind) as an application makes it; the list is

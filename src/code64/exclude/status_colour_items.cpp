@@ -146,8 +146,8 @@ int32_t PlainItemSet(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t
   if (row->flags & (kStoreField | kStoreAction)) {
     SettingRow* stored = FindSettingById(s, row->setting);
     JournalFieldStore(s, row->setting, (row->flags & kStoreAction) != 0);
-    if (row->flags & kStoreAction) WriteActionField(s->printer, s, stored, GetUserIniPath(s));
-    else WriteField(s->printer, s, stored, GetUserIniPath(s));
+    if (row->flags & kStoreAction) WriteActionField(s->printer, s, stored, SetIniPath(s));
+    else WriteField(s->printer, s, stored, SetIniPath(s));
   }
   return 1;
 }

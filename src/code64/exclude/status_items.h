@@ -46,6 +46,9 @@ int32_t ValueItemGet(SettingsSession* s, uint32_t item, uint8_t* record, int32_t
 int32_t VerifyItemAlways(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
 int32_t VerifyItemFeatureFlag(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
 
+// SetIniPath - the settings-INI path the current set on the session found once for its stores; outside a set,
+// the path found anew.
+const char16_t* SetIniPath(SettingsSession* s);
 // StoreJournal - settings written to their stores during a set, written again from the restored record when
 // the set rolls back: to the settings INI (as a job action with actionWord), or with printerData to the printer
 // data.

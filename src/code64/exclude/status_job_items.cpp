@@ -183,7 +183,7 @@ void StoreField(SettingsSession* s, uint32_t id) {
   SettingRow* row = FindSettingById(s, id);
   if (!row) return;
   JournalFieldStore(s, id, false);
-  WriteField(s->printer, s, row, GetUserIniPath(s));
+  WriteField(s->printer, s, row, SetIniPath(s));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/memory.h"
+#include "base/wide_text.h"
 #include "caps_items.h"
 #include "devmode_export.h"
 #include "modules/chapter_api.h"
@@ -64,8 +65,24 @@ uint32_t* LockEntry(SettingsSession* s, uint32_t id, int j) {
 
 // Stores written outside the session during the current set (one set runs at a time on a session).
 constexpr size_t kRememberedBytes = 200;  // the longest remembered text (the authentication name) with room
+constexpr size_t kIniPathChars = 260;
 struct StoreJournal {
   SettingsSession* s = nullptr;
+  // The settings-INI path, found once for the set at its first store (its data folder is a registry read); null
+  // when there is none.
+  bool iniPathFound = false;
+  const char16_t* iniPath = nullptr;
+  char16_t iniPathText[kIniPathChars] = {};
+  const char16_t* IniPath() {
+    if (!iniPathFound) TakeIniPath(GetUserIniPath(s));
+    return iniPath;
+  }
+  void TakeIniPath(const char16_t* path) {
+    iniPathFound = true;
+    if (!path) return;
+    CopyTextBounded(iniPathText, kIniPathChars, path);
+    iniPath = iniPathText;
+  }
   int count = 0;
   struct Entry {
     uint32_t id;
@@ -163,8 +180,9 @@ void BuildLockMap(SettingsSession* s) {
   ApiSessionBlock* block = s->work ? s->work->apiBlock : nullptr;
   if (!block || !block->itemState) return;
   std::memset(block->itemState, 0, size_t{kStatusIdLimit} * kItemStateBytes);
+  const int version = GetApiVersion();
   auto mark = [&](uint32_t id) {
-    const StatusItemRow* row = GetStatusItemRow(id);
+    const StatusItemRow* row = GetStatusItemRow(id, version);
     if (!row || !row->supported) return;
     for (int j = 0; j < kRelatedSettings && row->related[j]; ++j) {
       ModelItemRef node = FindSettingNodeForApi(s, row->related[j]);
@@ -174,8 +192,8 @@ void BuildLockMap(SettingsSession* s) {
       entry[1] = IsItemOptionDenied(s, node, 0) ? 1 : 0;
     }
   };
-  for (uint32_t id = 1; id <= GetLastStatusItemId(kLowRange); ++id) mark(id);
-  for (uint32_t id = kHighItemBase; id <= GetLastStatusItemId(kHighRange); ++id) mark(id);
+  for (uint32_t id = 1, last = GetLastStatusItemId(kLowRange, version); id <= last; ++id) mark(id);
+  for (uint32_t id = kHighItemBase, last = GetLastStatusItemId(kHighRange, version); id <= last; ++id) mark(id);
 }
 
 void RefreshLockMap(SettingsSession* s) {
@@ -276,9 +294,10 @@ bool ExaminesVariants(uint32_t item) {
 }
 
 void FillChangedBitmap(SettingsSession* s, uint8_t* bitmap, uint32_t setItem) {
+  const int version = GetApiVersion();
   auto examine = [&](uint32_t id) {
     if (id == setItem) return;
-    const StatusItemRow* row = GetStatusItemRow(id);
+    const StatusItemRow* row = GetStatusItemRow(id, version);
     if (!row || !row->supported || !IsApiItemSupported(kStatusKind, id)) return;
     bool switchChanged = false, counts = false;
     for (int j = 0; j < kRelatedSettings && row->related[j]; ++j) {
@@ -291,8 +310,8 @@ void FillChangedBitmap(SettingsSession* s, uint8_t* bitmap, uint32_t setItem) {
     }
     if (counts) SetBit(bitmap, id);
   };
-  for (uint32_t id = 1; id <= GetLastStatusItemId(kLowRange); ++id) examine(id);
-  for (uint32_t id = kHighItemBase; id <= GetLastStatusItemId(kHighRange); ++id) examine(id);
+  for (uint32_t id = 1, last = GetLastStatusItemId(kLowRange, version); id <= last; ++id) examine(id);
+  for (uint32_t id = kHighItemBase, last = GetLastStatusItemId(kHighRange, version); id <= last; ++id) examine(id);
 }
 
 // ReapplyForItem - the item-specific re-application after a set.
@@ -365,7 +384,7 @@ bool PropagateAfterSet(SettingsSession* s, const StatusItemRow& row, const uint8
     if (row.primary) ReapplySetting(s, row.primary);
     ReapplyForItem(s, row.id, record);
     JournalFieldStore(s, Setting::pdmPrnMethod, false);
-    if (SettingRow* method = FindSettingById(s, Setting::pdmPrnMethod)) WriteField(s->printer, s, method, GetUserIniPath(s));
+    if (SettingRow* method = FindSettingById(s, Setting::pdmPrnMethod)) WriteField(s->printer, s, method, SetIniPath(s));
     auto* dm = reinterpret_cast<DEVMODEW*>(s->record->bytes);
     const bool userSize = dm->dmPaperSize == 256;
     const short width = dm->dmPaperWidth, length = dm->dmPaperLength;
@@ -477,6 +496,11 @@ int CompareRecordVersion(uint32_t, uint32_t latest, int32_t version) {
   return static_cast<uint32_t>(version) < latest ? 1 : 2;
 }
 
+const char16_t* SetIniPath(SettingsSession* s) {
+  StoreJournal* journal = t_journal;
+  return journal && journal->s == s ? journal->IniPath() : GetUserIniPath(s);
+}
+
 void JournalFieldStore(SettingsSession* s, uint32_t id, bool actionWord, bool printerData) {
   StoreJournal* journal = t_journal;
   if (!journal || journal->s != s) return;
@@ -586,7 +610,11 @@ int32_t RunStatusSet(SettingsSession* s, const StatusItemRow* row, uint8_t* reco
   t_journal = &journal;
 
   const int marginNoted = NoteMarginForLayoutItem(s, item);
-  if (reread) LoadStoredSettings(s, printer, 1);
+  if (reread) {
+    LoadStoredSettings(s, printer, 1);
+    // The re-read has just found the settings-INI path and left it in the session: the set's stores take it.
+    if (s->work && s->modelInfo && s->record && s->rows) journal.TakeIniPath(s->work->settingsIniPath);
+  }
   // The device configuration as just re-read: the set may change it (the authentication mode of item 60).
   void* second = GlobalAlloc(GPTR, kSecondBlockSize);
   if (second) std::memcpy(second, GetSecondBlock(s), kSecondBlockSize);
@@ -642,8 +670,8 @@ int32_t RunStatusSet(SettingsSession* s, const StatusItemRow* row, uint8_t* reco
         continue;
       }
       if (journal.entries[i].printerData) WriteFieldToPrinterData(printer, s, stored);
-      else if (journal.entries[i].actionWord) WriteActionField(printer, s, stored, GetUserIniPath(s));
-      else WriteField(printer, s, stored, GetUserIniPath(s));
+      else if (journal.entries[i].actionWord) WriteActionField(printer, s, stored, journal.IniPath());
+      else WriteField(printer, s, stored, journal.IniPath());
     }
     if (const StoreJournal::Value& v = journal.value; v.name) {
       if (v.present) SetPrinterDataValue(printer, v.data, v.bytes, v.type, v.name);
@@ -704,7 +732,7 @@ int32_t ValueItemSet(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t
   if (DWORD bit = FieldBitOf(item)) reinterpret_cast<DEVMODEW*>(s->record->bytes)->dmFields |= bit;
   if (item >= 29 && item <= 33) {
     JournalFieldStore(s, id, true);
-    WriteActionField(s->printer, s, FindSettingById(s, id), GetUserIniPath(s));
+    WriteActionField(s->printer, s, FindSettingById(s, id), SetIniPath(s));
   }
   return 1;
 }

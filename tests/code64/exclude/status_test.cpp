@@ -1,6 +1,7 @@
 // hlcsexc's status items through HLCSDrvGetStatus and HLCSDrvSetStatus: record versions, the single-value
 // items, refusals with their rollback, and the changed-items bitmap.
 #include <cstring>
+#include <filesystem>
 
 #include "exc_fixture.h"
 #include "hlcs/platform_test.h"
@@ -149,6 +150,29 @@ TEST_F(StatusTest, FailedSetPutsBackWhatItStoredOutsideTheSession) {
   // A new session reads the stored settings afresh.
   uint32_t fresh = Open(16, "Ruled");
   EXPECT_EQ(Devmode(fresh)[kPrnMethod], jobType);
+}
+
+// A set stores the job type in the settings INI of the data folder it finds: a folder moved between two sets
+// (by another program, in the registry) takes the second set's store.
+TEST_F(StatusTest, EachSetStoresInTheDataFolderItFinds) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  ValueRecord copies{1, 2, {}};
+  ASSERT_EQ(api_.SetStatus(id, 9, &copies, nullptr, 0), 0);
+  EXPECT_TRUE(std::filesystem::exists(root_.Host("c/_hlcs/TV15D170.ini")));
+  std::filesystem::create_directories(root_.Host("c/moved"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TALVO\\HlcsDrv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  const char16_t folder[] = u"C:\\moved";
+  ASSERT_EQ(RegSetValueExW(key, u"_HLCSDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder), sizeof folder),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  copies.value = 3;
+  ASSERT_EQ(api_.SetStatus(id, 9, &copies, nullptr, 0), 0);
+  EXPECT_EQ(Get(id, 9), 3u);
+  EXPECT_FALSE(ReadHostFile(root_.Host("c/moved/TV15D170.ini")).empty());
 }
 
 }  // namespace

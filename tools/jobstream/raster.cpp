@@ -26,6 +26,12 @@ struct Box {
   bool Empty() const { return l >= r || t >= b; }
 };
 
+// A box from 64-bit edges, each held to the 32-bit range: edges computed from page coordinates may pass it.
+Box Held(int64_t l, int64_t t, int64_t r, int64_t b) {
+  auto hold = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return Box{hold(l), hold(t), hold(r), hold(b)};
+}
+
 // A cairo A8 mask over part of the page: what a drawing covers.
 struct Coverage {
   Box box;
@@ -451,9 +457,7 @@ class Page {
       uint32_t g = bpp == 1 ? v * 255 : bpp == 4 ? v * 17 : v;
       return g * 0x010101;
     };
-    Box b = Clamp(Box{int32_t(std::clamp<int64_t>(dx, INT32_MIN, INT32_MAX)), int32_t(std::clamp<int64_t>(dy, INT32_MIN, INT32_MAX)),
-                      int32_t(std::clamp<int64_t>(dx + dw, INT32_MIN, INT32_MAX)),
-                      int32_t(std::clamp<int64_t>(dy + dh, INT32_MIN, INT32_MAX))});
+    Box b = Clamp(Held(dx, dy, dx + dw, dy + dh));
     Coverage cov(b);
     if (!cov.cr) return true;
     cairo_rectangle(cov.cr, b.l, b.t, b.r - b.l, b.b - b.t);
@@ -548,10 +552,10 @@ class Page {
     if (c[2] == 1) {
       // An outline relative to the cell's top-left.
       if (len < 40) return Bad(why, "outline");
-      return PathCommand(c, 40, len, 2, cell.l, cell.t, Clamp(Box{cell.l - 1, cell.t - 1, cell.r + 1, cell.b + 1}), why);
+      return PathCommand(c, 40, len, 2, cell.l, cell.t, Clamp(Held(int64_t(cell.l) - 1, int64_t(cell.t) - 1, int64_t(cell.r) + 1, int64_t(cell.b) + 1)), why);
     }
     int32_t em = int32_t(std::min<uint32_t>(emHeight_, 1 << 14));
-    Coverage cov(Clamp(Box{x - 2 * em, y - 2 * em, x + 2 * em, y + 2 * em}));
+    Coverage cov(Clamp(Held(int64_t(x) - 2 * em, int64_t(y) - 2 * em, int64_t(x) + 2 * em, int64_t(y) + 2 * em)));
     if (cov.cr) {
       Text(cov, x, y, {Le16(c + 32)}, {0}, {0}, style_ & 0x0010);
       Paint(cov, nullptr, fore_);

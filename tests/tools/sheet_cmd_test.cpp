@@ -442,20 +442,24 @@ int64_t PrinterDword(const char16_t* value) {
 }
 
 // The printing preferences: the gesture on the version text opens the hidden functions; with the disk-limit
-// function switched on (entry 37, toggled by its click) their OK opens the disk limit, whose OK writes the limit to
-// printer data at once. The settings are kept as the user's default DEVMODE, not as the printer's.
+// function switched on (entry 37, toggled by its click) their OK opens the disk limit. Its OK keeps the dialog while
+// no limit is entered (the model's -1, shown as "-1") and otherwise writes the typed limit to printer data at once.
+// The settings are kept as the user's default DEVMODE, not as the printer's.
 TEST_F(SheetCommandTest, ThePreferencesSheetOpensTheHiddenFunctionsAndTheDiskLimit) {
   const std::string sheet = root_.Host("sheet.png");
   std::vector<std::string> pngs;
   std::string script = "answer ok\nok\npng \"" + sheet + "\"\nselect 2017 \"A5\"\nclick 2014\nclick 2112\n";
   script += "click 2361 right double ctrl shift\n" + Picture("hidden_func", pngs) + "select 2817 #37\n";
-  script += "ok\n" + Picture("disklimit", pngs) + "ok\nok\ncancel\nok\n";
+  script += "ok\n" + Picture("disklimit", pngs);
+  // The first OK finds no limit and stays; the limit then replaces the "-1".
+  script += "ok\nkey 3110 DELETE\nkey 3110 DELETE\ntype 3110 \"2500\"\n" + Picture("typed", pngs);
+  script += "ok\nok\ncancel\nok\n";
   ToolRun r = Sheet(script, {"--preferences"});
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
   ExpectDialogPictures(r.out, sheet, pngs);
   EXPECT_NE(PictureSize(ReadHostFile(pngs[0])), PictureSize(ReadHostFile(pngs[1])));
-  EXPECT_EQ(0, PrinterDword(u"DiskLimit"));  // the limit setting as it stands: its edit is bound to no setting
+  EXPECT_EQ(2500, PrinterDword(u"DiskLimit"));
   EXPECT_EQ(-1, PrinterDword(u"RMFSave"));  // its function stayed off
 
   std::u16string name = u"Office";

@@ -6,6 +6,7 @@
 
 #include "devmode/font_lists.h"
 #include "record/access.h"
+#include "record/block_rows.h"
 #include "record/features.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
@@ -81,7 +82,14 @@ int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void
   if (iniAllowed && mode != kFieldModeNames) iniWalk.emplace(ini);
   int specials = 0;
   SettingRow* action = nullptr;
-  for (int i = SettingIndex(Setting::pdmMachineID); i < kSettingCount; ++i) {
+  // A one-block walk visits only its block's rows, listed once for the session, unless the names walk must see
+  // each row; the list keeps row order, so the walk acts as the walk of every row.
+  const int first = SettingIndex(Setting::pdmMachineID);
+  BlockRowList listed{nullptr, 0};
+  if (mode != kFieldModeNames && block != kStoredAllBlocks) listed = RowsOfBlock(s, block, first);
+  const int steps = listed.rows ? listed.count : kSettingCount - first;
+  for (int step = 0; step < steps; ++step) {
+    const int i = listed.rows ? listed.rows[step] : first + step;
     SettingRow* row = &s->rows[i];
     // Rows of other blocks are passed by before their descriptor is read, unless the names walk must see each.
     if (mode != kFieldModeNames && block != kStoredAllBlocks && static_cast<int>(row->Block()) != block) continue;

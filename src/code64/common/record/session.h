@@ -189,6 +189,12 @@ struct SessionWorkArea {
   // (rules/model_lookup.h); owned, built on the first look-up.
   ModelItemIndex* itemIndex;
   const void* itemIndexImage;
+  // The row indexes of each block from row blockRowsFirst on, grouped by block in row order, group b at
+  // blockRowStart[b] .. blockRowStart[b + 1] (record/block_rows.h); owned, built on the first one-block walk and
+  // marked out of date (blockRowsFirst -1) wherever a row's block may change.
+  uint16_t* blockRows;
+  uint16_t blockRowStart[5];
+  int32_t blockRowsFirst;
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

@@ -175,6 +175,7 @@ void FreeSession(SettingsSession* s, int mode) {
     FreeMem(w->assignedRows);
     FreeMem(w->repairRows);
     FreeModelItemIndex(w);
+    FreeMem(w->blockRows);
     if (w->library && w->freeLibrary) w->freeLibrary(w->library);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);

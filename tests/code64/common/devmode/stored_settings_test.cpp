@@ -234,6 +234,31 @@ TEST_F(StoredSettings, FieldNameModeKeepsUnclaimedRowsUnderTheirFieldNames) {
   EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), 3u);
 }
 
+TEST_F(StoredSettings, AOneBlockWalkReadsTheRowsThatAreInItsBlockNow) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  SaveStoredSettings(s, printer_, 3, 0);  // the block-3 rows keep their values under their field names
+  SettingRow* row = FindSettingById(s, Setting::wdmChapterUseTray8);
+  ASSERT_EQ(row->Block(), 3u);
+  const auto index = row - s->rows;
+  ASSERT_TRUE(IniWriteString(GetPrinterSectionOfInfo(s), u"wdmChapterUseTray8", u"5", GetUserIniPath(s)));
+  LoadStoredSettingsOfKind(s, printer_, 3, 0);
+  ASSERT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), 5u);
+  // The row moved to block 1 and back, as a restore of the session's descriptor rows moves it.
+  for (unsigned to : {1u, 3u}) {
+    DescriptorSnapshot* snap = SnapshotDescriptors(s);
+    ASSERT_NE(snap, nullptr);
+    snap->rows[index].typeWord = (snap->rows[index].typeWord & 0x3fffffffu) | (to << 30);
+    RestoreDescriptors(s, snap);
+    for (int block : {1, 3}) {
+      SetSetting(s, Setting::wdmChapterUseTray8, 0);
+      LoadStoredSettingsOfKind(s, printer_, block, 0);
+      EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), block == static_cast<int>(to) ? 5u : 0u)
+          << "row in block " << to << ", walk of block " << block;
+    }
+  }
+}
+
 TEST_F(StoredSettings, RefreshOpensAndCapabilityQueriesReadNoSettingsIni) {
   SettingsSession* s = OpenSession();
   ASSERT_NE(s, nullptr);

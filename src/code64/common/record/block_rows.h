@@ -1,0 +1,27 @@
+// The rows of each record block, listed once per session for the walks that visit one block.
+#pragma once
+
+#include <cstdint>
+
+namespace hlcs::core {
+
+struct SettingsSession;
+
+constexpr int kRecordBlocks = 4;
+
+// A block's row indexes, ascending: rows[0] .. rows[count - 1].
+struct BlockRowList {
+  const uint16_t* rows;
+  int count;
+};
+
+// RowsOfBlock - the indexes of the session's rows from `firstIndex` on whose type word names `block`, in row order;
+// built on the first call and kept until DropBlockRows. A list stays readable until the session is freed. An empty list (rows nullptr) when the block is out of range
+// or the list cannot be allocated: the caller then walks every row itself.
+BlockRowList RowsOfBlock(SettingsSession* s, int block, int firstIndex);
+
+// DropBlockRows - marks the lists out of date; called wherever a row's block may change (aliases, descriptor
+// restores). The next RowsOfBlock lists the rows again.
+void DropBlockRows(SettingsSession* s);
+
+}  // namespace hlcs::core

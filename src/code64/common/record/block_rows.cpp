@@ -9,16 +9,17 @@ namespace hlcs::core {
 
 namespace {
 
-// BuildBlockRows - one array of all row indexes from `firstIndex` on, grouped by block and ascending in each group
-// (a counting sort on the type word's block bits); the group starts go to w->blockRowStart.
-bool BuildBlockRows(SettingsSession* s, int firstIndex) {
+// BuildBlockRows - one array of the row indexes from `firstIndex` on that `keep` passes, grouped by block and
+// ascending in each group (a counting sort on the type word's block bits); the group starts go to w->blockRowStart.
+bool BuildBlockRows(SettingsSession* s, int firstIndex, BlockRowFilter keep) {
   SessionWorkArea* w = s->work;
   // The array stays with the session once made, so that a list in use is never freed under its walk.
   if (!w->blockRows) w->blockRows = static_cast<uint16_t*>(AllocZero(sizeof(uint16_t) * kSettingCount));
   uint16_t* rows = w->blockRows;
   if (!rows) return false;
   int count[kRecordBlocks] = {};
-  for (int i = firstIndex; i < kSettingCount; ++i) ++count[s->rows[i].Block()];
+  for (int i = firstIndex; i < kSettingCount; ++i)
+    if (keep(s->rows[i])) ++count[s->rows[i].Block()];
   int next[kRecordBlocks];
   int start = 0;
   for (int b = 0; b < kRecordBlocks; ++b) {
@@ -27,19 +28,22 @@ bool BuildBlockRows(SettingsSession* s, int firstIndex) {
     start += count[b];
   }
   w->blockRowStart[kRecordBlocks] = static_cast<uint16_t>(start);
-  for (int i = firstIndex; i < kSettingCount; ++i) rows[next[s->rows[i].Block()]++] = static_cast<uint16_t>(i);
+  for (int i = firstIndex; i < kSettingCount; ++i)
+    if (keep(s->rows[i])) rows[next[s->rows[i].Block()]++] = static_cast<uint16_t>(i);
   w->blockRowsFirst = firstIndex;
+  w->blockRowsFilter = keep;
   return true;
 }
 
 }  // namespace
 
-BlockRowList RowsOfBlock(SettingsSession* s, int block, int firstIndex) {
-  if (!s || !s->work || !s->rows || block < 0 || block >= kRecordBlocks || firstIndex < 0 ||
+BlockRowList RowsOfBlock(SettingsSession* s, int block, int firstIndex, BlockRowFilter keep) {
+  if (!s || !s->work || !s->rows || !keep || block < 0 || block >= kRecordBlocks || firstIndex < 0 ||
       firstIndex > kSettingCount)
     return {nullptr, 0};
   SessionWorkArea* w = s->work;
-  if ((!w->blockRows || w->blockRowsFirst != firstIndex) && !BuildBlockRows(s, firstIndex)) return {nullptr, 0};
+  const bool current = w->blockRows && w->blockRowsFirst == firstIndex && w->blockRowsFilter == keep;
+  if (!current && !BuildBlockRows(s, firstIndex, keep)) return {nullptr, 0};
   return {w->blockRows + w->blockRowStart[block], w->blockRowStart[block + 1] - w->blockRowStart[block]};
 }
 

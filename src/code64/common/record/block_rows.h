@@ -6,6 +6,11 @@
 namespace hlcs::core {
 
 struct SettingsSession;
+struct SettingRow;
+
+// BlockRowFilter - whether a walk of the row's block may act on the row; answered from the row's id, block and
+// store kind only.
+using BlockRowFilter = bool (*)(const SettingRow& row);
 
 constexpr int kRecordBlocks = 4;
 
@@ -15,13 +20,14 @@ struct BlockRowList {
   int count;
 };
 
-// RowsOfBlock - the indexes of the session's rows from `firstIndex` on whose type word names `block`, in row order;
-// built on the first call and kept until DropBlockRows. A list stays readable until the session is freed. An empty list (rows nullptr) when the block is out of range
+// RowsOfBlock - the indexes of the session's rows from `firstIndex` on whose type word names `block` and that `keep`
+// passes, in row order; built on the first call and kept until DropBlockRows or a call with another first index or
+// filter. A list stays readable until the session is freed. An empty list (rows nullptr) when the block is out of range
 // or the list cannot be allocated: the caller then walks every row itself.
-BlockRowList RowsOfBlock(SettingsSession* s, int block, int firstIndex);
+BlockRowList RowsOfBlock(SettingsSession* s, int block, int firstIndex, BlockRowFilter keep);
 
-// DropBlockRows - marks the lists out of date; called wherever a row's block may change (aliases, descriptor
-// restores). The next RowsOfBlock lists the rows again.
+// DropBlockRows - marks the lists out of date; called wherever a row's block or store kind may change (aliases,
+// descriptor restores, field-name mode). The next RowsOfBlock lists the rows again.
 void DropBlockRows(SettingsSession* s);
 
 }  // namespace hlcs::core

@@ -92,6 +92,7 @@ struct ApiSessionBlock {
 
 // The session's work area.
 struct ModelItemIndex;  // rules/model_lookup.cpp
+struct OpenDriverFacts;  // storage/printer_info.h
 
 struct SessionWorkArea {
   char16_t settingsIniPath[260];
@@ -189,12 +190,17 @@ struct SessionWorkArea {
   // (rules/model_lookup.h); owned, built on the first look-up.
   ModelItemIndex* itemIndex;
   const void* itemIndexImage;
-  // The row indexes of each block from row blockRowsFirst on, grouped by block in row order, group b at
-  // blockRowStart[b] .. blockRowStart[b + 1] (record/block_rows.h); owned, built on the first one-block walk and
-  // marked out of date (blockRowsFirst -1) wherever a row's block may change.
+  // The indexes of the rows from row blockRowsFirst on that blockRowsFilter passes, grouped by block in row order,
+  // group b at blockRowStart[b] .. blockRowStart[b + 1] (record/block_rows.h); owned, built on the first one-block
+  // walk and marked out of date (blockRowsFirst -1) wherever a row's block or store kind may change.
   uint16_t* blockRows;
   uint16_t blockRowStart[5];
   int32_t blockRowsFirst;
+  bool (*blockRowsFilter)(const SettingRow& row);
+  // While the open builds the session: the driver's facts, asked of the spooler at the open's first need and
+  // kept until it ends (storage/printer_info.h), for the look-ups that would otherwise each ask again; none
+  // otherwise (not owned).
+  OpenDriverFacts* openDriverFacts;
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

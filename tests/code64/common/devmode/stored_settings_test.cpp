@@ -14,6 +14,7 @@
 #include "storage/ini.h"
 #include "storage/identity.h"
 #include "storage/paths.h"
+#include "storage/setting_fields.h"
 #include "storage/settings_files.h"
 #include "library_variants.h"
 
@@ -237,9 +238,13 @@ TEST_F(StoredSettings, FieldNameModeKeepsUnclaimedRowsUnderTheirFieldNames) {
 TEST_F(StoredSettings, AOneBlockWalkReadsTheRowsThatAreInItsBlockNow) {
   SettingsSession* s = OpenSession();
   ASSERT_NE(s, nullptr);
-  SaveStoredSettings(s, printer_, 3, 0);  // the block-3 rows keep their values under their field names
   SettingRow* row = FindSettingById(s, Setting::wdmChapterUseTray8);
   ASSERT_EQ(row->Block(), 3u);
+  ASSERT_NE(row->storeKind, kStoreIni);
+  LoadStoredSettingsOfKind(s, printer_, 3, 0);
+  // The block-3 rows keep their values in the settings INI under their field names from now on.
+  SaveStoredSettings(s, printer_, 3, 0);
+  ASSERT_EQ(row->storeKind, kStoreIni);
   const auto index = row - s->rows;
   ASSERT_TRUE(IniWriteString(GetPrinterSectionOfInfo(s), u"wdmChapterUseTray8", u"5", GetUserIniPath(s)));
   LoadStoredSettingsOfKind(s, printer_, 3, 0);

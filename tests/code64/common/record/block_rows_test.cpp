@@ -1,4 +1,4 @@
-// The per-block row lists: the rows of a block in row order, as a walk of every row finds them.
+// The per-block row lists: the rows of a block that a filter passes, in row order, as a walk of every row finds them.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,22 +14,26 @@ namespace {
 
 using namespace core;
 
-std::vector<int> EveryRowWalk(const SettingsSession* s, int block, int first) {
+bool EveryRow(const SettingRow&) { return true; }
+bool EvenStoreKinds(const SettingRow& row) { return row.storeKind % 2 == 0; }
+
+std::vector<int> EveryRowWalk(const SettingsSession* s, int block, int first, BlockRowFilter keep) {
   std::vector<int> rows;
   for (int i = first; i < kSettingCount; ++i)
-    if (static_cast<int>(s->rows[i].Block()) == block) rows.push_back(i);
+    if (static_cast<int>(s->rows[i].Block()) == block && keep(s->rows[i])) rows.push_back(i);
   return rows;
 }
 
-std::vector<int> Listed(SettingsSession* s, int block, int first) {
-  BlockRowList list = RowsOfBlock(s, block, first);
+std::vector<int> Listed(SettingsSession* s, int block, int first, BlockRowFilter keep) {
+  BlockRowList list = RowsOfBlock(s, block, first, keep);
   EXPECT_NE(list.rows, nullptr);
   return list.rows ? std::vector<int>(list.rows, list.rows + list.count) : std::vector<int>{};
 }
 
-void ExpectListsAsWalks(SettingsSession* s, int first) {
+void ExpectListsAsWalks(SettingsSession* s, int first, BlockRowFilter keep = EveryRow) {
   for (int block = 0; block < kRecordBlocks; ++block)
-    EXPECT_EQ(Listed(s, block, first), EveryRowWalk(s, block, first)) << "block " << block << " from " << first;
+    EXPECT_EQ(Listed(s, block, first, keep), EveryRowWalk(s, block, first, keep))
+        << "block " << block << " from " << first;
 }
 
 TEST_F(PrinterTest, TheBlockListsHoldTheRowsAWalkOfEveryRowFinds) {
@@ -37,8 +41,11 @@ TEST_F(PrinterTest, TheBlockListsHoldTheRowsAWalkOfEveryRowFinds) {
   ASSERT_NE(s, nullptr);
   const int machineId = SettingIndex(Setting::pdmMachineID);
   for (int first : {0, machineId, kSettingCount, machineId}) ExpectListsAsWalks(s, first);
-  EXPECT_EQ(RowsOfBlock(s, kRecordBlocks, 0).rows, nullptr);
-  EXPECT_EQ(RowsOfBlock(s, -1, 0).rows, nullptr);
+  ExpectListsAsWalks(s, machineId, EvenStoreKinds);
+  ExpectListsAsWalks(s, machineId);
+  EXPECT_EQ(RowsOfBlock(s, kRecordBlocks, 0, EveryRow).rows, nullptr);
+  EXPECT_EQ(RowsOfBlock(s, -1, 0, EveryRow).rows, nullptr);
+  EXPECT_EQ(RowsOfBlock(s, 0, 0, nullptr).rows, nullptr);
 
   // Rows moved to other blocks, as the sheets' aliases and descriptor restores move them.
   DescriptorSnapshot* snap = SnapshotDescriptors(s);

@@ -105,26 +105,32 @@ void FreeDriverInfo(DriverInfoCopy* c) {
   FreeMem(c);
 }
 
-SettingRow* CopyRows() {
-  auto* rows = static_cast<SettingRow*>(AllocZero(sizeof(SettingRow) * kSettingCount));
-  if (!rows) return nullptr;
-  for (int i = 0; i < kSettingCount; ++i) {
-    const SettingDescriptor& d = kSettingTable[i];
-    rows[i] = SettingRow{&d, d.TypeWord(), static_cast<uint16_t>((d.group & 0xff) << 2), d.store, d.valueName, 0,
-                         d.offset, d.codes};
-  }
+// The rows a session starts from, made from the descriptor table once for the process.
+const SettingRow* RowTemplate() {
+  static const SettingRow* const rows = [] {
+    static SettingRow table[kSettingCount];
+    for (int i = 0; i < kSettingCount; ++i) {
+      const SettingDescriptor& d = kSettingTable[i];
+      table[i] = SettingRow{&d, d.TypeWord(), static_cast<uint16_t>((d.group & 0xff) << 2), d.store, d.valueName, 0,
+                            d.offset, d.codes};
+    }
+    return table;
+  }();
   return rows;
+}
+
+SettingRow* CopyRows() {
+  return static_cast<SettingRow*>(AllocCopy(RowTemplate(), sizeof(SettingRow) * kSettingCount));
 }
 
 UiPage* CopyPages() {
   auto* pages = static_cast<UiPage*>(AllocZero(sizeof(UiPage) * kPageCount));
-  auto* controls = static_cast<UiControl*>(AllocZero(sizeof(UiControl) * kControlCount));
+  auto* controls = static_cast<UiControl*>(AllocCopy(kControlTable, sizeof(UiControl) * kControlCount));
   if (!pages || !controls) {
     FreeMem(pages);
     FreeMem(controls);
     return nullptr;
   }
-  std::memcpy(controls, kControlTable, sizeof(UiControl) * kControlCount);
   int start = 0;
   for (int i = 0; i < kPageCount; ++i) {
     pages[i] = kPageTemplate[i];
@@ -255,6 +261,10 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     return nullptr;
   }
   SessionWorkArea* w = s->work;
+  // The driver's facts, when the caller gave none, asked of the spooler once for the whole open; the session keeps
+  // no copy of them, so that its driver-information copy stays the caller's only.
+  OpenDriverFacts openDriver(printer);
+  if (!driverInfo) w->openDriverFacts = &openDriver;
   w->storageServices = GetStorageServices();
   CachePrinterIdentity(s, info);
   w->driverInfo = CopyDriverInfo(driverInfo);
@@ -296,6 +306,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     }
     SnapshotSavedRecord(s);
   }
+  w->openDriverFacts = nullptr;
   return s;
 }
 

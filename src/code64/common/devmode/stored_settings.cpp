@@ -51,8 +51,8 @@ void UseFieldName(SettingsSession* s, SettingRow* row) {
   row->valueName = row->desc->name;
 }
 
-// WalkMayAct - whether a one-block walk of the stored settings may act on the row: every row of a block read from
-// printer data, and in the blocks kept in the settings INI only the INI rows and the rows treated apart.
+// WalkMayAct - whether a walk of the stored settings may act on the row: every row of a block read from printer
+// data, and in the blocks kept in the settings INI only the INI rows and the rows treated apart.
 bool WalkMayAct(const SettingRow& row) {
   const uint32_t id = row.Id();
   if (IsPrivateState(id)) return false;
@@ -92,11 +92,12 @@ int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void
   if (iniAllowed && mode != kFieldModeNames) iniWalk.emplace(ini);
   int specials = 0;
   SettingRow* action = nullptr;
-  // A one-block walk visits only the rows of its block it may act on, listed once for the session, unless the
-  // names walk must see each row; the list keeps row order, so the walk acts as the walk of every row.
+  // The walk visits only the rows of its block (or of every block) it may act on, listed once for the session,
+  // unless the names walk must see each row; the list keeps row order, so the walk acts as the walk of every row.
   const int first = SettingIndex(Setting::pdmMachineID);
   BlockRowList listed{nullptr, 0};
-  if (mode != kFieldModeNames && block != kStoredAllBlocks) listed = RowsOfBlock(s, block, first, WalkMayAct);
+  if (mode != kFieldModeNames)
+    listed = RowsOfBlock(s, block == kStoredAllBlocks ? kEveryRecordBlock : block, first, WalkMayAct);
   const int steps = listed.rows ? listed.count : kSettingCount - first;
   for (int step = 0; step < steps; ++step) {
     const int i = listed.rows ? listed.rows[step] : first + step;

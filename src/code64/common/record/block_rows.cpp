@@ -9,12 +9,13 @@ namespace hlcs::core {
 
 namespace {
 
-// BuildBlockRows - one array of the row indexes from `firstIndex` on that `keep` passes, grouped by block and
-// ascending in each group (a counting sort on the type word's block bits); the group starts go to w->blockRowStart.
+// BuildBlockRows - the row indexes from `firstIndex` on that `keep` passes, grouped by block and ascending in each
+// group (a counting sort on the type word's block bits), then all of them in row order; the group starts go to
+// w->blockRowStart, the last group being the rows of every block.
 bool BuildBlockRows(SettingsSession* s, int firstIndex, BlockRowFilter keep) {
   SessionWorkArea* w = s->work;
   // The array stays with the session once made, so that a list in use is never freed under its walk.
-  if (!w->blockRows) w->blockRows = static_cast<uint16_t*>(AllocZero(sizeof(uint16_t) * kSettingCount));
+  if (!w->blockRows) w->blockRows = static_cast<uint16_t*>(AllocZero(sizeof(uint16_t) * 2 * kSettingCount));
   uint16_t* rows = w->blockRows;
   if (!rows) return false;
   int count[kRecordBlocks] = {};
@@ -28,8 +29,13 @@ bool BuildBlockRows(SettingsSession* s, int firstIndex, BlockRowFilter keep) {
     start += count[b];
   }
   w->blockRowStart[kRecordBlocks] = static_cast<uint16_t>(start);
+  w->blockRowStart[kRecordBlocks + 1] = static_cast<uint16_t>(2 * start);
+  int every = start;
   for (int i = firstIndex; i < kSettingCount; ++i)
-    if (keep(s->rows[i])) rows[next[s->rows[i].Block()]++] = static_cast<uint16_t>(i);
+    if (keep(s->rows[i])) {
+      rows[next[s->rows[i].Block()]++] = static_cast<uint16_t>(i);
+      rows[every++] = static_cast<uint16_t>(i);
+    }
   w->blockRowsFirst = firstIndex;
   w->blockRowsFilter = keep;
   return true;
@@ -38,7 +44,7 @@ bool BuildBlockRows(SettingsSession* s, int firstIndex, BlockRowFilter keep) {
 }  // namespace
 
 BlockRowList RowsOfBlock(SettingsSession* s, int block, int firstIndex, BlockRowFilter keep) {
-  if (!s || !s->work || !s->rows || !keep || block < 0 || block >= kRecordBlocks || firstIndex < 0 ||
+  if (!s || !s->work || !s->rows || !keep || block < 0 || block > kEveryRecordBlock || firstIndex < 0 ||
       firstIndex > kSettingCount)
     return {nullptr, 0};
   SessionWorkArea* w = s->work;

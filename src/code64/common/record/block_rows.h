@@ -13,6 +13,8 @@ struct SettingRow;
 using BlockRowFilter = bool (*)(const SettingRow& row);
 
 constexpr int kRecordBlocks = 4;
+// The block number that asks RowsOfBlock for the rows of every block, in row order.
+constexpr int kEveryRecordBlock = kRecordBlocks;
 
 // A block's row indexes, ascending: rows[0] .. rows[count - 1].
 struct BlockRowList {
@@ -20,8 +22,8 @@ struct BlockRowList {
   int count;
 };
 
-// RowsOfBlock - the indexes of the session's rows from `firstIndex` on whose type word names `block` and that `keep`
-// passes, in row order; built on the first call and kept until DropBlockRows or a call with another first index or
+// RowsOfBlock - the indexes of the session's rows from `firstIndex` on whose type word names `block` (any block for
+// kEveryRecordBlock) and that `keep` passes, in row order; built on the first call and kept until DropBlockRows or a call with another first index or
 // filter. A list stays readable until the session is freed. An empty list (rows nullptr) when the block is out of range
 // or the list cannot be allocated: the caller then walks every row itself.
 BlockRowList RowsOfBlock(SettingsSession* s, int block, int firstIndex, BlockRowFilter keep);

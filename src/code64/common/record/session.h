@@ -191,10 +191,11 @@ struct SessionWorkArea {
   ModelItemIndex* itemIndex;
   const void* itemIndexImage;
   // The indexes of the rows from row blockRowsFirst on that blockRowsFilter passes, grouped by block in row order,
-  // group b at blockRowStart[b] .. blockRowStart[b + 1] (record/block_rows.h); owned, built on the first one-block
-  // walk and marked out of date (blockRowsFirst -1) wherever a row's block or store kind may change.
+  // group b at blockRowStart[b] .. blockRowStart[b + 1], then all of them in row order as group 4
+  // (record/block_rows.h); owned (2 x kSettingCount entries), built on the first listed walk and marked out of date
+  // (blockRowsFirst -1) wherever a row's block or store kind may change.
   uint16_t* blockRows;
-  uint16_t blockRowStart[5];
+  uint16_t blockRowStart[6];
   int32_t blockRowsFirst;
   bool (*blockRowsFilter)(const SettingRow& row);
   // While the open builds the session: the driver's facts, asked of the spooler at the open's first need and

@@ -235,7 +235,7 @@ TEST_F(StoredSettings, FieldNameModeKeepsUnclaimedRowsUnderTheirFieldNames) {
   EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), 3u);
 }
 
-TEST_F(StoredSettings, AOneBlockWalkReadsTheRowsThatAreInItsBlockNow) {
+TEST_F(StoredSettings, AWalkReadsTheRowsThatAreInItsBlockNow) {
   SettingsSession* s = OpenSession();
   ASSERT_NE(s, nullptr);
   SettingRow* row = FindSettingById(s, Setting::wdmChapterUseTray8);
@@ -255,10 +255,11 @@ TEST_F(StoredSettings, AOneBlockWalkReadsTheRowsThatAreInItsBlockNow) {
     ASSERT_NE(snap, nullptr);
     snap->rows[index].typeWord = (snap->rows[index].typeWord & 0x3fffffffu) | (to << 30);
     RestoreDescriptors(s, snap);
-    for (int block : {1, 3}) {
+    for (int block : {1, 3, kStoredAllBlocks}) {
       SetSetting(s, Setting::wdmChapterUseTray8, 0);
       LoadStoredSettingsOfKind(s, printer_, block, 0);
-      EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), block == static_cast<int>(to) ? 5u : 0u)
+      const bool reads = block == static_cast<int>(to) || block == kStoredAllBlocks;
+      EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), reads ? 5u : 0u)
           << "row in block " << to << ", walk of block " << block;
     }
   }

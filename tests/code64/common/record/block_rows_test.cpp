@@ -20,7 +20,8 @@ bool EvenStoreKinds(const SettingRow& row) { return row.storeKind % 2 == 0; }
 std::vector<int> EveryRowWalk(const SettingsSession* s, int block, int first, BlockRowFilter keep) {
   std::vector<int> rows;
   for (int i = first; i < kSettingCount; ++i)
-    if (static_cast<int>(s->rows[i].Block()) == block && keep(s->rows[i])) rows.push_back(i);
+    if ((block == kEveryRecordBlock || static_cast<int>(s->rows[i].Block()) == block) && keep(s->rows[i]))
+      rows.push_back(i);
   return rows;
 }
 
@@ -31,7 +32,7 @@ std::vector<int> Listed(SettingsSession* s, int block, int first, BlockRowFilter
 }
 
 void ExpectListsAsWalks(SettingsSession* s, int first, BlockRowFilter keep = EveryRow) {
-  for (int block = 0; block < kRecordBlocks; ++block)
+  for (int block = 0; block <= kEveryRecordBlock; ++block)
     EXPECT_EQ(Listed(s, block, first, keep), EveryRowWalk(s, block, first, keep))
         << "block " << block << " from " << first;
 }
@@ -43,7 +44,7 @@ TEST_F(PrinterTest, TheBlockListsHoldTheRowsAWalkOfEveryRowFinds) {
   for (int first : {0, machineId, kSettingCount, machineId}) ExpectListsAsWalks(s, first);
   ExpectListsAsWalks(s, machineId, EvenStoreKinds);
   ExpectListsAsWalks(s, machineId);
-  EXPECT_EQ(RowsOfBlock(s, kRecordBlocks, 0, EveryRow).rows, nullptr);
+  EXPECT_EQ(RowsOfBlock(s, kEveryRecordBlock + 1, 0, EveryRow).rows, nullptr);
   EXPECT_EQ(RowsOfBlock(s, -1, 0, EveryRow).rows, nullptr);
   EXPECT_EQ(RowsOfBlock(s, 0, 0, nullptr).rows, nullptr);
 

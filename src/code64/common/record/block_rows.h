@@ -12,6 +12,9 @@ struct SettingRow;
 // store kind only.
 using BlockRowFilter = bool (*)(const SettingRow& row);
 
+// SettingRowTemplate - the kSettingCount rows a session starts from, made from the descriptor table once a process.
+const SettingRow* SettingRowTemplate();
+
 constexpr int kRecordBlocks = 4;
 // The block number that asks RowsOfBlock for the rows of every block, in row order.
 constexpr int kEveryRecordBlock = kRecordBlocks;

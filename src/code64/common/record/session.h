@@ -198,6 +198,9 @@ struct SessionWorkArea {
   uint16_t blockRowStart[6];
   int32_t blockRowsFirst;
   bool (*blockRowsFilter)(const SettingRow& row);
+  // 1 while the session's rows may still be the template's as far as the lists look (no block or store kind
+  // changed since the session was made): the lists are then copied from the template's, made once a process.
+  uint8_t rowsAsTemplate;
   // While the open builds the session: the driver's facts, asked of the spooler at the open's first need and
   // kept until it ends (storage/printer_info.h), for the look-ups that would otherwise each ask again; none
   // otherwise (not owned).

@@ -11,6 +11,7 @@
 #include "model/model_cache.h"
 #include "modules/rule_modules.h"
 #include "record/access.h"
+#include "record/block_rows.h"
 #include "record/variant.h"
 #include "rules/model_lookup.h"
 #include "rules/resource_library.h"
@@ -105,22 +106,8 @@ void FreeDriverInfo(DriverInfoCopy* c) {
   FreeMem(c);
 }
 
-// The rows a session starts from, made from the descriptor table once for the process.
-const SettingRow* RowTemplate() {
-  static const SettingRow* const rows = [] {
-    static SettingRow table[kSettingCount];
-    for (int i = 0; i < kSettingCount; ++i) {
-      const SettingDescriptor& d = kSettingTable[i];
-      table[i] = SettingRow{&d, d.TypeWord(), static_cast<uint16_t>((d.group & 0xff) << 2), d.store, d.valueName, 0,
-                            d.offset, d.codes};
-    }
-    return table;
-  }();
-  return rows;
-}
-
 SettingRow* CopyRows() {
-  return static_cast<SettingRow*>(AllocCopy(RowTemplate(), sizeof(SettingRow) * kSettingCount));
+  return static_cast<SettingRow*>(AllocCopy(SettingRowTemplate(), sizeof(SettingRow) * kSettingCount));
 }
 
 UiPage* CopyPages() {
@@ -261,6 +248,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     return nullptr;
   }
   SessionWorkArea* w = s->work;
+  w->rowsAsTemplate = 1;  // the row lists may be taken from the template's
   // The driver's facts, when the caller gave none, asked of the spooler once for the whole open; the session keeps
   // no copy of them, so that its driver-information copy stays the caller's only.
   OpenDriverFacts openDriver(printer);

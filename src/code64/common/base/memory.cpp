@@ -1,9 +1,17 @@
 // The core's heap helpers over the global heap.
 #include "base/memory.h"
 
+#include <cstring>
+
 namespace hlcs::core {
 
 void* AllocZero(SIZE_T bytes) { return GlobalAlloc(GPTR, bytes); }
+
+void* AllocCopy(const void* source, SIZE_T bytes) {
+  void* block = GlobalAlloc(GMEM_FIXED, bytes);
+  if (block && bytes) std::memcpy(block, source, bytes);
+  return block;
+}
 
 void FreeMem(void* block) {
   if (block) GlobalFree(block);

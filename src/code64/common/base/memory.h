@@ -7,7 +7,10 @@ namespace hlcs::core {
 
 // AllocZero - a zero-filled block of bytes, or nullptr when the heap refuses.
 void* AllocZero(SIZE_T bytes);
-// FreeMem - frees a block from AllocZero; nullptr is ignored.
+// AllocCopy - a block holding a copy of `bytes` bytes from `source` (never zero-filled first), or nullptr when the
+// heap refuses.
+void* AllocCopy(const void* source, SIZE_T bytes);
+// FreeMem - frees a block from AllocZero or AllocCopy; nullptr is ignored.
 void FreeMem(void* block);
 
 }  // namespace hlcs::core

@@ -80,9 +80,8 @@ Judgement Judge(const SettingsRecord* scratch) {
 // UpgradeScratch - runs the version upgrade on a whole record made of the session's current record with
 // the scratch DEVMODE over its first bytes, then takes the result back into the scratch copy.
 bool UpgradeScratch(SettingsSession* s, SettingsRecord* scratch) {
-  SettingsRecord* upgrade = AllocRecord();
+  auto* upgrade = static_cast<SettingsRecord*>(AllocCopy(s->record, sizeof(SettingsRecord)));
   if (!upgrade) return false;
-  std::memcpy(upgrade, s->record, sizeof(SettingsRecord));
   std::memcpy(upgrade->bytes, scratch->bytes, kDevmodeSize);
   RestampBlockBases(upgrade);
   SettingsRecord* current = s->record;

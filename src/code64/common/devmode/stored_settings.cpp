@@ -6,6 +6,7 @@
 
 #include "devmode/font_lists.h"
 #include "record/access.h"
+#include "record/block_rows.h"
 #include "record/features.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
@@ -44,9 +45,19 @@ bool ModulesClaim(SettingsSession* s, int event, uint64_t mode, SettingRow* row)
 }
 
 // UseFieldName - field-name mode: the row keeps its value in the INI under its field name from now on.
-void UseFieldName(SettingRow* row) {
+void UseFieldName(SettingsSession* s, SettingRow* row) {
+  if (row->storeKind != kStoreIni) DropBlockRows(s);  // the one-block walks' lists pick rows by store kind
   row->storeKind = kStoreIni;
   row->valueName = row->desc->name;
+}
+
+// WalkMayAct - whether a walk of the stored settings may act on the row: every row of a block read from printer
+// data, and in the blocks kept in the settings INI only the INI rows and the rows treated apart.
+bool WalkMayAct(const SettingRow& row) {
+  const uint32_t id = row.Id();
+  if (IsPrivateState(id)) return false;
+  if (!IsIniOnlyBlock(static_cast<int>(row.Block()))) return true;
+  return row.storeKind == kStoreIni || IsSpecial(id) || IsLockInfo(id) || IsSpecialFunc(id);
 }
 
 // Unchanged - the row's value equals the session's saved copy (the state when it opened).
@@ -81,7 +92,15 @@ int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void
   if (iniAllowed && mode != kFieldModeNames) iniWalk.emplace(ini);
   int specials = 0;
   SettingRow* action = nullptr;
-  for (int i = SettingIndex(Setting::pdmMachineID); i < kSettingCount; ++i) {
+  // The walk visits only the rows of its block (or of every block) it may act on, listed once for the session,
+  // unless the names walk must see each row; the list keeps row order, so the walk acts as the walk of every row.
+  const int first = SettingIndex(Setting::pdmMachineID);
+  BlockRowList listed{nullptr, 0};
+  if (mode != kFieldModeNames)
+    listed = RowsOfBlock(s, block == kStoredAllBlocks ? kEveryRecordBlock : block, first, WalkMayAct);
+  const int steps = listed.rows ? listed.count : kSettingCount - first;
+  for (int step = 0; step < steps; ++step) {
+    const int i = listed.rows ? listed.rows[step] : first + step;
     SettingRow* row = &s->rows[i];
     // Rows of other blocks are passed by before their descriptor is read, unless the names walk must see each.
     if (mode != kFieldModeNames && block != kStoredAllBlocks && static_cast<int>(row->Block()) != block) continue;
@@ -89,7 +108,7 @@ int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void
     if (IsPrivateState(id)) continue;
     if (mode == kFieldModeNames) {
       if (ModulesClaim(s, ModuleEvent::LoadStoredSettings, static_cast<uint64_t>(mode), row)) continue;
-      UseFieldName(row);
+      UseFieldName(s, row);
     }
     if (block != kStoredAllBlocks && static_cast<int>(row->Block()) != block) continue;
     if (IsSpecial(id)) {
@@ -203,7 +222,7 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
       }
       if (f == kSaveFieldNames) {
         if (ModulesClaim(s, ModuleEvent::SaveStoredSettings, f, row)) continue;
-        UseFieldName(row);
+        UseFieldName(s, row);
       }
       if (static_cast<int>(row->Block()) != block || IsFontListRow(id)) continue;
       if (const LockGroup* group = lockGroups ? FindLockGroup(id) : nullptr) {

@@ -275,7 +275,7 @@ const uint8_t* GetModelImage(const SettingsSession* s) {
   if (!s) return nullptr;
   bool agree = true;
   LockGlobalMutex(s);
-  char16_t* path = GetModelDataFilePath(s->printer);
+  char16_t* path = GetSessionModelDataFilePath(s);
   const uint8_t* result = nullptr;
   if (path) {
     result = FindCachedModelImage(path);

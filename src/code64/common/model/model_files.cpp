@@ -106,18 +106,31 @@ void FreeModelText(ModelText* text) {
   *text = ModelText{};
 }
 
+namespace {
+
+// CopyDataFile - a new copy of the driver facts' data file, or none.
+char16_t* CopyDataFile(const char16_t* dataFile) {
+  if (!dataFile) return nullptr;
+  size_t n = 0;
+  while (dataFile[n]) ++n;
+  auto* result = static_cast<char16_t*>(AllocZero((n + 1) * sizeof(char16_t)));
+  if (result) std::memcpy(result, dataFile, n * sizeof(char16_t));
+  return result;
+}
+
+}  // namespace
+
 char16_t* GetModelDataFilePath(void* printer) {
   auto* info = static_cast<DRIVER_INFO_2W*>(GetDriverInfo(printer, 2));
   if (!info) return nullptr;
-  char16_t* result = nullptr;
-  if (info->pDataFile) {
-    size_t n = 0;
-    while (info->pDataFile[n]) ++n;
-    result = static_cast<char16_t*>(AllocZero((n + 1) * sizeof(char16_t)));
-    if (result) std::memcpy(result, info->pDataFile, n * sizeof(char16_t));
-  }
+  char16_t* result = CopyDataFile(info->pDataFile);
   FreeMem(info);
   return result;
+}
+
+char16_t* GetSessionModelDataFilePath(const SettingsSession* s) {
+  if (const DRIVER_INFO_3W* info = OpenDriverInfo(s)) return CopyDataFile(info->pDataFile);
+  return GetModelDataFilePath(s->printer);
 }
 
 }  // namespace hlcs::core

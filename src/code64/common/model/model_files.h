@@ -6,6 +6,8 @@
 
 namespace hlcs::core {
 
+struct SettingsSession;
+
 // The largest model or cache file the compiler opens.
 constexpr size_t kMaxModelFileBytes = 64u << 20;
 
@@ -37,5 +39,7 @@ uint64_t ModelTextChecksum(const void* bytes, size_t size);
 // GetModelDataFilePath - the printer's model file (the driver's data file), a new string the caller
 // frees with FreeMem, or nullptr.
 char16_t* GetModelDataFilePath(void* printer);
+// GetSessionModelDataFilePath - the same for a session: from the facts its open already fetched, while it opens.
+char16_t* GetSessionModelDataFilePath(const SettingsSession* s);
 
 }  // namespace hlcs::core

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "record/block_rows.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "record/session.h"
@@ -77,7 +78,10 @@ DescriptorSnapshot* SnapshotDescriptors(const SettingsSession* s) {
 
 void RestoreDescriptors(SettingsSession* s, DescriptorSnapshot* snapshot) {
   if (!snapshot) return;
-  if (snapshot->rows && s && s->rows) std::memcpy(s->rows, snapshot->rows, sizeof(SettingRow) * kSettingCount);
+  if (snapshot->rows && s && s->rows) {
+    std::memcpy(s->rows, snapshot->rows, sizeof(SettingRow) * kSettingCount);
+    DropBlockRows(s);  // the restored rows may name other blocks
+  }
   FreeMem(snapshot->rows);
   FreeMem(snapshot);
 }

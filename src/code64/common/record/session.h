@@ -92,6 +92,7 @@ struct ApiSessionBlock {
 
 // The session's work area.
 struct ModelItemIndex;  // rules/model_lookup.cpp
+struct OpenDriverFacts;  // storage/printer_info.h
 
 struct SessionWorkArea {
   char16_t settingsIniPath[260];
@@ -189,6 +190,21 @@ struct SessionWorkArea {
   // (rules/model_lookup.h); owned, built on the first look-up.
   ModelItemIndex* itemIndex;
   const void* itemIndexImage;
+  // The indexes of the rows from row blockRowsFirst on that blockRowsFilter passes, grouped by block in row order,
+  // group b at blockRowStart[b] .. blockRowStart[b + 1], then all of them in row order as group 4
+  // (record/block_rows.h); owned (2 x kSettingCount entries), built on the first listed walk and marked out of date
+  // (blockRowsFirst -1) wherever a row's block or store kind may change.
+  uint16_t* blockRows;
+  uint16_t blockRowStart[6];
+  int32_t blockRowsFirst;
+  bool (*blockRowsFilter)(const SettingRow& row);
+  // 1 while the session's rows may still be the template's as far as the lists look (no block or store kind
+  // changed since the session was made): the lists are then copied from the template's, made once a process.
+  uint8_t rowsAsTemplate;
+  // While the open builds the session: the driver's facts, asked of the spooler at the open's first need and
+  // kept until it ends (storage/printer_info.h), for the look-ups that would otherwise each ask again; none
+  // otherwise (not owned).
+  OpenDriverFacts* openDriverFacts;
 };
 
 // The session of one printer handle: the model's tables, the current record, and the work area of everything else

@@ -11,6 +11,7 @@
 #include "model/model_cache.h"
 #include "modules/rule_modules.h"
 #include "record/access.h"
+#include "record/block_rows.h"
 #include "record/variant.h"
 #include "rules/model_lookup.h"
 #include "rules/resource_library.h"
@@ -106,25 +107,17 @@ void FreeDriverInfo(DriverInfoCopy* c) {
 }
 
 SettingRow* CopyRows() {
-  auto* rows = static_cast<SettingRow*>(AllocZero(sizeof(SettingRow) * kSettingCount));
-  if (!rows) return nullptr;
-  for (int i = 0; i < kSettingCount; ++i) {
-    const SettingDescriptor& d = kSettingTable[i];
-    rows[i] = SettingRow{&d, d.TypeWord(), static_cast<uint16_t>((d.group & 0xff) << 2), d.store, d.valueName, 0,
-                         d.offset, d.codes};
-  }
-  return rows;
+  return static_cast<SettingRow*>(AllocCopy(SettingRowTemplate(), sizeof(SettingRow) * kSettingCount));
 }
 
 UiPage* CopyPages() {
   auto* pages = static_cast<UiPage*>(AllocZero(sizeof(UiPage) * kPageCount));
-  auto* controls = static_cast<UiControl*>(AllocZero(sizeof(UiControl) * kControlCount));
+  auto* controls = static_cast<UiControl*>(AllocCopy(kControlTable, sizeof(UiControl) * kControlCount));
   if (!pages || !controls) {
     FreeMem(pages);
     FreeMem(controls);
     return nullptr;
   }
-  std::memcpy(controls, kControlTable, sizeof(UiControl) * kControlCount);
   int start = 0;
   for (int i = 0; i < kPageCount; ++i) {
     pages[i] = kPageTemplate[i];
@@ -175,6 +168,7 @@ void FreeSession(SettingsSession* s, int mode) {
     FreeMem(w->assignedRows);
     FreeMem(w->repairRows);
     FreeModelItemIndex(w);
+    FreeMem(w->blockRows);
     if (w->library && w->freeLibrary) w->freeLibrary(w->library);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);
@@ -254,6 +248,11 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     return nullptr;
   }
   SessionWorkArea* w = s->work;
+  w->rowsAsTemplate = 1;  // the row lists may be taken from the template's
+  // The driver's facts, when the caller gave none, asked of the spooler once for the whole open; the session keeps
+  // no copy of them, so that its driver-information copy stays the caller's only.
+  OpenDriverFacts openDriver(printer);
+  if (!driverInfo) w->openDriverFacts = &openDriver;
   w->storageServices = GetStorageServices();
   CachePrinterIdentity(s, info);
   w->driverInfo = CopyDriverInfo(driverInfo);
@@ -295,6 +294,7 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     }
     SnapshotSavedRecord(s);
   }
+  w->openDriverFacts = nullptr;
   return s;
 }
 

@@ -214,7 +214,8 @@ const char16_t* GetModelIniPath(SettingsSession* s) {
 const char16_t* GetDriverDir(SettingsSession* s) {
   if (!s || !s->work) return nullptr;
   DRIVER_INFO_3W cached;
-  return GetDriverDirOfPrinterEx(s->printer, s->work->driverDir, 260, SessionDriverInfo(s, &cached) ? &cached : nullptr);
+  return GetDriverDirOfPrinterEx(s->printer, s->work->driverDir, 260,
+                                 SessionDriverInfo(s, &cached) ? &cached : OpenDriverInfo(s));
 }
 
 char16_t* GetDriverDirOfPrinter(HANDLE printer, char16_t* buffer, uint32_t size) {

@@ -123,6 +123,18 @@ void* GetDriverInfo(HANDLE printer, DWORD level) {
   return FetchInfo([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterDriverW(printer, nullptr, level, b, n, need); });
 }
 
+OpenDriverFacts::~OpenDriverFacts() { FreeMem(info); }
+
+const DRIVER_INFO_3W* OpenDriverInfo(const SettingsSession* s) {
+  OpenDriverFacts* facts = s && s->work ? s->work->openDriverFacts : nullptr;
+  if (!facts) return nullptr;
+  if (!facts->fetched) {
+    facts->info = GetDriverInfo(facts->printer, 3);
+    facts->fetched = true;
+  }
+  return static_cast<const DRIVER_INFO_3W*>(facts->info);
+}
+
 void* GetPrinterInfo(HANDLE printer, DWORD level) {
   return FetchInfo([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(printer, level, b, n, need); });
 }

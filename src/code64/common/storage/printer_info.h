@@ -21,6 +21,20 @@ char16_t* GetPrinterNameCopy(HANDLE printer);
 bool SessionPrinterInfo(const SettingsSession* s, PRINTER_INFO_2W* out);
 bool SessionDriverInfo(const SettingsSession* s, DRIVER_INFO_3W* out);
 
+// The driver's facts of one session open: fetched at the first OpenDriverInfo and freed with the holder.
+struct OpenDriverFacts {
+  HANDLE printer = nullptr;
+  void* info = nullptr;  // DRIVER_INFO_3W from GetDriverInfo, owned
+  bool fetched = false;
+  explicit OpenDriverFacts(HANDLE p) : printer(p) {}
+  ~OpenDriverFacts();
+  OpenDriverFacts(const OpenDriverFacts&) = delete;
+  OpenDriverFacts& operator=(const OpenDriverFacts&) = delete;
+};
+// OpenDriverInfo - while the session's open runs, the driver's facts asked of the spooler once for the whole open;
+// nullptr outside an open or when the spooler has none (the caller then asks as it did).
+const DRIVER_INFO_3W* OpenDriverInfo(const SettingsSession* s);
+
 // Cached printer facts of a session.
 DWORD HasPrinterAttribute(SettingsSession* s, DWORD mask);
 int IsBidiEnabledPrinter(SettingsSession* s);

@@ -141,9 +141,14 @@ std::u16string FoldName(const char16_t* name) {
 
 }  // namespace
 
+// The block a listing is first asked into: a printer's driver data usually fits, so one spooler call lists it.
+constexpr DWORD kFirstListingBytes = 32 * 1024;
+
 struct PrinterDataSnapshot::Impl {
   HANDLE printer = nullptr;
-  std::vector<uint8_t> bytes;  // the listing: PRINTER_ENUM_VALUESW entries, then their names and data
+  // The listing: PRINTER_ENUM_VALUESW entries, then their names and data (not zero-filled: the spooler fills it).
+  std::unique_ptr<uint8_t[]> bytes;
+  DWORD size = 0;
   std::unordered_map<std::u16string, const PRINTER_ENUM_VALUESW*> byName;
   bool stale = false;
 };
@@ -151,20 +156,24 @@ struct PrinterDataSnapshot::Impl {
 PrinterDataSnapshot::PrinterDataSnapshot(HANDLE printer) : impl_(nullptr), outer_(t_snapshot) {
   auto impl = std::make_unique<Impl>();
   impl->printer = printer;
-  DWORD count = 0, needed = 0;
+  DWORD count = 0, needed = kFirstListingBytes;
   DWORD rc = ERROR_MORE_DATA;
-  // Another process may add a value between the sizing call and the listing: ask again a few times.
-  for (int attempt = 0; attempt < 4 && rc == ERROR_MORE_DATA; ++attempt) {
-    rc = EnumPrinterDataExW(printer, u"PrinterDriverData", impl->bytes.data(), static_cast<DWORD>(impl->bytes.size()),
-                            &needed, &count);
-    if (rc == ERROR_MORE_DATA) impl->bytes.assign(needed, 0);
+  // Asked into a first block, then at the size the spooler names; another process may add a value between the
+  // sizing answer and the listing: ask again a few times.
+  for (int attempt = 0; attempt < 5 && rc == ERROR_MORE_DATA; ++attempt) {
+    if (needed > impl->size) {
+      impl->bytes.reset(new (std::nothrow) uint8_t[needed]);
+      impl->size = impl->bytes ? needed : 0;
+      if (!impl->bytes) return;  // rows ask the spooler one by one
+    }
+    rc = EnumPrinterDataExW(printer, u"PrinterDriverData", impl->bytes.get(), impl->size, &needed, &count);
   }
   if (rc == ERROR_FILE_NOT_FOUND) {
     count = 0;  // no values: every row reads as missing
   } else if (rc != ERROR_SUCCESS) {
     return;  // rows ask the spooler one by one
   }
-  const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(impl->bytes.data());
+  const auto* values = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(impl->bytes.get());
   for (DWORD i = 0; i < count; ++i) impl->byName.emplace(FoldName(values[i].pValueName), &values[i]);
   impl_ = impl.release();
   t_snapshot = this;

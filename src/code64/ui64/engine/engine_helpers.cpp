@@ -14,6 +14,7 @@
 #include "engine/page_tables.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
+#include "record/block_rows.h"
 #include "record/features.h"
 #include "record/value_codes.h"
 #include "rules/display_strings.h"
@@ -235,6 +236,7 @@ void FixUpSettingRows(SettingsSession* s) {
   for (size_t i = 0; i < std::size(kFreeSizeAliasTargets); ++i)
     Alias(SettingOfControl(s, kFreeSizeAliasTargets[i]), SettingOfControl(s, kFreeSizeAliasSources[i]));
   for (const AliasRow& a : kSettingAliases) Alias(FindSettingById(s, a.target), FindSettingById(s, a.source));
+  DropBlockRows(s);  // an alias takes its source's block
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "storage/ini.h"
 #include "storage/identity.h"
 #include "storage/paths.h"
+#include "storage/setting_fields.h"
 #include "storage/settings_files.h"
 #include "library_variants.h"
 
@@ -232,6 +233,36 @@ TEST_F(StoredSettings, FieldNameModeKeepsUnclaimedRowsUnderTheirFieldNames) {
   SetSetting(s, Setting::wdmChapterUseTray8, 0);
   LoadStoredSettingsOfKind(s, printer_, 3, 2);
   EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), 3u);
+}
+
+TEST_F(StoredSettings, AWalkReadsTheRowsThatAreInItsBlockNow) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  SettingRow* row = FindSettingById(s, Setting::wdmChapterUseTray8);
+  ASSERT_EQ(row->Block(), 3u);
+  ASSERT_NE(row->storeKind, kStoreIni);
+  LoadStoredSettingsOfKind(s, printer_, 3, 0);
+  // The block-3 rows keep their values in the settings INI under their field names from now on.
+  SaveStoredSettings(s, printer_, 3, 0);
+  ASSERT_EQ(row->storeKind, kStoreIni);
+  const auto index = row - s->rows;
+  ASSERT_TRUE(IniWriteString(GetPrinterSectionOfInfo(s), u"wdmChapterUseTray8", u"5", GetUserIniPath(s)));
+  LoadStoredSettingsOfKind(s, printer_, 3, 0);
+  ASSERT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), 5u);
+  // The row moved to block 1 and back, as a restore of the session's descriptor rows moves it.
+  for (unsigned to : {1u, 3u}) {
+    DescriptorSnapshot* snap = SnapshotDescriptors(s);
+    ASSERT_NE(snap, nullptr);
+    snap->rows[index].typeWord = (snap->rows[index].typeWord & 0x3fffffffu) | (to << 30);
+    RestoreDescriptors(s, snap);
+    for (int block : {1, 3, kStoredAllBlocks}) {
+      SetSetting(s, Setting::wdmChapterUseTray8, 0);
+      LoadStoredSettingsOfKind(s, printer_, block, 0);
+      const bool reads = block == static_cast<int>(to) || block == kStoredAllBlocks;
+      EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), reads ? 5u : 0u)
+          << "row in block " << to << ", walk of block " << block;
+    }
+  }
 }
 
 TEST_F(StoredSettings, RefreshOpensAndCapabilityQueriesReadNoSettingsIni) {

@@ -10,6 +10,7 @@
 #include "session/session_open.h"
 #include "storage/platform_services.h"
 #include "storage/printer_info.h"
+#include "win/file.h"
 #include "win/security.h"
 
 using namespace hlcs::core;
@@ -189,6 +190,54 @@ TEST_F(PrinterInfoTest, AdministratorTest) {
   sessions_.push_back(unchecked);
   EXPECT_EQ(1, CheckAdminIfNeeded(unchecked));
   HlcsSetProcessUser(nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each open takes the driver's facts as the spooler has them then: a data file another process registered for the
+// driver between two opens is the model the second open reads, and the session's driver-information copy stays
+// the caller's only.
+TEST_F(PrinterInfoTest, EachOpenTakesTheDriversFactsAsTheyStandThen) {
+  auto* di = static_cast<DRIVER_INFO_3W*>(GetDriverInfo(printer_, 3));
+  ASSERT_NE(nullptr, di);
+  const std::u16string dataFile = di->pDataFile;
+  FreeMem(di);
+  // Sessions of open mode 0, which read the model.
+  auto open = [&] {
+    SettingsSession* s = CreateSettingsSession(printer_, printer_, 0, 0, kKindConstraint, 0, nullptr, nullptr);
+    if (s) sessions_.push_back(s);
+    return s;
+  };
+  SettingsSession* first = open();
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, first->modelImage);
+  EXPECT_EQ(nullptr, first->work->driverInfo);
+  EXPECT_EQ(nullptr, first->work->openDriverFacts);
+  const void* firstImage = first->modelImage;
+
+  // The same model under another name, registered for the driver by another process.
+  const std::u16string copy = dataFile.substr(0, dataFile.rfind(u'.')) + u"B.dat";
+  ASSERT_TRUE(CopyFileW(dataFile.c_str(), copy.c_str(), FALSE));
+  ASSERT_EQ(0, hlcs::test::RunInChild([&] {
+    auto* info = static_cast<DRIVER_INFO_3W*>(GetDriverInfo(printer_, 3));
+    if (!info) return 1;
+    info->pDataFile = const_cast<LPWSTR>(copy.c_str());
+    const BOOL ok = AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(info), 0);
+    FreeMem(info);
+    return ok ? 0 : 2;
+  }));
+  di = static_cast<DRIVER_INFO_3W*>(GetDriverInfo(printer_, 3));
+  ASSERT_NE(nullptr, di);
+  EXPECT_EQ(copy, std::u16string(di->pDataFile));
+  FreeMem(di);
+  SettingsSession* second = open();
+  ASSERT_NE(nullptr, second);
+  EXPECT_NE(nullptr, second->modelImage);
+  EXPECT_NE(firstImage, second->modelImage);
+  EXPECT_EQ(nullptr, second->work->driverInfo);
+  EXPECT_EQ(nullptr, second->work->openDriverFacts);
 }
 
 }  // namespace

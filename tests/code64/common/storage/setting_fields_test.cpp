@@ -110,6 +110,15 @@ TEST_F(SettingFields, AWalkReadsThePrinterDataOnceAsItStoodAndTheNextWalkSeesCha
   SetValue(u"DllUserCode", "gh");
   ASSERT_EQ(LoadStoredSettingsCore(s(), printer_, kStoredAllBlocks, 0, nullptr), 1);
   EXPECT_EQ(text(), std::string("gh\0\0\0\0\0\0\0", 9));
+  // Printer data larger than a first listing is listed whole.
+  SetValue(u"ZZLargeValue", std::string(100 * 1024, 'q'));
+  SetValue(u"DllUserCode", "ij");
+  {
+    PrinterDataSnapshot walk(printer_);
+    SetValue(u"DllUserCode", "kl");
+    ASSERT_EQ(ReadFieldFromPrinterData(printer_, s(), code, 0, nullptr), 1);
+    EXPECT_EQ(text(), std::string("ij\0\0\0\0\0\0\0", 9));
+  }
 }
 
 TEST_F(SettingFields, IniNumbersAndTexts) {

@@ -240,6 +240,8 @@ TEST_F(StoredSettings, AWalkReadsTheRowsThatAreInItsBlockNow) {
   ASSERT_NE(s, nullptr);
   SettingRow* row = FindSettingById(s, Setting::wdmChapterUseTray8);
   ASSERT_EQ(row->Block(), 3u);
+  // A field that lies within block 2 as well, so that it may move there.
+  ASSERT_LE(row->offset + row->Size(), kBlockSize[2]);
   ASSERT_NE(row->storeKind, kStoreIni);
   LoadStoredSettingsOfKind(s, printer_, 3, 0);
   // The block-3 rows keep their values in the settings INI under their field names from now on.
@@ -249,13 +251,13 @@ TEST_F(StoredSettings, AWalkReadsTheRowsThatAreInItsBlockNow) {
   ASSERT_TRUE(IniWriteString(GetPrinterSectionOfInfo(s), u"wdmChapterUseTray8", u"5", GetUserIniPath(s)));
   LoadStoredSettingsOfKind(s, printer_, 3, 0);
   ASSERT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), 5u);
-  // The row moved to block 1 and back, as a restore of the session's descriptor rows moves it.
-  for (unsigned to : {1u, 3u}) {
+  // The row moved to block 2 and back, as a restore of the session's descriptor rows moves it.
+  for (unsigned to : {2u, 3u}) {
     DescriptorSnapshot* snap = SnapshotDescriptors(s);
     ASSERT_NE(snap, nullptr);
     snap->rows[index].typeWord = (snap->rows[index].typeWord & 0x3fffffffu) | (to << 30);
     RestoreDescriptors(s, snap);
-    for (int block : {1, 3, kStoredAllBlocks}) {
+    for (int block : {2, 3, kStoredAllBlocks}) {
       SetSetting(s, Setting::wdmChapterUseTray8, 0);
       LoadStoredSettingsOfKind(s, printer_, block, 0);
       const bool reads = block == static_cast<int>(to) || block == kStoredAllBlocks;

@@ -85,6 +85,18 @@ std::string ReadHostFile(const std::string& path) {
   return s.str();
 }
 
+bool AddServerQueue(const char16_t* server, const char16_t* queue) {
+  std::u16string name = server, queueName = queue, port = u"C:\\q.prn", driver = u"HLCS TV15C170";
+  PRINTER_INFO_2W add{};
+  add.pPrinterName = queueName.data();
+  add.pPortName = port.data();
+  add.pDriverName = driver.data();
+  HANDLE added = AddPrinterW(name.data(), 2, reinterpret_cast<LPBYTE>(&add));
+  if (!added) return false;
+  ClosePrinter(added);
+  return true;
+}
+
 bool InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir) {
   DWORD rc = install::InstallPrinter(printerName, modelFile, port, moduleDir);
   SetLastError(rc);

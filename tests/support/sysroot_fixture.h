@@ -55,6 +55,9 @@ bool InstallPrinter(const char* printerName, const char* modelFile, const char* 
 // when the printer was added, and the default data folder its set-up made, so that a test starts from a printer
 // that keeps nothing.
 void ClearPrinterDriverData(HANDLE printer);
+// AddServerQueue - the queue QUEUE of this driver on the emulated print server SERVER ("\\\\SRV"), set up there
+// as that server's spooler does; false with the last error set when it fails.
+bool AddServerQueue(const char16_t* server, const char16_t* queue);
 
 // The source and module folders of this build.
 std::string SourceDir();

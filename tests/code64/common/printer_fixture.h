@@ -54,14 +54,7 @@ class PrinterTest : public SysRootTest {
 
   // AddConnection - the queue "Queue" on the emulated server \\SRVLONGNAME, opened by its UNC name.
   HANDLE AddConnection() {
-    std::u16string server = u"\\\\SRVLONGNAME", queue = u"Queue", port = u"C:\\q.prn", driver = u"HLCS TV15C170";
-    PRINTER_INFO_2W add{};
-    add.pPrinterName = queue.data();
-    add.pPortName = port.data();
-    add.pDriverName = driver.data();
-    HANDLE added = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&add));
-    EXPECT_NE(nullptr, added) << GetLastError();
-    if (added) ClosePrinter(added);
+    EXPECT_TRUE(hlcs::test::AddServerQueue(u"\\\\SRVLONGNAME", u"Queue")) << GetLastError();
     connection_ = Open(u"\\\\SRVLONGNAME\\Queue");
     EXPECT_NE(nullptr, connection_);
     return connection_;

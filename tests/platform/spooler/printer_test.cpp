@@ -168,14 +168,7 @@ TEST_F(PrinterTest, NonAdministratorIsRefusedAdministrativeRights) {
 TEST_F(PrinterTest, EnumPrintersListsLocalPrintersAndConnectionsSeparately) {
   ASSERT_TRUE(InstallPrinter("Office HLCS 2", SampleModel().c_str(), nullptr, ModuleDir().c_str()));
   // A printer on the emulated server SRV1, reached by connection.
-  std::u16string server = u"\\\\SRV1", queue = u"Queue", port = u"C:\\q.prn", driver = u"HLCS TV15C170";
-  PRINTER_INFO_2W add{};
-  add.pPrinterName = queue.data();
-  add.pPortName = port.data();
-  add.pDriverName = driver.data();
-  HANDLE added = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&add));
-  ASSERT_NE(nullptr, added) << GetLastError();
-  ClosePrinter(added);
+  ASSERT_TRUE(hlcs::test::AddServerQueue(u"\\\\SRV1", u"Queue")) << GetLastError();
 
   auto names = [](DWORD flags) {
     std::vector<std::u16string> out;

@@ -51,14 +51,7 @@ class PrinterEvents : public UiPrinterTest {
   }
   // A printer "Queue" on the emulated server \\SRV and its UNC name.
   std::u16string AddServerPrinter() {
-    std::u16string server = u"\\\\SRV", queue = u"Queue", port = u"C:\\q.prn", driver = u"HLCS TV15C170";
-    PRINTER_INFO_2W add{};
-    add.pPrinterName = queue.data();
-    add.pPortName = port.data();
-    add.pDriverName = driver.data();
-    HANDLE added = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&add));
-    EXPECT_NE(nullptr, added) << GetLastError();
-    if (added) ClosePrinter(added);
+    EXPECT_TRUE(hlcs::test::AddServerQueue(u"\\\\SRV", u"Queue")) << GetLastError();
     return u"\\\\SRV\\Queue";
   }
 

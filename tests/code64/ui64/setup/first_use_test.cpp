@@ -210,14 +210,7 @@ class FirstUseConnection : public FirstUse {
  protected:
   void SetUp() override {
     FirstUse::SetUp();
-    std::u16string server = u"\\\\SRV", queue = u"Queue", port = u"C:\\q.prn", driver = u"HLCS TV15C170";
-    PRINTER_INFO_2W add{};
-    add.pPrinterName = queue.data();
-    add.pPortName = port.data();
-    add.pDriverName = driver.data();
-    HANDLE added = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&add));
-    ASSERT_NE(nullptr, added) << GetLastError();
-    ClosePrinter(added);
+    ASSERT_TRUE(hlcs::test::AddServerQueue(u"\\\\SRV", u"Queue")) << GetLastError();
     std::u16string unc = u"\\\\SRV\\Queue";
     PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
     ASSERT_TRUE(OpenPrinterW(unc.data(), &connection_, &use));

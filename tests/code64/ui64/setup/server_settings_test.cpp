@@ -128,14 +128,7 @@ TEST_F(ServerPrinterTest, FileTransfers) {
 
 TEST_F(ServerPrinterTest, AnUnscriptedFileIsWhatTheServersOwnSetUpWroteInItsTree) {
   // The server's printer, set up by the server's spooler in the server's tree.
-  std::u16string server = u"\\\\SRV", queue = kQueue, port = u"C:\\q.prn", driver = u"HLCS TV15C170";
-  PRINTER_INFO_2W add{};
-  add.pPrinterName = queue.data();
-  add.pPortName = port.data();
-  add.pDriverName = driver.data();
-  HANDLE added = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&add));
-  ASSERT_NE(nullptr, added) << GetLastError();
-  ClosePrinter(added);
+  ASSERT_TRUE(hlcs::test::AddServerQueue(u"\\\\SRV", kQueue)) << GetLastError();
   const std::string onServer = ReadHostFile(root_.Host("servers/srv/c/_hlcs/TV15D170.ini"));
   ASSERT_NE(onServer.find("[PrinterInformation]"), std::string::npos);
   ASSERT_TRUE(ScriptServerFile(kServer, kIniSource, std::nullopt));

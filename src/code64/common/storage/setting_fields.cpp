@@ -266,6 +266,11 @@ std::shared_ptr<const ParsedSection> ParseSection(std::u16string_view text) {
   return parsed;
 }
 
+// Whether two listings are the same text: compared as bytes, a whole listing at a time.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 // The last parse of each file's sections, keyed by path and section name. Every walk still lists the section; a
 // listing that differs from the kept one in any character is parsed anew, so a kept parse never answers for
 // other text.
@@ -275,7 +280,7 @@ class ParsedSections {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = kept_.find(key);
-      if (it != kept_.end() && it->second->list == text) return it->second;
+      if (it != kept_.end() && SameText(it->second->list, text)) return it->second;
     }
     std::shared_ptr<const ParsedSection> parsed = ParseSection(text);
     std::lock_guard<std::mutex> lock(mutex_);

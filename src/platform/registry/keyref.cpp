@@ -39,12 +39,12 @@ bool IsPredefined(HKEY h) {
   return v >= reinterpret_cast<ULONG_PTR>(HKEY_CLASSES_ROOT) && v <= reinterpret_cast<ULONG_PTR>(HKEY_CURRENT_CONFIG);
 }
 
-LONG Resolve(HKEY h, KeyRef& out) {
+LONG Resolve(HKEY h, KeyRef& out, bool withRights) {
   out = KeyRef{};
   if (h == HKEY_LOCAL_MACHINE || h == HKEY_CURRENT_USER) {
     out.machine = h == HKEY_LOCAL_MACHINE;
     out.file = out.machine ? MachineHiveFile() : UserHiveFile(ToUtf8(ThreadUserName()));
-    out.granted = AllowedAccess(out.machine);
+    if (withRights) out.granted = AllowedAccess(out.machine);
     return out.file.empty() ? ERROR_CANTOPEN : ERROR_SUCCESS;
   }
   // TODO: HKEY_CLASSES_ROOT, HKEY_USERS and HKEY_CURRENT_CONFIG are not provided.

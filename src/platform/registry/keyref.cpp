@@ -59,19 +59,15 @@ LONG ParseSubKey(LPCWSTR sub, std::vector<std::u16string>& parts) {
   parts.clear();
   if (!sub) return ERROR_SUCCESS;
   if (*sub == u'\\') return ERROR_BAD_PATHNAME;
-  std::u16string part;
-  for (const WCHAR* p = sub;; ++p) {
-    if (*p == u'\\' || *p == 0) {
-      // Empty components (a trailing or doubled backslash) are skipped.
-      if (!part.empty()) {
-        if (part.size() > kMaxKeyName) return ERROR_INVALID_PARAMETER;
-        parts.push_back(std::move(part));
-        part.clear();
-      }
-      if (*p == 0) return ERROR_SUCCESS;
-    } else {
-      part += *p;
-    }
+  // Each component is taken whole; empty ones (a trailing or doubled backslash) are skipped.
+  for (const WCHAR* p = sub;;) {
+    const WCHAR* end = p;
+    while (*end && *end != u'\\') ++end;
+    const size_t length = static_cast<size_t>(end - p);
+    if (length > kMaxKeyName) return ERROR_INVALID_PARAMETER;
+    if (length) parts.emplace_back(p, length);
+    if (*end == 0) return ERROR_SUCCESS;
+    p = end + 1;
   }
 }
 

@@ -10,7 +10,10 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "file/file_internal.h"
 #include "internal/call_counts.h"
@@ -84,6 +87,27 @@ class ReadProfileCache {
       return nullptr;
     return it->second.doc;
   }
+  // Listing - a section's entries as last listed from doc (kept with the file's entry), or null.
+  std::shared_ptr<const std::u16string> Listing(const std::string& host, const ini::Document* doc,
+                                                std::u16string_view section) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = entries_.find(host);
+    if (it == entries_.end() || it->second.doc.get() != doc) return nullptr;
+    for (const auto& kept : it->second.listings)
+      if (kept.first == section) return kept.second;
+    return nullptr;
+  }
+  // KeepListing - keeps a section's listing made from doc while the file's entry still holds that document. An
+  // entry holds one unchanged document: an edit drops the entry first, and a new entry starts with no listings.
+  void KeepListing(const std::string& host, const ini::Document* doc, std::u16string_view section,
+                   std::shared_ptr<const std::u16string> listing) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = entries_.find(host);
+    if (it == entries_.end() || it->second.doc.get() != doc) return;
+    auto& listings = it->second.listings;
+    if (listings.size() >= kListings) listings.erase(listings.begin());
+    listings.emplace_back(std::u16string(section), std::move(listing));
+  }
   // Forget - drops a file's entry (its document is about to be edited in place).
   void Forget(const std::string& host) {
     std::shared_ptr<const ini::Document> doc;  // released after the lock
@@ -104,17 +128,20 @@ class ReadProfileCache {
     }
     std::lock_guard<std::mutex> hold(lock_);
     if (entries_.size() >= kEntries && !entries_.count(host)) entries_.clear();
-    entries_[host] = Entry{std::move(doc), std::move(bytes), codePage, st, missing, settled};
+    entries_[host] = Entry{std::move(doc), std::move(bytes), codePage, st, missing, settled, {}};
   }
 
  private:
   static constexpr size_t kEntries = 64;
+  static constexpr size_t kListings = 8;
   struct Entry {
     std::shared_ptr<const ini::Document> doc;
     std::string bytes;
     UINT codePage;
     struct stat st;
     bool missing, settled;
+    // Section listings made from doc, by the section name as asked for.
+    std::vector<std::pair<std::u16string, std::shared_ptr<const std::u16string>>> listings;
   };
   static bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
   static bool Same(const struct stat& a, const struct stat& b, bool folder) {
@@ -131,8 +158,9 @@ ReadProfileCache& ReadProfiles() {
 }
 
 // Reads a profile file under a shared lock. A missing or unreadable file reads as empty
-// (false, with the last error of the failed open).
-bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
+// (false, with the last error of the failed open). keptHost, when given, receives the host path under which the
+// read cache keeps the document (left empty when it is not kept).
+bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out, std::string* keptHost = nullptr) {
   const UINT codePage = GetACP();
   auto empty = [&] {
     auto doc = std::make_shared<ini::Document>();
@@ -145,7 +173,10 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
   if (haveWritten) {
     bool missing = false;
     if ((out = ReadProfiles().Find(written, codePage, &missing))) {
-      if (!missing) return true;
+      if (!missing) {
+        if (keptHost) *keptHost = written;
+        return true;
+      }
       SetLastError(ERROR_FILE_NOT_FOUND);
       return false;
     }
@@ -193,7 +224,10 @@ bool Load(LPCWSTR file, std::shared_ptr<const ini::Document>& out) {
   }
   std::shared_ptr<const ini::Document> doc = keep ? ReadProfiles().Parsed(host, codePage, bytes) : nullptr;
   if (!doc) doc = std::make_shared<ini::Document>(ini::Parse(bytes, codePage));
-  if (known && keep) ReadProfiles().Keep(host, codePage, st, readStart, false, std::move(bytes), doc);
+  if (known && keep) {
+    ReadProfiles().Keep(host, codePage, st, readStart, false, std::move(bytes), doc);
+    if (keptHost) *keptHost = host;
+  }
   out = std::move(doc);
   return true;
 }
@@ -406,11 +440,19 @@ HLCSAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpRetur
     return 0;
   }
   std::shared_ptr<const ini::Document> loadedDoc;
-  Load(lpFileName, loadedDoc);
-  const ini::Document& doc = *loadedDoc;
-  std::u16string all;
-  ini::AppendSectionLines(doc, lpAppName, all);
-  return CopyJoined(all, lpReturnedString, nSize);
+  std::string keptHost;
+  Load(lpFileName, loadedDoc, &keptHost);
+  const std::u16string_view section(lpAppName);
+  // A kept document lists a section once; its later listings are copies.
+  std::shared_ptr<const std::u16string> listing =
+      keptHost.empty() ? nullptr : ReadProfiles().Listing(keptHost, loadedDoc.get(), section);
+  if (!listing) {
+    auto made = std::make_shared<std::u16string>();
+    ini::AppendSectionLines(*loadedDoc, section, *made);
+    listing = made;
+    if (!keptHost.empty()) ReadProfiles().KeepListing(keptHost, loadedDoc.get(), section, listing);
+  }
+  return CopyJoined(*listing, lpReturnedString, nSize);
 }
 
 HLCSAPI DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {

@@ -39,12 +39,12 @@ bool IsPredefined(HKEY h) {
   return v >= reinterpret_cast<ULONG_PTR>(HKEY_CLASSES_ROOT) && v <= reinterpret_cast<ULONG_PTR>(HKEY_CURRENT_CONFIG);
 }
 
-LONG Resolve(HKEY h, KeyRef& out) {
+LONG Resolve(HKEY h, KeyRef& out, bool withRights) {
   out = KeyRef{};
   if (h == HKEY_LOCAL_MACHINE || h == HKEY_CURRENT_USER) {
     out.machine = h == HKEY_LOCAL_MACHINE;
     out.file = out.machine ? MachineHiveFile() : UserHiveFile(ToUtf8(ThreadUserName()));
-    out.granted = AllowedAccess(out.machine);
+    if (withRights) out.granted = AllowedAccess(out.machine);
     return out.file.empty() ? ERROR_CANTOPEN : ERROR_SUCCESS;
   }
   // TODO: HKEY_CLASSES_ROOT, HKEY_USERS and HKEY_CURRENT_CONFIG are not provided.
@@ -59,19 +59,15 @@ LONG ParseSubKey(LPCWSTR sub, std::vector<std::u16string>& parts) {
   parts.clear();
   if (!sub) return ERROR_SUCCESS;
   if (*sub == u'\\') return ERROR_BAD_PATHNAME;
-  std::u16string part;
-  for (const WCHAR* p = sub;; ++p) {
-    if (*p == u'\\' || *p == 0) {
-      // Empty components (a trailing or doubled backslash) are skipped.
-      if (!part.empty()) {
-        if (part.size() > kMaxKeyName) return ERROR_INVALID_PARAMETER;
-        parts.push_back(std::move(part));
-        part.clear();
-      }
-      if (*p == 0) return ERROR_SUCCESS;
-    } else {
-      part += *p;
-    }
+  // Each component is taken whole; empty ones (a trailing or doubled backslash) are skipped.
+  for (const WCHAR* p = sub;;) {
+    const WCHAR* end = p;
+    while (*end && *end != u'\\') ++end;
+    const size_t length = static_cast<size_t>(end - p);
+    if (length > kMaxKeyName) return ERROR_INVALID_PARAMETER;
+    if (length) parts.emplace_back(p, length);
+    if (*end == 0) return ERROR_SUCCESS;
+    p = end + 1;
   }
 }
 

@@ -33,8 +33,9 @@ HLCS_LAYER_API std::string UserHiveFile(const std::string& user);
 bool IsPredefined(HKEY h);
 
 // Resolve - what h names: a predefined key (HKEY_CURRENT_USER is the current user's hive
-// at the time of the call) or an open handle. ERROR_INVALID_HANDLE otherwise.
-LONG Resolve(HKEY h, KeyRef& out);
+// at the time of the call) or an open handle. ERROR_INVALID_HANDLE otherwise. Without rights, a
+// predefined key's granted rights are left 0 (for a caller that grants its own, as opening a subkey does).
+LONG Resolve(HKEY h, KeyRef& out, bool withRights = true);
 
 // ParseSubKey - the components of a subkey path; NULL or "" is none. A leading backslash
 // is ERROR_BAD_PATHNAME, a component over 255 characters ERROR_INVALID_PARAMETER.

@@ -66,7 +66,8 @@ LONG CopyData(const BYTE* data, size_t size, LPBYTE out, LPDWORD cb) {
 LONG OpenKey(HKEY h, LPCWSTR sub, REGSAM desired, PHKEY out) {
   KeyRef ref;
   std::vector<std::u16string> parts;
-  LONG rc = Resolve(h, ref);
+  // The new handle's rights come from GrantAccess below, not from those of h.
+  LONG rc = Resolve(h, ref, false);
   if (rc == ERROR_SUCCESS) rc = ParseSubKey(sub, parts);
   if (rc != ERROR_SUCCESS) return rc;
   std::vector<std::u16string> path = ref.path;

@@ -301,6 +301,39 @@ TEST_F(ProfileTest, AFileChangedByAnotherProgramIsReadAnew) {
   EXPECT_EQ(GetStr(u"S", u"a"), "3");
 }
 
+// A section's listing as "key=value|..." text.
+std::string Section(const char16_t* app) {
+  WCHAR buf[256];
+  DWORD n = GetPrivateProfileSectionW(app, buf, 256, kIni);
+  return List(buf, n);
+}
+
+TEST_F(ProfileTest, ASectionListedAgainFollowsEveryChangeOfItsFile) {
+  const timespec old{1'000'000'000, 5};
+  WriteHostFile(host_, "[S]\r\na=1\r\n[T]\r\nx=1\r\n");
+  SetMtime(host_, old);
+  usleep(40'000);  // settled: the parsed file is kept and its listings with it
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Section(u"S"), "a=1|");
+    EXPECT_EQ(Section(u"s"), "a=1|");
+    EXPECT_EQ(Section(u"T"), "x=1|");
+  }
+  // Another program rewrites it at the same size and puts its time back.
+  WriteHostFile(host_, "[S]\r\na=2\r\n[T]\r\nx=1\r\n");
+  SetMtime(host_, old);
+  EXPECT_EQ(Section(u"S"), "a=2|");
+  // Written through the layer, by this process and by another one.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"3", kIni));
+  EXPECT_EQ(Section(u"S"), "a=2|b=3|");
+  EXPECT_EQ(Section(u"T"), "x=1|");
+  ASSERT_EQ(RunInChild([] { return WritePrivateProfileStringW(u"T", u"y", u"4", kIni) ? 0 : 1; }), 0);
+  EXPECT_EQ(Section(u"T"), "x=1|y=4|");
+  EXPECT_EQ(Section(u"S"), "a=2|b=3|");
+  // Removed by another program: nothing to list.
+  ASSERT_EQ(unlink(host_.c_str()), 0);
+  EXPECT_EQ(Section(u"S"), "");
+}
+
 TEST_F(ProfileTest, TwoProcessesWritingKeysLoseNothing) {
   constexpr int kKeys = 40;
   auto writeKeys = [](const char* prefix) {

@@ -131,6 +131,14 @@ TEST_F(Registry, CreateOpenAndPathRules) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software", 0, KEY_READ, &out), ERROR_BAD_PATHNAME);
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::u16string(256, u'x').c_str(), 0, KEY_READ, &out),
             ERROR_INVALID_PARAMETER);
+  // Components: empty ones are skipped, each may have 255 characters.
+  const std::u16string longest = u"Software\\" + std::u16string(255, u'x'), tooLong = longest + u"x\\y";
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, longest.c_str(), 0, KEY_READ, &out), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, tooLong.c_str(), 0, KEY_READ, &out), ERROR_INVALID_PARAMETER);
+  for (const char16_t* doubled : {u"Software\\\\TALVO\\", u"software\\talvo\\\\"}) {
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, doubled, 0, KEY_READ, &out), ERROR_SUCCESS);
+    RegCloseKey(out);
+  }
 
   // RegOpenKeyW / RegCreateKeyW with no subkey give the same handle back.
   EXPECT_EQ(RegOpenKeyW(HKEY_LOCAL_MACHINE, nullptr, &out), ERROR_SUCCESS);

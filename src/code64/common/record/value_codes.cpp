@@ -62,9 +62,13 @@ uint32_t MapCodeToValue(const SettingsSession* s, const SettingRow* row, uint32_
 }
 
 int IsValueSelectable(const SettingsSession* s, const SettingRow* row, uint32_t value) {
+  return FindSelectableValue(s, row, value) ? 1 : 0;
+}
+
+const ValueCode* FindSelectableValue(const SettingsSession* s, const SettingRow* row, uint32_t value) {
   for (const ValueCode* e = ChosenList(s, row); e && e->code; ++e)
-    if (e->value == value && e->code != kCodeNotOffered) return 1;
-  return 0;
+    if (e->value == value && e->code != kCodeNotOffered) return e;
+  return nullptr;
 }
 
 uint32_t ReadSettingCode(const SettingsSession* s, const SettingRow* row) {

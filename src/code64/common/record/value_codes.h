@@ -7,10 +7,13 @@ namespace hlcs::core {
 
 struct SettingsSession;
 struct SettingRow;
+struct ValueCode;
 
 uint32_t MapValueToCode(const SettingsSession* s, const SettingRow* row, uint32_t value);
 uint32_t MapCodeToValue(const SettingsSession* s, const SettingRow* row, uint32_t code);
 int IsValueSelectable(const SettingsSession* s, const SettingRow* row, uint32_t value);
+// FindSelectableValue - the entry of the list in force that MapValueToCode maps the value by, or none.
+const ValueCode* FindSelectableValue(const SettingsSession* s, const SettingRow* row, uint32_t value);
 uint32_t ReadSettingCode(const SettingsSession* s, const SettingRow* row);
 uint32_t GetSettingCode(const SettingsSession* s, uint32_t id, SettingRow** outRow = nullptr);
 uint64_t WriteSettingCode(SettingsSession* s, SettingRow* row, uint32_t code);

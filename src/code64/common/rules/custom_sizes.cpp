@@ -113,6 +113,17 @@ uint32_t CustomSizeCodeOfIndex(const SettingsSession*, int index, int count) {
   return 0;
 }
 
+int IsSlotCustomSizeCode(const SettingsSession* s, uint32_t code) {
+  const int count = GetCustomSizeSlotCount(s);
+  // One pass: an entry of the code counts when it is the first entry of a slot's index.
+  for (int i = 0; i < count && kIndexTable[i].code; ++i) {
+    const int index = kIndexTable[i].index;
+    if (kIndexTable[i].code == code && index >= 0 && index < count && CustomSizeCodeOfIndex(s, index, count) == code)
+      return 1;
+  }
+  return 0;
+}
+
 CustomSizeEntry* GetCustomSizeTable(SettingsSession* s) {
   if (!s || !s->work) return nullptr;
   if (!s->work->customSizes)

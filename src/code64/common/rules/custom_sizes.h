@@ -25,6 +25,8 @@ int GetCustomSizeIndexCount(const SettingsSession* s);  // 12
 int IsCustomSizeCode(uint32_t code);                    // kPaperCustomFirst to kPaperCustomLast
 int CustomSizeIndexOfCode(const SettingsSession* s, uint32_t code);
 uint32_t CustomSizeCodeOfIndex(const SettingsSession* s, int index, int count);
+// IsSlotCustomSizeCode - whether a code is CustomSizeCodeOfIndex of some slot index (below the slot count).
+int IsSlotCustomSizeCode(const SettingsSession* s, uint32_t code);
 // GetCustomSizeTable - the session's table (allocated on first use), or none.
 CustomSizeEntry* GetCustomSizeTable(SettingsSession* s);
 void SyncCustomSizes(SettingsSession* s);

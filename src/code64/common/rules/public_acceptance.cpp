@@ -86,10 +86,7 @@ int AcceptPublicValue(SettingsSession* s, uint32_t fieldId, int32_t value) {
 
 int IsModelCustomSizeCode(const SettingsSession* s, uint32_t code) {
   if (code == 0) return 0;
-  const int count = GetCustomSizeSlotCount(s);
-  for (int i = 0; i < count; ++i)
-    if (CustomSizeCodeOfIndex(s, i, count) == code) return 1;
-  return 0;
+  return IsSlotCustomSizeCode(s, code);
 }
 
 int IsSameSizeCode(const SettingsSession*, uint32_t code) { return code == kPaperSameAsSource ? 1 : 0; }

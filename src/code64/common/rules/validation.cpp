@@ -70,8 +70,10 @@ bool MapListValue(SettingsSession* s, const SettingRow* row, uint32_t value, uin
   *code = 0;
   *mapped = value;
   if (!row || !row->codes) return true;
-  *code = MapValueToCode(s, row, value);
-  if (*code == value && !IsValueSelectable(s, row, value)) return false;
+  // One look at the list: a value it does not offer keeps itself as its code and is refused.
+  const ValueCode* entry = FindSelectableValue(s, row, value);
+  *code = entry ? entry->code : value;
+  if (!entry) return false;
   *mapped = *code;
   return true;
 }

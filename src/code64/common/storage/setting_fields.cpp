@@ -266,6 +266,18 @@ std::shared_ptr<const ParsedSection> ParseSection(std::u16string_view text) {
   return parsed;
 }
 
+// Whether two listings are the same text: compared as bytes, a whole listing at a time.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
+// Whether a kept name is the same as a terminated text, in one walk over both.
+bool SameAsText(const std::u16string& kept, const char16_t* text) {
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (text[i] != kept[i] || text[i] == 0) return false;
+  return text[kept.size()] == 0;
+}
+
 // The last parse of each file's sections, keyed by path and section name. Every walk still lists the section; a
 // listing that differs from the kept one in any character is parsed anew, so a kept parse never answers for
 // other text.
@@ -275,7 +287,7 @@ class ParsedSections {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = kept_.find(key);
-      if (it != kept_.end() && it->second->list == text) return it->second;
+      if (it != kept_.end() && SameText(it->second->list, text)) return it->second;
     }
     std::shared_ptr<const ParsedSection> parsed = ParseSection(text);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -309,7 +321,7 @@ struct IniSnapshot::Impl {
 
   const Section* Load(const char16_t* name) {
     for (const auto& section : sections)
-      if (section->name == name) return section.get();
+      if (SameAsText(section->name, name)) return section.get();
     auto section = std::make_unique<Section>();
     section->name = name;
     char16_t sane[kIniSectionChars];
@@ -359,7 +371,8 @@ void IniSnapshot::Changed() {
 
 bool IniSnapshot::Get(const char16_t* iniPath, const char16_t* section, const char16_t* key,
                       const char16_t* defaultValue, char16_t* buffer, uint32_t capacity) const {
-  if (!impl_ || impl_->stale || !iniPath || !section || !key || !buffer || capacity == 0 || impl_->path != iniPath)
+  if (!impl_ || impl_->stale || !iniPath || !section || !key || !buffer || capacity == 0 ||
+      !SameAsText(impl_->path, iniPath))
     return false;
   const Impl::Section* listed = impl_->Load(section);
   if (!listed->listed) return false;

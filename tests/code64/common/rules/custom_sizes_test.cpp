@@ -13,6 +13,7 @@
 #include "rules/custom_sizes.h"
 #include "rules/option_lists.h"
 #include "rules/predicates.h"
+#include "rules/public_acceptance.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "storage/identity.h"
@@ -76,6 +77,17 @@ TEST(CustomSizeCodes, IndexTableLookups) {
   struct Test { uint32_t code; int expect; } tests[] = {
       {383, 0}, {384, 1}, {393, 1}, {394, 0}, {256, 0}, {448, 0}, {0x10000 + 384, 1}};  // a 16-bit comparison
   for (const auto& c : tests) EXPECT_EQ(IsCustomSizeCode(c.code), c.expect) << c.code;
+}
+
+TEST(CustomSizeCodes, ASlotsCodeIsTheCodeOfOneOfTheSlotIndexes) {
+  RecordSession s;
+  const int count = GetCustomSizeSlotCount(s.get());
+  for (uint32_t code = 0; code <= 0x20000; ++code) {
+    int byIndex = 0;
+    for (int i = 0; code && i < count; ++i)
+      if (CustomSizeCodeOfIndex(s.get(), i, count) == code) byIndex = 1;
+    ASSERT_EQ(IsModelCustomSizeCode(s.get(), code), byIndex) << code;
+  }
 }
 
 TEST(CustomSizeUnits, ConversionsNeverLoseAHundredthOfAnInch) {

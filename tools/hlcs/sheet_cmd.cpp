@@ -53,20 +53,24 @@ using Devmode = std::vector<uint64_t>;
 Devmode MakeDevmode(LONG bytes) { return Devmode(static_cast<size_t>(bytes > 0 ? bytes : 0) / 8 + 1, 0); }
 DEVMODEW* At(Devmode& d) { return reinterpret_cast<DEVMODEW*>(d.data()); }
 
+// The DEVMODE that GetPrinterW's information of this level (PRINTER_INFO_2W or _9W) carries; empty without one.
+template <typename Info>
+Devmode DevmodeOfLevel(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  std::vector<uint64_t> info(needed / 8 + 1);
+  if (!needed || !GetPrinterW(printer, level, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
+  const DEVMODEW* dm = reinterpret_cast<const Info*>(info.data())->pDevMode;
+  if (!dm) return {};
+  const size_t bytes = size_t(dm->dmSize) + dm->dmDriverExtra;
+  Devmode d(bytes / 8 + 1, 0);
+  std::memcpy(d.data(), dm, bytes);
+  return d;
+}
+
 // The printer's stored DEVMODE, or its driver's default when it has none.
 Devmode StoredDevmode(HANDLE printer, std::u16string& name) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  std::vector<uint64_t> info(needed / 8 + 1);
-  if (needed && GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) {
-    const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
-    if (pi->pDevMode) {
-      const size_t bytes = size_t(pi->pDevMode->dmSize) + pi->pDevMode->dmDriverExtra;
-      Devmode d(bytes / 8 + 1, 0);
-      std::memcpy(d.data(), pi->pDevMode, bytes);
-      return d;
-    }
-  }
+  if (Devmode d = DevmodeOfLevel<PRINTER_INFO_2W>(printer, 2); !d.empty()) return d;
   const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
   Devmode d = MakeDevmode(size);
   if (size <= 0 || DocumentPropertiesW(nullptr, printer, name.data(), At(d), nullptr, DM_OUT_BUFFER) != IDOK)
@@ -76,18 +80,7 @@ Devmode StoredDevmode(HANDLE printer, std::u16string& name) {
 
 // The user's default DEVMODE of the printer, or the printer's stored one when the user has none.
 Devmode UserDevmode(HANDLE printer, std::u16string& name) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 9, nullptr, 0, &needed);
-  std::vector<uint64_t> info(needed / 8 + 1);
-  if (needed && GetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) {
-    const auto* pi = reinterpret_cast<const PRINTER_INFO_9W*>(info.data());
-    if (pi->pDevMode) {
-      const size_t bytes = size_t(pi->pDevMode->dmSize) + pi->pDevMode->dmDriverExtra;
-      Devmode d(bytes / 8 + 1, 0);
-      std::memcpy(d.data(), pi->pDevMode, bytes);
-      return d;
-    }
-  }
+  if (Devmode d = DevmodeOfLevel<PRINTER_INFO_9W>(printer, 9); !d.empty()) return d;
   return StoredDevmode(printer, name);
 }
 

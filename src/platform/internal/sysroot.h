@@ -43,6 +43,9 @@ HLCS_LAYER_API bool HostToWinPath(const std::string& hostPath, std::u16string& w
 // surrogate, and in UTF-8 a cut sequence, an overlong form, an encoded surrogate or a value past
 // U+10FFFF, becomes U+FFFD and sets *invalid when given.
 HLCS_LAYER_API std::string ToUtf8(std::u16string_view s, bool* invalid = nullptr);
+// EscapeHostName - a name as one host file-name component: ASCII letters lowered, every byte of its UTF-8 other
+// than a-z, 0-9, '_' and '-' written as %XX.
+HLCS_LAYER_API std::string EscapeHostName(std::u16string_view name);
 HLCS_LAYER_API std::u16string FromUtf8(std::string_view s, bool* invalid = nullptr);
 
 // ServerTreeFolder - the folder name below <root>/servers of an emulated print server's tree ("" for this

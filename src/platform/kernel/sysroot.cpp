@@ -460,20 +460,26 @@ std::u16string FromUtf8(std::string_view s, bool* invalid) {
   return out;
 }
 
+std::string EscapeHostName(std::u16string_view name) {
+  std::string out;
+  for (unsigned char c : ToUtf8(name)) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[4];
+      snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
 bool ServerTreeFolder(std::u16string_view server, std::string& folder) {
   folder.clear();
   if (server.empty()) return true;
   if (server.size() > kMaxServerName || server.find_first_of(u"\\/,") != std::u16string_view::npos) return false;
-  for (unsigned char c : ToUtf8(server)) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
-      folder += static_cast<char>(c);
-    } else {
-      char buf[4];
-      snprintf(buf, sizeof buf, "%%%02X", c);
-      folder += buf;
-    }
-  }
+  folder = EscapeHostName(server);
   return true;
 }
 

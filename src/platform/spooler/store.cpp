@@ -391,19 +391,7 @@ std::string StoreDir() {
   return root.empty() ? std::string() : root + "/spooler";
 }
 
-std::string EscapeFileName(std::u16string_view name) {
-  std::string out;
-  for (unsigned char c : ToUtf8(Lower(name))) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
+std::string EscapeFileName(std::u16string_view name) { return EscapeHostName(name); }
 
 // The same names are looked up call after call (a printer's and its driver's for every value read): each thread
 // keeps its last few escaped names.

@@ -63,6 +63,13 @@ class ServerPrinterTest : public SetupTest {
   bool Serve(DWORD type) {
     return ScriptServerOfPrinter(kPrinter, {.type = type, .server = kServer, .printer = kQueue});
   }
+  // ConnectToServer - binds the library to the session and connects to the printer's server as type 18.
+  void ConnectToServer(ui::ServerSettingsLibrary* lib) {
+    ASSERT_EQ(ui::BindServerLibraryEx(lib, s_), 1);
+    ASSERT_EQ(ui::AskServerType(lib, kPrinter), 18);
+    DWORD scratch = 0;
+    ASSERT_EQ(lib->x.TMPrintConfigConnectEx(18, &lib->connection, lib->connectionData, lib->serverData, &scratch), 0u);
+  }
   // The server's settings INI: one custom size and one stamp in the language section, one preset and one quality
   // set in the server printer's section.
   static std::string ServerIni(const std::string& preset = "D:\\srv\\draft.rsd") {

@@ -101,10 +101,7 @@ TEST_F(ServerPrinterTest, AServerDevmodeOfAnotherSizeIsNotTakenAndTheConnectionI
 TEST_F(ServerPrinterTest, FileTransfers) {
   ServerSession session;
   ServerSettingsLibrary* lib = session.get();
-  ASSERT_EQ(BindServerLibraryEx(lib, s_), 1);
-  ASSERT_EQ(AskServerType(lib, kPrinter), 18);
-  DWORD scratch = 0;
-  ASSERT_EQ(lib->x.TMPrintConfigConnectEx(18, &lib->connection, lib->connectionData, lib->serverData, &scratch), 0u);
+  ASSERT_NO_FATAL_FAILURE(ConnectToServer(lib));
   ASSERT_EQ(lib->x.TMClientOSType(lib->connection, 18, &lib->serverOs), 0u);
   // The file table's row lands in the server download folder; a server without it gives an empty file.
   ASSERT_EQ(DownloadServerFileTable(lib, s_), 1);
@@ -135,10 +132,7 @@ TEST_F(ServerPrinterTest, AnUnscriptedFileIsWhatTheServersOwnSetUpWroteInItsTree
 
   ServerSession session;
   ServerSettingsLibrary* lib = session.get();
-  ASSERT_EQ(BindServerLibraryEx(lib, s_), 1);
-  ASSERT_EQ(AskServerType(lib, kPrinter), 18);
-  DWORD scratch = 0;
-  ASSERT_EQ(lib->x.TMPrintConfigConnectEx(18, &lib->connection, lib->connectionData, lib->serverData, &scratch), 0u);
+  ASSERT_NO_FATAL_FAILURE(ConnectToServer(lib));
   ASSERT_EQ(DownloadServerFileTable(lib, s_), 1);  // makes the download folder
   ASSERT_EQ(DownloadServerFile(lib, kIniSource, u"%SystemDrive%\\_hlcs\\hlcs\\srv.ini", u"srv.ini"), 1);
   EXPECT_EQ(ReadHostFile(root_.Host("c/_hlcs/hlcs/srv.ini")), onServer);

@@ -84,7 +84,7 @@ class BidiLibrary : public StandinTest {
     DWORD needed = 99;
     EXPECT_TRUE(ops_.BidiGetValue(r, kBidiValueCategory, item, nullptr, 0, &needed));
     std::vector<BYTE> bytes(needed);
-    if (needed) EXPECT_TRUE(ops_.BidiGetValue(r, kBidiValueCategory, item, bytes.data(), needed, &needed));
+    if (needed) { EXPECT_TRUE(ops_.BidiGetValue(r, kBidiValueCategory, item, bytes.data(), needed, &needed)); }
     return bytes;
   }
 

@@ -64,9 +64,11 @@ TEST_F(ResourceLibrary, EveryLanguageServesEveryStringOfTheEnglishLibrary) {
     for (UINT id : ids) {
       std::u16string text = Text(m, id);
       EXPECT_FALSE(text.empty()) << code << " " << id;
-      if (id >= 10023 && id <= 13276 && id != 10017) EXPECT_EQ(CountOf(text, u"%s"), id == 10023 || id == 12041 ? 1 : 2) << code << " " << id;
+      if (id >= 10023 && id <= 13276 && id != 10017) {
+        EXPECT_EQ(CountOf(text, u"%s"), id == 10023 || id == 12041 ? 1 : 2) << code << " " << id;
+      }
     }
-    if (std::string(code) != "us") EXPECT_NE(Text(m, 29), Text(english, 29)) << code;
+    if (std::string(code) != "us") { EXPECT_NE(Text(m, 29), Text(english, 29)) << code; }
     EXPECT_TRUE(FreeLibrary(m));
   }
   FreeLibrary(english);

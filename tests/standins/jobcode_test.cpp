@@ -35,7 +35,7 @@ class JobCodeLibrary : public StandinTest {
     ops_ = static_cast<const JobCodeOps*>(table);
   }
   void TearDown() override {
-    if (ops_) EXPECT_EQ(kJobCodeOk, dispose_(ops_));
+    if (ops_) { EXPECT_EQ(kJobCodeOk, dispose_(ops_)); }
     lib_.reset();
   }
 

@@ -267,7 +267,6 @@ int32_t DriverInfoItemGet(SettingsSession* s, uint32_t, uint8_t* record, int32_t
 
 namespace {
 
-constexpr int32_t kValueSize = 32;
 constexpr uint32_t kJobFieldAuthName = 2048, kJobFieldAuthPassword = 4096, kJobFieldNetworkKey = 8192;
 constexpr int kNameChars = 1, kPasswordChars = 2;
 constexpr int kSecureNeedsPasswordApi = 12;

@@ -244,7 +244,7 @@ int32_t JobTypeSet(SettingsSession* s, uint32_t, uint8_t* r, uint8_t*, int) {
       userId();
       const uint32_t document = type == 8 ? Flag::Document8 : type == 9 ? Flag::Document9 : Flag::Document10;
       if (flags & document) SetTextSetting(s, Setting::pdmDocumentName, t.document);
-      const uint32_t password = type == 9 ? Flag::Password9 : type == 10 ? Flag::Password10 : 0;
+      const uint32_t password = type == 9 ? Flag::Password9 : type == 10 ? Flag::Password10 : uint32_t{0};
       if (flags & password) SetTextSetting(s, Setting::pdmStoredPassword, t.storedPassword8);
       if (type != 8 && (flags & Flag::Shared) && IsApiSettingAvailable(s, Setting::pdmSharedPrnData, 0, 3) == 1) {
         SetSetting(s, Setting::pdmSharedPrnData, RecU32(r, 480));

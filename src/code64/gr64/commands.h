@@ -36,11 +36,11 @@ enum ImageFormat : uint32_t {
 // A source whose rows are made one at a time instead gives `makeRow`: row i as a whole image row (valid until
 // the next call), or none when it cannot be made, which fails the command.
 struct ImageSource {
-  const uint8_t* firstRow;
-  intptr_t stride;
-  const uint32_t* palette;
-  uint32_t paletteEntries;
-  uint32_t rowBytes;
+  const uint8_t* firstRow = nullptr;
+  intptr_t stride = 0;
+  const uint32_t* palette = nullptr;
+  uint32_t paletteEntries = 0;
+  uint32_t rowBytes = 0;
   const uint8_t* (*makeRow)(void* context, uint32_t row) = nullptr;
   void* context = nullptr;
 };

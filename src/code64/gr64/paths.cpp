@@ -16,7 +16,6 @@ constexpr uint32_t kPathHeader = 28;
 constexpr uint32_t kLineBytes = 12, kBezierBytes = 28, kStartBytes = 12;  // a start point with its count
 constexpr uint8_t kPathClosed = 0x08, kPathSubpaths = 0x10;
 constexpr uint32_t kPathCurveLimit = 5000;
-constexpr uint32_t kSolidPattern = 0xFFFFFFFFu;
 constexpr uint32_t kDefaultMiter = 2560;  // 10.0 x 256
 constexpr int32_t kDashSteps = 32;
 constexpr int32_t kMaxDashUnit = 255;
@@ -281,7 +280,7 @@ int FillState(GraphicsPdev* dev, SURFOBJ* so, BRUSHOBJ* bo, POINTL* origin, MIX 
   SwapBrushColors(&r);
   r.object = pen ? kObjectStrokeAndFill : kObjectFill;
   r.hostMatched = HostMatched(bo);
-  uint8_t background = rb->kind == kBrushPattern24 ? kBackgroundOpaque : uint8_t(r.backgroundMode);
+  uint8_t background = rb->kind == kBrushPattern24 ? uint8_t{kBackgroundOpaque} : uint8_t(r.backgroundMode);
   if (pen) {
     if (!SetMix(dev, background) || !SetRop(dev, MixToRop3(r.foregroundRop2)) || SetClip(dev, clip) == kClipFailed ||
         !SetColor(dev, &r))

@@ -218,7 +218,10 @@ void Select(HWND target, const HLCS_USER_ACTION& a, const std::string& what) {
       int n = int(Send(target, TCM_GETITEMCOUNT, 0, 0));
       for (int k = 0; k < n && i < 0; ++k) {
         WCHAR buf[256] = {};
-        TCITEMW it{TCIF_TEXT, 0, 0, buf, 256};
+        TCITEMW it{};
+        it.mask = TCIF_TEXT;
+        it.pszText = buf;
+        it.cchTextMax = 256;
         Send(target, TCM_GETITEMW, WPARAM(k), reinterpret_cast<LPARAM>(&it));
         if (std::u16string(buf) == a.text) i = k;
       }

@@ -65,7 +65,7 @@ TEST_F(ConstraintEngine, TextValuesThatAPjlStringCannotHoldGiveNoText) {
     WriteSettingString(s, row, c.stored);
     char out[kPjlTokenBytes];
     EXPECT_EQ(FormatValueText(s, &text, 0, out), c.text != nullptr) << test::U8(c.stored);
-    if (c.text) EXPECT_STREQ(out, c.text);
+    if (c.text) { EXPECT_STREQ(out, c.text); }
   }
   // The image watermark's path holds 520 bytes: read whole, and given only when its line can hold it.
   const ExcOptionRow image{Setting::wdmWmImage, 0, 0, kExcUseCommand, kExcFormText, "IMAGE", nullptr, nullptr, nullptr};

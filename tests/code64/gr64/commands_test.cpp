@@ -239,13 +239,11 @@ TEST(Clipping, AClipIsSentOnceWhileItStaysTheDevicesClip) {
   CaptureDevice d;
   d.dev()->clipCache = CreateClipCache(d.dev());
   ASSERT_NE(d.dev()->clipCache, nullptr);
-  CLIPOBJ rect{}, same{}, other{}, complex{};
+  CLIPOBJ rect{}, same{}, other{};
   rect.iDComplexity = same.iDComplexity = other.iDComplexity = DC_RECT;
   rect.rclBounds = same.rclBounds = RECTL{0, 0, 100, 100};
   rect.iUniq = 1, same.iUniq = 2, other.iUniq = 3;
   other.rclBounds = RECTL{0, 0, 50, 50};
-  complex.iDComplexity = DC_COMPLEX;
-  complex.iUniq = 9;
   std::string got = d.Commands([&](GraphicsPdev* dev) {
     for (int i = 0; i < 10; ++i) EXPECT_GT(SetClip(dev, &rect), 0);
     EXPECT_GT(SetClip(dev, &same), 0) << "the same bounds by another clip object";

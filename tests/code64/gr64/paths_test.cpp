@@ -28,7 +28,7 @@ struct TestPath : gdi::EngPath {
       size_t n = r.pts.size() - ((r.flags & PD_BEGINSUBPATH) ? 1 : 0);
       curves += ULONG((r.flags & PD_BEZIERS) ? n / 3 : n);
     }
-    po.cCurves = curves;
+    cCurves = curves;
   }
 };
 
@@ -114,8 +114,8 @@ TEST(Paths, StrokesSendThePenOnceAndClosedFiguresOneCommandEach) {
   LINEATTRS la{};
   MIX copy = 0x0D0D;
   std::string got = d.Commands([&](GraphicsPdev*) {
-    EXPECT_EQ(DrvStrokePath(&s.so, &one.po, nullptr, nullptr, &red, nullptr, &la, copy), TRUE);
-    EXPECT_EQ(DrvStrokePath(&s.so, &two.po, nullptr, nullptr, &red, nullptr, &la, copy), TRUE);
+    EXPECT_EQ(DrvStrokePath(&s.so, one.Obj(), nullptr, nullptr, &red, nullptr, &la, copy), TRUE);
+    EXPECT_EQ(DrvStrokePath(&s.so, two.Obj(), nullptr, nullptr, &red, nullptr, &la, copy), TRUE);
   });
   EXPECT_EQ(got,
             "0x33 pen unit=1 width=1 pattern=0xffffffff\n"
@@ -145,12 +145,12 @@ TEST(Paths, FillsAreOneCommandAndMalformedPathsLeaveNothing) {
   bad.Finish();
   BRUSHOBJ black{0, nullptr, 0};
   std::string got = d.Commands([&](GraphicsPdev* dev) {
-    EXPECT_EQ(DrvFillPath(&s.so, &two.po, nullptr, &black, nullptr, 0x0D0D, FP_WINDINGMODE), TRUE);
-    EXPECT_EQ(DrvFillPath(&s.so, &curve.po, nullptr, &black, nullptr, 0x0D0D, 0), TRUE);
-    EXPECT_EQ(DrvFillPath(&s.so, &bad.po, nullptr, &black, nullptr, 0x0D0D, 0), FALSE);
+    EXPECT_EQ(DrvFillPath(&s.so, two.Obj(), nullptr, &black, nullptr, 0x0D0D, FP_WINDINGMODE), TRUE);
+    EXPECT_EQ(DrvFillPath(&s.so, curve.Obj(), nullptr, &black, nullptr, 0x0D0D, 0), TRUE);
+    EXPECT_EQ(DrvFillPath(&s.so, bad.Obj(), nullptr, &black, nullptr, 0x0D0D, 0), FALSE);
     TestPath empty;
     empty.Finish();
-    EXPECT_EQ(PathToCommands(dev, &empty.po, kPathFillAlternate), nullptr);
+    EXPECT_EQ(PathToCommands(dev, empty.Obj(), kPathFillAlternate), nullptr);
   });
   EXPECT_EQ(got,
             "0x40 pattern flags=0x00 size=0 bits=0 crc=00000000\n"
@@ -194,17 +194,17 @@ TEST(Paths, HooksCheckTheirDeviceFirst) {
   one.Finish();
   BRUSHOBJ black{0, nullptr, 0}, pattern{0xFFFFFFFFu, nullptr, 0};
   LINEATTRS la{};
-  EXPECT_EQ(DrvStrokePath(&s.so, &one.po, nullptr, nullptr, &pattern, nullptr, &la, 0x0D0D), FALSE)
+  EXPECT_EQ(DrvStrokePath(&s.so, one.Obj(), nullptr, nullptr, &pattern, nullptr, &la, 0x0D0D), FALSE)
       << "a pattern pen is left to the engine";
   d.dev()->drawNothing = 1;
-  EXPECT_EQ(DrvFillPath(&s.so, &one.po, nullptr, &black, nullptr, 0x0D0D, 0), TRUE);
+  EXPECT_EQ(DrvFillPath(&s.so, one.Obj(), nullptr, &black, nullptr, 0x0D0D, 0), TRUE);
   d.dev()->drawNothing = 0;
   d.dev()->magicEnd = 0;
-  EXPECT_EQ(DrvFillPath(&s.so, &one.po, nullptr, &black, nullptr, 0x0D0D, 0), BOOL(DDI_ERROR));
+  EXPECT_EQ(DrvFillPath(&s.so, one.Obj(), nullptr, &black, nullptr, 0x0D0D, 0), BOOL(DDI_ERROR));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   d.dev()->magicEnd = kPdevMagic;
   d.dev()->flags |= kStateChannelFailed;
-  EXPECT_EQ(DrvStrokeAndFillPath(&s.so, &one.po, nullptr, nullptr, &black, &la, &black, nullptr, 0x0D0D, 0), FALSE);
+  EXPECT_EQ(DrvStrokeAndFillPath(&s.so, one.Obj(), nullptr, nullptr, &black, &la, &black, nullptr, 0x0D0D, 0), FALSE);
 }
 
 TEST(Clipping, AComplexClipIsAClipPathCachedByItsId) {
@@ -233,7 +233,7 @@ TEST(Outlines, OutlinesAreRelativeToTheirOriginAndRefuseWhatDoesNotFit) {
   p.Finish();
   uint8_t buf[128];
   bool closed = false;
-  uint32_t n = EmitOutlinePath(&p.po, &closed, buf, sizeof buf, -10 * kPx, -10 * kPx);
+  uint32_t n = EmitOutlinePath(p.Obj(), &closed, buf, sizeof buf, -10 * kPx, -10 * kPx);
   ASSERT_EQ(n, 4u + 4 + 8 + 3 * 12);
   EXPECT_TRUE(closed);
   uint32_t estimate, start[2];
@@ -242,7 +242,7 @@ TEST(Outlines, OutlinesAreRelativeToTheirOriginAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(estimate, 12u);
   EXPECT_EQ(start[0], 0u);
   EXPECT_EQ(start[1], 0u);
-  EXPECT_EQ(EmitOutlinePath(&p.po, &closed, buf, 40, 0, 0), 0u) << "no room";
+  EXPECT_EQ(EmitOutlinePath(p.Obj(), &closed, buf, 40, 0, 0), 0u) << "no room";
 }
 
 }  // namespace

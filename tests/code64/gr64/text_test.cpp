@@ -145,7 +145,7 @@ TEST_F(TextPrintTest, TextByNameSelectsItsFontOncePerPage) {
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "0x50"), 2) << "one font select a page";
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "0x52"), 4);
   for (auto& l : Commands())
-    if (l.compare(0, 4, "0x52") == 0) EXPECT_NE(l.find("count=5"), std::string::npos) << l;
+    if (l.compare(0, 4, "0x52") == 0) { EXPECT_NE(l.find("count=5"), std::string::npos) << l; }
 }
 
 TEST_F(TextPrintTest, RotatedTextByNameIsOneCharacterCommandEach) {
@@ -160,7 +160,7 @@ TEST_F(TextPrintTest, RotatedTextByNameIsOneCharacterCommandEach) {
   std::vector<std::string> ops = Opcodes(lines);
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "0x51"), 5);
   for (auto& l : lines)
-    if (l.compare(0, 4, "0x50") == 0) EXPECT_NE(l.find("escapement=30"), std::string::npos) << l;
+    if (l.compare(0, 4, "0x50") == 0) { EXPECT_NE(l.find("escapement=30"), std::string::npos) << l; }
 }
 
 TEST_F(TextPrintTest, GlyphIndicesGoAsOutlinesRelativeToTheirCells) {
@@ -178,7 +178,7 @@ TEST_F(TextPrintTest, GlyphIndicesGoAsOutlinesRelativeToTheirCells) {
   std::vector<std::string> ops = Opcodes(lines);
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "0x50"), 1);
   for (auto& l : lines)
-    if (l.compare(0, 4, "0x50") == 0) EXPECT_NE(l.find("style=0x2210"), std::string::npos) << l;
+    if (l.compare(0, 4, "0x50") == 0) { EXPECT_NE(l.find("style=0x2210"), std::string::npos) << l; }
   int outlines = 0;
   for (auto& l : lines) outlines += l.compare(0, 4, "0x51") == 0 && l.find("outline") != std::string::npos;
   EXPECT_EQ(outlines, 2) << dump;
@@ -212,7 +212,7 @@ TEST_F(TextPrintTest, GlyphBitmapsTravelOncePerPageThroughThePrintersCache) {
     if (l.compare(0, 4, "0x53") == 0 && l.find("bits none") != std::string::npos) ++byReference;
   EXPECT_EQ(byReference, 2);
   for (auto& l : lines)
-    if (l.compare(0, 4, "0x55") == 0) EXPECT_NE(l.find("count=5"), std::string::npos) << l;
+    if (l.compare(0, 4, "0x55") == 0) { EXPECT_NE(l.find("count=5"), std::string::npos) << l; }
 }
 
 }  // namespace

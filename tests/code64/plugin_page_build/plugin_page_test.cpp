@@ -223,7 +223,7 @@ TEST_F(PluginPage, NoPageAndNoLibraryLeftLoadedUnlessThePrinterListsAUsableOne) 
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\TALVO\\HlcsPlugins\\OmbexUI\\com.talvo.hlcs.ombexui");
     ASSERT_TRUE(standin::test::RegisterPluginUi(c.installPath));
     DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"PluginIDCount"));
-    if (c.list) ASSERT_TRUE(standin::test::ListPluginUiForPrinter(printer_));
+    if (c.list) { ASSERT_TRUE(standin::test::ListPluginUiForPrinter(printer_)); }
     const Seen seen = RunDeviceSheet();
     EXPECT_EQ(seen.tabs, DevicePageCount());
     EXPECT_TRUE(seen.log.empty());

@@ -59,14 +59,6 @@ class Bitmap {
   SURFOBJ* so_ = nullptr;
 };
 
-// A brush object the engine reads: a solid colour (engine brushes come from the DC; solid ones need
-// nothing else).
-BRUSHOBJ Solid(ULONG color) {
-  BRUSHOBJ b{};
-  b.iSolidColor = color;
-  return b;
-}
-
 class EngineRasterTest : public SysRootTest {};
 
 TEST_F(EngineRasterTest, EveryFormatTakesFillsAndCopiesTopDownAndBottomUp) {

@@ -208,7 +208,9 @@ TEST_F(ControlsTest, DisabledWindowsGetNoMouseInputAndStaticsAreTransparent) {
   EXPECT_EQ(ChildWindowFromPointEx(dlg, inClient, CWP_SKIPDISABLED), dlg);
   EXPECT_EQ(ChildWindowFromPointEx(dlg, inClient, CWP_ALL), GetDlgItem(dlg, 1));
   // A click there reaches the dialog, never the button.
-  HLCS_USER_ACTION click{HLCS_ACT_CLICK, 2};
+  HLCS_USER_ACTION click{};
+  click.kind = HLCS_ACT_CLICK;
+  click.control = 2;
   char error[128];
   ASSERT_TRUE(HlcsPerformUserAction(dlg, &click, error, sizeof error)) << error;
   MSG m;

@@ -28,7 +28,8 @@ class MessageTest : public UserTest {
   void SetUp() override {
     UserTest::SetUp();
     g_seen.clear();
-    WNDCLASSEXW wc{sizeof wc};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = QueueProc;
     wc.lpszClassName = u"HlcsQueueWindow";
     RegisterClassExW(&wc);
@@ -121,7 +122,10 @@ TEST_F(MessageTest, ThreadTimersCallTheirProcedureAndQuitEndsGetMessage) {
 TEST_F(MessageTest, TheWaitActionMovesTheHeldClockTimerByTimer) {
   HlcsSetTickCount(0);
   SetTimer(hwnd_, 2, 100, nullptr);
-  HLCS_USER_ACTION wait{HLCS_ACT_WAIT, -1, nullptr, nullptr, 1000};
+  HLCS_USER_ACTION wait{};
+  wait.kind = HLCS_ACT_WAIT;
+  wait.control = -1;
+  wait.number = 1000;
   char error[128];
   ASSERT_TRUE(HlcsPerformUserAction(hwnd_, &wait, error, sizeof error)) << error;
   int timers = 0;

@@ -50,7 +50,8 @@ const char16_t* ClassOf(COLORREF c) {
   auto it = names.find(c);
   if (it != names.end()) return it->second.c_str();
   std::u16string name = u"HlcsPaint" + W(std::to_string(c));
-  WNDCLASSEXW wc{sizeof wc};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = TestProc;
   wc.hbrBackground = CreateSolidBrush(c);
   wc.lpszClassName = (names[c] = name).c_str();
@@ -177,7 +178,8 @@ TEST_F(PaintTest, BeginPaintDrawsTheUpdateRegionAndErasesWithTheClassBrush) {
   DeleteObject(second);
   DeleteObject(update);
   // A class brush may be a system colour index plus one.
-  WNDCLASSEXW wc{sizeof wc};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = DefWindowProcW;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1);
   wc.lpszClassName = u"HlcsPaintInfo";
@@ -340,7 +342,10 @@ TEST_F(PaintTest, PicturesOfWindowsAreWrittenAsPng) {
   EXPECT_EQ(h, uint32_t(r.bottom - r.top));
   // The scripted user's picture of one control.
   std::u16string file = W(part);
-  HLCS_USER_ACTION png{HLCS_ACT_PNG, 10, nullptr, file.c_str()};
+  HLCS_USER_ACTION png{};
+  png.kind = HLCS_ACT_PNG;
+  png.control = 10;
+  png.text = file.c_str();
   char error[256];
   ASSERT_TRUE(HlcsPerformUserAction(dlg, &png, error, sizeof error)) << error;
   ASSERT_TRUE(PngSize(part, w, h));

@@ -70,7 +70,9 @@ TEST_F(ScriptTest, ThePngActionWritesThePictureAndIsRecorded) {
   HWND w = CreateWindowExW(0, u"#32770", u"x", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   std::string file = root_.Host("sheet.png");
   UINT before = HlcsGetPngRequestCount();
-  HLCS_USER_ACTION png{HLCS_ACT_PNG, -1, nullptr, nullptr};
+  HLCS_USER_ACTION png{};
+  png.kind = HLCS_ACT_PNG;
+  png.control = -1;
   std::u16string wide = W(file);
   png.text = wide.c_str();
   char error[64];

@@ -25,7 +25,8 @@ class WindowTest : public UserTest {
   void SetUp() override {
     UserTest::SetUp();
     g_log.clear();
-    WNDCLASSEXW wc{sizeof wc};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = LoggingProc;
     wc.lpszClassName = u"HlcsTestWindow";
     wc.cbWndExtra = 16;
@@ -71,7 +72,8 @@ TEST_F(WindowTest, CreationFailsCleanly) {
 }
 
 TEST_F(WindowTest, ClassesRegisterOnceAndAnswerTheirInformation) {
-  WNDCLASSEXW wc{sizeof wc};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = LoggingProc;
   wc.lpszClassName = u"HlcsTestWindow";
   EXPECT_EQ(RegisterClassExW(&wc), 0);

@@ -49,8 +49,9 @@ static_assert(sizeof kIndexTable / sizeof kIndexTable[0] == kCustomSizeEntries +
 
 // The edit fields of one custom size, and the source set in the same order.
 enum : uint32_t { kEditName = 915, kEditWidth = 916, kEditLength = 917, kEditTray = 918, kEditOrient = 919 };
-constexpr uint32_t kSourceOffset = Setting::wdmSrcFreeSizeName - kEditName;
-static_assert(Setting::wdmFreeSizeName == kEditName && Setting::wdmSrcFreeSizeOrient == kEditOrient + kSourceOffset);
+constexpr uint32_t kSourceOffset = uint32_t{Setting::wdmSrcFreeSizeName} - uint32_t{kEditName};
+static_assert(uint32_t{Setting::wdmFreeSizeName} == uint32_t{kEditName} &&
+              uint32_t{Setting::wdmSrcFreeSizeOrient} == uint32_t{kEditOrient} + kSourceOffset);
 constexpr uint32_t kSyncedBit = 0x4000000;  // change word: the custom sizes are synchronised
 
 // Display strings: the default name of custom size n is 109 + n; the two user-size names.

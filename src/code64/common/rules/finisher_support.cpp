@@ -45,7 +45,6 @@ struct PunchRow {
 constexpr PunchRow kPunchRows[] = {{726, kF23}, {762, kFin50}, {778, kFin1Dom}, {798, kFin100}, {806, kFinMF},
                                    {814, kFin2}};
 
-bool IsSet(const SettingsSession* s, uint32_t id) { return GetSetting(s, id) != 0; }
 bool IsSet(const SettingsSession* s, Reader::Id reader) { return ReadCachedSetting(s, reader) != 0; }
 bool In(int x, std::initializer_list<int> list) {
   for (int i : list)

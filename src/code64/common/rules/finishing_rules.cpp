@@ -192,7 +192,7 @@ constexpr std::array<Route, kConditionCount> kRoutes = [] {
     for (int id : {kRoles[r].portSet, kRoles[r].landSet, kRoles[r].stapleSupportSize, kRoles[r].punchTypeSupport,
                    kRoles[r].stapleTypeSupport, kRoles[r].punchSupportSize, kRoles[r].sizeLimit})
       claim(id, Via::Role, r);
-  for (int id = Setting::FinishingCondition787; id <= Setting::FinishingCondition792; ++id) claim(id, Via::FinBF, 0);
+  for (int id = Setting::FinishingCondition787; id <= int{Setting::FinishingCondition792}; ++id) claim(id, Via::FinBF, 0);
   for (size_t r = 0; r < std::size(kSameSize); ++r) claim(kSameSize[r].id, Via::SameSize, r);
   for (size_t r = 0; r < std::size(kSamePaper); ++r) claim(kSamePaper[r].id, Via::SamePaper, r);
   return routes;

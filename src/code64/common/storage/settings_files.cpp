@@ -172,8 +172,8 @@ class RowFilter {
 // One section read or written: the file's text (read once) or the section built in memory.
 class SectionTransfer {
  public:
-  SectionTransfer(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags, const IniText* text)
-      : s_(s), printer_(printer), path_(path), f_(flags), reading_(flags & Read), text_(text) {}
+  SectionTransfer(SettingsSession* s, const char16_t* path, uint32_t flags, const IniText* text)
+      : s_(s), path_(path), f_(flags), reading_(flags & Read), text_(text) {}
   ~SectionTransfer() { FreeIniText(&own_); }
   SectionTransfer(const SectionTransfer&) = delete;
   SectionTransfer& operator=(const SectionTransfer&) = delete;
@@ -193,7 +193,6 @@ class SectionTransfer {
   int Walk();
 
   SettingsSession* s_;
-  HANDLE printer_;
   const char16_t* path_;
   uint32_t f_;
   bool reading_;
@@ -461,7 +460,7 @@ int CheckSettingsFileHeader(SettingsSession* s, const char16_t* path, uint32_t f
 
 int TransferSettingsSection(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags) {
   if (!s || !s->work || !s->rows) return 0;
-  SectionTransfer t(s, printer, path, flags, nullptr);
+  SectionTransfer t(s, path, flags, nullptr);
   return t.Finish(t.Run());
 }
 
@@ -557,7 +556,7 @@ int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path
   KeptSpecials specials;
   specials.Keep(s);
 
-  SectionTransfer t(s, printer, path, flags | Read, &text);
+  SectionTransfer t(s, path, flags | Read, &text);
   const int r1 = t.Finish(t.Run());
   const uint32_t result = GetLoadResult(s);
   int answer;
@@ -615,7 +614,7 @@ int SaveSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, u
     if (kept && services && services->fillBeforeWholeSave) services->fillBeforeWholeSave(s, loan.own());
   }
 
-  SectionTransfer t(s, printer, path, flags | Write, nullptr);
+  SectionTransfer t(s, path, flags | Write, nullptr);
   int answer = t.Run();
   if (!t.stopped() && !TransferPrinterItems(t, s, printer, flags | Write)) answer = 0;
   answer = t.Finish(answer);

@@ -67,7 +67,7 @@ constexpr uint16_t kQualityPage = 1006, kUserQualityPage = 1021, kSaveUserPage =
                    kAddProfilePage = 4011, kModifyProfilePage = 4012, kDensityPage = 4024, kFileReferPage = 4003;
 constexpr int kQualityModeCombo = 2632, kDensityCombo = 3029, kIntentCombo = 2574, kSelector = 2256,
               kProfileName = 2823, kProfileFile = 2825, kProfileBrowse = 2826, kUserQualityName = 2281,
-              kSaveUserName = 2455, kSaveUserSlot = 2457, kSamplePicture = 2249;
+              kSaveUserName = 2455;
 constexpr int kUserCheck = 2133, kUserList = 2134, kUserSaveButton = 2136, kPrintModeList = 2122;
 constexpr int kPrintModeRadios[] = {2126, 2127, 2128};
 
@@ -78,7 +78,7 @@ constexpr uint32_t kUserMacroBase = 32;     // pdmUserPrintMacro of user set 0
 constexpr int kUserSets = 8;
 constexpr uint32_t kUserSetCodeBase = 135;  // the user list's code of set 0
 constexpr uint32_t kUserSetPicture = 6137, kUserSetPictureGrey = 6152;
-constexpr uint16_t kMsgNotProfile = 10077, kMsgProfileListFull = 10079;
+constexpr uint16_t kMsgProfileListFull = 10079;
 constexpr uint16_t kRefreshGroupAttribute = 1;
 constexpr int kAttributeWords = 9, kAttributeFirstSetting = 3;
 constexpr uint32_t kChangeClearProfileDialog = 0x10000000;

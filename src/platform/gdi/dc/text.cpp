@@ -157,7 +157,7 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
     str.font = font;
     Pdev* dev = dc.pdev();
     if (dev) {
-      if (auto mode = dev->Hook<PFN_DrvGetGlyphMode>(INDEX_DrvGetGlyphMode)) str.wantBits = mode(dev->dhpdev, &font->fo) == FO_GLYPHBITS;
+      if (auto mode = dev->Hook<PFN_DrvGetGlyphMode>(INDEX_DrvGetGlyphMode)) str.wantBits = mode(dev->dhpdev, font->Obj()) == FO_GLYPHBITS;
     } else {
       str.wantBits = true;
     }
@@ -210,7 +210,7 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
     back.bo.iSolidColor = DeviceColorOf(dc, dc.st.bkColor);
     POINTL org{0, 0};
     MIX mix = MIX(dc.st.rop2) | (MIX(dc.st.bkMode == OPAQUE ? dc.st.rop2 : R2_NOP) << 8);
-    return CallTextOut(dev, so, &str.so, &font->fo, &clip.co, nExtra ? extra : nullptr, hasOpaque ? &opaque : nullptr,
+    return CallTextOut(dev, so, &str.so, font->Obj(), &clip.co, nExtra ? extra : nullptr, hasOpaque ? &opaque : nullptr,
                        &fore.bo, &back.bo, &org, mix);
   });
 }

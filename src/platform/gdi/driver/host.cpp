@@ -168,7 +168,7 @@ template <class F>
 Hook TryPathHook(EngPath& path, F call) {
   path.next = 0;
   Hook h = Answer(call(path));
-  if (h != Hook::Declined || !(path.po.fl & PO_BEZIERS)) return h;
+  if (h != Hook::Declined || !(path.fl & PO_BEZIERS)) return h;
   EngPath flat;
   FlattenPath(path, flat);
   return Answer(call(flat));
@@ -187,12 +187,12 @@ BOOL CallStrokePath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMO
   if (Journaling(dev, so)) return Journal(dev, JournalPath(kJournalStroke, path, clip, xo, brush, nullptr, org, la, mix, 0));
   if (dev && dev->Hooked(HOOK_STROKEPATH)) {
     auto hook = dev->Hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
-    Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, &p.po, clip, xo, brush, org, la, mix); });
+    Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, p.Obj(), clip, xo, brush, org, la, mix); });
     if (h != Hook::Declined) return h == Hook::Done;
   }
   // The engine strokes: a wide line is widened and filled (by the device first, on its surface).
   path.next = 0;
-  return EngStrokePath(so, &path.po, clip, xo, brush, org, la, mix);
+  return EngStrokePath(so, path.Obj(), clip, xo, brush, org, la, mix);
 }
 
 BOOL CallFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix,
@@ -201,12 +201,12 @@ BOOL CallFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, BRUSHOBJ
     return Journal(dev, JournalPath(kJournalFill, path, clip, nullptr, nullptr, brush, org, nullptr, mix, options));
   if (dev && dev->Hooked(HOOK_FILLPATH)) {
     auto hook = dev->Hook<PFN_DrvFillPath>(INDEX_DrvFillPath);
-    Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, &p.po, clip, brush, org, mix, options); });
+    Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, p.Obj(), clip, brush, org, mix, options); });
     if (h != Hook::Declined) return h == Hook::Done;
   }
   // The engine fills: on a device surface the filled pixels become the clip of one DrvBitBlt.
   path.next = 0;
-  return EngFillPath(so, &path.po, clip, brush, org, mix, options);
+  return EngFillPath(so, path.Obj(), clip, brush, org, mix, options);
 }
 
 BOOL CallStrokeAndFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* stroke,
@@ -216,7 +216,7 @@ BOOL CallStrokeAndFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip,
   if (dev && dev->Hooked(HOOK_STROKEANDFILLPATH)) {
     auto hook = dev->Hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
     Hook h = TryPathHook(
-        path, [&](EngPath& p) { return hook(so, &p.po, clip, xo, stroke, la, fill, org, mix, options); });
+        path, [&](EngPath& p) { return hook(so, p.Obj(), clip, xo, stroke, la, fill, org, mix, options); });
     if (h != Hook::Declined) return h == Hook::Done;
   }
   // The engine fills, then strokes.

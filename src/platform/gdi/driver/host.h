@@ -22,7 +22,8 @@ struct DriverLib {
   ~DriverLib();
   template <class F>
   F Get(ULONG index) const {
-    return index <= INDEX_LAST ? reinterpret_cast<F>(fn[index]) : nullptr;
+    // Through void (*)(), the type that stands for any function type.
+    return index <= INDEX_LAST ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(fn[index])) : nullptr;
   }
 };
 

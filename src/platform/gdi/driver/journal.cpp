@@ -177,7 +177,7 @@ struct TextEntry : JournalEntry {
     for (size_t i = 0; i + 1 < e.size(); ++i) e[i] = Moved(e[i], origin);
     RECTL op = Moved(opaque, origin);
     POINTL o = Moved(org, origin);
-    return CallTextOut(&dev, band, &s.so, &font->fo, &c.co, e.empty() ? nullptr : e.data(), hasOpaque ? &op : nullptr,
+    return CallTextOut(&dev, band, &s.so, font->Obj(), &c.co, e.empty() ? nullptr : e.data(), hasOpaque ? &op : nullptr,
                        Bo(fore), Bo(back), &o, mix);
   }
 };
@@ -292,7 +292,7 @@ std::unique_ptr<JournalEntry> JournalTextOut(STROBJ* str, FONTOBJ* font, CLIPOBJ
   if (!str || !font) return nullptr;
   auto e = std::make_unique<TextEntry>();
   // The font must outlive the page: only a shared one can be kept.
-  e->font = reinterpret_cast<EngFont*>(font)->self.lock();
+  e->font = AsFont(font)->self.lock();
   if (!e->font) return nullptr;
   e->str = std::make_unique<EngStr>(*reinterpret_cast<EngStr*>(str));
   e->clip = ClipCopy::Of(clip);
@@ -308,7 +308,7 @@ std::unique_ptr<JournalEntry> JournalTextOut(STROBJ* str, FONTOBJ* font, CLIPOBJ
     bounds = Union(bounds, Ordered(*opaque));
   }
   // Glyphs may reach beyond the background box (italics, accents): a margin of an em around it.
-  LONG em = LONG(std::min(reinterpret_cast<EngFont*>(font)->emPixels, 1.0e6)) + 2;
+  LONG em = LONG(std::min(AsFont(font)->emPixels, 1.0e6)) + 2;
   e->bounds = RECTL{Sub(bounds.left, em), Sub(bounds.top, em), Sub(bounds.right, -em), Sub(bounds.bottom, -em)};
   e->fore = CopyBrush(fore);
   e->back = CopyBrush(back);

@@ -53,9 +53,10 @@ ULONG DeviceColor(const EngPalette* pal, COLORREF c);
 
 // --- paths ---
 
-// A path in 28.4 device coordinates, built subpath by subpath.
-struct EngPath {
-  PATHOBJ po{};
+// A path in 28.4 device coordinates, built subpath by subpath; the PATHOBJ a driver is handed is the path itself.
+struct EngPath : PATHOBJ {
+  EngPath() : PATHOBJ{} {}
+  PATHOBJ* Obj() { return this; }
   struct Record {
     FLONG flags = 0;
     std::vector<POINTFIX> pts;
@@ -83,8 +84,7 @@ struct EngPath {
   POINTFIX start_{}, cur_{};
   void BeginRecord(FLONG kind);
 };
-static_assert(offsetof(EngPath, po) == 0, "PATHOBJ first");
-inline EngPath* AsPath(PATHOBJ* po) { return reinterpret_cast<EngPath*>(po); }
+inline EngPath* AsPath(PATHOBJ* po) { return static_cast<EngPath*>(po); }
 
 // --- clipping ---
 

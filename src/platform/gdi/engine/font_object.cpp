@@ -42,7 +42,7 @@ std::unique_ptr<EngFont> RealizeFont(const font::Match& match, double emPixels, 
   // Notional space of the driver has y pointing down, as device space does.
   f->xform.m = XFORML{FLOATL(s * f->m11), FLOATL(s * f->m12), FLOATL(-s * f->m21), FLOATL(-s * f->m22), 0, 0};
 
-  FONTOBJ& fo = f->fo;
+  FONTOBJ& fo = *f;
   fo.iUniq = NextFontUniq();
   fo.iFace = 0;
   fo.cxMax = ULONG(std::lround(face->max_advance_width * s * std::fabs(widthScale)));
@@ -223,7 +223,7 @@ EngFont::Glyph* EngFont::Outline(HGLYPH g) {
   if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &ctx) != 0) return nullptr;
   glyph->path->CloseFigure();
   glyph->path->Finish();
-  glyph->def.ppo = &glyph->path->po;
+  glyph->def.ppo = glyph->path->Obj();
   glyph->data.gdf = glyph->def;
   glyph->data.hg = g;
   glyph->data.fxD = ToFix(face->glyph->advance.x * s * std::hypot(m11, m12));
@@ -236,15 +236,15 @@ EngFont::Glyph* EngFont::Outline(HGLYPH g) {
 
 using namespace hlcs::gdi;
 
-HLCSAPI IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) { return pfo ? reinterpret_cast<EngFont*>(pfo)->Ifi() : nullptr; }
+HLCSAPI IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) { return pfo ? AsFont(pfo)->Ifi() : nullptr; }
 
 HLCSAPI XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
-  return pfo ? &reinterpret_cast<EngFont*>(pfo)->xform.xo : nullptr;
+  return pfo ? &AsFont(pfo)->xform.xo : nullptr;
 }
 
 HLCSAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
   if (!pfo || !phg || !ppvGlyph || cGlyph == 0) return 0;
-  auto* f = reinterpret_cast<EngFont*>(pfo);
+  auto* f = AsFont(pfo);
   EngFont::Glyph* g = nullptr;
   try {
     if (iMode == FO_GLYPHBITS) g = f->Bitmap(*phg);

@@ -12,8 +12,10 @@ namespace hlcs::gdi {
 
 // A font at one size and orientation on one device. `m` maps font design space (y up, one em =
 // emPixels) onto device pixels (y down) without the translation.
-struct EngFont {
-  FONTOBJ fo{};
+// The FONTOBJ a driver is handed is the font itself.
+struct EngFont : FONTOBJ {
+  EngFont() : FONTOBJ{} {}
+  FONTOBJ* Obj() { return this; }
   font::Match match;
   double emPixels = 0;
   double m11 = 1, m12 = 0, m21 = 0, m22 = 1;  // unit em vector to device, scaled by emPixels
@@ -36,7 +38,7 @@ struct EngFont {
   Glyph* Bitmap(HGLYPH g);
   Glyph* Outline(HGLYPH g);
 };
-static_assert(offsetof(EngFont, fo) == 0, "FONTOBJ first");
+inline EngFont* AsFont(FONTOBJ* fo) { return static_cast<EngFont*>(fo); }
 
 // Realises a font: emPixels the em height in device pixels, (ex, ey) the unit baseline direction in
 // device space and (ux, uy) the unit "up" direction (y down: upright text has up = (0, -1)).

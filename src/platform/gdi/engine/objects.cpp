@@ -89,7 +89,7 @@ HLCSAPI PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
       p->CloseFigure();
     }
     p->Finish();
-    return &p->po;
+    return p->Obj();
   } catch (...) {
     return nullptr;
   }

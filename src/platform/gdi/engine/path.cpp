@@ -66,8 +66,8 @@ void EngPath::Finish() {
       curves += ULONG(n);
     }
   }
-  po.cCurves = curves;
-  po.fl = beziers ? PO_BEZIERS : 0;
+  cCurves = curves;
+  fl = beziers ? PO_BEZIERS : 0;
   next = 0;
 }
 

@@ -148,6 +148,14 @@ int ApplyInfo(ScrollState& s, const SCROLLINFO& si) {
   return s.pos;
 }
 
+// Info - a SCROLLINFO that asks for or sets the parts of mask.
+SCROLLINFO Info(UINT mask) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = mask;
+  return si;
+}
+
 }  // namespace
 
 void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollState& s, bool enabled, HBRUSH track) {
@@ -313,25 +321,28 @@ HLCSAPI BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
 }
 
 HLCSAPI int WINAPI SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
-  SCROLLINFO old{sizeof old, SIF_POS};
+  SCROLLINFO old = Info(SIF_POS);
   GetScrollInfo(hwnd, bar, &old);
-  SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, pos, 0};
+  SCROLLINFO si = Info(SIF_POS);
+  si.nPos = pos;
   SetScrollInfo(hwnd, bar, &si, redraw);
   return old.nPos;
 }
 
 HLCSAPI int WINAPI GetScrollPos(HWND hwnd, int bar) {
-  SCROLLINFO si{sizeof si, SIF_POS};
+  SCROLLINFO si = Info(SIF_POS);
   return GetScrollInfo(hwnd, bar, &si) ? si.nPos : 0;
 }
 
 HLCSAPI BOOL WINAPI SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
-  SCROLLINFO si{sizeof si, SIF_RANGE, minPos, maxPos, 0, 0, 0};
+  SCROLLINFO si = Info(SIF_RANGE);
+  si.nMin = minPos;
+  si.nMax = maxPos;
   return FindOrFail(hwnd) ? (SetScrollInfo(hwnd, bar, &si, redraw), TRUE) : FALSE;
 }
 
 HLCSAPI BOOL WINAPI GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
-  SCROLLINFO si{sizeof si, SIF_RANGE};
+  SCROLLINFO si = Info(SIF_RANGE);
   if (!GetScrollInfo(hwnd, bar, &si)) return FALSE;
   if (minPos) *minPos = si.nMin;
   if (maxPos) *maxPos = si.nMax;

@@ -216,8 +216,9 @@ TEST_F(InstallPresets, BadInstallerFilesEndTheImportWithoutChange) {
     SetList({u"C:\\gone"});
     IniWriteString(list_.c_str(), u"Count", c.listCount.c_str(), ini_.c_str());
     EXPECT_EQ(ImportInstallPresets(s_, 0), c.expect) << c.name;
-    if (c.expect == 0)
+    if (c.expect == 0) {
       EXPECT_EQ(IniGetInt(list_.c_str(), u"Count", 0, ini_.c_str()), std::stoi(std::string(c.listCount.begin(), c.listCount.end()))) << c.name;
+    }
   }
 }
 

@@ -128,8 +128,9 @@ TEST_F(JobCode, LongAndBrokenValuesAreCutAndTerminated) {
     EXPECT_EQ(Text(Setting::pdmUserCode), c.expect) << c.name;
     char16_t small[4];
     std::fill(std::begin(small), std::end(small), u'x');
-    if (QueryJobCodeItemForPrinter(printer_, kJobCodeItemUserCode, kJobCodeKindText, small, sizeof small))
+    if (QueryJobCodeItemForPrinter(printer_, kJobCodeItemUserCode, kJobCodeKindText, small, sizeof small)) {
       EXPECT_EQ(small[3], 0) << c.name;  // never past the caller's buffer, always terminated
+    }
   }
 }
 

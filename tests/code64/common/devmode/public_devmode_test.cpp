@@ -270,7 +270,7 @@ TEST_F(PublicDevmodeModel, ValidatorKeepsOrDefaultsEveryField) {
     if (c.id == 9) SetSetting(s, 10, c.what == std::string("paper length without a width") ? 0 : 2100);
     ValidatePublicDevmode(s);
     EXPECT_EQ(Field(s, c.id), c.expect);
-    if (c.bit) EXPECT_EQ((Fields(s) & c.bit) != 0, c.bitAfter == kSet);
+    if (c.bit) { EXPECT_EQ((Fields(s) & c.bit) != 0, c.bitAfter == kSet); }
   }
 }
 
@@ -752,7 +752,7 @@ TEST_F(PublicVariants, HeaderTextsAndTheUserInterfaceCommonBlock) {
       // Each text is zero-filled behind its end.
       for (uint32_t at = 228; at < 276; ++at) {
         const uint32_t end = at < 244 ? 228 + 12 : at < 260 ? 244 + 5 : 260 + 5;
-        if (at >= end) ASSERT_EQ(s->record->bytes[at], 0) << "zero fill at " << at;
+        if (at >= end) { ASSERT_EQ(s->record->bytes[at], 0) << "zero fill at " << at; }
       }
     }
     CoreProcessDetach();

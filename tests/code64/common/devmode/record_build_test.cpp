@@ -380,7 +380,7 @@ TEST_F(RecordBuildTest, ImageFormJobsPrintAtTheSameSizeWithFlag0x20000) {
     const bool same = flags & 0x20000;
     EXPECT_EQ(GetSetting(s, 55), same ? 0u : 1u);
     EXPECT_EQ(GetSetting(s, 383), same ? 0u : 1u);
-    if (same) EXPECT_EQ(GetSetting(s, 46), 1024u);
+    if (same) { EXPECT_EQ(GetSetting(s, 46), 1024u); }
     EXPECT_EQ(GetSetting(s, 193), 1u);
     EXPECT_EQ(GetSetting(s, 989), 0u);
   }
@@ -412,7 +412,7 @@ TEST_F(RecordBuildTest, UserInterfaceMergeAppliesTheApplicationBlockAndReadsJobC
     EXPECT_EQ(g_ui.applicationBlocks, 1);
     EXPECT_EQ(g_ui.blockSecondByte, 1);  // the incoming record's block
     EXPECT_EQ(g_ui.jobCodeReads, flags & 4 ? 1 : 0);
-    if (flags & 4) EXPECT_EQ(g_ui.jobCodeMask, 0x389fu);
+    if (flags & 4) { EXPECT_EQ(g_ui.jobCodeMask, 0x389fu); }
     EXPECT_EQ(MergeSettings(s, nullptr, 0, flags), 1);
     EXPECT_EQ(g_ui.applicationBlocks, 1);  // no incoming record, no block
   }

@@ -126,13 +126,14 @@ TEST_F(ChapterApi, ProfileCountAndNames) {
 TEST_F(ChapterApi, TheChapterPageIsNeededToAdd) {
   // Without the chapter dialog in the session's pages the add does nothing and answers 0.
   auto* pages = s()->pages;
+  constexpr uint16_t kChapterPage = 1044, kRenamed = uint16_t(~kChapterPage);
   for (int i = 0; i < kPageCount; ++i)
-    if (pages[i].pageId == 1044) pages[i].pageId = -1044;
+    if (pages[i].pageId == kChapterPage) pages[i].pageId = kRenamed;
   std::vector<int32_t> slots = {3};
   EXPECT_EQ(Run(core::ChapterApi::Add, slots), 0);
   EXPECT_EQ(Pages(), (std::vector<int>{}));
   for (int i = 0; i < kPageCount; ++i)
-    if (pages[i].pageId == -1044) pages[i].pageId = 1044;
+    if (pages[i].pageId == kRenamed) pages[i].pageId = kChapterPage;
 }
 
 TEST_F(ChapterApi, ThePresetListIsEmptiedWithItsKeysLeft) {

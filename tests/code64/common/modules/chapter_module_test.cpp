@@ -146,8 +146,9 @@ TEST_F(ChapterModule, TrayBitsAndTrayLimits) {
   if (GetChapterTrayBit(probe.get(), t2) != 0 || GetChapterTrayBit(probe.get(), t3) != 1 ||
       GetChapterTrayBit(probe.get(), t5) != 2)
     GTEST_SKIP() << "tray codes 2, 3 and 5 are not offered here";
-  if (MapValueToCode(probe.get(), trayRow, static_cast<uint32_t>(trayOf(13551))) == 13551)
+  if (MapValueToCode(probe.get(), trayRow, static_cast<uint32_t>(trayOf(13551))) == 13551) {
     EXPECT_EQ(GetChapterTrayBit(probe.get(), trayOf(13551)) % 32, 30);
+  }
   struct Case { int trayMax; std::vector<int> trays; int result; uint32_t trayNum; } cases[] = {
       {2, {t2, t3, t5}, 1, 0},
       {2, {t2, t3, t3}, 0, 2},

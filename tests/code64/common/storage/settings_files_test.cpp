@@ -19,7 +19,6 @@ namespace {
 using namespace core;
 
 constexpr char16_t kFile[] = u"C:\\s.rst";
-constexpr char16_t kDriverSection[] = u"[HLCS TV15C170]";
 
 class SettingsFiles : public PrinterTest {
  protected:

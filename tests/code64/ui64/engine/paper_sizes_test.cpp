@@ -100,8 +100,8 @@ TEST_F(PaperSizes, CommandsBindSwapAndStoreTheSlot) {
     EXPECT_EQ(length->setting->Id(), Setting::pdmPaperFreeSizeLength);
   }
   EXPECT_EQ(PaperSizeModuleUiCommand(s_, 201, nullptr), 1);
-  if (length) EXPECT_EQ(length->setting->Id(), Setting::pdmPrintFreeSizeLength);
-  if (orient2) EXPECT_EQ(orient2->setting->Id(), Setting::wdmPrintFreeSizeOrient2);
+  if (length) { EXPECT_EQ(length->setting->Id(), Setting::pdmPrintFreeSizeLength); }
+  if (orient2) { EXPECT_EQ(orient2->setting->Id(), Setting::wdmPrintFreeSizeOrient2); }
   // 202: a length below its width is swapped, and the first pair's swap goes into the current slot.
   SetSetting(s_, Setting::wdmFreeSizeWidth, 14031);
   SetSetting(s_, Setting::wdmFreeSizeLength, 9921);

@@ -290,7 +290,7 @@ TEST_F(Presets, TheSaveButtonsWriteTheNewEntrysFileAlsoAsTheFirstEntry) {
                                      reinterpret_cast<LPARAM>(s_));
     ASSERT_NE(window, nullptr);
     SetDlgItemTextW(window, 2145, u"Mine");
-    if (c.script) ASSERT_TRUE(HlcsSetUserScript(c.script, nullptr, 0));
+    if (c.script) { ASSERT_TRUE(HlcsSetUserScript(c.script, nullptr, 0)); }
     SendMessageW(window, WM_COMMAND, c.command, 0);
     HlcsSetUserAgent(nullptr, nullptr);
     EXPECT_EQ(Get(u"Count"), u"1") << c.command;

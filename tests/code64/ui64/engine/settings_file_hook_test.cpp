@@ -77,8 +77,8 @@ TEST_F(SettingsFileHook, TypedNamesGiveTheirMessagesAndFiles) {
     ASSERT_EQ(shown.size(), c.messages.size());
     for (size_t i = 0; i < shown.size(); ++i)
       EXPECT_TRUE(IsMessage(shown[i], c.messages[i])) << std::string(shown[i].begin(), shown[i].end());
-    if (c.file) EXPECT_TRUE(Exists(In(c.file)));
-    if (c.gone) EXPECT_FALSE(Exists(In(c.gone)));
+    if (c.file) { EXPECT_TRUE(Exists(In(c.file))); }
+    if (c.gone) { EXPECT_FALSE(Exists(In(c.gone))); }
   }
   EXPECT_TRUE(Exists(In(std::u16string(at258.begin(), at258.end()) + u".rst")));
 }

@@ -321,7 +321,7 @@ TEST_F(Stamps, ADefaultButtonReselectsTheDefaultFaceOrTheFirstOne) {
       SendMessageW(combo->window, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(fallback)) !=
       CB_ERR;
   EXPECT_EQ(std::u16string(face), installed ? std::u16string(fallback) : std::u16string(item));
-  if (!installed) EXPECT_EQ(selected, 0);
+  if (!installed) { EXPECT_EQ(selected, 0); }
 }
 
 TEST_F(Stamps, TheMarginDialogFoldsItsEdgeControlsAwayAndShrinks) {

@@ -89,8 +89,9 @@ TEST_F(Sheets, WithoutAPromptTheDevmodesAreMergedAndNoMoreThanTheFullSizeWritten
     // The output takes the caller's version and sizes, never more than the driver's full DEVMODE.
     EXPECT_LE(Dm(out)->dmSize + Dm(out)->dmDriverExtra, kFullSize) << c.size << "+" << c.extra;
     for (size_t i = kFullSize; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCD) << "written past the DEVMODE at " << i;
-    if (orients && c.size >= offsetof(DEVMODEW, dmOrientation) + sizeof(short))
+    if (orients && c.size >= offsetof(DEVMODEW, dmOrientation) + sizeof(short)) {
       EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE) << c.size << "+" << c.extra;
+    }
   }
 }
 

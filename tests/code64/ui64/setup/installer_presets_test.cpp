@@ -311,12 +311,14 @@ TEST_F(InstallerPresets, PresetRefreshRunsOncePerPrinter) {
     SetPrinterDataValue(printer_, "\0\0\0\0", 4, REG_DWORD, u"PresetRefresh");
     HlcsClearMessageBoxCalls();
     // The user reads message 7004, then ends the device options dialog.
-    if (c.answer) ASSERT_TRUE(HlcsSetUserScript(c.answer == IDOK ? "answer ok\nok\n" : "answer ok\ncancel\n", nullptr, 0));
+    if (c.answer) {
+      ASSERT_TRUE(HlcsSetUserScript(c.answer == IDOK ? "answer ok\nok\n" : "answer ok\ncancel\n", nullptr, 0));
+    }
     RefreshPresets(s_, c.mode);
     HlcsSetUserAgent(nullptr, nullptr);
     EXPECT_EQ(HlcsGetMessageBoxCallCount(), c.boxes);
     HLCS_MESSAGEBOX_CALL box{};
-    if (c.boxes && HlcsGetMessageBoxCall(0, &box)) EXPECT_EQ(box.style & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+    if (c.boxes && HlcsGetMessageBoxCall(0, &box)) { EXPECT_EQ(box.style & MB_ICONMASK, UINT(MB_ICONINFORMATION)); }
     EXPECT_EQ(Key(u"PresetRefresh", settingsIni.c_str()), c.refreshed ? u"1" : u"<absent>");
     EXPECT_EQ(PrinterDword(u"PresetRefresh"), c.refreshed ? 1u : 0u);
     // Done once: a second refresh in any mode neither tells nor asks.

@@ -417,7 +417,7 @@ HANDLE IcmCreateColorTransform(DHPDEV, void*, PVOID, ULONG, PVOID, ULONG, PVOID,
 BOOL IcmDeleteColorTransform(DHPDEV, HANDLE) { return TRUE; }
 BOOL QueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return FALSE; }
 
-#define ROW(index, fn) {index, reinterpret_cast<PFN>(&fn)}
+#define ROW(index, fn) {index, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&fn))}
 const DRVFN kHooks[] = {
     ROW(INDEX_DrvEnablePDEV, EnablePDEV),       ROW(INDEX_DrvDisablePDEV, DisablePDEV),
     ROW(INDEX_DrvCompletePDEV, CompletePDEV),   ROW(INDEX_DrvResetPDEV, ResetPDEV),

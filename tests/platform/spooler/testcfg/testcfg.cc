@@ -21,7 +21,7 @@ struct Full {
 static_assert(sizeof(Full) == size_t(kFullSize), "the test DEVMODE");
 
 HMODULE g_self = nullptr;
-WORD g_lastDeviceFlags = 0xFFFF;
+[[maybe_unused]] WORD g_lastDeviceFlags = 0xFFFF;  // the plain library has no sheets
 int g_ownProperties = 0;
 
 void Defaults(Full& f) {
@@ -80,7 +80,7 @@ INT_PTR CALLBACK PageProc(HWND page, UINT msg, WPARAM w, LPARAM l) {
 }
 
 // A sheet function with the one page; the DEVMODE goes to out when applied.
-LONG Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, PDEVMODEW in, PDEVMODEW out, DWORD mode) {
+[[maybe_unused]] LONG Sheets(PPROPSHEETUI_INFO info, LPARAM lParam, PDEVMODEW in, PDEVMODEW out, DWORD mode) {
   auto* sheet = reinterpret_cast<Sheet*>(info->UserData);
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: {

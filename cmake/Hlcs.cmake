@@ -52,9 +52,13 @@ function(hlcs_add_test_dir name dir)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE hlcs_test_support GTest::gtest ${T_LIBS})
-  # A test program's own sources are compiled lightly in an optimised build: the libraries under test keep their
-  # optimisation, and optimising the expanded assertions costs a third of the test sources' compile time.
+  # A test program's own sources are compiled lightly: the libraries under test keep their optimisation, and
+  # optimising the expanded assertions costs a third of the test sources' compile time in an optimised build and
+  # half of it in the sanitized one.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-Og>)
+  if(HLCS_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   if(HLCS_TESTS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "HLCS_MODULE_DIR=${HLCS_MODULE_DIR};HLCS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

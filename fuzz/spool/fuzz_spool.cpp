@@ -1,5 +1,5 @@
 // Arbitrary bytes through the spool-file reader: it never reads past the input, and what it gives back is
-// consistent with the checks it makes (each DEVMODE whole within its record, each page a metafile's bytes).
+// consistent with the checks it makes (each DEVMODE whole within its record, each page's place within the input).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   size_t total = 0;
   for (const auto& item : doc.items) {
-    total += item.bytes.size();
+    total += item.size;
+    if (item.offset > size || item.size > size - item.offset) abort();
     if (item.kind == hlcs::tool::SpoolItem::Devmode) {
       DEVMODEW dm;
       std::memcpy(&dm, item.bytes.data(), std::min(item.bytes.size(), sizeof dm));
-      if (size_t(dm.dmSize) + dm.dmDriverExtra != item.bytes.size()) abort();
+      if (size_t(dm.dmSize) + dm.dmDriverExtra != item.bytes.size() || item.bytes.size() != item.size ||
+          std::memcmp(item.bytes.data(), data + item.offset, item.size) != 0)
+        abort();
+    } else if (!item.bytes.empty() || item.size < 44) {
+      abort();
     }
   }
   if (total > size) abort();

@@ -1,12 +1,19 @@
 // hlcs print run as a process: the jobs it writes read back through the decoder, damaged metafiles and
 // DEVMODE files refused before any job, and faults of the output library named and leaving the port alone.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "emf_builder.h"
 #include "hlcs/platform_test.h"
 #include "jobstream.h"
 #include "sysroot_fixture.h"
@@ -73,6 +80,27 @@ class PrintCommandTest : public SysRootTest {
     WriteHostFile(path, bytes);
     return path;
   }
+  // A metafile of a frame (in 0.01 mm) with a rectangle and, as a photo's bytes would, a comment of `extra` bytes.
+  std::string Metafile(const std::string& name, LONG width, LONG height, size_t extra = 0) {
+    EmfBuilder b(width, height);
+    b.Rec(EMR_RECTANGLE, {100, 100, 500, 400});
+    if (extra) {
+      std::vector<BYTE> comment(12 + extra, 0x5a);
+      const uint32_t head[3] = {EMR_GDICOMMENT, 0, uint32_t(extra)};
+      std::memcpy(comment.data(), head, sizeof head);
+      b.Raw(comment);
+    }
+    const std::vector<BYTE> bytes = b.Bytes();
+    return File(name, std::string(bytes.begin(), bytes.end()));
+  }
+  // Runs a script on a sheet of the printer.
+  ToolRun Sheet(const std::string& script, const std::vector<std::string>& more) {
+    const std::string file = root_.Host("script.txt");
+    WriteHostFile(file, script);
+    std::vector<std::string> args = {"sheet", "P", "--script", file};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunTool(args);
+  }
 };
 
 const std::vector<std::string> kRecordsOfOnePage = {
@@ -131,6 +159,126 @@ TEST_F(PrintCommandTest, TheTestPageAndAMetafileBecomeJobsAtThePort) {
   EXPECT_EQ(Lines({"  text \"@PJL SET JOBNAME", "  text \"@PJL SET QTY"}),
             (std::vector<std::string>{"  text \"@PJL SET QTY = 3\\r\\n\"",
                                       "  text \"@PJL SET JOBNAME = \\\"sample-page.emf\\\"\\r\\n\""}));
+}
+
+// The user's Printing Preferences are where settings, jobs and an application's document sheet start: the test
+// page, FIELD=VALUE changes and the DEVMODE a document sheet gives back take the paper chosen there.
+TEST_F(PrintCommandTest, PrintingPreferencesAreWhereSettingsAndJobsStart) {
+  ToolRun sheet = Sheet("answer ok\nok\nselect 2017 \"A3\"\nok\n", {"--preferences"});  // after the first-use windows
+  ASSERT_EQ(0, sheet.code) << sheet.err;
+  ToolRun settings = RunTool({"settings", "P", "dmPaperSize", "dmCopies=2"});
+  ASSERT_EQ(0, settings.code) << settings.err;
+  EXPECT_EQ(settings.out, "dmPaperSize=8\n");
+  const std::string devmode = root_.Host("c/application.dm");
+  ASSERT_EQ(0, Sheet("cancel\n", {"--document", "--devmode-out", devmode}).code);
+  for (const std::vector<std::string>& more :
+       {std::vector<std::string>{}, {"dmCopies=2"}, {"--devmode", devmode}}) {
+    std::vector<std::string> args = {"print", "P", "--test-page"};
+    args.insert(args.end(), more.begin(), more.end());
+    ToolRun r = RunTool(args);
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(Lines({"  text \"@PJL SET PAPER"}), std::vector<std::string>{"  text \"@PJL SET PAPER = A3\\r\\n\""})
+        << more.size();
+  }
+}
+
+// The DEVMODE a document sheet gives back, kept in a file as an application keeps it, prints with the choices made
+// in the sheet.
+TEST_F(PrintCommandTest, TheDevmodeADocumentSheetGivesBackPrintsItsChoices) {
+  const std::string devmode = root_.Host("c/chosen.dm");
+  ToolRun sheet = Sheet("select 2017 \"A3\"\npage #2\ncheck 2086 on\nok\n", {"--document", "--devmode-out", devmode});
+  ASSERT_EQ(0, sheet.code) << sheet.err;
+  ToolRun r = RunTool({"print", "P", "--test-page", "--devmode", devmode});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(Lines({"  text \"@PJL SET PAPER", "  text \"@PJL SET DUPLEX"}),
+            (std::vector<std::string>{"  text \"@PJL SET PAPER = A3\\r\\n\"",
+                                      "  text \"@PJL SET DUPLEX = ON\\r\\n\""}));
+  // A cancelled sheet gives back the DEVMODE it was given.
+  ToolRun cancelled = Sheet("select 2017 \"A5\"\ncancel\n", {"--document", "--devmode-out", devmode});
+  ASSERT_EQ(0, cancelled.code) << cancelled.err;
+  ASSERT_EQ(0, RunTool({"print", "P", "--test-page", "--devmode", devmode}).code);
+  EXPECT_EQ(Lines({"  text \"@PJL SET PAPER"}), std::vector<std::string>{"  text \"@PJL SET PAPER = A4\\r\\n\""});
+}
+
+// A metafile's frame sets up its page as an application does: one wider than tall prints landscape, one of a paper's
+// size takes that paper, and pages set up differently set the device up again between them; FIELD=VALUE and a
+// DEVMODE file say otherwise. A page larger than the printable area is said on standard error unless --fit scales
+// it into the area.
+TEST_F(PrintCommandTest, AMetafilesFrameChoosesItsOrientationAndPaper) {
+  const std::string a4Wide = Metafile("a4wide.emf", 29700, 21000), a3 = Metafile("a3.emf", 29700, 42000);
+  const std::string letterWide = Metafile("letter.emf", 27940, 21590), small = Metafile("small.emf", 10000, 5000);
+  const std::string tall = Metafile("tall.emf", 5000, 10000);
+  const std::string copies = File("copies.dm", Devmode(sizeof(DEVMODEW), 0));
+  const char* over = "is larger than the printable area";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> papers, pages;  // the PAPER values and page-start sizes of the job
+    bool warned;
+  } cases[] = {
+      {{a4Wide}, {"A4"}, {"6780x4724"}, true},
+      {{a4Wide, "--fit"}, {"A4"}, {"6780x4724"}, false},
+      {{a3}, {"A3"}, {"6780x9684"}, true},
+      {{letterWide}, {"LETTER"}, {"6364x4864"}, true},
+      {{small}, {"A4"}, {"6780x4724"}, false},
+      {{small, tall}, {"A4", "A4"}, {"6780x4724", "4724x6780"}, false},
+      {{a4Wide, "dmOrientation=1"}, {"A4"}, {"4724x6780"}, true},
+      {{a3, "dmPaperSize=9"}, {"A4"}, {"4724x6780"}, true},
+      {{a4Wide, "--devmode", copies}, {"A4"}, {"4724x6780"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front().substr(c.args.front().rfind('/') + 1) + " " + c.args.back());
+    std::vector<std::string> args = {"print", "P"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolRun r = RunTool(args);
+    ASSERT_EQ(0, r.code) << r.err;
+    std::vector<std::string> papers, pages;
+    for (const std::string& line : Lines({"  text \"@PJL SET PAPER = ", "    0x60 page-start "})) {
+      std::smatch m;
+      if (std::regex_search(line, m, std::regex(R"(PAPER = (\w+))"))) papers.push_back(m[1]);
+      else if (std::regex_search(line, m, std::regex(R"(width=(\d+) height=(\d+))")))
+        pages.push_back(m.str(1) + "x" + m.str(2));
+    }
+    EXPECT_EQ(papers, c.papers);
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_EQ(r.err.find(over) != std::string::npos, c.warned) << r.err;
+  }
+}
+
+// A page laid out with the geometry of another paper or resolution (its model gives no printable area for them) is
+// said on standard error; a page with its own geometry is not.
+TEST_F(PrintCommandTest, APageWithoutItsPapersGeometryIsSaid) {
+  std::string model;
+  for (const std::string& line : LinesOf(ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat")))
+    if (line.rfind("*PageValue", 0) != 0 || line.find("IDS_RESOLUTION_1200") == std::string::npos) model += line + "\n";
+  ToolRun add =
+      RunTool({"printer", "add", "Q", "--model", File("TV15R170.dat", model), "--port", root_.Host("c/q.prn")});
+  ASSERT_EQ(0, add.code) << add.err;
+  ToolRun fine = RunTool({"print", "P", "--test-page", "dmPrintQuality=1200", "dmYResolution=1200"});
+  ASSERT_EQ(0, fine.code) << fine.err;
+  EXPECT_EQ(fine.err, "");
+  ToolRun rowless = RunTool({"print", "Q", "--test-page", "dmPrintQuality=1200", "dmYResolution=1200"});
+  ASSERT_EQ(0, rowless.code) << rowless.err;
+  const std::regex said(R"(hlcs print: page 1: the device's page is [0-9.]+ x [0-9.]+ mm at 1200x1200 dpi, )"
+                        R"(not its paper A4 \(210\.0 x 297\.0 mm\) at 1200x1200 dpi\n)");
+  EXPECT_TRUE(std::regex_match(rowless.err, said)) << rowless.err;
+  ToolRun plain = RunTool({"print", "Q", "--test-page"});
+  EXPECT_EQ(plain.err, "");
+}
+
+// Pages are read as they print and freed after them: a long job's peak memory stays near a one-page job's.
+TEST_F(PrintCommandTest, MemoryStaysFlatWithThePages) {
+  const std::string page = Metafile("heavy.emf", 20000, 28000, size_t(8) << 20);
+  // Memory freed is given back at once, as an uninstrumented run gives it.
+  const std::vector<std::pair<std::string, const char*>> env = {
+      {"ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0"}};
+  ToolRun one = RunTool({"print", "P", page, "--fit"}, env);
+  ASSERT_EQ(0, one.code) << one.err;
+  std::vector<std::string> twelve = {"print", "P", "--fit"};
+  twelve.insert(twelve.end(), 12, page);
+  ToolRun many = RunTool(twelve, env);
+  ASSERT_EQ(0, many.code) << many.err;
+  EXPECT_EQ(many.out.substr(0, 17), "job 2: 12 pages, ");
+  EXPECT_LT(double(many.maxRssKb), 1.5 * double(one.maxRssKb)) << one.maxRssKb << " KiB for one page";
 }
 
 // A spool file plays its pages with its DEVMODEs: the one before the first page makes the DC, the one between the
@@ -227,6 +375,34 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
   }
   ToolRun next = RunTool({"print", "P", Fixture()});
   EXPECT_EQ(next.out.substr(0, 7), "job 1: ") << next.err;
+}
+
+// A metafile that cannot be read twice (a pipe) is kept from its check and prints as a file does.
+TEST_F(PrintCommandTest, AMetafileFromAPipePrints) {
+  const std::string fifo = root_.Host("c/page.pipe");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  // The writer waits for the reader for at most a minute, as the command's run does.
+  std::thread writer([&] {
+    const std::string bytes = ReadHostFile(Fixture());
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 6000; ++tries) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    close(fd);
+  });
+  ToolRun r = RunTool({"print", "P", fifo});
+  writer.join();
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(Lines({"page "}), std::vector<std::string>{"page 1"});
+  EXPECT_FALSE(Lines({"    0x12 path"}).empty());
 }
 
 // Faults of the output library: the job is aborted with its cause named and the port keeps the earlier job.

@@ -569,6 +569,9 @@ TEST_F(SheetCommandTest, BadArgumentsAndUnknownPrintersHaveTheirExitCode) {
       {{"sheet", "Office", "Other"}, 2, "unexpected argument"},
       {{"sheet", "Nobody"}, 1, "no printer named 'Nobody'"},
       {{"sheet", "Office", "--script", "/nonexistent/script"}, 1, "script"},
+      {{"sheet", "Office", "--devmode-out"}, 2, "needs a file"},
+      {{"sheet", "Office", "--device", "--devmode-out", "x.dm"}, 2, "--devmode-out is for the document"},
+      {{"sheet", "Office", "--devmode-out", "/nonexistent/x.dm"}, 1, "cannot write '/nonexistent/x.dm'"},
   };
   for (const Case& c : cases) {
     ToolRun r = RunTool(c.args);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,11 +19,12 @@ struct ToolRun {
   int code = -1;
   std::string out;
   std::string err;
+  long maxRssKb = 0;  // the run's peak resident memory
 };
 
 // RunTool - runs the host command with the given arguments and environment changes
-// (a value of nullptr removes the variable); stdout and stderr are captured. A run that has not
-// ended after a minute is killed (code -1).
+// (a value of nullptr removes the variable); stdout, stderr and the run's peak memory are captured. A run that has
+// not ended after a minute is killed (code -1).
 inline ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, const char*>>& env = {}) {
   std::string dir = std::filesystem::temp_directory_path() / ("hlcs-tool-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -51,7 +53,9 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::vector<s
   }
   ToolRun r;
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  r.maxRssKb = usage.ru_maxrss;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadHostFile(outPath);
   r.err = ReadHostFile(errPath);

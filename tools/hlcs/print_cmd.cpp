@@ -1,26 +1,31 @@
 // hlcs print PRINTER (FILE.emf... | FILE.spl | --test-page) [--devmode FILE] [--fit] [FIELD=VALUE...] - prints
 // enhanced metafiles, one page each, a spool file's pages with the DEVMODEs it holds (the first made the DC with,
 // later ones reset it between pages), or a test page drawn through the DC API, as an application does: a printer
-// DC, a document and its pages. The job goes to the printer's port when the document ends.
+// DC set up for each page, a document and its pages. The job goes to the printer's port when the document ends.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/memory.h"
 #include "devmode/record_merge.h"
 #include "host_root.h"
+#include "page_setup.h"
+#include "print_input.h"
 #include "record/merge_flags.h"
 #include "record/record.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
 #include "setting_fields.h"
-#include "spool_file.h"
 #include "test_page.h"
+#include "user_defaults.h"
 #include "win/reset_dc.h"
 #include "win/windows.h"
 
@@ -31,10 +36,11 @@ using hlcs::tool::kExitUsage;
 using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
 using hlcs::tool::DrawTestPage;
+using hlcs::tool::PageGeometry;
+using hlcs::tool::PrintDocument;
 
 namespace {
 
-constexpr size_t kMaxMetafileBytes = size_t(256) << 20;
 constexpr size_t kMaxDevmodeBytes = 64 << 10;
 // The smallest DEVMODE an application may hand in: the fields up to and with dmFields.
 constexpr size_t kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
@@ -75,70 +81,6 @@ std::string PrintErrorText(DWORD code) {
   }
 }
 
-// Metafiles loaded before anything is printed, freed at the end; of a spool file also its document name and the
-// DEVMODE each page starts with (empty: the one before).
-struct Metafiles {
-  std::vector<HENHMETAFILE> items;
-  std::vector<std::vector<BYTE>> devmodes;
-  std::u16string documentName;
-  bool spool = false;
-  ~Metafiles() {
-    for (HENHMETAFILE m : items) DeleteEnhMetaFile(m);
-  }
-};
-
-// LoadSpoolFile - a spool file's pages and DEVMODEs; a DEVMODE after the last page changes nothing.
-bool LoadSpoolFile(const std::string& f, const std::string& bytes, Metafiles* out, std::string* why) {
-  hlcs::tool::SpoolDocument doc;
-  if (!hlcs::tool::ReadSpoolFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &doc, why)) {
-    *why = f + ": " + *why;
-    return false;
-  }
-  out->spool = true;
-  out->documentName = doc.name;
-  std::vector<BYTE> pending;
-  for (auto& item : doc.items) {
-    if (item.kind == hlcs::tool::SpoolItem::Devmode) {
-      pending = std::move(item.bytes);
-      continue;
-    }
-    HENHMETAFILE emf = SetEnhMetaFileBits(UINT(item.bytes.size()), item.bytes.data());
-    if (!emf) {
-      *why = f + ": page " + std::to_string(out->items.size() + 1) + " is a damaged enhanced metafile";
-      return false;
-    }
-    out->items.push_back(emf);
-    out->devmodes.push_back(std::move(pending));
-    pending.clear();
-  }
-  if (out->items.empty()) {
-    *why = f + ": the spool file holds no page";
-    return false;
-  }
-  return true;
-}
-
-bool LoadMetafiles(const std::vector<std::string>& files, Metafiles* out, std::string* why) {
-  for (const std::string& f : files) {
-    std::string bytes;
-    if (!hlcs::tool::ReadHostFile(f.c_str(), kMaxMetafileBytes, &bytes, why)) return false;
-    if (hlcs::tool::IsSpoolFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
-      if (files.size() != 1) {
-        *why = f + " is a spool file, which is printed alone";
-        return false;
-      }
-      return LoadSpoolFile(f, bytes, out, why);
-    }
-    HENHMETAFILE emf = SetEnhMetaFileBits(UINT(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
-    if (!emf) {
-      *why = f + " is not an enhanced metafile, or a damaged one";
-      return false;
-    }
-    out->items.push_back(emf);
-  }
-  return true;
-}
-
 // CheckDevmodeFile - a DEVMODE file as an application hands it in: a size below the smallest DEVMODE or above
 // the largest is refused, as is a file that does not hold its public part; a private part longer than the file
 // is cut to what the file holds. Bytes after the DEVMODE's extent are not taken.
@@ -167,26 +109,43 @@ bool CheckDevmodeFile(std::string* bytes, std::string* why) {
   return true;
 }
 
-// BuildDevmode - the DEVMODE the DC is made with: the file's, or with FIELD=VALUE changes the printer's settings
-// (the file's merged in) with the changes written into them. Empty for the printer's own.
-int BuildDevmode(const Options& o, HANDLE printer, std::vector<BYTE>* devmode) {
-  std::string file, why;
-  if (!o.devmodeFile.empty()) {
-    if (!hlcs::tool::ReadHostFile(o.devmodeFile.c_str(), kMaxDevmodeBytes, &file, &why) || !CheckDevmodeFile(&file, &why))
-      return Failed(why);
+// A setup of the device for pages: the DEVMODE the DC is made or reset with, and what the job's settings then ask
+// of the page.
+struct Setup {
+  std::vector<BYTE> devmode;  // empty: none, the application's default settings
+  std::vector<BYTE> given;    // the DEVMODE the driver is given: devmode, else the default one
+  PageGeometry asked;
+};
+
+// The core's process state while the host builds DEVMODEs.
+struct CoreScope {
+  CoreScope() { hlcs::core::CoreProcessAttach(nullptr, nullptr); }
+  ~CoreScope() {
+    hlcs::core::PurgeSessionCache(1);
+    hlcs::core::CoreProcessDetach();
   }
-  if (o.pairs.empty()) {
-    devmode->assign(file.begin(), file.end());
+  CoreScope(const CoreScope&) = delete;
+  CoreScope& operator=(const CoreScope&) = delete;
+};
+
+// BuildDevmode - the DEVMODE a DC is made or reset with: `base` (the DEVMODE file's or a spool file's), or with
+// FIELD=VALUE changes the printer's settings with `base` (else the user's default settings) merged in and the changes
+// written into them. Empty for none: the application's default settings.
+int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, const std::vector<std::string>& pairs,
+                 std::vector<BYTE>* devmode) {
+  if (pairs.empty()) {
+    devmode->assign(base.begin(), base.end());
     return kExitOk;
   }
   using namespace hlcs::core;
-  CoreProcessAttach(nullptr, nullptr);
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
   int code = kExitOk;
+  std::string why;
   std::vector<hlcs::tool::FieldChange> changes;
   if (!s || !s->record) code = Failed("cannot open the settings of printer '" + o.printer + "'");
-  else if (!hlcs::tool::ParseFieldChanges(s, o.pairs, &changes, &why)) code = UsageError(why);
-  else if (!file.empty() && !MergeSettings(s, file.data(), uint32_t(file.size()), kConversionMergeFlags))
+  else if (!hlcs::tool::ParseFieldChanges(s, pairs, &changes, &why)) code = UsageError(why);
+  else if (base.empty() ? !hlcs::tool::MergeUserDefaults(s, printer)
+                        : !MergeSettings(s, base.data(), uint32_t(base.size()), kConversionMergeFlags))
     code = Failed("out of memory");
   if (code == kExitOk) {
     SettingsRecord* copy = hlcs::tool::RecordWithChanges(s, changes);
@@ -195,9 +154,88 @@ int BuildDevmode(const Options& o, HANDLE printer, std::vector<BYTE>* devmode) {
     FreeMem(copy);
   }
   DestroySettingsSession(s, CloseMode::Free);
-  PurgeSessionCache(1);
-  CoreProcessDetach();
   return code;
+}
+
+// AskedGeometry - what the printer's settings with `given` merged in, as the driver merges a DC's DEVMODE, ask of
+// the page; nothing asked when they cannot be opened.
+PageGeometry AskedGeometry(HANDLE printer, const std::vector<BYTE>& given,
+                           const std::vector<hlcs::tool::Paper>& papers) {
+  using namespace hlcs::core;
+  PageGeometry asked;
+  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  if (s && s->record &&
+      (given.empty() || MergeSettings(s, given.data(), uint32_t(given.size()), kConversionMergeFlags))) {
+    DEVMODEW dm;
+    std::memcpy(&dm, s->record->bytes, sizeof dm);
+    asked = hlcs::tool::GeometryOf(dm, papers);
+  }
+  DestroySettingsSession(s, CloseMode::Free);
+  return asked;
+}
+
+// Names - whether one of the FIELD=VALUE pairs sets one of the fields.
+bool Names(const std::vector<std::string>& pairs, std::initializer_list<const char*> fields) {
+  for (const std::string& p : pairs)
+    for (const char* f : fields)
+      if (p.compare(0, p.find('='), f) == 0) return true;
+  return false;
+}
+
+// PlanSetups - the device's setup for each page: the DEVMODE file and FIELD=VALUE changes of the command line; of a
+// metafile, where neither says, the orientation and paper its frame asks for; of a spool file its DEVMODEs (the
+// first unless the command line gave one; a later one sets the device up again from its page on).
+int PlanSetups(const Options& o, HANDLE printer, const std::u16string& name, const PrintDocument& doc,
+               std::vector<Setup>* setups, std::vector<size_t>* pageSetup) {
+  std::string file, why;
+  if (!o.devmodeFile.empty()) {
+    if (!hlcs::tool::ReadHostFile(o.devmodeFile.c_str(), kMaxDevmodeBytes, &file, &why) ||
+        !CheckDevmodeFile(&file, &why))
+      return Failed(why);
+  }
+  CoreScope core;
+  // Without a DEVMODE the DC takes the user's default settings, else the printer's.
+  std::string fallback = hlcs::tool::DevmodeBytes(hlcs::tool::PrinterDevmode(printer, 9));
+  if (fallback.empty()) fallback = hlcs::tool::DevmodeBytes(hlcs::tool::PrinterDevmode(printer, 2));
+  const std::vector<hlcs::tool::Paper> papers = hlcs::tool::PrinterPapers(name);
+  auto add = [&](const std::string& base, const std::vector<std::string>& pairs) {
+    Setup setup;
+    if (int code = BuildDevmode(o, printer, base, pairs, &setup.devmode); code != kExitOk) return code;
+    setup.given = setup.devmode.empty() ? std::vector<BYTE>(fallback.begin(), fallback.end()) : setup.devmode;
+    setup.asked = AskedGeometry(printer, setup.given, papers);
+    setups->push_back(std::move(setup));
+    return kExitOk;
+  };
+  const size_t pages = o.testPage ? 1 : doc.pages.size();
+  if (doc.spool) {
+    const bool commandLine = !file.empty() || !o.pairs.empty();
+    for (size_t i = 0; i < pages; ++i) {
+      const std::vector<BYTE>& own = doc.pages[i].devmode;
+      if (i == 0 || !own.empty()) {
+        const int code = i == 0 && commandLine ? add(file, o.pairs) : add(std::string(own.begin(), own.end()), {});
+        if (code != kExitOk) return code;
+      }
+      pageSetup->push_back(setups->size() - 1);
+    }
+    return kExitOk;
+  }
+  const bool frames = !o.testPage && o.devmodeFile.empty();
+  const bool orientation = frames && !Names(o.pairs, {"dmOrientation"});
+  const bool paper = frames && !Names(o.pairs, {"dmPaperSize", "dmFormName", "dmPaperWidth", "dmPaperLength"});
+  std::map<std::vector<std::string>, size_t> known;  // a setup for each set of the frames' changes
+  for (size_t i = 0; i < pages; ++i) {
+    const std::vector<std::string> changes =
+        frames ? hlcs::tool::FrameChanges(doc.pages[i].frame, papers, orientation, paper) : std::vector<std::string>();
+    auto it = known.find(changes);
+    if (it == known.end()) {
+      std::vector<std::string> pairs = o.pairs;
+      pairs.insert(pairs.end(), changes.begin(), changes.end());
+      if (int code = add(file, pairs); code != kExitOk) return code;
+      it = known.emplace(changes, setups->size() - 1).first;
+    }
+    pageSetup->push_back(it->second);
+  }
+  return kExitOk;
 }
 
 // MetafileRect - where a metafile's page goes: at its frame, or with fit scaled into the printable area
@@ -252,16 +290,36 @@ std::string PortOf(HANDLE printer) {
   return info->pPortName ? Narrow(info->pPortName) : "";
 }
 
-// PrintPages - the document's pages; false with the cause after the job was aborted.
-bool PrintPages(HDC dc, const Options& o, const Metafiles& emfs, const std::u16string& printer, std::string* why) {
-  size_t pages = o.testPage ? 1 : emfs.items.size();
-  for (size_t i = 0; i < pages; ++i) {
+// Warn - one line on standard error about a page that prints, where there is something to say.
+void Warn(const std::string& page, const std::string& text) {
+  if (!text.empty()) fprintf(stderr, "hlcs print: %s%s\n", page.c_str(), text.c_str());
+}
+
+// PrintPages - the document's pages, the device set up again where a page's setup differs from the one before, each
+// metafile read when its page prints and freed after it; false with the cause after the job was aborted. A device
+// page that is not the one the settings ask for, and a page larger than the printable area, are said on standard
+// error.
+bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<Setup>& setups,
+                const std::vector<size_t>& pageSetup, const std::u16string& printer, std::string* why) {
+  for (size_t i = 0; i < pageSetup.size(); ++i) {
     std::string page = "page " + std::to_string(i + 1) + ": ";
-    // A spool file's DEVMODE between pages makes the DC's device again for the pages that follow.
-    if (i > 0 && !o.testPage && i < emfs.devmodes.size() && !emfs.devmodes[i].empty() &&
-        ResetDCW(dc, reinterpret_cast<const DEVMODEW*>(emfs.devmodes[i].data())) != dc) {
+    const Setup& setup = setups[pageSetup[i]];
+    const bool reset = i > 0 && pageSetup[i] != pageSetup[i - 1];
+    const auto* given = setup.given.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(setup.given.data());
+    if (reset && ResetDCW(dc, given) != dc) {
       *why = page + "cannot reset the device to its DEVMODE: " + PrintErrorText(GetLastError());
       return false;
+    }
+    if (i == 0 || reset) Warn(page, hlcs::tool::GeometryMismatch(dc, setup.asked));
+    // The page's metafile is read before the page starts, while the device holds no page.
+    std::optional<hlcs::tool::PageMetafile> emf;
+    if (!o.testPage) {
+      emf.emplace(doc.pages[i], why);
+      if (!emf->get()) {
+        *why = page + *why;
+        return false;
+      }
+      if (!o.fit) Warn(page, hlcs::tool::FrameOverPrintableArea(dc, doc.pages[i].frame));
     }
     if (StartPage(dc) <= 0) {
       *why = page + "cannot start it: " + PrintErrorText(GetLastError());
@@ -271,8 +329,8 @@ bool PrintPages(HDC dc, const Options& o, const Metafiles& emfs, const std::u16s
     if (o.testPage) {
       drawn = DrawTestPage(dc, printer);
     } else {
-      RECT rc = MetafileRect(dc, emfs.items[i], o.fit);
-      drawn = PlayEnhMetaFile(dc, emfs.items[i], &rc);
+      RECT rc = MetafileRect(dc, emf->get(), o.fit);
+      drawn = PlayEnhMetaFile(dc, emf->get(), &rc);
     }
     if (!drawn) {
       *why = page + "cannot draw it: " + PrintErrorText(GetLastError());
@@ -288,10 +346,10 @@ bool PrintPages(HDC dc, const Options& o, const Metafiles& emfs, const std::u16s
 
 int Run(const Options& o) {
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  // Every metafile is loaded and checked before anything reaches the printer.
-  Metafiles emfs;
+  // Every metafile is checked before anything reaches the printer.
+  PrintDocument doc;
   std::string why;
-  if (!LoadMetafiles(o.files, &emfs, &why)) return Failed(why);
+  if (!hlcs::tool::CheckInputs(o.files, &doc, &why)) return Failed(why);
   std::u16string name;
   Wide(o.printer, &name);  // checked with the arguments
   HANDLE printer = nullptr;
@@ -304,10 +362,10 @@ int Run(const Options& o) {
     HANDLE h;
     ~Close() { ClosePrinter(h); }
   } closePrinter{printer};
-  std::vector<BYTE> devmode;
-  if (int code = BuildDevmode(o, printer, &devmode); code != kExitOk) return code;
-  // A spool file's first DEVMODE makes the DC unless the command line gave one.
-  if (devmode.empty() && emfs.spool && !emfs.devmodes.front().empty()) devmode = emfs.devmodes.front();
+  std::vector<Setup> setups;
+  std::vector<size_t> pageSetup;
+  if (int code = PlanSetups(o, printer, name, doc, &setups, &pageSetup); code != kExitOk) return code;
+  const std::vector<BYTE>& devmode = setups[pageSetup.front()].devmode;
   HDC dc = CreateDCW(nullptr, name.c_str(), nullptr,
                      devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!dc) return Failed("cannot open the driver of printer '" + o.printer + "': " + PrintErrorText(GetLastError()));
@@ -319,12 +377,12 @@ int Run(const Options& o) {
   if (!o.testPage) {
     std::string base = o.files.front().substr(o.files.front().find_last_of('/') + 1);
     Wide(base, &document);
-    if (emfs.spool && !emfs.documentName.empty()) document = emfs.documentName;
+    if (doc.spool && !doc.name.empty()) document = doc.name;
   }
   DOCINFOW di{sizeof di, document.c_str(), nullptr, nullptr, 0};
   int job = StartDocW(dc, &di);
   if (job <= 0) return Failed("cannot start the job: " + PrintErrorText(GetLastError()));
-  if (!PrintPages(dc, o, emfs, name, &why)) {
+  if (!PrintPages(dc, o, doc, setups, pageSetup, name, &why)) {
     AbortDoc(dc);
     return Failed("job " + std::to_string(job) + " aborted: " + why);
   }
@@ -332,7 +390,7 @@ int Run(const Options& o) {
   if (EndDoc(dc) <= 0) return Failed("job " + std::to_string(job) + " failed at its end: " + PrintErrorText(GetLastError()));
   if (JobHeld(printer, DWORD(job)))
     return Failed("job " + std::to_string(job) + " is held: the driver refused its settings; the port is untouched");
-  size_t pages = o.testPage ? 1 : emfs.items.size();
+  const size_t pages = pageSetup.size();
   printf("job %d: %zu page%s, %lu bytes to %s\n", job, pages, pages == 1 ? "" : "s", static_cast<unsigned long>(bytes),
          PortOf(printer).c_str());
   return kExitOk;

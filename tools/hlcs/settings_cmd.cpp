@@ -28,6 +28,7 @@
 #include "storage/ini.h"
 #include "storage/ini_text.h"
 #include "storage/settings_files.h"
+#include "user_defaults.h"
 #include "win/windows.h"
 
 using hlcs::tool::ErrorText;
@@ -362,6 +363,10 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   int code = kExitOk;
   if (!s || !s->record) {
     fprintf(stderr, "hlcs: cannot open the settings of printer '%s'\n", printerArg);
+    code = kExitFailed;
+  } else if (action == FileAction::None && !hlcs::tool::MergeUserDefaults(s, printer)) {
+    // An application's settings start from the user's default ones.
+    fputs("hlcs: the merge ran out of memory\n", stderr);
     code = kExitFailed;
   }
 

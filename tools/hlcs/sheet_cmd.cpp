@@ -2,6 +2,7 @@
 // application or as the printers folder does for the printer's preferences, runs a script of user actions on it,
 // and prints the sheet's result, its message boxes and the settings the sheet changed.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "session/session_cache.h"
 #include "session/session_open.h"
 #include "setting_fields.h"
+#include "user_defaults.h"
 #include "win/windows.h"
 
 using hlcs::tool::ErrorText;
@@ -46,6 +48,7 @@ struct Options {
   SheetKind kind = SheetKind::Document;
   std::string script;  // a file
   std::string png;     // a file
+  std::string devmodeOut;  // a file: the DEVMODE the sheet gives back
 };
 
 // A DEVMODE buffer of the size the driver asks for.
@@ -53,24 +56,9 @@ using Devmode = std::vector<uint64_t>;
 Devmode MakeDevmode(LONG bytes) { return Devmode(static_cast<size_t>(bytes > 0 ? bytes : 0) / 8 + 1, 0); }
 DEVMODEW* At(Devmode& d) { return reinterpret_cast<DEVMODEW*>(d.data()); }
 
-// The DEVMODE that GetPrinterW's information of this level (PRINTER_INFO_2W or _9W) carries; empty without one.
-template <typename Info>
-Devmode DevmodeOfLevel(HANDLE printer, DWORD level) {
-  DWORD needed = 0;
-  GetPrinterW(printer, level, nullptr, 0, &needed);
-  std::vector<uint64_t> info(needed / 8 + 1);
-  if (!needed || !GetPrinterW(printer, level, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
-  const DEVMODEW* dm = reinterpret_cast<const Info*>(info.data())->pDevMode;
-  if (!dm) return {};
-  const size_t bytes = size_t(dm->dmSize) + dm->dmDriverExtra;
-  Devmode d(bytes / 8 + 1, 0);
-  std::memcpy(d.data(), dm, bytes);
-  return d;
-}
-
 // The printer's stored DEVMODE, or its driver's default when it has none.
 Devmode StoredDevmode(HANDLE printer, std::u16string& name) {
-  if (Devmode d = DevmodeOfLevel<PRINTER_INFO_2W>(printer, 2); !d.empty()) return d;
+  if (Devmode d = hlcs::tool::PrinterDevmode(printer, 2); !d.empty()) return d;
   const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
   Devmode d = MakeDevmode(size);
   if (size <= 0 || DocumentPropertiesW(nullptr, printer, name.data(), At(d), nullptr, DM_OUT_BUFFER) != IDOK)
@@ -78,9 +66,10 @@ Devmode StoredDevmode(HANDLE printer, std::u16string& name) {
   return d;
 }
 
-// The user's default DEVMODE of the printer, or the printer's stored one when the user has none.
+// The user's default DEVMODE of the printer, or the printer's stored one when the user has none: what an
+// application's DEVMODE starts from.
 Devmode UserDevmode(HANDLE printer, std::u16string& name) {
-  if (Devmode d = DevmodeOfLevel<PRINTER_INFO_9W>(printer, 9); !d.empty()) return d;
+  if (Devmode d = hlcs::tool::PrinterDevmode(printer, 9); !d.empty()) return d;
   return StoredDevmode(printer, name);
 }
 
@@ -119,6 +108,19 @@ HMODULE ConfigLibrary(HANDLE printer) {
     return nullptr;
   const auto* di = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
   return di->pConfigFile ? LoadLibraryW(di->pConfigFile) : nullptr;
+}
+
+// WriteDevmodeFile - the DEVMODE's dmSize + dmDriverExtra bytes into a host file, as an application keeps the DEVMODE
+// its print dialog gave back; false after a one-line error.
+bool WriteDevmodeFile(const std::string& file, const Devmode& devmode) {
+  const std::string bytes = hlcs::tool::DevmodeBytes(devmode);
+  FILE* out = fopen(file.c_str(), "wb");
+  const bool written = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (!out || fclose(out) != 0 || !written) {
+    fprintf(stderr, "hlcs: cannot write '%s': %s\n", file.c_str(), strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 void ShowMessageBoxes() {
@@ -162,7 +164,7 @@ int Run(const Options& o) {
   CoreProcessAttach(nullptr, nullptr);
 
   const bool preferences = o.kind == SheetKind::Preferences;
-  Devmode before = preferences ? UserDevmode(printer, name) : StoredDevmode(printer, name), after;
+  Devmode before = o.kind == SheetKind::Device ? StoredDevmode(printer, name) : UserDevmode(printer, name), after;
   const char* result = "Cancel";
   bool opened = !before.empty(), saved = true;
   if (opened && o.kind == SheetKind::Device) {
@@ -211,6 +213,8 @@ int Run(const Options& o) {
   if (failed) {
     fprintf(stderr, "hlcs: %s\n", error);
     code = kExitFailed;
+  } else if (opened && !o.devmodeOut.empty() && !WriteDevmodeFile(o.devmodeOut, after)) {
+    code = kExitFailed;
   }
   if (!saved) code = kExitFailed;
   HlcsSetUserAgent(nullptr, nullptr);
@@ -232,10 +236,11 @@ int RunSheetCommand(int argc, char** argv) {
       o.kind = a == "--device"        ? SheetKind::Device
                : a == "--preferences" ? SheetKind::Preferences
                                       : SheetKind::Document;
-    } else if (a == "--script" || a == "--png") {
+    } else if (a == "--script" || a == "--png" || a == "--devmode-out") {
       if (i + 1 >= argc) return UsageError(a + " needs a file");
-      (a == "--script" ? o.script : o.png) = argv[++i];
-      if (!hlcs::tool::IsUtf8((a == "--script" ? o.script : o.png))) return UsageError("an argument is not valid UTF-8");
+      std::string& file = a == "--script" ? o.script : a == "--png" ? o.png : o.devmodeOut;
+      file = argv[++i];
+      if (!hlcs::tool::IsUtf8(file)) return UsageError("an argument is not valid UTF-8");
     } else if (!a.empty() && a[0] == '-') {
       return UsageError("unknown option '" + a + "'");
     } else if (o.printer.empty()) {
@@ -245,6 +250,8 @@ int RunSheetCommand(int argc, char** argv) {
     }
   }
   if (o.printer.empty()) return UsageError("sheet needs a printer name");
+  if (o.kind == SheetKind::Device && !o.devmodeOut.empty())
+    return UsageError("--devmode-out is for the document and preferences sheets");
   if (o.png.find('"') != std::string::npos) return UsageError("a picture file name cannot hold '\"'");
   return Run(o);
 }

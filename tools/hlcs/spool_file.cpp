@@ -75,7 +75,7 @@ bool ReadSpoolFile(const uint8_t* data, size_t size, SpoolDocument* out, std::st
       case kEmriBwFormMetafile:
       case kEmriMetafileData:
         if (!IsMetafile(body, length)) return Fail(why, pos, "a page record without an enhanced metafile");
-        out->items.push_back({SpoolItem::Page, std::vector<uint8_t>(body, body + length)});
+        out->items.push_back({SpoolItem::Page, size_t(body - data), length, {}});
         break;
       case kEmriDevmode: {
         if (length < kMinDevmodeSize) return Fail(why, pos, "a DEVMODE record shorter than a DEVMODE");
@@ -87,7 +87,8 @@ bool ReadSpoolFile(const uint8_t* data, size_t size, SpoolDocument* out, std::st
           return Fail(why, pos, "its DEVMODE (dmSize " + std::to_string(dmSize) + " + dmDriverExtra " +
                                     std::to_string(extra) + ") exceeds the record (" + std::to_string(length) +
                                     " bytes)");
-        out->items.push_back({SpoolItem::Devmode, std::vector<uint8_t>(body, body + dmSize + extra)});
+        out->items.push_back({SpoolItem::Devmode, size_t(body - data), dmSize + extra,
+                              std::vector<uint8_t>(body, body + dmSize + extra)});
         break;
       }
       case kEmriEngineFont:

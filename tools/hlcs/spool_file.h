@@ -36,10 +36,12 @@ enum SpoolRecordId : uint32_t {
 
 inline constexpr uint32_t kSpoolVersion = 0x00010000;
 
-// One step of the document: a DEVMODE that the following pages print with, or a page's metafile.
+// One step of the document: a DEVMODE that the following pages print with, or a page's metafile. A page's bytes
+// are left in the file, to be read when the page prints.
 struct SpoolItem {
   enum Kind { Devmode, Page } kind;
-  std::vector<uint8_t> bytes;  // the DEVMODE (dmSize + dmDriverExtra bytes) or the whole metafile
+  size_t offset = 0, size = 0;  // where the DEVMODE (dmSize + dmDriverExtra bytes) or the whole metafile lies
+  std::vector<uint8_t> bytes;   // the DEVMODE's bytes; none for a page
 };
 
 struct SpoolDocument {

@@ -35,7 +35,7 @@ struct Job {
   DWORD pages = 0;
   uint64_t size = 0;
   SYSTEMTIME submitted{};
-  std::vector<BYTE> devMode;  // the job's DEVMODE (the handle's, else the printer's); empty: none
+  std::vector<BYTE> devMode;  // the job's DEVMODE (the handle's, else the user's default, else the printer's); empty: none
 };
 
 // A job open on a printer handle of this process.
@@ -397,7 +397,9 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
     o.job.datatype = di->pDatatype && *di->pDatatype ? di->pDatatype : u"RAW";
     o.job.output = di->pOutputFile ? di->pOutputFile : u"";
     o.job.user = hlcs::ThreadUserName();
-    o.job.devMode = h->devMode.empty() ? p.devMode : h->devMode;
+    // A handle opened without a DEVMODE prints with the user's default settings where the user has set them.
+    const std::vector<BYTE>* user = UserDevMode(p);
+    o.job.devMode = !h->devMode.empty() ? h->devMode : user ? *user : p.devMode;
     GetSystemTime(&o.job.submitted);
     std::string spoolDir;
     if (!hlcs::MapPath(u"C:\\Windows\\System32\\spool\\PRINTERS", spoolDir) || !hlcs::MakeHostDirs(spoolDir)) {

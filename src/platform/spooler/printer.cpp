@@ -35,6 +35,11 @@ DWORD LoadHandlePrinter(const PrinterObject& h, Printer& out) {
   return rc;
 }
 
+const std::vector<BYTE>* UserDevMode(const Printer& p) {
+  auto it = p.userDevModes.find(Lower(ThreadUserName()));
+  return it == p.userDevModes.end() ? nullptr : &it->second;
+}
+
 std::u16string FullPrinterName(const Printer& p) {
   return p.server.empty() ? p.name : u"\\\\" + p.server + u"\\" + p.name;
 }
@@ -144,8 +149,7 @@ void PackPrinter(const Printer& p, DWORD level, BYTE* at, Packer& pk) {
       if (level == 8) {
         info.pDevMode = PackDevMode(pk, p.devMode);
       } else {
-        auto it = p.userDevModes.find(Lower(ThreadUserName()));
-        if (it != p.userDevModes.end()) info.pDevMode = PackDevMode(pk, it->second);
+        if (const std::vector<BYTE>* user = UserDevMode(p)) info.pDevMode = PackDevMode(pk, *user);
       }
       if (at) memcpy(at, &info, sizeof info);
       break;

@@ -39,6 +39,10 @@ DWORD LoadHandlePrinter(const PrinterObject& h, Printer& out);
 // The same for a reader: the decoded printer shared, not copied.
 DWORD LoadHandlePrinterShared(const PrinterObject& h, std::shared_ptr<const Printer>& out);
 
+// UserDevMode - the calling user's default DEVMODE of a printer (SetPrinterW level 9), or null when the user has
+// set none.
+const std::vector<BYTE>* UserDevMode(const Printer& p);
+
 // The name a printer is known by: "name" here, "\\server\name" through a connection.
 std::u16string FullPrinterName(const Printer& p);
 

@@ -68,6 +68,15 @@ std::u16string NameOf(HANDLE printer) {
   return h->server.empty() ? h->name : u"\\\\" + h->server + u"\\" + h->name;
 }
 
+// The calling user's default DEVMODE of a printer; empty when the user has set none.
+std::vector<BYTE> UserDevModeOf(HANDLE printer) {
+  auto h = LookupPrinter(printer);
+  std::shared_ptr<const Printer> p;
+  if (!h || LoadHandlePrinterShared(*h, p) != ERROR_SUCCESS) return {};
+  const std::vector<BYTE>* user = UserDevMode(*p);
+  return user ? *user : std::vector<BYTE>();
+}
+
 // ServerWork - the print server whose spooler works on a printer: a printer of an emulated server is set up on that
 // server, in its own file tree; "" for this machine's own printers.
 std::string ServerWork(HANDLE printer) {
@@ -206,6 +215,13 @@ HLCSAPI LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR devic
       DOCUMENTPROPERTYHEADER size{sizeof(DOCUMENTPROPERTYHEADER), 0, h.get(), name.data(), nullptr, nullptr, 0, 0};
       LONG needed = sheets(nullptr, reinterpret_cast<LPARAM>(&size));
       outBytes = needed > 0 ? DWORD(needed) : size.cbOut;
+    }
+    // Without an input DEVMODE the driver starts from the user's default settings where the user has set them, as
+    // an application's default DEVMODE does; otherwise from its own (the printer's).
+    std::vector<BYTE> user = mode != 0 && !(mode & DM_IN_BUFFER) ? UserDevModeOf(h.get()) : std::vector<BYTE>();
+    if (!user.empty()) {
+      in = reinterpret_cast<PDEVMODEW>(user.data());
+      mode |= DM_IN_BUFFER;
     }
     DOCUMENTPROPERTYHEADER dph{sizeof(DOCUMENTPROPERTYHEADER), 0, h.get(), name.data(), in, out, outBytes, mode};
     if (!(mode & DM_IN_PROMPT)) {

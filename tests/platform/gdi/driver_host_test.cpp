@@ -1,5 +1,6 @@
 // The driver host: loading the printer's graphics library, enabling its device and surface, the DC's answers.
 #include <cstring>
+#include <vector>
 
 #include "gdi_fixture.h"
 #include "win/windows.h"
@@ -49,6 +50,36 @@ TEST_F(GdiTest, TheCallersDevmodeIsHandedOverWithinItsDeclaredExtent) {
     EXPECT_EQ(Dc(dm), nullptr) << size;
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   }
+}
+
+// Without a DEVMODE of the caller's the library is given the user's default settings where the user has set them,
+// and the job started on the DC carries them.
+TEST_F(GdiTest, WithoutADevmodeTheUsersDefaultSettingsAreHandedOver) {
+  DEVMODEW user{};
+  user.dmSize = sizeof user;
+  user.dmFields = DM_COPIES;
+  user.dmCopies = 4;
+  std::u16string name = kRecPrinter;
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  PRINTER_INFO_9W pi9{&user};
+  ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&pi9), 0)) << GetLastError();
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  EXPECT_NE(Log().find("EnablePDEV dm=220 copies=4"), std::string::npos) << Log();
+  DOCINFOW doc{sizeof doc, u"Mine", nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &doc);
+  ASSERT_GT(job, 0);
+  DWORD needed = 0;
+  GetJobW(printer, DWORD(job), 2, nullptr, 0, &needed);
+  std::vector<uint64_t> info(needed / 8 + 1);
+  ASSERT_TRUE(GetJobW(printer, DWORD(job), 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed));
+  const DEVMODEW* carried = reinterpret_cast<const JOB_INFO_2W*>(info.data())->pDevMode;
+  ASSERT_NE(carried, nullptr);
+  EXPECT_EQ(carried->dmCopies, 4);
+  AbortDoc(dc);
+  DeleteDC(dc);
+  ClosePrinter(printer);
 }
 
 TEST_F(GdiTest, ADeviceTheLibraryRefusesGivesNoDcAndLeavesNothingOpen) {

@@ -106,6 +106,35 @@ TEST_F(SpoolerUi, DocumentPropertiesWithoutAPromptMergesThroughTheDriver) {
   ClosePrinter(h);
 }
 
+// Without an input DEVMODE the driver starts from the user's default settings where the user has set them, as an
+// application's default DEVMODE does; an input DEVMODE still wins, and without a user default the driver's own holds.
+TEST_F(SpoolerUi, DocumentPropertiesWithoutAnInputStartFromTheUsersDefaultSettings) {
+  HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
+  std::u16string name = kPrinter;
+  Buffer user;
+  ASSERT_EQ(DocumentPropertiesW(nullptr, h, name.data(), user.dm(), nullptr, DM_OUT_BUFFER), IDOK);
+  user.dm()->dmOrientation = DMORIENT_LANDSCAPE;
+  PRINTER_INFO_9W pi9{user.dm()};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&pi9), 0)) << GetLastError();
+  Buffer out, prompted, given;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, name.data(), out.dm(), nullptr, DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(out.dm()->dmOrientation, DMORIENT_LANDSCAPE);
+  Script("ok\n");
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, name.data(), prompted.dm(), nullptr, DM_IN_PROMPT | DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(prompted.dm()->dmOrientation, DMORIENT_LANDSCAPE);
+  DEVMODEW portrait{};
+  portrait.dmSize = sizeof portrait;
+  portrait.dmFields = DM_ORIENTATION;
+  portrait.dmOrientation = DMORIENT_PORTRAIT;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, name.data(), given.dm(), &portrait, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(given.dm()->dmOrientation, DMORIENT_PORTRAIT);
+  pi9.pDevMode = nullptr;
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&pi9), 0));
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, name.data(), out.dm(), nullptr, DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(out.dm()->dmOrientation, DMORIENT_PORTRAIT);
+  ClosePrinter(h);
+}
+
 TEST_F(SpoolerUi, DocumentPropertiesWithAPromptRunsTheDriversSheet) {
   HANDLE h = Open(kPrinter, PRINTER_ACCESS_USE);
   std::u16string name = kPrinter;

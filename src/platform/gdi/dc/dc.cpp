@@ -167,9 +167,12 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
   if (info2.empty() || driver2.empty()) return fail(0);
   auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(info2.data());
   auto* di = reinterpret_cast<DRIVER_INFO_2W*>(driver2.data());
-  // The DEVMODE handed to the library: the caller's within its declared extent, else the printer's.
+  // The DEVMODE handed to the library: the caller's within its declared extent, else the user's default settings
+  // where the user has set them, else the printer's.
+  auto info9 = pdm ? std::vector<uint64_t>() : PrinterInfo(h, 9, false);
+  const DEVMODEW* user = info9.empty() ? nullptr : reinterpret_cast<PRINTER_INFO_9W*>(info9.data())->pDevMode;
   std::vector<BYTE> devmode;
-  const DEVMODEW* from = pdm ? pdm : pi->pDevMode;
+  const DEVMODEW* from = pdm ? pdm : user ? user : pi->pDevMode;
   if (from) {
     const BYTE* b = reinterpret_cast<const BYTE*>(from);
     devmode.assign(b, b + size_t(from->dmSize) + from->dmDriverExtra);

@@ -1,0 +1,150 @@
+// The pages hlcs print prints, checked before the job and read again page by page.
+#include "print_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "host_root.h"
+#include "spool_file.h"
+
+namespace hlcs::tool {
+namespace {
+
+constexpr size_t kMaxMetafileBytes = size_t(256) << 20;
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{st.st_dev, st.st_ino, int64_t(st.st_size),
+                   int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// A regular file's stamp: its pages can be read again when they print. False for anything else (a pipe).
+bool RereadableStamp(const std::string& file, FileStamp* stamp) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *stamp = StampOf(st);
+  return true;
+}
+
+// CheckPage - one page's metafile checked whole; its frame noted, the metafile kept only with `keep` (its file
+// cannot be read again).
+bool CheckPage(const uint8_t* data, size_t size, bool keep, PrintPage* page) {
+  HENHMETAFILE emf = SetEnhMetaFileBits(UINT(size), data);
+  if (!emf) return false;
+  ENHMETAHEADER h{};
+  GetEnhMetaFileHeader(emf, sizeof h, &h);
+  page->frame = h.rclFrame;
+  if (keep) page->kept = emf;
+  else DeleteEnhMetaFile(emf);
+  return true;
+}
+
+// CheckSpoolFile - a spool file's pages and DEVMODEs; a DEVMODE after the last page changes nothing.
+bool CheckSpoolFile(const std::string& f, const std::string& bytes, const FileStamp* stamp, PrintDocument* doc,
+                    std::string* why) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  SpoolDocument spool;
+  if (!ReadSpoolFile(data, bytes.size(), &spool, why)) {
+    *why = f + ": " + *why;
+    return false;
+  }
+  doc->spool = true;
+  doc->name = spool.name;
+  std::vector<BYTE> pending;
+  for (auto& item : spool.items) {
+    if (item.kind == SpoolItem::Devmode) {
+      pending = std::move(item.bytes);
+      continue;
+    }
+    PrintPage page{f, item.offset, item.size, stamp ? *stamp : FileStamp{}, nullptr, {}, std::move(pending)};
+    pending.clear();
+    if (!CheckPage(data + item.offset, item.size, !stamp, &page)) {
+      *why = f + ": page " + std::to_string(doc->pages.size() + 1) + " is a damaged enhanced metafile";
+      return false;
+    }
+    doc->pages.push_back(std::move(page));
+  }
+  if (doc->pages.empty()) {
+    *why = f + ": the spool file holds no page";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PrintDocument::~PrintDocument() {
+  for (const PrintPage& page : pages)
+    if (page.kept) DeleteEnhMetaFile(page.kept);
+}
+
+bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std::string* why) {
+  for (const std::string& f : files) {
+    std::string bytes;
+    if (!ReadHostFile(f.c_str(), kMaxMetafileBytes, &bytes, why)) return false;
+    FileStamp stamp;
+    const bool again = RereadableStamp(f, &stamp);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (IsSpoolFile(data, bytes.size())) {
+      if (files.size() != 1) {
+        *why = f + " is a spool file, which is printed alone";
+        return false;
+      }
+      return CheckSpoolFile(f, bytes, again ? &stamp : nullptr, doc, why);
+    }
+    PrintPage page{f, 0, bytes.size(), stamp, nullptr, {}, {}};
+    if (!CheckPage(data, bytes.size(), !again, &page)) {
+      *why = f + " is not an enhanced metafile, or a damaged one";
+      return false;
+    }
+    doc->pages.push_back(std::move(page));
+  }
+  return true;
+}
+
+PageMetafile::PageMetafile(PrintPage& page, std::string* why) {
+  if (page.kept) {
+    emf_ = std::exchange(page.kept, nullptr);
+    return;
+  }
+  const int fd = open(page.file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *why = "cannot read " + page.file + " again: " + strerror(errno);
+    if (fd >= 0) close(fd);
+    return;
+  }
+  if (!(StampOf(st) == page.stamp)) {
+    close(fd);
+    *why = page.file + " changed after it was checked";
+    return;
+  }
+  std::vector<BYTE> bytes(page.size);
+  size_t done = 0;
+  errno = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, off_t(page.offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  const int error = errno;
+  close(fd);
+  if (done < bytes.size()) {
+    *why = "cannot read " + page.file + " again: " + (error ? strerror(error) : "it is shorter than it was");
+    return;
+  }
+  emf_ = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
+  if (!emf_)
+    *why = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? "out of memory" : page.file + " changed after it was checked";
+}
+
+PageMetafile::~PageMetafile() {
+  if (emf_) DeleteEnhMetaFile(emf_);
+}
+
+}  // namespace hlcs::tool

@@ -1,0 +1,37 @@
+// The DEVMODE an application starts from.
+#include "user_defaults.h"
+
+#include <cstring>
+
+#include "devmode/record_merge.h"
+#include "record/merge_flags.h"
+
+namespace hlcs::tool {
+
+std::vector<uint64_t> PrinterDevmode(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  std::vector<uint64_t> info(needed / 8 + 1);
+  if (!needed || !GetPrinterW(printer, level, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
+  const DEVMODEW* dm = level == 2 ? reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode
+                                  : reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
+  if (!dm) return {};
+  const size_t bytes = size_t(dm->dmSize) + dm->dmDriverExtra;
+  std::vector<uint64_t> d(bytes / 8 + 1, 0);
+  std::memcpy(d.data(), dm, bytes);
+  return d;
+}
+
+std::string DevmodeBytes(const std::vector<uint64_t>& devmode) {
+  if (devmode.empty()) return {};
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+  return std::string(reinterpret_cast<const char*>(dm), size_t(dm->dmSize) + dm->dmDriverExtra);
+}
+
+bool MergeUserDefaults(core::SettingsSession* s, HANDLE printer) {
+  const std::string user = DevmodeBytes(PrinterDevmode(printer, 9));
+  return user.empty() ||
+         core::MergeSettings(s, user.data(), uint32_t(user.size()), core::kMergeConversion | core::kMergeDevmode);
+}
+
+}  // namespace hlcs::tool

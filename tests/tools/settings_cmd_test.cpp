@@ -17,8 +17,11 @@ class SettingsCommandTest : public SysRootTest {
     ToolRun add = RunTool({"printer", "add", "Office"});
     ASSERT_EQ(0, add.code) << add.err;
   }
+  // Has - a line of the output, or a line that goes on with the name of its value: "field=value (name)".
   static bool Has(const std::string& out, const std::string& line) {
-    return out.rfind(line + "\n", 0) == 0 || out.find("\n" + line + "\n") != std::string::npos;
+    for (const char* end : {"\n", " ("})
+      if (out.rfind(line + end, 0) == 0 || out.find("\n" + line + end) != std::string::npos) return true;
+    return false;
   }
 };
 
@@ -33,7 +36,29 @@ TEST_F(SettingsCommandTest, ShowsEverySettingOrThoseNamed) {
 
   ToolRun named = RunTool({"settings", "Office", "dmPaperSize", "pdmMachineID", "dmFormName"});
   EXPECT_EQ(0, named.code) << named.err;
-  EXPECT_EQ("dmPaperSize=9\npdmMachineID=138\ndmFormName=A4\n", named.out);
+  EXPECT_EQ("dmPaperSize=9 (A4)\npdmMachineID=138\ndmFormName=A4\n", named.out);
+}
+
+TEST_F(SettingsCommandTest, ValuesCarryTheirNamesAfterTheNumber) {
+  ToolRun all = RunTool({"settings", "Office"});
+  ASSERT_EQ(0, all.code) << all.err;
+  // Display strings of the model's values, the value tables' names, the model's switches and lengths in units.
+  for (const char* line : {"dmPaperSize=9 (A4)\n", "dmDefaultSource=7 (Auto)\n", "pdmMediaType=1 (Normal)\n",
+                           "pdmAPIUseFlag=0 (OFF)\n", "pdmFuncSelectDuplex=0 (off)\n", "dmPaperLength=2970 (297.0 mm)\n",
+                           "pdmSrcXOffset=118 (dots)\n", "dmCopies=1\n"})
+    EXPECT_NE(all.out.find(std::string("\n") + line), std::string::npos) << line;
+
+  // Only what differs from the printer's own settings: nothing for the printer itself, a job's changes otherwise.
+  ToolRun same = RunTool({"settings", "Office", "--non-default"});
+  EXPECT_EQ(0, same.code) << same.err;
+  EXPECT_EQ("", same.out);
+  ToolRun changed = RunTool({"settings", "Office", "--non-default", "dmCopies=3", "dmPaperSize=11"});
+  EXPECT_EQ(0, changed.code) << changed.err;
+  EXPECT_TRUE(Has(changed.out, "dmCopies=3")) << changed.out;
+  EXPECT_TRUE(Has(changed.out, "dmPaperSize=11 (A5)")) << changed.out;
+  EXPECT_FALSE(Has(changed.out, "dmOrientation=1")) << changed.out;
+  EXPECT_EQ("dmCopies=3\n", RunTool({"settings", "Office", "--non-default", "dmCopies=3", "dmCopies"}).out);
+  EXPECT_EQ("", RunTool({"settings", "Office", "--non-default", "dmCopies=3", "dmOrientation"}).out);
 }
 
 TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
@@ -43,19 +68,76 @@ TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
   EXPECT_TRUE(Has(merged.out, "dmCopies=3"));
   EXPECT_TRUE(Has(merged.out, "pdmMachineID=138"));
   EXPECT_EQ(merged.out.find("wdmDriverVersion="), std::string::npos);  // only the DEVMODE's fields
-  // The merge refuses what the model does not allow, and a private part of another machine.
+  // The merge refuses what the model does not allow, and a private part of another machine; each value not kept as
+  // given is said on standard error with the value kept.
   struct Case {
     const char* change;
     const char* field;
     const char* expect;
-  } cases[] = {{"dmCopies=5000", "dmCopies", "dmCopies=1\n"},
-               {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9\n"},
-               {"pdmMachineID=5", "pdmMachineID", "pdmMachineID=138\n"},
-               {"dmCopies=0x10", "dmCopies", "dmCopies=16\n"}};
+    const char* repair;
+  } cases[] = {{"dmCopies=5000", "dmCopies", "dmCopies=1\n", "dmCopies: 5000 -> 1\n"},
+               {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 4000 -> 9 (A4)\n"},
+               {"dmPaperSize=70", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 70 -> 9 (A4)\n"},
+               {"pdmMachineID=5", "pdmMachineID", "pdmMachineID=138\n", "pdmMachineID: 5 -> 138\n"},
+               {"dmCopies=0x10", "dmCopies", "dmCopies=16\n", ""},
+               {"dmPaperSize=11", "dmPaperSize", "dmPaperSize=11 (A5)\n", ""}};
   for (const Case& c : cases) {
     ToolRun r = RunTool({"settings", "Office", c.change, c.field});
     EXPECT_EQ(0, r.code) << c.change << r.err;
     EXPECT_EQ(c.expect, r.out) << c.change;
+    EXPECT_EQ(c.repair, r.err) << c.change;
+  }
+}
+
+// The job's answer for the settings the test compares: media, duplex and the printable area of the page.
+struct JobAnswer {
+  std::string media, duplex, width, height;
+};
+
+// Value - the text after "key" in out, up to the first character of stop.
+std::string Value(const std::string& out, const std::string& key, const char* stop) {
+  const size_t at = out.find(key);
+  if (at == std::string::npos) return "?";
+  const size_t from = at + key.size();
+  return out.substr(from, out.find_first_of(stop, from) - from);
+}
+
+TEST_F(SettingsCommandTest, TheSettingsOfChangesAreThoseTheJobPrintsWith) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const std::vector<std::vector<std::string>> cases = {
+      {"pdmMediaType=257", "dmDuplex=2"},  // Thick with duplex: the job's rules turn duplex off
+      {"pdmMediaType=257", "pdmFuncSelectDuplex=1"},
+      {"dmDuplex=2"},
+      {"dmPaperSize=11", "dmCopies=5000"},
+  };
+  for (const auto& changes : cases) {
+    std::vector<std::string> args = {"settings", "Office"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    for (const char* field : {"pdmMediaType", "pdmFuncSelectDuplex", "pdmDstPaperPrnWidthDot", "pdmDstPaperPrnLengthDot"})
+      args.push_back(field);
+    ToolRun settings = RunTool(args);
+    ASSERT_EQ(0, settings.code) << settings.err;
+    const std::string media = Value(settings.out, "pdmMediaType=", " \n");
+    const JobAnswer predicted{media == "257" ? "THICK" : media == "1" ? "PLAIN" : media,
+                              Value(settings.out, "pdmFuncSelectDuplex=", " \n") == "1" ? "ON" : "OFF",
+                              Value(settings.out, "pdmDstPaperPrnWidthDot=", " \n"),
+                              Value(settings.out, "pdmDstPaperPrnLengthDot=", " \n")};
+
+    args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    ToolRun print = RunTool(args);
+    ASSERT_EQ(0, print.code) << print.err;
+    ToolRun job = RunTool({"job", "decode", port});
+    ASSERT_EQ(0, job.code) << job.err;
+    const JobAnswer printed{Value(job.out, "MEDIATYPE = ", "\\"), Value(job.out, "DUPLEX = ", "\\"),
+                            Value(job.out, "page-start width=", " "), Value(job.out, " height=", " ")};
+    const std::string what = changes[0] + (changes.size() > 1 ? " " + changes[1] : "");
+    EXPECT_EQ(printed.media, predicted.media) << what;
+    EXPECT_EQ(printed.duplex, predicted.duplex) << what;
+    EXPECT_EQ(printed.width, predicted.width) << what;
+    EXPECT_EQ(printed.height, predicted.height) << what;
+    // Both say the same repairs, in the same words.
+    EXPECT_EQ(settings.err, print.err) << what;
   }
 }
 

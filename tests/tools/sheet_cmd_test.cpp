@@ -24,8 +24,11 @@ class SheetCommandTest : public SysRootTest {
     args.insert(args.end(), more.begin(), more.end());
     return RunTool(args);
   }
+  // Has - a line of the output, or a line that goes on with the name of its value: "field=value (name)".
   static bool Has(const std::string& out, const std::string& line) {
-    return out.rfind(line + "\n", 0) == 0 || out.find("\n" + line + "\n") != std::string::npos;
+    for (const char* end : {"\n", " ("})
+      if (out.rfind(line + end, 0) == 0 || out.find("\n" + line + end) != std::string::npos) return true;
+    return false;
   }
   static size_t Count(const std::string& out, const std::string& line) {
     size_t n = 0;

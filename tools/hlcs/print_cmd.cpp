@@ -13,6 +13,7 @@
 #include "base/memory.h"
 #include "devmode/record_merge.h"
 #include "host_root.h"
+#include "job_prediction.h"
 #include "record/merge_flags.h"
 #include "record/record.h"
 #include "session/process.h"
@@ -197,6 +198,7 @@ int BuildDevmode(const Options& o, HANDLE printer, std::vector<BYTE>* devmode) {
   DestroySettingsSession(s, CloseMode::Free);
   PurgeSessionCache(1);
   CoreProcessDetach();
+  if (code == kExitOk) hlcs::tool::ReportJobRepairs(printer, *devmode, o.pairs);
   return code;
 }
 

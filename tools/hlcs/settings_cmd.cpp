@@ -14,6 +14,7 @@
 #include "devmode/stored_settings.h"
 #include "core_variant.h"
 #include "host_root.h"
+#include "job_prediction.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "session/process.h"
@@ -44,6 +45,7 @@ using hlcs::tool::SettingValueText;
 using hlcs::tool::ShowSetting;
 using hlcs::tool::ParseFieldChanges;
 using hlcs::tool::RecordWithChanges;
+using hlcs::tool::ShowRepair;
 using namespace hlcs::core;
 
 namespace {
@@ -56,20 +58,21 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+int OutOfMemory() {
+  fputs("hlcs: out of memory\n", stderr);
+  return kExitFailed;
+}
 
-// Apply - the changes written into a copy of the record, merged back as an incoming DEVMODE.
-int Apply(SettingsSession* s, const std::vector<FieldChange>& changes) {
+
+// DevmodeWithChanges - the session's DEVMODE with the changes written into it, as an application hands it in.
+int DevmodeWithChanges(SettingsSession* s, const std::vector<FieldChange>& changes, std::vector<uint8_t>* devmode) {
   SettingsRecord* copy = RecordWithChanges(s, changes);
   if (!copy) {
     fputs("hlcs: out of memory\n", stderr);
     return kExitFailed;
   }
-  int merged = MergeSettings(s, copy->bytes, kDevmodeSize, kConversionMergeFlags);
+  devmode->assign(copy->bytes, copy->bytes + kDevmodeSize);
   FreeMem(copy);
-  if (!merged) {
-    fputs("hlcs: the merge ran out of memory\n", stderr);
-    return kExitFailed;
-  }
   return kExitOk;
 }
 
@@ -342,8 +345,55 @@ int ListPresets(SettingsSession* s) {
   return kExitOk;
 }
 
+// What the command shows of a session's settings: those named (ids), or every one, or the DEVMODE's fields only;
+// with defaults only those that differ from them.
+struct ShowFilter {
+  std::vector<uint32_t> ids;
+  bool devmodeOnly = false;
+  const SettingsRecord* defaults = nullptr;
+};
+
+// ShowSettings - the settings the filter asks for, one "field=value" line each.
+void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
+  auto show = [&](const SettingRow* row) {
+    if (filter.defaults) {
+      SettingsRecord* current = s->record;
+      s->record = const_cast<SettingsRecord*>(filter.defaults);
+      const std::string byDefault = SettingValueText(s, row);
+      s->record = current;
+      if (SettingValueText(s, row) == byDefault) return;
+    }
+    ShowSetting(s, row);
+  };
+  if (!filter.ids.empty()) {
+    for (uint32_t id : filter.ids)
+      if (const SettingRow* row = FindSettingById(s, id)) show(row);
+    return;
+  }
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow* row = &s->rows[i];
+    if (!GetSettingName(s, row->Id()) || !IsShown(row) || (filter.devmodeOnly && row->Block() != 1)) continue;
+    show(row);
+  }
+}
+
+// ShowJob - the settings a job printed on the DEVMODE starts with (the DEVMODE's fields, or those named), and on
+// standard error each change the job does not keep as given.
+int ShowJob(HANDLE printer, const char* printerArg, const std::vector<uint8_t>& devmode,
+            const std::vector<std::string>& pairs, ShowFilter filter) {
+  hlcs::tool::JobSettings job(printer, devmode.data(), devmode.size());
+  if (!job.session()) {
+    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'\n", printerArg);
+    return kExitFailed;
+  }
+  filter.devmodeOnly = true;
+  ShowSettings(job.session(), filter);
+  hlcs::tool::ShowRepairs(job.session(), pairs);
+  return kExitOk;
+}
+
 int Run(const char* printerArg, const std::vector<std::string>& names, const std::vector<std::string>& pairs,
-        FileAction action, const char* file) {
+        FileAction action, const char* file, bool nonDefault) {
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   std::u16string printerName;
   Wide(printerArg, &printerName);  // checked with the arguments
@@ -365,42 +415,42 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
     code = kExitFailed;
   }
 
-  std::vector<SettingRow*> shown;
+  // The printer's own settings, as the session opened them, are its defaults.
+  SettingsRecord* defaults = code == kExitOk && nonDefault ? AllocRecord() : nullptr;
+  if (defaults) *defaults = *s->record;
+  else if (code == kExitOk && nonDefault) code = OutOfMemory();
+  ShowFilter filter;
+  filter.defaults = defaults;
   for (const std::string& n : names) {
     if (code != kExitOk) break;
     std::u16string wide;
     Wide(n, &wide);
     SettingRow* row = FindSettingByName(s, wide);
     if (!row || !IsShown(row)) code = UsageError("no setting named '" + n + "'");
-    shown.push_back(row);
+    else filter.ids.push_back(row->Id());
   }
   std::vector<FieldChange> changes;
   std::string why;
   if (code == kExitOk && !ParseFieldChanges(s, pairs, &changes, &why)) code = UsageError(why);
 
+  // Changes make the DEVMODE a job would be printed on; the job's settings are shown once this session is gone.
+  std::vector<uint8_t> devmode;
   if (code == kExitOk && action == FileAction::Save) code = SaveFile(s, printer, file);
   else if (code == kExitOk && action == FileAction::Restore) code = RestoreFile(s, printer, file);
   else if (code == kExitOk && action == FileAction::Presets) code = ListPresets(s);
   else if (code == kExitOk && action == FileAction::Delete) code = DeleteSettingsFile(s, file);
   else if (code == kExitOk && action == FileAction::Request) code = Request(s, file);
   else if (code == kExitOk && action == FileAction::Choices) code = Choices(s);
-  else if (code == kExitOk && !changes.empty()) code = Apply(s, changes);
-  if (code == kExitOk && (action == FileAction::None || action == FileAction::Request)) {
-    if (!shown.empty()) {
-      for (const SettingRow* row : shown) ShowSetting(s, row);
-    } else {
-      // After a merge the resulting DEVMODE's fields; otherwise every setting.
-      for (int i = 0; i < kSettingCount; ++i) {
-        const SettingRow* row = &s->rows[i];
-        if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
-        if ((!changes.empty() || action == FileAction::Request) && row->Block() != 1) continue;
-        ShowSetting(s, row);
-      }
-    }
+  else if (code == kExitOk && !changes.empty()) code = DevmodeWithChanges(s, changes, &devmode);
+  if (code == kExitOk && (action == FileAction::None || action == FileAction::Request) && devmode.empty()) {
+    filter.devmodeOnly = action == FileAction::Request;  // after a merge the resulting DEVMODE's fields
+    ShowSettings(s, filter);
   }
   DestroySettingsSession(s, CloseMode::Free);
   PurgeSessionCache(1);
   CoreProcessDetach();
+  if (code == kExitOk && !devmode.empty()) code = ShowJob(printer, printerArg, devmode, pairs, filter);
+  FreeMem(defaults);
   ClosePrinter(printer);
   return code;
 }
@@ -415,25 +465,30 @@ int RunSettingsCommand(int argc, char** argv) {
     if (!hlcs::tool::IsUtf8(argv[i])) return UsageError("an argument is not valid UTF-8");
   if (argc >= 3 && (strcmp(argv[2], "--save") == 0 || strcmp(argv[2], "--restore") == 0)) {
     if (argc != 4) return UsageError(std::string(argv[2]) + " needs one file and nothing else");
-    return Run(argv[1], {}, {}, argv[2][2] == 's' ? FileAction::Save : FileAction::Restore, argv[3]);
+    return Run(argv[1], {}, {}, argv[2][2] == 's' ? FileAction::Save : FileAction::Restore, argv[3], false);
   }
   if (argc >= 3 && (strcmp(argv[2], "--delete") == 0 || strcmp(argv[2], "--request") == 0)) {
     if (argc != 4) return UsageError(std::string(argv[2]) + " needs one argument and nothing else");
-    return Run(argv[1], {}, {}, argv[2][2] == 'd' ? FileAction::Delete : FileAction::Request, argv[3]);
+    return Run(argv[1], {}, {}, argv[2][2] == 'd' ? FileAction::Delete : FileAction::Request, argv[3], false);
   }
   if (argc >= 3 && strcmp(argv[2], "--choices") == 0) {
     if (argc != 3) return UsageError("--choices takes nothing else");
-    return Run(argv[1], {}, {}, FileAction::Choices, nullptr);
+    return Run(argv[1], {}, {}, FileAction::Choices, nullptr, false);
   }
   if (argc >= 3 && strcmp(argv[2], "--presets") == 0) {
     if (argc != 3) return UsageError("--presets takes nothing else");
-    return Run(argv[1], {}, {}, FileAction::Presets, nullptr);
+    return Run(argv[1], {}, {}, FileAction::Presets, nullptr, false);
   }
   std::vector<std::string> names, pairs;
+  bool nonDefault = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--non-default") {
+      nonDefault = true;
+      continue;
+    }
     if (a.empty() || a[0] == '=') return UsageError("'" + a + "' names no setting");
     (a.find('=') == std::string::npos ? names : pairs).push_back(a);
   }
-  return Run(argv[1], names, pairs, FileAction::None, nullptr);
+  return Run(argv[1], names, pairs, FileAction::None, nullptr, nonDefault);
 }

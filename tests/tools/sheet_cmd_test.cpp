@@ -113,6 +113,20 @@ TEST_F(SheetCommandTest, ThePresetPageShowsTooltipsAndItsListMenu) {
   EXPECT_LT(height, 40);
 }
 
+TEST_F(SheetCommandTest, OkReportsTheUsersChangesNotWhatTheSheetFilledInAsItOpened) {
+  // The printer's DEVMODE lacks the device settings the driver loads as it takes a DEVMODE in: they are no changes.
+  ToolRun ok = Sheet("ok\n");
+  ASSERT_EQ(0, ok.code) << ok.err;
+  EXPECT_TRUE(Has(ok.out, "result=OK")) << ok.out;
+  for (const char* field : {"pdmMPInputTray=", "pdmCoverInputTray=", "pdmBalanceMacro=", "pdmUserPrintMacro=",
+                            "pdmPaperFreeSizeWidth=", "pdmPaperFreeSizeTray=", "pdmPaperFreeSizeOrient="})
+    EXPECT_EQ(ok.out.find(field), std::string::npos) << field << "\n" << ok.out;
+  ToolRun copies = Sheet("page #1\nscroll 2060 lineup\nok\n");
+  ASSERT_EQ(0, copies.code) << copies.err;
+  EXPECT_TRUE(Has(copies.out, "dmCopies=2")) << copies.out;
+  EXPECT_EQ(copies.out.find("pdmMPInputTray="), std::string::npos) << copies.out;
+}
+
 TEST_F(SheetCommandTest, TheCopiesSpinStepsTheNumberBox) {
   const std::string png = root_.Host("spin.png");
   ToolRun r = Sheet("page #1\nscroll 2060 lineup 3\nscroll 2060 linedown\nok\n", {"--png", png});
@@ -318,8 +332,8 @@ TEST_F(SheetCommandTest, TheUserPaperSizeIsTypedWithinTheTraysLimits) {
     const char *length, *width;
     std::vector<std::string> expect;
   } cases[] = {
-      // The bypass tray takes 139.7 to 600 mm by 100 to 305 mm.
-      {"", "200", "150", {"pdmPaperFreeSizeLength=9448", "pdmPaperFreeSizeWidth=7086", "pdmPaperFreeSizeTray=4"}},
+      // The bypass tray takes 139.7 to 600 mm by 100 to 305 mm (the tray the sheet showed: no change).
+      {"", "200", "150", {"pdmPaperFreeSizeLength=9448", "pdmPaperFreeSizeWidth=7086"}},
       {"", "700", "150", {"pdmPaperFreeSizeLength=28340", "pdmPaperFreeSizeWidth=7086"}},
       // Tray 2 takes lengths up to 432 mm.
       {"select 2697 #0\n", "500", "150", {"pdmPaperFreeSizeLength=20404", "pdmPaperFreeSizeWidth=7086",

@@ -294,6 +294,57 @@ TEST_F(SettingsCommandTest, ASaveWritesTheBundleAndTheDeleteRemovesIt) {
   EXPECT_TRUE(BundleFolders(root_).empty());
 }
 
+// RootListing - every file below the root with its bytes' hash, one a line.
+std::string RootListing(const TempSysRoot& root) {
+  std::vector<std::string> lines;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.Host("")))
+    if (e.is_regular_file())
+      lines.push_back(e.path().string() + " " + std::to_string(std::hash<std::string>{}(ReadHostFile(e.path().string()))));
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+TEST_F(SettingsCommandTest, ASaveReplacesItsFilesWholeAndNamesTheListAfterThem) {
+  // The old file is replaced by another, never written into: a second name of it keeps the old bytes.
+  const std::string saved = root_.Host("saved.rsd"), link = root_.Host("saved-link.rsd");
+  WriteHostFile(saved, "old");
+  std::filesystem::create_hard_link(saved, link);
+  ToolRun save = RunTool({"settings", "Office", "--save", saved});
+  ASSERT_EQ(0, save.code) << save.err;
+  EXPECT_NE(ReadHostFile(saved).find("[HLCS TV15C170]"), std::string::npos);
+  EXPECT_EQ("old", ReadHostFile(link));
+  for (const auto& e : std::filesystem::directory_iterator(root_.Host("")))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+
+  // A name without an extension gets its list file and its bundle named after it; nothing is left in Temp.
+  const std::string plain = root_.Host("plain");
+  ToolRun bare = RunTool({"settings", "Office", "--save", plain});
+  ASSERT_EQ(0, bare.code) << bare.err;
+  EXPECT_NE(ReadHostFile(plain + ".lst").find("TALVOHLCSDriverFileList=1"), std::string::npos);
+  bool named = false;
+  for (const std::string& folder : BundleFolders(root_)) named = named || folder.substr(14) == "plain";
+  EXPECT_TRUE(named);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_.Host("c")))
+    EXPECT_NE(e.path().filename(), "lst") << e.path();
+}
+
+TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnything) {
+  std::filesystem::create_directories(root_.Host("taken.lst"));
+  const std::string before = RootListing(root_);
+  for (const std::string& target : {std::string("/dev/full"), root_.Host("taken.rsd"), root_.Host("no/such/dir.rsd"),
+                                    root_.Host("taken.lst")}) {
+    ToolRun r = RunTool({"settings", "Office", "--save", target});
+    EXPECT_EQ(1, r.code) << target;
+    EXPECT_NE(r.err.find("cannot write '"), std::string::npos) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_EQ(before, RootListing(root_)) << target;
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  EXPECT_TRUE(BundleFolders(root_).empty());
+}
+
 TEST_F(SettingsCommandTest, RequestsAreMergedAndTheChoicesShown) {
   // Duplex 3 (on, type 2) and paper code 2 (A4) with the valid mark.
   std::string hex(64, '0');

@@ -31,7 +31,9 @@
 #include "storage/settings_files.h"
 #include "win/windows.h"
 
+using hlcs::tool::CheckHostTarget;
 using hlcs::tool::ErrorText;
+using hlcs::tool::WriteHostFileWhole;
 using hlcs::tool::ReadHostFile;
 using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
@@ -131,8 +133,17 @@ class RootFile {
   bool ok_ = false;
 };
 
+// ExtensionAt - where a file name's extension starts (after its last "."), or npos: a name without a "." past its
+// first character has none.
+template <class Text>
+size_t ExtensionAt(const Text& name) {
+  const size_t dot = name.find_last_of(typename Text::value_type('.'));
+  return dot == Text::npos || dot == 0 ? Text::npos : dot + 1;
+}
+
 // The host file's name as a settings file of the machine's temporary folder, where the sheet-style save and
-// delete work; empty when the name is not a plain file name.
+// delete work; empty when the name is not a plain file name. A name without an extension is given the settings
+// files' own, so that the list file beside it is named after it.
 std::u16string MachineTwin(const char* file) {
   std::string name = file;
   const size_t cut = name.find_last_of('/');
@@ -141,6 +152,7 @@ std::u16string MachineTwin(const char* file) {
   if (name.empty() || name == "." || name == ".." || name.find_first_of("\\:") != std::string::npos ||
       !Wide(name, &wide))
     return {};
+  if (ExtensionAt(wide) == std::u16string::npos) wide += u".rst";
   WCHAR folder[MAX_PATH] = {};
   if (!GetTempPathW(MAX_PATH, folder)) return {};
   CreateDirectoryW(folder, nullptr);
@@ -148,14 +160,16 @@ std::u16string MachineTwin(const char* file) {
   return path.size() < MAX_PATH - 4 ? path : std::u16string();
 }
 
-// The list file beside a settings file: its extension replaced by "lst" (host or machine path).
+// The list file beside a settings file: its extension replaced by "lst", or "lst" added to a name without one (host
+// or machine path).
 template <class Text>
 Text ListFileOf(const Text& path) {
   const size_t slash = path.find_last_of(typename Text::value_type('/')) == Text::npos
                            ? path.find_last_of(typename Text::value_type('\\'))
                            : path.find_last_of(typename Text::value_type('/'));
-  const size_t dot = path.find_last_of(typename Text::value_type('.'));
-  Text base = dot != Text::npos && (slash == Text::npos || dot > slash) ? path.substr(0, dot) : path;
+  const size_t nameAt = slash == Text::npos ? 0 : slash + 1;
+  const size_t ext = ExtensionAt(path.substr(nameAt));
+  Text base = ext == Text::npos ? path : path.substr(0, nameAt + ext - 1);
   for (const char c : {'.', 'l', 's', 't'}) base.push_back(typename Text::value_type(c));
   return base;
 }
@@ -182,19 +196,21 @@ bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
   return ok;
 }
 
-bool WriteHostFile(const std::string& file, const std::string& bytes) {
-  FILE* out = fopen(file.c_str(), "wb");
-  bool written = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (out && fclose(out) != 0) written = false;
-  if (!written) fprintf(stderr, "hlcs: cannot write '%s': %s\n", file.c_str(), strerror(errno));
-  return written;
-}
-
 // SaveFile - the session's whole settings into a settings file at a host path, saved as a sheet saves: the bundle
-// folder in the data folder and the list file, written beside the file, that names it.
+// folder in the data folder and the list file, written beside the file, that names it. The host files are checked
+// before anything is saved and written whole; a save that fails leaves no bundle and nothing in the machine.
 int SaveFile(SettingsSession* s, HANDLE, const char* file) {
+  const std::string hostList = ListFileOf(std::string(file));
+  std::string why;
+  if (!CheckHostTarget(file, &why) || !CheckHostTarget(hostList, &why)) {
+    fprintf(stderr, "hlcs: %s\n", why.c_str());
+    return kExitFailed;
+  }
   const std::u16string twin = MachineTwin(file);
-  std::string bytes, list;
+  if (twin.empty()) {
+    fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
+    return kExitFailed;
+  }
   // The lists a sheet's session has from the printer's set-up: seeded when the printer has none yet.
   const char16_t* ini = GetUserIniPath(s);
   const char16_t* model = hlcs::ui::GetModelIniPathEx(s, nullptr);
@@ -204,15 +220,23 @@ int SaveFile(SettingsSession* s, HANDLE, const char* file) {
     if (cut != std::u16string::npos) CreateDirectoryW(target.substr(0, cut).c_str(), nullptr);
     hlcs::ui::SeedUserLists(target.c_str(), source.c_str(), s, nullptr);
   }
-  if (twin.empty() || !hlcs::ui::SaveSettingsFileWithBundle(s, twin.c_str()) || !ReadMachineFile(twin, &bytes)) {
+  std::string bytes, list;
+  const bool saved = hlcs::ui::SaveSettingsFileWithBundle(s, twin.c_str()) && ReadMachineFile(twin, &bytes);
+  const bool bundled = ReadMachineFile(ListFileOf(twin), &list);
+  bool written = saved && WriteHostFileWhole(file, bytes, &why);
+  written = written && (!bundled || WriteHostFileWhole(hostList, list, &why));
+  // A save that did not reach the host takes its bundle back out of the data folder.
+  if (!written && bundled) hlcs::ui::DeleteBundle(twin.c_str(), s);
+  DeleteFileW(twin.c_str());
+  DeleteFileW(ListFileOf(twin).c_str());
+  if (!saved) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
   }
-  const bool bundled = ReadMachineFile(ListFileOf(twin), &list);
-  DeleteFileW(twin.c_str());
-  DeleteFileW(ListFileOf(twin).c_str());
-  if (!WriteHostFile(file, bytes) || (bundled && !WriteHostFile(ListFileOf(std::string(file)), list)))
+  if (!written) {
+    fprintf(stderr, "hlcs: %s\n", why.c_str());
     return kExitFailed;
+  }
   if (!bundled) fputs("hlcs: the settings were saved without their bundle\n", stderr);
   return kExitOk;
 }

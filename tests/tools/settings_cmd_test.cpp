@@ -204,6 +204,28 @@ TEST_F(SettingsCommandTest, WholeSettingsFilesAreSavedAndRestoredWithWhatChanged
   EXPECT_TRUE(Has(part.out, "dmCopies=7"));
 }
 
+TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinterDoesNotKeep) {
+  const std::string file = root_.Host("values.rsd");
+  WriteHostFile(file, "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
+                      "pdmAPIUseFlag=4294967295\r\npdmPrnMethod=99999\r\npdmMediaType=abc\r\ndmCopies=7\r\n");
+  ToolRun restore = RunTool({"settings", "Office", "--restore", file});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  // Standard error: the file's text and the value kept, for each value cut to its field or taken as no number.
+  EXPECT_EQ("pdmAPIUseFlag: 4294967295 -> 255\npdmPrnMethod: 99999 -> 0 (Normal)\npdmMediaType: abc -> 1 (Normal)\n",
+            restore.err);
+  // The changed list stays, each setting the next session does not have again marked.
+  EXPECT_TRUE(Has(restore.out, "dmCopies=7 (not kept by the printer)")) << restore.out;
+  EXPECT_TRUE(Has(restore.out, "pdmAPIUseFlag=255")) << restore.out;
+  EXPECT_EQ("dmCopies=1\npdmAPIUseFlag=255\n", RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
+
+  // A file the printer saved itself comes back without a word on standard error.
+  const std::string saved = root_.Host("saved.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  ToolRun again = RunTool({"settings", "Office", "--restore", saved});
+  EXPECT_EQ(0, again.code);
+  EXPECT_EQ("", again.err);
+}
+
 TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLine) {
   const std::string saved = root_.Host("saved.rsd"), other = root_.Host("other.rsd");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);

@@ -122,13 +122,15 @@ std::string SettingValueName(const SettingsSession* s, const SettingRow* row) {
   return SymbolName(name->symbol);
 }
 
-std::string NamedValueText(const SettingsSession* s, const SettingRow* row) {
+std::string NamedValueText(const SettingsSession* s, const SettingRow* row, const std::string& note) {
   const std::string value = SettingValueText(s, row), name = SettingValueName(s, row);
-  return name.empty() || name == value ? value : value + " (" + name + ")";
+  std::string bracket = name == value ? "" : name;
+  if (!note.empty()) bracket += (bracket.empty() ? "" : "; ") + note;
+  return bracket.empty() ? value : value + " (" + bracket + ")";
 }
 
-void ShowSetting(const SettingsSession* s, const SettingRow* row) {
-  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), NamedValueText(s, row).c_str());
+void ShowSetting(const SettingsSession* s, const SettingRow* row, const std::string& note) {
+  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), NamedValueText(s, row, note).c_str());
 }
 
 void ShowRepair(const std::string& field, const std::string& given, const std::string& kept) {
@@ -176,6 +178,22 @@ bool KeptAsGiven(const SettingsSession* s, const FieldChange& change) {
   if (change.row->Size() >= 4) return static_cast<uint32_t>(kept) == given;
   const int64_t asGiven = change.value[0] == '-' ? static_cast<int64_t>(static_cast<int32_t>(given)) : given;
   return SignedValue(change.row, kept) == asGiven;
+}
+
+bool FitsSettingField(const SettingRow* row, const std::string& text) {
+  const unsigned type = row->Type();
+  if (IsAddressType(type)) return text.size() < row->Size() / (IsWideTextType(type) ? 2 : 1);
+  const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() == digits || text.size() > digits + 10 || text.find_first_not_of("0123456789", digits) != std::string::npos)
+    return false;
+  const long long v = strtoll(text.c_str(), nullptr, 10);
+  long long lo = INT32_MIN, hi = UINT32_MAX;
+  if (IsBitType(type)) lo = 0, hi = 1;
+  else if (type == kTypeI8) lo = INT8_MIN, hi = INT8_MAX;
+  else if (type == kTypeU8) lo = 0, hi = UINT8_MAX;
+  else if (type == kTypeI16) lo = INT16_MIN, hi = INT16_MAX;
+  else if (type == kTypeU16) lo = 0, hi = UINT16_MAX;
+  return v >= lo && v <= hi;
 }
 
 SettingsRecord* RecordWithChanges(SettingsSession* s, const std::vector<FieldChange>& changes) {

@@ -42,7 +42,10 @@ using hlcs::tool::kExitOk;
 using hlcs::tool::kExitUsage;
 using hlcs::tool::FieldChange;
 using hlcs::tool::FindSettingByName;
+using hlcs::tool::FitsSettingField;
 using hlcs::tool::IsShown;
+using hlcs::tool::KeptAsGiven;
+using hlcs::tool::NamedValueText;
 using hlcs::tool::SettingValueText;
 using hlcs::tool::ShowSetting;
 using hlcs::tool::ParseFieldChanges;
@@ -304,8 +307,38 @@ int Choices(SettingsSession* s) {
   return kExitOk;
 }
 
+// FileValues - the settings a settings file's text gives values for, each with its text as the file gives it (the
+// first of a setting named twice).
+std::vector<FieldChange> FileValues(const SettingsSession* s, const std::string& text) {
+  std::vector<FieldChange> out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    std::u16string key;
+    if (eq == std::string::npos || line[0] == '[' || line[0] == ';' || !Wide(line.substr(0, eq), &key)) continue;
+    SettingRow* row = FindSettingByName(s, key);
+    if (!row || !IsShown(row)) continue;
+    bool seen = false;
+    for (const FieldChange& c : out) seen = seen || c.row == row;
+    if (!seen) out.push_back({row, line.substr(eq + 1)});
+  }
+  return out;
+}
+
+// KeptByPrinter - whether a fresh session of the printer holds the setting as the session does (what the printer
+// keeps of a restore comes back in the next session).
+bool KeptByPrinter(SettingsSession* s, const SettingsSession* fresh, const SettingRow* row) {
+  const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
+  return !again || SettingValueText(s, row) == SettingValueText(fresh, again);
+}
+
 // RestoreFile - a settings file at a host path restored as the application interface does, and kept for the
-// printer; prints the load result and the settings that changed.
+// printer; prints the load result and the settings that changed (marked where the printer does not keep them), and
+// on standard error each value of the file that was not kept as the file gives it.
 int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
   std::string bytes, why;
   if (!ReadHostFile(file, kMaxIniTextBytes, &bytes, &why)) {
@@ -331,6 +364,11 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
     return kExitFailed;
   }
   SavePrinterDataSettings(s, printer);
+  SettingsSession* fresh = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  if (fresh && !fresh->record) {
+    DestroySettingsSession(fresh, CloseMode::Free);
+    fresh = nullptr;
+  }
   printf("%s%s\n", LoadResultText(result), loaded ? "" : " (settings the file lacks kept their values)");
   for (int i = 0; i < kSettingCount; ++i) {
     const SettingRow* row = &s->rows[i];
@@ -339,8 +377,14 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
     s->record = before;
     const std::string old = SettingValueText(s, row);
     s->record = current;
-    if (SettingValueText(s, row) != old) ShowSetting(s, row);
+    if (SettingValueText(s, row) != old)
+      ShowSetting(s, row, KeptByPrinter(s, fresh, row) ? "" : "not kept by the printer");
   }
+  // The loader cuts a number to its field and takes what is no number as 0: each such value, and what was kept.
+  for (const FieldChange& value : FileValues(s, bytes))
+    if (!FitsSettingField(value.row, value.value) && !KeptAsGiven(s, value))
+      ShowRepair(Narrow(GetSettingName(s, value.row->Id())), value.value, NamedValueText(s, value.row));
+  if (fresh) DestroySettingsSession(fresh, CloseMode::Free);
   FreeMem(before);
   return kExitOk;
 }

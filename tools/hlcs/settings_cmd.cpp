@@ -73,8 +73,7 @@ int OutOfMemory() {
 int DevmodeWithChanges(SettingsSession* s, const std::vector<FieldChange>& changes, std::vector<uint8_t>* devmode) {
   SettingsRecord* copy = RecordWithChanges(s, changes);
   if (!copy) {
-    fputs("hlcs: out of memory\n", stderr);
-    return kExitFailed;
+    return OutOfMemory();
   }
   devmode->assign(copy->bytes, copy->bytes + kDevmodeSize);
   FreeMem(copy);
@@ -281,8 +280,7 @@ int Request(SettingsSession* s, const char* hex) {
   }
   SettingsRecord* copy = AllocRecord();
   if (!copy) {
-    fputs("hlcs: out of memory\n", stderr);
-    return kExitFailed;
+    return OutOfMemory();
   }
   std::memcpy(copy->bytes, s->record->bytes, kDevmodeSize);
   std::memcpy(copy->bytes + kOffApplicationBlock, block, sizeof block);
@@ -299,8 +297,7 @@ int Request(SettingsSession* s, const char* hex) {
 int Choices(SettingsSession* s) {
   uint8_t block[hlcs::ui::kApplicationBlockBytes];
   if (!hlcs::ui::BuildChoicesBlock(s, block)) {
-    fputs("hlcs: out of memory\n", stderr);
-    return kExitFailed;
+    return OutOfMemory();
   }
   for (uint8_t b : block) printf("%02x", b);
   printf("\n");
@@ -352,8 +349,7 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
   }
   SettingsRecord* before = AllocRecord();
   if (!before) {
-    fputs("hlcs: out of memory\n", stderr);
-    return kExitFailed;
+    return OutOfMemory();
   }
   *before = *s->record;
   const int loaded = RestoreSettingsFile(s, printer, temp.path(), 0);

@@ -76,15 +76,9 @@ const TokenKeyword kEmulInfoKeywords[] = {
 };
 
 const TokenKeyword kPaperKeywords[] = {
-    VALUE_LINE("A3", 5),          VALUE_LINE("JISB4", 7),       VALUE_LINE("A4SRT", 9),
-    VALUE_LINE("A4LONG", 8),      VALUE_LINE("JISB5SRT", 11),   VALUE_LINE("JISB5LONG", 10),
-    VALUE_LINE("A5SRT", 13),      VALUE_LINE("A5LONG", 12),     VALUE_LINE("JISB6", 15),
-    VALUE_LINE("A6", 17),         VALUE_LINE("JPOST", 34),      VALUE_LINE("LEDGER", 58),
-    VALUE_LINE("LEGAL", 21),      VALUE_LINE("LETTERSRT", 23),  VALUE_LINE("LETTERLONG", 22),
-    VALUE_LINE("HALFLETTERS", 27), VALUE_LINE("HALFLETTERL", 26), VALUE_LINE("EXECUTIVES", 25),
-    VALUE_LINE("EXECUTIVEL", 24), VALUE_LINE("FGL", 60),        VALUE_LINE("FOOLSCAP", 62),
-    VALUE_LINE("FOLIO", 28),      VALUE_LINE("K8", 64),         VALUE_LINE("K16SRT", 66),
-    VALUE_LINE("K16LONG", 65),    VALUE_LINE("CUSTOM", 2),      VALUE_LINE("NOTSUPPORT", 0),
+#define REPLY_WORD(text, value) VALUE_LINE(text, value),
+#include "tables/reply_papers.def"
+#undef REPLY_WORD
     END_ROW,
 };
 
@@ -95,20 +89,18 @@ const TokenKeyword kLevelKeywords[] = {
 };
 
 const TokenKeyword kMediaKeywords[] = {
-    VALUE_LINE("PLAIN", 1),        VALUE_LINE("RECYCLED", 2),   VALUE_LINE("SPECIAL", 5),
-    VALUE_LINE("COLOR", 9),        VALUE_LINE("LETTERHEAD", 10), VALUE_LINE("PREPRINTED", 11),
-    VALUE_LINE("PREPUNCHED", 12),  VALUE_LINE("LABELS", 13),    VALUE_LINE("BOND", 14),
-    VALUE_LINE("CARDSTOCK", 15),   VALUE_LINE("TRANSPARENCY", 3), VALUE_LINE("THICK", 6),
-    VALUE_LINE("TABSTOCK", 8),     VALUE_LINE("TRANSLUCENT", 4), VALUE_LINE("USERCOLOR1", 22),
-    VALUE_LINE("USERCOLOR2", 23),
+#define REPLY_WORD(text, value) VALUE_LINE(text, value),
+#include "tables/reply_media.def"
+#undef REPLY_WORD
     END_ROW,
 };
 
 const TokenKeyword kLockKeywords[] = {VALUE_LINE("LOCKED", 1), VALUE_LINE("UNLOCKED", 0), END_ROW};
 
 const TokenKeyword kTrayNameKeywords[] = {
-    VALUE_LINE("TRAY1", 3), VALUE_LINE("TRAY2", 4), VALUE_LINE("TRAY3", 5),   VALUE_LINE("TRAY4", 6),
-    VALUE_LINE("LCT", 11),  VALUE_LINE("BYPASS", 1), VALUE_LINE("INSERTER", 101), VALUE_LINE("NONE", 0),
+#define REPLY_WORD(text, value) VALUE_LINE(text, value),
+#include "tables/reply_trays.def"
+#undef REPLY_WORD
     END_ROW,
 };
 

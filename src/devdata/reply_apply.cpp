@@ -15,9 +15,11 @@ constexpr uint32_t kListLine = 4096;
 
 const KeywordRow kTrayNames[] = {{"INTRAYMANUAL", 1}, {"INTRAYLCT", 11}, {"INTRAY1", 3},      {"INTRAY2", 4},
                                  {"INTRAY3", 5},      {"INTRAY4", 6},    {"INTRAYINSERTER", 101}, {nullptr, 0}};
-const KeywordRow kOutTrays[] = {{"OUTTRAYSTANDARD", 6},    {"OUTTRAYSHIFTUNIT", 31},  {"OUTTRAYBOOKLET", 38},
-                                {"OUTTRAYFINISH3000", 39}, {"OUTTRAYFINISH3000A", 21}, {"OUTTRAYMAILBOX", 8},
-                                {nullptr, 0}};
+const KeywordRow kOutTrays[] = {
+#define REPLY_WORD(text, value) {text, value},
+#include "tables/reply_output_trays.def"
+#undef REPLY_WORD
+    {nullptr, 0}};
 const KeywordRow kPunchKinds[] = {{"JP2", 1}, {"US2", 2}, {"US3", 4}, {"EU4", 8}, {"NEU4", 16}, {nullptr, 0}};
 const KeywordRow kEmulations[] = {{"FIRMWARE", -1}, {"TPDL", 1}, {"HLCS", 15},      {"PCL", 18},
                                   {"PCLXL", 17},    {"POSTSCRIPT", 2}, {"T55", 7}, {"TTIFF", 13},

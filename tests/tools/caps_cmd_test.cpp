@@ -21,8 +21,9 @@ TEST_F(CapsCommandTest, SamplePrinterAnswers) {
   for (const char* text : {"bins: 6\n", "\n  256 TRAY4\n", "papers: 6\n", "\n  9 A4 210.0 x 297.0 mm\n",
                            "\n  5 Legal 215.9 x 355.6 mm\n", "\n  256 Input 0.0 x 0.0 mm\n", "custom sizes: 100.0 x 139.7 mm to 305.0 x 599.9 mm\n",
                            "resolutions: 600x600 1200x1200\n", "copies: 999\n", "landscape rotation: 90\n",
-                           "option TRAY (13): 7 1 3 2 256 4 | ALL TRAY1 TRAY2 TRAY3 TRAY4 MANUAL\n",
-                           "option STAPLE (121): 0 | OFF\n", "option DUPLEX (58): 1 0 | ON OFF\n"})
+                           "option TRAY (13): 7=ALL 1=TRAY1 3=TRAY2 2=TRAY3 256=TRAY4 4=MANUAL\n",
+                           "option STAPLE (121): 0=OFF\n", "option DUPLEX (58): 1=ON 0=OFF\n",
+                           "option MEDIATYPE (54): 1=PLAIN 260=RECYCLED ", " 257=THICK ", "option BINDING (94):\n"})
     EXPECT_NE(caps.out.find(text), std::string::npos) << text << caps.out;
   EXPECT_EQ(caps.out.find("TRAYPAPER1"), std::string::npos);  // rows no list query reaches
 }

@@ -21,21 +21,25 @@ class ExcCommandTest : public SysRootTest {
 TEST_F(ExcCommandTest, CapabilitiesWithListsNamesAndRanges) {
   ToolRun caps = RunTool({"exc", "caps", "Office", "2", "3", "13", "17", "58", "0x30000"});
   ASSERT_EQ(0, caps.code) << caps.err;
-  for (const char* text : {"caps 2: 6 values: 7 1 3 2 256 4\n", "caps 3: 6 names: \"", "caps 13: ", "caps 17: 999\n",
-                           "caps 58: 0\n", "caps 196608: ", "last error: 0\n"})
+  // Each item named by the setting it answers for and what it answers; an item without a handler has no name.
+  for (const char* text : {"caps 2 (dmDefaultSource values): 6 values: 7 1 3 2 256 4\n",
+                           "caps 3 (dmDefaultSource bin names): 6 names: \"", "caps 13 (custom extent): ",
+                           "caps 17 (max copies): 999\n", "caps 58: 0\n", "caps 196608: ", "last error: 0\n"})
     EXPECT_NE(caps.out.find(text), std::string::npos) << text << caps.out;
   // Below version 6 the high ids do not exist.
   ToolRun old = RunTool({"exc", "caps", "Office", "--api", "5", "257"});
-  EXPECT_NE(old.out.find("caps 257: 0\n"), std::string::npos) << old.out;
+  EXPECT_NE(old.out.find("caps 257 (pdmAdjustObject offered): 0\n"), std::string::npos) << old.out;
 }
 
 TEST_F(ExcCommandTest, StatusItemShownAndSet) {
   ToolRun get = RunTool({"exc", "status", "Office", "9"});
   ASSERT_EQ(0, get.code) << get.err;
+  EXPECT_EQ(0u, get.out.find("status 9 (dmCopies)\n")) << get.out;
   EXPECT_NE(get.out.find("version=1\nvalue=1\n"), std::string::npos) << get.out;
   ToolRun set = RunTool({"exc", "status", "Office", "9", "value=3"});
   ASSERT_EQ(0, set.code) << set.err;
-  for (const char* text : {"set: 0\n", "changed:", "value=3\n", "last error: 0\n"})
+  for (const char* text : {"set: 0\n", "changed: 12 (pdmFuncSelectCover) 13 (pdmFuncSelectMark)", "value=3\n",
+                           "last error: 0\n"})
     EXPECT_NE(set.out.find(text), std::string::npos) << text << set.out;
   ToolRun refused = RunTool({"exc", "status", "Office", "2", "value=12345"});
   EXPECT_EQ(1, refused.code);
@@ -46,7 +50,7 @@ TEST_F(ExcCommandTest, StatusItemShownAndSet) {
 TEST_F(ExcCommandTest, StatusRecordsByField) {
   ToolRun info = RunTool({"exc", "status", "Office", "50"});
   ASSERT_EQ(0, info.code) << info.err;
-  for (const char* text : {"version=1\n", "sub=0\n", "text=\"6.654\"\n"})
+  for (const char* text : {"status 50 (driver info)\n", "version=1\n", "sub=0\n", "text=\"6.654\"\n"})
     EXPECT_NE(info.out.find(text), std::string::npos) << text << info.out;
   ToolRun track = RunTool({"exc", "status", "Office", "50", "sub=256", "text=TRACK-7"});
   ASSERT_EQ(0, track.code) << track.err;
@@ -75,8 +79,10 @@ TEST_F(ExcCommandTest, ItemsWithLayoutsByNamedField) {
 TEST_F(ExcCommandTest, AggregateBlockByCapability) {
   ToolRun all = RunTool({"exc", "caps", "Office", "--all"});
   ASSERT_EQ(0, all.code) << all.err << all.out;
-  for (const char* text : {"caps 1: 1\n", "caps 2: 6 7 1 3 2 256 4\n", "caps 3: 6 \"", "caps 17: 999\n", "caps 13: (",
-                           "caps 124: (", "caps 126: ", "last error: 0\n"})
+  for (const char* text : {"caps 1 (one): 1\n", "caps 2 (dmDefaultSource values): 6 7 1 3 2 256 4\n",
+                           "caps 3 (dmDefaultSource bin names): 6 \"", "caps 17 (max copies): 999\n",
+                           "caps 13 (custom extent): (", "caps 124 (custom extent alt 1): (",
+                           "caps 126 (pdmFunc2SelectFolding folding): ", "last error: 0\n"})
     EXPECT_NE(all.out.find(text), std::string::npos) << text << all.out;
 }
 

@@ -17,8 +17,11 @@ class SettingsCommandTest : public SysRootTest {
     ToolRun add = RunTool({"printer", "add", "Office"});
     ASSERT_EQ(0, add.code) << add.err;
   }
+  // Has - a line of the output, or a line that goes on with the name of its value: "field=value (name)".
   static bool Has(const std::string& out, const std::string& line) {
-    return out.rfind(line + "\n", 0) == 0 || out.find("\n" + line + "\n") != std::string::npos;
+    for (const char* end : {"\n", " ("})
+      if (out.rfind(line + end, 0) == 0 || out.find("\n" + line + end) != std::string::npos) return true;
+    return false;
   }
 };
 
@@ -33,7 +36,29 @@ TEST_F(SettingsCommandTest, ShowsEverySettingOrThoseNamed) {
 
   ToolRun named = RunTool({"settings", "Office", "dmPaperSize", "pdmMachineID", "dmFormName"});
   EXPECT_EQ(0, named.code) << named.err;
-  EXPECT_EQ("dmPaperSize=9\npdmMachineID=138\ndmFormName=A4\n", named.out);
+  EXPECT_EQ("dmPaperSize=9 (A4)\npdmMachineID=138\ndmFormName=A4\n", named.out);
+}
+
+TEST_F(SettingsCommandTest, ValuesCarryTheirNamesAfterTheNumber) {
+  ToolRun all = RunTool({"settings", "Office"});
+  ASSERT_EQ(0, all.code) << all.err;
+  // Display strings of the model's values, the value tables' names, the model's switches and lengths in units.
+  for (const char* line : {"dmPaperSize=9 (A4)\n", "dmDefaultSource=7 (Auto)\n", "pdmMediaType=1 (Normal)\n",
+                           "pdmAPIUseFlag=0 (OFF)\n", "pdmFuncSelectDuplex=0 (off)\n", "dmPaperLength=2970 (297.0 mm)\n",
+                           "pdmSrcXOffset=118 (dots)\n", "dmCopies=1\n"})
+    EXPECT_NE(all.out.find(std::string("\n") + line), std::string::npos) << line;
+
+  // Only what differs from the printer's own settings: nothing for the printer itself, a job's changes otherwise.
+  ToolRun same = RunTool({"settings", "Office", "--non-default"});
+  EXPECT_EQ(0, same.code) << same.err;
+  EXPECT_EQ("", same.out);
+  ToolRun changed = RunTool({"settings", "Office", "--non-default", "dmCopies=3", "dmPaperSize=11"});
+  EXPECT_EQ(0, changed.code) << changed.err;
+  EXPECT_TRUE(Has(changed.out, "dmCopies=3")) << changed.out;
+  EXPECT_TRUE(Has(changed.out, "dmPaperSize=11 (A5)")) << changed.out;
+  EXPECT_FALSE(Has(changed.out, "dmOrientation=1")) << changed.out;
+  EXPECT_EQ("dmCopies=3\n", RunTool({"settings", "Office", "--non-default", "dmCopies=3", "dmCopies"}).out);
+  EXPECT_EQ("", RunTool({"settings", "Office", "--non-default", "dmCopies=3", "dmOrientation"}).out);
 }
 
 TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
@@ -43,19 +68,76 @@ TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
   EXPECT_TRUE(Has(merged.out, "dmCopies=3"));
   EXPECT_TRUE(Has(merged.out, "pdmMachineID=138"));
   EXPECT_EQ(merged.out.find("wdmDriverVersion="), std::string::npos);  // only the DEVMODE's fields
-  // The merge refuses what the model does not allow, and a private part of another machine.
+  // The merge refuses what the model does not allow, and a private part of another machine; each value not kept as
+  // given is said on standard error with the value kept.
   struct Case {
     const char* change;
     const char* field;
     const char* expect;
-  } cases[] = {{"dmCopies=5000", "dmCopies", "dmCopies=1\n"},
-               {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9\n"},
-               {"pdmMachineID=5", "pdmMachineID", "pdmMachineID=138\n"},
-               {"dmCopies=0x10", "dmCopies", "dmCopies=16\n"}};
+    const char* repair;
+  } cases[] = {{"dmCopies=5000", "dmCopies", "dmCopies=1\n", "dmCopies: 5000 -> 1\n"},
+               {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 4000 -> 9 (A4)\n"},
+               {"dmPaperSize=70", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 70 -> 9 (A4)\n"},
+               {"pdmMachineID=5", "pdmMachineID", "pdmMachineID=138\n", "pdmMachineID: 5 -> 138\n"},
+               {"dmCopies=0x10", "dmCopies", "dmCopies=16\n", ""},
+               {"dmPaperSize=11", "dmPaperSize", "dmPaperSize=11 (A5)\n", ""}};
   for (const Case& c : cases) {
     ToolRun r = RunTool({"settings", "Office", c.change, c.field});
     EXPECT_EQ(0, r.code) << c.change << r.err;
     EXPECT_EQ(c.expect, r.out) << c.change;
+    EXPECT_EQ(c.repair, r.err) << c.change;
+  }
+}
+
+// The job's answer for the settings the test compares: media, duplex and the printable area of the page.
+struct JobAnswer {
+  std::string media, duplex, width, height;
+};
+
+// Value - the text after "key" in out, up to the first character of stop.
+std::string Value(const std::string& out, const std::string& key, const char* stop) {
+  const size_t at = out.find(key);
+  if (at == std::string::npos) return "?";
+  const size_t from = at + key.size();
+  return out.substr(from, out.find_first_of(stop, from) - from);
+}
+
+TEST_F(SettingsCommandTest, TheSettingsOfChangesAreThoseTheJobPrintsWith) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const std::vector<std::vector<std::string>> cases = {
+      {"pdmMediaType=257", "dmDuplex=2"},  // Thick with duplex: the job's rules turn duplex off
+      {"pdmMediaType=257", "pdmFuncSelectDuplex=1"},
+      {"dmDuplex=2"},
+      {"dmPaperSize=11", "dmCopies=5000"},
+  };
+  for (const auto& changes : cases) {
+    std::vector<std::string> args = {"settings", "Office"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    for (const char* field : {"pdmMediaType", "pdmFuncSelectDuplex", "pdmDstPaperPrnWidthDot", "pdmDstPaperPrnLengthDot"})
+      args.push_back(field);
+    ToolRun settings = RunTool(args);
+    ASSERT_EQ(0, settings.code) << settings.err;
+    const std::string media = Value(settings.out, "pdmMediaType=", " \n");
+    const JobAnswer predicted{media == "257" ? "THICK" : media == "1" ? "PLAIN" : media,
+                              Value(settings.out, "pdmFuncSelectDuplex=", " \n") == "1" ? "ON" : "OFF",
+                              Value(settings.out, "pdmDstPaperPrnWidthDot=", " \n"),
+                              Value(settings.out, "pdmDstPaperPrnLengthDot=", " \n")};
+
+    args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    ToolRun print = RunTool(args);
+    ASSERT_EQ(0, print.code) << print.err;
+    ToolRun job = RunTool({"job", "decode", port});
+    ASSERT_EQ(0, job.code) << job.err;
+    const JobAnswer printed{Value(job.out, "MEDIATYPE = ", "\\"), Value(job.out, "DUPLEX = ", "\\"),
+                            Value(job.out, "page-start width=", " "), Value(job.out, " height=", " ")};
+    const std::string what = changes[0] + (changes.size() > 1 ? " " + changes[1] : "");
+    EXPECT_EQ(printed.media, predicted.media) << what;
+    EXPECT_EQ(printed.duplex, predicted.duplex) << what;
+    EXPECT_EQ(printed.width, predicted.width) << what;
+    EXPECT_EQ(printed.height, predicted.height) << what;
+    // Both say the same repairs, in the same words.
+    EXPECT_EQ(settings.err, print.err) << what;
   }
 }
 
@@ -120,6 +202,28 @@ TEST_F(SettingsCommandTest, WholeSettingsFilesAreSavedAndRestoredWithWhatChanged
   ASSERT_EQ(0, part.code) << part.err;
   EXPECT_EQ(0u, part.out.find("loaded (settings the file lacks kept their values)\n"));
   EXPECT_TRUE(Has(part.out, "dmCopies=7"));
+}
+
+TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinterDoesNotKeep) {
+  const std::string file = root_.Host("values.rsd");
+  WriteHostFile(file, "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
+                      "pdmAPIUseFlag=4294967295\r\npdmPrnMethod=99999\r\npdmMediaType=abc\r\ndmCopies=7\r\n");
+  ToolRun restore = RunTool({"settings", "Office", "--restore", file});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  // Standard error: the file's text and the value kept, for each value cut to its field or taken as no number.
+  EXPECT_EQ("pdmAPIUseFlag: 4294967295 -> 255\npdmPrnMethod: 99999 -> 0 (Normal)\npdmMediaType: abc -> 1 (Normal)\n",
+            restore.err);
+  // The changed list stays, each setting the next session does not have again marked.
+  EXPECT_TRUE(Has(restore.out, "dmCopies=7 (not kept by the printer)")) << restore.out;
+  EXPECT_TRUE(Has(restore.out, "pdmAPIUseFlag=255")) << restore.out;
+  EXPECT_EQ("dmCopies=1\npdmAPIUseFlag=255\n", RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
+
+  // A file the printer saved itself comes back without a word on standard error.
+  const std::string saved = root_.Host("saved.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  ToolRun again = RunTool({"settings", "Office", "--restore", saved});
+  EXPECT_EQ(0, again.code);
+  EXPECT_EQ("", again.err);
 }
 
 TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLine) {
@@ -209,6 +313,57 @@ TEST_F(SettingsCommandTest, ASaveWritesTheBundleAndTheDeleteRemovesIt) {
   ASSERT_EQ(0, del.code) << del.err;
   EXPECT_FALSE(std::filesystem::exists(saved));
   EXPECT_FALSE(std::filesystem::exists(list));
+  EXPECT_TRUE(BundleFolders(root_).empty());
+}
+
+// RootListing - every file below the root with its bytes' hash, one a line.
+std::string RootListing(const TempSysRoot& root) {
+  std::vector<std::string> lines;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.Host("")))
+    if (e.is_regular_file())
+      lines.push_back(e.path().string() + " " + std::to_string(std::hash<std::string>{}(ReadHostFile(e.path().string()))));
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+TEST_F(SettingsCommandTest, ASaveReplacesItsFilesWholeAndNamesTheListAfterThem) {
+  // The old file is replaced by another, never written into: a second name of it keeps the old bytes.
+  const std::string saved = root_.Host("saved.rsd"), link = root_.Host("saved-link.rsd");
+  WriteHostFile(saved, "old");
+  std::filesystem::create_hard_link(saved, link);
+  ToolRun save = RunTool({"settings", "Office", "--save", saved});
+  ASSERT_EQ(0, save.code) << save.err;
+  EXPECT_NE(ReadHostFile(saved).find("[HLCS TV15C170]"), std::string::npos);
+  EXPECT_EQ("old", ReadHostFile(link));
+  for (const auto& e : std::filesystem::directory_iterator(root_.Host("")))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+
+  // A name without an extension gets its list file and its bundle named after it; nothing is left in Temp.
+  const std::string plain = root_.Host("plain");
+  ToolRun bare = RunTool({"settings", "Office", "--save", plain});
+  ASSERT_EQ(0, bare.code) << bare.err;
+  EXPECT_NE(ReadHostFile(plain + ".lst").find("TALVOHLCSDriverFileList=1"), std::string::npos);
+  bool named = false;
+  for (const std::string& folder : BundleFolders(root_)) named = named || folder.substr(14) == "plain";
+  EXPECT_TRUE(named);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_.Host("c")))
+    EXPECT_NE(e.path().filename(), "lst") << e.path();
+}
+
+TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnything) {
+  std::filesystem::create_directories(root_.Host("taken.lst"));
+  const std::string before = RootListing(root_);
+  for (const std::string& target : {std::string("/dev/full"), root_.Host("taken.rsd"), root_.Host("no/such/dir.rsd"),
+                                    root_.Host("taken.lst")}) {
+    ToolRun r = RunTool({"settings", "Office", "--save", target});
+    EXPECT_EQ(1, r.code) << target;
+    EXPECT_NE(r.err.find("cannot write '"), std::string::npos) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_EQ(before, RootListing(root_)) << target;
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   EXPECT_TRUE(BundleFolders(root_).empty());
 }
 

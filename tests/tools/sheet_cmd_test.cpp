@@ -24,8 +24,11 @@ class SheetCommandTest : public SysRootTest {
     args.insert(args.end(), more.begin(), more.end());
     return RunTool(args);
   }
+  // Has - a line of the output, or a line that goes on with the name of its value: "field=value (name)".
   static bool Has(const std::string& out, const std::string& line) {
-    return out.rfind(line + "\n", 0) == 0 || out.find("\n" + line + "\n") != std::string::npos;
+    for (const char* end : {"\n", " ("})
+      if (out.rfind(line + end, 0) == 0 || out.find("\n" + line + end) != std::string::npos) return true;
+    return false;
   }
   static size_t Count(const std::string& out, const std::string& line) {
     size_t n = 0;
@@ -108,6 +111,20 @@ TEST_F(SheetCommandTest, ThePresetPageShowsTooltipsAndItsListMenu) {
   EXPECT_GT(width, 40);
   EXPECT_LT(width, 400);
   EXPECT_LT(height, 40);
+}
+
+TEST_F(SheetCommandTest, OkReportsTheUsersChangesNotWhatTheSheetFilledInAsItOpened) {
+  // The printer's DEVMODE lacks the device settings the driver loads as it takes a DEVMODE in: they are no changes.
+  ToolRun ok = Sheet("ok\n");
+  ASSERT_EQ(0, ok.code) << ok.err;
+  EXPECT_TRUE(Has(ok.out, "result=OK")) << ok.out;
+  for (const char* field : {"pdmMPInputTray=", "pdmCoverInputTray=", "pdmBalanceMacro=", "pdmUserPrintMacro=",
+                            "pdmPaperFreeSizeWidth=", "pdmPaperFreeSizeTray=", "pdmPaperFreeSizeOrient="})
+    EXPECT_EQ(ok.out.find(field), std::string::npos) << field << "\n" << ok.out;
+  ToolRun copies = Sheet("page #1\nscroll 2060 lineup\nok\n");
+  ASSERT_EQ(0, copies.code) << copies.err;
+  EXPECT_TRUE(Has(copies.out, "dmCopies=2")) << copies.out;
+  EXPECT_EQ(copies.out.find("pdmMPInputTray="), std::string::npos) << copies.out;
 }
 
 TEST_F(SheetCommandTest, TheCopiesSpinStepsTheNumberBox) {
@@ -315,8 +332,8 @@ TEST_F(SheetCommandTest, TheUserPaperSizeIsTypedWithinTheTraysLimits) {
     const char *length, *width;
     std::vector<std::string> expect;
   } cases[] = {
-      // The bypass tray takes 139.7 to 600 mm by 100 to 305 mm.
-      {"", "200", "150", {"pdmPaperFreeSizeLength=9448", "pdmPaperFreeSizeWidth=7086", "pdmPaperFreeSizeTray=4"}},
+      // The bypass tray takes 139.7 to 600 mm by 100 to 305 mm (the tray the sheet showed: no change).
+      {"", "200", "150", {"pdmPaperFreeSizeLength=9448", "pdmPaperFreeSizeWidth=7086"}},
       {"", "700", "150", {"pdmPaperFreeSizeLength=28340", "pdmPaperFreeSizeWidth=7086"}},
       // Tray 2 takes lengths up to 432 mm.
       {"select 2697 #0\n", "500", "150", {"pdmPaperFreeSizeLength=20404", "pdmPaperFreeSizeWidth=7086",

@@ -57,7 +57,10 @@ TEST_F(StatusCommandTest, AReplyCutShortIsIncompleteAndShownAsFarAsRead) {
   ToolRun whole = RunTool({"status", "--reply", path});
   EXPECT_EQ(0, whole.code) << whole.err;
   EXPECT_NE(std::string::npos, whole.out.find("memory               256 KB")) << whole.out;
-  EXPECT_NE(std::string::npos, whole.out.find("[tray 6: size 8, 60%, media 2")) << whole.out;
+  // Trays, papers, media and device options by their codes and the reply's names for them.
+  EXPECT_NE(std::string::npos, whole.out.find("[tray 6 (TRAY4): size 8 (A4LONG), 60%, media 2 (RECYCLED)")) << whole.out;
+  EXPECT_NE(std::string::npos, whole.out.find("[tray 1 (BYPASS): size 9 (A4SRT), 0%, media 1 (PLAIN)")) << whole.out;
+  EXPECT_NE(std::string::npos, whole.out.find(" 39 (OUTTRAYFINISH3000)")) << whole.out;
   // Cut in the middle of the tray inquiries: what was read is shown, and the command says what failed.
   WriteHostFile(path, full.substr(0, full.find("@PJL INQUIRE INTRAY3SIZE") + 20));
   ToolRun cut = RunTool({"status", "--reply", path});
@@ -65,7 +68,7 @@ TEST_F(StatusCommandTest, AReplyCutShortIsIncompleteAndShownAsFarAsRead) {
   EXPECT_NE(std::string::npos, cut.err.find("the reply is incomplete")) << cut.err;
   EXPECT_EQ(1, std::count(cut.err.begin(), cut.err.end(), '\n')) << cut.err;
   EXPECT_NE(std::string::npos, cut.out.find("memory               256 KB")) << cut.out;
-  EXPECT_NE(std::string::npos, cut.out.find("[tray 4: size 8, 60%, media 2")) << cut.out;
+  EXPECT_NE(std::string::npos, cut.out.find("[tray 4 (TRAY2): size 8 (A4LONG), 60%, media 2 (RECYCLED)")) << cut.out;
 }
 
 TEST_F(StatusCommandTest, InputsAreBoundedAndOutputFailuresSaid) {

@@ -2,6 +2,7 @@
 // custom-size extents, resolutions and copies, and the selectable values and names of each option-table item.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,8 @@ void ShowExtentsAndResolutions(SettingsSession* s) {
   printf("\ncopies: %d\nlandscape rotation: %d\n", GetMaxCopies(s), GetModelInt16(s));
 }
 
-// ShowOptions - each option-table item with a value list that the queries reach: its selectable values, then
-// their names.
+// ShowOptions - each option-table item with a value list that the queries reach: its selectable values, each
+// with its name ("9=A4"). Names past the values, or values past the names, stand alone.
 void ShowOptions(SettingsSession* s) {
   const ExcOptionRow* rows = GetExcOptionTable();
   for (int i = 0; i < GetExcOptionCount(); ++i) {
@@ -119,11 +120,15 @@ void ShowOptions(SettingsSession* s) {
     ListOptionNames(s, item, 0, nullptr, &size);
     std::vector<char> names(size);
     if (size && ListOptionNames(s, item, size, names.data(), &size) != kListDone) size = 0;
+    std::vector<std::string> named;
+    for (uint32_t at = 0; at + 1 < size; at += static_cast<uint32_t>(named.back().size()) + 1)
+      named.emplace_back(&names[at], strnlen(&names[at], size - at));
     printf("option %s (%u):", row.command, item);
-    for (uint32_t k = 0; k < count; ++k) printf(" %d", values[k]);
-    fputs(" |", stdout);
-    for (uint32_t at = 0; at + 1 < size; at += static_cast<uint32_t>(std::string(&names[at]).size()) + 1)
-      printf(" %s", &names[at]);
+    for (size_t k = 0; k < count || k < named.size(); ++k) {
+      if (k < count) printf(" %d%s", values[k], k < named.size() ? "=" : "");
+      else putchar(' ');
+      if (k < named.size()) fputs(named[k].c_str(), stdout);
+    }
     putchar('\n');
   }
 }

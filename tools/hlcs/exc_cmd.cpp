@@ -36,6 +36,82 @@ constexpr CapsKindRow kCapsKinds[] = {
 #undef EXC_CAPS_KIND
 };
 
+// Item names: each capability and status item by the setting it answers for and the words of its handler, from the
+// library's item tables.
+struct CapsItemName {
+  uint32_t id;
+  const char* primary;
+  const char* handler;
+  const char* arg;
+};
+constexpr CapsItemName kCapsItemNames[] = {
+#define CAPS_ITEM(id, supported, primary, gate, handler, arg) {id, #primary, #handler, #arg},
+#include "tables/caps_items.def"
+#undef CAPS_ITEM
+};
+struct StatusItemName {
+  uint32_t id;
+  const char* primary;
+  const char* get;
+};
+constexpr StatusItemName kStatusItemNames[] = {
+#define STATUS_ITEM(id, supported, latest, primary, set, verify, get, ...) {id, #primary, #get},
+#include "tables/status_items.def"
+#undef STATUS_ITEM
+};
+
+bool IsSettingName(const std::string& text) {
+  return text.rfind("dm", 0) == 0 || text.rfind("pdm", 0) == 0 || text.rfind("wdm", 0) == 0;
+}
+
+// Words - an identifier's words in lower case, without the head and tail given: "CapsChoiceNames64" is
+// "choice names 64".
+std::string Words(std::string identifier, const std::string& head, const std::string& tail) {
+  if (identifier.rfind(head, 0) == 0) identifier.erase(0, head.size());
+  if (identifier.size() > tail.size() && identifier.compare(identifier.size() - tail.size(), tail.size(), tail) == 0)
+    identifier.erase(identifier.size() - tail.size());
+  std::string out;
+  for (size_t i = 0; i < identifier.size(); ++i) {
+    const char c = identifier[i];
+    const bool upper = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+    const bool afterDigit = i > 0 && identifier[i - 1] >= '0' && identifier[i - 1] <= '9';
+    if (i > 0 && (upper || (digit && !afterDigit))) out += ' ';
+    out += upper ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return out;
+}
+
+// CapsItemName - a capability item's name: the setting it answers for and what it answers ("dmDefaultSource
+// values"); empty for an item without a handler.
+std::string CapsItemNameOf(uint32_t id) {
+  for (const CapsItemName& n : kCapsItemNames) {
+    if (n.id != id) continue;
+    if (std::string(n.handler) == "nullptr") return {};
+    const std::string arg = n.arg, primary = n.primary;
+    const std::string setting = IsSettingName(arg) ? arg : IsSettingName(primary) ? primary : "";
+    const bool number = arg != "0" && arg.find_first_not_of("0123456789") == std::string::npos;
+    return (setting.empty() ? "" : setting + " ") + Words(n.handler, "Caps", "") + (number ? " " + arg : "");
+  }
+  return {};
+}
+
+// StatusItemNameOf - a status item's name: the setting it stands for, else what it reads ("settings file").
+std::string StatusItemNameOf(uint32_t id) {
+  for (const StatusItemName& n : kStatusItemNames) {
+    if (n.id != id) continue;
+    const std::string get = n.get;
+    if (IsSettingName(n.primary)) return n.primary;
+    if (get == "nullptr") return {};
+    const std::string itemGet = "ItemGet";
+    const bool item = get.size() > itemGet.size() && get.compare(get.size() - itemGet.size(), itemGet.size(), itemGet) == 0;
+    return Words(get, "", item ? itemGet : "Get");
+  }
+  return {};
+}
+
+// Named - " (name)" for a name, nothing without one.
+std::string Named(const std::string& name) { return name.empty() ? "" : " (" + name + ")"; }
+
 // The aggregate capability block's fields, as the library lays them out.
 namespace block = hlcs::exc::all_caps;
 
@@ -72,7 +148,7 @@ CapsKindRow KindOf(uint32_t id) {
 void ShowCaps(const ExcApi& api, uint32_t session, uint32_t id) {
   const CapsKindRow kind = KindOf(id);
   const int32_t n = api.GetCaps(session, id, nullptr);
-  printf("caps %u:", id);
+  printf("caps %u%s:", id, Named(CapsItemNameOf(id)).c_str());
   if (kind.kind == Scalar || n <= 0 || (kind.kind != Range16 && kind.kind != Pair32 && n > 4096)) {
     printf(" %d\n", n);
     return;
@@ -140,7 +216,7 @@ int ShowAllCaps(const ExcApi& api, uint32_t session) {
     return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(v));
   };
   for (const block::AllCapsField& f : block::kFields) {
-    printf("caps %u:", f.caps);
+    printf("caps %u%s:", f.caps, Named(CapsItemNameOf(f.caps)).c_str());
     switch (f.kind) {
       case block::Scalar: printf(" %d", i32(f.offset)); break;
       case block::PairI16: {
@@ -377,6 +453,7 @@ int Run(bool caps, int argc, char** argv) {
     for (uint32_t id : ids) ShowCaps(api, session, id);
   } else {
     const uint32_t id = ids[0];
+    printf("status %u%s\n", id, Named(StatusItemNameOf(id)).c_str());
     // Items with a layout are read at the latest record version the interface version serves, by name.
     const uint32_t layout = RecordVersion(id, version);
     const int32_t asked = static_cast<int32_t>(layout);
@@ -409,7 +486,7 @@ int Run(bool caps, int argc, char** argv) {
         printf("set: %d\n", result);
         printf("changed:");
         for (uint32_t n = 1; n <= 64 * 8; ++n)
-          if (changed[(n - 1) >> 3] & (0x80 >> ((n - 1) & 7))) printf(" %u", n);
+          if (changed[(n - 1) >> 3] & (0x80 >> ((n - 1) & 7))) printf(" %u%s", n, Named(StatusItemNameOf(n)).c_str());
         putchar('\n');
         if (result != -1) result = api.GetStatus(session, id, record.data(), asked);
       }

@@ -79,6 +79,47 @@ bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::stri
   return !tooLarge && !error;
 }
 
+bool CheckHostTarget(const std::string& path, std::string* why) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat st;
+  const char* reason = nullptr;
+  if (name.empty() || name == "." || name == "..") reason = "not a file name";
+  else if (stat(folder.c_str(), &st) != 0) reason = strerror(errno);
+  else if (!S_ISDIR(st.st_mode)) reason = strerror(ENOTDIR);
+  else if (access(folder.c_str(), W_OK) != 0) reason = strerror(errno);
+  else if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) reason = "not a regular file";
+  if (reason) *why = "cannot write '" + path + "': " + reason;
+  return reason == nullptr;
+}
+
+bool WriteHostFileWhole(const std::string& path, const std::string& bytes, std::string* why) {
+  if (!CheckHostTarget(path, why)) return false;
+  const size_t slash = path.find_last_of('/');
+  const std::string head = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string aside = head + "." + path.substr(head.size()) + "." + std::to_string(getpid()) + ".tmp";
+  int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int error = fd < 0 ? errno : 0;
+  // The new file keeps the permissions of the one it replaces.
+  struct stat st;
+  if (fd >= 0 && stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  for (size_t done = 0; fd >= 0 && !error && done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : EIO;
+    else done += static_cast<size_t>(n);
+  }
+  if (fd >= 0 && !error && fsync(fd) != 0) error = errno;
+  if (fd >= 0 && close(fd) != 0 && !error) error = errno;
+  if (fd >= 0 && !error && rename(aside.c_str(), path.c_str()) != 0) error = errno;
+  if (error) {
+    if (fd >= 0) unlink(aside.c_str());
+    *why = "cannot write '" + path + "': " + strerror(error);
+  }
+  return !error;
+}
+
 bool IsUtf8(std::string_view text) {
   std::u16string ignored;
   return Wide(text, &ignored);

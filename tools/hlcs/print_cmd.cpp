@@ -16,6 +16,7 @@
 #include "base/memory.h"
 #include "devmode/record_merge.h"
 #include "host_root.h"
+#include "job_prediction.h"
 #include "page_setup.h"
 #include "print_input.h"
 #include "record/merge_flags.h"
@@ -154,6 +155,7 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
     FreeMem(copy);
   }
   DestroySettingsSession(s, CloseMode::Free);
+  if (code == kExitOk) hlcs::tool::ReportJobRepairs(printer, *devmode, pairs);
   return code;
 }
 

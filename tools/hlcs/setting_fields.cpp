@@ -5,15 +5,78 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/memory.h"
 #include "devmode/public_fields.h"
 #include "host_root.h"
 #include "record/access.h"
+#include "record/symbols.h"
+#include "record/value_codes.h"
+#include "model/model_pack.h"
+#include "rules/model_lookup.h"
+#include "rules/display_strings.h"
 
 namespace hlcs::tool {
 
 using namespace hlcs::core;
+
+namespace {
+
+enum class Unit { TenthMm, HundredthInch, Inch1200, Dots };
+constexpr struct {
+  uint32_t id;
+  Unit unit;
+} kSettingUnits[] = {
+#define SETTING_UNIT(field, unit) {Setting::field, Unit::unit},
+#include "setting_units.def"
+#undef SETTING_UNIT
+};
+
+// LengthText - a length in its unit as people read it: millimetres, inches or dots.
+std::string LengthText(Unit unit, long long v) {
+  char text[48];
+  const char* sign = v < 0 ? "-" : "";
+  const long long a = v < 0 ? -v : v;
+  switch (unit) {
+    case Unit::TenthMm: snprintf(text, sizeof text, "%s%lld.%lld mm", sign, a / 10, a % 10); break;
+    case Unit::HundredthInch: snprintf(text, sizeof text, "%s%lld.%02lld in", sign, a / 100, a % 100); break;
+    case Unit::Inch1200: {
+      const long long tenths = (a * 254 + 600) / 1200;  // 1/1200 inch in 0.1 mm, rounded
+      snprintf(text, sizeof text, "%s%lld.%lld mm", sign, tenths / 10, tenths % 10);
+      break;
+    }
+    case Unit::Dots: snprintf(text, sizeof text, "dots"); break;
+  }
+  return text;
+}
+
+// SymbolName - a value symbol of the tables as a name: a display string's symbol without its "IDS_GROUP_" head, a
+// radio button's without the head up to "_RADIO_", a setting value's without the upper-case field name before its
+// first "_" ("PDMBIDIRECT_OFF" is "OFF").
+std::string SymbolName(const char* symbol) {
+  const std::string text = symbol;
+  if (const size_t radio = text.find("_RADIO_"); text.rfind("IDC_", 0) == 0 && radio != std::string::npos)
+    return text.substr(radio + 7);
+  if (text.rfind("IDS_", 0) == 0) {
+    const size_t cut = text.find('_', 4);
+    return cut == std::string::npos ? text.substr(4) : text.substr(cut + 1);
+  }
+  const size_t cut = text.find('_');
+  if ((text.rfind("PDM", 0) == 0 || text.rfind("WDM", 0) == 0 || text.rfind("DM", 0) == 0) && cut != std::string::npos &&
+      cut + 1 < text.size())
+    return text.substr(cut + 1);
+  return text;
+}
+
+// SignedValue - a numeric setting's value as printed: signed for the signed types.
+int64_t SignedValue(const SettingRow* row, uint64_t v) {
+  const unsigned type = row->Type();
+  if (type == kTypeI8 || type == kTypeI16) return static_cast<int32_t>(v);
+  return static_cast<uint32_t>(v);
+}
+
+}  // namespace
 
 SettingRow* FindSettingByName(const SettingsSession* s, const std::u16string& name) {
   for (int i = 0; i < kSettingCount; ++i) {
@@ -37,8 +100,41 @@ std::string SettingValueText(const SettingsSession* s, const SettingRow* row) {
   return std::to_string(static_cast<uint32_t>(v));
 }
 
-void ShowSetting(const SettingsSession* s, const SettingRow* row) {
-  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), SettingValueText(s, row).c_str());
+std::string SettingValueName(const SettingsSession* s, const SettingRow* row) {
+  if (IsAddressType(row->Type())) return {};
+  const uint64_t raw = ReadSetting(s, row);
+  const int64_t value = SignedValue(row, raw);
+  for (const auto& u : kSettingUnits)
+    if (u.id == row->Id()) return LengthText(u.unit, value);
+  // A switch of the model: on or off.
+  if (ModelItemRef item = GetItemNode(s, row->Id()); item && OptionLayoutOf(ItemTypeFlags(item)) == OptionLayout::kBoolean)
+    return raw == 0 ? "off" : raw == 1 ? "on" : "";
+  // A value of the tables: the row of its model code whose stored value it is; bit-field rows name bits, not values.
+  const uint32_t code = MapValueToCode(s, row, static_cast<uint32_t>(raw));
+  const ValueName* name = FindSessionValueName(s, row->Id(), code);
+  if (!name || name->kind != 1 || !name->symbol || name->stored != value || std::strncmp(name->symbol, "BF_", 3) == 0)
+    return {};
+  // A display string's symbol names the text the sheets show for it.
+  if (std::strncmp(name->symbol, "IDS_", 4) == 0) {
+    char16_t text[128] = {};
+    if (LoadDisplayString(s, code, text, 128) > 0) return Narrow(text);
+  }
+  return SymbolName(name->symbol);
+}
+
+std::string NamedValueText(const SettingsSession* s, const SettingRow* row, const std::string& note) {
+  const std::string value = SettingValueText(s, row), name = SettingValueName(s, row);
+  std::string bracket = name == value ? "" : name;
+  if (!note.empty()) bracket += (bracket.empty() ? "" : "; ") + note;
+  return bracket.empty() ? value : value + " (" + bracket + ")";
+}
+
+void ShowSetting(const SettingsSession* s, const SettingRow* row, const std::string& note) {
+  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), NamedValueText(s, row, note).c_str());
+}
+
+void ShowRepair(const std::string& field, const std::string& given, const std::string& kept) {
+  fprintf(stderr, "%s: %s -> %s\n", field.c_str(), given.c_str(), kept.c_str());
 }
 
 bool ParseNumber(const std::string& text, uint32_t* out) {
@@ -71,6 +167,33 @@ bool ParseFieldChanges(const SettingsSession* s, const std::vector<std::string>&
     return false;
   }
   return true;
+}
+
+bool KeptAsGiven(const SettingsSession* s, const FieldChange& change) {
+  if (IsAddressType(change.row->Type())) return SettingValueText(s, change.row) == change.value;
+  uint32_t given = 0;
+  if (!ParseNumber(change.value, &given)) return false;
+  const uint64_t kept = ReadSetting(s, change.row);
+  // A 32-bit field keeps a negative number as its bits; a narrower one keeps what it reads back.
+  if (change.row->Size() >= 4) return static_cast<uint32_t>(kept) == given;
+  const int64_t asGiven = change.value[0] == '-' ? static_cast<int64_t>(static_cast<int32_t>(given)) : given;
+  return SignedValue(change.row, kept) == asGiven;
+}
+
+bool FitsSettingField(const SettingRow* row, const std::string& text) {
+  const unsigned type = row->Type();
+  if (IsAddressType(type)) return text.size() < row->Size() / (IsWideTextType(type) ? 2 : 1);
+  const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() == digits || text.size() > digits + 10 || text.find_first_not_of("0123456789", digits) != std::string::npos)
+    return false;
+  const long long v = strtoll(text.c_str(), nullptr, 10);
+  long long lo = INT32_MIN, hi = UINT32_MAX;
+  if (IsBitType(type)) lo = 0, hi = 1;
+  else if (type == kTypeI8) lo = INT8_MIN, hi = INT8_MAX;
+  else if (type == kTypeU8) lo = 0, hi = UINT8_MAX;
+  else if (type == kTypeI16) lo = INT16_MIN, hi = INT16_MAX;
+  else if (type == kTypeU16) lo = 0, hi = UINT16_MAX;
+  return v >= lo && v <= hi;
 }
 
 SettingsRecord* RecordWithChanges(SettingsSession* s, const std::vector<FieldChange>& changes) {

@@ -1,5 +1,6 @@
-// Settings by field name for the host's commands: finding and printing a setting, reading FIELD=VALUE changes of the
-// DEVMODE's fields, and a copy of a session's record with the changes written into it.
+// Settings by field name for the host's commands: finding and printing a setting with the name of its value, reading
+// FIELD=VALUE changes of the DEVMODE's fields, a copy of a session's record with the changes written into it, and the
+// line that reports a value not kept as given.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,16 @@ core::SettingRow* FindSettingByName(const core::SettingsSession* s, const std::u
 bool IsShown(const core::SettingRow* row);
 // SettingValueText - a setting's value as printed: texts as UTF-8, signed types signed.
 std::string SettingValueText(const core::SettingsSession* s, const core::SettingRow* row);
-// ShowSetting - prints "field=value" and a line feed.
-void ShowSetting(const core::SettingsSession* s, const core::SettingRow* row);
+// SettingValueName - the name of a setting's value where the value tables or the model's display strings have one
+// ("A4"), or a length in its unit ("297.0 mm"); empty otherwise.
+std::string SettingValueName(const core::SettingsSession* s, const core::SettingRow* row);
+// NamedValueText - a setting's value as printed, followed in brackets by its name where it has one and the note
+// where one is given: "9 (A4)", "9 (A4; note)".
+std::string NamedValueText(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
+// ShowSetting - prints "field=value", the value's name where it has one, the note, and a line feed.
+void ShowSetting(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
+// ShowRepair - a value that was given for a field and not kept as given, on standard error: "field: given -> kept".
+void ShowRepair(const std::string& field, const std::string& given, const std::string& kept);
 // ParseNumber - a decimal or 0x-hexadecimal integer that fits 32 bits, signed or not.
 bool ParseNumber(const std::string& text, uint32_t* out);
 
@@ -28,6 +37,11 @@ struct FieldChange {
 // ParseFieldChanges - FIELD=VALUE pairs of the DEVMODE's fields; false with the reason (bad usage) otherwise.
 bool ParseFieldChanges(const core::SettingsSession* s, const std::vector<std::string>& pairs,
                        std::vector<FieldChange>* out, std::string* why);
+// KeptAsGiven - whether the field holds the value the change gave it (a number as the field's type reads it back).
+bool KeptAsGiven(const core::SettingsSession* s, const FieldChange& change);
+// FitsSettingField - whether a text as a settings file gives it fits the field: a decimal number within the field's
+// type, or a text shorter than the field.
+bool FitsSettingField(const core::SettingRow* row, const std::string& text);
 // RecordWithChanges - a copy of the session's record with the changes written into it and their bits in
 // dmFields; none when memory runs out. Freed with core::FreeMem.
 core::SettingsRecord* RecordWithChanges(core::SettingsSession* s, const std::vector<FieldChange>& changes);

@@ -14,6 +14,7 @@
 #include "devmode/stored_settings.h"
 #include "core_variant.h"
 #include "host_root.h"
+#include "job_prediction.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "session/process.h"
@@ -31,7 +32,9 @@
 #include "user_defaults.h"
 #include "win/windows.h"
 
+using hlcs::tool::CheckHostTarget;
 using hlcs::tool::ErrorText;
+using hlcs::tool::WriteHostFileWhole;
 using hlcs::tool::ReadHostFile;
 using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
@@ -40,11 +43,15 @@ using hlcs::tool::kExitOk;
 using hlcs::tool::kExitUsage;
 using hlcs::tool::FieldChange;
 using hlcs::tool::FindSettingByName;
+using hlcs::tool::FitsSettingField;
 using hlcs::tool::IsShown;
+using hlcs::tool::KeptAsGiven;
+using hlcs::tool::NamedValueText;
 using hlcs::tool::SettingValueText;
 using hlcs::tool::ShowSetting;
 using hlcs::tool::ParseFieldChanges;
 using hlcs::tool::RecordWithChanges;
+using hlcs::tool::ShowRepair;
 using namespace hlcs::core;
 
 namespace {
@@ -57,20 +64,20 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+int OutOfMemory() {
+  fputs("hlcs: out of memory\n", stderr);
+  return kExitFailed;
+}
 
-// Apply - the changes written into a copy of the record, merged back as an incoming DEVMODE.
-int Apply(SettingsSession* s, const std::vector<FieldChange>& changes) {
+
+// DevmodeWithChanges - the session's DEVMODE with the changes written into it, as an application hands it in.
+int DevmodeWithChanges(SettingsSession* s, const std::vector<FieldChange>& changes, std::vector<uint8_t>* devmode) {
   SettingsRecord* copy = RecordWithChanges(s, changes);
   if (!copy) {
-    fputs("hlcs: out of memory\n", stderr);
-    return kExitFailed;
+    return OutOfMemory();
   }
-  int merged = MergeSettings(s, copy->bytes, kDevmodeSize, kConversionMergeFlags);
+  devmode->assign(copy->bytes, copy->bytes + kDevmodeSize);
   FreeMem(copy);
-  if (!merged) {
-    fputs("hlcs: the merge ran out of memory\n", stderr);
-    return kExitFailed;
-  }
   return kExitOk;
 }
 
@@ -129,8 +136,17 @@ class RootFile {
   bool ok_ = false;
 };
 
+// ExtensionAt - where a file name's extension starts (after its last "."), or npos: a name without a "." past its
+// first character has none.
+template <class Text>
+size_t ExtensionAt(const Text& name) {
+  const size_t dot = name.find_last_of(typename Text::value_type('.'));
+  return dot == Text::npos || dot == 0 ? Text::npos : dot + 1;
+}
+
 // The host file's name as a settings file of the machine's temporary folder, where the sheet-style save and
-// delete work; empty when the name is not a plain file name.
+// delete work; empty when the name is not a plain file name. A name without an extension is given the settings
+// files' own, so that the list file beside it is named after it.
 std::u16string MachineTwin(const char* file) {
   std::string name = file;
   const size_t cut = name.find_last_of('/');
@@ -139,6 +155,7 @@ std::u16string MachineTwin(const char* file) {
   if (name.empty() || name == "." || name == ".." || name.find_first_of("\\:") != std::string::npos ||
       !Wide(name, &wide))
     return {};
+  if (ExtensionAt(wide) == std::u16string::npos) wide += u".rst";
   WCHAR folder[MAX_PATH] = {};
   if (!GetTempPathW(MAX_PATH, folder)) return {};
   CreateDirectoryW(folder, nullptr);
@@ -146,14 +163,16 @@ std::u16string MachineTwin(const char* file) {
   return path.size() < MAX_PATH - 4 ? path : std::u16string();
 }
 
-// The list file beside a settings file: its extension replaced by "lst" (host or machine path).
+// The list file beside a settings file: its extension replaced by "lst", or "lst" added to a name without one (host
+// or machine path).
 template <class Text>
 Text ListFileOf(const Text& path) {
   const size_t slash = path.find_last_of(typename Text::value_type('/')) == Text::npos
                            ? path.find_last_of(typename Text::value_type('\\'))
                            : path.find_last_of(typename Text::value_type('/'));
-  const size_t dot = path.find_last_of(typename Text::value_type('.'));
-  Text base = dot != Text::npos && (slash == Text::npos || dot > slash) ? path.substr(0, dot) : path;
+  const size_t nameAt = slash == Text::npos ? 0 : slash + 1;
+  const size_t ext = ExtensionAt(path.substr(nameAt));
+  Text base = ext == Text::npos ? path : path.substr(0, nameAt + ext - 1);
   for (const char c : {'.', 'l', 's', 't'}) base.push_back(typename Text::value_type(c));
   return base;
 }
@@ -180,19 +199,21 @@ bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
   return ok;
 }
 
-bool WriteHostFile(const std::string& file, const std::string& bytes) {
-  FILE* out = fopen(file.c_str(), "wb");
-  bool written = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (out && fclose(out) != 0) written = false;
-  if (!written) fprintf(stderr, "hlcs: cannot write '%s': %s\n", file.c_str(), strerror(errno));
-  return written;
-}
-
 // SaveFile - the session's whole settings into a settings file at a host path, saved as a sheet saves: the bundle
-// folder in the data folder and the list file, written beside the file, that names it.
+// folder in the data folder and the list file, written beside the file, that names it. The host files are checked
+// before anything is saved and written whole; a save that fails leaves no bundle and nothing in the machine.
 int SaveFile(SettingsSession* s, HANDLE, const char* file) {
+  const std::string hostList = ListFileOf(std::string(file));
+  std::string why;
+  if (!CheckHostTarget(file, &why) || !CheckHostTarget(hostList, &why)) {
+    fprintf(stderr, "hlcs: %s\n", why.c_str());
+    return kExitFailed;
+  }
   const std::u16string twin = MachineTwin(file);
-  std::string bytes, list;
+  if (twin.empty()) {
+    fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
+    return kExitFailed;
+  }
   // The lists a sheet's session has from the printer's set-up: seeded when the printer has none yet.
   const char16_t* ini = GetUserIniPath(s);
   const char16_t* model = hlcs::ui::GetModelIniPathEx(s, nullptr);
@@ -202,15 +223,23 @@ int SaveFile(SettingsSession* s, HANDLE, const char* file) {
     if (cut != std::u16string::npos) CreateDirectoryW(target.substr(0, cut).c_str(), nullptr);
     hlcs::ui::SeedUserLists(target.c_str(), source.c_str(), s, nullptr);
   }
-  if (twin.empty() || !hlcs::ui::SaveSettingsFileWithBundle(s, twin.c_str()) || !ReadMachineFile(twin, &bytes)) {
+  std::string bytes, list;
+  const bool saved = hlcs::ui::SaveSettingsFileWithBundle(s, twin.c_str()) && ReadMachineFile(twin, &bytes);
+  const bool bundled = ReadMachineFile(ListFileOf(twin), &list);
+  bool written = saved && WriteHostFileWhole(file, bytes, &why);
+  written = written && (!bundled || WriteHostFileWhole(hostList, list, &why));
+  // A save that did not reach the host takes its bundle back out of the data folder.
+  if (!written && bundled) hlcs::ui::DeleteBundle(twin.c_str(), s);
+  DeleteFileW(twin.c_str());
+  DeleteFileW(ListFileOf(twin).c_str());
+  if (!saved) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
   }
-  const bool bundled = ReadMachineFile(ListFileOf(twin), &list);
-  DeleteFileW(twin.c_str());
-  DeleteFileW(ListFileOf(twin).c_str());
-  if (!WriteHostFile(file, bytes) || (bundled && !WriteHostFile(ListFileOf(std::string(file)), list)))
+  if (!written) {
+    fprintf(stderr, "hlcs: %s\n", why.c_str());
     return kExitFailed;
+  }
   if (!bundled) fputs("hlcs: the settings were saved without their bundle\n", stderr);
   return kExitOk;
 }
@@ -252,8 +281,7 @@ int Request(SettingsSession* s, const char* hex) {
   }
   SettingsRecord* copy = AllocRecord();
   if (!copy) {
-    fputs("hlcs: out of memory\n", stderr);
-    return kExitFailed;
+    return OutOfMemory();
   }
   std::memcpy(copy->bytes, s->record->bytes, kDevmodeSize);
   std::memcpy(copy->bytes + kOffApplicationBlock, block, sizeof block);
@@ -270,16 +298,45 @@ int Request(SettingsSession* s, const char* hex) {
 int Choices(SettingsSession* s) {
   uint8_t block[hlcs::ui::kApplicationBlockBytes];
   if (!hlcs::ui::BuildChoicesBlock(s, block)) {
-    fputs("hlcs: out of memory\n", stderr);
-    return kExitFailed;
+    return OutOfMemory();
   }
   for (uint8_t b : block) printf("%02x", b);
   printf("\n");
   return kExitOk;
 }
 
+// FileValues - the settings a settings file's text gives values for, each with its text as the file gives it (the
+// first of a setting named twice).
+std::vector<FieldChange> FileValues(const SettingsSession* s, const std::string& text) {
+  std::vector<FieldChange> out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    std::u16string key;
+    if (eq == std::string::npos || line[0] == '[' || line[0] == ';' || !Wide(line.substr(0, eq), &key)) continue;
+    SettingRow* row = FindSettingByName(s, key);
+    if (!row || !IsShown(row)) continue;
+    bool seen = false;
+    for (const FieldChange& c : out) seen = seen || c.row == row;
+    if (!seen) out.push_back({row, line.substr(eq + 1)});
+  }
+  return out;
+}
+
+// KeptByPrinter - whether a fresh session of the printer holds the setting as the session does (what the printer
+// keeps of a restore comes back in the next session).
+bool KeptByPrinter(SettingsSession* s, const SettingsSession* fresh, const SettingRow* row) {
+  const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
+  return !again || SettingValueText(s, row) == SettingValueText(fresh, again);
+}
+
 // RestoreFile - a settings file at a host path restored as the application interface does, and kept for the
-// printer; prints the load result and the settings that changed.
+// printer; prints the load result and the settings that changed (marked where the printer does not keep them), and
+// on standard error each value of the file that was not kept as the file gives it.
 int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
   std::string bytes, why;
   if (!ReadHostFile(file, kMaxIniTextBytes, &bytes, &why)) {
@@ -293,8 +350,7 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
   }
   SettingsRecord* before = AllocRecord();
   if (!before) {
-    fputs("hlcs: out of memory\n", stderr);
-    return kExitFailed;
+    return OutOfMemory();
   }
   *before = *s->record;
   const int loaded = RestoreSettingsFile(s, printer, temp.path(), 0);
@@ -305,6 +361,11 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
     return kExitFailed;
   }
   SavePrinterDataSettings(s, printer);
+  SettingsSession* fresh = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  if (fresh && !fresh->record) {
+    DestroySettingsSession(fresh, CloseMode::Free);
+    fresh = nullptr;
+  }
   printf("%s%s\n", LoadResultText(result), loaded ? "" : " (settings the file lacks kept their values)");
   for (int i = 0; i < kSettingCount; ++i) {
     const SettingRow* row = &s->rows[i];
@@ -313,8 +374,14 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
     s->record = before;
     const std::string old = SettingValueText(s, row);
     s->record = current;
-    if (SettingValueText(s, row) != old) ShowSetting(s, row);
+    if (SettingValueText(s, row) != old)
+      ShowSetting(s, row, KeptByPrinter(s, fresh, row) ? "" : "not kept by the printer");
   }
+  // The loader cuts a number to its field and takes what is no number as 0: each such value, and what was kept.
+  for (const FieldChange& value : FileValues(s, bytes))
+    if (!FitsSettingField(value.row, value.value) && !KeptAsGiven(s, value))
+      ShowRepair(Narrow(GetSettingName(s, value.row->Id())), value.value, NamedValueText(s, value.row));
+  if (fresh) DestroySettingsSession(fresh, CloseMode::Free);
   FreeMem(before);
   return kExitOk;
 }
@@ -343,8 +410,55 @@ int ListPresets(SettingsSession* s) {
   return kExitOk;
 }
 
+// What the command shows of a session's settings: those named (ids), or every one, or the DEVMODE's fields only;
+// with defaults only those that differ from them.
+struct ShowFilter {
+  std::vector<uint32_t> ids;
+  bool devmodeOnly = false;
+  const SettingsRecord* defaults = nullptr;
+};
+
+// ShowSettings - the settings the filter asks for, one "field=value" line each.
+void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
+  auto show = [&](const SettingRow* row) {
+    if (filter.defaults) {
+      SettingsRecord* current = s->record;
+      s->record = const_cast<SettingsRecord*>(filter.defaults);
+      const std::string byDefault = SettingValueText(s, row);
+      s->record = current;
+      if (SettingValueText(s, row) == byDefault) return;
+    }
+    ShowSetting(s, row);
+  };
+  if (!filter.ids.empty()) {
+    for (uint32_t id : filter.ids)
+      if (const SettingRow* row = FindSettingById(s, id)) show(row);
+    return;
+  }
+  for (int i = 0; i < kSettingCount; ++i) {
+    const SettingRow* row = &s->rows[i];
+    if (!GetSettingName(s, row->Id()) || !IsShown(row) || (filter.devmodeOnly && row->Block() != 1)) continue;
+    show(row);
+  }
+}
+
+// ShowJob - the settings a job printed on the DEVMODE starts with (the DEVMODE's fields, or those named), and on
+// standard error each change the job does not keep as given.
+int ShowJob(HANDLE printer, const char* printerArg, const std::vector<uint8_t>& devmode,
+            const std::vector<std::string>& pairs, ShowFilter filter) {
+  hlcs::tool::JobSettings job(printer, devmode.data(), devmode.size());
+  if (!job.session()) {
+    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'\n", printerArg);
+    return kExitFailed;
+  }
+  filter.devmodeOnly = true;
+  ShowSettings(job.session(), filter);
+  hlcs::tool::ShowRepairs(job.session(), pairs);
+  return kExitOk;
+}
+
 int Run(const char* printerArg, const std::vector<std::string>& names, const std::vector<std::string>& pairs,
-        FileAction action, const char* file) {
+        FileAction action, const char* file, bool nonDefault) {
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   std::u16string printerName;
   Wide(printerArg, &printerName);  // checked with the arguments
@@ -370,42 +484,42 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
     code = kExitFailed;
   }
 
-  std::vector<SettingRow*> shown;
+  // The printer's own settings, as the session opened them, are its defaults.
+  SettingsRecord* defaults = code == kExitOk && nonDefault ? AllocRecord() : nullptr;
+  if (defaults) *defaults = *s->record;
+  else if (code == kExitOk && nonDefault) code = OutOfMemory();
+  ShowFilter filter;
+  filter.defaults = defaults;
   for (const std::string& n : names) {
     if (code != kExitOk) break;
     std::u16string wide;
     Wide(n, &wide);
     SettingRow* row = FindSettingByName(s, wide);
     if (!row || !IsShown(row)) code = UsageError("no setting named '" + n + "'");
-    shown.push_back(row);
+    else filter.ids.push_back(row->Id());
   }
   std::vector<FieldChange> changes;
   std::string why;
   if (code == kExitOk && !ParseFieldChanges(s, pairs, &changes, &why)) code = UsageError(why);
 
+  // Changes make the DEVMODE a job would be printed on; the job's settings are shown once this session is gone.
+  std::vector<uint8_t> devmode;
   if (code == kExitOk && action == FileAction::Save) code = SaveFile(s, printer, file);
   else if (code == kExitOk && action == FileAction::Restore) code = RestoreFile(s, printer, file);
   else if (code == kExitOk && action == FileAction::Presets) code = ListPresets(s);
   else if (code == kExitOk && action == FileAction::Delete) code = DeleteSettingsFile(s, file);
   else if (code == kExitOk && action == FileAction::Request) code = Request(s, file);
   else if (code == kExitOk && action == FileAction::Choices) code = Choices(s);
-  else if (code == kExitOk && !changes.empty()) code = Apply(s, changes);
-  if (code == kExitOk && (action == FileAction::None || action == FileAction::Request)) {
-    if (!shown.empty()) {
-      for (const SettingRow* row : shown) ShowSetting(s, row);
-    } else {
-      // After a merge the resulting DEVMODE's fields; otherwise every setting.
-      for (int i = 0; i < kSettingCount; ++i) {
-        const SettingRow* row = &s->rows[i];
-        if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
-        if ((!changes.empty() || action == FileAction::Request) && row->Block() != 1) continue;
-        ShowSetting(s, row);
-      }
-    }
+  else if (code == kExitOk && !changes.empty()) code = DevmodeWithChanges(s, changes, &devmode);
+  if (code == kExitOk && (action == FileAction::None || action == FileAction::Request) && devmode.empty()) {
+    filter.devmodeOnly = action == FileAction::Request;  // after a merge the resulting DEVMODE's fields
+    ShowSettings(s, filter);
   }
   DestroySettingsSession(s, CloseMode::Free);
   PurgeSessionCache(1);
   CoreProcessDetach();
+  if (code == kExitOk && !devmode.empty()) code = ShowJob(printer, printerArg, devmode, pairs, filter);
+  FreeMem(defaults);
   ClosePrinter(printer);
   return code;
 }
@@ -420,25 +534,30 @@ int RunSettingsCommand(int argc, char** argv) {
     if (!hlcs::tool::IsUtf8(argv[i])) return UsageError("an argument is not valid UTF-8");
   if (argc >= 3 && (strcmp(argv[2], "--save") == 0 || strcmp(argv[2], "--restore") == 0)) {
     if (argc != 4) return UsageError(std::string(argv[2]) + " needs one file and nothing else");
-    return Run(argv[1], {}, {}, argv[2][2] == 's' ? FileAction::Save : FileAction::Restore, argv[3]);
+    return Run(argv[1], {}, {}, argv[2][2] == 's' ? FileAction::Save : FileAction::Restore, argv[3], false);
   }
   if (argc >= 3 && (strcmp(argv[2], "--delete") == 0 || strcmp(argv[2], "--request") == 0)) {
     if (argc != 4) return UsageError(std::string(argv[2]) + " needs one argument and nothing else");
-    return Run(argv[1], {}, {}, argv[2][2] == 'd' ? FileAction::Delete : FileAction::Request, argv[3]);
+    return Run(argv[1], {}, {}, argv[2][2] == 'd' ? FileAction::Delete : FileAction::Request, argv[3], false);
   }
   if (argc >= 3 && strcmp(argv[2], "--choices") == 0) {
     if (argc != 3) return UsageError("--choices takes nothing else");
-    return Run(argv[1], {}, {}, FileAction::Choices, nullptr);
+    return Run(argv[1], {}, {}, FileAction::Choices, nullptr, false);
   }
   if (argc >= 3 && strcmp(argv[2], "--presets") == 0) {
     if (argc != 3) return UsageError("--presets takes nothing else");
-    return Run(argv[1], {}, {}, FileAction::Presets, nullptr);
+    return Run(argv[1], {}, {}, FileAction::Presets, nullptr, false);
   }
   std::vector<std::string> names, pairs;
+  bool nonDefault = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--non-default") {
+      nonDefault = true;
+      continue;
+    }
     if (a.empty() || a[0] == '=') return UsageError("'" + a + "' names no setting");
     (a.find('=') == std::string::npos ? names : pairs).push_back(a);
   }
-  return Run(argv[1], names, pairs, FileAction::None, nullptr);
+  return Run(argv[1], names, pairs, FileAction::None, nullptr, nonDefault);
 }

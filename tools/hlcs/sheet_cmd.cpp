@@ -165,6 +165,7 @@ int Run(const Options& o) {
 
   const bool preferences = o.kind == SheetKind::Preferences;
   Devmode before = o.kind == SheetKind::Device ? StoredDevmode(printer, name) : UserDevmode(printer, name), after;
+  Devmode changedFrom = before;
   const char* result = "Cancel";
   bool opened = !before.empty(), saved = true;
   if (opened && o.kind == SheetKind::Device) {
@@ -182,10 +183,15 @@ int Run(const Options& o) {
     after = MakeDevmode(size);
     // The printers folder asks for the user's default settings and keeps them as the user's default on OK.
     const DWORD mode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT | (preferences ? DM_USER_DEFAULT : 0);
+    // The sheet's changes are those past the DEVMODE as the driver takes it in without a prompt: the settings the
+    // sheet fills in as it opens are none of them.
+    Devmode taken = MakeDevmode(size);
+    if (DocumentPropertiesW(nullptr, printer, name.data(), At(taken), At(before), mode & ~DM_IN_PROMPT) == IDOK)
+      changedFrom = taken;
     const LONG answer = DocumentPropertiesW(nullptr, printer, name.data(), At(after), At(before), mode);
     opened = answer > 0;
     result = answer == IDOK ? "OK" : "Cancel";
-    if (answer != IDOK) after = before;
+    if (answer != IDOK) after = changedFrom;
     if (answer == IDOK && preferences) {
       PRINTER_INFO_9W user{At(after)};
       saved = SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&user), 0) != FALSE;
@@ -203,7 +209,7 @@ int Run(const Options& o) {
   } else {
     printf("result=%s\n", result);
     ShowMessageBoxes();
-    ShowChanges(printer, before, after);
+    ShowChanges(printer, changedFrom, after);
     for (UINT i = 0; i < HlcsGetPngRequestCount(); ++i) {
       char file[1024] = {};
       HWND window = nullptr;

@@ -200,6 +200,34 @@ UINT TextCodePage(const char* lang) {
   return codePage;
 }
 
+// The names of the codes a device record holds, from lumdat64's reply vocabulary.
+struct CodeName {
+  const char* name;
+  uint32_t code;
+};
+#define REPLY_WORD(text, value) {text, value},
+constexpr CodeName kTrayNames[] = {
+#include "tables/reply_trays.def"
+};
+constexpr CodeName kPaperNames[] = {
+#include "tables/reply_papers.def"
+};
+constexpr CodeName kMediaNames[] = {
+#include "tables/reply_media.def"
+};
+constexpr CodeName kOptionNames[] = {
+#include "tables/reply_output_trays.def"
+};
+#undef REPLY_WORD
+
+// Named - a code followed by its name in brackets where the table has one: "3 (TRAY1)".
+template <size_t N>
+std::string Named(uint32_t code, const CodeName (&names)[N]) {
+  for (const CodeName& n : names)
+    if (n.code == code) return std::to_string(code) + " (" + n.name + ")";
+  return std::to_string(code);
+}
+
 // The largest PJL reply file the command reads: a device's replies are a few KiB.
 constexpr size_t kMaxReplyBytes = 1u << 20;
 
@@ -226,7 +254,8 @@ void PrintRecord(const Record& r) {
     memcpy(&level, p + 16, 2);
     memcpy(&media, p + 18, 2);
     memcpy(&flags, p + 20, 4);
-    printf(" [tray %u: size %u, %u%%, media %u, flags 0x%x]", it->code, size, level, media, flags);
+    printf(" [tray %s: size %s, %u%%, media %s, flags 0x%x]", Named(it->code, kTrayNames).c_str(),
+           Named(size, kPaperNames).c_str(), level, Named(media, kMediaNames).c_str(), flags);
   }
   printf("\n%-20s", "output bins");
   for (auto* it = static_cast<const Item*>(r.Ptr(144)); it; it = it->next) {
@@ -235,7 +264,8 @@ void PrintRecord(const Record& r) {
     printf(" [bin %u: state %u]", it->code, state);
   }
   printf("\n%-20s", "device options");
-  for (auto* it = static_cast<const Item*>(r.Ptr(160)); it; it = it->next) printf(" %u", it->code);
+  for (auto* it = static_cast<const Item*>(r.Ptr(160)); it; it = it->next)
+    printf(" %s", Named(it->code, kOptionNames).c_str());
   printf("\n%-20s", "emulations");
   for (auto* it = static_cast<const Item*>(r.Ptr(96)); it; it = it->next)
     printf(" [%u %s]", it->code, reinterpret_cast<const char*>(it) + 14);

@@ -6,6 +6,7 @@
 #include "device_caps.h"
 #include "devmode/record_merge.h"
 #include "hooks.h"
+#include "job_settings.h"
 #include "pdev.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
@@ -20,9 +21,6 @@ namespace {
 
 namespace S = core::Setting;
 
-// The merge of the job's DEVMODE when a device is enabled.
-constexpr uint32_t kEnableMergeFlags = core::kMergeIncomingLock | core::kMergeDevmode;
-static_assert(kEnableMergeFlags == 0x10008);
 constexpr uint16_t kDefaultResolution = 600;
 constexpr uint32_t kFrontFuncEudc = 0x80;
 constexpr uint32_t kGatherDeskPassThrough = 0x1;
@@ -167,9 +165,8 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, U
   // The DEVMODE the engine gives spans dmSize + dmDriverExtra bytes; nothing beyond them is read.
   uint32_t bytes = pdm ? uint32_t(pdm->dmSize) + pdm->dmDriverExtra : 0;
   bool ok = dev->module != nullptr;
-  if (ok) dev->session = core::OpenSettingsSession(hDriver, hDriver, 0, core::kKindGraphicsEnable);
-  ok = ok && dev->session && core::MergeSettings(dev->session, pdm, bytes, kEnableMergeFlags) &&
-       CopyDevmode(dev, pdm, bytes);
+  if (ok) dev->session = OpenDeviceSettings(hDriver, pdm, bytes);
+  ok = ok && dev->session && CopyDevmode(dev, pdm, bytes);
   if (ok) {
     dev->os.dwOSVersionInfoSize = sizeof dev->os;
     GetVersionExW(&dev->os);

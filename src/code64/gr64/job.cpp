@@ -16,16 +16,11 @@
 #include "record/merge_flags.h"
 #include "text.h"
 #include "rules/model_conditions.h"
-#include "storage/identity.h"
-#include "storage/ini.h"
 #include "win/spooler_jobs.h"
 
 namespace hlcs::gr {
 namespace {
 
-// The merge of the job's DEVMODE at document start.
-constexpr uint32_t kDocumentMergeFlags = core::kMergeImageForm | core::kMergeDevmode;
-static_assert(kDocumentMergeFlags == 0x20008);
 constexpr uint32_t kNoNotification = 0;
 
 void FreeJobName(GraphicsPdev* dev) {
@@ -57,16 +52,6 @@ void TakeJobName(GraphicsPdev* dev, const char16_t* given) {
   uint32_t n = UnicodeToDeviceBytes(bytes, name, chars * 2, kDeviceBytesMode);
   dev->jobName = bytes;
   dev->jobNameLength = int16_t(std::min<uint32_t>(n, INT16_MAX));
-}
-
-// CheckPrintMethod - a print method other than the one the settings INI holds for the printer merges the
-// session again; false when that merge fails.
-bool CheckPrintMethod(core::SettingsSession* s) {
-  core::SettingRow* row = nullptr;
-  auto method = static_cast<int>(core::GetSetting(s, core::Setting::pdmPrnMethod, &row));
-  if (!row) return true;
-  int stored = core::IniGetInt(core::GetPrinterName(s), row->valueName, 0, core::GetUserIniPath(s));
-  return method == stored || core::MergeSettings(s, nullptr, 0, kDocumentMergeFlags);
 }
 
 // WriteJobHeader - the first page's (or a carried-over job's) header records.

@@ -9,7 +9,10 @@
 #include "rules/model_conditions.h"
 #include "rules/model_lookup.h"
 #include "rules/setting_offered.h"
+#include "session/session_open.h"
 #include "storage/bidi_state.h"
+#include "storage/identity.h"
+#include "storage/ini.h"
 
 namespace hlcs::gr {
 namespace {
@@ -73,6 +76,32 @@ int JobStartSettings(core::SettingsSession* s, const DEVMODEW* devmode, uint32_t
   EncodeJobCredentials(s, printer, jobId);
   core::SetSetting(s, core::Setting::pdmFunc2SelectPreviewFlag, 1);
   return 1;
+}
+
+core::SettingsSession* OpenDeviceSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes) {
+  core::SettingsSession* s = core::OpenSettingsSession(printer, printer, 0, core::kKindGraphicsEnable);
+  if (s && !core::MergeSettings(s, devmode, bytes, kEnableMergeFlags)) {
+    core::CloseSettingsSession(s);
+    return nullptr;
+  }
+  return s;
+}
+
+bool CheckPrintMethod(core::SettingsSession* s) {
+  core::SettingRow* row = nullptr;
+  auto method = static_cast<int>(core::GetSetting(s, core::Setting::pdmPrnMethod, &row));
+  if (!row) return true;
+  int stored = core::IniGetInt(core::GetPrinterName(s), row->valueName, 0, core::GetUserIniPath(s));
+  return method == stored || core::MergeSettings(s, nullptr, 0, kDocumentMergeFlags);
+}
+
+core::SettingsSession* OpenJobSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes) {
+  core::SettingsSession* s = OpenDeviceSettings(printer, devmode, bytes);
+  if (s && (!JobStartSettings(s, devmode, bytes, kDocumentMergeFlags, printer, 0) || !CheckPrintMethod(s))) {
+    core::CloseSettingsSession(s);
+    return nullptr;
+  }
+  return s;
 }
 
 int IsSettingAvailableInCore(core::SettingsSession* s, uint32_t id, uint32_t value) {

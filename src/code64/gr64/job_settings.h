@@ -3,10 +3,32 @@
 
 #include <cstdint>
 
+#include "record/merge_flags.h"
 #include "record/session.h"
+#include "record/variant.h"
 #include "win/devmode.h"
 
 namespace hlcs::gr {
+
+// The merges of a job's DEVMODE: when its device is enabled, and when its document starts.
+constexpr uint32_t kEnableMergeFlags = core::kMergeIncomingLock | core::kMergeDevmode;
+static_assert(kEnableMergeFlags == 0x10008);
+constexpr uint32_t kDocumentMergeFlags = core::kMergeImageForm | core::kMergeDevmode;
+static_assert(kDocumentMergeFlags == 0x20008);
+
+// hlcsgr's variant of the core (core_variant.cpp), attached by its DllMain.
+extern const core::CoreVariant kCoreVariant;
+
+// OpenDeviceSettings - the settings session a device is enabled on: opened for the printer with the job's DEVMODE
+// (bytes long, none for the printer's own settings) merged; none when either fails.
+core::SettingsSession* OpenDeviceSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes);
+// CheckPrintMethod - a print method other than the one the settings INI holds for the printer merges the session
+// again; false when that merge fails.
+bool CheckPrintMethod(core::SettingsSession* s);
+// OpenJobSettings - the settings a document printed on this DEVMODE starts with, for no job: the device's session
+// (OpenDeviceSettings), then the document start's settings (JobStartSettings) and its print-method check, as the
+// device and document hooks apply them. Closed with core::CloseSettingsSession; none when a step fails.
+core::SettingsSession* OpenJobSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes);
 
 // JobStartSettings - the job's settings as the document starts: the stored settings and bidirectional state
 // loaded, the job's DEVMODE (bytes long) merged with `flags`, the output-size fix-ups, the bidirectional mode,

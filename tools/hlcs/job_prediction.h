@@ -1,0 +1,35 @@
+// The settings a job starts with, made from a DEVMODE by the graphics library's own steps, and the values of
+// FIELD=VALUE changes that the job does not keep as given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record/session.h"
+
+namespace hlcs::tool {
+
+// JobSettings - the settings session a document printed on the DEVMODE starts with: opened as the graphics library
+// enables its device and starts its document, with the core attached as that library attaches it (and detached
+// again with the object). session() is none when the printer's settings cannot be opened or merged.
+class JobSettings {
+ public:
+  JobSettings(HANDLE printer, const uint8_t* devmode, size_t bytes);
+  ~JobSettings();
+  JobSettings(const JobSettings&) = delete;
+  JobSettings& operator=(const JobSettings&) = delete;
+  core::SettingsSession* session() const { return s_; }
+
+ private:
+  core::SettingsSession* s_ = nullptr;
+};
+
+// ShowRepairs - each FIELD=VALUE change (pairs as ParseFieldChanges takes them) whose field the session does not
+// hold as given, as a ShowRepair line with the value kept and its name.
+void ShowRepairs(const core::SettingsSession* s, const std::vector<std::string>& pairs);
+// ReportJobRepairs - the repair lines of the changes for a job printed on the DEVMODE (nothing without changes).
+void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs);
+
+}  // namespace hlcs::tool

@@ -235,9 +235,11 @@ TEST_F(PrintCommandTest, AnOutputLibraryThatFailsAbortsTheJobAndNamesTheCause) {
     const char* fault;
     const char* error;
   } cases[] = {
-      {"load", "cannot start the job: a library of the printer's driver refused to load\n"},
-      {"start", "cannot start the job: the printer's output library opened no channel for the job\n"},
-      {"short:100", "aborted: page 1: cannot start it: the printer's output library did not take the whole job\n"},
+      {"load", "cannot start the job: StartDocW: cannot load C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C124.DLL: "
+               "the library refused to start (error 1114)\n"},
+      {"start", "cannot start the job: StartDocW: the printer's output library opened no channel for the job (error 110)\n"},
+      {"short:100", "aborted: page 1: cannot start it: StartPage: the printer's output library did not take the whole job "
+                    "(error 29)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -253,8 +255,9 @@ TEST_F(PrintCommandTest, AnOutputLibraryThatFailsAbortsTheJobAndNamesTheCause) {
   std::filesystem::remove(root_.Host("c/Windows/System32/spool/drivers/x64/3/TV15C124.DLL"));
   ToolRun missing = RunTool({"print", "P", "--test-page"});
   EXPECT_EQ(1, missing.code);
-  EXPECT_EQ(missing.err, "hlcs print: cannot start the job: a library of the printer's driver (its output library?) "
-                         "cannot be found\n");
+  EXPECT_EQ(missing.err, "hlcs print: cannot start the job: StartDocW: cannot load "
+                         "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C124.DLL: the library file, or one it "
+                         "needs, is missing (error 126)\n");
   EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
 }
 

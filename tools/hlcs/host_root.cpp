@@ -1,4 +1,4 @@
-// Shared pieces of the host command: the system root it works on, bounded reads of host files, error texts.
+// Shared pieces of the host command: the system root it works on, bounded reads of host files.
 #include "host_root.h"
 
 #include <fcntl.h>
@@ -88,25 +88,6 @@ std::string SizeText(size_t bytes) {
   if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   if (bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
   return std::to_string(bytes) + " bytes";
-}
-
-std::string ErrorText(unsigned long code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND: return "file not found";
-    case ERROR_PATH_NOT_FOUND: return "folder not found";
-    case ERROR_ACCESS_DENIED: return "access denied (the machine's user is not an administrator)";
-    case ERROR_MOD_NOT_FOUND: return "a driver module is missing from the module folder (build it, or set HLCS_MODULE_DIR)";
-    case ERROR_INVALID_PRINTER_NAME: return "no such printer, or a name that cannot be used";
-    case ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name exists already";
-    case ERROR_FILE_CORRUPT:
-      return std::string("the printer store in ") + HlcsGetSysRoot() + "/spooler is damaged (left as it is)";
-    case ERROR_WRITE_FAULT: return "cannot write into the system root";
-    case ERROR_WRITE_PROTECT:
-      return std::string("the system root ") + HlcsGetSysRoot() + " cannot be written (read-only, or no permission)";
-    case ERROR_DISK_FULL: return std::string("the disk of the system root ") + HlcsGetSysRoot() + " is full";
-    case ERROR_INVALID_NAME: return "a file name that is not UTF-8";
-    default: return "error " + std::to_string(code);
-  }
 }
 
 }  // namespace hlcs::tool

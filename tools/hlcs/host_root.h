@@ -1,16 +1,13 @@
-// Shared pieces of the host command: exit codes, opening the emulated machine, texts.
+// Shared pieces of the host command: opening the emulated machine, bounded reads of host files, texts.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "host_error.h"
 #include "host_text.h"
 
 namespace hlcs::tool {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 // OpenRoot - makes the emulated machine current: $HLCS_SYSROOT, else
 // $HOME/.local/share/hlcs/root. With create, a missing root is created and initialised;
@@ -22,9 +19,6 @@ bool OpenRoot(bool create);
 bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why);
 // A size limit as people write it: "64 MiB", "1 MiB", "512 KiB".
 std::string SizeText(size_t bytes);
-
-// A one-line text for a Win32 error code the layer answered.
-std::string ErrorText(unsigned long code);
 
 // IsUtf8 - whether a command-line text is valid UTF-8 (names that are not are refused as bad usage).
 bool IsUtf8(std::string_view text);

@@ -24,6 +24,7 @@
 #include "win/reset_dc.h"
 #include "win/windows.h"
 
+using hlcs::tool::DriverCall;
 using hlcs::tool::ErrorText;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
@@ -59,20 +60,6 @@ int UsageError(const std::string& message) {
 int Failed(const std::string& message) {
   fprintf(stderr, "hlcs print: %s\n", message.c_str());
   return kExitFailed;
-}
-
-// The cause of a failed print call, as the graphics engine and the driver leave it.
-std::string PrintErrorText(DWORD code) {
-  switch (code) {
-    case ERROR_MOD_NOT_FOUND: return "a library of the printer's driver (its output library?) cannot be found";
-    case ERROR_DLL_INIT_FAILED: return "a library of the printer's driver refused to load";
-    case ERROR_PROC_NOT_FOUND: return "the printer's output library lacks its spool functions";
-    case ERROR_OPEN_FAILED: return "the printer's output library opened no channel for the job";
-    case ERROR_WRITE_FAULT: return "the printer's output library did not take the whole job";
-    case ERROR_PRINT_CANCELLED: return "the printer's driver cancelled the job";
-    case ERROR_NOT_ENOUGH_MEMORY: return "out of memory";
-    default: return ErrorText(code);
-  }
 }
 
 // Metafiles loaded before anything is printed, freed at the end; of a spool file also its document name and the
@@ -258,16 +245,19 @@ bool PrintPages(HDC dc, const Options& o, const Metafiles& emfs, const std::u16s
   for (size_t i = 0; i < pages; ++i) {
     std::string page = "page " + std::to_string(i + 1) + ": ";
     // A spool file's DEVMODE between pages makes the DC's device again for the pages that follow.
+    DriverCall reset("ResetDCW");
     if (i > 0 && !o.testPage && i < emfs.devmodes.size() && !emfs.devmodes[i].empty() &&
         ResetDCW(dc, reinterpret_cast<const DEVMODEW*>(emfs.devmodes[i].data())) != dc) {
-      *why = page + "cannot reset the device to its DEVMODE: " + PrintErrorText(GetLastError());
+      *why = page + "cannot reset the device to its DEVMODE: " + reset.Cause(GetLastError());
       return false;
     }
+    DriverCall start("StartPage");
     if (StartPage(dc) <= 0) {
-      *why = page + "cannot start it: " + PrintErrorText(GetLastError());
+      *why = page + "cannot start it: " + start.Cause(GetLastError());
       return false;
     }
     bool drawn = true;
+    DriverCall draw(o.testPage ? "the test page's drawing calls" : "PlayEnhMetaFile");
     if (o.testPage) {
       drawn = DrawTestPage(dc, printer);
     } else {
@@ -275,11 +265,12 @@ bool PrintPages(HDC dc, const Options& o, const Metafiles& emfs, const std::u16s
       drawn = PlayEnhMetaFile(dc, emfs.items[i], &rc);
     }
     if (!drawn) {
-      *why = page + "cannot draw it: " + PrintErrorText(GetLastError());
+      *why = page + "cannot draw it: " + draw.Cause(GetLastError());
       return false;
     }
+    DriverCall end("EndPage");
     if (EndPage(dc) <= 0) {
-      *why = page + "cannot end it: " + PrintErrorText(GetLastError());
+      *why = page + "cannot end it: " + end.Cause(GetLastError());
       return false;
     }
   }
@@ -308,9 +299,10 @@ int Run(const Options& o) {
   if (int code = BuildDevmode(o, printer, &devmode); code != kExitOk) return code;
   // A spool file's first DEVMODE makes the DC unless the command line gave one.
   if (devmode.empty() && emfs.spool && !emfs.devmodes.front().empty()) devmode = emfs.devmodes.front();
+  DriverCall createDc("CreateDCW");
   HDC dc = CreateDCW(nullptr, name.c_str(), nullptr,
                      devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
-  if (!dc) return Failed("cannot open the driver of printer '" + o.printer + "': " + PrintErrorText(GetLastError()));
+  if (!dc) return Failed("cannot open the driver of printer '" + o.printer + "': " + createDc.Cause(GetLastError()));
   struct Delete {
     HDC dc;
     ~Delete() { DeleteDC(dc); }
@@ -322,14 +314,16 @@ int Run(const Options& o) {
     if (emfs.spool && !emfs.documentName.empty()) document = emfs.documentName;
   }
   DOCINFOW di{sizeof di, document.c_str(), nullptr, nullptr, 0};
+  DriverCall startDoc("StartDocW");
   int job = StartDocW(dc, &di);
-  if (job <= 0) return Failed("cannot start the job: " + PrintErrorText(GetLastError()));
+  if (job <= 0) return Failed("cannot start the job: " + startDoc.Cause(GetLastError()));
   if (!PrintPages(dc, o, emfs, name, &why)) {
     AbortDoc(dc);
     return Failed("job " + std::to_string(job) + " aborted: " + why);
   }
   DWORD bytes = JobBytes(printer, DWORD(job));
-  if (EndDoc(dc) <= 0) return Failed("job " + std::to_string(job) + " failed at its end: " + PrintErrorText(GetLastError()));
+  DriverCall endDoc("EndDoc");
+  if (EndDoc(dc) <= 0) return Failed("job " + std::to_string(job) + " failed at its end: " + endDoc.Cause(GetLastError()));
   if (JobHeld(printer, DWORD(job)))
     return Failed("job " + std::to_string(job) + " is held: the driver refused its settings; the port is untouched");
   size_t pages = o.testPage ? 1 : emfs.items.size();

@@ -17,6 +17,7 @@
 #include "setting_fields.h"
 #include "win/windows.h"
 
+using hlcs::tool::DriverCall;
 using hlcs::tool::ErrorText;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
@@ -162,16 +163,20 @@ int Run(const Options& o) {
   CoreProcessAttach(nullptr, nullptr);
 
   const bool preferences = o.kind == SheetKind::Preferences;
+  DriverCall settings("DocumentPropertiesW");
   Devmode before = preferences ? UserDevmode(printer, name) : StoredDevmode(printer, name), after;
   const char* result = "Cancel";
   bool opened = !before.empty(), saved = true;
+  std::string cause = opened ? "" : settings.Cause(GetLastError());
   if (opened && o.kind == SheetKind::Device) {
+    DriverCall sheet("PrinterProperties");
     // The printer's configuration library shows its device sheet through its own PrinterProperties, which
     // answers whether the sheet ended with OK.
     HMODULE library = ConfigLibrary(printer);
     auto properties = library ? reinterpret_cast<PFN_PrinterProperties>(GetProcAddress(library, "PrinterProperties"))
                               : nullptr;
     opened = properties != nullptr;
+    if (!opened) cause = sheet.Cause(GetLastError());
     if (properties && properties(nullptr, printer)) result = "OK";
     if (library) FreeLibrary(library);
     after = StoredDevmode(printer, name);
@@ -180,8 +185,10 @@ int Run(const Options& o) {
     after = MakeDevmode(size);
     // The printers folder asks for the user's default settings and keeps them as the user's default on OK.
     const DWORD mode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT | (preferences ? DM_USER_DEFAULT : 0);
+    DriverCall sheet("DocumentPropertiesW");
     const LONG answer = DocumentPropertiesW(nullptr, printer, name.data(), At(after), At(before), mode);
     opened = answer > 0;
+    if (!opened) cause = sheet.Cause(GetLastError());
     result = answer == IDOK ? "OK" : "Cancel";
     if (answer != IDOK) after = before;
     if (answer == IDOK && preferences) {
@@ -196,7 +203,8 @@ int Run(const Options& o) {
   int code = kExitOk;
   const int failed = HlcsGetUserAgentError(error, sizeof error);
   if (!opened) {
-    fprintf(stderr, "hlcs: the %s sheet of printer '%s' did not open\n", SheetName(o.kind), o.printer.c_str());
+    fprintf(stderr, "hlcs: the %s sheet of printer '%s' did not open: %s\n", SheetName(o.kind), o.printer.c_str(),
+            cause.c_str());
     code = kExitFailed;
   } else {
     printf("result=%s\n", result);

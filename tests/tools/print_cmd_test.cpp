@@ -268,8 +268,8 @@ TEST_F(PrintCommandTest, UsageErrors) {
     const char* text;
   } cases[] = {
       {{"print"}, 2, "print needs a printer name"},
-      {{"print", "P"}, 2, "needs metafiles or --test-page"},
-      {{"print", "P", "--test-page", Fixture()}, 2, "needs metafiles or --test-page"},
+      {{"print", "P"}, 2, "print needs metafiles, a spool file or --test-page"},
+      {{"print", "P", "--test-page", Fixture()}, 2, "--test-page prints the test page alone"},
       {{"print", "P", "--test-page", "--devmode"}, 2, "--devmode needs a file"},
       {{"print", "P", "--test-page", "--colour"}, 2, "unknown option '--colour'"},
       {{"print", "P", "--test-page", "=3"}, 2, "names no setting"},

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "gr64/driver_errors.h"
 #include "hlcs/host.h"
+#include "hlcs/spooler_test.h"
 #include "host_text.h"
 #include "record/symbols.h"
 #include "win/windows.h"
@@ -79,12 +81,50 @@ std::string ErrorText(DWORD code) {
   return "error " + std::to_string(code);
 }
 
-DriverCall::DriverCall(const char* call) : call_(call) { HlcsClearLastLoadFailure(); }
+std::string DamagedStoreText(std::string_view printer) {
+  std::u16string name;
+  if (printer.empty() || !Wide(printer, &name)) return {};
+  HANDLE h = nullptr;
+  DWORD rc = OpenPrinterW(name.data(), &h, nullptr) ? ERROR_SUCCESS : GetLastError();
+  char path[4096] = {};
+  std::string server, queue(printer);
+  if (queue.size() > 2 && queue[0] == '\\' && queue[1] == '\\') {
+    const size_t slash = queue.find('\\', 2);
+    server = queue.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+    queue = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
+  }
+  std::vector<uint64_t> info;
+  DWORD needed = 0;
+  if (rc == ERROR_SUCCESS) {
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    info.assign(needed / 8 + 1, 0);
+    if (!GetPrinterW(h, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) rc = GetLastError();
+  }
+  if (rc == ERROR_FILE_CORRUPT) {
+    if (h) ClosePrinter(h);
+    HlcsGetPrinterStoreFile(server.empty() ? nullptr : server.c_str(), queue.c_str(), path, sizeof path);
+    return std::string("the store file ") + path + " of printer " + Quoted(printer) + " is damaged (left as it is)";
+  }
+  std::string text;
+  if (rc == ERROR_SUCCESS) {
+    const std::string driver = Narrow(reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDriverName);
+    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+    if (GetLastError() == ERROR_FILE_CORRUPT && HlcsGetDriverStoreFile(driver.c_str(), path, sizeof path) > 0)
+      text = std::string("the store file ") + path + " of its driver " + Quoted(driver) + " is damaged (left as it is)";
+  }
+  if (h) ClosePrinter(h);
+  return text;
+}
+
+DriverCall::DriverCall(const char* call, std::string_view printer) : call_(call), printer_(printer) {
+  HlcsClearLastLoadFailure();
+}
 
 std::string DriverCall::Cause(DWORD code) const {
+  std::string cause = std::string(call_) + ": ";
+  if (std::string damaged = DamagedStoreText(printer_); !damaged.empty()) return cause + damaged;
   WCHAR library[kLoadNameChars] = {};
   const DWORD loadError = HlcsGetLastLoadFailure(library, kLoadNameChars);
-  std::string cause = std::string(call_) + ": ";
   if (loadError != ERROR_SUCCESS && IsLoaderError(code)) {
     cause += "cannot load " + Narrow(library) + ": ";
     code = loadError;

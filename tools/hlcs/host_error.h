@@ -17,17 +17,24 @@ constexpr int kExitUsage = 2;
 // item it names), or "error N" for a code without a text.
 std::string ErrorText(DWORD code);
 
+// DamagedStoreText - the damaged spooler store file that keeps a printer from being used: the printer's own or its
+// driver's ("the store file F of ... is damaged (left as it is)"); "" when both read.
+std::string DamagedStoreText(std::string_view printer);
+
 // DriverCall - a call into the driver whose failure the host explains. Made just before the call, it clears the
 // thread's record of failed library loads; Cause then tells why the call failed.
 class DriverCall {
  public:
-  explicit DriverCall(const char* call);
-  // Cause - "CALL: cannot load LIBRARY: TEXT (error N)" when a library failed to load during the call and the
-  // call's error is the loader's (or none), else "CALL: TEXT (error N)"; code is the error the call left.
+  // printer, when given, is the printer the call works on: a damaged store file of it is the cause then.
+  explicit DriverCall(const char* call, std::string_view printer = {});
+  // Cause - "CALL: the store file ... is damaged" for a printer whose store or driver store is damaged;
+  // "CALL: cannot load LIBRARY: TEXT (error N)" when a library failed to load during the call and the call's error
+  // is the loader's (or none); else "CALL: TEXT (error N)". code is the error the call left.
   std::string Cause(DWORD code) const;
 
  private:
   const char* call_;
+  std::string printer_;
 };
 
 // Quoted - a name as error lines quote it: 'NAME', at most its first 60 characters followed by "...".

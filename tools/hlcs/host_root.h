@@ -9,6 +9,9 @@
 
 namespace hlcs::tool {
 
+// RootPath - the emulated machine's folder: $HLCS_SYSROOT, else $HOME/.local/share/hlcs/root; empty when neither
+// is set.
+std::string RootPath();
 // OpenRoot - makes the emulated machine current: $HLCS_SYSROOT, else
 // $HOME/.local/share/hlcs/root. With create, a missing root is created and initialised;
 // without it, a missing root is an error. False after printing a one-line error.
@@ -22,5 +25,14 @@ std::string SizeText(size_t bytes);
 
 // IsUtf8 - whether a command-line text is valid UTF-8 (names that are not are refused as bad usage).
 bool IsUtf8(std::string_view text);
+
+// PrinterNameProblem - why a command-line text cannot name a printer, as an error line says it; "" when it can.
+// Refused: a text that is not UTF-8 or is empty, one longer than a printer name can be (a connection's
+// \\SERVER\PRINTER also counts its server), one holding a character that breaks a list of names one a line; with
+// forNew (a name to be given) also a backslash or a comma.
+std::string PrinterNameProblem(std::string_view name, bool forNew);
+// OnePrinterName - the single printer-name argument of a subcommand (argv[0] of argc), as UTF-16: kExitOk, or
+// kExitUsage after the command's usage error line (no name, more arguments, an option, a name that cannot be).
+int OnePrinterName(const char* command, const char* sub, int argc, char** argv, std::u16string* name);
 
 }  // namespace hlcs::tool

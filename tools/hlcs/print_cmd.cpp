@@ -53,7 +53,7 @@ struct Options {
 };
 
 int UsageError(const std::string& message) {
-  fprintf(stderr, "hlcs print: %s (see hlcs --help)\n", message.c_str());
+  fprintf(stderr, "hlcs print: %s (see hlcs print --help)\n", message.c_str());
   return kExitUsage;
 }
 
@@ -171,8 +171,12 @@ int BuildDevmode(const Options& o, HANDLE printer, std::vector<BYTE>* devmode) {
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
   int code = kExitOk;
   std::vector<hlcs::tool::FieldChange> changes;
-  if (!s || !s->record) code = Failed("cannot open the settings of printer '" + o.printer + "'");
-  else if (!hlcs::tool::ParseFieldChanges(s, o.pairs, &changes, &why)) code = UsageError(why);
+  if (!s || !s->record) {
+    const std::string damaged = hlcs::tool::DamagedStoreText(o.printer);
+    code = Failed("cannot open the settings of printer '" + o.printer + "'" + (damaged.empty() ? "" : ": " + damaged));
+  }
+  else if (!hlcs::tool::ParseFieldChanges(s, o.pairs, &changes, &why))
+    code = UsageError(why);
   else if (!file.empty() && !MergeSettings(s, file.data(), uint32_t(file.size()), kConversionMergeFlags))
     code = Failed("out of memory");
   if (code == kExitOk) {
@@ -299,7 +303,7 @@ int Run(const Options& o) {
   if (int code = BuildDevmode(o, printer, &devmode); code != kExitOk) return code;
   // A spool file's first DEVMODE makes the DC unless the command line gave one.
   if (devmode.empty() && emfs.spool && !emfs.devmodes.front().empty()) devmode = emfs.devmodes.front();
-  DriverCall createDc("CreateDCW");
+  DriverCall createDc("CreateDCW", o.printer);
   HDC dc = CreateDCW(nullptr, name.c_str(), nullptr,
                      devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!dc) return Failed("cannot open the driver of printer '" + o.printer + "': " + createDc.Cause(GetLastError()));
@@ -314,7 +318,7 @@ int Run(const Options& o) {
     if (emfs.spool && !emfs.documentName.empty()) document = emfs.documentName;
   }
   DOCINFOW di{sizeof di, document.c_str(), nullptr, nullptr, 0};
-  DriverCall startDoc("StartDocW");
+  DriverCall startDoc("StartDocW", o.printer);
   int job = StartDocW(dc, &di);
   if (job <= 0) return Failed("cannot start the job: " + startDoc.Cause(GetLastError()));
   if (!PrintPages(dc, o, emfs, name, &why)) {
@@ -340,6 +344,7 @@ int RunPrintCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (!hlcs::tool::IsUtf8(argv[i])) return UsageError("an argument is not valid UTF-8");
   if (argc < 2 || argv[1][0] == '-') return UsageError("print needs a printer name");
+  if (std::string problem = hlcs::tool::PrinterNameProblem(argv[1], false); !problem.empty()) return UsageError(problem);
   o.printer = argv[1];
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -357,6 +362,7 @@ int RunPrintCommand(int argc, char** argv) {
       o.files.push_back(a);
     }
   }
-  if (o.testPage == !o.files.empty()) return UsageError("print needs metafiles or --test-page, not both");
+  if (!o.testPage && o.files.empty()) return UsageError("print needs metafiles, a spool file or --test-page");
+  if (o.testPage && !o.files.empty()) return UsageError("--test-page prints the test page alone: give no files with it");
   return Run(o);
 }

@@ -31,7 +31,7 @@ namespace {
 constexpr size_t kMaxScriptBytes = 1 << 20;
 
 int UsageError(const std::string& message) {
-  fprintf(stderr, "hlcs sheet: %s (see hlcs --help)\n", message.c_str());
+  fprintf(stderr, "hlcs sheet: %s (see hlcs sheet --help)\n", message.c_str());
   return kExitUsage;
 }
 
@@ -163,13 +163,13 @@ int Run(const Options& o) {
   CoreProcessAttach(nullptr, nullptr);
 
   const bool preferences = o.kind == SheetKind::Preferences;
-  DriverCall settings("DocumentPropertiesW");
+  DriverCall settings("DocumentPropertiesW", o.printer);
   Devmode before = preferences ? UserDevmode(printer, name) : StoredDevmode(printer, name), after;
   const char* result = "Cancel";
   bool opened = !before.empty(), saved = true;
   std::string cause = opened ? "" : settings.Cause(GetLastError());
   if (opened && o.kind == SheetKind::Device) {
-    DriverCall sheet("PrinterProperties");
+    DriverCall sheet("PrinterProperties", o.printer);
     // The printer's configuration library shows its device sheet through its own PrinterProperties, which
     // answers whether the sheet ended with OK.
     HMODULE library = ConfigLibrary(printer);
@@ -185,7 +185,7 @@ int Run(const Options& o) {
     after = MakeDevmode(size);
     // The printers folder asks for the user's default settings and keeps them as the user's default on OK.
     const DWORD mode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT | (preferences ? DM_USER_DEFAULT : 0);
-    DriverCall sheet("DocumentPropertiesW");
+    DriverCall sheet("DocumentPropertiesW", o.printer);
     const LONG answer = DocumentPropertiesW(nullptr, printer, name.data(), At(after), At(before), mode);
     opened = answer > 0;
     if (!opened) cause = sheet.Cause(GetLastError());
@@ -233,10 +233,13 @@ int Run(const Options& o) {
 // RunSheetCommand - argv[0] is "sheet".
 int RunSheetCommand(int argc, char** argv) {
   Options o;
+  bool kindGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (!hlcs::tool::IsUtf8(a)) return UsageError("an argument is not valid UTF-8");
     if (a == "--document" || a == "--preferences" || a == "--device") {
+      if (kindGiven) return UsageError("--document, --preferences and --device choose one sheet: give one of them");
+      kindGiven = true;
       o.kind = a == "--device"        ? SheetKind::Device
                : a == "--preferences" ? SheetKind::Preferences
                                       : SheetKind::Document;
@@ -253,6 +256,7 @@ int RunSheetCommand(int argc, char** argv) {
     }
   }
   if (o.printer.empty()) return UsageError("sheet needs a printer name");
+  if (std::string problem = hlcs::tool::PrinterNameProblem(o.printer, false); !problem.empty()) return UsageError(problem);
   if (o.png.find('"') != std::string::npos) return UsageError("a picture file name cannot hold '\"'");
   return Run(o);
 }

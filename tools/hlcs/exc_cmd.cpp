@@ -12,6 +12,7 @@
 
 #include "exclude/all_caps_fields.h"
 #include "exclude/status_records.h"
+#include "exc_library.h"
 #include "host_root.h"
 #include "item_api.h"
 #include "win/windows.h"
@@ -388,16 +389,9 @@ int Run(bool caps, int argc, char** argv) {
   }
   if (!caps && ids.empty()) return UsageError("status needs an item id");
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  {
-    std::u16string name;
-    hlcs::tool::Wide(printer, &name);
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(name.data(), &h, nullptr)) return Failed(hlcs::tool::PrinterOpenText(printer, GetLastError()));
-    ClosePrinter(h);
-  }
-  hlcs::tool::DriverCall load("LoadLibraryW");
-  HMODULE module = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsexc.dll").c_str());
-  if (!module) return Failed("hlcsexc.dll cannot be loaded from the driver folder: " + load.Cause(GetLastError()));
+  std::string why;
+  HMODULE module = LoadExcLibrary(printer, &why);
+  if (!module) return Failed(why);
   ExcApi api{};
   api.Enable = reinterpret_cast<decltype(api.Enable)>(GetProcAddress(module, "HLCSDrvEnable"));
   api.Disable = reinterpret_cast<decltype(api.Disable)>(GetProcAddress(module, "HLCSDrvDisable"));
@@ -484,6 +478,21 @@ int Run(bool caps, int argc, char** argv) {
 }  // namespace
 
 int RunExcPjlCommand(int argc, char** argv);
+
+HMODULE LoadExcLibrary(const char* printer, std::string* why) {
+  std::u16string name;
+  hlcs::tool::Wide(printer, &name);
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) {
+    *why = hlcs::tool::PrinterOpenText(printer, GetLastError());
+    return nullptr;
+  }
+  ClosePrinter(h);
+  hlcs::tool::DriverCall load("LoadLibraryW");
+  HMODULE module = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsexc.dll").c_str());
+  if (!module) *why = "hlcsexc.dll cannot be loaded from the driver folder: " + load.Cause(GetLastError());
+  return module;
+}
 
 // RunExcCommand - argv[0] is "exc".
 int RunExcCommand(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "exc_library.h"
 #include "host_root.h"
 #include "record/exc_tables.h"
 #include "win/windows.h"
@@ -19,8 +20,6 @@ using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
 
 namespace {
-
-constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
 struct PjlApi {
   void*(WINAPI* GetExclusive)(const char*);
@@ -241,16 +240,9 @@ int RunExcPjlCommand(int argc, char** argv) {
     base = WithCrLf(base);
   }
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  {
-    std::u16string name;
-    hlcs::tool::Wide(printer, &name);
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(name.data(), &h, nullptr)) return Failed(hlcs::tool::PrinterOpenText(printer, GetLastError()));
-    ClosePrinter(h);
-  }
-  hlcs::tool::DriverCall load("LoadLibraryW");
-  HMODULE module = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsexc.dll").c_str());
-  if (!module) return Failed("hlcsexc.dll cannot be loaded from the driver folder: " + load.Cause(GetLastError()));
+  std::string why;
+  HMODULE module = LoadExcLibrary(printer, &why);
+  if (!module) return Failed(why);
   PjlApi api{};
   if (!Bind(module, api.GetExclusive, "ExcGetExclusive") || !Bind(module, api.FreeExclusive, "ExcFreeExclusive") ||
       !Bind(module, api.SetCommandBase, "ExcSetCommandBase") || !Bind(module, api.GetCommandBase, "ExcGetCommandBase") ||

@@ -374,8 +374,16 @@ DWORD RegisterDriver(std::u16string driverName, const std::u16string& folder, co
   return AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0) ? ERROR_SUCCESS : GetLastError();
 }
 
-// CheckAdministrator - the machine's user may administer its printers.
-DWORD CheckAdministrator() {
+// CheckModuleFolder - the module folder to copy from (moduleDir, else $HLCS_MODULE_DIR) into *modules: it must hold
+// the driver's own modules (*detail names a missing one), and the machine's user must administer its printers.
+DWORD CheckModuleFolder(const char* moduleDir, std::string* modules, std::string* detail) {
+  if (!moduleDir || !*moduleDir) moduleDir = getenv("HLCS_MODULE_DIR");
+  if (!moduleDir || !*moduleDir) return ERROR_PATH_NOT_FOUND;
+  *modules = moduleDir;
+  if (std::string missing = MissingModule(*modules); !missing.empty()) {
+    if (detail) *detail = missing;
+    return ERROR_MOD_NOT_FOUND;
+  }
   HANDLE server = nullptr;
   PRINTER_DEFAULTSW administer{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
   if (!OpenPrinterW(nullptr, &server, &administer)) return GetLastError();
@@ -393,14 +401,8 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
   std::u16string modelName, stem, portName;
   if (!ModelFileName(modelFile, &modelName, &stem) || !PortName(port, name, &portName)) return ERROR_INVALID_NAME;
-  if (!moduleDir || !*moduleDir) moduleDir = getenv("HLCS_MODULE_DIR");
-  if (!moduleDir || !*moduleDir) return ERROR_PATH_NOT_FOUND;
-  const std::string modules = moduleDir;
-  if (std::string missing = MissingModule(modules); !missing.empty()) {
-    if (detail) *detail = missing;
-    return ERROR_MOD_NOT_FOUND;
-  }
-  if (DWORD rc = CheckAdministrator(); rc != ERROR_SUCCESS) return rc;
+  std::string modules;
+  if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
   // A printer of an emulated print server is known by its UNC name.
   std::u16string host, full = name;
   if (serverName && *serverName) {
@@ -465,14 +467,8 @@ DWORD Repair(const char* printerName, const char* moduleDir, std::string* detail
   std::u16string name;
   if (!tool::Wide(printerName, &name) || name.empty()) return ERROR_INVALID_PRINTER_NAME;
   if (name.size() > 1 && name[0] == u'\\' && name[1] == u'\\') return ERROR_NOT_SUPPORTED;
-  if (!moduleDir || !*moduleDir) moduleDir = getenv("HLCS_MODULE_DIR");
-  if (!moduleDir || !*moduleDir) return ERROR_PATH_NOT_FOUND;
-  const std::string modules = moduleDir;
-  if (std::string missing = MissingModule(modules); !missing.empty()) {
-    if (detail) *detail = missing;
-    return ERROR_MOD_NOT_FOUND;
-  }
-  if (DWORD rc = CheckAdministrator(); rc != ERROR_SUCCESS) return rc;
+  std::string modules;
+  if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
   std::vector<uint64_t> buf;
   if (DWORD rc = DriverOf(name, &buf); rc != ERROR_SUCCESS) return rc;
   const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());

@@ -1,4 +1,5 @@
 // hlcs exc run as a process: hlcsexc loaded from the driver folder, capability answers and a status item.
+#include <algorithm>
 #include <string>
 
 #include "sysroot_fixture.h"
@@ -43,6 +44,7 @@ TEST_F(ExcCommandTest, StatusItemShownAndSet) {
     EXPECT_NE(set.out.find(text), std::string::npos) << text << set.out;
   ToolRun refused = RunTool({"exc", "status", "Office", "2", "value=12345"});
   EXPECT_EQ(1, refused.code);
+  EXPECT_EQ("hlcs exc: status item 2 was not set: a value was refused (last error 7)\n", refused.err);
   for (const char* text : {"set: -1\n", "last error: 7\n"})
     EXPECT_NE(refused.out.find(text), std::string::npos) << text << refused.out;
 }
@@ -105,6 +107,9 @@ TEST_F(ExcCommandTest, ConstraintInterfaceBaseUpdatesAndValues) {
   ToolRun incomplete = RunTool({"exc", "pjl", "Office", trayOnly});
   EXPECT_EQ(1, incomplete.code) << incomplete.err;  // a refused base fails the command
   EXPECT_NE(incomplete.out.find("base: -2\n"), std::string::npos) << incomplete.out;
+  EXPECT_EQ("hlcs exc: pjl: the base is incomplete: it does not set APLPAGESIZE, APLPAGELAYOUT, PAPER (every base "
+            "sets APLPAGESIZE, APLPAGELAYOUT, PAPER, TRAY)\n",
+            incomplete.err);
   ToolRun bad = RunTool({"exc", "pjl", "Office", "--watermarks", "both"});
   EXPECT_EQ(2, bad.code);
   EXPECT_NE(bad.err.find("--watermarks needs text or image"), std::string::npos) << bad.err;
@@ -123,12 +128,15 @@ TEST_F(ExcCommandTest, BadArguments) {
       {{"exc", "caps", "Office", "x"}, 2, "not an item id: 'x'"},
       {{"exc", "status", "Office"}, 2, "status needs an item id"},
       {{"exc", "status", "Office", "9", "colour=2"}, 2, "not a field of the record"},
-      {{"exc", "caps", "Nobody"}, 1, "no session for printer 'Nobody'"},
+      {{"exc", "caps", "Nobody"}, 1, "no printer named 'Nobody'"},
+      {{"exc", "caps", "Office", "999"}, 2, "not a capability id: '999'"},
+      {{"exc", "status", "Office", "900"}, 2, "not a status item id: '900'"},
   };
   for (const Case& c : cases) {
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(c.code, r.code) << c.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
   }
 }
 

@@ -411,9 +411,11 @@ TEST_F(PrintCommandTest, AnOutputLibraryThatFailsAbortsTheJobAndNamesTheCause) {
     const char* fault;
     const char* error;
   } cases[] = {
-      {"load", "cannot start the job: a library of the printer's driver refused to load\n"},
-      {"start", "cannot start the job: the printer's output library opened no channel for the job\n"},
-      {"short:100", "aborted: page 1: cannot start it: the printer's output library did not take the whole job\n"},
+      {"load", "cannot start the job: StartDocW: cannot load C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C124.DLL: "
+               "the library refused to start (error 1114)\n"},
+      {"start", "cannot start the job: StartDocW: the printer's output library opened no channel for the job (error 110)\n"},
+      {"short:100", "aborted: page 1: cannot start it: StartPage: the printer's output library did not take the whole job "
+                    "(error 29)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -429,8 +431,9 @@ TEST_F(PrintCommandTest, AnOutputLibraryThatFailsAbortsTheJobAndNamesTheCause) {
   std::filesystem::remove(root_.Host("c/Windows/System32/spool/drivers/x64/3/TV15C124.DLL"));
   ToolRun missing = RunTool({"print", "P", "--test-page"});
   EXPECT_EQ(1, missing.code);
-  EXPECT_EQ(missing.err, "hlcs print: cannot start the job: a library of the printer's driver (its output library?) "
-                         "cannot be found\n");
+  EXPECT_EQ(missing.err, "hlcs print: cannot start the job: StartDocW: cannot load "
+                         "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15C124.DLL: the library file, or one it "
+                         "needs, is missing (error 126)\n");
   EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
 }
 
@@ -441,8 +444,8 @@ TEST_F(PrintCommandTest, UsageErrors) {
     const char* text;
   } cases[] = {
       {{"print"}, 2, "print needs a printer name"},
-      {{"print", "P"}, 2, "needs metafiles or --test-page"},
-      {{"print", "P", "--test-page", Fixture()}, 2, "needs metafiles or --test-page"},
+      {{"print", "P"}, 2, "print needs metafiles, a spool file or --test-page"},
+      {{"print", "P", "--test-page", Fixture()}, 2, "--test-page prints the test page alone"},
       {{"print", "P", "--test-page", "--devmode"}, 2, "--devmode needs a file"},
       {{"print", "P", "--test-page", "--colour"}, 2, "unknown option '--colour'"},
       {{"print", "P", "--test-page", "=3"}, 2, "names no setting"},

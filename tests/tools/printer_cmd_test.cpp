@@ -35,7 +35,7 @@ TEST_F(PrinterCommandTest, AddListRemove) {
   EXPECT_EQ("Office HLCS 2\nSample Printer\n", RunTool({"printer", "list"}).out);
   ToolRun gone = RunTool({"printer", "remove", "Office HLCS 1"});
   EXPECT_EQ(1, gone.code);
-  EXPECT_EQ("hlcs: no printer named 'Office HLCS 1'\n", gone.err);
+  EXPECT_EQ("hlcs printer: no printer named 'Office HLCS 1'\n", gone.err);
 }
 
 TEST_F(PrinterCommandTest, UsageErrorsAndFailuresHaveOneLineAndTheirExitCode) {
@@ -58,8 +58,9 @@ TEST_F(PrinterCommandTest, UsageErrorsAndFailuresHaveOneLineAndTheirExitCode) {
       {{"printer", "add", "P", "--model", "/no/such/model.dat"}, {}, 1, "model file /no/such/model.dat not found"},
       {{"printer", "add", "P", "--model", Model()}, {{"HLCS_SYSROOT", notADir.c_str()}}, 1, "is not a folder"},
       {{"printer", "list"}, {{"HLCS_SYSROOT", nullptr}, {"HOME", nullptr}}, 1, "no system root"},
-      {{"printer", "list"}, {{"HLCS_SYSROOT", "/no/such/root"}}, 1, "no system root at /no/such/root"},
-      {{"printer", "add", "a\\b", "--model", Model()}, {}, 1, "cannot be used"},
+      {{"printer", "show", "P"}, {{"HLCS_SYSROOT", "/no/such/root"}}, 1, "no system root at /no/such/root"},
+      {{"printer", "add", "a\\b", "--model", Model()}, {}, 2, "holds a '\\' or ','"},
+      {{"printer", "add", ""}, {}, 2, "the printer name is empty"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -176,6 +177,142 @@ TEST_F(PrinterCommandTest, AModelThatDoesNotCompileIsNotInstalled) {
     EXPECT_FALSE(std::filesystem::exists(root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsgr.dll")));
   }
   EXPECT_EQ("", RunTool({"printer", "list"}).out);
+}
+
+TEST_F(PrinterCommandTest, NamesThatBreakALineOrRunTooLongAreRefusedShortly) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
+  const std::string longName(5000, 'x');
+  const auto before = RootListing(root_.path());
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;
+  } cases[] = {
+      {{"printer", "add", "a\x7f" "b"}, "holds a control or line-breaking character"},
+      {{"printer", "add", "a\xc2\x85" "b"}, "holds a control or line-breaking character"},
+      {{"printer", "add", "a\xe2\x80\xa8" "b"}, "'a\\u2028b' holds"},
+      {{"printer", "add", "a\xe2\x80\xa9" "b"}, "holds a control or line-breaking character"},
+      {{"printer", "add", "a\xe2\x80\xae" "b"}, "holds a control or line-breaking character"},
+      {{"printer", "add", "a\xe2\x81\xa6" "b"}, "holds a control or line-breaking character"},
+      {{"printer", "add", "two\nlines"}, "'two\\x0Alines' holds"},
+      {{"printer", "rename", "A", "a\xe2\x80\xae" "b"}, "holds a control or line-breaking character"},
+      {{"printer", "add", longName}, "too long (at most 220 characters)"},
+      {{"printer", "remove", longName}, "too long (at most 220 characters)"},
+      {{"settings", longName}, "too long (at most 220 characters)"},
+      {{"print", longName, "--test-page"}, "too long (at most 220 characters)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.text);
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(2, r.code);
+    EXPECT_NE(std::string::npos, r.err.find(c.text)) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_LT(r.err.size(), 200u) << r.err;  // the name is quoted by its first 60 characters
+  }
+  EXPECT_EQ(before, RootListing(root_.path()));
+  EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
+}
+
+// A model must not change under another printer: names the file system takes for one file, and another model file
+// under the same driver name, are the same conflict.
+TEST_F(PrinterCommandTest, AModelOfAnotherPrinterIsNotReplacedUnderAnyNameOfIt) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
+  const std::string sample = ReadHostFile(Model()), other = sample + "*% another model\n";
+  struct Case {
+    const char* file;
+    const std::string* bytes;
+    const char* refusal;  // none: the same model again
+  } cases[] = {
+      {"TV15C170.dat.", &other, "printer 'A' uses a different model file named TV15C170.dat"},
+      {"TV15C170.dat ", &other, "printer 'A' uses a different model file named TV15C170.dat"},
+      {"tv15c170.DAT", &other, "printer 'A' uses a different model file named TV15C170.dat"},
+      {"TV15C170.txt", &other, "printer 'A' uses the driver HLCS TV15C170 with the model file TV15C170.dat"},
+      {"TV15C170.txt", &sample, "printer 'A' uses the driver HLCS TV15C170 with the model file TV15C170.dat"},
+      {"TV15C170.dat.", &sample, nullptr},
+  };
+  int added = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.file + "'");
+    const std::string file = root_.Host("models/" + std::to_string(added) + "/" + c.file);
+    WriteHostFile(file, *c.bytes);
+    const auto before = RootListing(root_.path());
+    const std::string name = "B" + std::to_string(added);
+    ToolRun r = RunTool({"printer", "add", name, "--model", file});
+    if (c.refusal) {
+      EXPECT_EQ(1, r.code);
+      EXPECT_NE(std::string::npos, r.err.find(c.refusal)) << r.err;
+      EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+      EXPECT_EQ(before, RootListing(root_.path()));
+    } else {
+      EXPECT_EQ(0, r.code) << r.err;
+    }
+    ++added;
+  }
+  EXPECT_TRUE(sample == ReadHostFile(root_.Host("c/Windows/System32/spool/drivers/x64/3/TV15C170.dat")));
+}
+
+// The main job's printer: a module folder without a library the driver loads is refused by name, and a printer
+// installed from one before is repaired from a complete folder.
+TEST_F(PrinterCommandTest, AnIncompleteModuleFolderIsRefusedAndAPrinterFromOneIsRepaired) {
+  const std::string modules = root_.Host("partial-modules");
+  std::filesystem::create_directories(modules);
+  for (const auto& e : std::filesystem::directory_iterator(ModuleDir()))
+    if (e.is_regular_file()) std::filesystem::copy_file(e.path(), modules + "/" + e.path().filename().string());
+  ASSERT_EQ(0, RunTool({"printer", "add", "Seed", "--model", Model()}).code);  // the machine exists
+  for (const char* missing : {"hlcsgr.dll", "TV15C124.DLL", "HLCSRSus.DLL"}) {
+    SCOPED_TRACE(missing);
+    const std::string kept = modules + "/" + missing + ".kept";
+    std::filesystem::rename(modules + "/" + missing, kept);
+    const auto before = RootListing(root_.path());
+    ToolRun r = RunTool({"printer", "add", "P", "--model", Model()}, {{"HLCS_MODULE_DIR", modules.c_str()}});
+    EXPECT_EQ(1, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("the module folder " + modules + " lacks " + missing)) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_EQ(before, RootListing(root_.path()));
+    std::filesystem::rename(kept, modules + "/" + missing);
+  }
+
+  // A printer installed as earlier versions did from a folder of the driver's modules alone.
+  for (const char* library : {"TV15C124.DLL", "HLCSRSus.DLL"}) std::filesystem::remove(modules + "/" + library);
+  ASSERT_TRUE(InstallPrinter("Half", Model().c_str(), nullptr, modules.c_str())) << GetLastError();
+  std::filesystem::remove(root_.Host("c/Windows/System32/spool/drivers/x64/3/TV15C124.DLL"));
+  std::filesystem::remove(root_.Host("c/Windows/System32/spool/drivers/x64/3/HLCSRSus.DLL"));
+  ToolRun broken = RunTool({"print", "Half", "--test-page"});
+  EXPECT_EQ(1, broken.code);
+  EXPECT_NE(std::string::npos, broken.err.find("TV15C124.DLL")) << broken.err;
+  ToolRun refused = RunTool({"printer", "repair", "Half"}, {{"HLCS_MODULE_DIR", modules.c_str()}});
+  EXPECT_EQ(1, refused.code);
+  EXPECT_NE(std::string::npos, refused.err.find("lacks TV15C124.DLL")) << refused.err;
+  ToolRun repaired = RunTool({"printer", "repair", "Half"});
+  ASSERT_EQ(0, repaired.code) << repaired.err;
+  EXPECT_NE(std::string::npos, repaired.out.find("of its driver's files installed again")) << repaired.out;
+  ToolRun printed = RunTool({"print", "Half", "--test-page"});
+  EXPECT_EQ(0, printed.code) << printed.err;
+  ToolRun whole = RunTool({"printer", "repair", "Half"});
+  EXPECT_EQ("printer 'Half': its driver's files are whole\n", whole.out);
+}
+
+TEST_F(PrinterCommandTest, ANewMachineListsNoPrintersAndIsNotMade) {
+  const std::string fresh = root_.Host("not-yet");
+  ToolRun list = RunTool({"printer", "list"}, {{"HLCS_SYSROOT", fresh.c_str()}});
+  EXPECT_EQ(0, list.code) << list.err;
+  EXPECT_EQ("", list.out + list.err);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// A connection whose printer's store file on the server is damaged is named, as a damaged local printer is.
+TEST_F(PrinterCommandTest, ADamagedPrinterOfAServerIsNamedWithItsFile) {
+  ASSERT_EQ(0, RunTool({"server", "add", "SRV"}).code);
+  ASSERT_EQ(0, RunTool({"printer", "add", "Q", "--server", "SRV", "--model", Model()}).code);
+  ASSERT_EQ(0, RunTool({"printer", "connect", "\\\\SRV\\Q"}).code);
+  char path[1024];
+  ASSERT_GT(HlcsGetPrinterStoreFile("SRV", "Q", path, sizeof path), 0);
+  WriteHostFile(path, "garbage\n");
+  ToolRun list = RunTool({"printer", "list"});
+  EXPECT_EQ(1, list.code);
+  EXPECT_NE(std::string::npos, list.err.find("printer '\\\\SRV\\Q' is damaged: its store file " + std::string(path)))
+      << list.err;
+  EXPECT_NE(std::string::npos, list.err.find("hlcs printer disconnect '\\\\SRV\\Q' removes it")) << list.err;
+  EXPECT_EQ(1, std::count(list.err.begin(), list.err.end(), '\n')) << list.err;
 }
 
 }  // namespace

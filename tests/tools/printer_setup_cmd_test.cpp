@@ -117,7 +117,7 @@ TEST_F(PrinterSetupCommandTest, Errors) {
     const char* text;
   } cases[] = {
       {{"server"}, 2, "missing subcommand"},
-      {{"server", "add", "A/B"}, 1, "1 to 15 characters"},
+      {{"server", "add", "A/B"}, 2, "1 to 15 characters"},
       {{"printer", "add", "P", "--server", "NOSUCH"}, 1, "no server named 'NOSUCH'"},
       {{"printer", "connect", "Q"}, 2, "\\\\SERVER\\PRINTER"},
       {{"printer", "connect", "\\\\SRV\\None"}, 1, "'\\\\SRV\\None'"},
@@ -130,6 +130,15 @@ TEST_F(PrinterSetupCommandTest, Errors) {
     EXPECT_EQ(run.code, c.code) << c.args.back() << ": " << run.err;
     EXPECT_TRUE(Has(run.err, c.text)) << run.err;
   }
+}
+
+TEST_F(PrinterSetupCommandTest, OnlyAnAdministratorMakesAPrintServer) {
+  ASSERT_EQ(RunTool({"server", "add", "SRV"}).code, 0);
+  const auto before = RootListing(root_.path());
+  ToolRun refused = RunTool({"server", "add", "S2"}, {{"HLCS_USER", "bob"}, {"HLCS_ADMIN", "0"}});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "hlcs server: cannot add server 'S2': access denied (the machine's user is not an administrator)\n");
+  EXPECT_EQ(before, RootListing(root_.path()));
 }
 
 }  // namespace

@@ -44,8 +44,36 @@ TEST_F(StatusCommandTest, DeviceIdAndPictureFile) {
 }
 
 TEST_F(StatusCommandTest, BadArgumentsAreUsageErrors) {
-  EXPECT_EQ(RunTool({"status", "--lang", "XX"}).code, 2);
-  EXPECT_EQ(RunTool({"status", "--bogus"}).code, 2);
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;
+  } cases[] = {
+      {{"--lang", "XX"}, "unknown language 'XX' (EN, JP, "},
+      {{"--bogus"}, "unknown or incomplete option '--bogus'"},
+      {{"--kind", "3"}, "--kind needs 1, 2, 4, 8 or 0x8000, not '3'"},
+      {{"--kind", "1x"}, "--kind needs"},
+      {{"--codes", "abc"}, "--codes needs numbers from 0 to 4294967295"},
+      {{"--codes", "a,b"}, "--codes needs numbers"},
+      {{"--codes", "10003,"}, "--codes needs numbers"},
+      {{"--codes", "4294967296"}, "--codes needs numbers"},
+      {{"--codes", "99999999999"}, "--codes needs numbers"},
+      {{"--trays", ",,-5"}, "--trays needs numbers from 0 to 65535"},
+      {{"--trays", "65536"}, "--trays needs numbers"},
+      {{"--options", "x,-1,99999999999"}, "--options needs numbers from 0 to 65535"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"status"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolRun r = RunTool(args);
+    EXPECT_EQ(r.code, 2) << c.text;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "") << c.text;
+  }
+  ToolRun lists = RunTool({"status", "--codes", "10003,0x10", "--trays", "0x4,65535", "--options", "7"});
+  EXPECT_EQ(lists.code, 0) << lists.err;
+  EXPECT_NE(lists.out.find("status codes         10003 16\n"), std::string::npos) << lists.out;
+  EXPECT_NE(lists.out.find("[tray 65535: "), std::string::npos) << lists.out;
   EXPECT_NE(RunTool({"status", "--reply", root_.Host("missing.txt")}).code, 0);
 }
 

@@ -29,7 +29,7 @@ namespace {
 constexpr int kBinNameWidth = 24, kPaperNameWidth = 64;
 
 int UsageError(const std::string& message) {
-  fprintf(stderr, "hlcs caps: %s (see hlcs --help)\n", message.c_str());
+  fprintf(stderr, "hlcs caps: %s (see hlcs caps --help)\n", message.c_str());
   return kExitUsage;
 }
 
@@ -148,7 +148,9 @@ int Run(const char* printerArg) {
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
   int code = kExitOk;
   if (!s || !s->record) {
-    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'\n", printerArg);
+    const std::string damaged = hlcs::tool::DamagedStoreText(printerArg);
+    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'%s%s\n", printerArg, damaged.empty() ? "" : ": ",
+            damaged.c_str());
     code = kExitFailed;
   } else {
     ShowBins(s);
@@ -170,6 +172,6 @@ int RunCapsCommand(int argc, char** argv) {
   if (argc < 2) return UsageError("caps needs a printer name");
   if (argc > 2) return UsageError(std::string("unexpected argument '") + argv[2] + "'");
   if (argv[1][0] == '-') return UsageError(std::string("unknown option '") + argv[1] + "'");
-  if (!hlcs::tool::IsUtf8(argv[1])) return UsageError("an argument is not valid UTF-8");
+  if (std::string problem = hlcs::tool::PrinterNameProblem(argv[1], false); !problem.empty()) return UsageError(problem);
   return Run(argv[1]);
 }

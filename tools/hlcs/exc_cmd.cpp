@@ -12,12 +12,14 @@
 
 #include "exclude/all_caps_fields.h"
 #include "exclude/status_records.h"
+#include "exc_library.h"
 #include "host_root.h"
+#include "item_api.h"
 #include "win/windows.h"
 
+using hlcs::tool::Quoted;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
-using hlcs::tool::kExitUsage;
 
 namespace {
 
@@ -125,9 +127,52 @@ struct ExcApi {
   int32_t(WINAPI* SetStatus)(uint32_t, uint32_t, void*, uint8_t*, int32_t);
 };
 
-int UsageError(const std::string& message) {
-  fprintf(stderr, "hlcs exc: %s (see hlcs --help)\n", message.c_str());
-  return kExitUsage;
+constexpr char kCommand[] = "exc";
+
+int UsageError(const std::string& message) { return hlcs::tool::UsageFailed(kCommand, message); }
+int Failed(const std::string& message) { return hlcs::tool::Failed(kCommand, message); }
+
+// The ids of the interface's items at its latest version: a low range from 1 and a high range from 257, and the
+// extra capability.
+struct IdLimits {
+  uint32_t statusLow, statusHigh, capsLow, capsHigh;
+};
+constexpr IdLimits kIdLimits[] = {
+#define API_VERSION(version, statusLow, statusHigh, capsLow, capsHigh) {statusLow, statusHigh, capsLow, capsHigh},
+#include "tables/api_versions.def"
+#undef API_VERSION
+};
+constexpr IdLimits kLatestIds = kIdLimits[std::size(kIdLimits) - 1];
+
+bool IsItemId(bool caps, long long id) {
+  const long long low = caps ? kLatestIds.capsLow : kLatestIds.statusLow;
+  const long long high = caps ? kLatestIds.capsHigh : kLatestIds.statusHigh;
+  return (id >= 1 && id <= low) || (id >= hlcs::exc::kHighItemBase && id <= high) ||
+         (caps && id == hlcs::exc::kExtraCapsId);
+}
+
+std::string IdRanges(bool caps) {
+  std::string out = "1 to " + std::to_string(caps ? kLatestIds.capsLow : kLatestIds.statusLow) + ", " +
+                    std::to_string(hlcs::exc::kHighItemBase) + " to " +
+                    std::to_string(caps ? kLatestIds.capsHigh : kLatestIds.statusHigh);
+  return caps ? out + " or 0x30000" : out;
+}
+
+// The interface's last error in words.
+struct LastErrorRow {
+  int32_t code;
+  const char* text;
+};
+constexpr LastErrorRow kLastErrors[] = {
+#define EXC_LAST_ERROR(code, text) {code, text},
+#include "exc_last_errors.def"
+#undef EXC_LAST_ERROR
+};
+
+std::string LastErrorText(int32_t code) {
+  for (const auto& row : kLastErrors)
+    if (row.code == code) return row.text + std::string(" (last error ") + std::to_string(code) + ")";
+  return "last error " + std::to_string(code);
 }
 
 bool ParseNumber(const char* text, long long* out) {
@@ -202,7 +247,7 @@ int ShowAllCaps(const ExcApi& api, uint32_t session) {
   const int32_t answer = api.GetCaps(session, 0x80000001u, nullptr);
   if (answer <= 0) {
     printf("caps 0x80000001: %d\n", answer);
-    return kExitFailed;
+    return Failed("the aggregate capability block cannot be had: " + LastErrorText(api.GetLastError(session)));
   }
   const auto* b = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
   auto i32 = [&](int offset) {
@@ -248,7 +293,9 @@ int ShowAllCaps(const ExcApi& api, uint32_t session) {
     }
     putchar('\n');
   }
-  return api.GetCaps(session, 0x80000002u, const_cast<uint8_t*>(b)) == 1 ? kExitOk : kExitFailed;
+  if (api.GetCaps(session, 0x80000002u, const_cast<uint8_t*>(b)) != 1)
+    return Failed("the aggregate capability block was not released: " + LastErrorText(api.GetLastError(session)));
+  return kExitOk;
 }
 
 // RecordVersion - the latest record version of an item the interface version serves, 0 for an item without a
@@ -388,7 +435,8 @@ int Run(bool caps, int argc, char** argv) {
   // Arguments: PRINTER [--api N] then ids (caps) or ID [FIELD=VALUE...] (status).
   if (argc < 1) return UsageError("a printer name is needed");
   const char* printer = argv[0];
-  if (!hlcs::tool::IsUtf8(printer)) return UsageError("an argument is not valid UTF-8");
+  if (printer[0] == '-') return UsageError("unknown option " + Quoted(printer));
+  if (std::string problem = hlcs::tool::PrinterNameProblem(printer, false); !problem.empty()) return UsageError(problem);
   int first = 1;
   long long version = 16;
   if (argc > 2 && strcmp(argv[1], "--api") == 0) {
@@ -406,7 +454,10 @@ int Run(bool caps, int argc, char** argv) {
     long long id = 0;
     if (caps || ids.empty()) {
       if (!ParseNumber(argv[i], &id) || id < 0 || id > 0xffffffffLL)
-        return UsageError(std::string("not an item id: '") + argv[i] + "'");
+        return UsageError("not an item id: " + Quoted(argv[i]));
+      if (!IsItemId(caps, id))
+        return UsageError(std::string("not a ") + (caps ? "capability" : "status item") + " id: " + Quoted(argv[i]) +
+                          " (" + IdRanges(caps) + ")");
       ids.push_back(static_cast<uint32_t>(id));
     } else {
       pairs.push_back(argv[i]);
@@ -414,11 +465,9 @@ int Run(bool caps, int argc, char** argv) {
   }
   if (!caps && ids.empty()) return UsageError("status needs an item id");
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  HMODULE module = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsexc.dll").c_str());
-  if (!module) {
-    fprintf(stderr, "hlcs: hlcsexc.dll cannot be loaded from the driver folder (is a printer installed?)\n");
-    return kExitFailed;
-  }
+  std::string why;
+  HMODULE module = LoadExcLibrary(printer, &why);
+  if (!module) return Failed(why);
   ExcApi api{};
   api.Enable = reinterpret_cast<decltype(api.Enable)>(GetProcAddress(module, "HLCSDrvEnable"));
   api.Disable = reinterpret_cast<decltype(api.Disable)>(GetProcAddress(module, "HLCSDrvDisable"));
@@ -429,15 +478,15 @@ int Run(bool caps, int argc, char** argv) {
   api.SetStatus = reinterpret_cast<decltype(api.SetStatus)>(GetProcAddress(module, "HLCSDrvSetStatus"));
   if (!api.Enable || !api.Disable || !api.Init || !api.GetLastError || !api.GetCaps || !api.GetStatus ||
       !api.SetStatus) {
-    fprintf(stderr, "hlcs: hlcsexc.dll lacks an export of the item interface\n");
     FreeLibrary(module);
-    return kExitFailed;
+    return Failed("hlcsexc.dll lacks an export of the item interface");
   }
+  hlcs::tool::DriverCall enable("HLCSDrvEnable", printer);
   const uint32_t session = static_cast<uint32_t>(api.Enable(printer));
   if (!session) {
-    fprintf(stderr, "hlcs: no session for printer '%s'\n", printer);
+    const std::string cause = enable.Cause(GetLastError());
     FreeLibrary(module);
-    return kExitFailed;
+    return Failed("no item-interface session for printer " + Quoted(printer) + ": " + cause);
   }
   const int32_t init[2] = {0, static_cast<int32_t>(version)};
   api.Init(1, init);
@@ -459,8 +508,7 @@ int Run(bool caps, int argc, char** argv) {
     const int32_t asked = static_cast<int32_t>(layout);
     const int32_t size = api.GetStatus(session, id, nullptr, asked);
     if (size < 4 || size > kMaxRecordBytes) {
-      fprintf(stderr, "hlcs: status item %u cannot be read\n", id);
-      code = kExitFailed;
+      code = Failed("status item " + std::to_string(id) + " cannot be read: " + LastErrorText(api.GetLastError(session)));
     } else {
       // Room for the latest version: a version-0 read stamps the latest version on a record of an older size.
       std::vector<uint8_t> record(static_cast<size_t>(std::max<int32_t>(size, kMaxRecordBytes)), 0);
@@ -472,12 +520,12 @@ int Run(bool caps, int argc, char** argv) {
         if (named == -1) {
           api.Disable(session);
           FreeLibrary(module);
-          return UsageError(std::string("not a value of the field: '") + pair + "'");
+          return UsageError("not a value of the field: " + Quoted(pair));
         }
         if (named == 0 && !SetField(record, size, pair)) {
           api.Disable(session);
           FreeLibrary(module);
-          return UsageError(std::string("not a field of the record: '") + pair + "'");
+          return UsageError("not a field of the record: " + Quoted(pair));
         }
       }
       if (!pairs.empty()) {
@@ -493,7 +541,9 @@ int Run(bool caps, int argc, char** argv) {
       if (result >= 0 && !(result >= 4 || layout)) result = -1;
       if (result != -1 && !ShowFields(id, layout, record, size))
         ShowRecord(record, size);
-      if (result == -1) code = kExitFailed;
+      if (result == -1)
+        code = Failed("status item " + std::to_string(id) + (pairs.empty() ? " cannot be read: " : " was not set: ") +
+                      LastErrorText(api.GetLastError(session)));
     }
   }
   printf("last error: %d\n", api.GetLastError(session));
@@ -506,11 +556,27 @@ int Run(bool caps, int argc, char** argv) {
 
 int RunExcPjlCommand(int argc, char** argv);
 
+HMODULE LoadExcLibrary(const char* printer, std::string* why) {
+  std::u16string name;
+  hlcs::tool::Wide(printer, &name);
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) {
+    *why = hlcs::tool::PrinterOpenText(printer, GetLastError());
+    return nullptr;
+  }
+  ClosePrinter(h);
+  hlcs::tool::DriverCall load("LoadLibraryW");
+  HMODULE module = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsexc.dll").c_str());
+  if (!module) *why = "hlcsexc.dll cannot be loaded from the driver folder: " + load.Cause(GetLastError());
+  return module;
+}
+
 // RunExcCommand - argv[0] is "exc".
 int RunExcCommand(int argc, char** argv) {
   if (argc < 2) return UsageError("exc needs caps, status or pjl");
+  if (!hlcs::tool::IsUtf8(argv[1])) return UsageError("an argument is not valid UTF-8");
   if (strcmp(argv[1], "pjl") == 0) return RunExcPjlCommand(argc - 2, argv + 2);
   if (strcmp(argv[1], "caps") == 0) return Run(true, argc - 2, argv + 2);
   if (strcmp(argv[1], "status") == 0) return Run(false, argc - 2, argv + 2);
-  return UsageError(std::string("unknown exc command '") + argv[1] + "'");
+  return UsageError("unknown exc command " + Quoted(argv[1]));
 }

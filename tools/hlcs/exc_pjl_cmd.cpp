@@ -1,5 +1,6 @@
 // hlcs exc pjl - hlcsexc's constraint interface as an application uses it: a command base set from a file, single
 // updates with their change lists, value lists, printer options and values, and the watermark lines.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "exc_library.h"
 #include "host_root.h"
+#include "record/exc_tables.h"
 #include "win/windows.h"
 
+using hlcs::tool::Quoted;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
-using hlcs::tool::kExitUsage;
 
 namespace {
-
-constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
 struct PjlApi {
   void*(WINAPI* GetExclusive)(const char*);
@@ -39,9 +40,52 @@ struct Query {
   bool check = false;
 };
 
-int UsageError(const std::string& message) {
-  fprintf(stderr, "hlcs exc pjl: %s (see hlcs --help)\n", message.c_str());
-  return kExitUsage;
+constexpr char kCommand[] = "exc";
+// The constraint interface's answer for a base that does not set every command a base must set.
+constexpr int32_t kExcIncomplete = -2;
+
+int UsageError(const std::string& message) { return hlcs::tool::UsageFailed(kCommand, "pjl: " + message); }
+int Failed(const std::string& message) { return hlcs::tool::Failed(kCommand, "pjl: " + message); }
+
+// SetNames - the names the PJL SET lines of a text set, in order.
+std::vector<std::string> SetNames(const std::string& text) {
+  std::vector<std::string> names;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line.compare(p, 4, "@PJL") != 0) continue;
+    p = line.find_first_not_of(" \t", p + 4);
+    if (p == std::string::npos || line.compare(p, 3, "SET") != 0) continue;
+    p = line.find_first_not_of(" \t", p + 3);
+    if (p == std::string::npos) continue;
+    const size_t stop = line.find_first_of(" \t=\r", p);
+    names.push_back(line.substr(p, stop == std::string::npos ? std::string::npos : stop - p));
+  }
+  return names;
+}
+
+// IncompleteBaseText - which of the commands every base must set the base does not set.
+std::string IncompleteBaseText(const std::string& base) {
+  using namespace hlcs::core;
+  const std::vector<std::string> set = SetNames(base);
+  std::string missing, required;
+  const ExcOptionRow* rows = GetExcOptionTable();
+  for (int i = 0; i < GetExcRequiredCommandCount(); ++i) {
+    for (int r = 0; r < GetExcOptionCount(); ++r) {
+      if (rows[r].settingId != static_cast<uint64_t>(GetExcRequiredCommands()[i]) || !rows[r].command) continue;
+      const std::string name = rows[r].command;
+      required += (required.empty() ? "" : ", ") + name;
+      if (std::find(set.begin(), set.end(), name) == set.end()) missing += (missing.empty() ? "" : ", ") + name;
+      break;
+    }
+  }
+  if (missing.empty())
+    return "the base was refused as incomplete: a value of the commands every base sets (" + required +
+           ") was not taken";
+  return "the base is incomplete: it does not set " + missing + " (every base sets " + required + ")";
 }
 
 // WithCrLf - every line end made CR LF, and a last line without one ended: PJL lines end in CR LF.
@@ -99,7 +143,8 @@ int Run(const PjlApi& api, void* x, const std::string* base, const std::vector<s
     int32_t needed = 0;
     rc = api.SetCommandBase(x, base->c_str(), &needed);
     printf("base: %d\n", rc);
-    if (rc < 0) code = kExitFailed;
+    if (rc == kExcIncomplete) code = Failed(IncompleteBaseText(*base));
+    else if (rc < 0) code = Failed("the base was refused: a line of it is not a PJL SET line (@PJL SET NAME = VALUE)");
     PrintLines("corrected base", Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetCommandBase(x, r, d, n); }, &rc));
     PrintLines("change", Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetCommandChange(x, r, d, n); }, &rc));
   }
@@ -108,7 +153,7 @@ int Run(const PjlApi& api, void* x, const std::string* base, const std::vector<s
     const std::string text = WithCrLf(line);
     rc = api.UpdateCommand(x, text.c_str(), &needed);
     printf("update %s: %d\n", line.c_str(), rc);
-    if (rc < 0) code = kExitFailed;
+    if (rc < 0) code = Failed("the update " + Quoted(line) + " was refused: not a PJL SET line (@PJL SET NAME = VALUE)");
     PrintLines("change", Fetch([&](int32_t r, char* d, int32_t* n) { return api.GetCommandChange(x, r, d, n); }, &rc));
   }
   if (base && !updates.empty())
@@ -145,7 +190,7 @@ int Run(const PjlApi& api, void* x, const std::string* base, const std::vector<s
         break;
       }
     }
-    if (rc < 0) code = kExitFailed;
+    if (rc < 0) code = Failed("the question about " + Quoted(q.name) + " was not answered");
   }
   return code;
 }
@@ -156,7 +201,8 @@ int Run(const PjlApi& api, void* x, const std::string* base, const std::vector<s
 int RunExcPjlCommand(int argc, char** argv) {
   if (argc < 1) return UsageError("a printer name is needed");
   const char* printer = argv[0];
-  if (!hlcs::tool::IsUtf8(printer)) return UsageError("an argument is not valid UTF-8");
+  if (printer[0] == '-') return UsageError("unknown option " + Quoted(printer));
+  if (std::string problem = hlcs::tool::PrinterNameProblem(printer, false); !problem.empty()) return UsageError(problem);
   const char* file = nullptr;
   std::vector<std::string> updates;
   std::vector<Query> queries;
@@ -179,7 +225,7 @@ int RunExcPjlCommand(int argc, char** argv) {
     } else if (!file && (a == "-" || a.rfind("--", 0) != 0)) {
       file = argv[i];
     } else {
-      return UsageError("unknown argument '" + a + "'");
+      return UsageError("unknown argument " + Quoted(a));
     }
   }
   std::string base;
@@ -188,20 +234,15 @@ int RunExcPjlCommand(int argc, char** argv) {
       base.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
       std::ifstream in(file, std::ios::binary);
-      if (!in) {
-        fprintf(stderr, "hlcs: cannot read '%s'\n", file);
-        return kExitFailed;
-      }
+      if (!in) return Failed("cannot read " + Quoted(file));
       base.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     base = WithCrLf(base);
   }
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
-  HMODULE module = LoadLibraryW((std::u16string(kDriverDir) + u"hlcsexc.dll").c_str());
-  if (!module) {
-    fprintf(stderr, "hlcs: hlcsexc.dll cannot be loaded from the driver folder (is a printer installed?)\n");
-    return kExitFailed;
-  }
+  std::string why;
+  HMODULE module = LoadExcLibrary(printer, &why);
+  if (!module) return Failed(why);
   PjlApi api{};
   if (!Bind(module, api.GetExclusive, "ExcGetExclusive") || !Bind(module, api.FreeExclusive, "ExcFreeExclusive") ||
       !Bind(module, api.SetCommandBase, "ExcSetCommandBase") || !Bind(module, api.GetCommandBase, "ExcGetCommandBase") ||
@@ -210,15 +251,15 @@ int RunExcPjlCommand(int argc, char** argv) {
       !Bind(module, api.GetPrinterOption, "ExcGetPrinterOption") ||
       !Bind(module, api.GetPrinterValue, "ExcGetPrinterValue") ||
       !Bind(module, api.GetWaterMarkList, "ExcGetWaterMarkList")) {
-    fprintf(stderr, "hlcs: hlcsexc.dll lacks an export of the constraint interface\n");
     FreeLibrary(module);
-    return kExitFailed;
+    return Failed("hlcsexc.dll lacks an export of the constraint interface");
   }
+  hlcs::tool::DriverCall open("ExcGetExclusive", printer);
   void* x = api.GetExclusive(printer);
   if (!x) {
-    fprintf(stderr, "hlcs: no constraint session for printer '%s'\n", printer);
+    const std::string cause = open.Cause(GetLastError());
     FreeLibrary(module);
-    return kExitFailed;
+    return Failed("no constraint session for printer " + Quoted(printer) + ": " + cause);
   }
   const int code = Run(api, x, file ? &base : nullptr, updates, queries);
   api.FreeExclusive(x);

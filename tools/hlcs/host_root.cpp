@@ -1,4 +1,4 @@
-// Shared pieces of the host command: the system root it works on, bounded reads of host files, error texts.
+// Shared pieces of the host command: the system root it works on, bounded reads of host files.
 #include "host_root.h"
 
 #include <fcntl.h>
@@ -12,17 +12,20 @@
 #include <filesystem>
 
 #include "hlcs/host.h"
+#include "printer_install.h"
 #include "win/windows.h"
 
 namespace hlcs::tool {
 
+std::string RootPath() {
+  if (const char* env = getenv("HLCS_SYSROOT"); env && *env) return env;
+  if (const char* home = getenv("HOME"); home && *home) return std::string(home) + "/.local/share/hlcs/root";
+  return {};
+}
+
 bool OpenRoot(bool create) {
-  std::string root;
-  if (const char* env = getenv("HLCS_SYSROOT"); env && *env) {
-    root = env;
-  } else if (const char* home = getenv("HOME"); home && *home) {
-    root = std::string(home) + "/.local/share/hlcs/root";
-  } else {
+  std::string root = RootPath();
+  if (root.empty()) {
     fputs("hlcs: no system root: set HLCS_SYSROOT\n", stderr);
     return false;
   }
@@ -125,29 +128,40 @@ bool IsUtf8(std::string_view text) {
   return Wide(text, &ignored);
 }
 
+std::string PrinterNameProblem(std::string_view name, bool forNew) {
+  std::u16string wide;
+  if (!Wide(name, &wide)) return "the printer name is not valid UTF-8";
+  if (wide.empty()) return "the printer name is empty";
+  // A connection's name adds "\\", its server (at most 15 characters) and "\".
+  constexpr size_t kMaxServerChars = 15;
+  const bool connection = !forNew && wide.size() > 2 && wide[0] == u'\\' && wide[1] == u'\\';
+  const size_t limit = install::kMaxPrinterNameChars + (connection ? kMaxServerChars + 3 : 0);
+  if (wide.size() > limit)
+    return "the printer name " + Quoted(name) + " is too long (at most " + std::to_string(limit) + " characters)";
+  for (size_t i = 0; i < name.size();) {
+    size_t length = 1;
+    const char32_t c = DecodeUtf8(name.substr(i), &length);
+    if (BreaksNameLine(c)) return "the printer name " + Quoted(name) + " holds a control or line-breaking character";
+    if (forNew && (c == u'\\' || c == u','))
+      return "the printer name " + Quoted(name) + " holds a '\\' or ',', which names cannot hold";
+    i += length;
+  }
+  return {};
+}
+
+int OnePrinterName(const char* command, const char* sub, int argc, char** argv, std::u16string* name) {
+  if (argc < 1) return UsageFailed(command, std::string(sub) + " needs a printer name");
+  if (argc > 1) return UsageFailed(command, "unexpected argument " + Quoted(argv[1]));
+  if (argv[0][0] == '-') return UsageFailed(command, "unknown option " + Quoted(argv[0]));
+  if (std::string problem = PrinterNameProblem(argv[0], false); !problem.empty()) return UsageFailed(command, problem);
+  Wide(argv[0], name);
+  return kExitOk;
+}
+
 std::string SizeText(size_t bytes) {
   if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   if (bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
   return std::to_string(bytes) + " bytes";
-}
-
-std::string ErrorText(unsigned long code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND: return "file not found";
-    case ERROR_PATH_NOT_FOUND: return "folder not found";
-    case ERROR_ACCESS_DENIED: return "access denied (the machine's user is not an administrator)";
-    case ERROR_MOD_NOT_FOUND: return "a driver module is missing from the module folder (build it, or set HLCS_MODULE_DIR)";
-    case ERROR_INVALID_PRINTER_NAME: return "no such printer, or a name that cannot be used";
-    case ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name exists already";
-    case ERROR_FILE_CORRUPT:
-      return std::string("the printer store in ") + HlcsGetSysRoot() + "/spooler is damaged (left as it is)";
-    case ERROR_WRITE_FAULT: return "cannot write into the system root";
-    case ERROR_WRITE_PROTECT:
-      return std::string("the system root ") + HlcsGetSysRoot() + " cannot be written (read-only, or no permission)";
-    case ERROR_DISK_FULL: return std::string("the disk of the system root ") + HlcsGetSysRoot() + " is full";
-    case ERROR_INVALID_NAME: return "a file name that is not UTF-8";
-    default: return "error " + std::to_string(code);
-  }
 }
 
 }  // namespace hlcs::tool

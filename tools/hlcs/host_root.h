@@ -1,17 +1,17 @@
-// Shared pieces of the host command: exit codes, opening the emulated machine, texts.
+// Shared pieces of the host command: opening the emulated machine, bounded reads of host files, texts.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "host_error.h"
 #include "host_text.h"
 
 namespace hlcs::tool {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
+// RootPath - the emulated machine's folder: $HLCS_SYSROOT, else $HOME/.local/share/hlcs/root; empty when neither
+// is set.
+std::string RootPath();
 // OpenRoot - makes the emulated machine current: $HLCS_SYSROOT, else
 // $HOME/.local/share/hlcs/root. With create, a missing root is created and initialised;
 // without it, a missing root is an error. False after printing a one-line error.
@@ -30,10 +30,16 @@ bool WriteHostFileWhole(const std::string& path, const std::string& bytes, std::
 // A size limit as people write it: "64 MiB", "1 MiB", "512 KiB".
 std::string SizeText(size_t bytes);
 
-// A one-line text for a Win32 error code the layer answered.
-std::string ErrorText(unsigned long code);
-
 // IsUtf8 - whether a command-line text is valid UTF-8 (names that are not are refused as bad usage).
 bool IsUtf8(std::string_view text);
+
+// PrinterNameProblem - why a command-line text cannot name a printer, as an error line says it; "" when it can.
+// Refused: a text that is not UTF-8 or is empty, one longer than a printer name can be (a connection's
+// \\SERVER\PRINTER also counts its server), one holding a character that breaks a list of names one a line; with
+// forNew (a name to be given) also a backslash or a comma.
+std::string PrinterNameProblem(std::string_view name, bool forNew);
+// OnePrinterName - the single printer-name argument of a subcommand (argv[0] of argc), as UTF-16: kExitOk, or
+// kExitUsage after the command's usage error line (no name, more arguments, an option, a name that cannot be).
+int OnePrinterName(const char* command, const char* sub, int argc, char** argv, std::u16string* name);
 
 }  // namespace hlcs::tool

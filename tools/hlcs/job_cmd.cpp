@@ -12,7 +12,6 @@
 
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
-using hlcs::tool::kExitUsage;
 
 namespace {
 
@@ -22,11 +21,10 @@ constexpr uint64_t kMaxPagePixels = uint64_t(1) << 28;
 }  // namespace
 
 int RunJobCommand(int argc, char** argv) {
+  if (argc < 2 || strcmp(argv[1], "decode") != 0)
+    return hlcs::tool::UsageFailed("job", argc < 2 ? "missing subcommand: decode" : "unknown subcommand " + hlcs::tool::Quoted(argv[1]));
   bool png = argc == 5 && strcmp(argv[3], "--png") == 0 && argv[4][0];
-  if ((argc != 3 && !png) || strcmp(argv[1], "decode") != 0) {
-    fputs("usage: hlcs job decode FILE [--png PREFIX]\n", stderr);
-    return kExitUsage;
-  }
+  if (argc != 3 && !png) return hlcs::tool::UsageFailed("job", "decode needs FILE [--png PREFIX]");
   std::ifstream in(argv[2], std::ios::binary);
   if (!in) {
     fprintf(stderr, "hlcs job decode: cannot read %s\n", argv[2]);

@@ -1,13 +1,22 @@
 // hlcs - the host command: installs printers into the emulated machine and drives the driver.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "host_root.h"
+
+#ifndef HLCS_VERSION
+#define HLCS_VERSION "0"
+#endif
 
 // Every command's entry point, declared from the command table.
 #define HLCS_COMMAND(name, function, usage) int function(int argc, char** argv);
 #include "commands.def"
 #undef HLCS_COMMAND
+
+// The status command's options, one a line.
+extern const char kStatusCommandHelp[];
 
 namespace {
 
@@ -27,10 +36,43 @@ void Usage(FILE* out) {
   fputs("usage: hlcs COMMAND [ARGS]\n\ncommands:\n", out);
   for (const auto& c : kCommands) fputs(c.usage, out);
   fputs(
+      "  --help, COMMAND --help, COMMAND SUBCOMMAND --help  this text, or the lines of a command\n"
+      "  --version                                     the host command's version\n"
       "\n"
       "The emulated machine lives in $HLCS_SYSROOT (default: $HOME/.local/share/hlcs/root).\n"
       "Exit codes: 0 success, 1 the command failed, 2 bad usage.\n",
       out);
+}
+
+bool IsHelp(const char* arg) { return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0; }
+
+// CommandUsage - the usage entries of a command whose first line starts "  COMMAND WORD" (all of the command's
+// entries when none does, or without a word). An entry is its first line and the more deeply indented lines after it.
+std::string CommandUsage(const Command& c, const char* word) {
+  std::string all = c.usage, chosen;
+  const std::string start = std::string("  ") + c.name + " " + (word ? word : "");
+  bool taking = false;
+  for (size_t at = 0; at < all.size();) {
+    const size_t end = all.find('\n', at);
+    const std::string_view line(all.data() + at, (end == std::string::npos ? all.size() : end + 1) - at);
+    const bool entryStart = line.size() > 2 && line[2] != ' ';
+    if (entryStart) taking = word && line.substr(0, start.size()) == start &&
+                             (line.size() == start.size() || line[start.size()] == ' ' || line[start.size()] == '\n');
+    if (taking) chosen += line;
+    at += line.size();
+  }
+  return chosen.empty() ? all : chosen;
+}
+
+int CommandHelp(const Command& c, int argc, char** argv) {
+  fputs("usage:\n", stdout);
+  if (strcmp(c.name, "status") == 0) {
+    fputs(kStatusCommandHelp, stdout);
+    return hlcs::tool::kExitOk;
+  }
+  const char* word = argc > 2 && argv[2][0] != '-' ? argv[2] : nullptr;
+  fputs(CommandUsage(c, word).c_str(), stdout);
+  return hlcs::tool::kExitOk;
 }
 
 }  // namespace
@@ -40,12 +82,21 @@ int main(int argc, char** argv) {
     Usage(stderr);
     return hlcs::tool::kExitUsage;
   }
-  if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+  if (IsHelp(argv[1])) {
     Usage(stdout);
     return hlcs::tool::kExitOk;
   }
-  for (const auto& c : kCommands)
-    if (strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
-  fprintf(stderr, "hlcs: unknown command '%s' (see hlcs --help)\n", argv[1]);
+  if (strcmp(argv[1], "--version") == 0) {
+    printf("hlcs %s\n", HLCS_VERSION);
+    return hlcs::tool::kExitOk;
+  }
+  for (const auto& c : kCommands) {
+    if (strcmp(argv[1], c.name) != 0) continue;
+    // --help anywhere among the arguments asks for the command's lines rather than running it.
+    for (int i = 2; i < argc; ++i)
+      if (IsHelp(argv[i])) return CommandHelp(c, argc, argv);
+    return c.run(argc - 1, argv + 1);
+  }
+  fprintf(stderr, "hlcs: unknown command %s (see hlcs --help)\n", hlcs::tool::Quoted(argv[1]).c_str());
   return hlcs::tool::kExitUsage;
 }

@@ -98,7 +98,8 @@ int Check(const char* file) {
   bool failed = !stopped.empty();
   size_t imageSize = 0;
   uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules
-  if (!image || !RelocateModelImage(image, imageSize)) {
+  const bool built = image && RelocateModelImage(image, imageSize);
+  if (!built) {
     std::printf("image: could not be built\n");
     failed = true;
   } else {
@@ -106,6 +107,11 @@ int Check(const char* file) {
   }
   FreeModelImage(image);
   if (!stopped.empty()) std::printf("stopped: %s\n", stopped.c_str());
+  // The reason a model is refused is also the command's one error line.
+  if (failed) {
+    std::fflush(stdout);
+    hlcs::tool::Failed("model check", std::string(file) + ": " + (stopped.empty() ? "its image could not be built" : stopped));
+  }
   return failed ? kExitFailed : kExitOk;
 }
 

@@ -30,6 +30,7 @@
 #include "win/reset_dc.h"
 #include "win/windows.h"
 
+using hlcs::tool::DriverCall;
 using hlcs::tool::ErrorText;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
@@ -59,27 +60,13 @@ struct Options {
 };
 
 int UsageError(const std::string& message) {
-  fprintf(stderr, "hlcs print: %s (see hlcs --help)\n", message.c_str());
+  fprintf(stderr, "hlcs print: %s (see hlcs print --help)\n", message.c_str());
   return kExitUsage;
 }
 
 int Failed(const std::string& message) {
   fprintf(stderr, "hlcs print: %s\n", message.c_str());
   return kExitFailed;
-}
-
-// The cause of a failed print call, as the graphics engine and the driver leave it.
-std::string PrintErrorText(DWORD code) {
-  switch (code) {
-    case ERROR_MOD_NOT_FOUND: return "a library of the printer's driver (its output library?) cannot be found";
-    case ERROR_DLL_INIT_FAILED: return "a library of the printer's driver refused to load";
-    case ERROR_PROC_NOT_FOUND: return "the printer's output library lacks its spool functions";
-    case ERROR_OPEN_FAILED: return "the printer's output library opened no channel for the job";
-    case ERROR_WRITE_FAULT: return "the printer's output library did not take the whole job";
-    case ERROR_PRINT_CANCELLED: return "the printer's driver cancelled the job";
-    case ERROR_NOT_ENOUGH_MEMORY: return "out of memory";
-    default: return ErrorText(code);
-  }
 }
 
 // CheckDevmodeFile - a DEVMODE file as an application hands it in: a size below the smallest DEVMODE or above
@@ -143,7 +130,10 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
   int code = kExitOk;
   std::string why;
   std::vector<hlcs::tool::FieldChange> changes;
-  if (!s || !s->record) code = Failed("cannot open the settings of printer '" + o.printer + "'");
+  if (!s || !s->record) {
+    const std::string damaged = hlcs::tool::DamagedStoreText(o.printer);
+    code = Failed("cannot open the settings of printer '" + o.printer + "'" + (damaged.empty() ? "" : ": " + damaged));
+  }
   else if (!hlcs::tool::ParseFieldChanges(s, pairs, &changes, &why)) code = UsageError(why);
   else if (base.empty() ? !hlcs::tool::MergeUserDefaults(s, printer)
                         : !MergeSettings(s, base.data(), uint32_t(base.size()), kConversionMergeFlags))
@@ -308,8 +298,9 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
     const Setup& setup = setups[pageSetup[i]];
     const bool reset = i > 0 && pageSetup[i] != pageSetup[i - 1];
     const auto* given = setup.given.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(setup.given.data());
+    DriverCall resetCall("ResetDCW");
     if (reset && ResetDCW(dc, given) != dc) {
-      *why = page + "cannot reset the device to its DEVMODE: " + PrintErrorText(GetLastError());
+      *why = page + "cannot reset the device to its DEVMODE: " + resetCall.Cause(GetLastError());
       return false;
     }
     if (i == 0 || reset) Warn(page, hlcs::tool::GeometryMismatch(dc, setup.asked));
@@ -323,11 +314,13 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
       }
       if (!o.fit) Warn(page, hlcs::tool::FrameOverPrintableArea(dc, doc.pages[i].frame));
     }
+    DriverCall start("StartPage");
     if (StartPage(dc) <= 0) {
-      *why = page + "cannot start it: " + PrintErrorText(GetLastError());
+      *why = page + "cannot start it: " + start.Cause(GetLastError());
       return false;
     }
     bool drawn = true;
+    DriverCall draw(o.testPage ? "the test page's drawing calls" : "PlayEnhMetaFile");
     if (o.testPage) {
       drawn = DrawTestPage(dc, printer);
     } else {
@@ -335,11 +328,12 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
       drawn = PlayEnhMetaFile(dc, emf->get(), &rc);
     }
     if (!drawn) {
-      *why = page + "cannot draw it: " + PrintErrorText(GetLastError());
+      *why = page + "cannot draw it: " + draw.Cause(GetLastError());
       return false;
     }
+    DriverCall end("EndPage");
     if (EndPage(dc) <= 0) {
-      *why = page + "cannot end it: " + PrintErrorText(GetLastError());
+      *why = page + "cannot end it: " + end.Cause(GetLastError());
       return false;
     }
   }
@@ -368,9 +362,10 @@ int Run(const Options& o) {
   std::vector<size_t> pageSetup;
   if (int code = PlanSetups(o, printer, name, doc, &setups, &pageSetup); code != kExitOk) return code;
   const std::vector<BYTE>& devmode = setups[pageSetup.front()].devmode;
+  DriverCall createDc("CreateDCW", o.printer);
   HDC dc = CreateDCW(nullptr, name.c_str(), nullptr,
                      devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
-  if (!dc) return Failed("cannot open the driver of printer '" + o.printer + "': " + PrintErrorText(GetLastError()));
+  if (!dc) return Failed("cannot open the driver of printer '" + o.printer + "': " + createDc.Cause(GetLastError()));
   struct Delete {
     HDC dc;
     ~Delete() { DeleteDC(dc); }
@@ -382,14 +377,16 @@ int Run(const Options& o) {
     if (doc.spool && !doc.name.empty()) document = doc.name;
   }
   DOCINFOW di{sizeof di, document.c_str(), nullptr, nullptr, 0};
+  DriverCall startDoc("StartDocW", o.printer);
   int job = StartDocW(dc, &di);
-  if (job <= 0) return Failed("cannot start the job: " + PrintErrorText(GetLastError()));
+  if (job <= 0) return Failed("cannot start the job: " + startDoc.Cause(GetLastError()));
   if (!PrintPages(dc, o, doc, setups, pageSetup, name, &why)) {
     AbortDoc(dc);
     return Failed("job " + std::to_string(job) + " aborted: " + why);
   }
   DWORD bytes = JobBytes(printer, DWORD(job));
-  if (EndDoc(dc) <= 0) return Failed("job " + std::to_string(job) + " failed at its end: " + PrintErrorText(GetLastError()));
+  DriverCall endDoc("EndDoc");
+  if (EndDoc(dc) <= 0) return Failed("job " + std::to_string(job) + " failed at its end: " + endDoc.Cause(GetLastError()));
   if (JobHeld(printer, DWORD(job)))
     return Failed("job " + std::to_string(job) + " is held: the driver refused its settings; the port is untouched");
   const size_t pages = pageSetup.size();
@@ -406,6 +403,7 @@ int RunPrintCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (!hlcs::tool::IsUtf8(argv[i])) return UsageError("an argument is not valid UTF-8");
   if (argc < 2 || argv[1][0] == '-') return UsageError("print needs a printer name");
+  if (std::string problem = hlcs::tool::PrinterNameProblem(argv[1], false); !problem.empty()) return UsageError(problem);
   o.printer = argv[1];
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -423,6 +421,7 @@ int RunPrintCommand(int argc, char** argv) {
       o.files.push_back(a);
     }
   }
-  if (o.testPage == !o.files.empty()) return UsageError("print needs metafiles or --test-page, not both");
+  if (!o.testPage && o.files.empty()) return UsageError("print needs metafiles, a spool file or --test-page");
+  if (o.testPage && !o.files.empty()) return UsageError("--test-page prints the test page alone: give no files with it");
   return Run(o);
 }

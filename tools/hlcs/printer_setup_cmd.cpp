@@ -14,31 +14,20 @@
 
 using hlcs::tool::ErrorText;
 using hlcs::tool::Narrow;
+using hlcs::tool::Quoted;
 using hlcs::tool::Wide;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
-using hlcs::tool::kExitUsage;
 
 namespace {
 
-int UsageError(const std::string& message) {
-  fprintf(stderr, "hlcs printer: %s (see hlcs --help)\n", message.c_str());
-  return kExitUsage;
-}
+constexpr char kCommand[] = "printer";
 
-// OneName - the single printer-name argument of a subcommand, as UTF-16.
-int OneName(int argc, char** argv, const char* sub, std::u16string* name) {
-  if (argc < 1) return UsageError(std::string(sub) + " needs a printer name");
-  if (argc > 1) return UsageError(std::string("unexpected argument '") + argv[1] + "'");
-  if (argv[0][0] == '-') return UsageError(std::string("unknown option '") + argv[0] + "'");
-  if (!Wide(argv[0], name)) return UsageError("the printer name is not valid UTF-8");
-  return kExitOk;
-}
+int UsageError(const std::string& message) { return hlcs::tool::UsageFailed(kCommand, message); }
 
 int Failed(const char* what, const char* name, DWORD rc) {
-  if (rc == ERROR_INVALID_PRINTER_NAME) fprintf(stderr, "hlcs: no printer named '%s'\n", name);
-  else fprintf(stderr, "hlcs: cannot %s '%s': %s\n", what, name, ErrorText(rc).c_str());
-  return kExitFailed;
+  if (rc == ERROR_INVALID_PRINTER_NAME) return hlcs::tool::Failed(kCommand, "no printer named " + Quoted(name));
+  return hlcs::tool::Failed(kCommand, std::string("cannot ") + what + " " + Quoted(name) + ": " + ErrorText(rc));
 }
 
 std::u16string IniText(const char16_t* section, const char16_t* key, const char16_t* ini) {
@@ -91,7 +80,8 @@ void ShowDataValue(HANDLE printer, const char16_t* name) {
 
 int PrinterConnect(int argc, char** argv, bool connect) {
   std::u16string name;
-  if (int rc = OneName(argc, argv, connect ? "connect" : "disconnect", &name); rc != kExitOk) return rc;
+  if (int rc = hlcs::tool::OnePrinterName(kCommand, connect ? "connect" : "disconnect", argc, argv, &name); rc != kExitOk)
+    return rc;
   if (name.size() < 3 || name[0] != u'\\' || name[1] != u'\\')
     return UsageError("a connection is named \\\\SERVER\\PRINTER");
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
@@ -102,8 +92,11 @@ int PrinterConnect(int argc, char** argv, bool connect) {
 
 int PrinterRename(int argc, char** argv) {
   if (argc != 2) return UsageError("rename needs the old and the new printer name");
+  if (std::string problem = hlcs::tool::PrinterNameProblem(argv[0], false); !problem.empty()) return UsageError(problem);
+  if (std::string problem = hlcs::tool::PrinterNameProblem(argv[1], true); !problem.empty()) return UsageError(problem);
   std::u16string from, to;
-  if (!Wide(argv[0], &from) || !Wide(argv[1], &to)) return UsageError("a printer name is not valid UTF-8");
+  Wide(argv[0], &from);
+  Wide(argv[1], &to);
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;
@@ -120,21 +113,22 @@ int PrinterRename(int argc, char** argv) {
   DWORD rc = GetLastError();
   ClosePrinter(h);
   if (!ok) {
-    if (rc == ERROR_PRINTER_ALREADY_EXISTS) fprintf(stderr, "hlcs: a printer named '%s' already exists\n", argv[1]);
-    else fprintf(stderr, "hlcs: cannot rename '%s': %s\n", argv[0], ErrorText(rc).c_str());
-    return kExitFailed;
+    if (rc == ERROR_PRINTER_ALREADY_EXISTS)
+      return hlcs::tool::Failed(kCommand, "a printer named " + Quoted(argv[1]) + " already exists");
+    return Failed("rename", argv[0], rc);
   }
   return kExitOk;
 }
 
 int PrinterShow(int argc, char** argv) {
   std::u16string name;
-  if (int rc = OneName(argc, argv, "show", &name); rc != kExitOk) return rc;
+  if (int rc = hlcs::tool::OnePrinterName(kCommand, "show", argc, argv, &name); rc != kExitOk) return rc;
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, &use)) return Failed("show", argv[0], GetLastError());
   // The document properties as an application asks for them: the driver's first-use check runs for this user.
+  hlcs::tool::DriverCall properties("DocumentPropertiesW", argv[0]);
   const LONG size = DocumentPropertiesW(nullptr, h, name.data(), nullptr, nullptr, 0);
   std::vector<uint64_t> devmode(size > 0 ? static_cast<size_t>(size) / 8 + 1 : 1);
   const LONG answer =
@@ -142,6 +136,9 @@ int PrinterShow(int argc, char** argv) {
                                      DM_OUT_BUFFER)
                : size;
   printf("document properties: %s\n", answer == IDOK ? "ok" : "failed");
+  if (answer != IDOK)
+    hlcs::tool::Failed(kCommand, "the document properties of printer " + Quoted(argv[0]) + " did not open: " +
+                                     properties.Cause(GetLastError()));
   char16_t folder[260] = {}, shared[260] = {}, user[260] = {}, section[261] = {};
   if (hlcs::core::GetDataFolderOrSystemDirOfPrinter(folder, 260, h)) printf("data folder: %s\n", Narrow(folder).c_str());
   hlcs::ui::GetConnectionPrinterNameOf(h, section, 261);

@@ -60,7 +60,7 @@ namespace {
 constexpr uint32_t kConversionMergeFlags = kMergeConversion | kMergeDevmode;
 
 int UsageError(const std::string& message) {
-  fprintf(stderr, "hlcs settings: %s (see hlcs --help)\n", message.c_str());
+  fprintf(stderr, "hlcs settings: %s (see hlcs settings --help)\n", message.c_str());
   return kExitUsage;
 }
 
@@ -476,7 +476,9 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
                                              nullptr, nullptr);
   int code = kExitOk;
   if (!s || !s->record) {
-    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'\n", printerArg);
+    const std::string damaged = hlcs::tool::DamagedStoreText(printerArg);
+    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'%s%s\n", printerArg, damaged.empty() ? "" : ": ",
+            damaged.c_str());
     code = kExitFailed;
   } else if (action == FileAction::None && !hlcs::tool::MergeUserDefaults(s, printer)) {
     // An application's settings start from the user's default ones.
@@ -530,6 +532,7 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
 int RunSettingsCommand(int argc, char** argv) {
   if (argc < 2) return UsageError("settings needs a printer name");
   if (argv[1][0] == '-') return UsageError(std::string("unknown option '") + argv[1] + "'");
+  if (std::string problem = hlcs::tool::PrinterNameProblem(argv[1], false); !problem.empty()) return UsageError(problem);
   for (int i = 1; i < argc; ++i)
     if (!hlcs::tool::IsUtf8(argv[i])) return UsageError("an argument is not valid UTF-8");
   if (argc >= 3 && (strcmp(argv[2], "--save") == 0 || strcmp(argv[2], "--restore") == 0)) {
@@ -557,6 +560,7 @@ int RunSettingsCommand(int argc, char** argv) {
       continue;
     }
     if (a.empty() || a[0] == '=') return UsageError("'" + a + "' names no setting");
+    if (a[0] == '-') return UsageError("unknown option '" + a + "'");
     (a.find('=') == std::string::npos ? names : pairs).push_back(a);
   }
   return Run(argv[1], names, pairs, FileAction::None, nullptr, nonDefault);

@@ -19,6 +19,7 @@
 #include "user_defaults.h"
 #include "win/windows.h"
 
+using hlcs::tool::DriverCall;
 using hlcs::tool::ErrorText;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
@@ -32,7 +33,7 @@ namespace {
 constexpr size_t kMaxScriptBytes = 1 << 20;
 
 int UsageError(const std::string& message) {
-  fprintf(stderr, "hlcs sheet: %s (see hlcs --help)\n", message.c_str());
+  fprintf(stderr, "hlcs sheet: %s (see hlcs sheet --help)\n", message.c_str());
   return kExitUsage;
 }
 
@@ -164,17 +165,21 @@ int Run(const Options& o) {
   CoreProcessAttach(nullptr, nullptr);
 
   const bool preferences = o.kind == SheetKind::Preferences;
+  DriverCall settings("DocumentPropertiesW", o.printer);
   Devmode before = o.kind == SheetKind::Device ? StoredDevmode(printer, name) : UserDevmode(printer, name), after;
   Devmode changedFrom = before;
   const char* result = "Cancel";
   bool opened = !before.empty(), saved = true;
+  std::string cause = opened ? "" : settings.Cause(GetLastError());
   if (opened && o.kind == SheetKind::Device) {
+    DriverCall sheet("PrinterProperties", o.printer);
     // The printer's configuration library shows its device sheet through its own PrinterProperties, which
     // answers whether the sheet ended with OK.
     HMODULE library = ConfigLibrary(printer);
     auto properties = library ? reinterpret_cast<PFN_PrinterProperties>(GetProcAddress(library, "PrinterProperties"))
                               : nullptr;
     opened = properties != nullptr;
+    if (!opened) cause = sheet.Cause(GetLastError());
     if (properties && properties(nullptr, printer)) result = "OK";
     if (library) FreeLibrary(library);
     after = StoredDevmode(printer, name);
@@ -188,8 +193,10 @@ int Run(const Options& o) {
     Devmode taken = MakeDevmode(size);
     if (DocumentPropertiesW(nullptr, printer, name.data(), At(taken), At(before), mode & ~DM_IN_PROMPT) == IDOK)
       changedFrom = taken;
+    DriverCall sheet("DocumentPropertiesW", o.printer);
     const LONG answer = DocumentPropertiesW(nullptr, printer, name.data(), At(after), At(before), mode);
     opened = answer > 0;
+    if (!opened) cause = sheet.Cause(GetLastError());
     result = answer == IDOK ? "OK" : "Cancel";
     if (answer != IDOK) after = changedFrom;
     if (answer == IDOK && preferences) {
@@ -204,7 +211,8 @@ int Run(const Options& o) {
   int code = kExitOk;
   const int failed = HlcsGetUserAgentError(error, sizeof error);
   if (!opened) {
-    fprintf(stderr, "hlcs: the %s sheet of printer '%s' did not open\n", SheetName(o.kind), o.printer.c_str());
+    fprintf(stderr, "hlcs: the %s sheet of printer '%s' did not open: %s\n", SheetName(o.kind), o.printer.c_str(),
+            cause.c_str());
     code = kExitFailed;
   } else {
     printf("result=%s\n", result);
@@ -235,10 +243,13 @@ int Run(const Options& o) {
 // RunSheetCommand - argv[0] is "sheet".
 int RunSheetCommand(int argc, char** argv) {
   Options o;
+  bool kindGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (!hlcs::tool::IsUtf8(a)) return UsageError("an argument is not valid UTF-8");
     if (a == "--document" || a == "--preferences" || a == "--device") {
+      if (kindGiven) return UsageError("--document, --preferences and --device choose one sheet: give one of them");
+      kindGiven = true;
       o.kind = a == "--device"        ? SheetKind::Device
                : a == "--preferences" ? SheetKind::Preferences
                                       : SheetKind::Document;
@@ -256,6 +267,7 @@ int RunSheetCommand(int argc, char** argv) {
     }
   }
   if (o.printer.empty()) return UsageError("sheet needs a printer name");
+  if (std::string problem = hlcs::tool::PrinterNameProblem(o.printer, false); !problem.empty()) return UsageError(problem);
   if (o.kind == SheetKind::Device && !o.devmodeOut.empty())
     return UsageError("--devmode-out is for the document and preferences sheets");
   if (o.png.find('"') != std::string::npos) return UsageError("a picture file name cannot hold '\"'");

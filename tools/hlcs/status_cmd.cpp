@@ -1,12 +1,15 @@
 // hlcs status - shows what a status monitor sees through lumdat64: status texts, device
 // information from a PJL reply or device ID, and the device picture as an image file.
 #include <dlfcn.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_root.h"
@@ -156,17 +159,44 @@ void FreeNodes(Node* n) {
   GlobalFree(n);
 }
 
-std::vector<long> ParseList(const char* text) {
-  std::vector<long> out;
-  for (const char* p = text; p && *p;) {
-    char* end = nullptr;
-    long v = strtol(p, &end, 0);
-    if (end == p) break;
-    out.push_back(v);
-    p = *end == ',' ? end + 1 : end;
+// ParseNumber - a whole text as a number, decimal or 0x hexadecimal, from 0 to max; false for a sign, other
+// text or a number past max.
+bool ParseNumber(std::string_view text, uint64_t max, uint32_t* out) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex) text.remove_prefix(2);
+  if (text.empty()) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0'
+                      : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                    : -1;
+    if (digit < 0) return false;
+    v = v * (hex ? 16 : 10) + uint64_t(digit);
+    if (v > max) return false;
   }
-  return out;
+  *out = uint32_t(v);
+  return true;
 }
+
+// ParseList - a comma-separated list of such numbers; false for an empty list or element, or a bad number.
+bool ParseList(const char* text, uint64_t max, std::vector<uint32_t>* out) {
+  out->clear();
+  std::string_view rest = text;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    uint32_t v = 0;
+    if (!ParseNumber(rest.substr(0, comma), max, &v)) return false;
+    out->push_back(v);
+    if (comma == std::string_view::npos) return true;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+// The peripheral kinds a monitor asks texts for.
+constexpr uint32_t kKinds[] = {1, 2, 4, 8, 0x8000};
+// The largest engine status code, and the largest tray and option code (their records keep 16 bits).
+constexpr uint64_t kMaxStatusCode = 0xFFFFFFFF, kMaxItemCode = 0xFFFF;
 
 // The information groups the command asks of a PJL reply (system and memory, trays, output bins,
 // emulations, duplex unit) and of a device ID (state, model, engine status), and the library's answer
@@ -226,6 +256,13 @@ std::string Named(uint32_t code, const CodeName (&names)[N]) {
   for (const CodeName& n : names)
     if (n.code == code) return std::to_string(code) + " (" + n.name + ")";
   return std::to_string(code);
+}
+
+// LibraryErrorText - an error lumdat64 left, in words with its code.
+std::string LibraryErrorText(DWORD code) {
+  char hex[16];
+  snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(code));
+  return hlcs::tool::ErrorText(code) + " (error " + hex + ")";
 }
 
 // The largest PJL reply file the command reads: a device's replies are a few KiB.
@@ -323,7 +360,7 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path, std::
     const Layer& l = info->layers[i];
     HBITMAP bmp = api.LoadBitmap(l.name);
     if (!bmp) {
-      fprintf(stderr, "hlcs status: no bitmap %s (error %u)\n", l.name, GetLastError());
+      fprintf(stderr, "hlcs status: no bitmap %s: LumLoadBitmap: %s\n", l.name, LibraryErrorText(GetLastError()).c_str());
       continue;
     }
     DeleteObject(bmp);
@@ -379,34 +416,40 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path, std::
 }  // namespace
 
 int RunStatusCommand(int argc, char** argv) {
+  auto usage = [](const std::string& message) { return hlcs::tool::UsageFailed("status", message); };
   const char* lang = nullptr;
   const char* reply = nullptr;
   const char* deviceId = nullptr;
   const char* picture = nullptr;
   DWORD kind = 1;
   bool alert = false;
-  std::vector<long> codes, options, trays;
+  std::vector<uint32_t> codes, options, trays;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
-    if (a == "--help" || a == "-h") {
-      fputs("usage: hlcs status [OPTIONS]\n", stdout);
-      fputs(kStatusCommandHelp, stdout);
-      return 0;
-    } else if (a == "--alert") {
+    if (a == "--alert") {
       alert = true;
       continue;
     } else if (a == "--lang" && (v = value())) {
       lang = v;
+      bool known = false;
+      std::string codes;
+      for (const auto& l : kStatusLanguages) {
+        known = known || strcasecmp(lang, l.code) == 0;
+        codes += (codes.empty() ? "" : ", ") + std::string(l.code);
+      }
+      if (!known) return usage("unknown language " + hlcs::tool::Quoted(lang) + " (" + codes + ")");
     } else if (a == "--kind" && (v = value())) {
-      kind = DWORD(strtoul(v, nullptr, 0));
-    } else if (a == "--codes" && (v = value())) {
-      codes = ParseList(v);
-    } else if (a == "--options" && (v = value())) {
-      options = ParseList(v);
-    } else if (a == "--trays" && (v = value())) {
-      trays = ParseList(v);
+      uint32_t k = 0;
+      if (!ParseNumber(v, kMaxStatusCode, &k) || std::find(std::begin(kKinds), std::end(kKinds), k) == std::end(kKinds))
+        return usage("--kind needs 1, 2, 4, 8 or 0x8000, not " + hlcs::tool::Quoted(v));
+      kind = k;
+    } else if ((a == "--codes" || a == "--options" || a == "--trays") && (v = value())) {
+      const bool statusCodes = a == "--codes";
+      if (!ParseList(v, statusCodes ? kMaxStatusCode : kMaxItemCode, statusCodes ? &codes : a == "--trays" ? &trays : &options))
+        return usage(a + " needs numbers from 0 to " + (statusCodes ? "4294967295" : "65535") +
+                     " separated by commas, not " + hlcs::tool::Quoted(v));
     } else if (a == "--reply" && (v = value())) {
       reply = v;
     } else if (a == "--device-id" && (v = value())) {
@@ -414,18 +457,16 @@ int RunStatusCommand(int argc, char** argv) {
     } else if (a == "--picture" && (v = value())) {
       picture = v;
     } else {
-      fprintf(stderr, "hlcs status: unknown or incomplete option '%s' (see hlcs status --help)\n", a.c_str());
-      return 2;
+      return usage("unknown or incomplete option " + hlcs::tool::Quoted(a));
     }
   }
   if (alert) kind |= 0x80000000u;
 
   Api api{};
   if (!LoadApi(&api)) return 1;
-  if (lang && !api.SetLocale(lang)) {
-    fprintf(stderr, "hlcs status: unknown language '%s' (error 0x%x)\n", lang, GetLastError());
-    return 2;
-  }
+  if (lang && !api.SetLocale(lang))
+    return hlcs::tool::Failed("status", "lumdat64 refused the language " + hlcs::tool::Quoted(lang) + ": LumSetLocale: " +
+                                            hlcs::tool::ErrorText(GetLastError()));
 
   Record rec;
   int rc = 0;
@@ -460,19 +501,16 @@ int RunStatusCommand(int argc, char** argv) {
       apply(false);
       rc = 1;
     } else if (error != ERROR_SUCCESS) {
-      fprintf(stderr, "hlcs status: the reply was not applied (error 0x%x)\n", error);
+      fprintf(stderr, "hlcs status: the reply was not applied: LumSetCentroDataTo: %s\n", LibraryErrorText(error).c_str());
       rc = 1;
     }
   }
-  for (long c : codes) {
-    Item* it = rec.Add(16, 8, 280, uint32_t(c));
-    if (it) {
-      uint32_t code = uint32_t(c);
-      memcpy(reinterpret_cast<uint8_t*>(it) + 16, &code, 4);
-    }
+  for (uint32_t c : codes) {
+    Item* it = rec.Add(16, 8, 280, c);
+    if (it) memcpy(reinterpret_cast<uint8_t*>(it) + 16, &c, 4);
   }
-  for (long t : trays) rec.Add(128, 124, 24, uint32_t(t));
-  for (long o : options) rec.Add(160, 152, 16, uint32_t(o));
+  for (uint32_t t : trays) rec.Add(128, 124, 24, t);
+  for (uint32_t o : options) rec.Add(160, 152, 16, o);
   PrintRecord(rec);
 
   // The status-data tree: the record serves as common record and as the kind's record.
@@ -508,7 +546,7 @@ int RunStatusCommand(int argc, char** argv) {
     }
     api.DisposeBitmapInfo(info);
   } else {
-    fprintf(stderr, "hlcs status: no picture (error 0x%x)\n", GetLastError());
+    fprintf(stderr, "hlcs status: no picture: LumCreateBitmapInfo: %s\n", LibraryErrorText(GetLastError()).c_str());
     rc = 1;
   }
   tree->length = 0;

@@ -6,6 +6,7 @@
 //          NUL, 24 ANSI text}; 3 {16 nested block}; 4 (the device-font list) nothing}
 #include <cstring>
 
+#include "driver_errors.h"
 #include "model/model_image.h"
 #include "pjl.h"
 #include "record/access.h"
@@ -105,7 +106,11 @@ int32_t WriteSettingCommand(core::SettingsSession* s, const uint8_t* groupItem, 
   uint16_t key = Load16(groupItem + kGroupItemKey), variant = Load16(groupItem + kGroupItemVariant);
   const core::SettingRow* row = core::FindSettingByKey(s, key);
   core::ModelItemRef item = FindOutputCommand(s, key, variant);
-  if (!row || !item) return -1;
+  if (!row || !item) {
+    // The job cannot carry its settings: the host learns which item the model lacks.
+    SetLastError(kErrorNoModelItem | key);
+    return -1;
+  }
   uint16_t flags = core::ItemTypeFlags(item) & ~kItemIdentity;
   // A text setting's "value code" is its stored text; every other setting's its model value code.
   uint64_t code = core::IsAddressType(row->Type()) ? core::ReadSetting(s, row) : core::ReadSettingCode(s, row);

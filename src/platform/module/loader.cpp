@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hlcs/host.h"
 #include "hlcs/module_test.h"
 #include "hlcs/server_tree.h"
 #include "internal/sysroot.h"
@@ -423,9 +424,16 @@ HMODULE LoadDataFile(const ParsedName& pn, const std::string& host) {
   return m->handle;
 }
 
-}  // namespace
+// The calling thread's last failed load: the name asked for and the error, for a host that names the cause of a
+// call that failed inside a module.
+struct LoadFailure {
+  std::u16string name;
+  DWORD error = 0;
+};
+thread_local LoadFailure t_lastLoadFailure;
 
-HLCSAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
+// LoadModule - LoadLibraryExW's work.
+HMODULE LoadModule(LPCWSTR fileName, HANDLE file, DWORD flags) {
   // Modules are this process's code: they come from this machine's own drives also while a print server's
   // work runs on the thread.
   hlcs::ServerTreeScope own(nullptr);
@@ -458,6 +466,31 @@ HLCSAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags
   if (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) return LoadDataFile(pn, host);
   return LoadFile(host);
 }
+
+}  // namespace
+
+HLCSAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
+  HMODULE m = LoadModule(fileName, file, flags);
+  if (!m) {
+    const DWORD error = GetLastError();
+    t_lastLoadFailure.name = fileName ? fileName : u"";
+    t_lastLoadFailure.error = error;
+    SetLastError(error);
+  }
+  return m;
+}
+
+HLCSAPI DWORD HlcsGetLastLoadFailure(WCHAR* name, size_t chars) {
+  const LoadFailure& f = t_lastLoadFailure;
+  if (name && chars > 0) {
+    const size_t n = std::min(f.name.size(), chars - 1);
+    std::copy_n(f.name.data(), n, name);
+    name[n] = 0;
+  }
+  return f.error;
+}
+
+HLCSAPI void HlcsClearLastLoadFailure(void) { t_lastLoadFailure = LoadFailure(); }
 
 HLCSAPI HMODULE WINAPI LoadLibraryW(LPCWSTR fileName) { return LoadLibraryExW(fileName, nullptr, 0); }
 

@@ -48,8 +48,12 @@ bool UserIsAdmin() { return CallerIdentity().admin; }
 
 bool ValidPrinterName(std::u16string_view name) {
   if (name.empty() || name.size() > 220) return false;
+  // Nor a character that breaks a list of names one a line: controls (C0, DEL, C1), the line and paragraph
+  // separators, and the bidirectional embeddings, overrides and isolates.
   for (char16_t c : name)
-    if (c == u'\\' || c == u',' || c < 0x20) return false;
+    if (c == u'\\' || c == u',' || c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+        (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+      return false;
   return true;
 }
 
@@ -513,7 +517,16 @@ HLCSAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE 
       }
       for (const auto& [server, queue] : connected) {
         Printer p;
-        if (LoadPrinter(server, queue, p) == ERROR_SUCCESS) all.push_back(std::move(p));
+        const DWORD rc = LoadPrinter(server, queue, p);
+        if (rc == ERROR_FILE_NOT_FOUND) continue;  // its printer was removed from the server
+        if (rc != ERROR_SUCCESS) {
+          // Listed as damaged, as a local printer is, so that it can be named and disconnected.
+          p = Printer();
+          p.server = server;
+          p.name = queue;
+          p.damaged = rc;
+        }
+        all.push_back(std::move(p));
       }
     }
     if (!PackPrinters(all, Level, pPrinterEnum, cbBuf, pcbNeeded)) return FALSE;

@@ -48,6 +48,7 @@
 #include <optional>
 
 #include "hlcs/spooler_test.h"
+#include "spooler/printer_handle.h"
 #include "win/kernel.h"
 
 namespace hlcs::spl {
@@ -785,10 +786,23 @@ HLCSAPI int HlcsGetPrinterStoreFile(const char* server, const char* printerName,
   return static_cast<int>(path.size());
 }
 
+HLCSAPI int HlcsGetDriverStoreFile(const char* driverName, char* out, size_t size) {
+  if (!driverName || !out || size == 0) return -1;
+  const std::string dir = hlcs::spl::StoreDir();
+  const std::string file = hlcs::spl::FileNameOf(hlcs::FromUtf8(driverName));
+  if (dir.empty() || file.empty() || file.size() > hlcs::spl::kMaxFileName) return -1;
+  const std::string path = dir + "/drivers/" + file + ".drv";
+  if (path.size() >= size) return -1;
+  memcpy(out, path.c_str(), path.size() + 1);
+  return static_cast<int>(path.size());
+}
+
 HLCSAPI DWORD HlcsAddPrintServer(const char* server) {
   std::u16string name = hlcs::FromUtf8(server ? server : "");
   if (name.empty() || name.size() > 15 || name.find_first_of(u"\\/,") != std::u16string::npos)
     return ERROR_INVALID_NAME;
+  // Making a print server is an administrator's work, as adding a printer is.
+  if (!hlcs::spl::UserIsAdmin()) return ERROR_ACCESS_DENIED;
   std::string dir = hlcs::spl::PrinterDir(name);
   if (dir.empty()) return hlcs::SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
   hlcs::spl::StoreLock lock;

@@ -233,6 +233,11 @@ TEST_F(PrinterTest, AddPrinterRefusesBadInput) {
       {u"a,b", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
       {u"", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
       {std::u16string(221, u'x'), port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"a\x7f" u"b", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"a\u0085b", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"a\u2028b", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"a\u202Eb", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"a\u2067b", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
       {u"New", nullptr, driver.data(), ERROR_UNKNOWN_PORT},
       {u"New", port.data(), missing.data(), ERROR_UNKNOWN_PRINTER_DRIVER},
   };

@@ -34,6 +34,25 @@ std::string Narrow(const char16_t* s) {
   return ToUtf8(s, static_cast<int>(std::char_traits<char16_t>::length(s)));
 }
 
+char32_t DecodeUtf8(std::string_view text, size_t* length) {
+  *length = 1;
+  if (text.empty()) return kNotUtf8;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return lead;
+  const size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (n == 0 || n > text.size()) return kNotUtf8;
+  std::u16string wide;
+  if (!Wide(text.substr(0, n), &wide) || wide.empty()) return kNotUtf8;
+  *length = n;
+  if (wide.size() == 2) return 0x10000 + ((char32_t(wide[0]) - 0xD800) << 10) + (char32_t(wide[1]) - 0xDC00);
+  return wide[0];
+}
+
+bool BreaksNameLine(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 std::string NarrowCodePage(unsigned codePage, const char* s) {
   if (!s || !*s) return {};
   const int bytes = static_cast<int>(strnlen(s, 0x7FFFFFFF));

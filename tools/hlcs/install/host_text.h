@@ -11,6 +11,13 @@ namespace hlcs::tool {
 bool Wide(std::string_view utf8, std::u16string* out);
 // Narrow - the UTF-8 of a UTF-16 text; an unpaired surrogate becomes U+FFFD.
 std::string Narrow(const char16_t* s);
+// DecodeUtf8 - the first character of a UTF-8 text and its byte length; kNotUtf8 (length 1) for a byte that does
+// not start a well-formed sequence, or an empty text.
+constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+char32_t DecodeUtf8(std::string_view text, size_t* length);
+// BreaksNameLine - a character that cannot stand in a name that is shown one a line: the C0 and C1 controls, DEL,
+// the line and paragraph separators, and the bidirectional embeddings, overrides and isolates.
+bool BreaksNameLine(char32_t c);
 // NarrowCodePage - the UTF-8 of a text in an ANSI code page (CP_ACP: the machine's).
 std::string NarrowCodePage(unsigned codePage, const char* s);
 

@@ -35,7 +35,6 @@ constexpr DriverFile kDriverFiles[] = {
 constexpr char kHelpText[] = "HLCS printer driver help (English).\n";
 // A file being copied in is written under this prefix and the writer's process id, then renamed.
 constexpr char16_t kAsidePrefix[] = u".copy.";
-constexpr size_t kMaxPrinterNameChars = 220;
 constexpr size_t kCopyChunk = 1u << 20;
 // The module folder's subfolder whose modules go to the system directory.
 constexpr char kSystemSubfolder[] = "System32";
@@ -167,6 +166,18 @@ DWORD PlaceFile(const std::u16string& dir, const std::u16string& name, const std
   return ERROR_SUCCESS;
 }
 
+// PlaceFileIfChanged - PlaceFile unless the folder holds the same bytes under the name already; *placed counts the
+// files written, *detail names the file a failure is about.
+DWORD PlaceFileIfChanged(const std::u16string& dir, const std::u16string& name, const std::string& bytes, int* placed,
+                         std::string* detail) {
+  std::string installed;
+  if (ReadMachineFile(dir + u"\\" + name, &installed) && installed == bytes) return ERROR_SUCCESS;
+  const DWORD rc = PlaceFile(dir, name, bytes);
+  if (rc != ERROR_SUCCESS && detail) *detail = tool::Narrow((dir + u"\\" + name).c_str());
+  if (rc == ERROR_SUCCESS) ++*placed;
+  return rc;
+}
+
 // PortName - the port a caller asked for, as the printer records it; false for a path that is not UTF-8.
 bool PortName(const char* port, const std::u16string& printerName, std::u16string* out) {
   if (!port || !*port) {
@@ -194,24 +205,47 @@ bool PortName(const char* port, const std::u16string& printerName, std::u16strin
   return tool::Wide(abs, out);
 }
 
-// ValidPrinterName - the names the spooler takes: 1 to 220 characters, no backslash, comma or control.
+// ValidPrinterName - the names the spooler takes: 1 to 220 characters, no backslash or comma, and no character that
+// breaks a list of names one a line.
 bool ValidPrinterName(const std::u16string& name) {
   if (name.empty() || name.size() > kMaxPrinterNameChars) return false;
   for (char16_t c : name)
-    if (c == u'\\' || c == u',' || c < 0x20) return false;
+    if (c == u'\\' || c == u',' || tool::BreaksNameLine(c)) return false;
   return true;
 }
 
-bool SameFileName(const std::u16string& a, const std::u16string& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+// FileSystemName - a file name as the machine's file system keeps it: trailing dots and spaces dropped.
+std::u16string FileSystemName(std::u16string name) {
+  while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+  return name;
+}
+
+// SameFileName - two file names the file system takes for one file (case ignored, trailing dots and spaces dropped).
+bool SameFileName(const std::u16string& a, const std::u16string& b) {
+  return lstrcmpiW(FileSystemName(a).c_str(), FileSystemName(b).c_str()) == 0;
+}
 
 std::u16string LastComponent(const std::u16string& path) {
   size_t slash = path.find_last_of(u"\\/");
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-// CheckModelName - a model file of the same name that another printer's driver uses must hold the same
-// bytes: installing a different one would change that printer's model under it.
-DWORD CheckModelName(const std::u16string& modelName, const std::string& modelBytes, std::string* detail) {
+// ModelFileName - the model file's name as the machine keeps it, and its stem (the name before its last dot);
+// false for a name that is not UTF-8 or nothing once trimmed.
+bool ModelFileName(const char* modelFile, std::u16string* name, std::u16string* stem) {
+  std::u16string given;
+  if (!tool::Wide(std::filesystem::path(modelFile).filename().string(), &given)) return false;
+  *name = FileSystemName(given);
+  const size_t dot = name->find_last_of(u'.');
+  *stem = dot == std::u16string::npos || dot == 0 ? *name : name->substr(0, dot);
+  return !name->empty();
+}
+
+// CheckModelName - another printer's driver must not change under it: a driver of the same name must have this
+// model file (same name, same bytes), and a model file of the same name must hold the same bytes. ERROR_FILE_EXISTS
+// with *detail saying which printer and what it uses.
+DWORD CheckModelName(const std::u16string& driverName, const std::u16string& modelName, const std::string& modelBytes,
+                     std::string* detail) {
   DWORD needed = 0, count = 0;
   std::vector<uint64_t> buf;
   if (!EnumPrinterInfo2(PRINTER_ENUM_LOCAL, &buf, &count)) return GetLastError();
@@ -227,10 +261,19 @@ DWORD CheckModelName(const std::u16string& modelName, const std::string& modelBy
                                  &needed);
     ClosePrinter(h);
     const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
-    if (!got || !driver->pDataFile || !SameFileName(LastComponent(driver->pDataFile), modelName)) continue;
+    if (!got || !driver->pDataFile || !driver->pName) continue;
+    const std::u16string installedName = LastComponent(driver->pDataFile);
+    const bool sameDriver = lstrcmpiW(driver->pName, driverName.c_str()) == 0;
+    const bool sameFile = SameFileName(installedName, modelName);
+    if (!sameDriver && !sameFile) continue;
     std::string installed;
-    if (ReadMachineFile(driver->pDataFile, &installed) && installed == modelBytes) return ERROR_SUCCESS;
-    if (detail) *detail = tool::Narrow(printers[i].pPrinterName);
+    if (sameFile && ReadMachineFile(driver->pDataFile, &installed) && installed == modelBytes) continue;
+    if (detail) {
+      *detail = "printer '" + tool::Narrow(printers[i].pPrinterName) + "' uses ";
+      *detail += sameFile ? "a different model file named " + tool::Narrow(installedName.c_str())
+                          : "the driver " + tool::Narrow(driver->pName) + " with the model file " +
+                                tool::Narrow(installedName.c_str());
+    }
     return ERROR_FILE_EXISTS;
   }
   return ERROR_SUCCESS;
@@ -254,71 +297,39 @@ bool SystemFolder(std::u16string* out) {
   return CreateDirectoryW(out->c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
-              std::string* detail, const char* serverName) {
-  // Check every input before anything is copied.
-  if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
-  if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
-  std::u16string name;
-  if (!tool::Wide(printerName, &name) || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
-  if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
-  std::u16string modelName, stem, portName;
-  std::string modelBase = std::filesystem::path(modelFile).filename().string();
-  if (!tool::Wide(modelBase, &modelName) || !tool::Wide(std::filesystem::path(modelFile).stem().string(), &stem) ||
-      !PortName(port, name, &portName))
-    return ERROR_INVALID_NAME;
-  if (!moduleDir || !*moduleDir) moduleDir = getenv("HLCS_MODULE_DIR");
-  if (!moduleDir || !*moduleDir) return ERROR_PATH_NOT_FOUND;
-  const std::string modules = moduleDir;
+// MissingModule - the first of the driver's own modules that the module folder lacks; empty when none is missing.
+std::string MissingModule(const std::string& modules) {
   for (const auto& f : kDriverFiles)
-    if (f.role != Role::kHelp && f.role != Role::kData && !IsRegularFile(modules + "/" + f.name))
-      return ERROR_MOD_NOT_FOUND;
-  HANDLE server = nullptr;
-  PRINTER_DEFAULTSW administer{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-  if (!OpenPrinterW(nullptr, &server, &administer)) return GetLastError();
-  ClosePrinter(server);
-  // A printer of an emulated print server is known by its UNC name.
-  std::u16string host, full = name;
-  if (serverName && *serverName) {
-    if (!tool::Wide(serverName, &host) || !ValidPrinterName(host)) return ERROR_INVALID_NAME;
-    host = u"\\\\" + host;
-    full = host + u"\\" + name;
-  }
-  HANDLE existing = nullptr;
-  if (OpenPrinterW(full.data(), &existing, nullptr)) {
-    ClosePrinter(existing);
-    return ERROR_PRINTER_ALREADY_EXISTS;
-  }
-  if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return GetLastError();
-  std::string model;
-  DWORD rc = ReadHostBytes(modelFile, &model, detail);
-  if (rc == ERROR_SUCCESS) rc = CheckModelName(modelName, model, detail);
-  if (rc != ERROR_SUCCESS) return rc;
+    if (f.role != Role::kHelp && f.role != Role::kData && !IsRegularFile(modules + "/" + f.name)) return f.name;
+  return {};
+}
 
-  // The dependent files: the driver's own, then the stand-ins in name order.
+// DependentFiles - the driver's dependent files as the module folder holds them: its own, then the stand-ins in
+// name order.
+std::vector<std::string> DependentFiles(const std::string& modules) {
   std::vector<std::string> dependents;
   for (const auto& f : kDriverFiles)
     if (f.role == Role::kDependent || (f.role == Role::kData && IsRegularFile(modules + "/" + f.name)))
       dependents.push_back(f.name);
   for (const auto& n : ModuleFiles(modules))
     if (!IsDriverFile(n)) dependents.push_back(n);
+  return dependents;
+}
 
-  // Copy the files into the driver file folder under their Windows names; the driver and configuration
-  // files last, so that a driver is never found without what it loads.
-  std::u16string folder;
-  if (!DriverFileFolder(&folder)) return ERROR_PATH_NOT_FOUND;
-  ClearStaleCopies(folder);
-  std::string installed;
-  if (!ReadMachineFile(folder + u"\\" + modelName, &installed) || installed != model) {
-    if ((rc = PlaceFile(folder, modelName, model)) != ERROR_SUCCESS) return rc;
-  }
+// CopyModuleFiles - the module folder's files into the driver file folder under their Windows names (the driver
+// and configuration files last, so that a driver is never found without what it loads), the help file, and the
+// modules of its System32 subfolder into the system directory. Files that hold the same bytes already are left;
+// *placed counts those written.
+DWORD CopyModuleFiles(const std::string& modules, const std::vector<std::string>& dependents,
+                      const std::u16string& folder, std::string* detail, int* placed) {
   std::vector<std::string> copies = dependents;
   copies.push_back(FileOf(Role::kDriver));
   copies.push_back(FileOf(Role::kConfig));
   std::string bytes;
+  DWORD rc = ERROR_SUCCESS;
   for (const auto& m : copies) {
     if ((rc = ReadHostBytes(modules + "/" + m, &bytes, detail)) != ERROR_SUCCESS) return rc;
-    if ((rc = PlaceFile(folder, W(m), bytes)) != ERROR_SUCCESS) return rc;
+    if ((rc = PlaceFileIfChanged(folder, W(m), bytes, placed, detail)) != ERROR_SUCCESS) return rc;
   }
   const char* help = FileOf(Role::kHelp);
   if (IsRegularFile(modules + "/" + help)) {
@@ -326,24 +337,27 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   } else {
     bytes = kHelpText;
   }
-  if ((rc = PlaceFile(folder, W(help), bytes)) != ERROR_SUCCESS) return rc;
+  if ((rc = PlaceFileIfChanged(folder, W(help), bytes, placed, detail)) != ERROR_SUCCESS) return rc;
 
-  // The maker's libraries that load from the system directory come from the module folder's System32
-  // subfolder.
+  // The maker's libraries that load from the system directory come from the module folder's System32 subfolder.
   std::u16string systemDir;
   if (!SystemFolder(&systemDir)) return ERROR_PATH_NOT_FOUND;
   const std::string systemModules = modules + "/" + kSystemSubfolder;
   for (const auto& m : ModuleFiles(systemModules)) {
     if ((rc = ReadHostBytes(systemModules + "/" + m, &bytes, detail)) != ERROR_SUCCESS) return rc;
-    if ((rc = PlaceFile(systemDir, W(m), bytes)) != ERROR_SUCCESS) return rc;
+    if ((rc = PlaceFileIfChanged(systemDir, W(m), bytes, placed, detail)) != ERROR_SUCCESS) return rc;
   }
+  return ERROR_SUCCESS;
+}
 
-  // Register the driver: the dependent files are the other modules and the stand-ins.
-  std::u16string driverName = u"HLCS " + stem;
+// RegisterDriver - the driver of that name with the model file of the folder as its data file; the dependent files
+// are the other modules and the stand-ins.
+DWORD RegisterDriver(std::u16string driverName, const std::u16string& folder, const std::u16string& modelName,
+                     const std::vector<std::string>& dependents) {
   std::u16string driverPath = folder + u"\\" + W(FileOf(Role::kDriver));
   std::u16string dataFile = folder + u"\\" + modelName;
   std::u16string configFile = folder + u"\\" + W(FileOf(Role::kConfig));
-  std::u16string helpFile = folder + u"\\" + W(help);
+  std::u16string helpFile = folder + u"\\" + W(FileOf(Role::kHelp));
   std::u16string dependentList;
   for (const auto& m : dependents) dependentList += folder + u"\\" + W(m) + u'\0';
   dependentList += u'\0';
@@ -357,14 +371,72 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   di.pHelpFile = helpFile.data();
   di.pDependentFiles = dependentList.data();
   di.pDefaultDataType = datatype.data();
-  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0)) return GetLastError();
+  return AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), 0) ? ERROR_SUCCESS : GetLastError();
+}
+
+// CheckModuleFolder - the module folder to copy from (moduleDir, else $HLCS_MODULE_DIR) into *modules: it must hold
+// the driver's own modules (*detail names a missing one), and the machine's user must administer its printers.
+DWORD CheckModuleFolder(const char* moduleDir, std::string* modules, std::string* detail) {
+  if (!moduleDir || !*moduleDir) moduleDir = getenv("HLCS_MODULE_DIR");
+  if (!moduleDir || !*moduleDir) return ERROR_PATH_NOT_FOUND;
+  *modules = moduleDir;
+  if (std::string missing = MissingModule(*modules); !missing.empty()) {
+    if (detail) *detail = missing;
+    return ERROR_MOD_NOT_FOUND;
+  }
+  HANDLE server = nullptr;
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  if (!OpenPrinterW(nullptr, &server, &administer)) return GetLastError();
+  ClosePrinter(server);
+  return ERROR_SUCCESS;
+}
+
+DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
+              std::string* detail, const char* serverName) {
+  // Check every input before anything is copied.
+  if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
+  if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
+  std::u16string name;
+  if (!tool::Wide(printerName, &name) || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+  if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
+  std::u16string modelName, stem, portName;
+  if (!ModelFileName(modelFile, &modelName, &stem) || !PortName(port, name, &portName)) return ERROR_INVALID_NAME;
+  std::string modules;
+  if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
+  // A printer of an emulated print server is known by its UNC name.
+  std::u16string host, full = name;
+  if (serverName && *serverName) {
+    if (!tool::Wide(serverName, &host) || !ValidPrinterName(host)) return ERROR_INVALID_NAME;
+    host = u"\\\\" + host;
+    full = host + u"\\" + name;
+  }
+  HANDLE existing = nullptr;
+  if (OpenPrinterW(full.data(), &existing, nullptr)) {
+    ClosePrinter(existing);
+    return ERROR_PRINTER_ALREADY_EXISTS;
+  }
+  if (GetLastError() != ERROR_INVALID_PRINTER_NAME) return GetLastError();
+  const std::u16string driverName = u"HLCS " + stem;
+  std::string model;
+  DWORD rc = ReadHostBytes(modelFile, &model, detail);
+  if (rc == ERROR_SUCCESS) rc = CheckModelName(driverName, modelName, model, detail);
+  if (rc != ERROR_SUCCESS) return rc;
+
+  std::u16string folder;
+  if (!DriverFileFolder(&folder)) return ERROR_PATH_NOT_FOUND;
+  ClearStaleCopies(folder);
+  int placed = 0;
+  if ((rc = PlaceFileIfChanged(folder, modelName, model, &placed, detail)) != ERROR_SUCCESS) return rc;
+  const std::vector<std::string> dependents = DependentFiles(modules);
+  if ((rc = CopyModuleFiles(modules, dependents, folder, detail, &placed)) != ERROR_SUCCESS) return rc;
+  if ((rc = RegisterDriver(driverName, folder, modelName, dependents)) != ERROR_SUCCESS) return rc;
 
   // Add the printer on its port.
-  std::u16string processor = u"winprint";
+  std::u16string processor = u"winprint", datatype = u"RAW", driver = driverName;
   PRINTER_INFO_2W pi{};
   pi.pPrinterName = name.data();
   pi.pPortName = portName.data();
-  pi.pDriverName = driverName.data();
+  pi.pDriverName = driver.data();
   pi.pPrintProcessor = processor.data();
   pi.pDatatype = datatype.data();
   pi.Priority = 1;
@@ -372,6 +444,52 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if (!h) return GetLastError();
   ClosePrinter(h);
   return ERROR_SUCCESS;
+}
+
+// DriverOf - the printer's driver as the spooler records it (DRIVER_INFO_3W in buf).
+DWORD DriverOf(const std::u16string& printer, std::vector<uint64_t>* buf) {
+  std::u16string name = printer;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return GetLastError();
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
+  buf->assign(needed / 8 + 1, 0);
+  const BOOL got = GetPrinterDriverW(h, nullptr, 3, reinterpret_cast<LPBYTE>(buf->data()),
+                                     static_cast<DWORD>(buf->size() * 8), &needed);
+  const DWORD rc = got ? ERROR_SUCCESS : GetLastError();
+  ClosePrinter(h);
+  return rc;
+}
+
+DWORD Repair(const char* printerName, const char* moduleDir, std::string* detail, int* placed) {
+  if (!printerName) return ERROR_INVALID_PARAMETER;
+  if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
+  std::u16string name;
+  if (!tool::Wide(printerName, &name) || name.empty()) return ERROR_INVALID_PRINTER_NAME;
+  if (name.size() > 1 && name[0] == u'\\' && name[1] == u'\\') return ERROR_NOT_SUPPORTED;
+  std::string modules;
+  if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
+  std::vector<uint64_t> buf;
+  if (DWORD rc = DriverOf(name, &buf); rc != ERROR_SUCCESS) return rc;
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
+  if (!driver->pName || !driver->pDataFile) return ERROR_UNKNOWN_PRINTER_DRIVER;
+  // The installed model stays the printer's model: it must be there.
+  std::string model;
+  if (!ReadMachineFile(driver->pDataFile, &model)) {
+    if (detail) *detail = tool::Narrow(driver->pDataFile);
+    return ERROR_FILE_NOT_FOUND;
+  }
+  std::u16string folder;
+  if (!DriverFileFolder(&folder)) return ERROR_PATH_NOT_FOUND;
+  ClearStaleCopies(folder);
+  const std::vector<std::string> dependents = DependentFiles(modules);
+  DWORD rc = CopyModuleFiles(modules, dependents, folder, detail, placed);
+  if (rc != ERROR_SUCCESS) return rc;
+  // The driver is registered anew when its files changed or its record lacks some of them.
+  size_t recorded = 0;
+  for (LPCWSTR d = driver->pDependentFiles; d && *d; d += std::char_traits<char16_t>::length(d) + 1) ++recorded;
+  if (*placed == 0 && recorded == dependents.size()) return ERROR_SUCCESS;
+  return RegisterDriver(driver->pName, folder, LastComponent(driver->pDataFile), dependents);
 }
 
 }  // namespace
@@ -391,6 +509,19 @@ DWORD InstallPrinter(const char* printerName, const char* modelFile, const char*
                      std::string* detail, const char* server) {
   try {
     return Install(printerName, modelFile, port, moduleDir, detail, server);
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+const char* HelpFileName() { return FileOf(Role::kHelp); }
+
+DWORD RepairPrinterDriver(const char* printerName, const char* moduleDir, std::string* detail, int* placed) {
+  int ignored = 0;
+  if (!placed) placed = &ignored;
+  *placed = 0;
+  try {
+    return Repair(printerName, moduleDir, detail, placed);
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }

@@ -11,30 +11,49 @@ namespace hlcs::install {
 
 // The largest file the installer copies from the host.
 constexpr unsigned long long kMaxInstalledFileBytes = 256ull << 20;
+// The longest printer name the spooler takes, in UTF-16 units.
+constexpr size_t kMaxPrinterNameChars = 220;
 
 // InstallPrinter - installs a printer of this driver into the current root through the spooler:
-//   printerName  UTF-8 printer name (1..220 characters, no backslash or comma)
-//   modelFile    host path of the model description; it becomes the driver's data file
+//   printerName  UTF-8 printer name (1..220 characters, no backslash, comma, control character, line or paragraph
+//                separator or bidirectional control)
+//   modelFile    host path of the model description; it becomes the driver's data file, under its name as the
+//                machine's file system keeps it (trailing dots and spaces dropped)
 //   port         the printer's port, a file the job stream goes to: a Windows path is kept as given, a
 //                host path inside the root becomes its Windows path, any other host path is kept as an
 //                absolute host path; NULL or "" gives C:\ProgramData\HLCS\Ports\<printer name>.prn
 //   moduleDir    host folder of the built modules; NULL or "" takes $HLCS_MODULE_DIR
 // Copies the model file and the driver's files (driver_files.def, with every other *.dll of the module
 // folder as a stand-in) into the driver file folder of GetPrinterDriverDirectoryW, each written aside and
-// renamed into place so that a process still using the old file keeps it whole, and the *.dll files of the
-// module folder's System32 subfolder into the system directory; registers the driver
-// "HLCS <model file name without extension>" with AddPrinterDriverExW and adds the printer with AddPrinterW.
-// A model file already installed under the same name with the same bytes is left as it is.
+// renamed into place so that a process still using the old file keeps it whole (a file holding the same bytes
+// already is left), and the *.dll files of the module folder's System32 subfolder into the system directory;
+// registers the driver "HLCS <model file name without extension>" with AddPrinterDriverExW and adds the printer
+// with AddPrinterW. Another printer's driver must not change under it: a driver of the same name must use a model
+// file of the same name and bytes, and a model file of the same name must hold the same bytes.
 // server, when given, names the emulated print server the printer is added on (the printer is then known as
 // "\\server\name"); ERROR_INVALID_NAME for a server name the spooler cannot hold.
 // ERROR_SUCCESS, or: ERROR_PATH_NOT_FOUND (no root or module folder), ERROR_FILE_NOT_FOUND (model file
-// missing), ERROR_MOD_NOT_FOUND (a module missing), ERROR_INVALID_PRINTER_NAME, ERROR_INVALID_NAME (a
-// model or port path that is not UTF-8), ERROR_PRINTER_ALREADY_EXISTS, ERROR_ACCESS_DENIED (the machine's
-// user is no administrator), ERROR_FILE_EXISTS (another printer's driver uses a different model file of
-// that name: *detail names the printer), ERROR_FILE_TOO_LARGE (a file past kMaxInstalledFileBytes:
-// *detail names it), ERROR_WRITE_FAULT (a copy failed), ERROR_FILE_CORRUPT (the printer store is damaged).
+// missing), ERROR_MOD_NOT_FOUND (a module missing: *detail names it), ERROR_INVALID_PRINTER_NAME,
+// ERROR_INVALID_NAME (a model or port path that is not UTF-8), ERROR_PRINTER_ALREADY_EXISTS, ERROR_ACCESS_DENIED
+// (the machine's user is no administrator), ERROR_FILE_EXISTS (another printer's driver uses that driver name or
+// a model file of that name: *detail says which printer and what it uses), ERROR_FILE_TOO_LARGE (a file past
+// kMaxInstalledFileBytes: *detail names it), ERROR_WRITE_FAULT (a copy failed: *detail names the file),
+// ERROR_FILE_CORRUPT (the printer store is damaged).
 DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
                      std::string* detail = nullptr, const char* server = nullptr);
+
+// HelpFileName - the help file installed with the driver; the two letters before its extension name the
+// driver's language.
+const char* HelpFileName();
+
+// RepairPrinterDriver - installs the driver's files of an installed printer of this machine again from the module
+// folder (as InstallPrinter copies them; its installed model file is kept) and registers its driver anew when a
+// file changed or its record lacks one, so that a printer installed from an incomplete module folder gets what it
+// lacked. *placed counts the files written. ERROR_SUCCESS, or: the errors of InstallPrinter's copies,
+// ERROR_INVALID_PRINTER_NAME (no such printer), ERROR_NOT_SUPPORTED (a printer of a print server),
+// ERROR_FILE_NOT_FOUND (its model file is gone: *detail names it), ERROR_UNKNOWN_PRINTER_DRIVER.
+DWORD RepairPrinterDriver(const char* printerName, const char* moduleDir, std::string* detail = nullptr,
+                          int* placed = nullptr);
 
 // EnumPrinterInfo2 - the PRINTER_INFO_2W records of EnumPrintersW for the flags, in buf (8-byte aligned), and
 // their count; false with the last error set.

@@ -18,3 +18,10 @@ HLCSAPI BOOL HlcsInitSysRoot(void);
 // "C:\x") into out (chars characters with the NUL); its length, or -1 when the path lies outside the
 // root, is not UTF-8, or does not fit.
 HLCSAPI int HlcsHostToWinPath(const char* hostPath, WCHAR* out, size_t chars);
+
+// HlcsGetLastLoadFailure - the module file the calling thread last failed to load (LoadLibrary*) since
+// HlcsClearLastLoadFailure: the name it was asked for into name (chars characters with the NUL; may be NULL),
+// and the error of that load as the answer, 0 when none failed. A host names with it the library behind a call
+// that failed inside the driver.
+HLCSAPI DWORD HlcsGetLastLoadFailure(WCHAR* name, size_t chars);
+HLCSAPI void HlcsClearLastLoadFailure(void);

@@ -70,7 +70,8 @@ int Add(int argc, char** argv) {
     fprintf(stderr, "hlcs: model file %s not found\n", model);
     return kExitFailed;
   }
-  std::string why = hlcs::tool::CompileModelForCheck(model);
+  std::vector<std::string> findings;
+  std::string why = hlcs::tool::CompileModelForCheck(model, &findings);
   if (!why.empty()) {
     fprintf(stderr, "hlcs: cannot add printer '%s': model file %s\n", name, why.c_str());
     return kExitFailed;
@@ -93,6 +94,8 @@ int Add(int argc, char** argv) {
     fprintf(stderr, "hlcs: cannot add printer '%s': %s\n", name, text.c_str());
     return kExitFailed;
   }
+  // What the installed model passed over or leaves unsaid, which its printer's sheets and jobs will show.
+  for (const std::string& f : findings) fprintf(stderr, "hlcs: model file %s: %s\n", model, f.c_str());
   return kExitOk;
 }
 

@@ -91,7 +91,8 @@ int Check(const char* file) {
               report.papersAtResolutions, report.withoutGeometry);
   for (const auto& f : report.findings) std::printf("  line %u: %s%s\n", f.line, f.note ? "note: " : "", f.text.c_str());
   std::string stopped = hlcs::tool::WhereModelStopped(*ctx);
-  bool failed = !stopped.empty() || !report.noJob.empty();
+  if (stopped.empty() && !report.noJob.empty()) stopped = "no job can print: " + report.noJob;
+  bool failed = !stopped.empty();
   size_t imageSize = 0;
   uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules
   if (!image || !RelocateModelImage(image, imageSize)) {
@@ -102,7 +103,6 @@ int Check(const char* file) {
   }
   FreeModelImage(image);
   if (!stopped.empty()) std::printf("stopped: %s\n", stopped.c_str());
-  if (!report.noJob.empty()) std::printf("no job can print: %s\n", report.noJob.c_str());
   return failed ? kExitFailed : kExitOk;
 }
 

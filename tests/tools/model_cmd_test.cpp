@@ -3,11 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "sysroot_fixture.h"
+#include "tool_runner.h"
 
 namespace hlcs::test {
 namespace {
@@ -36,10 +38,22 @@ std::string Fixture(const std::string& name) { return SourceDir() + "/tests/fixt
 TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   CheckRun r = Check(SourceDir() + "/samples/models/TV15C170.dat");
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("items: 99\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("items: 100\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage, setting 8, 6 options, default IDS_PAPERSIZE_A4"),
             std::string::npos);
   EXPECT_NE(r.out.find("0 not accepted, 0 dropped for syntax"), std::string::npos);
+  EXPECT_NE(r.out.find("page geometry: 10 paper and resolution pairs offered, 0 without a printable-area row\n"),
+            std::string::npos) << r.out;
+  // The report holds only the notes on the alerts' buttons fields, each saying what the mode shows.
+  const std::vector<std::string> report = LinesOf(r.out, "  line ");
+  ASSERT_EQ(report.size(), 3u) << r.out;
+  for (const std::string& line : report) EXPECT_NE(line.find(": note: *Alert "), std::string::npos) << line;
+  EXPECT_NE(report[0].find("StapleA5Alert: its buttons field (MB_OKCANCEL) does not choose the box's buttons; its "
+                           "mode does (AlertProperty: OK and Cancel)"),
+            std::string::npos) << report[0];
+  EXPECT_NE(report[1].find("DuplexFilmAlert: its buttons field (MB_OK) does not choose the box's buttons; its mode "
+                           "does (AlertAtOnce: OK)"),
+            std::string::npos) << report[1];
   struct stat st;
   EXPECT_NE(stat((SourceDir() + "/samples/models/TV15C170.BCS").c_str(), &st), 0);
 }
@@ -53,7 +67,9 @@ TEST(ModelCheckCommand, FaultyFilesSayWhatWasPassedOverOrWhereReadingStopped) {
       {"second_exclusive.dat", 0, {"line 9: *Exclusive: 1 rows after the first Exclusive statement not linked"}},
       {"dropped_statements.dat", 0,
        {"file version \"\"9.00\"\" (not 9.00", "line 5: syntax error in *KPD_IDC_PRESET_CHOICE_COLOR",
-        "line 8: syntax error in *CommandString", "line 9: *Judge: not accepted", "line 11: *Unknown: not accepted"}},
+        "line 8: syntax error in *CommandString", "line 9: *Judge 1: not accepted (refused by its statement)",
+        "line 11: *Unknown: not accepted (unknown keyword)",
+        "line 12: *OpenUI *KPD_NO_SUCH_ITEM: not accepted (its item is no known key symbol)"}},
       {"unterminated_block.dat", 1, {"stopped: the statement of line 6 is not finished"}},
       {"no_final_line_end.dat", 1, {"stopped: the statement of line 4"}},
       {"binary.dat", 1, {"no items"}},
@@ -65,6 +81,121 @@ TEST(ModelCheckCommand, FaultyFilesSayWhatWasPassedOverOrWhereReadingStopped) {
     EXPECT_EQ(r.code, c.code) << c.file << "\n" << r.out;
     for (const auto& t : c.texts) EXPECT_NE(r.out.find(t), std::string::npos) << c.file << ": " << t << "\n" << r.out;
   }
+}
+
+// One statement of the sample replaced (to "" removes its line).
+struct Edit {
+  std::string from, to;
+};
+
+std::string SampleWith(const std::vector<Edit>& edits) {
+  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  for (const Edit& e : edits) {
+    const size_t at = model.find(e.from);
+    if (at == std::string::npos) return {};
+    const size_t end = e.to.empty() ? model.find('\n', at) + 1 : at + e.from.size();
+    model.replace(at, end - at, e.to);
+  }
+  return model;
+}
+
+// LineOf - the number of the first line that starts with `start`; 0 when none does.
+uint32_t LineOf(const std::string& text, const std::string& start) {
+  uint32_t line = 1;
+  for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++line) {
+    if (text.compare(at, start.size(), start) == 0) return line;
+    if (text.find('\n', at) == std::string::npos) break;
+  }
+  return 0;
+}
+
+std::string At(uint32_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
+
+constexpr char kA5At600[] =
+    "*PageValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5: IDS_RESOLUTION_600 IDC_PRESET_RADIO_PORTRAIT ";
+constexpr char kA5At1200[] =
+    "*PageValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5: IDS_RESOLUTION_1200 IDC_PRESET_RADIO_PORTRAIT ";
+constexpr char kA5Option[] = "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5:";
+
+// A fault in the sample, what the check names (each text found at the line of the statement that starts with
+// `at`, or anywhere when `at` is empty) and whether printer add refuses the model.
+struct Fault {
+  const char* name;
+  std::vector<Edit> edits;
+  std::vector<std::pair<std::string, std::string>> texts;  // {statement start, text}
+  bool refused;
+  int gaps;  // paper and resolution pairs without a printable-area row
+};
+
+std::vector<Fault> Faults() {
+  const std::string a5 = std::string(" IDS_PAPERSIZE_A5 at ");
+  const std::string noRow = ": no printable-area row (*PageValue), so its pages keep the page geometry set before them";
+  return {
+      {"a one-byte typo in the duplex item",
+       {{"*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEX:", "*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEY:"}},
+       {{"*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEY:",
+         "*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEY: not accepted (its item is no known key symbol)"},
+        {"*KPD_IDC_EDIT_CHOICE_DUPLEX True:",
+         "*KPD_IDC_EDIT_CHOICE_DUPLEX True: not accepted (its item KPD_IDC_EDIT_CHOICE_DUPLEX is not open)"},
+        {"", "every job needs the item KPD_IDC_EDIT_CHOICE_DUPLEX for its *CommandGroup JobStart (line "}},
+       true, 0},
+      {"A5 without its 1200 dpi row",
+       {{kA5At1200, ""}},
+       {{kA5Option, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE" + a5 + "IDS_RESOLUTION_1200" + noRow}},
+       false, 1},
+      {"A5 at 600 dpi with a row for duplex pages only",
+       {{kA5At600, std::string(kA5At600) + "KPD_IDC_EDIT_CHOICE_DUPLEX True "}},
+       {{kA5Option, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE" + a5 + "IDS_RESOLUTION_600" + noRow}},
+       false, 1},
+      {"A5 at 600 dpi with rows for duplex and simplex pages",
+       {{kA5At600, std::string(kA5At600) + "KPD_IDC_EDIT_CHOICE_DUPLEX True \"142 142 3212 4676 3496 4960\"\n" +
+                       kA5At600 + "KPD_IDC_EDIT_CHOICE_DUPLEX False "}},
+       {},
+       false, 0},
+      {"no staple position item, which stapled jobs need",
+       {{"*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE: PickOne\n", ""}},
+       {{"*CommandGroup: JobStart", "*CommandGroup JobStart: jobs where StapleOn holds need the item "
+                                    "KPD_IDC_FINISH_CHOICE_STAPLE_TYPE, which the model lacks: the driver cancels them"}},
+       false, 0},
+  };
+}
+
+// Model check and printer add give one report of a faulty model, each finding at its statement's line; printer
+// add refuses only a model that lacks what every job needs, naming the item, and installs the others.
+TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
+  TempSysRoot root;
+  int n = 0;
+  for (const Fault& f : Faults()) {
+    SCOPED_TRACE(f.name);
+    const std::string model = SampleWith(f.edits), file = root.Host("faulty" + std::to_string(++n) + ".dat");
+    ASSERT_FALSE(model.empty());
+    WriteHostFile(file, model);
+    CheckRun check = Check(file);
+    EXPECT_EQ(check.code, f.refused ? 1 : 0) << check.out;
+    EXPECT_NE(check.out.find(", " + std::to_string(f.gaps) + " without a printable-area row\n"), std::string::npos)
+        << check.out;
+    for (const auto& [start, text] : f.texts) {
+      const std::string want = start.empty() ? text : At(LineOf(model, start), text);
+      EXPECT_NE(check.out.find(want), std::string::npos) << want << "\n" << check.out;
+    }
+    const std::string printer = "P" + std::to_string(n);
+    ToolRun add = RunTool({"printer", "add", printer, "--model", file});
+    EXPECT_EQ(add.code, f.refused ? 1 : 0) << add.err;
+    if (f.refused) {
+      EXPECT_NE(add.err.find("cannot add printer '" + printer + "': model file " + file + ": every job needs the item "),
+                std::string::npos) << add.err;
+      EXPECT_EQ(std::count(add.err.begin(), add.err.end(), '\n'), 1) << add.err;
+      continue;
+    }
+    // The same findings, notes apart, one line each.
+    std::vector<std::string> report;
+    for (const std::string& line : LinesOf(check.out, "  line "))
+      if (line.find(": note: ") == std::string::npos) report.push_back("hlcs printer: model file " + file + ": " + line.substr(2));
+    EXPECT_EQ(LinesOf(add.err), report) << add.err;
+  }
+  ToolRun sample = RunTool({"printer", "add", "S"});
+  EXPECT_EQ(sample.code, 0) << sample.err;
+  EXPECT_EQ(sample.err, "");
 }
 
 TEST(ModelCheckCommand, Usage) {

@@ -65,11 +65,12 @@ TEST_F(SheetCommandTest, TheResultTheBoxesAndTheChangedSettings) {
   EXPECT_TRUE(Has(kept.out, "dmDuplex=2")) << kept.out;
   EXPECT_EQ(kept.out.find("dmMediaType="), std::string::npos) << kept.out;  // plain media, as before
 
-  ToolRun undone = Sheet(change + "answer cancel\nok\n");
+  // Cancel on an OK and Cancel box undoes the tick: no stapling on A5.
+  ToolRun undone = Sheet("select 2017 \"A5\"\npage #3\ncheck 2099 on\nanswer cancel\nok\n");
   ASSERT_EQ(0, undone.code) << undone.err;
-  EXPECT_TRUE(Has(undone.out, "message: Office | Duplex on. -> 2")) << undone.out;
-  EXPECT_TRUE(Has(undone.out, "dmMediaType=2")) << undone.out;
-  EXPECT_EQ(undone.out.find("dmDuplex="), std::string::npos) << undone.out;
+  EXPECT_TRUE(Has(undone.out, "message: Office | Staple punch off. -> 2")) << undone.out;
+  EXPECT_TRUE(Has(undone.out, "dmPaperSize=11")) << undone.out;
+  EXPECT_EQ(undone.out.find("pdmFuncSelectStaple="), std::string::npos) << undone.out;
 
   ToolRun cancelled = Sheet("select 2017 \"A5\"\ncancel\n");
   ASSERT_EQ(0, cancelled.code) << cancelled.err;

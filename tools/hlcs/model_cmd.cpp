@@ -10,6 +10,7 @@
 #include "model/model_reader.h"
 #include "model/model_reloc.h"
 #include "model_compile.h"
+#include "model_report.h"
 #include "record/symbols.h"
 
 using hlcs::tool::kExitFailed;
@@ -20,15 +21,8 @@ namespace {
 
 using namespace hlcs::core;
 
-const char* KeySymbol(uint16_t key) {
-  const KeyName* k = FindKeyEntryByKey(key);
-  return k && k->symbol ? k->symbol : "?";
-}
-
-const char* ValueSymbol(uint16_t settingId, uint16_t code) {
-  const ValueName* v = FindValueNameByCode(settingId, code);
-  return v && v->symbol ? v->symbol : "?";
-}
+using hlcs::tool::ModelKeySymbol;
+using hlcs::tool::ModelValueSymbol;
 
 const char* TypeName(uint16_t flags) {
   switch (UiTypeOf(flags)) {
@@ -45,18 +39,18 @@ const char* TypeName(uint16_t flags) {
 }
 
 void PrintItem(const ModelItem& item) {
-  std::printf("  %s", KeySymbol(item.keyword));
+  std::printf("  %s", ModelKeySymbol(item.keyword));
   if (item.variant && !(item.typeFlags & kTypeIdentity)) std::printf(" (variant %u)", item.variant);
   std::printf(": %s", TypeName(item.typeFlags));
-  if (item.typeFlags & kTypeIdentity) std::printf(", repeats %s", KeySymbol(item.variant));
+  if (item.typeFlags & kTypeIdentity) std::printf(", repeats %s", ModelKeySymbol(item.variant));
   if (item.typeFlags & kTypeUnknownFlag) std::printf(", not offered");
   std::printf(", setting %u", item.settingId);
   if (item.data && IsListType(item.typeFlags)) {
     const auto& options = item.data->options;
     std::printf(", %zu options", options.size());
-    if (item.def < options.size()) std::printf(", default %s", ValueSymbol(item.settingId, options[item.def].value));
+    if (item.def < options.size()) std::printf(", default %s", ModelValueSymbol(item.settingId, options[item.def].value));
     std::printf("\n    options:");
-    for (const auto& o : options) std::printf(" %s", ValueSymbol(item.settingId, o.value));
+    for (const auto& o : options) std::printf(" %s", ModelValueSymbol(item.settingId, o.value));
   }
   std::printf("\n");
 }
@@ -92,9 +86,12 @@ int Check(const char* file) {
   std::printf("command strings: %zu, command groups: %d, device fonts: %zu, font cartridges: %zu\n",
               ctx->commandStrings.size(), groups, ctx->deviceFonts.size(), ctx->fontCartridges.size());
   std::printf("statements: %u read, %u not accepted, %u dropped for syntax\n", st.statements, st.skipped, st.syntaxErrors);
-  for (const auto& p : st.passedOver) std::printf("  line %u: %s\n", p.line, p.what.c_str());
-  if (st.passedOver.size() >= kMaxPassedOver) std::printf("  ...\n");
+  const hlcs::tool::ModelReport report = hlcs::tool::ReportModel(*ctx);
+  std::printf("page geometry: %zu paper and resolution pairs offered, %zu without a printable-area row\n",
+              report.papersAtResolutions, report.withoutGeometry);
+  for (const auto& f : report.findings) std::printf("  line %u: %s%s\n", f.line, f.note ? "note: " : "", f.text.c_str());
   std::string stopped = hlcs::tool::WhereModelStopped(*ctx);
+  if (stopped.empty() && !report.noJob.empty()) stopped = "no job can print: " + report.noJob;
   bool failed = !stopped.empty();
   size_t imageSize = 0;
   uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules

@@ -7,6 +7,7 @@
 #include "model/model_pack.h"
 #include "model/model_reader.h"
 #include "model/model_reloc.h"
+#include "model_report.h"
 
 namespace hlcs::tool {
 
@@ -24,12 +25,21 @@ std::string WhereModelStopped(const core::ModelParseContext& ctx) {
   return {};
 }
 
-std::string CompileModelForCheck(const char* file) {
+std::string CompileModelForCheck(const char* file, std::vector<std::string>* findings) {
   std::string bytes, why;
   if (!ReadModelForCheck(file, &bytes, &why)) return why;
   auto ctx = core::ParseModelBytes(bytes.data(), bytes.size());
   if (!ctx) return std::string(file) + " could not be read (out of memory)";
+  const ModelReport report = ReportModel(*ctx);
+  if (findings)
+    for (const ModelFinding& f : report.findings)
+      if (!f.note) findings->push_back("line " + std::to_string(f.line) + ": " + f.text);
   why = WhereModelStopped(*ctx);
+  if (why.empty() && !report.noJob.empty()) {
+    why = report.noJob;
+    const uint32_t passed = ctx->stats.skipped + ctx->stats.syntaxErrors;
+    if (passed) why += " (" + std::to_string(passed) + " statements passed over: hlcs model check names them)";
+  }
   if (!why.empty()) return std::string(file) + ": " + why;
   size_t size = 0;
   uint8_t* image = core::PackModelImage(*ctx, &size);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hlcs::core {
 struct ModelParseContext;
@@ -17,7 +18,9 @@ bool ReadModelForCheck(const char* file, std::string* bytes, std::string* why);
 // items, else where it stopped ("the statement of line N is not finished ...", "holds no items ...").
 std::string WhereModelStopped(const core::ModelParseContext& ctx);
 // CompileModelForCheck - reads, parses, packs and relocates a model file in memory; "" when it compiles
-// into a usable model, else the one-line reason (without the file's name where the reason is its content).
-std::string CompileModelForCheck(const char* file);
+// into a usable model, else the one-line reason (with the file's name where the reason is its content). A
+// model that lacks an item every job needs is no usable model. findings, when given, receives the report's
+// findings other than notes, one line each ("line N: ...", ReportModel).
+std::string CompileModelForCheck(const char* file, std::vector<std::string>* findings = nullptr);
 
 }  // namespace hlcs::tool

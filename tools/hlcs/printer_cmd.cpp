@@ -135,7 +135,8 @@ int Add(int argc, char** argv) {
   struct stat st;
   if (stat(model, &st) != 0) return Failed("model file " + std::string(model) + " not found");
   const std::string cannot = "cannot add printer " + Quoted(name) + ": ";
-  std::string why = hlcs::tool::CompileModelForCheck(model);
+  std::vector<std::string> findings;
+  std::string why = hlcs::tool::CompileModelForCheck(model, &findings);
   if (!why.empty()) return Failed(cannot + "model file " + why);
   std::string bytes;
   if (!hlcs::tool::ReadModelForCheck(model, &bytes, &why)) return Failed(cannot + why);
@@ -148,6 +149,9 @@ int Add(int argc, char** argv) {
   std::string detail;
   DWORD rc = hlcs::install::InstallPrinter(name, model, port, modules.c_str(), &detail, server);
   if (rc != ERROR_SUCCESS) return Failed(cannot + InstallErrorText(rc, detail, modules));
+  // What the installed model passed over or leaves unsaid, which its printer's sheets and jobs will show.
+  for (const std::string& f : findings) fprintf(stderr, "hlcs printer: model file %s: %s
+", model, f.c_str());
   return kExitOk;
 }
 

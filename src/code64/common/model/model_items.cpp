@@ -81,8 +81,8 @@ uint16_t ParseUiType(ModelToken& value, ModelItem* item) {
   return static_cast<uint16_t>(type);
 }
 
-// IdListEntries - the options of an "IDList { ... }" value.
-void IdListEntries(ModelToken& v, ModelItem* item) {
+// IdListEntries - the options of an "IDList { ... }" value, made on line `line`.
+void IdListEntries(ModelToken& v, ModelItem* item, uint32_t line) {
   if (!SkipPastChar(v, '{')) return;
   auto& options = DataOf(item).options;
   for (;;) {
@@ -90,6 +90,7 @@ void IdListEntries(ModelToken& v, ModelItem* item) {
     unsigned char b = v.Cur();
     if (b == 0 || b == '}') return;
     ItemOption option;
+    option.line = line;
     unsigned char stop = 0;
     if (b == '{') {
       ++v.cursor;
@@ -232,6 +233,7 @@ int OnOpenUI(ModelParseContext& ctx, ModelStatement& st) {
     int slot = SlotIndex(setting);
     if (slot >= 0) ctx.slots[slot] = item.get();
   }
+  item->line = ctx.statementLine;
   ctx.openItemName = std::move(symbol);
   ctx.openKeyword = item->keyword;
   ctx.openVariant = item->variant;
@@ -288,6 +290,7 @@ int OnItemOption(ModelParseContext& ctx, ModelStatement& st) {
   if (!st.option.text.empty()) {
     if (IsListType(item->typeFlags)) {
       ItemOption option;
+      option.line = ctx.statementLine;
       if (!LookupValueSymbol(st.option.text.c_str(), &option.value)) return 1;
       std::string cmd;
       if (!st.value.text.empty() && NextQuotedString(st.value, &cmd, nullptr)) option.command = std::move(cmd);
@@ -308,7 +311,7 @@ int OnItemOption(ModelParseContext& ctx, ModelStatement& st) {
   unsigned char stop = 0;
   char* word = NextWord(st.value, &stop);
   if (!word || std::strcmp(word, "IDList") != 0) return 0;
-  if (IsListType(item->typeFlags)) IdListEntries(st.value, item);
+  if (IsListType(item->typeFlags)) IdListEntries(st.value, item, ctx.statementLine);
   return 1;
 }
 

@@ -268,7 +268,10 @@ int OnCommandGroup(ModelParseContext& ctx, ModelStatement& st) {
     ++v.cursor;
   }
   auto block = ParseCommandBlock(ctx, v, false, 0);
-  if (block) ctx.commandGroups[kSlotOfPosition[position]] = std::move(block);
+  if (block) {
+    ctx.commandGroups[kSlotOfPosition[position]] = std::move(block);
+    ctx.commandGroupLines[kSlotOfPosition[position]] = ctx.statementLine;
+  }
   return 1;
 }
 

@@ -44,6 +44,7 @@ struct PrintableAreaRow {
 
 struct ItemOption {
   uint16_t value = 0;
+  uint32_t line = 0;  // line of the statement that made the option (for reports)
   std::optional<std::string> command;
   int32_t width = 0, length = 0;                    // PickPage
   std::vector<PrintableAreaRow> rows;               // PickPage
@@ -80,6 +81,7 @@ struct ModelItem {
   std::optional<OptionCommandTexts> commandTexts;
   std::shared_ptr<ItemData> data;
   uint16_t keyword = 0, variant = 0, settingId = 0, typeFlags = 0, def = 0;
+  uint32_t line = 0;  // line of its OpenUI statement (for reports)
   bool HasOptions() const { return data && (IsListType(typeFlags) ? !data->options.empty() : data->hasRecord); }
 };
 
@@ -129,6 +131,7 @@ template <typename Entry>
 struct RuleBlock {
   int32_t number;
   std::vector<Entry> entries;
+  uint32_t line = 0;  // line of its statement (for reports)
 };
 
 // Command groups.
@@ -178,6 +181,7 @@ struct ModelParseContext {
   std::optional<std::u16string> uiResDllName, excDepDllName;
   std::vector<std::unique_ptr<ModelItem>> items;  // file order
   std::unique_ptr<CommandBlock> commandGroups[5];  // JobStart, JobEnd, DocReset, PageStart, PageEnd
+  uint32_t commandGroupLines[5] = {};              // line of the statement that made each group
   std::vector<FontListEntry> deviceFonts, fontCartridges;
   bool hasDeviceFonts = false, hasFontCartridges = false;
   // Slot tables while reading: the last base item of each setting id (index by SlotIndex).
@@ -199,6 +203,7 @@ struct ModelParseContext {
   // Rule symbol tables, per parse: 0 Judge, 1 Item, 2 Action, 3 Transact, 4 AlertAction, 5 Alert.
   std::vector<RuleSymbol> ruleSymbols[6];
   ParseStats stats;
+  uint32_t statementLine = 0;  // line of the statement being handled
   // Indexes that keep lookups constant-time on large models (first entry wins, as in the lists).
   std::unordered_map<uint16_t, ModelItem*> itemByKey;
   std::unordered_map<uint32_t, ModelItem*> itemByKeyVariant;

@@ -238,6 +238,36 @@ int DispatchModelStatement(ModelParseContext& ctx, ModelStatement& st) {
 
 namespace {
 
+bool IsModelKeyword(const std::string& kw) {
+  for (const auto& row : kModelKeywordTable)
+    if (kw == row.keyword) return true;
+  return false;
+}
+
+// StatementText - the statement as written up to its colon: keyword and options.
+std::string StatementText(const ModelStatement& st) {
+  std::string text = "*" + st.keyword.text;
+  if (!st.option.text.empty()) text += " " + st.option.text;
+  if (!st.option2.text.empty()) text += " " + st.option2.text;
+  return text;
+}
+
+// NotAcceptedReason - why a statement the handlers refused was not accepted, in the words of the model.
+std::string NotAcceptedReason(const ModelParseContext& ctx, const ModelStatement& st) {
+  const std::string& kw = st.keyword.text;
+  if (kw == "OpenUI") {
+    if (ctx.openItemName) return "the item " + *ctx.openItemName + " is still open";
+    const std::string& option = st.option.text;
+    if (option.empty() || option[0] != '*' || !LookupKeySymbol(option.c_str() + 1, nullptr, nullptr))
+      return "its item is no known key symbol";
+  }
+  if (IsModelKeyword(kw)) return "refused by its statement";
+  const std::string key = kw.compare(0, 7, "Default") == 0 ? kw.substr(7) : kw;
+  if (!LookupKeySymbol(key.c_str(), nullptr, nullptr)) return "unknown keyword";
+  if (ctx.openItemName && *ctx.openItemName == key) return "refused by its item";
+  return "its item " + key + " is not open";
+}
+
 std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
   if (!r) return nullptr;
   std::unique_ptr<ModelParseContext> ctx;
@@ -255,9 +285,10 @@ std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
       if (code == kReadOk) {
         ++stats.statements;
         uint32_t dropped = stats.droppedExclusiveRows;
+        ctx->statementLine = line;
         if (DispatchModelStatement(*ctx, st) != kReadOk) {
           ++stats.skipped;
-          note("*" + st.keyword.text + ": not accepted (unknown keyword, or refused by its statement)");
+          note(StatementText(st) + ": not accepted (" + NotAcceptedReason(*ctx, st) + ")");
         } else if (stats.droppedExclusiveRows != dropped) {
           note("*Exclusive: " + std::to_string(stats.droppedExclusiveRows - dropped) +
                " rows after the first Exclusive statement not linked");

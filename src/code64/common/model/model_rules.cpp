@@ -184,7 +184,7 @@ int OnEntryBlock(ModelParseContext& ctx, ModelStatement& st, int table, int widt
                  std::vector<RuleBlock<Entry>>& list, Fill fill) {
   int32_t number = BlockHeader(ctx, st, table);
   if (number == 0) return 0;
-  RuleBlock<Entry> block{number, {}};
+  RuleBlock<Entry> block{number, {}, ctx.statementLine};
   ReadEntryBody(st.value, width, [&](int pos, const std::string& tok) {
     if (pos == 0) block.entries.emplace_back();
     fill(block.entries.back(), pos, tok);

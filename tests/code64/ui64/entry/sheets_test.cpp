@@ -172,7 +172,8 @@ TEST_F(Sheets, BothSheetsOpenWithTheirPagesInTableOrderAndEveryControlMade) {
 }
 
 TEST_F(Sheets, AnInformationBoxKeepsOrUndoesTheChangeThatBroughtIt) {
-  // Transparency needs simplex: ticking duplex asks, and OK keeps duplex with plain media.
+  // Transparency needs simplex: ticking duplex tells so in an OK box with the information icon, which keeps
+  // duplex with plain media.
   const char* change = "select 2009 \"Transparency\"\npage #2\ncheck 2086 on\n";
   // Each sheet starts from the application's DEVMODE, the printer's default.
   std::vector<uint8_t> out, app(kFullSize, 0);
@@ -185,22 +186,29 @@ TEST_F(Sheets, AnInformationBoxKeepsOrUndoesTheChangeThatBroughtIt) {
   HLCS_MESSAGEBOX_CALL box{};
   ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
   EXPECT_EQ(std::u16string(box.text), u"Duplex on.");
-  // Cancel on the box undoes the tick: simplex and transparency stay.
+  EXPECT_EQ(box.style, UINT{MB_OK | MB_ICONINFORMATION});
+  // Thick paper chosen while duplex is on: an OK box with the exclamation icon undoes the choice.
   HlcsClearMessageBoxCalls();
-  Script((std::string(change) + "answer cancel\nok\n").c_str());
+  Script("page #2\ncheck 2086 on\npage #0\nselect 2009 \"Thick\"\nanswer ok\nok\n");
   char error[256] = {};
   ASSERT_EQ(Prompt(out, &app), IDOK) << (HlcsGetUserAgentError(error, sizeof error), error);
-  EXPECT_EQ(Dm(out)->dmDuplex, DMDUP_SIMPLEX);
-  EXPECT_EQ(Dm(out)->dmMediaType, 2u);
-  EXPECT_EQ(HlcsGetMessageBoxCallCount(), 1u);
-  // Staple on A5 warns and is undone.
-  HlcsClearMessageBoxCalls();
-  Script("select 2017 \"A5\"\npage #3\ncheck 2099 on\nanswer ok\nok\n");
-  ASSERT_EQ(Prompt(out, &app), IDOK);
-  EXPECT_EQ(Dm(out)->dmPaperSize, DMPAPER_A5);
+  EXPECT_EQ(Dm(out)->dmDuplex, DMDUP_VERTICAL);
+  EXPECT_EQ(Dm(out)->dmMediaType, 1u);
   ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
   ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
-  EXPECT_EQ(std::u16string(box.text), u"Staple punch off.");
+  EXPECT_EQ(box.style, UINT{MB_OK | MB_ICONEXCLAMATION});
+  // Staple on A5 warns in an OK and Cancel box, and both buttons answer it.
+  for (const char* answer : {"ok", "cancel"}) {
+    HlcsClearMessageBoxCalls();
+    Script((std::string("select 2017 \"A5\"\npage #3\ncheck 2099 on\nanswer ") + answer + "\nok\n").c_str());
+    ASSERT_EQ(Prompt(out, &app), IDOK) << answer;
+    EXPECT_EQ(Dm(out)->dmPaperSize, DMPAPER_A5);
+    ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
+    ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
+    EXPECT_EQ(std::u16string(box.text), u"Staple punch off.");
+    EXPECT_EQ(box.style, UINT{MB_OKCANCEL | MB_ICONEXCLAMATION});
+    EXPECT_EQ(box.answer, std::string(answer) == "ok" ? IDOK : IDCANCEL);
+  }
 }
 
 TEST_F(Sheets, CancelLeavesTheOutputAloneAndOkOfTheDeviceSheetStoresTheSettings) {

@@ -1,0 +1,41 @@
+// The report of a model check: what a parse passed over, what the model leaves unsaid, by statement line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hlcs::core {
+struct ModelParseContext;
+}
+
+namespace hlcs::tool {
+
+// One finding of the report, at the line of the statement it concerns.
+struct ModelFinding {
+  uint32_t line = 0;
+  bool note = false;  // a note explains the model; any other finding is a fault a printer would show
+  std::string text;
+};
+
+struct ModelReport {
+  std::vector<ModelFinding> findings;  // in line order
+  size_t papersAtResolutions = 0;      // paper and resolution pairs the model offers (custom sizes apart)
+  size_t withoutGeometry = 0;          // of those, the pairs without a printable-area row
+  std::string noJob;                   // the items every job needs that the model lacks; "" when none
+};
+
+// ReportModel - the report of a parse, made before the parse is packed (packing releases its items):
+//   - each statement the parse passed over, as the parse noted it;
+//   - each offered paper (a custom or user size apart) at each offered resolution without a printable-area
+//     row that holds whatever the other settings are: such a page keeps the geometry set before it;
+//   - each item a command group names for some jobs that the model lacks, and in noJob those that every job
+//     needs (the job start and the page start and end): the driver cancels every job of such a model;
+//   - a note for each alert that writes a buttons field: the alert's mode chooses the buttons.
+ModelReport ReportModel(const core::ModelParseContext& ctx);
+
+// The symbol of a key, or of a setting's value code; "?" when the tables have none.
+const char* ModelKeySymbol(uint16_t key);
+const char* ModelValueSymbol(uint16_t settingId, uint16_t code);
+
+}  // namespace hlcs::tool

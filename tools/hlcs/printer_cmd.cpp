@@ -150,8 +150,7 @@ int Add(int argc, char** argv) {
   DWORD rc = hlcs::install::InstallPrinter(name, model, port, modules.c_str(), &detail, server);
   if (rc != ERROR_SUCCESS) return Failed(cannot + InstallErrorText(rc, detail, modules));
   // What the installed model passed over or leaves unsaid, which its printer's sheets and jobs will show.
-  for (const std::string& f : findings) fprintf(stderr, "hlcs printer: model file %s: %s
-", model, f.c_str());
+  for (const std::string& f : findings) fprintf(stderr, "hlcs printer: model file %s: %s\n", model, f.c_str());
   return kExitOk;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "command_table.h"
 #include "jobstream.h"
 #include "reader.h"
 
@@ -114,7 +115,8 @@ class Page {
     size_t at = 0;
     while (at + 4 <= n) {
       const uint8_t* p = c + at;
-      size_t len = Length(p, n - at);
+      if (!FindCommand(p[0])) return Fail(error, at, "unknown opcode");
+      size_t len = CommandLength(p, n - at);
       if (!len || len > n - at) return Fail(error, at, "command length");
       std::string why;
       if (!Command(p, len, maxPixels, why)) return Fail(error, at, why);
@@ -128,18 +130,6 @@ class Page {
     e = Error{at, std::move(why)};
     return false;
   }
-  static size_t Length(const uint8_t* c, size_t n) {
-    switch (c[0]) {
-      case 0x31: case 0x32: case 0x34: case 0x35: case 0x37: case 0x61: return 4;
-      case 0x33: case 0x36: return 8;
-      case 0x60: return 16;
-      case 0x30: return c[1];
-      case 0x40: return n >= 6 ? (6 + size_t(Le16(c + 4)) + 3) & ~size_t(3) : 0;
-      case 0x50: case 0x56: return n >= 16 ? Le16(c + 14) : 0;
-      default: return n >= 8 ? Le32(c + 4) : 0;
-    }
-  }
-
   bool Command(const uint8_t* c, size_t len, uint64_t maxPixels, std::string& why) {
     if (c[0] != 0x60 && !started_) {
       why = "drawing before the page start";

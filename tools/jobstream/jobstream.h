@@ -55,4 +55,8 @@ void ReleaseRasterCaches();
 // Writes a page as a PNG file; false when it cannot be written (no part of it is left).
 bool WritePng(const Raster& page, const std::string& path);
 
+// Whether files named `prefix` and more can be made in their folder; false with `why` (the folder and
+// the system's reason).
+bool FolderTakesFiles(const std::string& prefix, std::string& why);
+
 }  // namespace hlcs::jobstream

@@ -1,13 +1,17 @@
 // Drawn pages as PNG files: 8-bit RGB rows, each sent as its difference from the row above and deflated by
 // runs, which keeps large, mostly blank pages quick to write and small.
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "jobstream.h"
+#include "reader.h"
 
 namespace hlcs::jobstream {
 namespace {
@@ -125,6 +129,21 @@ bool WritePng(const Raster& page, const std::string& path) {
   // A picture that could not be written whole is not left behind.
   if (!ok) remove(path.c_str());
   return ok;
+}
+
+bool FolderTakesFiles(const std::string& prefix, std::string& why) {
+  std::filesystem::path folder = std::filesystem::path(prefix).parent_path();
+  if (folder.empty()) folder = ".";
+  // A file made and removed again: the folder exists, is a folder and lets this user add files.
+  std::string probe = (folder / ".hlcs-decode-XXXXXX").string();
+  int fd = mkstemp(probe.data());
+  if (fd < 0) {
+    why = Fmt("cannot write into %s: %s", folder.c_str(), strerror(errno));
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
 }
 
 }  // namespace hlcs::jobstream

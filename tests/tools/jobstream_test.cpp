@@ -1,4 +1,6 @@
 // The job-stream decoder: records, PJL text, commands and the stream's rules, and `hlcs job decode`.
+#include <pty.h>
+
 #include "jobstream.h"
 #include "jobstream_builder.h"
 #include "tool_runner.h"
@@ -169,7 +171,50 @@ TEST(JobStream, GlyphRunLengthCodeDecodes) {
   EXPECT_FALSE(jobstream::DecodeGlyphRle(tooLong, sizeof tooLong, 4, out));
 }
 
-class JobCommandTest : public SysRootTest {};
+class JobCommandTest : public SysRootTest {
+ protected:
+  // A job of `pages` small pages, written to a host file.
+  std::string Job(int pages) {
+    JobBuilder j;
+    j.Record(0xF3, "@PJL \r\n");
+    for (int i = 0; i < pages; ++i) j.Page({JobBuilder::Words({0x60, 8, 8, 600u | (600u << 16)}) + JobBuilder::PageEnd()});
+    std::string path = root_.Host("job" + std::to_string(pages) + ".prn");
+    WriteHostFile(path, std::string(j.bytes.begin(), j.bytes.end()));
+    return path;
+  }
+};
+
+// The host command run with its standard error on a terminal: what it wrote there (line ends as the terminal
+// gives them, CR LF, made LF), its standard output thrown away.
+std::string StandardErrorOnATerminal(const std::vector<std::string>& args) {
+  int master = -1, terminal = -1;
+  if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return "no terminal";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    dup2(terminal, 2);
+    int none = open("/dev/null", O_WRONLY);
+    dup2(none, 1);
+    std::vector<std::string> copy = args;
+    std::string tool = HLCS_TOOL_PATH;
+    std::vector<char*> argv{tool.data()};
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    alarm(60);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  close(terminal);
+  std::string err;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+  close(master);
+  waitpid(pid, nullptr, 0);
+  std::string lines;
+  for (char c : err)
+    if (c != '\r') lines += c;
+  return lines;
+}
 
 TEST_F(JobCommandTest, DecodeShowsTheDumpOrTheOffsetOfTheFault) {
   std::string good = root_.Host("good.prn"), bad = root_.Host("bad.prn");
@@ -199,6 +244,33 @@ TEST_F(JobCommandTest, DecodeShowsTheDumpOrTheOffsetOfTheFault) {
   EXPECT_EQ(be32(16), 4960u);
   EXPECT_EQ(be32(20), 7016u);
   EXPECT_EQ(RunTool({"job", "decode", good, "--png"}).code, 2);
+}
+
+TEST_F(JobCommandTest, PicturesForAFolderThatTakesNoFilesFailBeforeAnythingIsDrawn) {
+  std::string job = Job(1), file = root_.Host("file");
+  WriteHostFile(file, "x");
+  const std::pair<std::string, std::string> cases[] = {
+      {root_.Host("missing"), "No such file or directory"},
+      {file, "Not a directory"},
+  };
+  for (const auto& [folder, reason] : cases) {
+    ToolRun r = RunTool({"job", "decode", job, "--png", folder + "/page"});
+    EXPECT_EQ(r.code, 1) << folder;
+    EXPECT_EQ(r.out, "") << folder;
+    EXPECT_EQ(r.err, "hlcs job decode: cannot write into " + folder + ": " + reason + "\n");
+  }
+}
+
+TEST_F(JobCommandTest, JobsOfMoreThanThreePagesShowEachPageOnATerminal) {
+  std::string prefix = root_.Host("p");
+  EXPECT_EQ(StandardErrorOnATerminal({"job", "decode", Job(4), "--png", prefix}),
+            "page 1 of 4: " + prefix + "-1.png\npage 2 of 4: " + prefix + "-2.png\npage 3 of 4: " + prefix +
+                "-3.png\npage 4 of 4: " + prefix + "-4.png\n");
+  EXPECT_EQ(StandardErrorOnATerminal({"job", "decode", Job(3), "--png", prefix}), "");
+  // Not on a terminal: nothing.
+  ToolRun r = RunTool({"job", "decode", Job(4), "--png", prefix});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

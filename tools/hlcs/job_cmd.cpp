@@ -1,5 +1,7 @@
 // hlcs job decode FILE [--png PREFIX] - reads a job file back into its records, PJL text and drawing
 // commands, and draws each page into PREFIX-N.png.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,8 @@ namespace {
 
 // The largest page drawn: 2^28 pixels (a 1,200-dpi A3 page has about 2^27.6).
 constexpr uint64_t kMaxPagePixels = uint64_t(1) << 28;
+// Drawing a job of more pages than this shows each page on a terminal as it is written.
+constexpr size_t kQuietPages = 3;
 
 }  // namespace
 
@@ -39,6 +43,11 @@ int RunJobCommand(int argc, char** argv) {
             err.message.c_str());
     return kExitFailed;
   }
+  std::string why;
+  if (png && !hlcs::jobstream::FolderTakesFiles(argv[4], why)) {
+    fprintf(stderr, "hlcs job decode: %s\n", why.c_str());
+    return kExitFailed;
+  }
   fwrite(dump.data(), 1, dump.size(), stdout);
   struct Release {
     bool drew;
@@ -46,6 +55,7 @@ int RunJobCommand(int argc, char** argv) {
       if (drew) hlcs::jobstream::ReleaseRasterCaches();
     }
   } release{png};
+  bool progress = pages.size() > kQuietPages && isatty(STDERR_FILENO);
   for (size_t i = 0; i < pages.size(); ++i) {
     hlcs::jobstream::Raster page;
     std::string path = std::string(argv[4]) + "-" + std::to_string(i + 1) + ".png";
@@ -58,6 +68,7 @@ int RunJobCommand(int argc, char** argv) {
       fprintf(stderr, "hlcs job decode: cannot write %s\n", path.c_str());
       return kExitFailed;
     }
+    if (progress) fprintf(stderr, "page %zu of %zu: %s\n", i + 1, pages.size(), path.c_str());
   }
   return kExitOk;
 }

@@ -1,5 +1,7 @@
-// Rasterising a page's drawing commands: cairo for coverage (its own fill, stroker and text by face
-// name), and colours, patterns and images combined with the page by the ROP3 in force, by our own code.
+// Rasterising a page's drawing commands: cairo for coverage (its own fill, stroker and text in the installed
+// font of a face name), and colours, patterns and images combined with the page by the ROP3 in force, by our
+// own code.
+#include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
@@ -9,15 +11,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "command_table.h"
 #include "jobstream.h"
 #include "reader.h"
 
 namespace hlcs::jobstream {
 namespace {
 
-// An image pixel that has no source.
-constexpr uint32_t kNoPixel = 0xFF000000u;
+// An image pixel that has no source; a paint that is not given (the colour or pattern in force paints).
+constexpr uint32_t kNoPixel = 0xFF000000u, kNoPaint = 0xFFFFFFFFu;
+// The raster operation that copies the source.
+constexpr uint8_t kSourceCopy = 0xCC;
 // Coordinates are kept this far around the page so that cairo's fixed point cannot overflow.
 constexpr double kFar = 1 << 20;
 
@@ -31,6 +37,19 @@ Box Held(int64_t l, int64_t t, int64_t r, int64_t b) {
   auto hold = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   return Box{hold(l), hold(t), hold(r), hold(b)};
 }
+
+Box Intersected(const Box& a, const Box& b) {
+  return Box{std::max(a.l, b.l), std::max(a.t, b.t), std::min(a.r, b.r), std::min(a.b, b.b)};
+}
+
+// What a drawing covers: every pixel of `box`, or, with `bits`, those whose byte is not 0 (rows of `stride`
+// bytes from the box's top-left corner).
+struct MaskView {
+  Box box;
+  const uint8_t* bits = nullptr;
+  size_t stride = 0;
+  bool At(int32_t x, int32_t y) const { return !bits || bits[size_t(y - box.t) * stride + size_t(x - box.l)]; }
+};
 
 // A cairo A8 mask over part of the page: what a drawing covers.
 struct Coverage {
@@ -49,39 +68,95 @@ struct Coverage {
     if (s) cairo_surface_destroy(s);
   }
   Coverage(const Coverage&) = delete;
-  bool At(int32_t x, int32_t y) const {
-    return cairo_image_surface_get_data(s)[size_t(y - box.t) * size_t(cairo_image_surface_get_stride(s)) +
-                                           size_t(x - box.l)] != 0;
+  // The mask as drawn so far (an empty box when there is none).
+  MaskView View() const {
+    if (!s) return MaskView{Box{}, nullptr, 0};
+    cairo_surface_flush(s);
+    return MaskView{box, cairo_image_surface_get_data(s), size_t(cairo_image_surface_get_stride(s))};
   }
+  // Bytes of the mask to be set by hand, row y's at Row(y)[x - box.l]; MarkDrawn once they are set.
+  uint8_t* Row(int32_t y) {
+    cairo_surface_flush(s);
+    return cairo_image_surface_get_data(s) + size_t(y - box.t) * size_t(cairo_image_surface_get_stride(s));
+  }
+  void MarkDrawn() { cairo_surface_mark_dirty(s); }
 };
 
-// StreamRop - the raster operation a ROP byte of the stream stands for. The stream carries the black mix as 0xFF
-// and the white mix as 0x00, each with its colour (black on 0xFF, white on 0x00): the printer paints them black
-// and white. 0xF0 (pattern copy) is sent as source copy.
-// The family of an installed font whose full name is `face` ("Liberation Serif Bold"), else `face` itself (a
-// family name already, or a font not installed, which fontconfig substitutes).
-std::string FamilyOf(const std::string& face) {
-  static std::mutex mu;
-  static std::map<std::string, std::string> known;
-  std::lock_guard<std::mutex> hold(mu);
-  auto found = known.find(face);
-  if (found != known.end()) return found->second;
-  std::string family = face;
+// The first covered byte of row[from, to), or `to`: runs of eight uncovered bytes are passed at once.
+int32_t NextCovered(const uint8_t* row, int32_t from, int32_t to) {
+  while (to - from >= 8) {
+    uint64_t eight;
+    memcpy(&eight, row + from, 8);
+    if (eight) break;
+    from += 8;
+  }
+  while (from < to && !row[from]) ++from;
+  return from;
+}
+
+// Font style bits of a font select: italic and bold simulated on the face, codes that are glyph indices.
+constexpr uint16_t kItalicSimulation = 0x0001, kBoldSimulation = 0x0022, kGlyphIndices = 0x0010;
+// Italic simulation moves a glyph's points right by this much of their height above the baseline.
+constexpr double kSimulatedSlant = 0.2;
+
+// The faces text is drawn in, by face name and simulations, kept for the process: FaceOf's cache.
+struct FaceCache {
+  std::mutex mu;
+  std::map<std::string, cairo_font_face_t*> faces;
+};
+
+// Never destroyed: ReleaseRasterCaches empties it, and may run from an exit handler after static destructors.
+FaceCache& Faces() {
+  static FaceCache* cache = new FaceCache;
+  return *cache;
+}
+
+// The installed font whose full name is `face` ("Liberation Serif Bold Italic") as a cairo face, or null when
+// no installed font has that name.
+cairo_font_face_t* InstalledFace(const std::string& face) {
+  cairo_font_face_t* found = nullptr;
   FcPattern* p = FcPatternCreate();
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
   if (p && os && FcPatternAddString(p, FC_FULLNAME, reinterpret_cast<const FcChar8*>(face.c_str()))) {
     if (FcFontSet* fonts = FcFontList(nullptr, p, os)) {
-      FcChar8* name = nullptr;
-      if (fonts->nfont > 0 && FcPatternGetString(fonts->fonts[0], FC_FAMILY, 0, &name) == FcResultMatch && name)
-        family = reinterpret_cast<const char*>(name);
+      // The font's file and index: cairo opens that font itself, with no substitution.
+      if (fonts->nfont > 0) found = cairo_ft_font_face_create_for_pattern(fonts->fonts[0]);
       FcFontSetDestroy(fonts);
     }
   }
   if (os) FcObjectSetDestroy(os);
   if (p) FcPatternDestroy(p);
-  return known.emplace(face, family).first->second;
+  if (found && cairo_font_face_status(found) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(found);
+    found = nullptr;
+  }
+  return found;
 }
 
+// FaceOf - the face that draws a font select's face name: the installed font of that full name as its maker
+// drew it (an italic face slanted, a bold one bold), emboldened for bold simulation; or, for a name no installed
+// font has, the font fontconfig substitutes for it as a family, bold for bold simulation or a weight of 600 or
+// more. (Italic simulation slants either: Text.) The faces live until ReleaseRasterCaches.
+cairo_font_face_t* FaceOf(const std::string& face, uint16_t style, uint16_t weight) {
+  bool bold = style & kBoldSimulation;
+  std::string key = face + '\0' + char('0' + bold) + char('0' + (weight >= 600));
+  FaceCache& cache = Faces();
+  std::lock_guard<std::mutex> hold(cache.mu);
+  auto known = cache.faces.find(key);
+  if (known != cache.faces.end()) return known->second;
+  cairo_font_face_t* made = face.empty() ? nullptr : InstalledFace(face);
+  if (made) {
+    if (bold) cairo_ft_font_face_set_synthesize(made, CAIRO_FT_SYNTHESIZE_BOLD);
+  } else {
+    made = cairo_toy_font_face_create(face.empty() ? "sans-serif" : face.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                                      weight >= 600 || bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  }
+  return cache.faces.emplace(key, made).first->second;
+}
+
+// StreamRop - the raster operation a ROP byte of the stream stands for. The stream carries the black mix as 0xFF
+// and the white mix as 0x00, each with its colour (black on 0xFF, white on 0x00): the printer paints them black
+// and white. 0xF0 (pattern copy) is sent as source copy.
 uint8_t StreamRop(uint8_t rop) {
   switch (rop) {
     case 0xFF: return 0x00;
@@ -109,12 +184,18 @@ struct Glyph {
 class Page {
  public:
   Page(Raster& out) : out_(out) {}
+  ~Page() {
+    if (scratch_) cairo_destroy(scratch_);
+    if (scratchSurface_) cairo_surface_destroy(scratchSurface_);
+  }
+  Page(const Page&) = delete;
 
   bool Run(const uint8_t* c, size_t n, Error& error, uint64_t maxPixels) {
     size_t at = 0;
     while (at + 4 <= n) {
       const uint8_t* p = c + at;
-      size_t len = Length(p, n - at);
+      if (!FindCommand(p[0])) return Fail(error, at, "unknown opcode");
+      size_t len = CommandLength(p, n - at);
       if (!len || len > n - at) return Fail(error, at, "command length");
       std::string why;
       if (!Command(p, len, maxPixels, why)) return Fail(error, at, why);
@@ -128,18 +209,6 @@ class Page {
     e = Error{at, std::move(why)};
     return false;
   }
-  static size_t Length(const uint8_t* c, size_t n) {
-    switch (c[0]) {
-      case 0x31: case 0x32: case 0x34: case 0x35: case 0x37: case 0x61: return 4;
-      case 0x33: case 0x36: return 8;
-      case 0x60: return 16;
-      case 0x30: return c[1];
-      case 0x40: return n >= 6 ? (6 + size_t(Le16(c + 4)) + 3) & ~size_t(3) : 0;
-      case 0x50: case 0x56: return n >= 16 ? Le16(c + 14) : 0;
-      default: return n >= 8 ? Le32(c + 4) : 0;
-    }
-  }
-
   bool Command(const uint8_t* c, size_t len, uint64_t maxPixels, std::string& why) {
     if (c[0] != 0x60 && !started_) {
       why = "drawing before the page start";
@@ -222,36 +291,19 @@ class Page {
       case 0x10: {
         Box r{S32(c + 8), S32(c + 12), S32(c + 16), S32(c + 20)};
         if (c[2] == 5) {
-          SetClip([&](cairo_t* cr) { cairo_rectangle(cr, r.l, r.t, double(r.r) - r.l, double(r.b) - r.t); }, false);
+          // The clip is the rectangle between the two corners, whichever way round they are given.
+          clip_ = Clip{Clamp(Box{std::min(r.l, r.r), std::min(r.t, r.b), std::max(r.l, r.r), std::max(r.t, r.b)}), nullptr};
           return true;
         }
-        Coverage cov(Clamp(r));
-        if (cov.cr) {
-          cairo_rectangle(cov.cr, r.l, r.t, double(r.r) - r.l, double(r.b) - r.t);
-          cairo_fill(cov.cr);
-          Paint(cov, nullptr);
-        }
+        Paint(MaskView{Clamp(r)}, nullptr);
         return true;
       }
       case 0x11: case 0x12: {
         uint8_t mode = c[2] & 7;
-        return PathCommand(c, 28, len, mode, 0, 0, Clamp(Box{S32(c + 8), S32(c + 12), S32(c + 16) + 1, S32(c + 20) + 1}),
-                           why);
+        return PathCommand(c, 28, len, mode, c[2] & 0x08, 0, 0,
+                           Clamp(Held(S32(c + 8), S32(c + 12), int64_t(S32(c + 16)) + 1, int64_t(S32(c + 20)) + 1)), why);
       }
-      case 0x13: {
-        bool wide = c[2] & 0x10;
-        size_t entry = wide ? 12 : 6;
-        Box all{0, 0, int32_t(out_.width), int32_t(out_.height)};
-        Coverage cov(all);
-        for (size_t i = 24; i + entry <= len; i += entry) {
-          int32_t y = wide ? S32(c + i) : S16(c + i), l = wide ? S32(c + i + 4) : S16(c + i + 2),
-                  r = wide ? S32(c + i + 8) : S16(c + i + 4);
-          cairo_rectangle(cov.cr, l, y, double(r) - l + 1, 1);
-        }
-        cairo_fill(cov.cr);
-        Paint(cov, nullptr);
-        return true;
-      }
+      case 0x13: return Spans(c, len);
       case 0x20: return Image(c, len, why);
       case 0x51: return Character(c, len, why);
       case 0x52: return TextString(c, len, why);
@@ -308,39 +360,39 @@ class Page {
     return b;
   }
 
-  // Combines the covered pixels with the page: P the colour or pattern, S the image (or the paint).
-  void Paint(const Coverage& cov, const std::vector<uint32_t>* image, uint32_t paint = 0xFFFFFFFFu) {
-    if (!cov.s) return;
-    cairo_surface_flush(cov.s);
+  // Combines the covered pixels inside the clip with the page: P the colour or pattern, S the image (rows of the
+  // mask's box) or the paint.
+  void Paint(const MaskView& m, const std::vector<uint32_t>* image, uint32_t paint = kNoPaint) {
+    Box b = clip_ ? Intersected(m.box, clip_->box) : m.box;
+    if (b.Empty()) return;
+    const MaskView* clipMask = clip_ && clip_->mask ? &clip_->view : nullptr;
     uint8_t rop = StreamRop(rop_);
-    for (int32_t y = cov.box.t; y < cov.box.b; ++y)
-      for (int32_t x = cov.box.l; x < cov.box.r; ++x) {
-        if (!cov.At(x, y) || (clip_ && !clip_->At(x, y))) continue;
-        uint32_t p = paint != 0xFFFFFFFFu ? paint : fore_;
-        if (paint == 0xFFFFFFFFu && !pattern_.empty()) {
+    size_t imageRow = size_t(m.box.r - m.box.l);
+    for (int32_t y = b.t; y < b.b; ++y) {
+      const uint8_t* row = m.bits ? m.bits + size_t(y - m.box.t) * m.stride : nullptr;
+      uint32_t* page = &out_.pixels[size_t(y) * out_.width];
+      for (int32_t x = b.l; x < b.r; ++x) {
+        if (row) {
+          x = m.box.l + NextCovered(row, x - m.box.l, b.r - m.box.l);
+          if (x >= b.r) break;
+        }
+        if (clipMask && !clipMask->At(x, y)) continue;
+        uint32_t p = paint != kNoPaint ? paint : fore_;
+        if (paint == kNoPaint && !pattern_.empty()) {
           size_t i = size_t(y % int32_t(patSize_)) * patSize_ + size_t(x % int32_t(patSize_));
           if (!patMask_[i]) continue;
           p = pattern_[i];
         }
-        uint32_t s = image ? (*image)[size_t(y - cov.box.t) * size_t(cov.box.r - cov.box.l) + size_t(x - cov.box.l)] : p;
+        uint32_t s = image ? (*image)[size_t(y - m.box.t) * imageRow + size_t(x - m.box.l)] : p;
         if (s == kNoPixel) continue;
-        uint32_t& d = out_.pixels[size_t(y) * out_.width + size_t(x)];
-        d = Rop3(rop, p, s, d);
+        page[x] = rop == kSourceCopy ? s : Rop3(rop, p, s, page[x]);
       }
+    }
   }
 
-  template <class F>
-  void SetClip(F shape, bool winding) {
-    auto c = std::make_unique<Coverage>(Box{0, 0, int32_t(out_.width), int32_t(out_.height)});
-    cairo_set_fill_rule(c->cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    shape(c->cr);
-    cairo_fill(c->cr);
-    cairo_surface_flush(c->s);
-    clip_ = std::move(c);
-  }
-
-  // Subpaths from `at` to `end` into cairo, 28.4 points moved by (dx, dy) pixels; false when they do not tile.
-  static bool AddPath(cairo_t* cr, const uint8_t* c, size_t at, size_t end, double dx, double dy) {
+  // Subpaths from `at` to `end` into cairo, 28.4 points moved by (dx, dy) pixels, each closed when `close`
+  // says so; false when they do not tile.
+  static bool AddPath(cairo_t* cr, const uint8_t* c, size_t at, size_t end, double dx, double dy, bool close) {
     auto pt = [&](size_t i, double& x, double& y) {
       x = std::clamp(S32(c + i) / 16.0 + dx, -kFar, kFar);
       y = std::clamp(S32(c + i + 4) / 16.0 + dy, -kFar, kFar);
@@ -370,7 +422,66 @@ class Page {
           return false;
         }
       }
+      if (close) cairo_close_path(cr);
     }
+    return true;
+  }
+
+  // The pixels a path's points lie in (a curve lies within its points), held to the page; false when its
+  // subpaths do not tile.
+  bool PathBox(const uint8_t* c, size_t start, size_t len, double dx, double dy, Box& box) {
+    if (!scratch_) {
+      scratchSurface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+      scratch_ = cairo_create(scratchSurface_);
+    }
+    cairo_new_path(scratch_);
+    if (!AddPath(scratch_, c, start, len, dx, dy, false)) return false;
+    double l, t, r, b;
+    cairo_path_extents(scratch_, &l, &t, &r, &b);
+    cairo_new_path(scratch_);
+    box = Clamp(Box{int32_t(std::floor(l)), int32_t(std::floor(t)), int32_t(std::ceil(r)) + 1, int32_t(std::ceil(b)) + 1});
+    return true;
+  }
+
+  // A path in mode 5: the clip becomes what it covers by the winding rule.
+  bool ClipToPath(const uint8_t* c, size_t start, size_t len, double dx, double dy) {
+    Box box;
+    if (!PathBox(c, start, len, dx, dy, box)) return false;
+    auto mask = std::make_unique<Coverage>(box);
+    if (mask->cr) {
+      cairo_set_fill_rule(mask->cr, CAIRO_FILL_RULE_WINDING);
+      AddPath(mask->cr, c, start, len, dx, dy, false);
+      cairo_fill(mask->cr);
+    }
+    MaskView view = mask->View();
+    clip_ = Clip{box, std::move(mask), view};
+    return true;
+  }
+
+  // A span list: each entry covers its row from its left to its right end, both included.
+  bool Spans(const uint8_t* c, size_t len) {
+    bool wide = c[2] & 0x10;
+    size_t entry = wide ? 12 : 6;
+    auto field = [&](size_t at, int k) { return wide ? S32(c + at + 4 * k) : int32_t(S16(c + at + 2 * k)); };
+    int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+    for (size_t i = 24; i + entry <= len; i += entry) {
+      if (field(i, 2) < field(i, 1)) continue;
+      l = std::min<int64_t>(l, field(i, 1));
+      r = std::max<int64_t>(r, int64_t(field(i, 2)) + 1);
+      t = std::min<int64_t>(t, field(i, 0));
+      b = std::max<int64_t>(b, int64_t(field(i, 0)) + 1);
+    }
+    if (l > r) return true;
+    Coverage cov(Clamp(Held(l, t, r, b)));
+    if (!cov.cr) return true;
+    for (size_t i = 24; i + entry <= len; i += entry) {
+      int32_t y = field(i, 0), from = std::max(field(i, 1), cov.box.l);
+      int32_t to = int32_t(std::min<int64_t>(int64_t(field(i, 2)) + 1, cov.box.r));
+      if (y < cov.box.t || y >= cov.box.b || from >= to) continue;
+      memset(cov.Row(y) + (from - cov.box.l), 0xFF, size_t(to - from));
+    }
+    cov.MarkDrawn();
+    Paint(cov.View(), nullptr);
     return true;
   }
 
@@ -399,13 +510,11 @@ class Page {
     cairo_set_dash(cr, dashes.data(), int(dashes.size()), penPhase_ * 32.0 * penUnit_ / 32.0);
   }
 
-  bool PathCommand(const uint8_t* c, size_t start, size_t len, uint8_t mode, double dx, double dy, Box bounds,
-                   std::string& why) {
-    if (mode == 5) {
-      bool ok = true;
-      SetClip([&](cairo_t* cr) { ok = AddPath(cr, c, start, len, dx, dy); }, true);
-      return ok || Bad(why, "path");
-    }
+  // A path command's drawing. Its closed flag closes each figure it strokes: a stroke sends each closed figure as a
+  // command of its own, and a stroke and fill closes every figure.
+  bool PathCommand(const uint8_t* c, size_t start, size_t len, uint8_t mode, bool closed, double dx, double dy,
+                   Box bounds, std::string& why) {
+    if (mode == 5) return ClipToPath(c, start, len, dx, dy) || Bad(why, "path");
     // The stroke may reach half a pen (or a miter) beyond the path's bounds.
     int32_t grow = int32_t(std::min<double>(penWidth_ * std::max(1.0, miter_), 1 << 16)) + 2;
     Box b = Clamp(Box{bounds.l - grow, bounds.t - grow, bounds.r + grow, bounds.b + grow});
@@ -413,19 +522,19 @@ class Page {
       Coverage cov(b);
       if (cov.cr) {
         cairo_set_fill_rule(cov.cr, mode == 2 || mode == 4 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-        if (!AddPath(cov.cr, c, start, len, dx, dy)) return Bad(why, "path");
+        if (!AddPath(cov.cr, c, start, len, dx, dy, closed)) return Bad(why, "path");
         cairo_fill(cov.cr);
-        Paint(cov, nullptr);
+        Paint(cov.View(), nullptr);
       }
     }
     if (mode == 0 || mode == 3 || mode == 4) {
       Coverage cov(b);
       if (cov.cr) {
-        if (!AddPath(cov.cr, c, start, len, dx, dy)) return Bad(why, "path");
+        if (!AddPath(cov.cr, c, start, len, dx, dy, closed)) return Bad(why, "path");
         Pen(cov.cr);
         cairo_stroke(cov.cr);
         // A stroke of a stroke-and-fill takes the third colour.
-        Paint(cov, nullptr, mode == 0 ? fore_ : third_);
+        Paint(cov.View(), nullptr, mode == 0 ? fore_ : third_);
       }
     }
     return true;
@@ -458,23 +567,23 @@ class Page {
       return g * 0x010101;
     };
     Box b = Clamp(Held(dx, dy, dx + dw, dy + dh));
-    Coverage cov(b);
-    if (!cov.cr) return true;
-    cairo_rectangle(cov.cr, b.l, b.t, b.r - b.l, b.b - b.t);
-    cairo_fill(cov.cr);
+    if (b.Empty()) return true;
     // Each page pixel takes the source pixel under its centre.
     // Pixels whose source lies before the image (a negative source point) are left alone.
-    std::vector<uint32_t> img(size_t(b.r - b.l) * size_t(b.b - b.t), kNoPixel);
+    size_t across = size_t(b.r - b.l);
+    std::vector<uint32_t> img(across * size_t(b.b - b.t), kNoPixel);
     auto under = [](int64_t i, int64_t n, int64_t d) { return int64_t((__int128(2 * i + 1) * n) / (__int128(2) * d)); };
+    std::vector<int64_t> columns(across);
+    for (int32_t x = b.l; x < b.r; ++x) columns[size_t(x - b.l)] = sx + under(x - dx, sw, dw);
     for (int32_t y = b.t; y < b.b; ++y) {
       int64_t ky = sy + under(y - dy, sh, dh);
       if (ky < 0 || ky >= int64_t(rows)) continue;
-      for (int32_t x = b.l; x < b.r; ++x) {
-        int64_t kx = sx + under(x - dx, sw, dw);
-        if (kx >= 0 && kx < int64_t(width)) img[size_t(y - b.t) * size_t(b.r - b.l) + size_t(x - b.l)] = colour(kx, ky);
+      for (size_t i = 0; i < across; ++i) {
+        int64_t kx = columns[i];
+        if (kx >= 0 && kx < int64_t(width)) img[size_t(y - b.t) * across + i] = colour(kx, ky);
       }
     }
-    Paint(cov, &img);
+    Paint(MaskView{b}, &img);
     return true;
   }
 
@@ -494,25 +603,26 @@ class Page {
   void DrawGlyph(const Glyph& g, int64_t x, int64_t y) {
     Box b = Clamp(Box{int32_t(std::clamp<int64_t>(x, -kFar, kFar)), int32_t(std::clamp<int64_t>(y, -kFar, kFar)),
                       int32_t(std::clamp<int64_t>(x + g.cx, -kFar, kFar)), int32_t(std::clamp<int64_t>(y + g.cy, -kFar, kFar))});
-    Coverage cov(b);
-    if (!cov.cr) return;
-    size_t rowBytes = size_t(g.cx + 7) / 8;
+    if (b.Empty()) return;
+    // The glyph's set bits as the mask's bytes.
+    size_t across = size_t(b.r - b.l), rowBytes = size_t(g.cx + 7) / 8;
+    std::vector<uint8_t> mask(across * size_t(b.b - b.t));
     for (int32_t py = b.t; py < b.b; ++py)
       for (int32_t px = b.l; px < b.r; ++px) {
         int64_t gx = px - x, gy = py - y;
-        if ((g.bits[size_t(gy) * rowBytes + size_t(gx / 8)] >> (7 - gx % 8)) & 1) cairo_rectangle(cov.cr, px, py, 1, 1);
+        mask[size_t(py - b.t) * across + size_t(px - b.l)] = (g.bits[size_t(gy) * rowBytes + size_t(gx / 8)] >> (7 - gx % 8)) & 1;
       }
-    cairo_fill(cov.cr);
-    Paint(cov, nullptr, fore_);
+    Paint(MaskView{b, mask.data(), across}, nullptr, fore_);
   }
 
-  // Text by the face name of the font in force: cairo's font of that family, at the em height.
+  // Text in the face of the font in force (FaceOf), at the em height, slanted for italic simulation.
   void Text(Coverage& cov, double x, double y, const std::vector<uint16_t>& codes, const std::vector<double>& xs,
             const std::vector<double>& ys, bool glyphIndices) {
-    cairo_select_font_face(cov.cr, face_.empty() ? "sans-serif" : FamilyOf(face_).c_str(),
-                           (style_ & 0x0001) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           weight_ >= 600 || (style_ & 0x0020) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cov.cr, std::clamp<double>(emHeight_, 1, 1 << 14));
+    cairo_set_font_face(cov.cr, FaceOf(face_, style_, weight_));
+    double em = std::clamp<double>(emHeight_, 1, 1 << 14);
+    cairo_matrix_t size;
+    cairo_matrix_init(&size, em, 0, (style_ & kItalicSimulation) ? -kSimulatedSlant * em : 0, em, 0, 0);
+    cairo_set_font_matrix(cov.cr, &size);
     cairo_font_options_t* o = cairo_font_options_create();
     cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
     cairo_set_font_options(cov.cr, o);
@@ -552,13 +662,13 @@ class Page {
     if (c[2] == 1) {
       // An outline relative to the cell's top-left.
       if (len < 40) return Bad(why, "outline");
-      return PathCommand(c, 40, len, 2, cell.l, cell.t, Clamp(Held(int64_t(cell.l) - 1, int64_t(cell.t) - 1, int64_t(cell.r) + 1, int64_t(cell.b) + 1)), why);
+      return PathCommand(c, 40, len, 2, false, cell.l, cell.t, Clamp(Held(int64_t(cell.l) - 1, int64_t(cell.t) - 1, int64_t(cell.r) + 1, int64_t(cell.b) + 1)), why);
     }
     int32_t em = int32_t(std::min<uint32_t>(emHeight_, 1 << 14));
     Coverage cov(Clamp(Held(int64_t(x) - 2 * em, int64_t(y) - 2 * em, int64_t(x) + 2 * em, int64_t(y) + 2 * em)));
     if (cov.cr) {
-      Text(cov, x, y, {Le16(c + 32)}, {0}, {0}, style_ & 0x0010);
-      Paint(cov, nullptr, fore_);
+      Text(cov, x, y, {Le16(c + 32)}, {0}, {0}, style_ & kGlyphIndices);
+      Paint(cov.View(), nullptr, fore_);
     }
     return true;
   }
@@ -583,8 +693,8 @@ class Page {
     Coverage cov(Clamp(Box{int32_t(std::max<int64_t>(x - reach, -kFar)), int32_t(std::max<int64_t>(y - reach, -kFar)),
                            int32_t(std::min<int64_t>(x + reach, kFar)), int32_t(std::min<int64_t>(y + reach, kFar))}));
     if (cov.cr) {
-      Text(cov, x, y, codes, xs, ys, style_ & 0x0010);
-      Paint(cov, nullptr, fore_);
+      Text(cov, x, y, codes, xs, ys, style_ & kGlyphIndices);
+      Paint(cov.View(), nullptr, fore_);
     }
     return true;
   }
@@ -601,7 +711,16 @@ class Page {
   std::vector<uint32_t> pattern_;
   std::vector<uint8_t> patMask_;
   size_t patSize_ = 0;
-  std::unique_ptr<Coverage> clip_;
+  // The clip: the pixels of its box, or of its mask when it has one (a clip path); none: the whole page.
+  struct Clip {
+    Box box;
+    std::unique_ptr<Coverage> mask;
+    MaskView view = {};
+  };
+  std::optional<Clip> clip_;
+  // A cairo context that only measures paths.
+  cairo_surface_t* scratchSurface_ = nullptr;
+  cairo_t* scratch_ = nullptr;
   std::vector<uint8_t> font_;
   std::string face_;
   uint16_t style_ = 0, weight_ = 400, escapement_ = 0, emHeight_ = 0;
@@ -617,20 +736,14 @@ bool RenderCommands(const uint8_t* data, size_t size, Raster& out, Error& error,
 }
 
 void ReleaseRasterCaches() {
+  {
+    FaceCache& cache = Faces();
+    std::lock_guard<std::mutex> hold(cache.mu);
+    for (auto& [key, face] : cache.faces) cairo_font_face_destroy(face);
+    cache.faces.clear();
+  }
   cairo_debug_reset_static_data();
   FcFini();
-}
-
-bool WritePng(const Raster& page, const std::string& path) {
-  if (!page.width || !page.height) return false;
-  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, int(page.width));
-  if (stride != int(page.width) * 4) return false;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(page.pixels.data())), CAIRO_FORMAT_RGB24, int(page.width),
-      int(page.height), stride);
-  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
-  return ok;
 }
 
 }  // namespace hlcs::jobstream

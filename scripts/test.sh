@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the optimised driver, tools and benchmarks (gcc) and runs the main job on a scratch
+# Builds what the main job builds and the benchmarks (gcc, optimised) and runs the main job on a scratch
 # machine, then builds and runs every test with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang, with the fuzz targets run briefly). Fails on any failed step, test or sanitizer report.
+# (clang, with the fuzz targets run briefly, their code under test carrying libFuzzer's coverage). Fails on
+# any failed step, test, sanitizer report or compiler warning.
 # HLCS_RELEASE_TESTS=1 also builds and runs every test in the optimised build (twice the build
 # time: kept out of the default run so that it fits a two-core machine).
 set -euo pipefail
@@ -32,10 +33,11 @@ run_config() {
 }
 
 if [ "${HLCS_RELEASE_TESTS:-0}" = 1 ]; then
-  run_config build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DHLCS_TESTS=ON
+  run_config build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DHLCS_TESTS=ON \
+    -DHLCS_WERROR=ON
 else
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
-    -DHLCS_TESTS=OFF >/dev/null
+    -DHLCS_TESTS=OFF -DHLCS_WERROR=ON >/dev/null
   cmake --build build/release -j "$jobs"
 fi
 # The main job on a machine of its own.
@@ -46,5 +48,5 @@ HLCS_SYSROOT="$scratch" bash scripts/run.sh >"$scratch/main-job.log" 2>&1 ||
 tail -n 3 "$scratch/main-job.log"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DHLCS_SANITIZE=ON -DHLCS_FUZZ=ON -DHLCS_BENCH=OFF
+  -DHLCS_SANITIZE=ON -DHLCS_FUZZ=ON -DHLCS_BENCH=OFF -DHLCS_WERROR=ON
 echo "main job ran; all tests passed"

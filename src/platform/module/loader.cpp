@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -26,6 +27,9 @@ namespace hlcs::mod {
 namespace {
 
 constexpr size_t kSystemCount = sizeof(kSystemModuleNames) / sizeof(kSystemModuleNames[0]);
+
+// Whether modules loaded from now on stay mapped after their last free (HlcsKeepModulesMapped).
+std::atomic<bool> g_keepMapped{false};
 
 // The module list. Never destroyed: modules' destructors may run after the layer's statics.
 struct Registry {
@@ -212,7 +216,7 @@ HMODULE LoadFile(const std::string& host) {
   }
   // dlopen runs the module's constructors, which may register it; the list lock is not
   // held across it so that those constructors (and DllMain) can use the loader.
-  void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL | (g_keepMapped.load() ? RTLD_NODELETE : 0));
   if (!dl) {
     // Not a module at all, a missing entry point it imports, or a missing library it needs.
     const char* why = dlerror();
@@ -716,6 +720,8 @@ HLCSAPI void HlcsModuleDetach(const void* addressInModule) {
   std::lock_guard<std::recursive_mutex> lock(r.mu);
   Erase(m);
 }
+
+HLCSAPI void HlcsKeepModulesMapped(BOOL keep) { hlcs::mod::g_keepMapped.store(keep != FALSE); }
 
 HLCSAPI BOOL HlcsSetSystemModuleAbsent(const char* fileName, BOOL absent) {
   if (!fileName) return FALSE;

@@ -3,6 +3,11 @@
 
 #include "win/types.h"
 
+// Keeps every module loaded from now on mapped after its last FreeLibrary (keep TRUE): it is still detached, and
+// attached again when it is loaded again. A fuzzing process needs it, since libFuzzer keeps pointers into the
+// coverage counters of every instrumented module the process has loaded.
+HLCSAPI void HlcsKeepModulesMapped(BOOL keep);
+
 // Makes a system library name (e.g. "UserEnv.dll", any case) fail to load (absent TRUE)
 // or resolve to the layer again (FALSE). Unknown names are refused.
 HLCSAPI BOOL HlcsSetSystemModuleAbsent(const char* fileName, BOOL absent);

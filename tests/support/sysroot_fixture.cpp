@@ -98,7 +98,9 @@ bool AddServerQueue(const char16_t* server, const char16_t* queue) {
 }
 
 bool InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir) {
-  DWORD rc = install::InstallPrinter(printerName, modelFile, port, moduleDir);
+  // A test machine's modules are the build's own files, linked rather than copied.
+  DWORD rc = install::InstallPrinter(printerName, modelFile, port, moduleDir, nullptr, nullptr,
+                                     install::ModulePlacement::kLink);
   SetLastError(rc);
   return rc == ERROR_SUCCESS;
 }

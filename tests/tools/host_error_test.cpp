@@ -36,15 +36,16 @@ TEST_F(HostErrorTest, ASheetThatDoesNotOpenNamesTheCallAndTheLibrary) {
 
 TEST_F(HostErrorTest, AJobTheDriverCancelsNamesTheModelItemItLacks) {
   // One letter changed in the duplex item's opening statement: the item is not read, but the job header writes it.
-  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  // printer add refuses such a model, so it is changed under the installed printer.
+  ToolRun add = RunTool({"printer", "add", "P"});
+  ASSERT_EQ(0, add.code) << add.err;
+  const std::string installed = root_.Host("c/Windows/System32/spool/drivers/x64/3/TV15C170.dat");
+  std::string model = ReadHostFile(installed);
   const std::string opening = "*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEX: Boolean";
   const size_t at = model.find(opening);
   ASSERT_NE(at, std::string::npos);
   model.replace(at, opening.size(), "*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEK: Boolean");
-  const std::string file = root_.Host("model/TV15C170.dat");
-  WriteHostFile(file, model);
-  ToolRun add = RunTool({"printer", "add", "P", "--model", file});
-  ASSERT_EQ(0, add.code) << add.err;
+  WriteHostFile(installed, model);
   ToolRun r = RunTool({"print", "P", "--test-page"});
   EXPECT_EQ(1, r.code);
   EXPECT_NE(r.err.find("page 1: cannot start it: StartPage: the printer's model has no item "

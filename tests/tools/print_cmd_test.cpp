@@ -168,7 +168,7 @@ TEST_F(PrintCommandTest, PrintingPreferencesAreWhereSettingsAndJobsStart) {
   ASSERT_EQ(0, sheet.code) << sheet.err;
   ToolRun settings = RunTool({"settings", "P", "dmPaperSize", "dmCopies=2"});
   ASSERT_EQ(0, settings.code) << settings.err;
-  EXPECT_EQ(settings.out, "dmPaperSize=8\n");
+  EXPECT_EQ(settings.out, "dmPaperSize=8 (A3)\n");
   const std::string devmode = root_.Host("c/application.dm");
   ASSERT_EQ(0, Sheet("cancel\n", {"--document", "--devmode-out", devmode}).code);
   for (const std::vector<std::string>& more :

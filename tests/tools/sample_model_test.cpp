@@ -89,7 +89,7 @@ TEST_F(SampleModelTest, TheSampleIsAColourMachineAndAMonochromeModelGetsGreyImag
     const char* printer;
     const char* machine;
     const char* grey;  // the format of the 24-bit images as sent
-  } const cases[] = {{"P", "pdmMachineTypeColor=1\n", "0x000004"}, {"M", "pdmMachineTypeColor=0\n", "0x000032"}};
+  } const cases[] = {{"P", "pdmMachineTypeColor=1 (on)\n", "0x000004"}, {"M", "pdmMachineTypeColor=0 (off)\n", "0x000032"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printer);
     EXPECT_EQ(RunTool({"settings", c.printer, "pdmMachineTypeColor"}).out, c.machine);

@@ -553,6 +553,27 @@ HLCSAPI int HlcsHostToWinPath(const char* hostPath, WCHAR* out, size_t chars) {
   return static_cast<int>(win.size());
 }
 
+HLCSAPI int HlcsWinToHostPath(LPCWSTR winPath, char* out, size_t size) {
+  if (!winPath || !out || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  try {
+    std::string host;
+    if (!hlcs::MapPath(winPath, host)) return -1;
+    if (host.size() >= size) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return -1;
+    }
+    std::copy(host.begin(), host.end(), out);
+    out[host.size()] = 0;
+    return static_cast<int>(host.size());
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+}
+
 HLCSAPI int HlcsEnterServerTree(const char* server) {
   bool invalid = false;
   std::u16string name = hlcs::FromUtf8(server ? server : "", &invalid);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -56,12 +58,16 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool EndsWithDll(const std::string& name) {
-  if (name.size() < 5) return false;
-  std::string ext = name.substr(name.size() - 4);
+// EndsWith - whether a file name has the extension (".dll"), case ignored, after a name of its own.
+bool EndsWith(const std::string& name, const char* extension) {
+  const size_t n = strlen(extension);
+  if (name.size() <= n) return false;
+  std::string ext = name.substr(name.size() - n);
   for (auto& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return ext == ".dll";
+  return ext == extension;
 }
+
+bool EndsWithDll(const std::string& name) { return EndsWith(name, ".dll"); }
 
 std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -164,6 +170,29 @@ DWORD PlaceFile(const std::u16string& dir, const std::u16string& name, const std
     return ERROR_WRITE_FAULT;
   }
   return ERROR_SUCCESS;
+}
+
+// IsModuleFile - a module of the module folder: a *.dll or *.exe file.
+bool IsModuleFile(const std::string& name) { return EndsWithDll(name) || EndsWith(name, ".exe"); }
+
+// LinkFile - the host file hard-linked into the folder under the name, aside first and then renamed into place
+// (a name that links to it already is left); false when the file system cannot link it there (nothing is left
+// behind then).
+bool LinkFile(const std::string& source, const std::u16string& dir, const std::u16string& name) {
+  const std::u16string aside = dir + u"\\" + kAsidePrefix + W(std::to_string(getpid()));
+  char host[PATH_MAX], target[PATH_MAX];
+  struct stat from, to;
+  if (HlcsWinToHostPath((dir + u"\\" + name).c_str(), target, sizeof target) >= 0 && stat(source.c_str(), &from) == 0 &&
+      stat(target, &to) == 0 && from.st_dev == to.st_dev && from.st_ino == to.st_ino)
+    return true;
+  if (HlcsWinToHostPath(aside.c_str(), host, sizeof host) < 0) return false;
+  unlink(host);
+  if (link(source.c_str(), host) != 0) return false;
+  if (!MoveFileExW(aside.c_str(), (dir + u"\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    unlink(host);
+    return false;
+  }
+  return true;
 }
 
 // PlaceFileIfChanged - PlaceFile unless the folder holds the same bytes under the name already; *placed counts the
@@ -321,13 +350,20 @@ std::vector<std::string> DependentFiles(const std::string& modules) {
 // modules of its System32 subfolder into the system directory. Files that hold the same bytes already are left;
 // *placed counts those written.
 DWORD CopyModuleFiles(const std::string& modules, const std::vector<std::string>& dependents,
-                      const std::u16string& folder, std::string* detail, int* placed) {
+                      const std::u16string& folder, std::string* detail, int* placed,
+                      ModulePlacement placement = ModulePlacement::kCopy) {
   std::vector<std::string> copies = dependents;
   copies.push_back(FileOf(Role::kDriver));
   copies.push_back(FileOf(Role::kConfig));
   std::string bytes;
   DWORD rc = ERROR_SUCCESS;
+  auto linked = [&](const std::string& dir, const std::string& m, const std::u16string& to) {
+    if (placement != ModulePlacement::kLink || !IsModuleFile(m) || !LinkFile(dir + "/" + m, to, W(m))) return false;
+    ++*placed;
+    return true;
+  };
   for (const auto& m : copies) {
+    if (linked(modules, m, folder)) continue;
     if ((rc = ReadHostBytes(modules + "/" + m, &bytes, detail)) != ERROR_SUCCESS) return rc;
     if ((rc = PlaceFileIfChanged(folder, W(m), bytes, placed, detail)) != ERROR_SUCCESS) return rc;
   }
@@ -344,6 +380,7 @@ DWORD CopyModuleFiles(const std::string& modules, const std::vector<std::string>
   if (!SystemFolder(&systemDir)) return ERROR_PATH_NOT_FOUND;
   const std::string systemModules = modules + "/" + kSystemSubfolder;
   for (const auto& m : ModuleFiles(systemModules)) {
+    if (linked(systemModules, m, systemDir)) continue;
     if ((rc = ReadHostBytes(systemModules + "/" + m, &bytes, detail)) != ERROR_SUCCESS) return rc;
     if ((rc = PlaceFileIfChanged(systemDir, W(m), bytes, placed, detail)) != ERROR_SUCCESS) return rc;
   }
@@ -392,7 +429,7 @@ DWORD CheckModuleFolder(const char* moduleDir, std::string* modules, std::string
 }
 
 DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
-              std::string* detail, const char* serverName) {
+              std::string* detail, const char* serverName, ModulePlacement placement) {
   // Check every input before anything is copied.
   if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
   if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
@@ -428,7 +465,7 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   int placed = 0;
   if ((rc = PlaceFileIfChanged(folder, modelName, model, &placed, detail)) != ERROR_SUCCESS) return rc;
   const std::vector<std::string> dependents = DependentFiles(modules);
-  if ((rc = CopyModuleFiles(modules, dependents, folder, detail, &placed)) != ERROR_SUCCESS) return rc;
+  if ((rc = CopyModuleFiles(modules, dependents, folder, detail, &placed, placement)) != ERROR_SUCCESS) return rc;
   if ((rc = RegisterDriver(driverName, folder, modelName, dependents)) != ERROR_SUCCESS) return rc;
 
   // Add the printer on its port.
@@ -506,9 +543,9 @@ bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count) {
 }
 
 DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
-                     std::string* detail, const char* server) {
+                     std::string* detail, const char* server, ModulePlacement placement) {
   try {
-    return Install(printerName, modelFile, port, moduleDir, detail, server);
+    return Install(printerName, modelFile, port, moduleDir, detail, server, placement);
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }

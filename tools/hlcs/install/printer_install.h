@@ -39,8 +39,15 @@ constexpr size_t kMaxPrinterNameChars = 220;
 // a model file of that name: *detail says which printer and what it uses), ERROR_FILE_TOO_LARGE (a file past
 // kMaxInstalledFileBytes: *detail names it), ERROR_WRITE_FAULT (a copy failed: *detail names the file),
 // ERROR_FILE_CORRUPT (the printer store is damaged).
+// How the driver's modules (its *.dll and *.exe files) reach the machine: copied, as a setup program does, or
+// hard-linked to the module folder's files where the file system allows it (copied where not), for test machines
+// made by the hundred from one build. Either way nothing writes a placed module in place: a later install writes
+// aside and renames.
+enum class ModulePlacement { kCopy, kLink };
+
 DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
-                     std::string* detail = nullptr, const char* server = nullptr);
+                     std::string* detail = nullptr, const char* server = nullptr,
+                     ModulePlacement placement = ModulePlacement::kCopy);
 
 // HelpFileName - the help file installed with the driver; the two letters before its extension name the
 // driver's language.

@@ -18,6 +18,10 @@ HLCSAPI BOOL HlcsInitSysRoot(void);
 // "C:\x") into out (chars characters with the NUL); its length, or -1 when the path lies outside the
 // root, is not UTF-8, or does not fit.
 HLCSAPI int HlcsHostToWinPath(const char* hostPath, WCHAR* out, size_t chars);
+// HlcsWinToHostPath - the host path of a Windows path of the machine ("C:\x" gives "<root>/c/x", each existing
+// component found without regard to case) into out (size bytes with the NUL); its length, or -1 with the last
+// error set when the path cannot be mapped or does not fit (ERROR_INSUFFICIENT_BUFFER).
+HLCSAPI int HlcsWinToHostPath(LPCWSTR winPath, char* out, size_t size);
 
 // HlcsGetLastLoadFailure - the module file the calling thread last failed to load (LoadLibrary*) since
 // HlcsClearLastLoadFailure: the name it was asked for into name (chars characters with the NUL; may be NULL),

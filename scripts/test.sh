@@ -7,7 +7,14 @@
 # time: kept out of the default run so that it fits a two-core machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# phase NAME - the time the step before it took, for finding where CI's time goes.
+phase_start=$SECONDS
+phase() {
+  echo "phase: $1 took $((SECONDS - phase_start)) s"
+  phase_start=$SECONDS
+}
 bash scripts/deps.sh
+phase "packages"
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/hlcs-ccache}"
 # Paths below the checkout count as relative, so that clones and worktrees share cached objects.
@@ -20,6 +27,7 @@ run_config() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+  phase "build of $dir"
   local log="$dir/ctest.log"
   # Each test gets its own temporary root; tests run in parallel.
   if ! ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900 2>&1 | tee "$log"; then
@@ -30,6 +38,7 @@ run_config() {
     echo "sanitizer report in $dir" >&2
     return 1
   fi
+  phase "tests of $dir"
 }
 
 if [ "${HLCS_RELEASE_TESTS:-0}" = 1 ]; then
@@ -39,6 +48,7 @@ else
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
     -DHLCS_TESTS=OFF -DHLCS_WERROR=ON >/dev/null
   cmake --build build/release -j "$jobs"
+  phase "build of build/release"
 fi
 # The main job on a machine of its own.
 scratch=$(mktemp -d)
@@ -46,6 +56,7 @@ trap 'rm -rf "$scratch"' EXIT
 HLCS_SYSROOT="$scratch" bash scripts/run.sh >"$scratch/main-job.log" 2>&1 ||
   { cat "$scratch/main-job.log" >&2; echo "main job failed" >&2; exit 1; }
 tail -n 3 "$scratch/main-job.log"
+phase "main job"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DHLCS_SANITIZE=ON -DHLCS_FUZZ=ON -DHLCS_BENCH=OFF -DHLCS_WERROR=ON

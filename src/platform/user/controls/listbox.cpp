@@ -1,5 +1,7 @@
 // LISTBOX: single and multiple selection, owner-drawn fixed items, multiple columns, notifications of user changes.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "user/controls/control.h"
 #include "user/controls/item_list.h"
@@ -42,7 +44,9 @@ int VisibleCount(HWND hwnd, const ListBoxState& s) {
   }
   int rows = RowsPerColumn(hwnd, s);
   if (!Columns(hwnd)) return rows;
-  return rows * std::max(1, int(ClientRectOf(hwnd).right) / std::max(1, s.columnWidth));
+  // A huge window of narrow columns holds more items than an int counts: as many as an int does.
+  const int64_t columns = std::max(1, int(ClientRectOf(hwnd).right) / std::max(1, s.columnWidth));
+  return int(std::min<int64_t>(INT_MAX, rows * columns));
 }
 
 RECT ItemRect(HWND hwnd, const ListBoxState& s, int i) {

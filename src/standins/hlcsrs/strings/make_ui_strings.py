@@ -73,19 +73,18 @@ NAMED = {
     10079: 'No more colour profiles can be added.',
     12061: 'This print method is not available with these settings.',
     13187: 'Change...',
-    13189: 'Details...',
-    13190: 'Settings...',
-    13191: 'Edit...',
-    13192: 'Add...',
-    13193: 'Delete',
-    13194: 'Load...',
-    13195: 'Save...',
-    13196: 'Defaults',
+    13189: '<',             # the maintenance list's move back and forward (drawn as arrows)
+    13190: '>',
+    13191: 'Delete',
+    13192: '<',             # the colour balance's less and more
+    13193: '>',
+    13194: 'Add',           # the chapter list's add, delete and delete all
+    13195: 'Delete',
+    13196: 'Delete All',
     13500: 'Layout',
     13724: 'Short edge first',
     13725: 'Long edge first',
 }
-NAMED.update({i: 'Tooltip %d' % i for i in range(2501, 2517)})
 # Function limitation.
 NAMED.update({
     12034: 'The chosen settings will be locked for every user of this printer. Continue?',
@@ -113,6 +112,12 @@ NAMED.update({
     2502: 'Back to the default settings.',
     2503: 'Change the preset\'s settings.',
     2504: 'The paper size and orientation of the document.',
+    2505: 'Read the stored presets again.',
+    2506: 'The page the sheet opens with.',
+    2507: 'How landscape pages are turned.',
+    2508: 'What the printer does with the job.',
+    2509: 'The paper trays and what each holds.',
+    2510: 'The printer font printed for the TrueType font.',
     2511: 'Save these settings as a preset.',
     2512: 'Add a cover to the document.',
     2513: 'Insert marked sheets between pages.',

@@ -196,6 +196,23 @@ void CheckCaptions(HWND window, const std::string& where, const std::set<int>& c
   DeleteDC(dc);
 }
 
+// A window's picture shows its background where no control is: the dialog colour just inside its client area.
+void CheckBackground(HWND window, const std::string& where, std::vector<std::string>& faults) {
+  SIZE size{};
+  const UINT count = HlcsGetWindowPixels(window, nullptr, 0, &size);
+  std::vector<DWORD> pixels(count);
+  HlcsGetWindowPixels(window, pixels.data(), count, &size);
+  RECT frame;
+  GetWindowRect(window, &frame);
+  POINT at{2, 2};
+  ClientToScreen(window, &at);
+  const int x = at.x - frame.left, y = at.y - frame.top;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const DWORD expected = DWORD(GetRValue(face)) << 16 | DWORD(GetGValue(face)) << 8 | GetBValue(face);
+  if (x < 0 || y < 0 || x >= size.cx || y >= size.cy || pixels[size_t(y) * size_t(size.cx) + size_t(x)] != expected)
+    faults.push_back(where + ": no background drawn");
+}
+
 // A sheet page's controls, each id once, lie inside it without covering one another; a group box
 // encloses at least one of them.
 void ExpectLaidOut(HWND dlg, const RECT& client, const Page& p) {
@@ -366,7 +383,10 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
     // A dialog as it opens; a sheet's page each time the user comes to one not yet seen.
     HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
     HWND shown = tab ? reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0)) : modal;
-    if (walk->seen.insert(modal).second) walk->windows.push_back(Narrow(TextOf(modal)));
+    if (walk->seen.insert(modal).second) {
+      walk->windows.push_back(Narrow(TextOf(modal)));
+      CheckBackground(modal, walk->windows.back(), walk->faults);
+    }
     if (shown && walk->seen.insert(shown).second) {
       const std::string where = Narrow(TextOf(modal)) + (tab ? " page " + Narrow(TextOf(shown)) : "");
       CheckCaptions(shown, where, walk->captionRows, walk->faults);

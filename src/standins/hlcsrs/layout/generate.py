@@ -40,6 +40,13 @@ SETTINGS_BUTTONS = {2072: 2071, 2074: 2073, 2929: 2928, 3213: 3212, 2136: 2133, 
 PICTURE_BUTTONS = {2037: 2036, 2038: 2036, 2079: 2078, 2080: 2078, 2096: 2095, 2097: 2095, 2114: 2109, 2115: 2109,
                    2714: 2713, 2715: 2713, 2922: 2921, 2923: 2921, 3114: 3112, 3115: 3112}
 BUTTON_OWNERS = {**SETTINGS_BUTTONS, **PICTURE_BUTTONS}
+# The chapter lists' column headings (and the colon static that goes with them), over the columns the page engine
+# draws: each column's left edge in 320ths of the list's row.
+LIST_HEADINGS = {2813: (2732, 2735, 2736, 2739, 2740, 2737), 2800: (2794, 2795, 2796, 2797, 2798, 2799)}
+LIST_COLUMNS = (0, 24, 50, 142, 246)
+SCROLL_BAR = 9   # a list's vertical scroll bar, in dialog units
+# The preset-name boxes, under the preset lists they name.
+COMPANIONS = {2388: 2036, 2389: 2078, 2390: 2095, 2391: 2109, 2733: 2713, 2924: 2921, 3113: 3112}
 
 # Dialog-unit sizes of each kind, and its class and style. Kind 41's first button of a radio list
 # and every control after a list get WS_GROUP.
@@ -90,7 +97,7 @@ SHEET_ANCHORS = {
     3203: (122, 6, 112, 72),   # the extensions preview
     3205: (122, 6, 112, 72),
     3207: (122, 6, 112, 72),
-    2166: (6, 92, 170, 100),   # the tray list of the options page
+    2166: (6, 92, 150, 100),   # the tray list of the options page
 }
 
 
@@ -381,6 +388,8 @@ def natural_width(flags, symbol, r):
         return 16 if r['id'] in BUTTON_OWNERS or CAPTION_ROWS.get(r['id']) == 0xFFFF else max(50, text_width(text) + 12)
     if kind == 50:
         return 236
+    if r['id'] in LIST_HEADINGS:
+        return 220
     if kind in (2, 3, 23, 81):
         return 20
     if kind == 63:
@@ -402,7 +411,7 @@ def cell_size(flags, symbol, r, width):
     if kind in (43, 48):
         return width, 13
     if kind in (42, 47):
-        return width, 40
+        return width, 100 if cid in LIST_HEADINGS else 40
     if kind == 49:
         return width, 60
     if kind == 61:
@@ -450,6 +459,16 @@ def stack(flags, symbol, rows, width):
                 x, row_h, i = x + w + 2, max(row_h, h), i + 1
             y += row_h + 3
             continue
+        headings = [o for h in LIST_HEADINGS.get(r['id'], ()) for o in rows if o['id'] == h]
+        if headings:
+            inner = width - SCROLL_BAR
+            edges = [inner * left // 320 for left in LIST_COLUMNS] + [inner]
+            for k, o in enumerate(headings):
+                x0 = edges[min(k, len(LIST_COLUMNS) - 1)] + 1 if k < len(LIST_COLUMNS) else inner
+                x1 = edges[k + 1] if k < len(LIST_COLUMNS) else width
+                placed.append((o, x0, y, max(x1 - x0, 4), 8))
+                done.add(id(o))
+            y += 10
         w, h = cell_size(flags, symbol, r, width)
         nxt = rows[i + 1] if i + 1 < len(rows) else None
         # What shares the line, right of the control: its spin button, one picture, its settings buttons.
@@ -518,9 +537,11 @@ def units(rows, symbol, skip):
     # The buttons that belong to a control go with it, wherever their rows are.
     ids = {r['id'] for r in rows}
     buttons = {}
+    headed = {h: l for l, hs in LIST_HEADINGS.items() for h in hs}
     for k, r in enumerate(rows):
-        if BUTTON_OWNERS.get(r['id']) in ids and r['id'] not in skip:
-            buttons.setdefault(BUTTON_OWNERS[r['id']], []).append(r)
+        owner = BUTTON_OWNERS.get(r['id'], COMPANIONS.get(r['id'], headed.get(r['id'])))
+        if owner in ids and r['id'] not in skip:
+            buttons.setdefault(owner, []).append(r)
             taken.add(k)
     for i, r in enumerate(rows):
         if r['kind'] != 4 or r['id'] in skip:
@@ -566,8 +587,10 @@ def units(rows, symbol, skip):
     # A label and the field its key names, wherever the field's row is, with the field's spin button and pictures.
     claimed = {}
     for i, r in enumerate(rows):
-        named = field_of(rows, i, lambda k: free(k) and k not in claimed) if free(i) and r['kind'] == 1 else None
-        if named is None or named == i + 1:
+        adjacent = free(i + 1) and rows[i + 1]['kind'] in FIELDS + SLIDERS   # a label names the field below it
+        named = field_of(rows, i, lambda k: free(k) and k not in claimed) \
+            if free(i) and r['kind'] == 1 and not adjacent else None
+        if named is None:
             continue
         members = [named]
         k = named + 1
@@ -655,10 +678,11 @@ def dialog(page, flags, symbol, title, rows):
     index = {id(r): i for i, r in enumerate(rows)}
     buttons = [r for r in rows if r['kind'] == 21 and r['id'] in DIALOG_BUTTONS]
     blocks = units(rows, symbol, {r['id'] for r in buttons})
-    widest = max([natural_width(flags, symbol, r) + (12 if boxed else 0) for block, boxed in blocks for r in block] +
-                 [100])
-    width = min(max(widest, 110), 180)
-    heights = [block_height(flags, symbol, b, boxed, width) for b, boxed in blocks]
+    # Each block's width is what its widest member would like; the blocks go down balanced columns, each as wide as
+    # its widest block.
+    widths = [min(max([natural_width(flags, symbol, r) + (12 if boxed else 0) for r in block] + [110]), 220)
+              for block, boxed in blocks]
+    heights = [block_height(flags, symbol, b, boxed, w) for (b, boxed), w in zip(blocks, widths)]
     total = sum(h + 4 for h in heights)
     count = 1
     while count < 4 and total / count > COLUMN_LIMIT:
@@ -671,16 +695,18 @@ def dialog(page, flags, symbol, title, rows):
             current = 0
         columns[-1].append(k)
         current += h + 4
-    lines, bottom = [], TOP
-    for c, members in enumerate(columns):
-        x, y = LEFT + c * (width + GAP), TOP
+    lines, bottom, x = [], TOP, LEFT
+    for members in columns:
+        width = max(widths[k] for k in members) if members else 110
+        y = TOP
         for k in members:
             block, boxed = blocks[k]
             more, h = block_lines(flags, symbol, block, boxed, width, x, y, starts, index)
             lines += more
             y += h + 4
         bottom = max(bottom, y)
-    dialog_w = LEFT + len(columns) * width + (len(columns) - 1) * GAP + RIGHT
+        x += width + GAP
+    dialog_w = x - GAP + RIGHT
     if buttons:
         dialog_w = max(dialog_w, 7 + len(buttons) * 54 + 3)
         for k, r in enumerate(buttons):

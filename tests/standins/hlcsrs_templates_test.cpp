@@ -148,6 +148,7 @@ std::string WordFault(const std::u16string& text) {
 void CheckCaptions(HWND window, const std::string& where, const std::set<int>& captionRows,
                    std::vector<std::string>& faults) {
   HDC dc = CreateCompatibleDC(nullptr);
+  std::vector<std::pair<int, RECT>> buttons;  // no button hides part of another
   for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const DWORD style = DWORD(GetWindowLongPtrW(c, GWL_STYLE));
     if (!(style & WS_VISIBLE)) continue;  // a control the engine hides (the window itself may not be shown yet)
@@ -161,6 +162,13 @@ void CheckCaptions(HWND window, const std::string& where, const std::set<int>& c
       faults.push_back(what + ": outside the window");
     const bool button = cls == u"Button", label = cls == u"Static";
     const DWORD type = style & (button ? BS_TYPEMASK : SS_TYPEMASK);
+    if (button && type != BS_GROUPBOX) {
+      for (const auto& [other, at] : buttons) {
+        RECT both;
+        if (IntersectRect(&both, &at, &place)) faults.push_back(what + ": over control " + std::to_string(other));
+      }
+      buttons.push_back({id, place});
+    }
     if (button && type == BS_OWNERDRAW) {
       if (!captionRows.count(id) && rc.right > 30) faults.push_back(what + ": a wide button captioned \"...\"");
       continue;
@@ -390,6 +398,7 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
     if (shown && walk->seen.insert(shown).second) {
       const std::string where = Narrow(TextOf(modal)) + (tab ? " page " + Narrow(TextOf(shown)) : "");
       CheckCaptions(shown, where, walk->captionRows, walk->faults);
+      if (tab) CheckCaptions(modal, Narrow(TextOf(modal)), walk->captionRows, walk->faults);  // the sheet's buttons
     }
     if (walk->next >= walk->steps->size()) return FALSE;
     const Step& step = (*walk->steps)[walk->next++];

@@ -45,8 +45,15 @@ BUTTON_OWNERS = {**SETTINGS_BUTTONS, **PICTURE_BUTTONS}
 LIST_HEADINGS = {2813: (2732, 2735, 2736, 2739, 2740, 2737), 2800: (2794, 2795, 2796, 2797, 2798, 2799)}
 LIST_COLUMNS = (0, 24, 50, 142, 246)
 SCROLL_BAR = 9   # a list's vertical scroll bar, in dialog units
-# The preset-name boxes, under the preset lists they name.
-COMPANIONS = {2388: 2036, 2389: 2078, 2390: 2095, 2391: 2109, 2733: 2713, 2924: 2921, 3113: 3112}
+# Labels whose field neither their row's neighbour nor their key names: {label: field}; and help texts, under the
+# field they explain: {help: field}.
+LABEL_FIELDS = {2535: 2532, 2536: 3058, 3015: 2533}
+HELP_BELOW = {2612: 2241, 2537: 2245, 2534: 2423, 3004: 3003, 3007: 3006, 2989: 2988, 3048: 3047, 3051: 3050,
+              2376: 2375}
+# Controls that go under another: the preset-name boxes under the preset lists they name, the custom sizes' inch
+# and other-unit boxes (with their spin buttons) under the millimetre box they stand in for.
+COMPANIONS = {2388: 2036, 2389: 2078, 2390: 2095, 2391: 2109, 2733: 2713, 2924: 2921, 3113: 3112,
+              2392: 2220, 2393: 2220, 2400: 2220, 2401: 2220, 2394: 2224, 2395: 2224, 2398: 2224, 2399: 2224}
 
 # Dialog-unit sizes of each kind, and its class and style. Kind 41's first button of a radio list
 # and every control after a list get WS_GROUP.
@@ -523,6 +530,9 @@ def field_of(rows, i, free):
     named = lambda key: [SAME_WORDS.get(w, w) for w in key.split('_') if w not in ROLE_WORDS]
     label = named(rows[i]['key'])
     for k, r in enumerate(rows):
+        if LABEL_FIELDS.get(rows[i]['id']) == r['id'] and free(k):
+            return k
+    for k, r in enumerate(rows):
         if k != i and free(k) and r['kind'] in FIELDS + SLIDERS and named(r['key']) == label:
             return k
     return None
@@ -539,7 +549,7 @@ def units(rows, symbol, skip):
     buttons = {}
     headed = {h: l for l, hs in LIST_HEADINGS.items() for h in hs}
     for k, r in enumerate(rows):
-        owner = BUTTON_OWNERS.get(r['id'], COMPANIONS.get(r['id'], headed.get(r['id'])))
+        owner = BUTTON_OWNERS.get(r['id'], COMPANIONS.get(r['id'], headed.get(r['id'], HELP_BELOW.get(r['id']))))
         if owner in ids and r['id'] not in skip:
             buttons.setdefault(owner, []).append(r)
             taken.add(k)
@@ -587,7 +597,7 @@ def units(rows, symbol, skip):
     # A label and the field its key names, wherever the field's row is, with the field's spin button and pictures.
     claimed = {}
     for i, r in enumerate(rows):
-        adjacent = free(i + 1) and rows[i + 1]['kind'] in FIELDS + SLIDERS   # a label names the field below it
+        adjacent = free(i + 1) and rows[i + 1]['kind'] in FIELDS + SLIDERS and r['id'] not in LABEL_FIELDS
         named = field_of(rows, i, lambda k: free(k) and k not in claimed) \
             if free(i) and r['kind'] == 1 and not adjacent else None
         if named is None:
@@ -677,7 +687,8 @@ def dialog(page, flags, symbol, title, rows):
     starts = groups(rows)
     index = {id(r): i for i, r in enumerate(rows)}
     buttons = [r for r in rows if r['kind'] == 21 and r['id'] in DIALOG_BUTTONS]
-    blocks = units(rows, symbol, {r['id'] for r in buttons})
+    defaults = [r for r in rows if r['kind'] == 21 and re.search(r'_DEFAULT$', r['key'])]  # bottom left
+    blocks = units(rows, symbol, {r['id'] for r in buttons + defaults})
     # Each block's width is what its widest member would like; the blocks go down balanced columns, each as wide as
     # its widest block.
     widths = [min(max([natural_width(flags, symbol, r) + (12 if boxed else 0) for r in block] + [110]), 220)
@@ -707,8 +718,13 @@ def dialog(page, flags, symbol, title, rows):
         bottom = max(bottom, y)
         x += width + GAP
     dialog_w = x - GAP + RIGHT
-    if buttons:
-        dialog_w = max(dialog_w, 7 + len(buttons) * 54 + 3)
+    if buttons or defaults:
+        left = [(r, cell_size(flags, symbol, r, 200)[0]) for r in defaults]
+        dialog_w = max(dialog_w, 7 + sum(w + 4 for _, w in left) + len(buttons) * 54 + 3)
+        at = 7
+        for r, w in left:
+            lines.append(control_line(flags, symbol, r, at, bottom + 4, w, 14, False))
+            at += w + 4
         for k, r in enumerate(buttons):
             lines.append(control_line(flags, symbol, r, dialog_w - 7 - (len(buttons) - k) * 54 + 4, bottom + 4, 50, 14,
                                       False))

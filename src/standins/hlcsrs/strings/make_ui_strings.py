@@ -154,6 +154,30 @@ NAMED.update({
     12049: 'Enter only digits, commas and hyphens.',
 })
 
+# The row labels of the preset maintenance summary and the settings list (a label, then the setting's value).
+NAMED.update({
+    1001: 'Paper source: ', 1002: 'Media type: ', 1003: 'Output tray: ', 1004: 'Print type: ', 253: 'Scale: ',
+    1006: 'Vertical scale: ', 1007: 'Horizontal scale: ', 1008: 'Scale (%): ', 1009: 'Front cover: ',
+    1010: 'Cover tray: ', 1011: 'Print on the cover: ', 1015: 'Mark sheets: ', 1016: 'Mark sheet tray: ',
+    1017: 'Print on mark sheets: ', 1126: 'Back cover: ', 1127: 'Back cover tray: ',
+    1128: 'Print on the back cover: ', 1129: 'Chapters: ', 254: 'Combine pages: ', 1201: 'Pages per sheet: ',
+    1020: 'Border lines: ', 255: 'Duplex: ', 256: 'Stamp: ', 1021: 'Stamp name: ', 1022: 'Stamp text: ',
+    1023: 'Stamp font: ', 1024: 'Stamp style: ', 1025: 'Stamp effect: ', 1026: 'Stamp colour: ',
+    1027: 'Stamp density: ', 1028: 'Stamp size: ', 1029: 'Stamp angle: ', 1030: 'Stamp position: ',
+    1031: 'Stamp tiled: ', 1032: 'Stamp opaque: ', 1033: 'Stamp on the first page only: ',
+    13075: 'Stamp over the page: ', 13076: 'Image over the page: ', 1034: 'Image size: ', 1035: 'Overlay: ',
+    1036: 'Overlay in front: ', 258: 'Binding margin: ', 1038: 'Header font: ', 1039: 'Header size: ',
+    1040: 'Date: ', 1041: 'Page number: ', 1042: 'Header text: ', 1043: 'Position: ', 1044: 'Format: ',
+    1046: 'Binding edge: ', 1047: 'Margin: ', 1048: 'Margin (in): ', 1049: 'Top and bottom margin: ',
+    1050: 'Top and bottom margin (in): ', 1052: 'Front margin: ', 1053: 'Back margin: ',
+    13077: 'Header over the page: ', 257: 'Collate: ', 259: 'Staple: ', 260: 'Punch: ', 1054: 'Face down: ',
+    1055: 'Page order: ', 1056: 'Skip blank pages: ', 1057: 'Spool as metafile: ', 1058: 'Emulation: ',
+    1134: 'Rotate index tabs: ', 1135: 'Shift index tabs: ',
+    240: 'Resolution: ', 241: 'Image quality: ', 1101: 'Text in black: ', 242: 'TrueType: ', 1105: 'Print images: ',
+    1106: 'Colour by the application: ', 1149: 'Toner save: ', 13041: 'TrueType as bitmaps: ', 244: 'Dithering: ',
+    1114: 'Brightness: ', 1115: 'Contrast: ',
+})
+
 PREFIXES = {'IDS', 'IDC', 'KPD', 'IDB', 'IDI'}
 
 

@@ -47,7 +47,10 @@ LIST_COLUMNS = (0, 24, 50, 142, 246)
 SCROLL_BAR = 9   # a list's vertical scroll bar, in dialog units
 # Labels whose field neither their row's neighbour nor their key names: {label: field}; and help texts, under the
 # field they explain: {help: field}.
-LABEL_FIELDS = {2535: 2532, 2536: 3058, 3015: 2533}
+LABEL_FIELDS = {2535: 2532, 2536: 3058, 3015: 2533, 2793: 2800}
+# Group boxes whose members neither follow them nor share their key's words.
+GROUP_MEMBERS = {2261: (2280, 2281, 2631, 3173, 2632, 2633, 2634, 2635, 2636, 2637), 3155: (3156,),
+                 2990: (2985, 2986, 2987, 2988, 2989)}
 HELP_BELOW = {2612: 2241, 2537: 2245, 2534: 2423, 3004: 3003, 3007: 3006, 2989: 2988, 3048: 3047, 3051: 3050,
               2376: 2375}
 # Controls that go under another: the preset-name boxes under the preset lists they name, the custom sizes' inch
@@ -557,6 +560,12 @@ def units(rows, symbol, skip):
         if r['kind'] != 4 or r['id'] in skip:
             continue
         members, named = [], words(r['key'], symbol)
+        if r['id'] in GROUP_MEMBERS:
+            members = [k for k, o in enumerate(rows) if o['id'] in GROUP_MEMBERS[r['id']] and k not in taken]
+            taken.update(members)
+            taken.add(i)
+            out.append((i, [r] + [rows[k] for k in members], True))
+            continue
         j = i + 1
         while j < len(rows) and rows[j]['kind'] in (1, 2, 41) and rows[j]['id'] not in skip:
             if rows[j]['kind'] == 41:

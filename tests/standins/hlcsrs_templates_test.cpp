@@ -5,11 +5,13 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sysroot_fixture.h"
+#include "hlcs/user_test.h"
 #include "win/windows.h"
 
 namespace {
@@ -67,7 +69,12 @@ KindShape ShapeOf(int kind, int id, bool fileDialog) {
   switch (kind) {
     case 1: case 2: return {u"Static", 0, 0};
     case 4: return {u"Button", BS_TYPEMASK, BS_GROUPBOX};
-    case 21: return {u"Button", fileDialog ? 0u : DWORD(BS_TYPEMASK), fileDialog ? 0u : DWORD(BS_OWNERDRAW)};
+    case 21:
+      // OK, Cancel, Yes, No, Close and Help are the window system's push buttons; the others the page engine's
+      // (checked by PushButtonsAreDrawnByWhoCaptionsThem).
+      if (id == IDOK) return {u"Button", BS_TYPEMASK, BS_DEFPUSHBUTTON};
+      if (id == IDCANCEL || id == IDYES || id == IDNO || id == 8 || id == IDHELP) return {u"Button", BS_TYPEMASK, BS_PUSHBUTTON};
+      return {u"Button", 0, 0};
     case 22: return {u"Button", BS_TYPEMASK, BS_AUTOCHECKBOX};
     case 41: return {u"Button", BS_TYPEMASK, BS_AUTORADIOBUTTON};
     case 42: return {u"ListBox", LBS_NOTIFY | LBS_OWNERDRAWFIXED, LBS_NOTIFY};
@@ -96,6 +103,122 @@ RECT PlaceOf(HWND dlg, HWND c) {
   GetWindowRect(c, &rc);
   MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&rc), 2);
   return rc;
+}
+
+// The push buttons the page engine captions from its own table (the others it draws get "...").
+std::set<int> CaptionRows() {
+  std::set<int> ids;
+  std::ifstream in(SourceDir() + "/src/code64/ui64/engine/tables/button_captions.def");
+  std::regex row(R"re(^CAPTION\((\d+), )re");
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_search(line, m, row)) ids.insert(std::stoi(m[1]));
+  return ids;
+}
+
+std::u16string TextOf(HWND h) {
+  WCHAR buf[512] = {};
+  GetWindowTextW(h, buf, 512);
+  return buf;
+}
+
+std::string Narrow(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+// What a control's text looks like to a user: a text that is an identifier or a placeholder is a fault, as is a
+// tab or line break in a control that shows one line.
+std::string WordFault(const std::u16string& text) {
+  const std::string t = Narrow(text);
+  if (t.find_first_of("\t\r\n") != std::string::npos) return "a tab or line break";
+  std::smatch m;
+  // Letters glued to digits ("Help2", "Tray1", "A4fit"), except a paper size or a single letter ("A4", "R, G").
+  if (std::regex_search(t, m, std::regex("[a-z][0-9]|[0-9][a-z]"))) return "an identifier";
+  if (std::regex_search(t, m, std::regex(R"re(\b(\w+) \1\b)re"))) return "a doubled word";
+  return "";
+}
+
+// Every visible control of a window that shows a text shows all of it, measured in its own font as the window
+// system draws it: a label's words wrapped in its rectangle, a push button's caption within its edges, a check box's
+// or radio button's beside its box, a group box's in its frame. A button the page engine draws without a caption
+// row reads "...": it is a small button beside what it sets. Faults are added to faults, each naming the control.
+void CheckCaptions(HWND window, const std::string& where, const std::set<int>& captionRows,
+                   std::vector<std::string>& faults) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  std::vector<std::pair<int, RECT>> buttons;  // no button hides part of another
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const DWORD style = DWORD(GetWindowLongPtrW(c, GWL_STYLE));
+    if (!(style & WS_VISIBLE)) continue;  // a control the engine hides (the window itself may not be shown yet)
+    const std::u16string cls = ClassName(c), text = TextOf(c);
+    const int id = GetDlgCtrlID(c);
+    const std::string what = where + " control " + std::to_string(id) + " \"" + Narrow(text) + "\"";
+    RECT rc, place = PlaceOf(window, c), client;
+    GetClientRect(c, &rc);
+    GetClientRect(window, &client);
+    if (place.left < 0 || place.top < 0 || place.right > client.right || place.bottom > client.bottom)
+      faults.push_back(what + ": outside the window");
+    const bool button = cls == u"Button", label = cls == u"Static";
+    const DWORD type = style & (button ? BS_TYPEMASK : SS_TYPEMASK);
+    if (button && type != BS_GROUPBOX) {
+      for (const auto& [other, at] : buttons) {
+        RECT both;
+        if (IntersectRect(&both, &at, &place)) faults.push_back(what + ": over control " + std::to_string(other));
+      }
+      buttons.push_back({id, place});
+    }
+    if (button && type == BS_OWNERDRAW) {
+      if (!captionRows.count(id) && rc.right > 30) faults.push_back(what + ": a wide button captioned \"...\"");
+      continue;
+    }
+    if (text.empty() || !(button || label)) continue;
+    if (label && type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP) continue;
+    if (std::string why = WordFault(text); !why.empty()) faults.push_back(what + ": " + why);
+    std::u16string shown;
+    for (char16_t ch : text)
+      if (ch != u'&') shown += ch;
+    SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, shown.c_str(), int(shown.size()), &size);
+    int room = rc.right, needed = size.cx;
+    if (label && (style & SS_WORDELLIPSIS)) {
+      continue;  // shortened to fit with "..." by the window system (a path)
+    } else if (label && type != SS_LEFTNOWORDWRAP) {
+      RECT calc{0, 0, rc.right, 0};
+      DrawTextW(dc, text.c_str(), int(text.size()), &calc, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+      needed = calc.right;
+      if (calc.bottom > rc.bottom) faults.push_back(what + ": " + std::to_string(calc.bottom) + " pixels of lines, " +
+                                                    std::to_string(rc.bottom) + " shown");
+    } else if (button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
+      room -= type == BS_DEFPUSHBUTTON ? 8 : 6;  // frame, edges and the text's inset
+    } else if (button && type == BS_GROUPBOX) {
+      room -= 2 * 8 + 2 * 2;  // the frame's indent and the caption's padding
+    } else if (button) {
+      room -= 13 + 4;  // the box and the gap before the text
+    }
+    if (needed > room)
+      faults.push_back(what + ": " + std::to_string(needed) + " pixels wide, " + std::to_string(room) + " shown");
+  }
+  DeleteDC(dc);
+}
+
+// A window's picture shows its background where no control is: the dialog colour just inside its client area.
+void CheckBackground(HWND window, const std::string& where, std::vector<std::string>& faults) {
+  SIZE size{};
+  const UINT count = HlcsGetWindowPixels(window, nullptr, 0, &size);
+  std::vector<DWORD> pixels(count);
+  HlcsGetWindowPixels(window, pixels.data(), count, &size);
+  RECT frame;
+  GetWindowRect(window, &frame);
+  POINT at{2, 2};
+  ClientToScreen(window, &at);
+  const int x = at.x - frame.left, y = at.y - frame.top;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const DWORD expected = DWORD(GetRValue(face)) << 16 | DWORD(GetGValue(face)) << 8 | GetBValue(face);
+  if (x < 0 || y < 0 || x >= size.cx || y >= size.cy || pixels[size_t(y) * size_t(size.cx) + size_t(x)] != expected)
+    faults.push_back(where + ": no background drawn");
 }
 
 // A sheet page's controls, each id once, lie inside it without covering one another; a group box
@@ -192,6 +315,125 @@ TEST_F(ResourceTemplates, EveryPageHasEveryControlOfItsRecordsWithTheShapeOfItsK
     DestroyWindow(owner);
     FreeLibrary(m);
   }
+}
+
+// Every template's texts, in the dialog font of the template as the window system measures it: each fits its
+// control and reads as words.
+TEST_F(ResourceTemplates, EveryCaptionOfEveryTemplateFitsItsControlAndReadsAsWords) {
+  const std::set<int> captionRows = CaptionRows();
+  HMODULE m = Load("HLCSRSus.DLL");
+  ASSERT_NE(m, nullptr);
+  HWND owner = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+  std::vector<std::string> faults;
+  for (const Page& p : ReadRecords()) {
+    HWND dlg = CreateDialogParamW(m, MAKEINTRESOURCEW(p.id), owner, nullptr, 0);
+    ASSERT_NE(dlg, nullptr) << p.id;
+    EXPECT_EQ(WordFault(p.caption), "") << p.id << " " << Narrow(p.caption);
+    CheckCaptions(dlg, "page " + std::to_string(p.id), captionRows, faults);
+    DestroyWindow(dlg);
+  }
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  // The summaries the engine writes in lines are boxes of several lines.
+  for (const auto& [page, id] : {std::pair{1007, 2148}, {1020, 2248}, {4027, 3086}, {4032, 3164}}) {
+    HWND dlg = CreateDialogParamW(m, MAKEINTRESOURCEW(page), owner, nullptr, 0);
+    ASSERT_NE(dlg, nullptr) << page;
+    EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(dlg, id), GWL_STYLE) & ES_MULTILINE) << page << " " << id;
+    DestroyWindow(dlg);
+  }
+  DestroyWindow(owner);
+  FreeLibrary(m);
+}
+
+// The sheets and the dialogs opened from them as the driver shows them for the sample printer, with the texts the
+// page engine writes: every page of each sheet and every dialog is checked as it first opens.
+TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
+  struct Step {
+    Step(DWORD k, int c = -1, int n = 0, const char16_t* t = nullptr) : kind(k), control(c), number(n), text(t) {}
+    DWORD kind;
+    int control, number;
+    const char16_t* text;
+  };
+  constexpr DWORD kPage = HLCS_ACT_PAGE, kClick = HLCS_ACT_CLICK, kOk = HLCS_ACT_OK, kCancel = HLCS_ACT_CANCEL;
+  const std::vector<Step> document = {
+      {kClick, 2003}, {kCancel},                                    // the preset's nested sheet
+      {kClick, 2014}, {kClick, 2570}, {kCancel}, {kClick, 3009}, {kCancel}, {kClick, 2156}, {kCancel},
+      {kClick, 2158}, {kClick, 2366}, {kCancel}, {kCancel}, {kClick, 2886}, {kCancel}, {kClick, 2112}, {kOk},
+      {kCancel},                                                    // the set-up dialog and its dialogs
+      {kClick, 3010}, {kCancel}, {kClick, 2033}, {kCancel}, {kClick, 2002}, {kClick, 2705}, {kCancel},
+      {kClick, 2142}, {kCancel}, {kCancel},
+      {kPage, -1, 1}, {kClick, 2038}, {kCancel}, {kClick, 3202}, {kCancel}, {kClick, 2072}, {kCancel},
+      {kClick, 2074}, {kCancel}, {kClick, 3017}, {kOk},
+      {kPage, -1, 2}, {kClick, 2407}, {kCancel}, {kClick, 2091}, {kCancel}, {kClick, 2092}, {kCancel},
+      {kPage, -1, 3}, {kPage, -1, 4}, {kClick, 2814}, {kCancel}, {kClick, 2725}, {kCancel}, {kClick, 2869}, {kCancel},
+      {kClick, 2727}, {kCancel}, {kClick, 2808}, {kCancel},
+      {kPage, -1, 5}, {kClick, 2113}, {kCancel},
+      {kPage, -1, 6}, {kClick, 2136}, {kCancel}, {kClick, 2137}, {kOk}, {HLCS_ACT_CHECK, 2405, 1}, {kCancel},
+      {kPage, -1, 0}, {HLCS_ACT_SELECT, 2017, 0, u"Input"}, {kCancel}, {kCancel}};
+  const std::vector<Step> device = {{kClick, 3206}, {kClick, 3140}, {kClick, 3157}, {kOk}, {kCancel}, {kCancel},
+                                    {kClick, 2706}, {kOk}, {kPage, -1, 1}, {kPage, -1, 2}, {kPage, -1, 3},
+                                    {kCancel}};
+  struct Walk {
+    const std::vector<Step>* steps = nullptr;
+    size_t next = 0;
+    std::set<HWND> seen;
+    std::vector<std::string> windows, faults;
+    std::set<int> captionRows;
+  };
+  auto agent = [](void* context, HWND modal, HLCS_USER_ACTION* action) -> BOOL {
+    auto* walk = static_cast<Walk*>(context);
+    *action = HLCS_USER_ACTION{};
+    action->control = -1;
+    if (GetPropW(modal, u"HlcsMessageBox")) {  // a new printer's first device sheet tells of its presets
+      action->kind = HLCS_ACT_ANSWER;
+      action->number = IDOK;
+      return TRUE;
+    }
+    // A dialog as it opens; a sheet's page each time the user comes to one not yet seen.
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
+    HWND shown = tab ? reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0)) : modal;
+    if (walk->seen.insert(modal).second) {
+      walk->windows.push_back(Narrow(TextOf(modal)));
+      CheckBackground(modal, walk->windows.back(), walk->faults);
+    }
+    if (shown && walk->seen.insert(shown).second) {
+      const std::string where = Narrow(TextOf(modal)) + (tab ? " page " + Narrow(TextOf(shown)) : "");
+      CheckCaptions(shown, where, walk->captionRows, walk->faults);
+      if (tab) CheckCaptions(modal, Narrow(TextOf(modal)), walk->captionRows, walk->faults);  // the sheet's buttons
+    }
+    if (walk->next >= walk->steps->size()) return FALSE;
+    const Step& step = (*walk->steps)[walk->next++];
+    action->kind = step.kind;
+    action->control = step.control;
+    action->number = step.number;
+    action->text = reinterpret_cast<LPCWSTR>(step.text);
+    return TRUE;
+  };
+  std::u16string name = u"Office";
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &access));
+  for (const std::vector<Step>* steps : {&document, &device}) {
+    Walk walk;
+    walk.steps = steps;
+    walk.captionRows = CaptionRows();
+    HlcsSetUserAgent(agent, &walk);
+    if (steps == &document) {
+      std::vector<uint64_t> out(DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0) / 8 + 1);
+      DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                          DM_IN_PROMPT | DM_OUT_BUFFER);
+    } else {
+      PrinterProperties(nullptr, printer);
+    }
+    char error[256] = {};
+    EXPECT_EQ(HlcsGetUserAgentError(error, sizeof error), 0) << error;
+    EXPECT_EQ(walk.next, steps->size());
+    std::string windows;
+    for (const std::string& w : walk.windows) windows += w + "; ";
+    EXPECT_GT(walk.windows.size(), steps == &document ? 30u : 4u) << windows;  // each dialog opened
+    for (const std::string& f : walk.faults) ADD_FAILURE() << f;
+    HlcsSetUserAgent(nullptr, nullptr);
+  }
+  ClosePrinter(printer);
 }
 
 TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {

@@ -74,7 +74,7 @@ TEST_F(SheetCommandTest, TheResultTheBoxesAndTheChangedSettings) {
 
   ToolRun cancelled = Sheet("select 2017 \"A5\"\ncancel\n");
   ASSERT_EQ(0, cancelled.code) << cancelled.err;
-  EXPECT_EQ("result=Cancel\n", cancelled.out);
+  EXPECT_EQ("window: Office Printing Preferences\nresult=Cancel\n", cancelled.out);
 }
 
 TEST_F(SheetCommandTest, TheDeviceSheetStoresItsSettingsOnOk) {
@@ -83,7 +83,29 @@ TEST_F(SheetCommandTest, TheDeviceSheetStoresItsSettingsOnOk) {
   EXPECT_TRUE(Has(ok.out, "result=OK")) << ok.out;
   ToolRun cancel = Sheet("cancel\n", {"--device"});
   ASSERT_EQ(0, cancel.code) << cancel.err;
-  EXPECT_EQ("result=Cancel\n", cancel.out);
+  EXPECT_EQ("window: Office Properties\nresult=Cancel\n", cancel.out);  // captioned as the printers folder has it
+}
+
+// A new printer's printing preferences open behind the first-use message box and the options dialog, every time
+// until that dialog gets OK; each window is named before the result, so that a script's steps can be matched to
+// the windows they went to.
+TEST_F(SheetCommandTest, TheFirstUseWindowsAreNamedBeforeTheResult) {
+  const char* firstUse = "window: Office\nwindow: Options\nwindow: Office Printing Preferences\n";
+  // The script's ok meant for the sheet answers the box; the options dialog and the sheet are cancelled.
+  ToolRun missed = Sheet("ok\n", {"--preferences"});
+  ASSERT_EQ(0, missed.code) << missed.err;
+  EXPECT_EQ(0u, missed.out.find(std::string(firstUse) + "result=Cancel\n")) << missed.out;
+  EXPECT_TRUE(Has(missed.out, "message: Office | The presets of the printer installation are taken over. Check the "
+                              "device options. -> 1"))
+      << missed.out;
+  // Answered in order: the box, the options dialog's OK, then the sheet's.
+  ToolRun answered = Sheet("answer ok\nok\nok\n", {"--preferences"});
+  ASSERT_EQ(0, answered.code) << answered.err;
+  EXPECT_EQ(0u, answered.out.find(std::string(firstUse) + "result=OK\n")) << answered.out;
+  // Set up: the sheet alone.
+  ToolRun later = Sheet("cancel\n", {"--preferences"});
+  ASSERT_EQ(0, later.code) << later.err;
+  EXPECT_EQ("window: Office Printing Preferences\nresult=Cancel\n", later.out);
 }
 
 TEST_F(SheetCommandTest, PngWritesAPictureOfTheSheet) {
@@ -570,7 +592,7 @@ TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   // The staple position is hidden while staple is off.
   ToolRun r = Sheet("page #3\nclick 2100\nok\n");
   EXPECT_EQ(1, r.code);
-  EXPECT_EQ("result=Cancel\n", r.out);
+  EXPECT_EQ("window: Office Printing Preferences\nresult=Cancel\n", r.out);
   EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2100"), std::string::npos) << r.err;
 }

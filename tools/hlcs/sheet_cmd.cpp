@@ -1,6 +1,7 @@
 // hlcs sheet - opens a printer's document or device property sheet headless, as the spooler does for an
 // application or as the printers folder does for the printer's preferences, runs a script of user actions on it,
-// and prints the sheet's result, its message boxes and the settings the sheet changed.
+// and prints the modal windows the script met, the sheet's result, its message boxes and the settings the sheet
+// changed.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -124,6 +125,12 @@ bool WriteDevmodeFile(const std::string& file, const Devmode& devmode) {
   return true;
 }
 
+// Each modal window the sheet met, in the order it opened: the windows a script's actions went to.
+void ShowModalWindows() {
+  HLCS_MODAL_WINDOW w{};
+  for (UINT i = 0; HlcsGetModalWindow(i, &w); ++i) printf("window: %s\n", Narrow(w.caption ? w.caption : u"").c_str());
+}
+
 void ShowMessageBoxes() {
   for (UINT i = 0; i < HlcsGetMessageBoxCallCount(); ++i) {
     HLCS_MESSAGEBOX_CALL call{};
@@ -157,6 +164,7 @@ int Run(const Options& o) {
   }
   char error[512] = {};
   HlcsClearMessageBoxCalls();
+  HlcsClearModalWindows();
   if (!script.empty() && !HlcsSetUserScript(script.c_str(), error, sizeof error)) {
     fprintf(stderr, "hlcs: %s: %s\n", o.script.c_str(), error);
     ClosePrinter(printer);
@@ -172,15 +180,19 @@ int Run(const Options& o) {
   bool opened = !before.empty(), saved = true;
   std::string cause = opened ? "" : settings.Cause(GetLastError());
   if (opened && o.kind == SheetKind::Device) {
-    DriverCall sheet("PrinterProperties", o.printer);
-    // The printer's configuration library shows its device sheet through its own PrinterProperties, which
-    // answers whether the sheet ended with OK.
+    DriverCall sheet("DrvDevicePropertySheets", o.printer);
+    // As the printers folder shows it: the configuration library's device sheet function in the common
+    // property-sheet host, its header naming the printer (the caption "NAME Properties"); the sheet's result
+    // says whether it ended with OK.
     HMODULE library = ConfigLibrary(printer);
-    auto properties = library ? reinterpret_cast<PFN_PrinterProperties>(GetProcAddress(library, "PrinterProperties"))
-                              : nullptr;
-    opened = properties != nullptr;
+    auto sheets = library ? reinterpret_cast<PFN_DrvDevicePropertySheets>(
+                                GetProcAddress(library, "DrvDevicePropertySheets"))
+                          : nullptr;
+    DEVICEPROPERTYHEADER header{sizeof header, 0, printer, name.data()};
+    DWORD answer = 0;
+    opened = sheets && CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &answer) >= 0;
     if (!opened) cause = sheet.Cause(GetLastError());
-    if (properties && properties(nullptr, printer)) result = "OK";
+    if (opened && answer != 0) result = "OK";
     if (library) FreeLibrary(library);
     after = StoredDevmode(printer, name);
   } else if (opened) {
@@ -215,6 +227,7 @@ int Run(const Options& o) {
             cause.c_str());
     code = kExitFailed;
   } else {
+    ShowModalWindows();
     printf("result=%s\n", result);
     ShowMessageBoxes();
     ShowChanges(printer, changedFrom, after);

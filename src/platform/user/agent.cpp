@@ -2,6 +2,7 @@
 #include "user/agent.h"
 
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "hlcs/platform_test.h"
@@ -30,6 +31,12 @@ struct PngRequest {
   HWND window;
 };
 thread_local std::vector<PngRequest> t_png;
+
+struct ModalRecord {
+  HWND window;
+  std::u16string caption;
+};
+thread_local std::deque<ModalRecord> t_modalWindows;  // a deque keeps the captions of earlier windows in place
 
 // An action that cannot be taken.
 struct Refusal {
@@ -524,6 +531,8 @@ bool AgentMenuChoice(HWND owner, const std::function<bool(const HLCS_USER_ACTION
   return false;
 }
 
+void RecordModalWindow(HWND window) { t_modalWindows.push_back(ModalRecord{window, TextOf(window)}); }
+
 void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned) {
   ThreadState& t = Me();
   if (!agent) {
@@ -570,3 +579,13 @@ HLCSAPI BOOL HlcsGetPngRequest(UINT index, char* file, size_t fileSize, HWND* wi
   if (window) *window = t_png[index].window;
   return TRUE;
 }
+
+HLCSAPI UINT HlcsGetModalWindowCount(void) { return UINT(t_modalWindows.size()); }
+
+HLCSAPI BOOL HlcsGetModalWindow(UINT index, HLCS_MODAL_WINDOW* out) {
+  if (!out || index >= t_modalWindows.size()) return FALSE;
+  *out = HLCS_MODAL_WINDOW{t_modalWindows[index].window, t_modalWindows[index].caption.c_str()};
+  return TRUE;
+}
+
+HLCSAPI void HlcsClearModalWindows(void) { t_modalWindows.clear(); }

@@ -25,6 +25,9 @@ AgentOutcome AskAgent(HWND modal);
 // action closes the menu: it is kept and taken at the agent's next turn. False: nothing chosen.
 bool AgentMenuChoice(HWND owner, const std::function<bool(const HLCS_USER_ACTION&, std::string&)>& choose);
 
+// RecordModalWindow - notes a modal loop's window and its caption as the loop begins (HlcsGetModalWindow).
+void RecordModalWindow(HWND window);
+
 // Installs an agent on the calling thread; owned is kept alive with it (a script agent's script).
 void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned);
 

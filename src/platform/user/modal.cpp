@@ -8,6 +8,7 @@ namespace hlcs::user {
 void RunModal(ModalFrame& f) {
   ThreadState& t = Me();
   t.modal.push_back(&f);
+  RecordModalWindow(f.window);
   int cancelAttempt = 0;
   while (!f.ended()) {
     MSG m;

@@ -96,5 +96,34 @@ TEST_F(ScriptTest, ThePngActionWritesThePictureAndIsRecorded) {
   EXPECT_FALSE(HlcsSetUserScript("png \"a.png\" 12 13\n", why, sizeof why));
 }
 
+// Every modal loop notes its window with the caption it opened with, in opening order (a box opened from inside
+// a dialog comes after it), until the list is cleared.
+TEST_F(ScriptTest, ModalWindowsAreListedInTheOrderTheyOpened) {
+  HlcsClearModalWindows();
+  TemplateBuilder t(WS_POPUP | WS_CAPTION, 100, 50, u"Options");
+  t.Control(kButton, IDOK, BS_PUSHBUTTON, 10, 10, 40, 14, u"OK");
+  Script("ok\nanswer ok\n");
+  INT_PTR r = DialogBoxIndirectParamW(nullptr, t.Get(), nullptr, [](HWND d, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) SetWindowTextW(d, u"Office options");  // the caption as the loop begins
+    if (m == WM_COMMAND && LOWORD(w) == IDOK) EndDialog(d, MessageBoxW(d, u"Kept.", u"Office", MB_OK));
+    return FALSE;
+  }, 0);
+  EXPECT_EQ(r, IDOK);
+  MessageBoxW(nullptr, u"Done.", u"Last", MB_OK);  // no agent step left: answered by its default button
+  const std::u16string expected[] = {u"Office options", u"Office", u"Last"};
+  ASSERT_EQ(HlcsGetModalWindowCount(), 3u);
+  for (UINT i = 0; i < 3; ++i) {
+    HLCS_MODAL_WINDOW w{};
+    ASSERT_TRUE(HlcsGetModalWindow(i, &w));
+    EXPECT_EQ(std::u16string(w.caption), expected[i]) << i;
+    EXPECT_FALSE(IsWindow(w.window)) << i;  // each is gone once its loop ended
+  }
+  HLCS_MODAL_WINDOW past{};
+  EXPECT_FALSE(HlcsGetModalWindow(3, &past));
+  EXPECT_FALSE(HlcsGetModalWindow(0, nullptr));
+  HlcsClearModalWindows();
+  EXPECT_EQ(HlcsGetModalWindowCount(), 0u);
+}
+
 }  // namespace
 }  // namespace hlcs::test

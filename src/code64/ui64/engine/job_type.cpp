@@ -489,7 +489,9 @@ void MoveMultiTrayCaption(SettingsSession* s, UiPage* page) {
 int InitPageProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l) {
   if (!c) {
     if (message == WM_INITDIALOG) MoveMultiTrayCaption(s, page);
-    return PaintFirstEnabledControl(s, page, c, message);
+    // The page's own background is still erased after the tray caption is painted: a page that answered its erase
+    // as done would show no background at all.
+    return PaintFirstEnabledControl(s, page, c, message) && message != WM_ERASEBKGND;
   }
   switch (c->controlId) {
     case kVersionButton:

@@ -563,7 +563,10 @@ INT_PTR CALLBACK PropPageDlgProc(HWND window, UINT message, WPARAM w, LPARAM l) 
         GetWindowRect(cancel, &cancelRect);
         MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&cancelRect), 2);
       }
-      const int pitch = cancel ? std::abs(cancelRect.left - okRect.left) : wide + 6;
+      // One button pitch left of the widened OK: its width and the gap the sheet leaves between buttons (a pitch
+      // taken from the narrower buttons would put the two wide ones over each other).
+      const int gap = cancel ? std::abs(cancelRect.left - okRect.left) - width : 6;
+      const int pitch = wide + std::max(gap, 0);
       LoadDisplayString(s, kTextSaveAndOk, text, 261);
       HWND extra = CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(ok, GWL_EXSTYLE)), reinterpret_cast<LPCWSTR>(u"BUTTON"),
                                    reinterpret_cast<LPCWSTR>(text),

@@ -116,6 +116,17 @@ HLCSAPI int HlcsGetUserAgentError(char* out, size_t size);
 HLCSAPI UINT HlcsGetPngRequestCount(void);
 HLCSAPI BOOL HlcsGetPngRequest(UINT index, char* file, size_t fileSize, HWND* window);
 
+// The modal windows this thread's modal loops ran (dialog boxes, property sheets, message boxes), in the order they
+// opened, each with its caption as its loop began: what the scripted user's actions went to. The caption stays
+// valid until HlcsClearModalWindows.
+typedef struct HLCS_MODAL_WINDOW {
+  HWND window;  // may be destroyed by now
+  LPCWSTR caption;
+} HLCS_MODAL_WINDOW;
+HLCSAPI UINT HlcsGetModalWindowCount(void);
+HLCSAPI BOOL HlcsGetModalWindow(UINT index, HLCS_MODAL_WINDOW* out);
+HLCSAPI void HlcsClearModalWindows(void);
+
 // ---------------------------------------------------------------------------------------------
 // Pictures of windows. Every top-level window draws on its own 32-bit surface; a window's picture
 // is its rectangle (frame included) on that surface, after the pending paints of the top-level

@@ -73,19 +73,18 @@ NAMED = {
     10079: 'No more colour profiles can be added.',
     12061: 'This print method is not available with these settings.',
     13187: 'Change...',
-    13189: 'Details...',
-    13190: 'Settings...',
-    13191: 'Edit...',
-    13192: 'Add...',
-    13193: 'Delete',
-    13194: 'Load...',
-    13195: 'Save...',
-    13196: 'Defaults',
+    13189: '<',             # the maintenance list's move back and forward (drawn as arrows)
+    13190: '>',
+    13191: 'Delete',
+    13192: '<',             # the colour balance's less and more
+    13193: '>',
+    13194: 'Add',           # the chapter list's add, delete and delete all
+    13195: 'Delete',
+    13196: 'Delete All',
     13500: 'Layout',
     13724: 'Short edge first',
     13725: 'Long edge first',
 }
-NAMED.update({i: 'Tooltip %d' % i for i in range(2501, 2517)})
 # Function limitation.
 NAMED.update({
     12034: 'The chosen settings will be locked for every user of this printer. Continue?',
@@ -113,6 +112,12 @@ NAMED.update({
     2502: 'Back to the default settings.',
     2503: 'Change the preset\'s settings.',
     2504: 'The paper size and orientation of the document.',
+    2505: 'Read the stored presets again.',
+    2506: 'The page the sheet opens with.',
+    2507: 'How landscape pages are turned.',
+    2508: 'What the printer does with the job.',
+    2509: 'The paper trays and what each holds.',
+    2510: 'The printer font printed for the TrueType font.',
     2511: 'Save these settings as a preset.',
     2512: 'Add a cover to the document.',
     2513: 'Insert marked sheets between pages.',
@@ -147,6 +152,30 @@ NAMED.update({
     12046: 'A page range cannot start at page 1 while the front cover is printed.',
     12047: 'Enter only digits, commas and hyphens.',
     12049: 'Enter only digits, commas and hyphens.',
+})
+
+# The row labels of the preset maintenance summary and the settings list (a label, then the setting's value).
+NAMED.update({
+    1001: 'Paper source: ', 1002: 'Media type: ', 1003: 'Output tray: ', 1004: 'Print type: ', 253: 'Scale: ',
+    1006: 'Vertical scale: ', 1007: 'Horizontal scale: ', 1008: 'Scale (%): ', 1009: 'Front cover: ',
+    1010: 'Cover tray: ', 1011: 'Print on the cover: ', 1015: 'Mark sheets: ', 1016: 'Mark sheet tray: ',
+    1017: 'Print on mark sheets: ', 1126: 'Back cover: ', 1127: 'Back cover tray: ',
+    1128: 'Print on the back cover: ', 1129: 'Chapters: ', 254: 'Combine pages: ', 1201: 'Pages per sheet: ',
+    1020: 'Border lines: ', 255: 'Duplex: ', 256: 'Stamp: ', 1021: 'Stamp name: ', 1022: 'Stamp text: ',
+    1023: 'Stamp font: ', 1024: 'Stamp style: ', 1025: 'Stamp effect: ', 1026: 'Stamp colour: ',
+    1027: 'Stamp density: ', 1028: 'Stamp size: ', 1029: 'Stamp angle: ', 1030: 'Stamp position: ',
+    1031: 'Stamp tiled: ', 1032: 'Stamp opaque: ', 1033: 'Stamp on the first page only: ',
+    13075: 'Stamp over the page: ', 13076: 'Image over the page: ', 1034: 'Image size: ', 1035: 'Overlay: ',
+    1036: 'Overlay in front: ', 258: 'Binding margin: ', 1038: 'Header font: ', 1039: 'Header size: ',
+    1040: 'Date: ', 1041: 'Page number: ', 1042: 'Header text: ', 1043: 'Position: ', 1044: 'Format: ',
+    1046: 'Binding edge: ', 1047: 'Margin: ', 1048: 'Margin (in): ', 1049: 'Top and bottom margin: ',
+    1050: 'Top and bottom margin (in): ', 1052: 'Front margin: ', 1053: 'Back margin: ',
+    13077: 'Header over the page: ', 257: 'Collate: ', 259: 'Staple: ', 260: 'Punch: ', 1054: 'Face down: ',
+    1055: 'Page order: ', 1056: 'Skip blank pages: ', 1057: 'Spool as metafile: ', 1058: 'Emulation: ',
+    1134: 'Rotate index tabs: ', 1135: 'Shift index tabs: ',
+    240: 'Resolution: ', 241: 'Image quality: ', 1101: 'Text in black: ', 242: 'TrueType: ', 1105: 'Print images: ',
+    1106: 'Colour by the application: ', 1149: 'Toner save: ', 13041: 'TrueType as bitmaps: ', 244: 'Dithering: ',
+    1114: 'Brightness: ', 1115: 'Contrast: ',
 })
 
 PREFIXES = {'IDS', 'IDC', 'KPD', 'IDB', 'IDI'}

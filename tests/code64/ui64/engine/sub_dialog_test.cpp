@@ -218,13 +218,13 @@ TEST_F(SubDialogFiles, ANestedSheetShowsTheEnabledNestedPagesFromTheOneAskedFor)
   for (uint16_t id : {1021, 1038, 1029}) {
     const UiPage* page = ui::PageAt(s_, id);
     if (page && !ui::IsOptionDisabled(s_, page->key))
-      expected.push_back(id == 1021 ? u"User Pqc" : id == 1038 ? u"User Balance" : u"User Others");
+      expected.push_back(id == 1021 ? u"Quality Settings" : id == 1038 ? u"Colour Balance" : u"Other Quality Settings");
   }
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(seen.tabs.size(), expected.size());
   ASSERT_GE(seen.current, 0);
   ASSERT_LT(static_cast<size_t>(seen.current), seen.tabs.size());
-  EXPECT_EQ(seen.tabs[static_cast<size_t>(seen.current)], u"User Balance");
+  EXPECT_EQ(seen.tabs[static_cast<size_t>(seen.current)], u"Colour Balance");
 }
 
 // The pages that are property-sheet pages too open on their own as modal dialogs, framed as popups, and their

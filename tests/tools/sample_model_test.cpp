@@ -115,10 +115,11 @@ TEST_F(SampleModelTest, TheSheetRefusesThickPaperWithDuplexAsTheJobDoes) {
   WriteHostFile(script, "page #2\ncheck 2086 on\npage #0\nselect 2009 \"Thick\"\nanswer ok\nok\n");
   ToolRun sheet = RunTool({"sheet", "P", "--script", script});
   ASSERT_EQ(0, sheet.code) << sheet.err;
-  const std::vector<std::string> lines = LinesOf(sheet.out);
-  EXPECT_EQ(lines.at(0), "result=OK");
-  EXPECT_EQ(lines.at(1), "message: P | Duplex on. -> 1");
-  EXPECT_NE(sheet.out.find("\ndmDuplex=2\n"), std::string::npos) << sheet.out;
+  EXPECT_EQ(LinesOf(sheet.out, "window: "), (std::vector<std::string>{"window: P Printing Preferences", "window: P"}));
+  EXPECT_EQ(LinesOf(sheet.out, "result="), std::vector<std::string>{"result=OK"});
+  EXPECT_EQ(LinesOf(sheet.out, "message: "), std::vector<std::string>{"message: P | Duplex on. -> 1"});
+  EXPECT_EQ(LinesOf(sheet.out, "dmDuplex=").size(), 1u) << sheet.out;
+  EXPECT_EQ(LinesOf(sheet.out, "dmDuplex=2").size(), 1u) << sheet.out;
   EXPECT_EQ(sheet.out.find("MediaType="), std::string::npos) << sheet.out;
 }
 

@@ -192,6 +192,8 @@ TEST_F(LayoutItemsTest, MarginItemsNeedAMarginSwitchThatIsNotDenied) {
   std::vector<uint8_t> dm = Devmode(id);
   EXPECT_EQ(Field(dm, Setting::pdmCreepMarginInside), 118);
   EXPECT_EQ(Field(dm, Setting::pdmFuncSelectMargin), 1);
+  EXPECT_EQ(Set(id, 71, 0xffffffff, 40), -1);
+  EXPECT_EQ(Get(id, 71).value, 25u);
   // With duplex on the margin switch is denied: the items and the header and footer are refused.
   SwitchFunction(id, 15, 1);
   for (uint32_t item : {68u, 69u, 70u, 71u}) {

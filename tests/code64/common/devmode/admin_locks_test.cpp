@@ -113,7 +113,9 @@ TEST_F(AdminLocks, TheResolutionLockByTheFormOfTheResolutionItem) {
     SetSetting(s, Setting::pdmDstResolutionBoth, 0);
     EXPECT_EQ(LoadAdminLocks(s, printer), c.loaded);
     EXPECT_EQ(GetSetting(s, Setting::pdmDstResolutionW), c.horizontal);
-    if (c.loaded) EXPECT_EQ(GetSetting(s, Setting::pdmDstResolutionH), c.horizontal);
+    if (c.loaded) {
+      EXPECT_EQ(GetSetting(s, Setting::pdmDstResolutionH), c.horizontal);
+    }
     EXPECT_EQ(GetSetting(s, Setting::pdmDstResolutionBoth), c.both);
   }
   ClosePrinter(numeric);

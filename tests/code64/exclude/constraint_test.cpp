@@ -228,6 +228,31 @@ TEST_F(ConstraintTest, ValueListsAndPrinterOptions) {
   EXPECT_EQ(List(Options("TRAY")), "ALL,TRAY1,TRAY2,TRAY3,TRAY4,MANUAL");
 }
 
+// Numeric options answer their model item's lower and upper limit and its third range value, as texts of the
+// option: margins (stored in 1/1200 inch) in dots of the job's 600 dpi. With check, only an option of the base
+// answers.
+TEST_F(ConstraintTest, NumericRanges) {
+  EXPECT_EQ(List(Values("COPIES", 0)), "1,999,1");
+  EXPECT_EQ(List(Values("MARGINODD", 0)), "0,300,1");
+  EXPECT_EQ(Values("COPIES", 1), "");
+  ASSERT_EQ(SetBase(std::string(kBase) + "@PJL SET COPIES = 3 \r\n"), 0);
+  EXPECT_EQ(List(Values("COPIES", 1)), "1,999,1");
+  // A margin item whose range has no scaling factors answers 0 for each value.
+  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  const std::string back = "*OpenUI *KPD_IDC_MARGIN_EDIT_BACK_MM: Numeric\n*NumericValue: 0 \"0 0 0 600 1 1 1 1\"\n";
+  const size_t at = model.find(back);
+  ASSERT_NE(at, std::string::npos);
+  model.replace(at, back.size(), "*OpenUI *KPD_IDC_MARGIN_EDIT_BACK_MM: Numeric\n*NumericValue: 0 \"0 0 0 600 1 1 0 0\"\n");
+  WriteHostFile(root_.Host("unscaled.dat"), model);
+  ASSERT_TRUE(InstallPrinter("Unscaled", root_.Host("unscaled.dat").c_str(), nullptr, ModuleDir().c_str()));
+  void* unscaled = c_.GetExclusive("Unscaled");
+  ASSERT_NE(unscaled, nullptr);
+  const std::string even =
+      Text([&](int32_t r, char* d, int32_t* n) { return c_.GetCommandValue(unscaled, "MARGINEVEN", 0, r, d, n); });
+  c_.FreeExclusive(unscaled);
+  EXPECT_EQ(List(even), "0,0,0");
+}
+
 TEST_F(ConstraintTest, BufferProtocolEdges) {
   ASSERT_EQ(SetBase(kBase), 0);
   int32_t needed = -1;

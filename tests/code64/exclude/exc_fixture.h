@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "record/descriptor.h"
+#include "sample_model_fixtures.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
 
@@ -77,6 +79,16 @@ class ExcTest : public SysRootTest {
   }
   static void SetApiVersionKey(int v) { SetModelIniKey(u"HLCSAPIVer", Utf16(std::to_string(v)).c_str()); }
   static std::u16string Utf16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+  // InstallWithItem - the sample printer's model with items added before its job texts and rows at the start of
+  // its rule table, compiled and installed under a name of its own.
+  void InstallWithItem(const char* printer, const char* items, const char* rows = "") {
+    const std::string model = SampleModelWith(items, rows);
+    ASSERT_FALSE(model.empty());
+    const std::string path = root_.Host(std::string(printer) + ".dat");
+    WriteHostFile(path, model);
+    ASSERT_TRUE(InstallPrinter(printer, path.c_str(), nullptr, ModuleDir().c_str()));
+    MakeDataFolder();
+  }
   // MakeDataFolder - the driver's data folder, where the per-user settings INI is kept (an installation makes it).
   void MakeDataFolder() { std::filesystem::create_directories(root_.Host("c/_hlcs")); }
   static constexpr char16_t kUserIni[] = u"C:\\_hlcs\\TV15D170.ini";
@@ -101,6 +113,30 @@ class ExcTest : public SysRootTest {
     return dm;
   }
   static const DEVMODEW* Public(const std::vector<uint8_t>& dm) { return reinterpret_cast<const DEVMODEW*>(dm.data()); }
+  // Field - a number setting of the public or private part as a DEVMODE holds it, read by its descriptor.
+  static int64_t Field(const std::vector<uint8_t>& dm, uint32_t id) {
+    const core::SettingDescriptor* d = core::FindStaticSetting(id);
+    EXPECT_TRUE(d && d->block == 1 && d->offset + 4u <= dm.size()) << id;
+    if (!d || d->block != 1 || d->offset + 4u > dm.size()) return -1;
+    const uint8_t* at = dm.data() + d->offset;
+    uint32_t word = 0;
+    std::memcpy(&word, at, 4);
+    if (core::IsBitType(d->type)) return (word >> (d->type - core::kTypeBit0)) & 1;
+    switch (d->type) {
+      case core::kTypeI8: return static_cast<int8_t>(at[0]);
+      case core::kTypeU8: return at[0];
+      case core::kTypeI16: return static_cast<int16_t>(word & 0xffff);
+      case core::kTypeU16: return word & 0xffff;
+      default: return word;
+    }
+  }
+  // FieldText - a text setting of the private part as a DEVMODE holds it.
+  static std::string FieldText(const std::vector<uint8_t>& dm, uint32_t id) {
+    const core::SettingDescriptor* d = core::FindStaticSetting(id);
+    if (!d || d->block != 1 || d->offset + d->size > dm.size()) return "<none>";
+    const char* at = reinterpret_cast<const char*>(dm.data() + d->offset);
+    return std::string(at, strnlen(at, d->size));
+  }
   // List - a list capability through the two calls an application makes.
   std::vector<uint32_t> List(uint32_t id, uint32_t caps) {
     int32_t n = api_.GetCaps(id, caps, nullptr);

@@ -18,16 +18,6 @@ using namespace exc::records;
 
 class ExtendedStatusItemsTest : public ExcTest {
  protected:
-  // InstallWithItem - the sample printer's model with items added before its job texts, compiled and
-  // installed under a name of its own.
-  void InstallWithItem(const char* printer, const char* items, const char* rows = "") {
-    const std::string model = SampleModelWith(items, rows);
-    ASSERT_FALSE(model.empty());
-    const std::string path = root_.Host(std::string(printer) + ".dat");
-    WriteHostFile(path, model);
-    ASSERT_TRUE(InstallPrinter(printer, path.c_str(), nullptr, ModuleDir().c_str()));
-    MakeDataFolder();
-  }
   ChapterRecord Chapters(uint32_t id, uint32_t entry = 0) {
     ChapterRecord r{};
     r.version = 2, r.entry = entry;
@@ -195,6 +185,29 @@ TEST_F(ExtendedStatusItemsTest, LoadShareGroupWithTwoOfferedTypes) {
   // A group the model does not offer is refused.
   ValueRecord none{1, 2, {}};
   EXPECT_EQ(api_.SetStatus(id, 61, &none, nullptr, 0), -1);
+}
+
+// A paper source's tray and its size limits: the fields of the record past the source are cleared, the limits come
+// in the user's unit.
+TEST_F(ExtendedStatusItemsTest, TrayInformation) {
+  uint32_t id = Open(16);
+  constexpr uint32_t kTray2 = 3, kTray5 = 11;
+  TrayInfoRecord r;
+  std::memset(&r, 0x5a, sizeof r);
+  r.version = 1;
+  r.source = kTray2;
+  ASSERT_EQ(api_.GetStatus(id, 63, &r, 1), 56) << api_.GetLastError(id);
+  EXPECT_EQ(r.paper, 0u);
+  EXPECT_EQ(r.lock, 0u);
+  // 20408, 6600 and 14030 in 1/1200 inch, in 0.1 mm.
+  EXPECT_EQ(r.portrait[0], 4320);
+  EXPECT_EQ(r.portrait[1], 1397);
+  EXPECT_EQ(r.portrait[2], 2970);
+  EXPECT_EQ(r.landscape[0], 2970);
+  // A source the printer does not offer.
+  r.source = kTray5;
+  EXPECT_EQ(api_.GetStatus(id, 63, &r, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
 }
 
 TEST_F(ExtendedStatusItemsTest, AuthenticationPasswordIsNotHandedBack) {

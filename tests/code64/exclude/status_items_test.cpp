@@ -275,10 +275,69 @@ TEST_F(StatusItemsTest, ResolutionAndPlanes) {
   FunctionRecord unknown{1, 0x7fff, 0, 0, 0, {}, 0};
   EXPECT_EQ(api_.SetStatus(id, 34, &unknown, nullptr, 0), -1);
   EXPECT_EQ(api_.GetLastError(id), 100);
-  FunctionRecord planes{1, 0, 0, 0, 0, {}, 0};
-  EXPECT_EQ(api_.SetStatus(id, 35, &planes, nullptr, 0), -1);
-  const int32_t error = api_.GetLastError(id);
-  EXPECT_TRUE(error == 7 || error == 2) << error;  // refused, or no plane settings on this model
+  // No model item can carry the plane switches: a set is refused before its handler, all planes off or not; a get
+  // answers the four planes.
+  for (uint32_t cyan : {0u, 1u}) {
+    FunctionRecord planes{1, cyan, 0, 0, 0, {}, 0};
+    EXPECT_EQ(api_.SetStatus(id, 35, &planes, nullptr, 0), -1) << cyan;
+    EXPECT_EQ(api_.GetLastError(id), 2) << cyan;
+  }
+  FunctionRecord planes{};
+  ASSERT_EQ(api_.GetStatus(id, 35, &planes, 1), 32);
+  for (uint32_t plane : {planes.type, planes.second, planes.third, planes.fourth}) EXPECT_EQ(plane, 1u);
+}
+
+// Paper rotation by record version: the rotation alone, the rotation mode (taking the rotation only with mode 2),
+// and with mode 1 the N-up and booklet layouts. No model key names the mode and the layouts, and the merge's repair
+// keeps their defaults (mode 1, layouts 3 and 2): other values are refused. The rotation's item is denied while
+// duplex is on, which this item does not wait for.
+TEST_F(StatusItemsTest, RotationByRecordVersion) {
+  InstallWithItem("Rotation",
+                  "*OpenUI *KPD_IDC_ROTATION_CHOICE_DIRECTION: Boolean\n"
+                  "*CloseUI: *KPD_IDC_ROTATION_CHOICE_DIRECTION\n",
+                  "  KPD_IDC_ROTATION_CHOICE_DIRECTION NULL DuplexOn NULL NULL NULL NULL NULL\n");
+  uint32_t id = Open(16, "Rotation");
+  auto set = [&](uint32_t version, uint32_t rotation, uint32_t mode, uint32_t nup = 0, uint32_t book = 0) {
+    FunctionRecord r{version, rotation, mode, nup, book, {}, 0};
+    return api_.SetStatus(id, 28, &r, nullptr, 0);
+  };
+  auto get = [&] {
+    FunctionRecord r{};
+    EXPECT_EQ(api_.GetStatus(id, 28, &r, 3), 32);
+    return r;
+  };
+  ASSERT_EQ(set(1, 1, 0), 0) << api_.GetLastError(id);
+  FunctionRecord got = get();
+  EXPECT_EQ(got.type, 1u);
+  EXPECT_EQ(set(1, 2, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  // Mode 1 leaves the rotation; mode 2, which would take it, is refused.
+  ASSERT_EQ(set(2, 0, 1), 0) << api_.GetLastError(id);
+  got = get();
+  EXPECT_EQ(got.type, 1u);
+  EXPECT_EQ(got.second, 1u);
+  EXPECT_EQ(set(2, 0, 2), -1);
+  EXPECT_EQ(get().type, 1u);
+  ASSERT_EQ(set(3, 0, 1, 3, 2), 0) << api_.GetLastError(id);
+  got = get();
+  EXPECT_EQ(got.type, 1u);
+  EXPECT_EQ(got.third, 3u);
+  EXPECT_EQ(got.fourth, 2u);
+  EXPECT_EQ(set(3, 0, 1, 4, 2), -1);
+  // A denied rotation item still takes the rotation.
+  FunctionRecord duplex = GetFunction(id, 15);
+  duplex.switchValue = 1;
+  ASSERT_EQ(api_.SetStatus(id, 15, &duplex, nullptr, 0), 0) << api_.GetLastError(id);
+  ASSERT_EQ(set(1, 1, 0), 0) << api_.GetLastError(id);
+  EXPECT_EQ(get().type, 1u);
+  // Version 3 needs interface version 14, version 2 interface version 12.
+  Init(13);
+  FunctionRecord r{};
+  EXPECT_EQ(api_.GetStatus(id, 28, &r, 3), -1);
+  EXPECT_EQ(api_.GetLastError(id), 6);
+  EXPECT_EQ(set(3, 0, 1), -1);
+  Init(11);
+  EXPECT_EQ(set(2, 0, 1), -1);
 }
 
 TEST_F(StatusItemsTest, WatermarkDefinitionRefusals) {

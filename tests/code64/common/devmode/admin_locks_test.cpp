@@ -1,6 +1,7 @@
 // The administrator locks in the merge: the locked values come from printer data whatever the DEVMODE asks.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "devmode/admin_locks.h"
@@ -70,6 +71,63 @@ TEST_F(AdminLocks, AValueThatCannotBeReadEndsTheWalk) {
   SetSetting(s, Setting::dmColor, 2);
   EXPECT_EQ(LoadAdminLocks(s, printer_), 0);
   EXPECT_EQ(GetSetting(s, Setting::dmColor), 2u);
+}
+
+// The resolution lock takes its code from the resolution table: a list item gets the code's resolutions, a numeric
+// item the code itself as well; a code the table lacks, or a resolution item of neither form, ends the walk.
+TEST_F(AdminLocks, TheResolutionLockByTheFormOfTheResolutionItem) {
+  // The sample's resolution item is a list; a second printer's is a number.
+  std::string model = ReadHostFile(SampleModel());
+  const std::string list = "*OpenUI *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION: PickOne\n";
+  const size_t at = model.find(list);
+  ASSERT_NE(at, std::string::npos);
+  model.replace(at, model.find("*CloseUI", at) - at,
+                "*OpenUI *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION: Numeric\n*NumericValue: 0 \"600 600 300 1200 1 1 1 1\"\n");
+  WriteHostFile(root_.Host("numeric.dat"), model);
+  ASSERT_TRUE(InstallPrinter("Numeric", root_.Host("numeric.dat").c_str(), nullptr, ModuleDir().c_str()));
+  HANDLE numeric = Open(u"Numeric");
+  ASSERT_NE(numeric, nullptr);
+  constexpr uint32_t k1200 = 4, kNoSuchCode = 99;
+  struct Case {
+    const char* name;
+    bool numericItem;
+    uint32_t code, resolutionBefore;
+    int loaded;
+    uint64_t horizontal, both;
+  } const cases[] = {
+      {"list", false, k1200, 600, 1, 1200, 0},
+      {"list, unknown code", false, kNoSuchCode, 600, 0, 600, 0},
+      {"number", true, k1200, 600, 1, 1200, k1200},
+      {"number, unknown code", true, kNoSuchCode, 600, 0, 600, kNoSuchCode},
+      {"number without a resolution", true, k1200, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE printer = c.numericItem ? numeric : printer_;
+    auto* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    sessions_.push_back(s);
+    SetSetting(s, Setting::pdmLock000InfoBitResolution, 1);
+    SetSetting(s, Setting::pdmLockDstResolutionBoth, c.code);
+    SetSetting(s, Setting::pdmDstResolutionW, c.resolutionBefore);
+    SetSetting(s, Setting::pdmDstResolutionBoth, 0);
+    EXPECT_EQ(LoadAdminLocks(s, printer), c.loaded);
+    EXPECT_EQ(GetSetting(s, Setting::pdmDstResolutionW), c.horizontal);
+    if (c.loaded) {
+      EXPECT_EQ(GetSetting(s, Setting::pdmDstResolutionH), c.horizontal);
+    }
+    EXPECT_EQ(GetSetting(s, Setting::pdmDstResolutionBoth), c.both);
+  }
+  ClosePrinter(numeric);
+  // In the merge the locked resolution wins over the DEVMODE's.
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  SetSetting(s, Setting::pdmLock000InfoBitResolution, 1);
+  SetSetting(s, Setting::pdmLockDstResolutionBoth, k1200);
+  SavePrinterDataSettings(s, printer_);
+  SetSetting(s, Setting::pdmDstResolutionW, 600);
+  MergeAsking(s, static_cast<uint32_t>(GetSetting(s, Setting::pdmPrnMethod)));
+  EXPECT_EQ(GetSetting(s, Setting::pdmDstResolutionW), 1200u);
 }
 
 }  // namespace

@@ -237,6 +237,46 @@ TEST_F(FirstUseConnection, AConnectionIsInitialisedOnceAndThenPassesWithoutWriti
   EXPECT_EQ(Key(shared, unc_, u"DrvInstVersion"), u"9.00");
 }
 
+// A connection whose settings live in the user's folder is brought up to date by the settings version of its section
+// in the shared settings INI: missing (a first initialization), older, or current with another driver version; a
+// current section of this driver version is left as it is.
+TEST_F(FirstUseConnection, AClientConnectionFollowsTheSettingsVersionOfItsSection) {
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  std::u16string unc = unc_;
+  ASSERT_TRUE(OpenPrinterW(unc.data(), &admin, &all));
+  const std::u16string client = u"%USERPROFILE%";
+  ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"_HLCSDirectoryClient"), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(client.c_str())),
+                            DWORD((client.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  ClosePrinter(admin);
+  const std::u16string shared = Ini(connection_, 0);
+  ASSERT_EQ(Key(shared, unc_, u"RstVersion"), u"<none>");  // the first use
+  ASSERT_EQ(EnsurePrinterInitialized(connection_, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(Key(shared, unc_, u"RstVersion"), u"322");
+  EXPECT_EQ(Key(shared, unc_, u"DrvInstVersion"), u"9.00");
+  struct Case {
+    const char* name;
+    const char16_t *version, *driver;
+  } const cases[] = {
+      {"older settings", u"321", u"9.00"},
+      {"another driver", u"322", u"8.00"},
+      {"older major version", u"222", u"9.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(shared, unc_, u"RstVersion", c.version);
+    Put(shared, unc_, u"DrvInstVersion", c.driver);
+    ASSERT_EQ(EnsurePrinterInitialized(connection_, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(Key(shared, unc_, u"RstVersion"), u"322");
+    EXPECT_EQ(Key(shared, unc_, u"DrvInstVersion"), u"9.00");
+  }
+  const std::string current = Bytes(shared);
+  ASSERT_EQ(EnsurePrinterInitialized(connection_, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(Bytes(shared), current);
+}
+
 TEST_F(FirstUseConnection, PerUserAConnectionIsOnlyMarked) {
   PerUser();
   const std::u16string shared = Ini(connection_, 0);

@@ -82,6 +82,17 @@ TEST_F(SettingsDownload, AType18PrinterDownloadsTheServersSettingsAndTheUserMerg
   FreeLibrary(ui);
 }
 
+// At the merge of the download the server's bidirectional state for its printer becomes the printer's own, marked
+// as applied.
+TEST_F(SettingsDownload, TheServersBidirectionalStateBecomesThePrintersOwn) {
+  ASSERT_EQ(SyncServerSettings(s_), 1);
+  ASSERT_EQ(MergeServerSettingsOnOpen(s_, nullptr, nullptr), 1);
+  const std::u16string bidi = DataFile(u"TV00C171.ini");
+  EXPECT_EQ(Ini(kPrinter, u"BidiFlag", bidi), u"1");
+  EXPECT_EQ(Ini(kPrinter, u"BidiFunc", bidi), u"3");
+  EXPECT_EQ(Ini(kPrinter, u"BidiExFlag", bidi), u"1");
+}
+
 // The merge as a user's document properties run it: through the printer's user-interface library.
 TEST_F(SettingsDownload, AUsersDocumentPropertiesMergeTheDownload) {
   ASSERT_EQ(SyncServerSettings(s_), 1);

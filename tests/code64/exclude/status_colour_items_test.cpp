@@ -1,0 +1,151 @@
+// hlcsexc's colour items with their per-object variants, index rotation and page separation through
+// HLCSDrvGetStatus and HLCSDrvSetStatus.
+#include <cstring>
+#include <string>
+
+#include "exc_fixture.h"
+#include "record/setting_ids.h"
+#include "status_records_b.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace exc::records;
+namespace Setting = core::Setting;
+
+// Brightness and contrast in -50 to 50, and the adjustment per kind of object.
+constexpr char kColourItems[] =
+    "*OpenUI *KPD_IDC_USER_QUALITY_EDIT_BRIGHTNESS: Numeric\n"
+    "*NumericValue: 0 \"0 0 -50 50 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_USER_QUALITY_EDIT_BRIGHTNESS\n"
+    "*OpenUI *KPD_IDC_USER_QUALITY_EDIT_CONTRAST: Numeric\n"
+    "*NumericValue: 0 \"0 0 -50 50 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_USER_QUALITY_EDIT_CONTRAST\n"
+    "*OpenUI *KPD_RADIOLIST_13: PickOne\n"
+    "*KPD_RADIOLIST_13: IDList { IDC_USER_QUALITY_RADIO_ALL IDC_USER_QUALITY_RADIO_OBJECT }\n"
+    "*DefaultKPD_RADIOLIST_13: IDC_USER_QUALITY_RADIO_ALL\n"
+    "*CloseUI: *KPD_RADIOLIST_13\n"
+    "*OpenUI *KPD_RADIOLIST_14: PickOne\n"
+    "*KPD_RADIOLIST_14: IDList { IDC_USER_QUALITY_RADIO_TEXT IDC_USER_QUALITY_RADIO_LINE IDC_USER_QUALITY_RADIO_PHOTO }\n"
+    "*DefaultKPD_RADIOLIST_14: IDC_USER_QUALITY_RADIO_TEXT\n"
+    "*CloseUI: *KPD_RADIOLIST_14\n";
+
+enum : uint32_t { kAdjustWholePage = 0, kAdjustPerObject = 1 };
+enum : uint32_t { kTextObject = 0, kLineObject = 1 };
+
+class ColourItemsTest : public ExcTest {
+ protected:
+  uint32_t OpenColour() {
+    InstallWithItem("Colour", kColourItems);
+    return Open(16, "Colour");
+  }
+  ObjectColorRecord Colour(uint32_t id, uint32_t item) {
+    ObjectColorRecord r{};
+    EXPECT_EQ(api_.GetStatus(id, item, &r, 1), 32) << item;
+    return r;
+  }
+  int32_t SetColour(uint32_t id, uint32_t item, int16_t value) {
+    ObjectColorRecord r{};
+    r.version = 1;
+    r.value = value;
+    return api_.SetStatus(id, item, &r, nullptr, 0);
+  }
+  int32_t SetValue(uint32_t id, uint32_t item, uint32_t value) {
+    ValueRecord r{1, value, {}};
+    return api_.SetStatus(id, item, &r, nullptr, 0);
+  }
+  uint32_t Value(uint32_t id, uint32_t item) {
+    ValueRecord r{1, 0xdeadbeef, {}};
+    EXPECT_EQ(api_.GetStatus(id, item, &r, 1), 32) << item;
+    return r.value;
+  }
+};
+
+// Adjusted per object, a colour set writes the variant of the chosen kind of object and leaves the setting itself.
+TEST_F(ColourItemsTest, AdjustedPerObjectASetWritesTheObjectsVariant) {
+  uint32_t id = OpenColour();
+  for (uint32_t item : {40u, 41u}) {
+    ASSERT_EQ(SetValue(id, 38, kAdjustWholePage), 0) << api_.GetLastError(id);
+    ASSERT_EQ(SetColour(id, item, -7), 0) << item << ": " << api_.GetLastError(id);
+    EXPECT_EQ(Colour(id, item).value, -7) << item;
+    ASSERT_EQ(SetValue(id, 38, kAdjustPerObject), 0) << api_.GetLastError(id);
+    ASSERT_EQ(SetValue(id, 257, kLineObject), 0) << api_.GetLastError(id);
+    ASSERT_EQ(SetColour(id, item, 20), 0) << item << ": " << api_.GetLastError(id);
+    const ObjectColorRecord got = Colour(id, item);
+    EXPECT_EQ(got.value, -7) << item;
+    EXPECT_EQ(got.line, 20) << item;
+    // Outside the model's range: refused, the variant keeps its value.
+    EXPECT_EQ(SetColour(id, item, 51), -1) << item;
+    EXPECT_EQ(api_.GetLastError(id), 7);
+    EXPECT_EQ(Colour(id, item).line, 20) << item;
+    ASSERT_EQ(SetValue(id, 257, kTextObject), 0);
+  }
+}
+
+// No model item can carry the colour mode, saturation, balance, colour revision or colour matching: their sets
+// are refused before their handlers, their gets still answer.
+TEST_F(ColourItemsTest, ColourSettingsNoModelDescribesAreReadOnly) {
+  uint32_t id = OpenColour();
+  for (uint32_t item : {39u, 42u, 46u}) {
+    EXPECT_EQ(SetColour(id, item, 1), -1) << item;
+    EXPECT_EQ(api_.GetLastError(id), 2) << item;
+    EXPECT_EQ(Colour(id, item).value, 0) << item;
+  }
+  ColorBalanceRecord balance{};
+  balance.version = 1;
+  EXPECT_EQ(api_.SetStatus(id, 43, &balance, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 2);
+  EXPECT_EQ(api_.GetStatus(id, 43, &balance, 1), 32);
+  // Colour matching is never offered: the intent and the matching mode answer neither a set nor a get.
+  for (uint32_t item : {267u, 269u}) {
+    EXPECT_EQ(SetColour(id, item, 1), -1) << item;
+    EXPECT_EQ(api_.GetLastError(id), 7) << item;
+    ObjectColorRecord r{};
+    EXPECT_EQ(api_.GetStatus(id, item, &r, 1), -1) << item;
+    EXPECT_EQ(api_.GetLastError(id), 100) << item;
+  }
+}
+
+// Index rotation needs index paper: a model whose media offer index paper.
+TEST_F(ColourItemsTest, IndexRotationNeedsIndexPaper) {
+  std::string model = SampleModelWith("");
+  const std::string film = "*KPD_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_TRANSPARENCY: \"TRANSPARENCY\"\n";
+  const size_t at = model.find(film);
+  ASSERT_NE(at, std::string::npos);
+  model.insert(at + film.size(), "*KPD_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_INDEX: \"INDEX\"\n");
+  WriteHostFile(root_.Host("index.dat"), model);
+  ASSERT_TRUE(InstallPrinter("Index", root_.Host("index.dat").c_str(), nullptr, ModuleDir().c_str()));
+  uint32_t id = Open(16, "Index");
+  // On plain paper: refused with error 15, nothing changed.
+  EXPECT_EQ(SetValue(id, 62, 1), -1);
+  EXPECT_EQ(api_.GetLastError(id), 15);
+  EXPECT_EQ(Value(id, 62), 0u);
+  constexpr uint32_t kIndexPaper = 272;
+  ASSERT_EQ(SetValue(id, 3, kIndexPaper), 0) << api_.GetLastError(id);
+  for (uint32_t value : {2u, 1u, 0u}) {
+    ASSERT_EQ(SetValue(id, 62, value), 0) << value << ": " << api_.GetLastError(id);
+    EXPECT_EQ(Value(id, 62), value);
+    const std::vector<uint8_t> dm = Devmode(id);
+    EXPECT_EQ(Field(dm, Setting::pdmExtOutputIndexRotation), value != 0) << value;
+    EXPECT_EQ(Field(dm, Setting::pdmExtOutputShiftPrint), value == 2) << value;
+  }
+  EXPECT_EQ(SetValue(id, 62, 3), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+}
+
+TEST_F(ColourItemsTest, PageSeparationNeedsItsInterfaceFunction) {
+  uint32_t id = Open(16);
+  EXPECT_EQ(SetValue(id, 73, 1), -1);
+  ValueRecord r{1, 0, {}};
+  EXPECT_EQ(api_.GetStatus(id, 73, &r, 1), -1);
+  SetModelIniKey(u"HLCSAPIFunc1", u"512");
+  ASSERT_EQ(SetValue(id, 73, 1), 0) << api_.GetLastError(id);
+  EXPECT_EQ(Value(id, 73), 1u);
+  EXPECT_EQ(SetValue(id, 73, 2), -1);
+  EXPECT_EQ(Value(id, 73), 1u);
+  ASSERT_EQ(SetValue(id, 73, 0), 0);
+  EXPECT_EQ(Value(id, 73), 0u);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -686,8 +686,7 @@ int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC d
     DrawRing(dc, r, GetSysColor(pressed ? COLOR_3DDKSHADOW : COLOR_BTNFACE),
              GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));
   } else if ((style & 0xf) == 4) {
-    // TODO: a two-part button's halves show pictures 220-222 once a picture library holds those ids (no library
-    // range does; no page control uses this frame).
+    // A two-part frame is only inset: its halves' pictures (220-222) lie in no picture library's id range.
     InflateRect(&r, -4, -2);
   }
   int width = 0;

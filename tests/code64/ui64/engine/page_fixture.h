@@ -8,6 +8,7 @@
 #include "../setup/setup_fixture.h"
 #include "engine/page_dialog.h"
 #include "engine/page_tables.h"
+#include "hlcs/platform_test.h"
 #include "hlcs/user_test.h"
 #include "record/value_codes.h"
 #include "rules/resource_library.h"
@@ -16,8 +17,22 @@
 
 namespace hlcs::test {
 
+// Rules of the preset page's controls: on A5 the print size is denied as a whole, the landscape button (its option
+// of the orientation list) is denied, and the source tray is hidden.
+inline constexpr char kPresetRuleItems[] =
+    "*Item 42=LandscapeRules: {\n"
+    "  IDC_PRESET_RADIO_LANDSCAPE NULL PaperA5 NULL\n"
+    "}\n";
+inline constexpr char kPresetRuleRows[] =
+    "  KPD_IDC_PRESET_CHOICE_PRINTSIZE NULL PaperA5 NULL NULL NULL NULL NULL\n"
+    "  KPD_RADIOLIST_1 NULL NULL LandscapeRules NULL NULL NULL NULL\n"
+    "  KPD_IDC_PRESET_CHOICE_SOURCETRAY PaperA5 NULL NULL NULL NULL NULL NULL\n";
 class PageTest : public ModelSessionTest {
  protected:
+  // The preset page and its controls.
+  static constexpr int kPresetPage = 1001, kPaperChoice = 2017, kPrintSizeChoice = 2023, kTrayChoice = 2007;
+  static constexpr int kPortrait = 2026, kLandscape = 2027, kOrientationPicture = 2025, kCopiesEdit = 2029;
+
   void SetUp() override {
     ModelSessionTest::SetUp();
     ui::BindPageTables(s_, nullptr);
@@ -71,6 +86,18 @@ class PageTest : public ModelSessionTest {
   core::UiControl* Control(int id) { return ui::ControlOf(Page(), id); }
   HWND Window(int id) { return GetDlgItem(page_, id); }
   uint32_t Code(const core::UiControl* c) { return core::ReadSettingCode(s_, c->setting); }
+  // Choose - the user chooses an entry of a list by its text.
+  void Choose(int id, const char16_t* text) {
+    HLCS_USER_ACTION select{};
+    select.kind = HLCS_ACT_SELECT;
+    select.control = id;
+    select.text = reinterpret_cast<LPCWSTR>(text);
+    char error[256] = {};
+    ASSERT_TRUE(HlcsPerformUserAction(sheet_, &select, error, sizeof error)) << error;
+    Pump();
+  }
+  bool Disabled(int id) { return (Control(id)->state & ui::kStateDisabledMask) == ui::kStateDisabled; }
+  bool Hidden(int id) { return (Control(id)->state & ui::kStateHiddenMask) == ui::kStateHidden; }
   // Pixels - a window's picture after its pending paints, rows top first, 0x00RRGGBB.
   static std::vector<DWORD> Pixels(HWND window, SIZE* size) {
     std::vector<DWORD> pixels(HlcsGetWindowPixels(window, nullptr, 0, size) + 1);

@@ -13,7 +13,7 @@ namespace {
 
 using namespace hlcs::ui;
 
-constexpr int kPresetPage = 1001, kChangeButton = 2003;  // a push button with a caption of the caption table
+constexpr int kChangeButton = 2003;  // a push button with a caption of the caption table
 constexpr uint16_t kFirstLine = 13192, kSecondLine = 13193;
 constexpr int kWidth = 160, kHeight = 64;  // room for both lines
 constexpr DWORD kBlack = 0, kWhite = 0xffffff;

@@ -274,13 +274,8 @@ TEST_F(HeldButton, TheHeldKeysOwnRepeatEndsTheRepeatAndTheNextOneStartsItAgain) 
 
 // The orientation picture of the preset page steps its radio list: to the next shown and enabled button, wrapping,
 // and to none but the current one when the other is denied.
-class OrientationPicture : public PageTest {
+class OrientationPicture : public PresetRulesTest {
  protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(UseModel(kPresetRuleItems, kPresetRuleRows));
-    ASSERT_NO_FATAL_FAILURE(Open(kPresetPage));
-  }
   uint32_t ClickPicture() {
     HWND picture = Window(kOrientationPicture);
     RECT r;

@@ -111,4 +111,14 @@ class PageTest : public ModelSessionTest {
   int pageId_ = 0;
 };
 
+// The preset page opened on a printer whose model has the preset-page rules above.
+class PresetRulesTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(UseModel(kPresetRuleItems, kPresetRuleRows));
+    ASSERT_NO_FATAL_FAILURE(Open(kPresetPage));
+  }
+};
+
 }  // namespace hlcs::test

@@ -13,13 +13,8 @@ namespace {
 
 using namespace hlcs::ui;
 
-class PresetPageRefresh : public PageTest {
+class PresetPageRefresh : public PresetRulesTest {
  protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(UseModel(kPresetRuleItems, kPresetRuleRows));
-    ASSERT_NO_FATAL_FAILURE(Open(kPresetPage));
-  }
   // Greyed: the control is disabled and so is its window.
   void ExpectGreyed(int id, bool greyed) {
     EXPECT_EQ(Disabled(id), greyed) << id;

@@ -109,7 +109,8 @@ UiControl* ClickTarget(SettingsSession* s, UiControl* c, UiPage** targetPage) {
 }
 
 // The auto-repeat of a stepping push button: one step at once, then after three ticks one step every tick while the
-// pointer stays on the button (or whatever it does, when the space bar started it), until the stop message.
+// pointer stays on the button (or whatever it does, when the space bar started it), until the next start or stop
+// message.
 LRESULT RunAutoRepeat(SettingsSession* s, UiPage* page, UiControl* c, HWND window, WPARAM start) {
   PageEngineState* engine = Engine(s);
   ApplyStepList(s, page, c);
@@ -126,7 +127,8 @@ LRESULT RunAutoRepeat(SettingsSession* s, UiPage* page, UiControl* c, HWND windo
       if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // the outer loop ends too
       break;
     }
-    if (msg.hwnd == window && msg.message == kMsgAutoRepeat && msg.wParam == 0) break;
+    // The stop, or a new start (a held key's own repeat): either ends this repeat, so that repeats never nest.
+    if (msg.hwnd == window && msg.message == kMsgAutoRepeat) break;
     if (msg.message == WM_MOUSEMOVE && !byKey) {
       POINT pt;
       GetCursorPos(&pt);
@@ -686,8 +688,7 @@ int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC d
     DrawRing(dc, r, GetSysColor(pressed ? COLOR_3DDKSHADOW : COLOR_BTNFACE),
              GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));
   } else if ((style & 0xf) == 4) {
-    // TODO: a two-part button's halves show pictures 220-222 once a picture library holds those ids (no library
-    // range does; no page control uses this frame).
+    // A two-part frame is only inset: its halves' pictures (220-222) lie in no picture library's id range.
     InflateRect(&r, -4, -2);
   }
   int width = 0;

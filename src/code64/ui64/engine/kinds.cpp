@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/control_dispatch.h"
 #include "engine/format_text.h"
@@ -29,6 +30,10 @@ namespace {
 constexpr int kTextChars = 1025;
 
 bool IsDisabled(const UiControl* c) { return (c->state & kStateDisabledMask) == kStateDisabled; }
+
+const TwoPartCaptionAttribute* TwoPartCaption(const UiControl* c) {
+  return static_cast<const TwoPartCaptionAttribute*>(FindControlAttribute(c, kAttrTwoPartCaption));
+}
 
 // The value a drop-down list compares: the value code, its low 16 bits for the 16-bit types.
 uint32_t ComboValue(SettingsSession* s, const UiControl* c) {
@@ -207,6 +212,18 @@ int InitPushButton(SettingsSession* s, UiPage*, UiControl* c) {
   return 1;
 }
 
+int InitTwoPartButton(SettingsSession* s, UiPage*, UiControl* c) {
+  const TwoPartCaptionAttribute* captions = TwoPartCaption(c);
+  if (!captions || !c->window) return 1;
+  char16_t* text = TextBuffer(s);
+  LoadDisplayString(s, captions->firstLine, text, kTextChars);
+  std::u16string both = text;
+  LoadDisplayString(s, captions->secondLine, text, kTextChars);
+  (both += u' ') += text;
+  SetWindowTextW(c->window, reinterpret_cast<LPCWSTR>(both.c_str()));
+  return 1;
+}
+
 int OnButtonCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM, LPARAM) {
   if (c->optionNode && ResolveNodeConflict(s, page, c->optionNode) == 0)
     ApplyChangeEffects(s, page, c->optionNode, c->command);
@@ -215,22 +232,59 @@ int OnButtonCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM, LPAR
 
 namespace {
 
-// The option pictures of a push button, each picture's id an option value, one button height left of the
-// centred caption (centred when the caption is empty). A caption id 0xFFFF is an empty caption, and a button
-// without a caption row shows "...".
-void DrawButtonPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc, const RECT& r, uint16_t captionId,
-                        int captionWidth) {
+// The option pictures of a push button, each picture's id an option value, composed at (x, y) of the item.
+void DrawButtonPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc, const RECT& r, int x, int y,
+                        uint32_t flags) {
   const uint8_t* item = c->optionNode;
   if (!item) return;
-  const bool captioned = captionId != kEmptyCaption;
-  const int x = captioned ? (r.right - r.left) / 2 + r.top - captionWidth / 2 - r.bottom
-                          : (r.right - r.left) / 2 - (r.bottom - r.top) / 2;
   for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
     const uint16_t value = GetNodeOptionValue(item, o);
     if (value == 0) break;
     if (!IsOptionShown(s, item, value)) continue;
-    ComposePicture(s, page, c, dc, r, x, 2, PictureId(value), kPicCompose, 1);
+    ComposePicture(s, page, c, dc, r, x, y, PictureId(value), flags, 1);
   }
+}
+
+// The two caption lines in the rectangle: the second 7 pixels below the first line's text, the separator 4 pixels
+// above the second line in the DC's pen.
+void DrawCaptionLines(HDC dc, RECT r, const char16_t* first, const char16_t* second, bool separator) {
+  r.top += DrawTextW(dc, reinterpret_cast<LPCWSTR>(first), -1, &r, DT_WORDBREAK) + 7;
+  DrawTextW(dc, reinterpret_cast<LPCWSTR>(second), -1, &r, DT_WORDBREAK);
+  if (!separator) return;
+  MoveToEx(dc, r.left, r.top - 4, nullptr);
+  LineTo(dc, r.right, r.top - 4);
+}
+
+// A two-part button: the face without a caption, then its two lines in the button's font, right of the square
+// at its left; a disabled button's lines are embossed (white one pixel down and right, grey over them).
+void DrawTwoPartButton(SettingsSession* s, UiPage* page, UiControl* c, const DRAWITEMSTRUCT* di, bool pressed,
+                       bool focus, const TwoPartCaptionAttribute& captions) {
+  HDC dc = di->hDC;
+  const RECT& item = di->rcItem;
+  DrawButtonFace(s, page, c, nullptr, dc, &item, 2, pressed, focus);
+  char16_t first[kTextChars], second[kTextChars];
+  LoadDisplayString(s, captions.firstLine, first, kTextChars);
+  LoadDisplayString(s, captions.secondLine, second, kTextChars);
+  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(c->window, WM_GETFONT, 0, 0)));
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const RECT text{item.left + (item.bottom - item.top), item.top + 8, item.right - 8, item.bottom - 8};
+  if (!IsDisabled(c)) {
+    DrawCaptionLines(dc, text, first, second, captions.separator != 0);
+  } else {
+    const COLORREF oldColour = SetTextColor(dc, RGB(255, 255, 255));
+    RECT shifted = text;
+    OffsetRect(&shifted, 1, 1);
+    DrawCaptionLines(dc, shifted, first, second, false);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    HPEN grey = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_GRAYTEXT));
+    HGDIOBJ oldPen = SelectObject(dc, grey);
+    DrawCaptionLines(dc, text, first, second, captions.separator != 0);
+    SelectObject(dc, oldPen);
+    DeleteObject(grey);
+    SetTextColor(dc, oldColour);
+  }
+  SetBkMode(dc, oldMode);
+  SelectObject(dc, oldFont);
 }
 
 }  // namespace
@@ -249,10 +303,22 @@ int DrawPushButton(SettingsSession* s, UiPage* page, UiControl* c, UINT message,
   if (!(di->itemAction & (ODA_DRAWENTIRE | ODA_SELECT | ODA_FOCUS))) return 1;
   const bool pressed = (di->itemState & ODS_SELECTED) != 0;
   const bool focus = (di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS);
+  const RECT& r = di->rcItem;
+  if (const TwoPartCaptionAttribute* captions = TwoPartCaption(c)) {
+    // The pictures centred in the square at the button's left.
+    DrawTwoPartButton(s, page, c, di, pressed, focus, *captions);
+    DrawButtonPictures(s, page, c, di->hDC, r, (r.bottom - r.top) / 2 + r.left, (r.top + r.bottom) / 2,
+                       kPicCompose | kPicCentred);
+    return 1;
+  }
+  // The pictures one button height left of the centred caption (centred when the caption is empty). A caption id
+  // 0xFFFF is an empty caption, and a button without a caption row shows "...".
   const uint16_t captionId = SetButtonCaptionId(s, c);
-  const int captionWidth = DrawButtonFace(s, page, c, c->window, di->hDC, &di->rcItem, 2, pressed, focus);
+  const int captionWidth = DrawButtonFace(s, page, c, c->window, di->hDC, &r, 2, pressed, focus);
   ClearButtonCaptionId(s);
-  DrawButtonPictures(s, page, c, di->hDC, di->rcItem, captionId, captionWidth);
+  const int x = captionId != kEmptyCaption ? (r.right - r.left) / 2 + r.top - captionWidth / 2 - r.bottom
+                                           : (r.right - r.left) / 2 - (r.bottom - r.top) / 2;
+  DrawButtonPictures(s, page, c, di->hDC, r, x, 2, kPicCompose);
   return 1;
 }
 

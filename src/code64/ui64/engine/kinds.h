@@ -11,7 +11,18 @@ int UpdateValueLabel(SettingsSession* s, UiPage* page, UiControl* c);
 int UpdatePictureControl(SettingsSession* s, UiPage* page, UiControl* c);
 
 // Push buttons (kinds 21 and 24).
+// Type 9: the captions of a two-part button, the second line below the first, a line between them when the
+// separator switch is on.
+struct TwoPartCaptionAttribute {
+  uint16_t type;
+  uint16_t firstLine, secondLine;  // string ids
+  uint16_t reserved;
+  uint16_t separator;
+};
 int InitPushButton(SettingsSession* s, UiPage* page, UiControl* c);
+// InitTwoPartButton - the window text becomes both caption lines, a blank between them; a button without the
+// captions keeps its template's text.
+int InitTwoPartButton(SettingsSession* s, UiPage* page, UiControl* c);
 int OnButtonCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l);
 int DrawPushButton(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
 LRESULT CALLBACK PushButtonWndProc(HWND window, UINT message, WPARAM w, LPARAM l);

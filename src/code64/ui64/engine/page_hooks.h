@@ -45,7 +45,8 @@ void ClearButtonCaptionId(SettingsSession* s);
 int IsSlotEnabled(int slot);
 // IsGlobalFlagSet - a process-wide flag nothing sets: 0.
 int IsGlobalFlagSet();
-// RefreshDeviceOptionsIfEnabled - the server-settings synchronisation of build feature 7 (0 is off); else 0.
+// RefreshDeviceOptionsIfEnabled - the server-settings synchronisation of build feature 7 or 0 when that feature is
+// on; else 0.
 int RefreshDeviceOptionsIfEnabled(int feature, uintptr_t unused, SettingsSession* s);
 
 }  // namespace hlcs::ui

@@ -6,6 +6,7 @@
 
 #include "engine/control_dispatch.h"
 #include "engine/engine_helpers.h"
+#include "engine/scroll_kinds.h"
 #include "engine/tooltips.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
@@ -55,6 +56,9 @@ bool AnyMarkedRange(SettingsSession* s, uint32_t first, uint32_t last) {
 }
 
 uint16_t HiddenBits(const UiControl* c) { return c->state & kStateHiddenMask; }
+void SetHiddenBits(UiControl* c, bool hidden) {
+  c->state = static_cast<uint16_t>((c->state & ~kStateHiddenMask) | (hidden ? kStateHidden : 0));
+}
 uint16_t DisabledValue(const UiControl* c) { return (c->state & kStateDisabledMask) >> 2; }
 
 // A DIALOG_OPTION page counts for the preset only when a page of the session is its parent.
@@ -164,6 +168,41 @@ void KeepFocusEnabled(const UiPage* page, HWND focus) {
   }
 }
 
+// Where the page's first tab control lists a control: under the selected tab, only under others, or nowhere.
+enum class TabPlace { Unlisted, Selected, Other };
+struct TabView {
+  const TabListAttribute* tabs = nullptr;
+  int selected = -1;
+};
+
+// The tab list of the page's first tab control and its selected tab; no list when that control has none or no
+// window.
+TabView FirstTabView(const UiPage* page) {
+  for (int i = 0; i < page->controlCount; ++i) {
+    const UiControl& c = page->controls[i];
+    if (c.kind != 104) continue;
+    const auto* tabs = static_cast<const TabListAttribute*>(FindControlAttribute(&c, kAttrTabList));
+    HWND window = c.window ? c.window : page->window ? GetDlgItem(page->window, c.controlId) : nullptr;
+    if (!tabs || !window) return {};
+    return {tabs, static_cast<int>(SendMessageW(window, TCM_GETCURSEL, 0, 0))};
+  }
+  return {};
+}
+
+TabPlace PlaceOnTabs(const TabView& view, uint16_t controlId) {
+  if (!view.tabs) return TabPlace::Unlisted;
+  TabPlace place = TabPlace::Unlisted;
+  for (int t = 0; t < view.tabs->tabCount; ++t) {
+    const TabRow& row = view.tabs->tabs[t];
+    for (int k = 0; k < row.controlCount; ++k) {
+      if (row.controlIds[k] != controlId) continue;
+      if (t == view.selected) return TabPlace::Selected;
+      place = TabPlace::Other;
+    }
+  }
+  return place;
+}
+
 }  // namespace
 
 int IsOptionHidden(SettingsSession* s, const uint8_t* item, uint16_t controlId) {
@@ -246,6 +285,7 @@ void RefreshPage(SettingsSession* s, UiPage* page, int full) {
     for (int i = 0; i < kSettingCount; ++i) s->rows[i].flags = static_cast<uint16_t>((s->rows[i].flags & ~3u) | 1u);
 
   const bool iconsAllowed = IconsAllowed(s);
+  const TabView tabView = FirstTabView(page);
   for (int i = 0; i < page->controlCount; ++i) {
     UiControl* c = &page->controls[i];
     if (!c->window) c->window = page->window ? GetDlgItem(page->window, c->controlId) : nullptr;
@@ -265,12 +305,13 @@ void RefreshPage(SettingsSession* s, UiPage* page, int full) {
     }
     c->marks &= ~kMarkNoRefill;
 
-    // Hidden and disabled bits.
-    if (c->optionNode)
-      c->state = static_cast<uint16_t>((c->state & ~kStateHiddenMask) |
-                                       (IsOptionHidden(s, c->optionNode, c->controlId) ? kStateHidden : 0));
-    if (page->pageId == kOptionsPage && c->controlId == IDCANCEL && engine->firstUseOptions)
-      c->state = static_cast<uint16_t>((c->state & ~kStateHiddenMask) | kStateHidden);
+    // Hidden and disabled bits. A control the tab control lists only under tabs not selected is hidden; one listed
+    // under the selected tab is shown unless its item hides it, as the tab control shows it.
+    const TabPlace place = PlaceOnTabs(tabView, c->controlId);
+    if (c->optionNode || place == TabPlace::Selected)
+      SetHiddenBits(c, c->optionNode && IsOptionHidden(s, c->optionNode, c->controlId));
+    if (place == TabPlace::Other) SetHiddenBits(c, true);
+    if (page->pageId == kOptionsPage && c->controlId == IDCANCEL && engine->firstUseOptions) SetHiddenBits(c, true);
     const bool hidden = HiddenBits(c) == kStateHidden;
     const bool disabled = hidden || ComputeControlState(s, page, c);
     c->state = static_cast<uint16_t>((c->state & ~kStateDisabledMask) | (disabled ? kStateDisabled : 0));

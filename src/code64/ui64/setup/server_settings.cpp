@@ -373,8 +373,12 @@ int DownloadServerSettings(SettingsSession* s) {
   return ok ? ApplyDownloadedFileTable(lib, s) : 0;
 }
 
-// TODO: the older server build's entry-time synchronisation (its feature is off in this build) only runs the
-// download; it would set "TascomConnection" on success.
-int SyncServerSettingsOnEntry(SettingsSession*) { return 0; }
+int SyncServerSettingsOnEntry(SettingsSession* s) {
+  const int connection = GetCommServiceConnection(s);
+  if (connection == 0 || connection == 1) return connection;
+  const int downloaded = DownloadServerSettings(s);
+  if (downloaded == 1) WriteTascomConnection(s->printer, 1);
+  return downloaded;
+}
 
 }  // namespace hlcs::ui

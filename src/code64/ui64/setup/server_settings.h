@@ -118,7 +118,9 @@ uint8_t StartServerDownload(ServerSettingsLibrary* lib, SettingsSession* s, cons
 // DownloadServerSettings - the older server build's download: the file table, the device settings, then the
 // file table's after-download step; 1 on success.
 int DownloadServerSettings(SettingsSession* s);
-// SyncServerSettingsOnEntry - the older server build's entry-time synchronisation: not part of this build.
+// SyncServerSettingsOnEntry - the older server build's entry-time synchronisation: 0 when the printer takes no
+// settings from a server, 1 when it is connected already; otherwise the download's answer, and on success the
+// printer is marked connected.
 int SyncServerSettingsOnEntry(SettingsSession* s);
 
 }  // namespace hlcs::ui

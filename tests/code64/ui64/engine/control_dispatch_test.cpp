@@ -1,10 +1,19 @@
-// The bound controls' window procedure on the basic page's printer preview: clicks on its tray and output regions
-// choose the tray and the output, hovering shows the hand and the region's name.
+// The bound controls' window procedure: on the basic page's printer preview, clicks on its tray and output regions
+// choose the tray and the output and hovering shows the hand and the region's name; on the preset page, a held
+// stepping button repeats, a click on the orientation picture steps its radio list, and Up and Down step the copies
+// within their range.
 #include <string>
+#include <vector>
 
 #include "../setup/setup_fixture.h"
+#include "page_fixture.h"
+#include "record/module_events.h"
+#include "record/module_list.h"
+#include "record/user_units.h"
+#include "modules/paper_inch_module.h"
 #include "sample_model_fixtures.h"
 #include "engine/page_dialog.h"
+#include "engine/page_hooks.h"
 #include "engine/page_tables.h"
 #include "record/access.h"
 #include "record/features.h"
@@ -148,6 +157,226 @@ TEST_F(PreviewRegions, HoveringARegionShowsTheHandAndNamesTheRegion) {
       (ControlOf(PageAt(s_, kBasicPage), kTrayChoice)->state & ~kStateDisabledMask) | kStateDisabled;
   Hover(150, 60);
   EXPECT_EQ(preview->tooltipId, 0);
+}
+
+// A stepping button held down: one step at once, none for three ticks of its 100 ms timer, then one a tick while the
+// pointer stays on the button (held by the mouse) or wherever it is (held by the space bar), until it is released.
+class HeldButton : public PageTest {
+ protected:
+  static constexpr int kButton = 3016;  // a push button without an item or a hook of its own
+  static constexpr LPARAM kKeyRepeat = LPARAM(1) << 30;  // a key's own repeat: it was down already
+  // One turn of the user while the button is held: a message for the button (0 none: a release or a key's repeat),
+  // the machine clock moving on (0 or a tick), and the pointer resting over a control.
+  struct Turn {
+    int over;
+    DWORD ms;
+    UINT post = 0;
+  };
+  void SetUp() override {
+    PageTest::SetUp();
+    core::UiControl* button = ControlOf(PageAt(s_, kPresetPage), kButton);
+    ASSERT_NE(button, nullptr);
+    button->attribute = &kSteps;  // the copies one up a step
+    ASSERT_NO_FATAL_FAILURE(Open(kPresetPage));
+    HlcsSetTickCount(clock_ = 100000);
+  }
+  void TearDown() override {
+    HlcsSetUserAgent(nullptr, nullptr);
+    HlcsReleaseTickCount();
+    PageTest::TearDown();
+  }
+  // Press - the button pressed by the mouse (the pointer on it) or by the space bar, from a copies value.
+  void Press(bool byKey, uint32_t copies) {
+    core::WriteSettingCode(s_, Control(kCopiesEdit)->setting, copies);
+    HWND button = Window(kButton);
+    if (byKey) {
+      SendMessageW(button, WM_KEYDOWN, VK_SPACE, 0);
+      return;
+    }
+    RECT r;
+    GetWindowRect(button, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  }
+  // Run - the repeat runs through the user's turns until it ends; the copies seen before each turn taken and at
+  // the end.
+  std::vector<uint32_t> Run(std::vector<Turn> turns) {
+    turns_ = std::move(turns);
+    seen_.clear();
+    next_ = 0;
+    overrun_ = false;
+    HlcsSetUserAgent(&HeldButton::Agent, this);
+    Pump();
+    HlcsSetUserAgent(nullptr, nullptr);
+    EXPECT_FALSE(overrun_) << "the repeat went on past the user's last turn";
+    seen_.push_back(Code(Control(kCopiesEdit)));
+    return seen_;
+  }
+  // The user's turns. The clock moves on before the pointer does, so that the repeat loop takes the move and then
+  // the timer's tick itself. Past the last turn the repeat is stopped, so that a loop left running cannot hang.
+  static BOOL CALLBACK Agent(void* context, HWND, HLCS_USER_ACTION* next) {
+    auto* self = static_cast<HeldButton*>(context);
+    HWND button = self->Window(kButton);
+    *next = HLCS_USER_ACTION{};
+    next->kind = HLCS_ACT_HOVER;
+    next->control = kButton;
+    if (self->next_ >= self->turns_.size()) {
+      self->overrun_ = true;
+      PostMessageW(button, kMsgAutoRepeat, 0, 0);
+      return TRUE;
+    }
+    const Turn& turn = self->turns_[self->next_++];
+    self->seen_.push_back(self->Code(self->Control(kCopiesEdit)));
+    HlcsSetTickCount(self->clock_ += turn.ms);
+    if (turn.post == WM_KEYUP || turn.post == WM_KEYDOWN)
+      PostMessageW(button, turn.post, VK_SPACE, turn.post == WM_KEYDOWN ? kKeyRepeat : 0);
+    else if (turn.post)
+      PostMessageW(button, turn.post, 0, MAKELPARAM(5, 5));
+    next->control = turn.over;
+    return TRUE;
+  }
+  static constexpr StepListRow kStepRows[] = {{2029, 1}};
+  static constexpr StepListAttribute kSteps{kAttrStepList, 1, kStepRows};
+  std::vector<Turn> turns_;
+  std::vector<uint32_t> seen_;
+  size_t next_ = 0;
+  bool overrun_ = false;
+  DWORD clock_ = 0;
+};
+
+TEST_F(HeldButton, TheMouseRepeatsEveryTickAfterThreeWhileThePointerStaysOnTheButton) {
+  const int on = kButton, off = kCopiesEdit;
+  Press(false, 5);
+  EXPECT_EQ(Run({{on, 100}, {on, 100}, {on, 100}, {on, 100}, {on, 100},  // ticks 1-5
+                 {off, 100}, {off, 100},                                // moved off: paused
+                 {on, 100},                                             // back on
+                 {on, 0, WM_LBUTTONUP}}),
+            (std::vector<uint32_t>{6, 6, 6, 6, 7, 8, 8, 8, 9, 9}));
+  EXPECT_EQ(next_, turns_.size());
+}
+
+TEST_F(HeldButton, TheSpaceBarRepeatsWhereverThePointerIsAndStopsAtTheRangesEnd) {
+  const int on = kButton, off = kCopiesEdit;
+  Press(true, 996);
+  EXPECT_EQ(Run({{on, 100}, {on, 100}, {off, 100}, {off, 100}, {off, 100}, {off, 100}, {on, 0, WM_KEYUP}}),
+            (std::vector<uint32_t>{997, 997, 997, 997, 998, 999, 999, 999}));
+}
+
+TEST_F(HeldButton, TheHeldKeysOwnRepeatEndsTheRepeatAndTheNextOneStartsItAgain) {
+  const int on = kButton;
+  Press(true, 10);
+  EXPECT_EQ(Run({{on, 100}, {on, 0, WM_KEYDOWN}}), (std::vector<uint32_t>{11, 11, 11}));
+  EXPECT_EQ(next_, turns_.size());
+  SendMessageW(Window(kButton), WM_KEYDOWN, VK_SPACE, kKeyRepeat);
+  EXPECT_EQ(Run({{on, 100}, {on, 100}, {on, 100}, {on, 100}, {on, 0, WM_KEYUP}}),
+            (std::vector<uint32_t>{12, 12, 12, 12, 13, 13}));
+}
+
+// The orientation picture of the preset page steps its radio list: to the next shown and enabled button, wrapping,
+// and to none but the current one when the other is denied.
+class OrientationPicture : public PresetRulesTest {
+ protected:
+  uint32_t ClickPicture() {
+    HWND picture = Window(kOrientationPicture);
+    RECT r;
+    GetClientRect(picture, &r);
+    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+    SendMessageW(picture, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(picture, WM_LBUTTONUP, 0, at);
+    Pump();
+    return Code(Control(kPortrait));
+  }
+};
+
+TEST_F(OrientationPicture, AClickStepsToTheNextEnabledButton) {
+  ASSERT_EQ(Code(Control(kPortrait)), uint32_t(kPortrait));
+  EXPECT_EQ(ClickPicture(), uint32_t(kLandscape));
+  EXPECT_TRUE(IsDlgButtonChecked(page_, kLandscape));
+  EXPECT_EQ(ClickPicture(), uint32_t(kPortrait));  // past the last button: the first
+  // On A5 the landscape button is denied: the portrait one is the only one a click reaches.
+  ASSERT_NO_FATAL_FAILURE(Choose(kPaperChoice, u"A5"));
+  ASSERT_TRUE(Disabled(kLandscape));
+  EXPECT_EQ(ClickPicture(), uint32_t(kPortrait));
+  EXPECT_EQ(ClickPicture(), uint32_t(kPortrait));
+  EXPECT_TRUE(IsDlgButtonChecked(page_, kPortrait));
+}
+
+// Up and Down on the copies: one step within the item's range, written at once with the feature modules told;
+// at an end of the range, or on a unit edit without arrow stepping, the key changes nothing and tells no one.
+class UnitEditArrows : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    // The first module row's events, seen before it answers them.
+    core::RuleModule& row = s_->work->ruleModules->rows[0];
+    first_ = row.event;
+    row.event = [](core::SettingsSession* s, int event, void* parameter, void* data) {
+      if (event == core::ModuleEvent::InchSpinFromDots)
+        told_.push_back(static_cast<core::PaperInchControlParameter*>(parameter)->value);
+      return first_ ? first_(s, event, parameter, data) : 0;
+    };
+    told_.clear();
+  }
+  static inline int (*first_)(core::SettingsSession*, int, void*, void*) = nullptr;
+  static inline std::vector<int64_t> told_;
+};
+
+TEST_F(UnitEditArrows, StepWithinTheRangeAndNotPastIt) {
+  ASSERT_NO_FATAL_FAILURE(Open(kPresetPage));
+  core::UiControl* copies = Control(kCopiesEdit);
+  struct Case {
+    uint32_t start;
+    WPARAM key;
+    bool noArrowStep;
+    uint32_t after;
+  };
+  for (const Case& c : {Case{5, VK_UP, false, 6}, Case{5, VK_DOWN, false, 4}, Case{998, VK_UP, false, 999},
+                        Case{999, VK_UP, false, 999}, Case{1, VK_DOWN, false, 1}, Case{2, VK_DOWN, false, 1},
+                        Case{5, VK_UP, true, 5}}) {
+    SCOPED_TRACE(testing::Message() << c.start << (c.key == VK_UP ? " up" : " down") << (c.noArrowStep ? " off" : ""));
+    copies->flags = c.noArrowStep ? copies->flags | kControlNoArrowStep : copies->flags & ~kControlNoArrowStep;
+    core::WriteSettingCode(s_, copies->setting, c.start);
+    told_.clear();
+    SendMessageW(copies->window, WM_KEYDOWN, c.key, 0);
+    EXPECT_EQ(Code(copies), c.after);
+    EXPECT_EQ(told_, c.after == c.start ? std::vector<int64_t>{} : std::vector<int64_t>{c.after});
+  }
+}
+
+TEST_F(UnitEditArrows, ALengthStepsByOneDisplayUnitWithinItsPaperLimits) {
+  // The user paper size's length box, shown in the display unit: its step is one display unit in 1/1200 inch, its
+  // limits those of the paper-size group; a step past a limit stops at the limit.
+  constexpr int kSizeInputPage = 1041, kLength = 2682;
+  ASSERT_NO_FATAL_FAILURE(Open(kSizeInputPage));
+  // The print size's input, from tray 3 placed across: limits narrower than the item's range.
+  core::SetSetting(s_, core::Setting::wdmInputFreeSizeType, 0);
+  core::SetSetting(s_, core::Setting::pdmPrintFreeSizeTray, 3);
+  core::SetSetting(s_, core::Setting::pdmPrintFreeSizeOrient, 2);
+  core::UiControl* length = Control(kLength);
+  ASSERT_TRUE(length->flags & kControlUserUnits);
+  uint32_t maximum = 0, minimum = 0;
+  ASSERT_TRUE(core::GetPaperInchLimitsForControl(s_, length, &maximum, &minimum));
+  int32_t itemMinimum = 0, itemMaximum = 0;
+  ASSERT_TRUE(ItemRange(length->optionNode, &itemMinimum, &itemMaximum));
+  ASSERT_LT(maximum, uint32_t(itemMaximum));
+  const uint32_t step = core::SetSettingFromUserUnits(s_, core::kNoSetting, 1);
+  ASSERT_GT(step, 1u);
+  ASSERT_LT(minimum + 2 * step, maximum);
+  struct Case {
+    uint32_t start;
+    WPARAM key;
+    uint32_t after;
+  };
+  for (const Case& c : {Case{minimum + step, VK_UP, minimum + 2 * step}, Case{maximum - 1, VK_UP, maximum},
+                        Case{maximum, VK_UP, maximum}, Case{minimum + 1, VK_DOWN, minimum},
+                        Case{minimum, VK_DOWN, minimum}}) {
+    SCOPED_TRACE(testing::Message() << c.start << (c.key == VK_UP ? " up" : " down"));
+    core::WriteSettingCode(s_, length->setting, c.start);
+    told_.clear();
+    SendMessageW(length->window, WM_KEYDOWN, c.key, 0);
+    EXPECT_EQ(Code(length), c.after);
+    EXPECT_EQ(told_, c.after == c.start ? std::vector<int64_t>{} : std::vector<int64_t>{c.after});
+  }
 }
 
 }  // namespace

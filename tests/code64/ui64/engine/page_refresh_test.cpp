@@ -1,0 +1,88 @@
+// The refresh of the preset page under its model's rules: a denied item or option greys its control, and the
+// controls a tab control lists under a tab that is not selected are hidden.
+#include "engine/page_refresh.h"
+
+#include <initializer_list>
+
+#include "engine/control_dispatch.h"
+#include "engine/scroll_kinds.h"
+#include "page_fixture.h"
+
+namespace hlcs::test {
+namespace {
+
+using namespace hlcs::ui;
+
+class PresetPageRefresh : public PresetRulesTest {
+ protected:
+  // Greyed: the control is disabled and so is its window.
+  void ExpectGreyed(int id, bool greyed) {
+    EXPECT_EQ(Disabled(id), greyed) << id;
+    EXPECT_EQ(IsWindowEnabled(Window(id)) == 0, greyed) << id;
+  }
+  void ExpectShown(std::initializer_list<int> ids, bool shown) {
+    for (int id : ids) {
+      EXPECT_EQ(Hidden(id), !shown) << id;
+      EXPECT_EQ(IsWindowVisible(Window(id)) != 0, shown) << id;
+    }
+  }
+};
+
+TEST_F(PresetPageRefresh, ADeniedItemOrOptionGreysItsControl) {
+  // The print size is denied as a whole on A5; of the orientation list only the landscape button is.
+  struct Case {
+    const char16_t* paper;
+    bool denied;
+  };
+  for (const Case& c : {Case{u"A4", false}, Case{u"A5", true}, Case{u"A4", false}}) {
+    SCOPED_TRACE(U8(c.paper));
+    ASSERT_NO_FATAL_FAILURE(Choose(kPaperChoice, c.paper));
+    ExpectGreyed(kPrintSizeChoice, c.denied);
+    ExpectGreyed(kLandscape, c.denied);
+    ExpectGreyed(kPortrait, false);
+  }
+}
+
+TEST_F(PresetPageRefresh, ControlsListedOnlyUnderATabNotSelectedAreHidden) {
+  // A tab control on the page (the copies' group box row made one): the first tab lists the copies, the second the
+  // colour, both the source tray, which its item hides on A5. The labels have no item of their own.
+  constexpr int kTabs = 9104, kCopiesLabel = 2028, kColourLabel = 2012, kColourChoice = 2013;
+  static constexpr uint16_t kFirst[] = {kCopiesLabel, kCopiesEdit, kTrayChoice};
+  static constexpr uint16_t kSecond[] = {kColourLabel, kColourChoice, kTrayChoice};
+  static constexpr TabRow kRows[] = {{13192, 3, kFirst}, {13193, 3, kSecond}};
+  static constexpr TabListAttribute kTabList{kAttrTabList, 2, kRows};
+  HWND tabs = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE, 0, 0, 120, 20, page_,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(kTabs)), nullptr, nullptr);
+  ASSERT_NE(tabs, nullptr);
+  core::UiControl* row = Control(2558);
+  ASSERT_NE(row, nullptr);
+  *row = core::UiControl{};
+  row->controlId = kTabs;
+  row->kind = 104;
+  row->attribute = &kTabList;
+  row->window = tabs;
+  InitBoundControl(s_, Page(), row);
+  // A tab chosen as the tab control reports it to the page; the page is refreshed as after it is shown.
+  auto select = [&](int tab) {
+    SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+    NMHDR change{tabs, kTabs, static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(page_, WM_NOTIFY, kTabs, reinterpret_cast<LPARAM>(&change));
+    RefreshPage(s_, Page(), 1);
+  };
+
+  RefreshPage(s_, Page(), 1);
+  ExpectShown({kCopiesLabel, kCopiesEdit, kTrayChoice}, true);
+  ExpectShown({kColourLabel, kColourChoice}, false);
+  select(1);
+  ExpectShown({kColourLabel, kColourChoice, kTrayChoice}, true);
+  ExpectShown({kCopiesLabel, kCopiesEdit}, false);
+  // Under the selected tab a control its item hides stays hidden.
+  ASSERT_NO_FATAL_FAILURE(Choose(kPaperChoice, u"A5"));
+  ExpectShown({kTrayChoice}, false);
+  select(0);
+  ExpectShown({kCopiesLabel, kCopiesEdit}, true);
+  ExpectShown({kColourLabel, kColourChoice, kTrayChoice}, false);
+}
+
+}  // namespace
+}  // namespace hlcs::test

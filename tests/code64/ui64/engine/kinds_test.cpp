@@ -7,6 +7,7 @@
 
 #include "page_fixture.h"
 #include "rules/display_strings.h"
+#include "user/dialog_template.h"
 
 namespace hlcs::test {
 namespace {
@@ -32,6 +33,18 @@ class TwoPartButton : public PageTest {
     char16_t text[256] = {};
     core::LoadDisplayString(s_, id, text, 256);
     return text;
+  }
+  // The button's text in the page's template, as the resource library holds it.
+  std::u16string TemplateText() {
+    HWND page = GetParent(Window(kChangeButton));
+    auto library = reinterpret_cast<HMODULE>(GetWindowLongPtrW(page, GWLP_HINSTANCE));
+    HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(kPresetPage), RT_DIALOG);
+    const auto* data = found ? static_cast<const uint8_t*>(LockResource(LoadResource(library, found))) : nullptr;
+    user::DialogTemplate t;
+    if (!data || !user::ParseDialogTemplate(data, SizeofResource(library, found), t)) return u"<no template>";
+    for (const user::DialogItem& item : t.items)
+      if (item.id == kChangeButton) return item.title.text;
+    return u"<no button>";
   }
   std::u16string ButtonText() {
     char16_t text[256] = {};
@@ -110,10 +123,10 @@ TEST_F(TwoPartButton, WithoutTheSeparatorOrTheCaptions) {
 }
 
 TEST_F(TwoPartButton, WithoutItsCaptionsKeepsTheTemplatesText) {
-  // As a plain push button it would take its caption-table text.
+  // As a plain push button it would take its caption-table text (which may read as the template's does).
   ASSERT_NO_FATAL_FAILURE(OpenWith(nullptr));
   EXPECT_FALSE(ButtonText().empty());
-  EXPECT_NE(ButtonText(), Display(13187));
+  EXPECT_EQ(ButtonText(), TemplateText());
 }
 
 }  // namespace

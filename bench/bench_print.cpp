@@ -53,7 +53,8 @@ enum Page : int {
 // Pages a job of each kind: the image pages carry 13 MB (a photo) or 98 MB (bands) each; the office pages make long
 // jobs, where what a page costs is no longer hidden by what a job costs.
 constexpr int kLongJobPages = 300;
-constexpr int kJobPages[] = {kPagesPerJob, kPagesPerJob, 5, 3, 5, kPagesPerJob, kLongJobPages, kLongJobPages, kLongJobPages};
+constexpr int kJobPages[] = {kPagesPerJob,  kPagesPerJob,  5, 3, 5, kPagesPerJob,
+                              kLongJobPages, kLongJobPages, kLongJobPages};
 
 // The metafile a page kind plays: the office pages of bench/pages, else the fixture page.
 std::string MetafileOf(Page page) {

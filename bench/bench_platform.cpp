@@ -27,6 +27,14 @@ void BM_MachineInt(benchmark::State& state) {
 }
 BENCHMARK(BM_MachineInt);
 
+// The lead-byte test of the ANSI code page, as callers walking text byte by byte make it.
+void BM_AnsiLeadByte(benchmark::State& state) {
+  hlcs::test::TempSysRoot root;
+  BYTE b = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(IsDBCSLeadByteEx(CP_ACP, b++));
+}
+BENCHMARK(BM_AnsiLeadByte);
+
 void BM_GetTickCount(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(GetTickCount());
 }

@@ -1,8 +1,9 @@
 // The job's main road: pages printed into a DC of the sample printer, through hlcsgr and its output library into
 // the port file, as pages per second: the fixture page, a text-heavy page (as text strings, and as downloaded glyphs
-// through the glyph cache), an image-heavy page, and the fixture page in image-print mode (colour and monochrome
-// bands, with the job's peak memory beside one band); beside each the same job's bytes written to a file in 4,096-byte
-// pieces, the limit the disk sets.
+// through the glyph cache), an image-heavy page, the fixture page in image-print mode (colour and monochrome bands,
+// with the job's peak memory beside one band), and long jobs of an office letter, a table page and a drawing page
+// (bench/pages, played as metafiles); beside each the same job's bytes written to a file in 4,096-byte pieces, the
+// limit the disk sets.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,10 +38,33 @@ constexpr size_t kPiece = 4096;
 constexpr double kMemorySlack = 32e6;
 
 // The pages a job prints.
-enum Page : int { kFixturePage, kTextPage, kImagePage, kImagePrintColour, kImagePrintMono, kGlyphTextPage };
+enum Page : int {
+  kFixturePage,
+  kTextPage,
+  kImagePage,
+  kImagePrintColour,
+  kImagePrintMono,
+  kGlyphTextPage,
+  kLetterPage,
+  kTablePage,
+  kDrawingPage,
+};
 
-// Pages a job of each kind: the image pages carry 13 MB (a photo) or 98 MB (bands) each.
-constexpr int kJobPages[] = {kPagesPerJob, kPagesPerJob, 5, 3, 5, kPagesPerJob};
+// Pages a job of each kind: the image pages carry 13 MB (a photo) or 98 MB (bands) each; the office pages make long
+// jobs, where what a page costs is no longer hidden by what a job costs.
+constexpr int kLongJobPages = 300;
+constexpr int kJobPages[] = {kPagesPerJob,  kPagesPerJob,  5, 3, 5, kPagesPerJob,
+                              kLongJobPages, kLongJobPages, kLongJobPages};
+
+// The metafile a page kind plays: the office pages of bench/pages, else the fixture page.
+std::string MetafileOf(Page page) {
+  switch (page) {
+    case kLetterPage: return hlcs::test::SourceDir() + "/bench/pages/letter.emf";
+    case kTablePage: return hlcs::test::SourceDir() + "/bench/pages/table.emf";
+    case kDrawingPage: return hlcs::test::SourceDir() + "/bench/pages/drawing.emf";
+    default: return hlcs::test::SourceDir() + "/tests/fixtures/emf/sample-page.emf";
+  }
+}
 
 // A photo-like 24-bpp image: 4 x 3 inches at 600 dpi, smooth gradients with grain so that it neither compresses
 // to nothing nor is pure noise.
@@ -106,7 +130,7 @@ struct SamplePrinter {
       };
       return;
     }
-    std::ifstream in(hlcs::test::SourceDir() + "/tests/fixtures/emf/sample-page.emf", std::ios::binary);
+    std::ifstream in(MetafileOf(page), std::ios::binary);
     std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     emf = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
     // The page at its frame (0.01 mm) in device pixels.
@@ -281,7 +305,7 @@ void BM_PrintJob(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintJob)
     ->ArgName("page")
-    ->DenseRange(kFixturePage, kGlyphTextPage)
+    ->DenseRange(kFixturePage, kDrawingPage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -307,7 +331,7 @@ void BM_PortWriteLimit(benchmark::State& state) {
 }
 BENCHMARK(BM_PortWriteLimit)
     ->ArgName("page")
-    ->DenseRange(kFixturePage, kGlyphTextPage)
+    ->DenseRange(kFixturePage, kDrawingPage)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

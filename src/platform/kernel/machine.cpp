@@ -59,6 +59,7 @@ struct Cache {
   off_t size = -1;
   std::map<std::string, std::string> values;
   uint64_t* shared = nullptr;  // the mapped generation word of `path`, or null
+  uint64_t version = 1;        // counts every change of `values` (read again, cleared or dropped)
 };
 
 constexpr long long kRecheckMs = 1000;
@@ -98,6 +99,7 @@ void Forget(Cache& c) {
   c.path.clear();
   c.valid = false;
   c.values.clear();
+  ++c.version;
 }
 
 std::map<std::string, std::string> Parse(const std::string& text) {
@@ -143,6 +145,7 @@ void Refresh(Cache& c) {
   c.generation = generation;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
+    if (!c.values.empty() || !c.valid) ++c.version;
     c.values.clear();
     c.size = -1;
     c.valid = true;
@@ -150,6 +153,7 @@ void Refresh(Cache& c) {
   }
   if (!c.valid || written || st.st_size != c.size || st.st_mtim.tv_sec != c.mtime.tv_sec || st.st_mtim.tv_nsec != c.mtime.tv_nsec) {
     c.values = Parse(ReadAll(path));
+    ++c.version;
     c.size = st.st_size;
     c.mtime = st.st_mtim;
     if (!c.shared) c.shared = MapGeneration(path);  // the root may have been made since the last try
@@ -176,6 +180,13 @@ bool Lookup(const char* key, std::string& out) {
 }
 
 }  // namespace
+
+uint64_t MachineFactsVersion() {
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> hold(c.lock);
+  Refresh(c);
+  return c.version;
+}
 
 void ForgetMachineFacts() {
   Cache& c = TheCache();

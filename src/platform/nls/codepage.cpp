@@ -93,13 +93,32 @@ std::unique_ptr<CodePage> BuildPage(UINT id) {
   return page;
 }
 
+// The machine's ANSI and OEM code pages as this thread last read them, kept while the machine's facts are unchanged,
+// so that a caller asking byte by byte pays no lookup by name.
+struct MachinePages {
+  uint64_t version = 0;
+  UINT acp = 0, oemcp = 0;
+};
+
+const MachinePages& CurrentMachinePages() {
+  thread_local MachinePages pages;
+  const uint64_t version = hlcs::MachineFactsVersion();
+  if (pages.version != version) {
+    pages.acp = static_cast<UINT>(hlcs::MachineInt("acp"));
+    pages.oemcp = static_cast<UINT>(hlcs::MachineInt("oemcp"));
+    // The version is taken before the values: a change between them makes the next call read them again.
+    pages.version = version;
+  }
+  return pages;
+}
+
 UINT Resolve(UINT codePage) {
   switch (codePage) {
     case CP_ACP:
     case CP_THREAD_ACP:
-      return static_cast<UINT>(hlcs::MachineInt("acp"));
+      return CurrentMachinePages().acp;
     case CP_OEMCP:
-      return static_cast<UINT>(hlcs::MachineInt("oemcp"));
+      return CurrentMachinePages().oemcp;
     case CP_MACCP:
       return 10000;
     default:
@@ -107,17 +126,28 @@ UINT Resolve(UINT codePage) {
   }
 }
 
-// The page's tables, built on first use; null for a page this machine does not have.
+// The page's tables, built on first use; null for a page this machine does not have. Pages are never dropped, so
+// each thread keeps the last one it was given.
 const CodePage* Page(UINT codePage) {
+  struct Last {
+    UINT id = 0;
+    const CodePage* page = nullptr;
+  };
+  thread_local Last last;
+  if (last.page && last.id == codePage) return last.page;
   static std::mutex lock;
   static auto* pages = new std::unordered_map<UINT, std::unique_ptr<CodePage>>;
   std::lock_guard<std::mutex> hold(lock);
   auto it = pages->find(codePage);
-  if (it != pages->end()) return it->second.get();
+  if (it != pages->end()) {
+    last = Last{codePage, it->second.get()};
+    return it->second.get();
+  }
   if (codePage == CP_UTF8 || codePage == CP_UTF7 || codePage == 0 || codePage > 65535) return nullptr;
   auto built = BuildPage(codePage);
   const CodePage* result = built.get();
   (*pages)[codePage] = std::move(built);  // a missing page is remembered as null too
+  if (result) last = Last{codePage, result};
   return result;
 }
 
@@ -166,8 +196,8 @@ void EncodePage(const CodePage& page, const WCHAR* s, size_t n, const std::strin
 
 }  // namespace
 
-HLCSAPI UINT WINAPI GetACP(void) { return static_cast<UINT>(hlcs::MachineInt("acp")); }
-HLCSAPI UINT WINAPI GetOEMCP(void) { return static_cast<UINT>(hlcs::MachineInt("oemcp")); }
+HLCSAPI UINT WINAPI GetACP(void) { return Resolve(CP_ACP); }
+HLCSAPI UINT WINAPI GetOEMCP(void) { return Resolve(CP_OEMCP); }
 
 HLCSAPI BOOL WINAPI IsValidCodePage(UINT codePage) {
   if (codePage == CP_UTF8) return TRUE;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,7 +45,19 @@ struct OpenJob {
   std::string spool;  // host path of the spool file
   FILE* file = nullptr;
   bool inPage = false;
+  long long savedMs = 0;  // when its record was last written (monotonic)
 };
+
+// A page's end rewrites the record of its open job only when the record is at least this old: a job of many quick
+// pages is not rewritten at every page, and another process sees the pages that ended since at the next page ending
+// after that time, or at the job's end. This process's own queries read the open job itself.
+constexpr long long kRecordLagMs = 100;
+
+long long MonotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 struct Jobs {
   std::mutex mu;
@@ -415,6 +428,7 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
       SetLastError(ERROR_WRITE_FAULT);
       return 0;
     }
+    o.savedMs = MonotonicMs();
     DWORD id = o.job.id;
     J().open.emplace(hPrinter, std::move(o));
     return id;
@@ -466,7 +480,8 @@ HLCSAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
     if (!o) return FALSE;
     if (o->inPage) ++o->job.pages;
     o->inPage = false;
-    SaveJob(o->job);
+    const long long now = MonotonicMs();
+    if (now - o->savedMs >= kRecordLagMs && SaveJob(o->job)) o->savedMs = now;
     return TRUE;
   });
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "hlcs/platform_test.h"
@@ -142,11 +143,17 @@ TEST_F(SysRootTest, MachineValuesDefaultPersistAndReachAChild) {
 }
 
 TEST_F(SysRootTest, MachineValuesHeldByAProcessFollowEveryChange) {
+  // Whether 0x81 and 0xA1 lead a pair in CP_ACP: neither in 1252, only 0x81 in 932, both in 936 and 949.
+  auto leadBytes = [] {
+    return std::string(IsDBCSLeadByteEx(CP_ACP, 0x81) ? "81" : "") + (IsDBCSLeadByteEx(CP_ACP, 0xA1) ? "A1" : "");
+  };
   EXPECT_EQ(GetACP(), 1252u);  // now held by this process
+  EXPECT_EQ(leadBytes(), "");
   // Another process's writes are seen at once, a rewrite of the same size too.
   for (const char* acp : {"932", "936"}) {
     ASSERT_EQ(hlcs::test::RunInChild([acp] { return HlcsSetMachineValue("acp", acp) ? 0 : 1; }), 0);
     EXPECT_EQ(GetACP(), static_cast<UINT>(atoi(acp)));
+    EXPECT_EQ(leadBytes(), atoi(acp) == 932 ? "81" : "81A1") << acp;
   }
   // An edit of the file by other means is seen within a second.
   hlcs::test::WriteHostFile(root_.Host("machine.ini"), "acp=949\n");
@@ -156,11 +163,13 @@ TEST_F(SysRootTest, MachineValuesHeldByAProcessFollowEveryChange) {
     if (seen != 949) usleep(10000);
   }
   EXPECT_EQ(seen, 949u);
+  EXPECT_EQ(leadBytes(), "81A1");
   // A root made afresh at the same place is another machine.
   std::filesystem::remove_all(root_.path());
   std::filesystem::create_directories(root_.path());
   ASSERT_TRUE(HlcsSetSysRoot(root_.path().c_str()));
   EXPECT_EQ(GetACP(), 1252u);
+  EXPECT_EQ(leadBytes(), "");
 }
 
 }  // namespace

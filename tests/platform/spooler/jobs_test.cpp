@@ -98,6 +98,24 @@ TEST_F(JobsTest, TheQueueListsJobsOfEveryHandleInOrder) {
   ClosePrinter(b);
 }
 
+TEST_F(JobsTest, TheStoredRecordOfAQuickJobCatchesUpWithItsPages) {
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  DWORD job = Start(h);
+  ASSERT_NE(job, 0u);
+  const std::string record = root_.Host("spooler/jobs/" + std::to_string(job) + ".job");
+  auto page = [&] { return StartPagePrinter(h) && Write(h, "page") && EndPagePrinter(h); };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(page());
+  // This process sees every page at once.
+  auto one = TwoCall([&](LPBYTE b, DWORD cb, LPDWORD need) { return GetJobW(h, job, 1, b, cb, need); });
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W*>(one.data())->TotalPages, 3u);
+  // The record other processes read has them all once a page ends well after the last write.
+  Sleep(300);
+  ASSERT_TRUE(page());
+  EXPECT_NE(ReadHostFile(record).find("\npages 4\nsize 16\n"), std::string::npos) << ReadHostFile(record);
+  AbortPrinter(h);
+  ClosePrinter(h);
+}
+
 TEST_F(JobsTest, BadCallsAreRefused) {
   HANDLE server = Open(u"", SERVER_ACCESS_ENUMERATE);
   ASSERT_NE(server, nullptr);

@@ -60,10 +60,25 @@ constexpr uint64_t kMostFileBytes = 16u << 20;
 // The rsr files of a folder share the first four characters of the settings INI's name.
 constexpr size_t kRsrStemChars = 4;
 
-bool IsLead(uint8_t b) { return IsDBCSLeadByteEx(CP_ACP, b) != 0; }
+// The lead bytes of the system code page, read once for a whole scan.
+struct LeadBytes {
+  bool lead[256] = {};
+  LeadBytes() {
+    for (unsigned b = 0; b < 256; ++b) lead[b] = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(b)) != 0;
+  }
+  bool operator()(uint8_t b) const { return lead[b]; }
+};
 
 bool StartsWithPrefix(const uint8_t* p, size_t left) {
   return left >= sizeof kPrefix && std::memcmp(p, kPrefix, sizeof kPrefix) == 0;
+}
+
+// HoldsSectionStart - whether "[" followed by the prefix occurs anywhere in the bytes: without it no section can
+// be dropped, whatever the lead bytes.
+bool HoldsSectionStart(const uint8_t* data, size_t size) {
+  static constexpr uint8_t kStart[] = {'[', '\\', '\\', 'C', 'S', 'R', '|'};
+  static_assert(sizeof kStart == sizeof kPrefix + 1, "the section start is the bracket and the prefix");
+  return memmem(data, size, kStart, sizeof kStart) != nullptr;
 }
 
 // ReadWholeFile - the file's bytes; false when it cannot be opened, sized or read.
@@ -149,18 +164,24 @@ int LacksDsPrinterName(HANDLE printer) {
 }
 
 bool StripCsrSections(const uint8_t* data, size_t size, uint8_t* out, size_t* outSize) {
+  if (!HoldsSectionStart(data, size)) {
+    if (size) std::memcpy(out, data, size);
+    *outSize = size;
+    return false;
+  }
+  const LeadBytes isLead;
   size_t i = 0, n = 0;
   bool dropped = false;
   while (i < size) {
     const uint8_t b = data[i];
-    if (IsLead(b)) {
+    if (isLead(b)) {
       out[n++] = b;
       if (i + 1 >= size) break;  // a lead byte that ends the file is kept as it is
       out[n++] = data[i + 1];
       i += 2;
     } else if (b == '[' && StartsWithPrefix(data + i + 1, size - i - 1)) {
       dropped = true;
-      for (++i; i < size && data[i] != '[';) i += IsLead(data[i]) ? 2 : 1;
+      for (++i; i < size && data[i] != '[';) i += isLead(data[i]) ? 2 : 1;
     } else {
       out[n++] = b;
       ++i;
@@ -174,9 +195,10 @@ int StripCsrPrefixInFile(const char16_t* path) {
   if (!path || !path[0]) return 0;
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return 0;
+  const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (!HoldsSectionStart(in, bytes.size())) return 1;  // nothing to drop: the file stays untouched
   std::string kept(bytes.size(), '\0');
   size_t keptSize = 0;
-  const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
   auto* out = reinterpret_cast<uint8_t*>(kept.data());
   if (!StripCsrSections(in, bytes.size(), out, &keptSize)) return 1;  // nothing dropped: the file stays untouched
   return ReplaceWholeFile(path, out, keptSize) ? 1 : 0;

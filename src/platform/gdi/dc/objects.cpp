@@ -268,6 +268,6 @@ HLCSAPI DWORD WINAPI GetRegionData(HRGN rgn, DWORD count, LPRGNDATA data) {
   data->rdh.nRgnSize = DWORD(rects.size() * sizeof(RECT));
   RECTL b = r->rgn.Bounds();
   data->rdh.rcBound = RECT{b.left, b.top, b.right, b.bottom};
-  memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
+  if (!rects.empty()) memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
   return DWORD(need);
 }

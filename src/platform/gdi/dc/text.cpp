@@ -81,14 +81,16 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
     str.pos.resize(count);
     std::vector<double> adv(count);
     double total = 0;
+    const double escapement = dc.st.font->lf.lfEscapement * 3.14159265358979323846 / 1800.0;
+    const double cosEscapement = dx ? std::cos(escapement) : 0, sinEscapement = dx ? std::sin(escapement) : 0;
     for (UINT i = 0; i < count; ++i) {
       HGLYPH g = (options & ETO_GLYPH_INDEX) ? HGLYPH(text[i]) : font->GlyphOf(char16_t(text[i]));
       str.pos[i].hg = g;
       if (dx) {
         // Logical advances along the logical baseline, measured on the device.
         double a = dx[(options & ETO_PDY) ? 2 * i : i];
-        double lx = a * std::cos(dc.st.font->lf.lfEscapement * 3.14159265358979323846 / 1800.0);
-        double ly = -a * std::sin(dc.st.font->lf.lfEscapement * 3.14159265358979323846 / 1800.0);
+        double lx = a * cosEscapement;
+        double ly = -a * sinEscapement;
         adv[i] = std::hypot(lx * m.m11 + ly * m.m21, lx * m.m12 + ly * m.m22);
       } else {
         adv[i] = font->AdvanceOf(g);
@@ -191,9 +193,12 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
       bounds.right = std::max(bounds.right, opaque.right);
       bounds.bottom = std::max(bounds.bottom, opaque.bottom);
     }
-    // ETO_CLIPPED clips the text to the rectangle as well.
-    DcState keep = dc.st;
-    if ((options & ETO_CLIPPED) && rc) {
+    // ETO_CLIPPED clips the text to the rectangle as well, for this call only.
+    const bool clipped = (options & ETO_CLIPPED) && rc;
+    std::optional<Region> keptClip;
+    const ULONG keptClipUniq = dc.st.clipUniq;
+    if (clipped) {
+      keptClip = dc.st.clip;
       Region r(opaqueBox);
       if (dc.st.clip) r.Intersect(*dc.st.clip);
       dc.st.clip = r;
@@ -201,8 +206,10 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
     }
     EngClip clip;
     PrepareClip(dc, clip, bounds);
-    dc.st.clip = keep.clip;
-    dc.st.clipUniq = keep.clipUniq;
+    if (clipped) {
+      dc.st.clip = std::move(keptClip);
+      dc.st.clipUniq = keptClipUniq;
+    }
     if (clip.empty) return TRUE;
     EngBrush fore, back;
     fore.pdev = back.pdev = dev;

@@ -118,8 +118,14 @@ std::unique_ptr<EngFont> RealizeFont(const font::Match& match, double emPixels, 
 }
 
 HGLYPH EngFont::GlyphOf(char32_t c) {
+  if (c < kKeptChars) {
+    const HGLYPH kept = keptGlyphs[c].load(std::memory_order_relaxed);
+    if (kept) return kept - 1;
+  }
   std::lock_guard<std::mutex> hold(match.face->lock);
-  return FT_Get_Char_Index(match.face->face, c);
+  const HGLYPH g = FT_Get_Char_Index(match.face->face, c);
+  if (c < kKeptChars && g < HGLYPH(-1)) keptGlyphs[c].store(g + 1, std::memory_order_relaxed);
+  return g;
 }
 
 double EngFont::AdvanceOf(HGLYPH g) {

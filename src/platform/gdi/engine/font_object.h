@@ -1,6 +1,8 @@
 // Font objects (FONTOBJ) realised from the machine's fonts through FreeType, with their glyph cache.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -29,6 +31,10 @@ struct EngFont : FONTOBJ {
   };
   std::map<HGLYPH, std::unique_ptr<Glyph>> bitmaps, outlines;
   std::weak_ptr<EngFont> self;  // when shared: what a page journal keeps alive
+  // The glyphs of the first 256 characters, each plus one once looked up (0 until then): running text asks for
+  // the same few again and again.
+  static constexpr char32_t kKeptChars = 256;
+  std::array<std::atomic<HGLYPH>, kKeptChars> keptGlyphs{};
 
   IFIMETRICS* Ifi() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
   // The glyph of a character (0 when the face lacks it).

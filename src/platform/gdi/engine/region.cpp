@@ -97,6 +97,31 @@ Region Region::FromRects(const std::vector<RECTL>& rects) {
   return out;
 }
 
+namespace {
+
+// AxisAlignedBox - the corners of a polygon that is one rectangle with edges along the axes (four corners, or five
+// with the first repeated), as its least and greatest x and y; false for any other polygon.
+bool AxisAlignedBox(const std::vector<std::pair<double, double>>& poly, double& x0, double& y0, double& x1,
+                    double& y1) {
+  size_t n = poly.size();
+  if (n == 5 && poly[4] == poly[0]) n = 4;
+  if (n != 4) return false;
+  for (const auto& [x, y] : poly)
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  // Either the first edge is vertical and the second horizontal, or the other way round.
+  const auto &a = poly[0], &b = poly[1], &c = poly[2], &d = poly[3];
+  bool vertical = a.first == b.first && b.second == c.second && c.first == d.first && d.second == a.second;
+  bool horizontal = a.second == b.second && b.first == c.first && c.second == d.second && d.first == a.first;
+  if (!vertical && !horizontal) return false;
+  x0 = std::min(a.first, c.first);
+  x1 = std::max(a.first, c.first);
+  y0 = std::min(a.second, c.second);
+  y1 = std::max(a.second, c.second);
+  return true;
+}
+
+}  // namespace
+
 Region Region::FromPolygons(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding,
                            const RECTL* limit) {
   struct Edge {
@@ -105,6 +130,15 @@ Region Region::FromPolygons(const std::vector<std::vector<std::pair<double, doub
   };
   constexpr LONG kScanLimit = 1 << 20;
   RECTL lim = limit ? *limit : RECTL{-kScanLimit, -kScanLimit, kScanLimit, kScanLimit};
+  // One rectangle along the axes (a clip rectangle, a simple region moved or scaled) stays a rectangle: the pixels
+  // whose centres lie inside, from its first column and row to the first beyond, as the scan below finds them.
+  double bx0, by0, bx1, by1;
+  if (polys.size() == 1 && AxisAlignedBox(polys[0], bx0, by0, bx1, by1)) {
+    double l = std::max<double>(lim.left, std::ceil(bx0 - 0.5)), r = std::min<double>(lim.right, std::ceil(bx1 - 0.5));
+    double t = std::max<double>(lim.top, std::ceil(by0 - 0.5)), b = std::min<double>(lim.bottom, std::ceil(by1 - 0.5));
+    if (l >= r || t >= b) return Region();
+    return Region(RECTL{LONG(l), LONG(t), LONG(r), LONG(b)});
+  }
   std::vector<Edge> edges;
   for (const auto& poly : polys) {
     if (poly.size() < 3) continue;

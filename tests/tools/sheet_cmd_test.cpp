@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "root_listing.h"
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
 
@@ -52,6 +53,17 @@ class SheetCommandTest : public SysRootTest {
     return "png \"" + pngs.back() + "\"\n";
   }
 };
+
+TEST_F(SheetCommandTest, AWaitLongerThanAMinuteIsRefusedWithItsLineAndChangesNothing) {
+  const std::string file = root_.Host("script.txt");
+  WriteHostFile(file, "click 1\nwait 99999999999\n");
+  const std::string before = RootListing(root_.path());
+  ToolRun r = RunTool({"sheet", "Office", "--script", file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("line 2: wait of 99999999999 ms is longer than a minute (60000 ms)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(RootListing(root_.path()), before);
+}
 
 TEST_F(SheetCommandTest, TheResultTheBoxesAndTheChangedSettings) {
   const std::string change = "select 2009 \"Transparency\"\npage #2\ncheck 2086 on\n";

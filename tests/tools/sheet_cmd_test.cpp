@@ -494,6 +494,33 @@ TEST_F(SheetCommandTest, ThePreferencesSheetOpensTheHiddenFunctionsAndTheDiskLim
   EXPECT_TRUE(Has(again.out, "dmPaperSize=9")) << again.out;
 }
 
+// The printing preferences are every user's: a user who is no administrator opens them and keeps a default of
+// their own, which another user does not see. The device sheet stays an administrator's.
+TEST_F(SheetCommandTest, AUserWhoIsNoAdministratorKeepsTheirOwnPreferences) {
+  auto asUser = [&](const char* user, const std::string& script, const char* kind) {
+    const std::string file = root_.Host("script.txt");
+    WriteHostFile(file, script);
+    return RunTool({"sheet", "Office", kind, "--script", file}, {{"HLCS_USER", user}, {"HLCS_ADMIN", "0"}});
+  };
+  ToolRun first = asUser("bob", "answer ok\nok\nselect 2017 \"A5\"\nok\n", "--preferences");
+  ASSERT_EQ(0, first.code) << first.err;
+  EXPECT_TRUE(Has(first.out, "result=OK")) << first.out;
+  EXPECT_TRUE(Has(first.out, "dmPaperSize=11")) << first.out;
+  // Each sheet lists what differs from where it started: bob's own A5, the printer's A4 for carol.
+  ToolRun bob = asUser("bob", "select 2017 \"A4\"\nok\n", "--preferences");
+  ASSERT_EQ(0, bob.code) << bob.err;
+  EXPECT_TRUE(Has(bob.out, "dmPaperSize=9")) << bob.out;
+  ToolRun carol = asUser("carol", "select 2017 \"A4\"\nok\n", "--preferences");
+  ASSERT_EQ(0, carol.code) << carol.err;
+  EXPECT_TRUE(Has(carol.out, "result=OK")) << carol.out;
+  EXPECT_FALSE(Has(carol.out, "dmPaperSize=9")) << carol.out;
+  ToolRun document = asUser("carol", "ok\n", "--document");
+  EXPECT_EQ(0, document.code) << document.err;
+  ToolRun device = asUser("carol", "ok\n", "--device");
+  EXPECT_EQ(1, device.code);
+  EXPECT_NE(device.err.find("access denied"), std::string::npos) << device.err;
+}
+
 // An application's document sheet offers no gesture: the version dialog stays as it was.
 TEST_F(SheetCommandTest, TheHiddenGestureDoesNothingOnAnApplicationsSheet) {
   const std::string sheet = root_.Host("sheet.png"), gesture = root_.Host("gesture.png");

@@ -145,7 +145,10 @@ int Run(const Options& o) {
   std::u16string name;
   Wide(o.printer, &name);
   HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  // Document settings and the user's preferences are every user's to change: they need only the right to use
+  // the printer. The device sheet changes the printer itself.
+  const ACCESS_MASK rights = o.kind == SheetKind::Device ? PRINTER_ALL_ACCESS : PRINTER_ACCESS_USE;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, rights};
   if (!OpenPrinterW(name.data(), &printer, &access)) {
     const DWORD rc = GetLastError();
     if (rc == ERROR_INVALID_PRINTER_NAME) fprintf(stderr, "hlcs: no printer named '%s'\n", o.printer.c_str());

@@ -12,6 +12,7 @@
 
 #include "base/memory.h"
 #include "devmode/record_merge.h"
+#include "hlcs/debug_output.h"
 #include "host_root.h"
 #include "record/merge_flags.h"
 #include "record/record.h"
@@ -286,8 +287,17 @@ bool PrintPages(HDC dc, const Options& o, const Metafiles& emfs, const std::u16s
   return true;
 }
 
+// SayDriverLine - a line the driver leaves for the debugger (a filter it refused, a filter that failed), on
+// standard error.
+void SayDriverLine(void*, LPCWSTR text) {
+  std::string line = Narrow(text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (!line.empty()) fprintf(stderr, "hlcs print: %s\n", line.c_str());
+}
+
 int Run(const Options& o) {
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  HlcsSetDebugOutput(SayDriverLine, nullptr);
   // Every metafile is loaded and checked before anything reaches the printer.
   Metafiles emfs;
   std::string why;

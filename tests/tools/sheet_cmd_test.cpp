@@ -502,18 +502,23 @@ TEST_F(SheetCommandTest, AUserWhoIsNoAdministratorKeepsTheirOwnPreferences) {
     WriteHostFile(file, script);
     return RunTool({"sheet", "Office", kind, "--script", file}, {{"HLCS_USER", user}, {"HLCS_ADMIN", "0"}});
   };
-  ToolRun first = asUser("bob", "answer ok\nok\nselect 2017 \"A5\"\nok\n", "--preferences");
-  ASSERT_EQ(0, first.code) << first.err;
-  EXPECT_TRUE(Has(first.out, "result=OK")) << first.out;
-  EXPECT_TRUE(Has(first.out, "dmPaperSize=11")) << first.out;
-  // Each sheet lists what differs from where it started: bob's own A5, the printer's A4 for carol.
-  ToolRun bob = asUser("bob", "select 2017 \"A4\"\nok\n", "--preferences");
-  ASSERT_EQ(0, bob.code) << bob.err;
-  EXPECT_TRUE(Has(bob.out, "dmPaperSize=9")) << bob.out;
-  ToolRun carol = asUser("carol", "select 2017 \"A4\"\nok\n", "--preferences");
-  ASSERT_EQ(0, carol.code) << carol.err;
-  EXPECT_TRUE(Has(carol.out, "result=OK")) << carol.out;
-  EXPECT_FALSE(Has(carol.out, "dmPaperSize=9")) << carol.out;
+  const struct {
+    const char* user;
+    const char* script;
+    const char* paper;  // the paper the sheet lists as changed from where it started, or none
+  } runs[] = {
+      {"bob", "answer ok\nok\nselect 2017 \"A5\"\nok\n", "dmPaperSize=11"},
+      // Each sheet starts from the user's own default: bob's A5, the printer's A4 for carol.
+      {"bob", "select 2017 \"A4\"\nok\n", "dmPaperSize=9"},
+      {"carol", "select 2017 \"A4\"\nok\n", nullptr},
+  };
+  for (const auto& run : runs) {
+    ToolRun r = asUser(run.user, run.script, "--preferences");
+    ASSERT_EQ(0, r.code) << run.user << ": " << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    if (run.paper) EXPECT_TRUE(Has(r.out, run.paper)) << run.user << ": " << r.out;
+    else EXPECT_EQ(r.out.find("dmPaperSize="), std::string::npos) << run.user << ": " << r.out;
+  }
   ToolRun document = asUser("carol", "ok\n", "--document");
   EXPECT_EQ(0, document.code) << document.err;
   ToolRun device = asUser("carol", "ok\n", "--device");

@@ -516,8 +516,11 @@ TEST_F(SheetCommandTest, AUserWhoIsNoAdministratorKeepsTheirOwnPreferences) {
     ToolRun r = asUser(run.user, run.script, "--preferences");
     ASSERT_EQ(0, r.code) << run.user << ": " << r.err;
     EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
-    if (run.paper) EXPECT_TRUE(Has(r.out, run.paper)) << run.user << ": " << r.out;
-    else EXPECT_EQ(r.out.find("dmPaperSize="), std::string::npos) << run.user << ": " << r.out;
+    if (run.paper) {
+      EXPECT_TRUE(Has(r.out, run.paper)) << run.user << ": " << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("dmPaperSize="), std::string::npos) << run.user << ": " << r.out;
+    }
   }
   ToolRun document = asUser("carol", "ok\n", "--document");
   EXPECT_EQ(0, document.code) << document.err;

@@ -213,7 +213,9 @@ TEST_F(ConstraintTest, CopyCountsOutsideTheModelsRangeKeepWhatAMergeKeeps) {
     EXPECT_NE(Base().find(kept), std::string::npos) << c.asked << ": " << Base();
     ASSERT_EQ(SetBase(std::string(kBase) + "@PJL SET COPIES = 2 \r\n"), 0);
     EXPECT_EQ(Update(line), c.answer) << c.asked;
-    if (c.answer == 1) EXPECT_EQ(Change(), kept + '\0') << c.asked;
+    if (c.answer == 1) {
+      EXPECT_EQ(Change(), kept + '\0') << c.asked;
+    }
     EXPECT_NE(Base().find(kept), std::string::npos) << c.asked << ": " << Base();
   }
 }

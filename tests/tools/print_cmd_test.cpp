@@ -437,6 +437,28 @@ TEST_F(PrintCommandTest, AnOutputLibraryThatFailsAbortsTheJobAndNamesTheCause) {
   EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
 }
 
+// A filter registered by a relative path is not loaded: the job reaches the port through the output library as
+// without filters, and standard error names the refused filter in one line.
+TEST_F(PrintCommandTest, AFilterRegisteredByARelativePathIsRefusedAndNamed) {
+  ToolRun plain = RunTool({"print", "P", "--test-page"});
+  ASSERT_EQ(0, plain.code) << plain.err;
+  const std::vector<std::string> direct = Lines({"record", "page"});
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TALVO\\HlcsPlugins\\iHLCSFilter\\test.relative", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string path = u"Users\\Public\\FILTER.DLL";
+  RegSetValueExW(key, u"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                 static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  std::filesystem::remove(Port());
+  ToolRun r = RunTool({"print", "P", "--test-page"});
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(r.err, "hlcs print: output filter \"test.relative\" (Users\\Public\\FILTER.DLL) is refused: its path is "
+                   "no full local path; the job goes to the output library\n");
+  EXPECT_EQ(Lines({"record", "page"}), direct);
+}
+
 TEST_F(PrintCommandTest, UsageErrors) {
   struct Case {
     std::vector<std::string> args;

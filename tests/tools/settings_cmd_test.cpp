@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "root_listing.h"
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
 
@@ -316,18 +317,6 @@ TEST_F(SettingsCommandTest, ASaveWritesTheBundleAndTheDeleteRemovesIt) {
   EXPECT_TRUE(BundleFolders(root_).empty());
 }
 
-// RootListing - every file below the root with its bytes' hash, one a line.
-std::string RootListing(const TempSysRoot& root) {
-  std::vector<std::string> lines;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root.Host("")))
-    if (e.is_regular_file())
-      lines.push_back(e.path().string() + " " + std::to_string(std::hash<std::string>{}(ReadHostFile(e.path().string()))));
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
-
 TEST_F(SettingsCommandTest, ASaveReplacesItsFilesWholeAndNamesTheListAfterThem) {
   // The old file is replaced by another, never written into: a second name of it keeps the old bytes.
   const std::string saved = root_.Host("saved.rsd"), link = root_.Host("saved-link.rsd");
@@ -354,17 +343,50 @@ TEST_F(SettingsCommandTest, ASaveReplacesItsFilesWholeAndNamesTheListAfterThem) 
 
 TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnything) {
   std::filesystem::create_directories(root_.Host("taken.lst"));
-  const std::string before = RootListing(root_);
+  const std::string before = RootListing(root_.path());
   for (const std::string& target : {std::string("/dev/full"), root_.Host("taken.rsd"), root_.Host("no/such/dir.rsd"),
                                     root_.Host("taken.lst")}) {
     ToolRun r = RunTool({"settings", "Office", "--save", target});
     EXPECT_EQ(1, r.code) << target;
     EXPECT_NE(r.err.find("cannot write '"), std::string::npos) << r.err;
     EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
-    EXPECT_EQ(before, RootListing(root_)) << target;
+    EXPECT_EQ(before, RootListing(root_.path())) << target;
   }
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   EXPECT_TRUE(BundleFolders(root_).empty());
+}
+
+// A bundle is the settings file's and the user's that saved it: a user who is no administrator cannot delete
+// another's, neither through a list file of their own naming it nor through the other's settings file. Nothing
+// of the machine changes then; the owner deletes it.
+TEST_F(SettingsCommandTest, AnotherUsersBundleIsNotDeleted) {
+  const std::vector<std::pair<std::string, const char*>> alice = {{"HLCS_USER", "alice"}},
+                                                         bob = {{"HLCS_USER", "bob"}, {"HLCS_ADMIN", "0"}};
+  ToolRun saved = RunTool({"settings", "Office", "--save", root_.Host("alice.rst")}, alice);
+  ASSERT_EQ(0, saved.code) << saved.err;
+  ToolRun own = RunTool({"settings", "Office", "--save", root_.Host("bob.rst")}, bob);
+  ASSERT_EQ(0, own.code) << own.err;
+  ASSERT_EQ(2u, BundleFolders(root_).size());
+  // Three lines naming alice's bundle, beside a file of bob's.
+  const std::string list = ReadHostFile(root_.Host("alice.lst"));
+  const size_t at = list.find("DefaultRst=");
+  ASSERT_NE(at, std::string::npos);
+  WriteHostFile(root_.Host("x.lst"), "[ScenarioInstallData]\r\nTALVOHLCSDriverFileList=1\r\n" +
+                                         list.substr(at, list.find('\n', at) + 1 - at));
+  WriteHostFile(root_.Host("x.rst"), "bob's\r\n");
+  for (const char* file : {"x.rst", "alice.rst"}) {
+    SCOPED_TRACE(file);
+    const std::string before = RootListing(root_.path());
+    ToolRun del = RunTool({"settings", "Office", "--delete", root_.Host(file)}, bob);
+    EXPECT_EQ(1, del.code);
+    EXPECT_NE(del.err.find("names a bundle that is not yours to delete; nothing is deleted"), std::string::npos)
+        << del.err;
+    EXPECT_EQ(RootListing(root_.path()), before);
+  }
+  ToolRun mine = RunTool({"settings", "Office", "--delete", root_.Host("alice.rst")}, alice);
+  ASSERT_EQ(0, mine.code) << mine.err;
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("alice.lst")));
+  EXPECT_EQ(1u, BundleFolders(root_).size());
 }
 
 TEST_F(SettingsCommandTest, RequestsAreMergedAndTheChoicesShown) {

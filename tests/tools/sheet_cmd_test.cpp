@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "root_listing.h"
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
 
@@ -55,6 +56,17 @@ class SheetCommandTest : public SysRootTest {
     return "png \"" + pngs.back() + "\"\n";
   }
 };
+
+TEST_F(SheetCommandTest, AWaitLongerThanAMinuteIsRefusedWithItsLineAndChangesNothing) {
+  const std::string file = root_.Host("script.txt");
+  WriteHostFile(file, "click 1\nwait 99999999999\n");
+  const std::string before = RootListing(root_.path());
+  ToolRun r = RunTool({"sheet", "Office", "--script", file});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("line 2: wait of 99999999999 ms is longer than a minute (60000 ms)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(RootListing(root_.path()), before);
+}
 
 TEST_F(SheetCommandTest, TheResultTheBoxesAndTheChangedSettings) {
   const std::string change = "select 2009 \"Transparency\"\npage #2\ncheck 2086 on\n";
@@ -520,6 +532,41 @@ TEST_F(SheetCommandTest, ThePreferencesSheetOpensTheHiddenFunctionsAndTheDiskLim
   ToolRun again = Sheet("select 2017 \"A4\"\nok\n", {"--preferences"});
   ASSERT_EQ(0, again.code) << again.err;
   EXPECT_TRUE(Has(again.out, "dmPaperSize=9")) << again.out;
+}
+
+// The printing preferences are every user's: a user who is no administrator opens them and keeps a default of
+// their own, which another user does not see. The device sheet stays an administrator's.
+TEST_F(SheetCommandTest, AUserWhoIsNoAdministratorKeepsTheirOwnPreferences) {
+  auto asUser = [&](const char* user, const std::string& script, const char* kind) {
+    const std::string file = root_.Host("script.txt");
+    WriteHostFile(file, script);
+    return RunTool({"sheet", "Office", kind, "--script", file}, {{"HLCS_USER", user}, {"HLCS_ADMIN", "0"}});
+  };
+  const struct {
+    const char* user;
+    const char* script;
+    const char* paper;  // the paper the sheet lists as changed from where it started, or none
+  } runs[] = {
+      {"bob", "answer ok\nok\nselect 2017 \"A5\"\nok\n", "dmPaperSize=11"},
+      // Each sheet starts from the user's own default: bob's A5, the printer's A4 for carol.
+      {"bob", "select 2017 \"A4\"\nok\n", "dmPaperSize=9"},
+      {"carol", "select 2017 \"A4\"\nok\n", nullptr},
+  };
+  for (const auto& run : runs) {
+    ToolRun r = asUser(run.user, run.script, "--preferences");
+    ASSERT_EQ(0, r.code) << run.user << ": " << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    if (run.paper) {
+      EXPECT_TRUE(Has(r.out, run.paper)) << run.user << ": " << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("dmPaperSize="), std::string::npos) << run.user << ": " << r.out;
+    }
+  }
+  ToolRun document = asUser("carol", "ok\n", "--document");
+  EXPECT_EQ(0, document.code) << document.err;
+  ToolRun device = asUser("carol", "ok\n", "--device");
+  EXPECT_EQ(1, device.code);
+  EXPECT_NE(device.err.find("access denied"), std::string::npos) << device.err;
 }
 
 // An application's document sheet offers no gesture: the version dialog stays as it was.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "root_listing.h"
 #include "sysroot_fixture.h"
 
 namespace hlcs::test {
@@ -63,17 +64,6 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::vector<s
   r.err = ReadHostFile(errPath);
   std::filesystem::remove_all(dir);
   return r;
-}
-
-// RootListing - every file and folder below a folder with a checksum of each file's bytes: two listings are equal
-// when a command left the folder as it was.
-inline std::map<std::string, size_t> RootListing(const std::string& root) {
-  std::map<std::string, size_t> out;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string path = e.path().string().substr(root.size());
-    out[path] = e.is_regular_file() ? std::hash<std::string>()(ReadHostFile(e.path().string())) : 0;
-  }
-  return out;
 }
 
 }  // namespace hlcs::test

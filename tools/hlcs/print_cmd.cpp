@@ -15,6 +15,7 @@
 
 #include "base/memory.h"
 #include "devmode/record_merge.h"
+#include "hlcs/debug_output.h"
 #include "host_root.h"
 #include "job_prediction.h"
 #include "page_setup.h"
@@ -340,8 +341,17 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
   return true;
 }
 
+// SayDriverLine - a line the driver leaves for the debugger (a filter it refused, a filter that failed), on
+// standard error.
+void SayDriverLine(void*, LPCWSTR text) {
+  std::string line = Narrow(text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (!line.empty()) fprintf(stderr, "hlcs print: %s\n", line.c_str());
+}
+
 int Run(const Options& o) {
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  HlcsSetDebugOutput(SayDriverLine, nullptr);
   // Every metafile is checked before anything reaches the printer.
   PrintDocument doc;
   std::string why;

@@ -249,17 +249,25 @@ int SaveFile(SettingsSession* s, HANDLE, const char* file) {
 int DeleteSettingsFile(SettingsSession* s, const char* file) {
   const std::u16string twin = MachineTwin(file);
   if (twin.empty()) return UsageError("--delete needs a file name");
-  if (remove(file) != 0) {
-    fprintf(stderr, "hlcs: cannot delete '%s': %s\n", file, strerror(errno));
-    return kExitFailed;
-  }
   const std::string hostList = ListFileOf(std::string(file));
   std::string list, why;
-  if (!ReadHostFile(hostList.c_str(), kMaxIniTextBytes, &list, &why)) return kExitOk;  // no bundle
-  if (!WriteMachineFile(ListFileOf(twin), list)) return kExitFailed;
+  const bool listed = ReadHostFile(hostList.c_str(), kMaxIniTextBytes, &list, &why);
+  if (listed && !WriteMachineFile(ListFileOf(twin), list)) return kExitFailed;
+  // A bundle that another user or another settings file saved is not the caller's: nothing is deleted.
+  if (listed && hlcs::ui::BundleOfSettingsFile(twin.c_str(), s, nullptr) < 0) {
+    DeleteFileW(ListFileOf(twin).c_str());
+    fprintf(stderr, "hlcs: '%s' names a bundle that is not yours to delete; nothing is deleted\n", hostList.c_str());
+    return kExitFailed;
+  }
+  if (remove(file) != 0) {
+    fprintf(stderr, "hlcs: cannot delete '%s': %s\n", file, strerror(errno));
+    DeleteFileW(ListFileOf(twin).c_str());
+    return kExitFailed;
+  }
+  if (!listed) return kExitOk;  // no bundle
   const int deleted = hlcs::ui::DeleteBundle(twin.c_str(), s);
   DeleteFileW(ListFileOf(twin).c_str());
-  if (!deleted) {
+  if (deleted <= 0) {
     fprintf(stderr, "hlcs: '%s' names no bundle of this printer; it is kept\n", hostList.c_str());
     return kExitOk;
   }

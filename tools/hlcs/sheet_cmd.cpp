@@ -155,8 +155,16 @@ int Run(const Options& o) {
   std::u16string name;
   Wide(o.printer, &name);
   HANDLE printer = nullptr;
+  // The printer is opened with every right the user has, as the printers folder opens it: document settings and
+  // the user's preferences are every user's to change and need only the right to use the printer; the device
+  // sheet changes the printer itself.
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(name.data(), &printer, &access)) {
+  bool haveHandle = OpenPrinterW(name.data(), &printer, &access);
+  if (!haveHandle && GetLastError() == ERROR_ACCESS_DENIED && o.kind != SheetKind::Device) {
+    access.DesiredAccess = PRINTER_ACCESS_USE;
+    haveHandle = OpenPrinterW(name.data(), &printer, &access);
+  }
+  if (!haveHandle) {
     const DWORD rc = GetLastError();
     if (rc == ERROR_INVALID_PRINTER_NAME) fprintf(stderr, "hlcs: no printer named '%s'\n", o.printer.c_str());
     else fprintf(stderr, "hlcs: cannot open printer '%s': %s\n", o.printer.c_str(), ErrorText(rc).c_str());

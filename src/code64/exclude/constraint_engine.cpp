@@ -13,6 +13,7 @@
 #include "rules/finishing_rules.h"
 #include "rules/model_refresh.h"
 #include "rules/option_lists.h"
+#include "rules/validation.h"
 
 namespace hlcs::exc {
 
@@ -427,6 +428,9 @@ int ApplyCommandToSettings(ExcSession* x, const ExcOptionRow* option, const char
     int32_t code;
     if (FindItemNodeByKey(s, id, 0) && ParseValueText(s, option, value, &code)) {
       SetSettingCode(s, id, static_cast<uint32_t>(code));
+      // A number outside the model's range, or wider than the field, is repaired as a settings merge repairs
+      // it; the check sees the number asked for, not what a narrower field kept of it.
+      if (option->valueForm == kExcFormNumeric) ValidateSetting(s, id, code);
       MarkExcItem(x, id, static_cast<int32_t>(GetSetting(s, id)));
     }
     return 0;

@@ -1,7 +1,9 @@
 // The output channel: finding the output library, the filter chain, and the channel's document and page calls.
 #include "channel.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/ansi_text.h"
 #include "base/memory.h"
@@ -70,6 +72,39 @@ void FreeChannelLibrary(GraphicsPdev* dev) {
   dev->splStartPage = dev->splEndPage = dev->splEndDoc = dev->splClose = nullptr;
 }
 
+// TellFilter - a line about a filter of the chain for the process's debugger (the host): what became of the filter
+// with that id and path.
+void TellFilter(const char* id, const char* path, const char16_t* what) {
+  std::u16string line = u"output filter ";
+  for (const char* text : {id, path}) {
+    if (!text) continue;
+    const int n = static_cast<int>(std::strlen(text));
+    std::u16string wide(static_cast<size_t>(n) + 1, u'\0');
+    wide.resize(static_cast<size_t>(std::max(core::AnsiToWide(text, n, wide.data(), n + 1), 0)));
+    line += (text == id ? u"\"" : u" (") + wide + (text == id ? u"\"" : u")");
+  }
+  line += what;
+  line += u"\n";
+  OutputDebugStringW(line.c_str());
+}
+
+// FirstFilter - the record of the first filter of the chain (the library loaded by the graphics library).
+const core::PluginRecord* FirstFilter(const core::PluginList* plugins) {
+  for (uint32_t i = 0; plugins && i < plugins->count; ++i)
+    if (plugins->records[i] && plugins->records[i]->installPath) return plugins->records[i];
+  return nullptr;
+}
+
+// RefusedFilter - the first filter whose install path is no loadable library path, or none. Every filter of the
+// chain is checked: the first loads the next one by the path it is handed.
+const core::PluginRecord* RefusedFilter(const core::PluginList* plugins) {
+  for (uint32_t i = 0; plugins && i < plugins->count; ++i) {
+    const core::PluginRecord* r = plugins->records[i];
+    if (r && r->installPath && !core::IsLoadablePluginPath(r->installPath)) return r;
+  }
+  return nullptr;
+}
+
 // DropFilters - the job goes on without filters: both lists freed.
 void DropFilters(GraphicsPdev* dev) {
   core::FreePluginList(dev->plugins);
@@ -81,7 +116,10 @@ void DropFilters(GraphicsPdev* dev) {
 
 bool OpenFilterChannel(GraphicsPdev* dev) {
   CommandStream& cs = dev->stream;
+  // The filter's own failures fail the document; they name the filter.
+  const core::PluginRecord* first = FirstFilter(dev->plugins);
   if (!GetFilterInterface(dev) || !dev->filter->Write) {
+    if (first) TellFilter(first->id, first->installPath, u" gives no filter interface; the job stops");
     DropFilters(dev);
     SetLastError(ERROR_PROC_NOT_FOUND);
     return false;
@@ -89,6 +127,7 @@ bool OpenFilterChannel(GraphicsPdev* dev) {
   cs.write = dev->filter->Write;
   HANDLE channel = nullptr;
   if (!dev->filter->Open || !dev->filter->Open(&channel, dev->chain->names)) {
+    if (first) TellFilter(first->id, first->installPath, u" did not open its channel; the job stops");
     if (dev->disposeInterface) dev->disposeInterface(dev->filter);
     SetLastError(ERROR_OPEN_FAILED);
     return false;
@@ -217,7 +256,15 @@ bool OpenOutputChannel(GraphicsPdev* dev) {
   char16_t path[kPathChars];
   bool located = LocateOutputDll(dev, dev->printer, path, true);
   // With filters: the chain of their install paths and the output library's, the first filter loaded by its
-  // path; a chain that cannot be built, or a first filter that does not load, leaves the job to the library.
+  // path; a chain that cannot be built, or a first filter that does not load, leaves the job to the library. So
+  // does a filter registered with a path that is no full local path: no filter of that chain is loaded.
+  if (dev->filtersPresent) {
+    if (const core::PluginRecord* refused = RefusedFilter(dev->plugins)) {
+      TellFilter(refused->id, refused->installPath,
+                 u" is refused: its path is no full local path; the job goes to the output library");
+      DropFilters(dev);
+    }
+  }
   if (dev->filtersPresent) {
     char ansi[kAnsiPathBytes + 1] = {};
     if (located) core::WideToAnsi(path, ansi, kAnsiPathBytes);

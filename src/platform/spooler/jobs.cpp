@@ -4,6 +4,10 @@
 // queue has <root>/spooler/jobs/<id>.job, a text record of lines "<field> <token>" (tokens as
 // the printer store writes them), and its bytes in C:\Windows\System32\spool\PRINTERS\<id>.SPL.
 // A job leaves the store when it ends: printed (its bytes renamed over the port file) or aborted.
+// While a job spools, the process spooling it holds <root>/spooler/jobs/<id>.lock locked (made before the
+// record, removed after the record is gone or holds its final status): a spooling job whose lock no process
+// holds was left by a process that ended, and is dropped the next time its queue is read.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,6 +50,7 @@ struct OpenJob {
   FILE* file = nullptr;
   bool inPage = false;
   long long savedMs = 0;  // when its record was last written (monotonic)
+  int lock = -1;  // the job's lock file, held locked while the job spools
 };
 
 // A page's end rewrites the record of its open job only when the record is at least this old: a job of many quick
@@ -202,7 +207,67 @@ bool LoadJob(const std::string& path, Job& j) {
   return magic && j.id != 0;
 }
 
-void RemoveJob(DWORD id) { unlink((JobsDir() + "/" + std::to_string(id) + ".job").c_str()); }
+std::string RecordPath(DWORD id) { return JobsDir() + "/" + std::to_string(id) + ".job"; }
+std::string LockPath(DWORD id) { return JobsDir() + "/" + std::to_string(id) + ".lock"; }
+
+void RemoveJob(DWORD id) { unlink(RecordPath(id).c_str()); }
+
+// The host path of a job's spool file; empty when the spool folder cannot be named.
+std::string SpoolPath(DWORD id) {
+  std::string dir;
+  if (!hlcs::MapPath(u"C:\\Windows\\System32\\spool\\PRINTERS", dir)) return {};
+  char name[32];
+  snprintf(name, sizeof name, "/%05u.SPL", unsigned(id));
+  return dir + name;
+}
+
+// TakeJobLock - the job's lock file, made and locked for this process; -1 when it cannot be had.
+int TakeJobLock(DWORD id) {
+  const int fd = open(LockPath(id).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// ReleaseJobLock - the lock file removed and let go: the job no longer spools.
+void ReleaseJobLock(int& fd, DWORD id) {
+  if (fd < 0) return;
+  unlink(LockPath(id).c_str());
+  close(fd);
+  fd = -1;
+}
+
+// IsSpoolingJob - the job's record is there and says it spools.
+bool IsSpoolingJob(DWORD id) {
+  Job j;
+  return LoadJob(RecordPath(id), j) && j.status == JOB_STATUS_SPOOLING;
+}
+
+// IsLeftBehind - a spooling job of another process that no process spools any more: its lock is free, or it has
+// none (the lock is made before the record and removed only after the record ends).
+bool IsLeftBehind(DWORD id) {
+  const int fd = open(LockPath(id).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT && IsSpoolingJob(id);
+  bool left = false;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Taken: the spooling process is gone, unless the job ended just now.
+    left = IsSpoolingJob(id);
+    flock(fd, LOCK_UN);
+  }
+  close(fd);
+  return left;
+}
+
+// DropLeftBehind - a job left behind leaves the store: its bytes, its record and its lock.
+void DropLeftBehind(DWORD id) {
+  const std::string spool = SpoolPath(id);
+  if (!spool.empty()) unlink(spool.c_str());
+  RemoveJob(id);
+  unlink(LockPath(id).c_str());
+}
 
 // Takes the next job id under the store's lock.
 DWORD NextJobId() {
@@ -224,7 +289,8 @@ DWORD NextJobId() {
   return id;
 }
 
-// Every job of a printer in the store (this process's open jobs as they stand now), by id.
+// Every job of a printer in the store (this process's open jobs as they stand now), by id. A spooling job that no
+// process spools any more is dropped on the way.
 std::vector<Job> QueueOf(const std::u16string& printer) {
   std::vector<Job> out;
   std::error_code ec;
@@ -235,10 +301,17 @@ std::vector<Job> QueueOf(const std::u16string& printer) {
   }
   {
     std::lock_guard<std::mutex> hold(J().mu);
-    for (auto& [h, o] : J().open)
-      for (auto& j : out)
-        if (j.id == o.job.id) j = o.job;
+    for (auto& j : out) {
+      bool own = false;
+      for (auto& [h, o] : J().open)
+        if (j.id == o.job.id) j = o.job, own = true;
+      if (!own && j.status == JOB_STATUS_SPOOLING && IsLeftBehind(j.id)) {
+        DropLeftBehind(j.id);
+        j.id = 0;
+      }
+    }
   }
+  out.erase(std::remove_if(out.begin(), out.end(), [](const Job& j) { return j.id == 0; }), out.end());
   std::sort(out.begin(), out.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
   return out;
 }
@@ -253,6 +326,7 @@ void Drop(OpenJob& o) {
   CloseSpool(o);
   unlink(o.spool.c_str());
   RemoveJob(o.job.id);
+  ReleaseJobLock(o.lock, o.job.id);
 }
 
 // The host file a job's bytes go to: the output file the document named, else the printer's port.
@@ -363,6 +437,8 @@ BOOL PackJobs(const std::vector<Job>& jobs, const Printer& p, DWORD level, LPBYT
 
 }  // namespace
 
+DWORD CountQueuedJobs(const std::u16string& printer) { return DWORD(QueueOf(printer).size()); }
+
 void AbortJobOfHandle(HANDLE h) {
   std::lock_guard<std::mutex> hold(J().mu);
   auto it = J().open.find(h);
@@ -414,15 +490,14 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
     const std::vector<BYTE>* user = UserDevMode(p);
     o.job.devMode = !h->devMode.empty() ? h->devMode : user ? *user : p.devMode;
     GetSystemTime(&o.job.submitted);
-    std::string spoolDir;
-    if (!hlcs::MapPath(u"C:\\Windows\\System32\\spool\\PRINTERS", spoolDir) || !hlcs::MakeHostDirs(spoolDir)) {
+    o.spool = SpoolPath(o.job.id);
+    if (o.spool.empty() || !hlcs::MakeHostDirs(std::filesystem::path(o.spool).parent_path().string())) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return 0;
     }
-    char name[32];
-    snprintf(name, sizeof name, "/%05u.SPL", unsigned(o.job.id));
-    o.spool = spoolDir + name;
-    o.file = fopen(o.spool.c_str(), "wb");
+    // The lock comes before the record, so that no reader takes the job for one left behind.
+    o.lock = TakeJobLock(o.job.id);
+    o.file = o.lock >= 0 ? fopen(o.spool.c_str(), "wb") : nullptr;
     if (!o.file || !SaveJob(o.job)) {
       Drop(o);
       SetLastError(ERROR_WRITE_FAULT);
@@ -506,12 +581,16 @@ HLCSAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     // stays in the queue, held, its bytes kept; the port is not touched.
     if (rc == ERROR_SUCCESS && !QueryPrintJob(hPrinter, job.job.devMode)) {
       job.job.status = JOB_STATUS_BLOCKED_DEVQ;
-      if (SaveJob(job.job)) return TRUE;
+      if (SaveJob(job.job)) {
+        ReleaseJobLock(job.lock, job.job.id);
+        return TRUE;
+      }
       rc = ERROR_WRITE_FAULT;
     }
     if (rc == ERROR_SUCCESS) rc = Deliver(job, p);
     unlink(job.spool.c_str());
     RemoveJob(job.job.id);
+    ReleaseJobLock(job.lock, job.job.id);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;

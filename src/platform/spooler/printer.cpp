@@ -125,7 +125,7 @@ void PackPrinter(const Printer& p, DWORD level, BYTE* at, Packer& pk) {
       info.StartTime = p.startTime;
       info.UntilTime = p.untilTime;
       info.Status = p.damaged ? PRINTER_STATUS_ERROR | PRINTER_STATUS_NOT_AVAILABLE : p.status;
-      info.cJobs = 0;  // TODO: count the queue's jobs once the job store exists
+      info.cJobs = at ? CountQueuedJobs(full) : 0;  // counted when filling; the count takes no room
       if (at) memcpy(at, &info, sizeof info);
       break;
     }

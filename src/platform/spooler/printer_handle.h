@@ -57,6 +57,9 @@ bool SplitUncName(std::u16string_view full, std::u16string& server, std::u16stri
 
 // Drops the print job a printer handle has open, if any (jobs.cpp).
 void AbortJobOfHandle(HANDLE h);
+// CountQueuedJobs - the jobs in a printer's queue (by the name jobs know it by, FullPrinterName), after dropping
+// those left behind by processes that ended (jobs.cpp).
+DWORD CountQueuedJobs(const std::u16string& printer);
 
 // The Windows path of a driver file: bare names are taken from the driver file folder.
 std::u16string DriverFilePath(std::u16string_view file);

@@ -1,4 +1,5 @@
 // The text script of a scripted user: one action a line, read once, handed out in order.
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,10 +62,22 @@ std::vector<Word> Words(const std::string& line) {
   return out;
 }
 
-int Number(const Word& w, const char* what) {
+// The longest wait a script may ask for, in milliseconds of the machine clock.
+constexpr long kMaxWaitMs = 60000;
+
+// A whole number (decimal, 0x hexadecimal or 0 octal) as a long; a value beyond a long saturates to LONG_MAX or
+// LONG_MIN, for the caller's range check to refuse.
+long LongNumber(const Word& w, const char* what) {
   char* end = nullptr;
   long v = std::strtol(w.text.c_str(), &end, 0);
   if (w.quoted || w.text.empty() || *end) throw BadLine{std::string("expected ") + what + ", not \"" + w.text + "\""};
+  return v;
+}
+
+// A number beyond an int is refused, never wrapped into another one.
+int Number(const Word& w, const char* what) {
+  long v = LongNumber(w, what);
+  if (v < INT_MIN || v > INT_MAX) throw BadLine{std::string(what) + " out of range: " + w.text};
   return int(v);
 }
 
@@ -190,8 +203,10 @@ ScriptAction ParseLine(const std::vector<Word>& words) {
   } else if (verb == "wait") {
     a.action.kind = HLCS_ACT_WAIT;
     if (words.size() < 2) throw BadLine{"wait needs milliseconds"};
-    a.action.number = Number(words[1], "milliseconds");
-    if (a.action.number < 0) throw BadLine{"wait needs a positive time"};
+    const long ms = LongNumber(words[1], "milliseconds");
+    if (ms < 0) throw BadLine{"wait needs a positive time"};
+    if (ms > kMaxWaitMs) throw BadLine{"wait of " + words[1].text + " ms is longer than a minute (60000 ms)"};
+    a.action.number = int(ms);
     extra(2);
   } else if (verb == "png") {
     a.action.kind = HLCS_ACT_PNG;

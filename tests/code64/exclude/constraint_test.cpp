@@ -186,6 +186,40 @@ TEST_F(ConstraintTest, ConstraintsAnswerWithAChangeList) {
   EXPECT_EQ(Change(), change + '\0');
 }
 
+// A copy count the model's range (1 to 999) refuses, or one wider than the 16-bit field, is still accepted, and the
+// base keeps what a settings merge keeps of it, the model's default, never a count cut to 16 bits.
+TEST_F(ConstraintTest, CopyCountsOutsideTheModelsRangeKeepWhatAMergeKeeps) {
+  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  const size_t at = model.find("@PJL SET QTY = ");
+  ASSERT_NE(at, std::string::npos);
+  model.replace(at, 15, "@PJL SET COPIES = ");  // the count named as the interface names it
+  const std::string file = root_.Host("counted.dat");
+  WriteHostFile(file, model);
+  ASSERT_TRUE(InstallPrinter("Counted", file.c_str(), nullptr, ModuleDir().c_str()));
+  c_.FreeExclusive(x_);
+  x_ = c_.GetExclusive("Counted");
+  ASSERT_NE(x_, nullptr);
+  const struct {
+    const char* asked;
+    const char* kept;
+    int32_t answer;  // of the update: 0 taken as asked, 1 with a change list
+  } cases[] = {{"7", "7", 0},           {"999", "999", 0}, {"1000", "1", 1},         {"0", "1", 1},
+               {"-3", "1", 1},          {"65535", "1", 1}, {"65537", "1", 1},        {"2147483648", "1", 1},
+               {"99999999999", "1", 1}, {"-99999999999", "1", 1}};
+  for (const auto& c : cases) {
+    const std::string line = std::string("@PJL SET COPIES = ") + c.asked + " \r\n";
+    const std::string kept = std::string("@PJL SET COPIES = ") + c.kept + " \r\n";
+    EXPECT_EQ(SetBase(std::string(kBase) + line), c.answer) << c.asked;
+    EXPECT_NE(Base().find(kept), std::string::npos) << c.asked << ": " << Base();
+    ASSERT_EQ(SetBase(std::string(kBase) + "@PJL SET COPIES = 2 \r\n"), 0);
+    EXPECT_EQ(Update(line), c.answer) << c.asked;
+    if (c.answer == 1) {
+      EXPECT_EQ(Change(), kept + '\0') << c.asked;
+    }
+    EXPECT_NE(Base().find(kept), std::string::npos) << c.asked << ": " << Base();
+  }
+}
+
 TEST_F(ConstraintTest, NullAndStaleSessionsAnswerMinusOne) {
   int32_t needed = 7;
   char buffer[16];

@@ -4,6 +4,7 @@
 
 #include "escape_texts.h"
 #include "gr64_fixture.h"
+#include "hlcs/debug_output.h"
 #include "record/access.h"
 #include "record/record.h"
 #include "session/session_open.h"
@@ -233,6 +234,69 @@ TEST_F(JobTest, AFilterInFrontOfTheOutputLibraryCarriesTheJob) {
   ASSERT_GT(Print(dc, 1), 0) << GetLastError();
   DeleteDC(dc);
   EXPECT_EQ(PortDump(), direct);
+}
+
+// A filter is loaded only from a full local path, as every registered library: a filter registered otherwise is
+// refused, the job goes to the output library, and the host (the process's debugger) hears which filter it was.
+// Where the filter itself fails, the document fails and the host hears the filter named.
+TEST_F(JobTest, AFilterRegisteredByNoFullLocalPathIsRefusedAndTheJobGoesToTheOutputLibrary) {
+  const std::u16string full = std::u16string(kDriverDirW) + u"\\FAKEFLT.DLL";
+  std::filesystem::copy_file(std::string(HLCS_TEST_BINARY_DIR) + "/testmodules/FAKEFLT.DLL",
+                             DriverDirHost() + "/FAKEFLT.DLL");
+  HDC plain = Dc();
+  ASSERT_GT(Print(plain, 1), 0);
+  DeleteDC(plain);
+  const std::string direct = PortDump();
+  HMODULE filter = LoadLibraryW(full.c_str());
+  ASSERT_NE(filter, nullptr);
+  auto filterCalls = reinterpret_cast<HLCS_OUTPUT_CALL_LOG>(GetProcAddress(filter, "FakeFilterLog"));
+  ASSERT_NE(filterCalls, nullptr);
+  std::vector<std::u16string> told;
+  HlcsSetDebugOutput([](void* to, LPCWSTR text) { static_cast<std::vector<std::u16string>*>(to)->push_back(text); },
+                     &told);
+  auto registerFilter = [](const std::u16string& path) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\TALVO\\HlcsPlugins\\iHLCSFilter\\test.registry", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+  };
+  for (const std::u16string path : {u"Windows\\System32\\spool\\drivers\\x64\\3\\FAKEFLT.DLL", u"FAKEFLT.DLL",
+                                    u"C:\\Windows\\System32\\spool\\drivers\\x64\\..\\x64\\3\\FAKEFLT.DLL",
+                                    u"C:Windows\\System32\\spool\\drivers\\x64\\3\\FAKEFLT.DLL"}) {
+    registerFilter(path);
+    told.clear();
+    const int calls = filterCalls(nullptr, 0);
+    HDC dc = Dc();
+    ASSERT_GT(Print(dc, 1), 0) << GetLastError();
+    DeleteDC(dc);
+    EXPECT_EQ(PortDump(), direct) << U8(path);
+    EXPECT_EQ(filterCalls(nullptr, 0), calls) << U8(path) << ": the filter was not called";
+    EXPECT_EQ(told, std::vector<std::u16string>{u"output filter \"test.registry\" (" + path +
+                                                u") is refused: its path is no full local path; the job goes to the "
+                                                u"output library\n"});
+  }
+  // From its full path the same filter carries the job, and nothing is said.
+  registerFilter(full);
+  told.clear();
+  const int calls = filterCalls(nullptr, 0);
+  HDC dc = Dc();
+  ASSERT_GT(Print(dc, 1), 0) << GetLastError();
+  DeleteDC(dc);
+  EXPECT_GT(filterCalls(nullptr, 0), calls);
+  EXPECT_TRUE(told.empty());
+  // A library without the filter interface fails the document, named.
+  registerFilter(std::u16string(kDriverDirW) + u"\\TV15C124.DLL");
+  dc = Dc();
+  EXPECT_EQ(StartJob(dc), SP_ERROR);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+  DeleteDC(dc);
+  EXPECT_EQ(told, std::vector<std::u16string>{u"output filter \"test.registry\" (" + std::u16string(kDriverDirW) +
+                                              u"\\TV15C124.DLL) gives no filter interface; the job stops\n"});
+  HlcsSetDebugOutput(nullptr, nullptr);
+  FreeLibrary(filter);
 }
 
 // A document name and a stored text cannot add lines to the PJL header.

@@ -102,6 +102,10 @@ TEST_F(UserCodeProvider, WithoutAUsableRegistrationNoCodeIsTaken) {
       {"not a text", true, u"", REG_EXPAND_SZ},
       {"a missing library", true, u"C:\\Windows\\System32\\NOSUCH.DLL", REG_SZ},
       {"a library without the entries", true, u"C:\\Windows\\System32\\TMPNInf.dll", REG_SZ},
+      // The provider itself, named by no full local path: a registered library is loaded from nowhere else.
+      {"a bare name", true, u"TALUCODE.DLL", REG_SZ},
+      {"a relative path", true, u"Windows\\System32\\TALUCODE.DLL", REG_SZ},
+      {"a path with a parent part", true, u"C:\\Windows\\Fonts\\..\\System32\\TALUCODE.DLL", REG_SZ},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-// Kernel basics: last error, heap refusals, strings, wsprintf, clock and handles.
+// Kernel basics: last error, debug output, heap refusals, strings, wsprintf, clock and handles.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "hlcs/debug_output.h"
 #include "hlcs/platform_test.h"
 #include "sysroot_fixture.h"
 
@@ -21,6 +22,22 @@ TEST(LastError, IsPerThread) {
   t.join();
   EXPECT_EQ(other, 0u);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+}
+
+// Debug output reaches the host's debugger as given (the ANSI form converted) and keeps the caller's last error;
+// without a debugger it goes nowhere.
+TEST(DebugOutput, ReachesTheHostsDebuggerOnly) {
+  std::u16string heard;
+  OutputDebugStringW(u"before\n");
+  HlcsSetDebugOutput([](void* to, LPCWSTR text) { *static_cast<std::u16string*>(to) += text; }, &heard);
+  SetLastError(ERROR_ACCESS_DENIED);
+  OutputDebugStringW(u"wide \u00e9\n");
+  OutputDebugStringA("ansi\n");
+  OutputDebugStringW(nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  HlcsSetDebugOutput(nullptr, nullptr);
+  OutputDebugStringW(u"after\n");
+  EXPECT_EQ(heard, u"wide \u00e9\nansi\n");
 }
 
 TEST(Heap, ZeroFillResizeAndInjectedRefusal) {

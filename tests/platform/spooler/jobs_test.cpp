@@ -1,4 +1,8 @@
 // Print jobs: StartDocPrinterW ... EndDocPrinter, AbortPrinter, GetJobW and EnumJobsW.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "spooler_fixture.h"
@@ -114,6 +118,64 @@ TEST_F(JobsTest, TheStoredRecordOfAQuickJobCatchesUpWithItsPages) {
   EXPECT_NE(ReadHostFile(record).find("\npages 4\nsize 16\n"), std::string::npos) << ReadHostFile(record);
   AbortPrinter(h);
   ClosePrinter(h);
+}
+
+// A job whose process ended while it spooled is dropped the next time its queue is read, bytes and all; a job
+// that a live process spools stays. The printer's information counts the queue.
+TEST_F(JobsTest, JobsLeftByAnEndedProcessAreDroppedAndTheQueueIsCounted) {
+  HANDLE own = OpenSample(PRINTER_ACCESS_USE);
+  const DWORD first = Start(own, u"own");
+  ASSERT_NE(first, 0u);
+  // A process killed halfway through its job.
+  EXPECT_EQ(RunInChild([&] {
+              HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+              if (!Start(h, u"killed") || !Write(h, "half")) return 1;
+              raise(SIGKILL);
+              return 2;
+            }),
+            -1);
+  const std::string left = root_.Host("c/Windows/System32/spool/PRINTERS/00002.SPL");
+  EXPECT_TRUE(std::filesystem::exists(left));
+  // A process that keeps spooling until it is told to end its job.
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t live = fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+    char c = Start(h, u"live") && Write(h, "live") ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(1);
+    _exit(EndDocPrinter(h) ? 0 : 1);
+  }
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  auto count = [&] {
+    auto info = TwoCall([&](LPBYTE b, DWORD cb, LPDWORD need) { return GetPrinterW(own, 2, b, cb, need); });
+    return reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->cJobs;
+  };
+  EXPECT_EQ(count(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  auto queue = TwoCall([&](LPBYTE b, DWORD cb, LPDWORD need) {
+    DWORD n = 0;
+    return EnumJobsW(own, 0, 10, 1, b, cb, need, &n);
+  });
+  const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(queue.data());
+  EXPECT_EQ(U8(jobs[0].pDocument), "own");
+  EXPECT_EQ(U8(jobs[1].pDocument), "live");
+  EXPECT_EQ(jobs[1].JobId, 3u);
+  // The live job ends and reaches the port; then the own one is aborted.
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(live, &status, 0), live);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadHostFile(Port()), "live");
+  EXPECT_EQ(count(), 1u);
+  ASSERT_TRUE(AbortPrinter(own));
+  EXPECT_EQ(count(), 0u);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+  ClosePrinter(own);
 }
 
 TEST_F(JobsTest, BadCallsAreRefused) {

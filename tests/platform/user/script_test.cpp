@@ -21,6 +21,13 @@ TEST_F(ScriptTest, BadLinesAreRefusedWithTheirLine) {
       {"# comment\n\nanswer\n", "line 3: answer needs a button"},
       {"click 4 sideways\n", "line 1: unknown click modifier \"sideways\""},
       {"ok now\n", "line 1: too many words for ok"},
+      // A wait beyond a minute of the machine clock, and numbers beyond an int, are refused, never wrapped.
+      {"click 1\nwait 99999999999\n", "line 2: wait of 99999999999 ms is longer than a minute (60000 ms)"},
+      {"wait 60001\n", "line 1: wait of 60001 ms is longer than a minute (60000 ms)"},
+      {"wait 99999999999999999999999\n",
+       "line 1: wait of 99999999999999999999999 ms is longer than a minute (60000 ms)"},
+      {"click 4294967297\n", "line 1: a control id out of range: 4294967297"},
+      {"select 2007 #-4294967295\n", "line 1: an index out of range: -4294967295"},
   };
   for (const Case& c : cases) {
     char error[256];
@@ -30,7 +37,7 @@ TEST_F(ScriptTest, BadLinesAreRefusedWithTheirLine) {
   char error[256];
   EXPECT_TRUE(HlcsSetUserScript("# nothing but comments\n\n", error, sizeof error));
   EXPECT_TRUE(HlcsSetUserScript("click \"OK\" right double ctrl shift\nselect 2007 #3\nkey 2049 shift+TAB\n"
-                                "scroll 2050 pagedown 4\npage \"Basic\"\nanswer yes\nanswer 6\nwait 100\npng \"a b.png\"\n",
+                                "scroll 2050 pagedown 4\npage \"Basic\"\nanswer yes\nanswer 6\nwait 100\nwait 60000\npng \"a b.png\"\n",
                                 error, sizeof error))
       << error;
 }

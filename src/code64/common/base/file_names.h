@@ -1,4 +1,5 @@
-// File-name parsing of UTF-16 paths: absolute paths, the file-name part, extension and stem.
+// File-name parsing of UTF-16 paths: absolute paths, the file-name part, extension and stem; and the plain names and
+// full local paths that names and library paths taken from files and the registry must be.
 #pragma once
 
 namespace hlcs::core {
@@ -15,5 +16,17 @@ const char16_t* FindExtension(const char16_t* path, int* length);
 const char16_t* FindFileStem(const char16_t* path, int* length);
 // HasShortExtension - a non-empty stem and an extension of 1 to 3 characters.
 int HasShortExtension(const char16_t* name);
+
+// IsNameCharAllowed - 0 for a control character and for '"', '*', '/', ':', '<', '>', '?', '\' and '|'.
+int IsNameCharAllowed(char16_t c);
+// IsPlainFileName - a name of one file of its folder: not empty, not "." or "..", only allowed characters. A name
+// taken from a file others may write stays, joined to a folder, in that folder.
+int IsPlainFileName(const char16_t* name);
+// IsPlainRelativePath - plain names joined by single backslashes: a path that stays below the folder it is joined to.
+int IsPlainRelativePath(const char16_t* path);
+// IsLoadableLibraryPath - a full local path ("X:\" and a plain relative path): the one form in which a library
+// named by the registry or a file is loaded; a relative, network or device path, a stream, "." or ".." parts,
+// doubled separators and slashes are refused.
+int IsLoadableLibraryPath(const char16_t* path);
 
 }  // namespace hlcs::core

@@ -28,6 +28,11 @@ bool ResourceDllPath(const SettingsSession* s, char16_t* path) {
 
 }  // namespace
 
+HMODULE LoadResourceOnlyLibrary(const char16_t* path) {
+  return path && path[0] ? LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)
+                         : nullptr;
+}
+
 const char16_t* GetResourceDllPath(SettingsSession* s) { return BuildResourceDllPath(s, ModelResourceDllName(s)); }
 
 int IsJapaneseResource(SettingsSession* s) {
@@ -49,7 +54,7 @@ HMODULE LoadResourceDll(const SettingsSession* s) {
   if (s->resource[0]) return s->resource[0];
   char16_t path[MAX_PATH];
   if (!ResourceDllPath(s, path) || !path[0]) return nullptr;
-  HMODULE m = LoadLibraryW(path);
+  HMODULE m = LoadResourceOnlyLibrary(path);
   const_cast<SettingsSession*>(s)->resource[0] = m;  // the session's module slot, kept across calls
   return m;
 }

@@ -2,6 +2,7 @@
 // locations of the settings INI, the model INI, the driver directory and the resource library.
 #include "storage/identity.h"
 
+#include "base/file_names.h"
 #include "base/memory.h"
 #include "base/wide_text.h"
 #include "storage/language.h"
@@ -257,7 +258,8 @@ const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourc
   if (!s || !s->work) return nullptr;
   char16_t* path = s->work->driverDir;
   GetDriverDir(s);
-  if (!resourceName || !JoinTexts(path, 260, path, resourceName)) {
+  // The model names a file of the driver directory; a name with a folder or drive in it names nothing.
+  if (!resourceName || !IsPlainFileName(resourceName) || !JoinTexts(path, 260, path, resourceName)) {
     path[0] = 0;
     return path;
   }

@@ -38,7 +38,8 @@ char16_t* GetDriverDirOfPrinterEx(HANDLE printer, char16_t* buffer, uint32_t siz
 const char16_t* GetDriverDirFile(SettingsSession* s, const char16_t* name);
 
 // BuildResourceDllPath - the driver directory and a resource-library name whose two letters before the
-// extension are replaced by the session's language code; empty when the name has no such letters.
+// extension are replaced by the session's language code; empty when the name has no such letters or is no plain
+// file name (a folder or drive in it would choose a library outside the driver directory).
 const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourceName);
 
 // PrinterNameLoan - the session's printer-name cache lent to another name (an INI section) for the object's life

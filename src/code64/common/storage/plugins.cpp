@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ansi_text.h"
+#include "base/file_names.h"
 #include "base/memory.h"
 #include "record/access.h"
 #include "record/setting_ids.h"
@@ -157,24 +158,8 @@ bool ReadRegistryRecord(const std::string& categoryKey, const std::string& id, F
   return true;
 }
 
-// IsPlainName - a path part that names a file or folder: not empty, not "." or "..", no reserved character.
-bool IsPlainName(const std::string& part) {
-  if (part.empty() || part == "." || part == "..") return false;
-  for (unsigned char c : part)
-    if (c < 0x20 || std::strchr("<>:\"/|?*", c)) return false;
-  return true;
-}
-
 // IsRelativeInstallPath - a path below the driver's directory: plain names joined by backslashes.
-bool IsRelativeInstallPath(const std::string& path) {
-  size_t start = 0;
-  for (;;) {
-    size_t end = path.find('\\', start);
-    if (!IsPlainName(path.substr(start, end == std::string::npos ? std::string::npos : end - start))) return false;
-    if (end == std::string::npos) return true;
-    start = end + 1;
-  }
-}
+bool IsRelativeInstallPath(const std::string& path) { return IsPlainRelativePath(Widen(path).c_str()) != 0; }
 
 Found ReadIniRecord(const std::string& driverDir, const std::u16string& ini, const std::string& id) {
   Found f;
@@ -271,12 +256,7 @@ void AskUiControlPlugin(HANDLE printer, const char* path, bool* copyGuard, bool*
 
 }  // namespace
 
-int IsLoadablePluginPath(const char* path) {
-  if (!path) return 0;
-  const unsigned char drive = static_cast<unsigned char>(path[0] | 0x20);
-  if (drive < 'a' || drive > 'z' || path[1] != ':' || path[2] != '\\') return 0;
-  return IsRelativeInstallPath(path + 3) ? 1 : 0;
-}
+int IsLoadablePluginPath(const char* path) { return path && IsLoadableLibraryPath(Widen(path).c_str()) ? 1 : 0; }
 
 int IsPluginEnabledForPrinter(SettingsSession* s) {
   if (!s) return 0;

@@ -56,8 +56,8 @@ int GetPluginInstallPath(SettingsSession* s, char* buffer, uint32_t capacity);
 // pdmFunc2SelectUICtrlCopyGuard and pdmFunc2SelectUICtrlWaterMark (clearing pdmFuncSelectCopyProtect and
 // pdmFuncSelectWaterMark for a function taken over). A plug-in is loaded only from a full local path.
 void ApplyUiControlPlugins(SettingsSession* s);
-// IsLoadablePluginPath - a full local path ("X:\...") without relative or empty parts: a plug-in library is loaded
-// from nowhere else.
+// IsLoadablePluginPath - an ANSI library path that IsLoadableLibraryPath (base/file_names.h) accepts: a plug-in
+// library is loaded from nowhere else.
 int IsLoadablePluginPath(const char* path);
 
 }  // namespace hlcs::core

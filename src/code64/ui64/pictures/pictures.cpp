@@ -345,7 +345,7 @@ HMODULE LoadCommonResourceDll(SettingsSession* s) {
   if (s->resource[1]) return s->resource[1];
   if (st->commonMissing) return nullptr;
   const char16_t* path = GetCommonResourceDllPath(s);
-  if (path && path[0]) s->resource[1] = LoadLibraryW(reinterpret_cast<LPCWSTR>(path));
+  s->resource[1] = LoadResourceOnlyLibrary(path);
   st->commonMissing = s->resource[1] == nullptr;
   return s->resource[1];
 }

@@ -50,6 +50,10 @@ constexpr int kIndexCharPosition = 7;            // the '1' of "Txxxxxx1.rsb"
 constexpr int kCodePosition = 1;                 // the six code characters after the 'T'
 constexpr char16_t kHeaderSection[] = u"ScenarioInstallData";
 constexpr char16_t kListMark[] = u"TALVOHLCSDriverFileList";
+// The settings file a bundle was saved with, and the user who saved it: the bundle is theirs to delete.
+constexpr char16_t kSavedWithKey[] = u"DefaultRstName";
+constexpr char16_t kSavedByKey[] = u"SavedBy";
+constexpr uint32_t kUserNameChars = 257;
 // Beyond 0-9 and A-Z: characters valid in file names that no letter or digit matches without regard to case.
 constexpr char16_t kFurtherIndexChars[] = u"!#$%&'()-@^_`{}~";
 static_assert(36 + std::size(kFurtherIndexChars) - 1 == kMaxBundleQualityFiles);
@@ -79,6 +83,13 @@ bool SameTextNoCase(const std::u16string& a, const std::u16string& b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   return true;
+}
+
+// The user the process works for; empty when the name cannot be had.
+std::u16string CurrentUserName() {
+  char16_t name[kUserNameChars] = {};
+  DWORD chars = kUserNameChars;
+  return GetUserNameW(name, &chars) ? std::u16string(name) : std::u16string();
 }
 
 // A bundle file's name: the main file's with its index character and, when given, its extension replaced.
@@ -188,7 +199,8 @@ bool WriteMainFile(SettingsSession* s, const SettingsIni& ini, const std::u16str
     if (!CopySection(section, ini.path, section, main, buffer, kSectionCopyChars)) return false;
   }
   return WriteBundleHeader(main.c_str(), s) &&
-         IniWriteString(kHeaderSection, u"DefaultRstName", settingsPath.c_str(), main.c_str());
+         IniWriteString(kHeaderSection, kSavedWithKey, settingsPath.c_str(), main.c_str()) &&
+         IniWriteString(kHeaderSection, kSavedByKey, CurrentUserName().c_str(), main.c_str());
 }
 
 // One preset (.rsd) or quality (.rsq) file from the settings file a list entry names.
@@ -231,6 +243,16 @@ std::u16string OwnBundleOfList(const std::u16string& list, SettingsSession* s) {
   // A link would carry the deletes to wherever it points.
   if (IsLinkPath(data.c_str()) || IsLinkPath(hlcs.c_str()) || IsLinkPath(folder.c_str())) return {};
   return main;
+}
+
+// IsSavedBy - whether the bundle's main file says it was saved with this settings file by the current user (names
+// compared without regard to case, as Windows compares paths and user names).
+bool IsSavedBy(const std::u16string& main, const char16_t* settingsPath) {
+  const std::u16string savedWith = ReadKey(main, kHeaderSection, kSavedWithKey);
+  const std::u16string savedBy = ReadKey(main, kHeaderSection, kSavedByKey);
+  const std::u16string user = CurrentUserName();
+  return !savedWith.empty() && SameTextNoCase(savedWith, settingsPath) && !user.empty() &&
+         SameTextNoCase(savedBy, user);
 }
 
 // A bundle's own files, "T" and seven characters with an "rs" extension, deleted; the folder removed once empty.
@@ -428,11 +450,21 @@ int RemoveFileFolder(const char16_t* path) {
   return handled;
 }
 
-int DeleteBundle(const char16_t* settingsPath, SettingsSession* s) {
+int BundleOfSettingsFile(const char16_t* settingsPath, SettingsSession* s, char16_t* main) {
+  if (main) main[0] = 0;
   char16_t list[kPathChars];
   if (!settingsPath || !s || !ReplaceExtension(list, settingsPath, u"lst") || !FileExists(list)) return 0;
-  const std::u16string main = OwnBundleOfList(list, s);
-  if (main.empty()) return 0;
+  const std::u16string found = OwnBundleOfList(list, s);
+  if (found.empty()) return 0;
+  if (!IsSavedBy(found, settingsPath)) return -1;
+  if (main) CopyTextBounded(main, kPathChars, found.c_str());
+  return 1;
+}
+
+int DeleteBundle(const char16_t* settingsPath, SettingsSession* s) {
+  char16_t main[kPathChars], list[kPathChars];
+  const int found = BundleOfSettingsFile(settingsPath, s, main);
+  if (found <= 0 || !ReplaceExtension(list, settingsPath, u"lst")) return found;
   RemoveBundleFiles(FolderOf(main));
   return DeleteFileForce(list);
 }
@@ -474,7 +506,8 @@ int WriteSettingsSnapshot(HANDLE printer, const char16_t*, uint32_t flags, Setti
 }
 
 int DeleteSettingsFileWithBundle(SettingsSession* s, const char16_t* path) {
-  if (!s || !path || !DeleteFileForce(path)) return 0;
+  // A file whose list names a bundle another user or another settings file saved is left whole.
+  if (!s || !path || BundleOfSettingsFile(path, s, nullptr) < 0 || !DeleteFileForce(path)) return 0;
   DeleteBundle(path, s);
   return 1;
 }

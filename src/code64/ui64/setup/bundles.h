@@ -35,9 +35,14 @@ int MakeBackupBundleName(const char16_t* settingsPath, char16_t* out, SettingsSe
 int ExportSettingsBundle(const char16_t* settingsPath, const char16_t* mainPath, SettingsSession* s);
 // RemoveFileFolder - every file of the path's folder deleted, the folder removed when a file was handled.
 int RemoveFileFolder(const char16_t* path);
-// DeleteBundle - the bundle the list file beside settingsPath names, and that list file, deleted when the list is
-// one this driver wrote for a bundle folder of the printer's data folder: only the bundle's own files go, the
-// folder only once empty. 1 when a bundle was deleted.
+// BundleOfSettingsFile - what the list file beside settingsPath names: 1 a bundle folder of the printer's data
+// folder, in a list this driver wrote, that this settings file and the current user saved (its main file's path
+// into main, 260 characters, when given); -1 such a bundle that another settings file or another user saved (or
+// one saved without saying by whom); 0 none.
+int BundleOfSettingsFile(const char16_t* settingsPath, SettingsSession* s, char16_t* main);
+// DeleteBundle - the bundle the list file beside settingsPath names, and that list file, deleted when
+// BundleOfSettingsFile finds it the caller's: only the bundle's own files go, the folder only once empty. 1 when a
+// bundle was deleted, -1 when it is not the caller's (nothing is deleted), 0 when the list names none.
 int DeleteBundle(const char16_t* settingsPath, SettingsSession* s);
 // DistributeBundleSections - the condition, disable and language sections the model's default bundle keeps for
 // each listed preset and quality file, written into those files; targets outside the data folder and the driver
@@ -51,7 +56,8 @@ int SaveSettingsFileWithBundle(SettingsSession* s, const char16_t* path);
 // folder, after a settings file was saved; with no flag outside 0x8002 under the driver's name. The result of the
 // write, 0 when the data folder cannot be named.
 int WriteSettingsSnapshot(HANDLE printer, const char16_t* settingsFile, uint32_t flags, SettingsSession* s);
-// DeleteSettingsFileWithBundle - a sheet's delete: the settings file, then, when it went, its bundle.
+// DeleteSettingsFileWithBundle - a sheet's delete: the settings file, then, when it went, its bundle; nothing when its
+// list names a bundle that is not the caller's.
 int DeleteSettingsFileWithBundle(SettingsSession* s, const char16_t* path);
 
 }  // namespace hlcs::ui

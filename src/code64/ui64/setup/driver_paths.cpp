@@ -127,7 +127,7 @@ const char16_t* GetCommonResourceDllPath(SettingsSession* s) {
   if (!dir) return nullptr;
   char16_t* out = state->commonResourcePath;
   const char16_t* name = GetUiResDllName(s);
-  if (!name || !JoinTexts(out, kPathChars, dir, name)) {
+  if (!name || !IsPlainFileName(name) || !JoinTexts(out, kPathChars, dir, name)) {
     out[0] = 0;
     return out;
   }

@@ -9,12 +9,4 @@ int IsInvalidNameChar(char16_t c) {
   return 0;
 }
 
-int IsPlainFileName(const char16_t* name) {
-  if (!name || !name[0]) return 0;
-  if ((name[0] == u'.' && !name[1]) || (name[0] == u'.' && name[1] == u'.' && !name[2])) return 0;
-  for (const char16_t* p = name; *p; ++p)
-    if (*p < 0x20 || *p == u':' || IsInvalidNameChar(*p)) return 0;
-  return 1;
-}
-
 }  // namespace hlcs::ui

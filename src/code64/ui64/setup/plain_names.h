@@ -2,12 +2,13 @@
 // stays in the folder it is joined to.
 #pragma once
 
+#include "base/file_names.h"
+
 namespace hlcs::ui {
 
 // IsInvalidNameChar - '"', '*', '/', '<', '>', '?', '\' and '|'.
 int IsInvalidNameChar(char16_t c);
-// IsPlainFileName - a name of one file of its folder: not empty, not "." or "..", no path or drive separator, no
-// control character and no character a file name cannot hold.
-int IsPlainFileName(const char16_t* name);
+// IsPlainFileName - a name of one file of its folder (base/file_names.h).
+using core::IsPlainFileName;
 
 }  // namespace hlcs::ui

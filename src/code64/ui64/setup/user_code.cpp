@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/ansi_text.h"
+#include "base/file_names.h"
 #include "base/memory.h"
 #include "../core_variant.h"
 #include "record/access.h"
@@ -145,7 +146,8 @@ uint32_t LoadUserCodeProvider(LibrarySessionState* p, SettingsSession*) {
   const LSTATUS rc = RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kUserCodeProviderValue), nullptr, &type,
                                       reinterpret_cast<LPBYTE>(path), &bytes);
   RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != REG_SZ || !path[0]) return ERROR_FILE_NOT_FOUND;
+  // The registration names the library; it is loaded only from a full local path, as every registered library.
+  if (rc != ERROR_SUCCESS || type != REG_SZ || !IsLoadableLibraryPath(path)) return ERROR_FILE_NOT_FOUND;
   p->providerModule = LoadLibraryW(reinterpret_cast<LPCWSTR>(path));
   if (p->providerModule) {
     p->providerOpen = reinterpret_cast<void*>(GetProcAddress(p->providerModule, kTUCOpenUCDataExport));

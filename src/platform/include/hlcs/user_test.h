@@ -100,7 +100,7 @@ HLCSAPI void HlcsSetUserAgent(HLCS_USER_AGENT agent, void* context);
 //   type TARGET "text"                                 key TARGET KEY
 //   scroll TARGET lineup|linedown|pageup|pagedown|top|bottom [times] | thumb POS
 //   page "tab text" | #index     ok     cancel     answer ok|cancel|yes|no|abort|retry|ignore|N
-//   wait MS      png "file" [TARGET]                 paste TARGET ["text"]
+//   wait MS (at most 60000)    png "file" [TARGET]   paste TARGET ["text"]
 //   menu "item text" | #command | none
 // A pop-up menu (TrackPopupMenu) takes the agent's next action when it is a menu action; any
 // other action closes the menu with no choice and is taken afterwards.

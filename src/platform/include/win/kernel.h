@@ -18,6 +18,11 @@ HLCSAPI void WINAPI SetLastError(DWORD code);
 HLCSAPI DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
                                     DWORD size, void* arguments);
 
+// Debug output: a text for the debugger, which here is the host (hlcs/debug_output.h); without one it goes nowhere.
+// The ANSI form is converted from the system code page.
+HLCSAPI void WINAPI OutputDebugStringW(LPCWSTR text);
+HLCSAPI void WINAPI OutputDebugStringA(LPCSTR text);
+
 // Handles of every kind (files, mutexes, tokens, mappings, find handles) close here.
 HLCSAPI BOOL WINAPI CloseHandle(HANDLE h);
 HLCSAPI HANDLE WINAPI GetCurrentProcess(void);

@@ -183,6 +183,19 @@ TEST_F(IdentityTest, ResourceLibraryCarriesTheSessionLanguage) {
   EXPECT_EQ(0, IsJapaneseResource(s));
 }
 
+// The model names a file of the driver directory: a name that reaches elsewhere names no library.
+TEST_F(IdentityTest, AResourceLibraryNameWithAFolderOrDriveNamesNothing) {
+  SettingsSession* s = Session(printer_);
+  ASSERT_NE(nullptr, s);
+  s->record = AllocRecord();
+  SetSetting(s, 169, 1);
+  for (const char16_t* name : {u"..\\..\\..\\Users\\Public\\EVILRSXX.DLL", u"..\\TVRESXX.DLL", u"sub\\TVRESXX.DLL",
+                               u"C:\\Users\\Public\\TVRESXX.DLL", u"C:TVRESXX.DLL", u"\\\\host\\share\\TVRESXX.DLL",
+                               u"dir/TVRESXX.DLL", u"TVRESXX.DLL:stream", u"..", u""})
+    EXPECT_EQ(u"", Str(BuildResourceDllPath(s, name))) << hlcs::test::U8(name);
+  EXPECT_EQ(std::u16string(kDriverDir) + u"TV RESus.DLL", Str(BuildResourceDllPath(s, u"TV RESXX.DLL")));
+}
+
 TEST_F(IdentityTest, PrinterNamesWithAwkwardCharactersAreKeptWhole) {
   for (std::u16string name : {std::u16string(u"P[1]"), std::u16string(u"A:B?C"), std::u16string(260, u'x'),
                               std::u16string(u"Dru\u00e9cker \u6f22\u5b57")}) {

@@ -193,6 +193,9 @@ TEST_F(Pictures, PictureIdsComeFromTheLibraryTheirRangeNames) {
   EXPECT_NE(first, nullptr);
   DeleteObject(first);
   EXPECT_EQ(LoadPictureBitmap(s_, 8212), nullptr);  // a language id no library holds
+  // Both libraries only give resources: they are read as data, their code is not mapped.
+  EXPECT_EQ(GetProcAddress(LoadCommonResourceDll(s_), "DllMain"), nullptr);
+  EXPECT_EQ(GetProcAddress(core::LoadResourceDll(s_), "DllMain"), nullptr);
   EXPECT_EQ(LoadPictureBitmap(s_, 5000), nullptr);  // in no range
   EXPECT_EQ(LoadPictureBitmap(s_, 10001), nullptr);
 }

@@ -76,6 +76,17 @@ class Bundles : public SetupTest {
   static void Put(const std::u16string& ini, const char16_t* section, const char16_t* key, const char16_t* value) {
     IniWriteString(section, key, value, ini.c_str());
   }
+  // The user the test runs as, and a name in capitals.
+  static std::u16string User() {
+    char16_t name[257] = {};
+    DWORD chars = 257;
+    return GetUserNameW(name, &chars) ? name : u"";
+  }
+  static std::u16string Upper(std::u16string text) {
+    for (char16_t& c : text)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    return text;
+  }
   // A preset or quality settings file with the printer's section, entered in the list under key.
   void AddListFile(const char16_t* key, const std::u16string& path, const char16_t* name) {
     Put(path, section_.c_str(), u"RstVersion", u"322");
@@ -105,6 +116,7 @@ TEST_F(Bundles, ASheetSaveWritesTheBundleAndItsDeleteRemovesIt) {
   EXPECT_EQ(Get(main, u"us", u"RstVersion"), u"322");
   EXPECT_EQ(Get(main, u"ScenarioInstallData", u"DriverType"), u"HLCS");
   EXPECT_EQ(Get(main, u"ScenarioInstallData", u"DefaultRstName"), u"C:\\dir\\name.rst");
+  EXPECT_EQ(Get(main, u"ScenarioInstallData", u"SavedBy"), User());
   EXPECT_NE(Get(main, u"FreeSize0us", u"wdmFreeSizeWidth"), u"<none>");
   const std::u16string rsd = folder_ + u"\\TU9RET70.rsd";
   EXPECT_EQ(Get(rsd, u"us", u"Mark"), u"First");
@@ -159,10 +171,29 @@ TEST_F(Bundles, ListsNotOursDeleteNothing) {
     for (const char16_t* v : victims) EXPECT_TRUE(FileExists(v));
     EXPECT_TRUE(FileExists((folder_ + u"\\T0000001.rsb").c_str()));
   }
-  // Ours: the bundle's files go, a foreign file and so the folder stay.
-  Put(folder_ + u"\\other.txt", u"x", u"y", u"1");
+  // A bundle of the data folder is the settings file's and the user's that saved it: another's is refused, as is
+  // one that does not say who saved it.
+  const std::u16string bundleMain = folder_ + u"\\T0000001.rsb";
   Put(u"C:\\dir\\name.lst", u"ScenarioInstallData", u"TALVOHLCSDriverFileList", u"1");
-  Put(u"C:\\dir\\name.lst", u"ScenarioInstallData", u"DefaultRst", (folder_ + u"\\T0000001.rsb").c_str());
+  Put(u"C:\\dir\\name.lst", u"ScenarioInstallData", u"DefaultRst", bundleMain.c_str());
+  Put(u"C:\\dir\\name.rst", u"x", u"y", u"1");
+  const struct {
+    const char16_t* savedWith;
+    std::u16string savedBy;
+  } others[] = {{u"C:\\dir\\name.rst", u"alice"}, {u"C:\\other\\name.rst", User()}, {u"C:\\dir\\name.rst", u""},
+                {u"C:\\dir\\name.rst", User() + u"x"},  {nullptr, User()}};
+  for (const auto& o : others) {
+    Put(bundleMain, u"ScenarioInstallData", u"DefaultRstName", o.savedWith);
+    Put(bundleMain, u"ScenarioInstallData", u"SavedBy", o.savedBy.empty() ? nullptr : o.savedBy.c_str());
+    EXPECT_EQ(DeleteBundle(u"C:\\dir\\name.rst", s_), -1) << U8(o.savedBy);
+    EXPECT_EQ(DeleteSettingsFileWithBundle(s_, u"C:\\dir\\name.rst"), 0) << U8(o.savedBy);
+    for (const char16_t* kept : {u"C:\\dir\\name.rst", u"C:\\dir\\name.lst", bundleMain.c_str()})
+      EXPECT_TRUE(FileExists(kept)) << U8(kept);
+  }
+  // Ours, names compared as Windows compares them: the bundle's files go, a foreign file and so the folder stay.
+  Put(bundleMain, u"ScenarioInstallData", u"DefaultRstName", u"c:\\DIR\\name.RST");
+  Put(bundleMain, u"ScenarioInstallData", u"SavedBy", Upper(User()).c_str());
+  Put(folder_ + u"\\other.txt", u"x", u"y", u"1");
   EXPECT_EQ(DeleteBundle(u"C:\\dir\\name.rst", s_), 1);
   EXPECT_FALSE(FileExists((folder_ + u"\\T0000001.rsb").c_str()));
   EXPECT_TRUE(FileExists((folder_ + u"\\other.txt").c_str()));

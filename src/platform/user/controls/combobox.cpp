@@ -239,10 +239,7 @@ LRESULT OnAddString(HWND hwnd, ComboState& s, UINT msg, WPARAM wParam, LPARAM lP
 
 LRESULT OnDeleteString(HWND hwnd, ComboState& s, WPARAM wParam) {
   if (!s.list.Valid(wParam)) return CB_ERR;
-  int i = int(wParam);
-  s.list.Delete(hwnd, i, OwnerDrawn(hwnd));
-  if (s.cur == i) s.cur = -1;
-  else if (s.cur > i) --s.cur;
+  s.list.Delete(hwnd, int(wParam), OwnerDrawn(hwnd), s.cur);
   InvalidateRect(hwnd, nullptr, TRUE);
   return s.list.Count();
 }

@@ -234,10 +234,7 @@ LRESULT OnAddString(HWND hwnd, ListBoxState& s, UINT msg, WPARAM wParam, LPARAM 
 
 LRESULT OnDeleteString(HWND hwnd, ListBoxState& s, WPARAM wParam) {
   if (!s.list.Valid(wParam)) return LB_ERR;
-  int i = int(wParam);
-  s.list.Delete(hwnd, i, OwnerDrawn(hwnd));
-  if (s.cur == i) s.cur = -1;
-  else if (s.cur > i) --s.cur;
+  s.list.Delete(hwnd, int(wParam), OwnerDrawn(hwnd), s.cur);
   s.top = std::clamp(s.top, 0, std::max(0, s.list.Count() - 1));
   Changed(hwnd);
   return s.list.Count();

@@ -413,143 +413,226 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path, std::
   return written;
 }
 
-}  // namespace
-
-int RunStatusCommand(int argc, char** argv) {
-  auto usage = [](const std::string& message) { return hlcs::tool::UsageFailed("status", message); };
+// What the command line asks.
+struct StatusRequest {
   const char* lang = nullptr;
   const char* reply = nullptr;
   const char* deviceId = nullptr;
   const char* picture = nullptr;
-  DWORD kind = 1;
+  DWORD kind = 1;  // with the alert flag once the options are read
   bool alert = false;
   std::vector<uint32_t> codes, options, trays;
+};
+
+// The parse step of an option: stores its value (null for an option without one) in the request; the usage
+// error's message for a value it refuses, else "".
+using OptionStep = std::string (*)(std::string_view option, const char* value, StatusRequest* r);
+
+// TakeAlert - the alert forms of the texts and picture.
+std::string TakeAlert(std::string_view, const char*, StatusRequest* r) {
+  r->alert = true;
+  return "";
+}
+
+// TakeLanguage - a language of the language table, in any case.
+std::string TakeLanguage(std::string_view, const char* value, StatusRequest* r) {
+  r->lang = value;
+  bool known = false;
+  std::string codes;
+  for (const auto& l : kStatusLanguages) {
+    known = known || strcasecmp(value, l.code) == 0;
+    codes += (codes.empty() ? "" : ", ") + std::string(l.code);
+  }
+  return known ? "" : "unknown language " + hlcs::tool::Quoted(value) + " (" + codes + ")";
+}
+
+// TakeKind - one of the peripheral kinds.
+std::string TakeKind(std::string_view, const char* value, StatusRequest* r) {
+  uint32_t k = 0;
+  if (!ParseNumber(value, kMaxStatusCode, &k) || std::find(std::begin(kKinds), std::end(kKinds), k) == std::end(kKinds))
+    return "--kind needs 1, 2, 4, 8 or 0x8000, not " + hlcs::tool::Quoted(value);
+  r->kind = k;
+  return "";
+}
+
+// TakeList - a list of codes from 0 to max.
+template <std::vector<uint32_t> StatusRequest::*list, uint64_t max>
+std::string TakeList(std::string_view option, const char* value, StatusRequest* r) {
+  if (ParseList(value, max, &(r->*list))) return "";
+  return std::string(option) + " needs numbers from 0 to " + std::to_string(max) + " separated by commas, not " +
+         hlcs::tool::Quoted(value);
+}
+
+// TakeText - a text as it stands (a file name, a device ID).
+template <const char* StatusRequest::*text>
+std::string TakeText(std::string_view, const char* value, StatusRequest* r) {
+  r->*text = value;
+  return "";
+}
+
+// The command's options: the option, whether a value follows it, and its parse step.
+struct StatusOption {
+  std::string_view name;
+  bool takesValue;
+  OptionStep step;
+};
+constexpr StatusOption kStatusOptions[] = {
+    {"--alert", false, TakeAlert},
+    {"--lang", true, TakeLanguage},
+    {"--kind", true, TakeKind},
+    {"--codes", true, TakeList<&StatusRequest::codes, kMaxStatusCode>},
+    {"--options", true, TakeList<&StatusRequest::options, kMaxItemCode>},
+    {"--trays", true, TakeList<&StatusRequest::trays, kMaxItemCode>},
+    {"--reply", true, TakeText<&StatusRequest::reply>},
+    {"--device-id", true, TakeText<&StatusRequest::deviceId>},
+    {"--picture", true, TakeText<&StatusRequest::picture>},
+};
+
+// ParseStatusOptions - the command line into r, a later option overriding an earlier one: kExitOk, or kExitUsage
+// after the usage error of the first option that is unknown, lacks its value or refuses it.
+int ParseStatusOptions(int argc, char** argv, StatusRequest* r) {
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* v = nullptr;
-    if (a == "--alert") {
-      alert = true;
-      continue;
-    } else if (a == "--lang" && (v = value())) {
-      lang = v;
-      bool known = false;
-      std::string codes;
-      for (const auto& l : kStatusLanguages) {
-        known = known || strcasecmp(lang, l.code) == 0;
-        codes += (codes.empty() ? "" : ", ") + std::string(l.code);
-      }
-      if (!known) return usage("unknown language " + hlcs::tool::Quoted(lang) + " (" + codes + ")");
-    } else if (a == "--kind" && (v = value())) {
-      uint32_t k = 0;
-      if (!ParseNumber(v, kMaxStatusCode, &k) || std::find(std::begin(kKinds), std::end(kKinds), k) == std::end(kKinds))
-        return usage("--kind needs 1, 2, 4, 8 or 0x8000, not " + hlcs::tool::Quoted(v));
-      kind = k;
-    } else if ((a == "--codes" || a == "--options" || a == "--trays") && (v = value())) {
-      const bool statusCodes = a == "--codes";
-      if (!ParseList(v, statusCodes ? kMaxStatusCode : kMaxItemCode, statusCodes ? &codes : a == "--trays" ? &trays : &options))
-        return usage(a + " needs numbers from 0 to " + (statusCodes ? "4294967295" : "65535") +
-                     " separated by commas, not " + hlcs::tool::Quoted(v));
-    } else if (a == "--reply" && (v = value())) {
-      reply = v;
-    } else if (a == "--device-id" && (v = value())) {
-      deviceId = v;
-    } else if (a == "--picture" && (v = value())) {
-      picture = v;
-    } else {
-      return usage("unknown or incomplete option " + hlcs::tool::Quoted(a));
-    }
+    const std::string_view arg = argv[i];
+    const auto o = std::find_if(std::begin(kStatusOptions), std::end(kStatusOptions),
+                                [&](const StatusOption& option) { return option.name == arg; });
+    if (o == std::end(kStatusOptions) || (o->takesValue && i + 1 >= argc))
+      return hlcs::tool::UsageFailed("status", "unknown or incomplete option " + hlcs::tool::Quoted(arg));
+    const std::string error = o->step(arg, o->takesValue ? argv[++i] : nullptr, r);
+    if (!error.empty()) return hlcs::tool::UsageFailed("status", error);
   }
-  if (alert) kind |= 0x80000000u;
+  if (r->alert) r->kind |= 0x80000000u;
+  return hlcs::tool::kExitOk;
+}
 
-  Api api{};
-  if (!LoadApi(&api)) return 1;
-  if (lang && !api.SetLocale(lang))
-    return hlcs::tool::Failed("status", "lumdat64 refused the language " + hlcs::tool::Quoted(lang) + ": LumSetLocale: " +
-                                            hlcs::tool::ErrorText(GetLastError()));
+// OpenLibrary - lumdat64's exports, and the language of its texts when one is asked: false after the error line.
+bool OpenLibrary(const StatusRequest& r, Api* api) {
+  if (!LoadApi(api)) return false;
+  if (!r.lang || api->SetLocale(r.lang)) return true;
+  hlcs::tool::Failed("status", "lumdat64 refused the language " + hlcs::tool::Quoted(r.lang) + ": LumSetLocale: " +
+                                   hlcs::tool::ErrorText(GetLastError()));
+  return false;
+}
 
-  Record rec;
-  int rc = 0;
-  if (reply || deviceId) {
-    std::string text;
-    std::string why;
-    if (reply && !hlcs::tool::ReadHostFile(reply, kMaxReplyBytes, &text, &why)) {
-      fprintf(stderr, "hlcs status: %s\n", why.c_str());
-      return 1;
-    }
-    // The reply tree as a monitor builds it: with a PJL reply, the query the command stands for
-    // (every group that a reply shows), so that the library checks every question was answered.
-    // A reply that does not answer them all is applied again without its query, to show what it holds.
-    DWORD groups = (reply ? kReplyGroups : 0) | (deviceId ? kDeviceIdGroups : 0);
-    auto apply = [&](bool withQuery) {
-      Node* root = NewNode(nullptr, 2, nullptr, 0);
-      if (reply) {
-        if (Node* query = withQuery ? api.CreateQueryInfo(rec.bytes, 2, groups) : nullptr) Adopt(root, query);
-        NewNode(root, 1000, text.data(), text.size());
-      }
-      if (deviceId) NewNode(root, 1002, deviceId, strlen(deviceId) + 1);
-      BOOL ok = api.SetCentroDataTo(root, withQuery ? groups : 0, rec.bytes, 2);
-      DWORD error = GetLastError();
-      FreeNodes(root);
-      return ok ? ERROR_SUCCESS : error;
-    };
-    DWORD error = apply(true);
-    if (error == kReplyIncomplete) {
-      fprintf(stderr, "hlcs status: the reply is incomplete: it does not answer every question of the query for the "
-                      "configuration, the output bins and the trays%s (shown as far as it was read)\n",
-              deviceId ? ", with the device ID" : "");
-      apply(false);
-      rc = 1;
-    } else if (error != ERROR_SUCCESS) {
-      fprintf(stderr, "hlcs status: the reply was not applied: LumSetCentroDataTo: %s\n", LibraryErrorText(error).c_str());
-      rc = 1;
-    }
+// ApplyReplyTree - the reply tree as a monitor builds it, applied to the record: with a PJL reply, the query the
+// command stands for (every group that a reply shows) when withQuery, so that the library checks every question
+// was answered. ERROR_SUCCESS, or the library's error.
+DWORD ApplyReplyTree(const Api& api, const StatusRequest& r, const std::string& reply, bool withQuery, Record* rec) {
+  const DWORD groups = (r.reply ? kReplyGroups : 0) | (r.deviceId ? kDeviceIdGroups : 0);
+  Node* root = NewNode(nullptr, 2, nullptr, 0);
+  if (r.reply) {
+    if (Node* query = withQuery ? api.CreateQueryInfo(rec->bytes, 2, groups) : nullptr) Adopt(root, query);
+    NewNode(root, 1000, reply.data(), reply.size());
   }
-  for (uint32_t c : codes) {
-    Item* it = rec.Add(16, 8, 280, c);
+  if (r.deviceId) NewNode(root, 1002, r.deviceId, strlen(r.deviceId) + 1);
+  BOOL ok = api.SetCentroDataTo(root, withQuery ? groups : 0, rec->bytes, 2);
+  DWORD error = GetLastError();
+  FreeNodes(root);
+  return ok ? ERROR_SUCCESS : error;
+}
+
+// ApplyDeviceData - the PJL reply (already read) and the device ID into the record. A reply that does not answer
+// every question of its query is applied again without the query, to show what it holds. kExitOk, or kExitFailed
+// after the error line.
+int ApplyDeviceData(const Api& api, const StatusRequest& r, const std::string& reply, Record* rec) {
+  if (!r.reply && !r.deviceId) return hlcs::tool::kExitOk;
+  const DWORD error = ApplyReplyTree(api, r, reply, true, rec);
+  if (error == kReplyIncomplete) {
+    fprintf(stderr, "hlcs status: the reply is incomplete: it does not answer every question of the query for the "
+                    "configuration, the output bins and the trays%s (shown as far as it was read)\n",
+            r.deviceId ? ", with the device ID" : "");
+    ApplyReplyTree(api, r, reply, false, rec);
+    return hlcs::tool::kExitFailed;
+  }
+  if (error == ERROR_SUCCESS) return hlcs::tool::kExitOk;
+  fprintf(stderr, "hlcs status: the reply was not applied: LumSetCentroDataTo: %s\n", LibraryErrorText(error).c_str());
+  return hlcs::tool::kExitFailed;
+}
+
+// AddRequestedItems - the engine status codes, trays and device options of the command line, after the device's.
+void AddRequestedItems(const StatusRequest& r, Record* rec) {
+  for (uint32_t c : r.codes) {
+    Item* it = rec->Add(16, 8, 280, c);
     if (it) memcpy(reinterpret_cast<uint8_t*>(it) + 16, &c, 4);
   }
-  for (uint32_t t : trays) rec.Add(128, 124, 24, t);
-  for (uint32_t o : options) rec.Add(160, 152, 16, o);
-  PrintRecord(rec);
+  for (uint32_t t : r.trays) rec->Add(128, 124, 24, t);
+  for (uint32_t o : r.options) rec->Add(160, 152, 16, o);
+}
 
-  // The status-data tree: the record serves as common record and as the kind's record.
+// NewStatusTree - the status-data tree: the record serves as common record and as the kind's record. The tree's
+// length names the kind's node until FreeStatusTree.
+Node* NewStatusTree(DWORD kind, Record* rec) {
   Node* tree = NewNode(nullptr, 10, nullptr, 0);
-  void* recPtr = rec.bytes;
+  void* recPtr = rec->bytes;
   uint32_t k = kind & 0xFFFF;
   uint32_t ownId = k == 1 ? 1 : k == 2 ? 3 : k == 8 ? 4 : 5;
   tree->length = ownId;
   NewNode(tree, 2, &recPtr, sizeof(recPtr));
   NewNode(tree, ownId, &recPtr, sizeof(recPtr));
-  const UINT codePage = TextCodePage(lang);
+  return tree;
+}
+
+void FreeStatusTree(Node* tree) {
+  tree->length = 0;
+  FreeNodes(tree);
+}
+
+// PrintTexts - the status and message texts, in UTF-8 from the language's code page.
+void PrintTexts(const Api& api, const StatusRequest& r, Node* tree) {
+  const UINT codePage = TextCodePage(r.lang);
   for (DWORD textKind : {1u, 2u}) {
     char text[1024];
     DWORD size = sizeof(text);
-    if (api.GetStatusString(kind, tree, 3, textKind, text, &size))
+    if (api.GetStatusString(r.kind, tree, 3, textKind, text, &size))
       printf("%-20s %s\n", textKind == 1 ? "status" : "message", hlcs::tool::NarrowCodePage(codePage, text).c_str());
     else
       printf("%-20s (none: error 0x%x)\n", textKind == 1 ? "status" : "message", GetLastError());
   }
-  LayerInfo* info = api.CreateBitmapInfo(kind, tree, 3);
-  if (info) {
-    printf("%-20s", "picture layers");
-    for (uint32_t i = 0; i < info->count; ++i) printf(" %s@%d,%d", info->layers[i].name, info->layers[i].x, info->layers[i].y);
-    printf("\n");
-    if (picture) {
-      std::string why;
-      if (WritePicture(api, info, picture, &why)) {
-        printf("%-20s %s\n", "picture", picture);
-      } else {
-        fprintf(stderr, "hlcs status: cannot write the picture to %s: %s\n", picture, why.c_str());
-        rc = 1;
-      }
-    }
-    api.DisposeBitmapInfo(info);
-  } else {
+}
+
+// ShowPicture - the picture's layers, and the picture file when one is asked: kExitOk, or kExitFailed after the
+// error line.
+int ShowPicture(const Api& api, const StatusRequest& r, Node* tree) {
+  LayerInfo* info = api.CreateBitmapInfo(r.kind, tree, 3);
+  if (!info) {
     fprintf(stderr, "hlcs status: no picture: LumCreateBitmapInfo: %s\n", LibraryErrorText(GetLastError()).c_str());
-    rc = 1;
+    return hlcs::tool::kExitFailed;
   }
-  tree->length = 0;
-  FreeNodes(tree);
+  int rc = hlcs::tool::kExitOk;
+  printf("%-20s", "picture layers");
+  for (uint32_t i = 0; i < info->count; ++i) printf(" %s@%d,%d", info->layers[i].name, info->layers[i].x, info->layers[i].y);
+  printf("\n");
+  if (r.picture) {
+    std::string why;
+    if (WritePicture(api, info, r.picture, &why)) {
+      printf("%-20s %s\n", "picture", r.picture);
+    } else {
+      fprintf(stderr, "hlcs status: cannot write the picture to %s: %s\n", r.picture, why.c_str());
+      rc = hlcs::tool::kExitFailed;
+    }
+  }
+  api.DisposeBitmapInfo(info);
+  return rc;
+}
+
+}  // namespace
+
+int RunStatusCommand(int argc, char** argv) {
+  StatusRequest request;
+  if (int rc = ParseStatusOptions(argc, argv, &request); rc != hlcs::tool::kExitOk) return rc;
+  Api api{};
+  if (!OpenLibrary(request, &api)) return hlcs::tool::kExitFailed;
+  std::string reply, why;
+  if (request.reply && !hlcs::tool::ReadHostFile(request.reply, kMaxReplyBytes, &reply, &why)) {
+    fprintf(stderr, "hlcs status: %s\n", why.c_str());
+    return hlcs::tool::kExitFailed;
+  }
+  Record rec;
+  int rc = ApplyDeviceData(api, request, reply, &rec);
+  AddRequestedItems(request, &rec);
+  PrintRecord(rec);
+  Node* tree = NewStatusTree(request.kind, &rec);
+  PrintTexts(api, request, tree);
+  if (ShowPicture(api, request, tree) != hlcs::tool::kExitOk) rc = hlcs::tool::kExitFailed;
+  FreeStatusTree(tree);
   return rc;
 }

@@ -182,7 +182,226 @@ void Paint(HWND hwnd, ComboState& s) {
   if (s.dropped) PaintList(hwnd, s);
 }
 
-LRESULT KeyDown(HWND hwnd, ComboState& s, WPARAM vk) {
+// --- the messages, one handler each ---
+
+// The heights of the field and the items: a line of the font, or the owner's answers (a variable-height
+// list asks per item as they come).
+void MeasureHeights(HWND hwnd, ComboState& s) {
+  s.itemHeight = LineHeight(hwnd);
+  s.fieldHeight = s.itemHeight + kFieldExtra;
+  if (!OwnerDrawn(hwnd)) return;
+  UINT width = UINT(ClientRectOf(hwnd).right);
+  s.fieldHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, UINT(-1), width, UINT(s.fieldHeight), 0));
+  if (!Variable(hwnd)) s.itemHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, 0, width, UINT(s.itemHeight), 0));
+}
+
+// The window is the closed field; the template's height was the dropped height.
+void FitToField(HWND hwnd, const ComboState& s) {
+  RECT w;
+  GetWindowRect(hwnd, &w);
+  SetWindowPos(hwnd, nullptr, 0, 0, w.right - w.left, s.fieldHeight + kFrame,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
+// The edit field of CBS_DROPDOWN and CBS_SIMPLE, where the chosen item shows.
+HWND CreateEditField(HWND hwnd) {
+  RECT f = ItemFieldRect(hwnd);
+  return CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, f.left, f.top, f.right - f.left,
+                         f.bottom - f.top, hwnd, reinterpret_cast<HMENU>(ULONG_PTR(kEditId)), nullptr, nullptr);
+}
+
+LRESULT OnCreate(HWND hwnd, ComboState& s) {
+  s.list.ctlType = ODT_COMBOBOX;
+  s.list.hasStrings = !OwnerDrawn(hwnd) || (StyleOf(hwnd) & CBS_HASSTRINGS);
+  MeasureHeights(hwnd, s);
+  FitToField(hwnd, s);
+  if (Kind(hwnd) != CBS_DROPDOWNLIST) s.edit = CreateEditField(hwnd);
+  return 0;
+}
+
+// A new item of a variable-height list asks its owner for its height.
+void MeasureNew(HWND hwnd, ComboState& s, int i, LPARAM lParam) {
+  ULONG_PTR data = s.list.hasStrings ? ULONG_PTR(lParam) : s.list.items[size_t(i)].data;
+  s.list.items[size_t(i)].height =
+      int(SendMeasureItem(hwnd, ODT_COMBOBOX, UINT(i), UINT(ClientRectOf(hwnd).right), UINT(s.itemHeight), data));
+}
+
+// CB_ADDSTRING and CB_INSERTSTRING.
+LRESULT OnAddString(HWND hwnd, ComboState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const bool sorted = (StyleOf(hwnd) & CBS_SORT) != 0;
+  int i = msg == CB_ADDSTRING ? s.list.Add(hwnd, lParam, sorted) : s.list.Insert(wParam, lParam);
+  if (i < 0) return CB_ERR;
+  if (s.cur >= i) ++s.cur;
+  if (Variable(hwnd)) MeasureNew(hwnd, s, i, lParam);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return i;
+}
+
+LRESULT OnDeleteString(HWND hwnd, ComboState& s, WPARAM wParam) {
+  if (!s.list.Valid(wParam)) return CB_ERR;
+  s.list.Delete(hwnd, int(wParam), OwnerDrawn(hwnd), s.cur);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return s.list.Count();
+}
+
+LRESULT OnResetContent(HWND hwnd, ComboState& s) {
+  s.list.Reset(hwnd, OwnerDrawn(hwnd));
+  s.cur = s.hot = -1;
+  SyncEdit(s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return CB_OKAY;
+}
+
+LRESULT OnSetItemData(ComboState& s, WPARAM wParam, LPARAM lParam) {
+  if (!s.list.Valid(wParam)) return CB_ERR;
+  s.list.items[wParam].data = ULONG_PTR(lParam);
+  return TRUE;
+}
+
+// A selection set by the program: no notification.
+LRESULT OnSetCurSel(HWND hwnd, ComboState& s, WPARAM wParam) {
+  s.cur = s.list.Valid(wParam) ? int(wParam) : -1;
+  SyncEdit(s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return s.cur < 0 ? CB_ERR : s.cur;
+}
+
+LRESULT OnSelectString(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam) {
+  int i = s.list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), false);
+  if (i < 0) return CB_ERR;
+  s.cur = i;
+  SyncEdit(s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return i;
+}
+
+LRESULT OnShowDropDown(HWND hwnd, ComboState& s, WPARAM wParam) {
+  if (wParam) Drop(hwnd, s, true);
+  else Cancel(hwnd, s);
+  return TRUE;
+}
+
+// The field and the dropped list together, in screen coordinates.
+LRESULT OnGetDroppedControlRect(HWND hwnd, const ComboState& s, LPARAM lParam) {
+  if (!lParam) return CB_ERR;
+  RECT w, l = ListRect(hwnd, s);
+  GetWindowRect(hwnd, &w);
+  *reinterpret_cast<RECT*>(lParam) = RECT{w.left, w.top, l.right, l.bottom};
+  return TRUE;
+}
+
+// The field's height (item -1), the items' of a fixed-height list, or an item's of a variable-height one.
+LRESULT OnSetItemHeight(HWND hwnd, ComboState& s, WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return CB_ERR;
+  if (LONG_PTR(wParam) == -1) s.fieldHeight = LOWORD(lParam);
+  else if (!Variable(hwnd)) s.itemHeight = LOWORD(lParam);
+  else if (s.list.Valid(wParam)) s.list.items[wParam].height = LOWORD(lParam);
+  else return CB_ERR;
+  return 0;
+}
+
+LRESULT OnGetItemHeight(HWND hwnd, const ComboState& s, WPARAM wParam) {
+  if (LONG_PTR(wParam) == -1) return s.fieldHeight;
+  if (Variable(hwnd)) return s.list.Valid(wParam) ? HeightOf(hwnd, s, int(wParam)) : CB_ERR;
+  return s.itemHeight;
+}
+
+LRESULT OnSetExtendedUi(ComboState& s, WPARAM wParam) {
+  s.extendedUi = wParam != 0;
+  return CB_OKAY;
+}
+
+LRESULT OnSetDroppedWidth(ComboState& s, WPARAM wParam) {
+  s.droppedWidth = int(wParam);
+  return s.droppedWidth;
+}
+
+LRESULT OnLimitText(const ComboState& s, WPARAM wParam) {
+  if (s.edit) Send(s.edit, EM_LIMITTEXT, wParam, 0);
+  return TRUE;
+}
+
+LRESULT OnSetEditSel(const ComboState& s, LPARAM lParam) {
+  if (!s.edit) return CB_ERR;
+  Send(s.edit, EM_SETSEL, WPARAM(short(LOWORD(lParam))), short(HIWORD(lParam)));
+  return TRUE;
+}
+
+// The chosen item's text in a list with strings; empty without one.
+const std::u16string& ChosenText(const ComboState& s) {
+  static const std::u16string kNone;
+  return s.list.Valid(WPARAM(s.cur)) && s.list.hasStrings ? s.list.items[size_t(s.cur)].text : kNone;
+}
+
+LRESULT OnGetText(const ComboState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (s.edit) return Send(s.edit, msg, wParam, lParam);
+  return CopyOut(ChosenText(s), reinterpret_cast<LPWSTR>(lParam), int(wParam));
+}
+
+LRESULT OnGetTextLength(const ComboState& s, UINT msg) {
+  if (s.edit) return Send(s.edit, msg, 0, 0);
+  return LRESULT(ChosenText(s).size());
+}
+
+// The edit field's text, or the item of exactly that text.
+LRESULT OnSetText(HWND hwnd, ComboState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (s.edit) return Send(s.edit, msg, wParam, lParam);
+  int i = s.list.Find(WPARAM(-1), reinterpret_cast<LPCWSTR>(lParam), true);
+  if (i < 0) return CB_ERR;
+  s.cur = i;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+// The edit field's notifications, as the combo box's own.
+LRESULT OnCommand(HWND hwnd, const ComboState& s, WPARAM wParam, LPARAM lParam) {
+  if (!s.edit || reinterpret_cast<HWND>(lParam) != s.edit) return 0;
+  if (HIWORD(wParam) == EN_CHANGE) Notify(hwnd, CBN_EDITCHANGE);
+  else if (HIWORD(wParam) == EN_UPDATE) Notify(hwnd, CBN_EDITUPDATE);
+  return 0;
+}
+
+// A click on the closed box drops the list. On the dropped list an item ends it with that choice; the field or
+// anything outside the list closes it.
+LRESULT OnButtonDown(HWND hwnd, ComboState& s, LPARAM lParam) {
+  POINT pt = PointOf(lParam);
+  ClientToScreen(hwnd, &pt);
+  if (!s.dropped) {
+    SetFocus(s.edit ? s.edit : hwnd);
+    Drop(hwnd, s, true);
+    return 0;
+  }
+  int i = ItemAtScreen(hwnd, s, pt);
+  if (i >= 0) Choose(hwnd, s, i, true);
+  else if (i == -2) Cancel(hwnd, s);
+  return 0;
+}
+
+// The dropped list's hot item follows the pointer.
+LRESULT OnMouseMove(HWND hwnd, ComboState& s, LPARAM lParam) {
+  if (!s.dropped) return 0;
+  POINT pt = PointOf(lParam);
+  ClientToScreen(hwnd, &pt);
+  int i = ItemAtScreen(hwnd, s, pt);
+  if (i >= 0 && i != s.hot) {
+    s.hot = i;
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
+  return 0;
+}
+
+// The capture went elsewhere: the list closes without a choice.
+LRESULT OnCaptureChanged(HWND hwnd, ComboState& s, LPARAM lParam) {
+  if (!s.dropped || reinterpret_cast<HWND>(lParam) == hwnd) return 0;
+  UncoverList(hwnd, s);
+  s.dropped = false;
+  Notify(hwnd, CBN_SELENDCANCEL);
+  Notify(hwnd, CBN_CLOSEUP);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, ComboState& s, WPARAM vk) {
   bool alt = GetKeyState(VK_MENU) < 0;
   if (vk == VK_F4 || (alt && (vk == VK_DOWN || vk == VK_UP))) {
     if (s.dropped) Choose(hwnd, s, s.hot, true);
@@ -208,250 +427,115 @@ LRESULT KeyDown(HWND hwnd, ComboState& s, WPARAM vk) {
   return 0;
 }
 
+// A character goes to the edit field; without one it chooses the next item that begins with it.
+LRESULT OnChar(HWND hwnd, ComboState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (s.edit) return Send(s.edit, msg, wParam, lParam);
+  if (!s.list.hasStrings || wParam < 0x20) return 0;
+  char16_t prefix[2] = {char16_t(wParam), 0};
+  int i = s.list.Find(WPARAM(s.cur), prefix, false);
+  if (i >= 0) Choose(hwnd, s, i, false);
+  return 0;
+}
+
+// Arrows and characters; Enter and Escape too while the list is dropped.
+LRESULT OnGetDlgCode(const ComboState& s, LPARAM lParam) {
+  LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+  auto* m = reinterpret_cast<const MSG*>(lParam);
+  if (s.dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+    code |= DLGC_WANTMESSAGE;
+  return code;
+}
+
+LRESULT OnSetFocus(HWND hwnd, ComboState& s) {
+  s.focused = true;
+  if (s.edit) SetFocus(s.edit);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  Notify(hwnd, CBN_SETFOCUS);
+  return 0;
+}
+
+// The focus leaving for the box's own edit field stays with the box.
+LRESULT OnKillFocus(HWND hwnd, ComboState& s, WPARAM wParam) {
+  if (s.edit && reinterpret_cast<HWND>(wParam) == s.edit) return 0;
+  Cancel(hwnd, s);
+  s.focused = false;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  Notify(hwnd, CBN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnSetFont(ComboState& s, WPARAM wParam, LPARAM lParam) {
+  s.font = reinterpret_cast<HFONT>(wParam);
+  if (s.edit) Send(s.edit, WM_SETFONT, wParam, lParam);
+  return 0;
+}
+
+LRESULT OnEnable(HWND hwnd, ComboState& s, WPARAM wParam) {
+  if (!wParam) Cancel(hwnd, s);
+  if (s.edit) EnableWindow(s.edit, BOOL(wParam));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, ComboState& s) {
+  Paint(hwnd, s);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto s = StateOf<ComboState>(hwnd);
-  if (!s) return 0;
-  const bool sorted = (StyleOf(hwnd) & CBS_SORT) != 0;
+  auto state = StateOf<ComboState>(hwnd);
+  if (!state) return 0;
+  ComboState& s = *state;
   switch (msg) {
-    case WM_CREATE: {
-      s->list.ctlType = ODT_COMBOBOX;
-      s->list.hasStrings = !OwnerDrawn(hwnd) || (StyleOf(hwnd) & CBS_HASSTRINGS);
-      s->itemHeight = LineHeight(hwnd);
-      s->fieldHeight = s->itemHeight + kFieldExtra;
-      UINT width = UINT(ClientRectOf(hwnd).right);
-      if (OwnerDrawn(hwnd)) {
-        // The field's height, and the items' of a fixed-height list (a variable one asks per item).
-        s->fieldHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, UINT(-1), width, UINT(s->fieldHeight), 0));
-        if (!Variable(hwnd)) s->itemHeight = int(SendMeasureItem(hwnd, ODT_COMBOBOX, 0, width, UINT(s->itemHeight), 0));
-      }
-      // The window is the closed field; the template's height was the dropped height.
-      RECT w;
-      GetWindowRect(hwnd, &w);
-      SetWindowPos(hwnd, nullptr, 0, 0, w.right - w.left, s->fieldHeight + kFrame,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-      if (Kind(hwnd) != CBS_DROPDOWNLIST) {
-        RECT f = ItemFieldRect(hwnd);
-        s->edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, f.left, f.top,
-                                  f.right - f.left, f.bottom - f.top, hwnd,
-                                  reinterpret_cast<HMENU>(ULONG_PTR(kEditId)), nullptr, nullptr);
-      }
-      return 0;
-    }
+    case WM_CREATE: return OnCreate(hwnd, s);
     case CB_ADDSTRING:
-    case CB_INSERTSTRING: {
-      int i = msg == CB_ADDSTRING ? s->list.Add(hwnd, lParam, sorted) : s->list.Insert(wParam, lParam);
-      if (i < 0) return CB_ERR;
-      if (s->cur >= i) ++s->cur;
-      if (Variable(hwnd)) {
-        // A new item of a variable-height list asks its owner for its height.
-        ULONG_PTR data = s->list.hasStrings ? ULONG_PTR(lParam) : s->list.items[size_t(i)].data;
-        s->list.items[size_t(i)].height =
-            int(SendMeasureItem(hwnd, ODT_COMBOBOX, UINT(i), UINT(ClientRectOf(hwnd).right), UINT(s->itemHeight), data));
-      }
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return i;
-    }
-    case CB_DELETESTRING: {
-      if (!s->list.Valid(wParam)) return CB_ERR;
-      int i = int(wParam);
-      s->list.Delete(hwnd, i, OwnerDrawn(hwnd));
-      if (s->cur == i) s->cur = -1;
-      else if (s->cur > i) --s->cur;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return s->list.Count();
-    }
-    case CB_RESETCONTENT:
-      s->list.Reset(hwnd, OwnerDrawn(hwnd));
-      s->cur = s->hot = -1;
-      SyncEdit(*s);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return CB_OKAY;
-    case CB_GETCOUNT:
-      return s->list.Count();
-    case CB_GETLBTEXT:
-      return s->list.GetText(wParam, lParam);
-    case CB_GETLBTEXTLEN:
-      return s->list.TextLength(wParam);
-    case CB_SETITEMDATA:
-      if (!s->list.Valid(wParam)) return CB_ERR;
-      s->list.items[wParam].data = ULONG_PTR(lParam);
-      return TRUE;
-    case CB_GETITEMDATA:
-      return s->list.Valid(wParam) ? LRESULT(s->list.items[wParam].data) : CB_ERR;
-    case CB_SETCURSEL:
-      // A selection set by the program: no notification.
-      s->cur = s->list.Valid(wParam) ? int(wParam) : -1;
-      SyncEdit(*s);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return s->cur < 0 ? CB_ERR : s->cur;
-    case CB_GETCURSEL:
-      return s->cur;
+    case CB_INSERTSTRING: return OnAddString(hwnd, s, msg, wParam, lParam);
+    case CB_DELETESTRING: return OnDeleteString(hwnd, s, wParam);
+    case CB_RESETCONTENT: return OnResetContent(hwnd, s);
+    case CB_GETCOUNT: return s.list.Count();
+    case CB_GETLBTEXT: return s.list.GetText(wParam, lParam);
+    case CB_GETLBTEXTLEN: return s.list.TextLength(wParam);
+    case CB_SETITEMDATA: return OnSetItemData(s, wParam, lParam);
+    case CB_GETITEMDATA: return s.list.Valid(wParam) ? LRESULT(s.list.items[wParam].data) : CB_ERR;
+    case CB_SETCURSEL: return OnSetCurSel(hwnd, s, wParam);
+    case CB_GETCURSEL: return s.cur;
     case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT:
-      return s->list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), msg == CB_FINDSTRINGEXACT);
-    case CB_SELECTSTRING: {
-      int i = s->list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), false);
-      if (i < 0) return CB_ERR;
-      s->cur = i;
-      SyncEdit(*s);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return i;
-    }
-    case CB_SHOWDROPDOWN:
-      if (wParam) Drop(hwnd, *s, true);
-      else Cancel(hwnd, *s);
-      return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return s->dropped;
-    case CB_GETDROPPEDCONTROLRECT: {
-      if (!lParam) return CB_ERR;
-      RECT w, l = ListRect(hwnd, *s);
-      GetWindowRect(hwnd, &w);
-      *reinterpret_cast<RECT*>(lParam) = RECT{w.left, w.top, l.right, l.bottom};
-      return TRUE;
-    }
-    case CB_SETITEMHEIGHT:
-      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return CB_ERR;
-      if (LONG_PTR(wParam) == -1) s->fieldHeight = LOWORD(lParam);
-      else if (!Variable(hwnd)) s->itemHeight = LOWORD(lParam);
-      else if (s->list.Valid(wParam)) s->list.items[wParam].height = LOWORD(lParam);
-      else return CB_ERR;
-      return 0;
-    case CB_GETITEMHEIGHT:
-      if (LONG_PTR(wParam) == -1) return s->fieldHeight;
-      if (Variable(hwnd)) return s->list.Valid(wParam) ? HeightOf(hwnd, *s, int(wParam)) : CB_ERR;
-      return s->itemHeight;
-    case CB_SETEXTENDEDUI:
-      s->extendedUi = wParam != 0;
-      return CB_OKAY;
-    case CB_GETEXTENDEDUI:
-      return s->extendedUi;
-    case CB_GETDROPPEDWIDTH:
-      return s->droppedWidth ? s->droppedWidth : LRESULT(ClientRectOf(hwnd).right);
-    case CB_SETDROPPEDWIDTH:
-      s->droppedWidth = int(wParam);
-      return s->droppedWidth;
-    case CB_GETTOPINDEX:
-      return 0;
-    case CB_SETTOPINDEX:
-      return s->list.Valid(wParam) ? 0 : CB_ERR;
-    case CB_LIMITTEXT:
-      if (s->edit) Send(s->edit, EM_LIMITTEXT, wParam, 0);
-      return TRUE;
-    case CB_GETEDITSEL:
-      return s->edit ? Send(s->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
-    case CB_SETEDITSEL:
-      if (!s->edit) return CB_ERR;
-      Send(s->edit, EM_SETSEL, WPARAM(short(LOWORD(lParam))), short(HIWORD(lParam)));
-      return TRUE;
-    case WM_GETTEXT:
-      if (s->edit) return Send(s->edit, msg, wParam, lParam);
-      return CopyOut(s->list.Valid(WPARAM(s->cur)) && s->list.hasStrings ? s->list.items[size_t(s->cur)].text : u"",
-                     reinterpret_cast<LPWSTR>(lParam), int(wParam));
-    case WM_GETTEXTLENGTH:
-      if (s->edit) return Send(s->edit, msg, 0, 0);
-      return s->list.Valid(WPARAM(s->cur)) && s->list.hasStrings ? LRESULT(s->list.items[size_t(s->cur)].text.size()) : 0;
-    case WM_SETTEXT: {
-      if (s->edit) return Send(s->edit, msg, wParam, lParam);
-      int i = s->list.Find(WPARAM(-1), reinterpret_cast<LPCWSTR>(lParam), true);
-      if (i < 0) return CB_ERR;
-      s->cur = i;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case WM_COMMAND:
-      // The edit field's notifications, as the combo box's own.
-      if (s->edit && reinterpret_cast<HWND>(lParam) == s->edit) {
-        switch (HIWORD(wParam)) {
-          case EN_CHANGE: Notify(hwnd, CBN_EDITCHANGE); break;
-          case EN_UPDATE: Notify(hwnd, CBN_EDITUPDATE); break;
-          default: break;
-        }
-      }
-      return 0;
+    case CB_FINDSTRINGEXACT: return s.list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), msg == CB_FINDSTRINGEXACT);
+    case CB_SELECTSTRING: return OnSelectString(hwnd, s, wParam, lParam);
+    case CB_SHOWDROPDOWN: return OnShowDropDown(hwnd, s, wParam);
+    case CB_GETDROPPEDSTATE: return s.dropped;
+    case CB_GETDROPPEDCONTROLRECT: return OnGetDroppedControlRect(hwnd, s, lParam);
+    case CB_SETITEMHEIGHT: return OnSetItemHeight(hwnd, s, wParam, lParam);
+    case CB_GETITEMHEIGHT: return OnGetItemHeight(hwnd, s, wParam);
+    case CB_SETEXTENDEDUI: return OnSetExtendedUi(s, wParam);
+    case CB_GETEXTENDEDUI: return s.extendedUi;
+    case CB_GETDROPPEDWIDTH: return s.droppedWidth ? s.droppedWidth : LRESULT(ClientRectOf(hwnd).right);
+    case CB_SETDROPPEDWIDTH: return OnSetDroppedWidth(s, wParam);
+    case CB_GETTOPINDEX: return 0;
+    case CB_SETTOPINDEX: return s.list.Valid(wParam) ? 0 : CB_ERR;
+    case CB_LIMITTEXT: return OnLimitText(s, wParam);
+    case CB_GETEDITSEL: return s.edit ? Send(s.edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+    case CB_SETEDITSEL: return OnSetEditSel(s, lParam);
+    case WM_GETTEXT: return OnGetText(s, msg, wParam, lParam);
+    case WM_GETTEXTLENGTH: return OnGetTextLength(s, msg);
+    case WM_SETTEXT: return OnSetText(hwnd, s, msg, wParam, lParam);
+    case WM_COMMAND: return OnCommand(hwnd, s, wParam, lParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      POINT pt = PointOf(lParam);
-      ClientToScreen(hwnd, &pt);
-      if (!s->dropped) {
-        SetFocus(s->edit ? s->edit : hwnd);
-        Drop(hwnd, *s, true);
-        return 0;
-      }
-      // An item ends the list with that choice; the field or anything outside the list closes it.
-      int i = ItemAtScreen(hwnd, *s, pt);
-      if (i >= 0) Choose(hwnd, *s, i, true);
-      else if (i == -2) Cancel(hwnd, *s);
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (s->dropped) {
-        POINT pt = PointOf(lParam);
-        ClientToScreen(hwnd, &pt);
-        int i = ItemAtScreen(hwnd, *s, pt);
-        if (i >= 0 && i != s->hot) {
-          s->hot = i;
-          InvalidateRect(hwnd, nullptr, FALSE);
-        }
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (s->dropped && reinterpret_cast<HWND>(lParam) != hwnd) {
-        UncoverList(hwnd, *s);
-        s->dropped = false;  // the capture went elsewhere: the list closes without a choice
-        Notify(hwnd, CBN_SELENDCANCEL);
-        Notify(hwnd, CBN_CLOSEUP);
-        InvalidateRect(hwnd, nullptr, TRUE);
-      }
-      return 0;
-    case WM_KEYDOWN:
-      return KeyDown(hwnd, *s, wParam);
-    case WM_CHAR: {
-      if (s->edit) return Send(s->edit, msg, wParam, lParam);
-      if (!s->list.hasStrings || wParam < 0x20) return 0;
-      char16_t prefix[2] = {char16_t(wParam), 0};
-      int i = s->list.Find(WPARAM(s->cur), prefix, false);
-      if (i >= 0) Choose(hwnd, *s, i, false);
-      return 0;
-    }
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      auto* m = reinterpret_cast<const MSG*>(lParam);
-      if (s->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
-        code |= DLGC_WANTMESSAGE;
-      return code;
-    }
-    case WM_SETFOCUS:
-      s->focused = true;
-      if (s->edit) SetFocus(s->edit);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      Notify(hwnd, CBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (s->edit && reinterpret_cast<HWND>(wParam) == s->edit) return 0;
-      Cancel(hwnd, *s);
-      s->focused = false;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      Notify(hwnd, CBN_KILLFOCUS);
-      return 0;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (s->edit) Send(s->edit, WM_SETFONT, wParam, lParam);
-      return 0;
-    case WM_ENABLE:
-      if (!wParam) Cancel(hwnd, *s);
-      if (s->edit) EnableWindow(s->edit, BOOL(wParam));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, *s);
-      return 0;
-    default:
-      return ControlDefault(hwnd, *s, msg, wParam, lParam);
+    case WM_LBUTTONDBLCLK: return OnButtonDown(hwnd, s, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(hwnd, s, lParam);
+    case WM_CAPTURECHANGED: return OnCaptureChanged(hwnd, s, lParam);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, s, wParam);
+    case WM_CHAR: return OnChar(hwnd, s, msg, wParam, lParam);
+    case WM_GETDLGCODE: return OnGetDlgCode(s, lParam);
+    case WM_SETFOCUS: return OnSetFocus(hwnd, s);
+    case WM_KILLFOCUS: return OnKillFocus(hwnd, s, wParam);
+    case WM_SETFONT: return OnSetFont(s, wParam, lParam);
+    case WM_ENABLE: return OnEnable(hwnd, s, wParam);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: return OnPaint(hwnd, s);
+    default: return ControlDefault(hwnd, s, msg, wParam, lParam);
   }
 }
 

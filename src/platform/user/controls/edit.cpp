@@ -30,6 +30,13 @@ struct EditState : ControlState {
 
 bool Multi(HWND hwnd) { return (StyleOf(hwnd) & ES_MULTILINE) != 0; }
 
+// The text changed: painted again, EN_UPDATE and EN_CHANGE to the parent.
+void TextChanged(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Notify(hwnd, EN_UPDATE);
+  Notify(hwnd, EN_CHANGE);
+}
+
 // Replaces the selection. A change by the user keeps the text limit (what does not fit is cut,
 // EN_MAXTEXT tells the parent); EN_UPDATE and EN_CHANGE follow every change.
 void Replace(HWND hwnd, EditState& s, std::u16string insert, bool user) {
@@ -49,9 +56,7 @@ void Replace(HWND hwnd, EditState& s, std::u16string insert, bool user) {
   s.text.replace(from, to - from, insert);
   s.anchor = s.caret = from + insert.size();
   s.modified = true;
-  InvalidateRect(hwnd, nullptr, TRUE);
-  Notify(hwnd, EN_UPDATE);
-  Notify(hwnd, EN_CHANGE);
+  TextChanged(hwnd);
 }
 
 std::u16string ClipboardText(HWND hwnd) {
@@ -313,7 +318,10 @@ void Paint(HWND hwnd, EditState& s) {
   });
 }
 
-LRESULT DialogCode(HWND hwnd, LPARAM lParam) {
+// --- the messages, one handler each ---
+
+// A multi-line edit wants every key but Escape, Tab and (without ES_WANTRETURN) Enter.
+LRESULT OnGetDlgCode(HWND hwnd, LPARAM lParam) {
   LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
   if (!Multi(hwnd)) return code;
   auto* m = reinterpret_cast<const MSG*>(lParam);
@@ -325,180 +333,247 @@ LRESULT DialogCode(HWND hwnd, LPARAM lParam) {
   return code | DLGC_WANTALLKEYS;
 }
 
+// The window text as the edit's first text; ES_PASSWORD shows '*'.
+LRESULT OnNcCreate(HWND hwnd, EditState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && cs->lpszName[0] != 0xFFFF) s.text = cs->lpszName;
+  if (StyleOf(hwnd) & ES_PASSWORD) s.password = u'*';
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A text set by the program: not modified, nothing to undo.
+LRESULT OnSetText(HWND hwnd, EditState& s, LPARAM lParam) {
+  s.text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+  s.anchor = s.caret = 0;
+  s.modified = false;
+  s.canUndo = false;
+  TextChanged(hwnd);
+  return TRUE;
+}
+
+LRESULT OnChar(HWND hwnd, EditState& s, WPARAM wParam) {
+  Char(hwnd, s, WCHAR(wParam));
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, EditState& s, WPARAM wParam) {
+  Key(hwnd, s, wParam);
+  return 0;
+}
+
+LRESULT OnPaste(HWND hwnd, EditState& s) {
+  Paste(hwnd, s);
+  return 0;
+}
+
+LRESULT OnCopy(HWND hwnd, const EditState& s) {
+  CopySelection(hwnd, s);
+  return 0;
+}
+
+// WM_CUT and WM_CLEAR: the selection goes (to the clipboard first for WM_CUT), unless the edit is read-only.
+LRESULT OnCutOrClear(HWND hwnd, EditState& s, UINT msg) {
+  if (StyleOf(hwnd) & ES_READONLY) return 0;
+  if (msg == WM_CUT) CopySelection(hwnd, s);
+  Replace(hwnd, s, u"", true);
+  return 0;
+}
+
+// The text before the last change comes back (and the undone text can be brought back the same way).
+LRESULT OnUndo(HWND hwnd, EditState& s) {
+  if (!s.canUndo) return FALSE;
+  std::swap(s.text, s.undo);
+  s.anchor = s.caret = s.text.size();
+  TextChanged(hwnd);
+  return TRUE;
+}
+
+LRESULT OnEmptyUndoBuffer(EditState& s) {
+  s.canUndo = false;
+  return 0;
+}
+
+// The selection into the callers' DWORDs, and in the answer's two words when both fit.
+LRESULT OnGetSel(const EditState& s, WPARAM wParam, LPARAM lParam) {
+  DWORD from = DWORD(s.From()), to = DWORD(s.To());
+  if (wParam) *reinterpret_cast<DWORD*>(wParam) = from;
+  if (lParam) *reinterpret_cast<DWORD*>(lParam) = to;
+  return (from > 0xFFFF || to > 0xFFFF) ? -1 : MAKELRESULT(from, to);
+}
+
+// The selection from wParam to lParam (-1: to the end), clipped to the text; a start of -1 removes it.
+LRESULT OnSetSel(HWND hwnd, EditState& s, WPARAM wParam, LPARAM lParam) {
+  LONG_PTR a = LONG_PTR(WPARAM(wParam) == WPARAM(-1) ? -1 : LONG_PTR(LONG(wParam)));
+  LONG_PTR b = LONG(lParam);
+  if (a == -1) {
+    s.anchor = s.caret;
+  } else {
+    size_t n = s.text.size();
+    s.anchor = std::min<size_t>(size_t(std::max<LONG_PTR>(a, 0)), n);
+    s.caret = b < 0 ? n : std::min<size_t>(size_t(b), n);
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+// The selection replaced as the user's typing would; undoable only when wParam says so.
+LRESULT OnReplaceSel(HWND hwnd, EditState& s, WPARAM wParam, LPARAM lParam) {
+  Replace(hwnd, s, lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"", true);
+  if (!wParam) s.canUndo = false;
+  return 0;
+}
+
+// The text limit; 0 sets the largest.
+LRESULT OnLimitText(HWND hwnd, EditState& s, WPARAM wParam) {
+  s.limit = wParam ? size_t(wParam) : (Multi(hwnd) ? kMaxMulti : kMaxSingle);
+  return 0;
+}
+
+// A style bit set or cleared.
+void SetStyleBit(HWND hwnd, DWORD bit, bool on) {
+  DWORD style = StyleOf(hwnd);
+  SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(LONG(on ? (style | bit) : (style & ~bit))));
+}
+
+// The character shown for each one of the text (0: the text itself).
+LRESULT OnSetPasswordChar(HWND hwnd, EditState& s, WPARAM wParam) {
+  s.password = WCHAR(wParam);
+  SetStyleBit(hwnd, ES_PASSWORD, wParam != 0);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnSetReadOnly(HWND hwnd, WPARAM wParam) {
+  SetStyleBit(hwnd, ES_READONLY, wParam != 0);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT OnSetModify(EditState& s, WPARAM wParam) {
+  s.modified = wParam != 0;
+  return 0;
+}
+
+// The character of wParam (within the text), or the caret's for -1.
+size_t CharOrCaret(const EditState& s, WPARAM wParam) {
+  return LONG_PTR(wParam) == -1 ? s.caret : std::min(size_t(wParam), s.text.size());
+}
+
+// The first character of line wParam (-1: the caret's line); -1 past the last line.
+LRESULT OnLineIndex(const EditState& s, WPARAM wParam) {
+  auto starts = LineStarts(s);
+  size_t line = LONG_PTR(wParam) == -1 ? LineOf(s, s.caret) : size_t(wParam);
+  return line < starts.size() ? LRESULT(starts[line]) : -1;
+}
+
+// A line copied into the caller's buffer, whose first word gives its size in characters; no terminating zero.
+LRESULT OnGetLine(HWND hwnd, const EditState& s, WPARAM wParam, LPARAM lParam) {
+  auto* buf = reinterpret_cast<WCHAR*>(lParam);
+  if (!buf) return 0;
+  WORD max;
+  std::memcpy(&max, buf, sizeof max);
+  auto starts = LineStarts(s);
+  size_t line = Multi(hwnd) ? size_t(wParam) : 0;
+  if (line >= starts.size()) return 0;
+  size_t n = std::min<size_t>(LineLength(s, line), max);
+  std::memcpy(buf, s.text.data() + starts[line], n * 2);
+  return LRESULT(n);
+}
+
+LRESULT OnSetMargins(EditState& s, LPARAM lParam) {
+  s.margins = DWORD(lParam);
+  return 0;
+}
+
+LRESULT OnGetRect(HWND hwnd, LPARAM lParam) {
+  if (lParam) *reinterpret_cast<RECT*>(lParam) = ClientRectOf(hwnd);
+  return 0;
+}
+
+// The word around the caret selected: the characters up to a space or a line end either side.
+void SelectWord(EditState& s) {
+  auto word = [&](size_t i) { return i < s.text.size() && s.text[i] != u' ' && s.text[i] != u'\r' && s.text[i] != u'\n'; };
+  while (s.anchor > 0 && word(s.anchor - 1)) --s.anchor;
+  while (word(s.caret)) ++s.caret;
+}
+
+// The caret goes to the character under the pointer; a double click selects the word there.
+LRESULT OnButtonDown(HWND hwnd, EditState& s, UINT msg, LPARAM lParam) {
+  SetFocus(hwnd);
+  size_t at = PosAt(hwnd, s, PointOf(lParam));
+  s.anchor = s.caret = at;
+  if (msg == WM_LBUTTONDBLCLK) SelectWord(s);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+// WM_SETFOCUS and WM_KILLFOCUS: the selection shows with the focus; EN_SETFOCUS or EN_KILLFOCUS to the parent.
+LRESULT OnFocus(HWND hwnd, EditState& s, UINT msg) {
+  s.focused = msg == WM_SETFOCUS;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  Notify(hwnd, s.focused ? EN_SETFOCUS : EN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnEnable(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, EditState& s) {
+  Paint(hwnd, s);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto s = StateOf<EditState>(hwnd);
-  if (!s) return 0;
+  auto state = StateOf<EditState>(hwnd);
+  if (!state) return 0;
+  EditState& s = *state;
   switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && cs->lpszName[0] != 0xFFFF) s->text = cs->lpszName;
-      if (StyleOf(hwnd) & ES_PASSWORD) s->password = u'*';
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    case WM_GETTEXT:
-      return CopyOut(s->text, reinterpret_cast<LPWSTR>(lParam), int(wParam));
-    case WM_GETTEXTLENGTH:
-      return LRESULT(s->text.size());
-    case WM_SETTEXT:
-      s->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-      s->anchor = s->caret = 0;
-      s->modified = false;
-      s->canUndo = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, EN_UPDATE);
-      Notify(hwnd, EN_CHANGE);
-      return TRUE;
-    case WM_CHAR:
-      Char(hwnd, *s, WCHAR(wParam));
-      return 0;
-    case WM_KEYDOWN:
-      Key(hwnd, *s, wParam);
-      return 0;
-    case WM_PASTE:
-      Paste(hwnd, *s);
-      return 0;
-    case WM_COPY:
-      CopySelection(hwnd, *s);
-      return 0;
+    case WM_NCCREATE: return OnNcCreate(hwnd, s, msg, wParam, lParam);
+    case WM_GETTEXT: return CopyOut(s.text, reinterpret_cast<LPWSTR>(lParam), int(wParam));
+    case WM_GETTEXTLENGTH: return LRESULT(s.text.size());
+    case WM_SETTEXT: return OnSetText(hwnd, s, lParam);
+    case WM_CHAR: return OnChar(hwnd, s, wParam);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, s, wParam);
+    case WM_PASTE: return OnPaste(hwnd, s);
+    case WM_COPY: return OnCopy(hwnd, s);
     case WM_CUT:
-    case WM_CLEAR:
-      if (StyleOf(hwnd) & ES_READONLY) return 0;
-      if (msg == WM_CUT) CopySelection(hwnd, *s);
-      Replace(hwnd, *s, u"", true);
-      return 0;
+    case WM_CLEAR: return OnCutOrClear(hwnd, s, msg);
     case WM_UNDO:
-    case EM_UNDO:
-      if (!s->canUndo) return FALSE;
-      std::swap(s->text, s->undo);
-      s->anchor = s->caret = s->text.size();
-      InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, EN_UPDATE);
-      Notify(hwnd, EN_CHANGE);
-      return TRUE;
-    case EM_CANUNDO:
-      return s->canUndo;
-    case EM_EMPTYUNDOBUFFER:
-      s->canUndo = false;
-      return 0;
-    case EM_GETSEL: {
-      DWORD from = DWORD(s->From()), to = DWORD(s->To());
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = from;
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = to;
-      return (from > 0xFFFF || to > 0xFFFF) ? -1 : MAKELRESULT(from, to);
-    }
-    case EM_SETSEL: {
-      LONG_PTR a = LONG_PTR(WPARAM(wParam) == WPARAM(-1) ? -1 : LONG_PTR(LONG(wParam)));
-      LONG_PTR b = LONG(lParam);
-      if (a == -1) {
-        s->anchor = s->caret;  // remove the selection
-      } else {
-        size_t n = s->text.size();
-        s->anchor = std::min<size_t>(size_t(std::max<LONG_PTR>(a, 0)), n);
-        s->caret = b < 0 ? n : std::min<size_t>(size_t(b), n);
-      }
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    }
-    case EM_REPLACESEL:
-      Replace(hwnd, *s, lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"", true);
-      if (!wParam) s->canUndo = false;
-      return 0;
-    case EM_LIMITTEXT:
-      s->limit = wParam ? size_t(wParam) : (Multi(hwnd) ? kMaxMulti : kMaxSingle);
-      return 0;
-    case EM_GETLIMITTEXT:
-      return LRESULT(s->limit);
-    case EM_SETPASSWORDCHAR: {
-      s->password = WCHAR(wParam);
-      DWORD style = StyleOf(hwnd);
-      SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(LONG(wParam ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD))));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    }
-    case EM_GETPASSWORDCHAR:
-      return s->password;
-    case EM_SETREADONLY: {
-      DWORD style = StyleOf(hwnd);
-      SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(LONG(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY))));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case EM_GETMODIFY:
-      return s->modified;
-    case EM_SETMODIFY:
-      s->modified = wParam != 0;
-      return 0;
-    case EM_GETLINECOUNT:
-      return Multi(hwnd) ? LRESULT(LineStarts(*s).size()) : 1;
-    case EM_LINEINDEX: {
-      auto starts = LineStarts(*s);
-      size_t line = LONG_PTR(wParam) == -1 ? LineOf(*s, s->caret) : size_t(wParam);
-      return line < starts.size() ? LRESULT(starts[line]) : -1;
-    }
-    case EM_LINEFROMCHAR:
-      return LRESULT(LineOf(*s, LONG_PTR(wParam) == -1 ? s->caret : std::min(size_t(wParam), s->text.size())));
-    case EM_LINELENGTH:
-      return LRESULT(LineLength(*s, LineOf(*s, LONG_PTR(wParam) == -1 ? s->caret : std::min(size_t(wParam), s->text.size()))));
-    case EM_GETLINE: {
-      auto* buf = reinterpret_cast<WCHAR*>(lParam);
-      if (!buf) return 0;
-      WORD max;
-      std::memcpy(&max, buf, sizeof max);
-      auto starts = LineStarts(*s);
-      size_t line = Multi(hwnd) ? size_t(wParam) : 0;
-      if (line >= starts.size()) return 0;
-      size_t n = std::min<size_t>(LineLength(*s, line), max);
-      std::memcpy(buf, s->text.data() + starts[line], n * 2);
-      return LRESULT(n);
-    }
-    case EM_GETFIRSTVISIBLELINE:
-      return Multi(hwnd) ? LRESULT(s->topLine) : 0;
-    case EM_SCROLLCARET:
-      return TRUE;
-    case EM_SETMARGINS:
-      s->margins = DWORD(lParam);
-      return 0;
-    case EM_GETMARGINS:
-      return s->margins;
-    case EM_GETRECT:
-      if (lParam) *reinterpret_cast<RECT*>(lParam) = ClientRectOf(hwnd);
-      return 0;
-    case WM_GETDLGCODE:
-      return DialogCode(hwnd, lParam);
+    case EM_UNDO: return OnUndo(hwnd, s);
+    case EM_CANUNDO: return s.canUndo;
+    case EM_EMPTYUNDOBUFFER: return OnEmptyUndoBuffer(s);
+    case EM_GETSEL: return OnGetSel(s, wParam, lParam);
+    case EM_SETSEL: return OnSetSel(hwnd, s, wParam, lParam);
+    case EM_REPLACESEL: return OnReplaceSel(hwnd, s, wParam, lParam);
+    case EM_LIMITTEXT: return OnLimitText(hwnd, s, wParam);
+    case EM_GETLIMITTEXT: return LRESULT(s.limit);
+    case EM_SETPASSWORDCHAR: return OnSetPasswordChar(hwnd, s, wParam);
+    case EM_GETPASSWORDCHAR: return s.password;
+    case EM_SETREADONLY: return OnSetReadOnly(hwnd, wParam);
+    case EM_GETMODIFY: return s.modified;
+    case EM_SETMODIFY: return OnSetModify(s, wParam);
+    case EM_GETLINECOUNT: return Multi(hwnd) ? LRESULT(LineStarts(s).size()) : 1;
+    case EM_LINEINDEX: return OnLineIndex(s, wParam);
+    case EM_LINEFROMCHAR: return LRESULT(LineOf(s, CharOrCaret(s, wParam)));
+    case EM_LINELENGTH: return LRESULT(LineLength(s, LineOf(s, CharOrCaret(s, wParam))));
+    case EM_GETLINE: return OnGetLine(hwnd, s, wParam, lParam);
+    case EM_GETFIRSTVISIBLELINE: return Multi(hwnd) ? LRESULT(s.topLine) : 0;
+    case EM_SCROLLCARET: return TRUE;
+    case EM_SETMARGINS: return OnSetMargins(s, lParam);
+    case EM_GETMARGINS: return s.margins;
+    case EM_GETRECT: return OnGetRect(hwnd, lParam);
+    case WM_GETDLGCODE: return OnGetDlgCode(hwnd, lParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      SetFocus(hwnd);
-      // The caret goes to the character under the pointer; a double click selects the word there.
-      size_t at = PosAt(hwnd, *s, PointOf(lParam));
-      s->anchor = s->caret = at;
-      if (msg == WM_LBUTTONDBLCLK) {
-        auto word = [&](size_t i) { return i < s->text.size() && s->text[i] != u' ' && s->text[i] != u'\r' && s->text[i] != u'\n'; };
-        while (s->anchor > 0 && word(s->anchor - 1)) --s->anchor;
-        while (word(s->caret)) ++s->caret;
-      }
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: return OnButtonDown(hwnd, s, msg, lParam);
     case WM_SETFOCUS:
-      s->focused = true;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      Notify(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      s->focused = false;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      Notify(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_PAINT:
-      Paint(hwnd, *s);
-      return 0;
-    default:
-      return ControlDefault(hwnd, *s, msg, wParam, lParam);
+    case WM_KILLFOCUS: return OnFocus(hwnd, s, msg);
+    case WM_ENABLE: return OnEnable(hwnd);
+    case WM_PAINT: return OnPaint(hwnd, s);
+    default: return ControlDefault(hwnd, s, msg, wParam, lParam);
   }
 }
 

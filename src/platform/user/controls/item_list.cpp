@@ -56,6 +56,12 @@ void ItemList::Delete(HWND owner, int index, bool ownerDrawn) {
   }
 }
 
+void ItemList::Delete(HWND owner, int index, bool ownerDrawn, int& current) {
+  Delete(owner, index, ownerDrawn);
+  if (current == index) current = -1;
+  else if (current > index) --current;
+}
+
 void ItemList::Reset(HWND owner, bool ownerDrawn) {
   while (!items.empty()) Delete(owner, Count() - 1, ownerDrawn);
 }

@@ -30,6 +30,9 @@ class ItemList {
   int Insert(WPARAM index, LPARAM lParam);
   // Deletes an item, telling the owner's parent (WM_DELETEITEM) for owner-drawn lists.
   void Delete(HWND owner, int index, bool ownerDrawn);
+  // Deletes an item as Delete does and moves current, an index into the list, with its item: -1 when it was the
+  // item deleted.
+  void Delete(HWND owner, int index, bool ownerDrawn, int& current);
   void Reset(HWND owner, bool ownerDrawn);
   // The first item from start + 1 (wrapping) whose text begins with (or equals) text; -1 none.
   int Find(WPARAM start, LPCWSTR text, bool exact) const;

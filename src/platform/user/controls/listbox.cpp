@@ -191,7 +191,7 @@ void Paint(HWND hwnd, ListBoxState& s) {
   });
 }
 
-LRESULT KeyDown(HWND hwnd, ListBoxState& s, WPARAM vk) {
+LRESULT OnKeyDown(HWND hwnd, ListBoxState& s, WPARAM vk) {
   if (vk == VK_SPACE) {
     if (MultiSel(hwnd) && s.list.Count()) UserSelect(hwnd, s, s.caret);
     return 0;
@@ -209,193 +209,259 @@ LRESULT KeyDown(HWND hwnd, ListBoxState& s, WPARAM vk) {
   return 0;
 }
 
+// --- the messages, one handler each ---
+
+LRESULT OnCreate(HWND hwnd, ListBoxState& s) {
+  s.list.ctlType = ODT_LISTBOX;
+  s.list.hasStrings = !OwnerDrawn(hwnd) || (StyleOf(hwnd) & LBS_HASSTRINGS);
+  s.itemHeight = LineHeight(hwnd);
+  if (StyleOf(hwnd) & LBS_OWNERDRAWFIXED)
+    s.itemHeight = int(SendMeasureItem(hwnd, ODT_LISTBOX, 0, UINT(ClientRectOf(hwnd).right), UINT(s.itemHeight), 0));
+  SyncScrollBar(hwnd, s);
+  return 0;
+}
+
+// LB_ADDSTRING and LB_INSERTSTRING.
+LRESULT OnAddString(HWND hwnd, ListBoxState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const bool sorted = (StyleOf(hwnd) & LBS_SORT) != 0;
+  int i = msg == LB_ADDSTRING ? s.list.Add(hwnd, lParam, sorted) : s.list.Insert(wParam, lParam);
+  if (i < 0) return LB_ERR;
+  if (!MultiSel(hwnd) && s.cur >= i) ++s.cur;
+  MeasureNew(hwnd, s, i, lParam);
+  Changed(hwnd);
+  return i;
+}
+
+LRESULT OnDeleteString(HWND hwnd, ListBoxState& s, WPARAM wParam) {
+  if (!s.list.Valid(wParam)) return LB_ERR;
+  s.list.Delete(hwnd, int(wParam), OwnerDrawn(hwnd), s.cur);
+  s.top = std::clamp(s.top, 0, std::max(0, s.list.Count() - 1));
+  Changed(hwnd);
+  return s.list.Count();
+}
+
+LRESULT OnResetContent(HWND hwnd, ListBoxState& s) {
+  s.list.Reset(hwnd, OwnerDrawn(hwnd));
+  s.cur = -1;
+  s.top = s.caret = 0;
+  Changed(hwnd);
+  return 0;
+}
+
+LRESULT OnSetItemData(ListBoxState& s, WPARAM wParam, LPARAM lParam) {
+  if (!s.list.Valid(wParam)) return LB_ERR;
+  s.list.items[wParam].data = ULONG_PTR(lParam);
+  return TRUE;
+}
+
+// The selection of a single-selection list, set by the program (-1: none).
+LRESULT OnSetCurSel(HWND hwnd, ListBoxState& s, WPARAM wParam) {
+  if (MultiSel(hwnd)) return LB_ERR;
+  if (!s.list.Valid(wParam)) {
+    if (LONG_PTR(wParam) == -1) {
+      s.cur = -1;
+      Changed(hwnd);
+    }
+    return LB_ERR;
+  }
+  s.cur = s.caret = int(wParam);
+  EnsureVisible(hwnd, s, s.cur);
+  Changed(hwnd);
+  return s.cur;
+}
+
+// An item of a multiple-selection list (-1: every item) selected or not.
+LRESULT OnSetSel(HWND hwnd, ListBoxState& s, WPARAM wParam, LPARAM lParam) {
+  if (!MultiSel(hwnd)) return LB_ERR;
+  auto set = [&](size_t i) { s.list.items[i].selected = wParam != 0; };
+  if (LONG(lParam) == -1) {
+    for (size_t i = 0; i < s.list.items.size(); ++i) set(i);
+  } else {
+    if (!s.list.Valid(WPARAM(lParam))) return LB_ERR;
+    set(size_t(lParam));
+  }
+  Changed(hwnd);
+  return 0;
+}
+
+LRESULT OnGetSel(HWND hwnd, const ListBoxState& s, WPARAM wParam) {
+  if (!s.list.Valid(wParam)) return LB_ERR;
+  return MultiSel(hwnd) ? s.list.items[wParam].selected : int(wParam) == s.cur;
+}
+
+LRESULT OnGetSelCount(HWND hwnd, const ListBoxState& s) {
+  if (!MultiSel(hwnd)) return LB_ERR;
+  return std::count_if(s.list.items.begin(), s.list.items.end(), [](const ListItem& it) { return it.selected; });
+}
+
+// The indexes of the selected items, at most wParam of them, into the caller's array.
+LRESULT OnGetSelItems(HWND hwnd, const ListBoxState& s, WPARAM wParam, LPARAM lParam) {
+  if (!MultiSel(hwnd)) return LB_ERR;
+  int n = 0;
+  auto* out = reinterpret_cast<int*>(lParam);
+  for (int i = 0; i < s.list.Count() && n < int(wParam); ++i)
+    if (s.list.items[size_t(i)].selected) out[n++] = i;
+  return n;
+}
+
+LRESULT OnSelectString(HWND hwnd, ListBoxState& s, WPARAM wParam, LPARAM lParam) {
+  int i = s.list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), false);
+  if (i < 0 || MultiSel(hwnd)) return LB_ERR;
+  s.cur = i;
+  EnsureVisible(hwnd, s, i);
+  Changed(hwnd);
+  return i;
+}
+
+LRESULT OnSetTopIndex(HWND hwnd, ListBoxState& s, WPARAM wParam) {
+  if (!s.list.Valid(wParam) && wParam != 0) return LB_ERR;
+  s.top = int(wParam);
+  Changed(hwnd);
+  return 0;
+}
+
+LRESULT OnGetItemHeight(HWND hwnd, const ListBoxState& s, WPARAM wParam) {
+  if (Variable(hwnd)) return s.list.Valid(wParam) ? HeightOf(hwnd, s, int(wParam)) : LB_ERR;
+  return s.itemHeight;
+}
+
+// The items' height, or an item's of a variable-height list.
+LRESULT OnSetItemHeight(HWND hwnd, ListBoxState& s, WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
+  if (Variable(hwnd)) {
+    if (!s.list.Valid(wParam)) return LB_ERR;
+    s.list.items[wParam].height = LOWORD(lParam);
+  } else {
+    s.itemHeight = LOWORD(lParam);
+  }
+  Changed(hwnd);
+  return 0;
+}
+
+LRESULT OnSetColumnWidth(HWND hwnd, ListBoxState& s, WPARAM wParam) {
+  s.columnWidth = std::max(1, int(wParam));
+  Changed(hwnd);
+  return 0;
+}
+
+// An item's rectangle (item 0 of an empty list too).
+LRESULT OnGetItemRect(HWND hwnd, const ListBoxState& s, WPARAM wParam, LPARAM lParam) {
+  if (!s.list.Valid(wParam) && !(wParam == 0 && s.list.Count() == 0)) return LB_ERR;
+  if (lParam) *reinterpret_cast<RECT*>(lParam) = ItemRect(hwnd, s, int(wParam));
+  return 0;
+}
+
+// The nearest item in the low word, and 1 in the high word when the point lies outside the items.
+LRESULT OnItemFromPoint(HWND hwnd, const ListBoxState& s, LPARAM lParam) {
+  bool outside;
+  int i = ItemAt(hwnd, s, PointOf(lParam), outside);
+  return MAKELRESULT(WORD(std::max(i, 0)), outside ? 1 : 0);
+}
+
+LRESULT OnSetCaretIndex(ListBoxState& s, WPARAM wParam) {
+  if (!s.list.Valid(wParam)) return LB_ERR;
+  s.caret = int(wParam);
+  return 0;
+}
+
+// A click selects the item under the pointer; a double click on one tells the parent too.
+LRESULT OnButtonDown(HWND hwnd, ListBoxState& s, UINT msg, LPARAM lParam) {
+  SetFocus(hwnd);
+  bool outside;
+  int i = ItemAt(hwnd, s, PointOf(lParam), outside);
+  if (!outside) UserSelect(hwnd, s, i);
+  if (msg == WM_LBUTTONDBLCLK && !outside && (StyleOf(hwnd) & LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
+  return 0;
+}
+
+// A character selects the next item that begins with it.
+LRESULT OnChar(HWND hwnd, ListBoxState& s, WPARAM wParam) {
+  if (!s.list.hasStrings || wParam < 0x20) return 0;
+  char16_t prefix[2] = {char16_t(wParam), 0};
+  int i = s.list.Find(WPARAM(s.cur), prefix, false);
+  if (i >= 0) UserSelect(hwnd, s, i);
+  return 0;
+}
+
+LRESULT OnScroll(HWND hwnd, ListBoxState& s, WPARAM wParam) {
+  Scroll(hwnd, s, wParam);
+  return 0;
+}
+
+// WM_SETFOCUS and WM_KILLFOCUS: the focus rectangle, and LBN_SETFOCUS or LBN_KILLFOCUS with LBS_NOTIFY.
+LRESULT OnFocus(HWND hwnd, ListBoxState& s, UINT msg) {
+  s.focused = msg == WM_SETFOCUS;
+  Changed(hwnd);
+  if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, s.focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnSetFont(HWND hwnd, ListBoxState& s, WPARAM wParam, LPARAM lParam) {
+  s.font = reinterpret_cast<HFONT>(wParam);
+  if (lParam) Changed(hwnd);
+  return 0;
+}
+
+// WM_ENABLE and WM_SIZE: painted again, the scroll bar to the rows that show.
+LRESULT OnRedraw(HWND hwnd) {
+  Changed(hwnd);
+  return 0;
+}
+
+LRESULT OnPaint(HWND hwnd, ListBoxState& s) {
+  Paint(hwnd, s);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto s = StateOf<ListBoxState>(hwnd);
-  if (!s) return 0;
-  const bool sorted = (StyleOf(hwnd) & LBS_SORT) != 0;
+  auto state = StateOf<ListBoxState>(hwnd);
+  if (!state) return 0;
+  ListBoxState& s = *state;
   switch (msg) {
-    case WM_CREATE:
-      s->list.ctlType = ODT_LISTBOX;
-      s->list.hasStrings = !OwnerDrawn(hwnd) || (StyleOf(hwnd) & LBS_HASSTRINGS);
-      s->itemHeight = LineHeight(hwnd);
-      if (StyleOf(hwnd) & LBS_OWNERDRAWFIXED)
-        s->itemHeight = int(SendMeasureItem(hwnd, ODT_LISTBOX, 0, UINT(ClientRectOf(hwnd).right), UINT(s->itemHeight), 0));
-      SyncScrollBar(hwnd, *s);
-      return 0;
+    case WM_CREATE: return OnCreate(hwnd, s);
     case LB_ADDSTRING:
-    case LB_INSERTSTRING: {
-      int i = msg == LB_ADDSTRING ? s->list.Add(hwnd, lParam, sorted) : s->list.Insert(wParam, lParam);
-      if (i < 0) return LB_ERR;
-      if (!MultiSel(hwnd) && s->cur >= i) ++s->cur;
-      MeasureNew(hwnd, *s, i, lParam);
-      Changed(hwnd);
-      return i;
-    }
-    case LB_DELETESTRING: {
-      if (!s->list.Valid(wParam)) return LB_ERR;
-      int i = int(wParam);
-      s->list.Delete(hwnd, i, OwnerDrawn(hwnd));
-      if (s->cur == i) s->cur = -1;
-      else if (s->cur > i) --s->cur;
-      s->top = std::clamp(s->top, 0, std::max(0, s->list.Count() - 1));
-      Changed(hwnd);
-      return s->list.Count();
-    }
-    case LB_RESETCONTENT:
-      s->list.Reset(hwnd, OwnerDrawn(hwnd));
-      s->cur = -1;
-      s->top = s->caret = 0;
-      Changed(hwnd);
-      return 0;
-    case LB_GETCOUNT:
-      return s->list.Count();
-    case LB_GETTEXT:
-      return s->list.GetText(wParam, lParam);
-    case LB_GETTEXTLEN:
-      return s->list.TextLength(wParam);
-    case LB_SETITEMDATA:
-      if (!s->list.Valid(wParam)) return LB_ERR;
-      s->list.items[wParam].data = ULONG_PTR(lParam);
-      return TRUE;
-    case LB_GETITEMDATA:
-      return s->list.Valid(wParam) ? LRESULT(s->list.items[wParam].data) : LB_ERR;
-    case LB_SETCURSEL:
-      if (MultiSel(hwnd)) return LB_ERR;
-      if (!s->list.Valid(wParam)) {
-        if (LONG_PTR(wParam) == -1) {
-          s->cur = -1;
-          Changed(hwnd);
-        }
-        return LB_ERR;
-      }
-      s->cur = s->caret = int(wParam);
-      EnsureVisible(hwnd, *s, s->cur);
-      Changed(hwnd);
-      return s->cur;
-    case LB_GETCURSEL:
-      return MultiSel(hwnd) ? s->caret : s->cur;
-    case LB_SETSEL: {
-      if (!MultiSel(hwnd)) return LB_ERR;
-      auto set = [&](size_t i) { s->list.items[i].selected = wParam != 0; };
-      if (LONG(lParam) == -1) {
-        for (size_t i = 0; i < s->list.items.size(); ++i) set(i);
-      } else {
-        if (!s->list.Valid(WPARAM(lParam))) return LB_ERR;
-        set(size_t(lParam));
-      }
-      Changed(hwnd);
-      return 0;
-    }
-    case LB_GETSEL:
-      if (!s->list.Valid(wParam)) return LB_ERR;
-      return MultiSel(hwnd) ? s->list.items[wParam].selected : int(wParam) == s->cur;
-    case LB_GETSELCOUNT: {
-      if (!MultiSel(hwnd)) return LB_ERR;
-      return std::count_if(s->list.items.begin(), s->list.items.end(), [](const ListItem& it) { return it.selected; });
-    }
-    case LB_GETSELITEMS: {
-      if (!MultiSel(hwnd)) return LB_ERR;
-      int n = 0;
-      auto* out = reinterpret_cast<int*>(lParam);
-      for (int i = 0; i < s->list.Count() && n < int(wParam); ++i)
-        if (s->list.items[size_t(i)].selected) out[n++] = i;
-      return n;
-    }
+    case LB_INSERTSTRING: return OnAddString(hwnd, s, msg, wParam, lParam);
+    case LB_DELETESTRING: return OnDeleteString(hwnd, s, wParam);
+    case LB_RESETCONTENT: return OnResetContent(hwnd, s);
+    case LB_GETCOUNT: return s.list.Count();
+    case LB_GETTEXT: return s.list.GetText(wParam, lParam);
+    case LB_GETTEXTLEN: return s.list.TextLength(wParam);
+    case LB_SETITEMDATA: return OnSetItemData(s, wParam, lParam);
+    case LB_GETITEMDATA: return s.list.Valid(wParam) ? LRESULT(s.list.items[wParam].data) : LB_ERR;
+    case LB_SETCURSEL: return OnSetCurSel(hwnd, s, wParam);
+    case LB_GETCURSEL: return MultiSel(hwnd) ? s.caret : s.cur;
+    case LB_SETSEL: return OnSetSel(hwnd, s, wParam, lParam);
+    case LB_GETSEL: return OnGetSel(hwnd, s, wParam);
+    case LB_GETSELCOUNT: return OnGetSelCount(hwnd, s);
+    case LB_GETSELITEMS: return OnGetSelItems(hwnd, s, wParam, lParam);
     case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      return s->list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: {
-      int i = s->list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), false);
-      if (i < 0 || MultiSel(hwnd)) return LB_ERR;
-      s->cur = i;
-      EnsureVisible(hwnd, *s, i);
-      Changed(hwnd);
-      return i;
-    }
-    case LB_GETTOPINDEX:
-      return s->top;
-    case LB_SETTOPINDEX:
-      if (!s->list.Valid(wParam) && wParam != 0) return LB_ERR;
-      s->top = int(wParam);
-      Changed(hwnd);
-      return 0;
-    case LB_GETITEMHEIGHT:
-      if (Variable(hwnd)) return s->list.Valid(wParam) ? HeightOf(hwnd, *s, int(wParam)) : LB_ERR;
-      return s->itemHeight;
-    case LB_SETITEMHEIGHT:
-      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
-      if (Variable(hwnd)) {
-        if (!s->list.Valid(wParam)) return LB_ERR;
-        s->list.items[wParam].height = LOWORD(lParam);
-      } else {
-        s->itemHeight = LOWORD(lParam);
-      }
-      Changed(hwnd);
-      return 0;
-    case LB_SETCOLUMNWIDTH:
-      s->columnWidth = std::max(1, int(wParam));
-      Changed(hwnd);
-      return 0;
-    case LB_GETITEMRECT:
-      if (!s->list.Valid(wParam) && !(wParam == 0 && s->list.Count() == 0)) return LB_ERR;
-      if (lParam) *reinterpret_cast<RECT*>(lParam) = ItemRect(hwnd, *s, int(wParam));
-      return 0;
-    case LB_ITEMFROMPOINT: {
-      bool outside;
-      int i = ItemAt(hwnd, *s, PointOf(lParam), outside);
-      return MAKELRESULT(WORD(std::max(i, 0)), outside ? 1 : 0);
-    }
-    case LB_GETCARETINDEX:
-      return s->caret;
-    case LB_SETCARETINDEX:
-      if (!s->list.Valid(wParam)) return LB_ERR;
-      s->caret = int(wParam);
-      return 0;
+    case LB_FINDSTRINGEXACT: return s.list.Find(wParam, reinterpret_cast<LPCWSTR>(lParam), msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: return OnSelectString(hwnd, s, wParam, lParam);
+    case LB_GETTOPINDEX: return s.top;
+    case LB_SETTOPINDEX: return OnSetTopIndex(hwnd, s, wParam);
+    case LB_GETITEMHEIGHT: return OnGetItemHeight(hwnd, s, wParam);
+    case LB_SETITEMHEIGHT: return OnSetItemHeight(hwnd, s, wParam, lParam);
+    case LB_SETCOLUMNWIDTH: return OnSetColumnWidth(hwnd, s, wParam);
+    case LB_GETITEMRECT: return OnGetItemRect(hwnd, s, wParam, lParam);
+    case LB_ITEMFROMPOINT: return OnItemFromPoint(hwnd, s, lParam);
+    case LB_GETCARETINDEX: return s.caret;
+    case LB_SETCARETINDEX: return OnSetCaretIndex(s, wParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      SetFocus(hwnd);
-      bool outside;
-      int i = ItemAt(hwnd, *s, PointOf(lParam), outside);
-      if (!outside) UserSelect(hwnd, *s, i);
-      if (msg == WM_LBUTTONDBLCLK && !outside && (StyleOf(hwnd) & LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
-      return 0;
-    }
-    case WM_KEYDOWN:
-      return KeyDown(hwnd, *s, wParam);
-    case WM_CHAR: {
-      if (!s->list.hasStrings || wParam < 0x20) return 0;
-      char16_t prefix[2] = {char16_t(wParam), 0};
-      int i = s->list.Find(WPARAM(s->cur), prefix, false);
-      if (i >= 0) UserSelect(hwnd, *s, i);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: return OnButtonDown(hwnd, s, msg, lParam);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, s, wParam);
+    case WM_CHAR: return OnChar(hwnd, s, wParam);
     case WM_VSCROLL:
-    case WM_HSCROLL:
-      Scroll(hwnd, *s, wParam);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_HSCROLL: return OnScroll(hwnd, s, wParam);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      s->focused = msg == WM_SETFOCUS;
-      Changed(hwnd);
-      if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, s->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
-      return 0;
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) Changed(hwnd);
-      return 0;
+    case WM_KILLFOCUS: return OnFocus(hwnd, s, msg);
+    case WM_SETFONT: return OnSetFont(hwnd, s, wParam, lParam);
     case WM_ENABLE:
-    case WM_SIZE:
-      Changed(hwnd);
-      return 0;
-    case WM_PAINT:
-      Paint(hwnd, *s);
-      return 0;
-    default:
-      return ControlDefault(hwnd, *s, msg, wParam, lParam);
+    case WM_SIZE: return OnRedraw(hwnd);
+    case WM_PAINT: return OnPaint(hwnd, s);
+    default: return ControlDefault(hwnd, s, msg, wParam, lParam);
   }
 }
 

@@ -14,7 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gdi/fonts/font_list.h"
 #include "hlcs/host.h"
 #include "hlcs/server_tree.h"
 #include "internal/machine.h"
@@ -513,6 +512,37 @@ void LeaveServerTree(int cookie) {
   if (cookie >= 0 && static_cast<size_t>(cookie) < t_trees.size()) t_trees.resize(static_cast<size_t>(cookie));
 }
 
+namespace {
+
+// The set-up steps of a new root, filled while the layer loads: a zeroed table needs no constructor, so a part's
+// initialiser may add to it whatever the order of initialisation.
+constexpr size_t kMaxRootSetUps = 4;
+std::atomic<RootSetUp> g_rootSetUps[kMaxRootSetUps];
+std::atomic<size_t> g_rootSetUpCount{0};
+
+// RunRootSetUps - the added steps on a new root, in their order; false at the first that fails.
+bool RunRootSetUps(const std::string& root) {
+  const size_t count = g_rootSetUpCount.load(std::memory_order_acquire);
+  for (size_t i = 0; i < count && i < kMaxRootSetUps; ++i) {
+    RootSetUp step = g_rootSetUps[i].load(std::memory_order_acquire);
+    if (step && !step(root)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AddRootSetUp(RootSetUp step) {
+  if (!step) return false;
+  const size_t at = g_rootSetUpCount.fetch_add(1, std::memory_order_acq_rel);
+  if (at >= kMaxRootSetUps) {
+    g_rootSetUpCount.fetch_sub(1, std::memory_order_acq_rel);
+    return false;
+  }
+  g_rootSetUps[at].store(step, std::memory_order_release);
+  return true;
+}
+
 bool MakeHostDirs(const std::string& hostPath) {
   struct stat st;
   if (stat(hostPath.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
@@ -628,8 +658,8 @@ HLCSAPI BOOL HlcsInitSysRoot(void) {
       return FALSE;
     }
   }
-  // The machine's fonts.
-  if (!hlcs::font::InstallFonts(root)) {
+  // What the parts above the kernel put into a new root (the machine's fonts).
+  if (!hlcs::RunRootSetUps(root)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -1,7 +1,10 @@
 // The machine's fonts: the files a new root gets, Windows face names mapped onto them, and enumeration.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "gdi/fonts/font_list.h"
+#include "hlcs/host.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
 
@@ -15,6 +18,32 @@ TEST_F(FontsTest, ANewRootHasTheDebianFontsInItsFontsFolder) {
   EXPECT_TRUE(std::filesystem::exists(root_.Host("c/Windows/Fonts/DejaVuSans.ttf")));
   auto fonts = font::Fonts();
   EXPECT_EQ(fonts->size(), 18u);
+}
+
+// The files are links to the Debian fonts, and a root made again keeps the files its fonts folder has.
+TEST_F(FontsTest, ANewRootLinksTheDebianFontsAndKeepsFilesAlreadyThere) {
+  const struct {
+    const char* debian;
+    const char* file;
+  } linked[] = {
+      {"/usr/share/fonts/truetype/liberation2/", "LiberationSerif-Bold.ttf"},
+      {"/usr/share/fonts/truetype/dejavu/", "DejaVuSansMono.ttf"},
+  };
+  for (const auto& f : linked) {
+    const std::string from = std::string(f.debian) + f.file, to = root_.Host("c/Windows/Fonts/") + f.file;
+    struct stat debian, inRoot;
+    ASSERT_EQ(stat(from.c_str(), &debian), 0) << from;
+    ASSERT_EQ(lstat(to.c_str(), &inRoot), 0) << to;
+    const bool hardLink = inRoot.st_dev == debian.st_dev && inRoot.st_ino == debian.st_ino;
+    const bool symLink = S_ISLNK(inRoot.st_mode) && std::filesystem::read_symlink(to) == from;
+    EXPECT_TRUE(hardLink || symLink) << f.file;
+  }
+  // Unlinked first: writing through the link would write the Debian file.
+  const std::string mine = root_.Host("c/Windows/Fonts/LiberationMono-Bold.ttf");
+  std::filesystem::remove(mine);
+  WriteHostFile(mine, "not a font");
+  ASSERT_TRUE(HlcsInitSysRoot());
+  EXPECT_EQ(ReadHostFile(mine), "not a font");
 }
 
 TEST_F(FontsTest, WindowsFaceNamesMapOntoTheMachinesFamilies) {

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <cstring>
 
@@ -150,6 +153,60 @@ TEST_F(SysRootTest, HostPathsMapBack) {
   std::u16string full;
   ASSERT_TRUE(hlcs::FullWinPath(u"c:\\a\\..\\b\\.\\c.txt", full));
   EXPECT_EQ(full, u"C:\\b\\c.txt");
+}
+
+// The steps parts above the kernel add to a new root, writing what they saw to the root's log file.
+std::string StepLog() { return std::string(HlcsGetSysRoot()) + "/steps.log"; }
+bool LogStep(const std::string& root, const char* what, bool result) {
+  // Each step runs after the root's own folders are made.
+  struct stat st;
+  const bool folders = stat((root + "/c/Windows/Temp").c_str(), &st) == 0;
+  hlcs::test::WriteHostFile(StepLog(), hlcs::test::ReadHostFile(StepLog()) + what + (folders ? " " : "? "));
+  return result;
+}
+bool StepA(const std::string& root) { return LogStep(root, "a", true); }
+bool StepB(const std::string& root) { return LogStep(root, "b", true); }
+bool StepFails(const std::string& root) { return LogStep(root, "fail", false); }
+
+TEST_F(SysRootTest, ANewRootRunsTheStepsAddedAboveTheKernelInTheirOrder) {
+  struct Case {
+    std::vector<hlcs::RootSetUp> steps;
+    BOOL made;
+    const char* log;
+  };
+  const Case cases[] = {
+      {{StepA, StepB}, TRUE, "a b "},
+      // The first step that fails fails the root, and the steps after it do not run.
+      {{StepA, StepFails, StepB}, FALSE, "a fail "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    const std::string fresh = root_.Host("fresh");
+    ASSERT_TRUE(hlcs::MakeHostDirs(fresh));
+    // Steps stay for the life of the process: each case adds its own in a child.
+    const int rc = hlcs::test::RunInChild([&] {
+      for (hlcs::RootSetUp step : c.steps)
+        if (!hlcs::AddRootSetUp(step)) return 2;
+      HlcsSetSysRoot(fresh.c_str());
+      SetLastError(0);
+      const BOOL made = HlcsInitSysRoot();
+      if (made != c.made) return 3;
+      return made || GetLastError() == ERROR_ACCESS_DENIED ? 0 : 4;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(hlcs::test::ReadHostFile(fresh + "/steps.log"), c.log);
+    // The layer's own step came first: the fresh root has its fonts.
+    EXPECT_TRUE(std::filesystem::exists(fresh + "/c/Windows/Fonts/LiberationSans-Regular.ttf"));
+    std::filesystem::remove_all(fresh);
+  }
+  // A step that is no function is refused, and the table takes only so many.
+  EXPECT_EQ(hlcs::test::RunInChild([] {
+              if (hlcs::AddRootSetUp(nullptr)) return 1;
+              for (int i = 0; i < 64; ++i)
+                if (!hlcs::AddRootSetUp(StepA)) return 0;
+              return 2;
+            }),
+            0);
 }
 
 TEST(Utf, RoundTripsAndReplacesBadInput) {

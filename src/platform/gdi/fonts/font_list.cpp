@@ -270,4 +270,11 @@ bool InstallFonts(const std::string& root) {
   return true;
 }
 
+namespace {
+
+// Every new root gets the machine's font files as it is made.
+[[maybe_unused]] const bool g_fontsInNewRoots = AddRootSetUp(InstallFonts);
+
+}  // namespace
+
 }  // namespace hlcs::font

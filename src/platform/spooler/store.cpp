@@ -80,18 +80,27 @@ uint32_t Crc32(const std::string& s, size_t n) {
 
 // --- tokens ---
 
-std::string EscapeBytes(std::string_view s) {
-  if (s.empty()) return "~";
-  std::string out;
-  for (unsigned char c : s) {
-    if (c <= 0x20 || c == '%' || c == '~' || c == 0x7F) {
-      char buf[4];
-      snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+constexpr char kHexLower[] = "0123456789abcdef";
+
+void AppendEscapedByte(std::string& out, unsigned char c) {
+  if (c <= 0x20 || c == '%' || c == '~' || c == 0x7F) {
+    const char escaped[3] = {'%', kHexUpper[c >> 4], kHexUpper[c & 15]};
+    out.append(escaped, sizeof escaped);
+  } else {
+    out += static_cast<char>(c);
   }
+}
+
+// AppendEscaped - the token of a text, appended to out.
+void AppendEscaped(std::string& out, std::string_view s) {
+  if (s.empty()) out += '~';
+  for (unsigned char c : s) AppendEscapedByte(out, c);
+}
+
+std::string EscapeBytes(std::string_view s) {
+  std::string out;
+  AppendEscaped(out, s);
   return out;
 }
 
@@ -123,16 +132,20 @@ std::optional<std::string> UnescapeBytes(std::string_view t) {
 
 std::string Tok(std::u16string_view s) { return EscapeBytes(ToUtf8(s)); }
 std::string Tok(DWORD n) { return std::to_string(n); }
-std::string HexTok(const std::vector<BYTE>& b) {
-  if (b.empty()) return "~";
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  out.reserve(b.size() * 2);
-  for (BYTE c : b) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
+
+// AppendHex - the token of a byte string, appended to out.
+void AppendHex(std::string& out, const std::vector<BYTE>& b) {
+  if (b.empty()) {
+    out += '~';
+    return;
   }
-  return out;
+  const size_t at = out.size();
+  out.resize(at + b.size() * 2);
+  char* d = out.data() + at;
+  for (BYTE c : b) {
+    *d++ = kHexLower[c >> 4];
+    *d++ = kHexLower[c & 15];
+  }
 }
 
 // A parsed record: its fields in file order, each the list of its tokens (the field name first).
@@ -178,18 +191,65 @@ struct Reader {
   }
 };
 
-std::string Serialize(const char* magic, const Record& rec) {
-  std::string text = std::string(magic) + "\n";
-  for (const Line& line : rec) {
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (i) text += ' ';
-      text += line[i];
-    }
-    text += '\n';
+// RecordText - a record file written field by field: the magic line, then each field's line, then the checksum.
+class RecordText {
+ public:
+  RecordText(const char* magic, size_t sizeHint) {
+    text_.reserve(sizeHint);
+    text_ = magic;
   }
-  char crc[32];
-  snprintf(crc, sizeof crc, "crc32 %08x\n", Crc32(text, text.size()));
-  return text + crc;
+  // Field - starts the next line with the field's name; the tokens that follow go on it.
+  RecordText& Field(std::string_view name) {
+    text_ += '\n';
+    text_ += name;
+    return *this;
+  }
+  RecordText& Token(std::string_view token) {
+    text_ += ' ';
+    text_ += token;
+    return *this;
+  }
+  RecordText& Text(std::u16string_view s, bool* inexact) {
+    text_ += ' ';
+    // Names and values are mostly ASCII: escaped as they stand, without a UTF-8 copy.
+    if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
+      if (s.empty()) text_ += '~';
+      for (char16_t c : s) AppendEscapedByte(text_, static_cast<unsigned char>(c));
+    } else {
+      AppendEscaped(text_, ToUtf8(s, inexact));
+    }
+    return *this;
+  }
+  RecordText& Number(DWORD n) {
+    char digits[16];
+    const int len = snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(n));
+    return Token(std::string_view(digits, static_cast<size_t>(len)));
+  }
+  RecordText& Bytes(const std::vector<BYTE>& b) {
+    text_ += ' ';
+    AppendHex(text_, b);
+    return *this;
+  }
+  std::string Finish() {
+    text_ += '\n';
+    char crc[32];
+    snprintf(crc, sizeof crc, "crc32 %08x\n", Crc32(text_, text_.size()));
+    text_ += crc;
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+};
+
+std::string Serialize(const char* magic, const Record& rec) {
+  RecordText out(magic, 256);
+  for (const Line& line : rec) {
+    if (line.empty()) continue;
+    out.Field(line[0]);
+    for (size_t i = 1; i < line.size(); ++i) out.Token(line[i]);
+  }
+  return out.Finish();
 }
 
 // ParseRecord - splits a record file into lines of tokens; false when it is damaged.
@@ -322,7 +382,9 @@ class DecodedFiles {
     {
       std::lock_guard<std::mutex> hold(mutex_);
       auto it = entries_.find(path);
-      if (it != entries_.end() && it->second.identity == identity && it->second.text == text) {
+      // The same text as the copy's (one this process wrote, say): the copy stands for this version.
+      if (it != entries_.end() && it->second.text == text) {
+        it->second.identity = identity;
         it->second.readAt = now;
         out = it->second.value;
         return ERROR_SUCCESS;
@@ -338,6 +400,14 @@ class DecodedFiles {
     entries_[path] = Entry{identity, now, std::move(text), value};
     out = std::move(value);
     return ERROR_SUCCESS;
+  }
+
+  // Keep - the record a writer of this process just wrote as text. Its identity stays unknown: the next
+  // load reads the file and takes the copy only while the file still holds that text.
+  void Keep(const std::string& path, std::string text, std::shared_ptr<const T> value) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_[path] = Entry{FileIdentity{}, 0, std::move(text), std::move(value)};
   }
 
   void Drop(const std::string& path) {
@@ -477,21 +547,27 @@ bool DecodePrinter(const Record& rec, Printer& p) {
   return !p.name.empty();
 }
 
-Record EncodePrinter(const Printer& p) {
-  Record rec = {
-      {"server", Tok(p.server)},       {"name", Tok(p.name)},
-      {"share", Tok(p.share)},         {"port", Tok(p.port)},
-      {"driver", Tok(p.driver)},       {"comment", Tok(p.comment)},
-      {"location", Tok(p.location)},   {"sepfile", Tok(p.sepFile)},
-      {"printprocessor", Tok(p.printProcessor)}, {"datatype", Tok(p.datatype)},
-      {"parameters", Tok(p.parameters)}, {"attributes", Tok(p.attributes)},
-      {"priority", Tok(p.priority)},   {"defaultpriority", Tok(p.defaultPriority)},
-      {"starttime", Tok(p.startTime)}, {"untiltime", Tok(p.untilTime)},
-      {"status", Tok(p.status)},       {"devmode", HexTok(p.devMode)},
-  };
-  for (const auto& [user, dm] : p.userDevModes) rec.push_back({"userdevmode", Tok(user), HexTok(dm)});
-  for (const auto& v : p.data) rec.push_back({"value", Tok(v.key), Tok(v.name), Tok(v.type), HexTok(v.bytes)});
-  return rec;
+// EncodePrinterText - the printer's file text; *inexact is set when a text of it reads back otherwise.
+std::string EncodePrinterText(const Printer& p, bool* inexact) {
+  size_t size = 512 + p.devMode.size() * 2;
+  for (const auto& [user, dm] : p.userDevModes) size += 32 + user.size() * 3 + dm.size() * 2;
+  for (const auto& v : p.data) size += 32 + (v.key.size() + v.name.size()) * 3 + v.bytes.size() * 2;
+  RecordText out(kPrinterMagic, size);
+  const std::pair<const char*, const std::u16string*> texts[] = {
+      {"server", &p.server},     {"name", &p.name},         {"share", &p.share},
+      {"port", &p.port},         {"driver", &p.driver},     {"comment", &p.comment},
+      {"location", &p.location}, {"sepfile", &p.sepFile},   {"printprocessor", &p.printProcessor},
+      {"datatype", &p.datatype}, {"parameters", &p.parameters}};
+  for (const auto& [field, text] : texts) out.Field(field).Text(*text, inexact);
+  const std::pair<const char*, DWORD> numbers[] = {
+      {"attributes", p.attributes}, {"priority", p.priority},   {"defaultpriority", p.defaultPriority},
+      {"starttime", p.startTime},   {"untiltime", p.untilTime}, {"status", p.status}};
+  for (const auto& [field, n] : numbers) out.Field(field).Number(n);
+  out.Field("devmode").Bytes(p.devMode);
+  for (const auto& [user, dm] : p.userDevModes) out.Field("userdevmode").Text(user, inexact).Bytes(dm);
+  for (const auto& v : p.data)
+    out.Field("value").Text(v.key, inexact).Text(v.name, inexact).Number(v.type).Bytes(v.bytes);
+  return out.Finish();
 }
 
 DecodedFiles<Printer>& PrinterFiles() {
@@ -663,7 +739,17 @@ DWORD SavePrinter(const Printer& p) {
   std::string path = PrinterFilePath(p.server, p.name);
   if (path.empty()) return SysRoot().empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PRINTER_NAME;
   PrinterFiles().Drop(path);
-  return WriteFileAtomic(path, Serialize(kPrinterMagic, EncodePrinter(p)));
+  bool inexact = false;
+  std::string text = EncodePrinterText(p, &inexact);
+  DWORD rc = WriteFileAtomic(path, text);
+  // The next load of the file this process wrote takes the printer as saved instead of decoding it again
+  // (a printer is written value by value while it is set up), when its text reads back as the same printer.
+  if (rc == ERROR_SUCCESS && !inexact) {
+    auto kept = std::make_shared<Printer>(p);
+    kept->damaged = ERROR_SUCCESS;
+    PrinterFiles().Keep(path, std::move(text), std::move(kept));
+  }
+  return rc;
 }
 
 DWORD RemovePrinterFile(std::u16string_view server, std::u16string_view name) {

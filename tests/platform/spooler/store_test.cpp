@@ -247,6 +247,37 @@ TEST_F(StoreTest, ReadersSeeWhatAnotherProcessChangedAtOnce) {
   ClosePrinter(h);
 }
 
+// What this process saved reads back as its file holds it, in this process as in any other: a comment that is no
+// UTF-16 (a lone surrogate) comes back with U+FFFD in its place.
+TEST_F(StoreTest, ASavedPrinterReadsBackAsItsFileHoldsIt) {
+  HANDLE h = OpenSample();
+  ASSERT_NE(nullptr, h);
+  auto setComment = [&](std::u16string text) {
+    auto info = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(h, 2, b, n, need); });
+    auto* p = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+    p->pComment = text.data();
+    p->pSecurityDescriptor = nullptr;
+    return SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(p), 0);
+  };
+  auto comment = [](HANDLE printer) {
+    auto info = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(printer, 2, b, n, need); });
+    return std::u16string(reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pComment);
+  };
+  const std::u16string kCases[][2] = {{u"plain", u"plain"},
+                                      {{u'a', char16_t{0xD800}, u'b'}, {u'a', char16_t{0xFFFD}, u'b'}}};
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(setComment(c[0])) << GetLastError();
+    EXPECT_EQ(c[1], comment(h));
+    EXPECT_EQ(0, RunInChild([&] {
+      HANDLE other = SpoolerTest::OpenSample(PRINTER_ACCESS_USE);
+      const bool same = other && comment(other) == c[1];
+      if (other) ClosePrinter(other);
+      return same ? 0 : 1;
+    }));
+  }
+  ClosePrinter(h);
+}
+
 TEST_F(StoreTest, DeletedPrinterIsGoneForEveryProcess) {
   HANDLE h = OpenSample();
   ASSERT_NE(nullptr, h);

@@ -117,31 +117,44 @@ TEST(ModelImage, CacheBytesGiveTheSameModelAsTheCompile) {
   EXPECT_NE(DescribeImage(loaded.p).find("option 41 A4 size 2100x2970 [86 2026 558 1 142"), std::string::npos);
 }
 
-TEST(ModelImage, DamagedCachesAreRefusedOrSafe) {
+// The damaged-cache walk is the longest test of the suite: its fields are split into shards that run side by side.
+constexpr int kDamageShards = 8;
+class ModelImageDamage : public ::testing::TestWithParam<int> {};
+
+TEST_P(ModelImageDamage, DamagedCachesAreRefusedOrSafe) {
+  const int shard = GetParam();
   std::string text = SampleModelText();
   auto ctx = Parse(text);
   size_t size = 0;
   ImageHolder packed(PackModelImage(*ctx, &size));
   ASSERT_TRUE(packed.p);
-  std::vector<uint8_t> good(packed.p, packed.p + size);
-  // Size tests: the header alone, a size field off by one, a file cut short.
-  EXPECT_FALSE(LoadModelCacheBytes(good.data(), kModelHeaderSize));
-  std::vector<uint8_t> bad = good;
-  Store32(bad.data() + kHdrImageSize, static_cast<uint32_t>(size - 1));
-  EXPECT_FALSE(LoadModelCacheBytes(bad.data(), size));
-  EXPECT_FALSE(LoadModelCacheBytes(good.data(), size - 8));
+  const std::vector<uint8_t> good(packed.p, packed.p + size);
+  if (shard == 0) {
+    // Size tests: the header alone, a size field off by one, a file cut short.
+    EXPECT_FALSE(LoadModelCacheBytes(good.data(), kModelHeaderSize));
+    std::vector<uint8_t> bad = good;
+    Store32(bad.data() + kHdrImageSize, static_cast<uint32_t>(size - 1));
+    EXPECT_FALSE(LoadModelCacheBytes(bad.data(), size));
+    EXPECT_FALSE(LoadModelCacheBytes(good.data(), size - 8));
+  }
   // Every reference-sized field of the header's references and of the body, changed: the relocation
   // refuses the block or leaves an image that can be walked whole.
-  std::vector<size_t> fields = {kHdrFirstItem, kHdrSlots + 8 * 7, kHdrUiResDllName, kHdrCommandBlocks,
-                                kHdrDeviceFonts, kHdrFirstExclusive, kHdrDeviceFontCount};
-  for (size_t at = kModelHeaderSize; at + 8 <= size; at += 2) fields.push_back(at);
+  std::vector<size_t> fields;
+  if (shard == 0)
+    fields = {kHdrFirstItem, kHdrSlots + 8 * 7, kHdrUiResDllName, kHdrCommandBlocks,
+              kHdrDeviceFonts, kHdrFirstExclusive, kHdrDeviceFontCount};
+  for (size_t at = kModelHeaderSize + 2 * static_cast<size_t>(shard); at + 8 <= size; at += 2 * kDamageShards)
+    fields.push_back(at);
   int refused = 0, accepted = 0;
+  std::vector<uint8_t> copy = good;  // each change is undone after its try
   for (size_t at : fields) {
-    uint64_t v = Load64(good.data() + at);
-    for (uint64_t changed : std::vector<uint64_t>{v + 2, v ^ 0x10, size, 0x11, (uint64_t{size - 8} << 4) | 1, v + 0x100000000ull}) {
-      std::vector<uint8_t> copy = good;
+    const uint64_t v = Load64(good.data() + at);
+    const uint64_t changes[] = {v + 2, v ^ 0x10, size, 0x11, (uint64_t{size - 8} << 4) | 1, v + 0x100000000ull};
+    for (uint64_t changed : changes) {
       Store64(copy.data() + at, changed);
       uint8_t* block = LoadModelCacheBytes(copy.data(), copy.size());
+      std::copy(good.begin() + static_cast<ptrdiff_t>(at), good.begin() + static_cast<ptrdiff_t>(at + 8),
+                copy.begin() + static_cast<ptrdiff_t>(at));
       if (!block) continue;
       if (RelocateModelImage(block, size)) {
         ++accepted;
@@ -152,9 +165,10 @@ TEST(ModelImage, DamagedCachesAreRefusedOrSafe) {
       FreeModelImage(block);
     }
   }
-  EXPECT_GT(refused, 1000);
+  EXPECT_GT(refused, 1000 / kDamageShards);
   EXPECT_GT(accepted, 0);  // numbers and texts change without breaking the image
 }
+INSTANTIATE_TEST_SUITE_P(Shards, ModelImageDamage, ::testing::Range(0, kDamageShards));
 
 TEST(ModelImage, FoundDamagedCachesAreRefused) {
   // Cache files a fuzzer made: each must be refused or relocated without reading outside the block.

@@ -248,6 +248,95 @@ TEST_F(DrawingTest, TextTakesTheFontRealisedForItsOwnFontAndScale) {
   DeleteObject(serif);
 }
 
+// Alignment, given advances, the opaque box, the clip of ETO_CLIPPED (for that call only), underline and strike-out,
+// the current position and recording into a path, as the device's DrvTextOut (or the path) receives them.
+TEST_F(DrawingTest, TextOptionsPlaceTheRunItsBoxesAndItsClip) {
+  LOGFONTW lf{};
+  lf.lfHeight = -100;  // 100-pixel em: "H" advances 72 pixels, "i" 22
+  memcpy(lf.lfFaceName, u"Arial", 12);
+  HFONT plain = CreateFontIndirectW(&lf);
+  lf.lfUnderline = lf.lfStrikeOut = 1;
+  HFONT marked = CreateFontIndirectW(&lf);
+  const INT widths[] = {50, 60}, pairs[] = {50, 7, 60, 7};
+  const RECT cell{900, 1800, 1200, 2100}, cut{900, 1800, 1050, 2100};
+  struct Case {
+    const char* what;
+    UINT align;
+    HFONT font;
+    int bkMode;
+    std::function<BOOL(HDC)> draw;
+    size_t hooks;                    // the hook calls the drawing makes
+    std::vector<const char*> parts;  // what they show
+  };
+  const Case cases[] = {
+      {"baseline, left", TA_BASELINE, plain, TRANSPARENT, [](HDC dc) { return TextOutW(dc, 1000, 2000, u"Hi", 2); },
+       1, {"at=(1000,2000) last=(1072,2000)", "box=(1000,1909,1095,2021) opaque=none extra=0 clip=trivial"}},
+      {"baseline, centred", TA_BASELINE | TA_CENTER, plain, TRANSPARENT,
+       [](HDC dc) { return TextOutW(dc, 1000, 2000, u"Hi", 2); }, 1, {"at=(953,2000)", "box=(952,1909,1048,2021)"}},
+      {"baseline, right", TA_BASELINE | TA_RIGHT, plain, TRANSPARENT,
+       [](HDC dc) { return TextOutW(dc, 1000, 2000, u"Hi", 2); }, 1, {"at=(906,2000)", "box=(905,1909,1000,2021)"}},
+      {"top", TA_TOP, plain, TRANSPARENT, [](HDC dc) { return TextOutW(dc, 1000, 2000, u"Hi", 2); }, 1,
+       {"at=(1000,2091)", "box=(1000,2000,1095,2112)"}},
+      {"bottom", TA_BOTTOM, plain, TRANSPARENT, [](HDC dc) { return TextOutW(dc, 1000, 2000, u"Hi", 2); }, 1,
+       {"at=(1000,1979)", "box=(1000,1888,1095,2000)"}},
+      {"given advances", TA_BASELINE, plain, TRANSPARENT,
+       [&](HDC dc) { return ExtTextOutW(dc, 1000, 2000, 0, nullptr, u"Hi", 2, widths); }, 1,
+       {"last=(1050,2000)", "box=(1000,1909,1110,2021)"}},
+      {"given advance pairs", TA_BASELINE, plain, TRANSPARENT,
+       [&](HDC dc) { return ExtTextOutW(dc, 1000, 2000, ETO_PDY, nullptr, u"Hi", 2, pairs); }, 1,
+       {"last=(1050,2000)", "box=(1000,1909,1110,2021)"}},
+      {"opaque rectangle", TA_BASELINE, plain, TRANSPARENT,
+       [&](HDC dc) { return ExtTextOutW(dc, 1000, 2000, ETO_OPAQUE, &cell, u"Hi", 2, nullptr); }, 1,
+       {"opaque=(900,1800,1200,2100)", "mix=0xb0d"}},
+      {"opaque background", TA_BASELINE, plain, OPAQUE, [](HDC dc) { return TextOutW(dc, 1000, 2000, u"Hi", 2); }, 1,
+       {"opaque=(1000,1909,1095,2021)", "mix=0xd0d"}},
+      {"clipped, then a rectangle", TA_BASELINE, plain, TRANSPARENT,
+       [&](HDC dc) {
+         return ExtTextOutW(dc, 1000, 2000, ETO_CLIPPED, &cut, u"Hi", 2, nullptr) && Rectangle(dc, 0, 0, 10, 10);
+       },
+       2, {"opaque=none extra=0 clip=rect(900,1800,1050,2100)", "bounds=(0,0,9,9) clip=trivial"}},
+      {"underlined and struck out", TA_BASELINE, marked, TRANSPARENT,
+       [](HDC dc) { return TextOutW(dc, 1000, 2000, u"Hi", 2); }, 1, {"extra=2"}},
+      {"no text, opaque rectangle", TA_BASELINE, plain, TRANSPARENT,
+       [&](HDC dc) { return ExtTextOutW(dc, 1000, 2000, ETO_OPAQUE, &cell, nullptr, 0, nullptr); }, 1,
+       {"BitBlt trg=(900,1800,1200,2100) src=none at=(0,0) clip=trivial brush=ffffff rop4=0xf0f0"}},
+      {"current position, left", TA_BASELINE | TA_UPDATECP, plain, TRANSPARENT,
+       [](HDC dc) {
+         MoveToEx(dc, 1000, 2000, nullptr);
+         return TextOutW(dc, 0, 0, u"Hi", 2) && TextOutW(dc, 0, 0, u"Hi", 2);
+       },
+       2, {"at=(1094,2000)"}},
+      {"current position, right", TA_BASELINE | TA_UPDATECP | TA_RIGHT, plain, TRANSPARENT,
+       [](HDC dc) {
+         MoveToEx(dc, 1000, 2000, nullptr);
+         return TextOutW(dc, 0, 0, u"Hi", 2) && TextOutW(dc, 0, 0, u"Hi", 2);
+       },
+       2, {"at=(812,2000)"}},
+      {"in a path", TA_BASELINE, plain, TRANSPARENT,
+       [](HDC dc) {
+         BeginPath(dc);
+         BOOL ok = TextOutW(dc, 1000, 2000, u"Hi", 2);
+         EndPath(dc);
+         return ok && FillPath(dc);
+       },
+       1, {"FillPath sub=3 pts=23 closed=3"}},
+  };
+  for (const auto& c : cases) {
+    SelectObject(dc_, c.font);
+    SetTextAlign(dc_, c.align);
+    SetBkMode(dc_, c.bkMode);
+    clear_();
+    ASSERT_TRUE(c.draw(dc_)) << c.what;
+    std::string log = Take();
+    EXPECT_EQ(Lines(log).size(), c.hooks) << c.what << "\n" << log;
+    for (const char* part : c.parts)
+      EXPECT_NE(log.find(part), std::string::npos) << c.what << ": " << part << "\n" << log;
+  }
+  SelectObject(dc_, GetStockObject(DEVICE_DEFAULT_FONT));
+  DeleteObject(plain);
+  DeleteObject(marked);
+}
+
 TEST_F(DrawingTest, PathsRecordFiguresAndClipPathsClip) {
   BeginPath(dc_);
   MoveToEx(dc_, 0, 0, nullptr);

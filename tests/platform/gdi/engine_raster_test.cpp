@@ -172,6 +172,37 @@ TEST_F(EngineRasterTest, StretchesScaleAndMirrorByNearestPixel) {
   EXPECT_NEAR(set, 128, 8);
 }
 
+TEST_F(EngineRasterTest, ASourceOnItsOwnSurfaceIsReadAsItWasBeforeTheTransfer) {
+  struct Case {
+    const char* what;
+    RECTL d;
+    POINTL from;     // a same-size transfer from here, unless
+    bool stretch;    // the source is `s`, stretched
+    RECTL s;
+    const char* rows;  // the four rows' values after the transfer
+  };
+  const Case cases[] = {
+      {"one row down", {0, 1, 1, 4}, {0, 0}, false, {}, "1123"},
+      {"one row up", {0, 0, 1, 3}, {0, 1}, false, {}, "2344"},
+      {"turned upside down in place", {0, 0, 1, 4}, {}, true, {0, 4, 1, 0}, "4321"},
+      {"from rows below the surface", {0, 0, 1, 4}, {0, 10}, false, {}, "1234"},
+  };
+  for (const auto& c : cases) {
+    Bitmap b(1, 4, BMF_8BPP);
+    for (LONG y = 0; y < 4; ++y) b.Set(0, y, ULONG(y + 1));
+    RECTL d = c.d, s = c.s;
+    POINTL from = c.from;
+    ASSERT_TRUE(c.stretch ? EngStretchBlt(b.so(), b.so(), nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr,
+                                          COLORONCOLOR)
+                          : EngBitBlt(b.so(), b.so(), nullptr, nullptr, nullptr, &d, &from, nullptr, nullptr, nullptr,
+                                      0xCCCC))
+        << c.what;
+    std::string rows;
+    for (LONG y = 0; y < 4; ++y) rows += char('0' + b.Get(0, y));
+    EXPECT_EQ(rows, c.rows) << c.what;
+  }
+}
+
 TEST_F(EngineRasterTest, BadRectanglesAndPointsDrawOnlyWhatLiesInside) {
   Bitmap src(4, 4, BMF_24BPP);
   src.Fill(0x0000FF);

@@ -41,8 +41,225 @@ void AppendOutline(EngPath& path, const EngPath& glyph, POINTL at) {
   }
 }
 
+// A run of text laid out: its glyphs at their device places, their advances, and the baseline's frame.
+struct TextRun {
+  EngStr str;
+  std::vector<double> adv;
+  double total = 0;        // the advances summed
+  double bx = 0, by = 0;   // the baseline's direction in device space, of unit length
+  double ox = 0, oy = 0;   // the first glyph's origin, after alignment
+  double px = 0, py = 0;   // the point after the last glyph
+  UINT horizontal = 0;     // TA_CENTER, TA_RIGHT or neither
+  TEXTMETRICW tm{};
+};
+
+// OpaqueOnly - a call without text: the opaque rectangle filled with the background colour; nothing in a path or
+// without ETO_OPAQUE and a rectangle.
+BOOL OpaqueOnly(DcObj& dc, UINT options, const RECT* rc, RECTL& opaqueBox) {
+  if (dc.inPath || !(options & ETO_OPAQUE) || !rc) return TRUE;
+  SURFOBJ* so = dc.device->so();
+  EngBrush b;
+  b.pdev = dc.pdev();
+  b.bo.iSolidColor = DeviceColorOf(dc, dc.st.bkColor);
+  EngClip clip;
+  PrepareClip(dc, clip, opaqueBox);
+  POINTL org{0, 0};
+  return CallBitBlt(dc.pdev(), so, nullptr, nullptr, &clip.co, nullptr, &opaqueBox, nullptr, nullptr, &b.bo, &org,
+                    0xF0F0);
+}
+
+// Advance - the logical advance `a` along the font's escapement, measured on the device.
+double Advance(const Matrix& m, double a, double cosEscapement, double sinEscapement) {
+  double lx = a * cosEscapement;
+  double ly = -a * sinEscapement;
+  return std::hypot(lx * m.m11 + ly * m.m21, lx * m.m12 + ly * m.m22);
+}
+
+// Glyphs - the text's glyphs and their advances in device pixels: the given logical advances (the x of each pair
+// with ETO_PDY), else the font's.
+void Glyphs(const DcObj& dc, EngFont& font, const Matrix& m, UINT options, LPCWSTR text, UINT count, const INT* dx,
+            TextRun& run) {
+  run.str.text.assign(text, count);
+  run.str.pos.resize(count);
+  run.adv.resize(count);
+  const double escapement = dc.st.font->lf.lfEscapement * 3.14159265358979323846 / 1800.0;
+  const double cosEscapement = dx ? std::cos(escapement) : 0, sinEscapement = dx ? std::sin(escapement) : 0;
+  for (UINT i = 0; i < count; ++i) {
+    HGLYPH g = (options & ETO_GLYPH_INDEX) ? HGLYPH(text[i]) : font.GlyphOf(char16_t(text[i]));
+    run.str.pos[i].hg = g;
+    run.adv[i] = dx ? Advance(m, dx[(options & ETO_PDY) ? 2 * i : i], cosEscapement, sinEscapement)
+                    : font.AdvanceOf(g);
+    run.total += run.adv[i];
+  }
+}
+
+// Place - the reference point (given, or the current position) moved by the alignment onto the first glyph's
+// origin, and each glyph's place along the baseline from there.
+void Place(DcObj& dc, int x, int y, TextRun& run) {
+  POINT start = (dc.st.textAlign & TA_UPDATECP) ? dc.st.cur : POINT{x, y};
+  dc.ToDevice(start.x, start.y, run.ox, run.oy);
+  double upx = -run.by, upy = run.bx;  // y down: "up" in device space is (by, -bx); down is (-by, bx)
+  run.horizontal = dc.st.textAlign & (TA_CENTER | TA_RIGHT);
+  double shift = run.horizontal == TA_CENTER ? -run.total / 2 : run.horizontal == TA_RIGHT ? -run.total : 0;
+  UINT v = dc.st.textAlign & (TA_BASELINE | TA_BOTTOM);
+  double drop = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -run.tm.tmDescent : run.tm.tmAscent;
+  run.ox += run.bx * shift + upx * drop;
+  run.oy += run.by * shift + upy * drop;
+  run.px = run.ox;
+  run.py = run.oy;
+  for (size_t i = 0; i < run.adv.size(); ++i) {
+    run.str.pos[i].ptl = POINTL{Px(run.px), Px(run.py)};
+    run.px += run.bx * run.adv[i];
+    run.py += run.by * run.adv[i];
+  }
+}
+
+// LayOut - the run's glyphs, advances and places for text drawn at (x, y) with the DC's font and alignment.
+void LayOut(DcObj& dc, EngFont& font, const Matrix& m, int x, int y, UINT options, LPCWSTR text, UINT count,
+            const INT* dx, TextRun& run) {
+  run.bx = font.m11 / std::max(1e-12, std::hypot(font.m11, font.m12));
+  run.by = font.m12 / std::max(1e-12, std::hypot(font.m11, font.m12));
+  Glyphs(dc, font, m, options, text, count, dx, run);
+  Metrics(font, run.tm);
+  Place(dc, x, y, run);
+}
+
+// MoveCurrentPosition - the current position past the run: its end, or its start for right-aligned text.
+void MoveCurrentPosition(DcObj& dc, const Matrix& m, const TextRun& run) {
+  Matrix inv;
+  if (!m.Invert(inv)) return;
+  double lx, ly;
+  bool right = run.horizontal == TA_RIGHT;
+  inv.Apply(right ? run.ox : run.px, right ? run.oy : run.py, lx, ly);
+  dc.st.cur = POINT{Px(lx), Px(ly)};
+}
+
+// AppendOutlines - the glyphs' outlines recorded into the DC's path at their places.
+void AppendOutlines(DcObj& dc, EngFont& font, const TextRun& run) {
+  for (const GLYPHPOS& pos : run.str.pos)
+    if (EngFont::Glyph* g = font.Outline(pos.hg); g && g->path) AppendOutline(*dc.path, *g->path, pos.ptl);
+}
+
+// BackgroundBox - the text cell from the ascent to the descent, whole device pixels about it.
+RECTL BackgroundBox(const TextRun& run) {
+  double upx = -run.by, upy = run.bx;
+  double corners[4][2];
+  auto at = [&](double along, double up, double& cx, double& cy) {
+    cx = run.ox + run.bx * along - upx * up;
+    cy = run.oy + run.by * along - upy * up;
+  };
+  at(0, run.tm.tmAscent, corners[0][0], corners[0][1]);
+  at(run.total, run.tm.tmAscent, corners[1][0], corners[1][1]);
+  at(run.total, -run.tm.tmDescent, corners[2][0], corners[2][1]);
+  at(0, -run.tm.tmDescent, corners[3][0], corners[3][1]);
+  double l = corners[0][0], t = corners[0][1], r = l, b = t;
+  for (auto& c : corners) {
+    l = std::min(l, c[0]);
+    r = std::max(r, c[0]);
+    t = std::min(t, c[1]);
+    b = std::max(b, c[1]);
+  }
+  return RECTL{Px(std::floor(l)), Px(std::floor(t)), Px(std::ceil(r)), Px(std::ceil(b))};
+}
+
+// FillStrObj - the STROBJ the device receives, and whether it keeps glyph bitmaps (a device without a PDEV does).
+void FillStrObj(Pdev* dev, EngFont& font, UINT options, const RECTL& box, TextRun& run) {
+  EngStr& str = run.str;
+  str.so.cGlyphs = ULONG(str.pos.size());
+  str.so.flAccel = (std::fabs(run.by) < 1e-9 && run.bx > 0 ? SO_HORIZONTAL : 0) |
+                   (std::fabs(run.bx) < 1e-9 ? SO_VERTICAL : 0) |
+                   ((options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0);
+  str.so.ulCharInc = 0;
+  str.so.rclBkGround = box;
+  str.so.pgp = str.pos.data();
+  str.so.pwszOrg = str.text.data();
+  str.font = &font;
+  if (dev) {
+    if (auto mode = dev->Hook<PFN_DrvGetGlyphMode>(INDEX_DrvGetGlyphMode))
+      str.wantBits = mode(dev->dhpdev, font.Obj()) == FO_GLYPHBITS;
+  } else {
+    str.wantBits = true;
+  }
+}
+
+// Bars - the underline and strike-out rectangles of horizontal text into `extra`, which ends with an empty one;
+// how many there are.
+int Bars(const LOGFONTW& lf, EngFont& font, const TextRun& run, RECTL (&extra)[3]) {
+  if (!(lf.lfUnderline || lf.lfStrikeOut) || !(run.str.so.flAccel & SO_HORIZONTAL)) return 0;
+  int n = 0;
+  IFIMETRICS* ifi = font.Ifi();
+  double s = font.emPixels / std::max<int>(1, ifi->fwdUnitsPerEm);
+  auto bar = [&](double pos, double size) {
+    LONG top = Px(run.oy - pos * s), height = std::max<LONG>(1, Px(size * s));
+    extra[n++] = RECTL{Px(run.ox), top, Px(run.ox + run.total), top + height};
+  };
+  if (lf.lfUnderline) bar(ifi->fwdUnderscorePosition, ifi->fwdUnderscoreSize);
+  if (lf.lfStrikeOut) bar(ifi->fwdStrikeoutPosition, ifi->fwdStrikeoutSize);
+  return n;
+}
+
+// Opaque - whether the call paints an opaque box, and which: the given rectangle with ETO_OPAQUE, else the text
+// background in opaque mode.
+bool Opaque(const DcObj& dc, UINT options, const RECT* rc, const RECTL& opaqueBox, RECTL& opaque) {
+  if ((options & ETO_OPAQUE) && rc) {
+    opaque = opaqueBox;
+    return true;
+  }
+  return dc.st.bkMode == OPAQUE;
+}
+
+// Union - the smallest rectangle holding both.
+RECTL Union(const RECTL& a, const RECTL& b) {
+  return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+               std::max(a.bottom, b.bottom)};
+}
+
+// PrepareTextClip - the clip of the call's drawing within `bounds`; `clipped` (ETO_CLIPPED) clips to the rectangle
+// as well, for this call only: the DC's own clip is left as it was.
+void PrepareTextClip(DcObj& dc, bool clipped, const RECTL& opaqueBox, const RECTL& bounds, EngClip& clip) {
+  if (!clipped) {
+    PrepareClip(dc, clip, bounds);
+    return;
+  }
+  std::optional<Region> keptClip = dc.st.clip;
+  const ULONG keptClipUniq = dc.st.clipUniq;
+  Region r(opaqueBox);
+  if (dc.st.clip) r.Intersect(*dc.st.clip);
+  dc.st.clip = r;
+  NewClipUniq(dc.st);
+  PrepareClip(dc, clip, bounds);
+  dc.st.clip = std::move(keptClip);
+  dc.st.clipUniq = keptClipUniq;
+}
+
+// DrawRun - the run handed to the device's DrvTextOut with its background box, bars, opaque box and clip, in the
+// text colour over the background colour (the background only in opaque mode).
+BOOL DrawRun(DcObj& dc, EngFont& font, UINT options, const RECT* rc, const RECTL& opaqueBox, TextRun& run) {
+  SURFOBJ* so = dc.device->so();
+  RECTL box = BackgroundBox(run);
+  Pdev* dev = dc.pdev();
+  FillStrObj(dev, font, options, box, run);
+  RECTL extra[3] = {};
+  int nExtra = Bars(dc.st.font->lf, font, run, extra);
+  RECTL opaque = box;
+  bool hasOpaque = Opaque(dc, options, rc, opaqueBox, opaque);
+  EngClip clip;
+  PrepareTextClip(dc, (options & ETO_CLIPPED) && rc, opaqueBox, hasOpaque ? Union(box, opaque) : box, clip);
+  if (clip.empty) return TRUE;
+  EngBrush fore, back;
+  fore.pdev = back.pdev = dev;
+  fore.bo.iSolidColor = DeviceColorOf(dc, dc.st.textColor);
+  back.bo.iSolidColor = DeviceColorOf(dc, dc.st.bkColor);
+  POINTL org{0, 0};
+  MIX mix = MIX(dc.st.rop2) | (MIX(dc.st.bkMode == OPAQUE ? dc.st.rop2 : R2_NOP) << 8);
+  return CallTextOut(dev, so, &run.str.so, font.Obj(), &clip.co, nExtra ? extra : nullptr,
+                     hasOpaque ? &opaque : nullptr, &fore.bo, &back.bo, &org, mix);
+}
+
 }  // namespace
 
+// ExtTextOutW - the text laid out with the DC's font and alignment and handed to the device as glyph strings, or in
+// a path recorded as outlines; with no text, only the opaque rectangle.
 HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
                                 const INT* dx) {
   return WithDc(hdc, BOOL(FALSE), [&](DcObj& dc) -> BOOL {
@@ -59,166 +276,16 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
-    if (!font) {
-      // Only the opaque rectangle.
-      if (dc.inPath || !(options & ETO_OPAQUE) || !rc) return TRUE;
-      SURFOBJ* so = dc.device->so();
-      EngBrush b;
-      b.pdev = dc.pdev();
-      b.bo.iSolidColor = DeviceColorOf(dc, dc.st.bkColor);
-      EngClip clip;
-      PrepareClip(dc, clip, opaqueBox);
-      POINTL org{0, 0};
-      return CallBitBlt(dc.pdev(), so, nullptr, nullptr, &clip.co, nullptr, &opaqueBox, nullptr, nullptr, &b.bo, &org,
-                        0xF0F0);
-    }
-    // Glyph positions along the baseline, in device pixels.
+    if (!font) return OpaqueOnly(dc, options, rc, opaqueBox);
     Matrix m = dc.Xform();
-    double bx = font->m11 / std::max(1e-12, std::hypot(font->m11, font->m12));
-    double by = font->m12 / std::max(1e-12, std::hypot(font->m11, font->m12));
-    EngStr str;
-    str.text.assign(text, count);
-    str.pos.resize(count);
-    std::vector<double> adv(count);
-    double total = 0;
-    const double escapement = dc.st.font->lf.lfEscapement * 3.14159265358979323846 / 1800.0;
-    const double cosEscapement = dx ? std::cos(escapement) : 0, sinEscapement = dx ? std::sin(escapement) : 0;
-    for (UINT i = 0; i < count; ++i) {
-      HGLYPH g = (options & ETO_GLYPH_INDEX) ? HGLYPH(text[i]) : font->GlyphOf(char16_t(text[i]));
-      str.pos[i].hg = g;
-      if (dx) {
-        // Logical advances along the logical baseline, measured on the device.
-        double a = dx[(options & ETO_PDY) ? 2 * i : i];
-        double lx = a * cosEscapement;
-        double ly = -a * sinEscapement;
-        adv[i] = std::hypot(lx * m.m11 + ly * m.m21, lx * m.m12 + ly * m.m22);
-      } else {
-        adv[i] = font->AdvanceOf(g);
-      }
-      total += adv[i];
-    }
-    TEXTMETRICW tm;
-    Metrics(*font, tm);
-    // The reference point on the baseline from the alignment.
-    POINT start = (dc.st.textAlign & TA_UPDATECP) ? dc.st.cur : POINT{x, y};
-    double ox, oy;
-    dc.ToDevice(start.x, start.y, ox, oy);
-    double upx = -by, upy = bx;  // y down: "up" in device space is (by, -bx); down is (-by, bx)
-    UINT h = dc.st.textAlign & (TA_CENTER | TA_RIGHT);
-    double shift = h == TA_CENTER ? -total / 2 : h == TA_RIGHT ? -total : 0;
-    UINT v = dc.st.textAlign & (TA_BASELINE | TA_BOTTOM);
-    double drop = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -tm.tmDescent : tm.tmAscent;
-    ox += bx * shift + upx * drop;
-    oy += by * shift + upy * drop;
-    double px = ox, py = oy;
-    for (UINT i = 0; i < count; ++i) {
-      str.pos[i].ptl = POINTL{Px(px), Px(py)};
-      px += bx * adv[i];
-      py += by * adv[i];
-    }
-    if (dc.st.textAlign & TA_UPDATECP) {
-      Matrix inv;
-      if (m.Invert(inv)) {
-        double lx, ly;
-        inv.Apply(h == TA_RIGHT ? ox : px, h == TA_RIGHT ? oy : py, lx, ly);
-        dc.st.cur = POINT{Px(lx), Px(ly)};
-      }
-    }
-    // In a path the glyphs' outlines are recorded at their places; nothing is drawn.
+    TextRun run;
+    LayOut(dc, *font, m, x, y, options, text, count, dx, run);
+    if (dc.st.textAlign & TA_UPDATECP) MoveCurrentPosition(dc, m, run);
     if (dc.inPath) {
-      for (UINT i = 0; i < count; ++i)
-        if (EngFont::Glyph* g = font->Outline(str.pos[i].hg); g && g->path) AppendOutline(*dc.path, *g->path, str.pos[i].ptl);
+      AppendOutlines(dc, *font, run);
       return TRUE;
     }
-    SURFOBJ* so = dc.device->so();
-    // The background box: the text cell from the ascent to the descent.
-    double corners[4][2];
-    auto at = [&](double along, double up, double& cx, double& cy) {
-      cx = ox + bx * along - upx * up;
-      cy = oy + by * along - upy * up;
-    };
-    at(0, tm.tmAscent, corners[0][0], corners[0][1]);
-    at(total, tm.tmAscent, corners[1][0], corners[1][1]);
-    at(total, -tm.tmDescent, corners[2][0], corners[2][1]);
-    at(0, -tm.tmDescent, corners[3][0], corners[3][1]);
-    double l = corners[0][0], t = corners[0][1], r = l, b = t;
-    for (auto& c : corners) {
-      l = std::min(l, c[0]);
-      r = std::max(r, c[0]);
-      t = std::min(t, c[1]);
-      b = std::max(b, c[1]);
-    }
-    RECTL box{Px(std::floor(l)), Px(std::floor(t)), Px(std::ceil(r)), Px(std::ceil(b))};
-    str.so.cGlyphs = count;
-    str.so.flAccel = (std::fabs(by) < 1e-9 && bx > 0 ? SO_HORIZONTAL : 0) |
-                     (std::fabs(bx) < 1e-9 ? SO_VERTICAL : 0) | ((options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0);
-    str.so.ulCharInc = 0;
-    str.so.rclBkGround = box;
-    str.so.pgp = str.pos.data();
-    str.so.pwszOrg = str.text.data();
-    str.font = font;
-    Pdev* dev = dc.pdev();
-    if (dev) {
-      if (auto mode = dev->Hook<PFN_DrvGetGlyphMode>(INDEX_DrvGetGlyphMode)) str.wantBits = mode(dev->dhpdev, font->Obj()) == FO_GLYPHBITS;
-    } else {
-      str.wantBits = true;
-    }
-    // Underline and strike-out rectangles of horizontal text, then the terminating empty one.
-    RECTL extra[3] = {};
-    int nExtra = 0;
-    const LOGFONTW& lf = dc.st.font->lf;
-    if ((lf.lfUnderline || lf.lfStrikeOut) && (str.so.flAccel & SO_HORIZONTAL)) {
-      IFIMETRICS* ifi = font->Ifi();
-      double s = font->emPixels / std::max<int>(1, ifi->fwdUnitsPerEm);
-      auto bar = [&](double pos, double size) {
-        LONG top = Px(oy - pos * s), height = std::max<LONG>(1, Px(size * s));
-        extra[nExtra++] = RECTL{Px(ox), top, Px(ox + total), top + height};
-      };
-      if (lf.lfUnderline) bar(ifi->fwdUnderscorePosition, ifi->fwdUnderscoreSize);
-      if (lf.lfStrikeOut) bar(ifi->fwdStrikeoutPosition, ifi->fwdStrikeoutSize);
-    }
-    // The opaque box: the given rectangle, or the text background in opaque mode.
-    RECTL opaque = box;
-    bool hasOpaque = false;
-    if ((options & ETO_OPAQUE) && rc) {
-      opaque = opaqueBox;
-      hasOpaque = true;
-    } else if (dc.st.bkMode == OPAQUE) {
-      hasOpaque = true;
-    }
-    RECTL bounds = box;
-    if (hasOpaque) {
-      bounds.left = std::min(bounds.left, opaque.left);
-      bounds.top = std::min(bounds.top, opaque.top);
-      bounds.right = std::max(bounds.right, opaque.right);
-      bounds.bottom = std::max(bounds.bottom, opaque.bottom);
-    }
-    // ETO_CLIPPED clips the text to the rectangle as well, for this call only.
-    const bool clipped = (options & ETO_CLIPPED) && rc;
-    std::optional<Region> keptClip;
-    const ULONG keptClipUniq = dc.st.clipUniq;
-    if (clipped) {
-      keptClip = dc.st.clip;
-      Region r(opaqueBox);
-      if (dc.st.clip) r.Intersect(*dc.st.clip);
-      dc.st.clip = r;
-      NewClipUniq(dc.st);
-    }
-    EngClip clip;
-    PrepareClip(dc, clip, bounds);
-    if (clipped) {
-      dc.st.clip = std::move(keptClip);
-      dc.st.clipUniq = keptClipUniq;
-    }
-    if (clip.empty) return TRUE;
-    EngBrush fore, back;
-    fore.pdev = back.pdev = dev;
-    fore.bo.iSolidColor = DeviceColorOf(dc, dc.st.textColor);
-    back.bo.iSolidColor = DeviceColorOf(dc, dc.st.bkColor);
-    POINTL org{0, 0};
-    MIX mix = MIX(dc.st.rop2) | (MIX(dc.st.bkMode == OPAQUE ? dc.st.rop2 : R2_NOP) << 8);
-    return CallTextOut(dev, so, &str.so, font->Obj(), &clip.co, nExtra ? extra : nullptr, hasOpaque ? &opaque : nullptr,
-                       &fore.bo, &back.bo, &org, mix);
+    return DrawRun(dc, *font, options, rc, opaqueBox, run);
   });
 }
 

@@ -52,46 +52,76 @@ std::vector<LONG> OffsetMap(LONG d0, LONG d1, LONG s0, LONG limit) {
   return m;
 }
 
-// The transfer of a source (maybe stretched) through an optional mask and brush into a clipped
-// destination. `rcSrc` null: a same-size transfer from `ptSrc`.
-BOOL Blt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, const RECTL* rcTrg,
-         const POINTL* ptSrc, const RECTL* rcSrc, const POINTL* ptMask, BRUSHOBJ* bo, const POINTL* ptBrush,
-         ROP4 rop4, ULONG mode, const POINTL* htOrg) {
-  if (!trg || !rcTrg) return FALSE;
-  ULONG fg = rop4 & 0xFF, bg = (rop4 >> 8) & 0xFF;
-  if (fg == 0xAA && bg == 0xAA) return TRUE;
-  View dst;
-  if (!dst.Bind(trg)) return FALSE;  // a device surface: the engine cannot draw on it
-  bool needSrc = raster::UsesSource(fg) || raster::UsesSource(bg);
-  bool needPat = raster::UsesPattern(fg) || raster::UsesPattern(bg);
-  View sv, mv;
-  if (needSrc && (!src || !sv.Bind(src))) return FALSE;
-  if (needSrc && !rcSrc && !ptSrc) return FALSE;
-  bool useMask = fg != bg && mask;
-  if (useMask && (!mv.Bind(mask) || mv.bpp != 1)) return FALSE;
+// A transfer in hand: its surfaces as views, its brush as a pattern, which of them the ROP4 reads, and the
+// destination (and, stretching, source) rectangle ordered.
+struct BltPlan {
+  ROP4 rop4 = 0;
+  ULONG fg = 0, bg = 0;  // the operations where the mask is 1 and where it is 0
+  View dst, sv, mv;
   raster::Pattern pat;
-  if (needPat && !raster::MakePattern(bo, dst, ptBrush, pat)) return FALSE;
-  // Destination rectangle, ordered; a stretch mirrors when one rectangle is inverted.
-  RECTL d = Ordered(*rcTrg);
-  if (d.left == d.right || d.top == d.bottom) return TRUE;
-  bool mirrorX = false, mirrorY = false;
-  RECTL s{};
-  if (rcSrc) {
-    mirrorX = (rcTrg->left > rcTrg->right) != (rcSrc->left > rcSrc->right);
-    mirrorY = (rcTrg->top > rcTrg->bottom) != (rcSrc->top > rcSrc->bottom);
-    s = Ordered(*rcSrc);
-    if (s.left == s.right || s.top == s.bottom) return TRUE;
-  }
-  auto rects = raster::ClipRects(co, d, SIZEL{dst.cx, dst.cy});
-  if (rects.empty()) return TRUE;
-  // Fills without source or mask go span by span.
-  if (!needSrc && !useMask) {
-    ULONG r4 = fg != bg && (!needPat || pat.fore.empty()) ? fg | (fg << 8) : rop4;
-    for (const auto& r : rects)
-      for (LONG y = r.top; y < r.bottom; ++y) raster::FillSpan(dst, y, r.left, r.right, pat, r4);
-    return TRUE;
-  }
-  // The columns and rows mapped are those of the clipped area only.
+  bool needSrc = false, needPat = false, useMask = false;
+  RECTL d{}, s{};
+  bool stretch = false, mirrorX = false, mirrorY = false;
+};
+
+// One axis of a transfer: the ordered destination from d0, dn long, over sn source pixels when stretching,
+// maybe mirrored.
+struct Axis {
+  LONG d0;
+  int64_t dn, sn;
+  bool mirror;
+};
+
+Axis XAxis(const BltPlan& p) {
+  return {p.d.left, int64_t(p.d.right) - p.d.left, int64_t(p.s.right) - p.s.left, p.mirrorX};
+}
+Axis YAxis(const BltPlan& p) {
+  return {p.d.top, int64_t(p.d.bottom) - p.d.top, int64_t(p.s.bottom) - p.s.top, p.mirrorY};
+}
+
+// BindViews - the destination, and the source, mask and pattern the ROP4 reads; false when one cannot be read or
+// drawn on.
+bool BindViews(BltPlan& p, SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, const POINTL* ptSrc, const RECTL* rcSrc,
+               BRUSHOBJ* bo, const POINTL* ptBrush) {
+  if (!p.dst.Bind(trg)) return false;  // a device surface: the engine cannot draw on it
+  p.needSrc = raster::UsesSource(p.fg) || raster::UsesSource(p.bg);
+  p.needPat = raster::UsesPattern(p.fg) || raster::UsesPattern(p.bg);
+  if (p.needSrc && (!src || !p.sv.Bind(src))) return false;
+  if (p.needSrc && !rcSrc && !ptSrc) return false;
+  p.useMask = p.fg != p.bg && mask;
+  if (p.useMask && (!p.mv.Bind(mask) || p.mv.bpp != 1)) return false;
+  return !p.needPat || raster::MakePattern(bo, p.dst, ptBrush, p.pat);
+}
+
+// OrderRects - the destination rectangle ordered, and a stretch's source rectangle; a stretch mirrors when one
+// rectangle is inverted. False when either is empty.
+bool OrderRects(BltPlan& p, const RECTL& rcTrg, const RECTL* rcSrc) {
+  p.d = Ordered(rcTrg);
+  if (p.d.left == p.d.right || p.d.top == p.d.bottom) return false;
+  p.stretch = rcSrc != nullptr;
+  if (!rcSrc) return true;
+  p.mirrorX = (rcTrg.left > rcTrg.right) != (rcSrc->left > rcSrc->right);
+  p.mirrorY = (rcTrg.top > rcTrg.bottom) != (rcSrc->top > rcSrc->bottom);
+  p.s = Ordered(*rcSrc);
+  return p.s.left != p.s.right && p.s.top != p.s.bottom;
+}
+
+// RunRop4 - the ROP4 to run: without a mask, a pattern's foreground decides between the two operations; without
+// either, the foreground operation applies everywhere.
+ULONG RunRop4(const BltPlan& p) {
+  if (p.fg != p.bg && !p.useMask && (!p.needPat || p.pat.fore.empty())) return p.fg | (p.fg << 8);
+  return p.rop4;
+}
+
+// FillSpans - a fill without source or mask, span by span.
+void FillSpans(BltPlan& p, const std::vector<RECTL>& rects) {
+  ULONG r4 = RunRop4(p);
+  for (const auto& r : rects)
+    for (LONG y = r.top; y < r.bottom; ++y) raster::FillSpan(p.dst, y, r.left, r.right, p.pat, r4);
+}
+
+// Bounds - the smallest rectangle that holds every one of the (at least one) rectangles.
+RECTL Bounds(const std::vector<RECTL>& rects) {
   RECTL area = rects[0];
   for (const auto& r : rects) {
     area.left = std::min(area.left, r.left);
@@ -99,178 +129,271 @@ BOOL Blt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, 
     area.right = std::max(area.right, r.right);
     area.bottom = std::max(area.bottom, r.bottom);
   }
-  std::vector<LONG> xmap, ymap, mxmap, mymap;
-  bool stretch = rcSrc != nullptr;
-  int64_t dw = int64_t(d.right) - d.left, dh = int64_t(d.bottom) - d.top;
-  int64_t sw = int64_t(s.right) - s.left, sh = int64_t(s.bottom) - s.top;
-  // Source (or mask) columns of the clipped destination columns: from `origin` one for one, or the
-  // whole destination stretched over the source rectangle, nearest pixel centre, maybe mirrored.
-  auto mapCols = [&](LONG limit, LONG origin) {
-    if (!stretch) return OffsetMap(area.left, area.right, Sat64(int64_t(origin) + (area.left - d.left)), limit);
-    std::vector<LONG> m(size_t(area.right - area.left), -1);
-    for (LONG x = area.left; x < area.right; ++x) {
-      int64_t k = Under(int64_t(x) - d.left, sw, dw);
-      int64_t v = int64_t(origin) + (mirrorX ? sw - 1 - k : k);
-      if (v >= 0 && v < limit) m[size_t(x - area.left)] = LONG(v);
-    }
-    return m;
+  return area;
+}
+
+// AxisMap - the source (or mask) pixels of destination pixels a0 to a1 - 1 along an axis: from `origin` one for
+// one, or the whole destination stretched over the source, nearest pixel centre, maybe mirrored; -1 where that
+// lies outside 0 to limit - 1.
+std::vector<LONG> AxisMap(const Axis& ax, bool stretch, LONG a0, LONG a1, LONG origin, LONG limit) {
+  if (!stretch) return OffsetMap(a0, a1, Sat64(int64_t(origin) + (a0 - ax.d0)), limit);
+  std::vector<LONG> m(size_t(a1 - a0), -1);
+  for (LONG a = a0; a < a1; ++a) {
+    int64_t k = Under(int64_t(a) - ax.d0, ax.sn, ax.dn);
+    int64_t v = int64_t(origin) + (ax.mirror ? ax.sn - 1 - k : k);
+    if (v >= 0 && v < limit) m[size_t(a - a0)] = LONG(v);
+  }
+  return m;
+}
+
+// The source and mask pixels of the clipped area's columns and rows.
+struct Maps {
+  std::vector<LONG> x, y, maskX, maskY;
+};
+
+// MapSource - the source's columns and rows of the clipped area; a source on the destination surface is read
+// from a copy of the rows it gives. False when it gives none.
+bool MapSource(BltPlan& p, const RECTL& area, const POINTL* ptSrc, Maps& m, Snapshot& snap) {
+  m.x = AxisMap(XAxis(p), p.stretch, area.left, area.right, p.stretch ? p.s.left : ptSrc->x, p.sv.cx);
+  m.y = AxisMap(YAxis(p), p.stretch, area.top, area.bottom, p.stretch ? p.s.top : ptSrc->y, p.sv.cy);
+  if (p.sv.scan0 != p.dst.scan0) return true;
+  LONG lo = INT32_MAX, hi = -1;
+  for (LONG y : m.y) {
+    if (y < 0) continue;
+    lo = std::min(lo, y);
+    hi = std::max(hi, y);
+  }
+  if (hi < 0 || !snap.Take(p.sv, lo, hi + 1)) return false;
+  p.sv = snap.view;
+  return true;
+}
+
+// MapMask - the mask's columns and rows of the clipped area: the mask covers the destination from the mask point
+// (stretching: as the source does).
+void MapMask(const BltPlan& p, const RECTL& area, const POINTL* ptMask, Maps& m) {
+  POINTL mp = ptMask ? *ptMask : POINTL{0, 0};
+  m.maskX = AxisMap(XAxis(p), p.stretch, area.left, area.right, mp.x, p.mv.cx);
+  m.maskY = AxisMap(YAxis(p), p.stretch, area.top, area.bottom, mp.y, p.mv.cy);
+}
+
+// Halftone - a stretch halftoned: averaged source colours, dithered onto an indexed destination. Destination
+// pixels under one source box share its average, which is worked out once per box and row of boxes.
+class Halftone {
+ public:
+  Halftone(const BltPlan& p, const raster::Xlate& xl, const RECTL& area, const POINTL* htOrg);
+  void Run(const std::vector<RECTL>& rects);
+
+ private:
+  // The source pixels k0 to k1 - 1 along an axis under one destination pixel.
+  struct Box {
+    int64_t k0, k1;
+    bool operator==(const Box&) const = default;
   };
-  auto mapRows = [&](LONG limit, LONG origin) {
-    if (!stretch) return OffsetMap(area.top, area.bottom, Sat64(int64_t(origin) + (area.top - d.top)), limit);
-    std::vector<LONG> m(size_t(area.bottom - area.top), -1);
-    for (LONG y = area.top; y < area.bottom; ++y) {
-      int64_t k = Under(int64_t(y) - d.top, sh, dh);
-      int64_t v = int64_t(origin) + (mirrorY ? sh - 1 - k : k);
-      if (v >= 0 && v < limit) m[size_t(y - area.top)] = LONG(v);
-    }
-    return m;
+  static Box BoxOf(int64_t i, int64_t s, int64_t d) {
+    int64_t k0 = i * s / d;
+    return Box{k0, std::max(k0 + 1, (i + 1) * s / d)};
+  }
+  // Red, green and blue summed over samples of a source box, and the samples counted.
+  struct Sums {
+    uint64_t r = 0, g = 0, b = 0, n = 0;
   };
-  Snapshot snap;
-  if (needSrc) {
-    xmap = mapCols(sv.cx, stretch ? s.left : ptSrc->x);
-    ymap = mapRows(sv.cy, stretch ? s.top : ptSrc->y);
-    // A source on the destination surface is read from a copy of the rows it gives.
-    if (sv.scan0 == dst.scan0) {
-      LONG lo = INT32_MAX, hi = -1;
-      for (LONG y : ymap)
-        if (y >= 0) {
-          lo = std::min(lo, y);
-          hi = std::max(hi, y);
-        }
-      if (hi < 0 || !snap.Take(sv, lo, hi + 1)) return TRUE;
-      sv = snap.view;
+  Sums Sample(const Box& xb, const Box& yb) const;
+  bool Average(const Box& xb, const Box& yb, ULONG& out) const;
+  void AverageRow(const RECTL& r, const Box& yb);
+  void PutBits(BYTE* drow, const RECTL& r, LONG y) const;
+  void PutPixels(BYTE* drow, const RECTL& r, LONG y) const;
+
+  const BltPlan& p_;
+  const raster::Xlate& xl_;
+  LONG areaLeft_;
+  POINTL org_;
+  bool dither_;
+  ULONG max_;
+  std::vector<ULONG> levels_;  // the device value of each grey level the ordered dither picks between
+  std::vector<Box> colBox_;
+  // Per column of the row of boxes in hand: the device value, or (dithering) the grey scaled to 64 steps a
+  // level; `has_` 0 where the box holds no source pixel.
+  std::vector<ULONG> value_;
+  std::vector<BYTE> has_;
+};
+
+Halftone::Halftone(const BltPlan& p, const raster::Xlate& xl, const RECTL& area, const POINTL* htOrg)
+    : p_(p),
+      xl_(xl),
+      areaLeft_(area.left),
+      org_(htOrg ? *htOrg : POINTL{0, 0}),
+      dither_(p.dst.Indexed() && p.dst.bpp <= 4),
+      max_(p.dst.Mask()) {
+  if (dither_)
+    for (ULONG l = 0; l <= max_; ++l) levels_.push_back(raster::FromRgb(p.dst, (l * 255 / max_) * 0x010101));
+  size_t columns = size_t(area.right - area.left);
+  colBox_.resize(columns);
+  int64_t sw = int64_t(p.s.right) - p.s.left, dw = int64_t(p.d.right) - p.d.left;
+  for (LONG x = area.left; x < area.right; ++x)
+    colBox_[size_t(x - area.left)] = BoxOf(int64_t(x) - p.d.left, sw, dw);
+  value_.resize(columns);
+  has_.resize(columns);
+}
+
+// Sample - the colours of at most 16 x 16 samples of a source box, summed.
+Halftone::Sums Halftone::Sample(const Box& xb, const Box& yb) const {
+  const View& sv = p_.sv;
+  Sums sums;
+  int64_t stepX = std::max<int64_t>(1, (xb.k1 - xb.k0) / 16), stepY = std::max<int64_t>(1, (yb.k1 - yb.k0) / 16);
+  for (int64_t ky = yb.k0; ky < yb.k1; ky += stepY) {
+    int64_t sy = p_.mirrorY ? p_.s.bottom - 1 - ky : p_.s.top + ky;
+    if (sy < 0 || sy >= sv.cy) continue;
+    const BYTE* srow = sv.Row(LONG(sy));
+    for (int64_t kx = xb.k0; kx < xb.k1; kx += stepX) {
+      int64_t sx = p_.mirrorX ? p_.s.right - 1 - kx : p_.s.left + kx;
+      if (sx < 0 || sx >= sv.cx) continue;
+      ULONG c = xl_.Colour(sv.GetIn(srow, LONG(sx)));
+      sums.r += (c >> 16) & 0xFF;
+      sums.g += (c >> 8) & 0xFF;
+      sums.b += c & 0xFF;
+      ++sums.n;
     }
   }
-  if (useMask) {
-    // The mask covers the destination from the mask point (stretched: as the source does).
-    POINTL mp = ptMask ? *ptMask : POINTL{0, 0};
-    mxmap = mapCols(mv.cx, mp.x);
-    mymap = mapRows(mv.cy, mp.y);
+  return sums;
+}
+
+// Average - a source box's average colour as a device value, or (dithering) as a grey of 64 steps a level;
+// false when the box holds no source pixel.
+bool Halftone::Average(const Box& xb, const Box& yb, ULONG& out) const {
+  Sums sums = Sample(xb, yb);
+  uint64_t n = sums.n;
+  if (!n) return false;
+  ULONG rgb = ULONG((sums.r / n) << 16 | (sums.g / n) << 8 | (sums.b / n));
+  if (!dither_) {
+    out = raster::FromRgb(p_.dst, rgb);
+    return true;
   }
-  raster::Xlate xl(needSrc ? sv : dst, dst, xlo);
-  // Halftoning of a stretch: averaged source colours dithered onto an indexed destination. Destination pixels
-  // under one source box share its average, which is worked out once per box and row of boxes.
-  if (needSrc && stretch && mode == HALFTONE && fg == 0xCC && bg == 0xCC) {
-    POINTL org = htOrg ? *htOrg : POINTL{0, 0};
-    struct Box {
-      int64_t k0, k1;
-      bool operator==(const Box&) const = default;
-    };
-    auto boxOf = [](int64_t i, int64_t s, int64_t d) {
-      int64_t k0 = i * s / d;
-      return Box{k0, std::max(k0 + 1, (i + 1) * s / d)};
-    };
-    bool dither = dst.Indexed() && dst.bpp <= 4;
-    ULONG max = dst.Mask();
-    // The device value of each grey level the ordered dither picks between.
-    std::vector<ULONG> levels;
-    if (dither)
-      for (ULONG l = 0; l <= max; ++l) levels.push_back(raster::FromRgb(dst, (l * 255 / max) * 0x010101));
-    size_t columns = size_t(area.right - area.left);
-    std::vector<Box> colBox(columns);
-    for (LONG x = area.left; x < area.right; ++x) colBox[size_t(x - area.left)] = boxOf(int64_t(x) - d.left, sw, dw);
-    // Per column of the row of boxes in hand: the device value, or (dithering) the grey scaled to 64 steps a
-    // level; `has` 0 where the box holds no source pixel.
-    std::vector<ULONG> value(columns);
-    std::vector<BYTE> has(columns);
-    auto average = [&](const Box& xb, const Box& yb, ULONG& out) {
-      // At most 16 x 16 samples of the source box.
-      int64_t stepX = std::max<int64_t>(1, (xb.k1 - xb.k0) / 16), stepY = std::max<int64_t>(1, (yb.k1 - yb.k0) / 16);
-      uint64_t rs = 0, gs = 0, bs = 0, n = 0;
-      for (int64_t ky = yb.k0; ky < yb.k1; ky += stepY) {
-        int64_t sy = mirrorY ? s.bottom - 1 - ky : s.top + ky;
-        if (sy < 0 || sy >= sv.cy) continue;
-        const BYTE* srow = sv.Row(LONG(sy));
-        for (int64_t kx = xb.k0; kx < xb.k1; kx += stepX) {
-          int64_t sx = mirrorX ? s.right - 1 - kx : s.left + kx;
-          if (sx < 0 || sx >= sv.cx) continue;
-          ULONG c = xl.Colour(sv.GetIn(srow, LONG(sx)));
-          rs += (c >> 16) & 0xFF;
-          gs += (c >> 8) & 0xFF;
-          bs += c & 0xFF;
-          ++n;
-        }
-      }
-      if (!n) return false;
-      ULONG rgb = ULONG((rs / n) << 16 | (gs / n) << 8 | (bs / n));
-      if (!dither) {
-        out = raster::FromRgb(dst, rgb);
-        return true;
-      }
-      ULONG luma = (((rgb >> 16) & 0xFF) * 306 + ((rgb >> 8) & 0xFF) * 601 + (rgb & 0xFF) * 117) >> 10;
-      out = luma * max * 64 / 255;
-      return true;
-    };
-    for (const auto& r : rects) {
-      Box last{-1, -1};
-      for (LONG y = r.top; y < r.bottom; ++y) {
-        Box yb = boxOf(int64_t(y) - d.top, sh, dh);
-        if (!(yb == last)) {
-          last = yb;
-          for (LONG x = r.left; x < r.right; ++x) {
-            size_t i = size_t(x - area.left);
-            if (x > r.left && colBox[i] == colBox[i - 1]) {
-              value[i] = value[i - 1];
-              has[i] = has[i - 1];
-            } else {
-              has[i] = average(colBox[i], yb, value[i]);
-            }
-          }
-        }
-        BYTE* drow = dst.Row(y);
-        if (dither && dst.bpp == 1) {
-          // One bit a pixel, whole bytes at a time: a pixel is the lighter level where its grey (0 to 64) lies
-          // above the threshold.
-          ULONG threshold[8];
-          for (LONG k = 0; k < 8; ++k) threshold[k] = ULONG(raster::DitherThreshold(k - org.x, y - org.y));
-          BYTE bits = 0, set = 0;
-          for (LONG x = r.left; x < r.right; ++x) {
-            size_t i = size_t(x - area.left);
-            BYTE bit = BYTE(0x80 >> (x & 7));
-            if (has[i]) {
-              set |= bit;
-              if (levels[value[i] > threshold[x & 7] ? 1 : 0] & 1) bits |= bit;
-            }
-            if ((x & 7) == 7 || x + 1 == r.right) {
-              BYTE& b = drow[x >> 3];
-              b = BYTE((b & ~set) | (bits & set));
-              bits = set = 0;
-            }
-          }
-          continue;
-        }
-        for (LONG x = r.left; x < r.right; ++x) {
-          size_t i = size_t(x - area.left);
-          if (!has[i]) continue;
-          ULONG v = value[i];
-          if (dither) {
-            // Ordered dither between the nearest darker and lighter levels of grey.
-            ULONG t = ULONG(raster::DitherThreshold(x - org.x, y - org.y));
-            v = levels[std::min(v / 64 + (v % 64 > t ? 1 : 0), max)];
-          }
-          dst.PutIn(drow, x, v);
-        }
-      }
+  ULONG luma = (((rgb >> 16) & 0xFF) * 306 + ((rgb >> 8) & 0xFF) * 601 + (rgb & 0xFF) * 117) >> 10;
+  out = luma * max_ * 64 / 255;
+  return true;
+}
+
+// AverageRow - the averages of a row of boxes over the columns of a clip rectangle; a column under the same box
+// as the one before takes its value.
+void Halftone::AverageRow(const RECTL& r, const Box& yb) {
+  for (LONG x = r.left; x < r.right; ++x) {
+    size_t i = size_t(x - areaLeft_);
+    if (x > r.left && colBox_[i] == colBox_[i - 1]) {
+      value_[i] = value_[i - 1];
+      has_[i] = has_[i - 1];
+    } else {
+      has_[i] = Average(colBox_[i], yb, value_[i]);
     }
-    return TRUE;
   }
+}
+
+// PutBits - a row of one bit a pixel, whole bytes at a time: a pixel is the lighter level where its grey (0 to 64)
+// lies above the threshold.
+void Halftone::PutBits(BYTE* drow, const RECTL& r, LONG y) const {
+  ULONG threshold[8];
+  for (LONG k = 0; k < 8; ++k) threshold[k] = ULONG(raster::DitherThreshold(k - org_.x, y - org_.y));
+  const BYTE* has = has_.data();
+  const ULONG* value = value_.data();
+  BYTE bits = 0, set = 0;
+  for (LONG x = r.left; x < r.right; ++x) {
+    size_t i = size_t(x - areaLeft_);
+    BYTE bit = BYTE(0x80 >> (x & 7));
+    if (has[i]) {
+      set |= bit;
+      if (levels_[value[i] > threshold[x & 7] ? 1 : 0] & 1) bits |= bit;
+    }
+    if ((x & 7) == 7 || x + 1 == r.right) {
+      BYTE& b = drow[x >> 3];
+      b = BYTE((b & ~set) | (bits & set));
+      bits = set = 0;
+    }
+  }
+}
+
+// PutPixels - a row pixel by pixel; dithering, by ordered dither between the nearest darker and lighter levels of
+// grey.
+void Halftone::PutPixels(BYTE* drow, const RECTL& r, LONG y) const {
+  const BYTE* has = has_.data();
+  const ULONG* value = value_.data();
+  for (LONG x = r.left; x < r.right; ++x) {
+    size_t i = size_t(x - areaLeft_);
+    if (!has[i]) continue;
+    ULONG v = value[i];
+    if (dither_) {
+      ULONG t = ULONG(raster::DitherThreshold(x - org_.x, y - org_.y));
+      v = levels_[std::min(v / 64 + (v % 64 > t ? 1 : 0), max_)];
+    }
+    p_.dst.PutIn(drow, x, v);
+  }
+}
+
+// Run - each row of each clip rectangle, averaging again where the row of boxes changes.
+void Halftone::Run(const std::vector<RECTL>& rects) {
+  int64_t sh = int64_t(p_.s.bottom) - p_.s.top, dh = int64_t(p_.d.bottom) - p_.d.top;
+  for (const auto& r : rects) {
+    Box last{-1, -1};
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      Box yb = BoxOf(int64_t(y) - p_.d.top, sh, dh);
+      if (!(yb == last)) AverageRow(r, yb);
+      last = yb;
+      BYTE* drow = p_.dst.Row(y);
+      if (dither_ && p_.dst.bpp == 1)
+        PutBits(drow, r, y);
+      else
+        PutPixels(drow, r, y);
+    }
+  }
+}
+
+// RunTransfer - the source, mask and pattern through the ROP4 into each clip rectangle.
+void RunTransfer(BltPlan& p, const raster::Xlate& xl, const RECTL& area, const Maps& m,
+                 const std::vector<RECTL>& rects) {
   raster::Transfer t;
-  t.dst = &dst;
-  t.src = needSrc ? &sv : nullptr;
+  t.dst = &p.dst;
+  t.src = p.needSrc ? &p.sv : nullptr;
   t.xlate = &xl;
-  t.mask = useMask ? &mv : nullptr;
-  t.pattern = needPat ? &pat : nullptr;
-  t.rop4 = rop4;
-  t.xmap = &xmap;
-  t.ymap = &ymap;
-  t.maskXmap = &mxmap;
-  t.maskYmap = &mymap;
+  t.mask = p.useMask ? &p.mv : nullptr;
+  t.pattern = p.needPat ? &p.pat : nullptr;
+  t.rop4 = RunRop4(p);
+  t.xmap = &m.x;
+  t.ymap = &m.y;
+  t.maskXmap = &m.maskX;
+  t.maskYmap = &m.maskY;
   t.rcLeft = area.left;
   t.rcTop = area.top;
-  // Without a mask, a pattern's foreground decides between the two operations; without either, the
-  // foreground operation applies everywhere.
-  if (fg != bg && !useMask && !(needPat && !pat.fore.empty())) t.rop4 = fg | (fg << 8);
   for (const auto& r : rects) t.Run(r);
+}
+
+// Blt - the transfer of a source (maybe stretched) through an optional mask and brush into a clipped
+// destination. `rcSrc` null: a same-size transfer from `ptSrc`.
+BOOL Blt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, const RECTL* rcTrg,
+         const POINTL* ptSrc, const RECTL* rcSrc, const POINTL* ptMask, BRUSHOBJ* bo, const POINTL* ptBrush,
+         ROP4 rop4, ULONG mode, const POINTL* htOrg) {
+  if (!trg || !rcTrg) return FALSE;
+  BltPlan p;
+  p.rop4 = rop4;
+  p.fg = rop4 & 0xFF;
+  p.bg = (rop4 >> 8) & 0xFF;
+  if (p.fg == 0xAA && p.bg == 0xAA) return TRUE;
+  if (!BindViews(p, trg, src, mask, ptSrc, rcSrc, bo, ptBrush)) return FALSE;
+  if (!OrderRects(p, *rcTrg, rcSrc)) return TRUE;
+  auto rects = raster::ClipRects(co, p.d, SIZEL{p.dst.cx, p.dst.cy});
+  if (rects.empty()) return TRUE;
+  if (!p.needSrc && !p.useMask) {
+    FillSpans(p, rects);
+    return TRUE;
+  }
+  // The columns and rows mapped are those of the clipped area only.
+  RECTL area = Bounds(rects);
+  Maps m;
+  Snapshot snap;
+  if (p.needSrc && !MapSource(p, area, ptSrc, m, snap)) return TRUE;
+  if (p.useMask) MapMask(p, area, ptMask, m);
+  raster::Xlate xl(p.needSrc ? p.sv : p.dst, p.dst, xlo);
+  if (p.needSrc && p.stretch && mode == HALFTONE && p.fg == 0xCC && p.bg == 0xCC)
+    Halftone(p, xl, area, htOrg).Run(rects);
+  else
+    RunTransfer(p, xl, area, m, rects);
   return TRUE;
 }
 

@@ -1,8 +1,11 @@
 // Mutexes: ownership and recursion, exclusion across threads and processes, abandonment,
 // names, and the access check against the creator's descriptor.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "hlcs/platform_test.h"
@@ -176,6 +179,77 @@ TEST_F(Mutex, NamedMutexExcludesAnotherProcess) {
   // The child's release left it free and not abandoned.
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
   ReleaseMutex(h);
+  CloseHandle(h);
+}
+
+TEST_F(Mutex, TwoProcessesTakingItInTurnNeverHoldItTogether) {
+  // Each process adds one to a counter file again and again, reading it and writing it back apart while it holds
+  // the mutex (taken twice, as nested holds take it): an addition lost means both held it at once.
+  const std::string counter = root_.Host("counter");
+  hlcs::test::WriteHostFile(counter, std::string(sizeof(int), '\0'));
+  constexpr int kRounds = 150;
+  auto addRounds = [counter] {
+    HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\Counter");
+    if (!h) return 1;
+    for (int i = 0; i < kRounds; ++i) {
+      if (WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0 || WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0)
+        return 2;
+      int fd = open(counter.c_str(), O_RDWR);
+      int value = -1;
+      if (fd < 0 || pread(fd, &value, sizeof value, 0) != sizeof value) return 3;
+      ++value;
+      usleep(50);
+      if (pwrite(fd, &value, sizeof value, 0) != sizeof value) return 4;
+      close(fd);
+      if (!ReleaseMutex(h) || !ReleaseMutex(h)) return 5;
+    }
+    CloseHandle(h);
+    return 0;
+  };
+  int child = -1;
+  std::thread other([&] { child = RunInChild(addRounds); });
+  EXPECT_EQ(addRounds(), 0);
+  other.join();
+  EXPECT_EQ(child, 0);
+  int total = 0;
+  const std::string bytes = hlcs::test::ReadHostFile(counter);
+  ASSERT_EQ(bytes.size(), sizeof total);
+  std::memcpy(&total, bytes.data(), sizeof total);
+  EXPECT_EQ(total, 2 * kRounds);
+}
+
+TEST_F(Mutex, MadeAgainItRewritesItsDescriptorFileOnlyWhenTheDescriptorDiffers) {
+  const std::string file = root_.Host("objects/mutex/m-Remade.sd");
+  auto inode = [&] {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  auto make = [](LPSECURITY_ATTRIBUTES sa) {
+    HANDLE h = CreateMutexW(sa, FALSE, u"Remade");
+    const DWORD made = GetLastError();
+    CloseHandle(h);  // its only handle: the object ends
+    return h && made == ERROR_SUCCESS;
+  };
+  ASSERT_TRUE(make(nullptr));
+  const auto first = inode();
+  const std::string bytes = hlcs::test::ReadHostFile(file);
+  ASSERT_NE(first, 0u);
+  // Made again by the same user: the same descriptor, and the file as it was.
+  ASSERT_TRUE(make(nullptr));
+  EXPECT_EQ(inode(), first);
+  // Made again with a NULL DACL: the file holds the new descriptor, which decides what another process may open.
+  SECURITY_DESCRIPTOR open{};
+  InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
+  SECURITY_ATTRIBUTES sa{sizeof sa, &open, FALSE};
+  HANDLE h = CreateMutexW(&sa, FALSE, u"Remade");
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(hlcs::test::ReadHostFile(file), bytes);
+  EXPECT_EQ(RunInChild([] {
+              HlcsSetProcessUser("bob", 0);
+              return OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"Remade") ? 0 : 1;
+            }),
+            0);
   CloseHandle(h);
 }
 

@@ -2,6 +2,7 @@
 // names, and the access check against the creator's descriptor.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -206,11 +207,23 @@ TEST_F(Mutex, TwoProcessesTakingItInTurnNeverHoldItTogether) {
     CloseHandle(h);
     return 0;
   };
-  int child = -1;
-  std::thread other([&] { child = RunInChild(addRounds); });
+  // The child is forked while this process has one thread, and both start adding together.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    char c;
+    _exit(read(go[0], &c, 1) == 1 ? addRounds() : 6);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(write(go[1], "g", 1), 1);
   EXPECT_EQ(addRounds(), 0);
-  other.join();
-  EXPECT_EQ(child, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(go[0]);
+  close(go[1]);
   int total = 0;
   const std::string bytes = hlcs::test::ReadHostFile(counter);
   ASSERT_EQ(bytes.size(), sizeof total);

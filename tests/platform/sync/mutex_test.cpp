@@ -23,6 +23,18 @@ class Mutex : public hlcs::test::SysRootTest {
   void TearDown() override { HlcsSetProcessUser(nullptr, 0); }
 };
 
+// A descriptor with a NULL DACL: anyone may open the object with any access.
+struct OpenToEveryone {
+  SECURITY_DESCRIPTOR sd{};
+  SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), &sd, FALSE};
+  OpenToEveryone() {
+    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE);
+  }
+  OpenToEveryone(const OpenToEveryone&) = delete;
+  OpenToEveryone& operator=(const OpenToEveryone&) = delete;
+};
+
 // Waits on h from a new thread; the thread ends without releasing anything it took.
 DWORD WaitFromThread(HANDLE h, DWORD ms) {
   DWORD r = 0;
@@ -251,11 +263,8 @@ TEST_F(Mutex, MadeAgainItRewritesItsDescriptorFileOnlyWhenTheDescriptorDiffers) 
   ASSERT_TRUE(make(nullptr));
   EXPECT_EQ(inode(), first);
   // Made again with a NULL DACL: the file holds the new descriptor, which decides what another process may open.
-  SECURITY_DESCRIPTOR open{};
-  InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-  SECURITY_ATTRIBUTES sa{sizeof sa, &open, FALSE};
-  HANDLE h = CreateMutexW(&sa, FALSE, u"Remade");
+  OpenToEveryone open;
+  HANDLE h = CreateMutexW(&open.sa, FALSE, u"Remade");
   ASSERT_NE(h, nullptr);
   EXPECT_NE(hlcs::test::ReadHostFile(file), bytes);
   EXPECT_EQ(RunInChild([] {
@@ -395,11 +404,8 @@ TEST_F(Mutex, DescriptorsWithoutAndWithNullDacl) {
   HANDLE mine = CreateMutexW(nullptr, FALSE, u"Private");
   ASSERT_NE(mine, nullptr);
   // A NULL DACL: anyone may open it with any access.
-  SECURITY_DESCRIPTOR open{};
-  InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-  SECURITY_ATTRIBUTES sa{sizeof sa, &open, FALSE};
-  HANDLE shared = CreateMutexW(&sa, FALSE, u"Open");
+  OpenToEveryone open;
+  HANDLE shared = CreateMutexW(&open.sa, FALSE, u"Open");
   ASSERT_NE(shared, nullptr);
 
   auto opens = [](const char* user, const char16_t* name) {
@@ -426,11 +432,8 @@ TEST_F(Mutex, DescriptorsWithoutAndWithNullDacl) {
 }
 
 TEST_F(Mutex, DamagedStoredDescriptorGrantsNothing) {
-  SECURITY_DESCRIPTOR open{};
-  InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-  SECURITY_ATTRIBUTES sa{sizeof sa, &open, FALSE};
-  HANDLE h = CreateMutexW(&sa, FALSE, u"Stored");
+  OpenToEveryone open;
+  HANDLE h = CreateMutexW(&open.sa, FALSE, u"Stored");
   ASSERT_NE(h, nullptr);
   const std::string file = root_.Host("objects/mutex/m-Stored.sd");
   const std::string good = hlcs::test::ReadHostFile(file);

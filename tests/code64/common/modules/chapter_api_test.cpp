@@ -124,15 +124,17 @@ TEST_F(ChapterApi, ProfileCountAndNames) {
 }
 
 TEST_F(ChapterApi, TheChapterPageIsNeededToAdd) {
-  // Without the chapter dialog in the session's pages the add does nothing and answers 0.
-  auto* pages = s()->pages;
-  for (int i = 0; i < kPageCount; ++i)
-    if (pages[i].pageId == 1044) pages[i].pageId = -1044;
+  // Without the chapter dialog in the session's pages the add does nothing and answers 0. The session reads the
+  // template's page table: a copy without the dialog stands in for it.
+  std::vector<core::UiPage> pages(s()->pages, s()->pages + kPageCount);
+  for (core::UiPage& page : pages)
+    if (page.pageId == 1044) page.pageId = 0;
+  core::UiPage* template_ = s()->pages;
+  s()->pages = pages.data();
   std::vector<int32_t> slots = {3};
   EXPECT_EQ(Run(core::ChapterApi::Add, slots), 0);
   EXPECT_EQ(Pages(), (std::vector<int>{}));
-  for (int i = 0; i < kPageCount; ++i)
-    if (pages[i].pageId == -1044) pages[i].pageId = 1044;
+  s()->pages = template_;
 }
 
 TEST_F(ChapterApi, ThePresetListIsEmptiedWithItsKeysLeft) {

@@ -20,7 +20,6 @@ int ReloadDeviceSettingsOnOpen(SettingsSession* s) {
 
 extern const CoreVariant kCoreVariant;
 const CoreVariant kCoreVariant = {
-    .keepTemplatePages = true,
     .loadDeviceSettingsOnOpen = ReloadDeviceSettingsOnOpen,
     .keepWorkBlockOfStoredDevmode = true,
     .defaultsOverrideLocks = true,

@@ -196,6 +196,7 @@ void RunControlCommand(SettingsSession* s, uint16_t code) {
 }
 
 const CoreVariant kCoreVariant = {
+    .copyPages = true,
     .noUserIniSwitch = NoUserIniSwitch,
     .selectDisplayName = SelectDisplayName,
     .afterDeviceSettingsLoaded = AfterDeviceSettingsLoaded,

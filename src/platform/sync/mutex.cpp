@@ -240,24 +240,27 @@ HANDLE OpenNamed(Mode mode, LPSECURITY_ATTRIBUTES sa, LPCWSTR lpName, bool initi
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
+    OwnerRecord* record = MapOwnerRecord(fd);
+    auto fail = [&](DWORD error) {
+      UnmapOwnerRecord(record);
+      close(fd);
+      SetLastError(error);
+      return nullptr;
+    };
+    if (!record) return fail(ERROR_NOT_ENOUGH_MEMORY);
     std::vector<BYTE> sd;
     if (exists) {
       ReadFileBytes(stem + ".sd", sd);  // unreadable: nothing is granted
     } else {
       sd = creatorSd;
-      ClearOwnerRecord(fd);
-      if (!WriteFileBytes(stem + ".sd", sd)) {
-        close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-      }
+      ClearOwnerRecord(record);
+      // The file of an earlier object of this name is kept when it holds the same descriptor.
+      std::vector<BYTE> stored;
+      if (!(ReadFileBytes(stem + ".sd", stored) && stored == sd) && !WriteFileBytes(stem + ".sd", sd))
+        return fail(ERROR_ACCESS_DENIED);
     }
-    if (!TakeOpenMarker(fd)) {
-      close(fd);
-      SetLastError(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
-    core = std::make_shared<MutexCore>(fd, std::move(sd));
+    if (!TakeOpenMarker(fd)) return fail(ERROR_ACCESS_DENIED);
+    core = std::make_shared<MutexCore>(fd, record, std::move(sd));
     table.byName[stem] = core;
   }
 
@@ -281,7 +284,7 @@ HANDLE CreateMutexCommon(LPSECURITY_ATTRIBUTES sa, LPCWSTR name, bool initialOwn
   if (!name || !*name) {
     DWORD access = desired;
     MapGenericMask(&access, &kMutexMapping);
-    auto core = std::make_shared<MutexCore>(-1, std::vector<BYTE>());
+    auto core = std::make_shared<MutexCore>(-1, nullptr, std::vector<BYTE>());
     HANDLE h = NewHandle(core, (access & MAXIMUM_ALLOWED) ? MUTEX_ALL_ACCESS : access);
     if (initialOwner) core->Acquire(0);
     SetLastError(ERROR_SUCCESS);

@@ -3,7 +3,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/syscall.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,15 +28,11 @@ constexpr off_t kOwnerByte = 0;
 constexpr off_t kOpenByte = 1;
 constexpr off_t kRecordAt = 16;
 constexpr uint32_t kRecordMagic = 0x584D4C48u;  // "HLMX"
-struct OwnerRecord {
-  uint32_t magic;
-  int32_t pid;
-  int32_t tid;
-  uint32_t zero;
-};
-static_assert(sizeof(OwnerRecord) == 16, "owner record layout");
+constexpr size_t kMappedBytes = kRecordAt + 16;
 
+// Process and thread ids as the kernel layer keeps them: asked of the system once per thread and fork.
 pid_t ThreadId() { return static_cast<pid_t>(GetCurrentThreadId()); }
+pid_t ProcessId() { return static_cast<pid_t>(GetCurrentProcessId()); }
 
 long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -72,6 +69,14 @@ void NoteReleased(MutexCore* core) {
 
 }  // namespace
 
+struct OwnerRecord {
+  uint32_t magic;
+  int32_t pid;
+  int32_t tid;
+  uint32_t zero;
+};
+static_assert(sizeof(OwnerRecord) == 16, "owner record layout");
+
 bool OthersHoldOpenMarker(int fd) {
   struct flock fl = Range(F_WRLCK, kOpenByte);
   if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
@@ -85,21 +90,42 @@ bool TakeOpenMarker(int fd) {
   return true;
 }
 
-void ClearOwnerRecord(int fd) {
-  OwnerRecord none{};
-  (void)!pwrite(fd, &none, sizeof none, kRecordAt);
+OwnerRecord* MapOwnerRecord(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return nullptr;
+  // Bytes past the end of a file are not shared: a short file grows to hold the record (zeros: unowned).
+  if (st.st_size < static_cast<off_t>(kMappedBytes) && ftruncate(fd, kMappedBytes) != 0) return nullptr;
+  void* at = mmap(nullptr, kMappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (at == MAP_FAILED) return nullptr;
+  return reinterpret_cast<OwnerRecord*>(static_cast<uint8_t*>(at) + kRecordAt);
 }
 
-MutexCore::MutexCore(int fd, std::vector<BYTE> descriptor)
-    : fd_(fd), pid_(getpid()), descriptor_(std::move(descriptor)) {}
+void UnmapOwnerRecord(OwnerRecord* record) {
+  if (record) munmap(reinterpret_cast<uint8_t*>(record) - kRecordAt, kMappedBytes);
+}
+
+void ClearOwnerRecord(OwnerRecord* record) {
+  if (record->magic || record->pid || record->tid || record->zero) *record = OwnerRecord{};
+}
+
+MutexCore::MutexCore(int fd, OwnerRecord* record, std::vector<BYTE> descriptor)
+    : fd_(fd), record_(record), pid_(ProcessId()), descriptor_(std::move(descriptor)) {}
 
 MutexCore::~MutexCore() {
-  if (fd_ >= 0 && pid_ == getpid()) close(fd_);  // drops the open marker and any lock
+  if (!LiveInThisProcess()) return;
+  Unmap();
+  if (fd_ >= 0) close(fd_);  // drops the open marker and any lock
 }
 
-bool MutexCore::LiveInThisProcess() const { return pid_ == getpid(); }
+bool MutexCore::LiveInThisProcess() const { return pid_ == ProcessId(); }
+
+void MutexCore::Unmap() {
+  UnmapOwnerRecord(record_);
+  record_ = nullptr;
+}
 
 void MutexCore::Forget() {
+  Unmap();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   pid_ = 0;
@@ -130,11 +156,9 @@ void MutexCore::UnlockFile() {
 }
 
 bool MutexCore::ReadAndClaimRecord(pid_t tid) {
-  OwnerRecord previous{};
-  bool abandoned = pread(fd_, &previous, sizeof previous, kRecordAt) == sizeof previous &&
-                   previous.magic == kRecordMagic && (previous.pid != 0 || previous.tid != 0);
-  OwnerRecord mine{kRecordMagic, static_cast<int32_t>(getpid()), static_cast<int32_t>(tid), 0};
-  (void)!pwrite(fd_, &mine, sizeof mine, kRecordAt);
+  const OwnerRecord previous = *record_;
+  const bool abandoned = previous.magic == kRecordMagic && (previous.pid != 0 || previous.tid != 0);
+  *record_ = OwnerRecord{kRecordMagic, static_cast<int32_t>(pid_), static_cast<int32_t>(tid), 0};
   return abandoned;
 }
 
@@ -193,7 +217,7 @@ bool MutexCore::Release() {
   if (--count_ > 0) return true;
   owner_ = 0;
   if (fd_ >= 0) {
-    ClearOwnerRecord(fd_);
+    ClearOwnerRecord(record_);
     UnlockFile();
   }
   hold.unlock();

@@ -56,7 +56,7 @@ namespace hlcs::test {
 
 core::CoreVariant LibraryForm(const core::CoreVariant& v) {
   core::CoreVariant form{};
-  form.keepTemplatePages = v.keepTemplatePages;
+  form.copyPages = v.copyPages;
   form.keepWorkBlockOfStoredDevmode = v.keepWorkBlockOfStoredDevmode;
   form.defaultsOverrideLocks = v.defaultsOverrideLocks;
   form.detectCompanionToolsAtBuild = v.detectCompanionToolsAtBuild;

@@ -1,8 +1,12 @@
 // Mutexes: ownership and recursion, exclusion across threads and processes, abandonment,
 // names, and the access check against the creator's descriptor.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "hlcs/platform_test.h"
@@ -17,6 +21,18 @@ using hlcs::test::W;
 class Mutex : public hlcs::test::SysRootTest {
  protected:
   void TearDown() override { HlcsSetProcessUser(nullptr, 0); }
+};
+
+// A descriptor with a NULL DACL: anyone may open the object with any access.
+struct OpenToEveryone {
+  SECURITY_DESCRIPTOR sd{};
+  SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), &sd, FALSE};
+  OpenToEveryone() {
+    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE);
+  }
+  OpenToEveryone(const OpenToEveryone&) = delete;
+  OpenToEveryone& operator=(const OpenToEveryone&) = delete;
 };
 
 // Waits on h from a new thread; the thread ends without releasing anything it took.
@@ -179,6 +195,86 @@ TEST_F(Mutex, NamedMutexExcludesAnotherProcess) {
   CloseHandle(h);
 }
 
+TEST_F(Mutex, TwoProcessesTakingItInTurnNeverHoldItTogether) {
+  // Each process adds one to a counter file again and again, reading it and writing it back apart while it holds
+  // the mutex (taken twice, as nested holds take it): an addition lost means both held it at once.
+  const std::string counter = root_.Host("counter");
+  hlcs::test::WriteHostFile(counter, std::string(sizeof(int), '\0'));
+  constexpr int kRounds = 150;
+  auto addRounds = [counter] {
+    HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\Counter");
+    if (!h) return 1;
+    for (int i = 0; i < kRounds; ++i) {
+      if (WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0 || WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0)
+        return 2;
+      int fd = open(counter.c_str(), O_RDWR);
+      int value = -1;
+      if (fd < 0 || pread(fd, &value, sizeof value, 0) != sizeof value) return 3;
+      ++value;
+      usleep(50);
+      if (pwrite(fd, &value, sizeof value, 0) != sizeof value) return 4;
+      close(fd);
+      if (!ReleaseMutex(h) || !ReleaseMutex(h)) return 5;
+    }
+    CloseHandle(h);
+    return 0;
+  };
+  // The child is forked while this process has one thread, and both start adding together.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    char c;
+    _exit(read(go[0], &c, 1) == 1 ? addRounds() : 6);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  EXPECT_EQ(addRounds(), 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(go[0]);
+  close(go[1]);
+  int total = 0;
+  const std::string bytes = hlcs::test::ReadHostFile(counter);
+  ASSERT_EQ(bytes.size(), sizeof total);
+  std::memcpy(&total, bytes.data(), sizeof total);
+  EXPECT_EQ(total, 2 * kRounds);
+}
+
+TEST_F(Mutex, MadeAgainItRewritesItsDescriptorFileOnlyWhenTheDescriptorDiffers) {
+  const std::string file = root_.Host("objects/mutex/m-Remade.sd");
+  auto inode = [&] {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  auto make = [](LPSECURITY_ATTRIBUTES sa) {
+    HANDLE h = CreateMutexW(sa, FALSE, u"Remade");
+    const DWORD made = GetLastError();
+    CloseHandle(h);  // its only handle: the object ends
+    return h && made == ERROR_SUCCESS;
+  };
+  ASSERT_TRUE(make(nullptr));
+  const auto first = inode();
+  const std::string bytes = hlcs::test::ReadHostFile(file);
+  ASSERT_NE(first, 0u);
+  // Made again by the same user: the same descriptor, and the file as it was.
+  ASSERT_TRUE(make(nullptr));
+  EXPECT_EQ(inode(), first);
+  // Made again with a NULL DACL: the file holds the new descriptor, which decides what another process may open.
+  OpenToEveryone open;
+  HANDLE h = CreateMutexW(&open.sa, FALSE, u"Remade");
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(hlcs::test::ReadHostFile(file), bytes);
+  EXPECT_EQ(RunInChild([] {
+              HlcsSetProcessUser("bob", 0);
+              return OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"Remade") ? 0 : 1;
+            }),
+            0);
+  CloseHandle(h);
+}
+
 TEST_F(Mutex, ChildWaitsWithoutTimeoutUntilReleased) {
   HANDLE h = CreateMutexW(nullptr, FALSE, u"Handover");
   ASSERT_NE(h, nullptr);
@@ -308,11 +404,8 @@ TEST_F(Mutex, DescriptorsWithoutAndWithNullDacl) {
   HANDLE mine = CreateMutexW(nullptr, FALSE, u"Private");
   ASSERT_NE(mine, nullptr);
   // A NULL DACL: anyone may open it with any access.
-  SECURITY_DESCRIPTOR open{};
-  InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-  SECURITY_ATTRIBUTES sa{sizeof sa, &open, FALSE};
-  HANDLE shared = CreateMutexW(&sa, FALSE, u"Open");
+  OpenToEveryone open;
+  HANDLE shared = CreateMutexW(&open.sa, FALSE, u"Open");
   ASSERT_NE(shared, nullptr);
 
   auto opens = [](const char* user, const char16_t* name) {
@@ -339,11 +432,8 @@ TEST_F(Mutex, DescriptorsWithoutAndWithNullDacl) {
 }
 
 TEST_F(Mutex, DamagedStoredDescriptorGrantsNothing) {
-  SECURITY_DESCRIPTOR open{};
-  InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-  SECURITY_ATTRIBUTES sa{sizeof sa, &open, FALSE};
-  HANDLE h = CreateMutexW(&sa, FALSE, u"Stored");
+  OpenToEveryone open;
+  HANDLE h = CreateMutexW(&open.sa, FALSE, u"Stored");
   ASSERT_NE(h, nullptr);
   const std::string file = root_.Host("objects/mutex/m-Stored.sd");
   const std::string good = hlcs::test::ReadHostFile(file);

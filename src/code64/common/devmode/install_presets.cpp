@@ -104,9 +104,7 @@ int CopyPresetFiles(SettingsSession* s, const char16_t* path, const char16_t* co
 
 int IsPresetUsable(const char16_t* path, SettingsSession* s) {
   // The test needs the history to put the settings back; without one the preset is kept untested.
-  if (!s || !s->work || !s->record || !path) return 1;
-  for (const SettingsRecord* kept : s->work->history)
-    if (!kept) return 1;
+  if (!path || !EnsureSettingsHistory(s)) return 1;
   ChapterListKeep chapters(s);
   if (!chapters.ok()) return 1;
   PushSettingsHistory(s);

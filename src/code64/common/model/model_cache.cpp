@@ -33,11 +33,16 @@ bool SameText(const char16_t* a, const char16_t* b) {
   return hlcs_wcsicmp(reinterpret_cast<LPCWSTR>(a), reinterpret_cast<LPCWSTR>(b)) == 0;
 }
 
-// ModelCacheEntry: one listed image, keyed by the model file's full path (compared without case).
+// ModelCacheEntry: one listed image, keyed by the model file's full path (compared without case), and the lists
+// derived from it.
 struct ModelCacheEntry {
   ModelCacheEntry* next;
   uint8_t* image;
   std::u16string key;
+  struct Kept {
+    void* list = nullptr;
+    void (*release)(void* list) = nullptr;
+  } lists[static_cast<int>(ImageList::Count)];
 };
 struct ModelCacheList {
   std::mutex lock;  // in-process guard for sessions that do not take the named mutex
@@ -240,7 +245,7 @@ const uint8_t* FindCachedModelImage(const char16_t* path) {
 
 void AddCachedModelImage(const uint8_t* image, const char16_t* path) {
   if (!image || !path) return;
-  auto* e = new (std::nothrow) ModelCacheEntry{nullptr, const_cast<uint8_t*>(image), {}};
+  auto* e = new (std::nothrow) ModelCacheEntry{nullptr, const_cast<uint8_t*>(image), {}, {}};
   if (!e) return;
   try {
     e->key = FoldCase(path);
@@ -258,11 +263,41 @@ void AddCachedModelImage(const uint8_t* image, const char16_t* path) {
   ++list.count;
 }
 
+void* SharedImageList(const void* image, ImageList which, void* (*make)(void* context), void* context,
+                      void (*release)(void* list)) {
+  if (!image) return nullptr;
+  ModelCacheList& list = List();
+  auto find = [&]() -> ModelCacheEntry::Kept* {
+    for (ModelCacheEntry* e = list.first; e; e = e->next)
+      if (e->image == image) return &e->lists[static_cast<int>(which)];
+    return nullptr;
+  };
+  {
+    std::lock_guard<std::mutex> hold(list.lock);
+    const ModelCacheEntry::Kept* kept = find();
+    if (!kept) return nullptr;
+    if (kept->list) return kept->list;
+  }
+  void* made = make(context);
+  if (!made) return nullptr;
+  std::lock_guard<std::mutex> hold(list.lock);
+  ModelCacheEntry::Kept* kept = find();
+  if (kept && !kept->list) {
+    kept->list = made;
+    kept->release = release;
+    return made;
+  }
+  release(made);
+  return kept ? kept->list : nullptr;
+}
+
 void FreeModelImageCache() {
   ModelCacheList& list = List();
   std::lock_guard<std::mutex> hold(list.lock);
   for (ModelCacheEntry* e = list.first; e;) {
     ModelCacheEntry* next = e->next;
+    for (const auto& kept : e->lists)
+      if (kept.list) kept.release(kept.list);
     FreeMem(e->image);
     delete e;
     e = next;

@@ -30,7 +30,15 @@ const uint8_t* FindCachedModelImage(const char16_t* path);
 void AddCachedModelImage(const uint8_t* image, const char16_t* path);
 // GetModelImage - the session's model image, from the process list, the cache file or a compile.
 const uint8_t* GetModelImage(const SettingsSession* s);
-// FreeModelImageCache - frees every listed image (process detach).
+// The lists the layers above derive from a model image alone, each made once for a listed image and freed with it.
+enum class ImageList { ItemIndex, AssignedSettings, RepairSteps, Count };
+// SharedImageList - the list `which` of a listed image: the one kept already, else what `make(context)` gives (none
+// on failure), kept from then on and given to `release` when the image is freed. Made outside the list's lock, so
+// that making one list may ask for another; of two threads making it at once, the first to keep it wins. Nullptr
+// for an image the process list does not hold: its sessions make lists of their own.
+void* SharedImageList(const void* image, ImageList which, void* (*make)(void* context), void* context,
+                      void (*release)(void* list));
+// FreeModelImageCache - frees every listed image and its lists (process detach).
 void FreeModelImageCache();
 void FreeModelImage(uint8_t* image);
 

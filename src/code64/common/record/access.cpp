@@ -18,12 +18,6 @@ uint8_t* GetPrivateDevmodeBytes(const SettingsSession* s) {
 uint8_t* GetSecondBlock(const SettingsSession* s) { return s && s->record ? s->record->bytes + kBlockBase[2] : nullptr; }
 uint8_t* GetThirdBlock(const SettingsSession* s) { return s && s->record ? s->record->bytes + kBlockBase[3] : nullptr; }
 
-SettingRow* FindSettingById(const SettingsSession* s, uint32_t id) {
-  if (!s || !s->rows) return nullptr;
-  int i = SettingIndex(id);
-  return i < 0 ? nullptr : &s->rows[i];
-}
-
 namespace {
 
 // The row index of every model key: the first descriptor row that names the key, else the row of the setting the

@@ -12,7 +12,12 @@ uint8_t* GetPrivateDevmodeBytes(const SettingsSession* s);
 uint8_t* GetSecondBlock(const SettingsSession* s);
 uint8_t* GetThirdBlock(const SettingsSession* s);
 
-SettingRow* FindSettingById(const SettingsSession* s, uint32_t id);
+// FindSettingById - the session's row of a setting id, or nullptr; inline, as every read and write by id asks it.
+inline SettingRow* FindSettingById(const SettingsSession* s, uint32_t id) {
+  if (!s || !s->rows) return nullptr;
+  const int i = SettingIndex(id);
+  return i < 0 ? nullptr : &s->rows[i];
+}
 SettingRow* FindSettingByKey(const SettingsSession* s, int key);
 const char16_t* GetSettingName(const SettingsSession* s, uint32_t id);
 

@@ -2,7 +2,9 @@
 #include "record/block_rows.h"
 
 #include <cstring>
+#include <forward_list>
 #include <mutex>
+#include <new>
 
 #include "base/memory.h"
 #include "record/descriptor.h"
@@ -40,39 +42,54 @@ void ListRows(const SettingRow* rows, int firstIndex, BlockRowFilter keep, uint1
     }
 }
 
-// The template rows' lists for the last first index and filter asked, made once a process for each.
+// The template rows' lists of one first index and filter, made once a process and read by every session whose rows
+// are as made; never changed once made.
 struct TemplateLists {
-  std::mutex lock;
-  bool made = false;
   int first = 0;
   BlockRowFilter keep = nullptr;
   ListStarts starts{};
   uint16_t rows[2 * kSettingCount];
 };
 
-// CopyTemplateLists - the template rows' lists for `firstIndex` and `keep` into `out`.
-void CopyTemplateLists(int firstIndex, BlockRowFilter keep, uint16_t* out, ListStarts* starts) {
-  static TemplateLists lists;
-  std::lock_guard<std::mutex> hold(lists.lock);
-  if (!lists.made || lists.first != firstIndex || lists.keep != keep) {
-    ListRows(SettingRowTemplate(), firstIndex, keep, lists.rows, &lists.starts);
-    lists.made = true;
-    lists.first = firstIndex;
-    lists.keep = keep;
+// SharedTemplateLists - the template rows' lists for `firstIndex` and `keep`, made on the first ask of the pair
+// (the walks ask few pairs: each is a first index and a filter function of the code); nullptr when memory runs out.
+const TemplateLists* SharedTemplateLists(int firstIndex, BlockRowFilter keep) {
+  static std::mutex lock;
+  static std::forward_list<TemplateLists> lists;
+  std::lock_guard<std::mutex> hold(lock);
+  for (const TemplateLists& l : lists)
+    if (l.first == firstIndex && l.keep == keep) return &l;
+  try {
+    TemplateLists& l = lists.emplace_front();
+    ListRows(SettingRowTemplate(), firstIndex, keep, l.rows, &l.starts);
+    l.first = firstIndex;
+    l.keep = keep;
+    return &l;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
-  *starts = lists.starts;
-  std::memcpy(out, lists.rows, sizeof(uint16_t) * lists.starts.start[kRecordBlocks + 1]);
 }
 
-// BuildBlockRows - the session's lists (ListRows), copied from the template's while its rows are as made.
+// BuildBlockRows - the session's lists (ListRows): the template's while its rows are as made, else its own.
 bool BuildBlockRows(SettingsSession* s, int firstIndex, BlockRowFilter keep) {
   SessionWorkArea* w = s->work;
-  // The array stays with the session once made, so that a list in use is never freed under its walk.
-  if (!w->blockRows) w->blockRows = static_cast<uint16_t*>(AllocZero(sizeof(uint16_t) * 2 * kSettingCount));
-  if (!w->blockRows) return false;
   ListStarts starts;
-  if (w->rowsAsTemplate) CopyTemplateLists(firstIndex, keep, w->blockRows, &starts);
-  else ListRows(s->rows, firstIndex, keep, w->blockRows, &starts);
+  const TemplateLists* shared =
+      w->rowsAsTemplate && (!w->blockRows || w->blockRowsShared) ? SharedTemplateLists(firstIndex, keep) : nullptr;
+  if (shared) {
+    w->blockRows = const_cast<uint16_t*>(shared->rows);
+    w->blockRowsShared = true;
+    starts = shared->starts;
+  } else {
+    // The session's own array stays with it once made, so that a list in use is never freed under its walk.
+    if (w->blockRowsShared) {
+      w->blockRows = nullptr;
+      w->blockRowsShared = false;
+    }
+    if (!w->blockRows) w->blockRows = static_cast<uint16_t*>(AllocZero(sizeof(uint16_t) * 2 * kSettingCount));
+    if (!w->blockRows) return false;
+    ListRows(s->rows, firstIndex, keep, w->blockRows, &starts);
+  }
   static_assert(sizeof starts.start == sizeof w->blockRowStart);
   std::memcpy(w->blockRowStart, starts.start, sizeof starts.start);
   w->blockRowsFirst = firstIndex;
@@ -87,8 +104,14 @@ const SettingRow* SettingRowTemplate() {
     static SettingRow table[kSettingCount];
     for (int i = 0; i < kSettingCount; ++i) {
       const SettingDescriptor& d = kSettingTable[i];
-      table[i] = SettingRow{&d, d.TypeWord(), static_cast<uint16_t>((d.group & 0xff) << 2), d.store, d.valueName, 0,
-                            d.offset, d.codes};
+      table[i] = SettingRow{.desc = &d,
+                            .valueName = d.valueName,
+                            .codes = d.codes,
+                            .typeWord = d.TypeWord(),
+                            .changeGroups = 0,
+                            .offset = d.offset,
+                            .flags = static_cast<uint16_t>((d.group & 0xff) << 2),
+                            .storeKind = d.store};
     }
     return table;
   }();

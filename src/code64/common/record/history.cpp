@@ -13,19 +13,19 @@ namespace hlcs::core {
 
 namespace {
 
-bool HasHistory(const SettingsSession* s) {
-  if (!s || !s->work || !s->record) return false;
-  for (auto* h : s->work->history)
-    if (!h) return false;
-  return true;
-}
-
 void CopyRecord(SettingsRecord* to, const SettingsRecord* from) { std::memcpy(to, from, sizeof(SettingsRecord)); }
 
 }  // namespace
 
+bool EnsureSettingsHistory(SettingsSession* s) {
+  if (!s || !s->work || !s->record) return false;
+  for (auto*& h : s->work->history)
+    if (!h && !(h = AllocRecord())) return false;
+  return true;
+}
+
 void PushSettingsHistory(SettingsSession* s) {
-  if (!HasHistory(s)) return;
+  if (!EnsureSettingsHistory(s)) return;
   SessionWorkArea* w = s->work;
   CopyRecord(w->history[2], w->history[1]);
   w->historyChange[2] = w->historyChange[1];
@@ -37,7 +37,7 @@ void PushSettingsHistory(SettingsSession* s) {
 }
 
 void PopSettingsHistory(SettingsSession* s, int restore) {
-  if (!HasHistory(s)) return;
+  if (!EnsureSettingsHistory(s)) return;
   SessionWorkArea* w = s->work;
   const int fontSlot = ListSlotIndex(Setting::pdmFontTable);
   if (restore == 1) {

@@ -8,6 +8,9 @@ namespace hlcs::core {
 struct SettingsSession;
 struct SettingRow;
 
+// EnsureSettingsHistory - the three history slots, made zero-filled on the session's first use of them; false
+// without a current record or memory.
+bool EnsureSettingsHistory(SettingsSession* s);
 // PushSettingsHistory - shifts the three history slots down and keeps the current record in slot 0 (event
 // HistoryPushed).
 void PushSettingsHistory(SettingsSession* s);

@@ -20,16 +20,17 @@ struct ChapterEntry;
 struct CustomSizeEntry;
 struct JobCodeLibrary;
 
-// The session's copy of a descriptor row: the static row plus the per-session fields.
+// The session's copy of a descriptor row: the static row plus the per-session fields. Every session holds
+// kSettingCount of them: the fields are ordered so that no padding grows the row.
 struct SettingRow {
   const SettingDescriptor* desc;
+  const char16_t* valueName;  // may be changed for the session
+  const ValueCode* codes;     // the value-code list; may be replaced for the session
   uint32_t typeWord;          // may be rewritten for the session by the stored-settings code
+  uint32_t changeGroups;      // bits raised into the change word on a write (within 0x11f0000)
+  uint16_t offset;            // the field's offset in its block; may be changed for the session (shared fields)
   uint16_t flags;             // bits 0-1 change mark, bits 2-9 the static group bits
   uint8_t storeKind;          // may be changed for the session
-  const char16_t* valueName;  // may be changed for the session
-  uint64_t changeGroups;      // bits raised into the change word on a write (within 0x11f0000)
-  uint16_t offset;            // the field's offset in its block; may be changed for the session (shared fields)
-  const ValueCode* codes;     // the value-code list; may be replaced for the session
 
   uint32_t Id() const { return desc->id; }
   unsigned Type() const { return (typeWord >> 24) & 0x3f; }
@@ -37,6 +38,7 @@ struct SettingRow {
   unsigned Block() const { return typeWord >> 30; }
   unsigned Mark() const { return flags & 3; }
 };
+static_assert(sizeof(SettingRow) == 40, "every session holds kSettingCount rows: keep them unpadded");
 
 // ModelInfo: the model family's 65 constants (integers, UTF-16 texts and the supported-model list).
 struct SupportedModel {
@@ -96,7 +98,7 @@ struct OpenDriverFacts;  // storage/printer_info.h
 
 struct SessionWorkArea {
   char16_t settingsIniPath[260];
-  SettingsRecord* history[3];
+  SettingsRecord* history[3];  // made on the first use of the history (record/history.h)
   uint32_t docPropsMode;
   uint32_t dirty;
   uint32_t openMode;
@@ -171,35 +173,43 @@ struct SessionWorkArea {
   JobCodeLibrary* jobCode;
   // The cached readers' descriptor rows (record/setting_readers.h), empty until each reader's first read.
   const SettingRow* readerRows[Reader::kCount];
+  // The lists below that depend on the model image alone are, for an image of the process list, that image's lists,
+  // made once for every session of it (model/model_cache.h: SharedImageList) and marked shared here; a session of
+  // another image makes and owns its own.
   // The setting ids whose items carry assignments (rules/model_refresh.h), one bit an id below 0x10000, for the
-  // model image it was built from; owned, built on the first use.
+  // model image it was built from; built on the first use.
   uint64_t* assignedIds;
   const void* assignedIdsImage;
-  // The indexes of the rows whose ids are marked there, in row order; owned, built with the bits.
+  // The indexes of the rows whose ids are marked there, in row order; built with the bits.
   uint16_t* assignedRows;
   int32_t assignedRowCount;
+  bool assignedShared;
   // The repair-table rows whose walk step can act for the model image it was built from (rules/repair.h), in table
-  // order; owned, built on the first repair walk.
+  // order; built on the first repair walk.
   uint16_t* repairRows;
   int32_t repairRowCount;
   const void* repairRowsImage;
+  bool repairRowsShared;
   // While the open builds the record: the printer's facts that open fetched itself, so that the record's stored
   // DEVMODE is taken from them instead of asking the spooler again; none otherwise (not owned).
   const PRINTER_INFO_2W* openPrinterInfo;
   // The first item of each keyword and of each setting id in the model image it was built from
-  // (rules/model_lookup.h); owned, built on the first look-up.
+  // (rules/model_lookup.h); built on the first look-up.
   ModelItemIndex* itemIndex;
   const void* itemIndexImage;
+  bool itemIndexShared;
   // The indexes of the rows from row blockRowsFirst on that blockRowsFilter passes, grouped by block in row order,
   // group b at blockRowStart[b] .. blockRowStart[b + 1], then all of them in row order as group 4
-  // (record/block_rows.h); owned (2 x kSettingCount entries), built on the first listed walk and marked out of date
-  // (blockRowsFirst -1) wherever a row's block or store kind may change.
+  // (record/block_rows.h); built on the first listed walk and marked out of date (blockRowsFirst -1) wherever a
+  // row's block or store kind may change. While rowsAsTemplate, the template rows' lists, made once a process
+  // (blockRowsShared); else the session's own (2 x kSettingCount entries).
   uint16_t* blockRows;
   uint16_t blockRowStart[6];
   int32_t blockRowsFirst;
   bool (*blockRowsFilter)(const SettingRow& row);
+  bool blockRowsShared;
   // 1 while the session's rows may still be the template's as far as the lists look (no block or store kind
-  // changed since the session was made): the lists are then copied from the template's, made once a process.
+  // changed since the session was made): the lists are then the template's.
   uint8_t rowsAsTemplate;
   // While the open builds the session: the driver's facts, asked of the spooler at the open's first need and
   // kept until it ends (storage/printer_info.h), for the look-ups that would otherwise each ask again; none
@@ -214,7 +224,7 @@ struct SettingsSession {
   HANDLE secondHandle;
   intptr_t activePage;
   SettingRow* rows;              // kSettingCount rows, the session's own
-  UiPage* pages;                 // kPageCount pages; the template's own in the graphics library
+  UiPage* pages;                 // kPageCount pages; the template's own unless the library copies them
   const KeyName* keys;           // shared
   const ValueName* valueNames;   // shared
   const ValueName* valueTexts;   // shared

@@ -14,7 +14,9 @@ struct RuleModule;
 // form, which is also that of the constraint library.
 struct CoreVariant {
   // Sessions.
-  bool keepTemplatePages = false;        // gr: sessions share the template's page table instead of copying it
+  // ui: sessions copy the template's page table, whose rows the sheets bind and mark for the session; the others
+  // share the template's, which they only read.
+  bool copyPages = false;
   // ui: 1 while the calling thread installs or converts a printer (its sessions then use no per-user settings INI).
   int (*noUserIniSwitch)() = nullptr;
   // ui: the language code of a new session; 1 when filled, else the core's code is taken.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "model/model_cache.h"
 #include "model/model_image.h"
 #include "model/model_items.h"
 #include "record/access.h"
@@ -67,11 +68,31 @@ struct ModelItemIndex {
   std::vector<IndexEntry> bySetting;
 };
 
+namespace {
+
+// MakeItemIndex - the index of the image `context`; nullptr when memory runs out.
+void* MakeItemIndex(void* context) {
+  const auto* image = static_cast<const uint8_t*>(context);
+  try {
+    auto index = std::make_unique<ModelItemIndex>();
+    index->byKeyword = FirstItemsBy(image, ItemKeyword);
+    index->bySetting = FirstItemsBy(image, ItemSettingId);
+    return index.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void DeleteItemIndex(void* index) { delete static_cast<ModelItemIndex*>(index); }
+
+}  // namespace
+
 void FreeModelItemIndex(SessionWorkArea* w) {
   if (!w) return;
-  delete w->itemIndex;
+  if (!w->itemIndexShared) delete w->itemIndex;
   w->itemIndex = nullptr;
   w->itemIndexImage = nullptr;
+  w->itemIndexShared = false;
 }
 
 bool FindIndexedItem(const SettingsSession* s, bool byKeyword, uint32_t key, ModelItemRef* item) {
@@ -80,15 +101,14 @@ bool FindIndexedItem(const SettingsSession* s, bool byKeyword, uint32_t key, Mod
   SessionWorkArea* w = s->work;
   if (!w->itemIndex || w->itemIndexImage != image) {
     FreeModelItemIndex(w);
-    try {
-      auto index = std::make_unique<ModelItemIndex>();
-      index->byKeyword = FirstItemsBy(image, ItemKeyword);
-      index->bySetting = FirstItemsBy(image, ItemSettingId);
-      w->itemIndex = index.release();
-      w->itemIndexImage = image;
-    } catch (const std::bad_alloc&) {
+    void* made = const_cast<uint8_t*>(image);
+    if (void* shared = SharedImageList(image, ImageList::ItemIndex, MakeItemIndex, made, DeleteItemIndex)) {
+      w->itemIndex = static_cast<ModelItemIndex*>(shared);
+      w->itemIndexShared = true;
+    } else if (!(w->itemIndex = static_cast<ModelItemIndex*>(MakeItemIndex(made)))) {
       return false;
     }
+    w->itemIndexImage = image;
   }
   *item = key > 0xffff ? nullptr : FindEntry(byKeyword ? w->itemIndex->byKeyword : w->itemIndex->bySetting, key);
   return true;

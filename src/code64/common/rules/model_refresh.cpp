@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "model/model_cache.h"
 #include "model/model_items.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
@@ -57,15 +58,14 @@ int ApplyAllItemAssignments(SettingsSession* s) {
   return kSettingCount;
 }
 
-const uint64_t* AssignedSettingIds(SettingsSession* s) {
-  if (!s || !s->work || !s->modelImage) return nullptr;
-  SessionWorkArea* w = s->work;
-  if (w->assignedIds && w->assignedIdsImage == s->modelImage) return w->assignedIds;
-  if (!w->assignedIds &&
-      !(w->assignedIds = static_cast<uint64_t*>(AllocZero(kAssignedIdLimit / 64 * sizeof(uint64_t)))))
-    return nullptr;
-  uint64_t* bits = w->assignedIds;
-  std::memset(bits, 0, kAssignedIdLimit / 64 * sizeof(uint64_t));
+namespace {
+
+constexpr size_t kAssignedBitWords = kAssignedIdLimit / 64;
+
+// MarkAssignedSettings - the bits of the settings whose items carry assignments in the session's image, and, when
+// `rows` is given, the indexes of their rows in row order.
+void MarkAssignedSettings(SettingsSession* s, uint64_t* bits, uint16_t* rows, int32_t* rowCount) {
+  std::memset(bits, 0, kAssignedBitWords * sizeof(uint64_t));
   auto mark = [bits](uint32_t id) {
     if (id < kAssignedIdLimit) bits[id / 64] |= uint64_t(1) << (id % 64);
   };
@@ -78,18 +78,58 @@ const uint64_t* AssignedSettingIds(SettingsSession* s) {
     if (id && id < kAssignedIdLimit && SlotIndex(id) >= 0 && ItemHasAssignments(GetItemNode(s, id))) mark(id);
   }
   // The rows of the marked ids, so that the walk over them passes no other row.
-  if (!w->assignedRows) w->assignedRows = static_cast<uint16_t*>(AllocZero(kSettingCount * sizeof(uint16_t)));
-  if (w->assignedRows) {
-    int n = 0;
-    for (int i = 0; i < kSettingCount; ++i) {
-      const uint32_t id = s->rows[i].Id();
-      if (id && id < kAssignedIdLimit && (bits[id / 64] >> (id % 64) & 1))
-        w->assignedRows[n++] = static_cast<uint16_t>(i);
-    }
-    w->assignedRowCount = n;
+  if (!rows) return;
+  int n = 0;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const uint32_t id = s->rows[i].Id();
+    if (id && id < kAssignedIdLimit && (bits[id / 64] >> (id % 64) & 1)) rows[n++] = static_cast<uint16_t>(i);
+  }
+  *rowCount = n;
+}
+
+// The marks and rows of an image of the process list, made once for all its sessions.
+struct AssignedSettings {
+  uint64_t bits[kAssignedBitWords];
+  uint16_t rows[kSettingCount];
+  int32_t rowCount;
+};
+
+void* MakeAssignedSettings(void* session) {
+  auto* made = static_cast<AssignedSettings*>(AllocZero(sizeof(AssignedSettings)));
+  if (made) MarkAssignedSettings(static_cast<SettingsSession*>(session), made->bits, made->rows, &made->rowCount);
+  return made;
+}
+
+void FreeAssignedSettings(void* made) { FreeMem(made); }
+
+}  // namespace
+
+const uint64_t* AssignedSettingIds(SettingsSession* s) {
+  if (!s || !s->work || !s->modelImage || !s->rows) return nullptr;
+  SessionWorkArea* w = s->work;
+  if (w->assignedIds && w->assignedIdsImage == s->modelImage) return w->assignedIds;
+  if (w->assignedShared) {
+    w->assignedIds = nullptr;
+    w->assignedRows = nullptr;
+    w->assignedShared = false;
+  }
+  if (auto* shared = static_cast<AssignedSettings*>(SharedImageList(
+          s->modelImage, ImageList::AssignedSettings, MakeAssignedSettings, s, FreeAssignedSettings))) {
+    FreeMem(w->assignedIds);
+    FreeMem(w->assignedRows);
+    w->assignedIds = shared->bits;
+    w->assignedRows = shared->rows;
+    w->assignedRowCount = shared->rowCount;
+    w->assignedShared = true;
+  } else {
+    if (!w->assignedIds &&
+        !(w->assignedIds = static_cast<uint64_t*>(AllocZero(kAssignedBitWords * sizeof(uint64_t)))))
+      return nullptr;
+    if (!w->assignedRows) w->assignedRows = static_cast<uint16_t*>(AllocZero(kSettingCount * sizeof(uint16_t)));
+    MarkAssignedSettings(s, w->assignedIds, w->assignedRows, &w->assignedRowCount);
   }
   w->assignedIdsImage = s->modelImage;
-  return bits;
+  return w->assignedIds;
 }
 
 int ApplySettingItemAssignments(SettingsSession* s, uint32_t id) {

@@ -3,6 +3,7 @@
 
 #include "base/memory.h"
 #include "base/units.h"
+#include "model/model_cache.h"
 #include "model/model_parse.h"
 #include "record/access.h"
 #include "record/paper_codes.h"
@@ -170,6 +171,28 @@ bool StepCanAct(SettingsSession* s, const RepairRow* r) {
   return item && ItemTypeFlags(item) != kTypeUnknownFlag;
 }
 
+// ListActiveRepairRows - the table indexes of the rows whose steps can act into `rows`; their count.
+int ListActiveRepairRows(SettingsSession* s, uint16_t* rows) {
+  int n = 0;
+  for (int i = 0; i < kRepairRowCount; ++i)
+    if (StepCanAct(s, &kRepairRows[i])) rows[n++] = static_cast<uint16_t>(i);
+  return n;
+}
+
+// The active rows of an image of the process list, listed once for all its sessions.
+struct ActiveRows {
+  uint16_t rows[kRepairRowCount];
+  int32_t count;
+};
+
+void* MakeActiveRows(void* session) {
+  auto* made = static_cast<ActiveRows*>(AllocZero(sizeof(ActiveRows)));
+  if (made) made->count = ListActiveRepairRows(static_cast<SettingsSession*>(session), made->rows);
+  return made;
+}
+
+void FreeActiveRows(void* made) { FreeMem(made); }
+
 // ActiveRepairRows - the table indexes of the rows whose steps can act, kept in the work area for the model image;
 // none without an image, work area or memory (the walk then takes every row).
 const uint16_t* ActiveRepairRows(SettingsSession* s, int* count) {
@@ -179,14 +202,23 @@ const uint16_t* ActiveRepairRows(SettingsSession* s, int* count) {
     *count = w->repairRowCount;
     return w->repairRows;
   }
-  if (!w->repairRows && !(w->repairRows = static_cast<uint16_t*>(AllocZero(kRepairRowCount * sizeof(uint16_t)))))
-    return nullptr;
-  int n = 0;
-  for (int i = 0; i < kRepairRowCount; ++i)
-    if (StepCanAct(s, &kRepairRows[i])) w->repairRows[n++] = static_cast<uint16_t>(i);
-  w->repairRowCount = n;
+  if (w->repairRowsShared) {
+    w->repairRows = nullptr;
+    w->repairRowsShared = false;
+  }
+  if (auto* shared = static_cast<ActiveRows*>(
+          SharedImageList(s->modelImage, ImageList::RepairSteps, MakeActiveRows, s, FreeActiveRows))) {
+    FreeMem(w->repairRows);
+    w->repairRows = shared->rows;
+    w->repairRowCount = shared->count;
+    w->repairRowsShared = true;
+  } else {
+    if (!w->repairRows && !(w->repairRows = static_cast<uint16_t*>(AllocZero(kRepairRowCount * sizeof(uint16_t)))))
+      return nullptr;
+    w->repairRowCount = ListActiveRepairRows(s, w->repairRows);
+  }
   w->repairRowsImage = s->modelImage;
-  *count = n;
+  *count = w->repairRowCount;
   return w->repairRows;
 }
 

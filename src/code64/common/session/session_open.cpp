@@ -164,11 +164,13 @@ void FreeSession(SettingsSession* s, int mode) {
     for (auto* h : w->history) FreeMem(h);
     FreeMem(w->fontSubstList);
     FreeMem(w->customSizes);
-    FreeMem(w->assignedIds);
-    FreeMem(w->assignedRows);
-    FreeMem(w->repairRows);
+    if (!w->assignedShared) {
+      FreeMem(w->assignedIds);
+      FreeMem(w->assignedRows);
+    }
+    if (!w->repairRowsShared) FreeMem(w->repairRows);
     FreeModelItemIndex(w);
-    FreeMem(w->blockRows);
+    if (!w->blockRowsShared) FreeMem(w->blockRows);
     if (w->library && w->freeLibrary) w->freeLibrary(w->library);
     FreeDriverInfo(w->driverInfo);
     FreePrinterInfo(w->printerInfo);
@@ -234,11 +236,11 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
   s->pages = nullptr;
   s->modelInfo = nullptr;
   s->rows = CopyRows();
-  if (variant.keepTemplatePages) {
-    s->pages = kPageTemplate;
-  } else {
+  if (variant.copyPages) {
     s->pages = CopyPages();
     s->pagesCopied = s->pages != nullptr;
+  } else {
+    s->pages = kPageTemplate;
   }
   if ((s->modelInfo = static_cast<ModelInfo*>(AllocZero(sizeof(ModelInfo)))))
     *s->modelInfo = *GetSessionTemplate()->modelInfo;
@@ -257,7 +259,6 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
   CachePrinterIdentity(s, info);
   w->driverInfo = CopyDriverInfo(driverInfo);
   w->printerInfo = CopyPrinterInfo(info);
-  for (auto& h : w->history) h = AllocRecord();
   w->useMutex = (flags & kFlagNoMutex) ? 0 : 1;
   w->adminCheck = (flags & kFlagNoAdminCheck) ? 0 : 1;
   w->openMode = flags & 0xff;

@@ -124,16 +124,18 @@ TEST_F(ChapterApi, ProfileCountAndNames) {
 }
 
 TEST_F(ChapterApi, TheChapterPageIsNeededToAdd) {
-  // Without the chapter dialog in the session's pages the add does nothing and answers 0.
-  auto* pages = s()->pages;
-  constexpr uint16_t kChapterPage = 1044, kRenamed = uint16_t(~kChapterPage);
-  for (int i = 0; i < kPageCount; ++i)
-    if (pages[i].pageId == kChapterPage) pages[i].pageId = kRenamed;
+  // Without the chapter dialog in the session's pages the add does nothing and answers 0. The session reads the
+  // template's page table: a copy without the dialog stands in for it.
+  constexpr uint16_t kChapterPage = 1044;
+  std::vector<core::UiPage> pages(s()->pages, s()->pages + kPageCount);
+  for (core::UiPage& page : pages)
+    if (page.pageId == kChapterPage) page.pageId = 0;
+  core::UiPage* template_ = s()->pages;
+  s()->pages = pages.data();
   std::vector<int32_t> slots = {3};
   EXPECT_EQ(Run(core::ChapterApi::Add, slots), 0);
   EXPECT_EQ(Pages(), (std::vector<int>{}));
-  for (int i = 0; i < kPageCount; ++i)
-    if (pages[i].pageId == kRenamed) pages[i].pageId = kChapterPage;
+  s()->pages = template_;
 }
 
 TEST_F(ChapterApi, ThePresetListIsEmptiedWithItsKeysLeft) {

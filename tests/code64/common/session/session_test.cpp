@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "hlcs/platform_test.h"
 #include "record/access.h"
+#include "record/variant.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
@@ -45,10 +46,10 @@ TEST_F(SessionCacheTest, ANewSessionOwnsCopiesOfTheTemplateTables) {
   ASSERT_NE(s, nullptr);
   const SettingsSession* t = GetSessionTemplate();
   EXPECT_NE(s->rows, nullptr);
-  EXPECT_NE(s->pages, t->pages);
-  EXPECT_TRUE(s->pagesCopied);
-  EXPECT_EQ(s->pages[0].controlCount, 42);
-  EXPECT_NE(s->pages[0].controls, t->pages[0].controls);
+  EXPECT_NE(s->rows, t->rows);
+  // The page table is the template's: this library only reads it.
+  EXPECT_EQ(s->pages, t->pages);
+  EXPECT_FALSE(s->pagesCopied);
   EXPECT_EQ(s->keys, t->keys);
   EXPECT_NE(s->modelInfo, t->modelInfo);
   EXPECT_EQ(s->modelInfo->Int(ModelSlot::RecordVersion), 322);
@@ -58,9 +59,25 @@ TEST_F(SessionCacheTest, ANewSessionOwnsCopiesOfTheTemplateTables) {
   EXPECT_EQ(s->work->connectionState, 2u);
   EXPECT_EQ(s->work->useMutex, 1u);
   EXPECT_EQ(s->work->openMode, 4u);
-  for (auto* h : s->work->history) EXPECT_NE(h, nullptr);
+  for (auto* h : s->work->history) EXPECT_EQ(h, nullptr);  // made on the first use of the history
   // Group bits of the static row are kept above the change mark.
   EXPECT_EQ(FindSettingById(s, 89)->flags, 0x4 << 2);
+  DestroySettingsSession(s, 5);
+}
+
+TEST_F(SessionCacheTest, ALibraryWhoseSheetsMarkThePagesCopiesThem) {
+  CoreProcessDetach();
+  static CoreVariant copying;
+  copying.copyPages = true;
+  CoreProcessAttach(nullptr, &copying);
+  SettingsSession* s = Open(1, kKindConstraint);
+  ASSERT_NE(s, nullptr);
+  const SettingsSession* t = GetSessionTemplate();
+  EXPECT_NE(s->pages, t->pages);
+  EXPECT_TRUE(s->pagesCopied);
+  EXPECT_EQ(s->pages[0].controlCount, 42);
+  EXPECT_NE(s->pages[0].controls, t->pages[0].controls);
+  EXPECT_EQ(s->pages[0].controls[0].key, t->pages[0].controls[0].key);
   DestroySettingsSession(s, 5);
 }
 

@@ -1,0 +1,21 @@
+// The drawing libraries (cairo, pixman, FreeType, fontconfig), opened on the first call into each, so that a process
+// that draws nothing never loads them.
+#pragma once
+
+namespace hlcs::drawlibs {
+
+enum class Library {
+#define DRAW_LIBRARY(id, file) id,
+#include "drawlibs/libraries.def"
+#undef DRAW_LIBRARY
+};
+
+// Symbol - the address of `name` in the library, opening the library on first use. A library or function that cannot
+// be had ends the process with a message naming it, as the program loader would have at start.
+void* Symbol(Library library, const char* name);
+
+// SymbolIfOpen - the address of `name` in the library when the process has the library open already, else nullptr:
+// for the calls that only give back what earlier use of the library took.
+void* SymbolIfOpen(Library library, const char* name);
+
+}  // namespace hlcs::drawlibs

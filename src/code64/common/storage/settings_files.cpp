@@ -14,7 +14,7 @@
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
-#include "storage/bidi_state.h"
+#include "storage/bidi_flag.h"
 #include "storage/expand.h"
 #include "storage/global_mutex.h"
 #include "storage/identity.h"

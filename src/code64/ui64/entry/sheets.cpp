@@ -27,6 +27,7 @@
 #include "setup/printer_setup.h"
 #include "setup/settings_download.h"
 #include "setup/sheet_save.h"
+#include "storage/bidi_flag.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"

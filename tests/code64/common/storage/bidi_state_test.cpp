@@ -9,6 +9,7 @@
 #include "printer_fixture.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
+#include "storage/bidi_flag.h"
 #include "storage/bidi_state.h"
 #include "storage/identity.h"
 #include "storage/ini.h"

@@ -33,7 +33,7 @@ constexpr int kMissingFlag = 7;
 
 int WriteIniKey(SettingsSession* s, const char16_t* key, const char16_t* value);
 
-// The bidirectional-state INI in the data folder, in a heap buffer of 260 characters (freed on destruction).
+// The bidirectional-state INI in the data folder, in a heap buffer of kPathChars characters (freed on destruction).
 class BidiIniPath {
  public:
   explicit BidiIniPath(SettingsSession* s) : path_(static_cast<char16_t*>(AllocZero(kPathChars * sizeof(char16_t)))) {

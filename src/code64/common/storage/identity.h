@@ -55,7 +55,7 @@ class PrinterNameLoan {
 
  private:
   SettingsSession* s_;
-  char16_t saved_[261];
+  char16_t saved_[kPrinterNameChars];
   bool lent_ = false;
 };
 

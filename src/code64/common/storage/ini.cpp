@@ -21,15 +21,14 @@ namespace hlcs::core {
 
 namespace {
 
-constexpr uint32_t kSectionChars = 261;
 
 // SectionCopy - a heap copy of a section name with "[" and "]" as ","; a missing name stays missing.
 class SectionCopy {
  public:
   explicit SectionCopy(const char16_t* section) : given_(section != nullptr) {
     if (!section) return;
-    text_ = static_cast<char16_t*>(AllocZero(kSectionChars * sizeof(char16_t)));
-    if (text_ && !SanitiseIniSection(section, text_, kSectionChars)) {
+    text_ = static_cast<char16_t*>(AllocZero(kPrinterNameChars * sizeof(char16_t)));
+    if (text_ && !SanitiseIniSection(section, text_, kPrinterNameChars)) {
       FreeMem(text_);
       text_ = nullptr;
     }
@@ -162,8 +161,8 @@ struct IniSnapshot::Impl {
       if (SameAsText(section->name, name)) return section.get();
     auto section = std::make_unique<Section>();
     section->name = name;
-    char16_t sane[kSectionChars];
-    if (SanitiseIniSection(name, sane, kSectionChars)) {
+    char16_t sane[kPrinterNameChars];
+    if (SanitiseIniSection(name, sane, kPrinterNameChars)) {
       size_t size = 4096;
       auto list = std::make_unique_for_overwrite<char16_t[]>(size);
       for (;;) {

@@ -15,7 +15,7 @@ uint32_t IniGetString(const char16_t* section, const char16_t* key, const char16
                       uint32_t size, const char16_t* file);
 // IniWriteString - a missing key deletes the section, a missing value the key.
 int IniWriteString(const char16_t* section, const char16_t* key, const char16_t* value, const char16_t* file);
-// SanitiseIniSection - copies a section name into out (261 characters) with "[" and "]" as ",";
+// SanitiseIniSection - copies a section name into out (kPrinterNameChars characters) with "[" and "]" as ",";
 // false when the name does not fit.
 bool SanitiseIniSection(const char16_t* section, char16_t* out, uint32_t size);
 // IsDriveLetterPath - an INI path that is used at all: non-empty, with ':' as its second character.

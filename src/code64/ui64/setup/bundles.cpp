@@ -38,7 +38,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr uint32_t kKeyChars = 64;
 // Room the bundle folder leaves: "\hlcs\", 14 time digits, "\", a 12-character file name and the terminator.
 constexpr uint32_t kBundleFolderReserve = 34;

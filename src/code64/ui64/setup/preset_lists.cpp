@@ -39,7 +39,6 @@ void StoreAnsiField(SettingsSession* s, uint32_t settingId, const char16_t* text
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr uint32_t kKeyChars = 48;
 constexpr uint16_t kMsgPresetFileLost = 10023;
 constexpr int kLastUserFileNumber = 9999;

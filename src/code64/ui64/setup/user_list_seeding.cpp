@@ -30,7 +30,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr uint32_t kValueChars = 260;
 constexpr uint32_t kSectionChars = 64;
 constexpr int kAbsentVersion = 0xffff;

@@ -84,7 +84,10 @@ RealizedBrush* SolidFill(GraphicsPdev* dev, uint32_t fore, uint32_t back) {
   return rb;
 }
 
-BOOL FillRect(GraphicsPdev* dev, SURFOBJ* so, CLIPOBJ* clip, RECTL* rect, BRUSHOBJ* bo, POINTL* origin, ROP4 rop4) {
+// FillWithBrush - the rectangle filled with the brush (black, white or an inversion without a brush: a solid fill)
+// under the raster operation.
+BOOL FillWithBrush(GraphicsPdev* dev, SURFOBJ* so, CLIPOBJ* clip, RECTL* rect, BRUSHOBJ* bo, POINTL* origin,
+                   ROP4 rop4) {
   uint8_t low = uint8_t(rop4 & 0xFF);
   RealizedBrush* rb;
   if (low == kRop3Black) rb = SolidFill(dev, 0x000000, 0xFFFFFF);
@@ -263,7 +266,8 @@ BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
   if (rop4 == kRopNop) return TRUE;
   if (!prclTrg) return FALSE;
   uint8_t low = uint8_t(rop4 & 0xFF);
-  if (!psoSrc || low == kRop3Black || low == kRop3White) return FillRect(dev, psoTrg, pco, prclTrg, pbo, pptlBrush, rop4);
+  if (!psoSrc || low == kRop3Black || low == kRop3White)
+    return FillWithBrush(dev, psoTrg, pco, prclTrg, pbo, pptlBrush, rop4);
   if (!TransferState(dev, psoTrg, pbo, pptlBrush, rop4, psoMask != nullptr, pco, false)) return FALSE;
   return BitBltBody(dev, pxlo, psoSrc, pptlBrush, prclTrg, pptlSrc, psoMask, pptlMask, rop4) ? TRUE : FALSE;
 }

@@ -8,6 +8,7 @@
 #include "rules/validation.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "storage/user_information.h"
 #include "win/windows.h"

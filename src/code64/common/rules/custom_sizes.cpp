@@ -18,6 +18,7 @@
 #include "rules/option_lists.h"
 #include "storage/identity.h"
 #include "storage/language.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "win/windows.h"
 

@@ -1,7 +1,6 @@
 // The bidirectional state between sessions: the printer's section of the bidirectional-state INI, the state a
 // print server hands over and the communication service's connection.
 #include "storage/bidi_state.h"
-#include "storage/printer_name_swap.h"
 
 #include <cstring>
 #include <string>
@@ -17,6 +16,7 @@
 #include "storage/printer_info.h"
 #include "storage/files.h"
 #include "record/features.h"
+#include "storage/printer_name_loan.h"
 #include "storage/server_settings.h"
 #include "storage/settings_files.h"
 #include "win/windows.h"
@@ -140,7 +140,7 @@ int ApplyServerBidiIni(const char16_t* iniPath, const void* serverPrinterRecord,
     return 1;
   }
   {
-    PrinterNameSwap swap(s, server);
+    PrinterNameLoan loan(s, server);
     RestoreSettingsFile(s, s->printer, iniPath, kBidiStateFileFlags);
     SetPdmBidiFunc(s, static_cast<uint8_t>(IniGetInt(GetPrinterName(s), kBidiFunc, 0, iniPath)));
   }

@@ -279,24 +279,6 @@ const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourc
   return path;
 }
 
-PrinterNameLoan::PrinterNameLoan(SettingsSession* s, const char16_t* name) : s_(s) {
-  saved_[0] = 0;
-  if (!s || !s->work) return;
-  // The cache filled first, so that it is put back whole.
-  CopyTextBounded(saved_, kPrinterNameChars, GetPrinterSectionOfInfo(s));
-  if (!name) return;
-  char16_t copy[kPrinterNameChars];
-  CopyTextBounded(copy, kPrinterNameChars, name);  // the name may be one of the session's own buffers
-  CopyTextBounded(s->work->printerName, kPrinterNameChars, copy);
-  lent_ = true;
-}
-
-void PrinterNameLoan::Restore() {
-  if (!lent_) return;
-  CopyTextBounded(s_->work->printerName, kPrinterNameChars, saved_);
-  lent_ = false;
-}
-
 void CachePrinterIdentity(SettingsSession* s, const PRINTER_INFO_2W* info) {
   if (!info || !s || !s->work) return;
   SessionWorkArea* w = s->work;

@@ -20,6 +20,7 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
+#include "storage/printer_name_loan.h"
 #include "storage/setting_fields.h"
 #include "storage/storage_services.h"
 #include "win/windows.h"

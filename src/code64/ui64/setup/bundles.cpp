@@ -27,6 +27,7 @@
 #include "storage/ini.h"
 #include "storage/ini_text.h"
 #include "storage/paths.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "setup/user_list_ops.h"
 #include "setup/user_list_seeding.h"

@@ -17,6 +17,7 @@
 #include "storage/files.h"
 #include "storage/paths.h"
 #include "storage/printer_info.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 
 namespace hlcs::ui {

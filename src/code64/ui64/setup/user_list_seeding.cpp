@@ -21,6 +21,7 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/printer_info.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "storage/user_lists.h"
 

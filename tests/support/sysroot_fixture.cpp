@@ -59,6 +59,8 @@ std::u16string W(const std::string& utf8) { return hlcs::FromUtf8(utf8); }
 
 std::string U8(const std::u16string& utf16) { return hlcs::ToUtf8(utf16); }
 
+std::u16string N(int64_t n) { return W(std::to_string(n)); }
+
 std::vector<std::string> LinesOf(const std::string& text, const std::string& prefix) {
   std::vector<std::string> out;
   size_t at = 0;

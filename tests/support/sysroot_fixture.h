@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ int RunInChild(const std::function<int()>& body);
 // UTF-16 literal helpers for tests.
 std::u16string W(const std::string& utf8);
 std::string U8(const std::u16string& utf16);
+// N - a number's decimal text.
+std::u16string N(int64_t n);
 
 // LinesOf - the lines of a text (a log, a dump) that begin with a prefix, without their line ends.
 std::vector<std::string> LinesOf(const std::string& text, const std::string& prefix = "");

@@ -2,6 +2,7 @@
 // set-up state the driver keeps for a printer (folders, install stamps, marks, printer data, list counts).
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ int Failed(const char* what, const char* name, DWORD rc) {
 }
 
 std::u16string IniText(const char16_t* section, const char16_t* key, const char16_t* ini) {
-  char16_t text[261] = {};
-  hlcs::core::IniGetString(section, key, u"\x1F", text, 261, ini);
+  char16_t text[hlcs::core::kPathChars + 1] = {};
+  hlcs::core::IniGetString(section, key, u"\x1F", text, std::size(text), ini);
   return text;
 }
 
@@ -139,28 +140,31 @@ int PrinterShow(int argc, char** argv) {
   if (answer != IDOK)
     hlcs::tool::Failed(kCommand, "the document properties of printer " + Quoted(argv[0]) + " did not open: " +
                                      properties.Cause(GetLastError()));
-  char16_t folder[260] = {}, shared[260] = {}, user[260] = {}, section[261] = {};
-  if (hlcs::core::GetDataFolderOrSystemDirOfPrinter(folder, 260, h)) printf("data folder: %s\n", Narrow(folder).c_str());
-  hlcs::ui::GetConnectionPrinterNameOf(h, section, 261);
+  using hlcs::core::kPathChars;
+  char16_t folder[kPathChars] = {}, shared[kPathChars] = {}, user[kPathChars] = {};
+  char16_t section[hlcs::core::kPrinterNameChars] = {};
+  if (hlcs::core::GetDataFolderOrSystemDirOfPrinter(folder, kPathChars, h))
+    printf("data folder: %s\n", Narrow(folder).c_str());
+  hlcs::ui::GetConnectionPrinterNameOf(h, section, std::size(section));
   printf("section: %s\n", Narrow(section).c_str());
   if (hlcs::ui::GetPrinterSettingsIniPath(shared, 0, 0, h, nullptr)) ShowIni("settings", shared, section);
   if (hlcs::ui::GetPrinterSettingsIniPath(user, 0, 1, h, nullptr) && std::u16string(user) != shared)
     ShowIni("user settings", user, section);
-  char16_t system[260] = {};
-  const UINT n = GetSystemDirectoryW(system, 260);
-  if (n > 0 && n < 260) {
+  char16_t system[kPathChars] = {};
+  const UINT n = GetSystemDirectoryW(system, kPathChars);
+  if (n > 0 && n < kPathChars) {
     const std::u16string database = std::u16string(system) + u"\\taldb.ini";
     printf("model database: %s\n", hlcs::core::FileExists(database.c_str()) ? "present" : "missing");
   }
   // The expand programs of the model INI leave their log in the folder they ran in: the system or driver directory.
-  char16_t driverDir[260] = {};
+  char16_t driverDir[kPathChars] = {};
   DWORD driverDirSize = 0;
   const bool haveDriverDir = GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(driverDir),
                                                         sizeof driverDir, &driverDirSize) != FALSE;
   auto expandMark = [](const char16_t* folder) {
     return hlcs::core::FileExists((std::u16string(folder) + u"\\hlcsexp.log").c_str()) ? "present" : "missing";
   };
-  printf("expand mark: system %s, driver %s\n", n > 0 && n < 260 ? expandMark(system) : "missing",
+  printf("expand mark: system %s, driver %s\n", n > 0 && n < kPathChars ? expandMark(system) : "missing",
          haveDriverDir ? expandMark(driverDir) : "missing");
   printf("printer data:\n");
   for (const char16_t* value : kDataValues) ShowDataValue(h, value);

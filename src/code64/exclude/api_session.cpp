@@ -1,5 +1,6 @@
 // Enabling and disabling item-interface sessions, and the printer each call reopens by the stored name.
 #include <cstring>
+#include <iterator>
 
 #include "base/memory.h"
 #include "base/wide_text.h"
@@ -102,9 +103,9 @@ void PrepareApiQualityEntry(SettingsSession* s) {
   const char16_t* ini = GetUserIniPath(s);
   const char16_t* section = GetPrinterSection(s);
   if (!ini || !section) return;
-  char16_t key[48], file[261];
+  char16_t key[48], file[MAX_PATH + 1];
   FormatUserQualityKey(key, 0);
-  GetPrivateProfileStringW(section, key, u"", file, 261, ini);
+  GetPrivateProfileStringW(section, key, u"", file, std::size(file), ini);
   char16_t* dot = nullptr;
   for (char16_t* p = file; *p; ++p)
     if (*p == u'.') dot = p;
@@ -114,12 +115,12 @@ void PrepareApiQualityEntry(SettingsSession* s) {
     dot[-1] = u'y';
     WritePrivateProfileStringW(section, key, file, ini);
   }
-  char16_t nameKey[64], title[261];
+  char16_t nameKey[64], title[MAX_PATH + 1];
   CopyTextBounded(nameKey, 64, key);
   size_t n = 0;
   while (nameKey[n]) ++n;
   CopyTextBounded(nameKey + n, 64 - n, u"Name");
-  LoadDisplayString(s, kQualityNameString, title, 261);
+  LoadDisplayString(s, kQualityNameString, title, std::size(title));
   WritePrivateProfileStringW(section, nameKey, title, ini);
 }
 
@@ -137,8 +138,8 @@ void EnsureApiWatermarkEntry(SettingsSession* s) {
 // a connected printer on a system that has one, else the printer-name field.
 void StoreReopenName(SettingsSession* s, HANDLE printer, const char16_t* name) {
   SessionWorkArea* w = s->work;
-  if (IsVistaOrLater() && IsConnectionPrinterOfHandle(printer)) CopyTextBounded(w->rawPrinterName, 261, name);
-  else CopyTextBounded(w->printerName, 261, name);
+  char16_t* field = IsVistaOrLater() && IsConnectionPrinterOfHandle(printer) ? w->rawPrinterName : w->printerName;
+  CopyTextBounded(field, kPrinterNameChars, name);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "caps_items.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "all_caps.h"
 #include "base/memory.h"
@@ -518,9 +519,9 @@ int32_t CapsPresetNames(SettingsSession* s, const CapsItemRow&, void* buffer) {
   const char16_t* section = GetPrinterSectionOfInfo(s);
   int32_t answer = n;
   for (int i = 0; i < n; ++i) {
-    char16_t key[64], name[261] = {};
+    char16_t key[64], name[MAX_PATH + 1] = {};
     FormatPresetKey(key, i, 1);
-    if (ini && section) GetPrivateProfileStringW(section, key, u"", name, 261, ini);
+    if (ini && section) GetPrivateProfileStringW(section, key, u"", name, std::size(name), ini);
     char* entry = static_cast<char*>(buffer) + static_cast<size_t>(i) * kNameWidth;
     std::memset(entry, 0, kNameWidth);
     if (!ToAnsiEntryCut(name, entry, kNameWidth)) answer = -1;

@@ -24,7 +24,7 @@ constexpr uint32_t kAllCapsId = 0x80000001;
 constexpr uint32_t kFreeAllCapsId = 0x80000002;
 constexpr int kBitmapBytes = 64;
 constexpr int kItemStateBytes = 64;  // per status id: eight {hidden, denied} pairs of u32
-constexpr uint32_t kPrinterNameChars = 261;
+using core::kPrinterNameChars;
 
 // Last-error codes of the item interface.
 namespace ApiError {

@@ -371,7 +371,7 @@ int CountCmmProfiles(SettingsSession* s) {
 
 int GetCmmProfileName(SettingsSession* s, int index, char16_t* buffer) {
   // The chapter operation writes up to 260 characters: the caller's 64 are filled from a full buffer.
-  char16_t name[261] = {};
+  char16_t name[MAX_PATH + 1] = {};
   ProfileNameBlock block{static_cast<uint32_t>(index), name};
   if (!ChapterApiOperation(s, ChapterApi::ProfileName, &block)) return 0;
   std::memcpy(buffer, name, 63 * sizeof(char16_t));

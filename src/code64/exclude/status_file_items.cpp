@@ -26,7 +26,7 @@ using namespace core;
 
 struct SettingsFileRecord {
   uint32_t version;
-  char path[260];
+  char path[MAX_PATH];
   char presetName[37];
   char presetComment[513];
   uint8_t pad[10];
@@ -55,7 +55,7 @@ constexpr uint32_t kKindText = 1, kKindImage = 2, kKindOverlay = 3, kKindPattern
 
 // SettingsFilePath - the record's path as a wide absolute path of an existing file; false (error 10) otherwise.
 bool SettingsFilePath(SettingsSession* s, const uint8_t* r, char16_t* wide) {
-  char path[260];
+  char path[MAX_PATH];
   if (!RecordText(r, 4, 260, path, sizeof path) ||
       MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) <= 0) {
     SetApiLastError(s, ApiError::BadFile);

@@ -30,7 +30,7 @@ struct JobTypeRecord {
   char ownerName[17];
   char documentName[17];
   char mergeFile[65];
-  char overlayPath[260];
+  char overlayPath[MAX_PATH];
   char jobPassword8[9];
   char storedPassword8[9];
   char documentName8[17];
@@ -82,7 +82,7 @@ bool Digits(const char* text, size_t least, size_t most) {
 
 // Field - a text of the record, terminated within its field; false (error 7 by the transaction) when not.
 struct Texts {
-  char userId[9], jobPassword[5], storedPassword[5], owner[17], document[17], merge[65], overlay[260];
+  char userId[9], jobPassword[5], storedPassword[5], owner[17], document[17], merge[65], overlay[MAX_PATH];
   char jobPassword8[9], storedPassword8[9];
 };
 bool ReadTexts(const uint8_t* r, uint32_t flags, Texts* t) {

@@ -65,14 +65,13 @@ uint32_t* LockEntry(SettingsSession* s, uint32_t id, int j) {
 
 // Stores written outside the session during the current set (one set runs at a time on a session).
 constexpr size_t kRememberedBytes = 200;  // the longest remembered text (the authentication name) with room
-constexpr size_t kIniPathChars = 260;
 struct StoreJournal {
   SettingsSession* s = nullptr;
   // The settings-INI path, found once for the set at its first store (its data folder is a registry read); null
   // when there is none.
   bool iniPathFound = false;
   const char16_t* iniPath = nullptr;
-  char16_t iniPathText[kIniPathChars] = {};
+  char16_t iniPathText[MAX_PATH] = {};
   const char16_t* IniPath() {
     if (!iniPathFound) TakeIniPath(GetUserIniPath(s));
     return iniPath;
@@ -80,7 +79,7 @@ struct StoreJournal {
   void TakeIniPath(const char16_t* path) {
     iniPathFound = true;
     if (!path) return;
-    CopyTextBounded(iniPathText, kIniPathChars, path);
+    CopyTextBounded(iniPathText, MAX_PATH, path);
     iniPath = iniPathText;
   }
   int count = 0;

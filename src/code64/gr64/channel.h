@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/wide_text.h"
 #include "win/windows.h"
 
 namespace hlcs::core {
@@ -15,7 +16,7 @@ namespace hlcs::gr {
 
 struct GraphicsPdev;
 
-constexpr uint32_t kPathChars = 260;
+using core::kPathChars;
 // A driver path longer than this leaves no room for the output library's name.
 constexpr uint32_t kDriverPathMax = 240;
 

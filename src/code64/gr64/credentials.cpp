@@ -29,7 +29,7 @@ namespace S = core::Setting;
 // The kinds asked for at job start: 1 to 5 and 8 to 11 (not the telephone number and line).
 constexpr uint32_t kJobStartMask = 0x389F;
 constexpr WORD kVersions[] = {kJobCodeInterfaceOps, 0};
-constexpr uint32_t kPrinterNameChars = 261;
+using core::kPrinterNameChars;
 constexpr uint32_t kKindTelLine = 7, kKindAuthUser = 9, kKindAuthPassword = 10, kKindAuthKey = 11;
 constexpr uint32_t kFirstDriverItem = 256, kLastDriverItem = 258;
 constexpr uint32_t kLocalBytes = 400;

@@ -10,6 +10,7 @@
 #include "rules/model_lookup.h"
 #include "rules/setting_offered.h"
 #include "session/session_open.h"
+#include "storage/bidi_flag.h"
 #include "storage/bidi_state.h"
 #include "storage/identity.h"
 #include "storage/ini.h"

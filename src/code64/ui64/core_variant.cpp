@@ -132,9 +132,9 @@ const char16_t* GetInstallerIniPath(SettingsSession* s) {
   if (!state) return nullptr;
   char16_t* out = state->installerIniPath;
   static constexpr char16_t kName[] = u"\\HLCS.ini";
-  UINT n = GetSystemDirectoryW(reinterpret_cast<LPWSTR>(out), 260);
+  UINT n = GetSystemDirectoryW(reinterpret_cast<LPWSTR>(out), kPathChars);
   constexpr size_t kNameChars = sizeof kName / 2;  // with the terminator
-  if (n == 0 || n + kNameChars > 260) {  // a path that does not fit stays empty
+  if (n == 0 || n + kNameChars > kPathChars) {  // a path that does not fit stays empty
     out[0] = 0;
     return out;
   }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/wide_text.h"
 #include "pluginui_abi.h"
 #include "record/variant.h"
 #include "win/windows.h"
@@ -81,7 +82,7 @@ struct PageEngineState {
 // hlcsui's own state of a session (made and freed through the variant table).
 struct hlcs::core::LibrarySessionState {
   uint32_t pendingRefresh;         // what the sheets refresh next (kRefreshSheets)
-  char16_t installerIniPath[260];  // GetInstallerIniPath's answer
+  char16_t installerIniPath[core::kPathChars];  // GetInstallerIniPath's answer
   // The sheet that holds the session.
   uint32_t writeAllowed;            // the device sheet was opened with the right to write printer data
   uint32_t callerMode;              // fMode of the DOCUMENTPROPERTYHEADER
@@ -95,9 +96,9 @@ struct hlcs::core::LibrarySessionState {
   uint8_t* savedRecord;             // the record as the tray restore found it, or none
   hlcs::ui::PageEngineState engine;
   // The driver paths the session keeps (setup/driver_paths.h), each overwritten by its next call.
-  char16_t driverInstallerIniPath[260];
-  char16_t helpFilePath[260];
-  char16_t commonResourcePath[260];
+  char16_t driverInstallerIniPath[core::kPathChars];
+  char16_t helpFilePath[core::kPathChars];
+  char16_t commonResourcePath[core::kPathChars];
   // The first-run display values (setup/display_defaults.h) while the session lives.
   uint16_t displayLanguage;
   uint16_t displayPaper;

@@ -200,18 +200,9 @@ HLCSAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWOR
       return FALSE;
     }
     const Driver& d = *shared;
-    size_t fixed = Level == 3 ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W);
-    Packer measure(nullptr, fixed);
-    PackDriver(d, Level, nullptr, measure);
-    *pcbNeeded = static_cast<DWORD>(measure.used());
-    if (!pDriverInfo || cbBuf < measure.used()) {
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return FALSE;
-    }
-    memset(pDriverInfo, 0, fixed);
-    Packer fill(pDriverInfo, fixed);
-    PackDriver(d, Level, pDriverInfo, fill);
-    return TRUE;
+    const size_t fixed = Level == 3 ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W);
+    return PackAnswer(1, fixed, pDriverInfo, cbBuf, pcbNeeded,
+                      [&](size_t, BYTE* at, Packer& pk) { PackDriver(d, Level, at, pk); });
   });
 }
 

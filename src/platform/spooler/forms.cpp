@@ -54,19 +54,8 @@ void PackForm(const Form& f, BYTE* at, Packer& pk) {
 }
 
 BOOL PackForms(const std::vector<Form>& list, LPBYTE buf, DWORD cbBuf, LPDWORD pcbNeeded) {
-  size_t fixed = list.size() * sizeof(FORM_INFO_1W);
-  Packer measure(nullptr, fixed);
-  for (const auto& f : list) PackForm(f, nullptr, measure);
-  *pcbNeeded = static_cast<DWORD>(measure.used());
-  if (cbBuf < measure.used() || (!buf && measure.used() > 0)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  if (!buf) return TRUE;
-  memset(buf, 0, fixed);
-  Packer fill(buf, fixed);
-  for (size_t i = 0; i < list.size(); ++i) PackForm(list[i], buf + i * sizeof(FORM_INFO_1W), fill);
-  return TRUE;
+  return PackAnswer(list.size(), sizeof(FORM_INFO_1W), buf, cbBuf, pcbNeeded,
+                    [&](size_t i, BYTE* at, Packer& pk) { PackForm(list[i], at, pk); });
 }
 
 // CheckNewForm - a form a caller hands in: a name that fits a DEVMODE, a positive size and

@@ -415,24 +415,9 @@ void PackJob(const Job& j, const Printer& p, DWORD level, BYTE* at, Packer& pk) 
 }
 
 BOOL PackJobs(const std::vector<Job>& jobs, const Printer& p, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed) {
-  size_t fixed = (level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W)) * jobs.size();
-  Packer measure(nullptr, fixed);
-  for (size_t i = 0; i < jobs.size(); ++i) PackJob(jobs[i], p, level, nullptr, measure);
-  if (measure.used() > 0xFFFFFFFFu) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
-  *needed = DWORD(measure.used());
-  if (cb < measure.used() || (!buf && measure.used() > 0)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  if (!buf) return TRUE;
-  memset(buf, 0, fixed);
-  Packer fill(buf, fixed);
-  size_t one = level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
-  for (size_t i = 0; i < jobs.size(); ++i) PackJob(jobs[i], p, level, buf + i * one, fill);
-  return TRUE;
+  const size_t one = level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
+  return PackAnswer(jobs.size(), one, buf, cb, needed,
+                    [&](size_t i, BYTE* at, Packer& pk) { PackJob(jobs[i], p, level, at, pk); });
 }
 
 }  // namespace

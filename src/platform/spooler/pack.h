@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "win/kernel.h"
 #include "win/types.h"
 
 namespace hlcs::spl {
@@ -59,5 +60,38 @@ class Packer {
   BYTE* base_;
   size_t used_;
 };
+
+// The largest answer a DWORD size can name.
+constexpr size_t kMaxAnswerBytes = 0xFFFFFFFFu;
+
+// PackAnswer - the two-call size pattern over `count` structures of `one` bytes each at the front of the answer:
+// packOne(i, at, packer) lays out structure i and the strings and blocks it points to (at is null while
+// measuring, else where structure i goes). *needed gets the answer's size; FALSE with ERROR_INSUFFICIENT_BUFFER
+// when the buffer is missing or smaller, FALSE with ERROR_NOT_ENOUGH_MEMORY (and *needed untouched) when the
+// answer is larger than a DWORD names. An empty answer needs no buffer.
+template <class PackOne>
+BOOL PackAnswer(size_t count, size_t one, LPBYTE buf, DWORD cb, LPDWORD needed, PackOne&& packOne) {
+  if (one != 0 && count > kMaxAnswerBytes / one) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  const size_t fixed = count * one;
+  Packer measure(nullptr, fixed);
+  for (size_t i = 0; i < count; ++i) packOne(i, static_cast<BYTE*>(nullptr), measure);
+  if (measure.used() > kMaxAnswerBytes) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  *needed = static_cast<DWORD>(measure.used());
+  if (cb < measure.used() || (!buf && measure.used() > 0)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (!buf) return TRUE;
+  memset(buf, 0, fixed);
+  Packer fill(buf, fixed);
+  for (size_t i = 0; i < count; ++i) packOne(i, buf + i * one, fill);
+  return TRUE;
+}
 
 }  // namespace hlcs::spl

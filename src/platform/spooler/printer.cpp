@@ -164,23 +164,8 @@ void PackPrinter(const Printer& p, DWORD level, BYTE* at, Packer& pk) {
 // PackPrinters - the two-call size pattern over a list of printers at one level.
 BOOL PackPrinters(const Printer* const* list, size_t count, DWORD level, LPBYTE buf, DWORD cbBuf,
                   LPDWORD pcbNeeded) {
-  size_t fixed = FixedSize(level) * count;
-  Packer measure(nullptr, fixed);
-  for (size_t i = 0; i < count; ++i) PackPrinter(*list[i], level, nullptr, measure);
-  if (measure.used() > 0xFFFFFFFFu) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
-  *pcbNeeded = static_cast<DWORD>(measure.used());
-  if (cbBuf < measure.used() || (!buf && measure.used() > 0)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  if (!buf) return TRUE;
-  memset(buf, 0, fixed);
-  Packer fill(buf, fixed);
-  for (size_t i = 0; i < count; ++i) PackPrinter(*list[i], level, buf + i * FixedSize(level), fill);
-  return TRUE;
+  return PackAnswer(count, FixedSize(level), buf, cbBuf, pcbNeeded,
+                    [&](size_t i, BYTE* at, Packer& pk) { PackPrinter(*list[i], level, at, pk); });
 }
 
 BOOL PackPrinters(const std::vector<Printer>& list, DWORD level, LPBYTE buf, DWORD cbBuf, LPDWORD pcbNeeded) {

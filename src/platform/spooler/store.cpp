@@ -322,7 +322,8 @@ FileIdentity IdentityOf(const struct stat& st) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-ReadResult ReadFile(const std::string& path, std::string& out, FileIdentity* identity = nullptr) {
+// ReadStoreFile - a store file's whole text by host path, and its identity when asked for.
+ReadResult ReadStoreFile(const std::string& path, std::string& out, FileIdentity* identity = nullptr) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kError;
   out.clear();
@@ -373,7 +374,7 @@ class DecodedFiles {
     }
     std::string text;
     FileIdentity identity;
-    switch (ReadFile(path, text, &identity)) {
+    switch (ReadStoreFile(path, text, &identity)) {
       case ReadResult::kMissing: Drop(path); return ERROR_FILE_NOT_FOUND;
       case ReadResult::kError: Drop(path); return ERROR_READ_FAULT;
       case ReadResult::kOk: break;
@@ -798,7 +799,7 @@ DWORD LoadUserForms(std::vector<Form>& out) {
   std::string dir = StoreDir();
   if (dir.empty()) return ERROR_PATH_NOT_FOUND;
   std::string text;
-  switch (ReadFile(dir + "/forms.db", text)) {
+  switch (ReadStoreFile(dir + "/forms.db", text)) {
     case ReadResult::kMissing: return ERROR_SUCCESS;
     case ReadResult::kError: return ERROR_READ_FAULT;
     case ReadResult::kOk: break;

@@ -68,6 +68,15 @@ class PrinterTest : public SysRootTest {
     return s;
   }
 
+  // A full session (open mode 0) of an application on a printer handle, freed at the end of the test.
+  core::SettingsSession* FullSession(HANDLE printer) {
+    auto* s = core::CreateSettingsSession(printer, printer, 0, 0, core::kKindApplication, 0, nullptr, nullptr);
+    if (s) sessions_.push_back(s);
+    return s;
+  }
+  // MakeDataFolder - the data folder, as the first set-up of the printer makes it.
+  static void MakeDataFolder() { CreateDirectoryW(u"C:\\_hlcs", nullptr); }
+
   static bool SetString(HANDLE printer, const char16_t* name, const std::u16string& value) {
     return SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_SZ,
                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str())),
@@ -88,6 +97,18 @@ class PrinterTest : public SysRootTest {
   HANDLE printer_ = nullptr;
   HANDLE connection_ = nullptr;
   std::vector<core::SettingsSession*> sessions_;
+};
+
+// A full session of an application on the sample printer (s_), whose data folder exists.
+class StorageSessionTest : public PrinterTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(PrinterTest::SetUp());
+    MakeDataFolder();
+    s_ = FullSession(printer_);
+    ASSERT_NE(s_, nullptr);
+  }
+  core::SettingsSession* s_ = nullptr;
 };
 
 // A record session on the sample printer installed as "Office" and opened with all access, whose settings

@@ -33,9 +33,8 @@ class CustomMediaBuild : public PrinterTest {
   }
   // A mode-0 session whose model has the custom-media feature (modelFeature) or not.
   SettingsSession* Open(bool modelFeature = true) {
-    auto* s = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
+    auto* s = FullSession(printer_);
     if (!s) return nullptr;
-    sessions_.push_back(s);
     if (modelFeature) s->work->modelFeatureMask |= kModelFeatureCustomMedia;
     SetSetting(s, Setting::wdmCustomMediaMaxNum, kCustomMediaSlots);
     return s;

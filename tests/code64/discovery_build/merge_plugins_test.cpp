@@ -41,9 +41,8 @@ class MergePlugins : public PrinterTest {
 TEST_F(MergePlugins, TheAuthenticationPluginAndControlPluginsShapeTheMergedSettings) {
   ASSERT_EQ(IsBuildFeature(BuildFeature::AuthenticationPlugins), 1);
   ASSERT_EQ(IsBuildFeature(BuildFeature::UiControlPlugins), 1);
-  SettingsSession* s = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  SettingsSession* s = FullSession(printer_);
   ASSERT_TRUE(s && s->record);
-  sessions_.push_back(s);
   // Enabled but not installed: no tint block.
   EnableAuthentication();
   ASSERT_EQ(MergeSettings(s, nullptr, 0, kFlags), 1);

@@ -33,14 +33,10 @@ using standin::test::BidiDevice;
 
 constexpr char16_t kModel[] = u"Quorin 4500";
 
-class OptionDiscovery : public PrinterTest {
+class OptionDiscovery : public StorageSessionTest {
  protected:
   void SetUp() override {
-    PrinterTest::SetUp();
-    CreateDirectoryW(u"C:\\_hlcs", nullptr);
-    s_ = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
-    ASSERT_NE(s_, nullptr);
-    sessions_.push_back(s_);
+    ASSERT_NO_FATAL_FAILURE(StorageSessionTest::SetUp());
     s_->work->apiBlock = &api_;
     std::u16string ini = GetUserIniPath(s_);
     CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
@@ -102,7 +98,6 @@ class OptionDiscovery : public PrinterTest {
     return {b, b + kSecondBlockSize};
   }
 
-  SettingsSession* s_ = nullptr;
   ApiSessionBlock api_{};
 };
 

@@ -8,6 +8,7 @@
 #include "hlcs/platform_test.h"
 #include "model/model_image.h"
 #include "pjl.h"
+#include "pjl_fixture.h"
 #include "record/access.h"
 #include "record/setting_ids.h"
 #include "record/value_codes.h"
@@ -29,17 +30,6 @@ std::string Model(const std::string& group) {
          Numeric("KPD_IDC_MARGIN_EDIT_MARGIN", "@PJL SET SHIFTX = ", "2 1") +
          Numeric("KPD_IDC_MARGIN_EDIT_MARGIN_TB", "@PJL SET SHIFTY = ", "1 0") + "*CommandGroup: JobStart {\n" +
          group + "}\n";
-}
-
-// The JobStart text, measured and written; "FAIL" when a pass fails or the two differ.
-std::string JobStartText(core::SettingsSession* s) {
-  const uint8_t* block = GetCommandGroup(s, kGroupJobStart);
-  uint32_t measured = 0;
-  if (RunPjlTemplate(s, block, 0, nullptr, &measured) < 0) return "FAIL";
-  std::string buf(measured + 4, '\xEE');
-  uint32_t written = 0;
-  if (RunPjlTemplate(s, block, uint32_t(buf.size()), buf.data(), &written) < 0 || written != measured) return "FAIL";
-  return buf.substr(0, written);
 }
 
 TEST(PjlSpecialValues, TheDateLineAndTheTimeComeFromTheMachineClock) {

@@ -5,6 +5,7 @@
 #include "base/memory.h"
 #include "condition_fixture.h"
 #include "pjl.h"
+#include "pjl_fixture.h"
 #include "record/access.h"
 #include "record/value_codes.h"
 #include "rules/model_queries.h"
@@ -61,17 +62,6 @@ const char kModelHead[] =
 // A model with the items above and one JobStart group of the given lines.
 std::string ModelWith(const std::string& group) {
   return std::string(kModelHead) + "*CommandGroup: JobStart {\n" + group + "}\n";
-}
-
-// The text of the JobStart group, measured and written; "FAIL" when either pass fails or they differ.
-std::string JobStartText(core::SettingsSession* s) {
-  const uint8_t* block = GetCommandGroup(s, kGroupJobStart);
-  uint32_t measured = 0;
-  if (RunPjlTemplate(s, block, 0, nullptr, &measured) < 0) return "FAIL";
-  std::string buf(measured + 4, '\xEE');
-  uint32_t written = 0;
-  if (RunPjlTemplate(s, block, uint32_t(buf.size()), buf.data(), &written) < 0 || written != measured) return "FAIL";
-  return buf.substr(0, written);
 }
 
 TEST(PjlTemplates, ItemsConditionsAndLiteralsInOrder) {

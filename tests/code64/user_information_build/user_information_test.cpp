@@ -29,10 +29,9 @@ class UserInformationBuild : public PrinterTest {
   }
   // The specials of a new session: wdmSpecial1 ... wdmSpecial4.
   std::vector<uint64_t> Specials() {
-    auto* s = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
+    auto* s = FullSession(printer_);
     EXPECT_NE(s, nullptr);
     if (!s) return {};
-    sessions_.push_back(s);
     std::vector<uint64_t> out;
     for (uint32_t id = Setting::wdmSpecial1; id <= Setting::wdmSpecial4; ++id) out.push_back(GetSetting(s, id));
     return out;

@@ -4,7 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "win/types.h"
+
 namespace hlcs::core {
+
+// The fixed path buffer: a Windows path and its terminator, in characters.
+inline constexpr uint32_t kPathChars = MAX_PATH;
+// A printer's name, and the INI section named after it: as long as a path, and its terminator.
+inline constexpr uint32_t kPrinterNameChars = kPathChars + 1;
 
 inline size_t WideLength(const char16_t* s) {
   size_t n = 0;

@@ -8,7 +8,7 @@
 #include "base/memory.h"
 #include "record/access.h"
 #include "rules/model_queries.h"
-#include "storage/setting_fields.h"
+#include "storage/printer_data_snapshot.h"
 #include "win/windows.h"
 
 namespace hlcs::core {

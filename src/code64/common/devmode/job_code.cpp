@@ -338,7 +338,7 @@ uint32_t QueryJobCodeItemBytes(uint32_t item) {
 
 int UsePrinterJobCodeHandle(HANDLE printer, JobCodeHandleUse use, void* context) {
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
-  auto* name = static_cast<char16_t*>(AllocZero(261 * sizeof(char16_t)));
+  auto* name = static_cast<char16_t*>(AllocZero(kPrinterNameChars * sizeof(char16_t)));
   int used = 0;
   if (info && name) {
     char16_t path[kPathChars] = {};
@@ -348,7 +348,7 @@ int UsePrinterJobCodeHandle(HANDLE printer, JobCodeHandleUse use, void* context)
     auto dispose = module.Entry<PFN_JCDisposeInterface>(kJCDisposeInterfaceExport);
     const JobCodeOps* ops = nullptr;
     if (get && dispose && Negotiate(get, &ops, nullptr) == 0) {
-      GetResolvedPrinterNameOf(printer, name, 261, info);
+      GetResolvedPrinterNameOf(printer, name, kPrinterNameChars, info);
       JOBCODE_HANDLE handle = 0;
       if (ops->JobCodeOpen(name, &handle) == 0) {
         use(ops, handle, context);

@@ -8,6 +8,7 @@
 #include "rules/validation.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "storage/user_information.h"
 #include "win/windows.h"
@@ -21,10 +22,10 @@ constexpr char16_t kSectionSuffix[] = u".DefaultSection";
 const char16_t* SettingsIniPath(const SettingsSession* s) { return GetUserIniPath(const_cast<SettingsSession*>(s)); }
 
 
-// SectionName - the printer name followed by ".DefaultSection"; false when it does not fit 261 characters.
+// SectionName - the printer name followed by ".DefaultSection"; false when it does not fit a printer name buffer.
 bool SectionName(const SettingsSession* s, char16_t* out) {
   int n = lstrlenW(s->work->printerName);
-  if (n + lstrlenW(kSectionSuffix) >= 261) return false;
+  if (n + lstrlenW(kSectionSuffix) >= static_cast<int>(kPrinterNameChars)) return false;
   lstrcpyW(out, s->work->printerName);
   lstrcatW(out, kSectionSuffix);
   return true;
@@ -34,8 +35,8 @@ bool SectionName(const SettingsSession* s, char16_t* out) {
 // code, which works on the session's printer name, then the two device-configuration ranges.
 // 1 when transferred, 0 when loading finds no section, -1 without buffers or a section name that fits.
 int TransferDefaultSection(SettingsSession* s, int load) {
-  auto* section = static_cast<char16_t*>(AllocZero(261 * sizeof(char16_t)));
-  auto* savedName = static_cast<char16_t*>(AllocZero(261 * sizeof(char16_t)));
+  auto* section = static_cast<char16_t*>(AllocZero(kPrinterNameChars * sizeof(char16_t)));
+  auto* savedName = static_cast<char16_t*>(AllocZero(kPrinterNameChars * sizeof(char16_t)));
   int result = -1;
   if (section && savedName && SectionName(s, section)) {
     result = 0;
@@ -44,7 +45,7 @@ int TransferDefaultSection(SettingsSession* s, int load) {
     if (load) {
       const char16_t* key = GetSettingName(s, Setting::pdmMachineID);
       present = ini[0] && key &&
-                GetPrivateProfileStringW(section, key, u"", savedName, 261, ini) > 0;
+                GetPrivateProfileStringW(section, key, u"", savedName, kPrinterNameChars, ini) > 0;
     }
     if (present) {
       const uint32_t flags = load ? FileFlag::Read : FileFlag::Write;
@@ -52,8 +53,8 @@ int TransferDefaultSection(SettingsSession* s, int load) {
         PrinterNameLoan loan(s, section);
         TransferSettingsSection(s, s->printer, ini, flags);
       }
-      char16_t sanitised[261];
-      if (SanitiseIniSection(section, sanitised, 261)) {
+      char16_t sanitised[kPrinterNameChars];
+      if (SanitiseIniSection(section, sanitised, kPrinterNameChars)) {
         TransferPrinterItemRange(s, ini, flags, sanitised, Setting::pdmServerLogCode, Setting::pdmLockDstResolutionBoth);
         TransferPrinterItemRange(s, ini, flags, sanitised, Setting::wdmPrintPostTray1Name,
                                  Setting::wdmMedia16NameCharSet);

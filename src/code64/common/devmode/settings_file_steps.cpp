@@ -20,6 +20,7 @@
 #include "rules/settings_file_filters.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
+#include "storage/printer_name_loan.h"
 #include "storage/user_lists.h"
 
 namespace hlcs::core {

@@ -14,6 +14,8 @@
 #include "storage/custom_media.h"
 #include "storage/global_mutex.h"
 #include "storage/identity.h"
+#include "storage/ini.h"
+#include "storage/printer_data_snapshot.h"
 #include "storage/printer_info.h"
 #include "storage/setting_fields.h"
 #include "storage/user_information.h"

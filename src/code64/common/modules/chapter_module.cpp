@@ -159,7 +159,7 @@ int AccountTrays(SettingsSession* s, const ChapterEntry* list, uint32_t count) {
   return 0;
 }
 
-// Least behaviours of operations other modules provide.
+// The model's item assignments of one setting.
 void RunItemAssignments(SettingsSession* s, uint32_t id) { ApplySettingItemAssignments(s, id); }
 // The work block's stored settings in field-name mode, through the services of the layer that keeps them.
 int LoadStoredWorkBlock(SettingsSession* s) {

@@ -16,12 +16,12 @@ struct CmmModuleData {
   uint8_t saved[4];      // saved low bytes of 133, 961, 962, 963
   uint8_t saveMask;      // bits 0-3: which of saved[] hold a value
   uint8_t ownTexts;      // 1: a field without a bound setting keeps its text below (the property-sheet engine's choice)
-  char16_t nameText[260];
-  char16_t fileText[260];
-  char16_t keptName[260];  // the kept texts as a profile dialog opened, put back when it is cancelled
-  char16_t keptFile[260];
+  char16_t nameText[kPathChars];
+  char16_t fileText[kPathChars];
+  char16_t keptName[kPathChars];  // the kept texts as a profile dialog opened, put back when it is cancelled
+  char16_t keptFile[kPathChars];
 };
-constexpr int kCmmFieldChars = 260;
+constexpr int kCmmFieldChars = kPathChars;
 
 // GetCmmModuleData - the session's data block of the module row, or none.
 CmmModuleData* GetCmmModuleData(const SettingsSession* s);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/wide_text.h"
 #include "record/descriptor.h"
 #include "record/record.h"
 #include "record/setting_readers.h"
@@ -97,7 +98,7 @@ struct ModelItemIndex;  // rules/model_lookup.cpp
 struct OpenDriverFacts;  // storage/printer_info.h
 
 struct SessionWorkArea {
-  char16_t settingsIniPath[260];
+  char16_t settingsIniPath[kPathChars];
   SettingsRecord* history[3];  // made on the first use of the history (record/history.h)
   uint32_t docPropsMode;
   uint32_t dirty;
@@ -106,8 +107,8 @@ struct SessionWorkArea {
   char16_t driverName[32];
   char16_t modelName[33];
   char16_t scratch[1025];
-  char16_t printerName[261];
-  char16_t printerSection[261];
+  char16_t printerName[kPrinterNameChars];
+  char16_t printerSection[kPrinterNameChars];
   uint32_t historyChange[3];
   uint32_t changeWord;
   uint32_t loadResult;
@@ -124,7 +125,7 @@ struct SessionWorkArea {
   uint32_t attributes;
   DriverInfoCopy* driverInfo;
   PrinterInfoCopy* printerInfo;
-  char16_t rawPrinterName[261];
+  char16_t rawPrinterName[kPrinterNameChars];
   uint32_t mergeFlags;  // the flags of the last merge (record/merge_flags.h)
   // The font table the library's SetFontSubstList took out of the record (owned); the history gives it back.
   FontSubstitutionRecord* fontSubstList;
@@ -132,10 +133,10 @@ struct SessionWorkArea {
   // The library's own state of the session (CoreVariant::createSessionState), and how it is freed.
   LibrarySessionState* library;
   void (*freeLibrary)(LibrarySessionState* state);
-  char16_t modelIniPath[260];  // filled by the printer-identity rules
+  char16_t modelIniPath[kPathChars];  // filled by the printer-identity rules
   // Printer identity, file locations and locale defaults.
-  char16_t resolvedPrinterName[261];
-  char16_t driverDir[260];  // also receives the resource-library path
+  char16_t resolvedPrinterName[kPrinterNameChars];
+  char16_t driverDir[kPathChars];  // also receives the resource-library path
   uint16_t localeCountry;  // 1, 2, 5 or 0
   uint16_t defaultPaper;   // 1 or 9
   uint16_t defaultUnit;    // 1 or 0

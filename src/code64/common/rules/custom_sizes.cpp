@@ -2,6 +2,7 @@
 #include "rules/custom_sizes.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "base/ansi_text.h"
 #include "base/memory.h"
@@ -17,6 +18,7 @@
 #include "rules/option_lists.h"
 #include "storage/identity.h"
 #include "storage/language.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "win/windows.h"
 
@@ -65,12 +67,12 @@ CustomSizeEntry* EntryOf(SettingsSession* s, int n) {
   return table ? &table[n] : nullptr;
 }
 
-// AnsiName - a 64-byte ANSI name field as UTF-16 (buffer of 260 characters).
+// AnsiName - a 64-byte ANSI name field as UTF-16 (buffer of kPathChars characters).
 void AnsiName(const char* name, char16_t* out) {
   size_t n = 0;
   while (n < 64 && name[n]) ++n;
   out[0] = 0;
-  AnsiToWide(name, static_cast<int>(n), out, 260);
+  AnsiToWide(name, static_cast<int>(n), out, kPathChars);
 }
 
 // StoreAnsiName - a UTF-16 text into a 64-byte ANSI name field: at most 63 bytes and a terminator.
@@ -227,7 +229,7 @@ namespace {
 void EntryToFields(SettingsSession* s, int n, uint32_t first) {
   CustomSizeEntry* e = EntryOf(s, n);
   if (!e) return;
-  char16_t name[260];
+  char16_t name[kPathChars];
   AnsiName(e->userName, name);
   WriteSettingString(s, FindSettingById(s, first), name);
   SetSettingCode(s, first + 1, static_cast<uint32_t>(e->width));
@@ -245,16 +247,16 @@ void FieldsToEntry(SettingsSession* s, int n, uint32_t first) {
   e->length = static_cast<int32_t>(GetSettingCode(s, first + 2));
   e->tray = static_cast<int16_t>(GetSetting(s, first + 3));
   e->orientation = static_cast<int16_t>(GetSetting(s, first + 4));
-  char16_t text[260] = {};
+  char16_t text[kPathChars] = {};
   SettingRow* nameRow = FindSettingById(s, first);
-  if (nameRow && nameRow->Size() <= 260) ReadSettingString(s, nameRow, text);
+  if (nameRow && nameRow->Size() <= std::size(text)) ReadSettingString(s, nameRow, text);
   StoreAnsiName(text, e->userName);
   if (CurrentVariant().customSizeNamesFromUser) {
     std::memcpy(e->secondName, e->userName, sizeof e->userName);
     std::memcpy(e->listName, e->userName, sizeof e->userName);
     return;
   }
-  LoadDisplayString(s, kSlotNameString + static_cast<uint32_t>(n), text, 260, 1);
+  LoadDisplayString(s, kSlotNameString + static_cast<uint32_t>(n), text, kPathChars, 1);
   StoreAnsiName(text, e->secondName);
   std::memcpy(e->listName, e->secondName, sizeof e->secondName);
 }

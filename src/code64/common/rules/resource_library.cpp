@@ -21,7 +21,7 @@ bool ResourceDllPath(const SettingsSession* s, char16_t* path) {
   path[0] = 0;
   if (!found || !found[0]) return false;
   size_t n = std::char_traits<char16_t>::length(found);
-  if (n >= 260) return false;
+  if (n >= kPathChars) return false;
   std::char_traits<char16_t>::copy(path, found, n + 1);
   return true;
 }
@@ -52,7 +52,7 @@ char16_t* GetDefaultFontFace(SettingsSession* s, char16_t* buffer) {
 HMODULE LoadResourceDll(const SettingsSession* s) {
   if (!s) return nullptr;
   if (s->resource[0]) return s->resource[0];
-  char16_t path[MAX_PATH];
+  char16_t path[kPathChars];
   if (!ResourceDllPath(s, path) || !path[0]) return nullptr;
   HMODULE m = LoadResourceOnlyLibrary(path);
   const_cast<SettingsSession*>(s)->resource[0] = m;  // the session's module slot, kept across calls

@@ -3,6 +3,7 @@
 
 #include "devmode/stored_settings.h"
 #include "record/fixed_fields.h"
+#include "storage/bidi_flag.h"
 #include "storage/bidi_state.h"
 
 namespace hlcs::core {

@@ -105,12 +105,12 @@ SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags
   int count = 0;
   int target = kind == kKindCapabilities ? 0 : 1;
   count += PurgeOne(g_cache[1 - target], now, 0, expired + count);
-  // The name in the 261-character form the sessions keep: a connection's name converted on
+  // The name in the form the sessions keep: a connection's name converted on
   // Windows Vista and later.
-  char16_t name[261] = {};
+  char16_t name[kPrinterNameChars] = {};
   const char16_t* given = info ? info->pPrinterName : nullptr;
-  for (int i = 0; given && i < 260 && given[i]; ++i) name[i] = given[i];
-  if (name[0]) GetConnectionPrinterName(printer, name, 261);
+  for (uint32_t i = 0; given && i + 1 < kPrinterNameChars && given[i]; ++i) name[i] = given[i];
+  if (name[0]) GetConnectionPrinterName(printer, name, kPrinterNameChars);
   bool reusable = name[0] && ((flags & 0xffff) == 0 || (flags & kFlagReuseAnyFlags));
   SettingsSession* hit = nullptr;
   SessionCache& cache = g_cache[target];

@@ -1,14 +1,14 @@
-// The bidirectional state between sessions: the INI section of the printer and the printer-data flag.
+// The bidirectional state between sessions: the printer's section of the bidirectional-state INI, the state a
+// print server hands over and the communication service's connection.
 #include "storage/bidi_state.h"
-#include "storage/printer_name_swap.h"
 
 #include <cstring>
 #include <string>
 
-#include "base/ansi_text.h"
 #include "base/memory.h"
 #include "base/wide_text.h"
 #include "record/fixed_fields.h"
+#include "storage/bidi_flag.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
@@ -16,6 +16,7 @@
 #include "storage/printer_info.h"
 #include "storage/files.h"
 #include "record/features.h"
+#include "storage/printer_name_loan.h"
 #include "storage/server_settings.h"
 #include "storage/settings_files.h"
 #include "win/windows.h"
@@ -32,7 +33,7 @@ constexpr int kMissingFlag = 7;
 
 int WriteIniKey(SettingsSession* s, const char16_t* key, const char16_t* value);
 
-// The bidirectional-state INI in the data folder, in a heap buffer of 260 characters (freed on destruction).
+// The bidirectional-state INI in the data folder, in a heap buffer of kPathChars characters (freed on destruction).
 class BidiIniPath {
  public:
   explicit BidiIniPath(SettingsSession* s) : path_(static_cast<char16_t*>(AllocZero(kPathChars * sizeof(char16_t)))) {
@@ -112,38 +113,6 @@ int RestoreBidiStateFromIni(SettingsSession* s) {
   return result;
 }
 
-int RewriteBidiFlag(SettingsSession* s) {
-  if (!s) return 0;
-  uint32_t flag = 0;
-  DWORD type = 0, needed = 0;
-  if (GetPrinterDataW(s->printer, const_cast<LPWSTR>(kBidiFlag), &type, reinterpret_cast<LPBYTE>(&flag), 4,
-                      &needed) != ERROR_SUCCESS)
-    return 0;
-  return SetPrinterDataW(s->printer, const_cast<LPWSTR>(kBidiFlag), REG_BINARY, reinterpret_cast<LPBYTE>(&flag), 4) ==
-                 ERROR_SUCCESS
-             ? 1
-             : 0;
-}
-
-int IsPrinterBidiFlagBit0(HANDLE printer, SettingsSession*) {
-  uint32_t flag = 0;
-  DWORD type = 0, needed = 0;
-  return GetPrinterDataW(printer, const_cast<LPWSTR>(kBidiFlag), &type, reinterpret_cast<LPBYTE>(&flag), 4,
-                         &needed) == ERROR_SUCCESS &&
-                 needed == 4 && (flag & 1)
-             ? 1
-             : 0;
-}
-
-int WritePrinterBidiFlag(HANDLE printer, uint32_t value, SettingsSession*) {
-  return SetPrinterDataBinary(printer, &value, 4, kBidiFlag) ? 1 : 0;
-}
-
-int WritePrinterBidiFunc(HANDLE printer, uint32_t value, SettingsSession*) {
-  const uint8_t low = static_cast<uint8_t>(value);
-  return SetPrinterDataBinary(printer, &low, 1, kBidiFunc) ? 1 : 0;
-}
-
 int SaveBidiStateToIni(SettingsSession* s) {
   BidiIniPath ini(s);
   if (!ini.get() || !s->record) return 0;
@@ -171,7 +140,7 @@ int ApplyServerBidiIni(const char16_t* iniPath, const void* serverPrinterRecord,
     return 1;
   }
   {
-    PrinterNameSwap swap(s, server);
+    PrinterNameLoan loan(s, server);
     RestoreSettingsFile(s, s->printer, iniPath, kBidiStateFileFlags);
     SetPdmBidiFunc(s, static_cast<uint8_t>(IniGetInt(GetPrinterName(s), kBidiFunc, 0, iniPath)));
   }
@@ -209,32 +178,6 @@ int GetCommServiceConnection(SettingsSession* s) {
   uint32_t connection = 0;
   return GetPrinterDataValue(s->printer, &connection, sizeof connection, u"TascomConnection") && connection == 1 ? 1
                                                                                                                 : 2;
-}
-
-int CopyServerPrinterData(HANDLE printer, const char16_t* valueName, DWORD* type, void* data, uint32_t expectedSize,
-                          DWORD* size, DWORD valueType, ServerSettingsRecord* record) {
-  if (!valueName || !data || !record || !record->getPrinterDataSize || !record->getPrinterData) return 0;
-  WideToAnsi(u"PrinterDriverData", record->keyName, kServerNameBytes);
-  WideToAnsi(valueName, record->valueName, kServerNameBytes);
-  record->serverPrinterName[kServerNameBytes - 1] = 0;
-  DWORD serverSize = 0;
-  if (record->getPrinterDataSize(record->connection, record->serverType, record->serverPrinterName, record->keyName,
-                                 record->valueName, &serverSize) != 0 ||
-      serverSize != expectedSize)
-    return 0;
-  auto* bytes = static_cast<uint8_t*>(AllocZero(expectedSize ? expectedSize : 1));
-  if (!bytes) return 0;
-  int copied = 0;
-  if (record->getPrinterData(record->connection, record->serverType, record->serverPrinterName, record->keyName,
-                             record->valueName, expectedSize, bytes) == 0 &&
-      SetPrinterDataValue(printer, bytes, expectedSize, valueType, valueName)) {
-    if (type) *type = valueType;
-    std::memcpy(data, bytes, expectedSize);
-    if (size) *size = expectedSize;
-    copied = 1;
-  }
-  FreeMem(bytes);
-  return copied;
 }
 
 int DeleteIniBidiSection(SettingsSession* s) {

@@ -20,16 +20,8 @@ int HasStoredBidiState(SettingsSession* s);
 // RestoreBidiStateFromIni - the printer-level items from that section (a settings file), then pdmBidiFunc from
 // its "BidiFunc" (low byte, 0 when missing); the restore's answer.
 int RestoreBidiStateFromIni(SettingsSession* s);
-// RewriteBidiFlag - printer data "BidiFlag" reads and the same value is written back: the caller may write the
-// printer's data.
-int RewriteBidiFlag(SettingsSession* s);
 // DeleteIniBidiSection - deletes the printer's section of the bidirectional-state INI; 1.
 int DeleteIniBidiSection(SettingsSession* s);
-
-// The printer-data state: "BidiFlag" (4 bytes, bit 0: the device's answers are stored) and "BidiFunc" (1 byte).
-int IsPrinterBidiFlagBit0(HANDLE printer, SettingsSession* s);
-int WritePrinterBidiFlag(HANDLE printer, uint32_t value, SettingsSession* s);
-int WritePrinterBidiFunc(HANDLE printer, uint32_t value, SettingsSession* s);
 
 // SaveBidiStateToIni - the printer-level items into the printer's section as a settings file, then "BidiFlag" 1,
 // "BidiFunc" (pdmBidiFunc) and "BidiExFlag" 1; the save's answer.
@@ -56,11 +48,5 @@ int GetCommServiceConnection(SettingsSession* s);
 int IsCommServiceLibraryInstalled(SettingsSession* s);
 // GetCommServiceLibraryPath - the system directory, a backslash and the build's library file (none without one).
 char16_t* GetCommServiceLibraryPath(char16_t* buffer, uint32_t capacity, SettingsSession* s);
-
-struct ServerSettingsRecord;
-// CopyServerPrinterData - one printer-data value of the server's printer, when its size is the expected size:
-// written to the local printer with valueType, and reported (type, data, size); 1, else 0.
-int CopyServerPrinterData(HANDLE printer, const char16_t* valueName, DWORD* type, void* data, uint32_t expectedSize,
-                          DWORD* size, DWORD valueType, ServerSettingsRecord* record);
 
 }  // namespace hlcs::core

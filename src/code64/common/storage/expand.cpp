@@ -13,7 +13,7 @@
 namespace hlcs::core {
 namespace {
 
-// A zero-filled 260-character path buffer from the heap.
+// A zero-filled path buffer from the heap.
 class PathBuffer {
  public:
   PathBuffer() : p_(static_cast<char16_t*>(AllocZero(kPathChars * sizeof(char16_t)))) {}
@@ -26,7 +26,7 @@ class PathBuffer {
   char16_t* p_;
 };
 
-// The expansion of a name on Windows 2000 and later into out (260 characters).
+// The expansion of a name on Windows 2000 and later into out (kPathChars characters).
 void ExpandModern(SettingsSession* s, const char16_t* path, char16_t* out) {
   DRIVER_INFO_3W driverScratch;
   PRINTER_INFO_2W printerScratch;
@@ -158,14 +158,14 @@ int ExpandSystemPathVars(const SettingsSession*, char16_t* path, int capacity) {
   static constexpr char16_t kDrive[] = u"%SYSTEMDRIVE%";
   static constexpr char16_t kRoot[] = u"%SYSTEMROOT%";
   constexpr int kDriveLen = 13, kRootLen = 12;
-  if (length >= 260 || capacity <= 0) return 0;
-  char16_t rest[260];
-  char16_t dir[MAX_PATH];
+  if (length >= static_cast<int>(kPathChars) || capacity <= 0) return 0;
+  char16_t rest[kPathChars];
+  char16_t dir[kPathChars];
   if (hlcs_wcsnicmp(path, kDrive, kDriveLen) == 0) {
-    lstrcpynW(rest, path + kDriveLen, 260);
+    lstrcpynW(rest, path + kDriveLen, kPathChars);
     int restLen = lstrlenW(rest);
-    UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH || static_cast<int>(n) >= capacity || capacity < restLen + 4) {
+    UINT n = GetSystemDirectoryW(dir, kPathChars);
+    if (n == 0 || n >= kPathChars || static_cast<int>(n) >= capacity || capacity < restLen + 4) {
       path[0] = 0;
       return 0;
     }
@@ -175,10 +175,10 @@ int ExpandSystemPathVars(const SettingsSession*, char16_t* path, int capacity) {
     return path[0] != 0;
   }
   if (hlcs_wcsnicmp(path, kRoot, kRootLen) == 0) {
-    lstrcpynW(rest, path + kRootLen, 260);
+    lstrcpynW(rest, path + kRootLen, kPathChars);
     int restLen = lstrlenW(rest);
-    UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH || static_cast<int>(n) + 1 + restLen >= capacity) {
+    UINT n = GetWindowsDirectoryW(dir, kPathChars);
+    if (n == 0 || n >= kPathChars || static_cast<int>(n) + 1 + restLen >= capacity) {
       path[0] = 0;
       return 0;
     }

@@ -8,12 +8,12 @@ namespace hlcs::core {
 
 struct SettingsSession;
 
-// File-name expansion of names written in installer and model INI files (path: 260 characters).
+// File-name expansion of names written in installer and model INI files (path: kPathChars characters).
 int ExpandDriverPath(SettingsSession* s, char16_t* path, uint32_t size);
 int ExpandDriverFilePath(SettingsSession* s, char16_t* path, uint32_t size);
 char16_t* ExpandParentRelativePath(char16_t* buffer, uint32_t size, const char16_t* text);
 
-// Derived settings-file names (buffers of 260 characters; the size arguments are not used).
+// Derived settings-file names (buffers of kPathChars characters; the size arguments are not used).
 int ReplaceExtension(char16_t* buffer, const char16_t* name, const char16_t* extension);
 int MakeRsdName(char16_t* buffer, const char16_t* name, uint32_t size);
 int MakeRsqName(char16_t* buffer, const char16_t* name, uint32_t size);

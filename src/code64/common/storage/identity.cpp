@@ -13,7 +13,6 @@
 namespace hlcs::core {
 namespace {
 
-constexpr uint32_t kNameChars = 261;
 // Printer data of a connection: texts of at most 260 bytes, kept terminated.
 constexpr DWORD kDsValueBytes = 260;
 
@@ -47,15 +46,15 @@ const char16_t* BuildUserIniPath(SettingsSession* s, TerminalServer terminalServ
   char16_t* path = s->work->settingsIniPath;
   const char16_t* name = s->modelInfo->Text(ModelSlot::SettingsIniName);
   if (name && name[0] && name[1] == u':') {
-    CopyTextBounded(path, 260, name);
+    CopyTextBounded(path, kPathChars, name);
     return path;
   }
-  char16_t folder[260] = {};
+  char16_t folder[kPathChars] = {};
   uint32_t n = 0;
-  if (terminalServer() && !(s->work->kind & kKindNoUserIni)) n = userFolder(folder, 260u);
-  if (!n) n = dataFolder(folder, 260u);
-  CopyTextBounded(path, 260, folder);
-  if (n) JoinTexts(path, 260, path, u"\\", name);
+  if (terminalServer() && !(s->work->kind & kKindNoUserIni)) n = userFolder(folder, kPathChars);
+  if (!n) n = dataFolder(folder, kPathChars);
+  CopyTextBounded(path, kPathChars, folder);
+  if (n) JoinTexts(path, kPathChars, path, u"\\", name);
   return path;
 }
 
@@ -130,7 +129,7 @@ const char16_t* GetResolvedPrinterName(SettingsSession* s) {
   char16_t* cache = s->work->resolvedPrinterName;
   if (cache[0]) return cache;
   PRINTER_INFO_2W cached;
-  if (!ResolveCsrPrinterName(s->printer, cache, kNameChars, SessionPrinterInfo(s, &cached) ? &cached : nullptr))
+  if (!ResolveCsrPrinterName(s->printer, cache, kPrinterNameChars, SessionPrinterInfo(s, &cached) ? &cached : nullptr))
     return cache;
   return cache[0] ? cache : GetRawPrinterName(s);
 }
@@ -205,17 +204,17 @@ const char16_t* GetModelIniPath(SettingsSession* s) {
   char16_t* path = s->work->modelIniPath;
   const char16_t* name = s->modelInfo->Text(ModelSlot::ModelIniName);
   if (name && name[0] && name[1] == u':') {
-    CopyTextBounded(path, 260, name);
+    CopyTextBounded(path, kPathChars, name);
     return path;
   }
-  JoinTexts(path, 260, GetDriverDir(s), name);
+  JoinTexts(path, kPathChars, GetDriverDir(s), name);
   return path;
 }
 
 const char16_t* GetDriverDir(SettingsSession* s) {
   if (!s || !s->work) return nullptr;
   DRIVER_INFO_3W cached;
-  return GetDriverDirOfPrinterEx(s->printer, s->work->driverDir, 260,
+  return GetDriverDirOfPrinterEx(s->printer, s->work->driverDir, kPathChars,
                                  SessionDriverInfo(s, &cached) ? &cached : OpenDriverInfo(s));
 }
 
@@ -239,9 +238,9 @@ char16_t* GetDriverDirOfPrinterEx(HANDLE printer, char16_t* buffer, uint32_t siz
       buffer[cut] = 0;
     }
   } else {
-    char16_t system[260];
-    UINT n = GetSystemDirectoryW(system, 260);
-    if (n > 0 && n < 260) JoinTexts(buffer, size, system, u"\\spool\\drivers\\w32x86\\2\\");
+    char16_t system[kPathChars];
+    UINT n = GetSystemDirectoryW(system, kPathChars);
+    if (n > 0 && n < kPathChars) JoinTexts(buffer, size, system, u"\\spool\\drivers\\w32x86\\2\\");
   }
   FreeMem(owned);
   return buffer;
@@ -250,7 +249,7 @@ char16_t* GetDriverDirOfPrinterEx(HANDLE printer, char16_t* buffer, uint32_t siz
 const char16_t* GetDriverDirFile(SettingsSession* s, const char16_t* name) {
   const char16_t* dir = GetDriverDir(s);
   if (!dir) return nullptr;
-  JoinTexts(s->work->driverDir, 260, s->work->driverDir, name);
+  JoinTexts(s->work->driverDir, kPathChars, s->work->driverDir, name);
   return s->work->driverDir;
 }
 
@@ -259,7 +258,7 @@ const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourc
   char16_t* path = s->work->driverDir;
   GetDriverDir(s);
   // The model names a file of the driver directory; a name with a folder or drive in it names nothing.
-  if (!resourceName || !IsPlainFileName(resourceName) || !JoinTexts(path, 260, path, resourceName)) {
+  if (!resourceName || !IsPlainFileName(resourceName) || !JoinTexts(path, kPathChars, path, resourceName)) {
     path[0] = 0;
     return path;
   }
@@ -280,37 +279,20 @@ const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourc
   return path;
 }
 
-PrinterNameLoan::PrinterNameLoan(SettingsSession* s, const char16_t* name) : s_(s) {
-  saved_[0] = 0;
-  if (!s || !s->work) return;
-  CopyTextBounded(saved_, 261, GetPrinterSectionOfInfo(s));  // the cache filled first, so that it is put back whole
-  if (!name) return;
-  char16_t copy[261];
-  CopyTextBounded(copy, 261, name);  // the name may be one of the session's own buffers
-  CopyTextBounded(s->work->printerName, 261, copy);
-  lent_ = true;
-}
-
-void PrinterNameLoan::Restore() {
-  if (!lent_) return;
-  CopyTextBounded(s_->work->printerName, 261, saved_);
-  lent_ = false;
-}
-
 void CachePrinterIdentity(SettingsSession* s, const PRINTER_INFO_2W* info) {
   if (!info || !s || !s->work) return;
   SessionWorkArea* w = s->work;
   if (w->connectionState == 0) w->connectionState = info->pServerName ? 1 : 2;
   if (!w->printerName[0]) {
-    CopyTextBounded(w->printerName, 261, info->pPrinterName);
-    GetConnectionPrinterName(s->printer, w->printerName, 261);
+    CopyTextBounded(w->printerName, kPrinterNameChars, info->pPrinterName);
+    GetConnectionPrinterName(s->printer, w->printerName, kPrinterNameChars);
   }
   if (!w->driverName[0]) CopyTextBounded(w->driverName, 32, info->pDriverName);
   if (!w->attributesKnown) {
     w->attributes = info->Attributes;
     w->attributesKnown = 1;
   }
-  if (!w->rawPrinterName[0]) CopyTextBounded(w->rawPrinterName, 261, info->pPrinterName);
+  if (!w->rawPrinterName[0]) CopyTextBounded(w->rawPrinterName, kPrinterNameChars, info->pPrinterName);
 }
 
 }  // namespace hlcs::core

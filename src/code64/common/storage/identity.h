@@ -42,23 +42,6 @@ const char16_t* GetDriverDirFile(SettingsSession* s, const char16_t* name);
 // file name (a folder or drive in it would choose a library outside the driver directory).
 const char16_t* BuildResourceDllPath(SettingsSession* s, const char16_t* resourceName);
 
-// PrinterNameLoan - the session's printer-name cache lent to another name (an INI section) for the object's life
-// or until Restore; without a name nothing is lent. own() is the printer's own name the cache held before.
-class PrinterNameLoan {
- public:
-  PrinterNameLoan(SettingsSession* s, const char16_t* name);
-  ~PrinterNameLoan() { Restore(); }
-  PrinterNameLoan(const PrinterNameLoan&) = delete;
-  PrinterNameLoan& operator=(const PrinterNameLoan&) = delete;
-  void Restore();
-  const char16_t* own() const { return saved_; }
-
- private:
-  SettingsSession* s_;
-  char16_t saved_[261];
-  bool lent_ = false;
-};
-
 // CachePrinterIdentity - keeps the printer facts the session has not learnt yet (connection state, names,
 // attributes).
 void CachePrinterIdentity(SettingsSession* s, const PRINTER_INFO_2W* info);

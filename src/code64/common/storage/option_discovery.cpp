@@ -18,6 +18,7 @@
 #include "record/setting_ids.h"
 #include "record/value_codes.h"
 #include "record/value_tables.h"
+#include "storage/bidi_flag.h"
 #include "storage/bidi_state.h"
 #include "storage/custom_media.h"
 #include "storage/device_maps.h"

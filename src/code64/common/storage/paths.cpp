@@ -29,9 +29,9 @@ char16_t* DirectoryJoin(char16_t* buffer, uint32_t size, const char16_t* name, D
 
 // SystemDriveFolder - the system drive's root followed by "_hlcs" (C:\_hlcs); 0 when there is no system folder.
 uint32_t SystemDriveFolder(char16_t* buffer, uint32_t size) {
-  char16_t system[260];
-  UINT n = GetSystemDirectoryW(system, 260);
-  if (n < 3 || n >= 260) return 0;
+  char16_t system[kPathChars];
+  UINT n = GetSystemDirectoryW(system, kPathChars);
+  if (n < 3 || n >= kPathChars) return 0;
   system[3] = 0;
   return JoinTexts(buffer, size, system, kFolderName) ? static_cast<uint32_t>(WideLength(buffer)) : 0;
 }
@@ -90,17 +90,17 @@ bool ProfileDirectory(char16_t* buffer, uint32_t size) {
 uint32_t UserIniFolderOfPrinter(char16_t* buffer, uint32_t size, HANDLE printer, const PRINTER_INFO_2W* printerInfo2,
                                 bool allowFallback) {
   if (!buffer || size == 0) return 0;
-  char16_t profile[260] = {};
-  if (!GetUserProfileDirEx(profile, 260, printer, allowFallback ? 0 : 1, printerInfo2)) {
+  char16_t profile[kPathChars] = {};
+  if (!GetUserProfileDirEx(profile, kPathChars, printer, allowFallback ? 0 : 1, printerInfo2)) {
     buffer[0] = 0;
     return 0;
   }
   if (IsNt5OrLater()) {
     if (!JoinTexts(buffer, size, profile, u"\\", kFolderName)) return 0;
   } else {
-    char16_t system[260];
-    UINT n = GetSystemDirectoryW(system, 260);
-    if (n == 0 || n >= 260 || !JoinTexts(buffer, size, system, u"\\talvo\\_hlcs\\", FindFileNamePart(profile))) {
+    char16_t system[kPathChars];
+    UINT n = GetSystemDirectoryW(system, kPathChars);
+    if (n == 0 || n >= kPathChars || !JoinTexts(buffer, size, system, u"\\talvo\\_hlcs\\", FindFileNamePart(profile))) {
       buffer[0] = 0;
       return 0;
     }
@@ -124,29 +124,29 @@ uint32_t FolderOfCachedIniPath(const SettingsSession* s, char16_t* buffer, uint3
 int ClientFolder(HANDLE printer, const char16_t* valueName, char16_t* buffer, uint32_t size,
                  const PRINTER_INFO_2W* printerInfo2) {
   // The value as stored: at most 520 bytes, kept terminated.
-  char16_t value[261] = {};
+  char16_t value[kPathChars + 1] = {};
   DWORD type = 0, needed = 0;
   if (!valueName || GetPrinterDataW(printer, const_cast<LPWSTR>(valueName), &type, reinterpret_cast<LPBYTE>(value),
-                                    520, &needed) != ERROR_SUCCESS || !value[0])
+                                    kPathChars * sizeof(char16_t), &needed) != ERROR_SUCCESS || !value[0])
     return 0;
-  char16_t folder[260] = {};
+  char16_t folder[kPathChars] = {};
   if (StartsWithNoCase(value, u"%USERPROFILE%")) {
-    uint32_t n = UserIniFolderOfPrinter(folder, 260, printer, printerInfo2, false);
+    uint32_t n = UserIniFolderOfPrinter(folder, kPathChars, printer, printerInfo2, false);
     if (!n) return -1;
-    if (n + 41 >= 260) return 0;
+    if (n + 41 >= kPathChars) return 0;
   } else {
     if (StartsWithNoCase(value, u"%SYSTEMROOT%")) {
-      char16_t windows[260];
-      UINT n = GetWindowsDirectoryW(windows, 260);
-      if (n == 0 || n >= 260 || !JoinTexts(folder, 260, windows, value + 12)) return 0;
+      char16_t windows[kPathChars];
+      UINT n = GetWindowsDirectoryW(windows, kPathChars);
+      if (n == 0 || n >= kPathChars || !JoinTexts(folder, kPathChars, windows, value + 12)) return 0;
     } else {
-      CopyTextBounded(folder, 260, value);
+      CopyTextBounded(folder, kPathChars, value);
     }
     size_t n = WideLength(folder);
-    if (n + 47 >= 260) return 0;
+    if (n + 47 >= kPathChars) return 0;
     // The folder must exist (taken as a name, never as a search pattern).
     if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) return 0;
-    if (!JoinTexts(folder, 260, folder, folder[n - 1] == u'\\' ? u"" : u"\\", kFolderName)) return 0;
+    if (!JoinTexts(folder, kPathChars, folder, folder[n - 1] == u'\\' ? u"" : u"\\", kFolderName)) return 0;
   }
   // A folder that does not fit the caller's buffer is no answer: never a partial or stale path.
   if (WideLength(folder) >= size) return 0;
@@ -189,8 +189,8 @@ char16_t* DriverDirFileEx(char16_t* buffer, uint32_t size, const char16_t* name,
   const DRIVER_INFO_3W* info =
       driverInfo3 ? driverInfo3 : static_cast<const DRIVER_INFO_3W*>(owned = GetDriverInfo(printer, 3));
   if (info && info->pDriverPath) {
-    char16_t dir[260];
-    GetDriverDirOfPrinterEx(printer, dir, 260, info);
+    char16_t dir[kPathChars];
+    GetDriverDirOfPrinterEx(printer, dir, kPathChars, info);
     if (!dir[0] || !JoinTexts(buffer, size, dir, name)) buffer[0] = 0;
   }
   FreeMem(owned);

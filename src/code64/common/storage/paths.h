@@ -3,12 +3,11 @@
 
 #include <cstdint>
 
+#include "base/wide_text.h"
 #include "record/session.h"
 #include "win/spooler.h"
 
 namespace hlcs::core {
-
-constexpr uint32_t kPathChars = 260;
 
 // Section names (pointers to session buffers).
 const char16_t* GetPrinterSection(SettingsSession* s);

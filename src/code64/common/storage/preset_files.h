@@ -10,8 +10,8 @@ namespace hlcs::core {
 
 // One entry of the preset list in memory (1,547 UTF-16 characters).
 struct PresetListEntry {
-  char16_t rsdName[260];  // the file path with the extension rsd
-  char16_t path[260];
+  char16_t rsdName[kPathChars];  // the file path with the extension rsd
+  char16_t path[kPathChars];
   char16_t name[513];
   char16_t comment[513];
   char16_t drop;  // 1: the entry leaves the list
@@ -25,13 +25,13 @@ constexpr int kInstallPresetMostFiles = 65534;
 // "NumDeficonfiles" when the key is missing.
 constexpr int kInstallPresetsMissing = 65535;
 
-// GetDefaultRstPath - "DefaultRst" of the printer's section of the settings INI into buffer (260 characters);
+// GetDefaultRstPath - "DefaultRst" of the printer's section of the settings INI into buffer (kPathChars characters);
 // 1 when it names a path, 0 without one or when the settings INI is not on a drive ("X:").
 int GetDefaultRstPath(char16_t* buffer, SettingsSession* s);
 // IsInPresetList - 1, and the entry's index, when an entry's file name begins with the same 8 characters
 // (without regard to case) as the file name of path.
 int IsInPresetList(const char16_t* path, int count, const PresetListEntry* entries, int* index);
-// ReadPresetNameAndComment - "setname" and "setcomment" of a preset file's section (260 characters each).
+// ReadPresetNameAndComment - "setname" and "setcomment" of a preset file's section (kPathChars characters each).
 void ReadPresetNameAndComment(const char16_t* file, const char16_t* section, char16_t* name, char16_t* comment);
 // IniWriteIntValue - the value as decimal text under key.
 int IniWriteIntValue(const char16_t* file, const char16_t* section, int value, const char16_t* key);

@@ -7,8 +7,8 @@
 
 #include "base/memory.h"
 #include "storage/platform_services.h"
+#include "storage/printer_data_snapshot.h"
 #include "storage/printer_info.h"
-#include "storage/setting_fields.h"
 #include "win/spooler.h"
 
 namespace hlcs::core {

@@ -51,10 +51,10 @@ int SuiteIsTerminal() {
 
 // ProbeLibraryIn - loads the probe from a driver directory (ending in "\") and asks it.
 int ProbeLibraryIn(const char16_t* directory) {
-  char16_t path[260];
+  char16_t path[kPathChars];
   size_t dir = 0, name = sizeof kProbeLibrary / sizeof kProbeLibrary[0];  // with the terminator
   while (directory && directory[dir]) ++dir;
-  if (dir == 0 || dir + name > 260) return 0;
+  if (dir == 0 || dir + name > kPathChars) return 0;
   std::memcpy(path, directory, dir * sizeof(char16_t));
   std::memcpy(path + dir, kProbeLibrary, name * sizeof(char16_t));
   HMODULE module = LoadLibraryW(path);
@@ -261,8 +261,8 @@ int IsTerminalServerDriver(HANDLE printer) { return ProbeTerminalServerDriver(pr
 
 int ProbeTerminalServerDriver(HANDLE printer, const DRIVER_INFO_3W* driverInfo) {
   if (!printer || !IsServer2003OrVistaLater()) return SuiteIsTerminal();
-  char16_t dir[260];
-  return ProbeLibraryIn(GetDriverDirOfPrinterEx(printer, dir, 260, driverInfo));
+  char16_t dir[kPathChars];
+  return ProbeLibraryIn(GetDriverDirOfPrinterEx(printer, dir, kPathChars, driverInfo));
 }
 
 int IsTerminalServerCached(HANDLE printer) { return IsTerminalServerDriverCached(printer, nullptr); }

@@ -17,60 +17,9 @@ constexpr int kFieldModeServer = 16;
 // Field-name mode of the stored-settings walks: a row keeps its settings in the INI under its field name.
 constexpr int kFieldModeNames = 2;
 
-// IsDriveLetterPath - an INI path that is used at all: non-empty, with ':' as its second character.
-bool IsDriveLetterPath(const char16_t* path);
-
 // IsTextKeptWhenEmpty - 1 for the texts whose empty stored value counts as present (pdmCopyProtectChar and
 // wdmAuthenticationUserName): an empty value clears them, only a missing one leaves them as they were.
 int IsTextKeptWhenEmpty(uint32_t id);
-
-// PrinterDataSnapshot - the printer's driver data read with one call for a walk over many rows: while it lives,
-// ReadFieldFromPrinterData on this thread answers the printer's own values from it, as they stood when it was
-// taken. Without it (or when the data cannot be listed) each row asks the spooler.
-class PrinterDataSnapshot {
- public:
-  explicit PrinterDataSnapshot(HANDLE printer);
-  ~PrinterDataSnapshot();
-  PrinterDataSnapshot(const PrinterDataSnapshot&) = delete;
-  PrinterDataSnapshot& operator=(const PrinterDataSnapshot&) = delete;
-  // Fetch - GetPrinterDataW's answer for the value: true with the bytes when it fits; false when missing or larger.
-  bool Fetch(HANDLE printer, const char16_t* name, DWORD* type, void* buffer, uint32_t size, DWORD* needed) const;
-  // Read - GetPrinterDataW's answer with its code: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when missing, ERROR_MORE_DATA
-  // when larger than the buffer (type and size given then); the thread's last error is set to the code.
-  DWORD Read(HANDLE printer, const char16_t* name, DWORD* type, void* buffer, uint32_t size, DWORD* needed) const;
-  static const PrinterDataSnapshot* Current();
-  // Changed - a value was written meanwhile: the rest of the walk asks the spooler.
-  static void Changed();
-
- private:
-  struct Impl;
-  Impl* impl_;
-  const PrinterDataSnapshot* outer_;
-};
-
-// IniSnapshot - the sections of one INI file read with one profile call each for a walk over many rows: while it
-// lives, ReadFieldFromIni on this thread answers reads of that file from them as IniGetString would (the first
-// such key of the first such section, names without regard to case, a value in matching quotes without them, a
-// missing key's default without its trailing blanks), as the file stood when each section was first read. A write
-// through IniWriteString or WriteFieldToIni meanwhile sends the rest of the walk to the file.
-class IniSnapshot {
- public:
-  explicit IniSnapshot(const char16_t* iniPath);
-  ~IniSnapshot();
-  IniSnapshot(const IniSnapshot&) = delete;
-  IniSnapshot& operator=(const IniSnapshot&) = delete;
-  // Get - IniGetString's answer into the buffer; false when the snapshot does not serve this file or section.
-  bool Get(const char16_t* iniPath, const char16_t* section, const char16_t* key, const char16_t* defaultValue,
-           char16_t* buffer, uint32_t capacity) const;
-  static const IniSnapshot* Current();
-  // Changed - an INI file was written meanwhile: the rest of the walk reads the file.
-  static void Changed();
-
- private:
-  struct Impl;
-  Impl* impl_;
-  const IniSnapshot* outer_;
-};
 
 // ReadFieldFromPrinterData - the row's value from printer data under its value name (1 without one);
 // 0 when the value is missing, larger than the field or cannot be read: the setting keeps its value.

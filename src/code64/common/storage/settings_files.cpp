@@ -14,12 +14,13 @@
 #include "record/module_list.h"
 #include "record/value_codes.h"
 #include "record/variant.h"
-#include "storage/bidi_state.h"
+#include "storage/bidi_flag.h"
 #include "storage/expand.h"
 #include "storage/global_mutex.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
+#include "storage/printer_name_loan.h"
 #include "storage/setting_fields.h"
 #include "storage/storage_services.h"
 #include "win/windows.h"
@@ -29,7 +30,6 @@ namespace {
 
 using namespace FileFlag;
 
-constexpr uint32_t kSectionChars = 261;
 constexpr uint32_t kLastFileRow = 1249;  // the rows a settings file holds without PrinterItems
 constexpr uint32_t kNoVersion = 0xffff;
 constexpr char16_t kRsdSection[] = u"HLCSRsdSection";
@@ -72,7 +72,7 @@ bool SectionFor(SettingsSession* s, uint32_t flags, char16_t* out) {
   else if ((flags & LanguageRead) && reading) name = GetLanguageSection(s);
   else if (flags & RsdSection) name = kRsdSection;
   else name = GetPrinterName(s);
-  return name && SanitiseIniSection(name, out, kSectionChars);
+  return name && SanitiseIniSection(name, out, kPrinterNameChars);
 }
 
 // KeyOf - the key of a row in a settings file: its field name, or the decimal id of a public setting without
@@ -201,7 +201,7 @@ class SectionTransfer {
   IniTextSection body_;
   IniKeyIndex index_;
   IniSectionWriter writer_;
-  char16_t section_[kSectionChars] = {};
+  char16_t section_[kPrinterNameChars] = {};
   bool stopped_ = false;  // refused or unreadable: nothing more is done
 };
 
@@ -355,8 +355,8 @@ bool IsWholeSettings(uint32_t flags) { return (flags & ~Whole) == 0; }
 
 // HasDriverSection - whether a file's text has a section named after the driver with a version in it.
 bool HasDriverSection(SettingsSession* s, const IniText& text) {
-  char16_t name[kSectionChars];
-  if (!text.text || !SanitiseIniSection(GetDriverName(s), name, kSectionChars)) return false;
+  char16_t name[kPrinterNameChars];
+  if (!text.text || !SanitiseIniSection(GetDriverName(s), name, kPrinterNameChars)) return false;
   IniTextSection section = FindIniTextSection(name, text);
   char16_t version[8];
   bool present = false;
@@ -379,9 +379,9 @@ int CheckSettingsFileKeyItems(SettingsSession* s, const char16_t* path, const ch
     bool ok = lock > 0;
     SettingRow* row = FindSettingById(s, id);
     if (ok && row && row->desc->name) {
-      char16_t value[261];
+      char16_t value[kPathChars + 1];
       static constexpr char16_t kMissing[] = u"\x7f";
-      GetPrivateProfileStringW(section, row->desc->name, kMissing, value, 261, path);
+      GetPrivateProfileStringW(section, row->desc->name, kMissing, value, std::size(value), path);
       if (lstrcmpW(value, kMissing) == 0) {
         ok = false;
       } else {
@@ -405,8 +405,8 @@ int CheckSettingsFileLocks(SettingsSession* s, const char16_t* path) {
   IniText text = LoadIniText(path, 0);
   const char16_t* name = HasDriverSection(s, text) ? GetDriverName(s) : GetPrinterName(s);
   FreeIniText(&text);
-  char16_t section[kSectionChars];
-  return name && SanitiseIniSection(name, section, kSectionChars) ? CheckSettingsFileKeyItems(s, path, section) : 0;
+  char16_t section[kPrinterNameChars];
+  return name && SanitiseIniSection(name, section, kPrinterNameChars) ? CheckSettingsFileKeyItems(s, path, section) : 0;
 }
 
 int IsSameMajorVersion(uint32_t a, uint32_t b) {

@@ -44,7 +44,7 @@ bool ChooseSection(SettingsSession* s, const char16_t* file, char16_t* section, 
 void LoadUserInformation(SettingsSession* s) {
   if (!s || !s->record) return;
   auto* file = static_cast<char16_t*>(AllocZero(kPathChars * sizeof(char16_t)));
-  auto* section = static_cast<char16_t*>(AllocZero(261 * sizeof(char16_t)));
+  auto* section = static_cast<char16_t*>(AllocZero(kPrinterNameChars * sizeof(char16_t)));
   bool opened = false, failed = !file || !section;
   for (int k = 0; k < kSpecialCount; ++k) {
     if (failed || !IsBuildFeature(k)) {
@@ -56,7 +56,7 @@ void LoadUserInformation(SettingsSession* s) {
       opened = true;
       IniGetString(GetPrinterName(s), u"UserInfomationFile", u"", file, kPathChars, GetModelIniPath(s));
       failed = !file[0] || !ExpandSystemPathVars(s, file, static_cast<int>(kPathChars)) ||
-               !ChooseSection(s, file, section, 261);
+               !ChooseSection(s, file, section, kPrinterNameChars);
       if (failed) {
         SetSetting(s, SpecialId(k), 0);
         continue;

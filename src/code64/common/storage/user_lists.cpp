@@ -14,6 +14,7 @@
 #include "storage/ini.h"
 #include "storage/language.h"
 #include "storage/paths.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "win/kernel.h"
 

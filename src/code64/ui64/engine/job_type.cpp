@@ -80,7 +80,7 @@ constexpr uint32_t kJobCodeUserName = 2048, kJobCodePassword = 4096, kJobCodeNoU
 // Module commands of the feature's row.
 constexpr uint16_t kCmdDeviceQuery = 250, kCmdRecheckLastControl = 324;
 constexpr int kMachineMovesMultiTray = 140;
-constexpr int kTextChars = 1025, kPathChars = 260, kVersionChars = 8;
+constexpr int kTextChars = 1025, kVersionChars = 8;
 constexpr UINT kEditChange = EN_CHANGE, kEditUpdate = EN_UPDATE;
 
 enum class CharRule : uint8_t { Any, NoQuote, Printable, NameKind1, NameKind2 };

@@ -123,7 +123,7 @@ INT_PTR SavePreset(SettingsSession* s, UiPage* page, UiControl* command, WORD id
     AssignPresetFile(s, static_cast<int>(GetSettingCode(s, Setting::pdmPresetNo)) - kPresetCodeBase);
   } else {
     appended = true;
-    char16_t file[260] = {}, name[64] = {}, comment[1025] = {};
+    char16_t file[kPathChars] = {}, name[64] = {}, comment[1025] = {};
     NewUserSettingsFileName(s, file);
     ReadSettingString(s, FindSettingById(s, Setting::wdmPresetName), name);
     ReadSettingString(s, FindSettingById(s, Setting::wdmPresetComment), comment);
@@ -556,7 +556,7 @@ INT_PTR CALLBACK PropPageDlgProc(HWND window, UINT message, WPARAM w, LPARAM l) 
     const int width = okRect.right - okRect.left, height = okRect.bottom - okRect.top;
     const int wide = MulDiv(width, 4, 3);
     MoveWindow(ok, okRect.right - wide, okRect.top, wide, height, TRUE);
-    char16_t text[261] = {};
+    char16_t text[kPathChars + 1] = {};
     if ((change & kChangeSaveButtons) && (change & kChangeNamedSave)) {
       HWND cancel = GetDlgItem(sheet, IDCANCEL);
       if (cancel) {
@@ -567,7 +567,7 @@ INT_PTR CALLBACK PropPageDlgProc(HWND window, UINT message, WPARAM w, LPARAM l) 
       // taken from the narrower buttons would put the two wide ones over each other).
       const int gap = cancel ? std::abs(cancelRect.left - okRect.left) - width : 6;
       const int pitch = wide + std::max(gap, 0);
-      LoadDisplayString(s, kTextSaveAndOk, text, 261);
+      LoadDisplayString(s, kTextSaveAndOk, text, kPathChars + 1);
       HWND extra = CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(ok, GWL_EXSTYLE)), reinterpret_cast<LPCWSTR>(u"BUTTON"),
                                    reinterpret_cast<LPCWSTR>(text),
                                    static_cast<DWORD>(GetWindowLongPtrW(ok, GWL_STYLE)) & ~static_cast<DWORD>(BS_DEFPUSHBUTTON),
@@ -581,12 +581,12 @@ INT_PTR CALLBACK PropPageDlgProc(HWND window, UINT message, WPARAM w, LPARAM l) 
       ClearChangeFlags(s, kChangeSaveButtons);
     }
     if (GetChangeFlags(s) & kChangeSaveButtons) {
-      LoadDisplayString(s, kTextSaveAndOk, text, 261);
+      LoadDisplayString(s, kTextSaveAndOk, text, kPathChars + 1);
       SetWindowTextW(ok, reinterpret_cast<LPCWSTR>(text));
       SetWindowLongPtrW(ok, GWLP_ID, kCmdSavePresetDialog);
       ClearChangeFlags(s, kChangeSaveButtons);
     } else if (GetChangeFlags(s) & kChangeNamedSave) {
-      LoadDisplayString(s, kTextSaveNamed, text, 261);
+      LoadDisplayString(s, kTextSaveNamed, text, kPathChars + 1);
       SetWindowTextW(ok, reinterpret_cast<LPCWSTR>(text));
       SetWindowLongPtrW(ok, GWLP_ID, kCmdSavePresetNamed);
       ClearChangeFlags(s, kChangeNamedSave);

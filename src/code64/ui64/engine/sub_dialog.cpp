@@ -193,11 +193,11 @@ INT_PTR RunNestedSheet(SettingsSession* s, uint32_t openMode, UiPage* page, HMOD
     psp.lParam = reinterpret_cast<LPARAM>(s);
     pages.push_back(psp);
   }
-  char16_t caption[261] = {};
+  char16_t caption[kPrinterNameChars] = {};
   if (mask == kPageNested)
-    LoadDisplayString(s, kNestedSheetTitle, caption, 261);
+    LoadDisplayString(s, kNestedSheetTitle, caption, kPrinterNameChars);
   else
-    CopyTextBounded(caption, 261, GetPrinterName(s));
+    CopyTextBounded(caption, kPrinterNameChars, GetPrinterName(s));
   PROPSHEETHEADERW header{};
   header.dwSize = sizeof header;
   header.dwFlags = kSheetFlags | (IsVistaOrLater() ? PSH_NOCONTEXTHELP : 0);

@@ -84,13 +84,13 @@ DWORD GetCapabilityFromPrinterDevmode(HANDLE printer) {
 
 DWORD GetIniPagesPerMinute(HANDLE printer) {
   const char16_t* iniName = TemplateInfo().Text(ModelSlot::ModelIniName);
-  char16_t path[260] = {};
+  char16_t path[kPathChars] = {};
   if (iniName && iniName[0] && iniName[1] == u':') {
-    CopyTextBounded(path, 260, iniName);
-  } else if (GetDriverDirOfPrinter(printer, path, 260)) {
+    CopyTextBounded(path, kPathChars, iniName);
+  } else if (GetDriverDirOfPrinter(printer, path, kPathChars)) {
     size_t n = std::char_traits<char16_t>::length(path);
-    if (n && path[n - 1] != u'\\' && n + 1 < 260) path[n++] = u'\\';
-    for (const char16_t* p = iniName; p && *p && n + 1 < 260; ++p) path[n++] = *p;
+    if (n && path[n - 1] != u'\\' && n + 1 < kPathChars) path[n++] = u'\\';
+    for (const char16_t* p = iniName; p && *p && n + 1 < kPathChars; ++p) path[n++] = *p;
     path[n] = 0;
   }
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));

@@ -178,8 +178,8 @@ BOOL Conversion(const char16_t* name, const DEVMODEW* in, DEVMODEW* out, LONG si
   ConversionPrinter p(name);
   if (!p.Open(CheckPrinterByName(name) ? PRINTER_READ : PRINTER_ALL_ACCESS)) return FALSE;
   p.FetchDriver();
-  char16_t ini[260] = {};
-  if (ExcGetIniFileNameWorker(ini, 260, 0, p.printer()) && !FileExists(ini)) return TRUE;
+  char16_t ini[kPathChars] = {};
+  if (ExcGetIniFileNameWorker(ini, kPathChars, 0, p.printer()) && !FileExists(ini)) return TRUE;
   g_noUserIni = 1;
   SettingsSession* s = p.OpenSession(kSetupFlags);
   if (!s) return FALSE;

@@ -27,6 +27,7 @@
 #include "setup/printer_setup.h"
 #include "setup/settings_download.h"
 #include "setup/sheet_save.h"
+#include "storage/bidi_flag.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
@@ -59,8 +60,8 @@ constexpr uint16_t kAdvancedPage = 4019, kNetworkKeyEdit = 2988;
 
 // IsRunningInExplorer - the host process is the shell.
 bool IsRunningInExplorer() {
-  char16_t path[260] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path), 260);
+  char16_t path[kPathChars] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path), kPathChars);
   static constexpr char16_t kShell[] = u"explorer.exe";
   constexpr DWORD kLen = sizeof kShell / 2 - 1;
   if (n < kLen) return false;
@@ -90,8 +91,8 @@ void CheckSettingsRecord(SettingsSession* s) {
 
 // The display language the user chose on first use of the printer ("TV00C170.ini" of the data folder).
 void ApplyDisplayLanguage(SettingsSession* s) {
-  char16_t path[260] = {};
-  if (!DataFolderFile(s, path, 260, u"TV00C170.ini") || !FileExists(path)) return;
+  char16_t path[kPathChars] = {};
+  if (!DataFolderFile(s, path, kPathChars, u"TV00C170.ini") || !FileExists(path)) return;
   const char16_t* section = GetPrinterSectionOfInfo(s);
   if (!section) return;
   const int8_t done = static_cast<int8_t>(IniGetInt(section, u"HlcsInstDone", -1, path));

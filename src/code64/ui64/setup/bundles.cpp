@@ -27,6 +27,7 @@
 #include "storage/ini.h"
 #include "storage/ini_text.h"
 #include "storage/paths.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "setup/user_list_ops.h"
 #include "setup/user_list_seeding.h"
@@ -38,7 +39,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr uint32_t kKeyChars = 64;
 // Room the bundle folder leaves: "\hlcs\", 14 time digits, "\", a 12-character file name and the terminator.
 constexpr uint32_t kBundleFolderReserve = 34;

@@ -28,7 +28,7 @@ char16_t BundleIndexChar(int i);
 // WriteBundleHeader - DriverType, RstFileOSVersion, DriverVersion and DrvInst in [ScenarioInstallData].
 int WriteBundleHeader(const char16_t* iniPath, SettingsSession* s);
 // MakeBackupBundleName - makes the data folder, its "hlcs" folder and the bundle folder of a save of
-// settingsPath now; the main file's path into out (260 characters). 1 when the folders exist.
+// settingsPath now; the main file's path into out (kPathChars characters). 1 when the folders exist.
 int MakeBackupBundleName(const char16_t* settingsPath, char16_t* out, SettingsSession* s);
 // ExportSettingsBundle - the whole bundle beside mainPath and the list file beside settingsPath; 0 at the first
 // failing step.
@@ -37,7 +37,7 @@ int ExportSettingsBundle(const char16_t* settingsPath, const char16_t* mainPath,
 int RemoveFileFolder(const char16_t* path);
 // BundleOfSettingsFile - what the list file beside settingsPath names: 1 a bundle folder of the printer's data
 // folder, in a list this driver wrote, that this settings file and the current user saved (its main file's path
-// into main, 260 characters, when given); -1 such a bundle that another settings file or another user saved (or
+// into main, kPathChars characters, when given); -1 such a bundle that another settings file or another user saved (or
 // one saved without saying by whom); 0 none.
 int BundleOfSettingsFile(const char16_t* settingsPath, SettingsSession* s, char16_t* main);
 // DeleteBundle - the bundle the list file beside settingsPath names, and that list file, deleted when

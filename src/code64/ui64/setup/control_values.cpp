@@ -137,8 +137,8 @@ void FormatSettingValue(SettingsSession* s, int key, char16_t* buffer, int capac
       }
       if (IsEuropeanLanguage(s)) UseCommaDecimal(buffer);
       if (const uint8_t* range = ItemValueRecord(item)) {
-        char16_t unit[261] = {};
-        LoadDisplayString(s, Load16(range), unit, 261);
+        char16_t unit[kPathChars + 1] = {};
+        LoadDisplayString(s, Load16(range), unit, kPathChars + 1);
         Append(buffer, capacity, unit);
       }
       return;
@@ -171,9 +171,9 @@ void FormatSettingValue(SettingsSession* s, int key, char16_t* buffer, int capac
 uint32_t GetAuthStringsPresent(SettingsSession* s, uint32_t asked) {
   if (GetSetting(s, Setting::pdmPrnFuncAuthenticationMode) == 0) return 0;
   auto filled = [&](uint32_t id) {
-    char16_t text[260] = {};
+    char16_t text[kPathChars] = {};
     SettingRow* row = FindSettingById(s, id);
-    if (!row || row->Size() >= 260) return false;
+    if (!row || row->Size() >= kPathChars) return false;
     ReadSettingString(s, row, text);
     return text[0] != 0;
   };

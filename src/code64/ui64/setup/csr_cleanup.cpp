@@ -156,7 +156,7 @@ int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2) {
 
 int LacksDsPrinterName(HANDLE printer) {
   if (!printer || !IsVistaOrLater()) return 0;
-  uint8_t name[260] = {};
+  uint8_t name[kPathChars] = {};
   DWORD type = 0, needed = 0;
   return GetPrinterDataExW(printer, u"DsSpooler", u"printerName", &type, name, sizeof name, &needed) != ERROR_SUCCESS
              ? 1

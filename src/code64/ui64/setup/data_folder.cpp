@@ -18,7 +18,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr char16_t kDataFolderName[] = u"_hlcs";
 
 // An absolute descriptor and the SID and ACL it points at, freed together.

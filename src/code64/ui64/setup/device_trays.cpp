@@ -13,6 +13,7 @@
 #include "setup/driver_paths.h"
 #include "setup/printer_data_values.h"
 #include "setup/printer_setup.h"
+#include "storage/bidi_flag.h"
 #include "storage/bidi_state.h"
 #include "storage/global_mutex.h"
 #include "storage/identity.h"

@@ -27,7 +27,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr char16_t kUserIniName[] = u"TV00C170.ini";
 constexpr char16_t kUserCodeSection[] = u"TALVO UserCode";
 constexpr int kAbsent = 0x7fff;
@@ -217,10 +216,10 @@ int WriteUserCodeIni(const char16_t*, int mode, SettingsSession* s) {
 
 int SetPerUserDefaultFolders(HANDLE printer) {
   char16_t ini[kPathChars] = {};
-  char16_t section[261] = {};
+  char16_t section[kPrinterNameChars] = {};
   char16_t folder[kPathChars] = {};
   if (!ExcGetIniFileNameWorker(ini, kPathChars, 1, printer) || !ini[0]) return 0;
-  GetConnectionPrinterNameOf(printer, section, 261);
+  GetConnectionPrinterNameOf(printer, section, kPrinterNameChars);
   if (!section[0] || !GetUserIniFolderOfPrinter(folder, kPathChars, printer) || !folder[0]) return 0;
   char16_t path[kPathChars];
   if (!JoinTexts(path, kPathChars, folder, u"\\TMP") || !IniWriteString(section, u"DrvDefJobMergePath", path, ini))

@@ -1,6 +1,6 @@
 // The paths of the driver's own files (model INI, installer INIs, help file, common resource library, a printer's
-// settings INI) and the printer names its INI sections go by. Every path fits 260 characters; one that would not
-// comes back empty.
+// settings INI) and the printer names its INI sections go by. Every path fits kPathChars characters; one that would
+// not comes back empty.
 #include "setup/driver_paths.h"
 
 #include <cstring>
@@ -25,7 +25,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr char16_t kInstallerIniName[] = u"HLCS.ini";
 
 bool IsDrivePath(const char16_t* path) { return path && path[0] && path[1] == u':'; }

@@ -14,10 +14,10 @@ using core::SettingsSession;
 // the work area.
 const char16_t* GetDriverDirOfInfo(SettingsSession* s, const DRIVER_INFO_3W* info3);
 const char16_t* GetModelIniPathEx(SettingsSession* s, const DRIVER_INFO_3W* info3);
-// GetModelDefaultRst - "DefaultRst" of the session language's section of the model INI into buffer (260).
+// GetModelDefaultRst - "DefaultRst" of the session language's section of the model INI into buffer (kPathChars).
 int GetModelDefaultRst(char16_t* buffer, SettingsSession* s);
 int GetModelDefaultRstEx(char16_t* buffer, SettingsSession* s, const DRIVER_INFO_3W* info3);
-// GetInstallerIniPathInto - the system directory's HLCS.ini into a buffer of at least 260 characters.
+// GetInstallerIniPathInto - the system directory's HLCS.ini into a buffer of at least kPathChars characters.
 int GetInstallerIniPathInto(char16_t* buffer, uint32_t capacity);
 const char16_t* GetDriverInstallerIniPath(SettingsSession* s);
 int GetDriverIniPath(HANDLE printer, char16_t* buffer);

@@ -44,7 +44,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260, kNameChars = 261;
 constexpr uint32_t kUserSetupFlags = kFlagNoMutex | kFlagNoAdminCheck;  // open mode 0
 constexpr uint32_t kImportDriverFiles = 0x1000;
 constexpr size_t kStampChars = 14;
@@ -117,15 +116,15 @@ bool RepairCsrIni(HANDLE printer, const PRINTER_INFO_2W* info2, int location) {
 }
 
 std::u16string ReadIniText(const char16_t* section, const char16_t* key, const char16_t* ini) {
-  char16_t text[kNameChars] = {};
-  IniGetString(section, key, u"", text, kNameChars, ini);
+  char16_t text[kPrinterNameChars] = {};
+  IniGetString(section, key, u"", text, kPrinterNameChars, ini);
   return text;
 }
 
 // The connection part of the first-use check: 0 when its initialisation failed.
 int EnsureConnectionReady(HANDLE printer, const PRINTER_INFO_2W* info2, const DRIVER_INFO_3W* info3, bool perUser) {
-  char16_t section[kNameChars] = {}, ini[kPathChars] = {};
-  GetConnectionPrinterNameFor(printer, section, kNameChars, info2);
+  char16_t section[kPrinterNameChars] = {}, ini[kPathChars] = {};
+  GetConnectionPrinterNameFor(printer, section, kPrinterNameChars, info2);
   if (!section[0] || !GetPrinterSettingsIniPath(ini, 0, 0, printer, info2)) return 1;
   const char16_t* version = DriverVersionText();
   if (IniGetInt(section, u"BatchInstallDone", 0, ini) != 0) {
@@ -225,9 +224,9 @@ bool ReadSectionText(const char16_t* section, const char16_t* ini, std::vector<c
 
 // CopyIniSection - the old section of an INI written as the new one; when keepNew, only where the new is absent.
 void CopyIniSection(const char16_t* ini, const char16_t* oldName, const char16_t* newName, bool keepNew) {
-  char16_t from[kNameChars] = {}, to[kNameChars] = {};
-  if (!ini || !FileExists(ini) || !SanitiseIniSection(oldName, from, kNameChars) ||
-      !SanitiseIniSection(newName, to, kNameChars) || SameTextNoCase(from, to))
+  char16_t from[kPrinterNameChars] = {}, to[kPrinterNameChars] = {};
+  if (!ini || !FileExists(ini) || !SanitiseIniSection(oldName, from, kPrinterNameChars) ||
+      !SanitiseIniSection(newName, to, kPrinterNameChars) || SameTextNoCase(from, to))
     return;
   std::vector<char16_t> text;
   if (keepNew && ReadSectionText(to, ini, text)) return;
@@ -238,21 +237,21 @@ void CopyIniSection(const char16_t* ini, const char16_t* oldName, const char16_t
 // NotRenamable - connections, client printers and printers of a client-type server keep their names' settings.
 bool NotRenamable(HANDLE printer, const PRINTER_INFO_2W* info2) {
   if (!info2 || IsConnectionByInfo(info2)) return true;
-  char16_t client[kNameChars - 1] = {};
+  char16_t client[kPrinterNameChars - 1] = {};
   if (GetPrinterDataValue(printer, client, sizeof client - sizeof(char16_t), u"ClientName") && client[0]) return true;
   uint8_t type = 0;
   return GetServerTypeOfPrinter(printer, info2->pPrinterName, &type) && type == kServerTypeClient;
 }
 
 bool ReadHlcsName(HANDLE printer, char16_t* name) {
-  return GetPrinterDataValue(printer, name, (kNameChars - 1) * sizeof(char16_t), u"HLCSPrinterName");
+  return GetPrinterDataValue(printer, name, (kPrinterNameChars - 1) * sizeof(char16_t), u"HLCSPrinterName");
 }
 
 // MarkUserListsSetUp - a user's copy without a preset list gets an empty one: a copy without a list counts as never
 // set up, and would be rebuilt at every entry point.
 void MarkUserListsSetUp(HANDLE printer, const PRINTER_INFO_2W* info2) {
-  char16_t ini[kPathChars] = {}, section[kNameChars] = {};
-  GetConnectionPrinterNameFor(printer, section, kNameChars, info2);
+  char16_t ini[kPathChars] = {}, section[kPrinterNameChars] = {};
+  GetConnectionPrinterNameFor(printer, section, kPrinterNameChars, info2);
   if (section[0] && GetPrinterSettingsIniPath(ini, 0, 1, printer, info2) && IniGetInt(section, u"Count", -1, ini) < 0)
     IniWriteString(section, u"Count", u"0", ini);
 }
@@ -286,12 +285,12 @@ int EnsureClientInitialized(HANDLE printer, const PRINTER_INFO_2W* info2, const 
 
 int InitializeClientSettings(HANDLE printer, const char16_t* iniPath, const char16_t* section,
                              const PRINTER_INFO_2W* info2, const DRIVER_INFO_3W* info3) {
-  char16_t ini[kPathChars] = {}, name[kNameChars] = {};
+  char16_t ini[kPathChars] = {}, name[kPrinterNameChars] = {};
   if (!iniPath) {
     if (!ExcGetIniFileNameWorker(ini, kPathChars, 0, printer)) return 0;
     iniPath = ini;
   }
-  if (!section) section = GetConnectionPrinterNameOf(printer, name, kNameChars);
+  if (!section) section = GetConnectionPrinterNameOf(printer, name, kPrinterNameChars);
   if (!section || !section[0]) return 0;
   const int rst = IniGetInt(section, u"RstVersion", 0xFFFF, iniPath);
   const int relation = rst == 0xFFFF ? 2 : CompareVersionNumbers(static_cast<uint32_t>(rst), kModelRecordVersion);
@@ -318,12 +317,12 @@ int InitializeClientSettings(HANDLE printer, const char16_t* iniPath, const char
 
 int CopyPresetFilesToUser(HANDLE printer) {
   char16_t userIni[kPathChars] = {}, sharedIni[kPathChars] = {}, dataFolder[kPathChars] = {},
-           section[kNameChars] = {};
+           section[kPrinterNameChars] = {};
   if (!ExcGetIniFileNameWorker(userIni, kPathChars, 1, printer) ||
       !ExcGetIniFileNameWorker(sharedIni, kPathChars, 0, printer) ||
       !GetDataFolderOrSystemDirOfPrinter(dataFolder, kPathChars, printer))
     return 0;
-  GetConnectionPrinterNameOf(printer, section, kNameChars);
+  GetConnectionPrinterNameOf(printer, section, kPrinterNameChars);
   if (!section[0]) return 0;
   const size_t slash = std::u16string_view(userIni).rfind(u'\\');
   if (slash == std::u16string_view::npos) return 0;
@@ -392,8 +391,8 @@ int WriteInstallStamp(HANDLE printer, uint16_t installType, int location, const 
                       const DRIVER_INFO_3W* info3) {
   if (!IsTerminalServerDriverCached(printer, info3)) return 1;
   InfoBlocks blocks(printer, info2, info3);
-  char16_t section[kNameChars] = {}, ini[kPathChars] = {}, now[32] = {}, type[16] = {};
-  GetConnectionPrinterNameFor(printer, section, kNameChars, blocks.info2());
+  char16_t section[kPrinterNameChars] = {}, ini[kPathChars] = {}, now[32] = {}, type[16] = {};
+  GetConnectionPrinterNameFor(printer, section, kPrinterNameChars, blocks.info2());
   if (!section[0] || !GetPrinterSettingsIniPath(ini, 0, location == kStampUser ? 1 : 0, printer, blocks.info2()))
     return 0;
   SYSTEMTIME t{};
@@ -412,13 +411,13 @@ int ReadInstallStamps(HANDLE printer, uint16_t* state, const PRINTER_INFO_2W* in
   if (!state) return 0;
   *state = kUserCopyCurrent;
   InfoBlocks blocks(printer, info2, nullptr);
-  char16_t userIni[kPathChars] = {}, sharedIni[kPathChars] = {}, section[kNameChars] = {};
+  char16_t userIni[kPathChars] = {}, sharedIni[kPathChars] = {}, section[kPrinterNameChars] = {};
   if (!GetPrinterSettingsIniPath(userIni, 0, 1, printer, blocks.info2())) return 0;
   if (!FileExists(userIni)) {
     *state = kUserCopyMissing;
     return 1;
   }
-  GetConnectionPrinterNameFor(printer, section, kNameChars, blocks.info2());
+  GetConnectionPrinterNameFor(printer, section, kPrinterNameChars, blocks.info2());
   if (!section[0] || !GetPrinterSettingsIniPath(sharedIni, 0, 0, printer, blocks.info2())) return 0;
   std::u16string user, first, shared;
   bool listed;
@@ -466,7 +465,7 @@ void WriteRenamedNameValues(HANDLE printer, const PRINTER_INFO_2W* info2) {
 
 int IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info2) {
   if (NotRenamable(printer, info2) || !info2->pPrinterName) return 0;
-  char16_t name[kNameChars] = {};
+  char16_t name[kPrinterNameChars] = {};
   return !ReadHlcsName(printer, name) || !SameTextNoCase(name, info2->pPrinterName) ? 1 : 0;
 }
 
@@ -478,7 +477,7 @@ int FollowPrinterRename(SettingsSession* s) {
   if (NotRenamable(printer, info2) || !info2->pPrinterName) return 0;
   {
     MutexHold hold;
-    char16_t old[kNameChars] = {};
+    char16_t old[kPrinterNameChars] = {};
     const bool known = ReadHlcsName(printer, old);
     if (known && SameTextNoCase(old, info2->pPrinterName)) return 0;
     const uint32_t kind = s->work->kind;

@@ -234,12 +234,12 @@ int HasDriverIniPresets(const char16_t* printerName, HANDLE printer) {
 }
 
 int HasInstallerSection(HANDLE printer) {
-  char16_t ini[kPathChars] = {}, section[261] = {};
+  char16_t ini[kPathChars] = {}, section[kPrinterNameChars] = {};
   if (!GetInstallerIniPathInto(ini, kPathChars) || !FileExists(ini)) return 0;
-  GetConnectionPrinterNameOf(printer, section, 261);
+  GetConnectionPrinterNameOf(printer, section, kPrinterNameChars);
   if (!section[0] || IsInstallerSectionEmpty(ini, section)) return 0;
-  char16_t sanitised[261], probe[16] = {};
-  if (!SanitiseIniSection(section, sanitised, 261)) return 0;
+  char16_t sanitised[kPrinterNameChars], probe[16] = {};
+  if (!SanitiseIniSection(section, sanitised, kPrinterNameChars)) return 0;
   return GetPrivateProfileSectionW(sanitised, probe, 16, ini) != 0 ? 1 : 0;
 }
 
@@ -665,18 +665,18 @@ int ApplyBundleFreeSizes(const char16_t* file, const char16_t* languageSection, 
   static constexpr uint32_t kFields[] = {Setting::wdmFreeSizeName, Setting::wdmFreeSizeWidth,
                                          Setting::wdmFreeSizeLength, Setting::wdmFreeSizeTray,
                                          Setting::wdmFreeSizeOrient};
-  char16_t printerName[261];
-  CopyTextBounded(printerName, 261, s->work->printerName);
+  char16_t printerName[kPrinterNameChars];
+  CopyTextBounded(printerName, kPrinterNameChars, s->work->printerName);
   for (int n = 0; n < count; ++n) {
-    char16_t section[261];
-    hlcs_snwprintf(section, 261, u"FreeSize%d%s", n, languageSection);
-    CopyTextBounded(s->work->printerName, 261, section);
+    char16_t section[kPrinterNameChars];
+    hlcs_snwprintf(section, kPrinterNameChars, u"FreeSize%d%s", n, languageSection);
+    CopyTextBounded(s->work->printerName, kPrinterNameChars, section);
     for (uint32_t id : kFields) {
       SettingRow* row = FindSettingById(s, id);
       if (row) WriteSetting(s, row, 0);
     }
     const int ok = RestoreSettingsFile(s, s->printer, file, FileFlag::CustomSize);
-    CopyTextBounded(s->work->printerName, 261, printerName);
+    CopyTextBounded(s->work->printerName, kPrinterNameChars, printerName);
     if (ok) SaveCustomSize(s, n);
   }
   return 1;

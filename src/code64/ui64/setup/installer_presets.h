@@ -56,8 +56,8 @@ int HasInstallerPresets(SettingsSession* s);
 int HasInstallerPresetsForPrinter(const char16_t* printerName);
 int HasDriverIniPresets(const char16_t* printerName, HANDLE printer);
 int HasInstallerSection(HANDLE printer);
-// GetInstallerDefaultRst - DefaultRst of the session printer's installer section (260 characters); 1 when it holds
-// a value and the installer INI path has a drive letter.
+// GetInstallerDefaultRst - DefaultRst of the session printer's installer section (kPathChars characters); 1 when it
+// holds a value and the installer INI path has a drive letter.
 int GetInstallerDefaultRst(char16_t* buffer, SettingsSession* s);
 int IsRsbBundle(const char16_t* fileName);
 int IsExistingSettingsFile(const char16_t* fileName);

@@ -20,7 +20,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr uint32_t kScratchChars = 1025;
 constexpr char16_t kLibraryExtension[] = u"dll";
 

@@ -17,7 +17,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr uint32_t kModelChars = 33;
 constexpr uint32_t kValueChars = 260;
 constexpr int kMaxListedModels = 9999;  // bounds a list read while its entries are present

@@ -17,6 +17,7 @@
 #include "storage/files.h"
 #include "storage/paths.h"
 #include "storage/printer_info.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 
 namespace hlcs::ui {
@@ -39,7 +40,6 @@ void StoreAnsiField(SettingsSession* s, uint32_t settingId, const char16_t* text
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr uint32_t kKeyChars = 48;
 constexpr uint16_t kMsgPresetFileLost = 10023;
 constexpr int kLastUserFileNumber = 9999;

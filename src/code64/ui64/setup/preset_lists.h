@@ -33,7 +33,7 @@ int IsPresetWritableByIndex(SettingsSession* s, int n);
 // AssignPresetFile - a preset without a file, or with an rsr file, gets a new settings file name; 1 when written.
 int AssignPresetFile(SettingsSession* s, int n);
 // NewUserSettingsFileName - folder + "\userNNNN.rst" for the first NNNN whose file has no "RstMachine" in the
-// printer's section (the per-user folder on a terminal server, else the data folder); buffer of 260 characters.
+// printer's section (the per-user folder on a terminal server, else the data folder); buffer of kPathChars characters.
 int NewUserSettingsFileName(SettingsSession* s, char16_t* buffer);
 int SavePresetByIndex(SettingsSession* s, int n);
 // SavePresetFileByKey / SavePresetFileByIndex - the preset group into the entry's file, names left alone.

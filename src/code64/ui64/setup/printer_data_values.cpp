@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint32_t kDriverEDNameMax = 26;  // characters of "DriverEDFileName"
 constexpr uint32_t kScratchChars = 1025;
-constexpr uint32_t kNameChars = 261;
 constexpr uint32_t kFontTableBytes = 128;
 constexpr char16_t kPrintLogKey[] = u"Software\\TALVO\\PrintLog";
 constexpr char16_t kHlcsDrvKey[] = u"SOFTWARE\\TALVO\\HlcsDrv";
@@ -139,8 +138,8 @@ int WriteDriverNameValue(HANDLE printer, const PRINTER_INFO_2W* info2) {
 int ReadHlcsPrinterNameInto(HANDLE printer, char16_t* buffer) {
   if (!buffer) return 0;
   // 522 bytes at most: the value may come without a terminator, so the last character stays 0.
-  std::memset(buffer, 0, kNameChars * sizeof(char16_t));
-  return GetPrinterDataValue(printer, buffer, (kNameChars - 1) * sizeof(char16_t), u"HLCSPrinterName") ? 1 : 0;
+  std::memset(buffer, 0, kPrinterNameChars * sizeof(char16_t));
+  return GetPrinterDataValue(printer, buffer, (kPrinterNameChars - 1) * sizeof(char16_t), u"HLCSPrinterName") ? 1 : 0;
 }
 
 int ReadHlcsPrinterName(HANDLE printer, char16_t* buffer, SettingsSession* s) {
@@ -248,11 +247,11 @@ int ReadHlcsDrvValue(const char16_t* name, void* buffer, uint32_t size) {
 }
 
 int WritePrintLogDefaults(SettingsSession*) {
-  char16_t dir[260] = {};
+  char16_t dir[kPathChars] = {};
   if (!ReadHklmValue(kPrintLogKey, u"LogFileDirectory", dir, sizeof dir - sizeof(char16_t)) || dir[0] == 0) {
-    char16_t windows[260] = {};
-    const UINT n = GetWindowsDirectoryW(windows, 260);
-    if (n == 0 || !JoinTexts(dir, 260, windows, u"\\temp\\PrintLog")) return 0;
+    char16_t windows[kPathChars] = {};
+    const UINT n = GetWindowsDirectoryW(windows, kPathChars);
+    if (n == 0 || !JoinTexts(dir, kPathChars, windows, u"\\temp\\PrintLog")) return 0;
     if (!WriteHklmValue(kPrintLogKey, u"LogFileDirectory", dir, TextBytes(dir, true), REG_SZ)) return 0;
   }
   DWORD size = 0;
@@ -267,13 +266,13 @@ int WriteLogFileName(int flag, SettingsSession* s) {
   WritePrintLogDefaults(s);
   if (!flag) return 1;
   if (!s) return 0;
-  char16_t name[260] = {};
-  if (!GetDriverGraphicsFileName(s->printer, name, 260, s)) return 0;
+  char16_t name[kPathChars] = {};
+  if (!GetDriverGraphicsFileName(s->printer, name, kPathChars, s)) return 0;
   char16_t* dot = nullptr;
   for (char16_t* p = name; *p; ++p)
     if (*p == u'.') dot = p;
   if (dot) dot[1] = 0;
-  if (!JoinTexts(name, 260, name, dot ? u"log" : u".log")) return 0;
+  if (!JoinTexts(name, kPathChars, name, dot ? u"log" : u".log")) return 0;
   WriteTextValue(s->printer, name, u"LogFileName");
   return 1;
 }

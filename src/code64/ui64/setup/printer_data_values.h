@@ -17,7 +17,8 @@ int WriteDriverGRFileName(SettingsSession* s);
 int WriteDriverEDFileName(SettingsSession* s);
 int WriteTCapability(HANDLE printer, DWORD value);
 int WriteDriverNameValue(HANDLE printer, const PRINTER_INFO_2W* info2);
-// ReadHlcsPrinterName - into the buffer (261 characters) or, without one, the session's work-area name buffer.
+// ReadHlcsPrinterName - into the buffer (kPrinterNameChars characters) or, without one, the session's work-area name
+// buffer.
 int ReadHlcsPrinterName(HANDLE printer, char16_t* buffer, SettingsSession* s);
 int ReadHlcsPrinterNameInto(HANDLE printer, char16_t* buffer);
 int ReadPrinterBidiExFlag(HANDLE printer, uint32_t* out, SettingsSession* s);

@@ -54,7 +54,6 @@ constexpr uint32_t kSetupFlags = kFlagNoMutex | kFlagNoAdminCheck;
 constexpr uint32_t kJobCodeItemsAtSetup = 0x700, kJobCodeClearAtConnection = 0x9E, kJobInfoClearAtSetup = 0x389F;
 constexpr int kEventRegisterModelDb = 49, kEventUserListsRepaired = 48;
 constexpr int kStoredDeviceBlock = 2;
-constexpr uint32_t kPathChars = 260;
 constexpr char16_t kHlcsDrvKey[] = u"SOFTWARE\\TALVO\\HlcsDrv";
 
 // IsSameOrInside - the path is the folder or lies inside it (compared without case).

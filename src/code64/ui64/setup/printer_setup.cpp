@@ -34,7 +34,7 @@ int HasPrinterDevmode(HANDLE printer) {
 
 int GetDsPrinterName(HANDLE printer) {
   if (!IsVistaOrLater()) return 0;
-  char16_t name[261] = {};
+  char16_t name[kPrinterNameChars] = {};
   DWORD type = 0, needed = 0;
   return GetPrinterDataExW(printer, reinterpret_cast<LPCWSTR>(u"DsSpooler"), reinterpret_cast<LPCWSTR>(u"printerName"),
                            &type, reinterpret_cast<LPBYTE>(name), sizeof name - 2, &needed) == ERROR_SUCCESS

@@ -13,7 +13,7 @@ namespace hlcs::ui {
 
 using core::SettingsSession;
 
-constexpr uint32_t kServerPathChars = 260;
+constexpr uint32_t kServerPathChars = core::kPathChars;
 
 // One use of the library: its entry points and what the calls of one step fill and pass on.
 struct ServerSettingsLibrary {

@@ -17,7 +17,7 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
-#include "storage/printer_name_swap.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "storage/user_lists.h"
 #include "win/windows.h"
@@ -155,7 +155,7 @@ void ResaveListFiles(SettingsSession* s, ServerSettingsLibrary* lib, const Merge
     if (!IsPlainFileName(name) || !JoinTexts(downloaded, kServerPathChars, p.download, u"\\", name)) continue;
     int loaded = 0;
     {
-      PrinterNameSwap swap(s, lib->serverPrinterName);
+      PrinterNameLoan loan(s, lib->serverPrinterName);
       loaded = RestoreSettingsFile(s, s->printer, downloaded, flags);
     }
     if (loaded == 1) save(s, n);

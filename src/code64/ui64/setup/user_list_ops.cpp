@@ -33,7 +33,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr uint32_t kKeyChars = 48;
 constexpr int kMaxPresets = 16;
 constexpr int kMaxQualitySets = 9999;  // bounds a damaged count

@@ -21,6 +21,7 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/printer_info.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 #include "storage/user_lists.h"
 
@@ -30,7 +31,6 @@ using namespace core;
 
 namespace {
 
-constexpr uint32_t kPathChars = 260;
 constexpr uint32_t kValueChars = 260;
 constexpr uint32_t kSectionChars = 64;
 constexpr int kAbsentVersion = 0xffff;

@@ -2,6 +2,7 @@
 // migrated, and the installer's batch presets brought to the user; each guarded by its done mark.
 #include "setup/user_repairs.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ std::u16string FolderOf(const std::u16string& path) {
 
 // CopySection - a section copied whole from one file to another (skipped when missing or empty).
 void CopySection(const char16_t* from, const char16_t* section, const char16_t* to, const char16_t* toSection) {
-  char16_t name[261], target[261];
-  if (!SanitiseIniSection(section, name, 261) || !SanitiseIniSection(toSection, target, 261)) return;
+  char16_t name[kPrinterNameChars], target[kPrinterNameChars];
+  if (!SanitiseIniSection(section, name, std::size(name)) || !SanitiseIniSection(toSection, target, std::size(target)))
+    return;
   std::vector<char16_t> buffer(kSectionChars);
   DWORD n = 0;
   for (;;) {
@@ -88,8 +90,8 @@ bool GetPaths(HANDLE printer, const PRINTER_INFO_2W* info2, Paths& p, bool share
     p.sharedIni = buffer;
     p.sharedFolder = FolderOf(p.sharedIni);
   }
-  char16_t section[261] = {};
-  GetConnectionPrinterNameFor(printer, section, 261, info2);
+  char16_t section[kPrinterNameChars] = {};
+  GetConnectionPrinterNameFor(printer, section, kPrinterNameChars, info2);
   p.printer = section;
   const char16_t* language = GetPrinterLanguageCode(printer);
   p.language = language ? language : u"";

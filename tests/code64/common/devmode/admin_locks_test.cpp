@@ -18,11 +18,7 @@ using namespace core;
 
 class AdminLocks : public PrinterTest {
  protected:
-  SettingsSession* OpenSession() {
-    auto* s = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
-    if (s) sessions_.push_back(s);
-    return s;
-  }
+  SettingsSession* OpenSession() { return FullSession(printer_); }
   void SetValue(const char16_t* name, uint32_t value, DWORD size = 4) {
     ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_BINARY,
                                              reinterpret_cast<LPBYTE>(&value), size));

@@ -25,15 +25,11 @@ using namespace core;
 
 constexpr char16_t kDefaults[] = u"C:\\presets\\def.ini";
 
-class InstallPresets : public PrinterTest {
+class InstallPresets : public StorageSessionTest {
  protected:
   void SetUp() override {
-    PrinterTest::SetUp();
-    CreateDirectoryW(u"C:\\_hlcs", nullptr);
+    ASSERT_NO_FATAL_FAILURE(StorageSessionTest::SetUp());
     CreateDirectoryW(u"C:\\presets", nullptr);
-    s_ = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
-    ASSERT_NE(s_, nullptr);
-    sessions_.push_back(s_);
     ini_ = GetUserIniPath(s_);
     list_ = GetPrinterSectionOfInfo(s_);
     language_ = GetLanguageSection(s_);
@@ -84,7 +80,6 @@ class InstallPresets : public PrinterTest {
     return copy;
   }
 
-  SettingsSession* s_ = nullptr;
   std::u16string ini_, list_, language_;
 };
 

@@ -23,9 +23,8 @@ class JobCode : public PrinterTest {
  protected:
   void SetUp() override {
     PrinterTest::SetUp();
-    s_ = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
+    s_ = FullSession(printer_);
     ASSERT_NE(s_, nullptr);
-    sessions_.push_back(s_);
   }
   std::u16string Text(uint32_t id) {
     char16_t buffer[300] = {};

@@ -23,13 +23,9 @@ class StoredChapters : public PrinterTest {
  protected:
   void SetUp() override {
     PrinterTest::SetUp();
-    CreateDirectoryW(u"C:\\_hlcs", nullptr);
+    MakeDataFolder();
   }
-  SettingsSession* OpenFull() {
-    auto* s = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
-    if (s) sessions_.push_back(s);
-    return s;
-  }
+  SettingsSession* OpenFull() { return FullSession(printer_); }
   static std::vector<int> Pages(SettingsSession* s) {
     std::vector<int> out;
     for (int i = 0; ChapterEntry* e = GetChapterEntry(s, i); ++i) out.push_back(e->page);

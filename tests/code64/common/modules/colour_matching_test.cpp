@@ -50,12 +50,8 @@ class ColourMatching : public hlcs::test::SysRootTest {
   void Write(const char16_t* section, const char16_t* key, const std::u16string& value) {
     IniWriteString(section, key, value.c_str(), ini_);
   }
-  void WriteCount(const char16_t* key, int n) { Write(lang_, key, ToText(n)); }
-  static std::u16string ToText(int n) {
-    std::string a = std::to_string(n);
-    return std::u16string(a.begin(), a.end());
-  }
-  std::u16string Section(int n) { return u"ColorMatching" + ToText(n) + lang_; }
+  void WriteCount(const char16_t* key, int n) { Write(lang_, key, hlcs::test::N(n)); }
+  std::u16string Section(int n) { return u"ColorMatching" + hlcs::test::N(n) + lang_; }
   void WriteProfile(int n, const std::u16string& name, const std::u16string& path) {
     Write(Section(n).c_str(), u"pdmColorMatchingMode", name);
     Write(Section(n).c_str(), u"wdmColorProfilePath", path);

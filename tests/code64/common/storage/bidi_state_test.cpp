@@ -9,6 +9,7 @@
 #include "printer_fixture.h"
 #include "record/access.h"
 #include "record/fixed_fields.h"
+#include "storage/bidi_flag.h"
 #include "storage/bidi_state.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
@@ -20,21 +21,16 @@ namespace {
 
 using namespace core;
 
-class BidiState : public PrinterTest {
+class BidiState : public StorageSessionTest {
  protected:
   void SetUp() override {
-    PrinterTest::SetUp();
-    CreateDirectoryW(u"C:\\_hlcs", nullptr);
-    s_ = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
-    ASSERT_NE(s_, nullptr);
-    sessions_.push_back(s_);
+    ASSERT_NO_FATAL_FAILURE(StorageSessionTest::SetUp());
     DataFolderFile(s_, ini_, kPathChars, u"TV00C171.ini");
     ASSERT_TRUE(ini_[0]);
   }
   int IniInt(const char16_t* key, int def, const char16_t* section = nullptr) {
     return IniGetInt(section ? section : GetPrinterName(s_), key, def, ini_);
   }
-  SettingsSession* s_ = nullptr;
   char16_t ini_[kPathChars] = {};
 };
 

@@ -17,9 +17,8 @@ using namespace core;
 
 TEST_F(PrinterTest, DiscoveryIsOffInTheDeliveredBuild) {
   ASSERT_EQ(IsBuildFeature(BuildFeature::NoOptionDiscovery), 1);
-  SettingsSession* s = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  SettingsSession* s = FullSession(printer_);
   ASSERT_TRUE(s && s->record);
-  sessions_.push_back(s);
   standin::test::StartCallLog(standin::test::kBidiLibrary);
   SetPdmBiDirect(s, 1);
   EXPECT_EQ(AutoConfigureDeviceNow(s), 1);

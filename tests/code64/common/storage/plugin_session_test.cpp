@@ -20,9 +20,8 @@ class SessionPlugins : public PrinterTest {
  protected:
   void SetUp() override {
     PrinterTest::SetUp();
-    s_ = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
+    s_ = FullSession(printer_);
     ASSERT_TRUE(s_ && s_->record);
-    sessions_.push_back(s_);
   }
   static void AddPlugin(const char16_t* category, const std::u16string& id, const std::u16string& path) {
     HKEY key = nullptr;

@@ -9,6 +9,7 @@
 #include "devmode/stored_settings.h"
 #include "record/access.h"
 #include "storage/ini.h"
+#include "storage/printer_data_snapshot.h"
 #include "storage/setting_fields.h"
 
 namespace hlcs::test {

@@ -24,12 +24,7 @@ class SettingsFiles : public PrinterTest {
  protected:
   void SetUp() override {
     PrinterTest::SetUp();
-    CreateDirectoryW(u"C:\\_hlcs", nullptr);  // the data folder, as the first set-up of the printer makes it
-  }
-  SettingsSession* OpenFull(HANDLE printer) {
-    auto* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
-    if (s) sessions_.push_back(s);
-    return s;
+    MakeDataFolder();
   }
   std::string FileText() { return ReadHostFile(root_.Host("c/s.rst")); }
   void SetFileText(const std::string& text) { WriteHostFile(root_.Host("c/s.rst"), text); }
@@ -56,14 +51,14 @@ TEST_F(SettingsFiles, AWholeFileSavedByOneLibraryRestoresInTheOthersOnAnyPrinter
   for (Library saver : {Library::Constraint, Library::UserInterface, Library::Graphics}) {
     for (Library restorer : {Library::Constraint, Library::UserInterface, Library::Graphics}) {
       LibraryScope scope(saver);
-      SettingsSession* a = OpenFull(printer_);
+      SettingsSession* a = FullSession(printer_);
       ASSERT_NE(a, nullptr);
       SetSetting(a, Setting::dmOrientation, 2);
       WriteSettingString(a, FindSettingById(a, Setting::pdmHFFontName), u"Courier");
       ASSERT_EQ(SaveSettingsFile(a, printer_, kFile, 0), 1);
       EXPECT_EQ(FileText().rfind("[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\n", 0), 0u);
       LibraryScope other(restorer);
-      SettingsSession* b = OpenFull(second);
+      SettingsSession* b = FullSession(second);
       ASSERT_NE(b, nullptr);
       EXPECT_EQ(RestoreSettingsFile(b, second, kFile, 0), 1);
       EXPECT_EQ(GetLoadResult(b), LoadResult::Loaded);
@@ -77,7 +72,7 @@ TEST_F(SettingsFiles, AWholeFileSavedByOneLibraryRestoresInTheOthersOnAnyPrinter
 }
 
 TEST_F(SettingsFiles, TheHeaderDecidesAndAnOlderMinorVersionIsConverted) {
-  SettingsSession* s = OpenFull(printer_);
+  SettingsSession* s = FullSession(printer_);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(SaveSettingsFile(s, printer_, kFile, 0), 1);
   const std::string saved = FileText();
@@ -113,7 +108,7 @@ TEST_F(SettingsFiles, TheHeaderDecidesAndAnOlderMinorVersionIsConverted) {
 }
 
 TEST_F(SettingsFiles, AFileThatCannotBeReadChangesNothingAndIsNotCreated) {
-  SettingsSession* s = OpenFull(printer_);
+  SettingsSession* s = FullSession(printer_);
   ASSERT_NE(s, nullptr);
   SetSetting(s, Setting::pdmPresetNo, 3);
   EXPECT_EQ(RestoreSettingsFile(s, printer_, u"C:\\missing.rst", 0), 0);
@@ -125,7 +120,7 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadChangesNothingAndIsNotCreated) {
 }
 
 TEST_F(SettingsFiles, SecretsAndTheSessionsOwnSettingsNeverComeFromOrGoToAFile) {
-  SettingsSession* s = OpenFull(printer_);
+  SettingsSession* s = FullSession(printer_);
   ASSERT_NE(s, nullptr);
   const uint32_t secrets[] = {Setting::pdmJOBPassword,      Setting::pdmStoredPassword,  Setting::pdmPausePrintFileName,
                               Setting::pdmSavePrintFileName, Setting::pdmSavePrintPassword, Setting::pdmDiskSpace,
@@ -155,7 +150,7 @@ TEST_F(SettingsFiles, SecretsAndTheSessionsOwnSettingsNeverComeFromOrGoToAFile) 
 }
 
 TEST_F(SettingsFiles, ALockedSettingThatDiffersRefusesTheWholeFile) {
-  SettingsSession* s = OpenFull(printer_);
+  SettingsSession* s = FullSession(printer_);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(SaveSettingsFile(s, printer_, kFile, 0), 1);
   const uint64_t tray = GetSetting(s, Setting::dmDefaultSource);
@@ -182,7 +177,7 @@ TEST_F(SettingsFiles, ALockedSettingThatDiffersRefusesTheWholeFile) {
 }
 
 TEST_F(SettingsFiles, ARefusedFileGivesNoPrinterItemKeys) {
-  SettingsSession* s = OpenFull(printer_);
+  SettingsSession* s = FullSession(printer_);
   ASSERT_NE(s, nullptr);
   const uint32_t flag = 1;
   ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BidiFlag"), REG_BINARY,
@@ -201,7 +196,7 @@ TEST_F(SettingsFiles, ARefusedFileGivesNoPrinterItemKeys) {
 }
 
 TEST_F(SettingsFiles, AWholeSaveAlsoWritesThePrinterItemsFile) {
-  SettingsSession* s = OpenFull(printer_);
+  SettingsSession* s = FullSession(printer_);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(GetSetting(s, Setting::pdmFontTableNum), 3u);
   SetSetting(s, Setting::pdmLock001InfoBitColor, 1);
@@ -216,7 +211,7 @@ TEST_F(SettingsFiles, AWholeSaveAlsoWritesThePrinterItemsFile) {
 }
 
 TEST_F(SettingsFiles, TheFlagsSelectTheSectionAndTheRows) {
-  SettingsSession* s = OpenFull(printer_);
+  SettingsSession* s = FullSession(printer_);
   ASSERT_NE(s, nullptr);
   const std::string language = std::to_string(GetSetting(s, Setting::pdmLanguageID));
   SetFileText("[us]\r\ndmOrientation=2\r\nwdmOvlPath=C:\\overlay\r\npdmFunc2SelectJobComplete=1\r\ndmSize=1\r\n"

@@ -18,14 +18,10 @@ namespace {
 
 using namespace core;
 
-class UserCodeMemory : public PrinterTest {
+class UserCodeMemory : public StorageSessionTest {
  protected:
   void SetUp() override {
-    PrinterTest::SetUp();
-    CreateDirectoryW(u"C:\\_hlcs", nullptr);
-    s_ = CreateSettingsSession(printer_, printer_, 0, 0, kKindApplication, 0, nullptr, nullptr);
-    ASSERT_NE(s_, nullptr);
-    sessions_.push_back(s_);
+    ASSERT_NO_FATAL_FAILURE(StorageSessionTest::SetUp());
     DataFolderFile(s_, ini_, kPathChars, u"TV00C170.ini");
   }
   std::string Code(uint32_t id) { return reinterpret_cast<const char*>(GetSetting(s_, id)); }
@@ -34,7 +30,6 @@ class UserCodeMemory : public PrinterTest {
     IniGetString(section, key, u"<none>", value, 300, ini_);
     return value;
   }
-  SettingsSession* s_ = nullptr;
   char16_t ini_[kPathChars] = {};
 };
 

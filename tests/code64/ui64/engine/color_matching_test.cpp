@@ -23,11 +23,6 @@ namespace {
 using namespace hlcs::core;
 using namespace hlcs::ui;
 
-std::u16string N(int n) {
-  const std::string t = std::to_string(n);
-  return std::u16string(t.begin(), t.end());
-}
-
 class ColorMatching : public ModelSessionTest {
  protected:
   void SetUp() override {

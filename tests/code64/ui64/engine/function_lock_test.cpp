@@ -25,8 +25,6 @@ namespace {
 using namespace hlcs::core;
 using namespace hlcs::ui;
 
-std::u16string N(int n) { return W(std::to_string(n)); }
-
 class FunctionLock : public ModelSessionTest {
  protected:
   void SetUp() override {

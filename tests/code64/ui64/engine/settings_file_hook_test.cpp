@@ -20,13 +20,9 @@ class SettingsFileHook : public FileDialogTest {
  protected:
   std::u16string In(const std::u16string& name) { return std::u16string(kFolder) + u"\\" + name; }
   void ListPreset(int n, const std::u16string& path) {
-    core::IniWriteString(Section(), (u"PresetList" + Num(n)).c_str(), path.c_str(), ini_.c_str());
+    core::IniWriteString(Section(), (u"PresetList" + N(n)).c_str(), path.c_str(), ini_.c_str());
   }
-  void SetPresetCount(int n) { core::IniWriteString(Section(), u"Count", Num(n).c_str(), ini_.c_str()); }
-  static std::u16string Num(int n) {
-    const std::string s = std::to_string(n);
-    return {s.begin(), s.end()};
-  }
+  void SetPresetCount(int n) { core::IniWriteString(Section(), u"Count", N(n).c_str(), ini_.c_str()); }
 };
 
 TEST_F(SettingsFileHook, TypedNamesGiveTheirMessagesAndFiles) {

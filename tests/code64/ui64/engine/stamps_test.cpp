@@ -21,11 +21,6 @@ namespace {
 using namespace hlcs::core;
 using namespace hlcs::ui;
 
-std::u16string N(int n) {
-  const std::string t = std::to_string(n);
-  return std::u16string(t.begin(), t.end());
-}
-
 // A page of our own with the stamp combo, the delete and add buttons, each with a window.
 class Stamps : public ModelSessionTest {
  protected:

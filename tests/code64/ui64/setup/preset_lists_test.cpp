@@ -11,6 +11,7 @@
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 
 namespace hlcs::test {

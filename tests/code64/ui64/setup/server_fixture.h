@@ -13,7 +13,7 @@
 #include "standin_test/serversettings.h"
 #include "storage/identity.h"
 #include "storage/printer_info.h"
-#include "storage/printer_name_swap.h"
+#include "storage/printer_name_loan.h"
 #include "storage/settings_files.h"
 
 namespace hlcs::test {
@@ -48,7 +48,7 @@ class ServerPrinterTest : public SetupTest {
     ASSERT_TRUE(ScriptServerFile(kServer, kIniSource, ServerIni()));
     // The preset and quality files as the server printer's: settings files of its section.
     {
-      core::PrinterNameSwap swap(s_, kQueue);
+      core::PrinterNameLoan loan(s_, kQueue);
       ASSERT_EQ(core::SaveSettingsFile(s_, printer_, u"C:\\srvpreset.rsd", core::FileFlag::Preset), 1);
       ASSERT_EQ(core::SaveSettingsFile(s_, printer_, u"C:\\srvquality.rsq", core::FileFlag::Quality), 1);
     }

@@ -159,7 +159,7 @@ TEST_F(ServerPrinterTest, APrinterNameThatFillsTheCapacityNamesNoDownloadFolder)
   // The session's name as long as a name can be: cleaning it is refused, so no folder is formed or made.
   std::u16string longName(260, u'a');
   longName[3] = u'\\';
-  core::PrinterNameSwap swap(s_, longName.c_str());
+  core::PrinterNameLoan loan(s_, longName.c_str());
   ASSERT_EQ(std::u16string(core::GetPrinterName(s_)).size(), 260u);
   char16_t folder[260] = {};
   EXPECT_EQ(GetPrinterDownloadFolder(s_, folder, 260), 0);

@@ -99,7 +99,9 @@ TEST_F(HostErrorTest, EachCommandFailsWithOneLineAndItsExitCode) {
     EXPECT_EQ(c.code, r.code);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     EXPECT_EQ(1u, Lines(r.err)) << r.err;
-    if (c.code == 2) EXPECT_EQ(before, RootListing(root_.path()));
+    if (c.code == 2) {
+      EXPECT_EQ(before, RootListing(root_.path()));
+    }
   }
 }
 

@@ -38,7 +38,9 @@ TEST_F(MainTest, EveryCommandAndSubcommandAnswersHelp) {
     EXPECT_EQ("", r.err);
     EXPECT_EQ(0u, r.out.rfind("usage:\n", 0)) << r.out;
     EXPECT_NE(std::string::npos, r.out.find(c.shown)) << r.out;
-    if (c.notShown) EXPECT_EQ(std::string::npos, r.out.find(c.notShown)) << r.out;
+    if (c.notShown) {
+      EXPECT_EQ(std::string::npos, r.out.find(c.notShown)) << r.out;
+    }
   }
   // Help runs nothing: no machine is made.
   EXPECT_FALSE(std::filesystem::exists(root_.Host("spooler/printers")));

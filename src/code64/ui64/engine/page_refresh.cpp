@@ -180,7 +180,7 @@ struct TabView {
 TabView FirstTabView(const UiPage* page) {
   for (int i = 0; i < page->controlCount; ++i) {
     const UiControl& c = page->controls[i];
-    if (c.kind != 104) continue;
+    if (c.kind != ControlKind::TabControl) continue;
     const auto* tabs = static_cast<const TabListAttribute*>(FindControlAttribute(&c, kAttrTabList));
     HWND window = c.window ? c.window : page->window ? GetDlgItem(page->window, c.controlId) : nullptr;
     if (!tabs || !window) return {};
@@ -290,7 +290,8 @@ void RefreshPage(SettingsSession* s, UiPage* page, int full) {
     UiControl* c = &page->controls[i];
     if (!c->window) c->window = page->window ? GetDlgItem(page->window, c->controlId) : nullptr;
     if (!c->window) continue;
-    if ((full || written) && c->kind == 50 && HiddenBits(c) != kStateHidden) InvalidateRect(c->window, nullptr, TRUE);
+    if ((full || written) && c->kind == ControlKind::PresetList && HiddenBits(c) != kStateHidden)
+      InvalidateRect(c->window, nullptr, TRUE);
 
     // What the control needs: a new start, a refill, a redraw, or nothing.
     const uint32_t groups = c->flags & kControlRefreshGroups;
@@ -298,7 +299,7 @@ void RefreshPage(SettingsSession* s, UiPage* page, int full) {
       InitBoundControl(s, page, c);
       ClearChangeFlags(s, groups);
     } else if (ControlStateChanged(s, page, c) || ControlVisibilityChanged(s, c)) {
-      if (c->kind >= 42 && c->kind <= 49 && !(c->flags & kControlNoRefill) && !(c->marks & kMarkNoRefill))
+      if (IsListKind(c->kind) && !(c->flags & kControlNoRefill) && !(c->marks & kMarkNoRefill))
         InitBoundControl(s, page, c);
     } else if (!full && (!c->setting || !c->setting->Mark()) && !NeedsRedrawAnyway(s, page, c)) {
       continue;
@@ -320,8 +321,10 @@ void RefreshPage(SettingsSession* s, UiPage* page, int full) {
     const bool restricted = ControlHasRestrictionIcon(s, c);
     if ((IsWindowEnabled(c->window) != 0) == disabled) {
       if (c->controlId != kOptionsCheckList) EnableWindow(c->window, disabled ? FALSE : TRUE);
-      if (c->kind == 23) EnableScrollBar(c->window, SB_CTL, disabled ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
-      if (c->kind == 50 || c->kind == 47) InvalidateRect(c->window, nullptr, TRUE);
+      if (c->kind == ControlKind::Spin)
+        EnableScrollBar(c->window, SB_CTL, disabled ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+      if (c->kind == ControlKind::PresetList || c->kind == ControlKind::OwnerList)
+        InvalidateRect(c->window, nullptr, TRUE);
       if (!hidden && (c->infoTextId || c->lockTextId)) {
         if (iconsAllowed) {
           if ((disabled && (c->infoTextId || (c->marks & kMarkLockIcon))) || restricted) CreateIcon(s, page, c);
@@ -336,7 +339,8 @@ void RefreshPage(SettingsSession* s, UiPage* page, int full) {
       DestroyIcon(page, c);
     }
     if ((IsWindowVisible(c->window) != 0) == hidden) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
-    if ((!hidden || (c->flags & kControlUserUnits)) && (c->kind != 23 || !disabled)) UpdateBoundControl(s, page, c);
+    if ((!hidden || (c->flags & kControlUserUnits)) && (c->kind != ControlKind::Spin || !disabled))
+      UpdateBoundControl(s, page, c);
   }
   ClearChangeMarks(s);
 

@@ -121,7 +121,7 @@ bool IconsAllowed(SettingsSession* s) {
 }
 
 // The control's icon: a child of the page whose user data is the control and whose id is not the control's.
-HWND FindIcon(const UiPage* page, const UiControl* c) {
+HWND FindRestrictionIcon(const UiPage* page, const UiControl* c) {
   for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (reinterpret_cast<const UiControl*>(GetWindowLongPtrW(child, GWLP_USERDATA)) == c && child != c->window &&
         GetDlgCtrlID(child) != c->controlId)
@@ -129,8 +129,9 @@ HWND FindIcon(const UiPage* page, const UiControl* c) {
   return nullptr;
 }
 
-void CreateIcon(SettingsSession* s, const UiPage* page, const UiControl* c) {
-  if (FindIcon(page, c)) return;
+// AddRestrictionIcon - the control gets its restriction icon left of it, unless it has one.
+void AddRestrictionIcon(SettingsSession* s, const UiPage* page, const UiControl* c) {
+  if (FindRestrictionIcon(page, c)) return;
   RECT r;
   GetWindowRect(c->window, &r);
   MapWindowPoints(nullptr, page->window, reinterpret_cast<POINT*>(&r), 2);
@@ -145,8 +146,9 @@ void CreateIcon(SettingsSession* s, const UiPage* page, const UiControl* c) {
   SetInfoIconProcedure(icon);
 }
 
-void DestroyIcon(const UiPage* page, const UiControl* c) {
-  if (HWND icon = FindIcon(page, c)) DestroyWindow(icon);
+// RemoveRestrictionIcon - the control's restriction icon goes, when it has one.
+void RemoveRestrictionIcon(const UiPage* page, const UiControl* c) {
+  if (HWND icon = FindRestrictionIcon(page, c)) DestroyWindow(icon);
 }
 
 // Step 9: the focus stays on an enabled window, or moves to the next one in z-order.
@@ -327,16 +329,18 @@ void RefreshPage(SettingsSession* s, UiPage* page, int full) {
         InvalidateRect(c->window, nullptr, TRUE);
       if (!hidden && (c->infoTextId || c->lockTextId)) {
         if (iconsAllowed) {
-          if ((disabled && (c->infoTextId || (c->marks & kMarkLockIcon))) || restricted) CreateIcon(s, page, c);
-          else DestroyIcon(page, c);
+          if ((disabled && (c->infoTextId || (c->marks & kMarkLockIcon))) || restricted)
+            AddRestrictionIcon(s, page, c);
+          else
+            RemoveRestrictionIcon(page, c);
         } else {
           c->infoTextId = c->lockTextId = c->lockSetting = 0;
         }
       }
     } else if (restricted) {
-      CreateIcon(s, page, c);
+      AddRestrictionIcon(s, page, c);
     } else if (!disabled || (!c->infoTextId && !(c->marks & kMarkLockIcon))) {
-      DestroyIcon(page, c);
+      RemoveRestrictionIcon(page, c);
     }
     if ((IsWindowVisible(c->window) != 0) == hidden) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
     if ((!hidden || (c->flags & kControlUserUnits)) && (c->kind != ControlKind::Spin || !disabled))

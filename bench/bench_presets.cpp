@@ -100,7 +100,7 @@ void BM_PresetListRepaint(benchmark::State& state) {
   }
   UiControl c{};
   c.controlId = 2001;
-  c.kind = 50;
+  c.kind = ControlKind::PresetList;
   c.relatedControl = 2039;
   c.window = list;
   HDC screen = GetDC(nullptr);

@@ -28,7 +28,7 @@ void BM_MaintenanceSummary(benchmark::State& state) {
                              nullptr);
   UiControl c{};
   c.controlId = 2148;
-  c.kind = 61;
+  c.kind = ControlKind::Edit;
   c.window = box;
   c.attribute = &list;
   for (auto _ : state) {

@@ -39,7 +39,9 @@ bool IsHidden(const UiControl* c) { return (c->state & kStateHiddenMask) == kSta
 bool IsDisabled(const UiControl* c) { return (c->state & kStateDisabledMask) == kStateDisabled; }
 
 const StepListAttribute* StepList(const UiControl* c) {
-  return c->kind == 21 ? static_cast<const StepListAttribute*>(FindControlAttribute(c, kAttrStepList)) : nullptr;
+  return c->kind == ControlKind::PushButton
+             ? static_cast<const StepListAttribute*>(FindControlAttribute(c, kAttrStepList))
+             : nullptr;
 }
 
 POINT PointOf(LPARAM l) { return POINT{static_cast<int16_t>(LOWORD(l)), static_cast<int16_t>(HIWORD(l))}; }
@@ -71,7 +73,9 @@ void ReadEdit(HWND window, EditState* e) {
 }
 
 // An edit bound to a setting and to an item with a value record (its limits apply).
-bool IsLimitedEdit(const UiControl* c) { return c->kind == 61 && c->setting && ItemValueRecord(c->optionNode); }
+bool IsLimitedEdit(const UiControl* c) {
+  return c->kind == ControlKind::Edit && c->setting && ItemValueRecord(c->optionNode);
+}
 
 // The picture click's target: the related control (on any page), the next shown and enabled button of a related
 // radio list, or the control itself. Null when the target is hidden or disabled, or none is found.
@@ -89,7 +93,7 @@ UiControl* ClickTarget(SettingsSession* s, UiControl* c, UiPage** targetPage) {
     UiPage* page = &s->pages[p];
     int first = -1;
     for (int i = 0; i < page->controlCount; ++i)
-      if (page->controls[i].key == c->relatedControl && page->controls[i].kind == 41) {
+      if (page->controls[i].key == c->relatedControl && page->controls[i].kind == ControlKind::RadioButton) {
         first = i;
         break;
       }
@@ -101,7 +105,8 @@ UiControl* ClickTarget(SettingsSession* s, UiControl* c, UiPage** targetPage) {
       if (page->controls[i].key == c->relatedControl && page->controls[i].controlId == current) at = i;
     for (int step = 1; step <= page->controlCount; ++step) {
       UiControl& t = page->controls[((at < 0 ? first - 1 : at) + step + page->controlCount) % page->controlCount];
-      if (t.key == c->relatedControl && t.kind == 41 && !IsHidden(&t) && !IsDisabled(&t)) return &t;
+      if (t.key == c->relatedControl && t.kind == ControlKind::RadioButton && !IsHidden(&t) && !IsDisabled(&t))
+        return &t;
     }
     return nullptr;
   }
@@ -258,7 +263,7 @@ LRESULT ClickPicture(SettingsSession* s, UiPage* page, UiControl* c, HWND window
   UiPage* targetPage = page;
   UiControl* target = ClickTarget(s, c, &targetPage);
   if (!target) return 0;
-  const ControlKind* kind = FindControlKind(target->kind);
+  const ControlKindRow* kind = FindControlKind(target->kind);
   if (!kind || !kind->nextValue) return 0;
   if (kind->nextValue(s, targetPage, target, WM_LBUTTONUP, 0, 0)) {
     if (target->window) SetFocus(target->window);
@@ -282,7 +287,9 @@ bool IsArrowAtLimit(SettingsSession* s, UiControl* c, HWND window, int x) {
   return (x < w && position <= minimum) || (x >= r.right - r.left - w && position >= maximum);
 }
 
-bool IsBoundSlider(const UiControl* c) { return c->kind == 84 && c->setting && !IsHidden(c) && !IsDisabled(c); }
+bool IsBoundSlider(const UiControl* c) {
+  return c->kind == ControlKind::InvertedScrollBar && c->setting && !IsHidden(c) && !IsDisabled(c);
+}
 
 // Paints an engine-drawn slider in its paint pass, leaving out the windows above it that cover part of it.
 LRESULT PaintSlider(SettingsSession* s, UiPage* page, UiControl* c, HWND window) {
@@ -325,16 +332,17 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
       after = true;
       continue;
     }
-    if (!after || other.kind == 104 || !other.window || !IsWindowVisible(other.window)) continue;
+    if (!after || other.kind == ControlKind::TabControl || !other.window || !IsWindowVisible(other.window)) continue;
     RECT r;
     if (GetWindowRect(other.window, &r) && PtInRect(&r, pt)) return CallWindowProcW(previous, window, WM_NCHITTEST, 0, l);
   }
   PageEngineState* engine = Engine(s);
   bool clickable = !IsHidden(c) && !IsDisabled(c) &&
-                   (c->kind == 2 || c->kind == 3 || (c->kind == 47 && c->controlId != 2164) || c->kind == 50);
+                   (c->kind == ControlKind::Picture || c->kind == ControlKind::OptionIcon ||
+                    (c->kind == ControlKind::OwnerList && c->controlId != 2164) || c->kind == ControlKind::PresetList);
   const PreviewRegion* region = nullptr;
   RECT regionRect{};
-  if (clickable && c->kind == 2) {
+  if (clickable && c->kind == ControlKind::Picture) {
     if (IsPreview(c)) {
       // A preview is clickable over a region; the region's text (the option it selects) is the tooltip.
       c->tooltipId = 0;
@@ -373,7 +381,7 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
       const LONG left = c->controlId == kPreviewExtensions ? client.right + regionRect.left : regionRect.left;
       at = POINT{left, regionRect.bottom + kTooltipBelow};
       ClientToScreen(window, &at);
-    } else if (c->kind == 50) {
+    } else if (c->kind == ControlKind::PresetList) {
       at = pt;
       uint16_t cellWidth = 0, cellHeight = 0;
       if (FindControlImageSize(c->controlId, &cellWidth, &cellHeight) && cellWidth && pt.y >= r.top &&
@@ -383,8 +391,8 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
     ScreenToClient(page->window, &at);
     UpdateTooltip(s, c, page->window, at.x, at.y);
   }
-  if (c->kind >= 1 && c->kind <= 4) return HTCLIENT;
-  if (c->kind == 84 && c->setting) {
+  if (c->kind >= ControlKind::StaticText && c->kind <= ControlKind::GroupBox) return HTCLIENT;
+  if (c->kind == ControlKind::InvertedScrollBar && c->setting) {
     RECT r{};
     GetWindowRect(window, &r);
     if (IsArrowAtLimit(s, c, window, pt.x - r.left)) return HTERROR;
@@ -407,7 +415,7 @@ void PostPagePaint(const UiPage* page) {
 int InitBoundControl(SettingsSession* s, UiPage* page, UiControl* c) {
   if (!c) return 0;
   if (DispatchPageHook(s, page, c, WM_INITDIALOG, 0, 0) == 1) return 0;
-  const ControlKind* kind = FindControlKind(c->kind);
+  const ControlKindRow* kind = FindControlKind(c->kind);
   if (!kind) return 0;
   if (kind->windowProc && c->window && !c->previousWndProc) {
     c->previousWndProc = reinterpret_cast<WNDPROC>(
@@ -419,12 +427,12 @@ int InitBoundControl(SettingsSession* s, UiPage* page, UiControl* c) {
 
 int UpdateBoundControl(SettingsSession* s, UiPage* page, UiControl* c) {
   if (!c || DispatchPageHook(s, page, c, WM_PAINT, 0, 0) == 1) return 0;
-  const ControlKind* kind = FindControlKind(c->kind);
+  const ControlKindRow* kind = FindControlKind(c->kind);
   return kind && kind->update ? kind->update(s, page, c) : 0;
 }
 
 int DispatchControlCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l) {
-  const ControlKind* kind = c ? FindControlKind(c->kind) : nullptr;
+  const ControlKindRow* kind = c ? FindControlKind(c->kind) : nullptr;
   return kind && kind->command ? kind->command(s, page, c, w, l) : 0;
 }
 
@@ -437,8 +445,8 @@ int HandleControlCommand(SettingsSession* s, UiPage* page, UiControl* c, WPARAM 
 }
 
 int DispatchControlMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l) {
-  if (!c || (message == WM_LBUTTONDOWN && c->kind == 84)) return 0;
-  const ControlKind* kind = FindControlKind(c->kind);
+  if (!c || (message == WM_LBUTTONDOWN && c->kind == ControlKind::InvertedScrollBar)) return 0;
+  const ControlKindRow* kind = FindControlKind(c->kind);
   return kind && kind->message ? kind->message(s, page, c, message, w, l) : 0;
 }
 
@@ -539,7 +547,8 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
       }
       if (message == WM_LBUTTONDOWN && engine && engine->handCursor && GetCursor() == engine->handCursor)
         SetCursor(engine->pressedHandCursor);
-      if (message == WM_KEYDOWN && c->kind == 63 && !(c->flags & kControlNoArrowStep) && (w == VK_UP || w == VK_DOWN))
+      if (message == WM_KEYDOWN && c->kind == ControlKind::UnitEdit && !(c->flags & kControlNoArrowStep) &&
+          (w == VK_UP || w == VK_DOWN))
         return StepUnitEdit(s, page, c, window, w == VK_UP);
       if (steps && (message != WM_KEYDOWN || w == VK_SPACE)) PostMessageW(window, kMsgAutoRepeat, message, 0);
       break;
@@ -553,28 +562,30 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
       if (steps) PostMessageW(window, kMsgAutoRepeat, 0, 0);
       if (engine && engine->pressedHandCursor && GetCursor() == engine->pressedHandCursor)
         SetCursor(engine->handCursor);
-      if (c->kind == 49) DispatchControlMessage(s, page, c, message, w, l);
-      if (c->kind == 84 && (IsHidden(c) || IsDisabled(c))) return 0;
-      const bool picture = c->kind == 2 || c->kind == 3 || (engine && engine->savedCursor);
+      if (c->kind == ControlKind::CheckList) DispatchControlMessage(s, page, c, message, w, l);
+      if (c->kind == ControlKind::InvertedScrollBar && (IsHidden(c) || IsDisabled(c))) return 0;
+      const bool picture =
+          c->kind == ControlKind::Picture || c->kind == ControlKind::OptionIcon || (engine && engine->savedCursor);
       if (message == WM_LBUTTONUP && picture && PointInClient(window, l))
         return ClickPicture(s, page, c, window, PointOf(l));
       break;
     }
     case WM_CHAR:
-      if (c->kind == 49) DispatchControlMessage(s, page, c, message, w, l);
-      if (c->kind == 63 && !IsNumericKey(s, static_cast<char16_t>(w))) return 0;
+      if (c->kind == ControlKind::CheckList) DispatchControlMessage(s, page, c, message, w, l);
+      if (c->kind == ControlKind::UnitEdit && !IsNumericKey(s, static_cast<char16_t>(w))) return 0;
       if (IsLimitedEdit(c) && !AcceptEditCharacter(s, c, window, static_cast<char16_t>(w))) return 0;
       break;
     case WM_KILLFOCUS:
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
       if (steps) EndAutoRepeat(s, window);
-      if (message == WM_KILLFOCUS && c->kind == 63) DispatchControlMessage(s, page, c, message, w, l);
-      if (message == WM_KILLFOCUS && c->kind == 84) InvalidateRect(window, nullptr, TRUE);
+      if (message == WM_KILLFOCUS && c->kind == ControlKind::UnitEdit)
+        DispatchControlMessage(s, page, c, message, w, l);
+      if (message == WM_KILLFOCUS && c->kind == ControlKind::InvertedScrollBar) InvalidateRect(window, nullptr, TRUE);
       break;
     case WM_PAINT:
-      if (c->kind == 84) return PaintSlider(s, page, c, window);
-      if (c->kind == 2) {
+      if (c->kind == ControlKind::InvertedScrollBar) return PaintSlider(s, page, c, window);
+      if (c->kind == ControlKind::Picture) {
         // The paint DC is kept while the pictures are composed into the window.
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(window, &ps);
@@ -586,13 +597,14 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
       }
       break;
     case WM_ERASEBKGND:
-      if (c->kind == 50 || c->kind == 47 || (c->kind == 2 && (c->controlId == kPagePreview || c->controlId == 0))) {
+      if (c->kind == ControlKind::PresetList || c->kind == ControlKind::OwnerList ||
+          (c->kind == ControlKind::Picture && (c->controlId == kPagePreview || c->controlId == 0))) {
         RECT r;
         GetClientRect(window, &r);
-        HBRUSH brush = IsDisabled(c) && engine ? engine->faceBrush
-                       : c->kind == 47         ? static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))
-                       : engine                ? engine->whiteBrush
-                                               : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        HBRUSH brush = IsDisabled(c) && engine             ? engine->faceBrush
+                       : c->kind == ControlKind::OwnerList ? static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))
+                       : engine                            ? engine->whiteBrush
+                                                           : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         FillRect(reinterpret_cast<HDC>(w), &r, brush);
         return 1;
       }

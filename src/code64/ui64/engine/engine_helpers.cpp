@@ -163,8 +163,8 @@ void SetControlFlags(const UiPage& page, UiControl& c, bool propertyKindZero, bo
   if (c.controlId == 2667 && page.pageId == 1039) c.flags |= kFlagPageOnly;
   if (propertyKindZero && ((page.pageId == 1025 && c.controlId == 2361) || (page.pageId == 4027 && c.controlId == 3085)))
     c.flags |= kFlagHiddenGesture;
-  if (c.kind == 47 && In(kPictureLists, c.controlId)) c.flags |= kFlagPictureEntries;
-  if (c.kind >= 42 && c.kind <= 49 && In(kNoRefillLists, c.controlId)) c.flags |= kFlagNoRefill;
+  if (c.kind == ControlKind::OwnerList && In(kPictureLists, c.controlId)) c.flags |= kFlagPictureEntries;
+  if (IsListKind(c.kind) && In(kNoRefillLists, c.controlId)) c.flags |= kFlagNoRefill;
   if (locks && page.pageId == kLockPage && c.lockTextId) c.marks |= kMarkLockIcon;
 }
 
@@ -480,7 +480,8 @@ void ShowContextHelp(SettingsSession* s, UiPage* page, HWND window, UINT command
   const char16_t* file = GetHelpFilePath(s);
   // The pairs of control id and help id the help viewer looks the window up in, ended by a zero pair.
   DWORD pairs[4] = {c->controlId, c->helpId, 0, 0};
-  const HWND target = command == kHelpContextMenu && c->kind == 4 && page->window ? page->window : c->window;
+  const HWND target =
+      command == kHelpContextMenu && c->kind == ControlKind::GroupBox && page->window ? page->window : c->window;
   WinHelpW(target, reinterpret_cast<LPCWSTR>(file ? file : u""), command, reinterpret_cast<ULONG_PTR>(pairs));
 }
 

@@ -144,106 +144,167 @@ INT_PTR SavePreset(SettingsSession* s, UiPage* page, UiControl* command, WORD id
   return FALSE;
 }
 
-// OK, Cancel, Yes, No and Close of a modal page: the page's checks, then the dialog ends.
-INT_PTR EndModalPage(SettingsSession* s, UiPage* page, HWND window, WORD id, WPARAM w, LPARAM l) {
-  PageEngineState* engine = Engine(s);
-  UiControl* c = ControlOf(page, id);
-  if (page->pageId == kOptionsPage && GetSetting(s, Setting::pdmBiDirect) == 1) c = ControlOf(page, IDOK);
-  if (id == IDOK) {
-    if (HWND ok = GetDlgItem(window, IDOK)) SetFocus(ok);
-    MSG pending;
-    if (PeekMessageW(&pending, window, kMsgDeferredAlert, kMsgDeferredAlert, PM_NOREMOVE)) return FALSE;
+// A modal page ending by OK, Cancel, Yes, No or Close.
+struct ModalEnd {
+  SettingsSession* s;
+  UiPage* page;
+  HWND window;
+  UiControl* control;  // the button's control (OK's on the options page while discovery is on)
+  WORD id;
+};
+
+// What a page's own check decides: the dialog ends, or it stays and the dialog procedure answers `answer`.
+struct EndCheck {
+  bool ends;
+  INT_PTR answer;
+};
+constexpr EndCheck kEnds{true, FALSE};
+
+// EndFreeSizeInput - OK of the free-size input dialog applies its OK control's effects.
+EndCheck EndFreeSizeInput(const ModalEnd& e) {
+  UiControl* ok = ControlOf(e.page, IDOK);
+  if (e.id == IDOK && ok) ApplyChangeEffects(e.s, e.page, ok->optionNode, ok->command);
+  return kEnds;
+}
+
+// EndFreeSize - OK of the free-size dialog stores the custom sizes and refreshes what shows them; any other button
+// takes the stored sizes back.
+EndCheck EndFreeSize(const ModalEnd& e) {
+  if (e.id != IDOK) {
+    ClearChangeFlags(e.s, kChangeCustomSizes);
+    SyncCustomSizes(e.s);
+    return kEnds;
   }
-  if (c && ChangeSetting(s, page, c, 0, 0) != 0) {
-    RefreshPage(s, page, 0);
-    return FALSE;
+  if (UiControl* ok = ControlOf(e.page, IDOK)) ApplyChangeEffects(e.s, e.page, ok->optionNode, ok->command);
+  ReloadCustomSizes(e.s);
+  RunControlCommand(e.s, kRunCommandRate);
+  RefreshPaperSizeCombos(e.s);
+  return kEnds;
+}
+
+// EndOptions - the device options dialog ends with OK (whatever the button while discovery is on), and the tray
+// and output lists take its options.
+EndCheck EndOptions(const ModalEnd& e) {
+  if (e.id == IDOK || GetSetting(e.s, Setting::pdmBiDirect) == 1) {
+    Engine(e.s)->dialogResult = 1;
+    RefreshSourceTrayCombos(e.s);
+    RefreshOutputCombos(e.s);
   }
-  engine->dialogResult = (id == IDCANCEL || id == IDNO) ? 0 : 1;
-  UiControl* okControl = ControlOf(page, IDOK);
-  switch (page->pageId) {
-    case kFreeSizeInputPage:
-      if (id == IDOK && okControl) ApplyChangeEffects(s, page, okControl->optionNode, okControl->command);
-      break;
-    case kFreeSizePage:
-      if (id == IDOK) {
-        if (okControl) ApplyChangeEffects(s, page, okControl->optionNode, okControl->command);
-        ReloadCustomSizes(s);
-        RunControlCommand(s, kRunCommandRate);
-        RefreshPaperSizeCombos(s);
-      } else {
-        ClearChangeFlags(s, kChangeCustomSizes);
-        SyncCustomSizes(s);
-      }
-      break;
-    case kOptionsPage:
-      if (id == IDOK || GetSetting(s, Setting::pdmBiDirect) == 1) {
-        engine->dialogResult = 1;
-        RefreshSourceTrayCombos(s);
-        RefreshOutputCombos(s);
-      }
-      break;
-    case kMaintenancePage:
-      if (id == IDCLOSE) {
-        HWND close = GetDlgItem(window, IDCLOSE);
-        if (close) SetFocus(close);
-        if (GetFocus() != close) return TRUE;
-        const int duplicate = SelectDuplicatePreset(s, window, -1);
-        if (duplicate >= 0) {
-          if (HWND edit = GetDlgItem(window, kPresetNameEdit)) {
-            SetFocus(edit);
-            SendMessageW(edit, EM_SETSEL, 0, -1);
-          }
-          SendDlgItemMessageW(window, kMaintenanceList, LB_SETCURSEL, static_cast<WPARAM>(duplicate), 0);
-          SelectPreset(s, duplicate);
-          if (UiControl* list = ControlOf(page, kMaintenanceList)) {
-            SetControlValue(s, list, static_cast<uint32_t>(duplicate + kPresetCodeBase));
-            ChangeSetting(s, page, list, 0, 0);
-          }
-          RefreshPage(s, page, 1);
-          engine->dialogResult = 0;
-          return FALSE;
-        }
-      }
-      break;
-    case kStampImagePage:
-    case kOverlayPage:
-      if (id == IDOK) {
-        char16_t file[1025] = {};
-        GetControlTextById(s, page->pageId == kStampImagePage ? kStampFileEdit : kOverlayFileEdit, file);
-        bool good;
-        if (page->pageId == kStampImagePage) {
-          HANDLE h = INVALID_HANDLE_VALUE;
-          good = OpenBitmapFile(file, &h) != 0;
-          if (h != INVALID_HANDLE_VALUE && h) CloseHandle(h);
-        } else {
-          size_t length = 0;
-          while (file[length]) ++length;
-          good = FileExists(file) && length >= 4 && MatchFileExtension(page, file + length - 4);
-        }
-        if (!good) {
-          ShowPageMessage(s, window, kMsgBadFile, MB_ICONWARNING);
-          engine->dialogResult = 0;
-          return FALSE;
-        }
-      }
-      break;
-    default: {
-      struct {
-        UiPage* page;
-        UiControl* control;
-        uint64_t id;
-      } event{page, c, id};
-      NotifyModules(s, ModuleEvent::ModalPageEnding, &event);
-      break;
-    }
+  return kEnds;
+}
+
+// SelectForRename - the maintenance list selects the preset, its name ready to be typed over.
+void SelectForRename(const ModalEnd& e, int preset) {
+  if (HWND edit = GetDlgItem(e.window, kPresetNameEdit)) {
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
   }
+  SendDlgItemMessageW(e.window, kMaintenanceList, LB_SETCURSEL, static_cast<WPARAM>(preset), 0);
+  SelectPreset(e.s, preset);
+  if (UiControl* list = ControlOf(e.page, kMaintenanceList)) {
+    SetControlValue(e.s, list, static_cast<uint32_t>(preset + kPresetCodeBase));
+    ChangeSetting(e.s, e.page, list, 0, 0);
+  }
+}
+
+// EndMaintenance - Close of the preset maintenance dialog takes the focus first (the dialog stays when it cannot),
+// then keeps the dialog open on a preset SelectDuplicatePreset finds, selected for a new name.
+EndCheck EndMaintenance(const ModalEnd& e) {
+  if (e.id != IDCLOSE) return kEnds;
+  HWND close = GetDlgItem(e.window, IDCLOSE);
+  if (close) SetFocus(close);
+  if (GetFocus() != close) return {false, TRUE};
+  const int duplicate = SelectDuplicatePreset(e.s, e.window, -1);
+  if (duplicate < 0) return kEnds;
+  SelectForRename(e, duplicate);
+  RefreshPage(e.s, e.page, 1);
+  Engine(e.s)->dialogResult = 0;
+  return {false, FALSE};
+}
+
+// PictureFileUsable - whether the stamp-picture dialog names a bitmap the stamps can read, or the overlay dialog an
+// existing file of the overlay extension.
+bool PictureFileUsable(const ModalEnd& e) {
+  const bool stamp = e.page->pageId == kStampImagePage;
+  char16_t file[1025] = {};
+  GetControlTextById(e.s, stamp ? kStampFileEdit : kOverlayFileEdit, file);
+  if (stamp) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const bool good = OpenBitmapFile(file, &h) != 0;
+    if (h != INVALID_HANDLE_VALUE && h) CloseHandle(h);
+    return good;
+  }
+  size_t length = 0;
+  while (file[length]) ++length;
+  return FileExists(file) && length >= 4 && MatchFileExtension(e.page, file + length - 4);
+}
+
+// EndPictureFile - OK of the stamp-picture and overlay dialogs takes only a file they can use; else a warning, and
+// the dialog stays.
+EndCheck EndPictureFile(const ModalEnd& e) {
+  if (e.id != IDOK || PictureFileUsable(e)) return kEnds;
+  ShowPageMessage(e.s, e.window, kMsgBadFile, MB_ICONWARNING);
+  Engine(e.s)->dialogResult = 0;
+  return {false, FALSE};
+}
+
+// NotifyPageEnding - a page without a check of its own: the modules hear that it ends.
+EndCheck NotifyPageEnding(const ModalEnd& e) {
+  struct {
+    UiPage* page;
+    UiControl* control;
+    uint64_t id;
+  } event{e.page, e.control, e.id};
+  NotifyModules(e.s, ModuleEvent::ModalPageEnding, &event);
+  return kEnds;
+}
+
+// The pages with a check of their own as they end.
+using EndCheckHandler = EndCheck (*)(const ModalEnd& e);
+constexpr struct {
+  uint16_t pageId;
+  EndCheckHandler check;
+} kModalEndChecks[] = {{kFreeSizeInputPage, EndFreeSizeInput}, {kFreeSizePage, EndFreeSize},
+                       {kOptionsPage, EndOptions},             {kMaintenancePage, EndMaintenance},
+                       {kStampImagePage, EndPictureFile},      {kOverlayPage, EndPictureFile}};
+
+EndCheck CheckModalPage(const ModalEnd& e) {
+  for (const auto& row : kModalEndChecks)
+    if (row.pageId == e.page->pageId) return row.check(e);
+  return NotifyPageEnding(e);
+}
+
+// OkWaitsForAlert - OK takes the focus; true while a deferred alert waits, which OK then waits for.
+bool OkWaitsForAlert(HWND window, WORD id) {
+  if (id != IDOK) return false;
+  if (HWND ok = GetDlgItem(window, IDOK)) SetFocus(ok);
+  MSG pending;
+  return PeekMessageW(&pending, window, kMsgDeferredAlert, kMsgDeferredAlert, PM_NOREMOVE) != 0;
+}
+
+// CloseModalPage - the page forgets its windows and the dialog ends; a page of the file dialogs ends with its
+// file dialog instead.
+INT_PTR CloseModalPage(UiPage* page, HWND window, WORD id) {
   page->window = nullptr;
   for (int i = 0; i < page->controlCount; ++i) page->controls[i].window = nullptr;
   if (page->flags & kPageFileDialogs) return FALSE;
   EndDialog(window, id);
-  (void)w;
-  (void)l;
   return TRUE;
+}
+
+// EndModalPage - OK, Cancel, Yes, No and Close of a modal page: the button's own setting change, the page's
+// check, then the dialog ends.
+INT_PTR EndModalPage(SettingsSession* s, UiPage* page, HWND window, WORD id) {
+  UiControl* c = ControlOf(page, id);
+  if (page->pageId == kOptionsPage && GetSetting(s, Setting::pdmBiDirect) == 1) c = ControlOf(page, IDOK);
+  if (OkWaitsForAlert(window, id)) return FALSE;
+  if (c && ChangeSetting(s, page, c, 0, 0) != 0) {
+    RefreshPage(s, page, 0);
+    return FALSE;
+  }
+  Engine(s)->dialogResult = (id == IDCANCEL || id == IDNO) ? 0 : 1;
+  const EndCheck check = CheckModalPage({s, page, window, c, id});
+  return check.ends ? CloseModalPage(page, window, id) : check.answer;
 }
 
 // The sheet's apply: the page's check, then (on the session's first page) the apply work of the sheet.
@@ -314,7 +375,7 @@ UiControl* MouseControl(UiPage* page, HWND window, LPARAM l) {
   return FindControlAtPoint(page, pt);
 }
 
-// Step 7: the message offered to the page's controls in order.
+// OfferToControls - the message offered to the page's controls in order, until one takes it.
 INT_PTR OfferToControls(SettingsSession* s, UiPage* page, HWND window, UINT message, WPARAM w, LPARAM l) {
   for (int i = 0; i < page->controlCount; ++i) {
     UiControl* c = &page->controls[i];
@@ -348,7 +409,7 @@ INT_PTR OnCommand(SettingsSession* s, UiPage* page, HWND window, WPARAM w, LPARA
     case IDYES:
     case IDNO:
     case IDCLOSE:
-      return EndModalPage(s, page, window, id, w, l);
+      return EndModalPage(s, page, window, id);
     case IDHELP:
       ShowHelpContext(s, window, page->helpId);
       return FALSE;

@@ -69,7 +69,7 @@ bool OptionsPageHasParent(SettingsSession* s, const UiPage* page) {
   return false;
 }
 
-// Step 2: a change of a preset's setting makes the preset "modified".
+// MarkPresetModified - a change of a preset's setting makes the preset "modified".
 void MarkPresetModified(SettingsSession* s, const UiPage* page) {
   if (page->pageId == kMaintenancePage || page->pageId == kSavePresetPage) return;
   SettingRow* presetRow = FindSettingById(s, Setting::pdmPresetNo);
@@ -93,7 +93,7 @@ void MarkPresetModified(SettingsSession* s, const UiPage* page) {
   }
 }
 
-// Step 6c: a control whose setting did not change is still redrawn when one of these holds.
+// NeedsRedrawAnyway - a control whose setting did not change is still redrawn when one of these holds.
 bool NeedsRedrawAnyway(SettingsSession* s, const UiPage* page, const UiControl* c) {
   if (const auto* group = static_cast<const RefreshGroupAttribute*>(FindControlAttribute(c, kAttrRefreshGroup)))
     for (uint16_t id : group->settingIds)
@@ -121,7 +121,7 @@ bool IconsAllowed(SettingsSession* s) {
 }
 
 // The control's icon: a child of the page whose user data is the control and whose id is not the control's.
-HWND FindIcon(const UiPage* page, const UiControl* c) {
+HWND FindRestrictionIcon(const UiPage* page, const UiControl* c) {
   for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (reinterpret_cast<const UiControl*>(GetWindowLongPtrW(child, GWLP_USERDATA)) == c && child != c->window &&
         GetDlgCtrlID(child) != c->controlId)
@@ -129,8 +129,9 @@ HWND FindIcon(const UiPage* page, const UiControl* c) {
   return nullptr;
 }
 
-void CreateIcon(SettingsSession* s, const UiPage* page, const UiControl* c) {
-  if (FindIcon(page, c)) return;
+// AddRestrictionIcon - the control gets its restriction icon left of it, unless it has one.
+void AddRestrictionIcon(SettingsSession* s, const UiPage* page, const UiControl* c) {
+  if (FindRestrictionIcon(page, c)) return;
   RECT r;
   GetWindowRect(c->window, &r);
   MapWindowPoints(nullptr, page->window, reinterpret_cast<POINT*>(&r), 2);
@@ -145,11 +146,12 @@ void CreateIcon(SettingsSession* s, const UiPage* page, const UiControl* c) {
   SetInfoIconProcedure(icon);
 }
 
-void DestroyIcon(const UiPage* page, const UiControl* c) {
-  if (HWND icon = FindIcon(page, c)) DestroyWindow(icon);
+// RemoveRestrictionIcon - the control's restriction icon goes, when it has one.
+void RemoveRestrictionIcon(const UiPage* page, const UiControl* c) {
+  if (HWND icon = FindRestrictionIcon(page, c)) DestroyWindow(icon);
 }
 
-// Step 9: the focus stays on an enabled window, or moves to the next one in z-order.
+// KeepFocusEnabled - the focus stays on an enabled window, or moves to the next one in z-order.
 void KeepFocusEnabled(const UiPage* page, HWND focus) {
   if (!focus || !IsChild(page->window, focus) || IsWindowEnabled(focus)) return;
   HWND w = focus;
@@ -180,7 +182,7 @@ struct TabView {
 TabView FirstTabView(const UiPage* page) {
   for (int i = 0; i < page->controlCount; ++i) {
     const UiControl& c = page->controls[i];
-    if (c.kind != 104) continue;
+    if (c.kind != ControlKind::TabControl) continue;
     const auto* tabs = static_cast<const TabListAttribute*>(FindControlAttribute(&c, kAttrTabList));
     HWND window = c.window ? c.window : page->window ? GetDlgItem(page->window, c.controlId) : nullptr;
     if (!tabs || !window) return {};
@@ -265,6 +267,145 @@ int ControlVisibilityChanged(SettingsSession* s, UiControl* c) {
   return c->optionNode && BlockReadsChange(s, c->optionNode, 8, 8) ? 1 : 0;
 }
 
+namespace {
+
+// What one refresh of a page carries from control to control.
+struct RefreshPass {
+  SettingsSession* s;
+  UiPage* page;
+  const PageEngineState* engine;
+  bool full;          // every setting counts as changed
+  bool written;       // a setting was written that the preset lists show
+  bool iconsAllowed;  // restriction icons may be shown
+  TabView tabs;
+};
+
+// The state a control's window is brought to.
+struct ShownState {
+  bool hidden;
+  bool disabled;
+};
+
+// TakePresetListWrite - whether a setting write counts for the preset lists (it does unless only the copies
+// changed); the session's write mark is taken either way.
+bool TakePresetListWrite(SettingsSession* s) {
+  bool written = false;
+  if (s->work->dirty)
+    for (int i = 0; i < kSettingCount && !written; ++i)
+      written = s->rows[i].Id() != Setting::dmCopies && (s->rows[i].flags & 3) == 1;
+  s->work->dirty = 0;
+  return written;
+}
+
+// MarkEverySettingChanged - a full refresh treats every setting as changed.
+void MarkEverySettingChanged(SettingsSession* s) {
+  for (int i = 0; i < kSettingCount; ++i) s->rows[i].flags = static_cast<uint16_t>((s->rows[i].flags & ~3u) | 1u);
+}
+
+// RenewControl - what the control needs: a new start when one of its refresh groups changed, a refill when it is a
+// list whose state or visibility may have changed, else a redraw; false when it needs nothing.
+bool RenewControl(const RefreshPass& pass, UiControl* c) {
+  SettingsSession* s = pass.s;
+  const uint32_t groups = c->flags & kControlRefreshGroups;
+  if (groups && (s->work->changeWord & groups)) {
+    InitBoundControl(s, pass.page, c);
+    ClearChangeFlags(s, groups);
+  } else if (ControlStateChanged(s, pass.page, c) || ControlVisibilityChanged(s, c)) {
+    if (IsListKind(c->kind) && !(c->flags & kControlNoRefill) && !(c->marks & kMarkNoRefill))
+      InitBoundControl(s, pass.page, c);
+  } else if (!pass.full && (!c->setting || !c->setting->Mark()) && !NeedsRedrawAnyway(s, pass.page, c)) {
+    return false;
+  }
+  c->marks &= ~kMarkNoRefill;
+  return true;
+}
+
+// SetStateBits - the control's hidden and disabled bits. A control the tab control lists only under tabs not
+// selected is hidden; one listed under the selected tab is shown unless its item hides it, as the tab control shows
+// it. A hidden control is disabled too.
+ShownState SetStateBits(const RefreshPass& pass, UiControl* c) {
+  const TabPlace place = PlaceOnTabs(pass.tabs, c->controlId);
+  if (c->optionNode || place == TabPlace::Selected)
+    SetHiddenBits(c, c->optionNode && IsOptionHidden(pass.s, c->optionNode, c->controlId));
+  if (place == TabPlace::Other) SetHiddenBits(c, true);
+  if (pass.page->pageId == kOptionsPage && c->controlId == IDCANCEL && pass.engine->firstUseOptions)
+    SetHiddenBits(c, true);
+  const bool hidden = HiddenBits(c) == kStateHidden;
+  const bool disabled = hidden || ComputeControlState(pass.s, pass.page, c);
+  c->state = static_cast<uint16_t>((c->state & ~kStateDisabledMask) | (disabled ? kStateDisabled : 0));
+  return {hidden, disabled};
+}
+
+// EnableControlWindow - the window takes the new enabled state; a spin's arrows and the owner-drawn lists follow.
+void EnableControlWindow(UiControl* c, bool disabled) {
+  if (c->controlId != kOptionsCheckList) EnableWindow(c->window, disabled ? FALSE : TRUE);
+  if (c->kind == ControlKind::Spin) EnableScrollBar(c->window, SB_CTL, disabled ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+  if (c->kind == ControlKind::PresetList || c->kind == ControlKind::OwnerList) InvalidateRect(c->window, nullptr, TRUE);
+}
+
+// IconOnEnabledChange - as the enabled state changes, a greyed control that explains itself or a restricted one
+// shows its icon and any other loses it; where icons are not allowed the control's explanations go instead.
+void IconOnEnabledChange(const RefreshPass& pass, UiControl* c, bool disabled, bool restricted) {
+  if (!pass.iconsAllowed) {
+    c->infoTextId = c->lockTextId = c->lockSetting = 0;
+  } else if ((disabled && (c->infoTextId || (c->marks & kMarkLockIcon))) || restricted) {
+    AddRestrictionIcon(pass.s, pass.page, c);
+  } else {
+    RemoveRestrictionIcon(pass.page, c);
+  }
+}
+
+// IconOnSteadyState - while the enabled state holds, a restriction shows the icon and a greyed control that
+// explains itself keeps what it has; any other control loses its icon.
+void IconOnSteadyState(const RefreshPass& pass, UiControl* c, bool disabled, bool restricted) {
+  if (restricted)
+    AddRestrictionIcon(pass.s, pass.page, c);
+  else if (!disabled || (!c->infoTextId && !(c->marks & kMarkLockIcon)))
+    RemoveRestrictionIcon(pass.page, c);
+}
+
+// SyncEnabledState - the window's enabled state and the restriction icon.
+void SyncEnabledState(const RefreshPass& pass, UiControl* c, ShownState shown) {
+  const bool restricted = ControlHasRestrictionIcon(pass.s, c);
+  if ((IsWindowEnabled(c->window) != 0) != shown.disabled) {
+    IconOnSteadyState(pass, c, shown.disabled, restricted);
+    return;
+  }
+  EnableControlWindow(c, shown.disabled);
+  if (!shown.hidden && (c->infoTextId || c->lockTextId)) IconOnEnabledChange(pass, c, shown.disabled, restricted);
+}
+
+// ShowAndUpdate - the window's visibility, then its value (also while hidden for user units; never for a greyed
+// spin).
+void ShowAndUpdate(const RefreshPass& pass, UiControl* c, ShownState shown) {
+  if ((IsWindowVisible(c->window) != 0) == shown.hidden) ShowWindow(c->window, shown.hidden ? SW_HIDE : SW_SHOW);
+  if ((!shown.hidden || (c->flags & kControlUserUnits)) && (c->kind != ControlKind::Spin || !shown.disabled))
+    UpdateBoundControl(pass.s, pass.page, c);
+}
+
+// RefreshControl - one control of the page brought in line with its setting and its item's conditions.
+void RefreshControl(const RefreshPass& pass, UiControl* c) {
+  if (!c->window) c->window = pass.page->window ? GetDlgItem(pass.page->window, c->controlId) : nullptr;
+  if (!c->window) return;
+  if ((pass.full || pass.written) && c->kind == ControlKind::PresetList && HiddenBits(c) != kStateHidden)
+    InvalidateRect(c->window, nullptr, TRUE);
+  if (!RenewControl(pass, c)) return;
+  const ShownState shown = SetStateBits(pass, c);
+  SyncEnabledState(pass, c, shown);
+  ShowAndUpdate(pass, c, shown);
+}
+
+// InvalidateIcons - the restriction icons redraw with their controls.
+void InvalidateIcons(const UiPage* page) {
+  for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const auto* owner = reinterpret_cast<const UiControl*>(GetWindowLongPtrW(child, GWLP_USERDATA));
+    if (owner >= page->controls && owner < page->controls + page->controlCount && owner->window != child)
+      InvalidateRect(child, nullptr, TRUE);
+  }
+}
+
+}  // namespace
+
 void RefreshPage(SettingsSession* s, UiPage* page, int full) {
   PageEngineState* engine = Engine(s);
   if (!s || !page || !engine || engine->refreshSuppressed) return;
@@ -273,79 +414,14 @@ void RefreshPage(SettingsSession* s, UiPage* page, int full) {
   engine->refreshGuard = 1;
 
   MarkPresetModified(s, page);
-  // A setting write counts for the preset lists unless only the copies changed.
-  bool written = false;
-  if (s->work->dirty) {
-    for (int i = 0; i < kSettingCount && !written; ++i)
-      written = s->rows[i].Id() != Setting::dmCopies && (s->rows[i].flags & 3) == 1;
-  }
-  s->work->dirty = 0;
+  const bool written = TakePresetListWrite(s);
   if (Marked(s, Setting::dmOrientation)) RefreshLayoutTypeLists(s);
-  if (full)
-    for (int i = 0; i < kSettingCount; ++i) s->rows[i].flags = static_cast<uint16_t>((s->rows[i].flags & ~3u) | 1u);
-
-  const bool iconsAllowed = IconsAllowed(s);
-  const TabView tabView = FirstTabView(page);
-  for (int i = 0; i < page->controlCount; ++i) {
-    UiControl* c = &page->controls[i];
-    if (!c->window) c->window = page->window ? GetDlgItem(page->window, c->controlId) : nullptr;
-    if (!c->window) continue;
-    if ((full || written) && c->kind == 50 && HiddenBits(c) != kStateHidden) InvalidateRect(c->window, nullptr, TRUE);
-
-    // What the control needs: a new start, a refill, a redraw, or nothing.
-    const uint32_t groups = c->flags & kControlRefreshGroups;
-    if (groups && (s->work->changeWord & groups)) {
-      InitBoundControl(s, page, c);
-      ClearChangeFlags(s, groups);
-    } else if (ControlStateChanged(s, page, c) || ControlVisibilityChanged(s, c)) {
-      if (c->kind >= 42 && c->kind <= 49 && !(c->flags & kControlNoRefill) && !(c->marks & kMarkNoRefill))
-        InitBoundControl(s, page, c);
-    } else if (!full && (!c->setting || !c->setting->Mark()) && !NeedsRedrawAnyway(s, page, c)) {
-      continue;
-    }
-    c->marks &= ~kMarkNoRefill;
-
-    // Hidden and disabled bits. A control the tab control lists only under tabs not selected is hidden; one listed
-    // under the selected tab is shown unless its item hides it, as the tab control shows it.
-    const TabPlace place = PlaceOnTabs(tabView, c->controlId);
-    if (c->optionNode || place == TabPlace::Selected)
-      SetHiddenBits(c, c->optionNode && IsOptionHidden(s, c->optionNode, c->controlId));
-    if (place == TabPlace::Other) SetHiddenBits(c, true);
-    if (page->pageId == kOptionsPage && c->controlId == IDCANCEL && engine->firstUseOptions) SetHiddenBits(c, true);
-    const bool hidden = HiddenBits(c) == kStateHidden;
-    const bool disabled = hidden || ComputeControlState(s, page, c);
-    c->state = static_cast<uint16_t>((c->state & ~kStateDisabledMask) | (disabled ? kStateDisabled : 0));
-
-    // The window's enabled state and the restriction icon.
-    const bool restricted = ControlHasRestrictionIcon(s, c);
-    if ((IsWindowEnabled(c->window) != 0) == disabled) {
-      if (c->controlId != kOptionsCheckList) EnableWindow(c->window, disabled ? FALSE : TRUE);
-      if (c->kind == 23) EnableScrollBar(c->window, SB_CTL, disabled ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
-      if (c->kind == 50 || c->kind == 47) InvalidateRect(c->window, nullptr, TRUE);
-      if (!hidden && (c->infoTextId || c->lockTextId)) {
-        if (iconsAllowed) {
-          if ((disabled && (c->infoTextId || (c->marks & kMarkLockIcon))) || restricted) CreateIcon(s, page, c);
-          else DestroyIcon(page, c);
-        } else {
-          c->infoTextId = c->lockTextId = c->lockSetting = 0;
-        }
-      }
-    } else if (restricted) {
-      CreateIcon(s, page, c);
-    } else if (!disabled || (!c->infoTextId && !(c->marks & kMarkLockIcon))) {
-      DestroyIcon(page, c);
-    }
-    if ((IsWindowVisible(c->window) != 0) == hidden) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
-    if ((!hidden || (c->flags & kControlUserUnits)) && (c->kind != 23 || !disabled)) UpdateBoundControl(s, page, c);
-  }
+  if (full) MarkEverySettingChanged(s);
+  const RefreshPass pass{s, page, engine, full != 0, written, IconsAllowed(s), FirstTabView(page)};
+  for (int i = 0; i < page->controlCount; ++i) RefreshControl(pass, &page->controls[i]);
   ClearChangeMarks(s);
 
-  // The icons redraw with their controls.
-  for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    const auto* owner = reinterpret_cast<const UiControl*>(GetWindowLongPtrW(child, GWLP_USERDATA));
-    if (owner >= page->controls && owner < page->controls + page->controlCount && owner->window != child)
-      InvalidateRect(child, nullptr, TRUE);
-  }
+  InvalidateIcons(page);
   KeepFocusEnabled(page, focus);
   engine->refreshGuard = 0;
 }

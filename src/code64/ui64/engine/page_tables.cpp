@@ -33,8 +33,8 @@ using namespace core;
 
 namespace {
 
-const ControlKind kKinds[] = {
-#define KIND(kind, next, init, update, command, message, proc) {kind, next, init, update, command, message, proc},
+const ControlKindRow kKinds[] = {
+#define KIND(name, kind, next, init, update, command, message, proc) {kind, next, init, update, command, message, proc},
 #include "engine/tables/kinds.def"
 #undef KIND
 };
@@ -106,8 +106,8 @@ void LoadPresetText(SettingsSession* s, int index, const char16_t* suffix, uint3
 
 }  // namespace
 
-const ControlKind* FindControlKind(int kind) {
-  for (const ControlKind& k : kKinds)
+const ControlKindRow* FindControlKind(int kind) {
+  for (const ControlKindRow& k : kKinds)
     if (k.kind == kind) return &k;
   return nullptr;
 }
@@ -272,7 +272,7 @@ int16_t BindPageTables(SettingsSession* s, UiPage* page) {
     // A spin takes the option node of the edit it steps.
     for (int i = 0; model && i < pg.controlCount; ++i) {
       UiControl& c = pg.controls[i];
-      if (c.kind != 23 || !c.relatedControl) continue;
+      if (c.kind != ControlKind::Spin || !c.relatedControl) continue;
       if (UiControl* related = ControlOf(&pg, c.relatedControl)) c.optionNode = related->optionNode;
     }
   }

@@ -19,7 +19,19 @@ using UpdateHandler = int (*)(SettingsSession* s, UiPage* page, UiControl* c);
 using CommandHandler = int (*)(SettingsSession* s, UiPage* page, UiControl* c, WPARAM w, LPARAM l);
 using MessageHandler = int (*)(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
 
-struct ControlKind {
+// The control kinds by name, as UiControl::kind holds them.
+namespace ControlKind {
+enum Id : uint16_t {
+#define KIND(name, kind, ...) name = kind,
+#include "engine/tables/kinds.def"
+#undef KIND
+};
+}  // namespace ControlKind
+// IsListKind - the list kinds 42 to 49: list boxes and combo boxes, plain or owner-drawn, and the check list.
+constexpr bool IsListKind(uint16_t kind) { return kind >= ControlKind::ListBox && kind <= ControlKind::CheckList; }
+
+// A row of the kind table.
+struct ControlKindRow {
   uint16_t kind;
   NextValueHandler nextValue;
   InitHandler init;
@@ -91,7 +103,7 @@ struct StepListAttribute {
 };
 
 // FindControlKind - the first kind row of that number, or none.
-const ControlKind* FindControlKind(int kind);
+const ControlKindRow* FindControlKind(int kind);
 // FindControlAttribute - the control's attribute record when its type is the one asked, else none.
 const void* FindControlAttribute(const UiControl* c, uint16_t type);
 // FindStaticAttribute - the attribute record the tables give a control of a page, or none (binding copies it).

@@ -175,7 +175,7 @@ int InitScrollBar(SettingsSession*, UiPage*, UiControl* c) {
   info.nMax = maximum;
   SendMessageW(c->window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
   SendMessageW(c->window, SBM_ENABLE_ARROWS, ESB_ENABLE_BOTH, 0);
-  if (c->kind == 84) RemoveVisualStyle(c->window);
+  if (c->kind == ControlKind::InvertedScrollBar) RemoveVisualStyle(c->window);
   return 1;
 }
 
@@ -214,12 +214,13 @@ int OnScrollBarMessage(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
     GetRange(c->window, &minimum, &maximum);
     p = std::clamp(p, minimum, std::max(minimum, maximum));
     // Only the engine-drawn slider shows its positions mirrored; a standard one keeps them as they are.
-    if (c->kind == 84 && IsScrollInverted(s, c)) p = maximum - p;
+    if (c->kind == ControlKind::InvertedScrollBar && IsScrollInverted(s, c)) p = maximum - p;
     ChangeControlSetting(s, page, c, static_cast<uint32_t>(p));
     RefreshPage(s, page, 0);
     return 1;
   }
-  if (message == WM_CTLCOLORSCROLLBAR && c->kind == 84 && TrackPicture(c) && page && page->window) {
+  if (message == WM_CTLCOLORSCROLLBAR && c->kind == ControlKind::InvertedScrollBar && TrackPicture(c) && page &&
+      page->window) {
     SetWindowLongPtrW(page->window, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
     return 1;
   }

@@ -105,7 +105,7 @@ int ChangeSetting(SettingsSession* s, UiPage* page, UiControl* c, uint32_t value
 
   // A unit edit decides as if OK was pressed; its box is shown once the typing ended.
   int answer;
-  if (c->kind == 63) {
+  if (c->kind == ControlKind::UnitEdit) {
     PostMessageW(page->window, kMsgDeferredAlert, c->controlId, reinterpret_cast<LPARAM>(alert));
     answer = IDOK;
   } else {

@@ -23,7 +23,6 @@ using namespace core;
 
 namespace {
 
-constexpr int kComboKind = 43, kOwnerComboKind = 48, kOwnerListKind = 45, kPresetIconKind = 50;
 constexpr uint16_t kPreviewPrinter = 2067, kPreviewExtensions = 3203;
 constexpr int kTextChars = 1025;
 constexpr int kExtraWidth = 8, kExtraHeight = 6, kMargin = 2;
@@ -32,7 +31,9 @@ constexpr uint16_t kInfoPicture = 7006;
 constexpr int kLockFeatureGroup = 2;
 constexpr UINT kTooltipTextFlags = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS;
 
-bool IsComboKind(const UiControl* c) { return c->kind == kComboKind || c->kind == kOwnerComboKind; }
+bool IsComboKind(const UiControl* c) { return c->kind == ControlKind::ComboBox || c->kind == ControlKind::OwnerCombo; }
+// The kinds whose tooltip target is the dropped list while it is down.
+bool HasDropList(const UiControl* c) { return IsComboKind(c) || c->kind == ControlKind::Spare45; }
 
 // The text's extent: the widest line, and one line's height times the lines (split at line feeds).
 SIZE MeasureLines(HDC dc, const std::u16string& text) {
@@ -195,7 +196,7 @@ void ShowTooltip(SettingsSession* s, UiControl* c, HWND window, int x, int y, in
   } else if (combo) {
     const int selected = static_cast<int>(SendMessageW(c->window, CB_GETCURSEL, 0, 0));
     if (selected >= 0) text = ComboItemText(s, c, selected);
-  } else if (c->kind == kPresetIconKind) {
+  } else if (c->kind == ControlKind::PresetList) {
     text = PresetCellText(s, c, window, &x, &y);
   }
   if (text.empty()) return;
@@ -271,7 +272,7 @@ void OnTooltipTimer(SettingsSession* s, HWND window) {
   GetWindowRect(target, &r);
   UiPage* page = FindPageByWindow(s, window);
   const UiControl* c = page ? ControlOf(page, engine->tooltipControlId) : nullptr;
-  if (c && (IsComboKind(c) || c->kind == kOwnerListKind) && SendMessageW(target, CB_GETDROPPEDSTATE, 0, 0))
+  if (c && HasDropList(c) && SendMessageW(target, CB_GETDROPPEDSTATE, 0, 0))
     SendMessageW(target, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
   POINT cursor{};
   GetCursorPos(&cursor);

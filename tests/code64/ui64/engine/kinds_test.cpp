@@ -25,7 +25,7 @@ class TwoPartButton : public PageTest {
   void OpenWith(const TwoPartCaptionAttribute* captions) {
     core::UiControl* c = ControlOf(PageAt(s_, kPresetPage), kChangeButton);
     ASSERT_NE(c, nullptr);
-    c->kind = 24;
+    c->kind = ControlKind::TwoPartButton;
     c->attribute = captions;
     ASSERT_NO_FATAL_FAILURE(Open(kPresetPage));
   }

@@ -58,7 +58,7 @@ TEST_F(PresetPageRefresh, ControlsListedOnlyUnderATabNotSelectedAreHidden) {
   ASSERT_NE(row, nullptr);
   *row = core::UiControl{};
   row->controlId = kTabs;
-  row->kind = 104;
+  row->kind = ControlKind::TabControl;
   row->attribute = &kTabList;
   row->window = tabs;
   InitBoundControl(s_, Page(), row);

@@ -28,7 +28,7 @@ TEST_F(PresetList, DrawingAnEntryKeepsTheSettingsAndTheirChangeMarks) {
   SendMessageW(list, LB_SETITEMDATA, 0, 119);
   core::UiControl c{};
   c.controlId = 2001;
-  c.kind = 50;
+  c.kind = ControlKind::PresetList;
   c.window = list;
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);

@@ -1,5 +1,5 @@
 // The presets: the list helpers on the settings INI, adding files, the save dialog's checks and the maintenance
-// buttons' states.
+// buttons' states and its Close.
 #include <string>
 
 #include "../setup/setup_fixture.h"
@@ -241,6 +241,42 @@ TEST_F(Presets, MaintenanceButtonsFollowTheSelectedEntry) {
   ControlRefreshParameter other{list, page, 0};
   EXPECT_EQ(PresetModuleUiEvent(s_, ModuleEvent::ControlRefresh, &other, nullptr), 0);
   EXPECT_EQ(PresetModuleUiEvent(s_, ModuleEvent::ControlRefresh + 1, &other, nullptr), 0);
+}
+
+// Close of the maintenance dialog while two entries share a name keeps it open on the later one, its name
+// selected in the edit to be typed over; with names of their own the dialog ends.
+TEST_F(Presets, MaintenanceCloseStaysOnADuplicateName) {
+  BindPageTables(s_, nullptr);
+  struct {
+    std::initializer_list<const char16_t*> names;
+    int stays;  // the entry the dialog stays on, -1 when it ends
+  } const cases[] = {{{u"Default", u"A", u"B", u"A"}, 3}, {{u"Default", u"A", u"B"}, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stays);
+    MakeSavedList(c.names);
+    SetCurrentPage(s_, 1007);
+    HWND window = CreateDialogParamW(LoadResourceDll(s_), MAKEINTRESOURCEW(1007), nullptr, PageDlgProc,
+                                     reinterpret_cast<LPARAM>(s_));
+    ASSERT_NE(window, nullptr);
+    UiPage* page = PageAt(s_, 1007);
+    SendMessageW(window, WM_COMMAND, IDCLOSE, 0);
+    if (c.stays < 0) {
+      EXPECT_EQ(page->window, nullptr);
+      EXPECT_EQ(Engine(s_)->dialogResult, 1);
+    } else {
+      EXPECT_EQ(page->window, window);
+      EXPECT_EQ(Engine(s_)->dialogResult, 0);
+      EXPECT_EQ(SendDlgItemMessageW(window, 2139, LB_GETCURSEL, 0, 0), c.stays);
+      HWND edit = GetDlgItem(window, 2145);
+      EXPECT_EQ(GetFocus(), edit);
+      DWORD from = 1, to = 0;
+      SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+      EXPECT_EQ(from, 0u);
+      EXPECT_EQ(to, static_cast<DWORD>(GetWindowTextLengthW(edit)));
+    }
+    page->window = nullptr;
+    DestroyWindow(window);
+  }
 }
 
 // The maintenance dialog's move and delete buttons on its list: entry 0 stays first, the ends do not move.

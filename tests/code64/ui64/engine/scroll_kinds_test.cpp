@@ -125,7 +125,7 @@ TEST_F(ScrollKinds, ASpinScrollBarStepsItsNumberDirectlyWithinItsRange) {
 }
 
 TEST_F(ScrollKinds, SlidersStepThroughTheChangePathAndMoveByOneAtTheirEnds) {
-  for (uint16_t id : {82, 84}) {  // a standard slider and an engine-drawn one (no theme library here)
+  for (uint16_t id : {ControlKind::ScrollBar, ControlKind::InvertedScrollBar}) {  // a standard slider and an engine-drawn one (no theme library here)
     HWND bar = Make(u"SCROLLBAR", SBS_HORZ, 160, 16);
     UiPage* page = nullptr;
     UiControl bound = Copies(id, 2270, bar, &page);
@@ -157,7 +157,7 @@ TEST_F(ScrollKinds, SlidersStepThroughTheChangePathAndMoveByOneAtTheirEnds) {
 TEST_F(ScrollKinds, AnInvertedSliderShowsAndTakesItsValueMirrored) {
   HWND bar = Make(u"SCROLLBAR", SBS_HORZ | WS_VISIBLE, 200, 18);
   UiPage* page = nullptr;
-  UiControl inverted = Copies(84, 3032, bar, &page);  // a slider the colour-matching module runs inverted
+  UiControl inverted = Copies(ControlKind::InvertedScrollBar, 3032, bar, &page);  // a slider the colour-matching module runs inverted
   ASSERT_TRUE(IsScrollInverted(s_, &inverted));
   InitScrollBar(s_, page, &inverted);
   const auto [mn, mx] = Range(bar);
@@ -204,7 +204,7 @@ TEST_F(ScrollKinds, AnInvertedSliderShowsAndTakesItsValueMirrored) {
 TEST_F(ScrollKinds, APressOnAnEngineDrawnArrowShowsThePressedButton) {
   HWND bar = Make(u"SCROLLBAR", SBS_HORZ, 200, 18);
   UiPage* page = nullptr;
-  UiControl bound = Copies(84, 2273, bar, &page);
+  UiControl bound = Copies(ControlKind::InvertedScrollBar, 2273, bar, &page);
   UiControl* slider = &bound;
   InitScrollBar(s_, page, slider);
   const int w = GetScrollArrowWidth();
@@ -231,7 +231,7 @@ TEST_F(ScrollKinds, ATrackbarStoresItsPositionDirectly) {
   HWND parent = Make(u"STATIC", 0, 220, 40);
   HWND bar = Make(TRACKBAR_CLASSW, 0, 200, 30, parent, 85);
   UiPage* page = nullptr;
-  UiControl track = Copies(85, 85, bar, &page);
+  UiControl track = Copies(ControlKind::Trackbar, 85, bar, &page);
   SetValue(&track, 40);
   EXPECT_EQ(InitTrackbar(s_, page, &track), 1);
   const int32_t mn = 0, mx = 200;
@@ -259,7 +259,7 @@ TEST_F(ScrollKinds, ATabControlShowsTheControlsOfTheChosenTab) {
   const TabListAttribute list{kAttrTabList, 2, rows};
   UiControl c{};
   c.controlId = 5;
-  c.kind = 104;
+  c.kind = ControlKind::TabControl;
   c.window = tabs;
   c.attribute = &list;
   HWND was = page->window;
@@ -296,7 +296,7 @@ TEST_F(ScrollKinds, ATabControlShowsTheControlsOfTheChosenTab) {
 TEST_F(ScrollKinds, TheDiagnosticTreeListsEveryPageWithItsControlsKeysAndValues) {
   HWND tree = Make(u"SysTreeView32", 0, 300, 300);
   UiControl c{};
-  c.kind = 105;
+  c.kind = ControlKind::DiagnosticTree;
   c.window = tree;
   int controls = 0;
   for (int p = 0; p < core::kPageCount; ++p) controls += s_->pages[p].controlCount;

@@ -41,7 +41,7 @@ class SettingsSummary : public ModelSessionTest {
     box_ = CreateWindowExW(0, u"EDIT", u"", WS_POPUP | style, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     UiControl c{};
     c.controlId = 2248;
-    c.kind = 61;
+    c.kind = ControlKind::Edit;
     c.window = box_;
     c.attribute = attribute;
     return c;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../setup/setup_fixture.h"
+#include "engine/page_tables.h"
 #include "engine/tooltips.h"
 #include "hlcs/user_test.h"
 #include "record/access.h"
@@ -28,7 +29,7 @@ class Tooltips : public ModelSessionTest {
                               nullptr);
     ASSERT_TRUE(page_ && target_);
     c_.controlId = 2002;
-    c_.kind = 21;
+    c_.kind = ControlKind::PushButton;
     c_.tooltipId = 2501;  // "Manage the stored presets."
     c_.window = target_;
   }
@@ -131,7 +132,7 @@ TEST_F(Tooltips, ComboEntriesGetTheirOwnTooltipAsWideAsTheWidestLine) {
   SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
   core::UiControl c{};
   c.controlId = 2007;
-  c.kind = 48;
+  c.kind = ControlKind::OwnerCombo;
   c.window = combo;
   ShowTooltip(s_, &c, page_, 10, 10, 0);
   const RECT one = PopupRect();
@@ -146,7 +147,7 @@ TEST_F(Tooltips, ComboEntriesGetTheirOwnTooltipAsWideAsTheWidestLine) {
   ShowTooltip(s_, &c, page_, 10, 10, 2);
   EXPECT_EQ(engine_->tooltipWindow, nullptr);
   // A control without tooltip text gets none.
-  c.kind = 21;
+  c.kind = ControlKind::PushButton;
   UpdateTooltip(s_, &c, page_, 10, 10);
   EXPECT_EQ(engine_->tooltipWindow, nullptr);
   DestroyWindow(combo);

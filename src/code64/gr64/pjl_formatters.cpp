@@ -180,7 +180,7 @@ int32_t FormatPjlStringValue(core::SettingsSession*, uint64_t code, core::ModelI
   size_t size = row->Size();
   std::string text;
   unsigned type = row->Type();
-  if (core::IsWideTextType(type) || type == core::kTypeArea13) {
+  if (core::IsWideTextType(type) || type == core::SettingType::Area13) {
     std::u16string wide;
     for (size_t i = 0; i + 1 < size; i += 2) {
       char16_t c = static_cast<char16_t>(stored[i] | stored[i + 1] << 8);

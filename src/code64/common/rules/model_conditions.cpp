@@ -31,8 +31,9 @@ uint16_t BlockKey(const uint8_t* block) { return Load16(block + 64); }
 JudgeProgram EntryHide(const uint8_t* entry) { return LoadRef(entry + 8); }
 JudgeProgram EntryDeny(const uint8_t* entry) { return LoadRef(entry + 16); }
 
+// IsStringType - the text and area types: every address type but raw bytes.
 bool IsStringType(unsigned type) {
-  return type == 7 || type == 8 || type == 10 || type == 11 || type == 13 || type == 14 || type == 15;
+  return IsAddressType(type) && type != SettingType::Raw && type != SettingType::Raw2;
 }
 
 // The length in characters of a string setting's text.

@@ -25,13 +25,34 @@ TEST(SettingTable, RowsAreInIdOrderAndEveryFieldFitsItsBlock) {
     ASSERT_LE(d.block, 3);
     EXPECT_LE(uint32_t(d.offset) + d.size, kBlockSize[d.block]) << d.id;
     if (IsBitType(d.type)) {
-      EXPECT_LT((d.type - kTypeBit0) / 8u, d.size) << d.id;
+      EXPECT_LT((d.type - SettingType::Bit0) / 8u, d.size) << d.id;
     }
   }
   EXPECT_EQ(SettingIndex(0), -1);
   EXPECT_EQ(SettingIndex(1556), -1);
   EXPECT_EQ(SettingIndex(10000), -1);
   EXPECT_EQ(SettingIndex(10435), -1);
+}
+
+// The stores the walks rely on: INI rows lie in the DEVMODE and work blocks and go to the printer's own section,
+// every device-block row is kept in printer data (67 of them under a value name), and only work fields are not kept.
+TEST(SettingTable, StoreKindsKeepToTheirBlocks) {
+  int deviceValues = 0;
+  for (const SettingDescriptor& d : kSettingTable) {
+    switch (d.store) {
+      case StoreKind::Ini:
+        EXPECT_TRUE(d.block == RecordBlock::Devmode || d.block == RecordBlock::Work) << d.id;
+        EXPECT_EQ(d.section, nullptr) << d.id;
+        break;
+      case StoreKind::PrinterData:
+        if (d.block == RecordBlock::Device && d.valueName) ++deviceValues;
+        break;
+      case StoreKind::NotKept: EXPECT_EQ(d.block, RecordBlock::Work) << d.id; break;
+      default: ADD_FAILURE() << "store kind " << int(d.store) << " of " << d.id;
+    }
+    if (d.block == RecordBlock::Device) EXPECT_EQ(d.store, StoreKind::PrinterData) << d.id;
+  }
+  EXPECT_EQ(deviceValues, 67);
 }
 
 // The identifier column names every row: a field name is the identifier itself, and a setting without a
@@ -74,7 +95,7 @@ TEST(SettingTable, FieldsDoNotOverlapExceptTheWatermarkPositionAlias) {
     if (ListSlotIndex(d.id) >= 0) continue;
     uint32_t base = kBlockBase[d.block] + d.offset;
     if (IsBitType(d.type)) {
-      uint32_t n = d.type - kTypeBit0;
+      uint32_t n = d.type - SettingType::Bit0;
       uint32_t bit = (base + n / 8) * 8 + n % 8;
       EXPECT_TRUE(bitOwner.emplace(bit, d.id).second) << "bit shared by " << d.id << " and " << bitOwner[bit];
     } else {

@@ -218,7 +218,7 @@ std::string SampleWithRepairItems(int n) {
     if (!k.symbol || !k.settingId || taken[k.settingId] || !FindRepairRow(k.settingId)) continue;
     if (std::string(k.symbol).rfind("KPD_", 0) != 0 || text.find(k.symbol) != std::string::npos) continue;
     const SettingDescriptor* d = FindStaticSetting(k.settingId);
-    if (!d || IsAddressType(d->type) || (d->type != kTypeU16 && d->type != kTypeU32)) continue;
+    if (!d || IsAddressType(d->type) || (d->type != SettingType::U16 && d->type != SettingType::U32)) continue;
     taken[k.settingId] = true;
     --n;
     const std::string key = k.symbol;

@@ -50,7 +50,9 @@ TEST(SettingTable, StoreKindsKeepToTheirBlocks) {
       case StoreKind::NotKept: EXPECT_EQ(d.block, RecordBlock::Work) << d.id; break;
       default: ADD_FAILURE() << "store kind " << int(d.store) << " of " << d.id;
     }
-    if (d.block == RecordBlock::Device) EXPECT_EQ(d.store, StoreKind::PrinterData) << d.id;
+    if (d.block == RecordBlock::Device) {
+      EXPECT_EQ(d.store, StoreKind::PrinterData) << d.id;
+    }
   }
   EXPECT_EQ(deviceValues, 67);
 }

@@ -51,7 +51,7 @@ constexpr uint32_t kShiftAndCreep[] = {
 };
 
 uint16_t UiType(ModelItemRef item) { return UiTypeOf(ItemTypeFlags(item)); }
-uint16_t OptionCode(const uint8_t* option) { return static_cast<uint16_t>(Load64(option + 8)); }
+uint16_t OptionCode(const uint8_t* option) { return static_cast<uint16_t>(Load64(option + kOptionValue)); }
 
 bool BitOf(const std::atomic<uint8_t>* bitmap, uint32_t id) {
   return (bitmap[ItemByte(id)].load(std::memory_order_relaxed) & ItemMask(id)) != 0;

@@ -47,8 +47,8 @@ bool ReadRange(const UiControl* c, Range* r) {
   if (ItemUiType(c->optionNode) != kTypeNumeric) return false;
   const uint8_t* rec = ItemValueRecord(c->optionNode);
   if (!rec) return false;
-  *r = {Load16(rec), Load16(rec + 2), Load16(rec + 4), static_cast<int32_t>(Load32(rec + 16)),
-        static_cast<int32_t>(Load32(rec + 20))};
+  *r = {Load16(rec + kNumericUnit), Load16(rec + kNumericMaxChars), Load16(rec + kNumericDivisor),
+        static_cast<int32_t>(Load32(rec + kNumericMinimum)), static_cast<int32_t>(Load32(rec + kNumericMaximum))};
   return true;
 }
 
@@ -154,9 +154,10 @@ int InitEditBox(SettingsSession*, UiPage*, UiControl* c) {
   int limit;
   if (ItemUiType(c->optionNode) == kTypeString && ItemValueRecord(c->optionNode)) {
     const uint8_t* rec = ItemValueRecord(c->optionNode);
-    limit = Load16(rec + 2);
+    limit = Load16(rec + kStringMaxLength);
     if (limit > kCutLimit && (c->flags & kControlCutTo260)) limit = kCutLimit;
-    if (Load16(rec + 6) == kDisplayMasked && SendMessageW(c->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
+    const bool masked = Load16(rec + kStringDisplayFlags) == kDisplayMasked;
+    if (masked && SendMessageW(c->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
       SendMessageW(c->window, EM_SETPASSWORDCHAR, u'*', 0);
   } else {
     const int size = static_cast<int>(c->setting->Size());

@@ -35,6 +35,7 @@ enum ModelHeaderOffset : uint32_t {
   kHdrDeviceFontCount = 15944,    // i32
   kHdrFontCartridgeCount = 15948, // i32
 };
+constexpr uint32_t kFileVersionChars = 16;  // the version text at kHdrFileVersion, its NUL included
 
 // The records, field by field: each group names a record's fields by their offsets and ends with the record's
 // size. A field given no width is a reference (8 bytes, 0 = none); "tagged" marks the rule-section references (see

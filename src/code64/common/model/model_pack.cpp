@@ -36,6 +36,7 @@ static_assert(offsetof(PrintableAreaRow, orientation) == kAreaRowOrientation - k
               offsetof(PrintableAreaRow, n) == kAreaRowLeft - kAreaRowResolution &&
               sizeof(PrintableAreaRow) == kAreaRowRecord - kAreaRowResolution);
 static_assert(kAreaRowExtentLength + 4 == kAreaRowRecord && kAreaRowTop == kAreaRowLeft + 4);
+static_assert(sizeof(ModelParseContext::fileVersion) == 2 * kFileVersionChars);
 
 OptionLayout OptionLayoutOf(uint16_t typeFlags) {
   switch (UiTypeOf(typeFlags)) {
@@ -443,7 +444,7 @@ uint8_t* PackModelImage(ModelParseContext& ctx, size_t* size) {
     return nullptr;
   }
   if (w.tooBig) return nullptr;
-  for (int i = 0; i < 16; ++i) w.W16(kHdrFileVersion + 2 * i, ctx.fileVersion[i]);
+  for (uint32_t i = 0; i < kFileVersionChars; ++i) w.W16(kHdrFileVersion + 2 * i, ctx.fileVersion[i]);
   w.W32(kHdrImageSize, static_cast<uint32_t>(w.buf.size()));
   auto* block = static_cast<uint8_t*>(AllocZero(w.buf.size()));
   if (!block) return nullptr;

@@ -30,7 +30,7 @@ class Relocator {
 
   bool Run() {
     if (size_ < kModelHeaderSize || Load32(base_ + kHdrImageSize) != size_) return false;
-    if (Load16(base_ + kHdrFileVersion + 30) != 0) return false;  // the version text ends within its 16 characters
+    if (Load16(base_ + kHdrFileVersion + 2 * (kFileVersionChars - 1)) != 0) return false;  // the version text ends in its field
     Items();
     Rules();
     Strings();

@@ -112,7 +112,7 @@ TEST(SettingTable, FieldsDoNotOverlapExceptTheWatermarkPositionAlias) {
   ASSERT_EQ(bitOnByte.size(), 1u);
   EXPECT_EQ(bitOnByte[0], std::make_pair(940u, 939u));
   // Block 1 ends exactly at the last state byte.
-  EXPECT_EQ(kBlockBase[1] + FindStaticSetting(722)->offset + 1, kDevmodeSize);
+  EXPECT_EQ(kBlockBase[1] + FindStaticSetting(Setting::pdmBidiFunc)->offset + 1, kDevmodeSize);
 }
 
 TEST(SettingTable, ValueCodeListsBelongToTheirRowsAndSecondListsToFourSettings) {

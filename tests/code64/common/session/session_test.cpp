@@ -60,7 +60,7 @@ TEST_F(SessionCacheTest, ANewSessionOwnsCopiesOfTheTemplateTables) {
   EXPECT_EQ(s->work->openMode, 4u);
   for (auto* h : s->work->history) EXPECT_NE(h, nullptr);
   // Group bits of the static row are kept above the change mark.
-  EXPECT_EQ(FindSettingById(s, 89)->flags, 0x4 << 2);
+  EXPECT_EQ(FindSettingById(s, Setting::pdmScaleH)->flags, 0x4 << 2);
   DestroySettingsSession(s, 5);
 }
 
@@ -159,7 +159,7 @@ TEST_F(SessionCacheTest, TheThirdCloseEvictsTheOldestAndMode5FreesAtOnce) {
 TEST_F(SessionCacheTest, AGatheringSessionIsNeverCached) {
   SettingsSession* s = Open(1, kKindConstraint);
   s->record = AllocRecord();
-  SetSetting(s, 704, 1);
+  SetSetting(s, Setting::pdmGatherDesk, 1);
   CloseSettingsSession(s);
   EXPECT_EQ(PurgeSessionCache(1), 0);
 }
@@ -216,9 +216,9 @@ TEST_F(SessionCacheTest, SnapshotGivesTheSavedCopyItsOwnFontLists) {
   s->record = AllocRecord();
   void* fonts = AllocZero(2 * 128);
   static_cast<uint8_t*>(fonts)[130] = 0x42;
-  SetSetting(s, 10004, 2);
-  SetSetting(s, 10005, reinterpret_cast<uintptr_t>(fonts));
-  SetSetting(s, 10006, 3);  // a count without a list: the saved copy gets count 0
+  SetSetting(s, Setting::pdmFontTableNum, 2);
+  SetSetting(s, Setting::pdmFontTable, reinterpret_cast<uintptr_t>(fonts));
+  SetSetting(s, Setting::pdmDeviceFontNum, 3);  // a count without a list: the saved copy gets count 0
   ASSERT_EQ(SnapshotSavedRecord(s), 1);
   auto* saved = reinterpret_cast<uint8_t*>(GetSavedSetting(s, 10005));
   ASSERT_NE(saved, nullptr);

@@ -302,24 +302,24 @@ TEST_F(ColourMatching, SaveMemoIsWrittenBackAndClearedByTheNestedSheetEvents) {
 
 TEST_F(ColourMatching, ConditionsOfTheProfileDialogs) {
   // No selection counts as a built-in profile.
-  EXPECT_EQ(ModuleJudgeHook(s, 1292), 1);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf20), 1);
   BindSheet();
   SetCmmProfileCount(s, 6);
   SetSetting(s, Setting::pdmColorMatchingMode, 199);
-  EXPECT_EQ(ModuleJudgeHook(s, 1292), 1);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf20), 1);
   SetSetting(s, Setting::pdmColorMatchingMode, 203);
-  EXPECT_EQ(ModuleJudgeHook(s, 1292), 1);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf20), 1);
   SetSetting(s, Setting::pdmColorMatchingMode, 204);
-  EXPECT_EQ(ModuleJudgeHook(s, 1292), 0);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf20), 0);
 
-  EXPECT_EQ(ModuleJudgeHook(s, 1293), 0);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf21), 0);
   WriteCount(u"CmmMax", 6);
-  EXPECT_EQ(ModuleJudgeHook(s, 1293), 1);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf21), 1);
 
   SetField(kFileField, u"C:\\p.icc");
-  EXPECT_EQ(ModuleJudgeHook(s, 1294), 1);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf22), 1);
   BindCmmControl(s, 2825, nullptr);
-  EXPECT_EQ(ModuleJudgeHook(s, 1294), 0);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf22), 0);
   for (uint32_t id = 1295; id <= 1307; ++id) EXPECT_EQ(ModuleJudgeHook(s, id), 0) << id;
 }
 

@@ -84,11 +84,11 @@ TEST_F(RuleModuleTable, SeparationSheetPseudoSetting) {
   for (const auto& c : cases) {
     SetSetting(s.get(), Setting::dmCopies, static_cast<uint16_t>(c.copies));
     SetSetting(s.get(), Setting::pdmSeparationSheetCycle, static_cast<uint16_t>(c.cycle));
-    EXPECT_EQ(ModuleJudgeHook(s.get(), 1404), c.expect) << c.copies << " " << c.cycle;
-    EXPECT_EQ(ModuleJudgeHook(s.get(), 1405), 0);
-    EXPECT_EQ(ModuleJudgeHook(s.get(), 1260), 0);
+    EXPECT_EQ(ModuleJudgeHook(s.get(), Setting::wdmJudgeHookUcf90), c.expect) << c.copies << " " << c.cycle;
+    EXPECT_EQ(ModuleJudgeHook(s.get(), Setting::wdmJudgeHookUcf91), 0);
+    EXPECT_EQ(ModuleJudgeHook(s.get(), Setting::wdmJudgeHookUcf00), 0);
   }
-  EXPECT_EQ(ModuleJudgeHook(nullptr, 1404), 0);
+  EXPECT_EQ(ModuleJudgeHook(nullptr, Setting::wdmJudgeHookUcf90), 0);
 }
 
 TEST_F(RuleModuleTable, EditPageHidesTheControlsOfSwitchedGroups) {
@@ -138,8 +138,9 @@ TEST(RuleModuleHelpers, ItemBitmapsAndFixedAnswers) {
   EXPECT_EQ(IsFeatureAvailable(nullptr, 5, 0), 1);
   EXPECT_EQ(IsFeatureAvailable(nullptr, 6, 0), 0);
   EXPECT_EQ(IsFeatureAvailable(nullptr, -1, 0), 0);
-  EXPECT_EQ(IsTextKeptWhenEmpty(524) + IsTextKeptWhenEmpty(1112), 2);
-  EXPECT_EQ(IsTextKeptWhenEmpty(523), 0);
+  EXPECT_EQ(IsTextKeptWhenEmpty(Setting::pdmCopyProtectChar), 1);
+  EXPECT_EQ(IsTextKeptWhenEmpty(Setting::wdmAuthenticationUserName), 1);
+  EXPECT_EQ(IsTextKeptWhenEmpty(Setting::pdmCopyProtectPosi), 0);
 }
 
 namespace {

@@ -33,7 +33,7 @@ TEST_F(SettingAccess, TypedReadAndWriteByIdForEveryNumericType) {
       {Setting::pdmScaleType, 0x1ff, 0xff, 440, 0xff},        // type 4: unsigned 8-bit keeps the low byte
       {Setting::pdmScaleH, 0x12345, 0x2345, 442, 0x45},       // type 5: unsigned 16-bit
       {Setting::dmFields, 0xdeadbeef, 0xdeadbeef, 72, 0xef},  // type 6: unsigned 32-bit
-      {Setting::pdmGatherDesk, 3, 3, 224, 3},                 // header field (pdmGatherDesk)
+      {Setting::pdmGatherDesk, 3, 3, 224, 3},                 // header field
       {Setting::pdmLockDstResolutionBoth, 600, 600, 1236 + 342, 600 & 0xff},  // block 2
   };
   for (const auto& c : cases) {
@@ -86,7 +86,7 @@ TEST_F(SettingAccess, FixedBasesAreUsedWhateverTheRecordCarries) {
 
 TEST_F(SettingAccess, TextSettingsInBothEncodings) {
   char16_t buf[1025];
-  SettingRow* ansi = FindSettingById(s.get(), Setting::pdmHFFontName);  // pdmHFFontName, 32-byte ANSI
+  SettingRow* ansi = FindSettingById(s.get(), Setting::pdmHFFontName);  // 32-byte ANSI
   std::u16string forty(40, u'x');
   WriteSettingString(s.get(), ansi, forty.c_str());
   EXPECT_EQ(Rec()[502 + 31], 'x');  // every byte used, no terminator
@@ -98,7 +98,7 @@ TEST_F(SettingAccess, TextSettingsInBothEncodings) {
   ReadSettingString(s.get(), ansi, buf);
   EXPECT_EQ(std::u16string(buf), u"caf\u00e9");
 
-  SettingRow* wide = FindSettingById(s.get(), Setting::dmDeviceName);  // dmDeviceName, 64 bytes of UTF-16
+  SettingRow* wide = FindSettingById(s.get(), Setting::dmDeviceName);  // 64 bytes of UTF-16
   WriteSettingString(s.get(), wide, forty.c_str());
   ReadSettingString(s.get(), wide, buf);
   EXPECT_EQ(std::u16string(buf), std::u16string(31, u'x'));
@@ -170,8 +170,8 @@ TEST_F(SettingAccess, WritesMarkTheRowSetDirtyAndRaiseChangeGroups) {
   s->work->dirty = 0;
   SettingRow* other = FindSettingById(s.get(), Setting::dmPrintQuality);
   other->changeGroups = 0x20000;
-  SetSavedSetting(s.get(), 14, 600);
-  EXPECT_EQ(GetSavedSetting(s.get(), 14), 600u);
+  SetSavedSetting(s.get(), Setting::dmPrintQuality, 600);
+  EXPECT_EQ(GetSavedSetting(s.get(), Setting::dmPrintQuality), 600u);
   EXPECT_EQ(GetSetting(s.get(), Setting::dmPrintQuality), 0u);
   EXPECT_EQ(other->Mark(), 0u);
   EXPECT_EQ(s->work->dirty, 0u);
@@ -231,10 +231,10 @@ TEST_F(SettingAccess, LookupByKeyFallsBackToTheKeyTable) {
 
 TEST_F(SettingAccess, UserUnitsAndCustomSizeLimits) {
   uint32_t lo = 0, hi = 0;
-  ASSERT_EQ(GetCustomSizeLimits(s.get(), 916, &lo, &hi), 1);  // millimetres (pdmDspUnit 0)
+  ASSERT_EQ(GetCustomSizeLimits(s.get(), Setting::wdmFreeSizeWidth, &lo, &hi), 1);  // millimetres (pdmDspUnit 0)
   EXPECT_EQ(lo, 1000u);
   EXPECT_EQ(hi, 3050u);
-  EXPECT_EQ(GetCustomSizeLimits(s.get(), 12, &lo, &hi), 0);
+  EXPECT_EQ(GetCustomSizeLimits(s.get(), Setting::dmCopies, &lo, &hi), 0);
   EXPECT_EQ(GetSettingInUserUnits(s.get(), 0, -1), 0u);
   EXPECT_EQ(GetSettingInUserUnits(s.get(), 0, 9920), 2100u);
   SetSetting(s.get(), Setting::pdmDspUnit, 1);  // hundredths of an inch

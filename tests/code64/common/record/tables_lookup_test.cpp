@@ -114,8 +114,8 @@ TEST_F(SharedTables, PrintMacroOneStepOptionAndDriverType) {
   for (const auto& c : cases) {
     SetSetting(s.get(), Setting::pdm1StepOptionNum, 0);
     int state = 0;
-    SetOneStepOptionNum(s.get(), 10023, c.a, &state);
-    SetOneStepOptionNum(s.get(), 10023, c.b, &state);
+    SetOneStepOptionNum(s.get(), Setting::pdmSourceOptionType1Step, c.a, &state);
+    SetOneStepOptionNum(s.get(), Setting::pdmSourceOptionType1Step, c.b, &state);
     EXPECT_EQ(GetSetting(s.get(), Setting::pdm1StepOptionNum), uint64_t(c.expect)) << c.a << "," << c.b;
   }
   SetDriverTypeText(s.get());

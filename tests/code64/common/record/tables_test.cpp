@@ -193,9 +193,9 @@ TEST(AllowedValueTable, RowsAndTheSourceOfTheirValues) {
   EXPECT_EQ(fromSymbols, 8);
   EXPECT_EQ(notExact, 168);
   // Samples of each kind: pdmDuplexType from its codes, dmPaperSize not reproduced (56 of 186 values).
-  EXPECT_EQ(IsAllowedValueExact(94), 1);
-  EXPECT_EQ(IsAllowedValueExact(8), 0);
-  EXPECT_EQ(IsAllowedValueExact(89), 0);
+  EXPECT_EQ(IsAllowedValueExact(Setting::pdmDuplexType), 1);
+  EXPECT_EQ(IsAllowedValueExact(Setting::dmPaperSize), 0);
+  EXPECT_EQ(IsAllowedValueExact(Setting::pdmScaleH), 0);
 }
 
 TEST(ExcTables, OptionRowsAndTheirSharedValueLists) {

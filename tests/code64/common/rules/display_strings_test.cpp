@@ -77,7 +77,7 @@ TEST(FixedPoint, CommaDecimalOnlyAfterTheLastParenthesis) {
 TEST_F(DisplayStrings, EuropeanLanguagesTakeTheDecimalComma) {
   hlcs::test::RecordSession s;
   EXPECT_EQ(Fixed(100, 2970, s.get()), u"29.70");
-  SetSetting(s.get(), Setting::pdmLanguageID, 4);  // pdmLanguageID: German
+  SetSetting(s.get(), Setting::pdmLanguageID, 4);  // German
   EXPECT_EQ(Fixed(100, 2970, s.get()), u"29,70");
   SetSetting(s.get(), Setting::pdmLanguageID, 16);  // Chinese: not European
   EXPECT_EQ(Fixed(100, 2970, s.get()), u"29.70");

@@ -210,7 +210,7 @@ TEST_F(PaperSync, LandscapeTurnsCustomSizesByLibrary) {
   };
   for (const auto& c : cases) {
     LibraryScope scope(c.library);
-    ApplySourcePaperEx(s, kCustom1, 8, s->record, c.oriented);
+    ApplySourcePaperEx(s, kCustom1, Setting::dmPaperSize, s->record, c.oriented);
     EXPECT_EQ(Six(s, 40), c.dots) << static_cast<int>(c.library) << " " << c.oriented;
     EXPECT_EQ(Public16(s, Setting::dmPaperLength), c.length) << static_cast<int>(c.library) << " " << c.oriented;
     EXPECT_EQ(Public16(s, Setting::dmPaperWidth), c.width) << static_cast<int>(c.library) << " " << c.oriented;

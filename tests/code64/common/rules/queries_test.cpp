@@ -137,8 +137,8 @@ TEST_F(ModelQueries, PaperSizesFollowOrientationAndOutputPaper) {
 
 TEST_F(ModelQueries, CustomPaperExtents) {
   SettingsSession* s = m.get();
-  SetSetting(s, Setting::dmPaperWidth, 2000);   // dmPaperWidth
-  SetSetting(s, Setting::dmPaperLength, 3000);  // dmPaperLength
+  SetSetting(s, Setting::dmPaperWidth, 2000);
+  SetSetting(s, Setting::dmPaperLength, 3000);
   // The session's entry of custom size 1 holds one inch by just over two inches (rounded up); the record's
   // free size differs, and a load replaces it by the stored size, of which there is none.
   CustomSizeEntry* table = GetCustomSizeTable(s);

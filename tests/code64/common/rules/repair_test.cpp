@@ -52,9 +52,9 @@ TEST(RepairTable, RowsHandlersAndTargets) {
   EXPECT_EQ(always, 73);
   EXPECT_EQ(own, 34);
   EXPECT_EQ(keepers, (std::vector<uint32_t>{172, 202, 207, 231}));
-  ASSERT_NE(FindRepairRow(696), nullptr);
-  EXPECT_EQ(FindRepairRow(696)->id, 696u);
-  EXPECT_EQ(FindRepairRow(620), nullptr);
+  ASSERT_NE(FindRepairRow(Setting::pdmFoldingProgramType), nullptr);
+  EXPECT_EQ(FindRepairRow(Setting::pdmFoldingProgramType)->id, Setting::pdmFoldingProgramType);
+  EXPECT_EQ(FindRepairRow(Setting::pdmHidden3Func5), nullptr);
   EXPECT_EQ(FindRepairRow(0), nullptr);
 }
 
@@ -72,13 +72,13 @@ TEST_F(Repair, WalkRepairsUndescribedSettingsByKind) {
   } cases[] = {
       // Defaults in both kinds.
       {Setting::pdmFuncSelectPoster, 1, 1, 0},
-      {Setting::pdmFuncSelectPoster, 2, 1, 0},  // pdmFuncSelectPoster
+      {Setting::pdmFuncSelectPoster, 2, 1, 0},
       {Setting::pdmPlaneUseCMYKCyan, 2, 0, 1},
       {Setting::pdmPlaneUseCMYKBlack, 2, 0, 1},  // plane bits set by their non-zero defaults
       {Setting::pdmFoldingProgramType, 2, 9, 0},
       {Setting::pdmFoldingType, 1, 0, 5},
       {Setting::pdmPaperFitType, 2, 0, 1027},
-      {Setting::pdmHLCSVer, 2, 3, 16},  // pdmHLCSVer from the model information
+      {Setting::pdmHLCSVer, 2, 3, 16},  // from the model information
       // Kept by a merge when their rule holds.
       {Setting::pdmColorBalanceB, 2, -50, -50},
       {Setting::pdmColorBalanceB, 2, 50, 50},
@@ -176,7 +176,7 @@ TEST_F(Repair, HandlersFollowTheirRules) {
     EXPECT_EQ(Value(s(), c.id), c.after) << c.id << " kind " << c.kind << " " << c.value;
   }
   EXPECT_EQ(RunRepairHandler(s(), nullptr, 0, kRepairMerge), 0);
-  EXPECT_EQ(RunRepairHandler(s(), FindRepairRow(202), 0, kRepairDefaults), 1);
+  EXPECT_EQ(RunRepairHandler(s(), FindRepairRow(Setting::pdmUserID), 0, kRepairDefaults), 1);
 }
 
 // The device resolution falls back to dmPrintQuality when the model, or without a quality item the fixed
@@ -231,8 +231,8 @@ TEST_F(Repair, DescribedSettingsAreValidatedNotHandled) {
   for (const auto& c : cases) {
     m->work->mergeFlags = c.mergeFlags;
     SetSetting(m.get(), Setting::pdmScaleH, static_cast<uint32_t>(c.scale));
-    SetSetting(m.get(), Setting::pdmFuncSelectStaple, 1);  // pdmFuncSelectStaple: described, valid, so not reset
-    SetSetting(m.get(), Setting::pdmFuncSelectPoster, 1);  // pdmFuncSelectPoster: undescribed, reset
+    SetSetting(m.get(), Setting::pdmFuncSelectStaple, 1);  // described, valid, so not reset
+    SetSetting(m.get(), Setting::pdmFuncSelectPoster, 1);  // undescribed, reset
     RepairInvalidSettings(m.get(), nullptr, kRepairMerge);
     EXPECT_EQ(Value(m.get(), Setting::pdmScaleH), c.scaleAfter) << c.mergeFlags << " " << c.scale;
     EXPECT_EQ(Value(m.get(), Setting::pdmFuncSelectStaple), 1);

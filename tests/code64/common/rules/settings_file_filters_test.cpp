@@ -95,7 +95,7 @@ TEST_F(FiltersTest, DisableVersionAndWatermarkRules) {
   EXPECT_EQ(0, HasRstVersion(s_, kFile));
   EXPECT_EQ(1, IsFileNotDisabled(s_, u"C:\\_hlcs\\missing.rst"));
 
-  EXPECT_EQ(1, IsUserFileAllowed(s_, kFile));  // setting 540 off: every file
+  EXPECT_EQ(1, IsUserFileAllowed(s_, kFile));  // the tint-block switch off: every file
   SetSetting(s_, Setting::pdmFunc2SelectTintBlockUI, 1);
   EXPECT_EQ(0, IsUserFileAllowed(s_, nullptr));
   WriteIni(kFile, "[Office HLCS 1]\r\npdmFuncSelectWaterMark=1\r\n");

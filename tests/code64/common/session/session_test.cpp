@@ -220,11 +220,11 @@ TEST_F(SessionCacheTest, SnapshotGivesTheSavedCopyItsOwnFontLists) {
   SetSetting(s, Setting::pdmFontTable, reinterpret_cast<uintptr_t>(fonts));
   SetSetting(s, Setting::pdmDeviceFontNum, 3);  // a count without a list: the saved copy gets count 0
   ASSERT_EQ(SnapshotSavedRecord(s), 1);
-  auto* saved = reinterpret_cast<uint8_t*>(GetSavedSetting(s, 10005));
+  auto* saved = reinterpret_cast<uint8_t*>(GetSavedSetting(s, Setting::pdmFontTable));
   ASSERT_NE(saved, nullptr);
   EXPECT_NE(saved, fonts);
   EXPECT_EQ(saved[130], 0x42);
-  EXPECT_EQ(GetSavedSetting(s, 10006), 0u);
+  EXPECT_EQ(GetSavedSetting(s, Setting::pdmDeviceFontNum), 0u);
   DestroySettingsSession(s, 5);  // frees both lists (the sanitizer build checks)
 }
 

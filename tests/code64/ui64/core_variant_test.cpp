@@ -257,7 +257,8 @@ TEST_F(UiVariant, ColourProfilesAreCheckedByTheirHeaderSignatures) {
     if (c.at) bytes[c.at] ^= 0x20;
     hlcs::test::WriteHostFile(root_.Host("c/p.icm"), bytes);
     EXPECT_EQ(hlcs::ui::CheckColorProfileFile(u"C:\\p.icm"), c.expect) << c.name;
-    EXPECT_EQ(ModuleJudgeHook(s.get(), 1294), c.expect) << c.name;  // the condition of the add-profile dialog
+    // The condition of the add-profile dialog.
+    EXPECT_EQ(ModuleJudgeHook(s.get(), Setting::wdmJudgeHookUcf22), c.expect) << c.name;
   }
   EXPECT_EQ(hlcs::ui::CheckColorProfileFile(u"C:\\missing.icm"), 0);
   EXPECT_EQ(hlcs::ui::CheckColorProfileFile(nullptr), 0);

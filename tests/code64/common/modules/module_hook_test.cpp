@@ -28,9 +28,9 @@ TEST_F(ModuleHookCondition, SeparationSheetPseudoSettingIsComputed) {
   ASSERT_TRUE(m.ok());
   const uint8_t* row = FindExclusiveRow(m.get(), KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"));
   ASSERT_NE(row, nullptr);
-  auto* program = const_cast<uint8_t*>(LoadRef(row + 8));  // 1:operand 2:0 3:== 3:end
-  ASSERT_EQ(Load16(program), 1);
-  Store16(program + 2, 1404);  // "copies below the separation-sheet cycle == 0"
+  auto* program = const_cast<uint8_t*>(LoadRef(row + kExclusiveHide));  // 1:operand 2:0 3:== 3:end
+  ASSERT_EQ(Load16(program + kCellOp), kOpSetting);
+  Store16(program + kCellArg, Setting::wdmJudgeHookUcf90);  // "copies below the separation-sheet cycle == 0"
   struct Case { uint16_t copies, cycle; uint32_t expect; } cases[] = {{2, 5, 0}, {5, 5, 1}};
   for (const auto& c : cases) {
     SetSetting(m.get(), Setting::dmCopies, c.copies);

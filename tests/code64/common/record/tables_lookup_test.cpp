@@ -28,9 +28,9 @@ TEST(SymbolLookups, KeysValuesMessagesAndPages) {
   EXPECT_EQ(FindKeyEntryByName("KPD_pdmGatherDesk"), k);
   EXPECT_EQ(FindKeyEntryByName("kpd_pdmgatherdesk"), nullptr);  // case-sensitive
 
-  EXPECT_STREQ(FindValueNameByCode(704, 2)->symbol, "PDMGATHERDESK_GATHERDESK");
+  EXPECT_STREQ(FindValueNameByCode(Setting::pdmGatherDesk, 2)->symbol, "PDMGATHERDESK_GATHERDESK");
   // (8, 48): the first match is the dmPaperSize group of key 448, in the value-name table.
-  const ValueName* letter = FindValueNameByCode(8, 48);
+  const ValueName* letter = FindValueNameByCode(Setting::dmPaperSize, 48);
   EXPECT_STREQ(letter->symbol, "IDS_PAPERSIZE_LETTER");
   EXPECT_EQ(letter->stored, 1);
   EXPECT_EQ(letter->key, 448);

@@ -106,12 +106,12 @@ TEST_F(SampleRules, RulesRunByKeyAndAnswersReachTheirPage) {
   // The staple alert's Cancel answer goes to the finishing page.
   const uint8_t* row = FindExclusiveRow(m.get(), KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"));
   ASSERT_NE(row, nullptr);
-  const uint8_t* alert = LoadRef(row + 32);
+  const uint8_t* alert = LoadRef(row + kExclusiveAlerts);
   ASSERT_NE(alert, nullptr);
-  const uint8_t* answer = LoadRef(alert + 24);
+  const uint8_t* answer = LoadRef(alert + kAlertAnswers);
   ASSERT_EQ(CountListNodes(answer), 2);
   const uint8_t* cancel = LoadRef(answer);
-  EXPECT_EQ(ApplyTransactList(m.get(), LoadRef(cancel + 16)), PageOf("KPD_IDD_FINISH"));
+  EXPECT_EQ(ApplyTransactList(m.get(), LoadRef(cancel + kAlertActionTransacts)), PageOf("KPD_IDD_FINISH"));
   EXPECT_NE(PageOf("KPD_IDD_FINISH"), 0u);
   // Items by keyword.
   ModelItemRef byKey = FindItemNodeByKeywordW(m.get(), KeyOf("KPD_IDC_PRESET_CHOICE_COLOR"));
@@ -153,7 +153,7 @@ class EvaluatorEdges : public SysRootTest {
   // The hide program of a row, writable for the cases that patch a cell.
   uint8_t* Program(const char* key) {
     const uint8_t* row = FindExclusiveRow(m.get(), KeyOf(key));
-    return row ? const_cast<uint8_t*>(LoadRef(row + 8)) : nullptr;
+    return row ? const_cast<uint8_t*>(LoadRef(row + kExclusiveHide)) : nullptr;
   }
 };
 
@@ -184,13 +184,13 @@ TEST_F(EvaluatorEdges, MissingDescriptorsAndComputedIds) {
   SettingsSession* s = m.get();
   uint8_t* program = Program("KPD_IDC_FINISH_CHOICE_STAPLE");  // 1:staple 2:0 3:== 3:end
   ASSERT_NE(program, nullptr);
-  ASSERT_EQ(Load16(program), 1);
+  ASSERT_EQ(Load16(program + kCellOp), kOpSetting);
   // Values already on the stack stay, whatever the program does.
   ASSERT_TRUE(PushConditionValue(s, 77));
-  Store16(program + 2, 9999);  // no descriptor: 0, and the depth is unchanged
+  Store16(program + kCellArg, 9999);  // no descriptor: 0, and the depth is unchanged
   EXPECT_EQ(EvaluateCondition(s, program), 0u);
   EXPECT_EQ(s->work->conditionTop, 1);
-  Store16(program + 2, 1421);  // computed, always 0
+  Store16(program + kCellArg, Setting::wdmJudgeHookCore01);  // computed, always 0
   SetSetting(s, Setting::wdmJudgeHookCore01, 5);
   EXPECT_EQ(EvaluateCondition(s, program), 1u);
   EXPECT_EQ(s->work->conditionTop, 1);

@@ -155,7 +155,7 @@ TEST_F(ItemLookup, DefaultsTypesAndOptionCounts) {
   }
   // A default index beyond the end of the list gives 0.
   const uint32_t duplexType = SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE");
-  Store16(const_cast<uint8_t*>(GetItemNode(m.get(), duplexType)) + 40, 3);
+  Store16(const_cast<uint8_t*>(GetItemNode(m.get(), duplexType)) + kItemDefaultIndex, 3);
   EXPECT_EQ(GetItemDefault(m.get(), duplexType), 0);
   // The option list gives the default index of list types and leaves it alone without an item.
   uint16_t index = 99;

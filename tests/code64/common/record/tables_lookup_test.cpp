@@ -22,7 +22,7 @@ TEST(SymbolLookups, KeysValuesMessagesAndPages) {
   const KeyName* k = FindKeyEntryByKey(10);
   ASSERT_NE(k, nullptr);
   EXPECT_STREQ(k->symbol, "KPD_pdmGatherDesk");
-  EXPECT_EQ(k->settingId, 704);
+  EXPECT_EQ(k->settingId, Setting::pdmGatherDesk);
   EXPECT_EQ(FindKeyEntryByKey(0), nullptr);
   EXPECT_EQ(FindKeyEntryByKey(1772), nullptr);
   EXPECT_EQ(FindKeyEntryByName("KPD_pdmGatherDesk"), k);
@@ -96,7 +96,7 @@ TEST_F(SharedTables, AllowedValuesAndValueLists) {
   int n = 0;
   while (pairs[n].command) EXPECT_NE(pairs[n++].command, 11922);
   EXPECT_EQ(n, 1976);
-  EXPECT_EQ(pairs[n - 1].settingId, 1543);
+  EXPECT_EQ(pairs[n - 1].settingId, Setting::wdmMedia16NameCharSet);
   EXPECT_EQ(GetCustomMediaTable()[15].nameId, 1527);
   EXPECT_EQ(FindSettingPageControl(Setting::pdmPresetNo)->controlId, 2001);
 }

@@ -110,12 +110,16 @@ TEST(SettingTable, FieldsDoNotOverlapExceptTheWatermarkPositionAlias) {
     if (it != byteOwner.end()) bitOnByte.emplace_back(id, it->second);
   }
   ASSERT_EQ(bitOnByte.size(), 1u);
-  EXPECT_EQ(bitOnByte[0], std::make_pair(940u, 939u));
+  EXPECT_EQ(bitOnByte[0], (std::pair<uint32_t, uint32_t>{Setting::wdmWmPosiTile, Setting::wdmWmPosi}));
   // Block 1 ends exactly at the last state byte.
   EXPECT_EQ(kBlockBase[1] + FindStaticSetting(Setting::pdmBidiFunc)->offset + 1, kDevmodeSize);
 }
 
 TEST(SettingTable, ValueCodeListsBelongToTheirRowsAndSecondListsToFourSettings) {
+  const auto twoLists = [](uint32_t id) {
+    return id == Setting::pdmNUPType || id == Setting::pdmDuplexType || id == Setting::pdmPunchType ||
+           id == Setting::pdmStapleType;
+  };
   int withCodes = 0;
   for (const auto& d : kSettingTable) {
     if (!d.codes) continue;
@@ -125,11 +129,11 @@ TEST(SettingTable, ValueCodeListsBelongToTheirRowsAndSecondListsToFourSettings) 
     for (;;) {
       while (e->code) ++e;
       ++lists;
-      // A second list follows directly only for 92, 94, 120 and 121.
-      if (lists == 2 || !(d.id == 92 || d.id == 94 || d.id == 120 || d.id == 121)) break;
+      // A second list follows directly only for the N-up, duplex, punch and staple types.
+      if (lists == 2 || !twoLists(d.id)) break;
       ++e;
     }
-    EXPECT_EQ(lists, (d.id == 92 || d.id == 94 || d.id == 120 || d.id == 121) ? 2 : 1) << d.id;
+    EXPECT_EQ(lists, twoLists(d.id) ? 2 : 1) << d.id;
   }
   EXPECT_EQ(withCodes, 90);
 }
@@ -152,8 +156,8 @@ TEST(SymbolTables, CountsAndKeysAreComplete) {
   EXPECT_EQ(controls, kControlCount);
   EXPECT_EQ(kPageTemplate[kPageCount - 1].controls + kPageTemplate[kPageCount - 1].controlCount,
             kControlTable + kControlCount);
-  EXPECT_EQ(kValueNameTable[kValueNameCount - 1].settingId, 8);
-  EXPECT_EQ(kValueTextTable[0].settingId, 8);
+  EXPECT_EQ(kValueNameTable[kValueNameCount - 1].settingId, Setting::dmPaperSize);
+  EXPECT_EQ(kValueTextTable[0].settingId, Setting::dmPaperSize);
 }
 
 // Lookups answer the first match in table order where (setting, code) pairs and symbols repeat.
@@ -237,7 +241,7 @@ TEST(ExcTables, OptionRowsAndTheirSharedValueLists) {
   EXPECT_EQ(rows[8].values, rows[13].values);  // TRAYPAPER1 ... MANUALPAPER share
   EXPECT_NE(rows[38].values, rows[20].values);  // MEDIATYPE has its own list
   EXPECT_EQ(rows[45].kindFlags, 0x10100u);
-  EXPECT_EQ(rows[47].settingId, 724u);
+  EXPECT_EQ(rows[47].settingId, Setting::FinishingCondition724);
   EXPECT_EQ(rows[29].valueForm, 8u);
   EXPECT_EQ(rows[7].valueForm, 16u);
   ExcValueList foreign{1, nullptr};

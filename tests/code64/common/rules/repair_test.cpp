@@ -97,7 +97,7 @@ TEST_F(Repair, WalkRepairsUndescribedSettingsByKind) {
       {Setting::pdmDspLanguageID, 1, 3, 0},  // language indices
       {Setting::pdmMachineID, 2, 138, 138},
       {Setting::pdmMachineID, 2, 137, 138},
-      {Setting::pdmMachineID, 1, 7, 138},  // machine id
+      {Setting::pdmMachineID, 1, 7, 138},
       {Setting::pdmColorMatching, 1, 1, 0},
       {Setting::pdmColorMatchingMode, 1, 5, 1},
       {Setting::pdmColorMatchingMode, 2, 99, 99},  // the setting has no exact allowed list: the merge keeps any value

@@ -17,7 +17,7 @@ TEST_F(DeviceOptions, FirstInstalledOptionAndTheColumns) {
   core::SetSetting(s_, core::Setting::pdmOutputOption2TypeFIN2EU, 1);
   core::SetSetting(s_, core::Setting::pdmOutputOption2TypeFIN4EU, 1);
   const DeviceOptionCode* first = FindFirstInstalledOption(s_);
-  EXPECT_EQ(first->settingId, 10091);
+  EXPECT_EQ(first->settingId, int32_t{core::Setting::pdmOutputOption2TypeFIN2EU});
   EXPECT_EQ(first->codeA, 42);
   EXPECT_EQ(FindFirstInstalledOption(nullptr)->settingId, -1);
   struct Case {

@@ -55,9 +55,8 @@ inline std::vector<const core::KeyName*> RuleModelKeys(int n) {
     if (!k.symbol || !k.settingId || taken[k.settingId] || std::string(k.symbol).rfind("KPD_", 0) != 0) continue;
     // A value of 16 bits or more, so that every option code is held as it is.
     const core::SettingDescriptor* d = core::FindStaticSetting(k.settingId);
-    if (!d || (d->type != core::kTypeI16 && d->type != core::kTypeU16 && d->type != core::kTypeU32 &&
-               d->type != core::kTypeU32a))
-      continue;
+    using core::SettingType::I16, core::SettingType::U16, core::SettingType::I32, core::SettingType::U32;
+    if (!d || (d->type != I16 && d->type != U16 && d->type != U32 && d->type != I32)) continue;
     taken[k.settingId] = true;
     keys.push_back(&k);
   }

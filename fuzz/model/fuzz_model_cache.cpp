@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/model_cache.h"
+#include "model/model_image.h"
 #include "model/model_items.h"
 #include "model/model_pack.h"
 #include "model/model_reader.h"
@@ -21,36 +22,44 @@ using namespace hlcs::core;
 uint64_t Walk(const uint8_t* image) {
   uint64_t sum = 0;
   for (const uint8_t* it = LoadRef(image + kHdrFirstItem); it; it = LoadRef(it)) {
-    sum += Load16(it + 32);
-    if (const uint8_t* t = LoadRef(it + 8)) sum += LoadRef(t) ? *LoadRef(t) : 0;
-    OptionLayout layout = OptionLayoutOf(Load16(it + 38));
-    const uint8_t* o = LoadRef(it + 24);
+    sum += Load16(it + kItemKeyword);
+    if (const uint8_t* t = LoadRef(it + kItemCommandTexts)) {
+      const uint8_t* prefix = LoadRef(t + kCommandTextsPrefix);
+      sum += prefix ? *prefix : 0;
+    }
+    OptionLayout layout = OptionLayoutOf(Load16(it + kItemTypeFlags));
+    const uint8_t* o = LoadRef(it + kItemOptions);
     if (layout == OptionLayout::kList || layout == OptionLayout::kPage || layout == OptionLayout::kSlot ||
         layout == OptionLayout::kFont) {
       for (; o; o = LoadRef(o)) {
-        if (const uint8_t* c = LoadRef(o + 16)) sum += *c;
+        if (const uint8_t* c = LoadRef(o + kOptionCommand)) sum += *c;
         if (layout == OptionLayout::kPage)
-          for (const uint8_t* r = LoadRef(o + 32); r; r = LoadRef(r)) sum += Load16(r + 8);
-        if (layout == OptionLayout::kSlot && LoadRef(o + 32)) sum += Load16(LoadRef(o + 32) + 2 * (Load32(o + 24) - 1));
+          for (const uint8_t* r = LoadRef(o + kPageOptionFirstRow); r; r = LoadRef(r))
+            sum += Load16(r + kAreaRowResolution);
+        if (layout == OptionLayout::kSlot && LoadRef(o + kSlotOptionPapers))
+          sum += Load16(LoadRef(o + kSlotOptionPapers) + 2 * (Load32(o + kSlotOptionPaperCount) - 1));
         if (layout == OptionLayout::kFont)
-          for (uint32_t i = 0; i < Load32(o + 24); ++i)
-            if (const uint8_t* s = LoadRef(LoadRef(o + 32) + 8 * i)) sum += *s;
+          for (uint32_t i = 0; i < Load32(o + kFontOptionPairs); ++i)
+            if (const uint8_t* s = LoadRef(LoadRef(o + kFontOptionFrom) + 8 * i)) sum += *s;
       }
     } else if (layout == OptionLayout::kBoolean && o) {
-      if (const uint8_t* s = LoadRef(o + 8)) sum += *s;
+      if (const uint8_t* s = LoadRef(o + kBooleanTrueCommand)) sum += *s;
     }
-    if (const uint8_t* row = LoadRef(it + 16)) {
+    if (const uint8_t* row = LoadRef(it + kItemConditionBlock)) {
       for (; row; row = LoadRef(row)) {
-        for (int f = 8; f <= 56; f += 8) sum += LoadRef(row + f) ? Load16(LoadRef(row + f)) : 0;
-        for (const uint8_t* a = LoadRef(row + 32); a; a = LoadRef(a))
-          for (const uint8_t* x = LoadRef(a + 24); x; x = LoadRef(x))
-            for (const uint8_t* t = LoadRef(x + 16); t; t = LoadRef(t))
-              for (const uint8_t* p = LoadRef(t + 16); p; p = LoadRef(p)) sum += Load16(p + 8);
+        for (uint32_t f : {kExclusiveHide, kExclusiveDeny, kExclusiveOptionRules, kExclusiveAlerts, kExclusiveTransacts,
+                           kExclusiveTransacts2, kExclusiveLockMark})
+          sum += LoadRef(row + f) ? Load16(LoadRef(row + f)) : 0;
+        for (const uint8_t* a = LoadRef(row + kExclusiveAlerts); a; a = LoadRef(a))
+          for (const uint8_t* x = LoadRef(a + kAlertAnswers); x; x = LoadRef(x))
+            for (const uint8_t* t = LoadRef(x + kAlertActionTransacts); t; t = LoadRef(t))
+              for (const uint8_t* p = LoadRef(t + kTransactActions); p; p = LoadRef(p))
+                sum += Load16(p + kActionPairTarget);
       }
     }
   }
   for (int i = 0; i < kSlotCount; ++i)
-    if (const uint8_t* s = LoadRef(image + kHdrSlots + 8 * i)) sum += Load16(s + 36);
+    if (const uint8_t* s = LoadRef(image + kHdrSlots + 8 * i)) sum += Load16(s + kItemSettingId);
   return sum;
 }
 

@@ -72,7 +72,7 @@ std::string SymbolName(const char* symbol) {
 // SignedValue - a numeric setting's value as printed: signed for the signed types.
 int64_t SignedValue(const SettingRow* row, uint64_t v) {
   const unsigned type = row->Type();
-  if (type == kTypeI8 || type == kTypeI16) return static_cast<int32_t>(v);
+  if (type == SettingType::I8 || type == SettingType::I16) return static_cast<int32_t>(v);
   return static_cast<uint32_t>(v);
 }
 
@@ -96,7 +96,7 @@ std::string SettingValueText(const SettingsSession* s, const SettingRow* row) {
     return Narrow(text);
   }
   uint64_t v = ReadSetting(s, row);
-  if (type == kTypeI8 || type == kTypeI16) return std::to_string(static_cast<int32_t>(v));
+  if (type == SettingType::I8 || type == SettingType::I16) return std::to_string(static_cast<int32_t>(v));
   return std::to_string(static_cast<uint32_t>(v));
 }
 
@@ -157,7 +157,7 @@ bool ParseFieldChanges(const SettingsSession* s, const std::vector<std::string>&
     SettingRow* row = FindSettingByName(s, wide);
     uint32_t number = 0;
     if (!row || !IsShown(row)) *why = "no setting named '" + field + "'";
-    else if (row->Block() != 1) *why = "'" + field + "' is not a field of the DEVMODE";
+    else if (row->Block() != RecordBlock::Devmode) *why = "'" + field + "' is not a field of the DEVMODE";
     else if (!IsAddressType(row->Type()) && !ParseNumber(value, &number))
       *why = "'" + value + "' is not a number for '" + field + "'";
     else {
@@ -189,10 +189,10 @@ bool FitsSettingField(const SettingRow* row, const std::string& text) {
   const long long v = strtoll(text.c_str(), nullptr, 10);
   long long lo = INT32_MIN, hi = UINT32_MAX;
   if (IsBitType(type)) lo = 0, hi = 1;
-  else if (type == kTypeI8) lo = INT8_MIN, hi = INT8_MAX;
-  else if (type == kTypeU8) lo = 0, hi = UINT8_MAX;
-  else if (type == kTypeI16) lo = INT16_MIN, hi = INT16_MAX;
-  else if (type == kTypeU16) lo = 0, hi = UINT16_MAX;
+  else if (type == SettingType::I8) lo = INT8_MIN, hi = INT8_MAX;
+  else if (type == SettingType::U8) lo = 0, hi = UINT8_MAX;
+  else if (type == SettingType::I16) lo = INT16_MIN, hi = INT16_MAX;
+  else if (type == SettingType::U16) lo = 0, hi = UINT16_MAX;
   return v >= lo && v <= hi;
 }
 

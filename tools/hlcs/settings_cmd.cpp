@@ -445,7 +445,8 @@ void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
   }
   for (int i = 0; i < kSettingCount; ++i) {
     const SettingRow* row = &s->rows[i];
-    if (!GetSettingName(s, row->Id()) || !IsShown(row) || (filter.devmodeOnly && row->Block() != 1)) continue;
+    const bool devmode = row->Block() == RecordBlock::Devmode;
+    if (!GetSettingName(s, row->Id()) || !IsShown(row) || (filter.devmodeOnly && !devmode)) continue;
     show(row);
   }
 }

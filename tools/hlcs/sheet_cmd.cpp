@@ -89,7 +89,7 @@ void ShowChanges(HANDLE printer, const Devmode& before, const Devmode& after) {
     std::memcpy(copies[i]->bytes, sources[i]->data(), std::min(sources[i]->size() * 8, size_t(kDevmodeSize)));
   for (int i = 0; copies[0] && copies[1] && i < kSettingCount; ++i) {
     const SettingRow* row = &s->rows[i];
-    if (row->Block() != 1 || !GetSettingName(s, row->Id()) || !hlcs::tool::IsShown(row)) continue;
+    if (row->Block() != RecordBlock::Devmode || !GetSettingName(s, row->Id()) || !hlcs::tool::IsShown(row)) continue;
     s->record = copies[0];
     const std::string was = hlcs::tool::SettingValueText(s, row);
     s->record = copies[1];

@@ -43,7 +43,7 @@ struct TempList {
   TempList& operator=(const TempList&) = delete;
 };
 
-uint16_t OptionCode(const uint8_t* option) { return static_cast<uint16_t>(Load64(option + 8)); }
+uint16_t OptionCode(const uint8_t* option) { return static_cast<uint16_t>(Load64(option + kOptionValue)); }
 
 // PickOneItem - the setting's item when it is a PickOne list with options.
 ModelItemRef PickOneItem(SettingsSession* s, uint32_t setting) {

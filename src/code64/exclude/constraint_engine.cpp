@@ -29,9 +29,6 @@ constexpr uint16_t kItemNumeric = 8;
 constexpr int64_t kDotsPerInch = 1200;
 constexpr unsigned kUnitDots = 2;  // a setting in device dots, scaled by the destination resolution
 
-// Fields of a model item's numeric range record.
-constexpr int kRangeFirstFactor = 8, kRangeSecondFactor = 10;
-
 const char* OptionCommand(const ExcOptionRow* option, const ExcValueEntry* row) {
   return option->command ? option->command : row ? row->command : nullptr;
 }
@@ -57,8 +54,8 @@ bool ScaleFactors(const SettingsSession* s, const ExcOptionRow* option, ModelIte
                   int64_t* resolution) {
   const uint8_t* range = NumericRange(node);
   if (!range) return false;
-  *f1 = static_cast<int16_t>(Load16(range + kRangeFirstFactor));
-  *f2 = static_cast<int16_t>(Load16(range + kRangeSecondFactor));
+  *f1 = static_cast<int16_t>(Load16(range + kNumericNumerator));
+  *f2 = static_cast<int16_t>(Load16(range + kNumericDenominator));
   *resolution = 0;
   const SettingRow* row = FindSettingById(s, static_cast<uint32_t>(option->settingId));
   if (row && row->desc->special == kUnitDots) {
@@ -101,9 +98,10 @@ bool FormatTextSetting(const SettingsSession* s, uint32_t id, char* out) {
 }
 
 const uint8_t* NodeOptionByName(ModelItemRef node, const char* text) {
-  for (const uint8_t* o = ItemOptions(node); o; o = LoadRef(o))
-    if (const uint8_t* name = LoadRef(o + 16); name && std::strcmp(reinterpret_cast<const char*>(name), text) == 0)
-      return o;
+  for (const uint8_t* o = ItemOptions(node); o; o = LoadRef(o)) {
+    const auto* name = reinterpret_cast<const char*>(LoadRef(o + kOptionCommand));
+    if (name && std::strcmp(name, text) == 0) return o;
+  }
   return nullptr;
 }
 
@@ -121,10 +119,10 @@ void ApplyLinks(ExcSession* x, const ExcCell* links, int mode) {
 
 // EmitTemplateLine - the node's template before the value, the value text and the template after.
 int EmitTemplateLine(ExcTextBuffer* b, ModelItemRef node, const char* value) {
-  const uint8_t* texts = node ? LoadRef(node + 8) : nullptr;
+  const uint8_t* texts = node ? LoadRef(node + kItemCommandTexts) : nullptr;
   if (!texts) return 1;
-  const uint8_t* before = LoadRef(texts);
-  const uint8_t* after = LoadRef(texts + 8);
+  const uint8_t* before = LoadRef(texts + kCommandTextsPrefix);
+  const uint8_t* after = LoadRef(texts + kCommandTextsSuffix);
   if (before && AppendExcCommandText(b, reinterpret_cast<const char*>(before)) != 0) return -1;
   if (AppendExcCommandText(b, value) != 0) return -1;
   if (after && AppendExcCommandText(b, reinterpret_cast<const char*>(after)) != 0) return -1;
@@ -240,7 +238,7 @@ ModelItemRef FindItemNodeByKey(const SettingsSession* s, uint32_t id, uint32_t v
     if (ItemSettingId(item) != id) continue;
     if (!first) first = item;
     if (ItemVariant(item) != variant) continue;
-    if (LoadRef(item + 8)) return item;
+    if (LoadRef(item + kItemCommandTexts)) return item;
     lastOfVariant = item;
   }
   return lastOfVariant ? lastOfVariant : first;
@@ -281,12 +279,12 @@ bool ParseValueText(const SettingsSession* s, const ExcOptionRow* option, const 
     switch (option->valueForm) {
       case kExcFormList: {
         const uint8_t* o = NodeOptionByName(node, text);
-        *code = o ? static_cast<int32_t>(Load64(o + 8)) : 0;
+        *code = o ? static_cast<int32_t>(Load64(o + kOptionValue)) : 0;
         return true;
       }
       case kExcFormBoolean: {
         const uint8_t* record = ItemOptions(node);
-        const uint8_t* on = record ? LoadRef(record + 8) : nullptr;
+        const uint8_t* on = record ? LoadRef(record + kBooleanTrueCommand) : nullptr;
         *code = on && std::strcmp(reinterpret_cast<const char*>(on), text) == 0;
         return true;
       }
@@ -326,11 +324,12 @@ bool FormatValueText(const SettingsSession* s, const ExcOptionRow* option, int32
     const char* text = nullptr;
     if (option->valueForm == kExcFormList) {
       for (const uint8_t* o = ItemOptions(node); o && !text; o = LoadRef(o))
-        if (static_cast<uint16_t>(Load64(o + 8)) == static_cast<uint16_t>(code))
-          text = reinterpret_cast<const char*>(LoadRef(o + 16));
+        if (static_cast<uint16_t>(Load64(o + kOptionValue)) == static_cast<uint16_t>(code))
+          text = reinterpret_cast<const char*>(LoadRef(o + kOptionCommand));
     } else if (option->valueForm == kExcFormBoolean) {
       const uint8_t* record = ItemOptions(node);
-      if (record) text = reinterpret_cast<const char*>(LoadRef(record + (code ? 8 : 16)));
+      const uint32_t field = code ? kBooleanTrueCommand : kBooleanFalseCommand;
+      if (record) text = reinterpret_cast<const char*>(LoadRef(record + field));
     } else if (option->valueForm == kExcFormNumeric) {
       int64_t f1, f2, resolution;
       if (!ScaleFactors(s, option, node, &f1, &f2, &resolution)) {

@@ -17,7 +17,6 @@ using namespace core;
 
 namespace {
 
-constexpr int kRangeThird = 6, kRangeMinimum = 16, kRangeMaximum = 20;
 constexpr uint64_t kFixedLineType = 256;
 
 bool AppendZeroTerminated(ExcTextBuffer* b, const char* text) {
@@ -115,9 +114,9 @@ bool TryExcOptionValue(ExcSession* x, const ExcOptionRow* option, const ExcValue
       MarkExcItem(x, id, static_cast<int32_t>(GetSetting(s, id)));
     }
     ModelItemRef node = FindItemNodeByKey(s, id, 0);
-    const uint8_t* texts = node ? LoadRef(node + 8) : nullptr;
-    const uint8_t* before = texts ? LoadRef(texts) : nullptr;
-    const uint8_t* after = texts ? LoadRef(texts + 8) : nullptr;
+    const uint8_t* texts = node ? LoadRef(node + kItemCommandTexts) : nullptr;
+    const uint8_t* before = texts ? LoadRef(texts + kCommandTextsPrefix) : nullptr;
+    const uint8_t* after = texts ? LoadRef(texts + kCommandTextsSuffix) : nullptr;
     if ((before && AppendExcCommandText(&candidate, reinterpret_cast<const char*>(before))) ||
         AppendExcCommandText(&candidate, text) ||
         (after && AppendExcCommandText(&candidate, reinterpret_cast<const char*>(after))))
@@ -156,9 +155,10 @@ int GetExcValueList(ExcSession* x, const ExcOptionRow* option, const char* name,
   if (option->kindFlags & kExcOptionModelDriven) {
     ModelItemRef node = FindItemNodeByKey(s, static_cast<uint32_t>(option->settingId), 0);
     for (const uint8_t* o = node ? ItemOptions(node) : nullptr; o; o = LoadRef(o)) {
-      const char* text = reinterpret_cast<const char*>(LoadRef(o + 16));
+      const char* text = reinterpret_cast<const char*>(LoadRef(o + kOptionCommand));
       if (!text) continue;
-      if (check && !TryExcOptionValue(x, option, nullptr, static_cast<int32_t>(Load64(o + 8)), text)) continue;
+      if (check && !TryExcOptionValue(x, option, nullptr, static_cast<int32_t>(Load64(o + kOptionValue)), text))
+        continue;
       if (!AppendZeroTerminated(b, text)) return -1;
     }
   } else if ((option->kindFlags & kExcKindMask) == kExcForceFeedKind) {
@@ -191,7 +191,8 @@ int GetExcBoolTexts(ExcSession* x, const ExcOptionRow* option, const char* name,
     ModelItemRef node = FindItemNodeByKey(x->settings, static_cast<uint32_t>(option->settingId), 0);
     const uint8_t* record = node ? ItemOptions(node) : nullptr;
     for (int code = 0; code < 2 && record; ++code) {
-      const char* text = reinterpret_cast<const char*>(LoadRef(record + (code ? 8 : 16)));
+      const uint32_t field = code ? kBooleanTrueCommand : kBooleanFalseCommand;
+      const char* text = reinterpret_cast<const char*>(LoadRef(record + field));
       if (!text || (check && !TryExcOptionValue(x, option, nullptr, code, text))) continue;
       if (!AppendZeroTerminated(b, text)) return -1;
     }
@@ -214,9 +215,9 @@ int GetExcValueRange(ExcSession* x, const ExcOptionRow* option, int check, ExcTe
   if (option->kindFlags & kExcOptionModelDriven) {
     const uint8_t* range = ModelRange(s, option);
     if (!range) return 0;
-    values[0] = static_cast<int32_t>(Load32(range + kRangeMinimum));
-    values[1] = static_cast<int32_t>(Load32(range + kRangeMaximum));
-    values[2] = static_cast<int16_t>(Load16(range + kRangeThird));
+    values[0] = static_cast<int32_t>(Load32(range + kNumericMinimum));
+    values[1] = static_cast<int32_t>(Load32(range + kNumericMaximum));
+    values[2] = static_cast<int16_t>(Load16(range + kNumericSixth));
     if (check) {
       values[0] = ExcValueClamp(s, option, values[0]);
       values[1] = ExcValueClamp(s, option, values[1]);
@@ -263,7 +264,7 @@ int BuildWatermarkCommandList(ExcTextBuffer* b, SettingsSession* s, int kind) {
     // Page printing off: the start and end page rows that follow are left out.
     const int skip = row.skip && value == 0 ? static_cast<int>(row.skip) : 0;
     ModelItemRef node = FindItemNodeByKey(s, row.item, 0);
-    const uint8_t* texts = node ? LoadRef(node + 8) : nullptr;
+    const uint8_t* texts = node ? LoadRef(node + kItemCommandTexts) : nullptr;
     if (!node) {
       i += skip;
       continue;
@@ -272,8 +273,8 @@ int BuildWatermarkCommandList(ExcTextBuffer* b, SettingsSession* s, int kind) {
                               nullptr};
     char text[kPjlTokenBytes];
     const int32_t lineStart = b->length;
-    const char* before = texts ? reinterpret_cast<const char*>(LoadRef(texts)) : nullptr;
-    const char* after = texts ? reinterpret_cast<const char*>(LoadRef(texts + 8)) : nullptr;
+    const char* before = texts ? reinterpret_cast<const char*>(LoadRef(texts + kCommandTextsPrefix)) : nullptr;
+    const char* after = texts ? reinterpret_cast<const char*>(LoadRef(texts + kCommandTextsSuffix)) : nullptr;
     if (before) {
       size_t n = std::strlen(before);
       if (n && before[n - 1] == '"') --n;

@@ -278,7 +278,7 @@ int32_t RestoreQualityData(SettingsSession* s) {
   auto restore = [&](SettingRow* row) {
     uint64_t value = GetQualityDataValue(s, row, copy);
     unsigned t = row->Type();
-    if ((t >= 1 && t <= 6) || (t >= 16 && t <= 47)) WriteSetting(s, row, value);
+    if (IsNumberType(t) || IsBitType(t)) WriteSetting(s, row, value);
     else if (uint8_t* field = LocateQualityDataField(s, row, copy)) {
       // A text is copied within its declared size: the field in the copy is exactly that wide.
       uint8_t* now = GetSettingAddress(s, row);

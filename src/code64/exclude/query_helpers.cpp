@@ -51,7 +51,7 @@ constexpr uint32_t kShiftAndCreep[] = {
 };
 
 uint16_t UiType(ModelItemRef item) { return UiTypeOf(ItemTypeFlags(item)); }
-uint16_t OptionCode(const uint8_t* option) { return static_cast<uint16_t>(Load64(option + 8)); }
+uint16_t OptionCode(const uint8_t* option) { return static_cast<uint16_t>(Load64(option + kOptionValue)); }
 
 bool BitOf(const std::atomic<uint8_t>* bitmap, uint32_t id) {
   return (bitmap[ItemByte(id)].load(std::memory_order_relaxed) & ItemMask(id)) != 0;
@@ -198,7 +198,7 @@ void RestoreThirdBlockSnapshot(SettingsSession* s, void* snapshot, int copyBack)
 uint8_t* LocateQualityDataField(SettingsSession*, const SettingRow* row, uint8_t* buffer) {
   if (!row || !buffer) return nullptr;
   unsigned block = row->Block();
-  if (block < 1 || block > 3) return nullptr;
+  if (block < RecordBlock::Devmode || block > RecordBlock::Work) return nullptr;
   // The landed record keeps its blocks at fixed bases; the offsets a copy carries are not trusted.
   uint32_t offset = row->offset;
   uint32_t size = row->Size() ? row->Size() : 1;
@@ -211,27 +211,27 @@ uint64_t GetQualityDataValue(SettingsSession* s, const SettingRow* row, uint8_t*
   if (!field) return 0;
   unsigned t = row->Type();
   switch (t) {
-    case 1: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(field[0])));
-    case 2: {
+    case SettingType::I8: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(field[0])));
+    case SettingType::I16: {
       int16_t v;
       std::memcpy(&v, field, 2);
       return static_cast<uint64_t>(static_cast<int64_t>(v));
     }
-    case 3:
-    case 6: {
+    case SettingType::I32:
+    case SettingType::U32: {
       uint32_t v;
       std::memcpy(&v, field, 4);
       return v;
     }
-    case 4: return field[0];
-    case 5: {
+    case SettingType::U8: return field[0];
+    case SettingType::U16: {
       uint16_t v;
       std::memcpy(&v, field, 2);
       return v;
     }
     default: break;
   }
-  if (t >= 16 && t <= 47) return (field[(t - 16) / 8] >> ((t - 16) % 8)) & 1;
+  if (IsBitType(t)) return (field[(t - SettingType::Bit0) / 8] >> ((t - SettingType::Bit0) % 8)) & 1;
   return reinterpret_cast<uintptr_t>(field);
 }
 

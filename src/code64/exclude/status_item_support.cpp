@@ -25,12 +25,12 @@ bool FitsField(const SettingRow* row, uint32_t value) {
   const unsigned type = row->Type();
   if (IsBitType(type)) return value <= 1;
   switch (type) {
-    case kTypeI8: return signedValue >= INT8_MIN && signedValue <= INT8_MAX;
-    case kTypeI16: return signedValue >= INT16_MIN && signedValue <= INT16_MAX;
-    case kTypeU8: return value <= UINT8_MAX;
-    case kTypeU16: return value <= UINT16_MAX;
-    case kTypeU32a:
-    case kTypeU32: return true;
+    case SettingType::I8: return signedValue >= INT8_MIN && signedValue <= INT8_MAX;
+    case SettingType::I16: return signedValue >= INT16_MIN && signedValue <= INT16_MAX;
+    case SettingType::U8: return value <= UINT8_MAX;
+    case SettingType::U16: return value <= UINT16_MAX;
+    case SettingType::I32:
+    case SettingType::U32: return true;
     default: return false;
   }
 }

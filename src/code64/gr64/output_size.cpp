@@ -160,7 +160,7 @@ constexpr uint16_t kCustomOutputPaper = 1024;
 // The place of a setting in a DEVMODE copy, only when the whole field lies within it.
 uint8_t* FieldOf(core::SettingsSession* s, uint32_t id, DevmodeBytes dm, const core::SettingRow** rowOut = nullptr) {
   const core::SettingRow* row = core::FindSettingById(s, id);
-  if (!row || row->Block() != 1 || !dm.bytes) return nullptr;
+  if (!row || row->Block() != core::RecordBlock::Devmode || !dm.bytes) return nullptr;
   uint32_t offset = row->offset, size = row->Size();
   if (uint64_t(offset) + size > dm.size) return nullptr;
   if (rowOut) *rowOut = row;
@@ -175,7 +175,7 @@ uint32_t FieldValue(core::SettingsSession* s, uint32_t id, DevmodeBytes dm, bool
   if (!p) return 0;
   unsigned type = row->Type();
   if (core::IsBitType(type)) {
-    unsigned n = type - core::kTypeBit0;
+    unsigned n = type - core::SettingType::Bit0;
     return (p[n / 8] >> (n % 8)) & 1u;
   }
   uint32_t v = 0;
@@ -210,7 +210,7 @@ void CopyPageLevelFields(core::SettingsSession* s, DevmodeBytes merged, DevmodeB
     if (!to || !src) continue;
     unsigned type = row->Type();
     if (f.copy == Copy::Bit && core::IsBitType(type)) {
-      unsigned n = type - core::kTypeBit0;
+      unsigned n = type - core::SettingType::Bit0;
       uint8_t bit = uint8_t(1u << (n % 8));
       to[n / 8] = uint8_t((to[n / 8] & ~bit) | (src[n / 8] & bit));
     } else if (std::memcmp(to, src, row->Size()) != 0) {

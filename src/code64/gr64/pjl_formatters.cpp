@@ -28,10 +28,17 @@ using core::Load32;
 using core::Load64;
 using core::LoadRef;
 
-constexpr uint32_t kItemCommandTexts = 8, kTextsPrefix = 0, kTextsSuffix = 8;
-constexpr uint32_t kOptionValue = 8, kOptionCommand = 16, kFontOptionPairs = 24;
-constexpr uint32_t kBooleanTrue = 8, kBooleanFalse = 16;
-constexpr uint32_t kNumericNumerator = 8, kNumericDenominator = 10;
+// The model records read here (model/model_image.h).
+using core::kBooleanFalseCommand;
+using core::kBooleanTrueCommand;
+using core::kCommandTextsPrefix;
+using core::kCommandTextsSuffix;
+using core::kFontOptionPairs;
+using core::kItemCommandTexts;
+using core::kNumericDenominator;
+using core::kNumericNumerator;
+using core::kOptionCommand;
+using core::kOptionValue;
 // Names in the font lines are at most 32 bytes.
 constexpr int kFontNameBytes = 32;
 
@@ -90,9 +97,9 @@ void AppendPjlText(PjlOutput* out, const char* text, size_t length) {
 
 void AppendPjlValue(core::ModelItemRef item, const char* value, size_t length, PjlOutput* out) {
   const uint8_t* texts = item ? LoadRef(item + kItemCommandTexts) : nullptr;
-  if (texts) AppendPjlText(out, TextAt(texts + kTextsPrefix));
+  if (texts) AppendPjlText(out, TextAt(texts + kCommandTextsPrefix));
   if (value) AppendPjlText(out, value, length);
-  if (texts) AppendPjlText(out, TextAt(texts + kTextsSuffix));
+  if (texts) AppendPjlText(out, TextAt(texts + kCommandTextsSuffix));
 }
 
 void WritePjlSetLine(const char* name, const char* value, PjlOutput* out) {
@@ -154,7 +161,7 @@ int32_t FormatPjlListValue(core::SettingsSession*, uint64_t code, core::ModelIte
 int32_t FormatPjlBoolValue(core::SettingsSession*, uint64_t code, core::ModelItemRef item, const core::SettingRow*,
                            PjlOutput* out) {
   const uint8_t* record = core::ItemOptions(item);
-  const char* text = record ? TextAt(record + (code ? kBooleanTrue : kBooleanFalse)) : nullptr;
+  const char* text = record ? TextAt(record + (code ? kBooleanTrueCommand : kBooleanFalseCommand)) : nullptr;
   if (text) AppendPjlValue(item, text, std::strlen(text), out);
   return 0;
 }
@@ -180,7 +187,7 @@ int32_t FormatPjlStringValue(core::SettingsSession*, uint64_t code, core::ModelI
   size_t size = row->Size();
   std::string text;
   unsigned type = row->Type();
-  if (core::IsWideTextType(type) || type == core::kTypeArea13) {
+  if (core::IsWideTextType(type) || type == core::SettingType::Area13) {
     std::u16string wide;
     for (size_t i = 0; i + 1 < size; i += 2) {
       char16_t c = static_cast<char16_t>(stored[i] | stored[i + 1] << 8);

@@ -27,11 +27,13 @@ using core::Load64;
 using core::LoadRef;
 namespace S = core::Setting;
 
-// Model records read here (as the formatters read them): the list option {0 next; 8 u64 value; 16 command
-// text} and the numeric record {8 u16 output numerator; 10 u16 output denominator}.
-constexpr uint32_t kOptionValue = 8, kOptionCommand = 16;
-constexpr uint32_t kNumericNumerator = 8, kNumericDenominator = 10;
-constexpr uint32_t kBooleanTrue = 8, kBooleanFalse = 16;
+// The model records read here: list options, numeric and Boolean value records (model/model_image.h).
+using core::kBooleanFalseCommand;
+using core::kBooleanTrueCommand;
+using core::kNumericDenominator;
+using core::kNumericNumerator;
+using core::kOptionCommand;
+using core::kOptionValue;
 constexpr uint64_t kUnitsPerInch = 1200;
 constexpr int kPathBytes = 260;
 constexpr uint32_t kLogNameChars = 260;
@@ -194,7 +196,7 @@ const char* GetChapterTrayName(core::SettingsSession* s, uint32_t id, int tray) 
       }
       break;
     }
-    case kUiBoolean: name = TextAt(options + (tray ? kBooleanTrue : kBooleanFalse)); break;
+    case kUiBoolean: name = TextAt(options + (tray ? kBooleanTrueCommand : kBooleanFalseCommand)); break;
     default: break;
   }
   return name && name[0] ? name : nullptr;  // an empty text names no tray
@@ -233,7 +235,7 @@ void WriteChapterPageTray(const ChapterTray* trays, int count, int16_t tray, int
 
 void WriteChapters(core::SettingsSession* s, uint64_t code, core::ModelItemRef item, PjlOutput* out) {
   const uint8_t* record = core::ItemOptions(item);
-  const char* state = record ? TextAt(record + (code ? kBooleanTrue : kBooleanFalse)) : nullptr;
+  const char* state = record ? TextAt(record + (code ? kBooleanTrueCommand : kBooleanFalseCommand)) : nullptr;
   if (state) AppendValue(item, state, out);
   uint64_t entries = core::GetSetting(s, S::wdmChapterNum), trayMax = core::GetSetting(s, S::wdmChapterTrayMax);
   if (!code || entries == 0 || trayMax == 0) return;

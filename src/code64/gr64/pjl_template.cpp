@@ -1,9 +1,5 @@
 // The PJL template interpreter's walk: command groups, their conditions and items, and one setting's command.
-//
-// Compiled command-group records (relocated image addresses, model/model_image.h):
-//   block  {0 condition: the judge program or none; 8 then-list; 16 else-list}
-//   item   {0 next; 8 u64 kind; then by kind: 1 {16 u16 model key, 18 u16 variant}; 2 {16 u64 length with the
-//          NUL, 24 ANSI text}; 3 {16 nested block}; 4 (the device-font list) nothing}
+// A group is a CommandBlock of the model image and its items are CommandNodes (model/model_image.h).
 #include <cstring>
 
 #include "driver_errors.h"
@@ -19,12 +15,15 @@ namespace {
 using core::Load16;
 using core::Load64;
 using core::LoadRef;
-
-enum GroupItemKind : uint64_t { kItemSetting = 1, kItemLiteral = 2, kItemCondition = 3, kItemDeviceFonts = 4 };
-
-constexpr uint32_t kBlockCondition = 0, kBlockThen = 8, kBlockElse = 16;
-constexpr uint32_t kGroupItemKind = 8, kGroupItemKey = 16, kGroupItemVariant = 18, kGroupItemLength = 16,
-                   kGroupItemText = 24, kGroupItemNested = 16;
+using core::kCommandBlockCondition;
+using core::kCommandBlockElse;
+using core::kCommandBlockThen;
+using core::kNodeKey;
+using core::kNodeKind;
+using core::kNodeNested;
+using core::kNodeText;
+using core::kNodeTextLength;
+using core::kNodeVariant;
 
 int32_t RunGroup(core::SettingsSession* s, CommandGroupSlot slot, uint32_t size, char* buffer, uint32_t* length) {
   return RunPjlTemplate(s, GetCommandGroup(s, slot), size, buffer, length);
@@ -61,29 +60,29 @@ int32_t RunPjlTemplate(core::SettingsSession* s, const uint8_t* block, uint32_t 
 
 int32_t RunPjlCondition(core::SettingsSession* s, const uint8_t* block, PjlOutput* out) {
   if (!block || !out) return 0;
-  const uint8_t* condition = LoadRef(block + kBlockCondition);
+  const uint8_t* condition = LoadRef(block + kCommandBlockCondition);
   bool holds = !condition || core::EvaluateCondition(s, condition) != 0;
-  const uint8_t* list = LoadRef(block + (holds ? kBlockThen : kBlockElse));
+  const uint8_t* list = LoadRef(block + (holds ? kCommandBlockThen : kCommandBlockElse));
   return list ? RunPjlItems(s, list, out) : 0;
 }
 
 int32_t RunPjlItems(core::SettingsSession* s, const uint8_t* first, PjlOutput* out) {
   int32_t result = 0;
   for (const uint8_t* item = first; item; item = LoadRef(item)) {
-    switch (Load64(item + kGroupItemKind)) {
-      case kItemSetting:
+    switch (Load64(item + kNodeKind)) {
+      case core::kNodeKindSetting:
         result = WriteSettingCommand(s, item, out);
         break;
-      case kItemLiteral: {
-        uint64_t stored = Load64(item + kGroupItemLength);
-        const auto* text = reinterpret_cast<const char*>(LoadRef(item + kGroupItemText));
+      case core::kNodeKindText: {
+        uint64_t stored = Load64(item + kNodeTextLength);
+        const auto* text = reinterpret_cast<const char*>(LoadRef(item + kNodeText));
         if (text && stored > 1) AppendPjlText(out, text, strnlen(text, stored - 1));
         break;
       }
-      case kItemCondition:
-        result = RunPjlCondition(s, LoadRef(item + kGroupItemNested), out);
+      case core::kNodeKindBlock:
+        result = RunPjlCondition(s, LoadRef(item + kNodeNested), out);
         break;
-      case kItemDeviceFonts:
+      case core::kNodeKindDeviceFonts:
         result = WritePjlDevFontId(s, out);
         break;
       default:
@@ -103,7 +102,7 @@ core::ModelItemRef FindOutputCommand(const core::SettingsSession* s, uint16_t ke
 }
 
 int32_t WriteSettingCommand(core::SettingsSession* s, const uint8_t* groupItem, PjlOutput* out) {
-  uint16_t key = Load16(groupItem + kGroupItemKey), variant = Load16(groupItem + kGroupItemVariant);
+  uint16_t key = Load16(groupItem + kNodeKey), variant = Load16(groupItem + kNodeVariant);
   const core::SettingRow* row = core::FindSettingByKey(s, key);
   core::ModelItemRef item = FindOutputCommand(s, key, variant);
   if (!row || !item) {

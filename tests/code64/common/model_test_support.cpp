@@ -26,52 +26,56 @@ std::string WText(const uint8_t* p) {
 std::string Program(const uint8_t* p) {
   if (!p) return "-";
   std::ostringstream o;
-  for (;; p += 4) {
-    o << Load16(p) << ':' << Load16(p + 2) << ' ';
-    if (Load16(p) == 3 && Load16(p + 2) == 10) break;
+  for (;; p += kConditionCell) {
+    o << Load16(p + kCellOp) << ':' << Load16(p + kCellArg) << ' ';
+    if (Load16(p + kCellOp) == kOpOperator && Load16(p + kCellArg) == kOperatorEnd) break;
   }
   return o.str();
 }
 
 void Transacts(std::ostringstream& o, const uint8_t* t) {
   for (; t; t = LoadRef(t)) {
-    o << "   transact if " << Program(LoadRef(t + 8)) << '\n';
-    for (const uint8_t* a = LoadRef(t + 16); a; a = LoadRef(a))
-      o << "    set " << Load16(a + 8) << '/' << Load16(a + 10) << " = " << static_cast<int32_t>(Load32(a + 16)) << '\n';
+    o << "   transact if " << Program(LoadRef(t + kTransactCondition)) << '\n';
+    for (const uint8_t* a = LoadRef(t + kTransactActions); a; a = LoadRef(a))
+      o << "    set " << Load16(a + kActionPairTarget) << '/' << Load16(a + kActionPairTargetKind) << " = "
+        << static_cast<int32_t>(Load32(a + kActionPairValue)) << '\n';
   }
 }
 
 void Row(std::ostringstream& o, const uint8_t* r) {
-  o << "  row key " << Load16(r + 64) << " hide " << Program(LoadRef(r + 8)) << " deny " << Program(LoadRef(r + 16))
-    << " lock " << Program(LoadRef(r + 56)) << '\n';
-  for (const uint8_t* e = LoadRef(r + 24); e; e = LoadRef(e))
-    o << "   option " << Load16(e + 32) << " hide " << Program(LoadRef(e + 8)) << " deny " << Program(LoadRef(e + 16))
-      << '\n';
-  for (const uint8_t* a = LoadRef(r + 32); a; a = LoadRef(a)) {
-    o << "   alert " << Load16(a + 16) << ' ' << Load16(a + 18) << ' ' << Load16(a + 20) << ' ' << Load16(a + 22)
-      << " if " << Program(LoadRef(a + 8)) << '\n';
-    for (const uint8_t* x = LoadRef(a + 24); x; x = LoadRef(x)) {
-      o << "    answer " << Load16(x + 8) << " page " << Load16(x + 24) << " control " << Load16(x + 26) << '\n';
-      Transacts(o, LoadRef(x + 16));
+  o << "  row key " << Load16(r + kExclusiveItemKey) << " hide " << Program(LoadRef(r + kExclusiveHide)) << " deny "
+    << Program(LoadRef(r + kExclusiveDeny)) << " lock " << Program(LoadRef(r + kExclusiveLockMark)) << '\n';
+  for (const uint8_t* e = LoadRef(r + kExclusiveOptionRules); e; e = LoadRef(e))
+    o << "   option " << Load16(e + kOptionRuleValue) << " hide " << Program(LoadRef(e + kOptionRuleHide)) << " deny "
+      << Program(LoadRef(e + kOptionRuleDeny)) << '\n';
+  for (const uint8_t* a = LoadRef(r + kExclusiveAlerts); a; a = LoadRef(a)) {
+    o << "   alert " << Load16(a + kAlertMessage) << ' ' << Load16(a + kAlertIcon) << ' ' << Load16(a + kAlertButtons)
+      << ' ' << Load16(a + kAlertMode) << " if " << Program(LoadRef(a + kAlertCondition)) << '\n';
+    for (const uint8_t* x = LoadRef(a + kAlertAnswers); x; x = LoadRef(x)) {
+      o << "    answer " << Load16(x + kAlertActionAnswer) << " page " << Load16(x + kAlertActionPage) << " control "
+        << Load16(x + kAlertActionControl) << '\n';
+      Transacts(o, LoadRef(x + kAlertActionTransacts));
     }
   }
-  Transacts(o, LoadRef(r + 40));
-  Transacts(o, LoadRef(r + 48));
+  Transacts(o, LoadRef(r + kExclusiveTransacts));
+  Transacts(o, LoadRef(r + kExclusiveTransacts2));
 }
 
 void Block(std::ostringstream& o, const uint8_t* b, int depth) {
   if (!b) return;
   std::string pad(depth + 2, ' ');
-  o << pad << "block if " << Program(LoadRef(b)) << '\n';
+  o << pad << "block if " << Program(LoadRef(b + kCommandBlockCondition)) << '\n';
   for (int list = 0; list < 2; ++list) {
     o << pad << (list ? "else" : "then") << '\n';
-    for (const uint8_t* n = LoadRef(b + 8 + 8 * list); n; n = LoadRef(n)) {
-      uint64_t kind = Load64(n + 8);
+    for (const uint8_t* n = LoadRef(b + (list ? kCommandBlockElse : kCommandBlockThen)); n; n = LoadRef(n)) {
+      uint64_t kind = Load64(n + kNodeKind);
       o << pad << " node " << kind;
-      if (kind == 1) o << " key " << Load16(n + 16) << " variant " << static_cast<int16_t>(Load16(n + 18));
-      if (kind == 2) o << " length " << Load64(n + 16) << " text " << Text(LoadRef(n + 24));
+      if (kind == kNodeKindSetting)
+        o << " key " << Load16(n + kNodeKey) << " variant " << static_cast<int16_t>(Load16(n + kNodeVariant));
+      if (kind == kNodeKindText)
+        o << " length " << Load64(n + kNodeTextLength) << " text " << Text(LoadRef(n + kNodeText));
       o << '\n';
-      if (kind == 3) Block(o, LoadRef(n + 16), depth + 2);
+      if (kind == kNodeKindBlock) Block(o, LoadRef(n + kNodeNested), depth + 2);
     }
   }
 }
@@ -84,22 +88,26 @@ std::string DescribeImage(const uint8_t* image) {
   uint32_t size = Load32(image + kHdrImageSize), source = Load32(image + kHdrSource);
   o << "version " << WText(image) << " size " << (source ? source : size) << '\n';
   for (const uint8_t* it = LoadRef(image + kHdrFirstItem); it; it = LoadRef(it)) {
-    uint16_t type = Load16(it + 38);
-    o << "item " << Load16(it + 32) << '/' << Load16(it + 34) << " setting " << Load16(it + 36) << " type " << type
-      << " default " << Load16(it + 40);
-    if (const uint8_t* t = LoadRef(it + 8)) o << " texts " << Text(LoadRef(t)) << '|' << Text(LoadRef(t + 8));
-    if (const uint8_t* r = LoadRef(it + 16)) o << " row " << Load16(r + 64);
+    uint16_t type = Load16(it + kItemTypeFlags);
+    o << "item " << Load16(it + kItemKeyword) << '/' << Load16(it + kItemVariant) << " setting "
+      << Load16(it + kItemSettingId) << " type " << type << " default " << Load16(it + kItemDefaultIndex);
+    if (const uint8_t* t = LoadRef(it + kItemCommandTexts))
+      o << " texts " << Text(LoadRef(t + kCommandTextsPrefix)) << '|' << Text(LoadRef(t + kCommandTextsSuffix));
+    if (const uint8_t* r = LoadRef(it + kItemConditionBlock)) o << " row " << Load16(r + kExclusiveItemKey);
     o << '\n';
-    const uint8_t* opt = LoadRef(it + 24);
+    const uint8_t* opt = LoadRef(it + kItemOptions);
     switch (OptionLayoutOf(type)) {
       case OptionLayout::kBoolean:
-        if (opt) o << " bool " << Load64(opt) << ' ' << Text(LoadRef(opt + 8)) << '|' << Text(LoadRef(opt + 16)) << '\n';
+        if (opt)
+          o << " bool " << Load64(opt + kBooleanDefault) << ' ' << Text(LoadRef(opt + kBooleanTrueCommand)) << '|'
+            << Text(LoadRef(opt + kBooleanFalseCommand)) << '\n';
         break;
       case OptionLayout::kNumeric:
       case OptionLayout::kString:
         if (opt) {
           o << " record";
-          for (int i = 0; i < (OptionLayoutOf(type) == OptionLayout::kString ? 4 : 12); ++i) o << ' ' << Load16(opt + 2 * i);
+          const uint32_t size = OptionLayoutOf(type) == OptionLayout::kString ? kStringRecord : kNumericRecord;
+          for (uint32_t at = 0; at < size; at += 2) o << ' ' << Load16(opt + at);
           o << '\n';
         }
         break;
@@ -107,28 +115,31 @@ std::string DescribeImage(const uint8_t* image) {
         break;
       default:
         for (; opt; opt = LoadRef(opt)) {
-          o << " option " << Load64(opt + 8) << ' ' << Text(LoadRef(opt + 16));
+          o << " option " << Load64(opt + kOptionValue) << ' ' << Text(LoadRef(opt + kOptionCommand));
           if (OptionLayoutOf(type) == OptionLayout::kPage) {
-            o << " size " << Load32(opt + 24) << 'x' << Load32(opt + 28);
-            for (const uint8_t* row = LoadRef(opt + 32); row; row = LoadRef(row)) {
+            o << " size " << Load32(opt + kPageOptionWidth) << 'x' << Load32(opt + kPageOptionLength);
+            for (const uint8_t* row = LoadRef(opt + kPageOptionFirstRow); row; row = LoadRef(row)) {
               o << " [";
-              for (int i = 0; i < 4; ++i) o << Load16(row + 8 + 2 * i) << ' ';
-              for (int i = 0; i < 6; ++i) o << static_cast<int32_t>(Load32(row + 16 + 4 * i)) << ' ';
+              for (uint32_t at = kAreaRowResolution; at < kAreaRowLeft; at += 2) o << Load16(row + at) << ' ';
+              for (uint32_t at = kAreaRowLeft; at < kAreaRowRecord; at += 4)
+                o << static_cast<int32_t>(Load32(row + at)) << ' ';
               o << ']';
             }
           } else if (OptionLayoutOf(type) == OptionLayout::kSlot) {
-            const uint8_t* papers = LoadRef(opt + 32);
-            for (uint32_t i = 0; i < Load32(opt + 24); ++i) o << " p" << Load16(papers + 2 * i);
+            const uint8_t* papers = LoadRef(opt + kSlotOptionPapers);
+            for (uint32_t i = 0; i < Load32(opt + kSlotOptionPaperCount); ++i) o << " p" << Load16(papers + 2 * i);
           } else if (OptionLayoutOf(type) == OptionLayout::kFont) {
-            for (uint32_t i = 0; i < Load32(opt + 24); ++i)
-              o << " {" << Text(LoadRef(LoadRef(opt + 32) + 8 * i)) << '>' << Text(LoadRef(LoadRef(opt + 40) + 8 * i)) << '}';
+            for (uint32_t i = 0; i < Load32(opt + kFontOptionPairs); ++i)
+              o << " {" << Text(LoadRef(LoadRef(opt + kFontOptionFrom) + 8 * i)) << '>'
+                << Text(LoadRef(LoadRef(opt + kFontOptionTo) + 8 * i)) << '}';
           }
           o << '\n';
         }
     }
   }
   for (int i = 0; i < kSlotCount; ++i)
-    if (const uint8_t* s = LoadRef(image + kHdrSlots + 8 * i)) o << "slot " << i << " item " << Load16(s + 32) << '/' << Load16(s + 34) << '\n';
+    if (const uint8_t* s = LoadRef(image + kHdrSlots + 8 * i))
+      o << "slot " << i << " item " << Load16(s + kItemKeyword) << '/' << Load16(s + kItemVariant) << '\n';
   o << "rows\n";
   for (const uint8_t* r = LoadRef(image + kHdrFirstExclusive); r; r = LoadRef(r)) Row(o, r);
   o << "libraries " << WText(LoadRef(image + kHdrUiResDllName)) << ' ' << WText(LoadRef(image + kHdrExcDepDllName)) << '\n';
@@ -142,7 +153,7 @@ std::string DescribeImage(const uint8_t* image) {
     o << "fonts " << count << ':';
     for (int32_t i = 0; i < count; ++i) {
       const uint8_t* e = LoadRef(array + 8 * i);
-      o << ' ' << static_cast<int32_t>(Load32(e)) << '=' << Text(LoadRef(e + 8));
+      o << ' ' << static_cast<int32_t>(Load32(e + kFontEntryId)) << '=' << Text(LoadRef(e + kFontEntryName));
     }
     o << '\n';
   }

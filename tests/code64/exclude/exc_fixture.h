@@ -121,12 +121,12 @@ class ExcTest : public SysRootTest {
     const uint8_t* at = dm.data() + d->offset;
     uint32_t word = 0;
     std::memcpy(&word, at, 4);
-    if (core::IsBitType(d->type)) return (word >> (d->type - core::kTypeBit0)) & 1;
+    if (core::IsBitType(d->type)) return (word >> (d->type - core::SettingType::Bit0)) & 1;
     switch (d->type) {
-      case core::kTypeI8: return static_cast<int8_t>(at[0]);
-      case core::kTypeU8: return at[0];
-      case core::kTypeI16: return static_cast<int16_t>(word & 0xffff);
-      case core::kTypeU16: return word & 0xffff;
+      case core::SettingType::I8: return static_cast<int8_t>(at[0]);
+      case core::SettingType::U8: return at[0];
+      case core::SettingType::I16: return static_cast<int16_t>(word & 0xffff);
+      case core::SettingType::U16: return word & 0xffff;
       default: return word;
     }
   }

@@ -95,7 +95,7 @@ TEST(PjlSpecialValues, TheChapterPlanNamesOnlyTheTrayLinesItWrites) {
   const uint8_t* o = core::ItemOptions(core::GetItemNode(s, S::wdmChapterTray));
   for (int16_t& t : trays) {
     ASSERT_NE(o, nullptr);
-    t = int16_t(core::MapCodeToValue(s, trayRow, uint32_t(core::Load64(o + 8))));
+    t = int16_t(core::MapCodeToValue(s, trayRow, uint32_t(core::Load64(o + core::kOptionValue))));
     o = core::LoadRef(o);
   }
   const char* plan3 =

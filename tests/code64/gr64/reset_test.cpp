@@ -51,8 +51,8 @@ class Reset : public GrDeviceTest {
       uint32_t v = 0;
       std::memcpy(&v, p, std::min<uint32_t>(row->Size(), 4));
       unsigned type = row->Type();
-      out.push_back(core::IsBitType(type) ? (p[(type - core::kTypeBit0) / 8] >> ((type - core::kTypeBit0) % 8)) & 1
-                                          : v);
+      const unsigned bit = type - core::SettingType::Bit0;
+      out.push_back(core::IsBitType(type) ? (p[bit / 8] >> (bit % 8)) & 1 : v);
     }
     return out;
   }

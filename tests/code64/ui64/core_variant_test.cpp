@@ -79,12 +79,12 @@ TEST_F(UiVariant, ApplicationBlockSetsTheMergeFlagOnlyWhenRequested) {
 TEST_F(UiVariant, FontSubstListMovesTheTableOnceAndReplacesWithoutDoubleFree) {
   hlcs::test::RecordSession s(kKindUserInterface);
   void* original = AllocZero(128);
-  SetSetting(s.get(), 10005, reinterpret_cast<uintptr_t>(original));
+  SetSetting(s.get(), Setting::pdmFontTable, reinterpret_cast<uintptr_t>(original));
   hlcs::ui::SetFontSubstList(s.get(), 1, AllocZero(128));
   EXPECT_EQ(s->work->fontSubstList, original);  // kept in the work area
-  EXPECT_NE(GetSetting(s.get(), 10005), reinterpret_cast<uintptr_t>(original));
+  EXPECT_NE(GetSetting(s.get(), Setting::pdmFontTable), reinterpret_cast<uintptr_t>(original));
   hlcs::ui::SetFontSubstList(s.get(), 2, AllocZero(256));  // frees the previous new table
-  EXPECT_EQ(GetSetting(s.get(), 10004), 2u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmFontTableNum), 2u);
   EXPECT_EQ(s->work->fontSubstList, original);
 }
 
@@ -136,23 +136,23 @@ TEST_F(UiVariantPrinter, ServerUserCodeIsReadFromPrinterData) {
   Data(u"UserCodeUse", &one, 1);
   Data(u"UserCode", "12345678", 9);
   EXPECT_EQ(hlcs::ui::ReadServerUserCode(s_), 1);
-  EXPECT_EQ(GetSetting(s_, 10002), 1u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmLogCodeUse), 1u);
   char16_t buf[64];
-  ReadSettingString(s_, FindSettingById(s_, 10003), buf);
+  ReadSettingString(s_, FindSettingById(s_, Setting::pdmLogCode), buf);
   EXPECT_EQ(std::u16string(buf), u"12345678");
   // A connection answers 0 without reading printer data.
-  SetSetting(s_, 10002, 0);
+  SetSetting(s_, Setting::pdmLogCodeUse, 0);
   s_->work->connectionState = 1;
   EXPECT_EQ(hlcs::ui::ReadServerUserCode(s_), 0);
-  EXPECT_EQ(GetSetting(s_, 10002), 0u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmLogCodeUse), 0u);
 }
 
 TEST_F(UiVariantPrinter, JobInfoFieldLoadsUnderTheFieldName) {
   uint16_t copies = 7;
   Data(u"dmCopies", &copies, 2);
-  EXPECT_EQ(hlcs::ui::LoadJobInfoField(printer_, s_, FindSettingById(s_, 12)), 1);
-  EXPECT_EQ(GetSetting(s_, 12), 7u);
-  EXPECT_EQ(hlcs::ui::LoadJobInfoField(printer_, s_, FindSettingById(s_, 14)), 0);  // no value
+  EXPECT_EQ(hlcs::ui::LoadJobInfoField(printer_, s_, FindSettingById(s_, Setting::dmCopies)), 1);
+  EXPECT_EQ(GetSetting(s_, Setting::dmCopies), 7u);
+  EXPECT_EQ(hlcs::ui::LoadJobInfoField(printer_, s_, FindSettingById(s_, Setting::dmPrintQuality)), 0);  // no value
 }
 
 TEST_F(UiVariantPrinter, WarningsAndTheInstallerIniPath) {
@@ -214,14 +214,14 @@ TEST_F(UiVariant, ControlCommandsSyncPapersRefreshOrReachTheModules) {
   EXPECT_EQ(hlcs::ui::SessionState(s.get())->pendingRefresh, hlcs::ui::kRefreshSheets);
 
   // Code 1: an output paper fitted to the standard paper limits both zoom settings.
-  SetSetting(s.get(), 46, 1025);
-  SetSetting(s.get(), 41, 4000);
-  SetSetting(s.get(), 48, 2000);
-  SetSetting(s.get(), 40, 6000);
-  SetSetting(s.get(), 47, 4000);
+  SetSetting(s.get(), Setting::pdmOutPaperSize, 1025);
+  SetSetting(s.get(), Setting::pdmSrcPaperWidthDot, 4000);
+  SetSetting(s.get(), Setting::pdmDstPaperWidthDot, 2000);
+  SetSetting(s.get(), Setting::pdmSrcPaperLengthDot, 6000);
+  SetSetting(s.get(), Setting::pdmDstPaperLengthDot, 4000);
   hlcs::ui::RunControlCommand(s.get(), 1);
-  EXPECT_EQ(GetSettingCode(s.get(), 89), 50u);
-  EXPECT_EQ(GetSettingCode(s.get(), 90), 50u);
+  EXPECT_EQ(GetSettingCode(s.get(), Setting::pdmScaleH), 50u);
+  EXPECT_EQ(GetSettingCode(s.get(), Setting::pdmScaleV), 50u);
 
   // Other codes go to the module rows in order until one takes the command.
   static std::vector<int> seen;
@@ -257,7 +257,8 @@ TEST_F(UiVariant, ColourProfilesAreCheckedByTheirHeaderSignatures) {
     if (c.at) bytes[c.at] ^= 0x20;
     hlcs::test::WriteHostFile(root_.Host("c/p.icm"), bytes);
     EXPECT_EQ(hlcs::ui::CheckColorProfileFile(u"C:\\p.icm"), c.expect) << c.name;
-    EXPECT_EQ(ModuleJudgeHook(s.get(), 1294), c.expect) << c.name;  // the condition of the add-profile dialog
+    // The condition of the add-profile dialog.
+    EXPECT_EQ(ModuleJudgeHook(s.get(), Setting::wdmJudgeHookUcf22), c.expect) << c.name;
   }
   EXPECT_EQ(hlcs::ui::CheckColorProfileFile(u"C:\\missing.icm"), 0);
   EXPECT_EQ(hlcs::ui::CheckColorProfileFile(nullptr), 0);

@@ -127,7 +127,7 @@ void FillWorkDefaults(SettingsSession* s) {
   if (!s || !s->record || !s->rows || !s->work) return;
   // The work block holds the rows from the first computed condition on.
   for (int i = SettingIndex(Setting::FinishingCondition723); i < kSettingCount; ++i) {
-    if (s->rows[i].Block() != 3) continue;
+    if (s->rows[i].Block() != RecordBlock::Work) continue;
     uint32_t id = s->rows[i].Id();
     SetSettingCodeOrText(s, id, static_cast<uint32_t>(GetItemDefault(s, id)));
   }

@@ -35,8 +35,8 @@ bool IsSpecial(uint32_t id) { return InRange(id, Setting::wdmSpecial1, Setting::
 bool IsSpecialFunc(uint32_t id) { return InRange(id, Setting::wdmSpecial1Func0, Setting::wdmSpecial2Func7); }
 bool IsLockInfo(uint32_t id) { return InRange(id, Setting::wdmLock000Info, Setting::wdmLock000Info + 15); }
 bool IsCustomMediaRow(uint32_t id) { return InRange(id, Setting::wdmCustomMediaDataNum, Setting::wdmMedia16NameCharSet); }
-// The rows of blocks 1 and 3 are read from the settings INI only.
-bool IsIniOnlyBlock(int block) { return block == 1 || block == 3; }
+// The rows of the DEVMODE and work blocks are read from the settings INI only.
+bool IsIniOnlyBlock(int block) { return block == RecordBlock::Devmode || block == RecordBlock::Work; }
 bool IsFontListRow(uint32_t id) { return InRange(id, Setting::pdmFontTableNum, Setting::pdmOptionFont); }
 
 // AskModules - a stored-settings event about one row ({mode, row, answer}); true when a module claims the row.
@@ -48,8 +48,8 @@ bool ModulesClaim(SettingsSession* s, int event, uint64_t mode, SettingRow* row)
 
 // UseFieldName - field-name mode: the row keeps its value in the INI under its field name from now on.
 void UseFieldName(SettingsSession* s, SettingRow* row) {
-  if (row->storeKind != kStoreIni) DropBlockRows(s);  // the one-block walks' lists pick rows by store kind
-  row->storeKind = kStoreIni;
+  if (row->storeKind != StoreKind::Ini) DropBlockRows(s);  // the one-block walks' lists pick rows by store kind
+  row->storeKind = StoreKind::Ini;
   row->valueName = row->desc->name;
 }
 
@@ -59,7 +59,7 @@ bool WalkMayAct(const SettingRow& row) {
   const uint32_t id = row.Id();
   if (IsPrivateState(id)) return false;
   if (!IsIniOnlyBlock(static_cast<int>(row.Block()))) return true;
-  return row.storeKind == kStoreIni || IsSpecial(id) || IsLockInfo(id) || IsSpecialFunc(id);
+  return row.storeKind == StoreKind::Ini || IsSpecial(id) || IsLockInfo(id) || IsSpecialFunc(id);
 }
 
 // Unchanged - the row's value equals the session's saved copy (the state when it opened).
@@ -127,7 +127,7 @@ int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void
     }
     const unsigned rowBlock = row->Block();
     if (IsIniOnlyBlock(static_cast<int>(rowBlock))) {
-      if (row->storeKind != kStoreIni || !iniAllowed) continue;
+      if (row->storeKind != StoreKind::Ini || !iniAllowed) continue;
       if (IsActionBit(id)) {
         if (id == Setting::pdmActionSecurity) action = row;
         continue;
@@ -135,9 +135,9 @@ int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void
       ReadFieldFromIni(s, row, ini, nullptr);
       continue;
     }
-    if (row->storeKind == kStorePrinterData) {
+    if (row->storeKind == StoreKind::PrinterData) {
       if (const LockGroup* group = lockGroups ? FindLockGroup(id) : nullptr) {
-        if (id == group->first) TransferFieldGroup(printer, s, row, 2, *group);
+        if (id == group->first) TransferFieldGroup(printer, s, row, RecordBlock::Device, *group);
         continue;
       }
       if (customMedia && IsCustomMediaRow(id)) {
@@ -145,12 +145,12 @@ int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void
         continue;
       }
       ReadFieldFromPrinterData(printer, s, row, mode, serverRecord);
-    } else if (row->storeKind == kStoreIni && iniAllowed) {
+    } else if (row->storeKind == StoreKind::Ini && iniAllowed) {
       ReadFieldFromIni(s, row, ini, nullptr);
     }
   }
   if (action) {
-    RowForm form(action, kActionKey, kTypeU16);
+    RowForm form(action, kActionKey, SettingType::U16);
     ReadFieldFromIni(s, action, ini, nullptr);
   }
   iniWalk.reset();
@@ -185,12 +185,12 @@ int LoadStoredSettings(SettingsSession* s, HANDLE printer, int which) {
       break;
     }
     case 1:
-      LoadStoredSettingsCore(s, printer, 3, 0, nullptr);
-      LoadStoredSettingsCore(s, printer, 1, 0, nullptr);
+      LoadStoredSettingsCore(s, printer, RecordBlock::Work, 0, nullptr);
+      LoadStoredSettingsCore(s, printer, RecordBlock::Devmode, 0, nullptr);
       break;
     case 2: {
       std::optional<PrinterDataSnapshot> data;
-      LoadRows(s, printer, 2, 0, nullptr, data);
+      LoadRows(s, printer, RecordBlock::Device, 0, nullptr, data);
       LoadFontLists(s, printer);
       break;
     }
@@ -210,7 +210,8 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
     const bool customMedia = IsCustomMediaEnabled(s);
     // A normal save of the device configuration writes only what changed since the session opened, so that two
     // sessions saving one printer keep each other's changes.
-    const bool onlyChanged = s->work->openMode == OpenMode::Full && block == 2 && s->work->saved && !force;
+    const bool onlyChanged =
+        s->work->openMode == OpenMode::Full && block == RecordBlock::Device && s->work->saved && !force;
     const bool keepServerCode =
         IsConnectionPrinter(s) && GetSetting(s, Setting::pdmServerLogCode) == 0;
     SettingRow* action = nullptr;
@@ -220,7 +221,7 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
       if ((f & kSaveCustomFuncs) && !InRange(id, Setting::wdmCustomFunc0, Setting::wdmCustomFunc31)) continue;
       if (f & kSavePrinterLevel) {
         if (!IsPrinterLevelItem(id) && !IsCustomMediaItem(s, id)) continue;
-        if (customMedia && IsCustomMediaRow(id) && row->storeKind != kStoreIni) continue;  // saved as one block
+        if (customMedia && IsCustomMediaRow(id) && row->storeKind != StoreKind::Ini) continue;  // saved as one block
       }
       if (f == kSaveFieldNames) {
         if (ModulesClaim(s, ModuleEvent::SaveStoredSettings, f, row)) continue;
@@ -240,20 +241,20 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
       WriteField(printer, s, row, nullptr);
     }
     if (action) {
-      RowForm form(action, kActionKey, kTypeU16);
+      RowForm form(action, kActionKey, SettingType::U16);
       WriteField(printer, s, action, nullptr);
     }
     if (customMedia && (f & kSavePrinterLevel)) SaveCustomMedia(printer, s);
     uint64_t saved[2] = {static_cast<uint64_t>(static_cast<int64_t>(block)), f};
     NotifyModules(s, ModuleEvent::StoredSettingsSaved, saved);
   }
-  if (block == 3 && f == 0) return SaveStoredSettings(s, printer, 3, kSaveFieldNames);
+  if (block == RecordBlock::Work && f == 0) return SaveStoredSettings(s, printer, RecordBlock::Work, kSaveFieldNames);
   return 1;
 }
 
 int SavePrinterDataSettings(SettingsSession* s, HANDLE printer) {
-  SaveStoredSettings(s, printer, 3, 0);
-  SaveStoredSettings(s, printer, 1, 0);
+  SaveStoredSettings(s, printer, RecordBlock::Work, 0);
+  SaveStoredSettings(s, printer, RecordBlock::Devmode, 0);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 #include "model/model_pack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <type_traits>
 #include <map>
 #include <vector>
@@ -10,6 +11,32 @@
 #include "model/model_items.h"
 
 namespace hlcs::core {
+
+// The parse's records that mirror an image record keep its layout.
+static_assert(offsetof(ConditionCell, op) == kCellOp && offsetof(ConditionCell, arg) == kCellArg &&
+              sizeof(ConditionCell) == kConditionCell);
+static_assert(offsetof(NumericItemRecord, kind) == kNumericUnit &&
+              offsetof(NumericItemRecord, first) == kNumericMaxChars &&
+              offsetof(NumericItemRecord, fifth) == kNumericDivisor &&
+              offsetof(NumericItemRecord, sixth) == kNumericSixth &&
+              offsetof(NumericItemRecord, seventh) == kNumericNumerator &&
+              offsetof(NumericItemRecord, eighth) == kNumericDenominator &&
+              offsetof(NumericItemRecord, def) == kNumericDefault &&
+              offsetof(NumericItemRecord, minimum) == kNumericMinimum &&
+              offsetof(NumericItemRecord, maximum) == kNumericMaximum && sizeof(NumericItemRecord) == kNumericRecord);
+static_assert(offsetof(StringItemRecord, defaultCode) == kStringDefaultCode &&
+              offsetof(StringItemRecord, maxLength) == kStringMaxLength &&
+              offsetof(StringItemRecord, charsetFlags) == kStringCharsetFlags &&
+              offsetof(StringItemRecord, displayFlags) == kStringDisplayFlags &&
+              sizeof(StringItemRecord) == kStringRecord);
+// A printable-area row's copied fields, from its resolution on.
+static_assert(offsetof(PrintableAreaRow, orientation) == kAreaRowOrientation - kAreaRowResolution &&
+              offsetof(PrintableAreaRow, conditionKey) == kAreaRowConditionKey - kAreaRowResolution &&
+              offsetof(PrintableAreaRow, conditionValue) == kAreaRowConditionValue - kAreaRowResolution &&
+              offsetof(PrintableAreaRow, n) == kAreaRowLeft - kAreaRowResolution &&
+              sizeof(PrintableAreaRow) == kAreaRowRecord - kAreaRowResolution);
+static_assert(kAreaRowExtentLength + 4 == kAreaRowRecord && kAreaRowTop == kAreaRowLeft + 4);
+static_assert(sizeof(ModelParseContext::fileVersion) == 2 * kFileVersionChars);
 
 OptionLayout OptionLayoutOf(uint16_t typeFlags) {
   switch (UiTypeOf(typeFlags)) {
@@ -26,8 +53,9 @@ OptionLayout OptionLayoutOf(uint16_t typeFlags) {
 }
 
 uint32_t GetJudgeProgramLength(const uint8_t* cells, size_t maxBytes) {
-  for (size_t at = 0; at + 4 <= maxBytes; at += 4)
-    if (Load16(cells + at) == 3 && Load16(cells + at + 2) == 10) return static_cast<uint32_t>(at + 4);
+  for (size_t at = 0; at + kConditionCell <= maxBytes; at += kConditionCell)
+    if (Load16(cells + at + kCellOp) == kOpOperator && Load16(cells + at + kCellArg) == kOperatorEnd)
+      return static_cast<uint32_t>(at + kConditionCell);
   return 0;
 }
 
@@ -106,55 +134,55 @@ void PackEntries(ImageWriter& w, const std::vector<RuleBlock<Entry>>& blocks, ui
 void PackRules(ImageWriter& w, const ModelParseContext& ctx, RuleOffsets& r) {
   auto judge = [&](uint32_t ref) { return ImageWriter::Tag(r.judges.Find(ref)); };
   for (const auto& j : ctx.judges) {
-    uint64_t at = w.Reserve(j.program.size() * 4);
+    uint64_t at = w.Reserve(j.program.size() * kConditionCell);
     for (size_t i = 0; i < j.program.size(); ++i) {
-      w.W16(at + 4 * i, j.program[i].op);
-      w.W16(at + 4 * i + 2, j.program[i].arg);
+      w.W16(at + kConditionCell * i + kCellOp, j.program[i].op);
+      w.W16(at + kConditionCell * i + kCellArg, j.program[i].arg);
     }
     r.judges.Add(j.number, at);
   }
   PackEntries(w, ctx.itemRules, kOptionRuleRecord, r.items, [&](uint64_t at, const OptionRuleEntry& e) {
-    w.W64(at + 8, judge(e.hide));
-    w.W64(at + 16, judge(e.deny));
-    w.W64(at + 24, judge(e.lockMark));
-    w.W16(at + 32, e.value);
+    w.W64(at + kOptionRuleHide, judge(e.hide));
+    w.W64(at + kOptionRuleDeny, judge(e.deny));
+    w.W64(at + kOptionRuleLockMark, judge(e.lockMark));
+    w.W16(at + kOptionRuleValue, e.value);
   });
   PackEntries(w, ctx.actions, kActionPairRecord, r.actions, [&](uint64_t at, const ActionPair& e) {
-    w.W16(at + 8, e.target);
-    w.W16(at + 10, e.targetKind);
-    w.W32(at + 16, static_cast<uint32_t>(e.value));
+    w.W16(at + kActionPairTarget, e.target);
+    w.W16(at + kActionPairTargetKind, e.targetKind);
+    w.W32(at + kActionPairValue, static_cast<uint32_t>(e.value));
   });
   PackEntries(w, ctx.transacts, kTransactRecord, r.transacts, [&](uint64_t at, const TransactEntry& e) {
-    w.W64(at + 8, judge(e.condition));
-    w.W64(at + 16, ImageWriter::Tag(r.actions.Find(e.actions)));
+    w.W64(at + kTransactCondition, judge(e.condition));
+    w.W64(at + kTransactActions, ImageWriter::Tag(r.actions.Find(e.actions)));
   });
   PackEntries(w, ctx.alertActions, kAlertActionRecord, r.alertActions, [&](uint64_t at, const AlertActionEntry& e) {
-    w.W16(at + 8, e.answerKey);
-    w.W64(at + 16, ImageWriter::Tag(r.transacts.Find(e.transact)));
-    w.W16(at + 24, e.pageId);
-    w.W16(at + 26, e.controlId);
+    w.W16(at + kAlertActionAnswer, e.answerKey);
+    w.W64(at + kAlertActionTransacts, ImageWriter::Tag(r.transacts.Find(e.transact)));
+    w.W16(at + kAlertActionPage, e.pageId);
+    w.W16(at + kAlertActionControl, e.controlId);
   });
   PackEntries(w, ctx.alerts, kAlertRecord, r.alerts, [&](uint64_t at, const AlertEntry& e) {
-    w.W64(at + 8, judge(e.condition));
-    w.W16(at + 16, e.messageId);
-    w.W16(at + 18, e.icon);
-    w.W16(at + 20, e.buttons);
-    w.W16(at + 22, e.mode);
-    w.W64(at + 24, ImageWriter::Tag(r.alertActions.Find(e.alertAction)));
+    w.W64(at + kAlertCondition, judge(e.condition));
+    w.W16(at + kAlertMessage, e.messageId);
+    w.W16(at + kAlertIcon, e.icon);
+    w.W16(at + kAlertButtons, e.buttons);
+    w.W16(at + kAlertMode, e.mode);
+    w.W64(at + kAlertAnswers, ImageWriter::Tag(r.alertActions.Find(e.alertAction)));
   });
   const auto& rows = ctx.exclusiveRows;
   for (size_t i = 0; i < rows.size(); ++i) {
     const ExclusiveRule& e = rows[i];
     uint64_t at = w.Reserve(kExclusiveRecord);
-    if (i + 1 < rows.size()) w.W64(at, at + kExclusiveRecord);
-    w.W64(at + 8, judge(e.hide));
-    w.W64(at + 16, judge(e.deny));
-    w.W64(at + 24, ImageWriter::Tag(r.items.Find(e.item)));
-    w.W64(at + 32, ImageWriter::Tag(r.alerts.Find(e.alert)));
-    w.W64(at + 40, ImageWriter::Tag(r.transacts.Find(e.transact)));
-    w.W64(at + 48, ImageWriter::Tag(r.transacts.Find(e.transact2)));
-    w.W64(at + 56, judge(e.lockMark));
-    w.W16(at + 64, e.itemKey);
+    if (i + 1 < rows.size()) w.W64(at + kExclusiveNext, at + kExclusiveRecord);
+    w.W64(at + kExclusiveHide, judge(e.hide));
+    w.W64(at + kExclusiveDeny, judge(e.deny));
+    w.W64(at + kExclusiveOptionRules, ImageWriter::Tag(r.items.Find(e.item)));
+    w.W64(at + kExclusiveAlerts, ImageWriter::Tag(r.alerts.Find(e.alert)));
+    w.W64(at + kExclusiveTransacts, ImageWriter::Tag(r.transacts.Find(e.transact)));
+    w.W64(at + kExclusiveTransacts2, ImageWriter::Tag(r.transacts.Find(e.transact2)));
+    w.W64(at + kExclusiveLockMark, judge(e.lockMark));
+    w.W16(at + kExclusiveItemKey, e.itemKey);
     r.firstRow.emplace(e.itemKey, at);
     if (i == 0) w.W64(kHdrFirstExclusive, at);
   }
@@ -171,29 +199,33 @@ uint64_t PackOptions(ImageWriter& w, const ModelItem& item) {
       if (!d.hasRecord) return 0;
       uint64_t t = w.Text(d.boolean.trueCommand), f = w.Text(d.boolean.falseCommand);
       uint64_t at = w.Reserve(kBooleanRecord);
-      w.W64(at, static_cast<uint64_t>(d.boolean.def));
-      w.W64(at + 8, t);
-      w.W64(at + 16, f);
+      w.W64(at + kBooleanDefault, static_cast<uint64_t>(d.boolean.def));
+      w.W64(at + kBooleanTrueCommand, t);
+      w.W64(at + kBooleanFalseCommand, f);
       return at;
     }
     case OptionLayout::kNumeric: {
       if (!d.hasRecord) return 0;
       const NumericItemRecord& n = d.numeric;
       uint64_t at = w.Reserve(kNumericRecord);
-      int16_t shorts[6] = {n.kind, n.first, n.fifth, n.sixth, n.seventh, n.eighth};
-      for (int i = 0; i < 6; ++i) w.W16(at + 2 * i, static_cast<uint16_t>(shorts[i]));
-      w.W32(at + 12, static_cast<uint32_t>(n.def));
-      w.W32(at + 16, static_cast<uint32_t>(n.minimum));
-      w.W32(at + 20, static_cast<uint32_t>(n.maximum));
+      w.W16(at + kNumericUnit, static_cast<uint16_t>(n.kind));
+      w.W16(at + kNumericMaxChars, static_cast<uint16_t>(n.first));
+      w.W16(at + kNumericDivisor, static_cast<uint16_t>(n.fifth));
+      w.W16(at + kNumericSixth, static_cast<uint16_t>(n.sixth));
+      w.W16(at + kNumericNumerator, static_cast<uint16_t>(n.seventh));
+      w.W16(at + kNumericDenominator, static_cast<uint16_t>(n.eighth));
+      w.W32(at + kNumericDefault, static_cast<uint32_t>(n.def));
+      w.W32(at + kNumericMinimum, static_cast<uint32_t>(n.minimum));
+      w.W32(at + kNumericMaximum, static_cast<uint32_t>(n.maximum));
       return at;
     }
     case OptionLayout::kString: {
       if (!d.hasRecord) return 0;
       uint64_t at = w.Reserve(kStringRecord);
-      w.W16(at, d.string.defaultCode);
-      w.W16(at + 2, d.string.maxLength);
-      w.W16(at + 4, d.string.charsetFlags);
-      w.W16(at + 6, d.string.displayFlags);
+      w.W16(at + kStringDefaultCode, d.string.defaultCode);
+      w.W16(at + kStringMaxLength, d.string.maxLength);
+      w.W16(at + kStringCharsetFlags, d.string.charsetFlags);
+      w.W16(at + kStringDisplayFlags, d.string.displayFlags);
       return at;
     }
     case OptionLayout::kNone:
@@ -211,12 +243,12 @@ uint64_t PackOptions(ImageWriter& w, const ModelItem& item) {
       for (size_t r = o.rows.size(); r-- > 0;) {
         uint64_t at = w.Reserve(kAreaRowRecord);
         const PrintableAreaRow& row = o.rows[r];
-        w.W64(at, rows);
-        w.W16(at + 8, row.resolution);
-        w.W16(at + 10, row.orientation);
-        w.W16(at + 12, row.conditionKey);
-        w.W16(at + 14, row.conditionValue);
-        for (int i = 0; i < 6; ++i) w.W32(at + 16 + 4 * i, static_cast<uint32_t>(row.n[i]));
+        w.W64(at + kAreaRowNext, rows);
+        w.W16(at + kAreaRowResolution, row.resolution);
+        w.W16(at + kAreaRowOrientation, row.orientation);
+        w.W16(at + kAreaRowConditionKey, row.conditionKey);
+        w.W16(at + kAreaRowConditionValue, row.conditionValue);
+        for (int i = 0; i < 6; ++i) w.W32(at + kAreaRowLeft + 4 * i, static_cast<uint32_t>(row.n[i]));
         rows = at;
       }
     } else if (layout == OptionLayout::kSlot && !o.papers.empty()) {
@@ -237,20 +269,20 @@ uint64_t PackOptions(ImageWriter& w, const ModelItem& item) {
     uint32_t size = layout == OptionLayout::kList ? kOptionRecord : layout == OptionLayout::kFont ? kFontOptionRecord
                                                                                                   : kPageOptionRecord;
     uint64_t at = w.Reserve(size);
-    w.W64(at, following);
-    w.W64(at + 8, o.value);
-    w.W64(at + 16, command);
+    w.W64(at + kOptionNext, following);
+    w.W64(at + kOptionValue, o.value);
+    w.W64(at + kOptionCommand, command);
     if (layout == OptionLayout::kPage) {
-      w.W32(at + 24, static_cast<uint32_t>(o.width));
-      w.W32(at + 28, static_cast<uint32_t>(o.length));
-      w.W64(at + 32, rows);
+      w.W32(at + kPageOptionWidth, static_cast<uint32_t>(o.width));
+      w.W32(at + kPageOptionLength, static_cast<uint32_t>(o.length));
+      w.W64(at + kPageOptionFirstRow, rows);
     } else if (layout == OptionLayout::kSlot) {
-      w.W32(at + 24, static_cast<uint32_t>(count));
-      w.W64(at + 32, papers);
+      w.W32(at + kSlotOptionPaperCount, static_cast<uint32_t>(count));
+      w.W64(at + kSlotOptionPapers, papers);
     } else if (layout == OptionLayout::kFont) {
-      w.W32(at + 24, static_cast<uint32_t>(count));
-      w.W64(at + 32, fromArray);
-      w.W64(at + 40, toArray);
+      w.W32(at + kFontOptionPairs, static_cast<uint32_t>(count));
+      w.W64(at + kFontOptionFrom, fromArray);
+      w.W64(at + kFontOptionTo, toArray);
     }
     following = at;
   }
@@ -293,21 +325,21 @@ void PackItems(ImageWriter& w, const ModelParseContext& ctx, const RuleOffsets& 
     if (item.commandTexts) {
       uint64_t a = w.Text(item.commandTexts->prefix), b = w.Text(item.commandTexts->suffix);
       texts = w.Reserve(kCommandTextsRecord);
-      w.W64(texts, a);
-      w.W64(texts + 8, b);
+      w.W64(texts + kCommandTextsPrefix, a);
+      w.W64(texts + kCommandTextsSuffix, b);
     }
     auto row = r.firstRow.find(item.keyword);
     uint64_t condition = row == r.firstRow.end() ? 0 : row->second;
     uint64_t at = w.Reserve(kItemRecord);
-    w.W64(at, next);
-    w.W64(at + 8, texts);
-    w.W64(at + 16, condition);
-    w.W64(at + 24, options);
-    w.W16(at + 32, item.keyword);
-    w.W16(at + 34, item.variant);
-    w.W16(at + 36, item.settingId);
-    w.W16(at + 38, item.typeFlags);
-    w.W16(at + 40, item.def);
+    w.W64(at + kItemNext, next);
+    w.W64(at + kItemCommandTexts, texts);
+    w.W64(at + kItemConditionBlock, condition);
+    w.W64(at + kItemOptions, options);
+    w.W16(at + kItemKeyword, item.keyword);
+    w.W16(at + kItemVariant, item.variant);
+    w.W16(at + kItemSettingId, item.settingId);
+    w.W16(at + kItemTypeFlags, item.typeFlags);
+    w.W16(at + kItemDefaultIndex, item.def);
     int slot = SlotIndex(item.settingId);
     if (slot >= 0 && (item.variant == 0 || slots[slot] == 0)) slots[slot] = at;
     next = at;
@@ -324,14 +356,14 @@ uint64_t PackNodeList(ImageWriter& w, const std::vector<CommandNode>& list, cons
   uint64_t next = 0;
   for (size_t k = list.size(); k-- > 0;) {
     const CommandNode& n = list[k];
-    uint64_t nested = n.kind == 3 && n.nested ? PackCommandBlock(w, *n.nested, r, strings) : 0;
-    uint64_t at = w.Reserve(n.kind == 2 ? 32 : n.kind == 4 ? 16 : 24);
-    w.W64(at, next);
-    w.W64(at + 8, n.kind);
-    if (n.kind == 1) {
-      w.W16(at + 16, n.key);
-      w.W16(at + 18, static_cast<uint16_t>(n.variant));
-    } else if (n.kind == 2) {
+    uint64_t nested = n.kind == kNodeKindBlock && n.nested ? PackCommandBlock(w, *n.nested, r, strings) : 0;
+    uint64_t at = w.Reserve(CommandNodeSize(n.kind));
+    w.W64(at + kNodeNext, next);
+    w.W64(at + kNodeKind, n.kind);
+    if (n.kind == kNodeKindSetting) {
+      w.W16(at + kNodeKey, n.key);
+      w.W16(at + kNodeVariant, static_cast<uint16_t>(n.variant));
+    } else if (n.kind == kNodeKindText) {
       uint64_t length = static_cast<uint64_t>(n.number), text = 0;
       for (const auto& s : strings)
         if (s.first == n.number) {
@@ -339,10 +371,10 @@ uint64_t PackNodeList(ImageWriter& w, const std::vector<CommandNode>& list, cons
           text = s.second.first;
           break;
         }
-      w.W64(at + 16, length);
-      w.W64(at + 24, text);
-    } else if (n.kind == 3) {
-      w.W64(at + 16, nested);
+      w.W64(at + kNodeTextLength, length);
+      w.W64(at + kNodeText, text);
+    } else if (n.kind == kNodeKindBlock) {
+      w.W64(at + kNodeNested, nested);
     }
     next = at;
   }
@@ -354,9 +386,9 @@ uint64_t PackCommandBlock(ImageWriter& w, const CommandBlock& block, const RuleO
   uint64_t thenList = PackNodeList(w, block.thenList, r, strings);
   uint64_t elseList = PackNodeList(w, block.elseList, r, strings);
   uint64_t at = w.Reserve(kCommandBlockRecord);
-  w.W64(at, ImageWriter::Tag(r.judges.Find(block.judge)));
-  w.W64(at + 8, thenList);
-  w.W64(at + 16, elseList);
+  w.W64(at + kCommandBlockCondition, ImageWriter::Tag(r.judges.Find(block.judge)));
+  w.W64(at + kCommandBlockThen, thenList);
+  w.W64(at + kCommandBlockElse, elseList);
   return at;
 }
 
@@ -366,8 +398,8 @@ uint64_t PackFontList(ImageWriter& w, const std::vector<FontListEntry>& fonts) {
   for (const auto& f : fonts) {
     uint64_t name = w.Text(f.name);
     uint64_t at = w.Reserve(kFontEntryRecord);
-    w.W32(at, static_cast<uint32_t>(f.id));
-    w.W64(at + 8, name);
+    w.W32(at + kFontEntryId, static_cast<uint32_t>(f.id));
+    w.W64(at + kFontEntryName, name);
     refs.push_back(at);
   }
   return w.Put(refs.data(), 8 * refs.size());
@@ -412,7 +444,7 @@ uint8_t* PackModelImage(ModelParseContext& ctx, size_t* size) {
     return nullptr;
   }
   if (w.tooBig) return nullptr;
-  for (int i = 0; i < 16; ++i) w.W16(kHdrFileVersion + 2 * i, ctx.fileVersion[i]);
+  for (uint32_t i = 0; i < kFileVersionChars; ++i) w.W16(kHdrFileVersion + 2 * i, ctx.fileVersion[i]);
   w.W32(kHdrImageSize, static_cast<uint32_t>(w.buf.size()));
   auto* block = static_cast<uint8_t*>(AllocZero(w.buf.size()));
   if (!block) return nullptr;

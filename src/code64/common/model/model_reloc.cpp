@@ -30,7 +30,7 @@ class Relocator {
 
   bool Run() {
     if (size_ < kModelHeaderSize || Load32(base_ + kHdrImageSize) != size_) return false;
-    if (Load16(base_ + kHdrFileVersion + 30) != 0) return false;
+    if (Load16(base_ + kHdrFileVersion + 2 * (kFileVersionChars - 1)) != 0) return false;  // the version text ends in its field
     Items();
     Rules();
     Strings();
@@ -116,13 +116,13 @@ class Relocator {
   void Item(uint64_t off) {
     for (bool head = true; Next(off, kItemRecord, kKindItem, head); head = false) {
       uint8_t* p = base_ + off;
-      uint64_t next = Plain(off);
-      if (uint64_t t = Plain(off + 8); t && Take(t, kCommandTextsRecord, kKindTexts) == kNew) {
-        Text(Plain(t));
-        Text(Plain(t + 8));
+      uint64_t next = Plain(off + kItemNext);
+      if (uint64_t t = Plain(off + kItemCommandTexts); t && Take(t, kCommandTextsRecord, kKindTexts) == kNew) {
+        Text(Plain(t + kCommandTextsPrefix));
+        Text(Plain(t + kCommandTextsSuffix));
       }
-      if (uint64_t row = Plain(off + 16)) ExclusiveRow(row);
-      Options(Plain(off + 24), Load16(p + 38));
+      if (uint64_t row = Plain(off + kItemConditionBlock)) ExclusiveRow(row);
+      Options(Plain(off + kItemOptions), Load16(p + kItemTypeFlags));
       off = next;
     }
   }
@@ -133,8 +133,8 @@ class Relocator {
       case OptionLayout::kNone: Fail(); return;
       case OptionLayout::kBoolean:
         if (Take(off, kBooleanRecord, kKindBoolean) == kNew) {
-          Text(Plain(off + 8));
-          Text(Plain(off + 16));
+          Text(Plain(off + kBooleanTrueCommand));
+          Text(Plain(off + kBooleanFalseCommand));
         }
         return;
       case OptionLayout::kNumeric: Take(off, kNumericRecord, kKindNumeric); return;
@@ -148,21 +148,22 @@ class Relocator {
 
   void OptionList(uint64_t off, uint32_t size, uint8_t kind, OptionLayout layout) {
     for (bool head = true; Next(off, size, kind, head); head = false) {
-      uint64_t next = Plain(off);
-      Text(Plain(off + 16));
+      uint64_t next = Plain(off + kOptionNext);
+      Text(Plain(off + kOptionCommand));
       // Past the common 24 bytes only for the layouts whose records are that long.
+      static_assert(kSlotOptionPaperCount == kOptionRecord && kFontOptionPairs == kOptionRecord);
       int32_t count = layout == OptionLayout::kSlot || layout == OptionLayout::kFont
-                          ? static_cast<int32_t>(Load32(base_ + off + 24))
+                          ? static_cast<int32_t>(Load32(base_ + off + kSlotOptionPaperCount))
                           : 0;
       if (layout == OptionLayout::kPage) {
-        uint64_t row = Plain(off + 32);
-        for (bool head = true; Next(row, kAreaRowRecord, kKindRow, head); head = false) row = Plain(row);
+        uint64_t row = Plain(off + kPageOptionFirstRow);
+        for (bool head = true; Next(row, kAreaRowRecord, kKindRow, head); head = false) row = Plain(row + kAreaRowNext);
       } else if (layout == OptionLayout::kSlot) {
-        uint64_t papers = Plain(off + 32);
+        uint64_t papers = Plain(off + kSlotOptionPapers);
         if (count < 0 || (count == 0) != (papers == 0)) return void(Fail());
         if (papers) Take(papers, 2 * static_cast<uint64_t>(count), kKindPapers);
       } else if (layout == OptionLayout::kFont) {
-        uint64_t from = Plain(off + 32), to = Plain(off + 40);
+        uint64_t from = Plain(off + kFontOptionFrom), to = Plain(off + kFontOptionTo);
         if (count < 0 || (count == 0) != (from == 0) || (count == 0) != (to == 0)) return void(Fail());
         for (uint64_t array : {from, to}) {
           if (!array || Take(array, 8 * static_cast<uint64_t>(count), kKindTextArray) != kNew) continue;
@@ -193,35 +194,36 @@ class Relocator {
   }
   void Transacts(uint64_t off) {
     Entries(off, kTransactRecord, kKindTransact, [&](uint64_t e) {
-      Judge(Tagged(e + 8));
-      Entries(Tagged(e + 16), kActionPairRecord, kKindAction, [](uint64_t) {});
+      Judge(Tagged(e + kTransactCondition));
+      Entries(Tagged(e + kTransactActions), kActionPairRecord, kKindAction, [](uint64_t) {});
     });
   }
   // ExclusiveRow - a row and the rows that follow it (each row's next is the row right after it).
   void ExclusiveRow(uint64_t off) {
     for (; off && ok_; off += kExclusiveRecord) {
       if (Take(off, kExclusiveRecord, kKindExclusive) != kNew) return;
-      uint64_t next = Plain(off);
+      uint64_t next = Plain(off + kExclusiveNext);
       if (next && next != off + kExclusiveRecord) return void(Fail());
       RowFields(off);
       if (!next) return;
     }
   }
   void RowFields(uint64_t off) {
-    Judge(Tagged(off + 8));
-    Judge(Tagged(off + 16));
-    Entries(Tagged(off + 24), kOptionRuleRecord, kKindOptionRule, [&](uint64_t e) {
-      Judge(Tagged(e + 8));
-      Judge(Tagged(e + 16));
-      Judge(Tagged(e + 24));
+    Judge(Tagged(off + kExclusiveHide));
+    Judge(Tagged(off + kExclusiveDeny));
+    Entries(Tagged(off + kExclusiveOptionRules), kOptionRuleRecord, kKindOptionRule, [&](uint64_t e) {
+      Judge(Tagged(e + kOptionRuleHide));
+      Judge(Tagged(e + kOptionRuleDeny));
+      Judge(Tagged(e + kOptionRuleLockMark));
     });
-    Entries(Tagged(off + 32), kAlertRecord, kKindAlert, [&](uint64_t e) {
-      Judge(Tagged(e + 8));
-      Entries(Tagged(e + 24), kAlertActionRecord, kKindAlertAction, [&](uint64_t a) { Transacts(Tagged(a + 16)); });
+    Entries(Tagged(off + kExclusiveAlerts), kAlertRecord, kKindAlert, [&](uint64_t e) {
+      Judge(Tagged(e + kAlertCondition));
+      Entries(Tagged(e + kAlertAnswers), kAlertActionRecord, kKindAlertAction,
+              [&](uint64_t a) { Transacts(Tagged(a + kAlertActionTransacts)); });
     });
-    Transacts(Tagged(off + 40));
-    Transacts(Tagged(off + 48));
-    Judge(Tagged(off + 56));
+    Transacts(Tagged(off + kExclusiveTransacts));
+    Transacts(Tagged(off + kExclusiveTransacts2));
+    Judge(Tagged(off + kExclusiveLockMark));
   }
   void Rules() {
     ExclusiveRow(Plain(kHdrFirstExclusive));
@@ -232,21 +234,22 @@ class Relocator {
     if (!off || !ok_) return;
     if (depth > 64) return void(Fail());
     if (Take(off, kCommandBlockRecord, kKindBlock) != kNew) return;
-    Judge(Tagged(off));
-    for (uint64_t list : {Plain(off + 8), Plain(off + 16)}) {
+    Judge(Tagged(off + kCommandBlockCondition));
+    for (uint64_t list : {Plain(off + kCommandBlockThen), Plain(off + kCommandBlockElse)}) {
       for (uint64_t n = list, head = 1; n && ok_; head = 0) {
-        if (n + 16 > size_) return void(Fail());
-        uint64_t kind = Load64(base_ + n + 8);
-        uint32_t size = kind == 1 || kind == 3 ? 24 : kind == 2 ? 32 : kind == 4 ? 16 : 0;
+        if (n + kNodeKind + 8 > size_) return void(Fail());
+        uint64_t kind = Load64(base_ + n + kNodeKind);
+        uint32_t size = CommandNodeSize(kind);
         if (!size) return void(Fail());
         if (!Next(n, size, kKindNode, head)) break;
-        uint64_t next = Plain(n);
-        if (kind == 2) {
-          uint64_t text = Plain(n + 24);
+        uint64_t next = Plain(n + kNodeNext);
+        if (kind == kNodeKindText) {
+          uint64_t text = Plain(n + kNodeText);
           Text(text);
-          if (text && Load64(base_ + n + 16) != strlen(reinterpret_cast<char*>(base_ + text)) + 1) return void(Fail());
-        } else if (kind == 3) {
-          Block(Plain(n + 16), depth + 1);
+          const uint64_t length = Load64(base_ + n + kNodeTextLength);
+          if (text && length != strlen(reinterpret_cast<char*>(base_ + text)) + 1) return void(Fail());
+        } else if (kind == kNodeKindBlock) {
+          Block(Plain(n + kNodeNested), depth + 1);
         }
         n = next;
       }
@@ -261,7 +264,7 @@ class Relocator {
     for (int32_t i = 0; i < count && ok_; ++i) {
       uint64_t entry = Plain(array + 8 * i);
       if (!entry || Take(entry, kFontEntryRecord, kKindFontEntry) != kNew) return void(Fail());
-      Text(Plain(entry + 8));
+      Text(Plain(entry + kFontEntryName));
     }
   }
   void Strings() {

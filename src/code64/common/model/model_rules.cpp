@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "model/model_image.h"
 #include "model/model_items.h"
 #include "model/model_tables.h"
 #include "record/session.h"
@@ -76,9 +77,11 @@ int32_t BlockHeader(ModelParseContext& ctx, ModelStatement& st, int table) {
 }
 
 enum class CompileEnd { kGroupClosed, kEnded, kFailed };
+// The cell that closes a group while it is compiled; the group's caller drops it, so no program holds it.
+constexpr uint16_t kOpGroupClose = 4;
 
 void EmitPending(std::vector<ConditionCell>& out, uint16_t& pending) {
-  if (pending) out.push_back({3, pending});
+  if (pending) out.push_back({kOpOperator, pending});
   pending = 0;
 }
 
@@ -97,9 +100,9 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
     if (kind == kTokName) {
       uint16_t key = 0, setting = 0, code = 0;
       if (LookupKeySymbol(tok.c_str(), &key, &setting)) {
-        out.push_back({1, setting});
+        out.push_back({kOpSetting, setting});
       } else if (LookupValueSymbol(tok.c_str(), &code)) {
-        out.push_back({2, code});
+        out.push_back({kOpConstant, code});
       } else if (const JudgeBlock* j = FindJudgeBySymbol(ctx, tok.c_str())) {
         if (out.size() + j->program.size() > kMaxProgramCells) return CompileEnd::kFailed;
         out.insert(out.end(), j->program.begin(), j->program.end() - 1);
@@ -108,7 +111,7 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
       }
       EmitPending(out, pending);
     } else if (kind == kTokNumber) {
-      out.push_back({2, static_cast<uint16_t>(ParseRuleNumber(tok.c_str()))});
+      out.push_back({kOpConstant, static_cast<uint16_t>(ParseRuleNumber(tok.c_str()))});
       EmitPending(out, pending);
     } else if (kind == kTokOperator) {
       EmitPending(out, pending);
@@ -124,10 +127,10 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
       out.insert(out.end(), group.begin(), group.end() - 1);
     } else if (kind == kTokBracket && tok == ")") {
       EmitPending(out, pending);
-      out.push_back({4, 0});
+      out.push_back({kOpGroupClose, 0});
       return CompileEnd::kGroupClosed;
     } else {
-      out.push_back({3, 10});
+      out.push_back({kOpOperator, kOperatorEnd});
       return CompileEnd::kEnded;
     }
   }
@@ -229,12 +232,12 @@ const JudgeBlock* FindJudgeBySymbol(const ModelParseContext& ctx, const char* na
 bool IsValidJudgeProgram(const std::vector<ConditionCell>& program) {
   int count = 0;
   for (const auto& c : program) {
-    if (c.op == 1 || c.op == 2) {
+    if (c.op == kOpSetting || c.op == kOpConstant) {
       if (++count >= 128) return false;
-    } else if (c.op == 3 && c.arg >= 1 && c.arg <= 9) {
+    } else if (c.op == kOpOperator && c.arg >= kOperatorEq && c.arg <= kOperatorLe) {
       if (count < 2) return false;
       --count;
-    } else if (c.op == 3 && c.arg == 10) {
+    } else if (c.op == kOpOperator && c.arg == kOperatorEnd) {
       return count == 1;
     } else {
       return false;

@@ -66,9 +66,9 @@ namespace {
 uint8_t* FieldIn(SettingsRecord* r, const SettingRow* row) {
   if (!r || !row) return nullptr;
   unsigned block = row->Block();
-  if (block == 0) return nullptr;
+  if (block == RecordBlock::None) return nullptr;
   // Every field of the static table lies inside its block (the table test checks it for every row).
-  assert(block < 4 && row->offset + row->Size() <= kBlockSize[block]);
+  assert(block <= RecordBlock::Work && row->offset + row->Size() <= kBlockSize[block]);
   return r->bytes + kBlockBase[block] + row->offset;
 }
 
@@ -80,22 +80,22 @@ uint64_t ReadFrom(SettingsRecord* r, const SettingRow* row) {
   if (!p) return 0;
   unsigned type = row->Type();
   switch (type) {
-    case kTypeI8:
+    case SettingType::I8:
       return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*p)));
-    case kTypeI16: {
+    case SettingType::I16: {
       int16_t v;
       std::memcpy(&v, p, 2);
       return static_cast<uint32_t>(static_cast<int32_t>(v));
     }
-    case kTypeU8:
+    case SettingType::U8:
       return *p;
-    case kTypeU16: {
+    case SettingType::U16: {
       uint16_t v;
       std::memcpy(&v, p, 2);
       return v;
     }
-    case kTypeU32a:
-    case kTypeU32: {
+    case SettingType::I32:
+    case SettingType::U32: {
       uint32_t v;
       std::memcpy(&v, p, 4);
       return v;
@@ -104,7 +104,7 @@ uint64_t ReadFrom(SettingsRecord* r, const SettingRow* row) {
       break;
   }
   if (IsBitType(type)) {
-    unsigned n = type - kTypeBit0;
+    unsigned n = type - SettingType::Bit0;
     return (p[n / 8] >> (n % 8)) & 1u;
   }
   return reinterpret_cast<uintptr_t>(p);  // text, raw and area types answer the address
@@ -122,18 +122,18 @@ bool StoreTo(SettingsRecord* r, const SettingRow* row, uint64_t value) {
   if (!p) return false;
   unsigned type = row->Type();
   switch (type) {
-    case kTypeI8:
-    case kTypeU8:
+    case SettingType::I8:
+    case SettingType::U8:
       *p = static_cast<uint8_t>(value);
       return true;
-    case kTypeI16:
-    case kTypeU16: {
+    case SettingType::I16:
+    case SettingType::U16: {
       uint16_t v = static_cast<uint16_t>(value);
       std::memcpy(p, &v, 2);
       return true;
     }
-    case kTypeU32a:
-    case kTypeU32: {
+    case SettingType::I32:
+    case SettingType::U32: {
       uint32_t v = static_cast<uint32_t>(value);
       std::memcpy(p, &v, 4);
       return true;
@@ -142,7 +142,7 @@ bool StoreTo(SettingsRecord* r, const SettingRow* row, uint64_t value) {
       break;
   }
   if (IsBitType(type)) {
-    unsigned n = type - kTypeBit0;
+    unsigned n = type - SettingType::Bit0;
     uint8_t bit = static_cast<uint8_t>(1u << (n % 8));
     if (value)
       p[n / 8] |= bit;

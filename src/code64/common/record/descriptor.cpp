@@ -38,11 +38,11 @@ const SettingDescriptor kSettingTable[kSettingCount] = {
 #define SETTING(id, ident, named, type, size, block, offset, store, key, section, value, special, group, codes) \
   {id,                                                                                                          \
    key,                                                                                                         \
-   type,                                                                                                        \
-   block,                                                                                                       \
+   SettingType::type,                                                                                           \
+   RecordBlock::block,                                                                                          \
    size,                                                                                                        \
    offset,                                                                                                      \
-   store,                                                                                                       \
+   StoreKind::store,                                                                                            \
    special,                                                                                                     \
    group,                                                                                                       \
    SETTING_NAME_##named(ident),                                                                                 \

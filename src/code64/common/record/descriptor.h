@@ -17,16 +17,59 @@ struct ValueCode {
 };
 constexpr uint16_t kCodeNotOffered = 0xffff;
 
-// Type codes.
-enum : uint8_t {
-  kTypeI8 = 1, kTypeI16 = 2, kTypeU32a = 3, kTypeU8 = 4, kTypeU16 = 5, kTypeU32 = 6,
-  kTypeAnsiText = 7, kTypeWideText = 8, kTypeRaw = 9, kTypeAnsiText2 = 10, kTypeWideText2 = 11,
-  kTypeRaw2 = 12, kTypeArea13 = 13, kTypeArea15 = 15, kTypeBit0 = 16, kTypeBit31 = 47
+// The columns of the setting table by name: a row reads SETTING(8, dmPaperSize, FIELD, I16, 2, Devmode, 78,
+// PrinterData, ...).
+
+// The type column: how the field's bytes hold its value (bits 24-29 of the type word).
+namespace SettingType {
+enum Code : uint8_t {
+  I8 = 1,          // signed 8-bit: read sign-extended to 32 bits
+  I16 = 2,         // signed 16-bit: read sign-extended to 32 bits
+  I32 = 3,         // 32-bit, kept as signed decimal text
+  U8 = 4,          // unsigned 8-bit
+  U16 = 5,         // unsigned 16-bit
+  U32 = 6,         // unsigned 32-bit
+  AnsiText = 7,    // ANSI text of size bytes (7 and 10); a read answers the field's address
+  WideText = 8,    // UTF-16 text of size bytes (8 and 11)
+  Raw = 9,         // raw bytes (9 and 12)
+  AnsiText2 = 10,
+  WideText2 = 11,
+  Raw2 = 12,
+  Area13 = 13,     // byte areas (13 to 15)
+  Area14 = 14,
+  Area15 = 15,
+  // One bit: bit n = code - Bit0 of the 32 bits at the offset, in byte n / 8.
+  Bit0 = 16, Bit1, Bit2, Bit3, Bit4, Bit5, Bit6, Bit7,
+  Bit8, Bit9, Bit10, Bit11, Bit12, Bit13, Bit14, Bit15,
+  Bit16, Bit17, Bit18, Bit19, Bit20, Bit21, Bit22, Bit23,
+  Bit24, Bit25, Bit26, Bit27, Bit28, Bit29, Bit30, Bit31,
 };
-constexpr bool IsBitType(unsigned t) { return t >= kTypeBit0 && t <= kTypeBit31; }
-constexpr bool IsAnsiTextType(unsigned t) { return t == kTypeAnsiText || t == kTypeAnsiText2; }
-constexpr bool IsWideTextType(unsigned t) { return t == kTypeWideText || t == kTypeWideText2; }
-constexpr bool IsAddressType(unsigned t) { return t >= kTypeAnsiText && t <= kTypeArea15; }
+}  // namespace SettingType
+static_assert(SettingType::Bit31 == 47);
+constexpr bool IsNumberType(unsigned t) { return t >= SettingType::I8 && t <= SettingType::U32; }
+constexpr bool IsBitType(unsigned t) { return t >= SettingType::Bit0 && t <= SettingType::Bit31; }
+constexpr bool IsAnsiTextType(unsigned t) { return t == SettingType::AnsiText || t == SettingType::AnsiText2; }
+constexpr bool IsWideTextType(unsigned t) { return t == SettingType::WideText || t == SettingType::WideText2; }
+constexpr bool IsAddressType(unsigned t) { return t >= SettingType::AnsiText && t <= SettingType::Area15; }
+
+// The block column: the part of the settings record the field lies in (bits 30-31 of the type word).
+namespace RecordBlock {
+enum Id : uint8_t {
+  None = 0,     // no field in the record (a session row may carry it; no table row does)
+  Devmode = 1,  // the DEVMODE: public and private parts
+  Device = 2,   // the device-configuration block
+  Work = 3,     // the work block
+};
+}  // namespace RecordBlock
+
+// The store-kind column: where the setting is kept between sessions.
+namespace StoreKind {
+enum Id : uint8_t {
+  NotKept = 0,
+  PrinterData = 1,  // the printer's data, under the value name; only device-block rows are kept there
+  Ini = 2,          // the settings INI, under the value name
+};
+}  // namespace StoreKind
 
 // HasOrientationLists - whether a setting's value-code list is followed by a second list for the other
 // orientation of the page (N-up and duplex types) or of the sheet (punch and staple types).
@@ -39,11 +82,11 @@ constexpr bool HasOrientationLists(uint32_t id) {
 struct SettingDescriptor {
   uint16_t id;
   uint16_t key;
-  uint8_t type;
-  uint8_t block;
+  SettingType::Code type;
+  RecordBlock::Id block;
   uint16_t size;
   uint16_t offset;
-  uint8_t store;
+  StoreKind::Id store;
   uint8_t special;
   uint16_t group;
   const char16_t* name;

@@ -26,7 +26,7 @@ constexpr int kNotSupported = -1;
 constexpr uint64_t kValueKindSetting = 1;  // a ValueName row of a setting value
 
 uint16_t UiType(ModelItemRef item) { return UiTypeOf(ItemTypeFlags(item)); }
-uint16_t OptionCode(const uint8_t* option) { return static_cast<uint16_t>(Load64(option + 8)); }
+uint16_t OptionCode(const uint8_t* option) { return static_cast<uint16_t>(Load64(option + kOptionValue)); }
 
 // ValueRow - the ValueName row of a setting's option; none when missing or not a setting value.
 const ValueName* ValueRow(const SettingsSession* s, uint32_t id, uint16_t code) {
@@ -173,7 +173,8 @@ int EnumPaperSizes(SettingsSession* s, PaperSizeEntry* sizes, uint32_t id) {
         const CustomSizeEntry* table = GetCustomSizeTable(s);
         out = table ? PaperSizeEntry{TenthMm(table[n].width), TenthMm(table[n].length)} : PaperSizeEntry{};
       } else {
-        out = PaperSizeEntry{static_cast<int32_t>(Load32(o + 24)), static_cast<int32_t>(Load32(o + 28))};
+        out = PaperSizeEntry{static_cast<int32_t>(Load32(o + kPageOptionWidth)),
+                             static_cast<int32_t>(Load32(o + kPageOptionLength))};
       }
     }
     ++count;

@@ -336,7 +336,7 @@ uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code) {
   SettingRow* row = FindSettingById(s, id);
   if (!row || !s->work) return 0;
   unsigned type = row->Type();
-  if (IsAddressType(type) && type != kTypeRaw && type != kTypeRaw2) {
+  if (IsAddressType(type) && type != SettingType::Raw && type != SettingType::Raw2) {
     s->work->scratch[0] = 0;
     LoadDisplayString(s, code, s->work->scratch, static_cast<int>(std::size(s->work->scratch)));
     return reinterpret_cast<uintptr_t>(WriteSettingString(s, row, s->work->scratch));

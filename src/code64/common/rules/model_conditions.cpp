@@ -16,23 +16,19 @@ namespace hlcs::core {
 
 namespace {
 
-enum : uint16_t { kOpSetting = 1, kOpConstant = 2, kOpOperator = 3 };
-enum : uint16_t {
-  kEq = 1, kNe = 2, kAnd = 3, kOr = 4, kNot = 5, kGt = 6, kLt = 7, kGe = 8, kLe = 9, kEnd = 10,
-};
+// Fields of the rule records: a block is an Exclusive row, an entry one of its option rules.
+JudgeProgram BlockHide(const uint8_t* block) { return LoadRef(block + kExclusiveHide); }
+JudgeProgram BlockDeny(const uint8_t* block) { return LoadRef(block + kExclusiveDeny); }
+const uint8_t* BlockEntries(const uint8_t* block) { return LoadRef(block + kExclusiveOptionRules); }
+const uint8_t* BlockAlerts(const uint8_t* block) { return LoadRef(block + kExclusiveAlerts); }
+const uint8_t* BlockTransacts(const uint8_t* block) { return LoadRef(block + kExclusiveTransacts); }
+uint16_t BlockKey(const uint8_t* block) { return Load16(block + kExclusiveItemKey); }
+JudgeProgram EntryHide(const uint8_t* entry) { return LoadRef(entry + kOptionRuleHide); }
+JudgeProgram EntryDeny(const uint8_t* entry) { return LoadRef(entry + kOptionRuleDeny); }
 
-// Fields of the rule records.
-JudgeProgram BlockHide(const uint8_t* block) { return LoadRef(block + 8); }
-JudgeProgram BlockDeny(const uint8_t* block) { return LoadRef(block + 16); }
-const uint8_t* BlockEntries(const uint8_t* block) { return LoadRef(block + 24); }
-const uint8_t* BlockAlerts(const uint8_t* block) { return LoadRef(block + 32); }
-const uint8_t* BlockTransacts(const uint8_t* block) { return LoadRef(block + 40); }
-uint16_t BlockKey(const uint8_t* block) { return Load16(block + 64); }
-JudgeProgram EntryHide(const uint8_t* entry) { return LoadRef(entry + 8); }
-JudgeProgram EntryDeny(const uint8_t* entry) { return LoadRef(entry + 16); }
-
+// IsStringType - the text and area types: every address type but raw bytes.
 bool IsStringType(unsigned type) {
-  return type == 7 || type == 8 || type == 10 || type == 11 || type == 13 || type == 14 || type == 15;
+  return IsAddressType(type) && type != SettingType::Raw && type != SettingType::Raw2;
 }
 
 // The length in characters of a string setting's text.
@@ -73,14 +69,14 @@ bool FetchOperand(SettingsSession* s, uint32_t id, uint32_t* value) {
 
 uint32_t Compare(uint16_t op, uint32_t left, uint32_t right) {
   switch (op) {
-    case kEq: return left == right;
-    case kNe: return left != right;
-    case kAnd: return left && right;
-    case kOr: return left || right;
-    case kGt: return left > right;
-    case kLt: return left < right;
-    case kGe: return left >= right;
-    case kLe: return left <= right;
+    case kOperatorEq: return left == right;
+    case kOperatorNe: return left != right;
+    case kOperatorAnd: return left && right;
+    case kOperatorOr: return left || right;
+    case kOperatorGt: return left > right;
+    case kOperatorLt: return left < right;
+    case kOperatorGe: return left >= right;
+    case kOperatorLe: return left <= right;
     default: return 0;
   }
 }
@@ -121,8 +117,8 @@ uint32_t EvaluateCondition(SettingsSession* s, JudgeProgram program) {
   uint32_t result = 0;
   bool haveLast = false;
   uint32_t lastId = 0, lastValue = 0;
-  for (const uint8_t* cell = program;; cell += 4) {
-    const uint16_t op = Load16(cell), arg = Load16(cell + 2);
+  for (const uint8_t* cell = program;; cell += kConditionCell) {
+    const uint16_t op = Load16(cell + kCellOp), arg = Load16(cell + kCellArg);
     bool pushed = true;
     if (op == kOpSetting) {
       if (!haveLast || arg != lastId) {
@@ -136,13 +132,13 @@ uint32_t EvaluateCondition(SettingsSession* s, JudgeProgram program) {
     } else if (op == kOpConstant) {
       pushed = PushConditionValue(s, static_cast<int32_t>(static_cast<uint32_t>(arg)));
     } else if (op == kOpOperator) {
-      if (arg == kEnd) {
+      if (arg == kOperatorEnd) {
         result = static_cast<uint32_t>(PopConditionValue(s));
         break;
       }
-      if (arg == kNot) {
+      if (arg == kOperatorNot) {
         pushed = PushConditionValue(s, PopConditionValue(s) == 0 ? 1 : 0);
-      } else if (arg >= kEq && arg <= kLe) {
+      } else if (arg >= kOperatorEq && arg <= kOperatorLe) {
         uint32_t right = static_cast<uint32_t>(PopConditionValue(s));
         uint32_t left = static_cast<uint32_t>(PopConditionValue(s));
         pushed = PushConditionValue(s, static_cast<int32_t>(Compare(arg, left, right)));
@@ -167,7 +163,7 @@ int EvalCoreJudgeHook(SettingsSession* s, uint32_t id) {
 const uint8_t* FindOptionCondition(const uint8_t* block, uint32_t value) {
   if (!block) return nullptr;
   for (const uint8_t* e = BlockEntries(block); e; e = LoadRef(e))
-    if (Load16(e + 32) == value) return e;
+    if (Load16(e + kOptionRuleValue) == value) return e;
   return nullptr;
 }
 
@@ -194,7 +190,7 @@ JudgeProgram GetCustomMediaBaseCondition(SettingsSession* s, const uint8_t* bloc
   }
   if (!code) return nullptr;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
-    if (Load16(o + 8) != code) continue;
+    if (Load16(o + kOptionValue) != code) continue;
     const uint8_t* entry = FindOptionCondition(ItemConditionBlock(item), code);
     return entry ? EntryHide(entry) : nullptr;
   }
@@ -260,8 +256,8 @@ int IsRuleOptionDenied(SettingsSession* s, uint32_t key, uint32_t value) {
 
 uint16_t FindTriggeredAlert(SettingsSession* s, const uint8_t* firstAlert) {
   for (const uint8_t* a = firstAlert; a; a = LoadRef(a)) {
-    JudgeProgram condition = LoadRef(a + 8);
-    if (condition && EvaluateCondition(s, condition)) return Load16(a + 16);
+    JudgeProgram condition = LoadRef(a + kAlertCondition);
+    if (condition && EvaluateCondition(s, condition)) return Load16(a + kAlertMessage);
   }
   return 0;
 }
@@ -276,7 +272,7 @@ uint16_t ApplyTransactList(SettingsSession* s, const uint8_t* firstTransact) {
   const CoreVariant& variant = CurrentVariant();
   JudgeProgram falseProgram = nullptr;  // the previous entry's condition when it gave 0
   for (const uint8_t* t = firstTransact; t; t = LoadRef(t)) {
-    JudgeProgram condition = LoadRef(t + 8);
+    JudgeProgram condition = LoadRef(t + kTransactCondition);
     if (condition) {
       if (condition == falseProgram) continue;
       if (!EvaluateCondition(s, condition)) {
@@ -285,9 +281,9 @@ uint16_t ApplyTransactList(SettingsSession* s, const uint8_t* firstTransact) {
       }
     }
     falseProgram = nullptr;
-    for (const uint8_t* pair = LoadRef(t + 16); pair; pair = LoadRef(pair)) {
-      const uint16_t target = Load16(pair + 8), kind = Load16(pair + 10);
-      const uint32_t value = Load32(pair + 16);
+    for (const uint8_t* pair = LoadRef(t + kTransactActions); pair; pair = LoadRef(pair)) {
+      const uint16_t target = Load16(pair + kActionPairTarget), kind = Load16(pair + kActionPairTargetKind);
+      const uint32_t value = Load32(pair + kActionPairValue);
       if (kind == 1) return target;
       if (target == Setting::wdmBuiltInFunc && variant.runControlCommand) {
         variant.runControlCommand(s, static_cast<uint16_t>(value));

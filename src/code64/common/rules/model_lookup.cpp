@@ -114,20 +114,20 @@ bool FindIndexedItem(const SettingsSession* s, bool byKeyword, uint32_t key, Mod
   return true;
 }
 
-ModelItemRef ItemNext(ModelItemRef item) { return item ? LoadRef(item) : nullptr; }
-const uint8_t* ItemConditionBlock(ModelItemRef item) { return item ? LoadRef(item + 16) : nullptr; }
-const uint8_t* ItemOptions(ModelItemRef item) { return item ? LoadRef(item + 24) : nullptr; }
-uint16_t ItemKeyword(ModelItemRef item) { return item ? Load16(item + 32) : 0; }
-uint16_t ItemVariant(ModelItemRef item) { return item ? Load16(item + 34) : 0; }
-uint16_t ItemSettingId(ModelItemRef item) { return item ? Load16(item + 36) : 0; }
-uint16_t ItemTypeFlags(ModelItemRef item) { return item ? Load16(item + 38) : 0; }
-uint16_t ItemDefaultIndex(ModelItemRef item) { return item ? Load16(item + 40) : 0; }
+ModelItemRef ItemNext(ModelItemRef item) { return item ? LoadRef(item + kItemNext) : nullptr; }
+const uint8_t* ItemConditionBlock(ModelItemRef item) { return item ? LoadRef(item + kItemConditionBlock) : nullptr; }
+const uint8_t* ItemOptions(ModelItemRef item) { return item ? LoadRef(item + kItemOptions) : nullptr; }
+uint16_t ItemKeyword(ModelItemRef item) { return item ? Load16(item + kItemKeyword) : 0; }
+uint16_t ItemVariant(ModelItemRef item) { return item ? Load16(item + kItemVariant) : 0; }
+uint16_t ItemSettingId(ModelItemRef item) { return item ? Load16(item + kItemSettingId) : 0; }
+uint16_t ItemTypeFlags(ModelItemRef item) { return item ? Load16(item + kItemTypeFlags) : 0; }
+uint16_t ItemDefaultIndex(ModelItemRef item) { return item ? Load16(item + kItemDefaultIndex) : 0; }
 
 bool ItemNumericRange(ModelItemRef item, int32_t* minimum, int32_t* maximum) {
   const uint8_t* range = UiTypeOf(ItemTypeFlags(item)) == kTypeNumeric ? ItemOptions(item) : nullptr;
   if (!range) return false;
-  if (minimum) *minimum = static_cast<int32_t>(Load32(range + 16));
-  if (maximum) *maximum = static_cast<int32_t>(Load32(range + 20));
+  if (minimum) *minimum = static_cast<int32_t>(Load32(range + kNumericMinimum));
+  if (maximum) *maximum = static_cast<int32_t>(Load32(range + kNumericMaximum));
   return true;
 }
 
@@ -159,14 +159,14 @@ int32_t GetItemDefault(const SettingsSession* s, uint32_t id) {
   const uint8_t* options = ItemOptions(item);
   if (!options) return 0;
   switch (ItemTypeFlags(item) & 0xff) {
-    case 1: {
+    case kTypePickOne: {
       const uint8_t* option = options;
       for (uint16_t n = ItemDefaultIndex(item); option && n; --n) option = LoadRef(option);
-      return option ? static_cast<int32_t>(Load16(option + 8)) : 0;
+      return option ? static_cast<int32_t>(Load16(option + kOptionValue)) : 0;
     }
-    case 4: return static_cast<int32_t>(Load32(options));
-    case 8: return static_cast<int32_t>(Load32(options + 12));
-    case 0x10: return static_cast<int32_t>(Load16(options));
+    case kTypeBoolean: return static_cast<int32_t>(Load32(options + kBooleanDefault));
+    case kTypeNumeric: return static_cast<int32_t>(Load32(options + kNumericDefault));
+    case kTypeString: return static_cast<int32_t>(Load16(options + kStringDefaultCode));
     default: return 0;
   }
 }

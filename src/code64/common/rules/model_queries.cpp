@@ -31,7 +31,7 @@ ModelItemRef PaperItem(const SettingsSession* s) {
 
 const uint8_t* FindPageOption(ModelItemRef paper, uint32_t code) {
   for (const uint8_t* o = ItemOptions(paper); o; o = LoadRef(o))
-    if (Load64(o + 8) == code) return o;
+    if (Load64(o + kOptionValue) == code) return o;
   return nullptr;
 }
 
@@ -41,10 +41,10 @@ bool IsLandscape(const SettingsSession* s) { return GetSetting(s, Setting::dmOri
 
 // RowConditionHolds - a row without condition key, or one whose key's setting has the row's value code.
 bool RowConditionHolds(const SettingsSession* s, const uint8_t* row) {
-  const uint16_t key = Load16(row + 12);
+  const uint16_t key = Load16(row + kAreaRowConditionKey);
   if (!key) return true;
   const SettingRow* setting = FindSettingByKey(s, key);
-  return setting && ReadSettingCode(s, setting) == Load16(row + 14);
+  return setting && ReadSettingCode(s, setting) == Load16(row + kAreaRowConditionValue);
 }
 
 // ToTenthMm - a length in 1/1200 inch in tenths of a millimetre, rounded up.
@@ -101,8 +101,8 @@ DeviceFontRecord* FontList(const SettingsSession* s, uint32_t listField, uint32_
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t* entry = LoadRef(refs + 8 * i);
     if (!entry) continue;
-    out[i].id = I32(entry);
-    CopyName(out[i].name, LoadRef(entry + 8));
+    out[i].id = I32(entry + kFontEntryId);
+    CopyName(out[i].name, LoadRef(entry + kFontEntryName));
   }
   *count = n;
   return out;
@@ -121,11 +121,12 @@ int GetPrintableAreaEx(const SettingsSession* s, RECT* area, SIZE* extents, uint
   const uint32_t resolution = GetSettingCode(s, Setting::pdmDstResolutionW);
   const uint32_t orientation = GetSettingCode(s, Setting::dmOrientation);
   for (int pass = 0; pass < 2; ++pass) {
-    for (const uint8_t* row = LoadRef(option + 32); row; row = LoadRef(row)) {
-      if (Load16(row + 8) != resolution || !RowConditionHolds(s, row)) continue;
-      if (pass == 0 && Load16(row + 10) != orientation) continue;
-      const int32_t x = I32(row + 16), y = I32(row + 20), w = I32(row + 24), l = I32(row + 28);
-      const int32_t e1 = I32(row + 32), e2 = I32(row + 36);
+    for (const uint8_t* row = LoadRef(option + kPageOptionFirstRow); row; row = LoadRef(row)) {
+      if (Load16(row + kAreaRowResolution) != resolution || !RowConditionHolds(s, row)) continue;
+      if (pass == 0 && Load16(row + kAreaRowOrientation) != orientation) continue;
+      const int32_t x = I32(row + kAreaRowLeft), y = I32(row + kAreaRowTop);
+      const int32_t w = I32(row + kAreaRowWidth), l = I32(row + kAreaRowLength);
+      const int32_t e1 = I32(row + kAreaRowExtentWidth), e2 = I32(row + kAreaRowExtentLength);
       RECT r = pass == 0 ? RECT{x, y, x + w, y + l} : RECT{y, x, y + l, x + w};
       SIZE e = pass == 0 ? SIZE{e1, e2} : SIZE{e2, e1};
       if (area) *area = r;
@@ -146,7 +147,7 @@ int GetModelPaperSize(const SettingsSession* s, SIZE* size, uint32_t id) {
   const uint32_t code = GetSettingCode(s, id ? id : ItemSettingId(paper));
   const uint8_t* option = FindPageOption(paper, code);
   if (!option) return 0;
-  SIZE r{I32(option + 24), I32(option + 28)};
+  SIZE r{I32(option + kPageOptionWidth), I32(option + kPageOptionLength)};
   if (IsLandscape(s)) std::swap(r.cx, r.cy);
   if (size) *size = r;
   return 1;
@@ -225,9 +226,9 @@ uint32_t MatchPaperBySize(const SettingsSession* s, int32_t width, int32_t lengt
   const SettingRow* row = FindSettingById(s, ItemSettingId(paper));
   auto fits = [t](int64_t model, int64_t given) { return model <= given && given <= model + t; };
   for (const uint8_t* o = ItemOptions(paper); o; o = LoadRef(o)) {
-    const int64_t w = I32(o + 24), l = I32(o + 28);
+    const int64_t w = I32(o + kPageOptionWidth), l = I32(o + kPageOptionLength);
     if (!((fits(w, width) && fits(l, length)) || (fits(w, length) && fits(l, width)))) continue;
-    const uint32_t value = row ? MapCodeToValue(s, row, static_cast<uint32_t>(Load64(o + 8))) : 0;
+    const uint32_t value = row ? MapCodeToValue(s, row, static_cast<uint32_t>(Load64(o + kOptionValue))) : 0;
     if (value == 0 || value == kPaperUserSize || (value >= kPaperCustomFirst && value <= kPaperCustomLast)) continue;
     if (!IsPaperValueAllowed(s, value)) continue;
     return value;
@@ -248,10 +249,10 @@ FontSubstitutionRecord* GetFontSubstitutionTable(const SettingsSession* s, int32
   while (item && ItemTypeFlags(item) != kTypeFontTbl) item = ItemNext(item);
   if (!item || !count) return nullptr;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
-    const int32_t n = I32(o + 24);
+    const int32_t n = I32(o + kFontOptionPairs);
     if (n <= 0) continue;
-    const uint8_t* from = LoadRef(o + 32);
-    const uint8_t* to = LoadRef(o + 40);
+    const uint8_t* from = LoadRef(o + kFontOptionFrom);
+    const uint8_t* to = LoadRef(o + kFontOptionTo);
     auto* out = static_cast<FontSubstitutionRecord*>(
         GlobalAlloc(GPTR, sizeof(FontSubstitutionRecord) * static_cast<size_t>(n)));
     if (!out) return nullptr;

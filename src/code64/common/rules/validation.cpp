@@ -54,7 +54,7 @@ bool IsPickType(uint16_t type) {
 
 bool IsOptionListed(const uint8_t* options, uint32_t value) {
   for (const uint8_t* o = options; o; o = LoadRef(o))
-    if (Load64(o + 8) == value) return true;
+    if (Load64(o + kOptionValue) == value) return true;
   return false;
 }
 

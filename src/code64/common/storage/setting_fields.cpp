@@ -22,12 +22,12 @@ DWORD ValueTypeOf(const SettingRow* row) { return row->Id() == Setting::pdmLoggi
 // NumberBytes - the bytes a number of this type code takes in printer data (0: not a number).
 unsigned NumberBytes(unsigned type) {
   switch (type) {
-    case kTypeI8:
-    case kTypeU8: return 1;
-    case kTypeI16:
-    case kTypeU16: return 2;
-    case kTypeU32a:
-    case kTypeU32: return 4;
+    case SettingType::I8:
+    case SettingType::U8: return 1;
+    case SettingType::I16:
+    case SettingType::U16: return 2;
+    case SettingType::I32:
+    case SettingType::U32: return 4;
     default: return 0;
   }
 }
@@ -50,9 +50,9 @@ void FieldValueText(const SettingsSession* s, const SettingRow* row, char16_t* o
   const unsigned type = row->Type();
   int64_t value;
   switch (type) {
-    case kTypeU8:
-    case kTypeU16:
-    case kTypeU32: value = static_cast<uint32_t>(raw); break;  // "%u", "%lu"
+    case SettingType::U8:
+    case SettingType::U16:
+    case SettingType::U32: value = static_cast<uint32_t>(raw); break;  // "%u", "%lu"
     default: value = static_cast<int32_t>(static_cast<uint32_t>(raw)); break;  // "%d", "%ld"; bits as 0 or 1
   }
   FormatDecimal(value, out);
@@ -255,8 +255,9 @@ int WriteFieldToIni(SettingsSession* s, SettingRow* row, const char16_t* iniPath
 int WriteField(HANDLE printer, SettingsSession* s, SettingRow* row, const char16_t* iniPath) {
   if (!s || !row) return 0;
   const unsigned block = row->Block();
-  if ((block == 0 || block == 2) && row->storeKind == kStorePrinterData) return WriteFieldToPrinterData(printer, s, row);
-  if (row->storeKind == kStoreIni) return WriteFieldToIni(s, row, iniPath ? iniPath : GetUserIniPath(s), nullptr);
+  const bool printerData = block == RecordBlock::None || block == RecordBlock::Device;
+  if (printerData && row->storeKind == StoreKind::PrinterData) return WriteFieldToPrinterData(printer, s, row);
+  if (row->storeKind == StoreKind::Ini) return WriteFieldToIni(s, row, iniPath ? iniPath : GetUserIniPath(s), nullptr);
   return 1;
 }
 
@@ -278,9 +279,9 @@ void RowForm::Restore() {
 
 namespace {
 constexpr LockGroup kLockGroups[] = {
-    {Setting::pdmLockInfoLockInfo, Setting::pdmLockInfoLockInfo + 31, kTypeU32, u"pdmLockInfo"},
-    {Setting::pdmLock000InfoBitDefault, Setting::pdmLock000InfoBitDefault + 7, kTypeU8, u"pdmLock000InfoBit"},
-    {Setting::pdmLock001InfoBitColor, Setting::pdmLock001InfoBitColor + 7, kTypeU8, u"pdmLock001InfoBit"},
+    {Setting::pdmLockInfoLockInfo, Setting::pdmLockInfoLockInfo + 31, SettingType::U32, u"pdmLockInfo"},
+    {Setting::pdmLock000InfoBitDefault, Setting::pdmLock000InfoBitDefault + 7, SettingType::U8, u"pdmLock000InfoBit"},
+    {Setting::pdmLock001InfoBitColor, Setting::pdmLock001InfoBitColor + 7, SettingType::U8, u"pdmLock001InfoBit"},
 };
 static_assert(Setting::pdmLockInfoLockInfo == 10386 && Setting::pdmLock000InfoBitDefault == 10418 &&
               Setting::pdmLock001InfoBitColor == 10426);
@@ -294,7 +295,7 @@ const LockGroup* FindLockGroup(uint32_t id) {
 
 int TransferFieldGroup(HANDLE printer, SettingsSession* s, SettingRow* row, int block, const LockGroup& group) {
   if (!s || !row) return 0;
-  const bool fromIni = block == 1 || block == 3;
+  const bool fromIni = block == RecordBlock::Devmode || block == RecordBlock::Work;
   auto read = [&](SettingRow* r) {
     return fromIni ? ReadFieldFromIni(s, r, GetUserIniPath(s), nullptr) : ReadFieldFromPrinterData(printer, s, r, 0, nullptr);
   };

@@ -9,9 +9,6 @@
 
 namespace hlcs::core {
 
-// Store kinds of a descriptor row.
-enum : uint8_t { kStoreNone = 0, kStorePrinterData = 1, kStoreIni = 2 };
-
 // Printer-data reads of the print server's values (the server-settings download); not read otherwise.
 constexpr int kFieldModeServer = 16;
 // Field-name mode of the stored-settings walks: a row keeps its settings in the INI under its field name.
@@ -62,13 +59,13 @@ class RowForm {
 // A run of lock bits kept as one value.
 struct LockGroup {
   uint32_t first, last;
-  uint8_t typeCode;
+  SettingType::Code typeCode;
   const char16_t* valueName;
 };
 // FindLockGroup - the lock group whose run holds the id, or none.
 const LockGroup* FindLockGroup(uint32_t id);
-// TransferFieldGroup - reads a lock group at its first row (block 1 or 3: from the INI, else from printer
-// data); a group value that does not exist yet is made from its members' own values and written.
+// TransferFieldGroup - reads a lock group at its first row (block Devmode or Work: from the INI, else from
+// printer data); a group value that does not exist yet is made from its members' own values and written.
 int TransferFieldGroup(HANDLE printer, SettingsSession* s, SettingRow* row, int block, const LockGroup& group);
 // WriteFieldGroup - writes a lock group through WriteField.
 int WriteFieldGroup(HANDLE printer, SettingsSession* s, SettingRow* row, const LockGroup& group);

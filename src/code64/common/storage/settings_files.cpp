@@ -146,7 +146,7 @@ class RowFilter {
     uint64_t ask[2] = {reinterpret_cast<uintptr_t>(row), 0};
     NotifyModules(s_, ModuleEvent::SettingsFile, ask);
     if (ask[1] == 1) return false;
-    if ((f_ & WorkBlock) && row->Block() != 3) return false;
+    if ((f_ & WorkBlock) && row->Block() != RecordBlock::Work) return false;
     if ((f_ & PrinterItems) && !IsPrinterLevelItem(id) && !IsCustomMediaItem(s_, id)) return false;
     if (f_ == Read && (id <= 5 || IsNeverTransferred(id) || InRange(id, 1250, Setting::wdmMedia16NameCharSet) ||
                        InRange(id, kSecondRunFirst, kSecondRunLast) || id == Setting::pdmJOBPassword ||

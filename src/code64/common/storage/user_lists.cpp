@@ -42,7 +42,9 @@ void SetUserSetName(SettingsSession* s, const char16_t* key) {
 }
 
 // The preset cache's members: the rows of the preset group or the stamp group, in descriptor order.
-bool IsCacheMember(const SettingRow& row) { return (row.desc->group & 0xcc) != 0 && row.desc->block != 0; }
+bool IsCacheMember(const SettingRow& row) {
+  return (row.desc->group & 0xcc) != 0 && row.desc->block != RecordBlock::None;
+}
 
 uint32_t CacheBlockSize(const SettingsSession* s) {
   uint32_t size = 0;
@@ -80,7 +82,7 @@ void RestoreValues(SettingsSession* s, const uint8_t* block) {
     if (!IsCacheMember(row)) continue;
     const unsigned type = row.Type();
     if (IsBitType(type)) {
-      const unsigned bit = type - kTypeBit0;
+      const unsigned bit = type - SettingType::Bit0;
       if (bit / 8 < row.desc->size) WriteSetting(s, &row, (block[bit / 8] >> (bit % 8)) & 1u);
     } else if (IsAddressType(type)) {
       WriteSetting(s, &row, reinterpret_cast<uintptr_t>(block));

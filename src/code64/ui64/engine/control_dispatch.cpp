@@ -190,7 +190,7 @@ LRESULT StepUnitEdit(SettingsSession* s, UiPage* page, UiControl* c, HWND window
 // A character typed into an alphanumeric or size-limited edit: false when it is refused.
 bool AcceptEditCharacter(SettingsSession* s, UiControl* c, HWND window, char16_t ch) {
   const uint8_t* record = ItemValueRecord(c->optionNode);
-  const bool alphanumeric = record && (Load16(record + 4) & 0x2);
+  const bool alphanumeric = record && (Load16(record + kStringCharsetFlags) & 0x2);
   const bool letterOrDigit = (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
   if (alphanumeric && !letterOrDigit && ch != 8) return false;
   if (ch == 8 || ch < 0x20) return true;

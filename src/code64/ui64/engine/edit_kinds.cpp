@@ -47,8 +47,8 @@ bool ReadRange(const UiControl* c, Range* r) {
   if (ItemUiType(c->optionNode) != kTypeNumeric) return false;
   const uint8_t* rec = ItemValueRecord(c->optionNode);
   if (!rec) return false;
-  *r = {Load16(rec), Load16(rec + 2), Load16(rec + 4), static_cast<int32_t>(Load32(rec + 16)),
-        static_cast<int32_t>(Load32(rec + 20))};
+  *r = {Load16(rec + kNumericUnit), Load16(rec + kNumericMaxChars), Load16(rec + kNumericDivisor),
+        static_cast<int32_t>(Load32(rec + kNumericMinimum)), static_cast<int32_t>(Load32(rec + kNumericMaximum))};
   return true;
 }
 
@@ -154,13 +154,14 @@ int InitEditBox(SettingsSession*, UiPage*, UiControl* c) {
   int limit;
   if (ItemUiType(c->optionNode) == kTypeString && ItemValueRecord(c->optionNode)) {
     const uint8_t* rec = ItemValueRecord(c->optionNode);
-    limit = Load16(rec + 2);
+    limit = Load16(rec + kStringMaxLength);
     if (limit > kCutLimit && (c->flags & kControlCutTo260)) limit = kCutLimit;
-    if (Load16(rec + 6) == kDisplayMasked && SendMessageW(c->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
+    const bool masked = Load16(rec + kStringDisplayFlags) == kDisplayMasked;
+    if (masked && SendMessageW(c->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
       SendMessageW(c->window, EM_SETPASSWORDCHAR, u'*', 0);
   } else {
-    const unsigned type = c->setting->Type();
-    limit = type == 8 || type == 11 ? static_cast<int>(c->setting->Size()) / 2 - 1 : static_cast<int>(c->setting->Size()) - 1;
+    const int size = static_cast<int>(c->setting->Size());
+    limit = IsWideTextType(c->setting->Type()) ? size / 2 - 1 : size - 1;
   }
   SendMessageW(c->window, EM_LIMITTEXT, static_cast<WPARAM>(limit > 0 ? limit : 0), 0);
   return 0;
@@ -168,14 +169,14 @@ int InitEditBox(SettingsSession*, UiPage*, UiControl* c) {
 
 int UpdateEditBox(SettingsSession* s, UiPage*, UiControl* c) {
   if (!c->setting || !c->window || FindControlAttribute(c, kAttrSummaryRows)) return 0;
-  std::u16string text = c->setting->Block() != 0 ? SettingText(s, c) : WindowText(c->window);
+  std::u16string text = c->setting->Block() != RecordBlock::None ? SettingText(s, c) : WindowText(c->window);
   if (IsMultiLine(c->window)) Replace(text, u"\\n", u"\r\n");
   SetTextIfDiffers(c->window, text);
   return 0;
 }
 
 int OnEditCommand(SettingsSession* s, UiPage*, UiControl* c, WPARAM w, LPARAM) {
-  if (!c->setting || !c->window || c->setting->Block() == 0) return 0;
+  if (!c->setting || !c->window || c->setting->Block() == RecordBlock::None) return 0;
   const WORD code = HIWORD(w);
   if (code == EN_KILLFOCUS) {
     std::u16string text = WindowText(c->window);
@@ -281,7 +282,7 @@ int OnUnitEditCommand(SettingsSession* s, UiPage*, UiControl* c, WPARAM w, LPARA
     return 0;
   }
   const unsigned type = c->setting->Type();
-  if (code != EN_CHANGE || type < 1 || type > 6) return 0;
+  if (code != EN_CHANGE || !IsNumberType(type)) return 0;
   const std::u16string text = WindowText(c->window);
   const bool lengths = IsUserUnits(c);
   const int unitDivisor = UnitDivisor(s);
@@ -300,7 +301,7 @@ int OnUnitEditCommand(SettingsSession* s, UiPage*, UiControl* c, WPARAM w, LPARA
   }
   const uint32_t stored = ReadSettingCode(s, c->setting);
   if (lengths) {
-    const bool tooLarge = (type == 2 && v > 0x7FFF) || (type == 5 && v > 0xFFFF);
+    const bool tooLarge = (type == SettingType::I16 && v > 0x7FFF) || (type == SettingType::U16 && v > 0xFFFF);
     const int32_t whole = ParseDecimal(text.c_str(), 0, s);
     if (v < 0 || tooLarge || whole > (unitDivisor == 10 ? kMaxWholeMm : kMaxWholeInch)) {
       PostMessageW(c->window, WM_CHAR, 8, 0);  // takes the character just typed back

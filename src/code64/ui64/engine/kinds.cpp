@@ -39,7 +39,7 @@ const TwoPartCaptionAttribute* TwoPartCaption(const UiControl* c) {
 uint32_t ComboValue(SettingsSession* s, const UiControl* c) {
   uint32_t v = ReadSettingCode(s, c->setting);
   const unsigned type = c->setting->Type();
-  return type == kTypeI16 || type == kTypeU16 ? (v & 0xffff) : v;
+  return type == SettingType::I16 || type == SettingType::U16 ? (v & 0xffff) : v;
 }
 
 // Selects the first entry whose item data is the value; false when none has it.

@@ -233,10 +233,9 @@ int ComputeControlState(SettingsSession* s, UiPage* page, UiControl* c) {
 }
 
 int HasChangedOperand(SettingsSession* s, const uint8_t* program) {
-  constexpr uint16_t kOpSetting = 1, kOpOperator = 3, kEnd = 10;
-  for (const uint8_t* cell = program; cell; cell += 4) {
-    const uint16_t op = Load16(cell), arg = Load16(cell + 2);
-    if (op == kOpOperator && arg == kEnd) break;
+  for (const uint8_t* cell = program; cell; cell += kConditionCell) {
+    const uint16_t op = Load16(cell + kCellOp), arg = Load16(cell + kCellArg);
+    if (op == kOpOperator && arg == kOperatorEnd) break;
     if (op == kOpSetting) {
       const SettingRow* row = FindSettingById(s, arg);
       if (row && (row->flags & 3) == 1) return 1;
@@ -246,25 +245,26 @@ int HasChangedOperand(SettingsSession* s, const uint8_t* program) {
 }
 
 namespace {
-// Whether a condition of the item's block (the item's own, or one of an option) reads a changed setting.
-bool BlockReadsChange(SettingsSession* s, const uint8_t* item, uint32_t itemOffset, uint32_t entryOffset) {
+// Whether a condition of the item's block (the item's own at `blockField`, or an option's at `entryField`) reads a
+// changed setting.
+bool BlockReadsChange(SettingsSession* s, const uint8_t* item, uint32_t blockField, uint32_t entryField) {
   const uint8_t* block = ItemConditionBlock(item);
   if (!block) return false;
-  if (HasChangedOperand(s, LoadRef(block + itemOffset))) return true;
-  for (const uint8_t* e = LoadRef(block + 24); e; e = LoadRef(e))
-    if (HasChangedOperand(s, LoadRef(e + entryOffset))) return true;
+  if (HasChangedOperand(s, LoadRef(block + blockField))) return true;
+  for (const uint8_t* e = LoadRef(block + kExclusiveOptionRules); e; e = LoadRef(e))
+    if (HasChangedOperand(s, LoadRef(e + entryField))) return true;
   return false;
 }
 }  // namespace
 
 int ControlStateChanged(SettingsSession* s, UiPage* page, UiControl* c) {
   if (DisabledValue(c) != ComputeControlState(s, page, c)) return 1;
-  return c->optionNode && BlockReadsChange(s, c->optionNode, 16, 16) ? 1 : 0;
+  return c->optionNode && BlockReadsChange(s, c->optionNode, kExclusiveDeny, kOptionRuleDeny) ? 1 : 0;
 }
 
 int ControlVisibilityChanged(SettingsSession* s, UiControl* c) {
   if ((HiddenBits(c) == kStateHidden ? 1 : 0) != IsOptionHidden(s, c->optionNode, c->controlId)) return 1;
-  return c->optionNode && BlockReadsChange(s, c->optionNode, 8, 8) ? 1 : 0;
+  return c->optionNode && BlockReadsChange(s, c->optionNode, kExclusiveHide, kOptionRuleHide) ? 1 : 0;
 }
 
 namespace {

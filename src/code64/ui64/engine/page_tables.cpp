@@ -161,8 +161,8 @@ bool ItemRange(const uint8_t* item, int32_t* minimum, int32_t* maximum) {
   if (ItemUiType(item) != kTypeNumeric) return false;
   const uint8_t* range = ItemOptions(item);
   if (!range) return false;
-  *minimum = static_cast<int32_t>(Load32(range + 16));
-  *maximum = static_cast<int32_t>(Load32(range + 20));
+  *minimum = static_cast<int32_t>(Load32(range + kNumericMinimum));
+  *maximum = static_cast<int32_t>(Load32(range + kNumericMaximum));
   return true;
 }
 
@@ -172,8 +172,8 @@ uint16_t GetNodeOptionValue(const uint8_t* item, const uint8_t* option) {
   if (!item || !option) return 0;
   switch (ItemUiType(item)) {
     case kTypePickOne:
-    case kTypePickMany: return Load16(option + 8);
-    case kTypeString: return Load16(option);
+    case kTypePickMany: return Load16(option + kOptionValue);
+    case kTypeString: return Load16(option + kStringDefaultCode);
     default: return 0;
   }
 }

@@ -73,9 +73,9 @@ void OpenNamedDialog(SettingsSession* s, UiPage* page, const uint8_t* item, uint
 
 }  // namespace
 
-uint16_t AlertMessageId(const uint8_t* alert) { return alert ? Load16(alert + 16) : 0; }
-uint16_t AlertStyle(const uint8_t* alert) { return alert ? Load16(alert + 18) : 0; }
-uint16_t AlertMode(const uint8_t* alert) { return alert ? Load16(alert + 22) : 0; }
+uint16_t AlertMessageId(const uint8_t* alert) { return alert ? Load16(alert + kAlertMessage) : 0; }
+uint16_t AlertStyle(const uint8_t* alert) { return alert ? Load16(alert + kAlertIcon) : 0; }
+uint16_t AlertMode(const uint8_t* alert) { return alert ? Load16(alert + kAlertMode) : 0; }
 
 int ChangeSetting(SettingsSession* s, UiPage* page, UiControl* c, uint32_t value, int store) {
   if (!s || !page || !c) return 0;
@@ -100,7 +100,7 @@ int ChangeSetting(SettingsSession* s, UiPage* page, UiControl* c, uint32_t value
     return 0;
   }
   const uint8_t* block = ItemConditionBlock(item);
-  const uint8_t* alert = block ? FindTrueConditionEntry(LoadRef(block + 32), s) : nullptr;
+  const uint8_t* alert = block ? FindTrueConditionEntry(LoadRef(block + kExclusiveAlerts), s) : nullptr;
   if (!alert) return 0;
 
   // A unit edit decides as if OK was pressed; its box is shown once the typing ended.
@@ -168,7 +168,7 @@ int ApplyChangeEffects(SettingsSession* s, UiPage* page, const uint8_t* item, ui
 int ResolveNodeConflict(SettingsSession* s, UiPage* page, const uint8_t* item) {
   if (!s || !item || !GetTriggeredAlert(s, item)) return 0;
   const uint8_t* block = ItemConditionBlock(item);
-  const uint8_t* alert = block ? FindTrueConditionEntry(LoadRef(block + 32), s) : nullptr;
+  const uint8_t* alert = block ? FindTrueConditionEntry(LoadRef(block + kExclusiveAlerts), s) : nullptr;
   if (!alert) return 0;
   const int answer = ShowConstraintMessage(s, alert, page ? page->window : nullptr);
   const uint16_t pageId = static_cast<uint16_t>(FocusConflictControl(alert, answer, s));

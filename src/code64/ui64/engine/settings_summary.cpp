@@ -152,7 +152,7 @@ void PaintSettingsSummary(SettingsSession* s, UiPage*, UiControl* c) {
   out.text[0] = 0;
   if (rows) {
     AppendRows(s, *rows, out);
-  } else if (c->setting && c->setting->Block() != 0) {
+  } else if (c->setting && c->setting->Block() != RecordBlock::None) {
     // The bound text may be longer than the box holds: it is read whole, then cut.
     std::unique_ptr<char16_t[]> whole(new (std::nothrow) char16_t[c->setting->Size() + kPlainChars]());
     if (!whole) return;

@@ -138,7 +138,7 @@ void FormatSettingValue(SettingsSession* s, int key, char16_t* buffer, int capac
       if (IsEuropeanLanguage(s)) UseCommaDecimal(buffer);
       if (const uint8_t* range = ItemValueRecord(item)) {
         char16_t unit[kPathChars + 1] = {};
-        LoadDisplayString(s, Load16(range), unit, kPathChars + 1);
+        LoadDisplayString(s, Load16(range + kNumericUnit), unit, kPathChars + 1);
         Append(buffer, capacity, unit);
       }
       return;
@@ -191,9 +191,9 @@ int IsSetting10386On(SettingsSession* s) { return GetSetting(s, Setting::pdmLock
 bool ControlHasRestrictionIcon(SettingsSession* s, const UiControl* c) {
   if (!c || c->lockTextId == 0) return false;
   if (const uint8_t* block = ItemConditionBlock(c->optionNode)) {
-    if (const uint8_t* entry = FindOptionCondition(block, c->controlId); entry && LoadRef(entry + 24))
+    if (const uint8_t* entry = FindOptionCondition(block, c->controlId); entry && LoadRef(entry + kOptionRuleLockMark))
       return EvaluateNodeCondition(c->optionNode, c->controlId, s) != 0;
-    if (LoadRef(block + 56)) return EvaluateNodeCondition(c->optionNode, 0, s) != 0;
+    if (LoadRef(block + kExclusiveLockMark)) return EvaluateNodeCondition(c->optionNode, 0, s) != 0;
   }
   return c->lockSetting && GetSetting(s, c->lockSetting) != 0;
 }

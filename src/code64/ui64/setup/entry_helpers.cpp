@@ -233,18 +233,18 @@ int IsColorDevice(uint8_t lockBits, const uint8_t* record) {
 
 const uint8_t* FindTrueConditionEntry(const uint8_t* first, SettingsSession* s) {
   for (const uint8_t* e = first; e; e = LoadRef(e))
-    if (EvaluateCondition(s, LoadRef(e + 8))) return e;
+    if (EvaluateCondition(s, LoadRef(e + kAlertCondition))) return e;
   return nullptr;
 }
 
 int FocusConflictControl(const uint8_t* alert, int answer, SettingsSession* s) {
   if (!alert) return 0;
-  for (const uint8_t* a = LoadRef(alert + 24); a; a = LoadRef(a)) {
-    if (Load16(a + 8) != static_cast<uint16_t>(answer)) continue;
-    const uint16_t stop = ApplyTransactList(s, LoadRef(a + 16));
-    const UiPage* page = FindUiPage(s, Load16(a + 24));
+  for (const uint8_t* a = LoadRef(alert + kAlertAnswers); a; a = LoadRef(a)) {
+    if (Load16(a + kAlertActionAnswer) != static_cast<uint16_t>(answer)) continue;
+    const uint16_t stop = ApplyTransactList(s, LoadRef(a + kAlertActionTransacts));
+    const UiPage* page = FindUiPage(s, Load16(a + kAlertActionPage));
     if (page && page->window)
-      if (HWND control = GetDlgItem(page->window, Load16(a + 26))) SetFocus(control);
+      if (HWND control = GetDlgItem(page->window, Load16(a + kAlertActionControl))) SetFocus(control);
     return stop;
   }
   return 0;
@@ -253,9 +253,9 @@ int FocusConflictControl(const uint8_t* alert, int answer, SettingsSession* s) {
 int EvaluateNodeCondition(const uint8_t* item, uint16_t key, SettingsSession* s) {
   const uint8_t* block = ItemConditionBlock(item);
   if (!block) return 0;
-  if (!key) return EvaluateCondition(s, LoadRef(block + 56)) ? 1 : 0;
+  if (!key) return EvaluateCondition(s, LoadRef(block + kExclusiveLockMark)) ? 1 : 0;
   const uint8_t* entry = FindOptionCondition(block, key);
-  return entry && EvaluateCondition(s, LoadRef(entry + 24)) ? 1 : 0;
+  return entry && EvaluateCondition(s, LoadRef(entry + kOptionRuleLockMark)) ? 1 : 0;
 }
 
 namespace {

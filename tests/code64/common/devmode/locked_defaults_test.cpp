@@ -38,10 +38,10 @@ TEST_F(LockedDefaults, PrinterDataBecomesTheDefaultCopyAndTheCurrentRecordStays)
   stored->bytes[kOffMachineId] = 5;
   char16_t name[] = u"LockDefaultData";
   ASSERT_EQ(SetPrinterDataW(printer_, name, REG_BINARY, stored->bytes, kSettingsRecordSize), 0u);
-  SetSetting(s, 35, 9);
+  SetSetting(s, Setting::pdmMachineID, 9);
 
   EXPECT_EQ(RefreshLockedDefaults(s), 1);
-  EXPECT_EQ(GetSetting(s, 35), 9u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmMachineID), 9u);
   EXPECT_EQ(s->work->defaults->bytes[kOffMachineId], 5);
   std::vector<uint8_t> written = StoredDefaults();
   ASSERT_EQ(written.size(), kSettingsRecordSize);

@@ -229,45 +229,46 @@ TEST_F(PublicDevmodeModel, ValidatorKeepsOrDefaultsEveryField) {
     Bit bitAfter;
     uint32_t bit;
   } cases[] = {
-      {"orientation kept", kNumeric, 7, 2, 2, kSet, kDmOrientation},
-      {"orientation 3", kNumeric, 7, 3, 1, kSet, kDmOrientation},
-      {"orientation without item", kBare, 7, 2, 1, kSet, kDmOrientation},
-      {"paper code kept", kNumeric, 8, 8, 8, kSet, kDmPaperSize},
-      {"user paper kept", kNumeric, 8, 256, 256, kSet, kDmPaperSize},
-      {"paper code 119", kNumeric, 8, 119, 9, kSet, kDmPaperSize},
-      {"paper length 0 stays", kNumeric, 9, 0, 0, kClear, kDmPaperLength},
-      {"paper length -5", kNumeric, 9, -5, 0, kClear, kDmPaperLength},
-      {"paper length with a width", kNumeric, 9, 2970, 2970, kSet, kDmPaperLength},
-      {"paper length without a width", kNumeric, 9, 2970, 2970, kClear, kDmPaperLength},
-      {"paper length without item", kBare, 9, 2970, 0, kClear, kDmPaperLength},
-      {"scale without item", kNumeric, 11, 50, 100, kClear, kDmScale},
-      {"copies kept", kNumeric, 12, 5, 5, kSet, kDmCopies},
-      {"copies 0", kNumeric, 12, 0, 1, kSet, kDmCopies},
-      {"copies above the range", kNumeric, 12, 1000, 1, kSet, kDmCopies},
-      {"tray kept", kNumeric, 13, 15, 15, kSet, kDmDefaultSource},
-      {"tray 16", kNumeric, 13, 16, 7, kSet, kDmDefaultSource},
-      {"tray 256", kNumeric, 13, 256, 256, kSet, kDmDefaultSource},
-      {"quality class of a PickOne item", kPickOne, 14, -2, -2, kSet, kDmPrintQuality},
-      {"quality class of a Numeric item", kNumeric, 14, -4, -4, kSet, kDmPrintQuality},
-      {"quality within the range", kNumeric, 14, 1200, 1200, kSet, kDmPrintQuality},
-      {"quality above the range", kNumeric, 14, 2400, 600, kSet, kDmPrintQuality},
-      {"quality without item", kBare, 14, 1200, 600, kSet, kDmPrintQuality},
-      {"colour kept", kNumeric, 15, 2, 2, kSet, kDmColor},
-      {"colour 0", kNumeric, 15, 0, 1, kSet, kDmColor},
-      {"duplex without item", kNumeric, 16, 2, 1, kSet, kDmDuplex},
-      {"true-type option without item", kNumeric, 18, 2, 3, kSet, kDmTTOption},
-      {"ICM method without item", kNumeric, 27, 4, 1, kClear, kDmICMMethod},
-      {"media type without item", kNumeric, 29, 300, 1, kClear, kDmMediaType},
-      {"dither type without item", kNumeric, 30, 4, 1, kClear, kDmDitherType},
-      {"pels width always kept", kBare, 23, 1234, 1234, kClear, 0},
-      {"panning height always kept", kBare, 34, 77, 77, kClear, 0},
+      {"orientation kept", kNumeric, Setting::dmOrientation, 2, 2, kSet, kDmOrientation},
+      {"orientation 3", kNumeric, Setting::dmOrientation, 3, 1, kSet, kDmOrientation},
+      {"orientation without item", kBare, Setting::dmOrientation, 2, 1, kSet, kDmOrientation},
+      {"paper code kept", kNumeric, Setting::dmPaperSize, 8, 8, kSet, kDmPaperSize},
+      {"user paper kept", kNumeric, Setting::dmPaperSize, 256, 256, kSet, kDmPaperSize},
+      {"paper code 119", kNumeric, Setting::dmPaperSize, 119, 9, kSet, kDmPaperSize},
+      {"paper length 0 stays", kNumeric, Setting::dmPaperLength, 0, 0, kClear, kDmPaperLength},
+      {"paper length -5", kNumeric, Setting::dmPaperLength, -5, 0, kClear, kDmPaperLength},
+      {"paper length with a width", kNumeric, Setting::dmPaperLength, 2970, 2970, kSet, kDmPaperLength},
+      {"paper length without a width", kNumeric, Setting::dmPaperLength, 2970, 2970, kClear, kDmPaperLength},
+      {"paper length without item", kBare, Setting::dmPaperLength, 2970, 0, kClear, kDmPaperLength},
+      {"scale without item", kNumeric, Setting::dmScale, 50, 100, kClear, kDmScale},
+      {"copies kept", kNumeric, Setting::dmCopies, 5, 5, kSet, kDmCopies},
+      {"copies 0", kNumeric, Setting::dmCopies, 0, 1, kSet, kDmCopies},
+      {"copies above the range", kNumeric, Setting::dmCopies, 1000, 1, kSet, kDmCopies},
+      {"tray kept", kNumeric, Setting::dmDefaultSource, 15, 15, kSet, kDmDefaultSource},
+      {"tray 16", kNumeric, Setting::dmDefaultSource, 16, 7, kSet, kDmDefaultSource},
+      {"tray 256", kNumeric, Setting::dmDefaultSource, 256, 256, kSet, kDmDefaultSource},
+      {"quality class of a PickOne item", kPickOne, Setting::dmPrintQuality, -2, -2, kSet, kDmPrintQuality},
+      {"quality class of a Numeric item", kNumeric, Setting::dmPrintQuality, -4, -4, kSet, kDmPrintQuality},
+      {"quality within the range", kNumeric, Setting::dmPrintQuality, 1200, 1200, kSet, kDmPrintQuality},
+      {"quality above the range", kNumeric, Setting::dmPrintQuality, 2400, 600, kSet, kDmPrintQuality},
+      {"quality without item", kBare, Setting::dmPrintQuality, 1200, 600, kSet, kDmPrintQuality},
+      {"colour kept", kNumeric, Setting::dmColor, 2, 2, kSet, kDmColor},
+      {"colour 0", kNumeric, Setting::dmColor, 0, 1, kSet, kDmColor},
+      {"duplex without item", kNumeric, Setting::dmDuplex, 2, 1, kSet, kDmDuplex},
+      {"true-type option without item", kNumeric, Setting::dmTTOption, 2, 3, kSet, kDmTTOption},
+      {"ICM method without item", kNumeric, Setting::dmICMMethod, 4, 1, kClear, kDmICMMethod},
+      {"media type without item", kNumeric, Setting::dmMediaType, 300, 1, kClear, kDmMediaType},
+      {"dither type without item", kNumeric, Setting::dmDitherType, 4, 1, kClear, kDmDitherType},
+      {"pels width always kept", kBare, Setting::dmPelsWidth, 1234, 1234, kClear, 0},
+      {"panning height always kept", kBare, Setting::dmPanningHeight, 77, 77, kClear, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SettingsSession* s = (c.model == kNumeric ? numeric : c.model == kPickOne ? pickOne : bare).get();
     std::memset(s->record->bytes, 0, kPublicDevmodeSize);
     SetSetting(s, c.id, static_cast<uint32_t>(c.value));
-    if (c.id == 9) SetSetting(s, 10, c.what == std::string("paper length without a width") ? 0 : 2100);
+    if (c.id == Setting::dmPaperLength)
+      SetSetting(s, Setting::dmPaperWidth, c.what == std::string("paper length without a width") ? 0 : 2100);
     ValidatePublicDevmode(s);
     EXPECT_EQ(Field(s, c.id), c.expect);
     if (c.bit) { EXPECT_EQ((Fields(s) & c.bit) != 0, c.bitAfter == kSet); }
@@ -282,16 +283,16 @@ TEST_F(PublicDevmodeModel, ValidatorWholeRecordRules) {
   StoreU32(s->record, 72, 0xFFFFFFFF);
   StoreU16(s->record, 100, 1);
   ValidatePublicDevmode(s);
-  EXPECT_EQ(Field(s, 2), 0x0401);
-  EXPECT_EQ(Field(s, 3), 0x0400);
-  EXPECT_EQ(Field(s, 4), 220);
-  EXPECT_EQ(Field(s, 5), 1016);
+  EXPECT_EQ(Field(s, Setting::dmSpecVersion), 0x0401);
+  EXPECT_EQ(Field(s, Setting::dmDriverVersion), 0x0400);
+  EXPECT_EQ(Field(s, Setting::dmSize), 220);
+  EXPECT_EQ(Field(s, Setting::dmDriverExtra), 1016);
   // The application interface always offers sorting, so DM_COLLATE joins them and dmCollate follows the
   // sort function (off).
   EXPECT_EQ(Fields(s), 0x7F03u | kDmCollate);
   // No item for the form name: "A4" with DM_FORMNAME cleared.
   EXPECT_EQ(FormName(s), u"A4");
-  EXPECT_EQ(Field(s, 19), 0);
+  EXPECT_EQ(Field(s, Setting::dmCollate), 0);
 
   // dmYResolution without an item of its own takes the validated quality, or 600 without a quality item.
   struct Case { const char* what; SettingsSession* s; int32_t quality, expectQuality, expectY; } cases[] = {
@@ -303,11 +304,11 @@ TEST_F(PublicDevmodeModel, ValidatorWholeRecordRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::memset(c.s->record->bytes, 0, kPublicDevmodeSize);
-    SetSetting(c.s, 14, static_cast<uint32_t>(c.quality));
-    SetSetting(c.s, 17, 0);
+    SetSetting(c.s, Setting::dmPrintQuality, static_cast<uint32_t>(c.quality));
+    SetSetting(c.s, Setting::dmYResolution, 0);
     ValidatePublicDevmode(c.s);
-    EXPECT_EQ(Field(c.s, 14), c.expectQuality);
-    EXPECT_EQ(Field(c.s, 17), c.expectY);
+    EXPECT_EQ(Field(c.s, Setting::dmPrintQuality), c.expectQuality);
+    EXPECT_EQ(Field(c.s, Setting::dmYResolution), c.expectY);
   }
 }
 
@@ -317,10 +318,10 @@ TEST_F(PublicDevmodeModel, ValidatorCollationFollowsTheSortFunctionWhenTheModelS
   struct Case { bool sortOn; int32_t collate; int32_t expect; } cases[] = {{true, 0, 1}, {false, 1, 0}};
   for (const auto& c : cases) {
     std::memset(s->record->bytes, 0, kPublicDevmodeSize);
-    SetSetting(s, 61, c.sortOn);
-    SetSetting(s, 19, static_cast<uint32_t>(c.collate));
+    SetSetting(s, Setting::pdmFuncSelectSort, c.sortOn);
+    SetSetting(s, Setting::dmCollate, static_cast<uint32_t>(c.collate));
     ValidatePublicDevmode(s);
-    EXPECT_EQ(Field(s, 19), c.expect) << c.sortOn;
+    EXPECT_EQ(Field(s, Setting::dmCollate), c.expect) << c.sortOn;
     EXPECT_TRUE(Fields(s) & kDmCollate);
   }
 }
@@ -350,28 +351,28 @@ TEST_F(PublicMerge, EachFieldIsAcceptedOrReplaced) {
     int32_t incoming, expect;
     bool bitAfter;
   } cases[] = {
-      {"orientation", 7, kDmOrientation, 2, 2, true},
-      {"orientation refused: model default", 7, kDmOrientation, 3, 1, true},
-      {"tray refused: model default", 13, kDmDefaultSource, 256, 7, true},
-      {"scale merged, bit never kept", 11, kDmScale, 50, 50, false},
-      {"scale out of bounds", 11, kDmScale, 2000, 100, false},
-      {"copies within the item's range", 12, kDmCopies, 500, 500, true},
-      {"copies above the item's range", 12, kDmCopies, 1000, 1, true},
-      {"copies 0", 12, kDmCopies, 0, 1, true},
-      {"media type of the static list", 29, kDmMediaType, 300, 300, false},
-      {"media type refused", 29, kDmMediaType, 303, 1, false},
-      {"quality offered", 14, kDmPrintQuality, 600, 600, true},
-      {"resolution class: model default", 14, kDmPrintQuality, -1, 1200, true},
-      {"resolution class -4: model default", 14, kDmPrintQuality, -4, 1200, true},
-      {"duplex", 16, kDmDuplex, 3, 3, true},
-      {"duplex refused: fallback", 16, kDmDuplex, 4, 1, true},
-      {"colour refused", 15, kDmColor, 7, 1, true},
-      {"true-type option", 18, kDmTTOption, 4, 4, true},
-      {"true-type option refused: 3, bit left", 18, kDmTTOption, 5, 3, false},
-      {"ICM method", 27, kDmICMMethod, 2, 2, true},
-      {"ICM method refused: 1, bit left", 27, kDmICMMethod, 9, 1, false},
-      {"ICM intent refused", 28, kDmICMIntent, 3, 1, false},
-      {"dither type 10", 30, kDmDitherType, 10, 10, true},
+      {"orientation", Setting::dmOrientation, kDmOrientation, 2, 2, true},
+      {"orientation refused: model default", Setting::dmOrientation, kDmOrientation, 3, 1, true},
+      {"tray refused: model default", Setting::dmDefaultSource, kDmDefaultSource, 256, 7, true},
+      {"scale merged, bit never kept", Setting::dmScale, kDmScale, 50, 50, false},
+      {"scale out of bounds", Setting::dmScale, kDmScale, 2000, 100, false},
+      {"copies within the item's range", Setting::dmCopies, kDmCopies, 500, 500, true},
+      {"copies above the item's range", Setting::dmCopies, kDmCopies, 1000, 1, true},
+      {"copies 0", Setting::dmCopies, kDmCopies, 0, 1, true},
+      {"media type of the static list", Setting::dmMediaType, kDmMediaType, 300, 300, false},
+      {"media type refused", Setting::dmMediaType, kDmMediaType, 303, 1, false},
+      {"quality offered", Setting::dmPrintQuality, kDmPrintQuality, 600, 600, true},
+      {"resolution class: model default", Setting::dmPrintQuality, kDmPrintQuality, -1, 1200, true},
+      {"resolution class -4: model default", Setting::dmPrintQuality, kDmPrintQuality, -4, 1200, true},
+      {"duplex", Setting::dmDuplex, kDmDuplex, 3, 3, true},
+      {"duplex refused: fallback", Setting::dmDuplex, kDmDuplex, 4, 1, true},
+      {"colour refused", Setting::dmColor, kDmColor, 7, 1, true},
+      {"true-type option", Setting::dmTTOption, kDmTTOption, 4, 4, true},
+      {"true-type option refused: 3, bit left", Setting::dmTTOption, kDmTTOption, 5, 3, false},
+      {"ICM method", Setting::dmICMMethod, kDmICMMethod, 2, 2, true},
+      {"ICM method refused: 1, bit left", Setting::dmICMMethod, kDmICMMethod, 9, 1, false},
+      {"ICM intent refused", Setting::dmICMIntent, kDmICMIntent, 3, 1, false},
+      {"dither type 10", Setting::dmDitherType, kDmDitherType, 10, 10, true},
   };
   SettingsSession* s = numeric.get();
   for (const auto& c : cases) {
@@ -386,10 +387,10 @@ TEST_F(PublicMerge, EachFieldIsAcceptedOrReplaced) {
     EXPECT_EQ((Fields(s) & c.bit) != 0, c.bitAfter);
     // Whatever was merged: dmYResolution is the quality, DM_SCALE is clear, and collation follows the sort
     // function (off).
-    EXPECT_EQ(Field(s, 17), Field(s, 14));
+    EXPECT_EQ(Field(s, Setting::dmYResolution), Field(s, Setting::dmPrintQuality));
     EXPECT_TRUE(Fields(s) & kDmYResolution);
     EXPECT_FALSE(Fields(s) & kDmScale);
-    EXPECT_EQ(Field(s, 19), 0);
+    EXPECT_EQ(Field(s, Setting::dmCollate), 0);
     EXPECT_TRUE(Fields(s) & kDmCollate);
   }
 }
@@ -400,11 +401,11 @@ TEST_F(PublicMerge, CollationFollowsTheRequestOrTheSortFunction) {
       {true, 1, false, 1}, {true, 2, true, 0}, {true, 0, true, 0}, {false, 1, true, 1}, {false, 1, false, 0}};
   for (const auto& c : cases) {
     Reset(s);
-    SetSetting(s, 61, c.sortOn);
-    Set(19, c.incoming);
+    SetSetting(s, Setting::pdmFuncSelectSort, c.sortOn);
+    Set(Setting::dmCollate, c.incoming);
     if (c.asked) Ask(kDmCollate);
     Merge(s);
-    EXPECT_EQ(Field(s, 19), c.expect) << c.asked << c.incoming << c.sortOn;
+    EXPECT_EQ(Field(s, Setting::dmCollate), c.expect) << c.asked << c.incoming << c.sortOn;
     EXPECT_TRUE(Fields(s) & kDmCollate);
   }
 }
@@ -438,25 +439,25 @@ TEST_F(PublicMerge, PaperCodesCustomSizesOrientationAndFormNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Reset(s);
-    SetSetting(s, 85, c.oversize);
-    SetSetting(s, 471, c.hidden24);
-    SetSetting(s, 340, 1);
-    SetSetting(s, 341, 1);
+    SetSetting(s, Setting::pdmFuncSelectFreeShortOver, c.oversize);
+    SetSetting(s, Setting::pdmHidden2Func24, c.hidden24);
+    SetSetting(s, Setting::pdmPaperFreeSizeWidth, 1);
+    SetSetting(s, Setting::pdmPaperFreeSizeLength, 1);
     // The record holds A4 at its model size; the incoming DEVMODE asks for the case's paper.
-    SetPublicField(s->record, 9, 2970);
-    SetPublicField(s->record, 10, 2100);
-    Set(8, c.code);
-    Set(9, c.length);
-    Set(10, c.width);
-    Set(7, c.landscape ? 2 : 1);
+    SetPublicField(s->record, Setting::dmPaperLength, 2970);
+    SetPublicField(s->record, Setting::dmPaperWidth, 2100);
+    Set(Setting::dmPaperSize, c.code);
+    Set(Setting::dmPaperLength, c.length);
+    Set(Setting::dmPaperWidth, c.width);
+    Set(Setting::dmOrientation, c.landscape ? 2 : 1);
     Ask(c.asked);
     Merge(s);
-    EXPECT_EQ(Field(s, 8), c.expectCode);
-    EXPECT_EQ(Field(s, 9), c.expectLength);
-    EXPECT_EQ(Field(s, 10), c.expectWidth);
+    EXPECT_EQ(Field(s, Setting::dmPaperSize), c.expectCode);
+    EXPECT_EQ(Field(s, Setting::dmPaperLength), c.expectLength);
+    EXPECT_EQ(Field(s, Setting::dmPaperWidth), c.expectWidth);
     EXPECT_EQ(Fields(s) & (kDmPaperSize | sides), c.expectBits);
-    EXPECT_EQ(GetSetting(s, 341), c.freeSize ? ConvertUserToDots(1, 2000, 1200) : 1u);
-    EXPECT_EQ(GetSetting(s, 340), c.freeSize ? ConvertUserToDots(1, 1500, 1200) : 1u);
+    EXPECT_EQ(GetSetting(s, Setting::pdmPaperFreeSizeLength), c.freeSize ? ConvertUserToDots(1, 2000, 1200) : 1u);
+    EXPECT_EQ(GetSetting(s, Setting::pdmPaperFreeSizeWidth), c.freeSize ? ConvertUserToDots(1, 1500, 1200) : 1u);
   }
 }
 
@@ -470,15 +471,17 @@ TEST_F(PublicMerge, CustomSizeCodeTakesItsSlotUnlessOversize) {
   entry->length = 24000;
   for (bool oversize : {false, true}) {
     Reset(s);
-    SetSetting(s, 85, oversize);
-    SetPublicField(s->record, 9, 2970);
-    SetPublicField(s->record, 10, 2100);
-    Set(8, static_cast<int32_t>(code));
+    SetSetting(s, Setting::pdmFuncSelectFreeShortOver, oversize);
+    SetPublicField(s->record, Setting::dmPaperLength, 2970);
+    SetPublicField(s->record, Setting::dmPaperWidth, 2100);
+    Set(Setting::dmPaperSize, static_cast<int32_t>(code));
     Ask(kDmPaperSize);
     Merge(s);
-    EXPECT_EQ(Field(s, 8), static_cast<int32_t>(code));
-    EXPECT_EQ(Field(s, 9), oversize ? 2970 : static_cast<int32_t>(ConvertDotsToUser(1, 24000, 1200)));
-    EXPECT_EQ(Field(s, 10), oversize ? 2100 : static_cast<int32_t>(ConvertDotsToUser(1, 12000, 1200)));
+    EXPECT_EQ(Field(s, Setting::dmPaperSize), static_cast<int32_t>(code));
+    EXPECT_EQ(Field(s, Setting::dmPaperLength),
+              oversize ? 2970 : static_cast<int32_t>(ConvertDotsToUser(1, 24000, 1200)));
+    EXPECT_EQ(Field(s, Setting::dmPaperWidth),
+              oversize ? 2100 : static_cast<int32_t>(ConvertDotsToUser(1, 12000, 1200)));
     EXPECT_EQ(Fields(s) & (kDmPaperLength | kDmPaperWidth), oversize ? 0u : kDmPaperLength | kDmPaperWidth);
     EXPECT_TRUE(Fields(s) & kDmPaperSize);
   }
@@ -566,11 +569,11 @@ TEST_F(PublicMerge, RefusedQualityIsProposedToTheModules) {
     s->work->mergeFlags = kMergeNoStored;
     g_proposals.clear();
     g_proposalAnswer = c.answer;
-    Set(14, c.incoming);
+    Set(Setting::dmPrintQuality, c.incoming);
     Ask(kDmPrintQuality);
     Merge(s);
-    EXPECT_EQ(Field(s, 14), c.expect) << c.incoming;
-    EXPECT_EQ(Field(s, 17), c.expect);
+    EXPECT_EQ(Field(s, Setting::dmPrintQuality), c.expect) << c.incoming;
+    EXPECT_EQ(Field(s, Setting::dmYResolution), c.expect);
     EXPECT_EQ(g_proposals, c.proposed ? std::vector<int64_t>{c.incoming} : std::vector<int64_t>{});
   }
 }
@@ -584,11 +587,11 @@ TEST_F(PublicMerge, RefusedQualityWithoutDeviceResolutionItemFallsBack) {
   for (const auto& c : cases) {
     Reset(c.s);
     c.s->work->mergeFlags = kMergeNoStored;
-    Set(14, 9999);  // neither in the model's range nor a known print quality
+    Set(Setting::dmPrintQuality, 9999);  // neither in the model's range nor a known print quality
     Ask(kDmPrintQuality);
     MergePublicFields(c.s, c.s->record, &in);
-    EXPECT_EQ(Field(c.s, 14), c.expect);
-    EXPECT_EQ(Field(c.s, 17), c.expect);
+    EXPECT_EQ(Field(c.s, Setting::dmPrintQuality), c.expect);
+    EXPECT_EQ(Field(c.s, Setting::dmYResolution), c.expect);
   }
 }
 
@@ -596,9 +599,9 @@ TEST_F(PublicMerge, CustomSizeIsAnnouncedToTheModules) {
   SettingsSession* s = numeric.get();
   WatchFirstRow(s);
   Reset(s);
-  Set(8, 256);
-  Set(9, 2000);
-  Set(10, 1500);
+  Set(Setting::dmPaperSize, 256);
+  Set(Setting::dmPaperLength, 2000);
+  Set(Setting::dmPaperWidth, 1500);
   Ask(kDmPaperSize);
   Merge(s);
   EXPECT_EQ(std::count(g_traffic.begin(), g_traffic.end(), 44), 1);
@@ -643,40 +646,41 @@ TEST_F(PublicMerge, DuplexFollowsThePublicDuplexAndOrientation) {
   };
   for (const auto& c : cases) {
     Reset(s);
-    SetSetting(s, 58, c.on);
-    SetSetting(s, 94, c.type);
-    SetPublicField(s->record, 16, c.duplex);
-    SetPublicField(s->record, 7, c.landscape ? 2 : 1);
+    SetSetting(s, Setting::pdmFuncSelectDuplex, c.on);
+    SetSetting(s, Setting::pdmDuplexType, c.type);
+    SetPublicField(s->record, Setting::dmDuplex, c.duplex);
+    SetPublicField(s->record, Setting::dmOrientation, c.landscape ? 2 : 1);
     StoreU32(s->record, 72, Fields(s) | kDmDuplex);
     Ask(kDmDuplex);
     ApplyPublicToSettings(s, s->record, &in);
-    EXPECT_EQ(GetSetting(s, 58) != 0, c.expectOn) << c.duplex << c.landscape << c.on << c.type;
-    EXPECT_EQ(GetSetting(s, 94), c.expectType) << c.duplex << c.landscape << c.on << c.type;
+    EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectDuplex) != 0, c.expectOn)
+        << c.duplex << c.landscape << c.on << c.type;
+    EXPECT_EQ(GetSetting(s, Setting::pdmDuplexType), c.expectType) << c.duplex << c.landscape << c.on << c.type;
   }
   // Not asked for by both DEVMODEs: the private duplex stays.
   Reset(s);
-  SetSetting(s, 58, 0);
-  SetPublicField(s->record, 16, 2);
+  SetSetting(s, Setting::pdmFuncSelectDuplex, 0);
+  SetPublicField(s->record, Setting::dmDuplex, 2);
   StoreU32(s->record, 72, Fields(s) & ~kDmDuplex);
   Ask(kDmDuplex);
   ApplyPublicToSettings(s, s->record, &in);
-  EXPECT_EQ(GetSetting(s, 58), 0u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectDuplex), 0u);
 }
 
 TEST_F(PublicMerge, TransferCarriesMediaTypeAndRefreshesDerivedFields) {
   SettingsSession* s = numeric.get();
   Reset(s);
-  SetPublicField(s->record, 29, 0x10002);
+  SetPublicField(s->record, Setting::dmMediaType, 0x10002);
   StoreU32(s->record, 72, Fields(s) | kDmMediaType);
   Ask(kDmMediaType);
-  SetSetting(s, 36, 1);
-  SetSetting(s, 989, 3);
-  WriteSettingString(s, FindSettingById(s, 10274), u"");
+  SetSetting(s, Setting::pdmUIModeChange, 1);
+  SetSetting(s, Setting::wdmUIStart, 3);
+  WriteSettingString(s, FindSettingById(s, Setting::pdmOther), u"");
   ApplyPublicToSettings(s, s->record, &in);
-  EXPECT_EQ(GetSetting(s, 54), 2u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmMediaType), 2u);
   EXPECT_EQ(GetPdmPresentUIMode(s), 1);
-  EXPECT_EQ(GetSetting(s, 989), 0u);
-  EXPECT_NE(*reinterpret_cast<const uint8_t*>(GetSetting(s, 10274)), 0);  // the driver-type text
+  EXPECT_EQ(GetSetting(s, Setting::wdmUIStart), 0u);
+  EXPECT_NE(*reinterpret_cast<const uint8_t*>(GetSetting(s, Setting::pdmOther)), 0);  // the driver-type text
 }
 
 TEST_F(PublicMerge, DerivedSettingsByKind) {
@@ -684,31 +688,31 @@ TEST_F(PublicMerge, DerivedSettingsByKind) {
   WatchFirstRow(s);
   for (int kind : {1, 2}) {
     Reset(s);
-    WriteSettingString(s, FindSettingById(s, 10274), u"");
-    SetSetting(s, 193, 0);
-    SetSetting(s, 36, 0);
+    WriteSettingString(s, FindSettingById(s, Setting::pdmOther), u"");
+    SetSetting(s, Setting::pdmExtOutputEMFSpool, 0);
+    SetSetting(s, Setting::pdmUIModeChange, 0);
     g_traffic.clear();
     SyncDerivedSettings(s, s->record, kind);
-    EXPECT_EQ(GetSetting(s, 193), 1u);
+    EXPECT_EQ(GetSetting(s, Setting::pdmExtOutputEMFSpool), 1u);
     EXPECT_EQ(GetPdmPresentUIMode(s), 0);
     EXPECT_EQ(std::count(g_traffic.begin(), g_traffic.end(), 53), 1);
-    const bool typed = *reinterpret_cast<const uint8_t*>(GetSetting(s, 10274)) != 0;
+    const bool typed = *reinterpret_cast<const uint8_t*>(GetSetting(s, Setting::pdmOther)) != 0;
     EXPECT_EQ(typed, kind == 1) << kind;
   }
   // The public media type follows the private one.
-  SetSetting(s, 54, 3);
+  SetSetting(s, Setting::pdmMediaType, 3);
   SyncPublicFromSettings(s, s->record, 2);
-  EXPECT_EQ(Field(s, 29), 3);
+  EXPECT_EQ(Field(s, Setting::dmMediaType), 3);
 
   // Finishing a default record: the derived settings of kind 1, then the header texts.
   Reset(s);
-  SetSetting(s, 193, 0);
+  SetSetting(s, Setting::pdmExtOutputEMFSpool, 0);
   std::memset(s->record->bytes + 228, 0, 16);
-  WriteSettingString(s, FindSettingById(s, 10274), u"");
+  WriteSettingString(s, FindSettingById(s, Setting::pdmOther), u"");
   FinishDefaultRecord(s);
-  EXPECT_EQ(GetSetting(s, 193), 1u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmExtOutputEMFSpool), 1u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->record->bytes + 228)), "TV15D170.ini");
-  EXPECT_NE(*reinterpret_cast<const uint8_t*>(GetSetting(s, 10274)), 0);
+  EXPECT_NE(*reinterpret_cast<const uint8_t*>(GetSetting(s, Setting::pdmOther)), 0);
 }
 
 // ---- library variants ------------------------------------------------------------------------------------
@@ -742,13 +746,13 @@ TEST_F(PublicVariants, HeaderTextsAndTheUserInterfaceCommonBlock) {
       SettingsSession* s = m.get();
       std::memset(s->record->bytes + 228, 0x41, 121);  // the header texts and the common block
       StampPrivateHeaderTexts(s);
-      EXPECT_EQ(Ansi(s, 697), "TV15D170.ini");
-      EXPECT_EQ(Ansi(s, 698), "01.00");
-      EXPECT_EQ(Ansi(s, 699), "01.00");
-      EXPECT_EQ(Ansi(s, 700), ui ? "TCOMMON" : "");
-      EXPECT_EQ(GetSetting(s, 701), ui ? 5u : 0u);
-      EXPECT_EQ(Ansi(s, 702), "");
-      EXPECT_EQ(Ansi(s, 703), "");
+      EXPECT_EQ(Ansi(s, Setting::pdmIniFileName), "TV15D170.ini");
+      EXPECT_EQ(Ansi(s, Setting::pdmiCDCVerStr), "01.00");
+      EXPECT_EQ(Ansi(s, Setting::pdmiTPJLVerStr), "01.00");
+      EXPECT_EQ(Ansi(s, Setting::pdmTcomMark), ui ? "TCOMMON" : "");
+      EXPECT_EQ(GetSetting(s, Setting::pdmTcomVersion), ui ? 5u : 0u);
+      EXPECT_EQ(Ansi(s, Setting::pdmTcomMember), "");
+      EXPECT_EQ(Ansi(s, Setting::pdmTcomCaps), "");
       // Each text is zero-filled behind its end.
       for (uint32_t at = 228; at < 276; ++at) {
         const uint32_t end = at < 244 ? 228 + 12 : at < 260 ? 244 + 5 : 260 + 5;
@@ -784,25 +788,27 @@ TEST_F(PublicVariants, GraphicsKeepsCustomSizesInThePageOrientation) {
       SettingsSession* s = m.get();
       std::memset(s->record->bytes, 0, kPublicDevmodeSize);
       ValidatePublicDevmode(s);
-      SetSetting(s, 340, 1);
-      SetSetting(s, 341, 1);
+      SetSetting(s, Setting::pdmPaperFreeSizeWidth, 1);
+      SetSetting(s, Setting::pdmPaperFreeSizeLength, 1);
       if (c.recordHoldsCustom) {
-        SetPublicField(s->record, 8, 256);
-        SetPublicField(s->record, 9, 2000);
-        SetPublicField(s->record, 10, 1500);
+        SetPublicField(s->record, Setting::dmPaperSize, 256);
+        SetPublicField(s->record, Setting::dmPaperLength, 2000);
+        SetPublicField(s->record, Setting::dmPaperWidth, 1500);
         StoreU32(s->record, 72, (LoadU32(s->record, 72) & ~kDmPaperSize) | sides);
       }
       SettingsRecord in = *s->record;
       StoreU32(&in, 72, c.asked);
-      SetPublicField(&in, 7, 2);
-      SetPublicField(&in, 8, c.code);
-      SetPublicField(&in, 9, 2000);
-      SetPublicField(&in, 10, 1500);
+      SetPublicField(&in, Setting::dmOrientation, 2);
+      SetPublicField(&in, Setting::dmPaperSize, c.code);
+      SetPublicField(&in, Setting::dmPaperLength, 2000);
+      SetPublicField(&in, Setting::dmPaperWidth, 1500);
       MergePublicFields(s, s->record, &in);
-      EXPECT_EQ(Field(s, 9), c.expectLength);
-      EXPECT_EQ(Field(s, 10), c.expectWidth);
-      EXPECT_EQ(GetSetting(s, 341), c.freeSizeWritten ? ConvertUserToDots(1, c.expectLength, 1200) : 1u);
-      EXPECT_EQ(GetSetting(s, 340), c.freeSizeWritten ? ConvertUserToDots(1, c.expectWidth, 1200) : 1u);
+      EXPECT_EQ(Field(s, Setting::dmPaperLength), c.expectLength);
+      EXPECT_EQ(Field(s, Setting::dmPaperWidth), c.expectWidth);
+      EXPECT_EQ(GetSetting(s, Setting::pdmPaperFreeSizeLength),
+                c.freeSizeWritten ? ConvertUserToDots(1, c.expectLength, 1200) : 1u);
+      EXPECT_EQ(GetSetting(s, Setting::pdmPaperFreeSizeWidth),
+                c.freeSizeWritten ? ConvertUserToDots(1, c.expectWidth, 1200) : 1u);
     }
     CoreProcessDetach();
   }

@@ -132,13 +132,13 @@ TEST_F(RecordBuildTest, DefaultRecordComesFromTheModelInEveryOpenMode) {
     EXPECT_EQ(kBlockBase[2], LoadU16(r, kOffBase2));
     EXPECT_EQ(kBlockBase[3], LoadU16(r, kOffBase3));
     // Settings the sample model describes hold its defaults.
-    for (uint32_t id : {7u, 8u, 13u, 54u})
+    for (uint32_t id : {Setting::dmOrientation, Setting::dmPaperSize, Setting::dmDefaultSource, Setting::pdmMediaType})
       EXPECT_EQ(GetSettingCode(s, id), static_cast<uint32_t>(GetItemDefault(s, id))) << mode << " id " << id;
-    EXPECT_EQ(Text(s, 1250), "9.00");
-    EXPECT_EQ(GetSetting(s, 37), 0u);  // the sample has no preset item: preset 0
-    EXPECT_EQ(Text(s, 115), "Arial");
-    EXPECT_EQ(Text(s, 525), "Arial");
-    EXPECT_EQ(GetSetting(s, 169), 1u);  // no help file: "us"
+    EXPECT_EQ(Text(s, Setting::wdmDriverVersion), "9.00");
+    EXPECT_EQ(GetSetting(s, Setting::pdmPresetNo), 0u);  // the sample has no preset item: preset 0
+    EXPECT_EQ(Text(s, Setting::pdmHFFontName), "Arial");
+    EXPECT_EQ(Text(s, Setting::pdmCopyProtectFontName), "Arial");
+    EXPECT_EQ(GetSetting(s, Setting::pdmLanguageID), 1u);  // no help file: "us"
     EXPECT_EQ(GetPdmCallSrc(s), 1);
     EXPECT_EQ(GetPdmBatchInst(s), 1);
     EXPECT_EQ(GetPdmOSKind(s), 2);
@@ -183,7 +183,7 @@ TEST_F(RecordBuildTest, StoredDevmodeIsTakenOrLaidOverTheDefaultsByOpenMode) {
     ASSERT_TRUE(s && s->record) << c.what;
     EXPECT_EQ(s->record->bytes[kMarker], c.marker ? 0x5a : 0) << c.what;
     EXPECT_EQ(kBlockBase[3], LoadU16(s->record, kOffBase3)) << c.what;
-    EXPECT_EQ(Text(s, 1250), "9.00") << c.what;  // the work block has its defaults
+    EXPECT_EQ(Text(s, Setting::wdmDriverVersion), "9.00") << c.what;  // the work block has its defaults
   }
 }
 
@@ -221,10 +221,10 @@ TEST_F(RecordBuildTest, GraphicsLibraryLeavesTheWorkBlockOfAStoredDevmodeZero) {
   SettingsSession* s = Open(0);
   ASSERT_TRUE(s && s->record);
   EXPECT_EQ(s->record->bytes[kMarker], 0x5a);
-  EXPECT_EQ(Text(s, 1250), "");
+  EXPECT_EQ(Text(s, Setting::wdmDriverVersion), "");
   SettingsSession* d = Open(3);  // the defaults road fills it
   ASSERT_TRUE(d && d->record);
-  EXPECT_EQ(Text(d, 1250), "9.00");
+  EXPECT_EQ(Text(d, Setting::wdmDriverVersion), "9.00");
 }
 
 TEST_F(RecordBuildTest, AdministratorLockedSettingsKeepTheirValueInTheCoreOnly) {
@@ -238,12 +238,12 @@ TEST_F(RecordBuildTest, AdministratorLockedSettingsKeepTheirValueInTheCoreOnly) 
     SetVariant(c.variant);
     SettingsSession* s = Open(2);
     ASSERT_TRUE(s && s->record) << c.what;
-    const uint32_t modelDefault = GetSettingCode(s, 13);
-    SetSetting(s, 10419, 1);  // tray lock
-    SetSetting(s, 13, 4);     // bypass
-    ASSERT_NE(GetSettingCode(s, 13), modelDefault);
+    const uint32_t modelDefault = GetSettingCode(s, Setting::dmDefaultSource);
+    SetSetting(s, Setting::pdmLock000InfoBitTray, 1);  // tray lock
+    SetSetting(s, Setting::dmDefaultSource, 4);        // bypass
+    ASSERT_NE(GetSettingCode(s, Setting::dmDefaultSource), modelDefault);
     FillModelDefaults(s);
-    EXPECT_EQ(GetSetting(s, 13) == 4, c.kept) << c.what;
+    EXPECT_EQ(GetSetting(s, Setting::dmDefaultSource) == 4, c.kept) << c.what;
   }
 }
 
@@ -373,16 +373,16 @@ TEST_F(RecordBuildTest, ImageFormJobsPrintAtTheSameSizeWithFlag0x20000) {
   for (uint32_t flags : {8u, 0x20008u}) {
     SettingsSession* s = Open(0);
     ASSERT_TRUE(s && s->record);
-    SetSetting(s, 1159, 1);
-    SetSetting(s, 55, 1);
-    SetSetting(s, 383, 1);
+    SetSetting(s, Setting::wdmImageFormJob, 1);
+    SetSetting(s, Setting::pdmFuncSelectScale, 1);
+    SetSetting(s, Setting::pdmExtOutput2A4Fit, 1);
     EXPECT_EQ(MergeSettings(s, nullptr, 0, flags), 1);
     const bool same = flags & 0x20000;
-    EXPECT_EQ(GetSetting(s, 55), same ? 0u : 1u);
-    EXPECT_EQ(GetSetting(s, 383), same ? 0u : 1u);
-    if (same) { EXPECT_EQ(GetSetting(s, 46), 1024u); }
-    EXPECT_EQ(GetSetting(s, 193), 1u);
-    EXPECT_EQ(GetSetting(s, 989), 0u);
+    EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectScale), same ? 0u : 1u);
+    EXPECT_EQ(GetSetting(s, Setting::pdmExtOutput2A4Fit), same ? 0u : 1u);
+    if (same) { EXPECT_EQ(GetSetting(s, Setting::pdmOutPaperSize), 1024u); }
+    EXPECT_EQ(GetSetting(s, Setting::pdmExtOutputEMFSpool), 1u);
+    EXPECT_EQ(GetSetting(s, Setting::wdmUIStart), 0u);
   }
 }
 
@@ -503,7 +503,7 @@ TEST_F(RecordBuildTest, OutsideDevmodesStayInsideTheirExtent) {
     EXPECT_EQ(MergeSettings(s, exact.data(), c.bufferBytes, 0x10000008), 1) << c.what;
     const SettingsRecord* r = s->record;
     EXPECT_EQ(r->bytes[kMarker], c.taken ? 0x5a : 0) << c.what;
-    EXPECT_EQ(GetSetting(s, 7), c.orientation) << c.what;
+    EXPECT_EQ(GetSetting(s, Setting::dmOrientation), c.orientation) << c.what;
     EXPECT_EQ(1, IsSettingsRecordValid(r)) << c.what;
     EXPECT_EQ(kBlockBase[1], LoadU16(r, kOffBase1)) << c.what;
     EXPECT_EQ(kBlockBase[2], LoadU16(r, kOffBase2)) << c.what;
@@ -512,9 +512,9 @@ TEST_F(RecordBuildTest, OutsideDevmodesStayInsideTheirExtent) {
     EXPECT_EQ(GetPdmAdmin(s), 1) << c.what;
     EXPECT_EQ(0, std::memcmp(r->bytes + kDevmodeSize, before.bytes + kDevmodeSize, kSecondBlockSize)) << c.what;
     // Settings at the far ends of the record read and write as they should.
-    SetSetting(s, 10434, 1);
-    EXPECT_EQ(GetSetting(s, 10434), 1u) << c.what;
-    EXPECT_EQ(Text(s, 1250), "9.00") << c.what;
+    SetSetting(s, Setting::pdmLockDstResolutionBoth, 1);
+    EXPECT_EQ(GetSetting(s, Setting::pdmLockDstResolutionBoth), 1u) << c.what;
+    EXPECT_EQ(Text(s, Setting::wdmDriverVersion), "9.00") << c.what;
   }
 }
 

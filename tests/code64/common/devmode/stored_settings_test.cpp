@@ -242,11 +242,11 @@ TEST_F(StoredSettings, AWalkReadsTheRowsThatAreInItsBlockNow) {
   ASSERT_EQ(row->Block(), 3u);
   // A field that lies within block 2 as well, so that it may move there.
   ASSERT_LE(row->offset + row->Size(), kBlockSize[2]);
-  ASSERT_NE(row->storeKind, kStoreIni);
+  ASSERT_NE(row->storeKind, StoreKind::Ini);
   LoadStoredSettingsOfKind(s, printer_, 3, 0);
   // The block-3 rows keep their values in the settings INI under their field names from now on.
   SaveStoredSettings(s, printer_, 3, 0);
-  ASSERT_EQ(row->storeKind, kStoreIni);
+  ASSERT_EQ(row->storeKind, StoreKind::Ini);
   const auto index = row - s->rows;
   ASSERT_TRUE(IniWriteString(GetPrinterSectionOfInfo(s), u"wdmChapterUseTray8", u"5", GetUserIniPath(s)));
   LoadStoredSettingsOfKind(s, printer_, 3, 0);

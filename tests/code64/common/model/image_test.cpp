@@ -8,6 +8,7 @@
 #include "model/model_pack.h"
 #include "model/model_reloc.h"
 #include "model_test_support.h"
+#include "record/setting_ids.h"
 #include "sysroot_fixture.h"
 
 namespace hlcs::test {
@@ -33,14 +34,14 @@ TEST(ModelImage, SampleLayout) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p)), u"9.00");
   EXPECT_GT(Load32(p + kHdrImageSize), kModelHeaderSize);
   EXPECT_EQ(CountItems(p), 100);  // the sample model's items
-  ASSERT_TRUE(Slot(p, 8));
-  EXPECT_EQ(Load16(Slot(p, 8) + 32), 448);
-  EXPECT_EQ(Load16(Slot(p, 15) + 32), 464);  // the base item, not the Identity item that repeats it
-  EXPECT_EQ(Load16(Slot(p, 38) + 34), 0);    // the base item, not its variant copy
+  ASSERT_TRUE(Slot(p, Setting::dmPaperSize));
+  EXPECT_EQ(Load16(Slot(p, Setting::dmPaperSize) + 32), 448);
+  EXPECT_EQ(Load16(Slot(p, Setting::dmColor) + 32), 464);  // the base item, not the Identity item that repeats it
+  EXPECT_EQ(Load16(Slot(p, Setting::pdmDstResolutionW) + 34), 0);  // the base item, not its variant copy
   EXPECT_EQ(Load32(p + kHdrDeviceFontCount), 5u);
   EXPECT_EQ(Load32(p + kHdrFontCartridgeCount), 3u);
   // The staple item's condition row carries the A5 alert and its answers.
-  const uint8_t* staple = Slot(p, 63);
+  const uint8_t* staple = Slot(p, Setting::pdmFuncSelectStaple);
   const uint8_t* row = LoadRef(staple + 16);
   ASSERT_TRUE(row);
   EXPECT_EQ(Load16(row + 64), 587);
@@ -98,8 +99,8 @@ TEST(ModelImage, SlotsNameTheFirstBaseItem) {
   size_t size = 0;
   ImageHolder image(PackModelImage(*ctx, &size));
   ASSERT_TRUE(image.p && RelocateModelImage(image.p, size));
-  EXPECT_EQ(Load16(Slot(image.p, 8) + 32), 448);
-  EXPECT_EQ(Load16(Slot(image.p, 15) + 32), 484);  // an Identity item without a base names itself
+  EXPECT_EQ(Load16(Slot(image.p, Setting::dmPaperSize) + 32), 448);
+  EXPECT_EQ(Load16(Slot(image.p, Setting::dmColor) + 32), 484);  // an Identity item without a base names itself
 }
 
 TEST(ModelImage, CacheBytesGiveTheSameModelAsTheCompile) {

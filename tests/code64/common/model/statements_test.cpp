@@ -3,6 +3,7 @@
 
 #include "model/model_items.h"
 #include "model_test_support.h"
+#include "record/setting_ids.h"
 
 namespace hlcs::test {
 namespace {
@@ -126,8 +127,9 @@ TEST(ModelStatements, IdentityAndVariantItemsShareTheirBaseOptions) {
   EXPECT_EQ(variant->def, 1);
   EXPECT_EQ(*variant->commandTexts->prefix, "variant");
   EXPECT_FALSE(base->commandTexts);
-  EXPECT_EQ(ctx->slots[SlotIndex(15)], identity);  // the last item of a setting holds the slot while reading
-  EXPECT_EQ(GetHeaderItemDefault(15, *ctx), 39);
+  // The last item of a setting holds the slot while reading.
+  EXPECT_EQ(ctx->slots[SlotIndex(Setting::dmColor)], identity);
+  EXPECT_EQ(GetHeaderItemDefault(Setting::dmColor, *ctx), 39);
 }
 
 TEST(ModelStatements, HeaderDefaultsByType) {
@@ -139,9 +141,9 @@ TEST(ModelStatements, HeaderDefaultsByType) {
       "*NumericValue: 0 \"1 3 1 9\"\n"
       "*CloseUI\n");
   ASSERT_TRUE(ctx);
-  EXPECT_EQ(GetHeaderItemDefault(15, *ctx), 0);
-  EXPECT_EQ(GetHeaderItemDefault(12, *ctx), 3);
-  EXPECT_EQ(GetHeaderItemDefault(13, *ctx), 0);
+  EXPECT_EQ(GetHeaderItemDefault(Setting::dmColor, *ctx), 0);
+  EXPECT_EQ(GetHeaderItemDefault(Setting::dmCopies, *ctx), 3);
+  EXPECT_EQ(GetHeaderItemDefault(Setting::dmDefaultSource, *ctx), 0);
 }
 
 }  // namespace

@@ -68,19 +68,19 @@ TEST_F(AdminLockModule, TrayLockSavesTheUserValueOnceAndLiftingItRestoresIt) {
   Put(files[0], u"dmDefaultSource", u"2");
   Put(files[1], u"dmDefaultSource", u"7");  // already the locked value: only the saved copy is added
   SetSetting(s(), Setting::pdmLock000InfoBitTray, 1);
-  SetSetting(s(), 13, 7);
+  SetSetting(s(), Setting::dmDefaultSource, 7);
   EXPECT_EQ(AdminLockModuleEvent(s(), 59, nullptr, nullptr), 1);
   EXPECT_EQ(Get(files[0], u"dmDefaultSource"), u"7");
   EXPECT_EQ(Get(files[0], u"dmDefaultSourceLock"), u"2");
   EXPECT_EQ(Get(files[1], u"dmDefaultSourceLock"), u"7");
-  SetSetting(s(), 13, 4);  // a second event keeps the first saved value
+  SetSetting(s(), Setting::dmDefaultSource, 4);  // a second event keeps the first saved value
   AdminLockModuleEvent(s(), 59, nullptr, nullptr);
   EXPECT_EQ(Get(files[0], u"dmDefaultSource"), u"4");
   EXPECT_EQ(Get(files[0], u"dmDefaultSourceLock"), u"2");
 
   // Lifting the lock gives every file its user's value back, also when the current setting equals it.
   SetSetting(s(), Setting::pdmLock000InfoBitTray, 0);
-  SetSetting(s(), 13, 2);
+  SetSetting(s(), Setting::dmDefaultSource, 2);
   Put(files[1], u"dmDefaultSourceLock", u"3");
   AdminLockModuleEvent(s(), 59, nullptr, nullptr);
   EXPECT_EQ(Get(files[0], u"dmDefaultSource"), u"2");
@@ -98,11 +98,11 @@ TEST_F(AdminLockModule, LocksNeverCreateEntriesAndMissingFilesArePassedOver) {
   auto files = AddFiles(u"Count", u"PresetList", 2);
   DeleteFileW(files[1].c_str());  // listed but never written
   Put(files[0], u"dmDefaultSource", u"2");
-  SetSetting(s(), 10420, 1);  // media lock, no media entry in the file
-  SetSetting(s(), 54, 9);
-  SetSetting(s(), 10426, 1);  // colour lock with the saved copy alone: passed over
+  SetSetting(s(), Setting::pdmLock000InfoBitMedia, 1);  // media lock, no media entry in the file
+  SetSetting(s(), Setting::pdmMediaType, 9);
+  SetSetting(s(), Setting::pdmLock001InfoBitColor, 1);  // colour lock with the saved copy alone: passed over
   Put(files[0], u"dmColorLock", u"1");
-  SetSetting(s(), 15, 2);
+  SetSetting(s(), Setting::dmColor, 2);
   AdminLockModuleEvent(s(), 59, nullptr, nullptr);
   EXPECT_EQ(Get(files[0], u"pdmMediaType"), u"-");
   EXPECT_EQ(Get(files[0], u"pdmMediaTypeLock"), u"-");
@@ -119,7 +119,7 @@ TEST_F(AdminLockModule, OverlongListEntriesAndSectionlessFilesWriteNothing) {
   // File 1 exists without the printer's section.
   IniWriteString(u"Other", u"dmDefaultSource", u"2", files[1].c_str());
   SetSetting(s(), Setting::pdmLock000InfoBitTray, 1);
-  SetSetting(s(), 13, 7);
+  SetSetting(s(), Setting::dmDefaultSource, 7);
   EXPECT_EQ(AdminLockModuleEvent(s(), 59, nullptr, nullptr), 1);
   EXPECT_EQ(Get(files[1], u"dmDefaultSource"), u"-");
   EXPECT_EQ(Get(files[1], u"dmDefaultSourceLock"), u"-");
@@ -134,7 +134,7 @@ TEST_F(AdminLockModule, ResolutionLockCarriesTheDpiEntriesAlong) {
   Put(files[0], u"pdmDstResolutionBoth", u"3");
   Put(files[0], u"pdmDstResolutionW", u"600");
   SetSetting(s(), Setting::pdmLock000InfoBitResolution, 1);
-  SetSetting(s(), 152, 4);  // 1200 dpi
+  SetSetting(s(), Setting::pdmDstResolutionBoth, 4);  // 1200 dpi
   EXPECT_EQ(WriteResolutionLockToQualities(s()), 1);
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionBoth"), u"4");
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionBothLock"), u"3");
@@ -143,7 +143,7 @@ TEST_F(AdminLockModule, ResolutionLockCarriesTheDpiEntriesAlong) {
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionH"), u"-");
 
   // With the saved copy already there, both dpi entries follow the code, present or not.
-  SetSetting(s(), 152, 5);
+  SetSetting(s(), Setting::pdmDstResolutionBoth, 5);
   EXPECT_EQ(WriteResolutionLockToQualities(s()), 1);
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionW"), u"2400");
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionH"), u"2400");
@@ -151,7 +151,7 @@ TEST_F(AdminLockModule, ResolutionLockCarriesTheDpiEntriesAlong) {
 
   // Lifted while the current code is the user's own: the code and the dpi entries still return.
   SetSetting(s(), Setting::pdmLock000InfoBitResolution, 0);
-  SetSetting(s(), 152, 3);
+  SetSetting(s(), Setting::pdmDstResolutionBoth, 3);
   EXPECT_EQ(AdminLockModuleEvent(s(), 60, nullptr, nullptr), 1);
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionBoth"), u"3");
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionW"), u"600");
@@ -167,9 +167,9 @@ TEST_F(AdminLockModule, QualityFileWithoutResolutionCodeEndsTheCodePassAndRunsTh
   Put(files[1], u"pdmDstResolutionH", u"300");
   Put(files[2], u"pdmDstResolutionBoth", u"1");  // after the file that ended the pass
   SetSetting(s(), Setting::pdmLock000InfoBitResolution, 1);
-  SetSetting(s(), 152, 4);
-  SetSetting(s(), 38, 1200);
-  SetSetting(s(), 39, 1200);
+  SetSetting(s(), Setting::pdmDstResolutionBoth, 4);
+  SetSetting(s(), Setting::pdmDstResolutionW, 1200);
+  SetSetting(s(), Setting::pdmDstResolutionH, 1200);
   EXPECT_EQ(WriteResolutionLockToQualities(s()), 0);
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionBoth"), u"4");
   EXPECT_EQ(Get(files[0], u"pdmDstResolutionWLock"), u"600");
@@ -213,7 +213,7 @@ TEST_F(AdminLockModule, APassWithoutItsBuffersWritesNothing) {
   auto files = AddFiles(u"Count", u"PresetList", 1);
   Put(files[0], u"dmDefaultSource", u"2");
   SetSetting(s(), Setting::pdmLock000InfoBitTray, 1);
-  SetSetting(s(), 13, 7);
+  SetSetting(s(), Setting::dmDefaultSource, 7);
   GetPrinterName(s());     // the printer name is cached before the heap refuses
   HlcsFailAllocations(2, 1);  // the third of the pass's buffers is refused
   EXPECT_EQ(WriteLockEntriesToPresets(s()), 1);

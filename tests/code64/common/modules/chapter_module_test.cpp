@@ -25,14 +25,14 @@ class ChapterModule : public hlcs::test::SysRootTest {
 
   // Prepare - a session whose list holds up to max entries, with the given kind, tray and print for new entries.
   static void Prepare(SettingsSession* s, int max, int kind, int tray = 0, int print = 0) {
-    SetSetting(s, 994, static_cast<uint32_t>(max));
-    SetSetting(s, 995, 8);
+    SetSetting(s, Setting::wdmChapterMax, static_cast<uint32_t>(max));
+    SetSetting(s, Setting::wdmChapterTrayMax, 8);
     Edit(s, kind, tray, print);
   }
   static void Edit(SettingsSession* s, int kind, int tray, int print) {
-    SetSetting(s, 1002, static_cast<uint32_t>(kind));
-    SetSetting(s, 1003, static_cast<uint32_t>(tray));
-    SetSetting(s, 1004, static_cast<uint32_t>(print));
+    SetSetting(s, Setting::wdmChapterKind, static_cast<uint32_t>(kind));
+    SetSetting(s, Setting::wdmChapterTray, static_cast<uint32_t>(tray));
+    SetSetting(s, Setting::wdmChapterPrint, static_cast<uint32_t>(print));
   }
   static std::vector<int> Pages(SettingsSession* s) {
     std::vector<int> out;
@@ -58,7 +58,7 @@ TEST_F(ChapterModule, MergeInsertsInOrderAndReplacesTheSamePage) {
   ASSERT_EQ(Add(s.get(), {3, 8}), 0);
   ASSERT_EQ(Add(s.get(), {5}), 0);
   EXPECT_EQ(Pages(s.get()), (std::vector<int>{3, 5, 8}));
-  EXPECT_EQ(GetSetting(s.get(), 996), 3u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::wdmChapterNum), 3u);
   Edit(s.get(), 2, 0, 0);
   ASSERT_EQ(Add(s.get(), {5}), 0);
   EXPECT_EQ(Pages(s.get()), (std::vector<int>{3, 5, 8}));
@@ -75,12 +75,12 @@ TEST_F(ChapterModule, FullListRefusesMoreAndStaysUnchanged) {
   EXPECT_EQ(Add(s.get(), {5}), 1);
   EXPECT_EQ(Pages(s.get()), (std::vector<int>{3, 8}));
   // Pages an entry cannot hold are refused, not cut.
-  SetSetting(s.get(), 994, 10);
+  SetSetting(s.get(), Setting::wdmChapterMax, 10);
   for (int32_t page : {-4, 40000}) EXPECT_EQ(Add(s.get(), {page}), 1) << page;
   EXPECT_EQ(Pages(s.get()), (std::vector<int>{3, 8}));
-  SetSetting(s.get(), 994, 2);
+  SetSetting(s.get(), Setting::wdmChapterMax, 2);
   // A larger capacity set later grows the list instead of writing past it.
-  SetSetting(s.get(), 994, 4);
+  SetSetting(s.get(), Setting::wdmChapterMax, 4);
   ASSERT_EQ(Add(s.get(), {5, 9}), 0);
   EXPECT_EQ(Pages(s.get()), (std::vector<int>{3, 5, 8, 9}));
 }
@@ -100,14 +100,14 @@ TEST_F(ChapterModule, PageRangesMustNotOverlapAndSpareTheFrontCover) {
     Prepare(s.get(), 10, 3);
     ASSERT_EQ(Add(s.get(), {5}, {u"5-9"}), 0);
     std::vector<ChapterEntry> before(GetChapterEntry(s.get(), 0), GetChapterEntry(s.get(), 0) + 11);
-    SetSetting(s.get(), 65, static_cast<uint32_t>(c.cover));
-    SetSetting(s.get(), 124, static_cast<uint32_t>(c.coverType));
+    SetSetting(s.get(), Setting::pdmFuncSelectCover, static_cast<uint32_t>(c.cover));
+    SetSetting(s.get(), Setting::pdmCoverType, static_cast<uint32_t>(c.coverType));
     EXPECT_EQ(Add(s.get(), {c.page}, {c.range}), c.result) << c.page;
     if (c.result == 1) {
       EXPECT_EQ(std::memcmp(before.data(), GetChapterEntry(s.get(), 0), sizeof(ChapterEntry) * 11), 0);
-      EXPECT_EQ(GetSetting(s.get(), 996), 1u);
+      EXPECT_EQ(GetSetting(s.get(), Setting::wdmChapterNum), 1u);
     } else {
-      EXPECT_EQ(GetSetting(s.get(), 996), 2u);
+      EXPECT_EQ(GetSetting(s.get(), Setting::wdmChapterNum), 2u);
     }
   }
 }
@@ -122,7 +122,7 @@ TEST_F(ChapterModule, RangeTextIsKeptAndRoundTripsThroughAFile) {
   EXPECT_EQ(ChapterModuleEvent(s.get(), 24, store, nullptr), 0);
   ClearChapterList(s.get());
   EXPECT_EQ(s->work->chapterPrevCount, 2u);
-  SetSetting(s.get(), 996, 2);
+  SetSetting(s.get(), Setting::wdmChapterNum, 2);
   uint64_t load[2] = {1, store[1]};
   EXPECT_EQ(ChapterModuleEvent(s.get(), 24, load, nullptr), 0);
   ASSERT_NE(GetChapterEntry(s.get(), 1), nullptr);
@@ -139,7 +139,7 @@ TEST_F(ChapterModule, TrayBitsAndTrayLimits) {
   EXPECT_EQ(MapChapterTrayBit(7), 25);
   EXPECT_EQ(MapChapterTrayBit(12345), 0);
   hlcs::test::RecordSession probe;
-  SettingRow* trayRow = FindSettingById(probe.get(), 1003);
+  SettingRow* trayRow = FindSettingById(probe.get(), Setting::wdmChapterTray);
   ASSERT_NE(trayRow, nullptr);
   auto trayOf = [&](uint32_t code) { return static_cast<int>(MapCodeToValue(probe.get(), trayRow, code)); };
   const int t2 = trayOf(2), t3 = trayOf(3), t5 = trayOf(5);
@@ -158,7 +158,7 @@ TEST_F(ChapterModule, TrayBitsAndTrayLimits) {
   for (const auto& c : cases) {
     hlcs::test::RecordSession s;
     Prepare(s.get(), 10, 0);
-    SetSetting(s.get(), 995, static_cast<uint32_t>(c.trayMax));
+    SetSetting(s.get(), Setting::wdmChapterTrayMax, static_cast<uint32_t>(c.trayMax));
     int result = 0;
     for (size_t i = 0; i < c.trays.size() && result == 0; ++i) {
       Edit(s.get(), 0, c.trays[i], 0);
@@ -166,9 +166,9 @@ TEST_F(ChapterModule, TrayBitsAndTrayLimits) {
     }
     EXPECT_EQ(result, c.result) << c.trayMax;
     if (c.result == 0) {
-      EXPECT_EQ(GetSetting(s.get(), 1000), c.trayNum);
-      EXPECT_EQ(static_cast<int>(GetSetting(s.get(), 997)), t2);
-      EXPECT_EQ(static_cast<int>(GetSetting(s.get(), 998)), t3);
+      EXPECT_EQ(GetSetting(s.get(), Setting::wdmChapterTrayNum), c.trayNum);
+      EXPECT_EQ(static_cast<int>(GetSetting(s.get(), Setting::wdmChapterUseTray1)), t2);
+      EXPECT_EQ(static_cast<int>(GetSetting(s.get(), Setting::wdmChapterUseTray2)), t3);
     }
   }
 }
@@ -195,15 +195,16 @@ TEST_F(ChapterModule, DeleteAndClear) {
   ASSERT_EQ(DeleteSelectedChapter(s.get()), 0);
   EXPECT_EQ(Pages(s.get()), (std::vector<int>{3, 8}));
   EXPECT_EQ(ClearChapterList(s.get()), 0);
-  EXPECT_EQ(GetSetting(s.get(), 996), 0u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::wdmChapterNum), 0u);
   EXPECT_EQ(s->work->chapterPrevCount, 2u);
-  SetSetting(s.get(), 996, 2);
+  SetSetting(s.get(), Setting::wdmChapterNum, 2);
   EXPECT_EQ(GetChapterEntry(s.get(), 0)->page, 0);
 }
 
 TEST_F(ChapterModule, MediaTypeCommandsCopyToTheOtherFour) {
   hlcs::test::RecordSession s;
-  const uint32_t ids[] = {404, 405, 406, 407, 409};
+  const uint32_t ids[] = {Setting::pdmCoverMediaType, Setting::pdmBackCoverMediaType, Setting::pdmMPInputMediaType,
+                          Setting::pdmChapterMediaType, Setting::pdmReverseCoverMediaType};
   for (uint16_t command = 303; command <= 307; ++command) {
     for (uint32_t id : ids) SetSetting(s.get(), id, 1);
     const uint32_t source = ids[command - 303];
@@ -212,16 +213,17 @@ TEST_F(ChapterModule, MediaTypeCommandsCopyToTheOtherFour) {
     for (uint32_t id : ids) EXPECT_EQ(GetSetting(s.get(), id), 5u) << command << " " << id;
   }
   for (uint16_t command : {300, 301, 302, 308}) EXPECT_EQ(ChapterModuleCommand(s.get(), command, nullptr), 0);
-  SetSetting(s.get(), 407, 9);
+  SetSetting(s.get(), Setting::pdmChapterMediaType, 9);
   SendModuleCommand(s.get(), 306);  // reached through the module walk
-  EXPECT_EQ(GetSetting(s.get(), 404), 9u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmCoverMediaType), 9u);
 }
 
 TEST_F(ChapterModule, EventAnswers) {
   hlcs::test::RecordSession s;
   // Events 4 and 5 pass only the chapter fields.
   for (int event : {4, 5}) {
-    for (uint32_t id : {995u, 996u, 1009u, 1010u}) {
+    for (uint32_t id : {Setting::wdmChapterTrayMax, Setting::wdmChapterNum, Setting::wdmChapterUseTray8,
+                        Setting::wdmCtrlWorkPrompt}) {
       SettingRow* row = FindSettingById(s.get(), id);
       if (!row) continue;
       uint64_t p[3] = {2, reinterpret_cast<uintptr_t>(row), 0};
@@ -241,7 +243,7 @@ TEST_F(ChapterModule, EventAnswers) {
   uint64_t p9[3] = {0x40 | 0x80, 6, reinterpret_cast<uintptr_t>(&mask)};
   EXPECT_EQ(ChapterModuleEvent(s.get(), 9, p9, nullptr), 1);
   EXPECT_EQ(mask, 9);
-  EXPECT_EQ(GetSetting(s.get(), 10279), 6u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmChapterDefTray2), 6u);
   uint64_t p6[2] = {0, 0};
   EXPECT_EQ(ChapterModuleEvent(s.get(), 6, p6, nullptr), 0);
   EXPECT_EQ(ChapterModuleEvent(s.get(), 99, nullptr, nullptr), 0);
@@ -258,11 +260,11 @@ TEST_F(ChapterModule, FileTransferDirectionFollowsTheFlags) {
   const char16_t* file = u"C:\\transfer.ini";
   uint64_t store[2] = {2, reinterpret_cast<uintptr_t>(file)};
   ChapterModuleEvent(s.get(), 24, store, nullptr);
-  const bool preset = (FindSettingById(s.get(), 996)->desc->group & 0x0c) != 0;
+  const bool preset = (FindSettingById(s.get(), Setting::wdmChapterNum)->desc->group & 0x0c) != 0;
   struct Case { uint32_t flags; bool loads; } cases[] = {{1, true}, {0x9, true}, {0x5, preset}, {0x10, false}};
   for (const auto& c : cases) {
     ClearChapterList(s.get());
-    SetSetting(s.get(), 996, 1);
+    SetSetting(s.get(), Setting::wdmChapterNum, 1);
     uint64_t p[2] = {c.flags, reinterpret_cast<uintptr_t>(file)};
     ChapterModuleEvent(s.get(), 24, p, nullptr);
     EXPECT_EQ(GetChapterEntry(s.get(), 0)->page, c.loads && !(c.flags & 8) ? 4 : 0) << c.flags;
@@ -280,8 +282,8 @@ TEST_F(ChapterModule, ListsReadFromIniFilesAreBounded) {
   IniWriteString(section, u"wdmChapterPage1", u"7", ini);
   IniWriteString(section, u"wdmChapterPageRange1", u"7-123456789012345678901", ini);
   LoadChapterLimits(s.get());
-  EXPECT_EQ(GetSetting(s.get(), 995), 2u);
-  SetSetting(s.get(), 996, 5000);
+  EXPECT_EQ(GetSetting(s.get(), Setting::wdmChapterTrayMax), 2u);
+  SetSetting(s.get(), Setting::wdmChapterNum, 5000);
   LoadChapterList(s.get(), nullptr, 0);
   ASSERT_NE(GetChapterEntry(s.get(), 0), nullptr);
   EXPECT_EQ(GetChapterEntry(s.get(), 0)->page, 7);

@@ -43,7 +43,7 @@ class ColourMatching : public hlcs::test::SysRootTest {
 
   // Binds the three controls as a running property sheet would.
   void BindSheet() {
-    ASSERT_EQ(BindCmmControl(s, 2256, FindSettingById(s, 133)), 1);
+    ASSERT_EQ(BindCmmControl(s, 2256, FindSettingById(s, Setting::pdmColorMatchingMode)), 1);
     ASSERT_EQ(BindCmmControl(s, 2823, FindSettingById(s, kNameField)), 1);
     ASSERT_EQ(BindCmmControl(s, 2825, FindSettingById(s, kFileField)), 1);
   }
@@ -121,12 +121,12 @@ TEST_F(ColourMatching, DeleteMovesLaterProfilesDownAndKeepsTheOldLastSection) {
   SetCmmProfileCount(s, 3);
 
   // No profile selected: nothing changes.
-  SetSetting(s, 133, 199);
+  SetSetting(s, Setting::pdmColorMatchingMode, 199);
   EXPECT_EQ(ColorMatchingModuleCommand(s, 112, nullptr), 1);
   EXPECT_EQ(GetCmmProfileCount(s), 3);
   EXPECT_EQ(Read(Section(1), u"pdmColorMatchingMode"), u"B");
 
-  SetSetting(s, 133, 201);
+  SetSetting(s, Setting::pdmColorMatchingMode, 201);
   EXPECT_EQ(ColorMatchingModuleCommand(s, 112, nullptr), 1);
   EXPECT_EQ(GetCmmProfileCount(s), 2);
   EXPECT_EQ(Read(Section(0), u"pdmColorMatchingMode"), u"A");
@@ -141,7 +141,7 @@ TEST_F(ColourMatching, WithoutABoundSheetTheFieldStepsDoNothing) {
   SetField(kNameField, u"kept");
   LoadCmmProfile(s, 0);
   EXPECT_EQ(Field(kNameField), u"kept");
-  SetSetting(s, 133, 200);
+  SetSetting(s, Setting::pdmColorMatchingMode, 200);
   EXPECT_EQ(GetSelectedCmmProfile(s), -1);
   EXPECT_EQ(ColorMatchingModuleCommand(s, 113, nullptr), 1);
   EXPECT_EQ(Read(Section(0), u"pdmColorMatchingMode"), u"A");
@@ -151,7 +151,7 @@ TEST_F(ColourMatching, WithoutABoundSheetTheFieldStepsDoNothing) {
 // A sheet whose name and file fields have no settings: once it asks, the module keeps their texts, so that profiles
 // are loaded, modified, added and deleted all the same; until then the fields hold nothing.
 TEST_F(ColourMatching, FieldsWithoutSettingsKeepTheirTextsOnceTheSheetAsks) {
-  ASSERT_EQ(BindCmmControl(s, 2256, FindSettingById(s, 133)), 1);
+  ASSERT_EQ(BindCmmControl(s, 2256, FindSettingById(s, Setting::pdmColorMatchingMode)), 1);
   WriteProfile(0, u"A", u"a.icc");
   WriteProfile(1, u"B", u"b.icc");
   SetCmmProfileCount(s, 2);
@@ -167,7 +167,7 @@ TEST_F(ColourMatching, FieldsWithoutSettingsKeepTheirTextsOnceTheSheetAsks) {
   ASSERT_EQ(GetCmmFieldText(s, 2825, text), 1);
   EXPECT_EQ(std::u16string(text), u"b.icc");
   // Modify the selected profile, then add one.
-  SetSetting(s, 133, 201);
+  SetSetting(s, Setting::pdmColorMatchingMode, 201);
   SetCmmFieldText(s, 2823, u"B2");
   ColorMatchingModuleCommand(s, 113, nullptr);
   EXPECT_EQ(Read(Section(1), u"pdmColorMatchingMode"), u"B2");
@@ -178,7 +178,7 @@ TEST_F(ColourMatching, FieldsWithoutSettingsKeepTheirTextsOnceTheSheetAsks) {
   EXPECT_EQ(GetCmmProfileCount(s), 3);
   EXPECT_EQ(Read(Section(2), u"pdmColorMatchingMode"), u"C");
   // Deleting profile 0 moves the later ones down through the kept texts.
-  SetSetting(s, 133, 200);
+  SetSetting(s, Setting::pdmColorMatchingMode, 200);
   ColorMatchingModuleCommand(s, 112, nullptr);
   EXPECT_EQ(GetCmmProfileCount(s), 2);
   EXPECT_EQ(Read(Section(0), u"pdmColorMatchingMode"), u"B2");
@@ -200,7 +200,7 @@ TEST_F(ColourMatching, OverwriteAndLoadUseTheSelectedProfile) {
   WriteProfile(0, u"A", u"a.icc");
   WriteProfile(1, u"B", u"b.icc");
   SetCmmProfileCount(s, 2);
-  SetSetting(s, 133, 201);
+  SetSetting(s, Setting::pdmColorMatchingMode, 201);
   LoadCmmProfile(s, 1);
   EXPECT_EQ(Field(kNameField), u"B");
   EXPECT_EQ(Field(kFileField), u"b.icc");
@@ -263,54 +263,59 @@ TEST_F(ColourMatching, SaveMemoIsWrittenBackAndClearedByTheNestedSheetEvents) {
   struct Case {
     int mode, object;
     uint32_t id;  // the setting saved, 0 for none
-  } cases[] = {{0, 2, 133}, {1, 0, 961}, {1, 1, 962}, {1, 2, 963}, {1, 3, 0}};
+  } cases[] = {{0, 2, Setting::pdmColorMatchingMode},
+               {1, 0, Setting::wdmColorMatchingText},
+               {1, 1, Setting::wdmColorMatchingLine},
+               {1, 2, Setting::wdmColorMatchingImage},
+               {1, 3, 0}};
+  const uint32_t saved[] = {Setting::pdmColorMatchingMode, Setting::wdmColorMatchingText, Setting::wdmColorMatchingLine,
+                            Setting::wdmColorMatchingImage};
   for (const auto& c : cases) {
-    for (uint32_t id : {133u, 961u, 962u, 963u}) SetSetting(s, id, 7);
-    SetSetting(s, 128, c.mode);
-    SetSetting(s, 129, c.object);
+    for (uint32_t id : saved) SetSetting(s, id, 7);
+    SetSetting(s, Setting::pdmAdjustMode, c.mode);
+    SetSetting(s, Setting::pdmAdjustObject, c.object);
     if (c.id) SetSetting(s, c.id, 204);
     SaveColorMatchingFields(s);
-    for (uint32_t id : {133u, 961u, 962u, 963u}) SetSetting(s, id, 1);
+    for (uint32_t id : saved) SetSetting(s, id, 1);
     ModulePageRow nested{.pageId = 4010, .flags = 0x20};
     NotifyModules(s, 34, &nested);
-    for (uint32_t id : {133u, 961u, 962u, 963u})
-      EXPECT_EQ(GetSetting(s, id), id == c.id ? 204u : 1u) << c.mode << c.object << " " << id;
+    for (uint32_t id : saved) EXPECT_EQ(GetSetting(s, id), id == c.id ? 204u : 1u) << c.mode << c.object << " " << id;
     // Event 34 ends with event 35, which forgot the memo.
-    for (uint32_t id : {133u, 961u, 962u, 963u}) SetSetting(s, id, 1);
+    for (uint32_t id : saved) SetSetting(s, id, 1);
     WriteBackColorMatchingSave(s);
-    for (uint32_t id : {133u, 961u, 962u, 963u}) EXPECT_EQ(GetSetting(s, id), 1u);
+    for (uint32_t id : saved) EXPECT_EQ(GetSetting(s, id), 1u);
   }
   // A sheet that is not nested keeps the memo.
-  SetSetting(s, 128, 0);
-  SetSetting(s, 133, 203);
+  SetSetting(s, Setting::pdmAdjustMode, 0);
+  SetSetting(s, Setting::pdmColorMatchingMode, 203);
   SaveColorMatchingFields(s);
   ModulePageRow plain{.pageId = 4010};
   NotifyModules(s, 35, &plain);
-  SetSetting(s, 133, 1);
+  SetSetting(s, Setting::pdmColorMatchingMode, 1);
   WriteBackColorMatchingSave(s);
-  EXPECT_EQ(GetSetting(s, 133), 203u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmColorMatchingMode), 203u);
 }
 
 TEST_F(ColourMatching, ConditionsOfTheProfileDialogs) {
   // No selection counts as a built-in profile.
-  EXPECT_EQ(ModuleJudgeHook(s, 1292), 1);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf20), 1);
   BindSheet();
   SetCmmProfileCount(s, 6);
-  SetSetting(s, 133, 199);
-  EXPECT_EQ(ModuleJudgeHook(s, 1292), 1);
-  SetSetting(s, 133, 203);
-  EXPECT_EQ(ModuleJudgeHook(s, 1292), 1);
-  SetSetting(s, 133, 204);
-  EXPECT_EQ(ModuleJudgeHook(s, 1292), 0);
+  SetSetting(s, Setting::pdmColorMatchingMode, 199);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf20), 1);
+  SetSetting(s, Setting::pdmColorMatchingMode, 203);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf20), 1);
+  SetSetting(s, Setting::pdmColorMatchingMode, 204);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf20), 0);
 
-  EXPECT_EQ(ModuleJudgeHook(s, 1293), 0);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf21), 0);
   WriteCount(u"CmmMax", 6);
-  EXPECT_EQ(ModuleJudgeHook(s, 1293), 1);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf21), 1);
 
   SetField(kFileField, u"C:\\p.icc");
-  EXPECT_EQ(ModuleJudgeHook(s, 1294), 1);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf22), 1);
   BindCmmControl(s, 2825, nullptr);
-  EXPECT_EQ(ModuleJudgeHook(s, 1294), 0);
+  EXPECT_EQ(ModuleJudgeHook(s, Setting::wdmJudgeHookUcf22), 0);
   for (uint32_t id = 1295; id <= 1307; ++id) EXPECT_EQ(ModuleJudgeHook(s, id), 0) << id;
 }
 
@@ -321,8 +326,10 @@ TEST_F(ColourMatching, DensityDialogPicturesAndScrollBars) {
     uint32_t setting;
     uint32_t code;
     uint64_t value;
-  } cases[] = {{3039, 6990, 606, 0, 25}, {3039, 6982, 604, 1, 13}, {3039, 7668, 605, 2, 0},
-               {3039, 7668, 605, 3, 99}, {3039, 1234, 604, 0, 99}, {3038, 6990, 606, 0, 99}};
+  } cases[] = {
+      {3039, 6990, Setting::pdmTonerSaveDensityImage, 0, 25}, {3039, 6982, Setting::pdmTonerSaveDensityText, 1, 13},
+      {3039, 7668, Setting::pdmTonerSaveDensityLine, 2, 0},   {3039, 7668, Setting::pdmTonerSaveDensityLine, 3, 99},
+      {3039, 1234, Setting::pdmTonerSaveDensityText, 0, 99},  {3038, 6990, Setting::pdmTonerSaveDensityImage, 0, 99}};
   for (const auto& c : cases) {
     SetSettingCode(s, c.setting, c.code);
     ModuleControlRow control{.controlId = uint16_t(c.control)};

@@ -28,14 +28,14 @@ TEST_F(ModuleHookCondition, SeparationSheetPseudoSettingIsComputed) {
   ASSERT_TRUE(m.ok());
   const uint8_t* row = FindExclusiveRow(m.get(), KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"));
   ASSERT_NE(row, nullptr);
-  auto* program = const_cast<uint8_t*>(LoadRef(row + 8));  // 1:operand 2:0 3:== 3:end
-  ASSERT_EQ(Load16(program), 1);
-  Store16(program + 2, 1404);  // "copies below the separation-sheet cycle == 0"
+  auto* program = const_cast<uint8_t*>(LoadRef(row + kExclusiveHide));  // 1:operand 2:0 3:== 3:end
+  ASSERT_EQ(Load16(program + kCellOp), kOpSetting);
+  Store16(program + kCellArg, Setting::wdmJudgeHookUcf90);  // "copies below the separation-sheet cycle == 0"
   struct Case { uint16_t copies, cycle; uint32_t expect; } cases[] = {{2, 5, 0}, {5, 5, 1}};
   for (const auto& c : cases) {
-    SetSetting(m.get(), 12, c.copies);
-    SetSetting(m.get(), 411, c.cycle);
-    SetSetting(m.get(), 1404, c.expect);  // a stored value that would give the opposite answer
+    SetSetting(m.get(), Setting::dmCopies, c.copies);
+    SetSetting(m.get(), Setting::pdmSeparationSheetCycle, c.cycle);
+    SetSetting(m.get(), Setting::wdmJudgeHookUcf90, c.expect);  // a stored value that would give the opposite answer
     EXPECT_EQ(EvaluateCondition(m.get(), program), c.expect) << c.copies;
   }
 }
@@ -52,7 +52,7 @@ TEST_F(ModuleHookCondition, RowDefaultsComeFromTheModelAsStoredValues) {
       "*NumericValue: 0 \"1 7 1 999 1 1 1 1\"\n"
       "*CloseUI: *KPD_IDC_PRESET_EDIT_COPIES\n"};
   ASSERT_TRUE(m.ok());
-  const SettingRow* paper = FindSettingById(m.get(), 8);
+  const SettingRow* paper = FindSettingById(m.get(), Setting::dmPaperSize);
   RowDefaultParameter p{nullptr, paper, 0};
   NotifyModules(m.get(), 32, &p);
   EXPECT_EQ(p.value, MapCodeToValue(m.get(), paper, CodeOf("IDS_PAPERSIZE_A3")));

@@ -25,9 +25,9 @@ class PaperInchModule : public hlcs::test::SysRootTest {
 
 // InchInput - a user paper size edited in inches in the input dialog (or not, when off).
 void InchInput(SettingsSession* s, bool on) {
-  SetSetting(s, 8, 256);
-  SetSetting(s, 171, on ? 1 : 0);
-  SetSetting(s, 1019, 1);
+  SetSetting(s, Setting::dmPaperSize, 256);
+  SetSetting(s, Setting::pdmDspUnit, on ? 1 : 0);
+  SetSetting(s, Setting::wdmInputFreeSizeType, 1);
 }
 
 }  // namespace
@@ -51,10 +51,10 @@ TEST_F(PaperInchModule, ControlLimitsFollowPageTrayOrientationAndUnit) {
   };
   for (const Case& c : cases) {
     s->activePage = c.page;
-    SetSetting(s.get(), 1019, 1);
-    SetSetting(s.get(), 342, c.tray);
-    SetSetting(s.get(), 343, c.orient);
-    SetSetting(s.get(), 171, c.unit);
+    SetSetting(s.get(), Setting::wdmInputFreeSizeType, 1);
+    SetSetting(s.get(), Setting::pdmPaperFreeSizeTray, c.tray);
+    SetSetting(s.get(), Setting::pdmPaperFreeSizeOrient, c.orient);
+    SetSetting(s.get(), Setting::pdmDspUnit, c.unit);
     ModuleControlRow control{.controlId = uint16_t(c.control)};
     PaperInchControlParameter p{&control, -1, -1, 0};
     EXPECT_EQ(PaperInchModuleEvent(s.get(), 46, &p, nullptr), 1);
@@ -68,18 +68,18 @@ TEST_F(PaperInchModule, ControlLimitsFollowPageTrayOrientationAndUnit) {
   }
   // The freesize page reads the dialog's own tray and orientation; the input page the print size ones
   // unless the input is the paper size.
-  SetSetting(s.get(), 171, 1);
-  SetSetting(s.get(), 918, 3);
-  SetSetting(s.get(), 919, 2);
-  SetSetting(s.get(), 346, 4);
-  SetSetting(s.get(), 347, 1);
+  SetSetting(s.get(), Setting::pdmDspUnit, 1);
+  SetSetting(s.get(), Setting::wdmFreeSizeTray, 3);
+  SetSetting(s.get(), Setting::wdmFreeSizeOrient, 2);
+  SetSetting(s.get(), Setting::pdmPrintFreeSizeTray, 4);
+  SetSetting(s.get(), Setting::pdmPrintFreeSizeOrient, 1);
   ModuleControlRow length{.controlId = 2392};
   uint32_t maximum = 0, minimum = 0;
   s->activePage = 1017;
   ASSERT_EQ(GetPaperInchLimitsForControl(s.get(), &length, &maximum, &minimum), 1);
   EXPECT_EQ(maximum, 14028u);
   s->activePage = 1041;
-  SetSetting(s.get(), 1019, 0);
+  SetSetting(s.get(), Setting::wdmInputFreeSizeType, 0);
   ASSERT_EQ(GetPaperInchLimitsForControl(s.get(), &length, &maximum, &minimum), 1);
   EXPECT_EQ(maximum, 28344u);
 }
@@ -88,26 +88,26 @@ TEST_F(PaperInchModule, InputControlsReadAndWriteTheInchSizeOnlyUnderInchInput) 
   hlcs::test::RecordSession s;
   ModuleControlRow edit{.controlId = 2683}, widthSpin{.controlId = 2692}, other{.controlId = 2220};
   InchInput(s.get(), false);
-  SetSetting(s.get(), 594, 850);
+  SetSetting(s.get(), Setting::pdmPaperINCHLength, 850);
   PaperInchControlParameter p{&edit, 1100, 0, 0};
   EXPECT_EQ(PaperInchModuleEvent(s.get(), 39, &p, nullptr), 1);  // answered, so no later module sees it
-  EXPECT_EQ(GetSetting(s.get(), 594), 850u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmPaperINCHLength), 850u);
 
   InchInput(s.get(), true);
   EXPECT_EQ(PaperInchModuleEvent(s.get(), 39, &p, nullptr), 1);
-  EXPECT_EQ(GetSetting(s.get(), 594), 1100u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmPaperINCHLength), 1100u);
   p.value = 0;
   PaperInchModuleEvent(s.get(), 40, &p, nullptr);
   EXPECT_EQ(p.value, 1100);
   p.value = 13200;  // 11 inches in 1/1200 inch
   PaperInchModuleEvent(s.get(), 41, &p, nullptr);
-  EXPECT_EQ(GetSetting(s.get(), 594), 1100u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmPaperINCHLength), 1100u);
   PaperInchControlParameter spin{&widthSpin, 700, 0, 0};
   PaperInchModuleEvent(s.get(), 43, &spin, nullptr);
-  EXPECT_EQ(GetSetting(s.get(), 595), 700u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmPaperINCHWidth), 700u);
   PaperInchControlParameter notInput{&other, 5, 0, 0};
   PaperInchModuleEvent(s.get(), 39, &notInput, nullptr);
-  EXPECT_EQ(GetSetting(s.get(), 594), 1100u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmPaperINCHLength), 1100u);
   EXPECT_EQ(PaperInchModuleEvent(s.get(), 39, nullptr, nullptr), 1);
   EXPECT_EQ(PaperInchModuleEvent(s.get(), 48, &p, nullptr), 0);
   EXPECT_EQ(PaperInchModuleEvent(s.get(), 37, &p, nullptr), 0);
@@ -121,15 +121,15 @@ TEST_F(PaperInchModule, DevmodeSizesConvertBothWays) {
   dm.dmPaperWidth = 2159;
   PaperInchDevmodeParameter p{&dm, 0};
   EXPECT_EQ(PaperInchModuleEvent(s.get(), 44, &p, nullptr), 1);
-  EXPECT_EQ(GetSetting(s.get(), 594), 1100u);
-  EXPECT_EQ(GetSetting(s.get(), 595), 850u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmPaperINCHLength), 1100u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmPaperINCHWidth), 850u);
   dm.dmPaperLength = dm.dmPaperWidth = 0;
   EXPECT_EQ(PaperInchModuleEvent(s.get(), 45, &p, nullptr), 1);
   EXPECT_EQ(dm.dmPaperLength, 2794);
   EXPECT_EQ(dm.dmPaperWidth, 2159);
   EXPECT_EQ(p.handled, 1);
   // A stored size beyond the DEVMODE field is held at its largest value rather than wrapped.
-  SetSetting(s.get(), 594, 20000);
+  SetSetting(s.get(), Setting::pdmPaperINCHLength, 20000);
   PaperInchModuleEvent(s.get(), 45, &p, nullptr);
   EXPECT_EQ(dm.dmPaperLength, 32767);
   // Without inch input nothing moves and nothing is handled.
@@ -177,8 +177,8 @@ TEST_F(PaperInchModule, TheClampHoldsTheInchSizeWithinTheInputControlsRanges) {
   SettingsSession* s = m.get();
   InchInput(s, true);
   s->activePage = 1041;
-  SetSetting(s, 342, 4);  // bypass tray, landscape: 23.62 by 12.01 inches at most
-  SetSetting(s, 343, 1);
+  SetSetting(s, Setting::pdmPaperFreeSizeTray, 4);  // bypass tray, landscape: 23.62 by 12.01 inches at most
+  SetSetting(s, Setting::pdmPaperFreeSizeOrient, 1);
   struct Case {
     uint32_t lengthDots, widthDots, length, width;
   } cases[] = {
@@ -188,17 +188,17 @@ TEST_F(PaperInchModule, TheClampHoldsTheInchSizeWithinTheInputControlsRanges) {
       {6600, 4724, 550, 394},      // the minimum of both
   };
   for (const auto& c : cases) {
-    SetSetting(s, 341, c.lengthDots);
-    SetSetting(s, 340, c.widthDots);
+    SetSetting(s, Setting::pdmPaperFreeSizeLength, c.lengthDots);
+    SetSetting(s, Setting::pdmPaperFreeSizeWidth, c.widthDots);
     EXPECT_EQ(PaperInchModuleEvent(s, 42, nullptr, nullptr), 1);
-    EXPECT_EQ(GetSetting(s, 594), c.length) << c.lengthDots;
-    EXPECT_EQ(GetSetting(s, 595), c.width) << c.widthDots;
+    EXPECT_EQ(GetSetting(s, Setting::pdmPaperINCHLength), c.length) << c.lengthDots;
+    EXPECT_EQ(GetSetting(s, Setting::pdmPaperINCHWidth), c.width) << c.widthDots;
   }
   // Without inch input nothing changes, and the event still stops the walk.
   InchInput(s, false);
-  SetSetting(s, 341, 12000);
+  SetSetting(s, Setting::pdmPaperFreeSizeLength, 12000);
   EXPECT_EQ(PaperInchModuleEvent(s, 42, nullptr, nullptr), 1);
-  EXPECT_EQ(GetSetting(s, 594), 550u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmPaperINCHLength), 550u);
 }
 
 TEST_F(PaperInchModule, TheFirstInputEditTheSheetsShowIsUsed) {
@@ -250,10 +250,10 @@ TEST_F(PaperInchModule, TheControlRangeComesFromTheModuleOrTheItem) {
   hlcs::test::ModelSession m(kInputSizeModel);
   ASSERT_TRUE(m.ok());
   SettingsSession* s = m.get();
-  SetSetting(s, 171, 1);
-  SetSetting(s, 1019, 1);
-  SetSetting(s, 342, 4);
-  SetSetting(s, 343, 1);
+  SetSetting(s, Setting::pdmDspUnit, 1);
+  SetSetting(s, Setting::wdmInputFreeSizeType, 1);
+  SetSetting(s, Setting::pdmPaperFreeSizeTray, 4);
+  SetSetting(s, Setting::pdmPaperFreeSizeOrient, 1);
   const UiPage* page = FindUiPage(s, 1041);
   const UiControl* length = FindUiControlById(s, page, 2682);
   ASSERT_NE(length, nullptr);
@@ -269,7 +269,7 @@ TEST_F(PaperInchModule, TheControlRangeComesFromTheModuleOrTheItem) {
   ASSERT_EQ(GetNodeRangeInUserUnits(s, &row, item, &minimum, &maximum), 1);
   EXPECT_EQ(maximum, 2362);
   EXPECT_EQ(minimum, 550);
-  SetSetting(s, 171, 0);
+  SetSetting(s, Setting::pdmDspUnit, 0);
   ASSERT_EQ(GetNodeRangeInUserUnits(s, &row, item, &minimum, &maximum), 1);
   EXPECT_EQ(maximum, 5999);  // 599.9 mm
   EXPECT_EQ(minimum, 1397);

@@ -62,17 +62,17 @@ TEST_F(RuleModuleTable, DeviceFontChoiceIsDisabledForApplicationsAndTheUserTrueT
 
 TEST_F(RuleModuleTable, CommandsReachTheirRows) {
   hlcs::test::RecordSession s;
-  SetSetting(s.get(), 411, 7);
-  SetSetting(s.get(), 12, 3);
+  SetSetting(s.get(), Setting::pdmSeparationSheetCycle, 7);
+  SetSetting(s.get(), Setting::dmCopies, 3);
   SendModuleCommand(s.get(), 901);
-  EXPECT_EQ(GetSetting(s.get(), 411), 3u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmSeparationSheetCycle), 3u);
   for (int16_t copies : {0, -2}) {  // no positive copy count: the cycle is kept
-    SetSetting(s.get(), 12, static_cast<uint16_t>(copies));
+    SetSetting(s.get(), Setting::dmCopies, static_cast<uint16_t>(copies));
     SendModuleCommand(s.get(), 901);
-    EXPECT_EQ(GetSetting(s.get(), 411), 3u) << copies;
+    EXPECT_EQ(GetSetting(s.get(), Setting::pdmSeparationSheetCycle), 3u) << copies;
   }
   // The watermark command is taken whether or not the watermark is on.
-  SetSetting(s.get(), 60, 0);
+  SetSetting(s.get(), Setting::pdmFuncSelectWaterMark, 0);
   EXPECT_EQ(WatermarkModuleCommand(s.get(), 327, nullptr), 1);
   EXPECT_EQ(WatermarkModuleCommand(s.get(), 328, nullptr), 0);
   EXPECT_EQ(SeparationSheetModuleCommand(s.get(), 327, nullptr), 0);
@@ -82,19 +82,19 @@ TEST_F(RuleModuleTable, SeparationSheetPseudoSetting) {
   hlcs::test::RecordSession s;
   struct Case { int16_t copies, cycle; int expect; } cases[] = {{2, 5, 1}, {5, 5, 0}, {6, 5, 0}, {-1, 0, 1}};
   for (const auto& c : cases) {
-    SetSetting(s.get(), 12, static_cast<uint16_t>(c.copies));
-    SetSetting(s.get(), 411, static_cast<uint16_t>(c.cycle));
-    EXPECT_EQ(ModuleJudgeHook(s.get(), 1404), c.expect) << c.copies << " " << c.cycle;
-    EXPECT_EQ(ModuleJudgeHook(s.get(), 1405), 0);
-    EXPECT_EQ(ModuleJudgeHook(s.get(), 1260), 0);
+    SetSetting(s.get(), Setting::dmCopies, static_cast<uint16_t>(c.copies));
+    SetSetting(s.get(), Setting::pdmSeparationSheetCycle, static_cast<uint16_t>(c.cycle));
+    EXPECT_EQ(ModuleJudgeHook(s.get(), Setting::wdmJudgeHookUcf90), c.expect) << c.copies << " " << c.cycle;
+    EXPECT_EQ(ModuleJudgeHook(s.get(), Setting::wdmJudgeHookUcf91), 0);
+    EXPECT_EQ(ModuleJudgeHook(s.get(), Setting::wdmJudgeHookUcf00), 0);
   }
-  EXPECT_EQ(ModuleJudgeHook(nullptr, 1404), 0);
+  EXPECT_EQ(ModuleJudgeHook(nullptr, Setting::wdmJudgeHookUcf90), 0);
 }
 
 TEST_F(RuleModuleTable, EditPageHidesTheControlsOfSwitchedGroups) {
   hlcs::test::RecordSession s;
-  SetSetting(s.get(), 541, 1);
-  SetSetting(s.get(), 542, 0);
+  SetSetting(s.get(), Setting::pdmFunc2SelectUICtrlCopyGuard, 1);
+  SetSetting(s.get(), Setting::pdmFunc2SelectUICtrlWaterMark, 0);
   ModulePageRow edit{.pageId = 1003}, other{.pageId = 1004};
   struct Case { const ModulePageRow* page; int32_t control; uint32_t expect; } cases[] = {
       {&edit, 2929, 0x0d}, {&edit, 2974, 0x0d}, {&edit, 2088, 0x0e}, {&edit, 1234, 0x0e}, {&other, 2929, 0x0e}};
@@ -110,13 +110,13 @@ TEST_F(RuleModuleTable, EditPageHidesTheControlsOfSwitchedGroups) {
 
 TEST_F(RuleModuleTable, LockInfoCopiesTheLockedValues) {
   hlcs::test::RecordSession s;
-  SetSetting(s.get(), 13, 261);
-  SetSetting(s.get(), 15, 2);
-  SetSetting(s.get(), 1205, 77);
+  SetSetting(s.get(), Setting::dmDefaultSource, 261);
+  SetSetting(s.get(), Setting::dmColor, 2);
+  SetSetting(s.get(), Setting::wdmLock004Info, 77);
   CopyLockInfo(s.get());
-  EXPECT_EQ(GetSetting(s.get(), 1202), 261u);
-  EXPECT_EQ(GetSetting(s.get(), 1209), 2u);
-  EXPECT_EQ(GetSetting(s.get(), 1205), 77u);  // the fourth and fifth are not touched
+  EXPECT_EQ(GetSetting(s.get(), Setting::wdmLock001Info), 261u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::wdmLock008Info), 2u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::wdmLock004Info), 77u);  // the fourth and fifth are not touched
 }
 
 TEST(RuleModuleHelpers, ItemBitmapsAndFixedAnswers) {
@@ -138,8 +138,9 @@ TEST(RuleModuleHelpers, ItemBitmapsAndFixedAnswers) {
   EXPECT_EQ(IsFeatureAvailable(nullptr, 5, 0), 1);
   EXPECT_EQ(IsFeatureAvailable(nullptr, 6, 0), 0);
   EXPECT_EQ(IsFeatureAvailable(nullptr, -1, 0), 0);
-  EXPECT_EQ(IsTextKeptWhenEmpty(524) + IsTextKeptWhenEmpty(1112), 2);
-  EXPECT_EQ(IsTextKeptWhenEmpty(523), 0);
+  EXPECT_EQ(IsTextKeptWhenEmpty(Setting::pdmCopyProtectChar), 1);
+  EXPECT_EQ(IsTextKeptWhenEmpty(Setting::wdmAuthenticationUserName), 1);
+  EXPECT_EQ(IsTextKeptWhenEmpty(Setting::pdmCopyProtectPosi), 0);
 }
 
 namespace {

@@ -74,11 +74,11 @@ TEST_F(RuleModules, AnOlderRecordIsConvertedAndStampedAUsableOneIsLeft) {
   StoreU32(s->record, kOffRecordVersion, 319);
   EXPECT_EQ(UpgradeRecordIfOld(s.get(), s->record), 1);
   EXPECT_EQ(LoadU32(s->record, kOffRecordVersion), 322u);
-  EXPECT_EQ(GetSetting(s.get(), 1020), 322u);  // the last step the rule saw
+  EXPECT_EQ(GetSetting(s.get(), Setting::wdmConvertVersion), 322u);  // the last step the rule saw
 
-  SetSetting(s.get(), 1020, 7);
+  SetSetting(s.get(), Setting::wdmConvertVersion, 7);
   EXPECT_EQ(UpgradeRecordIfOld(s.get(), s->record), 0);  // now current: nothing runs
-  EXPECT_EQ(GetSetting(s.get(), 1020), 7u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::wdmConvertVersion), 7u);
   StoreU32(s->record, kOffRecordVersion, 222);  // incompatible: not upgraded, not stamped
   EXPECT_EQ(UpgradeRecordIfOld(s.get(), s->record), 0);
   EXPECT_EQ(LoadU32(s->record, kOffRecordVersion), 222u);
@@ -160,21 +160,21 @@ TEST_F(RuleModules, HistoryPushesThreeDeepAndPopsBack) {
   hlcs::test::RecordSession s;
   InstallRecorders(s.get());
   SessionWorkArea* w = s->work;
-  SetSetting(s.get(), 35, 1);
+  SetSetting(s.get(), Setting::pdmMachineID, 1);
   w->changeWord = 0x10;
   PushSettingsHistory(s.get());  // slot 0: value 1
-  SetSetting(s.get(), 35, 2);
+  SetSetting(s.get(), Setting::pdmMachineID, 2);
   w->changeWord = 0x20;
   PushSettingsHistory(s.get());  // slot 0: value 2, slot 1: value 1
   EXPECT_EQ(g_calls.back().second, 26);
-  SetSetting(s.get(), 35, 3);
-  ASSERT_NE(FindSettingById(s.get(), 35)->Mark(), 0u);
+  SetSetting(s.get(), Setting::pdmMachineID, 3);
+  ASSERT_NE(FindSettingById(s.get(), Setting::pdmMachineID)->Mark(), 0u);
 
   PopSettingsHistory(s.get(), 1);
-  EXPECT_EQ(GetSetting(s.get(), 35), 2u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmMachineID), 2u);
   EXPECT_EQ(w->changeWord, 0x20u);
   EXPECT_EQ(w->dirty, 0u);
-  EXPECT_EQ(FindSettingById(s.get(), 35)->Mark(), 0u);
+  EXPECT_EQ(FindSettingById(s.get(), Setting::pdmMachineID)->Mark(), 0u);
   EXPECT_EQ(g_calls.back().second, 27);
   // The record of the first push is now in slot 0; slot 2 keeps its old contents.
   EXPECT_EQ(LoadU32(w->history[0], kOffMachineId) & 0xff, 1u);
@@ -182,13 +182,13 @@ TEST_F(RuleModules, HistoryPushesThreeDeepAndPopsBack) {
   EXPECT_EQ(LoadU32(w->history[2], kOffMachineId) & 0xff, 0u);
 
   PopSettingsHistory(s.get(), 0);  // no restore: the current record stays
-  EXPECT_EQ(GetSetting(s.get(), 35), 2u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmMachineID), 2u);
 }
 
 TEST_F(RuleModules, PopFreesTheFontTableThatTheKeptOneReplaces) {
   hlcs::test::RecordSession s;
   SessionWorkArea* w = s->work;
-  const int slot = ListSlotIndex(10005);
+  const int slot = ListSlotIndex(Setting::pdmFontTable);
   void* kept = AllocZero(64);
   StoreListSlot(s->record, slot, kept);
   PushSettingsHistory(s.get());  // slot 0 holds the original table
@@ -212,7 +212,7 @@ TEST_F(RuleModules, DescriptorSnapshotRestoresTheRows) {
   DescriptorSnapshot* snap = SnapshotDescriptors(s.get());
   ASSERT_NE(snap, nullptr);
   ASSERT_NE(snap->rows, nullptr);
-  SettingRow* row = FindSettingById(s.get(), 35);
+  SettingRow* row = FindSettingById(s.get(), Setting::pdmMachineID);
   uint8_t kind = row->storeKind;
   row->storeKind = static_cast<uint8_t>(kind + 1);
   RestoreDescriptors(s.get(), snap);

@@ -22,15 +22,15 @@ TEST(SymbolLookups, KeysValuesMessagesAndPages) {
   const KeyName* k = FindKeyEntryByKey(10);
   ASSERT_NE(k, nullptr);
   EXPECT_STREQ(k->symbol, "KPD_pdmGatherDesk");
-  EXPECT_EQ(k->settingId, 704);
+  EXPECT_EQ(k->settingId, Setting::pdmGatherDesk);
   EXPECT_EQ(FindKeyEntryByKey(0), nullptr);
   EXPECT_EQ(FindKeyEntryByKey(1772), nullptr);
   EXPECT_EQ(FindKeyEntryByName("KPD_pdmGatherDesk"), k);
   EXPECT_EQ(FindKeyEntryByName("kpd_pdmgatherdesk"), nullptr);  // case-sensitive
 
-  EXPECT_STREQ(FindValueNameByCode(704, 2)->symbol, "PDMGATHERDESK_GATHERDESK");
+  EXPECT_STREQ(FindValueNameByCode(Setting::pdmGatherDesk, 2)->symbol, "PDMGATHERDESK_GATHERDESK");
   // (8, 48): the first match is the dmPaperSize group of key 448, in the value-name table.
-  const ValueName* letter = FindValueNameByCode(8, 48);
+  const ValueName* letter = FindValueNameByCode(Setting::dmPaperSize, 48);
   EXPECT_STREQ(letter->symbol, "IDS_PAPERSIZE_LETTER");
   EXPECT_EQ(letter->stored, 1);
   EXPECT_EQ(letter->key, 448);
@@ -67,7 +67,7 @@ TEST_F(SharedTables, StateBytesAndHeaderWordsAtFixedOffsets) {
   SetPdmBidiFunc(s.get(), 7);
   EXPECT_EQ(r->bytes[1233], 1);
   EXPECT_EQ(r->bytes[1235], 7);
-  EXPECT_EQ(GetSetting(s.get(), 722), 7u);  // the same byte through its descriptor
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmBidiFunc), 7u);  // the same byte through its descriptor
   EXPECT_EQ(GetPdmTse(s.get()), 1);
   SetSupportFunc2SelectJobErr(r, 1);
   SetSupportFunc2SelectJobComplete(r, 1);
@@ -77,13 +77,13 @@ TEST_F(SharedTables, StateBytesAndHeaderWordsAtFixedOffsets) {
 }
 
 TEST_F(SharedTables, AllowedValuesAndValueLists) {
-  EXPECT_EQ(IsAllowedValue(94, 4), 0);
-  EXPECT_EQ(IsAllowedValue(94, 17), 1);
-  EXPECT_EQ(IsAllowedValue(89, 12345), 1);  // no row
+  EXPECT_EQ(IsAllowedValue(Setting::pdmDuplexType, 4), 0);
+  EXPECT_EQ(IsAllowedValue(Setting::pdmDuplexType, 17), 1);
+  EXPECT_EQ(IsAllowedValue(Setting::pdmScaleH, 12345), 1);  // no row
   // A row not reproduced answers from the setting's value-code list (its not-offered values too).
-  EXPECT_EQ(IsAllowedValue(8, 2), 1);
-  EXPECT_EQ(IsAllowedValue(8, 3000), 0);
-  EXPECT_EQ(IsAllowedValue(29, -7), 1);  // no list: accepted
+  EXPECT_EQ(IsAllowedValue(Setting::dmPaperSize, 2), 1);
+  EXPECT_EQ(IsAllowedValue(Setting::dmPaperSize, 3000), 0);
+  EXPECT_EQ(IsAllowedValue(Setting::dmMediaType, -7), 1);  // no list: accepted
   EXPECT_EQ(GetValueListByIndex(13), nullptr);
   EXPECT_EQ(IsAllowedValueByIndex(2, 10007), 1);
   EXPECT_EQ(IsAllowedValueByIndex(7, 10353), 1);
@@ -96,57 +96,57 @@ TEST_F(SharedTables, AllowedValuesAndValueLists) {
   int n = 0;
   while (pairs[n].command) EXPECT_NE(pairs[n++].command, 11922);
   EXPECT_EQ(n, 1976);
-  EXPECT_EQ(pairs[n - 1].settingId, 1543);
+  EXPECT_EQ(pairs[n - 1].settingId, Setting::wdmMedia16NameCharSet);
   EXPECT_EQ(GetCustomMediaTable()[15].nameId, 1527);
-  EXPECT_EQ(FindSettingPageControl(37)->controlId, 2001);
+  EXPECT_EQ(FindSettingPageControl(Setting::pdmPresetNo)->controlId, 2001);
 }
 
 TEST_F(SharedTables, PrintMacroOneStepOptionAndDriverType) {
   SetDefaultPrintMacro(s.get(), 1200);
-  EXPECT_EQ(GetSetting(s.get(), 178), 18u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmBalanceMacro), 18u);
   SetDefaultPrintMacro(s.get(), 600);
-  EXPECT_EQ(GetSetting(s.get(), 178), 17u);
-  SetSetting(s.get(), 176, 1);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmBalanceMacro), 17u);
+  SetSetting(s.get(), Setting::pdmUseUserMacro, 1);
   SetDefaultPrintMacro(s.get(), 1200);
-  EXPECT_EQ(GetSetting(s.get(), 178), 17u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmBalanceMacro), 17u);
 
   struct Case { int a, b, expect; } cases[] = {{106, 105, 2}, {105, 106, 2}, {30, 0, 1}};
   for (const auto& c : cases) {
-    SetSetting(s.get(), 10110, 0);
+    SetSetting(s.get(), Setting::pdm1StepOptionNum, 0);
     int state = 0;
-    SetOneStepOptionNum(s.get(), 10023, c.a, &state);
-    SetOneStepOptionNum(s.get(), 10023, c.b, &state);
-    EXPECT_EQ(GetSetting(s.get(), 10110), uint64_t(c.expect)) << c.a << "," << c.b;
+    SetOneStepOptionNum(s.get(), Setting::pdmSourceOptionType1Step, c.a, &state);
+    SetOneStepOptionNum(s.get(), Setting::pdmSourceOptionType1Step, c.b, &state);
+    EXPECT_EQ(GetSetting(s.get(), Setting::pdm1StepOptionNum), uint64_t(c.expect)) << c.a << "," << c.b;
   }
   SetDriverTypeText(s.get());
   char16_t buf[40];
-  ReadSettingString(s.get(), FindSettingById(s.get(), 10274), buf);
+  ReadSettingString(s.get(), FindSettingById(s.get(), Setting::pdmOther), buf);
   EXPECT_EQ(std::u16string(buf), u"8203050207d014");
 }
 
 TEST_F(SharedTables, PaperPredicates) {
   EXPECT_EQ(GetStandardPaperSize(s.get()), 9);  // the separation-sheet row answers yes: A4 in the metric family
-  SetSetting(s.get(), 242, 1);
-  SetSetting(s.get(), 172, 1);
+  SetSetting(s.get(), Setting::pdmDriverType, 1);
+  SetSetting(s.get(), Setting::pdmLocaleID, 1);
   EXPECT_EQ(IsInchPaperFamily(s.get()), 1);
   EXPECT_EQ(GetStandardPaperSize(s.get()), 1);
-  SetSetting(s.get(), 365, 1);
+  SetSetting(s.get(), Setting::pdmHiddenFunc16, 1);
   EXPECT_EQ(IsInchPaperFamily(s.get()), 0);
   struct Case { int out, expect; } cases[] = {{1024, 9}, {1026, 9}, {12, 12}};
-  SetSetting(s.get(), 8, 9);
+  SetSetting(s.get(), Setting::dmPaperSize, 9);
   for (const auto& c : cases) {
-    SetSetting(s.get(), 46, static_cast<uint64_t>(c.out));
+    SetSetting(s.get(), Setting::pdmOutPaperSize, static_cast<uint64_t>(c.out));
     EXPECT_EQ(GetEffectiveOutPaperSize(s.get()), c.expect) << c.out;
   }
   // The scale follows the smaller ratio of the papers.
-  SetSetting(s.get(), 46, 1025);
-  SetSetting(s.get(), 41, 4000);
-  SetSetting(s.get(), 48, 2000);
-  SetSetting(s.get(), 40, 6000);
-  SetSetting(s.get(), 47, 4000);
+  SetSetting(s.get(), Setting::pdmOutPaperSize, 1025);
+  SetSetting(s.get(), Setting::pdmSrcPaperWidthDot, 4000);
+  SetSetting(s.get(), Setting::pdmDstPaperWidthDot, 2000);
+  SetSetting(s.get(), Setting::pdmSrcPaperLengthDot, 6000);
+  SetSetting(s.get(), Setting::pdmDstPaperLengthDot, 4000);
   SyncPaperSettings(s.get(), 1);
-  EXPECT_EQ(GetSetting(s.get(), 89), 50u);
-  EXPECT_EQ(GetSetting(s.get(), 90), 50u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmScaleH), 50u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmScaleV), 50u);
 }
 
 TEST_F(SharedTables, NameCharactersLocksAndCharsets) {
@@ -154,14 +154,14 @@ TEST_F(SharedTables, NameCharactersLocksAndCharsets) {
       {':', 1, 0}, {':', 2, 1}, {'"', 1, 0}, {0x7f, 2, 0}, {8, 1, 1}, {'a', 3, 0}, {0x1a, 2, 0}};
   for (const auto& c : cases) EXPECT_EQ(IsValidNameChar(c.c, c.kind), c.expect) << c.c << "/" << c.kind;
   EXPECT_EQ(IsAnyAdminLockSet(s.get()), 0);
-  SetSetting(s.get(), 10433, 1);
+  SetSetting(s.get(), Setting::pdmLock001InfoBit7, 1);
   EXPECT_EQ(IsAnyAdminLockSet(s.get()), 1);
   EXPECT_EQ(IsColorLocked(s.get()), 0);
-  SetSetting(s.get(), 10426, 1);
+  SetSetting(s.get(), Setting::pdmLock001InfoBitColor, 1);
   EXPECT_EQ(IsColorLocked(s.get()), 1);
-  SetSetting(s.get(), 169, 15);
+  SetSetting(s.get(), Setting::pdmLanguageID, 15);
   EXPECT_EQ(IsEuropeanLanguage(s.get()), 1);
-  SetSetting(s.get(), 169, 16);
+  SetSetting(s.get(), Setting::pdmLanguageID, 16);
   EXPECT_EQ(IsEuropeanLanguage(s.get()), 0);
 
   HlcsSetMachineValue("acp", "932");
@@ -169,8 +169,8 @@ TEST_F(SharedTables, NameCharactersLocksAndCharsets) {
   HlcsSetMachineValue("acp", "1252");
   EXPECT_EQ(GetAcpCharsetValue(), 2);
   ApplyAuthCharsets(s.get(), 2);
-  EXPECT_EQ(GetSetting(s.get(), 614), 2u);
-  EXPECT_EQ(GetSetting(s.get(), 613), 0u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmAuthPasswordCharSet), 2u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmAuthUserNameCharSet), 0u);
 }
 
 TEST_F(SharedTables, DriverIdComesOnlyFromAnAbsoluteModelIni) {
@@ -180,8 +180,8 @@ TEST_F(SharedTables, DriverIdComesOnlyFromAnAbsoluteModelIni) {
                                          reinterpret_cast<LPCWSTR>(path.c_str())));
   std::char_traits<char16_t>::copy(s->work->modelIniPath, u"model.ini", 10);
   LoadDriverId(s.get());
-  EXPECT_EQ(GetSetting(s.get(), 684), 0u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmDriverID), 0u);
   std::char_traits<char16_t>::copy(s->work->modelIniPath, path.c_str(), path.size() + 1);
   LoadDriverId(s.get());
-  EXPECT_EQ(GetSetting(s.get(), 684), 42u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::pdmDriverID), 42u);
 }

@@ -25,13 +25,36 @@ TEST(SettingTable, RowsAreInIdOrderAndEveryFieldFitsItsBlock) {
     ASSERT_LE(d.block, 3);
     EXPECT_LE(uint32_t(d.offset) + d.size, kBlockSize[d.block]) << d.id;
     if (IsBitType(d.type)) {
-      EXPECT_LT((d.type - kTypeBit0) / 8u, d.size) << d.id;
+      EXPECT_LT((d.type - SettingType::Bit0) / 8u, d.size) << d.id;
     }
   }
   EXPECT_EQ(SettingIndex(0), -1);
   EXPECT_EQ(SettingIndex(1556), -1);
   EXPECT_EQ(SettingIndex(10000), -1);
   EXPECT_EQ(SettingIndex(10435), -1);
+}
+
+// The stores the walks rely on: INI rows lie in the DEVMODE and work blocks and go to the printer's own section,
+// every device-block row is kept in printer data (67 of them under a value name), and only work fields are not kept.
+TEST(SettingTable, StoreKindsKeepToTheirBlocks) {
+  int deviceValues = 0;
+  for (const SettingDescriptor& d : kSettingTable) {
+    switch (d.store) {
+      case StoreKind::Ini:
+        EXPECT_TRUE(d.block == RecordBlock::Devmode || d.block == RecordBlock::Work) << d.id;
+        EXPECT_EQ(d.section, nullptr) << d.id;
+        break;
+      case StoreKind::PrinterData:
+        if (d.block == RecordBlock::Device && d.valueName) ++deviceValues;
+        break;
+      case StoreKind::NotKept: EXPECT_EQ(d.block, RecordBlock::Work) << d.id; break;
+      default: ADD_FAILURE() << "store kind " << int(d.store) << " of " << d.id;
+    }
+    if (d.block == RecordBlock::Device) {
+      EXPECT_EQ(d.store, StoreKind::PrinterData) << d.id;
+    }
+  }
+  EXPECT_EQ(deviceValues, 67);
 }
 
 // The identifier column names every row: a field name is the identifier itself, and a setting without a
@@ -74,7 +97,7 @@ TEST(SettingTable, FieldsDoNotOverlapExceptTheWatermarkPositionAlias) {
     if (ListSlotIndex(d.id) >= 0) continue;
     uint32_t base = kBlockBase[d.block] + d.offset;
     if (IsBitType(d.type)) {
-      uint32_t n = d.type - kTypeBit0;
+      uint32_t n = d.type - SettingType::Bit0;
       uint32_t bit = (base + n / 8) * 8 + n % 8;
       EXPECT_TRUE(bitOwner.emplace(bit, d.id).second) << "bit shared by " << d.id << " and " << bitOwner[bit];
     } else {
@@ -87,12 +110,16 @@ TEST(SettingTable, FieldsDoNotOverlapExceptTheWatermarkPositionAlias) {
     if (it != byteOwner.end()) bitOnByte.emplace_back(id, it->second);
   }
   ASSERT_EQ(bitOnByte.size(), 1u);
-  EXPECT_EQ(bitOnByte[0], std::make_pair(940u, 939u));
+  EXPECT_EQ(bitOnByte[0], (std::pair<uint32_t, uint32_t>{Setting::wdmWmPosiTile, Setting::wdmWmPosi}));
   // Block 1 ends exactly at the last state byte.
-  EXPECT_EQ(kBlockBase[1] + FindStaticSetting(722)->offset + 1, kDevmodeSize);
+  EXPECT_EQ(kBlockBase[1] + FindStaticSetting(Setting::pdmBidiFunc)->offset + 1, kDevmodeSize);
 }
 
 TEST(SettingTable, ValueCodeListsBelongToTheirRowsAndSecondListsToFourSettings) {
+  const auto twoLists = [](uint32_t id) {
+    return id == Setting::pdmNUPType || id == Setting::pdmDuplexType || id == Setting::pdmPunchType ||
+           id == Setting::pdmStapleType;
+  };
   int withCodes = 0;
   for (const auto& d : kSettingTable) {
     if (!d.codes) continue;
@@ -102,11 +129,11 @@ TEST(SettingTable, ValueCodeListsBelongToTheirRowsAndSecondListsToFourSettings) 
     for (;;) {
       while (e->code) ++e;
       ++lists;
-      // A second list follows directly only for 92, 94, 120 and 121.
-      if (lists == 2 || !(d.id == 92 || d.id == 94 || d.id == 120 || d.id == 121)) break;
+      // A second list follows directly only for the N-up, duplex, punch and staple types.
+      if (lists == 2 || !twoLists(d.id)) break;
       ++e;
     }
-    EXPECT_EQ(lists, (d.id == 92 || d.id == 94 || d.id == 120 || d.id == 121) ? 2 : 1) << d.id;
+    EXPECT_EQ(lists, twoLists(d.id) ? 2 : 1) << d.id;
   }
   EXPECT_EQ(withCodes, 90);
 }
@@ -129,8 +156,8 @@ TEST(SymbolTables, CountsAndKeysAreComplete) {
   EXPECT_EQ(controls, kControlCount);
   EXPECT_EQ(kPageTemplate[kPageCount - 1].controls + kPageTemplate[kPageCount - 1].controlCount,
             kControlTable + kControlCount);
-  EXPECT_EQ(kValueNameTable[kValueNameCount - 1].settingId, 8);
-  EXPECT_EQ(kValueTextTable[0].settingId, 8);
+  EXPECT_EQ(kValueNameTable[kValueNameCount - 1].settingId, Setting::dmPaperSize);
+  EXPECT_EQ(kValueTextTable[0].settingId, Setting::dmPaperSize);
 }
 
 // Lookups answer the first match in table order where (setting, code) pairs and symbols repeat.
@@ -170,9 +197,9 @@ TEST(AllowedValueTable, RowsAndTheSourceOfTheirValues) {
   EXPECT_EQ(fromSymbols, 8);
   EXPECT_EQ(notExact, 168);
   // Samples of each kind: pdmDuplexType from its codes, dmPaperSize not reproduced (56 of 186 values).
-  EXPECT_EQ(IsAllowedValueExact(94), 1);
-  EXPECT_EQ(IsAllowedValueExact(8), 0);
-  EXPECT_EQ(IsAllowedValueExact(89), 0);
+  EXPECT_EQ(IsAllowedValueExact(Setting::pdmDuplexType), 1);
+  EXPECT_EQ(IsAllowedValueExact(Setting::dmPaperSize), 0);
+  EXPECT_EQ(IsAllowedValueExact(Setting::pdmScaleH), 0);
 }
 
 TEST(ExcTables, OptionRowsAndTheirSharedValueLists) {
@@ -214,7 +241,7 @@ TEST(ExcTables, OptionRowsAndTheirSharedValueLists) {
   EXPECT_EQ(rows[8].values, rows[13].values);  // TRAYPAPER1 ... MANUALPAPER share
   EXPECT_NE(rows[38].values, rows[20].values);  // MEDIATYPE has its own list
   EXPECT_EQ(rows[45].kindFlags, 0x10100u);
-  EXPECT_EQ(rows[47].settingId, 724u);
+  EXPECT_EQ(rows[47].settingId, Setting::FinishingCondition724);
   EXPECT_EQ(rows[29].valueForm, 8u);
   EXPECT_EQ(rows[7].valueForm, 16u);
   ExcValueList foreign{1, nullptr};

@@ -106,12 +106,12 @@ TEST_F(SampleRules, RulesRunByKeyAndAnswersReachTheirPage) {
   // The staple alert's Cancel answer goes to the finishing page.
   const uint8_t* row = FindExclusiveRow(m.get(), KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE"));
   ASSERT_NE(row, nullptr);
-  const uint8_t* alert = LoadRef(row + 32);
+  const uint8_t* alert = LoadRef(row + kExclusiveAlerts);
   ASSERT_NE(alert, nullptr);
-  const uint8_t* answer = LoadRef(alert + 24);
+  const uint8_t* answer = LoadRef(alert + kAlertAnswers);
   ASSERT_EQ(CountListNodes(answer), 2);
   const uint8_t* cancel = LoadRef(answer);
-  EXPECT_EQ(ApplyTransactList(m.get(), LoadRef(cancel + 16)), PageOf("KPD_IDD_FINISH"));
+  EXPECT_EQ(ApplyTransactList(m.get(), LoadRef(cancel + kAlertActionTransacts)), PageOf("KPD_IDD_FINISH"));
   EXPECT_NE(PageOf("KPD_IDD_FINISH"), 0u);
   // Items by keyword.
   ModelItemRef byKey = FindItemNodeByKeywordW(m.get(), KeyOf("KPD_IDC_PRESET_CHOICE_COLOR"));
@@ -153,7 +153,7 @@ class EvaluatorEdges : public SysRootTest {
   // The hide program of a row, writable for the cases that patch a cell.
   uint8_t* Program(const char* key) {
     const uint8_t* row = FindExclusiveRow(m.get(), KeyOf(key));
-    return row ? const_cast<uint8_t*>(LoadRef(row + 8)) : nullptr;
+    return row ? const_cast<uint8_t*>(LoadRef(row + kExclusiveHide)) : nullptr;
   }
 };
 
@@ -184,14 +184,14 @@ TEST_F(EvaluatorEdges, MissingDescriptorsAndComputedIds) {
   SettingsSession* s = m.get();
   uint8_t* program = Program("KPD_IDC_FINISH_CHOICE_STAPLE");  // 1:staple 2:0 3:== 3:end
   ASSERT_NE(program, nullptr);
-  ASSERT_EQ(Load16(program), 1);
+  ASSERT_EQ(Load16(program + kCellOp), kOpSetting);
   // Values already on the stack stay, whatever the program does.
   ASSERT_TRUE(PushConditionValue(s, 77));
-  Store16(program + 2, 9999);  // no descriptor: 0, and the depth is unchanged
+  Store16(program + kCellArg, 9999);  // no descriptor: 0, and the depth is unchanged
   EXPECT_EQ(EvaluateCondition(s, program), 0u);
   EXPECT_EQ(s->work->conditionTop, 1);
-  Store16(program + 2, 1421);  // computed, always 0
-  SetSetting(s, 1421, 5);
+  Store16(program + kCellArg, Setting::wdmJudgeHookCore01);  // computed, always 0
+  SetSetting(s, Setting::wdmJudgeHookCore01, 5);
   EXPECT_EQ(EvaluateCondition(s, program), 1u);
   EXPECT_EQ(s->work->conditionTop, 1);
   EXPECT_EQ(PopConditionValue(s), 77);
@@ -201,13 +201,17 @@ TEST_F(EvaluatorEdges, MissingDescriptorsAndComputedIds) {
   struct Field {
     uint32_t id;
     uint64_t on, off;
-  } fields[] = {{348, 0x100, 0xff}, {243, 0, 1}, {704, 2, 1}, {601, 1, 0x100}, {705, 1, 0x100}};
+  } fields[] = {{Setting::pdmFrontFunc, 0x100, 0xff},
+                {Setting::pdmAPIUseFlag, 0, 1},
+                {Setting::pdmGatherDesk, 2, 1},
+                {Setting::pdmPreviewPrint, 1, 0x100},
+                {Setting::pdmZEInstalled, 1, 0x100}};
   for (const auto& f : fields) SetSetting(s, f.id, f.on);
-  EXPECT_EQ(EvalCoreJudgeHook(s, 1420), 1);
-  EXPECT_EQ(EvalCoreJudgeHook(s, 1421), 0);
+  EXPECT_EQ(EvalCoreJudgeHook(s, Setting::wdmJudgeHookCore00), 1);
+  EXPECT_EQ(EvalCoreJudgeHook(s, Setting::wdmJudgeHookCore01), 0);
   for (const auto& f : fields) {
     SetSetting(s, f.id, f.off);
-    EXPECT_EQ(EvalCoreJudgeHook(s, 1420), 0) << f.id;
+    EXPECT_EQ(EvalCoreJudgeHook(s, Setting::wdmJudgeHookCore00), 0) << f.id;
     SetSetting(s, f.id, f.on);
   }
 }
@@ -249,15 +253,15 @@ TEST_F(EvaluatorEdges, BuiltInFunctionAssignmentsAreCommandsInTheUserInterface) 
   const uint32_t duplexKey = KeyOf("KPD_IDC_EDIT_CHOICE_DUPLEX"), sort = SettingOf("KPD_IDC_FINISH_CHOICE_SORT");
   SettingsSession* s = m.get();
   EXPECT_EQ(RunModelRule(s, duplexKey, 0), 0);
-  EXPECT_EQ(GetSetting(s, 1018), 7u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmBuiltInFunc), 7u);
   EXPECT_EQ(RunInChild([&] {
               static CoreVariant variant{};
               variant.runControlCommand = RecordCommand;
               CoreProcessAttach(nullptr, &variant);
-              SetSetting(s, 1018, 0);
+              SetSetting(s, Setting::wdmBuiltInFunc, 0);
               SetSettingCode(s, sort, 0);
               RunModelRule(s, duplexKey, 0);
-              bool ok = g_commands == std::vector<uint16_t>{7} && GetSetting(s, 1018) == 0 &&
+              bool ok = g_commands == std::vector<uint16_t>{7} && GetSetting(s, Setting::wdmBuiltInFunc) == 0 &&
                         GetSettingCode(s, sort) == 1;
               return ok ? 0 : 1;
             }),

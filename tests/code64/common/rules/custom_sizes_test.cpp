@@ -105,14 +105,14 @@ TEST(CustomSizeUnits, ConversionsNeverLoseAHundredthOfAnInch) {
 }
 
 TEST_F(CustomSizes, SyncRunsOncePerSessionAndPutsTheRecordBack) {
-  WriteSettingString(s, FindSettingById(s, 915), u"Mine");
-  SetSetting(s, 916, 1234);
+  WriteSettingString(s, FindSettingById(s, Setting::wdmFreeSizeName), u"Mine");
+  SetSetting(s, Setting::wdmFreeSizeWidth, 1234);
   SetSetting(s, SlotId(4, 0), 777);
   Entry(4).width = 555;
   SyncCustomSizes(s);
   // The edit fields are as before; every slot takes its stored size, and none is stored yet.
-  EXPECT_EQ(Text(s, 915), u"Mine");
-  EXPECT_EQ(GetSetting(s, 916), 1234u);
+  EXPECT_EQ(Text(s, Setting::wdmFreeSizeName), u"Mine");
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeWidth), 1234u);
   EXPECT_EQ(Entry(4).width, 0);
   EXPECT_EQ(GetSetting(s, SlotId(4, 0)), 0u);
   EXPECT_NE(GetChangeFlags(s) & kSyncedBit, 0u);
@@ -133,11 +133,11 @@ TEST_F(CustomSizes, EntriesAndEditFieldsCarryTheSameSize) {
   e.tray = 4;
   e.orientation = 2;
   CustomSizeToSettings(s, 3);
-  EXPECT_EQ(Text(s, 915), u"Banner");
-  EXPECT_EQ(GetSetting(s, 916), 5000u);
-  EXPECT_EQ(GetSetting(s, 917), 20000u);
-  EXPECT_EQ(GetSetting(s, 918), 4u);
-  EXPECT_EQ(GetSetting(s, 919), 2u);
+  EXPECT_EQ(Text(s, Setting::wdmFreeSizeName), u"Banner");
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeWidth), 5000u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeLength), 20000u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeTray), 4u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeOrient), 2u);
 
   ApplyCustomSizeEntry(s, 3);
   const uint64_t slot3[4] = {5000, 20000, 4, 2};
@@ -166,9 +166,9 @@ TEST_F(CustomSizes, EntriesAndEditFieldsCarryTheSameSize) {
 
 TEST_F(CustomSizes, EntryNamesAreTheDisplayNameOrInGraphicsTheUsersName) {
   UseLibrary();
-  WriteSettingString(s, FindSettingById(s, 915), u"Poster");
-  SetSetting(s, 916, 9921);   // 210 mm
-  SetSetting(s, 917, 14031);  // 297 mm
+  WriteSettingString(s, FindSettingById(s, Setting::wdmFreeSizeName), u"Poster");
+  SetSetting(s, Setting::wdmFreeSizeWidth, 9921);    // 210 mm
+  SetSetting(s, Setting::wdmFreeSizeLength, 14031);  // 297 mm
   SettingsToCustomSize(s, 1);
   EXPECT_STREQ(Entry(1).userName, "Poster");
   EXPECT_STREQ(Entry(1).listName, "Poster(210.0 x 297.0mm)");
@@ -209,11 +209,11 @@ TEST_F(CustomSizes, UserSizesAreCopiedIntoTheirEntries) {
 TEST_F(CustomSizes, SizesAreKeptInTheirSectionsUnderThePrintersLanguage) {
   CreateDirectoryW(u"C:\\_hlcs", nullptr);
   const std::u16string printer = GetPrinterName(s);
-  WriteSettingString(s, FindSettingById(s, 915), u"Banner");
-  SetSetting(s, 916, 5000);
-  SetSetting(s, 917, 12000);
-  SetSetting(s, 918, 3);
-  SetSetting(s, 919, 2);
+  WriteSettingString(s, FindSettingById(s, Setting::wdmFreeSizeName), u"Banner");
+  SetSetting(s, Setting::wdmFreeSizeWidth, 5000);
+  SetSetting(s, Setting::wdmFreeSizeLength, 12000);
+  SetSetting(s, Setting::wdmFreeSizeTray, 3);
+  SetSetting(s, Setting::wdmFreeSizeOrient, 2);
   SaveCustomSize(s, 3);
   char16_t section[64];
   FormatFreeSizeKey(section, 3, s);
@@ -225,31 +225,31 @@ TEST_F(CustomSizes, SizesAreKeptInTheirSectionsUnderThePrintersLanguage) {
   EXPECT_EQ(std::u16string(GetPrinterName(s)), printer);  // the printer's name was only lent
   for (uint32_t id = 915; id <= 924; ++id) SetSetting(s, id, 0);
   LoadCustomSize(s, 3);
-  EXPECT_EQ(Text(s, 915), u"Banner");
-  EXPECT_EQ(GetSetting(s, 917), 12000u);
+  EXPECT_EQ(Text(s, Setting::wdmFreeSizeName), u"Banner");
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeLength), 12000u);
   LoadSourceCustomSize(s, 3);
-  EXPECT_EQ(Text(s, 920), u"Banner");
-  EXPECT_EQ(GetSetting(s, 924), 2u);
+  EXPECT_EQ(Text(s, Setting::wdmSrcFreeSizeName), u"Banner");
+  EXPECT_EQ(GetSetting(s, Setting::wdmSrcFreeSizeOrient), 2u);
   // A section without its version is taken as it is.
   IniWriteString(section, u"RstVersion", nullptr, GetUserIniPath(s));
-  SetSetting(s, 918, 0);
+  SetSetting(s, Setting::wdmFreeSizeTray, 0);
   LoadCustomSize(s, 3);
-  EXPECT_EQ(GetSetting(s, 918), 3u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeTray), 3u);
   EXPECT_EQ(ApplyFreeSizeToSlotSettings(s, u"FreeSize99"), 0);
 }
 
 TEST_F(CustomSizes, LoadingASizeWithoutStoredDataClearsTheEditFieldsIntoItsSlot) {
-  WriteSettingString(s, FindSettingById(s, 915), u"Old");
-  SetSetting(s, 916, 1000);
-  SetSetting(s, 919, 2);
+  WriteSettingString(s, FindSettingById(s, Setting::wdmFreeSizeName), u"Old");
+  SetSetting(s, Setting::wdmFreeSizeWidth, 1000);
+  SetSetting(s, Setting::wdmFreeSizeOrient, 2);
   SetSetting(s, SlotId(2, 0), 1000);
   SetSetting(s, SlotId(3, 0), 3000);
-  FindSettingById(s, 917)->flags &= ~3u;
+  FindSettingById(s, Setting::wdmFreeSizeLength)->flags &= ~3u;
   LoadCustomSize(s, 2);
-  EXPECT_EQ(Text(s, 915), u"");
-  EXPECT_EQ(GetSetting(s, 916), 0u);
-  EXPECT_EQ(GetSetting(s, 919), 0u);
-  EXPECT_EQ(FindSettingById(s, 917)->Mark(), 1u);  // cleared as a change
+  EXPECT_EQ(Text(s, Setting::wdmFreeSizeName), u"");
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeWidth), 0u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeOrient), 0u);
+  EXPECT_EQ(FindSettingById(s, Setting::wdmFreeSizeLength)->Mark(), 1u);  // cleared as a change
   EXPECT_EQ(GetSetting(s, SlotId(2, 0)), 0u);
   EXPECT_EQ(GetSetting(s, SlotId(3, 0)), 3000u);
 
@@ -258,9 +258,9 @@ TEST_F(CustomSizes, LoadingASizeWithoutStoredDataClearsTheEditFieldsIntoItsSlot)
       {3, 386, 9, 2}, {4, 9, 393, 9}, {3, 9, 393, -1}, {4, 393, 9, -1}, {2, 386, 386, -1}};
   for (const auto& c : cases) {
     for (int n = 0; n < 10; ++n) SetSetting(s, SlotId(n, 0), 100 + n);
-    SetSetting(s, 916, 0);
-    SetSetting(s, 8, c.paper);
-    SetSetting(s, 46, c.out);
+    SetSetting(s, Setting::wdmFreeSizeWidth, 0);
+    SetSetting(s, Setting::dmPaperSize, c.paper);
+    SetSetting(s, Setting::pdmOutPaperSize, c.out);
     SyncPaperSettings(s, c.kind);
     for (int n = 0; n < 10; ++n)
       EXPECT_EQ(GetSetting(s, SlotId(n, 0)), n == c.slot ? 0u : 100u + n) << c.kind << " " << n;

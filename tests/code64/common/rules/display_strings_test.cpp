@@ -77,9 +77,9 @@ TEST(FixedPoint, CommaDecimalOnlyAfterTheLastParenthesis) {
 TEST_F(DisplayStrings, EuropeanLanguagesTakeTheDecimalComma) {
   hlcs::test::RecordSession s;
   EXPECT_EQ(Fixed(100, 2970, s.get()), u"29.70");
-  SetSetting(s.get(), 169, 4);  // pdmLanguageID: German
+  SetSetting(s.get(), Setting::pdmLanguageID, 4);  // German
   EXPECT_EQ(Fixed(100, 2970, s.get()), u"29,70");
-  SetSetting(s.get(), 169, 16);  // Chinese: not European
+  SetSetting(s.get(), Setting::pdmLanguageID, 16);  // Chinese: not European
   EXPECT_EQ(Fixed(100, 2970, s.get()), u"29.70");
 }
 
@@ -113,7 +113,7 @@ TEST_F(DisplayStrings, SizeLimitsComeInWholeDisplayUnits) {
       {1, 4, 1, 0, 14412, 4728},
   };
   for (const auto& c : cases) {
-    SetSetting(s.get(), 171, c.unit);
+    SetSetting(s.get(), Setting::pdmDspUnit, c.unit);
     uint32_t maximum = 0, minimum = 0;
     ASSERT_EQ(GetPaperSizeLimits(s.get(), c.tray, c.orient, &maximum, &minimum, c.length), 1);
     EXPECT_EQ(maximum, c.max) << c.tray << "/" << c.orient;
@@ -139,21 +139,21 @@ TEST_F(DisplayStrings, LibraryStringsAreCompletedWithLiveValues) {
   EXPECT_EQ(Load(s.get(), 29, 0, 7), u"Output");  // cut to the capacity
   EXPECT_EQ(Load(s.get(), 4242), u"");           // a string the library lacks
 
-  WriteSettingString(s.get(), FindSettingById(s.get(), 1454), u"Stacker");
+  WriteSettingString(s.get(), FindSettingById(s.get(), Setting::wdmPrintPostTray2Name), u"Stacker");
   EXPECT_EQ(Load(s.get(), 814), u"Tray 2:Stacker");  // kind 1: the tray's name
 
   EXPECT_EQ(Load(s.get(), 154), u"mm");  // kind 3: the current unit replaces the text
-  SetSetting(s.get(), 171, 1);
+  SetSetting(s.get(), Setting::pdmDspUnit, 1);
   EXPECT_EQ(Load(s.get(), 153), u"in");
 
   // Kind 2: the free size with its dimensions, width first.
-  SetSetting(s.get(), 340, 9921);   // 210.0 mm
-  SetSetting(s.get(), 341, 14031);  // 297.0 mm
-  SetSetting(s.get(), 171, 0);
+  SetSetting(s.get(), Setting::pdmPaperFreeSizeWidth, 9921);    // 210.0 mm
+  SetSetting(s.get(), Setting::pdmPaperFreeSizeLength, 14031);  // 297.0 mm
+  SetSetting(s.get(), Setting::pdmDspUnit, 0);
   EXPECT_EQ(Load(s.get(), 752), u"Custom paper size (210.0 x 297.0mm)");
-  SetSetting(s.get(), 171, 1);
+  SetSetting(s.get(), Setting::pdmDspUnit, 1);
   EXPECT_EQ(Load(s.get(), 13379), u"Custom paper size (8.27 x 11.70in)");
-  SetSetting(s.get(), 169, 6);  // French: decimal commas inside the parentheses only
+  SetSetting(s.get(), Setting::pdmLanguageID, 6);  // French: decimal commas inside the parentheses only
   EXPECT_EQ(Load(s.get(), 13379), u"Custom paper size (8,27 x 11,70in)");
   EXPECT_EQ(Load(s.get(), 13379, 1, 20), u"Custom paper size (");  // completion stays within the buffer
 
@@ -165,16 +165,16 @@ TEST_F(DisplayStrings, RangeFormatsFollowTheEditedPage) {
   hlcs::test::RecordSession s;
   UseLibrary(s.get(), u"us");
   EXPECT_EQ(Load(s.get(), 13273), u"Length: 0 to 0");  // any other page
-  SetSetting(s.get(), 171, 1);
+  SetSetting(s.get(), Setting::pdmDspUnit, 1);
   EXPECT_EQ(Load(s.get(), 13275), u"Width: 0.00 to 0.00");
 
   s->activePage = 1041;
-  SetSetting(s.get(), 1019, 1);  // the paper free size: its tray and orientation
-  SetSetting(s.get(), 342, 4);
-  SetSetting(s.get(), 343, 1);
-  SetSetting(s.get(), 171, 0);
+  SetSetting(s.get(), Setting::wdmInputFreeSizeType, 1);  // the paper free size: its tray and orientation
+  SetSetting(s.get(), Setting::pdmPaperFreeSizeTray, 4);
+  SetSetting(s.get(), Setting::pdmPaperFreeSizeOrient, 1);
+  SetSetting(s.get(), Setting::pdmDspUnit, 0);
   EXPECT_EQ(Load(s.get(), 13273), u"Length: 139.7 to 600");  // 600.0 loses its ".0"
-  SetSetting(s.get(), 171, 1);
+  SetSetting(s.get(), Setting::pdmDspUnit, 1);
   EXPECT_EQ(Load(s.get(), 13273), u"Length: 5.50 to 23.62");
   EXPECT_EQ(Load(s.get(), 13276), u"(3.94 - 12.01)");
   s->activePage = 1017;  // the dialog's own tray: none set, so no row and no limits
@@ -201,7 +201,7 @@ TEST_F(DisplayStrings, CustomMediaNamesNeedTheirBuildFeature) {
   hlcs::test::RecordSession s;
   UseLibrary(s.get(), u"gm");
   s->work->modelFeatureMask = 1;
-  WriteSettingString(s.get(), FindSettingById(s.get(), 1512), u"Karton");
+  WriteSettingString(s.get(), FindSettingById(s.get(), Setting::wdmCustomMedia1Name), u"Karton");
   // Build feature 12 is off in every library: the library's caption stays.
   EXPECT_EQ(Load(s.get(), 13708), u"Benutzerdefiniertes Papier 1");
 }

@@ -213,9 +213,9 @@ TEST_F(SysRootTest, RuleOperandReadsComputedLandscapeSheet) {
       "}\n");
   ASSERT_TRUE(m.ok());
   const uint32_t staple = KeyOf("KPD_IDC_FINISH_CHOICE_STAPLE");
-  core::SetSetting(m.get(), 7, 1);
+  core::SetSetting(m.get(), Setting::dmOrientation, 1);
   EXPECT_EQ(core::IsRuleOptionHidden(m.get(), staple, 0), 0);
-  core::SetSetting(m.get(), 7, 2);
+  core::SetSetting(m.get(), Setting::dmOrientation, 2);
   EXPECT_EQ(core::IsRuleOptionHidden(m.get(), staple, 0), 1);
 }
 

@@ -89,9 +89,9 @@ TEST_F(ItemLookup, SlotsAndListWalk) {
   EXPECT_EQ(GetItemNode(m.get(), 0x10000 + 8), nullptr);
   // A session without an image finds nothing.
   RecordSession bare;
-  EXPECT_EQ(GetItemNode(bare.get(), 8), nullptr);
-  EXPECT_EQ(GetItemNode(nullptr, 8), nullptr);
-  EXPECT_EQ(GetItemOptionCount(bare.get(), 8), -1);
+  EXPECT_EQ(GetItemNode(bare.get(), Setting::dmPaperSize), nullptr);
+  EXPECT_EQ(GetItemNode(nullptr, Setting::dmPaperSize), nullptr);
+  EXPECT_EQ(GetItemOptionCount(bare.get(), Setting::dmPaperSize), -1);
 }
 
 // The per-image index answers every keyword and setting id as the walk along the list does (the first item nearest
@@ -155,7 +155,7 @@ TEST_F(ItemLookup, DefaultsTypesAndOptionCounts) {
   }
   // A default index beyond the end of the list gives 0.
   const uint32_t duplexType = SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE");
-  Store16(const_cast<uint8_t*>(GetItemNode(m.get(), duplexType)) + 40, 3);
+  Store16(const_cast<uint8_t*>(GetItemNode(m.get(), duplexType)) + kItemDefaultIndex, 3);
   EXPECT_EQ(GetItemDefault(m.get(), duplexType), 0);
   // The option list gives the default index of list types and leaves it alone without an item.
   uint16_t index = 99;
@@ -198,16 +198,16 @@ TEST_F(ItemLookup, VariantChoiceAndTheCustomSizeItems) {
     EXPECT_EQ(row->flags & 3u, 0u);
     EXPECT_EQ(m->work->dirty, 0u);
   }
-  EXPECT_EQ(GetEffectiveItemNode(m.get(), 8), GetItemNode(m.get(), 8));
+  EXPECT_EQ(GetEffectiveItemNode(m.get(), Setting::dmPaperSize), GetItemNode(m.get(), Setting::dmPaperSize));
 }
 
 TEST_F(ItemLookup, OptionHiddenById) {
   const uint32_t paper = SettingOf("KPD_IDC_PRESET_CHOICE_PAPERSIZE");
-  SetSetting(m.get(), 1019, 2);
+  SetSetting(m.get(), Setting::wdmInputFreeSizeType, 2);
   EXPECT_EQ(IsItemOptionHiddenById(m.get(), paper, CodeOf("IDS_PAPERSIZE_A5")), 1);
   EXPECT_EQ(IsItemOptionHiddenById(m.get(), paper, CodeOf("IDS_PAPERSIZE_A3")), 1);  // unlisted
   EXPECT_EQ(IsItemOptionHiddenById(m.get(), paper, 0), 0);
-  SetSetting(m.get(), 1019, 1);
+  SetSetting(m.get(), Setting::wdmInputFreeSizeType, 1);
   EXPECT_EQ(IsItemOptionHiddenById(m.get(), paper, CodeOf("IDS_PAPERSIZE_A5")), 0);
   // No condition block, no item: -1.
   EXPECT_EQ(IsItemOptionHiddenById(m.get(), SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE"), 1), -1);
@@ -224,7 +224,7 @@ TEST_F(ItemLookup, ConditionStackLifeCycle) {
   EXPECT_EQ(AllocConditionStack(s), -1);
   HlcsFailAllocations(0, 0);
   // Without a stack every condition is false: the hidden option reads as shown.
-  SetSetting(s, 1019, 2);
+  SetSetting(s, Setting::wdmInputFreeSizeType, 2);
   EXPECT_EQ(IsItemOptionHiddenById(s, SettingOf("KPD_IDC_PRESET_CHOICE_PAPERSIZE"), CodeOf("IDS_PAPERSIZE_A5")), 0);
   EXPECT_EQ(AllocConditionStack(s), 0);
   EXPECT_EQ(s->work->conditionTop, 0);

@@ -68,10 +68,10 @@ class PaperSync : public SysRootTest {
   void SetUp() override {
     ASSERT_TRUE(m.ok());
     s = m.get();
-    SetSetting(s, 38, 600);
-    SetSetting(s, 39, 600);
-    SetSetting(s, 7, DMORIENT_PORTRAIT);
-    SetSetting(s, 8, kA4);
+    SetSetting(s, Setting::pdmDstResolutionW, 600);
+    SetSetting(s, Setting::pdmDstResolutionH, 600);
+    SetSetting(s, Setting::dmOrientation, DMORIENT_PORTRAIT);
+    SetSetting(s, Setting::dmPaperSize, kA4);
     SyncCustomSizes(s);  // the table is loaded once; the tests then give its entries their sizes
     ASSERT_NE(GetCustomSizeTable(s), nullptr);
   }
@@ -81,7 +81,7 @@ class PaperSync : public SysRootTest {
     e.length = length;
     e.orientation = orientation;
   }
-  uint32_t Fields() { return static_cast<uint32_t>(GetSetting(s, 6)); }
+  uint32_t Fields() { return static_cast<uint32_t>(GetSetting(s, Setting::dmFields)); }
   // The modules' rows answer nothing, so that event 45 is left to the test.
   void SilenceModules() {
     auto* list = static_cast<RuleModuleList*>(s->work->ruleModules);
@@ -105,23 +105,23 @@ TEST(DuplexSync, DuplexFollowsTypeOrientationAndTheKeepSwitch) {
   };
   for (const auto& c : cases) {
     RecordSession s;
-    SetSetting(s.get(), 58, c.on);
-    SetSetting(s.get(), 1462, c.keep);
-    SetSetting(s.get(), 94, c.type);
-    SetSetting(s.get(), 7, c.orientation);
-    SetSetting(s.get(), 16, c.before);
+    SetSetting(s.get(), Setting::pdmFuncSelectDuplex, c.on);
+    SetSetting(s.get(), Setting::wdmCustomFunc0, c.keep);
+    SetSetting(s.get(), Setting::pdmDuplexType, c.type);
+    SetSetting(s.get(), Setting::dmOrientation, c.orientation);
+    SetSetting(s.get(), Setting::dmDuplex, c.before);
     SyncDuplexFromSettings(s.get(), s->record);
-    EXPECT_EQ(Public16(s.get(), 16), c.expect)
+    EXPECT_EQ(Public16(s.get(), Setting::dmDuplex), c.expect)
         << "on " << c.on << " keep " << c.keep << " type " << c.type << " orientation " << c.orientation;
   }
 }
 
 TEST(ResolutionSync, WordsFollowTheirSourceAndTheMediaTypeIsCopied) {
   RecordSession s;
-  SetSetting(s.get(), 14, 1200);
-  SetSetting(s.get(), 38, 300);
+  SetSetting(s.get(), Setting::dmPrintQuality, 1200);
+  SetSetting(s.get(), Setting::pdmDstResolutionW, 300);
   SyncResolutionFromPrintQuality(s.get(), s->record);
-  EXPECT_EQ(GetSetting(s.get(), 17), 1200u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::dmYResolution), 1200u);
   EXPECT_EQ(GetDstResolutionW(s.get()), 1200);
   EXPECT_EQ(GetDstResolutionH(s.get()), 1200);
 
@@ -129,33 +129,33 @@ TEST(ResolutionSync, WordsFollowTheirSourceAndTheMediaTypeIsCopied) {
   WriteDstResolutionH(s.get(), 300);
   SyncResolutionFromDeviceSetting(s.get(), s->record);
   EXPECT_EQ(GetPrintQualitySetting(s.get()), 600);
-  EXPECT_EQ(GetSetting(s.get(), 17), 600u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::dmYResolution), 600u);
   EXPECT_EQ(GetDstResolutionH(s.get()), 600);
 
   WritePrintQuality(s.get(), DMRES_HIGH);  // a negative class reads back as itself
   EXPECT_EQ(GetPrintQualitySetting(s.get()), DMRES_HIGH);
-  EXPECT_EQ(FindSettingById(s.get(), 14)->Mark(), 1u);  // written as a change of the setting
+  EXPECT_EQ(FindSettingById(s.get(), Setting::dmPrintQuality)->Mark(), 1u);  // written as a change of the setting
   EXPECT_EQ(GetForcedResolution(s.get()), 0);
 
-  SetSetting(s.get(), 54, 260);
+  SetSetting(s.get(), Setting::pdmMediaType, 260);
   SyncMediaTypeFromSettings(s.get(), s->record);
-  EXPECT_EQ(GetSetting(s.get(), 29), 260u);
+  EXPECT_EQ(GetSetting(s.get(), Setting::dmMediaType), 260u);
 }
 
 TEST_F(PaperSync, StandardPaperTakesTheModelsAreaAndSize) {
-  SetSetting(s, 6, DM_PAPERLENGTH | DM_PAPERWIDTH);
-  ApplySourcePaper(s, kA4, 8, s->record);
+  SetSetting(s, Setting::dmFields, DM_PAPERLENGTH | DM_PAPERWIDTH);
+  ApplySourcePaper(s, kA4, Setting::dmPaperSize, s->record);
   EXPECT_EQ(Six(s, 40), (std::array<uint64_t, 6>{7016, 4960, 6780, 4724, 118, 118}));
-  EXPECT_EQ(Public16(s, 9), 2970);
-  EXPECT_EQ(Public16(s, 10), 2100);
+  EXPECT_EQ(Public16(s, Setting::dmPaperLength), 2970);
+  EXPECT_EQ(Public16(s, Setting::dmPaperWidth), 2100);
   EXPECT_EQ(Fields(), static_cast<uint32_t>(DM_PAPERSIZE));  // the public size is the paper's, not a custom one
-  EXPECT_EQ(GetSetting(s, 85), 0u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectFreeShortOver), 0u);
 
-  SetSetting(s, 46, kA4);
-  ApplyOutputPaper(s, kA4, 46, s->record);
+  SetSetting(s, Setting::pdmOutPaperSize, kA4);
+  ApplyOutputPaper(s, kA4, Setting::pdmOutPaperSize, s->record);
   EXPECT_EQ(Six(s, 47), (std::array<uint64_t, 6>{7016, 4960, 6780, 4724, 118, 118}));
-  EXPECT_EQ(GetSetting(s, 596), 2970u);  // the output extent as the model gives it
-  EXPECT_EQ(GetSetting(s, 597), 2100u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmDstPaperLengthMM), 2970u);  // the output extent as the model gives it
+  EXPECT_EQ(GetSetting(s, Setting::pdmDstPaperWidthMM), 2100u);
 }
 
 TEST_F(PaperSync, PapersWithoutModelDataLeaveDotsAndFieldsAlone) {
@@ -163,42 +163,42 @@ TEST_F(PaperSync, PapersWithoutModelDataLeaveDotsAndFieldsAlone) {
   for (uint32_t code : {kA5, kLetter}) {  // A5 has no printable area, Letter is not in the model
     SetSix(s, 40, before);
     SetSix(s, 47, before);
-    SetSetting(s, 6, DM_PAPERLENGTH);
-    SetSetting(s, 9, 1234);
-    ApplySourcePaperOriented(s, code, 8, s->record);
-    ApplyOutputPaperOriented(s, code, 46, s->record);
+    SetSetting(s, Setting::dmFields, DM_PAPERLENGTH);
+    SetSetting(s, Setting::dmPaperLength, 1234);
+    ApplySourcePaperOriented(s, code, Setting::dmPaperSize, s->record);
+    ApplyOutputPaperOriented(s, code, Setting::pdmOutPaperSize, s->record);
     EXPECT_EQ(Six(s, 40), before) << code;
     EXPECT_EQ(Six(s, 47), before) << code;
     EXPECT_EQ(Fields(), static_cast<uint32_t>(DM_PAPERLENGTH)) << code;
-    EXPECT_EQ(Public16(s, 9), 1234) << code;
+    EXPECT_EQ(Public16(s, Setting::dmPaperLength), 1234) << code;
   }
 }
 
 TEST_F(PaperSync, CustomSizeDotsFollowTheDeviceResolution) {
   Custom(0, 9921, 14031);  // 210 x 297 mm
   SilenceModules();
-  SetSetting(s, 8, kCustom1);
-  ApplySourcePaper(s, kCustom1, 8, s->record);
+  SetSetting(s, Setting::dmPaperSize, kCustom1);
+  ApplySourcePaper(s, kCustom1, Setting::dmPaperSize, s->record);
   EXPECT_EQ(Six(s, 40), (std::array<uint64_t, 6>{7015, 4960, 6915, 4760, 100, 50}));
-  EXPECT_EQ(Public16(s, 9), 2970);
-  EXPECT_EQ(Public16(s, 10), 2100);
+  EXPECT_EQ(Public16(s, Setting::dmPaperLength), 2970);
+  EXPECT_EQ(Public16(s, Setting::dmPaperWidth), 2100);
   EXPECT_EQ(Fields(), kAllPaperBits);
-  EXPECT_EQ(GetSetting(s, 85), 0u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectFreeShortOver), 0u);
   // The entry was copied into the edit fields.
-  EXPECT_EQ(GetSetting(s, 916), 9921u);
-  EXPECT_EQ(GetSetting(s, 917), 14031u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeWidth), 9921u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeLength), 14031u);
 
-  SetSetting(s, 38, 1200);
-  ApplySourcePaper(s, kCustom1, 8, s->record);
-  EXPECT_EQ(GetSetting(s, 40), 14031u);
-  EXPECT_EQ(GetSetting(s, 41), 9921u);
+  SetSetting(s, Setting::pdmDstResolutionW, 1200);
+  ApplySourcePaper(s, kCustom1, Setting::dmPaperSize, s->record);
+  EXPECT_EQ(GetSetting(s, Setting::pdmSrcPaperLengthDot), 14031u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmSrcPaperWidthDot), 9921u);
 }
 
 TEST_F(PaperSync, LandscapeTurnsCustomSizesByLibrary) {
   Custom(0, 9921, 14031);
   SilenceModules();
-  SetSetting(s, 8, kCustom1);
-  SetSetting(s, 7, DMORIENT_LANDSCAPE);
+  SetSetting(s, Setting::dmPaperSize, kCustom1);
+  SetSetting(s, Setting::dmOrientation, DMORIENT_LANDSCAPE);
   // The portrait margins are turned with the page: left 50, top 100.
   struct Case { Library library; int oriented; std::array<uint64_t, 6> dots; int16_t length, width; } cases[] = {
       {Library::Core, 0, {7015, 4960, 6815, 4860, 50, 100}, 2970, 2100},
@@ -210,44 +210,44 @@ TEST_F(PaperSync, LandscapeTurnsCustomSizesByLibrary) {
   };
   for (const auto& c : cases) {
     LibraryScope scope(c.library);
-    ApplySourcePaperEx(s, kCustom1, 8, s->record, c.oriented);
+    ApplySourcePaperEx(s, kCustom1, Setting::dmPaperSize, s->record, c.oriented);
     EXPECT_EQ(Six(s, 40), c.dots) << static_cast<int>(c.library) << " " << c.oriented;
-    EXPECT_EQ(Public16(s, 9), c.length) << static_cast<int>(c.library) << " " << c.oriented;
-    EXPECT_EQ(Public16(s, 10), c.width) << static_cast<int>(c.library) << " " << c.oriented;
+    EXPECT_EQ(Public16(s, Setting::dmPaperLength), c.length) << static_cast<int>(c.library) << " " << c.oriented;
+    EXPECT_EQ(Public16(s, Setting::dmPaperWidth), c.width) << static_cast<int>(c.library) << " " << c.oriented;
   }
 }
 
 TEST_F(PaperSync, CustomSizesAreHeldWithinTheModelLimitsWithoutChangingTheEntry) {
   Custom(0, 1200, 30000);  // one inch wide and 25 inches long: limits 100.0 to 305.0 and 139.7 to 599.9 mm
   SilenceModules();
-  ApplySourcePaper(s, kCustom1, 8, s->record);
-  EXPECT_EQ(GetSetting(s, 41), 2362u);   // 100.0 mm (4724) at 600 dpi
-  EXPECT_EQ(GetSetting(s, 40), 14170u);  // 599.9 mm (28340) at 600 dpi
-  EXPECT_EQ(Public16(s, 10), 1000);
-  EXPECT_EQ(Public16(s, 9), 5999);
+  ApplySourcePaper(s, kCustom1, Setting::dmPaperSize, s->record);
+  EXPECT_EQ(GetSetting(s, Setting::pdmSrcPaperWidthDot), 2362u);    // 100.0 mm (4724) at 600 dpi
+  EXPECT_EQ(GetSetting(s, Setting::pdmSrcPaperLengthDot), 14170u);  // 599.9 mm (28340) at 600 dpi
+  EXPECT_EQ(Public16(s, Setting::dmPaperWidth), 1000);
+  EXPECT_EQ(Public16(s, Setting::dmPaperLength), 5999);
   EXPECT_EQ(GetCustomSizeTable(s)[0].width, 1200);
-  EXPECT_EQ(GetSetting(s, 916), 1200u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeWidth), 1200u);
 }
 
 TEST_F(PaperSync, OversizeCustomSizesAreCarriedInDotsOnly) {
   s->modelInfo->slot[62] = 200000;  // a model that takes lengths beyond the public fields
   Custom(1, 9921, 156000);          // 130 inches long
   SilenceModules();
-  SetSetting(s, 6, DM_PAPERLENGTH | DM_PAPERWIDTH);
-  SetSetting(s, 9, 2970);
-  SetSetting(s, 10, 2100);
-  ApplySourcePaper(s, kCustom2, 8, s->record);
-  EXPECT_EQ(GetSetting(s, 85), 1u);
-  EXPECT_EQ(GetSetting(s, 40), 78000u);
-  EXPECT_EQ(Public16(s, 9), 0);
-  EXPECT_EQ(Public16(s, 10), 0);
+  SetSetting(s, Setting::dmFields, DM_PAPERLENGTH | DM_PAPERWIDTH);
+  SetSetting(s, Setting::dmPaperLength, 2970);
+  SetSetting(s, Setting::dmPaperWidth, 2100);
+  ApplySourcePaper(s, kCustom2, Setting::dmPaperSize, s->record);
+  EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectFreeShortOver), 1u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmSrcPaperLengthDot), 78000u);
+  EXPECT_EQ(Public16(s, Setting::dmPaperLength), 0);
+  EXPECT_EQ(Public16(s, Setting::dmPaperWidth), 0);
   EXPECT_EQ(Fields(), static_cast<uint32_t>(DM_PAPERSIZE));
 
   // Just at the limit the size still fits the public fields.
   Custom(1, 9921, static_cast<int32_t>(kOversizeLimit));
-  ApplySourcePaper(s, kCustom2, 8, s->record);
-  EXPECT_EQ(GetSetting(s, 85), 0u);
-  EXPECT_EQ(Public16(s, 9), 32760);
+  ApplySourcePaper(s, kCustom2, Setting::dmPaperSize, s->record);
+  EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectFreeShortOver), 0u);
+  EXPECT_EQ(Public16(s, Setting::dmPaperLength), 32760);
   EXPECT_EQ(Fields(), kAllPaperBits);
 }
 
@@ -255,15 +255,15 @@ TEST_F(PaperSync, WithoutATableACustomSizeIsTheSmallestTheModelTakes) {
   ModelSession fresh{kPaperModel};
   ASSERT_TRUE(fresh.ok());
   SettingsSession* f = fresh.get();
-  SetSetting(f, 38, 600);
+  SetSetting(f, Setting::pdmDstResolutionW, 600);
   HlcsFailAllocations(0, 1000);  // the session's table cannot be had
-  ApplySourcePaper(f, kCustom1, 8, f->record);
-  ApplyOutputPaper(f, kCustom1, 46, f->record);
+  ApplySourcePaper(f, kCustom1, Setting::dmPaperSize, f->record);
+  ApplyOutputPaper(f, kCustom1, Setting::pdmOutPaperSize, f->record);
   HlcsFailAllocations(0, 0);
   EXPECT_EQ(f->work->customSizes, nullptr);
-  EXPECT_EQ(GetSetting(f, 41), 2362u);  // 100.0 mm
-  EXPECT_EQ(GetSetting(f, 40), 3300u);  // 139.7 mm
-  EXPECT_EQ(GetSetting(f, 47), 0u);     // the output paper is not clamped
+  EXPECT_EQ(GetSetting(f, Setting::pdmSrcPaperWidthDot), 2362u);   // 100.0 mm
+  EXPECT_EQ(GetSetting(f, Setting::pdmSrcPaperLengthDot), 3300u);  // 139.7 mm
+  EXPECT_EQ(GetSetting(f, Setting::pdmDstPaperLengthDot), 0u);     // the output paper is not clamped
 }
 
 TEST_F(PaperSync, AModuleAnsweringEvent45KeepsItsOwnPublicSize) {
@@ -278,47 +278,47 @@ TEST_F(PaperSync, AModuleAnsweringEvent45KeepsItsOwnPublicSize) {
     block->handled = 1;
     return 1;
   };
-  ApplySourcePaper(s, kCustom1, 8, s->record);
-  EXPECT_EQ(Public16(s, 9), 2794);
-  EXPECT_EQ(Public16(s, 10), 2159);
+  ApplySourcePaper(s, kCustom1, Setting::dmPaperSize, s->record);
+  EXPECT_EQ(Public16(s, Setting::dmPaperLength), 2794);
+  EXPECT_EQ(Public16(s, Setting::dmPaperWidth), 2159);
   EXPECT_EQ(Fields(), kAllPaperBits);
-  EXPECT_EQ(GetSetting(s, 40), 7015u);  // the dots are the entry's all the same
+  EXPECT_EQ(GetSetting(s, Setting::pdmSrcPaperLengthDot), 7015u);  // the dots are the entry's all the same
 
   // A module that answers without taking the size over leaves it to the sync.
   list->rows[0].event = [](SettingsSession*, int event, void*, void*) { return event == 45 ? 1 : 0; };
-  ApplySourcePaper(s, kCustom1, 8, s->record);
-  EXPECT_EQ(Public16(s, 9), 2970);
+  ApplySourcePaper(s, kCustom1, Setting::dmPaperSize, s->record);
+  EXPECT_EQ(Public16(s, Setting::dmPaperLength), 2970);
 }
 
 TEST_F(PaperSync, SameSizeOutputOfACustomSourceCopiesTheSourceDots) {
   Custom(0, 9921, 14031);
-  SetSetting(s, 8, kCustom1);
-  SetSetting(s, 38, 1200);  // a different device resolution must not rescale them
+  SetSetting(s, Setting::dmPaperSize, kCustom1);
+  SetSetting(s, Setting::pdmDstResolutionW, 1200);  // a different device resolution must not rescale them
   const std::array<uint64_t, 6> source{7015, 4960, 6915, 4760, 100, 50};
   SetSix(s, 40, source);
-  ApplyOutputPaper(s, 1024, 46, s->record);
+  ApplyOutputPaper(s, 1024, Setting::pdmOutPaperSize, s->record);
   EXPECT_EQ(Six(s, 47), source);
 
   // A standard source paper is measured as the output paper itself.
-  SetSetting(s, 38, 600);
-  SetSetting(s, 8, kA4);
-  SetSetting(s, 46, 1024);
-  ApplyOutputPaper(s, 1024, 46, s->record);
+  SetSetting(s, Setting::pdmDstResolutionW, 600);
+  SetSetting(s, Setting::dmPaperSize, kA4);
+  SetSetting(s, Setting::pdmOutPaperSize, 1024);
+  ApplyOutputPaper(s, 1024, Setting::pdmOutPaperSize, s->record);
   EXPECT_EQ(Six(s, 47), (std::array<uint64_t, 6>{7016, 4960, 6780, 4724, 118, 118}));
 }
 
 TEST_F(PaperSync, CustomOutputPaperUsesBothResolutions) {
   Custom(1, 9921, 14031, DMORIENT_LANDSCAPE);
-  SetSetting(s, 38, 600);   // across
-  SetSetting(s, 39, 1200);  // down
-  ApplyOutputPaper(s, kCustom2, 46, s->record);
+  SetSetting(s, Setting::pdmDstResolutionW, 600);   // across
+  SetSetting(s, Setting::pdmDstResolutionH, 1200);  // down
+  ApplyOutputPaper(s, kCustom2, Setting::pdmOutPaperSize, s->record);
   EXPECT_EQ(Six(s, 47), (std::array<uint64_t, 6>{14031, 4960, 13931, 4760, 100, 50}));
-  EXPECT_EQ(GetSetting(s, 916), 9921u);  // the slot is in the edit fields
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeWidth), 9921u);  // the slot is in the edit fields
 
-  SetSetting(s, 7, DMORIENT_LANDSCAPE);
-  ApplyOutputPaperOriented(s, kCustom2, 46, s->record);  // turned: the width goes down the page
-  EXPECT_EQ(GetSetting(s, 47), 9921u);
-  EXPECT_EQ(GetSetting(s, 48), 7015u);
+  SetSetting(s, Setting::dmOrientation, DMORIENT_LANDSCAPE);
+  ApplyOutputPaperOriented(s, kCustom2, Setting::pdmOutPaperSize, s->record);  // turned: the width goes down the page
+  EXPECT_EQ(GetSetting(s, Setting::pdmDstPaperLengthDot), 9921u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmDstPaperWidthDot), 7015u);
 }
 
 TEST_F(PaperSync, GraphicsOutputPaperFollowsTheSourceAndTheSlotsOrientation) {
@@ -326,37 +326,37 @@ TEST_F(PaperSync, GraphicsOutputPaperFollowsTheSourceAndTheSlotsOrientation) {
   // Same size: the source dots whatever the source paper is.
   const std::array<uint64_t, 6> source{11, 12, 13, 14, 15, 16};
   SetSix(s, 40, source);
-  ApplyOutputPaper(s, 1024, 46, s->record);
+  ApplyOutputPaper(s, 1024, Setting::pdmOutPaperSize, s->record);
   EXPECT_EQ(Six(s, 47), source);
   // With a custom source paper its slot is loaded into the edit fields too.
   Custom(0, 5000, 7000);
-  SetSetting(s, 8, kCustom1);
-  ApplyOutputPaper(s, 1024, 46, s->record);
+  SetSetting(s, Setting::dmPaperSize, kCustom1);
+  ApplyOutputPaper(s, 1024, Setting::pdmOutPaperSize, s->record);
   EXPECT_EQ(Six(s, 47), source);
-  EXPECT_EQ(GetSetting(s, 916), 5000u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeWidth), 5000u);
   // A custom output paper is turned by its own orientation, not the page's.
   Custom(1, 9921, 14031, DMORIENT_LANDSCAPE);
-  ApplyOutputPaper(s, kCustom2, 46, s->record);
-  EXPECT_EQ(GetSetting(s, 47), 4960u);
-  EXPECT_EQ(GetSetting(s, 48), 7015u);
+  ApplyOutputPaper(s, kCustom2, Setting::pdmOutPaperSize, s->record);
+  EXPECT_EQ(GetSetting(s, Setting::pdmDstPaperLengthDot), 4960u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmDstPaperWidthDot), 7015u);
 }
 
 TEST_F(PaperSync, UserSizeDotsComeFromThePublicLengthAndWidth) {
-  SetSetting(s, 14, 600);
-  SetSetting(s, 9, 2970);
-  SetSetting(s, 10, 2100);
+  SetSetting(s, Setting::dmPrintQuality, 600);
+  SetSetting(s, Setting::dmPaperLength, 2970);
+  SetSetting(s, Setting::dmPaperWidth, 2100);
   SyncSourcePaperDots(s, s->record);
   EXPECT_EQ(Six(s, 40), (std::array<uint64_t, 6>{7015, 4960, 6935, 4900, 30, 40}));
 }
 
 TEST_F(PaperSync, PaperSettingsKindOneAppliesBothPapersThenTheScale) {
-  SetSetting(s, 46, 1025);  // the standard paper: A4 here
-  SetSetting(s, 8, kA4);
+  SetSetting(s, Setting::pdmOutPaperSize, 1025);  // the standard paper: A4 here
+  SetSetting(s, Setting::dmPaperSize, kA4);
   SyncPaperSettings(s, 1);
-  EXPECT_EQ(GetSetting(s, 40), 7016u);
-  EXPECT_EQ(GetSetting(s, 47), 7016u);
-  EXPECT_EQ(GetSetting(s, 89), 100u);  // the same paper: no reduction
-  EXPECT_EQ(GetSetting(s, 90), 100u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmSrcPaperLengthDot), 7016u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmDstPaperLengthDot), 7016u);
+  EXPECT_EQ(GetSetting(s, Setting::pdmScaleH), 100u);  // the same paper: no reduction
+  EXPECT_EQ(GetSetting(s, Setting::pdmScaleV), 100u);
 }
 
 }  // namespace

@@ -43,14 +43,15 @@ class ModelQueries : public SysRootTest {
   ModelSession m{kQueryModel};
   void SetUp() override {
     ASSERT_TRUE(m.ok());
-    SetSettingCode(m.get(), 38, CodeOf("IDS_RESOLUTION_600"));
-    ASSERT_EQ(GetSettingCode(m.get(), 38), CodeOf("IDS_RESOLUTION_600"));
+    SetSettingCode(m.get(), Setting::pdmDstResolutionW, CodeOf("IDS_RESOLUTION_600"));
+    ASSERT_EQ(GetSettingCode(m.get(), Setting::pdmDstResolutionW), CodeOf("IDS_RESOLUTION_600"));
     Orient(false);
-    SetSettingCode(m.get(), 8, CodeOf("IDS_PAPERSIZE_A4"));
+    SetSettingCode(m.get(), Setting::dmPaperSize, CodeOf("IDS_PAPERSIZE_A4"));
   }
   void Orient(bool landscape) {
-    SetSettingCode(m.get(), 7, CodeOf(landscape ? "IDC_PRESET_RADIO_LANDSCAPE" : "IDC_PRESET_RADIO_PORTRAIT"));
-    ASSERT_EQ(GetSetting(m.get(), 7), landscape ? 2u : 1u);
+    SetSettingCode(m.get(), Setting::dmOrientation,
+                   CodeOf(landscape ? "IDC_PRESET_RADIO_LANDSCAPE" : "IDC_PRESET_RADIO_PORTRAIT"));
+    ASSERT_EQ(GetSetting(m.get(), Setting::dmOrientation), landscape ? 2u : 1u);
   }
   void Duplex(bool on) { SetSettingCode(m.get(), SettingOf("KPD_IDC_EDIT_CHOICE_DUPLEX"), on ? 1 : 0); }
 };
@@ -93,7 +94,7 @@ TEST_F(ModelQueries, PrintableAreaRowsAndRotation) {
   SIZE extents{7, 7};
   EXPECT_EQ(GetPrintableAreaEx(m.get(), &area, &extents, CodeOf("IDS_PAPERSIZE_A3")), 0);
   EXPECT_EQ(GetPrintableAreaEx(m.get(), &area, &extents, 0), 0);
-  SetSettingCode(m.get(), 38, CodeOf("IDS_RESOLUTION_300"));
+  SetSettingCode(m.get(), Setting::pdmDstResolutionW, CodeOf("IDS_RESOLUTION_300"));
   EXPECT_EQ(GetPrintableAreaEx(m.get(), &area, &extents, a4), 0);
   RecordSession bare;
   EXPECT_EQ(GetPrintableAreaEx(bare.get(), &area, &extents, a4), 0);
@@ -111,23 +112,24 @@ TEST_F(ModelQueries, PaperSizesFollowOrientationAndOutputPaper) {
   EXPECT_EQ(size.cy, 2100);
   Orient(false);
   // A standard output paper is measured through dmPaperSize, which is put back afterwards.
-  const uint64_t paper = GetSetting(m.get(), 8);
-  SetSetting(m.get(), 46, MapCodeToValue(m.get(), FindSettingById(m.get(), 8), CodeOf("IDS_PAPERSIZE_A5")));
+  const uint64_t paper = GetSetting(m.get(), Setting::dmPaperSize);
+  SetSetting(m.get(), Setting::pdmOutPaperSize,
+             MapCodeToValue(m.get(), FindSettingById(m.get(), Setting::dmPaperSize), CodeOf("IDS_PAPERSIZE_A5")));
   m->work->dirty = 0;
-  FindSettingById(m.get(), 8)->flags &= ~3u;
+  FindSettingById(m.get(), Setting::dmPaperSize)->flags &= ~3u;
   ClearChangeFlags(m.get(), 0xffffffffu);
   ASSERT_EQ(GetOutputPaperExtent(m.get(), &size), 1);
   EXPECT_EQ(size.cx, 1480);
   EXPECT_EQ(size.cy, 2100);
-  EXPECT_EQ(GetSetting(m.get(), 8), paper);
+  EXPECT_EQ(GetSetting(m.get(), Setting::dmPaperSize), paper);
   EXPECT_EQ(m->work->dirty, 0);  // a query marks nothing changed
-  EXPECT_EQ(FindSettingById(m.get(), 8)->Mark(), 0u);
+  EXPECT_EQ(FindSettingById(m.get(), Setting::dmPaperSize)->Mark(), 0u);
   EXPECT_EQ(GetChangeFlags(m.get()), 0u);
-  SetSetting(m.get(), 46, 1024);  // same as the source paper
+  SetSetting(m.get(), Setting::pdmOutPaperSize, 1024);  // same as the source paper
   ASSERT_EQ(GetOutputPaperExtent(m.get(), &size), 1);
   EXPECT_EQ(size.cx, 2100);
   // A paper code the model lacks answers 0 and leaves the size.
-  SetSetting(m.get(), 8, 70);
+  SetSetting(m.get(), Setting::dmPaperSize, 70);
   size = SIZE{1, 1};
   EXPECT_EQ(GetModelPaperSize(m.get(), &size, 0), 0);
   EXPECT_EQ(size.cx, 1);
@@ -135,15 +137,15 @@ TEST_F(ModelQueries, PaperSizesFollowOrientationAndOutputPaper) {
 
 TEST_F(ModelQueries, CustomPaperExtents) {
   SettingsSession* s = m.get();
-  SetSetting(s, 10, 2000);  // dmPaperWidth
-  SetSetting(s, 9, 3000);   // dmPaperLength
+  SetSetting(s, Setting::dmPaperWidth, 2000);
+  SetSetting(s, Setting::dmPaperLength, 3000);
   // The session's entry of custom size 1 holds one inch by just over two inches (rounded up); the record's
   // free size differs, and a load replaces it by the stored size, of which there is none.
   CustomSizeEntry* table = GetCustomSizeTable(s);
   ASSERT_NE(table, nullptr);
   table[0].width = 1200;
   table[0].length = 2401;
-  SetSetting(s, 8, 384);
+  SetSetting(s, Setting::dmPaperSize, 384);
   Orient(true);
   struct Case { uint64_t fields, shortOver; int forPaper; SIZE expect; } cases[] = {
       {0, 0, 1, {2000, 3000}},  // the record's own fields, as they are
@@ -152,25 +154,25 @@ TEST_F(ModelQueries, CustomPaperExtents) {
       {2, 0, 0, {0, 0}},        // output paper: the stored size too
   };
   for (const auto& c : cases) {
-    SetSetting(s, 6, c.fields);
-    SetSetting(s, 85, c.shortOver);
-    SetSetting(s, 916, 600);
-    SetSetting(s, 917, 600);
+    SetSetting(s, Setting::dmFields, c.fields);
+    SetSetting(s, Setting::pdmFuncSelectFreeShortOver, c.shortOver);
+    SetSetting(s, Setting::wdmFreeSizeWidth, 600);
+    SetSetting(s, Setting::wdmFreeSizeLength, 600);
     SIZE size{1, 1};
     EXPECT_EQ(GetCustomPaperExtent(s, &size, 384, c.forPaper), 1);
     EXPECT_EQ(size.cx, c.expect.cx) << c.fields << c.shortOver << c.forPaper;
     EXPECT_EQ(size.cy, c.expect.cy) << c.fields << c.shortOver << c.forPaper;
   }
   // The print user size is read from its own settings through its entry, and never turned.
-  SetSetting(s, 344, 1200);
-  SetSetting(s, 345, 2401);
+  SetSetting(s, Setting::pdmPrintFreeSizeWidth, 1200);
+  SetSetting(s, Setting::pdmPrintFreeSizeLength, 2401);
   SIZE print{};
   EXPECT_EQ(GetCustomPaperExtent(s, &print, 448, 0), 1);
   EXPECT_EQ(print.cx, 254);
   EXPECT_EQ(print.cy, 509);
   // The current paper goes the custom way for a custom code.
-  SetSetting(s, 6, 0);
-  SetSetting(s, 85, 0);
+  SetSetting(s, Setting::dmFields, 0);
+  SetSetting(s, Setting::pdmFuncSelectFreeShortOver, 0);
   SIZE size{};
   ASSERT_EQ(GetCurrentPaperExtent(s, &size), 1);
   EXPECT_EQ(size.cx, 2000);
@@ -179,7 +181,7 @@ TEST_F(ModelQueries, CustomPaperExtents) {
 }
 
 TEST_F(ModelQueries, MatchPaperBySizeToleratesOnlyLargerSizes) {
-  const SettingRow* row = FindSettingById(m.get(), 8);
+  const SettingRow* row = FindSettingById(m.get(), Setting::dmPaperSize);
   const uint32_t a4 = MapCodeToValue(m.get(), row, CodeOf("IDS_PAPERSIZE_A4"));
   const uint32_t a3 = MapCodeToValue(m.get(), row, CodeOf("IDS_PAPERSIZE_A3"));
   ASSERT_NE(a4, 0u);

@@ -52,9 +52,9 @@ TEST(RepairTable, RowsHandlersAndTargets) {
   EXPECT_EQ(always, 73);
   EXPECT_EQ(own, 34);
   EXPECT_EQ(keepers, (std::vector<uint32_t>{172, 202, 207, 231}));
-  ASSERT_NE(FindRepairRow(696), nullptr);
-  EXPECT_EQ(FindRepairRow(696)->id, 696u);
-  EXPECT_EQ(FindRepairRow(620), nullptr);
+  ASSERT_NE(FindRepairRow(Setting::pdmFoldingProgramType), nullptr);
+  EXPECT_EQ(FindRepairRow(Setting::pdmFoldingProgramType)->id, Setting::pdmFoldingProgramType);
+  EXPECT_EQ(FindRepairRow(Setting::pdmHidden3Func5), nullptr);
   EXPECT_EQ(FindRepairRow(0), nullptr);
 }
 
@@ -71,21 +71,41 @@ TEST_F(Repair, WalkRepairsUndescribedSettingsByKind) {
     int32_t before, after;
   } cases[] = {
       // Defaults in both kinds.
-      {57, 1, 1, 0},  {57, 2, 1, 0},        // pdmFuncSelectPoster
-      {144, 2, 0, 1}, {147, 2, 0, 1},       // plane bits set by their non-zero defaults
-      {696, 2, 9, 0}, {693, 1, 0, 5},  {611, 2, 0, 1027},
-      {233, 2, 3, 16},                       // pdmHLCSVer from the model information
+      {Setting::pdmFuncSelectPoster, 1, 1, 0},
+      {Setting::pdmFuncSelectPoster, 2, 1, 0},
+      {Setting::pdmPlaneUseCMYKCyan, 2, 0, 1},
+      {Setting::pdmPlaneUseCMYKBlack, 2, 0, 1},  // plane bits set by their non-zero defaults
+      {Setting::pdmFoldingProgramType, 2, 9, 0},
+      {Setting::pdmFoldingType, 1, 0, 5},
+      {Setting::pdmPaperFitType, 2, 0, 1027},
+      {Setting::pdmHLCSVer, 2, 3, 16},  // from the model information
       // Kept by a merge when their rule holds.
-      {143, 2, -50, -50}, {143, 2, 50, 50}, {143, 2, -51, 0}, {143, 2, 51, 0}, {143, 1, 20, 0},
-      {399, 2, 9, 9},     {399, 2, 0, 5},   {399, 2, 10, 5},   {399, 1, 3, 5},
-      {411, 2, 99, 99},   {411, 2, 100, 1}, {411, 2, 0, 1},
-      {170, 2, 18, 18},   {170, 2, 19, 0},  {170, 1, 3, 0},    // language indices
-      {35, 2, 138, 138},  {35, 2, 137, 138}, {35, 1, 7, 138},  // machine id
-      {130, 1, 1, 0},     {133, 1, 5, 1},
-      {133, 2, 99, 99},   // the setting has no exact allowed list: the merge keeps any value
-      {172, 1, 7, 7},     {172, 2, 7, 7},   // never written
+      {Setting::pdmColorBalanceB, 2, -50, -50},
+      {Setting::pdmColorBalanceB, 2, 50, 50},
+      {Setting::pdmColorBalanceB, 2, -51, 0},
+      {Setting::pdmColorBalanceB, 2, 51, 0},
+      {Setting::pdmColorBalanceB, 1, 20, 0},
+      {Setting::pdmGammaC, 2, 9, 9},
+      {Setting::pdmGammaC, 2, 0, 5},
+      {Setting::pdmGammaC, 2, 10, 5},
+      {Setting::pdmGammaC, 1, 3, 5},
+      {Setting::pdmSeparationSheetCycle, 2, 99, 99},
+      {Setting::pdmSeparationSheetCycle, 2, 100, 1},
+      {Setting::pdmSeparationSheetCycle, 2, 0, 1},
+      {Setting::pdmDspLanguageID, 2, 18, 18},
+      {Setting::pdmDspLanguageID, 2, 19, 0},
+      {Setting::pdmDspLanguageID, 1, 3, 0},  // language indices
+      {Setting::pdmMachineID, 2, 138, 138},
+      {Setting::pdmMachineID, 2, 137, 138},
+      {Setting::pdmMachineID, 1, 7, 138},
+      {Setting::pdmColorMatching, 1, 1, 0},
+      {Setting::pdmColorMatchingMode, 1, 5, 1},
+      {Setting::pdmColorMatchingMode, 2, 99, 99},  // the setting has no exact allowed list: the merge keeps any value
+      {Setting::pdmLocaleID, 1, 7, 7},
+      {Setting::pdmLocaleID, 2, 7, 7},  // never written
       // A model key without an item: answer 3, no handler.
-      {61, 2, 0, 0},      {89, 2, 401, 401},
+      {61, 2, 0, 0},
+      {Setting::pdmScaleH, 2, 401, 401},
   };
   for (const auto& c : cases) {
     SetSetting(s(), c.id, static_cast<uint32_t>(c.before));
@@ -93,7 +113,7 @@ TEST_F(Repair, WalkRepairsUndescribedSettingsByKind) {
     EXPECT_EQ(Value(s(), c.id), c.after) << c.id << " kind " << c.kind << " from " << c.before;
   }
   // A text setting that is never written keeps its text.
-  SettingRow* tel = FindSettingById(s(), 231);
+  SettingRow* tel = FindSettingById(s(), Setting::pdmTelNo);
   WriteSettingString(s(), tel, u"555");
   RepairInvalidSettings(s(), nullptr, kRepairDefaults);
   char16_t text[80] = {};
@@ -111,19 +131,44 @@ TEST_F(Repair, HandlersFollowTheirRules) {
     int kept;
     int32_t after;
   } cases[] = {
-      {89, 2, 400, 1, 400},  {89, 2, 20, 1, 20},     {89, 2, 401, 0, 100}, {89, 2, 19, 0, 100}, {89, 1, 200, 0, 100},
-      {46, 2, 1024, 1, 1024}, {46, 2, 118, 1, 118},  {46, 2, 562, 1, 562}, {46, 2, 119, 0, 1024},
-      {46, 2, 516, 0, 1024}, {46, 1, 9, 0, 1024},
-      {37, 2, 127, 1, 127},  {37, 2, -1, 1, -1},     {37, 2, -56, 0, 0},   {37, 1, 5, 0, 0},
-      {53, 2, 77, 1, 77},    {53, 1, 77, 0, 0},      // any output tray survives a merge
-      {98, 2, margin, 1, margin}, {98, 2, margin + 1, 0, 0},
-      {116, 2, 6, 1, 6},     {116, 2, 5, 0, 10},     {116, 2, 100, 1, 100}, {116, 2, 101, 0, 10},
-      {123, 2, 15, 1, 15},   {123, 2, 16, 0, 7},     {123, 2, 256, 1, 256}, {123, 2, 280, 0, 7},
-      {123, 2, 281, 1, 281},
-      {138, 2, -50, 1, -50}, {138, 2, -51, 0, 0},
-      {171, 2, 1, 1, 1},     {171, 2, 2, 0, 0},      {173, 2, 5, 1, 5},     {173, 2, 6, 0, 0},
-      {36, 2, 0, 1, 0},      {36, 2, 2, 0, 1},       // the common handler with an exact allowed list
-      {118, 2, 9, 0, 9},     {118, 1, 9, 0, 9},      // the watermark id is never touched
+      {Setting::pdmScaleH, 2, 400, 1, 400},
+      {Setting::pdmScaleH, 2, 20, 1, 20},
+      {Setting::pdmScaleH, 2, 401, 0, 100},
+      {Setting::pdmScaleH, 2, 19, 0, 100},
+      {Setting::pdmScaleH, 1, 200, 0, 100},
+      {Setting::pdmOutPaperSize, 2, 1024, 1, 1024},
+      {Setting::pdmOutPaperSize, 2, 118, 1, 118},
+      {Setting::pdmOutPaperSize, 2, 562, 1, 562},
+      {Setting::pdmOutPaperSize, 2, 119, 0, 1024},
+      {Setting::pdmOutPaperSize, 2, 516, 0, 1024},
+      {Setting::pdmOutPaperSize, 1, 9, 0, 1024},
+      {Setting::pdmPresetNo, 2, 127, 1, 127},
+      {Setting::pdmPresetNo, 2, -1, 1, -1},
+      {Setting::pdmPresetNo, 2, -56, 0, 0},
+      {Setting::pdmPresetNo, 1, 5, 0, 0},
+      {Setting::pdmOutputTrayID, 2, 77, 1, 77},
+      {Setting::pdmOutputTrayID, 1, 77, 0, 0},  // any output tray survives a merge
+      {Setting::pdmMarginOdd, 2, margin, 1, margin},
+      {Setting::pdmMarginOdd, 2, margin + 1, 0, 0},
+      {Setting::pdmHFFontPoint, 2, 6, 1, 6},
+      {Setting::pdmHFFontPoint, 2, 5, 0, 10},
+      {Setting::pdmHFFontPoint, 2, 100, 1, 100},
+      {Setting::pdmHFFontPoint, 2, 101, 0, 10},
+      {Setting::pdmMPInputTray, 2, 15, 1, 15},
+      {Setting::pdmMPInputTray, 2, 16, 0, 7},
+      {Setting::pdmMPInputTray, 2, 256, 1, 256},
+      {Setting::pdmMPInputTray, 2, 280, 0, 7},
+      {Setting::pdmMPInputTray, 2, 281, 1, 281},
+      {Setting::pdmBrightness, 2, -50, 1, -50},
+      {Setting::pdmBrightness, 2, -51, 0, 0},
+      {Setting::pdmDspUnit, 2, 1, 1, 1},
+      {Setting::pdmDspUnit, 2, 2, 0, 0},
+      {Setting::pdmExtPrintArea, 2, 5, 1, 5},
+      {Setting::pdmExtPrintArea, 2, 6, 0, 0},
+      {Setting::pdmUIModeChange, 2, 0, 1, 0},
+      {Setting::pdmUIModeChange, 2, 2, 0, 1},  // the common handler with an exact allowed list
+      {Setting::pdmWmID, 2, 9, 0, 9},
+      {Setting::pdmWmID, 1, 9, 0, 9},  // the watermark id is never touched
   };
   for (const auto& c : cases) {
     SetSetting(s(), c.id, static_cast<uint32_t>(c.value));
@@ -131,7 +176,7 @@ TEST_F(Repair, HandlersFollowTheirRules) {
     EXPECT_EQ(Value(s(), c.id), c.after) << c.id << " kind " << c.kind << " " << c.value;
   }
   EXPECT_EQ(RunRepairHandler(s(), nullptr, 0, kRepairMerge), 0);
-  EXPECT_EQ(RunRepairHandler(s(), FindRepairRow(202), 0, kRepairDefaults), 1);
+  EXPECT_EQ(RunRepairHandler(s(), FindRepairRow(Setting::pdmUserID), 0, kRepairDefaults), 1);
 }
 
 // The device resolution falls back to dmPrintQuality when the model, or without a quality item the fixed
@@ -149,9 +194,14 @@ TEST_F(Repair, DeviceResolutionFollowsAnAcceptedPrintQuality) {
     int kind;
     int32_t quality, value, after;
   } cases[] = {
-      {false, 38, 2, 1200, 500, 1200}, {false, 38, 2, 500, 500, 600},  {false, 38, 2, 1200, 300, 300},
-      {false, 38, 1, 1200, 300, 1200}, {false, 39, 2, 2400, 123, 2400}, {false, 39, 2, 0, 123, 600},
-      {true, 38, 2, 300, 500, 300},    {true, 38, 2, 1200, 500, 600},   // the model offers 300 only
+      {false, Setting::pdmDstResolutionW, 2, 1200, 500, 1200},
+      {false, Setting::pdmDstResolutionW, 2, 500, 500, 600},
+      {false, Setting::pdmDstResolutionW, 2, 1200, 300, 300},
+      {false, Setting::pdmDstResolutionW, 1, 1200, 300, 1200},
+      {false, Setting::pdmDstResolutionH, 2, 2400, 123, 2400},
+      {false, Setting::pdmDstResolutionH, 2, 0, 123, 600},
+      {true, Setting::pdmDstResolutionW, 2, 300, 500, 300},
+      {true, Setting::pdmDstResolutionW, 2, 1200, 500, 600},  // the model offers 300 only
   };
   for (const auto& c : cases) {
     SettingsSession* session = c.model ? withQuality.get() : s();
@@ -180,13 +230,13 @@ TEST_F(Repair, DescribedSettingsAreValidatedNotHandled) {
   } cases[] = {{0, 500, 150}, {0x40000000, 500, 400}, {0, 300, 300}};
   for (const auto& c : cases) {
     m->work->mergeFlags = c.mergeFlags;
-    SetSetting(m.get(), 89, static_cast<uint32_t>(c.scale));
-    SetSetting(m.get(), 63, 1);   // pdmFuncSelectStaple: described, valid, so not reset
-    SetSetting(m.get(), 57, 1);   // pdmFuncSelectPoster: undescribed, reset
+    SetSetting(m.get(), Setting::pdmScaleH, static_cast<uint32_t>(c.scale));
+    SetSetting(m.get(), Setting::pdmFuncSelectStaple, 1);  // described, valid, so not reset
+    SetSetting(m.get(), Setting::pdmFuncSelectPoster, 1);  // undescribed, reset
     RepairInvalidSettings(m.get(), nullptr, kRepairMerge);
-    EXPECT_EQ(Value(m.get(), 89), c.scaleAfter) << c.mergeFlags << " " << c.scale;
-    EXPECT_EQ(Value(m.get(), 63), 1);
-    EXPECT_EQ(Value(m.get(), 57), 0);
+    EXPECT_EQ(Value(m.get(), Setting::pdmScaleH), c.scaleAfter) << c.mergeFlags << " " << c.scale;
+    EXPECT_EQ(Value(m.get(), Setting::pdmFuncSelectStaple), 1);
+    EXPECT_EQ(Value(m.get(), Setting::pdmFuncSelectPoster), 0);
   }
 }
 
@@ -194,13 +244,13 @@ TEST_F(Repair, WalkWorksOnTheRecordItIsGiven) {
   SettingsRecord* own = s()->record;
   SettingsRecord* other = AllocRecord();
   ASSERT_NE(other, nullptr);
-  SetSetting(s(), 411, 50);
+  SetSetting(s(), Setting::pdmSeparationSheetCycle, 50);
   RepairInvalidSettings(s(), other, kRepairDefaults);
   EXPECT_EQ(s()->record, own);
-  EXPECT_EQ(Value(s(), 411), 50);
+  EXPECT_EQ(Value(s(), Setting::pdmSeparationSheetCycle), 50);
   s()->record = other;
-  EXPECT_EQ(Value(s(), 411), 1);
-  EXPECT_EQ(Value(s(), 693), 5);
+  EXPECT_EQ(Value(s(), Setting::pdmSeparationSheetCycle), 1);
+  EXPECT_EQ(Value(s(), Setting::pdmFoldingType), 5);
   s()->record = own;
   FreeMem(other);
   RepairInvalidSettings(nullptr, nullptr, kRepairMerge);  // no session: nothing happens
@@ -218,7 +268,7 @@ std::string SampleWithRepairItems(int n) {
     if (!k.symbol || !k.settingId || taken[k.settingId] || !FindRepairRow(k.settingId)) continue;
     if (std::string(k.symbol).rfind("KPD_", 0) != 0 || text.find(k.symbol) != std::string::npos) continue;
     const SettingDescriptor* d = FindStaticSetting(k.settingId);
-    if (!d || IsAddressType(d->type) || (d->type != kTypeU16 && d->type != kTypeU32)) continue;
+    if (!d || IsAddressType(d->type) || (d->type != SettingType::U16 && d->type != SettingType::U32)) continue;
     taken[k.settingId] = true;
     --n;
     const std::string key = k.symbol;

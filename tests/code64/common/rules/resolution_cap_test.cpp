@@ -57,33 +57,33 @@ TEST_F(ResolutionCap, ScaledSourcePaperAgainstTheDotLimit) {
       {"N-up without poster", 20000, 20000, 0, 0, 0, 0, 1, 1, 0x8003, 1},
   };
   for (const auto& c : cases) {
-    SetSetting(s.get(), 41, static_cast<uint32_t>(c.width));
-    SetSetting(s.get(), 40, static_cast<uint32_t>(c.length));
-    SetSetting(s.get(), 55, c.scale);
-    SetSetting(s.get(), 87, c.scaleType);
-    SetSetting(s.get(), 89, c.h);
-    SetSetting(s.get(), 90, c.v);
-    SetSetting(s.get(), 56, c.nup);
-    SetSetting(s.get(), 91, c.kind);
-    SetSetting(s.get(), 92, c.nupType);
+    SetSetting(s.get(), Setting::pdmSrcPaperWidthDot, static_cast<uint32_t>(c.width));
+    SetSetting(s.get(), Setting::pdmSrcPaperLengthDot, static_cast<uint32_t>(c.length));
+    SetSetting(s.get(), Setting::pdmFuncSelectScale, c.scale);
+    SetSetting(s.get(), Setting::pdmScaleType, c.scaleType);
+    SetSetting(s.get(), Setting::pdmScaleH, c.h);
+    SetSetting(s.get(), Setting::pdmScaleV, c.v);
+    SetSetting(s.get(), Setting::pdmFuncSelectNup, c.nup);
+    SetSetting(s.get(), Setting::pdmNUPPOSTKind, c.kind);
+    SetSetting(s.get(), Setting::pdmNUPType, c.nupType);
     EXPECT_EQ(IsScaledSourcePaperWithinDotLimit(s.get()), c.expect) << c.what;
   }
 }
 
 TEST_F(ResolutionCap, LockedResolutionIsWrittenBeforeTheTest) {
-  SetSetting(s.get(), 14, 1200);
+  SetSetting(s.get(), Setting::dmPrintQuality, 1200);
   EXPECT_EQ(GetResolutionCap(s.get(), 0), 0);  // no lock, and the unset papers fit
-  SetSetting(s.get(), 10425, 1);                // resolution locked at code 6 (200 dpi)
-  SetSetting(s.get(), 10434, 6);
+  SetSetting(s.get(), Setting::pdmLock000InfoBitResolution, 1);  // resolution locked at code 6 (200 dpi)
+  SetSetting(s.get(), Setting::pdmLockDstResolutionBoth, 6);
   EXPECT_EQ(GetResolutionCap(s.get(), 0), 0);
-  EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), 14)), 200);
-  SetSetting(s.get(), 38, 1200);  // the device form writes the device resolution instead
+  EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), Setting::dmPrintQuality)), 200);
+  SetSetting(s.get(), Setting::pdmDstResolutionW, 1200);  // the device form writes the device resolution instead
   EXPECT_EQ(GetResolutionCapAtMost(s.get(), 1), 0);
-  EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), 38)), 200);
-  SetSetting(s.get(), 10434, 99);  // a lock code without a row counts as no lock
-  SetSetting(s.get(), 14, 1200);
+  EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), Setting::pdmDstResolutionW)), 200);
+  SetSetting(s.get(), Setting::pdmLockDstResolutionBoth, 99);  // a lock code without a row counts as no lock
+  SetSetting(s.get(), Setting::dmPrintQuality, 1200);
   GetResolutionCap(s.get(), 0);
-  EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), 14)), 1200);
+  EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), Setting::dmPrintQuality)), 1200);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class FiltersTest : public hlcs::test::PrinterTest {
     s_ = Session(printer_);
     ASSERT_NE(nullptr, s_);
     s_->record = AllocRecord();
-    SetSetting(s_, 169, 1);  // language "us"
+    SetSetting(s_, Setting::pdmLanguageID, 1);  // language "us"
     ASSERT_TRUE(CreateDirectoryW(u"C:\\_hlcs", nullptr));
   }
   // Writes an INI file by its Windows path.
@@ -95,8 +95,8 @@ TEST_F(FiltersTest, DisableVersionAndWatermarkRules) {
   EXPECT_EQ(0, HasRstVersion(s_, kFile));
   EXPECT_EQ(1, IsFileNotDisabled(s_, u"C:\\_hlcs\\missing.rst"));
 
-  EXPECT_EQ(1, IsUserFileAllowed(s_, kFile));  // setting 540 off: every file
-  SetSetting(s_, 540, 1);
+  EXPECT_EQ(1, IsUserFileAllowed(s_, kFile));  // the tint-block switch off: every file
+  SetSetting(s_, Setting::pdmFunc2SelectTintBlockUI, 1);
   EXPECT_EQ(0, IsUserFileAllowed(s_, nullptr));
   WriteIni(kFile, "[Office HLCS 1]\r\npdmFuncSelectWaterMark=1\r\n");
   EXPECT_EQ(0, IsUserFileAllowed(s_, kFile));

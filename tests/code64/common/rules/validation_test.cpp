@@ -416,10 +416,10 @@ TEST_F(Validation, PaperCodesOfCustomSizes) {
   for (const auto& c : codes) {
     EXPECT_EQ(IsModelCustomSizeCode(s(), c.code), c.model) << c.code;
     SetSetting(s(), Setting::dmPaperSize, c.code);
-    SetSetting(s(), 46, 9);
+    SetSetting(s(), Setting::pdmOutPaperSize, 9);
     EXPECT_EQ(GetCustomSizeIndexOfPaper(s()), c.slot) << c.code;
     EXPECT_EQ(GetCustomSizeIndexOfOutPaper(s()), -1) << c.code;
-    SetSetting(s(), 46, c.code);
+    SetSetting(s(), Setting::pdmOutPaperSize, c.code);
     EXPECT_EQ(GetCustomSizeIndexOfOutPaper(s()), c.slot) << c.code;
   }
   EXPECT_EQ(IsSameSizeCode(s(), 1024), 1);
@@ -427,10 +427,10 @@ TEST_F(Validation, PaperCodesOfCustomSizes) {
 }
 
 TEST_F(Validation, WatermarkAndUserMacro) {
-  SetSetting(s(), 118, 5);
-  SetSetting(s(), 60, 0);
+  SetSetting(s(), Setting::pdmWmID, 5);
+  SetSetting(s(), Setting::pdmFuncSelectWaterMark, 0);
   EXPECT_EQ(GetSelectedWatermark(s()), -1);
-  SetSetting(s(), 60, 1);
+  SetSetting(s(), Setting::pdmFuncSelectWaterMark, 1);
   EXPECT_EQ(GetSelectedWatermark(s()), 5);
   struct Case {
     uint32_t use, macro;
@@ -505,7 +505,7 @@ TEST_F(Validation, UserQualityFileIsRestoredForStoredQualities) {
   ASSERT_TRUE(IniWriteString(section.c_str(), u"QualityList2", u"C:\\q2.rsq", file.c_str()));
   ASSERT_TRUE(IniWriteString(section.c_str(), u"QualityList2Name", u"Second", file.c_str()));
   ASSERT_TRUE(IniWriteString(section.c_str(), u"QualityList128Name", u"Application", file.c_str()));
-  SettingRow* name = Row(927);
+  SettingRow* name = Row(Setting::wdmUserSetName);
   // The load result of the restore: 2 for the quality file named, which does not exist; 0 for a key that names
   // none (an empty path is not read); 9 (set before) when nothing is restored.
   struct Case {

@@ -61,7 +61,7 @@ TEST_F(SessionCacheTest, ANewSessionOwnsCopiesOfTheTemplateTables) {
   EXPECT_EQ(s->work->openMode, 4u);
   for (auto* h : s->work->history) EXPECT_EQ(h, nullptr);  // made on the first use of the history
   // Group bits of the static row are kept above the change mark.
-  EXPECT_EQ(FindSettingById(s, 89)->flags, 0x4 << 2);
+  EXPECT_EQ(FindSettingById(s, Setting::pdmScaleH)->flags, 0x4 << 2);
   DestroySettingsSession(s, 5);
 }
 
@@ -176,7 +176,7 @@ TEST_F(SessionCacheTest, TheThirdCloseEvictsTheOldestAndMode5FreesAtOnce) {
 TEST_F(SessionCacheTest, AGatheringSessionIsNeverCached) {
   SettingsSession* s = Open(1, kKindConstraint);
   s->record = AllocRecord();
-  SetSetting(s, 704, 1);
+  SetSetting(s, Setting::pdmGatherDesk, 1);
   CloseSettingsSession(s);
   EXPECT_EQ(PurgeSessionCache(1), 0);
 }
@@ -233,15 +233,15 @@ TEST_F(SessionCacheTest, SnapshotGivesTheSavedCopyItsOwnFontLists) {
   s->record = AllocRecord();
   void* fonts = AllocZero(2 * 128);
   static_cast<uint8_t*>(fonts)[130] = 0x42;
-  SetSetting(s, 10004, 2);
-  SetSetting(s, 10005, reinterpret_cast<uintptr_t>(fonts));
-  SetSetting(s, 10006, 3);  // a count without a list: the saved copy gets count 0
+  SetSetting(s, Setting::pdmFontTableNum, 2);
+  SetSetting(s, Setting::pdmFontTable, reinterpret_cast<uintptr_t>(fonts));
+  SetSetting(s, Setting::pdmDeviceFontNum, 3);  // a count without a list: the saved copy gets count 0
   ASSERT_EQ(SnapshotSavedRecord(s), 1);
-  auto* saved = reinterpret_cast<uint8_t*>(GetSavedSetting(s, 10005));
+  auto* saved = reinterpret_cast<uint8_t*>(GetSavedSetting(s, Setting::pdmFontTable));
   ASSERT_NE(saved, nullptr);
   EXPECT_NE(saved, fonts);
   EXPECT_EQ(saved[130], 0x42);
-  EXPECT_EQ(GetSavedSetting(s, 10006), 0u);
+  EXPECT_EQ(GetSavedSetting(s, Setting::pdmDeviceFontNum), 0u);
   DestroySettingsSession(s, 5);  // frees both lists (the sanitizer build checks)
 }
 

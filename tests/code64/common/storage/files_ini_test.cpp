@@ -197,7 +197,7 @@ TEST_F(FilesTest, LocaleDefaultsFollowTheCountryCode) {
     EXPECT_EQ(c.code, s->work->localeCountry);
     EXPECT_EQ(c.unit, s->work->defaultUnit);
     EXPECT_EQ(c.paper, s->work->defaultPaper);
-    EXPECT_EQ(static_cast<uint64_t>(c.code), GetSetting(s, 172));
+    EXPECT_EQ(static_cast<uint64_t>(c.code), GetSetting(s, Setting::pdmLocaleID));
   }
 }
 

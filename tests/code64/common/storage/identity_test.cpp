@@ -172,9 +172,9 @@ TEST_F(IdentityTest, ResourceLibraryCarriesTheSessionLanguage) {
   SettingsSession* s = Session(printer_);
   ASSERT_NE(nullptr, s);
   s->record = AllocRecord();
-  SetSetting(s, 169, 1);
+  SetSetting(s, Setting::pdmLanguageID, 1);
   EXPECT_EQ(std::u16string(kDriverDir) + u"TVRESus.DLL", Str(BuildResourceDllPath(s, u"TVRESXX.DLL")));
-  SetSetting(s, 169, 0);
+  SetSetting(s, Setting::pdmLanguageID, 0);
   EXPECT_EQ(std::u16string(kDriverDir) + u"TVRESjp.DLL", Str(BuildResourceDllPath(s, u"TVRESXX.DLL")));
   EXPECT_EQ(u"", Str(BuildResourceDllPath(s, u"X.DLL")));
   EXPECT_EQ(u"", Str(BuildResourceDllPath(s, u"NOEXT")));

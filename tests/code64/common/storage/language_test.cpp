@@ -99,9 +99,9 @@ TEST_F(HelpLanguageTest, LanguageCodeFollowsPdmLanguageId) {
   SettingsSession* s = Session(printer_);
   ASSERT_NE(nullptr, s);
   s->record = AllocRecord();
-  SetSetting(s, 169, 15);
+  SetSetting(s, Setting::pdmLanguageID, 15);
   EXPECT_EQ(u"ru", Str(GetLanguageCode(s)));
-  SetSetting(s, 169, 200);
+  SetSetting(s, Setting::pdmLanguageID, 200);
   EXPECT_EQ(u"us", Str(GetLanguageCode(s)));
 }
 

@@ -237,7 +237,7 @@ TEST_F(PathsTest, SectionNames) {
   ASSERT_NE(nullptr, s);
   EXPECT_EQ(std::u16string(hlcs::test::kLocalPrinter), Str(GetPrinterSection(s)));
   s->record = AllocRecord();
-  SetSetting(s, 169, 4);
+  SetSetting(s, Setting::pdmLanguageID, 4);
   EXPECT_EQ(u"gm", Str(GetLanguageCodeOfSession(s)));
   EXPECT_EQ(u"gm", Str(GetLanguageSection(s)));
   EXPECT_EQ(s->work->languageCode, GetLanguageSection(s));

@@ -46,7 +46,8 @@ TEST_F(SettingFields, PrinterDataValuesHaveTheFormOfTheirType) {
       {Setting::pdmPrinterMemory, 0x01020304, std::string("\x04\x03\x02\x01", 4), REG_BINARY},  // "RAM", 32-bit
       {Setting::pdmLogCodeUse, 7, std::string("\x07", 1), REG_BINARY},                          // 8-bit
       {Setting::pdmLogging, 5, std::string("\x05\0\0\0", 4), REG_DWORD},                        // the only DWORD
-      {10112, 1, std::string("\x01\0\0\0", 4), REG_BINARY},  // a bit setting ("Tray2Field"): 4 bytes 0 or 1
+      {Setting::pdmTrayField1, 1, std::string("\x01\0\0\0", 4),
+       REG_BINARY},  // a bit setting ("Tray2Field"): 4 bytes 0 or 1
   };
   for (const Case& c : cases) {
     SetSetting(s(), c.id, c.value);

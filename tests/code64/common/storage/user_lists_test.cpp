@@ -45,15 +45,15 @@ TEST_F(UserLists, StoredQualityTakesItsListName) {
   EXPECT_EQ(LoadUserQualityByIndex(s.get(), 2), 0);  // the file cannot be read
   EXPECT_EQ(GetLoadResult(s.get()), 2u);
   char16_t name[64] = {};
-  ReadSettingString(s.get(), FindSettingById(s.get(), 927), name);
+  ReadSettingString(s.get(), FindSettingById(s.get(), Setting::wdmUserSetName), name);
   EXPECT_EQ(std::u16string(name), u"Photo");
 
   LoadUserQualityByIndex(s.get(), 3);
-  ReadSettingString(s.get(), FindSettingById(s.get(), 927), name);
+  ReadSettingString(s.get(), FindSettingById(s.get(), Setting::wdmUserSetName), name);
   EXPECT_EQ(std::u16string(name), u"A quality name longer than its s");  // cut to the setting's 32 characters
 
   LoadUserQualityByIndex(s.get(), 4);  // no such list: the name is emptied
-  ReadSettingString(s.get(), FindSettingById(s.get(), 927), name);
+  ReadSettingString(s.get(), FindSettingById(s.get(), Setting::wdmUserSetName), name);
   EXPECT_EQ(std::u16string(name), u"");
 }
 

@@ -201,7 +201,7 @@ TEST_F(DeviceOptionDialog, TheDialogTogglesOptionsAndEditsEachTrayOfItsListView)
   EXPECT_TRUE(Installed(810));
   EXPECT_TRUE(Installed(807));
   // Loading the second tray showed its settings; the controls then wrote into that tray only.
-  EXPECT_EQ(GetSetting(s_, 1547), 3u);
+  EXPECT_EQ(GetSetting(s_, Setting::IDC_OPTION_CHOICE_SOURCE), 3u);
   EXPECT_EQ(GetSettingCode(s_, Setting::pdmTray1Paper + t1), 40u);
   EXPECT_EQ(GetSetting(s_, Setting::pdmTrayOrient0 + t1), 0u);
   EXPECT_EQ(GetSetting(s_, Setting::pdmTrayLock0 + t1), 1u);
@@ -222,10 +222,10 @@ TEST_F(DeviceOptionDialog, SelectingATrayRowLoadsItsSettingsIntoTheControls) {
   SetSetting(s_, Setting::pdmTrayOrient0 + t, 1);
   SetSetting(s_, Setting::pdmTrayLock0 + t, 1);
   EXPECT_EQ(OpenOptions("select 2166 #2\nok\n"), 1);
-  EXPECT_EQ(GetSettingCode(s_, 1548), 48u);
-  EXPECT_EQ(GetSettingCode(s_, 1549), 15u);
-  EXPECT_EQ(GetSettingCode(s_, 1550), 2175u);
-  EXPECT_EQ(GetSettingCode(s_, 1553), 1u);
+  EXPECT_EQ(GetSettingCode(s_, Setting::IDC_OPTION_CHOICE_PAPERSIZE), 48u);
+  EXPECT_EQ(GetSettingCode(s_, Setting::IDC_OPTION_CHOICE_PAPERMEDIA), 15u);
+  EXPECT_EQ(GetSettingCode(s_, Setting::RADIOLIST_5), 2175u);
+  EXPECT_EQ(GetSettingCode(s_, Setting::IDC_OPTION_CHOICE_TRAYLOCK), 1u);
 }
 
 }  // namespace

@@ -32,10 +32,13 @@ class EngineHelpers : public ModelSessionTest {};
 
 TEST_F(EngineHelpers, PreviewRegionsAreHalfOpenConditionalAndShifted) {
   const PreviewRegion* outputs = GetOutputPreviewRegions();
-  for (uint32_t id : {10047u, 10066u, 10082u, 10083u, 10049u, 10085u}) core::SetSettingCode(s_, id, 0);
+  for (uint32_t id : {core::Setting::pdmOutputOptionTypeOutside, core::Setting::pdmOutputOptionTypeTelLine4,
+                      core::Setting::pdmOutputOption2TypeFinMF, core::Setting::pdmOutputOption2TypeFin50,
+                      core::Setting::pdmOutputOptionTypeFin1000, core::Setting::pdmOutputOption2TypeCvrFeeder})
+    core::SetSettingCode(s_, id, 0);
   RECT hit{};
   EXPECT_EQ(HitTestPreviewRegion(s_, &hit, POINT{40, 30}, outputs), nullptr);  // no finisher fitted
-  core::SetSettingCode(s_, 10082, 1);
+  core::SetSettingCode(s_, core::Setting::pdmOutputOption2TypeFinMF, 1);
   struct Case {
     POINT pt;
     uint16_t value;  // 0: no region
@@ -46,7 +49,7 @@ TEST_F(EngineHelpers, PreviewRegionsAreHalfOpenConditionalAndShifted) {
     EXPECT_EQ(r ? r->value : 0, c.value) << c.pt.x << "," << c.pt.y;
   }
   // The cover feeder moves the finisher regions 8 units left.
-  core::SetSettingCode(s_, 10085, 1);
+  core::SetSettingCode(s_, core::Setting::pdmOutputOption2TypeCvrFeeder, 1);
   const PreviewRegion* moved = HitTestPreviewRegion(s_, &hit, POINT{28, 25}, outputs);
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->value, 27);
@@ -157,12 +160,14 @@ TEST_F(EngineHelpers, BoundSessionsKeepTheirOwnCopiesOfTheSharedAttributes) {
 }
 
 TEST_F(EngineHelpers, BindingSetsTheChangeGroupsAndControlFlags) {
-  core::FindSettingById(s_, 92)->changeGroups = 0x4;  // set afresh, not added to
+  core::FindSettingById(s_, core::Setting::pdmNUPType)->changeGroups = 0x4;  // set afresh, not added to
   BindPageTables(s_, nullptr);
   struct {
     uint32_t id;
     uint64_t groups;
-  } settings[] = {{7, 0x1030000}, {92, 0}, {96, 0x80000000}, {10062, 0x1130000}, {10206, 0x1030000}, {10207, 0}};
+  } settings[] = {{core::Setting::dmOrientation, 0x1030000},      {core::Setting::pdmNUPType, 0},
+                  {core::Setting::pdmShiftMarginX, 0x80000000},   {core::Setting::pdmOutputOptionTypeRemote, 0x1130000},
+                  {core::Setting::pdmTray32PaperExt3, 0x1030000}, {core::Setting::pdmTray1Media, 0}};
   for (auto [id, groups] : settings) EXPECT_EQ(core::FindSettingById(s_, id)->changeGroups, groups) << id;
   struct {
     uint16_t page, control;
@@ -183,14 +188,15 @@ TEST_F(EngineHelpers, BindingSetsTheChangeGroupsAndControlFlags) {
     EXPECT_EQ(c->setting, ControlOf(PageAt(s_, 1002), 2036)->setting) << control;
   }
   // A write raises the setting's groups into the change word.
-  const uint64_t raised = core::SetSetting(s_, 7, core::GetSetting(s_, 7) ^ 1);
+  const uint64_t raised =
+      core::SetSetting(s_, core::Setting::dmOrientation, core::GetSetting(s_, core::Setting::dmOrientation) ^ 1);
   EXPECT_NE(raised, 0u);
 }
 
 TEST_F(EngineHelpers, BindingGivesThePresetListsTheirValuesAndAliasesShareBytes) {
   BindPageTables(s_, nullptr);
   // Both preset lists: preset n is value code 119 + n, no preset (stored -1) is 118.
-  for (uint32_t id : {37u, 1545u}) {
+  for (uint32_t id : {core::Setting::pdmPresetNo, core::Setting::IDC_MAINTENANCE_ICONLIST}) {
     const core::SettingRow* row = core::FindSettingById(s_, id);
     ASSERT_NE(row, nullptr) << id;
     EXPECT_EQ(core::MapValueToCode(s_, row, 0xffffffffu), 118u) << id;
@@ -198,14 +204,18 @@ TEST_F(EngineHelpers, BindingGivesThePresetListsTheirValuesAndAliasesShareBytes)
     EXPECT_EQ(core::MapCodeToValue(s_, row, 134), 15u) << id;
   }
   // The preset name and comment are in the shared group, not the stored one.
-  for (uint32_t id : {925u, 926u}) {
+  for (uint32_t id : {core::Setting::wdmPresetName, core::Setting::wdmPresetComment}) {
     const uint16_t groups = core::FindSettingById(s_, id)->flags >> 2;
     EXPECT_EQ(groups & 0xc, 0x4) << id;
   }
   // An alias reads and writes its source's bytes, both ways.
   struct {
     uint32_t alias, source, value;
-  } aliases[] = {{954, 92, 34}, {957, 121, 3}, {1097, 511, 2}, {1164, 343, 2}, {1168, 919, 1}};
+  } aliases[] = {{core::Setting::wdmNUPType, core::Setting::pdmNUPType, 34},
+                 {core::Setting::wdmStapleType, core::Setting::pdmStapleType, 3},
+                 {core::Setting::wdmFoldType, core::Setting::pdmFoldType, 2},
+                 {core::Setting::wdmPaperFreeSizeOrient3, core::Setting::pdmPaperFreeSizeOrient, 2},
+                 {core::Setting::wdmFreeSizeOrient3, core::Setting::wdmFreeSizeOrient, 1}};
   for (auto [alias, source, value] : aliases) {
     core::SetSetting(s_, alias, value);
     EXPECT_EQ(core::GetSetting(s_, source), value) << alias;
@@ -316,9 +326,9 @@ TEST_F(TrayCaptions, FullCaptionsShowTheOrientationPictureAndTheMedia) {
     return p;
   };
   core::SetSetting(s_, core::Setting::pdmMachineTypeFeed, 1);
-  core::SetSetting(s_, 10143, 0);
+  core::SetSetting(s_, core::Setting::pdmTrayOrient0, 0);
   EXPECT_EQ(paint(0, 1).blue, 10);  // upright
-  core::SetSetting(s_, 10143, 1);
+  core::SetSetting(s_, core::Setting::pdmTrayOrient0, 1);
   const Painted noMedia = paint(0, 1);
   EXPECT_EQ(noMedia.blue, 14);  // sideways: the bit agrees with feed type 1
   core::SetSetting(s_, core::Setting::pdmMachineTypeFeed, 0);

@@ -14,10 +14,10 @@ TEST_F(DeviceOptions, FirstInstalledOptionAndTheColumns) {
   const DeviceOptionCode* none = FindFirstInstalledOption(s_);
   EXPECT_EQ(none->settingId, -1);  // nothing installed: the end row
   EXPECT_EQ(none - GetDeviceOptionCodeTable(), 35);
-  core::SetSetting(s_, 10091, 1);
-  core::SetSetting(s_, 10099, 1);
+  core::SetSetting(s_, core::Setting::pdmOutputOption2TypeFIN2EU, 1);
+  core::SetSetting(s_, core::Setting::pdmOutputOption2TypeFIN4EU, 1);
   const DeviceOptionCode* first = FindFirstInstalledOption(s_);
-  EXPECT_EQ(first->settingId, 10091);
+  EXPECT_EQ(first->settingId, int32_t{core::Setting::pdmOutputOption2TypeFIN2EU});
   EXPECT_EQ(first->codeA, 42);
   EXPECT_EQ(FindFirstInstalledOption(nullptr)->settingId, -1);
   struct Case {

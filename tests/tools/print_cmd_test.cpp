@@ -97,6 +97,12 @@ class PrintCommandTest : public SysRootTest {
     std::memcpy(bytes.data() + offsetof(ENHMETAHEADER, rclBounds), &bounds, sizeof bounds);
     return File(name, std::string(bytes.begin(), bytes.end()));
   }
+  // Prints on P with these arguments.
+  ToolRun Print(const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"print", "P"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunTool(args);
+  }
   // Runs a script on a sheet of the printer.
   ToolRun Sheet(const std::string& script, const std::vector<std::string>& more) {
     const std::string file = root_.Host("script.txt");
@@ -231,9 +237,7 @@ TEST_F(PrintCommandTest, AMetafilesFrameChoosesItsOrientationAndPaper) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front().substr(c.args.front().rfind('/') + 1) + " " + c.args.back());
-    std::vector<std::string> args = {"print", "P"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    ToolRun r = RunTool(args);
+    ToolRun r = Print(c.args);
     ASSERT_EQ(0, r.code) << r.err;
     std::vector<std::string> papers, pages;
     for (const std::string& line : Lines({"  text \"@PJL SET PAPER = ", "    0x60 page-start "})) {
@@ -265,9 +269,7 @@ TEST_F(PrintCommandTest, ADrawingThatReachesIntoTheMarginsIsSaid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front().substr(c.args.front().rfind('/') + 1) + " " + c.args.back());
-    std::vector<std::string> args = {"print", "P"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    ToolRun r = RunTool(args);
+    ToolRun r = Print(c.args);
     ASSERT_EQ(0, r.code) << r.err;
     EXPECT_NE(r.out.find(": 1 page, "), std::string::npos) << r.out;
     if (c.warned) EXPECT_TRUE(std::regex_match(r.err, said)) << r.err;

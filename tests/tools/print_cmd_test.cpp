@@ -80,18 +80,28 @@ class PrintCommandTest : public SysRootTest {
     WriteHostFile(path, bytes);
     return path;
   }
-  // A metafile of a frame (in 0.01 mm) with a rectangle and, as a photo's bytes would, a comment of `extra` bytes.
-  std::string Metafile(const std::string& name, LONG width, LONG height, size_t extra = 0) {
+  // A metafile of a frame (in 0.01 mm) with a rectangle (at 600 dpi from the frame's corner, its bounds those of the
+  // rectangle) and, as a photo's bytes would, a comment of `extra` bytes.
+  std::string Metafile(const std::string& name, LONG width, LONG height, size_t extra = 0,
+                       RECTL drawn = {200, 200, 500, 400}) {
     EmfBuilder b(width, height);
-    b.Rec(EMR_RECTANGLE, {100, 100, 500, 400});
+    b.Rec(EMR_RECTANGLE, {uint32_t(drawn.left), uint32_t(drawn.top), uint32_t(drawn.right), uint32_t(drawn.bottom)});
     if (extra) {
       std::vector<BYTE> comment(12 + extra, 0x5a);
       const uint32_t head[3] = {EMR_GDICOMMENT, 0, uint32_t(extra)};
       std::memcpy(comment.data(), head, sizeof head);
       b.Raw(comment);
     }
-    const std::vector<BYTE> bytes = b.Bytes();
+    std::vector<BYTE> bytes = b.Bytes();
+    const RECTL bounds = {drawn.left, drawn.top, drawn.right - 1, drawn.bottom - 1};  // inclusive
+    std::memcpy(bytes.data() + offsetof(ENHMETAHEADER, rclBounds), &bounds, sizeof bounds);
     return File(name, std::string(bytes.begin(), bytes.end()));
+  }
+  // Prints on P with these arguments.
+  ToolRun Print(const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"print", "P"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunTool(args);
   }
   // Runs a script on a sheet of the printer.
   ToolRun Sheet(const std::string& script, const std::vector<std::string>& more) {
@@ -227,9 +237,7 @@ TEST_F(PrintCommandTest, AMetafilesFrameChoosesItsOrientationAndPaper) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front().substr(c.args.front().rfind('/') + 1) + " " + c.args.back());
-    std::vector<std::string> args = {"print", "P"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    ToolRun r = RunTool(args);
+    ToolRun r = Print(c.args);
     ASSERT_EQ(0, r.code) << r.err;
     std::vector<std::string> papers, pages;
     for (const std::string& line : Lines({"  text \"@PJL SET PAPER = ", "    0x60 page-start "})) {
@@ -241,6 +249,31 @@ TEST_F(PrintCommandTest, AMetafilesFrameChoosesItsOrientationAndPaper) {
     EXPECT_EQ(papers, c.papers);
     EXPECT_EQ(pages, c.pages);
     EXPECT_EQ(r.err.find(over) != std::string::npos, c.warned) << r.err;
+  }
+}
+
+// A metafile is played at its frame on the paper, so a frame that fits the printable area can still draw into the
+// margins the device cannot print (the sample page's fixture draws from its frame's corner): that is said on standard
+// error, and the job prints. What is drawn inside the area, or scaled into it with --fit, is not said.
+TEST_F(PrintCommandTest, ADrawingThatReachesIntoTheMarginsIsSaid) {
+  const std::string corner = Metafile("corner.emf", 10000, 5000, 0, {0, 0, 300, 200});
+  const std::string inside = Metafile("inside.emf", 10000, 5000);
+  const std::regex said(R"(hlcs print: page 1: its drawing \(0\.0 to [0-9.]+ mm across, 0\.0 to [0-9.]+ mm )"
+                        R"(down the paper\) reaches outside the printable area \(5\.0 to [0-9.]+ mm across, 5\.0 to )"
+                        R"([0-9.]+ mm down\); what lies outside it is cut off \(--fit scales the page into it\)\n)");
+  struct Case {
+    std::vector<std::string> args;
+    bool warned;
+  } cases[] = {
+      {{Fixture()}, true}, {{Fixture(), "--fit"}, false}, {{corner}, true}, {{inside}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front().substr(c.args.front().rfind('/') + 1) + " " + c.args.back());
+    ToolRun r = Print(c.args);
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_NE(r.out.find(": 1 page, "), std::string::npos) << r.out;
+    if (c.warned) EXPECT_TRUE(std::regex_match(r.err, said)) << r.err;
+    else EXPECT_EQ(r.err, "");
   }
 }
 

@@ -313,7 +313,9 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
         *why = page + *why;
         return false;
       }
-      if (!o.fit) Warn(page, hlcs::tool::FrameOverPrintableArea(dc, doc.pages[i].frame));
+      ENHMETAHEADER header{};
+      if (!o.fit && GetEnhMetaFileHeader(emf->get(), sizeof header, &header) > 0)
+        Warn(page, hlcs::tool::FrameOverPrintableArea(dc, header));
     }
     DriverCall start("StartPage");
     if (StartPage(dc) <= 0) {

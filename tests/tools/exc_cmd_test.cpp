@@ -111,10 +111,14 @@ TEST_F(ExcCommandTest, ConstraintInterfaceBaseUpdatesAndValues) {
   EXPECT_EQ("hlcs exc: pjl: the base is incomplete: it does not set APLPAGESIZE, APLPAGELAYOUT, PAPER (every base "
             "sets APLPAGESIZE, APLPAGELAYOUT, PAPER, TRAY)\n",
             incomplete.err);
+  ToolRun refused = RunTool({"exc", "pjl", "Office", base, "--update", "@PJL SET COPIES=5"});
+  EXPECT_EQ(1, refused.code);  // a refused update too
+  EXPECT_EQ("hlcs exc: pjl: the update '@PJL SET COPIES=5' was refused: not a PJL SET line (@PJL SET NAME = VALUE)\n",
+            refused.err);
   ToolRun bad = RunTool({"exc", "pjl", "Office", "--watermarks", "both"});
   EXPECT_EQ(2, bad.code);
   EXPECT_NE(bad.err.find("--watermarks needs text or image"), std::string::npos) << bad.err;
-  EXPECT_EQ(RootListing(root_.path()), before);  // neither refusal changed the machine
+  EXPECT_EQ(RootListing(root_.path()), before);  // no refusal changed the machine
 }
 
 TEST_F(ExcCommandTest, BadArguments) {

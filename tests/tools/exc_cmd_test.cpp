@@ -104,15 +104,21 @@ TEST_F(ExcCommandTest, ConstraintInterfaceBaseUpdatesAndValues) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text << run.out;
   const std::string trayOnly = root_.Host("tray.txt");
   WriteHostFile(trayOnly, "@PJL SET TRAY = ALL\r\n");
+  const std::string before = RootListing(root_.path());
   ToolRun incomplete = RunTool({"exc", "pjl", "Office", trayOnly});
   EXPECT_EQ(1, incomplete.code) << incomplete.err;  // a refused base fails the command
   EXPECT_NE(incomplete.out.find("base: -2\n"), std::string::npos) << incomplete.out;
   EXPECT_EQ("hlcs exc: pjl: the base is incomplete: it does not set APLPAGESIZE, APLPAGELAYOUT, PAPER (every base "
             "sets APLPAGESIZE, APLPAGELAYOUT, PAPER, TRAY)\n",
             incomplete.err);
+  ToolRun refused = RunTool({"exc", "pjl", "Office", base, "--update", "@PJL SET COPIES=5"});
+  EXPECT_EQ(1, refused.code);  // a refused update too
+  EXPECT_EQ("hlcs exc: pjl: the update '@PJL SET COPIES=5' was refused: not a PJL SET line (@PJL SET NAME = VALUE)\n",
+            refused.err);
   ToolRun bad = RunTool({"exc", "pjl", "Office", "--watermarks", "both"});
   EXPECT_EQ(2, bad.code);
   EXPECT_NE(bad.err.find("--watermarks needs text or image"), std::string::npos) << bad.err;
+  EXPECT_EQ(RootListing(root_.path()), before);  // no refusal changed the machine
 }
 
 TEST_F(ExcCommandTest, BadArguments) {
@@ -133,10 +139,12 @@ TEST_F(ExcCommandTest, BadArguments) {
       {{"exc", "status", "Office", "900"}, 2, "not a status item id: '900'"},
   };
   for (const Case& c : cases) {
+    const std::string before = RootListing(root_.path());
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(c.code, r.code) << c.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_EQ(RootListing(root_.path()), before) << c.err;
   }
 }
 

@@ -66,18 +66,23 @@ TEST_F(HostErrorTest, ADamagedDriverFileIsNamed) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"settings", "P"}, {"caps", "P"}, {"print", "P", "--test-page"}, {"sheet", "P"}, {"printer", "show", "P"}}) {
     SCOPED_TRACE(args[0]);
+    const auto before = RootListing(root_.path());
     ToolRun r = RunTool(args);
     EXPECT_EQ(1, r.code);
     EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
     EXPECT_EQ(1u, Lines(r.err)) << r.err;
+    EXPECT_EQ(before, RootListing(root_.path()));
   }
   EXPECT_EQ("garbage\n", ReadHostFile(path));
 }
 
-// Each failure is one line on standard error with exit 1, each bad usage one with exit 2 that leaves the machine
-// as it was.
+// Each failure is one line on standard error with exit 1, each bad usage one with exit 2, and neither changes the
+// machine.
 TEST_F(HostErrorTest, EachCommandFailsWithOneLineAndItsExitCode) {
   ASSERT_EQ(0, RunTool({"printer", "add", "P"}).code);
+  // The item interface's first opening writes the user's set-up stamps, as an application's first use does: done
+  // here, so that each failure below leaves the machine exactly as it was.
+  ASSERT_EQ(0, RunTool({"exc", "caps", "P", "17"}).code);
   const std::string fixtures = SourceDir() + "/tests/fixtures/models/";
   struct Case {
     std::vector<std::string> args;
@@ -99,9 +104,7 @@ TEST_F(HostErrorTest, EachCommandFailsWithOneLineAndItsExitCode) {
     EXPECT_EQ(c.code, r.code);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     EXPECT_EQ(1u, Lines(r.err)) << r.err;
-    if (c.code == 2) {
-      EXPECT_EQ(before, RootListing(root_.path()));
-    }
+    EXPECT_EQ(before, RootListing(root_.path()));
   }
 }
 

@@ -170,6 +170,7 @@ TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
     const std::string model = SampleWith(f.edits), file = root.Host("faulty" + std::to_string(++n) + ".dat");
     ASSERT_FALSE(model.empty());
     WriteHostFile(file, model);
+    const std::string before = RootListing(root.path());
     CheckRun check = Check(file);
     EXPECT_EQ(check.code, f.refused ? 1 : 0) << check.out;
     EXPECT_NE(check.out.find(", " + std::to_string(f.gaps) + " without a printable-area row\n"), std::string::npos)
@@ -185,6 +186,7 @@ TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
       EXPECT_NE(add.err.find("cannot add printer '" + printer + "': model file " + file + ": every job needs the item "),
                 std::string::npos) << add.err;
       EXPECT_EQ(std::count(add.err.begin(), add.err.end(), '\n'), 1) << add.err;
+      EXPECT_EQ(RootListing(root.path()), before);  // neither the check nor the refused add wrote anything
       continue;
     }
     // The same findings, notes apart, one line each.

@@ -150,7 +150,8 @@ TEST_F(PrintCommandTest, TheJobHeaderCarriesTheValuesTheDriverWorksOut) {
 TEST_F(PrintCommandTest, TheTestPageAndAMetafileBecomeJobsAtThePort) {
   ToolRun test = RunTool({"print", "P", "--test-page"});
   ASSERT_EQ(0, test.code) << test.err;
-  EXPECT_EQ(test.out, "job 1: 1 page, " + std::to_string(std::filesystem::file_size(Port())) + " bytes to C:\\out.prn\n");
+  EXPECT_EQ(test.out, "job 1: 1 page, " + std::to_string(std::filesystem::file_size(Port())) +
+                          " bytes to C:\\out.prn (host file " + Port() + ")\n");
   // The page's commands may fill more than one record.
   std::vector<std::string> records = Lines({"record", "page"});
   records.erase(std::unique(records.begin(), records.end()), records.end());
@@ -169,6 +170,49 @@ TEST_F(PrintCommandTest, TheTestPageAndAMetafileBecomeJobsAtThePort) {
   EXPECT_EQ(Lines({"  text \"@PJL SET JOBNAME", "  text \"@PJL SET QTY"}),
             (std::vector<std::string>{"  text \"@PJL SET QTY = 3\\r\\n\"",
                                       "  text \"@PJL SET JOBNAME = \\\"sample-page.emf\\\"\\r\\n\""}));
+}
+
+// The job line names the port as the printer keeps it and, for a Windows path, the host file the machine maps it
+// to: the file that holds the job, spelt as it is stored.
+TEST_F(PrintCommandTest, TheJobLineNamesTheHostFileThatHoldsTheJob) {
+  std::filesystem::create_directories(root_.Host("c/Jobs"));
+  const std::string outside = std::filesystem::temp_directory_path() / ("hlcs-port-" + std::to_string(getpid()));
+  std::filesystem::create_directories(outside);
+  struct RemoveAfter {
+    std::string dir;
+    ~RemoveAfter() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } removeAfter{outside};
+  struct Case {
+    std::string port;   // as printer add is given it
+    std::string shown;  // as the job line shows it
+    std::string host;   // the file that holds the job
+  } cases[] = {
+      // A folder spelt otherwise than it is stored is found as the machine finds it.
+      {"C:\\JOBS\\a.prn", "C:\\JOBS\\a.prn (host file " + root_.Host("c/Jobs/a.prn") + ")",
+       root_.Host("c/Jobs/a.prn")},
+      // A host path inside the root is kept as its Windows path.
+      {root_.Host("c/Jobs/b.prn"), "C:\\Jobs\\b.prn (host file " + root_.Host("c/Jobs/b.prn") + ")",
+       root_.Host("c/Jobs/b.prn")},
+      // One outside the root is kept as it is, and shown once.
+      {outside + "/c.prn", outside + "/c.prn", outside + "/c.prn"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const std::string printer = "Q" + std::to_string(++n);
+    ToolRun add = RunTool({"printer", "add", printer, "--port", c.port});
+    ASSERT_EQ(0, add.code) << add.err;
+    ToolRun r = RunTool({"print", printer, "--test-page"});
+    ASSERT_EQ(0, r.code) << r.err;
+    ASSERT_TRUE(std::filesystem::is_regular_file(c.host));
+    const std::string tail =
+        ": 1 page, " + std::to_string(std::filesystem::file_size(c.host)) + " bytes to " + c.shown + "\n";
+    EXPECT_TRUE(r.out.size() > tail.size() && r.out.compare(r.out.size() - tail.size(), tail.size(), tail) == 0)
+        << r.out;
+  }
 }
 
 // The user's Printing Preferences are where settings, jobs and an application's document sheet start: the test

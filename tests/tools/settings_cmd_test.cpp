@@ -160,11 +160,13 @@ TEST_F(SettingsCommandTest, BadArgumentsAndUnknownPrintersHaveOneLineAndTheirExi
       {{"settings", "Nobody"}, 1, "no printer named 'Nobody'"},
   };
   for (const Case& c : cases) {
+    const std::string before = RootListing(root_.path());
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(c.code, r.code) << c.text;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
     EXPECT_EQ("", r.out) << c.text;
+    EXPECT_EQ(RootListing(root_.path()), before) << c.text;
   }
 }
 
@@ -247,11 +249,13 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
       {{"settings", "Nobody", "--save", saved}, 1, "no printer named 'Nobody'"},
   };
   for (const Case& c : cases) {
+    const std::string before = RootListing(root_.path());
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(c.code, r.code) << c.text;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
     EXPECT_EQ("", r.out) << c.text;
+    EXPECT_EQ(RootListing(root_.path()), before) << c.text;
   }
   // The refused file changed nothing.
   EXPECT_EQ("dmCopies=1\n", RunTool({"settings", "Office", "dmCopies"}).out);

@@ -61,14 +61,18 @@ TEST_F(StatusCommandTest, BadArgumentsAreUsageErrors) {
       {{"--trays", "65536"}, "--trays needs numbers"},
       {{"--options", "x,-1,99999999999"}, "--options needs numbers from 0 to 65535"},
   };
+  // A machine that has been used: a refused argument must leave it exactly as it was.
+  ASSERT_EQ(RunTool({"status", "--codes", "10003"}).code, 0);
   for (const auto& c : cases) {
     std::vector<std::string> args = {"status"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string before = RootListing(root_.path());
     ToolRun r = RunTool(args);
     EXPECT_EQ(r.code, 2) << c.text;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "") << c.text;
+    EXPECT_EQ(RootListing(root_.path()), before) << c.text;
   }
   ToolRun lists = RunTool({"status", "--codes", "10003,0x10", "--trays", "0x4,65535", "--options", "7"});
   EXPECT_EQ(lists.code, 0) << lists.err;
@@ -102,15 +106,18 @@ TEST_F(StatusCommandTest, AReplyCutShortIsIncompleteAndShownAsFarAsRead) {
 TEST_F(StatusCommandTest, InputsAreBoundedAndOutputFailuresSaid) {
   std::string big = root_.Host("big-reply.txt");
   WriteHostFile(big, std::string((1u << 20) + 1, 'x'));
+  const std::string before = RootListing(root_.path());
   for (const std::string& reply : {big, std::string("/dev/zero")}) {
     ToolRun r = RunTool({"status", "--reply", reply});
     EXPECT_EQ(1, r.code) << reply;
     EXPECT_EQ("hlcs status: " + reply + " is larger than 1 MiB\n", r.err);
+    EXPECT_EQ(RootListing(root_.path()), before) << reply;
   }
   ToolRun r = RunTool({"status", "--codes", "10003", "--picture", root_.Host("no/such/folder/p.bmp")});
   EXPECT_EQ(1, r.code);
   EXPECT_NE(std::string::npos, r.err.find("cannot write the picture to " + root_.Host("no/such/folder/p.bmp")))
       << r.err;
+  EXPECT_EQ(RootListing(root_.path()), before);
 }
 
 }  // namespace

@@ -431,6 +431,22 @@ bool SetField(std::vector<uint8_t>& record, int32_t size, const char* pair) {
   return true;
 }
 
+// FieldNamed - NAME=VALUE can set a field of the item's record: NAME is a field of its layouts up to `version`, or a
+// word of any record (version, value, u32[N]) given a number. What the record read holds is checked when it is set;
+// this much is checked before the interface is opened, so that a bad pair changes nothing.
+bool FieldNamed(uint32_t item, uint32_t version, const char* pair) {
+  const char* eq = strchr(pair, '=');
+  if (!eq) return false;
+  const std::string name(pair, eq);
+  for (const auto& f : hlcs::exc::kStatusFields)
+    if (f.item == item && f.fromVersion <= (version ? version : 1) && name == f.name) return true;
+  long long v = 0, word = 0;
+  if (!ParseNumber(eq + 1, &v)) return false;
+  if (name == "version" || name == "value") return true;
+  return name.size() > 5 && name.rfind("u32[", 0) == 0 && name.back() == ']' &&
+         ParseNumber(name.substr(4, name.size() - 5).c_str(), &word);
+}
+
 int Run(bool caps, int argc, char** argv) {
   // Arguments: PRINTER [--api N] then ids (caps) or ID [FIELD=VALUE...] (status).
   if (argc < 1) return UsageError("a printer name is needed");
@@ -464,6 +480,9 @@ int Run(bool caps, int argc, char** argv) {
     }
   }
   if (!caps && ids.empty()) return UsageError("status needs an item id");
+  for (const char* pair : pairs)
+    if (!FieldNamed(ids[0], RecordVersion(ids[0], version), pair))
+      return UsageError("not a field of the record: " + Quoted(pair));
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   std::string why;
   HMODULE module = LoadExcLibrary(printer, &why);

@@ -16,6 +16,7 @@
 #include "base/memory.h"
 #include "devmode/record_merge.h"
 #include "hlcs/debug_output.h"
+#include "hlcs/host.h"
 #include "host_root.h"
 #include "job_prediction.h"
 #include "page_setup.h"
@@ -273,6 +274,7 @@ bool JobHeld(HANDLE printer, DWORD job) {
   return !info.empty() && (reinterpret_cast<const JOB_INFO_2W*>(info.data())->Status & JOB_STATUS_BLOCKED_DEVQ);
 }
 
+// PortOf - the printer's port as the job line shows it: as stored, and for a Windows path the host file too.
 std::string PortOf(HANDLE printer) {
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);
@@ -280,7 +282,15 @@ std::string PortOf(HANDLE printer) {
   std::vector<uint64_t> buf((needed + 7) / 8);
   if (!GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed)) return "";
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
-  return info->pPortName ? Narrow(info->pPortName) : "";
+  if (!info->pPortName || !info->pPortName[0]) return "";
+  // A port kept as a host path (one outside the root) is shown once; a Windows path with the host file the
+  // machine maps it to, which holds the job's bytes.
+  const std::u16string port = info->pPortName;
+  const std::string shown = Narrow(port.c_str());
+  if (port[0] == u'/') return shown;
+  char host[4096];
+  if (HlcsWinToHostPath(port.c_str(), host, sizeof host) < 0) return shown;
+  return shown + " (host file " + host + ")";
 }
 
 // Warn - one line on standard error about a page that prints, where there is something to say.

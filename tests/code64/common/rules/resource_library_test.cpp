@@ -7,6 +7,7 @@
 
 #include "model/model_cache.h"
 #include "record/session.h"
+#include "root_listing.h"
 #include "rules/resource_library.h"
 #include "session/session_open.h"
 #include "sysroot_fixture.h"
@@ -64,8 +65,10 @@ TEST_F(ResourceLibrary, ANameReachingOutsideTheDriverDirectoryLoadsNoLibrary) {
   std::filesystem::create_directories(std::filesystem::path(planted).parent_path());
   Open("..\\..\\..\\..\\..\\..\\Users\\Public\\EVILRSXX.DLL");
   std::filesystem::copy_file(root_.Host(std::string(kDriverHost) + "HLCSRSus.DLL"), planted);
+  const std::string before = RootListing(root_.path());
   EXPECT_EQ(std::u16string(GetResourceDllPath(s_)), u"");
   EXPECT_EQ(LoadResourceDll(s_), nullptr);
+  EXPECT_EQ(RootListing(root_.path()), before);
 }
 
 }  // namespace

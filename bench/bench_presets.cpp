@@ -8,6 +8,7 @@
 #include "core_variant.h"
 #include "devmode/install_presets.h"
 #include "engine/kinds.h"
+#include "engine/page_tables.h"
 #include "modules/chapter_module.h"
 #include "record/access.h"
 #include "rules/settings_file_filters.h"
@@ -100,7 +101,7 @@ void BM_PresetListRepaint(benchmark::State& state) {
   }
   UiControl c{};
   c.controlId = 2001;
-  c.kind = ControlKind::PresetList;
+  c.kind = hlcs::ui::ControlKind::PresetList;
   c.relatedControl = 2039;
   c.window = list;
   HDC screen = GetDC(nullptr);

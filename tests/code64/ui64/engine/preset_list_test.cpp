@@ -14,7 +14,8 @@ using namespace hlcs::ui;
 class PresetList : public ModelSessionTest {};
 
 TEST_F(PresetList, DrawingAnEntryKeepsTheSettingsAndTheirChangeMarks) {
-  if (!s_->work->history[0]) GTEST_SKIP() << "the session keeps no history";
+  // The history is made on its first use: made here, the drawing runs with the slots a sheet's session has.
+  ASSERT_TRUE(core::EnsureSettingsHistory(s_));
   core::SettingRow* copies = core::FindSettingById(s_, core::Setting::dmCopies);
   ASSERT_NE(copies, nullptr);
   core::SetSetting(s_, core::Setting::dmCopies, 7);

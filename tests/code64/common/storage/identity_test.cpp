@@ -188,7 +188,7 @@ TEST_F(IdentityTest, AResourceLibraryNameWithAFolderOrDriveNamesNothing) {
   SettingsSession* s = Session(printer_);
   ASSERT_NE(nullptr, s);
   s->record = AllocRecord();
-  SetSetting(s, 169, 1);
+  SetSetting(s, Setting::pdmLanguageID, 1);
   for (const char16_t* name : {u"..\\..\\..\\Users\\Public\\EVILRSXX.DLL", u"..\\TVRESXX.DLL", u"sub\\TVRESXX.DLL",
                                u"C:\\Users\\Public\\TVRESXX.DLL", u"C:TVRESXX.DLL", u"\\\\host\\share\\TVRESXX.DLL",
                                u"dir/TVRESXX.DLL", u"TVRESXX.DLL:stream", u"..", u""})

@@ -396,9 +396,7 @@ class DecodedFiles {
       Drop(path);
       return ERROR_FILE_CORRUPT;
     }
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (entries_.size() >= kMaxEntries) entries_.clear();
-    entries_[path] = Entry{identity, now, std::move(text), value};
+    Put(path, Entry{identity, now, std::move(text), value});
     out = std::move(value);
     return ERROR_SUCCESS;
   }
@@ -406,9 +404,7 @@ class DecodedFiles {
   // Keep - the record a writer of this process just wrote as text. Its identity stays unknown: the next
   // load reads the file and takes the copy only while the file still holds that text.
   void Keep(const std::string& path, std::string text, std::shared_ptr<const T> value) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (entries_.size() >= kMaxEntries) entries_.clear();
-    entries_[path] = Entry{FileIdentity{}, 0, std::move(text), std::move(value)};
+    Put(path, Entry{FileIdentity{}, 0, std::move(text), std::move(value)});
   }
 
   void Drop(const std::string& path) {
@@ -424,6 +420,12 @@ class DecodedFiles {
     std::string text;
     std::shared_ptr<const T> value;
   };
+  // Put - the file's copy, in place of any before it; a full list starts again.
+  void Put(const std::string& path, Entry entry) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_[path] = std::move(entry);
+  }
   static bool Settled(const Entry& e) {
     const int64_t window = e.identity.mtime.tv_nsec || e.identity.ctime.tv_nsec ? kSettledFineNs : kSettledCoarseNs;
     const int64_t changed = std::max(Nanoseconds(e.identity.mtime), Nanoseconds(e.identity.ctime));

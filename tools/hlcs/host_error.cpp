@@ -9,6 +9,7 @@
 #include "gr64/driver_errors.h"
 #include "hlcs/host.h"
 #include "hlcs/spooler_test.h"
+#include "host_root.h"
 #include "host_text.h"
 #include "record/symbols.h"
 #include "win/windows.h"
@@ -96,9 +97,8 @@ std::string DamagedStoreText(std::string_view printer) {
   std::vector<uint64_t> info;
   DWORD needed = 0;
   if (rc == ERROR_SUCCESS) {
-    GetPrinterW(h, 2, nullptr, 0, &needed);
-    info.assign(needed / 8 + 1, 0);
-    if (!GetPrinterW(h, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) rc = GetLastError();
+    info = PrinterInfo(h, 2);
+    if (info.empty()) rc = GetLastError();
   }
   if (rc == ERROR_FILE_CORRUPT) {
     if (h) ClosePrinter(h);

@@ -123,6 +123,15 @@ bool WriteHostFileWhole(const std::string& path, const std::string& bytes, std::
   return !error;
 }
 
+std::vector<uint64_t> PrinterInfo(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  if (!needed) return {};
+  std::vector<uint64_t> info(needed / 8 + 1);
+  if (!GetPrinterW(printer, level, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
+  return info;
+}
+
 bool IsUtf8(std::string_view text) {
   std::u16string ignored;
   return Wide(text, &ignored);

@@ -1,11 +1,14 @@
 // Shared pieces of the host command: opening the emulated machine, bounded reads of host files, texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host_error.h"
 #include "host_text.h"
+#include "win/types.h"
 
 namespace hlcs::tool {
 
@@ -29,6 +32,10 @@ bool CheckHostTarget(const std::string& path, std::string* why);
 bool WriteHostFileWhole(const std::string& path, const std::string& bytes, std::string* why);
 // A size limit as people write it: "64 MiB", "1 MiB", "512 KiB".
 std::string SizeText(size_t bytes);
+
+// PrinterInfo - GetPrinterW's information of a level, in 8-byte aligned storage; empty with the last error set when it
+// cannot be read.
+std::vector<uint64_t> PrinterInfo(HANDLE printer, DWORD level);
 
 // IsUtf8 - whether a command-line text is valid UTF-8 (names that are not are refused as bad usage).
 bool IsUtf8(std::string_view text);

@@ -276,11 +276,8 @@ bool JobHeld(HANDLE printer, DWORD job) {
 
 // PortOf - the printer's port as the job line shows it: as stored, and for a Windows path the host file too.
 std::string PortOf(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return "";
-  std::vector<uint64_t> buf((needed + 7) / 8);
-  if (!GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed)) return "";
+  const std::vector<uint64_t> buf = hlcs::tool::PrinterInfo(printer, 2);
+  if (buf.empty()) return "";
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
   if (!info->pPortName || !info->pPortName[0]) return "";
   // A port kept as a host path (one outside the root) is shown once; a Windows path with the host file the

@@ -102,10 +102,8 @@ int PrinterRename(int argc, char** argv) {
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;
   if (!OpenPrinterW(from.data(), &h, &all)) return Failed("rename", argv[0], GetLastError());
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::vector<uint64_t> info(needed / 8 + 1);
-  BOOL ok = GetPrinterW(h, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed);
+  std::vector<uint64_t> info = hlcs::tool::PrinterInfo(h, 2);
+  BOOL ok = !info.empty();
   if (ok) {
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
     pi->pPrinterName = to.data();

@@ -4,15 +4,14 @@
 #include <cstring>
 
 #include "devmode/record_merge.h"
+#include "host_root.h"
 #include "record/merge_flags.h"
 
 namespace hlcs::tool {
 
 std::vector<uint64_t> PrinterDevmode(HANDLE printer, DWORD level) {
-  DWORD needed = 0;
-  GetPrinterW(printer, level, nullptr, 0, &needed);
-  std::vector<uint64_t> info(needed / 8 + 1);
-  if (!needed || !GetPrinterW(printer, level, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
+  const std::vector<uint64_t> info = PrinterInfo(printer, level);
+  if (info.empty()) return {};
   const DEVMODEW* dm = level == 2 ? reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode
                                   : reinterpret_cast<const PRINTER_INFO_9W*>(info.data())->pDevMode;
   if (!dm) return {};

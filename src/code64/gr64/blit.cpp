@@ -128,18 +128,18 @@ bool SourceColors(GraphicsPdev* dev, SURFOBJ* so, BRUSHOBJ* bo, POINTL* origin, 
 }  // namespace
 
 bool TransferState(GraphicsPdev* dev, SURFOBJ* so, BRUSHOBJ* bo, POINTL* origin, uint32_t rop4, bool mask,
-                   CLIPOBJ* clip, bool colorFirst) {
-  ColorRequest r{};
-  if (!SourceColors(dev, so, bo, origin, &r)) return false;
+                   CLIPOBJ* clip, bool stretch) {
   uint8_t high = uint8_t(rop4 >> 8), low = uint8_t(rop4);
   uint8_t mix = high == kRop3Dest ? kBackgroundTransparent : kBackgroundOpaque;
   uint8_t rop = rop4 == 0xCCAA && !mask ? kRop3Copy : low;
+  if (stretch && !SetMix(dev, mix)) return false;
+  ColorRequest r{};
+  if (!SourceColors(dev, so, bo, origin, &r)) return false;
   SwapBrushColors(&r);
   r.backgroundMode = mix;
   r.object = kObjectBitmap;
   r.hostMatched = HostMatched(bo);
-  if (colorFirst)
-    return SetMix(dev, mix) && SetColor(dev, &r) && SetRop(dev, rop) && SetClip(dev, clip) != kClipFailed;
+  if (stretch) return SetColor(dev, &r) && SetRop(dev, rop) && SetClip(dev, clip) != kClipFailed;
   return SetMix(dev, mix) && SetRop(dev, rop) && SetColor(dev, &r) && SetClip(dev, clip) != kClipFailed;
 }
 

@@ -8,10 +8,11 @@
 
 namespace hlcs::gr {
 
-// TransferState - the brush, colours (object kind bitmap), mix, ROP and clip of a source transfer; the colour
-// before the ROP when `colorFirst`. False when any cannot be put in place.
+// TransferState - the brush, colours (object kind bitmap), mix, ROP and clip of a source transfer; in the order
+// of a stretch (mix, brush, colour, ROP, clip) when `stretch`, else brush, mix, ROP, colour, clip. False when any
+// cannot be put in place.
 bool TransferState(GraphicsPdev* dev, SURFOBJ* so, BRUSHOBJ* bo, POINTL* origin, uint32_t rop4, bool mask,
-                   CLIPOBJ* clip, bool colorFirst);
+                   CLIPOBJ* clip, bool stretch);
 // BitBltBody - the source of a transfer as an image, through a temporary bitmap when needed; 1 or 0.
 int BitBltBody(GraphicsPdev* dev, XLATEOBJ* xlate, SURFOBJ* src, POINTL* origin, RECTL* rect, POINTL* srcPoint,
                SURFOBJ* mask, POINTL* maskPoint, uint32_t rop4);

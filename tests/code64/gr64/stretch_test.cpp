@@ -1,4 +1,5 @@
 // Stretched bitmaps printed through the engine: the printer scales, the host prepares mirrors and reductions.
+#include <algorithm>
 #include <cstring>
 
 #include "gr64_fixture.h"
@@ -53,6 +54,57 @@ TEST_F(StretchTest, AnImagePrintedSmallerIsReducedToItsPrintedSize) {
   std::vector<std::string> images = LinesOf(dump, "    0x20");
   ASSERT_EQ(images.size(), 1u) << dump;
   EXPECT_NE(images[0].find("dest=(100,100,108,108) source=(0,0) width=8 rows=8"), std::string::npos) << images[0];
+}
+
+// A transfer that mixes the source with a hatch brush puts its state in place before its image: a stretch sends
+// the mix, the brush, the colour and the ROP in that order; a transfer of the source's own size (a block transfer)
+// sends the brush, the mix, the ROP and the colour. Each is the first drawing of its page, so every state is sent.
+TEST_F(StretchTest, AStretchWithABrushSendsItsMixBeforeItsPattern) {
+  struct Case {
+    const char* what;
+    int w, h;
+    std::vector<std::string> state;  // the commands before the image, without their operands
+  } const cases[] = {
+      {"stretched", 64, 64, {"0x32 background", "0x40 pattern", "0x30 colour", "0x31 rop3"}},
+      {"same size", 16, 16, {"0x40 pattern", "0x32 background", "0x31 rop3", "0x30 colour"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(PortHost());
+    HDC dc = Dc();
+    ASSERT_NE(dc, nullptr);
+    ASSERT_GT(Print(dc, 1, u"Report",
+                    [&](HDC d) {
+                      HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
+                      HGDIOBJ oldBrush = SelectObject(d, hatch);
+                      HDC mem = CreateCompatibleDC(d);
+                      BITMAPINFO bi{};
+                      bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 16, 16, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+                      void* bits = nullptr;
+                      HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+                      ASSERT_NE(dib, nullptr);
+                      std::memset(bits, 0x80, 16 * 48);
+                      HGDIOBJ oldBitmap = SelectObject(mem, dib);
+                      EXPECT_TRUE(StretchBlt(d, 100, 100, c.w, c.h, mem, 0, 0, 16, 16, MERGECOPY));
+                      SelectObject(mem, oldBitmap);
+                      DeleteObject(dib);
+                      DeleteDC(mem);
+                      SelectObject(d, oldBrush);
+                      DeleteObject(hatch);
+                    }),
+              0);
+    DeleteDC(dc);
+    std::string dump = PortDump();
+    // The page's commands up to its image, each as its code and name.
+    std::vector<std::string> state;
+    for (const std::string& line : LinesOf(dump, "    0x")) {
+      std::string command = line.substr(4, line.find(' ', 9) - 4);
+      if (command == "0x20 image") break;
+      if (command != "0x60 page-start") state.push_back(command);
+      if (command == "0x31 rop3") EXPECT_EQ(line, "    0x31 rop3 0xc0") << "the ROP of MERGECOPY";
+    }
+    EXPECT_EQ(state, c.state) << dump;
+  }
 }
 
 // A DIB of `bits` bits a pixel filled by `pixel`(x, y) as 0x00RRGGBB (top row first).

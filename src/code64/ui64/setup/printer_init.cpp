@@ -166,7 +166,9 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRI
     RequestJobCodeClear(s, kJobCodeClearAtConnection);
     RequestJobCodeClose(s);
   }
-  const bool jobCodeOpen = HasInstallerPresets(s) && RequestJobCodeOpen(s);
+  // Installer presets store their job-code items over a library held open until the model database is done.
+  const bool jobCodeHeld = HasInstallerPresets(s);
+  if (jobCodeHeld) RequestJobCodeOpen(s);
   if (!ApplyInstallerPresets(s) || !ApplyDefaultRstFile(0, s, perUserMark ? 1 : 0)) {
     ApplyInstallerPresetsShared(0, kind, s);
     presetsFound = false;
@@ -185,7 +187,7 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRI
     NotifyModules(s, kEventRegisterModelDb, pair);
     if (pair[1] == 1) RegisterModelDb(s);
   }
-  if (jobCodeOpen) RequestJobCodeClose(s);
+  if (jobCodeHeld) RequestJobCodeClose(s);
   RepairUserListsFromModel(s);
   NotifyModules(s, kEventUserListsRepaired, nullptr);
 

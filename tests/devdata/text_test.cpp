@@ -86,8 +86,8 @@ TEST_F(LumTextTest, StatusCodesMapToTextsAndNames) {
   struct Case {
     std::vector<uint32_t> codes;
     std::vector<uint32_t> devices;
-    const char* shortText;
-    const char* message;  // null: the message fails with the not-found error
+    const char* shortText;  // null: both texts fail with the not-found error
+    const char* message;    // null: the message fails with the not-found error
   } cases[] = {
       {{41201, 41301}, {}, "No Paper", "Load paper in the indicated paper source tray.\nTray 1, Tray 2"},
       {{10001, 41100}, {}, "Tray Not Detected",
@@ -105,7 +105,8 @@ TEST_F(LumTextTest, StatusCodesMapToTextsAndNames) {
       {{10023, -254u, 40300}, {}, "No Response from Machine", "Check the cable, power cord, and main switch."},
       {{41000}, {}, "Cover Open", "Close the paper tray cover."},
       {{12000}, {}, "Operational", "LCT Cover is open."},
-      {{30302}, {}, "In Use", "The machine is being used by another function.\nPrinting starts when it has finished."},
+      {{30303}, {}, "In Use", "The machine is being used by another function.\nPrinting starts when it has finished."},
+      {{30302}, {}, nullptr, nullptr},  // selected, but no text of its own
       {{10006}, {}, "Operational", "Toner is almost empty."},
   };
   for (const Case& c : cases) {
@@ -113,8 +114,13 @@ TEST_F(LumTextTest, StatusCodesMapToTextsAndNames) {
     for (uint32_t code : c.codes) rec.AddStatus(code);
     for (uint32_t d : c.devices) rec.AddDevice(d);
     TextResult s = StatusText(1, 1, rec);
-    EXPECT_TRUE(s.ok) << c.codes[0];
-    EXPECT_EQ(s.text, c.shortText) << c.codes[0];
+    if (c.shortText) {
+      EXPECT_TRUE(s.ok) << c.codes[0];
+      EXPECT_EQ(s.text, c.shortText) << c.codes[0];
+    } else {
+      EXPECT_FALSE(s.ok) << c.codes[0];
+      EXPECT_EQ(s.err, kNotFound) << c.codes[0];
+    }
     TextResult m = StatusText(1, 2, rec);
     if (c.message) {
       EXPECT_TRUE(m.ok) << c.codes[0] << " " << std::hex << m.err;

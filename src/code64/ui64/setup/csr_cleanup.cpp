@@ -154,15 +154,6 @@ int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2) {
   return csr;
 }
 
-int LacksDsPrinterName(HANDLE printer) {
-  if (!printer || !IsVistaOrLater()) return 0;
-  uint8_t name[kPathChars] = {};
-  DWORD type = 0, needed = 0;
-  return GetPrinterDataExW(printer, u"DsSpooler", u"printerName", &type, name, sizeof name, &needed) != ERROR_SUCCESS
-             ? 1
-             : 0;
-}
-
 bool StripCsrSections(const uint8_t* data, size_t size, uint8_t* out, size_t* outSize) {
   if (!HoldsSectionStart(data, size)) {
     if (size) std::memcpy(out, data, size);

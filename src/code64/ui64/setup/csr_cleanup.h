@@ -17,8 +17,6 @@ constexpr int kCsrShared = 0, kCsrUser = 1;
 constexpr int kCsrPerUserIni = 0, kCsrInstallerIni = 1;
 
 int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2);
-// LacksDsPrinterName - 1 when, on Vista and later, the printer has no directory-service printer name.
-int LacksDsPrinterName(HANDLE printer);
 // CleanupPrinterData - 0 done, 1 without printer or information.
 int CleanupPrinterData(HANDLE printer, const PRINTER_INFO_2W* info2, int doneFlag, int kind);
 int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2);

@@ -177,13 +177,12 @@ TEST_F(CsrPrinter, JobCodeRegistryValues) {
   EXPECT_EQ(CleanupPrinterData(nullptr, nullptr, 0, kCleanupEntry), 1);
 }
 
-TEST_F(CsrPrinter, CsrNamesAndPublication) {
+TEST_F(CsrPrinter, CsrNames) {
   EXPECT_EQ(IsCsrPrinter(printer_, info_), 0);
   PRINTER_INFO_2W copy = *info_;
   char16_t name[] = u"\\\\csr|SRV\\p";
   copy.pPrinterName = name;
   EXPECT_EQ(IsCsrPrinter(printer_, &copy), 1);
-  EXPECT_EQ(LacksDsPrinterName(nullptr), 0);
 }
 
 }  // namespace

@@ -238,8 +238,10 @@ TEST_F(FirstUseConnection, AConnectionIsInitialisedOnceAndThenPassesWithoutWriti
 }
 
 // A connection whose settings live in the user's folder is brought up to date by the settings version of its section
-// in the shared settings INI: missing (a first initialization), older, or current with another driver version; a
-// current section of this driver version is left as it is.
+// in the shared settings INI: missing or of an older major version (rebuilt by a full initialization), of an older
+// minor version (its user lists refreshed), or current with another driver version (the install files re-imported);
+// a current section of this driver version is left as it is. The section's PresetRefresh tells the three apart: a
+// new printer's value from printer data (none here: "0"), a refresh's "1", and a re-import leaves it.
 TEST_F(FirstUseConnection, AClientConnectionFollowsTheSettingsVersionOfItsSection) {
   HANDLE admin = nullptr;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -256,21 +258,25 @@ TEST_F(FirstUseConnection, AClientConnectionFollowsTheSettingsVersionOfItsSectio
   ASSERT_EQ(EnsurePrinterInitialized(connection_, 0, nullptr, nullptr), 1);
   EXPECT_EQ(Key(shared, unc_, u"RstVersion"), u"322");
   EXPECT_EQ(Key(shared, unc_, u"DrvInstVersion"), u"9.00");
+  EXPECT_EQ(Key(shared, unc_, u"PresetRefresh"), u"0");
   struct Case {
     const char* name;
     const char16_t *version, *driver;
+    const char16_t* presetRefresh;  // after the upgrade, from "unset"
   } const cases[] = {
-      {"older settings", u"321", u"9.00"},
-      {"another driver", u"322", u"8.00"},
-      {"older major version", u"222", u"9.00"},
+      {"older settings: refreshed", u"321", u"9.00", u"1"},
+      {"another driver: re-imported", u"322", u"8.00", u"unset"},
+      {"older major version: rebuilt", u"222", u"9.00", u"0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Put(shared, unc_, u"RstVersion", c.version);
     Put(shared, unc_, u"DrvInstVersion", c.driver);
+    Put(shared, unc_, u"PresetRefresh", u"unset");
     ASSERT_EQ(EnsurePrinterInitialized(connection_, 0, nullptr, nullptr), 1);
     EXPECT_EQ(Key(shared, unc_, u"RstVersion"), u"322");
     EXPECT_EQ(Key(shared, unc_, u"DrvInstVersion"), u"9.00");
+    EXPECT_EQ(Key(shared, unc_, u"PresetRefresh"), c.presetRefresh);
   }
   const std::string current = Bytes(shared);
   ASSERT_EQ(EnsurePrinterInitialized(connection_, 0, nullptr, nullptr), 1);

@@ -1,5 +1,4 @@
 // Stretched bitmaps printed through the engine: the printer scales, the host prepares mirrors and reductions.
-#include <algorithm>
 #include <cstring>
 
 #include "gr64_fixture.h"
@@ -11,8 +10,8 @@ namespace {
 using StretchTest = GrTest;
 
 // Draw - a 24-bit DIB of `size` pixels square stretched once per destination rectangle (x, y, w, h).
-std::function<void(HDC)> Draw(int size, std::vector<std::array<int, 4>> dests) {
-  return [size, dests](HDC d) {
+std::function<void(HDC)> Draw(int size, std::vector<std::array<int, 4>> dests, DWORD rop = SRCCOPY) {
+  return [size, dests, rop](HDC d) {
     HDC mem = CreateCompatibleDC(d);
     BITMAPINFO bi{};
     bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), size, size, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
@@ -22,7 +21,7 @@ std::function<void(HDC)> Draw(int size, std::vector<std::array<int, 4>> dests) {
     auto* p = static_cast<uint8_t*>(bits);
     for (int i = 0; i < size * ((size * 3 + 3) & ~3); ++i) p[i] = uint8_t(i * 7);
     HGDIOBJ old = SelectObject(mem, dib);
-    for (auto& r : dests) EXPECT_TRUE(StretchBlt(d, r[0], r[1], r[2], r[3], mem, 0, 0, size, size, SRCCOPY));
+    for (auto& r : dests) EXPECT_TRUE(StretchBlt(d, r[0], r[1], r[2], r[3], mem, 0, 0, size, size, rop));
     SelectObject(mem, old);
     DeleteObject(dib);
     DeleteDC(mem);
@@ -76,20 +75,9 @@ TEST_F(StretchTest, AStretchWithABrushSendsItsMixBeforeItsPattern) {
     ASSERT_GT(Print(dc, 1, u"Report",
                     [&](HDC d) {
                       HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
-                      HGDIOBJ oldBrush = SelectObject(d, hatch);
-                      HDC mem = CreateCompatibleDC(d);
-                      BITMAPINFO bi{};
-                      bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 16, 16, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-                      void* bits = nullptr;
-                      HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-                      ASSERT_NE(dib, nullptr);
-                      std::memset(bits, 0x80, 16 * 48);
-                      HGDIOBJ oldBitmap = SelectObject(mem, dib);
-                      EXPECT_TRUE(StretchBlt(d, 100, 100, c.w, c.h, mem, 0, 0, 16, 16, MERGECOPY));
-                      SelectObject(mem, oldBitmap);
-                      DeleteObject(dib);
-                      DeleteDC(mem);
-                      SelectObject(d, oldBrush);
+                      HGDIOBJ old = SelectObject(d, hatch);
+                      Draw(16, {{100, 100, c.w, c.h}}, MERGECOPY)(d);
+                      SelectObject(d, old);
                       DeleteObject(hatch);
                     }),
               0);

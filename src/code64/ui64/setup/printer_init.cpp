@@ -118,6 +118,41 @@ const char16_t* DriverVersionText() {
   return text ? text : u"9.00";
 }
 
+// ApplyInstalledFiles - after the installation's files are imported: the job code, the installer presets, the
+// settings INI's defaults and marks, and the model database.
+static void ApplyInstalledFiles(SettingsSession* s, int kind, bool perUserMark, bool sharedConnection, bool printerKind,
+                                const char16_t* section, bool presetsFound) {
+  RequestJobCodeReset(s);
+  JobCodeWriteItems(s, kJobCodeItemsAtSetup);
+  if (sharedConnection) {
+    RequestJobCodeOpen(s);
+    RequestJobCodeClear(s, kJobCodeClearAtConnection);
+    RequestJobCodeClose(s);
+  }
+  // Installer presets store their job-code items over a library held open until the model database is done.
+  const bool jobCodeHeld = HasInstallerPresets(s);
+  if (jobCodeHeld) RequestJobCodeOpen(s);
+  if (!ApplyInstallerPresets(s) || !ApplyDefaultRstFile(0, s, perUserMark ? 1 : 0)) {
+    ApplyInstallerPresetsShared(0, kind, s);
+    presetsFound = false;
+  }
+  WritePrinterIniDefaults(s, kIniNewPrinter, nullptr);
+  const char16_t* ini = GetUserIniPath(s);
+  if (ini && ini[0] && section && section[0]) {
+    if (presetsFound) IniWriteString(section, u"PackInstallDone", u"1", ini);
+    if (sharedConnection) IniWriteString(section, u"DrvInstVersion", DriverVersionText(), ini);
+  }
+  // The model database: printers register it; a connection only when a rule module asks.
+  if (printerKind) {
+    if (!IsConnectionPrinter(s)) RegisterModelDb(s);
+  } else {
+    int32_t pair[2] = {kind, 0};
+    NotifyModules(s, kEventRegisterModelDb, pair);
+    if (pair[1] == 1) RegisterModelDb(s);
+  }
+  if (jobCodeHeld) RequestJobCodeClose(s);
+}
+
 int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_INFO_2W* info2,
                               const DRIVER_INFO_3W* info3) {
   const bool perUserMark = kind == kInitUserCopy, firstUseMark = kind == kInitFirstUse;
@@ -156,38 +191,9 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* out, int kind, const PRI
     SaveFontSubstitutionIfMissing(printer, s);
   }
   core::DeleteIniBidiSection(s);
-  ImportInstallFiles(s, 0);
-
-  // Job code and installer presets.
-  RequestJobCodeReset(s);
-  JobCodeWriteItems(s, kJobCodeItemsAtSetup);
-  if (sharedConnection) {
-    RequestJobCodeOpen(s);
-    RequestJobCodeClear(s, kJobCodeClearAtConnection);
-    RequestJobCodeClose(s);
-  }
-  // Installer presets store their job-code items over a library held open until the model database is done.
-  const bool jobCodeHeld = HasInstallerPresets(s);
-  if (jobCodeHeld) RequestJobCodeOpen(s);
-  if (!ApplyInstallerPresets(s) || !ApplyDefaultRstFile(0, s, perUserMark ? 1 : 0)) {
-    ApplyInstallerPresetsShared(0, kind, s);
-    presetsFound = false;
-  }
-  WritePrinterIniDefaults(s, kIniNewPrinter, nullptr);
-  const char16_t* ini = GetUserIniPath(s);
-  if (ini && ini[0] && section && section[0]) {
-    if (presetsFound) IniWriteString(section, u"PackInstallDone", u"1", ini);
-    if (sharedConnection) IniWriteString(section, u"DrvInstVersion", DriverVersionText(), ini);
-  }
-  // The model database: printers register it; a connection only when a rule module asks.
-  if (printerKind) {
-    if (!IsConnectionPrinter(s)) RegisterModelDb(s);
-  } else {
-    int32_t pair[2] = {kind, 0};
-    NotifyModules(s, kEventRegisterModelDb, pair);
-    if (pair[1] == 1) RegisterModelDb(s);
-  }
-  if (jobCodeHeld) RequestJobCodeClose(s);
+  // Without the import (no memory for it) nothing that builds on the imported files runs.
+  if (ImportInstallFiles(s, 0))
+    ApplyInstalledFiles(s, kind, perUserMark, sharedConnection, printerKind, section, presetsFound);
   RepairUserListsFromModel(s);
   NotifyModules(s, kEventUserListsRepaired, nullptr);
 

@@ -55,18 +55,41 @@ bool OpenRoot(bool create) {
 
 bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why) {
   out->clear();
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *why = std::string("cannot read ") + path + ": " + strerror(errno);
     return false;
   }
-  // A regular file tells its size at once; anything else is read up to one byte past the limit.
+  const bool read = ReadOpenHostFile(fd, path, maxBytes, out, why);
+  close(fd);
+  return read;
+}
+
+bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* out, std::string* why) {
+  out->clear();
+  // A regular file tells its size at once and is read whole into a buffer of that size; anything else (and a file
+  // that grew meanwhile) is read on in pieces up to one byte past the limit.
   struct stat st;
-  bool tooLarge = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > maxBytes;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool tooLarge = regular && static_cast<unsigned long long>(st.st_size) > maxBytes;
   int error = 0;
+  if (regular && !tooLarge && st.st_size > 0) {
+    out->resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out->size()) {
+      const ssize_t n = read(fd, out->data() + done, out->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : 0;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    out->resize(done);
+  }
   char chunk[65536];
-  while (!tooLarge) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
+  while (!tooLarge && !error) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n < 0 ? errno : 0;
@@ -75,7 +98,6 @@ bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::stri
     tooLarge = out->size() + static_cast<size_t>(n) > maxBytes;
     if (!tooLarge) out->append(chunk, static_cast<size_t>(n));
   }
-  close(fd);
   if (tooLarge) *why = std::string(path) + " is larger than " + SizeText(maxBytes);
   else if (error) *why = std::string("cannot read ") + path + ": " + strerror(error);
   if (tooLarge || error) out->clear();

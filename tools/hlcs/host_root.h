@@ -23,6 +23,9 @@ bool OpenRoot(bool create);
 // ReadHostFile - a whole host file (a regular file, a pipe or a device) of at most maxBytes bytes into out;
 // false with a one-line reason ("cannot read F: ...", "F is larger than N MiB") when it cannot be read whole.
 bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why);
+// ReadOpenHostFile - ReadHostFile of a file open at `fd` (read from where it stands; the descriptor stays open):
+// a regular file is read into a buffer of its size in one call.
+bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* out, std::string* why);
 // CheckHostTarget - whether a host file can be written whole: its folder is there and may be written, and the file,
 // when there, is a regular file; false with a one-line reason ("cannot write F: ...") otherwise.
 bool CheckHostTarget(const std::string& path, std::string* why);

@@ -315,7 +315,7 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
     // The page's metafile is read before the page starts, while the device holds no page.
     std::optional<hlcs::tool::PageMetafile> emf;
     if (!o.testPage) {
-      emf.emplace(doc.pages[i], why);
+      emf.emplace(doc, i, why);
       if (!emf->get()) {
         *why = page + *why;
         return false;

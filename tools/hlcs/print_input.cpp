@@ -1,4 +1,4 @@
-// The pages hlcs print prints, checked before the job and read again page by page.
+// The pages hlcs print prints, checked before the job and read again page by page from their open files.
 #include "print_input.h"
 
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "host_root.h"
@@ -19,15 +20,8 @@ constexpr size_t kMaxMetafileBytes = size_t(256) << 20;
 
 FileStamp StampOf(const struct stat& st) {
   return FileStamp{st.st_dev, st.st_ino, int64_t(st.st_size),
-                   int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-// A regular file's stamp: its pages can be read again when they print. False for anything else (a pipe).
-bool RereadableStamp(const std::string& file, FileStamp* stamp) {
-  struct stat st;
-  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  *stamp = StampOf(st);
-  return true;
+                   int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                   int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 // CheckPage - one page's metafile checked whole; its frame noted, the metafile kept only with `keep` (its file
@@ -44,8 +38,8 @@ bool CheckPage(const uint8_t* data, size_t size, bool keep, PrintPage* page) {
 }
 
 // CheckSpoolFile - a spool file's pages and DEVMODEs; a DEVMODE after the last page changes nothing.
-bool CheckSpoolFile(const std::string& f, const std::string& bytes, const FileStamp* stamp, PrintDocument* doc,
-                    std::string* why) {
+bool CheckSpoolFile(const std::string& f, const std::string& bytes, const std::shared_ptr<const CheckedFile>& file,
+                    PrintDocument* doc, std::string* why) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   SpoolDocument spool;
   if (!ReadSpoolFile(data, bytes.size(), &spool, why)) {
@@ -60,9 +54,9 @@ bool CheckSpoolFile(const std::string& f, const std::string& bytes, const FileSt
       pending = std::move(item.bytes);
       continue;
     }
-    PrintPage page{f, item.offset, item.size, stamp ? *stamp : FileStamp{}, nullptr, {}, std::move(pending)};
+    PrintPage page{file, item.offset, item.size, nullptr, {}, std::move(pending)};
     pending.clear();
-    if (!CheckPage(data + item.offset, item.size, !stamp, &page)) {
+    if (!CheckPage(data + item.offset, item.size, !file, &page)) {
       *why = f + ": page " + std::to_string(doc->pages.size() + 1) + " is a damaged enhanced metafile";
       return false;
     }
@@ -77,6 +71,8 @@ bool CheckSpoolFile(const std::string& f, const std::string& bytes, const FileSt
 
 }  // namespace
 
+CheckedFile::~CheckedFile() { close(fd_); }
+
 PrintDocument::~PrintDocument() {
   for (const PrintPage& page : pages)
     if (page.kept) DeleteEnhMetaFile(page.kept);
@@ -84,20 +80,30 @@ PrintDocument::~PrintDocument() {
 
 bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std::string* why) {
   for (const std::string& f : files) {
+    // Each file is opened once: a regular one stays open for its pages to be read again, anything else (a pipe) is
+    // read here and its pages kept.
+    const int fd = open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      *why = "cannot read " + f + ": " + strerror(errno);
+      return false;
+    }
+    struct stat st;
+    std::shared_ptr<const CheckedFile> file;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = std::make_shared<CheckedFile>(fd, f, StampOf(st));
     std::string bytes;
-    if (!ReadHostFile(f.c_str(), kMaxMetafileBytes, &bytes, why)) return false;
-    FileStamp stamp;
-    const bool again = RereadableStamp(f, &stamp);
+    const bool read = ReadOpenHostFile(fd, f.c_str(), kMaxMetafileBytes, &bytes, why);
+    if (!file) close(fd);
+    if (!read) return false;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (IsSpoolFile(data, bytes.size())) {
       if (files.size() != 1) {
         *why = f + " is a spool file, which is printed alone";
         return false;
       }
-      return CheckSpoolFile(f, bytes, again ? &stamp : nullptr, doc, why);
+      return CheckSpoolFile(f, bytes, file, doc, why);
     }
-    PrintPage page{f, 0, bytes.size(), stamp, nullptr, {}, {}};
-    if (!CheckPage(data, bytes.size(), !again, &page)) {
+    PrintPage page{file, 0, bytes.size(), nullptr, {}, {}};
+    if (!CheckPage(data, bytes.size(), !file, &page)) {
       *why = f + " is not an enhanced metafile, or a damaged one";
       return false;
     }
@@ -106,41 +112,39 @@ bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std:
   return true;
 }
 
-PageMetafile::PageMetafile(PrintPage& page, std::string* why) {
+PageMetafile::PageMetafile(PrintDocument& doc, size_t index, std::string* why) {
+  PrintPage& page = doc.pages[index];
   if (page.kept) {
     emf_ = std::exchange(page.kept, nullptr);
     return;
   }
-  const int fd = open(page.file.c_str(), O_RDONLY | O_CLOEXEC);
+  const CheckedFile& file = *page.file;
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    *why = "cannot read " + page.file + " again: " + strerror(errno);
-    if (fd >= 0) close(fd);
+  if (fstat(file.fd(), &st) != 0) {
+    *why = "cannot read " + file.name() + " again: " + strerror(errno);
     return;
   }
-  if (!(StampOf(st) == page.stamp)) {
-    close(fd);
-    *why = page.file + " changed after it was checked";
+  if (!(StampOf(st) == file.stamp())) {
+    *why = file.name() + " changed after it was checked";
     return;
   }
-  std::vector<BYTE> bytes(page.size);
+  std::vector<BYTE>& bytes = doc.pageBytes;
+  bytes.resize(page.size);
   size_t done = 0;
   errno = 0;
   while (done < bytes.size()) {
-    const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, off_t(page.offset + done));
+    const ssize_t n = pread(file.fd(), bytes.data() + done, bytes.size() - done, off_t(page.offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += size_t(n);
   }
-  const int error = errno;
-  close(fd);
   if (done < bytes.size()) {
-    *why = "cannot read " + page.file + " again: " + (error ? strerror(error) : "it is shorter than it was");
+    *why = "cannot read " + file.name() + " again: " + (errno ? strerror(errno) : "it is shorter than it was");
     return;
   }
   emf_ = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
   if (!emf_)
-    *why = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? "out of memory" : page.file + " changed after it was checked";
+    *why = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? "out of memory" : file.name() + " changed after it was checked";
 }
 
 PageMetafile::~PageMetafile() {

@@ -210,7 +210,7 @@ std::string CheckFile(const BYTE* data, size_t size, uint32_t& records) {
   if (nBytes < headerSize) return "file size in the header";
   uint32_t handles = uint16_t(data[56] | data[57] << 8);
   if (handles == 0) return "no handle table";
-  uint32_t nDescription = U32(data, 64), offDescription = U32(data, 68);
+  uint32_t nDescription = U32(data, 60), offDescription = U32(data, 64);
   if (nDescription && !Inside(offDescription, uint64_t(nDescription) * 2, 88, headerSize)) return "description outside the header";
   if (headerSize >= 100) {
     uint32_t cbPixel = U32(data, 88), offPixel = U32(data, 92);

@@ -1,7 +1,9 @@
 // The bounded reader of enhanced metafiles: checks a whole file, or one record, before anything is played.
 //
 // File: an EMR_HEADER record first (type 1, at least 88 bytes, signature " EMF" at offset 40,
-// nBytes at 48 the file's length, nHandles at 56 at least 1), then records back to back, each
+// nBytes at 48 the file's length, nHandles at 56 at least 1, a description of nDescription characters at 60 and
+// offDescription at 64 inside the header record, of a header of at least 100 bytes a pixel format of cbPixelFormat
+// bytes at 88 and offPixelFormat at 92 inside it too), then records back to back, each
 // {u32 type, u32 size (a multiple of 4, at least 8)} and its parameters, the last an EMR_EOF that
 // ends exactly at nBytes. Inside a record every count, offset and size is checked in 64-bit
 // arithmetic against the record's size; object indices against nHandles; embedded bitmaps for a

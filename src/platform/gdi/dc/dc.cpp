@@ -142,6 +142,16 @@ constexpr int kPaletteDisplayEntries = 256;
 constexpr int kPaletteDisplayStaticColours = 20;
 // The smallest DEVMODEW an application may hand in: the fields up to and with dmFields.
 constexpr WORD kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+// How many states a DC keeps saved, and how much memory they may hold with their clip regions: a save beyond
+// either fails with ERROR_NOT_ENOUGH_QUOTA.
+constexpr size_t kMaxSavedStates = 1024;
+constexpr size_t kMaxSavedBytes = size_t(256) << 20;
+
+// The memory a saved state holds.
+size_t StateBytes(const DcState& st) {
+  constexpr size_t kRectBytes = sizeof(RECTL);
+  return sizeof st + kRectBytes * ((st.clip ? st.clip->RectCount() : 0) + (st.metaClip ? st.metaClip->RectCount() : 0));
+}
 
 HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* pdm, bool infoOnly) {
   if (!device || !*device) {
@@ -353,6 +363,12 @@ HLCSAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
 
 HLCSAPI int WINAPI SaveDC(HDC hdc) {
   return WithDc(hdc, 0, [&](DcObj& dc) {
+    size_t bytes = StateBytes(dc.st);
+    for (const DcState& st : dc.saved) bytes += StateBytes(st);
+    if (dc.saved.size() >= kMaxSavedStates || bytes > kMaxSavedBytes) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return 0;
+    }
     dc.saved.push_back(dc.st);
     return int(dc.saved.size());
   });

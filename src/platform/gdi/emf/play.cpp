@@ -504,6 +504,22 @@ void BeginPlay(DcObj& dc, const MetaFileObj& m, const RECT& rc) {
   ResetState(dc.st);
 }
 
+// Whether an error leaves the page unable to be drawn whole: memory that could not be had, or more than one page
+// may take.
+bool PageCannotFinish(DWORD error) { return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_NOT_ENOUGH_QUOTA; }
+
+// PlayChecked - plays one record; false, with the error left, when the page cannot be drawn whole after it (its
+// drawing ran out of memory here, in the engine or in the device), so that the playback stops there.
+bool PlayChecked(Player& p, const BYTE* rec) {
+  SetLastError(ERROR_SUCCESS);
+  try {
+    PlayRecord(p, rec);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return !PageCannotFinish(GetLastError());
+}
+
 BOOL Play(HDC hdc, HENHMETAFILE emf, ENHMFENUMPROC proc, LPVOID data, const RECT* rc) {
   auto m = Find<MetaFileObj>(emf);
   if (!m) {
@@ -543,11 +559,13 @@ BOOL Play(HDC hdc, HENHMETAFILE emf, ENHMFENUMPROC proc, LPVOID data, const RECT
         ok = FALSE;
         break;
       }
-    } else if (at > 0) {
-      PlayRecord(p, rec);
+    } else if (at > 0 && !PlayChecked(p, rec)) {
+      ok = FALSE;
+      break;
     }
     at += size;
   }
+  const DWORD error = GetLastError();
   for (uint32_t i = 1; i < slots.size(); ++i)
     if (slots[i]) DeleteObject(slots[i]);
   if (dc) {
@@ -559,6 +577,7 @@ BOOL Play(HDC hdc, HENHMETAFILE emf, ENHMFENUMPROC proc, LPVOID data, const RECT
     }
     NewClipUniq(dc->st);
   }
+  if (!ok && !proc) SetLastError(error);
   return ok;
 }
 
@@ -676,8 +695,7 @@ HLCSAPI BOOL WINAPI PlayEnhMetaFileRecord(HDC hdc, LPHANDLETABLE table, const EN
       return FALSE;
     }
     Player p{hdc, dc.get(), table, objects, 0};
-    PlayRecord(p, r);
-    return TRUE;
+    return PlayChecked(p, r) ? TRUE : FALSE;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;

@@ -7,6 +7,7 @@
 #include "gdi/driver/host.h"
 #include "gdi/engine/engine.h"
 #include "gdi/engine/raster.h"
+#include "win/kernel.h"
 
 namespace hlcs::gdi {
 namespace {
@@ -424,6 +425,7 @@ HLCSAPI BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
     return Blt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, nullptr, pptlMask, pbo, pptlBrush, rop4 & 0xFFFF,
                COLORONCOLOR, nullptr);
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
 }
@@ -435,6 +437,7 @@ HLCSAPI BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEO
     return Blt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, nullptr, 0xCCCC,
                COLORONCOLOR, nullptr);
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
 }
@@ -447,6 +450,7 @@ HLCSAPI BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMas
     return Blt(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, nullptr, prclSrc, pptlMask, pbo, pptlHTOrg,
                rop4 & 0xFFFF, iMode, pptlHTOrg);
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
 }

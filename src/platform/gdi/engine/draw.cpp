@@ -10,6 +10,7 @@
 #include "gdi/engine/font_object.h"
 #include "gdi/engine/raster.h"
 #include "gdi/engine/widen.h"
+#include "win/kernel.h"
 
 namespace hlcs::gdi {
 namespace {
@@ -57,6 +58,12 @@ void PolysToPath(const cover::Polys& polys, EngPath& out) {
     if (p.closed) out.CloseFigure();
   }
   out.Finish();
+}
+
+// Whether a stroke was widened; a stroke too large to send fails with ERROR_NOT_ENOUGH_QUOTA.
+bool Widened(cover::Widened result) {
+  if (result == cover::Widened::kTooLarge) SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+  return result == cover::Widened::kDone;
 }
 
 }  // namespace
@@ -133,7 +140,7 @@ BOOL FillPolys(SURFOBJ* so, const cover::Polys& polys, bool winding, CLIPOBJ* co
 bool WidenPath(const EngPath& path, const LINEATTRS& la, XFORMOBJ* xo, const RECTL* keep, EngPath& out) {
   cover::Pen pen = cover::PenOf(la, xo);
   cover::Polys outline;
-  if (!cover::Widen(cover::Flatten(path), pen, outline, keep)) return false;
+  if (!Widened(cover::Widen(cover::Flatten(path), pen, outline, keep))) return false;
   PolysToPath(outline, out);
   return true;
 }
@@ -156,6 +163,7 @@ HLCSAPI BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo
     return FillPolys(pso, cover::Flatten(*AsPath(ppo), &limit), (flOptions & FP_WINDINGMODE) != 0, pco, pbo,
                      pptlBrushOrg, MixToRop4(mix));
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
 }
@@ -171,7 +179,7 @@ HLCSAPI BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* p
     if (plineattrs->fl & LA_GEOMETRIC) {
       cover::Pen pen = cover::PenOf(*plineattrs, pxo);
       cover::Polys outline;
-      if (!cover::Widen(cover::Flatten(path), pen, outline, &limit)) return FALSE;
+      if (!Widened(cover::Widen(cover::Flatten(path), pen, outline, &limit))) return FALSE;
       // On a device surface the outline goes to the device's fill first.
       raster::View view;
       Pdev* dev = AsSurface(pso)->pdev;
@@ -186,6 +194,7 @@ HLCSAPI BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* p
     cover::CosmeticSpans(cover::Flatten(path), CosmeticOf(pso, plineattrs), limit, spans);
     return PaintSpans(pso, spans, {}, pco, pbo, pptlBrushOrg, rop4);
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
 }
@@ -210,6 +219,7 @@ HLCSAPI BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG 
     POINTL org{0, 0};
     return PaintSpans(pso, spans, {}, pco, pbo, &org, MixToRop4(mix));
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
 }
@@ -295,6 +305,7 @@ HLCSAPI BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
     ULONG fg = raster::Rop2ToRop3(mix & 0xFF);
     return PaintSpans(pso, spans, extra, pco, pboFore, &org, fg | (fg << 8));
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <pixman.h>
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ class Region {
   // NULLREGION, SIMPLEREGION or COMPLEXREGION.
   int Kind() const;
   RECTL Bounds() const;
+  size_t RectCount() const { return size_t(pixman_region32_n_rects(const_cast<pixman_region32_t*>(&r_))); }
   std::vector<RECTL> Rects() const;
   bool Contains(const RECTL& rc) const;
   bool ContainsPoint(LONG x, LONG y) const;

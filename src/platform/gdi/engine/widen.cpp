@@ -78,6 +78,16 @@ class Widener {
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
       V a = pts[i], b = pts[i + 1];
       double segLen = Len(b - a), at = 0;
+      if (PatternWithinPixel(a, b, segLen, period)) {
+        // Dashes finer than a device pixel cover the segment: it is drawn as that line, one piece with the
+        // pieces either side, and the pattern starts again after it.
+        if (!on) piece.push_back(a);
+        piece.push_back(b);
+        on = true;
+        idx = pen_.startGap ? 1 % pen_.dashes.size() : 0;
+        left = pen_.dashes[idx];
+        continue;
+      }
       // Only the part of the segment near the kept area is dashed: the rest advances the pattern by
       // whole periods, which leaves its phase as it was.
       double stopAt = segLen;
@@ -134,6 +144,11 @@ class Widener {
  private:
   static constexpr size_t kMaxPieces = size_t(1) << 22;
 
+  // Whether a whole period of the pattern along the segment a-b (world units) spans less than a device pixel.
+  bool PatternWithinPixel(V a, V b, double segLen, double period) const {
+    auto da = ToDevice(a), db = ToDevice(b);
+    return std::hypot(db.first - da.first, db.second - da.second) * period < segLen;
+  }
   V ToWorld(double x, double y) const {
     double ux = x - pen_.dx, uy = y - pen_.dy;
     return V{ux * i11_ + uy * i21_, ux * i12_ + uy * i22_};
@@ -163,7 +178,12 @@ class Widener {
     return t0 <= t1;
   }
   void Emit(std::vector<V> w, Polys& out) {
-    if (w.size() < 3) return;
+    if (w.size() < 3 || tooLarge_) return;
+    if (w.size() > kMaxStrokePoints - points_) {
+      tooLarge_ = true;
+      return;
+    }
+    points_ += w.size();
     Poly p;
     p.closed = true;
     double area = 0;
@@ -261,15 +281,26 @@ class Widener {
   RECTL k_{};
   double keepPad_ = 0;
   size_t guard_ = 0;
+  size_t points_ = 0;  // of the polygons emitted so far
+  bool tooLarge_ = false;
+
+ public:
+  bool TooLarge() const { return tooLarge_; }
 };
 
 }  // namespace
 
-bool Widen(const Polys& lines, const Pen& pen, Polys& out, const RECTL* keep) {
+Widened Widen(const Polys& lines, const Pen& pen, Polys& out, const RECTL* keep) {
   Widener w(pen, keep);
-  if (!w.Init()) return false;
-  for (const auto& l : lines) w.Line(l, out);
-  return true;
+  if (!w.Init()) return Widened::kUnusablePen;
+  for (const auto& l : lines) {
+    w.Line(l, out);
+    if (w.TooLarge()) {
+      out.clear();
+      return Widened::kTooLarge;
+    }
+  }
+  return Widened::kDone;
 }
 
 Pen PenOf(const LINEATTRS& la, XFORMOBJ* xo) {

@@ -101,26 +101,20 @@ std::string GeometryMismatch(HDC dc, const PageGeometry& asked) {
   return text;
 }
 
-std::string FrameOverPrintableArea(HDC dc, const ENHMETAHEADER& header) {
+std::string DrawingOverPrintableArea(HDC dc, const ENHMETAHEADER& header) {
   const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
   if (dpiX <= 0 || dpiY <= 0) return "";
-  const RECTL& frame = header.rclFrame;
-  // All in 0.1 mm; a part of a device pixel is no overhang.
-  const double slackX = kPaperUnitsPerInch / dpiX, slackY = kPaperUnitsPerInch / dpiY;
-  const double width = double(int64_t(frame.right) - frame.left) / kFrameUnitsPerPaperUnit;
-  const double length = double(int64_t(frame.bottom) - frame.top) / kFrameUnitsPerPaperUnit;
-  const double areaWidth = GetDeviceCaps(dc, HORZRES) * kPaperUnitsPerInch / dpiX;
-  const double areaLength = GetDeviceCaps(dc, VERTRES) * kPaperUnitsPerInch / dpiY;
-  const char* cut = "; what lies outside it is cut off (--fit scales the page into it)";
-  if (width > areaWidth + slackX || length > areaLength + slackY)
-    return "its frame (" + Millimetres(width, length) + ") is larger than the printable area (" +
-           Millimetres(areaWidth, areaLength) + ")" + cut;
-  // The page is played at its frame on the paper, so a frame that fits can still reach into the margins the device
-  // cannot print: what the metafile draws (its bounds, in its reference device's pixels) must lie in the area.
+  // The page is played at its frame on the paper, so what the metafile draws (its bounds, in its reference device's
+  // pixels) lies on the paper where the reference device put it: that must lie in the printable area. A frame larger
+  // than the area is no fault by itself (an office document's frame is its whole paper). All in 0.1 mm; a part of a
+  // device pixel is no overhang.
   const RECTL& b = header.rclBounds;
   if (b.right < b.left || b.bottom < b.top || header.szlDevice.cx <= 0 || header.szlDevice.cy <= 0 ||
       header.szlMillimeters.cx <= 0 || header.szlMillimeters.cy <= 0)
     return "";
+  const double slackX = kPaperUnitsPerInch / dpiX, slackY = kPaperUnitsPerInch / dpiY;
+  const double areaWidth = GetDeviceCaps(dc, HORZRES) * kPaperUnitsPerInch / dpiX;
+  const double areaLength = GetDeviceCaps(dc, VERTRES) * kPaperUnitsPerInch / dpiY;
   const double perPixelX = header.szlMillimeters.cx * 10.0 / header.szlDevice.cx;
   const double perPixelY = header.szlMillimeters.cy * 10.0 / header.szlDevice.cy;
   const double left = b.left * perPixelX, top = b.top * perPixelY;
@@ -130,11 +124,12 @@ std::string FrameOverPrintableArea(HDC dc, const ENHMETAHEADER& header) {
   if (left >= areaLeft - slackX && top >= areaTop - slackY && right <= areaLeft + areaWidth + slackX &&
       bottom <= areaTop + areaLength + slackY)
     return "";
-  char where[320];
+  char where[400];
   snprintf(where, sizeof where, "its drawing (%.1f to %.1f mm across, %.1f to %.1f mm down the paper) reaches outside "
-           "the printable area (%.1f to %.1f mm across, %.1f to %.1f mm down)", left / 10, right / 10, top / 10,
-           bottom / 10, areaLeft / 10, (areaLeft + areaWidth) / 10, areaTop / 10, (areaTop + areaLength) / 10);
-  return where + std::string(cut);
+           "the printable area (%.1f to %.1f mm across, %.1f to %.1f mm down); what lies outside it is cut off "
+           "(--fit scales the page into it)", left / 10, right / 10, top / 10, bottom / 10, areaLeft / 10,
+           (areaLeft + areaWidth) / 10, areaTop / 10, (areaTop + areaLength) / 10);
+  return where;
 }
 
 }  // namespace hlcs::tool

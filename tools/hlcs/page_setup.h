@@ -39,8 +39,8 @@ PageGeometry GeometryOf(const DEVMODEW& dm, const std::vector<Paper>& papers);
 // GeometryMismatch - "" when the DC's page (its physical size and resolution) is the one asked for, else one line
 // saying how it differs.
 std::string GeometryMismatch(HDC dc, const PageGeometry& asked);
-// FrameOverPrintableArea - "" when a metafile played at its frame on the paper fits the DC's printable area, else one
-// line: the frame's size and the area's when it is larger, else where its drawing reaches outside the area.
-std::string FrameOverPrintableArea(HDC dc, const ENHMETAHEADER& header);
+// DrawingOverPrintableArea - "" when what a metafile played at its frame on the paper draws (its bounds) lies in the
+// DC's printable area, whatever the size of its frame; else one line saying where the drawing reaches outside it.
+std::string DrawingOverPrintableArea(HDC dc, const ENHMETAHEADER& header);
 
 }  // namespace hlcs::tool

@@ -118,15 +118,14 @@ struct CoreScope {
   CoreScope& operator=(const CoreScope&) = delete;
 };
 
-// BuildDevmode - the DEVMODE a DC is made or reset with: `base` (the DEVMODE file's or a spool file's), or with
-// FIELD=VALUE changes the printer's settings with `base` (else the user's default settings) merged in and the changes
-// written into them. Empty for none: the application's default settings.
+// BuildDevmode - the DEVMODE a DC is made or reset with: the printer's settings with `base` (the DEVMODE file's or a
+// spool file's, else the user's default settings) merged in and the FIELD=VALUE changes written into them, a whole
+// record whose every field says the same to the device's page and to the job's settings. Empty for none (no base,
+// no changes): the application's default settings.
 int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, const std::vector<std::string>& pairs,
                  std::vector<BYTE>* devmode) {
-  if (pairs.empty()) {
-    devmode->assign(base.begin(), base.end());
-    return kExitOk;
-  }
+  devmode->clear();
+  if (pairs.empty() && base.empty()) return kExitOk;
   using namespace hlcs::core;
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
   int code = kExitOk;
@@ -297,8 +296,8 @@ void Warn(const std::string& page, const std::string& text) {
 
 // PrintPages - the document's pages, the device set up again where a page's setup differs from the one before, each
 // metafile read when its page prints and freed after it; false with the cause after the job was aborted. A device
-// page that is not the one the settings ask for, and a page larger than the printable area, are said on standard
-// error.
+// page that is not the one the settings ask for, and a drawing that reaches outside the printable area, are said on
+// standard error.
 bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<Setup>& setups,
                 const std::vector<size_t>& pageSetup, const std::u16string& printer, std::string* why) {
   for (size_t i = 0; i < pageSetup.size(); ++i) {
@@ -322,7 +321,7 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
       }
       ENHMETAHEADER header{};
       if (!o.fit && GetEnhMetaFileHeader(emf->get(), sizeof header, &header) > 0)
-        Warn(page, hlcs::tool::FrameOverPrintableArea(dc, header));
+        Warn(page, hlcs::tool::DrawingOverPrintableArea(dc, header));
     }
     DriverCall start("StartPage");
     if (StartPage(dc) <= 0) {

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -256,28 +259,25 @@ TEST_F(PrintCommandTest, TheDevmodeADocumentSheetGivesBackPrintsItsChoices) {
 
 // A metafile's frame sets up its page as an application does: one wider than tall prints landscape, one of a paper's
 // size takes that paper, and pages set up differently set the device up again between them; FIELD=VALUE and a
-// DEVMODE file say otherwise. A page larger than the printable area is said on standard error unless --fit scales
-// it into the area.
+// DEVMODE file say otherwise.
 TEST_F(PrintCommandTest, AMetafilesFrameChoosesItsOrientationAndPaper) {
   const std::string a4Wide = Metafile("a4wide.emf", 29700, 21000), a3 = Metafile("a3.emf", 29700, 42000);
   const std::string letterWide = Metafile("letter.emf", 27940, 21590), small = Metafile("small.emf", 10000, 5000);
   const std::string tall = Metafile("tall.emf", 5000, 10000);
   const std::string copies = File("copies.dm", Devmode(sizeof(DEVMODEW), 0));
-  const char* over = "is larger than the printable area";
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> papers, pages;  // the PAPER values and page-start sizes of the job
-    bool warned;
   } cases[] = {
-      {{a4Wide}, {"A4"}, {"6780x4724"}, true},
-      {{a4Wide, "--fit"}, {"A4"}, {"6780x4724"}, false},
-      {{a3}, {"A3"}, {"6780x9684"}, true},
-      {{letterWide}, {"LETTER"}, {"6364x4864"}, true},
-      {{small}, {"A4"}, {"6780x4724"}, false},
-      {{small, tall}, {"A4", "A4"}, {"6780x4724", "4724x6780"}, false},
-      {{a4Wide, "dmOrientation=1"}, {"A4"}, {"4724x6780"}, true},
-      {{a3, "dmPaperSize=9"}, {"A4"}, {"4724x6780"}, true},
-      {{a4Wide, "--devmode", copies}, {"A4"}, {"4724x6780"}, true},
+      {{a4Wide}, {"A4"}, {"6780x4724"}},
+      {{a4Wide, "--fit"}, {"A4"}, {"6780x4724"}},
+      {{a3}, {"A3"}, {"6780x9684"}},
+      {{letterWide}, {"LETTER"}, {"6364x4864"}},
+      {{small}, {"A4"}, {"6780x4724"}},
+      {{small, tall}, {"A4", "A4"}, {"6780x4724", "4724x6780"}},
+      {{a4Wide, "dmOrientation=1"}, {"A4"}, {"4724x6780"}},
+      {{a3, "dmPaperSize=9"}, {"A4"}, {"4724x6780"}},
+      {{a4Wide, "--devmode", copies}, {"A4"}, {"4724x6780"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front().substr(c.args.front().rfind('/') + 1) + " " + c.args.back());
@@ -292,7 +292,8 @@ TEST_F(PrintCommandTest, AMetafilesFrameChoosesItsOrientationAndPaper) {
     }
     EXPECT_EQ(papers, c.papers);
     EXPECT_EQ(pages, c.pages);
-    EXPECT_EQ(r.err.find(over) != std::string::npos, c.warned) << r.err;
+    // A frame larger than the printable area is no fault while its drawing stays inside the area.
+    EXPECT_EQ(r.err, "");
   }
 }
 
@@ -302,6 +303,9 @@ TEST_F(PrintCommandTest, AMetafilesFrameChoosesItsOrientationAndPaper) {
 TEST_F(PrintCommandTest, ADrawingThatReachesIntoTheMarginsIsSaid) {
   const std::string corner = Metafile("corner.emf", 10000, 5000, 0, {0, 0, 300, 200});
   const std::string inside = Metafile("inside.emf", 10000, 5000);
+  // An office document's frame is its whole paper; what it draws decides.
+  const std::string page = Metafile("page.emf", 21000, 29700, 0, {200, 200, 4700, 6800});
+  const std::string toTheEdge = Metafile("edge.emf", 21000, 29700, 0, {0, 0, 4961, 7016});
   const std::regex said(R"(hlcs print: page 1: its drawing \(0\.0 to [0-9.]+ mm across, 0\.0 to [0-9.]+ mm )"
                         R"(down the paper\) reaches outside the printable area \(5\.0 to [0-9.]+ mm across, 5\.0 to )"
                         R"([0-9.]+ mm down\); what lies outside it is cut off \(--fit scales the page into it\)\n)");
@@ -310,6 +314,7 @@ TEST_F(PrintCommandTest, ADrawingThatReachesIntoTheMarginsIsSaid) {
     bool warned;
   } cases[] = {
       {{Fixture()}, true}, {{Fixture(), "--fit"}, false}, {{corner}, true}, {{inside}, false},
+      {{page}, false},     {{toTheEdge}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front().substr(c.args.front().rfind('/') + 1) + " " + c.args.back());
@@ -534,6 +539,164 @@ TEST_F(PrintCommandTest, AFilterRegisteredByARelativePathIsRefusedAndNamed) {
   EXPECT_EQ(r.err, "hlcs print: output filter \"test.relative\" (Users\\Public\\FILTER.DLL) is refused: its path is "
                    "no full local path; the job goes to the output library\n");
   EXPECT_EQ(Lines({"record", "page"}), direct);
+}
+
+// Metafiles whose headers name their writer (and an OpenGL pixel format) print; a description added to the office
+// letter changes nothing of its job.
+TEST_F(PrintCommandTest, MetafilesWithADescriptionPrint) {
+  const std::string dir = SourceDir() + "/tests/fixtures/emf/";
+  for (const char* name : {"described.emf", "pixel-format.emf"}) {
+    ToolRun r = Print({dir + name});
+    EXPECT_EQ(0, r.code) << name << ": " << r.err;
+    EXPECT_EQ(Lines({"page "}), std::vector<std::string>{"page 1"}) << name;
+  }
+  const std::string letter = ReadHostFile(SourceDir() + "/bench/pages/letter.emf");
+  ASSERT_EQ(Get32(letter, 4), sizeof(ENHMETAHEADER));
+  const std::u16string text = u"Writer\0letter\0\0";
+  std::string described = letter.substr(0, sizeof(ENHMETAHEADER)) +
+                          std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2) +
+                          letter.substr(sizeof(ENHMETAHEADER));
+  Put32(described, offsetof(ENHMETAHEADER, nSize), uint32_t(sizeof(ENHMETAHEADER) + text.size() * 2));
+  Put32(described, offsetof(ENHMETAHEADER, nBytes), uint32_t(described.size()));
+  Put32(described, offsetof(ENHMETAHEADER, nDescription), uint32_t(text.size()));
+  Put32(described, offsetof(ENHMETAHEADER, offDescription), uint32_t(sizeof(ENHMETAHEADER)));
+  ASSERT_EQ(0, Print({SourceDir() + "/bench/pages/letter.emf"}).code);
+  const std::vector<std::string> plain = Lines({"    0x"});
+  ToolRun r = Print({File("described-letter.emf", described)});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(Lines({"    0x"}), plain);
+  EXPECT_FALSE(plain.empty());
+}
+
+// A page that cannot be drawn whole fails its job: a stroke that would send more than a stroke may, saved states
+// past what a DC keeps. Exit 1 with the cause, and the port keeps the earlier job.
+TEST_F(PrintCommandTest, APageBeyondItsMemoryFailsTheJob) {
+  // A dotted line of a pen 600 pixels wide with round caps, zigzagging across the page: millions of points.
+  EmfBuilder b(21000, 29700, 2);
+  std::vector<uint32_t> pen = {1, 0, 0, 0, 0, PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_ROUND, 600, BS_SOLID, 0, 0, 2,
+                               2, 2};
+  b.Rec(EMR_EXTCREATEPEN, pen).Rec(EMR_SELECTOBJECT, {1});
+  std::vector<uint32_t> zigzag = {0, 0, 4960, 7015, 40};
+  for (uint32_t i = 0; i < 40; ++i) zigzag.insert(zigzag.end(), {i % 2 ? 4900u : 60u, 100 + i * 170});
+  b.Rec(EMR_POLYLINE, zigzag);
+  const std::vector<BYTE> dotted = b.Bytes();
+  const std::string fileOfDots = File("dots.emf", std::string(dotted.begin(), dotted.end()));
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"a stroke of too many points", fileOfDots},
+      {"saved states past the limit", SourceDir() + "/tests/fixtures/emf/deep-saves.emf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteHostFile(Port(), "earlier job\n");
+    ToolRun r = Print({c.file, "--fit"});
+    EXPECT_EQ(1, r.code);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(hlcs print: job \d+ aborted: page 1: cannot draw it: )"
+                                                   R"(PlayEnhMetaFile: it needs more memory than one page may take )"
+                                                   R"(\(error 1816\)\n)")))
+        << r.err;
+    EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+  }
+}
+
+// Dashes far finer than a device pixel along a page-long line (the pen fixture's dashed pen made a dash-dot-dot one
+// with invalid cap and join bits, on a reference device millions of pixels wide) send the line they cover: the job
+// is the one of the same line drawn with a solid pen.
+TEST_F(PrintCommandTest, DashesFinerThanAPixelSendTheLineTheyCover) {
+  const std::string fine = ReadHostFile(SourceDir() + "/tests/fixtures/emf/fine-dashes.emf");
+  std::string solid = fine;
+  bool changed = false;
+  for (size_t at = 0; at + 8 <= solid.size(); at += Get32(solid, at + 4))
+    if (Get32(solid, at) == EMR_EXTCREATEPEN && (Get32(solid, at + 28) & PS_STYLE_MASK) == PS_DASHDOTDOT) {
+      Put32(solid, at + 28, (Get32(solid, at + 28) & ~PS_STYLE_MASK) | PS_SOLID);
+      changed = true;
+    }
+  ASSERT_TRUE(changed);
+  ToolRun r = Print({File("fine.emf", fine)});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_LT(std::filesystem::file_size(Port()), 16u << 10);
+  const std::vector<std::string> dashed = Lines({"    0x"});
+  ASSERT_EQ(0, Print({File("solid.emf", solid)}).code);
+  EXPECT_EQ(dashed, Lines({"    0x"}));
+}
+
+// Each file is opened once: a page prints from the very file that was checked, whatever its name names by the time
+// the page prints, and a file changed in place since its check is refused. The second file is a pipe, so that the
+// first can be changed after its check and before any page prints.
+TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
+  const std::string page = File("page.emf", ReadHostFile(Fixture()));
+  const std::string fifo = root_.Host("c/second.pipe");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, Print({Fixture(), Fixture()}).code);
+  const std::vector<std::string> expected = Lines({"    0x", "page "});
+  const std::string other = ReadHostFile(SourceDir() + "/tests/fixtures/emf/pens.emf");
+  // What happens to the first file once it was checked.
+  const std::function<void()> changes[] = {
+      [&] { WriteHostFile(root_.Host("c/other.emf"), other), rename(root_.Host("c/other.emf").c_str(), page.c_str()); },
+      [&] {
+        unlink(page.c_str());
+        mkfifo(page.c_str(), 0600);
+      },
+      [&] {
+        // The same size, other bytes, and the modification time put back.
+        struct stat st;
+        stat(page.c_str(), &st);
+        std::string bytes = ReadHostFile(page);
+        bytes[bytes.size() / 2] ^= 0x01;
+        WriteHostFile(page, bytes);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        utimensat(AT_FDCWD, page.c_str(), times, 0);
+      },
+  };
+  const char* names[] = {"replaced by another file", "replaced by a pipe", "rewritten with its time put back"};
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(names[i]);
+    unlink(page.c_str());
+    File("page.emf", ReadHostFile(Fixture()));
+    WriteHostFile(Port(), "earlier job\n");
+    // The pipe opens for writing once the command has checked the first file and opened the second.
+    std::thread writer([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      changes[i]();
+      const std::string bytes = ReadHostFile(Fixture());
+      for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += size_t(n);
+      }
+      close(fd);
+    });
+    ToolRun r = Print({page, fifo});
+    writer.join();
+    if (i < 2) {
+      ASSERT_EQ(0, r.code) << r.err;
+      EXPECT_EQ(Lines({"    0x", "page "}), expected);
+    } else {
+      EXPECT_EQ(1, r.code);
+      EXPECT_NE(r.err.find("page 1: " + page + " changed after it was checked"), std::string::npos) << r.err;
+      EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+    }
+  }
+}
+
+// A DEVMODE whose dmFields names no field (its private part asks for A3) gives one paper to the job's settings and
+// to its pages: the job and the device start from the same merged DEVMODE.
+TEST_F(PrintCommandTest, ADevmodeWithoutFieldsGivesTheJobAndItsPagesOnePaper) {
+  const std::string devmode = root_.Host("c/a3.dm");
+  ToolRun sheet = Sheet("select 2017 \"A3\"\nok\n", {"--document", "--devmode-out", devmode});
+  ASSERT_EQ(0, sheet.code) << sheet.err;
+  std::string bytes = ReadHostFile(devmode);
+  ASSERT_GT(bytes.size(), sizeof(DEVMODEW));
+  Put32(bytes, offsetof(DEVMODEW, dmFields), 0);
+  ToolRun r = Print({"--test-page", "--devmode", File("no-fields.dm", bytes)});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Lines({"  text \"@PJL SET PAPER", "    0x60 page-start"}),
+            (std::vector<std::string>{"  text \"@PJL SET PAPER = A4\\r\\n\"",
+                                      "    0x60 page-start width=4724 height=6780 resolution=600x600"}));
 }
 
 TEST_F(PrintCommandTest, UsageErrors) {

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "host_root.h"
@@ -20,8 +22,11 @@ constexpr size_t kMaxMetafileBytes = size_t(256) << 20;
 
 FileStamp StampOf(const struct stat& st) {
   return FileStamp{st.st_dev, st.st_ino, int64_t(st.st_size),
-                   int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                   int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+                   int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+size_t Digest(const uint8_t* data, size_t size) {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 // CheckPage - one page's metafile checked whole; its frame noted, the metafile kept only with `keep` (its file
@@ -29,6 +34,7 @@ FileStamp StampOf(const struct stat& st) {
 bool CheckPage(const uint8_t* data, size_t size, bool keep, PrintPage* page) {
   HENHMETAFILE emf = SetEnhMetaFileBits(UINT(size), data);
   if (!emf) return false;
+  page->digest = Digest(data, size);
   ENHMETAHEADER h{};
   GetEnhMetaFileHeader(emf, sizeof h, &h);
   page->frame = h.rclFrame;
@@ -54,7 +60,7 @@ bool CheckSpoolFile(const std::string& f, const std::string& bytes, const std::s
       pending = std::move(item.bytes);
       continue;
     }
-    PrintPage page{file, item.offset, item.size, nullptr, {}, std::move(pending)};
+    PrintPage page{file, item.offset, item.size, 0, nullptr, {}, std::move(pending)};
     pending.clear();
     if (!CheckPage(data + item.offset, item.size, !file, &page)) {
       *why = f + ": page " + std::to_string(doc->pages.size() + 1) + " is a damaged enhanced metafile";
@@ -102,7 +108,7 @@ bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std:
       }
       return CheckSpoolFile(f, bytes, file, doc, why);
     }
-    PrintPage page{file, 0, bytes.size(), nullptr, {}, {}};
+    PrintPage page{file, 0, bytes.size(), 0, nullptr, {}, {}};
     if (!CheckPage(data, bytes.size(), !file, &page)) {
       *why = f + " is not an enhanced metafile, or a damaged one";
       return false;
@@ -140,6 +146,10 @@ PageMetafile::PageMetafile(PrintDocument& doc, size_t index, std::string* why) {
   }
   if (done < bytes.size()) {
     *why = "cannot read " + file.name() + " again: " + (errno ? strerror(errno) : "it is shorter than it was");
+    return;
+  }
+  if (Digest(bytes.data(), bytes.size()) != page.digest) {
+    *why = file.name() + " changed after it was checked";
     return;
   }
   emf_ = SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());

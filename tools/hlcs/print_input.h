@@ -14,14 +14,12 @@
 
 namespace hlcs::tool {
 
-// What a file was when it was checked; a page read again from a file that is no longer so is refused. The change
-// time is kept too: a rewrite that puts the modification time back still moves it.
+// What a file was when it was checked; a page read again from a file that is no longer so is refused.
 struct FileStamp {
   dev_t device = 0;
   ino_t inode = 0;
   int64_t size = -1;
   int64_t modified = 0;  // in nanoseconds
-  int64_t changed = 0;   // in nanoseconds
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -47,6 +45,7 @@ class CheckedFile {
 struct PrintPage {
   std::shared_ptr<const CheckedFile> file;  // the metafile, or the spool file that holds it; none for a pipe
   uint64_t offset = 0, size = 0;            // the metafile's bytes within the file
+  size_t digest = 0;  // of the bytes checked: a rewrite in place that puts the file's time back still differs
   HENHMETAFILE kept = nullptr;  // the metafile of a file that cannot be read again (a pipe), kept from the check
   RECTL frame{};                // in 0.01 mm
   std::vector<BYTE> devmode;    // of a spool file: the DEVMODE the page starts with (empty: the one before)

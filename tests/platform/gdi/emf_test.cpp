@@ -1,4 +1,5 @@
 // Enhanced metafiles: the bounded reader refuses damaged files whole; good ones play through the DC API.
+#include <cstddef>
 #include <cstring>
 
 #include "emf_builder.h"
@@ -71,6 +72,51 @@ TEST(EmfReader, DamagedMetafilesAreRefusedWhole) {
   EXPECT_EQ(Load(lying), nullptr);
 }
 
+// The header's description (nDescription at 60, offDescription at 64) and pixel format (cbPixelFormat at 88,
+// offPixelFormat at 92) lie inside the header record; real writers name themselves there.
+TEST(EmfReader, HeadersWithADescriptionOrAPixelFormatAreRead) {
+  for (const char* name : {"described", "pixel-format"}) {
+    SCOPED_TRACE(name);
+    std::string bytes = ReadHostFile(SourceDir() + "/tests/fixtures/emf/" + name + ".emf");
+    ASSERT_FALSE(bytes.empty());
+    HENHMETAFILE emf = SetEnhMetaFileBits(UINT(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+    ASSERT_NE(emf, nullptr) << GetLastError();
+    ENHMETAHEADER h;
+    ASSERT_EQ(GetEnhMetaFileHeader(emf, sizeof h, &h), sizeof h);
+    EXPECT_GT(h.nDescription, 0u);
+    EXPECT_EQ(h.offDescription, sizeof h);
+    DeleteEnhMetaFile(emf);
+  }
+  // A header of 108 bytes and 16 more: a description of 8 characters at 108 fits, past the header it does not;
+  // a pixel format likewise. nPalEntries at 68 is no offset.
+  auto with = [](std::vector<std::pair<size_t, uint32_t>> fields) {
+    std::vector<BYTE> b = EmfBuilder().Rec(EMR_RECTANGLE, {0, 0, 10, 10}).Bytes();
+    b.insert(b.begin() + sizeof(ENHMETAHEADER), 16, BYTE(0x41));
+    fields.push_back({offsetof(ENHMETAHEADER, nSize), uint32_t(sizeof(ENHMETAHEADER) + 16)});
+    fields.push_back({offsetof(ENHMETAHEADER, nBytes), uint32_t(b.size())});
+    for (auto [at, v] : fields) memcpy(b.data() + at, &v, 4);
+    return b;
+  };
+  const uint32_t kHeader = sizeof(ENHMETAHEADER);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+    bool good;
+  } cases[] = {
+      {"description inside", with({{60, 8}, {64, kHeader}, {68, 0}}), true},
+      {"description and a palette count", with({{60, 8}, {64, kHeader}, {68, 256}}), true},
+      {"description past the header", with({{60, 9}, {64, kHeader}}), false},
+      {"description before the header's fields end", with({{60, 2}, {64, 40}}), false},
+      {"pixel format inside", with({{88, 16}, {92, kHeader}}), true},
+      {"pixel format past the header", with({{88, 16}, {92, kHeader + 4}}), false},
+  };
+  for (const Case& c : cases) {
+    HENHMETAFILE emf = Load(c.bytes);
+    EXPECT_EQ(emf != nullptr, c.good) << c.what;
+    if (emf) DeleteEnhMetaFile(emf);
+  }
+}
+
 TEST_F(GdiTest, AMetafilePlaysThroughTheDcIntoTheDevicesHooks) {
   // A4 frame on a 600-dpi reference: logical units are reference pixels.
   auto bytes = EmfBuilder()
@@ -119,6 +165,60 @@ TEST_F(GdiTest, EnumerationHandsOverEveryRecordWithTheHandleTable) {
   ASSERT_TRUE(EnumEnhMetaFile(nullptr, emf, proc, &types, nullptr));
   EXPECT_EQ(types, (std::vector<DWORD>{EMR_HEADER, EMR_SETBKMODE, EMR_RECTANGLE, EMR_EOF}));
   DeleteEnhMetaFile(emf);
+}
+
+// A page that cannot be drawn whole stops where it failed: memory the device could not have, or saved states past
+// what a DC keeps. PlayEnhMetaFile fails with that error, no later record is drawn, and the DC is as it was.
+TEST_F(GdiTest, APageThatRunsOutOfMemoryStopsThePlayback) {
+  auto rects = EmfBuilder()
+                   .Rec(EMR_SELECTOBJECT, {ENHMETA_STOCK_OBJECT | NULL_PEN})
+                   .Rec(EMR_RECTANGLE, {0, 0, 100, 100})
+                   .Rec(EMR_SAVEDC, {})
+                   .Rec(EMR_RECTANGLE, {200, 0, 300, 100})
+                   .Bytes();
+  const std::string saves = ReadHostFile(SourceDir() + "/tests/fixtures/emf/deep-saves.emf");
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+    const char* fail;
+    DWORD error;
+    size_t drawn;  // hooks called before the playback stopped
+  } cases[] = {
+      {"the device out of memory", rects, "FillPath~", DWORD(ERROR_NOT_ENOUGH_MEMORY), 1},
+      {"saved states past the limit", std::vector<BYTE>(saves.begin(), saves.end()), "", DWORD(ERROR_NOT_ENOUGH_QUOTA),
+       8},
+  };
+  HDC dc = Dc();
+  DOCINFOW di{sizeof di, u"EMF", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HENHMETAFILE emf = Load(c.bytes);
+    ASSERT_NE(emf, nullptr);
+    setFail_(c.fail);
+    clear_();
+    ASSERT_EQ(SaveDC(dc), 1);
+    RECT rc{0, 0, 4961, 7016};
+    EXPECT_FALSE(PlayEnhMetaFile(dc, emf, &rc));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(Lines(Log()).size(), c.drawn) << Log();
+    // The DC keeps its own saved state and nothing of the page's.
+    EXPECT_EQ(SaveDC(dc), 2);
+    EXPECT_TRUE(RestoreDC(dc, 1));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+    setFail_("");
+    DeleteEnhMetaFile(emf);
+  }
+  // A DC keeps 1024 saved states; the next save fails and leaves the DC as it was.
+  for (int i = 1; i <= 1024; ++i) ASSERT_EQ(SaveDC(dc), i);
+  EXPECT_EQ(SaveDC(dc), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
+  EXPECT_TRUE(RestoreDC(dc, 1));
+  EXPECT_EQ(SaveDC(dc), 1);
+  EndPage(dc);
+  EndDoc(dc);
+  DeleteDC(dc);
 }
 
 TEST_F(GdiTest, TheDocumentFixturePlays) {

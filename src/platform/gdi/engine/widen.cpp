@@ -38,6 +38,10 @@ class Widener {
     double scale = std::sqrt(std::fabs(det));
     double rdev = hw_ * std::max(scale, std::max(std::hypot(pen_.m11, pen_.m12), std::hypot(pen_.m21, pen_.m22)));
     roundSteps_ = int(std::clamp(std::ceil(kPi * std::sqrt(std::max(rdev, 0.0)) * 2), 8.0, 128.0));
+    for (int i = 0; i < roundSteps_; ++i) {
+      const double a = 2 * kPi * i / roundSteps_;
+      circle_.push_back(V{std::cos(a) * hw_, std::sin(a) * hw_});
+    }
     keepPad_ = rdev + 2;
     return true;
   }
@@ -201,10 +205,8 @@ class Widener {
 
   void Circle(V c, Polys& out) {
     std::vector<V> w;
-    for (int i = 0; i < roundSteps_; ++i) {
-      double a = 2 * kPi * i / roundSteps_;
-      w.push_back(c + V{std::cos(a) * hw_, std::sin(a) * hw_});
-    }
+    w.reserve(circle_.size());
+    for (const V& p : circle_) w.push_back(c + p);
     Emit(std::move(w), out);
   }
 
@@ -277,6 +279,7 @@ class Widener {
   double hw_;
   double i11_ = 1, i12_ = 0, i21_ = 0, i22_ = 1;
   int roundSteps_ = 16;
+  std::vector<V> circle_;  // the points of a round join or cap about the origin
   bool keep_ = false;
   RECTL k_{};
   double keepPad_ = 0;

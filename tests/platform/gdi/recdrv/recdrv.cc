@@ -54,11 +54,16 @@ bool Fails(const char* hook) {
   return list.find("," + std::string(hook) + ",") != std::string::npos;
 }
 
-// A path hook's answer: TRUE, FALSE when listed, DDI_ERROR when listed with a '!'.
+// A path hook's answer: TRUE, FALSE when listed, DDI_ERROR when listed with a '!', FALSE with ERROR_NOT_ENOUGH_MEMORY
+// (memory the library could not have) when listed with a '~'.
 BOOL PathAnswer(const char* hook) {
   if (Fails(hook)) return FALSE;
   std::lock_guard<std::mutex> hold(S().mu);
   std::string list = "," + S().fail + ",";
+  if (list.find("," + std::string(hook) + "~,") != std::string::npos) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
   return list.find("," + std::string(hook) + "!,") != std::string::npos ? BOOL(DDI_ERROR) : TRUE;
 }
 

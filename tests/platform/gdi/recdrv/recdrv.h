@@ -10,7 +10,8 @@ typedef void (*REC_CLEAR)(void);
 // RecSetHooks(mask) - the hook mask the next enabled surface is associated with (default 0x24EB).
 typedef void (*REC_SET_HOOKS)(ULONG mask);
 // RecSetFail(names) - hooks that answer FALSE from now on: a list such as "StartDoc,SendPage";
-// a path hook named with a '!' ("FillPath!") answers DDI_ERROR; "" fails none.
+// a path hook named with a '!' ("FillPath!") answers DDI_ERROR, one named with a '~' answers FALSE with
+// ERROR_NOT_ENOUGH_MEMORY; "" fails none.
 typedef void (*REC_SET_FAIL)(const char* names);
 // RecSetBanding(on) - whether the next enabled device draws on a banding bitmap of three bands:
 // TRUE 24 bits a pixel, 2 one bit a pixel with a black-and-white palette.

@@ -66,13 +66,14 @@ bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::stri
 }
 
 bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* out, std::string* why) {
-  out->clear();
-  // A regular file tells its size at once and is read whole into a buffer of that size; anything else (and a file
-  // that grew meanwhile) is read on in pieces up to one byte past the limit.
+  // A regular file tells its size at once and is read whole into a buffer of that size (out's own, when it has one of
+  // that size already); anything else (and a file that grew meanwhile) is read on in pieces up to one byte past the
+  // limit.
   struct stat st;
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   bool tooLarge = regular && static_cast<unsigned long long>(st.st_size) > maxBytes;
   int error = 0;
+  if (!regular || tooLarge || st.st_size == 0) out->clear();
   if (regular && !tooLarge && st.st_size > 0) {
     out->resize(static_cast<size_t>(st.st_size));
     size_t done = 0;

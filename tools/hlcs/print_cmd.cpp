@@ -2,6 +2,8 @@
 // enhanced metafiles, one page each, a spool file's pages with the DEVMODEs it holds (the first made the DC with,
 // later ones reset it between pages), or a test page drawn through the DC API, as an application does: a printer
 // DC set up for each page, a document and its pages. The job goes to the printer's port when the document ends.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +53,9 @@ constexpr size_t kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
 constexpr uint32_t kConversionMergeFlags = hlcs::core::kMergeConversion | hlcs::core::kMergeDevmode;
 // A metafile's frame is in 0.01 mm.
 constexpr double kFrameUnitsPerInch = 2540.0;
+// Blocks up to this size come from the heap, and this much free memory at its top is kept.
+constexpr int kLargestHeapBlock = 32 << 20;
+constexpr int kKeptFreeBytes = 128 << 20;
 
 struct Options {
   std::string printer;
@@ -358,6 +363,10 @@ void SayDriverLine(void*, LPCWSTR text) {
 }
 
 int Run(const Options& o) {
+  // A long job takes and frees buffers of the same sizes page after page: freed memory stays with the process for the
+  // next page, rather than going back to the system and being faulted in again.
+  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   HlcsSetDebugOutput(SayDriverLine, nullptr);
   // Every metafile is checked before anything reaches the printer.

@@ -7,9 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <string_view>
 #include <utility>
 
 #include "host_root.h"
@@ -25,8 +23,22 @@ FileStamp StampOf(const struct stat& st) {
                    int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-size_t Digest(const uint8_t* data, size_t size) {
-  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
+int64_t ChangedOf(const struct stat& st) { return int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec; }
+
+// Digest - a 64-bit digest of bytes, four words at a time in independent lanes (a page's megabytes cost little).
+uint64_t Digest(const uint8_t* data, size_t size) {
+  constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  uint64_t lane[4] = {size, 1, 2, 3};
+  size_t at = 0;
+  for (; at + 32 <= size; at += 32)
+    for (int i = 0; i < 4; ++i) {
+      uint64_t word;
+      std::memcpy(&word, data + at + 8 * i, 8);
+      lane[i] = (lane[i] ^ word) * kPrime;
+    }
+  uint64_t h = lane[0] ^ (lane[1] << 1 | lane[1] >> 63) ^ (lane[2] << 2 | lane[2] >> 62) ^ (lane[3] << 3 | lane[3] >> 61);
+  for (; at < size; ++at) h = (h ^ data[at]) * kPrime;
+  return h ^ (h >> 29);
 }
 
 // CheckPage - one page's metafile checked whole; its frame noted, the metafile kept only with `keep` (its file
@@ -95,8 +107,9 @@ bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std:
     }
     struct stat st;
     std::shared_ptr<const CheckedFile> file;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = std::make_shared<CheckedFile>(fd, f, StampOf(st));
-    std::string bytes;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+      file = std::make_shared<CheckedFile>(fd, f, StampOf(st), ChangedOf(st));
+    std::string& bytes = doc->checkBytes;
     const bool read = ReadOpenHostFile(fd, f.c_str(), kMaxMetafileBytes, &bytes, why);
     if (!file) close(fd);
     if (!read) return false;
@@ -148,7 +161,8 @@ PageMetafile::PageMetafile(PrintDocument& doc, size_t index, std::string* why) {
     *why = "cannot read " + file.name() + " again: " + (errno ? strerror(errno) : "it is shorter than it was");
     return;
   }
-  if (Digest(bytes.data(), bytes.size()) != page.digest) {
+  // A file whose change time moved was renamed over, linked or rewritten: its bytes must still be those checked.
+  if (ChangedOf(st) != file.changed() && Digest(bytes.data(), bytes.size()) != page.digest) {
     *why = file.name() + " changed after it was checked";
     return;
   }

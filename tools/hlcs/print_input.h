@@ -27,25 +27,29 @@ struct FileStamp {
 // is read again from the very file that was checked, never from whatever its name names by then.
 class CheckedFile {
  public:
-  CheckedFile(int fd, std::string name, const FileStamp& stamp) : fd_(fd), name_(std::move(name)), stamp_(stamp) {}
+  CheckedFile(int fd, std::string name, const FileStamp& stamp, int64_t changed)
+      : fd_(fd), name_(std::move(name)), stamp_(stamp), changed_(changed) {}
   ~CheckedFile();
   CheckedFile(const CheckedFile&) = delete;
   CheckedFile& operator=(const CheckedFile&) = delete;
   int fd() const { return fd_; }
   const std::string& name() const { return name_; }
   const FileStamp& stamp() const { return stamp_; }
+  // The file's change time (nanoseconds) at its check: while it stands, the bytes are those checked.
+  int64_t changed() const { return changed_; }
 
  private:
   int fd_;
   std::string name_;
   FileStamp stamp_;
+  int64_t changed_;
 };
 
 // One page: where its metafile lies, its frame, and of a spool file the DEVMODE the page starts with.
 struct PrintPage {
   std::shared_ptr<const CheckedFile> file;  // the metafile, or the spool file that holds it; none for a pipe
   uint64_t offset = 0, size = 0;            // the metafile's bytes within the file
-  size_t digest = 0;  // of the bytes checked: a rewrite in place that puts the file's time back still differs
+  uint64_t digest = 0;  // of the bytes checked, for a file whose change time moved since (renamed over, rewritten)
   HENHMETAFILE kept = nullptr;  // the metafile of a file that cannot be read again (a pipe), kept from the check
   RECTL frame{};                // in 0.01 mm
   std::vector<BYTE> devmode;    // of a spool file: the DEVMODE the page starts with (empty: the one before)
@@ -58,6 +62,7 @@ struct PrintDocument {
   std::u16string name;
   bool spool = false;
   std::vector<BYTE> pageBytes;
+  std::string checkBytes;  // likewise the buffer each file is read into for its check
   PrintDocument() = default;
   PrintDocument(const PrintDocument&) = delete;
   PrintDocument& operator=(const PrintDocument&) = delete;

@@ -634,7 +634,10 @@ TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
   const std::string other = ReadHostFile(SourceDir() + "/tests/fixtures/emf/pens.emf");
   // What happens to the first file once it was checked.
   const std::function<void()> changes[] = {
-      [&] { WriteHostFile(root_.Host("c/other.emf"), other), rename(root_.Host("c/other.emf").c_str(), page.c_str()); },
+      [&] {
+        WriteHostFile(root_.Host("c/other.emf"), other);
+        rename(root_.Host("c/other.emf").c_str(), page.c_str());
+      },
       [&] {
         unlink(page.c_str());
         mkfifo(page.c_str(), 0600);

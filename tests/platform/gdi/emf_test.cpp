@@ -184,9 +184,11 @@ TEST_F(GdiTest, APageThatRunsOutOfMemoryStopsThePlayback) {
     DWORD error;
     size_t drawn;  // hooks called before the playback stopped
   } cases[] = {
-      {"the device out of memory", rects, "FillPath~", DWORD(ERROR_NOT_ENOUGH_MEMORY), 1},
+      // The first rectangle's fill fails in the device and the engine fills it; the second is never drawn.
+      {"the device out of memory", rects, "FillPath~", DWORD(ERROR_NOT_ENOUGH_MEMORY), 2},
+      // The pen fixture's eleven drawing calls come before the saves.
       {"saved states past the limit", std::vector<BYTE>(saves.begin(), saves.end()), "", DWORD(ERROR_NOT_ENOUGH_QUOTA),
-       8},
+       11},
   };
   HDC dc = Dc();
   DOCINFOW di{sizeof di, u"EMF", nullptr, nullptr, 0};

@@ -125,6 +125,12 @@ TEST_F(DataFolder, FileHelpers) {
 
   WriteHostFile(root_.Host("c/src.ini"), "new");
   WriteHostFile(root_.Host("c/dst.ini"), "old");
+  // Two files written in one tick of the file system's clock have the same time: the destination is made older.
+  const FILETIME old{0x12345600u, 0x01d00000u};
+  HANDLE h = CreateFileW(u"C:\\dst.ini", FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+  CloseHandle(h);
   EXPECT_EQ(CopyFileIfChanged(u"C:\\dst.ini", u"C:\\src.ini", 1), 1);  // mode 1 with a destination: no copy
   EXPECT_EQ(ReadHostFile(root_.Host("c/dst.ini")), "old");
   EXPECT_EQ(CopyFileIfChanged(u"dst.ini", u"C:\\src.ini", 2), 0);     // not absolute
@@ -134,9 +140,8 @@ TEST_F(DataFolder, FileHelpers) {
   EXPECT_EQ(CopyFileIfChanged(u"C:\\dst.ini", u"C:\\src.ini", 2), 0);  // equal times now
 
   WriteHostFile(root_.Host("c/keep.ini"), "[S]\r\nk=1\r\n");
-  HANDLE h = CreateFileW(u"C:\\keep.ini", FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  h = CreateFileW(u"C:\\keep.ini", FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  FILETIME old{0x12345600u, 0x01d00000u};
   ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
   CloseHandle(h);
   EXPECT_EQ(WriteIniKeepingFileTime(u"S", u"k", u"2", u"C:\\keep.ini", 1), 1);

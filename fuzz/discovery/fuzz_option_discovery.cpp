@@ -40,6 +40,12 @@ void Setup() {
 
 }  // namespace
 
+// The machine is made before the first input, outside the time limit of each input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Setup();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   hlcs::standin::test::ScriptBytes in(data, size);

@@ -26,6 +26,12 @@ void Setup() {
 
 }  // namespace
 
+// The machine is made before the first input, outside the time limit of each input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Setup();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   // The record: the server printer's name from its 66th character, as long as the input's first byte says; a long

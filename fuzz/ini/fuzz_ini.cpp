@@ -68,6 +68,12 @@ void CheckDocument(const std::string& bytes, UINT codePage) {
 
 }  // namespace
 
+// The machine is made before the first input, outside the time limit of each input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Setup();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   if (size == 0) return 0;

@@ -32,6 +32,12 @@ int Truth(void*, const char* symbol) { return (static_cast<unsigned char>(symbol
 
 }  // namespace
 
+// The machine is made before the first input, outside the time limit of each input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Setup();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   FILE* f = fopen(g_file.c_str(), "wb");

@@ -2,10 +2,10 @@
 #include "drawlibs/draw_libraries.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
 namespace hlcs::drawlibs {
@@ -20,25 +20,38 @@ constexpr const char* kFiles[] = {
 // The open libraries, never closed: the functions found in them stay valid for the life of the process.
 std::atomic<void*> g_handles[std::size(kFiles)];
 
-[[noreturn]] void Fail(const char* file, const char* name) {
+// FailureText - the line that names a library or function that cannot be had, and why.
+std::string FailureText(const char* file, const char* name) {
   const char* why = dlerror();
-  std::fprintf(stderr, "drawing library %s%s%s: %s\n", file, name ? ", function " : "", name ? name : "",
-               why ? why : "not found");
-  std::abort();
+  return std::string("drawing library ") + file + (name ? std::string(", function ") + name : std::string()) + ": " +
+         (why ? why : "not found");
 }
 
-// Handle - the library's handle; with `open` false only when the process has it already, else nullptr.
-void* Handle(Library library, bool open) {
+// Fail - the process ends as a command that cannot go on: its one line, and exit status 1. It ends at once, as a
+// killed process would: what it was writing is written aside and left for the next command to clear.
+[[noreturn]] void Fail(const char* file, const char* name) {
+  const std::string line = FailureText(file, name) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  _exit(1);
+}
+
+// TryHandle - the library's handle; with `open` false only when the process has it already. nullptr for a library
+// that is not open or cannot be opened.
+void* TryHandle(Library library, bool open) {
   const auto index = static_cast<size_t>(library);
   void* handle = g_handles[index].load(std::memory_order_acquire);
   if (handle) return handle;
   // Two threads may both open it: the loader counts the second open, and both get the same handle.
   handle = dlopen(kFiles[index], RTLD_LAZY | RTLD_LOCAL | (open ? 0 : RTLD_NOLOAD));
-  if (!handle) {
-    if (!open) return nullptr;
-    Fail(kFiles[index], nullptr);
-  }
-  g_handles[index].store(handle, std::memory_order_release);
+  if (handle) g_handles[index].store(handle, std::memory_order_release);
+  return handle;
+}
+
+// Handle - TryHandle, ending the process for a library that cannot be opened.
+void* Handle(Library library, bool open) {
+  void* handle = TryHandle(library, open);
+  if (!handle && open) Fail(kFiles[static_cast<size_t>(library)], nullptr);
   return handle;
 }
 
@@ -48,6 +61,15 @@ void* Symbol(Library library, const char* name) {
   void* function = dlsym(Handle(library, true), name);
   if (!function) Fail(kFiles[static_cast<size_t>(library)], name);
   return function;
+}
+
+bool OpenAll(std::string* why) {
+  for (size_t i = 0; i < std::size(kFiles); ++i) {
+    if (TryHandle(static_cast<Library>(i), true)) continue;
+    if (why) *why = FailureText(kFiles[i], nullptr);
+    return false;
+  }
+  return true;
 }
 
 void* SymbolIfOpen(Library library, const char* name) {

@@ -2,6 +2,8 @@
 // that draws nothing never loads them.
 #pragma once
 
+#include <string>
+
 namespace hlcs::drawlibs {
 
 enum class Library {
@@ -11,8 +13,13 @@ enum class Library {
 };
 
 // Symbol - the address of `name` in the library, opening the library on first use. A library or function that cannot
-// be had ends the process with a message naming it, as the program loader would have at start.
+// be had ends the process (exit status 1) with one line naming it, as the program loader would have at start; a
+// command that draws opens them all (OpenAll) before it writes anything, so that it fails before.
 void* Symbol(Library library, const char* name);
+
+// OpenAll - opens every drawing library; false with one line naming the first that cannot be opened ("drawing
+// library F: why") in *why.
+bool OpenAll(std::string* why);
 
 // SymbolIfOpen - the address of `name` in the library when the process has the library open already, else nullptr:
 // for the calls that only give back what earlier use of the library took.

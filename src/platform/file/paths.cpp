@@ -48,8 +48,14 @@ HLCSAPI DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, L
 }
 
 HLCSAPI DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  // The temporary folder of the calling thread's user profile; it is made when missing.
-  std::u16string path = hlcs::ProfileDirOf(hlcs::ThreadUserName()) + u"\\AppData\\Local\\Temp\\";
+  // The temporary folder of the calling thread's user profile; it is made when missing. A user name that is no path
+  // component has none.
+  const std::u16string profile = hlcs::ProfileDirOf(hlcs::ThreadUserName());
+  if (profile.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::u16string path = profile + u"\\AppData\\Local\\Temp\\";
   std::string host;
   if (hlcs::MapPath(path, host)) hlcs::MakeHostDirs(host);
   return CopyOut(path, nBufferLength, lpBuffer);

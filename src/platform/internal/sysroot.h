@@ -46,6 +46,9 @@ HLCS_LAYER_API std::string ToUtf8(std::u16string_view s, bool* invalid = nullptr
 // EscapeHostName - a name as one host file-name component: ASCII letters lowered, every byte of its UTF-8 other
 // than a-z, 0-9, '_' and '-' written as %XX.
 HLCS_LAYER_API std::string EscapeHostName(std::u16string_view name);
+// FitHostName - a host file name longer than limit bytes cut to its first head bytes and '~' with a 64-bit hash of
+// the whole in hex, so that long names stay apart within a host file name's bounds; a name within limit as it is.
+HLCS_LAYER_API std::string FitHostName(const std::string& name, size_t limit, size_t head);
 HLCS_LAYER_API std::u16string FromUtf8(std::string_view s, bool* invalid = nullptr);
 
 // ServerTreeFolder - the folder name below <root>/servers of an emulated print server's tree ("" for this

@@ -474,6 +474,15 @@ std::string EscapeHostName(std::u16string_view name) {
   return out;
 }
 
+std::string FitHostName(const std::string& name, size_t limit, size_t head) {
+  if (name.size() <= limit) return name;
+  uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+  char tail[20];
+  snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+  return name.substr(0, head) + tail;
+}
+
 bool ServerTreeFolder(std::u16string_view server, std::string& folder) {
   folder.clear();
   if (server.empty()) return true;

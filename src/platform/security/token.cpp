@@ -113,14 +113,22 @@ bool Principal::Has(const SID* sid) const {
 
 }  // namespace hlcs
 
-HLCSAPI void HlcsSetProcessUser(const char* user, int admin) {
+HLCSAPI BOOL HlcsUserNameValid(const char* user) {
+  bool invalid = false;
+  const std::u16string name = hlcs::FromUtf8(user ? user : "", &invalid);
+  return !invalid && hlcs::ValidUserName(name);
+}
+
+HLCSAPI BOOL HlcsSetProcessUser(const char* user, int admin) {
+  if (user && !HlcsUserNameValid(user)) return FALSE;
   hlcs::Override& o = hlcs::TheOverride();
   std::lock_guard<std::mutex> hold(o.lock);
   if (!user) {
     o.who.reset();
-    return;
+    return TRUE;
   }
   o.who = hlcs::Identity{user, admin != 0};
+  return TRUE;
 }
 
 HLCSAPI BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle) {

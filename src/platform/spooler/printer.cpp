@@ -2,6 +2,7 @@
 // connections AddPrinterConnectionW and DeletePrinterConnectionW.
 #include <cstring>
 
+#include "hlcs/spooler_test.h"
 #include "security/security_internal.h"
 #include "sysinfo/identity.h"
 #include "internal/call_counts.h"
@@ -47,14 +48,7 @@ std::u16string FullPrinterName(const Printer& p) {
 bool UserIsAdmin() { return CallerIdentity().admin; }
 
 bool ValidPrinterName(std::u16string_view name) {
-  if (name.empty() || name.size() > 220) return false;
-  // Nor a character that breaks a list of names one a line: controls (C0, DEL, C1), the line and paragraph
-  // separators, and the bidirectional embeddings, overrides and isolates.
-  for (char16_t c : name)
-    if (c == u'\\' || c == u',' || c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-        (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
-      return false;
-  return true;
+  return HlcsPrinterNameFault(name.data(), name.size()) == HLCS_PRINTER_NAME_OK;
 }
 
 bool SplitUncName(std::u16string_view full, std::u16string& server, std::u16string& printer) {
@@ -394,10 +388,7 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
         break;
       }
     }
-    rc = SavePrinter(p);
-    if (rc == ERROR_SUCCESS && !SameName(oldName, p.name)) {
-      RemovePrinterFile(p.server, oldName);
-    }
+    rc = SameName(oldName, p.name) ? SavePrinter(p) : RenamePrinterFiles(p, oldName);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
@@ -711,4 +702,21 @@ HLCSAPI BOOL WINAPI DeletePrinterConnectionW(LPWSTR pName) {
     }
     return TRUE;
   });
+}
+
+HLCSAPI BOOL HlcsNameBreaksLine(DWORD c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x061C || c == 0x200E ||
+         c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+HLCSAPI HLCS_PRINTER_NAME_FAULT HlcsPrinterNameFault(LPCWSTR name, size_t length) {
+  size_t units = 0;
+  while (name && units < length && name[units]) ++units;
+  if (units == 0) return HLCS_PRINTER_NAME_EMPTY;
+  if (units > HLCS_MAX_PRINTER_NAME) return HLCS_PRINTER_NAME_TOO_LONG;
+  for (size_t i = 0; i < units; ++i) {
+    if (name[i] == u'\\' || name[i] == u',') return HLCS_PRINTER_NAME_SEPARATOR;
+    if (HlcsNameBreaksLine(name[i])) return HLCS_PRINTER_NAME_BREAKS_LINE;
+  }
+  return HLCS_PRINTER_NAME_OK;
 }

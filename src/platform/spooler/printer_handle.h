@@ -49,7 +49,7 @@ std::u16string FullPrinterName(const Printer& p);
 // True when the current user of the machine is an administrator.
 bool UserIsAdmin();
 
-// A printer name the store can hold: 1..220 characters, no backslash or comma.
+// A printer name the store can hold: HlcsPrinterNameFault finds no fault in it.
 bool ValidPrinterName(std::u16string_view name);
 
 // Splits "\\server" or "\\server\printer"; false when the text does not start with two backslashes.

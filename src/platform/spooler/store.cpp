@@ -465,7 +465,12 @@ std::string StoreDir() {
   return root.empty() ? std::string() : root + "/spooler";
 }
 
-std::string EscapeFileName(std::u16string_view name) { return EscapeHostName(name); }
+// EscapeFileName - a name's store file name: its escaped form, or for a name whose escaped form runs past a host file
+// name's length (a long name of characters outside ASCII), the head of that form and a hash of the whole ('~' never
+// stands in an escaped form, so the two kinds never meet).
+std::string EscapeFileName(std::u16string_view name) {
+  return FitHostName(EscapeHostName(name), kMaxFileName, kMaxFileName - 17);
+}
 
 // The same names are looked up call after call (a printer's and its driver's for every value read): each thread
 // keeps its last few escaped names.
@@ -838,6 +843,76 @@ DWORD SaveUserForms(const std::vector<Form>& forms) {
   return WriteFileAtomic(dir + "/forms.db", Serialize(kFormsMagic, rec));
 }
 
+// --- renames ---
+
+namespace {
+
+// A rename saves the printer's file under its new name, then removes the file of its old name. Its journal, written
+// before the first and removed after the second, names the printer's server, both names and the old file as it
+// stood; the next writer to take the store lock finishes a rename killed between the two, so that a printer is never
+// left under both names: the old file goes while it is still the one the journal saw and a file of the new name
+// stands. Every store write takes that lock first, so nothing changes either file in between.
+constexpr char kRenameMagic[] = "hlcs-rename 1";
+void (*g_renameHook)() = nullptr;
+
+std::string RenameJournalPath() {
+  const std::string dir = StoreDir();
+  return dir.empty() ? dir : dir + "/rename.journal";
+}
+
+// FileIdentityText - the identity of the file standing at path ("" when none does), as the journal keeps it.
+std::string FileIdentityText(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return {};
+  char text[128];
+  snprintf(text, sizeof text, "%llu.%llu.%lld.%lld.%ld", static_cast<unsigned long long>(st.st_dev),
+           static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
+           static_cast<long long>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec));
+  return text;
+}
+
+// FinishKilledRename - settles the journal a killed rename left (with the store lock held); nothing without one.
+void FinishKilledRename() {
+  const std::string journal = RenameJournalPath();
+  std::string text;
+  if (journal.empty() || ReadStoreFile(journal, text) != ReadResult::kOk) return;
+  Record rec;
+  if (ParseRecord(text, kRenameMagic, rec) && rec.size() == 1 && rec[0][0] == "rename") {
+    Reader r{rec[0]};
+    if (r.Arity(5)) {
+      const std::u16string server = r.Str(1), from = r.Str(2), to = r.Str(3);
+      const auto identity = UnescapeBytes(rec[0][4]);
+      const std::string oldPath = PrinterFilePath(server, from);
+      Printer renamed;
+      if (r.ok && identity && !SameName(from, to) && !oldPath.empty() && FileIdentityText(oldPath) == *identity &&
+          LoadPrinter(server, to, renamed) == ERROR_SUCCESS)
+        RemovePrinterFile(server, from);
+    }
+  }
+  unlink(journal.c_str());
+}
+
+DWORD BeginPrinterRename(std::u16string_view server, std::u16string_view from, std::u16string_view to) {
+  RecordText text(kRenameMagic, 256);
+  bool inexact = false;
+  text.Field("rename").Text(server, &inexact).Text(from, &inexact).Text(to, &inexact);
+  text.Token(EscapeBytes(FileIdentityText(PrinterFilePath(server, from))));
+  return WriteFileAtomic(RenameJournalPath(), text.Finish());
+}
+
+}  // namespace
+
+DWORD RenamePrinterFiles(const Printer& renamed, std::u16string_view oldName) {
+  if (DWORD rc = BeginPrinterRename(renamed.server, oldName, renamed.name); rc != ERROR_SUCCESS) return rc;
+  DWORD rc = SavePrinter(renamed);
+  if (rc == ERROR_SUCCESS) {
+    if (g_renameHook) g_renameHook();
+    RemovePrinterFile(renamed.server, oldName);
+  }
+  unlink(RenameJournalPath().c_str());
+  return rc;
+}
+
 StoreLock::StoreLock() {
   std::string dir = StoreDir();
   if (dir.empty()) {
@@ -855,6 +930,8 @@ StoreLock::StoreLock() {
     error_ = StoreErrorOf(errno);
     close(fd_);
     fd_ = -1;
+  } else {
+    FinishKilledRename();
   }
 }
 
@@ -874,6 +951,8 @@ HLCSAPI int HlcsGetPrinterStoreFile(const char* server, const char* printerName,
   memcpy(out, path.c_str(), path.size() + 1);
   return static_cast<int>(path.size());
 }
+
+HLCSAPI void HlcsSetRenameHook(void (*hook)(void)) { hlcs::spl::g_renameHook = hook; }
 
 HLCSAPI int HlcsGetDriverStoreFile(const char* driverName, char* out, size_t size) {
   if (!driverName || !out || size == 0) return -1;

@@ -80,7 +80,8 @@ DWORD LoadDriverShared(std::u16string_view name, std::shared_ptr<const Driver>& 
 HLCS_LAYER_API DWORD LoadUserForms(std::vector<Form>& out);
 
 // Writers hold a StoreLock for their whole read-change-write. Each write replaces the
-// file at once (write aside, then rename), so readers never see half a file.
+// file at once (write aside, then rename), so readers never see half a file. Taking the lock
+// finishes a rename that a killed writer left between its two writes (RenamePrinterFiles).
 class StoreLock {
  public:
   StoreLock();
@@ -98,13 +99,16 @@ class StoreLock {
 };
 
 HLCS_LAYER_API DWORD SavePrinter(const Printer& p);
-// Removes a printer's file; a rename saves the new file first, then removes the old one.
+// Removes a printer's file.
 HLCS_LAYER_API DWORD RemovePrinterFile(std::u16string_view server, std::u16string_view name);
+// RenamePrinterFiles - a printer renamed (with the store lock held): its file saved under its new name, then the file
+// of its old name removed, journalled so that the next writer finishes a rename killed between the two. The error of
+// the journal or the save; nothing is renamed then.
+HLCS_LAYER_API DWORD RenamePrinterFiles(const Printer& renamed, std::u16string_view oldName);
 HLCS_LAYER_API DWORD SaveDriver(const Driver& d);
 HLCS_LAYER_API DWORD SaveUserForms(const std::vector<Form>& forms);
 
-// The host path of a printer's store file, or "" when the name cannot be stored
-// (no root, or a name whose file name would be too long).
+// The host path of a printer's store file, or "" when there is no root.
 HLCS_LAYER_API std::string PrinterFilePath(std::u16string_view server, std::u16string_view name);
 
 // Case-insensitive comparison of names, as the spooler compares printer, key and value names.

@@ -103,14 +103,7 @@ std::string FileStem(const std::u16string& name) {
       out += kHex[c & 15];
     }
   }
-  if (out.size() > 200) {  // keep within host name limits: a prefix and a hash of the rest
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : out) h = (h ^ c) * 1099511628211ull;
-    char tail[20];
-    snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(h));
-    out = out.substr(0, 180) + tail;
-  }
-  return out;
+  return FitHostName(out, 200, 180);  // within host name limits
 }
 
 // Holds the creation lock of the mutex folder: one process at a time creates or opens.
@@ -240,27 +233,24 @@ HANDLE OpenNamed(Mode mode, LPSECURITY_ATTRIBUTES sa, LPCWSTR lpName, bool initi
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
-    OwnerRecord* record = MapOwnerRecord(fd);
     auto fail = [&](DWORD error) {
-      UnmapOwnerRecord(record);
       close(fd);
       SetLastError(error);
       return nullptr;
     };
-    if (!record) return fail(ERROR_NOT_ENOUGH_MEMORY);
     std::vector<BYTE> sd;
     if (exists) {
       ReadFileBytes(stem + ".sd", sd);  // unreadable: nothing is granted
     } else {
       sd = creatorSd;
-      ClearOwnerRecord(record);
+      ClearOwnerRecord(fd);
       // The file of an earlier object of this name is kept when it holds the same descriptor.
       std::vector<BYTE> stored;
       if (!(ReadFileBytes(stem + ".sd", stored) && stored == sd) && !WriteFileBytes(stem + ".sd", sd))
         return fail(ERROR_ACCESS_DENIED);
     }
     if (!TakeOpenMarker(fd)) return fail(ERROR_ACCESS_DENIED);
-    core = std::make_shared<MutexCore>(fd, record, std::move(sd));
+    core = std::make_shared<MutexCore>(fd, std::move(sd));
     table.byName[stem] = core;
   }
 
@@ -284,7 +274,7 @@ HANDLE CreateMutexCommon(LPSECURITY_ATTRIBUTES sa, LPCWSTR name, bool initialOwn
   if (!name || !*name) {
     DWORD access = desired;
     MapGenericMask(&access, &kMutexMapping);
-    auto core = std::make_shared<MutexCore>(-1, nullptr, std::vector<BYTE>());
+    auto core = std::make_shared<MutexCore>(-1, std::vector<BYTE>());
     HANDLE h = NewHandle(core, (access & MAXIMUM_ALLOWED) ? MUTEX_ALL_ACCESS : access);
     if (initialOwner) core->Acquire(0);
     SetLastError(ERROR_SUCCESS);

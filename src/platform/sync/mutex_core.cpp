@@ -3,8 +3,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +26,6 @@ constexpr off_t kOwnerByte = 0;
 constexpr off_t kOpenByte = 1;
 constexpr off_t kRecordAt = 16;
 constexpr uint32_t kRecordMagic = 0x584D4C48u;  // "HLMX"
-constexpr size_t kMappedBytes = kRecordAt + 16;
 
 // Process and thread ids as the kernel layer keeps them: asked of the system once per thread and fork.
 pid_t ThreadId() { return static_cast<pid_t>(GetCurrentThreadId()); }
@@ -67,8 +64,6 @@ void NoteReleased(MutexCore* core) {
   if (it != held.end()) held.erase(it);
 }
 
-}  // namespace
-
 struct OwnerRecord {
   uint32_t magic;
   int32_t pid;
@@ -76,6 +71,28 @@ struct OwnerRecord {
   uint32_t zero;
 };
 static_assert(sizeof(OwnerRecord) == 16, "owner record layout");
+
+// ReadOwnerRecord - the record as the file holds it: what a file cut short lacks reads as zeros (unowned), and a
+// read that fails as an unowned record.
+OwnerRecord ReadOwnerRecord(int fd) {
+  OwnerRecord record{};
+  ssize_t n;
+  while ((n = pread(fd, &record, sizeof record, kRecordAt)) < 0 && errno == EINTR) {
+  }
+  if (n < 0) record = OwnerRecord{};
+  return record;
+}
+
+// WriteOwnerRecord - the record into the file; a file cut short grows back to hold it. A failed write leaves the
+// record as it was: the file lock alone decides who owns the mutex.
+void WriteOwnerRecord(int fd, const OwnerRecord& record) {
+  while (pwrite(fd, &record, sizeof record, kRecordAt) < 0 && errno == EINTR) {
+  }
+}
+
+bool IsClear(const OwnerRecord& r) { return !r.magic && !r.pid && !r.tid && !r.zero; }
+
+}  // namespace
 
 bool OthersHoldOpenMarker(int fd) {
   struct flock fl = Range(F_WRLCK, kOpenByte);
@@ -90,42 +107,20 @@ bool TakeOpenMarker(int fd) {
   return true;
 }
 
-OwnerRecord* MapOwnerRecord(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return nullptr;
-  // Bytes past the end of a file are not shared: a short file grows to hold the record (zeros: unowned).
-  if (st.st_size < static_cast<off_t>(kMappedBytes) && ftruncate(fd, kMappedBytes) != 0) return nullptr;
-  void* at = mmap(nullptr, kMappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (at == MAP_FAILED) return nullptr;
-  return reinterpret_cast<OwnerRecord*>(static_cast<uint8_t*>(at) + kRecordAt);
+void ClearOwnerRecord(int fd) {
+  if (!IsClear(ReadOwnerRecord(fd))) WriteOwnerRecord(fd, OwnerRecord{});
 }
 
-void UnmapOwnerRecord(OwnerRecord* record) {
-  if (record) munmap(reinterpret_cast<uint8_t*>(record) - kRecordAt, kMappedBytes);
-}
-
-void ClearOwnerRecord(OwnerRecord* record) {
-  if (record->magic || record->pid || record->tid || record->zero) *record = OwnerRecord{};
-}
-
-MutexCore::MutexCore(int fd, OwnerRecord* record, std::vector<BYTE> descriptor)
-    : fd_(fd), record_(record), pid_(ProcessId()), descriptor_(std::move(descriptor)) {}
+MutexCore::MutexCore(int fd, std::vector<BYTE> descriptor)
+    : fd_(fd), pid_(ProcessId()), descriptor_(std::move(descriptor)) {}
 
 MutexCore::~MutexCore() {
-  if (!LiveInThisProcess()) return;
-  Unmap();
-  if (fd_ >= 0) close(fd_);  // drops the open marker and any lock
+  if (LiveInThisProcess() && fd_ >= 0) close(fd_);  // drops the open marker and any lock
 }
 
 bool MutexCore::LiveInThisProcess() const { return pid_ == ProcessId(); }
 
-void MutexCore::Unmap() {
-  UnmapOwnerRecord(record_);
-  record_ = nullptr;
-}
-
 void MutexCore::Forget() {
-  Unmap();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   pid_ = 0;
@@ -156,9 +151,9 @@ void MutexCore::UnlockFile() {
 }
 
 bool MutexCore::ReadAndClaimRecord(pid_t tid) {
-  const OwnerRecord previous = *record_;
+  const OwnerRecord previous = ReadOwnerRecord(fd_);
   const bool abandoned = previous.magic == kRecordMagic && (previous.pid != 0 || previous.tid != 0);
-  *record_ = OwnerRecord{kRecordMagic, static_cast<int32_t>(pid_), static_cast<int32_t>(tid), 0};
+  WriteOwnerRecord(fd_, OwnerRecord{kRecordMagic, static_cast<int32_t>(pid_), static_cast<int32_t>(tid), 0});
   return abandoned;
 }
 
@@ -217,7 +212,7 @@ bool MutexCore::Release() {
   if (--count_ > 0) return true;
   owner_ = 0;
   if (fd_ >= 0) {
-    ClearOwnerRecord(record_);
+    WriteOwnerRecord(fd_, OwnerRecord{});
     UnlockFile();
   }
   hold.unlock();

@@ -12,21 +12,19 @@
 
 namespace hlcs {
 
-struct OwnerRecord;
-
 // One mutex as this process sees it. The owning thread takes it again without waiting and
 // releases it once per take. A named mutex also holds an OFD write lock on byte 0 of its
 // lock file while a thread of this process owns it, so that one owner exists machine-wide;
 // the file records the owner (pid, thread) while owned, so that a taker finding the record
 // of an owner that ended without releasing reports the mutex abandoned. Every process with
 // the named mutex open holds a read lock on byte 1: the object exists while one does.
-// The record is read and written through a shared mapping of the file, under the lock: a
-// take and its release cost the lock and the unlock, and nothing else of the file.
+// The record is read and written with single positioned reads and writes under the lock, so
+// that a lock file another program cuts short or damages is survived: a short file reads as
+// an unowned record and grows back with the next write.
 class MutexCore : public std::enable_shared_from_this<MutexCore> {
  public:
-  // fd: the open lock file of a named mutex and record its mapped owner record (MapOwnerRecord),
-  // both owned from here on; -1 and nullptr for an unnamed one.
-  MutexCore(int fd, OwnerRecord* record, std::vector<BYTE> descriptor);
+  // fd: the open lock file of a named mutex, owned from here on; -1 for an unnamed one.
+  MutexCore(int fd, std::vector<BYTE> descriptor);
   ~MutexCore();
   MutexCore(const MutexCore&) = delete;
   MutexCore& operator=(const MutexCore&) = delete;
@@ -47,7 +45,6 @@ class MutexCore : public std::enable_shared_from_this<MutexCore> {
   bool LockFile(bool infinite, long long deadlineMs);
   void UnlockFile();
   bool ReadAndClaimRecord(pid_t tid);  // true when the previous owner abandoned it
-  void Unmap();
 
   std::mutex m_;
   std::condition_variable cv_;
@@ -56,7 +53,6 @@ class MutexCore : public std::enable_shared_from_this<MutexCore> {
   bool acquiring_ = false;  // a thread of this process is taking the file lock
   bool abandoned_ = false;  // unnamed: the owner thread ended holding it
   int fd_;
-  OwnerRecord* record_;
   pid_t pid_;
   std::vector<BYTE> descriptor_;
 };
@@ -64,12 +60,7 @@ class MutexCore : public std::enable_shared_from_this<MutexCore> {
 // Named mutexes - marker and existence tests on a lock file.
 bool OthersHoldOpenMarker(int fd);
 bool TakeOpenMarker(int fd);
-// MapOwnerRecord - the lock file's owner record mapped shared (the file grown to hold it when
-// shorter), or nullptr when it cannot be mapped.
-OwnerRecord* MapOwnerRecord(int fd);
-// UnmapOwnerRecord - gives a mapping of MapOwnerRecord back.
-void UnmapOwnerRecord(OwnerRecord* record);
 // ClearOwnerRecord - a new object starts unowned; a record already clear is left unwritten.
-void ClearOwnerRecord(OwnerRecord* record);
+void ClearOwnerRecord(int fd);
 
 }  // namespace hlcs

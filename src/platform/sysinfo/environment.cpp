@@ -25,7 +25,7 @@ std::vector<EnvVar> MachineEnvironment() {
   std::u16string user = ThreadUserName();
   std::u16string profile = ProfileDirOf(user);
   std::u16string local = profile + u"\\AppData\\Local";
-  return {
+  std::vector<EnvVar> vars = {
       {u"ALLUSERSPROFILE", u"C:\\ProgramData"},
       {u"APPDATA", profile + u"\\AppData\\Roaming"},
       {u"COMPUTERNAME", ComputerName()},
@@ -41,6 +41,13 @@ std::vector<EnvVar> MachineEnvironment() {
       {u"USERPROFILE", profile},
       {u"windir", kWindowsDir},
   };
+  // A user name that is no path component has no profile: its folders' variables are not set.
+  if (profile.empty())
+    std::erase_if(vars, [](const EnvVar& v) {
+      return v.name == u"APPDATA" || v.name == u"LOCALAPPDATA" || v.name == u"TEMP" || v.name == u"TMP" ||
+             v.name == u"USERPROFILE";
+    });
+  return vars;
 }
 
 namespace {

@@ -39,11 +39,11 @@ constexpr KnownRow kKnown[] = {
 };
 
 // The profile folder a shell-folder token names: NULL the calling thread's user,
-// -1 the default user, else the token's user.
+// -1 the default user, else the token's user; false for a user name that is no path component.
 bool ProfileForToken(HANDLE token, std::u16string& profile) {
   if (!token) {
     profile = ProfileDirOf(ThreadUserName());
-    return true;
+    return !profile.empty();
   }
   if (token == INVALID_HANDLE_VALUE) {
     profile = u"C:\\Users\\Default";
@@ -52,7 +52,7 @@ bool ProfileForToken(HANDLE token, std::u16string& profile) {
   std::u16string user;
   if (!TokenUserName(token, user)) return false;
   profile = ProfileDirOf(user);
-  return true;
+  return !profile.empty();
 }
 
 std::u16string PathOf(Folder f, const std::u16string& profile) {
@@ -96,6 +96,10 @@ HLCSAPI BOOL WINAPI GetUserProfileDirectoryW(HANDLE token, LPWSTR profileDir, LP
   std::u16string user;
   if (!hlcs::TokenUserName(token, user)) return FALSE;
   std::u16string profile = hlcs::ProfileDirOf(user);
+  if (profile.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
   DWORD needed = static_cast<DWORD>(profile.size() + 1);
   if (!profileDir || *size < needed) {
     *size = needed;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "internal/sysroot.h"
 
@@ -15,7 +16,13 @@ HLCS_LAYER_API std::u16string ThreadUserName();
 // the handle is no token.
 HLCS_LAYER_API bool TokenUserName(HANDLE token, std::u16string& user);
 
-// ProfileDirOf - "C:\Users\<user>", or the system profile for the SYSTEM account.
+// ValidUserName - a name a user can have: one path component, that of the user's profile folder. 1 to 256
+// characters, no separator, not dots and blanks alone ("." and ".." among them), and none of the characters the file
+// system refuses in a name (controls, < > : " | ? *).
+HLCS_LAYER_API bool ValidUserName(std::u16string_view user);
+
+// ProfileDirOf - "C:\Users\<user>", or the system profile for the SYSTEM account; empty for a name no user can have
+// (ValidUserName), so that no per-user path is made of it.
 HLCS_LAYER_API std::u16string ProfileDirOf(const std::u16string& user);
 
 }  // namespace hlcs

@@ -1,4 +1,6 @@
 // Printers through the Win32 surface: the two-call size pattern, levels, SetPrinterW, enumeration, drivers.
+#include <signal.h>
+
 #include <cstring>
 
 #include "hlcs/security_test.h"
@@ -124,6 +126,45 @@ TEST_F(PrinterTest, SetPrinterKeepsDevmodeAttributesAndRename) {
   EXPECT_NE(nullptr, renamed);
   ClosePrinter(renamed);
   ClosePrinter(h);
+}
+
+// The printers of this machine by name, in list order.
+std::vector<std::u16string> LocalPrinterNames() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+  std::vector<uint64_t> buf(needed / 8 + 1);
+  EXPECT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed,
+                            &count));
+  std::vector<std::u16string> out;
+  for (DWORD i = 0; i < count; ++i) out.push_back(Str(reinterpret_cast<PRINTER_INFO_4W*>(buf.data())[i].pPrinterName));
+  return out;
+}
+
+// Rename - the printer of a handle renamed as the host command renames it; false with the last error set.
+bool Rename(HANDLE h, std::u16string to) {
+  auto buf = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(h, 2, b, n, need); });
+  auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+  pi->pPrinterName = to.data();
+  return SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(pi), 0);
+}
+
+TEST_F(PrinterTest, ARenameKilledBetweenItsTwoWritesIsFinishedByTheNextWriter) {
+  // Killed after saving the printer under its new name, before removing the file of its old one.
+  ASSERT_EQ(RunInChild([] {
+              HlcsSetRenameHook([] { raise(SIGKILL); });
+              HANDLE h = OpenSample();
+              return h && Rename(h, u"Office Moved") ? 0 : 1;
+            }),
+            -1);
+  using V = std::vector<std::u16string>;
+  ASSERT_EQ((V{u"Office HLCS 1", u"Office Moved"}), LocalPrinterNames());  // as the kill left it
+  // The next rename finishes it before its own: the old name is gone, the printer is the renamed one.
+  HANDLE moved = Open(u"Office Moved", PRINTER_ALL_ACCESS);
+  ASSERT_NE(nullptr, moved) << GetLastError();
+  ASSERT_TRUE(Rename(moved, u"Office Final")) << GetLastError();
+  ClosePrinter(moved);
+  EXPECT_EQ(V{u"Office Final"}, LocalPrinterNames());
+  EXPECT_EQ(nullptr, OpenSample(PRINTER_ACCESS_USE));
 }
 
 TEST_F(PrinterTest, SetPrinterNeedsAdministerAccess) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -53,6 +54,40 @@ TEST_F(StoreTest, APrinterFileFollowsTheRootAndServer) {
   setenv("HLCS_SYSROOT", root_.path().c_str(), 1);
   ASSERT_TRUE(HlcsSetSysRoot(root_.path().c_str()));
   EXPECT_EQ(StoreFile("Office Jet"), here);
+}
+
+// A name whose escaped form runs past a host file name's length (220 characters outside ASCII: nine bytes each) has a
+// store file of its own; two such names that differ only at their end are two printers.
+TEST_F(StoreTest, LongNamesOutsideAsciiHaveStoreFilesOfTheirOwn) {
+  std::string head;
+  for (int i = 0; i < 219; ++i) head += "\xe5\x8d\xb0";
+  const std::string a = head + "\xe4\xb8\x80", b = head + "\xe4\xb8\x81";
+  EXPECT_NE(StoreFile(a.c_str()), StoreFile(b.c_str()));
+  EXPECT_LE(std::filesystem::path(StoreFile(a.c_str())).filename().string().size(), 255u);
+  auto add = [](const std::string& name) {
+    std::u16string wide = W(name), port = u"C:\\out.prn", driver = u"HLCS TV15C170";
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = wide.data();
+    pi.pPortName = port.data();
+    pi.pDriverName = driver.data();
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    if (h) ClosePrinter(h);
+    return h ? ERROR_SUCCESS : GetLastError();
+  };
+  ASSERT_EQ(add(a), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(add(b), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(add(head + "\xe4\xb8\x80\xe4\xb8\x80"), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));  // 221
+  auto sorted = [] {
+    std::vector<std::string> names = EnumNames();
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(sorted(), (std::vector<std::string>{kSamplePrinter, a, b}));
+  HANDLE h = Open(W(a), PRINTER_ALL_ACCESS);
+  ASSERT_NE(h, nullptr) << GetLastError();
+  EXPECT_TRUE(DeletePrinter(h));
+  ClosePrinter(h);
+  EXPECT_EQ(sorted(), (std::vector<std::string>{kSamplePrinter, b}));
 }
 
 TEST_F(StoreTest, DamagedPrinterFileIsReportedAndNeverRewritten) {

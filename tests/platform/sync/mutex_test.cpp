@@ -315,6 +315,41 @@ TEST_F(Mutex, AbandonedByADyingProcess) {
   CloseHandle(h);
 }
 
+TEST_F(Mutex, ALockFileCutShortOrDamagedInUseIsSurvived) {
+  HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\Cut");
+  ASSERT_NE(h, nullptr);
+  const std::string lock = root_.Host("objects/mutex/m-Cut.lock");
+  // Another process's try: 0 took it (free, not abandoned), 1 abandoned, 2 held, 3 failed.
+  auto childTries = [] {
+    return RunInChild([] {
+      HANDLE c = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, u"Global\\Cut");
+      const DWORD r = c ? WaitForSingleObject(c, 0) : WAIT_FAILED;
+      if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) ReleaseMutex(c);
+      return r == WAIT_OBJECT_0 ? 0 : r == WAIT_ABANDONED ? 1 : r == WAIT_TIMEOUT ? 2 : 3;
+    });
+  };
+  // Another program rewrites the lock file in place while this process owns the mutex.
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"emptied", ""}, {"cut inside its owner record", std::string(20, '\0')},
+               {"overwritten", std::string(64, '\xA5')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+    const int fd = open(lock.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    close(fd);
+    EXPECT_EQ(childTries(), 2);  // still excluded
+    EXPECT_TRUE(ReleaseMutex(h));
+    EXPECT_EQ(childTries(), 0);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(h));
+  }
+  CloseHandle(h);
+}
+
 TEST_F(Mutex, AbandonedByADyingThread) {
   for (const char16_t* name : {static_cast<const char16_t*>(nullptr), u"ThreadDeath"}) {
     SCOPED_TRACE(name ? "named" : "unnamed");

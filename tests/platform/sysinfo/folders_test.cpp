@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hlcs/platform_test.h"
+#include "hlcs/security_test.h"
 #include "sysroot_fixture.h"
 
 namespace {
@@ -187,6 +188,28 @@ TEST_F(Folders, ProfileDirectoryByExportedNameCreatesNothing) {
   EXPECT_FALSE(fn(nullptr, buf, &size));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
   EXPECT_FALSE(fn(token, buf, nullptr));
+}
+
+// A user name that is no single path component has no profile, whichever source names it: no per-user folder is made
+// of it, so that none leads elsewhere (the driver folder).
+TEST_F(Folders, AUserNameThatIsNoPathComponentHasNoProfileFolders) {
+  for (const char* user : {"..\\Windows\\System32\\spool\\drivers\\x64\\3", "a/b", "..", "a:b"}) {
+    SCOPED_TRACE(user);
+    EXPECT_FALSE(HlcsUserNameValid(user));
+    EXPECT_FALSE(HlcsSetProcessUser(user, 0));
+    ASSERT_TRUE(HlcsSetMachineValue("user", user));
+    WCHAR path[MAX_PATH] = {};
+    EXPECT_EQ(GetTempPathW(MAX_PATH, path), 0u);
+    EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), E_INVALIDARG);
+    EXPECT_EQ(GetEnvironmentVariableW(u"APPDATA", path, MAX_PATH), 0u);
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    DWORD size = MAX_PATH;
+    EXPECT_FALSE(GetUserProfileDirectoryW(token, path, &size));
+    CloseHandle(token);
+  }
+  EXPECT_FALSE(HostDirExists(root_.Host("c/Windows/System32/spool/drivers/x64/3/AppData")));
+  EXPECT_TRUE(HlcsUserNameValid("Anna-Maria O'Brien"));
 }
 
 TEST_F(Folders, ShellFoldersByCsidl) {

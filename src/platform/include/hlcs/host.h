@@ -23,6 +23,11 @@ HLCSAPI int HlcsHostToWinPath(const char* hostPath, WCHAR* out, size_t chars);
 // error set when the path cannot be mapped or does not fit (ERROR_INSUFFICIENT_BUFFER).
 HLCSAPI int HlcsWinToHostPath(LPCWSTR winPath, char* out, size_t size);
 
+// HlcsOpenDrawingLibraries - opens the drawing libraries (cairo, pixman, FreeType, fontconfig), as a command that
+// draws does before it writes anything: TRUE, or FALSE with one line naming the first that cannot be opened and why
+// into why (size bytes with the NUL; may be NULL). Drawing without them ends the process with that line.
+HLCSAPI BOOL HlcsOpenDrawingLibraries(char* why, size_t size);
+
 // HlcsGetLastLoadFailure - the module file the calling thread last failed to load (LoadLibrary*) since
 // HlcsClearLastLoadFailure: the name it was asked for into name (chars characters with the NUL; may be NULL),
 // and the error of that load as the answer, 0 when none failed. A host names with it the library behind a call

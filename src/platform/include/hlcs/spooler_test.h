@@ -1,13 +1,36 @@
-// Test and host interface of the spooler: locating a printer's store file, and the emulated print servers.
+// Test and host interface of the spooler: the names it takes, locating a printer's store file, and the emulated print
+// servers.
 #pragma once
 
 #include <stddef.h>
 
 #include "win/types.h"
 
+// The longest printer name the spooler takes, in UTF-16 units.
+#define HLCS_MAX_PRINTER_NAME 220
+
+// Why the spooler takes no printer of a name.
+typedef enum HLCS_PRINTER_NAME_FAULT {
+  HLCS_PRINTER_NAME_OK = 0,
+  HLCS_PRINTER_NAME_EMPTY,
+  HLCS_PRINTER_NAME_TOO_LONG,     // more than HLCS_MAX_PRINTER_NAME units
+  HLCS_PRINTER_NAME_SEPARATOR,    // a backslash or a comma
+  HLCS_PRINTER_NAME_BREAKS_LINE,  // a character of HlcsNameBreaksLine
+} HLCS_PRINTER_NAME_FAULT;
+
+// HlcsPrinterNameFault - why the spooler takes no printer of the name (its first `length` units, or up to its NUL when
+// that comes first), or HLCS_PRINTER_NAME_OK.
+HLCSAPI HLCS_PRINTER_NAME_FAULT HlcsPrinterNameFault(LPCWSTR name, size_t length);
+// HlcsNameBreaksLine - a character that cannot stand in a name shown one a line: the C0 and C1 controls, DEL, the
+// line and paragraph separators, and the bidirectional controls (the marks, embeddings, overrides and isolates).
+HLCSAPI BOOL HlcsNameBreaksLine(DWORD codePoint);
+
 // The host path of a printer's store file (whether or not it exists) into out; its length,
 // or -1 when there is no root or the name cannot be stored. server is NULL for this machine.
 HLCSAPI int HlcsGetPrinterStoreFile(const char* server, const char* printerName, char* out, size_t size);
+// HlcsSetRenameHook - a test's hook (NULL: none) that a printer rename calls between saving the printer's file under
+// its new name and removing the file of its old one, so that a test can end the process there as a kill would.
+HLCSAPI void HlcsSetRenameHook(void (*hook)(void));
 // The host path of a driver's store file (whether or not it exists) into out; its length, or -1 when there is no
 // root or the name cannot be stored.
 HLCSAPI int HlcsGetDriverStoreFile(const char* driverName, char* out, size_t size);

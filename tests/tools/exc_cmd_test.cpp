@@ -137,6 +137,16 @@ TEST_F(ExcCommandTest, BadArguments) {
       {{"exc", "caps", "Nobody"}, 1, "no printer named 'Nobody'"},
       {{"exc", "caps", "Office", "999"}, 2, "not a capability id: '999'"},
       {{"exc", "status", "Office", "900"}, 2, "not a status item id: '900'"},
+      // What the interface would answer nothing or something else for is named, not sent.
+      {{"exc", "pjl", "Office", "--values", "NOSUCH"}, 2, "--values: no command of the interface is named 'NOSUCH'"},
+      {{"exc", "pjl", "Office", "--options", "NOSUCH"}, 2, "--options: no printer option of the interface is named"},
+      {{"exc", "pjl", "Office", "--value", "NOSUCH"}, 2, "--value: no printer value of the interface is named 'NOSUCH'"},
+      {{"exc", "pjl", "Office", "--value", "DUPLEX"}, 2, "--value: no printer value of the interface is named"},
+      {{"exc", "status", "Office", "1", "value=99999999999999"}, 2,
+       "not a value of the field: 'value=99999999999999' (a number from 0 to 4294967295)"},
+      {{"exc", "status", "Office", "1", "value=-1"}, 2, "not a value of the field: 'value=-1' (a number from 0 to"},
+      {{"exc", "status", "Office", "9", "u32[2]=4294967296"}, 2, "not a value of the field: 'u32[2]=4294967296'"},
+      {{"exc", "status", "Office", "50", "sub=-1"}, 2, "not a value of the field: 'sub=-1' (a number from 0 to"},
   };
   for (const Case& c : cases) {
     const std::string before = RootListing(root_.path());

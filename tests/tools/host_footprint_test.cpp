@@ -2,6 +2,7 @@
 // queries leave every file of the machine as it was.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -40,6 +41,27 @@ TEST_F(HostFootprintTest, OnlyTheCommandsThatDrawLoadTheDrawingLibraries) {
   ASSERT_EQ(0, RunTool({"print", "Office", "--test-page"}).code);
   EXPECT_EQ(DrawingLibrariesLoaded({"job", "decode", root_.Host("c/out.prn"), "--png", root_.Host("page")}).size(), 4u);
   EXPECT_TRUE(std::filesystem::exists(root_.Host("page-1.png")));
+}
+
+// A drawing library that cannot be opened fails each command that draws before it reads or writes the machine: one
+// line naming the library, exit 1. A broken file of the library's name found first stands for one that is missing.
+TEST_F(HostFootprintTest, AMissingDrawingLibraryFailsADrawingCommandWithOneLine) {
+  ASSERT_EQ(0, RunTool({"print", "Office", "--test-page"}).code);  // a job to draw
+  const std::string libraries = root_.Host("broken-libraries");
+  WriteHostFile(libraries + "/libcairo.so.2", "");
+  const std::string before = RootListing(root_.path());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"print", "Office", "--test-page"}, {"sheet", "Office"},
+        {"job", "decode", root_.Host("c/out.prn"), "--png", root_.Host("page")}}) {
+    SCOPED_TRACE(args[0]);
+    ToolRun r = RunTool(args, {{"LD_LIBRARY_PATH", libraries.c_str()}});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(0u, r.err.find("hlcs " + args[0] + (args[0] == "job" ? " decode" : "") +
+                             ": drawing library libcairo.so.2: " + libraries + "/libcairo.so.2: "))
+        << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_EQ(before, RootListing(root_.path()));
+  }
 }
 
 // Every file below the root with its identity, size and time of last change. A named mutex's lock file holds its

@@ -71,6 +71,46 @@ TEST_F(InstallTest, InstallRefusesBadInputBeforeCopying) {
   EXPECT_EQ(1u, count);
 }
 
+// PortOf - a printer's port as the spooler keeps it.
+std::u16string PortOf(const std::string& printer) {
+  std::u16string name = W(printer);
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return u"(no printer)";
+  auto info = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(h, 2, b, n, need); });
+  ClosePrinter(h);
+  return reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName;
+}
+
+// Names that differ only in what a default port file name cannot hold, or in case, would share one port file: the
+// later printer's is numbered, as the file system compares names.
+TEST_F(InstallTest, APrinterWithoutAPortGetsAPortFileNoOtherPrinterUses) {
+  const std::u16string ports = u"C:\\ProgramData\\HLCS\\Ports\\";
+  struct Case {
+    const char* first;
+    const char* second;
+    const char16_t* stem;
+  } cases[] = {
+      {"Office (2nd floor)", "Office [2nd floor]", u"Office _2nd floor_"},
+      {"Caf\xc3\xa9", "CAF\xc3\x89", u"Caf_"},  // Café and CAFÉ: Caf_ and CAF_ are one file
+      {"\xd0\x9f\xd0\xb5\xd1\x87\xd0\xb0\xd1\x82\xd1\x8c", "\xd0\xa1\xd0\xba\xd0\xb0\xd0\xbd\xd0\xb5\xd1\x80",
+       u"______"},                                                                  // two Cyrillic names of six
+      {"\xe6\x89\x93\xe5\x8d\xb0", "\xe5\x8d\xb0\xe5\x88\xb7", u"__"},  // two CJK names of two
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    ASSERT_TRUE(InstallPrinter(c.first, SampleModel().c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
+    ASSERT_TRUE(InstallPrinter(c.second, SampleModel().c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
+    EXPECT_EQ(ports + c.stem + u".prn", PortOf(c.first));
+    const std::u16string second = PortOf(c.second);
+    EXPECT_EQ(0, lstrcmpiW((ports + c.stem + u" (2).prn").c_str(), second.c_str())) << U8(second);
+  }
+  // A port given as another name's default file, spelt otherwise, is that file too.
+  const std::string given = root_.Host("c/programdata/hlcs/ports/./NEXT.prn");
+  ASSERT_TRUE(InstallPrinter("Given", SampleModel().c_str(), given.c_str(), ModuleDir().c_str())) << GetLastError();
+  ASSERT_TRUE(InstallPrinter("Next", SampleModel().c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
+  EXPECT_EQ(ports + u"Next (2).prn", PortOf("Next"));
+}
+
 TEST_F(InstallTest, CopiesLeftByAKilledInstallAreClearedByTheNext) {
   std::string dir = root_.Host("c/Windows/System32/spool/drivers/x64/3/");
   pid_t gone = fork();

@@ -1,5 +1,7 @@
 // hlcs printer add|list|remove run as a process: output, errors and exit codes.
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,6 +196,9 @@ TEST_F(PrinterCommandTest, NamesThatBreakALineOrRunTooLongAreRefusedShortly) {
       {{"printer", "add", "a\xe2\x80\xae" "b"}, "holds a control or line-breaking character"},
       {{"printer", "add", "a\xe2\x81\xa6" "b"}, "holds a control or line-breaking character"},
       {{"printer", "add", "two\nlines"}, "'two\\x0Alines' holds"},
+      {{"printer", "add", "a\xe2\x80\x8e" "b"}, "'a\\u200Eb' holds"},  // the bidirectional marks
+      {{"printer", "add", "a\xe2\x80\x8f" "b"}, "'a\\u200Fb' holds"},
+      {{"printer", "add", "a\xd8\x9c" "b"}, "'a\\u061Cb' holds"},
       {{"printer", "rename", "A", "a\xe2\x80\xae" "b"}, "holds a control or line-breaking character"},
       {{"printer", "add", longName}, "too long (at most 220 characters)"},
       {{"printer", "remove", longName}, "too long (at most 220 characters)"},
@@ -210,6 +215,101 @@ TEST_F(PrinterCommandTest, NamesThatBreakALineOrRunTooLongAreRefusedShortly) {
   }
   EXPECT_EQ(before, RootListing(root_.path()));
   EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
+}
+
+// The limit counts characters as the spooler does, whatever their UTF-8 length: 220 CJK characters name a printer that
+// is added, listed and removed; one more is bad usage.
+TEST_F(PrinterCommandTest, TwoHundredTwentyCharactersOfAnyScriptNameAPrinter) {
+  std::string name;
+  for (int i = 0; i < 220; ++i) name += "\xe5\x8d\xb0";
+  ToolRun add = RunTool({"printer", "add", name});
+  ASSERT_EQ(0, add.code) << add.err;
+  EXPECT_EQ(name + "\n", RunTool({"printer", "list"}).out);
+  const auto before = RootListing(root_.path());
+  ToolRun longer = RunTool({"printer", "add", name + "\xe5\x8d\xb0"});
+  EXPECT_EQ(2, longer.code);
+  EXPECT_NE(std::string::npos, longer.err.find("too long (at most 220 characters)")) << longer.err;
+  EXPECT_EQ(before, RootListing(root_.path()));
+  ToolRun removed = RunTool({"printer", "remove", name});
+  EXPECT_EQ(0, removed.code) << removed.err;
+  EXPECT_EQ("", RunTool({"printer", "list"}).out);
+}
+
+// A user name is one path component: a name that would lead a per-user path elsewhere is refused before the machine
+// is touched.
+TEST_F(PrinterCommandTest, AUserNameThatIsNoPathComponentIsRefused) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "A"}).code);
+  const auto before = RootListing(root_.path());
+  const std::string intoDriverFolder = "..\\Windows\\System32\\spool\\drivers\\x64\\3";
+  struct Case {
+    std::string user;
+    std::vector<std::string> args;
+  } cases[] = {
+      {intoDriverFolder, {"printer", "show", "A"}},
+      {intoDriverFolder, {"settings", "A", "dmCopies=2"}},
+      {intoDriverFolder, {"print", "A", "--test-page"}},
+      {"a/b", {"printer", "show", "A"}},
+      {"..", {"printer", "show", "A"}},
+      {" . ", {"printer", "show", "A"}},
+      {"a:b", {"printer", "show", "A"}},
+      {"a*b", {"printer", "show", "A"}},
+      {"tab\tname", {"printer", "show", "A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user + " " + c.args[0]);
+    ToolRun r = RunTool(c.args, {{"HLCS_USER", c.user.c_str()}});
+    EXPECT_EQ(2, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("is no user name: a user name is one path component")) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_EQ(before, RootListing(root_.path()));
+  }
+  ToolRun named = RunTool({"printer", "show", "A"}, {{"HLCS_USER", "Anna-Maria O'Brien"}});
+  EXPECT_EQ(0, named.code) << named.err;
+}
+
+// Printers added at once by several processes all install, each on a port file of its own, though their names share
+// one default port file.
+TEST_F(PrinterCommandTest, PrintersAddedAtOnceAllInstallOnPortsOfTheirOwn) {
+  // A new machine: every process copies the driver's files.
+  const std::vector<std::string> names = {"Office (1)", "Office [1]", "Office {1}", "Office <1>"};
+  std::vector<pid_t> adders;
+  const std::string err = root_.Host("err-");
+  for (size_t i = 0; i < names.size(); ++i) {
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = open((err + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 2);
+      std::string tool = HLCS_TOOL_PATH, add = "printer", sub = "add", name = names[i];
+      char* argv[] = {tool.data(), add.data(), sub.data(), name.data(), nullptr};
+      execv(tool.c_str(), argv);
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    adders.push_back(pid);
+  }
+  for (size_t i = 0; i < adders.size(); ++i) {
+    int status = -1;
+    ASSERT_EQ(adders[i], waitpid(adders[i], &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << names[i] << ": " << ReadHostFile(err + std::to_string(i));
+  }
+  std::vector<std::u16string> ports;
+  for (const std::string& name : names) {
+    std::u16string wide = W(name);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(wide.data(), &h, nullptr)) << name;
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<uint64_t> info(needed / 8 + 1);
+    ASSERT_TRUE(GetPrinterW(h, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed));
+    ports.push_back(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName);
+    ClosePrinter(h);
+  }
+  std::sort(ports.begin(), ports.end());
+  EXPECT_EQ(ports, (std::vector<std::u16string>{u"C:\\ProgramData\\HLCS\\Ports\\Office _1_ (2).prn",
+                                                u"C:\\ProgramData\\HLCS\\Ports\\Office _1_ (3).prn",
+                                                u"C:\\ProgramData\\HLCS\\Ports\\Office _1_ (4).prn",
+                                                u"C:\\ProgramData\\HLCS\\Ports\\Office _1_.prn"}));
 }
 
 // A model must not change under another printer: names the file system takes for one file, and another model file

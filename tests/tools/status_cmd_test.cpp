@@ -74,9 +74,9 @@ TEST_F(StatusCommandTest, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(r.out, "") << c.text;
     EXPECT_EQ(RootListing(root_.path()), before) << c.text;
   }
-  ToolRun lists = RunTool({"status", "--codes", "10003,0x10", "--trays", "0x4,65535", "--options", "7"});
+  ToolRun lists = RunTool({"status", "--codes", "10003,0x10,4294967295", "--trays", "0x4,65535", "--options", "7"});
   EXPECT_EQ(lists.code, 0) << lists.err;
-  EXPECT_NE(lists.out.find("status codes         10003 16\n"), std::string::npos) << lists.out;
+  EXPECT_NE(lists.out.find("status codes         10003 16 4294967295\n"), std::string::npos) << lists.out;
   EXPECT_NE(lists.out.find("[tray 65535: "), std::string::npos) << lists.out;
   EXPECT_NE(RunTool({"status", "--reply", root_.Host("missing.txt")}).code, 0);
 }

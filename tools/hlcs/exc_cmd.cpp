@@ -363,6 +363,33 @@ bool ShowFields(uint32_t item, uint32_t version, const std::vector<uint8_t>& rec
   return true;
 }
 
+// The numbers a field of a kind holds, as the record shows them; a record word (version, value, u32[N]) is a U32.
+struct NumberRange {
+  long long low, high;
+};
+NumberRange RangeOf(hlcs::exc::RecordFieldKind kind) {
+  switch (kind) {
+    case hlcs::exc::I32: return {INT32_MIN, INT32_MAX};
+    case hlcs::exc::I16: return {INT16_MIN, INT16_MAX};
+    default: return {0, UINT32_MAX};
+  }
+}
+
+// ValueFits - whether VALUE fits a field of the kind: a number of its range, or a text that fits its bytes with a
+// terminator.
+bool ValueFits(hlcs::exc::RecordFieldKind kind, size_t bytes, const char* value, long long* number) {
+  if (kind == hlcs::exc::TEXT) return strlen(value) + 1 <= bytes;
+  const NumberRange range = RangeOf(kind);
+  return ParseNumber(value, number) && *number >= range.low && *number <= range.high;
+}
+
+// ValueText - what a field of the kind takes, for the line that refuses a value.
+std::string ValueText(hlcs::exc::RecordFieldKind kind, size_t bytes) {
+  if (kind == hlcs::exc::TEXT) return "a text of at most " + std::to_string(bytes - 1) + " bytes";
+  const NumberRange range = RangeOf(kind);
+  return "a number from " + std::to_string(range.low) + " to " + std::to_string(range.high);
+}
+
 // SetNamedField - NAME=VALUE into a record by its layout: a number within its field's kind, or a text that fits its
 // field with a terminator. 0 not a field of the layout, -1 a bad value, 1 set.
 int SetNamedField(uint32_t item, uint32_t version, std::vector<uint8_t>& record, int32_t size, const char* pair) {
@@ -373,23 +400,18 @@ int SetNamedField(uint32_t item, uint32_t version, std::vector<uint8_t>& record,
   int answer = 0;
   ForEachField(item, version, bytes, [&](const hlcs::exc::StatusRecordField& f) {
     if (answer || name != f.name) return;
-    if (f.kind == hlcs::exc::TEXT) {
-      const size_t length = strlen(eq + 1);
-      if (length + 1 > f.bytes || f.offset + f.bytes > bytes) {
-        answer = -1;
-        return;
-      }
-      std::memset(&record[f.offset], 0, f.bytes);
-      std::memcpy(&record[f.offset], eq + 1, length);
-      answer = 1;
-      return;
-    }
     long long v = 0;
-    const bool narrow = f.kind == hlcs::exc::I16;
-    if (!ParseNumber(eq + 1, &v) || v < (narrow ? INT16_MIN : INT32_MIN) || v > (narrow ? UINT16_MAX : UINT32_MAX)) {
+    if (!ValueFits(f.kind, f.bytes, eq + 1, &v) || f.offset + f.bytes > bytes) {
       answer = -1;
       return;
     }
+    if (f.kind == hlcs::exc::TEXT) {
+      std::memset(&record[f.offset], 0, f.bytes);
+      std::memcpy(&record[f.offset], eq + 1, strlen(eq + 1));
+      answer = 1;
+      return;
+    }
+    const bool narrow = f.kind == hlcs::exc::I16;
     if (narrow) {
       const uint16_t u = static_cast<uint16_t>(v);
       std::memcpy(&record[f.offset], &u, 2);
@@ -413,11 +435,11 @@ void ShowRecord(const std::vector<uint8_t>& record, int32_t size) {
   }
 }
 
-// SetField - FIELD=VALUE into a record: version, value or u32[N].
+// SetField - FIELD=VALUE into a record: version, value or u32[N], each a 32-bit word.
 bool SetField(std::vector<uint8_t>& record, int32_t size, const char* pair) {
   const char* eq = strchr(pair, '=');
   long long v = 0;
-  if (!eq || !ParseNumber(eq + 1, &v)) return false;
+  if (!eq || !ValueFits(hlcs::exc::U32, 4, eq + 1, &v)) return false;
   const std::string name(pair, eq);
   long long word = -1;
   if (name == "version") word = 0;
@@ -431,20 +453,30 @@ bool SetField(std::vector<uint8_t>& record, int32_t size, const char* pair) {
   return true;
 }
 
-// FieldNamed - NAME=VALUE can set a field of the item's record: NAME is a field of its layouts up to `version`, or a
-// word of any record (version, value, u32[N]) given a number. What the record read holds is checked when it is set;
-// this much is checked before the interface is opened, so that a bad pair changes nothing.
-bool FieldNamed(uint32_t item, uint32_t version, const char* pair) {
+// PairProblem - why NAME=VALUE cannot set a field of the item's record, "" when it can: NAME must be a field of its
+// layouts up to `version`, or a word of any record (version, value, u32[N]) given a number, and VALUE must fit the
+// field. What the record read holds is checked when it is set; this much is checked before the interface is opened,
+// so that a bad pair changes nothing.
+std::string PairProblem(uint32_t item, uint32_t version, const char* pair) {
   const char* eq = strchr(pair, '=');
-  if (!eq) return false;
+  const std::string notField = "not a field of the record: " + Quoted(pair);
+  if (!eq) return notField;
   const std::string name(pair, eq);
-  for (const auto& f : hlcs::exc::kStatusFields)
-    if (f.item == item && f.fromVersion <= (version ? version : 1) && name == f.name) return true;
   long long v = 0, word = 0;
-  if (!ParseNumber(eq + 1, &v)) return false;
-  if (name == "version" || name == "value") return true;
-  return name.size() > 5 && name.rfind("u32[", 0) == 0 && name.back() == ']' &&
-         ParseNumber(name.substr(4, name.size() - 5).c_str(), &word);
+  auto valueProblem = [&](hlcs::exc::RecordFieldKind kind, size_t bytes) {
+    return ValueFits(kind, bytes, eq + 1, &v) ? std::string()
+                                              : "not a value of the field: " + Quoted(pair) + " (" +
+                                                    ValueText(kind, bytes) + ")";
+  };
+  for (const auto& f : hlcs::exc::kStatusFields)
+    if (f.item == item && f.fromVersion <= (version ? version : 1) && name == f.name) return valueProblem(f.kind, f.bytes);
+  const bool word32 = name == "version" || name == "value" ||
+                      (name.size() > 5 && name.rfind("u32[", 0) == 0 && name.back() == ']' &&
+                       ParseNumber(name.substr(4, name.size() - 5).c_str(), &word));
+  if (!word32) return notField;
+  // A word given something else than a number is no pair of the record.
+  if (!ParseNumber(eq + 1, &v)) return notField;
+  return valueProblem(hlcs::exc::U32, 4);
 }
 
 int Run(bool caps, int argc, char** argv) {
@@ -481,8 +513,8 @@ int Run(bool caps, int argc, char** argv) {
   }
   if (!caps && ids.empty()) return UsageError("status needs an item id");
   for (const char* pair : pairs)
-    if (!FieldNamed(ids[0], RecordVersion(ids[0], version), pair))
-      return UsageError("not a field of the record: " + Quoted(pair));
+    if (std::string problem = PairProblem(ids[0], RecordVersion(ids[0], version), pair); !problem.empty())
+      return UsageError(problem);
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   std::string why;
   HMODULE module = LoadExcLibrary(printer, &why);

@@ -129,6 +129,20 @@ void PrintList(const char* title, const std::string& list) {
   }
 }
 
+// UnknownName - why the interface answers nothing for the query's name, "" when its vocabulary has the name for that
+// question: a command with values, a printer option or a printer value.
+std::string UnknownName(const Query& q) {
+  using namespace hlcs::core;
+  const uint64_t use = q.kind == Query::Values ? kExcUseCommand : q.kind == Query::Options ? kExcUsePrinterOptions
+                                                                                           : kExcUsePrinterValue;
+  const ExcOptionRow* row = FindExcOptionRow(q.name.c_str());
+  if (row && (row->useMask & use)) return {};
+  const char* what = q.kind == Query::Values    ? "--values: no command of the interface is named "
+                     : q.kind == Query::Options ? "--options: no printer option of the interface is named "
+                                                : "--value: no printer value of the interface is named ";
+  return what + Quoted(q.name);
+}
+
 template <typename F>
 bool Bind(HMODULE module, F& f, const char* name) {
   f = reinterpret_cast<F>(GetProcAddress(module, name));
@@ -219,6 +233,8 @@ int RunExcPjlCommand(int argc, char** argv) {
       else if (a == "--value") queries.push_back({Query::Value, v});
       else if (v == "text" || v == "image") queries.push_back({Query::Watermarks, v});
       else return UsageError("--watermarks needs text or image");
+      if (a == "--values" || a == "--options" || a == "--value")
+        if (std::string problem = UnknownName(queries.back()); !problem.empty()) return UsageError(problem);
     } else if (a == "--check") {
       if (queries.empty() || queries.back().kind != Query::Values) return UsageError("--check follows --values NAME");
       queries.back().check = true;

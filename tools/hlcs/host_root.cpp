@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "hlcs/host.h"
-#include "printer_install.h"
+#include "hlcs/spooler_test.h"
 #include "win/windows.h"
 
 namespace hlcs::tool {
@@ -167,7 +167,7 @@ std::string PrinterNameProblem(std::string_view name, bool forNew) {
   // A connection's name adds "\\", its server (at most 15 characters) and "\".
   constexpr size_t kMaxServerChars = 15;
   const bool connection = !forNew && wide.size() > 2 && wide[0] == u'\\' && wide[1] == u'\\';
-  const size_t limit = install::kMaxPrinterNameChars + (connection ? kMaxServerChars + 3 : 0);
+  const size_t limit = HLCS_MAX_PRINTER_NAME + (connection ? kMaxServerChars + 3 : 0);
   if (wide.size() > limit)
     return "the printer name " + Quoted(name) + " is too long (at most " + std::to_string(limit) + " characters)";
   for (size_t i = 0; i < name.size();) {
@@ -188,6 +188,13 @@ int OnePrinterName(const char* command, const char* sub, int argc, char** argv, 
   if (std::string problem = PrinterNameProblem(argv[0], false); !problem.empty()) return UsageFailed(command, problem);
   Wide(argv[0], name);
   return kExitOk;
+}
+
+bool DrawingLibrariesOpen(const char* command) {
+  char why[512] = {};
+  if (HlcsOpenDrawingLibraries(why, sizeof why)) return true;
+  Failed(command, why);
+  return false;
 }
 
 std::string SizeText(size_t bytes) {

@@ -20,6 +20,10 @@ std::string RootPath();
 // without it, a missing root is an error. False after printing a one-line error.
 bool OpenRoot(bool create);
 
+// DrawingLibrariesOpen - whether the drawing libraries can be opened, asked by a command that draws before it reads
+// or writes the machine: false after the command's one-line error naming the first that cannot and why.
+bool DrawingLibrariesOpen(const char* command);
+
 // ReadHostFile - a whole host file (a regular file, a pipe or a device) of at most maxBytes bytes into out;
 // false with a one-line reason ("cannot read F: ...", "F is larger than N MiB") when it cannot be read whole.
 bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why);

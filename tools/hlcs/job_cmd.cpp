@@ -48,6 +48,7 @@ int RunJobCommand(int argc, char** argv) {
     fprintf(stderr, "hlcs job decode: %s\n", why.c_str());
     return kExitFailed;
   }
+  if (png && !hlcs::tool::DrawingLibrariesOpen("job decode")) return kExitFailed;
   fwrite(dump.data(), 1, dump.size(), stdout);
   struct Release {
     bool drew;

@@ -1,9 +1,11 @@
 // hlcs - the host command: installs printers into the emulated machine and drives the driver.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "hlcs/security_test.h"
 #include "host_root.h"
 
 #ifndef HLCS_VERSION
@@ -89,6 +91,15 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "--version") == 0) {
     printf("hlcs %s\n", HLCS_VERSION);
     return hlcs::tool::kExitOk;
+  }
+  // The user a command runs as names the user's folders: a name that is no single path component is refused before
+  // anything is read or written.
+  if (const char* user = getenv("HLCS_USER"); user && *user && !HlcsUserNameValid(user)) {
+    fprintf(stderr,
+            "hlcs: HLCS_USER %s is no user name: a user name is one path component (no \\ or /, not only dots "
+            "and blanks such as .., no < > : \" | ? * or control character)\n",
+            hlcs::tool::Quoted(user).c_str());
+    return hlcs::tool::kExitUsage;
   }
   for (const auto& c : kCommands) {
     if (strcmp(argv[1], c.name) != 0) continue;

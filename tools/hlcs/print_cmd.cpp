@@ -367,7 +367,7 @@ int Run(const Options& o) {
   // next page, rather than going back to the system and being faulted in again.
   mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
   mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
-  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  if (!hlcs::tool::DrawingLibrariesOpen("print") || !hlcs::tool::OpenRoot(false)) return kExitFailed;
   HlcsSetDebugOutput(SayDriverLine, nullptr);
   // Every metafile is checked before anything reaches the printer.
   PrintDocument doc;

@@ -89,14 +89,15 @@ std::string IncompleteFolderText(const std::string& modules, const std::string& 
          ", a library the driver loads (build the target 'driver', or set HLCS_MODULE_DIR to a complete folder)";
 }
 
-// InstallErrorText - why installing or repairing failed, from the installer's code and detail.
+// InstallErrorText - why installing or repairing failed, from the installer's code and detail. A copy that failed
+// names its file, with the error of the write or rename that failed.
 std::string InstallErrorText(DWORD rc, const std::string& detail, const std::string& modules) {
   switch (rc) {
     case ERROR_FILE_EXISTS: return detail;
     case ERROR_FILE_TOO_LARGE: return detail + " is larger than " + hlcs::tool::SizeText(hlcs::install::kMaxInstalledFileBytes);
     case ERROR_MOD_NOT_FOUND: return detail.empty() ? ErrorText(rc) : IncompleteFolderText(modules, detail);
     case ERROR_WRITE_FAULT: return detail.empty() ? ErrorText(rc) : "cannot write " + detail;
-    default: return ErrorText(rc);
+    default: return detail.empty() ? ErrorText(rc) : "cannot write " + detail + ": " + ErrorText(rc);
   }
 }
 

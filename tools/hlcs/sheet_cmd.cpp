@@ -151,7 +151,7 @@ int Run(const Options& o) {
   }
   // The picture is taken of the sheet as it opens.
   if (!o.png.empty()) script = "png \"" + o.png + "\"\n" + script;
-  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
+  if (!hlcs::tool::DrawingLibrariesOpen("sheet") || !hlcs::tool::OpenRoot(false)) return kExitFailed;
   std::u16string name;
   Wide(o.printer, &name);
   HANDLE printer = nullptr;

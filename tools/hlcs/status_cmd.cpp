@@ -277,10 +277,11 @@ void PrintRecord(const Record& r) {
   printf("%-20s state %u%s%s%s\n", "device", r.bytes[76], r.bytes[78] ? ", not ready" : "",
          r.bytes[79] ? ", error" : "", r.bytes[80] ? ", busy" : "");
   printf("%-20s", "status codes");
+  // An engine status item's status code is a u32 field.
   for (auto* it = static_cast<const Item*>(r.Ptr(16)); it; it = it->next) {
-    int32_t code;
+    uint32_t code;
     memcpy(&code, reinterpret_cast<const uint8_t*>(it) + 16, 4);
-    printf(" %d", code);
+    printf(" %u", code);
   }
   printf("\n%-20s", "trays");
   for (auto* it = static_cast<const Item*>(r.Ptr(128)); it; it = it->next) {

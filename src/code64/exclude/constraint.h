@@ -29,7 +29,10 @@ enum : uint64_t {
   kExcBookletKind = 0x11000,
   kExcForceFeedKind = 0x10100,
 };
-enum : uint64_t { kExcFormList = 1, kExcFormBoolean = 4, kExcFormNumeric = 8, kExcFormText = 0x10 };
+using core::kExcFormBoolean;
+using core::kExcFormList;
+using core::kExcFormNumeric;
+using core::kExcFormText;
 
 // Results of the constraint exports.
 enum : int32_t { kExcDone = 0, kExcMore = 1, kExcFailed = -1, kExcIncomplete = -2 };

@@ -205,24 +205,11 @@ int ValueRows(const ExcOptionRow* option, const ExcValueEntry** rows) {
 }
 
 const ExcOptionRow* FindExcOption(const SettingsSession* s, const char* name, uint64_t mask) {
-  if (!name) return nullptr;
-  const ExcOptionRow* table = GetExcOptionTable();
-  const int count = GetExcOptionCount();
-  for (int i = 0; i < count; ++i) {
-    const ExcOptionRow* row = &table[i];
-    bool match = row->command && std::strcmp(row->command, name) == 0;
-    if (!row->command && (row->valueForm == kExcFormList || row->valueForm == kExcFormBoolean)) {
-      const ExcValueEntry* rows;
-      const int n = ValueRows(row, &rows);
-      for (int k = 0; k < n && !match; ++k) match = rows[k].command && std::strcmp(rows[k].command, name) == 0;
-    }
-    if (!match) continue;
-    if (!(row->useMask & mask)) return nullptr;
-    if ((row->useMask & kExcUsePrinterOptions) && row->conditions && !CheckConditionList(s, row->conditions))
-      return nullptr;
-    return row;
-  }
-  return nullptr;
+  const ExcOptionRow* row = core::FindExcOptionRow(name);
+  if (!row || !(row->useMask & mask)) return nullptr;
+  if ((row->useMask & kExcUsePrinterOptions) && row->conditions && !CheckConditionList(s, row->conditions))
+    return nullptr;
+  return row;
 }
 
 uint32_t MapExcKey(uint32_t item) {

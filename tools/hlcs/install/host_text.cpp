@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "hlcs/spooler_test.h"
 #include "win/windows.h"
 
 namespace hlcs::tool {
@@ -48,10 +49,7 @@ char32_t DecodeUtf8(std::string_view text, size_t* length) {
   return wide[0];
 }
 
-bool BreaksNameLine(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
+bool BreaksNameLine(char32_t c) { return HlcsNameBreaksLine(c) != FALSE; }
 
 std::string NarrowCodePage(unsigned codePage, const char* s) {
   if (!s || !*s) return {};

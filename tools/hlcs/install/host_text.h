@@ -15,8 +15,8 @@ std::string Narrow(const char16_t* s);
 // not start a well-formed sequence, or an empty text.
 constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
 char32_t DecodeUtf8(std::string_view text, size_t* length);
-// BreaksNameLine - a character that cannot stand in a name that is shown one a line: the C0 and C1 controls, DEL,
-// the line and paragraph separators, and the bidirectional embeddings, overrides and isolates.
+// BreaksNameLine - a character that cannot stand in a name that is shown one a line, as the spooler refuses it in a
+// printer name (HlcsNameBreaksLine).
 bool BreaksNameLine(char32_t c);
 // NarrowCodePage - the UTF-8 of a text in an ANSI code page (CP_ACP: the machine's).
 std::string NarrowCodePage(unsigned codePage, const char* s);

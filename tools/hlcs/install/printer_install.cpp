@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hlcs/host.h"
+#include "hlcs/spooler_test.h"
 #include "host_text.h"
 #include "win/windows.h"
 
@@ -113,8 +114,9 @@ DWORD ReadHostBytes(const std::string& path, std::string* out, std::string* deta
 
 // ReadMachineFile - a whole file of the machine; false when it cannot be read or is past the bound.
 bool ReadMachineFile(const std::u16string& path, std::string* out) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Sharing delete too: another install may rename its copy over the file while this one reads it.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0 &&
@@ -151,25 +153,36 @@ void ClearStaleCopies(const std::u16string& dir) {
   FindClose(find);
 }
 
+// LastErrorOr - the calling thread's last error, or the fallback when a failure left none.
+DWORD LastErrorOr(DWORD fallback) {
+  const DWORD rc = GetLastError();
+  return rc != ERROR_SUCCESS ? rc : fallback;
+}
+
 // PlaceFile - writes the bytes into the folder under the name: aside first, then renamed over any
-// old file, so that a reader sees the old file or the new one, whole.
+// old file, so that a reader sees the old file or the new one, whole. A failure answers the error of the step that
+// failed. A file that another process keeps open, and that holds these bytes already (another install put it
+// there), is taken as it is.
 DWORD PlaceFile(const std::u16string& dir, const std::u16string& name, const std::string& bytes) {
   std::u16string aside = dir + u"\\" + kAsidePrefix + W(std::to_string(getpid()));
   std::u16string target = dir + u"\\" + name;
   HANDLE h = CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return ERROR_WRITE_FAULT;
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
+  if (h == INVALID_HANDLE_VALUE) return LastErrorOr(ERROR_WRITE_FAULT);
+  DWORD rc = ERROR_SUCCESS;
+  for (size_t done = 0; rc == ERROR_SUCCESS && done < bytes.size();) {
     DWORD part = static_cast<DWORD>(std::min(bytes.size() - done, kCopyChunk)), written = 0;
-    ok = WriteFile(h, bytes.data() + done, part, &written, nullptr) && written == part;
+    if (!WriteFile(h, bytes.data() + done, part, &written, nullptr) || written != part) rc = LastErrorOr(ERROR_WRITE_FAULT);
     done += part;
   }
-  ok = CloseHandle(h) && ok;
-  if (!ok || !MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(aside.c_str());
-    return ERROR_WRITE_FAULT;
+  if (!CloseHandle(h) && rc == ERROR_SUCCESS) rc = LastErrorOr(ERROR_WRITE_FAULT);
+  const bool moved = rc == ERROR_SUCCESS && MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (rc == ERROR_SUCCESS && !moved) {
+    rc = LastErrorOr(ERROR_WRITE_FAULT);
+    std::string there;
+    if (rc == ERROR_SHARING_VIOLATION && ReadMachineFile(target, &there) && there == bytes) rc = ERROR_SUCCESS;
   }
-  return ERROR_SUCCESS;
+  if (!moved) DeleteFileW(aside.c_str());
+  return rc;
 }
 
 // IsModuleFile - a module of the module folder: a *.dll or *.exe file.
@@ -207,18 +220,11 @@ DWORD PlaceFileIfChanged(const std::u16string& dir, const std::u16string& name, 
   return rc;
 }
 
-// PortName - the port a caller asked for, as the printer records it; false for a path that is not UTF-8.
-bool PortName(const char* port, const std::u16string& printerName, std::u16string* out) {
-  if (!port || !*port) {
-    std::u16string safe;
-    for (char16_t c : printerName) {
-      bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' ||
-                c == u'-' || c == u'_' || c == u'.';
-      safe += ok ? c : u'_';
-    }
-    *out = u"C:\\ProgramData\\HLCS\\Ports\\" + safe + u".prn";
-    return true;
-  }
+// PortName - the port a caller asked for, as the printer records it; false for a path that is not UTF-8. Without
+// one the printer gets its default port (DefaultPort), chosen when it is added.
+bool PortName(const char* port, std::u16string* out) {
+  out->clear();
+  if (!port || !*port) return true;
   std::string p = port;
   bool windows = (p.size() >= 2 && p[1] == ':') || (p.size() >= 2 && p[0] == '\\' && p[1] == '\\');
   if (windows) return tool::Wide(p, out);
@@ -234,13 +240,57 @@ bool PortName(const char* port, const std::u16string& printerName, std::u16strin
   return tool::Wide(abs, out);
 }
 
-// ValidPrinterName - the names the spooler takes: 1 to 220 characters, no backslash or comma, and no character that
-// breaks a list of names one a line.
+// FullPortPath - a port's Windows path in its full form, as the file system folds it ("." and "..", trailing dots and
+// blanks); a path that has none as it stands.
+std::u16string FullPortPath(const std::u16string& port) {
+  WCHAR full[MAX_PATH];
+  const DWORD n = GetFullPathNameW(port.c_str(), MAX_PATH, full, nullptr);
+  return n > 0 && n < MAX_PATH ? std::u16string(full, n) : port;
+}
+
+// PortsInUse - the ports of the printers whose port files lie in the tree of a printer added on `host` ("" this
+// machine, else "\\\\SERVER"): this machine's printers and that server's, each in its full form.
+std::vector<std::u16string> PortsInUse(std::u16string host) {
+  std::vector<std::u16string> ports;
+  auto add = [&](DWORD flags, LPWSTR name) {
+    std::vector<uint64_t> buf;
+    DWORD count = 0;
+    if (!EnumPrinterInfo2(flags, &buf, &count, name)) return;
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+    for (DWORD i = 0; i < count; ++i)
+      if (printers[i].pPortName && printers[i].pPortName[0] != u'/') ports.push_back(FullPortPath(printers[i].pPortName));
+  };
+  add(PRINTER_ENUM_LOCAL, nullptr);
+  if (!host.empty()) add(PRINTER_ENUM_NAME, host.data());
+  return ports;
+}
+
+// DefaultPort - the port of a printer added without one: C:\ProgramData\HLCS\Ports\<name>.prn, each character of
+// the name other than an ASCII letter or digit, a blank, '-', '_' or '.' written as '_'. Names that differ only there
+// (or in case) would share the file: a port file another printer uses already is numbered, " (2)", " (3)", ...
+// before ".prn", compared as the file system compares names, so that no two printers write one file.
+std::u16string DefaultPort(const std::u16string& printerName, const std::u16string& host) {
+  std::u16string safe;
+  for (char16_t c : printerName) {
+    bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' ||
+              c == u'-' || c == u'_' || c == u'.';
+    safe += ok ? c : u'_';
+  }
+  const std::u16string stem = u"C:\\ProgramData\\HLCS\\Ports\\" + safe;
+  const std::vector<std::u16string> used = PortsInUse(host);
+  std::u16string port = stem + u".prn";
+  for (int n = 2;; ++n) {
+    const std::u16string full = FullPortPath(port);
+    if (std::none_of(used.begin(), used.end(),
+                     [&](const std::u16string& u) { return lstrcmpiW(u.c_str(), full.c_str()) == 0; }))
+      return port;
+    port = stem + u" (" + W(std::to_string(n)) + u").prn";
+  }
+}
+
+// ValidPrinterName - a name the spooler takes.
 bool ValidPrinterName(const std::u16string& name) {
-  if (name.empty() || name.size() > kMaxPrinterNameChars) return false;
-  for (char16_t c : name)
-    if (c == u'\\' || c == u',' || tool::BreaksNameLine(c)) return false;
-  return true;
+  return HlcsPrinterNameFault(name.c_str(), name.size()) == HLCS_PRINTER_NAME_OK;
 }
 
 // FileSystemName - a file name as the machine's file system keeps it: trailing dots and spaces dropped.
@@ -428,6 +478,60 @@ DWORD CheckModuleFolder(const char* moduleDir, std::string* modules, std::string
   return ERROR_SUCCESS;
 }
 
+// InstallLock - the machine-wide lock of installs and repairs, held while one writes the driver folders, registers
+// its driver and chooses a default port: two installs never fail each other over a file or take one port. Only
+// administrators (and the system) may take it, as only they install. A lock left by a killed install is taken over
+// (its copies are cleared by ClearStaleCopies).
+class InstallLock {
+ public:
+  // AclBytes - the size of an ACL that allows the two SIDs.
+  static DWORD AclBytes(PSID a, PSID b) {
+    return static_cast<DWORD>(sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD))) + GetLengthSid(a) +
+           GetLengthSid(b);
+  }
+
+  InstallLock() {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID admins = nullptr, system = nullptr;
+    // The ACL just holds its two entries, so that the descriptor kept with the lock is the same each time.
+    alignas(8) BYTE acl[256] = {};
+    SECURITY_DESCRIPTOR sd{};
+    SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
+    const bool described =
+        AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                 &admins) &&
+        AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system) &&
+        InitializeAcl(reinterpret_cast<PACL>(acl), AclBytes(admins, system), ACL_REVISION) &&
+        AddAccessAllowedAce(reinterpret_cast<PACL>(acl), ACL_REVISION, MUTEX_ALL_ACCESS, admins) &&
+        AddAccessAllowedAce(reinterpret_cast<PACL>(acl), ACL_REVISION, MUTEX_ALL_ACCESS, system) &&
+        InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
+        SetSecurityDescriptorDacl(&sd, TRUE, reinterpret_cast<PACL>(acl), FALSE);
+    if (described) mutex_ = CreateMutexW(&sa, FALSE, u"Global\\HlcsPrinterInstall");
+    error_ = mutex_ ? ERROR_SUCCESS : LastErrorOr(ERROR_ACCESS_DENIED);
+    if (admins) FreeSid(admins);
+    if (system) FreeSid(system);
+    if (!mutex_) return;
+    const DWORD waited = WaitForSingleObject(mutex_, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      error_ = LastErrorOr(ERROR_ACCESS_DENIED);
+      CloseHandle(mutex_);
+      mutex_ = nullptr;
+    }
+  }
+  ~InstallLock() {
+    if (!mutex_) return;
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+  DWORD error() const { return error_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  DWORD error_ = ERROR_SUCCESS;
+};
+
 DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
               std::string* detail, const char* serverName, ModulePlacement placement) {
   // Check every input before anything is copied.
@@ -437,9 +541,11 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if (!tool::Wide(printerName, &name) || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
   if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
   std::u16string modelName, stem, portName;
-  if (!ModelFileName(modelFile, &modelName, &stem) || !PortName(port, name, &portName)) return ERROR_INVALID_NAME;
+  if (!ModelFileName(modelFile, &modelName, &stem) || !PortName(port, &portName)) return ERROR_INVALID_NAME;
   std::string modules;
   if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
+  InstallLock lock;
+  if (lock.error() != ERROR_SUCCESS) return lock.error();
   // A printer of an emulated print server is known by its UNC name.
   std::u16string host, full = name;
   if (serverName && *serverName) {
@@ -469,6 +575,7 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if ((rc = RegisterDriver(driverName, folder, modelName, dependents)) != ERROR_SUCCESS) return rc;
 
   // Add the printer on its port.
+  if (portName.empty()) portName = DefaultPort(name, host);
   std::u16string processor = u"winprint", datatype = u"RAW", driver = driverName;
   PRINTER_INFO_2W pi{};
   pi.pPrinterName = name.data();
@@ -506,6 +613,8 @@ DWORD Repair(const char* printerName, const char* moduleDir, std::string* detail
   if (name.size() > 1 && name[0] == u'\\' && name[1] == u'\\') return ERROR_NOT_SUPPORTED;
   std::string modules;
   if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
+  InstallLock lock;
+  if (lock.error() != ERROR_SUCCESS) return lock.error();
   std::vector<uint64_t> buf;
   if (DWORD rc = DriverOf(name, &buf); rc != ERROR_SUCCESS) return rc;
   const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
@@ -531,10 +640,10 @@ DWORD Repair(const char* printerName, const char* moduleDir, std::string* detail
 
 }  // namespace
 
-bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count) {
+bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count, LPWSTR name) {
   DWORD needed = 0;
   buf->clear();
-  while (!EnumPrintersW(flags, nullptr, 2, reinterpret_cast<LPBYTE>(buf->data()), static_cast<DWORD>(buf->size() * 8),
+  while (!EnumPrintersW(flags, name, 2, reinterpret_cast<LPBYTE>(buf->data()), static_cast<DWORD>(buf->size() * 8),
                         &needed, count)) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buf->size() * 8) return false;
     buf->resize(needed / 8 + 1);

@@ -11,17 +11,16 @@ namespace hlcs::install {
 
 // The largest file the installer copies from the host.
 constexpr unsigned long long kMaxInstalledFileBytes = 256ull << 20;
-// The longest printer name the spooler takes, in UTF-16 units.
-constexpr size_t kMaxPrinterNameChars = 220;
 
 // InstallPrinter - installs a printer of this driver into the current root through the spooler:
-//   printerName  UTF-8 printer name (1..220 characters, no backslash, comma, control character, line or paragraph
-//                separator or bidirectional control)
+//   printerName  UTF-8 printer name the spooler takes (HlcsPrinterNameFault)
 //   modelFile    host path of the model description; it becomes the driver's data file, under its name as the
 //                machine's file system keeps it (trailing dots and spaces dropped)
 //   port         the printer's port, a file the job stream goes to: a Windows path is kept as given, a
 //                host path inside the root becomes its Windows path, any other host path is kept as an
-//                absolute host path; NULL or "" gives C:\ProgramData\HLCS\Ports\<printer name>.prn
+//                absolute host path; NULL or "" gives C:\ProgramData\HLCS\Ports\<printer name>.prn (characters
+//                outside ASCII letters, digits, blank, '-', '_' and '.' written as '_'), numbered " (2)", " (3)", ...
+//                when another printer of the machine (or of its server) has that port file already
 //   moduleDir    host folder of the built modules; NULL or "" takes $HLCS_MODULE_DIR
 // Copies the model file and the driver's files (driver_files.def, with every other *.dll of the module
 // folder as a stand-in) into the driver file folder of GetPrinterDriverDirectoryW, each written aside and
@@ -32,13 +31,14 @@ constexpr size_t kMaxPrinterNameChars = 220;
 // file of the same name and bytes, and a model file of the same name must hold the same bytes.
 // server, when given, names the emulated print server the printer is added on (the printer is then known as
 // "\\server\name"); ERROR_INVALID_NAME for a server name the spooler cannot hold.
+// Installs and repairs run one at a time on a machine (a machine-wide lock), so that two never fail each other.
 // ERROR_SUCCESS, or: ERROR_PATH_NOT_FOUND (no root or module folder), ERROR_FILE_NOT_FOUND (model file
 // missing), ERROR_MOD_NOT_FOUND (a module missing: *detail names it), ERROR_INVALID_PRINTER_NAME,
 // ERROR_INVALID_NAME (a model or port path that is not UTF-8), ERROR_PRINTER_ALREADY_EXISTS, ERROR_ACCESS_DENIED
 // (the machine's user is no administrator), ERROR_FILE_EXISTS (another printer's driver uses that driver name or
 // a model file of that name: *detail says which printer and what it uses), ERROR_FILE_TOO_LARGE (a file past
-// kMaxInstalledFileBytes: *detail names it), ERROR_WRITE_FAULT (a copy failed: *detail names the file),
-// ERROR_FILE_CORRUPT (the printer store is damaged).
+// kMaxInstalledFileBytes: *detail names it), the error of the write or rename that failed a copy
+// (ERROR_WRITE_FAULT when it left none; *detail names the file), ERROR_FILE_CORRUPT (the printer store is damaged).
 // How the driver's modules (its *.dll and *.exe files) reach the machine: copied, as a setup program does, or
 // hard-linked to the module folder's files where the file system allows it (copied where not), for test machines
 // made by the hundred from one build. Either way nothing writes a placed module in place: a later install writes
@@ -62,8 +62,8 @@ const char* HelpFileName();
 DWORD RepairPrinterDriver(const char* printerName, const char* moduleDir, std::string* detail = nullptr,
                           int* placed = nullptr);
 
-// EnumPrinterInfo2 - the PRINTER_INFO_2W records of EnumPrintersW for the flags, in buf (8-byte aligned), and
-// their count; false with the last error set.
-bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count);
+// EnumPrinterInfo2 - the PRINTER_INFO_2W records of EnumPrintersW for the flags (and the server name, with
+// PRINTER_ENUM_NAME), in buf (8-byte aligned), and their count; false with the last error set.
+bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count, LPWSTR name = nullptr);
 
 }  // namespace hlcs::install

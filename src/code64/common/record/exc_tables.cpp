@@ -1,6 +1,8 @@
 // The constraint interface's option table, its value lists, condition chains and item links, from their data file.
 #include "record/exc_tables.h"
 
+#include <cstring>
+
 #include "record/setting_ids.h"
 
 namespace hlcs::core {
@@ -100,6 +102,20 @@ constexpr const char* kWatermarkStrings[] = {"WMKORDER", "PAPER"};
 
 const ExcOptionRow* GetExcOptionTable() { return kOptions; }
 int GetExcOptionCount() { return 48; }
+
+const ExcOptionRow* FindExcOptionRow(const char* name) {
+  if (!name) return nullptr;
+  for (const ExcOptionRow& row : kOptions) {
+    if (row.command && std::strcmp(row.command, name) == 0) return &row;
+    if (row.command || (row.valueForm != kExcFormList && row.valueForm != kExcFormBoolean) || !row.values ||
+        !row.values->entries)
+      continue;
+    for (int k = 0; k < row.values->count; ++k)
+      if (row.values->entries[k].command && std::strcmp(row.values->entries[k].command, name) == 0) return &row;
+  }
+  return nullptr;
+}
+
 const ExcKeyMapRow* GetExcKeyMapTable() { return kKeyMap; }
 const ExcWatermarkRow* GetExcWatermarkTable() { return kWatermarks; }
 const char* GetExcWatermarkString(int n) { return n >= 0 && n < 2 ? kWatermarkStrings[n] : nullptr; }

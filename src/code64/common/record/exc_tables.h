@@ -48,6 +48,8 @@ enum : uint64_t {
   kExcOptionTrySetting = 0x8,  // values are tried by setting them (no row of the table)
 };
 enum : uint64_t { kExcUseCommand = 1, kExcUsePrinterOptions = 2, kExcUsePrinterValue = 4 };
+// Value forms of an option row.
+enum : uint64_t { kExcFormList = 1, kExcFormBoolean = 4, kExcFormNumeric = 8, kExcFormText = 0x10 };
 
 struct ExcOptionRow {
   uint64_t settingId;
@@ -90,6 +92,9 @@ const ExcOptionRow* GetExcOptionTable();  // 48 rows
 // GetExcOptionRange - the range record of a numeric option row (PAPERSCALEH and PAPERSCALEW share one), or none.
 const ExcRangeRecord* GetExcOptionRange(const ExcOptionRow* row);
 int GetExcOptionCount();
+// FindExcOptionRow - the first option row that names the PJL command: its own command, or for a list or boolean row
+// without one, the command of one of its values; nullptr when no row names it.
+const ExcOptionRow* FindExcOptionRow(const char* name);
 const ExcKeyMapRow* GetExcKeyMapTable();
 const ExcWatermarkRow* GetExcWatermarkTable();  // 18 rows
 const char* GetExcWatermarkString(int n);        // "WMKORDER", "PAPER"; none above

@@ -45,9 +45,10 @@ bool Marked(SettingsSession* s, uint32_t id) {
   const SettingRow* row = FindSettingById(s, id);
   return row && row->Mark();
 }
-template <size_t N>
-bool AnyMarked(SettingsSession* s, const uint32_t (&ids)[N]) {
-  return std::any_of(std::begin(ids), std::end(ids), [&](uint32_t id) { return Marked(s, id); });
+// Whether one of the settings has a change mark; 0 names none.
+template <typename Id, size_t N>
+bool AnyMarked(SettingsSession* s, const Id (&ids)[N]) {
+  return std::any_of(std::begin(ids), std::end(ids), [&](Id id) { return id && Marked(s, id); });
 }
 bool AnyMarkedRange(SettingsSession* s, uint32_t first, uint32_t last) {
   for (uint32_t id = first; id <= last; ++id)
@@ -95,10 +96,13 @@ void MarkPresetModified(SettingsSession* s, const UiPage* page) {
 
 // NeedsRedrawAnyway - a control whose setting did not change is still redrawn when one of these holds.
 bool NeedsRedrawAnyway(SettingsSession* s, const UiPage* page, const UiControl* c) {
-  if (const auto* group = static_cast<const RefreshGroupAttribute*>(FindControlAttribute(c, kAttrRefreshGroup)))
-    for (uint16_t id : group->settingIds)
-      if (id && Marked(s, id)) return true;
-  if (FindControlAttribute(c, kAttrWatermark) && Marked(s, Setting::pdmFuncSelectWaterMark)) return true;
+  const auto* group = static_cast<const RefreshGroupAttribute*>(FindControlAttribute(c, kAttrRefreshGroup));
+  if (group && AnyMarked(s, group->settingIds)) return true;
+  // A watermark preview follows the watermark switch and, while it is on, every stamp setting it draws.
+  if (const auto* watermark = static_cast<const WatermarkAttribute*>(FindControlAttribute(c, kAttrWatermark)))
+    if (Marked(s, Setting::pdmFuncSelectWaterMark) ||
+        (GetSetting(s, Setting::pdmFuncSelectWaterMark) && AnyMarked(s, watermark->settingIds)))
+      return true;
   if (GetSetting(s, Setting::pdmFuncSelectCopyProtect) &&
       (AnyMarkedRange(s, 512, 520) || AnyMarkedRange(s, 522, 529)))
     return true;

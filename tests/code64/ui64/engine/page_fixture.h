@@ -2,11 +2,13 @@
 // session bound to its pages, and one page opened in a sheet window as the property-sheet host opens it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../setup/setup_fixture.h"
 #include "engine/page_dialog.h"
+#include "engine/page_refresh.h"
 #include "engine/page_tables.h"
 #include "hlcs/platform_test.h"
 #include "hlcs/user_test.h"
@@ -43,12 +45,14 @@ class PageTest : public ModelSessionTest {
     ModelSessionTest::TearDown();
   }
   // UseModel - a printer whose model is the sample's with these items and rule rows added, in place of the sample
-  // printer; the session is made again on it and bound.
+  // printer; the session is made again on it and bound. The model file is named after its text, as the process
+  // keeps the models it has read by their files.
   void UseModel(const char* items, const char* rows = "") {
     const std::string model = SampleModelWith(items, rows);
     ASSERT_FALSE(model.empty());
-    WriteHostFile(root_.Host("added.dat"), model);
-    ASSERT_TRUE(InstallPrinter("Added", root_.Host("added.dat").c_str(), nullptr, ModuleDir().c_str()));
+    const std::string file = "added-" + std::to_string(std::hash<std::string>{}(model)) + ".dat";
+    WriteHostFile(root_.Host(file), model);
+    ASSERT_TRUE(InstallPrinter("Added", root_.Host(file).c_str(), nullptr, ModuleDir().c_str()));
     core::DestroySettingsSession(s_, 5);
     ClosePrinter(printer_);
     std::u16string name = u"Added";
@@ -118,6 +122,32 @@ class PresetRulesTest : public PageTest {
     PageTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(UseModel(kPresetRuleItems, kPresetRuleRows));
     ASSERT_NO_FATAL_FAILURE(Open(kPresetPage));
+  }
+};
+
+// The page picture of the stamp dialogs and the sheets, showing a portrait page (a picture the watermark preview
+// is drawn into).
+inline constexpr char kPagePictureItem[] =
+    "*OpenUI *KPD_IDC_BASIC_STATIC_PREVIEW: PickOne\n"
+    "*KPD_IDC_BASIC_STATIC_PREVIEW IDB_I_1_M_P: \"\"\n"
+    "*DefaultKPD_IDC_BASIC_STATIC_PREVIEW: IDB_I_1_M_P\n"
+    "*CloseUI: *KPD_IDC_BASIC_STATIC_PREVIEW\n";
+
+// The text-stamp dialog opened with a text stamp switched on, on a printer whose model has the page picture.
+class TextStampDialogTest : public PageTest {
+ protected:
+  static constexpr int kTextStampPage = 1022, kPagePicture = 2039, kDensitySlider = 2323;
+  void SetUp() override {
+    PageTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(UseModel(kPagePictureItem));
+    ASSERT_NO_FATAL_FAILURE(Open(kTextStampPage));
+    core::SetSetting(s_, core::Setting::pdmFuncSelectWaterMark, 1);
+    core::SetSettingCode(s_, core::Setting::pdmWmKind, 1);
+    core::WriteSettingString(s_, core::FindSettingById(s_, core::Setting::wdmWmChar), u"WATER");
+    core::SetSettingCode(s_, core::Setting::wdmWmFontPoint, 144);
+    core::SetSettingCode(s_, core::Setting::wdmWmDensity, 40);
+    ui::RefreshPage(s_, Page(), 1);
+    Pump();
   }
 };
 

@@ -1,8 +1,10 @@
 // The refresh of the preset page under its model's rules: a denied item or option greys its control, and the
-// controls a tab control lists under a tab that is not selected are hidden.
+// controls a tab control lists under a tab that is not selected are hidden; on the text-stamp dialog the page
+// picture follows the stamp's settings.
 #include "engine/page_refresh.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "engine/control_dispatch.h"
 #include "engine/scroll_kinds.h"
@@ -82,6 +84,28 @@ TEST_F(PresetPageRefresh, ControlsListedOnlyUnderATabNotSelectedAreHidden) {
   select(0);
   ExpectShown({kCopiesLabel, kCopiesEdit}, true);
   ExpectShown({kColourLabel, kColourChoice, kTrayChoice}, false);
+}
+
+using StampPreviewRefresh = TextStampDialogTest;
+
+TEST_F(StampPreviewRefresh, ThePagePictureFollowsAStampSettingWhileTheWatermarkIsOn) {
+  // The density slider scrolled one page: the preview shows the new density at once, as a full refresh shows it.
+  SIZE size{};
+  const std::vector<DWORD> before = Pixels(Window(kPagePicture), &size);
+  const uint32_t density = core::GetSettingCode(s_, core::Setting::wdmWmDensity);
+  HLCS_USER_ACTION scroll{};
+  scroll.kind = HLCS_ACT_SCROLL;
+  scroll.control = kDensitySlider;
+  scroll.number = SB_PAGERIGHT;
+  scroll.count = 1;
+  char error[256] = {};
+  ASSERT_TRUE(HlcsPerformUserAction(page_, &scroll, error, sizeof error)) << error;
+  Pump();
+  ASSERT_NE(core::GetSettingCode(s_, core::Setting::wdmWmDensity), density);
+  const std::vector<DWORD> after = Pixels(Window(kPagePicture), &size);
+  EXPECT_NE(after, before);
+  RefreshPage(s_, Page(), 1);
+  EXPECT_EQ(Pixels(Window(kPagePicture), &size), after);
 }
 
 }  // namespace

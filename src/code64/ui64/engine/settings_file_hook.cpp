@@ -8,6 +8,7 @@
 #include "base/wide_text.h"
 #include "engine/engine_helpers.h"
 #include "engine/message_boxes.h"
+#include "engine/page_dialog.h"
 #include "engine/page_tables.h"
 #include "engine/sub_dialog.h"
 #include "modules/chapter_module.h"
@@ -430,6 +431,7 @@ SettingsSession* AttachHookSession(HWND dialog, LPARAM l) {
   SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
   if (IsVistaOrLater())
     SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_CONTEXTHELP));
+  RestoreClassProcsForHosts(s, dialog);
   return s;
 }
 

@@ -16,7 +16,8 @@ constexpr size_t kMaxSettingsPathChars = 258;
 // for the dialog's default handling.
 UINT_PTR CALLBACK SettingsFileHookProc(HWND dialog, UINT message, WPARAM w, LPARAM l);
 // AttachHookSession - a file-dialog hook's WM_INITDIALOG: keeps the session of the dialog's OPENFILENAMEW (its
-// lCustData) in the dialog's user data and drops the context-help button; the session, or null.
+// lCustData) in the dialog's user data, drops the context-help button and gives the dialog's children their class
+// procedures back where a host application needs it; the session, or null.
 SettingsSession* AttachHookSession(HWND dialog, LPARAM l);
 // CanOpenFile - 1 when the file opens for reading (through the path in the system code page), else 0.
 int CanOpenFile(const char16_t* path);

@@ -1,10 +1,12 @@
 // The settings-file dialog hook: a table of typed names and the messages and files they lead to, several names at
-// once against the preset limit, the spool folder, and which files count as in use.
+// once against the preset limit, the spool folder, which files count as in use, and the file dialogs' children
+// given back their class procedures for a host application that needs it.
 #include "engine/settings_file_hook.h"
 
 #include <gtest/gtest.h>
 
 #include "base/wide_text.h"
+#include "engine/color_matching.h"
 #include "file_dialog_fixture.h"
 #include "modules/chapter_module.h"
 #include "setup/printer_data_values.h"
@@ -163,6 +165,43 @@ TEST_F(SettingsFileHook, InUseFollowsThePresetAndQualityFilesWithoutCreatingMiss
   EXPECT_EQ(CanOpenFile(In(u"p.rst").c_str()), 1);
   EXPECT_EQ(CanOpenFile(In(u"missing.rst").c_str()), 0);
   EXPECT_EQ(CanOpenFile(u""), 0);
+}
+
+// A child's procedure of its own, as a host application's code sets it.
+LRESULT CALLBACK HostsOwnProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  return DefWindowProcW(window, message, w, l);
+}
+
+TEST_F(SettingsFileHook, AsADialogStartsItsChildrenGetTheirClassProceduresBackWhileAHostThatNeedsItRuns) {
+  static const char16_t* const kHostTitles[] = {
+#define HOST_TITLE(title) title,
+#include "engine/tables/host_titles.def"
+#undef HOST_TITLE
+  };
+  WNDCLASSEXW edit{};
+  edit.cbSize = sizeof edit;
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), u"Edit", &edit));
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lCustData = reinterpret_cast<LPARAM>(s_);
+  for (const bool hostRuns : {false, true}) {
+    HWND host = hostRuns ? CreateWindowExW(0, u"STATIC", reinterpret_cast<LPCWSTR>(kHostTitles[0]), WS_POPUP, 0, 0,
+                                           100, 100, nullptr, nullptr, nullptr, nullptr)
+                         : nullptr;
+    for (const LPOFNHOOKPROC hook : {&SettingsFileHookProc, &ColorProfileOpenHookProc}) {
+      SCOPED_TRACE(testing::Message() << (hook == &SettingsFileHookProc ? "settings" : "profile") << " dialog"
+                                      << (hostRuns ? " with the host" : ""));
+      HWND dialog = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+      HWND name = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, dialog,
+                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(1152)), nullptr, nullptr);
+      ASSERT_NE(name, nullptr);
+      SetWindowLongPtrW(name, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostsOwnProcedure));
+      hook(dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&ofn));
+      EXPECT_EQ(GetWindowLongPtrW(name, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(edit.lpfnWndProc), hostRuns);
+      DestroyWindow(dialog);
+    }
+    if (host) DestroyWindow(host);
+  }
 }
 
 }  // namespace

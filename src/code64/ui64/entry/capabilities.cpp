@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/ansi_text.h"
@@ -42,6 +43,7 @@ constexpr DWORD kNotSupported = static_cast<DWORD>(-1);
 constexpr uint32_t kCapabilitiesMergeFlags = 0x1000008;
 constexpr int kPersonalityChars = 32, kPaperNameChars = 64, kBinNameChars = 24, kReadyTrays = 32;
 constexpr uint8_t kLockDefaultDuplex = 0x20, kLockNupLimited = 0x8, kLockNupAll = 0x10;
+constexpr DWORD kNupLimitedCount = 2;  // pages per sheet a printer with limited N-up offers
 
 // The N-up table: a kind and its pages per sheet.
 constexpr struct {
@@ -103,27 +105,27 @@ DWORD GetIniPagesPerMinute(HANDLE printer) {
 }
 
 // GetNupList - the pages per sheet the printer offers, written when there is an output; the number of them. A
-// printer whose N-up is limited by the administrator offers the kinds of its stored DEVMODE.
+// printer whose N-up is limited by the administrator answers two, 1 and the pages of its stored DEVMODE's kind.
 DWORD GetNupList(HANDLE printer, uint8_t locks, LONG* output) {
   const bool limited = IsFeatureAvailable(nullptr, FunctionGroup::AdminLock, 0) && (locks & kLockNupLimited) &&
                        !(locks & kLockNupAll);
-  DWORD count = 0;
   if (!limited) {
-    for (const auto& row : kNupTable)
-      if (output) output[count++] = row.pages;
-      else ++count;
-    return count;
+    if (output)
+      for (size_t i = 0; i < std::size(kNupTable); ++i) output[i] = kNupTable[i].pages;
+    return static_cast<DWORD>(std::size(kNupTable));
   }
+  if (!output) return kNupLimitedCount;
   uint8_t dm[kDevmodeSize];
   if (!CopyPrinterDevmode(printer, dm)) return 0;
   const SettingDescriptor* kindRow = FindStaticSetting(Setting::pdmNUPPOSTKind);
   const uint16_t kind = kindRow ? dm[kindRow->offset] : 0;
-  for (const auto& row : kNupTable) {
-    if (row.kind != 0 && row.kind != kind) continue;
-    if (output) output[count] = row.pages;
-    ++count;
-  }
-  return count;
+  // The caller's buffer holds the count answered without output, whatever kind the printer has by now: no more is
+  // written, and an entry left over (kind 0 gives one value) repeats the first.
+  DWORD written = 0;
+  for (const auto& row : kNupTable)
+    if ((row.kind == 0 || row.kind == kind) && written < kNupLimitedCount) output[written++] = row.pages;
+  for (; written < kNupLimitedCount; ++written) output[written] = output[0];
+  return kNupLimitedCount;
 }
 
 // GetReadyMedia - the papers loaded in the trays, each once, in tray order; their names written when asked.

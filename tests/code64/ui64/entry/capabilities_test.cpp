@@ -1,10 +1,13 @@
 // DeviceCapabilitiesW on the sample printer: the sizes of the driver's DEVMODE, the N-up list, the model's papers,
 // bins, resolutions and custom-size extents, and whether it staples; each list's count is the number of entries
-// written.
+// written (a limited N-up list always answers its two entries).
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "record/descriptor.h"
 #include "record/symbols.h"
@@ -23,28 +26,45 @@ TEST_F(Capabilities, TheDevmodeSizesAndUnknownQuestions) {
   EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, 999, nullptr, nullptr), -1);
 }
 
-TEST_F(Capabilities, TheNupListAnswersTheNumberOfEntriesItWrites) {
-  const core::SettingDescriptor* kind = core::FindStaticSetting(core::Setting::pdmNUPPOSTKind);
-  ASSERT_NE(kind, nullptr);
-  // Lock bits: 0x8 limits N-up to the stored DEVMODE's kind, 0x10 lifts the limit again.
+// The printer's N-up limit: lock bits 0x8 limit N-up to the stored DEVMODE's kind, 0x10 lifts the limit again.
+class NupList : public UiPrinterTest {
+ protected:
+  void SetUp() override {
+    UiPrinterTest::SetUp();
+    kind_ = core::FindStaticSetting(core::Setting::pdmNUPPOSTKind);
+    ASSERT_NE(kind_, nullptr);
+  }
+  void Store(uint8_t locks, uint8_t kind) {
+    std::vector<uint8_t> dm(kUiFullSize, 0);
+    DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(dm), nullptr, DM_OUT_BUFFER);
+    dm[kind_->offset] = kind;
+    ASSERT_TRUE(StoreDevmode(dm));
+    ASSERT_NO_FATAL_FAILURE(Lock(locks));
+  }
+  void Lock(uint8_t locks) {
+    char16_t value[] = u"pdmLock000InfoBit";
+    ASSERT_EQ(SetPrinterDataW(printer_, value, REG_BINARY, &locks, 1), DWORD(ERROR_SUCCESS));
+  }
+  int Ask(LONG* output) {
+    return DeviceCapabilitiesW(name_.c_str(), nullptr, DC_NUP, reinterpret_cast<LPWSTR>(output), nullptr);
+  }
+  const core::SettingDescriptor* kind_ = nullptr;
+};
+
+TEST_F(NupList, EveryKindOrUnderTheLimitOnePagePerSheetAndTheStoredKinds) {
+  // Limited, the count is 2 whatever the kind; kind 0 gives one value, and the entry left over repeats it.
   struct Case {
     uint8_t locks, kind;
     std::vector<LONG> expect;
-  } cases[] = {{0, 0, {1, 2, 4, 9, 16}},   {0x8, 0, {1}},      {0x8, 1, {1, 2}},
-               {0x8, 4, {1, 16}},          {0x18, 2, {1, 2, 4, 9, 16}}};
+  } cases[] = {{0, 0, {1, 2, 4, 9, 16}}, {0x8, 0, {1, 1}},  {0x8, 1, {1, 2}},
+               {0x8, 2, {1, 4}},         {0x8, 4, {1, 16}}, {0x18, 2, {1, 2, 4, 9, 16}}};
   for (const Case& c : cases) {
-    std::vector<uint8_t> dm(kUiFullSize, 0);
-    DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(dm), nullptr, DM_OUT_BUFFER);
-    dm[kind->offset] = c.kind;
-    ASSERT_TRUE(StoreDevmode(dm));
-    char16_t value[] = u"pdmLock000InfoBit";
-    BYTE locks = c.locks;
-    ASSERT_EQ(SetPrinterDataW(printer_, value, REG_BINARY, &locks, 1), DWORD(ERROR_SUCCESS));
-    const int count = DeviceCapabilitiesW(name_.c_str(), nullptr, DC_NUP, nullptr, nullptr);
+    SCOPED_TRACE(testing::Message() << int(c.locks) << "/" << int(c.kind));
+    ASSERT_NO_FATAL_FAILURE(Store(c.locks, c.kind));
+    const int count = Ask(nullptr);
     std::vector<LONG> written(8, -7);
-    EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_NUP, reinterpret_cast<LPWSTR>(written.data()), nullptr),
-              count);
-    ASSERT_EQ(count, int(c.expect.size())) << int(c.locks) << "/" << int(c.kind);
+    EXPECT_EQ(Ask(written.data()), count);
+    ASSERT_EQ(count, int(c.expect.size()));
     EXPECT_EQ(std::vector<LONG>(written.begin(), written.begin() + count), c.expect);
     EXPECT_EQ(written[count], -7);
   }
@@ -55,10 +75,30 @@ TEST_F(Capabilities, TheNupListAnswersTheNumberOfEntriesItWrites) {
   Dm(shortDm)->dmDriverExtra = 0;
   ASSERT_TRUE(StoreDevmode(shortDm));
   ASSERT_EQ(Stored().size(), sizeof(DEVMODEW));
-  char16_t value[] = u"pdmLock000InfoBit";
-  BYTE limited = 0x8;
-  ASSERT_EQ(SetPrinterDataW(printer_, value, REG_BINARY, &limited, 1), DWORD(ERROR_SUCCESS));
-  EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_NUP, nullptr, nullptr), 1);
+  ASSERT_NO_FATAL_FAILURE(Lock(0x8));
+  EXPECT_EQ(Ask(nullptr), 2);
+  std::vector<LONG> written(3, -7);
+  EXPECT_EQ(Ask(written.data()), 2);
+  EXPECT_EQ(written, (std::vector<LONG>{1, 1, -7}));
+  // Without a stored DEVMODE the count stands, and nothing is written.
+  ASSERT_TRUE(StoreDevmode({}));
+  EXPECT_EQ(Ask(nullptr), 2);
+  EXPECT_EQ(Ask(written.data()), 0);
+}
+
+TEST_F(NupList, TheSecondCallWritesNoMoreThanTheFirstAnsweredWhenTheKindChangedBetween) {
+  // An application sizes its buffer by the first answer (exactly, so that the sanitizer sees a write past it);
+  // the printer's kind changes before the second call.
+  for (const auto& [before, after] : {std::pair<uint8_t, uint8_t>{0, 2}, {2, 0}}) {
+    SCOPED_TRACE(testing::Message() << int(before) << " then " << int(after));
+    ASSERT_NO_FATAL_FAILURE(Store(0x8, before));
+    const int count = Ask(nullptr);
+    ASSERT_GT(count, 0);
+    auto buffer = std::make_unique<LONG[]>(static_cast<size_t>(count));
+    ASSERT_NO_FATAL_FAILURE(Store(0x8, after));
+    EXPECT_EQ(Ask(buffer.get()), count);
+    EXPECT_EQ(buffer[0], 1);
+  }
 }
 
 // Answer - a list capability asked twice, as applications ask: the count with no output, then the entries into

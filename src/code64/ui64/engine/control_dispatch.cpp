@@ -12,6 +12,7 @@
 #include "engine/scroll_kinds.h"
 #include "model/model_image.h"
 #include "modules/paper_inch_module.h"
+#include "pictures/pictures.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/module_events.h"
@@ -291,13 +292,13 @@ bool IsBoundSlider(const UiControl* c) {
   return c->kind == ControlKind::InvertedScrollBar && c->setting && !IsHidden(c) && !IsDisabled(c);
 }
 
-// Paints an engine-drawn slider in its paint pass, leaving out the windows above it that cover part of it.
-LRESULT PaintSlider(SettingsSession* s, UiPage* page, UiControl* c, HWND window) {
-  PAINTSTRUCT ps{};
-  HDC dc = BeginPaint(window, &ps);
+// BeginControlPaint - the paint pass of a picture or an engine-drawn slider, its DC leaving out the windows above
+// the control that cover part of it (one that covers all of it, such as a frame around it, is left in).
+HDC BeginControlPaint(HWND window, PAINTSTRUCT* ps) {
+  HDC dc = BeginPaint(window, ps);
   RECT own{};
   GetWindowRect(window, &own);
-  for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+  for (HWND above = GetWindow(window, GW_HWNDPREV); dc && above; above = GetWindow(above, GW_HWNDPREV)) {
     RECT other{}, common{};
     if (!IsWindowVisible(above) || !GetWindowRect(above, &other)) continue;
     const bool coversAll = other.left <= own.left && other.top <= own.top && other.right >= own.right &&
@@ -306,13 +307,36 @@ LRESULT PaintSlider(SettingsSession* s, UiPage* page, UiControl* c, HWND window)
     ExcludeClipRect(dc, common.left - own.left, common.top - own.top, common.right - own.left,
                     common.bottom - own.top);
   }
+  return dc;
+}
+
+// Paints a picture or an engine-drawn slider in its paint pass; the painters draw into the kept paint DC.
+LRESULT PaintPictureOrSlider(SettingsSession* s, UiPage* page, UiControl* c, HWND window) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginControlPaint(window, &ps);
   PageEngineState* engine = Engine(s);
   if (engine) engine->paintDc = dc;
-  if (IsScrollInverted(s, c)) PaintInvertedScrollControl(s, page, c);
+  if (c->kind == ControlKind::Picture) PaintOptionPictures(s, page, c, nullptr, nullptr);
+  else if (IsScrollInverted(s, c)) PaintInvertedScrollControl(s, page, c);
   else PaintPlainScrollControl(s, page, c);
   if (engine) engine->paintDc = nullptr;
   EndPaint(window, &ps);
   return 0;
+}
+
+// Whether a point of a picture (client coordinates) lies on the hit rectangle of the picture table for one of the
+// options the picture offers: not 0, and neither hidden nor denied where the item has rules for the option.
+bool OnOfferedOptionPicture(SettingsSession* s, const UiControl* c, POINT client) {
+  const uint8_t* item = c->optionNode;
+  for (const uint8_t* o = FirstOption(item); o; o = NextOption(o)) {
+    const uint16_t value = GetNodeOptionValue(item, o);
+    if (value == 0 || !IsOptionShown(s, item, value) || IsItemOptionDenied(s, item, value)) continue;
+    const PictureRow* row = FindPictureRow(value);
+    if (!row) continue;
+    const RECT hit{row->x, row->y, row->x + row->width, row->y + row->height};
+    if (PtInRect(&hit, client)) return true;
+  }
+  return false;
 }
 
 // The hover test of WM_NCHITTEST: the hand cursor over clickable pictures and lists.
@@ -342,7 +366,7 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
                     (c->kind == ControlKind::OwnerList && c->controlId != 2164) || c->kind == ControlKind::PresetList);
   const PreviewRegion* region = nullptr;
   RECT regionRect{};
-  if (clickable && c->kind == ControlKind::Picture) {
+  if (clickable && (c->kind == ControlKind::Picture || c->kind == ControlKind::OptionIcon)) {
     if (IsPreview(c)) {
       // A preview is clickable over a region; the region's text (the option it selects) is the tooltip.
       c->tooltipId = 0;
@@ -352,9 +376,13 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
       clickable = region != nullptr;
       if (region) c->tooltipId = region->value;
     } else {
+      // Another picture with a related control is clickable over the pictures of the options it offers, while the
+      // target of its click takes one.
+      POINT client = pt;
+      ScreenToClient(window, &client);
       UiPage* targetPage = page;
-      if (c->relatedControl && c->controlId != kPagePreview && !ClickTarget(s, c, &targetPage)) clickable = false;
-      if (!c->optionNode && !c->relatedControl) clickable = false;
+      clickable = c->relatedControl && c->controlId != kPagePreview && OnOfferedOptionPicture(s, c, client) &&
+                  ClickTarget(s, c, &targetPage);
     }
   }
   if (engine) {
@@ -536,8 +564,9 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_KEYDOWN:
-      if (message == WM_LBUTTONDOWN && IsBoundSlider(c) && PointInClient(window, l)) {
-        // The pressed arrow is shown over the slider while the scroll bar tracks the press.
+      if (message != WM_KEYDOWN && IsBoundSlider(c) && PointInClient(window, l)) {
+        // A press or double-click on an arrow at its end does nothing; otherwise the pressed arrow is shown over
+        // the slider while the scroll bar tracks it.
         if (IsArrowAtLimit(s, c, window, PointOf(l).x)) return 0;
         HideTooltip(s);
         HWND pressed = ShowScrollButtonPress(s, c, l);
@@ -584,17 +613,8 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
       if (message == WM_KILLFOCUS && c->kind == ControlKind::InvertedScrollBar) InvalidateRect(window, nullptr, TRUE);
       break;
     case WM_PAINT:
-      if (c->kind == ControlKind::InvertedScrollBar) return PaintSlider(s, page, c, window);
-      if (c->kind == ControlKind::Picture) {
-        // The paint DC is kept while the pictures are composed into the window.
-        PAINTSTRUCT ps{};
-        HDC dc = BeginPaint(window, &ps);
-        if (engine) engine->paintDc = dc;
-        PaintOptionPictures(s, page, c, nullptr, nullptr);
-        if (engine) engine->paintDc = nullptr;
-        EndPaint(window, &ps);
-        return 0;
-      }
+      if (c->kind == ControlKind::InvertedScrollBar || c->kind == ControlKind::Picture)
+        return PaintPictureOrSlider(s, page, c, window);
       break;
     case WM_ERASEBKGND:
       if (c->kind == ControlKind::PresetList || c->kind == ControlKind::OwnerList ||
@@ -653,13 +673,16 @@ void DrawRing(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
   DeleteObject(second);
 }
 
-// A caption centred in the rectangle (one line); its width.
+// A caption centred in the rectangle, broken into lines at words where it is wider; the width of its widest line.
 int DrawCentredCaption(HDC dc, const RECT& r, const char16_t* text, int length) {
-  SIZE size{};
-  GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text), length, &size);
-  const int x = r.left + (r.right - r.left - size.cx) / 2, y = r.top + (r.bottom - r.top - size.cy) / 2;
-  TextOutW(dc, x, y, reinterpret_cast<LPCWSTR>(text), length);
-  return size.cx;
+  constexpr UINT kFormat = DT_CENTER | DT_WORDBREAK;
+  RECT lines = r;
+  DrawTextW(dc, reinterpret_cast<LPCWSTR>(text), length, &lines, kFormat | DT_CALCRECT);
+  RECT at = r;
+  at.top += (r.bottom - r.top - (lines.bottom - lines.top)) / 2;
+  at.bottom = at.top + (lines.bottom - lines.top);
+  DrawTextW(dc, reinterpret_cast<LPCWSTR>(text), length, &at, kFormat);
+  return lines.right - lines.left;
 }
 
 // A black triangle pointing left or right, as high as it is wide, centred.

@@ -174,7 +174,11 @@ void PaintOptionPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc,
     if (single) break;
     flags = kPicCompose;
   }
-  StretchBitmapToControl(s, dc ? nullptr : c->window, rect);
+  // Inside the control's paint pass the composed picture goes to the DC being painted, which leaves out the windows
+  // lying over the control.
+  RECT client{};
+  const bool painting = !dc && engine.paintDc && c->window && GetClientRect(c->window, &client);
+  StretchBitmapToControl(s, dc || painting ? nullptr : c->window, painting ? &client : rect);
   engine.paintDc = nullptr;
   const uint8_t neutral[6] = {50, 50, 50, 50, 50, 50};
   SetPictureAdjustments(s, neutral, 0);

@@ -1,7 +1,8 @@
 // The bound controls' window procedure: on the basic page's printer preview, clicks on its tray and output regions
 // choose the tray and the output and hovering shows the hand and the region's name; on the preset page, a held
-// stepping button repeats, a click on the orientation picture steps its radio list, and Up and Down step the copies
-// within their range.
+// stepping button repeats, a click on the orientation picture steps its radio list, hovering it shows the hand over
+// its option pictures only, its paint leaves out windows over it, and Up and Down step the copies within their
+// range; an arrow of the stamp dialog's slider at its end takes no press; button captions wrap at words.
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "sample_model_fixtures.h"
 #include "engine/page_dialog.h"
 #include "engine/page_hooks.h"
+#include "engine/page_refresh.h"
 #include "engine/page_tables.h"
+#include "engine/scroll_kinds.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/value_codes.h"
@@ -299,6 +302,226 @@ TEST_F(OrientationPicture, AClickStepsToTheNextEnabledButton) {
   EXPECT_EQ(ClickPicture(), uint32_t(kPortrait));
   EXPECT_EQ(ClickPicture(), uint32_t(kPortrait));
   EXPECT_TRUE(IsDlgButtonChecked(page_, kPortrait));
+}
+
+// The preset page's orientation picture showing two pictures of the picture table, a portrait page (its hit
+// rectangle 50 x 69 from the picture's corner) and a landscape one (68 x 50), the landscape one denied on A5; the
+// picture is made large enough for both and lies where no other window does.
+constexpr char kOrientationPictures[] =
+    "*OpenUI *KPD_IDC_PRESET_BMP_ORIENTATION: PickOne\n"
+    "*KPD_IDC_PRESET_BMP_ORIENTATION IDB_I_1_M_P: \"\"\n"
+    "*KPD_IDC_PRESET_BMP_ORIENTATION IDB_I_1_M_L: \"\"\n"
+    "*DefaultKPD_IDC_PRESET_BMP_ORIENTATION: IDB_I_1_M_P\n"
+    "*CloseUI: *KPD_IDC_PRESET_BMP_ORIENTATION\n"
+    "*Item 43=OrientationPictureRules: {\n"
+    "  IDB_I_1_M_L NULL PaperA5 NULL\n"
+    "}\n";
+constexpr char kOrientationPictureRow[] =
+    "  KPD_IDC_PRESET_BMP_ORIENTATION NULL NULL OrientationPictureRules NULL NULL NULL NULL\n";
+
+class OptionPictures : public PageTest {
+ protected:
+  static constexpr int kSide = 80;
+  void SetUp() override {
+    PageTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(UseModel(kOrientationPictures, kOrientationPictureRow));
+    ASSERT_NO_FATAL_FAILURE(Open(kPresetPage));
+    ASSERT_NE(Control(kOrientationPicture)->optionNode, nullptr);
+    picture_ = Window(kOrientationPicture);
+    RECT page{};
+    GetClientRect(page_, &page);
+    MoveWindow(picture_, page.right - kSide - 4, page.bottom - kSide - 4, kSide, kSide, TRUE);
+    Pump();
+  }
+  // Whether the hand shows with the pointer resting at a point of the picture.
+  bool Hand(int x, int y) {
+    POINT screen{x, y};
+    ClientToScreen(picture_, &screen);
+    POINT inPage = screen;
+    ScreenToClient(page_, &inPage);
+    EXPECT_EQ(ChildWindowFromPointEx(page_, inPage, CWP_SKIPINVISIBLE), picture_) << "another window at the point";
+    SetCursorPos(screen.x, screen.y);
+    SendMessageW(picture_, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    return GetCursor() == Engine(s_)->handCursor;
+  }
+  // A window of one colour above the picture in z-order, at a rectangle of the picture's.
+  HWND Cover(RECT r) {
+    RECT at = r;
+    MapWindowPoints(picture_, page_, reinterpret_cast<POINT*>(&at), 2);
+    HWND cover = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, at.left, at.top,
+                                 at.right - at.left, at.bottom - at.top, page_, nullptr, nullptr, nullptr);
+    EXPECT_NE(cover, nullptr);
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Pump();
+    return cover;
+  }
+  // The picture painted again (as a refresh asks for it, without erasing); how many of its pixels in a rectangle
+  // are of the covers' colour.
+  int CoverColouredAfterPaint(RECT r) {
+    InvalidateRect(picture_, nullptr, FALSE);
+    SIZE size{};
+    const std::vector<DWORD> pixels = Pixels(picture_, &size);
+    EXPECT_EQ(size.cx, kSide);
+    const DWORD cover = Rgb(GetSysColor(COLOR_3DDKSHADOW));
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += pixels[y * size.cx + x] == cover;
+    return n;
+  }
+  HWND picture_ = nullptr;
+};
+
+TEST_F(OptionPictures, TheHandShowsOverThePicturesOfTheOptionsOfferedOnly) {
+  struct Case {
+    const char16_t* paper;
+    int x, y;
+    bool hand;
+  } const cases[] = {
+      {u"A4", 10, 10, true},   // on both pictures
+      {u"A4", 60, 30, true},   // on the landscape one only
+      {u"A4", 30, 60, true},   // on the portrait one only
+      {u"A4", 50, 55, false},  // on the portrait one's right edge (outside it), below the landscape one
+      {u"A4", 70, 70, false},  // beyond both
+      {u"A5", 60, 30, false},  // the landscape option denied: its picture takes no click
+      {u"A5", 30, 60, true},
+  };
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << U8(c.paper) << " " << c.x << "," << c.y);
+    ASSERT_NO_FATAL_FAILURE(Choose(kPaperChoice, c.paper));
+    SetCursor(arrow);
+    EXPECT_EQ(Hand(c.x, c.y), c.hand);
+    if (!c.hand) { EXPECT_EQ(GetCursor(), arrow); }
+  }
+}
+
+TEST_F(OptionPictures, ItsPaintLeavesOutWindowsLyingOverPartOfIt) {
+  // A window over the picture's top-left quarter keeps its pixels when the picture paints; one over all of the
+  // picture (as a frame around it lies) is painted over.
+  const RECT quarter{0, 0, kSide / 2, kSide / 2}, whole{0, 0, kSide, kSide};
+  HWND part = Cover(quarter);
+  EXPECT_EQ(CoverColouredAfterPaint(quarter), kSide * kSide / 4);
+  DestroyWindow(part);
+  HWND all = Cover(RECT{-2, -2, kSide + 2, kSide + 2});
+  EXPECT_LT(CoverColouredAfterPaint(whole), kSide * kSide / 2);
+  DestroyWindow(all);
+}
+
+// The density slider of the text-stamp dialog at either end of its range: a press or a double-click on the arrow
+// that would move it past its end does nothing (the scroll bar does not track it, so the dialog hears no scroll),
+// and on the other arrow it moves the slider.
+class SliderArrows : public TextStampDialogTest {
+ protected:
+  void SetUp() override {
+    TextStampDialogTest::SetUp();
+    heard_ = 0;
+    dialogProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(page_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SliderArrows::Listen)));
+  }
+  void TearDown() override {
+    if (page_ && dialogProc_) SetWindowLongPtrW(page_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogProc_));
+    TextStampDialogTest::TearDown();
+  }
+  static LRESULT CALLBACK Listen(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_HSCROLL) ++heard_;
+    return CallWindowProcW(dialogProc_, window, message, w, l);
+  }
+  static inline WNDPROC dialogProc_ = nullptr;
+  static inline int heard_ = 0;
+};
+
+TEST_F(SliderArrows, AnArrowAtItsEndTakesNoPressNorDoubleClick) {
+  core::UiControl* slider = Control(kDensitySlider);
+  HWND bar = Window(kDensitySlider);
+  ASSERT_NE(slider->setting, nullptr);
+  INT low = 0, high = 0;
+  SendMessageW(bar, SBM_GETRANGE, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+  ASSERT_GT(high, low + 1);
+  const bool inverted = IsScrollInverted(s_, slider);
+  RECT r{};
+  GetClientRect(bar, &r);
+  const int arrow = GetScrollArrowWidth();
+  const LPARAM left = MAKELPARAM(arrow / 2, r.bottom / 2), right = MAKELPARAM(r.right - arrow / 2, r.bottom / 2);
+  struct Case {
+    UINT message;
+    bool atLeftEnd;  // the slider's position at the left end of its range, else at the right end
+    bool leftArrow;
+    bool moves;
+  } const cases[] = {{WM_LBUTTONDOWN, true, true, false},    {WM_LBUTTONDBLCLK, true, true, false},
+                     {WM_LBUTTONDBLCLK, true, false, true},  {WM_LBUTTONDBLCLK, false, false, false},
+                     {WM_LBUTTONDOWN, false, false, false},  {WM_LBUTTONDOWN, false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.message == WM_LBUTTONDOWN ? "press" : "double-click")
+                                    << (c.atLeftEnd ? " at the left end" : " at the right end")
+                                    << (c.leftArrow ? " on the left arrow" : " on the right arrow"));
+    const int position = c.atLeftEnd ? low : high;
+    core::WriteSettingCode(s_, slider->setting, static_cast<uint32_t>(inverted ? high - position + low : position));
+    RefreshPage(s_, Page(), 1);
+    Pump();
+    const uint32_t value = Code(slider);
+    heard_ = 0;
+    PostMessageW(bar, WM_LBUTTONUP, 0, c.leftArrow ? left : right);  // the release, which a tracking press waits for
+    SendMessageW(bar, c.message, MK_LBUTTON, c.leftArrow ? left : right);
+    Pump();
+    EXPECT_EQ(heard_ > 0, c.moves);
+    EXPECT_EQ(Code(slider) != value, c.moves);
+  }
+}
+
+// A push button's caption wider than the button is broken at its words onto more lines; one that fits stays on one.
+class ButtonCaptions : public PageTest {
+ protected:
+  static constexpr int kChapterPage = 1044, kDeleteAll = 2803;  // captioned "Delete All" by the caption table
+  // The rows of the button, drawn at the width, that hold its caption's text.
+  std::vector<int> TextRows(int width, int height) {
+    HWND button = Window(kDeleteAll);
+    SetWindowPos(button, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(button, nullptr, TRUE);
+    SIZE size{};
+    const std::vector<DWORD> pixels = Pixels(button, &size);
+    const DWORD text = Rgb(GetSysColor(COLOR_BTNTEXT)), grey = Rgb(GetSysColor(COLOR_GRAYTEXT));
+    std::vector<int> rows;
+    for (int y = 3; y < size.cy - 3; ++y)
+      for (int x = 3; x < size.cx - 3; ++x)
+        if (pixels[y * size.cx + x] == text || pixels[y * size.cx + x] == grey) {
+          rows.push_back(y);
+          break;
+        }
+    return rows;
+  }
+  // The width of a text in the button's font.
+  int TextWidth(const char16_t* text) {
+    HWND button = Window(kDeleteAll);
+    HDC dc = GetDC(button);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    const int length = static_cast<int>(std::char_traits<char16_t>::length(text));
+    GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text), length, &size);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    lineHeight_ = tm.tmHeight;
+    SelectObject(dc, old);
+    ReleaseDC(button, dc);
+    return size.cx;
+  }
+  int lineHeight_ = 0;
+};
+
+TEST_F(ButtonCaptions, ACaptionWiderThanItsButtonBreaksAtItsWords) {
+  ASSERT_NO_FATAL_FAILURE(Open(kChapterPage));
+  ASSERT_NE(Window(kDeleteAll), nullptr);
+  const int word = TextWidth(u"Delete"), whole = TextWidth(u"Delete All");
+  ASSERT_GT(whole, word + 12);
+  const int height = 4 * lineHeight_;
+  // Wide enough for the caption: one line of text.
+  std::vector<int> rows = TextRows(whole + 16, height);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LE(rows.back() - rows.front(), lineHeight_);
+  // Wide enough for its longer word only: two lines, one above the other.
+  rows = TextRows(word + 12, height);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GT(rows.back() - rows.front(), lineHeight_);
+  EXPECT_LE(rows.back() - rows.front(), 2 * lineHeight_);
 }
 
 // Up and Down on the copies: one step within the item's range, written at once with the feature modules told;

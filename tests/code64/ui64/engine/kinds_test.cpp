@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/page_hooks.h"
 #include "page_fixture.h"
 #include "rules/display_strings.h"
 #include "user/dialog_template.h"
@@ -15,15 +16,17 @@ namespace {
 using namespace hlcs::ui;
 
 constexpr int kChangeButton = 2003;  // a push button with a caption of the caption table
+constexpr int kMaintenanceButton = 2002;  // a push button whose caption-table entry is the empty caption
 constexpr uint16_t kFirstLine = 13192, kSecondLine = 13193;
 constexpr int kWidth = 160, kHeight = 64;  // room for both lines
 constexpr DWORD kBlack = 0, kWhite = 0xffffff;
 
 class TwoPartButton : public PageTest {
  protected:
-  // The preset page with its change button a two-part button carrying these captions (or none).
+  // The preset page with its button (the change button unless a test names another) a two-part button carrying
+  // these captions (or none).
   void OpenWith(const TwoPartCaptionAttribute* captions) {
-    core::UiControl* c = ControlOf(PageAt(s_, kPresetPage), kChangeButton);
+    core::UiControl* c = ControlOf(PageAt(s_, kPresetPage), button_);
     ASSERT_NE(c, nullptr);
     c->kind = ControlKind::TwoPartButton;
     c->attribute = captions;
@@ -36,19 +39,19 @@ class TwoPartButton : public PageTest {
   }
   // The button's text in the page's template, as the resource library holds it.
   std::u16string TemplateText() {
-    HWND page = GetParent(Window(kChangeButton));
+    HWND page = GetParent(Window(button_));
     auto library = reinterpret_cast<HMODULE>(GetWindowLongPtrW(page, GWLP_HINSTANCE));
     HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(kPresetPage), RT_DIALOG);
     const auto* data = found ? static_cast<const uint8_t*>(LockResource(LoadResource(library, found))) : nullptr;
     user::DialogTemplate t;
     if (!data || !user::ParseDialogTemplate(data, SizeofResource(library, found), t)) return u"<no template>";
     for (const user::DialogItem& item : t.items)
-      if (item.id == kChangeButton) return item.title.text;
+      if (item.id == static_cast<uint32_t>(button_)) return item.title.text;
     return u"<no button>";
   }
   std::u16string ButtonText() {
     char16_t text[256] = {};
-    GetWindowTextW(Window(kChangeButton), reinterpret_cast<LPWSTR>(text), 256);
+    GetWindowTextW(Window(button_), reinterpret_cast<LPWSTR>(text), 256);
     return text;
   }
   // The button drawn at a size where both lines fit; its pixels by rows.
@@ -79,6 +82,7 @@ class TwoPartButton : public PageTest {
     }
     return rows;
   }
+  int button_ = kChangeButton;
 };
 
 TEST_F(TwoPartButton, ShowsBothLinesWithTheLineBetweenThem) {
@@ -123,8 +127,11 @@ TEST_F(TwoPartButton, WithoutTheSeparatorOrTheCaptions) {
 }
 
 TEST_F(TwoPartButton, WithoutItsCaptionsKeepsTheTemplatesText) {
-  // As a plain push button it would take its caption-table text (which may read as the template's does).
+  // The maintenance button: as a plain push button it would take the text of its caption-table entry, which is
+  // not its template's.
+  button_ = kMaintenanceButton;
   ASSERT_NO_FATAL_FAILURE(OpenWith(nullptr));
+  ASSERT_NE(TemplateText(), Display(kEmptyCaption)) << "a plain push button would read the same";
   EXPECT_FALSE(ButtonText().empty());
   EXPECT_EQ(ButtonText(), TemplateText());
 }

@@ -376,13 +376,13 @@ LRESULT HoverTest(SettingsSession* s, UiPage* page, UiControl* c, HWND window, L
       clickable = region != nullptr;
       if (region) c->tooltipId = region->value;
     } else {
-      // Another picture with a related control is clickable over the pictures of the options it offers, while the
-      // target of its click takes one.
+      // Another picture with a related control is clickable over the pictures of the options it offers; a picture
+      // (not an option icon) only while the target of its click takes one.
       POINT client = pt;
       ScreenToClient(window, &client);
       UiPage* targetPage = page;
       clickable = c->relatedControl && c->controlId != kPagePreview && OnOfferedOptionPicture(s, c, client) &&
-                  ClickTarget(s, c, &targetPage);
+                  (c->kind == ControlKind::OptionIcon || ClickTarget(s, c, &targetPage));
     }
   }
   if (engine) {

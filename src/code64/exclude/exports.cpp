@@ -15,7 +15,8 @@ HLCS_EXPORT int32_t WINAPI HLCSDrvCheckAPIVer(const char* printer) { return exc:
 // HLCSDrvEnable - a session for a printer, the supported-item bitmaps built for its highest version; 0 on failure.
 HLCS_EXPORT uint32_t WINAPI HLCSDrvEnable(const char* printer) {
   if (!printer || !*printer) return 0;
-  if (!exc::CheckApiVersion(printer)) return 0;
+  // Version 0 is a printer whose interface supports nothing: the session opens with empty bitmaps.
+  exc::CheckApiVersion(printer);
   exc::BuildSupportedItemBitmaps(exc::GetHighestApiVersion());
   return exc::OpenApiSession(printer);
 }

@@ -1,4 +1,5 @@
 // hlcsexc's frame through its exports: interface versions, sessions, last errors and the supported-item bitmaps.
+#include <cstring>
 #include <string>
 
 #include "exc_fixture.h"
@@ -18,6 +19,26 @@ TEST_F(ApiFrameTest, VersionCheckReadsTheModelIniAndClampsIt) {
   EXPECT_EQ(api_.CheckAPIVer("Office"), 0);
   SetApiVersionKey(12);
   EXPECT_EQ(api_.CheckAPIVer("Office"), 12);
+}
+
+// Version 0 in the model INI is a printer whose interface supports nothing: the session opens, and no capability
+// or status item exists in it (the caller's record cannot raise the printer's 0).
+TEST_F(ApiFrameTest, VersionZeroOpensASessionThatSupportsNothing) {
+  SetApiVersionKey(0);
+  EXPECT_EQ(api_.CheckAPIVer("Office"), 0);
+  const uint32_t id = Open(0);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(Init(16), 1);
+  uint8_t bits[64];
+  std::memset(bits, 0xee, sizeof bits);
+  ASSERT_EQ(api_.GetCaps(id, 0, bits), 32);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(bits[i], 0) << "byte " << i;
+  EXPECT_EQ(api_.GetCaps(id, 1, nullptr), 0);
+  EXPECT_EQ(api_.GetCaps(id, 17, nullptr), 0);
+  ValueRecord copies{1, 2, {}};
+  EXPECT_EQ(api_.GetStatus(id, 9, &copies, 1), -1);
+  EXPECT_EQ(api_.SetStatus(id, 9, &copies, nullptr, 0), -1);
+  EXPECT_EQ(Devmode(id).size(), 1236u);
 }
 
 TEST_F(ApiFrameTest, NamesThatAreMissingEmptyOrTooLongAreRefused) {

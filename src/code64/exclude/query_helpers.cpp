@@ -42,6 +42,19 @@ constexpr ObjectVariantRow kObjectVariants[] = {
 #undef OBJECT_VARIANT
 };
 
+// Settings no model key names that the interface offers, each with the switch whose node decides (0: none).
+struct KeylessOffer {
+  uint32_t setting, switchSetting;
+};
+namespace keyless {
+using namespace core::Setting;
+constexpr KeylessOffer kRows[] = {
+#define KEYLESS_OFFERED(setting, switchSetting) {setting, switchSetting},
+#include "tables/keyless_offered.def"
+#undef KEYLESS_OFFERED
+};
+}  // namespace keyless
+
 // The settings the shift and creep reset zeroes (after pdmShiftDir, which takes its model default).
 constexpr uint32_t kShiftAndCreep[] = {
     Setting::pdmShiftMarginX,     Setting::pdmShiftMarginY,      Setting::pdmMarginOdd,
@@ -75,9 +88,22 @@ DWORD ProbeCreate(const char16_t* path) {
 
 // Availability and nodes --------------------------------------------------------------------------------------------
 
+int KeylessSettingOffer(SettingsSession* s, uint32_t id) {
+  const SettingRow* row = s && s->modelImage ? FindSettingById(s, id) : nullptr;
+  if (!row || row->desc->key) return -1;
+  for (const KeylessOffer& offer : keyless::kRows)
+    if (offer.setting == id) return !offer.switchSetting || IsSettingNodeUndenied(s, offer.switchSetting) ? 1 : 0;
+  return 0;
+}
+
+bool IsSettingNodeUndenied(SettingsSession* s, uint32_t id) {
+  ModelItemRef node = FindSettingNodeForApi(s, id);
+  return node && !IsItemOptionDenied(s, node, 0);
+}
+
 int IsApiSettingAvailable(SettingsSession* s, uint32_t id, uint32_t option, int flags) {
-  // A setting the model cannot describe (no model key) has no item to hide or deny it: the driver offers it.
-  if (const SettingRow* row = s && s->modelImage ? FindSettingById(s, id) : nullptr; row && !row->desc->key) return 1;
+  // A setting no model key names has no item of its own: only the interface's own offer makes it available.
+  if (const int keyless = KeylessSettingOffer(s, id); keyless != -1) return keyless;
   if (!IsSettingOffered(s, id)) return 0;
   ModelItemRef node = FindSettingNodeForApi(s, id);
   if (!node) return 0;

@@ -13,6 +13,11 @@ using core::ModelItemRef;
 
 // Availability and nodes.
 int IsApiSettingAvailable(SettingsSession* s, uint32_t id, uint32_t option, int flags);
+// KeylessSettingOffer - for a setting no model key names: 1 when the interface offers it all the same (its switch,
+// if it has one, has a model node that is not denied), else 0; -1 for a setting with a model key or no row.
+int KeylessSettingOffer(SettingsSession* s, uint32_t id);
+// IsSettingNodeUndenied - the setting has a model node whose deny condition does not hold.
+bool IsSettingNodeUndenied(SettingsSession* s, uint32_t id);
 ModelItemRef FindSettingNodeForApi(SettingsSession* s, uint32_t id);
 uint16_t FindOptionKeyOfValue(SettingsSession* s, uint32_t id, int64_t value);
 ModelItemRef BindSettingNode(SettingsSession* s, uint32_t id);

@@ -78,10 +78,7 @@ bool RangeAllows(SettingsSession* s, uint32_t id, int64_t value) {
   return node && ItemNumericRange(node, &minimum, &maximum) && value >= minimum && value <= maximum;
 }
 
-bool MarginSwitchUsable(SettingsSession* s) {
-  ModelItemRef node = FindSettingNodeForApi(s, Setting::pdmFuncSelectMargin);
-  return node && !IsItemOptionDenied(s, node, 0);
-}
+bool MarginSwitchUsable(SettingsSession* s) { return IsSettingNodeUndenied(s, Setting::pdmFuncSelectMargin); }
 
 bool IsRecordVersionUsable(uint32_t version, const int* lowest, int count) {
   const int row = version == 0 ? 0 : (version > static_cast<uint32_t>(count) ? count : static_cast<int>(version));

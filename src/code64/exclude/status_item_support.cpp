@@ -6,6 +6,7 @@
 
 #include "caps_items.h"
 #include "devmode_export.h"
+#include "query_helpers.h"
 #include "record/access.h"
 #include "record/descriptor.h"
 #include "record/record.h"
@@ -39,6 +40,8 @@ bool FitsField(const SettingRow* row, uint32_t value) {
 bool Allowed(SettingsSession* s, uint32_t id, uint32_t value) {
   const int answer = IsSettingValueAllowed(s, id, static_cast<int32_t>(value));
   if (answer != kCheckNoModelKey) return answer == 1;
+  // Only a setting the interface offers without a model item takes the values its field holds.
+  if (KeylessSettingOffer(s, id) != 1) return false;
   const SettingRow* row = FindSettingById(s, id);
   return row && FitsField(row, value) && IsValueKeptByRepair(s, id, static_cast<int32_t>(value)) != 0;
 }

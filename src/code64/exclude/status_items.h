@@ -60,8 +60,8 @@ void JournalPrinterDataValue(SettingsSession* s, const char16_t* name);
 // written back when the set rolls back.
 void JournalRememberedField(SettingsSession* s, uint32_t bit, uint32_t id);
 
-// Allowed - the setting allows the value: the core's check answers exactly 1, or, for a setting the model does
-// not describe (no model key), the value fits the setting's field and the merge's repair would keep it.
+// Allowed - the setting allows the value: the core's check answers exactly 1, or, for a setting no model key names
+// that the interface offers all the same (KeylessSettingOffer), the value fits its field and a merge would keep it.
 bool Allowed(SettingsSession* s, uint32_t id, uint32_t value);
 // CopyAnsiBounded - at most outBytes - 1 bytes of text, never splitting a double-byte character, terminated.
 void CopyAnsiBounded(const char* text, char* out, int outBytes);

@@ -105,5 +105,63 @@ TEST_F(CapsTest, EveryIdAnswersTheSameWithAndWithoutBuffer) {
   }
 }
 
+// How a status item is driven to learn whether it takes what its capability speaks of.
+enum class Drive {
+  SetBack,  // its record as read, set again (with a field turned on where the row names one)
+  Get,      // its get, which the capability gates
+  Layout,   // a version-3 get of item 28, which fills a layout field only for an available layout
+};
+struct CapsItemPair {
+  uint32_t caps, item;
+  Drive drive;
+  int field;       // SetBack: the u32 turned on (-1 none); Layout: the layout's offset
+};
+
+// TakesWhatItsCapabilitySpeaksOf - drives the item as its row says: true when the item took the record or answered
+// (a layout: filled its field).
+bool TakesWhatItsCapabilitySpeaksOf(ExcApi& api, uint32_t id, const CapsItemPair& p) {
+  uint32_t record[128];  // room for the largest record driven (item 55's 172 bytes)
+  std::memset(record, 0x5a, sizeof record);
+  record[0] = p.drive == Drive::Layout ? 3 : 1;
+  const int32_t got = api.GetStatus(id, p.item, record, static_cast<int32_t>(record[0]));
+  if (p.drive == Drive::Get) return got != -1;
+  if (p.drive == Drive::Layout) return got == 32 && record[p.field / 4] != 0x5a5a5a5au;
+  if (got != 32) return false;  // every item set back has a 32-byte record
+  if (p.field >= 0) record[p.field / 4] = 1;
+  return api.SetStatus(id, p.item, record, nullptr, 0) == 0;
+}
+
+// Each capability that says whether a setting is offered or available, against the status item that sets the
+// setting: the capability answers non-zero exactly when the item takes it. Expectations come from driving the item
+// on the model at hand: the sample, a monochrome model that offers almost nothing, and the sample with a margin
+// switch (the edge corner, margin overlap, crop marks and creep margins follow that switch).
+TEST_F(CapsTest, OfferedAndAvailableAnswersAgreeWithTheirItems) {
+  ASSERT_TRUE(InstallPrinter("Mono", (SourceDir() + "/tests/fixtures/models/monochrome.dat").c_str(), nullptr,
+                             ModuleDir().c_str()));
+  InstallWithItem("Margin", "*OpenUI *KPD_IDC_FINISH_CHOICE_MARGIN: Boolean\n*CloseUI: *KPD_IDC_FINISH_CHOICE_MARGIN\n");
+  const CapsItemPair pairs[] = {
+      {42, 22, Drive::SetBack, -1},  {43, 23, Drive::SetBack, -1},  {44, 24, Drive::SetBack, -1},
+      {48, 28, Drive::SetBack, -1},  {55, 35, Drive::SetBack, -1},  {60, 38, Drive::SetBack, -1},
+      {69, 45, Drive::SetBack, -1},  {72, 48, Drive::SetBack, -1},  {73, 49, Drive::SetBack, -1},
+      {80, 52, Drive::SetBack, -1},  {81, 53, Drive::SetBack, -1},  {82, 54, Drive::Get, -1},
+      {84, 55, Drive::Get, -1},      {87, 57, Drive::SetBack, -1},  {88, 58, Drive::SetBack, 4},
+      {97, 65, Drive::SetBack, 4},   {98, 66, Drive::SetBack, -1},  {101, 28, Drive::Layout, 12},
+      {102, 28, Drive::Layout, 16},  {108, 68, Drive::SetBack, 28}, {110, 69, Drive::SetBack, -1},
+      {111, 70, Drive::SetBack, 4},  {112, 71, Drive::SetBack, -1}, {117, 72, Drive::SetBack, -1},
+      {119, 74, Drive::SetBack, -1}, {121, 76, Drive::SetBack, -1}, {122, 77, Drive::SetBack, -1},
+      {123, 78, Drive::SetBack, -1}, {257, 257, Drive::SetBack, -1}, {276, 265, Drive::SetBack, -1},
+      {280, 268, Drive::SetBack, -1},
+  };
+  for (const char* printer : {"Office", "Mono", "Margin"}) {
+    const uint32_t id = Open(16, printer);
+    for (const CapsItemPair& p : pairs) {
+      const int32_t answer = api_.GetCaps(id, p.caps, nullptr);
+      const bool offered = answer != 0 && answer != -1;
+      EXPECT_EQ(TakesWhatItsCapabilitySpeaksOf(api_, id, p), offered)
+          << printer << ": capability " << p.caps << " answers " << answer << ", item " << p.item;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hlcs::test

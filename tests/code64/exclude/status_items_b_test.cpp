@@ -222,44 +222,47 @@ TEST_F(ExtendedStatusItemsTest, AuthenticationPasswordIsNotHandedBack) {
   EXPECT_STREQ(r.password, "kept too");
 }
 
-// Settings the model does not describe (the preview switch, the three job actions) take any value their field holds;
-// a value past the field is refused and the setting keeps its value.
-TEST_F(ExtendedStatusItemsTest, SettingsWithoutModelItemsTakeTheValuesTheirFieldHolds) {
+// Of the settings no model key names, the preview switch is offered by the interface all the same (capability 87):
+// it takes any value its field holds, a value past the field is refused and the setting keeps its value. The three
+// job actions are not offered (capabilities 121-123): they take no value at all.
+TEST_F(ExtendedStatusItemsTest, SettingsWithoutModelItemsTakeValuesOnlyWhereTheInterfaceOffersThem) {
   MakeDataFolder();
   uint32_t id = Open(16);
-  struct {
-    uint32_t item, value, pastField;
-  } cases[] = {{57, 1, 256}, {76, 1, 2}, {77, 1, 2}, {78, 1, 2}};
   EXPECT_EQ(api_.GetCaps(id, 87, nullptr), 1) << "the preview switch is offered";
-  for (auto [item, value, pastField] : cases) {
-    ValueRecord set{1, value, {}};
-    EXPECT_EQ(api_.SetStatus(id, item, &set, nullptr, 0), 0) << item << ": error " << api_.GetLastError(id);
-    ValueRecord refused{1, pastField, {}};
-    EXPECT_EQ(api_.SetStatus(id, item, &refused, nullptr, 0), -1) << item;
+  ValueRecord set{1, 1, {}};
+  ASSERT_EQ(api_.SetStatus(id, 57, &set, nullptr, 0), 0) << api_.GetLastError(id);
+  ValueRecord pastField{1, 256, {}};
+  EXPECT_EQ(api_.SetStatus(id, 57, &pastField, nullptr, 0), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  EXPECT_EQ(Value(id, 57), 1u);
+  for (uint32_t item : {76u, 77u, 78u}) {
+    EXPECT_EQ(api_.GetCaps(id, item + 45, nullptr), 0) << item;
+    const uint32_t before = Value(id, item);
+    ValueRecord action{1, before ^ 1, {}};
+    EXPECT_EQ(api_.SetStatus(id, item, &action, nullptr, 0), -1) << item;
     EXPECT_EQ(api_.GetLastError(id), 7) << item;
+    EXPECT_EQ(Value(id, item), before) << item;
   }
-  for (auto [item, value, pastField] : cases) EXPECT_EQ(Value(id, item), value) << item;
-  // The job actions are kept as one word in the settings INI, where a new session reads them.
-  const uint32_t next = Open(16);
-  for (uint32_t item : {76u, 77u, 78u}) EXPECT_EQ(Value(next, item), 1u) << item;
 }
 
 // A set that fails after it began changing things puts back what it stored outside the session. Each allocation of
 // the set is refused in turn, the value set back after each set that did without it; every set that failed after
 // its snapshots (it saved the restored settings) must leave the value as it was, for the session and a new one.
+// The preview switch is stored in the settings INI, the stored-job and overlay actions (items the sample gains here)
+// as one word of the job actions.
 TEST_F(ExtendedStatusItemsTest, SetsFailingAfterTheyBeganPutEverythingBack) {
-  MakeDataFolder();
-  HlcsSetProcessUser("admin", 1);
-  uint32_t id = Open(16);
+  InstallWithItem("Actions",
+                  "*OpenUI *KPD_IDC_ACTION_CHOICE_STORED: Boolean\n*CloseUI: *KPD_IDC_ACTION_CHOICE_STORED\n"
+                  "*OpenUI *KPD_IDC_ACTION_CHOICE_OVERLAY: Boolean\n*CloseUI: *KPD_IDC_ACTION_CHOICE_OVERLAY\n");
+  uint32_t id = Open(16, "Actions");
   struct {
     uint32_t item, readItem;
-  } cases[] = {{57, 57}, {76, 76}, {77, 77}, {78, 78}, {60, 54}};
+  } cases[] = {{57, 57}, {32, 32}, {33, 33}};
   for (const auto& row : cases) {
     const uint32_t item = row.item, readItem = row.readItem;  // named copies: the lambda below captures them
     const uint32_t before = Value(id, readItem);
     auto set = [&](uint32_t value) {
-      // Items 57 and 76-78 take a value record; item 60 its mode in the same place.
-      NetworkKeyRecord r{1, value, {}, {}};
+      ValueRecord r{1, value, {}};
       return api_.SetStatus(id, item, &r, nullptr, 0);
     };
     int rolledBack = 0;
@@ -280,14 +283,13 @@ TEST_F(ExtendedStatusItemsTest, SetsFailingAfterTheyBeganPutEverythingBack) {
       if (calls.profileWrites + calls.printerDataWrites == 0) continue;  // ended before it changed anything
       ++rolledBack;
       ASSERT_EQ(Value(id, readItem), before) << item << " with allocation " << after << " refused";
-      uint32_t fresh = Open(16);
+      uint32_t fresh = Open(16, "Actions");
       ASSERT_EQ(Value(fresh, readItem), before) << item << " with allocation " << after << " refused";
       api_.Disable(fresh);
       sessions_.pop_back();
     }
     EXPECT_GT(rolledBack, 0) << item;
   }
-  HlcsSetProcessUser(nullptr, 0);
 }
 
 // A user code set that fails after it began storing leaves the code the printer had. The first code goes to the

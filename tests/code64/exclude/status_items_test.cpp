@@ -287,10 +287,10 @@ TEST_F(StatusItemsTest, ResolutionAndPlanes) {
   for (uint32_t plane : {planes.type, planes.second, planes.third, planes.fourth}) EXPECT_EQ(plane, 1u);
 }
 
-// Paper rotation by record version: the rotation alone, the rotation mode (taking the rotation only with mode 2),
-// and with mode 1 the N-up and booklet layouts. No model key names the mode and the layouts, and the merge's repair
-// keeps their defaults (mode 1, layouts 3 and 2): other values are refused. The rotation's item is denied while
-// duplex is on, which this item does not wait for.
+// Paper rotation by record version: the rotation alone, and the rotation mode with the N-up and booklet layouts. No
+// model key names the mode and the layouts, so no model offers them: a record that sets the mode is refused, and a
+// version-3 get leaves the layout fields as the caller put them. The rotation's item is denied while duplex is on,
+// which this item does not wait for.
 TEST_F(StatusItemsTest, RotationByRecordVersion) {
   InstallWithItem("Rotation",
                   "*OpenUI *KPD_IDC_ROTATION_CHOICE_DIRECTION: Boolean\n"
@@ -302,42 +302,40 @@ TEST_F(StatusItemsTest, RotationByRecordVersion) {
     return api_.SetStatus(id, 28, &r, nullptr, 0);
   };
   auto get = [&] {
-    FunctionRecord r{};
+    FunctionRecord r;
+    std::memset(&r, 0x5a, sizeof r);
     EXPECT_EQ(api_.GetStatus(id, 28, &r, 3), 32);
     return r;
   };
   ASSERT_EQ(set(1, 1, 0), 0) << api_.GetLastError(id);
   FunctionRecord got = get();
   EXPECT_EQ(got.type, 1u);
+  EXPECT_EQ(got.third, 0x5a5a5a5au);
+  EXPECT_EQ(got.fourth, 0x5a5a5a5au);
   EXPECT_EQ(set(1, 2, 0), -1);
   EXPECT_EQ(api_.GetLastError(id), 7);
-  // Mode 1 leaves the rotation; mode 2, which would take it, is refused.
-  ASSERT_EQ(set(2, 0, 1), 0) << api_.GetLastError(id);
-  got = get();
-  EXPECT_EQ(got.type, 1u);
-  EXPECT_EQ(got.second, 1u);
-  EXPECT_EQ(set(2, 0, 2), -1);
+  for (uint32_t mode : {1u, 2u}) {
+    EXPECT_EQ(set(2, 0, mode), -1) << mode;
+    EXPECT_EQ(api_.GetLastError(id), 7);
+    EXPECT_EQ(set(3, 0, mode, 3, 2), -1) << mode;
+    EXPECT_EQ(api_.GetLastError(id), 7);
+  }
   EXPECT_EQ(get().type, 1u);
-  ASSERT_EQ(set(3, 0, 1, 3, 2), 0) << api_.GetLastError(id);
-  got = get();
-  EXPECT_EQ(got.type, 1u);
-  EXPECT_EQ(got.third, 3u);
-  EXPECT_EQ(got.fourth, 2u);
-  EXPECT_EQ(set(3, 0, 1, 4, 2), -1);
   // A denied rotation item still takes the rotation.
   FunctionRecord duplex = GetFunction(id, 15);
   duplex.switchValue = 1;
   ASSERT_EQ(api_.SetStatus(id, 15, &duplex, nullptr, 0), 0) << api_.GetLastError(id);
-  ASSERT_EQ(set(1, 1, 0), 0) << api_.GetLastError(id);
-  EXPECT_EQ(get().type, 1u);
+  ASSERT_EQ(set(1, 0, 0), 0) << api_.GetLastError(id);
+  EXPECT_EQ(get().type, 0u);
   // Version 3 needs interface version 14, version 2 interface version 12.
   Init(13);
   FunctionRecord r{};
   EXPECT_EQ(api_.GetStatus(id, 28, &r, 3), -1);
   EXPECT_EQ(api_.GetLastError(id), 6);
-  EXPECT_EQ(set(3, 0, 1), -1);
+  EXPECT_EQ(api_.GetStatus(id, 28, &r, 2), 32);
   Init(11);
-  EXPECT_EQ(set(2, 0, 1), -1);
+  EXPECT_EQ(api_.GetStatus(id, 28, &r, 2), -1);
+  EXPECT_EQ(api_.GetLastError(id), 6);
 }
 
 TEST_F(StatusItemsTest, WatermarkDefinitionRefusals) {

@@ -218,23 +218,22 @@ TEST_F(LayoutItemsTest, BackCoverKindsAreTriedBeforeTheyAreKept) {
   EXPECT_EQ(api_.GetLastError(id), 15);
   EXPECT_EQ(back().value, 0u);
   EXPECT_EQ(Field(Devmode(id), Setting::pdmFuncSelectBack), 0);
-  ASSERT_EQ(Set(id, 64, 2, kTray2, 1), 0) << api_.GetLastError(id);
+  // No model key names the outside setting, so no model offers it: the item leaves it as it is.
+  ASSERT_EQ(Set(id, 64, 2, kTray2, 2), 0) << api_.GetLastError(id);
   SwitchRecord got = back();
   EXPECT_EQ(got.value, 2u);
   EXPECT_EQ(got.second, kTray2);
-  EXPECT_EQ(got.third, 1u);
-  // Refusals leave the cover as it was: an unknown kind, a tray the cover cannot use, and an outside value that is
-  // no switch (refused only after the cover was tried on the settings).
+  EXPECT_EQ(got.third, 0u);
+  // Refusals leave the cover as it was: an unknown kind and a tray the cover cannot use.
   struct Case {
-    uint32_t kind, tray, outside;
-  } const refused[] = {{4, kTray2, 0}, {1, kManualTray, 0}, {1, kTray2, 2}};
+    uint32_t kind, tray;
+  } const refused[] = {{4, kTray2}, {1, kManualTray}};
   for (const Case& c : refused) {
-    EXPECT_EQ(Set(id, 64, c.kind, c.tray, c.outside), -1) << c.kind << " " << c.tray << " " << c.outside;
+    EXPECT_EQ(Set(id, 64, c.kind, c.tray), -1) << c.kind << " " << c.tray;
     EXPECT_EQ(api_.GetLastError(id), 7);
     got = back();
     EXPECT_EQ(got.value, 2u);
     EXPECT_EQ(got.second, kTray2);
-    EXPECT_EQ(got.third, 1u);
   }
   // With duplex on kind 3 is kept, unless the model denies it (here on A5 paper).
   SwitchFunction(id, 15, 1);
@@ -250,36 +249,28 @@ TEST_F(LayoutItemsTest, BackCoverKindsAreTriedBeforeTheyAreKept) {
   EXPECT_EQ(Field(Devmode(id), Setting::pdmFuncSelectBack), 0);
 }
 
-TEST_F(LayoutItemsTest, ReverseCoverAndCoverMedia) {
+// No model key names the reverse cover, its tray, the manual tray's orientation or the covers' media types, so no
+// model offers them (capabilities 97, 88 and 98 answer 0): only switching a function off is taken.
+TEST_F(LayoutItemsTest, CoversAndOrientationNoModelOffersTakeOnlyOff) {
   uint32_t id = Open(16);
-  for (uint32_t kind : {1u, 2u, 0u}) {
-    ASSERT_EQ(Set(id, 65, kind, kTray2), 0) << kind << ": " << api_.GetLastError(id);
-    EXPECT_EQ(Get(id, 65).value, kind);
+  for (uint32_t caps : {97u, 88u, 98u}) EXPECT_EQ(api_.GetCaps(id, caps, nullptr), 0) << caps;
+  for (uint32_t kind : {1u, 2u}) {
+    EXPECT_EQ(Set(id, 65, kind, kTray2), -1) << kind;
+    EXPECT_EQ(api_.GetLastError(id), 7);
   }
   EXPECT_EQ(Set(id, 65, 3, kTray2), -1);
-  // One media type for all covers; a get answers the inserted sheets' media type.
-  ASSERT_EQ(Set(id, 66, 257), 0) << api_.GetLastError(id);
-  EXPECT_EQ(Get(id, 66).value, 257u);
-  const std::vector<uint8_t> dm = Devmode(id);
-  for (uint32_t setting : {Setting::pdmCoverMediaType, Setting::pdmBackCoverMediaType, Setting::pdmMPInputMediaType,
-                           Setting::pdmChapterMediaType, Setting::pdmReverseCoverMediaType})
-    EXPECT_EQ(Field(dm, setting), 257) << setting;
-  EXPECT_EQ(Set(id, 66, 70000), -1);
-  EXPECT_EQ(Get(id, 66).value, 257u);
-}
-
-TEST_F(LayoutItemsTest, ManualTrayOrientationKeepsItsOrientationWhenSwitchedOff) {
-  uint32_t id = Open(16);
-  ASSERT_EQ(Set(id, 58, 1, 2), 0) << api_.GetLastError(id);
-  SwitchRecord got = Get(id, 58);
-  EXPECT_EQ(got.value, 1u);
-  EXPECT_EQ(got.second, 2u);
-  ASSERT_EQ(Set(id, 58, 0, 1), 0);
-  got = Get(id, 58);
-  EXPECT_EQ(got.value, 0u);
-  EXPECT_EQ(got.second, 2u);
-  EXPECT_EQ(Set(id, 58, 2, 1), -1);
+  ASSERT_EQ(Set(id, 65, 0, kTray2), 0) << api_.GetLastError(id);
+  EXPECT_EQ(Get(id, 65).value, 0u);
+  EXPECT_EQ(Set(id, 58, 1, 2), -1);
   EXPECT_EQ(api_.GetLastError(id), 7);
+  const SwitchRecord orientation = Get(id, 58);
+  ASSERT_EQ(Set(id, 58, 0, orientation.second + 1), 0) << api_.GetLastError(id);
+  EXPECT_EQ(Get(id, 58).value, 0u);
+  EXPECT_EQ(Get(id, 58).second, orientation.second) << "switched off, the orientation is not written";
+  const uint32_t media = Get(id, 66).value;
+  EXPECT_EQ(Set(id, 66, 257), -1);
+  EXPECT_EQ(api_.GetLastError(id), 7);
+  EXPECT_EQ(Get(id, 66).value, media);
 }
 
 TEST_F(LayoutItemsTest, TonerSaveTakesTheValuesThePrinterOffers) {

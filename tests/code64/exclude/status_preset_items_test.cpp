@@ -16,12 +16,6 @@ enum : uint32_t { kGuardOff = 0, kGuardOnly = 1, kGuardPattern = 2, kGuardPatter
 
 class PresetItemsTest : public ExcTest {
  protected:
-  CopyGuardRecord Guard(uint32_t id) {
-    CopyGuardRecord r{};
-    r.version = 1;
-    EXPECT_EQ(api_.GetStatus(id, 55, &r, 1), 172);
-    return r;
-  }
   SwitchRecord Macros(uint32_t id) {
     SwitchRecord r{};
     EXPECT_EQ(api_.GetStatus(id, 262, &r, 1), 32);
@@ -34,9 +28,11 @@ class PresetItemsTest : public ExcTest {
 };
 
 // No model key names the copy-guard settings, and the merge's repair keeps their defaults: copy guard alone is
-// refused by its check after the propagation, a pattern by its font size's range (a model item no model key can
-// name). The text and font are checked before the sizes: a missing font family is told apart (error 8) from a text
-// that fills its field (error 7). Every refusal leaves the settings as they were; switching off is taken.
+// refused by its check after the propagation, a pattern by its colour and density (checked before the font, so a
+// missing font family does not answer 8), a pattern with copy guard by its font size's range (a model item no model
+// key can name). The text and font are checked before the sizes: a missing font family is told apart (error 8)
+// from a text that fills its field or an empty font name (error 7). Every refusal leaves the settings as they were;
+// switching off is taken.
 TEST_F(PresetItemsTest, CopyGuardRefusals) {
   uint32_t id = Open(16);
   const std::vector<uint8_t> before = Devmode(id);
@@ -51,8 +47,8 @@ TEST_F(PresetItemsTest, CopyGuardRefusals) {
       {"unknown mode", 4, 4, "DejaVu Sans", 7},
       {"64 characters, no such font", kGuardPatternAndGuard, 64, "No Such Family", 8},
       {"65 characters", kGuardPatternAndGuard, 65, "No Such Family", 7},
-      {"no font", kGuardPattern, 4, "", 7},
-      {"pattern", kGuardPattern, 4, "DejaVu Sans", 7},
+      {"no font", kGuardPatternAndGuard, 4, "", 7},
+      {"pattern: colour and density before the font", kGuardPattern, 4, "No Such Family", 7},
       {"pattern with copy guard", kGuardPatternAndGuard, 4, "DejaVu Sans", 7},
   };
   for (const Case& c : cases) {
@@ -64,7 +60,8 @@ TEST_F(PresetItemsTest, CopyGuardRefusals) {
     r.point = 100;
     EXPECT_EQ(api_.SetStatus(id, 55, &r, nullptr, 0), -1) << c.name;
     EXPECT_EQ(api_.GetLastError(id), c.error) << c.name;
-    EXPECT_EQ(Guard(id).mode, kGuardOff) << c.name;
+    EXPECT_EQ(Field(Devmode(id), Setting::pdmFuncSelectCopyProtect), Field(before, Setting::pdmFuncSelectCopyProtect))
+        << c.name;
   }
   const std::vector<uint8_t> after = Devmode(id);
   for (uint32_t setting : {Setting::pdmFuncSelectCopyProtect, Setting::pdmCopyProtectFuncSelectCopyGuard,
@@ -74,6 +71,9 @@ TEST_F(PresetItemsTest, CopyGuardRefusals) {
   CopyGuardRecord off{};
   off.version = 1;
   EXPECT_EQ(api_.SetStatus(id, 55, &off, nullptr, 0), 0) << api_.GetLastError(id);
+  // The copy-guard function is not available (capability 84): its get answers nothing.
+  EXPECT_EQ(api_.GetCaps(id, 84, nullptr), 0);
+  EXPECT_EQ(api_.GetStatus(id, 55, &off, 1), -1);
 }
 
 // User macros: the interface's own quality set (160) is saved as user quality entry 128 and counts as macros in

@@ -223,15 +223,15 @@ int32_t WatermarkDefSet(SettingsSession* s, uint32_t, uint8_t* r, uint8_t*, int)
     p.patternText = *text != 0;
   }
   p.orderOffered = version == 3 && OrderOffered(s);
+  // Cleared before the history is pushed: the definition starts without the current texts, and the session keeps
+  // them cleared after it (a refused definition is rolled back with the record).
+  SetTextSetting(s, Setting::wdmWmChar, "");
+  SetTextSetting(s, Setting::wdmWmImage, "");
   if (CheckWatermark(s, w, p, text, font, image) != 1) return -1;
   if (p.kind == kKindText && version >= 3 && p.twoPlaneListed) PutU32(r, 28, 0);
 
   const bool textLike = p.kind == kKindText || p.patternText;
   PushSettingsHistory(s);
-  // Cleared after the push: the definition starts without the current texts, and the pop below gives the
-  // session back the texts of the watermark its job uses.
-  SetTextSetting(s, Setting::wdmWmChar, "");
-  SetTextSetting(s, Setting::wdmWmImage, "");
   SetSetting(s, Setting::pdmWmKind, p.kind);
   if (textLike) SetSetting(s, Setting::wdmWmUnit, 0);
   if (textLike || p.kind == kKindImage) SetSetting(s, Setting::wdmWmPosi, w.position);

@@ -1,9 +1,14 @@
 // hlcsexc's function, job type, user id, paper, resolution, settings-file and watermark-definition status items
-// through HLCSDrvGetStatus and HLCSDrvSetStatus, with their refusals, rollbacks and bounded texts.
+// through HLCSDrvGetStatus and HLCSDrvSetStatus, with their refusals, rollbacks and bounded texts; what no export
+// shows is read in the library linked into the test.
 #include <cstring>
 
 #include "exc_fixture.h"
 #include "hlcs/platform_test.h"
+#include "item_api.h"
+#include "record/access.h"
+#include "record/setting_ids.h"
+#include "status_items.h"
 
 namespace hlcs::test {
 namespace {
@@ -403,6 +408,47 @@ TEST_F(StatusItemsTest, WatermarkDefinitionIsStoredAndSelected) {
   FunctionRecord select{1, 256, 0, 0, 0, {}, 1};
   ASSERT_EQ(api_.SetStatus(id, 17, &select, nullptr, 0), 0) << api_.GetLastError(id);
   EXPECT_EQ(GetFunction(id, 17).type, 256u);
+}
+
+// A stored definition leaves the session without watermark texts: those it held before and the definition's are
+// cleared alike, and the definition is read back from the store. No export shows the session's texts: the session
+// is opened in the library linked into the test.
+TEST_F(StatusItemsTest, AWatermarkDefinitionLeavesTheSessionWithoutWatermarkTexts) {
+  MakeDataFolder();
+  exc::SetApiVersion(16);
+  const uint32_t session = exc::OpenApiSession("Office");
+  ASSERT_NE(session, 0u);
+  core::SettingsSession* s = exc::FindApiSession(session);
+  core::SettingRow* text = core::FindSettingById(s, core::Setting::wdmWmChar);
+  core::SettingRow* image = core::FindSettingById(s, core::Setting::wdmWmImage);
+  ASSERT_TRUE(text && image);
+  auto read = [&](core::SettingRow* row) {
+    char16_t value[600] = {};
+    core::ReadSettingString(s, row, value);
+    return std::u16string(value);
+  };
+  for (uint32_t kind : {1u, 2u}) {
+    core::WriteSettingString(s, text, u"BEFORE");
+    core::WriteSettingString(s, image, u"C:\\before.bmp");
+    WatermarkRecord w{};
+    w.version = 3;
+    w.kind = kind;
+    w.size = kind == 1 ? 72 : 100;
+    std::strcpy(w.text, "CONFIDENTIAL");
+    std::strcpy(w.fontName, "DejaVu Sans");
+    if (kind == 2) {
+      WriteHostFile(root_.Host("c/logo.bmp"), std::string(14, 'B') + std::string("\x28\0\0\0", 4) + std::string(40, '\0'));
+      std::strcpy(w.image, "C:\\logo.bmp");
+    }
+    ASSERT_EQ(exc::SetStatusItem(s, 16, reinterpret_cast<uint8_t*>(&w), nullptr, 0), 0) << kind;
+    EXPECT_EQ(read(text), u"") << kind;
+    EXPECT_EQ(read(image), u"") << kind;
+    WatermarkRecord got{};
+    ASSERT_EQ(exc::GetStatusItem(s, 16, reinterpret_cast<uint8_t*>(&got), 3), 420);
+    EXPECT_EQ(got.kind, kind);
+    EXPECT_STREQ(kind == 1 ? got.text : got.image, kind == 1 ? "CONFIDENTIAL" : "C:\\logo.bmp");
+  }
+  exc::CloseApiSession(session);
 }
 
 TEST_F(StatusItemsTest, SettingsFileLoadsAndReadsItsPreset) {

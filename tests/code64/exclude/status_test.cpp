@@ -39,6 +39,21 @@ TEST_F(StatusTest, SingleValueItemsReadAndSet) {
   EXPECT_EQ(read.rest[23], 0x77);
 }
 
+// The printer's stored settings, which a session opens with as they are, leave some settings the model has no item
+// for unrepaired (the covers' and slip sheets' trays, the user-macro choices): the first set's propagation merges the
+// record, whose repair gives them their values, and their items are reported as changed. Nothing is left for a
+// second set to report beside what it changed itself.
+TEST_F(StatusTest, ASecondSetReportsOnlyWhatItChanged) {
+  uint32_t id = Open(16);
+  ValueRecord copies{1, 3, {}};
+  uint8_t first[64] = {}, second[64];
+  ASSERT_EQ(api_.SetStatus(id, 9, &copies, first, 0), 0) << api_.GetLastError(id);
+  copies.value = 4;
+  std::memset(second, 0xff, sizeof second);
+  ASSERT_EQ(api_.SetStatus(id, 9, &copies, second, 0), 0) << api_.GetLastError(id);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(second[i], 0) << "byte " << i;
+}
+
 TEST_F(StatusTest, RecordVersionsAreStampedAndChecked) {
   uint32_t id = Open(16);
   ValueRecord r{};

@@ -83,19 +83,46 @@ TEST_F(ColourItemsTest, AdjustedPerObjectASetWritesTheObjectsVariant) {
 }
 
 // No model item can carry the colour mode, saturation, balance, colour revision or colour matching: their sets
-// are refused before their handlers, their gets still answer.
+// are refused before their handlers, their gets still answer. A settings file gives each setting and its text,
+// line and image variants a value of its own, so every field of a get shows which setting it was read from.
 TEST_F(ColourItemsTest, ColourSettingsNoModelDescribesAreReadOnly) {
   uint32_t id = OpenColour();
-  for (uint32_t item : {39u, 42u, 46u}) {
-    EXPECT_EQ(SetColour(id, item, 1), -1) << item;
-    EXPECT_EQ(api_.GetLastError(id), 2) << item;
-    EXPECT_EQ(Colour(id, item).value, 0) << item;
+  WriteHostFile(root_.Host("c/colour.rsd"),
+                "[HLCS Colour]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
+                "pdmColorMode=3\r\nwdmColorModeText=1\r\nwdmColorModeLine=2\r\nwdmColorModeImage=4\r\n"
+                "pdmSaturation=-5\r\nwdmSaturationText=6\r\nwdmSaturationLine=-7\r\nwdmSaturationImage=8\r\n"
+                "pdmQualityFuncColorRevision=1\r\nwdmQualityFuncLineColorRevision=1\r\n"
+                "pdmColorBalanceR=1\r\npdmColorBalanceG=2\r\npdmColorBalanceB=3\r\n"
+                "wdmColorBalanceRText=4\r\nwdmColorBalanceGText=5\r\nwdmColorBalanceBText=6\r\n"
+                "wdmColorBalanceRLine=-1\r\nwdmColorBalanceGLine=-2\r\nwdmColorBalanceBLine=-3\r\n"
+                "wdmColorBalanceRImage=-4\r\nwdmColorBalanceGImage=-5\r\nwdmColorBalanceBImage=-6\r\n");
+  uint8_t file[824] = {};
+  file[0] = 1;
+  std::strcpy(reinterpret_cast<char*>(file + 4), "C:\\colour.rsd");
+  ASSERT_EQ(api_.SetStatus(id, 1, file, nullptr, 0), 0) << api_.GetLastError(id);
+  struct Case {
+    uint32_t item;
+    int16_t value, text, line, image;
+  } const cases[] = {{39, 3, 1, 2, 4}, {42, -5, 6, -7, 8}, {46, 1, 0, 1, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetColour(id, c.item, 2), -1) << c.item;
+    EXPECT_EQ(api_.GetLastError(id), 2) << c.item;
+    const ObjectColorRecord got = Colour(id, c.item);
+    EXPECT_EQ(got.value, c.value) << c.item;
+    EXPECT_EQ(got.text, c.text) << c.item;
+    EXPECT_EQ(got.line, c.line) << c.item;
+    EXPECT_EQ(got.image, c.image) << c.item;
   }
   ColorBalanceRecord balance{};
   balance.version = 1;
   EXPECT_EQ(api_.SetStatus(id, 43, &balance, nullptr, 0), -1);
   EXPECT_EQ(api_.GetLastError(id), 2);
-  EXPECT_EQ(api_.GetStatus(id, 43, &balance, 1), 32);
+  ASSERT_EQ(api_.GetStatus(id, 43, &balance, 1), 32);
+  const int16_t expected[12] = {1, 2, 3, 4, 5, 6, -1, -2, -3, -4, -5, -6};
+  EXPECT_EQ(std::memcmp(balance.rgb, expected, sizeof expected), 0)
+      << balance.rgb[0] << " " << balance.rgb[1] << " " << balance.rgb[2] << " | " << balance.text[0] << " "
+      << balance.text[1] << " " << balance.text[2] << " | " << balance.line[0] << " " << balance.line[1] << " "
+      << balance.line[2] << " | " << balance.image[0] << " " << balance.image[1] << " " << balance.image[2];
   // Colour matching is never offered: the intent and the matching mode answer neither a set nor a get.
   for (uint32_t item : {267u, 269u}) {
     EXPECT_EQ(SetColour(id, item, 1), -1) << item;

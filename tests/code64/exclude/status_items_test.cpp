@@ -105,6 +105,89 @@ TEST_F(StatusItemsTest, FunctionSwitchesAndTypes) {
   EXPECT_EQ(api_.GetLastError(id), 6);
 }
 
+// Scale, cover, slip-sheet and shift items (with their switches, types, trays and ranges) added to the sample, which
+// has the sort items and the shift margins of its own.
+constexpr char kFunctionItems[] =
+    "*OpenUI *KPD_IDC_BASIC_CHOICE_SCALE: Boolean\n*CloseUI: *KPD_IDC_BASIC_CHOICE_SCALE\n"
+    "*OpenUI *KPD_IDC_BASIC_CHOICE_SCALE_TYPE: PickOne\n"
+    "*KPD_IDC_BASIC_CHOICE_SCALE_TYPE IDS_SCALE_PAPER: \"\"\n"
+    "*KPD_IDC_BASIC_CHOICE_SCALE_TYPE IDS_SCALE_ZOOM: \"\"\n"
+    "*KPD_IDC_BASIC_CHOICE_SCALE_TYPE IDS_SCALE_INDEPENDENCE: \"\"\n"
+    "*DefaultKPD_IDC_BASIC_CHOICE_SCALE_TYPE: IDS_SCALE_ZOOM\n*CloseUI: *KPD_IDC_BASIC_CHOICE_SCALE_TYPE\n"
+    "*OpenUI *KPD_IDC_PRESET_EDIT_SCALE: Numeric\n*NumericValue: 0 \"100 100 25 400 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_PRESET_EDIT_SCALE\n"
+    "*OpenUI *KPD_IDC_SCALE_EDIT_LENGTH: Numeric\n*NumericValue: 0 \"100 100 25 400 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_SCALE_EDIT_LENGTH\n"
+    "*OpenUI *KPD_IDC_BASIC_CHOICE_CENTERING: Boolean\n*CloseUI: *KPD_IDC_BASIC_CHOICE_CENTERING\n"
+    "*OpenUI *KPD_IDC_BASIC_CHOICE_COVER: Boolean\n*CloseUI: *KPD_IDC_BASIC_CHOICE_COVER\n"
+    "*OpenUI *KPD_RADIOLIST_9: PickOne\n"
+    "*KPD_RADIOLIST_9: IDList { IDC_COVER_RADIO_NOPRINT IDC_COVER_RADIO_SPRINT IDC_COVER_RADIO_DPRINT }\n"
+    "*DefaultKPD_RADIOLIST_9: IDC_COVER_RADIO_NOPRINT\n*CloseUI: *KPD_RADIOLIST_9\n"
+    "*OpenUI *KPD_IDC_BASIC_CHOICE_MARKPAPER: Boolean\n*CloseUI: *KPD_IDC_BASIC_CHOICE_MARKPAPER\n"
+    "*OpenUI *KPD_RADIOLIST_10: PickOne\n"
+    "*KPD_RADIOLIST_10: IDList { IDC_MARK_RADIO_NOPRINT IDC_MARK_RADIO_SPRINT }\n"
+    "*DefaultKPD_RADIOLIST_10: IDC_MARK_RADIO_NOPRINT\n*CloseUI: *KPD_RADIOLIST_10\n"
+    "*OpenUI *KPD_IDC_FINISH_CHOICE_MARGIN: Boolean\n*CloseUI: *KPD_IDC_FINISH_CHOICE_MARGIN\n"
+    "*OpenUI *KPD_IDC_MARGIN_CHOICE_POSITION: PickOne\n"
+    "*KPD_IDC_MARGIN_CHOICE_POSITION IDS_MARGIN_SHIFT_RB: \"\"\n"
+    "*KPD_IDC_MARGIN_CHOICE_POSITION IDS_MARGIN_SHIFT_LB: \"\"\n"
+    "*KPD_IDC_MARGIN_CHOICE_POSITION IDS_MARGIN_SHIFT_RT: \"\"\n"
+    "*DefaultKPD_IDC_MARGIN_CHOICE_POSITION: IDS_MARGIN_SHIFT_RB\n*CloseUI: *KPD_IDC_MARGIN_CHOICE_POSITION\n";
+
+// Each case sets one record and, when it is taken, reads it back: every value given must come back (the switch
+// word too, except for shift, whose get does not write it). A refused record must leave the get as it was.
+TEST_F(StatusItemsTest, FunctionSetsTakeTheirTypesAndValues) {
+  InstallWithItem("Functions", kFunctionItems);
+  uint32_t id = Open(16, "Functions");
+  enum : uint32_t { kZoom = 1, kPaperScale = 2, kIndependent = 3, kSingleSided = 2, kTray2 = 3, kManual = 4 };
+  enum : uint32_t { kShiftRightTop = 3, kSortShift = 4 };
+  struct Case {
+    const char* name;
+    uint32_t item;
+    FunctionRecord record;
+    int32_t result;
+  } const cases[] = {
+      {"scale zoom", 11, {1, kZoom, 150, 0, 0, {}, 1}, 0},
+      {"scale each way", 11, {1, kIndependent, 120, 80, 0, {}, 1}, 0},
+      {"scale centred", 11, {2, kIndependent, 130, 90, 1, {}, 1}, 0},
+      {"scale past its range", 11, {1, kZoom, 500, 0, 0, {}, 1}, -1},
+      {"scale type not offered", 11, {1, 5, 100, 0, 0, {}, 1}, -1},
+      {"scale off", 11, {1, kZoom, 0, 0, 0, {}, 0}, 0},
+      {"cover", 12, {1, kSingleSided, kTray2, 0, 0, {}, 1}, 0},
+      {"cover type not offered", 12, {1, 7, kTray2, 0, 0, {}, 1}, -1},
+      {"cover from a tray it cannot use", 12, {1, kSingleSided, kManual, 0, 0, {}, 1}, -1},
+      {"slip sheet", 13, {1, kSingleSided, kTray2, 0, 0, {}, 1}, 0},
+      {"slip sheet type not offered", 13, {1, 3, kTray2, 0, 0, {}, 1}, -1},
+      {"slip sheet off", 13, {1, 9, 99, 0, 0, {}, 0}, 0},
+      {"shift", 18, {1, kShiftRightTop, 50, 20, 0, {}, 0}, 0},
+      {"shift past the margin's range", 18, {1, kShiftRightTop, 200, 20, 0, {}, 0}, -1},
+      {"shift direction not offered", 18, {1, 4, 50, 20, 0, {}, 0}, -1},
+      {"sort", 19, {1, kSortShift, 0, 0, 0, {}, 1}, 0},
+      {"sort type not offered", 19, {1, 9, 0, 0, 0, {}, 1}, -1},
+  };
+  for (const Case& c : cases) {
+    const FunctionRecord before = GetFunction(id, c.item, static_cast<int32_t>(c.record.version));
+    FunctionRecord r = c.record;
+    EXPECT_EQ(api_.SetStatus(id, c.item, &r, nullptr, 0), c.result) << c.name << ": " << api_.GetLastError(id);
+    const FunctionRecord got = GetFunction(id, c.item, static_cast<int32_t>(c.record.version));
+    if (c.result == -1) {
+      EXPECT_EQ(api_.GetLastError(id), 7) << c.name;
+      EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0) << c.name;
+      continue;
+    }
+    if (c.item != 18) EXPECT_EQ(got.switchValue, c.record.switchValue) << c.name;
+    if (c.record.switchValue == 0 && c.item != 18) {
+      EXPECT_EQ(got.type, before.type) << c.name << ": switched off, the type is kept";
+      continue;
+    }
+    EXPECT_EQ(got.type, c.record.type) << c.name;
+    if (c.item == 19) continue;  // sort's other values belong to separation sheets the sample does not have
+    EXPECT_EQ(got.second, c.record.second) << c.name;
+    if (c.item == 18 || c.record.type == kIndependent) EXPECT_EQ(got.third, c.record.third) << c.name;
+    if (c.record.version == 2) EXPECT_EQ(got.fourth, c.record.fourth) << c.name;
+  }
+}
+
 TEST_F(StatusItemsTest, JobTypeChecksItsFields) {
   MakeDataFolder();
   uint32_t id = Open(16);

@@ -8,7 +8,11 @@
 #include "exc_fixture.h"
 #include "hlcs/platform_test.h"
 #include "hlcs/security_test.h"
+#include "item_api.h"
+#include "record/access.h"
+#include "record/setting_ids.h"
 #include "sample_model_fixtures.h"
+#include "status_items.h"
 #include "status_records_b.h"
 
 namespace hlcs::test {
@@ -208,6 +212,64 @@ TEST_F(ExtendedStatusItemsTest, TrayInformation) {
   r.source = kTray5;
   EXPECT_EQ(api_.GetStatus(id, 63, &r, 1), -1);
   EXPECT_EQ(api_.GetLastError(id), 7);
+}
+
+// No model key names the authentication settings, so no model offers them (capabilities 82 and 89 answer 0) and no
+// model item gives the name's and password's length limits (capabilities 90 and 91 answer 0): a set of the user name
+// and password is refused at its capabilities (error 7) before the record is looked at, a good one (which would be
+// taken) or one with a byte no password may hold (which would answer 11).
+TEST_F(ExtendedStatusItemsTest, AuthenticationNamesAreRefusedAtTheirCapabilities) {
+  for (const char* model : {"Office", "Mono"}) {
+    if (std::strcmp(model, "Mono") == 0)
+      ASSERT_TRUE(InstallPrinter("Mono", (SourceDir() + "/tests/fixtures/models/monochrome.dat").c_str(), nullptr,
+                                 ModuleDir().c_str()));
+    uint32_t id = Open(16, model);
+    for (uint32_t caps : {82u, 89u, 90u, 91u}) EXPECT_EQ(api_.GetCaps(id, caps, nullptr), 0) << model << " " << caps;
+    struct Case {
+      const char* name;
+      const char* user;
+      const char* password;
+    } const cases[] = {
+        {"good", "user1", "1234"},
+        {"password byte 0xE9", "user1", "12\xe9" "4"},
+    };
+    for (const Case& c : cases) {
+      AuthenticationRecord r{};
+      r.version = 1;
+      std::strcpy(r.name, c.user);
+      std::strcpy(r.password, c.password);
+      EXPECT_EQ(api_.SetStatus(id, 59, &r, nullptr, 0), -1) << model << ": " << c.name;
+      EXPECT_EQ(api_.GetLastError(id), 7) << model << ": " << c.name;
+    }
+  }
+}
+
+// The authentication items read the mode from the two settings, which only their own set could change (and no model
+// offers it): each pair of settings is written in the library linked into the test.
+TEST_F(ExtendedStatusItemsTest, AuthenticationModeIsReadFromBothSettings) {
+  exc::SetApiVersion(16);
+  const uint32_t session = exc::OpenApiSession("Office");
+  ASSERT_NE(session, 0u);
+  core::SettingsSession* s = exc::FindApiSession(session);
+  struct Case {
+    uint32_t on, secure, mode;
+  } const cases[] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 2}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    core::SetSetting(s, core::Setting::pdmPrnFuncAuthenticationMode, c.on);
+    core::SetSetting(s, core::Setting::pdmPrnFuncAuthenticationSecureMode, c.secure);
+    NetworkKeyRecord key{};
+    std::strcpy(key.key, "kept");
+    EXPECT_EQ(exc::GetStatusItem(s, 60, reinterpret_cast<uint8_t*>(&key), 1), 44);
+    EXPECT_EQ(key.mode, c.mode) << c.on << " " << c.secure;
+    EXPECT_STREQ(key.key, "kept") << "the network key is not handed back";
+    AuthenticationRecord auth{};
+    EXPECT_EQ(exc::GetStatusItem(s, 59, reinterpret_cast<uint8_t*>(&auth), 1), 524);
+    EXPECT_EQ(auth.mode, c.mode) << c.on << " " << c.secure;
+  }
+  // Item 54 answers only where capability 82 offers authentication.
+  ValueRecord mode{1, 0, {}};
+  EXPECT_EQ(exc::GetStatusItem(s, 54, reinterpret_cast<uint8_t*>(&mode), 1), -1);
+  exc::CloseApiSession(session);
 }
 
 TEST_F(ExtendedStatusItemsTest, AuthenticationPasswordIsNotHandedBack) {

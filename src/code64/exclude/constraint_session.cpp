@@ -15,6 +15,7 @@
 #include "record/record.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
+#include "shared_services.h"
 #include "storage/identity.h"
 #include "storage/option_discovery.h"
 #include "storage/printer_info.h"
@@ -247,7 +248,7 @@ int32_t ExcGetWaterMarkListFor(ExcSession* x, int32_t kind, int32_t room, char* 
     if (!record.ok()) return kExcFailed;
     const int count = GetStampCount(s);
     for (int n = 0; n < count; ++n) {
-      SelectStamp(s, n);
+      SelectStampWithoutTexts(s, n);
       const int32_t entryKind = static_cast<int32_t>(GetSetting(s, Setting::pdmWmKind));
       if (!((entryKind == kWatermarkKindText && kind == 0) || (entryKind == kWatermarkKindImage && kind == 1))) continue;
       if (BuildWatermarkCommandList(&list, s, kind) != 0) break;

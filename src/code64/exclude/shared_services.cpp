@@ -214,6 +214,12 @@ bool WatermarkEntryExists(SettingsSession* s) {
   return GetPrivateProfileStringW(section, key, u"", value, 16, ini) > 0;
 }
 
+void SelectStampWithoutTexts(SettingsSession* s, int n) {
+  for (uint32_t id : {Setting::wdmWmChar, Setting::wdmWmImage})
+    if (SettingRow* row = FindSettingById(s, id)) WriteSettingString(s, row, u"");
+  SelectStamp(s, n);
+}
+
 bool IsUiControlUsable(SettingsSession* s, int pageId, int controlId, int flags) {
   const UiPage* page = FindUiPage(s, pageId);
   const UiControl* control = page ? FindUiControlById(s, page, controlId) : nullptr;

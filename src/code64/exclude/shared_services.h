@@ -54,6 +54,9 @@ bool IsPlainValueKind(int kind);
 bool IsUsableStampFile(SettingsSession* s, int kind, const char* path);
 // WatermarkEntryExists - the per-user INI holds pdmWmKind in the section of watermark entry 256.
 bool WatermarkEntryExists(SettingsSession* s);
+// SelectStampWithoutTexts - loads stored watermark n with both watermark texts cleared first: the store leaves a
+// text the entry does not hold as it was, which would give the entry the texts of another.
+void SelectStampWithoutTexts(SettingsSession* s, int n);
 
 // User-interface tests.
 bool IsUiControlUsable(SettingsSession* s, int pageId, int controlId, int flags);

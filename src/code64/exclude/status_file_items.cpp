@@ -282,9 +282,7 @@ int32_t WatermarkDefGet(SettingsSession* s, uint32_t, uint8_t* r, int32_t versio
   if (!r) return bytes;
   if (!WatermarkEntryExists(s)) return SetApiLastError(s, ApiError::NoOwnWatermark), -1;
   PushSettingsHistory(s);
-  SetTextSetting(s, Setting::wdmWmChar, "");
-  SetTextSetting(s, Setting::wdmWmImage, "");
-  SelectStamp(s, kOwnWatermark);
+  SelectStampWithoutTexts(s, kOwnWatermark);
   auto get = [&](uint32_t id) { return static_cast<uint32_t>(GetSetting(s, id)); };
   const uint32_t kind = get(Setting::pdmWmKind);
   if (kind == kKindPattern && version <= 1) {

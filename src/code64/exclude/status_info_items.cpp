@@ -135,9 +135,7 @@ int32_t CopyWatermark(SettingsSession* s, uint32_t number) {
   GlobalFree(list);
   if (!listed) return -1;
   PushSettingsHistory(s);
-  WriteSettingString(s, FindSettingById(s, Setting::wdmWmChar), u"");
-  WriteSettingString(s, FindSettingById(s, Setting::wdmWmImage), u"");
-  SelectStamp(s, static_cast<int>(number) - 1);
+  SelectStampWithoutTexts(s, static_cast<int>(number) - 1);
   SaveStamp(s, kScratchStamp);
   PopSettingsHistory(s, 1);
   return 1;

@@ -262,6 +262,104 @@ TEST_F(ConstraintTest, ValueListsAndPrinterOptions) {
   EXPECT_EQ(List(Options("TRAY")), "ALL,TRAY1,TRAY2,TRAY3,TRAY4,MANUAL");
 }
 
+// A printer option's value is the text of its device setting as the printer data holds it; a name that is no printer
+// option (a command, or no option at all) answers nothing.
+TEST_F(ConstraintTest, PrinterValuesAreTheTextsOfTheStoredDeviceSettings) {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &all));
+  // As the driver stores them: little-endian binary values of the field's width (a bit in four bytes).
+  const struct {
+    const char16_t* name;
+    DWORD value, bytes;
+  } stored[] = {{u"Tray1Paper", 9, 2}, {u"Tray1Orient", 1, 4}, {u"Tray1Media", 257, 2}, {u"ManualTrayPaper", 11, 2}};
+  for (const auto& v : stored) {
+    DWORD value = v.value;
+    ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(v.name), REG_BINARY, reinterpret_cast<LPBYTE>(&value), v.bytes),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  ClosePrinter(printer);
+  c_.FreeExclusive(x_);
+  x_ = c_.GetExclusive("Office");
+  ASSERT_NE(x_, nullptr);
+  const struct {
+    const char* option;
+    std::string text;
+  } cases[] = {
+      {"TRAYPAPER1", std::string("A4", 3)},           {"TRAYPAPERORIENT1", std::string("LANDSCAPE", 10)},
+      {"TRAYPAPERMEDIA1", std::string("THICK", 6)},   {"MANUALPAPER", std::string("A5", 3)},
+      {"TRAYPAPER2", std::string("NONE", 5)},         {"PAPER", ""},
+      {"NOSUCH", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Value(c.option), c.text) << c.option;
+}
+
+// The lines of each stored watermark of a kind, from the model items of its settings: a text stamp with its pages, a
+// text stamp printed on every page (no page range lines) and one without a text (no text line, not the text of the
+// entry before it), an image stamp; the fixed order line comes with each.
+TEST_F(ConstraintTest, WatermarkLinesFollowTheModelsItems) {
+  InstallWithItem(
+      "Stamps",
+      "*OpenUI *KPD_IDC_STAMP_CHAR_EDIT_CHAR: String\n*StringValue: 32 MultiByte\n"
+      "*OptionCommand: {\"@PJL SET WMKTEXT = \" \"<0D0A>\"}\n*CloseUI: *KPD_IDC_STAMP_CHAR_EDIT_CHAR\n"
+      "*OpenUI *KPD_IDC_STAMP_IMAGE_EDIT_FILE: String\n*StringValue: 260 MultiByte\n"
+      "*OptionCommand: {\"@PJL SET WMKIMAGE = \" \"<0D0A>\"}\n*CloseUI: *KPD_IDC_STAMP_IMAGE_EDIT_FILE\n"
+      "*OpenUI *KPD_IDC_STAMP_CHAR_CHOICE_PAGE: Boolean\n"
+      "*OptionCommand: {\"@PJL SET WMKPAGES = \" \"<0D0A>\"}\n"
+      "*KPD_IDC_STAMP_CHAR_CHOICE_PAGE True: \"RANGE\"\n*KPD_IDC_STAMP_CHAR_CHOICE_PAGE False: \"ALL\"\n"
+      "*DefaultKPD_IDC_STAMP_CHAR_CHOICE_PAGE: False\n*CloseUI: *KPD_IDC_STAMP_CHAR_CHOICE_PAGE\n"
+      "*OpenUI *KPD_WmStartPage: Numeric\n*NumericValue: 0 \"1 1 1 999 1 1 1 1\"\n"
+      "*OptionCommand: {\"@PJL SET WMKSTART = \" \"<0D0A>\"}\n*CloseUI: *KPD_WmStartPage\n"
+      "*OpenUI *KPD_WmEndPage: Numeric\n*NumericValue: 0 \"1 1 1 999 1 1 1 1\"\n"
+      "*OptionCommand: {\"@PJL SET WMKEND = \" \"<0D0A>\"}\n*CloseUI: *KPD_WmEndPage\n"
+      "*OpenUI *KPD_IDC_STAMP_CHAR_EDIT_SIZE: Numeric\n*NumericValue: 0 \"72 72 6 999 1 1 1 1\"\n"
+      "*OptionCommand: {\"@PJL SET WMKSIZE = \" \"<0D0A>\"}\n*CloseUI: *KPD_IDC_STAMP_CHAR_EDIT_SIZE\n"
+      "*OpenUI *KPD_IDC_STAMP_IMAGE_EDIT_SIZE: Numeric\n*NumericValue: 0 \"100 100 30 999 1 1 1 1\"\n"
+      "*OptionCommand: {\"@PJL SET WMKSCALE = \" \"<0D0A>\"}\n*CloseUI: *KPD_IDC_STAMP_IMAGE_EDIT_SIZE\n");
+  void* stamps = c_.GetExclusive("Stamps");
+  ASSERT_NE(stamps, nullptr);
+  c_.FreeExclusive(stamps);
+  const struct {
+    const char16_t* kind;
+    const char16_t* text;
+    const char16_t* image;
+    const char16_t* page;
+  } entries[] = {{u"1", u"DRAFT", u"", u"1"}, {u"1", u"COPY", u"", u"0"}, {u"1", u"", u"", u"0"},
+                 {u"2", u"", u"C:\\logo.bmp", u"0"}};
+  WritePrivateProfileStringW(u"us", u"StampCount", u"4", kUserIni);
+  for (int n = 0; n < 4; ++n) {
+    const std::u16string section = u"Stamp" + Utf16(std::to_string(n)) + u"us";
+    auto put = [&](const char16_t* key, const char16_t* value) {
+      WritePrivateProfileStringW(section.c_str(), key, value, kUserIni);
+    };
+    put(u"RstVersion", u"322");
+    put(u"pdmWmKind", entries[n].kind);
+    put(u"wdmWmChar", entries[n].text);
+    put(u"wdmWmImage", entries[n].image);
+    put(u"wdmWmPage", entries[n].page);
+    put(u"wdmWmStartPage", u"2");
+    put(u"wdmWmEndPage", u"5");
+    put(u"wdmWmFontPoint", u"48");
+    put(u"wdmWmFontScale", u"150");
+  }
+  stamps = c_.GetExclusive("Stamps");
+  ASSERT_NE(stamps, nullptr);
+  auto lines = [&](int32_t kind) {
+    return Text([&](int32_t r, char* d, int32_t* n) { return c_.GetWaterMarkList(stamps, kind, r, d, n); });
+  };
+  const std::string order = "@PJL SET WMKORDER = PAPER \r\n";
+  const std::string allPages = "@PJL SET WMKPAGES = ALL\r\n";
+  const std::string size = "@PJL SET WMKSIZE = 48\r\n";
+  const std::string text = std::string("@PJL SET WMKTEXT = \"DRAFT\"\r\n@PJL SET WMKPAGES = RANGE\r\n") +
+                           "@PJL SET WMKSTART = 2\r\n@PJL SET WMKEND = 5\r\n" + order + size + '\0' +
+                           "@PJL SET WMKTEXT = \"COPY\"\r\n" + allPages + order + size + '\0' +  //
+                           allPages + order + size + '\0' + '\0';
+  EXPECT_EQ(lines(0), text);
+  EXPECT_EQ(lines(1), "@PJL SET WMKIMAGE = \"C:\\logo.bmp\"\r\n" + allPages + order + "@PJL SET WMKSCALE = 150\r\n" +
+                          '\0' + '\0');
+  c_.FreeExclusive(stamps);
+}
+
 // Numeric options answer their model item's lower and upper limit and its third range value, as texts of the
 // option: margins (stored in 1/1200 inch) in dots of the job's 600 dpi. With check, only an option of the base
 // answers.

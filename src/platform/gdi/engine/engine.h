@@ -75,6 +75,8 @@ struct EngPath : PATHOBJ {
   // Moves every point by (dx, dy) in 28.4.
   void Offset(FIX dx, FIX dy);
   RECTFX Bounds() const;
+  // The memory its records and points hold.
+  uint64_t Bytes() const { return recs.size() * sizeof(Record) + points_ * sizeof(POINTFIX); }
   // Every subpath as flattened polygons (device pixels), Béziers cut into lines.
   std::vector<std::vector<std::pair<double, double>>> Flatten() const;
 
@@ -82,6 +84,7 @@ struct EngPath : PATHOBJ {
   bool open_ = false;
   bool inFigure_ = false;  // a segment follows the start point
   POINTFIX start_{}, cur_{};
+  size_t points_ = 0;  // the points of every record
   void BeginRecord(FLONG kind);
 };
 inline EngPath* AsPath(PATHOBJ* po) { return static_cast<EngPath*>(po); }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "gdi/engine/page_limits.h"
+
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -134,6 +136,12 @@ double EngFont::AdvanceOf(HGLYPH g) {
   return a * std::hypot(m11, m12);
 }
 
+bool EngFont::Room(uint64_t bytes) {
+  if (cacheBytes + bytes <= PageLimit(kMaxGlyphCacheBytes)) return true;
+  ++refusedGlyphs;
+  return false;
+}
+
 EngFont::Glyph* EngFont::Bitmap(HGLYPH g) {
   auto it = bitmaps.find(g);
   if (it != bitmaps.end()) return it->second.get();
@@ -150,10 +158,12 @@ EngFont::Glyph* EngFont::Bitmap(HGLYPH g) {
   FT_Set_Transform(face, nullptr, nullptr);
   if (err) return nullptr;
   const FT_Bitmap& bm = face->glyph->bitmap;
-  auto glyph = std::make_unique<Glyph>();
   LONG cx = LONG(bm.width), cy = LONG(bm.rows);
   size_t rowBytes = size_t((cx + 7) / 8);
-  glyph->bits.assign((sizeof(GLYPHBITS) + rowBytes * size_t(cy) + 7) / 8 + 1, 0);
+  const size_t words = (sizeof(GLYPHBITS) + rowBytes * size_t(cy) + 7) / 8 + 1;
+  if (!Room(sizeof(Glyph) + words * sizeof(uint64_t))) return nullptr;
+  auto glyph = std::make_unique<Glyph>();
+  glyph->bits.assign(words, 0);
   auto* gb = reinterpret_cast<GLYPHBITS*>(glyph->bits.data());
   gb->ptlOrigin = POINTL{face->glyph->bitmap_left, -face->glyph->bitmap_top};
   gb->sizlBitmap = SIZEL{cx, cy};
@@ -173,6 +183,7 @@ EngFont::Glyph* EngFont::Bitmap(HGLYPH g) {
   d.ptqD = POINTQF{LONGLONG(face->glyph->advance.x) << 26, LONGLONG(-face->glyph->advance.y) << 26};
   auto* out = glyph.get();
   bitmaps[g] = std::move(glyph);
+  cacheBytes += sizeof(Glyph) + words * sizeof(uint64_t);
   return out;
 }
 
@@ -229,12 +240,15 @@ EngFont::Glyph* EngFont::Outline(HGLYPH g) {
   if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &ctx) != 0) return nullptr;
   glyph->path->CloseFigure();
   glyph->path->Finish();
+  const uint64_t bytes = sizeof(Glyph) + sizeof(EngPath) + glyph->path->Bytes();
+  if (!Room(bytes)) return nullptr;
   glyph->def.ppo = glyph->path->Obj();
   glyph->data.gdf = glyph->def;
   glyph->data.hg = g;
   glyph->data.fxD = ToFix(face->glyph->advance.x * s * std::hypot(m11, m12));
   auto* out = glyph.get();
   outlines[g] = std::move(glyph);
+  cacheBytes += bytes;
   return out;
 }
 

@@ -30,6 +30,10 @@ struct EngFont : FONTOBJ {
     GLYPHDEF def{};
   };
   std::map<HGLYPH, std::unique_ptr<Glyph>> bitmaps, outlines;
+  // The memory the cached glyphs hold, and how many glyphs were refused (not made) because the cache would have
+  // held more than kMaxGlyphCacheBytes: a text that needs one fails with ERROR_NOT_ENOUGH_QUOTA.
+  uint64_t cacheBytes = 0;
+  uint64_t refusedGlyphs = 0;
   std::weak_ptr<EngFont> self;  // when shared: what a page journal keeps alive
   // The glyphs of the first 256 characters, each plus one once looked up (0 until then): running text asks for
   // the same few again and again.
@@ -43,6 +47,10 @@ struct EngFont : FONTOBJ {
   double AdvanceOf(HGLYPH g);
   Glyph* Bitmap(HGLYPH g);
   Glyph* Outline(HGLYPH g);
+
+ private:
+  // Whether a glyph of `bytes` more fits into the cache; one that does not counts as refused.
+  bool Room(uint64_t bytes);
 };
 inline EngFont* AsFont(FONTOBJ* fo) { return static_cast<EngFont*>(fo); }
 

@@ -14,6 +14,7 @@ void EngPath::BeginRecord(FLONG kind) {
   if (!inFigure_) {
     r.flags |= PD_BEGINSUBPATH;
     r.pts.push_back(start_);
+    ++points_;
     inFigure_ = true;
   }
   recs.push_back(std::move(r));
@@ -30,6 +31,7 @@ void EngPath::LineTo(POINTFIX p) {
   if (!open_) MoveTo(cur_);
   if (!inFigure_ || (recs.back().flags & PD_BEZIERS)) BeginRecord(0);
   recs.back().pts.push_back(p);
+  ++points_;
   cur_ = p;
 }
 
@@ -40,6 +42,7 @@ void EngPath::BezierTo(POINTFIX c1, POINTFIX c2, POINTFIX p) {
   v.push_back(c1);
   v.push_back(c2);
   v.push_back(p);
+  points_ += 3;
   cur_ = p;
 }
 

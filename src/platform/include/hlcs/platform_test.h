@@ -10,7 +10,9 @@
 //   os.suite 0x100, os.csd "" ; terminal_server 0 ; user "User" ; admin 1 ;
 //   lcid 0x0409 ; system_lcid 0x0409 ; country 1 ; acp 1252 ; oemcp 437 ;
 //   clock.offset_ms 0 (added to the real time) ; display.bits 32 (8: a 256-colour palette display) ;
-//   theme.active 0 (1: visual styles are on)
+//   theme.active 0 (1: visual styles are on) ;
+//   gdi.page_memory 0 (bytes: a lower limit of what each store that fills with one page's drawing may hold, the
+//   banding journal, a DC's path and clip, a font's glyphs; 0 keeps their own limits)
 // HlcsSetMachineValue writes a key (NULL value removes it: back to the default); every process of
 // the root sees the change at its next read. An edit of the file made by other means is seen
 // within a second.

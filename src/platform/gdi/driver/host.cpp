@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "gdi/engine/draw.h"
+#include "gdi/engine/font_object.h"
 #include "win/kernel.h"
 #include "win/module.h"
 #include "win/spooler.h"
@@ -174,17 +175,12 @@ Hook TryPathHook(EngPath& path, F call) {
   return Answer(call(flat));
 }
 
-// Keeps a drawing call of a banding device's page for its bands: nothing is drawn now.
-BOOL Journal(Pdev* dev, std::unique_ptr<JournalEntry> e) {
-  if (e) dev->journal.Add(std::move(e));
-  return TRUE;
-}
-
 }  // namespace
 
 BOOL CallStrokePath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* brush,
                     POINTL* org, LINEATTRS* la, MIX mix) {
-  if (Journaling(dev, so)) return Journal(dev, JournalPath(kJournalStroke, path, clip, xo, brush, nullptr, org, la, mix, 0));
+  // A banding device's page keeps its drawing calls for its bands: nothing is drawn now.
+  if (Journaling(dev, so)) return dev->journal.AddPath(kJournalStroke, path, clip, xo, brush, nullptr, org, la, mix, 0);
   if (dev && dev->Hooked(HOOK_STROKEPATH)) {
     auto hook = dev->Hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
     Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, p.Obj(), clip, xo, brush, org, la, mix); });
@@ -198,7 +194,7 @@ BOOL CallStrokePath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMO
 BOOL CallFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix,
                   FLONG options) {
   if (Journaling(dev, so))
-    return Journal(dev, JournalPath(kJournalFill, path, clip, nullptr, nullptr, brush, org, nullptr, mix, options));
+    return dev->journal.AddPath(kJournalFill, path, clip, nullptr, nullptr, brush, org, nullptr, mix, options);
   if (dev && dev->Hooked(HOOK_FILLPATH)) {
     auto hook = dev->Hook<PFN_DrvFillPath>(INDEX_DrvFillPath);
     Hook h = TryPathHook(path, [&](EngPath& p) { return hook(so, p.Obj(), clip, brush, org, mix, options); });
@@ -212,7 +208,7 @@ BOOL CallFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, BRUSHOBJ
 BOOL CallStrokeAndFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip, XFORMOBJ* xo, BRUSHOBJ* stroke,
                            LINEATTRS* la, BRUSHOBJ* fill, POINTL* org, MIX mix, FLONG options) {
   if (Journaling(dev, so))
-    return Journal(dev, JournalPath(kJournalStrokeAndFill, path, clip, xo, stroke, fill, org, la, mix, options));
+    return dev->journal.AddPath(kJournalStrokeAndFill, path, clip, xo, stroke, fill, org, la, mix, options);
   if (dev && dev->Hooked(HOOK_STROKEANDFILLPATH)) {
     auto hook = dev->Hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
     Hook h = TryPathHook(
@@ -226,7 +222,7 @@ BOOL CallStrokeAndFillPath(Pdev* dev, SURFOBJ* so, EngPath& path, CLIPOBJ* clip,
 
 BOOL CallBitBlt(Pdev* dev, SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* rcTrg,
                 POINTL* ptSrc, POINTL* ptMask, BRUSHOBJ* brush, POINTL* org, ROP4 rop4) {
-  if (Journaling(dev, trg)) return Journal(dev, JournalBitBlt(src, mask, clip, xlo, rcTrg, ptSrc, ptMask, brush, org, rop4));
+  if (Journaling(dev, trg)) return dev->journal.AddBitBlt(src, mask, clip, xlo, rcTrg, ptSrc, ptMask, brush, org, rop4);
   if (dev && dev->Hooked(HOOK_BITBLT))
     return dev->Hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(trg, src, mask, clip, xlo, rcTrg, ptSrc, ptMask, brush, org,
                                                       rop4);
@@ -235,7 +231,7 @@ BOOL CallBitBlt(Pdev* dev, SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* c
 
 BOOL CallStretchBlt(Pdev* dev, SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, COLORADJUSTMENT* ca,
                     POINTL* htOrg, RECTL* rcDst, RECTL* rcSrc, ULONG mode, BRUSHOBJ* brush, ROP4 rop4) {
-  if (Journaling(dev, dst)) return Journal(dev, JournalStretchBlt(src, clip, xlo, ca, htOrg, rcDst, rcSrc, mode, brush, rop4));
+  if (Journaling(dev, dst)) return dev->journal.AddStretchBlt(src, clip, xlo, ca, htOrg, rcDst, rcSrc, mode, brush, rop4);
   bool sameSize = rcDst->right - rcDst->left == rcSrc->right - rcSrc->left &&
                   rcDst->bottom - rcDst->top == rcSrc->bottom - rcSrc->top;
   if (sameSize && dev && dev->Hooked(HOOK_BITBLT)) {
@@ -257,10 +253,18 @@ BOOL CallStretchBlt(Pdev* dev, SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEO
 
 BOOL CallTextOut(Pdev* dev, SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                  BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
-  if (Journaling(dev, so)) return Journal(dev, JournalTextOut(str, font, clip, extra, opaque, fore, back, org, mix));
-  if (dev && dev->Hooked(HOOK_TEXTOUT))
-    return dev->Hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(so, str, font, clip, extra, opaque, fore, back, org, mix);
-  return EngTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);
+  if (Journaling(dev, so)) return dev->journal.AddTextOut(str, font, clip, extra, opaque, fore, back, org, mix);
+  // A glyph the font had no room for fails the call: the text would go out without it.
+  const uint64_t refused = font ? AsFont(font)->refusedGlyphs : 0;
+  const BOOL drawn = dev && dev->Hooked(HOOK_TEXTOUT)
+                         ? dev->Hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(so, str, font, clip, extra, opaque, fore, back,
+                                                                        org, mix)
+                         : EngTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);
+  if (font && AsFont(font)->refusedGlyphs != refused) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return FALSE;
+  }
+  return drawn;
 }
 
 }  // namespace hlcs::gdi

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gdi/dc/dc.h"
+#include "gdi/engine/page_limits.h"
 #include "win/kernel.h"
 
 using namespace hlcs::gdi;
@@ -13,24 +14,29 @@ namespace {
 // The region a DC clips to, with the metafile region of a playback, as a kind.
 int ClipKind(const DcState& st) { return st.clip ? (st.clip->Empty() ? NULLREGION : st.clip->Kind()) : SIMPLEREGION; }
 
-// Applies a region (device pixels, or none for "no clip") with a mode to the DC's clip.
+// Applies a region (device pixels, or none for "no clip") with a mode to the DC's clip. A clip of more than
+// kMaxClipBytes is refused with ERROR_NOT_ENOUGH_QUOTA, the DC's clip left as it was.
 int ApplyClip(DcObj& dc, const Region* r, int mode) {
   DcState& st = dc.st;
+  std::optional<Region> clip;
   if (mode == RGN_COPY) {
-    if (r) st.clip = *r;
-    else st.clip.reset();
+    if (r) clip = *r;
   } else {
     if (!r) return ERROR;
     SIZEL size = dc.device->Size();
-    Region cur = st.clip ? *st.clip : Region(RECTL{0, 0, size.cx, size.cy});
-    cur.Combine(*r, mode);
-    st.clip = std::move(cur);
+    clip = st.clip ? *st.clip : Region(RECTL{0, 0, size.cx, size.cy});
+    clip->Combine(*r, mode);
   }
   // A metafile being played never draws outside the clip it started with.
   if (st.metaClip) {
-    if (st.clip) st.clip->Intersect(*st.metaClip);
-    else st.clip = st.metaClip;
+    if (clip) clip->Intersect(*st.metaClip);
+    else clip = st.metaClip;
   }
+  if (clip && clip->RectCount() * sizeof(RECTL) > PageLimit(kMaxClipBytes)) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return ERROR;
+  }
+  st.clip = std::move(clip);
   NewClipUniq(st);
   return ClipKind(st);
 }

@@ -48,12 +48,15 @@ BOOL DrawPath(DcObj& dc, EngPath& path, bool stroke, bool fill) {
   return CallStrokePath(dc.pdev(), so, path, &clip.co, &pen.xo.xo, &pen.brush.bo, &org, &pen.la, mix);
 }
 
-// Where a figure goes: the DC's open path, or a path drawn at once.
+// Where a figure goes: the DC's open path (which may hold no more than a page may), or a path drawn at once.
 struct Target {
   DcObj& dc;
   EngPath own;
   EngPath& path() { return dc.inPath ? *dc.path : own; }
-  BOOL Done(bool stroke, bool fill) { return dc.inPath ? TRUE : DrawPath(dc, own, stroke, fill); }
+  BOOL Done(bool stroke, bool fill) {
+    if (dc.inPath) return PathFits(dc) ? TRUE : FALSE;
+    return DrawPath(dc, own, stroke, fill);
+  }
 };
 
 bool Ready(DcObj& dc) { return dc.inPath || CanDraw(dc); }
@@ -373,7 +376,7 @@ HLCSAPI BOOL WINAPI FlattenPath(HDC hdc) {
     }
     flat->Finish();
     dc.path = std::move(flat);
-    return TRUE;
+    return PathFits(dc) ? TRUE : FALSE;
   });
 }
 
@@ -483,6 +486,6 @@ HLCSAPI BOOL WINAPI WidenPath(HDC hdc) {
     auto wide = std::make_unique<EngPath>();
     if (!hlcs::gdi::WidenPath(*dc.path, la, &pen.xo.xo, nullptr, *wide)) return FALSE;
     dc.path = std::move(wide);
-    return TRUE;
+    return PathFits(dc) ? TRUE : FALSE;
   });
 }

@@ -6,6 +6,7 @@
 
 #include "gdi/dc/dc.h"
 #include "gdi/dc/draw_support.h"
+#include "gdi/engine/page_limits.h"
 #include "gdi/engine/raster.h"
 #include "win/kernel.h"
 
@@ -317,6 +318,16 @@ bool PreparePen(DcObj& dc, PenState& out) {
   out.brush.target = dc.device->so();
   out.brush.bo.iSolidColor = DeviceColorOf(dc, p->color);
   return true;
+}
+
+bool PathFits(DcObj& dc) { return PathFits(dc, PageLimit(kMaxPathBytes)); }
+
+bool PathFits(DcObj& dc, uint64_t limit) {
+  if (!dc.path || dc.path->Bytes() <= limit) return true;
+  dc.path.reset();
+  dc.inPath = dc.pathDone = false;
+  SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+  return false;
 }
 
 // How many realised fonts a DC keeps.

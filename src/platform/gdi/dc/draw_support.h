@@ -52,6 +52,11 @@ BOOL AlphaBlendFrom(DcObj& dst, const RECTL& d, const BlitSource& s, const RECTL
 BOOL PlgBltFrom(DcObj& dst, const POINT* pts, const BlitSource& s, const RECTL& from, const EngSurface* mask,
                 POINTL maskPt);
 
+// Whether the DC's path holds no more than kMaxPathBytes (`limit`, the page's limit of a path, read once by a call
+// that checks often). A path past it is dropped, with ERROR_NOT_ENOUGH_QUOTA.
+bool PathFits(DcObj& dc);
+bool PathFits(DcObj& dc, uint64_t limit);
+
 // The bytes of a packed DIB (header, colour table, pixels), 0 when the header is bad.
 uint64_t PackedDibBytes(const BITMAPINFOHEADER* h, UINT usage);
 LONG MulDivScale(LONG a, LONG b, LONG c);

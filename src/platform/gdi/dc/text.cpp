@@ -5,6 +5,7 @@
 
 #include "gdi/dc/dc.h"
 #include "gdi/dc/draw_support.h"
+#include "gdi/engine/page_limits.h"
 #include "win/kernel.h"
 
 using namespace hlcs::gdi;
@@ -134,10 +135,17 @@ void MoveCurrentPosition(DcObj& dc, const Matrix& m, const TextRun& run) {
   dc.st.cur = POINT{Px(lx), Px(ly)};
 }
 
-// AppendOutlines - the glyphs' outlines recorded into the DC's path at their places.
-void AppendOutlines(DcObj& dc, EngFont& font, const TextRun& run) {
-  for (const GLYPHPOS& pos : run.str.pos)
+// AppendOutlines - the glyphs' outlines recorded into the DC's path at their places; false with ERROR_NOT_ENOUGH_QUOTA
+// when the path would hold more than a page may (the path is dropped) or the font has no room for a glyph.
+bool AppendOutlines(DcObj& dc, EngFont& font, const TextRun& run) {
+  const uint64_t limit = PageLimit(kMaxPathBytes), refused = font.refusedGlyphs;
+  for (const GLYPHPOS& pos : run.str.pos) {
     if (EngFont::Glyph* g = font.Outline(pos.hg); g && g->path) AppendOutline(*dc.path, *g->path, pos.ptl);
+    if (!PathFits(dc, limit)) return false;
+  }
+  if (font.refusedGlyphs == refused) return true;
+  SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+  return false;
 }
 
 // BackgroundBox - the text cell from the ascent to the descent, whole device pixels about it.
@@ -281,10 +289,7 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
     TextRun run;
     LayOut(dc, *font, m, x, y, options, text, count, dx, run);
     if (dc.st.textAlign & TA_UPDATECP) MoveCurrentPosition(dc, m, run);
-    if (dc.inPath) {
-      AppendOutlines(dc, *font, run);
-      return TRUE;
-    }
+    if (dc.inPath) return AppendOutlines(dc, *font, run) ? TRUE : FALSE;
     return DrawRun(dc, *font, options, rc, opaqueBox, run);
   });
 }

@@ -601,6 +601,65 @@ TEST_F(PrintCommandTest, APageBeyondItsMemoryFailsTheJob) {
   }
 }
 
+// Metafiles whose one page makes a store of the drawing grow with its records (many rectangles, a long path, a clip
+// of many rectangles from two records, letters of a font 2,000 pixels tall whose glyphs are made for the bands): each
+// prints, and with the page's memory lowered to 256 KiB (the machine fact of the limits) its job fails with the cause
+// and the port keeps the earlier job. The banding device's journal is crossed only when the page prints as an image.
+TEST_F(PrintCommandTest, APageThatKeepsTooMuchFailsTheJob) {
+  const std::string dir = SourceDir() + "/tests/fixtures/emf/";
+  auto save = [&](const char* name, const EmfBuilder& b) {
+    const std::vector<BYTE> bytes = b.Bytes();
+    return File(name, std::string(bytes.begin(), bytes.end()));
+  };
+  // 4,000 small rectangles: cheap records, each a call the journal keeps.
+  EmfBuilder rects;
+  for (uint32_t i = 0; i < 4000; ++i) {
+    const uint32_t x = 100 + i % 80 * 50, y = 100 + i / 80 * 50;
+    rects.Rec(EMR_RECTANGLE, {x, y, x + 30, y + 30});
+  }
+  // One path of 48,000 points (384 KiB of them) from six records, then stroked.
+  EmfBuilder path;
+  path.Rec(EMR_BEGINPATH, {});
+  for (int r = 0; r < 6; ++r) {
+    std::vector<uint32_t> to = {0, 0, 4000, 4000, 8000};
+    for (uint32_t i = 0; i < 8000; ++i) to.push_back((100 + i % 3000) | (100u + i % 7 * 10) << 16);
+    path.Rec(EMR_POLYLINETO16, to);
+  }
+  path.Rec(EMR_ENDPATH, {}).Rec(EMR_STROKEPATH, {0, 0, 4000, 4000});
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"the banding journal", save("rects.emf", rects), {"pdmImagePrint=1"}},
+      {"a path", save("path.emf", path), {}},
+      {"a clip", dir + "xor-clip.emf", {}},
+      {"a font's glyphs, made for the bands", dir + "tall-letters.emf", {"pdmImagePrint=1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {c.file, "--fit"};
+    args.insert(args.end(), c.fields.begin(), c.fields.end());
+    ToolRun whole = Print(args);
+    EXPECT_EQ(0, whole.code) << whole.err;
+    WriteHostFile(Port(), "earlier job\n");
+    ASSERT_TRUE(HlcsSetMachineValue("gdi.page_memory", "262144"));
+    ToolRun r = Print(args);
+    HlcsSetMachineValue("gdi.page_memory", nullptr);
+    EXPECT_EQ(1, r.code);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(hlcs print: job \d+ aborted: page 1: cannot draw it: )"
+                                                   R"(PlayEnhMetaFile: it needs more memory than one page may take )"
+                                                   R"(\(error 1816\)\n)")))
+        << r.err;
+    EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+  }
+  // The rectangles printed as vectors keep no journal: the page prints under the same limit.
+  ASSERT_TRUE(HlcsSetMachineValue("gdi.page_memory", "262144"));
+  ToolRun vectors = Print({cases[0].file, "--fit"});
+  HlcsSetMachineValue("gdi.page_memory", nullptr);
+  EXPECT_EQ(0, vectors.code) << vectors.err;
+}
+
 // Dashes far finer than a device pixel along a page-long line (the pen fixture's dashed pen made a dash-dot-dot one
 // with invalid cap and join bits, on a reference device millions of pixels wide) send the line they cover: the job
 // is the one of the same line drawn with a solid pen.

@@ -106,6 +106,18 @@ class PrintCommandTest : public SysRootTest {
     args.insert(args.end(), more.begin(), more.end());
     return RunTool(args);
   }
+  // Prints on P over an earlier job in the port: the job fails on page 1 for the memory its drawing needs, names
+  // that cause, and leaves the port as it was.
+  void ExpectPageTooLarge(const std::vector<std::string>& args) {
+    WriteHostFile(Port(), "earlier job\n");
+    ToolRun r = Print(args);
+    EXPECT_EQ(1, r.code);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(hlcs print: job \d+ aborted: page 1: cannot draw it: )"
+                                                   R"(PlayEnhMetaFile: it needs more memory than one page may take )"
+                                                   R"(\(error 1816\)\n)")))
+        << r.err;
+    EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+  }
   // Runs a script on a sheet of the printer.
   ToolRun Sheet(const std::string& script, const std::vector<std::string>& more) {
     const std::string file = root_.Host("script.txt");
@@ -590,14 +602,7 @@ TEST_F(PrintCommandTest, APageBeyondItsMemoryFailsTheJob) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteHostFile(Port(), "earlier job\n");
-    ToolRun r = Print({c.file, "--fit"});
-    EXPECT_EQ(1, r.code);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(hlcs print: job \d+ aborted: page 1: cannot draw it: )"
-                                                   R"(PlayEnhMetaFile: it needs more memory than one page may take )"
-                                                   R"(\(error 1816\)\n)")))
-        << r.err;
-    EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+    ExpectPageTooLarge({c.file, "--fit"});
   }
 }
 
@@ -642,16 +647,9 @@ TEST_F(PrintCommandTest, APageThatKeepsTooMuchFailsTheJob) {
     args.insert(args.end(), c.fields.begin(), c.fields.end());
     ToolRun whole = Print(args);
     EXPECT_EQ(0, whole.code) << whole.err;
-    WriteHostFile(Port(), "earlier job\n");
     ASSERT_TRUE(HlcsSetMachineValue("gdi.page_memory", "262144"));
-    ToolRun r = Print(args);
+    ExpectPageTooLarge(args);
     HlcsSetMachineValue("gdi.page_memory", nullptr);
-    EXPECT_EQ(1, r.code);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(hlcs print: job \d+ aborted: page 1: cannot draw it: )"
-                                                   R"(PlayEnhMetaFile: it needs more memory than one page may take )"
-                                                   R"(\(error 1816\)\n)")))
-        << r.err;
-    EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
   }
   // The rectangles printed as vectors keep no journal: the page prints under the same limit.
   ASSERT_TRUE(HlcsSetMachineValue("gdi.page_memory", "262144"));

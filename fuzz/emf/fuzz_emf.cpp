@@ -25,8 +25,8 @@ constexpr LONG kMemW = 300, kMemH = 400;
 void Setup() {
   if (g_dc) return;
   hlcs::fuzz::MakeRoot("emf");
-  // What one page's drawing may keep, lowered to 1 MiB: an input reaches each limit within its time and memory.
-  if (!HlcsSetMachineValue("gdi.page_memory", "1048576")) abort();
+  // What one page's drawing may keep, lowered to 256 KiB: an input reaches each limit within its time and memory.
+  if (!HlcsSetMachineValue("gdi.page_memory", "262144")) abort();
   std::u16string path = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\RECGR.DLL";
   std::string host;
   if (!hlcs::MapPath(path, host)) abort();

@@ -26,8 +26,8 @@ void StartJob() {
 void Setup() {
   if (g_dc) return;
   hlcs::fuzz::MakeRoot("print");
-  // What one page's drawing may keep, lowered to 1 MiB: an input reaches each limit within its time and memory.
-  if (!HlcsSetMachineValue("gdi.page_memory", "1048576")) abort();
+  // What one page's drawing may keep, lowered to 256 KiB: an input reaches each limit within its time and memory.
+  if (!HlcsSetMachineValue("gdi.page_memory", "262144")) abort();
   hlcs::fuzz::InstallSamplePrinter();
   g_dc = CreateDCW(nullptr, u"Fuzz", nullptr, nullptr);
   if (!g_dc) abort();

@@ -16,6 +16,7 @@
 #include "model/model_pack.h"
 #include "rules/model_lookup.h"
 #include "rules/display_strings.h"
+#include "setup/control_values.h"
 
 namespace hlcs::tool {
 
@@ -69,6 +70,13 @@ std::string SymbolName(const char* symbol) {
   return text;
 }
 
+// IsResourceSymbol - whether a value's symbol names a resource of the sheets (its code is a resource id).
+bool IsResourceSymbol(const char* symbol) {
+  for (const char* head : {"IDS_", "IDB_", "IDC_"})
+    if (std::strncmp(symbol, head, 4) == 0) return true;
+  return false;
+}
+
 // SignedValue - a numeric setting's value as printed: signed for the signed types.
 int64_t SignedValue(const SettingRow* row, uint64_t v) {
   const unsigned type = row->Type();
@@ -114,10 +122,11 @@ std::string SettingValueName(const SettingsSession* s, const SettingRow* row) {
   const ValueName* name = FindSessionValueName(s, row->Id(), code);
   if (!name || name->kind != 1 || !name->symbol || name->stored != value || std::strncmp(name->symbol, "BF_", 3) == 0)
     return {};
-  // A display string's symbol names the text the sheets show for it.
-  if (std::strncmp(name->symbol, "IDS_", 4) == 0) {
+  // A value of a resource symbol (a display string, a picture, a button) is shown by the text the sheets' settings
+  // list shows for it, where the resource library has one.
+  if (IsResourceSymbol(name->symbol)) {
     char16_t text[128] = {};
-    if (LoadDisplayString(s, code, text, 128) > 0) return Narrow(text);
+    if (LoadDisplayString(s, hlcs::ui::ValueStringId(code), text, 128) > 0) return Narrow(text);
   }
   return SymbolName(name->symbol);
 }
@@ -135,6 +144,10 @@ void ShowSetting(const SettingsSession* s, const SettingRow* row, const std::str
 
 void ShowRepair(const std::string& field, const std::string& given, const std::string& kept) {
   fprintf(stderr, "%s: %s -> %s\n", field.c_str(), given.c_str(), kept.c_str());
+}
+
+void ShowUnused(const std::string& field, const std::string& given, const std::string& used) {
+  fprintf(stderr, "%s: %s is not used by the job, which prints %s\n", field.c_str(), given.c_str(), used.c_str());
 }
 
 bool ParseNumber(const std::string& text, uint32_t* out) {

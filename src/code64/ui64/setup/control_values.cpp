@@ -105,6 +105,12 @@ uint32_t GetSettingCodeByKey(SettingsSession* s, int key, SettingRow** outRow) {
   return row ? ReadSettingCode(s, row) : 0;
 }
 
+uint32_t ValueStringId(uint32_t code) {
+  for (const ValueStringRow& r : kValueStrings)
+    if (r.code == code) return r.stringId;
+  return code;
+}
+
 void FormatSettingValue(SettingsSession* s, int key, char16_t* buffer, int capacity) {
   if (!buffer || capacity <= 0) return;
   buffer[0] = 0;
@@ -114,12 +120,7 @@ void FormatSettingValue(SettingsSession* s, int key, char16_t* buffer, int capac
   switch (ItemUiType(item)) {
     case kTypePickOne:
     case kTypePickMany: {
-      uint32_t id = code;
-      for (const ValueStringRow& r : kValueStrings)
-        if (r.code == code) {
-          id = r.stringId;
-          break;
-        }
+      const uint32_t id = ValueStringId(code);
       LoadDisplayString(s, id, buffer, capacity, 1);
       if (!buffer[0]) Printf(buffer, capacity, u"%d is not string-ID", static_cast<long>(id));
       return;

@@ -24,6 +24,9 @@ int GetControlTextById(SettingsSession* s, int controlId, char16_t* text);
 void SetControlTextById(SettingsSession* s, int controlId, const char16_t* text);
 // GetSettingCodeByKey - the value code of the setting of a model key (its row through row when asked).
 uint32_t GetSettingCodeByKey(SettingsSession* s, int key, SettingRow** row = nullptr);
+// ValueStringId - the resource string id of a list value's display text: the value-string table's id for the code,
+// else the code itself.
+uint32_t ValueStringId(uint32_t code);
 // FormatSettingValue - the display text of a model key's setting into buffer (capacity characters).
 void FormatSettingValue(SettingsSession* s, int key, char16_t* buffer, int capacity);
 // GetAuthStringsPresent - which of the authentication texts asked (1 user name, 2 password, 4 network key) are set.

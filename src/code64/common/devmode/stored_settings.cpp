@@ -203,15 +203,16 @@ int LoadStoredSettings(SettingsSession* s, HANDLE printer, int which) {
 int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t flags) {
   if (!s || !s->work || !s->record || !s->rows) return 1;
   const bool force = flags & kSaveForce;
-  const uint32_t f = flags & ~kSaveForce;
+  const uint32_t f = flags & ~(kSaveForce | kSaveChanged);
   {
     GlobalMutexHold hold(s);
     const bool lockGroups = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0);
     const bool customMedia = IsCustomMediaEnabled(s);
-    // A normal save of the device configuration writes only what changed since the session opened, so that two
-    // sessions saving one printer keep each other's changes.
-    const bool onlyChanged =
-        s->work->openMode == OpenMode::Full && block == RecordBlock::Device && s->work->saved && !force;
+    // A normal save of the device configuration, and a sheet's save of any block, writes only what changed since
+    // the session opened, so that two sessions saving one printer keep each other's changes.
+    const bool onlyChanged = s->work->saved && !force &&
+                             ((s->work->openMode == OpenMode::Full && block == RecordBlock::Device) ||
+                              (flags & kSaveChanged));
     const bool keepServerCode =
         IsConnectionPrinter(s) && GetSetting(s, Setting::pdmServerLogCode) == 0;
     SettingRow* action = nullptr;
@@ -248,13 +249,14 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
     uint64_t saved[2] = {static_cast<uint64_t>(static_cast<int64_t>(block)), f};
     NotifyModules(s, ModuleEvent::StoredSettingsSaved, saved);
   }
-  if (block == RecordBlock::Work && f == 0) return SaveStoredSettings(s, printer, RecordBlock::Work, kSaveFieldNames);
+  if (block == RecordBlock::Work && f == 0)
+    return SaveStoredSettings(s, printer, RecordBlock::Work, kSaveFieldNames | (flags & kSaveChanged));
   return 1;
 }
 
-int SavePrinterDataSettings(SettingsSession* s, HANDLE printer) {
-  SaveStoredSettings(s, printer, RecordBlock::Work, 0);
-  SaveStoredSettings(s, printer, RecordBlock::Devmode, 0);
+int SavePrinterDataSettings(SettingsSession* s, HANDLE printer, uint32_t flags) {
+  SaveStoredSettings(s, printer, RecordBlock::Work, flags);
+  SaveStoredSettings(s, printer, RecordBlock::Devmode, flags);
   return 1;
 }
 

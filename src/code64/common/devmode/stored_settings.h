@@ -12,6 +12,7 @@ namespace hlcs::core {
 constexpr int kStoredAllBlocks = -1;
 // Save flags of SaveStoredSettings.
 constexpr uint32_t kSaveForce = 0x80000000;    // unchanged values too
+constexpr uint32_t kSaveChanged = 0x40000000;  // in every block, only what changed since the session's saved copy
 constexpr uint32_t kSavePrinterLevel = 0x1;     // only the printer-level and custom-media items
 constexpr uint32_t kSaveFieldNames = 0x2;       // field-name mode
 constexpr uint32_t kSaveCustomFuncs = 0x4;      // only wdmCustomFunc0 ... wdmCustomFunc31
@@ -24,11 +25,11 @@ int LoadStoredSettingsOfKind(SettingsSession* s, HANDLE printer, int block, int 
 // LoadStoredSettingsCore - the rows of a block (-1: all) from their stores, under the global mutex; mode 0
 // normal, 2 field-name mode, 16 the print server's values. 1.
 int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord);
-// SavePrinterDataSettings - blocks 3 and 1 saved with flags 0; 1.
-int SavePrinterDataSettings(SettingsSession* s, HANDLE printer);
+// SavePrinterDataSettings - blocks 3 and 1 saved with the flags (0, or kSaveChanged); 1.
+int SavePrinterDataSettings(SettingsSession* s, HANDLE printer, uint32_t flags = 0);
 // SaveStoredSettings - the rows of a block into their stores, under the global mutex: in a session of open mode 0
-// only the block-2 values that differ from the session's saved copy, unless forced. 0 only when the field-name save
-// that follows a block-3 save fails.
+// only the block-2 values that differ from the session's saved copy, unless forced; with kSaveChanged only the
+// values of any block that differ from it. 0 only when the field-name save that follows a block-3 save fails.
 int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t flags);
 
 }  // namespace hlcs::core

@@ -107,7 +107,8 @@ int SaveDocumentSettings(SettingsSession* s, int mode) {
 
 int WriteBackDevmodeAndSavePrinterData(SettingsSession* s) {
   WriteBackDevmodeOnClose(s);
-  SavePrinterDataSettings(s, s->printer);
+  // Only what the sheet changed: settings another program stored while it was open stay.
+  SavePrinterDataSettings(s, s->printer, kSaveChanged);
   return 1;
 }
 

@@ -92,6 +92,32 @@ HWND Usable(HWND modal, const HLCS_USER_ACTION& a) {
   return t;
 }
 
+// IsLabel - whether a window is a static text, which labels the control after it.
+bool IsLabel(HWND h) {
+  if (Lower(ClassName(h)) != u"static") return false;
+  const DWORD type = DWORD(GetWindowLongPtrW(h, GWL_STYLE)) & SS_TYPEMASK;
+  return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
+}
+
+// InputTarget - the target of an action that puts input into a control (select, check, type, key, scroll, paste).
+// A label takes no input: the action goes to the control it labels, the window after it (where the dialog manager
+// moves the focus for the label's mnemonic); a label without a usable control after it refuses the action, naming
+// both. *what then names the label and its control.
+HWND InputTarget(HWND modal, const HLCS_USER_ACTION& a, std::string* what) {
+  const HWND label = FindTarget(modal, a);
+  if (!IsLabel(label)) return Usable(modal, a);
+  const HWND control = GetWindow(label, GW_HWNDNEXT);
+  const std::string labelled = control ? "control " + std::to_string(GetDlgCtrlID(control)) : std::string();
+  const bool box = control && Lower(ClassName(control)) == u"button" &&
+                   (DWORD(GetWindowLongPtrW(control, GWL_STYLE)) & BS_TYPEMASK) == BS_GROUPBOX;
+  if (!control || IsLabel(control) || box) throw Refusal{Describe(a) + " is a label with no control after it"};
+  *what = Describe(a) + " (the label of " + labelled + ")";
+  if (!IsWindowVisible(control)) throw Refusal{Describe(a) + " labels " + labelled + ", which is hidden"};
+  for (HWND h = control; h && h != modal; h = GetParent(h))
+    if (!IsWindowEnabled(h)) throw Refusal{Describe(a) + " labels " + labelled + ", which is disabled"};
+  return control;
+}
+
 POINT Centre(HWND h) {
   RECT r;
   GetWindowRect(h, &r);
@@ -384,21 +410,25 @@ void Wait(DWORD ms) {
 
 void Perform(HWND modal, const HLCS_USER_ACTION& a) {
   if (!IsWindow(modal) && a.kind != HLCS_ACT_WAIT) throw Refusal{"no window to act on"};
-  const std::string what = Describe(a);
+  std::string what = Describe(a);
   switch (a.kind) {
     case HLCS_ACT_CLICK: {
       HWND t = Usable(modal, a);
       ClickAt(t, Centre(t), what, a.flags);
       return;
     }
-    case HLCS_ACT_SELECT:
-      Select(Usable(modal, a), a, what);
+    case HLCS_ACT_SELECT: {
+      HWND t = InputTarget(modal, a, &what);
+      Select(t, a, what);
       return;
-    case HLCS_ACT_CHECK:
-      Check(Usable(modal, a), a, what);
+    }
+    case HLCS_ACT_CHECK: {
+      HWND t = InputTarget(modal, a, &what);
+      Check(t, a, what);
       return;
+    }
     case HLCS_ACT_TYPE: {
-      HWND t = Usable(modal, a);
+      HWND t = InputTarget(modal, a, &what);
       FocusOn(t, what);
       for (const char16_t* p = a.text; p && *p; ++p) {
         Key(VK_PACKET, true, *p);
@@ -407,7 +437,7 @@ void Perform(HWND modal, const HLCS_USER_ACTION& a) {
       return;
     }
     case HLCS_ACT_KEY: {
-      HWND t = Usable(modal, a);
+      HWND t = InputTarget(modal, a, &what);
       std::vector<UINT> mods;
       UINT vk = 0;
       if (!ParseKey(Utf8(a.text), mods, vk)) throw Refusal{"unknown key \"" + Utf8(a.text) + "\""};
@@ -415,9 +445,11 @@ void Perform(HWND modal, const HLCS_USER_ACTION& a) {
       PressKey(mods, vk);
       return;
     }
-    case HLCS_ACT_SCROLL:
-      Scroll(Usable(modal, a), a, what);
+    case HLCS_ACT_SCROLL: {
+      HWND t = InputTarget(modal, a, &what);
+      Scroll(t, a, what);
       return;
+    }
     case HLCS_ACT_HOVER: {
       HWND t = FindTarget(modal, a);
       QueueInput(RawInput{InputKind::MouseMove, 0, Centre(t)});
@@ -449,12 +481,12 @@ void Perform(HWND modal, const HLCS_USER_ACTION& a) {
       HWND pictured = PictureTarget(modal, a);
       std::string file = Utf8(a.text);
       if (file.empty()) throw Refusal{"the picture needs a file name"};
-      t_png.push_back(PngRequest{file, pictured});
       if (!WriteWindowPng(pictured, file)) throw Refusal{"the picture could not be written to " + file};
+      t_png.push_back(PngRequest{file, pictured});
       return;
     }
     case HLCS_ACT_PASTE: {
-      HWND t = Usable(modal, a);
+      HWND t = InputTarget(modal, a, &what);
       if (a.text && !PutClipboardText(a.text)) throw Refusal{"the clipboard cannot be opened"};
       FocusOn(t, what);
       PressKey({VK_CONTROL}, 'V');

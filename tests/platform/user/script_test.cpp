@@ -91,6 +91,12 @@ TEST_F(ScriptTest, ThePngActionWritesThePictureAndIsRecorded) {
   EXPECT_EQ(std::string(recorded), file);
   EXPECT_EQ(which, w);
   EXPECT_EQ(ReadHostFile(file).compare(0, 4, "\x89PNG"), 0);
+  // A picture that cannot be written fails and is not recorded.
+  const std::u16string nowhere = W(root_.Host("no/such/folder/sheet.png"));
+  png.text = nowhere.c_str();
+  EXPECT_FALSE(HlcsPerformUserAction(w, &png, error, sizeof error));
+  EXPECT_EQ(HlcsGetPngRequestCount(), before + 1);
+  png.text = wide.c_str();
   // Another top-level window of the thread by its title.
   HWND other = CreateWindowExW(0, u"#32770", u"Other", WS_POPUP | WS_VISIBLE, 0, 0, 30, 30, nullptr, nullptr, nullptr, nullptr);
   png.controlText = u"Other";
@@ -101,6 +107,44 @@ TEST_F(ScriptTest, ThePngActionWritesThePictureAndIsRecorded) {
   char why[128];
   EXPECT_TRUE(HlcsSetUserScript("png \"a.png\" 12\npng \"b.png\" \"Title\"\n", why, sizeof why)) << why;
   EXPECT_FALSE(HlcsSetUserScript("png \"a.png\" 12 13\n", why, sizeof why));
+}
+
+// A step that puts input into a control, aimed at a label, goes to the control after the label; a label without a
+// usable control after it fails the step, naming what it labels.
+TEST_F(ScriptTest, AnInputStepAimedAtALabelGoesToTheControlItLabels) {
+  TemplateBuilder t(WS_POPUP | WS_CAPTION, 200, 100, u"Labels");
+  t.Control(kStatic, 10, SS_LEFT, 5, 5, 40, 8, u"Name:")
+      .Control(kEdit, 11, WS_TABSTOP | WS_BORDER, 50, 5, 60, 12)
+      .Control(kStatic, 12, SS_LEFT, 5, 25, 40, 8, u"Off:")
+      .Control(kEdit, 13, WS_TABSTOP | WS_BORDER | WS_DISABLED, 50, 25, 60, 12)
+      .Control(kStatic, 14, SS_LEFT, 5, 45, 40, 8, u"Alone:")
+      .Control(kStatic, 15, SS_LEFT, 50, 45, 40, 8, u"text")
+      .Control(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 80, 50, 14, u"OK");
+  const struct {
+    const char* script;
+    const char* error;
+    const char16_t* typed;  // the text of the first edit as the dialog ends
+  } cases[] = {
+      {"type \"Name:\" \"abc\"\nok\n", "", u"abc"},
+      {"type 12 \"abc\"\nok\n", "line 1: control 12 labels control 13, which is disabled", u""},
+      {"check \"Alone:\" on\nok\n", "line 1: \"Alone:\" is a label with no control after it", u""},
+  };
+  static std::u16string s_typed;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    Script(c.script);
+    s_typed.clear();
+    DialogBoxIndirectParamW(nullptr, t.Get(), nullptr, [](HWND d, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+      if (m != WM_COMMAND || (LOWORD(w) != IDOK && LOWORD(w) != IDCANCEL)) return m == WM_INITDIALOG;
+      WCHAR text[32] = {};
+      GetDlgItemTextW(d, 11, text, 32);
+      s_typed = text;
+      EndDialog(d, LOWORD(w));
+      return TRUE;
+    }, 0);
+    EXPECT_EQ(AgentError(), c.error);
+    EXPECT_EQ(s_typed, c.typed);
+  }
 }
 
 // Every modal loop notes its window with the caption it opened with, in opening order (a box opened from inside

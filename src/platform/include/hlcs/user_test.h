@@ -104,7 +104,9 @@ HLCSAPI void HlcsSetUserAgent(HLCS_USER_AGENT agent, void* context);
 //   menu "item text" | #command | none
 // A pop-up menu (TrackPopupMenu) takes the agent's next action when it is a menu action; any
 // other action closes the menu with no choice and is taken afterwards.
-// TARGET is a control id or a window text in double quotes.
+// TARGET is a control id or a window text in double quotes. A select, check, type, key, scroll or paste aimed at a
+// label (a static text) goes to the control it labels, the window after it, as the label's mnemonic moves the focus
+// there; a label without a control after it, or whose control is hidden or disabled, fails the step.
 HLCSAPI BOOL HlcsSetUserScript(const char* script, char* error, size_t errorSize);
 // Takes one action on a modal window now (as the agent's actions are taken); FALSE with the
 // reason in error when it cannot be taken.
@@ -112,7 +114,8 @@ HLCSAPI BOOL HlcsPerformUserAction(HWND modal, const HLCS_USER_ACTION* action, c
 // The failed step of the thread's agent ("line 3: click 2007: the control is disabled"); answers
 // its length, 0 when no step failed.
 HLCSAPI int HlcsGetUserAgentError(char* out, size_t size);
-// Pictures the scripts asked for (png actions) on this thread, in order: the file and the window.
+// Pictures the scripts' png actions wrote on this thread, in order: the file and the window (a picture that could
+// not be written fails its step and is not listed).
 HLCSAPI UINT HlcsGetPngRequestCount(void);
 HLCSAPI BOOL HlcsGetPngRequest(UINT index, char* file, size_t fileSize, HWND* window);
 

@@ -1,7 +1,9 @@
 // The settings a job starts with, made from a DEVMODE by the graphics library's own steps, and the values of
-// FIELD=VALUE changes that the job does not keep as given.
+// FIELD=VALUE changes that the job does not keep as given or does not use.
 #include "job_prediction.h"
 
+#include "base/memory.h"
+#include "devmode/public_devmode.h"
 #include "host_root.h"
 #include "job_settings.h"
 #include "record/access.h"
@@ -29,12 +31,32 @@ JobSettings::~JobSettings() {
   CoreProcessDetach();
 }
 
-void ShowRepairs(const SettingsSession* s, const std::vector<std::string>& pairs) {
+void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs) {
   std::vector<FieldChange> changes;
   std::string why;
   if (!s || !ParseFieldChanges(s, pairs, &changes, &why)) return;
-  for (const FieldChange& c : changes)
-    if (!KeptAsGiven(s, c)) ShowRepair(Narrow(GetSettingName(s, c.row->Id())), c.value, NamedValueText(s, c.row));
+  // The DEVMODE's fields as the job's own settings make them (the public part the driver derives from its private
+  // settings): a field the DEVMODE keeps as given and the job does not is not used.
+  SettingsRecord* own = s->record;
+  SettingsRecord* used = AllocRecord();
+  if (used) {
+    *used = *own;
+    s->record = used;
+    SyncPublicFromSettings(s, used, 2);
+    s->record = own;
+  }
+  for (const FieldChange& c : changes) {
+    const std::string field = Narrow(GetSettingName(s, c.row->Id()));
+    if (!KeptAsGiven(s, c)) {
+      ShowRepair(field, c.value, NamedValueText(s, c.row));
+      continue;
+    }
+    if (!used) continue;
+    s->record = used;
+    if (!KeptAsGiven(s, c)) ShowUnused(field, c.value, NamedValueText(s, c.row));
+    s->record = own;
+  }
+  FreeMem(used);
 }
 
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs) {

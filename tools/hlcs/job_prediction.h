@@ -1,5 +1,5 @@
 // The settings a job starts with, made from a DEVMODE by the graphics library's own steps, and the values of
-// FIELD=VALUE changes that the job does not keep as given.
+// FIELD=VALUE changes that the job does not keep as given or does not use.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +27,12 @@ class JobSettings {
 };
 
 // ShowRepairs - each FIELD=VALUE change (pairs as ParseFieldChanges takes them) whose field the session does not
-// hold as given, as a ShowRepair line with the value kept and its name.
-void ShowRepairs(const core::SettingsSession* s, const std::vector<std::string>& pairs);
-// ReportJobRepairs - the repair lines of the changes for a job printed on the DEVMODE (nothing without changes).
+// hold as given, as a ShowRepair line with the value kept and its name; and each the session holds as given but the
+// job's own settings do not (the field as they make it differs: duplex turned off by the media, a media type the
+// merge did not take), as a ShowUnused line with the value they make.
+void ShowRepairs(core::SettingsSession* s, const std::vector<std::string>& pairs);
+// ReportJobRepairs - the repair and unused-value lines of the changes for a job printed on the DEVMODE (nothing
+// without changes).
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs);
 
 }  // namespace hlcs::tool

@@ -27,6 +27,9 @@ std::string NamedValueText(const core::SettingsSession* s, const core::SettingRo
 void ShowSetting(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
 // ShowRepair - a value that was given for a field and not kept as given, on standard error: "field: given -> kept".
 void ShowRepair(const std::string& field, const std::string& given, const std::string& kept);
+// ShowUnused - a value a field keeps as given that a job does not use, on standard error: "field: given is not used
+// by the job, which prints used".
+void ShowUnused(const std::string& field, const std::string& given, const std::string& used);
 // ParseNumber - a decimal or 0x-hexadecimal integer that fits 32 bits, signed or not.
 bool ParseNumber(const std::string& text, uint32_t* out);
 

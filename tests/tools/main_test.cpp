@@ -30,6 +30,9 @@ TEST_F(MainTest, EveryCommandAndSubcommandAnswersHelp) {
       {{"caps", "--help"}, "  caps PRINTER", nullptr},
       {{"print", "--help"}, "  print PRINTER (FILE.emf...", nullptr},
       {{"sheet", "P", "--help"}, "  sheet PRINTER", nullptr},
+      // The script's actions, and where their syntax is written.
+      {{"sheet", "--help"}, "answer, wait, png, paste, menu; their syntax is in\n", nullptr},
+      {{"sheet", "--help"}, "src/platform/include/hlcs/user_test.h\n", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

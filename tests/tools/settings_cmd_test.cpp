@@ -1,5 +1,8 @@
 // hlcs settings run as a process: settings by field name, changes and application requests merged through the
 // DEVMODE, the choices block, whole-settings files saved (with their bundle), restored and deleted, errors.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -48,6 +51,9 @@ TEST_F(SettingsCommandTest, ValuesCarryTheirNamesAfterTheNumber) {
                            "pdmAPIUseFlag=0 (OFF)\n", "pdmFuncSelectDuplex=0 (off)\n", "dmPaperLength=2970 (297.0 mm)\n",
                            "pdmSrcXOffset=118 (dots)\n", "dmCopies=1\n"})
     EXPECT_NE(all.out.find(std::string("\n") + line), std::string::npos) << line;
+  // A value whose symbol names a resource (a picture, a button) is named by its display string, not the symbol.
+  for (const char* symbol : {"(IDB_", "(IDS_", "(IDC_"}) EXPECT_EQ(all.out.find(symbol), std::string::npos) << symbol;
+  EXPECT_TRUE(Has(all.out, "pdmStapleType=50")) << all.out;
 
   // Only what differs from the printer's own settings: nothing for the printer itself, a job's changes otherwise.
   ToolRun same = RunTool({"settings", "Office", "--non-default"});
@@ -105,13 +111,17 @@ std::string Value(const std::string& out, const std::string& key, const char* st
 
 TEST_F(SettingsCommandTest, TheSettingsOfChangesAreThoseTheJobPrintsWith) {
   const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
-  const std::vector<std::vector<std::string>> cases = {
-      {"pdmMediaType=257", "dmDuplex=2"},  // Thick with duplex: the job's rules turn duplex off
-      {"pdmMediaType=257", "pdmFuncSelectDuplex=1"},
-      {"dmDuplex=2"},
-      {"dmPaperSize=11", "dmCopies=5000"},
+  // With what standard error says of each: a value not kept, or kept in the DEVMODE and not used by the job.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      // Thick with duplex: the job's rules turn duplex off, which the DEVMODE's field does not show.
+      {{"pdmMediaType=257", "dmDuplex=2"}, "dmDuplex: 2 is not used by the job, which prints 1\n"},
+      {{"pdmMediaType=257", "pdmFuncSelectDuplex=1"}, "pdmFuncSelectDuplex: 1 -> 0 (off)\n"},
+      {{"dmDuplex=2"}, ""},
+      {{"dmPaperSize=11", "dmCopies=5000"}, "dmCopies: 5000 -> 1\n"},
+      // The printer's DEVMODE has no media-type field: the merge leaves the job's media as it was.
+      {{"dmMediaType=257"}, "dmMediaType: 257 is not used by the job, which prints 1\n"},
   };
-  for (const auto& changes : cases) {
+  for (const auto& [changes, said] : cases) {
     std::vector<std::string> args = {"settings", "Office"};
     args.insert(args.end(), changes.begin(), changes.end());
     for (const char* field : {"pdmMediaType", "pdmFuncSelectDuplex", "pdmDstPaperPrnWidthDot", "pdmDstPaperPrnLengthDot"})
@@ -137,7 +147,8 @@ TEST_F(SettingsCommandTest, TheSettingsOfChangesAreThoseTheJobPrintsWith) {
     EXPECT_EQ(printed.duplex, predicted.duplex) << what;
     EXPECT_EQ(printed.width, predicted.width) << what;
     EXPECT_EQ(printed.height, predicted.height) << what;
-    // Both say the same repairs, in the same words.
+    // Both say the same, in the same words.
+    EXPECT_EQ(said, settings.err) << what;
     EXPECT_EQ(settings.err, print.err) << what;
   }
 }
@@ -216,10 +227,11 @@ TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinter
   // Standard error: the file's text and the value kept, for each value cut to its field or taken as no number.
   EXPECT_EQ("pdmAPIUseFlag: 4294967295 -> 255\npdmPrnMethod: 99999 -> 0 (Normal)\npdmMediaType: abc -> 1 (Normal)\n",
             restore.err);
-  // The changed list stays, each setting the next session does not have again marked.
-  EXPECT_TRUE(Has(restore.out, "dmCopies=7 (not kept by the printer)")) << restore.out;
+  // The changed list stays; the next session has them all again.
+  EXPECT_TRUE(Has(restore.out, "dmCopies=7")) << restore.out;
   EXPECT_TRUE(Has(restore.out, "pdmAPIUseFlag=255")) << restore.out;
-  EXPECT_EQ("dmCopies=1\npdmAPIUseFlag=255\n", RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
+  EXPECT_EQ(restore.out.find("not kept"), std::string::npos) << restore.out;
+  EXPECT_EQ("dmCopies=7\npdmAPIUseFlag=255\n", RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
 
   // A file the printer saved itself comes back without a word on standard error.
   const std::string saved = root_.Host("saved.rsd");
@@ -227,6 +239,47 @@ TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinter
   ToolRun again = RunTool({"settings", "Office", "--restore", saved});
   EXPECT_EQ(0, again.code);
   EXPECT_EQ("", again.err);
+}
+
+// A save holds the settings `settings` shows, the user's Printing Preferences where set, and a restore brings them
+// back there: A5 chosen in the preferences is saved, and comes back after the preferences changed to A4.
+TEST_F(SettingsCommandTest, ASaveHoldsWhatTheSettingsShowAndARestoreBringsItBack) {
+  const std::string script = root_.Host("script.txt"), saved = root_.Host("saved.rst");
+  auto preferences = [&](const std::string& steps) {
+    WriteHostFile(script, steps);
+    return RunTool({"sheet", "Office", "--preferences", "--script", script});
+  };
+  ASSERT_EQ(0, preferences("answer ok\nok\nselect 2017 \"A5\"\nok\n").code);  // behind the first-use windows
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  EXPECT_NE(ReadHostFile(saved).find("\r\ndmPaperSize=11\r\n"), std::string::npos);
+  ASSERT_EQ(0, preferences("select 2017 \"A4\"\nok\n").code);
+  EXPECT_EQ("dmPaperSize=9 (A4)\n", RunTool({"settings", "Office", "dmPaperSize"}).out);
+  ToolRun restore = RunTool({"settings", "Office", "--restore", saved});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  EXPECT_TRUE(Has(restore.out, "dmPaperSize=11 (A5)")) << restore.out;
+  EXPECT_EQ(restore.out.find("not kept"), std::string::npos) << restore.out;
+  EXPECT_EQ("dmPaperSize=11 (A5)\n", RunTool({"settings", "Office", "dmPaperSize"}).out);
+}
+
+// A user who may not administer the printer restores into their own settings: another user's stay as they were, and
+// so do the printer-wide ones of the settings INI (the print type, the application flag), which the restore marks as
+// not kept.
+TEST_F(SettingsCommandTest, ANonAdministratorsRestoreKeepsToTheirOwnSettings) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_USER", "bob"}, {"HLCS_ADMIN", "0"}},
+                                                         carol = {{"HLCS_USER", "carol"}, {"HLCS_ADMIN", "0"}};
+  const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst"),
+                    ini = root_.Host("c/_hlcs/TV15D170.ini");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}, bob).code);
+  WriteHostFile(changed, WithValue(WithValue(ReadHostFile(saved), "dmCopies", "4"), "pdmAPIUseFlag", "1"));
+  const std::string printerWide = ReadHostFile(ini);
+  ToolRun restore = RunTool({"settings", "Office", "--restore", changed}, bob);
+  ASSERT_EQ(0, restore.code) << restore.err;
+  EXPECT_TRUE(Has(restore.out, "dmCopies=4")) << restore.out;
+  EXPECT_TRUE(Has(restore.out, "pdmAPIUseFlag=1 (ON; not kept by the printer)")) << restore.out;
+  EXPECT_EQ(printerWide, ReadHostFile(ini));
+  EXPECT_EQ("dmCopies=4\npdmAPIUseFlag=0 (OFF)\n", RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}, bob).out);
+  EXPECT_EQ("dmCopies=1\npdmAPIUseFlag=0 (OFF)\n",
+            RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}, carol).out);
 }
 
 TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLine) {
@@ -358,6 +411,41 @@ TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnyth
   }
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   EXPECT_TRUE(BundleFolders(root_).empty());
+}
+
+// A save replaces the bundle its file's former list named, and clears what a killed save of the same name left: the
+// writes aside in the file's folder of writers no longer running, and the copies in the machine's temporary folder
+// with the bundle their list names. A write aside of a writer still running stays.
+TEST_F(SettingsCommandTest, ASaveReplacesItsBundleAndClearsWhatAKilledSaveLeft) {
+  const std::string saved = root_.Host("saved.rst"), temp = root_.Host("c/Users/User/AppData/Local/Temp/");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  // The copies a save killed before it wrote the host files leaves: they name a bundle no host list names.
+  std::filesystem::copy_file(saved, temp + "saved.rst");
+  std::filesystem::copy_file(root_.Host("saved.lst"), temp + "saved.lst");
+  std::filesystem::remove(saved);
+  std::filesystem::remove(root_.Host("saved.lst"));
+  ASSERT_EQ(1u, BundleFolders(root_).size());
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = root_.Host(".saved.rst." + std::to_string(gone) + ".tmp"),
+                    running = root_.Host(".saved.rst." + std::to_string(getpid()) + ".tmp");
+  WriteHostFile(dead, "cut");
+  WriteHostFile(running, "being written");
+  sleep(1);  // a bundle folder is named by the second of its save
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  const std::vector<std::string> first = BundleFolders(root_);
+  EXPECT_EQ(1u, first.size());
+  EXPECT_FALSE(std::filesystem::exists(temp + "saved.rst"));
+  EXPECT_FALSE(std::filesystem::exists(temp + "saved.lst"));
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  sleep(1);
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  const std::vector<std::string> second = BundleFolders(root_);
+  ASSERT_EQ(1u, second.size());
+  EXPECT_NE(first, second);
+  EXPECT_NE(ReadHostFile(root_.Host("saved.lst")).find(second[0]), std::string::npos);
 }
 
 // A bundle is the settings file's and the user's that saved it: a user who is no administrator cannot delete

@@ -1,6 +1,9 @@
 // hlcs sheet run as a process: a scripted document or device sheet, its result, message boxes and changes.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -642,6 +645,102 @@ TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   EXPECT_EQ("window: Office Printing Preferences\nresult=Cancel\n", r.out);
   EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2100"), std::string::npos) << r.err;
+  // A picture that cannot be written fails its step and is not listed as written.
+  ToolRun picture = Sheet("png \"/nonexistent/sheet.png\"\nok\n");
+  EXPECT_EQ(1, picture.code);
+  EXPECT_EQ(picture.out.find("png="), std::string::npos) << picture.out;
+  EXPECT_NE(picture.err.find("/nonexistent/sheet.png"), std::string::npos) << picture.err;
+}
+
+// A step aimed at a label acts on the control the label names, the one after it: typing into "Copies:" types the
+// copies.
+TEST_F(SheetCommandTest, AStepAimedAtALabelActsOnTheControlItLabels) {
+  ToolRun r = Sheet("page #1\ntype \"Copies:\" \"5\"\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "dmCopies=5")) << r.out;
+}
+
+// Replaces a key's value in a settings file's text ("\r\nkey=value\r\n").
+std::string WithFileValue(std::string text, const std::string& key, const std::string& from, const std::string& to) {
+  const std::string line = "\r\n" + key + "=" + from + "\r\n";
+  const size_t at = text.find(line);
+  return at == std::string::npos ? text : text.replace(at, line.size(), "\r\n" + key + "=" + to + "\r\n");
+}
+
+// A sheet's OK stores only what the sheet changed: a restore made while it was open (by an administrator: into the
+// user's settings and the printer-wide ones) stays, for the preferences and for the document sheet; a setting both
+// changed refuses the preferences' store with one line, and the restore's value stays.
+TEST_F(SheetCommandTest, AnOkKeepsWhatARestoreStoredWhileTheSheetWasOpen) {
+  ASSERT_EQ(0, Sheet("answer ok\nok\nok\n", {"--preferences"}).code);  // the first-use windows
+  const std::string saved = root_.Host("saved.rst"), file = root_.Host("restored.rst");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  const std::string text = ReadHostFile(saved);
+  const std::string a5 = WithFileValue(text, "dmPaperSize", "9", "11");
+  const struct {
+    const char* kind;
+    std::string file;       // what the restore restores
+    int code;               // the sheet's exit code
+    const char* user;       // whose settings are looked at after
+    const char* settings;   // and what they are
+  } cases[] = {
+      {"--preferences", WithFileValue(a5, "pdmAPIUseFlag", "0", "1"), 0, "User",
+       "dmCopies=2\ndmPaperSize=11 (A5)\npdmAPIUseFlag=1 (ON)\n"},
+      // The document sheet keeps no DEVMODE; what it would undo is the printer-wide flag, as another user has it.
+      {"--document", a5, 0, "carol", "dmCopies=1\ndmPaperSize=9 (A4)\npdmAPIUseFlag=0 (OFF)\n"},
+      {"--preferences", WithFileValue(a5, "dmCopies", "1", "5"), 1, "User", "dmCopies=5\ndmPaperSize=11 (A5)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string opened = root_.Host("opened.png"), script = root_.Host("waiting.txt");
+    std::filesystem::remove(opened);
+    WriteHostFile(file, c.file);
+    // The sheet changes the copies, shows it is open with a picture and waits; the restore comes meanwhile.
+    WriteHostFile(script, "page #1\nscroll 2060 lineup\npng \"" + opened + "\"\nwait 10000\nok\n");
+    StartedTool sheet = StartTool({"sheet", "Office", c.kind, "--script", script});
+    for (int i = 0; i < 600 && !std::filesystem::exists(opened); ++i) usleep(100000);
+    ToolRun restore = RunTool({"settings", "Office", "--restore", file});
+    ToolRun ok = FinishTool(sheet);
+    EXPECT_EQ(0, restore.code) << restore.err;
+    EXPECT_EQ(c.code, ok.code) << ok.err;
+    EXPECT_TRUE(Has(ok.out, "result=OK")) << ok.out;
+    if (c.code) {
+      EXPECT_NE(ok.err.find("(dmCopies)"), std::string::npos) << ok.err;
+      EXPECT_EQ(1, std::count(ok.err.begin(), ok.err.end(), '\n')) << ok.err;
+    }
+    const std::vector<std::string> names = {"settings", "Office", "dmCopies", "dmPaperSize", "pdmAPIUseFlag"};
+    ToolRun now = RunTool(names, {{"HLCS_USER", c.user}, {"HLCS_ADMIN", "0"}});
+    EXPECT_EQ(0u, now.out.rfind(c.settings, 0)) << now.out;
+  }
+}
+
+// --devmode-out writes the DEVMODE aside and renames it into place, never through a symbolic link, and only together
+// with the preferences: a target that cannot take it fails the command before the sheet opens, with nothing stored.
+TEST_F(SheetCommandTest, TheDevmodeFileIsKeptWithThePreferencesOrNeither) {
+  const std::string target = root_.Host("target.dm"), link = root_.Host("link.dm"), second = root_.Host("second.dm");
+  WriteHostFile(target, "old");
+  std::filesystem::create_symlink(target, link);
+  const std::string a5 = "answer ok\nok\nselect 2017 \"A5\"\nok\n";  // behind the first-use windows
+  for (const std::string& refused : {link, root_.Host("no/such/folder.dm")}) {
+    SCOPED_TRACE(refused);
+    WriteHostFile(root_.Host("script.txt"), a5);  // as Sheet writes it
+    const std::string before = RootListing(root_.path());
+    ToolRun r = Sheet(a5, {"--preferences", "--devmode-out", refused});
+    EXPECT_EQ(1, r.code);
+    EXPECT_NE(r.err.find("cannot write '" + refused + "'"), std::string::npos) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_EQ(before, RootListing(root_.path()));
+    EXPECT_EQ("old", ReadHostFile(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+  }
+  // A file is replaced whole, not written into: its second name keeps the old bytes.
+  std::filesystem::create_hard_link(target, second);
+  ToolRun kept = Sheet(a5, {"--preferences", "--devmode-out", target});
+  ASSERT_EQ(0, kept.code) << kept.err;
+  EXPECT_EQ("old", ReadHostFile(second));
+  EXPECT_GT(ReadHostFile(target).size(), 220u);
+  for (const auto& e : std::filesystem::directory_iterator(root_.path()))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  EXPECT_EQ("dmPaperSize=11 (A5)\n", RunTool({"settings", "Office", "dmPaperSize"}).out);
 }
 
 TEST_F(SheetCommandTest, BadArgumentsAndUnknownPrintersHaveTheirExitCode) {

@@ -25,17 +25,27 @@ struct ToolRun {
   long maxRssKb = 0;  // the run's peak resident memory
 };
 
-// RunTool - runs the host command with the given arguments and environment changes
-// (a value of nullptr removes the variable); stdout, stderr and the run's peak memory are captured. A run that has
-// not ended after a minute is killed (code -1).
-inline ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, const char*>>& env = {}) {
-  std::string dir = std::filesystem::temp_directory_path() / ("hlcs-tool-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::string outPath = dir + "/out", errPath = dir + "/err";
+// A run of the host command started and not yet waited for.
+struct StartedTool {
+  pid_t pid = -1;
+  std::string dir;  // where its standard output and error go
+};
+
+// StartTool - starts the host command with the given arguments and environment changes (a value of nullptr removes
+// the variable), its standard output and error into files of a folder of its own; FinishTool waits for it. A run
+// that has not ended after a minute is killed.
+inline StartedTool StartTool(const std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, const char*>>& env = {}) {
+  static int calls = 0;
+  StartedTool started;
+  started.dir = std::filesystem::temp_directory_path() /
+                ("hlcs-tool-" + std::to_string(getpid()) + "-" + std::to_string(calls++));
+  std::filesystem::create_directories(started.dir);
+  const std::string outPath = started.dir + "/out", errPath = started.dir + "/err";
   fflush(stdout);
   fflush(stderr);
-  pid_t pid = fork();
-  if (pid == 0) {
+  started.pid = fork();
+  if (started.pid == 0) {
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
@@ -54,16 +64,27 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::vector<s
     execv(tool.c_str(), argv.data());
     _exit(127);
   }
+  return started;
+}
+
+// FinishTool - waits for a started run: its exit code (-1 when it did not exit), outputs and peak memory.
+inline ToolRun FinishTool(const StartedTool& started) {
   ToolRun r;
   int status = 0;
   struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
+  wait4(started.pid, &status, 0, &usage);
   r.maxRssKb = usage.ru_maxrss;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadHostFile(outPath);
-  r.err = ReadHostFile(errPath);
-  std::filesystem::remove_all(dir);
+  r.out = ReadHostFile(started.dir + "/out");
+  r.err = ReadHostFile(started.dir + "/err");
+  std::filesystem::remove_all(started.dir);
   return r;
+}
+
+// RunTool - runs the host command as StartTool starts it and waits for it; stdout, stderr and the run's peak memory
+// are captured. A run that has not ended after a minute is killed (code -1).
+inline ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, const char*>>& env = {}) {
+  return FinishTool(StartTool(args, env));
 }
 
 }  // namespace hlcs::test

@@ -2,6 +2,7 @@
 #include "host_root.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,16 +121,44 @@ bool CheckHostTarget(const std::string& path, std::string* why) {
   return reason == nullptr;
 }
 
-bool WriteHostFileWhole(const std::string& path, const std::string& bytes, std::string* why) {
-  if (!CheckHostTarget(path, why)) return false;
-  const size_t slash = path.find_last_of('/');
-  const std::string head = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string aside = head + "." + path.substr(head.size()) + "." + std::to_string(getpid()) + ".tmp";
-  int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+namespace {
+
+// ClearDeadAsides - removes the asides of a host file (".NAME.PID.tmp" in its folder) that a writer no longer running
+// left behind when it was killed.
+void ClearDeadAsides(const std::string& head, const std::string& name) {
+  const std::string prefix = "." + name + ".", suffix = ".tmp";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(head.empty() ? "." : head, ec)) {
+    const std::string entry = e.path().filename().string();
+    if (entry.size() <= prefix.size() + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string digits = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) unlink((head + entry).c_str());
+  }
+}
+
+}  // namespace
+
+HostFileAside::HostFileAside(std::string path) : path_(std::move(path)) {
+  const size_t slash = path_.find_last_of('/');
+  head_ = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+  aside_ = head_ + "." + path_.substr(head_.size()) + "." + std::to_string(getpid()) + ".tmp";
+}
+
+HostFileAside::~HostFileAside() { Discard(); }
+
+bool HostFileAside::Write(const std::string& bytes, std::string* why) {
+  if (!CheckHostTarget(path_, why)) return false;
+  ClearDeadAsides(head_, path_.substr(head_.size()));
+  int fd = open(aside_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   int error = fd < 0 ? errno : 0;
+  if (fd >= 0) written_ = true;
   // The new file keeps the permissions of the one it replaces.
   struct stat st;
-  if (fd >= 0 && stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  if (fd >= 0 && stat(path_.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
   for (size_t done = 0; fd >= 0 && !error && done < bytes.size();) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -138,12 +167,32 @@ bool WriteHostFileWhole(const std::string& path, const std::string& bytes, std::
   }
   if (fd >= 0 && !error && fsync(fd) != 0) error = errno;
   if (fd >= 0 && close(fd) != 0 && !error) error = errno;
-  if (fd >= 0 && !error && rename(aside.c_str(), path.c_str()) != 0) error = errno;
   if (error) {
-    if (fd >= 0) unlink(aside.c_str());
-    *why = "cannot write '" + path + "': " + strerror(error);
+    Discard();
+    *why = "cannot write '" + path_ + "': " + strerror(error);
   }
   return !error;
+}
+
+bool HostFileAside::Commit(std::string* why) {
+  if (!written_) return false;
+  if (rename(aside_.c_str(), path_.c_str()) != 0) {
+    *why = "cannot write '" + path_ + "': " + strerror(errno);
+    Discard();
+    return false;
+  }
+  written_ = false;
+  return true;
+}
+
+void HostFileAside::Discard() {
+  if (written_) unlink(aside_.c_str());
+  written_ = false;
+}
+
+bool WriteHostFileWhole(const std::string& path, const std::string& bytes, std::string* why) {
+  HostFileAside aside(path);
+  return aside.Write(bytes, why) && aside.Commit(why);
 }
 
 std::vector<uint64_t> PrinterInfo(HANDLE printer, DWORD level) {

@@ -33,9 +33,26 @@ bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* ou
 // CheckHostTarget - whether a host file can be written whole: its folder is there and may be written, and the file,
 // when there, is a regular file; false with a one-line reason ("cannot write F: ...") otherwise.
 bool CheckHostTarget(const std::string& path, std::string* why);
-// WriteHostFileWhole - replaces a host file by the bytes: written aside in its folder, flushed, then renamed over
-// it, so that a reader (or a kill) leaves the old file or the new one, whole. A failure leaves the old file as it
-// was and nothing aside; false with a one-line reason.
+// HostFileAside - a host file's new bytes written aside in its folder (".NAME.PID.tmp") and flushed, then renamed over
+// it by Commit, or removed by Discard (or the object's end): a reader, a kill or a failure leaves the old file or the
+// new one, whole. Write first checks the target as CheckHostTarget does and removes the asides of the same file that
+// writers no longer running left. Write and Commit answer false with a one-line reason, nothing left aside.
+class HostFileAside {
+ public:
+  explicit HostFileAside(std::string path);
+  ~HostFileAside();
+  HostFileAside(const HostFileAside&) = delete;
+  HostFileAside& operator=(const HostFileAside&) = delete;
+  bool Write(const std::string& bytes, std::string* why);
+  bool Commit(std::string* why);
+  void Discard();
+
+ private:
+  std::string path_, head_, aside_;
+  bool written_ = false;
+};
+// WriteHostFileWhole - replaces a host file by the bytes through a HostFileAside: the old file as it was and nothing
+// aside when it fails; false with a one-line reason.
 bool WriteHostFileWhole(const std::string& path, const std::string& bytes, std::string* why);
 // A size limit as people write it: "64 MiB", "1 MiB", "512 KiB".
 std::string SizeText(size_t bytes);

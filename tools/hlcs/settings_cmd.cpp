@@ -25,6 +25,7 @@
 #include "setup/bundles.h"
 #include "setup/driver_paths.h"
 #include "setup/user_list_seeding.h"
+#include "storage/global_mutex.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/ini_text.h"
@@ -201,19 +202,29 @@ bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
 
 // SaveFile - the session's whole settings into a settings file at a host path, saved as a sheet saves: the bundle
 // folder in the data folder and the list file, written beside the file, that names it. The host files are checked
-// before anything is saved and written whole; a save that fails leaves no bundle and nothing in the machine.
-int SaveFile(SettingsSession* s, HANDLE, const char* file) {
+// before anything is saved and written whole; a save that fails leaves no bundle and nothing in the machine. A
+// save replaces the bundle the file's former list named, and clears what a killed save of the same name left.
+int SaveFile(SettingsSession* s, const char* file) {
   const std::string hostList = ListFileOf(std::string(file));
   std::string why;
   if (!CheckHostTarget(file, &why) || !CheckHostTarget(hostList, &why)) {
     fprintf(stderr, "hlcs: %s\n", why.c_str());
     return kExitFailed;
   }
-  const std::u16string twin = MachineTwin(file);
+  const std::u16string twin = MachineTwin(file), twinList = ListFileOf(twin);
   if (twin.empty()) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
   }
+  // Saves of one name share their copies in the machine's temporary folder: one save at a time.
+  GlobalMutexHold hold(nullptr);
+  // Copies left there are a killed save's, and so is the bundle their list names: no host list names it.
+  std::string list;
+  if (ReadMachineFile(twinList, &list)) hlcs::ui::DeleteBundle(twin.c_str(), s);
+  DeleteFileW(twin.c_str());
+  DeleteFileW(twinList.c_str());
+  std::string formerList;
+  const bool replaces = ReadHostFile(hostList.c_str(), kMaxIniTextBytes, &formerList, &why);
   // The lists a sheet's session has from the printer's set-up: seeded when the printer has none yet.
   const char16_t* ini = GetUserIniPath(s);
   const char16_t* model = hlcs::ui::GetModelIniPathEx(s, nullptr);
@@ -223,15 +234,25 @@ int SaveFile(SettingsSession* s, HANDLE, const char* file) {
     if (cut != std::u16string::npos) CreateDirectoryW(target.substr(0, cut).c_str(), nullptr);
     hlcs::ui::SeedUserLists(target.c_str(), source.c_str(), s, nullptr);
   }
-  std::string bytes, list;
+  std::string bytes;
   const bool saved = hlcs::ui::SaveSettingsFileWithBundle(s, twin.c_str()) && ReadMachineFile(twin, &bytes);
-  const bool bundled = ReadMachineFile(ListFileOf(twin), &list);
+  const bool bundled = ReadMachineFile(twinList, &list);
+  WCHAR bundle[MAX_PATH] = {}, former[MAX_PATH] = {};
+  if (bundled) hlcs::ui::BundleOfSettingsFile(twin.c_str(), s, bundle);
+  // The copies go before the host files are written, so that copies a killed save leaves name a bundle that no host
+  // list names.
+  DeleteFileW(twin.c_str());
+  DeleteFileW(twinList.c_str());
   bool written = saved && WriteHostFileWhole(file, bytes, &why);
   written = written && (!bundled || WriteHostFileWhole(hostList, list, &why));
-  // A save that did not reach the host takes its bundle back out of the data folder.
-  if (!written && bundled) hlcs::ui::DeleteBundle(twin.c_str(), s);
-  DeleteFileW(twin.c_str());
-  DeleteFileW(ListFileOf(twin).c_str());
+  // A save that did not reach the host takes its bundle back out of the data folder; one that did replaces the
+  // bundle the former list named (unless that is its own, saved within the same second).
+  const std::string& gone = written ? formerList : list;
+  if ((written ? replaces : bundled) && WriteMachineFile(twinList, gone) &&
+      (!written || (hlcs::ui::BundleOfSettingsFile(twin.c_str(), s, former) > 0 &&
+                    std::u16string(former) != std::u16string(bundle))))
+    hlcs::ui::DeleteBundle(twin.c_str(), s);
+  DeleteFileW(twinList.c_str());
   if (!saved) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
@@ -335,17 +356,19 @@ std::vector<FieldChange> FileValues(const SettingsSession* s, const std::string&
   return out;
 }
 
-// KeptByPrinter - whether a fresh session of the printer holds the setting as the session does (what the printer
-// keeps of a restore comes back in the next session).
+// KeptByPrinter - whether the settings the user has now (a fresh session of the printer with the user's default
+// settings) hold the setting as the session does: what a restore kept comes back in the next session.
 bool KeptByPrinter(SettingsSession* s, const SettingsSession* fresh, const SettingRow* row) {
   const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
   return !again || SettingValueText(s, row) == SettingValueText(fresh, again);
 }
 
-// RestoreFile - a settings file at a host path restored as the application interface does, and kept for the
-// printer; prints the load result and the settings that changed (marked where the printer does not keep them), and
-// on standard error each value of the file that was not kept as the file gives it.
-int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
+// RestoreFile - a settings file at a host path restored as the application interface does, into the settings the
+// user has (those `settings PRINTER` shows), and kept as the user's default settings; an administrator of the
+// printer also keeps its printer-wide settings (the settings INI's), as the application interface keeps them.
+// Prints the load result and the settings that changed (marked where the next session does not have them), and on
+// standard error each value of the file that was not kept as the file gives it.
+int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool printerWide, const char* printerArg) {
   std::string bytes, why;
   if (!ReadHostFile(file, kMaxIniTextBytes, &bytes, &why)) {
     fprintf(stderr, "hlcs: %s\n", why.c_str());
@@ -360,6 +383,12 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
   if (!before) {
     return OutOfMemory();
   }
+  // The user's settings are read and kept again as one step, so that a sheet stored meanwhile is not undone.
+  GlobalMutexHold hold(nullptr);
+  if (!hlcs::tool::MergeUserDefaults(s, printer)) {
+    FreeMem(before);
+    return OutOfMemory();
+  }
   *before = *s->record;
   const int loaded = RestoreSettingsFile(s, printer, temp.path(), 0);
   const uint32_t result = GetLoadResult(s);
@@ -368,9 +397,16 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file) {
     fprintf(stderr, "hlcs: settings file '%s' %s\n", file, LoadResultText(result));
     return kExitFailed;
   }
-  SavePrinterDataSettings(s, printer);
+  if (!hlcs::tool::StoreUserDevmode(printer, std::string(reinterpret_cast<const char*>(s->record->bytes), kDevmodeSize))) {
+    const DWORD rc = GetLastError();
+    FreeMem(before);
+    fprintf(stderr, "hlcs: the settings of printer '%s' were not kept: %s\n", printerArg, ErrorText(rc).c_str());
+    return kExitFailed;
+  }
+  if (printerWide) SavePrinterDataSettings(s, printer);
+  hold.Release();
   SettingsSession* fresh = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
-  if (fresh && !fresh->record) {
+  if (fresh && (!fresh->record || !hlcs::tool::MergeUserDefaults(fresh, printer))) {
     DestroySettingsSession(fresh, CloseMode::Free);
     fresh = nullptr;
   }
@@ -472,7 +508,12 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   std::u16string printerName;
   Wide(printerArg, &printerName);  // checked with the arguments
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(printerName.data(), &printer, nullptr)) {
+  // A restore keeps the printer-wide settings only for a user who may administer the printer.
+  bool administer = false;
+  const bool opened = action == FileAction::Restore
+                          ? hlcs::tool::OpenPrinterAsUser(printerName, &printer, &administer)
+                          : OpenPrinterW(printerName.data(), &printer, nullptr) != FALSE;
+  if (!opened) {
     DWORD rc = GetLastError();
     if (rc == ERROR_INVALID_PRINTER_NAME) fprintf(stderr, "hlcs: no printer named '%s'\n", printerArg);
     else fprintf(stderr, "hlcs: cannot open printer '%s': %s\n", printerArg, ErrorText(rc).c_str());
@@ -489,8 +530,8 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
     fprintf(stderr, "hlcs: cannot open the settings of printer '%s'%s%s\n", printerArg, damaged.empty() ? "" : ": ",
             damaged.c_str());
     code = kExitFailed;
-  } else if (action == FileAction::None && !hlcs::tool::MergeUserDefaults(s, printer)) {
-    // An application's settings start from the user's default ones.
+  } else if ((action == FileAction::None || action == FileAction::Save) && !hlcs::tool::MergeUserDefaults(s, printer)) {
+    // An application's settings start from the user's default ones, and a save holds what they show.
     fputs("hlcs: the merge ran out of memory\n", stderr);
     code = kExitFailed;
   }
@@ -515,8 +556,8 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
 
   // Changes make the DEVMODE a job would be printed on; the job's settings are shown once this session is gone.
   std::vector<uint8_t> devmode;
-  if (code == kExitOk && action == FileAction::Save) code = SaveFile(s, printer, file);
-  else if (code == kExitOk && action == FileAction::Restore) code = RestoreFile(s, printer, file);
+  if (code == kExitOk && action == FileAction::Save) code = SaveFile(s, file);
+  else if (code == kExitOk && action == FileAction::Restore) code = RestoreFile(s, printer, file, administer, printerArg);
   else if (code == kExitOk && action == FileAction::Presets) code = ListPresets(s);
   else if (code == kExitOk && action == FileAction::Delete) code = DeleteSettingsFile(s, file);
   else if (code == kExitOk && action == FileAction::Request) code = Request(s, file);

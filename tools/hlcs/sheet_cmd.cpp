@@ -2,8 +2,9 @@
 // application or as the printers folder does for the printer's preferences, runs a script of user actions on it,
 // and prints the modal windows the script met, the sheet's result, its message boxes and the settings the sheet
 // changed.
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "session/session_cache.h"
 #include "session/session_open.h"
 #include "setting_fields.h"
+#include "storage/global_mutex.h"
 #include "user_defaults.h"
 #include "win/windows.h"
 
@@ -75,30 +77,130 @@ Devmode UserDevmode(HANDLE printer, std::u16string& name) {
   return StoredDevmode(printer, name);
 }
 
-// Prints the settings whose bytes differ between two records of the printer, as field=value of the second.
+// DevmodeRows - a settings session of the printer with a record of each DEVMODE (their first kDevmodeSize bytes), to
+// go through the settings of the DEVMODE's block that are shown (ForEach) and to write one record's settings into
+// another (Copy). Without the session or memory, ok() is false.
+class DevmodeRows {
+ public:
+  DevmodeRows(HANDLE printer, const std::vector<const Devmode*>& devmodes)
+      : s_(CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr)) {
+    if (!s_ || !s_->record) return;
+    own_ = s_->record;
+    for (const Devmode* d : devmodes) {
+      records_.push_back(AllocRecord());
+      if (!records_.back()) return;
+      std::memcpy(records_.back()->bytes, d->data(), std::min(d->size() * 8, size_t(kDevmodeSize)));
+    }
+    ok_ = true;
+  }
+  ~DevmodeRows() {
+    for (SettingsRecord* r : records_) FreeMem(r);
+    if (s_) {
+      s_->record = own_;
+      DestroySettingsSession(s_, CloseMode::Free);
+    }
+  }
+  DevmodeRows(const DevmodeRows&) = delete;
+  DevmodeRows& operator=(const DevmodeRows&) = delete;
+  bool ok() const { return ok_; }
+  SettingsSession* session() const { return s_; }
+  SettingsRecord* record(size_t i) const { return records_[i]; }
+  // The value of a setting in record i as printed.
+  std::string Text(size_t i, const SettingRow* row) {
+    s_->record = records_[i];
+    return hlcs::tool::SettingValueText(s_, row);
+  }
+  // Copy - the setting's value of record from written into record to.
+  void Copy(size_t from, size_t to, SettingRow* row) {
+    s_->record = records_[from];
+    if (IsBitType(row->Type())) {
+      const uint64_t bit = ReadSetting(s_, row);
+      s_->record = records_[to];
+      WriteSetting(s_, row, bit);
+      return;
+    }
+    const uint8_t* source = GetSettingAddress(s_, row);
+    s_->record = records_[to];
+    std::memcpy(GetSettingAddress(s_, row), source, row->Size());
+  }
+  template <class Visit>
+  void ForEach(Visit visit) {
+    for (int i = 0; ok_ && i < kSettingCount; ++i) {
+      SettingRow* row = &s_->rows[i];
+      if (row->Block() == RecordBlock::Devmode && GetSettingName(s_, row->Id()) && hlcs::tool::IsShown(row)) visit(row);
+    }
+  }
+
+ private:
+  SettingsSession* s_;
+  SettingsRecord* own_ = nullptr;
+  std::vector<SettingsRecord*> records_;
+  bool ok_ = false;
+};
+
+// Prints the settings whose values differ between two DEVMODEs of the printer, as field=value of the second.
 void ShowChanges(HANDLE printer, const Devmode& before, const Devmode& after) {
-  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
-  if (!s || !s->record) {
-    if (s) DestroySettingsSession(s, CloseMode::Free);
-    return;
+  DevmodeRows rows(printer, {&before, &after});
+  rows.ForEach([&](const SettingRow* row) {
+    const std::string was = rows.Text(0, row);
+    if (rows.Text(1, row) != was) hlcs::tool::ShowSetting(rows.session(), row);  // the second record's value
+  });
+}
+
+// MergeSheetChanges - the settings the sheet changed (from `from` to `to`) written over those stored now, which
+// another command changed since the sheet opened on `opened`: into *merged. False, with the first setting both
+// changed to different values named in *both, when the two collide (or the DEVMODEs cannot be compared).
+bool MergeSheetChanges(HANDLE printer, const Devmode& opened, const Devmode& now, const Devmode& from,
+                       const Devmode& to, std::string* merged, std::string* both) {
+  enum { kOpened, kNow, kFrom, kTo };
+  const std::string stored = hlcs::tool::DevmodeBytes(now);
+  DevmodeRows rows(printer, {&opened, &now, &from, &to});
+  if (!rows.ok() || stored.size() != hlcs::tool::DevmodeBytes(to).size() || stored.size() < kDevmodeSize) {
+    *both = "the DEVMODE";
+    return false;
   }
-  SettingsRecord* own = s->record;
-  SettingsRecord* copies[2] = {AllocRecord(), AllocRecord()};
-  const Devmode* sources[2] = {&before, &after};
-  for (int i = 0; i < 2 && copies[i]; ++i)
-    std::memcpy(copies[i]->bytes, sources[i]->data(), std::min(sources[i]->size() * 8, size_t(kDevmodeSize)));
-  for (int i = 0; copies[0] && copies[1] && i < kSettingCount; ++i) {
-    const SettingRow* row = &s->rows[i];
-    if (row->Block() != RecordBlock::Devmode || !GetSettingName(s, row->Id()) || !hlcs::tool::IsShown(row)) continue;
-    s->record = copies[0];
-    const std::string was = hlcs::tool::SettingValueText(s, row);
-    s->record = copies[1];
-    if (hlcs::tool::SettingValueText(s, row) != was) hlcs::tool::ShowSetting(s, row);
+  rows.ForEach([&](SettingRow* row) {
+    if (!both->empty() || row->Id() == Setting::dmFields || rows.Text(kFrom, row) == rows.Text(kTo, row)) return;
+    const std::string value = rows.Text(kNow, row);
+    if (value != rows.Text(kOpened, row) && value != rows.Text(kTo, row))
+      *both = Narrow(GetSettingName(rows.session(), row->Id()));
+    else
+      rows.Copy(kTo, kNow, row);
+  });
+  if (!both->empty()) return false;
+  // The fields either DEVMODE names.
+  SettingsSession* s = rows.session();
+  s->record = rows.record(kTo);
+  const uint64_t fields = GetSetting(s, Setting::dmFields);
+  s->record = rows.record(kNow);
+  SetSetting(s, Setting::dmFields, GetSetting(s, Setting::dmFields) | fields);
+  *merged = stored;
+  merged->replace(0, kDevmodeSize, reinterpret_cast<const char*>(rows.record(kNow)->bytes), kDevmodeSize);
+  return true;
+}
+
+// StorePreferences - keeps the preferences sheet's DEVMODE as the user's default settings. When another command
+// stored them while the sheet was open, only the settings the sheet changed go over what it stored, and a setting
+// both changed refuses the store with one line. The check and the store hold the driver's mutex, as a restore does.
+bool StorePreferences(HANDLE printer, std::u16string& name, const std::string& printerArg, const Devmode& opened,
+                      const Devmode& from, const Devmode& to) {
+  GlobalMutexHold hold(nullptr);
+  const Devmode now = UserDevmode(printer, name);
+  std::string keep = hlcs::tool::DevmodeBytes(to), both;
+  if (hlcs::tool::DevmodeBytes(now) != hlcs::tool::DevmodeBytes(opened) &&
+      !MergeSheetChanges(printer, opened, now, from, to, &keep, &both)) {
+    fprintf(stderr,
+            "hlcs: the user's settings of printer '%s' were changed while the sheet was open (%s): the sheet's were "
+            "not stored\n",
+            printerArg.c_str(), both.c_str());
+    return false;
   }
-  s->record = own;
-  FreeMem(copies[0]);
-  FreeMem(copies[1]);
-  DestroySettingsSession(s, CloseMode::Free);
+  if (!hlcs::tool::StoreUserDevmode(printer, keep)) {
+    fprintf(stderr, "hlcs: the user's settings of printer '%s' were not saved: %s\n", printerArg.c_str(),
+            ErrorText(GetLastError()).c_str());
+    return false;
+  }
+  return true;
 }
 
 // The printer's configuration library (DRIVER_INFO_3 pConfigFile), loaded; null when it cannot be.
@@ -112,17 +214,18 @@ HMODULE ConfigLibrary(HANDLE printer) {
   return di->pConfigFile ? LoadLibraryW(di->pConfigFile) : nullptr;
 }
 
-// WriteDevmodeFile - the DEVMODE's dmSize + dmDriverExtra bytes into a host file, as an application keeps the DEVMODE
-// its print dialog gave back; false after a one-line error.
-bool WriteDevmodeFile(const std::string& file, const Devmode& devmode) {
-  const std::string bytes = hlcs::tool::DevmodeBytes(devmode);
-  FILE* out = fopen(file.c_str(), "wb");
-  const bool written = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (!out || fclose(out) != 0 || !written) {
-    fprintf(stderr, "hlcs: cannot write '%s': %s\n", file.c_str(), strerror(errno));
-    return false;
-  }
-  return true;
+// CheckDevmodeTarget - whether the DEVMODE can be written into a host file, checked before the sheet opens: a target
+// CheckHostTarget accepts that is not a symbolic link (the file it names is given instead). False after a one-line
+// error.
+bool CheckDevmodeTarget(const std::string& file) {
+  std::string why;
+  struct stat st;
+  if (lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    why = "cannot write '" + file + "': it is a symbolic link (name the file it points to)";
+  else
+    hlcs::tool::CheckHostTarget(file, &why);
+  if (!why.empty()) fprintf(stderr, "hlcs: %s\n", why.c_str());
+  return why.empty();
 }
 
 // Each modal window the sheet met, in the order it opened: the windows a script's actions went to.
@@ -151,18 +254,21 @@ int Run(const Options& o) {
   }
   // The picture is taken of the sheet as it opens.
   if (!o.png.empty()) script = "png \"" + o.png + "\"\n" + script;
-  if (!hlcs::tool::DrawingLibrariesOpen("sheet") || !hlcs::tool::OpenRoot(false)) return kExitFailed;
+  if (!hlcs::tool::DrawingLibrariesOpen("sheet")) return kExitFailed;
+  if (!o.devmodeOut.empty() && !CheckDevmodeTarget(o.devmodeOut)) return kExitFailed;
+  if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   std::u16string name;
   Wide(o.printer, &name);
   HANDLE printer = nullptr;
   // The printer is opened with every right the user has, as the printers folder opens it: document settings and
   // the user's preferences are every user's to change and need only the right to use the printer; the device
   // sheet changes the printer itself.
-  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  bool haveHandle = OpenPrinterW(name.data(), &printer, &access);
-  if (!haveHandle && GetLastError() == ERROR_ACCESS_DENIED && o.kind != SheetKind::Device) {
-    access.DesiredAccess = PRINTER_ACCESS_USE;
-    haveHandle = OpenPrinterW(name.data(), &printer, &access);
+  bool administer = false;
+  bool haveHandle = hlcs::tool::OpenPrinterAsUser(name, &printer, &administer);
+  if (haveHandle && !administer && o.kind == SheetKind::Device) {
+    ClosePrinter(printer);
+    SetLastError(ERROR_ACCESS_DENIED);
+    haveHandle = false;
   }
   if (!haveHandle) {
     const DWORD rc = GetLastError();
@@ -185,7 +291,7 @@ int Run(const Options& o) {
   Devmode before = o.kind == SheetKind::Device ? StoredDevmode(printer, name) : UserDevmode(printer, name), after;
   Devmode changedFrom = before;
   const char* result = "Cancel";
-  bool opened = !before.empty(), saved = true;
+  bool opened = !before.empty(), kept = false;
   std::string cause = opened ? "" : settings.Cause(GetLastError());
   if (opened && o.kind == SheetKind::Device) {
     DriverCall sheet("DrvDevicePropertySheets", o.printer);
@@ -219,17 +325,28 @@ int Run(const Options& o) {
     if (!opened) cause = sheet.Cause(GetLastError());
     result = answer == IDOK ? "OK" : "Cancel";
     if (answer != IDOK) after = changedFrom;
-    if (answer == IDOK && preferences) {
-      PRINTER_INFO_9W user{At(after)};
-      saved = SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&user), 0) != FALSE;
-      if (!saved) {
-        fprintf(stderr, "hlcs: the user's settings of printer '%s' were not saved: %s\n", o.printer.c_str(),
-                ErrorText(GetLastError()).c_str());
-      }
-    }
+    kept = answer == IDOK && preferences;
   }
   int code = kExitOk;
   const int failed = HlcsGetUserAgentError(error, sizeof error);
+  if (failed) {
+    fprintf(stderr, "hlcs: %s\n", error);
+    code = kExitFailed;
+  }
+  // The DEVMODE file and the user's preferences are both kept or neither: the file is written aside first, the
+  // preferences stored, then the file renamed into place (the preferences put back when that fails).
+  hlcs::tool::HostFileAside devmodeFile(o.devmodeOut);
+  std::string why;
+  const bool toFile = opened && !failed && !o.devmodeOut.empty();
+  if (toFile && !devmodeFile.Write(hlcs::tool::DevmodeBytes(after), &why)) code = kExitFailed;
+  const std::string former = hlcs::tool::DevmodeBytes(hlcs::tool::PrinterDevmode(printer, 9));
+  const bool stored = kept && !failed && code == kExitOk && StorePreferences(printer, name, o.printer, before, changedFrom, after);
+  if (kept && !stored) code = kExitFailed;
+  if (toFile && code == kExitOk && !devmodeFile.Commit(&why)) {
+    code = kExitFailed;
+    if (stored) hlcs::tool::StoreUserDevmode(printer, former);
+  }
+  if (toFile && code != kExitOk && !why.empty()) fprintf(stderr, "hlcs: %s\n", why.c_str());
   if (!opened) {
     fprintf(stderr, "hlcs: the %s sheet of printer '%s' did not open: %s\n", SheetName(o.kind), o.printer.c_str(),
             cause.c_str());
@@ -245,13 +362,6 @@ int Run(const Options& o) {
       if (HlcsGetPngRequest(i, file, sizeof file, &window)) printf("png=%s\n", file);
     }
   }
-  if (failed) {
-    fprintf(stderr, "hlcs: %s\n", error);
-    code = kExitFailed;
-  } else if (opened && !o.devmodeOut.empty() && !WriteDevmodeFile(o.devmodeOut, after)) {
-    code = kExitFailed;
-  }
-  if (!saved) code = kExitFailed;
   HlcsSetUserAgent(nullptr, nullptr);
   PurgeSessionCache(1);
   CoreProcessDetach();

@@ -33,4 +33,19 @@ bool MergeUserDefaults(core::SettingsSession* s, HANDLE printer) {
          core::MergeSettings(s, user.data(), uint32_t(user.size()), core::kMergeConversion | core::kMergeDevmode);
 }
 
+bool StoreUserDevmode(HANDLE printer, const std::string& devmode) {
+  std::vector<uint64_t> aligned(devmode.size() / 8 + 1, 0);
+  std::memcpy(aligned.data(), devmode.data(), devmode.size());
+  PRINTER_INFO_9W user{devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(aligned.data())};
+  return SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&user), 0) != FALSE;
+}
+
+bool OpenPrinterAsUser(std::u16string name, HANDLE* printer, bool* administer) {
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  *administer = OpenPrinterW(name.data(), printer, &access) != FALSE;
+  if (*administer || GetLastError() != ERROR_ACCESS_DENIED) return *administer;
+  access.DesiredAccess = PRINTER_ACCESS_USE;
+  return OpenPrinterW(name.data(), printer, &access) != FALSE;
+}
+
 }  // namespace hlcs::tool

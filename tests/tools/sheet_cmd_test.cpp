@@ -683,11 +683,12 @@ TEST_F(SheetCommandTest, AnOkKeepsWhatARestoreStoredWhileTheSheetWasOpen) {
     const char* user;       // whose settings are looked at after
     const char* settings;   // and what they are
   } cases[] = {
-      {"--preferences", WithFileValue(a5, "pdmAPIUseFlag", "0", "1"), 0, "User",
-       "dmCopies=2\ndmPaperSize=11 (A5)\npdmAPIUseFlag=1 (ON)\n"},
       // The document sheet keeps no DEVMODE; what it would undo is the printer-wide flag, as another user has it.
-      {"--document", a5, 0, "carol", "dmCopies=1\ndmPaperSize=9 (A4)\npdmAPIUseFlag=0 (OFF)\n"},
-      {"--preferences", WithFileValue(a5, "dmCopies", "1", "5"), 1, "User", "dmCopies=5\ndmPaperSize=11 (A5)\n"},
+      {"--document", WithFileValue(a5, "pdmAPIUseFlag", "0", "1"), 0, "carol",
+       "dmCopies=1\ndmPaperSize=9 (A4)\npdmAPIUseFlag=1 (ON)\n"},
+      // The preferences keep their copies over the restore's paper and flag.
+      {"--preferences", text, 0, "User", "dmCopies=2\ndmPaperSize=9 (A4)\npdmAPIUseFlag=0 (OFF)\n"},
+      {"--preferences", WithFileValue(text, "dmCopies", "1", "5"), 1, "User", "dmCopies=5\ndmPaperSize=9 (A4)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);

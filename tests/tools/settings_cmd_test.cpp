@@ -41,6 +41,9 @@ TEST_F(SettingsCommandTest, ShowsEverySettingOrThoseNamed) {
   ToolRun named = RunTool({"settings", "Office", "dmPaperSize", "pdmMachineID", "dmFormName"});
   EXPECT_EQ(0, named.code) << named.err;
   EXPECT_EQ("dmPaperSize=9 (A4)\npdmMachineID=138\ndmFormName=A4\n", named.out);
+  // A fresh printer's scale is the 100% the paper settings give the output size "Same", before any paper is chosen.
+  EXPECT_EQ("pdmOutPaperSize=1024 (Same)\npdmScaleH=100\npdmScaleV=100\n",
+            RunTool({"settings", "Office", "pdmOutPaperSize", "pdmScaleH", "pdmScaleV"}).out);
 }
 
 TEST_F(SettingsCommandTest, ValuesCarryTheirNamesAfterTheNumber) {

@@ -714,8 +714,9 @@ TEST_F(SheetCommandTest, AnOkKeepsWhatARestoreStoredWhileTheSheetWasOpen) {
   }
 }
 
-// --devmode-out writes the DEVMODE aside and renames it into place, never through a symbolic link, and only together
-// with the preferences: a target that cannot take it fails the command before the sheet opens, with nothing stored.
+// --devmode-out writes the DEVMODE aside and renames it into place, through a symbolic link only when asked, and only
+// together with the preferences: a target that cannot take it fails the command before the sheet opens, with nothing
+// stored.
 TEST_F(SheetCommandTest, TheDevmodeFileIsKeptWithThePreferencesOrNeither) {
   const std::string target = root_.Host("target.dm"), link = root_.Host("link.dm"), second = root_.Host("second.dm");
   WriteHostFile(target, "old");
@@ -742,6 +743,12 @@ TEST_F(SheetCommandTest, TheDevmodeFileIsKeptWithThePreferencesOrNeither) {
   for (const auto& e : std::filesystem::directory_iterator(root_.path()))
     EXPECT_NE(e.path().extension(), ".tmp") << e.path();
   EXPECT_EQ("dmPaperSize=11 (A5)\n", RunTool({"settings", "Office", "dmPaperSize"}).out);
+  // Asked to, it replaces the file a link points to, and the link stays.
+  WriteHostFile(target, "old");
+  ToolRun followed = Sheet("ok\n", {"--preferences", "--devmode-out", link, "--follow-link"});
+  ASSERT_EQ(0, followed.code) << followed.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_GT(ReadHostFile(target).size(), 220u);
 }
 
 TEST_F(SheetCommandTest, BadArgumentsAndUnknownPrintersHaveTheirExitCode) {
@@ -758,6 +765,7 @@ TEST_F(SheetCommandTest, BadArgumentsAndUnknownPrintersHaveTheirExitCode) {
       {{"sheet", "Office", "--script", "/nonexistent/script"}, 1, "script"},
       {{"sheet", "Office", "--devmode-out"}, 2, "needs a file"},
       {{"sheet", "Office", "--device", "--devmode-out", "x.dm"}, 2, "--devmode-out is for the document"},
+      {{"sheet", "Office", "--follow-link"}, 2, "--follow-link is for --devmode-out"},
       {{"sheet", "Office", "--devmode-out", "/nonexistent/x.dm"}, 1, "cannot write '/nonexistent/x.dm'"},
   };
   for (const Case& c : cases) {

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +56,7 @@ struct Options {
   std::string script;  // a file
   std::string png;     // a file
   std::string devmodeOut;  // a file: the DEVMODE the sheet gives back
+  bool followLink = false;  // a devmodeOut that is a symbolic link names the file it points to
 };
 
 // A DEVMODE buffer of the size the driver asks for.
@@ -215,15 +219,21 @@ HMODULE ConfigLibrary(HANDLE printer) {
 }
 
 // CheckDevmodeTarget - whether the DEVMODE can be written into a host file, checked before the sheet opens: a target
-// CheckHostTarget accepts that is not a symbolic link (the file it names is given instead). False after a one-line
-// error.
-bool CheckDevmodeTarget(const std::string& file) {
+// CheckHostTarget accepts that is not a symbolic link, unless followLink asks for the file the link points to, which
+// then replaces *file. False after a one-line error.
+bool CheckDevmodeTarget(std::string* file, bool followLink) {
   std::string why;
   struct stat st;
-  if (lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-    why = "cannot write '" + file + "': it is a symbolic link (name the file it points to)";
-  else
-    hlcs::tool::CheckHostTarget(file, &why);
+  if (lstat(file->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char target[PATH_MAX];
+    if (!followLink)
+      why = "cannot write '" + *file + "': it is a symbolic link (--follow-link writes the file it points to)";
+    else if (!realpath(file->c_str(), target))
+      why = "cannot write '" + *file + "': " + strerror(errno);
+    else
+      *file = target;
+  }
+  if (why.empty()) hlcs::tool::CheckHostTarget(*file, &why);
   if (!why.empty()) fprintf(stderr, "hlcs: %s\n", why.c_str());
   return why.empty();
 }
@@ -243,7 +253,7 @@ void ShowMessageBoxes() {
   }
 }
 
-int Run(const Options& o) {
+int Run(Options o) {
   std::string script;
   if (!o.script.empty()) {
     std::string why;
@@ -255,7 +265,7 @@ int Run(const Options& o) {
   // The picture is taken of the sheet as it opens.
   if (!o.png.empty()) script = "png \"" + o.png + "\"\n" + script;
   if (!hlcs::tool::DrawingLibrariesOpen("sheet")) return kExitFailed;
-  if (!o.devmodeOut.empty() && !CheckDevmodeTarget(o.devmodeOut)) return kExitFailed;
+  if (!o.devmodeOut.empty() && !CheckDevmodeTarget(&o.devmodeOut, o.followLink)) return kExitFailed;
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   std::u16string name;
   Wide(o.printer, &name);
@@ -340,7 +350,8 @@ int Run(const Options& o) {
   const bool toFile = opened && !failed && !o.devmodeOut.empty();
   if (toFile && !devmodeFile.Write(hlcs::tool::DevmodeBytes(after), &why)) code = kExitFailed;
   const std::string former = hlcs::tool::DevmodeBytes(hlcs::tool::PrinterDevmode(printer, 9));
-  const bool stored = kept && !failed && code == kExitOk && StorePreferences(printer, name, o.printer, before, changedFrom, after);
+  const bool stored =
+      kept && !failed && code == kExitOk && StorePreferences(printer, name, o.printer, before, changedFrom, after);
   if (kept && !stored) code = kExitFailed;
   if (toFile && code == kExitOk && !devmodeFile.Commit(&why)) {
     code = kExitFailed;
@@ -384,6 +395,8 @@ int RunSheetCommand(int argc, char** argv) {
       o.kind = a == "--device"        ? SheetKind::Device
                : a == "--preferences" ? SheetKind::Preferences
                                       : SheetKind::Document;
+    } else if (a == "--follow-link") {
+      o.followLink = true;
     } else if (a == "--script" || a == "--png" || a == "--devmode-out") {
       if (i + 1 >= argc) return UsageError(a + " needs a file");
       std::string& file = a == "--script" ? o.script : a == "--png" ? o.png : o.devmodeOut;
@@ -401,6 +414,7 @@ int RunSheetCommand(int argc, char** argv) {
   if (std::string problem = hlcs::tool::PrinterNameProblem(o.printer, false); !problem.empty()) return UsageError(problem);
   if (o.kind == SheetKind::Device && !o.devmodeOut.empty())
     return UsageError("--devmode-out is for the document and preferences sheets");
+  if (o.followLink && o.devmodeOut.empty()) return UsageError("--follow-link is for --devmode-out");
   if (o.png.find('"') != std::string::npos) return UsageError("a picture file name cannot hold '\"'");
   return Run(o);
 }

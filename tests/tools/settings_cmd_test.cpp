@@ -280,7 +280,8 @@ TEST_F(SettingsCommandTest, ANonAdministratorsRestoreKeepsToTheirOwnSettings) {
   EXPECT_TRUE(Has(restore.out, "dmCopies=4")) << restore.out;
   EXPECT_TRUE(Has(restore.out, "pdmAPIUseFlag=1 (ON; not kept by the printer)")) << restore.out;
   EXPECT_EQ(printerWide, ReadHostFile(ini));
-  EXPECT_EQ("dmCopies=4\npdmAPIUseFlag=0 (OFF)\n", RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}, bob).out);
+  EXPECT_EQ("dmCopies=4\npdmAPIUseFlag=0 (OFF)\n",
+            RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}, bob).out);
   EXPECT_EQ("dmCopies=1\npdmAPIUseFlag=0 (OFF)\n",
             RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}, carol).out);
 }

@@ -83,7 +83,8 @@ inline ToolRun FinishTool(const StartedTool& started) {
 
 // RunTool - runs the host command as StartTool starts it and waits for it; stdout, stderr and the run's peak memory
 // are captured. A run that has not ended after a minute is killed (code -1).
-inline ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, const char*>>& env = {}) {
+inline ToolRun RunTool(const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, const char*>>& env = {}) {
   return FinishTool(StartTool(args, env));
 }
 

@@ -397,7 +397,8 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool print
     fprintf(stderr, "hlcs: settings file '%s' %s\n", file, LoadResultText(result));
     return kExitFailed;
   }
-  if (!hlcs::tool::StoreUserDevmode(printer, std::string(reinterpret_cast<const char*>(s->record->bytes), kDevmodeSize))) {
+  const std::string kept(reinterpret_cast<const char*>(s->record->bytes), kDevmodeSize);
+  if (!hlcs::tool::StoreUserDevmode(printer, kept)) {
     const DWORD rc = GetLastError();
     FreeMem(before);
     fprintf(stderr, "hlcs: the settings of printer '%s' were not kept: %s\n", printerArg, ErrorText(rc).c_str());
@@ -557,7 +558,8 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   // Changes make the DEVMODE a job would be printed on; the job's settings are shown once this session is gone.
   std::vector<uint8_t> devmode;
   if (code == kExitOk && action == FileAction::Save) code = SaveFile(s, file);
-  else if (code == kExitOk && action == FileAction::Restore) code = RestoreFile(s, printer, file, administer, printerArg);
+  else if (code == kExitOk && action == FileAction::Restore)
+    code = RestoreFile(s, printer, file, administer, printerArg);
   else if (code == kExitOk && action == FileAction::Presets) code = ListPresets(s);
   else if (code == kExitOk && action == FileAction::Delete) code = DeleteSettingsFile(s, file);
   else if (code == kExitOk && action == FileAction::Request) code = Request(s, file);

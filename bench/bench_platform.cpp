@@ -1,5 +1,5 @@
 // The platform layer's hot helpers: path mapping, the machine facts, and the per-call costs of the profile,
-// registry, module and printer functions the core calls once a value.
+// registry, module and printer functions the core calls once a value or once a session.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,5 +141,21 @@ void BM_GetPrinterLevel2(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetPrinterLevel2);
+
+// The resource library loaded as data and freed, as each settings session does: while another load of it is held
+// (the loads share its table), and alone (each load reads its table from the file).
+void BM_LoadResourceLibraryAsData(benchmark::State& state) {
+  BenchPrinter p;
+  if (!p.handle()) return state.SkipWithError("no printer");
+  const char16_t* path = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\HLCSRSus.DLL";
+  HMODULE held = state.range(0) ? LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE) : nullptr;
+  for (auto _ : state) {
+    HMODULE m = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!m) return state.SkipWithError("no resource library");
+    FreeLibrary(m);
+  }
+  if (held) FreeLibrary(held);
+}
+BENCHMARK(BM_LoadResourceLibraryAsData)->ArgName("held")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

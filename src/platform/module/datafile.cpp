@@ -1,10 +1,19 @@
-// Modules loaded as data files: the resource table is read out of the module file's bytes, no code is mapped or run.
+// Modules loaded as data files: the resource table is read out of the module file's bytes, no code is mapped or run;
+// the loads of one unchanged file share one read-only copy.
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
+#include "internal/settled_time.h"
 #include "module/datafile.h"
 #include "module/registry.h"
 #include "module/resource_format.h"
@@ -14,67 +23,129 @@ namespace {
 
 constexpr long kMaxModuleFile = 64L << 20;  // a larger file is not taken for a module
 
-template <class T>
-bool At(const std::vector<uint8_t>& f, uint64_t offset, T& out) {
-  if (offset > f.size() || f.size() - offset < sizeof(T)) return false;
-  std::memcpy(&out, f.data() + offset, sizeof(T));
-  return true;
+// What tells one file's contents from another's: the file and its size and change times.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileStamp&) const = default;
+};
+using FileKey = std::pair<uint64_t, uint64_t>;  // device, inode
+
+FileStamp StampOf(const struct stat& st) {
+  return {uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-bool ReadWhole(const std::string& host, std::vector<uint8_t>& out) {
-  FILE* f = fopen(host.c_str(), "rb");
-  if (!f) return false;
-  bool ok = fseek(f, 0, SEEK_END) == 0;
-  const long size = ok ? ftell(f) : -1;
-  ok = ok && size > 0 && size <= kMaxModuleFile && fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    out.resize(size_t(size));
-    ok = fread(out.data(), 1, out.size(), f) == out.size();
-  }
-  fclose(f);
-  return ok;
+// The images handles hold, by file. Never destroyed: modules may free their data files after the layer's statics.
+struct ImageCache {
+  std::mutex mu;
+  std::map<FileKey, std::pair<FileStamp, std::weak_ptr<const DataImage>>> images;
+};
+
+ImageCache& Cache() {
+  static ImageCache* c = new ImageCache();
+  return *c;
 }
 
-// The file bytes of a symbol of the dynamic symbol table: located through the section that holds its address.
-bool FindSymbolBytes(const std::vector<uint8_t>& f, const char* name, uint64_t& offset, uint64_t& size) {
-  Elf64_Ehdr eh;
-  if (!At(f, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
-      eh.e_shentsize != sizeof(Elf64_Shdr))
-    return false;
-  std::vector<Elf64_Shdr> sections(eh.e_shnum);
-  for (size_t i = 0; i < sections.size(); ++i)
-    if (!At(f, eh.e_shoff + i * sizeof(Elf64_Shdr), sections[i])) return false;
-  for (const Elf64_Shdr& symtab : sections) {
-    if (symtab.sh_type != SHT_DYNSYM || symtab.sh_link >= sections.size()) continue;
-    const Elf64_Shdr& strtab = sections[symtab.sh_link];
-    const size_t nameLen = std::strlen(name);
-    for (uint64_t at = 0; at + sizeof(Elf64_Sym) <= symtab.sh_size; at += sizeof(Elf64_Sym)) {
-      Elf64_Sym sym;
-      if (!At(f, symtab.sh_offset + at, sym)) return false;
-      if (sym.st_name >= strtab.sh_size || strtab.sh_size - sym.st_name <= nameLen) continue;
-      const uint64_t nameAt = strtab.sh_offset + sym.st_name;
-      if (nameAt + nameLen >= f.size() || std::memcmp(f.data() + nameAt, name, nameLen + 1) != 0) continue;
-      if (sym.st_shndx == SHN_UNDEF || sym.st_shndx >= sections.size()) return false;
-      const Elf64_Shdr& holder = sections[sym.st_shndx];
-      if (holder.sh_type == SHT_NOBITS || sym.st_value < holder.sh_addr ||
-          sym.st_value - holder.sh_addr > holder.sh_size || holder.sh_size - (sym.st_value - holder.sh_addr) < sym.st_size)
-        return false;
-      offset = holder.sh_offset + (sym.st_value - holder.sh_addr);
-      size = sym.st_size;
-      return offset <= f.size() && f.size() - offset >= size;
+// An open module file read piece by piece: only the parts that lead to the table and the table itself are read.
+class ModuleFile {
+ public:
+  ModuleFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  // Read - `count` bytes at `offset`, all inside the file.
+  bool Read(uint64_t offset, uint64_t count, void* out) const {
+    if (offset > size_ || size_ - offset < count) return false;
+    auto* to = static_cast<uint8_t*>(out);
+    while (count > 0) {
+      const ssize_t n = pread(fd_, to, count, off_t(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      to += n, offset += uint64_t(n), count -= uint64_t(n);
     }
+    return true;
   }
-  return false;
+  template <class T>
+  bool Read(uint64_t offset, std::vector<T>& out) const {
+    return Read(offset, out.size() * sizeof(T), out.data());
+  }
+
+  // SymbolBytes - where the bytes of a symbol of the dynamic symbol table lie: located through the section that
+  // holds its address.
+  bool SymbolBytes(const char* name, uint64_t& offset, uint64_t& count) const {
+    Elf64_Ehdr eh;
+    if (!Read(0, sizeof eh, &eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+        eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr))
+      return false;
+    std::vector<Elf64_Shdr> sections(eh.e_shnum);
+    if (!Read(eh.e_shoff, sections)) return false;
+    const size_t nameLen = std::strlen(name);
+    for (const Elf64_Shdr& symtab : sections) {
+      if (symtab.sh_type != SHT_DYNSYM || symtab.sh_link >= sections.size()) continue;
+      const Elf64_Shdr& strtab = sections[symtab.sh_link];
+      if (symtab.sh_size > size_ || strtab.sh_size > size_) return false;
+      std::vector<Elf64_Sym> symbols(symtab.sh_size / sizeof(Elf64_Sym));
+      std::vector<char> names(strtab.sh_size);
+      if (!Read(symtab.sh_offset, symbols) || !Read(strtab.sh_offset, names)) return false;
+      for (const Elf64_Sym& sym : symbols) {
+        if (sym.st_name >= names.size() || names.size() - sym.st_name <= nameLen ||
+            std::memcmp(names.data() + sym.st_name, name, nameLen + 1) != 0)
+          continue;
+        if (sym.st_shndx == SHN_UNDEF || sym.st_shndx >= sections.size()) return false;
+        const Elf64_Shdr& holder = sections[sym.st_shndx];
+        if (holder.sh_type == SHT_NOBITS || sym.st_value < holder.sh_addr ||
+            sym.st_value - holder.sh_addr > holder.sh_size ||
+            holder.sh_size - (sym.st_value - holder.sh_addr) < sym.st_size)
+          return false;
+        offset = holder.sh_offset + (sym.st_value - holder.sh_addr);
+        count = sym.st_size;
+        return offset <= size_ && size_ - offset >= count;
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+// ReadImage - the checked table of an open module file, with its index; null when there is none.
+std::shared_ptr<DataImage> ReadImage(int fd, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxModuleFile) return nullptr;
+  const ModuleFile file(fd, uint64_t(st.st_size));
+  uint64_t offset = 0, count = 0;
+  if (!file.SymbolBytes(resfmt::kResourceSymbol, offset, count)) return nullptr;
+  auto image = std::make_shared<DataImage>();
+  image->table.resize(count);
+  if (!file.Read(offset, image->table) || !ValidTable(image->table.data(), image->table.size())) return nullptr;
+  image->index = BuildResourceIndex(image->table.data());
+  return image;
 }
 
 }  // namespace
 
-bool ReadResourceTableOfFile(const std::string& host, std::vector<uint8_t>& table) {
-  std::vector<uint8_t> file;
-  uint64_t offset = 0, size = 0;
-  if (!ReadWhole(host, file) || !FindSymbolBytes(file, resfmt::kResourceSymbol, offset, size)) return false;
-  table.assign(file.begin() + long(offset), file.begin() + long(offset + size));
-  return ValidTable(table.data(), table.size());
+std::shared_ptr<const DataImage> SharedDataImage(const std::string& host) {
+  auto& cache = Cache();
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(cache.mu);
+    auto it = cache.images.find({uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    if (it != cache.images.end() && it->second.first == StampOf(st))
+      if (auto held = it->second.second.lock()) return held;
+  }
+  // Read anew. The image is offered to later loads only when the times of the file its bytes came from are settled:
+  // a file changed again within their clock tick could keep its stamp.
+  timespec readStart{};
+  clock_gettime(CLOCK_REALTIME, &readStart);
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::shared_ptr<const DataImage> image = fstat(fd, &st) == 0 ? ReadImage(fd, st) : nullptr;
+  close(fd);
+  if (!image || !SettledTime(st.st_mtim, readStart) || !SettledTime(st.st_ctim, readStart)) return image;
+  std::lock_guard<std::mutex> lock(cache.mu);
+  std::erase_if(cache.images, [](const auto& entry) { return entry.second.second.expired(); });
+  cache.images[{uint64_t(st.st_dev), uint64_t(st.st_ino)}] = {StampOf(st), image};
+  return image;
 }
 
 }  // namespace hlcs::mod

@@ -1,14 +1,23 @@
-// Reading a module file's resource table without loading the module.
+// Reading a module file's resource table without loading the module, shared by the loads of one unchanged file.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace hlcs::mod {
 
-// ReadResourceTableOfFile - the resource table of a module file, copied out of its bytes and checked; false when
-// the file is not a module or carries no valid table. Nothing of the file runs.
-bool ReadResourceTableOfFile(const std::string& host, std::vector<uint8_t>& table);
+// The resource table of a module file loaded as a data file, read-only once made: every load of the file shares it
+// while the file is unchanged, and it is freed with the last handle that holds it.
+struct DataImage {
+  std::vector<uint8_t> table;    // copied out of the file's bytes and checked
+  std::vector<uint64_t> index;   // the entries named by number (see Module::resourceIndex)
+};
+
+// SharedDataImage - the data image of a module file, nothing of which runs: the one a handle still holds while the
+// file is the one it was read from (same file, size and change times, settled when it was read), else read anew.
+// Null when the file is not a module or carries no valid table.
+std::shared_ptr<const DataImage> SharedDataImage(const std::string& host);
 
 }  // namespace hlcs::mod

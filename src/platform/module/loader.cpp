@@ -139,6 +139,13 @@ bool ParseName(LPCWSTR fileName, ParsedName& out) {
   return true;
 }
 
+// Whether a name is a lower-case name with ASCII case ignored, as LowerName folds it.
+bool SameLowerName(std::u16string_view name, std::u16string_view lower) {
+  return std::equal(name.begin(), name.end(), lower.begin(), lower.end(), [](char16_t a, char16_t b) {
+    return (a >= u'A' && a <= u'Z' ? char16_t(a + 32) : a) == b;
+  });
+}
+
 int SystemIndex(const std::u16string& baseLower) {
   for (size_t i = 0; i < kSystemCount; ++i)
     if (baseLower == kSystemModuleNames[i]) return int(i);
@@ -311,12 +318,12 @@ bool ResolveModuleFile(LPCWSTR fileName, std::string& host) {
   if (!ParseName(fileName, pn)) return false;
   {
     // A loaded module's own name (GetModuleFileNameW's answer) finds its file, also
-    // when it lies outside the root.
+    // when it lies outside the root; so does a data file's, without the path mapped anew.
     auto& r = Reg();
     std::lock_guard<std::recursive_mutex> lock(r.mu);
     std::u16string want = LowerName(pn.full);
     for (auto& m : r.modules) {
-      if (m->kind == Kind::File && LowerName(m->winPath) == want) {
+      if ((m->kind == Kind::File || m->kind == Kind::Data) && SameLowerName(m->winPath, want)) {
         host = m->hostPath;
         return true;
       }
@@ -390,6 +397,10 @@ bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint
   }
   table = m->resources;
   size = resfmt::Get32(table + 8);
+  if (m->data) {  // a data file's index is made with its shared table
+    index = &m->data->index;
+    return true;
+  }
   if (!m->resourceIndexBuilt) {
     m->resourceIndex = BuildResourceIndex(table);
     m->resourceIndexBuilt = true;
@@ -405,22 +416,26 @@ using namespace hlcs::mod;
 
 namespace {
 
-// LoadDataFile - a module file as a data file: its resource table copied, nothing of it run. Each load is its own
-// handle, freed by FreeLibrary.
+// LoadDataFile - a module file as a data file: nothing of it run, its resources read from the file's bytes. Each load
+// is its own handle, freed by FreeLibrary; the loads of one unchanged file share one read-only copy of its table.
 HMODULE LoadDataFile(const ParsedName& pn, const std::string& host) {
-  auto m = std::make_shared<Module>();
-  if (!ReadResourceTableOfFile(host, m->dataTable)) {
-    SetLastError(IsElf(host) ? ERROR_RESOURCE_DATA_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
+  auto image = SharedDataImage(host);
+  if (!image) {
+    SetLastError(!FileExists(host) ? ERROR_MOD_NOT_FOUND
+                 : IsElf(host)     ? ERROR_RESOURCE_DATA_NOT_FOUND
+                                   : ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
+  auto m = std::make_shared<Module>();
   m->kind = Kind::Data;
   m->token.reset(new char);
   m->handle = reinterpret_cast<HMODULE>(m->token.get());
   m->hostPath = host;
   m->baseName = pn.baseLower;
   WinOrHostForm(host, m->winPath);
-  m->resources = m->dataTable.data();
+  m->resources = image->table.data();
   m->resourcesLooked = true;
+  m->data = std::move(image);
   m->refs = 1;
   auto& r = Reg();
   std::lock_guard<std::recursive_mutex> lock(r.mu);

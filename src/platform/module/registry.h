@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "module/datafile.h"
 #include "win/module.h"
 
 namespace hlcs::mod {
@@ -32,7 +33,7 @@ struct Module {
   std::unique_ptr<char> token;    // the storage a token handle points at
   const uint8_t* resources = nullptr;      // resource table, once looked up
   bool resourcesLooked = false;
-  std::vector<uint8_t> dataTable;          // the resource table of a data file, copied
+  std::shared_ptr<const DataImage> data;   // the table of a data file, shared by the loads of its file
   // The entries named by number in type and name, as (type << 16 | name) << 32 | entry number, sorted; built
   // with the table's first look-up and unchanged after.
   std::vector<uint64_t> resourceIndex;

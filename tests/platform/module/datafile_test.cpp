@@ -1,4 +1,11 @@
 // Modules loaded as data files: resources read from the file, no DllMain, no code.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <functional>
+
 #include "module_fixture.h"
 
 namespace hlcs::test {
@@ -27,6 +34,118 @@ TEST_F(DataFileTest, ResourcesAreReadWithoutRunningTheModule) {
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(Log(), std::vector<std::string>{"attach"});
   FreeLibrary(code);
+}
+
+// The text of string 1 of a loaded module, "" when it has none.
+std::u16string StringOne(HMODULE m) {
+  WCHAR text[16] = {};
+  return LoadStringW(m, 1, text, 16) > 0 ? std::u16string(text) : std::u16string();
+}
+
+// The bytes of RCDATA 7 of a loaded module: where its table lies.
+const void* BlobOf(HMODULE m) {
+  HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(7), RT_RCDATA);
+  return r ? LockResource(LoadResource(m, r)) : nullptr;
+}
+
+// Sets a host file's modification time, as an installer or a change within one clock tick can leave it.
+void SetMtime(const std::string& host, timespec t) {
+  const timespec times[2] = {{0, UTIME_OMIT}, t};
+  ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+}
+
+constexpr timespec kOld{1'000'000'000, 5};
+
+// Waits out the clock ticks in which a file's change time was set: its times are then settled.
+void Settle() { usleep(40'000); }
+
+TEST_F(DataFileTest, LoadsOfOneFileShareOneTableFreedWithTheLastHandle) {
+  const std::u16string path = Install("testmod.dll");
+  SetMtime(HostOf(path), kOld);
+  Settle();
+  HMODULE first = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE second = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  ASSERT_NE(BlobOf(first), nullptr);
+  EXPECT_EQ(BlobOf(first), BlobOf(second));  // one copy of the table
+  // The table outlives the handle freed first.
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(StringOne(second), u"Hello");
+  EXPECT_TRUE(FreeLibrary(second));
+  HMODULE again = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_EQ(StringOne(again), u"Hello");
+  FreeLibrary(again);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(DataFileTest, AFileChangedOnDiskIsReadAgainByTheNextLoad) {
+  const std::u16string path = Install("testmod.dll");
+  const std::string host = HostOf(path), original = ReadHostFile(host);
+  // The module with string 1 "Hello" made "Jello" (UTF-16), of the same size.
+  std::string changed = original;
+  const std::string hello("H\0e\0l\0l\0o\0", 10);
+  size_t at = changed.find(hello);
+  ASSERT_NE(at, std::string::npos);
+  for (; at != std::string::npos; at = changed.find(hello, at)) changed[at] = 'J';
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec recent{now.tv_sec + 10, 7};
+  // Each row: the file's time when first loaded (settled, or within the clock tick of the change), how it changes,
+  // and string 1 of the next load, or the error it fails with.
+  const struct {
+    const char* how;
+    timespec before;
+    std::function<void()> change;
+    std::u16string seen;
+    DWORD error;
+  } rows[] = {
+      {"rewritten in place at the same size, another old time", kOld,
+       [&] {
+         WriteHostFile(host, changed);
+         SetMtime(host, {kOld.tv_sec, kOld.tv_nsec - 1});
+       },
+       u"Jello", 0},
+      {"rewritten in place at the same size, its time put back", kOld,
+       [&] {
+         WriteHostFile(host, changed);
+         SetMtime(host, kOld);
+       },
+       u"Jello", 0},
+      {"rewritten within the clock tick of its read", recent,
+       [&] {
+         WriteHostFile(host, changed);
+         SetMtime(host, recent);
+       },
+       u"Jello", 0},
+      {"written aside and renamed over it", kOld,
+       [&] {
+         WriteHostFile(host + ".new", changed);
+         SetMtime(host + ".new", kOld);
+         std::filesystem::rename(host + ".new", host);
+       },
+       u"Jello", 0},
+      {"replaced by a file that is no module", kOld, [&] { WriteHostFile(host, "not a module"); }, u"",
+       ERROR_BAD_EXE_FORMAT},
+      {"removed", kOld, [&] { std::filesystem::remove(host); }, u"", ERROR_MOD_NOT_FOUND},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    WriteHostFile(host, original);
+    SetMtime(host, row.before);
+    if (row.before.tv_sec == kOld.tv_sec) Settle();
+    HMODULE held = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_EQ(StringOne(held), u"Hello");
+    row.change();
+    HMODULE next = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT_EQ(next == nullptr ? GetLastError() : 0, row.error);
+    EXPECT_EQ(StringOne(next), row.seen);
+    EXPECT_EQ(StringOne(held), u"Hello");  // a handle keeps the table it was loaded with
+    FreeLibrary(held);
+    if (next) FreeLibrary(next);
+  }
+  EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(DataFileTest, FilesThatAreNotModulesOrHaveNoTableAreRefused) {

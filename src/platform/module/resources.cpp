@@ -43,10 +43,23 @@ bool IdMatches(const uint8_t* table, uint32_t ref, LPCWSTR want) {
   return *want == 0;
 }
 
+// The machine's user and system languages as this thread last read them, kept while the machine's facts are
+// unchanged: a session looks up many resources in the user's language.
+struct MachineLanguages {
+  uint64_t version = 0;
+  WORD user = 0, system = 0;
+};
+
 WORD EffectiveLanguage(WORD language) {
-  if (language == 0 || language == 0x0400) return LANGIDFROMLCID(DWORD(MachineInt("lcid")));
-  if (language == 0x0800) return LANGIDFROMLCID(DWORD(MachineInt("system_lcid")));
-  return language;
+  if (language != 0 && language != 0x0400 && language != 0x0800) return language;
+  thread_local MachineLanguages languages;
+  const uint64_t version = MachineFactsVersion();
+  if (languages.version != version) {
+    languages.user = LANGIDFROMLCID(DWORD(MachineInt("lcid")));
+    languages.system = LANGIDFROMLCID(DWORD(MachineInt("system_lcid")));
+    languages.version = version;  // taken before the values: a change between makes the next call read them again
+  }
+  return language == 0x0800 ? languages.system : languages.user;
 }
 
 // The entry behind a resource handle of a module, or null (last error set).
@@ -150,7 +163,10 @@ const uint8_t* FindEntry(const uint8_t* table, const std::vector<uint64_t>* inde
 using namespace hlcs;
 using namespace hlcs::mod;
 
-HLCSAPI HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
+namespace {
+
+// FindModuleEntry - FindResourceExW's work: the entry and the table that holds it, or null (last error set).
+const uint8_t* FindModuleEntry(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, const uint8_t*& table) {
   if (!type || !name) {
     SetLastError(!type ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
@@ -160,14 +176,20 @@ HLCSAPI HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name,
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  const uint8_t* table = nullptr;
   uint32_t size = 0;
   const std::vector<uint64_t>* index = nullptr;
   if (!ResourceTable(m, table, size, index)) return nullptr;
   DWORD error = 0;
   const uint8_t* e = FindEntry(table, index, type, name, language, error);
   if (!e) SetLastError(error);
-  return reinterpret_cast<HRSRC>(const_cast<uint8_t*>(e));
+  return e;
+}
+
+}  // namespace
+
+HLCSAPI HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
+  const uint8_t* table = nullptr;
+  return reinterpret_cast<HRSRC>(const_cast<uint8_t*>(FindModuleEntry(module, type, name, language, table)));
 }
 
 HLCSAPI HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
@@ -213,12 +235,12 @@ bool FindString(HINSTANCE instance, UINT id, const WCHAR*& text, int& length) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return false;
   }
-  HRSRC r = FindResourceExW(instance, RT_STRING, MAKEINTRESOURCEW((id >> 4) + 1), 0);
-  if (!r) return false;
-  auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(instance, r)));
-  DWORD size = SizeofResource(instance, r);
-  if (!p) return false;
-  const uint8_t* end = p + size;
+  // The block's entry and data found with one look-up of the module (a session reads many texts).
+  const uint8_t* table = nullptr;
+  const uint8_t* e = FindModuleEntry(instance, RT_STRING, MAKEINTRESOURCEW((id >> 4) + 1), 0, table);
+  if (!e) return false;
+  const uint8_t* p = table + resfmt::Get32(e + 12);
+  const uint8_t* end = p + resfmt::Get32(e + 16);
   for (UINT i = 0; i <= (id & 15); ++i) {
     if (end - p < 2) return false;
     uint16_t len = resfmt::Get16(p);

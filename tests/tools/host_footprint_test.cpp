@@ -1,5 +1,5 @@
-// What the host command costs beyond its answer: the commands that draw nothing load no drawing library, and
-// queries leave every file of the machine as it was.
+// What the host command costs beyond its answer: the commands that draw nothing load no drawing library, a job loads
+// each library of the driver once, and queries leave every file of the machine as it was.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -62,6 +62,17 @@ TEST_F(HostFootprintTest, AMissingDrawingLibraryFailsADrawingCommandWithOneLine)
     EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
     EXPECT_EQ(before, RootListing(root_.path()));
   }
+}
+
+TEST_F(HostFootprintTest, AJobLoadsEachLibraryOfItsDriverOnce) {
+  // A library freed and loaded again within the job is mapped twice.
+  const std::string folder = root_.Host("c/Windows/System32/spool/drivers/x64/3/");
+  ToolRun run = RunTool({"print", "Office", SourceDir() + "/tests/fixtures/emf/sample-page.emf"}, {{"LD_DEBUG", "files"}});
+  ASSERT_EQ(0, run.code) << run.err;
+  const std::map<std::string, int> loads = LibraryLoads(run.err, folder);
+  EXPECT_EQ(loads.count("hlcsui.dll"), 1u);
+  EXPECT_EQ(loads.count("hlcsgr.dll"), 1u);
+  for (const auto& [library, times] : loads) EXPECT_EQ(times, 1) << library;
 }
 
 // Every file below the root with its identity, size and time of last change. A named mutex's lock file holds its

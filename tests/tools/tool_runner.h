@@ -23,6 +23,7 @@ struct ToolRun {
   std::string out;
   std::string err;
   long maxRssKb = 0;  // the run's peak resident memory
+  double cpuSeconds = 0;  // the run's processor time, user and system
 };
 
 // A run of the host command started and not yet waited for.
@@ -74,6 +75,8 @@ inline ToolRun FinishTool(const StartedTool& started) {
   struct rusage usage {};
   wait4(started.pid, &status, 0, &usage);
   r.maxRssKb = usage.ru_maxrss;
+  r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadHostFile(started.dir + "/out");
   r.err = ReadHostFile(started.dir + "/err");
@@ -86,6 +89,19 @@ inline ToolRun FinishTool(const StartedTool& started) {
 inline ToolRun RunTool(const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, const char*>>& env = {}) {
   return FinishTool(StartTool(args, env));
+}
+
+// LibraryLoads - how many times a run loaded each file of a folder (ending in '/'), by file name, from its standard
+// error under LD_DEBUG=files: the program loader has a line "file=PATH [N];  dynamically loaded by ..." each time.
+inline std::map<std::string, int> LibraryLoads(const std::string& log, const std::string& folder) {
+  std::map<std::string, int> loads;
+  const std::string mark = "\tfile=" + folder;
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t name = at + mark.size(), end = log.find('\n', at);
+    const std::string line = log.substr(name, end == std::string::npos ? std::string::npos : end - name);
+    if (line.find("dynamically loaded by") != std::string::npos) ++loads[line.substr(0, line.find(' '))];
+  }
+  return loads;
 }
 
 }  // namespace hlcs::test

@@ -368,6 +368,12 @@ int Run(const Options& o) {
   mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
   mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   if (!hlcs::tool::DrawingLibrariesOpen("print") || !hlcs::tool::OpenRoot(false)) return kExitFailed;
+  // Every library the job loads stays loaded until it ends, as a spooler process keeps a driver loaded: the paper
+  // query, the settings and the DC then share one load of each, and of what its code keeps.
+  struct Hold {
+    Hold() { HlcsHoldModules(TRUE); }
+    ~Hold() { HlcsHoldModules(FALSE); }
+  } holdModules;
   HlcsSetDebugOutput(SayDriverLine, nullptr);
   // Every metafile is checked before anything reaches the printer.
   PrintDocument doc;

@@ -39,6 +39,11 @@ struct Registry {
   bool absent[kSystemCount] = {};
   std::map<std::u16string, std::map<std::string, FARPROC>> fakes;  // lower-case name -> entries
   std::shared_ptr<Module> exe;
+  // While a host holds the modules (HlcsHoldModules): module files whose last handle was freed, still loaded, and
+  // the tables of data files whose last handle was freed.
+  bool holding = false;
+  std::vector<std::shared_ptr<Module>> held;
+  std::vector<std::shared_ptr<const DataImage>> heldImages;
   void* layerDl = nullptr;
   const void* layerBase = nullptr;
 
@@ -521,42 +526,87 @@ HLCSAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
   return LoadLibraryW(AnsiToWide(fileName).c_str());
 }
 
-HLCSAPI BOOL WINAPI FreeLibrary(HMODULE module) {
-  auto& r = Reg();
+namespace {
+
+// A module file on its way out after its last free: taken out of use under the list lock (a load then maps it
+// anew), then detached and unmapped without the lock, so that its DllMain can use the loader.
+struct Unloading {
   std::shared_ptr<Module> m;
   void* dl = nullptr;
   bool detach = false;
+};
+
+// TakeOutOfUse - the first part, with the list lock held.
+Unloading TakeOutOfUse(const std::shared_ptr<Module>& m) {
+  Unloading u{m, m->dl, false};
+  m->dl = nullptr;
+  // The last free detaches, as on Windows, also for a module that registered itself: the
+  // host may keep it mapped (and run its destructor only at exit), so its destructor
+  // cannot be relied on for the detach. A self-registered record stays until it unmaps.
+  u.detach = m->attached && m->entry;
+  m->attached = false;
+  if (!m->selfRegistered && !u.detach) Erase(m);
+  return u;
+}
+
+// FinishUnload - the second part: DllMain's detach, the record dropped, the file unmapped.
+void FinishUnload(const Unloading& u) {
+  if (u.detach) {
+    u.m->entry(u.m->handle, DLL_PROCESS_DETACH, nullptr);
+    if (!u.m->selfRegistered) {
+      std::lock_guard<std::recursive_mutex> lock(Reg().mu);
+      Erase(u.m);
+    }
+  }
+  if (u.dl) dlclose(u.dl);
+}
+
+}  // namespace
+
+HLCSAPI BOOL WINAPI FreeLibrary(HMODULE module) {
+  auto& r = Reg();
+  Unloading u;
   {
     std::lock_guard<std::recursive_mutex> lock(r.mu);
-    m = FindModule(module);
+    auto m = FindModule(module);
     if (!m || !module) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return FALSE;
     }
     if (m->kind == Kind::System || m->kind == Kind::Exe || m->refs == 0) return TRUE;
     if (--m->refs > 0) return TRUE;
+    if (m->kind == Kind::Data && r.holding &&
+        std::find(r.heldImages.begin(), r.heldImages.end(), m->data) == r.heldImages.end())
+      r.heldImages.push_back(m->data);
     if (m->kind == Kind::Fake || m->kind == Kind::Data) {
       Erase(m);
       return TRUE;
     }
-    dl = m->dl;
-    m->dl = nullptr;
-    // The last free detaches, as on Windows, also for a module that registered itself: the
-    // host may keep it mapped (and run its destructor only at exit), so its destructor
-    // cannot be relied on for the detach. A self-registered record stays until it unmaps.
-    detach = m->attached && m->entry;
-    m->attached = false;
-    if (!m->selfRegistered && !detach) Erase(m);
-  }
-  if (detach) {
-    m->entry(m->handle, DLL_PROCESS_DETACH, nullptr);
-    if (!m->selfRegistered) {
-      std::lock_guard<std::recursive_mutex> lock(r.mu);
-      Erase(m);
+    // Held: the handle is gone, the module stays loaded and attached; a next load takes it up again.
+    if (r.holding) {
+      if (std::find(r.held.begin(), r.held.end(), m) == r.held.end()) r.held.push_back(m);
+      return TRUE;
     }
+    u = TakeOutOfUse(m);
   }
-  if (dl) dlclose(dl);
+  FinishUnload(u);
   return TRUE;
+}
+
+HLCSAPI void HlcsHoldModules(BOOL hold) {
+  auto& r = Reg();
+  std::vector<Unloading> unloading;
+  std::vector<std::shared_ptr<const DataImage>> images;  // released after the lock
+  {
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
+    r.holding = hold != FALSE;
+    if (r.holding) return;
+    for (const auto& m : r.held)
+      if (m->refs == 0 && m->dl) unloading.push_back(TakeOutOfUse(m));  // not loaded again since
+    r.held.clear();
+    images.swap(r.heldImages);
+  }
+  for (const Unloading& u : unloading) FinishUnload(u);
 }
 
 HLCSAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {

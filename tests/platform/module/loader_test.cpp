@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "hlcs/host.h"
 #include "hlcs/module_test.h"
 #include "module_fixture.h"
 
@@ -34,6 +35,33 @@ TEST_F(ModuleTest, LoadsByWindowsPathAndRunsDllMainOnceEach) {
   EXPECT_TRUE(FreeLibrary(h));
   EXPECT_EQ(Log(), Strings({"attach", "detach"}));
   EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+}
+
+TEST_F(ModuleTest, ModulesFreedUnderAHoldStayLoadedUntilItEnds) {
+  const std::u16string path = Install("testmod.dll"), other = Install("plainmod.dll");
+  HlcsHoldModules(TRUE);
+  HMODULE h = LoadLibraryW(path.c_str());
+  ASSERT_NE(h, nullptr);
+  auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(h, "TestmodAnswer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(FreeLibrary(h));
+  // The handle is gone, the module is not: neither detached nor unmapped, and a next load takes it up again.
+  EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+  EXPECT_FALSE(FreeLibrary(h));
+  EXPECT_EQ(Log(), Strings({"attach"}));
+  EXPECT_EQ(answer(), 42);
+  EXPECT_EQ(LoadLibraryW(path.c_str()), h);
+  EXPECT_EQ(Log(), Strings({"attach"}));
+  EXPECT_TRUE(FreeLibrary(h));
+  HMODULE inUse = LoadLibraryW(other.c_str());
+  ASSERT_NE(inUse, nullptr);
+  // The hold's end unloads what only it kept; a module still in use stays until its own last free.
+  HlcsHoldModules(FALSE);
+  EXPECT_EQ(Log(), Strings({"attach", "attach", "detach"}));
+  EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+  EXPECT_EQ(GetModuleHandleW(other.c_str()), inUse);
+  EXPECT_TRUE(FreeLibrary(inUse));
+  EXPECT_EQ(Log(), Strings({"attach", "attach", "detach", "detach"}));
 }
 
 TEST_F(ModuleTest, DirectDlopenAndLoadLibraryAttachAndDetachOnce) {

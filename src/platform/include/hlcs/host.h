@@ -34,3 +34,9 @@ HLCSAPI BOOL HlcsOpenDrawingLibraries(char* why, size_t size);
 // that failed inside the driver.
 HLCSAPI DWORD HlcsGetLastLoadFailure(WCHAR* name, size_t chars);
 HLCSAPI void HlcsClearLastLoadFailure(void);
+
+// HlcsHoldModules - with hold TRUE, a module file whose last handle is freed stays loaded and attached (its handle is
+// gone; a next load takes it up again without mapping or attaching it anew), and so does the table of a data file;
+// with FALSE, the hold ends and what only it kept is unloaded (DllMain detach, then unmapped). A host that runs one
+// job holds the modules for the job, as a spooler process keeps a driver loaded.
+HLCSAPI void HlcsHoldModules(BOOL hold);

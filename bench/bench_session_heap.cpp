@@ -1,5 +1,5 @@
 // The heap an open settings session holds: the growth from 20 to 2,000 sessions of the installed sample printer held
-// open at once (open mode 0 with the default record), divided by their number.
+// open at once (open mode 0 with the default record), divided by their number; and the time of one open and free.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -47,5 +47,17 @@ void BM_HeapPerOpenSession(benchmark::State& state) {
   state.counters["bytes_per_session"] = perSession;
 }
 BENCHMARK(BM_HeapPerOpenSession)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One session opened as above and freed, while another session of the printer is held open.
+void BM_OpenAndFreeSession(benchmark::State& state) {
+  SamplePrinter p;
+  if (!p.session()) return state.SkipWithError("no session");
+  for (auto _ : state) {
+    std::vector<SettingsSession*> one;
+    if (!OpenHeld(p.printer(), one, 1)) return state.SkipWithError("open failed");
+    DestroySettingsSession(one[0], CloseMode::Free);
+  }
+}
+BENCHMARK(BM_OpenAndFreeSession)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

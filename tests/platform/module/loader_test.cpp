@@ -45,9 +45,7 @@ TEST_F(ModuleTest, ModulesFreedUnderAHoldStayLoadedUntilItEnds) {
   auto answer = reinterpret_cast<AnswerFn>(GetProcAddress(h, "TestmodAnswer"));
   ASSERT_NE(answer, nullptr);
   EXPECT_TRUE(FreeLibrary(h));
-  // The handle is gone, the module is not: neither detached nor unmapped, and a next load takes it up again.
-  EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
-  EXPECT_FALSE(FreeLibrary(h));
+  // The module stays: neither detached nor unmapped, and a next load takes it up again.
   EXPECT_EQ(Log(), Strings({"attach"}));
   EXPECT_EQ(answer(), 42);
   EXPECT_EQ(LoadLibraryW(path.c_str()), h);

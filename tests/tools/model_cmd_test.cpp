@@ -58,6 +58,35 @@ TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   EXPECT_NE(stat((SourceDir() + "/samples/models/TV15C170.BCS").c_str(), &st), 0);
 }
 
+// Model check names each setting control of the sheets a model leaves without an item, or with an item that does
+// not offer its setting: once a radio list, a spin never (it shows its edit's setting), a control that shares
+// another's key as that key is bound.
+TEST(ModelCheckCommand, NamesTheSheetsSettingControlsWithoutTheirItem) {
+  CheckRun r = Check(Fixture("sheet_bindings.dat"));
+  struct Case {
+    const char* text;
+    size_t count;  // how many lines hold the text
+  } cases[] = {
+      {"  KPD_IDD_PRESET control 2009 KPD_IDC_PRESET_CHOICE_MEDIATYPE (setting 54): not offered", 1},
+      {"  KPD_IDD_PRESET control 2007 KPD_IDC_PRESET_CHOICE_SOURCETRAY (setting 13): no item", 1},
+      {"  KPD_IDD_BASIC control 2017 KPD_IDC_PRESET_CHOICE_PAPERSIZE2 (setting 8): no item", 1},
+      {"  KPD_IDD_PRESET control 2017 ", 0},
+      {"  KPD_IDD_PRESET control 2026 KPD_RADIOLIST_1 (setting 7): no item", 1},
+      {" KPD_RADIOLIST_1 ", 1},
+      {" control 2030 ", 0},
+      {" control 2078 ", 0},
+      {"  KPD_IDD_DIALOG_OPTION control 2617 KPD_IDC_OPTION_CHOICE_TOTALRAM (setting 10012): no item", 1},
+      {"  KPD_IDD_MAINTENANCE ", 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = LinesOf(r.out);
+    EXPECT_EQ(size_t(std::count_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.find(c.text) != std::string::npos; })),
+              c.count)
+        << c.text << "\n" << r.out;
+  }
+}
+
 TEST(ModelCheckCommand, FaultyFilesSayWhatWasPassedOverOrWhereReadingStopped) {
   struct Case {
     const char* file;

@@ -90,6 +90,8 @@ int Check(const char* file) {
   std::printf("page geometry: %zu paper and resolution pairs offered, %zu without a printable-area row\n",
               report.papersAtResolutions, report.withoutGeometry);
   for (const auto& f : report.findings) std::printf("  line %u: %s%s\n", f.line, f.note ? "note: " : "", f.text.c_str());
+  std::printf("sheet controls of a setting without its item: %zu\n", report.unboundControls.size());
+  for (const auto& c : report.unboundControls) std::printf("  %s\n", c.c_str());
   std::string stopped = hlcs::tool::WhereModelStopped(*ctx);
   if (stopped.empty() && !report.noJob.empty()) stopped = "no job can print: " + report.noJob;
   bool failed = !stopped.empty();

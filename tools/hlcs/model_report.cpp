@@ -203,6 +203,64 @@ void NoteAlertButtons(const ModelParseContext& ctx, ModelReport* report) {
   }
 }
 
+// --- Sheet controls ---------------------------------------------------------------------------------------------
+
+// The pages of the document and device sheets.
+constexpr uint16_t kSheetPages = 0x1 | 0x2;
+
+// The control kinds that show a setting for the user to choose or type: check boxes, radio buttons, the list and
+// combo kinds, the edits, the sliders and the device options' tray list. A spin follows its edit.
+enum SettingKind : uint16_t {
+  kCheckBox = 22, kRadioButton = 41, kListBox = 42, kComboBox = 43, kOwnerList = 47, kOwnerCombo = 48,
+  kCheckList = 49, kPresetList = 50, kEdit = 61, kTextEdit = 62, kUnitEdit = 63, kScrollBar = 82,
+  kInvertedScrollBar = 84, kTrackbar = 85, kTrayList = 105
+};
+constexpr uint16_t kSettingKinds[] = {kCheckBox, kRadioButton, kListBox, kComboBox, kOwnerList, kOwnerCombo, kCheckList,
+                                      kPresetList, kEdit, kTextEdit, kUnitEdit, kScrollBar, kInvertedScrollBar,
+                                      kTrackbar, kTrayList};
+
+// The controls that take another control's key, as the page engine binds them.
+struct SharedBinding {
+  uint16_t pageId, controlId, sourcePage, sourceControl;
+};
+constexpr SharedBinding kSharedBindings[] = {
+#define SHARED_BINDING(page, control, sourcePage, sourceControl) {page, control, sourcePage, sourceControl},
+#include "ui64/engine/tables/shared_bindings.def"
+#undef SHARED_BINDING
+};
+
+// KeyOfControl - the key the page engine binds a control by: its own, or the key of the control it shares.
+uint16_t KeyOfControl(const UiPage& page, const UiControl& c) {
+  for (const SharedBinding& b : kSharedBindings) {
+    if (b.pageId != page.pageId || b.controlId != c.controlId) continue;
+    for (const UiPage& source : kPageTemplate)
+      for (int i = 0; source.pageId == b.sourcePage && i < source.controlCount; ++i)
+        if (source.controls[i].controlId == b.sourceControl) return source.controls[i].key;
+  }
+  return c.key;
+}
+
+void ListUnboundControls(const ModelParseContext& ctx, ModelReport* report) {
+  for (const UiPage& page : kPageTemplate) {
+    if (!(page.flags & kSheetPages)) continue;
+    std::set<uint16_t> listed;  // the buttons of a radio list share one key
+    for (int i = 0; i < page.controlCount; ++i) {
+      const UiControl& c = page.controls[i];
+      const uint16_t key = KeyOfControl(page, c);
+      const KeyName* k = FindKeyEntryByKey(key);
+      if (!k || k->settingId == 0 || std::find(std::begin(kSettingKinds), std::end(kSettingKinds), c.kind) ==
+                                         std::end(kSettingKinds))
+        continue;
+      const ModelItem* item = ItemOfKey(ctx, key);
+      if (item && !(item->typeFlags & kTypeUnknownFlag)) continue;
+      if (!listed.insert(key).second) continue;
+      report->unboundControls.push_back(std::string(page.symbol) + " control " + std::to_string(c.controlId) + " " +
+                                        ModelKeySymbol(key) + " (setting " + std::to_string(k->settingId) + "): " +
+                                        (item ? "not offered" : "no item"));
+    }
+  }
+}
+
 }  // namespace
 
 const char* ModelKeySymbol(uint16_t key) {
@@ -226,6 +284,7 @@ ModelReport ReportModel(const ModelParseContext& ctx) {
   CheckPageGeometry(ctx, &report);
   CheckJobHeader(ctx, &report);
   NoteAlertButtons(ctx, &report);
+  ListUnboundControls(ctx, &report);
   std::stable_sort(report.findings.begin(), report.findings.end(),
                    [](const ModelFinding& a, const ModelFinding& b) { return a.line < b.line; });
   return report;

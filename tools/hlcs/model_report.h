@@ -23,6 +23,7 @@ struct ModelReport {
   size_t papersAtResolutions = 0;      // paper and resolution pairs the model offers (custom sizes apart)
   size_t withoutGeometry = 0;          // of those, the pairs without a printable-area row
   std::string noJob;                   // the items every job needs that the model lacks; "" when none
+  std::vector<std::string> unboundControls;  // the sheets' setting controls without an item, or not offered
 };
 
 // ReportModel - the report of a parse, made before the parse is packed (packing releases its items):
@@ -31,7 +32,10 @@ struct ModelReport {
 //     row that holds whatever the other settings are: such a page keeps the geometry set before it;
 //   - each item a command group names for some jobs that the model lacks, and in noJob those that every job
 //     needs (the job start and the page start and end): the driver cancels every job of such a model;
-//   - a note for each alert that writes a buttons field: the alert's mode chooses the buttons.
+//   - a note for each alert that writes a buttons field: the alert's mode chooses the buttons;
+//   - in unboundControls, each control of the document and device sheets that shows a setting for the user to
+//     choose or type whose key the model gives no item, or an item that says the printer does not offer the
+//     setting (TypeUnknown): such a list shows nothing.
 ModelReport ReportModel(const core::ModelParseContext& ctx);
 
 // The symbol of a key, or of a setting's value code; "?" when the tables have none.

@@ -173,10 +173,10 @@ struct SharedBinding {
   uint16_t pageId, controlId, sourcePage, sourceControl;
 };
 constexpr SharedBinding kSharedBindings[] = {
-    {1003, 2078, 1002, 2036}, {1004, 2095, 1002, 2036}, {4016, 2921, 1002, 2036}, {4030, 3112, 1002, 2036},
-    {1005, 2109, 1002, 2036}, {1042, 2713, 1002, 2036}, {1001, 2408, 1007, 2145}, {1032, 2452, 1007, 2145},
-    {1032, 2453, 1007, 2146}, {1033, 2455, 1021, 2281}, {4004, 2385, 4004, 2289}, {1009, 2385, 1009, 2380},
-    {4004, 2384, 4004, 2290}, {1009, 2384, 1009, 2382}};
+#define SHARED_BINDING(page, control, sourcePage, sourceControl) {page, control, sourcePage, sourceControl},
+#include "engine/tables/shared_bindings.def"
+#undef SHARED_BINDING
+};
 
 void ShareBindings(SettingsSession* s) {
   for (const SharedBinding& b : kSharedBindings) {

@@ -58,6 +58,11 @@ std::vector<Page> ReadRecords() {
   return pages;
 }
 
+// The buttons that end a dialog: OK, Cancel, Yes, No, Close and Help.
+bool IsEndButton(int id) {
+  return id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == 8 || id == IDHELP;
+}
+
 // The class a control of a kind must have, and the type bits its style must carry.
 struct KindShape {
   const char16_t* cls;
@@ -204,6 +209,22 @@ void CheckCaptions(HWND window, const std::string& where, const std::set<int>& c
   DeleteDC(dc);
 }
 
+// The preset lists' maintenance and saving buttons have no caption: each shows its picture, drawn in colour.
+void CheckPictureButtons(HWND window, const std::string& where, std::vector<std::string>& faults) {
+  for (int id : {2002, 2037, 2038, 2079, 2080, 2096, 2097, 2114, 2115, 2714, 2715}) {
+    HWND button = GetDlgItem(window, id);
+    if (!button || !(GetWindowLongPtrW(button, GWL_STYLE) & WS_VISIBLE)) continue;
+    SIZE size{};
+    std::vector<DWORD> pixels(HlcsGetWindowPixels(button, nullptr, 0, &size));
+    HlcsGetWindowPixels(button, pixels.data(), UINT(pixels.size()), &size);
+    const bool coloured = std::any_of(pixels.begin(), pixels.end(), [](DWORD p) {
+      const int r = int(p >> 16 & 0xFF), b = int(p & 0xFF);
+      return b > r + 60;
+    });
+    if (!coloured) faults.push_back(where + " button " + std::to_string(id) + ": no picture");
+  }
+}
+
 // A window's picture shows its background where no control is: the dialog colour just inside its client area.
 void CheckBackground(HWND window, const std::string& where, std::vector<std::string>& faults) {
   SIZE size{};
@@ -292,6 +313,11 @@ TEST_F(ResourceTemplates, EveryPageHasEveryControlOfItsRecordsWithTheShapeOfItsK
       GetClientRect(dlg, &client);
       for (const Record& r : p.records) {
         HWND c = GetDlgItem(dlg, r.id);
+        // A sheet page has no buttons of the sheet: as a dialog of its own it gets them from the page engine.
+        if (sheet && r.kind == 21 && IsEndButton(r.id)) {
+          EXPECT_EQ(c, nullptr) << "page " << p.id << " holds the dialog button " << r.id;
+          continue;
+        }
         ASSERT_NE(c, nullptr) << "page " << p.id << " control " << r.id;
         KindShape shape = ShapeOf(r.kind, r.id, fileDialog);
         ASSERT_NE(shape.cls, nullptr) << r.kind;
@@ -358,10 +384,11 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
       {kClick, 2003}, {kCancel},                                    // the preset's nested sheet
       {kClick, 2014}, {kClick, 2570}, {kCancel}, {kClick, 3009}, {kCancel}, {kClick, 2156}, {kCancel},
       {kClick, 2158}, {kClick, 2366}, {kCancel}, {kCancel}, {kClick, 2886}, {kCancel}, {kClick, 2112}, {kOk},
-      {kCancel},                                                    // the set-up dialog and its dialogs
+      {kClick, 3204}, {kOk}, {kCancel},                             // the set-up dialog and its dialogs
       {kClick, 3010}, {kCancel}, {kClick, 2033}, {kCancel}, {kClick, 2002}, {kClick, 2705}, {kCancel},
       {kClick, 2142}, {kCancel}, {kCancel},
-      {kPage, -1, 1}, {kClick, 2038}, {kCancel}, {kClick, 3202}, {kCancel}, {kClick, 2072}, {kCancel},
+      {kPage, -1, 1}, {kClick, 2037}, {kClick, 8}, {kClick, 2038}, {kCancel}, {kClick, 3202}, {kCancel},
+      {kClick, 2072}, {kCancel},
       {kClick, 2074}, {kCancel}, {kClick, 3017}, {kOk},
       {kPage, -1, 2}, {kClick, 2407}, {kCancel}, {kClick, 2091}, {kCancel}, {kClick, 2092}, {kCancel},
       {kPage, -1, 3}, {kPage, -1, 4}, {kClick, 2814}, {kCancel}, {kClick, 2725}, {kCancel}, {kClick, 2869}, {kCancel},
@@ -398,6 +425,7 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
     if (shown && walk->seen.insert(shown).second) {
       const std::string where = Narrow(TextOf(modal)) + (tab ? " page " + Narrow(TextOf(shown)) : "");
       CheckCaptions(shown, where, walk->captionRows, walk->faults);
+      CheckPictureButtons(shown, where, walk->faults);
       if (tab) CheckCaptions(modal, Narrow(TextOf(modal)), walk->captionRows, walk->faults);  // the sheet's buttons
     }
     if (walk->next >= walk->steps->size()) return FALSE;
@@ -466,6 +494,99 @@ TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {
     DeleteObject(printer);
     FreeLibrary(m);
   }
+}
+
+// The device options' tray list: each column heading fits the quarter of the list its column gets, and the feed
+// pictures fit a row of text as the tray list and the set-up page's tray rows draw them. The spool folder dialog
+// chooses a folder: it shows no file name box.
+TEST_F(ResourceTemplates, TrayRowsAndFolderDialogShowWhatTheyHold) {
+  HMODULE m = Load("HLCSRSus.DLL");
+  ASSERT_NE(m, nullptr);
+  HWND owner = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+  HWND options = CreateDialogParamW(m, MAKEINTRESOURCEW(1011), owner, nullptr, 0);
+  HWND setup = CreateDialogParamW(m, MAKEINTRESOURCEW(1010), owner, nullptr, 0);
+  ASSERT_TRUE(options && setup);
+  RECT list{}, row{};
+  GetClientRect(GetDlgItem(options, 2166), &list);
+  GetClientRect(GetDlgItem(setup, 2410), &row);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(options, WM_GETFONT, 0, 0)));
+  for (UINT id : {6001u, 6002u, 6003u, 6004u}) {
+    WCHAR text[64] = {};
+    const int n = LoadStringW(m, id, text, 64);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, n, &size);
+    EXPECT_LE(size.cx + 12, list.right / 4) << id;  // the heading's text and its margins
+  }
+  for (UINT id : {6193u, 6194u}) {
+    HBITMAP picture = LoadBitmapW(m, MAKEINTRESOURCEW(id));
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectW(picture, sizeof bm, &bm), int(sizeof bm)) << id;
+    EXPECT_LE(bm.bmHeight, row.bottom) << id;
+    DeleteObject(picture);
+  }
+  DeleteDC(dc);
+  HWND folder = CreateDialogParamW(m, MAKEINTRESOURCEW(4015), owner, nullptr, 0);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_FALSE(GetWindowLongPtrW(GetDlgItem(folder, 1152), GWL_STYLE) & WS_VISIBLE);
+  DestroyWindow(folder);
+  DestroyWindow(setup);
+  DestroyWindow(options);
+  DestroyWindow(owner);
+  FreeLibrary(m);
+}
+
+// The layout page's size labels name the paper and output sizes as the basic page chose them.
+TEST_F(ResourceTemplates, TheLayoutPageNamesThePaperAndOutputSizes) {
+  struct Step {
+    DWORD kind;
+    int control, number;
+    const char16_t* text;
+  };
+  constexpr DWORD kRead = 0;  // not an action: the layout page's two labels are read
+  const std::vector<Step> steps = {{HLCS_ACT_PAGE, -1, 2, nullptr},   {kRead, 0, 0, nullptr},
+                                   {HLCS_ACT_PAGE, -1, 1, nullptr},   {HLCS_ACT_SELECT, 2017, 0, u"A3"},
+                                   {HLCS_ACT_SELECT, 2053, 0, u"Letter"}, {HLCS_ACT_PAGE, -1, 2, nullptr},
+                                   {kRead, 0, 0, nullptr},            {HLCS_ACT_CANCEL, -1, 0, nullptr}};
+  struct Walk {
+    const std::vector<Step>* steps;
+    size_t next = 0;
+    std::vector<std::string> read;
+  } walk{&steps};
+  HlcsSetUserAgent(
+      [](void* context, HWND modal, HLCS_USER_ACTION* action) -> BOOL {
+        auto* w = static_cast<Walk*>(context);
+        *action = HLCS_USER_ACTION{};
+        action->control = -1;
+        if (GetPropW(modal, u"HlcsMessageBox")) {
+          action->kind = HLCS_ACT_ANSWER;
+          action->number = IDOK;
+          return TRUE;
+        }
+        while (w->next < w->steps->size() && (*w->steps)[w->next].kind == kRead) {
+          HWND page = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0));
+          w->read.push_back(Narrow(TextOf(GetDlgItem(page, 2425))) + " / " + Narrow(TextOf(GetDlgItem(page, 2428))));
+          ++w->next;
+        }
+        if (w->next >= w->steps->size()) return FALSE;
+        const Step& step = (*w->steps)[w->next++];
+        action->kind = step.kind;
+        action->control = step.control;
+        action->number = step.number;
+        action->text = reinterpret_cast<LPCWSTR>(step.text);
+        return TRUE;
+      },
+      &walk);
+  std::u16string name = u"Office";
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &access));
+  std::vector<uint64_t> out(DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0) / 8 + 1);
+  DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                      DM_IN_PROMPT | DM_OUT_BUFFER);
+  HlcsSetUserAgent(nullptr, nullptr);
+  ClosePrinter(printer);
+  EXPECT_EQ(walk.read, (std::vector<std::string>{"A4 / Same", "A3 / Letter"}));
 }
 
 TEST_F(ResourceTemplates, HlcsuiCarriesItsSheetIcon) {

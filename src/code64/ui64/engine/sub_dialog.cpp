@@ -2,6 +2,7 @@
 // the nested sheets and the common file dialogs of settings files, bitmaps, overlays and the spool folder.
 #include "engine/sub_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -351,9 +352,95 @@ namespace {
 constexpr size_t kPlainStyleOffset = 0, kExtendedStyleOffset = 12, kExtendedHeaderBytes = 16;
 constexpr uint16_t kExtendedVersion = 1, kExtendedSignature = 0xFFFF;
 constexpr DWORD kModalFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+// The extended header: the item count and the height, then the menu, class and title and, with DS_SETFONT, the font
+// (size, weight, italic and character set, then its name); each item (helpID, exStyle, style, place, id, class,
+// title, creation data) starts on a DWORD.
+constexpr size_t kItemCountOffset = 16, kWidthOffset = 22, kHeightOffset = 24, kExtendedFixedBytes = 26;
+constexpr size_t kFontFixedBytes = 6, kItemFixedBytes = 24, kItemIdOffset = 20;
+constexpr uint16_t kOrdinalMark = 0xFFFF, kButtonClass = 0x0080;
+
+// The buttons that end a dialog, with the window system's captions, in the order of the dialog's bottom row.
+struct EndButton {
+  int id;
+  const char16_t* caption;
+};
+constexpr EndButton kEndButtons[] = {{IDOK, u"OK"},  {IDYES, u"Yes"},   {IDNO, u"No"},
+                                     {IDCANCEL, u"Cancel"}, {8, u"Close"}, {IDHELP, u"Help"}};
+// The row in dialog units: each button's size and the gaps, below the page's own controls.
+constexpr int16_t kButtonWidth = 50, kButtonHeight = 14, kButtonPitch = 54, kRowMargin = 6, kRowGap = 3;
+
+// Past a name-or-ordinal field at `at`; size when the template ends inside it.
+size_t SkipNameOrOrdinal(const std::vector<uint8_t>& t, size_t at) {
+  if (at + 2 <= t.size() && Load16(t.data() + at) == kOrdinalMark) return at + 4;
+  for (; at + 2 <= t.size(); at += 2)
+    if (Load16(t.data() + at) == 0) return at + 2;
+  return t.size();
+}
+
+// The ids of an extended template's items and the end of its last item; false for a template cut short.
+bool ReadTemplateItems(const std::vector<uint8_t>& t, std::vector<int>* ids, size_t* end) {
+  if (t.size() < kExtendedFixedBytes) return false;
+  size_t at = SkipNameOrOrdinal(t, SkipNameOrOrdinal(t, kExtendedFixedBytes));  // menu, class
+  at = SkipNameOrOrdinal(t, at);                                                   // title
+  if (Load32(t.data() + kExtendedStyleOffset) & DS_SETFONT) at = SkipNameOrOrdinal(t, at + kFontFixedBytes);
+  for (uint16_t i = 0, n = Load16(t.data() + kItemCountOffset); i < n; ++i) {
+    at = (at + 3) & ~size_t(3);
+    if (at + kItemFixedBytes > t.size()) return false;
+    ids->push_back(static_cast<int>(Load32(t.data() + at + kItemIdOffset)));
+    at = SkipNameOrOrdinal(t, SkipNameOrOrdinal(t, at + kItemFixedBytes));  // class, title
+    if (at + 2 > t.size()) return false;
+    at += 2 + Load16(t.data() + at);  // the creation data's size word and bytes
+  }
+  *end = at;
+  return at <= t.size();
+}
+
+// A sheet page's template has no buttons of the sheet; as a dialog of its own it gets, in a row below its
+// controls, the ending buttons its control records name.
+void AddEndButtons(std::vector<uint8_t>* t, const UiPage* page) {
+  std::vector<int> present;
+  size_t end = 0;
+  if (!page || !ReadTemplateItems(*t, &present, &end)) return;
+  std::vector<EndButton> row;
+  for (const EndButton& b : kEndButtons) {
+    bool named = false;
+    for (int i = 0; i < page->controlCount; ++i)
+      named |= page->controls[i].controlId == b.id && page->controls[i].kind == ControlKind::PushButton;
+    if (named && std::find(present.begin(), present.end(), b.id) == present.end()) row.push_back(b);
+  }
+  if (row.empty()) return;
+  const int16_t width = static_cast<int16_t>(Load16(t->data() + kWidthOffset));
+  const int16_t height = static_cast<int16_t>(Load16(t->data() + kHeightOffset));
+  t->resize(end);
+  for (size_t k = 0; k < row.size(); ++k) {
+    t->resize((t->size() + 3) & ~size_t(3), 0);
+    const size_t at = t->size();
+    t->resize(at + kItemFixedBytes, 0);
+    uint8_t* item = t->data() + at;
+    Store32(item + 8, WS_CHILD | WS_VISIBLE | WS_TABSTOP | (row[k].id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+    const auto x = static_cast<int16_t>(width - kRowMargin - static_cast<int>(row.size() - k) * kButtonPitch +
+                                        (kButtonPitch - kButtonWidth));
+    Store16(item + 12, static_cast<uint16_t>(x));
+    Store16(item + 14, static_cast<uint16_t>(height + kRowGap));
+    Store16(item + 16, static_cast<uint16_t>(kButtonWidth));
+    Store16(item + 18, static_cast<uint16_t>(kButtonHeight));
+    Store32(item + kItemIdOffset, static_cast<uint32_t>(row[k].id));
+    auto put16 = [t](uint16_t v) {
+      t->push_back(static_cast<uint8_t>(v & 0xff));
+      t->push_back(static_cast<uint8_t>(v >> 8));
+    };
+    put16(kOrdinalMark);
+    put16(kButtonClass);
+    for (const char16_t* c = row[k].caption; *c; ++c) put16(static_cast<uint16_t>(*c));
+    put16(0);
+    put16(0);  // no creation data
+  }
+  Store16(t->data() + kItemCountOffset, static_cast<uint16_t>(Load16(t->data() + kItemCountOffset) + row.size()));
+  Store16(t->data() + kHeightOffset, static_cast<uint16_t>(height + kRowGap + kButtonHeight + kRowMargin));
+}
 
 // Runs a page as a modal dialog. A page that is also a property-sheet page has a child window's template, which
-// cannot stand alone: it runs from a copy of its template made a popup with a modal frame.
+// cannot stand alone: it runs from a copy of its template made a popup with a modal frame and its ending buttons.
 INT_PTR RunModalPage(SettingsSession* s, HMODULE library, uint16_t pageId, HWND parent) {
   const LPARAM session = reinterpret_cast<LPARAM>(s);
   HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(pageId), RT_DIALOG);
@@ -365,12 +452,14 @@ INT_PTR RunModalPage(SettingsSession* s, HMODULE library, uint16_t pageId, HWND 
   const size_t at = extended ? kExtendedStyleOffset : kPlainStyleOffset;
   const DWORD style = Load32(data + at);
   if (!(style & WS_CHILD)) return DialogBoxParamW(library, MAKEINTRESOURCEW(pageId), parent, PageDlgProc, session);
-  // DWORD-aligned storage for the copy.
-  std::vector<uint32_t> copy((size + sizeof(uint32_t) - 1) / sizeof(uint32_t), 0);
-  auto* bytes = reinterpret_cast<uint8_t*>(copy.data());
-  std::memcpy(bytes, data, size);
-  Store32(bytes + at, (style & ~static_cast<DWORD>(WS_CHILD)) | kModalFrameStyle);
-  return DialogBoxIndirectParamW(library, reinterpret_cast<LPCDLGTEMPLATEW>(bytes), parent, PageDlgProc, session);
+  std::vector<uint8_t> copy(data, data + size);
+  Store32(copy.data() + at, (style & ~static_cast<DWORD>(WS_CHILD)) | kModalFrameStyle);
+  if (extended) AddEndButtons(&copy, PageAt(s, pageId));
+  // DWORD-aligned storage for the template.
+  std::vector<uint32_t> aligned((copy.size() + sizeof(uint32_t) - 1) / sizeof(uint32_t), 0);
+  std::memcpy(aligned.data(), copy.data(), copy.size());
+  return DialogBoxIndirectParamW(library, reinterpret_cast<LPCDLGTEMPLATEW>(aligned.data()), parent, PageDlgProc,
+                                 session);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ dialogs/generated.rc gets a template for every page that dialogs/sheet_pages.rc 
 control with the class and style of its kind and its text from layout/labels.def, laid out in columns of blocks
 (a label with its field, a group box round its members, a check box with its settings button), sized by the
 width of their texts in the dialog font, with the dialog's OK, Cancel and Help buttons in a row at the bottom.
-dialogs/sheet_pages.rc holds the sheet pages laid out by hand; every run writes the texts of labels.def into
-it, and --draft-sheet-pages writes a fresh draft of it (the same blocks down the columns of a sheet page, the
+dialogs/sheet_pages.rc holds the sheet pages laid out by hand, without the buttons that end a dialog (the page
+engine adds them when a page runs as a dialog); every run writes the texts of labels.def into it, and --draft-sheet-pages writes a fresh draft of it (the same blocks down the columns of a sheet page, the
 preview pictures placed), which is then edited by hand.
 """
 import os
@@ -257,6 +257,8 @@ FILE_DIALOG_TEXTS = {1: 'OK', 2: 'Cancel', 1037: 'Network...', 1088: '', 1089: '
                      1090: 'File &name:', 1091: 'Dri&ves:', 2887: 'Default folder', 2897: 'For all users',
                      5001: '&Save', 5002: '&Load', 5003: '&Delete'}
 FILE_DIALOG_FOLDER = 1088   # the label the file dialog writes its folder into
+FOLDER_DIALOG = 0x8000      # the file dialog that chooses a folder: no file name is typed, so its name box is hidden
+FILE_NAME_BOX = 1152
 UNTEXTED = (2, 3, 23, 42, 43, 47, 48, 49, 50, 61, 63, 81, 82, 84, 85, 104, 105)
 
 
@@ -343,6 +345,8 @@ def control_line(page_flags, symbol, row, x, y, w, h, group):
         statement, style = 'CONTROL', 'SS_ETCHEDHORZ'
     if is_file_dialog(page_flags) and cid == FILE_DIALOG_FOLDER:
         statement, style = 'CONTROL', 'SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS'  # a folder, shortened to fit
+    if page_flags & FOLDER_DIALOG and cid == FILE_NAME_BOX:
+        style += ' | NOT WS_VISIBLE'
     if group:
         style += ' | WS_GROUP' + (' | WS_TABSTOP' if kind == 41 else '')
     text = text_of(page_flags, symbol, row)
@@ -780,8 +784,9 @@ def sheet_draft(page, flags, symbol, title, rows):
 
 
 def sheet_draft_in(page, flags, symbol, title, rows, column):
-    """A draft of a sheet page: the preview pictures and lists where SHEET_ANCHORS puts them, the other blocks down
-    the columns around them, and a page that is also a dialog its OK, Cancel and Help buttons in the bottom row."""
+    """A draft of a sheet page: the preview pictures and lists where SHEET_ANCHORS puts them and the other blocks
+    down the columns around them. A page has no buttons of the sheet: a page that is also a dialog gets its OK,
+    Cancel and Help buttons from the page engine when it runs as one."""
     starts = groups(rows)
     index = {id(r): i for i, r in enumerate(rows)}
     lines, busy, skip = [], [], set()
@@ -795,12 +800,8 @@ def sheet_draft_in(page, flags, symbol, title, rows, column):
             lines.append(control_line(flags, symbol, r, x0, y0, w0, h0, index[id(r)] in starts))
             busy.append((x0, y0, x0 + w0, y0 + h0))
             skip.add(r['id'])
-    buttons = [r for r in rows if r['kind'] == 21 and r['id'] in DIALOG_BUTTONS]
-    limit = SHEET_H - 24 if buttons else SHEET_H - 6
-    for k, r in enumerate(buttons):
-        lines.append(control_line(flags, symbol, r, SHEET_W - 6 - (len(buttons) - k) * 54 + 4, SHEET_H - 20, 50, 14,
-                                  False))
-    skip |= {r['id'] for r in buttons}
+    limit = SHEET_H - 6
+    skip |= {r['id'] for r in rows if r['kind'] == 21 and r['id'] in DIALOG_BUTTONS}
     columns = [6 + k * (column + 4) for k in range((SHEET_W - 12 + 4) // (column + 4))]
     c, y = 0, 6
     for block, boxed in units(rows, symbol, skip):

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,4 +78,29 @@ TEST_F(ResourceLibrary, EveryLanguageServesEveryStringOfTheEnglishLibrary) {
 TEST_F(ResourceLibrary, ANameWithoutALanguageModuleDoesNotLoad) {
   EXPECT_EQ(Load("xx"), nullptr);
   EXPECT_EQ(Load("XX"), nullptr);
+}
+
+// The summaries' texts: every row label of the settings list and the maintenance summary, each value string of a
+// list value the summaries name, and the on and off texts; a label carries its own separator. 0xFFFF is no string:
+// it is the caption id of a button without a caption.
+TEST_F(ResourceLibrary, TheSummariesFindEveryLabelAndValueText) {
+  const std::string tables = hlcs::test::SourceDir() + "/src/code64/ui64/";
+  std::vector<UINT> ids = {370, 371};
+  std::regex row(R"re(^(?:SUMMARY_ROW|VALUE_STRING)\((\d+), (\d+))re");
+  for (const char* file : {"engine/tables/summary_status.def", "engine/tables/summary_maintenance.def",
+                           "setup/tables/value_strings.def"}) {
+    std::ifstream in(tables + file);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+      if (std::regex_search(line, m, row)) ids.push_back(UINT(std::stoul(m[file[0] == 's' ? 2 : 1])));
+  }
+  ASSERT_EQ(ids.size(), 2u + 27 + 81 + 57);
+  HMODULE m = Load("us");
+  ASSERT_NE(m, nullptr);
+  for (UINT id : ids) EXPECT_FALSE(Text(m, id).empty()) << id;
+  EXPECT_EQ(Text(m, 388), u"Smoothing: ");
+  EXPECT_EQ(Text(m, 242), u"TrueType: ");
+  EXPECT_EQ(Text(m, 0xFFFF), u"");
+  FreeLibrary(m);
 }

@@ -201,6 +201,139 @@ def orientation(width, height):
     return framed(width, height, BLACK, WHITE, lambda x, y: BLUE if 3 <= x < width - 3 and y == 4 else 0)
 
 
+# The option pictures of the picture lists and buttons: each a sheet drawn on the key colour in the list's cell.
+
+def canvas(width, height, *layers):
+    """A picture of the key colour with layers drawn over it in order (the later wins); a layer answers a colour or
+    0 for none."""
+    def pixel(x, y):
+        for layer in reversed(layers):
+            v = layer(x, y)
+            if v:
+                return v
+        return KEY
+    return pixel
+
+
+def sheet(left, top, width, height, lines=True):
+    """A sheet: its black frame and white inside, with grey text lines."""
+    def layer(x, y):
+        if not (left <= x < left + width and top <= y < top + height):
+            return 0
+        if x in (left, left + width - 1) or y in (top, top + height - 1):
+            return BLACK
+        if lines and (y - top) % 4 == 3 and left + 3 <= x < left + width - 3 and top + 3 <= y < top + height - 3:
+            return GREY
+        return WHITE
+    return layer
+
+
+def box(left, top, width, height, colour):
+    return lambda x, y: colour if left <= x < left + width and top <= y < top + height else 0
+
+
+def centred_sheet(cell_w, cell_h, landscape, scale=1.0):
+    """The place of a portrait (3:4) or landscape (4:3) sheet centred in a cell."""
+    h = int((cell_h - 8) * scale)
+    w = h * 3 // 4
+    if landscape:
+        w = min(cell_w - 8, h * 4 // 3)
+        h = w * 3 // 4
+    return (cell_w - w) // 2, (cell_h - h) // 2, w, h
+
+
+def bound(cell_w, cell_h, landscape, edge):
+    """A two-sided sheet bound at its long or short edge: the back sheet behind, the binding edge blue."""
+    x, y, w, h = centred_sheet(cell_w, cell_h, landscape, 0.9)
+    long_edge = edge == 'long'
+    side_binding = long_edge != landscape   # the long edge of a portrait sheet is its side
+    back = sheet(x + 4, y - 3, w, h, False)
+    front = sheet(x, y, w, h)
+    binding = box(x, y, 3, h, BLUE) if side_binding else box(x, y, w, 3, BLUE)
+    return canvas(cell_w, cell_h, back, front, binding)
+
+
+def stapled(cell_w, cell_h, marks):
+    """A sheet with its staples: 'left' and 'right' a corner staple, 'two' two staples along the left edge."""
+    x, y, w, h = centred_sheet(cell_w, cell_h, False)
+    layers = [sheet(x, y, w, h)]
+    if marks == 'left':
+        layers.append(lambda px, py: BLUE if 3 <= px - x <= 8 and (px - x) + (py - y) in (10, 11) else 0)
+    elif marks == 'right':
+        layers.append(lambda px, py: BLUE if 3 <= x + w - 1 - px <= 8 and (x + w - 1 - px) + (py - y) in (10, 11)
+                      else 0)
+    else:
+        for k in (1, 3):
+            layers.append(box(x + 3, y + k * h // 4 - 3, 2, 7, BLUE))
+    return canvas(cell_w, cell_h, *layers)
+
+
+def punched(cell_w, cell_h, edge):
+    """A sheet with two punched holes along its left, top or right edge."""
+    x, y, w, h = centred_sheet(cell_w, cell_h, False)
+    layers = [sheet(x, y, w, h, False)]
+    for k in (1, 2):
+        if edge == 'left':
+            cx, cy = x + 5, y + k * h // 3
+        elif edge == 'right':
+            cx, cy = x + w - 6, y + k * h // 3
+        else:
+            cx, cy = x + k * w // 3, y + 5
+        layers.append(lambda px, py, cx=cx, cy=cy: BLUE if (px - cx) ** 2 + (py - cy) ** 2 <= 5 else 0)
+    return canvas(cell_w, cell_h, *layers)
+
+
+def pages_on_sheet(cell_w, cell_h, landscape, n, order):
+    """A sheet cut into n pages, the path through them in their order: rows left to right (A) or right to left
+    (B), columns down from the left (C) or from the right (D)."""
+    x, y, w, h = centred_sheet(cell_w, cell_h, landscape)
+    columns = {2: 2, 4: 2, 9: 3, 16: 4}[n]
+    rows = n // columns
+    if n == 2 and not landscape:
+        columns, rows = 1, 2
+    cw, ch = (w - 2) // columns, (h - 2) // rows
+
+    def centre(k):
+        if order in ('A', 'B'):
+            r, c = divmod(k, columns)
+            c = c if order == 'A' else columns - 1 - c
+        else:
+            c, r = divmod(k, rows)
+            c = c if order == 'C' else columns - 1 - c
+        return x + 1 + c * cw + cw // 2, y + 1 + r * ch + ch // 2
+
+    path = [centre(k) for k in range(n)]
+
+    def on_path(px, py):
+        for (ax, ay), (bx, by) in zip(path, path[1:]):
+            if min(ax, bx) - 1 <= px <= max(ax, bx) + 1 and min(ay, by) - 1 <= py <= max(ay, by) + 1:
+                dx, dy = bx - ax, by - ay
+                if abs((px - ax) * dy - (py - ay) * dx) <= max(abs(dx), abs(dy)):
+                    return BLUE
+        fx, fy = path[0]
+        return BLUE if abs(px - fx) <= 2 and abs(py - fy) <= 2 else 0
+
+    def cells(px, py):
+        if not (x < px < x + w - 1 and y < py < y + h - 1):
+            return 0
+        return GREY if ((px - x - 1) % cw == 0 and px > x + 1) or ((py - y - 1) % ch == 0 and py > y + 1) else 0
+    return canvas(cell_w, cell_h, sheet(x, y, w, h, False), cells, on_path)
+
+
+def maintenance(x, y):
+    """The preset maintenance button, 16 x 16: a stack of sheets with a list on the front one."""
+    return canvas(16, 16, sheet(5, 1, 10, 12, False), sheet(1, 3, 10, 12, False),
+                  lambda px, py: BLUE if 3 <= px <= 8 and py in (6, 9, 12) else 0)(x, y)
+
+
+def save(x, y):
+    """The preset-saving button, 16 x 16: a sheet with an arrow down into a tray."""
+    arrow = lambda px, py: BLUE if (px in (7, 8) and 1 <= py <= 8) or (abs(px - 7.5) <= 9 - py and 6 <= py <= 9) \
+        else 0
+    tray = lambda px, py: BLACK if (py == 14 and 2 <= px <= 13) or (px in (2, 13) and 11 <= py <= 14) else 0
+    return canvas(16, 16, arrow, tray)(x, y)
+
+
 COMMON = {
     7001: (13, 13, check(False, False)), 7002: (13, 13, check(False, True)),
     7003: (13, 13, check(True, False)), 7004: (13, 13, check(True, True)),
@@ -239,10 +372,30 @@ def page_cells(width, height, n):
     return framed(width, height, BLACK, WHITE, ink)
 
 
+# The orientation pictures are a text line high, as the tray rows show them.
 LANGUAGE = {
     6162: (100, 8, track), 6163: (8, 100, lambda x, y: track(y, x)),
-    6193: (16, 20, orientation(16, 20)), 6194: (20, 16, orientation(20, 16)),
+    6193: (10, 12, orientation(10, 12)), 6194: (12, 10, orientation(12, 10)),
+    6184: (16, 16, maintenance), 6185: (16, 16, save),
 }
+# The picture lists' options, each in its list's cell: the binding edge (91 x 51), pages per sheet (77 x 78), staple
+# and punch positions (49 x 42); the ids of the language library here, of the common library below.
+BINDINGS = {6327: (False, 'long'), 6329: (False, 'short'), 6341: (True, 'long'), 6343: (True, 'short')}
+for pid, (landscape, edge) in BINDINGS.items():
+    LANGUAGE[pid] = (91, 51, bound(91, 51, landscape, edge))
+LAYOUTS = {6245: (False, 2, 'A'), 6246: (False, 2, 'B')}
+for n, first_p, first_l in ((4, 6249, 6292), (9, 6257, 6300), (16, 6261, 6287)):
+    orders_p = {4: (6249, 6250, 6248, 6247), 9: (6257, 6258, 6256, 6255), 16: (6261, 6262, 6260, 6259)}[n]
+    orders_l = {4: (6292, 6293, 6294, 6295), 9: (6300, 6301, 6302, 6303), 16: (6287, 6288, 6289, 6290)}[n]
+    for order, pid_p, pid_l in zip('ABCD', orders_p, orders_l):
+        LAYOUTS[pid_p] = (False, n, order)
+        LAYOUTS[pid_l] = (True, n, order)
+for pid, (landscape, n, order) in LAYOUTS.items():
+    LANGUAGE[pid] = (77, 78, pages_on_sheet(77, 78, landscape, n, order))
+LANGUAGE[6361] = (49, 42, stapled(49, 42, 'two'))
+LANGUAGE.update({6395: (49, 42, punched(49, 42, 'left')), 6396: (49, 42, punched(49, 42, 'top')),
+                 6397: (49, 42, punched(49, 42, 'right'))})
+COMMON.update({6901: (49, 42, stapled(49, 42, 'left')), 6903: (49, 42, stapled(49, 42, 'right'))})
 for pid in PORTRAIT_PAGES:
     LANGUAGE[pid] = (50, 69, page_cells(50, 69, PAGE_CELLS.get(pid, 1)))
 for pid in LANDSCAPE_PAGES:

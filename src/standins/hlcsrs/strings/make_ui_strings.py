@@ -7,7 +7,8 @@ English, added to every language module beside its own strings.
 - every option value (a value code is the id of its display string), its text made from the
   value's symbol (IDS_PAPERSIZE_A4 -> "A4");
 - the text of every row of the message table;
-- the ids the sheets name: captions, titles, filters, messages, tooltips, information texts.
+- the ids the sheets name: captions, titles, filters, messages, tooltips, information texts;
+- the strings of the value string table (list values the summaries show by a string of their own).
 Ids the language files already hold keep their translated text and are left out here.
 """
 import os
@@ -16,6 +17,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORE_TABLES = os.path.join(HERE, '..', '..', '..', 'code64', 'common', 'record', 'tables')
+VALUE_STRINGS = os.path.join(HERE, '..', '..', '..', 'code64', 'ui64', 'setup', 'tables', 'value_strings.def')
 
 NAMED = {
     264: 'The pages are enlarged or reduced to fit.',
@@ -106,7 +108,7 @@ NAMED.update({119 + i: 'PresetList%d' % i for i in range(16)})
 # Colour matching: the user quality list's option texts are the INI keys of its sets.
 NAMED.update({135 + i: 'QualityList%d' % i for i in range(8)})
 # Device options: the tray list's column headings.
-NAMED.update({6001: 'Tray', 6002: 'Paper size', 6003: 'Orientation', 6004: 'Media type'})
+NAMED.update({6001: 'Tray', 6002: 'Paper size', 6003: 'Feed', 6004: 'Media'})
 NAMED.update({
     2501: 'Manage the stored presets.',
     2502: 'Back to the default settings.',
@@ -175,8 +177,34 @@ NAMED.update({
     1134: 'Rotate index tabs: ', 1135: 'Shift index tabs: ',
     240: 'Resolution: ', 241: 'Image quality: ', 1101: 'Text in black: ', 242: 'TrueType: ', 1105: 'Print images: ',
     1106: 'Colour by the application: ', 1149: 'Toner save: ', 13041: 'TrueType as bitmaps: ', 244: 'Dithering: ',
-    1114: 'Brightness: ', 1115: 'Contrast: ',
+    1114: 'Brightness: ', 1115: 'Contrast: ', 388: 'Smoothing: ',
+    # Rows that head the lines under them.
+    1037: 'Header and footer:', 1045: 'Page shift:', 1051: 'Binding margin:', 1202: 'Quality by object:',
+    1112: 'Colour by object:', 1121: 'Adjustments by object:', 1122: 'Text:', 1123: 'Lines:', 1124: 'Images:',
 })
+# Option texts the sample's lists show, where the value's symbol does not read as words.
+NAMED.update({
+    26: 'Finisher shift tray', 27: 'Finisher proof tray', 268: 'Outside bin',
+    58: 'Largest', 59: 'Standard', 60: 'Wider',
+    61: 'Fit to the paper', 62: 'By percentage', 63: 'Each way on its own',
+    64: '2 pages', 65: '4 pages', 66: '9 pages', 67: '16 pages',
+    106: 'Less toner', 107: 'Least toner',
+    602: '32 MB', 604: '96 MB', 605: '128 MB', 609: '256 MB', 613: '384 MB',
+})
+# The picture options' texts, as the summaries name the option a picture list shows.
+NAMED.update({
+    6327: 'Long edge', 6329: 'Short edge', 6341: 'Long edge', 6343: 'Short edge',
+    6901: 'Top left', 6903: 'Top right', 6361: 'Two on the left',
+    6395: 'Left', 6396: 'Top', 6397: 'Right',
+    6245: 'Left to right', 6246: 'Right to left',
+})
+NAMED.update({pid: order for order, pids in (
+    ('Across, from the left', (6249, 6257, 6261, 6292, 6300, 6287)),
+    ('Across, from the right', (6250, 6258, 6262, 6293, 6301, 6288)),
+    ('Down, from the left', (6248, 6256, 6260, 6294, 6302, 6289)),
+    ('Down, from the right', (6247, 6255, 6259, 6295, 6303, 6290))) for pid in pids})
+# The values the summaries show: a switch on or off, and the TrueType choices (the rows of the value string table).
+NAMED.update({370: 'On', 371: 'Off', 261: 'Best for the document', 262: 'As bitmaps', 263: 'Printer fonts by the table'})
 
 PREFIXES = {'IDS', 'IDC', 'KPD', 'IDB', 'IDI'}
 
@@ -229,8 +257,32 @@ def main():
         with open(os.path.join(tables, name)) as f:
             for line in f:
                 m = value.match(line)
-                if m and 0 < int(m.group(3)) <= 0xFFFF:
+                # 0xFFFF is no string: the caption id of a button without a caption.
+                if m and 0 < int(m.group(3)) < 0xFFFF:
                     strings.setdefault(int(m.group(3)), text_of_value(m.group(5)))
+    # The value string table: a list value shown by a string of its own, worded as the control of the value reads
+    # (its label) or else as its symbol.
+    symbols = {}
+    for name in ('value_texts.def', 'value_names.def'):
+        with open(os.path.join(tables, name)) as f:
+            for line in f:
+                m = value.match(line)
+                if m:
+                    symbols.setdefault(int(m.group(3)), m.group(5))
+    labels = {}
+    label = re.compile(r'LABEL\(\d+, (\d+), "([^"]+)"\)')
+    with open(os.path.join(HERE, '..', 'layout', 'labels.def'), encoding='utf-8') as f:
+        for line in f:
+            m = label.match(line)
+            if m:
+                labels.setdefault(int(m.group(1)), m.group(2))
+    row = re.compile(r'VALUE_STRING\((\d+), (\d+)\)')
+    with open(os.path.join(VALUE_STRINGS)) as f:
+        for line in f:
+            m = row.match(line)
+            if m and int(m.group(1)) in symbols:
+                code = int(m.group(1))
+                strings.setdefault(int(m.group(2)), labels.get(code) or text_of_value(symbols[code]))
     skip = translated_ids()
     out = ['# Generated by make_ui_strings.py: the display strings of the sheets (English in every module).',
            '# One string a line: <id><TAB><text>.']

@@ -38,7 +38,7 @@ std::string Fixture(const std::string& name) { return SourceDir() + "/tests/fixt
 TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   CheckRun r = Check(SourceDir() + "/samples/models/TV15C170.dat");
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("items: 100\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("items: 226\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage, setting 8, 6 options, default IDS_PAPERSIZE_A4"),
             std::string::npos);
   EXPECT_NE(r.out.find("0 not accepted, 0 dropped for syntax"), std::string::npos);
@@ -54,6 +54,12 @@ TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   EXPECT_NE(report[1].find("DuplexFilmAlert: its buttons field (MB_OK) does not choose the box's buttons; its mode "
                            "does (AlertAtOnce: OK)"),
             std::string::npos) << report[1];
+  // The sheets' setting controls it leaves without an item are those of the index tabs, which it does not offer.
+  EXPECT_NE(r.out.find("sheet controls of a setting without its item: 2\n"), std::string::npos) << r.out;
+  EXPECT_EQ(LinesOf(r.out, "  KPD_IDD_"),
+            (std::vector<std::string>{
+                "  KPD_IDD_OTHERS control 2818 KPD_IDC_OTHERS_CHOICE_INDEX_ROTATION (setting 197): not offered",
+                "  KPD_IDD_OTHERS control 2807 KPD_IDC_OTHERS_CHOICE_INDEX (setting 195): not offered"}));
   struct stat st;
   EXPECT_NE(stat((SourceDir() + "/samples/models/TV15C170.BCS").c_str(), &st), 0);
 }

@@ -281,6 +281,68 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
   ExpectDialogPictures(r.out, sheet, pngs);
 }
 
+// Every list of the sample's sheets offers the choices of the machine: a choice in each list (and three copies typed
+// in full) reaches the settings. The output bins follow the installed options: the finisher and the mailbox are
+// installed first, and the mailbox's bins carry the names the tray-names page gives them.
+TEST_F(SheetCommandTest, EveryListOfTheSampleOffersTheMachinesChoices) {
+  ToolRun device = Sheet("answer ok\nselect 2164 #5\nkey 2164 SPACE\nselect 2164 #7\nkey 2164 SPACE\n"
+                         "select 2617 \"256 MB\"\npage #3\ntype 2193 \"Sales\"\nok\n", {"--device"});
+  ASSERT_EQ(0, device.code) << device.err;
+  EXPECT_TRUE(Has(device.out, "result=OK")) << device.out;
+  EXPECT_EQ(RunTool({"settings", "Office", "pdmPrinterMemory"}).out, "pdmPrinterMemory=256 (256 MB)\n");
+  ToolRun r = Sheet("type 2029 \"123\"\n"
+                    "page #1\nselect 2053 \"A3\"\nselect 2064 \"Recycled\"\nselect 2007 \"TRAY2\"\n"
+                    "check 2069 on\nselect 2070 \"Each way on its own\"\nselect 2066 \"Tray 1:Sales\"\n"
+                    "select 2066 \"Finisher shift tray\"\n"
+                    "page #2\ncheck 2082 on\nselect 2083 \"9 pages\"\nselect 2085 #1\n"
+                    "page #3\ncheck 2101 on\nselect 2102 #2\n"
+                    "page #6\ncheck 2126 on\n"
+                    "page #7\nselect 2152 \"Wider\"\nanswer ok\ncheck 2514 on\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  for (const char* line : {"result=OK", "dmCopies=123", "pdmOutPaperSize=8", "pdmMediaType=260", "dmDefaultSource=3",
+                           "pdmFuncSelectScale=1", "pdmScaleType=3", "pdmOutputTrayID=43", "pdmFuncSelectNup=1",
+                           "pdmNUPPOSTKind=3", "pdmNUPType=66", "pdmFuncSelectPunch=1", "pdmPunchType=2",
+                           "pdmPrintMacro=1", "pdmExtPrintArea=1", "pdmUIModeChange=1"})
+    EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
+}
+
+// A page of a sheet has none of the sheet's buttons; the pages that are also dialogs (set-up, tray names, options)
+// show OK, Cancel and Help when they run as one.
+TEST_F(SheetCommandTest, OnlyAPageRunAsADialogHasItsOwnOkRow) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> more;
+    const char* fault;  // the step that cannot be taken, or "" when every step is
+  } cases[] = {
+      {"page #7\nclick 1\n", {}, "line 2: "},
+      {"page #7\nclick 9\n", {}, "line 2: "},
+      {"answer ok\nclick 1\n", {"--device"}, "line 2: "},
+      {"answer ok\npage #1\nclick 2\n", {"--device"}, "line 3: "},
+      {"answer ok\npage #3\nclick 9\n", {"--device"}, "line 3: "},
+      {"click 2014\nclick 2156\nclick 2\nclick 1\ncancel\n", {}, ""},
+      {"answer ok\nok\ncancel\n", {"--preferences"}, ""},  // the first use's options dialog ends with its OK
+  };
+  for (const Case& c : cases) {
+    ToolRun r = Sheet(c.script, c.more);
+    SCOPED_TRACE(c.script);
+    if (*c.fault) {
+      EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.err;
+      EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
+    } else {
+      EXPECT_EQ(0, r.code) << r.err;
+    }
+  }
+}
+
+// The set-up page's extensions button shows the extensions dialog; the basic page's maintenance button opens the
+// preset maintenance as the preset page's does.
+TEST_F(SheetCommandTest, TheExtensionsAndMaintenanceButtonsOpenTheirDialogs) {
+  ToolRun r = Sheet("page #7\nclick 3204\nok\npage #1\nclick 2037\nclick 8\ncancel\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(LinesOf(r.out, "window: "), (std::vector<std::string>{"window: Office Printing Preferences",
+                                                                  "window: Extensions", "window: Preset Maintenance"}));
+}
+
 // Leaving the maintenance dialog keeps the current preset: opened again, its save button is enabled and saves the
 // settings into a chosen file, and the sheet's settings still name the preset.
 TEST_F(SheetCommandTest, TheMaintenanceDialogSavesAfterItWasLeftOnce) {

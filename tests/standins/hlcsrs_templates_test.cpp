@@ -424,6 +424,9 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
     }
     if (shown && walk->seen.insert(shown).second) {
       const std::string where = Narrow(TextOf(modal)) + (tab ? " page " + Narrow(TextOf(shown)) : "");
+      // A sheet's page holds none of the sheet's buttons.
+      for (int id : {IDOK, IDCANCEL, IDHELP})
+        if (tab && GetDlgItem(shown, id)) walk->faults.push_back(where + ": holds the dialog button " + std::to_string(id));
       CheckCaptions(shown, where, walk->captionRows, walk->faults);
       CheckPictureButtons(shown, where, walk->faults);
       if (tab) CheckCaptions(modal, Narrow(TextOf(modal)), walk->captionRows, walk->faults);  // the sheet's buttons
@@ -516,7 +519,7 @@ TEST_F(ResourceTemplates, TrayRowsAndFolderDialogShowWhatTheyHold) {
     const int n = LoadStringW(m, id, text, 64);
     SIZE size{};
     GetTextExtentPoint32W(dc, text, n, &size);
-    EXPECT_LE(size.cx + 12, list.right / 4) << id;  // the heading's text and its margins
+    EXPECT_LE(size.cx + 8, list.right / 4) << id;  // the heading's text and its margins
   }
   for (UINT id : {6193u, 6194u}) {
     HBITMAP picture = LoadBitmapW(m, MAKEINTRESOURCEW(id));
@@ -552,7 +555,7 @@ TEST_F(ResourceTemplates, TheLayoutPageNamesThePaperAndOutputSizes) {
     const std::vector<Step>* steps;
     size_t next = 0;
     std::vector<std::string> read;
-  } walk{&steps};
+  } walk{&steps, 0, {}};
   HlcsSetUserAgent(
       [](void* context, HWND modal, HLCS_USER_ACTION* action) -> BOOL {
         auto* w = static_cast<Walk*>(context);

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,18 +85,31 @@ TEST_F(ResourceLibrary, ANameWithoutALanguageModuleDoesNotLoad) {
 // list value the summaries name, and the on and off texts; a label carries its own separator. 0xFFFF is no string:
 // it is the caption id of a button without a caption.
 TEST_F(ResourceLibrary, TheSummariesFindEveryLabelAndValueText) {
-  const std::string tables = hlcs::test::SourceDir() + "/src/code64/ui64/";
-  std::vector<UINT> ids = {370, 371};
-  std::regex row(R"re(^(?:SUMMARY_ROW|VALUE_STRING)\((\d+), (\d+))re");
-  for (const char* file : {"engine/tables/summary_status.def", "engine/tables/summary_maintenance.def",
-                           "setup/tables/value_strings.def"}) {
-    std::ifstream in(tables + file);
+  const std::string source = hlcs::test::SourceDir() + "/src/code64/";
+  // The value codes a model can name (those of the value symbols): a value string of another code is never shown.
+  std::set<UINT> codes;
+  std::regex value(R"re(^VALUE\(\d+, \d+, (\d+),)re");
+  for (const char* file : {"common/record/tables/value_names.def", "common/record/tables/value_texts.def"}) {
+    std::ifstream in(source + file);
     std::string line;
     std::smatch m;
     while (std::getline(in, line))
-      if (std::regex_search(line, m, row)) ids.push_back(UINT(std::stoul(m[file[0] == 's' ? 2 : 1])));
+      if (std::regex_search(line, m, value)) codes.insert(UINT(std::stoul(m[1])));
   }
-  ASSERT_EQ(ids.size(), 2u + 27 + 81 + 57);
+  std::vector<UINT> ids = {370, 371};
+  std::regex row(R"re(^(SUMMARY_ROW|VALUE_STRING)\((\d+), (\d+))re");
+  for (const char* file : {"ui64/engine/tables/summary_status.def", "ui64/engine/tables/summary_maintenance.def",
+                           "ui64/setup/tables/value_strings.def"}) {
+    std::ifstream in(source + file);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+      if (!std::regex_search(line, m, row)) continue;
+      if (m[1] == "SUMMARY_ROW") ids.push_back(UINT(std::stoul(m[2])));
+      else if (codes.count(UINT(std::stoul(m[2])))) ids.push_back(UINT(std::stoul(m[3])));
+    }
+  }
+  ASSERT_EQ(ids.size(), 2u + 27 + 81 + 56);
   HMODULE m = Load("us");
   ASSERT_NE(m, nullptr);
   for (UINT id : ids) EXPECT_FALSE(Text(m, id).empty()) << id;

@@ -55,8 +55,9 @@ TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
                            "does (AlertAtOnce: OK)"),
             std::string::npos) << report[1];
   // The sheets' setting controls it leaves without an item are those of the index tabs, which it does not offer.
-  EXPECT_NE(r.out.find("sheet controls of a setting without its item: 2\n"), std::string::npos) << r.out;
-  EXPECT_EQ(LinesOf(r.out, "  KPD_IDD_"),
+  const size_t unbound = r.out.find("sheet controls of a setting without its item: 2\n");
+  ASSERT_NE(unbound, std::string::npos) << r.out;
+  EXPECT_EQ(LinesOf(r.out.substr(unbound), "  KPD_IDD_"),
             (std::vector<std::string>{
                 "  KPD_IDD_OTHERS control 2818 KPD_IDC_OTHERS_CHOICE_INDEX_ROTATION (setting 197): not offered",
                 "  KPD_IDD_OTHERS control 2807 KPD_IDC_OTHERS_CHOICE_INDEX (setting 195): not offered"}));

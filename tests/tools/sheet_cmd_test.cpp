@@ -306,31 +306,24 @@ TEST_F(SheetCommandTest, EveryListOfTheSampleOffersTheMachinesChoices) {
     EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
 }
 
-// A page of a sheet has none of the sheet's buttons; the pages that are also dialogs (set-up, tray names, options)
-// show OK, Cancel and Help when they run as one.
-TEST_F(SheetCommandTest, OnlyAPageRunAsADialogHasItsOwnOkRow) {
+// The pages that are also dialogs (set-up, tray names, options) end with their own OK and Cancel when they run as
+// one (the sheets' pages hold none: the template tests walk them).
+TEST_F(SheetCommandTest, APageRunAsADialogEndsWithItsOwnButtons) {
   struct Case {
     const char* script;
     std::vector<std::string> more;
-    const char* fault;  // the step that cannot be taken, or "" when every step is
+    std::vector<std::string> windows;
   } cases[] = {
-      {"page #7\nclick 1\n", {}, "line 2: "},
-      {"page #7\nclick 9\n", {}, "line 2: "},
-      {"answer ok\nclick 1\n", {"--device"}, "line 2: "},
-      {"answer ok\npage #1\nclick 2\n", {"--device"}, "line 3: "},
-      {"answer ok\npage #3\nclick 9\n", {"--device"}, "line 3: "},
-      {"click 2014\nclick 2156\nclick 2\nclick 1\ncancel\n", {}, ""},
-      {"answer ok\nok\ncancel\n", {"--preferences"}, ""},  // the first use's options dialog ends with its OK
+      {"click 2014\nclick 2156\nclick 2\nclick 1\ncancel\n", {},
+       {"window: Office Printing Preferences", "window: Setup", "window: Tray Names"}},
+      {"answer ok\nclick 1\ncancel\n", {"--preferences"},  // the first use's options dialog
+       {"window: Office", "window: Options", "window: Office Printing Preferences"}},
   };
   for (const Case& c : cases) {
-    ToolRun r = Sheet(c.script, c.more);
     SCOPED_TRACE(c.script);
-    if (*c.fault) {
-      EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.err;
-      EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
-    } else {
-      EXPECT_EQ(0, r.code) << r.err;
-    }
+    ToolRun r = Sheet(c.script, c.more);
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(LinesOf(r.out, "window: "), c.windows);
   }
 }
 

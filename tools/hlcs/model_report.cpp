@@ -25,7 +25,11 @@ constexpr struct {
 
 constexpr uint16_t kNoStyle = 0xffff;  // an alert field that names no listed style
 
+// SlotItem - the item that serves a setting, as the packed image names it: the first base item of the setting in
+// file order (a variant or an Identity item repeating it on another page does not take its place), else the slot's.
 const ModelItem* SlotItem(const ModelParseContext& ctx, unsigned settingId) {
+  for (const auto& item : ctx.items)
+    if (item->settingId == settingId && item->variant == 0 && !(item->typeFlags & kTypeIdentity)) return item.get();
   const int slot = SlotIndex(settingId);
   return slot >= 0 && static_cast<size_t>(slot) < ctx.slots.size() ? ctx.slots[slot] : nullptr;
 }

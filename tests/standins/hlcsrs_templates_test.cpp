@@ -60,7 +60,7 @@ std::vector<Page> ReadRecords() {
 
 // The buttons that end a dialog: OK, Cancel, Yes, No, Close and Help.
 bool IsEndButton(int id) {
-  return id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == 8 || id == IDHELP;
+  return id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == IDCLOSE || id == IDHELP;
 }
 
 // The class a control of a kind must have, and the type bits its style must carry.

@@ -41,6 +41,11 @@ TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   EXPECT_NE(r.out.find("items: 226\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage, setting 8, 6 options, default IDS_PAPERSIZE_A4"),
             std::string::npos);
+  // A repeat whose own key has no setting names its options as the repeated item's values.
+  EXPECT_NE(r.out.find("  KPD_IDC_EDIT_STATUS_PRINTSIZE: PickOne, repeats KPD_IDC_PRESET_CHOICE_PRINTSIZE, setting 0, "
+                       "4 options, default IDS_PRINTSIZE_SAME\n    options: IDS_PRINTSIZE_SAME IDS_PAPERSIZE_A4 "
+                       "IDS_PAPERSIZE_A3 IDS_PAPERSIZE_LETTER\n"),
+            std::string::npos) << r.out;
   EXPECT_NE(r.out.find("0 not accepted, 0 dropped for syntax"), std::string::npos);
   EXPECT_NE(r.out.find("page geometry: 10 paper and resolution pairs offered, 0 without a printable-area row\n"),
             std::string::npos) << r.out;

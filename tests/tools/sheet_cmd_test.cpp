@@ -327,6 +327,26 @@ TEST_F(SheetCommandTest, APageRunAsADialogEndsWithItsOwnButtons) {
   }
 }
 
+// The basic page's preset buttons, drawn as pictures, name what they do in their tooltips.
+TEST_F(SheetCommandTest, TheBasicPagesPresetButtonsHaveTheirTooltips) {
+  for (const auto& [button, tip] : {std::pair{2037, "Manage the stored presets."},
+                                    {2038, "Save these settings as a preset."}}) {
+    const std::string png = root_.Host("tip" + std::to_string(button) + ".png");
+    ToolRun r = Sheet("page #1\nhover " + std::to_string(button) + "\nwait 1100\npng \"" + png + "\" \"" + tip +
+                      "\"\ncancel\n");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "png=" + png)) << r.out;
+  }
+}
+
+// The other pages' preset lists repeat the preset page's list: a preset saved on the basic page is there by name.
+TEST_F(SheetCommandTest, ThePagesPresetListsNameTheSavedPresets) {
+  ToolRun r = Sheet("page #1\nclick 2038\ntype 2452 \"Mine\"\nok\nselect 2036 \"Mine\"\npage #2\n"
+                    "select 2078 \"Mine\"\ncancel\n");
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
 // The set-up page's extensions button shows the extensions dialog; the basic page's maintenance button opens the
 // preset maintenance as the preset page's does.
 TEST_F(SheetCommandTest, TheExtensionsAndMaintenanceButtonsOpenTheirDialogs) {

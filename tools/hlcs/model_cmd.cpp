@@ -38,7 +38,9 @@ const char* TypeName(uint16_t flags) {
   }
 }
 
-void PrintItem(const ModelItem& item) {
+// PrintItem - one item; its option values are named as values of `valueSetting` (an Identity item's options are
+// those of the item it repeats, whose setting names them).
+void PrintItem(const ModelItem& item, uint16_t valueSetting) {
   std::printf("  %s", ModelKeySymbol(item.keyword));
   if (item.variant && !(item.typeFlags & kTypeIdentity)) std::printf(" (variant %u)", item.variant);
   std::printf(": %s", TypeName(item.typeFlags));
@@ -48,9 +50,9 @@ void PrintItem(const ModelItem& item) {
   if (item.data && IsListType(item.typeFlags)) {
     const auto& options = item.data->options;
     std::printf(", %zu options", options.size());
-    if (item.def < options.size()) std::printf(", default %s", ModelValueSymbol(item.settingId, options[item.def].value));
+    if (item.def < options.size()) std::printf(", default %s", ModelValueSymbol(valueSetting, options[item.def].value));
     std::printf("\n    options:");
-    for (const auto& o : options) std::printf(" %s", ModelValueSymbol(item.settingId, o.value));
+    for (const auto& o : options) std::printf(" %s", ModelValueSymbol(valueSetting, o.value));
   }
   std::printf("\n");
 }
@@ -74,7 +76,11 @@ int Check(const char* file) {
   std::printf("items: %zu\n", ctx->items.size());
   size_t options = 0;
   for (const auto& item : ctx->items) {
-    PrintItem(*item);
+    uint16_t valueSetting = item->settingId;
+    if (item->typeFlags & kTypeIdentity)
+      if (auto repeated = ctx->itemByKey.find(item->variant); repeated != ctx->itemByKey.end())
+        valueSetting = repeated->second->settingId;
+    PrintItem(*item, valueSetting);
     if (item->data && IsListType(item->typeFlags) && item->variant == 0) options += item->data->options.size();
   }
   std::printf("options: %zu\n", options);

@@ -356,7 +356,8 @@ constexpr DWORD kModalFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODAL
 // (size, weight, italic and character set, then its name); each item (helpID, exStyle, style, place, id, class,
 // title, creation data) starts on a DWORD.
 constexpr size_t kItemCountOffset = 16, kWidthOffset = 22, kHeightOffset = 24, kExtendedFixedBytes = 26;
-constexpr size_t kFontFixedBytes = 6, kItemFixedBytes = 24, kItemIdOffset = 20;
+constexpr size_t kFontFixedBytes = 6, kItemFixedBytes = 24;
+constexpr size_t kItemStyle = 8, kItemX = 12, kItemY = 14, kItemWidth = 16, kItemHeight = 18, kItemIdOffset = 20;
 constexpr uint16_t kOrdinalMark = 0xFFFF, kButtonClass = 0x0080;
 
 // The buttons that end a dialog, with the window system's captions, in the order of the dialog's bottom row.
@@ -364,8 +365,8 @@ struct EndButton {
   int id;
   const char16_t* caption;
 };
-constexpr EndButton kEndButtons[] = {{IDOK, u"OK"},  {IDYES, u"Yes"},   {IDNO, u"No"},
-                                     {IDCANCEL, u"Cancel"}, {8, u"Close"}, {IDHELP, u"Help"}};
+constexpr EndButton kEndButtons[] = {{IDOK, u"OK"},         {IDYES, u"Yes"},       {IDNO, u"No"},
+                                     {IDCANCEL, u"Cancel"}, {IDCLOSE, u"Close"}, {IDHELP, u"Help"}};
 // The row in dialog units: each button's size and the gaps, below the page's own controls.
 constexpr int16_t kButtonWidth = 50, kButtonHeight = 14, kButtonPitch = 54, kRowMargin = 6, kRowGap = 3;
 
@@ -417,13 +418,14 @@ void AddEndButtons(std::vector<uint8_t>* t, const UiPage* page) {
     const size_t at = t->size();
     t->resize(at + kItemFixedBytes, 0);
     uint8_t* item = t->data() + at;
-    Store32(item + 8, WS_CHILD | WS_VISIBLE | WS_TABSTOP | (row[k].id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+    Store32(item + kItemStyle,
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (row[k].id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
     const auto x = static_cast<int16_t>(width - kRowMargin - static_cast<int>(row.size() - k) * kButtonPitch +
                                         (kButtonPitch - kButtonWidth));
-    Store16(item + 12, static_cast<uint16_t>(x));
-    Store16(item + 14, static_cast<uint16_t>(height + kRowGap));
-    Store16(item + 16, static_cast<uint16_t>(kButtonWidth));
-    Store16(item + 18, static_cast<uint16_t>(kButtonHeight));
+    Store16(item + kItemX, static_cast<uint16_t>(x));
+    Store16(item + kItemY, static_cast<uint16_t>(height + kRowGap));
+    Store16(item + kItemWidth, static_cast<uint16_t>(kButtonWidth));
+    Store16(item + kItemHeight, static_cast<uint16_t>(kButtonHeight));
     Store32(item + kItemIdOffset, static_cast<uint32_t>(row[k].id));
     auto put16 = [t](uint16_t v) {
       t->push_back(static_cast<uint8_t>(v & 0xff));

@@ -10,20 +10,11 @@ namespace {
 
 class AllCapsTest : public ExcTest {
  protected:
-  // OpenWithOutputTrays - the sample with an output tray item, so that the block holds its names.
-  uint32_t OpenWithOutputTrays(int version = 16) {
-    std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
-    const size_t at = model.find("*OpenUI *KPD_IDC_PRESET_CHOICE_MEDIATYPE");
-    EXPECT_NE(at, std::string::npos);
-    model.insert(at,
-                 "*OpenUI *KPD_IDC_PRESET_CHOICE_OUTPUT: PickOne\n"
-                 "*KPD_IDC_PRESET_CHOICE_OUTPUT IDS_OUTPUT_DEFAULT: \"DEFAULT\"\n"
-                 "*KPD_IDC_PRESET_CHOICE_OUTPUT IDS_OUTPUT_OUTSIDEBIN: \"OUTSIDE\"\n"
-                 "*DefaultKPD_IDC_PRESET_CHOICE_OUTPUT: IDS_OUTPUT_DEFAULT\n"
-                 "*CloseUI: *KPD_IDC_PRESET_CHOICE_OUTPUT\n\n");
-    WriteHostFile(root_.Host("trays.dat"), model);
-    EXPECT_TRUE(InstallPrinter("Trays", root_.Host("trays.dat").c_str(), nullptr, ModuleDir().c_str()));
-    return Open(version, "Trays");
+  // OpenWithoutBinsOrEmulation - the sample without its output bin and emulation items.
+  uint32_t OpenWithoutBinsOrEmulation() {
+    InstallWithItem("Plain", "", "",
+                    {"KPD_IDC_PRESET_CHOICE_OUTPUT", "KPD_IDC_BASIC_CHOICE_OUTPUT", "KPD_IDC_OTHERS_CHOICE_EMULATION"});
+    return Open(16, "Plain");
   }
   // Block - the 32-bit answer widened, as the caller reaches the block.
   static uint8_t* Block(int32_t answer) {
@@ -57,7 +48,7 @@ class AllCapsTest : public ExcTest {
 };
 
 TEST_F(AllCapsTest, BlockHoldsWhatEachCapabilityAnswers) {
-  uint32_t id = OpenWithOutputTrays();
+  uint32_t id = Open();
   const int32_t answer = api_.GetCaps(id, 0x80000001, nullptr);
   ASSERT_GT(answer, 0);
   const uint8_t* b = Block(answer);
@@ -71,9 +62,11 @@ TEST_F(AllCapsTest, BlockHoldsWhatEachCapabilityAnswers) {
   ExpectList(id, b, 2, 12, 16, 4);
   ExpectList(id, b, 3, 24, 32, 24);
   ExpectList(id, b, 5, 56, 64, 64);
+  ExpectList(id, b, 7, 88, 96, 64);
   ExpectList(id, b, 11, 128, 136, 64);
   ExpectList(id, b, 12, 144, 152, 8);
   ExpectList(id, b, 18, 204, 208, 4);
+  ExpectList(id, b, 45, 380, 384, 4);
   ExpectList(id, b, 127, 1132, 1136, 260);
   uint8_t pair[8] = {};
   api_.GetCaps(id, 13, pair);
@@ -91,7 +84,7 @@ TEST_F(AllCapsTest, BlockHoldsWhatEachCapabilityAnswers) {
 }
 
 TEST_F(AllCapsTest, VersionFiveStopsAtCapability57) {
-  uint32_t id = OpenWithOutputTrays();
+  uint32_t id = Open();
   Init(5);
   const int32_t answer = api_.GetCaps(id, 0x80000001, nullptr);
   ASSERT_GT(answer, 0);
@@ -103,15 +96,15 @@ TEST_F(AllCapsTest, VersionFiveStopsAtCapability57) {
 }
 
 TEST_F(AllCapsTest, FailuresFreeWhatWasGathered) {
-  // The sample has no output tray or emulation item: those lists stay empty and the gathering succeeds.
-  uint32_t sample = Open(16);
+  // A model without an output bin or emulation item: those lists stay empty and the gathering succeeds.
+  uint32_t sample = OpenWithoutBinsOrEmulation();
   const int32_t whole = api_.GetCaps(sample, 0x80000001, nullptr);
   ASSERT_GT(whole, 0);
   EXPECT_EQ(I32(Block(whole), 88), 0);
   EXPECT_EQ(Ptr(Block(whole), 96), nullptr);
   EXPECT_EQ(I32(Block(whole), 380), 0);
   EXPECT_EQ(api_.GetCaps(sample, 0x80000002, Block(whole)), 1);
-  uint32_t id = OpenWithOutputTrays();
+  uint32_t id = Open();
   // The block itself: 0, the last error untouched.
   HlcsFailAllocations(0, 1);
   EXPECT_EQ(api_.GetCaps(id, 0x80000001, nullptr), 0);

@@ -81,10 +81,10 @@ TEST_F(ConstraintEngine, TextValuesThatAPjlStringCannotHoldGiveNoText) {
 
 TEST_F(ConstraintEngine, NumericItemWithoutFactorsSetsNothingAndFormatsZero) {
   std::string model = test::ReadHostFile(Sample());
-  const std::string numbers = "\"1 1 1 999 1 1 1 1\"";
+  const std::string numbers = "\"3 1 1 999 1 1 1 1\"";
   const size_t at = model.find(numbers);
   ASSERT_NE(at, std::string::npos);
-  model.replace(at, numbers.size(), "\"1 1 1 999 1 1 0 0\"");
+  model.replace(at, numbers.size(), "\"3 1 1 999 1 1 0 0\"");
   const std::string file = root_.Host("zero.dat");
   test::WriteHostFile(file, model);
   Install("Zero", file);
@@ -102,10 +102,10 @@ TEST_F(ConstraintEngine, NumericItemWithoutFactorsSetsNothingAndFormatsZero) {
 
 TEST_F(ConstraintEngine, ScaledNumbersComputeInSixtyFourBits) {
   std::string model = test::ReadHostFile(Sample());
-  const std::string numbers = "\"1 1 1 999 1 1 1 1\"";
+  const std::string numbers = "\"3 1 1 999 1 1 1 1\"";
   const size_t at = model.find(numbers);
   ASSERT_NE(at, std::string::npos);
-  model.replace(at, numbers.size(), "\"1 1 1 999 1 1 3 30000\"");
+  model.replace(at, numbers.size(), "\"3 1 1 999 1 1 3 30000\"");
   const std::string file = root_.Host("scaled.dat");
   test::WriteHostFile(file, model);
   Install("Scaled", file);

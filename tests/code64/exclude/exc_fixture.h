@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,12 @@ class ExcTest : public SysRootTest {
   }
   static void SetApiVersionKey(int v) { SetModelIniKey(u"HLCSAPIVer", Utf16(std::to_string(v)).c_str()); }
   static std::u16string Utf16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-  // InstallWithItem - the sample printer's model with items added before its job texts and rows at the start of
-  // its rule table, compiled and installed under a name of its own.
-  void InstallWithItem(const char* printer, const char* items, const char* rows = "") {
-    const std::string model = SampleModelWith(items, rows);
+  // InstallWithItem - the sample printer's model with items added before its job texts (in place of the sample's
+  // of their keys), rows at the start of its rule table and the items of `without` taken out, compiled and
+  // installed under a name of its own.
+  void InstallWithItem(const char* printer, const char* items, const char* rows = "",
+                       std::initializer_list<const char*> without = {}) {
+    const std::string model = SampleModelWith(items, rows, without);
     ASSERT_FALSE(model.empty());
     const std::string path = root_.Host(std::string(printer) + ".dat");
     WriteHostFile(path, model);

@@ -35,8 +35,10 @@ enum : uint32_t { kTextObject = 0, kLineObject = 1 };
 
 class ColourItemsTest : public ExcTest {
  protected:
+  // OpenColour - the sample with the colour items and without its user quality switch, so that the colour items
+  // wait for no user quality set.
   uint32_t OpenColour() {
-    InstallWithItem("Colour", kColourItems);
+    InstallWithItem("Colour", kColourItems, "", {"KPD_IDC_PRINTQUALITY_CHOICE_USER"});
     return Open(16, "Colour");
   }
   ObjectColorRecord Colour(uint32_t id, uint32_t item) {
@@ -133,9 +135,10 @@ TEST_F(ColourItemsTest, ColourSettingsNoModelDescribesAreReadOnly) {
   }
 }
 
-// Index rotation needs index paper: a model whose media offer index paper.
+// Index rotation needs index paper: a model whose media offer index paper (and which offers the index tabs the
+// sample marks as not on its printer).
 TEST_F(ColourItemsTest, IndexRotationNeedsIndexPaper) {
-  std::string model = SampleModelWith("");
+  std::string model = SampleModelWith("", "", {"KPD_IDC_OTHERS_CHOICE_INDEX", "KPD_IDC_OTHERS_CHOICE_INDEX_ROTATION"});
   const std::string film = "*KPD_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_TRANSPARENCY: \"TRANSPARENCY\"\n";
   const size_t at = model.find(film);
   ASSERT_NE(at, std::string::npos);

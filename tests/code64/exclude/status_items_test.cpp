@@ -355,8 +355,10 @@ TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
   EXPECT_EQ(got.third, 1100u);
 }
 
+// Resolution and planes on a printer without the user quality switch, whose colour items wait for no quality set.
 TEST_F(StatusItemsTest, ResolutionAndPlanes) {
-  uint32_t id = Open(16);
+  InstallWithItem("NoUserQuality", "", "", {"KPD_IDC_PRINTQUALITY_CHOICE_USER"});
+  uint32_t id = Open(16, "NoUserQuality");
   FunctionRecord resolution{};
   ASSERT_EQ(api_.GetStatus(id, 34, &resolution, 1), 32);
   EXPECT_EQ(api_.SetStatus(id, 34, &resolution, nullptr, 0), 0);

@@ -156,8 +156,9 @@ TEST_F(LayoutItemsTest, HeaderAndFooterTakeTheirPartsAndRefuseWhatTheModelDoesNo
 }
 
 TEST_F(LayoutItemsTest, MarginItemsNeedAMarginSwitchThatIsNotDenied) {
-  // The sample has no margin switch: every one of them is refused.
-  uint32_t office = Open(16);
+  // Without a margin switch every one of them is refused.
+  InstallWithItem("NoMargin", "", "", {"KPD_IDC_FINISH_CHOICE_MARGIN"});
+  uint32_t office = Open(16, "NoMargin");
   for (uint32_t item : {68u, 69u, 70u, 71u}) {
     EXPECT_EQ(Set(office, item, 1, 1, 0, 1), -1) << item;
     EXPECT_EQ(api_.GetLastError(office), 7) << item;
@@ -274,8 +275,10 @@ TEST_F(LayoutItemsTest, CoversAndOrientationNoModelOffersTakeOnlyOff) {
 }
 
 TEST_F(LayoutItemsTest, TonerSaveTakesTheValuesThePrinterOffers) {
-  // The sample offers one toner-save value, the one it holds: another is refused and nothing is written.
-  uint32_t office = Open(16);
+  // Without a list of toner-save values the printer offers one, the one it holds: another is refused and nothing
+  // is written.
+  InstallWithItem("OneLevel", "", "", {"KPD_IDC_PRINTQUALITY_CHOICE_TONERSAVE"});
+  uint32_t office = Open(16, "OneLevel");
   ASSERT_EQ(api_.GetCaps(office, 275, nullptr), 1);
   const uint32_t held = Get(office, 264).value;
   EXPECT_EQ(Set(office, 264, held + 1, 0, 0, 1), -1);

@@ -77,14 +77,14 @@ TEST_F(PresetItemsTest, CopyGuardRefusals) {
 }
 
 // User macros: the interface's own quality set (160) is saved as user quality entry 128 and counts as macros in
-// use, which the colour items of a printer offering user macros wait for.
+// use, which the colour items of a printer offering user macros wait for. The printer here offers no print or
+// balance macros.
 TEST_F(PresetItemsTest, UserMacrosAndTheInterfacesOwnQualitySet) {
   InstallWithItem("Macros",
-                  "*OpenUI *KPD_IDC_PRINTQUALITY_CHOICE_USER: Boolean\n"
-                  "*CloseUI: *KPD_IDC_PRINTQUALITY_CHOICE_USER\n"
                   "*OpenUI *KPD_IDC_USER_QUALITY_EDIT_BRIGHTNESS: Numeric\n"
                   "*NumericValue: 0 \"0 0 -50 50 1 1 1 1\"\n"
-                  "*CloseUI: *KPD_IDC_USER_QUALITY_EDIT_BRIGHTNESS\n");
+                  "*CloseUI: *KPD_IDC_USER_QUALITY_EDIT_BRIGHTNESS\n",
+                  "", {"KPD_RADIOLIST_3", "KPD_RADIOLIST_4"});
   WritePrivateProfileStringW(u"Macros", u"QualityList128", u"C:\\own.rsq", kUserIni);
   uint32_t id = Open(16, "Macros");
   ObjectColorRecord brightness{};

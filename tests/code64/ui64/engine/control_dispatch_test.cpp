@@ -12,7 +12,6 @@
 #include "record/module_list.h"
 #include "record/user_units.h"
 #include "modules/paper_inch_module.h"
-#include "sample_model_fixtures.h"
 #include "engine/page_dialog.h"
 #include "engine/page_hooks.h"
 #include "engine/page_refresh.h"
@@ -33,37 +32,10 @@ using namespace hlcs::ui;
 constexpr int kBasicPage = 1002, kPreview = 2067, kTrayChoice = 2007, kOutputChoice = 2066;
 constexpr uint32_t kTray1 = 2, kTray2 = 3, kManualFeed = 4, kOutsideBin = 268;  // value codes
 
-// The basic page's tray and output lists, which the sample model leaves out.
-constexpr char kPreviewChoices[] =
-    "*OpenUI *KPD_IDC_PRESET_CHOICE_SOURCETRAY2: PickOne\n"
-    "*KPD_IDC_PRESET_CHOICE_SOURCETRAY2 IDS_SOURCE_TRAY1: \"\"\n"
-    "*KPD_IDC_PRESET_CHOICE_SOURCETRAY2 IDS_SOURCE_TRAY2: \"\"\n"
-    "*KPD_IDC_PRESET_CHOICE_SOURCETRAY2 IDS_SOURCE_MANUAL: \"\"\n"
-    "*DefaultKPD_IDC_PRESET_CHOICE_SOURCETRAY2: IDS_SOURCE_TRAY1\n"
-    "*CloseUI: *KPD_IDC_PRESET_CHOICE_SOURCETRAY2\n"
-    "*OpenUI *KPD_IDC_BASIC_CHOICE_OUTPUT: PickOne\n"
-    "*KPD_IDC_BASIC_CHOICE_OUTPUT IDS_OUTPUT_DEFAULT: \"\"\n"
-    "*KPD_IDC_BASIC_CHOICE_OUTPUT IDS_OUTPUT_OUTSIDEBIN: \"\"\n"
-    "*DefaultKPD_IDC_BASIC_CHOICE_OUTPUT: IDS_OUTPUT_DEFAULT\n"
-    "*CloseUI: *KPD_IDC_BASIC_CHOICE_OUTPUT\n";
-
 class PreviewRegions : public ModelSessionTest {
  protected:
   void SetUp() override {
     ModelSessionTest::SetUp();
-    // A printer whose model has the lists, in place of the sample printer.
-    const std::string model = SampleModelWith(kPreviewChoices);
-    ASSERT_FALSE(model.empty());
-    WriteHostFile(root_.Host("previewed.dat"), model);
-    ASSERT_TRUE(InstallPrinter("Previewed", root_.Host("previewed.dat").c_str(), nullptr, ModuleDir().c_str()));
-    DestroySettingsSession(s_, 5);
-    ClosePrinter(printer_);
-    std::u16string name = u"Previewed";
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
-    s_ = CreateSettingsSession(printer_, printer_, 0, kFlagNoMutex, kKindUserInterface, 0, nullptr, nullptr);
-    ASSERT_NE(s_, nullptr);
-    SetSetting(s_, Setting::pdmLanguageID, kUs);
     BindPageTables(s_, nullptr);
     SetSetting(s_, Setting::pdmOutputOptionTypeOutside, 1);  // the outside bin fitted: its output region counts
     SetSetting(s_, Setting::pdm1StepOptionNum, 3);           // three trays: the drawer regions

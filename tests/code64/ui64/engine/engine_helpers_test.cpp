@@ -298,8 +298,8 @@ TEST_F(TrayCaptions, ArePaintedLeftAndCentredInTheStateColour) {
   EXPECT_EQ(PaintStaticCaption(s_, &page_, &c, WM_ERASEBKGND, 0, 2), 1);
 }
 
-// The full caption: after the tray's name and paper, the tray's orientation picture (its blue line: 10 pixels
-// upright, 14 sideways; none for tray 29) and, in detail 0, "/" and the media name further right.
+// The full caption: after the tray's name and paper, the tray's orientation picture (its blue line: 4 pixels
+// upright, 6 sideways; none for tray 29) and, in detail 0, "/" and the media name further right.
 TEST_F(TrayCaptions, FullCaptionsShowTheOrientationPictureAndTheMedia) {
   BindPageTables(s_, nullptr);
   UiControl& c = controls_[0];
@@ -327,14 +327,14 @@ TEST_F(TrayCaptions, FullCaptionsShowTheOrientationPictureAndTheMedia) {
   };
   core::SetSetting(s_, core::Setting::pdmMachineTypeFeed, 1);
   core::SetSetting(s_, core::Setting::pdmTrayOrient0, 0);
-  EXPECT_EQ(paint(0, 1).blue, 10);  // upright
+  EXPECT_EQ(paint(0, 1).blue, 4);  // upright: the 10-wide picture's line
   core::SetSetting(s_, core::Setting::pdmTrayOrient0, 1);
   const Painted noMedia = paint(0, 1);
-  EXPECT_EQ(noMedia.blue, 14);  // sideways: the bit agrees with feed type 1
+  EXPECT_EQ(noMedia.blue, 6);  // sideways: the bit agrees with feed type 1
   core::SetSetting(s_, core::Setting::pdmMachineTypeFeed, 0);
-  EXPECT_EQ(paint(0, 1).blue, 10);
+  EXPECT_EQ(paint(0, 1).blue, 4);
   const Painted full = paint(0, 0);
-  EXPECT_EQ(full.blue, 10);
+  EXPECT_EQ(full.blue, 4);
   EXPECT_GT(full.right, noMedia.right);  // "/" and the media name follow the picture
   EXPECT_EQ(paint(29, 1).blue, 0);
   EXPECT_EQ(paint(0, 2).blue, 0);

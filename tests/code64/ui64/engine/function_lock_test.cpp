@@ -132,26 +132,19 @@ TEST_F(FunctionLock, TheTextsShowTheLockedValuesAndTheNupBoxListsTheKindsWhenAll
   const std::u16string kind =
       Display(Setting::pdmNUPPOSTKind, static_cast<uint32_t>(GetSetting(s_, Setting::wdmLock003Info)));
   EXPECT_EQ(BoxText(3150), kind);  // one line: the locked kind
-  // Every shown option of the edit page's n-up combo, one a line. The sample model has no n-up kinds: the combo
-  // takes the paper-size item of the first page for this.
+  // Every shown option of the edit page's n-up combo, one a line: the sample's four counts of pages a sheet.
   UiPage* edit = const_cast<UiPage*>(FindUiPage(s_, 1003));
-  UiPage* first = const_cast<UiPage*>(FindUiPage(s_, 1001));
-  ASSERT_TRUE(edit && first);
+  ASSERT_TRUE(edit);
   BindPageTables(s_, edit);
-  BindPageTables(s_, first);
-  auto* combo = const_cast<UiControl*>(FindUiControlById(s_, edit, 2083));
-  const UiControl* paper = FindUiControlById(s_, first, 2017);
-  ASSERT_TRUE(combo && paper && paper->optionNode);
-  EXPECT_EQ(combo->optionNode, nullptr);
-  combo->setting = paper->setting;
-  combo->optionNode = paper->optionNode;
+  const UiControl* combo = FindUiControlById(s_, edit, 2083);
+  ASSERT_TRUE(combo && combo->optionNode);
   int shown = 0;
   for (const uint8_t* o = FirstOption(combo->optionNode); o; o = NextOption(o)) {
     const uint16_t value = GetNodeOptionValue(combo->optionNode, o);
     if (value == 0) break;
     shown += IsOptionShown(s_, combo->optionNode, value);
   }
-  ASSERT_GT(shown, 1);
+  ASSERT_EQ(shown, 4);
   SetSetting(s_, Setting::pdmLock000InfoBitNupKindAll, 1);
   UpdateNupLockText(s_, &page_);
   const std::u16string all = BoxText(3150);

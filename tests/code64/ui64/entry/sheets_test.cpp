@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../ui_printer_fixture.h"
+#include "engine/page_tables.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
 #include "standin_test/call_log.h"
@@ -28,10 +29,10 @@ constexpr PageRow kPages[] = {
 #undef PAGE
 };
 struct ControlRow {
-  int page, id;
+  int page, id, kind;
 };
 constexpr ControlRow kControls[] = {
-#define CONTROL(page, key, symbol, id, kind, command, related, tip, info, flags) {page, id},
+#define CONTROL(page, key, symbol, id, kind, command, related, tip, info, flags) {page, id, kind},
 #include "record/tables/page_controls.def"
 #undef CONTROL
 };
@@ -133,13 +134,17 @@ TEST_F(Sheets, BothSheetsOpenWithTheirPagesInTableOrderAndEveryControlMade) {
     for (int i = 0; i < count; ++i) {
       SendMessageW(modal, PSM_SETCURSEL, WPARAM(i), 0);
       HWND page = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0));
-      // The template id is the page id; the dialog's control ids tell which page it is.
+      // The template id is the page id; the dialog's control ids tell which page it is. A sheet's page has no
+      // OK, Cancel or Help of its own: the sheet's row is those.
       int id = 0;
       for (const PageRow& p : kPages) {
         bool all = page != nullptr;
         bool any = false;
         for (const ControlRow& c : kControls) {
           if (c.page != p.id) continue;
+          if (c.kind == ui::ControlKind::PushButton && (c.id == IDOK || c.id == IDCANCEL || c.id == IDYES || c.id == IDNO || c.id == IDCLOSE ||
+                               c.id == IDHELP))
+            continue;
           any = true;
           all = all && GetDlgItem(page, c.id) != nullptr;
         }

@@ -179,8 +179,8 @@ TEST_F(Pictures, PictureIdsComeFromTheLibraryTheirRangeNames) {
   GetObjectW(common, sizeof bm, &bm);
   EXPECT_EQ(bm.bmWidth, 13);
   GetObjectW(language, sizeof bm, &bm);
-  EXPECT_EQ(bm.bmWidth, 16);
-  EXPECT_EQ(bm.bmHeight, 20);
+  EXPECT_EQ(bm.bmWidth, 10);
+  EXPECT_EQ(bm.bmHeight, 12);
   DeleteObject(common);
   DeleteObject(language);
   // The language library does not answer for an id of the common range, and no library holds id 220.

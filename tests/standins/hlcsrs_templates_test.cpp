@@ -495,6 +495,12 @@ TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {
     EXPECT_EQ(bm.bmWidth, 165);
     EXPECT_EQ(bm.bmHeight, 111);
     DeleteObject(printer);
+    for (UINT first : {6137u, 6152u})  // the quality page's user quality sets 1-8, and their disabled forms
+      for (UINT id = first; id < first + 8; ++id) {
+        HBITMAP set = LoadBitmapW(m, MAKEINTRESOURCEW(id));
+        EXPECT_NE(set, nullptr) << code << " " << id;
+        DeleteObject(set);
+      }
     FreeLibrary(m);
   }
 }

@@ -396,6 +396,23 @@ LANGUAGE[6361] = (49, 42, stapled(49, 42, 'two'))
 LANGUAGE.update({6395: (49, 42, punched(49, 42, 'left')), 6396: (49, 42, punched(49, 42, 'top')),
                  6397: (49, 42, punched(49, 42, 'right'))})
 COMMON.update({6901: (49, 42, stapled(49, 42, 'left')), 6903: (49, 42, stapled(49, 42, 'right'))})
+# The user quality sets of the quality page's list (16 x 16): a sheet with the set's number, and its disabled form.
+DIGITS = ['111101101101111', '010110010010111', '111001111100111', '111001111001111', '101101111001001',
+          '111100111001111', '111100111101111', '111001001010010', '111101111101111']
+
+
+def user_set(n, grey):
+    """User quality set n (1-8): a sheet with the digit n in a 3 x 5 grid of 2-pixel cells."""
+    glyph = DIGITS[n]
+    ink = GREY if grey else BLUE
+    digit = lambda px, py: ink if 5 <= px < 11 and 3 <= py < 13 and glyph[(py - 3) // 2 * 3 + (px - 5) // 2] == '1' \
+        else 0
+    return canvas(16, 16, sheet(2, 0, 12, 16, False), digit)
+
+
+for n in range(1, 9):
+    LANGUAGE[6136 + n] = (16, 16, user_set(n, False))
+    LANGUAGE[6151 + n] = (16, 16, user_set(n, True))
 for pid in PORTRAIT_PAGES:
     LANGUAGE[pid] = (50, 69, page_cells(50, 69, PAGE_CELLS.get(pid, 1)))
 for pid in LANDSCAPE_PAGES:

@@ -275,12 +275,15 @@ int TextWidth(HDC dc, const char16_t* text) {
   return extent.cx;
 }
 
-// The display text of a tray setting's value through the value list of a control's setting; false without either.
+// The display text of a tray setting's value through the value list of a control's setting, or the tray setting's
+// own list (the same codes) when the control's setting has none, so that a value never reads as the text of its
+// number; false without the control or the setting.
 bool TraySettingText(SettingsSession* s, uint16_t listControl, uint32_t settingId, char16_t* text, int size) {
   const UiControl* list = FindControlOnAnyPage(s, listControl);
   const SettingRow* tray = FindSettingById(s, settingId);
   if (!list || !list->setting || !tray) return false;
-  LoadDisplayString(s, MapValueToCode(s, list->setting, uint32_t(ReadSetting(s, tray))), text, size);
+  const SettingRow* codes = list->setting->codes ? list->setting : tray;
+  LoadDisplayString(s, MapValueToCode(s, codes, uint32_t(ReadSetting(s, tray))), text, size);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
+#include <string_view>
 #include <utility>
 
 #include "../setup/setup_fixture.h"
@@ -338,6 +339,32 @@ TEST_F(TrayCaptions, FullCaptionsShowTheOrientationPictureAndTheMedia) {
   EXPECT_GT(full.right, noMedia.right);  // "/" and the media name follow the picture
   EXPECT_EQ(paint(29, 1).blue, 0);
   EXPECT_EQ(paint(0, 2).blue, 0);
+}
+
+// A tray's paper and media are named by their stored values: A4 (9), an unknown paper (0), plain (1) and recycled
+// paper (260) read "A4", "Unknown", "Normal" and "Recycled", never the texts whose ids are the numbers.
+TEST_F(TrayCaptions, NameTheTraysPaperAndMediaByTheirValues) {
+  BindPageTables(s_, nullptr);
+  UiControl& c = controls_[0];
+  SetWindowTextW(c.window, u"");  // only the paper, the picture and the media are drawn
+  auto width = [&](uint32_t paper, uint32_t media) {
+    core::SetSetting(s_, core::Setting::pdmTray1Paper, paper);
+    core::SetSetting(s_, core::Setting::pdmTray1Media, media);
+    EXPECT_EQ(PaintStaticCaption(s_, &page_, &c, WM_PAINT, 0, 0), 1);
+    return Scan(c.window, COLOR_MENUTEXT).right;
+  };
+  auto extent = [&](const char16_t* text) {
+    HDC dc = GetDC(c.window);
+    SelectObject(dc, font_);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, int(std::u16string_view(text).size()), &size);
+    ReleaseDC(c.window, dc);
+    return int(size.cx);
+  };
+  const int a4 = width(9, 1), unknown = width(0, 1);
+  EXPECT_GT(unknown, a4);  // "Unknown" is the longer name
+  EXPECT_NEAR(unknown - a4, extent(u"Unknown") - extent(u"A4"), 2);
+  EXPECT_NEAR(width(9, 260) - a4, extent(u"Recycled") - extent(u"Normal"), 2);
 }
 
 // The job-type module's set-up page hands its option group's messages to the caption painters: a paint of the

@@ -130,6 +130,10 @@ TEST_F(TwoPartButton, WithoutItsCaptionsKeepsTheTemplatesText) {
   // The maintenance button: as a plain push button it would take the text of its caption-table entry, which is
   // not its template's.
   button_ = kMaintenanceButton;
+  // Unbound, so that no value label of the model's item replaces the text the init leaves.
+  core::UiControl* c = ControlOf(PageAt(s_, kPresetPage), button_);
+  ASSERT_NE(c, nullptr);
+  c->optionNode = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenWith(nullptr));
   ASSERT_NE(TemplateText(), Display(kEmptyCaption)) << "a plain push button would read the same";
   EXPECT_FALSE(ButtonText().empty());

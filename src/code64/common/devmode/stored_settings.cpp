@@ -89,9 +89,10 @@ int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void
   // The settings INI is not read by refresh opens, capability queries and document properties without sheets.
   const bool iniAllowed = s->work->openMode != OpenMode::Refresh &&
                           !(s->work->kind & (kKindCapabilities | kKindDocPropsNoUi));
-  // The settings INI's sections read once for the whole walk, unless modules may claim rows (and write) on the way.
+  // The settings INI's sections read once for the whole walk; a write on the way (the modules' included) sends the
+  // rest of the walk to the file.
   std::optional<IniSnapshot> iniWalk;
-  if (iniAllowed && mode != kFieldModeNames) iniWalk.emplace(ini);
+  if (iniAllowed) iniWalk.emplace(ini);
   int specials = 0;
   SettingRow* action = nullptr;
   // The walk visits only the rows of its block (or of every block) it may act on, listed once for the session,

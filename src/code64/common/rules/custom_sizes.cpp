@@ -134,16 +134,44 @@ CustomSizeEntry* GetCustomSizeTable(SettingsSession* s) {
   return s->work->customSizes;
 }
 
+namespace {
+
+// ReadSizeSection - the five fields of a size (edit or source set) from its section of the settings INI, lent the
+// printer's name for the transfer; the fields are cleared first, so a missing section leaves them empty. With
+// reads, through them (the file read once for several sizes).
+void ReadSizeSection(SettingsSession* s, const char16_t* section, uint32_t first, uint32_t flags,
+                     SettingsFileReads* reads = nullptr) {
+  if (!s || !s->work || !section) return;
+  PrinterNameLoan loan(s, section);
+  for (uint32_t id = first; id < first + 5; ++id) SetSetting(s, id, 0);
+  if (reads) reads->Restore(s->printer, flags);
+  else RestoreSettingsFile(s, s->printer, GetUserIniPath(s), flags);
+}
+
+// LoadSize - LoadCustomSizeEntry of section through reads (or alone without them).
+void LoadSize(SettingsSession* s, const char16_t* section, SettingsFileReads* reads) {
+  if (!s || !s->work || !section) return;
+  ReadSizeSection(s, section, kEditName, FileFlag::CustomSize, reads);
+  ApplyFreeSizeToSlotSettings(s, section);
+}
+
+}  // namespace
+
 // SyncCustomSizes - once per session: every stored size into the table (the record is put back afterwards),
-// then the table into the slot settings.
+// then the table into the slot settings. The settings INI is read once, under one hold of the mutex, for all.
 void SyncCustomSizes(SettingsSession* s) {
   if (!s || !s->work) return;
   if (GetChangeFlags(s) & kSyncedBit) return;
   const int count = GetCustomSizeSlotCount(s);
   PushSettingsHistory(s);
-  for (int n = 0; n < count; ++n) {
-    LoadCustomSize(s, n);
-    SettingsToCustomSize(s, n);
+  {
+    SettingsFileReads reads(s, GetUserIniPath(s));
+    for (int n = 0; n < count; ++n) {
+      char16_t section[64];
+      FormatFreeSizeKey(section, n, s);
+      LoadSize(s, section, &reads);
+      SettingsToCustomSize(s, n);
+    }
   }
   PopSettingsHistory(s, 1);
   for (int n = 0; n < count; ++n) ApplyCustomSizeEntry(s, n);
@@ -163,24 +191,7 @@ void LoadCustomSize(SettingsSession* s, int n) {
   LoadCustomSizeEntry(s, section);
 }
 
-namespace {
-
-// ReadSizeSection - the five fields of a size (edit or source set) from its section of the settings INI, lent the
-// printer's name for the transfer; the fields are cleared first, so a missing section leaves them empty.
-void ReadSizeSection(SettingsSession* s, const char16_t* section, uint32_t first, uint32_t flags) {
-  if (!s || !s->work || !section) return;
-  PrinterNameLoan loan(s, section);
-  for (uint32_t id = first; id < first + 5; ++id) SetSetting(s, id, 0);
-  RestoreSettingsFile(s, s->printer, GetUserIniPath(s), flags);
-}
-
-}  // namespace
-
-void LoadCustomSizeEntry(SettingsSession* s, const char16_t* section) {
-  if (!s || !s->work || !section) return;
-  ReadSizeSection(s, section, kEditName, FileFlag::CustomSize);
-  ApplyFreeSizeToSlotSettings(s, section);
-}
+void LoadCustomSizeEntry(SettingsSession* s, const char16_t* section) { LoadSize(s, section, nullptr); }
 
 void LoadSourceCustomSize(SettingsSession* s, int n) {
   char16_t section[64];

@@ -2,6 +2,7 @@
 // and building a section in memory.
 #include "storage/ini_text.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "base/ansi_text.h"
@@ -74,11 +75,16 @@ IniText FromUtf16(const char* bytes, uint32_t size, bool bigEndian) {
   return out;
 }
 
+constinit std::atomic<void (*)(const char16_t*)> g_readHook{nullptr};
+
 }  // namespace
+
+void SetWholeFileReadHook(void (*hook)(const char16_t* path)) { g_readHook.store(hook); }
 
 IniText ReadWholeFile(const char16_t* path, int largeOnly) {
   IniText out;
   if (!path || !path[0]) return out;
+  if (auto hook = g_readHook.load(std::memory_order_relaxed)) hook(path);
   // An existing file only: a read never creates one, so a missing file stays unreadable.
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr);

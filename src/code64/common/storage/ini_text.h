@@ -22,6 +22,9 @@ struct IniText {
 // when the file cannot be opened or read whole, is larger than kMaxIniTextBytes, or (large-only) is
 // smaller than kLargeIniTextBytes. Never creates the file.
 IniText ReadWholeFile(const char16_t* path, int largeOnly);
+// SetWholeFileReadHook - a test's hook (nullptr: none) that ReadWholeFile calls with the path of each file it is
+// about to open, so that a test can count the reads of a file.
+void SetWholeFileReadHook(void (*hook)(const char16_t* path));
 // LoadIniText - ReadWholeFile of a drive-letter path (second character ':'); none for any other path.
 IniText LoadIniText(const char16_t* path, int largeOnly);
 void FreeIniText(IniText* text);

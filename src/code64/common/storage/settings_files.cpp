@@ -101,6 +101,10 @@ void NotifyFileWalk(SettingsSession* s, uint32_t f, const char16_t* path) {
   NotifyModules(s, ModuleEvent::SettingsFileWalk, parameter);
 }
 
+// CheckHeader - CheckSettingsFileHeader; *converted (when given) is set when the model's conversion ran.
+int CheckHeader(SettingsSession* s, const char16_t* path, uint32_t flags, IniTextSection* text,
+                IniSectionWriter* writer, int sameMajor, bool* converted);
+
 // The rows that each transfer flag selects, in the walk's order.
 class RowFilter {
  public:
@@ -188,6 +192,8 @@ class SectionTransfer {
   const char16_t* section() const { return section_; }
   const char16_t* path() const { return path_; }
   bool stopped() const { return stopped_; }
+  // converted - whether the header check ran the model's conversion, which may write files.
+  bool converted() const { return converted_; }
 
  private:
   int Walk();
@@ -203,6 +209,7 @@ class SectionTransfer {
   IniSectionWriter writer_;
   char16_t section_[kPrinterNameChars] = {};
   bool stopped_ = false;  // refused or unreadable: nothing more is done
+  bool converted_ = false;
 };
 
 int SectionTransfer::Run() {
@@ -222,7 +229,7 @@ int SectionTransfer::Run() {
     // One pass over the section's lines, so that each of the walk's keys costs one probe, present or not.
     if (index_.Build(body_)) body_.index = &index_;
   }
-  if (!CheckSettingsFileHeader(s_, path_, f_, reading_ ? &body_ : nullptr, reading_ ? nullptr : &writer_, 1)) {
+  if (!CheckHeader(s_, path_, f_, reading_ ? &body_ : nullptr, reading_ ? nullptr : &writer_, 1, &converted_)) {
     SetLoadResult(s_, LoadResult::HeaderRefused);
     return 1;
   }
@@ -413,8 +420,10 @@ int IsSameMajorVersion(uint32_t a, uint32_t b) {
   return static_cast<uint16_t>(a) / 100 == static_cast<uint16_t>(b) / 100 ? 1 : 0;
 }
 
-int CheckSettingsFileHeader(SettingsSession* s, const char16_t* path, uint32_t flags, IniTextSection* text,
-                            IniSectionWriter* writer, int sameMajor) {
+namespace {
+
+int CheckHeader(SettingsSession* s, const char16_t* path, uint32_t flags, IniTextSection* text,
+                IniSectionWriter* writer, int sameMajor, bool* converted) {
   if (!s || !s->modelInfo) return 0;
   const uint32_t fileVersion = static_cast<uint32_t>(s->modelInfo->Int(ModelSlot::SettingsIniVersion));
   const uint32_t recordVersion = static_cast<uint32_t>(s->modelInfo->Int(ModelSlot::RecordVersion));
@@ -422,8 +431,10 @@ int CheckSettingsFileHeader(SettingsSession* s, const char16_t* path, uint32_t f
   auto convert = [&](uint32_t version) {
     const StorageServices* services = ServicesOf(s);
     if (version >= 300 && recordVersion >= 300 && CompareVersionNumbers(version, recordVersion) == 1 && services &&
-        services->convertFileVersion)
+        services->convertFileVersion) {
       services->convertFileVersion(s, version, recordVersion);
+      if (converted) *converted = true;
+    }
   };
   bool ok = true;
   if (flags & (Stamp | CustomSize)) {
@@ -456,6 +467,13 @@ int CheckSettingsFileHeader(SettingsSession* s, const char16_t* path, uint32_t f
   }
   convert(version);
   return 1;
+}
+
+}  // namespace
+
+int CheckSettingsFileHeader(SettingsSession* s, const char16_t* path, uint32_t flags, IniTextSection* text,
+                            IniSectionWriter* writer, int sameMajor) {
+  return CheckHeader(s, path, flags, text, writer, sameMajor, nullptr);
 }
 
 int TransferSettingsSection(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags) {
@@ -542,11 +560,14 @@ int SavePrinterItemsFile(SettingsSession* s, const char16_t* path, uint32_t flag
   return a && b ? 1 : 0;
 }
 
-int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags) {
-  if (!s || !s->work || !s->record || !s->rows) return 0;
-  GlobalMutexHold hold(s);
+namespace {
+
+// RestoreFromText - RestoreSettingsFile with the file's text, read by the caller under the global mutex it holds;
+// *wrote is set when a step may have written files (the model's conversion, a rebuilt quality file, a whole
+// restore's finish), so that the text may no longer be the file's.
+int RestoreFromText(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags, const IniText& text,
+                    bool* wrote) {
   const bool whole = IsWholeSettings(flags);
-  IniText text = IsDriveLetterPath(path) ? LoadIniText(path, 0) : IniText{};
 
   // A section named after the driver with a version in it: the file was saved as a whole on any printer of the
   // driver, and the printer's name stands for the driver's while it is read.
@@ -558,6 +579,7 @@ int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path
 
   SectionTransfer t(s, path, flags | Read, &text);
   const int r1 = t.Finish(t.Run());
+  *wrote = t.converted();
   const uint32_t result = GetLoadResult(s);
   int answer;
   if (result == LoadResult::HeaderRefused) {
@@ -567,7 +589,10 @@ int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path
     const StorageServices* services = ServicesOf(s);
     if ((flags & Quality) && r1 && services && services->copyConditionSections) {
       char16_t source[kPathChars] = {};
-      if (MakeRsdNameInDataFolder(s, source, path, kPathChars)) services->copyConditionSections(s, path, source, Quality);
+      if (MakeRsdNameInDataFolder(s, source, path, kPathChars)) {
+        services->copyConditionSections(s, path, source, Quality);
+        *wrote = true;
+      }
       answer = 1;
     }
   } else if (result == LoadResult::Loaded) {
@@ -579,12 +604,52 @@ int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path
   if (whole && result == LoadResult::Loaded) {
     specials.PutBack(s);
     const StorageServices* services = ServicesOf(s);
-    if (services && services->finishWholeRestore) services->finishWholeRestore(s, state);
+    if (services && services->finishWholeRestore) {
+      services->finishWholeRestore(s, state);
+      *wrote = true;
+    }
   }
   SetLoadResult(s, result);
-  hold.Release();
   loan.Restore();
+  return answer;
+}
+
+}  // namespace
+
+int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags) {
+  if (!s || !s->work || !s->record || !s->rows) return 0;
+  GlobalMutexHold hold(s);
+  IniText text = IsDriveLetterPath(path) ? LoadIniText(path, 0) : IniText{};
+  bool wrote = false;
+  const int answer = RestoreFromText(s, printer, path, flags, text, &wrote);
+  hold.Release();
   FreeIniText(&text);
+  return answer;
+}
+
+SettingsFileReads::SettingsFileReads(SettingsSession* s, const char16_t* path) : s_(s), hold_(s) {
+  // A path that does not fit whole is read as none.
+  if (path && WideLength(path) < kPathChars) {
+    CopyTextBounded(path_, kPathChars, path);
+    hasPath_ = true;
+  }
+}
+
+SettingsFileReads::~SettingsFileReads() { FreeIniText(&text_); }
+
+int SettingsFileReads::Restore(HANDLE printer, uint32_t flags) {
+  if (!s_ || !s_->work || !s_->record || !s_->rows) return 0;
+  const char16_t* path = hasPath_ ? path_ : nullptr;
+  if (!loaded_) {
+    text_ = IsDriveLetterPath(path) ? LoadIniText(path, 0) : IniText{};
+    loaded_ = true;
+  }
+  bool wrote = false;
+  const int answer = RestoreFromText(s_, printer, path, flags, text_, &wrote);
+  if (wrote) {
+    FreeIniText(&text_);
+    loaded_ = false;
+  }
   return answer;
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "base/wide_text.h"
 #include "record/session.h"
+#include "storage/global_mutex.h"
 #include "storage/ini_text.h"
 
 namespace hlcs::core {
@@ -39,6 +41,27 @@ enum : uint32_t { Loaded = 0, HeaderRefused = 1, Unreadable = 2, LockRefused = 3
 // read once, under the global mutex); 1 loaded, 0 failed. Sets the session's load result. A whole-settings
 // restore then brings the session's lists and derived settings up to date.
 int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags);
+// SettingsFileReads - restores of one settings file in a row (a path of fewer than kPathChars characters, copied)
+// under one hold of the global mutex for the object's life, the file read once for all of them: no one writes it
+// while the mutex is held. After a restore that may have written files (the model's conversion of an older
+// section, a rebuilt quality file, a whole restore's finish) the next one reads the file again.
+class SettingsFileReads {
+ public:
+  SettingsFileReads(SettingsSession* s, const char16_t* path);
+  ~SettingsFileReads();
+  SettingsFileReads(const SettingsFileReads&) = delete;
+  SettingsFileReads& operator=(const SettingsFileReads&) = delete;
+  // Restore - RestoreSettingsFile of the file.
+  int Restore(HANDLE printer, uint32_t flags);
+
+ private:
+  SettingsSession* s_;
+  GlobalMutexHold hold_;
+  char16_t path_[kPathChars] = {};
+  bool hasPath_ = false;
+  IniText text_;
+  bool loaded_ = false;
+};
 // SaveSettingsFile - writes the groups the flags select as the file's section (one profile call); 1 written.
 // The session's settings are as they were afterwards.
 int SaveSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags);

@@ -235,6 +235,23 @@ TEST_F(StoredSettings, FieldNameModeKeepsUnclaimedRowsUnderTheirFieldNames) {
   EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), 3u);
 }
 
+TEST_F(StoredSettings, TheFieldNameWalkReadsTheSettingsIniAsItStandsWithoutAProfileReadPerKey) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  SaveStoredSettings(s, printer_, 3, 0);
+  for (const char16_t* text : {u"4", u"6"}) {
+    // Written past the core, as another process writes it.
+    ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterSectionOfInfo(s), u"wdmChapterUseTray8", text, GetUserIniPath(s)));
+    SetSetting(s, Setting::wdmChapterUseTray8, 0);
+    HLCS_STORE_CALLS calls{};
+    HlcsGetStoreCalls(&calls, TRUE);
+    LoadStoredSettingsOfKind(s, printer_, 3, kFieldModeNames);
+    HlcsGetStoreCalls(&calls, FALSE);
+    EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray8), static_cast<uint64_t>(text[0] - u'0'));
+    EXPECT_EQ(calls.profileReads, 0u);  // the walk's sections are listed whole, once
+  }
+}
+
 TEST_F(StoredSettings, AWalkReadsTheRowsThatAreInItsBlockNow) {
   SettingsSession* s = OpenSession();
   ASSERT_NE(s, nullptr);

@@ -7,6 +7,7 @@
 #include "hlcs/platform_test.h"
 
 #include "condition_fixture.h"
+#include "ini_read_count.h"
 #include "library_variants.h"
 #include "record/access.h"
 #include "record/value_codes.h"
@@ -123,6 +124,52 @@ TEST_F(CustomSizes, SyncRunsOncePerSessionAndPutsTheRecordBack) {
   SyncCustomSizes(s);
   EXPECT_EQ(Entry(4).width, 555);
   EXPECT_EQ(GetSetting(s, SlotId(4, 0)), 888u);
+}
+
+TEST_F(CustomSizes, TheSyncReadsTheSettingsIniOnceAndEachSizeFromItsOwnSection) {
+  CreateDirectoryW(u"C:\\_hlcs", nullptr);
+  struct Stored { int n; const char* name; uint32_t width, length, tray, orientation; } stored[] = {
+      {1, "Banner", 5000, 12000, 3, 2}, {7, "Card", 900, 1400, 1, 1}, {9, "Roll", 2100, 99000, 2, 2}};
+  for (const Stored& c : stored) {
+    const std::u16string name(c.name, c.name + std::strlen(c.name));
+    WriteSettingString(s, FindSettingById(s, Setting::wdmFreeSizeName), name.c_str());
+    SetSetting(s, Setting::wdmFreeSizeWidth, c.width);
+    SetSetting(s, Setting::wdmFreeSizeLength, c.length);
+    SetSetting(s, Setting::wdmFreeSizeTray, c.tray);
+    SetSetting(s, Setting::wdmFreeSizeOrient, c.orientation);
+    SaveCustomSize(s, c.n);
+  }
+  for (int n = 0; n < 10; ++n) SetSetting(s, SlotId(n, 0), 100 + n);
+  const std::u16string ini = GetUserIniPath(s);
+  {
+    IniReadCount count(ini.c_str());
+    SyncCustomSizes(s);
+    EXPECT_EQ(count.reads(), 1);
+  }
+  for (const Stored& c : stored) {
+    EXPECT_STREQ(Entry(c.n).userName, c.name) << c.n;
+    EXPECT_EQ(Entry(c.n).width, static_cast<int32_t>(c.width)) << c.n;
+    EXPECT_EQ(Entry(c.n).length, static_cast<int32_t>(c.length)) << c.n;
+    EXPECT_EQ(Entry(c.n).tray, static_cast<int16_t>(c.tray)) << c.n;
+    EXPECT_EQ(Entry(c.n).orientation, static_cast<int16_t>(c.orientation)) << c.n;
+    EXPECT_EQ(GetSetting(s, SlotId(c.n, 1)), c.length) << c.n;
+  }
+  // A size without a section is empty, whatever the slot held.
+  for (int n : {0, 2, 8}) {
+    EXPECT_STREQ(Entry(n).userName, "") << n;
+    EXPECT_EQ(Entry(n).width, 0) << n;
+    EXPECT_EQ(GetSetting(s, SlotId(n, 0)), 0u) << n;
+  }
+
+  // A size stored after the sync is read from the file as it now stands.
+  char16_t section[64];
+  FormatFreeSizeKey(section, 7, s);
+  IniWriteString(section, u"wdmFreeSizeWidth", u"1234", ini.c_str());
+  IniReadCount count(ini.c_str());
+  LoadCustomSize(s, 7);
+  EXPECT_EQ(count.reads(), 1);
+  EXPECT_EQ(GetSetting(s, Setting::wdmFreeSizeWidth), 1234u);
+  EXPECT_EQ(GetSetting(s, SlotId(7, 0)), 1234u);
 }
 
 TEST_F(CustomSizes, EntriesAndEditFieldsCarryTheSameSize) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ini_read_count.h"
 #include "library_variants.h"
 #include "printer_fixture.h"
 #include "record/access.h"
@@ -105,6 +106,39 @@ TEST_F(SettingsFiles, TheHeaderDecidesAndAnOlderMinorVersionIsConverted) {
   }
   EXPECT_EQ(IsSameMajorVersion(310, 322), 1);
   EXPECT_EQ(IsSameMajorVersion(290, 322), 0);
+}
+
+TEST_F(SettingsFiles, RestoresInARowReadTheFileOnceUntilAStepMayHaveWrittenFiles) {
+  SettingsSession* s = FullSession(printer_);
+  ASSERT_NE(s, nullptr);
+  struct Case {
+    uint32_t flags;
+    const char* version;
+    uint32_t id, value;
+    int reads;  // of three restores
+  } cases[] = {
+      {FileFlag::CustomSize, "RstVersion=322", Setting::wdmFreeSizeWidth, 5000, 1},
+      // An older section runs the model's conversion, which may write files.
+      {FileFlag::CustomSize, "RstVersion=310", Setting::wdmFreeSizeWidth, 5000, 3},
+      // A whole restore's last steps may write files.
+      {0, "RstVersion=322", Setting::dmOrientation, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SetSetting(s, c.id, c.value);
+    ASSERT_EQ(SaveSettingsFile(s, printer_, kFile, c.flags), 1);
+    EditKey("RstVersion", c.version);
+    IniReadCount count(kFile);
+    {
+      SettingsFileReads reads(s, kFile);
+      for (int i = 0; i < 3; ++i) {
+        SetSetting(s, c.id, 1);
+        reads.Restore(printer_, c.flags);
+        EXPECT_EQ(GetLoadResult(s), LoadResult::Loaded) << c.flags << " " << c.version;
+        EXPECT_EQ(GetSetting(s, c.id), c.value) << c.flags << " " << c.version;
+      }
+    }
+    EXPECT_EQ(count.reads(), c.reads) << c.flags << " " << c.version;
+  }
 }
 
 TEST_F(SettingsFiles, AFileThatCannotBeReadChangesNothingAndIsNotCreated) {

@@ -113,6 +113,26 @@ class CheckedFiles {
     if (clean_.size() >= kEntries && !clean_.count(path)) clean_.clear();
     clean_[path] = state;
   }
+  // Missing - the file was missing when its nearest existing folder had the state that folder shows now: nothing
+  // has been made, removed or renamed in that folder since, so the file is still missing.
+  bool Missing(const std::u16string& path) {
+    std::u16string folder;
+    HLCS_FILE_STATE kept{};
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      auto it = missing_.find(path);
+      if (it == missing_.end()) return false;
+      folder = it->second.first;
+      kept = it->second.second;
+    }
+    HLCS_FILE_STATE now{};
+    return HlcsGetFileState(folder.c_str(), &now) && SameState(kept, now);
+  }
+  void KeepMissing(const std::u16string& path, const std::u16string& folder, const HLCS_FILE_STATE& state) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (missing_.size() >= kEntries && !missing_.count(path)) missing_.clear();
+    missing_[path] = {folder, state};
+  }
   bool Listing(const std::u16string& pattern, const HLCS_FILE_STATE& now, RsrListing* out) {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = listings_.find(pattern);
@@ -131,6 +151,7 @@ class CheckedFiles {
   std::mutex lock_;
   std::unordered_map<std::u16string, HLCS_FILE_STATE> clean_;
   std::unordered_map<std::u16string, std::pair<HLCS_FILE_STATE, RsrListing>> listings_;
+  std::unordered_map<std::u16string, std::pair<std::u16string, HLCS_FILE_STATE>> missing_;
 };
 
 CheckedFiles& Checked() {
@@ -142,6 +163,26 @@ CheckedFiles& Checked() {
 bool StillAsLooked(const char16_t* path, const HLCS_FILE_STATE& before) {
   HLCS_FILE_STATE after{};
   return before.settled && HlcsGetFileState(path, &after) && SameState(before, after);
+}
+
+bool NotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// KeepMissingFile - a file just found missing is kept as missing with the state of its nearest existing folder,
+// when that state is settled and the file is still missing after the folder was looked at (a file made between the
+// two looks is not taken for missing).
+void KeepMissingFile(const char16_t* path) {
+  std::u16string folder = path;
+  HLCS_FILE_STATE state{};
+  for (;;) {
+    const size_t slash = folder.rfind(u'\\');
+    if (slash == std::u16string::npos || slash == 0) return;
+    folder.resize(slash);
+    if (HlcsGetFileState(folder.c_str(), &state)) break;
+    if (!NotFound(GetLastError())) return;
+  }
+  HLCS_FILE_STATE file{};
+  if (state.kind == HLCS_FILE_KIND_FOLDER && state.settled && !HlcsGetFileState(path, &file) && NotFound(GetLastError()))
+    Checked().KeepMissing(path, folder, state);
 }
 
 // FindRsrFiles - the rsr search of a folder by its pattern, listed again only when the folder changed.
@@ -277,9 +318,13 @@ bool StripCsrSections(const uint8_t* data, size_t size, uint8_t* out, size_t* ou
 
 int StripCsrPrefixInFile(const char16_t* path) {
   if (!path || !path[0]) return 0;
+  if (Checked().Missing(path)) return 0;  // an open would fail as the last one did
   HLCS_FILE_STATE before{};
   const bool looked = HlcsGetFileState(path, &before) != FALSE;
-  if (!looked && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) return 0;
+  if (!looked && NotFound(GetLastError())) {
+    KeepMissingFile(path);
+    return 0;
+  }
   // Found without a prefixed section in this very state: reading it again would find the same bytes.
   if (looked && before.kind == HLCS_FILE_KIND_FILE && Checked().Clean(path, before)) return 1;
   std::string bytes;

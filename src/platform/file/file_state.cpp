@@ -38,7 +38,9 @@ HLCSAPI BOOL HlcsGetFileState(LPCWSTR path, HLCS_FILE_STATE* out) {
   out->size = S_ISREG(st.st_mode) ? static_cast<ULONGLONG>(st.st_size) : 0;
   out->writeTimeNs = Nanoseconds(st.st_mtim);
   out->changeTimeNs = Nanoseconds(st.st_ctim);
-  out->kind = S_ISREG(st.st_mode) ? HLCS_FILE_KIND_FILE : S_ISDIR(st.st_mode) ? HLCS_FILE_KIND_FOLDER : HLCS_FILE_KIND_OTHER;
+  out->kind = S_ISREG(st.st_mode)   ? HLCS_FILE_KIND_FILE
+              : S_ISDIR(st.st_mode) ? HLCS_FILE_KIND_FOLDER
+                                    : HLCS_FILE_KIND_OTHER;
   out->settled = hlcs::SettledTime(st.st_mtim, lookStart) && hlcs::SettledTime(st.st_ctim, lookStart) ? TRUE : FALSE;
   return TRUE;
 }

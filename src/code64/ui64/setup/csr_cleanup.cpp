@@ -181,8 +181,8 @@ void KeepMissingFile(const char16_t* path) {
     if (!NotFound(GetLastError())) return;
   }
   HLCS_FILE_STATE file{};
-  if (state.kind == HLCS_FILE_KIND_FOLDER && state.settled && !HlcsGetFileState(path, &file) && NotFound(GetLastError()))
-    Checked().KeepMissing(path, folder, state);
+  if (state.kind != HLCS_FILE_KIND_FOLDER || !state.settled) return;
+  if (!HlcsGetFileState(path, &file) && NotFound(GetLastError())) Checked().KeepMissing(path, folder, state);
 }
 
 // FindRsrFiles - the rsr search of a folder by its pattern, listed again only when the folder changed.

@@ -20,6 +20,7 @@ HLCSAPI BOOL HlcsGetFileState(LPCWSTR path, HLCS_FILE_STATE* out) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const DWORD callerError = GetLastError();  // a look that succeeds leaves the caller's last error as it was
   timespec lookStart{};
   clock_gettime(CLOCK_REALTIME, &lookStart);
   // A path spelt as stored needs no look at the folders above it; any other is mapped through the disk.
@@ -42,5 +43,6 @@ HLCSAPI BOOL HlcsGetFileState(LPCWSTR path, HLCS_FILE_STATE* out) {
               : S_ISDIR(st.st_mode) ? HLCS_FILE_KIND_FOLDER
                                     : HLCS_FILE_KIND_OTHER;
   out->settled = hlcs::SettledTime(st.st_mtim, lookStart) && hlcs::SettledTime(st.st_ctim, lookStart) ? TRUE : FALSE;
+  SetLastError(callerError);
   return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -86,6 +87,16 @@ bool HoldsSectionStart(const uint8_t* data, size_t size) {
   return memmem(data, size, kStart, sizeof kStart) != nullptr;
 }
 
+// LookAt - one look at a path's state that leaves the caller's last error as it was: the looks stand in for reads
+// and listings, and the entry points' callers read the last error the entry's own work left.
+bool LookAt(const char16_t* path, HLCS_FILE_STATE* state, DWORD* error = nullptr) {
+  const DWORD callerError = GetLastError();
+  const bool found = HlcsGetFileState(path, state) != FALSE;
+  if (error) *error = found ? ERROR_SUCCESS : GetLastError();
+  SetLastError(callerError);
+  return found;
+}
+
 bool SameState(const HLCS_FILE_STATE& a, const HLCS_FILE_STATE& b) {
   return a.device == b.device && a.index == b.index && a.size == b.size && a.writeTimeNs == b.writeTimeNs &&
          a.changeTimeNs == b.changeTimeNs && a.kind == b.kind;
@@ -115,23 +126,25 @@ class CheckedFiles {
   }
   // Missing - the file was missing when its nearest existing folder had the state that folder shows now: nothing
   // has been made, removed or renamed in that folder since, so the file is still missing.
-  bool Missing(const std::u16string& path) {
+  bool Missing(const std::u16string& path, DWORD* error) {
     std::u16string folder;
     HLCS_FILE_STATE kept{};
     {
       std::lock_guard<std::mutex> hold(lock_);
       auto it = missing_.find(path);
       if (it == missing_.end()) return false;
-      folder = it->second.first;
-      kept = it->second.second;
+      folder = std::get<0>(it->second);
+      kept = std::get<1>(it->second);
+      *error = std::get<2>(it->second);
     }
     HLCS_FILE_STATE now{};
-    return HlcsGetFileState(folder.c_str(), &now) && SameState(kept, now);
+    return LookAt(folder.c_str(), &now) && SameState(kept, now);
   }
-  void KeepMissing(const std::u16string& path, const std::u16string& folder, const HLCS_FILE_STATE& state) {
+  void KeepMissing(const std::u16string& path, const std::u16string& folder, const HLCS_FILE_STATE& state,
+                   DWORD error) {
     std::lock_guard<std::mutex> hold(lock_);
     if (missing_.size() >= kEntries && !missing_.count(path)) missing_.clear();
-    missing_[path] = {folder, state};
+    missing_[path] = {folder, state, error};
   }
   bool Listing(const std::u16string& pattern, const HLCS_FILE_STATE& now, RsrListing* out) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -151,7 +164,7 @@ class CheckedFiles {
   std::mutex lock_;
   std::unordered_map<std::u16string, HLCS_FILE_STATE> clean_;
   std::unordered_map<std::u16string, std::pair<HLCS_FILE_STATE, RsrListing>> listings_;
-  std::unordered_map<std::u16string, std::pair<std::u16string, HLCS_FILE_STATE>> missing_;
+  std::unordered_map<std::u16string, std::tuple<std::u16string, HLCS_FILE_STATE, DWORD>> missing_;
 };
 
 CheckedFiles& Checked() {
@@ -162,7 +175,7 @@ CheckedFiles& Checked() {
 // StillAsLooked - the path shows the settled state it showed before a read, so the read saw that state's bytes.
 bool StillAsLooked(const char16_t* path, const HLCS_FILE_STATE& before) {
   HLCS_FILE_STATE after{};
-  return before.settled && HlcsGetFileState(path, &after) && SameState(before, after);
+  return before.settled && LookAt(path, &after) && SameState(before, after);
 }
 
 bool NotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
@@ -170,27 +183,32 @@ bool NotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ER
 // KeepMissingFile - a file just found missing is kept as missing with the state of its nearest existing folder,
 // when that state is settled and the file is still missing after the folder was looked at (a file made between the
 // two looks is not taken for missing).
-void KeepMissingFile(const char16_t* path) {
+void KeepMissingFile(const char16_t* path, DWORD missingError) {
   std::u16string folder = path;
   HLCS_FILE_STATE state{};
   for (;;) {
     const size_t slash = folder.rfind(u'\\');
     if (slash == std::u16string::npos || slash == 0) return;
     folder.resize(slash);
-    if (HlcsGetFileState(folder.c_str(), &state)) break;
-    if (!NotFound(GetLastError())) return;
+    DWORD error = ERROR_SUCCESS;
+    if (LookAt(folder.c_str(), &state, &error)) break;
+    if (!NotFound(error)) return;
   }
   HLCS_FILE_STATE file{};
+  DWORD error = ERROR_SUCCESS;
   if (state.kind != HLCS_FILE_KIND_FOLDER || !state.settled) return;
-  if (!HlcsGetFileState(path, &file) && NotFound(GetLastError())) Checked().KeepMissing(path, folder, state);
+  if (!LookAt(path, &file, &error) && error == missingError) Checked().KeepMissing(path, folder, state, error);
 }
 
 // FindRsrFiles - the rsr search of a folder by its pattern, listed again only when the folder changed.
 RsrListing FindRsrFiles(const char16_t* folder, const std::u16string& pattern) {
   RsrListing listing;
   HLCS_FILE_STATE before{};
-  const bool looked = HlcsGetFileState(folder, &before) && before.kind == HLCS_FILE_KIND_FOLDER;
-  if (looked && Checked().Listing(pattern, before, &listing)) return listing;
+  const bool looked = LookAt(folder, &before) && before.kind == HLCS_FILE_KIND_FOLDER;
+  if (looked && Checked().Listing(pattern, before, &listing)) {
+    SetLastError(listing.found ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND);  // as the search would end
+    return listing;
+  }
   WIN32_FIND_DATAW fd{};
   HANDLE find = FindFirstFileW(pattern.c_str(), &fd);
   if (find != INVALID_HANDLE_VALUE) {
@@ -318,15 +336,23 @@ bool StripCsrSections(const uint8_t* data, size_t size, uint8_t* out, size_t* ou
 
 int StripCsrPrefixInFile(const char16_t* path) {
   if (!path || !path[0]) return 0;
-  if (Checked().Missing(path)) return 0;  // an open would fail as the last one did
+  DWORD error = ERROR_SUCCESS;
+  if (Checked().Missing(path, &error)) {  // an open would fail as the last one did
+    SetLastError(error);
+    return 0;
+  }
   HLCS_FILE_STATE before{};
-  const bool looked = HlcsGetFileState(path, &before) != FALSE;
-  if (!looked && NotFound(GetLastError())) {
-    KeepMissingFile(path);
+  const bool looked = LookAt(path, &before, &error);
+  if (!looked && NotFound(error)) {
+    KeepMissingFile(path, error);
+    SetLastError(error);  // as the open would have failed
     return 0;
   }
   // Found without a prefixed section in this very state: reading it again would find the same bytes.
-  if (looked && before.kind == HLCS_FILE_KIND_FILE && Checked().Clean(path, before)) return 1;
+  if (looked && before.kind == HLCS_FILE_KIND_FILE && Checked().Clean(path, before)) {
+    SetLastError(ERROR_SUCCESS);  // as the read would end
+    return 1;
+  }
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return 0;
   const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());

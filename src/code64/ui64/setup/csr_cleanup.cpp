@@ -4,10 +4,15 @@
 
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "base/memory.h"
 #include "base/wide_text.h"
+#include "hlcs/file_state.h"
 #include "setup/driver_paths.h"
 #include "storage/files.h"
 #include "storage/global_mutex.h"
@@ -52,6 +57,7 @@ constexpr JobCodeItem kJobCodeItems[] = {
 constexpr uint8_t kPrefix[] = {'\\', '\\', 'C', 'S', 'R', '|'};
 constexpr char16_t kWidePrefix[] = u"\\\\CSR|";
 constexpr char16_t kJobCodeKey[] = u"SOFTWARE\\TALVO\\JOBCODE\\";
+constexpr char16_t kJobCodeParentKey[] = u"SOFTWARE\\TALVO\\JOBCODE";
 constexpr char16_t kPerUserIniName[] = u"TV00C170.ini";
 constexpr char16_t kCommonSection[] = u"COMMON";
 constexpr char16_t kDoneKey[] = u"CSRIniCorrectDone";
@@ -79,6 +85,141 @@ bool HoldsSectionStart(const uint8_t* data, size_t size) {
   static constexpr uint8_t kStart[] = {'[', '\\', '\\', 'C', 'S', 'R', '|'};
   static_assert(sizeof kStart == sizeof kPrefix + 1, "the section start is the bracket and the prefix");
   return memmem(data, size, kStart, sizeof kStart) != nullptr;
+}
+
+// LookAt - one look at a path's state that leaves the caller's last error as it was: the looks stand in for reads
+// and listings, and the entry points' callers read the last error the entry's own work left.
+bool LookAt(const char16_t* path, HLCS_FILE_STATE* state, DWORD* error = nullptr) {
+  const DWORD callerError = GetLastError();
+  const bool found = HlcsGetFileState(path, state) != FALSE;
+  if (error) *error = found ? ERROR_SUCCESS : GetLastError();
+  SetLastError(callerError);
+  return found;
+}
+
+bool SameState(const HLCS_FILE_STATE& a, const HLCS_FILE_STATE& b) {
+  return a.device == b.device && a.index == b.index && a.size == b.size && a.writeTimeNs == b.writeTimeNs &&
+         a.changeTimeNs == b.changeTimeNs && a.kind == b.kind;
+}
+
+// An rsr search of a folder: whether it found anything, and the files (not folders) it found, in its order.
+struct RsrListing {
+  bool found = false;
+  std::vector<std::u16string> files;
+};
+
+// CheckedFiles - files found without a prefixed section, and rsr searches of folders, each kept with the state of
+// its file or folder when it was read, and only when that state was settled and the same after the read. A kept
+// answer serves while one look finds the same state: a file rewritten, replaced or touched by anyone, or a folder
+// with an entry made, removed or renamed, shows a new state and is read again.
+class CheckedFiles {
+ public:
+  bool Clean(const std::u16string& path, const HLCS_FILE_STATE& now) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = clean_.find(path);
+    return it != clean_.end() && SameState(it->second, now);
+  }
+  void KeepClean(const std::u16string& path, const HLCS_FILE_STATE& state) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (clean_.size() >= kEntries && !clean_.count(path)) clean_.clear();
+    clean_[path] = state;
+  }
+  // Missing - the file was missing when its nearest existing folder had the state that folder shows now: nothing
+  // has been made, removed or renamed in that folder since, so the file is still missing.
+  bool Missing(const std::u16string& path, DWORD* error) {
+    std::u16string folder;
+    HLCS_FILE_STATE kept{};
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      auto it = missing_.find(path);
+      if (it == missing_.end()) return false;
+      folder = std::get<0>(it->second);
+      kept = std::get<1>(it->second);
+      *error = std::get<2>(it->second);
+    }
+    HLCS_FILE_STATE now{};
+    return LookAt(folder.c_str(), &now) && SameState(kept, now);
+  }
+  void KeepMissing(const std::u16string& path, const std::u16string& folder, const HLCS_FILE_STATE& state,
+                   DWORD error) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (missing_.size() >= kEntries && !missing_.count(path)) missing_.clear();
+    missing_[path] = {folder, state, error};
+  }
+  bool Listing(const std::u16string& pattern, const HLCS_FILE_STATE& now, RsrListing* out) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = listings_.find(pattern);
+    if (it == listings_.end() || !SameState(it->second.first, now)) return false;
+    *out = it->second.second;
+    return true;
+  }
+  void KeepListing(const std::u16string& pattern, const HLCS_FILE_STATE& state, const RsrListing& listing) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (listings_.size() >= kEntries && !listings_.count(pattern)) listings_.clear();
+    listings_[pattern] = {state, listing};
+  }
+
+ private:
+  static constexpr size_t kEntries = 32;
+  std::mutex lock_;
+  std::unordered_map<std::u16string, HLCS_FILE_STATE> clean_;
+  std::unordered_map<std::u16string, std::pair<HLCS_FILE_STATE, RsrListing>> listings_;
+  std::unordered_map<std::u16string, std::tuple<std::u16string, HLCS_FILE_STATE, DWORD>> missing_;
+};
+
+CheckedFiles& Checked() {
+  static CheckedFiles checked;
+  return checked;
+}
+
+// StillAsLooked - the path shows the settled state it showed before a read, so the read saw that state's bytes.
+bool StillAsLooked(const char16_t* path, const HLCS_FILE_STATE& before) {
+  HLCS_FILE_STATE after{};
+  return before.settled && LookAt(path, &after) && SameState(before, after);
+}
+
+bool NotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// KeepMissingFile - a file just found missing is kept as missing with the state of its nearest existing folder,
+// when that state is settled and the file is still missing after the folder was looked at (a file made between the
+// two looks is not taken for missing).
+void KeepMissingFile(const char16_t* path, DWORD missingError) {
+  std::u16string folder = path;
+  HLCS_FILE_STATE state{};
+  for (;;) {
+    const size_t slash = folder.rfind(u'\\');
+    if (slash == std::u16string::npos || slash == 0) return;
+    folder.resize(slash);
+    DWORD error = ERROR_SUCCESS;
+    if (LookAt(folder.c_str(), &state, &error)) break;
+    if (!NotFound(error)) return;
+  }
+  HLCS_FILE_STATE file{};
+  DWORD error = ERROR_SUCCESS;
+  if (state.kind != HLCS_FILE_KIND_FOLDER || !state.settled) return;
+  if (!LookAt(path, &file, &error) && error == missingError) Checked().KeepMissing(path, folder, state, error);
+}
+
+// FindRsrFiles - the rsr search of a folder by its pattern, listed again only when the folder changed.
+RsrListing FindRsrFiles(const char16_t* folder, const std::u16string& pattern) {
+  RsrListing listing;
+  HLCS_FILE_STATE before{};
+  const bool looked = LookAt(folder, &before) && before.kind == HLCS_FILE_KIND_FOLDER;
+  if (looked && Checked().Listing(pattern, before, &listing)) {
+    SetLastError(listing.found ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND);  // as the search would end
+    return listing;
+  }
+  WIN32_FIND_DATAW fd{};
+  HANDLE find = FindFirstFileW(pattern.c_str(), &fd);
+  if (find != INVALID_HANDLE_VALUE) {
+    listing.found = true;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) listing.files.emplace_back(fd.cFileName);
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+  }
+  if (looked && StillAsLooked(folder, before)) Checked().KeepListing(pattern, before, listing);
+  return listing;
 }
 
 // ReadWholeFile - the file's bytes; false when it cannot be opened, sized or read.
@@ -122,8 +263,18 @@ bool FolderOf(const char16_t* path, char16_t* out) {
   return true;
 }
 
+// JobCodeKeyMissing - the hive holds no job-code key at all, so none of its item keys can be opened: one look
+// in place of one failed open per item.
+bool JobCodeKeyMissing(HKEY hive) {
+  HKEY key = nullptr;
+  const LONG rc = RegOpenKeyExW(hive, kJobCodeParentKey, 0, KEY_READ, &key);
+  if (rc == ERROR_SUCCESS) RegCloseKey(key);
+  return rc == ERROR_FILE_NOT_FOUND;
+}
+
 int CleanJobCodeKeys(int machine) {
   const HKEY hive = machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  if (JobCodeKeyMissing(hive)) return 0;
   for (const JobCodeItem& item : kJobCodeItems) {
     if (item.machine != machine) continue;
     char16_t key[kPathChars];
@@ -135,6 +286,7 @@ int CleanJobCodeKeys(int machine) {
 
 int DeleteJobCodeValues(int machine, const char16_t* printerName) {
   const HKEY hive = machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  if (JobCodeKeyMissing(hive)) return 1;
   for (const JobCodeItem& item : kJobCodeItems) {
     char16_t key[kPathChars];
     if (item.machine == machine && JoinTexts(key, kPathChars, kJobCodeKey, item.item))
@@ -184,10 +336,30 @@ bool StripCsrSections(const uint8_t* data, size_t size, uint8_t* out, size_t* ou
 
 int StripCsrPrefixInFile(const char16_t* path) {
   if (!path || !path[0]) return 0;
+  DWORD error = ERROR_SUCCESS;
+  if (Checked().Missing(path, &error)) {  // an open would fail as the last one did
+    SetLastError(error);
+    return 0;
+  }
+  HLCS_FILE_STATE before{};
+  const bool looked = LookAt(path, &before, &error);
+  if (!looked && NotFound(error)) {
+    KeepMissingFile(path, error);
+    SetLastError(error);  // as the open would have failed
+    return 0;
+  }
+  // Found without a prefixed section in this very state: reading it again would find the same bytes.
+  if (looked && before.kind == HLCS_FILE_KIND_FILE && Checked().Clean(path, before)) {
+    SetLastError(ERROR_SUCCESS);  // as the read would end
+    return 1;
+  }
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return 0;
   const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (!HoldsSectionStart(in, bytes.size())) return 1;  // nothing to drop: the file stays untouched
+  if (!HoldsSectionStart(in, bytes.size())) {  // nothing to drop: the file stays untouched
+    if (looked && before.kind == HLCS_FILE_KIND_FILE && StillAsLooked(path, before)) Checked().KeepClean(path, before);
+    return 1;
+  }
   std::string kept(bytes.size(), '\0');
   size_t keptSize = 0;
   auto* out = reinterpret_cast<uint8_t*>(kept.data());
@@ -213,19 +385,16 @@ int CorrectCsrFiles(HANDLE printer, const PRINTER_INFO_2W* info2, int location, 
   if (WideLength(name) < kRsrStemChars) return 0;
   const std::u16string stem(name, kRsrStemChars);
   const std::u16string pattern = std::u16string(folder) + u"\\" + stem + u"*.rsr";
-  WIN32_FIND_DATAW fd{};
-  HANDLE find = FindFirstFileW(pattern.c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return 0;  // no rsr file: the mark stays as it is
+  const RsrListing rsr = FindRsrFiles(folder, pattern);
+  if (!rsr.found) return 0;  // no rsr file: the mark stays as it is
   bool all = true;
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const std::u16string file = std::u16string(folder) + u"\\" + fd.cFileName;
+  for (const std::u16string& name : rsr.files) {
+    const std::u16string file = std::u16string(folder) + u"\\" + name;
     if (!StripCsrPrefixInFile(file.c_str())) {
       all = false;
       break;
     }
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
+  }
   if (all) IniWriteString(kCommonSection, kDoneKey, doneFlag ? u"1" : nullptr, ini);
   return 0;
 }

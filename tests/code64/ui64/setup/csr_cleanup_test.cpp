@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/memory.h"
+#include "hlcs/file_state.h"
 #include "hlcs/platform_test.h"
 #include "setup/csr_cleanup.h"
 #include "setup/driver_paths.h"
@@ -23,6 +24,22 @@ FILETIME WriteTime(const std::u16string& path) {
   GetFileTime(h, nullptr, nullptr, &t);
   CloseHandle(h);
   return t;
+}
+
+// WaitSettled - waits until the path's times are old enough for what is read of it to be kept.
+bool WaitSettled(const std::u16string& path) {
+  for (int waited = 0; waited < 5000; waited += 10) {
+    HLCS_FILE_STATE state{};
+    if (HlcsGetFileState(path.c_str(), &state) && state.settled) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+void SetWriteTime(const std::u16string& path, const FILETIME& t) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+  CloseHandle(h);
 }
 
 class CsrFiles : public SysRootTest {
@@ -88,6 +105,49 @@ TEST_F(CsrFiles, UntouchedFileNotRewritten) {
   EXPECT_EQ(files, 1);
 }
 
+TEST_F(CsrFiles, CleanFileReadAgainOnlyWhenChanged) {
+  const std::string clean = "[a]\r\nk=1234567\r\n", prefixed = "[\\\\CSR|p]\r\nk=1\r\n";
+  ASSERT_EQ(clean.size(), prefixed.size());
+  WriteWindowsFile(kFile, clean);
+  const FILETIME written = WriteTime(kFile);
+  SetWriteTime(kFile, written);  // a whole number of FILETIME ticks, so that it can be put back exactly below
+  ASSERT_TRUE(WaitSettled(kFile));
+  EXPECT_EQ(StripCsrPrefixInFile(kFile), 1);
+  // Unchanged since it was found clean: not opened again (an open would fail while another holds it alone).
+  HANDLE alone = CreateFileW(kFile, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(alone, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(StripCsrPrefixInFile(kFile), 1);
+  CloseHandle(alone);
+  // Rewritten in place to the same size with its write time put back: read again and stripped.
+  WriteWindowsFile(kFile, prefixed);
+  SetWriteTime(kFile, written);
+  EXPECT_EQ(StripCsrPrefixInFile(kFile), 1);
+  EXPECT_EQ(ReadWindowsFile(kFile), "");
+  // Found clean again, then replaced by another file: read again; then deleted: not read.
+  WriteWindowsFile(kFile, clean);
+  ASSERT_TRUE(WaitSettled(kFile));
+  EXPECT_EQ(StripCsrPrefixInFile(kFile), 1);
+  WriteWindowsFile(u"C:\\csr\\other.ini", prefixed);
+  ASSERT_TRUE(MoveFileExW(u"C:\\csr\\other.ini", kFile, MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(StripCsrPrefixInFile(kFile), 1);
+  EXPECT_EQ(ReadWindowsFile(kFile), "");
+  ASSERT_TRUE(DeleteFileW(kFile));
+  EXPECT_EQ(StripCsrPrefixInFile(kFile), 0);
+}
+
+TEST_F(CsrFiles, FileMissingAtOneCallSeenAtTheNext) {
+  // Missing with its folder, then in its folder made since; once made, the next call reads and strips it.
+  const std::u16string file = u"C:\\csr\\sub\\TV15D170.ini";
+  ASSERT_TRUE(WaitSettled(u"C:\\csr"));
+  for (int call = 0; call < 2; ++call) EXPECT_EQ(StripCsrPrefixInFile(file.c_str()), 0) << call;
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\csr\\sub", nullptr));
+  ASSERT_TRUE(WaitSettled(u"C:\\csr\\sub"));
+  for (int call = 0; call < 2; ++call) EXPECT_EQ(StripCsrPrefixInFile(file.c_str()), 0) << call;
+  WriteWindowsFile(file, "[\\\\CSR|p]\r\n[a]\r\n");
+  EXPECT_EQ(StripCsrPrefixInFile(file.c_str()), 1);
+  EXPECT_EQ(ReadWindowsFile(file), "[a]\r\n");
+}
+
 class CsrPrinter : public SetupTest {
  protected:
   void SetUp() override {
@@ -131,6 +191,21 @@ TEST_F(CsrPrinter, RsrWalkAndDoneMark) {
   EXPECT_EQ(CleanupPrinterData(printer_, info_, 0, kCleanupEntry), 0);
   EXPECT_EQ(Done(), u"<absent>");
   EXPECT_EQ(NeedsCsrIniCorrection(printer_, nullptr, kCsrShared), 0);
+}
+
+TEST_F(CsrPrinter, RsrSearchSeesFilesMadeLater) {
+  WriteWindowsFile(ini_, "[COMMON]\r\nx=1\r\n");
+  ASSERT_TRUE(WaitSettled(folder_));
+  ASSERT_TRUE(WaitSettled(ini_));
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(CorrectCsrFiles(printer_, info_, kCsrShared, 1), 0);
+    EXPECT_EQ(Done(), u"<absent>") << "no rsr file, call " << call;
+  }
+  const std::u16string rsr = folder_ + u"\\" + ini_.substr(ini_.rfind(u'\\') + 1, 4) + u"0002.rsr";
+  WriteWindowsFile(rsr, "[\\\\CSR|s\\p]\r\n[p]\r\n");
+  EXPECT_EQ(CorrectCsrFiles(printer_, info_, kCsrShared, 1), 0);
+  EXPECT_EQ(ReadWindowsFile(rsr), "[p]\r\n");
+  EXPECT_EQ(Done(), u"1");
 }
 
 TEST_F(CsrPrinter, JobCodeRegistryValues) {

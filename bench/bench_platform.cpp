@@ -67,6 +67,26 @@ void BM_ProfileRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileRead)->Arg(1)->Arg(0);
 
+// A settings file read whole as the core reads one (opened, sized, read, closed), and the open of one that is
+// missing, in a folder unchanged for long.
+void BM_ReadWholeFile(benchmark::State& state) {
+  hlcs::test::TempSysRoot root;
+  hlcs::test::WriteHostFile(root.Host("c/Windows/whole.ini"), std::string(4096, 'x'));
+  MakeOld(root.Host("c/Windows/whole.ini"));
+  MakeOld(root.Host("c/Windows"));
+  Settle();
+  const char16_t* file = state.range(0) ? u"C:\\Windows\\whole.ini" : u"C:\\Windows\\none.ini";
+  std::string text(8192, '\0');
+  for (auto _ : state) {
+    HANDLE h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    DWORD read = 0, size = GetFileSize(h, nullptr);
+    benchmark::DoNotOptimize(ReadFile(h, text.data(), size, &read, nullptr));
+    CloseHandle(h);
+  }
+}
+BENCHMARK(BM_ReadWholeFile)->ArgName("present")->Arg(1)->Arg(0);
+
 // A value that is not there, under a key of the machine's hive.
 void BM_RegistryMissingValue(benchmark::State& state) {
   hlcs::test::TempSysRoot root;

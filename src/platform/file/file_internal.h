@@ -26,6 +26,7 @@ struct FileObject : KernelObject {
   bool canWrite = false;
   bool canSetTimes = false;  // FILE_WRITE_ATTRIBUTES or a write right
   bool isDir = false;
+  long long knownSize = -1;  // the size, when the open found it and no handle may change it (-1: ask the file)
   std::string host;
   ~FileObject() override;
 };
@@ -45,9 +46,11 @@ std::string BaseOf(const std::string& hostPath);
 bool IsAttrStorePath(const std::string& hostPath);
 
 // OpenFileObject - opens or creates a host file with Windows access, sharing and disposition rules.
-// existed tells whether the file was there before. Null with the last error set on failure.
+// existed tells whether the file was there before. Null with the last error set on failure. missingError, when
+// not ERROR_SUCCESS, tells that the file is known missing and is the error an open of an existing file then gets.
 std::shared_ptr<FileObject> OpenFileObject(const std::string& host, DWORD access, DWORD share, DWORD disposition,
-                                           DWORD flagsAndAttributes, bool& existed);
+                                           DWORD flagsAndAttributes, bool& existed,
+                                           DWORD missingError = ERROR_SUCCESS);
 
 // OpenExistingAsWritten - the usual open of a file that exists exactly as written (OPEN_EXISTING or
 // OPEN_ALWAYS of a regular file): opened first and then looked at, which saves the lookups of the

@@ -27,7 +27,7 @@ void ApplyCreateAttributes(const FileObject& f, DWORD flagsAndAttributes) {
 }  // namespace
 
 std::shared_ptr<FileObject> OpenFileObject(const std::string& host, DWORD access, DWORD share, DWORD disposition,
-                                           DWORD flagsAndAttributes, bool& existed) {
+                                           DWORD flagsAndAttributes, bool& existed, DWORD missingError) {
   bool wantRead = (access & kReadRights) != 0;
   bool wantWrite = (access & kWriteRights) != 0;
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
@@ -49,7 +49,9 @@ std::shared_ptr<FileObject> OpenFileObject(const std::string& host, DWORD access
       return nullptr;
     }
     struct stat st;
-    if (stat(host.c_str(), &st) == 0) {
+    // A file known missing needs no look of its own the first time; a retry looks.
+    const bool knownMissing = attempt == 0 && missingError != ERROR_SUCCESS;
+    if (!knownMissing && stat(host.c_str(), &st) == 0) {
       existed = true;
       if (disposition == CREATE_NEW) {
         SetLastError(ERROR_FILE_EXISTS);
@@ -87,12 +89,15 @@ std::shared_ptr<FileObject> OpenFileObject(const std::string& host, DWORD access
       if (f->fd < 0 && errno == ENOENT) continue;
     } else {
       existed = false;
-      if (errno != ENOENT) {
+      if (!knownMissing && errno != ENOENT) {
         SetErrnoError(errno, host);
         return nullptr;
       }
       if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
-        SetErrnoError(ENOENT, host);
+        if (knownMissing)
+          SetLastError(missingError);
+        else
+          SetErrnoError(ENOENT, host);
         return nullptr;
       }
       f->fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -125,14 +130,14 @@ std::shared_ptr<FileObject> OpenExistingAsWritten(const std::string& host, DWORD
   bool wantWrite = (access & kWriteRights) != 0;
   int fd = open(host.c_str(), (wantWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  *settled = true;
   auto f = std::make_shared<FileObject>();
-  f->fd = fd;
+  f->fd = fd;  // closed with f on every way out
+  // A reader takes its share before it looks at the file: when its share lets no other handle write, what the look
+  // learns holds for as long as the handle is open.
+  const bool readerShared = !wantWrite && AcquireShare(fd, wantRead, false, share);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  *settled = true;
   if (IsReadOnlyMode(st) && wantWrite) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
@@ -141,10 +146,11 @@ std::shared_ptr<FileObject> OpenExistingAsWritten(const std::string& host, DWORD
   f->canRead = wantRead;
   f->canWrite = wantWrite;
   f->canSetTimes = wantWrite || (access & (FILE_WRITE_ATTRIBUTES | GENERIC_WRITE)) != 0;
-  if (!AcquireShare(f->fd, wantRead, wantWrite, share)) {
+  if (wantWrite ? !AcquireShare(f->fd, wantRead, wantWrite, share) : !readerShared) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return nullptr;
   }
+  if (wantRead && !wantWrite && !(share & FILE_SHARE_WRITE)) f->knownSize = st.st_size;
   return f;
 }
 
@@ -161,19 +167,30 @@ std::shared_ptr<FileObject> FileOf(HANDLE h) {
   return f;
 }
 
+// The size of an open file (0 for a folder): the size learned at the open while nothing can have changed it since,
+// else the file's own. False when the descriptor cannot tell.
+bool SizeOf(const FileObject& f, long long& size) {
+  if (f.knownSize >= 0) {
+    size = f.knownSize;
+    return true;
+  }
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return false;
+  size = f.isDir ? 0 : st.st_size;
+  return true;
+}
+
 // Moves the file position; false with the last error set. The result is never negative.
 bool Seek(const FileObject& f, long long distance, DWORD method, long long& position) {
   long long base;
-  struct stat st;
   switch (method) {
     case FILE_BEGIN: base = 0; break;
     case FILE_CURRENT: base = lseek(f.fd, 0, SEEK_CUR); break;
     case FILE_END:
-      if (fstat(f.fd, &st) != 0) {
+      if (!SizeOf(f, base)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
       }
-      base = st.st_size;
       break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return false;
   }
@@ -196,14 +213,24 @@ HLCSAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWO
                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
   std::string host;
   if (!MapFilePath(lpFileName, host, true)) return INVALID_HANDLE_VALUE;
-  bool existed = true, settled = false;
-  auto f = OpenExistingAsWritten(host, dwDesiredAccess, dwShareMode, dwCreationDisposition, &settled);
-  if (!f && settled) return INVALID_HANDLE_VALUE;
-  if (!f) {
-    if (!MapFilePath(lpFileName, host)) return INVALID_HANDLE_VALUE;
-    f = OpenFileObject(host, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, existed);
-    if (!f) return INVALID_HANDLE_VALUE;
+  bool existed = true, settled = false, parentIsFolder = false;
+  std::shared_ptr<FileObject> f;
+  if (hlcs::MapPathKnownMissing(lpFileName, host, &parentIsFolder)) {
+    // A name found missing lately, in a folder unchanged since, is missing still: one look at that folder told.
+    if (IsAttrStorePath(host)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    f = OpenFileObject(host, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, existed,
+                       parentIsFolder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+  } else {
+    f = OpenExistingAsWritten(host, dwDesiredAccess, dwShareMode, dwCreationDisposition, &settled);
+    if (!f && !settled) {
+      if (!MapFilePath(lpFileName, host)) return INVALID_HANDLE_VALUE;
+      f = OpenFileObject(host, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, existed);
+    }
   }
+  if (!f) return INVALID_HANDLE_VALUE;
   HANDLE h = hlcs::RegisterHandle(f);
   if (dwCreationDisposition == OPEN_ALWAYS || dwCreationDisposition == CREATE_ALWAYS)
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -355,13 +382,13 @@ HLCSAPI BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
 
 HLCSAPI DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
   auto f = FileOf(hFile);
-  struct stat st;
+  long long bytes;
   if (!f) return INVALID_FILE_SIZE;
-  if (fstat(f->fd, &st) != 0) {
+  if (!SizeOf(*f, bytes)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return INVALID_FILE_SIZE;
   }
-  ULONGLONG size = f->isDir ? 0 : static_cast<ULONGLONG>(st.st_size);
+  ULONGLONG size = static_cast<ULONGLONG>(bytes);
   if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
   // A low part equal to INVALID_FILE_SIZE is told apart from failure by the last error.
   if (static_cast<DWORD>(size) == INVALID_FILE_SIZE) SetLastError(ERROR_SUCCESS);
@@ -370,17 +397,17 @@ HLCSAPI DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 
 HLCSAPI BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
   auto f = FileOf(hFile);
-  struct stat st;
   if (!f) return FALSE;
   if (!lpFileSize) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (fstat(f->fd, &st) != 0) {
+  long long bytes;
+  if (!SizeOf(*f, bytes)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  lpFileSize->QuadPart = f->isDir ? 0 : st.st_size;
+  lpFileSize->QuadPart = bytes;
   return TRUE;
 }
 

@@ -28,6 +28,11 @@ HLCS_LAYER_API uint64_t SysRootGeneration();
 // was found missing (nothing stands at the answer then), so the caller needs no look of its own.
 HLCS_LAYER_API bool MapPath(std::u16string_view winPath, std::string& hostPath, bool* missing = nullptr);
 
+// MapPathKnownMissing - MapPath's answer for a path it found missing lately, in a folder that has not changed since,
+// at the cost of one look at that folder. *parentIsFolder tells that the path's parent folder stands (only its last
+// name is missing). False when no such answer is kept: MapPath then decides.
+HLCS_LAYER_API bool MapPathKnownMissing(std::u16string_view winPath, std::string& hostPath, bool* parentIsFolder);
+
 // MapPathAsWritten - the host path MapPath gives when the path exists exactly as written: every
 // component as the caller spelt it, with MapPath's checks and errors, without looking at the disk.
 // A caller that finds the file there has what MapPath would give; else it asks MapPath.

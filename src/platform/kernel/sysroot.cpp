@@ -229,7 +229,9 @@ ResolvedPathCache& ResolvedPaths() {
 // for changes made outside the layer as well.
 class MissingPathCache {
  public:
-  bool Find(std::u16string_view winPath, const std::string& root, std::string& host) {
+  // Find - the kept answer while its folder is unchanged. *parentIsFolder, when given, tells that the folder is a
+  // folder holding the missing name itself (only the path's last name is missing).
+  bool Find(std::u16string_view winPath, const std::string& root, std::string& host, bool* parentIsFolder = nullptr) {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = entries_.find(std::u16string(winPath));
     if (it == entries_.end()) return false;
@@ -239,6 +241,12 @@ class MissingPathCache {
       return false;
     }
     host = it->second.host;
+    if (parentIsFolder) {
+      const std::string& folder = it->second.folder;
+      *parentIsFolder = S_ISDIR(st.st_mode) && host.size() > folder.size() + 1 &&
+                        host.compare(0, folder.size(), folder) == 0 && host[folder.size()] == '/' &&
+                        host.find('/', folder.size() + 1) == std::string::npos;
+    }
     return true;
   }
   // Keeps an answer when the folder's state, taken before the scan, is old enough to be trusted and still holds.
@@ -301,6 +309,12 @@ bool MapPathAsWritten(std::u16string_view winPath, std::string& hostPath) {
   if (!SplitForRoot(winPath, root, volume, parts)) return false;
   hostPath = JoinAsWritten(root, volume, parts);
   return true;
+}
+
+bool MapPathKnownMissing(std::u16string_view winPath, std::string& hostPath, bool* parentIsFolder) {
+  if (winPath.size() >= MAX_PATH) return false;
+  const std::string root = SysRoot();
+  return !root.empty() && MissingPaths().Find(winPath, DriveBase(root), hostPath, parentIsFolder);
 }
 
 bool MapPath(std::u16string_view winPath, std::string& hostPath, bool* missing) {

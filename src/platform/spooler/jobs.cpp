@@ -7,6 +7,7 @@
 // While a job spools, the process spooling it holds <root>/spooler/jobs/<id>.lock locked (made before the
 // record, removed after the record is gone or holds its final status): a spooling job whose lock no process
 // holds was left by a process that ended, and is dropped the next time its queue is read.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,6 +24,7 @@
 #include <sstream>
 
 #include "internal/machine.h"
+#include "internal/settled_time.h"
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
 #include "spooler/ui.h"
@@ -289,15 +291,66 @@ DWORD NextJobId() {
   return id;
 }
 
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The names of the job records in the jobs folder. A folder keeps its device, inode and both times while no entry is
+// made, removed or renamed in it, so a listing taken while those times were settled stands until one of them moves:
+// the next listing then costs one look at the folder.
+class JobRecordNames {
+ public:
+  std::vector<std::string> List(const std::string& dir) {
+    timespec readStart{};
+    clock_gettime(CLOCK_REALTIME, &readStart);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) return {};  // no folder: no jobs
+    std::lock_guard<std::mutex> hold(lock_);
+    if (valid_ && dir_ == dir && st.st_dev == dev_ && st.st_ino == ino_ && SameTime(st.st_mtim, mtime_) &&
+        SameTime(st.st_ctim, ctime_))
+      return names_;
+    valid_ = false;
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (dirent* e = readdir(d)) {
+      const size_t n = strlen(e->d_name);
+      if (n > 4 && strcmp(e->d_name + n - 4, ".job") == 0) names.emplace_back(e->d_name, n);
+    }
+    closedir(d);
+    if (SettledTime(st.st_mtim, readStart) && SettledTime(st.st_ctim, readStart)) {
+      valid_ = true;
+      dir_ = dir;
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+      mtime_ = st.st_mtim;
+      ctime_ = st.st_ctim;
+      names_ = names;
+    }
+    return names;
+  }
+
+ private:
+  std::mutex lock_;
+  bool valid_ = false;
+  std::string dir_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  timespec mtime_{}, ctime_{};
+  std::vector<std::string> names_;
+};
+
+JobRecordNames& RecordNames() {
+  static JobRecordNames* names = new JobRecordNames;
+  return *names;
+}
+
 // Every job of a printer in the store (this process's open jobs as they stand now), by id. A spooling job that no
 // process spools any more is dropped on the way.
 std::vector<Job> QueueOf(const std::u16string& printer) {
   std::vector<Job> out;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(JobsDir(), ec)) {
-    if (e.path().extension() != ".job") continue;
+  const std::string dir = JobsDir();
+  for (const std::string& name : RecordNames().List(dir)) {
     Job j;
-    if (LoadJob(e.path().string(), j) && SameName(j.printer, printer)) out.push_back(j);
+    if (LoadJob(dir + "/" + name, j) && SameName(j.printer, printer)) out.push_back(j);
   }
   {
     std::lock_guard<std::mutex> hold(J().mu);

@@ -1,4 +1,5 @@
 // Files and folders: open dispositions and share modes, I/O, times, attributes, copy/move/delete, folders.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -401,6 +402,81 @@ TEST_F(FileTest, SixteenBitStyleCallsReadAnExistingFile) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(_lopen("C:\\old.bin", 3), HFILE_ERROR);
   EXPECT_EQ(_lopen(nullptr, OF_READ), HFILE_ERROR);
+}
+
+TEST_F(FileTest, AFileFoundMissingGetsTheSameAnswersUntilItsFolderChanges) {
+  const std::string box = root_.Host("c/Box");
+  ASSERT_EQ(mkdir(box.c_str(), 0755), 0);
+  hlcs::test::WriteHostFile(box + "/file.txt", "x");
+  // A folder last changed long ago, whose change time has settled: the missing names in it are remembered.
+  const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, box.c_str(), old, 0), 0);
+  usleep(50'000);
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    DWORD access, disposition, error;
+  } cases[] = {
+      {"a file missing in its folder", u"C:\\Box\\Gone.txt", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {"the same, to be truncated", u"C:\\BOX\\gone.TXT", GENERIC_WRITE, TRUNCATE_EXISTING, ERROR_FILE_NOT_FOUND},
+      {"a truncation without a write right", u"C:\\Box\\Gone.txt", GENERIC_READ, TRUNCATE_EXISTING,
+       ERROR_INVALID_PARAMETER},
+      {"below a missing folder", u"C:\\Box\\None\\Gone.txt", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+      {"below a missing folder, made on the way", u"C:\\Box\\None\\Gone.txt", GENERIC_WRITE, OPEN_ALWAYS,
+       ERROR_PATH_NOT_FOUND},
+      {"below a file", u"C:\\Box\\file.txt\\Gone.txt", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+      {"the attribute store", u"C:\\Box\\.hlcs-attrs", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int look = 0; look < 3; ++look) {  // looked for, then answered from what the looks found
+      SetLastError(12345);
+      EXPECT_EQ(Open(c.name, c.access, FILE_SHARE_READ, c.disposition), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+  }
+  // A name known missing is made by an open that may make it, once.
+  HANDLE h = Open(u"C:\\Box\\Gone.txt", GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+  CloseHandle(h);
+  EXPECT_EQ(Open(u"C:\\Box\\Gone.txt", GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_EXISTS);
+  // A file another program makes in the folder is found at once.
+  ASSERT_EQ(mkdir((box + "/none").c_str(), 0755), 0);
+  hlcs::test::WriteHostFile(box + "/none/gone.txt", "there");
+  EXPECT_EQ(Get(u"C:\\Box\\None\\Gone.txt"), "there");
+}
+
+TEST_F(FileTest, AReaderSeesTheSizeOtherHandlesWriteWhereItLetsThemWrite) {
+  Put(u"C:\\grow.txt", "12345");
+  // A reader that shares writing sees what a writer adds; one that does not keeps every writer out.
+  HANDLE shared = Open(u"C:\\grow.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize(shared, nullptr), 5u);
+  HANDLE writer = Open(u"C:\\grow.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  ASSERT_NE(SetFilePointer(writer, 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(writer, "678", 3, &n, nullptr));
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(GetFileSizeEx(shared, &size));
+  EXPECT_EQ(size.QuadPart, 8);
+  EXPECT_EQ(SetFilePointer(shared, -1, nullptr, FILE_END), 7u);
+  CloseHandle(shared);
+
+  HANDLE alone = Open(u"C:\\grow.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_EQ(alone, INVALID_HANDLE_VALUE);  // the writer is still there
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  CloseHandle(writer);
+  alone = Open(u"C:\\grow.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(alone, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(u"C:\\grow.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(GetFileSize(alone, nullptr), 8u);
+  EXPECT_EQ(SetFilePointer(alone, -2, nullptr, FILE_END), 6u);
+  CloseHandle(alone);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Print jobs: StartDocPrinterW ... EndDocPrinter, AbortPrinter, GetJobW and EnumJobsW.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +177,42 @@ TEST_F(JobsTest, JobsLeftByAnEndedProcessAreDroppedAndTheQueueIsCounted) {
   ASSERT_TRUE(AbortPrinter(own));
   EXPECT_EQ(count(), 0u);
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+  ClosePrinter(own);
+}
+
+TEST_F(JobsTest, AQueueReadFromAFolderUnchangedForLongFollowsEveryRecordMadeOrRemoved) {
+  HANDLE own = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(own, nullptr);
+  const std::string jobs = root_.Host("spooler/jobs");
+  std::filesystem::create_directories(jobs);
+  // A folder last changed long ago, whose change time has settled: its listing is kept while it stays so.
+  const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, jobs.c_str(), old, 0), 0);
+  usleep(50'000);
+  auto count = [&] {
+    auto info = TwoCall([&](LPBYTE b, DWORD cb, LPDWORD need) { return GetPrinterW(own, 2, b, cb, need); });
+    return reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->cJobs;
+  };
+  EXPECT_EQ(count(), 0u);
+  EXPECT_EQ(count(), 0u);
+  // Another program puts a held job's record there and sets the folder's time back: the change time still moves.
+  WriteHostFile(jobs + "/41.job", "hlcs-job 1\nid 41\nprinter Office%20HLCS%201\ndocument held\nstatus " +
+                                      std::to_string(JOB_STATUS_BLOCKED_DEVQ) + "\n");
+  ASSERT_EQ(utimensat(AT_FDCWD, jobs.c_str(), old, 0), 0);
+  EXPECT_EQ(count(), 1u);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(own, 41, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  usleep(50'000);
+  EXPECT_EQ(count(), 1u);
+  // A job of this process comes and goes; then the record is removed.
+  const DWORD job = Start(own, u"own");
+  ASSERT_NE(job, 0u);
+  EXPECT_EQ(count(), 2u);
+  ASSERT_TRUE(AbortPrinter(own));
+  EXPECT_EQ(count(), 1u);
+  ASSERT_EQ(unlink((jobs + "/41.job").c_str()), 0);
+  EXPECT_EQ(count(), 0u);
   ClosePrinter(own);
 }
 

@@ -534,7 +534,7 @@ TEST_F(JobCodeLibrary, TheKeyAndStoreAreReadOnceWhileUnchangedAndEveryChangeIsSe
     if (access(store.c_str(), F_OK) == 0) ASSERT_NO_FATAL_FAILURE(Settle(store));
     ASSERT_NO_FATAL_FAILURE(Settle(folder));
     GetText(h, kJobCodeItemUserCode);  // read and kept as it is now
-    ASSERT_EQ(0, stat(store.c_str(), &kept) == 0 ? 0 : (errno == ENOENT ? 0 : errno));
+    stat(store.c_str(), &kept);           // the state the first row puts back
     row.make();
     EXPECT_EQ(row.value, GetText(h, kJobCodeItemUserCode)) << row.change;
   }

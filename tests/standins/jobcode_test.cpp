@@ -1,11 +1,16 @@
 // The job-code stand-in: the encrypted item store per printer and user, the size protocol, attribute 9,
 // interface versions, and the refusals, failures and answers its test interface scripts.
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "hlcs/host.h"
 #include "hlcs/platform_test.h"
 #include "jobcode_abi.h"
 #include "standin_fixture.h"
@@ -414,6 +419,158 @@ TEST_F(JobCodeLibrary, WritersInTwoProcessesLoseNothing) {
   for (DWORD item = kJobCodeItemUserCode; item <= kJobCodeItemAuthNetworkKey; ++item)
     EXPECT_EQ(u"value " + std::u16string(1, static_cast<char16_t>(u'A' + item)), GetText(h, item)) << item;
   ops_->JobCodeClose(h);
+}
+
+// The host path of a Windows path of the machine.
+std::string HostPath(const std::u16string& path) {
+  char host[4096];
+  return HlcsWinToHostPath(path.c_str(), host, sizeof host) < 0 ? std::string() : std::string(host);
+}
+
+// Gives a host file or folder old times, then waits past the clock ticks of its change time: its state is settled.
+void Settle(const std::string& host) {
+  const timespec old[2] = {{1'000'000'000, 5}, {1'000'000'000, 5}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, host.c_str(), old, 0)) << host;
+  usleep(40'000);
+}
+
+std::string ReadHost(const std::string& host) {
+  std::string bytes;
+  int fd = open(host.c_str(), O_RDONLY);
+  char buffer[4096];
+  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(n));
+  if (fd >= 0) close(fd);
+  return bytes;
+}
+
+void WriteHost(const std::string& host, const std::string& bytes) {
+  int fd = open(host.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0) << host;
+  ASSERT_EQ(ssize_t(bytes.size()), write(fd, bytes.data(), bytes.size()));
+  close(fd);
+}
+
+// Opens of the files in a host folder, counted through the folder's events.
+class OpenCounter {
+ public:
+  explicit OpenCounter(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+  }
+  ~OpenCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // The opens since the last call.
+  int Take() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+        ++opens;
+    return opens;
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// While the key and the item store stay as they were, items are answered without opening either file again; every
+// change of either, by this process, another one or another program, is seen at the next call.
+TEST_F(JobCodeLibrary, TheKeyAndStoreAreReadOnceWhileUnchangedAndEveryChangeIsSeen) {
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  JOBCODE_HANDLE h = Open();
+  ASSERT_EQ(kJobCodeOk, SetText(h, kJobCodeItemUserCode, u"1111"));
+  const std::string store = HostPath(JobCodeStorePath(u"Office"));
+  const std::string folder = store.substr(0, store.rfind('/'));
+  const std::string key = folder + "/store.key";
+  const std::string first = ReadHost(store);
+  ASSERT_EQ(kJobCodeOk, SetText(h, kJobCodeItemUserCode, u"2222"));
+  ASSERT_NO_FATAL_FAILURE(Settle(key));
+  ASSERT_NO_FATAL_FAILURE(Settle(store));
+  OpenCounter opens(folder);
+  ASSERT_TRUE(opens.ok());
+  EXPECT_EQ(u"2222", GetText(h, kJobCodeItemUserCode));
+  opens.Take();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(u"2222", GetText(h, kJobCodeItemUserCode));
+  DWORD flags = 0;
+  EXPECT_EQ(kJobCodeOk, ops_->JobCodeGetItemInfo(h, kJobCodeItemOwnerName, &flags));
+  EXPECT_EQ(0, opens.Take());  // six reads of both files, none opened
+
+  // Each row changes the files and gives the value the next read must answer.
+  struct stat kept {};
+  ASSERT_EQ(0, stat(store.c_str(), &kept));
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::u16string value;
+  } rows[] = {
+      {"the earlier store written back at the same size with the time put back", [&] {
+         WriteHost(store, first);
+         const timespec times[2] = {kept.st_atim, kept.st_mtim};
+         utimensat(AT_FDCWD, store.c_str(), times, 0);
+       }, u"1111"},
+      {"written by another process", [&] {
+         EXPECT_EQ(0, RunInChild([&] {
+                     Module lib(Path());
+                     const void* table = nullptr;
+                     if (lib.Entry<PFN_JCGetInterface>(kJCGetInterfaceExport)(kJobCodeInterfaceOps, &table)) return 1;
+                     auto* ops = static_cast<const JobCodeOps*>(table);
+                     JOBCODE_HANDLE child = 0;
+                     if (ops->JobCodeOpen(u"Office", &child)) return 2;
+                     const std::u16string text = u"3333";
+                     return int(ops->JobCodeSetItem(child, kJobCodeItemUserCode, kJobCodeKindText, text.c_str(), 10));
+                   }));
+       }, u"3333"},
+      {"another key in place of the user's: the store is foreign", [&] {
+         const std::string other(32, 'k');
+         WriteHost(key, other);
+       }, u""},
+      {"the store removed", [&] { ASSERT_EQ(0, unlink(store.c_str())); }, u""},
+      {"the store made again by this process", [&] { EXPECT_EQ(kJobCodeOk, SetText(h, kJobCodeItemUserCode, u"4444")); },
+       u"4444"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_NO_FATAL_FAILURE(Settle(key));
+    if (access(store.c_str(), F_OK) == 0) ASSERT_NO_FATAL_FAILURE(Settle(store));
+    ASSERT_NO_FATAL_FAILURE(Settle(folder));
+    GetText(h, kJobCodeItemUserCode);  // read and kept as it is now
+    stat(store.c_str(), &kept);           // the state the first row puts back
+    row.make();
+    EXPECT_EQ(row.value, GetText(h, kJobCodeItemUserCode)) << row.change;
+  }
+  ops_->JobCodeClose(h);
+}
+
+// A call log found missing, in folders whose state is settled, is written as soon as it is made: by the test
+// interface in the library's own folder, or in another case by another program.
+TEST_F(JobCodeLibrary, ALogMadeAfterCallsFoundItMissingGetsTheNextCalls) {
+  const std::string log = HostPath(u"C:\\ProgramData\\TALVO\\JobCode\\calls.log");
+  const std::string libraryFolder = log.substr(0, log.rfind('/'));
+  const std::string programData = HostPath(u"C:\\ProgramData");
+  ASSERT_NO_FATAL_FAILURE(Bind());
+  for (bool otherCase : {false, true}) {
+    if (otherCase) {
+      ASSERT_EQ(0, unlink(log.c_str()));
+      ASSERT_NO_FATAL_FAILURE(Settle(libraryFolder));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Settle(programData));
+    }
+    for (int i = 0; i < 2; ++i) {
+      JOBCODE_HANDLE h = Open();
+      ops_->JobCodeClose(h);
+    }
+    if (otherCase) {
+      int fd = open((libraryFolder + "/CALLS.LOG").c_str(), O_CREAT | O_WRONLY, 0644);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    } else {
+      ASSERT_TRUE(StartCallLog(kJobCodeLibrary));
+    }
+    JOBCODE_HANDLE h = Open(u"Next");
+    ops_->JobCodeClose(h);
+    const std::string written = ReadHost(otherCase ? libraryFolder + "/CALLS.LOG" : log);
+    EXPECT_EQ("JobCodeOpen Next -> 0\nJobCodeClose -> 0\n", written) << otherCase;
+  }
 }
 
 }  // namespace

@@ -115,6 +115,16 @@ std::u16string EntryFilePath(std::u16string_view library, std::u16string_view gr
 bool ReadWholeFile(const std::u16string& path, size_t limit, std::string& out) {
   out.clear();
   ScriptTree tree(path);
+  DWORD missing = 0;
+  switch (LookKept(path, &out, &missing)) {
+    case KeptLook::kMissing: SetLastError(missing); return false;
+    case KeptLook::kSame:
+      if (out.size() <= limit) return true;
+      out.clear();
+      return false;
+    case KeptLook::kUnknown: break;
+  }
+  KeptRead read(path);
   FileHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return false;
@@ -129,6 +139,7 @@ bool ReadWholeFile(const std::u16string& path, size_t limit, std::string& out) {
     got += n;
   }
   out.resize(got);
+  read.Keep(out);
   return true;
 }
 
@@ -172,6 +183,8 @@ void LogCall(std::u16string_view library, std::string_view line) {
   std::u16string path = CallLogPath(library);
   if (path.empty()) return;
   ScriptTree tree(path);
+  // A log found missing is known missing from one look while its folder stays unchanged.
+  if (LookKept(path, nullptr, nullptr) == KeptLook::kMissing) return;
   FileHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return;

@@ -2,6 +2,8 @@
 // system root, per-printer file names, script files and the call log.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +69,25 @@ bool WriteWholeFile(const std::u16string& path, std::string_view bytes);
 bool MakeFoldersFor(const std::u16string& filePath);
 // RemoveFile - deletes a file; true when it is gone (also when it was not there).
 bool RemoveFile(const std::u16string& path);
+
+// Kept files: a file read whole, or found missing, is remembered by its Windows path while one look at the disk
+// (a stat of the file, or of the nearest folder above a missing file) shows it as it was. A copy is kept only when
+// every part of the path is spelt as stored and the file's times are older than the read by more than the clock's
+// tick, so that whatever anyone changes since shows at the next look.
+enum class KeptLook { kUnknown, kMissing, kSame };
+// LookKept - kSame with the kept bytes; kMissing with the error an open would give (file or path not found), when
+// the file is known missing or shown missing now in a way that can be kept; else kUnknown: read the file.
+KeptLook LookKept(const std::u16string& path, std::string* bytes, DWORD* error);
+// KeptRead - one read of a whole file: made before the file is opened, told the bytes once they are read.
+class KeptRead {
+ public:
+  explicit KeptRead(const std::u16string& path);
+  void Keep(std::string_view bytes);
+
+ private:
+  std::u16string path_;
+  timespec start_{};
+};
 
 // Numbers: decimal or 0x hexadecimal, with an optional '-' (taken modulo 2^32).
 std::optional<uint32_t> ParseNumber(std::string_view text);

@@ -59,9 +59,8 @@ bool WriteAll(HANDLE h, const std::vector<BYTE>& bytes) {
 // UserKey - the calling user's key, made when the user has none. The key file is published
 // whole (written aside, then moved in without replacing), so two processes making it at once
 // agree on the one that arrived first.
-DWORD UserKey(Key& key) {
+DWORD UserKey(const std::u16string& folder, Key& key) {
   if (sodium_init() < 0) return ERROR_NOT_SUPPORTED;
-  std::u16string folder = UserLibraryFolder(kLibrary);
   if (folder.empty()) return ERROR_PATH_NOT_FOUND;
   std::u16string path = folder + kKeyFile;
   std::string text;
@@ -138,25 +137,44 @@ std::vector<BYTE> Encode(const StoredItems& items, const Key& key) {
 
 DWORD ReadItems(std::u16string_view printer, StoredItems& out) {
   out.clear();
-  std::u16string path = StorePath(printer);
+  const std::u16string folder = UserLibraryFolder(kLibrary);
+  std::u16string path = StorePathIn(folder, printer);
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   Key key;
-  if (DWORD rc = UserKey(key)) return rc;
+  if (DWORD rc = UserKey(folder, key)) return rc;
+  // The store as last read, while one look shows it unchanged; else read under the lock that keeps writers out.
+  SecretBytes file;
+  {
+    std::string kept;
+    switch (LookKept(path, &kept, nullptr)) {
+      case KeptLook::kMissing: return ERROR_SUCCESS;
+      case KeptLook::kSame:
+        file.bytes.assign(kept.begin(), kept.end());
+        sodium_memzero(kept.data(), kept.size());
+        out = Decode(file.bytes, key);
+        return ERROR_SUCCESS;
+      case KeptLook::kUnknown: break;
+    }
+  }
+  KeptRead read(path);
   FileHandle f(OpenLocked(path, OPEN_EXISTING));
   if (!f.ok()) {
     DWORD rc = GetLastError();
     return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : rc;
   }
-  std::vector<BYTE> file;
-  if (ReadAll(f.get(), kMaxFileBytes, file)) out = Decode(file, key);
+  if (ReadAll(f.get(), kMaxFileBytes, file.bytes)) {
+    out = Decode(file.bytes, key);
+    read.Keep(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
+  }
   return ERROR_SUCCESS;
 }
 
 DWORD WriteItem(std::u16string_view printer, DWORD item, const StoredValue* value) {
-  std::u16string path = StorePath(printer);
+  const std::u16string folder = UserLibraryFolder(kLibrary);
+  std::u16string path = StorePathIn(folder, printer);
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   Key key;
-  if (DWORD rc = UserKey(key)) return rc;
+  if (DWORD rc = UserKey(folder, key)) return rc;
   if (!MakeFoldersFor(path)) return ERROR_PATH_NOT_FOUND;
   FileHandle f(OpenLocked(path, OPEN_ALWAYS));
   if (!f.ok()) return GetLastError();

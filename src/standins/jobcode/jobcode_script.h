@@ -50,12 +50,12 @@ inline constexpr char kNeededKey[] = "Needed";
 inline constexpr char16_t kStoreExtension[] = u".jcs";
 
 // StorePath - the store file of a printer for the calling user; empty when there is no root or
-// the path would exceed MAX_PATH.
-inline std::u16string StorePath(std::u16string_view printer) {
-  std::u16string folder = UserLibraryFolder(kLibrary);
+// the path would exceed MAX_PATH. StorePathIn - the same in the user's folder already found.
+inline std::u16string StorePathIn(const std::u16string& folder, std::u16string_view printer) {
   if (folder.empty() || printer.empty()) return {};
   std::u16string path = folder + u"\\" + FileNameOf(printer) + kStoreExtension;
   return path.size() < MAX_PATH ? path : std::u16string();
 }
+inline std::u16string StorePath(std::u16string_view printer) { return StorePathIn(UserLibraryFolder(kLibrary), printer); }
 
 }  // namespace hlcs::standin::jobcode

@@ -216,6 +216,31 @@ TEST_F(JobsTest, AQueueReadFromAFolderUnchangedForLongFollowsEveryRecordMadeOrRe
   ClosePrinter(own);
 }
 
+// A record unchanged for long is taken as read before; one another program rewrites in place, to the same size and
+// with its times set back, is read again: its change time still moves.
+TEST_F(JobsTest, ARecordRewrittenInPlaceWithItsTimesSetBackIsReadAgain) {
+  HANDLE own = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(own, nullptr);
+  const std::string record = root_.Host("spooler/jobs/41.job");
+  const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  auto put = [&](const std::string& document) {
+    WriteHostFile(record, "hlcs-job 1\nid 41\nprinter Office%20HLCS%201\ndocument " + document + "\nstatus " +
+                              std::to_string(JOB_STATUS_BLOCKED_DEVQ) + "\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, record.c_str(), old, 0), 0);
+    usleep(50'000);
+  };
+  auto document = [&] {
+    auto info = TwoCall([&](LPBYTE b, DWORD cb, LPDWORD need) { return GetJobW(own, 41, 1, b, cb, need); });
+    return U8(reinterpret_cast<const JOB_INFO_1W*>(info.data())->pDocument);
+  };
+  put("aaaa");
+  EXPECT_EQ(document(), "aaaa");
+  EXPECT_EQ(document(), "aaaa");
+  put("bbbb");
+  EXPECT_EQ(document(), "bbbb");
+  ClosePrinter(own);
+}
+
 // A record another program left damaged or cut short: a record without its magic line or id is no job; a line cut
 // short counts for what it holds, and lines that name nothing are passed over.
 TEST_F(JobsTest, DamagedOrCutShortRecordsAreReadForWhatTheyHold) {

@@ -162,6 +162,27 @@ void BM_GetPrinterLevel2(benchmark::State& state) {
 }
 BENCHMARK(BM_GetPrinterLevel2);
 
+// The level-2 record of the job the printer's handle spools, two calls as the driver makes them during its job;
+// the job's record unchanged for long.
+void BM_GetJobW(benchmark::State& state) {
+  BenchPrinter p;
+  if (!p.handle()) return state.SkipWithError("no printer");
+  std::u16string doc = u"Bench";
+  DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+  const DWORD job = StartDocPrinterW(p.handle(), 1, reinterpret_cast<LPBYTE>(&info));
+  if (!job) return state.SkipWithError("no job");
+  Settle();
+  std::string buf(65536, '\0');
+  for (auto _ : state) {
+    DWORD needed = 0;
+    GetJobW(p.handle(), job, 2, nullptr, 0, &needed);
+    benchmark::DoNotOptimize(
+        GetJobW(p.handle(), job, 2, reinterpret_cast<BYTE*>(buf.data()), static_cast<DWORD>(buf.size()), &needed));
+  }
+  AbortPrinter(p.handle());
+}
+BENCHMARK(BM_GetJobW);
+
 // The resource library loaded as data and freed, as each settings session does: while another load of it is held
 // (the loads share its table), and alone (each load reads its table from the file).
 void BM_LoadResourceLibraryAsData(benchmark::State& state) {

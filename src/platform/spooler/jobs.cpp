@@ -140,12 +140,14 @@ bool SaveJob(const Job& j) {
   return true;
 }
 
-// One line of a job record (any length), without its end; false at the end of the file.
-bool ReadLine(FILE* f, std::string& line) {
-  line.clear();
-  int c;
-  while ((c = fgetc(f)) != EOF && c != '\n') line += char(c);
-  return c != EOF || !line.empty();
+// The line of a job record's text at pos (any length), without its end, and pos past it; false at the end of the
+// text.
+bool NextLine(const std::string& text, size_t& pos, std::string& line) {
+  if (pos >= text.size()) return false;
+  const size_t end = std::min(text.find('\n', pos), text.size());
+  line.assign(text, pos, end - pos);
+  pos = end + 1;
+  return true;
 }
 
 // Bytes written as hexadecimal digits; false for an odd count or a foreign character.
@@ -165,12 +167,13 @@ bool ParseHex(const std::string& hex, std::vector<BYTE>& out) {
   return true;
 }
 
-bool LoadJob(const std::string& path, Job& j) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
+// ParseJob - the job a record's text holds; false for a text without the magic line or an id, or with a field
+// that cannot be read.
+bool ParseJob(const std::string& text, Job& j) {
   bool magic = false;
   std::string s;
-  while (ReadLine(f, s)) {
+  size_t pos = 0;
+  while (NextLine(text, pos, s)) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     if (!magic) {
       magic = s == "hlcs-job 1";
@@ -190,10 +193,7 @@ bool LoadJob(const std::string& path, Job& j) {
       else if (key == "pages") j.pages = DWORD(std::stoul(v));
       else if (key == "size") j.size = std::stoull(v);
       else if (key == "devmode") {
-        if (!ParseHex(v, j.devMode)) {
-          fclose(f);
-          return false;
-        }
+        if (!ParseHex(v, j.devMode)) return false;
       }
       else if (key == "submitted") {
         unsigned y, mo, d, h, mi, se;
@@ -201,12 +201,70 @@ bool LoadJob(const std::string& path, Job& j) {
           j.submitted = SYSTEMTIME{WORD(y), WORD(mo), 0, WORD(d), WORD(h), WORD(mi), WORD(se), 0};
       }
     } catch (...) {
-      fclose(f);
       return false;
     }
   }
-  fclose(f);
   return magic && j.id != 0;
+}
+
+// The decoded job records read lately, by host path. A record is kept only when its times had settled before it was
+// read (SettledTime): any later change to it, or a record put in its place, then shows in its identity, and while
+// the record keeps that identity its job is taken without reading the record again.
+class JobRecords {
+ public:
+  // Load - the job of the record at path; false when there is no record or it holds no job.
+  bool Load(const std::string& path, Job& out) {
+    if (Kept(path, out)) return true;
+    timespec readStart{};
+    clock_gettime(CLOCK_REALTIME, &readStart);
+    std::string text;
+    FileIdentity identity;
+    const ReadResult read = ReadStoreFile(path, text, &identity);
+    Job j;
+    const bool ok = ParseJob(text, j);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (ok && read == ReadResult::kOk && SettledTime(identity.mtime, readStart) &&
+        SettledTime(identity.ctime, readStart)) {
+      if (kept_.size() >= kMaxKept) kept_.clear();
+      kept_[path] = Record{identity, j};
+    } else {
+      kept_.erase(path);
+    }
+    out = std::move(j);
+    return ok;
+  }
+
+ private:
+  static constexpr size_t kMaxKept = 64;
+  struct Record {
+    FileIdentity identity;
+    Job job;
+  };
+  // Kept - the kept job of the record at path while the record keeps the identity it was read with.
+  bool Kept(const std::string& path, Job& out) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (kept_.find(path) == kept_.end()) return false;
+    }
+    struct stat st;
+    const bool there = stat(path.c_str(), &st) == 0;
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = kept_.find(path);
+    if (it == kept_.end()) return false;
+    if (!there || !(IdentityOf(st) == it->second.identity)) {
+      kept_.erase(it);
+      return false;
+    }
+    out = it->second.job;
+    return true;
+  }
+  std::mutex lock_;
+  std::map<std::string, Record> kept_;
+};
+
+bool LoadJob(const std::string& path, Job& j) {
+  static JobRecords* records = new JobRecords;
+  return records->Load(path, j);
 }
 
 std::string RecordPath(DWORD id) { return JobsDir() + "/" + std::to_string(id) + ".job"; }
@@ -501,8 +559,8 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
       SetLastError(Level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
       return 0;
     }
-    Printer p;
-    DWORD rc = LoadHandlePrinter(*h, p);
+    std::shared_ptr<const Printer> p;
+    DWORD rc = LoadHandlePrinterShared(*h, p);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return 0;
@@ -519,14 +577,14 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
       SetLastError(ERROR_ACCESS_DENIED);
       return 0;
     }
-    o.job.printer = FullPrinterName(p);
+    o.job.printer = FullPrinterName(*p);
     o.job.document = di->pDocName ? di->pDocName : u"";
     o.job.datatype = di->pDatatype && *di->pDatatype ? di->pDatatype : u"RAW";
     o.job.output = di->pOutputFile ? di->pOutputFile : u"";
     o.job.user = hlcs::ThreadUserName();
     // A handle opened without a DEVMODE prints with the user's default settings where the user has set them.
-    const std::vector<BYTE>* user = UserDevMode(p);
-    o.job.devMode = !h->devMode.empty() ? h->devMode : user ? *user : p.devMode;
+    const std::vector<BYTE>* user = UserDevMode(*p);
+    o.job.devMode = !h->devMode.empty() ? h->devMode : user ? *user : p->devMode;
     GetSystemTime(&o.job.submitted);
     o.spool = SpoolPath(o.job.id);
     if (o.spool.empty() || !hlcs::MakeHostDirs(std::filesystem::path(o.spool).parent_path().string())) {
@@ -613,8 +671,8 @@ HLCSAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     }
     bool flushed = job.file && fflush(job.file) == 0 && fsync(fileno(job.file)) == 0;
     CloseSpool(job);
-    Printer p;
-    DWORD rc = flushed ? LoadHandlePrinter(*h, p) : ERROR_WRITE_FAULT;
+    std::shared_ptr<const Printer> p;
+    DWORD rc = flushed ? LoadHandlePrinterShared(*h, p) : ERROR_WRITE_FAULT;
     // The driver checks the finished job first (outside the lock: it may ask the spooler). A job it refuses
     // stays in the queue, held, its bytes kept; the port is not touched.
     if (rc == ERROR_SUCCESS && !QueryPrintJob(hPrinter, job.job.devMode)) {
@@ -625,7 +683,7 @@ HLCSAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
       }
       rc = ERROR_WRITE_FAULT;
     }
-    if (rc == ERROR_SUCCESS) rc = Deliver(job, p);
+    if (rc == ERROR_SUCCESS) rc = Deliver(job, *p);
     unlink(job.spool.c_str());
     RemoveJob(job.job.id);
     ReleaseJobLock(job.lock, job.job.id);
@@ -661,15 +719,15 @@ HLCSAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJ
       SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
-    Printer p;
-    DWORD rc = LoadHandlePrinter(*h, p);
+    std::shared_ptr<const Printer> p;
+    DWORD rc = LoadHandlePrinterShared(*h, p);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
     }
-    auto queue = QueueOf(FullPrinterName(p));
+    auto queue = QueueOf(FullPrinterName(*p));
     for (DWORD i = 0; i < queue.size(); ++i)
-      if (queue[i].id == JobId) return PackJobs({queue[i]}, p, Level, pJob, cbBuf, pcbNeeded);
+      if (queue[i].id == JobId) return PackJobs({queue[i]}, *p, Level, pJob, cbBuf, pcbNeeded);
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   });
@@ -689,16 +747,16 @@ HLCSAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWO
       SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
-    Printer p;
-    DWORD rc = LoadHandlePrinter(*h, p);
+    std::shared_ptr<const Printer> p;
+    DWORD rc = LoadHandlePrinterShared(*h, p);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
     }
-    auto queue = QueueOf(FullPrinterName(p));
+    auto queue = QueueOf(FullPrinterName(*p));
     std::vector<Job> slice;
     for (size_t i = FirstJob; i < queue.size() && slice.size() < NoJobs; ++i) slice.push_back(queue[i]);
-    if (!PackJobs(slice, p, Level, pJob, cbBuf, pcbNeeded)) return FALSE;
+    if (!PackJobs(slice, *p, Level, pJob, cbBuf, pcbNeeded)) return FALSE;
     *pcReturned = DWORD(slice.size());
     return TRUE;
   });

@@ -248,8 +248,8 @@ HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
     // The named printer must exist (and be readable) before a handle is given out. A damaged one opens
     // only for a caller who may delete it: every other call on that handle reports the damage.
     if (!obj->IsServer()) {
-      Printer p;
-      DWORD rc = LoadHandlePrinter(*obj, p);
+      std::shared_ptr<const Printer> p;
+      DWORD rc = LoadHandlePrinterShared(*obj, p);
       if (rc == ERROR_FILE_CORRUPT && (obj->granted & DELETE)) {
         *phPrinter = hlcs::RegisterHandle(obj);
         return TRUE;
@@ -258,8 +258,8 @@ HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
         SetLastError(rc);
         return FALSE;
       }
-      obj->name = p.name;
-      obj->server = p.server;
+      obj->name = p->name;
+      obj->server = p->server;
     }
     *phPrinter = hlcs::RegisterHandle(obj);
     return TRUE;
@@ -332,9 +332,10 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
           return FALSE;
         }
         if (in->pPrinterName && !SameName(in->pPrinterName, p.name)) {
-          Printer other;
+          std::shared_ptr<const Printer> other;
           if (!ValidPrinterName(in->pPrinterName)) rc = ERROR_INVALID_PRINTER_NAME;
-          else if (LoadPrinter(p.server, in->pPrinterName, other) != ERROR_FILE_NOT_FOUND) rc = ERROR_PRINTER_ALREADY_EXISTS;
+          else if (LoadPrinterShared(p.server, in->pPrinterName, other) != ERROR_FILE_NOT_FOUND)
+            rc = ERROR_PRINTER_ALREADY_EXISTS;
           if (rc != ERROR_SUCCESS) {
             SetLastError(rc);
             return FALSE;
@@ -571,8 +572,8 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     {
       // The name is checked and taken under the writers' lock, so two adders never both win.
       StoreLock lock;
-      Printer existing;
-      rc = lock.ok() ? LoadPrinter(p.server, p.name, existing) : lock.error();
+      std::shared_ptr<const Printer> existing;
+      rc = lock.ok() ? LoadPrinterShared(p.server, p.name, existing) : lock.error();
       if (rc == ERROR_SUCCESS || rc == ERROR_FILE_CORRUPT) rc = ERROR_PRINTER_ALREADY_EXISTS;
       else if (rc == ERROR_FILE_NOT_FOUND) rc = SavePrinter(p);
       if (rc != ERROR_SUCCESS) {
@@ -616,17 +617,17 @@ HLCSAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     }
     // The driver hears of the deletion while the printer is still there.
     {
-      Printer live;
-      if (LoadHandlePrinter(*h, live) == ERROR_SUCCESS) SendPrinterEvent(hPrinter, PRINTER_EVENT_DELETE);
+      std::shared_ptr<const Printer> live;
+      if (LoadHandlePrinterShared(*h, live) == ERROR_SUCCESS) SendPrinterEvent(hPrinter, PRINTER_EVENT_DELETE);
     }
     StoreLock lock;
-    Printer p;
+    std::shared_ptr<const Printer> p;
     DWORD rc = lock.error();
     if (lock.ok()) {
       // A damaged printer is removed with its file, which is all there is of it.
-      rc = LoadHandlePrinter(*h, p);
+      rc = LoadHandlePrinterShared(*h, p);
       if (rc == ERROR_FILE_CORRUPT) rc = RemovePrinterFile(h->server, h->name);
-      else if (rc == ERROR_SUCCESS) rc = RemovePrinterFile(p.server, p.name);
+      else if (rc == ERROR_SUCCESS) rc = RemovePrinterFile(p->server, p->name);
     }
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
@@ -664,12 +665,12 @@ HLCSAPI BOOL WINAPI AddPrinterConnectionW(LPWSTR pName) {
     if (!ConnectionEvent(pName, PRINTER_EVENT_ADD_CONNECTION)) return FALSE;
     // The connection is the calling user's own: it is recorded in the user's hive under the printer's own name.
     std::u16string name = Text(pName), server, queue;
-    Printer p;
-    if (!SplitUncName(name, server, queue) || LoadPrinter(server, queue, p) != ERROR_SUCCESS) {
+    std::shared_ptr<const Printer> p;
+    if (!SplitUncName(name, server, queue) || LoadPrinterShared(server, queue, p) != ERROR_SUCCESS) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }
-    if (DWORD rc = RecordConnection(p.server, p.name, true); rc != ERROR_SUCCESS) {
+    if (DWORD rc = RecordConnection(p->server, p->name, true); rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
     }
@@ -681,14 +682,14 @@ HLCSAPI BOOL WINAPI DeletePrinterConnectionW(LPWSTR pName) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     // Only a connection this user made can go; the printer itself may have gone from its server meanwhile.
     std::u16string name = Text(pName), server, queue;
-    Printer p;
+    std::shared_ptr<const Printer> p;
     if (!SplitUncName(name, server, queue) || server.empty() || queue.empty()) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }
-    if (LoadPrinter(server, queue, p) == ERROR_SUCCESS) {
-      server = p.server;
-      queue = p.name;
+    if (LoadPrinterShared(server, queue, p) == ERROR_SUCCESS) {
+      server = p->server;
+      queue = p->name;
     }
     if (!IsConnected(server, queue)) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);

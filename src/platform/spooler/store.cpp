@@ -304,26 +304,9 @@ DWORD StoreErrorOf(int error) {
   }
 }
 
-enum class ReadResult { kOk, kMissing, kError };
+}  // namespace
 
-// The identity of one version of a file: which file it is, its size and its change times.
-struct FileIdentity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = -1;
-  timespec mtime{}, ctime{};
-  bool operator==(const FileIdentity& o) const {
-    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-  }
-};
-
-FileIdentity IdentityOf(const struct stat& st) {
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-// ReadStoreFile - a store file's whole text by host path, and its identity when asked for.
-ReadResult ReadStoreFile(const std::string& path, std::string& out, FileIdentity* identity = nullptr) {
+ReadResult ReadStoreFile(const std::string& path, std::string& out, FileIdentity* identity) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kError;
   out.clear();
@@ -335,6 +318,8 @@ ReadResult ReadStoreFile(const std::string& path, std::string& out, FileIdentity
   close(fd);
   return n < 0 ? ReadResult::kError : ReadResult::kOk;
 }
+
+namespace {
 
 // --- decoded files kept while they stay the same ---
 
@@ -883,9 +868,9 @@ void FinishKilledRename() {
       const std::u16string server = r.Str(1), from = r.Str(2), to = r.Str(3);
       const auto identity = UnescapeBytes(rec[0][4]);
       const std::string oldPath = PrinterFilePath(server, from);
-      Printer renamed;
+      std::shared_ptr<const Printer> renamed;
       if (r.ok && identity && !SameName(from, to) && !oldPath.empty() && FileIdentityText(oldPath) == *identity &&
-          LoadPrinter(server, to, renamed) == ERROR_SUCCESS)
+          LoadPrinterShared(server, to, renamed) == ERROR_SUCCESS)
         RemovePrinterFile(server, from);
     }
   }

@@ -1,6 +1,8 @@
 // The spooler's store in the system root: printers, drivers and user forms as checked text records.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -107,6 +109,28 @@ HLCS_LAYER_API DWORD RemovePrinterFile(std::u16string_view server, std::u16strin
 HLCS_LAYER_API DWORD RenamePrinterFiles(const Printer& renamed, std::u16string_view oldName);
 HLCS_LAYER_API DWORD SaveDriver(const Driver& d);
 HLCS_LAYER_API DWORD SaveUserForms(const std::vector<Form>& forms);
+
+enum class ReadResult { kOk, kMissing, kError };
+
+// The identity of one version of a file: which file it is, its size and its change times.
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{}, ctime{};
+  bool operator==(const FileIdentity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+inline FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// ReadStoreFile - a store file's whole text by host path, and its identity when asked for. On kError the text
+// holds what was read before the error, if anything.
+ReadResult ReadStoreFile(const std::string& path, std::string& out, FileIdentity* identity = nullptr);
 
 // The host path of a printer's store file, or "" when there is no root.
 HLCS_LAYER_API std::string PrinterFilePath(std::u16string_view server, std::u16string_view name);

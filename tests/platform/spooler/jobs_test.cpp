@@ -216,6 +216,87 @@ TEST_F(JobsTest, AQueueReadFromAFolderUnchangedForLongFollowsEveryRecordMadeOrRe
   ClosePrinter(own);
 }
 
+// A record unchanged for long is taken as read before; one another program rewrites in place, to the same size and
+// with its times set back, is read again: its change time still moves.
+TEST_F(JobsTest, ARecordRewrittenInPlaceWithItsTimesSetBackIsReadAgain) {
+  HANDLE own = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(own, nullptr);
+  const std::string record = root_.Host("spooler/jobs/41.job");
+  const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  auto put = [&](const std::string& document) {
+    WriteHostFile(record, "hlcs-job 1\nid 41\nprinter Office%20HLCS%201\ndocument " + document + "\nstatus " +
+                              std::to_string(JOB_STATUS_BLOCKED_DEVQ) + "\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, record.c_str(), old, 0), 0);
+    usleep(50'000);
+  };
+  auto document = [&] {
+    auto info = TwoCall([&](LPBYTE b, DWORD cb, LPDWORD need) { return GetJobW(own, 41, 1, b, cb, need); });
+    return U8(reinterpret_cast<const JOB_INFO_1W*>(info.data())->pDocument);
+  };
+  put("aaaa");
+  EXPECT_EQ(document(), "aaaa");
+  EXPECT_EQ(document(), "aaaa");
+  put("bbbb");
+  EXPECT_EQ(document(), "bbbb");
+  ClosePrinter(own);
+}
+
+// A record another program left damaged or cut short: a record without its magic line or id is no job; a line cut
+// short counts for what it holds, and lines that name nothing are passed over.
+TEST_F(JobsTest, DamagedOrCutShortRecordsAreReadForWhatTheyHold) {
+  HANDLE own = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(own, nullptr);
+  const std::string jobs = root_.Host("spooler/jobs");
+  const std::string held = "\nstatus " + std::to_string(JOB_STATUS_BLOCKED_DEVQ) + "\n";
+  const std::string head = "hlcs-job 1\nid 41\nprinter Office%20HLCS%201" + held;
+  const std::string longName(100'000, 'n');
+  struct Case {
+    const char* what;
+    std::string text;
+    bool listed;
+    std::string document;
+    DWORD pages;
+  };
+  const Case cases[] = {
+      {"whole", head + "document held\npages 2\n", true, "held", 2},
+      {"last line without its end", head + "document held\npages 2", true, "held", 2},
+      {"cut inside a token", head + "document he", true, "he", 0},
+      {"cut inside a field name", head + "document held\npag", true, "held", 0},
+      {"lines ending in CR LF",
+       "hlcs-job 1\r\nid 41\r\nprinter Office%20HLCS%201\r\nstatus " + std::to_string(JOB_STATUS_BLOCKED_DEVQ) +
+           "\r\ndocument held\r\n",
+       true, "held", 0},
+      {"blank, bare and unknown lines", head + "\n\nbare\ncolour red\ndocument held\n", true, "held", 0},
+      {"a line longer than any buffer", head + "document " + longName + "\npages 3\n", true, longName, 3},
+      {"empty", "", false, "", 0},
+      {"cut inside the magic line", "hlcs-jo", false, "", 0},
+      {"a line before the magic line", "\n" + head, false, "", 0},
+      {"no id", "hlcs-job 1\nprinter Office%20HLCS%201" + held, false, "", 0},
+      {"an id that is no number", "hlcs-job 1\nid x\nprinter Office%20HLCS%201" + held, false, "", 0},
+      {"a DEVMODE of an odd digit count", head + "devmode abc\n", false, "", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string record = jobs + "/" + std::to_string(100 + n++) + ".job";
+    WriteHostFile(record, c.text);
+    DWORD needed = 0, count = 0;
+    EnumJobsW(own, 0, 10, 1, nullptr, 0, &needed, &count);
+    std::vector<uint64_t> buf(needed / 8 + 1);
+    ASSERT_TRUE(EnumJobsW(own, 0, 10, 1, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed, &count));
+    ASSERT_EQ(count, c.listed ? 1u : 0u);
+    if (c.listed) {
+      const auto* j = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
+      EXPECT_EQ(j->JobId, 41u);
+      EXPECT_EQ(U8(j->pDocument), c.document);
+      EXPECT_EQ(j->TotalPages, c.pages);
+      EXPECT_EQ(j->Status, DWORD(JOB_STATUS_BLOCKED_DEVQ));
+    }
+    ASSERT_EQ(unlink(record.c_str()), 0);
+  }
+  ClosePrinter(own);
+}
+
 TEST_F(JobsTest, BadCallsAreRefused) {
   HANDLE server = Open(u"", SERVER_ACCESS_ENUMERATE);
   ASSERT_NE(server, nullptr);

@@ -15,8 +15,12 @@ struct KernelObject {
   virtual BOOL Close() { return TRUE; }
 };
 
+// How a new handle's value is chosen: Fresh never gives out a value twice in a process; Reused gives the value of
+// the reusable handle closed last, as a handle that is the address of a freed record comes back at the next open.
+enum class HandleValue { Fresh, Reused };
+
 // Registers an object and returns a new handle to it, never NULL nor INVALID_HANDLE_VALUE.
-HLCS_LAYER_API HANDLE RegisterHandle(std::shared_ptr<KernelObject> object);
+HLCS_LAYER_API HANDLE RegisterHandle(std::shared_ptr<KernelObject> object, HandleValue kind = HandleValue::Fresh);
 
 // The object behind a handle when it is live and of type T, else null
 // (the caller sets ERROR_INVALID_HANDLE). The shared pointer keeps it alive during the call.

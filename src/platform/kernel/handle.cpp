@@ -3,16 +3,23 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "win/kernel.h"
 
 namespace hlcs {
 namespace {
 
+struct Entry {
+  std::shared_ptr<KernelObject> object;
+  bool reused = false;  // its value goes back to `freed` when it is closed
+};
+
 struct Table {
   std::mutex lock;
-  std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
+  std::unordered_map<uintptr_t, Entry> objects;
   uintptr_t next = 0x100;
+  std::vector<uintptr_t> freed;  // values of closed reusable handles, the last closed at the back
 };
 
 Table& TheTable() {
@@ -22,12 +29,19 @@ Table& TheTable() {
 
 }  // namespace
 
-HANDLE RegisterHandle(std::shared_ptr<KernelObject> object) {
+HANDLE RegisterHandle(std::shared_ptr<KernelObject> object, HandleValue kind) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> hold(t.lock);
-  uintptr_t value = t.next;
-  t.next += 4;  // handle values are multiples of four, as on Windows
-  t.objects.emplace(value, std::move(object));
+  const bool reused = kind == HandleValue::Reused;
+  uintptr_t value;
+  if (reused && !t.freed.empty()) {
+    value = t.freed.back();
+    t.freed.pop_back();
+  } else {
+    value = t.next;
+    t.next += 4;  // handle values are multiples of four, as on Windows
+  }
+  t.objects.emplace(value, Entry{std::move(object), reused});
   return reinterpret_cast<HANDLE>(value);
 }
 
@@ -35,7 +49,7 @@ std::shared_ptr<KernelObject> LookupObject(HANDLE h) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> hold(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
-  return it == t.objects.end() ? nullptr : it->second;
+  return it == t.objects.end() ? nullptr : it->second.object;
 }
 
 std::shared_ptr<KernelObject> UnregisterHandle(HANDLE h) {
@@ -43,7 +57,8 @@ std::shared_ptr<KernelObject> UnregisterHandle(HANDLE h) {
   std::lock_guard<std::mutex> hold(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
   if (it == t.objects.end()) return nullptr;
-  auto object = std::move(it->second);
+  auto object = std::move(it->second.object);
+  if (it->second.reused) t.freed.push_back(it->first);
   t.objects.erase(it);
   return object;
 }

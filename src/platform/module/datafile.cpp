@@ -2,6 +2,7 @@
 // the loads of one unchanged file share one read-only copy.
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,9 +64,9 @@ class ModuleFile {
     }
     return true;
   }
-  template <class T>
-  bool Read(uint64_t offset, std::vector<T>& out) const {
-    return Read(offset, out.size() * sizeof(T), out.data());
+  template <class Bytes>
+  bool Read(uint64_t offset, Bytes& out) const {
+    return Read(offset, out.size() * sizeof(*out.data()), out.data());
   }
 
   // SymbolBytes - where the bytes of a symbol of the dynamic symbol table lie: located through the section that
@@ -115,13 +116,31 @@ std::shared_ptr<DataImage> ReadImage(int fd, const struct stat& st) {
   uint64_t offset = 0, count = 0;
   if (!file.SymbolBytes(resfmt::kResourceSymbol, offset, count)) return nullptr;
   auto image = std::make_shared<DataImage>();
-  image->table.resize(count);
-  if (!file.Read(offset, image->table) || !ValidTable(image->table.data(), image->table.size())) return nullptr;
+  if (count == 0 || !image->table.Allocate(count) || !file.Read(offset, image->table) ||
+      !ValidTable(image->table.data(), image->table.size()))
+    return nullptr;
+  image->table.Seal();
   image->index = BuildResourceIndex(image->table.data());
   return image;
 }
 
 }  // namespace
+
+PageBytes::~PageBytes() {
+  if (bytes_) munmap(bytes_, size_);
+}
+
+bool PageBytes::Allocate(size_t count) {
+  void* p = mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  bytes_ = static_cast<uint8_t*>(p);
+  size_ = count;
+  return true;
+}
+
+void PageBytes::Seal() {
+  if (bytes_) mprotect(bytes_, size_, PROT_READ);
+}
 
 std::shared_ptr<const DataImage> SharedDataImage(const std::string& host) {
   auto& cache = Cache();

@@ -5,6 +5,7 @@
 // undefined map to the code point of the same value, as Windows maps them.
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -21,13 +22,35 @@ namespace {
 
 constexpr uint16_t kUnmapped = 0xFFFF;
 
+// The reverse table UTF-16 -> bytes in blocks of 256 characters, a block made only where the page has a character:
+// a single-byte page then fills a few blocks, not a table of every character.
+class WideTable {
+ public:
+  uint16_t Get(WCHAR w) const {
+    const Block* block = blocks_[w >> 8].get();
+    return block ? (*block)[w & 0xFF] : kUnmapped;
+  }
+  uint16_t& Slot(WCHAR w) {
+    std::unique_ptr<Block>& block = blocks_[w >> 8];
+    if (!block) {
+      block = std::make_unique<Block>();
+      block->fill(kUnmapped);
+    }
+    return (*block)[w & 0xFF];
+  }
+
+ private:
+  using Block = std::array<uint16_t, 256>;
+  std::array<std::unique_ptr<Block>, 256> blocks_;
+};
+
 struct CodePage {
   UINT id = 0;
   bool dbcs = false;
   bool lead[256] = {};
   WCHAR single[256] = {};
   std::vector<WCHAR> pair;          // 65536 entries for double-byte pages; 0 = undefined
-  std::vector<uint16_t> fromWide;   // 65536 entries: byte, (lead << 8 | trail), or kUnmapped
+  WideTable fromWide;               // byte, (lead << 8 | trail), or kUnmapped
   WCHAR unicodeDefault = u'?';      // for undefined input bytes
   BYTE defaultChar = '?';
 };
@@ -52,7 +75,6 @@ std::unique_ptr<CodePage> BuildPage(UINT id) {
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
   auto page = std::make_unique<CodePage>();
   page->id = id;
-  page->fromWide.assign(65536, kUnmapped);
   for (int b = 0; b < 256; ++b) {
     char c = static_cast<char>(b);
     bool incomplete = false, ok = false;
@@ -81,13 +103,13 @@ std::unique_ptr<CodePage> BuildPage(UINT id) {
   // The reverse table: single bytes first, so that a character with both forms takes the byte.
   for (int b = 0; b < 256; ++b) {
     if (page->lead[b]) continue;
-    uint16_t& slot = page->fromWide[page->single[b]];
+    uint16_t& slot = page->fromWide.Slot(page->single[b]);
     if (slot == kUnmapped) slot = static_cast<uint16_t>(b);
   }
   if (page->dbcs) {
     for (int code = 0x8000; code < 0x10000; ++code) {
       WCHAR w = page->pair[code];
-      if (w && page->fromWide[w] == kUnmapped) page->fromWide[w] = static_cast<uint16_t>(code);
+      if (w && page->fromWide.Get(w) == kUnmapped) page->fromWide.Slot(w) = static_cast<uint16_t>(code);
     }
   }
   return page;
@@ -176,7 +198,7 @@ void EncodePage(const CodePage& page, const WCHAR* s, size_t n, const std::strin
                 std::vector<size_t>& charEnds, bool& usedDefault) {
   for (size_t i = 0; i < n; ++i) {
     WCHAR w = s[i];
-    uint16_t code = page.fromWide[w];
+    uint16_t code = page.fromWide.Get(w);
     if (w >= 0xD800 && w <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       ++i;  // a surrogate pair is one character that no ANSI page holds
       code = kUnmapped;

@@ -251,7 +251,7 @@ HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
       std::shared_ptr<const Printer> p;
       DWORD rc = LoadHandlePrinterShared(*obj, p);
       if (rc == ERROR_FILE_CORRUPT && (obj->granted & DELETE)) {
-        *phPrinter = hlcs::RegisterHandle(obj);
+        *phPrinter = hlcs::RegisterHandle(obj, hlcs::HandleValue::Reused);
         return TRUE;
       }
       if (rc != ERROR_SUCCESS) {
@@ -261,7 +261,7 @@ HLCSAPI BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRIN
       obj->name = p->name;
       obj->server = p->server;
     }
-    *phPrinter = hlcs::RegisterHandle(obj);
+    *phPrinter = hlcs::RegisterHandle(obj, hlcs::HandleValue::Reused);
     return TRUE;
   });
 }
@@ -585,7 +585,7 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     obj->server = p.server;
     obj->name = p.name;
     obj->granted = PRINTER_ALL_ACCESS;
-    HANDLE h = hlcs::RegisterHandle(obj);
+    HANDLE h = hlcs::RegisterHandle(obj, hlcs::HandleValue::Reused);
     // A print server has the driver installed in its own tree before the driver sets the new printer up there.
     if (!p.server.empty()) {
       if (DWORD copied = InstallDriverFilesOnServer(p.server, p.driver); copied != ERROR_SUCCESS) {

@@ -72,6 +72,19 @@ HLCSAPI DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWST
 HLCSAPI DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                                      LPDWORD pcbNeeded) {
   return Guarded<DWORD>(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
+    // The reserved name answers the printer's change identifier: a new value whenever the printer changes.
+    if (pValueName && pcbNeeded && SameName(pValueName, kChangeIdValue)) {
+      hlcs::CountCall(hlcs::CountedCall::PrinterDataRead);
+      std::shared_ptr<PrinterObject> h;
+      std::shared_ptr<const Printer> p;
+      DWORD rc = ReadPrinterOf(hPrinter, h, p);
+      if (rc != ERROR_SUCCESS) return Fail(rc);
+      *pcbNeeded = sizeof(DWORD);
+      if (pType) *pType = REG_DWORD;
+      if (nSize < sizeof(DWORD) || !pData) return Fail(ERROR_MORE_DATA);
+      std::memcpy(pData, &p->changeId, sizeof(DWORD));
+      return Succeed();
+    }
     return GetPrinterDataExW(hPrinter, kDriverDataKey, pValueName, pType, pData, nSize, pcbNeeded);
   });
 }

@@ -573,10 +573,20 @@ DecodedFiles<Driver>& DriverFiles() {
   return files;
 }
 
+// ChangeIdOf - the change identifier of a printer file's text (32-bit FNV-1a).
+DWORD ChangeIdOf(const std::string& text) {
+  constexpr uint32_t kOffsetBasis = 2166136261u, kPrime = 16777619u;
+  uint32_t h = kOffsetBasis;
+  for (unsigned char c : text) h = (h ^ c) * kPrime;
+  return h;
+}
+
 DWORD LoadPrinterFile(const std::string& path, std::shared_ptr<const Printer>& out) {
   return PrinterFiles().Load(path, out, [](const std::string& text, Printer& p) {
     Record rec;
-    return ParseRecord(text, kPrinterMagic, rec) && DecodePrinter(rec, p);
+    if (!ParseRecord(text, kPrinterMagic, rec) || !DecodePrinter(rec, p)) return false;
+    p.changeId = ChangeIdOf(text);
+    return true;
   });
 }
 
@@ -740,6 +750,7 @@ DWORD SavePrinter(const Printer& p) {
   if (rc == ERROR_SUCCESS && !inexact) {
     auto kept = std::make_shared<Printer>(p);
     kept->damaged = ERROR_SUCCESS;
+    kept->changeId = ChangeIdOf(text);
     PrinterFiles().Keep(path, std::move(text), std::move(kept));
   }
   return rc;

@@ -15,6 +15,8 @@ namespace hlcs::spl {
 
 // The key of the plain printer-data functions.
 inline constexpr char16_t kDriverDataKey[] = u"PrinterDriverData";
+// The reserved value name under which GetPrinterData answers the printer's change identifier.
+inline constexpr char16_t kChangeIdValue[] = u"ChangeID";
 
 // One printer-data value under a key.
 struct DataValue {
@@ -39,6 +41,9 @@ struct Printer {
   std::vector<BYTE> devMode;                                  // empty: none
   std::map<std::u16string, std::vector<BYTE>> userDevModes;   // per user (lower-case name)
   std::vector<DataValue> data;
+  // The printer's change identifier: a digest of its file's text, so that it changes whenever the file does,
+  // whoever writes it (not stored in the file).
+  DWORD changeId = 0;
   // ListPrinters only: the error that loading this printer's file answered (ERROR_FILE_CORRUPT, ...);
   // the printer then carries no more than its server and the lower-case name its file stands for.
   DWORD damaged = ERROR_SUCCESS;

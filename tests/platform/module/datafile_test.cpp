@@ -80,6 +80,19 @@ TEST_F(DataFileTest, LoadsOfOneFileShareOneTableFreedWithTheLastHandle) {
   EXPECT_TRUE(Log().empty());
 }
 
+// A data file's resources are read-only, as a mapped file's are: a write through a resource pointer faults.
+TEST_F(DataFileTest, ResourcesOfADataFileCannotBeWritten) {
+  const std::u16string path = Install("testmod.dll");
+  HMODULE data = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data, nullptr);
+  auto* blob = static_cast<volatile uint8_t*>(const_cast<void*>(BlobOf(data)));
+  ASSERT_NE(blob, nullptr);
+  const uint8_t first = blob[0];
+  EXPECT_DEATH(blob[0] = uint8_t(first + 1), "");
+  EXPECT_EQ(blob[0], first);
+  FreeLibrary(data);
+}
+
 TEST_F(DataFileTest, AFileChangedOnDiskIsReadAgainByTheNextLoad) {
   const std::u16string path = Install("testmod.dll");
   const std::string host = HostOf(path), original = ReadHostFile(host);

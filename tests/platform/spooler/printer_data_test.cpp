@@ -157,6 +157,40 @@ TEST_F(PrinterDataTest, WritesNeedAdministerAccessAndReadsDoNot) {
   ClosePrinter(use);
 }
 
+// The reserved name ChangeID answers a DWORD that stays while the printer stays as it is and changes with any
+// change of it, by this process or another.
+TEST_F(PrinterDataTest, TheChangeIdChangesWithEveryChangeOfThePrinter) {
+  HANDLE h = OpenSample();
+  ASSERT_NE(nullptr, h);
+  auto changeId = [&] {
+    DWORD id = 0, type = 0, needed = 0;
+    EXPECT_EQ(0u, GetPrinterDataW(h, Name(u"changeid"), &type, (LPBYTE)&id, 4, &needed));
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+    EXPECT_EQ(4u, needed);
+    return id;
+  };
+  DWORD small = 0, needed = 0;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_MORE_DATA), GetPrinterDataW(h, Name(u"ChangeID"), nullptr, (LPBYTE)&small, 2, &needed));
+  EXPECT_EQ(4u, needed);
+  const DWORD first = changeId();
+  EXPECT_EQ(first, changeId()) << "nothing changed";
+  DWORD v = 1;
+  ASSERT_EQ(0u, SetPrinterDataW(h, Name(u"Option"), REG_DWORD, (LPBYTE)&v, 4));
+  const DWORD set = changeId();
+  EXPECT_NE(first, set);
+  v = 2;
+  ASSERT_EQ(0u, SetPrinterDataW(h, Name(u"Option"), REG_DWORD, (LPBYTE)&v, 4));
+  const DWORD changed = changeId();
+  EXPECT_NE(set, changed);
+  ASSERT_EQ(0, RunInChild([] {
+    HANDLE other = SpoolerTest::OpenSample();
+    DWORD one = 1;
+    return other && SetPrinterDataW(other, Name(u"Option"), REG_DWORD, (LPBYTE)&one, 4) == 0 ? 0 : 1;
+  }));
+  EXPECT_NE(changed, changeId()) << "a change by another process";
+  ClosePrinter(h);
+}
+
 TEST_F(PrinterDataTest, DataWrittenByOneProcessIsReadByAnotherAtOnce) {
   // The reader's handle is open before the writer writes: it sees the value all the same.
   HANDLE reader = OpenSample(PRINTER_ACCESS_USE);

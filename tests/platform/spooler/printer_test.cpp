@@ -5,6 +5,7 @@
 
 #include "hlcs/security_test.h"
 #include "spooler_fixture.h"
+#include "win/sync.h"
 
 namespace hlcs::test {
 namespace {
@@ -70,6 +71,29 @@ TEST_F(PrinterTest, OpenPrinterFailsForMissingPrinterAndNamesAreCaseInsensitive)
   auto buf = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(h, 4, b, n, need); });
   EXPECT_EQ(u"Office HLCS 1", Str(reinterpret_cast<PRINTER_INFO_4W*>(buf.data())->pPrinterName));
   ClosePrinter(h);
+}
+
+// A printer handle takes the value of the printer handle closed last, as a handle that is the address of a freed
+// record does; open handles never share a value, and other kinds of handle do not take printer handles' values.
+TEST_F(PrinterTest, AClosedPrinterHandlesValueComesBackAtTheNextOpen) {
+  HANDLE first = Open(u"Office HLCS 1", PRINTER_ACCESS_USE);
+  HANDLE second = Open(u"Office HLCS 1", PRINTER_ACCESS_USE);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  EXPECT_NE(first, second);
+  ASSERT_TRUE(ClosePrinter(first));
+  HANDLE event = CreateMutexW(nullptr, FALSE, nullptr);
+  ASSERT_NE(nullptr, event);
+  EXPECT_NE(first, event);
+  HANDLE again = Open(u"Office HLCS 1", PRINTER_ACCESS_USE);
+  EXPECT_EQ(first, again);
+  DWORD needed = 0;
+  GetPrinterW(again, 2, nullptr, 0, &needed);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError()) << "the new handle works";
+  ASSERT_TRUE(ClosePrinter(second));
+  ASSERT_TRUE(ClosePrinter(again));
+  EXPECT_EQ(again, Open(u"Office HLCS 1", PRINTER_ACCESS_USE)) << "the last closed comes back first";
+  CloseHandle(event);
 }
 
 TEST_F(PrinterTest, SetPrinterKeepsDevmodeAttributesAndRename) {

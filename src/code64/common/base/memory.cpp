@@ -7,8 +7,10 @@ namespace hlcs::core {
 
 void* AllocZero(SIZE_T bytes) { return GlobalAlloc(GPTR, bytes); }
 
+void* AllocForWrite(SIZE_T bytes) { return GlobalAlloc(GMEM_FIXED, bytes); }
+
 void* AllocCopy(const void* source, SIZE_T bytes) {
-  void* block = GlobalAlloc(GMEM_FIXED, bytes);
+  void* block = AllocForWrite(bytes);
   if (block && bytes) std::memcpy(block, source, bytes);
   return block;
 }

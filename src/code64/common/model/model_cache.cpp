@@ -87,9 +87,7 @@ bool GetModelCacheFileName(char16_t* out, size_t outChars, const char16_t* path)
 uint8_t* LoadModelCacheBytes(const void* bytes, size_t size) {
   if (!bytes || size <= kModelHeaderSize || size > kMaxModelFileBytes) return nullptr;
   if (Load32(static_cast<const uint8_t*>(bytes) + kHdrImageSize) != size) return nullptr;
-  auto* block = static_cast<uint8_t*>(AllocZero(size));
-  if (block) std::memcpy(block, bytes, size);
-  return block;
+  return static_cast<uint8_t*>(AllocCopy(bytes, size));
 }
 
 namespace {
@@ -100,7 +98,7 @@ namespace {
 uint8_t* ReadCacheFile(HANDLE cache, size_t* size) {
   DWORD high = 0, bytes = GetFileSize(cache, &high);
   if (high != 0 || bytes == INVALID_FILE_SIZE || bytes <= kModelHeaderSize || bytes > kMaxModelFileBytes) return nullptr;
-  auto* block = static_cast<uint8_t*>(AllocZero(bytes));
+  auto* block = static_cast<uint8_t*>(AllocForWrite(bytes));  // a read that does not fill it frees it
   DWORD read = 0;
   if (block && !(ReadFile(cache, block, bytes, &read, nullptr) && read == bytes && Load32(block + kHdrImageSize) == bytes)) {
     FreeMem(block);

@@ -77,7 +77,7 @@ bool ReadModelText(const char16_t* path, ModelText* out) {
       error = before.size ? ERROR_FILE_TOO_LARGE : ERROR_HANDLE_EOF;
       break;
     }
-    auto* block = static_cast<uint8_t*>(AllocZero(before.size));
+    auto* block = static_cast<uint8_t*>(AllocForWrite(before.size));  // a read that does not fill it frees it
     if (!block) {
       error = ERROR_NOT_ENOUGH_MEMORY;
       break;

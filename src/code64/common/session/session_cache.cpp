@@ -18,9 +18,32 @@ constexpr DWORD kCacheAgeMs = 500;
 // Wrap-safe age test: the unsigned difference is the elapsed time even across a tick-counter wrap.
 bool Expired(DWORD stamp, DWORD now) { return static_cast<DWORD>(now - stamp) > kCacheAgeMs; }
 
+// The printer's change identifier as its handle reads it now; unknown where the handle cannot read one. The
+// thread's last error is left as the caller's work left it.
+struct ChangeId {
+  bool known = false;
+  DWORD id = 0;
+  bool operator==(const ChangeId&) const = default;
+
+  static ChangeId Of(HANDLE printer) {
+    const DWORD error = GetLastError();
+    ChangeId c;
+    DWORD type = 0, needed = 0;
+    c.known = printer && GetPrinterDataW(printer, const_cast<LPWSTR>(u"ChangeID"), &type,
+                                         reinterpret_cast<LPBYTE>(&c.id), sizeof c.id, &needed) == ERROR_SUCCESS &&
+              type == REG_DWORD;
+    if (!c.known) c.id = 0;
+    SetLastError(error);
+    return c;
+  }
+};
+
+// A parked session, when it was parked and what its printer's change identifier was then: a session parked
+// before its printer changed is not handed out again.
 struct CacheSlot {
   SettingsSession* session = nullptr;
   DWORD stamp = 0;
+  ChangeId change;
 };
 
 // A cache's critical section: created with spin count 4000 at attach, else on first use; when it
@@ -54,16 +77,16 @@ struct SessionCache {
   CacheSlot slot[2];
   std::atomic<int> used{0};
 
-  void Put(CacheSlot& at, SettingsSession* s, DWORD stamp) {
+  void Put(CacheSlot& at, SettingsSession* s, DWORD stamp, ChangeId change) {
     if (!at.session) used.fetch_add(1, std::memory_order_relaxed);
     assert(used.load(std::memory_order_relaxed) <= 2);  // a count of the two slots
-    at = {s, stamp};
+    at = {s, stamp, change};
   }
   SettingsSession* Take(CacheSlot& at) {
     SettingsSession* s = at.session;
     if (s) used.fetch_sub(1, std::memory_order_relaxed);
     assert(used.load(std::memory_order_relaxed) >= 0);
-    at = {nullptr, 0};
+    at = {};
     return s;
   }
   // MoveOutExpired - under the lock: empties the slots older than the age (all of them when asked).
@@ -115,6 +138,7 @@ SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags
   SettingsSession* hit = nullptr;
   SessionCache& cache = g_cache[target];
   if (cache.used.load(std::memory_order_relaxed) != 0) {
+    const ChangeId change = reusable ? ChangeId::Of(printer) : ChangeId{};
     std::lock_guard<CacheLock> hold(cache.lock);
     count += cache.MoveOutExpired(now, 0, expired + count);
     for (CacheSlot& slot : cache.slot) {
@@ -124,6 +148,7 @@ SettingsSession* TakeCachedSession(HANDLE printer, HANDLE second, uint32_t flags
       if (s->work->kind != kind) continue;
       if (!SameName(s->work->printerName, name)) continue;
       if (kind == kKindDocPropsNoUi && docPropsMode == 2 && s->work->docPropsMode != 2) continue;
+      if (!(slot.change == change)) continue;
       if (flags & kFlagReuseAnyHandle) {
         s->printer = printer;
         s->secondHandle = second;
@@ -142,11 +167,12 @@ SettingsSession* ParkSession(SettingsSession* s, int mode) {
   if (mode != CloseMode::Park && mode != CloseMode::ParkCapabilities) return s;
   if (s->record && (LoadU32(s->record, kOffGatherDesk) & 1)) return s;
   SessionCache& cache = g_cache[mode == CloseMode::ParkCapabilities ? 0 : 1];
+  const ChangeId change = ChangeId::Of(s->printer);
   DWORD now = GetTickCount();
   std::lock_guard<CacheLock> hold(cache.lock);
   for (CacheSlot& slot : cache.slot) {
     if (!slot.session) {
-      cache.Put(slot, s, now);
+      cache.Put(slot, s, now, change);
       return nullptr;
     }
   }
@@ -155,7 +181,7 @@ SettingsSession* ParkSession(SettingsSession* s, int mode) {
   if (static_cast<DWORD>(now - cache.slot[1].stamp) > static_cast<DWORD>(now - cache.slot[0].stamp))
     oldest = &cache.slot[1];
   SettingsSession* evicted = oldest->session;
-  *oldest = {s, now};
+  *oldest = {s, now, change};
   return evicted;
 }
 
@@ -170,7 +196,7 @@ int PurgeSessionCache(int all) {
 
 void ResetSessionCaches() {
   for (SessionCache& cache : g_cache) {
-    cache.slot[0] = cache.slot[1] = {nullptr, 0};
+    cache.slot[0] = cache.slot[1] = CacheSlot{};
     cache.used.store(0, std::memory_order_relaxed);
     cache.lock.Create();
   }

@@ -349,11 +349,9 @@ DWORD NextJobId() {
   return id;
 }
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-// The names of the job records in the jobs folder. A folder keeps its device, inode and both times while no entry is
-// made, removed or renamed in it, so a listing taken while those times were settled stands until one of them moves:
-// the next listing then costs one look at the folder.
+// The names of the job records in the jobs folder. A folder keeps its identity (device, inode, size and both times)
+// while no entry is made, removed or renamed in it, so a listing taken while its times were settled stands until the
+// identity moves: the next listing then costs one look at the folder.
 class JobRecordNames {
  public:
   std::vector<std::string> List(const std::string& dir) {
@@ -362,9 +360,7 @@ class JobRecordNames {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) return {};  // no folder: no jobs
     std::lock_guard<std::mutex> hold(lock_);
-    if (valid_ && dir_ == dir && st.st_dev == dev_ && st.st_ino == ino_ && SameTime(st.st_mtim, mtime_) &&
-        SameTime(st.st_ctim, ctime_))
-      return names_;
+    if (valid_ && dir_ == dir && IdentityOf(st) == identity_) return names_;
     valid_ = false;
     std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
@@ -377,10 +373,7 @@ class JobRecordNames {
     if (SettledTime(st.st_mtim, readStart) && SettledTime(st.st_ctim, readStart)) {
       valid_ = true;
       dir_ = dir;
-      dev_ = st.st_dev;
-      ino_ = st.st_ino;
-      mtime_ = st.st_mtim;
-      ctime_ = st.st_ctim;
+      identity_ = IdentityOf(st);
       names_ = names;
     }
     return names;
@@ -390,9 +383,7 @@ class JobRecordNames {
   std::mutex lock_;
   bool valid_ = false;
   std::string dir_;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
-  timespec mtime_{}, ctime_{};
+  FileIdentity identity_;
   std::vector<std::string> names_;
 };
 

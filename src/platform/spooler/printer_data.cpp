@@ -59,12 +59,20 @@ HLCSAPI DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWST
     std::shared_ptr<const Printer> p;
     DWORD rc = ReadPrinterOf(hPrinter, h, p);
     if (rc != ERROR_SUCCESS) return Fail(rc);
-    const DataValue* v = p->FindValue(pKeyName, pValueName);
-    if (!v) return Fail(ERROR_FILE_NOT_FOUND);
-    *pcbNeeded = static_cast<DWORD>(v->bytes.size());
-    if (pType) *pType = v->type;
-    if (nSize < v->bytes.size() || (!pData && !v->bytes.empty())) return Fail(ERROR_MORE_DATA);
-    if (!v->bytes.empty()) memcpy(pData, v->bytes.data(), v->bytes.size());
+    DWORD type = REG_DWORD;
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&p->changeId);
+    size_t size = sizeof p->changeId;
+    // The reserved name under the plain key answers the printer's change identifier: a new value whenever the
+    // printer changes.
+    if (!SameName(pKeyName, kDriverDataKey) || !SameName(pValueName, kChangeIdValue)) {
+      const DataValue* v = p->FindValue(pKeyName, pValueName);
+      if (!v) return Fail(ERROR_FILE_NOT_FOUND);
+      type = v->type, bytes = v->bytes.data(), size = v->bytes.size();
+    }
+    *pcbNeeded = static_cast<DWORD>(size);
+    if (pType) *pType = type;
+    if (nSize < size || (!pData && size)) return Fail(ERROR_MORE_DATA);
+    if (size) memcpy(pData, bytes, size);
     return Succeed();
   });
 }
@@ -72,19 +80,6 @@ HLCSAPI DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWST
 HLCSAPI DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                                      LPDWORD pcbNeeded) {
   return Guarded<DWORD>(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), [&]() -> DWORD {
-    // The reserved name answers the printer's change identifier: a new value whenever the printer changes.
-    if (pValueName && pcbNeeded && SameName(pValueName, kChangeIdValue)) {
-      hlcs::CountCall(hlcs::CountedCall::PrinterDataRead);
-      std::shared_ptr<PrinterObject> h;
-      std::shared_ptr<const Printer> p;
-      DWORD rc = ReadPrinterOf(hPrinter, h, p);
-      if (rc != ERROR_SUCCESS) return Fail(rc);
-      *pcbNeeded = sizeof(DWORD);
-      if (pType) *pType = REG_DWORD;
-      if (nSize < sizeof(DWORD) || !pData) return Fail(ERROR_MORE_DATA);
-      std::memcpy(pData, &p->changeId, sizeof(DWORD));
-      return Succeed();
-    }
     return GetPrinterDataExW(hPrinter, kDriverDataKey, pValueName, pType, pData, nSize, pcbNeeded);
   });
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -18,18 +19,14 @@
 #include "module/datafile.h"
 #include "module/registry.h"
 #include "module/resource_format.h"
+#include "win/file.h"
+#include "win/kernel.h"
 
 namespace hlcs::mod {
 namespace {
 
 constexpr long kMaxModuleFile = 64L << 20;  // a larger file is not taken for a module
 
-// What tells one file's contents from another's: the file and its size and change times.
-struct FileStamp {
-  uint64_t size = 0;
-  int64_t modified = 0, changed = 0;  // nanoseconds
-  bool operator==(const FileStamp&) const = default;
-};
 using FileKey = std::pair<uint64_t, uint64_t>;  // device, inode
 
 FileStamp StampOf(const struct stat& st) {
@@ -109,21 +106,6 @@ class ModuleFile {
   uint64_t size_;
 };
 
-// ReadImage - the checked table of an open module file, with its index; null when there is none.
-std::shared_ptr<DataImage> ReadImage(int fd, const struct stat& st) {
-  if (!S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxModuleFile) return nullptr;
-  const ModuleFile file(fd, uint64_t(st.st_size));
-  uint64_t offset = 0, count = 0;
-  if (!file.SymbolBytes(resfmt::kResourceSymbol, offset, count)) return nullptr;
-  auto image = std::make_shared<DataImage>();
-  if (count == 0 || !image->table.Allocate(count) || !file.Read(offset, image->table) ||
-      !ValidTable(image->table.data(), image->table.size()))
-    return nullptr;
-  image->table.Seal();
-  image->index = BuildResourceIndex(image->table.data());
-  return image;
-}
-
 }  // namespace
 
 PageBytes::~PageBytes() {
@@ -131,7 +113,7 @@ PageBytes::~PageBytes() {
 }
 
 bool PageBytes::Allocate(size_t count) {
-  void* p = mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  void* p = mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
   bytes_ = static_cast<uint8_t*>(p);
   size_ = count;
@@ -140,6 +122,99 @@ bool PageBytes::Allocate(size_t count) {
 
 void PageBytes::Seal() {
   if (bytes_) mprotect(bytes_, size_, PROT_READ);
+}
+
+bool PageBytes::Protect(size_t offset, size_t count, bool writable) {
+  if (!bytes_ || offset > size_ || size_ - offset < count) return false;
+  if (count == 0) return true;
+  const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = uintptr_t(bytes_ + offset) & ~(page - 1), to = uintptr_t(bytes_ + offset + count);
+  return mprotect(reinterpret_cast<void*>(from), to - from, writable ? PROT_READ | PROT_WRITE : PROT_READ) == 0;
+}
+
+DataImage::~DataImage() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::shared_ptr<DataImage> DataImage::Read(int fd, const struct stat& st, bool lazy) {
+  struct Owned {
+    int fd;
+    ~Owned() {
+      if (fd >= 0) close(fd);
+    }
+  } owned{fd};
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxModuleFile) return nullptr;
+  const ModuleFile file(fd, uint64_t(st.st_size));
+  uint64_t offset = 0, count = 0;
+  if (!file.SymbolBytes(resfmt::kResourceSymbol, offset, count)) return nullptr;
+  std::shared_ptr<DataImage> image(new DataImage());
+  if (count < resfmt::kHeaderSize || !image->table_.Allocate(count)) return nullptr;
+  uint8_t* table = image->table_.data();
+  // The directory: the header and entries, then the names, which lie before the first resource's bytes. A table
+  // laid out otherwise, or one of a file whose times may not tell a later change, is read whole.
+  if (!file.Read(offset, resfmt::kHeaderSize, table)) return nullptr;
+  const uint64_t entries = resfmt::Get32(table + 4);
+  const uint64_t entriesEnd = resfmt::kHeaderSize + entries * resfmt::kEntrySize;
+  if (entriesEnd > count ||
+      !file.Read(offset + resfmt::kHeaderSize, entriesEnd - resfmt::kHeaderSize, table + resfmt::kHeaderSize))
+    return nullptr;
+  uint64_t firstBytes = count;
+  for (uint64_t i = 0; i < entries; ++i) {
+    const uint8_t* e = table + resfmt::kHeaderSize + i * resfmt::kEntrySize;
+    if (resfmt::Get32(e + 16) > 0) firstBytes = std::min<uint64_t>(firstBytes, resfmt::Get32(e + 12));
+  }
+  uint64_t readEnd = lazy ? std::max(firstBytes, entriesEnd) : count;
+  if (!file.Read(offset + entriesEnd, readEnd - entriesEnd, table + entriesEnd)) return nullptr;
+  auto nameRead = [&](uint32_t ref) {
+    const uint64_t at = ref & ~resfmt::kNameFlag;
+    return !(ref & resfmt::kNameFlag) || (at + 2 <= readEnd && at + 2 + 2ull * resfmt::Get16(table + at) <= readEnd);
+  };
+  for (uint64_t i = 0; i < entries && readEnd < count; ++i) {
+    const uint8_t* e = table + resfmt::kHeaderSize + i * resfmt::kEntrySize;
+    if (!nameRead(resfmt::Get32(e)) || !nameRead(resfmt::Get32(e + 4))) {
+      if (!file.Read(offset + readEnd, count - readEnd, table + readEnd)) return nullptr;
+      readEnd = count;
+    }
+  }
+  if (!ValidTable(table, count)) return nullptr;
+  image->table_.Seal();
+  image->index_ = BuildResourceIndex(table);
+  image->readEnd_ = readEnd;
+  if (readEnd < count) {
+    image->read_ = std::make_unique<std::atomic<bool>[]>(entries);
+    image->fd_ = std::exchange(owned.fd, -1);
+    image->stamp_ = StampOf(st);
+    image->tableOffset_ = offset;
+  }
+  return image;
+}
+
+const uint8_t* DataImage::Bytes(const uint8_t* entry) const {
+  const uint8_t* table = table_.data();
+  const uint64_t offset = resfmt::Get32(entry + 12), size = resfmt::Get32(entry + 16);
+  if (offset + size <= readEnd_) return table + offset;
+  const size_t i = size_t(entry - table - resfmt::kHeaderSize) / resfmt::kEntrySize;
+  if (read_[i].load(std::memory_order_acquire)) return table + offset;
+  std::lock_guard<std::mutex> hold(fill_);
+  if (read_[i].load(std::memory_order_relaxed)) return table + offset;
+  // The bytes are taken only from the file the directory was read from, its contents unchanged before and after the
+  // read: the same size and last-write time. Its change time also moves with a new link to the file, as an install
+  // makes, or a change of its rights, so that is not asked.
+  struct stat st {};
+  auto unchanged = [&] {
+    if (fstat(fd_, &st) != 0) return false;
+    const FileStamp now = StampOf(st);
+    return now.size == stamp_.size && now.modified == stamp_.modified;
+  };
+  const ModuleFile file(fd_, stamp_.size);
+  if (!unchanged() ||
+      !table_.WriteSealed(offset, size, [&](uint8_t* at) { return file.Read(tableOffset_ + offset, size, at); }) ||
+      !unchanged()) {
+    SetLastError(ERROR_FILE_INVALID);
+    return nullptr;
+  }
+  read_[i].store(true, std::memory_order_release);
+  return table + offset;
 }
 
 std::shared_ptr<const DataImage> SharedDataImage(const std::string& host) {
@@ -158,9 +233,14 @@ std::shared_ptr<const DataImage> SharedDataImage(const std::string& host) {
   clock_gettime(CLOCK_REALTIME, &readStart);
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  std::shared_ptr<const DataImage> image = fstat(fd, &st) == 0 ? ReadImage(fd, st) : nullptr;
-  close(fd);
-  if (!image || !SettledTime(st.st_mtim, readStart) || !SettledTime(st.st_ctim, readStart)) return image;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  // Resources are read at their first use only from a file whose times tell every later change.
+  const bool settled = SettledTime(st.st_mtim, readStart) && SettledTime(st.st_ctim, readStart);
+  std::shared_ptr<const DataImage> image = DataImage::Read(fd, st, settled);
+  if (!image || !settled) return image;
   std::lock_guard<std::mutex> lock(cache.mu);
   std::erase_if(cache.images, [](const auto& entry) { return entry.second.second.expired(); });
   cache.images[{uint64_t(st.st_dev), uint64_t(st.st_ino)}] = {StampOf(st), image};

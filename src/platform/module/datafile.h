@@ -1,39 +1,83 @@
 // Reading a module file's resource table without loading the module, shared by the loads of one unchanged file.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace hlcs::mod {
 
-// Bytes in pages of their own, mapped with all their pages at once (one call, where touching each fresh page would
-// cost a fault), and made read-only once filled. Released with the object.
+// Bytes in pages of their own, read-only once sealed; parts of them may be written later, each opened for the write
+// alone. Released with the object.
 class PageBytes {
  public:
   PageBytes() = default;
   ~PageBytes();
   PageBytes(const PageBytes&) = delete;
   PageBytes& operator=(const PageBytes&) = delete;
-  // Allocate - `count` writable zero bytes (count > 0); false when they cannot be mapped.
+  // Allocate - `count` writable zero bytes (count > 0), each page taken from the system when first written; false
+  // when they cannot be mapped.
   bool Allocate(size_t count);
   // Seal - no more writes: a stray write through a resource pointer faults instead of changing the table.
   void Seal();
+  // WriteSealed - `fill` writes bytes [offset, offset + count) of sealed bytes, whose pages are writable for it
+  // alone; false when they cannot be made writable or `fill` fails. Callers serialise their writes.
+  template <class Fill>
+  bool WriteSealed(size_t offset, size_t count, Fill&& fill) {
+    if (!Protect(offset, count, true)) return false;
+    const bool ok = fill(bytes_ + offset);
+    return Protect(offset, count, false) && ok;
+  }
   uint8_t* data() { return bytes_; }
   const uint8_t* data() const { return bytes_; }
   size_t size() const { return size_; }
 
  private:
+  bool Protect(size_t offset, size_t count, bool writable);
   uint8_t* bytes_ = nullptr;
   size_t size_ = 0;
 };
 
-// The resource table of a module file loaded as a data file, read-only once made: every load of the file shares it
-// while the file is unchanged, and it is freed with the last handle that holds it.
-struct DataImage {
-  PageBytes table;               // copied out of the file's bytes and checked
-  std::vector<uint64_t> index;   // the entries named by number (see Module::resourceIndex)
+// What tells one file's contents from another's: its size and change times.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The resource table of a module file loaded as a data file, read-only: every load of the file shares it while the
+// file is unchanged, and it is freed with the last handle that holds it. The table's directory (header, entries and
+// names) is read with the load; a resource's bytes are read from the file the first time they are asked for, as the
+// pages of a mapped file are (a job reads a few texts of a library of pictures and dialogs).
+class DataImage {
+ public:
+  ~DataImage();
+  // Read - the image of an open module file (taken over: closed with the image); null when it is not a module or
+  // carries no valid table.
+  // With `lazy`, a resource's bytes are read at their first use, else with the directory.
+  static std::shared_ptr<DataImage> Read(int fd, const struct stat& st, bool lazy);
+  const uint8_t* table() const { return table_.data(); }
+  // The entries named by number (see Module::resourceIndex).
+  const std::vector<uint64_t>& index() const { return index_; }
+  // Bytes - the bytes of the resource of a checked entry of the table, read from the file at their first use; null
+  // (last error ERROR_FILE_INVALID) when the file changed since the load and they had not been read.
+  const uint8_t* Bytes(const uint8_t* entry) const;
+
+ private:
+  DataImage() = default;
+  mutable PageBytes table_;
+  std::vector<uint64_t> index_;
+  uint64_t readEnd_ = 0;      // the table's bytes up to here were read with the directory
+  int fd_ = -1;               // the file the other bytes come from
+  FileStamp stamp_;           // the file as the directory was read from it
+  uint64_t tableOffset_ = 0;  // where the table lies in the file
+  mutable std::mutex fill_;
+  mutable std::unique_ptr<std::atomic<bool>[]> read_;  // by entry: its bytes are in the table
 };
 
 // SharedDataImage - the data image of a module file, nothing of which runs: the one a handle still holds while the

@@ -403,7 +403,7 @@ bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint
   table = m->resources;
   size = resfmt::Get32(table + 8);
   if (m->data) {  // a data file's index is made with its shared table
-    index = &m->data->index;
+    index = &m->data->index();
     return true;
   }
   if (!m->resourceIndexBuilt) {
@@ -422,7 +422,7 @@ using namespace hlcs::mod;
 namespace {
 
 // LoadDataFile - a module file as a data file: nothing of it run, its resources read from the file's bytes. Each load
-// is its own handle, freed by FreeLibrary; the loads of one unchanged file share one read-only copy of its table.
+// is its own handle, freed by FreeLibrary; the loads of one unchanged file share one read-only image of its table.
 HMODULE LoadDataFile(const ParsedName& pn, const std::string& host) {
   auto image = SharedDataImage(host);
   if (!image) {
@@ -438,7 +438,7 @@ HMODULE LoadDataFile(const ParsedName& pn, const std::string& host) {
   m->hostPath = host;
   m->baseName = pn.baseLower;
   WinOrHostForm(host, m->winPath);
-  m->resources = image->table.data();
+  m->resources = image->table();
   m->resourcesLooked = true;
   m->data = std::move(image);
   m->refs = 1;

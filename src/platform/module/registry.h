@@ -50,6 +50,10 @@ bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint
 bool ResourceTable(const std::shared_ptr<Module>& m, const uint8_t*& table, uint32_t& size,
                    const std::vector<uint64_t>*& index);
 
+// ResourceBytes - where the bytes of a checked entry of a module's table lie (a data file's are read at their first
+// use); null with the last error set when they cannot be read.
+const uint8_t* ResourceBytes(const Module& m, const uint8_t* table, const uint8_t* entry);
+
 // BuildResourceIndex - the index of a checked table's entries named by number.
 std::vector<uint64_t> BuildResourceIndex(const uint8_t* table);
 

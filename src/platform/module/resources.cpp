@@ -62,9 +62,9 @@ WORD EffectiveLanguage(WORD language) {
   return language == 0x0800 ? languages.system : languages.user;
 }
 
-// The entry behind a resource handle of a module, or null (last error set).
-const uint8_t* EntryOf(HMODULE module, HRSRC resource, const uint8_t*& table) {
-  auto m = FindModule(module);
+// The entry behind a resource handle of a module, or null (last error set); `owner` is the module.
+const uint8_t* EntryOf(HMODULE module, HRSRC resource, const uint8_t*& table, std::shared_ptr<Module>& owner) {
+  auto& m = owner = FindModule(module);
   uint32_t size = 0;
   if (!m) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -81,6 +81,10 @@ const uint8_t* EntryOf(HMODULE module, HRSRC resource, const uint8_t*& table) {
 }
 
 }  // namespace
+
+const uint8_t* ResourceBytes(const Module& m, const uint8_t* table, const uint8_t* entry) {
+  return m.data ? m.data->Bytes(entry) : table + Get32(entry + 12);
+}
 
 bool ValidTable(const uint8_t* table, size_t available) {
   if (!table || available < resfmt::kHeaderSize || !std::equal(resfmt::kMagic, resfmt::kMagic + 4, table)) return false;
@@ -165,13 +169,15 @@ using namespace hlcs::mod;
 
 namespace {
 
-// FindModuleEntry - FindResourceExW's work: the entry and the table that holds it, or null (last error set).
-const uint8_t* FindModuleEntry(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, const uint8_t*& table) {
+// FindModuleEntry - FindResourceExW's work: the entry and the table that holds it, or null (last error set); `owner`
+// is the module.
+const uint8_t* FindModuleEntry(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, const uint8_t*& table,
+                               std::shared_ptr<Module>& owner) {
   if (!type || !name) {
     SetLastError(!type ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  auto m = FindModule(module);
+  auto& m = owner = FindModule(module);
   if (!m) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -189,7 +195,8 @@ const uint8_t* FindModuleEntry(HMODULE module, LPCWSTR type, LPCWSTR name, WORD 
 
 HLCSAPI HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
   const uint8_t* table = nullptr;
-  return reinterpret_cast<HRSRC>(const_cast<uint8_t*>(FindModuleEntry(module, type, name, language, table)));
+  std::shared_ptr<Module> owner;
+  return reinterpret_cast<HRSRC>(const_cast<uint8_t*>(FindModuleEntry(module, type, name, language, table, owner)));
 }
 
 HLCSAPI HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
@@ -211,16 +218,17 @@ HLCSAPI HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
 
 HLCSAPI HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
   const uint8_t* table = nullptr;
-  const uint8_t* e = EntryOf(module, resource, table);
-  if (!e) return nullptr;
-  return const_cast<uint8_t*>(table + resfmt::Get32(e + 12));
+  std::shared_ptr<Module> owner;
+  const uint8_t* e = EntryOf(module, resource, table, owner);
+  return e ? const_cast<uint8_t*>(ResourceBytes(*owner, table, e)) : nullptr;
 }
 
 HLCSAPI LPVOID WINAPI LockResource(HGLOBAL data) { return data; }
 
 HLCSAPI DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
   const uint8_t* table = nullptr;
-  const uint8_t* e = EntryOf(module, resource, table);
+  std::shared_ptr<Module> owner;
+  const uint8_t* e = EntryOf(module, resource, table, owner);
   return e ? resfmt::Get32(e + 16) : 0;
 }
 
@@ -237,9 +245,10 @@ bool FindString(HINSTANCE instance, UINT id, const WCHAR*& text, int& length) {
   }
   // The block's entry and data found with one look-up of the module (a session reads many texts).
   const uint8_t* table = nullptr;
-  const uint8_t* e = FindModuleEntry(instance, RT_STRING, MAKEINTRESOURCEW((id >> 4) + 1), 0, table);
-  if (!e) return false;
-  const uint8_t* p = table + resfmt::Get32(e + 12);
+  std::shared_ptr<Module> owner;
+  const uint8_t* e = FindModuleEntry(instance, RT_STRING, MAKEINTRESOURCEW((id >> 4) + 1), 0, table, owner);
+  const uint8_t* p = e ? ResourceBytes(*owner, table, e) : nullptr;
+  if (!p) return false;
   const uint8_t* end = p + resfmt::Get32(e + 16);
   for (UINT i = 0; i <= (id & 15); ++i) {
     if (end - p < 2) return false;

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "module_fixture.h"
 
@@ -80,16 +84,105 @@ TEST_F(DataFileTest, LoadsOfOneFileShareOneTableFreedWithTheLastHandle) {
   EXPECT_TRUE(Log().empty());
 }
 
-// A data file's resources are read-only, as a mapped file's are: a write through a resource pointer faults.
+// A data file's resources are read-only, as a mapped file's are: a write through a resource pointer faults, whether
+// its bytes were read with the load (a file just written) or at their first use (a file whose times have settled).
 TEST_F(DataFileTest, ResourcesOfADataFileCannotBeWritten) {
   const std::u16string path = Install("testmod.dll");
+  for (bool settled : {false, true}) {
+    SCOPED_TRACE(settled ? "settled" : "just written");
+    if (settled) {
+      SetMtime(HostOf(path), kOld);
+      Settle();
+    }
+    HMODULE data = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(data, nullptr);
+    auto* blob = static_cast<volatile uint8_t*>(const_cast<void*>(BlobOf(data)));
+    ASSERT_NE(blob, nullptr);
+    const uint8_t first = blob[0];
+    EXPECT_DEATH(blob[0] = uint8_t(first + 1), "");
+    EXPECT_EQ(blob[0], first);
+    FreeLibrary(data);
+  }
+}
+
+// The bytes of RCDATA 7 ("raw data\n") as a handle reads them, or the error it gets.
+std::string BlobText(HMODULE m) {
+  HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(7), RT_RCDATA);
+  const void* bytes = r ? LockResource(LoadResource(m, r)) : nullptr;
+  return bytes ? std::string(static_cast<const char*>(bytes), SizeofResource(m, r))
+               : "error " + std::to_string(GetLastError());
+}
+
+// A resource first asked for after the file changed on disk comes from the file the handle loaded, or is refused when
+// those bytes are gone; what the handle read before stays.
+TEST_F(DataFileTest, AResourceFirstUsedAfterTheFileChangedComesFromTheLoadedFileOrIsRefused) {
+  const std::u16string path = Install("testmod.dll");
+  const std::string host = HostOf(path), original = ReadHostFile(host);
+  std::string changed = original;
+  const size_t at = changed.find("raw data");
+  ASSERT_NE(at, std::string::npos);
+  changed[at] = 'R';
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::string refused = "error " + std::to_string(ERROR_FILE_INVALID);
+  const struct {
+    const char* how;
+    timespec before;
+    std::function<void()> change;
+    std::string blob;
+  } rows[] = {
+      {"rewritten in place", kOld, [&] { WriteHostFile(host, changed); }, refused},
+      {"cut short", kOld, [&] { WriteHostFile(host, original.substr(0, at)); }, refused},
+      {"written aside and renamed over it", kOld,
+       [&] {
+         WriteHostFile(host + ".new", changed);
+         std::filesystem::rename(host + ".new", host);
+       },
+       "raw data\n"},
+      {"removed", kOld, [&] { std::filesystem::remove(host); }, "raw data\n"},
+      {"linked under another name, as an install does", kOld,
+       [&] {
+         std::filesystem::remove(host + ".link");
+         std::filesystem::create_hard_link(host, host + ".link");
+       },
+       "raw data\n"},
+      // Read whole with the load: a change within the clock tick of the read could keep the file's times.
+      {"rewritten in place after a load within its clock tick", {now.tv_sec + 10, 7},
+       [&] { WriteHostFile(host, changed); }, "raw data\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    WriteHostFile(host, original);
+    SetMtime(host, row.before);
+    if (row.before.tv_sec == kOld.tv_sec) Settle();
+    HMODULE held = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_EQ(StringOne(held), u"Hello");
+    row.change();
+    EXPECT_EQ(BlobText(held), row.blob);
+    EXPECT_EQ(StringOne(held), u"Hello");
+    FreeLibrary(held);
+  }
+}
+
+// Threads that ask for the resources of one handle at once each get their bytes.
+TEST_F(DataFileTest, ResourcesFirstUsedByManyThreadsAtOnceAreReadOnce) {
+  const std::u16string path = Install("testmod.dll");
+  SetMtime(HostOf(path), kOld);
+  Settle();
   HMODULE data = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(data, nullptr);
-  auto* blob = static_cast<volatile uint8_t*>(const_cast<void*>(BlobOf(data)));
-  ASSERT_NE(blob, nullptr);
-  const uint8_t first = blob[0];
-  EXPECT_DEATH(blob[0] = uint8_t(first + 1), "");
-  EXPECT_EQ(blob[0], first);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  const void* blob[8] = {};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      WCHAR text[32] = {};
+      if (LoadStringW(data, t % 2 ? 17 : 1, text, 32) <= 0 || BlobText(data) != "raw data\n") ++wrong;
+      blob[t] = BlobOf(data);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  for (const void* b : blob) EXPECT_EQ(b, blob[0]);
   FreeLibrary(data);
 }
 

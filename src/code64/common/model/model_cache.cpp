@@ -1,6 +1,7 @@
 // The process's model images: compile, cache file beside the model file, and the list shared by sessions.
 #include "model/model_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -22,6 +23,7 @@ namespace hlcs::core {
 namespace {
 
 constexpr size_t kCacheNameChars = 264;
+constexpr size_t kVersionChars = 16;  // a model's version text, with its end
 constexpr const char16_t* kExpectedVersion = u"9.00";
 
 const char16_t* ExpectedVersion(const SettingsSession* s) {
@@ -94,14 +96,15 @@ namespace {
 
 // ReadCacheFile - the cache file's bytes in one block, read with one call into the block from the
 // handle that passed the time test (cheaper than a mapping and a copy, and safe from a file that
-// changes underneath).
-uint8_t* ReadCacheFile(HANDLE cache, size_t* size) {
+// changes underneath): into `into` when its `capacity` takes them, else into a block of their own.
+uint8_t* ReadCacheFile(HANDLE cache, size_t* size, uint8_t* into, size_t capacity) {
   DWORD high = 0, bytes = GetFileSize(cache, &high);
   if (high != 0 || bytes == INVALID_FILE_SIZE || bytes <= kModelHeaderSize || bytes > kMaxModelFileBytes) return nullptr;
-  auto* block = static_cast<uint8_t*>(AllocForWrite(bytes));  // a read that does not fill it frees it
+  const bool own = !into || capacity < bytes;
+  auto* block = own ? static_cast<uint8_t*>(AllocForWrite(bytes)) : into;  // a read that does not fill its own frees it
   DWORD read = 0;
   if (block && !(ReadFile(cache, block, bytes, &read, nullptr) && read == bytes && Load32(block + kHdrImageSize) == bytes)) {
-    FreeMem(block);
+    if (own) FreeMem(block);
     block = nullptr;
   }
   if (block && size) *size = bytes;
@@ -145,8 +148,13 @@ uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16
   if (!GetModelCacheFileName(name, kCacheNameChars, path)) return nullptr;
   HANDLE cache = OpenForRead(name);
   if (cache == INVALID_HANDLE_VALUE) return nullptr;
+  // The text is read into a block that can take the cache file's bytes after it, so that the image reuses the
+  // pages the text's read took.
+  DWORD high = 0;
+  const DWORD cacheBytes = GetFileSize(cache, &high);
+  const size_t reserve = high == 0 && cacheBytes != INVALID_FILE_SIZE && cacheBytes <= kMaxModelFileBytes ? cacheBytes : 0;
   ModelText text;
-  if (!ReadModelText(path, &text)) {
+  if (!ReadModelText(path, &text, reserve)) {
     CloseHandle(cache);
     return nullptr;
   }
@@ -155,17 +163,25 @@ uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16
   FILETIME cacheTime{};
   bool fresh = GetFileTime(cache, nullptr, nullptr, &cacheTime) &&
                (uint64_t{cacheTime.dwHighDateTime} << 32 | cacheTime.dwLowDateTime) >= text.source.lastWrite;
+  // What the image is checked against is taken from the text before the image's bytes take its block.
+  const ModelSource textSource = text.source;
+  char16_t textVersion[kVersionChars] = {};
+  if (fresh && version) {
+    std::copy(version, version + kVersionChars, textVersion);  // left as it is when the text has none
+    GetModelTextVersion(text.bytes, text.size, textVersion);
+  }
   size_t bytes = 0;
-  uint8_t* block = fresh ? ReadCacheFile(cache, &bytes) : nullptr;
+  uint8_t* block = fresh ? ReadCacheFile(cache, &bytes, text.bytes, std::max(text.size, reserve)) : nullptr;
   CloseHandle(cache);
+  if (block == text.bytes) text.bytes = nullptr;  // the block is the image's now
+  FreeModelText(&text);
   ModelSource source;
-  if (block && !(SourceOf(block, bytes, &source) && source == text.source)) {
+  if (block && !(SourceOf(block, bytes, &source) && source == textSource)) {
     FreeMem(block);
     block = nullptr;
   }
   if (block && size) *size = bytes;
-  if (block && version) GetModelTextVersion(text.bytes, text.size, version);
-  FreeModelText(&text);
+  if (block && version) std::copy(textVersion, textVersion + kVersionChars, version);
   return block;
 }
 
@@ -314,7 +330,7 @@ const uint8_t* GetModelImage(const SettingsSession* s) {
     result = FindCachedModelImage(path);
     if (!result) {
       size_t size = 0;
-      char16_t version[16] = {};
+      char16_t version[kVersionChars] = {};
       if (uint8_t* block = LoadModelCacheFileAndVersion(path, &size, version)) {
         if (!SameText(ExpectedVersion(s), version)) agree = false;
         bool sameVersion = SameText(reinterpret_cast<const char16_t*>(block + kHdrFileVersion), version);

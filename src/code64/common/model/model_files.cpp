@@ -1,6 +1,7 @@
 // File access of the model compiler over the platform's file and spooler services.
 #include "model/model_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/memory.h"
@@ -56,7 +57,7 @@ uint64_t ModelTextChecksum(const void* bytes, size_t size) {
   return h ^ (h >> 32);
 }
 
-bool ReadModelText(const char16_t* path, ModelText* out) {
+bool ReadModelText(const char16_t* path, ModelText* out, size_t reserve) {
   if (!path || !out) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -77,7 +78,8 @@ bool ReadModelText(const char16_t* path, ModelText* out) {
       error = before.size ? ERROR_FILE_TOO_LARGE : ERROR_HANDLE_EOF;
       break;
     }
-    auto* block = static_cast<uint8_t*>(AllocForWrite(before.size));  // a read that does not fill it frees it
+    // A read that does not fill the text's part of the block frees it.
+    auto* block = static_cast<uint8_t*>(AllocForWrite(std::max<size_t>(before.size, reserve)));
     if (!block) {
       error = ERROR_NOT_ENOUGH_MEMORY;
       break;

@@ -31,8 +31,9 @@ struct ModelText {
 // again, and after a few tries the read fails with ERROR_SHARING_VIOLATION. (A file that another
 // program is writing in place may be read part written, as any reader sees it; never as bytes of two
 // versions.) Fails also for a missing, empty or too large file (the last error says why). The caller
-// frees the text with FreeModelText.
-bool ReadModelText(const char16_t* path, ModelText* out);
+// frees the text with FreeModelText. The block holds at least `reserve` bytes, so that the caller may read
+// other bytes into it once done with the text.
+bool ReadModelText(const char16_t* path, ModelText* out, size_t reserve = 0);
 void FreeModelText(ModelText* text);
 // ModelTextChecksum - a 64-bit checksum of model text, as the cache file records it.
 uint64_t ModelTextChecksum(const void* bytes, size_t size);

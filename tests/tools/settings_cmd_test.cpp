@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jobcode_abi.h"
 #include "root_listing.h"
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
@@ -154,6 +155,32 @@ TEST_F(SettingsCommandTest, TheSettingsOfChangesAreThoseTheJobPrintsWith) {
     EXPECT_EQ(said, settings.err) << what;
     EXPECT_EQ(settings.err, print.err) << what;
   }
+}
+
+// A change of a setting the job's credentials fill is said as the job takes it from the job-code library, by print
+// as by settings.
+TEST_F(SettingsCommandTest, AChangeOfACredentialIsSaidAsTheJobCodeLibraryFillsIt) {
+  HMODULE lib = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TALJC64.DLL");
+  ASSERT_NE(lib, nullptr);
+  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(lib, kJCGetInterfaceExport));
+  auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(lib, kJCDisposeInterfaceExport));
+  const void* table = nullptr;
+  ASSERT_TRUE(get && dispose && get(kJobCodeInterfaceOps, &table) == kJobCodeOk && table);
+  const auto* ops = static_cast<const JobCodeOps*>(table);
+  JOBCODE_HANDLE h = 0;
+  ASSERT_EQ(kJobCodeOk, ops->JobCodeOpen(u"Office", &h));
+  const char16_t held[] = u"2222";
+  EXPECT_EQ(kJobCodeOk, ops->JobCodeSetItem(h, kJobCodeItemUserCode, kJobCodeKindText, held, sizeof held));
+  ops->JobCodeClose(h);
+  dispose(ops);
+  FreeLibrary(lib);
+
+  ToolRun settings = RunTool({"settings", "Office", "pdmUserCode=1111", "pdmUserCode"});
+  ASSERT_EQ(0, settings.code) << settings.err;
+  EXPECT_EQ("pdmUserCode: 1111 -> 2222\n", settings.err);
+  ToolRun print = RunTool({"print", "Office", "--test-page", "pdmUserCode=1111"});
+  ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_EQ(settings.err, print.err);
 }
 
 TEST_F(SettingsCommandTest, BadArgumentsAndUnknownPrintersHaveOneLineAndTheirExitCode) {

@@ -16,9 +16,10 @@ namespace hlcs::tool {
 
 using namespace hlcs::core;
 
-JobSettings::JobSettings(HANDLE printer, const uint8_t* devmode, size_t bytes) {
+JobSettings::JobSettings(HANDLE printer, const uint8_t* devmode, size_t bytes, bool credentials) {
   CoreProcessAttach(nullptr, &hlcs::gr::kCoreVariant);
-  s_ = hlcs::gr::OpenJobSettings(printer, reinterpret_cast<const DEVMODEW*>(devmode), static_cast<uint32_t>(bytes));
+  s_ = hlcs::gr::OpenJobSettings(printer, reinterpret_cast<const DEVMODEW*>(devmode), static_cast<uint32_t>(bytes),
+                                 credentials);
   if (s_ && !s_->record) {
     CloseSettingsSession(s_);
     s_ = nullptr;
@@ -59,9 +60,10 @@ void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs) {
   FreeMem(used);
 }
 
-void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs) {
+void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,
+                      bool credentials) {
   if (pairs.empty() || devmode.empty()) return;
-  JobSettings job(printer, devmode.data(), devmode.size());
+  JobSettings job(printer, devmode.data(), devmode.size(), credentials);
   ShowRepairs(job.session(), pairs);
 }
 

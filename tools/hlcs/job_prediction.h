@@ -16,7 +16,8 @@ namespace hlcs::tool {
 // again with the object). session() is none when the printer's settings cannot be opened or merged.
 class JobSettings {
  public:
-  JobSettings(HANDLE printer, const uint8_t* devmode, size_t bytes);
+  // Without `credentials` the job-code library is not asked for the job's credentials (see gr::OpenJobSettings).
+  JobSettings(HANDLE printer, const uint8_t* devmode, size_t bytes, bool credentials = true);
   ~JobSettings();
   JobSettings(const JobSettings&) = delete;
   JobSettings& operator=(const JobSettings&) = delete;
@@ -32,7 +33,9 @@ class JobSettings {
 // merge did not take), as a ShowUnused line with the value they make.
 void ShowRepairs(core::SettingsSession* s, const std::vector<std::string>& pairs);
 // ReportJobRepairs - the repair and unused-value lines of the changes for a job printed on the DEVMODE (nothing
-// without changes).
-void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs);
+// without changes). The job's credentials are read only when `credentials` says that a change names a setting they
+// fill (gr::JobCredentialsSetting): they change no other setting, so the lines are the same without them.
+void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,
+                      bool credentials);
 
 }  // namespace hlcs::tool

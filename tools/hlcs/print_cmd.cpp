@@ -21,6 +21,7 @@
 #include "hlcs/host.h"
 #include "host_root.h"
 #include "job_prediction.h"
+#include "job_settings.h"
 #include "page_setup.h"
 #include "print_input.h"
 #include "record/merge_flags.h"
@@ -150,8 +151,11 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
     else code = Failed("out of memory");
     FreeMem(copy);
   }
+  const bool credentials = std::any_of(changes.begin(), changes.end(), [](const hlcs::tool::FieldChange& c) {
+    return hlcs::gr::JobCredentialsSetting(c.row->Id());
+  });
   DestroySettingsSession(s, CloseMode::Free);
-  if (code == kExitOk) hlcs::tool::ReportJobRepairs(printer, *devmode, pairs);
+  if (code == kExitOk) hlcs::tool::ReportJobRepairs(printer, *devmode, pairs, credentials);
   return code;
 }
 

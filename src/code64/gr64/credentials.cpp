@@ -309,6 +309,13 @@ int EncodeJobCredentialsWorker(core::SettingsSession* s, HANDLE printer, DWORD j
 
 }  // namespace
 
+bool JobCredentialsSetting(uint32_t id) {
+  if (id == uint32_t(S::pdmTelLine)) return true;
+  for (const core::JobCodeItemRow& row : core::JobCodeItemRows())
+    if (row.setting && row.setting == id) return true;
+  return false;
+}
+
 int EncodeJobCredentials(core::SettingsSession* s, HANDLE printer, DWORD jobId) {
   if (s) EncodeJobCredentialsWorker(s, printer, jobId, kJobStartMask);
   return 1;

@@ -59,7 +59,7 @@ struct SavedJobTexts {
 }  // namespace
 
 int JobStartSettings(core::SettingsSession* s, const DEVMODEW* devmode, uint32_t bytes, uint32_t flags,
-                     HANDLE printer, DWORD jobId) {
+                     HANDLE printer, DWORD jobId, bool credentials) {
   if (!s) return 0;
   SavedJobTexts saved;
   saved.Save(s);
@@ -74,7 +74,7 @@ int JobStartSettings(core::SettingsSession* s, const DEVMODEW* devmode, uint32_t
                  : core::IsIniBidiFlagSet(s);
   core::SetSetting(s, core::Setting::pdmBiDirect, bidi ? 1 : 0);
   saved.PutBack(s);
-  EncodeJobCredentials(s, printer, jobId);
+  if (credentials) EncodeJobCredentials(s, printer, jobId);
   core::SetSetting(s, core::Setting::pdmFunc2SelectPreviewFlag, 1);
   return 1;
 }
@@ -96,9 +96,9 @@ bool CheckPrintMethod(core::SettingsSession* s) {
   return method == stored || core::MergeSettings(s, nullptr, 0, kDocumentMergeFlags);
 }
 
-core::SettingsSession* OpenJobSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes) {
+core::SettingsSession* OpenJobSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes, bool credentials) {
   core::SettingsSession* s = OpenDeviceSettings(printer, devmode, bytes);
-  if (s && (!JobStartSettings(s, devmode, bytes, kDocumentMergeFlags, printer, 0) || !CheckPrintMethod(s))) {
+  if (s && (!JobStartSettings(s, devmode, bytes, kDocumentMergeFlags, printer, 0, credentials) || !CheckPrintMethod(s))) {
     core::CloseSettingsSession(s);
     return nullptr;
   }

@@ -27,14 +27,17 @@ core::SettingsSession* OpenDeviceSettings(HANDLE printer, const DEVMODEW* devmod
 bool CheckPrintMethod(core::SettingsSession* s);
 // OpenJobSettings - the settings a document printed on this DEVMODE starts with, for no job: the device's session
 // (OpenDeviceSettings), then the document start's settings (JobStartSettings) and its print-method check, as the
-// device and document hooks apply them. Closed with core::CloseSettingsSession; none when a step fails.
-core::SettingsSession* OpenJobSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes);
+// device and document hooks apply them. Closed with core::CloseSettingsSession; none when a step fails. Without
+// `credentials` the job-code library is not asked for the job's credentials: the settings they fill
+// (JobCredentialsSetting) keep what the steps before left.
+core::SettingsSession* OpenJobSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes,
+                                       bool credentials = true);
 
 // JobStartSettings - the job's settings as the document starts: the stored settings and bidirectional state
 // loaded, the job's DEVMODE (bytes long) merged with `flags`, the output-size fix-ups, the bidirectional mode,
-// the texts the job set itself put back, the credentials encoded. 0 when the merge fails.
+// the texts the job set itself put back, the credentials encoded (unless not asked for). 0 when the merge fails.
 int JobStartSettings(core::SettingsSession* s, const DEVMODEW* devmode, uint32_t bytes, uint32_t flags,
-                     HANDLE printer, DWORD jobId);
+                     HANDLE printer, DWORD jobId, bool credentials = true);
 // IsSettingAvailableInCore - 1 when the model offers the setting and the option of that value is not hidden.
 int IsSettingAvailableInCore(core::SettingsSession* s, uint32_t id, uint32_t value);
 
@@ -57,5 +60,7 @@ void CarryCredentialSettings(core::SettingsSession* to, core::SettingsSession* f
 // the library holds is written into its setting; without the library, its interfaces or a job user the settings
 // stay as they are. Always 1.
 int EncodeJobCredentials(core::SettingsSession* s, HANDLE printer, DWORD jobId);
+// JobCredentialsSetting - whether EncodeJobCredentials may write the setting.
+bool JobCredentialsSetting(uint32_t id);
 
 }  // namespace hlcs::gr

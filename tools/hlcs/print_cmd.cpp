@@ -196,14 +196,26 @@ int PlanSetups(const Options& o, HANDLE printer, const std::u16string& name, con
       return Failed(why);
   }
   CoreScope core;
-  // Without a DEVMODE the DC takes the user's default settings, else the printer's.
-  std::string fallback = hlcs::tool::DevmodeBytes(hlcs::tool::PrinterDevmode(printer, 9));
-  if (fallback.empty()) fallback = hlcs::tool::DevmodeBytes(hlcs::tool::PrinterDevmode(printer, 2));
+  // Without a DEVMODE the DC takes the user's default settings, else the printer's: read for the first setup
+  // that has none.
+  std::optional<std::string> fallback;
+  auto defaults = [&]() -> const std::string& {
+    if (!fallback) {
+      fallback = hlcs::tool::DevmodeBytes(hlcs::tool::PrinterDevmode(printer, 9));
+      if (fallback->empty()) fallback = hlcs::tool::DevmodeBytes(hlcs::tool::PrinterDevmode(printer, 2));
+    }
+    return *fallback;
+  };
   const std::vector<hlcs::tool::Paper> papers = hlcs::tool::PrinterPapers(name);
   auto add = [&](const std::string& base, const std::vector<std::string>& pairs) {
     Setup setup;
     if (int code = BuildDevmode(o, printer, base, pairs, &setup.devmode); code != kExitOk) return code;
-    setup.given = setup.devmode.empty() ? std::vector<BYTE>(fallback.begin(), fallback.end()) : setup.devmode;
+    if (setup.devmode.empty()) {
+      const std::string& given = defaults();
+      setup.given.assign(given.begin(), given.end());
+    } else {
+      setup.given = setup.devmode;
+    }
     setup.asked = AskedGeometry(printer, setup.given, papers);
     setups->push_back(std::move(setup));
     return kExitOk;

@@ -16,9 +16,6 @@ phase() {
 bash scripts/deps.sh
 phase "packages"
 jobs=$(nproc)
-# Builds run two jobs more than there are cores, as ninja does by default: compiles wait on file reads and links on
-# writes, and the extra jobs keep the cores busy meanwhile. Tests run one a core.
-build_jobs=$((jobs + 2))
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/hlcs-ccache}"
 # Paths below the checkout count as relative, so that clones and worktrees share cached objects.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
@@ -29,7 +26,7 @@ export GTEST_COLOR=no
 run_config() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$build_jobs"
+  cmake --build "$dir" -j "$jobs"
   phase "build of $dir"
   local log="$dir/ctest.log"
   # Each test gets its own temporary root; tests run in parallel.
@@ -50,7 +47,7 @@ if [ "${HLCS_RELEASE_TESTS:-0}" = 1 ]; then
 else
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
     -DHLCS_TESTS=OFF -DHLCS_WERROR=ON >/dev/null
-  cmake --build build/release -j "$build_jobs"
+  cmake --build build/release -j "$jobs"
   phase "build of build/release"
 fi
 # The main job on a machine of its own.

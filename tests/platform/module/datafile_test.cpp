@@ -63,6 +63,15 @@ constexpr timespec kOld{1'000'000'000, 5};
 // Waits out the clock ticks in which a file's change time was set: its times are then settled.
 void Settle() { usleep(40'000); }
 
+// LoadWritten - the module file (Windows path, host file) written with `bytes` and modified at `when` (its times
+// settled for an old time), then loaded as a data file.
+HMODULE LoadWritten(const std::u16string& path, const std::string& host, const std::string& bytes, timespec when) {
+  WriteHostFile(host, bytes);
+  SetMtime(host, when);
+  if (when.tv_sec == kOld.tv_sec) Settle();
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
 TEST_F(DataFileTest, LoadsOfOneFileShareOneTableFreedWithTheLastHandle) {
   const std::u16string path = Install("testmod.dll");
   SetMtime(HostOf(path), kOld);
@@ -152,10 +161,7 @@ TEST_F(DataFileTest, AResourceFirstUsedAfterTheFileChangedComesFromTheLoadedFile
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.how);
-    WriteHostFile(host, original);
-    SetMtime(host, row.before);
-    if (row.before.tv_sec == kOld.tv_sec) Settle();
-    HMODULE held = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE held = LoadWritten(path, host, original, row.before);
     ASSERT_EQ(StringOne(held), u"Hello");
     row.change();
     EXPECT_EQ(BlobText(held), row.blob);
@@ -238,10 +244,7 @@ TEST_F(DataFileTest, AFileChangedOnDiskIsReadAgainByTheNextLoad) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.how);
-    WriteHostFile(host, original);
-    SetMtime(host, row.before);
-    if (row.before.tv_sec == kOld.tv_sec) Settle();
-    HMODULE held = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE held = LoadWritten(path, host, original, row.before);
     ASSERT_EQ(StringOne(held), u"Hello");
     row.change();
     HMODULE next = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

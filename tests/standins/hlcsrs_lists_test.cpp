@@ -19,6 +19,7 @@
 namespace {
 
 using hlcs::test::SourceDir;
+using hlcs::test::U8;
 using hlcs::test::W;
 
 std::u16string ClassName(HWND h) {
@@ -33,12 +34,6 @@ std::u16string TextOf(HWND h) {
   WCHAR buf[512] = {};
   GetWindowTextW(h, buf, 512);
   return buf;
-}
-
-std::string Narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
-  return out;
 }
 
 // SymbolWords - an option value's symbol read as the resource library's generator reads a symbol nobody worded
@@ -88,7 +83,7 @@ const std::set<std::string>& SymbolTexts() {
 // capitals, or a symbol's words; empty when it reads as words. Paper sizes ("A4", "5x8") and sizes with their unit
 // ("148.2mm") are words.
 std::string RawText(const std::u16string& text) {
-  const std::string t = Narrow(text);
+  const std::string t = U8(text);
   if (std::regex_match(t, std::regex(R"(\s*\d+\s*)"))) return "a bare number";
   static const std::regex word(R"([A-Za-z0-9.]+)");
   for (auto it = std::sregex_iterator(t.begin(), t.end(), word); it != std::sregex_iterator(); ++it) {
@@ -147,7 +142,7 @@ void CheckLists(Walk* walk, HWND window, const std::string& where) {
         LoadStringW(walk->strings, UINT(data), text, 256);
       }
       if (const std::string why = RawText(text); !why.empty())
-        walk->faults.push_back(what + " row \"" + Narrow(text) + "\": " + why);
+        walk->faults.push_back(what + " row \"" + U8(text) + "\": " + why);
     }
   }
 }
@@ -172,20 +167,20 @@ BOOL CALLBACK Agent(void* context, HWND modal, HLCS_USER_ACTION* action) {
   HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
   HWND shown = tab ? reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0)) : modal;
   if (!walk->sheet) walk->sheet = modal;
-  if (walk->seen.insert(modal).second) walk->windows.push_back(Narrow(TextOf(modal)));
+  if (walk->seen.insert(modal).second) walk->windows.push_back(U8(TextOf(modal)));
   // The pages of the sheet itself are not this test's (the device sheet's options page is); its dialogs and the
   // pages of a nested sheet are.
   if (shown && walk->checked.insert(shown).second && (modal != walk->sheet || GetDlgItem(shown, 2170))) {
-    const std::string where = Narrow(TextOf(modal)) + (tab ? " page " + Narrow(TextOf(shown)) : "");
+    const std::string where = U8(TextOf(modal)) + (tab ? " page " + U8(TextOf(shown)) : "");
     CheckLists(walk, shown, where);
     // The cover dialogs' "Other pages from:" names the document's own source.
     if (HWND c = GetDlgItem(shown, 2462); c && IsWindowVisible(c) && !DrawsText(c))
       walk->faults.push_back(where + ": nothing under \"Other pages from:\"");
     for (int edit : {2322, 2325, 2328, 2344})
-      if (HWND c = GetDlgItem(shown, edit)) walk->stampFields[edit] = Narrow(TextOf(c));
+      if (HWND c = GetDlgItem(shown, edit)) walk->stampFields[edit] = U8(TextOf(c));
   }
   while (walk->next < walk->steps->size() && (*walk->steps)[walk->next].kind == kRead) {
-    walk->settingsList = Narrow(TextOf(GetDlgItem(modal, 2248)));
+    walk->settingsList = U8(TextOf(GetDlgItem(modal, 2248)));
     ++walk->next;
   }
   if (walk->next >= walk->steps->size()) return FALSE;

@@ -12,15 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "sheet_walk.h"
 #include "sysroot_fixture.h"
 #include "hlcs/user_test.h"
 #include "win/windows.h"
 
 namespace {
 
+using hlcs::test::SheetWalk;
 using hlcs::test::SourceDir;
 using hlcs::test::U8;
 using hlcs::test::W;
+using hlcs::test::WalkStep;
+using hlcs::test::WindowText;
 
 std::u16string ClassName(HWND h) {
   WCHAR buf[64] = {};
@@ -28,12 +32,6 @@ std::u16string ClassName(HWND h) {
   std::u16string name = buf;
   for (auto& c : name) c = char16_t(std::tolower(int(c)));
   return name;
-}
-
-std::u16string TextOf(HWND h) {
-  WCHAR buf[512] = {};
-  GetWindowTextW(h, buf, 512);
-  return buf;
 }
 
 // SymbolWords - an option value's symbol read as the resource library's generator reads a symbol nobody worded
@@ -101,28 +99,31 @@ std::string RawText(const std::u16string& text) {
 // Steps of the scripted user; kRead reads the settings list's text instead of acting.
 constexpr DWORD kPage = HLCS_ACT_PAGE, kClick = HLCS_ACT_CLICK, kOk = HLCS_ACT_OK, kCancel = HLCS_ACT_CANCEL,
                 kCheck = HLCS_ACT_CHECK, kRead = 0xFFFF;
-struct Step {
-  DWORD kind;
-  int control = -1, number = 0;
-};
 
-struct Walk {
-  const std::vector<Step>* steps = nullptr;
-  size_t next = 0;
-  HWND sheet = nullptr;  // the sheet the run opened
+// The chapter lists: their rows are drawn from the chapter list, each row's own text a placeholder.
+constexpr int kChapterList = 2800, kCoverMarkChapterList = 2813;
+
+// ListWalk - the scripted user with what it found: the windows it met, the faults of their lists and captions, the
+// settings list's text and a new stamp's edits.
+class ListWalk : public SheetWalk {
+ public:
+  HWND sheet = nullptr;          // the sheet the run opened
   std::set<HWND> seen, checked;  // the modal windows met; the windows and pages checked
   std::vector<std::string> windows, faults;
   std::string settingsList;
   std::map<int, std::string> stampFields;  // a new stamp's edits: control id -> text
   HMODULE strings = nullptr;               // the resource library: the texts an owner-drawn list draws
-};
 
-// The chapter lists: their rows are drawn from the chapter list, each row's own text a placeholder.
-constexpr int kChapterList = 2800, kCoverMarkChapterList = 2813;
+ protected:
+  void Look(HWND modal, HWND tab, HWND shown) override;
+
+ private:
+  void CheckLists(HWND window, const std::string& where);
+};
 
 // CheckLists - every visible list of a window: enabled, it holds rows, each of them words; disabled, it is a
 // control of a feature the machine lacks.
-void CheckLists(Walk* walk, HWND window, const std::string& where) {
+void ListWalk::CheckLists(HWND window, const std::string& where) {
   for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     if (!IsWindowVisible(c) || !IsWindowEnabled(c)) continue;
     const std::u16string cls = ClassName(c);
@@ -132,17 +133,17 @@ void CheckLists(Walk* walk, HWND window, const std::string& where) {
     if (id == kChapterList || id == kCoverMarkChapterList) continue;  // rows drawn from the chapters, placeholders
     const std::string what = where + " list " + std::to_string(id);
     const int count = int(SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
-    if (count <= 0) walk->faults.push_back(what + ": empty");
+    if (count <= 0) faults.push_back(what + ": empty");
     for (int i = 0; i < count; ++i) {
       WCHAR text[256] = {};
       if (SendMessageW(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0) < 255)
         SendMessageW(c, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
       if (!text[0]) {  // an owner-drawn row draws the display string of its value
         const LRESULT data = SendMessageW(c, combo ? CB_GETITEMDATA : LB_GETITEMDATA, i, 0);
-        LoadStringW(walk->strings, UINT(data), text, 256);
+        LoadStringW(strings, UINT(data), text, 256);
       }
       if (const std::string why = RawText(text); !why.empty())
-        walk->faults.push_back(what + " row \"" + U8(text) + "\": " + why);
+        faults.push_back(what + " row \"" + U8(text) + "\": " + why);
     }
   }
 }
@@ -155,40 +156,22 @@ bool DrawsText(HWND control) {
   return !pixels.empty() && std::any_of(pixels.begin(), pixels.end(), [&](DWORD p) { return p != pixels[0]; });
 }
 
-BOOL CALLBACK Agent(void* context, HWND modal, HLCS_USER_ACTION* action) {
-  auto* walk = static_cast<Walk*>(context);
-  *action = HLCS_USER_ACTION{};
-  action->control = -1;
-  if (GetPropW(modal, u"HlcsMessageBox")) {  // a new printer's first device sheet tells of its presets
-    action->kind = HLCS_ACT_ANSWER;
-    action->number = IDOK;
-    return TRUE;
-  }
-  HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
-  HWND shown = tab ? reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0)) : modal;
-  if (!walk->sheet) walk->sheet = modal;
-  if (walk->seen.insert(modal).second) walk->windows.push_back(U8(TextOf(modal)));
+void ListWalk::Look(HWND modal, HWND tab, HWND shown) {
+  if (!sheet) sheet = modal;
+  if (seen.insert(modal).second) windows.push_back(U8(WindowText(modal)));
   // The pages of the sheet itself are not this test's (the device sheet's options page is); its dialogs and the
   // pages of a nested sheet are.
-  if (shown && walk->checked.insert(shown).second && (modal != walk->sheet || GetDlgItem(shown, 2170))) {
-    const std::string where = U8(TextOf(modal)) + (tab ? " page " + U8(TextOf(shown)) : "");
-    CheckLists(walk, shown, where);
+  if (shown && checked.insert(shown).second && (modal != sheet || GetDlgItem(shown, 2170))) {
+    const std::string where = U8(WindowText(modal)) + (tab ? " page " + U8(WindowText(shown)) : "");
+    CheckLists(shown, where);
     // The cover dialogs' "Other pages from:" names the document's own source.
     if (HWND c = GetDlgItem(shown, 2462); c && IsWindowVisible(c) && !DrawsText(c))
-      walk->faults.push_back(where + ": nothing under \"Other pages from:\"");
+      faults.push_back(where + ": nothing under \"Other pages from:\"");
     for (int edit : {2322, 2325, 2328, 2344})
-      if (HWND c = GetDlgItem(shown, edit)) walk->stampFields[edit] = U8(TextOf(c));
+      if (HWND c = GetDlgItem(shown, edit)) stampFields[edit] = U8(WindowText(c));
   }
-  while (walk->next < walk->steps->size() && (*walk->steps)[walk->next].kind == kRead) {
-    walk->settingsList = U8(TextOf(GetDlgItem(modal, 2248)));
-    ++walk->next;
-  }
-  if (walk->next >= walk->steps->size()) return FALSE;
-  const Step& step = (*walk->steps)[walk->next++];
-  action->kind = step.kind;
-  action->control = step.control;
-  action->number = step.number;
-  return TRUE;
+  for (; next_ < steps_.size() && steps_[next_].kind == kRead; ++next_)
+    settingsList = U8(WindowText(GetDlgItem(modal, 2248)));
 }
 
 class SheetLists : public hlcs::test::SysRootTest {
@@ -202,37 +185,24 @@ class SheetLists : public hlcs::test::SysRootTest {
     ASSERT_NE(walk_.strings, nullptr);
   }
   void TearDown() override {
-    HlcsSetUserAgent(nullptr, nullptr);
     if (walk_.strings) FreeLibrary(walk_.strings);
     if (printer_) ClosePrinter(printer_);
   }
   // Runs the steps on the document sheet (or the device sheet); the agent's error, empty when every step was taken.
-  std::string Run(const std::vector<Step>& steps, bool device = false) {
-    walk_.steps = &steps;
-    walk_.next = 0;
+  std::string Run(const std::vector<WalkStep>& steps, bool device = false) {
     walk_.sheet = nullptr;
-    HlcsSetUserAgent(Agent, &walk_);
-    if (device) {
-      PrinterProperties(nullptr, printer_);
-    } else {
-      std::vector<uint64_t> out(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0) / 8 + 1);
-      DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                          DM_IN_PROMPT | DM_OUT_BUFFER);
-    }
-    char error[256] = {};
-    HlcsGetUserAgentError(error, sizeof error);
-    return error;
+    return walk_.Run(printer_, name_, steps, device);
   }
   std::u16string name_ = u"Office";
   HANDLE printer_ = nullptr;
-  Walk walk_;
+  ListWalk walk_;
 };
 
 // Each dialog the sheets open on a fresh sample printer: the extensions' quality sheet (its three pages and the
 // colour-matching dialog), the custom sizes, the stamp, cover, mark-sheet, chapter, back-cover and reverse-cover
 // dialogs, and the device sheet's options page: no enabled list is empty or shows a row that is no words.
 TEST_F(SheetLists, EveryListOfTheDialogsHoldsTheMachinesChoicesInWords) {
-  const std::vector<Step> document = {
+  const std::vector<WalkStep> document = {
       {kClick, 2014}, {kClick, 2158}, {kCancel}, {kCancel},                      // set-up: custom sizes
       {kPage, -1, 1}, {kClick, 3202}, {kPage, -1, 1}, {kPage, -1, 2}, {kPage, -1, 0},  // the quality sheet
       {kCheck, 2283, 1}, {kCancel}, {kCancel},                                   // its colour matching
@@ -241,10 +211,10 @@ TEST_F(SheetLists, EveryListOfTheDialogsHoldsTheMachinesChoicesInWords) {
       {kClick, 2725}, {kCancel}, {kClick, 2869}, {kCancel},                      // covers, marks and chapters
       {kPage, -1, 6}, {kClick, 2137}, {kRead}, {kOk}, {kCancel}};                // the settings list
   EXPECT_EQ(Run(document), "");
-  EXPECT_EQ(walk_.next, document.size());
-  const std::vector<Step> device = {{kCancel}};
+  EXPECT_TRUE(walk_.TookEveryStep());
+  const std::vector<WalkStep> device = {{kCancel}};
   EXPECT_EQ(Run(device, true), "");
-  EXPECT_EQ(walk_.next, device.size());
+  EXPECT_TRUE(walk_.TookEveryStep());
   std::string windows;
   for (const std::string& w : walk_.windows) windows += w + "; ";
   EXPECT_GE(walk_.windows.size(), 13u) << windows;
@@ -257,7 +227,7 @@ TEST_F(SheetLists, EveryListOfTheDialogsHoldsTheMachinesChoicesInWords) {
 // A new text stamp starts from the stamp defaults (half density, 72 points, 45 degrees), a new image stamp at its
 // picture's full size: what the built-in stamps have, and what the dialogs' Restore Defaults sets.
 TEST_F(SheetLists, ANewStampStartsFromTheStampDefaults) {
-  const std::vector<Step> steps = {{kPage, -1, 2}, {kClick, 2091}, {kCancel}, {kClick, 2092}, {kCancel}, {kCancel}};
+  const std::vector<WalkStep> steps = {{kPage, -1, 2}, {kClick, 2091}, {kCancel}, {kClick, 2092}, {kCancel}, {kCancel}};
   EXPECT_EQ(Run(steps), "");
   EXPECT_EQ(walk_.stampFields, (std::map<int, std::string>{{2322, "50"}, {2325, "72"}, {2328, "45"}, {2344, "100"}}));
 }

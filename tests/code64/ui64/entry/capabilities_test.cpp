@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "record/descriptor.h"
@@ -86,18 +85,23 @@ TEST_F(NupList, EveryKindOrUnderTheLimitOnePagePerSheetAndTheStoredKinds) {
   EXPECT_EQ(Ask(written.data()), 0);
 }
 
-TEST_F(NupList, TheSecondCallWritesNoMoreThanTheFirstAnsweredWhenTheKindChangedBetween) {
-  // An application sizes its buffer by the first answer (exactly, so that the sanitizer sees a write past it);
-  // the printer's kind changes before the second call.
-  for (const auto& [before, after] : {std::pair<uint8_t, uint8_t>{0, 2}, {2, 0}}) {
-    SCOPED_TRACE(testing::Message() << int(before) << " then " << int(after));
-    ASSERT_NO_FATAL_FAILURE(Store(0x8, before));
+// An application sizes its buffer by the first answer (exactly, so that the sanitizer sees a write past it); the
+// administrator's limit changes before the second call, which writes no more entries than the first answered and
+// answers how many it wrote.
+TEST_F(NupList, TheSecondCallWritesNoMoreThanTheFirstAnsweredWhenTheLimitChangedBetween) {
+  struct Case {
+    uint8_t before, after;  // lock bits
+    std::vector<LONG> expect;
+  } cases[] = {{0x8, 0, {1, 2}}, {0, 0x8, {1, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.before) << " then " << int(c.after));
+    ASSERT_NO_FATAL_FAILURE(Store(c.before, 2));
     const int count = Ask(nullptr);
     ASSERT_GT(count, 0);
     auto buffer = std::make_unique<LONG[]>(static_cast<size_t>(count));
-    ASSERT_NO_FATAL_FAILURE(Store(0x8, after));
-    EXPECT_EQ(Ask(buffer.get()), count);
-    EXPECT_EQ(buffer[0], 1);
+    ASSERT_NO_FATAL_FAILURE(Lock(c.after));
+    ASSERT_EQ(Ask(buffer.get()), int(c.expect.size()));
+    EXPECT_EQ(std::vector<LONG>(buffer.get(), buffer.get() + c.expect.size()), c.expect);
   }
 }
 

@@ -165,12 +165,7 @@ TEST_F(ExtendedStatusItemsTest, PunchHoleNamesAreTheFinishersAndAreWrittenOnlyTo
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &all));
-  const core::SettingDescriptor* finisher = core::FindStaticSetting(core::Setting::pdmOutputOption2TypeFin50);
-  ASSERT_NE(finisher, nullptr);
-  DWORD on = 1;
-  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(finisher->valueName), REG_DWORD, reinterpret_cast<LPBYTE>(&on),
-                            sizeof on),
-            DWORD(ERROR_SUCCESS));
+  ASSERT_TRUE(InstallFinisher(printer));
   ClosePrinter(printer);
   id = Open(16);
   EXPECT_EQ(Info(id, 248, 0, 0xffffffff).v.value2, 5u);

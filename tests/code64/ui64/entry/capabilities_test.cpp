@@ -10,6 +10,7 @@
 
 #include "record/descriptor.h"
 #include "record/symbols.h"
+#include "sample_model_fixtures.h"
 #include "../ui_printer_fixture.h"
 
 namespace hlcs::test {
@@ -163,12 +164,7 @@ TEST_F(Capabilities, ExtentsAndRotationComeFromTheModelInformation) {
 TEST_F(Capabilities, StaplingIsOfferedOnlyWithAFinisherThatStaples) {
   // Without a finisher only "off" is selectable, and "off" does not count as stapling.
   EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_STAPLE, nullptr, nullptr), 0);
-  const core::SettingDescriptor* finisher = core::FindStaticSetting(core::Setting::pdmOutputOption2TypeFin50);
-  ASSERT_NE(finisher, nullptr);
-  DWORD on = 1;
-  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(finisher->valueName), REG_DWORD, reinterpret_cast<LPBYTE>(&on),
-                            sizeof on),
-            DWORD(ERROR_SUCCESS));
+  ASSERT_TRUE(InstallFinisher(printer_));
   EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_STAPLE, nullptr, nullptr), 1);
 }
 

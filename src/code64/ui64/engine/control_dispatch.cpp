@@ -194,6 +194,8 @@ bool AcceptEditCharacter(SettingsSession* s, UiControl* c, HWND window, char16_t
   const bool alphanumeric = record && (Load16(record + kStringCharsetFlags) & 0x2);
   const bool letterOrDigit = (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
   if (alphanumeric && !letterOrDigit && ch != 8) return false;
+  // Backspace and the other control characters insert nothing (select all, copy, cut and undo come as characters;
+  // a paste is checked at WM_PASTE), so a full field still lets its text be copied or cut.
   if (ch == 8 || ch < 0x20) return true;
   EditState e;
   ReadEdit(window, &e);
@@ -293,7 +295,8 @@ bool IsBoundSlider(const UiControl* c) {
 }
 
 // BeginControlPaint - the paint pass of a picture or an engine-drawn slider, its DC leaving out the windows above
-// the control that cover part of it (one that covers all of it, such as a frame around it, is left in).
+// the control that cover part of it (one that covers all of it, such as a frame around it, is left in). A hidden
+// window draws nothing over the control, so it is not left out: its place would stay unpainted.
 HDC BeginControlPaint(HWND window, PAINTSTRUCT* ps) {
   HDC dc = BeginPaint(window, ps);
   RECT own{};

@@ -706,13 +706,6 @@ int DrawArrowCaption(HDC dc, const RECT& r, bool left) {
 
 }  // namespace
 
-void DrawFocusFrame(HDC dc, const RECT& r) {
-  PatBlt(dc, r.left, r.top, r.right - r.left, 1, DSTINVERT);
-  PatBlt(dc, r.left, r.bottom - 1, r.right - r.left, 1, DSTINVERT);
-  PatBlt(dc, r.left, r.top + 1, 1, r.bottom - r.top - 2, DSTINVERT);
-  PatBlt(dc, r.right - 1, r.top + 1, 1, r.bottom - r.top - 2, DSTINVERT);
-}
-
 int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC dc, const RECT* rect, int style,
                    bool pressed, bool focused) {
   if (!dc || !rect) return 0;
@@ -764,7 +757,7 @@ int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC d
   if (focused) {
     RECT f = *rect;
     InflateRect(&f, -2, -2);
-    DrawFocusFrame(dc, f);
+    DrawFocusRect(dc, &f);
   }
   return width;
 }

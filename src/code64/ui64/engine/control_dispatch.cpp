@@ -726,6 +726,8 @@ int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC d
   if (window) {
     PageEngineState* engine = Engine(s);
     const uint16_t captionId = engine ? engine->buttonCaptionId : 0;
+    // The caption table's 0xFFFF rows are buttons without a caption; a button the table leaves out (id 0) shows
+    // "...". The two ids are never read the other way round.
     char16_t caption[1025] = u"...";
     if (captionId == kEmptyCaption) caption[0] = 0;
     else if (captionId != 0) LoadDisplayString(s, captionId, caption, 1025);

@@ -43,6 +43,15 @@ size_t FindRecord(const std::string& emf, uint32_t type) {
   return 0;
 }
 
+// The line of a page whose drawing reaches into the margins the device cannot print.
+const std::regex& MarginWarning() {
+  static const std::regex said(
+      R"(hlcs print: page 1: its drawing \([0-9.]+ to [0-9.]+ mm across, [0-9.]+ to [0-9.]+ mm down the paper\) )"
+      R"(reaches outside the printable area \(5\.0 to [0-9.]+ mm across, 5\.0 to [0-9.]+ mm down\); what lies )"
+      R"(outside it is cut off \(--fit scales the page into it\)\n)");
+  return said;
+}
+
 // A DEVMODE without a private part that asks for some copies, followed by `tail`.
 std::string Devmode(uint16_t size, uint16_t extra, const std::string& tail = "") {
   DEVMODEW dm{};
@@ -318,9 +327,6 @@ TEST_F(PrintCommandTest, ADrawingThatReachesIntoTheMarginsIsSaid) {
   // An office document's frame is its whole paper; what it draws decides.
   const std::string page = Metafile("page.emf", 21000, 29700, 0, {200, 200, 4700, 6800});
   const std::string toTheEdge = Metafile("edge.emf", 21000, 29700, 0, {0, 0, 4961, 7016});
-  const std::regex said(R"(hlcs print: page 1: its drawing \(0\.0 to [0-9.]+ mm across, 0\.0 to [0-9.]+ mm )"
-                        R"(down the paper\) reaches outside the printable area \(5\.0 to [0-9.]+ mm across, 5\.0 to )"
-                        R"([0-9.]+ mm down\); what lies outside it is cut off \(--fit scales the page into it\)\n)");
   struct Case {
     std::vector<std::string> args;
     bool warned;
@@ -333,9 +339,58 @@ TEST_F(PrintCommandTest, ADrawingThatReachesIntoTheMarginsIsSaid) {
     ToolRun r = Print(c.args);
     ASSERT_EQ(0, r.code) << r.err;
     EXPECT_NE(r.out.find(": 1 page, "), std::string::npos) << r.out;
-    if (c.warned) EXPECT_TRUE(std::regex_match(r.err, said)) << r.err;
+    if (c.warned) EXPECT_TRUE(std::regex_match(r.err, MarginWarning())) << r.err;
     else EXPECT_EQ(r.err, "");
   }
+}
+
+// Whether a page reaches into the margins is decided by what its playback draws, not by the bounds its header claims
+// (an office document's producer writes its whole paper there, or less than it draws): white paint, the paper's
+// colour, leaves no mark, and a clip keeps what it cuts away from the margins.
+TEST_F(PrintCommandTest, WhatAPageDrawsDecidesWhetherItReachesIntoTheMargins) {
+  // A paper-sized frame on a 600-dpi reference device; the printable area starts 118 pixels in.
+  using Records = std::vector<std::pair<DWORD, std::vector<uint32_t>>>;
+  auto page = [&](const std::string& name, const RECTL& claimed, const Records& records) {
+    EmfBuilder b;
+    for (const auto& [type, words] : records) b.Rec(type, words);
+    std::vector<BYTE> bytes = b.Bytes();
+    std::memcpy(bytes.data() + offsetof(ENHMETAHEADER, rclBounds), &claimed, sizeof claimed);
+    return File(name, std::string(bytes.begin(), bytes.end()));
+  };
+  const RECTL wholePaper{0, 0, 4960, 7015}, little{200, 200, 499, 399};
+  const std::vector<uint32_t> allOfIt{0, 0, 4961, 7016}, inside{200, 200, 4700, 6800};
+  auto stock = [](int object) { return std::vector<uint32_t>{ENHMETA_STOCK_OBJECT | uint32_t(object)}; };
+  struct Case {
+    std::string page;
+    bool warned;
+  } cases[] = {
+      {page("claims-the-paper.emf", wholePaper, {{EMR_RECTANGLE, inside}}), false},
+      {page("white-paper-behind.emf", wholePaper,
+            {{EMR_SELECTOBJECT, stock(WHITE_BRUSH)},
+             {EMR_SELECTOBJECT, stock(NULL_PEN)},
+             {EMR_RECTANGLE, allOfIt},
+             {EMR_SELECTOBJECT, stock(BLACK_BRUSH)},
+             {EMR_RECTANGLE, inside}}),
+       false},
+      {page("clipped-inside.emf", wholePaper, {{EMR_INTERSECTCLIPRECT, inside}, {EMR_RECTANGLE, allOfIt}}), false},
+      // The paper's white outlined in black, and a shape across the margin its header does not tell of.
+      {page("outlined-paper.emf", wholePaper, {{EMR_SELECTOBJECT, stock(WHITE_BRUSH)}, {EMR_RECTANGLE, allOfIt}}),
+       true},
+      {page("across-the-margin.emf", little, {{EMR_RECTANGLE, {50, 2000, 700, 2600}}}), true},
+      // Real pages of a drawing program: a white page with the drawing inside its margins.
+      {SourceDir() + "/bench/pages/drawing.emf", false},
+      {SourceDir() + "/bench/pages/photo.emf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page.substr(c.page.rfind('/') + 1));
+    ToolRun r = Print({c.page});
+    ASSERT_EQ(0, r.code) << r.err;
+    if (c.warned) EXPECT_TRUE(std::regex_match(r.err, MarginWarning())) << r.err;
+    else EXPECT_EQ(r.err, "");
+  }
+  // Where the shape lies: from 2.1 mm across the paper, in the margin.
+  EXPECT_NE(Print({cases[4].page}).err.find("its drawing (2.1 to 29.6 mm across, 84.7 to 110.1 mm down the paper)"),
+            std::string::npos);
 }
 
 // A page laid out with the geometry of another paper or resolution (its model gives no printable area for them) is

@@ -97,6 +97,9 @@ PrintDocument::~PrintDocument() {
 }
 
 bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std::string* why) {
+  // The buffer each file is read into for its check, taken from file to file and freed with the check: a page is
+  // read again into the document's own buffer when it prints.
+  std::string bytes;
   for (const std::string& f : files) {
     // Each file is opened once: a regular one stays open for its pages to be read again, anything else (a pipe) is
     // read here and its pages kept.
@@ -109,7 +112,6 @@ bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std:
     std::shared_ptr<const CheckedFile> file;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
       file = std::make_shared<CheckedFile>(fd, f, StampOf(st), ChangedOf(st));
-    std::string& bytes = doc->checkBytes;
     const bool read = ReadOpenHostFile(fd, f.c_str(), kMaxMetafileBytes, &bytes, why);
     if (!file) close(fd);
     if (!read) return false;

@@ -1,6 +1,7 @@
 // hlcs print run as a process: the jobs it writes read back through the decoder, damaged metafiles and
 // DEVMODE files refused before any job, and faults of the output library named and leaving the port alone.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,49 @@ std::string Devmode(uint16_t size, uint16_t extra, const std::string& tail = "")
   dm.dmCopies = 2;
   return std::string(reinterpret_cast<const char*>(&dm), sizeof dm) + tail;
 }
+
+// InheritedPipe - a pipe whose read end the host command inherits, named /dev/fd/N as a shell names one it hands on,
+// and whose writer the test is.
+class InheritedPipe {
+ public:
+  InheritedPipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    read_ = fds[0];
+    write_ = fds[1];
+    fcntl(read_, F_SETFD, 0);
+  }
+  ~InheritedPipe() {
+    CloseWriter();
+    if (read_ >= 0) close(read_);
+  }
+  InheritedPipe(const InheritedPipe&) = delete;
+  InheritedPipe& operator=(const InheritedPipe&) = delete;
+  std::string Path() const { return "/dev/fd/" + std::to_string(read_); }
+  // Writes the bytes whole (the test's own read end stays open, so a command that stopped reading leaves them in
+  // the pipe as long as they fit).
+  bool Write(const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(write_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
+  // Waits, for at most a minute, until the reader has taken every byte written.
+  void WaitTaken() {
+    int left = 1;
+    for (int tries = 0; tries < 60000 && ioctl(write_, FIONREAD, &left) == 0 && left > 0; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void CloseWriter() {
+    if (write_ >= 0) close(write_);
+    write_ = -1;
+  }
+
+ private:
+  int read_ = -1, write_ = -1;
+};
 
 class PrintCommandTest : public SysRootTest {
  protected:
@@ -526,29 +570,13 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
   EXPECT_EQ(next.out.substr(0, 7), "job 1: ") << next.err;
 }
 
-// A metafile that cannot be read twice (a pipe) is kept from its check and prints as a file does.
+// A metafile that cannot be read twice (a pipe, here one its writer filled and left) is kept from its check and
+// prints as a file does.
 TEST_F(PrintCommandTest, AMetafileFromAPipePrints) {
-  const std::string fifo = root_.Host("c/page.pipe");
-  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-  // The writer waits for the reader for at most a minute, as the command's run does.
-  std::thread writer([&] {
-    const std::string bytes = ReadHostFile(Fixture());
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 6000; ++tries) {
-      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (fd < 0) return;
-    fcntl(fd, F_SETFL, 0);
-    for (size_t done = 0; done < bytes.size();) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    close(fd);
-  });
-  ToolRun r = RunTool({"print", "P", fifo});
-  writer.join();
+  InheritedPipe pipe;
+  ASSERT_TRUE(pipe.Write(ReadHostFile(Fixture())));
+  pipe.CloseWriter();
+  ToolRun r = RunTool({"print", "P", pipe.Path()});
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_EQ(Lines({"page "}), std::vector<std::string>{"page 1"});
   EXPECT_FALSE(Lines({"    0x12 path"}).empty());
@@ -739,8 +767,6 @@ TEST_F(PrintCommandTest, DashesFinerThanAPixelSendTheLineTheyCover) {
 // first can be changed after its check and before any page prints.
 TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
   const std::string page = File("page.emf", ReadHostFile(Fixture()));
-  const std::string fifo = root_.Host("c/second.pipe");
-  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   ASSERT_EQ(0, Print({Fixture(), Fixture()}).code);
   const std::vector<std::string> expected = Lines({"    0x", "page "});
   const std::string other = ReadHostFile(SourceDir() + "/tests/fixtures/emf/pens.emf");
@@ -771,20 +797,16 @@ TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
     unlink(page.c_str());
     File("page.emf", ReadHostFile(Fixture()));
     WriteHostFile(Port(), "earlier job\n");
-    // The pipe opens for writing once the command has checked the first file and opened the second.
+    // The command takes the pipe's first byte once it has checked the first file.
+    InheritedPipe pipe;
+    const std::string bytes = ReadHostFile(Fixture());
     std::thread writer([&] {
-      const int fd = open(fifo.c_str(), O_WRONLY);
-      if (fd < 0) return;
+      if (pipe.Write(bytes.substr(0, 1))) pipe.WaitTaken();
       changes[i]();
-      const std::string bytes = ReadHostFile(Fixture());
-      for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += size_t(n);
-      }
-      close(fd);
+      pipe.Write(bytes.substr(1));
+      pipe.CloseWriter();
     });
-    ToolRun r = Print({page, fifo});
+    ToolRun r = Print({page, pipe.Path()});
     writer.join();
     if (i < 2) {
       ASSERT_EQ(0, r.code) << r.err;

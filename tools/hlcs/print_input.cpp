@@ -101,13 +101,10 @@ bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std:
   // read again into the document's own buffer when it prints.
   std::string bytes;
   for (const std::string& f : files) {
-    // Each file is opened once: a regular one stays open for its pages to be read again, anything else (a pipe) is
-    // read here and its pages kept.
-    const int fd = open(f.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      *why = "cannot read " + f + ": " + strerror(errno);
-      return false;
-    }
+    // Each file is opened once, without waiting for a pipe's writer: a regular one stays open for its pages to be
+    // read again, anything else (a pipe) is read here and its pages kept.
+    const int fd = OpenHostFileToRead(f.c_str(), why);
+    if (fd < 0) return false;
     struct stat st;
     std::shared_ptr<const CheckedFile> file;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))

@@ -1,8 +1,13 @@
 // hlcs print run as a process: the jobs it writes read back through the decoder, damaged metafiles and
 // DEVMODE files refused before any job, and faults of the output library named and leaving the port alone.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -818,6 +825,101 @@ TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
     }
   }
 }
+
+#if defined(__x86_64__)
+// RunToolStoppedAtRead - runs the host command traced as a debugger does, stops it as it enters its first pread of
+// `file`, runs `atRead` while it stands there, and lets it run on untraced to its end.
+ToolRun RunToolStoppedAtRead(const std::vector<std::string>& args, const std::string& file,
+                             const std::function<void()>& atRead) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("hlcs-traced-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = {const_cast<char*>(HLCS_TOOL_PATH)};
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    alarm(60);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    raise(SIGSTOP);
+    execv(HLCS_TOOL_PATH, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE}));
+  ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+  std::map<pid_t, bool> inCall;  // each thread stops at a call's entry and again at its exit
+  std::set<pid_t> threads = {pid};
+  bool ended = false;
+  for (;;) {
+    const pid_t t = waitpid(-1, &status, __WALL);
+    if (t < 0) break;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      threads.erase(t);
+      if ((ended = t == pid)) break;
+      continue;
+    }
+    threads.insert(t);
+    const int sig = WSTOPSIG(status);
+    if (sig == (SIGTRAP | 0x80) && (inCall[t] = !inCall[t])) {
+      user_regs_struct regs{};
+      ptrace(PTRACE_GETREGS, t, nullptr, &regs);
+      char target[4096] = {};
+      const std::string fd = "/proc/" + std::to_string(t) + "/fd/" + std::to_string(regs.rdi);
+      if (regs.orig_rax == SYS_pread64 && readlink(fd.c_str(), target, sizeof target - 1) > 0 && file == target) {
+        atRead();
+        // Every other thread is stopped, and all are let go.
+        for (pid_t other : threads) {
+          if (other == t) continue;
+          syscall(SYS_tgkill, pid, other, SIGSTOP);
+          while (waitpid(other, &status, __WALL) == other && WIFSTOPPED(status) && WSTOPSIG(status) != SIGSTOP)
+            ptrace(PTRACE_SYSCALL, other, nullptr, nullptr);
+          ptrace(PTRACE_DETACH, other, nullptr, nullptr);
+        }
+        ptrace(PTRACE_DETACH, t, nullptr, nullptr);
+        break;
+      }
+    }
+    // The program's own signals go on to it; the stops of tracing itself do not.
+    const bool own = sig != (SIGTRAP | 0x80) && sig != SIGTRAP && sig != SIGSTOP;
+    ptrace(PTRACE_SYSCALL, t, nullptr, reinterpret_cast<void*>(long{own ? sig : 0}));
+  }
+  ToolRun r;
+  if (ended || waitpid(pid, &status, 0) == pid) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadHostFile(dir + "/out");
+  r.err = ReadHostFile(dir + "/err");
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+// A page's bytes rewritten in place, with the file's time put back, while the page is read again to print: what
+// was read is not what was checked, and the job is refused.
+TEST_F(PrintCommandTest, APageRewrittenWhileItIsReadAgainIsRefused) {
+  const std::string page = Metafile("page.emf", 21000, 29700);
+  const std::string checked = ReadHostFile(page);
+  WriteHostFile(Port(), "earlier job\n");
+  ToolRun r = RunToolStoppedAtRead({"print", "P", page}, page, [&] {
+    // The rectangle grows: a metafile as whole as before, of other bytes.
+    std::string bytes = checked;
+    Put32(bytes, FindRecord(bytes, EMR_RECTANGLE) + 16, 600);
+    struct stat st;
+    stat(page.c_str(), &st);
+    const int fd = open(page.c_str(), O_WRONLY);
+    ASSERT_EQ(ssize_t(bytes.size()), pwrite(fd, bytes.data(), bytes.size(), 0));
+    close(fd);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, page.c_str(), times, 0);
+  });
+  EXPECT_EQ(1, r.code) << r.err;
+  EXPECT_NE(r.err.find("page 1: " + page + " changed after it was checked"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+}
+#endif
 
 // A DEVMODE whose dmFields names no field (its private part asks for A3) gives one paper to the job's settings and
 // to its pages: the job and the device start from the same merged DEVMODE.

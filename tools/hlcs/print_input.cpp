@@ -137,6 +137,21 @@ PageMetafile::PageMetafile(PrintDocument& doc, size_t index, std::string* why) {
     return;
   }
   const CheckedFile& file = *page.file;
+  std::vector<BYTE>& bytes = doc.pageBytes;
+  bytes.resize(page.size);
+  size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pread(file.fd(), bytes.data() + done, bytes.size() - done, off_t(page.offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : 0;
+      break;
+    }
+    done += size_t(n);
+  }
+  // The file as it stands once its bytes are read: a write while or before they were read shows here, whatever it
+  // did to the modification time, as every write moves the change time.
   struct stat st;
   if (fstat(file.fd(), &st) != 0) {
     *why = "cannot read " + file.name() + " again: " + strerror(errno);
@@ -146,18 +161,8 @@ PageMetafile::PageMetafile(PrintDocument& doc, size_t index, std::string* why) {
     *why = file.name() + " changed after it was checked";
     return;
   }
-  std::vector<BYTE>& bytes = doc.pageBytes;
-  bytes.resize(page.size);
-  size_t done = 0;
-  errno = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = pread(file.fd(), bytes.data() + done, bytes.size() - done, off_t(page.offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
   if (done < bytes.size()) {
-    *why = "cannot read " + file.name() + " again: " + (errno ? strerror(errno) : "it is shorter than it was");
+    *why = "cannot read " + file.name() + " again: " + (error ? strerror(error) : "it is shorter than it was");
     return;
   }
   // A file whose change time moved was renamed over, linked or rewritten: its bytes must still be those checked.

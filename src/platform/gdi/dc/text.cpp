@@ -216,6 +216,12 @@ bool Opaque(const DcObj& dc, UINT options, const RECT* rc, const RECTL& opaqueBo
   return dc.st.bkMode == OPAQUE;
 }
 
+// Union - the smallest rectangle holding both.
+RECTL Union(const RECTL& a, const RECTL& b) {
+  return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+               std::max(a.bottom, b.bottom)};
+}
+
 // PrepareTextClip - the clip of the call's drawing within `bounds`; `clipped` (ETO_CLIPPED) clips to the rectangle
 // as well, for this call only: the DC's own clip is left as it was.
 void PrepareTextClip(DcObj& dc, bool clipped, const RECTL& opaqueBox, const RECTL& bounds, const RECTL& marked,
@@ -247,7 +253,8 @@ BOOL DrawRun(DcObj& dc, EngFont& font, UINT options, const RECT* rc, const RECTL
   RECTL opaque = box;
   bool hasOpaque = Opaque(dc, options, rc, opaqueBox, opaque);
   EngClip clip;
-  PrepareTextClip(dc, (options & ETO_CLIPPED) && rc, opaqueBox, hasOpaque ? BoxUnion(box, opaque) : box,
+  // What the call marks leaves out an empty opaque box and a background of the paper's white.
+  PrepareTextClip(dc, (options & ETO_CLIPPED) && rc, opaqueBox, hasOpaque ? Union(box, opaque) : box,
                   hasOpaque && !BackgroundLeavesPaper(dc) ? BoxUnion(box, opaque) : box, clip);
   if (clip.empty) return TRUE;
   EngBrush fore, back;

@@ -361,7 +361,7 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
       *why = page + "cannot draw it: " + draw.Cause(GetLastError());
       return false;
     }
-    if (RECT box{}; !o.testPage && !o.fit && GetBoundsRect(dc, &box, DCB_RESET) & DCB_ENABLE)
+    if (RECT box{}; !o.testPage && !o.fit && (GetBoundsRect(dc, &box, DCB_RESET) & DCB_ENABLE))
       Warn(page, hlcs::tool::DrawingOverPrintableArea(dc, box));
     DriverCall end("EndPage");
     if (EndPage(dc) <= 0) {

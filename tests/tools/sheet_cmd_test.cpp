@@ -560,6 +560,21 @@ TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialo
   EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
+// Modifying the stamp the list shows while watermarks are off changes that stamp, and only when its dialog is
+// confirmed: a cancelled dialog leaves the settings as they were.
+TEST_F(SheetCommandTest, TheStampButtonModifiesTheStampTheListShows) {
+  ToolRun cancelled = Sheet("page #2\nclick 2090\ncancel\nok\n");
+  ASSERT_EQ(0, cancelled.code) << cancelled.err;
+  EXPECT_FALSE(Has(cancelled.out, "pdmWmKind=1")) << cancelled.out;
+  ToolRun r = Sheet("page #2\nclick 2090\nkey 2310 END\ntype 2310 \" copy\"\nok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "pdmWmKind=1")) << r.out;
+  const std::string ini = ReadHostFile(root_.Host("c/_hlcs/TV15D170.ini"));
+  const size_t first = ini.find("[Stamp0us]");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(ini.find("wdmWmCharName=Confidential copy\r\n", first), std::string::npos) << ini.substr(first, 400);
+}
+
 // A printer-data value of the printer as a number; -1 when it is missing or not 4 bytes.
 int64_t PrinterDword(const char16_t* value) {
   std::u16string name = u"Office", key = value;

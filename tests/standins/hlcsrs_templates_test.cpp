@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -465,6 +467,58 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
     HlcsSetUserAgent(nullptr, nullptr);
   }
   ClosePrinter(printer);
+}
+
+// A string of a module's version resource, in its first language; empty when it has none.
+std::u16string VersionString(const std::u16string& file, const char16_t* name) {
+  DWORD handle = 0;
+  std::vector<uint8_t> block(GetFileVersionInfoSizeW(file.c_str(), &handle));
+  WORD* translation = nullptr;
+  char16_t* text = nullptr;
+  UINT length = 0;
+  if (block.empty() || !GetFileVersionInfoW(file.c_str(), 0, DWORD(block.size()), block.data()) ||
+      !VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&translation), &length) ||
+      length < 4)
+    return u"";
+  char key[64];
+  snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
+  const std::u16string path = W(key) + name;
+  if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<LPVOID*>(&text), &length) || !text) return u"";
+  return text;
+}
+
+// Both About dialogs name this driver, its version and its files as the files' version resources give them: the
+// first in its lines (its version box shows the driver version, the model data's version), the second in its
+// text box. The driver version is the model data's.
+TEST_F(ResourceTemplates, TheAboutDialogsNameTheDriverItsVersionAndItsFiles) {
+  HMODULE m = Load("HLCSRSus.DLL");
+  ASSERT_NE(m, nullptr);
+  HWND owner = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+  HWND version = CreateDialogParamW(m, MAKEINTRESOURCEW(1025), owner, nullptr, 0);
+  HWND version2 = CreateDialogParamW(m, MAKEINTRESOURCEW(4027), owner, nullptr, 0);
+  ASSERT_TRUE(version && version2);
+  std::u16string lines;
+  for (HWND c = GetWindow(version, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) lines += TextOf(c) + u"\n";
+  const std::u16string box = TextOf(GetDlgItem(version2, 3086));
+  std::ifstream model(SourceDir() + "/samples/models/TV15C170.dat");
+  std::string text((std::istreambuf_iterator<char>(model)), std::istreambuf_iterator<char>()), dataVersion;
+  std::smatch found;
+  if (std::regex_search(text, found, std::regex(R"re(\*FileVersion: ([0-9.]+))re"))) dataVersion = found[1];
+  for (const char* file : {"hlcsui.dll", "hlcsgr.dll", "hlcsexc.dll"}) {
+    SCOPED_TRACE(file);
+    const std::u16string path = W(std::string("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\") + file);
+    const std::u16string product = VersionString(path, u"ProductName"), name = VersionString(path, u"OriginalFilename");
+    const std::u16string release = VersionString(path, u"ProductVersion");
+    ASSERT_FALSE(product.empty());
+    EXPECT_EQ(name, W(file));
+    EXPECT_EQ(release, W(dataVersion));
+    EXPECT_EQ(TextOf(GetDlgItem(version, 2360)), product);
+    EXPECT_NE(lines.find(name + u":"), std::u16string::npos) << Narrow(lines);
+    for (const std::u16string& part : {product, u"Version " + release, name + u":"})
+      EXPECT_NE(box.find(part), std::u16string::npos) << Narrow(part) << " in " << Narrow(box);
+  }
+  DestroyWindow(owner);
+  FreeLibrary(m);
 }
 
 TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {

@@ -293,6 +293,8 @@ MISSING = []
 
 def text_of(flags, symbol, row):
     kind, cid, page = row['kind'], row['id'], row['page']
+    if kind in UNTEXTED and (page, cid) in LABELS:
+        return LABELS[(page, cid)]  # a box whose text the page engine shows as it stands (the version text)
     if kind in UNTEXTED or is_border(row):
         return ''
     if is_file_dialog(flags) and cid in FILE_DIALOG_TEXTS:

@@ -60,6 +60,8 @@ std::vector<Page> ReadRecords() {
   return pages;
 }
 
+constexpr int kWaitDialog = 4006;
+
 // The buttons that end a dialog: OK, Cancel, Yes, No, Close and Help.
 bool IsEndButton(int id) {
   return id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == IDCLOSE || id == IDHELP;
@@ -328,6 +330,11 @@ TEST_F(ResourceTemplates, EveryPageHasEveryControlOfItsRecordsWithTheShapeOfItsK
         EXPECT_EQ(cs & shape.mask, shape.bits) << "page " << p.id << " control " << r.id;
       }
       if (sheet) ExpectLaidOut(dlg, client, p);
+      // A modal dialog ends with a button of its own (the wait dialog is closed by the driver).
+      if (p.flags == 0x4 && p.id != kWaitDialog)
+        EXPECT_TRUE(GetDlgItem(dlg, IDOK) || GetDlgItem(dlg, IDCANCEL) || GetDlgItem(dlg, IDYES) ||
+                    GetDlgItem(dlg, IDCLOSE))
+            << "page " << p.id << " has no button that ends it";
       // The preview pictures hold every hit region (up to 164 x 110 pixels).
       for (int preview : {2067, 3203}) {
         if (HWND pic = GetDlgItem(dlg, preview)) {
@@ -386,13 +393,16 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
       {kClick, 2003}, {kCancel},                                    // the preset's nested sheet
       {kClick, 2014}, {kClick, 2570}, {kCancel}, {kClick, 3009}, {kCancel}, {kClick, 2156}, {kCancel},
       {kClick, 2158}, {kClick, 2366}, {kCancel}, {kCancel}, {kClick, 2886}, {kCancel}, {kClick, 2112}, {kOk},
-      {kClick, 3204}, {kOk}, {kCancel},                             // the set-up dialog and its dialogs
+      {kClick, 3204}, {kOk}, {kClick, 2155}, {kCancel}, {kClick, 2160}, {kCancel},
+      {kCancel},                                                    // the set-up dialog and its dialogs
+      {kClick, 3016}, {kOk},
       {kClick, 3010}, {kCancel}, {kClick, 2033}, {kCancel}, {kClick, 2002}, {kClick, 2705}, {kCancel},
       {kClick, 2142}, {kCancel}, {kCancel},
       {kPage, -1, 1}, {kClick, 2037}, {kClick, 8}, {kClick, 2038}, {kCancel}, {kClick, 3202}, {kCancel},
       {kClick, 2072}, {kCancel},
       {kClick, 2074}, {kCancel}, {kClick, 3017}, {kOk},
       {kPage, -1, 2}, {kClick, 2407}, {kCancel}, {kClick, 2091}, {kCancel}, {kClick, 2092}, {kCancel},
+      {kClick, 2104}, {kCancel}, {kClick, 2090}, {kCancel},
       {kPage, -1, 3}, {kPage, -1, 4}, {kClick, 2814}, {kCancel}, {kClick, 2725}, {kCancel}, {kClick, 2869}, {kCancel},
       {kClick, 2727}, {kCancel}, {kClick, 2808}, {kCancel},
       {kPage, -1, 5}, {kClick, 2113}, {kCancel},

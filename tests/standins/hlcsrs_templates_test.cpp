@@ -246,6 +246,24 @@ void CheckBackground(HWND window, const std::string& where, std::vector<std::str
     faults.push_back(where + ": no background drawn");
 }
 
+// A restriction-information icon (a picture without control id the page engine puts left of a control that cannot be
+// used) covers no other control of its window, so that what it sits beside stays whole and clickable.
+void CheckIcons(HWND window, const std::string& where, std::vector<std::string>& faults) {
+  auto shown = [](HWND c) { return (GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) != 0; };
+  for (HWND icon = GetWindow(window, GW_CHILD); icon; icon = GetWindow(icon, GW_HWNDNEXT)) {
+    if (!shown(icon) || GetDlgCtrlID(icon) != 0 || ClassName(icon) != u"Static" ||
+        (GetWindowLongPtrW(icon, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP)
+      continue;
+    const RECT at = PlaceOf(window, icon);
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      const bool box = ClassName(c) == u"Button" && (GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+      RECT other = PlaceOf(window, c), both;
+      if (c != icon && shown(c) && !box && IntersectRect(&both, &at, &other))
+        faults.push_back(where + ": an information icon covers control " + std::to_string(GetDlgCtrlID(c)));
+    }
+  }
+}
+
 // A sheet page's controls, each id once, lie inside it without covering one another; a group box
 // encloses at least one of them.
 void ExpectLaidOut(HWND dlg, const RECT& client, const Page& p) {
@@ -441,6 +459,7 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
         if (tab && GetDlgItem(shown, id)) walk->faults.push_back(where + ": holds the dialog button " + std::to_string(id));
       CheckCaptions(shown, where, walk->captionRows, walk->faults);
       CheckPictureButtons(shown, where, walk->faults);
+      CheckIcons(shown, where, walk->faults);
       if (tab) CheckCaptions(modal, Narrow(TextOf(modal)), walk->captionRows, walk->faults);  // the sheet's buttons
     }
     if (walk->next >= walk->steps->size()) return FALSE;

@@ -517,8 +517,8 @@ std::u16string VersionString(const std::u16string& file, const char16_t* name) {
 }
 
 // Both About dialogs name this driver, its version and its files as the files' version resources give them: the
-// first in its lines (its version box shows the driver version, the model data's version), the second in its
-// text box. The driver version is the model data's.
+// first in its lines (its version box shows the driver version, which is the model data's), the second in its text
+// box.
 TEST_F(ResourceTemplates, TheAboutDialogsNameTheDriverItsVersionAndItsFiles) {
   HMODULE m = Load("HLCSRSus.DLL");
   ASSERT_NE(m, nullptr);

@@ -50,7 +50,10 @@ SCROLL_BAR = 9   # a list's vertical scroll bar, in dialog units
 LABEL_FIELDS = {2535: 2532, 2536: 3058, 3015: 2533, 2793: 2800}
 # Group boxes whose members neither follow them nor share their key's words.
 GROUP_MEMBERS = {2261: (2280, 2281, 2631, 3173, 2632, 2633, 2634, 2635, 2636, 2637), 3155: (3156,),
-                 2990: (2985, 2986, 2987, 2988, 2989)}
+                 2990: (2985, 2986, 2987, 2988, 2989),
+                 2645: (2646, 2647, 2648, 2649, 2650, 2893),   # the margin dialog's header and footer and margins
+                 2603: (2504, 2358, 2396, 2397, 2506, 2604, 2605, 2606, 2607),
+                 2510: (2507, 2351, 2352, 2353, 2508, 2354, 2355, 2356, 2509)}
 HELP_BELOW = {2612: 2241, 2537: 2245, 2534: 2423, 3004: 3003, 3007: 3006, 2989: 2988, 3048: 3047, 3051: 3050,
               2376: 2375}
 # Controls that go under another: the preset-name boxes under the preset lists they name, the custom sizes' inch

@@ -305,9 +305,24 @@ class ResourceTemplates : public hlcs::test::SysRootTest {
     ASSERT_TRUE(hlcs::test::InstallPrinter("Office", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
                                            hlcs::test::ModuleDir().c_str()));
   }
+  void TearDown() override {
+    if (owner_) DestroyWindow(owner_);
+    if (english_) FreeLibrary(english_);
+    SysRootTest::TearDown();
+  }
   static HMODULE Load(const std::string& file) {
     return LoadLibraryW(W("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\" + file).c_str());
   }
+  // Template - a template of the English module as a window of one owner, both freed when the test ends; null
+  // when it cannot be made.
+  HWND Template(int page) {
+    if (!english_) english_ = Load("HLCSRSus.DLL");
+    if (!owner_)
+      owner_ = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    return english_ ? CreateDialogParamW(english_, MAKEINTRESOURCEW(page), owner_, nullptr, 0) : nullptr;
+  }
+  HMODULE english_ = nullptr;
+  HWND owner_ = nullptr;
 };
 
 TEST_F(ResourceTemplates, EveryPageHasEveryControlOfItsRecordsWithTheShapeOfItsKind) {
@@ -520,11 +535,7 @@ std::u16string VersionString(const std::u16string& file, const char16_t* name) {
 // first in its lines (its version box shows the driver version, which is the model data's), the second in its text
 // box.
 TEST_F(ResourceTemplates, TheAboutDialogsNameTheDriverItsVersionAndItsFiles) {
-  HMODULE m = Load("HLCSRSus.DLL");
-  ASSERT_NE(m, nullptr);
-  HWND owner = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-  HWND version = CreateDialogParamW(m, MAKEINTRESOURCEW(1025), owner, nullptr, 0);
-  HWND version2 = CreateDialogParamW(m, MAKEINTRESOURCEW(4027), owner, nullptr, 0);
+  HWND version = Template(1025), version2 = Template(4027);
   ASSERT_TRUE(version && version2);
   std::u16string lines;
   for (HWND c = GetWindow(version, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) lines += TextOf(c) + u"\n";
@@ -546,8 +557,6 @@ TEST_F(ResourceTemplates, TheAboutDialogsNameTheDriverItsVersionAndItsFiles) {
     for (const std::u16string& part : {product, u"Version " + release, name + u":"})
       EXPECT_NE(box.find(part), std::u16string::npos) << Narrow(part) << " in " << Narrow(box);
   }
-  DestroyWindow(owner);
-  FreeLibrary(m);
 }
 
 TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {
@@ -592,12 +601,9 @@ TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {
 // pictures fit a row of text as the tray list and the set-up page's tray rows draw them. The spool folder dialog
 // chooses a folder: it shows no file name box.
 TEST_F(ResourceTemplates, TrayRowsAndFolderDialogShowWhatTheyHold) {
-  HMODULE m = Load("HLCSRSus.DLL");
-  ASSERT_NE(m, nullptr);
-  HWND owner = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-  HWND options = CreateDialogParamW(m, MAKEINTRESOURCEW(1011), owner, nullptr, 0);
-  HWND setup = CreateDialogParamW(m, MAKEINTRESOURCEW(1010), owner, nullptr, 0);
+  HWND options = Template(1011), setup = Template(1010);
   ASSERT_TRUE(options && setup);
+  HMODULE m = english_;
   RECT list{}, row{};
   GetClientRect(GetDlgItem(options, 2166), &list);
   GetClientRect(GetDlgItem(setup, 2410), &row);
@@ -618,14 +624,9 @@ TEST_F(ResourceTemplates, TrayRowsAndFolderDialogShowWhatTheyHold) {
     DeleteObject(picture);
   }
   DeleteDC(dc);
-  HWND folder = CreateDialogParamW(m, MAKEINTRESOURCEW(4015), owner, nullptr, 0);
+  HWND folder = Template(4015);
   ASSERT_NE(folder, nullptr);
   EXPECT_FALSE(GetWindowLongPtrW(GetDlgItem(folder, 1152), GWL_STYLE) & WS_VISIBLE);
-  DestroyWindow(folder);
-  DestroyWindow(setup);
-  DestroyWindow(options);
-  DestroyWindow(owner);
-  FreeLibrary(m);
 }
 
 // The layout page's size labels name the paper and output sizes as the basic page chose them.

@@ -265,6 +265,8 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
       {"KPD_ChapterMax", "the chapter list's size, not a choice"},
       {"KPD_ChapterTrayMax", "the chapter list's size, not a choice"},
       {"KPD_MachineColor", "what the printer is (a colour machine), not a choice"},
+      {"KPD_IDC_VERSION_EDIT_SYSTEM", "the system version a device reports, shown unavailable"},
+      {"KPD_IDC_VERSION_EDIT_HLCS", "the HLCS version a device reports, shown unavailable"},
       {"KPD_PrintMethodTime", byDriver},
       {"KPD_DeviceName", byDriver},
       {"KPD_IniFileName", byDriver},

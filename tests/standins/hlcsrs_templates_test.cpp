@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -61,6 +63,8 @@ std::vector<Page> ReadRecords() {
   }
   return pages;
 }
+
+constexpr int kWaitDialog = 4006;
 
 // The buttons that end a dialog: OK, Cancel, Yes, No, Close and Help.
 bool IsEndButton(int id) {
@@ -240,6 +244,24 @@ void CheckBackground(HWND window, const std::string& where, std::vector<std::str
     faults.push_back(where + ": no background drawn");
 }
 
+// A restriction-information icon (a picture without control id the page engine puts left of a control that cannot be
+// used) covers no other control of its window, so that what it sits beside stays whole and clickable.
+void CheckIcons(HWND window, const std::string& where, std::vector<std::string>& faults) {
+  auto shown = [](HWND c) { return (GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) != 0; };
+  for (HWND icon = GetWindow(window, GW_CHILD); icon; icon = GetWindow(icon, GW_HWNDNEXT)) {
+    if (!shown(icon) || GetDlgCtrlID(icon) != 0 || ClassName(icon) != u"Static" ||
+        (GetWindowLongPtrW(icon, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP)
+      continue;
+    const RECT at = PlaceOf(window, icon);
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      const bool box = ClassName(c) == u"Button" && (GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+      RECT other = PlaceOf(window, c), both;
+      if (c != icon && shown(c) && !box && IntersectRect(&both, &at, &other))
+        faults.push_back(where + ": an information icon covers control " + std::to_string(GetDlgCtrlID(c)));
+    }
+  }
+}
+
 // A sheet page's controls, each id once, lie inside it without covering one another; a group box
 // encloses at least one of them.
 void ExpectLaidOut(HWND dlg, const RECT& client, const Page& p) {
@@ -281,9 +303,24 @@ class ResourceTemplates : public hlcs::test::SysRootTest {
     ASSERT_TRUE(hlcs::test::InstallPrinter("Office", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
                                            hlcs::test::ModuleDir().c_str()));
   }
+  void TearDown() override {
+    if (owner_) DestroyWindow(owner_);
+    if (english_) FreeLibrary(english_);
+    SysRootTest::TearDown();
+  }
   static HMODULE Load(const std::string& file) {
     return LoadLibraryW(W("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\" + file).c_str());
   }
+  // Template - a template of the English module as a window of one owner, both freed when the test ends; null
+  // when it cannot be made.
+  HWND Template(int page) {
+    if (!english_) english_ = Load("HLCSRSus.DLL");
+    if (!owner_)
+      owner_ = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    return english_ ? CreateDialogParamW(english_, MAKEINTRESOURCEW(page), owner_, nullptr, 0) : nullptr;
+  }
+  HMODULE english_ = nullptr;
+  HWND owner_ = nullptr;
 };
 
 TEST_F(ResourceTemplates, EveryPageHasEveryControlOfItsRecordsWithTheShapeOfItsKind) {
@@ -324,6 +361,12 @@ TEST_F(ResourceTemplates, EveryPageHasEveryControlOfItsRecordsWithTheShapeOfItsK
         EXPECT_EQ(cs & shape.mask, shape.bits) << "page " << p.id << " control " << r.id;
       }
       if (sheet) ExpectLaidOut(dlg, client, p);
+      // A modal dialog ends with a button of its own (the wait dialog is closed by the driver).
+      if (p.flags == 0x4 && p.id != kWaitDialog) {
+        EXPECT_TRUE(GetDlgItem(dlg, IDOK) || GetDlgItem(dlg, IDCANCEL) || GetDlgItem(dlg, IDYES) ||
+                    GetDlgItem(dlg, IDCLOSE))
+            << "page " << p.id << " has no button that ends it";
+      }
       // The preview pictures hold every hit region (up to 164 x 110 pixels).
       for (int preview : {2067, 3203}) {
         if (HWND pic = GetDlgItem(dlg, preview)) {
@@ -376,13 +419,16 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
       {kClick, 2003}, {kCancel},                                    // the preset's nested sheet
       {kClick, 2014}, {kClick, 2570}, {kCancel}, {kClick, 3009}, {kCancel}, {kClick, 2156}, {kCancel},
       {kClick, 2158}, {kClick, 2366}, {kCancel}, {kCancel}, {kClick, 2886}, {kCancel}, {kClick, 2112}, {kOk},
-      {kClick, 3204}, {kOk}, {kCancel},                             // the set-up dialog and its dialogs
+      {kClick, 3204}, {kOk}, {kClick, 2155}, {kCancel}, {kClick, 2160}, {kCancel},
+      {kCancel},                                                    // the set-up dialog and its dialogs
+      {kClick, 3016}, {kOk},
       {kClick, 3010}, {kCancel}, {kClick, 2033}, {kCancel}, {kClick, 2002}, {kClick, 2705}, {kCancel},
       {kClick, 2142}, {kCancel}, {kCancel},
       {kPage, -1, 1}, {kClick, 2037}, {kClick, 8}, {kClick, 2038}, {kCancel}, {kClick, 3202}, {kCancel},
       {kClick, 2072}, {kCancel},
       {kClick, 2074}, {kCancel}, {kClick, 3017}, {kOk},
       {kPage, -1, 2}, {kClick, 2407}, {kCancel}, {kClick, 2091}, {kCancel}, {kClick, 2092}, {kCancel},
+      {kClick, 2104}, {kCancel}, {kClick, 2090}, {kCancel},
       {kPage, -1, 3}, {kPage, -1, 4}, {kClick, 2814}, {kCancel}, {kClick, 2725}, {kCancel}, {kClick, 2869}, {kCancel},
       {kClick, 2727}, {kCancel}, {kClick, 2808}, {kCancel},
       {kPage, -1, 5}, {kClick, 2113}, {kCancel},
@@ -411,6 +457,7 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
           if (tab && GetDlgItem(shown, id)) faults.push_back(where + ": holds the dialog button " + std::to_string(id));
         CheckCaptions(shown, where, captionRows, faults);
         CheckPictureButtons(shown, where, faults);
+        CheckIcons(shown, where, faults);
         if (tab) CheckCaptions(modal, Narrow(WindowText(modal)), captionRows, faults);  // the sheet's buttons
       }
     }
@@ -429,6 +476,52 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
     for (const std::string& f : walk.faults) ADD_FAILURE() << f;
   }
   ClosePrinter(printer);
+}
+
+// A string of a module's version resource, in its first language; empty when it has none.
+std::u16string VersionString(const std::u16string& file, const char16_t* name) {
+  DWORD handle = 0;
+  std::vector<uint8_t> block(GetFileVersionInfoSizeW(file.c_str(), &handle));
+  WORD* translation = nullptr;
+  char16_t* text = nullptr;
+  UINT length = 0;
+  if (block.empty() || !GetFileVersionInfoW(file.c_str(), 0, DWORD(block.size()), block.data()) ||
+      !VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&translation), &length) ||
+      length < 4)
+    return u"";
+  char key[64];
+  snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
+  const std::u16string path = W(key) + name;
+  if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<LPVOID*>(&text), &length) || !text) return u"";
+  return text;
+}
+
+// Both About dialogs name this driver, its version and its files as the files' version resources give them: the
+// first in its lines (its version box shows the driver version, which is the model data's), the second in its text
+// box.
+TEST_F(ResourceTemplates, TheAboutDialogsNameTheDriverItsVersionAndItsFiles) {
+  HWND version = Template(1025), version2 = Template(4027);
+  ASSERT_TRUE(version && version2);
+  std::u16string lines;
+  for (HWND c = GetWindow(version, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) lines += WindowText(c) + u"\n";
+  const std::u16string box = WindowText(GetDlgItem(version2, 3086));
+  std::ifstream model(SourceDir() + "/samples/models/TV15C170.dat");
+  std::string text((std::istreambuf_iterator<char>(model)), std::istreambuf_iterator<char>()), dataVersion;
+  std::smatch found;
+  if (std::regex_search(text, found, std::regex(R"re(\*FileVersion: ([0-9.]+))re"))) dataVersion = found[1];
+  for (const char* file : {"hlcsui.dll", "hlcsgr.dll", "hlcsexc.dll"}) {
+    SCOPED_TRACE(file);
+    const std::u16string path = W(std::string("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\") + file);
+    const std::u16string product = VersionString(path, u"ProductName"), name = VersionString(path, u"OriginalFilename");
+    const std::u16string release = VersionString(path, u"ProductVersion");
+    ASSERT_FALSE(product.empty());
+    EXPECT_EQ(name, W(file));
+    EXPECT_EQ(release, W(dataVersion));
+    EXPECT_EQ(WindowText(GetDlgItem(version, 2360)), product);
+    EXPECT_NE(lines.find(name + u":"), std::u16string::npos) << Narrow(lines);
+    for (const std::u16string& part : {product, u"Version " + release, name + u":"})
+      EXPECT_NE(box.find(part), std::u16string::npos) << Narrow(part) << " in " << Narrow(box);
+  }
 }
 
 TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {
@@ -473,12 +566,9 @@ TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {
 // pictures fit a row of text as the tray list and the set-up page's tray rows draw them. The spool folder dialog
 // chooses a folder: it shows no file name box.
 TEST_F(ResourceTemplates, TrayRowsAndFolderDialogShowWhatTheyHold) {
-  HMODULE m = Load("HLCSRSus.DLL");
-  ASSERT_NE(m, nullptr);
-  HWND owner = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-  HWND options = CreateDialogParamW(m, MAKEINTRESOURCEW(1011), owner, nullptr, 0);
-  HWND setup = CreateDialogParamW(m, MAKEINTRESOURCEW(1010), owner, nullptr, 0);
+  HWND options = Template(1011), setup = Template(1010);
   ASSERT_TRUE(options && setup);
+  HMODULE m = english_;
   RECT list{}, row{};
   GetClientRect(GetDlgItem(options, 2166), &list);
   GetClientRect(GetDlgItem(setup, 2410), &row);
@@ -499,14 +589,9 @@ TEST_F(ResourceTemplates, TrayRowsAndFolderDialogShowWhatTheyHold) {
     DeleteObject(picture);
   }
   DeleteDC(dc);
-  HWND folder = CreateDialogParamW(m, MAKEINTRESOURCEW(4015), owner, nullptr, 0);
+  HWND folder = Template(4015);
   ASSERT_NE(folder, nullptr);
   EXPECT_FALSE(GetWindowLongPtrW(GetDlgItem(folder, 1152), GWL_STYLE) & WS_VISIBLE);
-  DestroyWindow(folder);
-  DestroyWindow(setup);
-  DestroyWindow(options);
-  DestroyWindow(owner);
-  FreeLibrary(m);
 }
 
 // The layout page's size labels name the paper and output sizes as the basic page chose them.

@@ -6,7 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "record/descriptor.h"
+#include "record/setting_ids.h"
 #include "sysroot_fixture.h"
+#include "win/windows.h"
 
 namespace hlcs::test {
 
@@ -30,6 +33,15 @@ inline constexpr char kLoadShareItemModel[] =
     "  IDC_COMMAND_RADIO_PRINTER32 NULL NULL NULL\n"
     "}\n";
 inline constexpr char kLoadShareRow[] = "  KPD_RADIOLIST_17 NULL NULL LoadShareRules NULL NULL NULL NULL\n";
+
+// InstallFinisher - a stapling and punching finisher installed on the printer: its option setting written to the
+// printer data as the device settings are kept there. False when it cannot be written.
+inline bool InstallFinisher(HANDLE printer) {
+  const core::SettingDescriptor* finisher = core::FindStaticSetting(core::Setting::pdmOutputOption2TypeFin50);
+  DWORD on = 1;
+  return finisher && SetPrinterDataW(printer, const_cast<LPWSTR>(finisher->valueName), REG_DWORD,
+                                     reinterpret_cast<LPBYTE>(&on), sizeof on) == ERROR_SUCCESS;
+}
 
 namespace model_text {
 // NamesItem - the text after "*OpenUI *" or "*CloseUI: *" names the item: its key, then ':', a blank or the end.

@@ -562,6 +562,76 @@ TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialo
   EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
+// Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to
+// open; a click on an unavailable one is refused with its line.
+TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {
+  const struct {
+    const char* script;  // up to the click on the button
+    const char* window;  // the dialog it opens
+    const char* close;
+  } opens[] = {
+      {"click 3016\n", "window: About", "ok\n"},                                      // the preset page's version
+      {"page #2\nclick 2104\n", "window: Margins, Headers and Footers", "cancel\n"},  // the binding margin
+      {"page #2\nclick 2090\n", "window: Modify Text Stamp", "cancel\n"},             // the stamp the list shows
+      {"click 2014\nclick 2155\n", "window: Collating", "cancel\ncancel\n"},
+      {"click 2014\nclick 2160\n", "window: Options", "cancel\ncancel\n"},
+  };
+  for (const auto& c : opens) {
+    SCOPED_TRACE(c.script);
+    ToolRun r = Sheet(std::string(c.script) + c.close + "cancel\n");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(LinesOf(r.out, "window: ").back(), c.window) << r.out;
+  }
+  const struct {
+    const char* script;
+    int control;
+    std::vector<std::string> more;
+  } unavailable[] = {
+      {"click 2014\n", 2153, {}},  // rotation, commands, bypass tray, paper position and job actions
+      {"click 2014\n", 2154, {}},
+      {"click 2014\n", 2835, {}},
+      {"click 2014\n", 2915, {}},
+      {"click 2014\n", 2157, {}},
+      {"click 2014\nclick 2155\n", 2186, {}},  // the rotated collating kind
+      {"click 2014\nclick 2112\n", 2553, {}},  // the version dialog's user code while none is used
+      {"click 2014\nclick 2112\n", 2555, {}},  // and the versions no device reports
+      {"click 2014\nclick 2112\n", 2557, {}},
+      {"answer ok\npage \"User Code\"\n", 2371, {"--device"}},
+  };
+  for (const auto& c : unavailable) {
+    SCOPED_TRACE(c.control);
+    ToolRun r = Sheet(std::string(c.script) + "click " + std::to_string(c.control) + "\n", c.more);
+    EXPECT_EQ(1, r.code) << r.out;
+    EXPECT_NE(r.err.find("control " + std::to_string(c.control) + " is disabled"), std::string::npos) << r.err;
+  }
+}
+
+// Modifying the stamp the list shows while watermarks are off changes that stamp, and only when its dialog is
+// confirmed: a cancelled dialog leaves the settings as they were.
+TEST_F(SheetCommandTest, TheStampButtonModifiesTheStampTheListShows) {
+  ToolRun cancelled = Sheet("page #2\nclick 2090\ncancel\nok\n");
+  ASSERT_EQ(0, cancelled.code) << cancelled.err;
+  EXPECT_FALSE(Has(cancelled.out, "pdmWmKind=1")) << cancelled.out;
+  ToolRun r = Sheet("page #2\nclick 2090\nkey 2310 END\ntype 2310 \" copy\"\nok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "pdmWmKind=1")) << r.out;
+  const std::string ini = ReadHostFile(root_.Host("c/_hlcs/TV15D170.ini"));
+  const size_t first = ini.find("[Stamp0us]");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(ini.find("wdmWmCharName=Confidential copy\r\n", first), std::string::npos) << ini.substr(first, 400);
+}
+
+// The advanced dialog of the device sheet's options page ends with its own OK and Cancel.
+TEST_F(SheetCommandTest, TheAdvancedDialogEndsWithOkOrCancel) {
+  ASSERT_EQ(0, Sheet("answer ok\ncancel\n", {"--device"}).code);  // a new printer's first device sheet tells of its presets
+  for (const char* button : {"1", "2"}) {
+    ToolRun r = Sheet(std::string("click 3206\nclick ") + button + "\ncancel\n", {"--device"});
+    EXPECT_EQ(0, r.code) << button << r.err;
+    EXPECT_EQ(LinesOf(r.out, "window: ").back(), "window: Advanced") << r.out;
+    EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
+  }
+}
+
 // A printer-data value of the printer as a number; -1 when it is missing or not 4 bytes.
 int64_t PrinterDword(const char16_t* value) {
   std::u16string name = u"Office", key = value;
@@ -682,7 +752,7 @@ TEST_F(SheetCommandTest, TheUserQualitySheetShowsTheListedSetApplied) {
 
 // The user quality sheet's colour-program box opens the colour-matching dialog, whose buttons add a profile (its file
 // chosen in the profile file dialog, which refuses a file that is no printer profile), modify it and delete it. The
-// dialog has no OK button: it is closed with Cancel, and the list it edited stays.
+// dialog is closed with Cancel, and the list it edited stays.
 TEST_F(SheetCommandTest, AColourProfileIsAddedModifiedAndDeletedThroughItsDialogs) {
   const std::string profile = ReadHostFile(SourceDir() + "/samples/profiles/HLCSsRGB.icm");
   WriteHostFile(root_.Host("c/prof/office.icm"), profile);
@@ -841,6 +911,9 @@ TEST_F(SheetCommandTest, BadArgumentsAndUnknownPrintersHaveTheirExitCode) {
       {{"sheet", "Nobody"}, 1, "no printer named 'Nobody'"},
       {{"sheet", "Office", "--script", "/nonexistent/script"}, 1, "script"},
       {{"sheet", "Office", "--devmode-out"}, 2, "needs a file"},
+      // An empty name is no file: the sheet does not run, so it stores nothing and writes nothing.
+      {{"sheet", "Office", "--script", ""}, 2, "--script needs a file"},
+      {{"sheet", "Office", "--png", ""}, 2, "--png needs a file"},
       {{"sheet", "Office", "--device", "--devmode-out", "x.dm"}, 2, "--devmode-out is for the document"},
       {{"sheet", "Office", "--follow-link"}, 2, "--follow-link is for --devmode-out"},
       {{"sheet", "Office", "--devmode-out", "/nonexistent/x.dm"}, 1, "cannot write '/nonexistent/x.dm'"},
@@ -853,6 +926,11 @@ TEST_F(SheetCommandTest, BadArgumentsAndUnknownPrintersHaveTheirExitCode) {
   ToolRun bad = Sheet("jump 3\n");
   EXPECT_EQ(1, bad.code);
   EXPECT_NE(bad.err.find("line 1"), std::string::npos) << bad.err;
+  // A sheet whose DEVMODE would go to an empty name does not run: the choice made in it is not stored either.
+  ToolRun unnamed = Sheet("answer ok\nok\nselect 2017 \"A5\"\nok\n", {"--preferences", "--devmode-out", ""});
+  EXPECT_EQ(2, unnamed.code);
+  EXPECT_NE(unnamed.err.find("--devmode-out needs a file"), std::string::npos) << unnamed.err;
+  EXPECT_EQ("dmPaperSize=9 (A4)\n", RunTool({"settings", "Office", "dmPaperSize"}).out);
 }
 
 }  // namespace

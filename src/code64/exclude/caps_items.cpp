@@ -23,6 +23,7 @@
 #include "rules/setting_offered.h"
 #include "rules/validation.h"
 #include "shared_services.h"
+#include "status_items.h"
 #include "storage/identity.h"
 #include "storage/printer_data.h"
 #include "storage/user_lists.h"
@@ -40,6 +41,7 @@ constexpr uint32_t kOwnWatermark = 256;
 constexpr uint32_t kApiQualityMacro = 160;  // the interface's own quality set (user quality 128)
 constexpr uint32_t kUserMacroBase = 32;     // user print macro 32 + n is user quality set n
 constexpr uint32_t kProfileBase = 200;      // colour-matching profile n is mode 200 + n
+constexpr uint32_t kFirstCreepCaps = 113;   // 113 to 116: creep-margin maxima and minima
 
 // The handlers, declared for the table.
 #define CAPS_HANDLER(name) int32_t name(SettingsSession* s, const CapsItemRow& row, void* buffer);
@@ -328,14 +330,25 @@ int32_t CapsMark(SettingsSession* s, const CapsItemRow& row, void*) {
 
 int32_t CapsDuplex(SettingsSession* s, const CapsItemRow&, void*) { return IsDuplexLocked(s) ? 1 : HasDuplexUnit(s); }
 
+// KeylessCreepLimit - ids 113 to 116 for creep margins no model item describes: the limits of what their item takes
+// where the interface offers them, else -1 as for a model without them.
+int32_t KeylessCreepLimit(SettingsSession* s, uint32_t caps) {
+  const uint32_t at = caps - kFirstCreepCaps;  // maximum then minimum, inside then outside
+  uint32_t least = 0, greatest = 0;
+  if (!KeylessLengthLimits(s, at < 2 ? Setting::pdmCreepMarginInside : Setting::pdmCreepMarginOutside, &least,
+                           &greatest))
+    return -1;
+  return static_cast<int32_t>(at % 2 == 0 ? greatest : least);
+}
+
 int32_t CapsLengthRange(SettingsSession* s, const CapsItemRow& row, void*) {
   int32_t a = 0, b = 0, c = 0, d = 0;  // first minimum, first maximum, second minimum, second maximum
   int ok = 0;
   uint32_t base = 0;
   if (row.id >= 26 && row.id <= 29) ok = GetMarginFaceRange(s, &a, &b, &c, &d), base = 26;
   else if (row.id >= 35 && row.id <= 38) ok = GetShiftMarginRange(s, &a, &b, &c, &d), base = 35;
-  else ok = GetCreepMarginRange(s, &a, &b, &c, &d), base = 113;
-  if (!ok) return -1;
+  else ok = GetCreepMarginRange(s, &a, &b, &c, &d), base = kFirstCreepCaps;
+  if (!ok) return base == kFirstCreepCaps ? KeylessCreepLimit(s, row.id) : -1;
   const int32_t order[4] = {b, a, d, c};  // maximum then minimum, first setting then second
   return ToTenthsMm(order[row.id - base]);
 }
@@ -601,7 +614,9 @@ int32_t CapsNupTypesAllKinds(SettingsSession* s, const CapsItemRow&, void* buffe
 
 int32_t CapsCornerPositions(SettingsSession* s, const CapsItemRow& row, void* buffer) {
   if (!CapsAnswer(s, 108, nullptr)) return 0;
-  int n = EnumOptionValues(s, U32(buffer), row.arg);
+  // Positions no model item describes: those the edge-corner item takes.
+  int n = KeylessSettingOffer(s, row.arg) == 1 ? KeylessValues(s, row.arg, U32(buffer))
+                                                : EnumOptionValues(s, U32(buffer), row.arg);
   return n < 0 ? 0 : n;
 }
 

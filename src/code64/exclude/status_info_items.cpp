@@ -142,14 +142,15 @@ int32_t CopyWatermark(SettingsSession* s, uint32_t number) {
 }
 
 // PunchNames - the names of the punch-hole option (or the fallback option) by the mode in the value field. The
-// vocabulary binds its punch-hole option ("PUNCH") to the punch position, the setting whose values it names.
+// vocabulary binds its punch-hole option ("PUNCHHOLE", the hole kinds a finisher punches) to the punch switch;
+// without names from either option nothing is written.
 int32_t PunchNames(SettingsSession* s, uint8_t* record) {
   auto r = item::Read<DriverInfoRecord>(record);
   if (r.v.value > 1 || (r.v.value == 1 && r.v.value2 == 0)) {
     SetApiLastError(s, ApiError::Refused);
     return -1;
   }
-  uint32_t option = Setting::pdmPunchType, size = 0;
+  uint32_t option = Setting::pdmFuncSelectPunch, size = 0;
   if (ListOptionNames(s, option, 0, nullptr, &size) == kListNoMemory) return -1;
   if (size == 0) {
     option = kPunchFallbackItem;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/units.h"
 #include "caps_items.h"
 #include "devmode_export.h"
 #include "query_helpers.h"
@@ -44,6 +45,62 @@ bool Allowed(SettingsSession* s, uint32_t id, uint32_t value) {
   if (KeylessSettingOffer(s, id) != 1) return false;
   const SettingRow* row = FindSettingById(s, id);
   return row && FitsField(row, value) && IsValueKeptByRepair(s, id, static_cast<int32_t>(value)) != 0;
+}
+
+namespace {
+// FieldMaximum - the largest value the setting's numeric field holds (0 for texts and areas).
+uint32_t FieldMaximum(const SettingRow* row) {
+  const unsigned type = row->Type();
+  if (IsBitType(type)) return 1;
+  switch (type) {
+    case SettingType::I8: return INT8_MAX;
+    case SettingType::I16: return INT16_MAX;
+    case SettingType::U8: return UINT8_MAX;
+    case SettingType::U16: return UINT16_MAX;
+    case SettingType::I32: return INT32_MAX;
+    case SettingType::U32: return UINT32_MAX;
+    default: return 0;
+  }
+}
+
+const SettingRow* KeylessRow(SettingsSession* s, uint32_t id) {
+  return KeylessSettingOffer(s, id) == 1 ? FindSettingById(s, id) : nullptr;
+}
+
+// LengthTaken - a length in 0.1 mm that an item keeping it in 1/1200 inch takes: the converted value is allowed and
+// reads back as the same length.
+bool LengthTaken(SettingsSession* s, uint32_t id, uint32_t tenths) {
+  const uint32_t inch1200 = ConvertUserToDots(kUnitTenthMm, tenths, kInch1200);
+  return Allowed(s, id, inch1200) && ConvertDotsToUser(kUnitTenthMm, inch1200, kInch1200) == tenths;
+}
+}  // namespace
+
+int KeylessValues(SettingsSession* s, uint32_t id, uint32_t* values) {
+  const SettingRow* row = KeylessRow(s, id);
+  if (!row) return -1;
+  const uint32_t last = FieldMaximum(row);
+  if (last > UINT8_MAX) return -1;
+  int n = 0;
+  for (uint32_t value = 0; value <= last; ++value) {
+    if (!Allowed(s, id, value)) continue;
+    if (values) values[n] = value;
+    ++n;
+  }
+  return n;
+}
+
+bool KeylessLengthLimits(SettingsSession* s, uint32_t id, uint32_t* least, uint32_t* greatest) {
+  const SettingRow* row = KeylessRow(s, id);
+  if (!row) return false;
+  // From the length of the field's largest value down to the first length taken, then up from 0.
+  uint32_t high = ConvertDotsToUser(kUnitTenthMm, FieldMaximum(row), kInch1200);
+  while (high > 0 && !LengthTaken(s, id, high)) --high;
+  uint32_t low = 0;
+  while (low < high && !LengthTaken(s, id, low)) ++low;
+  if (!LengthTaken(s, id, low)) return false;
+  *least = low;
+  *greatest = high;
+  return true;
 }
 
 namespace {

@@ -63,6 +63,13 @@ void JournalRememberedField(SettingsSession* s, uint32_t bit, uint32_t id);
 // Allowed - the setting allows the value: the core's check answers exactly 1, or, for a setting no model key names
 // that the interface offers all the same (KeylessSettingOffer), the value fits its field and a merge would keep it.
 bool Allowed(SettingsSession* s, uint32_t id, uint32_t value);
+// KeylessValues - for a setting no model key names that the interface offers, with a field of at most one byte:
+// the values Allowed takes, ascending, written when values is given; their count. -1 for any other setting.
+int KeylessValues(SettingsSession* s, uint32_t id, uint32_t* values);
+// KeylessLengthLimits - for a length no model key names that the interface offers, kept in 1/1200 inch: the least
+// and greatest 0.1 mm lengths an item takes (Allowed once converted, and read back the same). False for any other
+// setting, or when no length is taken.
+bool KeylessLengthLimits(SettingsSession* s, uint32_t id, uint32_t* least, uint32_t* greatest);
 // CopyAnsiBounded - at most outBytes - 1 bytes of text, never splitting a double-byte character, terminated.
 void CopyAnsiBounded(const char* text, char* out, int outBytes);
 

@@ -132,11 +132,53 @@ bool TakesWhatItsCapabilitySpeaksOf(ExcApi& api, uint32_t id, const CapsItemPair
   return api.SetStatus(id, p.item, record, nullptr, 0) == 0;
 }
 
+// A capability that gives the values of a setting (a list, or a range's maximum followed by its minimum), against
+// the status item that sets the setting at byte `field` of its record.
+struct CapsValuesPair {
+  uint32_t caps;
+  bool range;
+  uint32_t item;
+  int field;
+};
+
+// TakesValue - the item's record as read, with the value at the pair's field and the function switch (byte 28, which
+// items without one leave alone) on, set again: true when the item took it.
+bool TakesValue(ExcApi& api, uint32_t id, const CapsValuesPair& p, uint32_t value) {
+  uint32_t record[8];
+  std::memset(record, 0x5a, sizeof record);
+  record[0] = 1;
+  if (api.GetStatus(id, p.item, record, 1) != 32) return false;
+  record[p.field / 4] = value;
+  record[7] = 1;
+  return api.SetStatus(id, p.item, record, nullptr, 0) == 0;
+}
+
+// The values to try for a pair: for a list each value listed, taken, and the small values it does not list, refused;
+// for a range its ends, taken, and the values just past them, refused. Without a list or range nothing is taken.
+std::vector<std::pair<uint32_t, bool>> ValuesToTry(ExcApi& api, uint32_t id, const CapsValuesPair& p,
+                                                   const std::vector<uint32_t>& listed) {
+  constexpr uint32_t kSmallValues = 8, kLongLength = 5000;  // 500 mm
+  std::vector<std::pair<uint32_t, bool>> values;
+  if (!p.range) {
+    const std::set<uint32_t> given(listed.begin(), listed.end());
+    for (uint32_t v = 0; v <= kSmallValues; ++v)
+      if (!given.count(v)) values.emplace_back(v, false);
+    for (uint32_t v : listed) values.emplace_back(v, true);
+    return values;
+  }
+  const int32_t greatest = api.GetCaps(id, p.caps, nullptr), least = api.GetCaps(id, p.caps + 1, nullptr);
+  if (greatest == -1 || least == -1 || least > greatest) return {{0, false}, {1, false}, {kLongLength, false}};
+  values = {{uint32_t(least), true}, {uint32_t(greatest), true}, {uint32_t(greatest) + 1, false}};
+  if (least > 0) values.emplace_back(uint32_t(least) - 1, false);
+  return values;
+}
+
 // Each capability that says whether a setting is offered or available, against the status item that sets the
-// setting: the capability answers non-zero exactly when the item takes it. Expectations come from driving the item
-// on the model at hand: the sample, a monochrome model that offers almost nothing, and the sample with a margin
-// switch (the edge corner, margin overlap, crop marks and creep margins follow that switch), with user macros in use
-// where they are offered.
+// setting: the capability answers non-zero exactly when the item takes it; and each capability that gives a
+// setting's values, against the item: it takes exactly those values. Expectations come from driving the item on the
+// model at hand: the sample, a monochrome model that offers almost nothing, and the sample with a margin switch (the
+// edge corner, margin overlap, crop marks and creep margins follow that switch), with user macros in use where they
+// are offered.
 TEST_F(CapsTest, OfferedAndAvailableAnswersAgreeWithTheirItems) {
   ASSERT_TRUE(InstallPrinter("Mono", (SourceDir() + "/tests/fixtures/models/monochrome.dat").c_str(), nullptr,
                              ModuleDir().c_str()));
@@ -154,6 +196,11 @@ TEST_F(CapsTest, OfferedAndAvailableAnswersAgreeWithTheirItems) {
       {123, 78, Drive::SetBack, -1}, {257, 257, Drive::SetBack, -1}, {276, 265, Drive::SetBack, -1},
       {280, 268, Drive::SetBack, -1},
   };
+  const CapsValuesPair values[] = {
+      {109, false, 68, 4},  // corner positions
+      {113, true, 71, 4},   // inside creep margin
+      {115, true, 71, 8},   // outside creep margin
+  };
   for (const char* printer : {"Office", "Mono", "Margin"}) {
     const uint32_t id = Open(16, printer);
     // A printer offering user macros takes the colour items only while user macros are in use (else last error
@@ -167,6 +214,12 @@ TEST_F(CapsTest, OfferedAndAvailableAnswersAgreeWithTheirItems) {
       const bool offered = answer != 0 && answer != -1;
       EXPECT_EQ(TakesWhatItsCapabilitySpeaksOf(api_, id, p), offered)
           << printer << ": capability " << p.caps << " answers " << answer << ", item " << p.item;
+    }
+    for (const CapsValuesPair& p : values) {
+      const std::vector<uint32_t> listed = p.range ? std::vector<uint32_t>{} : List(id, p.caps);
+      for (const auto& [value, taken] : ValuesToTry(api_, id, p, listed))
+        EXPECT_EQ(TakesValue(api_, id, p, value), taken)
+            << printer << ": capability " << p.caps << " and item " << p.item << " with " << value;
     }
   }
 }

@@ -136,7 +136,10 @@ TEST_F(ExtendedStatusItemsTest, DriverInformation) {
   EXPECT_EQ(api_.GetLastError(id), 13);
 }
 
-TEST_F(ExtendedStatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
+// The punch-hole names are the hole kinds of the installed finisher: the sample has none, so neither mode writes
+// anything and the get answers 300; with a finisher that punches, "JP2". Mode 1 writes them only to writable memory
+// that the 32-bit address field can name.
+TEST_F(ExtendedStatusItemsTest, PunchHoleNamesAreTheFinishersAndAreWrittenOnlyToWritableMemory) {
   uint32_t id = Open(16);
   // Bad modes, and a fill without an address.
   for (uint32_t mode : {2u, 1u}) {
@@ -147,18 +150,27 @@ TEST_F(ExtendedStatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
     EXPECT_EQ(api_.GetStatus(id, 50, &r, 1), -1);
     EXPECT_EQ(api_.GetLastError(id), 7);
   }
-  // The size of the names, then the names into a buffer the 32-bit address field can name.
-  const uint32_t size = Info(id, 248, 0, 0xffffffff).v.value2;
-  ASSERT_NE(size, 0xffffffffu) << "no punch-hole names";
   void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
   ASSERT_NE(page, MAP_FAILED);
   const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(page));
   std::memset(page, 0x5a, 4096);
+  const auto* bytes = static_cast<const uint8_t*>(page);
+  // No finisher: no size, no names, the record as the caller put it.
+  DriverInfoRecord size = Info(id, 248, 0, 0xffffffff);
+  EXPECT_EQ(size.v.value2, 0xffffffffu);
+  EXPECT_EQ(size.text[0], 'x');
   Info(id, 248, 1, address);
-  const std::string names(static_cast<const char*>(page), size);
-  EXPECT_EQ(names.back(), '\0');
-  EXPECT_NE(names.find(std::string("OFF") + '\0'), std::string::npos) << names;
-  EXPECT_EQ(static_cast<const uint8_t*>(page)[size], 0x5a) << "written past the names";
+  EXPECT_EQ(bytes[0], 0x5a);
+  // A finisher that punches offers its hole kind: the size of the names, then the names into a buffer of that size.
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &all));
+  ASSERT_TRUE(InstallFinisher(printer));
+  ClosePrinter(printer);
+  id = Open(16);
+  EXPECT_EQ(Info(id, 248, 0, 0xffffffff).v.value2, 5u);
+  Info(id, 248, 1, address);
+  EXPECT_EQ(std::string(static_cast<const char*>(page), 6), std::string("JP2\0\0\x5a", 6));
   // Addresses that are no writable memory of the process: nothing is written.
   std::memset(page, 0x5a, 4096);
   ASSERT_EQ(mprotect(page, 4096, PROT_READ), 0);
@@ -171,7 +183,7 @@ TEST_F(ExtendedStatusItemsTest, PunchNamesAreWrittenOnlyToWritableMemory) {
     EXPECT_EQ(api_.GetStatus(id, 50, &r, 1), -1) << bad;
     EXPECT_EQ(api_.GetLastError(id), 7);
   }
-  EXPECT_EQ(static_cast<const uint8_t*>(page)[0], 0x5a);
+  EXPECT_EQ(bytes[0], 0x5a);
   munmap(page, 4096);
 }
 
@@ -220,9 +232,10 @@ TEST_F(ExtendedStatusItemsTest, TrayInformation) {
 // taken) or one with a byte no password may hold (which would answer 11).
 TEST_F(ExtendedStatusItemsTest, AuthenticationNamesAreRefusedAtTheirCapabilities) {
   for (const char* model : {"Office", "Mono"}) {
-    if (std::strcmp(model, "Mono") == 0)
+    if (std::strcmp(model, "Mono") == 0) {
       ASSERT_TRUE(InstallPrinter("Mono", (SourceDir() + "/tests/fixtures/models/monochrome.dat").c_str(), nullptr,
                                  ModuleDir().c_str()));
+    }
     uint32_t id = Open(16, model);
     for (uint32_t caps : {82u, 89u, 90u, 91u}) EXPECT_EQ(api_.GetCaps(id, caps, nullptr), 0) << model << " " << caps;
     struct Case {

@@ -106,7 +106,8 @@ TEST_F(StatusItemsTest, FunctionSwitchesAndTypes) {
 }
 
 // Scale, cover, slip-sheet and shift items (with their switches, types, trays and ranges) added to the sample, which
-// has the sort items and the shift margins of its own.
+// has the sort items and the shift margins of its own. A cover printed on both sides is printed on one side while
+// duplex is off: the cover switch's rules turn it so.
 constexpr char kFunctionItems[] =
     "*OpenUI *KPD_IDC_BASIC_CHOICE_SCALE: Boolean\n*CloseUI: *KPD_IDC_BASIC_CHOICE_SCALE\n"
     "*OpenUI *KPD_IDC_BASIC_CHOICE_SCALE_TYPE: PickOne\n"
@@ -132,14 +133,21 @@ constexpr char kFunctionItems[] =
     "*KPD_IDC_MARGIN_CHOICE_POSITION IDS_MARGIN_SHIFT_RB: \"\"\n"
     "*KPD_IDC_MARGIN_CHOICE_POSITION IDS_MARGIN_SHIFT_LB: \"\"\n"
     "*KPD_IDC_MARGIN_CHOICE_POSITION IDS_MARGIN_SHIFT_RT: \"\"\n"
-    "*DefaultKPD_IDC_MARGIN_CHOICE_POSITION: IDS_MARGIN_SHIFT_RB\n*CloseUI: *KPD_IDC_MARGIN_CHOICE_POSITION\n";
+    "*DefaultKPD_IDC_MARGIN_CHOICE_POSITION: IDS_MARGIN_SHIFT_RB\n*CloseUI: *KPD_IDC_MARGIN_CHOICE_POSITION\n"
+    "*Judge 190=BothSidedCoverSimplex: "
+    "((KPD_RADIOLIST_9 == IDC_COVER_RADIO_DPRINT) && (KPD_IDC_EDIT_CHOICE_DUPLEX == 0))\n"
+    "*Action 190=OneSidedCover: { KPD_RADIOLIST_9 IDC_COVER_RADIO_SPRINT }\n"
+    "*Transact 190=CoverSidesFollowDuplex: { BothSidedCoverSimplex OneSidedCover }\n";
+constexpr char kFunctionRows[] = "  KPD_IDC_BASIC_CHOICE_COVER NULL NULL NULL NULL CoverSidesFollowDuplex NULL NULL\n";
 
 // Each case sets one record and, when it is taken, reads it back: every value given must come back (the switch
-// word too, except for shift, whose get does not write it). A refused record must leave the get as it was.
+// word too, except for shift, whose get does not write it). A refused record must leave the get as it was; a record
+// the set takes but the rules then change is refused by the verification.
 TEST_F(StatusItemsTest, FunctionSetsTakeTheirTypesAndValues) {
-  InstallWithItem("Functions", kFunctionItems);
+  InstallWithItem("Functions", kFunctionItems, kFunctionRows);
   uint32_t id = Open(16, "Functions");
-  enum : uint32_t { kZoom = 1, kPaperScale = 2, kIndependent = 3, kSingleSided = 2, kTray2 = 3, kManual = 4 };
+  enum : uint32_t { kZoom = 1, kPaperScale = 2, kIndependent = 3, kSingleSided = 2, kBothSides = 3, kTray2 = 3 };
+  enum : uint32_t { kManual = 4 };
   enum : uint32_t { kShiftRightTop = 3, kSortShift = 4 };
   struct Case {
     const char* name;
@@ -156,6 +164,7 @@ TEST_F(StatusItemsTest, FunctionSetsTakeTheirTypesAndValues) {
       {"cover", 12, {1, kSingleSided, kTray2, 0, 0, {}, 1}, 0},
       {"cover type not offered", 12, {1, 7, kTray2, 0, 0, {}, 1}, -1},
       {"cover from a tray it cannot use", 12, {1, kSingleSided, kManual, 0, 0, {}, 1}, -1},
+      {"cover on both sides, one-sided by the rules", 12, {1, kBothSides, kTray2, 0, 0, {}, 1}, -1},
       {"slip sheet", 13, {1, kSingleSided, kTray2, 0, 0, {}, 1}, 0},
       {"slip sheet type not offered", 13, {1, 3, kTray2, 0, 0, {}, 1}, -1},
       {"slip sheet off", 13, {1, 9, 99, 0, 0, {}, 0}, 0},
@@ -175,7 +184,7 @@ TEST_F(StatusItemsTest, FunctionSetsTakeTheirTypesAndValues) {
       EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0) << c.name;
       continue;
     }
-    if (c.item != 18) EXPECT_EQ(got.switchValue, c.record.switchValue) << c.name;
+    if (c.item != 18) { EXPECT_EQ(got.switchValue, c.record.switchValue) << c.name; }
     if (c.record.switchValue == 0 && c.item != 18) {
       EXPECT_EQ(got.type, before.type) << c.name << ": switched off, the type is kept";
       continue;
@@ -183,8 +192,8 @@ TEST_F(StatusItemsTest, FunctionSetsTakeTheirTypesAndValues) {
     EXPECT_EQ(got.type, c.record.type) << c.name;
     if (c.item == 19) continue;  // sort's other values belong to separation sheets the sample does not have
     EXPECT_EQ(got.second, c.record.second) << c.name;
-    if (c.item == 18 || c.record.type == kIndependent) EXPECT_EQ(got.third, c.record.third) << c.name;
-    if (c.record.version == 2) EXPECT_EQ(got.fourth, c.record.fourth) << c.name;
+    if (c.item == 18 || c.record.type == kIndependent) { EXPECT_EQ(got.third, c.record.third) << c.name; }
+    if (c.record.version == 2) { EXPECT_EQ(got.fourth, c.record.fourth) << c.name; }
   }
 }
 

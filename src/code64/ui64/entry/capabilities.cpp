@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "base/ansi_text.h"
@@ -104,28 +105,81 @@ DWORD GetIniPagesPerMinute(HANDLE printer) {
   return static_cast<DWORD>(ppm);
 }
 
+// NupRoom - for the last printers asked, the N-up count answered without an output: the room an application made
+// for the list. The administrator may lift the limit before it asks for the entries, and the longer list must not
+// be written past that room. Kept while the library is loaded, as the capability sessions are.
+class NupRoom {
+ public:
+  void Remember(const char16_t* printer, DWORD count) {
+    if (!Fits(printer)) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    Entry* at = Find(printer);
+    if (!at) {
+      at = &entries_[next_];
+      next_ = (next_ + 1) % std::size(entries_);
+      CopyTextBounded(at->printer, std::size(at->printer), printer);
+    }
+    at->count = count;
+  }
+  // Of - the count remembered for the printer, or `otherwise` when there is none.
+  DWORD Of(const char16_t* printer, DWORD otherwise) {
+    if (!Fits(printer)) return otherwise;
+    std::lock_guard<std::mutex> hold(lock_);
+    const Entry* at = Find(printer);
+    return at ? at->count : otherwise;
+  }
+
+ private:
+  static constexpr size_t kPrinters = 8;
+  struct Entry {
+    char16_t printer[kPrinterNameChars];
+    DWORD count;
+  };
+  static bool Fits(const char16_t* printer) {
+    return printer && printer[0] && std::char_traits<char16_t>::length(printer) < kPrinterNameChars;
+  }
+  // Find - the entry of a printer whose name Fits, its terminator compared too.
+  Entry* Find(const char16_t* printer) {
+    const size_t n = std::char_traits<char16_t>::length(printer) + 1;
+    for (Entry& e : entries_)
+      if (std::char_traits<char16_t>::compare(e.printer, printer, n) == 0) return &e;
+    return nullptr;
+  }
+  std::mutex lock_;
+  Entry entries_[kPrinters] = {};
+  size_t next_ = 0;
+};
+NupRoom g_nupRoom;
+
 // GetNupList - the pages per sheet the printer offers, written when there is an output; the number of them. A
 // printer whose N-up is limited by the administrator answers two, 1 and the pages of its stored DEVMODE's kind.
-DWORD GetNupList(HANDLE printer, uint8_t locks, LONG* output) {
+// An output receives no more entries than the printer's count answered without one: the answer is the number
+// written.
+DWORD GetNupList(HANDLE printer, const char16_t* device, uint8_t locks, LONG* output) {
   const bool limited = IsFeatureAvailable(nullptr, FunctionGroup::AdminLock, 0) && (locks & kLockNupLimited) &&
                        !(locks & kLockNupAll);
-  if (!limited) {
-    if (output)
-      for (size_t i = 0; i < std::size(kNupTable); ++i) output[i] = kNupTable[i].pages;
-    return static_cast<DWORD>(std::size(kNupTable));
+  const DWORD count = limited ? kNupLimitedCount : static_cast<DWORD>(std::size(kNupTable));
+  if (!output) {
+    g_nupRoom.Remember(device, count);
+    return count;
   }
-  if (!output) return kNupLimitedCount;
-  uint8_t dm[kDevmodeSize];
-  if (!CopyPrinterDevmode(printer, dm)) return 0;
-  const SettingDescriptor* kindRow = FindStaticSetting(Setting::pdmNUPPOSTKind);
-  const uint16_t kind = kindRow ? dm[kindRow->offset] : 0;
-  // The caller's buffer holds the count answered without output, whatever kind the printer has by now: no more is
-  // written, and an entry left over (kind 0 gives one value) repeats the first.
-  DWORD written = 0;
-  for (const auto& row : kNupTable)
-    if ((row.kind == 0 || row.kind == kind) && written < kNupLimitedCount) output[written++] = row.pages;
-  for (; written < kNupLimitedCount; ++written) output[written] = output[0];
-  return kNupLimitedCount;
+  LONG pages[std::size(kNupTable)] = {};
+  if (!limited) {
+    for (size_t i = 0; i < std::size(kNupTable); ++i) pages[i] = kNupTable[i].pages;
+  } else {
+    uint8_t dm[kDevmodeSize];
+    if (!CopyPrinterDevmode(printer, dm)) return 0;
+    const SettingDescriptor* kindRow = FindStaticSetting(Setting::pdmNUPPOSTKind);
+    const uint16_t kind = kindRow ? dm[kindRow->offset] : 0;
+    // An entry left over (kind 0 gives one value) repeats the first.
+    DWORD listed = 0;
+    for (const auto& row : kNupTable)
+      if ((row.kind == 0 || row.kind == kind) && listed < kNupLimitedCount) pages[listed++] = row.pages;
+    for (; listed < kNupLimitedCount; ++listed) pages[listed] = pages[0];
+  }
+  const DWORD written = std::min(count, g_nupRoom.Of(device, count));
+  std::copy_n(pages, written, output);
+  return written;
 }
 
 // GetReadyMedia - the papers loaded in the trays, each once, in tray order; their names written when asked.
@@ -203,7 +257,7 @@ DWORD GetCapabilityWithContext(HANDLE printer, WORD capability, void* output, DE
 
 }  // namespace
 
-DWORD DoDeviceCapabilities(HANDLE printer, LPWSTR, WORD capability, void* output, DEVMODEW* devmode) {
+DWORD DoDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD capability, void* output, DEVMODEW* devmode) {
   if (capability < DC_FIELDS || capability > DC_NUP) return kNotSupported;
   const ModelInfo& model = TemplateInfo();
   switch (capability) {
@@ -234,7 +288,7 @@ DWORD DoDeviceCapabilities(HANDLE printer, LPWSTR, WORD capability, void* output
     case DC_NUP: {
       uint8_t locks = 0;
       ReadLockInfoBits(printer, &locks, Setting::pdmLock000InfoBitDefault);
-      return GetNupList(printer, locks, static_cast<LONG*>(output));
+      return GetNupList(printer, deviceName, locks, static_cast<LONG*>(output));
     }
     default: return GetCapabilityWithContext(printer, capability, output, devmode);
   }

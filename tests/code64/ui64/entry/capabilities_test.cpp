@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "record/descriptor.h"
 #include "record/symbols.h"
+#include "sample_model_fixtures.h"
 #include "../ui_printer_fixture.h"
 
 namespace hlcs::test {
@@ -86,18 +86,23 @@ TEST_F(NupList, EveryKindOrUnderTheLimitOnePagePerSheetAndTheStoredKinds) {
   EXPECT_EQ(Ask(written.data()), 0);
 }
 
-TEST_F(NupList, TheSecondCallWritesNoMoreThanTheFirstAnsweredWhenTheKindChangedBetween) {
-  // An application sizes its buffer by the first answer (exactly, so that the sanitizer sees a write past it);
-  // the printer's kind changes before the second call.
-  for (const auto& [before, after] : {std::pair<uint8_t, uint8_t>{0, 2}, {2, 0}}) {
-    SCOPED_TRACE(testing::Message() << int(before) << " then " << int(after));
-    ASSERT_NO_FATAL_FAILURE(Store(0x8, before));
+// An application sizes its buffer by the first answer (exactly, so that the sanitizer sees a write past it); the
+// administrator's limit changes before the second call, which writes no more entries than the first answered and
+// answers how many it wrote.
+TEST_F(NupList, TheSecondCallWritesNoMoreThanTheFirstAnsweredWhenTheLimitChangedBetween) {
+  struct Case {
+    uint8_t before, after;  // lock bits
+    std::vector<LONG> expect;
+  } cases[] = {{0x8, 0, {1, 2}}, {0, 0x8, {1, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.before) << " then " << int(c.after));
+    ASSERT_NO_FATAL_FAILURE(Store(c.before, 2));
     const int count = Ask(nullptr);
     ASSERT_GT(count, 0);
     auto buffer = std::make_unique<LONG[]>(static_cast<size_t>(count));
-    ASSERT_NO_FATAL_FAILURE(Store(0x8, after));
-    EXPECT_EQ(Ask(buffer.get()), count);
-    EXPECT_EQ(buffer[0], 1);
+    ASSERT_NO_FATAL_FAILURE(Lock(c.after));
+    ASSERT_EQ(Ask(buffer.get()), int(c.expect.size()));
+    EXPECT_EQ(std::vector<LONG>(buffer.get(), buffer.get() + c.expect.size()), c.expect);
   }
 }
 
@@ -159,12 +164,7 @@ TEST_F(Capabilities, ExtentsAndRotationComeFromTheModelInformation) {
 TEST_F(Capabilities, StaplingIsOfferedOnlyWithAFinisherThatStaples) {
   // Without a finisher only "off" is selectable, and "off" does not count as stapling.
   EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_STAPLE, nullptr, nullptr), 0);
-  const core::SettingDescriptor* finisher = core::FindStaticSetting(core::Setting::pdmOutputOption2TypeFin50);
-  ASSERT_NE(finisher, nullptr);
-  DWORD on = 1;
-  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(finisher->valueName), REG_DWORD, reinterpret_cast<LPBYTE>(&on),
-                            sizeof on),
-            DWORD(ERROR_SUCCESS));
+  ASSERT_TRUE(InstallFinisher(printer_));
   EXPECT_EQ(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_STAPLE, nullptr, nullptr), 1);
 }
 

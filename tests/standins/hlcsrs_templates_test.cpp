@@ -12,14 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "sheet_walk.h"
 #include "sysroot_fixture.h"
 #include "hlcs/user_test.h"
 #include "win/windows.h"
 
 namespace {
 
+using hlcs::test::SheetWalk;
 using hlcs::test::SourceDir;
 using hlcs::test::W;
+using hlcs::test::WalkStep;
+using hlcs::test::WindowText;
 
 struct Record {
   int id;
@@ -126,12 +130,6 @@ std::set<int> CaptionRows() {
   return ids;
 }
 
-std::u16string TextOf(HWND h) {
-  WCHAR buf[512] = {};
-  GetWindowTextW(h, buf, 512);
-  return buf;
-}
-
 std::string Narrow(const std::u16string& s) {
   std::string out;
   for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
@@ -161,7 +159,7 @@ void CheckCaptions(HWND window, const std::string& where, const std::set<int>& c
   for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const DWORD style = DWORD(GetWindowLongPtrW(c, GWL_STYLE));
     if (!(style & WS_VISIBLE)) continue;  // a control the engine hides (the window itself may not be shown yet)
-    const std::u16string cls = ClassName(c), text = TextOf(c);
+    const std::u16string cls = ClassName(c), text = WindowText(c);
     const int id = GetDlgCtrlID(c);
     const std::string what = where + " control " + std::to_string(id) + " \"" + Narrow(text) + "\"";
     RECT rc, place = PlaceOf(window, c), client;
@@ -416,14 +414,8 @@ TEST_F(ResourceTemplates, EveryCaptionOfEveryTemplateFitsItsControlAndReadsAsWor
 // The sheets and the dialogs opened from them as the driver shows them for the sample printer, with the texts the
 // page engine writes: every page of each sheet and every dialog is checked as it first opens.
 TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
-  struct Step {
-    Step(DWORD k, int c = -1, int n = 0, const char16_t* t = nullptr) : kind(k), control(c), number(n), text(t) {}
-    DWORD kind;
-    int control, number;
-    const char16_t* text;
-  };
   constexpr DWORD kPage = HLCS_ACT_PAGE, kClick = HLCS_ACT_CLICK, kOk = HLCS_ACT_OK, kCancel = HLCS_ACT_CANCEL;
-  const std::vector<Step> document = {
+  const std::vector<WalkStep> document = {
       {kClick, 2003}, {kCancel},                                    // the preset's nested sheet
       {kClick, 2014}, {kClick, 2570}, {kCancel}, {kClick, 3009}, {kCancel}, {kClick, 2156}, {kCancel},
       {kClick, 2158}, {kClick, 2366}, {kCancel}, {kCancel}, {kClick, 2886}, {kCancel}, {kClick, 2112}, {kOk},
@@ -442,74 +434,46 @@ TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
       {kPage, -1, 5}, {kClick, 2113}, {kCancel},
       {kPage, -1, 6}, {kClick, 2136}, {kCancel}, {kClick, 2137}, {kOk}, {HLCS_ACT_CHECK, 2405, 1}, {kCancel},
       {kPage, -1, 0}, {HLCS_ACT_SELECT, 2017, 0, u"Input"}, {kCancel}, {kCancel}};
-  const std::vector<Step> device = {{kClick, 3206}, {kClick, 3140}, {kClick, 3157}, {kOk}, {kCancel}, {kCancel},
+  const std::vector<WalkStep> device = {{kClick, 3206}, {kClick, 3140}, {kClick, 3157}, {kOk}, {kCancel}, {kCancel},
                                     {kClick, 2706}, {kOk}, {kPage, -1, 1}, {kPage, -1, 2}, {kPage, -1, 3},
                                     {kCancel}};
-  struct Walk {
-    const std::vector<Step>* steps = nullptr;
-    size_t next = 0;
+  // A dialog as it opens; a sheet's page each time the user comes to one not yet seen.
+  class CaptionWalk : public SheetWalk {
+   public:
     std::set<HWND> seen;
     std::vector<std::string> windows, faults;
-    std::set<int> captionRows;
-  };
-  auto agent = [](void* context, HWND modal, HLCS_USER_ACTION* action) -> BOOL {
-    auto* walk = static_cast<Walk*>(context);
-    *action = HLCS_USER_ACTION{};
-    action->control = -1;
-    if (GetPropW(modal, u"HlcsMessageBox")) {  // a new printer's first device sheet tells of its presets
-      action->kind = HLCS_ACT_ANSWER;
-      action->number = IDOK;
-      return TRUE;
+    std::set<int> captionRows = CaptionRows();
+
+   protected:
+    void Look(HWND modal, HWND tab, HWND shown) override {
+      if (seen.insert(modal).second) {
+        windows.push_back(Narrow(WindowText(modal)));
+        CheckBackground(modal, windows.back(), faults);
+      }
+      if (shown && seen.insert(shown).second) {
+        const std::string where = Narrow(WindowText(modal)) + (tab ? " page " + Narrow(WindowText(shown)) : "");
+        // A sheet's page holds none of the sheet's buttons.
+        for (int id : {IDOK, IDCANCEL, IDHELP})
+          if (tab && GetDlgItem(shown, id)) faults.push_back(where + ": holds the dialog button " + std::to_string(id));
+        CheckCaptions(shown, where, captionRows, faults);
+        CheckPictureButtons(shown, where, faults);
+        CheckIcons(shown, where, faults);
+        if (tab) CheckCaptions(modal, Narrow(WindowText(modal)), captionRows, faults);  // the sheet's buttons
+      }
     }
-    // A dialog as it opens; a sheet's page each time the user comes to one not yet seen.
-    HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
-    HWND shown = tab ? reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0)) : modal;
-    if (walk->seen.insert(modal).second) {
-      walk->windows.push_back(Narrow(TextOf(modal)));
-      CheckBackground(modal, walk->windows.back(), walk->faults);
-    }
-    if (shown && walk->seen.insert(shown).second) {
-      const std::string where = Narrow(TextOf(modal)) + (tab ? " page " + Narrow(TextOf(shown)) : "");
-      // A sheet's page holds none of the sheet's buttons.
-      for (int id : {IDOK, IDCANCEL, IDHELP})
-        if (tab && GetDlgItem(shown, id)) walk->faults.push_back(where + ": holds the dialog button " + std::to_string(id));
-      CheckCaptions(shown, where, walk->captionRows, walk->faults);
-      CheckPictureButtons(shown, where, walk->faults);
-      CheckIcons(shown, where, walk->faults);
-      if (tab) CheckCaptions(modal, Narrow(TextOf(modal)), walk->captionRows, walk->faults);  // the sheet's buttons
-    }
-    if (walk->next >= walk->steps->size()) return FALSE;
-    const Step& step = (*walk->steps)[walk->next++];
-    action->kind = step.kind;
-    action->control = step.control;
-    action->number = step.number;
-    action->text = reinterpret_cast<LPCWSTR>(step.text);
-    return TRUE;
   };
   std::u16string name = u"Office";
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &access));
-  for (const std::vector<Step>* steps : {&document, &device}) {
-    Walk walk;
-    walk.steps = steps;
-    walk.captionRows = CaptionRows();
-    HlcsSetUserAgent(agent, &walk);
-    if (steps == &document) {
-      std::vector<uint64_t> out(DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0) / 8 + 1);
-      DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                          DM_IN_PROMPT | DM_OUT_BUFFER);
-    } else {
-      PrinterProperties(nullptr, printer);
-    }
-    char error[256] = {};
-    EXPECT_EQ(HlcsGetUserAgentError(error, sizeof error), 0) << error;
-    EXPECT_EQ(walk.next, steps->size());
+  for (const std::vector<WalkStep>* steps : {&document, &device}) {
+    CaptionWalk walk;
+    EXPECT_EQ(walk.Run(printer, name, *steps, steps == &device), "");
+    EXPECT_TRUE(walk.TookEveryStep());
     std::string windows;
     for (const std::string& w : walk.windows) windows += w + "; ";
     EXPECT_GT(walk.windows.size(), steps == &document ? 30u : 4u) << windows;  // each dialog opened
     for (const std::string& f : walk.faults) ADD_FAILURE() << f;
-    HlcsSetUserAgent(nullptr, nullptr);
   }
   ClosePrinter(printer);
 }
@@ -539,8 +503,8 @@ TEST_F(ResourceTemplates, TheAboutDialogsNameTheDriverItsVersionAndItsFiles) {
   HWND version = Template(1025), version2 = Template(4027);
   ASSERT_TRUE(version && version2);
   std::u16string lines;
-  for (HWND c = GetWindow(version, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) lines += TextOf(c) + u"\n";
-  const std::u16string box = TextOf(GetDlgItem(version2, 3086));
+  for (HWND c = GetWindow(version, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) lines += WindowText(c) + u"\n";
+  const std::u16string box = WindowText(GetDlgItem(version2, 3086));
   std::ifstream model(SourceDir() + "/samples/models/TV15C170.dat");
   std::string text((std::istreambuf_iterator<char>(model)), std::istreambuf_iterator<char>()), dataVersion;
   std::smatch found;
@@ -553,7 +517,7 @@ TEST_F(ResourceTemplates, TheAboutDialogsNameTheDriverItsVersionAndItsFiles) {
     ASSERT_FALSE(product.empty());
     EXPECT_EQ(name, W(file));
     EXPECT_EQ(release, W(dataVersion));
-    EXPECT_EQ(TextOf(GetDlgItem(version, 2360)), product);
+    EXPECT_EQ(WindowText(GetDlgItem(version, 2360)), product);
     EXPECT_NE(lines.find(name + u":"), std::u16string::npos) << Narrow(lines);
     for (const std::u16string& part : {product, u"Version " + release, name + u":"})
       EXPECT_NE(box.find(part), std::u16string::npos) << Narrow(part) << " in " << Narrow(box);
@@ -632,53 +596,27 @@ TEST_F(ResourceTemplates, TrayRowsAndFolderDialogShowWhatTheyHold) {
 
 // The layout page's size labels name the paper and output sizes as the basic page chose them.
 TEST_F(ResourceTemplates, TheLayoutPageNamesThePaperAndOutputSizes) {
-  struct Step {
-    DWORD kind;
-    int control, number;
-    const char16_t* text;
-  };
   constexpr DWORD kRead = 0;  // not an action: the layout page's two labels are read
-  const std::vector<Step> steps = {{HLCS_ACT_PAGE, -1, 2, nullptr},   {kRead, 0, 0, nullptr},
-                                   {HLCS_ACT_PAGE, -1, 1, nullptr},   {HLCS_ACT_SELECT, 2017, 0, u"A3"},
-                                   {HLCS_ACT_SELECT, 2053, 0, u"Letter"}, {HLCS_ACT_PAGE, -1, 2, nullptr},
-                                   {kRead, 0, 0, nullptr},            {HLCS_ACT_CANCEL, -1, 0, nullptr}};
-  struct Walk {
-    const std::vector<Step>* steps;
-    size_t next = 0;
+  const std::vector<WalkStep> steps = {{HLCS_ACT_PAGE, -1, 2},          {kRead},
+                                       {HLCS_ACT_PAGE, -1, 1},          {HLCS_ACT_SELECT, 2017, 0, u"A3"},
+                                       {HLCS_ACT_SELECT, 2053, 0, u"Letter"}, {HLCS_ACT_PAGE, -1, 2},
+                                       {kRead},                         {HLCS_ACT_CANCEL}};
+  class LabelWalk : public SheetWalk {
+   public:
     std::vector<std::string> read;
-  } walk{&steps, 0, {}};
-  HlcsSetUserAgent(
-      [](void* context, HWND modal, HLCS_USER_ACTION* action) -> BOOL {
-        auto* w = static_cast<Walk*>(context);
-        *action = HLCS_USER_ACTION{};
-        action->control = -1;
-        if (GetPropW(modal, u"HlcsMessageBox")) {
-          action->kind = HLCS_ACT_ANSWER;
-          action->number = IDOK;
-          return TRUE;
-        }
-        while (w->next < w->steps->size() && (*w->steps)[w->next].kind == kRead) {
-          HWND page = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0));
-          w->read.push_back(Narrow(TextOf(GetDlgItem(page, 2425))) + " / " + Narrow(TextOf(GetDlgItem(page, 2428))));
-          ++w->next;
-        }
-        if (w->next >= w->steps->size()) return FALSE;
-        const Step& step = (*w->steps)[w->next++];
-        action->kind = step.kind;
-        action->control = step.control;
-        action->number = step.number;
-        action->text = reinterpret_cast<LPCWSTR>(step.text);
-        return TRUE;
-      },
-      &walk);
+
+   protected:
+    void Look(HWND, HWND, HWND shown) override {
+      for (; next_ < steps_.size() && steps_[next_].kind == kRead; ++next_)
+        read.push_back(Narrow(WindowText(GetDlgItem(shown, 2425))) + " / " +
+                       Narrow(WindowText(GetDlgItem(shown, 2428))));
+    }
+  } walk;
   std::u16string name = u"Office";
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &access));
-  std::vector<uint64_t> out(DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0) / 8 + 1);
-  DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                      DM_IN_PROMPT | DM_OUT_BUFFER);
-  HlcsSetUserAgent(nullptr, nullptr);
+  EXPECT_EQ(walk.Run(printer, name, steps), "");
   ClosePrinter(printer);
   EXPECT_EQ(walk.read, (std::vector<std::string>{"A4 / Same", "A3 / Letter"}));
 }

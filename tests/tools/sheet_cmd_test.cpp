@@ -218,7 +218,7 @@ TEST_F(SheetCommandTest, ATrueTypeFamilyTakesADeviceFontOnTheFontsPage) {
 // and its paper and lock changed, seen in a picture.
 TEST_F(SheetCommandTest, TheOptionsPageTogglesOptionsAndEditsATrayRow) {
   const std::string png = root_.Host("options.png");
-  ToolRun r = Sheet("answer ok\nselect 2164 #7\nselect 2166 \"TRAY2\"\nselect 2168 \"A3\"\ncheck 2551 on\npng \"" + png +
+  ToolRun r = Sheet("answer ok\nselect 2164 #7\nselect 2166 \"Tray 2\"\nselect 2168 \"A3\"\ncheck 2551 on\npng \"" + png +
                         "\"\nok\n",
                     {"--device"});
   ASSERT_EQ(0, r.code) << r.err;
@@ -262,7 +262,7 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
     const char* after;   // the steps back to the sheet
   } steps[] = {
       {4009, "click 2002\n", 2705, "cancel\n"}, {1007, "", 2002, ""},
-      {4001, "click 2002\n", 2142, "cancel\n"}, {4007, "", 3010, ""},
+      {4001, "click 2002\n", 2142, "cancel\n"}, {4023, "", 3010, ""}, {4007, "click 3010\n", 3045, "cancel\n"},
       {1032, "page #1\n", 2038, ""}, {4002, "page #5\n", 2113, ""},         {1020, "page #6\n", 2137, ""},
       {4015, "click 2014\n", 2886, "cancel\n"},
       {4003, "page #2\ncheck 2088 on\nclick 2092\n", 2342, "cancel\n"},
@@ -291,7 +291,7 @@ TEST_F(SheetCommandTest, EveryListOfTheSampleOffersTheMachinesChoices) {
   EXPECT_TRUE(Has(device.out, "result=OK")) << device.out;
   EXPECT_EQ(RunTool({"settings", "Office", "pdmPrinterMemory"}).out, "pdmPrinterMemory=256 (256 MB)\n");
   ToolRun r = Sheet("type 2029 \"123\"\n"
-                    "page #1\nselect 2053 \"A3\"\nselect 2064 \"Recycled\"\nselect 2007 \"TRAY2\"\n"
+                    "page #1\nselect 2053 \"A3\"\nselect 2064 \"Recycled\"\nselect 2007 \"Tray 2\"\n"
                     "check 2069 on\nselect 2070 \"Each way on its own\"\nselect 2066 \"Tray 1:Sales\"\n"
                     "select 2066 \"Finisher shift tray\"\n"
                     "page #2\ncheck 2082 on\nselect 2083 \"9 pages\"\nselect 2085 #1\n"
@@ -391,10 +391,11 @@ TEST_F(SheetCommandTest, ADialogLeftOnThePresetPageKeepsThePreset) {
 // The paper-size dialogs: the set-up dialog's button opens the user sizes, whose unit button opens the unit dialog.
 TEST_F(SheetCommandTest, TheUserSizeAndUnitDialogsOpenFromTheSetUpDialog) {
   const std::string sheet = root_.Host("sheet.png"), sizes = root_.Host("freesize.png"), unit = root_.Host("unit.png");
-  // The first user size's edits show its stored 7000 x 5000 dots: each is a picture target by its text.
+  // The first user size's edits show its stored 7000 x 5000 dots in millimetres: each is a picture target by its
+  // text.
   const std::string length = root_.Host("length.png"), width = root_.Host("width.png");
   ToolRun r = Sheet("png \"" + sheet + "\"\nclick 2014\nclick 2158\npng \"" + sizes + "\"\npng \"" + length +
-                    "\" \"7000\"\npng \"" + width + "\" \"5000\"\nclick 2366\npng \"" + unit +
+                    "\" \"148.2\"\npng \"" + width + "\" \"105.9\"\nclick 2366\npng \"" + unit +
                     "\"\ncancel\ncancel\ncancel\ncancel\n");
   ASSERT_EQ(0, r.code) << r.err;
   ExpectDialogPictures(r.out, sheet, {sizes, unit});
@@ -422,7 +423,8 @@ TEST_F(SheetCommandTest, TheUserSizeListStoresItsEditsOnOk) {
   ASSERT_EQ(0, kept.code) << kept.err;
   const std::string stored = slot0();
   EXPECT_NE(stored.find("wdmFreeSizeName=Office card B\r\n"), std::string::npos) << stored;
-  EXPECT_NE(stored.find("wdmFreeSizeLength=7005\r\n"), std::string::npos) << stored;
+  // 148.2 mm typed as 148.5 mm: the even dot count that does not exceed it.
+  EXPECT_NE(stored.find("wdmFreeSizeLength=7014\r\n"), std::string::npos) << stored;
   EXPECT_NE(stored.find("wdmFreeSizeWidth=5000\r\n"), std::string::npos) << stored;
   // The other slots are written back as they were.
   EXPECT_NE(ReadHostFile(ini).find("wdmFreeSizeName=Envelope DL\r\nwdmFreeSizeWidth=5197\r\nwdmFreeSizeLength=10394"),

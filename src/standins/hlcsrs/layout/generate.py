@@ -47,7 +47,8 @@ LIST_COLUMNS = (0, 24, 50, 142, 246)
 SCROLL_BAR = 9   # a list's vertical scroll bar, in dialog units
 # Labels whose field neither their row's neighbour nor their key names: {label: field}; and help texts, under the
 # field they explain: {help: field}.
-LABEL_FIELDS = {2535: 2532, 2536: 3058, 3015: 2533, 2793: 2800}
+LABEL_FIELDS = {2535: 2532, 2536: 3058, 3015: 2533, 2793: 2800, 2439: 2462, 2444: 2462, 2755: 2462, 2773: 2462,
+                2851: 2462}
 # Group boxes whose members neither follow them nor share their key's words.
 GROUP_MEMBERS = {2261: (2280, 2281, 2631, 3173, 2632, 2633, 2634, 2635, 2636, 2637), 3155: (3156,),
                  2990: (2985, 2986, 2987, 2988, 2989),
@@ -224,6 +225,12 @@ LABELS = read_labels()
 CAPTION_ROWS = read_caption_rows()
 
 
+# Labels of fields that no control record labels: {(page, field): text}, each a static without an id of its own
+# placed over its field.
+EXTRA_LABELS = {(1021, 2709): 'Smoothing:'}
+STATIC_ID = -1
+
+
 def read_records():
     """The pages (id, flags, symbol, caption) and each page's control rows, from the core's tables
     (record/tables/pages.def and page_controls.def, which the page engine binds) and the captions."""
@@ -249,6 +256,9 @@ def read_records():
                 page = int(m.group(1))
                 rows.setdefault(page, []).append(
                     dict(page=page, id=int(m.group(3)), key=m.group(2), kind=int(m.group(4)), related=int(m.group(6))))
+    for (page, field), text in EXTRA_LABELS.items():
+        at = next(i for i, r in enumerate(rows[page]) if r['id'] == field)
+        rows[page].insert(at, dict(page=page, id=STATIC_ID, key='', kind=1, related=0, text=text))
     return pages, rows
 
 
@@ -304,6 +314,8 @@ def text_of(flags, symbol, row):
         return FILE_DIALOG_TEXTS[cid]
     if kind == 21 and cid in DIALOG_BUTTONS:
         return DIALOG_BUTTONS[cid]
+    if 'text' in row:
+        return row['text']
     if (page, cid) in LABELS:
         return LABELS[(page, cid)]
     if kind == 41 and cid in STRINGS:

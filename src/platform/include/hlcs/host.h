@@ -13,6 +13,9 @@ HLCSAPI const char* HlcsGetSysRoot(void);
 // Creates the folder skeleton of a fresh machine in the root (drive C:, Windows, System32,
 // spool and driver folders, registry and spooler stores, a default user profile).
 HLCSAPI BOOL HlcsInitSysRoot(void);
+// HlcsGetSysRootFailure - why the calling thread's last HlcsInitSysRoot failed (a folder it could not make, a font file
+// it could not place) into why (size bytes with the NUL; may be NULL); its length, 0 when it did not fail.
+HLCSAPI int HlcsGetSysRootFailure(char* why, size_t size);
 
 // HlcsHostToWinPath - the Windows path of an absolute host path inside the root ("<root>/c/x" gives
 // "C:\x") into out (chars characters with the NUL); its length, or -1 when the path lies outside the

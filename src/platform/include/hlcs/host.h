@@ -38,6 +38,12 @@ HLCSAPI BOOL HlcsOpenDrawingLibraries(char* why, size_t size);
 HLCSAPI DWORD HlcsGetLastLoadFailure(WCHAR* name, size_t chars);
 HLCSAPI void HlcsClearLastLoadFailure(void);
 
+// HlcsGetResourceFailure - whether the process could not read a resource of a module loaded as a data file as it was
+// loaded (the file's table changed in place since, or memory failed): TRUE with the line that says so into line
+// (size bytes with the NUL; may be NULL), for the first such resource. What a module then shows lacks that resource:
+// a host fails the command that showed it. A user agent stops at its next step with the same line.
+HLCSAPI BOOL HlcsGetResourceFailure(char* line, size_t size);
+
 // HlcsHoldModules - with hold TRUE, a module file whose last handle is freed stays loaded and attached (its handle is
 // gone; a next load takes it up again without mapping or attaching it anew), and so does the table of a data file;
 // with FALSE, the hold ends and what only it kept is unloaded (DllMain detach, then unmapped). A host that runs one

@@ -134,15 +134,14 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
   devmode->clear();
   if (pairs.empty() && base.empty()) return kExitOk;
   using namespace hlcs::core;
-  HlcsClearLastLoadFailure();
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
   int code = kExitOk;
   std::string why;
   std::vector<hlcs::tool::FieldChange> changes;
   if (!s || !s->record) {
-    // A damaged store is the cause where there is one; memory where it failed, or failed a library's load.
-    const bool noMemory =
-        GetLastError() == ERROR_NOT_ENOUGH_MEMORY || HlcsGetLastLoadFailure(nullptr, 0) == ERROR_NOT_ENOUGH_MEMORY;
+    // A damaged store is the cause where there is one; memory where it failed on the way.
+    const bool noMemory = HlcsGetMemoryFailures() != memoryFailures;
     std::string cause = hlcs::tool::DamagedStoreText(o.printer);
     if (cause.empty() && noMemory) cause = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
     code = Failed("cannot open the settings of printer '" + o.printer + "'" + (cause.empty() ? "" : ": " + cause));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "hlcs/host.h"
 #include "internal/memory_failures.h"
 #include "win/kernel.h"
 
@@ -35,6 +36,8 @@ void RefreshIds() {
 }  // namespace
 
 uint64_t hlcs::ThreadMemoryFailures() { return t_memoryFailures; }
+
+HLCSAPI unsigned long long HlcsGetMemoryFailures(void) { return t_memoryFailures; }
 
 HLCSAPI DWORD WINAPI GetLastError(void) { return t_lastError; }
 HLCSAPI void WINAPI SetLastError(DWORD code) {

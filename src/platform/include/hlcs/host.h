@@ -38,6 +38,11 @@ HLCSAPI BOOL HlcsOpenDrawingLibraries(char* why, size_t size);
 HLCSAPI DWORD HlcsGetLastLoadFailure(WCHAR* name, size_t chars);
 HLCSAPI void HlcsClearLastLoadFailure(void);
 
+// HlcsGetMemoryFailures - a count of the failures the calling thread recorded as out of memory (an allocation, a
+// mapping or a library's load refused, whatever the call that met it answered): compared before and after a call
+// that failed, it tells whether memory failed inside the call.
+HLCSAPI unsigned long long HlcsGetMemoryFailures(void);
+
 // HlcsGetResourceFailure - whether the process could not read a resource of a module loaded as a data file as it was
 // loaded (the file's table changed in place since, or memory failed): TRUE with the line that says so into line
 // (size bytes with the NUL; may be NULL), for the first such resource. What a module then shows lacks that resource:

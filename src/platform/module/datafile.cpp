@@ -38,11 +38,22 @@ FileStamp StampOf(const struct stat& st) {
           int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-// The images handles hold, by file. Never destroyed: modules may free their data files after the layer's statics.
+// The images handles hold, by file, with the digest of the file's table as its last load took it: a later load of the
+// file unchanged since (the same stamp) has it without reading the table again. Never destroyed: modules may free
+// their data files after the layer's statics.
+struct CachedImage {
+  FileStamp stamp;
+  std::weak_ptr<const DataImage> image;
+  uint64_t digest = 0;
+  bool digested = false;
+};
 struct ImageCache {
   std::mutex mu;
-  std::map<FileKey, std::pair<FileStamp, std::weak_ptr<const DataImage>>> images;
+  std::map<FileKey, CachedImage> images;
 };
+
+// How many files the cache keeps after their images are gone, for their digests.
+constexpr size_t kKeptFiles = 64;
 
 ImageCache& Cache() {
   static ImageCache* c = new ImageCache();
@@ -241,7 +252,7 @@ DataImage::~DataImage() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::shared_ptr<DataImage> DataImage::Read(int fd, const struct stat& st, bool lazy) {
+std::shared_ptr<DataImage> DataImage::Read(int fd, const struct stat& st, bool lazy, const uint64_t* knownDigest) {
   struct Owned {
     int fd;
     ~Owned() {
@@ -298,17 +309,27 @@ std::shared_ptr<DataImage> DataImage::Read(int fd, const struct stat& st, bool l
   if (readEnd < count) {
     // The digest of the table as loaded: the directory as read, the rest as the file holds it now. The bytes read
     // later are taken from a file whose times moved only when it still holds these.
-    Digest digest;
-    digest.Add(table, size_t(readEnd));
-    bool noMemory = false;
-    if (!DigestOfFile(file, offset + readEnd, count - readEnd, digest, &noMemory))
-      return refuse(noMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
-    image->digest_ = digest.Value();
+    if (knownDigest) {
+      image->digest_ = *knownDigest;
+    } else {
+      Digest digest;
+      digest.Add(table, size_t(readEnd));
+      bool noMemory = false;
+      if (!DigestOfFile(file, offset + readEnd, count - readEnd, digest, &noMemory))
+        return refuse(noMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
+      image->digest_ = digest.Value();
+    }
     image->fd_ = std::exchange(owned.fd, -1);
     image->stamp_ = StampOf(st);
     image->tableOffset_ = offset;
   }
   return image;
+}
+
+bool DataImage::Digested(uint64_t& digest) const {
+  if (fd_ < 0) return false;
+  digest = digest_;
+  return true;
 }
 
 const uint8_t* DataImage::Bytes(const uint8_t* entry) const {
@@ -399,8 +420,8 @@ std::shared_ptr<const DataImage> SharedDataImage(const std::string& host) {
   {
     std::lock_guard<std::mutex> lock(cache.mu);
     auto it = cache.images.find({uint64_t(st.st_dev), uint64_t(st.st_ino)});
-    if (it != cache.images.end() && it->second.first == StampOf(st))
-      if (auto held = it->second.second.lock()) return held;
+    if (it != cache.images.end() && it->second.stamp == StampOf(st))
+      if (auto held = it->second.image.lock()) return held;
   }
   // Read anew. The image is offered to later loads only when the times of the file its bytes came from are settled:
   // a file changed again within their clock tick could keep its stamp.
@@ -418,11 +439,25 @@ std::shared_ptr<const DataImage> SharedDataImage(const std::string& host) {
   }
   // Resources are read at their first use only from a file whose times tell every later change.
   const bool settled = SettledTime(st.st_mtim, readStart) && SettledTime(st.st_ctim, readStart);
-  std::shared_ptr<const DataImage> image = DataImage::Read(fd, st, settled);
+  const FileKey key{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  uint64_t known = 0;
+  bool digested = false;
+  if (settled) {
+    std::lock_guard<std::mutex> lock(cache.mu);
+    auto it = cache.images.find(key);
+    if (it != cache.images.end() && it->second.stamp == StampOf(st) && it->second.digested) {
+      known = it->second.digest;
+      digested = true;
+    }
+  }
+  std::shared_ptr<const DataImage> image = DataImage::Read(fd, st, settled, digested ? &known : nullptr);
   if (!image || !settled) return image;
+  CachedImage cached{StampOf(st), image};
+  cached.digested = image->Digested(cached.digest);
   std::lock_guard<std::mutex> lock(cache.mu);
-  std::erase_if(cache.images, [](const auto& entry) { return entry.second.second.expired(); });
-  cache.images[{uint64_t(st.st_dev), uint64_t(st.st_ino)}] = {StampOf(st), image};
+  if (cache.images.size() >= kKeptFiles)
+    std::erase_if(cache.images, [](const auto& entry) { return entry.second.image.expired(); });
+  cache.images[key] = cached;
   return image;
 }
 

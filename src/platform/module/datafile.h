@@ -80,8 +80,12 @@ class HLCS_LAYER_API DataImage {
   ~DataImage();
   // Read - the image of an open module file (taken over: closed with the image); null when it is not a module or
   // carries no valid table (last error ERROR_INVALID_DATA), or memory failed (ERROR_NOT_ENOUGH_MEMORY).
-  // With `lazy`, a resource's bytes are read at their first use, else with the directory.
-  static std::shared_ptr<DataImage> Read(int fd, const struct stat& st, bool lazy);
+  // With `lazy`, a resource's bytes are read at their first use, else with the directory; knownDigest, when given, is
+  // the digest of the table as an earlier load of the file took it, the file unchanged since (its stamp the same).
+  static std::shared_ptr<DataImage> Read(int fd, const struct stat& st, bool lazy,
+                                         const uint64_t* knownDigest = nullptr);
+  // Digested - the digest of the table as loaded, for an image whose resources are read at their first use.
+  bool Digested(uint64_t& digest) const;
   const uint8_t* table() const { return table_.data(); }
   // The entries named by number (see Module::resourceIndex).
   const std::vector<uint64_t>& index() const { return index_; }

@@ -46,6 +46,8 @@ std::u16string StringOne(HMODULE m) {
   return LoadStringW(m, 1, text, 16) > 0 ? std::u16string(text) : std::u16string();
 }
 
+std::string BlobText(HMODULE m);
+
 // The bytes of RCDATA 7 of a loaded module: where its table lies.
 const void* BlobOf(HMODULE m) {
   HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(7), RT_RCDATA);
@@ -87,8 +89,11 @@ TEST_F(DataFileTest, LoadsOfOneFileShareOneTableFreedWithTheLastHandle) {
   EXPECT_TRUE(FreeLibrary(first));
   EXPECT_EQ(StringOne(second), u"Hello");
   EXPECT_TRUE(FreeLibrary(second));
+  // Loaded again, the file unchanged: its table is the one the first load took, even when its times move later.
   HMODULE again = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   EXPECT_EQ(StringOne(again), u"Hello");
+  SetMtime(HostOf(path), kOld);
+  EXPECT_EQ(BlobText(again), "raw data\n");
   FreeLibrary(again);
   EXPECT_TRUE(Log().empty());
 }

@@ -189,11 +189,11 @@ HLCS_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW out, PLON
   return TRUE;
 }
 
-// The job check: a landscape job is held; every job it sees gets the form name "Checked".
-// The job check: a landscape job is refused; one of kNoMemoryCopies copies fails for lack of memory (a block larger
-// than the heap gives), leaving no error behind.
+// The copies for which the job check fails for lack of memory.
 constexpr short kNoMemoryCopies = 999;
 
+// The job check: a landscape job is held; every job it sees gets the form name "Checked". A job of kNoMemoryCopies
+// copies fails for lack of memory (a block larger than the heap gives), leaving no error behind.
 HLCS_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
   if (!info || !info->pDevMode) return TRUE;
   DEVMODEW* dm = info->pDevMode;

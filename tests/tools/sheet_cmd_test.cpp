@@ -1,9 +1,13 @@
 // hlcs sheet run as a process: a scripted document or device sheet, its result, message boxes and changes.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -858,6 +862,64 @@ TEST_F(SheetCommandTest, AnOkKeepsWhatARestoreStoredWhileTheSheetWasOpen) {
     const std::vector<std::string> names = {"settings", "Office", "dmCopies", "dmPaperSize", "pdmAPIUseFlag"};
     ToolRun now = RunTool(names, {{"HLCS_USER", c.user}, {"HLCS_ADMIN", "0"}});
     EXPECT_EQ(0u, now.out.rfind(c.settings, 0)) << now.out;
+  }
+}
+
+// The resource library changed in place while a sheet is open, after the sheet loaded it and before it shows its
+// next page: with its bytes the same (a touch, its own bytes copied over it) the sheet goes on as it would have; a
+// byte of its table rewritten, its size and time put back, fails the sheet with one line before the next step.
+TEST_F(SheetCommandTest, AResourceLibraryChangedInPlaceWhileTheSheetIsOpen) {
+  // A file of its own: the installed one is a link to the build's.
+  const std::string library = root_.Host("c/Windows/System32/spool/drivers/x64/3/HLCSRSus.DLL");
+  const std::string bytes = ReadHostFile(library);
+  std::filesystem::remove(library);
+  const size_t table = bytes.find("HRS1");
+  ASSERT_NE(table, std::string::npos);
+  uint32_t total = 0;
+  std::memcpy(&total, bytes.data() + table + 8, sizeof total);
+  std::string changed = bytes;
+  changed[table + total - 1] = char(~changed[table + total - 1]);
+  const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  const std::string opened = root_.Host("opened.png"), after = root_.Host("after.png"), script = root_.Host("s.txt");
+  WriteHostFile(script, "png \"" + opened + "\"\nwait 2000\npage #2\npng \"" + after + "\"\ncancel\n");
+  const struct {
+    const char* how;
+    std::function<void()> change;
+    int code;
+  } rows[] = {
+      {"unchanged", [] {}, 0},
+      {"touched", [&] { ASSERT_EQ(utimensat(AT_FDCWD, library.c_str(), nullptr, 0), 0); }, 0},
+      {"its own bytes copied over it in place", [&] { WriteHostFile(library, bytes); }, 0},
+      {"a byte of its table rewritten in place, its time put back",
+       [&] {
+         WriteHostFile(library, changed);
+         ASSERT_EQ(utimensat(AT_FDCWD, library.c_str(), old, 0), 0);
+       },
+       1},
+  };
+  std::string unchanged;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    // Loaded with its times settled, so that the sheet reads its resources at their first use.
+    WriteHostFile(library, bytes);
+    ASSERT_EQ(utimensat(AT_FDCWD, library.c_str(), old, 0), 0);
+    usleep(50'000);
+    std::filesystem::remove(opened);
+    std::filesystem::remove(after);
+    StartedTool sheet = StartTool({"sheet", "Office", "--script", script});
+    for (int i = 0; i < 600 && !std::filesystem::exists(opened); ++i) usleep(10'000);
+    row.change();
+    ToolRun r = FinishTool(sheet);
+    EXPECT_EQ(row.code, r.code) << r.err;
+    if (row.code == 0) {
+      if (unchanged.empty()) unchanged = ReadHostFile(after);
+      EXPECT_FALSE(unchanged.empty());
+      EXPECT_EQ(ReadHostFile(after), unchanged);
+    } else {
+      EXPECT_EQ(r.err, "hlcs: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\HLCSRSus.DLL changed after it was loaded: "
+                       "its resources cannot be read as they were\n");
+      EXPECT_FALSE(std::filesystem::exists(after));
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "hlcs/platform_test.h"
 #include "hlcs/user_test.h"
 #include "internal/sysroot.h"
+#include "module/datafile.h"
 #include "user/controls/control.h"
 #include "user/input.h"
 #include "user/surface.h"
@@ -536,6 +537,12 @@ AgentOutcome AskAgent(HWND modal) {
   auto slot = t.agent;
   if (!slot || !slot->agent) return AgentOutcome::None;
   if (slot->stopped) return AgentOutcome::Exhausted;
+  // What the windows show lacks a resource that could not be read: the user goes no further.
+  if (std::string why; hlcs::mod::ResourceFailure(why)) {
+    slot->stopped = true;
+    slot->error = why;
+    return AgentOutcome::Failed;
+  }
   HLCS_USER_ACTION a{};
   a.control = -1;
   if (slot->hasPending) {

@@ -3,13 +3,16 @@
 // Store: <root>/spooler/jobs/next holds the last job id (locked while it is taken); each job of a
 // queue has <root>/spooler/jobs/<id>.job, a text record of lines "<field> <token>" (tokens as
 // the printer store writes them), and its bytes in C:\Windows\System32\spool\PRINTERS\<id>.SPL.
-// A job leaves the store when it ends: printed (its bytes renamed over the port file) or aborted.
+// A job leaves the store when it ends: printed (its bytes renamed over a port that is a file, or written in order
+// into one that is a device or a pipe) or aborted.
 // While a job spools, the process spooling it holds <root>/spooler/jobs/<id>.lock locked (made before the
 // record, removed after the record is gone or holds its final status): a spooling job whose lock no process
 // holds was left by a process that ended, and is dropped the next time its queue is read.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +62,9 @@ struct OpenJob {
 // pages is not rewritten at every page, and another process sees the pages that ended since at the next page ending
 // after that time, or at the job's end. This process's own queries read the open job itself.
 constexpr long long kRecordLagMs = 100;
+
+// A job's bytes go to a port that is a device in pieces of this size.
+constexpr size_t kSpoolBlockBytes = 1 << 20;
 
 long long MonotonicMs() {
   struct timespec ts;
@@ -445,24 +451,137 @@ bool Destination(const OpenJob& o, const Printer& p, std::string& host) {
   return MapPath(target, host);
 }
 
-// Moves a finished job's bytes to its destination: beside it first, then renamed over it.
+// PortErrorOf - what a host error in writing a port means for the job.
+DWORD PortErrorOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENXIO: return ERROR_NOT_READY;  // a pipe that nothing reads, a device that is not there
+    case EPIPE: return ERROR_BROKEN_PIPE;  // the reader of the pipe went
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EISDIR: return ERROR_DIRECTORY;
+    default: return ERROR_WRITE_FAULT;
+  }
+}
+
+// SigpipeHold - SIGPIPE held back from the calling thread for the holder's life, and one that a write raised meanwhile
+// taken away when the holder ends: a write into a pipe whose reader went fails with EPIPE instead of ending the
+// process, as a port's failure ends only its job.
+class SigpipeHold {
+ public:
+  SigpipeHold() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+    sigset_t pending;
+    sigemptyset(&pending);
+    waiting_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeHold() {
+    // Only a signal raised while held is taken: one that was waiting before belongs to someone else.
+    const timespec now{};
+    if (!waiting_)
+      while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+      }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  SigpipeHold(const SigpipeHold&) = delete;
+  SigpipeHold& operator=(const SigpipeHold&) = delete;
+
+ private:
+  sigset_t pipe_, before_;
+  bool waiting_ = false;
+};
+
+// WriteAll - every byte written at fd, in order; 0, or the host error that stopped it.
+int WriteAll(int fd, const char* bytes, size_t count) {
+  for (size_t done = 0; done < count;) {
+    const ssize_t n = write(fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// WriteToDevice - a finished job's bytes written in order into a port that is a device or a pipe (open at fd), as a
+// port monitor writes a device: in large pieces, each written whole. ERROR_SUCCESS, or the error of the first read or
+// write that failed.
+DWORD WriteToDevice(const std::string& spool, int fd) {
+  const int in = open(spool.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return ERROR_READ_FAULT;
+  std::vector<char> block(kSpoolBlockBytes);
+  SigpipeHold hold;
+  DWORD rc = ERROR_SUCCESS;
+  while (rc == ERROR_SUCCESS) {
+    const ssize_t n = read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) rc = ERROR_READ_FAULT;
+      break;
+    }
+    if (const int error = WriteAll(fd, block.data(), static_cast<size_t>(n))) rc = PortErrorOf(error);
+  }
+  close(in);
+  return rc;
+}
+
+// OpenDevicePort - the port at dest opened for writing when it is there and no regular file (a device or a pipe): a
+// pipe that nothing reads answers ENXIO at once instead of waiting for a reader. -1 with errno ENOENT when there is
+// no such port, or when it is a regular file (which is replaced, not written).
+int OpenDevicePort(const std::string& dest) {
+  struct stat st;
+  if (stat(dest.c_str(), &st) != 0) return -1;
+  if (S_ISREG(st.st_mode)) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = open(dest.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // What was opened decides: a regular file put there since goes the regular way; a device is written blocking.
+  if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  return fd;
+}
+
+// Deliver - a finished job's bytes to its destination. A port that is a device or a pipe is written in order; any
+// other port is a file, replaced whole: the bytes are put beside it first (".NAME.PID.ID.tmp"), then renamed over it,
+// so that a reader sees the old file or the new one. The port's folder must be there: ERROR_PATH_NOT_FOUND when not.
 DWORD Deliver(OpenJob& o, const Printer& p) {
   std::string dest;
   if (!Destination(o, p, dest)) return ERROR_UNKNOWN_PORT;
-  std::filesystem::path d(dest);
-  if (!MakeHostDirs(d.parent_path().string())) return ERROR_PATH_NOT_FOUND;
-  std::string tmp = (d.parent_path() / ("." + d.filename().string() + "." + std::to_string(o.job.id) + ".tmp")).string();
+  if (const int fd = OpenDevicePort(dest); fd >= 0 || errno != ENOENT) {
+    if (fd < 0) return PortErrorOf(errno);
+    const DWORD rc = WriteToDevice(o.spool, fd);
+    const bool closed = close(fd) == 0 || errno == EINTR;
+    return rc != ERROR_SUCCESS ? rc : closed ? ERROR_SUCCESS : PortErrorOf(errno);
+  }
+  const size_t slash = dest.find_last_of('/');
+  if (slash == std::string::npos) return ERROR_UNKNOWN_PORT;
+  const std::string folder = slash == 0 ? "/" : dest.substr(0, slash), name = dest.substr(slash + 1);
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  const std::string tmp =
+      folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(o.job.id) + ".tmp";
   if (rename(o.spool.c_str(), tmp.c_str()) != 0) {
     std::error_code ec;
     std::filesystem::copy_file(o.spool, tmp, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
       unlink(tmp.c_str());
-      return ERROR_WRITE_FAULT;
+      return ec.value() == ENOSPC || ec.value() == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
     }
   }
   if (rename(tmp.c_str(), dest.c_str()) != 0) {
+    const int error = errno;
     unlink(tmp.c_str());
-    return ERROR_WRITE_FAULT;
+    return PortErrorOf(error);
   }
   return ERROR_SUCCESS;
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "pipe_reader.h"
 #include "spooler_fixture.h"
 
 namespace hlcs::test {
@@ -15,9 +17,10 @@ namespace {
 class JobsTest : public SpoolerTest {
  protected:
   std::string Port() { return root_.Host("c/ProgramData/HLCS/Ports/Office HLCS 1.prn"); }
-  DWORD Start(HANDLE h, const char16_t* name = u"Letter") {
-    std::u16string doc = name;
-    DOC_INFO_1W di{doc.data(), nullptr, nullptr};
+  // Start - a job of the document on the handle, to the output file when one is given (else to the port).
+  DWORD Start(HANDLE h, const char16_t* name = u"Letter", const std::string& output = "") {
+    std::u16string doc = name, file = W(output);
+    DOC_INFO_1W di{doc.data(), output.empty() ? nullptr : file.data(), nullptr};
     return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
   }
   bool Write(HANDLE h, const std::string& s) {
@@ -59,6 +62,49 @@ TEST_F(JobsTest, AJobReachesThePortWhenItEndsAndLeavesTheQueue) {
   ASSERT_TRUE(Write(h, "second"));
   ASSERT_TRUE(EndDocPrinter(h));
   EXPECT_EQ(ReadHostFile(Port()), "second");
+  ClosePrinter(h);
+}
+
+// A port that is a pipe or a device is written in order, and stays what it is; one that cannot take the job (a pipe
+// that nothing reads, or whose reader goes) or whose folder is not there fails the job, and nothing is made in its
+// place.
+TEST_F(JobsTest, APortThatIsAPipeOrADeviceIsWrittenInOrderAndOneThatCannotTakeTheJobFailsIt) {
+  const std::string fifo = root_.Host("port.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A job larger than a pipe holds, in the pieces the output library writes, each piece different.
+  std::string job;
+  for (int i = 0; job.size() < (4u << 20); ++i) job += std::string(4096, char('a' + i % 26));
+  enum class Reader { kNone, kWhole, kLeaves };
+  struct Case {
+    const char* what;
+    std::string port;
+    Reader reader;
+    DWORD error;  // ERROR_SUCCESS: the job is taken
+  } cases[] = {
+      {"a pipe read to its end", fifo, Reader::kWhole, ERROR_SUCCESS},
+      {"a pipe that nothing reads", fifo, Reader::kNone, ERROR_NOT_READY},
+      {"a pipe whose reader goes", fifo, Reader::kLeaves, ERROR_BROKEN_PIPE},
+      {"the null device", "/dev/null", Reader::kNone, ERROR_SUCCESS},
+      {"a folder that is not there", root_.Host("gone/job.prn"), Reader::kNone, ERROR_PATH_NOT_FOUND},
+  };
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat before {};
+    const bool there = stat(c.port.c_str(), &before) == 0;
+    ASSERT_NE(Start(h, u"Letter", c.port), 0u);
+    for (size_t at = 0; at < job.size(); at += 4096) ASSERT_TRUE(Write(h, job.substr(at, 4096)));
+    std::optional<PipeReader> reader;
+    if (c.reader != Reader::kNone) reader.emplace(fifo, c.reader == Reader::kLeaves);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(EndDocPrinter(h), c.error == ERROR_SUCCESS);
+    if (c.error != ERROR_SUCCESS) EXPECT_EQ(GetLastError(), c.error);
+    if (c.reader == Reader::kWhole) EXPECT_TRUE(reader->Bytes() == job) << "the pipe got other bytes";
+    struct stat after {};
+    EXPECT_EQ(stat(c.port.c_str(), &after) == 0, there);
+    if (there) EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the port is no longer what it was";
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("gone")));
   ClosePrinter(h);
 }
 

@@ -113,6 +113,25 @@ TEST_F(InstallTest, APrinterWithoutAPortGetsAPortFileNoOtherPrinterUses) {
   EXPECT_EQ(ports + u"Next (2).prn", PortOf("Next"));
 }
 
+// A print server's printers print into this machine's files through its connections: a printer added later, here or
+// on another server, never gets a port file one of them has.
+TEST_F(InstallTest, APrinterAddedAfterAPrintServersPrinterGetsAPortFileOfItsOwn) {
+  ASSERT_EQ(HlcsAddPrintServer("SRV"), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(HlcsAddPrintServer("SRV2"), DWORD(ERROR_SUCCESS));
+  auto add = [&](const char* name, const char* server) {
+    std::string detail;
+    return install::InstallPrinter(name, SampleModel().c_str(), nullptr, ModuleDir().c_str(), &detail, server,
+                                   install::ModulePlacement::kLink);
+  };
+  ASSERT_EQ(add("Office (A)", "SRV"), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(add("Office {A}", nullptr), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(add("Office [A]", "SRV2"), DWORD(ERROR_SUCCESS));
+  const std::u16string ports = u"C:\\ProgramData\\HLCS\\Ports\\";
+  EXPECT_EQ(PortOf("\\\\SRV\\Office (A)"), ports + u"Office _A_.prn");
+  EXPECT_EQ(PortOf("Office {A}"), ports + u"Office _A_ (2).prn");
+  EXPECT_EQ(PortOf("\\\\SRV2\\Office [A]"), ports + u"Office _A_ (3).prn");
+}
+
 // A port given must be a file the machine may replace: in a folder that is there (none is made), and not among the
 // files the machine runs on. Nothing is installed for a port refused.
 TEST_F(InstallTest, APortGivenInAFolderThatIsNotThereOrAmongTheMachinesOwnFilesIsRefused) {

@@ -250,9 +250,23 @@ std::u16string FullPortPath(const std::u16string& port) {
   return n > 0 && n < MAX_PATH ? std::u16string(full, n) : port;
 }
 
-// PortsInUse - the ports of the printers whose port files lie in the tree of a printer added on `host` ("" this
-// machine, else "\\\\SERVER"): this machine's printers and that server's, each in its full form.
-std::vector<std::u16string> PortsInUse(std::u16string host) {
+// PrintServers - the machine's emulated print servers, by their UNC names ("\\SERVER").
+std::vector<std::u16string> PrintServers() {
+  std::vector<std::u16string> servers;
+  const int needed = HlcsEnumPrintServers(nullptr, 0);
+  if (needed <= 0) return servers;
+  std::vector<char> list(static_cast<size_t>(needed));
+  if (HlcsEnumPrintServers(list.data(), list.size()) != needed) return servers;
+  for (const char* name = list.data(); *name; name += strlen(name) + 1) {
+    std::u16string wide;
+    if (tool::Wide(name, &wide)) servers.push_back(u"\\\\" + wide);
+  }
+  return servers;
+}
+
+// PortsInUse - the ports of every printer whose jobs reach this machine's files: its own printers and those of every
+// emulated print server (which this machine prints to through its connections), each in its full form.
+std::vector<std::u16string> PortsInUse() {
   std::vector<std::u16string> ports;
   auto add = [&](DWORD flags, LPWSTR name) {
     std::vector<uint64_t> buf;
@@ -263,7 +277,7 @@ std::vector<std::u16string> PortsInUse(std::u16string host) {
       if (printers[i].pPortName && printers[i].pPortName[0] != u'/') ports.push_back(FullPortPath(printers[i].pPortName));
   };
   add(PRINTER_ENUM_LOCAL, nullptr);
-  if (!host.empty()) add(PRINTER_ENUM_NAME, host.data());
+  for (std::u16string& server : PrintServers()) add(PRINTER_ENUM_NAME, server.data());
   return ports;
 }
 
@@ -343,9 +357,10 @@ bool MakeDefaultPortFolder() {
 
 // DefaultPort - the port of a printer added without one: C:\ProgramData\HLCS\Ports\<name>.prn, each character of
 // the name other than an ASCII letter or digit, a blank, '-', '_' or '.' written as '_'. Names that differ only there
-// (or in case) would share the file: a port file another printer uses already is numbered, " (2)", " (3)", ...
-// before ".prn", compared as the file system compares names, so that no two printers write one file.
-std::u16string DefaultPort(const std::u16string& printerName, const std::u16string& host) {
+// (or in case) would share the file: a port file another printer uses already, on this machine or on any print server,
+// is numbered, " (2)", " (3)", ... before ".prn", compared as the file system compares names, so that no two printers
+// write one file.
+std::u16string DefaultPort(const std::u16string& printerName) {
   std::u16string safe;
   for (char16_t c : printerName) {
     bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' ||
@@ -353,7 +368,7 @@ std::u16string DefaultPort(const std::u16string& printerName, const std::u16stri
     safe += ok ? c : u'_';
   }
   const std::u16string stem = std::u16string(kDefaultPortFolder) + u"\\" + safe;
-  const std::vector<std::u16string> used = PortsInUse(host);
+  const std::vector<std::u16string> used = PortsInUse();
   std::u16string port = stem + u".prn";
   for (int n = 2;; ++n) {
     const std::u16string full = FullPortPath(port);
@@ -654,7 +669,7 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
 
   // Add the printer on its port.
   if (portName.empty()) {
-    portName = DefaultPort(name, host);
+    portName = DefaultPort(name);
     if (!MakeDefaultPortFolder()) {
       if (detail) *detail = tool::Narrow(kDefaultPortFolder);
       return LastErrorOr(ERROR_PATH_NOT_FOUND);

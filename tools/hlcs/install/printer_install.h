@@ -21,8 +21,8 @@ constexpr unsigned long long kMaxInstalledFileBytes = 256ull << 20;
 //                host path inside the root becomes its Windows path, any other host path is kept as an
 //                absolute host path; NULL or "" gives C:\ProgramData\HLCS\Ports\<printer name>.prn (characters
 //                outside ASCII letters, digits, blank, '-', '_' and '.' written as '_'), numbered " (2)", " (3)", ...
-//                when another printer of the machine (or of its server) has that port file already (the folder is
-//                made). A port given must be in a folder that is there, outside the machine's Windows,
+//                when another printer of the machine or of any of its print servers has that port file already (the
+//                folder is made). A port given must be in a folder that is there, outside the machine's Windows,
 //                system and driver folders and outside its own files beside its drives (ERROR_BAD_PATHNAME, *detail
 //                says why)
 //   moduleDir    host folder of the built modules; NULL or "" takes $HLCS_MODULE_DIR

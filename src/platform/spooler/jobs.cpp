@@ -7,7 +7,9 @@
 // into one that is a device or a pipe) or aborted.
 // While a job spools, the process spooling it holds <root>/spooler/jobs/<id>.lock locked (made before the
 // record, removed after the record is gone or holds its final status): a spooling job whose lock no process
-// holds was left by a process that ended, and is dropped the next time its queue is read.
+// holds was left by a process that ended, and is dropped the next time its queue is read. What a process that ended
+// left of a job that never got its record (its lock, its spool file, a record written aside) is cleared by the next
+// job that starts.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -287,15 +289,32 @@ std::string SpoolPath(DWORD id) {
   return dir + name;
 }
 
-// TakeJobLock - the job's lock file, made and locked for this process; -1 when it cannot be had.
+// SameFile - whether the descriptor's file is the one the path names now.
+bool SameFile(int fd, const std::string& path) {
+  struct stat open, named;
+  return fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// TakeJobLock - the job's lock file, made and locked for this process; -1 when it cannot be had. The id is new, so
+// only a reader looking at it (or one clearing what a process that ended left) holds it, and only for a moment: a
+// lock found held is tried again a little later. One that removed the file between its making and its locking is seen
+// by the file's identity, and the lock is made again.
 int TakeJobLock(DWORD id) {
-  const int fd = open(LockPath(id).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  constexpr int kTries = 8;
+  constexpr DWORD kRetryMs = 1;
+  const std::string path = LockPath(id);
+  for (int i = 0; i < kTries; ++i) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int error = errno;
+    if (locked && SameFile(fd, path)) return fd;
     close(fd);
-    return -1;
+    if (!locked && error != EWOULDBLOCK && error != EINTR) return -1;
+    if (!locked) Sleep(kRetryMs);
   }
-  return fd;
+  return -1;
 }
 
 // ReleaseJobLock - the lock file removed and let go: the job no longer spools.
@@ -333,6 +352,63 @@ void DropLeftBehind(DWORD id) {
   if (!spool.empty()) unlink(spool.c_str());
   RemoveJob(id);
   unlink(LockPath(id).c_str());
+}
+
+// IsDeadProcess - whether no process of the id runs (one that runs, under another user's name too, is kept).
+bool IsDeadProcess(pid_t pid) { return pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// ParseDecimal - the decimal number a whole text is (at most 9 digits); false for any other text.
+bool ParseDecimal(std::string_view text, unsigned long& out) {
+  constexpr size_t kMaxDigits = 9;
+  if (text.empty() || text.size() > kMaxDigits) return false;
+  out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return true;
+}
+
+// ClearOrphanLock - the lock of a job that has no record, with its spool file, removed when no process holds it: its
+// process ended before the record was made, or after the record went. Taken first, so that no process takes it while
+// it goes; a job that got its record meanwhile is left to the queue's own check.
+void ClearOrphanLock(DWORD id) {
+  const std::string path = LockPath(id);
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stat(RecordPath(id).c_str(), &st) != 0 && errno == ENOENT &&
+      SameFile(fd, path)) {
+    const std::string spool = SpoolPath(id);
+    if (!spool.empty()) unlink(spool.c_str());
+    unlink(path.c_str());
+  }
+  close(fd);
+}
+
+// ClearDeadResidue - what processes that ended left in the jobs folder of jobs that never got their record, or lost
+// it: locks no process holds (with their spool files), and records written aside by a process that no longer runs.
+void ClearDeadResidue() {
+  const std::string dir = JobsDir();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<DWORD> locks;
+  std::vector<std::string> asides;
+  constexpr std::string_view kLock = ".lock", kAside = ".job.tmp.";
+  while (dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    unsigned long id = 0, pid = 0;
+    const size_t aside = name.find(kAside);
+    if (name.size() > kLock.size() && name.substr(name.size() - kLock.size()) == kLock &&
+        ParseDecimal(name.substr(0, name.size() - kLock.size()), id))
+      locks.push_back(static_cast<DWORD>(id));
+    else if (aside != std::string_view::npos && ParseDecimal(name.substr(0, aside), id) &&
+             ParseDecimal(name.substr(aside + kAside.size()), pid) && IsDeadProcess(static_cast<pid_t>(pid)))
+      asides.emplace_back(name);
+  }
+  closedir(d);
+  for (const std::string& name : asides) unlink((dir + "/" + name).c_str());
+  for (DWORD id : locks) ClearOrphanLock(id);
 }
 
 // Takes the next job id under the store's lock.
@@ -551,6 +627,30 @@ int OpenDevicePort(const std::string& dest) {
   return fd;
 }
 
+// ClearDeadPortAsides - the port's asides (".NAME.PID.ID.tmp" in its folder) that a process which no longer runs left
+// when it ended between writing one and renaming it over the port.
+void ClearDeadPortAsides(const std::string& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  constexpr std::string_view kSuffix = ".tmp";
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::string> dead;
+  while (dirent* e = readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (entry.size() <= prefix.size() + kSuffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.substr(entry.size() - kSuffix.size()) != kSuffix)
+      continue;
+    const std::string_view numbers = entry.substr(prefix.size(), entry.size() - prefix.size() - kSuffix.size());
+    const size_t dot = numbers.find('.');
+    unsigned long pid = 0, id = 0;
+    if (dot != std::string_view::npos && ParseDecimal(numbers.substr(0, dot), pid) &&
+        ParseDecimal(numbers.substr(dot + 1), id) && IsDeadProcess(static_cast<pid_t>(pid)))
+      dead.emplace_back(entry);
+  }
+  closedir(d);
+  for (const std::string& entry : dead) unlink((folder + "/" + entry).c_str());
+}
+
 // Deliver - a finished job's bytes to its destination. A port that is a device or a pipe is written in order; any
 // other port is a file, replaced whole: the bytes are put beside it first (".NAME.PID.ID.tmp"), then renamed over it,
 // so that a reader sees the old file or the new one. The port's folder must be there: ERROR_PATH_NOT_FOUND when not.
@@ -568,6 +668,7 @@ DWORD Deliver(OpenJob& o, const Printer& p) {
   const std::string folder = slash == 0 ? "/" : dest.substr(0, slash), name = dest.substr(slash + 1);
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  ClearDeadPortAsides(folder, name);
   const std::string tmp =
       folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(o.job.id) + ".tmp";
   if (rename(o.spool.c_str(), tmp.c_str()) != 0) {
@@ -675,6 +776,7 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
       SetLastError(rc);
       return 0;
     }
+    ClearDeadResidue();
     std::lock_guard<std::mutex> hold(J().mu);
     if (J().open.count(hPrinter)) {
       SetLastError(ERROR_INVALID_PRINTER_STATE);

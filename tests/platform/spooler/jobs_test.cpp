@@ -1,6 +1,7 @@
 // Print jobs: StartDocPrinterW ... EndDocPrinter, AbortPrinter, GetJobW and EnumJobsW.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,6 +225,39 @@ TEST_F(JobsTest, JobsLeftByAnEndedProcessAreDroppedAndTheQueueIsCounted) {
   EXPECT_EQ(count(), 0u);
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
   ClosePrinter(own);
+}
+
+// What a process that ended left of jobs that never got their record (a free lock, its spool file, a record it was
+// writing aside) and a port file it was putting in place is cleared by the next job; what a live process holds stays.
+TEST_F(JobsTest, WhatAnEndedProcessLeftOfItsJobIsClearedByTheNextJob) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+  const std::string jobs = root_.Host("spooler/jobs/"), spool = root_.Host("c/Windows/System32/spool/PRINTERS/");
+  const std::string ports = root_.Host("c/ProgramData/HLCS/Ports/");
+  std::filesystem::create_directories(jobs);
+  std::filesystem::create_directories(spool);
+  const std::vector<std::string> left = {
+      jobs + "70.lock", spool + "00070.SPL", jobs + "71.job.tmp." + dead, ports + ".Office HLCS 1.prn." + dead + ".72.tmp"};
+  const std::vector<std::string> kept = {jobs + "80.lock", spool + "00080.SPL", jobs + "81.job.tmp." + live,
+                                         ports + ".Office HLCS 1.prn." + live + ".82.tmp", ports + ".other.prn." + dead + ".83.tmp"};
+  for (const std::string& f : left) WriteHostFile(f, "");
+  for (const std::string& f : kept) WriteHostFile(f, "");
+  // Job 80 spools in a live process: its lock is held.
+  const int held = open((jobs + "80.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(Start(h), 0u);
+  ASSERT_TRUE(Write(h, "next"));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(ReadHostFile(Port()), "next");
+  for (const std::string& f : left) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  for (const std::string& f : kept) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  close(held);
+  ClosePrinter(h);
 }
 
 TEST_F(JobsTest, AQueueReadFromAFolderUnchangedForLongFollowsEveryRecordMadeOrRemoved) {

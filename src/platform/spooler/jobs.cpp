@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -55,6 +56,7 @@ struct OpenJob {
   Job job;
   std::string spool;  // host path of the spool file
   FILE* file = nullptr;
+  std::unique_ptr<char[]> buffer;  // the file's buffer (kSpoolBlockBytes), freed after the file is closed
   bool inPage = false;
   long long savedMs = 0;  // when its record was last written (monotonic)
   int lock = -1;  // the job's lock file, held locked while the job spools
@@ -65,7 +67,8 @@ struct OpenJob {
 // after that time, or at the job's end. This process's own queries read the open job itself.
 constexpr long long kRecordLagMs = 100;
 
-// A job's bytes go to a port that is a device in pieces of this size.
+// The spool file is written through a buffer of this size, and read in pieces of it when it goes to a device: a job
+// of hundreds of megabytes that comes in the channel's small pieces reaches the disk in a few hundred writes.
 constexpr size_t kSpoolBlockBytes = 1 << 20;
 
 long long MonotonicMs() {
@@ -503,6 +506,7 @@ std::vector<Job> QueueOf(const std::u16string& printer) {
 void CloseSpool(OpenJob& o) {
   if (o.file) fclose(o.file);
   o.file = nullptr;
+  o.buffer.reset();
 }
 
 // Drops an open job: its spool file and record go, the port is not touched.
@@ -806,6 +810,10 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
     // The lock comes before the record, so that no reader takes the job for one left behind.
     o.lock = TakeJobLock(o.job.id);
     o.file = o.lock >= 0 ? fopen(o.spool.c_str(), "wb") : nullptr;
+    if (o.file) {
+      o.buffer = std::make_unique_for_overwrite<char[]>(kSpoolBlockBytes);
+      setvbuf(o.file, o.buffer.get(), _IOFBF, kSpoolBlockBytes);
+    }
     if (!o.file || !SaveJob(o.job)) {
       Drop(o);
       SetLastError(ERROR_WRITE_FAULT);

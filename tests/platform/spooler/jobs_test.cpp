@@ -99,11 +99,17 @@ TEST_F(JobsTest, APortThatIsAPipeOrADeviceIsWrittenInOrderAndOneThatCannotTakeTh
     if (c.reader != Reader::kNone) reader.emplace(fifo, c.reader == Reader::kLeaves);
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(EndDocPrinter(h), c.error == ERROR_SUCCESS);
-    if (c.error != ERROR_SUCCESS) EXPECT_EQ(GetLastError(), c.error);
-    if (c.reader == Reader::kWhole) EXPECT_TRUE(reader->Bytes() == job) << "the pipe got other bytes";
+    if (c.error != ERROR_SUCCESS) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    if (c.reader == Reader::kWhole) {
+      EXPECT_TRUE(reader->Bytes() == job) << "the pipe got other bytes";
+    }
     struct stat after {};
     EXPECT_EQ(stat(c.port.c_str(), &after) == 0, there);
-    if (there) EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the port is no longer what it was";
+    if (there) {
+      EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the port is no longer what it was";
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(root_.Host("gone")));
   ClosePrinter(h);

@@ -663,6 +663,10 @@ DWORD Deliver(OpenJob& o, const Printer& p) {
   if (!Destination(o, p, dest)) return ERROR_UNKNOWN_PORT;
   if (const int fd = OpenDevicePort(dest); fd >= 0 || errno != ENOENT) {
     if (fd < 0) return PortErrorOf(errno);
+    // Jobs take turns at a device, so that the bytes of two never mix (where the device cannot be locked, they go
+    // as they come).
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
     const DWORD rc = WriteToDevice(o.spool, fd);
     const bool closed = close(fd) == 0 || errno == EINTR;
     return rc != ERROR_SUCCESS ? rc : closed ? ERROR_SUCCESS : PortErrorOf(errno);

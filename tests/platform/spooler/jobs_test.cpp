@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "pipe_reader.h"
 #include "spooler_fixture.h"
@@ -113,6 +114,28 @@ TEST_F(JobsTest, APortThatIsAPipeOrADeviceIsWrittenInOrderAndOneThatCannotTakeTh
   }
   EXPECT_FALSE(std::filesystem::exists(root_.Host("gone")));
   ClosePrinter(h);
+}
+
+// Two jobs that end at once on a pipe take turns: the reader gets one whole job, then the other.
+TEST_F(JobsTest, JobsThatEndAtOnceOnAPipeTakeTurns) {
+  const std::string fifo = root_.Host("port.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string a(2u << 20, 'a'), b(2u << 20, 'b');
+  HANDLE first = OpenSample(PRINTER_ACCESS_USE), second = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(Start(first, u"A", fifo), 0u);
+  ASSERT_NE(Start(second, u"B", fifo), 0u);
+  ASSERT_TRUE(Write(first, a));
+  ASSERT_TRUE(Write(second, b));
+  PipeReader reader(fifo, false, a.size() + b.size());
+  bool ended = false;
+  std::thread other([&] { ended = EndDocPrinter(second); });
+  EXPECT_TRUE(EndDocPrinter(first));
+  other.join();
+  EXPECT_TRUE(ended);
+  const std::string got = reader.Bytes();
+  EXPECT_TRUE(got == a + b || got == b + a) << "the jobs' bytes mixed";
+  ClosePrinter(first);
+  ClosePrinter(second);
 }
 
 TEST_F(JobsTest, AnAbortedOrAbandonedJobLeavesThePortAsItWas) {

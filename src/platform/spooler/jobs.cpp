@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sstream>
 
 #include "internal/machine.h"
@@ -814,10 +815,9 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
     // The lock comes before the record, so that no reader takes the job for one left behind.
     o.lock = TakeJobLock(o.job.id);
     o.file = o.lock >= 0 ? fopen(o.spool.c_str(), "wb") : nullptr;
-    if (o.file) {
-      o.buffer = std::make_unique_for_overwrite<char[]>(kSpoolBlockBytes);
-      setvbuf(o.file, o.buffer.get(), _IOFBF, kSpoolBlockBytes);
-    }
+    // Without memory for the large buffer the file keeps its own small one.
+    if (o.file) o.buffer.reset(new (std::nothrow) char[kSpoolBlockBytes]);
+    if (o.buffer) setvbuf(o.file, o.buffer.get(), _IOFBF, kSpoolBlockBytes);
     if (!o.file || !SaveJob(o.job)) {
       Drop(o);
       SetLastError(ERROR_WRITE_FAULT);

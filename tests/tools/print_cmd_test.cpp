@@ -231,8 +231,9 @@ TEST_F(PrintCommandTest, TheJobLineNamesTheHostFileThatHoldsTheJob) {
   }
 }
 
-// A printer whose port is a pipe writes each job into it for the reader there; with nothing reading it, or with its
-// port's folder gone, the job fails with a line naming the port, and nothing is made in the port's place.
+// A printer whose port is a pipe writes each job into it for the reader there; with nothing reading it, with its
+// port's folder gone, or with a folder for its port, the job fails with a line naming the port, and nothing is made
+// in the port's place.
 TEST_F(PrintCommandTest, AJobIsWrittenIntoAPipePortAndAPortThatCannotTakeItFailsTheJob) {
   const std::string fifo = root_.Host("c/port.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -264,6 +265,13 @@ TEST_F(PrintCommandTest, AJobIsWrittenIntoAPipePortAndAPortThatCannotTakeItFails
   EXPECT_EQ(gone.err, "hlcs print: job 3 failed at its end: the folder C:\\Jobs of its port C:\\Jobs\\g.prn (host file " +
                           root_.Host("c/Jobs/g.prn") + ") does not exist\n");
   EXPECT_FALSE(std::filesystem::exists(root_.Host("c/Jobs")));
+  // A port that is a folder.
+  std::filesystem::create_directories(root_.Host("c/Folder"));
+  ASSERT_EQ(0, RunTool({"printer", "add", "D", "--port", "C:\\Folder"}).code);
+  ToolRun folder = RunTool({"print", "D", "--test-page"});
+  EXPECT_EQ(folder.code, 1);
+  EXPECT_EQ(folder.err, "hlcs print: job 4 failed at its end: cannot write its port C:\\Folder: it is a folder\n");
+  EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Folder")));
 }
 
 // The user's Printing Preferences are where settings, jobs and an application's document sheet start: the test

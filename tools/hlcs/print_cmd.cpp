@@ -311,8 +311,9 @@ std::string PortOf(HANDLE printer) {
   return shown + " (host file " + host + ")";
 }
 
-// PortFailure - why a job failed at its end when its port did not take it: the port's folder is not there, or the
-// port is a device or a pipe that refused the bytes; empty when the port is not the cause.
+// PortFailure - why a job failed at its end when its port did not take it: the port's folder is not there, the port
+// may not be written, or it is a device, a pipe or a folder that refused the bytes; empty when the port is not the
+// cause.
 std::string PortFailure(HANDLE printer, DWORD code) {
   const std::vector<uint64_t> buf = hlcs::tool::PrinterInfo(printer, 2);
   if (buf.empty()) return {};
@@ -332,13 +333,15 @@ std::string PortFailure(HANDLE printer, DWORD code) {
     return "the folder " + shown.substr(0, shownCut == 0 ? 1 : shownCut) + " of its port " + PortOf(printer) +
            " does not exist";
   }
-  if (stat(host.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  const bool written = stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode);  // written into, not replaced
+  if (!written && code != ERROR_ACCESS_DENIED) return {};
   std::string why;
   switch (code) {
     case ERROR_NOT_READY: why = "nothing reads it"; break;
     case ERROR_BROKEN_PIPE: why = "its reader closed it before the job's end"; break;
     case ERROR_DISK_FULL: why = "no room is left on it"; break;
     case ERROR_ACCESS_DENIED: why = "no permission to write it"; break;
+    case ERROR_DIRECTORY: why = "it is a folder"; break;
     default: why = ErrorText(code);
   }
   return "cannot write its port " + shown + ": " + why;

@@ -463,15 +463,24 @@ TEST_F(SettingsCommandTest, ASaveReplacesItsBundleAndClearsWhatAKilledSaveLeft) 
   waitpid(gone, nullptr, 0);
   const std::string dead = root_.Host(".saved.rst." + std::to_string(gone) + ".tmp"),
                     running = root_.Host(".saved.rst." + std::to_string(getpid()) + ".tmp");
+  // A writer that exited and waits for its parent to collect it has ended too.
+  const pid_t exited = fork();
+  if (exited == 0) _exit(0);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(exited), &info, WEXITED | WNOWAIT), 0);
+  const std::string uncollected = root_.Host(".saved.rst." + std::to_string(exited) + ".tmp");
   WriteHostFile(dead, "cut");
+  WriteHostFile(uncollected, "cut");
   WriteHostFile(running, "being written");
   sleep(1);  // a bundle folder is named by the second of its save
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  waitpid(exited, nullptr, 0);
   const std::vector<std::string> first = BundleFolders(root_);
   EXPECT_EQ(1u, first.size());
   EXPECT_FALSE(std::filesystem::exists(temp + "saved.rst"));
   EXPECT_FALSE(std::filesystem::exists(temp + "saved.lst"));
   EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_FALSE(std::filesystem::exists(uncollected));
   EXPECT_TRUE(std::filesystem::exists(running));
   sleep(1);
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);

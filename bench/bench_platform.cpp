@@ -183,6 +183,27 @@ void BM_GetJobW(benchmark::State& state) {
 }
 BENCHMARK(BM_GetJobW);
 
+// A job of 64 MiB spooled as the output library hands it over, in 4 KB pieces, then delivered to its port file: the
+// spooler's own cost of a large job, its disk written in large blocks.
+void BM_SpoolLargeJob(benchmark::State& state) {
+  constexpr size_t kPiece = 4096, kJobBytes = size_t(64) << 20;
+  BenchPrinter p;
+  if (!p.handle()) return state.SkipWithError("no printer");
+  std::u16string doc = u"Bench";
+  std::string piece(kPiece, 'j');
+  for (auto _ : state) {
+    DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+    if (!StartDocPrinterW(p.handle(), 1, reinterpret_cast<LPBYTE>(&info))) return state.SkipWithError("no job");
+    for (size_t done = 0; done < kJobBytes; done += kPiece) {
+      DWORD written = 0;
+      if (!WritePrinter(p.handle(), piece.data(), kPiece, &written)) return state.SkipWithError("not written");
+    }
+    if (!EndDocPrinter(p.handle())) return state.SkipWithError("not delivered");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kJobBytes));
+}
+BENCHMARK(BM_SpoolLargeJob)->Unit(benchmark::kMillisecond);
+
 // The resource library loaded as data and freed, as each settings session does: while another load of it is held
 // (the loads share its table), and alone (each load reads its table from the file).
 void BM_LoadResourceLibraryAsData(benchmark::State& state) {

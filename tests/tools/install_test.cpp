@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "../platform/spooler/spooler_fixture.h"
+#include "printer_install.h"
 
 namespace hlcs::test {
 namespace {
@@ -19,6 +20,7 @@ TEST_F(InstallTest, InstallCopiesModulesStandInsAndModelUnderWindowsNames) {
     std::filesystem::copy_file(ModuleDir() + "/" + m, modules + "/" + m);
   WriteHostFile(modules + "/TV15C124.DLL", "stand-in");
   WriteHostFile(modules + "/notes.txt", "not a module");
+  std::filesystem::create_directories(root_.Host("c/out"));
   std::string port = root_.Host("c/out/job.prn");
   ASSERT_TRUE(InstallPrinter("Office HLCS 2", SampleModel().c_str(), port.c_str(), modules.c_str()))
       << GetLastError();
@@ -109,6 +111,63 @@ TEST_F(InstallTest, APrinterWithoutAPortGetsAPortFileNoOtherPrinterUses) {
   ASSERT_TRUE(InstallPrinter("Given", SampleModel().c_str(), given.c_str(), ModuleDir().c_str())) << GetLastError();
   ASSERT_TRUE(InstallPrinter("Next", SampleModel().c_str(), nullptr, ModuleDir().c_str())) << GetLastError();
   EXPECT_EQ(ports + u"Next (2).prn", PortOf("Next"));
+}
+
+// A print server's printers print into this machine's files through its connections: a printer added later, here or
+// on another server, never gets a port file one of them has.
+TEST_F(InstallTest, APrinterAddedAfterAPrintServersPrinterGetsAPortFileOfItsOwn) {
+  ASSERT_EQ(HlcsAddPrintServer("SRV"), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(HlcsAddPrintServer("SRV2"), DWORD(ERROR_SUCCESS));
+  auto add = [&](const char* name, const char* server) {
+    std::string detail;
+    return install::InstallPrinter(name, SampleModel().c_str(), nullptr, ModuleDir().c_str(), &detail, server,
+                                   install::ModulePlacement::kLink);
+  };
+  ASSERT_EQ(add("Office (A)", "SRV"), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(add("Office {A}", nullptr), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(add("Office [A]", "SRV2"), DWORD(ERROR_SUCCESS));
+  const std::u16string ports = u"C:\\ProgramData\\HLCS\\Ports\\";
+  EXPECT_EQ(PortOf("\\\\SRV\\Office (A)"), ports + u"Office _A_.prn");
+  EXPECT_EQ(PortOf("Office {A}"), ports + u"Office _A_ (2).prn");
+  EXPECT_EQ(PortOf("\\\\SRV2\\Office [A]"), ports + u"Office _A_ (3).prn");
+}
+
+// A port given must be a file the machine may replace: in a folder that is there (none is made), and not among the
+// files the machine runs on. Nothing is installed for a port refused.
+TEST_F(InstallTest, APortGivenInAFolderThatIsNotThereOrAmongTheMachinesOwnFilesIsRefused) {
+  const std::string driverFile = root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsui.dll");
+  const std::string before = ReadHostFile(driverFile);
+  ASSERT_FALSE(before.empty());
+  std::filesystem::create_directory_symlink(root_.Host("c/Windows/System32"), root_.Host("c/linked"));
+  struct Case {
+    std::string port;
+    std::string says;
+  } cases[] = {
+      {root_.Host("c/nowhere/job.prn"), "is in a folder that does not exist: C:\\nowhere"},
+      {"/nowhere-" + std::to_string(getpid()) + "/job.prn", "is in a folder that does not exist: /nowhere-"},
+      {"C:\\nowhere\\job.prn", "is in a folder that does not exist: C:\\nowhere"},
+      {driverFile, "is in the machine's system folder C:\\Windows"},
+      {"c:\\windows\\system32\\job.prn", "is in the machine's system folder C:\\Windows"},
+      {root_.Host("c/linked/job.prn"), "is in the machine's system folder C:\\Windows"},  // a link to the folder
+      {root_.Host("spooler/printers/office hlcs 1.prn"), "is among the machine's own files in "},
+      {root_.Host("registry/job.prn"), "is among the machine's own files in "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    std::string detail;
+    EXPECT_EQ(install::InstallPrinter(("P" + std::to_string(++n)).c_str(), SampleModel().c_str(), c.port.c_str(),
+                                      ModuleDir().c_str(), &detail, nullptr, install::ModulePlacement::kLink),
+              DWORD(ERROR_BAD_PATHNAME));
+    EXPECT_NE(detail.find(c.says), std::string::npos) << detail;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("c/nowhere")));
+  EXPECT_EQ(ReadHostFile(driverFile), before);
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+  std::vector<uint64_t> buf(needed / 8 + 1);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, reinterpret_cast<LPBYTE>(buf.data()), needed, &needed, &count));
+  EXPECT_EQ(count, 1u);
 }
 
 TEST_F(InstallTest, CopiesLeftByAKilledInstallAreClearedByTheNext) {

@@ -27,6 +27,7 @@
 #include "emf_builder.h"
 #include "hlcs/platform_test.h"
 #include "jobstream.h"
+#include "pipe_reader.h"
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
 #include "tv15c124_test.h"
@@ -288,6 +289,49 @@ TEST_F(PrintCommandTest, TheJobLineNamesTheHostFileThatHoldsTheJob) {
     EXPECT_TRUE(r.out.size() > tail.size() && r.out.compare(r.out.size() - tail.size(), tail.size(), tail) == 0)
         << r.out;
   }
+}
+
+// A printer whose port is a pipe writes each job into it for the reader there; with nothing reading it, with its
+// port's folder gone, or with a folder for its port, the job fails with a line naming the port, and nothing is made
+// in the port's place.
+TEST_F(PrintCommandTest, AJobIsWrittenIntoAPipePortAndAPortThatCannotTakeItFailsTheJob) {
+  const std::string fifo = root_.Host("c/port.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(0, RunTool({"printer", "add", "F", "--port", fifo}).code);
+  ToolRun alone = RunTool({"print", "F", "--test-page"});
+  EXPECT_EQ(alone.code, 1);
+  EXPECT_EQ(alone.err, "hlcs print: job 1 failed at its end: cannot write its port C:\\port.fifo: nothing reads it\n");
+  std::string read;
+  {
+    PipeReader reader(fifo, false);
+    ToolRun printed = FinishTool(StartTool({"print", "F", "--test-page"}));
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    read = reader.Bytes();
+    EXPECT_NE(printed.out.find(": 1 page, " + std::to_string(read.size()) + " bytes to C:\\port.fifo"), std::string::npos)
+        << printed.out;
+  }
+  std::string dump;
+  jobstream::Error e;
+  EXPECT_TRUE(jobstream::Decode(reinterpret_cast<const uint8_t*>(read.data()), read.size(), dump, e)) << e.message;
+  struct stat st {};
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // The folder of a port removed after the printer was added.
+  std::filesystem::create_directories(root_.Host("c/Jobs"));
+  ASSERT_EQ(0, RunTool({"printer", "add", "G", "--port", "C:\\Jobs\\g.prn"}).code);
+  std::filesystem::remove(root_.Host("c/Jobs"));
+  ToolRun gone = RunTool({"print", "G", "--test-page"});
+  EXPECT_EQ(gone.code, 1);
+  EXPECT_EQ(gone.err, "hlcs print: job 3 failed at its end: the folder C:\\Jobs of its port C:\\Jobs\\g.prn (host file " +
+                          root_.Host("c/Jobs/g.prn") + ") does not exist\n");
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("c/Jobs")));
+  // A port that is a folder.
+  std::filesystem::create_directories(root_.Host("c/Folder"));
+  ASSERT_EQ(0, RunTool({"printer", "add", "D", "--port", "C:\\Folder"}).code);
+  ToolRun folder = RunTool({"print", "D", "--test-page"});
+  EXPECT_EQ(folder.code, 1);
+  EXPECT_EQ(folder.err, "hlcs print: job 4 failed at its end: cannot write its port C:\\Folder: it is a folder\n");
+  EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Folder")));
 }
 
 // The user's Printing Preferences are where settings, jobs and an application's document sheet start: the test

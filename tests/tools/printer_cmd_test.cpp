@@ -137,6 +137,32 @@ TEST_F(PrinterCommandTest, NamesThatAreNotUtf8AreRefused) {
   EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
 }
 
+// A port that could not take a job, or whose jobs would replace the driver's own files, is refused with one line
+// naming why; the driver's library stays whole, and no folder is made.
+TEST_F(PrinterCommandTest, APortInAMissingFolderOrAmongTheDriversFilesIsRefused) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
+  const std::string library = root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsui.dll");
+  const std::string bytes = ReadHostFile(library);
+  const std::string missing = root_.Host("missing/x.prn");
+  const struct {
+    std::string port;
+    std::string err;
+  } cases[] = {
+      {missing, "hlcs printer: cannot add printer 'P': its port " + missing +
+                    " is in a folder that does not exist: " + root_.Host("missing") + "\n"},
+      {library, "hlcs printer: cannot add printer 'P': its port C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"
+                "hlcsui.dll is in the machine's system folder C:\\Windows, whose files it would replace\n"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = RunTool({"printer", "add", "P", "--model", Model(), "--port", c.port});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(c.err, r.err);
+  }
+  EXPECT_TRUE(bytes == ReadHostFile(library));
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("missing")));
+  EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
+}
+
 TEST_F(PrinterCommandTest, ADifferentModelUnderAnInstalledNameIsRefused) {
   ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
   std::string sample = ReadHostFile(Model());

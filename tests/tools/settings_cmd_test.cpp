@@ -1,9 +1,11 @@
 // hlcs settings run as a process: settings by field name, changes and application requests merged through the
 // DEVMODE, the choices block, whole-settings files saved (with their bundle), restored and deleted, errors.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -519,15 +521,24 @@ TEST_F(SettingsCommandTest, ASaveReplacesItsBundleAndClearsWhatAKilledSaveLeft) 
   waitpid(gone, nullptr, 0);
   const std::string dead = root_.Host(".saved.rst." + std::to_string(gone) + ".tmp"),
                     running = root_.Host(".saved.rst." + std::to_string(getpid()) + ".tmp");
+  // A writer that exited and waits for its parent to collect it has ended too.
+  const pid_t exited = fork();
+  if (exited == 0) _exit(0);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(exited), &info, WEXITED | WNOWAIT), 0);
+  const std::string uncollected = root_.Host(".saved.rst." + std::to_string(exited) + ".tmp");
   WriteHostFile(dead, "cut");
+  WriteHostFile(uncollected, "cut");
   WriteHostFile(running, "being written");
   sleep(1);  // a bundle folder is named by the second of its save
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  waitpid(exited, nullptr, 0);
   const std::vector<std::string> first = BundleFolders(root_);
   EXPECT_EQ(1u, first.size());
   EXPECT_FALSE(std::filesystem::exists(temp + "saved.rst"));
   EXPECT_FALSE(std::filesystem::exists(temp + "saved.lst"));
   EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_FALSE(std::filesystem::exists(uncollected));
   EXPECT_TRUE(std::filesystem::exists(running));
   sleep(1);
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
@@ -535,6 +546,36 @@ TEST_F(SettingsCommandTest, ASaveReplacesItsBundleAndClearsWhatAKilledSaveLeft) 
   ASSERT_EQ(1u, second.size());
   EXPECT_NE(first, second);
   EXPECT_NE(ReadHostFile(root_.Host("saved.lst")).find(second[0]), std::string::npos);
+}
+
+// A save killed after it made its bundle folder, before a list named it, leaves a folder nothing names: the next save
+// of the name clears it, and keeps the bundles lists name, of this name and of others.
+TEST_F(SettingsCommandTest, ABundleASaveKilledMidwayLeftIsClearedByTheNextSave) {
+  const std::string saved = root_.Host("saved.rst"), other = root_.Host("other.rst");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", other}).code);
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  const size_t before = BundleFolders(root_).size();
+  ASSERT_EQ(before, 2u);
+  // A save ended the moment its bundle folder is there; one that slipped past that moment is tried again.
+  size_t left = before;
+  for (int attempt = 0; attempt < 5 && left == before; ++attempt) {
+    sleep(1);  // a bundle folder is named by the second of its save
+    const StartedTool save = StartTool({"settings", "Office", "--save", saved});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (BundleFolders(root_).size() == before && std::chrono::steady_clock::now() < end) usleep(100);
+    kill(save.pid, SIGKILL);
+    FinishTool(save);
+    left = BundleFolders(root_).size();
+  }
+  ASSERT_EQ(left, before + 1) << "no save was ended with its bundle folder made";
+  sleep(1);
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  const std::vector<std::string> after = BundleFolders(root_);
+  ASSERT_EQ(after.size(), before);
+  for (const std::string& folder : after)
+    EXPECT_TRUE(ReadHostFile(root_.Host("saved.lst")).find(folder) != std::string::npos ||
+                ReadHostFile(root_.Host("other.lst")).find(folder) != std::string::npos)
+        << folder << " is named by no list";
 }
 
 // A bundle is the settings file's and the user's that saved it: a user who is no administrator cannot delete

@@ -3,6 +3,7 @@
 // later ones reset it between pages), or a test page drawn through the DC API, as an application does: a printer
 // DC set up for each page, a document and its pages. The job goes to the printer's port when the document ends.
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -315,6 +316,42 @@ std::string PortOf(HANDLE printer) {
   return shown + " (host file " + host + ")";
 }
 
+// PortFailure - why a job failed at its end when its port did not take it: the port's folder is not there, the port
+// may not be written, or it is a device, a pipe or a folder that refused the bytes; empty when the port is not the
+// cause.
+std::string PortFailure(HANDLE printer, DWORD code) {
+  const std::vector<uint64_t> buf = hlcs::tool::PrinterInfo(printer, 2);
+  if (buf.empty()) return {};
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  if (!info->pPortName || !info->pPortName[0]) return {};
+  const std::u16string port = info->pPortName;
+  const bool hostPort = port[0] == u'/';
+  char mapped[4096];
+  if (!hostPort && HlcsWinToHostPath(port.c_str(), mapped, sizeof mapped) < 0) return {};
+  const std::string shown = Narrow(port.c_str()), host = hostPort ? shown : std::string(mapped);
+  struct stat st;
+  if (code == ERROR_PATH_NOT_FOUND) {
+    const size_t cut = host.find_last_of('/'), shownCut = shown.find_last_of(hostPort ? "/" : "\\/");
+    const std::string folder = cut == 0 ? "/" : host.substr(0, cut);
+    if (cut == std::string::npos || shownCut == std::string::npos) return {};
+    if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return "the folder " + shown.substr(0, shownCut == 0 ? 1 : shownCut) + " of its port " + PortOf(printer) +
+           " does not exist";
+  }
+  const bool written = stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode);  // written into, not replaced
+  if (!written && code != ERROR_ACCESS_DENIED) return {};
+  std::string why;
+  switch (code) {
+    case ERROR_NOT_READY: why = "nothing reads it"; break;
+    case ERROR_BROKEN_PIPE: why = "its reader closed it before the job's end"; break;
+    case ERROR_DISK_FULL: why = "no room is left on it"; break;
+    case ERROR_ACCESS_DENIED: why = "no permission to write it"; break;
+    case ERROR_DIRECTORY: why = "it is a folder"; break;
+    default: why = ErrorText(code);
+  }
+  return "cannot write its port " + shown + ": " + why;
+}
+
 // Warn - one line on standard error about a page that prints, where there is something to say.
 void Warn(const std::string& page, const std::string& text) {
   if (!text.empty()) fprintf(stderr, "hlcs print: %s%s\n", page.c_str(), text.c_str());
@@ -448,7 +485,11 @@ int Run(const Options& o) {
   }
   DWORD bytes = JobBytes(printer, DWORD(job));
   DriverCall endDoc("EndDoc");
-  if (EndDoc(dc) <= 0) return Failed("job " + std::to_string(job) + " failed at its end: " + endDoc.Cause(GetLastError()));
+  if (EndDoc(dc) <= 0) {
+    const DWORD code = GetLastError();
+    const std::string port = PortFailure(printer, code);
+    return Failed("job " + std::to_string(job) + " failed at its end: " + (port.empty() ? endDoc.Cause(code) : port));
+  }
   if (JobHeld(printer, DWORD(job)))
     return Failed("job " + std::to_string(job) + " is held: the driver refused its settings; the port is untouched");
   const size_t pages = pageSetup.size();

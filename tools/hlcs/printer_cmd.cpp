@@ -93,7 +93,8 @@ std::string IncompleteFolderText(const std::string& modules, const std::string& 
 // names its file, with the error of the write or rename that failed.
 std::string InstallErrorText(DWORD rc, const std::string& detail, const std::string& modules) {
   switch (rc) {
-    case ERROR_FILE_EXISTS: return detail;
+    case ERROR_FILE_EXISTS:
+    case ERROR_BAD_PATHNAME: return detail;
     case ERROR_FILE_TOO_LARGE: return detail + " is larger than " + hlcs::tool::SizeText(hlcs::install::kMaxInstalledFileBytes);
     case ERROR_MOD_NOT_FOUND: return detail.empty() ? ErrorText(rc) : IncompleteFolderText(modules, detail);
     case ERROR_WRITE_FAULT: return detail.empty() ? ErrorText(rc) : "cannot write " + detail;

@@ -1,6 +1,9 @@
 // hlcs settings - opens a settings session for an installed printer, shows its settings by field name,
 // merges field=value changes or an application's request block into it through a copy of its DEVMODE, shows the
 // choices block, and saves (with its bundle, as a sheet does), restores or deletes a whole-settings file.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "setup/user_list_seeding.h"
 #include "storage/global_mutex.h"
 #include "storage/identity.h"
+#include "storage/paths.h"
 #include "storage/ini.h"
 #include "storage/ini_text.h"
 #include "storage/settings_files.h"
@@ -201,6 +205,184 @@ bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
   return ok;
 }
 
+// A save's journal: what the save of one name is about to change, written before it makes its bundle and removed when
+// it ends, so that the next save of that name (under the same mutex) clears what a save killed midway left: a bundle
+// folder that no list names, or the former bundle that the save replaced in the host list without removing it.
+// Lines: "hlcs-save 1", "pid N", "list HOSTPATH" (the host list the save writes), "former MAINPATH" (the bundle that
+// list named before, when it is the user's own of this name), "kept NAME" for each bundle folder there before the
+// save, and "end".
+constexpr char kJournalMagic[] = "hlcs-save 1";
+constexpr char16_t kBundleHeader[] = u"ScenarioInstallData";
+
+std::u16string JournalOf(const std::u16string& twin) { return twin + u".saving"; }
+
+// The folder of the printer's bundle folders (the data folder's "hlcs"); empty when the data folder cannot be named.
+std::u16string BundleFolders(SettingsSession* s) {
+  WCHAR data[MAX_PATH] = {};
+  return GetDataFolder(s, data, MAX_PATH) ? std::u16string(data) + u"\\hlcs" : std::u16string();
+}
+
+// The names of the folders in a folder.
+std::vector<std::u16string> FolderNames(const std::u16string& folder) {
+  std::vector<std::u16string> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::u16string name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != u"." && name != u"..") names.push_back(name);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
+// FolderPart, NamePart - a Windows path up to its last backslash, and the name after it.
+std::u16string FolderPart(const std::u16string& path) {
+  const size_t cut = path.rfind(u'\\');
+  return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut);
+}
+std::u16string NamePart(const std::u16string& path) { return path.substr(path.rfind(u'\\') + 1); }
+
+// ListedMain - the main file a list's text names, read through a copy beside the journal (never the twin's own list,
+// which a save left there would mean a killed save's); empty when it names none.
+std::u16string ListedMain(const std::u16string& twin, const std::string& list) {
+  const std::u16string copy = JournalOf(twin) + u".lst";
+  WCHAR main[MAX_PATH] = {};
+  if (WriteMachineFile(copy, list))
+    GetPrivateProfileStringW(kBundleHeader, u"DefaultRst", u"", main, MAX_PATH, copy.c_str());
+  DeleteFileW(copy.c_str());
+  return main;
+}
+
+// IsBundleFolderOf - whether a folder name is one a save of the twin gives its bundle: 14 digits of its time, then the
+// twin's name without its extension (cut short where the path leaves no room for all of it).
+bool IsBundleFolderOf(const std::u16string& name, const std::u16string& twin) {
+  constexpr size_t kStampDigits = 14;
+  std::u16string stem = NamePart(twin);
+  if (const size_t ext = ExtensionAt(stem); ext != std::u16string::npos) stem.resize(ext - 1);
+  if (name.size() < kStampDigits || name.size() > kStampDigits + stem.size()) return false;
+  for (size_t i = 0; i < kStampDigits; ++i)
+    if (name[i] < u'0' || name[i] > u'9') return false;
+  return name.compare(kStampDigits, std::u16string::npos, stem, 0, name.size() - kStampDigits) == 0;
+}
+
+// SavedWith - what a bundle folder's main file says it was saved with and by whom; empty where it says nothing (no
+// main file, or one cut short before its header).
+std::pair<std::u16string, std::u16string> SavedWith(const std::u16string& folder) {
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + u"\\T???????.rsb").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return {};
+  const std::u16string main = folder + u"\\" + found.cFileName;
+  FindClose(find);
+  WCHAR with[MAX_PATH] = {}, by[MAX_PATH] = {};
+  GetPrivateProfileStringW(kBundleHeader, u"DefaultRstName", u"", with, MAX_PATH, main.c_str());
+  GetPrivateProfileStringW(kBundleHeader, u"SavedBy", u"", by, MAX_PATH, main.c_str());
+  return {with, by};
+}
+
+// IsOwnBundle - whether a bundle folder is the user's own of the twin's name, as a save replaces it: among the bundle
+// folders, named as a save of the twin names it, and saved with the twin by the user.
+bool IsOwnBundle(const std::u16string& folder, const std::u16string& folders, const std::u16string& twin) {
+  WCHAR user[MAX_PATH] = {};
+  DWORD chars = MAX_PATH;
+  const auto [with, by] = SavedWith(folder);
+  return lstrcmpiW(FolderPart(folder).c_str(), folders.c_str()) == 0 && IsBundleFolderOf(NamePart(folder), twin) &&
+         lstrcmpiW(with.c_str(), twin.c_str()) == 0 && GetUserNameW(user, &chars) && !by.empty() &&
+         lstrcmpiW(by.c_str(), user) == 0;
+}
+
+// RemoveBundleFolder - a bundle folder with every file in it.
+void RemoveBundleFolder(const std::u16string& folder) {
+  hlcs::ui::RemoveFileFolder((folder + u"\\T").c_str());
+  RemoveDirectoryW(folder.c_str());  // one made before anything was written in it
+}
+
+// ClearKilledSave - what a save of the twin's name that was killed midway left, told by its journal once its process no
+// longer runs: the bundle folders it made that the host list it was writing does not name (those another save wrote
+// are kept: their main files say so), and, when that list names its new bundle, the former bundle it replaced.
+void ClearKilledSave(SettingsSession* s, const std::u16string& twin) {
+  const std::u16string journal = JournalOf(twin);
+  // What a killed save was writing or reading beside the journal.
+  DeleteFileW((journal + u".new").c_str());
+  DeleteFileW((journal + u".lst").c_str());
+  std::string text;
+  if (!ReadMachineFile(journal, &text)) return;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  long pid = 0;
+  std::string list;
+  std::u16string former;
+  std::vector<std::u16string> kept;
+  for (const std::string& line : lines) {
+    const size_t space = line.find(' ');
+    const std::string key = line.substr(0, space), value = space == std::string::npos ? "" : line.substr(space + 1);
+    std::u16string wide;
+    if (key == "pid") pid = strtol(value.c_str(), nullptr, 10);
+    else if (key == "list") list = value;
+    else if (key == "former" && Wide(value, &wide)) former = wide;
+    else if (key == "kept" && Wide(value, &wide)) kept.push_back(wide);
+  }
+  if (pid > 0 && !hlcs::tool::ProcessEnded(pid)) return;  // it runs
+  // A journal cut short tells nothing for sure: it goes, and nothing with it.
+  const std::u16string folders = BundleFolders(s);
+  std::string listed, why;
+  if (lines.size() >= 3 && lines.front() == kJournalMagic && lines.back() == "end" && !folders.empty()) {
+    const std::u16string named = !list.empty() && ReadHostFile(list.c_str(), kMaxIniTextBytes, &listed, &why)
+                                     ? FolderPart(ListedMain(twin, listed))
+                                     : std::u16string();
+    bool replaced = false;
+    for (const std::u16string& name : FolderNames(folders)) {
+      const std::u16string folder = folders + u"\\" + name;
+      if (std::find(kept.begin(), kept.end(), name) != kept.end() || !IsBundleFolderOf(name, twin)) continue;
+      if (lstrcmpiW(folder.c_str(), named.c_str()) == 0) {
+        replaced = true;  // the host list names the bundle the save made
+        continue;
+      }
+      const std::u16string with = SavedWith(folder).first;
+      if (with.empty() || lstrcmpiW(with.c_str(), twin.c_str()) == 0) RemoveBundleFolder(folder);
+    }
+    const std::u16string formerFolder = FolderPart(former);
+    if (replaced && !former.empty() && lstrcmpiW(formerFolder.c_str(), named.c_str()) != 0 &&
+        IsOwnBundle(formerFolder, folders, twin))
+      RemoveBundleFolder(formerFolder);
+  }
+  DeleteFileW(journal.c_str());
+}
+
+// SaveJournal - a save's journal, written when the save begins (aside, then moved in, so that it is there whole or
+// not at all) and removed when the save ends, however it ends.
+class SaveJournal {
+ public:
+  SaveJournal(SettingsSession* s, const std::u16string& twin, const std::string& hostList, const std::string& former)
+      : path_(JournalOf(twin)) {
+    std::string text = std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nlist " + hostList + "\n";
+    const std::u16string folders = BundleFolders(s);
+    if (!former.empty())
+      if (const std::u16string main = ListedMain(twin, former); !main.empty() && !folders.empty() &&
+                                                               IsOwnBundle(FolderPart(main), folders, twin))
+        text += "former " + Narrow(main.c_str()) + "\n";
+    if (!folders.empty())
+      for (const std::u16string& name : FolderNames(folders)) text += "kept " + Narrow(name.c_str()) + "\n";
+    text += "end\n";
+    const std::u16string aside = path_ + u".new";
+    written_ = WriteMachineFile(aside, text) && MoveFileExW(aside.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!written_) DeleteFileW(aside.c_str());
+  }
+  ~SaveJournal() {
+    if (written_) DeleteFileW(path_.c_str());
+  }
+  SaveJournal(const SaveJournal&) = delete;
+  SaveJournal& operator=(const SaveJournal&) = delete;
+
+ private:
+  std::u16string path_;
+  bool written_ = false;
+};
+
 // SaveFile - the session's whole settings into a settings file at a host path, saved as a sheet saves: the bundle
 // folder in the data folder and the list file, written beside the file, that names it. The host files are checked
 // before anything is saved and written whole; a save that fails leaves no bundle and nothing in the machine. A
@@ -224,8 +406,10 @@ int SaveFile(SettingsSession* s, const char* file) {
   if (ReadMachineFile(twinList, &list)) hlcs::ui::DeleteBundle(twin.c_str(), s);
   DeleteFileW(twin.c_str());
   DeleteFileW(twinList.c_str());
+  ClearKilledSave(s, twin);
   std::string formerList;
   const bool replaces = ReadHostFile(hostList.c_str(), kMaxIniTextBytes, &formerList, &why);
+  const SaveJournal journal(s, twin, hostList, replaces ? formerList : std::string());
   // The lists a sheet's session has from the printer's set-up: seeded when the printer has none yet.
   const char16_t* ini = GetUserIniPath(s);
   const char16_t* model = hlcs::ui::GetModelIniPathEx(s, nullptr);

@@ -3,13 +3,18 @@
 // Store: <root>/spooler/jobs/next holds the last job id (locked while it is taken); each job of a
 // queue has <root>/spooler/jobs/<id>.job, a text record of lines "<field> <token>" (tokens as
 // the printer store writes them), and its bytes in C:\Windows\System32\spool\PRINTERS\<id>.SPL.
-// A job leaves the store when it ends: printed (its bytes renamed over the port file) or aborted.
+// A job leaves the store when it ends: printed (its bytes renamed over a port that is a file, or written in order
+// into one that is a device or a pipe) or aborted.
 // While a job spools, the process spooling it holds <root>/spooler/jobs/<id>.lock locked (made before the
 // record, removed after the record is gone or holds its final status): a spooling job whose lock no process
-// holds was left by a process that ended, and is dropped the next time its queue is read.
+// holds was left by a process that ended, and is dropped the next time its queue is read. What a process that ended
+// left of a job that never got its record (its lock, its spool file, a record written aside) is cleared by the next
+// job that starts.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +25,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <sstream>
 
 #include "internal/machine.h"
@@ -50,6 +57,7 @@ struct OpenJob {
   Job job;
   std::string spool;  // host path of the spool file
   FILE* file = nullptr;
+  std::unique_ptr<char[]> buffer;  // the file's buffer (kSpoolBlockBytes), freed after the file is closed
   bool inPage = false;
   long long savedMs = 0;  // when its record was last written (monotonic)
   int lock = -1;  // the job's lock file, held locked while the job spools
@@ -59,6 +67,10 @@ struct OpenJob {
 // pages is not rewritten at every page, and another process sees the pages that ended since at the next page ending
 // after that time, or at the job's end. This process's own queries read the open job itself.
 constexpr long long kRecordLagMs = 100;
+
+// The spool file is written through a buffer of this size, and read in pieces of it when it goes to a device: a job
+// of hundreds of megabytes that comes in the channel's small pieces reaches the disk in a few hundred writes.
+constexpr size_t kSpoolBlockBytes = 1 << 20;
 
 long long MonotonicMs() {
   struct timespec ts;
@@ -281,15 +293,32 @@ std::string SpoolPath(DWORD id) {
   return dir + name;
 }
 
-// TakeJobLock - the job's lock file, made and locked for this process; -1 when it cannot be had.
+// SameFile - whether the descriptor's file is the one the path names now.
+bool SameFile(int fd, const std::string& path) {
+  struct stat open, named;
+  return fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// TakeJobLock - the job's lock file, made and locked for this process; -1 when it cannot be had. The id is new, so
+// only a reader looking at it (or one clearing what a process that ended left) holds it, and only for a moment: a
+// lock found held is tried again a little later. One that removed the file between its making and its locking is seen
+// by the file's identity, and the lock is made again.
 int TakeJobLock(DWORD id) {
-  const int fd = open(LockPath(id).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  constexpr int kTries = 8;
+  constexpr DWORD kRetryMs = 1;
+  const std::string path = LockPath(id);
+  for (int i = 0; i < kTries; ++i) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int error = errno;
+    if (locked && SameFile(fd, path)) return fd;
     close(fd);
-    return -1;
+    if (!locked && error != EWOULDBLOCK && error != EINTR) return -1;
+    if (!locked) Sleep(kRetryMs);
   }
-  return fd;
+  return -1;
 }
 
 // ReleaseJobLock - the lock file removed and let go: the job no longer spools.
@@ -327,6 +356,63 @@ void DropLeftBehind(DWORD id) {
   if (!spool.empty()) unlink(spool.c_str());
   RemoveJob(id);
   unlink(LockPath(id).c_str());
+}
+
+// IsDeadProcess - whether no process of the id runs (one that runs, under another user's name too, is kept).
+bool IsDeadProcess(pid_t pid) { return pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// ParseDecimal - the decimal number a whole text is (at most 9 digits); false for any other text.
+bool ParseDecimal(std::string_view text, unsigned long& out) {
+  constexpr size_t kMaxDigits = 9;
+  if (text.empty() || text.size() > kMaxDigits) return false;
+  out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return true;
+}
+
+// ClearOrphanLock - the lock of a job that has no record, with its spool file, removed when no process holds it: its
+// process ended before the record was made, or after the record went. Taken first, so that no process takes it while
+// it goes; a job that got its record meanwhile is left to the queue's own check.
+void ClearOrphanLock(DWORD id) {
+  const std::string path = LockPath(id);
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stat(RecordPath(id).c_str(), &st) != 0 && errno == ENOENT &&
+      SameFile(fd, path)) {
+    const std::string spool = SpoolPath(id);
+    if (!spool.empty()) unlink(spool.c_str());
+    unlink(path.c_str());
+  }
+  close(fd);
+}
+
+// ClearDeadResidue - what processes that ended left in the jobs folder of jobs that never got their record, or lost
+// it: locks no process holds (with their spool files), and records written aside by a process that no longer runs.
+void ClearDeadResidue() {
+  const std::string dir = JobsDir();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<DWORD> locks;
+  std::vector<std::string> asides;
+  constexpr std::string_view kLock = ".lock", kAside = ".job.tmp.";
+  while (dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    unsigned long id = 0, pid = 0;
+    const size_t aside = name.find(kAside);
+    if (name.size() > kLock.size() && name.substr(name.size() - kLock.size()) == kLock &&
+        ParseDecimal(name.substr(0, name.size() - kLock.size()), id))
+      locks.push_back(static_cast<DWORD>(id));
+    else if (aside != std::string_view::npos && ParseDecimal(name.substr(0, aside), id) &&
+             ParseDecimal(name.substr(aside + kAside.size()), pid) && IsDeadProcess(static_cast<pid_t>(pid)))
+      asides.emplace_back(name);
+  }
+  closedir(d);
+  for (const std::string& name : asides) unlink((dir + "/" + name).c_str());
+  for (DWORD id : locks) ClearOrphanLock(id);
 }
 
 // Takes the next job id under the store's lock.
@@ -421,6 +507,7 @@ std::vector<Job> QueueOf(const std::u16string& printer) {
 void CloseSpool(OpenJob& o) {
   if (o.file) fclose(o.file);
   o.file = nullptr;
+  o.buffer.reset();
 }
 
 // Drops an open job: its spool file and record go, the port is not touched.
@@ -445,24 +532,166 @@ bool Destination(const OpenJob& o, const Printer& p, std::string& host) {
   return MapPath(target, host);
 }
 
-// Moves a finished job's bytes to its destination: beside it first, then renamed over it.
+// PortErrorOf - what a host error in writing a port means for the job.
+DWORD PortErrorOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENXIO: return ERROR_NOT_READY;  // a pipe that nothing reads, a device that is not there
+    case EPIPE: return ERROR_BROKEN_PIPE;  // the reader of the pipe went
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EISDIR: return ERROR_DIRECTORY;
+    default: return ERROR_WRITE_FAULT;
+  }
+}
+
+// SigpipeHold - SIGPIPE held back from the calling thread for the holder's life, and one that a write raised meanwhile
+// taken away when the holder ends: a write into a pipe whose reader went fails with EPIPE instead of ending the
+// process, as a port's failure ends only its job.
+class SigpipeHold {
+ public:
+  SigpipeHold() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+    sigset_t pending;
+    sigemptyset(&pending);
+    waiting_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeHold() {
+    // Only a signal raised while held is taken: one that was waiting before belongs to someone else.
+    const timespec now{};
+    if (!waiting_)
+      while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+      }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  SigpipeHold(const SigpipeHold&) = delete;
+  SigpipeHold& operator=(const SigpipeHold&) = delete;
+
+ private:
+  sigset_t pipe_, before_;
+  bool waiting_ = false;
+};
+
+// WriteAll - every byte written at fd, in order; 0, or the host error that stopped it.
+int WriteAll(int fd, const char* bytes, size_t count) {
+  for (size_t done = 0; done < count;) {
+    const ssize_t n = write(fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// WriteToDevice - a finished job's bytes written in order into a port that is a device or a pipe (open at fd), as a
+// port monitor writes a device: in large pieces, each written whole. ERROR_SUCCESS, or the error of the first read or
+// write that failed.
+DWORD WriteToDevice(const std::string& spool, int fd) {
+  const int in = open(spool.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return ERROR_READ_FAULT;
+  std::vector<char> block(kSpoolBlockBytes);
+  SigpipeHold hold;
+  DWORD rc = ERROR_SUCCESS;
+  while (rc == ERROR_SUCCESS) {
+    const ssize_t n = read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) rc = ERROR_READ_FAULT;
+      break;
+    }
+    if (const int error = WriteAll(fd, block.data(), static_cast<size_t>(n))) rc = PortErrorOf(error);
+  }
+  close(in);
+  return rc;
+}
+
+// OpenDevicePort - the port at dest opened for writing when it is there and no regular file (a device or a pipe): a
+// pipe that nothing reads answers ENXIO at once instead of waiting for a reader. -1 with errno ENOENT when there is
+// no such port, or when it is a regular file (which is replaced, not written).
+int OpenDevicePort(const std::string& dest) {
+  struct stat st;
+  if (stat(dest.c_str(), &st) != 0) return -1;
+  if (S_ISREG(st.st_mode)) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = open(dest.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // What was opened decides: a regular file put there since goes the regular way; a device is written blocking.
+  if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  return fd;
+}
+
+// ClearDeadPortAsides - the port's asides (".NAME.PID.ID.tmp" in its folder) that a process which no longer runs left
+// when it ended between writing one and renaming it over the port.
+void ClearDeadPortAsides(const std::string& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  constexpr std::string_view kSuffix = ".tmp";
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::string> dead;
+  while (dirent* e = readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (entry.size() <= prefix.size() + kSuffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.substr(entry.size() - kSuffix.size()) != kSuffix)
+      continue;
+    const std::string_view numbers = entry.substr(prefix.size(), entry.size() - prefix.size() - kSuffix.size());
+    const size_t dot = numbers.find('.');
+    unsigned long pid = 0, id = 0;
+    if (dot != std::string_view::npos && ParseDecimal(numbers.substr(0, dot), pid) &&
+        ParseDecimal(numbers.substr(dot + 1), id) && IsDeadProcess(static_cast<pid_t>(pid)))
+      dead.emplace_back(entry);
+  }
+  closedir(d);
+  for (const std::string& entry : dead) unlink((folder + "/" + entry).c_str());
+}
+
+// Deliver - a finished job's bytes to its destination. A port that is a device or a pipe is written in order; any
+// other port is a file, replaced whole: the bytes are put beside it first (".NAME.PID.ID.tmp"), then renamed over it,
+// so that a reader sees the old file or the new one. The port's folder must be there: ERROR_PATH_NOT_FOUND when not.
 DWORD Deliver(OpenJob& o, const Printer& p) {
   std::string dest;
   if (!Destination(o, p, dest)) return ERROR_UNKNOWN_PORT;
-  std::filesystem::path d(dest);
-  if (!MakeHostDirs(d.parent_path().string())) return ERROR_PATH_NOT_FOUND;
-  std::string tmp = (d.parent_path() / ("." + d.filename().string() + "." + std::to_string(o.job.id) + ".tmp")).string();
+  if (const int fd = OpenDevicePort(dest); fd >= 0 || errno != ENOENT) {
+    if (fd < 0) return PortErrorOf(errno);
+    // Jobs take turns at a device, so that the bytes of two never mix (where the device cannot be locked, they go
+    // as they come).
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const DWORD rc = WriteToDevice(o.spool, fd);
+    const bool closed = close(fd) == 0 || errno == EINTR;
+    return rc != ERROR_SUCCESS ? rc : closed ? ERROR_SUCCESS : PortErrorOf(errno);
+  }
+  const size_t slash = dest.find_last_of('/');
+  if (slash == std::string::npos) return ERROR_UNKNOWN_PORT;
+  const std::string folder = slash == 0 ? "/" : dest.substr(0, slash), name = dest.substr(slash + 1);
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  ClearDeadPortAsides(folder, name);
+  const std::string tmp =
+      folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(o.job.id) + ".tmp";
   if (rename(o.spool.c_str(), tmp.c_str()) != 0) {
     std::error_code ec;
     std::filesystem::copy_file(o.spool, tmp, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
       unlink(tmp.c_str());
-      return ERROR_WRITE_FAULT;
+      return ec.value() == ENOSPC || ec.value() == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
     }
   }
   if (rename(tmp.c_str(), dest.c_str()) != 0) {
+    const int error = errno;
     unlink(tmp.c_str());
-    return ERROR_WRITE_FAULT;
+    return PortErrorOf(error);
   }
   return ERROR_SUCCESS;
 }
@@ -556,6 +785,7 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
       SetLastError(rc);
       return 0;
     }
+    ClearDeadResidue();
     std::lock_guard<std::mutex> hold(J().mu);
     if (J().open.count(hPrinter)) {
       SetLastError(ERROR_INVALID_PRINTER_STATE);
@@ -585,6 +815,9 @@ HLCSAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
     // The lock comes before the record, so that no reader takes the job for one left behind.
     o.lock = TakeJobLock(o.job.id);
     o.file = o.lock >= 0 ? fopen(o.spool.c_str(), "wb") : nullptr;
+    // Without memory for the large buffer the file keeps its own small one.
+    if (o.file) o.buffer.reset(new (std::nothrow) char[kSpoolBlockBytes]);
+    if (o.buffer) setvbuf(o.file, o.buffer.get(), _IOFBF, kSpoolBlockBytes);
     if (!o.file || !SaveJob(o.job)) {
       Drop(o);
       SetLastError(ERROR_WRITE_FAULT);

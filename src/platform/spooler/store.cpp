@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -979,6 +980,33 @@ HLCSAPI DWORD HlcsAddPrintServer(const char* server) {
   for (const char* folder : {"/c/Windows/System32", "/c/Windows/Temp", "/c/ProgramData"})
     if (!hlcs::MakeHostDirs(tree + folder)) return ERROR_PATH_NOT_FOUND;
   return hlcs::MakeHostDirs(dir) ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
+}
+
+HLCSAPI int HlcsEnumPrintServers(char* out, size_t size) {
+  return hlcs::spl::Guarded<int>(-1, [&]() -> int {
+    const std::string dir = hlcs::spl::StoreDir();
+    if (dir.empty()) return -1;
+    // Each server's folder is its escaped name; one without its printers folder is no server.
+    DIR* d = opendir((dir + "/servers").c_str());
+    if (!d && errno != ENOENT) return -1;
+    std::vector<std::string> names;
+    while (dirent* e = d ? readdir(d) : nullptr) {
+      if (e->d_name[0] == '.') continue;
+      auto name = hlcs::spl::UnescapeBytes(e->d_name);
+      struct stat st;
+      if (name && !name->empty() && name->find('\0') == std::string::npos &&
+          stat((dir + "/servers/" + e->d_name + "/printers").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        names.push_back(std::move(*name));
+    }
+    if (d) closedir(d);
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& n : names) list.append(n).push_back('\0');
+    list.push_back('\0');
+    if (list.size() > static_cast<size_t>(INT_MAX)) return -1;
+    if (out && list.size() <= size) memcpy(out, list.data(), list.size());
+    return static_cast<int>(list.size());
+  });
 }
 
 HLCSAPI BOOL HlcsPrintServerExists(const char* server) {

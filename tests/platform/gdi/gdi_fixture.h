@@ -38,6 +38,9 @@ inline void InstallRecPrinter() {
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
   ASSERT_NE(h, nullptr) << GetLastError();
   ClosePrinter(h);
+  // The port's folder, which a job does not make.
+  ASSERT_TRUE(MapPath(kRecPort, host));
+  MakeHostDirs(host.substr(0, host.rfind('/')));
 }
 
 // GdiTest - a machine with the printer "Rec" (port C:\Ports\rec.prn) driven by RECGR.DLL, which the

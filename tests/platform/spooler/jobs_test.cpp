@@ -1,12 +1,16 @@
 // Print jobs: StartDocPrinterW ... EndDocPrinter, AbortPrinter, GetJobW and EnumJobsW.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <thread>
 
+#include "pipe_reader.h"
 #include "spooler_fixture.h"
 
 namespace hlcs::test {
@@ -15,9 +19,10 @@ namespace {
 class JobsTest : public SpoolerTest {
  protected:
   std::string Port() { return root_.Host("c/ProgramData/HLCS/Ports/Office HLCS 1.prn"); }
-  DWORD Start(HANDLE h, const char16_t* name = u"Letter") {
-    std::u16string doc = name;
-    DOC_INFO_1W di{doc.data(), nullptr, nullptr};
+  // Start - a job of the document on the handle, to the output file when one is given (else to the port).
+  DWORD Start(HANDLE h, const char16_t* name = u"Letter", const std::string& output = "") {
+    std::u16string doc = name, file = W(output);
+    DOC_INFO_1W di{doc.data(), output.empty() ? nullptr : file.data(), nullptr};
     return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
   }
   bool Write(HANDLE h, const std::string& s) {
@@ -60,6 +65,77 @@ TEST_F(JobsTest, AJobReachesThePortWhenItEndsAndLeavesTheQueue) {
   ASSERT_TRUE(EndDocPrinter(h));
   EXPECT_EQ(ReadHostFile(Port()), "second");
   ClosePrinter(h);
+}
+
+// A port that is a pipe or a device is written in order, and stays what it is; one that cannot take the job (a pipe
+// that nothing reads, or whose reader goes) or whose folder is not there fails the job, and nothing is made in its
+// place.
+TEST_F(JobsTest, APortThatIsAPipeOrADeviceIsWrittenInOrderAndOneThatCannotTakeTheJobFailsIt) {
+  const std::string fifo = root_.Host("port.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A job larger than a pipe holds, in the pieces the output library writes, each piece different.
+  std::string job;
+  for (int i = 0; job.size() < (4u << 20); ++i) job += std::string(4096, char('a' + i % 26));
+  enum class Reader { kNone, kWhole, kLeaves };
+  struct Case {
+    const char* what;
+    std::string port;
+    Reader reader;
+    DWORD error;  // ERROR_SUCCESS: the job is taken
+  } cases[] = {
+      {"a pipe read to its end", fifo, Reader::kWhole, ERROR_SUCCESS},
+      {"a pipe that nothing reads", fifo, Reader::kNone, ERROR_NOT_READY},
+      {"a pipe whose reader goes", fifo, Reader::kLeaves, ERROR_BROKEN_PIPE},
+      {"the null device", "/dev/null", Reader::kNone, ERROR_SUCCESS},
+      {"a folder that is not there", root_.Host("gone/job.prn"), Reader::kNone, ERROR_PATH_NOT_FOUND},
+  };
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat before {};
+    const bool there = stat(c.port.c_str(), &before) == 0;
+    ASSERT_NE(Start(h, u"Letter", c.port), 0u);
+    for (size_t at = 0; at < job.size(); at += 4096) ASSERT_TRUE(Write(h, job.substr(at, 4096)));
+    std::optional<PipeReader> reader;
+    if (c.reader != Reader::kNone) reader.emplace(fifo, c.reader == Reader::kLeaves);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(EndDocPrinter(h), c.error == ERROR_SUCCESS);
+    if (c.error != ERROR_SUCCESS) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    if (c.reader == Reader::kWhole) {
+      EXPECT_TRUE(reader->Bytes() == job) << "the pipe got other bytes";
+    }
+    struct stat after {};
+    EXPECT_EQ(stat(c.port.c_str(), &after) == 0, there);
+    if (there) {
+      EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the port is no longer what it was";
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("gone")));
+  ClosePrinter(h);
+}
+
+// Two jobs that end at once on a pipe take turns: the reader gets one whole job, then the other.
+TEST_F(JobsTest, JobsThatEndAtOnceOnAPipeTakeTurns) {
+  const std::string fifo = root_.Host("port.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string a(2u << 20, 'a'), b(2u << 20, 'b');
+  HANDLE first = OpenSample(PRINTER_ACCESS_USE), second = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(Start(first, u"A", fifo), 0u);
+  ASSERT_NE(Start(second, u"B", fifo), 0u);
+  ASSERT_TRUE(Write(first, a));
+  ASSERT_TRUE(Write(second, b));
+  PipeReader reader(fifo, false, a.size() + b.size());
+  bool ended = false;
+  std::thread other([&] { ended = EndDocPrinter(second); });
+  EXPECT_TRUE(EndDocPrinter(first));
+  other.join();
+  EXPECT_TRUE(ended);
+  const std::string got = reader.Bytes();
+  EXPECT_TRUE(got == a + b || got == b + a) << "the jobs' bytes mixed";
+  ClosePrinter(first);
+  ClosePrinter(second);
 }
 
 TEST_F(JobsTest, AnAbortedOrAbandonedJobLeavesThePortAsItWas) {
@@ -178,6 +254,39 @@ TEST_F(JobsTest, JobsLeftByAnEndedProcessAreDroppedAndTheQueueIsCounted) {
   EXPECT_EQ(count(), 0u);
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
   ClosePrinter(own);
+}
+
+// What a process that ended left of jobs that never got their record (a free lock, its spool file, a record it was
+// writing aside) and a port file it was putting in place is cleared by the next job; what a live process holds stays.
+TEST_F(JobsTest, WhatAnEndedProcessLeftOfItsJobIsClearedByTheNextJob) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+  const std::string jobs = root_.Host("spooler/jobs/"), spool = root_.Host("c/Windows/System32/spool/PRINTERS/");
+  const std::string ports = root_.Host("c/ProgramData/HLCS/Ports/");
+  std::filesystem::create_directories(jobs);
+  std::filesystem::create_directories(spool);
+  const std::vector<std::string> left = {
+      jobs + "70.lock", spool + "00070.SPL", jobs + "71.job.tmp." + dead, ports + ".Office HLCS 1.prn." + dead + ".72.tmp"};
+  const std::vector<std::string> kept = {jobs + "80.lock", spool + "00080.SPL", jobs + "81.job.tmp." + live,
+                                         ports + ".Office HLCS 1.prn." + live + ".82.tmp", ports + ".other.prn." + dead + ".83.tmp"};
+  for (const std::string& f : left) WriteHostFile(f, "");
+  for (const std::string& f : kept) WriteHostFile(f, "");
+  // Job 80 spools in a live process: its lock is held.
+  const int held = open((jobs + "80.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  ASSERT_NE(Start(h), 0u);
+  ASSERT_TRUE(Write(h, "next"));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ(ReadHostFile(Port()), "next");
+  for (const std::string& f : left) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  for (const std::string& f : kept) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  close(held);
+  ClosePrinter(h);
 }
 
 TEST_F(JobsTest, AQueueReadFromAFolderUnchangedForLongFollowsEveryRecordMadeOrRemoved) {

@@ -231,6 +231,7 @@ TEST_F(SpoolerUi, TheDriverChecksAFinishedJobBeforeItReachesThePort) {
   std::string held, printed;
   ASSERT_TRUE(MapPath(u"C:\\Out\\held.prn", held));
   ASSERT_TRUE(MapPath(u"C:\\Out\\printed.prn", printed));
+  std::filesystem::create_directories(held.substr(0, held.rfind('/')));
   DWORD job = print(DMORIENT_PORTRAIT, u"C:\\Out\\printed.prn");
   EXPECT_EQ(ReadHostFile(printed), "bytes");
   job = print(DMORIENT_LANDSCAPE, u"C:\\Out\\held.prn");

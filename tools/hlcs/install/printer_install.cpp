@@ -41,6 +41,8 @@ constexpr char16_t kAsidePrefix[] = u".copy.";
 constexpr size_t kCopyChunk = 1u << 20;
 // The module folder's subfolder whose modules go to the system directory.
 constexpr char kSystemSubfolder[] = "System32";
+// The folder of the ports printers get when they are added without one.
+constexpr char16_t kDefaultPortFolder[] = u"C:\\ProgramData\\HLCS\\Ports";
 
 const char* FileOf(Role role) {
   for (const auto& f : kDriverFiles)
@@ -254,9 +256,23 @@ std::u16string FullPortPath(const std::u16string& port) {
   return n > 0 && n < MAX_PATH ? std::u16string(full, n) : port;
 }
 
-// PortsInUse - the ports of the printers whose port files lie in the tree of a printer added on `host` ("" this
-// machine, else "\\\\SERVER"): this machine's printers and that server's, each in its full form.
-std::vector<std::u16string> PortsInUse(std::u16string host) {
+// PrintServers - the machine's emulated print servers, by their UNC names ("\\SERVER").
+std::vector<std::u16string> PrintServers() {
+  std::vector<std::u16string> servers;
+  const int needed = HlcsEnumPrintServers(nullptr, 0);
+  if (needed <= 0) return servers;
+  std::vector<char> list(static_cast<size_t>(needed));
+  if (HlcsEnumPrintServers(list.data(), list.size()) != needed) return servers;
+  for (const char* name = list.data(); *name; name += strlen(name) + 1) {
+    std::u16string wide;
+    if (tool::Wide(name, &wide)) servers.push_back(u"\\\\" + wide);
+  }
+  return servers;
+}
+
+// PortsInUse - the ports of every printer whose jobs reach this machine's files: its own printers and those of every
+// emulated print server (which this machine prints to through its connections), each in its full form.
+std::vector<std::u16string> PortsInUse() {
   std::vector<std::u16string> ports;
   auto add = [&](DWORD flags, LPWSTR name) {
     std::vector<uint64_t> buf;
@@ -267,23 +283,98 @@ std::vector<std::u16string> PortsInUse(std::u16string host) {
       if (printers[i].pPortName && printers[i].pPortName[0] != u'/') ports.push_back(FullPortPath(printers[i].pPortName));
   };
   add(PRINTER_ENUM_LOCAL, nullptr);
-  if (!host.empty()) add(PRINTER_ENUM_NAME, host.data());
+  for (std::u16string& server : PrintServers()) add(PRINTER_ENUM_NAME, server.data());
   return ports;
+}
+
+// Within - whether a host path is the folder `folder` or lies in it (both real paths).
+bool Within(const std::string& path, const std::string& folder) {
+  return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
+}
+
+// RealHostPath - the real path of an existing host path (links resolved); empty when it cannot be had.
+std::string RealHostPath(const std::string& path) {
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) ? std::string(real) : std::string();
+}
+
+// RealFolderOf - the real host path of a Windows folder of the machine; empty when it is not there.
+std::string RealFolderOf(const std::u16string& folder) {
+  char host[PATH_MAX];
+  return HlcsWinToHostPath(folder.c_str(), host, sizeof host) < 0 ? std::string() : RealHostPath(host);
+}
+
+// CheckGivenPort - whether a port given at add can take jobs: its folder must be there, and must not be one of the
+// machine's own: the Windows folder (with the system and driver folders in it), the driver folder, or the machine's
+// files outside its drives (its registry, spooler store and servers). A job replaces its port file whole, so a port
+// there would destroy what the machine runs on. ERROR_SUCCESS, or ERROR_BAD_PATHNAME with *detail saying why.
+DWORD CheckGivenPort(const std::u16string& port, std::string* detail) {
+  std::string shown = tool::Narrow(port.c_str()), host;
+  if (port[0] == u'/') {
+    host = shown;
+  } else {
+    char mapped[PATH_MAX];
+    if (HlcsWinToHostPath(port.c_str(), mapped, sizeof mapped) < 0) return ERROR_INVALID_NAME;
+    host = mapped;
+  }
+  const size_t cut = host.find_last_of('/');
+  const std::string folder = cut == 0 ? "/" : host.substr(0, cut);
+  const size_t shownCut = shown.find_last_of(port[0] == u'/' ? "/" : "\\/");
+  const std::string shownFolder = shownCut == 0 ? "/" : shown.substr(0, shownCut);
+  auto refuse = [&](const std::string& why) {
+    if (detail) *detail = "its port " + shown + " " + why;
+    return static_cast<DWORD>(ERROR_BAD_PATHNAME);
+  };
+  struct stat st;
+  if (cut == std::string::npos || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return refuse("is in a folder that does not exist: " + shownFolder);
+  const std::string real = RealHostPath(folder);
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  std::vector<std::u16string> own;
+  if (UINT n = GetWindowsDirectoryW(dir, MAX_PATH); n > 0 && n < MAX_PATH) own.emplace_back(dir, n);
+  if (UINT n = GetSystemDirectoryW(dir, MAX_PATH); n > 0 && n < MAX_PATH) own.emplace_back(dir, n);
+  if (GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed))
+    own.emplace_back(dir);
+  for (const std::u16string& f : own)
+    if (Within(real, RealFolderOf(f)))
+      return refuse("is in the machine's system folder " + tool::Narrow(f.c_str()) + ", whose files it would replace");
+  // Inside the root only the drives (one letter) and the UNC shares hold files a port may name.
+  const std::string root = RealHostPath(HlcsGetSysRoot());
+  if (Within(real, root)) {
+    const std::string rest = real.size() > root.size() ? real.substr(root.size() + 1) : std::string();
+    const std::string first = rest.substr(0, rest.find('/'));
+    if (!(first.size() == 1 && first[0] >= 'a' && first[0] <= 'z') && first != "unc")
+      return refuse("is among the machine's own files in " + root + ", which it would replace");
+  }
+  return ERROR_SUCCESS;
+}
+
+// MakeDefaultPortFolder - the folder of the default ports, made when missing; false when it cannot be.
+bool MakeDefaultPortFolder() {
+  const std::u16string folder = kDefaultPortFolder;
+  for (size_t at = folder.find(u'\\', 3); ; at = folder.find(u'\\', at + 1)) {
+    const std::u16string part = folder.substr(0, at);
+    if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (at == std::u16string::npos) return true;
+  }
 }
 
 // DefaultPort - the port of a printer added without one: C:\ProgramData\HLCS\Ports\<name>.prn, each character of
 // the name other than an ASCII letter or digit, a blank, '-', '_' or '.' written as '_'. Names that differ only there
-// (or in case) would share the file: a port file another printer uses already is numbered, " (2)", " (3)", ...
-// before ".prn", compared as the file system compares names, so that no two printers write one file.
-std::u16string DefaultPort(const std::u16string& printerName, const std::u16string& host) {
+// (or in case) would share the file: a port file another printer uses already, on this machine or on any print server,
+// is numbered, " (2)", " (3)", ... before ".prn", compared as the file system compares names, so that no two printers
+// write one file.
+std::u16string DefaultPort(const std::u16string& printerName) {
   std::u16string safe;
   for (char16_t c : printerName) {
     bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' ||
               c == u'-' || c == u'_' || c == u'.';
     safe += ok ? c : u'_';
   }
-  const std::u16string stem = u"C:\\ProgramData\\HLCS\\Ports\\" + safe;
-  const std::vector<std::u16string> used = PortsInUse(host);
+  const std::u16string stem = std::u16string(kDefaultPortFolder) + u"\\" + safe;
+  const std::vector<std::u16string> used = PortsInUse();
   std::u16string port = stem + u".prn";
   for (int n = 2;; ++n) {
     const std::u16string full = FullPortPath(port);
@@ -550,6 +641,8 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if (!ModelFileName(modelFile, &modelName, &stem) || !PortName(port, &portName)) return ERROR_INVALID_NAME;
   std::string modules;
   if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
+  if (!portName.empty())
+    if (DWORD rc = CheckGivenPort(portName, detail); rc != ERROR_SUCCESS) return rc;
   InstallLock lock;
   if (lock.error() != ERROR_SUCCESS) return lock.error();
   // A printer of an emulated print server is known by its UNC name.
@@ -581,7 +674,13 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if ((rc = RegisterDriver(driverName, folder, modelName, dependents)) != ERROR_SUCCESS) return rc;
 
   // Add the printer on its port.
-  if (portName.empty()) portName = DefaultPort(name, host);
+  if (portName.empty()) {
+    portName = DefaultPort(name);
+    if (!MakeDefaultPortFolder()) {
+      if (detail) *detail = tool::Narrow(kDefaultPortFolder);
+      return LastErrorOr(ERROR_PATH_NOT_FOUND);
+    }
+  }
   std::u16string processor = u"winprint", datatype = u"RAW", driver = driverName;
   PRINTER_INFO_2W pi{};
   pi.pPrinterName = name.data();

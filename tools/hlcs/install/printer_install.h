@@ -16,11 +16,15 @@ constexpr unsigned long long kMaxInstalledFileBytes = 256ull << 20;
 //   printerName  UTF-8 printer name the spooler takes (HlcsPrinterNameFault)
 //   modelFile    host path of the model description; it becomes the driver's data file, under its name as the
 //                machine's file system keeps it (trailing dots and spaces dropped)
-//   port         the printer's port, a file the job stream goes to: a Windows path is kept as given, a
+//   port         the printer's port, a file each job replaces or a device or pipe each job is written into: a
+//                Windows path is kept as given, a
 //                host path inside the root becomes its Windows path, any other host path is kept as an
 //                absolute host path; NULL or "" gives C:\ProgramData\HLCS\Ports\<printer name>.prn (characters
 //                outside ASCII letters, digits, blank, '-', '_' and '.' written as '_'), numbered " (2)", " (3)", ...
-//                when another printer of the machine (or of its server) has that port file already
+//                when another printer of the machine or of any of its print servers has that port file already (the
+//                folder is made). A port given must be in a folder that is there, outside the machine's Windows,
+//                system and driver folders and outside its own files beside its drives (ERROR_BAD_PATHNAME, *detail
+//                says why)
 //   moduleDir    host folder of the built modules; NULL or "" takes $HLCS_MODULE_DIR
 // Copies the model file and the driver's files (driver_files.def, with every other *.dll of the module
 // folder as a stand-in) into the driver file folder of GetPrinterDriverDirectoryW, each written aside and
@@ -37,7 +41,8 @@ constexpr unsigned long long kMaxInstalledFileBytes = 256ull << 20;
 // ERROR_INVALID_NAME (a model or port path that is not UTF-8), ERROR_PRINTER_ALREADY_EXISTS, ERROR_ACCESS_DENIED
 // (the machine's user is no administrator), ERROR_FILE_EXISTS (another printer's driver uses that driver name or
 // a model file of that name: *detail says which printer and what it uses), ERROR_FILE_TOO_LARGE (a file past
-// kMaxInstalledFileBytes: *detail names it), the error of the write or rename that failed a copy
+// kMaxInstalledFileBytes: *detail names it), ERROR_BAD_PATHNAME (a port that cannot be used: *detail says why), the
+// error of the write or rename that failed a copy or the making of the default ports' folder
 // (ERROR_WRITE_FAULT when it left none; *detail names the file), ERROR_FILE_CORRUPT (the printer store is damaged).
 // How the driver's modules (its *.dll and *.exe files) reach the machine: copied, as a setup program does, or
 // hard-linked to the module folder's files where the file system allows it (copied where not), for test machines

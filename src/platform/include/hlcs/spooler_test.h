@@ -42,3 +42,8 @@ HLCSAPI int HlcsGetDriverStoreFile(const char* driverName, char* out, size_t siz
 HLCSAPI DWORD HlcsAddPrintServer(const char* server);
 // HlcsPrintServerExists - the emulated print server was made (or has printers).
 HLCSAPI BOOL HlcsPrintServerExists(const char* server);
+// HlcsEnumPrintServers - the names of the emulated print servers (ASCII letters in lower case, as names compare without
+// regard to case), in UTF-8, each ended by a NUL and the list by one more, into out (NULL with size 0 only measures).
+// The bytes the whole list takes; -1 when there is no root or the servers cannot be read. A list that does not fit
+// leaves out unchanged.
+HLCSAPI int HlcsEnumPrintServers(char* out, size_t size);

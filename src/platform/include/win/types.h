@@ -180,6 +180,7 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINTL) == 8 && sizeof(POINTS) == 4, 
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_WRITE_PROTECT 19L
+#define ERROR_NOT_READY 21L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_GEN_FAILURE 31L
 #define ERROR_READ_FAULT 30L

@@ -232,9 +232,10 @@ TEST_F(ExtendedStatusItemsTest, TrayInformation) {
 // taken) or one with a byte no password may hold (which would answer 11).
 TEST_F(ExtendedStatusItemsTest, AuthenticationNamesAreRefusedAtTheirCapabilities) {
   for (const char* model : {"Office", "Mono"}) {
-    if (std::strcmp(model, "Mono") == 0)
+    if (std::strcmp(model, "Mono") == 0) {
       ASSERT_TRUE(InstallPrinter("Mono", (SourceDir() + "/tests/fixtures/models/monochrome.dat").c_str(), nullptr,
                                  ModuleDir().c_str()));
+    }
     uint32_t id = Open(16, model);
     for (uint32_t caps : {82u, 89u, 90u, 91u}) EXPECT_EQ(api_.GetCaps(id, caps, nullptr), 0) << model << " " << caps;
     struct Case {

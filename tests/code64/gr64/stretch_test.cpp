@@ -89,7 +89,9 @@ TEST_F(StretchTest, AStretchWithABrushSendsItsMixBeforeItsPattern) {
       std::string command = line.substr(4, line.find(' ', 9) - 4);
       if (command == "0x20 image") break;
       if (command != "0x60 page-start") state.push_back(command);
-      if (command == "0x31 rop3") EXPECT_EQ(line, "    0x31 rop3 0xc0") << "the ROP of MERGECOPY";
+      if (command == "0x31 rop3") {
+        EXPECT_EQ(line, "    0x31 rop3 0xc0") << "the ROP of MERGECOPY";
+      }
     }
     EXPECT_EQ(state, c.state) << dump;
   }

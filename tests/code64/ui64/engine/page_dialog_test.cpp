@@ -49,7 +49,9 @@ TEST_F(ModalPageEnd, OkTakesOnlyAFileTheDialogCanUse) {
     EXPECT_EQ(result, c.usable ? IDOK : IDCANCEL);
     const std::vector<std::u16string> messages = Messages();
     ASSERT_EQ(messages.size(), c.usable ? 0u : 1u);
-    if (!c.usable) EXPECT_TRUE(IsMessage(messages[0], kMsgBadFile));
+    if (!c.usable) {
+      EXPECT_TRUE(IsMessage(messages[0], kMsgBadFile));
+    }
   }
 }
 

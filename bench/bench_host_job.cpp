@@ -21,9 +21,12 @@ namespace {
 using hlcs::test::RunTool;
 using hlcs::test::ToolRun;
 
-// The page a job prints: the office letter (bench/pages), the fixture page.
+// The page a job prints: the office letter (bench/pages), the fixture page, the photo page (bench/pages, a 1.4 MB
+// metafile whose peak memory shows each copy of it the job keeps).
 std::string PageOf(int page) {
-  return hlcs::test::SourceDir() + (page == 0 ? "/bench/pages/letter.emf" : "/tests/fixtures/emf/sample-page.emf");
+  const char* const pages[] = {"/bench/pages/letter.emf", "/tests/fixtures/emf/sample-page.emf",
+                               "/bench/pages/photo.emf"};
+  return hlcs::test::SourceDir() + pages[page];
 }
 
 // SystemCallsOf - the system calls one run of the host command makes, all its threads' included, counted by
@@ -97,6 +100,6 @@ void BM_OnePageJob(benchmark::State& state) {
   state.counters["most_loads_of_a_library"] = most;
   state.counters["system_calls"] = double(SystemCallsOf(job));
 }
-BENCHMARK(BM_OnePageJob)->ArgName("page")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePageJob)->ArgName("page")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes as an enhanced metafile, checked, loaded and played into printer DCs whose
 // graphics library records every hook (and reads every object it is given back through the engine): one
 // hooking every drawing call, one hooking only DrvBitBlt and DrvCopyBits (the engine breaks everything
-// else down into them), and a memory DC the engine draws itself.
+// else down into them), and a memory DC the engine draws itself, each gathering the box of what it draws.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -64,6 +64,8 @@ void Setup() {
   void* bits = nullptr;
   HBITMAP bm = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!g_mem || !bm || !SelectObject(g_mem, bm)) abort();
+  // Each DC gathers the box of what it draws, as a printing application asks of a page.
+  for (HDC dc : {g_dc, g_blt, g_mem}) SetBoundsRect(dc, nullptr, DCB_ENABLE);
 }
 
 }  // namespace
@@ -86,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlayEnhMetaFile(g_blt, emf, &rc);
     PlayEnhMetaFile(g_mem, emf, &mem);
     DeleteEnhMetaFile(emf);
+    RECT drawn;
+    for (HDC dc : {g_dc, g_blt, g_mem}) GetBoundsRect(dc, &drawn, DCB_RESET);
   }
   if (g_clear) g_clear();
   return 0;

@@ -531,9 +531,7 @@ TEST_F(JobCodeLibrary, TheKeyAndStoreAreReadOnceWhileUnchangedAndEveryChangeIsSe
   };
   for (const auto& row : rows) {
     ASSERT_NO_FATAL_FAILURE(Settle(key));
-    if (access(store.c_str(), F_OK) == 0) {
-      ASSERT_NO_FATAL_FAILURE(Settle(store));
-    }
+    if (access(store.c_str(), F_OK) == 0) { ASSERT_NO_FATAL_FAILURE(Settle(store)); }
     ASSERT_NO_FATAL_FAILURE(Settle(folder));
     GetText(h, kJobCodeItemUserCode);  // read and kept as it is now
     stat(store.c_str(), &kept);           // the state the first row puts back

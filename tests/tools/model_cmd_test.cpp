@@ -38,7 +38,7 @@ std::string Fixture(const std::string& name) { return SourceDir() + "/tests/fixt
 TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   CheckRun r = Check(SourceDir() + "/samples/models/TV15C170.dat");
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("items: 226\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("items: 228\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage, setting 8, 6 options, default IDS_PAPERSIZE_A4"),
             std::string::npos);
   // A repeat whose own key has no setting names its options as the repeated item's values.
@@ -159,12 +159,13 @@ constexpr char kA5At1200[] =
 constexpr char kA5Option[] = "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5:";
 
 // A fault in the sample, what the check names (each text found at the line of the statement that starts with
-// `at`, or anywhere when `at` is empty) and whether printer add refuses the model.
+// `at`, or anywhere when `at` is empty) and why printer add refuses the model (how its reason starts; "" when the
+// model is added).
 struct Fault {
   const char* name;
   std::vector<Edit> edits;
   std::vector<std::pair<std::string, std::string>> texts;  // {statement start, text}
-  bool refused;
+  std::string refusal;
   int gaps;  // paper and resolution pairs without a printable-area row
 };
 
@@ -179,30 +180,49 @@ std::vector<Fault> Faults() {
         {"*KPD_IDC_EDIT_CHOICE_DUPLEX True:",
          "*KPD_IDC_EDIT_CHOICE_DUPLEX True: not accepted (its item KPD_IDC_EDIT_CHOICE_DUPLEX is not open)"},
         {"", "every job needs the item KPD_IDC_EDIT_CHOICE_DUPLEX for its *CommandGroup JobStart (line "}},
-       true, 0},
+       "every job needs the item ", 0},
+      {"a one-byte typo in the job start's duplex entry",
+       {{"GroupType KPD_IDC_EDIT_CHOICE_DUPLEX\n", "GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS\n"}},
+       {{"*CommandGroup: JobStart", "*CommandGroup JobStart: the entry GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS names "
+                                    "no item (no key of that name): every job goes without it"},
+        {"", "every job would go without the entry GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS of its *CommandGroup "
+             "JobStart (line "}},
+       "every job would go without the entry GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS", 0},
+      {"an unknown key in the else list of unstapled jobs",
+       {{" } Else {\n  Type : StringType 3", " } Else {\n  Type : GroupType KPD_IDC_FINISH_CHOICE_STAPLE_TYPO"}},
+       {{"*CommandGroup: JobStart", "*CommandGroup JobStart: the entry GroupType KPD_IDC_FINISH_CHOICE_STAPLE_TYPO "
+                                    "names no item (no key of that name): jobs where StapleOn does not hold go "
+                                    "without it"}},
+       "", 0},
+      {"an unknown key in the job end, which no job writes",
+       {{"GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION 1", "GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTON 1"}},
+       {{"*CommandGroup: JobEnd", "*CommandGroup JobEnd: the entry GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTON "
+                                  "names no item (no key of that name): it is left out"}},
+       "", 0},
       {"A5 without its 1200 dpi row",
        {{kA5At1200, ""}},
        {{kA5Option, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE" + a5 + "IDS_RESOLUTION_1200" + noRow}},
-       false, 1},
+       "", 1},
       {"A5 at 600 dpi with a row for duplex pages only",
        {{kA5At600, std::string(kA5At600) + "KPD_IDC_EDIT_CHOICE_DUPLEX True "}},
        {{kA5Option, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE" + a5 + "IDS_RESOLUTION_600" + noRow}},
-       false, 1},
+       "", 1},
       {"A5 at 600 dpi with rows for duplex and simplex pages",
        {{kA5At600, std::string(kA5At600) + "KPD_IDC_EDIT_CHOICE_DUPLEX True \"142 142 3212 4676 3496 4960\"\n" +
                        kA5At600 + "KPD_IDC_EDIT_CHOICE_DUPLEX False "}},
        {},
-       false, 0},
+       "", 0},
       {"no staple position item, which stapled jobs need",
        {{"*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE: PickOne\n", ""}},
        {{"*CommandGroup: JobStart", "*CommandGroup JobStart: jobs where StapleOn holds need the item "
                                     "KPD_IDC_FINISH_CHOICE_STAPLE_TYPE, which the model lacks: the driver cancels them"}},
-       false, 0},
+       "", 0},
   };
 }
 
 // Model check and printer add give one report of a faulty model, each finding at its statement's line; printer
-// add refuses only a model that lacks what every job needs, naming the item, and installs the others.
+// add refuses only a model that lacks what every job needs or names for every job an item no key stands for,
+// naming the item, and installs the others.
 TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
   TempSysRoot root;
   int n = 0;
@@ -213,7 +233,8 @@ TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
     WriteHostFile(file, model);
     const std::string before = RootListing(root.path());
     CheckRun check = Check(file);
-    EXPECT_EQ(check.code, f.refused ? 1 : 0) << check.out;
+    const bool refused = !f.refusal.empty();
+    EXPECT_EQ(check.code, refused ? 1 : 0) << check.out;
     EXPECT_NE(check.out.find(", " + std::to_string(f.gaps) + " without a printable-area row\n"), std::string::npos)
         << check.out;
     for (const auto& [start, text] : f.texts) {
@@ -222,9 +243,9 @@ TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
     }
     const std::string printer = "P" + std::to_string(n);
     ToolRun add = RunTool({"printer", "add", printer, "--model", file});
-    EXPECT_EQ(add.code, f.refused ? 1 : 0) << add.err;
-    if (f.refused) {
-      EXPECT_NE(add.err.find("cannot add printer '" + printer + "': model file " + file + ": every job needs the item "),
+    EXPECT_EQ(add.code, refused ? 1 : 0) << add.err;
+    if (refused) {
+      EXPECT_NE(add.err.find("cannot add printer '" + printer + "': model file " + file + ": " + f.refusal),
                 std::string::npos) << add.err;
       EXPECT_EQ(std::count(add.err.begin(), add.err.end(), '\n'), 1) << add.err;
       EXPECT_EQ(RootListing(root.path()), before);  // neither the check nor the refused add wrote anything

@@ -1,7 +1,13 @@
 // hlcs print run as a process: the jobs it writes read back through the decoder, damaged metafiles and
 // DEVMODE files refused before any job, and faults of the output library named and leaving the port alone.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +51,15 @@ size_t FindRecord(const std::string& emf, uint32_t type) {
   return 0;
 }
 
+// The line of a page whose drawing reaches into the margins the device cannot print.
+const std::regex& MarginWarning() {
+  static const std::regex said(
+      R"(hlcs print: page 1: its drawing \([0-9.]+ to [0-9.]+ mm across, [0-9.]+ to [0-9.]+ mm down the paper\) )"
+      R"(reaches outside the printable area \(5\.0 to [0-9.]+ mm across, 5\.0 to [0-9.]+ mm down\); what lies )"
+      R"(outside it is cut off \(--fit scales the page into it\)\n)");
+  return said;
+}
+
 // A DEVMODE without a private part that asks for some copies, followed by `tail`.
 std::string Devmode(uint16_t size, uint16_t extra, const std::string& tail = "") {
   DEVMODEW dm{};
@@ -54,6 +71,49 @@ std::string Devmode(uint16_t size, uint16_t extra, const std::string& tail = "")
   dm.dmCopies = 2;
   return std::string(reinterpret_cast<const char*>(&dm), sizeof dm) + tail;
 }
+
+// InheritedPipe - a pipe whose read end the host command inherits, named /dev/fd/N as a shell names one it hands on,
+// and whose writer the test is.
+class InheritedPipe {
+ public:
+  InheritedPipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    read_ = fds[0];
+    write_ = fds[1];
+    fcntl(read_, F_SETFD, 0);
+  }
+  ~InheritedPipe() {
+    CloseWriter();
+    if (read_ >= 0) close(read_);
+  }
+  InheritedPipe(const InheritedPipe&) = delete;
+  InheritedPipe& operator=(const InheritedPipe&) = delete;
+  std::string Path() const { return "/dev/fd/" + std::to_string(read_); }
+  // Writes the bytes whole (the test's own read end stays open, so a command that stopped reading leaves them in
+  // the pipe as long as they fit).
+  bool Write(const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(write_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
+  // Waits, for at most a minute, until the reader has taken every byte written.
+  void WaitTaken() {
+    int left = 1;
+    for (int tries = 0; tries < 60000 && ioctl(write_, FIONREAD, &left) == 0 && left > 0; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void CloseWriter() {
+    if (write_ >= 0) close(write_);
+    write_ = -1;
+  }
+
+ private:
+  int read_ = -1, write_ = -1;
+};
 
 class PrintCommandTest : public SysRootTest {
  protected:
@@ -318,9 +378,6 @@ TEST_F(PrintCommandTest, ADrawingThatReachesIntoTheMarginsIsSaid) {
   // An office document's frame is its whole paper; what it draws decides.
   const std::string page = Metafile("page.emf", 21000, 29700, 0, {200, 200, 4700, 6800});
   const std::string toTheEdge = Metafile("edge.emf", 21000, 29700, 0, {0, 0, 4961, 7016});
-  const std::regex said(R"(hlcs print: page 1: its drawing \(0\.0 to [0-9.]+ mm across, 0\.0 to [0-9.]+ mm )"
-                        R"(down the paper\) reaches outside the printable area \(5\.0 to [0-9.]+ mm across, 5\.0 to )"
-                        R"([0-9.]+ mm down\); what lies outside it is cut off \(--fit scales the page into it\)\n)");
   struct Case {
     std::vector<std::string> args;
     bool warned;
@@ -333,9 +390,58 @@ TEST_F(PrintCommandTest, ADrawingThatReachesIntoTheMarginsIsSaid) {
     ToolRun r = Print(c.args);
     ASSERT_EQ(0, r.code) << r.err;
     EXPECT_NE(r.out.find(": 1 page, "), std::string::npos) << r.out;
-    if (c.warned) EXPECT_TRUE(std::regex_match(r.err, said)) << r.err;
+    if (c.warned) EXPECT_TRUE(std::regex_match(r.err, MarginWarning())) << r.err;
     else EXPECT_EQ(r.err, "");
   }
+}
+
+// Whether a page reaches into the margins is decided by what its playback draws, not by the bounds its header claims
+// (an office document's producer writes its whole paper there, or less than it draws): white paint, the paper's
+// colour, leaves no mark, and a clip keeps what it cuts away from the margins.
+TEST_F(PrintCommandTest, WhatAPageDrawsDecidesWhetherItReachesIntoTheMargins) {
+  // A paper-sized frame on a 600-dpi reference device; the printable area starts 118 pixels in.
+  using Records = std::vector<std::pair<DWORD, std::vector<uint32_t>>>;
+  auto page = [&](const std::string& name, const RECTL& claimed, const Records& records) {
+    EmfBuilder b;
+    for (const auto& [type, words] : records) b.Rec(type, words);
+    std::vector<BYTE> bytes = b.Bytes();
+    std::memcpy(bytes.data() + offsetof(ENHMETAHEADER, rclBounds), &claimed, sizeof claimed);
+    return File(name, std::string(bytes.begin(), bytes.end()));
+  };
+  const RECTL wholePaper{0, 0, 4960, 7015}, little{200, 200, 499, 399};
+  const std::vector<uint32_t> allOfIt{0, 0, 4961, 7016}, inside{200, 200, 4700, 6800};
+  auto stock = [](int object) { return std::vector<uint32_t>{ENHMETA_STOCK_OBJECT | uint32_t(object)}; };
+  struct Case {
+    std::string page;
+    bool warned;
+  } cases[] = {
+      {page("claims-the-paper.emf", wholePaper, {{EMR_RECTANGLE, inside}}), false},
+      {page("white-paper-behind.emf", wholePaper,
+            {{EMR_SELECTOBJECT, stock(WHITE_BRUSH)},
+             {EMR_SELECTOBJECT, stock(NULL_PEN)},
+             {EMR_RECTANGLE, allOfIt},
+             {EMR_SELECTOBJECT, stock(BLACK_BRUSH)},
+             {EMR_RECTANGLE, inside}}),
+       false},
+      {page("clipped-inside.emf", wholePaper, {{EMR_INTERSECTCLIPRECT, inside}, {EMR_RECTANGLE, allOfIt}}), false},
+      // The paper's white outlined in black, and a shape across the margin its header does not tell of.
+      {page("outlined-paper.emf", wholePaper, {{EMR_SELECTOBJECT, stock(WHITE_BRUSH)}, {EMR_RECTANGLE, allOfIt}}),
+       true},
+      {page("across-the-margin.emf", little, {{EMR_RECTANGLE, {50, 2000, 700, 2600}}}), true},
+      // Real pages of a drawing program: a white page with the drawing inside its margins.
+      {SourceDir() + "/bench/pages/drawing.emf", false},
+      {SourceDir() + "/bench/pages/photo.emf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page.substr(c.page.rfind('/') + 1));
+    ToolRun r = Print({c.page});
+    ASSERT_EQ(0, r.code) << r.err;
+    if (c.warned) EXPECT_TRUE(std::regex_match(r.err, MarginWarning())) << r.err;
+    else EXPECT_EQ(r.err, "");
+  }
+  // Where the shape lies: from 2.1 mm across the paper, in the margin.
+  EXPECT_NE(Print({cases[4].page}).err.find("its drawing (2.1 to 29.6 mm across, 84.7 to 110.1 mm down the paper)"),
+            std::string::npos);
 }
 
 // A page laid out with the geometry of another paper or resolution (its model gives no printable area for them) is
@@ -471,29 +577,13 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
   EXPECT_EQ(next.out.substr(0, 7), "job 1: ") << next.err;
 }
 
-// A metafile that cannot be read twice (a pipe) is kept from its check and prints as a file does.
+// A metafile that cannot be read twice (a pipe, here one its writer filled and left) is kept from its check and
+// prints as a file does.
 TEST_F(PrintCommandTest, AMetafileFromAPipePrints) {
-  const std::string fifo = root_.Host("c/page.pipe");
-  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-  // The writer waits for the reader for at most a minute, as the command's run does.
-  std::thread writer([&] {
-    const std::string bytes = ReadHostFile(Fixture());
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 6000; ++tries) {
-      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (fd < 0) return;
-    fcntl(fd, F_SETFL, 0);
-    for (size_t done = 0; done < bytes.size();) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    close(fd);
-  });
-  ToolRun r = RunTool({"print", "P", fifo});
-  writer.join();
+  InheritedPipe pipe;
+  ASSERT_TRUE(pipe.Write(ReadHostFile(Fixture())));
+  pipe.CloseWriter();
+  ToolRun r = RunTool({"print", "P", pipe.Path()});
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_EQ(Lines({"page "}), std::vector<std::string>{"page 1"});
   EXPECT_FALSE(Lines({"    0x12 path"}).empty());
@@ -684,8 +774,6 @@ TEST_F(PrintCommandTest, DashesFinerThanAPixelSendTheLineTheyCover) {
 // first can be changed after its check and before any page prints.
 TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
   const std::string page = File("page.emf", ReadHostFile(Fixture()));
-  const std::string fifo = root_.Host("c/second.pipe");
-  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   ASSERT_EQ(0, Print({Fixture(), Fixture()}).code);
   const std::vector<std::string> expected = Lines({"    0x", "page "});
   const std::string other = ReadHostFile(SourceDir() + "/tests/fixtures/emf/pens.emf");
@@ -716,20 +804,16 @@ TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
     unlink(page.c_str());
     File("page.emf", ReadHostFile(Fixture()));
     WriteHostFile(Port(), "earlier job\n");
-    // The pipe opens for writing once the command has checked the first file and opened the second.
+    // The command takes the pipe's first byte once it has checked the first file.
+    InheritedPipe pipe;
+    const std::string bytes = ReadHostFile(Fixture());
     std::thread writer([&] {
-      const int fd = open(fifo.c_str(), O_WRONLY);
-      if (fd < 0) return;
+      if (pipe.Write(bytes.substr(0, 1))) pipe.WaitTaken();
       changes[i]();
-      const std::string bytes = ReadHostFile(Fixture());
-      for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += size_t(n);
-      }
-      close(fd);
+      pipe.Write(bytes.substr(1));
+      pipe.CloseWriter();
     });
-    ToolRun r = Print({page, fifo});
+    ToolRun r = Print({page, pipe.Path()});
     writer.join();
     if (i < 2) {
       ASSERT_EQ(0, r.code) << r.err;
@@ -741,6 +825,101 @@ TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
     }
   }
 }
+
+#if defined(__x86_64__)
+// RunToolStoppedAtRead - runs the host command traced as a debugger does, stops it as it enters its first pread of
+// `file`, runs `atRead` while it stands there, and lets it run on untraced to its end.
+ToolRun RunToolStoppedAtRead(const std::vector<std::string>& args, const std::string& file,
+                             const std::function<void()>& atRead) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("hlcs-traced-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = {const_cast<char*>(HLCS_TOOL_PATH)};
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    alarm(60);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    raise(SIGSTOP);
+    execv(HLCS_TOOL_PATH, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE}));
+  ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+  std::map<pid_t, bool> inCall;  // each thread stops at a call's entry and again at its exit
+  std::set<pid_t> threads = {pid};
+  bool ended = false;
+  for (;;) {
+    const pid_t t = waitpid(-1, &status, __WALL);
+    if (t < 0) break;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      threads.erase(t);
+      if ((ended = t == pid)) break;
+      continue;
+    }
+    threads.insert(t);
+    const int sig = WSTOPSIG(status);
+    if (sig == (SIGTRAP | 0x80) && (inCall[t] = !inCall[t])) {
+      user_regs_struct regs{};
+      ptrace(PTRACE_GETREGS, t, nullptr, &regs);
+      char target[4096] = {};
+      const std::string fd = "/proc/" + std::to_string(t) + "/fd/" + std::to_string(regs.rdi);
+      if (regs.orig_rax == SYS_pread64 && readlink(fd.c_str(), target, sizeof target - 1) > 0 && file == target) {
+        atRead();
+        // Every other thread is stopped, and all are let go.
+        for (pid_t other : threads) {
+          if (other == t) continue;
+          syscall(SYS_tgkill, pid, other, SIGSTOP);
+          while (waitpid(other, &status, __WALL) == other && WIFSTOPPED(status) && WSTOPSIG(status) != SIGSTOP)
+            ptrace(PTRACE_SYSCALL, other, nullptr, nullptr);
+          ptrace(PTRACE_DETACH, other, nullptr, nullptr);
+        }
+        ptrace(PTRACE_DETACH, t, nullptr, nullptr);
+        break;
+      }
+    }
+    // The program's own signals go on to it; the stops of tracing itself do not.
+    const bool own = sig != (SIGTRAP | 0x80) && sig != SIGTRAP && sig != SIGSTOP;
+    ptrace(PTRACE_SYSCALL, t, nullptr, reinterpret_cast<void*>(long{own ? sig : 0}));
+  }
+  ToolRun r;
+  if (ended || waitpid(pid, &status, 0) == pid) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadHostFile(dir + "/out");
+  r.err = ReadHostFile(dir + "/err");
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+// A page's bytes rewritten in place, with the file's time put back, while the page is read again to print: what
+// was read is not what was checked, and the job is refused.
+TEST_F(PrintCommandTest, APageRewrittenWhileItIsReadAgainIsRefused) {
+  const std::string page = Metafile("page.emf", 21000, 29700);
+  const std::string checked = ReadHostFile(page);
+  WriteHostFile(Port(), "earlier job\n");
+  ToolRun r = RunToolStoppedAtRead({"print", "P", page}, page, [&] {
+    // The rectangle grows: a metafile as whole as before, of other bytes.
+    std::string bytes = checked;
+    Put32(bytes, FindRecord(bytes, EMR_RECTANGLE) + 16, 600);
+    struct stat st;
+    stat(page.c_str(), &st);
+    const int fd = open(page.c_str(), O_WRONLY);
+    ASSERT_EQ(ssize_t(bytes.size()), pwrite(fd, bytes.data(), bytes.size(), 0));
+    close(fd);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, page.c_str(), times, 0);
+  });
+  EXPECT_EQ(1, r.code) << r.err;
+  EXPECT_NE(r.err.find("page 1: " + page + " changed after it was checked"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+}
+#endif
 
 // A DEVMODE whose dmFields names no field (its private part asks for A3) gives one paper to the job's settings and
 // to its pages: the job and the device start from the same merged DEVMODE.

@@ -251,6 +251,9 @@ TEST_F(PrinterCommandTest, AUserNameThatIsNoPathComponentIsRefused) {
       {"a/b", {"printer", "show", "A"}},
       {"..", {"printer", "show", "A"}},
       {" . ", {"printer", "show", "A"}},
+      // A path drops a name's last dots and blanks: these would share the folder of "x".
+      {"x.", {"settings", "A", "dmCopies=2"}},
+      {"x ", {"printer", "show", "A"}},
       {"a:b", {"printer", "show", "A"}},
       {"a*b", {"printer", "show", "A"}},
       {"tab\tname", {"printer", "show", "A"}},

@@ -1,7 +1,11 @@
 // The sample printer agrees with itself: every paper prints at every resolution with its own page geometry, it
-// is a colour machine (the monochrome fixture model is not), and its sheet refuses what its jobs refuse.
+// is a colour machine (the monochrome fixture model is not), its sheet refuses what its jobs refuse, and every choice
+// of its sheets reaches the job.
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,249 @@ TEST_F(SampleModelTest, TheSampleIsAColourMachineAndAMonochromeModelGetsGreyImag
   const std::vector<std::string> mono = Images(PrintTestPage({"dmColor=1"}));
   ASSERT_EQ(mono.size(), 4u);
   EXPECT_EQ(mono[1], "0x000032");
+}
+
+// The controls of the sample's sheets that set a setting, from the model's compiled items: a copy of another item
+// ("repeats") that sets the same setting is that item's control, and a variant is its item's.
+std::set<std::string> BoundControls(const std::string& check) {
+  std::set<std::string> controls;
+  const std::regex item(R"(  (KPD_\w+)(?: \(variant \d+\))?: (.*))"), repeats(R"(repeats (KPD_\w+), setting (\d+))"),
+      setting(R"(setting (\d+))");
+  std::map<std::string, std::string> settingOf;
+  for (const std::string& line : LinesOf(check, "  KPD_")) {
+    std::smatch m, r, n;
+    if (!std::regex_match(line, m, item)) continue;
+    const std::string rest = m.str(2);
+    if (!std::regex_search(rest, n, setting) || n.str(1) == "0" || rest.find("not offered") != std::string::npos)
+      continue;
+    settingOf.emplace(m.str(1), n.str(1));
+    if (std::regex_search(rest, r, repeats) && settingOf.count(r.str(1)) && settingOf[r.str(1)] == r.str(2)) continue;
+    controls.insert(m.str(1));
+  }
+  return controls;
+}
+
+// Every setting control of the sample's sheets: a choice other than the default reaches the job as the line of the
+// job header that carries it, and the job it is compared with has no such line; or the job does not carry the
+// setting, for the reason given. Choices are made as an application makes them (FIELD=VALUE of the DEVMODE), or in
+// the sheets where only they can make them (then undone).
+TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
+  struct Carried {
+    const char* control;
+    std::vector<std::string> base, choice;  // the job compared with (the default one when empty), the choice's
+    const char* line;                       // the header line of the choice, as the decoder writes it
+    const char* sheet = nullptr;            // a sheet the choice is made in first, its script and the undoing one
+    const char* script = nullptr;
+    const char* undo = nullptr;
+  };
+  const std::vector<std::string> scaled = {"pdmFuncSelectScale=1"}, nup = {"pdmFuncSelectNup=1"},
+                                 margin = {"pdmFuncSelectMargin=1"};
+  const char* secure = "page #0\nselect 2032 #2\nok\n";
+  const char* normal = "page #0\nselect 2032 #0\nok\n";
+  const char* userCodeOn = "page \"User Code\"\ncheck 2368 on\nok\n";
+  const char* userCodeOff = "page \"User Code\"\ncheck 2368 off\nok\n";
+  const Carried carried[] = {
+      {"KPD_IDC_PRESET_CHOICE_PAPERSIZE", {}, {"dmPaperSize=8"}, "@PJL SET PAPER = A3"},
+      // The user size, as an application gives it in the DEVMODE's lengths (0.1 mm), goes in 1/1200 inch.
+      {"KPD_IDC_FREE_EDIT_LENGTH1", {"dmPaperSize=256"}, {"dmPaperLength=2540"}, "@PJL SET PAPERLENGTH = 12000"},
+      {"KPD_IDC_FREE_EDIT_WIDTH1", {"dmPaperSize=256"}, {"dmPaperWidth=1905"}, "@PJL SET PAPERWIDTH = 9000"},
+      {"KPD_IDC_PRESET_CHOICE_PRINTSIZE", {}, {"pdmOutPaperSize=8"}, "@PJL SET OUTPUTPAPER = A3"},
+      {"KPD_IDC_BASIC_CHOICE_SCALE", {}, scaled, "@PJL SET SCALING = ZOOM"},
+      {"KPD_IDC_BASIC_CHOICE_SCALE_TYPE", scaled, {"pdmScaleType=2"}, "@PJL SET SCALING = FITTOPAPER"},
+      {"KPD_IDC_PRESET_EDIT_SCALE", scaled, {"pdmScaleH=50"}, "@PJL SET SCALE = 50"},
+      {"KPD_IDC_PRESET_EDIT_SCALE_V", {"pdmFuncSelectScale=1", "pdmScaleType=3"}, {"pdmScaleV=70"},
+       "@PJL SET SCALEY = 70"},
+      {"KPD_IDC_BASIC_CHOICE_CENTERING", scaled, {"pdmScaleCentering=1"}, "@PJL SET CENTERING = ON"},
+      {"KPD_RADIOLIST_1", {}, {"dmOrientation=2"}, "@PJL SET ORIENTATION = LANDSCAPE"},
+      {"KPD_IDC_PRESET_CHOICE_SOURCETRAY", {}, {"dmDefaultSource=1"}, "@PJL SET MEDIASOURCE = TRAY1"},
+      {"KPD_IDC_PRESET_CHOICE_MEDIATYPE", {}, {"pdmMediaType=260"}, "@PJL SET MEDIATYPE = RECYCLED"},
+      {"KPD_IDC_PRESET_CHOICE_OUTPUT", {}, {"pdmOutputTrayID=43"}, "@PJL SET OUTBIN = SHIFT"},
+      {"KPD_IDC_PRESET_EDIT_COPIES", {}, {"dmCopies=3"}, "@PJL SET QTY = 3"},
+      {"KPD_IDC_EDIT_CHOICE_DUPLEX", {}, {"dmDuplex=2"}, "@PJL SET DUPLEX = ON"},
+      {"KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE", {"dmDuplex=2"}, {"dmDuplex=3"}, "@PJL SET BINDING = SHORTEDGE"},
+      {"KPD_IDC_EDIT_CHOICE_NUP", {}, nup, "@PJL SET NUP = 2"},
+      {"KPD_IDC_EDIT_CHOICE_NUP_KIND", nup, {"pdmNUPPOSTKind=2", "pdmNUPType=33"}, "@PJL SET NUP = 4"},
+      {"KPD_IDC_EDIT_CHOICE_NUP_TYPE", {"pdmFuncSelectNup=1", "pdmNUPPOSTKind=2", "pdmNUPType=33"}, {"pdmNUPType=34"},
+       "@PJL SET NUPORDER = ACROSSFROMRIGHT"},
+      {"KPD_IDC_EDIT_CHOICE_NUP_LINE", nup, {"pdmNUPLine=1"}, "@PJL SET NUPBORDER = ON"},
+      {"KPD_IDC_EDIT_CHOICE_STAMP", {}, {"pdmFuncSelectWaterMark=1"}, "@PJL SET STAMP = ON"},
+      {"KPD_IDC_EDIT_CHOICE_STAMP_TYPE", {"pdmFuncSelectWaterMark=1"}, {"pdmWmID=1"},
+       R"(@PJL SET STAMPTEXT = \"DRAFT\")"},
+      {"KPD_IDC_STAMP_CHAR_EDIT_CHAR", {}, {}, R"(@PJL SET STAMPTEXT = \"SECRET\")", "--preferences",
+       "page #2\ncheck 2088 on\nclick 2091\ntype 2310 \"Mine\"\ntype 2312 \"SECRET\"\nok\nok\n",
+       "page #2\ncheck 2088 off\nok\n"},
+      {"KPD_IDC_FINISH_CHOICE_SORT", {}, {"pdmFuncSelectSort=0", "dmCollate=0"}, "@PJL SET COLLATE = OFF"},
+      {"KPD_RADIOLIST_7", {}, {"pdmSortType=4"}, "@PJL SET COLLATEMODE = SHIFT"},
+      {"KPD_IDC_FINISH_CHOICE_STAPLE", {}, {"pdmFuncSelectStaple=1"}, "@PJL SET STAPLE = ON"},
+      {"KPD_IDC_FINISH_CHOICE_STAPLE_TYPE", {"pdmFuncSelectStaple=1"}, {"pdmStapleType=49"},
+       "@PJL SET STAPLEPOSITION = TOPRIGHT"},
+      {"KPD_IDC_FINISH_CHOICE_PUNCH", {}, {"pdmFuncSelectPunch=1"}, "@PJL SET PUNCH = ON"},
+      {"KPD_IDC_FINISH_CHOICE_PUNCH_TYPE", {"pdmFuncSelectPunch=1"}, {"pdmPunchType=1"},
+       "@PJL SET PUNCHPOSITION = TOP"},
+      {"KPD_IDC_PRESET_CHOICE_COLOR", {}, {"dmColor=1"}, "@PJL SET RENDERMODE = GRAYSCALE"},
+      {"KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION", {}, {"dmPrintQuality=1200"}, "@PJL SET RESOLUTION = 1200"},
+      {"KPD_RADIOLIST_4", {}, {"pdmBalanceMacro=18", "dmPrintQuality=1200"}, "@PJL SET PRINTQUALITY = FINE"},
+      {"KPD_RADIOLIST_3", {}, {"pdmPrintMacro=1"}, "@PJL SET PRINTMODE = PHOTO"},
+      {"KPD_RADIOLIST_8", {}, {"pdmTTFont=2"}, "@PJL SET TRUETYPE = BITMAP"},
+      {"KPD_IDC_PRINTQUALITY_CHOICE_TONERSAVE_MODE", {}, {"pdmFuncSelectTonerSave=1"}, "@PJL SET ECONOMODE = ON"},
+      {"KPD_IDC_PRINTQUALITY_CHOICE_TONERSAVE", {"pdmFuncSelectTonerSave=1"}, {"pdmTonerSave=2"},
+       "@PJL SET ECONOMODELEVEL = LEAST"},
+      {"KPD_IDC_PRINTTYPE_EDIT_USERID", {}, {"pdmUserID=AB"}, R"(@PJL SET USERID = \"AB\")"},
+      {"KPD_IDC_INIT_CHOICE_PRINTAREA", {}, {"pdmExtPrintArea=1"}, "@PJL SET PRINTAREA = WIDER"},
+      {"KPD_IDC_OTHERS_CHOICE_DIRECTION", {}, {"pdmExtOutputDirection=1"}, "@PJL SET FACEDOWN = ON"},
+      {"KPD_IDC_OTHERS_CHOICE_ORDER", {}, {"pdmExtOutputOrderly=1"}, "@PJL SET PAGEORDER = ON"},
+      {"KPD_IDC_OTHERS_CHOICE_REVERSAL", {}, {"pdmExtOutputWhitePaper=1"}, "@PJL SET SKIPBLANKPAGES = ON"},
+      {"KPD_IDC_FINISH_CHOICE_MARGIN", {"pdmShiftMarginX=100"}, margin, "@PJL SET SHIFTX = 50"},
+      {"KPD_IDC_MARGIN_EDIT_FACE_MM", margin, {"pdmMarginOdd=100"}, "@PJL SET MARGINFRONT = 50"},
+      {"KPD_IDC_MARGIN_EDIT_BACK_MM", margin, {"pdmMarginEven=100"}, "@PJL SET MARGINBACK = 50"},
+      {"KPD_IDC_MARGIN_EDIT_MARGIN", margin, {"pdmShiftMarginX=100"}, "@PJL SET SHIFTX = 50"},
+      {"KPD_IDC_MARGIN_EDIT_MARGIN_TB", margin, {"pdmShiftMarginY=100"}, "@PJL SET SHIFTY = 50"},
+      {"KPD_IDC_CVRMARK_CHOICE_CHAPTER", {}, {"pdmFuncSelectChapter=1"}, "@PJL SET CHAPTER = ON"},
+      {"KPD_IDC_BASIC_CHOICE_COVER", {}, {"pdmFuncSelectCover=1"}, "@PJL SET COVER = ON"},
+      {"KPD_IDC_COVER_CHOICE_TRAY", {"pdmFuncSelectCover=1"}, {"pdmCoverInputTray=2"}, "@PJL SET COVERTRAY = TRAY3"},
+      {"KPD_IDC_BASIC_CHOICE_MARKPAPER", {}, {"pdmFuncSelectMark=1"}, "@PJL SET SLIPSHEET = ON"},
+      {"KPD_IDC_MARK_CHOICE_TRAY", {"pdmFuncSelectMark=1"}, {"pdmMPInputTray=2"}, "@PJL SET SLIPSHEETTRAY = TRAY3"},
+      {"KPD_IDC_CVRMARK_CHOICE_BACKCOVER", {}, {"pdmFuncSelectBack=1"}, "@PJL SET BACKCOVER = ON"},
+      {"KPD_IDC_BACKCOVER_CHOICE_TRAY", {"pdmFuncSelectBack=1"}, {"pdmBackCoverInputTray=2"},
+       "@PJL SET BACKCOVERTRAY = TRAY3"},
+      {"KPD_IDC_HF_CHOICE_PAGE_FORM", {}, {"pdmHFPageForm=0"}, R"(@PJL SET HFPAGEFORM = \"1\")"},
+      // The job type and the password of a held job are the user's own settings, chosen in the preferences.
+      {"KPD_IDC_PRESET_CHOICE_PRINTTYPE", {}, {}, "@PJL SET JOBTYPE = SECURE", "--preferences", secure, normal},
+      {"KPD_IDC_PRINTTYPE_EDIT_PASSWORD", {}, {"pdmJOBPassword=1234"}, R"(@PJL SET HOLDKEY = \"1234\")",
+       "--preferences", secure, normal},
+      // The printer counts jobs by their user code once its device settings say so.
+      {"KPD_IDC_USERCODE_CHOICE_USERCODE", {}, {"pdmUserCode=5678"}, R"(@PJL SET USERCODE = \"5678\")", "--device",
+       userCodeOn, userCodeOff},
+      {"KPD_IDC_USERCODE_EDIT_USERCODE", {}, {"pdmUserCode=5678"}, R"(@PJL SET USERCODE = \"5678\")", "--device",
+       userCodeOn, userCodeOff},
+  };
+  const char* setUp = "the printer's set-up, which the device sheet keeps; the choices of a job follow it";
+  const char* byDriver = "a value the driver writes into the job header itself, which no one chooses";
+  const char* chapterEntry = "a choice of the chapter dialog for the next entry; the job carries the entries";
+  const char* userQuality = "a user quality set is the driver's own: the job carries the settings it loads";
+  const char* userSize = "bounds the size typed in the user size dialog; the job carries the size";
+  const std::map<std::string, const char*> notCarried = {
+      {"KPD_IDC_OPTION_CHOICE_OPTION", setUp},
+      {"KPD_IDC_OPTION_CHOICE_SOURCE", setUp},
+      {"KPD_IDC_OPTION_CHOICE_PAPERSIZE", setUp},
+      {"KPD_IDC_OPTION_CHOICE_PAPERMEDIA", setUp},
+      {"KPD_RADIOLIST_5", setUp},
+      {"KPD_IDC_OPTION_CHOICE_TRAYLOCK", setUp},
+      {"KPD_IDC_OPTION_CHOICE_TOTALRAM", setUp},
+      {"KPD_IDC_PRINTPOST_EDIT_TRAYNAME1", setUp},
+      {"KPD_IDC_PRINTPOST_EDIT_TRAYNAME2", setUp},
+      {"KPD_IDC_PRINTPOST_EDIT_TRAYNAME3", setUp},
+      {"KPD_IDC_PRINTPOST_EDIT_TRAYNAME4", setUp},
+      {"KPD_IDC_PRINTPOST_EDIT_TRAYNAME5", setUp},
+      {"KPD_IDC_PRINTPOST_EDIT_TRAYNAME6", setUp},
+      {"KPD_IDC_PRINTPOST_EDIT_TRAYNAME7", setUp},
+      {"KPD_IDC_PRINTPOST_EDIT_TRAYNAME8", setUp},
+      {"KPD_IDC_PRINTPOST_EDIT_TRAYNAME9", setUp},
+      {"KPD_IDC_USERCODE_CHOICE_SERVER", "where the user code is kept, on the server or on this computer"},
+      {"KPD_IDC_HIDDEN_FUNC", setUp},
+      {"KPD_IDC_DISKLIMIT_EDIT_DISKLIMIT", "the spool folder's disk limit on this computer, in the printer's data"},
+      {"KPD_IDC_PRINTQUALITY_CHOICE_USER", userQuality},
+      {"KPD_IDC_PRINTQUALITY_CHOICE_USER_TYPE", userQuality},
+      {"KPD_IDC_SAVE_USER_CHOICE_USER_TYPE", "the slot the quality dialog saves a user quality set in"},
+      {"KPD_IDC_PRESET_ICONLIST", "the preset the sheets show; the job carries the preset's settings"},
+      {"KPD_IDC_MAINTENANCE_ICONLIST", "the preset the maintenance dialog works on"},
+      {"KPD_IDC_MAINTENANCE_EDIT_PRESETNAME", "the name of a preset"},
+      {"KPD_IDC_FREE_CHOICE_SOURCETRAY", userSize},
+      {"KPD_RADIOLIST_19", userSize},
+      {"KPD_RADIOLIST_12", "the page the document sheet opens with"},
+      {"KPD_IDC_OTHERS_CHOICE_APPLICATIONSORT", "tells applications to collate their copies themselves"},
+      {"KPD_IDC_OTHERS_CHOICE_EMFSPOOL", "how the spooler holds the job before the driver prints it (always on)"},
+      {"KPD_IDC_OTHERS_CHOICE_EMULATION", "the printer has no emulation: there is nothing to choose"},
+      {"KPD_IDC_CHAPTER_CHOICE_TRAY", chapterEntry},
+      {"KPD_IDC_CHAPTER_CHOICE_KIND", chapterEntry},
+      {"KPD_IDC_CHAPTER_CHOICE_PRINT", chapterEntry},
+      {"KPD_ChapterMax", "the chapter list's size, not a choice"},
+      {"KPD_ChapterTrayMax", "the chapter list's size, not a choice"},
+      {"KPD_MachineColor", "what the printer is (a colour machine), not a choice"},
+      {"KPD_PrintMethodTime", byDriver},
+      {"KPD_DeviceName", byDriver},
+      {"KPD_IniFileName", byDriver},
+      {"KPD_LogFileName", byDriver},
+      {"KPD_DriverFileName", byDriver},
+      {"KPD_DitherFileName", byDriver},
+  };
+
+  // Every control the model binds is in one table, and each row names a control of the model.
+  ToolRun check = RunTool({"model", "check", SourceDir() + "/samples/models/TV15C170.dat"});
+  ASSERT_EQ(0, check.code) << check.err;
+  const std::set<std::string> bound = BoundControls(check.out);
+  std::set<std::string> listed;
+  for (const Carried& c : carried) EXPECT_TRUE(listed.insert(c.control).second) << c.control << " twice";
+  for (const auto& [control, why] : notCarried) EXPECT_TRUE(listed.insert(control).second) << control << " twice";
+  for (const std::string& control : bound) EXPECT_TRUE(listed.count(control)) << control << " is in neither table";
+  for (const std::string& control : listed) EXPECT_TRUE(bound.count(control)) << control << " binds no setting";
+
+  // Each choice's header line is in its job and not in the job it is compared with.
+  auto header = [](const std::string& dump) {
+    std::string text;
+    for (const std::string& line : LinesOf(dump, "  text \"@PJL")) text += line + "\n";
+    return text;
+  };
+  std::string script = root_.Host("choice.txt");
+  WriteHostFile(script, "answer ok\nok\nok\n");  // the first use's windows
+  ASSERT_EQ(0, RunTool({"sheet", "P", "--preferences", "--script", script}).code);
+  const std::string byDefault = header(PrintTestPage({}));
+  for (const Carried& c : carried) {
+    SCOPED_TRACE(c.control);
+    const std::string line = std::string("  text \"") + c.line + "\\r\\n\"\n";
+    if (c.script) {
+      WriteHostFile(script, c.script);
+      ToolRun made = RunTool({"sheet", "P", c.sheet, "--script", script});
+      ASSERT_EQ(0, made.code) << made.err;
+    }
+    const std::string base = c.base.empty() ? byDefault : header(PrintTestPage(c.base));
+    // The choice's fields in place of the base's of the same name.
+    auto name = [](const std::string& change) { return change.substr(0, change.find('=')); };
+    std::vector<std::string> changes;
+    for (const std::string& field : c.base) {
+      bool replaced = false;
+      for (const std::string& chosen : c.choice) replaced |= name(chosen) == name(field);
+      if (!replaced) changes.push_back(field);
+    }
+    changes.insert(changes.end(), c.choice.begin(), c.choice.end());
+    std::vector<std::string> args = {"print", "P", "--test-page"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    ToolRun printed = RunTool(args);
+    ASSERT_EQ(0, printed.code) << printed.err;
+    EXPECT_EQ("", printed.err) << "the choice is kept as given";
+    std::string bytes = ReadHostFile(Port("P")), dump;
+    jobstream::Error e;
+    ASSERT_TRUE(jobstream::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), dump, e)) << e.message;
+    EXPECT_NE(header(dump).find(line), std::string::npos) << "no line " << c.line << " in\n" << header(dump);
+    EXPECT_EQ(base.find(line), std::string::npos) << "the job compared with has " << c.line;
+    if (c.undo) {
+      WriteHostFile(script, c.undo);
+      ASSERT_EQ(0, RunTool({"sheet", "P", c.sheet, "--script", script}).code);
+    }
+  }
+}
+
+// Fine chosen on the quality page stays chosen: the printer prints fine at 1200 dpi, so the choice takes that
+// resolution with it and the next session and the job keep both; 600 dpi chosen in the extensions goes back to fast.
+TEST_F(SampleModelTest, FineQualityChosenInTheSheetIsKeptAndPrintsFine) {
+  const std::string script = root_.Host("script.txt");
+  WriteHostFile(script, "answer ok\nok\npage \"Quality\"\nclick \"Fine\"\nok\n");
+  ToolRun fine = RunTool({"sheet", "P", "--preferences", "--script", script});
+  ASSERT_EQ(0, fine.code) << fine.err;
+  EXPECT_EQ(LinesOf(fine.out, "result="), std::vector<std::string>{"result=OK"});
+  EXPECT_EQ(LinesOf(fine.out, "pdmBalanceMacro="), std::vector<std::string>{"pdmBalanceMacro=18 (Fine)"});
+  EXPECT_EQ("dmPrintQuality=1200 (1200DPI)\npdmBalanceMacro=18 (Fine)\n",
+            RunTool({"settings", "P", "dmPrintQuality", "pdmBalanceMacro"}).out);
+  const std::string dump = PrintTestPage({});
+  EXPECT_NE(dump.find("@PJL SET RESOLUTION = 1200\\r\\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("@PJL SET PRINTQUALITY = FINE\\r\\n"), std::string::npos) << dump;
+
+  WriteHostFile(script, "page \"Basic\"\nclick 3202\nselect 2251 \"600\"\nok\nok\n");
+  ToolRun fast = RunTool({"sheet", "P", "--preferences", "--script", script});
+  ASSERT_EQ(0, fast.code) << fast.err;
+  EXPECT_EQ(LinesOf(fast.out, "pdmBalanceMacro="), std::vector<std::string>{"pdmBalanceMacro=17 (Speed)"});
+  EXPECT_EQ("dmPrintQuality=600 (600DPI)\npdmBalanceMacro=17 (Speed)\n",
+            RunTool({"settings", "P", "dmPrintQuality", "pdmBalanceMacro"}).out);
 }
 
 // Thick paper with duplex: the job prints duplex on plain paper, and the sheet refuses the choice of thick paper

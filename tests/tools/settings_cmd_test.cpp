@@ -119,7 +119,8 @@ TEST_F(SettingsCommandTest, TheSettingsOfChangesAreThoseTheJobPrintsWith) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       // Thick with duplex: the job's rules turn duplex off, which the DEVMODE's field does not show.
       {{"pdmMediaType=257", "dmDuplex=2"}, "dmDuplex: 2 is not used by the job, which prints 1\n"},
-      {{"pdmMediaType=257", "pdmFuncSelectDuplex=1"}, "pdmFuncSelectDuplex: 1 -> 0 (off)\n"},
+      {{"pdmMediaType=257", "pdmFuncSelectDuplex=1"},
+       "pdmFuncSelectDuplex: 1 -> 0 (off), as dmDuplex=1 decides it: 2 or 3 print on both sides\n"},
       {{"dmDuplex=2"}, ""},
       {{"dmPaperSize=11", "dmCopies=5000"}, "dmCopies: 5000 -> 1\n"},
       // The printer's DEVMODE has no media-type field: the merge leaves the job's media as it was.
@@ -155,6 +156,62 @@ TEST_F(SettingsCommandTest, TheSettingsOfChangesAreThoseTheJobPrintsWith) {
     EXPECT_EQ(said, settings.err) << what;
     EXPECT_EQ(settings.err, print.err) << what;
   }
+}
+
+// Replaces the value of a key line ("key=") of a settings file's text.
+std::string WithValue(std::string text, const std::string& key, const std::string& value) {
+  size_t at = text.find("\n" + key + "=");
+  if (at == std::string::npos) return text;
+  at += key.size() + 2;
+  text.replace(at, text.find('\r', at) - at, value);
+  return text;
+}
+
+// A change that a public field of the DEVMODE overrides names the field, its value and what its values do; a change
+// refused for another reason, or one the field lets be, says nothing of it. A restore says the same of a file's value.
+TEST_F(SettingsCommandTest, AChangeAPublicFieldOverridesNamesTheField) {
+  const std::string quality = ", as dmPrintQuality=600 (600DPI) decides it: 600 dpi and less print fast, finer "
+                              "resolutions fine\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"pdmFuncSelectDuplex=1"},
+       "pdmFuncSelectDuplex: 1 -> 0 (off), as dmDuplex=1 decides it: 2 or 3 print on both sides\n"},
+      {{"pdmFuncSelectDuplex=1", "dmDuplex=2"}, ""},
+      {{"pdmBalanceMacro=18"}, "pdmBalanceMacro: 18 -> 17 (Speed)" + quality},
+      {{"pdmBalanceMacro=18", "dmPrintQuality=1200"}, ""},
+      // With a user quality set in use the resolution does not decide the balance.
+      {{"pdmUseUserMacro=1", "pdmBalanceMacro=32"}, "pdmBalanceMacro: 32 -> 17 (Speed)\n"},
+      {{"pdmFuncSelectSort=0"},
+       "pdmFuncSelectSort: 0 -> 1 (on), as dmCollate=1 decides it: 1 collates; without its bit in dmFields the job "
+       "does not\n"},
+      {{"dmCopies=5000"}, "dmCopies: 5000 -> 1\n"},
+  };
+  for (const auto& [changes, said] : cases) {
+    std::vector<std::string> args = {"settings", "Office"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    args.push_back("dmCopies");
+    ToolRun settings = RunTool(args);
+    ASSERT_EQ(0, settings.code) << settings.err;
+    EXPECT_EQ(said, settings.err) << changes[0];
+  }
+
+  // A file that holds the fine quality at 600 dpi, as the printer's own file with its balance changed.
+  const std::string saved = root_.Host("saved.rsd"), fine = root_.Host("fine.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(fine, WithValue(ReadHostFile(saved), "pdmBalanceMacro", "18"));
+  ToolRun restore = RunTool({"settings", "Office", "--restore", fine});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  EXPECT_EQ("pdmBalanceMacro: 18 -> 17 (Speed)" + quality, restore.err);
+  // A model that does not tie the balance to the resolution keeps the file's value in the restore; the next session
+  // takes it from the resolution, and the mark says so.
+  ASSERT_EQ(0, RunTool({"printer", "add", "M", "--model", SourceDir() + "/tests/fixtures/models/monochrome.dat"}).code);
+  ASSERT_EQ(0, RunTool({"settings", "M", "--save", saved}).code);
+  WriteHostFile(fine, WithValue(ReadHostFile(saved), "pdmBalanceMacro", "18"));
+  ToolRun marked = RunTool({"settings", "M", "--restore", fine});
+  ASSERT_EQ(0, marked.code) << marked.err;
+  EXPECT_NE(marked.out.find("\npdmBalanceMacro=18 (Fine; not kept by the printer" + quality.substr(0, quality.size() - 1) +
+                            ")\n"),
+            std::string::npos)
+      << marked.out;
 }
 
 // A change of a setting the job's credentials fill is said as the job takes it from the job-code library, by print
@@ -209,15 +266,6 @@ TEST_F(SettingsCommandTest, BadArgumentsAndUnknownPrintersHaveOneLineAndTheirExi
     EXPECT_EQ("", r.out) << c.text;
     EXPECT_EQ(RootListing(root_.path()), before) << c.text;
   }
-}
-
-// Replaces the value of a key line ("key=") of a settings file's text.
-std::string WithValue(std::string text, const std::string& key, const std::string& value) {
-  size_t at = text.find("\n" + key + "=");
-  if (at == std::string::npos) return text;
-  at += key.size() + 2;
-  text.replace(at, text.find('\r', at) - at, value);
-  return text;
 }
 
 TEST_F(SettingsCommandTest, WholeSettingsFilesAreSavedAndRestoredWithWhatChanged) {

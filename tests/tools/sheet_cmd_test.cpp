@@ -839,6 +839,9 @@ TEST_F(SheetCommandTest, BadArgumentsAndUnknownPrintersHaveTheirExitCode) {
       {{"sheet", "Nobody"}, 1, "no printer named 'Nobody'"},
       {{"sheet", "Office", "--script", "/nonexistent/script"}, 1, "script"},
       {{"sheet", "Office", "--devmode-out"}, 2, "needs a file"},
+      // An empty name is no file: the sheet does not run, so it stores nothing and writes nothing.
+      {{"sheet", "Office", "--script", ""}, 2, "--script needs a file"},
+      {{"sheet", "Office", "--png", ""}, 2, "--png needs a file"},
       {{"sheet", "Office", "--device", "--devmode-out", "x.dm"}, 2, "--devmode-out is for the document"},
       {{"sheet", "Office", "--follow-link"}, 2, "--follow-link is for --devmode-out"},
       {{"sheet", "Office", "--devmode-out", "/nonexistent/x.dm"}, 1, "cannot write '/nonexistent/x.dm'"},
@@ -851,6 +854,11 @@ TEST_F(SheetCommandTest, BadArgumentsAndUnknownPrintersHaveTheirExitCode) {
   ToolRun bad = Sheet("jump 3\n");
   EXPECT_EQ(1, bad.code);
   EXPECT_NE(bad.err.find("line 1"), std::string::npos) << bad.err;
+  // A sheet whose DEVMODE would go to an empty name does not run: the choice made in it is not stored either.
+  ToolRun unnamed = Sheet("answer ok\nok\nselect 2017 \"A5\"\nok\n", {"--preferences", "--devmode-out", ""});
+  EXPECT_EQ(2, unnamed.code);
+  EXPECT_NE(unnamed.err.find("--devmode-out needs a file"), std::string::npos) << unnamed.err;
+  EXPECT_EQ("dmPaperSize=9 (A4)\n", RunTool({"settings", "Office", "dmPaperSize"}).out);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,6 +43,8 @@ struct Query {
 constexpr char kCommand[] = "exc";
 // The constraint interface's answer for a base that does not set every command a base must set.
 constexpr int32_t kExcIncomplete = -2;
+// A command base file is read whole, whatever its size, as standard input is.
+constexpr size_t kAnyBaseSize = std::numeric_limits<size_t>::max();
 
 int UsageError(const std::string& message) { return hlcs::tool::UsageFailed(kCommand, "pjl: " + message); }
 int Failed(const std::string& message) { return hlcs::tool::Failed(kCommand, "pjl: " + message); }
@@ -249,9 +251,8 @@ int RunExcPjlCommand(int argc, char** argv) {
     if (std::strcmp(file, "-") == 0) {
       base.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
-      std::ifstream in(file, std::ios::binary);
-      if (!in) return Failed("cannot read " + Quoted(file));
-      base.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      std::string why;
+      if (!hlcs::tool::ReadHostFile(file, kAnyBaseSize, &base, &why)) return Failed(why);
     }
     base = WithCrLf(base);
   }

@@ -54,13 +54,16 @@ bool OpenRoot(bool create) {
   return true;
 }
 
+int OpenHostFileToRead(const char* path, std::string* why) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) *why = std::string("cannot read ") + path + ": " + strerror(errno);
+  return fd;
+}
+
 bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why) {
   out->clear();
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *why = std::string("cannot read ") + path + ": " + strerror(errno);
-    return false;
-  }
+  const int fd = OpenHostFileToRead(path, why);
+  if (fd < 0) return false;
   const bool read = ReadOpenHostFile(fd, path, maxBytes, out, why);
   close(fd);
   return read;
@@ -71,9 +74,15 @@ bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* ou
   // that size already); anything else (and a file that grew meanwhile) is read on in pieces up to one byte past the
   // limit.
   struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool known = fstat(fd, &st) == 0;
+  const bool regular = known && S_ISREG(st.st_mode);
+  const bool pipe = known && S_ISFIFO(st.st_mode);
+  // A pipe or device opened without waiting (OpenHostFileToRead) waits for what comes once its first read shows a
+  // writer; a regular file never waits.
+  bool waits = regular || !(fcntl(fd, F_GETFL) & O_NONBLOCK);
   bool tooLarge = regular && static_cast<unsigned long long>(st.st_size) > maxBytes;
   int error = 0;
+  bool writerless = false;
   if (!regular || tooLarge || st.st_size == 0) out->clear();
   if (regular && !tooLarge && st.st_size > 0) {
     out->resize(static_cast<size_t>(st.st_size));
@@ -92,9 +101,24 @@ bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* ou
   char chunk[65536];
   while (!tooLarge && !error) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
+    const int readError = n < 0 ? errno : 0;
+    if (readError == EINTR) continue;
+    if (!waits) {
+      // The first answer: a pipe that ends at once has no writer, and is refused rather than taken as empty; one
+      // with a writer (nothing written yet, or bytes) is read on, waiting for the rest.
+      if (n == 0 && pipe) {
+        writerless = true;
+        break;
+      }
+      waits = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+      if (!waits) {
+        error = errno;
+        break;
+      }
+      if (readError == EAGAIN) continue;
+    }
     if (n <= 0) {
-      error = n < 0 ? errno : 0;
+      error = readError;
       break;
     }
     tooLarge = out->size() + static_cast<size_t>(n) > maxBytes;
@@ -102,8 +126,9 @@ bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* ou
   }
   if (tooLarge) *why = std::string(path) + " is larger than " + SizeText(maxBytes);
   else if (error) *why = std::string("cannot read ") + path + ": " + strerror(error);
-  if (tooLarge || error) out->clear();
-  return !tooLarge && !error;
+  else if (writerless) *why = std::string("cannot read ") + path + ": it is a pipe that no program writes to";
+  if (tooLarge || error || writerless) out->clear();
+  return !tooLarge && !error && !writerless;
 }
 
 bool CheckHostTarget(const std::string& path, std::string* why) {

@@ -24,11 +24,16 @@ bool OpenRoot(bool create);
 // or writes the machine: false after the command's one-line error naming the first that cannot and why.
 bool DrawingLibrariesOpen(const char* command);
 
+// OpenHostFileToRead - a host file opened for reading without waiting: a pipe with no writer does not hold the
+// command in its open; -1 with a one-line reason ("cannot read F: ...").
+int OpenHostFileToRead(const char* path, std::string* why);
 // ReadHostFile - a whole host file (a regular file, a pipe or a device) of at most maxBytes bytes into out;
-// false with a one-line reason ("cannot read F: ...", "F is larger than N MiB") when it cannot be read whole.
+// false with a one-line reason ("cannot read F: ...", "F is larger than N MiB") when it cannot be read whole. A pipe
+// that no program writes to is refused ("cannot read F: it is a pipe that no program writes to").
 bool ReadHostFile(const char* path, size_t maxBytes, std::string* out, std::string* why);
 // ReadOpenHostFile - ReadHostFile of a file open at `fd` (read from where it stands; the descriptor stays open):
-// a regular file is read into a buffer of its size in one call.
+// a regular file is read into a buffer of its size in one call. A descriptor of OpenHostFileToRead waits for a
+// pipe's writer only once the pipe shows one.
 bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* out, std::string* why);
 // CheckHostTarget - whether a host file can be written whole: its folder is there and may be written, and the file,
 // when there, is a regular file; false with a one-line reason ("cannot write F: ...") otherwise.

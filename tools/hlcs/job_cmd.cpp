@@ -4,8 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,8 @@ namespace {
 constexpr uint64_t kMaxPagePixels = uint64_t(1) << 28;
 // Drawing a job of more pages than this shows each page on a terminal as it is written.
 constexpr size_t kQuietPages = 3;
+// A job file is read whole whatever its size (a long photo job holds hundreds of megabytes).
+constexpr size_t kAnyJobSize = std::numeric_limits<size_t>::max();
 
 }  // namespace
 
@@ -29,21 +30,20 @@ int RunJobCommand(int argc, char** argv) {
     return hlcs::tool::UsageFailed("job", argc < 2 ? "missing subcommand: decode" : "unknown subcommand " + hlcs::tool::Quoted(argv[1]));
   bool png = argc == 5 && strcmp(argv[3], "--png") == 0 && argv[4][0];
   if (argc != 3 && !png) return hlcs::tool::UsageFailed("job", "decode needs FILE [--png PREFIX]");
-  std::ifstream in(argv[2], std::ios::binary);
-  if (!in) {
-    fprintf(stderr, "hlcs job decode: cannot read %s\n", argv[2]);
+  std::string bytes, why;
+  if (!hlcs::tool::ReadHostFile(argv[2], kAnyJobSize, &bytes, &why)) {
+    fprintf(stderr, "hlcs job decode: %s\n", why.c_str());
     return kExitFailed;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string dump;
   hlcs::jobstream::Error err;
   std::vector<std::vector<uint8_t>> pages;
-  if (!hlcs::jobstream::Decode(bytes.data(), bytes.size(), dump, err, png ? &pages : nullptr)) {
+  if (!hlcs::jobstream::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), dump, err,
+                               png ? &pages : nullptr)) {
     fprintf(stderr, "hlcs job decode: %s: malformed at byte %llu: %s\n", argv[2], (unsigned long long)err.offset,
             err.message.c_str());
     return kExitFailed;
   }
-  std::string why;
   if (png && !hlcs::jobstream::FolderTakesFiles(argv[4], why)) {
     fprintf(stderr, "hlcs job decode: %s\n", why.c_str());
     return kExitFailed;

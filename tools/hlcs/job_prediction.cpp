@@ -49,7 +49,7 @@ void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs) {
   for (const FieldChange& c : changes) {
     const std::string field = Narrow(GetSettingName(s, c.row->Id()));
     if (!KeptAsGiven(s, c)) {
-      ShowRepair(field, c.value, NamedValueText(s, c.row));
+      ShowRepair(field, c.value, NamedValueText(s, c.row), DecidingFieldText(s, c.row));
       continue;
     }
     if (!used) continue;

@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
   // anything is read or written.
   if (const char* user = getenv("HLCS_USER"); user && *user && !HlcsUserNameValid(user)) {
     fprintf(stderr,
-            "hlcs: HLCS_USER %s is no user name: a user name is one path component (no \\ or /, not only dots "
-            "and blanks such as .., no < > : \" | ? * or control character)\n",
+            "hlcs: HLCS_USER %s is no user name: a user name is one path component (no \\ or /, not ending in a "
+            "dot or a blank such as .., no < > : \" | ? * or control character)\n",
             hlcs::tool::Quoted(user).c_str());
     return hlcs::tool::kExitUsage;
   }

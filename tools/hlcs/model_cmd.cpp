@@ -100,6 +100,7 @@ int Check(const char* file) {
   for (const auto& c : report.unboundControls) std::printf("  %s\n", c.c_str());
   std::string stopped = hlcs::tool::WhereModelStopped(*ctx);
   if (stopped.empty() && !report.noJob.empty()) stopped = "no job can print: " + report.noJob;
+  if (stopped.empty()) stopped = report.unknownEntries;
   bool failed = !stopped.empty();
   size_t imageSize = 0;
   uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules

@@ -40,6 +40,7 @@ std::string CompileModelForCheck(const char* file, std::vector<std::string>* fin
     const uint32_t passed = ctx->stats.skipped + ctx->stats.syntaxErrors;
     if (passed) why += " (" + std::to_string(passed) + " statements passed over: hlcs model check names them)";
   }
+  if (why.empty()) why = report.unknownEntries;
   if (!why.empty()) return std::string(file) + ": " + why;
   size_t size = 0;
   uint8_t* image = core::PackModelImage(*ctx, &size);

@@ -2,6 +2,7 @@
 #include "model_report.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -127,6 +128,19 @@ bool HasOutputItem(const ModelParseContext& ctx, uint16_t key, int16_t variant) 
   return false;
 }
 
+// Listed - the names, each after `what`, joined by "; and ".
+std::string Listed(const std::string& what, const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) text += (i ? "; and " : "") + what + names[i];
+  return text;
+}
+
+// AndWhen - the jobs of `when` ("" for every job) narrowed to those where a Judge holds or does not hold.
+std::string AndWhen(const ModelParseContext& ctx, const std::string& when, uint32_t judge, bool holds) {
+  return (when.empty() ? "where " : when + " and ") + RuleName(ctx, 0, static_cast<int32_t>(judge), "Judge") +
+         (holds ? " holds" : " does not hold");
+}
+
 struct HeaderWalk {
   const ModelParseContext& ctx;
   ModelReport* report;
@@ -157,13 +171,40 @@ struct HeaderWalk {
         Walk(block.thenList, when);
         continue;
       }
-      const std::string judge = RuleName(ctx, 0, static_cast<int32_t>(block.judge), "Judge");
-      const std::string both = when.empty() ? "" : when + " and ";
-      Walk(block.thenList, (when.empty() ? "where " : both) + judge + " holds");
-      Walk(block.elseList, (when.empty() ? "where " : both) + judge + " does not hold");
+      Walk(block.thenList, AndWhen(ctx, when, block.judge, true));
+      Walk(block.elseList, AndWhen(ctx, when, block.judge, false));
     }
   }
 };
+
+const char* GroupName(int slot) {
+  static constexpr const char* kNames[] = {"JobStart", "JobEnd", "DocReset", "PageStart", "PageEnd"};
+  return slot >= 0 && slot < static_cast<int>(std::size(kNames)) ? kNames[slot] : "?";
+}
+
+// ReportDroppedEntries - each GroupType entry whose key is no key symbol, which the parse left out: a finding at its
+// group's statement, and in unknownEntries those that every job writes.
+void ReportDroppedEntries(const ModelParseContext& ctx, ModelReport* report) {
+  std::vector<std::string> everyJob;
+  for (const DroppedGroupEntry& e : ctx.droppedGroupEntries) {
+    std::string when;
+    for (const CommandCondition& c : e.conditions) when = AndWhen(ctx, when, c.judge, !c.otherwise);
+    const char* group = GroupName(e.slot);
+    const bool jobGroup = std::any_of(std::begin(kJobGroups), std::end(kJobGroups),
+                                      [&](const auto& g) { return g.slot == e.slot; });
+    const std::string effect = !jobGroup       ? "it is left out"
+                               : when.empty() ? "every job goes without it"
+                                              : "jobs " + when + " go without it";
+    report->findings.push_back({e.line, false,
+                                std::string("*CommandGroup ") + group + ": the entry GroupType " + e.key +
+                                    " names no item (no key of that name): " + effect});
+    if (jobGroup && when.empty())
+      everyJob.push_back(e.key + " of its *CommandGroup " + group + " (line " + std::to_string(e.line) + ")");
+  }
+  if (everyJob.empty()) return;
+  report->unknownEntries = "every job would go without " + Listed("the entry GroupType ", everyJob) +
+                           ", whose key names no item";
+}
 
 void CheckJobHeader(const ModelParseContext& ctx, ModelReport* report) {
   std::vector<std::string> everyJob;
@@ -175,9 +216,7 @@ void CheckJobHeader(const ModelParseContext& ctx, ModelReport* report) {
     everyJob.insert(everyJob.end(), walk.everyJob.begin(), walk.everyJob.end());
   }
   if (everyJob.empty()) return;
-  std::string text = "every job needs the item ";
-  for (size_t i = 0; i < everyJob.size(); ++i) text += (i ? "; and the item " : "") + everyJob[i];
-  report->noJob = text + ", which the model lacks";
+  report->noJob = "every job needs " + Listed("the item ", everyJob) + ", which the model lacks";
 }
 
 // --- Alerts ---------------------------------------------------------------------------------------------------
@@ -287,6 +326,7 @@ ModelReport ReportModel(const ModelParseContext& ctx) {
   }
   CheckPageGeometry(ctx, &report);
   CheckJobHeader(ctx, &report);
+  ReportDroppedEntries(ctx, &report);
   NoteAlertButtons(ctx, &report);
   ListUnboundControls(ctx, &report);
   std::stable_sort(report.findings.begin(), report.findings.end(),

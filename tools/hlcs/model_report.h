@@ -23,6 +23,7 @@ struct ModelReport {
   size_t papersAtResolutions = 0;      // paper and resolution pairs the model offers (custom sizes apart)
   size_t withoutGeometry = 0;          // of those, the pairs without a printable-area row
   std::string noJob;                   // the items every job needs that the model lacks; "" when none
+  std::string unknownEntries;          // the command-group entries of every job that name no item; "" when none
   std::vector<std::string> unboundControls;  // the sheets' setting controls without an item, or not offered
 };
 
@@ -32,6 +33,8 @@ struct ModelReport {
 //     row that holds whatever the other settings are: such a page keeps the geometry set before it;
 //   - each item a command group names for some jobs that the model lacks, and in noJob those that every job
 //     needs (the job start and the page start and end): the driver cancels every job of such a model;
+//   - each command-group entry whose key is no key symbol, which the driver leaves out of the jobs, and in
+//     unknownEntries those that every job would write: such a model's jobs all lack a command it names;
 //   - a note for each alert that writes a buttons field: the alert's mode chooses the buttons;
 //   - in unboundControls, each control of the document and device sheets that shows a setting for the user to
 //     choose or type whose key the model gives no item, or an item that says the printer does not offer the

@@ -16,6 +16,7 @@ constexpr LONG kPaperTolerance = 10;
 // A metafile's frame is in 0.01 mm, paper sizes in 0.1 mm.
 constexpr LONG kFrameUnitsPerPaperUnit = 10;
 constexpr double kPaperUnitsPerInch = 254.0;
+constexpr double kMillimetresPerInch = 25.4;
 // DeviceCapabilitiesW answers no more papers than this; each paper name fills this many characters.
 constexpr int kMostPapers = 1024;
 constexpr size_t kPaperNameChars = 64;
@@ -101,34 +102,25 @@ std::string GeometryMismatch(HDC dc, const PageGeometry& asked) {
   return text;
 }
 
-std::string DrawingOverPrintableArea(HDC dc, const ENHMETAHEADER& header) {
+std::string DrawingOverPrintableArea(HDC dc, const RECT& drawn) {
   const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-  if (dpiX <= 0 || dpiY <= 0) return "";
-  // The page is played at its frame on the paper, so what the metafile draws (its bounds, in its reference device's
-  // pixels) lies on the paper where the reference device put it: that must lie in the printable area. A frame larger
-  // than the area is no fault by itself (an office document's frame is its whole paper). All in 0.1 mm; a part of a
-  // device pixel is no overhang.
-  const RECTL& b = header.rclBounds;
-  if (b.right < b.left || b.bottom < b.top || header.szlDevice.cx <= 0 || header.szlDevice.cy <= 0 ||
-      header.szlMillimeters.cx <= 0 || header.szlMillimeters.cy <= 0)
+  if (dpiX <= 0 || dpiY <= 0 || drawn.right <= drawn.left || drawn.bottom <= drawn.top) return "";
+  // The device's pixels lie on its printable area, from its top-left corner; what was drawn before or past it is lost.
+  // A pixel's overhang is no fault: a drawing's box takes in the pixels its edges touch.
+  constexpr LONG kSlackPixels = 1;
+  const LONG areaWidth = GetDeviceCaps(dc, HORZRES), areaLength = GetDeviceCaps(dc, VERTRES);
+  if (drawn.left >= -kSlackPixels && drawn.top >= -kSlackPixels && drawn.right <= areaWidth + kSlackPixels &&
+      drawn.bottom <= areaLength + kSlackPixels)
     return "";
-  const double slackX = kPaperUnitsPerInch / dpiX, slackY = kPaperUnitsPerInch / dpiY;
-  const double areaWidth = GetDeviceCaps(dc, HORZRES) * kPaperUnitsPerInch / dpiX;
-  const double areaLength = GetDeviceCaps(dc, VERTRES) * kPaperUnitsPerInch / dpiY;
-  const double perPixelX = header.szlMillimeters.cx * 10.0 / header.szlDevice.cx;
-  const double perPixelY = header.szlMillimeters.cy * 10.0 / header.szlDevice.cy;
-  const double left = b.left * perPixelX, top = b.top * perPixelY;
-  const double right = (double(b.right) + 1) * perPixelX, bottom = (double(b.bottom) + 1) * perPixelY;
-  const double areaLeft = GetDeviceCaps(dc, PHYSICALOFFSETX) * kPaperUnitsPerInch / dpiX;
-  const double areaTop = GetDeviceCaps(dc, PHYSICALOFFSETY) * kPaperUnitsPerInch / dpiY;
-  if (left >= areaLeft - slackX && top >= areaTop - slackY && right <= areaLeft + areaWidth + slackX &&
-      bottom <= areaTop + areaLength + slackY)
-    return "";
+  // In millimetres on the paper.
+  const double offsetX = GetDeviceCaps(dc, PHYSICALOFFSETX), offsetY = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  auto across = [&](double x) { return (x + offsetX) * kMillimetresPerInch / dpiX; };
+  auto down = [&](double y) { return (y + offsetY) * kMillimetresPerInch / dpiY; };
   char where[400];
   snprintf(where, sizeof where, "its drawing (%.1f to %.1f mm across, %.1f to %.1f mm down the paper) reaches outside "
            "the printable area (%.1f to %.1f mm across, %.1f to %.1f mm down); what lies outside it is cut off "
-           "(--fit scales the page into it)", left / 10, right / 10, top / 10, bottom / 10, areaLeft / 10,
-           (areaLeft + areaWidth) / 10, areaTop / 10, (areaTop + areaLength) / 10);
+           "(--fit scales the page into it)", across(drawn.left), across(drawn.right), down(drawn.top),
+           down(drawn.bottom), across(0), across(areaWidth), down(0), down(areaLength));
   return where;
 }
 

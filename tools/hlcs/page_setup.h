@@ -39,8 +39,8 @@ PageGeometry GeometryOf(const DEVMODEW& dm, const std::vector<Paper>& papers);
 // GeometryMismatch - "" when the DC's page (its physical size and resolution) is the one asked for, else one line
 // saying how it differs.
 std::string GeometryMismatch(HDC dc, const PageGeometry& asked);
-// DrawingOverPrintableArea - "" when what a metafile played at its frame on the paper draws (its bounds) lies in the
-// DC's printable area, whatever the size of its frame; else one line saying where the drawing reaches outside it.
-std::string DrawingOverPrintableArea(HDC dc, const ENHMETAHEADER& header);
+// DrawingOverPrintableArea - "" when what a page drew (`drawn`, the box GetBoundsRect gives of the DC's drawing, in
+// its device pixels) lies in the DC's printable area; else one line saying where the drawing reaches outside it.
+std::string DrawingOverPrintableArea(HDC dc, const RECT& drawn);
 
 }  // namespace hlcs::tool

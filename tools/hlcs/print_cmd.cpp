@@ -340,9 +340,6 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
         *why = page + *why;
         return false;
       }
-      ENHMETAHEADER header{};
-      if (!o.fit && GetEnhMetaFileHeader(emf->get(), sizeof header, &header) > 0)
-        Warn(page, hlcs::tool::DrawingOverPrintableArea(dc, header));
     }
     DriverCall start("StartPage");
     if (StartPage(dc) <= 0) {
@@ -354,13 +351,18 @@ bool PrintPages(HDC dc, const Options& o, PrintDocument& doc, const std::vector<
     if (o.testPage) {
       drawn = DrawTestPage(dc, printer);
     } else {
+      // What the page draws is gathered as it plays: a metafile's bounds in its header are those its producer gave
+      // (an office document's whole paper), not where its drawing lies.
       RECT rc = MetafileRect(dc, emf->get(), o.fit);
+      if (!o.fit) SetBoundsRect(dc, nullptr, DCB_RESET | DCB_ENABLE);
       drawn = PlayEnhMetaFile(dc, emf->get(), &rc);
     }
     if (!drawn) {
       *why = page + "cannot draw it: " + draw.Cause(GetLastError());
       return false;
     }
+    if (RECT box{}; !o.testPage && !o.fit && (GetBoundsRect(dc, &box, DCB_RESET) & DCB_ENABLE))
+      Warn(page, hlcs::tool::DrawingOverPrintableArea(dc, box));
     DriverCall end("EndPage");
     if (EndPage(dc) <= 0) {
       *why = page + "cannot end it: " + end.Cause(GetLastError());

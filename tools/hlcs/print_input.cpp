@@ -97,19 +97,18 @@ PrintDocument::~PrintDocument() {
 }
 
 bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std::string* why) {
+  // The buffer each file is read into for its check, taken from file to file and freed with the check: a page is
+  // read again into the document's own buffer when it prints.
+  std::string bytes;
   for (const std::string& f : files) {
-    // Each file is opened once: a regular one stays open for its pages to be read again, anything else (a pipe) is
-    // read here and its pages kept.
-    const int fd = open(f.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      *why = "cannot read " + f + ": " + strerror(errno);
-      return false;
-    }
+    // Each file is opened once, without waiting for a pipe's writer: a regular one stays open for its pages to be
+    // read again, anything else (a pipe) is read here and its pages kept.
+    const int fd = OpenHostFileToRead(f.c_str(), why);
+    if (fd < 0) return false;
     struct stat st;
     std::shared_ptr<const CheckedFile> file;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
       file = std::make_shared<CheckedFile>(fd, f, StampOf(st), ChangedOf(st));
-    std::string& bytes = doc->checkBytes;
     const bool read = ReadOpenHostFile(fd, f.c_str(), kMaxMetafileBytes, &bytes, why);
     if (!file) close(fd);
     if (!read) return false;
@@ -138,6 +137,21 @@ PageMetafile::PageMetafile(PrintDocument& doc, size_t index, std::string* why) {
     return;
   }
   const CheckedFile& file = *page.file;
+  std::vector<BYTE>& bytes = doc.pageBytes;
+  bytes.resize(page.size);
+  size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pread(file.fd(), bytes.data() + done, bytes.size() - done, off_t(page.offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : 0;
+      break;
+    }
+    done += size_t(n);
+  }
+  // The file as it stands once its bytes are read: a write while or before they were read shows here, whatever it
+  // did to the modification time, as every write moves the change time.
   struct stat st;
   if (fstat(file.fd(), &st) != 0) {
     *why = "cannot read " + file.name() + " again: " + strerror(errno);
@@ -147,18 +161,8 @@ PageMetafile::PageMetafile(PrintDocument& doc, size_t index, std::string* why) {
     *why = file.name() + " changed after it was checked";
     return;
   }
-  std::vector<BYTE>& bytes = doc.pageBytes;
-  bytes.resize(page.size);
-  size_t done = 0;
-  errno = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = pread(file.fd(), bytes.data() + done, bytes.size() - done, off_t(page.offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
   if (done < bytes.size()) {
-    *why = "cannot read " + file.name() + " again: " + (errno ? strerror(errno) : "it is shorter than it was");
+    *why = "cannot read " + file.name() + " again: " + (error ? strerror(error) : "it is shorter than it was");
     return;
   }
   // A file whose change time moved was renamed over, linked or rewritten: its bytes must still be those checked.

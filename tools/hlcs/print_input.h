@@ -62,7 +62,6 @@ struct PrintDocument {
   std::u16string name;
   bool spool = false;
   std::vector<BYTE> pageBytes;
-  std::string checkBytes;  // likewise the buffer each file is read into for its check
   PrintDocument() = default;
   PrintDocument(const PrintDocument&) = delete;
   PrintDocument& operator=(const PrintDocument&) = delete;
@@ -70,7 +69,8 @@ struct PrintDocument {
 };
 
 // CheckInputs - every page of the files checked as an enhanced metafile (a spool file is printed alone), one file
-// at a time; false with one line of cause.
+// at a time, each opened without waiting for a pipe's writer (a pipe that no program writes to is refused); false
+// with one line of cause. What a file was read into for its check is freed before it returns.
 bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std::string* why);
 
 // PageMetafile - a page's metafile while it prints: the kept one (taken from the page), else read again from its

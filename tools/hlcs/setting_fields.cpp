@@ -34,6 +34,31 @@ constexpr struct {
 #undef SETTING_UNIT
 };
 
+// When a public field decides a setting (deciding_fields.def).
+enum class Decides { Always, FieldBit, DuplexSwitch, WithoutUserQuality, CollateSwitch };
+constexpr struct {
+  uint32_t setting, field;
+  Decides when;
+  const char* effect;
+} kDecidingFields[] = {
+#define DECIDED_BY(setting, field, when, effect) {Setting::setting, Setting::field, Decides::when, effect},
+#include "deciding_fields.def"
+#undef DECIDED_BY
+};
+
+// FieldDecides - whether the session's values let the field decide its setting now.
+bool FieldDecides(const SettingsSession* s, uint32_t field, Decides when) {
+  const bool bit = (GetSetting(s, Setting::dmFields) & PublicFieldBit(field)) != 0;
+  switch (when) {
+    case Decides::Always: return true;
+    case Decides::FieldBit: return bit;
+    case Decides::DuplexSwitch: return bit && GetSetting(s, Setting::wdmCustomFunc0) == 0;
+    case Decides::WithoutUserQuality: return GetSetting(s, Setting::pdmUseUserMacro) == 0;
+    case Decides::CollateSwitch: return !bit || GetSetting(s, field) == DMCOLLATE_TRUE;
+  }
+  return false;
+}
+
 // LengthText - a length in its unit as people read it: millimetres, inches or dots.
 std::string LengthText(Unit unit, long long v) {
   char text[48];
@@ -142,8 +167,20 @@ void ShowSetting(const SettingsSession* s, const SettingRow* row, const std::str
   printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), NamedValueText(s, row, note).c_str());
 }
 
-void ShowRepair(const std::string& field, const std::string& given, const std::string& kept) {
-  fprintf(stderr, "%s: %s -> %s\n", field.c_str(), given.c_str(), kept.c_str());
+void ShowRepair(const std::string& field, const std::string& given, const std::string& kept,
+                const std::string& cause) {
+  fprintf(stderr, "%s: %s -> %s%s%s\n", field.c_str(), given.c_str(), kept.c_str(), cause.empty() ? "" : ", as ",
+          cause.c_str());
+}
+
+std::string DecidingFieldText(const SettingsSession* s, const SettingRow* row) {
+  for (const auto& d : kDecidingFields) {
+    if (d.setting != row->Id() || !FieldDecides(s, d.field, d.when)) continue;
+    const SettingRow* field = FindSettingById(s, d.field);
+    if (!field) continue;
+    return Narrow(GetSettingName(s, d.field)) + "=" + NamedValueText(s, field) + " decides it: " + d.effect;
+  }
+  return {};
 }
 
 void ShowUnused(const std::string& field, const std::string& given, const std::string& used) {

@@ -25,8 +25,13 @@ std::string SettingValueName(const core::SettingsSession* s, const core::Setting
 std::string NamedValueText(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
 // ShowSetting - prints "field=value", the value's name where it has one, the note, and a line feed.
 void ShowSetting(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
-// ShowRepair - a value that was given for a field and not kept as given, on standard error: "field: given -> kept".
-void ShowRepair(const std::string& field, const std::string& given, const std::string& kept);
+// ShowRepair - a value that was given for a field and not kept as given, on standard error: "field: given -> kept",
+// followed by ", as CAUSE" where a cause is given.
+void ShowRepair(const std::string& field, const std::string& given, const std::string& kept,
+                const std::string& cause = {});
+// DecidingFieldText - when a public field of the session's DEVMODE decides the setting's value (the session takes
+// the setting from it whatever it held), "field=value decides it: what its values do"; empty otherwise.
+std::string DecidingFieldText(const core::SettingsSession* s, const core::SettingRow* row);
 // ShowUnused - a value a field keeps as given that a job does not use, on standard error: "field: given is not used
 // by the job, which prints used".
 void ShowUnused(const std::string& field, const std::string& given, const std::string& used);

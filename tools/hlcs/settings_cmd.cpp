@@ -42,6 +42,7 @@ using hlcs::tool::Wide;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
 using hlcs::tool::kExitUsage;
+using hlcs::tool::DecidingFieldText;
 using hlcs::tool::FieldChange;
 using hlcs::tool::FindSettingByName;
 using hlcs::tool::FitsSettingField;
@@ -363,11 +364,20 @@ bool KeptByPrinter(SettingsSession* s, const SettingsSession* fresh, const Setti
   return !again || SettingValueText(s, row) == SettingValueText(fresh, again);
 }
 
+// NotKeptNote - the mark of a setting the next session does not hold as the restore left it, with the public field
+// that decides it there where one does.
+std::string NotKeptNote(const SettingsSession* fresh, const SettingRow* row) {
+  const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
+  const std::string cause = again ? DecidingFieldText(fresh, again) : std::string();
+  return "not kept by the printer" + (cause.empty() ? "" : ", as " + cause);
+}
+
 // RestoreFile - a settings file at a host path restored as the application interface does, into the settings the
 // user has (those `settings PRINTER` shows), and kept as the user's default settings; an administrator of the
 // printer also keeps its printer-wide settings (the settings INI's), as the application interface keeps them.
-// Prints the load result and the settings that changed (marked where the next session does not have them), and on
-// standard error each value of the file that was not kept as the file gives it.
+// Prints the load result and the settings that changed (marked where the next session does not have them, with the
+// field that decides them there), and on standard error each value of the file cut to its field or decided by a
+// public field, with the value kept.
 int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool printerWide, const char* printerArg) {
   std::string bytes, why;
   if (!ReadHostFile(file, kMaxIniTextBytes, &bytes, &why)) {
@@ -420,12 +430,16 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool print
     const std::string old = SettingValueText(s, row);
     s->record = current;
     if (SettingValueText(s, row) != old)
-      ShowSetting(s, row, KeptByPrinter(s, fresh, row) ? "" : "not kept by the printer");
+      ShowSetting(s, row, KeptByPrinter(s, fresh, row) ? "" : NotKeptNote(fresh, row));
   }
-  // The loader cuts a number to its field and takes what is no number as 0: each such value, and what was kept.
-  for (const FieldChange& value : FileValues(s, bytes))
-    if (!FitsSettingField(value.row, value.value) && !KeptAsGiven(s, value))
-      ShowRepair(Narrow(GetSettingName(s, value.row->Id())), value.value, NamedValueText(s, value.row));
+  // The loader cuts a number to its field and takes what is no number as 0, and a public field decides some
+  // settings whatever the file gives them: each such value not kept, what was kept, and the field that decided it.
+  for (const FieldChange& value : FileValues(s, bytes)) {
+    if (KeptAsGiven(s, value)) continue;
+    const std::string cause = DecidingFieldText(s, value.row);
+    if (!FitsSettingField(value.row, value.value) || !cause.empty())
+      ShowRepair(Narrow(GetSettingName(s, value.row->Id())), value.value, NamedValueText(s, value.row), cause);
+  }
   if (fresh) DestroySettingsSession(fresh, CloseMode::Free);
   FreeMem(before);
   return kExitOk;

@@ -398,7 +398,8 @@ int RunSheetCommand(int argc, char** argv) {
     } else if (a == "--follow-link") {
       o.followLink = true;
     } else if (a == "--script" || a == "--png" || a == "--devmode-out") {
-      if (i + 1 >= argc) return UsageError(a + " needs a file");
+      // An empty name is no file: it would read nothing, or leave the sheet's outcome unwritten.
+      if (i + 1 >= argc || !argv[i + 1][0]) return UsageError(a + " needs a file");
       std::string& file = a == "--script" ? o.script : a == "--png" ? o.png : o.devmodeOut;
       file = argv[++i];
       if (!hlcs::tool::IsUtf8(file)) return UsageError("an argument is not valid UTF-8");

@@ -29,6 +29,7 @@ const CoreVariant kCoreVariant = {
     .paperInPageOrientation = true,
     .publicPaperKeepsTurn = true,
     .sameSizeOutputCopiesSourceDots = true,
+    .outputExtentTurnsWithEntry = true,
     .customSizeNamesFromUser = true,
     .restoreKeepsAdjustMode = true,
     .chapterValidationSkipsKind = true,

@@ -132,6 +132,8 @@ bool CopyDevmode(GraphicsPdev* dev, const DEVMODEW* pdm, uint32_t bytes) {
 
 // ReleaseDevice - everything the device holds besides its pool, then the pool.
 void ReleaseDevice(GraphicsPdev* dev) {
+  // A channel still open here saw no DrvEndDoc (a document the engine gave up): it is closed, so that its
+  // output library is not left loaded with the job open.
   CloseOutputChannel(dev);
   FreeClipCache(dev, dev->clipCache);
   dev->clipCache = nullptr;

@@ -148,8 +148,22 @@ int EmitGlyphRunWithCache(GraphicsPdev* dev, FONTOBJ* font, STROBJ* str, const T
     PoolFree(dev->pool, p.buffer);
     failed = !cmd || !AddGlyphCacheEntry(dev, slot, r.fontId, gen, g.code, r.codeKind);
   }
-  // The run: each glyph's bitmap origin as the step from the previous glyph.
-  std::vector<GlyphRunEntry> entries(glyphs.size());
+  // A string the run cannot carry goes glyph by glyph, uncached.
+  auto glyphByGlyph = [&] {
+    ClearGlyphCache(dev);
+    return DownloadGlyphBitmaps(dev, font, str, sizes, false, r);
+  };
+  if (failed) return glyphByGlyph();
+  if (glyphs.empty()) return 1;
+  // The run: each glyph's bitmap origin as the step from the previous glyph, in an entry array of the pool
+  // (6 bytes a glyph, rounded up to 4 as the command holds them).
+  static_assert(sizeof(GlyphRunEntry) == 6);
+  const size_t bytes = (sizeof(GlyphRunEntry) * glyphs.size() + 3) & ~size_t(3);
+  auto* entries = static_cast<GlyphRunEntry*>(PoolAllocZero(dev->pool, bytes));
+  if (!entries) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   POINTL start{str->rclBkGround.left, str->rclBkGround.top}, prev = start;
   bool first = true;
   for (size_t i = 0; i < glyphs.size() && !failed; ++i) {
@@ -171,14 +185,13 @@ int EmitGlyphRunWithCache(GraphicsPdev* dev, FONTOBJ* font, STROBJ* str, const T
     first = false;
   }
   if (failed) {
-    ClearGlyphCache(dev);
-    return DownloadGlyphBitmaps(dev, font, str, sizes, false, r);
+    PoolFree(dev->pool, entries);
+    return glyphByGlyph();
   }
-  if (glyphs.empty()) return 1;
-  return CmdGlyphRun(&dev->stream, str->rclBkGround, flags, start.x, start.y, entries.data(),
-                     uint16_t(entries.size()))
-             ? 1
-             : 0;
+  const bool sent =
+      CmdGlyphRun(&dev->stream, str->rclBkGround, flags, start.x, start.y, entries, uint16_t(glyphs.size())) != nullptr;
+  PoolFree(dev->pool, entries);
+  return sent ? 1 : 0;
 }
 
 // PutExtension - the extension bytes of a count above its field: 0xFF bytes of 255, then the rest.

@@ -15,14 +15,14 @@ constexpr size_t kMaxUserName = 256;
 
 bool ValidUserName(std::u16string_view user) {
   if (user.empty() || user.size() > kMaxUserName) return false;
-  bool dotsAndBlanks = true;
-  for (char16_t c : user) {
+  // A path drops a name's last dots and blanks ("x." is the folder "x"), so no name may end in one; a name of dots
+  // and blanks alone ("..") ends in one too.
+  if (user.back() == u'.' || user.back() == u' ') return false;
+  for (char16_t c : user)
     if (c < 0x20 || c == u'\\' || c == u'/' || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' ||
         c == u'?' || c == u'*')
       return false;
-    if (c != u'.' && c != u' ') dotsAndBlanks = false;
-  }
-  return !dotsAndBlanks;
+  return true;
 }
 
 std::u16string ProfileDirOf(const std::u16string& user) {

@@ -17,8 +17,8 @@ HLCS_LAYER_API std::u16string ThreadUserName();
 HLCS_LAYER_API bool TokenUserName(HANDLE token, std::u16string& user);
 
 // ValidUserName - a name a user can have: one path component, that of the user's profile folder. 1 to 256
-// characters, no separator, not dots and blanks alone ("." and ".." among them), and none of the characters the file
-// system refuses in a name (controls, < > : " | ? *).
+// characters, no separator, not ending in a dot or a blank (which a path drops: "x." names x's folder; "." and ".."
+// among them), and none of the characters the file system refuses in a name (controls, < > : " | ? *).
 HLCS_LAYER_API bool ValidUserName(std::u16string_view user);
 
 // ProfileDirOf - "C:\Users\<user>", or the system profile for the SYSTEM account; empty for a name no user can have

@@ -70,6 +70,7 @@ core::CoreVariant LibraryForm(const core::CoreVariant& v) {
   form.publicPaperKeepsTurn = v.publicPaperKeepsTurn;
   form.sameSizeOutputCopiesSourceDots = v.sameSizeOutputCopiesSourceDots;
   form.customExtentTurnsInLandscape = v.customExtentTurnsInLandscape;
+  form.outputExtentTurnsWithEntry = v.outputExtentTurnsWithEntry;
   form.customSizeNamesFromUser = v.customSizeNamesFromUser;
   form.stampKeepsWatermarkLines = v.stampKeepsWatermarkLines;
   form.restoreKeepsAdjustMode = v.restoreKeepsAdjustMode;

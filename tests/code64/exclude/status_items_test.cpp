@@ -184,9 +184,7 @@ TEST_F(StatusItemsTest, FunctionSetsTakeTheirTypesAndValues) {
       EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0) << c.name;
       continue;
     }
-    if (c.item != 18) {
-      EXPECT_EQ(got.switchValue, c.record.switchValue) << c.name;
-    }
+    if (c.item != 18) { EXPECT_EQ(got.switchValue, c.record.switchValue) << c.name; }
     if (c.record.switchValue == 0 && c.item != 18) {
       EXPECT_EQ(got.type, before.type) << c.name << ": switched off, the type is kept";
       continue;
@@ -194,12 +192,8 @@ TEST_F(StatusItemsTest, FunctionSetsTakeTheirTypesAndValues) {
     EXPECT_EQ(got.type, c.record.type) << c.name;
     if (c.item == 19) continue;  // sort's other values belong to separation sheets the sample does not have
     EXPECT_EQ(got.second, c.record.second) << c.name;
-    if (c.item == 18 || c.record.type == kIndependent) {
-      EXPECT_EQ(got.third, c.record.third) << c.name;
-    }
-    if (c.record.version == 2) {
-      EXPECT_EQ(got.fourth, c.record.fourth) << c.name;
-    }
+    if (c.item == 18 || c.record.type == kIndependent) { EXPECT_EQ(got.third, c.record.third) << c.name; }
+    if (c.record.version == 2) { EXPECT_EQ(got.fourth, c.record.fourth) << c.name; }
   }
 }
 

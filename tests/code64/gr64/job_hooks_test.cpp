@@ -67,7 +67,7 @@ TEST_F(JobHooks, TheSettingsRecordFollowsTheJobHeaderWhenTheJobAsksForIt) {
   std::vector<std::string> records = PortRecords();
   ASSERT_GE(records.size(), 3u);
   EXPECT_EQ(records[2], "record 0xf7 settings");
-  EXPECT_NE(PortDump().find("record 0xf7 settings offset=915 length=1236"), std::string::npos) << PortDump();
+  EXPECT_NE(PortDump().find("record 0xf7 settings offset=1368 length=1236"), std::string::npos) << PortDump();
 }
 
 TEST_F(JobHooks, AFailedChannelStartsNoPageAfterTellingTheChannel) {

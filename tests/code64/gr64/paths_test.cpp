@@ -247,3 +247,61 @@ TEST(Outlines, OutlinesAreRelativeToTheirOriginAndRefuseWhatDoesNotFit) {
 
 }  // namespace
 }  // namespace hlcs::test
+
+namespace hlcs::test {
+namespace {
+
+using PathPrintTest = GrDeviceTest;
+
+// A closed figure of 5,003 lines (past the 5,000 curves a path command may carry with the setting on) filled, stroked
+// with a wide pen, and both, printed through the engine: with the setting the engine draws it into the page (as
+// rectangles here), without it the path goes to the printer as it is.
+TEST_F(PathPrintTest, PathsPastTheCurveLimitAreDrawnByTheEngineWithTheSetting) {
+  enum Hook { kFill, kStroke, kStrokeAndFill };
+  for (Hook hook : {kFill, kStroke, kStrokeAndFill}) {
+    for (int limit : {0, 1}) {
+      SCOPED_TRACE("hook " + std::to_string(hook) + ", setting " + std::to_string(limit));
+      std::vector<BYTE> dm = PrinterDevmode(
+          [&](core::SettingsSession* s) { core::SetSetting(s, core::Setting::pdmHidden2Func11, limit); });
+      HDC dc = Dc(reinterpret_cast<const DEVMODEW*>(dm.data()));
+      ASSERT_NE(dc, nullptr);
+      ASSERT_GT(Print(dc, 1, u"Report",
+                      [&](HDC d) {
+                        std::vector<POINT> zigzag;
+                        for (LONG i = 0; i <= 5001; ++i) zigzag.push_back(POINT{100 + i / 10, 100 + (i % 2) * 5});
+                        zigzag.push_back(POINT{600, 600});
+                        LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+                        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 8, &lb, 0, nullptr);
+                        HGDIOBJ oldPen = SelectObject(d, pen);
+                        HGDIOBJ oldBrush = SelectObject(d, GetStockObject(BLACK_BRUSH));
+                        BeginPath(d);
+                        MoveToEx(d, 100, 600, nullptr);
+                        PolylineTo(d, zigzag.data(), DWORD(zigzag.size()));
+                        CloseFigure(d);
+                        EndPath(d);
+                        EXPECT_TRUE(hook == kFill     ? FillPath(d)
+                                    : hook == kStroke ? StrokePath(d)
+                                                      : StrokeAndFillPath(d));
+                        SelectObject(d, oldPen);
+                        SelectObject(d, oldBrush);
+                        DeleteObject(pen);
+                      }),
+                0);
+      DeleteDC(dc);
+      const std::string dump = PortDump();
+      size_t figures = 0;  // path commands of the figure itself (mode 5 is a clip)
+      for (const std::string& l : LinesOf(dump, "    0x12 path mode="))
+        if (l.compare(0, 20, "    0x12 path mode=5") != 0) ++figures;
+      if (limit) {
+        EXPECT_EQ(figures, 0u) << dump;
+        EXPECT_FALSE(LinesOf(dump, "    0x10 rectangle").empty()) << dump;
+      } else {
+        EXPECT_EQ(figures, 1u) << dump;
+        EXPECT_NE(dump.find("closed bounds=(100,100,600,600) estimate=15012"), std::string::npos) << dump;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -104,5 +104,44 @@ TEST_F(ClipTest, ClipRectanglesSelectThePixelsTheirOutlineSelects) {
   EXPECT_EQ(Clip(), "1: 3,2,42,30");
 }
 
+// Bounds accumulation gathers the box of what drawing calls draw, cut to the clip, in logical units; white paint on a
+// bitmap changes its pixels and counts.
+TEST_F(ClipTest, BoundsGatherWhatIsDrawnWithinTheClip) {
+  RECT rc{};
+  auto bounds = [&](UINT flags) {
+    rc = RECT{-1, -1, -1, -1};
+    return GetBoundsRect(dc_, &rc, flags);
+  };
+  auto box = [&] { return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) +
+                          "," + std::to_string(rc.bottom); };
+  EXPECT_EQ(bounds(0), UINT(DCB_DISABLE | DCB_RESET));
+  EXPECT_EQ(box(), "0,0,0,0");
+  ASSERT_TRUE(PatBlt(dc_, 1, 1, 4, 4, BLACKNESS));
+  EXPECT_EQ(bounds(0), UINT(DCB_DISABLE | DCB_RESET)) << "nothing is gathered while it is off";
+  EXPECT_EQ(SetBoundsRect(dc_, nullptr, DCB_ENABLE), UINT(DCB_DISABLE | DCB_RESET));
+  SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+  ASSERT_TRUE(PatBlt(dc_, 10, 8, 10, 8, PATCOPY));
+  EXPECT_EQ(bounds(0), UINT(DCB_ENABLE | DCB_SET));
+  EXPECT_EQ(box(), "10,8,20,16");
+  // Cut to the clip; a call wholly clipped away adds nothing; DCB_RESET empties the box once it is given.
+  ASSERT_NE(IntersectClipRect(dc_, 0, 0, 30, 40), ERROR);
+  ASSERT_TRUE(PatBlt(dc_, 25, 30, 20, 30, BLACKNESS));
+  ASSERT_TRUE(PatBlt(dc_, 50, 2, 5, 5, BLACKNESS));
+  EXPECT_EQ(bounds(DCB_RESET), UINT(DCB_ENABLE | DCB_SET));
+  EXPECT_EQ(box(), "10,8,30,40");
+  EXPECT_EQ(bounds(0), UINT(DCB_ENABLE | DCB_RESET));
+  // In logical units, and a box of the caller's own added to it.
+  ASSERT_TRUE(SetViewportOrgEx(dc_, 4, 2, nullptr));
+  ASSERT_TRUE(PatBlt(dc_, 0, 0, 6, 6, BLACKNESS));
+  const RECT added{-3, 1, -1, 2};
+  EXPECT_EQ(SetBoundsRect(dc_, &added, DCB_ACCUMULATE), UINT(DCB_ENABLE | DCB_SET));
+  EXPECT_EQ(bounds(0), UINT(DCB_ENABLE | DCB_SET));
+  EXPECT_EQ(box(), "-3,0,6,6");
+  EXPECT_EQ(SetBoundsRect(dc_, nullptr, DCB_DISABLE | DCB_RESET), UINT(DCB_ENABLE | DCB_SET));
+  EXPECT_EQ(bounds(0), UINT(DCB_DISABLE | DCB_RESET));
+  EXPECT_EQ(GetBoundsRect(dc_, nullptr, 0), 0u);
+  EXPECT_EQ(GetBoundsRect(nullptr, &rc, 0), 0u);
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -193,7 +193,7 @@ TEST_F(Folders, ProfileDirectoryByExportedNameCreatesNothing) {
 // A user name that is no single path component has no profile, whichever source names it: no per-user folder is made
 // of it, so that none leads elsewhere (the driver folder).
 TEST_F(Folders, AUserNameThatIsNoPathComponentHasNoProfileFolders) {
-  for (const char* user : {"..\\Windows\\System32\\spool\\drivers\\x64\\3", "a/b", "..", "a:b"}) {
+  for (const char* user : {"..\\Windows\\System32\\spool\\drivers\\x64\\3", "a/b", "..", "a:b", "x.", "x "}) {
     SCOPED_TRACE(user);
     EXPECT_FALSE(HlcsUserNameValid(user));
     EXPECT_FALSE(HlcsSetProcessUser(user, 0));

@@ -86,10 +86,16 @@ std::vector<std::string> ModuleFiles(const std::string& dir) {
   return out;
 }
 
-// ReadHostBytes - a whole host file, read with a bound so that a device or a huge file stops early.
+// ReadHostBytes - a whole regular host file, read with a bound so that a huge file stops early; opened without
+// waiting, so that a pipe put in its place holds nothing up.
 DWORD ReadHostBytes(const std::string& path, std::string* out, std::string* detail) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return ERROR_FILE_NOT_FOUND;
+  }
   out->clear();
   DWORD rc = ERROR_SUCCESS;
   std::vector<char> chunk(kCopyChunk);

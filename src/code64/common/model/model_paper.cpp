@@ -68,7 +68,9 @@ bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode*
   }
   if (!SkipPastChar(v, '{')) return false;
   if (depth >= kMaxBlockDepth) return false;
+  if (judge) ctx.readingConditions.push_back({judge, false});
   auto nested = ParseCommandBlock(ctx, v, judge != 0, depth + 1);
+  if (judge) ctx.readingConditions.pop_back();
   if (!nested) return false;
   nested->judge = judge;
   node->kind = 3;
@@ -76,8 +78,9 @@ bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode*
   return true;
 }
 
-// ParseCommandEntry - a "Type" line; false when it makes no node.
-bool ParseCommandEntry(ModelToken& v, CommandNode* node) {
+// ParseCommandEntry - a "Type" line; false when it makes no node. A GroupType key that is no key symbol is
+// noted for the check command.
+bool ParseCommandEntry(ModelParseContext& ctx, ModelToken& v, CommandNode* node) {
   unsigned char stop = 0;
   char* word = NextWord(v, &stop);
   if (!word) return false;
@@ -86,6 +89,8 @@ bool ParseCommandEntry(ModelToken& v, CommandNode* node) {
       char* key = NextWord(v, &stop);
       uint16_t k = 0;
       if (!key || !LookupKeySymbol(key, &k, nullptr)) {
+        if (key && ctx.droppedGroupEntries.size() < kMaxPassedOver)
+          ctx.droppedGroupEntries.push_back({ctx.statementLine, ctx.readingGroupSlot, key, ctx.readingConditions});
         if (!IsLineEndByte(stop))
           while (v.Cur() && !IsLineEndByte(v.Cur())) ++v.cursor;
         return false;
@@ -125,7 +130,7 @@ void ParseCommandLines(ModelParseContext& ctx, ModelToken& v, std::vector<Comman
     int kind = LookupNameTable(kCommandLineKindTable, word);
     if (kind == 0 || !SkipPastChar(v, ':')) return;
     CommandNode node;
-    bool made = kind == 1 ? ParseConditionalCommand(ctx, v, &node, depth) : ParseCommandEntry(v, &node);
+    bool made = kind == 1 ? ParseConditionalCommand(ctx, v, &node, depth) : ParseCommandEntry(ctx, v, &node);
     if (made) list.push_back(std::move(node));
     SkipBlanks(v);
     if (v.Cur() == '}') {
@@ -141,6 +146,8 @@ std::unique_ptr<CommandBlock> ParseCommandBlock(ModelParseContext& ctx, ModelTok
   bool closed = false;
   ParseCommandLines(ctx, v, block->thenList, &closed, depth);
   if (elseAllowed && closed) {
+    // Else lines stand under the Judge of the block, not holding.
+    if (!ctx.readingConditions.empty()) ctx.readingConditions.back().otherwise = true;
     SkipBlanks(v);
     const char* at = v.text.c_str() + v.cursor;
     if (std::strncmp(at, "ElseIf", 6) == 0 && std::strchr(at + 6, ':')) {
@@ -267,7 +274,10 @@ int OnCommandGroup(ModelParseContext& ctx, ModelStatement& st) {
     if (v.Cur() != '{') return 1;
     ++v.cursor;
   }
+  ctx.readingGroupSlot = kSlotOfPosition[position];
+  ctx.readingConditions.clear();
   auto block = ParseCommandBlock(ctx, v, false, 0);
+  ctx.readingGroupSlot = -1;
   if (block) {
     ctx.commandGroups[kSlotOfPosition[position]] = std::move(block);
     ctx.commandGroupLines[kSlotOfPosition[position]] = ctx.statementLine;

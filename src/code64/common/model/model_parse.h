@@ -147,6 +147,18 @@ struct CommandBlock {
   uint32_t judge = 0;  // Judge number, 0 none
   std::vector<CommandNode> thenList, elseList;
 };
+// The Judge a command line stands under: its number and whether in its else list.
+struct CommandCondition {
+  uint32_t judge;
+  bool otherwise;
+};
+// A GroupType entry whose key is no key symbol, which the parse leaves out of its command group.
+struct DroppedGroupEntry {
+  uint32_t line;  // of the CommandGroup statement
+  int slot;       // the group's slot in ModelParseContext::commandGroups
+  std::string key;
+  std::vector<CommandCondition> conditions;  // outermost first
+};
 struct CommandStringEntry {
   int32_t number;
   std::string text;  // without its NUL; stored length is size + 1
@@ -182,6 +194,11 @@ struct ModelParseContext {
   std::vector<std::unique_ptr<ModelItem>> items;  // file order
   std::unique_ptr<CommandBlock> commandGroups[5];  // JobStart, JobEnd, DocReset, PageStart, PageEnd
   uint32_t commandGroupLines[5] = {};              // line of the statement that made each group
+  // For the check command: the GroupType entries left out (the first kMaxPassedOver), and while a command group
+  // is read its slot and the Judges of the lines being read.
+  std::vector<DroppedGroupEntry> droppedGroupEntries;
+  int readingGroupSlot = -1;
+  std::vector<CommandCondition> readingConditions;
   std::vector<FontListEntry> deviceFonts, fontCartridges;
   bool hasDeviceFonts = false, hasFontCartridges = false;
   // Slot tables while reading: the last base item of each setting id (index by SlotIndex).

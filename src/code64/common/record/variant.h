@@ -53,6 +53,7 @@ struct CoreVariant {
   bool publicPaperKeepsTurn = false;            // ui, gr: a custom size turned for landscape stays turned in dmPaper*
   bool sameSizeOutputCopiesSourceDots = false;  // gr: the same-size output paper takes the source dots as they are
   bool customExtentTurnsInLandscape = false;    // ui: the size the public fields hold turns in landscape too
+  bool outputExtentTurnsWithEntry = false;      // gr: an output custom size turns when its entry lies in landscape
   bool customSizeNamesFromUser = false;         // gr: a custom size's list and second names are the user's
 
   // Settings files.

@@ -76,6 +76,12 @@ SIZE CustomEntrySize(SettingsSession* s, uint32_t code) {
   return SIZE{ToTenthMm(static_cast<uint32_t>(table[n].width)), ToTenthMm(static_cast<uint32_t>(table[n].length))};
 }
 
+// IsEntryLandscape - whether the custom-size entry of a code lies in landscape.
+bool IsEntryLandscape(SettingsSession* s, uint32_t code) {
+  const CustomSizeEntry* table = GetCustomSizeTable(s);
+  return table && table[CustomSizeIndexOfCode(s, code)].orientation == DMORIENT_LANDSCAPE;
+}
+
 // IsPaperValueAllowed - whether a stored paper value may be offered for the output paper.
 int IsPaperValueAllowed(const SettingsSession* s, uint32_t value) {
   // The check reads settings and evaluates conditions on the session's stack; it writes no setting.
@@ -193,8 +199,10 @@ int GetCustomPaperExtent(SettingsSession* s, SIZE* size, uint32_t code, int forC
   SIZE r{};
   bool swap = false;
   if (!forCurrentPaper) {
-    // The print user size is read from its entry, any other from the loaded size; no orientation swap.
+    // The print user size is read from its entry, any other from the loaded size; the page's orientation does
+    // not turn it, though some libraries turn it when the entry itself lies in landscape.
     r = code == kPaperPrintUserSize ? CustomEntrySize(s, code) : LoadedCustomSize(s, code);
+    if (CurrentVariant().outputExtentTurnsWithEntry && IsEntryLandscape(s, code)) std::swap(r.cx, r.cy);
   } else if ((GetSetting(s, Setting::dmFields) & DM_PAPERSIZE) &&
              GetSetting(s, Setting::dmPaperSize) != kPaperUserSize) {
     r = LoadedCustomSize(s, code);

@@ -226,6 +226,8 @@ void AddTypedPages(SettingsSession* s) {
     } else if (message != 0) {
       ShowChapterWarning(s, page, message);
     } else if (list->count > 0) {
+      // The last entry is selected, not the list's last row: the list holds a row for every possible entry, and
+      // its last, empty row would scroll the entries out of view and leave nothing to delete.
       HWND rows = Window(page, kChapterList);
       const int count = GetChapterCount(s);
       Send(rows, LB_SETCURSEL, static_cast<WPARAM>(count > 0 ? count - 1 : 0));

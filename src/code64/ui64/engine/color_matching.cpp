@@ -380,7 +380,7 @@ int DrawUserQualityEntry(SettingsSession* s, UiPage* page, UiControl* c, const D
               static_cast<UINT>(length), nullptr);
   SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
   SetBkColor(dc, oldBack);
-  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusFrame(dc, di->rcItem);
+  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusRect(dc, &di->rcItem);
   return 1;
 }
 

@@ -194,6 +194,8 @@ bool AcceptEditCharacter(SettingsSession* s, UiControl* c, HWND window, char16_t
   const bool alphanumeric = record && (Load16(record + kStringCharsetFlags) & 0x2);
   const bool letterOrDigit = (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
   if (alphanumeric && !letterOrDigit && ch != 8) return false;
+  // Backspace and the other control characters insert nothing (select all, copy, cut and undo come as characters;
+  // a paste is checked at WM_PASTE), so a full field still lets its text be copied or cut.
   if (ch == 8 || ch < 0x20) return true;
   EditState e;
   ReadEdit(window, &e);
@@ -293,7 +295,8 @@ bool IsBoundSlider(const UiControl* c) {
 }
 
 // BeginControlPaint - the paint pass of a picture or an engine-drawn slider, its DC leaving out the windows above
-// the control that cover part of it (one that covers all of it, such as a frame around it, is left in).
+// the control that cover part of it (one that covers all of it, such as a frame around it, is left in). A hidden
+// window draws nothing over the control, so it is not left out: its place would stay unpainted.
 HDC BeginControlPaint(HWND window, PAINTSTRUCT* ps) {
   HDC dc = BeginPaint(window, ps);
   RECT own{};
@@ -703,13 +706,6 @@ int DrawArrowCaption(HDC dc, const RECT& r, bool left) {
 
 }  // namespace
 
-void DrawFocusFrame(HDC dc, const RECT& r) {
-  PatBlt(dc, r.left, r.top, r.right - r.left, 1, DSTINVERT);
-  PatBlt(dc, r.left, r.bottom - 1, r.right - r.left, 1, DSTINVERT);
-  PatBlt(dc, r.left, r.top + 1, 1, r.bottom - r.top - 2, DSTINVERT);
-  PatBlt(dc, r.right - 1, r.top + 1, 1, r.bottom - r.top - 2, DSTINVERT);
-}
-
 int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC dc, const RECT* rect, int style,
                    bool pressed, bool focused) {
   if (!dc || !rect) return 0;
@@ -730,6 +726,8 @@ int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC d
   if (window) {
     PageEngineState* engine = Engine(s);
     const uint16_t captionId = engine ? engine->buttonCaptionId : 0;
+    // The caption table's 0xFFFF rows are buttons without a caption; a button the table leaves out (id 0) shows
+    // "...". The two ids are never read the other way round.
     char16_t caption[1025] = u"...";
     if (captionId == kEmptyCaption) caption[0] = 0;
     else if (captionId != 0) LoadDisplayString(s, captionId, caption, 1025);
@@ -761,7 +759,7 @@ int DrawButtonFace(SettingsSession* s, UiPage*, UiControl* c, HWND window, HDC d
   if (focused) {
     RECT f = *rect;
     InflateRect(&f, -2, -2);
-    DrawFocusFrame(dc, f);
+    DrawFocusRect(dc, &f);
   }
   return width;
 }

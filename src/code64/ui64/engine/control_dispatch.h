@@ -30,8 +30,6 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
 // DrawButtonFace - an owner-drawn push button's face and, with a window, its caption; the caption's width.
 int DrawButtonFace(SettingsSession* s, UiPage* page, UiControl* c, HWND window, HDC dc, const RECT* rect,
                    int style, bool pressed, bool focused);
-// DrawFocusFrame - the focus rectangle: the rectangle's frame inverted.
-void DrawFocusFrame(HDC dc, const RECT& r);
 // FillRectColor - fills the rectangle, border included, in one colour.
 void FillRectColor(HDC dc, const RECT* rect, COLORREF colour);
 

@@ -254,7 +254,7 @@ int DrawTrayRow(SettingsSession* s, UiPage* page, UiControl* c, const DRAWITEMST
   }
   SetTextColor(dc, oldText);
   SetBkColor(dc, oldBack);
-  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusFrame(dc, di->rcItem);
+  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusRect(dc, &di->rcItem);
   return 1;
 }
 

@@ -478,7 +478,7 @@ int DrawOwnerComboItem(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
     SetTextColor(di->hDC, GetSysColor(COLOR_MENUTEXT));
     SetBkColor(di->hDC, oldBack);
   }
-  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusFrame(di->hDC, di->rcItem);
+  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusRect(di->hDC, &di->rcItem);
   return 1;
 }
 

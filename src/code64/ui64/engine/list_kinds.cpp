@@ -85,7 +85,7 @@ void DrawEntryText(HDC dc, const RECT& r, int x, const char16_t* text) {
 void FinishEntry(HDC dc, COLORREF oldBack, const DRAWITEMSTRUCT* di) {
   SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
   SetBkColor(dc, oldBack);
-  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusFrame(dc, di->rcItem);
+  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusRect(dc, &di->rcItem);
 }
 
 void DrawCheckMark(SettingsSession* s, HDC dc, const RECT& r, bool on, bool greyed) {
@@ -345,7 +345,7 @@ int DrawPresetListItem(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
     }
     PopSettingsHistory(s, 1);
   }
-  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusFrame(di->hDC, di->rcItem);
+  if ((di->itemAction & ODA_FOCUS) || (di->itemState & ODS_FOCUS)) DrawFocusRect(di->hDC, &di->rcItem);
   return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "session/process.h"
 #include "session/session_open.h"
 #include "setup/control_values.h"
+#include "setup/driver_paths.h"
 #include "setup/entry_helpers.h"
 #include "setup/installer_presets.h"
 #include "setup/plugin_ui.h"
@@ -57,21 +58,6 @@ constexpr uint32_t kCallSourceApplication = 0, kCallSourceProperty = 1;
 constexpr uint32_t kJobCodeNetworkKey = 8192, kJobCodeUserCode = 158, kJobCodePassword = 4096,
                    kJobCodeAll = 14494, kJobCodeReadUserName = 1, kNotifyNoUserName = 9;
 constexpr uint16_t kAdvancedPage = 4019, kNetworkKeyEdit = 2988;
-
-// IsRunningInExplorer - the host process is the shell.
-bool IsRunningInExplorer() {
-  char16_t path[kPathChars] = {};
-  const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path), kPathChars);
-  static constexpr char16_t kShell[] = u"explorer.exe";
-  constexpr DWORD kLen = sizeof kShell / 2 - 1;
-  if (n < kLen) return false;
-  for (DWORD i = 0; i < kLen; ++i) {
-    char16_t c = path[n - kLen + i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != kShell[i]) return false;
-  }
-  return n == kLen || path[n - kLen - 1] == u'\\' || path[n - kLen - 1] == u'/';
-}
 
 // The settings record of a new sheet session: rebuilt when it is not of this model or cannot be upgraded,
 // upgraded in place when it is an older record of this model, else kept.

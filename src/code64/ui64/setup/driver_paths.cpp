@@ -187,6 +187,19 @@ int GetWindowsFolder(char16_t* buffer, uint32_t capacity) {
   return 1;
 }
 
+bool IsShellModulePath(const char16_t* path) {
+  char16_t shell[kPathChars] = {};
+  WindowsDirFile(shell, kPathChars, u"explorer.exe");
+  return path && shell[0] &&
+         lstrcmpiW(reinterpret_cast<LPCWSTR>(path), reinterpret_cast<LPCWSTR>(shell)) == 0;
+}
+
+bool IsRunningInExplorer() {
+  char16_t path[kPathChars] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path), kPathChars);
+  return n > 0 && n < kPathChars && IsShellModulePath(path);
+}
+
 void MakeUserFolderPath(char16_t* buffer, uint32_t capacity, const char16_t* fileName, HANDLE printer) {
   if (!buffer || !fileName || capacity == 0) return;
   char16_t folder[kPathChars] = {};

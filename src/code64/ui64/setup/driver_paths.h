@@ -33,6 +33,10 @@ char16_t* GetConnectionPrinterNameFor(HANDLE printer, char16_t* buffer, uint32_t
                                       const PRINTER_INFO_2W* info2);
 int GetPrinterInfoStringOrDefault(HANDLE printer, char16_t* buffer, uint32_t capacity);
 int GetWindowsFolder(char16_t* buffer, uint32_t capacity);
+// IsShellModulePath - whether a module path is the Windows folder's "explorer.exe", case ignored.
+bool IsShellModulePath(const char16_t* path);
+// IsRunningInExplorer - whether this process is the shell: its module is the Windows folder's "explorer.exe".
+bool IsRunningInExplorer();
 void MakeUserFolderPath(char16_t* buffer, uint32_t capacity, const char16_t* fileName, HANDLE printer);
 
 }  // namespace hlcs::ui

@@ -137,8 +137,8 @@ int WriteBackDevmodeOnClose(SettingsSession* s) {
     }
     return 1;
   }
-  if (out && MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s) == 1 && outHoldsPublic())
-    SetCollateFields(s, reinterpret_cast<uint8_t*>(out), sorts);
+  // DM_UPDATE alone: the output is the record as it stands; the sort rule is then applied to the record.
+  if (out) MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s);
   SetCollateFields(s, s->record->bytes, sorts);
   return 1;
 }

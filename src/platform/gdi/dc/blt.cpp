@@ -26,7 +26,7 @@ BOOL FillBox(DcObj& dc, const RECTL& rc, const BrushObj* brush, ULONG rop3) {
   bool hasBrush = UsesPattern(rop3) ? PrepareBrush(dc, brush, b) : false;
   if (UsesPattern(rop3) && !hasBrush) return TRUE;  // a null brush paints nothing
   EngClip clip;
-  PrepareClip(dc, clip, rc);
+  PrepareClip(dc, clip, rc, LeavesPaperRop3(dc, brush, rop3) ? RECTL{} : rc);
   if (clip.empty) return TRUE;
   RECTL target = rc;
   POINTL org{dc.st.brushOrg.x, dc.st.brushOrg.y};

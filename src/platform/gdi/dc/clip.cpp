@@ -55,6 +55,33 @@ Region LogicalRect(DcObj& dc, int l, int t, int r, int b) {
   return Region::FromPolygons(poly, false, &limit);
 }
 
+// MappedBox - the box holding a box's four corners mapped by `m`, rounded to whole units.
+RECTL MappedBox(const Matrix& m, LONG l, LONG t, LONG r, LONG b) {
+  double xs[4], ys[4];
+  m.Apply(l, t, xs[0], ys[0]);
+  m.Apply(r, t, xs[1], ys[1]);
+  m.Apply(r, b, xs[2], ys[2]);
+  m.Apply(l, b, xs[3], ys[3]);
+  auto at = [](double v) { return LONG(std::lround(std::clamp(v, -1.0e9, 1.0e9))); };
+  return RECTL{at(*std::min_element(xs, xs + 4)), at(*std::min_element(ys, ys + 4)),
+               at(*std::max_element(xs, xs + 4)), at(*std::max_element(ys, ys + 4))};
+}
+
+// LogicalBox - a box of device pixels in the DC's logical units; false when the DC's mapping cannot be inverted.
+bool LogicalBox(const DcObj& dc, const RECTL& b, RECT& out) {
+  Matrix inv;
+  if (!dc.Xform().Invert(inv)) return false;
+  const RECTL box = MappedBox(inv, b.left, b.top, b.right, b.bottom);
+  out = RECT{box.left, box.top, box.right, box.bottom};
+  return true;
+}
+
+// BoundsState - the DCB_ state of a DC's bounds: accumulation on or off, and its box empty or not.
+UINT BoundsState(const DcObj& dc) {
+  const RECTL& b = dc.bounds;
+  return (dc.boundsOn ? DCB_ENABLE : DCB_DISABLE) | (b.left < b.right && b.top < b.bottom ? DCB_SET : DCB_RESET);
+}
+
 }  // namespace
 
 HLCSAPI int WINAPI SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COPY); }
@@ -121,15 +148,7 @@ HLCSAPI int WINAPI GetClipBox(HDC hdc, LPRECT rc) {
     SIZEL size = dc.device->Size();
     Region r(RECTL{0, 0, size.cx, size.cy});
     if (dc.st.clip) r.Intersect(*dc.st.clip);
-    RECTL b = r.Bounds();
-    // Back to logical units.
-    Matrix inv;
-    if (!dc.Xform().Invert(inv)) return ERROR;
-    double x0, y0, x1, y1;
-    inv.Apply(b.left, b.top, x0, y0);
-    inv.Apply(b.right, b.bottom, x1, y1);
-    *rc = RECT{LONG(std::lround(std::min(x0, x1))), LONG(std::lround(std::min(y0, y1))),
-               LONG(std::lround(std::max(x0, x1))), LONG(std::lround(std::max(y0, y1)))};
+    if (!LogicalBox(dc, r.Bounds(), *rc)) return ERROR;
     return r.Empty() ? NULLREGION : r.Kind();
   });
 }
@@ -155,5 +174,31 @@ HLCSAPI BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
     dc.path.reset();
     dc.pathDone = false;
     return ApplyClip(dc, &r, mode) != ERROR;
+  });
+}
+
+HLCSAPI UINT WINAPI SetBoundsRect(HDC hdc, const RECT* rc, UINT flags) {
+  return WithDc(hdc, 0u, [&](DcObj& dc) -> UINT {
+    const UINT before = BoundsState(dc);
+    if (flags & DCB_RESET) dc.bounds = RECTL{0, 0, 0, 0};
+    if ((flags & DCB_ACCUMULATE) && rc)
+      dc.bounds = BoxUnion(dc.bounds, MappedBox(dc.Xform(), rc->left, rc->top, rc->right, rc->bottom));
+    if (flags & DCB_ENABLE) dc.boundsOn = true;
+    if (flags & DCB_DISABLE) dc.boundsOn = false;
+    return before;
+  });
+}
+
+HLCSAPI UINT WINAPI GetBoundsRect(HDC hdc, LPRECT rc, UINT flags) {
+  return WithDc(hdc, 0u, [&](DcObj& dc) -> UINT {
+    if (!rc) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    const UINT state = BoundsState(dc);
+    *rc = RECT{0, 0, 0, 0};
+    if ((state & DCB_SET) == DCB_SET && !LogicalBox(dc, dc.bounds, *rc)) return 0;
+    if (flags & DCB_RESET) dc.bounds = RECTL{0, 0, 0, 0};
+    return state;
   });
 }

@@ -147,6 +147,10 @@ struct DcObj : GdiObject {
   HANDLE icmTransform = nullptr;
   bool inDoc = false, inPage = false, failed = false;
   bool infoOnly = false;  // an information context: no drawing, no documents
+  // Bounds accumulation (SetBoundsRect): whether it is on, and the box of what was drawn since it was last reset, in
+  // device pixels (empty: nothing). Kept through SaveDC and RestoreDC, as the DC's, not its state's.
+  bool boundsOn = false;
+  RECTL bounds{0, 0, 0, 0};
   // The realised font of the current font object.
   std::shared_ptr<EngFont> realized;
   const FontObj* realizedFor = nullptr;
@@ -210,7 +214,19 @@ void NewClipUniq(DcState& st);
 ULONG DeviceColorOf(DcObj& dc, COLORREF c);
 // A brush object for one drawing call; false when the brush draws nothing (NULL_BRUSH).
 bool PrepareBrush(DcObj& dc, const BrushObj* b, EngBrush& out);
-void PrepareClip(DcObj& dc, EngClip& out, const RECTL& bounds);
+// PrepareClip - the clip of a drawing call whose device pixels lie within `bounds`; with bounds accumulation on, the
+// part of what it marks (`marked`, within `bounds`; an empty box: nothing) that the DC's clip lets through is added to
+// the DC's bounds.
+void PrepareClip(DcObj& dc, EngClip& out, const RECTL& bounds, const RECTL& marked);
+inline void PrepareClip(DcObj& dc, EngClip& out, const RECTL& bounds) { PrepareClip(dc, out, bounds, bounds); }
+// LeavesPaper - whether a call on a printer's page that paints with the DC's pen (`pen`), a brush (`brush`, or none)
+// and its mix leaves no mark: it paints white, the paper's colour, or keeps what is there. Never on other devices,
+// whose pixels white changes.
+bool LeavesPaper(const DcObj& dc, bool pen, const BrushObj* brush);
+// BackgroundLeavesPaper - LeavesPaper of text's background, painted in the DC's background colour.
+bool BackgroundLeavesPaper(const DcObj& dc);
+// LeavesPaperRop3 - LeavesPaper of a fill of a box with a brush through a ROP3.
+bool LeavesPaperRop3(const DcObj& dc, const BrushObj* brush, ULONG rop3);
 MIX DcMix(const DcObj& dc);
 bool CanDraw(DcObj& dc);
 EngFont* CurrentFont(DcObj& dc);

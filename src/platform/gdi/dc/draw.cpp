@@ -35,7 +35,8 @@ BOOL DrawPath(DcObj& dc, EngPath& path, bool stroke, bool fill) {
     grow = LONG(std::min(w, 1.0e6) / 2) + 1;
   }
   EngClip clip;
-  PrepareClip(dc, clip, PixelBounds(path, grow));
+  const RECTL bounds = PixelBounds(path, grow);
+  PrepareClip(dc, clip, bounds, LeavesPaper(dc, hasPen, hasBrush ? dc.st.brush.get() : nullptr) ? RECTL{} : bounds);
   if (clip.empty) return TRUE;  // wholly clipped away
   SURFOBJ* so = dc.device->so();
   POINTL org{dc.st.brushOrg.x, dc.st.brushOrg.y};

@@ -50,8 +50,60 @@ bool CanDraw(DcObj& dc) {
   return true;
 }
 
-void PrepareClip(DcObj& dc, EngClip& out, const RECTL& bounds) {
+namespace {
+
+// AddDrawnBounds - a drawing call's box (device pixels) cut to the DC's clip, added to the DC's bounds. A clip region
+// is kept within the surface, so a side of its box on the surface's edge cuts nothing there: what the call draws
+// past the surface (a printer's unprintable margin) counts, as drawing the device loses.
+void AddDrawnBounds(DcObj& dc, const RECTL& bounds) {
+  RECTL b = bounds;
+  if (dc.st.clip) {
+    if (dc.st.clip->Empty()) return;
+    const RECTL c = dc.st.clip->Bounds();
+    const SIZEL size = dc.device->Size();
+    if (c.left > 0) b.left = std::max(b.left, c.left);
+    if (c.top > 0) b.top = std::max(b.top, c.top);
+    if (c.right < size.cx) b.right = std::min(b.right, c.right);
+    if (c.bottom < size.cy) b.bottom = std::min(b.bottom, c.bottom);
+  }
+  dc.bounds = BoxUnion(dc.bounds, b);
+}
+
+// White - whether a colour of a pen or brush is plain white (not a palette index).
+bool White(COLORREF c) { return c == RGB(0xFF, 0xFF, 0xFF); }
+// PaperWhite - whether a brush paints plain white alone (a solid one).
+bool PaperWhite(const BrushObj* b) { return b && b->style == BS_SOLID && White(b->color); }
+
+// ROP3s that leave a page's paper as it is: the destination kept, or white.
+constexpr ULONG kRop3Destination = 0xAA, kRop3Whiteness = 0xFF, kRop3PatCopy = 0xF0;
+
+// Leaves - LeavesPaper of a call that paints with the pen when `pen`, and fills when `fill`, white when `whiteFill`.
+bool Leaves(const DcObj& dc, bool pen, bool fill, bool whiteFill) {
+  if (!dc.device->pdev) return false;
+  const int rop2 = dc.st.rop2;
+  if (rop2 == R2_NOP || rop2 == R2_WHITE) return true;
+  // A pen with gaps may fill them with the background: only a whole white line counts as white.
+  const DWORD penStyle = dc.st.pen ? dc.st.pen->style & PS_STYLE_MASK : PS_SOLID;
+  const bool whitePen = dc.st.pen && White(dc.st.pen->color) && (penStyle == PS_SOLID || penStyle == PS_INSIDEFRAME);
+  return rop2 == R2_COPYPEN && (!pen || whitePen) && (!fill || whiteFill);
+}
+
+}  // namespace
+
+void PrepareClip(DcObj& dc, EngClip& out, const RECTL& bounds, const RECTL& marked) {
+  if (dc.boundsOn && marked.left < marked.right && marked.top < marked.bottom) AddDrawnBounds(dc, marked);
   MakeClip(out, dc.st.clip ? &*dc.st.clip : nullptr, dc.st.clipUniq, dc.device->Size(), bounds);
+}
+
+bool LeavesPaper(const DcObj& dc, bool pen, const BrushObj* brush) {
+  return Leaves(dc, pen, brush != nullptr, PaperWhite(brush));
+}
+
+bool BackgroundLeavesPaper(const DcObj& dc) { return Leaves(dc, false, true, White(dc.st.bkColor)); }
+
+bool LeavesPaperRop3(const DcObj& dc, const BrushObj* brush, ULONG rop3) {
+  if (!dc.device->pdev) return false;
+  return rop3 == kRop3Destination || rop3 == kRop3Whiteness || (rop3 == kRop3PatCopy && PaperWhite(brush));
 }
 
 std::vector<ULONG> DibColours(const BITMAPINFO* bmi, UINT usage) {

@@ -63,7 +63,7 @@ BOOL OpaqueOnly(DcObj& dc, UINT options, const RECT* rc, RECTL& opaqueBox) {
   b.pdev = dc.pdev();
   b.bo.iSolidColor = DeviceColorOf(dc, dc.st.bkColor);
   EngClip clip;
-  PrepareClip(dc, clip, opaqueBox);
+  PrepareClip(dc, clip, opaqueBox, BackgroundLeavesPaper(dc) ? RECTL{} : opaqueBox);
   POINTL org{0, 0};
   return CallBitBlt(dc.pdev(), so, nullptr, nullptr, &clip.co, nullptr, &opaqueBox, nullptr, nullptr, &b.bo, &org,
                     0xF0F0);
@@ -224,9 +224,10 @@ RECTL Union(const RECTL& a, const RECTL& b) {
 
 // PrepareTextClip - the clip of the call's drawing within `bounds`; `clipped` (ETO_CLIPPED) clips to the rectangle
 // as well, for this call only: the DC's own clip is left as it was.
-void PrepareTextClip(DcObj& dc, bool clipped, const RECTL& opaqueBox, const RECTL& bounds, EngClip& clip) {
+void PrepareTextClip(DcObj& dc, bool clipped, const RECTL& opaqueBox, const RECTL& bounds, const RECTL& marked,
+                     EngClip& clip) {
   if (!clipped) {
-    PrepareClip(dc, clip, bounds);
+    PrepareClip(dc, clip, bounds, marked);
     return;
   }
   std::optional<Region> keptClip = dc.st.clip;
@@ -235,7 +236,7 @@ void PrepareTextClip(DcObj& dc, bool clipped, const RECTL& opaqueBox, const RECT
   if (dc.st.clip) r.Intersect(*dc.st.clip);
   dc.st.clip = r;
   NewClipUniq(dc.st);
-  PrepareClip(dc, clip, bounds);
+  PrepareClip(dc, clip, bounds, marked);
   dc.st.clip = std::move(keptClip);
   dc.st.clipUniq = keptClipUniq;
 }
@@ -252,7 +253,9 @@ BOOL DrawRun(DcObj& dc, EngFont& font, UINT options, const RECT* rc, const RECTL
   RECTL opaque = box;
   bool hasOpaque = Opaque(dc, options, rc, opaqueBox, opaque);
   EngClip clip;
-  PrepareTextClip(dc, (options & ETO_CLIPPED) && rc, opaqueBox, hasOpaque ? Union(box, opaque) : box, clip);
+  // What the call marks leaves out an empty opaque box and a background of the paper's white.
+  PrepareTextClip(dc, (options & ETO_CLIPPED) && rc, opaqueBox, hasOpaque ? Union(box, opaque) : box,
+                  hasOpaque && !BackgroundLeavesPaper(dc) ? BoxUnion(box, opaque) : box, clip);
   if (clip.empty) return TRUE;
   EngBrush fore, back;
   fore.pdev = back.pdev = dev;

@@ -18,11 +18,6 @@ POINTL Moved(const POINTL& p, POINTL o) { return POINTL{Sub(p.x, o.x), Sub(p.y, 
 RECTL Ordered(const RECTL& r) {
   return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
 }
-RECTL Union(const RECTL& a, const RECTL& b) {
-  if (a.left >= a.right || a.top >= a.bottom) return b;
-  if (b.left >= b.right || b.top >= b.bottom) return a;
-  return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
 
 // The clip of a call in page coordinates: none, or a region shared by the calls drawn under the same clip.
 struct ClipCopy {
@@ -373,13 +368,13 @@ BOOL PageJournal::AddTextOut(STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* e
   for (RECTL* r = extra; r; ++r) {
     e->extra.push_back(*r);
     if (r->left == 0 && r->top == 0 && r->right == 0 && r->bottom == 0) break;
-    bounds = Union(bounds, Ordered(*r));
+    bounds = BoxUnion(bounds, Ordered(*r));
   }
   bytes += e->extra.size() * sizeof(RECTL);
   if (opaque) {
     e->opaque = *opaque;
     e->hasOpaque = true;
-    bounds = Union(bounds, Ordered(*opaque));
+    bounds = BoxUnion(bounds, Ordered(*opaque));
   }
   // Glyphs may reach beyond the background box (italics, accents): a margin of an em around it.
   LONG em = LONG(std::min(AsFont(font)->emPixels, 1.0e6)) + 2;

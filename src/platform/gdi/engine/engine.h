@@ -2,6 +2,7 @@
 // transforms, colour translations, fonts and strings.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,13 @@ static_assert(offsetof(EngClip, co) == 0, "CLIPOBJ first");
 // A clip object for drawing within `bounds` (device pixels) on a surface of `size`, clipped to
 // `region` (null: the surface only); `uniq` names the region for DC_COMPLEX.
 void MakeClip(EngClip& out, const Region* region, ULONG uniq, SIZEL size, const RECTL& bounds);
+// BoxUnion - the smallest box holding both; an empty box adds nothing.
+inline RECTL BoxUnion(const RECTL& a, const RECTL& b) {
+  if (a.left >= a.right || a.top >= a.bottom) return b;
+  if (b.left >= b.right || b.top >= b.bottom) return a;
+  return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+               std::max(a.bottom, b.bottom)};
+}
 
 // --- colour translation and transforms ---
 

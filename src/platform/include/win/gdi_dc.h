@@ -174,6 +174,13 @@
 #define RGN_COPY 5
 #define RDH_RECTANGLES 1
 
+// Bounds accumulation.
+#define DCB_RESET 0x0001
+#define DCB_ACCUMULATE 0x0002
+#define DCB_SET (DCB_RESET | DCB_ACCUMULATE)
+#define DCB_ENABLE 0x0004
+#define DCB_DISABLE 0x0008
+
 // Fonts.
 #define LF_FACESIZE 32
 #define LF_FULLFACESIZE 64
@@ -558,6 +565,11 @@ HLCSAPI int WINAPI OffsetClipRgn(HDC hdc, int x, int y);
 HLCSAPI int WINAPI GetClipBox(HDC hdc, LPRECT rc);
 HLCSAPI int WINAPI GetClipRgn(HDC hdc, HRGN rgn);
 HLCSAPI BOOL WINAPI SelectClipPath(HDC hdc, int mode);
+// The box of what the DC's drawing calls draw while accumulation is on, in logical units: within the DC's clip, and
+// not cut at the edges of the device's surface (a printer's unprintable margin). On a printer's page, paint that
+// leaves no mark (white, the paper's colour, copied over it) does not count.
+HLCSAPI UINT WINAPI SetBoundsRect(HDC hdc, const RECT* rc, UINT flags);
+HLCSAPI UINT WINAPI GetBoundsRect(HDC hdc, LPRECT rc, UINT flags);
 
 // Paths.
 HLCSAPI BOOL WINAPI BeginPath(HDC hdc);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "condition_fixture.h"
+#include "library_variants.h"
 #include "record/access.h"
 #include "record/value_codes.h"
 #include "rules/custom_sizes.h"
@@ -163,13 +164,24 @@ TEST_F(ModelQueries, CustomPaperExtents) {
     EXPECT_EQ(size.cx, c.expect.cx) << c.fields << c.shortOver << c.forPaper;
     EXPECT_EQ(size.cy, c.expect.cy) << c.fields << c.shortOver << c.forPaper;
   }
-  // The print user size is read from its own settings through its entry, and never turned.
+  // The print user size is read from its own settings through its entry. The page's orientation (landscape
+  // here) never turns it; in the graphics library the entry's own orientation does.
   SetSetting(s, Setting::pdmPrintFreeSizeWidth, 1200);
   SetSetting(s, Setting::pdmPrintFreeSizeLength, 2401);
-  SIZE print{};
-  EXPECT_EQ(GetCustomPaperExtent(s, &print, 448, 0), 1);
-  EXPECT_EQ(print.cx, 254);
-  EXPECT_EQ(print.cy, 509);
+  struct PrintCase { Library library; uint64_t orientation; SIZE expect; } printCases[] = {
+      {Library::Core, 2, {254, 509}},
+      {Library::UserInterface, 2, {254, 509}},
+      {Library::Graphics, 1, {254, 509}},
+      {Library::Graphics, 2, {509, 254}},
+  };
+  for (const auto& c : printCases) {
+    LibraryScope scope(c.library);
+    SetSetting(s, Setting::pdmPrintFreeSizeOrient, c.orientation);
+    SIZE print{};
+    EXPECT_EQ(GetCustomPaperExtent(s, &print, 448, 0), 1);
+    EXPECT_EQ(print.cx, c.expect.cx) << static_cast<int>(c.library) << " " << c.orientation;
+    EXPECT_EQ(print.cy, c.expect.cy) << static_cast<int>(c.library) << " " << c.orientation;
+  }
   // The current paper goes the custom way for a custom code.
   SetSetting(s, Setting::dmFields, 0);
   SetSetting(s, Setting::pdmFuncSelectFreeShortOver, 0);

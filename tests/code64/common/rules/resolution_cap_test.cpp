@@ -86,5 +86,60 @@ TEST_F(ResolutionCap, LockedResolutionIsWrittenBeforeTheTest) {
   EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), Setting::dmPrintQuality)), 1200);
 }
 
+// The cap by resolution, load share and dot sizes. Without a model the papers leave the dots as they are set here.
+TEST_F(ResolutionCap, LargePagesAboveSixHundredDpiFallBackToIt) {
+  constexpr int16_t kDmresHigh = -4;
+  constexpr uint64_t kA4 = 9, kSameAsSource = 1024;
+  struct Case {
+    const char* what;
+    int16_t quality;
+    uint8_t share;
+    uint32_t outWidth, outLength, srcWidth, srcLength;
+    uint64_t outPaper;
+    uint16_t expect;
+  } cases[] = {
+      {"600 dpi fits whatever the paper", 600, 16, 40000, 40000, 40000, 40000, kA4, 0},
+      {"601 dpi, output one dot over", 601, 16, 30709, 100, 100, 100, kA4, 600},
+      {"601 dpi at the limit", 601, 16, 30708, 30708, 30708, 30708, kA4, 0},
+      {"share 16 also scales the source", 1200, 16, 100, 100, 100, 30709, kA4, 600},
+      {"share 0 at the wide limit", 1200, 0, 32124, 32124, 40000, 40000, kA4, 0},
+      {"share 0 one dot over it", 1200, 0, 32124, 32125, 100, 100, kA4, 600},
+      {"share 2, same size: the source", 1200, 2, 100, 100, 32125, 100, kSameAsSource, 600},
+      {"share 1, same size within", 1200, 1, 40000, 40000, 32124, 32124, kSameAsSource, 0},
+      {"a negative quality is above 600", kDmresHigh, 16, 30709, 100, 100, 100, kA4, 600},
+      {"a negative quality within the limit", kDmresHigh, 16, 30708, 100, 100, 100, kA4, 0},
+  };
+  for (const auto& c : cases) {
+    SetSetting(s.get(), Setting::dmPrintQuality, static_cast<uint16_t>(c.quality));
+    SetSetting(s.get(), Setting::pdmLoadShare, c.share);
+    SetSetting(s.get(), Setting::pdmOutPaperSize, c.outPaper);
+    SetSetting(s.get(), Setting::pdmDstPaperWidthDot, c.outWidth);
+    SetSetting(s.get(), Setting::pdmDstPaperLengthDot, c.outLength);
+    SetSetting(s.get(), Setting::pdmSrcPaperWidthDot, c.srcWidth);
+    SetSetting(s.get(), Setting::pdmSrcPaperLengthDot, c.srcLength);
+    EXPECT_EQ(GetResolutionCap(s.get(), 0), c.expect) << c.what;
+    EXPECT_EQ(GetSetting(s.get(), Setting::pdmDstPaperWidthDot), c.outWidth) << c.what << ": the dots stay";
+  }
+
+  // Locked at code 4 (1200 dpi) with the page too large: the cap depends on the resolution before the lock, and
+  // the record holds the locked one until the caller writes the answer.
+  SetSetting(s.get(), Setting::pdmLock000InfoBitResolution, 1);
+  SetSetting(s.get(), Setting::pdmLockDstResolutionBoth, 4);
+  SetSetting(s.get(), Setting::pdmLoadShare, 16);
+  SetSetting(s.get(), Setting::pdmOutPaperSize, kA4);
+  SetSetting(s.get(), Setting::pdmDstPaperWidthDot, 30709);
+  struct LockCase {
+    int16_t previous;
+    int atMost;
+    uint16_t expect;
+  } locks[] = {{1200, 0, 600}, {600, 0, 0}, {300, 0, 600}, {1200, 1, 600}, {600, 1, 0}, {300, 1, 0}};
+  for (const auto& c : locks) {
+    SetSetting(s.get(), Setting::dmPrintQuality, static_cast<uint16_t>(c.previous));
+    EXPECT_EQ(c.atMost ? GetResolutionCapAtMost(s.get(), 0) : GetResolutionCap(s.get(), 0), c.expect)
+        << c.previous << (c.atMost ? " at most" : "");
+    EXPECT_EQ(static_cast<int16_t>(GetSetting(s.get(), Setting::dmPrintQuality)), 1200) << c.previous;
+  }
+}
+
 }  // namespace
 }  // namespace hlcs::test

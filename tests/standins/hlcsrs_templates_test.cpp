@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -10,14 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "sheet_walk.h"
 #include "sysroot_fixture.h"
 #include "hlcs/user_test.h"
 #include "win/windows.h"
 
 namespace {
 
+using hlcs::test::SheetWalk;
 using hlcs::test::SourceDir;
 using hlcs::test::W;
+using hlcs::test::WalkStep;
+using hlcs::test::WindowText;
 
 struct Record {
   int id;
@@ -57,6 +63,8 @@ std::vector<Page> ReadRecords() {
   }
   return pages;
 }
+
+constexpr int kWaitDialog = 4006;
 
 // The buttons that end a dialog: OK, Cancel, Yes, No, Close and Help.
 bool IsEndButton(int id) {
@@ -122,12 +130,6 @@ std::set<int> CaptionRows() {
   return ids;
 }
 
-std::u16string TextOf(HWND h) {
-  WCHAR buf[512] = {};
-  GetWindowTextW(h, buf, 512);
-  return buf;
-}
-
 std::string Narrow(const std::u16string& s) {
   std::string out;
   for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
@@ -157,7 +159,7 @@ void CheckCaptions(HWND window, const std::string& where, const std::set<int>& c
   for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const DWORD style = DWORD(GetWindowLongPtrW(c, GWL_STYLE));
     if (!(style & WS_VISIBLE)) continue;  // a control the engine hides (the window itself may not be shown yet)
-    const std::u16string cls = ClassName(c), text = TextOf(c);
+    const std::u16string cls = ClassName(c), text = WindowText(c);
     const int id = GetDlgCtrlID(c);
     const std::string what = where + " control " + std::to_string(id) + " \"" + Narrow(text) + "\"";
     RECT rc, place = PlaceOf(window, c), client;
@@ -242,6 +244,24 @@ void CheckBackground(HWND window, const std::string& where, std::vector<std::str
     faults.push_back(where + ": no background drawn");
 }
 
+// A restriction-information icon (a picture without control id the page engine puts left of a control that cannot be
+// used) covers no other control of its window, so that what it sits beside stays whole and clickable.
+void CheckIcons(HWND window, const std::string& where, std::vector<std::string>& faults) {
+  auto shown = [](HWND c) { return (GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) != 0; };
+  for (HWND icon = GetWindow(window, GW_CHILD); icon; icon = GetWindow(icon, GW_HWNDNEXT)) {
+    if (!shown(icon) || GetDlgCtrlID(icon) != 0 || ClassName(icon) != u"Static" ||
+        (GetWindowLongPtrW(icon, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP)
+      continue;
+    const RECT at = PlaceOf(window, icon);
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      const bool box = ClassName(c) == u"Button" && (GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+      RECT other = PlaceOf(window, c), both;
+      if (c != icon && shown(c) && !box && IntersectRect(&both, &at, &other))
+        faults.push_back(where + ": an information icon covers control " + std::to_string(GetDlgCtrlID(c)));
+    }
+  }
+}
+
 // A sheet page's controls, each id once, lie inside it without covering one another; a group box
 // encloses at least one of them.
 void ExpectLaidOut(HWND dlg, const RECT& client, const Page& p) {
@@ -283,9 +303,24 @@ class ResourceTemplates : public hlcs::test::SysRootTest {
     ASSERT_TRUE(hlcs::test::InstallPrinter("Office", (SourceDir() + "/samples/models/TV15C170.dat").c_str(), nullptr,
                                            hlcs::test::ModuleDir().c_str()));
   }
+  void TearDown() override {
+    if (owner_) DestroyWindow(owner_);
+    if (english_) FreeLibrary(english_);
+    SysRootTest::TearDown();
+  }
   static HMODULE Load(const std::string& file) {
     return LoadLibraryW(W("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\" + file).c_str());
   }
+  // Template - a template of the English module as a window of one owner, both freed when the test ends; null
+  // when it cannot be made.
+  HWND Template(int page) {
+    if (!english_) english_ = Load("HLCSRSus.DLL");
+    if (!owner_)
+      owner_ = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    return english_ ? CreateDialogParamW(english_, MAKEINTRESOURCEW(page), owner_, nullptr, 0) : nullptr;
+  }
+  HMODULE english_ = nullptr;
+  HWND owner_ = nullptr;
 };
 
 TEST_F(ResourceTemplates, EveryPageHasEveryControlOfItsRecordsWithTheShapeOfItsKind) {
@@ -326,6 +361,12 @@ TEST_F(ResourceTemplates, EveryPageHasEveryControlOfItsRecordsWithTheShapeOfItsK
         EXPECT_EQ(cs & shape.mask, shape.bits) << "page " << p.id << " control " << r.id;
       }
       if (sheet) ExpectLaidOut(dlg, client, p);
+      // A modal dialog ends with a button of its own (the wait dialog is closed by the driver).
+      if (p.flags == 0x4 && p.id != kWaitDialog) {
+        EXPECT_TRUE(GetDlgItem(dlg, IDOK) || GetDlgItem(dlg, IDCANCEL) || GetDlgItem(dlg, IDYES) ||
+                    GetDlgItem(dlg, IDCLOSE))
+            << "page " << p.id << " has no button that ends it";
+      }
       // The preview pictures hold every hit region (up to 164 x 110 pixels).
       for (int preview : {2067, 3203}) {
         if (HWND pic = GetDlgItem(dlg, preview)) {
@@ -373,98 +414,114 @@ TEST_F(ResourceTemplates, EveryCaptionOfEveryTemplateFitsItsControlAndReadsAsWor
 // The sheets and the dialogs opened from them as the driver shows them for the sample printer, with the texts the
 // page engine writes: every page of each sheet and every dialog is checked as it first opens.
 TEST_F(ResourceTemplates, TheSheetsAndTheirDialogsShowEveryCaptionWhole) {
-  struct Step {
-    Step(DWORD k, int c = -1, int n = 0, const char16_t* t = nullptr) : kind(k), control(c), number(n), text(t) {}
-    DWORD kind;
-    int control, number;
-    const char16_t* text;
-  };
   constexpr DWORD kPage = HLCS_ACT_PAGE, kClick = HLCS_ACT_CLICK, kOk = HLCS_ACT_OK, kCancel = HLCS_ACT_CANCEL;
-  const std::vector<Step> document = {
+  const std::vector<WalkStep> document = {
       {kClick, 2003}, {kCancel},                                    // the preset's nested sheet
       {kClick, 2014}, {kClick, 2570}, {kCancel}, {kClick, 3009}, {kCancel}, {kClick, 2156}, {kCancel},
       {kClick, 2158}, {kClick, 2366}, {kCancel}, {kCancel}, {kClick, 2886}, {kCancel}, {kClick, 2112}, {kOk},
-      {kClick, 3204}, {kOk}, {kCancel},                             // the set-up dialog and its dialogs
+      {kClick, 3204}, {kOk}, {kClick, 2155}, {kCancel}, {kClick, 2160}, {kCancel},
+      {kCancel},                                                    // the set-up dialog and its dialogs
+      {kClick, 3016}, {kOk},
       {kClick, 3010}, {kCancel}, {kClick, 2033}, {kCancel}, {kClick, 2002}, {kClick, 2705}, {kCancel},
       {kClick, 2142}, {kCancel}, {kCancel},
       {kPage, -1, 1}, {kClick, 2037}, {kClick, 8}, {kClick, 2038}, {kCancel}, {kClick, 3202}, {kCancel},
       {kClick, 2072}, {kCancel},
       {kClick, 2074}, {kCancel}, {kClick, 3017}, {kOk},
       {kPage, -1, 2}, {kClick, 2407}, {kCancel}, {kClick, 2091}, {kCancel}, {kClick, 2092}, {kCancel},
+      {kClick, 2104}, {kCancel}, {kClick, 2090}, {kCancel},
       {kPage, -1, 3}, {kPage, -1, 4}, {kClick, 2814}, {kCancel}, {kClick, 2725}, {kCancel}, {kClick, 2869}, {kCancel},
       {kClick, 2727}, {kCancel}, {kClick, 2808}, {kCancel},
       {kPage, -1, 5}, {kClick, 2113}, {kCancel},
       {kPage, -1, 6}, {kClick, 2136}, {kCancel}, {kClick, 2137}, {kOk}, {HLCS_ACT_CHECK, 2405, 1}, {kCancel},
       {kPage, -1, 0}, {HLCS_ACT_SELECT, 2017, 0, u"Input"}, {kCancel}, {kCancel}};
-  const std::vector<Step> device = {{kClick, 3206}, {kClick, 3140}, {kClick, 3157}, {kOk}, {kCancel}, {kCancel},
+  const std::vector<WalkStep> device = {{kClick, 3206}, {kClick, 3140}, {kClick, 3157}, {kOk}, {kCancel}, {kCancel},
                                     {kClick, 2706}, {kOk}, {kPage, -1, 1}, {kPage, -1, 2}, {kPage, -1, 3},
                                     {kCancel}};
-  struct Walk {
-    const std::vector<Step>* steps = nullptr;
-    size_t next = 0;
+  // A dialog as it opens; a sheet's page each time the user comes to one not yet seen.
+  class CaptionWalk : public SheetWalk {
+   public:
     std::set<HWND> seen;
     std::vector<std::string> windows, faults;
-    std::set<int> captionRows;
-  };
-  auto agent = [](void* context, HWND modal, HLCS_USER_ACTION* action) -> BOOL {
-    auto* walk = static_cast<Walk*>(context);
-    *action = HLCS_USER_ACTION{};
-    action->control = -1;
-    if (GetPropW(modal, u"HlcsMessageBox")) {  // a new printer's first device sheet tells of its presets
-      action->kind = HLCS_ACT_ANSWER;
-      action->number = IDOK;
-      return TRUE;
+    std::set<int> captionRows = CaptionRows();
+
+   protected:
+    void Look(HWND modal, HWND tab, HWND shown) override {
+      if (seen.insert(modal).second) {
+        windows.push_back(Narrow(WindowText(modal)));
+        CheckBackground(modal, windows.back(), faults);
+      }
+      if (shown && seen.insert(shown).second) {
+        const std::string where = Narrow(WindowText(modal)) + (tab ? " page " + Narrow(WindowText(shown)) : "");
+        // A sheet's page holds none of the sheet's buttons.
+        for (int id : {IDOK, IDCANCEL, IDHELP})
+          if (tab && GetDlgItem(shown, id)) faults.push_back(where + ": holds the dialog button " + std::to_string(id));
+        CheckCaptions(shown, where, captionRows, faults);
+        CheckPictureButtons(shown, where, faults);
+        CheckIcons(shown, where, faults);
+        if (tab) CheckCaptions(modal, Narrow(WindowText(modal)), captionRows, faults);  // the sheet's buttons
+      }
     }
-    // A dialog as it opens; a sheet's page each time the user comes to one not yet seen.
-    HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
-    HWND shown = tab ? reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0)) : modal;
-    if (walk->seen.insert(modal).second) {
-      walk->windows.push_back(Narrow(TextOf(modal)));
-      CheckBackground(modal, walk->windows.back(), walk->faults);
-    }
-    if (shown && walk->seen.insert(shown).second) {
-      const std::string where = Narrow(TextOf(modal)) + (tab ? " page " + Narrow(TextOf(shown)) : "");
-      // A sheet's page holds none of the sheet's buttons.
-      for (int id : {IDOK, IDCANCEL, IDHELP})
-        if (tab && GetDlgItem(shown, id)) walk->faults.push_back(where + ": holds the dialog button " + std::to_string(id));
-      CheckCaptions(shown, where, walk->captionRows, walk->faults);
-      CheckPictureButtons(shown, where, walk->faults);
-      if (tab) CheckCaptions(modal, Narrow(TextOf(modal)), walk->captionRows, walk->faults);  // the sheet's buttons
-    }
-    if (walk->next >= walk->steps->size()) return FALSE;
-    const Step& step = (*walk->steps)[walk->next++];
-    action->kind = step.kind;
-    action->control = step.control;
-    action->number = step.number;
-    action->text = reinterpret_cast<LPCWSTR>(step.text);
-    return TRUE;
   };
   std::u16string name = u"Office";
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &access));
-  for (const std::vector<Step>* steps : {&document, &device}) {
-    Walk walk;
-    walk.steps = steps;
-    walk.captionRows = CaptionRows();
-    HlcsSetUserAgent(agent, &walk);
-    if (steps == &document) {
-      std::vector<uint64_t> out(DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0) / 8 + 1);
-      DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                          DM_IN_PROMPT | DM_OUT_BUFFER);
-    } else {
-      PrinterProperties(nullptr, printer);
-    }
-    char error[256] = {};
-    EXPECT_EQ(HlcsGetUserAgentError(error, sizeof error), 0) << error;
-    EXPECT_EQ(walk.next, steps->size());
+  for (const std::vector<WalkStep>* steps : {&document, &device}) {
+    CaptionWalk walk;
+    EXPECT_EQ(walk.Run(printer, name, *steps, steps == &device), "");
+    EXPECT_TRUE(walk.TookEveryStep());
     std::string windows;
     for (const std::string& w : walk.windows) windows += w + "; ";
     EXPECT_GT(walk.windows.size(), steps == &document ? 30u : 4u) << windows;  // each dialog opened
     for (const std::string& f : walk.faults) ADD_FAILURE() << f;
-    HlcsSetUserAgent(nullptr, nullptr);
   }
   ClosePrinter(printer);
+}
+
+// A string of a module's version resource, in its first language; empty when it has none.
+std::u16string VersionString(const std::u16string& file, const char16_t* name) {
+  DWORD handle = 0;
+  std::vector<uint8_t> block(GetFileVersionInfoSizeW(file.c_str(), &handle));
+  WORD* translation = nullptr;
+  char16_t* text = nullptr;
+  UINT length = 0;
+  if (block.empty() || !GetFileVersionInfoW(file.c_str(), 0, DWORD(block.size()), block.data()) ||
+      !VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&translation), &length) ||
+      length < 4)
+    return u"";
+  char key[64];
+  snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
+  const std::u16string path = W(key) + name;
+  if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<LPVOID*>(&text), &length) || !text) return u"";
+  return text;
+}
+
+// Both About dialogs name this driver, its version and its files as the files' version resources give them: the
+// first in its lines (its version box shows the driver version, which is the model data's), the second in its text
+// box.
+TEST_F(ResourceTemplates, TheAboutDialogsNameTheDriverItsVersionAndItsFiles) {
+  HWND version = Template(1025), version2 = Template(4027);
+  ASSERT_TRUE(version && version2);
+  std::u16string lines;
+  for (HWND c = GetWindow(version, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) lines += WindowText(c) + u"\n";
+  const std::u16string box = WindowText(GetDlgItem(version2, 3086));
+  std::ifstream model(SourceDir() + "/samples/models/TV15C170.dat");
+  std::string text((std::istreambuf_iterator<char>(model)), std::istreambuf_iterator<char>()), dataVersion;
+  std::smatch found;
+  if (std::regex_search(text, found, std::regex(R"re(\*FileVersion: ([0-9.]+))re"))) dataVersion = found[1];
+  for (const char* file : {"hlcsui.dll", "hlcsgr.dll", "hlcsexc.dll"}) {
+    SCOPED_TRACE(file);
+    const std::u16string path = W(std::string("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\") + file);
+    const std::u16string product = VersionString(path, u"ProductName"), name = VersionString(path, u"OriginalFilename");
+    const std::u16string release = VersionString(path, u"ProductVersion");
+    ASSERT_FALSE(product.empty());
+    EXPECT_EQ(name, W(file));
+    EXPECT_EQ(release, W(dataVersion));
+    EXPECT_EQ(WindowText(GetDlgItem(version, 2360)), product);
+    EXPECT_NE(lines.find(name + u":"), std::u16string::npos) << Narrow(lines);
+    for (const std::u16string& part : {product, u"Version " + release, name + u":"})
+      EXPECT_NE(box.find(part), std::u16string::npos) << Narrow(part) << " in " << Narrow(box);
+  }
 }
 
 TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {
@@ -509,12 +566,9 @@ TEST_F(ResourceTemplates, EveryModuleHoldsTheSheetStringsCursorsAndPictures) {
 // pictures fit a row of text as the tray list and the set-up page's tray rows draw them. The spool folder dialog
 // chooses a folder: it shows no file name box.
 TEST_F(ResourceTemplates, TrayRowsAndFolderDialogShowWhatTheyHold) {
-  HMODULE m = Load("HLCSRSus.DLL");
-  ASSERT_NE(m, nullptr);
-  HWND owner = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-  HWND options = CreateDialogParamW(m, MAKEINTRESOURCEW(1011), owner, nullptr, 0);
-  HWND setup = CreateDialogParamW(m, MAKEINTRESOURCEW(1010), owner, nullptr, 0);
+  HWND options = Template(1011), setup = Template(1010);
   ASSERT_TRUE(options && setup);
+  HMODULE m = english_;
   RECT list{}, row{};
   GetClientRect(GetDlgItem(options, 2166), &list);
   GetClientRect(GetDlgItem(setup, 2410), &row);
@@ -535,65 +589,34 @@ TEST_F(ResourceTemplates, TrayRowsAndFolderDialogShowWhatTheyHold) {
     DeleteObject(picture);
   }
   DeleteDC(dc);
-  HWND folder = CreateDialogParamW(m, MAKEINTRESOURCEW(4015), owner, nullptr, 0);
+  HWND folder = Template(4015);
   ASSERT_NE(folder, nullptr);
   EXPECT_FALSE(GetWindowLongPtrW(GetDlgItem(folder, 1152), GWL_STYLE) & WS_VISIBLE);
-  DestroyWindow(folder);
-  DestroyWindow(setup);
-  DestroyWindow(options);
-  DestroyWindow(owner);
-  FreeLibrary(m);
 }
 
 // The layout page's size labels name the paper and output sizes as the basic page chose them.
 TEST_F(ResourceTemplates, TheLayoutPageNamesThePaperAndOutputSizes) {
-  struct Step {
-    DWORD kind;
-    int control, number;
-    const char16_t* text;
-  };
   constexpr DWORD kRead = 0;  // not an action: the layout page's two labels are read
-  const std::vector<Step> steps = {{HLCS_ACT_PAGE, -1, 2, nullptr},   {kRead, 0, 0, nullptr},
-                                   {HLCS_ACT_PAGE, -1, 1, nullptr},   {HLCS_ACT_SELECT, 2017, 0, u"A3"},
-                                   {HLCS_ACT_SELECT, 2053, 0, u"Letter"}, {HLCS_ACT_PAGE, -1, 2, nullptr},
-                                   {kRead, 0, 0, nullptr},            {HLCS_ACT_CANCEL, -1, 0, nullptr}};
-  struct Walk {
-    const std::vector<Step>* steps;
-    size_t next = 0;
+  const std::vector<WalkStep> steps = {{HLCS_ACT_PAGE, -1, 2},          {kRead},
+                                       {HLCS_ACT_PAGE, -1, 1},          {HLCS_ACT_SELECT, 2017, 0, u"A3"},
+                                       {HLCS_ACT_SELECT, 2053, 0, u"Letter"}, {HLCS_ACT_PAGE, -1, 2},
+                                       {kRead},                         {HLCS_ACT_CANCEL}};
+  class LabelWalk : public SheetWalk {
+   public:
     std::vector<std::string> read;
-  } walk{&steps, 0, {}};
-  HlcsSetUserAgent(
-      [](void* context, HWND modal, HLCS_USER_ACTION* action) -> BOOL {
-        auto* w = static_cast<Walk*>(context);
-        *action = HLCS_USER_ACTION{};
-        action->control = -1;
-        if (GetPropW(modal, u"HlcsMessageBox")) {
-          action->kind = HLCS_ACT_ANSWER;
-          action->number = IDOK;
-          return TRUE;
-        }
-        while (w->next < w->steps->size() && (*w->steps)[w->next].kind == kRead) {
-          HWND page = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0));
-          w->read.push_back(Narrow(TextOf(GetDlgItem(page, 2425))) + " / " + Narrow(TextOf(GetDlgItem(page, 2428))));
-          ++w->next;
-        }
-        if (w->next >= w->steps->size()) return FALSE;
-        const Step& step = (*w->steps)[w->next++];
-        action->kind = step.kind;
-        action->control = step.control;
-        action->number = step.number;
-        action->text = reinterpret_cast<LPCWSTR>(step.text);
-        return TRUE;
-      },
-      &walk);
+
+   protected:
+    void Look(HWND, HWND, HWND shown) override {
+      for (; next_ < steps_.size() && steps_[next_].kind == kRead; ++next_)
+        read.push_back(Narrow(WindowText(GetDlgItem(shown, 2425))) + " / " +
+                       Narrow(WindowText(GetDlgItem(shown, 2428))));
+    }
+  } walk;
   std::u16string name = u"Office";
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &access));
-  std::vector<uint64_t> out(DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0) / 8 + 1);
-  DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                      DM_IN_PROMPT | DM_OUT_BUFFER);
-  HlcsSetUserAgent(nullptr, nullptr);
+  EXPECT_EQ(walk.Run(printer, name, steps), "");
   ClosePrinter(printer);
   EXPECT_EQ(walk.read, (std::vector<std::string>{"A4 / Same", "A3 / Letter"}));
 }

@@ -748,6 +748,41 @@ TEST_F(PrintCommandTest, APageThatKeepsTooMuchFailsTheJob) {
   EXPECT_EQ(0, vectors.code) << vectors.err;
 }
 
+// A font whose file cannot be opened while a page draws: for lack of memory the job fails with the cause and the
+// port keeps the earlier job; a file that is no font is said once and the next matching font draws the text.
+TEST_F(PrintCommandTest, AFontThatCannotBeOpenedFailsThePageOrGivesWayToTheNextMatch) {
+  const std::string letter = SourceDir() + "/bench/pages/letter.emf";
+  ASSERT_EQ(0, Print({letter}).code);
+  const std::vector<std::string> texts = Lines({"    0x52 text"}), fonts = Lines({"    0x50 font"});
+  ASSERT_FALSE(texts.empty());
+  const std::string italic = "face=\"Liberation Serif Italic\"";
+  ASSERT_NE(std::count_if(fonts.begin(), fonts.end(), [&](const std::string& f) { return f.find(italic) != f.npos; }),
+            0);
+  // Out of memory as the italic face opens.
+  WriteHostFile(Port(), "earlier job\n");
+  ASSERT_TRUE(HlcsSetMachineValue("gdi.font_fault", "memory LiberationSerif-Italic.ttf"));
+  ToolRun noMemory = Print({letter});
+  EXPECT_EQ(1, noMemory.code);
+  EXPECT_TRUE(std::regex_search(noMemory.err, std::regex(R"(hlcs print: job \d+ aborted: page 1: cannot draw it: )"
+                                                         R"(PlayEnhMetaFile: out of memory \(error 8\)\n$)")))
+      << noMemory.err;
+  EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+  // The italic face's file damaged: one line, and every text drawn, in the face matched next.
+  ASSERT_TRUE(HlcsSetMachineValue("gdi.font_fault", "damaged LiberationSerif-Italic.ttf"));
+  ToolRun damaged = Print({letter});
+  HlcsSetMachineValue("gdi.font_fault", nullptr);
+  EXPECT_EQ(0, damaged.code) << damaged.err;
+  const std::string said = "hlcs print: the font file C:\\Windows\\Fonts\\LiberationSerif-Italic.ttf cannot be read as "
+                           "a font: the next matching font is used\n";
+  const size_t at = damaged.err.find(said);
+  EXPECT_NE(at, std::string::npos) << damaged.err;
+  EXPECT_EQ(damaged.err.find(said, at + 1), std::string::npos) << damaged.err;
+  EXPECT_EQ(Lines({"    0x52 text"}).size(), texts.size());
+  const std::vector<std::string> after = Lines({"    0x50 font"});
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](const std::string& f) { return f.find(italic) != f.npos; }),
+            0);
+}
+
 // Dashes far finer than a device pixel along a page-long line (the pen fixture's dashed pen made a dash-dot-dot one
 // with invalid cap and join bits, on a reference device millions of pixels wide) send the line they cover: the job
 // is the one of the same line drawn with a solid pen.

@@ -227,11 +227,22 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
   const char* chapterEntry = "a choice of the chapter dialog for the next entry; the job carries the entries";
   const char* userQuality = "a user quality set is the driver's own: the job carries the settings it loads";
   const char* userSize = "bounds the size typed in the user size dialog; the job carries the size";
+  const char* customSize = "a size the custom sizes dialog stores; the job carries the size chosen";
+  const char* chapterStart = "the tray a new chapter entry starts with, a set-up choice; the job carries the entries";
+  const char* stampLook = "how the chosen stamp looks: programs get it in the watermark lines; the job names the stamp";
+  const char* qualitySet = "the printer's rendering in a user quality set: programs read it with the quality data";
+  const char* ownResolution = "the resolution a user quality set draws in; the job names the one it prints at";
+  const char* drawing = "the driver acts on it as it draws the pages: the page data carry it, not the header";
   const std::map<std::string, const char*> notCarried = {
       {"KPD_IDC_OPTION_CHOICE_OPTION", setUp},
       {"KPD_IDC_OPTION_CHOICE_SOURCE", setUp},
       {"KPD_IDC_OPTION_CHOICE_PAPERSIZE", setUp},
       {"KPD_IDC_OPTION_CHOICE_PAPERMEDIA", setUp},
+      {"KPD_Tray1MediaType", setUp},
+      {"KPD_Tray2MediaType", setUp},
+      {"KPD_Tray3MediaType", setUp},
+      {"KPD_Tray4MediaType", setUp},
+      {"KPD_ManualMediaType", setUp},
       {"KPD_RADIOLIST_5", setUp},
       {"KPD_IDC_OPTION_CHOICE_TRAYLOCK", setUp},
       {"KPD_IDC_OPTION_CHOICE_TOTALRAM", setUp},
@@ -255,6 +266,30 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
       {"KPD_IDC_MAINTENANCE_EDIT_PRESETNAME", "the name of a preset"},
       {"KPD_IDC_FREE_CHOICE_SOURCETRAY", userSize},
       {"KPD_RADIOLIST_19", userSize},
+      {"KPD_IDC_FREESIZE_CHOICE_SOURCETRAY", customSize},
+      {"KPD_IDC_FREESIZE_EDIT_LENGTH_MM", customSize},
+      {"KPD_IDC_FREESIZE_EDIT_WIDTH_MM", customSize},
+      {"KPD_IDC_STAMP_CHAR_CHOICE_POSITION", stampLook},
+      {"KPD_IDC_STAMP_CHAR_CHOICE_FONTSTYLE", stampLook},
+      {"KPD_IDC_STAMP_CHAR_CHOICE_EFFECT", stampLook},
+      {"KPD_IDC_STAMP_CHAR_CHOICE_COLOR", stampLook},
+      {"KPD_IDC_STAMP_CHAR_EDIT_DENSITY", stampLook},
+      {"KPD_IDC_STAMP_CHAR_EDIT_SIZE", stampLook},
+      {"KPD_IDC_STAMP_CHAR_EDIT_ANGLE", stampLook},
+      {"KPD_IDC_STAMP_IMAGE_EDIT_SIZE", stampLook},
+      {"KPD_IDC_USER_QUALITY_CHOICE_MODE", "a starting point of the user quality sheet: it sets the sheet's choices"},
+      {"KPD_IDC_USER_QUALITY_CHOICE_SMOOTHING", qualitySet},
+      {"KPD_IDC_USER_QUALITY_CHOICE_IMAGE", qualitySet},
+      {"KPD_IDC_USER_QUALITY_CHOICE_DITHERING", qualitySet},
+      {"KPD_DitherTypeText", qualitySet},
+      {"KPD_DitherTypeLine", qualitySet},
+      {"KPD_DitherTypeImage", qualitySet},
+      {"KPD_IDC_USER_QUALITY_CHOICE_CHARBLACK", qualitySet},
+      {"KPD_IDC_USER_OTHERS_CHOICE_IMAGE", drawing},
+      {"KPD_IDC_USER_OTHERS_CHOICE_APPLICATION", drawing},
+      {"KPD_IDC_USER_OTHERS_CHOICE_TTF", drawing},
+      {"KPD_IDC_PRINTQUALITY_CHOICE_OUTPUT_RESOLUTION_MODE", ownResolution},
+      {"KPD_IDC_PRINTQUALITY_CHOICE_OUTPUT_RESOLUTION", ownResolution},
       {"KPD_RADIOLIST_12", "the page the document sheet opens with"},
       {"KPD_IDC_OTHERS_CHOICE_APPLICATIONSORT", "tells applications to collate their copies themselves"},
       {"KPD_IDC_OTHERS_CHOICE_EMFSPOOL", "how the spooler holds the job before the driver prints it (always on)"},
@@ -262,9 +297,14 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
       {"KPD_IDC_CHAPTER_CHOICE_TRAY", chapterEntry},
       {"KPD_IDC_CHAPTER_CHOICE_KIND", chapterEntry},
       {"KPD_IDC_CHAPTER_CHOICE_PRINT", chapterEntry},
+      {"KPD_ChapterDefTray1", chapterStart},
+      {"KPD_ChapterDefTray2", chapterStart},
+      {"KPD_ChapterDefTray3", chapterStart},
       {"KPD_ChapterMax", "the chapter list's size, not a choice"},
       {"KPD_ChapterTrayMax", "the chapter list's size, not a choice"},
       {"KPD_MachineColor", "what the printer is (a colour machine), not a choice"},
+      {"KPD_IDC_VERSION_EDIT_SYSTEM", "the system version a device reports, shown unavailable"},
+      {"KPD_IDC_VERSION_EDIT_HLCS", "the HLCS version a device reports, shown unavailable"},
       {"KPD_PrintMethodTime", byDriver},
       {"KPD_DeviceName", byDriver},
       {"KPD_IniFileName", byDriver},
@@ -343,7 +383,7 @@ TEST_F(SampleModelTest, FineQualityChosenInTheSheetIsKeptAndPrintsFine) {
   EXPECT_NE(dump.find("@PJL SET RESOLUTION = 1200\\r\\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("@PJL SET PRINTQUALITY = FINE\\r\\n"), std::string::npos) << dump;
 
-  WriteHostFile(script, "page \"Basic\"\nclick 3202\nselect 2251 \"600\"\nok\nok\n");
+  WriteHostFile(script, "page \"Basic\"\nclick 3202\nselect 2251 \"600 dpi\"\nok\nok\n");
   ToolRun fast = RunTool({"sheet", "P", "--preferences", "--script", script});
   ASSERT_EQ(0, fast.code) << fast.err;
   EXPECT_EQ(LinesOf(fast.out, "pdmBalanceMacro="), std::vector<std::string>{"pdmBalanceMacro=17 (Speed)"});

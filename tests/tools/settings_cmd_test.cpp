@@ -72,6 +72,16 @@ TEST_F(SettingsCommandTest, ValuesCarryTheirNamesAfterTheNumber) {
   EXPECT_EQ("", RunTool({"settings", "Office", "--non-default", "dmCopies=3", "dmOrientation"}).out);
 }
 
+// Values are named as the sheets show them: a staple picture of either orientation by the position it stands for, the
+// user-quality slot by its set, a preset by the name the settings INI keeps for it (none while it has none), never by
+// the list's INI key.
+TEST_F(SettingsCommandTest, PicturesAndListEntriesAreNamedAsTheSheetsShowThem) {
+  EXPECT_EQ(RunTool({"settings", "Office", "dmOrientation=2", "pdmStapleType", "wdmUserSetType", "pdmPresetNo"}).out,
+            "pdmStapleType=50 (Top left)\nwdmUserSetType=0 (User setting 1)\npdmPresetNo=0\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"PresetList0Name", u"Letters", u"C:\\_hlcs\\TV15D170.ini"));
+  EXPECT_EQ(RunTool({"settings", "Office", "pdmPresetNo"}).out, "pdmPresetNo=0 (Letters)\n");
+}
+
 TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
   ToolRun merged = RunTool({"settings", "Office", "dmOrientation=2", "dmCopies=3"});
   ASSERT_EQ(0, merged.code) << merged.err;

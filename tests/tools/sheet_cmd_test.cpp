@@ -1,9 +1,13 @@
 // hlcs sheet run as a process: a scripted document or device sheet, its result, message boxes and changes.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -218,7 +222,7 @@ TEST_F(SheetCommandTest, ATrueTypeFamilyTakesADeviceFontOnTheFontsPage) {
 // and its paper and lock changed, seen in a picture.
 TEST_F(SheetCommandTest, TheOptionsPageTogglesOptionsAndEditsATrayRow) {
   const std::string png = root_.Host("options.png");
-  ToolRun r = Sheet("answer ok\nselect 2164 #7\nselect 2166 \"TRAY2\"\nselect 2168 \"A3\"\ncheck 2551 on\npng \"" + png +
+  ToolRun r = Sheet("answer ok\nselect 2164 #7\nselect 2166 \"Tray 2\"\nselect 2168 \"A3\"\ncheck 2551 on\npng \"" + png +
                         "\"\nok\n",
                     {"--device"});
   ASSERT_EQ(0, r.code) << r.err;
@@ -262,7 +266,7 @@ TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {
     const char* after;   // the steps back to the sheet
   } steps[] = {
       {4009, "click 2002\n", 2705, "cancel\n"}, {1007, "", 2002, ""},
-      {4001, "click 2002\n", 2142, "cancel\n"}, {4007, "", 3010, ""},
+      {4001, "click 2002\n", 2142, "cancel\n"}, {4023, "", 3010, ""}, {4007, "click 3010\n", 3045, "cancel\n"},
       {1032, "page #1\n", 2038, ""}, {4002, "page #5\n", 2113, ""},         {1020, "page #6\n", 2137, ""},
       {4015, "click 2014\n", 2886, "cancel\n"},
       {4003, "page #2\ncheck 2088 on\nclick 2092\n", 2342, "cancel\n"},
@@ -291,7 +295,7 @@ TEST_F(SheetCommandTest, EveryListOfTheSampleOffersTheMachinesChoices) {
   EXPECT_TRUE(Has(device.out, "result=OK")) << device.out;
   EXPECT_EQ(RunTool({"settings", "Office", "pdmPrinterMemory"}).out, "pdmPrinterMemory=256 (256 MB)\n");
   ToolRun r = Sheet("type 2029 \"123\"\n"
-                    "page #1\nselect 2053 \"A3\"\nselect 2064 \"Recycled\"\nselect 2007 \"TRAY2\"\n"
+                    "page #1\nselect 2053 \"A3\"\nselect 2064 \"Recycled\"\nselect 2007 \"Tray 2\"\n"
                     "check 2069 on\nselect 2070 \"Each way on its own\"\nselect 2066 \"Tray 1:Sales\"\n"
                     "select 2066 \"Finisher shift tray\"\n"
                     "page #2\ncheck 2082 on\nselect 2083 \"9 pages\"\nselect 2085 #1\n"
@@ -391,10 +395,11 @@ TEST_F(SheetCommandTest, ADialogLeftOnThePresetPageKeepsThePreset) {
 // The paper-size dialogs: the set-up dialog's button opens the user sizes, whose unit button opens the unit dialog.
 TEST_F(SheetCommandTest, TheUserSizeAndUnitDialogsOpenFromTheSetUpDialog) {
   const std::string sheet = root_.Host("sheet.png"), sizes = root_.Host("freesize.png"), unit = root_.Host("unit.png");
-  // The first user size's edits show its stored 7000 x 5000 dots: each is a picture target by its text.
+  // The first user size's edits show its stored 7000 x 5000 dots in millimetres: each is a picture target by its
+  // text.
   const std::string length = root_.Host("length.png"), width = root_.Host("width.png");
   ToolRun r = Sheet("png \"" + sheet + "\"\nclick 2014\nclick 2158\npng \"" + sizes + "\"\npng \"" + length +
-                    "\" \"7000\"\npng \"" + width + "\" \"5000\"\nclick 2366\npng \"" + unit +
+                    "\" \"148.2\"\npng \"" + width + "\" \"105.9\"\nclick 2366\npng \"" + unit +
                     "\"\ncancel\ncancel\ncancel\ncancel\n");
   ASSERT_EQ(0, r.code) << r.err;
   ExpectDialogPictures(r.out, sheet, {sizes, unit});
@@ -422,7 +427,8 @@ TEST_F(SheetCommandTest, TheUserSizeListStoresItsEditsOnOk) {
   ASSERT_EQ(0, kept.code) << kept.err;
   const std::string stored = slot0();
   EXPECT_NE(stored.find("wdmFreeSizeName=Office card B\r\n"), std::string::npos) << stored;
-  EXPECT_NE(stored.find("wdmFreeSizeLength=7005\r\n"), std::string::npos) << stored;
+  // 148.2 mm typed as 148.5 mm: the even dot count that does not exceed it.
+  EXPECT_NE(stored.find("wdmFreeSizeLength=7014\r\n"), std::string::npos) << stored;
   EXPECT_NE(stored.find("wdmFreeSizeWidth=5000\r\n"), std::string::npos) << stored;
   // The other slots are written back as they were.
   EXPECT_NE(ReadHostFile(ini).find("wdmFreeSizeName=Envelope DL\r\nwdmFreeSizeWidth=5197\r\nwdmFreeSizeLength=10394"),
@@ -560,6 +566,76 @@ TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialo
   EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
+// Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to
+// open; a click on an unavailable one is refused with its line.
+TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {
+  const struct {
+    const char* script;  // up to the click on the button
+    const char* window;  // the dialog it opens
+    const char* close;
+  } opens[] = {
+      {"click 3016\n", "window: About", "ok\n"},                                      // the preset page's version
+      {"page #2\nclick 2104\n", "window: Margins, Headers and Footers", "cancel\n"},  // the binding margin
+      {"page #2\nclick 2090\n", "window: Modify Text Stamp", "cancel\n"},             // the stamp the list shows
+      {"click 2014\nclick 2155\n", "window: Collating", "cancel\ncancel\n"},
+      {"click 2014\nclick 2160\n", "window: Options", "cancel\ncancel\n"},
+  };
+  for (const auto& c : opens) {
+    SCOPED_TRACE(c.script);
+    ToolRun r = Sheet(std::string(c.script) + c.close + "cancel\n");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(LinesOf(r.out, "window: ").back(), c.window) << r.out;
+  }
+  const struct {
+    const char* script;
+    int control;
+    std::vector<std::string> more;
+  } unavailable[] = {
+      {"click 2014\n", 2153, {}},  // rotation, commands, bypass tray, paper position and job actions
+      {"click 2014\n", 2154, {}},
+      {"click 2014\n", 2835, {}},
+      {"click 2014\n", 2915, {}},
+      {"click 2014\n", 2157, {}},
+      {"click 2014\nclick 2155\n", 2186, {}},  // the rotated collating kind
+      {"click 2014\nclick 2112\n", 2553, {}},  // the version dialog's user code while none is used
+      {"click 2014\nclick 2112\n", 2555, {}},  // and the versions no device reports
+      {"click 2014\nclick 2112\n", 2557, {}},
+      {"answer ok\npage \"User Code\"\n", 2371, {"--device"}},
+  };
+  for (const auto& c : unavailable) {
+    SCOPED_TRACE(c.control);
+    ToolRun r = Sheet(std::string(c.script) + "click " + std::to_string(c.control) + "\n", c.more);
+    EXPECT_EQ(1, r.code) << r.out;
+    EXPECT_NE(r.err.find("control " + std::to_string(c.control) + " is disabled"), std::string::npos) << r.err;
+  }
+}
+
+// Modifying the stamp the list shows while watermarks are off changes that stamp, and only when its dialog is
+// confirmed: a cancelled dialog leaves the settings as they were.
+TEST_F(SheetCommandTest, TheStampButtonModifiesTheStampTheListShows) {
+  ToolRun cancelled = Sheet("page #2\nclick 2090\ncancel\nok\n");
+  ASSERT_EQ(0, cancelled.code) << cancelled.err;
+  EXPECT_FALSE(Has(cancelled.out, "pdmWmKind=1")) << cancelled.out;
+  ToolRun r = Sheet("page #2\nclick 2090\nkey 2310 END\ntype 2310 \" copy\"\nok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "pdmWmKind=1")) << r.out;
+  const std::string ini = ReadHostFile(root_.Host("c/_hlcs/TV15D170.ini"));
+  const size_t first = ini.find("[Stamp0us]");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(ini.find("wdmWmCharName=Confidential copy\r\n", first), std::string::npos) << ini.substr(first, 400);
+}
+
+// The advanced dialog of the device sheet's options page ends with its own OK and Cancel.
+TEST_F(SheetCommandTest, TheAdvancedDialogEndsWithOkOrCancel) {
+  ASSERT_EQ(0, Sheet("answer ok\ncancel\n", {"--device"}).code);  // a new printer's first device sheet tells of its presets
+  for (const char* button : {"1", "2"}) {
+    ToolRun r = Sheet(std::string("click 3206\nclick ") + button + "\ncancel\n", {"--device"});
+    EXPECT_EQ(0, r.code) << button << r.err;
+    EXPECT_EQ(LinesOf(r.out, "window: ").back(), "window: Advanced") << r.out;
+    EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
+  }
+}
+
 // A printer-data value of the printer as a number; -1 when it is missing or not 4 bytes.
 int64_t PrinterDword(const char16_t* value) {
   std::u16string name = u"Office", key = value;
@@ -680,7 +756,7 @@ TEST_F(SheetCommandTest, TheUserQualitySheetShowsTheListedSetApplied) {
 
 // The user quality sheet's colour-program box opens the colour-matching dialog, whose buttons add a profile (its file
 // chosen in the profile file dialog, which refuses a file that is no printer profile), modify it and delete it. The
-// dialog has no OK button: it is closed with Cancel, and the list it edited stays.
+// dialog is closed with Cancel, and the list it edited stays.
 TEST_F(SheetCommandTest, AColourProfileIsAddedModifiedAndDeletedThroughItsDialogs) {
   const std::string profile = ReadHostFile(SourceDir() + "/samples/profiles/HLCSsRGB.icm");
   WriteHostFile(root_.Host("c/prof/office.icm"), profile);
@@ -786,6 +862,64 @@ TEST_F(SheetCommandTest, AnOkKeepsWhatARestoreStoredWhileTheSheetWasOpen) {
     const std::vector<std::string> names = {"settings", "Office", "dmCopies", "dmPaperSize", "pdmAPIUseFlag"};
     ToolRun now = RunTool(names, {{"HLCS_USER", c.user}, {"HLCS_ADMIN", "0"}});
     EXPECT_EQ(0u, now.out.rfind(c.settings, 0)) << now.out;
+  }
+}
+
+// The resource library changed in place while a sheet is open, after the sheet loaded it and before it shows its
+// next page: with its bytes the same (a touch, its own bytes copied over it) the sheet goes on as it would have; a
+// byte of its table rewritten, its size and time put back, fails the sheet with one line before the next step.
+TEST_F(SheetCommandTest, AResourceLibraryChangedInPlaceWhileTheSheetIsOpen) {
+  // A file of its own: the installed one is a link to the build's.
+  const std::string library = root_.Host("c/Windows/System32/spool/drivers/x64/3/HLCSRSus.DLL");
+  const std::string bytes = ReadHostFile(library);
+  std::filesystem::remove(library);
+  const size_t table = bytes.find("HRS1");
+  ASSERT_NE(table, std::string::npos);
+  uint32_t total = 0;
+  std::memcpy(&total, bytes.data() + table + 8, sizeof total);
+  std::string changed = bytes;
+  changed[table + total - 1] = char(~changed[table + total - 1]);
+  const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  const std::string opened = root_.Host("opened.png"), after = root_.Host("after.png"), script = root_.Host("s.txt");
+  WriteHostFile(script, "png \"" + opened + "\"\nwait 2000\npage #2\npng \"" + after + "\"\ncancel\n");
+  const struct {
+    const char* how;
+    std::function<void()> change;
+    int code;
+  } rows[] = {
+      {"unchanged", [] {}, 0},
+      {"touched", [&] { ASSERT_EQ(utimensat(AT_FDCWD, library.c_str(), nullptr, 0), 0); }, 0},
+      {"its own bytes copied over it in place", [&] { WriteHostFile(library, bytes); }, 0},
+      {"a byte of its table rewritten in place, its time put back",
+       [&] {
+         WriteHostFile(library, changed);
+         ASSERT_EQ(utimensat(AT_FDCWD, library.c_str(), old, 0), 0);
+       },
+       1},
+  };
+  std::string unchanged;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    // Loaded with its times settled, so that the sheet reads its resources at their first use.
+    WriteHostFile(library, bytes);
+    ASSERT_EQ(utimensat(AT_FDCWD, library.c_str(), old, 0), 0);
+    usleep(50'000);
+    std::filesystem::remove(opened);
+    std::filesystem::remove(after);
+    StartedTool sheet = StartTool({"sheet", "Office", "--script", script});
+    for (int i = 0; i < 600 && !std::filesystem::exists(opened); ++i) usleep(10'000);
+    row.change();
+    ToolRun r = FinishTool(sheet);
+    EXPECT_EQ(row.code, r.code) << r.err;
+    if (row.code == 0) {
+      if (unchanged.empty()) unchanged = ReadHostFile(after);
+      EXPECT_FALSE(unchanged.empty());
+      EXPECT_EQ(ReadHostFile(after), unchanged);
+    } else {
+      EXPECT_EQ(r.err, "hlcs: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\HLCSRSus.DLL changed after it was loaded: "
+                       "its resources cannot be read as they were\n");
+      EXPECT_FALSE(std::filesystem::exists(after));
+    }
   }
 }
 

@@ -48,7 +48,9 @@ bool OpenRoot(bool create) {
     return false;
   }
   if (!HlcsSetSysRoot(root.c_str()) || (create && !HlcsInitSysRoot())) {
-    fprintf(stderr, "hlcs: cannot use the system root %s\n", root.c_str());
+    char why[1024] = {};
+    HlcsGetSysRootFailure(why, sizeof why);
+    fprintf(stderr, "hlcs: cannot use the system root %s%s%s\n", root.c_str(), why[0] ? ": " : "", why);
     return false;
   }
   return true;

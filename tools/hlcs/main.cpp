@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -106,7 +107,13 @@ int main(int argc, char** argv) {
     // --help anywhere among the arguments asks for the command's lines rather than running it.
     for (int i = 2; i < argc; ++i)
       if (IsHelp(argv[i])) return CommandHelp(c, argc, argv);
-    return c.run(argc - 1, argv + 1);
+    // Memory that fails where a command does not look for it still ends the command with its one line.
+    try {
+      return c.run(argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+      fprintf(stderr, "hlcs %s: out of memory\n", c.name);
+      return hlcs::tool::kExitFailed;
+    }
   }
   fprintf(stderr, "hlcs: unknown command %s (see hlcs --help)\n", hlcs::tool::Quoted(argv[1]).c_str());
   return hlcs::tool::kExitUsage;

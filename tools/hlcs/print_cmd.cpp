@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,13 +134,17 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
   devmode->clear();
   if (pairs.empty() && base.empty()) return kExitOk;
   using namespace hlcs::core;
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
   int code = kExitOk;
   std::string why;
   std::vector<hlcs::tool::FieldChange> changes;
   if (!s || !s->record) {
-    const std::string damaged = hlcs::tool::DamagedStoreText(o.printer);
-    code = Failed("cannot open the settings of printer '" + o.printer + "'" + (damaged.empty() ? "" : ": " + damaged));
+    // A damaged store is the cause where there is one; memory where it failed on the way.
+    const bool noMemory = HlcsGetMemoryFailures() != memoryFailures;
+    std::string cause = hlcs::tool::DamagedStoreText(o.printer);
+    if (cause.empty() && noMemory) cause = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
+    code = Failed("cannot open the settings of printer '" + o.printer + "'" + (cause.empty() ? "" : ": " + cause));
   }
   else if (!hlcs::tool::ParseFieldChanges(s, pairs, &changes, &why)) code = UsageError(why);
   else if (base.empty() ? !hlcs::tool::MergeUserDefaults(s, printer)
@@ -431,7 +436,13 @@ int Run(const Options& o) {
   DriverCall startDoc("StartDocW", o.printer);
   int job = StartDocW(dc, &di);
   if (job <= 0) return Failed("cannot start the job: " + startDoc.Cause(GetLastError()));
-  if (!PrintPages(dc, o, doc, setups, pageSetup, name, &why)) {
+  bool printed = false;
+  try {
+    printed = PrintPages(dc, o, doc, setups, pageSetup, name, &why);
+  } catch (const std::bad_alloc&) {
+    why = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  if (!printed) {
     AbortDoc(dc);
     return Failed("job " + std::to_string(job) + " aborted: " + why);
   }

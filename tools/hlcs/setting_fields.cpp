@@ -17,6 +17,7 @@
 #include "rules/model_lookup.h"
 #include "rules/display_strings.h"
 #include "setup/control_values.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::tool {
 
@@ -109,6 +110,27 @@ int64_t SignedValue(const SettingRow* row, uint64_t v) {
   return static_cast<uint32_t>(v);
 }
 
+// ListEntryName - the stored name of the entry of the settings INI's preset or user-quality list that a value of
+// pdmPresetNo or pdmUserPrintMacro stands for; empty for another setting or an entry with no name. (Their options'
+// display strings are the list's INI keys, no names.) *listed says whether the setting is one of the two.
+std::string ListEntryName(const SettingsSession* s, const SettingRow* row, int64_t value, bool* listed) {
+  char16_t key[64] = {};
+  *listed = true;
+  if (row->Id() == Setting::pdmPresetNo && value >= 0 && value < kPresetSlots) {
+    FormatPresetKey(key, static_cast<int>(value), 1);
+  } else if (row->Id() == Setting::pdmUserPrintMacro && value >= kMacroStoredQualityFirst &&
+             value <= kMacroStoredQualityLast) {
+    FormatUserQualityKey(key, static_cast<int>(value - kMacroStoredQualityFirst));
+    std::char_traits<char16_t>::copy(key + std::char_traits<char16_t>::length(key), u"Name", 5);
+  } else {
+    *listed = row->Id() == Setting::pdmPresetNo || row->Id() == Setting::pdmUserPrintMacro;
+    return {};
+  }
+  char16_t name[256] = {};
+  ListValue(const_cast<SettingsSession*>(s), key, name, 256);
+  return Narrow(name);
+}
+
 }  // namespace
 
 SettingRow* FindSettingByName(const SettingsSession* s, const std::u16string& name) {
@@ -143,6 +165,8 @@ std::string SettingValueName(const SettingsSession* s, const SettingRow* row) {
   if (ModelItemRef item = GetItemNode(s, row->Id()); item && OptionLayoutOf(ItemTypeFlags(item)) == OptionLayout::kBoolean)
     return raw == 0 ? "off" : raw == 1 ? "on" : "";
   // A value of the tables: the row of its model code whose stored value it is; bit-field rows name bits, not values.
+  bool listed = false;
+  if (std::string name = ListEntryName(s, row, value, &listed); listed) return name;
   const uint32_t code = MapValueToCode(s, row, static_cast<uint32_t>(raw));
   const ValueName* name = FindSessionValueName(s, row->Id(), code);
   if (!name || name->kind != 1 || !name->symbol || name->stored != value || std::strncmp(name->symbol, "BF_", 3) == 0)

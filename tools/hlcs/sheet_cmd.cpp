@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hlcs/host.h"
 #include "hlcs/user_test.h"
 #include "host_root.h"
 #include "base/memory.h"
@@ -338,11 +339,17 @@ int Run(Options o) {
     kept = answer == IDOK && preferences;
   }
   int code = kExitOk;
-  const int failed = HlcsGetUserAgentError(error, sizeof error);
-  if (failed) {
-    fprintf(stderr, "hlcs: %s\n", error);
+  // A step that could not be taken, or a resource of the driver's that could not be read as it was loaded (what the
+  // sheet showed lacked it), fails the sheet.
+  char resource[512] = {};
+  const bool agentFailed = HlcsGetUserAgentError(error, sizeof error) > 0;
+  const bool resourceFailed = !agentFailed && HlcsGetResourceFailure(resource, sizeof resource);
+  const bool failed = agentFailed || resourceFailed;
+  if (agentFailed || (resourceFailed && opened)) {
+    fprintf(stderr, "hlcs: %s\n", agentFailed ? error : resource);
     code = kExitFailed;
   }
+  if (resourceFailed && !opened) cause = resource;
   // The DEVMODE file and the user's preferences are both kept or neither: the file is written aside first, the
   // preferences stored, then the file renamed into place (the preferences put back when that fails).
   hlcs::tool::HostFileAside devmodeFile(o.devmodeOut);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "internal/load_memory.h"
+
 namespace hlcs::drawlibs {
 namespace {
 
@@ -20,11 +22,13 @@ constexpr const char* kFiles[] = {
 // The open libraries, never closed: the functions found in them stay valid for the life of the process.
 std::atomic<void*> g_handles[std::size(kFiles)];
 
-// FailureText - the line that names a library or function that cannot be had, and why.
+// FailureText - the line that names a library or function that cannot be had, and why (memory, when the loader
+// could not have it).
 std::string FailureText(const char* file, const char* name) {
   const char* why = dlerror();
+  const std::string text = why ? why : "not found";
   return std::string("drawing library ") + file + (name ? std::string(", function ") + name : std::string()) + ": " +
-         (why ? why : "not found");
+         (LoadFailedForMemory(why, nullptr) ? "out of memory (" + text + ")" : text);
 }
 
 // Fail - the process ends as a command that cannot go on: its one line, and exit status 1. It ends at once, as a

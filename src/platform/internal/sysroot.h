@@ -71,8 +71,8 @@ HLCS_LAYER_API void LeaveServerTree(int cookie);
 HLCS_LAYER_API bool MakeHostDirs(const std::string& hostPath);
 
 // RootSetUp - a step that a part of the layer above the kernel adds to the making of a new root (the fonts put the
-// machine's font files there): true when done, false to fail the root.
-using RootSetUp = bool (*)(const std::string& root);
+// machine's font files there): true when done, false with the cause in why to fail the root.
+using RootSetUp = bool (*)(const std::string& root, std::string& why);
 // AddRootSetUp - adds a step that HlcsInitSysRoot runs after the root's own folders, in the order added; parts add
 // theirs as the layer loads. False when the table is full.
 HLCS_LAYER_API bool AddRootSetUp(RootSetUp step);

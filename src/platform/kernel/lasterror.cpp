@@ -5,11 +5,14 @@
 
 #include <atomic>
 
+#include "hlcs/host.h"
+#include "internal/memory_failures.h"
 #include "win/kernel.h"
 
 namespace {
 
 thread_local DWORD t_lastError = 0;
+thread_local uint64_t t_memoryFailures = 0;
 
 // Thread ids are asked on every lock and unlock, so each thread keeps its own; a fork bumps
 // the generation so that the child's thread asks again.
@@ -32,8 +35,15 @@ void RefreshIds() {
 
 }  // namespace
 
+uint64_t hlcs::ThreadMemoryFailures() { return t_memoryFailures; }
+
+HLCSAPI unsigned long long HlcsGetMemoryFailures(void) { return t_memoryFailures; }
+
 HLCSAPI DWORD WINAPI GetLastError(void) { return t_lastError; }
-HLCSAPI void WINAPI SetLastError(DWORD code) { t_lastError = code; }
+HLCSAPI void WINAPI SetLastError(DWORD code) {
+  if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY) ++t_memoryFailures;
+  t_lastError = code;
+}
 
 HLCSAPI DWORD WINAPI GetCurrentProcessId(void) {
   RefreshIds();

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -543,15 +544,18 @@ constexpr size_t kMaxRootSetUps = 4;
 std::atomic<RootSetUp> g_rootSetUps[kMaxRootSetUps];
 std::atomic<size_t> g_rootSetUpCount{0};
 
-// RunRootSetUps - the added steps on a new root, in their order; false at the first that fails.
-bool RunRootSetUps(const std::string& root) {
+// RunRootSetUps - the added steps on a new root, in their order; false, with its cause, at the first that fails.
+bool RunRootSetUps(const std::string& root, std::string& why) {
   const size_t count = g_rootSetUpCount.load(std::memory_order_acquire);
   for (size_t i = 0; i < count && i < kMaxRootSetUps; ++i) {
     RootSetUp step = g_rootSetUps[i].load(std::memory_order_acquire);
-    if (step && !step(root)) return false;
+    if (step && !step(root, why)) return false;
   }
   return true;
 }
+
+// Why the thread's last HlcsInitSysRoot failed; empty when it did not.
+thread_local std::string t_rootFailure;
 
 }  // namespace
 
@@ -660,6 +664,7 @@ HLCSAPI const char* HlcsCurrentServerTree(void) {
 }
 
 HLCSAPI BOOL HlcsInitSysRoot(void) {
+  hlcs::t_rootFailure.clear();
   std::string root = hlcs::SysRoot();
   if (root.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -675,14 +680,21 @@ HLCSAPI BOOL HlcsInitSysRoot(void) {
       "registry",
       "spooler",
   };
+  // A folder that cannot be made is named with the host's reason.
+  auto cannotMake = [&](const std::string& folder) {
+    hlcs::t_rootFailure =
+        "cannot make the folder " + folder + ": " + (errno ? strerror(errno) : "a file stands in its way");
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  };
   for (const char* f : kFolders) {
-    if (!hlcs::MakeHostDirs(root + "/" + f)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
+    errno = 0;
+    if (!hlcs::MakeHostDirs(root + "/" + f)) return cannotMake(root + "/" + f);
   }
   // What the parts above the kernel put into a new root (the machine's fonts).
-  if (!hlcs::RunRootSetUps(root)) {
+  std::string why;
+  if (!hlcs::RunRootSetUps(root, why)) {
+    hlcs::t_rootFailure = why;
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -691,10 +703,19 @@ HLCSAPI BOOL HlcsInitSysRoot(void) {
   if (user.empty() || user.find('/') != std::string::npos || user == "." || user == "..") return TRUE;
   static const char* const kProfileFolders[] = {"Documents", "AppData/Roaming", "AppData/Local", "AppData/LocalLow"};
   for (const char* f : kProfileFolders) {
-    if (!hlcs::MakeHostDirs(root + "/c/Users/" + user + "/" + f)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
+    errno = 0;
+    const std::string folder = root + "/c/Users/" + user + "/" + f;
+    if (!hlcs::MakeHostDirs(folder)) return cannotMake(folder);
   }
   return TRUE;
+}
+
+HLCSAPI int HlcsGetSysRootFailure(char* why, size_t size) {
+  const std::string& text = hlcs::t_rootFailure;
+  if (why && size > 0) {
+    const size_t n = std::min(text.size(), size - 1);
+    memcpy(why, text.data(), n);
+    why[n] = '\0';
+  }
+  return static_cast<int>(text.size());
 }

@@ -10,12 +10,16 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "hlcs/host.h"
 #include "internal/settled_time.h"
+#include "internal/sysroot.h"
 #include "module/datafile.h"
 #include "module/registry.h"
 #include "module/resource_format.h"
@@ -34,11 +38,22 @@ FileStamp StampOf(const struct stat& st) {
           int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-// The images handles hold, by file. Never destroyed: modules may free their data files after the layer's statics.
+// The images handles hold, by file, with the digest of the file's table as its last load took it: a later load of the
+// file unchanged since (the same stamp) has it without reading the table again. Never destroyed: modules may free
+// their data files after the layer's statics.
+struct CachedImage {
+  FileStamp stamp;
+  std::weak_ptr<const DataImage> image;
+  uint64_t digest = 0;
+  bool digested = false;
+};
 struct ImageCache {
   std::mutex mu;
-  std::map<FileKey, std::pair<FileStamp, std::weak_ptr<const DataImage>>> images;
+  std::map<FileKey, CachedImage> images;
 };
+
+// How many files the cache keeps after their images are gone, for their digests.
+constexpr size_t kKeptFiles = 64;
 
 ImageCache& Cache() {
   static ImageCache* c = new ImageCache();
@@ -106,7 +121,108 @@ class ModuleFile {
   uint64_t size_;
 };
 
+// The piece a table is read in to take its digest.
+constexpr size_t kDigestPiece = size_t(64) << 10;
+
+// DigestOfFile - the digest of `count` bytes of the file at `offset`, read in pieces; false when they cannot be read
+// (or memory for the piece failed: *noMemory).
+bool DigestOfFile(const ModuleFile& file, uint64_t offset, uint64_t count, Digest& digest, bool* noMemory) {
+  std::vector<uint8_t> piece;
+  try {
+    piece.resize(size_t(std::min<uint64_t>(count, kDigestPiece)));
+  } catch (const std::bad_alloc&) {
+    *noMemory = true;
+    return false;
+  }
+  for (uint64_t done = 0; done < count;) {
+    const uint64_t n = std::min<uint64_t>(count - done, piece.size());
+    if (!file.Read(offset + done, n, piece.data())) return false;
+    digest.Add(piece.data(), size_t(n));
+    done += n;
+  }
+  return true;
+}
+
+// The first resource that could not be read as it was loaded, for the host.
+struct ResourceFailures {
+  std::mutex mu;
+  std::u16string file;
+  DWORD error = ERROR_SUCCESS;
+};
+
+ResourceFailures& Failures() {
+  static ResourceFailures* f = new ResourceFailures();
+  return *f;
+}
+
+// The digest's primes and its lanes' rotations.
+constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full, kPrime3 = 0x165667B19E3779F9ull,
+                   kPrime4 = 0x85EBCA77C2B2AE63ull, kPrime5 = 0x27D4EB2F165667C5ull;
+// The final mix's shifts.
+constexpr int kMixShift1 = 33, kMixShift2 = 29, kMixShift3 = 32;
+constexpr int kRoundRotation = 31, kWordRotation = 27, kByteRotation = 11;
+constexpr int kLaneRotations[4] = {1, 7, 12, 18};
+
+uint64_t Rotl(uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
+// Round - a word taken into a lane: a bijection of the lane for any word, so a lane whose words differ in one place
+// always ends apart.
+uint64_t Round(uint64_t lane, uint64_t word) { return Rotl(lane ^ word, kRoundRotation) * kPrime1; }
+uint64_t Word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
 }  // namespace
+
+Digest::Digest() : lanes_{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1} {}
+
+void Digest::Stripe(const uint8_t* stripe) {
+  for (size_t i = 0; i < std::size(lanes_); ++i) lanes_[i] = Round(lanes_[i], Word(stripe + i * sizeof(uint64_t)));
+}
+
+void Digest::Add(const uint8_t* data, size_t size) {
+  total_ += size;
+  if (heldBytes_ > 0) {
+    const size_t n = std::min(size, kStripe - heldBytes_);
+    std::memcpy(held_ + heldBytes_, data, n);
+    heldBytes_ += n, data += n, size -= n;
+    if (heldBytes_ < kStripe) return;
+    Stripe(held_);
+    heldBytes_ = 0;
+  }
+  // The lanes in locals while the stripes go in: kept in the object, they would be stored at every word (the bytes
+  // may alias them).
+  uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+  for (; size >= kStripe; data += kStripe, size -= kStripe) {
+    a = Round(a, Word(data));
+    b = Round(b, Word(data + sizeof(uint64_t)));
+    c = Round(c, Word(data + 2 * sizeof(uint64_t)));
+    d = Round(d, Word(data + 3 * sizeof(uint64_t)));
+  }
+  lanes_[0] = a, lanes_[1] = b, lanes_[2] = c, lanes_[3] = d;
+  std::memcpy(held_, data, size);
+  heldBytes_ = size;
+}
+
+uint64_t Digest::Value() const {
+  uint64_t h = kPrime5;
+  if (total_ >= kStripe) {
+    h = 0;
+    for (size_t i = 0; i < std::size(lanes_); ++i) h += Rotl(lanes_[i], kLaneRotations[i]);
+    for (uint64_t lane : lanes_) h = (h ^ Round(0, lane)) * kPrime1 + kPrime4;
+  }
+  h += total_;
+  size_t at = 0;
+  for (; at + sizeof(uint64_t) <= heldBytes_; at += sizeof(uint64_t))
+    h = Rotl(h ^ Round(0, Word(held_ + at)), kWordRotation) * kPrime1 + kPrime4;
+  for (; at < heldBytes_; ++at) h = Rotl(h ^ (held_[at] * kPrime5), kByteRotation) * kPrime1;
+  h ^= h >> kMixShift1;
+  h *= kPrime2;
+  h ^= h >> kMixShift2;
+  h *= kPrime3;
+  return h ^ (h >> kMixShift3);
+}
 
 PageBytes::~PageBytes() {
   if (bytes_) munmap(bytes_, size_);
@@ -136,35 +252,40 @@ DataImage::~DataImage() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::shared_ptr<DataImage> DataImage::Read(int fd, const struct stat& st, bool lazy) {
+std::shared_ptr<DataImage> DataImage::Read(int fd, const struct stat& st, bool lazy, const uint64_t* knownDigest) {
   struct Owned {
     int fd;
     ~Owned() {
       if (fd >= 0) close(fd);
     }
   } owned{fd};
-  if (!S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxModuleFile) return nullptr;
+  auto refuse = [](DWORD error) {
+    SetLastError(error);
+    return nullptr;
+  };
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxModuleFile) return refuse(ERROR_INVALID_DATA);
   const ModuleFile file(fd, uint64_t(st.st_size));
   uint64_t offset = 0, count = 0;
-  if (!file.SymbolBytes(resfmt::kResourceSymbol, offset, count)) return nullptr;
-  std::shared_ptr<DataImage> image(new DataImage());
-  if (count < resfmt::kHeaderSize || !image->table_.Allocate(count)) return nullptr;
+  if (!file.SymbolBytes(resfmt::kResourceSymbol, offset, count) || count < resfmt::kHeaderSize)
+    return refuse(ERROR_INVALID_DATA);
+  std::shared_ptr<DataImage> image(new (std::nothrow) DataImage());
+  if (!image || !image->table_.Allocate(count)) return refuse(ERROR_NOT_ENOUGH_MEMORY);
   uint8_t* table = image->table_.data();
   // The directory: the header and entries, then the names, which lie before the first resource's bytes. A table
   // laid out otherwise, or one of a file whose times may not tell a later change, is read whole.
-  if (!file.Read(offset, resfmt::kHeaderSize, table)) return nullptr;
+  if (!file.Read(offset, resfmt::kHeaderSize, table)) return refuse(ERROR_INVALID_DATA);
   const uint64_t entries = resfmt::Get32(table + 4);
   const uint64_t entriesEnd = resfmt::kHeaderSize + entries * resfmt::kEntrySize;
   if (entriesEnd > count ||
       !file.Read(offset + resfmt::kHeaderSize, entriesEnd - resfmt::kHeaderSize, table + resfmt::kHeaderSize))
-    return nullptr;
+    return refuse(ERROR_INVALID_DATA);
   uint64_t firstBytes = count;
   for (uint64_t i = 0; i < entries; ++i) {
     const uint8_t* e = table + resfmt::kHeaderSize + i * resfmt::kEntrySize;
     if (resfmt::Get32(e + 16) > 0) firstBytes = std::min<uint64_t>(firstBytes, resfmt::Get32(e + 12));
   }
   uint64_t readEnd = lazy ? std::max(firstBytes, entriesEnd) : count;
-  if (!file.Read(offset + entriesEnd, readEnd - entriesEnd, table + entriesEnd)) return nullptr;
+  if (!file.Read(offset + entriesEnd, readEnd - entriesEnd, table + entriesEnd)) return refuse(ERROR_INVALID_DATA);
   auto nameRead = [&](uint32_t ref) {
     const uint64_t at = ref & ~resfmt::kNameFlag;
     return !(ref & resfmt::kNameFlag) || (at + 2 <= readEnd && at + 2 + 2ull * resfmt::Get16(table + at) <= readEnd);
@@ -172,21 +293,43 @@ std::shared_ptr<DataImage> DataImage::Read(int fd, const struct stat& st, bool l
   for (uint64_t i = 0; i < entries && readEnd < count; ++i) {
     const uint8_t* e = table + resfmt::kHeaderSize + i * resfmt::kEntrySize;
     if (!nameRead(resfmt::Get32(e)) || !nameRead(resfmt::Get32(e + 4))) {
-      if (!file.Read(offset + readEnd, count - readEnd, table + readEnd)) return nullptr;
+      if (!file.Read(offset + readEnd, count - readEnd, table + readEnd)) return refuse(ERROR_INVALID_DATA);
       readEnd = count;
     }
   }
-  if (!ValidTable(table, count)) return nullptr;
+  if (!ValidTable(table, count)) return refuse(ERROR_INVALID_DATA);
   image->table_.Seal();
-  image->index_ = BuildResourceIndex(table);
+  try {
+    image->index_ = BuildResourceIndex(table);
+    if (readEnd < count) image->read_ = std::make_unique<std::atomic<bool>[]>(entries);
+  } catch (const std::bad_alloc&) {
+    return refuse(ERROR_NOT_ENOUGH_MEMORY);
+  }
   image->readEnd_ = readEnd;
   if (readEnd < count) {
-    image->read_ = std::make_unique<std::atomic<bool>[]>(entries);
+    // The digest of the table as loaded: the directory as read, the rest as the file holds it now. The bytes read
+    // later are taken from a file whose times moved only when it still holds these.
+    if (knownDigest) {
+      image->digest_ = *knownDigest;
+    } else {
+      Digest digest;
+      digest.Add(table, size_t(readEnd));
+      bool noMemory = false;
+      if (!DigestOfFile(file, offset + readEnd, count - readEnd, digest, &noMemory))
+        return refuse(noMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
+      image->digest_ = digest.Value();
+    }
     image->fd_ = std::exchange(owned.fd, -1);
     image->stamp_ = StampOf(st);
     image->tableOffset_ = offset;
   }
   return image;
+}
+
+bool DataImage::Digested(uint64_t& digest) const {
+  if (fd_ < 0) return false;
+  digest = digest_;
+  return true;
 }
 
 const uint8_t* DataImage::Bytes(const uint8_t* entry) const {
@@ -197,54 +340,155 @@ const uint8_t* DataImage::Bytes(const uint8_t* entry) const {
   if (read_[i].load(std::memory_order_acquire)) return table + offset;
   std::lock_guard<std::mutex> hold(fill_);
   if (read_[i].load(std::memory_order_relaxed)) return table + offset;
-  // The bytes are taken only from the file the directory was read from, its contents unchanged before and after the
-  // read: the same size and last-write time. Its change time also moves with a new link to the file, as an install
-  // makes, or a change of its rights, so that is not asked.
-  struct stat st {};
+  // A file whose size and change times are those of the load holds its bytes: every write in place moves its change
+  // time. Where that moved (a write, a touch, a link as an install makes), the table's bytes decide.
+  if (!ReadIfUnchanged(i) && !ReadWhole()) return nullptr;
+  return table + offset;
+}
+
+bool DataImage::ReadIfUnchanged(size_t i) const {
+  const uint8_t* entry = table_.data() + resfmt::kHeaderSize + i * resfmt::kEntrySize;
+  const uint64_t offset = resfmt::Get32(entry + 12), size = resfmt::Get32(entry + 16);
   auto unchanged = [&] {
-    if (fstat(fd_, &st) != 0) return false;
-    const FileStamp now = StampOf(st);
-    return now.size == stamp_.size && now.modified == stamp_.modified;
+    struct stat st {};
+    return fstat(fd_, &st) == 0 && StampOf(st) == stamp_;
   };
   const ModuleFile file(fd_, stamp_.size);
   if (!unchanged() ||
       !table_.WriteSealed(offset, size, [&](uint8_t* at) { return file.Read(tableOffset_ + offset, size, at); }) ||
-      !unchanged()) {
-    SetLastError(ERROR_FILE_INVALID);
-    return nullptr;
-  }
+      !unchanged())
+    return false;
   read_[i].store(true, std::memory_order_release);
-  return table + offset;
+  return true;
+}
+
+bool DataImage::ReadWhole() const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) {
+    SetLastError(ERROR_FILE_INVALID);
+    return false;
+  }
+  const FileStamp now = StampOf(st);
+  if (now == refusedAt_) {  // found changed at this stamp already
+    SetLastError(ERROR_FILE_INVALID);
+    return false;
+  }
+  const size_t count = table_.size();
+  std::vector<uint8_t> whole;
+  try {
+    whole.resize(count);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  const ModuleFile file(fd_, now.size);
+  Digest digest;
+  const bool read = file.Read(tableOffset_, count, whole.data());
+  if (read) digest.Add(whole.data(), count);
+  if (!read || digest.Value() != digest_) {
+    refusedAt_ = now;
+    SetLastError(ERROR_FILE_INVALID);
+    return false;
+  }
+  // The table is the one loaded: every resource not read yet is taken from it.
+  const uint8_t* table = table_.data();
+  const uint64_t entries = resfmt::Get32(table + 4);
+  const bool filled = table_.WriteSealed(0, count, [&](uint8_t* at) {
+    for (uint64_t j = 0; j < entries; ++j) {
+      if (read_[j].load(std::memory_order_relaxed)) continue;
+      const uint8_t* e = table + resfmt::kHeaderSize + j * resfmt::kEntrySize;
+      const uint64_t offset = resfmt::Get32(e + 12), size = resfmt::Get32(e + 16);
+      if (offset + size > readEnd_) std::memcpy(at + offset, whole.data() + offset, size_t(size));
+    }
+    return true;
+  });
+  if (!filled) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  for (uint64_t j = 0; j < entries; ++j) read_[j].store(true, std::memory_order_release);
+  return true;
 }
 
 std::shared_ptr<const DataImage> SharedDataImage(const std::string& host) {
   auto& cache = Cache();
   struct stat st {};
-  if (stat(host.c_str(), &st) != 0) return nullptr;
+  if (stat(host.c_str(), &st) != 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
   {
     std::lock_guard<std::mutex> lock(cache.mu);
     auto it = cache.images.find({uint64_t(st.st_dev), uint64_t(st.st_ino)});
-    if (it != cache.images.end() && it->second.first == StampOf(st))
-      if (auto held = it->second.second.lock()) return held;
+    if (it != cache.images.end() && it->second.stamp == StampOf(st))
+      if (auto held = it->second.image.lock()) return held;
   }
   // Read anew. The image is offered to later loads only when the times of the file its bytes came from are settled:
   // a file changed again within their clock tick could keep its stamp.
   timespec readStart{};
   clock_gettime(CLOCK_REALTIME, &readStart);
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
   if (fstat(fd, &st) != 0) {
     close(fd);
+    SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
   // Resources are read at their first use only from a file whose times tell every later change.
   const bool settled = SettledTime(st.st_mtim, readStart) && SettledTime(st.st_ctim, readStart);
-  std::shared_ptr<const DataImage> image = DataImage::Read(fd, st, settled);
+  const FileKey key{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  uint64_t known = 0;
+  bool digested = false;
+  if (settled) {
+    std::lock_guard<std::mutex> lock(cache.mu);
+    auto it = cache.images.find(key);
+    if (it != cache.images.end() && it->second.stamp == StampOf(st) && it->second.digested) {
+      known = it->second.digest;
+      digested = true;
+    }
+  }
+  std::shared_ptr<const DataImage> image = DataImage::Read(fd, st, settled, digested ? &known : nullptr);
   if (!image || !settled) return image;
+  CachedImage cached{StampOf(st), image};
+  cached.digested = image->Digested(cached.digest);
   std::lock_guard<std::mutex> lock(cache.mu);
-  std::erase_if(cache.images, [](const auto& entry) { return entry.second.second.expired(); });
-  cache.images[{uint64_t(st.st_dev), uint64_t(st.st_ino)}] = {StampOf(st), image};
+  if (cache.images.size() >= kKeptFiles)
+    std::erase_if(cache.images, [](const auto& entry) { return entry.second.image.expired(); });
+  cache.images[key] = cached;
   return image;
 }
 
+void NoteResourceFailure(const std::u16string& file, DWORD error) {
+  ResourceFailures& f = Failures();
+  std::lock_guard<std::mutex> hold(f.mu);
+  if (f.error != ERROR_SUCCESS) return;
+  f.file = file;
+  f.error = error;
+}
+
+bool ResourceFailure(std::string& line) {
+  ResourceFailures& f = Failures();
+  std::lock_guard<std::mutex> hold(f.mu);
+  if (f.error == ERROR_SUCCESS) return false;
+  const std::string file = ToUtf8(f.file);
+  line = f.error == ERROR_NOT_ENOUGH_MEMORY ? "out of memory reading the resources of " + file
+                                            : file + " changed after it was loaded: its resources cannot be read as "
+                                                     "they were";
+  return true;
+}
+
 }  // namespace hlcs::mod
+
+HLCSAPI BOOL HlcsGetResourceFailure(char* line, size_t size) {
+  std::string text;
+  if (!hlcs::mod::ResourceFailure(text)) return FALSE;
+  if (line && size > 0) {
+    const size_t n = std::min(text.size(), size - 1);
+    std::memcpy(line, text.data(), n);
+    line[n] = '\0';
+  }
+  return TRUE;
+}

@@ -15,6 +15,7 @@
 #include "hlcs/host.h"
 #include "hlcs/module_test.h"
 #include "hlcs/server_tree.h"
+#include "internal/load_memory.h"
 #include "internal/sysroot.h"
 #include "module/datafile.h"
 #include "module/registry.h"
@@ -230,9 +231,11 @@ HMODULE LoadFile(const std::string& host) {
   // held across it so that those constructors (and DllMain) can use the loader.
   void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL | (g_keepMapped.load() ? RTLD_NODELETE : 0));
   if (!dl) {
-    // Not a module at all, a missing entry point it imports, or a missing library it needs.
+    // Memory the loader could not have, not a module at all, a missing entry point it imports, or a missing library
+    // it needs.
     const char* why = dlerror();
-    SetLastError(!IsElf(host) ? ERROR_BAD_EXE_FORMAT
+    SetLastError(LoadFailedForMemory(why, host.c_str())       ? ERROR_NOT_ENOUGH_MEMORY
+                 : !IsElf(host)                               ? ERROR_BAD_EXE_FORMAT
                  : why && strstr(why, "undefined symbol") ? ERROR_PROC_NOT_FOUND
                                                           : ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -426,6 +429,7 @@ namespace {
 HMODULE LoadDataFile(const ParsedName& pn, const std::string& host) {
   auto image = SharedDataImage(host);
   if (!image) {
+    if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY) return nullptr;
     SetLastError(!FileExists(host) ? ERROR_MOD_NOT_FOUND
                  : IsElf(host)     ? ERROR_RESOURCE_DATA_NOT_FOUND
                                    : ERROR_BAD_EXE_FORMAT);

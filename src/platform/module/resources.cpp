@@ -83,7 +83,10 @@ const uint8_t* EntryOf(HMODULE module, HRSRC resource, const uint8_t*& table, st
 }  // namespace
 
 const uint8_t* ResourceBytes(const Module& m, const uint8_t* table, const uint8_t* entry) {
-  return m.data ? m.data->Bytes(entry) : table + Get32(entry + 12);
+  if (!m.data) return table + Get32(entry + 12);
+  const uint8_t* bytes = m.data->Bytes(entry);
+  if (!bytes) NoteResourceFailure(m.winPath, GetLastError());
+  return bytes;
 }
 
 bool ValidTable(const uint8_t* table, size_t available) {

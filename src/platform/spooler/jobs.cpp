@@ -665,14 +665,18 @@ HLCSAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     std::shared_ptr<const Printer> p;
     DWORD rc = flushed ? LoadHandlePrinterShared(*h, p) : ERROR_WRITE_FAULT;
     // The driver checks the finished job first (outside the lock: it may ask the spooler). A job it refuses
-    // stays in the queue, held, its bytes kept; the port is not touched.
-    if (rc == ERROR_SUCCESS && !QueryPrintJob(hPrinter, job.job.devMode)) {
+    // stays in the queue, held, its bytes kept; the port is not touched. A check that memory failed for fails the
+    // job, the port untouched.
+    const DWORD check = rc == ERROR_SUCCESS ? QueryPrintJob(hPrinter, job.job.devMode) : ERROR_SUCCESS;
+    if (check == ERROR_PRINT_CANCELLED) {
       job.job.status = JOB_STATUS_BLOCKED_DEVQ;
       if (SaveJob(job.job)) {
         ReleaseJobLock(job.lock, job.job.id);
         return TRUE;
       }
       rc = ERROR_WRITE_FAULT;
+    } else if (check != ERROR_SUCCESS) {
+      rc = check;
     }
     if (rc == ERROR_SUCCESS) rc = Deliver(job, *p);
     unlink(job.spool.c_str());

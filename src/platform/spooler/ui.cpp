@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hlcs/server_tree.h"
+#include "internal/memory_failures.h"
 #include "internal/sysroot.h"
 #include "spooler/printer_handle.h"
 #include "win/windows.h"
@@ -170,11 +171,18 @@ BOOL UpgradePrinter(HANDLE printer, const std::u16string& oldDriverDirectory) {
   return upgrade(1, reinterpret_cast<LPBYTE>(&info));
 }
 
-bool QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode) {
-  if (devMode.size() < offsetof(DEVMODEW, dmFields)) return true;
+DWORD QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode) {
+  if (devMode.size() < offsetof(DEVMODEW, dmFields)) return ERROR_SUCCESS;
+  const DWORD err = GetLastError();
+  SetLastError(ERROR_SUCCESS);
+  const uint64_t memoryFailures = ThreadMemoryFailures();
   ConfigLibrary lib(printer);
   auto query = lib.Entry<PFN_DevQueryPrintEx>("DevQueryPrintEx");
-  if (!query) return true;
+  if (!query) {
+    const bool noMemory = ThreadMemoryFailures() != memoryFailures;
+    SetLastError(err);
+    return noMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_SUCCESS;
+  }
   // The driver sees a copy of the job's DEVMODE within its declared extent, and may change only that.
   const auto* dm = reinterpret_cast<const DEVMODEW*>(devMode.data());
   size_t extent = std::min(devMode.size(), size_t(dm->dmSize) + dm->dmDriverExtra);
@@ -183,11 +191,11 @@ bool QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode) {
   WCHAR error[256] = {};
   DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, printer, reinterpret_cast<DEVMODEW*>(copy.data()), error,
                           DWORD(std::size(error)), 0};
-  DWORD err = GetLastError();
-  BOOL ok = query(&info);
+  const BOOL ok = query(&info);
+  const bool noMemory = ThreadMemoryFailures() != memoryFailures;
   SetLastError(err);
   memcpy(devMode.data(), copy.data(), extent);
-  return ok != FALSE;
+  return ok ? ERROR_SUCCESS : noMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_PRINT_CANCELLED;
 }
 
 }  // namespace hlcs::spl

@@ -14,9 +14,11 @@ namespace hlcs::spl {
 void ApplyDriverDefaultDevMode(HANDLE printer);
 
 // QueryPrintJob - asks the printer's configuration library (DevQueryPrintEx) whether a finished job with this
-// DEVMODE may print; the library may write the DEVMODE's form fields. A library without the entry point, or a
-// job without a DEVMODE, prints.
-bool QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode);
+// DEVMODE may print; the library may write the DEVMODE's form fields. ERROR_SUCCESS when it prints (also for a library
+// without the entry point, or a job without a DEVMODE), ERROR_PRINT_CANCELLED when the library refuses it, and
+// ERROR_NOT_ENOUGH_MEMORY when the question could not be asked or answered for lack of memory (memory failed while
+// the library loaded, or inside a refusal).
+DWORD QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode);
 
 // SendPrinterEvent - tells the printer's configuration library of an event (DrvPrinterEvent) with the name the
 // printer is known by; a library without the entry point answers TRUE.

@@ -8,6 +8,7 @@
 #include "hlcs/platform_test.h"
 #include "hlcs/user_test.h"
 #include "internal/sysroot.h"
+#include "module/datafile.h"
 #include "user/controls/control.h"
 #include "user/input.h"
 #include "user/surface.h"
@@ -294,6 +295,24 @@ void Select(HWND target, const HLCS_USER_ACTION& a, const std::string& what) {
   }
 }
 
+// NoTypingKind - what a control that takes no typed text is (buttons of every style and static controls), or null
+// for a control that takes it.
+const char* NoTypingKind(HWND target) {
+  const std::u16string cls = Lower(ClassName(target));
+  if (cls == u"static") return "a static control";
+  if (cls != u"button") return nullptr;
+  switch (DWORD(GetWindowLongPtrW(target, GWL_STYLE)) & BS_TYPEMASK) {
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return "a radio button";
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: return "a check box";
+    case BS_GROUPBOX: return "a group box";
+    default: return "a button";
+  }
+}
+
 void Check(HWND target, const HLCS_USER_ACTION& a, const std::string& what) {
   UINT type = DWORD(GetWindowLongPtrW(target, GWL_STYLE)) & BS_TYPEMASK;
   bool checkable = Lower(ClassName(target)) == u"button" && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON &&
@@ -429,6 +448,7 @@ void Perform(HWND modal, const HLCS_USER_ACTION& a) {
     }
     case HLCS_ACT_TYPE: {
       HWND t = InputTarget(modal, a, &what);
+      if (const char* kind = NoTypingKind(t)) throw Refusal{what + " is " + kind + ": it takes no typed text"};
       FocusOn(t, what);
       for (const char16_t* p = a.text; p && *p; ++p) {
         Key(VK_PACKET, true, *p);
@@ -517,6 +537,12 @@ AgentOutcome AskAgent(HWND modal) {
   auto slot = t.agent;
   if (!slot || !slot->agent) return AgentOutcome::None;
   if (slot->stopped) return AgentOutcome::Exhausted;
+  // What the windows show lacks a resource that could not be read: the user goes no further.
+  if (std::string why; hlcs::mod::ResourceFailure(why)) {
+    slot->stopped = true;
+    slot->error = why;
+    return AgentOutcome::Failed;
+  }
   HLCS_USER_ACTION a{};
   a.control = -1;
   if (slot->hasPending) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "exc_fixture.h"
+#include "status_records_b.h"
 
 namespace hlcs::test {
 namespace {
@@ -176,7 +177,8 @@ std::vector<std::pair<uint32_t, bool>> ValuesToTry(ExcApi& api, uint32_t id, con
 // setting: the capability answers non-zero exactly when the item takes it; and each capability that gives a
 // setting's values, against the item: it takes exactly those values. Expectations come from driving the item on the
 // model at hand: the sample, a monochrome model that offers almost nothing, and the sample with a margin switch (the
-// edge corner, margin overlap, crop marks and creep margins follow that switch).
+// edge corner, margin overlap, crop marks and creep margins follow that switch), with user macros in use where they
+// are offered.
 TEST_F(CapsTest, OfferedAndAvailableAnswersAgreeWithTheirItems) {
   ASSERT_TRUE(InstallPrinter("Mono", (SourceDir() + "/tests/fixtures/models/monochrome.dat").c_str(), nullptr,
                              ModuleDir().c_str()));
@@ -201,6 +203,12 @@ TEST_F(CapsTest, OfferedAndAvailableAnswersAgreeWithTheirItems) {
   };
   for (const char* printer : {"Office", "Mono", "Margin"}) {
     const uint32_t id = Open(16, printer);
+    // A printer offering user macros takes the colour items only while user macros are in use (else last error
+    // 1000, whatever the item's capability says): they are put in use with the interface's own quality set.
+    if (api_.GetCaps(id, 270, nullptr) > 0) {
+      exc::records::SwitchRecord macros{1, 0, 0, 160, {}, 1};
+      ASSERT_EQ(api_.SetStatus(id, 262, &macros, nullptr, 0), 0) << printer << ": " << api_.GetLastError(id);
+    }
     for (const CapsItemPair& p : pairs) {
       const int32_t answer = api_.GetCaps(id, p.caps, nullptr);
       const bool offered = answer != 0 && answer != -1;

@@ -349,11 +349,12 @@ TEST_F(ConstraintTest, WatermarkLinesFollowTheModelsItems) {
   };
   const std::string order = "@PJL SET WMKORDER = PAPER \r\n";
   const std::string allPages = "@PJL SET WMKPAGES = ALL\r\n";
-  const std::string size = "@PJL SET WMKSIZE = 48\r\n";
+  // The sample's density and angle items, at their defaults as the entries store neither.
+  const std::string look = "@PJL SET WMKDENSITY = 50\r\n@PJL SET WMKANGLE = 45\r\n@PJL SET WMKSIZE = 48\r\n";
   const std::string text = std::string("@PJL SET WMKTEXT = \"DRAFT\"\r\n@PJL SET WMKPAGES = RANGE\r\n") +
-                           "@PJL SET WMKSTART = 2\r\n@PJL SET WMKEND = 5\r\n" + order + size + '\0' +
-                           "@PJL SET WMKTEXT = \"COPY\"\r\n" + allPages + order + size + '\0' +  //
-                           allPages + order + size + '\0' + '\0';
+                           "@PJL SET WMKSTART = 2\r\n@PJL SET WMKEND = 5\r\n" + order + look + '\0' +
+                           "@PJL SET WMKTEXT = \"COPY\"\r\n" + allPages + order + look + '\0' +  //
+                           allPages + order + look + '\0' + '\0';
   EXPECT_EQ(lines(0), text);
   EXPECT_EQ(lines(1), "@PJL SET WMKIMAGE = \"C:\\logo.bmp\"\r\n" + allPages + order + "@PJL SET WMKSCALE = 150\r\n" +
                           '\0' + '\0');

@@ -134,10 +134,10 @@ constexpr char kFunctionItems[] =
     "*KPD_IDC_MARGIN_CHOICE_POSITION IDS_MARGIN_SHIFT_LB: \"\"\n"
     "*KPD_IDC_MARGIN_CHOICE_POSITION IDS_MARGIN_SHIFT_RT: \"\"\n"
     "*DefaultKPD_IDC_MARGIN_CHOICE_POSITION: IDS_MARGIN_SHIFT_RB\n*CloseUI: *KPD_IDC_MARGIN_CHOICE_POSITION\n"
-    "*Judge 90=BothSidedCoverSimplex: "
+    "*Judge 190=BothSidedCoverSimplex: "
     "((KPD_RADIOLIST_9 == IDC_COVER_RADIO_DPRINT) && (KPD_IDC_EDIT_CHOICE_DUPLEX == 0))\n"
-    "*Action 90=OneSidedCover: { KPD_RADIOLIST_9 IDC_COVER_RADIO_SPRINT }\n"
-    "*Transact 90=CoverSidesFollowDuplex: { BothSidedCoverSimplex OneSidedCover }\n";
+    "*Action 190=OneSidedCover: { KPD_RADIOLIST_9 IDC_COVER_RADIO_SPRINT }\n"
+    "*Transact 190=CoverSidesFollowDuplex: { BothSidedCoverSimplex OneSidedCover }\n";
 constexpr char kFunctionRows[] = "  KPD_IDC_BASIC_CHOICE_COVER NULL NULL NULL NULL CoverSidesFollowDuplex NULL NULL\n";
 
 // Each case sets one record and, when it is taken, reads it back: every value given must come back (the switch

@@ -147,10 +147,10 @@ TEST_F(StatusTest, FailedSetPutsBackWhatItStoredOutsideTheSession) {
   model.replace(row, sizeof kMediaRow - 1,
                 "KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL NULL MediaRules DuplexMediaAlert ProofForThick");
   model.insert(rules,
-               "*Judge 50=ThickPaper: KPD_IDC_PRESET_CHOICE_MEDIATYPE == IDS_MEDIATYPE_THICK\n"
-               "*Action 50=ProofOnPlain: { KPD_IDC_PRESET_CHOICE_PRINTTYPE IDS_PRINTTYPE_PROOF "
+               "*Judge 150=ThickPaper: KPD_IDC_PRESET_CHOICE_MEDIATYPE == IDS_MEDIATYPE_THICK\n"
+               "*Action 150=ProofOnPlain: { KPD_IDC_PRESET_CHOICE_PRINTTYPE IDS_PRINTTYPE_PROOF "
                "KPD_IDC_PRESET_CHOICE_MEDIATYPE IDS_MEDIATYPE_NORMAL }\n"
-               "*Transact 50=ProofForThick: { ThickPaper ProofOnPlain }\n");
+               "*Transact 150=ProofForThick: { ThickPaper ProofOnPlain }\n");
   WriteHostFile(root_.Host("ruled.dat"), model);
   ASSERT_TRUE(InstallPrinter("Ruled", root_.Host("ruled.dat").c_str(), nullptr, ModuleDir().c_str()));
   MakeDataFolder();

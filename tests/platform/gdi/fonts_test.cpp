@@ -1,5 +1,7 @@
 // The machine's fonts: the files a new root gets, Windows face names mapped onto them, and enumeration.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -44,6 +46,62 @@ TEST_F(FontsTest, ANewRootLinksTheDebianFontsAndKeepsFilesAlreadyThere) {
   WriteHostFile(mine, "not a font");
   ASSERT_TRUE(HlcsInitSysRoot());
   EXPECT_EQ(ReadHostFile(mine), "not a font");
+}
+
+// Processes that make one new root at the same moment each take the font files another placed first: every one of
+// them makes the root, and its files are the Debian fonts.
+TEST_F(FontsTest, ProcessesMakingOneNewRootAtOnceTakeTheFontsAnotherPlaced) {
+  constexpr int kRounds = 12, kProcesses = 8;
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string fresh = root_.Host("fresh" + std::to_string(round));
+    // The processes wait at a gate that opens for all of them at once: its pipe's writing end closes.
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(gate[1]);
+        char c;
+        if (read(gate[0], &c, 1) != 0) _exit(3);
+        HlcsSetSysRoot(fresh.c_str());
+        _exit(HlcsInitSysRoot() ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : children) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    EXPECT_EQ(ReadHostFile(fresh + "/c/Windows/Fonts/DejaVuSerif-Bold.ttf"),
+              ReadHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"));
+  }
+  EXPECT_EQ(failed, 0);
+}
+
+// A file in the way of a font file, which is not that font (a link to nothing), fails the new root with one line that
+// names it.
+TEST_F(FontsTest, AFileInTheWayOfAFontFailsTheRootNamingIt) {
+  const std::string fresh = root_.Host("fresh"), fonts = fresh + "/c/Windows/Fonts";
+  std::filesystem::create_directories(fonts);
+  std::filesystem::create_symlink(fresh + "/nothing", fonts + "/LiberationSans-Bold.ttf");
+  EXPECT_EQ(RunInChild([&] {
+              HlcsSetSysRoot(fresh.c_str());
+              if (HlcsInitSysRoot()) return 1;
+              char text[512] = {};
+              HlcsGetSysRootFailure(text, sizeof text);
+              WriteHostFile(fresh + "/why", text);
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(ReadHostFile(fresh + "/why"),
+            fonts + "/LiberationSans-Bold.ttf is in the way: it does not hold the bytes of "
+                    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf");
 }
 
 TEST_F(FontsTest, WindowsFaceNamesMapOntoTheMachinesFamilies) {

@@ -164,9 +164,12 @@ bool LogStep(const std::string& root, const char* what, bool result) {
   hlcs::test::WriteHostFile(StepLog(), hlcs::test::ReadHostFile(StepLog()) + what + (folders ? " " : "? "));
   return result;
 }
-bool StepA(const std::string& root) { return LogStep(root, "a", true); }
-bool StepB(const std::string& root) { return LogStep(root, "b", true); }
-bool StepFails(const std::string& root) { return LogStep(root, "fail", false); }
+bool StepA(const std::string& root, std::string&) { return LogStep(root, "a", true); }
+bool StepB(const std::string& root, std::string&) { return LogStep(root, "b", true); }
+bool StepFails(const std::string& root, std::string& why) {
+  why = "the step failed";
+  return LogStep(root, "fail", false);
+}
 
 TEST_F(SysRootTest, ANewRootRunsTheStepsAddedAboveTheKernelInTheirOrder) {
   struct Case {
@@ -191,6 +194,10 @@ TEST_F(SysRootTest, ANewRootRunsTheStepsAddedAboveTheKernelInTheirOrder) {
       SetLastError(0);
       const BOOL made = HlcsInitSysRoot();
       if (made != c.made) return 3;
+      // A root that fails says why.
+      char why[64] = {};
+      const std::string said = made ? "" : "the step failed";
+      if (HlcsGetSysRootFailure(why, sizeof why) != int(said.size()) || why != said) return 5;
       return made || GetLastError() == ERROR_ACCESS_DENIED ? 0 : 4;
     });
     EXPECT_EQ(rc, 0);

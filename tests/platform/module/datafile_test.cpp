@@ -46,6 +46,8 @@ std::u16string StringOne(HMODULE m) {
   return LoadStringW(m, 1, text, 16) > 0 ? std::u16string(text) : std::u16string();
 }
 
+std::string BlobText(HMODULE m);
+
 // The bytes of RCDATA 7 of a loaded module: where its table lies.
 const void* BlobOf(HMODULE m) {
   HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(7), RT_RCDATA);
@@ -87,8 +89,11 @@ TEST_F(DataFileTest, LoadsOfOneFileShareOneTableFreedWithTheLastHandle) {
   EXPECT_TRUE(FreeLibrary(first));
   EXPECT_EQ(StringOne(second), u"Hello");
   EXPECT_TRUE(FreeLibrary(second));
+  // Loaded again, the file unchanged: its table is the one the first load took, even when its times move later.
   HMODULE again = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   EXPECT_EQ(StringOne(again), u"Hello");
+  SetMtime(HostOf(path), kOld);
+  EXPECT_EQ(BlobText(again), "raw data\n");
   FreeLibrary(again);
   EXPECT_TRUE(Log().empty());
 }
@@ -123,7 +128,9 @@ std::string BlobText(HMODULE m) {
 }
 
 // A resource first asked for after the file changed on disk comes from the file the handle loaded, or is refused when
-// those bytes are gone; what the handle read before stays.
+// those bytes are gone; what the handle read before stays. A file whose times moved without a change of its bytes (a
+// touch, the same bytes copied over it, a link) still gives them; a change of bytes is never taken for none, even
+// with the file's size and last-write time put back.
 TEST_F(DataFileTest, AResourceFirstUsedAfterTheFileChangedComesFromTheLoadedFileOrIsRefused) {
   const std::u16string path = Install("testmod.dll");
   const std::string host = HostOf(path), original = ReadHostFile(host);
@@ -131,6 +138,11 @@ TEST_F(DataFileTest, AResourceFirstUsedAfterTheFileChangedComesFromTheLoadedFile
   const size_t at = changed.find("raw data");
   ASSERT_NE(at, std::string::npos);
   changed[at] = 'R';
+  // String 1 "Hello" made "Jello": bytes the handle has read before (the blob's are not).
+  std::string otherChanged = original;
+  const size_t hello = otherChanged.find(std::string("H\0e\0l\0l\0o\0", 10));
+  ASSERT_NE(hello, std::string::npos);
+  otherChanged[hello] = 'J';
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const std::string refused = "error " + std::to_string(ERROR_FILE_INVALID);
@@ -155,6 +167,20 @@ TEST_F(DataFileTest, AResourceFirstUsedAfterTheFileChangedComesFromTheLoadedFile
          std::filesystem::create_hard_link(host, host + ".link");
        },
        "raw data\n"},
+      {"touched", kOld, [&] { SetMtime(host, now); }, "raw data\n"},
+      {"its own bytes copied over it in place", kOld, [&] { WriteHostFile(host, original); }, "raw data\n"},
+      {"rewritten in place at the same size, its time put back", kOld,
+       [&] {
+         WriteHostFile(host, changed);
+         SetMtime(host, kOld);
+       },
+       refused},
+      {"a byte of another resource rewritten in place, its time put back", kOld,
+       [&] {
+         WriteHostFile(host, otherChanged);
+         SetMtime(host, kOld);
+       },
+       refused},
       // Read whole with the load: a change within the clock tick of the read could keep the file's times.
       {"rewritten in place after a load within its clock tick", {now.tv_sec + 10, 7},
        [&] { WriteHostFile(host, changed); }, "raw data\n"},

@@ -8,6 +8,7 @@
 
 #include "hlcs/host.h"
 #include "hlcs/module_test.h"
+#include "internal/load_memory.h"
 #include "module_fixture.h"
 
 namespace hlcs::test {
@@ -158,6 +159,27 @@ TEST_F(ModuleTest, MissingModulesAndEntriesFailWithTheirCodes) {
   EXPECT_EQ(GetProcAddress(h, "TestmodAnswer"), nullptr) << "freed";
   EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
   EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(0x1234)));
+}
+
+// The program loader's text of a failed load tells memory it could not have from a missing or bad file; a segment it
+// could not map is memory only where the file may be mapped to run.
+TEST_F(ModuleTest, ALoadThatFailedForMemoryIsToldFromTheLoadersText) {
+  const std::string module = HostOf(Install("testmod.dll"));
+  const struct {
+    const char* why;
+    const char* file;
+    bool memory;
+  } cases[] = {
+      {"libstdc++.so.6: failed to map segment from shared object", nullptr, true},
+      {"x.dll: failed to map segment from shared object", module.c_str(), true},
+      {"x.dll: cannot map zero-fill pages", nullptr, true},
+      {"x.dll: cannot create shared object descriptor: Cannot allocate memory", nullptr, true},
+      {"x.dll: cannot open shared object file: No such file or directory", nullptr, false},
+      {"x.dll: undefined symbol: Entry", module.c_str(), false},
+      {"x.dll: failed to map segment from shared object", "/nonexistent/x.dll", false},
+      {nullptr, nullptr, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadFailedForMemory(c.why, c.file), c.memory) << (c.why ? c.why : "none");
 }
 
 // A module missing from a folder that has not changed for long is answered from what the last look found; another

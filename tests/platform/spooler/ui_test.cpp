@@ -13,6 +13,8 @@ namespace {
 constexpr char16_t kPrinter[] = u"Test Printer";
 constexpr char16_t kPlain[] = u"Plain Printer";
 constexpr LONG kFullSize = sizeof(DEVMODEW) + 8;
+// The copies for which the test driver's job check fails for lack of memory.
+constexpr short kNoMemoryCopies = 999;
 
 class SpoolerUi : public SysRootTest {
  protected:
@@ -195,13 +197,15 @@ TEST_F(SpoolerUi, DeviceCapabilitiesAsksTheDriver) {
 }
 
 // Before a finished job goes to the port the driver checks its DEVMODE (the handle's): a job it refuses stays in
-// the queue, held, with what the driver wrote into its DEVMODE; the port is untouched.
+// the queue, held, with what the driver wrote into its DEVMODE; the port is untouched. A check that memory failed in
+// refuses nothing: the job fails with that cause and leaves the queue, the port untouched.
 TEST_F(SpoolerUi, TheDriverChecksAFinishedJobBeforeItReachesThePort) {
-  auto print = [&](short orientation, const char16_t* output) -> DWORD {
+  auto print = [&](short orientation, const char16_t* output, short copies = 1) -> DWORD {
     Buffer dm;
     dm.dm()->dmSize = sizeof(DEVMODEW);
-    dm.dm()->dmFields = DM_ORIENTATION;
+    dm.dm()->dmFields = DM_ORIENTATION | DM_COPIES;
     dm.dm()->dmOrientation = orientation;
+    dm.dm()->dmCopies = copies;
     PRINTER_DEFAULTSW d{nullptr, dm.dm(), PRINTER_ACCESS_USE};
     HANDLE h = nullptr;
     std::u16string n = kPrinter, doc = u"Checked job", out = output;
@@ -210,10 +214,20 @@ TEST_F(SpoolerUi, TheDriverChecksAFinishedJobBeforeItReachesThePort) {
     DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
     DWORD written = 0;
     EXPECT_TRUE(WritePrinter(h, const_cast<char*>("bytes"), 5, &written));
-    EXPECT_TRUE(EndDocPrinter(h));
+    const bool ended = EndDocPrinter(h);
+    EXPECT_EQ(ended ? ERROR_SUCCESS : GetLastError(), copies == kNoMemoryCopies ? ERROR_NOT_ENOUGH_MEMORY : 0u);
     ClosePrinter(h);
     return job;
   };
+  std::string failed;
+  ASSERT_TRUE(MapPath(u"C:\\Out\\failed.prn", failed));
+  const DWORD noMemory = print(DMORIENT_PORTRAIT, u"C:\\Out\\failed.prn", kNoMemoryCopies);
+  EXPECT_FALSE(std::filesystem::exists(failed));
+  HANDLE queue = Open(kPrinter, PRINTER_ACCESS_USE);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(queue, noMemory, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));  // no such job
+  ClosePrinter(queue);
   std::string held, printed;
   ASSERT_TRUE(MapPath(u"C:\\Out\\held.prn", held));
   ASSERT_TRUE(MapPath(u"C:\\Out\\printed.prn", printed));

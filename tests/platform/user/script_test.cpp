@@ -147,6 +147,39 @@ TEST_F(ScriptTest, AnInputStepAimedAtALabelGoesToTheControlItLabels) {
   }
 }
 
+// Typing aimed at a control that takes no typed text (a radio button, a check box, a group box, a push button) fails
+// the step with one line naming the control; the control is left as it was.
+TEST_F(ScriptTest, TypingIntoAControlThatTakesNoTextIsRefused) {
+  TemplateBuilder t(WS_POPUP | WS_CAPTION, 200, 100, u"Choices");
+  t.Control(kButton, 20, BS_GROUPBOX, 5, 5, 120, 60, u"Colour")
+      .Control(kButton, 21, BS_AUTORADIOBUTTON | WS_TABSTOP, 10, 15, 60, 10, u"Red")
+      .Control(kButton, 22, BS_AUTOCHECKBOX | WS_TABSTOP, 10, 30, 60, 10, u"Bold")
+      .Control(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 80, 50, 14, u"OK");
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"type 21 \"x\"\nok\n", "line 1: control 21 is a radio button: it takes no typed text"},
+      {"type \"Colour\" \"x\"\nok\n", "line 1: \"Colour\" is a group box: it takes no typed text"},
+      {"type 22 \" \"\nok\n", "line 1: control 22 is a check box: it takes no typed text"},
+      {"type 1 \"x\"\nok\n", "line 1: control 1 is a button: it takes no typed text"},
+  };
+  static bool s_checked;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    Script(c.script);
+    s_checked = true;
+    DialogBoxIndirectParamW(nullptr, t.Get(), nullptr, [](HWND d, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+      if (m != WM_COMMAND || (LOWORD(w) != IDOK && LOWORD(w) != IDCANCEL)) return m == WM_INITDIALOG;
+      s_checked = IsDlgButtonChecked(d, 21) || IsDlgButtonChecked(d, 22);
+      EndDialog(d, LOWORD(w));
+      return TRUE;
+    }, 0);
+    EXPECT_EQ(AgentError(), c.error);
+    EXPECT_FALSE(s_checked);
+  }
+}
+
 // Every modal loop notes its window with the caption it opened with, in opening order (a box opened from inside
 // a dialog comes after it), until the list is cleared.
 TEST_F(ScriptTest, ModalWindowsAreListedInTheOrderTheyOpened) {

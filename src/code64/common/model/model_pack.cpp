@@ -441,6 +441,7 @@ uint8_t* PackModelImage(ModelParseContext& ctx, size_t* size) {
     release(ctx.items);
     PackStrings(w, ctx, r);
   } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   if (w.tooBig) return nullptr;

@@ -305,6 +305,7 @@ std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
     code = kReadNoMemory;
   }
   CloseModelReader(r);
+  if (code == kReadNoMemory) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   if (code != kReadEof) return nullptr;
   return ctx;
 }

@@ -12,6 +12,7 @@
 
 #include "model/model_items.h"
 #include "model/model_pack.h"
+#include "win/kernel.h"
 
 namespace hlcs::core {
 namespace {
@@ -288,6 +289,7 @@ bool RelocateModelImage(uint8_t* image, size_t size) {
   try {
     return Relocator(image, size).Run();
   } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
 }

@@ -66,6 +66,7 @@ struct CaptionRow {
   int control;
   CaptionPainter painter;
 };
+constexpr int kNoTray = -1;  // a caption's tray index when its value is no tray
 constexpr CaptionRow kCaptions[] = {
     {2458, PaintTrayCaptionFull},    {2462, PaintTrayCaptionFull},    {2518, PaintTrayCaptionFull},
     {2754, PaintTrayCaptionFull},    {2847, PaintTrayCaptionFull},    {2772, PaintTrayCaptionFull},
@@ -446,9 +447,12 @@ int CoverPageProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, 
   for (const CoverTrayRow& row : kCoverTrays)
     if (row.control == c->controlId && message == WM_INITDIALOG)
       return FillDefaultTrayCombo(s, page, c, row.defaultSetting, row.bidiBit, row.markId);
+  // A caption whose value is no tray (the automatic choice, or none) names it without a tray's paper and media.
   for (const CaptionRow& row : kCaptions)
-    if (row.control == c->controlId)
-      return row.painter(s, page, c, message, MapChapterTrayBit(GetControlValue(s, c)));
+    if (row.control == c->controlId) {
+      const TrayBitRow* tray = FindTrayTableRow(GetControlValue(s, c));
+      return row.painter(s, page, c, message, tray->code ? tray->bit : kNoTray);
+    }
   return 0;
 }
 
@@ -472,8 +476,10 @@ int ChapterListProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message
     return 0;
   }
   if (id == kChapterTrayCombo && message == WM_INITDIALOG) return FillChapterTrayCombo(s, page, c);
+  // The chapter dialog's tray captions, and under "Other pages from:" the document's own, as the cover dialogs
+  // show it.
   if (page->pageId == kChapterPage)
-    for (int caption : {2772, 2782})
+    for (int caption : {2772, 2782, 2462, 2463})
       if (id == caption) return CoverPageProc(s, page, c, message, w, l);
   return 0;
 }

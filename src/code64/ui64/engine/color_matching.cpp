@@ -368,6 +368,8 @@ int DrawUserQualityEntry(SettingsSession* s, UiPage* page, UiControl* c, const D
   LoadUserQualityByKey(s, key);
   GetControlTextById(s, kUserQualityName, name);
   PopSettingsHistory(s, 1);
+  // A set nobody has saved or named yet is called by its slot ("User setting 1"), the text of its picture.
+  if (!name[0]) LoadDisplayString(s, kUserSetPicture + di->itemID, name, kTextChars);
 
   SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
   RECT r = di->rcItem;

@@ -309,6 +309,12 @@ int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
     return 1;
   }
   if (message != WM_PAINT) return 0;
+  // While the page itself still waits to be painted, its erase would wipe what is drawn now: the caption paints
+  // when its own paint follows the page's.
+  if (page->window && GetUpdateRect(page->window, nullptr, FALSE)) {
+    InvalidateRect(c->window, nullptr, FALSE);
+    return 1;
+  }
   PAINTSTRUCT ps{};
   BeginPaint(c->window, &ps);
   HDC dc = GetPaintDC(s, c->window);
@@ -330,7 +336,8 @@ int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
     GetWindowTextW(c->window, reinterpret_cast<LPWSTR>(text), 1025);
   } else {
     LoadDisplayString(s, GetControlValue(s, c), text, 1025);
-    if (detail == 0 || detail == 1) {
+    // The separator leads to the tray's paper: a caption without a name or a tray has none.
+    if (text[0] && trayIndex >= 0 && (detail == 0 || detail == 1)) {
       char16_t suffix[64] = {};
       LoadDisplayString(s, kTraySuffixString, suffix, 64);
       std::u16string_view have(text), more(suffix);
@@ -346,10 +353,15 @@ int PaintStaticCaption(SettingsSession* s, UiPage* page, UiControl* c, UINT mess
     TraySettingText(s, kPaperSizeList, kFirstTrayPaper + uint32_t(trayIndex), paper, 1025);
     // From the right: the media text (detail 0), the orientation picture, then the paper name in what is left.
     RECT rest = client;
-    rest.left = std::min(client.right, client.left + TextWidth(dc, text));
-    char16_t media[1026] = u"/";
+    // The paper name starts a blank after the caption.
+    const size_t length = std::u16string_view(text).size();
+    const int gap = length && text[length - 1] != u' ' ? TextWidth(dc, u" ") : 0;
+    rest.left = std::min(client.right, client.left + TextWidth(dc, text) + gap);
+    char16_t media[1027] = u"/ ";
     int mediaWidth = 0;
-    if (detail == 0 && TraySettingText(s, kMediaList, kFirstTrayMedia + uint32_t(trayIndex), media + 1, 1025))
+    // A media type without a name draws no "/" either.
+    if (detail == 0 && TraySettingText(s, kMediaList, kFirstTrayMedia + uint32_t(trayIndex), media + 2, 1025) &&
+        media[2])
       mediaWidth = TextWidth(dc, media);
     else
       media[0] = 0;

@@ -188,6 +188,15 @@ int AddOrModifyStamp(SettingsSession* s, UiPage* page, UiControl* c) {
     }
   } else if (count > 0) {
     if (locks) SetSetting(s, Setting::wdmWorkFuncValidDefaultStamp, 1);
+    // Until a stamp is chosen in the list (watermarks off since the settings were made) the stamp fields hold
+    // none: the shown stamp is taken into them first, as choosing it would, and given back unless its dialog is
+    // confirmed, so that the button modifies the stamp the list shows.
+    const bool taken = !KindByNumber(static_cast<uint32_t>(GetSetting(s, Setting::pdmWmKind))) && selection >= 0;
+    if (taken) {
+      PushSettingsHistory(s);
+      SelectStamp(s, selection);
+      SetControlValue(s, comboRow, static_cast<uint32_t>(selection));
+    }
     if (const StampKindRow* row = KindByNumber(static_cast<uint32_t>(GetSetting(s, Setting::pdmWmKind)))) {
       RaiseChangeFlags(s, kChangeTitle | row->modifyTitle);
       OpenSubDialog(s, kOpenModal, row->dialog, page->window);
@@ -201,6 +210,7 @@ int AddOrModifyStamp(SettingsSession* s, UiPage* page, UiControl* c) {
     } else if (engine) {
       engine->dialogResult = 0;  // an entry of unknown kind opens nothing
     }
+    if (taken) PopSettingsHistory(s, confirmed ? 0 : 1);
   }
   if (count > 0 && confirmed && selection >= 0) {
     SetControlValue(s, comboRow, static_cast<uint32_t>(selection));

@@ -321,9 +321,10 @@ struct DisplayPalette {
   std::mutex mu;
   PALETTEENTRY entries[256] = {};
 };
+// The library's own: it goes with the library when the library is unloaded (a heap copy would be lost each time).
 DisplayPalette& Display() {
-  static DisplayPalette* d = new DisplayPalette;  // kept for the process
-  return *d;
+  static DisplayPalette d;
+  return d;
 }
 
 }  // namespace

@@ -229,6 +229,8 @@ bool BackgroundLeavesPaper(const DcObj& dc);
 bool LeavesPaperRop3(const DcObj& dc, const BrushObj* brush, ULONG rop3);
 MIX DcMix(const DcObj& dc);
 bool CanDraw(DcObj& dc);
+// CurrentFont - the DC's font realised for its transform; null with the last error set: ERROR_NOT_ENOUGH_MEMORY when
+// its face could not be had for lack of memory, else ERROR_INVALID_HANDLE (no font, or none it can be drawn with).
 EngFont* CurrentFont(DcObj& dc);
 
 }  // namespace hlcs::gdi

@@ -387,7 +387,10 @@ constexpr size_t kRecentFonts = 8;
 
 EngFont* CurrentFont(DcObj& dc) {
   const FontObj* f = dc.st.font.get();
-  if (!f) return nullptr;
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
   Matrix m = dc.Xform();
   if (dc.realized && dc.realizedFor == f && std::memcmp(&dc.realizedWith, &m, sizeof m) == 0 &&
       std::memcmp(&dc.realizedLf, &f->lf, sizeof f->lf) == 0)
@@ -409,7 +412,10 @@ EngFont* CurrentFont(DcObj& dc) {
     }
   std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, 0));
   font::Match match = font::FindFont(face, lf.lfWeight, lf.lfItalic != 0, lf.lfPitchAndFamily);
-  if (!match.face) return nullptr;
+  if (!match.face) {
+    SetLastError(match.noMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
   // Logical heights become device pixels through the y scale of the transform.
   double sy = std::hypot(m.m21, m.m22), sx = std::hypot(m.m11, m.m12);
   double em;
@@ -422,7 +428,10 @@ EngFont* CurrentFont(DcObj& dc) {
     font::ScaledMetrics(*match.face, 1000.0, tm);
     em = tm.tmHeight > 0 ? double(height) * sy * 1000.0 / tm.tmHeight : double(height) * sy;
   }
-  if (!(em > 0) || !std::isfinite(em)) return nullptr;
+  if (!(em > 0) || !std::isfinite(em)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
   // The escapement turns the baseline counter-clockwise in logical space; map both axes through
   // the transform's linear part.
   double a = lf.lfEscapement * 3.14159265358979323846 / 1800.0;
@@ -431,7 +440,10 @@ EngFont* CurrentFont(DcObj& dc) {
   double ex = bx * m.m11 + by * m.m21, ey = bx * m.m12 + by * m.m22;
   double vx = ux * m.m11 + uy * m.m21, vy = ux * m.m12 + uy * m.m22;
   double el = std::hypot(ex, ey), vl = std::hypot(vx, vy);
-  if (el == 0 || vl == 0) return nullptr;
+  if (el == 0 || vl == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
   double widthScale = 1.0;
   if (lf.lfWidth > 0) {
     TEXTMETRICW tm;
@@ -451,6 +463,7 @@ EngFont* CurrentFont(DcObj& dc) {
     dc.recentFonts.insert(dc.recentFonts.begin(), DcObj::RealizedFont{lf, m.m11, m.m12, m.m21, m.m22, LONG(dc.device->logPixelsY), dc.realized});
   }
   remember();
+  if (!dc.realized) SetLastError(ERROR_INVALID_HANDLE);
   return dc.realized.get();
 }
 

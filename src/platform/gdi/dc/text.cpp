@@ -136,15 +136,17 @@ void MoveCurrentPosition(DcObj& dc, const Matrix& m, const TextRun& run) {
 }
 
 // AppendOutlines - the glyphs' outlines recorded into the DC's path at their places; false with ERROR_NOT_ENOUGH_QUOTA
-// when the path would hold more than a page may (the path is dropped) or the font has no room for a glyph.
+// when the path would hold more than a page may (the path is dropped) or the font has no room for a glyph, with
+// ERROR_NOT_ENOUGH_MEMORY when memory failed for one.
 bool AppendOutlines(DcObj& dc, EngFont& font, const TextRun& run) {
-  const uint64_t limit = PageLimit(kMaxPathBytes), refused = font.refusedGlyphs;
+  const uint64_t limit = PageLimit(kMaxPathBytes);
+  const GlyphCheck made(&font);
   for (const GLYPHPOS& pos : run.str.pos) {
     if (EngFont::Glyph* g = font.Outline(pos.hg); g && g->path) AppendOutline(*dc.path, *g->path, pos.ptl);
     if (!PathFits(dc, limit)) return false;
   }
-  if (font.refusedGlyphs == refused) return true;
-  SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+  if (made.Error() == ERROR_SUCCESS) return true;
+  SetLastError(made.Error());
   return false;
 }
 
@@ -283,14 +285,16 @@ HLCSAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT*
     bool hasRect = rc && (options & (ETO_OPAQUE | ETO_CLIPPED));
     if (hasRect) opaqueBox = dc.ToDeviceRect(rc->left, rc->top, rc->right, rc->bottom);
     EngFont* font = count ? CurrentFont(dc) : nullptr;
-    if (count && !font) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    if (count && !font) return FALSE;  // the cause is CurrentFont's
     if (!font) return OpaqueOnly(dc, options, rc, opaqueBox);
     Matrix m = dc.Xform();
     TextRun run;
+    const GlyphCheck advances(font);
     LayOut(dc, *font, m, x, y, options, text, count, dx, run);
+    if (const DWORD error = advances.Error(); error != ERROR_SUCCESS) {
+      SetLastError(error);
+      return FALSE;
+    }
     if (dc.st.textAlign & TA_UPDATECP) MoveCurrentPosition(dc, m, run);
     if (dc.inPath) return AppendOutlines(dc, *font, run) ? TRUE : FALSE;
     return DrawRun(dc, *font, options, rc, opaqueBox, run);
@@ -334,7 +338,12 @@ HLCSAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSI
     EngFont* f = CurrentFont(dc);
     if (!f) return FALSE;
     double total = 0;
+    const GlyphCheck advances(f);
     for (int i = 0; i < count; ++i) total += f->AdvanceOf(f->GlyphOf(char16_t(text[i])));
+    if (advances.Error() != ERROR_SUCCESS) {
+      SetLastError(advances.Error());
+      return FALSE;
+    }
     TEXTMETRICW tm;
     Metrics(*f, tm);
     Matrix m = dc.Xform();
@@ -355,6 +364,7 @@ HLCSAPI BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC widt
     if (!f) return FALSE;
     Matrix m = dc.Xform();
     const double sx = std::hypot(m.m11, m.m12) > 0 ? std::hypot(m.m11, m.m12) : 1;
+    const GlyphCheck made(f);
     for (UINT c = first;; ++c) {
       const HGLYPH g = f->GlyphOf(char32_t(c));
       const double advance = f->AdvanceOf(g) / sx;
@@ -363,11 +373,19 @@ HLCSAPI BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC widt
         std::lock_guard<std::mutex> hold(f->match.face->lock);
         FT_Face face = f->match.face->face;
         // The ink's place from the unhinted outline, in ems scaled to the font's size.
-        if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+        const uint64_t refused = hlcs::font::FreeTypeAllocationsRefused();
+        const FT_Error e = FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        if (e == FT_Err_Ok) {
           const double scale = f->emPixels / (face->units_per_EM ? face->units_per_EM : 2048) / sx;
           bearing = double(face->glyph->metrics.horiBearingX) * scale;
           ink = double(face->glyph->metrics.width) * scale;
+        } else {
+          f->NoteFailure(e, refused);
         }
+      }
+      if (made.Error() != ERROR_SUCCESS) {
+        SetLastError(made.Error());
+        return FALSE;
       }
       ABC& abc = widths[c - first];
       abc.abcA = int(std::lround(bearing));

@@ -254,14 +254,14 @@ BOOL CallStretchBlt(Pdev* dev, SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEO
 BOOL CallTextOut(Pdev* dev, SURFOBJ* so, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
                  BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
   if (Journaling(dev, so)) return dev->journal.AddTextOut(str, font, clip, extra, opaque, fore, back, org, mix);
-  // A glyph the font had no room for fails the call: the text would go out without it.
-  const uint64_t refused = font ? AsFont(font)->refusedGlyphs : 0;
+  // A glyph the font had no room or no memory for fails the call: the text would go out without it.
+  const GlyphCheck made(font ? AsFont(font) : nullptr);
   const BOOL drawn = dev && dev->Hooked(HOOK_TEXTOUT)
                          ? dev->Hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(so, str, font, clip, extra, opaque, fore, back,
                                                                         org, mix)
                          : EngTextOut(so, str, font, clip, extra, opaque, fore, back, org, mix);
-  if (font && AsFont(font)->refusedGlyphs != refused) {
-    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+  if (const DWORD error = made.Error(); error != ERROR_SUCCESS) {
+    SetLastError(error);
     return FALSE;
   }
   return drawn;

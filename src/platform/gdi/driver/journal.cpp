@@ -356,10 +356,16 @@ BOOL PageJournal::AddTextOut(STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* e
   // The glyphs the bands draw, made now (a bitmap, else an outline, as the engine draws text): what they add
   // to the font counts with the page, and so does the font the first time the page keeps it.
   EngFont& f = *e->font;
-  const uint64_t cached = f.cacheBytes, refused = f.refusedGlyphs;
+  const uint64_t cached = f.cacheBytes;
+  const GlyphCheck made(&f);
   for (const GLYPHPOS& p : e->str->pos)
     if (!f.Bitmap(p.hg)) f.Outline(p.hg);
-  if (f.refusedGlyphs != refused) return Refuse();
+  if (made.Error() == ERROR_NOT_ENOUGH_QUOTA) return Refuse();
+  if (made.Error() != ERROR_SUCCESS) {
+    pending_.reset();
+    SetLastError(made.Error());
+    return FALSE;
+  }
   bytes += f.cacheBytes - cached;
   const bool firstUse = !fonts_.count(&f);
   if (firstUse) bytes += sizeof f + f.ifi.size() * sizeof(uint64_t);

@@ -8,6 +8,7 @@
 
 #include "gdi/engine/page_limits.h"
 
+#include FT_ERRORS_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -132,8 +133,14 @@ HGLYPH EngFont::GlyphOf(char32_t c) {
 
 double EngFont::AdvanceOf(HGLYPH g) {
   std::lock_guard<std::mutex> hold(match.face->lock);
-  double a = font::Advance(*match.face, g, emPixels);
+  bool noMemory = false;
+  double a = font::Advance(*match.face, g, emPixels, &noMemory);
+  if (noMemory) ++failedGlyphs;
   return a * std::hypot(m11, m12);
+}
+
+void EngFont::NoteFailure(FT_Error error, uint64_t refusedBefore) {
+  if (error == FT_Err_Out_Of_Memory || font::FreeTypeAllocationsRefused() != refusedBefore) ++failedGlyphs;
 }
 
 bool EngFont::Room(uint64_t bytes) {
@@ -148,7 +155,12 @@ EngFont::Glyph* EngFont::Bitmap(HGLYPH g) {
   if (emPixels > kMaxBitmapEm) return nullptr;
   std::lock_guard<std::mutex> hold(match.face->lock);
   FT_Face face = match.face->face;
-  if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::max(1.0, std::round(emPixels * 64))), 72, 72) != 0) return nullptr;
+  const uint64_t refused = font::FreeTypeAllocationsRefused();
+  if (const FT_Error e = FT_Set_Char_Size(face, 0, FT_F26Dot6(std::max(1.0, std::round(emPixels * 64))), 72, 72);
+      e != FT_Err_Ok) {
+    NoteFailure(e, refused);
+    return nullptr;
+  }
   FT_Matrix mx{FT_Fixed(m11 * 65536), FT_Fixed(m21 * 65536), FT_Fixed(-m12 * 65536), FT_Fixed(-m22 * 65536)};
   FT_Set_Transform(face, &mx, nullptr);
   FT_Error err = FT_Load_Glyph(face, g, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
@@ -156,7 +168,10 @@ EngFont::Glyph* EngFont::Bitmap(HGLYPH g) {
   if (!err && match.simItalic) FT_GlyphSlot_Oblique(face->glyph);
   if (!err) err = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
   FT_Set_Transform(face, nullptr, nullptr);
-  if (err) return nullptr;
+  if (err) {
+    NoteFailure(err, refused);
+    return nullptr;
+  }
   const FT_Bitmap& bm = face->glyph->bitmap;
   LONG cx = LONG(bm.width), cy = LONG(bm.rows);
   size_t rowBytes = size_t((cx + 7) / 8);
@@ -192,7 +207,12 @@ EngFont::Glyph* EngFont::Outline(HGLYPH g) {
   if (it != outlines.end()) return it->second.get();
   std::lock_guard<std::mutex> hold(match.face->lock);
   FT_Face face = match.face->face;
-  if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return nullptr;
+  const uint64_t refused = font::FreeTypeAllocationsRefused();
+  if (const FT_Error e = FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+      e != FT_Err_Ok) {
+    NoteFailure(e, refused);
+    return nullptr;
+  }
   if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
   double units = face->units_per_EM ? face->units_per_EM : 2048;
   double s = emPixels / units;
@@ -270,6 +290,7 @@ HLCSAPI ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH
     if (iMode == FO_GLYPHBITS) g = f->Bitmap(*phg);
     else if (iMode == FO_PATHOBJ) g = f->Outline(*phg);
   } catch (...) {
+    ++f->failedGlyphs;
     g = nullptr;
   }
   if (!g) return 0;
@@ -297,6 +318,7 @@ HLCSAPI BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos) {
       try {
         g = s->font->Bitmap(p.hg);
       } catch (...) {
+        ++s->font->failedGlyphs;
         g = nullptr;
       }
       p.pgdf = g ? &g->def : nullptr;

@@ -30,10 +30,12 @@ struct EngFont : FONTOBJ {
     GLYPHDEF def{};
   };
   std::map<HGLYPH, std::unique_ptr<Glyph>> bitmaps, outlines;
-  // The memory the cached glyphs hold, and how many glyphs were refused (not made) because the cache would have
-  // held more than kMaxGlyphCacheBytes: a text that needs one fails with ERROR_NOT_ENOUGH_QUOTA.
+  // The memory the cached glyphs hold, how many glyphs were refused (not made) because the cache would have held
+  // more than kMaxGlyphCacheBytes, and how many glyphs or advances could not be made for lack of memory: a text that
+  // needs one fails (GlyphCheck).
   uint64_t cacheBytes = 0;
   uint64_t refusedGlyphs = 0;
+  uint64_t failedGlyphs = 0;
   std::weak_ptr<EngFont> self;  // when shared: what a page journal keeps alive
   // The glyphs of the first 256 characters, each plus one once looked up (0 until then): running text asks for
   // the same few again and again.
@@ -47,12 +49,33 @@ struct EngFont : FONTOBJ {
   double AdvanceOf(HGLYPH g);
   Glyph* Bitmap(HGLYPH g);
   Glyph* Outline(HGLYPH g);
+  // NoteFailure - a FreeType call for a glyph failed: one that memory failed for (FreeType's allocations refused since
+  // refusedBefore) counts in failedGlyphs.
+  void NoteFailure(FT_Error error, uint64_t refusedBefore);
 
  private:
   // Whether a glyph of `bytes` more fits into the cache; one that does not counts as refused.
   bool Room(uint64_t bytes);
 };
 inline EngFont* AsFont(FONTOBJ* fo) { return static_cast<EngFont*>(fo); }
+
+// GlyphCheck - what a font could not make for a call, counted from when the check is made: Error() is ERROR_SUCCESS
+// when it made every glyph and advance since, ERROR_NOT_ENOUGH_MEMORY when memory failed for one, and
+// ERROR_NOT_ENOUGH_QUOTA when its cache had no room for one.
+class GlyphCheck {
+ public:
+  explicit GlyphCheck(const EngFont* font)
+      : font_(font), refused_(font ? font->refusedGlyphs : 0), failed_(font ? font->failedGlyphs : 0) {}
+  DWORD Error() const {
+    if (!font_) return ERROR_SUCCESS;
+    if (font_->failedGlyphs != failed_) return ERROR_NOT_ENOUGH_MEMORY;
+    return font_->refusedGlyphs != refused_ ? ERROR_NOT_ENOUGH_QUOTA : ERROR_SUCCESS;
+  }
+
+ private:
+  const EngFont* font_;
+  uint64_t refused_, failed_;
+};
 
 // Realises a font: emPixels the em height in device pixels, (ex, ey) the unit baseline direction in
 // device space and (ux, uy) the unit "up" direction (y down: upright text has up = (0, -1)).

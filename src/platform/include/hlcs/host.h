@@ -13,6 +13,9 @@ HLCSAPI const char* HlcsGetSysRoot(void);
 // Creates the folder skeleton of a fresh machine in the root (drive C:, Windows, System32,
 // spool and driver folders, registry and spooler stores, a default user profile).
 HLCSAPI BOOL HlcsInitSysRoot(void);
+// HlcsGetSysRootFailure - why the calling thread's last HlcsInitSysRoot failed (a folder it could not make, a font file
+// it could not place) into why (size bytes with the NUL; may be NULL); its length, 0 when it did not fail.
+HLCSAPI int HlcsGetSysRootFailure(char* why, size_t size);
 
 // HlcsHostToWinPath - the Windows path of an absolute host path inside the root ("<root>/c/x" gives
 // "C:\x") into out (chars characters with the NUL); its length, or -1 when the path lies outside the
@@ -34,6 +37,17 @@ HLCSAPI BOOL HlcsOpenDrawingLibraries(char* why, size_t size);
 // that failed inside the driver.
 HLCSAPI DWORD HlcsGetLastLoadFailure(WCHAR* name, size_t chars);
 HLCSAPI void HlcsClearLastLoadFailure(void);
+
+// HlcsGetMemoryFailures - a count of the failures the calling thread recorded as out of memory (an allocation, a
+// mapping or a library's load refused, whatever the call that met it answered): compared before and after a call
+// that failed, it tells whether memory failed inside the call.
+HLCSAPI unsigned long long HlcsGetMemoryFailures(void);
+
+// HlcsGetResourceFailure - whether the process could not read a resource of a module loaded as a data file as it was
+// loaded (the file's table changed in place since, or memory failed): TRUE with the line that says so into line
+// (size bytes with the NUL; may be NULL), for the first such resource. What a module then shows lacks that resource:
+// a host fails the command that showed it. A user agent stops at its next step with the same line.
+HLCSAPI BOOL HlcsGetResourceFailure(char* line, size_t size);
 
 // HlcsHoldModules - with hold TRUE, a module file whose last handle is freed stays loaded and attached (its handle is
 // gone; a next load takes it up again without mapping or attaching it anew), and so does the table of a data file;

@@ -13,6 +13,8 @@
 //   theme.active 0 (1: visual styles are on) ;
 //   gdi.page_memory 0 (bytes: a lower limit of what each store that fills with one page's drawing may hold, the
 //   banding journal, a DC's path and clip, a font's glyphs; 0 keeps their own limits)
+//   gdi.font_fault "" ("memory NAME" or "damaged NAME": opening the font file NAME of C:\Windows\Fonts for text fails
+//   for lack of memory, or as a file that is no font)
 // HlcsSetMachineValue writes a key (NULL value removes it: back to the default); every process of
 // the root sees the change at its next read. An edit of the file made by other means is seen
 // within a second.

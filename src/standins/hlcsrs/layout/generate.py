@@ -47,10 +47,14 @@ LIST_COLUMNS = (0, 24, 50, 142, 246)
 SCROLL_BAR = 9   # a list's vertical scroll bar, in dialog units
 # Labels whose field neither their row's neighbour nor their key names: {label: field}; and help texts, under the
 # field they explain: {help: field}.
-LABEL_FIELDS = {2535: 2532, 2536: 3058, 3015: 2533, 2793: 2800}
+LABEL_FIELDS = {2535: 2532, 2536: 3058, 3015: 2533, 2793: 2800, 2439: 2462, 2444: 2462, 2755: 2462, 2773: 2462,
+                2851: 2462}
 # Group boxes whose members neither follow them nor share their key's words.
 GROUP_MEMBERS = {2261: (2280, 2281, 2631, 3173, 2632, 2633, 2634, 2635, 2636, 2637), 3155: (3156,),
-                 2990: (2985, 2986, 2987, 2988, 2989)}
+                 2990: (2985, 2986, 2987, 2988, 2989),
+                 2645: (2646, 2647, 2648, 2649, 2650, 2893),   # the margin dialog's header and footer and margins
+                 2603: (2504, 2358, 2396, 2397, 2506, 2604, 2605, 2606, 2607),
+                 2510: (2507, 2351, 2352, 2353, 2508, 2354, 2355, 2356, 2509)}
 HELP_BELOW = {2612: 2241, 2537: 2245, 2534: 2423, 3004: 3003, 3007: 3006, 2989: 2988, 3048: 3047, 3051: 3050,
               2376: 2375}
 # Controls that go under another: the preset-name boxes under the preset lists they name, the custom sizes' inch
@@ -221,6 +225,12 @@ LABELS = read_labels()
 CAPTION_ROWS = read_caption_rows()
 
 
+# Labels of fields that no control record labels: {(page, field): text}, each a static without an id of its own
+# placed over its field.
+EXTRA_LABELS = {(1021, 2709): 'Smoothing:'}
+STATIC_ID = -1
+
+
 def read_records():
     """The pages (id, flags, symbol, caption) and each page's control rows, from the core's tables
     (record/tables/pages.def and page_controls.def, which the page engine binds) and the captions."""
@@ -246,6 +256,9 @@ def read_records():
                 page = int(m.group(1))
                 rows.setdefault(page, []).append(
                     dict(page=page, id=int(m.group(3)), key=m.group(2), kind=int(m.group(4)), related=int(m.group(6))))
+    for (page, field), text in EXTRA_LABELS.items():
+        at = next(i for i, r in enumerate(rows[page]) if r['id'] == field)
+        rows[page].insert(at, dict(page=page, id=STATIC_ID, key='', kind=1, related=0, text=text))
     return pages, rows
 
 
@@ -293,12 +306,16 @@ MISSING = []
 
 def text_of(flags, symbol, row):
     kind, cid, page = row['kind'], row['id'], row['page']
+    if kind in UNTEXTED and (page, cid) in LABELS:
+        return LABELS[(page, cid)]  # a box whose text the page engine shows as it stands (the version text)
     if kind in UNTEXTED or is_border(row):
         return ''
     if is_file_dialog(flags) and cid in FILE_DIALOG_TEXTS:
         return FILE_DIALOG_TEXTS[cid]
     if kind == 21 and cid in DIALOG_BUTTONS:
         return DIALOG_BUTTONS[cid]
+    if 'text' in row:
+        return row['text']
     if (page, cid) in LABELS:
         return LABELS[(page, cid)]
     if kind == 41 and cid in STRINGS:
@@ -694,16 +711,24 @@ def block_height(flags, symbol, block, boxed, width):
 # Dialogs: blocks down balanced columns, the ending buttons in a row at the bottom.
 
 LEFT, TOP, GAP, RIGHT, COLUMN_LIMIT = 16, 7, 14, 8, 190
+# The wait dialog: modeless, shown while the driver works and closed by it, so it has no buttons.
+MODELESS = {4006}
+# The buttons a modal dialog ends with when its records name none: OK and Cancel (the page engine ends the dialog
+# on either, keeping or restoring the settings it changed).
+ENDING_BUTTONS = (1, 2)
+# Dialogs the page engine folds to a compact layout: {page: (marker, folded controls)}. The folded controls shrink
+# to the marker's corner and the bottom row moves up to the marker's top, so they go below the marker, which takes
+# the bottom row's place between its left and right buttons.
+# One more control moves: {page: (control, the control whose top it moves to, keeping its own x)}; it goes below the
+# marker too, in a column that is free at that top.
+COMPACT = {1024: (3199, {3181, 3182, 3183, 3184, 3185, 3186, 3187, 3188, 3189, 3190, 3191, 3192, 3193, 3194,
+                         3195, 3198, 3209})}
+COMPACT_MOVES = {1024: (2505, 2664)}
+BUTTON_H, BUTTON_W, BUTTON_PITCH = 14, 50, 54
 
 
-def dialog(page, flags, symbol, title, rows):
-    starts = groups(rows)
-    index = {id(r): i for i, r in enumerate(rows)}
-    buttons = [r for r in rows if r['kind'] == 21 and r['id'] in DIALOG_BUTTONS]
-    defaults = [r for r in rows if r['kind'] == 21 and re.search(r'_DEFAULT$', r['key'])]  # bottom left
-    blocks = units(rows, symbol, {r['id'] for r in buttons + defaults})
-    # Each block's width is what its widest member would like; the blocks go down balanced columns, each as wide as
-    # its widest block.
+def column_lines(flags, symbol, rows, blocks, top, starts, index):
+    """Blocks down balanced columns from (LEFT, top): the lines, their bottom and the width they take."""
     widths = [min(max([natural_width(flags, symbol, r) + (12 if boxed else 0) for r in block] + [110]), 220)
               for block, boxed in blocks]
     heights = [block_height(flags, symbol, b, boxed, w) for (b, boxed), w in zip(blocks, widths)]
@@ -719,29 +744,77 @@ def dialog(page, flags, symbol, title, rows):
             current = 0
         columns[-1].append(k)
         current += h + 4
-    lines, bottom, x = [], TOP, LEFT
+    lines, bottom, x, spans = [], top, LEFT, []
     for members in columns:
         width = max(widths[k] for k in members) if members else 110
-        y = TOP
+        y = top
         for k in members:
             block, boxed = blocks[k]
             more, h = block_lines(flags, symbol, block, boxed, width, x, y, starts, index)
             lines += more
             y += h + 4
         bottom = max(bottom, y)
+        spans.append((x, width))
         x += width + GAP
-    dialog_w = x - GAP + RIGHT
+    return lines, bottom, x - GAP + RIGHT, spans
+
+
+def place_of(line):
+    """The control id and rectangle (x, y, w, h) of a control statement."""
+    m = re.search(r', (\d+), (?:"[^"]*", [^,]+, )?(-?\d+), (-?\d+), (\d+), (\d+)(?:, WS_GROUP)?$', line)
+    return int(m.group(1)), tuple(int(m.group(k)) for k in range(2, 6))
+
+
+def dialog(page, flags, symbol, title, rows):
+    starts = groups(rows)
+    index = {id(r): i for i, r in enumerate(rows)}
+    buttons = [r for r in rows if r['kind'] == 21 and r['id'] in DIALOG_BUTTONS]
+    if flags == 0x4 and page not in MODELESS and not any(r['id'] in (1, 2, 6, 7, 8) for r in buttons):
+        buttons = [dict(page=page, id=i, key='', kind=21, related=0) for i in ENDING_BUTTONS] + buttons
+    defaults = [r for r in rows if r['kind'] == 21 and re.search(r'_DEFAULT$', r['key'])]  # bottom left
+    marker, folded = COMPACT.get(page, (None, set()))
+    apart = {r['id'] for r in buttons + defaults} | folded | {marker}
+    # Each block's width is what its widest member would like; the blocks go down balanced columns, each as wide as
+    # its widest block.
+    mover, target = COMPACT_MOVES.get(page, (None, None))
+    apart |= {mover}
+    lines, bottom, dialog_w, spans = column_lines(flags, symbol, rows, units(rows, symbol, apart), TOP, starts, index)
+    left = [(r, cell_size(flags, symbol, r, 200)[0]) for r in defaults]
+    row_w = 7 + sum(w + 4 for _, w in left) + len(buttons) * BUTTON_PITCH + 3
+    if marker is not None:
+        # The marker takes the bottom row's place, right of its left buttons; the folded controls go below it.
+        marked = next(r for r in rows if r['id'] == marker)
+        lines.append(control_line(flags, symbol, marked, 7 + sum(w + 4 for _, w in left), bottom + 4, 4, BUTTON_H,
+                                  False))
+        kept = {r['id'] for r in rows} - folded
+        below = bottom + 4 + BUTTON_H + 4
+        more, bottom, more_w, _ = column_lines(flags, symbol, rows, units(rows, symbol, kept), below, starts, index)
+        lines += more
+        dialog_w = max(dialog_w, more_w)
+        if mover is not None:
+            # The moved control: in the first column, right of its target's, that is free where it lands.
+            places = dict(place_of(line) for line in lines)
+            moved = next(r for r in rows if r['id'] == mover)
+            w = cell_size(flags, symbol, moved, 200)[0]
+            tx, ty = places[target][:2]
+
+            def free(x):
+                return all(x + w <= px or px + pw <= x or ty + BUTTON_H <= py or py + ph <= ty or py >= below
+                           for px, py, pw, ph in places.values())
+            x = next((sx for sx, _ in spans if sx > tx and free(sx)), dialog_w - RIGHT + GAP)
+            lines.append(control_line(flags, symbol, moved, x, below, w, BUTTON_H, False))
+            bottom = max(bottom, below + BUTTON_H + 4)
+            dialog_w = max(dialog_w, x + w + RIGHT)
     if buttons or defaults:
-        left = [(r, cell_size(flags, symbol, r, 200)[0]) for r in defaults]
-        dialog_w = max(dialog_w, 7 + sum(w + 4 for _, w in left) + len(buttons) * 54 + 3)
+        dialog_w = max(dialog_w, row_w)
         at = 7
         for r, w in left:
-            lines.append(control_line(flags, symbol, r, at, bottom + 4, w, 14, False))
+            lines.append(control_line(flags, symbol, r, at, bottom + 4, w, BUTTON_H, False))
             at += w + 4
         for k, r in enumerate(buttons):
-            lines.append(control_line(flags, symbol, r, dialog_w - 7 - (len(buttons) - k) * 54 + 4, bottom + 4, 50, 14,
-                                      False))
-        bottom += 4 + 14 + 3
+            lines.append(control_line(flags, symbol, r, dialog_w - 7 - (len(buttons) - k) * BUTTON_PITCH + 4,
+                                      bottom + 4, BUTTON_W, BUTTON_H, False))
+        bottom += 4 + BUTTON_H + 3
     return dialog_header(page, flags, symbol, title, dialog_w, bottom + 4) + lines + ['END', '']
 
 

@@ -31,7 +31,6 @@ NAMED = {
     433: 'Overlay files (*.rpo)',
     563: 'Stamp',
     564: 'Copy of ',
-    854: 'Printer',
     917: 'Open Colour Profile',
     918: 'Colour profiles (*.rcm)',
     920: 'All files (*.*)',
@@ -204,6 +203,35 @@ NAMED.update({pid: order for order, pids in (
     ('Down, from the left', (6248, 6256, 6260, 6294, 6302, 6289)),
     ('Down, from the right', (6247, 6255, 6259, 6295, 6303, 6290))) for pid in pids})
 # The values the summaries show: a switch on or off, and the TrueType choices (the rows of the value string table).
+# The sample's list options whose symbols do not read as words: trays, installed options, print types, resolutions,
+# the stamp dialogs' choices, the user quality sheet's modes and image qualities, the chapter dialog's kinds and
+# print choices, the header's page-number forms, the user quality sets.
+NAMED.update({
+    2: 'Tray 1', 3: 'Tray 2', 5: 'Tray 3', 6: 'Tray 4', 7: 'Tray 5', 4: 'Bypass',
+    274: 'Large capacity tray', 275: 'Outside bin', 812: 'Shift tray', 807: 'Finisher', 808: 'Finisher, 50 sheets',
+    810: 'Mailbox', 811: 'Cover feeder',
+    53: 'Normal', 55: 'Proof', 56: 'Stored', 57: 'Secure',
+    84: '300 dpi', 86: '600 dpi', 87: '1200 dpi',
+    157: 'Centre', 158: 'Top left', 159: 'Top centre', 160: 'Top right', 161: 'Bottom left',
+    162: 'Bottom centre', 163: 'Bottom right',
+    246: 'Centre, tiled', 247: 'Top left, tiled', 248: 'Top centre, tiled', 249: 'Top right, tiled',
+    250: 'Bottom left, tiled', 251: 'Bottom centre, tiled', 252: 'Bottom right, tiled',
+    184: 'Regular', 185: 'Bold', 186: 'Italic', 187: 'Bold italic',
+    188: 'None', 189: 'Frame', 190: 'Circle', 191: 'Outline',
+    192: 'Black', 193: 'Red', 194: 'Green', 195: 'Blue', 196: 'Cyan', 197: 'Magenta', 198: 'Yellow',
+    481: 'Standard, fine', 482: 'Standard, fast', 483: 'Photo, fine', 484: 'Photo, fast',
+    485: 'Publishing, fine', 486: 'Publishing, fast', 487: 'Drawings, fine', 488: 'Drawings, fast',
+    89: 'Fine', 90: 'Standard', 91: 'Fast',
+    2127: 'Publishing', 2128: 'Drawings',
+    900: 'Insert sheet', 901: 'Chapter break', 903: 'Not printed', 904: 'Printed', 905: 'Printed on both sides',
+    734: 'Number only', 731: 'Page', 732: '- 1 -', 733: 'P.', 735: 'Page No.',
+    854: ':',
+})
+NAMED.update({6137 + i: 'User setting %d' % (i + 1) for i in range(8)})
+# The staple pictures of either orientation, named by the position they stand for (their stored value).
+STAPLE_POSITIONS = {50: 'Top left', 49: 'Top right', 34: 'Top left, slanted', 33: 'Top right, slanted',
+                    67: 'Two on the left', 65: 'Two at the top', 66: 'Two on the right', 68: 'Two in the middle'}
+PUNCH_POSITIONS = {3: 'Left', 1: 'Top', 2: 'Right'}
 NAMED.update({370: 'On', 371: 'Off', 261: 'Best for the document', 262: 'As bitmaps', 263: 'Printer fonts by the table'})
 
 PREFIXES = {'IDS', 'IDC', 'KPD', 'IDB', 'IDI'}
@@ -252,7 +280,30 @@ def main():
             m = row.match(line)
             if m:
                 strings.setdefault(int(m.group(2)), text_of_message(m.group(3)))
+    labels = {}
+    label = re.compile(r'LABEL\(\d+, (\d+), "([^"]+)"\)')
+    with open(os.path.join(HERE, '..', 'layout', 'labels.def'), encoding='utf-8') as f:
+        for line in f:
+            m = label.match(line)
+            if m:
+                labels.setdefault(int(m.group(1)), m.group(2).replace('&', ''))
     value = re.compile(r'VALUE\((\d+), (\d+), (\d+), (\d+), "(\w+)", ')
+    # A radio button's option reads as the button does (its code is the button's id).
+    for name in ('value_texts.def', 'value_names.def'):
+        with open(os.path.join(tables, name)) as f:
+            for line in f:
+                m = value.match(line)
+                if m and '_RADIO_' in m.group(5) and int(m.group(3)) in labels:
+                    strings.setdefault(int(m.group(3)), labels[int(m.group(3))])
+    stored = re.compile(r'VALUE\((\d+), \d+, (\d+), 1, "IDB_[ED]_(STP|PUN)_\w+", (\d+)\)')
+    for name in ('value_texts.def', 'value_names.def'):
+        with open(os.path.join(tables, name)) as f:
+            for line in f:
+                m = stored.match(line)
+                if m:
+                    names = STAPLE_POSITIONS if m.group(3) == 'STP' else PUNCH_POSITIONS
+                    if int(m.group(4)) in names:
+                        strings.setdefault(int(m.group(2)), names[int(m.group(4))])
     for name in ('value_texts.def', 'value_names.def'):
         with open(os.path.join(tables, name)) as f:
             for line in f:
@@ -269,13 +320,6 @@ def main():
                 m = value.match(line)
                 if m:
                     symbols.setdefault(int(m.group(3)), m.group(5))
-    labels = {}
-    label = re.compile(r'LABEL\(\d+, (\d+), "([^"]+)"\)')
-    with open(os.path.join(HERE, '..', 'layout', 'labels.def'), encoding='utf-8') as f:
-        for line in f:
-            m = label.match(line)
-            if m:
-                labels.setdefault(int(m.group(1)), m.group(2))
     row = re.compile(r'VALUE_STRING\((\d+), (\d+)\)')
     with open(os.path.join(VALUE_STRINGS)) as f:
         for line in f:

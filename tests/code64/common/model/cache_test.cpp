@@ -22,7 +22,7 @@ const char* kModelHost = "c/Windows/System32/spool/drivers/x64/3/TV15C170.dat";
 const char* kCacheHost = "c/Windows/System32/spool/drivers/x64/3/TV15C170.BCS";
 
 // The items of the sample model.
-constexpr int kSampleItems = 228;
+constexpr int kSampleItems = 317;
 
 int CountItems(const void* image) {
   int n = 0;
@@ -261,7 +261,7 @@ TEST_F(ModelCacheTest, BadModelFilesFailOrOpenEmptyWithoutCrash) {
   WriteHostFile(Host(kModelHost), text.substr(0, text.find("*OpenUI *KPD_IDC_PRESET_EDIT_COPIES")) + "*Item 9: {\n");
   image = Open();
   ASSERT_TRUE(image);
-  EXPECT_EQ(CountItems(image), 43);  // what stands before the unterminated block
+  EXPECT_EQ(CountItems(image), 48);  // what stands before the unterminated block
   FreeModelImageCache();
   ASSERT_EQ(remove(Host(kModelHost).c_str()), 0);
   EXPECT_FALSE(Open());

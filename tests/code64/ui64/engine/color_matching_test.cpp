@@ -395,6 +395,34 @@ TEST_F(UserQuality, DrawingAnEntryLeavesTheSettingsAsTheyWere) {
   DeleteDC(dc);
 }
 
+// A set nobody has saved or named is called by its slot: its entry draws a name right of its picture all the same.
+TEST_F(UserQuality, AnUnnamedSetIsCalledByItsSlot) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -24, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP surface = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(surface && bits);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, surface);
+  DRAWITEMSTRUCT di{};
+  di.CtlType = ODT_LISTBOX;
+  di.CtlID = 2134;
+  di.itemID = 5;  // no file and no name of its own
+  di.itemAction = ODA_DRAWENTIRE;
+  di.hDC = dc;
+  di.rcItem = {0, 0, 200, 24};
+  di.itemData = 140;
+  EXPECT_EQ(UserQualityListProc(s_, page_, list_, WM_DRAWITEM, 2134, reinterpret_cast<LPARAM>(&di), nullptr), 1);
+  const auto* pixel = static_cast<const uint32_t*>(bits);
+  int inked = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 24 + 10; x < 200; ++x) inked += pixel[y * 200 + x] != pixel[199];  // right of the picture's square
+  EXPECT_GT(inked, 20);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(surface);
+}
+
 TEST_F(UserQuality, SavingAfterCancelKeepsEveryQualitySet) {
   SendMessageW(list_->window, LB_SETCURSEL, 0, 0);
   const std::u16string before1 = ListFile(1);

@@ -138,7 +138,7 @@ TEST_F(PreviewRegions, HoveringARegionShowsTheHandAndNamesTheRegion) {
 // pointer stays on the button (held by the mouse) or wherever it is (held by the space bar), until it is released.
 class HeldButton : public PageTest {
  protected:
-  static constexpr int kButton = 3016;  // a push button without an item or a hook of its own
+  static constexpr int kButton = 3016;  // a push button without a hook of its own (its item is taken away)
   static constexpr LPARAM kKeyRepeat = LPARAM(1) << 30;  // a key's own repeat: it was down already
   // One turn of the user while the button is held: a message for the button (0 none: a release or a key's repeat),
   // the machine clock moving on (0 or a tick), and the pointer resting over a control.
@@ -153,6 +153,7 @@ class HeldButton : public PageTest {
     ASSERT_NE(button, nullptr);
     button->attribute = &kSteps;  // the copies one up a step
     ASSERT_NO_FATAL_FAILURE(Open(kPresetPage));
+    button->optionNode = nullptr;  // a press steps the copies and opens nothing
     HlcsSetTickCount(clock_ = 100000);
   }
   void TearDown() override {

@@ -334,6 +334,10 @@ TEST_F(TrayCaptions, FullCaptionsShowTheOrientationPictureAndTheMedia) {
   EXPECT_EQ(noMedia.blue, 6);  // sideways: the bit agrees with feed type 1
   core::SetSetting(s_, core::Setting::pdmMachineTypeFeed, 0);
   EXPECT_EQ(paint(0, 1).blue, 4);
+  // A tray whose media has no name draws no lone "/".
+  core::SetSetting(s_, core::Setting::pdmTray1Media, 0);
+  EXPECT_EQ(paint(0, 0).right, paint(0, 1).right);
+  core::SetSetting(s_, core::Setting::pdmTray1Media, 1);
   const Painted full = paint(0, 0);
   EXPECT_EQ(full.blue, 4);
   EXPECT_GT(full.right, noMedia.right);  // "/" and the media name follow the picture

@@ -145,7 +145,7 @@ TEST_F(Capabilities, PapersAndBinsOfTheModelWithTheirNamesAndSizes) {
             (std::vector<LONG>{2100, 2970, 1480, 2100, 2970, 4200, 2159, 2794, 2159, 3556, 2100, 2970}));
   EXPECT_EQ(Answer<uint16_t>(name_, DC_BINS, 1, &count), (std::vector<uint16_t>{7, 1, 3, 2, 256, 4}));
   EXPECT_EQ(Names(Answer<char16_t>(name_, DC_BINNAMES, 24, &count), 24),
-            (std::vector<std::u16string>{u"Auto", u"TRAY1", u"TRAY2", u"TRAY3", u"TRAY4", u"Manual"}));
+            (std::vector<std::u16string>{u"Auto", u"Tray 1", u"Tray 2", u"Tray 3", u"Tray 4", u"Bypass"}));
 }
 
 TEST_F(Capabilities, ResolutionsArePairsOfDpi) {

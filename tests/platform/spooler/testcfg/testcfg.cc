@@ -189,11 +189,20 @@ HLCS_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW out, PLON
   return TRUE;
 }
 
-// The job check: a landscape job is held; every job it sees gets the form name "Checked".
+// The copies for which the job check fails for lack of memory.
+constexpr short kNoMemoryCopies = 999;
+
+// The job check: a landscape job is held; every job it sees gets the form name "Checked". A job of kNoMemoryCopies
+// copies fails for lack of memory (a block larger than the heap gives), leaving no error behind.
 HLCS_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
   if (!info || !info->pDevMode) return TRUE;
   DEVMODEW* dm = info->pDevMode;
   if (dm->dmSize < offsetof(DEVMODEW, dmFormName) + sizeof dm->dmFormName) return TRUE;
+  if ((dm->dmFields & DM_COPIES) && dm->dmCopies == kNoMemoryCopies) {
+    if (HGLOBAL block = GlobalAlloc(GMEM_FIXED, ~SIZE_T(0) / 2)) GlobalFree(block);
+    SetLastError(ERROR_SUCCESS);
+    return FALSE;
+  }
   std::memcpy(dm->dmFormName, u"Checked", 16);
   dm->dmFields |= DM_FORMNAME;
   return (dm->dmFields & DM_ORIENTATION) && dm->dmOrientation == DMORIENT_LANDSCAPE ? FALSE : TRUE;

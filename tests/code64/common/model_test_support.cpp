@@ -1,7 +1,5 @@
 // Test helpers for the model compiler: the sample text and the image description walker.
-#include <charconv>
-#include <concepts>
-#include <string>
+#include <sstream>
 
 #include "model/model_items.h"
 #include "model/model_pack.h"
@@ -16,36 +14,6 @@ std::string SampleModelText() { return ReadHostFile(SourceDir() + "/samples/mode
 
 namespace {
 
-// Out - the description's text, written as a stream writes numbers and texts. The damaged-cache walk describes
-// every image it accepts, so the text is appended directly rather than through a stream's locale and buffers.
-class Out {
- public:
-  template <std::integral T>
-    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-  Out& operator<<(T v) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    text_.append(digits, end);
-    return *this;
-  }
-  Out& operator<<(char c) {
-    text_ += c;
-    return *this;
-  }
-  Out& operator<<(const char* s) {
-    text_ += s;
-    return *this;
-  }
-  Out& operator<<(const std::string& s) {
-    text_ += s;
-    return *this;
-  }
-  std::string str() const { return text_; }
-
- private:
-  std::string text_;
-};
-
 std::string Text(const uint8_t* p) { return p ? std::string(reinterpret_cast<const char*>(p)) : "-"; }
 
 std::string WText(const uint8_t* p) {
@@ -57,7 +25,7 @@ std::string WText(const uint8_t* p) {
 
 std::string Program(const uint8_t* p) {
   if (!p) return "-";
-  Out o;
+  std::ostringstream o;
   for (;; p += kConditionCell) {
     o << Load16(p + kCellOp) << ':' << Load16(p + kCellArg) << ' ';
     if (Load16(p + kCellOp) == kOpOperator && Load16(p + kCellArg) == kOperatorEnd) break;
@@ -65,7 +33,7 @@ std::string Program(const uint8_t* p) {
   return o.str();
 }
 
-void Transacts(Out& o, const uint8_t* t) {
+void Transacts(std::ostringstream& o, const uint8_t* t) {
   for (; t; t = LoadRef(t)) {
     o << "   transact if " << Program(LoadRef(t + kTransactCondition)) << '\n';
     for (const uint8_t* a = LoadRef(t + kTransactActions); a; a = LoadRef(a))
@@ -74,7 +42,7 @@ void Transacts(Out& o, const uint8_t* t) {
   }
 }
 
-void Row(Out& o, const uint8_t* r) {
+void Row(std::ostringstream& o, const uint8_t* r) {
   o << "  row key " << Load16(r + kExclusiveItemKey) << " hide " << Program(LoadRef(r + kExclusiveHide)) << " deny "
     << Program(LoadRef(r + kExclusiveDeny)) << " lock " << Program(LoadRef(r + kExclusiveLockMark)) << '\n';
   for (const uint8_t* e = LoadRef(r + kExclusiveOptionRules); e; e = LoadRef(e))
@@ -93,7 +61,7 @@ void Row(Out& o, const uint8_t* r) {
   Transacts(o, LoadRef(r + kExclusiveTransacts2));
 }
 
-void Block(Out& o, const uint8_t* b, int depth) {
+void Block(std::ostringstream& o, const uint8_t* b, int depth) {
   if (!b) return;
   std::string pad(depth + 2, ' ');
   o << pad << "block if " << Program(LoadRef(b + kCommandBlockCondition)) << '\n';
@@ -115,7 +83,7 @@ void Block(Out& o, const uint8_t* b, int depth) {
 }  // namespace
 
 std::string DescribeImage(const uint8_t* image) {
-  Out o;
+  std::ostringstream o;
   // The size without the source record, which only an image compiled from a file has.
   uint32_t size = Load32(image + kHdrImageSize), source = Load32(image + kHdrSource);
   o << "version " << WText(image) << " size " << (source ? source : size) << '\n';

@@ -52,18 +52,23 @@ class Relocator {
       Fail();
       return kFail;
     }
-    size_t u0 = off / 2, u1 = (off + len + 1) / 2;
-    if (map_[u0] == (kind | 0x80)) {
-      for (size_t u = u0 + 1; u < u1; ++u)
-        if (map_[u] != kind) return Fail(), kFail;
-      if (u1 < map_.size() && map_[u1] == kind) return Fail(), kFail;
+    uint8_t* const first = map_.data() + off / 2;
+    const size_t units = (off + len + 1) / 2 - off / 2;
+    if (first[0] == (kind | 0x80)) {
+      if (!AllAre(first + 1, units - 1, kind)) return Fail(), kFail;
+      if (first + units < map_.data() + map_.size() && first[units] == kind) return Fail(), kFail;
       return kSeen;
     }
-    for (size_t u = u0; u < u1; ++u)
-      if (map_[u]) return Fail(), kFail;
-    map_[u0] = kind | 0x80;
-    for (size_t u = u0 + 1; u < u1; ++u) map_[u] = kind;
+    if (!AllAre(first, units, 0)) return Fail(), kFail;
+    first[0] = kind | 0x80;
+    memset(first + 1, kind, units - 1);
     return kNew;
+  }
+
+  // AllAre - every one of `count` map units is `value`: the first is, and each equals the one after it. A walk
+  // claims the whole image, so the units are compared as blocks rather than one by one.
+  static bool AllAre(const uint8_t* units, size_t count, uint8_t value) {
+    return count == 0 || (units[0] == value && memcmp(units, units + 1, count - 1) == 0);
   }
 
   // Plain / Tagged - converts the reference field at `field` to an address; the target offset, 0 for none.

@@ -597,6 +597,10 @@ TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {
       {"click 2014\nclick 2112\n", 2555, {}},  // and the versions no device reports
       {"click 2014\nclick 2112\n", 2557, {}},
       {"answer ok\npage \"User Code\"\n", 2371, {"--device"}},
+      {"page \"Covers\"\nclick 2869\n", 2856, {}},  // the reverse cover's print choice and printed side out
+      {"page \"Covers\"\nclick 2869\n", 2857, {}},
+      {"page \"Covers\"\nclick 2869\n", 2859, {}},
+      {"page \"Covers\"\nclick 2725\n", 2898, {}},  // and the back cover's printed side out
   };
   for (const auto& c : unavailable) {
     SCOPED_TRACE(c.control);

@@ -575,6 +575,7 @@ TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {
       {"page #2\nclick 2090\n", "window: Modify Text Stamp", "cancel\n"},             // the stamp the list shows
       {"click 2014\nclick 2155\n", "window: Collating", "cancel\ncancel\n"},
       {"click 2014\nclick 2160\n", "window: Options", "cancel\ncancel\n"},
+      {"page #2\nclick 2104\nclick 2505\n", "window: Unit", "cancel\ncancel\n"},  // the margins' units
   };
   for (const auto& c : opens) {
     SCOPED_TRACE(c.script);
@@ -601,12 +602,22 @@ TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {
       {"page \"Covers\"\nclick 2869\n", 2857, {}},
       {"page \"Covers\"\nclick 2869\n", 2859, {}},
       {"page \"Covers\"\nclick 2725\n", 2898, {}},  // and the back cover's printed side out
+      {"click 2014\nclick 2886\n", 1037, {}},  // the file dialogs' network button: the machine has no network
+      {"page \"Other\"\nclick 2113\n", 1037, {}},
+      {"page #2\nclick 2092\nclick 2342\n", 1037, {}},
   };
   for (const auto& c : unavailable) {
     SCOPED_TRACE(c.control);
     ToolRun r = Sheet(std::string(c.script) + "click " + std::to_string(c.control) + "\n", c.more);
     EXPECT_EQ(1, r.code) << r.out;
     EXPECT_NE(r.err.find("control " + std::to_string(c.control) + " is disabled"), std::string::npos) << r.err;
+  }
+  // The device options' advanced dialog opens the TrueType fonts and the tray names (the device sheet's first use
+  // was answered above).
+  for (const auto& [button, window] : {std::pair{"2991", "window: TrueType Fonts"}, {"2992", "window: Tray Names"}}) {
+    ToolRun r = Sheet(std::string("click 3206\nclick ") + button + "\ncancel\ncancel\ncancel\n", {"--device"});
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(LinesOf(r.out, "window: ").back(), window) << r.out;
   }
 }
 

@@ -148,6 +148,36 @@ void ListWalk::CheckLists(HWND window, const std::string& where) {
   }
 }
 
+// The colour-matching dialog's object radios (first 2633, 2635) choose which objects it edits, not a setting: they
+// start with none chosen.
+constexpr int kColourMatchingObjects = 2633, kColourMatchingKinds = 2635;
+
+// CheckRadioGroups - every group of radio buttons a window offers (a group starts at WS_GROUP or after another control)
+// shows one choice when any of its buttons is enabled.
+void CheckRadioGroups(HWND window, const std::string& where, std::vector<std::string>& faults) {
+  int first = 0;
+  bool offered = false, chosen = false;
+  const bool colourMatching = U8(WindowText(window)) == "Colour Matching";
+  auto close = [&] {
+    const bool objects = colourMatching && (first == kColourMatchingObjects || first == kColourMatchingKinds);
+    if (first && offered && !chosen && !objects)
+      faults.push_back(where + " radio group " + std::to_string(first) + ": none chosen");
+    first = 0;
+    offered = chosen = false;
+  };
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const LONG style = GetWindowLongW(c, GWL_STYLE);
+    const LONG type = style & BS_TYPEMASK;
+    const bool radio = ClassName(c) == u"button" && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+    if (!radio || (style & WS_GROUP)) close();
+    if (!radio) continue;
+    if (!first) first = GetDlgCtrlID(c);
+    offered |= IsWindowVisible(c) && IsWindowEnabled(c);
+    chosen |= SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  close();
+}
+
 // DrawsText - whether a static control shows anything (its pixels are not all of one colour).
 bool DrawsText(HWND control) {
   SIZE size{};
@@ -164,6 +194,7 @@ void ListWalk::Look(HWND modal, HWND tab, HWND shown) {
   if (shown && checked.insert(shown).second && (modal != sheet || GetDlgItem(shown, 2170))) {
     const std::string where = U8(WindowText(modal)) + (tab ? " page " + U8(WindowText(shown)) : "");
     CheckLists(shown, where);
+    CheckRadioGroups(shown, where, faults);
     // The cover dialogs' "Other pages from:" names the document's own source.
     if (HWND c = GetDlgItem(shown, 2462); c && IsWindowVisible(c) && !DrawsText(c))
       faults.push_back(where + ": nothing under \"Other pages from:\"");
@@ -200,7 +231,8 @@ class SheetLists : public hlcs::test::SysRootTest {
 
 // Each dialog the sheets open on a fresh sample printer: the extensions' quality sheet (its three pages and the
 // colour-matching dialog), the custom sizes, the stamp, cover, mark-sheet, chapter, back-cover and reverse-cover
-// dialogs, and the device sheet's options page: no enabled list is empty or shows a row that is no words.
+// dialogs, and the device sheet's options page: no enabled list is empty or shows a row that is no words, and every
+// radio group offered shows its choice.
 TEST_F(SheetLists, EveryListOfTheDialogsHoldsTheMachinesChoicesInWords) {
   const std::vector<WalkStep> document = {
       {kClick, 2014}, {kClick, 2158}, {kCancel}, {kCancel},                      // set-up: custom sizes

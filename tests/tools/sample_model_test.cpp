@@ -211,6 +211,9 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
       {"KPD_IDC_CVRMARK_CHOICE_BACKCOVER", {}, {"pdmFuncSelectBack=1"}, "@PJL SET BACKCOVER = ON"},
       {"KPD_IDC_BACKCOVER_CHOICE_TRAY", {"pdmFuncSelectBack=1"}, {"pdmBackCoverInputTray=2"},
        "@PJL SET BACKCOVERTRAY = TRAY3"},
+      {"KPD_RADIOLIST_9", {"pdmFuncSelectCover=1"}, {"pdmCoverType=3"}, "@PJL SET COVERPRINT = BOTH"},
+      {"KPD_RADIOLIST_10", {"pdmFuncSelectMark=1"}, {"pdmMarkPaperType=2"}, "@PJL SET SLIPSHEETPRINT = FRONT"},
+      {"KPD_RADIOLIST_20", {"pdmFuncSelectBack=1"}, {"pdmBackCoverType=2"}, "@PJL SET BACKCOVERPRINT = FRONT"},
       {"KPD_IDC_HF_CHOICE_PAGE_FORM", {}, {"pdmHFPageForm=0"}, R"(@PJL SET HFPAGEFORM = \"1\")"},
       // The job type and the password of a held job are the user's own settings, chosen in the preferences.
       {"KPD_IDC_PRESET_CHOICE_PRINTTYPE", {}, {}, "@PJL SET JOBTYPE = SECURE", "--preferences", secure, normal},

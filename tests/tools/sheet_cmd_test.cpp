@@ -345,7 +345,7 @@ TEST_F(SheetCommandTest, TheBasicPagesPresetButtonsHaveTheirTooltips) {
 
 // The other pages' preset lists repeat the preset page's list: a preset saved on the basic page is there by name.
 TEST_F(SheetCommandTest, ThePagesPresetListsNameTheSavedPresets) {
-  ToolRun r = Sheet("page #1\nclick 2038\ntype 2452 \"Mine\"\nok\nselect 2036 \"Mine\"\npage #2\n"
+  ToolRun r = Sheet("page #1\nclick 2038\nkey 2452 ctrl+a\ntype 2452 \"Mine\"\nok\nselect 2036 \"Mine\"\npage #2\n"
                     "select 2078 \"Mine\"\ncancel\n");
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_EQ(r.err, "");
@@ -363,11 +363,15 @@ TEST_F(SheetCommandTest, TheExtensionsAndMaintenanceButtonsOpenTheirDialogs) {
 // Leaving the maintenance dialog keeps the current preset: opened again, its save button is enabled and saves the
 // settings into a chosen file, and the sheet's settings still name the preset.
 TEST_F(SheetCommandTest, TheMaintenanceDialogSavesAfterItWasLeftOnce) {
-  const std::string named = "page #1\nclick 2038\ntype 2452 \"Mine\"\nok\npage #0\n";  // a preset of the user's
+  // Presets of the user's, each under its own name (the name box starts with a copy of the current preset's).
+  auto named = [](const std::string& name) {
+    return "page #1\nclick 2038\nkey 2452 ctrl+a\ntype 2452 \"" + name + "\"\nok\npage #0\n";
+  };
+  const std::string mine = named("Mine"), other = named("Other");
   struct Case {
     const char* before;  // what makes the current preset
     const char* leave;   // how the first maintenance dialog ends
-  } cases[] = {{"", "cancel\n"}, {"", "click 8\n"}, {named.c_str(), "cancel\n"}, {named.c_str(), "click 8\n"}};
+  } cases[] = {{"", "cancel\n"}, {"", "click 8\n"}, {mine.c_str(), "cancel\n"}, {other.c_str(), "click 8\n"}};
   for (const Case& c : cases) {
     const std::string file = root_.Host("c/kept.rst");
     std::remove(file.c_str());
@@ -382,7 +386,7 @@ TEST_F(SheetCommandTest, TheMaintenanceDialogSavesAfterItWasLeftOnce) {
 
 // A dialog opened from the preset page and left unchanged keeps the preset that a later sheet loads from its file.
 TEST_F(SheetCommandTest, ADialogLeftOnThePresetPageKeepsThePreset) {
-  ToolRun saved = Sheet("page #1\nclick 2038\ntype 2452 \"Mine\"\nok\nok\n");
+  ToolRun saved = Sheet("page #1\nclick 2038\nkey 2452 ctrl+a\ntype 2452 \"Mine\"\nok\nok\n");
   ASSERT_EQ(0, saved.code) << saved.err;
   for (const char* button : {"2014", "2002"}) {
     ToolRun r = Sheet(std::string("click ") + button + "\ncancel\nok\n");
@@ -579,6 +583,7 @@ TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {
       {"page #2\nclick 2090\n", "window: Modify Text Stamp", "cancel\n"},             // the stamp the list shows
       {"click 2014\nclick 2155\n", "window: Collating", "cancel\ncancel\n"},
       {"click 2014\nclick 2160\n", "window: Options", "cancel\ncancel\n"},
+      {"page #2\nclick 2104\nclick 2505\n", "window: Unit", "cancel\ncancel\n"},  // the margins' units
   };
   for (const auto& c : opens) {
     SCOPED_TRACE(c.script);
@@ -601,12 +606,26 @@ TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {
       {"click 2014\nclick 2112\n", 2555, {}},  // and the versions no device reports
       {"click 2014\nclick 2112\n", 2557, {}},
       {"answer ok\npage \"User Code\"\n", 2371, {"--device"}},
+      {"page \"Covers\"\nclick 2869\n", 2856, {}},  // the reverse cover's print choice and printed side out
+      {"page \"Covers\"\nclick 2869\n", 2857, {}},
+      {"page \"Covers\"\nclick 2869\n", 2859, {}},
+      {"page \"Covers\"\nclick 2725\n", 2898, {}},  // and the back cover's printed side out
+      {"click 2014\nclick 2886\n", 1037, {}},  // the file dialogs' network button: the machine has no network
+      {"page \"Other\"\nclick 2113\n", 1037, {}},
+      {"page #2\nclick 2092\nclick 2342\n", 1037, {}},
   };
   for (const auto& c : unavailable) {
     SCOPED_TRACE(c.control);
     ToolRun r = Sheet(std::string(c.script) + "click " + std::to_string(c.control) + "\n", c.more);
     EXPECT_EQ(1, r.code) << r.out;
     EXPECT_NE(r.err.find("control " + std::to_string(c.control) + " is disabled"), std::string::npos) << r.err;
+  }
+  // The device options' advanced dialog opens the TrueType fonts and the tray names (the device sheet's first use
+  // was answered above).
+  for (const auto& [button, window] : {std::pair{"2991", "window: TrueType Fonts"}, {"2992", "window: Tray Names"}}) {
+    ToolRun r = Sheet(std::string("click 3206\nclick ") + button + "\ncancel\ncancel\ncancel\n", {"--device"});
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(LinesOf(r.out, "window: ").back(), window) << r.out;
   }
 }
 

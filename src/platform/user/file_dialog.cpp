@@ -378,6 +378,8 @@ void Initialize(HWND dlg, FileDialog& d) {
     CheckDlgButton(dlg, chx1, (o.Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
   }
   if (HWND help = GetDlgItem(dlg, pshHelp); help && !(o.Flags & OFN_SHOWHELP)) ShowWindow(help, SW_HIDE);
+  // The machine has no network to connect a drive from: a template's Network button is shown unavailable.
+  if (HWND network = GetDlgItem(dlg, psh14)) EnableWindow(network, FALSE);
 }
 
 // The folder and drive lists of templates that draw them: each item's text, chosen items highlighted.

@@ -339,8 +339,9 @@ UINT_PTR FileButton(SettingsSession* s, HWND dialog, PageEngineState* engine, Ui
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
     return 0;
   }
+  // A button without a usable name says so: loading or deleting nothing must not look like success.
   if (!IsUsableName(name)) {
-    if (button == kSaveButton) Warn(s, dialog, Msg::NameUnusable, name);
+    Warn(s, dialog, Msg::NameUnusable, name);
     return 0;
   }
   if (!IsAbsolute(name)) name = CurrentFolder(dialog) + name;

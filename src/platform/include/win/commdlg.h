@@ -83,6 +83,7 @@ static_assert(sizeof(OPENFILENAMEW) == 152 && offsetof(OPENFILENAMEW, Flags) == 
 #define edt1 0x0480  // 1152: the file name
 #define chx1 0x0410  // the read-only check box
 #define pshHelp 0x040e
+#define psh14 0x040d  // 1037: the Network button
 
 // GetOpenFileNameW / GetSaveFileNameW - run the old-style dialog (OFN_EXPLORER is not offered) as
 // a modal dialog of the owner, from the module's template (OFN_ENABLETEMPLATE) or the built-in
@@ -94,7 +95,8 @@ static_assert(sizeof(OPENFILENAMEW) == 152 && offsetof(OPENFILENAMEW, Flags) == 
 // names separated by blanks, and several come back as "<folder> <name> <name>..."; a name with a
 // blank cannot travel so: such files are not listed in this mode, nor with OFN_NOLONGNAMES (the
 // machine keeps no 8.3 names to offer instead). FALSE on Cancel (CommDlgExtendedError 0) or an
-// error (its code; FNERR_BUFFERTOOSMALL puts the characters needed in the first two bytes).
+// error (its code; FNERR_BUFFERTOOSMALL puts the characters needed in the first two bytes). The machine has
+// no network: a template's Network button (psh14) is disabled.
 HLCSAPI BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn);
 HLCSAPI BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn);
 HLCSAPI DWORD WINAPI CommDlgExtendedError(void);

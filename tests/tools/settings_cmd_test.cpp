@@ -75,11 +75,11 @@ TEST_F(SettingsCommandTest, ValuesCarryTheirNamesAfterTheNumber) {
 }
 
 // Values are named as the sheets show them: a staple picture of either orientation by the position it stands for, the
-// user-quality slot by its set, a preset by the name the settings INI keeps for it (the factory preset's is the one its
-// installer file gives), never by the list's INI key.
+// user-quality slot by its set, a preset by the name the settings INI keeps for it (none while it has none), never by
+// the list's INI key.
 TEST_F(SettingsCommandTest, PicturesAndListEntriesAreNamedAsTheSheetsShowThem) {
   EXPECT_EQ(RunTool({"settings", "Office", "dmOrientation=2", "pdmStapleType", "wdmUserSetType", "pdmPresetNo"}).out,
-            "pdmStapleType=50 (Top left)\nwdmUserSetType=0 (User setting 1)\npdmPresetNo=0 (Standard)\n");
+            "pdmStapleType=50 (Top left)\nwdmUserSetType=0 (User setting 1)\npdmPresetNo=0\n");
   ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"PresetList0Name", u"Letters", u"C:\\_hlcs\\TV15D170.ini"));
   EXPECT_EQ(RunTool({"settings", "Office", "pdmPresetNo"}).out, "pdmPresetNo=0 (Letters)\n");
 }
@@ -412,12 +412,11 @@ namespace hlcs::test {
 namespace {
 
 TEST_F(SettingsCommandTest, PresetsAreListedAfterTheInstallerImport) {
-  // Adding the printer ran its set-up, which imported the driver's default settings file: it names the factory
-  // preset, whose working copy the list holds with the name and comment of its file.
-  ToolRun factory = RunTool({"settings", "Office", "--presets"});
-  EXPECT_EQ(0, factory.code) << factory.err;
-  EXPECT_EQ("C:\\_hlcs\\TV15STD.rsr\tStandard\tThe settings the printer comes with\n", factory.out);
-  EXPECT_EQ("", factory.err);
+  // Adding the printer ran its set-up, which imported the driver's default settings file: it holds no presets.
+  ToolRun none = RunTool({"settings", "Office", "--presets"});
+  EXPECT_EQ(0, none.code) << none.err;
+  EXPECT_EQ("", none.out);
+  EXPECT_EQ("", none.err);
   ToolRun extra = RunTool({"settings", "Office", "--presets", "x"});
   EXPECT_EQ(2, extra.code);
   EXPECT_NE(extra.err.find("--presets takes nothing else"), std::string::npos) << extra.err;

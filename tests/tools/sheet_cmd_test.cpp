@@ -345,7 +345,7 @@ TEST_F(SheetCommandTest, TheBasicPagesPresetButtonsHaveTheirTooltips) {
 
 // The other pages' preset lists repeat the preset page's list: a preset saved on the basic page is there by name.
 TEST_F(SheetCommandTest, ThePagesPresetListsNameTheSavedPresets) {
-  ToolRun r = Sheet("page #1\nclick 2038\nkey 2452 ctrl+a\ntype 2452 \"Mine\"\nok\nselect 2036 \"Mine\"\npage #2\n"
+  ToolRun r = Sheet("page #1\nclick 2038\ntype 2452 \"Mine\"\nok\nselect 2036 \"Mine\"\npage #2\n"
                     "select 2078 \"Mine\"\ncancel\n");
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_EQ(r.err, "");
@@ -363,15 +363,11 @@ TEST_F(SheetCommandTest, TheExtensionsAndMaintenanceButtonsOpenTheirDialogs) {
 // Leaving the maintenance dialog keeps the current preset: opened again, its save button is enabled and saves the
 // settings into a chosen file, and the sheet's settings still name the preset.
 TEST_F(SheetCommandTest, TheMaintenanceDialogSavesAfterItWasLeftOnce) {
-  // Presets of the user's, each under its own name (the name box starts with a copy of the current preset's).
-  auto named = [](const std::string& name) {
-    return "page #1\nclick 2038\nkey 2452 ctrl+a\ntype 2452 \"" + name + "\"\nok\npage #0\n";
-  };
-  const std::string mine = named("Mine"), other = named("Other");
+  const std::string named = "page #1\nclick 2038\ntype 2452 \"Mine\"\nok\npage #0\n";  // a preset of the user's
   struct Case {
     const char* before;  // what makes the current preset
     const char* leave;   // how the first maintenance dialog ends
-  } cases[] = {{"", "cancel\n"}, {"", "click 8\n"}, {mine.c_str(), "cancel\n"}, {other.c_str(), "click 8\n"}};
+  } cases[] = {{"", "cancel\n"}, {"", "click 8\n"}, {named.c_str(), "cancel\n"}, {named.c_str(), "click 8\n"}};
   for (const Case& c : cases) {
     const std::string file = root_.Host("c/kept.rst");
     std::remove(file.c_str());
@@ -386,7 +382,7 @@ TEST_F(SheetCommandTest, TheMaintenanceDialogSavesAfterItWasLeftOnce) {
 
 // A dialog opened from the preset page and left unchanged keeps the preset that a later sheet loads from its file.
 TEST_F(SheetCommandTest, ADialogLeftOnThePresetPageKeepsThePreset) {
-  ToolRun saved = Sheet("page #1\nclick 2038\nkey 2452 ctrl+a\ntype 2452 \"Mine\"\nok\nok\n");
+  ToolRun saved = Sheet("page #1\nclick 2038\ntype 2452 \"Mine\"\nok\nok\n");
   ASSERT_EQ(0, saved.code) << saved.err;
   for (const char* button : {"2014", "2002"}) {
     ToolRun r = Sheet(std::string("click ") + button + "\ncancel\nok\n");

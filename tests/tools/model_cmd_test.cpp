@@ -38,7 +38,7 @@ std::string Fixture(const std::string& name) { return SourceDir() + "/tests/fixt
 TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   CheckRun r = Check(SourceDir() + "/samples/models/TV15C170.dat");
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("items: 329\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("items: 338\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage, setting 8, 6 options, default IDS_PAPERSIZE_A4"),
             std::string::npos);
   // A repeat whose own key has no setting names its options as the repeated item's values.

@@ -142,7 +142,8 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
     const char* undo = nullptr;
   };
   const std::vector<std::string> scaled = {"pdmFuncSelectScale=1"}, nup = {"pdmFuncSelectNup=1"},
-                                 margin = {"pdmFuncSelectMargin=1"};
+                                 margin = {"pdmFuncSelectMargin=1"}, dateOn = {"pdmHFFuncSelectDate=1"},
+                                 pageOn = {"pdmHFFuncSelectPage=1"}, textOn = {"pdmHFFuncSelectString=1"};
   const char* secure = "page #0\nselect 2032 #2\nok\n";
   const char* normal = "page #0\nselect 2032 #0\nok\n";
   const char* userCodeOn = "page \"User Code\"\ncheck 2368 on\nok\n";
@@ -215,6 +216,15 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
       {"KPD_RADIOLIST_10", {"pdmFuncSelectMark=1"}, {"pdmMarkPaperType=2"}, "@PJL SET SLIPSHEETPRINT = FRONT"},
       {"KPD_RADIOLIST_20", {"pdmFuncSelectBack=1"}, {"pdmBackCoverType=2"}, "@PJL SET BACKCOVERPRINT = FRONT"},
       {"KPD_IDC_HF_CHOICE_PAGE_FORM", {}, {"pdmHFPageForm=0"}, R"(@PJL SET HFPAGEFORM = \"1\")"},
+      {"KPD_IDC_HF_CHOICE_DATE", {}, dateOn, "@PJL SET HFDATE = ON"},
+      {"KPD_IDC_HF_CHOICE_DATE_POS", dateOn, {"pdmHFDatePosi=5"}, "@PJL SET HFDATEPOSITION = BOTTOMLEFT"},
+      {"KPD_IDC_HF_CHOICE_DATE_FORM", dateOn, {"pdmHFDateForm=4"}, "@PJL SET HFDATEFORM = YYYY.MM.DD"},
+      {"KPD_IDC_HF_CHOICE_PAGE", {}, pageOn, "@PJL SET HFPAGE = ON"},
+      {"KPD_IDC_HF_CHOICE_PAGE_POS", pageOn, {"pdmHFPagePosi=4"}, "@PJL SET HFPAGEPOSITION = BOTTOMRIGHT"},
+      {"KPD_IDC_HF_CHOICE_STR", {}, textOn, "@PJL SET HFTEXT = ON"},
+      {"KPD_IDC_HF_CHOICE_STR_POS", textOn, {"pdmHFStrPosi=3"}, "@PJL SET HFTEXTPOSITION = TOPCENTER"},
+      {"KPD_IDC_HF_CHOICE_STR_FORM", textOn, {"pdmHFStrForm=0"}, "@PJL SET HFTEXTFORM = FILENAME"},
+      {"KPD_IDC_MARGIN_CHOICE_POSITION", margin, {"pdmShiftDir=3"}, "@PJL SET SHIFTDIRECTION = RIGHTTOP"},
       // The job type and the password of a held job are the user's own settings, chosen in the preferences.
       {"KPD_IDC_PRESET_CHOICE_PRINTTYPE", {}, {}, "@PJL SET JOBTYPE = SECURE", "--preferences", secure, normal},
       {"KPD_IDC_PRINTTYPE_EDIT_PASSWORD", {}, {"pdmJOBPassword=1234"}, R"(@PJL SET HOLDKEY = \"1234\")",

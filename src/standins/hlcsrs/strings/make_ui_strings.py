@@ -205,7 +205,8 @@ NAMED.update({pid: order for order, pids in (
 # The values the summaries show: a switch on or off, and the TrueType choices (the rows of the value string table).
 # The sample's list options whose symbols do not read as words: trays, installed options, print types, resolutions,
 # the stamp dialogs' choices, the user quality sheet's modes and image qualities, the chapter dialog's kinds and
-# print choices, the header's page-number forms, the user quality sets.
+# print choices, the header's positions, page-number, date and text forms, the margin dialog's binding edges, the
+# user quality sets.
 NAMED.update({
     2: 'Tray 1', 3: 'Tray 2', 5: 'Tray 3', 6: 'Tray 4', 7: 'Tray 5', 4: 'Bypass',
     274: 'Large capacity tray', 275: 'Outside bin', 812: 'Shift tray', 807: 'Finisher', 808: 'Finisher, 50 sheets',
@@ -225,6 +226,10 @@ NAMED.update({
     2127: 'Publishing', 2128: 'Drawings',
     900: 'Insert sheet', 901: 'Chapter break', 903: 'Not printed', 904: 'Printed', 905: 'Printed on both sides',
     734: 'Number only', 731: 'Page', 732: '- 1 -', 733: 'P.', 735: 'Page No.',
+    701: 'Top right', 702: 'Top left', 703: 'Top centre', 704: 'Bottom right', 705: 'Bottom left', 706: 'Bottom centre',
+    711: 'MM/DD/YYYY', 712: 'MM.DD.YYYY', 713: 'DD/MM/YYYY', 714: 'DD.MM.YYYY', 715: 'YYYY.MM.DD',
+    717: 'MM/DD/YYYY hh:mm', 719: 'DD/MM/YYYY hh:mm', 721: 'YYYY.MM.DD hh:mm', 741: 'File name', 742: 'Own text',
+    551: 'Right and bottom', 552: 'Left and bottom', 553: 'Right and top', 554: 'Left and top',
     854: ':',
 })
 NAMED.update({6137 + i: 'User setting %d' % (i + 1) for i in range(8)})

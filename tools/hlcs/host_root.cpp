@@ -2,7 +2,6 @@
 #include "host_root.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,16 +147,6 @@ bool CheckHostTarget(const std::string& path, std::string* why) {
   return reason == nullptr;
 }
 
-bool ProcessEnded(long pid) {
-  if (pid <= 0 || pid == getpid()) return false;
-  if (kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
-  // Its entry stays until its parent collects it: the state after the name's closing parenthesis tells.
-  std::string stat, why;
-  if (!ReadHostFile(("/proc/" + std::to_string(pid) + "/stat").c_str(), 4096, &stat, &why)) return false;
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
-}
-
 namespace {
 
 // ClearDeadAsides - removes the asides of a host file (".NAME.PID.tmp" in its folder) that a writer no longer running
@@ -173,7 +162,7 @@ void ClearDeadAsides(const std::string& head, const std::string& name) {
     const std::string digits = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
     if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    if (ProcessEnded(pid)) unlink((head + entry).c_str());
+    if (HlcsProcessEnded(pid)) unlink((head + entry).c_str());
   }
 }
 

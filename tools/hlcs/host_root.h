@@ -38,9 +38,6 @@ bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* ou
 // CheckHostTarget - whether a host file can be written whole: its folder is there and may be written, and the file,
 // when there, is a regular file; false with a one-line reason ("cannot write F: ...") otherwise.
 bool CheckHostTarget(const std::string& path, std::string* why);
-// ProcessEnded - whether the process of the id has ended: none runs under it (a process that exited and waits for its
-// parent to collect it counts as ended). A writer that ended holds nothing: what it left may go.
-bool ProcessEnded(long pid);
 // HostFileAside - a host file's new bytes written aside in its folder (".NAME.PID.tmp") and flushed, then renamed over
 // it by Commit, or removed by Discard (or the object's end): a reader, a kill or a failure leaves the old file or the
 // new one, whole. Write first checks the target as CheckHostTarget does and removes the asides of the same file that

@@ -16,6 +16,7 @@
 #include "devmode/record_merge.h"
 #include "devmode/stored_settings.h"
 #include "core_variant.h"
+#include "hlcs/host.h"
 #include "host_root.h"
 #include "job_prediction.h"
 #include "record/access.h"
@@ -326,7 +327,7 @@ void ClearKilledSave(SettingsSession* s, const std::u16string& twin) {
     else if (key == "former" && Wide(value, &wide)) former = wide;
     else if (key == "kept" && Wide(value, &wide)) kept.push_back(wide);
   }
-  if (pid > 0 && !hlcs::tool::ProcessEnded(pid)) return;  // it runs
+  if (pid > 0 && !HlcsProcessEnded(pid)) return;  // it runs
   // A journal cut short tells nothing for sure: it goes, and nothing with it.
   const std::u16string folders = BundleFolders(s);
   std::string listed, why;

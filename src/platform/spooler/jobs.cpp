@@ -30,6 +30,7 @@
 #include <new>
 #include <sstream>
 
+#include "hlcs/host.h"
 #include "internal/machine.h"
 #include "internal/settled_time.h"
 #include "spooler/pack.h"
@@ -358,9 +359,6 @@ void DropLeftBehind(DWORD id) {
   unlink(LockPath(id).c_str());
 }
 
-// IsDeadProcess - whether no process of the id runs (one that runs, under another user's name too, is kept).
-bool IsDeadProcess(pid_t pid) { return pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
-
 // ParseDecimal - the decimal number a whole text is (at most 9 digits); false for any other text.
 bool ParseDecimal(std::string_view text, unsigned long& out) {
   constexpr size_t kMaxDigits = 9;
@@ -407,7 +405,7 @@ void ClearDeadResidue() {
         ParseDecimal(name.substr(0, name.size() - kLock.size()), id))
       locks.push_back(static_cast<DWORD>(id));
     else if (aside != std::string_view::npos && ParseDecimal(name.substr(0, aside), id) &&
-             ParseDecimal(name.substr(aside + kAside.size()), pid) && IsDeadProcess(static_cast<pid_t>(pid)))
+             ParseDecimal(name.substr(aside + kAside.size()), pid) && HlcsProcessEnded(static_cast<long>(pid)))
       asides.emplace_back(name);
   }
   closedir(d);
@@ -649,7 +647,7 @@ void ClearDeadPortAsides(const std::string& folder, const std::string& name) {
     const size_t dot = numbers.find('.');
     unsigned long pid = 0, id = 0;
     if (dot != std::string_view::npos && ParseDecimal(numbers.substr(0, dot), pid) &&
-        ParseDecimal(numbers.substr(dot + 1), id) && IsDeadProcess(static_cast<pid_t>(pid)))
+        ParseDecimal(numbers.substr(dot + 1), id) && HlcsProcessEnded(static_cast<long>(pid)))
       dead.emplace_back(entry);
   }
   closedir(d);

@@ -1,6 +1,7 @@
 // Processes: a host program of the machine's file system started in a folder of it, its handle signalled when it
 // ends. Tests may have starts recorded only (nothing runs), and read back every start the process asked for.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,9 +11,11 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "hlcs/host.h"
 #include "hlcs/process_test.h"
 #include "internal/handle.h"
 #include "internal/sysroot.h"
@@ -206,6 +209,21 @@ HLCSAPI BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
   }
   *lpExitCode = process->ExitCode();
   return TRUE;
+}
+
+HLCSAPI BOOL HlcsProcessEnded(long pid) {
+  if (pid <= 0 || pid == getpid()) return FALSE;
+  if (kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+  // Its entry stays until its parent collects it: the state after the name's closing parenthesis tells.
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  char stat[4096];
+  const ssize_t n = read(fd, stat, sizeof stat);
+  close(fd);
+  if (n <= 0) return FALSE;
+  const std::string_view text(stat, static_cast<size_t>(n));
+  const size_t paren = text.rfind(')');
+  return paren != std::string_view::npos && paren + 2 < text.size() && (text[paren + 2] == 'Z' || text[paren + 2] == 'X');
 }
 
 HLCSAPI void HlcsRecordProcessStartsOnly(BOOL recordOnly) {

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,7 +155,7 @@ void ClearStaleCopies(const std::u16string& dir) {
       else pid = pid * 10 + (name[i] - u'0');
     }
     if (!digits || pid <= 0 || pid == getpid()) continue;
-    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) DeleteFileW((dir + u"\\" + name).c_str());
+    if (HlcsProcessEnded(pid)) DeleteFileW((dir + u"\\" + name).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
 }

@@ -49,6 +49,11 @@ HLCSAPI unsigned long long HlcsGetMemoryFailures(void);
 // a host fails the command that showed it. A user agent stops at its next step with the same line.
 HLCSAPI BOOL HlcsGetResourceFailure(char* line, size_t size);
 
+// HlcsProcessEnded - whether the host process of the id has ended: none runs under it, or the one there has exited and
+// waits for its parent to collect it. FALSE for this process, an id of 0 or less, and a process that cannot be told
+// apart from one that runs. What a process that ended left behind (its files written aside) may be cleared.
+HLCSAPI BOOL HlcsProcessEnded(long pid);
+
 // HlcsHoldModules - with hold TRUE, a module file whose last handle is freed stays loaded and attached (its handle is
 // gone; a next load takes it up again without mapping or attaching it anew), and so does the table of a data file;
 // with FALSE, the hold ends and what only it kept is unloaded (DllMain detach, then unmapped). A host that runs one

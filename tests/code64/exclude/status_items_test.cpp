@@ -467,6 +467,28 @@ TEST_F(StatusItemsTest, ResolutionAndPlanes) {
   for (uint32_t plane : {planes.type, planes.second, planes.third, planes.fourth}) EXPECT_EQ(plane, 1u);
 }
 
+// A resolution item that is a number: item 34 stands for the resolution code of pdmDstResolutionBoth. No model key
+// names that setting, so no model item allows a code for it: a set is refused before it writes anything.
+TEST_F(StatusItemsTest, ANumericResolutionItemReadsTheCodeAndTakesNone) {
+  InstallWithItem("NumericResolution",
+                  "*OpenUI *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION: Numeric\n"
+                  "*NumericValue: 0 \"600 600 300 1200 1 1 1 1\"\n*CloseUI: *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION\n",
+                  "", {"KPD_IDC_PRINTQUALITY_CHOICE_USER"});
+  uint32_t id = Open(16, "NumericResolution");
+  const std::vector<uint8_t> before = Devmode(id);
+  ASSERT_EQ(Field(before, core::Setting::pdmDstResolutionW), 600);
+  FunctionRecord resolution;
+  std::memset(&resolution, 0x5a, sizeof resolution);
+  ASSERT_EQ(api_.GetStatus(id, 34, &resolution, 1), 32) << api_.GetLastError(id);
+  EXPECT_EQ(resolution.type, static_cast<uint32_t>(Field(before, core::Setting::pdmDstResolutionBoth)));
+  for (uint32_t code : {resolution.type, 4u}) {
+    FunctionRecord r{1, code, 0, 0, 0, {}, 0};
+    EXPECT_EQ(api_.SetStatus(id, 34, &r, nullptr, 0), -1) << code;
+    EXPECT_EQ(api_.GetLastError(id), 7) << code;
+  }
+  EXPECT_EQ(Devmode(id), before);
+}
+
 // Paper rotation by record version: the rotation alone, and the rotation mode with the N-up and booklet layouts. No
 // model key names the mode and the layouts, so no model offers them: a record that sets the mode is refused, and a
 // version-3 get leaves the layout fields as the caller put them. The rotation's item is denied while duplex is on,

@@ -61,12 +61,6 @@ void TakeUserQualityPlanes(SettingsSession* s) {
   for (int i = 0; i < 4; ++i) SetSetting(s, kPlanes[i], values[i]);
 }
 
-void ReevaluateResolutionNode(SettingsSession* s) {
-  SetSetting(s, Setting::wdmCtrlWorkPrompt, 1);
-  if (ModelItemRef node = GetEffectiveItemNode(s, Setting::pdmDstResolutionBoth)) ApplyItemAssignments(s, node);
-  SetSetting(s, Setting::wdmCtrlWorkPrompt, 0);
-}
-
 void Refinements(SettingsSession* s, uint32_t flags, bool refreshDevice) {
   if (refreshDevice && (flags & DevmodeFlag::RefreshDevice)) {
     if (IsIniBidiFlagSet(s)) RestoreBidiStateFromIni(s);
@@ -85,6 +79,12 @@ void ClearChapterCount(SettingsSession* s) {
 }
 
 }  // namespace
+
+void ReevaluateResolutionNode(SettingsSession* s) {
+  SetSetting(s, Setting::wdmCtrlWorkPrompt, 1);
+  if (ModelItemRef node = GetEffectiveItemNode(s, Setting::pdmDstResolutionBoth)) ApplyItemAssignments(s, node);
+  SetSetting(s, Setting::wdmCtrlWorkPrompt, 0);
+}
 
 void ResetShiftIfUnsupported(SettingsSession* s) {
   if (CapsAnswer(s, 34, nullptr)) return;

@@ -28,6 +28,8 @@ int32_t RestoreQualityData(SettingsSession* s);
 
 // Helpers the status items share.
 void ResetShiftIfUnsupported(SettingsSession* s);
+// ReevaluateResolutionNode - the assignments of the model item of pdmDstResolutionBoth run with the work prompt on.
+void ReevaluateResolutionNode(SettingsSession* s);
 void ReapplyKeepingFinishing(SettingsSession* s, const void* record);
 void ApplyRecordKeepingCustomSize(SettingsSession* s, const void* record);
 void ResetModesForGetDevmode(SettingsSession* s, uint32_t flags);

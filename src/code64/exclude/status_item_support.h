@@ -46,6 +46,10 @@ uint32_t UserUnitsToTenths(SettingsSession* s, uint32_t v);
 // ReapplySettingRules - the model's items bound to the setting re-applied.
 void ReapplySettingRules(SettingsSession* s, uint32_t id);
 
+// JobRecordFlags - the field flags of a job type record that its version keeps (version 0 reads as 1, a version
+// above the latest as the latest).
+uint32_t JobRecordFlags(const uint8_t* record);
+
 // Handlers of the function items (11-15, 17-21), job type and user id (10, 26), paper, rotation, resolution and
 // planes (7, 8, 28, 34, 35), settings file (1) and the watermark definition (16).
 using SetFn = int32_t(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);

@@ -35,6 +35,9 @@ int CompareRecordVersion(uint32_t item, uint32_t latest, int32_t version);
 // GetStatusItem / SetStatusItem - the exports' workers after the session and support checks.
 int32_t GetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, int32_t version);
 int32_t SetStatusItem(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);
+// ReapplyForItem - the model's rules of the settings an item's set brings along (beside its primary setting's)
+// applied again, as the propagation after a set does.
+void ReapplyForItem(SettingsSession* s, uint32_t item, const uint8_t* record);
 // SetStatusItemInMemory - the same transaction on a session whose printer the caller holds open, without the
 // reopen and the re-read of the stored settings (the part a benchmark times apart).
 int32_t SetStatusItemInMemory(SettingsSession* s, uint32_t item, uint8_t* record, uint8_t* bitmap, int mode);

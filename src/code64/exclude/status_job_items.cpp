@@ -188,6 +188,11 @@ void StoreField(SettingsSession* s, uint32_t id) {
 
 }  // namespace
 
+uint32_t JobRecordFlags(const uint8_t* record) {
+  const uint32_t version = RecU32(record, 0);
+  return RecU32(record, 8) & kVersionFlags[version > 3 ? 3 : version];
+}
+
 int32_t JobTypeSet(SettingsSession* s, uint32_t, uint8_t* r, uint8_t*, int) {
   uint32_t version = RecU32(r, 0);
   if (!RecordVersionServed(10, version)) return -1;
@@ -202,7 +207,7 @@ int32_t JobTypeSet(SettingsSession* s, uint32_t, uint8_t* r, uint8_t*, int) {
                         (out == 1024 && IsCustomOrUserPaperCode(static_cast<uint32_t>(GetSetting(s, Setting::dmPaperSize))));
     if (custom && DoesValueRaiseMessage(s, Setting::pdmPrnMethod, 10075, 3, 1)) return -1;
   }
-  const uint32_t flags = RecU32(r, 8) & kVersionFlags[version];
+  const uint32_t flags = JobRecordFlags(r);
   Texts t;
   if (!ReadTexts(r, flags, &t)) return -1;
   if (!Check(s, type, flags, r, t, length)) return -1;

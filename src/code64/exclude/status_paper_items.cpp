@@ -4,6 +4,7 @@
 
 #include "base/units.h"
 #include "caps_items.h"
+#include "devmode_export.h"
 #include "query_helpers.h"
 #include "record/access.h"
 #include "record/setting_ids.h"
@@ -315,7 +316,7 @@ int32_t ResolutionSet(SettingsSession* s, uint32_t, uint8_t* r, uint8_t*, int) {
   if (mode == 1) {
     if (!Allowed(s, Setting::pdmDstResolutionBoth, value)) return -1;
     SetSetting(s, Setting::pdmDstResolutionBoth, value);
-    ReapplySettingRules(s, Setting::pdmDstResolutionBoth);
+    ReevaluateResolutionNode(s);
   } else {
     const ResolutionRow* row = FindResolutionEntry(static_cast<int>(value & 0xffff));
     if (!row) return SetApiLastError(s, ApiError::Internal), -1;

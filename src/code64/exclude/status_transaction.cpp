@@ -48,6 +48,16 @@ static_assert(sizeof rows::kAll / sizeof rows::kAll[0] == kLowCount + kHighCount
 const StatusItemRow* const kLow = rows::kAll;
 const StatusItemRow* const kHigh = rows::kAll + kLowCount;
 
+// The job fields whose rules a set of the job type item applies again, by job type.
+struct ReappliedJobField {
+  uint32_t jobType, setting, flags;
+};
+constexpr ReappliedJobField kReappliedJobFields[] = {
+#define REAPPLIED_JOB_FIELD(type, setting, flags) {type, Setting::setting, flags},
+#include "tables/reapplied_job_fields.def"
+#undef REAPPLIED_JOB_FIELD
+};
+
 constexpr uint32_t kPresetNoneCode = 255;  // pdmPresetNo: the settings match no preset
 constexpr DWORD kPrinterAllAccess = 0x000F000C;
 constexpr int kJournalSize = 16;
@@ -313,7 +323,8 @@ void FillChangedBitmap(SettingsSession* s, uint8_t* bitmap, uint32_t setItem) {
   for (uint32_t id = kHighItemBase, last = GetLastStatusItemId(kHighRange, version); id <= last; ++id) examine(id);
 }
 
-// ReapplyForItem - the item-specific re-application after a set.
+}  // namespace
+
 void ReapplyForItem(SettingsSession* s, uint32_t item, const uint8_t* record) {
   switch (item) {
     case 3:
@@ -358,17 +369,14 @@ void ReapplyForItem(SettingsSession* s, uint32_t item, const uint8_t* record) {
     default: break;
   }
   if (item == 10) {
-    // The job fields the record names (by its flags) have their rules applied again.
-    static constexpr std::pair<uint32_t, uint32_t> kFieldFlags[] = {
-        {0x1, Setting::pdmUserID},          {0x82, Setting::pdmJOBPassword},
-        {0x2904, Setting::pdmStoredPassword}, {0x8, Setting::pdmOwnerName},
-        {0x1610, Setting::pdmDocumentName}, {0x20, Setting::pdmMergeFileName},
-        {0x40, Setting::wdmOvlPath},        {0x4000, Setting::pdmSharedPrnData}};
-    const uint32_t flags = RecordU32(record, 8);
-    for (const auto& [flag, id] : kFieldFlags)
-      if (flags & flag) ReapplySetting(s, id);
+    // The job fields the record gives for its job type, as its version keeps them, have their rules applied again.
+    const uint32_t type = RecordU32(record, 4), flags = JobRecordFlags(record);
+    for (const ReappliedJobField& field : kReappliedJobFields)
+      if (field.jobType == type && (flags & field.flags)) ReapplySetting(s, field.setting);
   }
 }
+
+namespace {
 
 // PropagateAfterSet - the model's rules and the public fields after a set; the changed-items bitmap. False when
 // the chapter list cannot be copied to compare (the set then fails and rolls back).

@@ -317,6 +317,87 @@ TEST_F(StatusItemsTest, RolledBackJobTypePutsBackTheStoredTypeAndUserId) {
   EXPECT_EQ(UserId(fresh), "Old1");
 }
 
+// The job fields' items, each with a rule that switches one function on: the switches that come on name the fields
+// whose rules a set of the job type item applies again. Every set ends with a merge that applies all the model's
+// rules once more, so no export tells that step apart: it runs in the library linked into the test. The shared-data
+// setting has no model item in any model of this build, so no rule can show it.
+constexpr char kJobFieldItems[] =
+    "*OpenUI *KPD_IDC_PRINTTYPE_EDIT_USERID: String\n*CloseUI: *KPD_IDC_PRINTTYPE_EDIT_USERID\n"
+    "*OpenUI *KPD_IDC_PRINTTYPE_EDIT_PASSWORD: String\n*CloseUI: *KPD_IDC_PRINTTYPE_EDIT_PASSWORD\n"
+    "*OpenUI *KPD_IDC_PRINTTYPE_EDIT_PASSWORD_STORED: String\n*CloseUI: *KPD_IDC_PRINTTYPE_EDIT_PASSWORD_STORED\n"
+    "*OpenUI *KPD_IDC_PRINTTYPE_EDIT_OWNER: String\n*CloseUI: *KPD_IDC_PRINTTYPE_EDIT_OWNER\n"
+    "*OpenUI *KPD_IDC_PRINTTYPE_EDIT_DOCUMENT: String\n*CloseUI: *KPD_IDC_PRINTTYPE_EDIT_DOCUMENT\n"
+    "*OpenUI *KPD_IDC_PRINTTYPE_EDIT_NAME: String\n*CloseUI: *KPD_IDC_PRINTTYPE_EDIT_NAME\n"
+    "*OpenUI *KPD_OverlayDataPath: String\n*CloseUI: *KPD_OverlayDataPath\n"
+    "*Action 401=ScaleOn: { KPD_IDC_BASIC_CHOICE_SCALE 1 }\n*Transact 401=MarkUserId: { NULL ScaleOn }\n"
+    "*Action 402=NupOn: { KPD_IDC_EDIT_CHOICE_NUP 1 }\n*Transact 402=MarkJobPassword: { NULL NupOn }\n"
+    "*Action 403=DuplexOn: { KPD_IDC_EDIT_CHOICE_DUPLEX 1 }\n*Transact 403=MarkStoredPassword: { NULL DuplexOn }\n"
+    "*Action 404=SortOn: { KPD_IDC_FINISH_CHOICE_SORT 1 }\n*Transact 404=MarkOwner: { NULL SortOn }\n"
+    "*Action 405=StapleOn: { KPD_IDC_FINISH_CHOICE_STAPLE 1 }\n*Transact 405=MarkDocument: { NULL StapleOn }\n"
+    "*Action 406=PunchOn: { KPD_IDC_FINISH_CHOICE_PUNCH 1 }\n*Transact 406=MarkMergeFile: { NULL PunchOn }\n"
+    "*Action 407=CenteringOn: { KPD_IDC_BASIC_CHOICE_CENTERING 1 }\n*Transact 407=MarkOverlay: { NULL CenteringOn }\n";
+constexpr char kJobFieldRows[] =
+    "  KPD_IDC_PRINTTYPE_EDIT_USERID NULL NULL NULL NULL MarkUserId NULL NULL\n"
+    "  KPD_IDC_PRINTTYPE_EDIT_PASSWORD NULL NULL NULL NULL MarkJobPassword NULL NULL\n"
+    "  KPD_IDC_PRINTTYPE_EDIT_PASSWORD_STORED NULL NULL NULL NULL MarkStoredPassword NULL NULL\n"
+    "  KPD_IDC_PRINTTYPE_EDIT_OWNER NULL NULL NULL NULL MarkOwner NULL NULL\n"
+    "  KPD_IDC_PRINTTYPE_EDIT_DOCUMENT NULL NULL NULL NULL MarkDocument NULL NULL\n"
+    "  KPD_IDC_PRINTTYPE_EDIT_NAME NULL NULL NULL NULL MarkMergeFile NULL NULL\n"
+    "  KPD_OverlayDataPath NULL NULL NULL NULL MarkOverlay NULL NULL\n";
+
+TEST_F(StatusItemsTest, AJobTypeSetAppliesTheRulesOfTheFieldsItsTypeAndVersionGive) {
+  InstallWithItem("JobFields", kJobFieldItems, kJobFieldRows);
+  exc::SetApiVersion(16);
+  const uint32_t session = exc::OpenApiSession("JobFields");
+  ASSERT_NE(session, 0u);
+  core::SettingsSession* s = exc::FindApiSession(session);
+  namespace id = core::Setting;
+  const std::pair<const char*, uint32_t> kMarkers[] = {
+      {"user id", id::pdmFuncSelectScale}, {"job password", id::pdmFuncSelectNup},
+      {"stored password", id::pdmFuncSelectDuplex}, {"owner", id::pdmFuncSelectSort},
+      {"document", id::pdmFuncSelectStaple}, {"merge file", id::pdmFuncSelectPunch},
+      {"overlay", id::pdmScaleCentering}};
+  // Version 1 keeps flags 0x1-0x40, version 2 0x1-0x100; 0 reads as 1 and a version above 3 as 3.
+  struct Case {
+    uint32_t type, version, flags;
+    const char* reapplied;
+  } const cases[] = {
+      {0, 1, 0x7f, "user id"},
+      {0, 3, 0x0, ""},
+      {1, 1, 0x3, "user id, job password"},
+      {1, 2, 0x80, "job password"},
+      {1, 1, 0x80, ""},
+      {2, 2, 0x1ff, "user id"},
+      {3, 1, 0x7f, "user id, stored password, owner, document"},
+      {3, 2, 0x100, "stored password"},
+      {3, 1, 0x100, ""},
+      {4, 3, 0x7fff, ""},
+      {5, 1, 0x7f, "merge file"},
+      {7, 1, 0x7f, "overlay"},
+      {8, 3, 0x7fff, "user id, document"},
+      {8, 2, 0x200, ""},
+      {9, 3, 0x7fff, "user id, stored password, document"},
+      {9, 3, 0x1014, ""},
+      {10, 3, 0x3000, "stored password, document"},
+      {10, 9, 0x1000, "document"},
+      {10, 0, 0x1001, "user id"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& marker : kMarkers) core::SetSetting(s, marker.second, 0);
+    JobRecord r{};
+    r.version = c.version;
+    r.type = c.type;
+    r.flags = c.flags;
+    exc::ReapplyForItem(s, 10, reinterpret_cast<const uint8_t*>(&r));
+    std::string reapplied;
+    for (const auto& [field, marker] : kMarkers)
+      if (core::GetSetting(s, marker)) reapplied += (reapplied.empty() ? "" : ", ") + std::string(field);
+    EXPECT_EQ(reapplied, c.reapplied) << "type " << c.type << " version " << c.version << " flags " << std::hex
+                                      << c.flags;
+  }
+  exc::CloseApiSession(session);
+}
+
 TEST_F(StatusItemsTest, UserPaperSizeIsSwappedAndRanged) {
   // The sample has the user-defined paper size among its papers.
   const std::string model = SourceDir() + "/samples/models/TV15C170.dat";
@@ -384,6 +465,28 @@ TEST_F(StatusItemsTest, ResolutionAndPlanes) {
   FunctionRecord planes{};
   ASSERT_EQ(api_.GetStatus(id, 35, &planes, 1), 32);
   for (uint32_t plane : {planes.type, planes.second, planes.third, planes.fourth}) EXPECT_EQ(plane, 1u);
+}
+
+// A resolution item that is a number: item 34 stands for the resolution code of pdmDstResolutionBoth. No model key
+// names that setting, so no model item allows a code for it: a set is refused before it writes anything.
+TEST_F(StatusItemsTest, ANumericResolutionItemReadsTheCodeAndTakesNone) {
+  InstallWithItem("NumericResolution",
+                  "*OpenUI *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION: Numeric\n"
+                  "*NumericValue: 0 \"600 600 300 1200 1 1 1 1\"\n*CloseUI: *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION\n",
+                  "", {"KPD_IDC_PRINTQUALITY_CHOICE_USER"});
+  uint32_t id = Open(16, "NumericResolution");
+  const std::vector<uint8_t> before = Devmode(id);
+  ASSERT_EQ(Field(before, core::Setting::pdmDstResolutionW), 600);
+  FunctionRecord resolution;
+  std::memset(&resolution, 0x5a, sizeof resolution);
+  ASSERT_EQ(api_.GetStatus(id, 34, &resolution, 1), 32) << api_.GetLastError(id);
+  EXPECT_EQ(resolution.type, static_cast<uint32_t>(Field(before, core::Setting::pdmDstResolutionBoth)));
+  for (uint32_t code : {resolution.type, 4u}) {
+    FunctionRecord r{1, code, 0, 0, 0, {}, 0};
+    EXPECT_EQ(api_.SetStatus(id, 34, &r, nullptr, 0), -1) << code;
+    EXPECT_EQ(api_.GetLastError(id), 7) << code;
+  }
+  EXPECT_EQ(Devmode(id), before);
 }
 
 // Paper rotation by record version: the rotation alone, and the rotation mode with the N-up and booklet layouts. No

@@ -188,6 +188,7 @@ DWORD ReadTrays(const void* pm, size_t off, bool clear, PrnInfoEx* rec) {
     const void* it = items[i];
     if (!Reported(it)) continue;
     auto* item = reinterpret_cast<TrayItem*>(NewItem(sizeof(TrayItem), TrayCodeOfName(TextAt(it, 0))));
+    // ERROR_NOT_ENOUGH_MEMORY as for every other list's item, not ERROR_INVALID_PARAMETER: the record was sound.
     if (!item) return ERROR_NOT_ENOUGH_MEMORY;
     int32_t flags = IntAt(it, 68);
     item->paperSize = PaperSizeOf(IntAt(it, 32), IntAt(it, 36), flags);

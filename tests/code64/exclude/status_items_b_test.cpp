@@ -203,19 +203,47 @@ TEST_F(ExtendedStatusItemsTest, LoadShareGroupWithTwoOfferedTypes) {
   EXPECT_EQ(api_.SetStatus(id, 61, &none, nullptr, 0), -1);
 }
 
-// A paper source's tray and its size limits: the fields of the record past the source are cleared, the limits come
-// in the user's unit.
+// A paper source's tray and its size limits: the fields of the record past the source are cleared, the tray's paper,
+// orientation, media and lock come from its slot, the limits in the user's unit. The manual source has two slots, the
+// manual tray and the multi-purpose tray after it; the paper-source item has no multi-purpose option (no value name
+// gives one), which counts as hidden, so the manual tray's slot answers.
 TEST_F(ExtendedStatusItemsTest, TrayInformation) {
+  constexpr uint32_t kTray2 = 3, kTray5 = 11, kManual = 4;
+  struct Case {
+    uint32_t source;
+    const char16_t *paperName, *orientName, *mediaName, *lockName;
+    uint32_t paper, orientation, media, lock;
+  } const cases[] = {
+      {kManual, u"ManualTrayPaper", u"ManualTrayOrient", u"ManualTrayMedia", u"ManualTrayLock", 8, 1, 5, 1},
+      {kTray2, u"Tray2Paper", u"Tray2Orient", u"Tray2Media", u"Tray2Lock", 9, 1, 3, 1},
+  };
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &all));
+  for (const Case& c : cases) {
+    // The paper and media are 16-bit fields; the orientation and lock are bits, kept as 32-bit values.
+    const struct { const char16_t* name; uint32_t value; DWORD size; } values[] = {
+        {c.paperName, c.paper, 2}, {c.orientName, c.orientation, 4},
+        {c.mediaName, c.media, 2}, {c.lockName, c.lock, 4}};
+    for (auto v : values)
+      ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(v.name), REG_BINARY, reinterpret_cast<BYTE*>(&v.value),
+                                v.size),
+                DWORD(ERROR_SUCCESS));
+  }
+  ClosePrinter(printer);
   uint32_t id = Open(16);
-  constexpr uint32_t kTray2 = 3, kTray5 = 11;
   TrayInfoRecord r;
-  std::memset(&r, 0x5a, sizeof r);
-  r.version = 1;
-  r.source = kTray2;
-  ASSERT_EQ(api_.GetStatus(id, 63, &r, 1), 56) << api_.GetLastError(id);
-  EXPECT_EQ(r.paper, 0u);
-  EXPECT_EQ(r.lock, 0u);
-  // 20408, 6600 and 14030 in 1/1200 inch, in 0.1 mm.
+  for (const Case& c : cases) {
+    std::memset(&r, 0x5a, sizeof r);
+    r.version = 1;
+    r.source = c.source;
+    ASSERT_EQ(api_.GetStatus(id, 63, &r, 1), 56) << api_.GetLastError(id);
+    EXPECT_EQ(r.paper, c.paper) << c.source;
+    EXPECT_EQ(r.orientation, c.orientation) << c.source;
+    EXPECT_EQ(r.media, c.media) << c.source;
+    EXPECT_EQ(r.lock, c.lock) << c.source;
+  }
+  // Tray 2's limits: 20408, 6600 and 14030 in 1/1200 inch, in 0.1 mm.
   EXPECT_EQ(r.portrait[0], 4320);
   EXPECT_EQ(r.portrait[1], 1397);
   EXPECT_EQ(r.portrait[2], 2970);

@@ -256,6 +256,64 @@ TEST_F(StatusItemsTest, JobTypeChecksItsFields) {
   EXPECT_STREQ(got.jobPassword8, "12345678");
 }
 
+// A printer whose job type is a number up to 10: its document-server types 8, 9 and 10 are offered (a job type
+// list never offers them). The document name and the password of types 9 and 10 come from the fields at 48 and 399;
+// bad characters answer error 11. The shared-data setting has no model key, so no printer offers it: the value at 480
+// is neither checked nor written.
+TEST_F(StatusItemsTest, DocumentServerJobTypesCheckTheirFields) {
+  InstallWithItem("Server", "*OpenUI *KPD_IDC_PRESET_CHOICE_PRINTTYPE: Numeric\n*NumericValue: 0 \"3 0 0 10 1 1 1 1\"\n"
+                            "*CloseUI: *KPD_IDC_PRESET_CHOICE_PRINTTYPE\n");
+  constexpr uint32_t kUserId = 0x1, kDocument8 = 0x200, kDocument9 = 0x400, kPassword9 = 0x800,
+                     kDocument10 = 0x1000, kPassword10 = 0x2000, kShared = 0x4000;
+  struct Case {
+    const char* name;
+    uint32_t type, flags;
+    const char *userId, *document, *password;
+    uint32_t shared;
+    int error;  // 0: accepted
+  } const cases[] = {
+      {"8, user id with a hyphen", 8, kUserId, "ab-1", "", "", 0, 11},
+      {"8, empty user id", 8, kUserId, "", "", "", 0, 7},
+      {"8, document name with a quote", 8, kUserId | kDocument8, "ab12", "a\"b", "", 0, 11},
+      {"8, document name", 8, kUserId | kDocument8, "ab12", "Doc8", "", 0, 0},
+      {"9, six-digit password", 9, kUserId | kDocument9 | kPassword9, "ab12", "Doc9", "123456", 0, 0},
+      {"9, three-digit password", 9, kUserId | kPassword9, "ab12", "", "123", 0, 7},
+      {"10, password with a letter", 10, kUserId | kPassword10, "ab12", "", "12a456", 0, 11},
+      {"10, eight-digit password", 10, kUserId | kDocument10 | kPassword10, "ab12", "Doc10", "12345678", 0, 0},
+      {"9, shared data", 9, kUserId | kShared, "ab12", "", "", 0x77, 0},
+  };
+  uint32_t id = Open(16, "Server");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> before = Devmode(id);
+    JobRecord r{};
+    r.version = 3;
+    r.type = c.type;
+    r.flags = c.flags;
+    std::strncpy(r.userId, c.userId, sizeof r.userId);
+    std::strncpy(r.documentName, c.document, sizeof r.documentName);
+    std::strncpy(r.storedPassword8, c.password, sizeof r.storedPassword8);
+    r.sharedData = c.shared;
+    if (c.error) {
+      EXPECT_EQ(api_.SetStatus(id, 10, &r, nullptr, 0), -1);
+      EXPECT_EQ(api_.GetLastError(id), c.error);
+      EXPECT_EQ(Devmode(id), before);
+      continue;
+    }
+    ASSERT_EQ(api_.SetStatus(id, 10, &r, nullptr, 0), 0) << api_.GetLastError(id);
+    const std::vector<uint8_t> after = Devmode(id);
+    EXPECT_EQ(JobType(id), c.type);
+    EXPECT_EQ(FieldText(after, core::Setting::pdmUserID), c.userId);
+    const bool withDocument = (c.flags & (kDocument8 | kDocument9 | kDocument10)) != 0;
+    EXPECT_EQ(FieldText(after, core::Setting::pdmDocumentName),
+              withDocument ? c.document : FieldText(before, core::Setting::pdmDocumentName));
+    const bool withPassword = (c.flags & (kPassword9 | kPassword10)) != 0;
+    EXPECT_EQ(FieldText(after, core::Setting::pdmStoredPassword),
+              withPassword ? c.password : FieldText(before, core::Setting::pdmStoredPassword));
+    EXPECT_EQ(Field(after, core::Setting::pdmSharedPrnData), 0);
+  }
+}
+
 TEST_F(StatusItemsTest, UserIdItem) {
   MakeDataFolder();
   uint32_t id = Open(16);

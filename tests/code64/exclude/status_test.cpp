@@ -5,6 +5,7 @@
 
 #include "exc_fixture.h"
 #include "hlcs/platform_test.h"
+#include "record/setting_ids.h"
 
 namespace hlcs::test {
 namespace {
@@ -166,6 +167,36 @@ TEST_F(StatusTest, FailedSetPutsBackWhatItStoredOutsideTheSession) {
   // A new session reads the stored settings afresh.
   uint32_t fresh = Open(16, "Ruled");
   EXPECT_EQ(Devmode(fresh)[kPrnMethod], jobType);
+}
+
+// A two-up order the rules do not keep: the sample's N-up orders with the landscape two-up order added, which the
+// first-order rule of a two-up count turns into the portrait one. The set item's own bit tells the caller that the
+// value it asked for was changed; a value the rules keep raises no bit.
+TEST_F(StatusTest, AnNupTypeTheRulesTurnedRaisesTheItemsOwnBit) {
+  std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  const char kLastTwoUpOrder[] = "*KPD_IDC_EDIT_CHOICE_NUP_TYPE IDB_E_LAY_2B_P: \"RIGHTTOLEFT\"\n";
+  const size_t at = model.find(kLastTwoUpOrder);
+  ASSERT_NE(at, std::string::npos);
+  model.insert(at + sizeof kLastTwoUpOrder - 1, "*KPD_IDC_EDIT_CHOICE_NUP_TYPE IDB_E_LAY_2A_L: \"LEFTTORIGHT\"\n");
+  WriteHostFile(root_.Host("turned.dat"), model);
+  ASSERT_TRUE(InstallPrinter("Turned", root_.Host("turned.dat").c_str(), nullptr, ModuleDir().c_str()));
+  MakeDataFolder();
+  constexpr uint32_t kNupItem = 14, kTwoUpLeft = 1, kTwoUpRight = 2, kTwoUpLeftLandscape = 3;
+  constexpr size_t kSwitchByte = 28 - 8;  // the record's switch word, within the bytes after the value
+  constexpr uint8_t kOwnBit = 0x80 >> ((kNupItem - 1) % 8);
+  struct Case { uint32_t asked, now; bool ownBit; } const cases[] = {
+      {kTwoUpLeftLandscape, kTwoUpLeft, true},
+      {kTwoUpRight, kTwoUpRight, false},
+  };
+  uint32_t id = Open(16, "Turned");
+  for (const Case& c : cases) {
+    ValueRecord nup{1, c.asked, {}};
+    nup.rest[kSwitchByte] = 1;
+    uint8_t changed[64] = {};
+    ASSERT_EQ(api_.SetStatus(id, kNupItem, &nup, changed, 0), 0) << c.asked << ": " << api_.GetLastError(id);
+    EXPECT_EQ(Field(Devmode(id), core::Setting::pdmNUPType), c.now) << c.asked;
+    EXPECT_EQ((changed[(kNupItem - 1) / 8] & kOwnBit) != 0, c.ownBit) << c.asked;
+  }
 }
 
 // A set stores the job type in the settings INI of the data folder it finds: a folder moved between two sets

@@ -87,6 +87,7 @@ int IsSourcePaperWithinWideDotLimit(const SettingsSession* s) {
 }
 
 int IsScaledSourcePaperWithinDotLimit(const SettingsSession* s) {
+  // The products are taken in 64 bits, not 32: a large paper scaled or multiplied up would wrap and pass as small.
   int64_t w = static_cast<int32_t>(U32(s, Setting::pdmSrcPaperWidthDot));
   int64_t h = static_cast<int32_t>(U32(s, Setting::pdmSrcPaperLengthDot));
   if (GetSetting(s, Setting::pdmFuncSelectScale)) {

@@ -75,6 +75,7 @@ int FileExists(const char16_t* path) {
 int DeleteFileForce(const char16_t* path) {
   if (!path) return 0;
   if (!SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) return 0;
+  // The delete's own answer, not 1 once the attributes are cleared: a file that stays (open elsewhere) is not gone.
   return DeleteFileW(path) ? 1 : 0;
 }
 
@@ -96,6 +97,7 @@ int ReadFileBytes(HANDLE file, void* buffer, uint32_t count) {
   if (!buffer || count > static_cast<uint32_t>(INT_MAX)) return -1;
   DWORD read = 0;
   if (!ReadFile(file, buffer, count, &read, nullptr)) return -1;
+  // The bytes read, not the count asked: past the end of a short file the buffer holds nothing of the file.
   return static_cast<int>(read);
 }
 

@@ -74,6 +74,7 @@ std::string Narrow(const char16_t* text) {
 Ids RegistryIds(const std::string& categoryKey) {
   Ids ids;
   HKEY key = nullptr;
+  // Read access only: the keys are never written here, and a user who may not write them still sees the plug-ins.
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, categoryKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return ids;
   DWORD subkeys = 0;
   if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -147,6 +148,7 @@ struct Found {
 
 bool ReadRegistryRecord(const std::string& categoryKey, const std::string& id, Found* f) {
   HKEY key = nullptr;
+  // Read access only, as for the category's key.
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (categoryKey + "\\" + id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return false;
   f->id = id;

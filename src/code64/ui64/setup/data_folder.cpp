@@ -207,6 +207,7 @@ int CreateDataFolder(HANDLE printer) {
   if (IsLinkPath(path)) return 0;
   const int created = CreateFolderIfMissing(path);
   if (!created) return 0;
+  // Hidden is added, not set alone: a folder already there (the registry may name one) keeps its other attributes.
   const DWORD attributes = GetFileAttributesW(path);
   SetFileAttributesW(path, (attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & ~DWORD(FILE_ATTRIBUTE_DIRECTORY)) |
                                FILE_ATTRIBUTE_HIDDEN);

@@ -69,6 +69,51 @@ TEST_F(AdminLocks, AValueThatCannotBeReadEndsTheWalk) {
   EXPECT_EQ(GetSetting(s, Setting::dmColor), 2u);
 }
 
+// The N-up and duplex locks switch their function on before their values are read, so that a missing second
+// N-up value leaves the function on with the kind set, and ends the walk before the duplex, resolution and module
+// steps.
+TEST_F(AdminLocks, TheNupAndDuplexLocksSwitchTheirFunctionOnFirst) {
+  constexpr uint32_t kPostKind = 2, kNupType = 3, kDuplexType = 18, kBefore = 77, k1200 = 4;
+  struct Case {
+    const char* name;
+    bool nupTypeStored;
+    int loaded;
+    uint64_t nupType, duplexOn, duplexType, lockInfo, resolution;
+  } const cases[] = {
+      {"every value stored", true, 1, kNupType, 1, kDuplexType, kPostKind, 1200},
+      {"no N-up type", false, 0, kBefore, 0, kBefore, kBefore, 600},
+  };
+  SetValue(u"LockNUPPOSTKindData", kPostKind);
+  SetValue(u"LockDuplexTypeData", kDuplexType);
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.nupTypeStored) {
+      SetValue(u"LockNUPTypeData", kNupType);
+    } else {
+      DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"LockNUPTypeData"));
+    }
+    SetSetting(s, Setting::pdmLock000InfoBitNupKind, 1);
+    SetSetting(s, Setting::pdmLock000InfoBitDuplex, 1);
+    SetSetting(s, Setting::pdmLock000InfoBitResolution, 1);
+    SetSetting(s, Setting::pdmLockDstResolutionBoth, k1200);
+    SetSetting(s, Setting::pdmDstResolutionW, 600);
+    SetSetting(s, Setting::pdmFuncSelectNup, 0);
+    SetSetting(s, Setting::pdmFuncSelectDuplex, 0);
+    for (uint32_t id : {Setting::pdmNUPPOSTKind, Setting::pdmNUPType, Setting::pdmDuplexType, Setting::wdmLock003Info})
+      SetSetting(s, id, kBefore);
+    EXPECT_EQ(LoadAdminLocks(s, printer_), c.loaded);
+    EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectNup), 1u);
+    EXPECT_EQ(GetSetting(s, Setting::pdmNUPPOSTKind), kPostKind);
+    EXPECT_EQ(GetSetting(s, Setting::pdmNUPType), c.nupType);
+    EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectDuplex), c.duplexOn);
+    EXPECT_EQ(GetSetting(s, Setting::pdmDuplexType), c.duplexType);
+    EXPECT_EQ(GetSetting(s, Setting::pdmDstResolutionW), c.resolution);
+    EXPECT_EQ(GetSetting(s, Setting::wdmLock003Info), c.lockInfo);  // the lock information follows the values
+  }
+}
+
 // The resolution lock takes its code from the resolution table: a list item gets the code's resolutions, a numeric
 // item the code itself as well; a code the table lacks, or a resolution item of neither form, ends the walk.
 TEST_F(AdminLocks, TheResolutionLockByTheFormOfTheResolutionItem) {

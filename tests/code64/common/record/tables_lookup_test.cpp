@@ -138,15 +138,21 @@ TEST_F(SharedTables, PaperPredicates) {
     SetSetting(s.get(), Setting::pdmOutPaperSize, static_cast<uint64_t>(c.out));
     EXPECT_EQ(GetEffectiveOutPaperSize(s.get()), c.expect) << c.out;
   }
-  // The scale follows the smaller ratio of the papers.
+  // The scale follows the smaller ratio of the papers, across or down.
+  struct Ratio { uint64_t srcWidth, dstWidth, srcLength, dstLength, scale; } ratios[] = {
+      {4000, 2000, 6000, 4000, 50},  // the width ratio is the smaller
+      {4000, 3000, 6000, 3000, 50},  // the length ratio is the smaller
+  };
   SetSetting(s.get(), Setting::pdmOutPaperSize, 1025);
-  SetSetting(s.get(), Setting::pdmSrcPaperWidthDot, 4000);
-  SetSetting(s.get(), Setting::pdmDstPaperWidthDot, 2000);
-  SetSetting(s.get(), Setting::pdmSrcPaperLengthDot, 6000);
-  SetSetting(s.get(), Setting::pdmDstPaperLengthDot, 4000);
-  SyncPaperSettings(s.get(), 1);
-  EXPECT_EQ(GetSetting(s.get(), Setting::pdmScaleH), 50u);
-  EXPECT_EQ(GetSetting(s.get(), Setting::pdmScaleV), 50u);
+  for (const auto& r : ratios) {
+    SetSetting(s.get(), Setting::pdmSrcPaperWidthDot, r.srcWidth);
+    SetSetting(s.get(), Setting::pdmDstPaperWidthDot, r.dstWidth);
+    SetSetting(s.get(), Setting::pdmSrcPaperLengthDot, r.srcLength);
+    SetSetting(s.get(), Setting::pdmDstPaperLengthDot, r.dstLength);
+    SyncPaperSettings(s.get(), 1);
+    EXPECT_EQ(GetSetting(s.get(), Setting::pdmScaleH), r.scale) << r.dstWidth << "x" << r.dstLength;
+    EXPECT_EQ(GetSetting(s.get(), Setting::pdmScaleV), r.scale) << r.dstWidth << "x" << r.dstLength;
+  }
 }
 
 TEST_F(SharedTables, NameCharactersLocksAndCharsets) {

@@ -181,6 +181,20 @@ TEST_F(IdentityTest, ResourceLibraryCarriesTheSessionLanguage) {
   char16_t face[32];
   EXPECT_EQ(u"Arial", Str(GetDefaultFontFace(s, face)));
   EXPECT_EQ(0, IsJapaneseResource(s));
+
+  // With the model's library named, its language code tells the default face.
+  static constexpr char16_t kJapaneseFace[] = {0xFF2D, 0xFF33, 0x0020, 0xFF30, 0x30B4, 0x30B7, 0x30C3, 0x30AF, 0};
+  struct Case { uint32_t language; int japanese; const char16_t* face; } const cases[] = {
+      {1, 0, u"Arial"},  // us
+      {0, 1, kJapaneseFace},  // jp
+  };
+  SettingsSession* full = FullSession(printer_);
+  ASSERT_NE(nullptr, full);
+  for (const auto& c : cases) {
+    SetSetting(full, Setting::pdmLanguageID, c.language);
+    EXPECT_EQ(c.japanese, IsJapaneseResource(full)) << hlcs::test::U8(GetResourceDllPath(full));
+    EXPECT_EQ(c.face, Str(GetDefaultFontFace(full, face))) << c.language;
+  }
 }
 
 // The model names a file of the driver directory: a name that reaches elsewhere names no library.

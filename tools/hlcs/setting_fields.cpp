@@ -156,8 +156,11 @@ std::string SettingValueText(const SettingsSession* s, const SettingRow* row) {
 }
 
 std::string SettingValueName(const SettingsSession* s, const SettingRow* row) {
+  return IsAddressType(row->Type()) ? std::string() : ValueNameOf(s, row, ReadSetting(s, row));
+}
+
+std::string ValueNameOf(const SettingsSession* s, const SettingRow* row, uint64_t raw) {
   if (IsAddressType(row->Type())) return {};
-  const uint64_t raw = ReadSetting(s, row);
   const int64_t value = SignedValue(row, raw);
   for (const auto& u : kSettingUnits)
     if (u.id == row->Id()) return LengthText(u.unit, value);
@@ -178,6 +181,11 @@ std::string SettingValueName(const SettingsSession* s, const SettingRow* row) {
     if (LoadDisplayString(s, hlcs::ui::ValueStringId(code), text, 128) > 0) return Narrow(text);
   }
   return SymbolName(name->symbol);
+}
+
+std::string NamedValue(const SettingsSession* s, const SettingRow* row, uint64_t raw) {
+  const std::string value = std::to_string(SignedValue(row, raw)), name = ValueNameOf(s, row, raw);
+  return name.empty() || name == value ? value : value + " (" + name + ")";
 }
 
 std::string NamedValueText(const SettingsSession* s, const SettingRow* row, const std::string& note) {

@@ -301,6 +301,45 @@ TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
   EXPECT_EQ(cases[6].said, print.err);
 }
 
+// A count of pages per sheet given without an order takes the count's own order, as the sheet does when the count is
+// chosen, whatever order the user's settings hold; an order of the count given with it stays. Given with an order of
+// another count, the count follows the order, and the repair line says so.
+TEST_F(SettingsCommandTest, ACountOfPagesPerSheetGivenAloneTakesItsOwnOrder) {
+  // The user's settings hold two pages a sheet, left to right.
+  const std::string saved = root_.Host("saved.rsd"), twoUp = root_.Host("two_up.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(twoUp, WithValue(WithValue(ReadHostFile(saved), "pdmNUPPOSTKind", "1"), "pdmNUPType", "1"));
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", twoUp}).code);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"pdmNUPPOSTKind=2"}, "pdmNUPPOSTKind=2 (4 pages)\npdmNUPType=33 (Across, from the left)\n"},
+      {{"pdmNUPPOSTKind=4", "dmOrientation=2"}, "pdmNUPPOSTKind=4 (16 pages)\npdmNUPType=97 (Across, from the left)\n"},
+      {{"pdmNUPPOSTKind=1"}, "pdmNUPPOSTKind=1 (2 pages)\npdmNUPType=1 (Left to right)\n"},
+      {{"pdmNUPPOSTKind=2", "pdmNUPType=37"}, "pdmNUPPOSTKind=2 (4 pages)\npdmNUPType=37 (Down, from the left)\n"},
+  };
+  for (const auto& [changes, shown] : cases) {
+    std::vector<std::string> args = {"settings", "Office", "pdmFuncSelectNup=1"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    args.insert(args.end(), {"pdmNUPPOSTKind", "pdmNUPType"});
+    ToolRun settings = RunTool(args);
+    ASSERT_EQ(0, settings.code) << settings.err;
+    EXPECT_EQ(shown, settings.out) << changes[0];
+    EXPECT_EQ("", settings.err) << changes[0];
+  }
+  ToolRun follows = RunTool({"settings", "Office", "pdmFuncSelectNup=1", "pdmNUPPOSTKind=2", "pdmNUPType=1",
+                             "pdmNUPPOSTKind"});
+  EXPECT_EQ("pdmNUPPOSTKind=1 (2 pages)\n", follows.out);
+  EXPECT_EQ("pdmNUPPOSTKind: 2 -> 1 (2 pages), as pdmNUPType=1 (Left to right) is an order of 2 pages\n", follows.err);
+
+  // The job puts four pages on a sheet, in the count's order.
+  ToolRun print = RunTool({"print", "Office", "--test-page", "pdmFuncSelectNup=1", "pdmNUPPOSTKind=2"});
+  ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_EQ("", print.err);
+  ToolRun job = RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/Office.prn")});
+  ASSERT_EQ(0, job.code) << job.err;
+  EXPECT_NE(job.out.find("\"@PJL SET NUP = 4\\r\\n\""), std::string::npos) << job.out;
+  EXPECT_NE(job.out.find("\"@PJL SET NUPORDER = ACROSSFROMLEFT\\r\\n\""), std::string::npos) << job.out;
+}
+
 // A change of a setting the job's credentials fill is said as the job takes it from the job-code library, by print
 // as by settings.
 TEST_F(SettingsCommandTest, AChangeOfACredentialIsSaidAsTheJobCodeLibraryFillsIt) {

@@ -55,7 +55,8 @@ bool KeptAsGiven(const core::SettingsSession* s, const FieldChange& change);
 // type, or a text shorter than the field.
 bool FitsSettingField(const core::SettingRow* row, const std::string& text);
 // RecordWithChanges - a copy of the session's record with the changes written into it and their bits in
-// dmFields; none when memory runs out. Freed with core::FreeMem.
+// dmFields; none when memory runs out. Freed with core::FreeMem. A count of pages per sheet given without an order
+// takes its order as the sheets choose it with the count (the count's item assignments).
 core::SettingsRecord* RecordWithChanges(core::SettingsSession* s, const std::vector<FieldChange>& changes);
 
 }  // namespace hlcs::tool

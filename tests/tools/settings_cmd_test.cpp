@@ -98,7 +98,7 @@ TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
     const char* field;
     const char* expect;
     const char* repair;
-  } cases[] = {{"dmCopies=5000", "dmCopies", "dmCopies=1\n", "dmCopies: 5000 -> 1\n"},
+  } cases[] = {{"dmCopies=5000", "dmCopies", "dmCopies=1\n", "dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
                {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 4000 -> 9 (A4)\n"},
                {"dmPaperSize=70", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 70 -> 9 (A4)\n"},
                {"pdmMachineID=5", "pdmMachineID", "pdmMachineID=138\n", "pdmMachineID: 5 -> 138\n"},
@@ -134,7 +134,7 @@ TEST_F(SettingsCommandTest, TheSettingsOfChangesAreThoseTheJobPrintsWith) {
       {{"pdmMediaType=257", "pdmFuncSelectDuplex=1"},
        "pdmFuncSelectDuplex: 1 -> 0 (off), as dmDuplex=1 decides it: 2 or 3 print on both sides\n"},
       {{"dmDuplex=2"}, ""},
-      {{"dmPaperSize=11", "dmCopies=5000"}, "dmCopies: 5000 -> 1\n"},
+      {{"dmPaperSize=11", "dmCopies=5000"}, "dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
       // The printer's DEVMODE has no media-type field: the merge leaves the job's media as it was.
       {{"dmMediaType=257"}, "dmMediaType: 257 is not used by the job, which prints 1\n"},
   };
@@ -180,7 +180,8 @@ std::string WithValue(std::string text, const std::string& key, const std::strin
 }
 
 // A change that a public field of the DEVMODE overrides names the field, its value and what its values do; a change
-// refused for another reason, or one the field lets be, says nothing of it. A restore says the same of a file's value.
+// refused for another reason names that one, and one the field lets be says nothing of it. A restore says the same of
+// a file's value.
 TEST_F(SettingsCommandTest, AChangeAPublicFieldOverridesNamesTheField) {
   const std::string quality = ", as dmPrintQuality=600 (600DPI) decides it: 600 dpi and less print fast, finer "
                               "resolutions fine\n";
@@ -195,7 +196,7 @@ TEST_F(SettingsCommandTest, AChangeAPublicFieldOverridesNamesTheField) {
       {{"pdmFuncSelectSort=0"},
        "pdmFuncSelectSort: 0 -> 1 (on), as dmCollate=1 decides it: 1 collates; without its bit in dmFields the job "
        "does not\n"},
-      {{"dmCopies=5000"}, "dmCopies: 5000 -> 1\n"},
+      {{"dmCopies=5000"}, "dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
   };
   for (const auto& [changes, said] : cases) {
     std::vector<std::string> args = {"settings", "Office"};
@@ -224,6 +225,119 @@ TEST_F(SettingsCommandTest, AChangeAPublicFieldOverridesNamesTheField) {
                             ")\n"),
             std::string::npos)
       << marked.out;
+}
+
+// A printer that staples and prints on both sides, whose model hides the top-right staple on pages printed on both
+// sides.
+const char kStapleDuplexModel[] =
+    "*FileVersion: 9.00\n"
+    "*UIResDLLName: \"HLCSRSXX.DLL\"\n"
+    "*OpenUI *KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage\n"
+    "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: \"A4\"\n"
+    "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A4\n"
+    "*PageMMValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: \"2100 2970\"\n"
+    "*PageValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: IDS_RESOLUTION_600 IDC_PRESET_RADIO_PORTRAIT "
+    "\"118 118 4724 6780 4960 7016\"\n"
+    "*CloseUI: *KPD_IDC_PRESET_CHOICE_PAPERSIZE\n"
+    "*OpenUI *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION: PickOne\n"
+    "*KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION IDS_RESOLUTION_600: \"600\"\n"
+    "*DefaultKPD_IDC_USER_QUALITY_CHOICE_RESOLUTION: IDS_RESOLUTION_600\n"
+    "*CloseUI: *KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION\n"
+    "*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEX: Boolean\n"
+    "*DefaultKPD_IDC_EDIT_CHOICE_DUPLEX: False\n"
+    "*CloseUI: *KPD_IDC_EDIT_CHOICE_DUPLEX\n"
+    "*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE: Boolean\n"
+    "*DefaultKPD_IDC_FINISH_CHOICE_STAPLE: False\n"
+    "*CloseUI: *KPD_IDC_FINISH_CHOICE_STAPLE\n"
+    "*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE: PickOne\n"
+    "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_1L_P: \"TOPLEFT\"\n"
+    "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_1R_P: \"TOPRIGHT\"\n"
+    "*DefaultKPD_IDC_FINISH_CHOICE_STAPLE_TYPE: IDB_E_STP_1L_P\n"
+    "*CloseUI: *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE\n"
+    "*Judge 1=DuplexOn: KPD_IDC_EDIT_CHOICE_DUPLEX == 1\n"
+    "*Item 1=StapleTypeRules: { IDB_E_STP_1R_P DuplexOn NULL NULL }\n"
+    "*Exclusive: {\n"
+    "  KPD_IDC_FINISH_CHOICE_STAPLE_TYPE NULL NULL StapleTypeRules NULL NULL NULL NULL\n"
+    "}\n";
+
+// A change the model's range or rules repair names the range, or the condition of the rule that set the setting or
+// hid the value given; a value the model does not offer at all names no cause. Print says the same.
+TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
+  const std::string model = root_.Host("staple_duplex.dat");
+  WriteHostFile(model, kStapleDuplexModel);
+  ASSERT_EQ(0, RunTool({"printer", "add", "Stapler", "--model", model}).code);
+  struct Case {
+    const char* printer;
+    std::vector<std::string> changes;
+    std::string said;
+  } cases[] = {
+      {"Office", {"dmCopies=1000"}, "dmCopies: 1000 -> 1, as it takes 1 to 999\n"},
+      {"Office", {"dmCopies=0"}, "dmCopies: 0 -> 1, as it takes 1 to 999\n"},
+      {"Office", {"pdmScaleH=500"}, "pdmScaleH: 500 -> 100, as it takes 25 to 400\n"},
+      {"Office", {"pdmScaleH=400"}, ""},
+      // The sample staples no A5 paper: its rule turns stapling off.
+      {"Office",
+       {"pdmFuncSelectStaple=1", "dmPaperSize=11"},
+       "pdmFuncSelectStaple: 1 -> 0 (off), as the model's rule sets it when dmPaperSize=11 (A5) and "
+       "pdmFuncSelectStaple=1 (on)\n"},
+      {"Office", {"pdmFuncSelectStaple=1", "dmPaperSize=9"}, ""},
+      // Duplex hides the top-right staple.
+      {"Stapler",
+       {"pdmFuncSelectStaple=1", "pdmStapleType=49", "dmDuplex=2"},
+       "pdmStapleType: 49 -> 50 (Top left), as the model hides 49 (Top right) when pdmFuncSelectDuplex=1 (on)\n"},
+      {"Stapler", {"pdmFuncSelectStaple=1", "pdmStapleType=49"}, ""},
+      {"Office", {"pdmFuncSelectNup=1", "pdmNUPPOSTKind=7"}, "pdmNUPPOSTKind: 7 -> 1 (2 pages)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"settings", c.printer};
+    args.insert(args.end(), c.changes.begin(), c.changes.end());
+    args.push_back("dmCopies");
+    ToolRun settings = RunTool(args);
+    ASSERT_EQ(0, settings.code) << settings.err;
+    EXPECT_EQ(c.said, settings.err) << c.changes[0];
+  }
+  ToolRun print = RunTool({"print", "Stapler", "--test-page", "pdmFuncSelectStaple=1", "pdmStapleType=49", "dmDuplex=2"});
+  ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_EQ(cases[6].said, print.err);
+}
+
+// A count of pages per sheet given without an order takes the count's own order, as the sheet does when the count is
+// chosen, whatever order the user's settings hold; an order of the count given with it stays. Given with an order of
+// another count, the count follows the order, and the repair line says so.
+TEST_F(SettingsCommandTest, ACountOfPagesPerSheetGivenAloneTakesItsOwnOrder) {
+  // The user's settings hold two pages a sheet, left to right.
+  const std::string saved = root_.Host("saved.rsd"), twoUp = root_.Host("two_up.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(twoUp, WithValue(WithValue(ReadHostFile(saved), "pdmNUPPOSTKind", "1"), "pdmNUPType", "1"));
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", twoUp}).code);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"pdmNUPPOSTKind=2"}, "pdmNUPPOSTKind=2 (4 pages)\npdmNUPType=33 (Across, from the left)\n"},
+      {{"pdmNUPPOSTKind=4", "dmOrientation=2"}, "pdmNUPPOSTKind=4 (16 pages)\npdmNUPType=97 (Across, from the left)\n"},
+      {{"pdmNUPPOSTKind=1"}, "pdmNUPPOSTKind=1 (2 pages)\npdmNUPType=1 (Left to right)\n"},
+      {{"pdmNUPPOSTKind=2", "pdmNUPType=37"}, "pdmNUPPOSTKind=2 (4 pages)\npdmNUPType=37 (Down, from the left)\n"},
+  };
+  for (const auto& [changes, shown] : cases) {
+    std::vector<std::string> args = {"settings", "Office", "pdmFuncSelectNup=1"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    args.insert(args.end(), {"pdmNUPPOSTKind", "pdmNUPType"});
+    ToolRun settings = RunTool(args);
+    ASSERT_EQ(0, settings.code) << settings.err;
+    EXPECT_EQ(shown, settings.out) << changes[0];
+    EXPECT_EQ("", settings.err) << changes[0];
+  }
+  ToolRun follows = RunTool({"settings", "Office", "pdmFuncSelectNup=1", "pdmNUPPOSTKind=2", "pdmNUPType=1",
+                             "pdmNUPPOSTKind"});
+  EXPECT_EQ("pdmNUPPOSTKind=1 (2 pages)\n", follows.out);
+  EXPECT_EQ("pdmNUPPOSTKind: 2 -> 1 (2 pages), as pdmNUPType=1 (Left to right) is an order of 2 pages\n", follows.err);
+
+  // The job puts four pages on a sheet, in the count's order.
+  ToolRun print = RunTool({"print", "Office", "--test-page", "pdmFuncSelectNup=1", "pdmNUPPOSTKind=2"});
+  ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_EQ("", print.err);
+  ToolRun job = RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/Office.prn")});
+  ASSERT_EQ(0, job.code) << job.err;
+  EXPECT_NE(job.out.find("\"@PJL SET NUP = 4\\r\\n\""), std::string::npos) << job.out;
+  EXPECT_NE(job.out.find("\"@PJL SET NUPORDER = ACROSSFROMLEFT\\r\\n\""), std::string::npos) << job.out;
 }
 
 // A change of a setting the job's credentials fill is said as the job takes it from the job-code library, by print

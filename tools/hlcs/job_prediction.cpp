@@ -6,6 +6,7 @@
 #include "devmode/public_devmode.h"
 #include "host_root.h"
 #include "job_settings.h"
+#include "repair_causes.h"
 #include "record/access.h"
 #include "session/process.h"
 #include "session/session_cache.h"
@@ -49,7 +50,7 @@ void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs) {
   for (const FieldChange& c : changes) {
     const std::string field = Narrow(GetSettingName(s, c.row->Id()));
     if (!KeptAsGiven(s, c)) {
-      ShowRepair(field, c.value, NamedValueText(s, c.row), DecidingFieldText(s, c.row));
+      ShowRepair(field, c.value, NamedValueText(s, c.row), RepairCause(s, c));
       continue;
     }
     if (!used) continue;

@@ -28,7 +28,7 @@ class JobSettings {
 };
 
 // ShowRepairs - each FIELD=VALUE change (pairs as ParseFieldChanges takes them) whose field the session does not
-// hold as given, as a ShowRepair line with the value kept and its name; and each the session holds as given but the
+// hold as given, as a ShowRepair line with the value kept, its name and its cause where known (RepairCause); and each the session holds as given but the
 // job's own settings do not (the field as they make it differs: duplex turned off by the media, a media type the
 // merge did not take), as a ShowUnused line with the value they make.
 void ShowRepairs(core::SettingsSession* s, const std::vector<std::string>& pairs);

@@ -15,6 +15,7 @@
 #include "record/value_codes.h"
 #include "model/model_pack.h"
 #include "rules/model_lookup.h"
+#include "rules/model_refresh.h"
 #include "rules/display_strings.h"
 #include "setup/control_values.h"
 #include "storage/user_lists.h"
@@ -45,6 +46,15 @@ constexpr struct {
 #define DECIDED_BY(setting, field, when, effect) {Setting::setting, Setting::field, Decides::when, effect},
 #include "deciding_fields.def"
 #undef DECIDED_BY
+};
+
+// A choice whose item's assignments bring a second setting with it (chosen_with.def).
+constexpr struct {
+  uint32_t chosen, brought;
+} kChosenWith[] = {
+#define CHOSEN_WITH(chosen, brought) {Setting::chosen, Setting::brought},
+#include "chosen_with.def"
+#undef CHOSEN_WITH
 };
 
 // FieldDecides - whether the session's values let the field decide its setting now.
@@ -156,8 +166,11 @@ std::string SettingValueText(const SettingsSession* s, const SettingRow* row) {
 }
 
 std::string SettingValueName(const SettingsSession* s, const SettingRow* row) {
+  return IsAddressType(row->Type()) ? std::string() : ValueNameOf(s, row, ReadSetting(s, row));
+}
+
+std::string ValueNameOf(const SettingsSession* s, const SettingRow* row, uint64_t raw) {
   if (IsAddressType(row->Type())) return {};
-  const uint64_t raw = ReadSetting(s, row);
   const int64_t value = SignedValue(row, raw);
   for (const auto& u : kSettingUnits)
     if (u.id == row->Id()) return LengthText(u.unit, value);
@@ -178,6 +191,11 @@ std::string SettingValueName(const SettingsSession* s, const SettingRow* row) {
     if (LoadDisplayString(s, hlcs::ui::ValueStringId(code), text, 128) > 0) return Narrow(text);
   }
   return SymbolName(name->symbol);
+}
+
+std::string NamedValue(const SettingsSession* s, const SettingRow* row, uint64_t raw) {
+  const std::string value = std::to_string(SignedValue(row, raw)), name = ValueNameOf(s, row, raw);
+  return name.empty() || name == value ? value : value + " (" + name + ")";
 }
 
 std::string NamedValueText(const SettingsSession* s, const SettingRow* row, const std::string& note) {
@@ -288,6 +306,15 @@ SettingsRecord* RecordWithChanges(SettingsSession* s, const std::vector<FieldCha
       WriteSetting(s, c.row, v);
     }
     fields |= PublicFieldBit(c.row->Id());
+  }
+  // A choice given without the setting it brings takes it as the sheets do when the choice is made.
+  for (const auto& b : kChosenWith) {
+    bool chosen = false, brought = false;
+    for (const FieldChange& c : changes) {
+      chosen = chosen || c.row->Id() == b.chosen;
+      brought = brought || c.row->Id() == b.brought;
+    }
+    if (chosen && !brought) ApplySettingItemAssignments(s, b.chosen);
   }
   SetSetting(s, Setting::dmFields, fields);
   s->record = current;

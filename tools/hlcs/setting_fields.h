@@ -20,6 +20,10 @@ std::string SettingValueText(const core::SettingsSession* s, const core::Setting
 // SettingValueName - the name of a setting's value where the value tables or the model's display strings have one
 // ("A4"), or a length in its unit ("297.0 mm"); empty otherwise.
 std::string SettingValueName(const core::SettingsSession* s, const core::SettingRow* row);
+// ValueNameOf - the name SettingValueName gives a numeric setting's value, for a value it need not hold.
+std::string ValueNameOf(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
+// NamedValue - a numeric setting's value as printed, followed in brackets by its name where it has one: "11 (A5)".
+std::string NamedValue(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
 // NamedValueText - a setting's value as printed, followed in brackets by its name where it has one and the note
 // where one is given: "9 (A4)", "9 (A4; note)".
 std::string NamedValueText(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
@@ -51,7 +55,8 @@ bool KeptAsGiven(const core::SettingsSession* s, const FieldChange& change);
 // type, or a text shorter than the field.
 bool FitsSettingField(const core::SettingRow* row, const std::string& text);
 // RecordWithChanges - a copy of the session's record with the changes written into it and their bits in
-// dmFields; none when memory runs out. Freed with core::FreeMem.
+// dmFields; none when memory runs out. Freed with core::FreeMem. A count of pages per sheet given without an order
+// takes its order as the sheets choose it with the count (the count's item assignments).
 core::SettingsRecord* RecordWithChanges(core::SettingsSession* s, const std::vector<FieldChange>& changes);
 
 }  // namespace hlcs::tool

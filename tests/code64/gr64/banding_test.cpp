@@ -30,8 +30,14 @@ TEST_F(BandingTest, APageGoesAsOneImageABandAndTheLastBandEndsThePage) {
   EXPECT_NE(images[0].find("format=0x000420"), std::string::npos) << "1 bit, no palette, a band: " << images[0];
   EXPECT_NE(images[0].find("dest=(0,0,4724,544)"), std::string::npos) << images[0];
   EXPECT_NE(images[12].find("dest=(0,6528,4724,7072)"), std::string::npos) << images[12];
-  // The first band holds the drawing, the last only white.
-  EXPECT_NE(images[0].substr(images[0].find("crc=")), images[12].substr(images[12].find("crc=")));
+  // The first two bands hold the drawing (the rectangle, then the text), each of its own; every band starts white
+  // again after it is sent, so the bands below the drawing are all the one white band.
+  auto crc = [&](size_t band) { return images[band].substr(images[band].find("crc=")); };
+  const std::string white = crc(12);
+  EXPECT_NE(crc(0), white);
+  EXPECT_NE(crc(1), white);
+  EXPECT_NE(crc(1), crc(0));
+  for (size_t band = 2; band < images.size(); ++band) EXPECT_EQ(crc(band), white) << "band " << band;
   EXPECT_EQ(LinesOf(dump, "    0x12").size(), 0u) << "nothing drawn as commands";
 }
 

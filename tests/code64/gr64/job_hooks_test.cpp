@@ -1,5 +1,6 @@
 // The document and page hooks driven one by one: pages started twice or sent unstarted, pass-through jobs, the
-// settings record, a failed channel, the job's own texts at its start and the spooler's document name.
+// settings record, a failed channel, a device disabled with its document open, the job's own texts at its start
+// and the spooler's document name.
 #include <cstring>
 
 #include "gr64_fixture.h"
@@ -79,6 +80,17 @@ TEST_F(JobHooks, AFailedChannelStartsNoPageAfterTellingTheChannel) {
   EXPECT_TRUE(DrvEndDoc(&so_, 1));
   AbortPrinter(printer_);
   EXPECT_FALSE(PortExists());
+}
+
+TEST_F(JobHooks, ADeviceDisabledWithItsDocumentOpenEndsAndClosesItsChannel) {
+  ASSERT_NE(Enable(), nullptr);
+  ASSERT_TRUE(StartDocument());
+  ASSERT_TRUE(DrvStartPage(&so_));
+  // The engine gave the document up: no DrvEndDoc comes before the device goes.
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
+  dev_ = nullptr;
+  EXPECT_EQ(OutputCalls(), (std::vector<std::string>{"StartDocEx", "StartPage", "EndDoc", "Close"}));
+  AbortPrinter(printer_);
 }
 
 TEST_F(JobHooks, TheJobsOwnTextsOutliveTheJobStart) {

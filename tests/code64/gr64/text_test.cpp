@@ -1,5 +1,5 @@
 // Text output: the text arithmetic, the glyph cache and its run-length code, and text of real documents in the
-// three forms (by name, as outlines, as glyph bitmaps through the printer's cache).
+// three forms (by name, as outlines, as glyph bitmaps through the printer's cache), and a glyph run without memory.
 #include <cstring>
 
 #include "capture_device.h"
@@ -123,6 +123,14 @@ class TextPrintTest : public GrDeviceTest {
     std::memcpy(lf.lfFaceName, u"Arial", 12);
     return CreateFontIndirectW(&lf);
   }
+  // The printer's DEVMODE with text sent as glyph bitmaps.
+  std::vector<BYTE> BitmapTextDevmode() {
+    return PrinterDevmode([](core::SettingsSession* s) {
+      core::SetSetting(s, core::Setting::pdmQualityFuncTextBitmapSupport, 1);
+      core::SetSetting(s, core::Setting::pdmQualityFuncTextBitmap, 1);
+      core::SetSetting(s, core::Setting::pdmHiddenFunc26, 1);  // where the model does not offer text as bitmaps
+    });
+  }
   int PrintText(const DEVMODEW* dm, int pages, const std::function<void(HDC)>& draw) {
     HDC dc = Dc(dm);
     EXPECT_NE(dc, nullptr);
@@ -185,11 +193,7 @@ TEST_F(TextPrintTest, GlyphIndicesGoAsOutlinesRelativeToTheirCells) {
 }
 
 TEST_F(TextPrintTest, GlyphBitmapsTravelOncePerPageThroughThePrintersCache) {
-  std::vector<BYTE> dm = PrinterDevmode([](core::SettingsSession* s) {
-    core::SetSetting(s, core::Setting::pdmQualityFuncTextBitmapSupport, 1);
-    core::SetSetting(s, core::Setting::pdmQualityFuncTextBitmap, 1);
-    core::SetSetting(s, core::Setting::pdmHiddenFunc26, 1);  // where the model does not offer text as bitmaps
-  });
+  std::vector<BYTE> dm = BitmapTextDevmode();
   ASSERT_FALSE(dm.empty());
   ASSERT_GT(PrintText(reinterpret_cast<const DEVMODEW*>(dm.data()), 2,
                       [](HDC d) {
@@ -213,6 +217,35 @@ TEST_F(TextPrintTest, GlyphBitmapsTravelOncePerPageThroughThePrintersCache) {
   EXPECT_EQ(byReference, 2);
   for (auto& l : lines)
     if (l.compare(0, 4, "0x55") == 0) { EXPECT_NE(l.find("count=5"), std::string::npos) << l; }
+}
+
+TEST_F(TextPrintTest, ARunWithoutMemoryForItsEntriesFailsItsText) {
+  std::vector<BYTE> dm = BitmapTextDevmode();
+  ASSERT_FALSE(dm.empty());
+  BOOL drawn = TRUE;
+  DWORD error = 0;
+  unsigned refused = 0;
+  ASSERT_GT(PrintText(reinterpret_cast<const DEVMODEW*>(dm.data()), 1,
+                      [&](HDC d) {
+                        HGDIOBJ old = SelectObject(d, Font());
+                        TextOutW(d, 100, 100, u"hello", 5);
+                        // Its glyphs now in the printer's cache, the string again takes only its run's entries
+                        // from the device's pool: that allocation is refused.
+                        HlcsFailAllocations(0, 1);
+                        drawn = TextOutW(d, 100, 300, u"hello", 5);
+                        error = GetLastError();
+                        refused = HlcsRefusedAllocations();
+                        HlcsFailAllocations(0, 0);
+                        DeleteObject(SelectObject(d, old));
+                      }),
+            0);
+  ASSERT_EQ(refused, 1u);
+  EXPECT_FALSE(drawn);
+  EXPECT_EQ(error, DWORD(ERROR_NOT_ENOUGH_MEMORY));
+  // The first string's run only: the second goes neither as a run nor glyph by glyph.
+  std::vector<std::string> ops = Opcodes(Commands());
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "0x55"), 1);
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "0x57"), 0);
 }
 
 }  // namespace

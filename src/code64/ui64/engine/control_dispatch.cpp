@@ -194,8 +194,9 @@ bool AcceptEditCharacter(SettingsSession* s, UiControl* c, HWND window, char16_t
   const bool alphanumeric = record && (Load16(record + kStringCharsetFlags) & 0x2);
   const bool letterOrDigit = (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
   if (alphanumeric && !letterOrDigit && ch != 8) return false;
-  // Backspace and the other control characters insert nothing (select all, copy, cut and undo come as characters;
-  // a paste is checked at WM_PASTE), so a full field still lets its text be copied or cut.
+  // Backspace and the other control characters insert nothing (a paste is checked at WM_PASTE), so they pass
+  // without the length check: select-all and undo (Ctrl+A, Ctrl+Z) keep working in a full field, where the check
+  // would refuse them (a copy or cut with a selection passes it anyway).
   if (ch == 8 || ch < 0x20) return true;
   EditState e;
   ReadEdit(window, &e);

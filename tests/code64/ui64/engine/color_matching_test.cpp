@@ -1,5 +1,5 @@
 // Colour matching: the field sets the adjustment controls are bound to, the profile list's add and delete commands,
-// and the print-quality page's user-quality list and save button.
+// the profile selector's fill, and the print-quality page's user-quality list and save button.
 #include "engine/color_matching.h"
 
 #include <string>
@@ -8,9 +8,11 @@
 #include "engine/page_tables.h"
 #include "engine/setting_change.h"
 #include "hlcs/user_test.h"
+#include "model/model_image.h"
 #include "modules/colour_matching.h"
 #include "record/access.h"
 #include "record/value_codes.h"
+#include "sample_model_fixtures.h"
 #include "session_state.h"
 #include "storage/files.h"
 #include "storage/identity.h"
@@ -27,6 +29,7 @@ class ColorMatching : public ModelSessionTest {
  protected:
   void SetUp() override {
     ModelSessionTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(UseModel());
     HlcsClearMessageBoxCalls();
     ini_ = UserIniWithFolder(s_);
     BindPageTables(s_, nullptr);
@@ -41,6 +44,8 @@ class ColorMatching : public ModelSessionTest {
     HlcsClearMessageBoxCalls();
     ModelSessionTest::TearDown();
   }
+  // UseModel - the printer's model: the sample's, unless a fixture takes another.
+  virtual void UseModel() {}
   int Command(uint16_t code) { return ColorMatchingModuleUiCommand(s_, code, nullptr); }
   UiControl* Control(int page, int id) { return ControlOf(PageAt(s_, page), id); }
   // Profiles named "P<n>" with files "C:\p<n>.rcm"; the count and, when given, the largest count.
@@ -272,6 +277,68 @@ TEST_F(ColorMatching, ProfileEditsWithoutSettingsFollowTheKeptTexts) {
   EXPECT_EQ(shown(), u"");
   DestroyWindow(dialog);
   name->window = nullptr;
+}
+
+// The sample model's colour-matching selector offers nothing. This one offers a fixed mode, three profiles and
+// another fixed mode; a model text names no profile codes (565 on), so the compiled model's three middle options
+// are given them.
+constexpr char kProfileSelectorItem[] =
+    "*OpenUI *KPD_IDC_USER_QUALITY_CHOICE_ICMMODE: PickOne\n"
+    "*KPD_IDC_USER_QUALITY_CHOICE_ICMMODE IDS_STAMP_COLOR_BLACK: \"\"\n"
+    "*KPD_IDC_USER_QUALITY_CHOICE_ICMMODE IDS_STAMP_COLOR_GREEN: \"\"\n"
+    "*KPD_IDC_USER_QUALITY_CHOICE_ICMMODE IDS_STAMP_COLOR_BLUE: \"\"\n"
+    "*KPD_IDC_USER_QUALITY_CHOICE_ICMMODE IDS_STAMP_COLOR_CYAN: \"\"\n"
+    "*KPD_IDC_USER_QUALITY_CHOICE_ICMMODE IDS_STAMP_COLOR_RED: \"\"\n"
+    "*DefaultKPD_IDC_USER_QUALITY_CHOICE_ICMMODE: IDS_STAMP_COLOR_BLACK\n"
+    "*CloseUI: *KPD_IDC_USER_QUALITY_CHOICE_ICMMODE\n";
+constexpr uint32_t kFirstMode = 192, kSecondMode = 193;  // the codes of the two fixed modes' symbols
+
+class ProfileSelector : public ColorMatching {
+ protected:
+  void UseModel() override {
+    const std::string model = SampleModelWith(kProfileSelectorItem);
+    ASSERT_FALSE(model.empty());
+    ASSERT_NO_FATAL_FAILURE(UseModelFile("profile_selector.dat", model));
+  }
+};
+
+TEST_F(ProfileSelector, TheFillListsTheProfilesOfTheListAndEndsAtTheFirstOneItLacks) {
+  UiControl* selector = Control(4010, 2256);
+  ASSERT_NE(selector->setting, nullptr);
+  std::vector<uint8_t*> options;
+  for (const uint8_t* o = FirstOption(selector->optionNode); o; o = NextOption(o))
+    options.push_back(const_cast<uint8_t*>(o));
+  ASSERT_EQ(options.size(), 5u);
+  for (size_t n = 0; n < 3; ++n) Store64(options[1 + n] + kOptionValue, 565 + n);
+  selector->window = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+  const struct {
+    int count;  // profiles in the list
+    std::vector<uint32_t> codes;
+    std::vector<std::u16string> profiles;
+  } cases[] = {
+      {0, {kFirstMode}, {}},
+      {2, {kFirstMode, 565, 566}, {u"P0", u"P1"}},
+      {3, {kFirstMode, 565, 566, 567, kSecondMode}, {u"P0", u"P1", u"P2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    Seed(c.count);
+    EXPECT_EQ(ColorMatchingPageProc(s_, PageAt(s_, 4010), selector, WM_INITDIALOG, 0, 0, nullptr), 1);
+    std::vector<uint32_t> codes;
+    std::vector<std::u16string> profiles;
+    const int listed = static_cast<int>(SendMessageW(selector->window, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < listed; ++i) {
+      codes.push_back(static_cast<uint32_t>(SendMessageW(selector->window, CB_GETITEMDATA, i, 0)));
+      char16_t text[260] = {};
+      SendMessageW(selector->window, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      if (codes.back() >= 565) profiles.push_back(text);
+    }
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(profiles, c.profiles);
+  }
+  DestroyWindow(selector->window);
+  selector->window = nullptr;
 }
 
 // A profile header with the printer's signatures, or with one field changed, or cut short.

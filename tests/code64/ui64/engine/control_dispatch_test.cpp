@@ -370,7 +370,7 @@ TEST_F(OptionPictures, TheHandShowsOverThePicturesOfTheOptionsOfferedOnly) {
 
 TEST_F(OptionPictures, ItsPaintLeavesOutWindowsLyingOverPartOfIt) {
   // A window over the picture's top-left quarter keeps its pixels when the picture paints; one over all of the
-  // picture (as a frame around it lies) is painted over.
+  // picture (as a frame around it lies) is painted over, and so is the place of a hidden one.
   const RECT quarter{0, 0, kSide / 2, kSide / 2}, whole{0, 0, kSide, kSide};
   HWND part = Cover(quarter);
   EXPECT_EQ(CoverColouredAfterPaint(quarter), kSide * kSide / 4);
@@ -378,6 +378,16 @@ TEST_F(OptionPictures, ItsPaintLeavesOutWindowsLyingOverPartOfIt) {
   HWND all = Cover(RECT{-2, -2, kSide + 2, kSide + 2});
   EXPECT_LT(CoverColouredAfterPaint(whole), kSide * kSide / 2);
   DestroyWindow(all);
+  // A hidden window over the quarter draws nothing there, so the picture paints its place: what was left there
+  // (the covers' colour in the picture's own pixels) is painted over.
+  HWND hidden = Cover(quarter);
+  ShowWindow(hidden, SW_HIDE);
+  Pump();
+  HDC dc = GetDC(picture_);
+  FillRect(dc, &quarter, GetSysColorBrush(COLOR_3DDKSHADOW));
+  ReleaseDC(picture_, dc);
+  EXPECT_EQ(CoverColouredAfterPaint(quarter), 0);
+  DestroyWindow(hidden);
 }
 
 // The density slider of the text-stamp dialog at either end of its range: a press or a double-click on the arrow

@@ -19,6 +19,14 @@ namespace {
 using namespace hlcs::core;
 using namespace hlcs::ui;
 
+// A sheet window that keeps the pages it was told changed (PSM_CHANGED).
+std::vector<HWND> g_changed;
+WNDPROC g_sheetProc = nullptr;
+LRESULT CALLBACK SheetSpy(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == PSM_CHANGED) g_changed.push_back(reinterpret_cast<HWND>(wp));
+  return CallWindowProcW(g_sheetProc, w, message, wp, lp);
+}
+
 // The paste rule on raw clipboard bytes.
 struct PasteCase {
   const char* acp;
@@ -400,10 +408,27 @@ TEST_F(JobType, TheSetUpPagesAnswerTheirControls) {
   GetWindowTextW(ControlOf(fit, 2877)->window, text, 64);
   LoadDisplayString(s_, IsInchPaperFamily(s_) ? 10101 : 10100, expected, 64);
   EXPECT_EQ(std::u16string(text), expected);
-  // The paper combos of the preset and basic pages are handled on a selection change only.
-  UiPage* preset = Page(1001, {2017}, u"COMBOBOX", WS_POPUP | CBS_DROPDOWNLIST);
-  EXPECT_EQ(Send(preset, 2017, WM_COMMAND, MAKEWPARAM(2017, CBN_SELCHANGE)), 1);
-  EXPECT_EQ(Send(preset, 2017, WM_COMMAND, MAKEWPARAM(2017, CBN_DROPDOWN)), 0);
+  // The paper combos of the preset and basic pages are handled on a selection change only, which tells the sheet
+  // that the page changed.
+  HWND sheet = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+  g_sheetProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SheetSpy)));
+  const struct {
+    uint16_t page;
+    int combo;
+  } combos[] = {{1001, 2007}, {1001, 2017}, {1001, 2023}, {1002, 2053}, {1002, 2070}};
+  for (const auto& c : combos) {
+    SCOPED_TRACE(c.combo);
+    UiPage* paper = Page(c.page, {c.combo}, u"COMBOBOX", WS_POPUP | CBS_DROPDOWNLIST);
+    paper->window = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 500, 300, sheet, nullptr, nullptr, nullptr);
+    g_changed.clear();
+    EXPECT_EQ(Send(paper, c.combo, WM_COMMAND, MAKEWPARAM(c.combo, CBN_SELCHANGE)), 1);
+    EXPECT_EQ(g_changed, std::vector<HWND>{paper->window});
+    EXPECT_EQ(Send(paper, c.combo, WM_COMMAND, MAKEWPARAM(c.combo, CBN_DROPDOWN)), 0);
+    EXPECT_EQ(g_changed.size(), 1u);
+    DestroyWindow(paper->window);
+    paper->window = nullptr;
+  }
+  DestroyWindow(sheet);
   // The row's commands.
   SetSetting(s_, Setting::dmCopies, 3);
   EXPECT_EQ(JobTypeModuleUiCommand(s_, 901, nullptr), 1);

@@ -45,23 +45,11 @@ class PageTest : public ModelSessionTest {
     ModelSessionTest::TearDown();
   }
   // UseModel - a printer whose model is the sample's with these items and rule rows added, in place of the sample
-  // printer; the session is made again on it and bound. The model file is named after its text, as the process
-  // keeps the models it has read by their files.
+  // printer; the session is made again on it and bound. The model file is named after its text.
   void UseModel(const char* items, const char* rows = "") {
     const std::string model = SampleModelWith(items, rows);
     ASSERT_FALSE(model.empty());
-    const std::string file = "added-" + std::to_string(std::hash<std::string>{}(model)) + ".dat";
-    WriteHostFile(root_.Host(file), model);
-    ASSERT_TRUE(InstallPrinter("Added", root_.Host(file).c_str(), nullptr, ModuleDir().c_str()));
-    core::DestroySettingsSession(s_, 5);
-    ClosePrinter(printer_);
-    std::u16string name = u"Added";
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
-    s_ = core::CreateSettingsSession(printer_, printer_, 0, core::kFlagNoMutex, core::kKindUserInterface, 0, nullptr,
-                                     nullptr);
-    ASSERT_NE(s_, nullptr);
-    core::SetSetting(s_, core::Setting::pdmLanguageID, kUs);
+    ASSERT_NO_FATAL_FAILURE(UseModelFile("added-" + std::to_string(std::hash<std::string>{}(model)) + ".dat", model));
     ui::BindPageTables(s_, nullptr);
   }
   // Open - the page's dialog in a sheet window, laid out and shown as the sheet shows it (its controls filled).

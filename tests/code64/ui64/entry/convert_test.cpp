@@ -1,13 +1,17 @@
-// DrvConvertDevMode as the spooler calls it: the driver's default, the conversion to the old layout, the
-// conversion of a DEVMODE of an incompatible version, and the answers to sizes that do not fit.
+// DrvConvertDevMode as the spooler calls it: the driver's default and the install stamp of the first one, the
+// conversion to the old layout, the conversion of a DEVMODE of an incompatible version, and the answers to sizes
+// that do not fit.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "../ui_printer_fixture.h"
+#include "hlcs/platform_test.h"
 #include "notification_abi.h"
 #include "standin_test/call_log.h"
 #include "standin_test/notification.h"
+#include "standin_test/serversettings.h"
+#include "storage/paths.h"
 
 namespace hlcs::test {
 namespace {
@@ -91,6 +95,57 @@ TEST_F(Convert, AnIncompatibleInputTakesTheDefaultsWithTheNotificationState) {
   EXPECT_EQ(out[kSupportBits] & 3, 3);       // both notifications supported
   EXPECT_EQ(out[kNotificationBits] & 3, 2);  // the job-error notification chosen
   EXPECT_FALSE(CallLogLines(kNotificationLibrary, "TMGetPrintNotificationValue Office -> 0").empty());
+}
+
+// The printer in per-user mode (from before it is installed), where an installation stamps the printer's section of
+// the shared settings INI; the server-settings library is switched on.
+class ConvertPerUser : public Convert {
+ protected:
+  void SetUp() override {
+    HlcsSetMachineValue("terminal_server", "1");
+    Convert::SetUp();
+    ASSERT_TRUE(hlcs::standin::test::SetServerSettingsSwitch(1));
+    char16_t folder[260] = {};
+    ASSERT_GT(core::GetDataFolderOrSystemDirOfPrinter(folder, 260, printer_), 0u);
+    ini_ = std::u16string(folder) + u"\\TV15D170.ini";  // the model's settings INI
+  }
+  void TearDown() override {
+    Convert::TearDown();
+    HlcsSetMachineValue("terminal_server", nullptr);
+  }
+  std::u16string Stamp(const char16_t* key) {
+    char16_t text[64] = {};
+    GetPrivateProfileStringW(name_.c_str(), key, u"<none>", text, 64, ini_.c_str());
+    return text;
+  }
+  std::u16string ini_;
+};
+
+// The first default request of a printer that takes no settings from a server stamps its first installation; one
+// whose server is of type 17 stamps only the installation.
+TEST_F(ConvertPerUser, TheFirstDefaultRequestStampsTheFirstInstallationUnlessAServerOfType17FeedsThePrinter) {
+  using namespace hlcs::standin::test;
+  const struct {
+    DWORD serverType;  // 0: no server feeds the printer
+    bool first;
+  } cases[] = {{0, true}, {17, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.serverType);
+    if (c.serverType) {
+      ASSERT_TRUE(ScriptServerOfPrinter(name_, {.type = c.serverType, .server = u"SRV"}));
+    }
+    // Not installed yet: no stored DEVMODE, and no stamp from the printer's set-up.
+    ASSERT_TRUE(StoreDevmode({}));
+    for (const char16_t* key : {u"DrvInstTime", u"DrvFirstInstTime"}) {
+      ASSERT_TRUE(WritePrivateProfileStringW(name_.c_str(), key, nullptr, ini_.c_str()));
+    }
+    std::vector<uint8_t> def(kUiFullSize, 0);
+    LONG size = kUiFullSize;
+    ASSERT_TRUE(convert_(name_.data(), nullptr, Dm(def), &size, CDM_DRIVER_DEFAULT));
+    const std::u16string installed = Stamp(u"DrvInstTime");
+    EXPECT_EQ(installed.size(), 14u);
+    EXPECT_EQ(Stamp(u"DrvFirstInstTime"), c.first ? installed : u"<none>");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "../ui_printer_fixture.h"
 #include "engine/page_tables.h"
+#include "record/descriptor.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
 #include "standin_test/call_log.h"
@@ -202,12 +203,17 @@ TEST_F(Sheets, AnInformationBoxKeepsOrUndoesTheChangeThatBroughtIt) {
   ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
   ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
   EXPECT_EQ(box.style, UINT{MB_OK | MB_ICONEXCLAMATION});
-  // Staple on A5 warns in an OK and Cancel box, and both buttons answer it.
+  // Staple on A5 warns in an OK and Cancel box, and both buttons answer it: OK turns stapling off, Cancel undoes
+  // the tick; either way A5 is kept without stapling.
+  const core::SettingDescriptor* staple = core::FindStaticSetting(core::Setting::pdmFuncSelectStaple);
+  ASSERT_NE(staple, nullptr);
+  const unsigned bit = staple->type - core::SettingType::Bit0;
   for (const char* answer : {"ok", "cancel"}) {
     HlcsClearMessageBoxCalls();
     Script((std::string("select 2017 \"A5\"\npage #3\ncheck 2099 on\nanswer ") + answer + "\nok\n").c_str());
     ASSERT_EQ(Prompt(out, &app), IDOK) << answer;
     EXPECT_EQ(Dm(out)->dmPaperSize, DMPAPER_A5);
+    EXPECT_EQ((out[staple->offset + bit / 8] >> (bit % 8)) & 1, 0) << answer;
     ASSERT_EQ(HlcsGetMessageBoxCallCount(), 1u);
     ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
     EXPECT_EQ(std::u16string(box.text), u"Staple punch off.");

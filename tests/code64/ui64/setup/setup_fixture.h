@@ -100,6 +100,22 @@ class ModelSessionTest : public SetupTest {
     ASSERT_NE(s_->modelImage, nullptr);
     core::SetSetting(s_, core::Setting::pdmLanguageID, kUs);
   }
+  // UseModelFile - a printer "Added" whose model is this text, written to a file of this name, in place of the
+  // sample printer; the session is made again on it. The process keeps the models it has read by their files, so
+  // a file name stands for one text.
+  void UseModelFile(const std::string& file, const std::string& model) {
+    WriteHostFile(root_.Host(file), model);
+    ASSERT_TRUE(InstallPrinter("Added", root_.Host(file).c_str(), nullptr, ModuleDir().c_str()));
+    core::DestroySettingsSession(s_, 5);
+    ClosePrinter(printer_);
+    std::u16string name = u"Added";
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+    s_ = core::CreateSettingsSession(printer_, printer_, 0, core::kFlagNoMutex, core::kKindUserInterface, 0, nullptr,
+                                     nullptr);
+    ASSERT_NE(s_, nullptr);
+    core::SetSetting(s_, core::Setting::pdmLanguageID, kUs);
+  }
 };
 
 }  // namespace hlcs::test

@@ -566,6 +566,18 @@ TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialo
   EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
+// The function limits an administrator sets in the device sheet are the printer's after OK: the resolution and
+// pages-per-sheet-for-all locks are bits of one stored lock group, beside its first bit.
+TEST_F(SheetCommandTest, TheFunctionLimitsAreKeptByTheDeviceSheetsOk) {
+  ToolRun r = Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3147 on\ncheck 3151 on\nok\nanswer ok\nok\nok\n",
+                    {"--device"});
+  ASSERT_EQ(0, r.code) << r.err;
+  ASSERT_TRUE(Has(r.out, "result=OK")) << r.out;
+  ToolRun kept = RunTool({"settings", "Office", "pdmLock000InfoBitResolution", "pdmLock000InfoBitNupKindAll"});
+  ASSERT_EQ(0, kept.code) << kept.err;
+  EXPECT_EQ(kept.out, "pdmLock000InfoBitResolution=1\npdmLock000InfoBitNupKindAll=1\n");
+}
+
 // Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to
 // open; a click on an unavailable one is refused with its line.
 TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {

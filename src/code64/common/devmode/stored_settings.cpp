@@ -70,6 +70,12 @@ bool Unchanged(const SettingsSession* s, const SettingRow* row) {
   return now && saved && std::memcmp(now, saved, row->Size()) == 0;
 }
 
+// GroupUnchanged - the lock group's whole field, every member's bit, equals the saved copy's.
+bool GroupUnchanged(const SettingsSession* s, SettingRow* row, const LockGroup& group) {
+  RowForm form(row, group.valueName, group.typeCode);
+  return Unchanged(s, row);
+}
+
 }  // namespace
 
 namespace {
@@ -231,20 +237,21 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
       }
       if (static_cast<int>(row->Block()) != block || IsFontListRow(id)) continue;
       if (const LockGroup* group = lockGroups ? FindLockGroup(id) : nullptr) {
-        if (id == group->first && !(onlyChanged && Unchanged(s, row))) WriteFieldGroup(printer, s, row, *group);
+        if (id == group->first && !(onlyChanged && GroupUnchanged(s, row, *group)))
+          WriteFieldGroup(printer, s, row, *group);
         continue;
       }
       if ((id == Setting::pdmLogCodeUse || id == Setting::pdmLogCode) && keepServerCode) continue;
-      if (onlyChanged && Unchanged(s, row)) continue;
       if (IsActionBit(id)) {
         if (id == Setting::pdmActionSecurity) action = row;
         continue;
       }
+      if (onlyChanged && Unchanged(s, row)) continue;
       WriteField(printer, s, row, nullptr);
     }
     if (action) {
       RowForm form(action, kActionKey, SettingType::U16);
-      WriteField(printer, s, action, nullptr);
+      if (!(onlyChanged && Unchanged(s, action))) WriteField(printer, s, action, nullptr);  // all 16 bits compared
     }
     if (customMedia && (f & kSavePrinterLevel)) SaveCustomMedia(printer, s);
     uint64_t saved[2] = {static_cast<uint64_t>(static_cast<int64_t>(block)), f};

@@ -105,64 +105,83 @@ DWORD GetIniPagesPerMinute(HANDLE printer) {
   return static_cast<DWORD>(ppm);
 }
 
-// NupRoom - for the last printers asked, the N-up count answered without an output: the room an application made
-// for the list. The administrator may lift the limit before it asks for the entries, and the longer list must not
-// be written past that room. Kept while the library is loaded, as the capability sessions are.
-class NupRoom {
+// NupBounds - the N-up counts answered without an output, each kept for the caller that asked (the printer and the
+// calling thread) until that caller's next call with an output: the room it made for the list. The administrator may
+// lift the limit between the two calls, and the longer list must not be written past that room. A count is used by
+// one fill and then forgotten; with more callers between their two calls than there are entries, the least recently
+// asked count goes first. Kept while the library is loaded, as the capability sessions are.
+class NupBounds {
  public:
-  void Remember(const char16_t* printer, DWORD count) {
+  void Remember(const char16_t* printer, DWORD thread, DWORD count) {
     if (!Fits(printer)) return;
     std::lock_guard<std::mutex> hold(lock_);
-    Entry* at = Find(printer);
+    Entry* at = Find(printer, thread);
     if (!at) {
-      at = &entries_[next_];
-      next_ = (next_ + 1) % std::size(entries_);
+      at = Slot();
       CopyTextBounded(at->printer, std::size(at->printer), printer);
+      at->thread = thread;
+      at->held = true;
     }
     at->count = count;
+    at->asked = ++clock_;
   }
-  // Of - the count remembered for the printer, or `otherwise` when there is none.
-  DWORD Of(const char16_t* printer, DWORD otherwise) {
+  // Take - the count the caller remembered, forgotten as it is taken; `otherwise` when there is none.
+  DWORD Take(const char16_t* printer, DWORD thread, DWORD otherwise) {
     if (!Fits(printer)) return otherwise;
     std::lock_guard<std::mutex> hold(lock_);
-    const Entry* at = Find(printer);
-    return at ? at->count : otherwise;
+    Entry* at = Find(printer, thread);
+    if (!at) return otherwise;
+    at->held = false;
+    return at->count;
   }
 
  private:
-  static constexpr size_t kPrinters = 8;
+  static constexpr size_t kCallers = 8;
   struct Entry {
     char16_t printer[kPrinterNameChars];
+    DWORD thread;
     DWORD count;
+    uint64_t asked;  // when the count was answered, for the eviction order
+    bool held;
   };
   static bool Fits(const char16_t* printer) {
     return printer && printer[0] && std::char_traits<char16_t>::length(printer) < kPrinterNameChars;
   }
-  // Find - the entry of a printer whose name Fits, its terminator compared too.
-  Entry* Find(const char16_t* printer) {
+  // Find - the held entry of the caller, for a printer whose name Fits (its terminator compared too).
+  Entry* Find(const char16_t* printer, DWORD thread) {
     const size_t n = std::char_traits<char16_t>::length(printer) + 1;
     for (Entry& e : entries_)
-      if (std::char_traits<char16_t>::compare(e.printer, printer, n) == 0) return &e;
+      if (e.held && e.thread == thread && std::char_traits<char16_t>::compare(e.printer, printer, n) == 0) return &e;
     return nullptr;
   }
+  // Slot - a free entry, else the one whose count was asked least recently.
+  Entry* Slot() {
+    Entry* oldest = &entries_[0];
+    for (Entry& e : entries_) {
+      if (!e.held) return &e;
+      if (e.asked < oldest->asked) oldest = &e;
+    }
+    return oldest;
+  }
   std::mutex lock_;
-  Entry entries_[kPrinters] = {};
-  size_t next_ = 0;
+  Entry entries_[kCallers] = {};
+  uint64_t clock_ = 0;
 };
-NupRoom g_nupRoom;
+NupBounds g_nupBounds;
 
 // GetNupList - the pages per sheet the printer offers, written when there is an output; the number of them. A
 // printer whose N-up is limited by the administrator answers two, 1 and the pages of its stored DEVMODE's kind.
-// An output receives no more entries than the printer's count answered without one: the answer is the number
-// written.
+// An output receives no more entries than the caller's own count without one answered just before: the answer is
+// the number written.
 DWORD GetNupList(HANDLE printer, const char16_t* device, uint8_t locks, LONG* output) {
   const bool limited = IsFeatureAvailable(nullptr, FunctionGroup::AdminLock, 0) && (locks & kLockNupLimited) &&
                        !(locks & kLockNupAll);
   const DWORD count = limited ? kNupLimitedCount : static_cast<DWORD>(std::size(kNupTable));
   if (!output) {
-    g_nupRoom.Remember(device, count);
+    g_nupBounds.Remember(device, GetCurrentThreadId(), count);
     return count;
   }
+  const DWORD room = g_nupBounds.Take(device, GetCurrentThreadId(), count);
   LONG pages[std::size(kNupTable)] = {};
   if (!limited) {
     for (size_t i = 0; i < std::size(kNupTable); ++i) pages[i] = kNupTable[i].pages;
@@ -177,7 +196,7 @@ DWORD GetNupList(HANDLE printer, const char16_t* device, uint8_t locks, LONG* ou
       if ((row.kind == 0 || row.kind == kind) && listed < kNupLimitedCount) pages[listed++] = row.pages;
     for (; listed < kNupLimitedCount; ++listed) pages[listed] = pages[0];
   }
-  const DWORD written = std::min(count, g_nupRoom.Of(device, count));
+  const DWORD written = std::min(count, room);
   std::copy_n(pages, written, output);
   return written;
 }

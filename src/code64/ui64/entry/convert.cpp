@@ -148,21 +148,23 @@ BOOL DriverDefault(const char16_t* name, DEVMODEW* out, LONG size) {
     if (!s) return FALSE;
     auto* block = static_cast<uint8_t*>(AllocZero(kDevmodeSize));
     if (block && DownloadServerDevmodeBlock(s, block, &serverType)) {
+      // The server's block by its version: an older minor version converted into the session's record and
+      // brought up to date, the current one taken as it is, an incompatible one left out.
       SettingsRecord* copy = AllocRecord();
       if (copy) std::memcpy(copy->bytes, block, kDevmodeSize);
-      if (copy && CheckRecordVersion(copy) == 1) {
+      const int relation = copy ? CheckRecordVersion(copy) : 2;
+      FreeMem(copy);
+      if (relation == 1) {
         LONG blockSize = static_cast<LONG>(kDevmodeSize);
-        const int converted = ConvertDevmodeSize(name, reinterpret_cast<const DEVMODEW*>(block),
-                                                 reinterpret_cast<DEVMODEW*>(s->record->bytes), &blockSize, CDM_CONVERT);
-        if (converted == 1) {
+        if (ConvertDevmodeSize(name, reinterpret_cast<const DEVMODEW*>(block),
+                               reinterpret_cast<DEVMODEW*>(s->record->bytes), &blockSize, CDM_CONVERT) == 1) {
           UpgradeRecordIfOld(s, s->record);
           MergeSettings(s, nullptr, 0, kConversionMergeFlags);
           CopyRecordOut(s, out, static_cast<uint32_t>(size));
-        } else if (converted != 2 && out) {
-          std::memcpy(out, block, kDevmodeSize);
         }
+      } else if (relation != 2 && out) {
+        std::memcpy(out, block, kDevmodeSize);
       }
-      FreeMem(copy);
     }
     FreeMem(block);
     p.CloseSession();

@@ -177,23 +177,65 @@ TEST_F(StoredSettings, ABlockTwoSaveWritesOnlyWhatChangedAndTwoProcessesKeepBoth
   EXPECT_NE(Value(u"Tray3Paper"), "<none>");
 }
 
-TEST_F(StoredSettings, TheActionBitsAreOneIniKey) {
+// A lock group is one printer-data value: a change of any of its bits writes the whole group, and a group none of
+// whose bits changed is left as another process stored it.
+TEST_F(StoredSettings, ABlockTwoSaveWritesALockGroupWhenAnyOfItsBitsChanged) {
+  struct Case {
+    uint32_t id;
+    const char16_t* group;
+  } cases[] = {{Setting::pdmLock000InfoBitTray, u"pdmLock000InfoBit"},
+               {Setting::pdmLock000InfoBitNupKind, u"pdmLock000InfoBit"},
+               {Setting::pdmLock000InfoBitResolution, u"pdmLock000InfoBit"},
+               {Setting::pdmLock001InfoBitColor + 7, u"pdmLock001InfoBit"},
+               {Setting::pdmLockInfoLockSmallPaperTray, u"pdmLockInfo"},
+               {Setting::pdmLockInfoLockInfo, u"pdmLockInfo"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    for (uint64_t value : {1u, 0u}) {
+      SettingsSession* s = OpenSession();
+      ASSERT_NE(s, nullptr);
+      SetSetting(s, c.id, value);
+      SaveStoredSettings(s, printer_, 2, 0);
+      SettingsSession* again = OpenSession();
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(GetSetting(again, c.id), value);
+    }
+  }
+  // Unchanged, a group another process stored since the session opened is kept.
   SettingsSession* s = OpenSession();
   ASSERT_NE(s, nullptr);
-  SetSetting(s, Setting::pdmActionSecurity + 1, 1);
-  SetSetting(s, Setting::pdmActionSecurity + 3, 1);
-  SavePrinterDataSettings(s, printer_);
-  const char16_t* ini = GetUserIniPath(s);
-  const char16_t* section = GetPrinterSectionOfInfo(s);
-  char16_t text[32] = {};
-  IniGetString(section, u"pdmAction", u"", text, 32, ini);
-  EXPECT_EQ(std::u16string(text), u"10");
-  IniGetString(section, u"ACT_SECUREPRINT", u"none", text, 32, ini);
-  EXPECT_EQ(std::u16string(text), u"none");
-  SettingsSession* again = OpenSession();
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(GetSetting(again, Setting::pdmActionSecurity + 3), 1u);
-  EXPECT_EQ(GetSetting(again, Setting::pdmActionSecurity), 0u);
+  const uint8_t locked = 0x80;
+  SetValue(u"pdmLock000InfoBit", &locked, 1);
+  SetSetting(s, Setting::pdmTray2Paper, 5);
+  SaveStoredSettings(s, printer_, 2, 0);
+  EXPECT_EQ(Value(u"pdmLock000InfoBit"), std::string(1, '\x80'));
+}
+
+// Also a sheet's save of only what changed writes the key when any of the bits changed, the first one or not.
+TEST_F(StoredSettings, TheActionBitsAreOneIniKey) {
+  for (uint32_t flags : {0u, kSaveChanged}) {
+    SCOPED_TRACE(flags);
+    SettingsSession* s = OpenSession();
+    ASSERT_NE(s, nullptr);
+    const char16_t* ini = GetUserIniPath(s);
+    const char16_t* section = GetPrinterSectionOfInfo(s);
+    SetSetting(s, Setting::pdmActionSecurity + 1, 1);
+    SetSetting(s, Setting::pdmActionSecurity + 3, 1);
+    SavePrinterDataSettings(s, printer_, flags);
+    char16_t text[32] = {};
+    IniGetString(section, u"pdmAction", u"", text, 32, ini);
+    EXPECT_EQ(std::u16string(text), u"10");
+    IniGetString(section, u"ACT_SECUREPRINT", u"none", text, 32, ini);
+    EXPECT_EQ(std::u16string(text), u"none");
+    SettingsSession* again = OpenSession();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetSetting(again, Setting::pdmActionSecurity + 3), 1u);
+    EXPECT_EQ(GetSetting(again, Setting::pdmActionSecurity), 0u);
+    // Cleared again for the next round.
+    SetSetting(again, Setting::pdmActionSecurity + 1, 0);
+    SetSetting(again, Setting::pdmActionSecurity + 3, 0);
+    SavePrinterDataSettings(again, printer_, flags);
+  }
 }
 
 TEST_F(StoredSettings, EachWalkReadsTheSettingsIniAsItStandsThen) {

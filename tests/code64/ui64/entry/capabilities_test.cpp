@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "record/descriptor.h"
@@ -45,8 +47,32 @@ class NupList : public UiPrinterTest {
     char16_t value[] = u"pdmLock000InfoBit";
     ASSERT_EQ(SetPrinterDataW(printer_, value, REG_BINARY, &locks, 1), DWORD(ERROR_SUCCESS));
   }
-  int Ask(LONG* output) {
-    return DeviceCapabilitiesW(name_.c_str(), nullptr, DC_NUP, reinterpret_cast<LPWSTR>(output), nullptr);
+  int Ask(LONG* output, const std::u16string& printer) {
+    return DeviceCapabilitiesW(printer.c_str(), nullptr, DC_NUP, reinterpret_cast<LPWSTR>(output), nullptr);
+  }
+  int Ask(LONG* output) { return Ask(output, name_); }
+  // Fill - the entries asked into a buffer of exactly `room` (the sanitizer sees a write past it).
+  std::vector<LONG> Fill(int room, const std::u16string& printer) {
+    auto buffer = std::make_unique<LONG[]>(static_cast<size_t>(room));
+    const int written = Ask(buffer.get(), printer);
+    EXPECT_LE(written, room);
+    return {buffer.get(), buffer.get() + std::max(0, std::min(written, room))};
+  }
+  std::vector<LONG> Fill(int room) { return Fill(room, name_); }
+  // Another printer of the same driver.
+  std::u16string AddPrinter(int n) {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<uint64_t> info(needed / 8 + 1);
+    EXPECT_TRUE(GetPrinterW(printer_, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed));
+    PRINTER_INFO_2W pi = *reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    std::u16string name = u"Other " + std::u16string(1, char16_t(u'0' + n));
+    pi.pPrinterName = name.data();
+    pi.pDevMode = nullptr;
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    EXPECT_NE(added, nullptr);
+    if (added) ClosePrinter(added);
+    return name;
   }
   const core::SettingDescriptor* kind_ = nullptr;
 };
@@ -104,6 +130,47 @@ TEST_F(NupList, TheSecondCallWritesNoMoreThanTheFirstAnsweredWhenTheLimitChanged
     ASSERT_EQ(Ask(buffer.get()), int(c.expect.size()));
     EXPECT_EQ(std::vector<LONG>(buffer.get(), buffer.get() + c.expect.size()), c.expect);
   }
+}
+
+// The bound of a fill is the count its own caller (the printer and the calling thread) asked just before, used once.
+TEST_F(NupList, AFillIsBoundOnlyByItsOwnCallersCountJustBefore) {
+  const std::vector<LONG> limited = {1, 4}, all = {1, 2, 4, 9, 16};
+  // Two callers interleaved: A counts under the limit, the limit lifts, B counts the whole list, A fills, B fills.
+  ASSERT_NO_FATAL_FAILURE(Store(0x8, 2));
+  ASSERT_EQ(Ask(nullptr), 2);
+  ASSERT_NO_FATAL_FAILURE(Lock(0));
+  std::promise<int> bCounted;
+  std::promise<void> aFilled;
+  std::vector<LONG> bGot;
+  std::thread b([&, aDone = aFilled.get_future()]() mutable {
+    const int count = Ask(nullptr);
+    bCounted.set_value(count);
+    aDone.wait();
+    bGot = Fill(count);
+  });
+  EXPECT_EQ(bCounted.get_future().get(), 5);
+  EXPECT_EQ(Fill(2), (std::vector<LONG>{1, 2}));
+  aFilled.set_value();
+  b.join();
+  EXPECT_EQ(bGot, all);
+
+  // Eight other printers asked whole between a count and its fill.
+  ASSERT_NO_FATAL_FAILURE(Lock(0x8));
+  ASSERT_EQ(Ask(nullptr), 2);
+  for (int n = 1; n <= 8; ++n) {
+    const std::u16string other = AddPrinter(n);
+    ASSERT_EQ(Ask(nullptr, other), 5);
+    EXPECT_EQ(Fill(5, other).size(), 5u);
+  }
+  ASSERT_NO_FATAL_FAILURE(Lock(0));
+  EXPECT_EQ(Fill(2), (std::vector<LONG>{1, 2}));
+
+  // A count is used by the fill after it only: a later fill without a count of its own lists everything.
+  ASSERT_NO_FATAL_FAILURE(Lock(0x8));
+  ASSERT_EQ(Ask(nullptr), 2);
+  EXPECT_EQ(Fill(2), limited);
+  ASSERT_NO_FATAL_FAILURE(Lock(0));
+  EXPECT_EQ(Fill(5), all);
 }
 
 // Answer - a list capability asked twice, as applications ask: the count with no output, then the entries into

@@ -148,5 +148,63 @@ TEST_F(ConvertPerUser, TheFirstDefaultRequestStampsTheFirstInstallationUnlessASe
   }
 }
 
+// The printer in per-user mode with the server-settings library switched on, fed by the emulated server "SRV" whose
+// printer "Queue" has the DEVMODE a test gives it.
+class ServerDefault : public Convert {
+ protected:
+  void SetUp() override {
+    using namespace hlcs::standin::test;
+    HlcsSetMachineValue("terminal_server", "1");
+    ASSERT_NO_FATAL_FAILURE(Convert::SetUp());
+    ASSERT_TRUE(SetServerSettingsSwitch(1));
+    ASSERT_TRUE(ScriptServerOfPrinter(name_, {.type = kServerTypeSettingsDevmode, .server = u"SRV", .printer = u"Queue"}));
+  }
+  void TearDown() override {
+    Convert::TearDown();
+    HlcsSetMachineValue("terminal_server", nullptr);
+  }
+  // The default DEVMODE of a first installation (the printer's set-up marks taken away) while the server's printer
+  // has that DEVMODE (none when empty).
+  std::vector<uint8_t> FirstDefault(const std::vector<uint8_t>& server) {
+    EXPECT_TRUE(hlcs::standin::test::ScriptServerPrinter(u"SRV", u"Queue", {.devmode = {server.begin(), server.end()}}));
+    ClearPrinterDriverData(printer_);
+    std::vector<uint8_t> out(kUiFullSize, 0);
+    LONG size = kUiFullSize;
+    EXPECT_TRUE(convert_(name_.data(), nullptr, Dm(out), &size, CDM_DRIVER_DEFAULT));
+    return out;
+  }
+  static constexpr size_t kRecordVersion = 357;
+  static uint32_t Version(const std::vector<uint8_t>& dm) {
+    uint32_t v = 0;
+    std::memcpy(&v, dm.data() + kRecordVersion, sizeof v);
+    return v;
+  }
+  static short Copies(const std::vector<uint8_t>& dm) { return reinterpret_cast<const DEVMODEW*>(dm.data())->dmCopies; }
+};
+
+// A new printer starts from its print server's settings block by the block's version: the current version as it
+// is, an older minor version converted and brought up to date, an incompatible one not at all.
+TEST_F(ServerDefault, ANewPrinterStartsFromTheServersBlockByItsVersion) {
+  const std::vector<uint8_t> own = FirstDefault({});
+  ASSERT_EQ(Version(own), 322u);
+  ASSERT_NE(Copies(own), 3);
+  struct Case {
+    uint32_t version;
+    bool taken;
+  } cases[] = {{322, true}, {321, true}, {222, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::vector<uint8_t> server = own;
+    Dm(server)->dmCopies = 3;
+    std::memcpy(server.data() + kRecordVersion, &c.version, sizeof c.version);
+    const std::vector<uint8_t> out = FirstDefault(server);
+    if (c.version == 322) {
+      EXPECT_TRUE(out == server) << "the block itself";
+    }
+    EXPECT_EQ(Version(out), 322u);
+    EXPECT_EQ(Copies(out), c.taken ? 3 : Copies(own));
+  }
+}
+
 }  // namespace
 }  // namespace hlcs::test

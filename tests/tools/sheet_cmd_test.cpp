@@ -256,6 +256,29 @@ TEST_F(SheetCommandTest, TheJobTypeDialogFiltersPastesAndConfirmsThePassword) {
   EXPECT_NE(refused.out.find("message: Office | The passwords do not match."), std::string::npos) << refused.out;
 }
 
+// A user ID typed in the set-up dialog is kept by the job-code library, and every later sheet takes it back: the next
+// job carries it, and so does the job after an OK that changed only the copies (its sheet stores the ID it shows).
+TEST_F(SheetCommandTest, AUserIdTypedInTheSetUpDialogReachesEveryLaterJob) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  // The user ID of a test page printed now ("none" without a USERID line).
+  const auto jobUserId = [&] {
+    std::filesystem::remove(port);
+    EXPECT_EQ(0, RunTool({"print", "Office", "--test-page"}).code);
+    const std::string decoded = RunTool({"job", "decode", port}).out, line = "@PJL SET USERID = \\\"";
+    const size_t from = decoded.find(line);
+    if (from == std::string::npos) return std::string("none");
+    const size_t start = from + line.size();
+    return decoded.substr(start, decoded.find('\\', start) - start);
+  };
+  ToolRun typed = Sheet("click 2014\ntype 2241 \"ABC12\"\nok\nok\n");
+  ASSERT_EQ(0, typed.code) << typed.err;
+  EXPECT_EQ(jobUserId(), "ABC12");
+  ToolRun copies = Sheet("page #1\ntype \"Copies:\" \"2\"\nok\n");
+  ASSERT_EQ(0, copies.code) << copies.err;
+  EXPECT_TRUE(Has(copies.out, "dmCopies=2")) << copies.out;
+  EXPECT_EQ(jobUserId(), "ABC12");
+}
+
 // The buttons that open the preset, settings-file and status dialogs (most of them through the sample model's
 // assignments): each dialog opens from its button and is pictured.
 TEST_F(SheetCommandTest, ThePresetFileAndStatusDialogsOpenFromTheirButtons) {

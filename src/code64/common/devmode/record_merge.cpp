@@ -223,7 +223,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
     SetPdmGDInstalled(s, IsCompanionToolInstalled(s, kCompanionGatherDesk) ? 1 : 0);
     SetPdmZEInstalled(s, IsCompanionToolInstalled(s, kCompanionPreview) ? 1 : 0);
   }
-  if ((flags & kMergeWorkPrompt) && variant.jobCodeReadIfEnabled) variant.jobCodeReadIfEnabled(s, kJobCodeMergeMask);
+  if ((flags & kMergeWorkPrompt) && variant.jobCodeReadItems) variant.jobCodeReadItems(s, kJobCodeMergeMask);
   if (!(flags & kMergeNoStored) && (flags & kMergeLoadLocks)) LoadStoredSettingsOfKind(s, s->printer, 1, 0);
   LoadUserCodeMemoryIfEnabled(s);
   if (IsBuildFeature(BuildFeature::UiControlPlugins) && (flags & kMergeUiPlugins)) ApplyUiControlPlugins(s);

@@ -42,8 +42,9 @@ struct CoreVariant {
   // ui: applies an application's settings block of the incoming record; 0 when memory runs out.
   int (*applyApplicationSettingsBlock)(SettingsSession* s, SettingsRecord* incoming) = nullptr;
   bool keepIncomingCompanionState = false;  // gr: the companion-tool bytes of the incoming record stay
-  // ui: with the work prompt, the job-code items of the mask are read into their settings.
-  int (*jobCodeReadIfEnabled)(SettingsSession* s, uint32_t mask) = nullptr;
+  // ui: with the work prompt, the remembered job fields of the mask are read from the job-code library into their
+  // settings (the library opened and closed again).
+  uint32_t (*jobCodeReadItems)(SettingsSession* s, uint32_t mask) = nullptr;
   bool judgeApplicationValues = false;      // ui: the application's own quality and colour mode are judged too
   bool applicationQualityIsStored = false;  // ui, gr: the application's own quality is stored quality 128
   bool skipStoredQualityName = false;       // gr: the name of a stored quality is not taken into wdmUserSetName
@@ -88,6 +89,7 @@ struct CoreVariant {
   int (*showWarningByIdAlt)(SettingsSession* s, HWND owner, UINT messageId) = nullptr;
   int (*saveQualitySetByIndex)(SettingsSession* s, int n) = nullptr;
   int (*jobCodeOpenIfEnabled)(SettingsSession* s) = nullptr;
+  int (*jobCodeReadIfEnabled)(SettingsSession* s, uint32_t mask) = nullptr;  // over the handle the open left
   int (*jobCodeStoreIfEnabled)(SettingsSession* s, uint32_t mask) = nullptr;
   int (*jobCodeCloseIfEnabled)(SettingsSession* s) = nullptr;
   int (*readServerUserCode)(SettingsSession* s) = nullptr;

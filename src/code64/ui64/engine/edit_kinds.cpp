@@ -34,6 +34,16 @@ constexpr uint32_t kSettingDisplayUnit = 171;
 constexpr int32_t kMaxWholeMm = 45455070, kMaxWholeInch = 1789569;
 constexpr uint16_t kFreeSizePage = 1017, kFreeSizePage2 = 1041;
 
+// The job secrets a new sheet takes back from the job-code library: their boxes show '*' whatever the model says.
+constexpr uint32_t kRememberedSecrets[] = {Setting::pdmJOBPassword, Setting::pdmStoredPassword,
+                                           Setting::wdmAuthenticationPassword, Setting::wdmAuthenticationNetworkKey};
+
+bool IsRememberedSecret(uint32_t id) {
+  for (uint32_t secret : kRememberedSecrets)
+    if (id == secret) return true;
+  return false;
+}
+
 bool IsHidden(const UiControl* c) { return (c->state & kStateHiddenMask) == kStateHidden; }
 bool IsUserUnits(const UiControl* c) { return (c->flags & kControlUserUnits) != 0; }
 bool IsMultiLine(HWND w) { return (GetWindowLongW(w, GWL_STYLE) & ES_MULTILINE) != 0; }
@@ -152,17 +162,18 @@ int32_t ParseDecimal(const char16_t* text, int32_t divisor, const SettingsSessio
 int InitEditBox(SettingsSession*, UiPage*, UiControl* c) {
   if (!c->setting || !c->window) return 0;
   int limit;
+  bool masked = IsRememberedSecret(c->setting->Id());
   if (ItemUiType(c->optionNode) == kTypeString && ItemValueRecord(c->optionNode)) {
     const uint8_t* rec = ItemValueRecord(c->optionNode);
     limit = Load16(rec + kStringMaxLength);
     if (limit > kCutLimit && (c->flags & kControlCutTo260)) limit = kCutLimit;
-    const bool masked = Load16(rec + kStringDisplayFlags) == kDisplayMasked;
-    if (masked && SendMessageW(c->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
-      SendMessageW(c->window, EM_SETPASSWORDCHAR, u'*', 0);
+    masked = masked || Load16(rec + kStringDisplayFlags) == kDisplayMasked;
   } else {
     const int size = static_cast<int>(c->setting->Size());
     limit = IsWideTextType(c->setting->Type()) ? size / 2 - 1 : size - 1;
   }
+  if (masked && SendMessageW(c->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
+    SendMessageW(c->window, EM_SETPASSWORDCHAR, u'*', 0);
   SendMessageW(c->window, EM_LIMITTEXT, static_cast<WPARAM>(limit > 0 ? limit : 0), 0);
   return 0;
 }

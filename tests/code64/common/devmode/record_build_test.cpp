@@ -39,15 +39,15 @@ int TestApplicationBlock(SettingsSession*, SettingsRecord* incoming) {
   g_ui.blockSecondByte = incoming->bytes[286];
   return 1;
 }
-int TestJobCodeRead(SettingsSession*, uint32_t mask) {
+uint32_t TestJobCodeRead(SettingsSession*, uint32_t mask) {
   ++g_ui.jobCodeReads;
   g_ui.jobCodeMask = mask;
-  return 1;
+  return 0;
 }
 CoreVariant UiVariant() {
   CoreVariant v = FormOf(Library::UserInterface);
   v.applyApplicationSettingsBlock = TestApplicationBlock;
-  v.jobCodeReadIfEnabled = TestJobCodeRead;
+  v.jobCodeReadItems = TestJobCodeRead;
   return v;
 }
 CoreVariant GraphicsVariant() { return FormOf(Library::Graphics); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,35 @@ constexpr ControlRow kControls[] = {
 #include "record/tables/page_controls.def"
 #undef CONTROL
 };
+
+// A user who takes the steps' actions in turn; a step that is a look takes no action but notes what the modal window
+// shows.
+struct LookingUser {
+  struct Step {
+    HLCS_USER_ACTION action;
+    std::function<void(HWND)> look;
+  };
+  std::vector<Step> steps;
+  size_t next = 0;
+  static BOOL CALLBACK Act(void* context, HWND modal, HLCS_USER_ACTION* action) {
+    auto* user = static_cast<LookingUser*>(context);
+    while (user->next < user->steps.size()) {
+      Step& step = user->steps[user->next++];
+      if (!step.look) {
+        *action = step.action;
+        return TRUE;
+      }
+      step.look(modal);
+    }
+    return FALSE;
+  }
+};
+
+std::u16string ControlText(HWND dialog, int id) {
+  WCHAR text[64] = {};
+  GetDlgItemTextW(dialog, id, text, 64);
+  return text;
+}
 
 class Sheets : public UiPrinterTest {
  protected:
@@ -377,6 +407,42 @@ TEST_F(Sheets, TheDocumentSheetCarriesThePrintersNotificationSupport) {
     EXPECT_EQ(CallLog(kNotificationLibrary).size(), 1u) << c.capability;  // the support only
     EXPECT_EQ(CallLogLines(kNotificationLibrary, "TMGetPrintNotificationCapability Office").size(), 1u);
   }
+}
+
+// The job fields a sheet stored in the job-code library are back in the next sheet, though the DEVMODE it gave back
+// carries none of them: the user ID in both its boxes, the stored job's password behind '*' as the job password is.
+TEST_F(Sheets, TheNextSheetShowsTheRememberedJobFieldsWithTheirSecretsMasked) {
+  std::vector<uint8_t> first, second;
+  Script("select 2032 #2\nclick 2033\npaste 2241 \"AB12\"\ntype 2533 \"5555\"\nok\nok\n");
+  ASSERT_EQ(Prompt(first), IDOK);
+  std::u16string setUpId, printTypeId, stored;
+  LRESULT storedMask = 0, passwordMask = 0;
+  const auto act = [](DWORD kind, int control = 0) {
+    LookingUser::Step step{};
+    step.action.kind = kind;
+    step.action.control = control;
+    return step;
+  };
+  LookingUser user{{act(HLCS_ACT_CLICK, 2014),
+                    {{}, [&](HWND setUp) { setUpId = ControlText(setUp, 2241); }},
+                    act(HLCS_ACT_CANCEL),
+                    act(HLCS_ACT_CLICK, 2033),
+                    {{}, [&](HWND printType) {
+                       printTypeId = ControlText(printType, 2241);
+                       stored = ControlText(printType, 2533);
+                       storedMask = SendDlgItemMessageW(printType, 2533, EM_GETPASSWORDCHAR, 0, 0);
+                       passwordMask = SendDlgItemMessageW(printType, 2245, EM_GETPASSWORDCHAR, 0, 0);
+                     }},
+                    act(HLCS_ACT_CANCEL),
+                    act(HLCS_ACT_CANCEL)}};
+  HlcsSetUserAgent(LookingUser::Act, &user);
+  EXPECT_EQ(Prompt(second, &first), IDCANCEL);
+  EXPECT_EQ(user.next, user.steps.size());
+  EXPECT_EQ(setUpId, u"AB12");
+  EXPECT_EQ(printTypeId, u"AB12");
+  EXPECT_EQ(stored, u"5555");
+  EXPECT_EQ(storedMask, u'*');
+  EXPECT_EQ(passwordMask, u'*');
 }
 
 }  // namespace

@@ -105,12 +105,20 @@ TEST(ModelCheckCommand, FaultyFilesSayWhatWasPassedOverOrWhereReadingStopped) {
     int code;
     std::vector<std::string> texts;
   } cases[] = {
-      {"second_exclusive.dat", 0, {"line 9: *Exclusive: 1 rows after the first Exclusive statement not linked"}},
-      {"dropped_statements.dat", 0,
-       {"file version \"\"9.00\"\" (not 9.00", "line 5: syntax error in *KPD_IDC_PRESET_CHOICE_COLOR",
+      {"second_exclusive.dat", 1,
+       {"1 taken in part;", "line 9: *Exclusive: 1 rows after the first Exclusive statement not linked",
+        "stopped: line 9: *Exclusive: 1 rows after the first Exclusive statement not linked\n"}},
+      {"dropped_statements.dat", 1,
+       {"file version \"\"9.00\"\" (not 9.00",
+        "4 not accepted, 2 dropped for syntax, 0 taken in part; lines outside any statement: 1\n",
+        "line 3: a line outside any statement, passed over (a statement starts with '*' at the start of a line; the "
+        "*FileVersion statement of line 2 before it ends at line 2): \"*OpenUI *KPD_RADIOLIST_1: PickOne\"",
+        "line 5: syntax error in *KPD_IDC_PRESET_CHOICE_COLOR",
         "line 8: syntax error in *CommandString", "line 9: *Judge 1: not accepted (refused by its statement)",
         "line 11: *Unknown: not accepted (unknown keyword)",
-        "line 12: *OpenUI *KPD_NO_SUCH_ITEM: not accepted (its item is no known key symbol)"}},
+        "line 12: *OpenUI *KPD_NO_SUCH_ITEM: not accepted (its item is no known key symbol)",
+        "stopped: line 3: a line outside any statement, passed over", "(and 6 more passed over: hlcs model check names "
+        "them)\n"}},
       {"unterminated_block.dat", 1, {"stopped: the statement of line 6 is not finished"}},
       {"no_final_line_end.dat", 1, {"stopped: the statement of line 4"}},
       {"binary.dat", 1, {"no items"}},
@@ -158,20 +166,35 @@ constexpr char kA5At1200[] =
     "*PageValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5: IDS_RESOLUTION_1200 IDC_PRESET_RADIO_PORTRAIT ";
 constexpr char kA5Option[] = "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5:";
 
-// A fault in the sample, what the check names (each text found at the line of the statement that starts with
-// `at`, or anywhere when `at` is empty) and why printer add refuses the model (how its reason starts; "" when the
-// model is added).
+// A fault in the sample, what the check names (each text found at the line that starts with `at`, or anywhere
+// when `at` is empty) and why printer add refuses the model (how its reason starts, at a line the same way; no
+// text when the model is added).
 struct Fault {
   const char* name;
   std::vector<Edit> edits;
-  std::vector<std::pair<std::string, std::string>> texts;  // {statement start, text}
-  std::string refusal;
+  std::vector<std::pair<std::string, std::string>> texts;  // {line start, text}
+  std::pair<std::string, std::string> refusal;              // {line start, text}
   int gaps;  // paper and resolution pairs without a printable-area row
 };
 
 std::vector<Fault> Faults() {
   const std::string a5 = std::string(" IDS_PAPERSIZE_A5 at ");
   const std::string noRow = ": no printable-area row (*PageValue), so its pages keep the page geometry set before them";
+  // Lines of the sample: the last of the job start's group, the Exclusive statement (one row a line after it) and
+  // the last of the file.
+  const std::string sample = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
+  const std::string jobStartEnd = std::to_string(LineOf(sample, "*CommandGroup: JobEnd") - 1);
+  const uint32_t exclusive = LineOf(sample, "*Exclusive:");
+  const std::string last = std::to_string(std::count(sample.begin(), sample.end(), '\n'));
+  const std::string duplexEntry = " Type : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX\n";
+  const uint32_t duplexLine = LineOf(sample, duplexEntry.substr(0, duplexEntry.size() - 1));
+  const std::string groupRest = "lines " + std::to_string(duplexLine) + " to " + jobStartEnd + " are passed over";
+  const std::string row2 = "  KPD_IDC_FINISH_CHOICE_STAPLE_TYPE StapleOff NULL StapleTypeRules NULL NULL NULL NULL\n";
+  const std::string row16 = "  KPD_IDC_PRINTQUALITY_BUTTON_STATUS NULL NULL NULL NULL ToSettingsStatus NULL NULL\n";
+  const std::string nulRow = std::string(2, '\0') + row2.substr(2);
+  const std::string outside = " outside any statement, passed over (a statement starts with '*' at the start of a "
+                              "line; the *Exclusive statement of line " + std::to_string(exclusive) +
+                              " before them ends at line ";
   return {
       {"a one-byte typo in the duplex item",
        {{"*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEX:", "*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEY:"}},
@@ -180,49 +203,88 @@ std::vector<Fault> Faults() {
         {"*KPD_IDC_EDIT_CHOICE_DUPLEX True:",
          "*KPD_IDC_EDIT_CHOICE_DUPLEX True: not accepted (its item KPD_IDC_EDIT_CHOICE_DUPLEX is not open)"},
         {"", "every job needs the item KPD_IDC_EDIT_CHOICE_DUPLEX for its *CommandGroup JobStart (line "}},
-       "every job needs the item ", 0},
+       {"", "every job needs the item "}, 0},
       {"a one-byte typo in the job start's duplex entry",
        {{"GroupType KPD_IDC_EDIT_CHOICE_DUPLEX\n", "GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS\n"}},
        {{"*CommandGroup: JobStart", "*CommandGroup JobStart: the entry GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS names "
                                     "no item (no key of that name): every job goes without it"},
         {"", "every job would go without the entry GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS of its *CommandGroup "
              "JobStart (line "}},
-       "every job would go without the entry GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS", 0},
+       {"", "every job would go without the entry GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS"}, 0},
       {"an unknown key in the else list of unstapled jobs",
        {{" } Else {\n  Type : StringType 3", " } Else {\n  Type : GroupType KPD_IDC_FINISH_CHOICE_STAPLE_TYPO"}},
        {{"*CommandGroup: JobStart", "*CommandGroup JobStart: the entry GroupType KPD_IDC_FINISH_CHOICE_STAPLE_TYPO "
                                     "names no item (no key of that name): jobs where StapleOn does not hold go "
                                     "without it"}},
-       "", 0},
+       {}, 0},
       {"an unknown key in the job end, which no job writes",
        {{"GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION 1", "GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTON 1"}},
        {{"*CommandGroup: JobEnd", "*CommandGroup JobEnd: the entry GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTON "
                                   "names no item (no key of that name): it is left out"}},
-       "", 0},
+       {}, 0},
       {"A5 without its 1200 dpi row",
        {{kA5At1200, ""}},
        {{kA5Option, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE" + a5 + "IDS_RESOLUTION_1200" + noRow}},
-       "", 1},
+       {}, 1},
       {"A5 at 600 dpi with a row for duplex pages only",
        {{kA5At600, std::string(kA5At600) + "KPD_IDC_EDIT_CHOICE_DUPLEX True "}},
        {{kA5Option, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE" + a5 + "IDS_RESOLUTION_600" + noRow}},
-       "", 1},
+       {}, 1},
       {"A5 at 600 dpi with rows for duplex and simplex pages",
        {{kA5At600, std::string(kA5At600) + "KPD_IDC_EDIT_CHOICE_DUPLEX True \"142 142 3212 4676 3496 4960\"\n" +
                        kA5At600 + "KPD_IDC_EDIT_CHOICE_DUPLEX False "}},
        {},
-       "", 0},
+       {}, 0},
       {"no staple position item, which stapled jobs need",
-       {{"*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE: PickOne\n", ""}},
+       {{"*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE: PickOne\n*OptionCommand: {\"@PJL SET STAPLEPOSITION = \" "
+         "\"<0D0A>\"}\n*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_1L_P: \"TOPLEFT\"\n"
+         "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_1R_P: \"TOPRIGHT\"\n"
+         "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_2L_P: \"LEFT2\"\n"
+         "*DefaultKPD_IDC_FINISH_CHOICE_STAPLE_TYPE: IDB_E_STP_1L_P\n*CloseUI: *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE\n",
+         "\n"}},
        {{"*CommandGroup: JobStart", "*CommandGroup JobStart: jobs where StapleOn holds need the item "
                                     "KPD_IDC_FINISH_CHOICE_STAPLE_TYPE, which the model lacks: the driver cancels them"}},
-       "", 0},
+       {}, 0},
+      // A model cut short without a word: each cut is named at its line, and refused.
+      {"a mistyped entry type in the job start, whose item's key then ends the group",
+       {{duplexEntry, " Type : GroupTyp KPD_IDC_EDIT_CHOICE_DUPLEX\n"}},
+       {{"", "1 taken in part; lines outside any statement: 0\n"}},
+       {" Type : GroupTyp ", "*CommandGroup JobStart: \"Type : GroupTyp KPD_IDC_EDIT_CHOICE_DUPLEX\": GroupTyp is no "
+                             "entry type (GroupType, StringType or FontType), so the line makes no command; then "
+                             "KPD_IDC_EDIT_CHOICE_DUPLEX is no line kind (Command or Type), so the group stops "
+                             "there: " + groupRest},
+       0},
+      {"a mistyped line kind in the job start",
+       {{duplexEntry, " Typ : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX\n"}},
+       {{" Typ : ", "*CommandGroup JobStart: \"Typ : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX\": Typ is no line kind "
+                    "(Command or Type), so the group stops there: " + groupRest}},
+       {" Typ : ", "*CommandGroup JobStart: \"Typ : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX\": Typ is no line kind"},
+       0},
+      {"a stray '}' closing the Exclusive rows after the second",
+       {{row2, row2.substr(0, row2.size() - 1) + "}\n"}},
+       {{"", ", 2 Exclusive rows\n"}, {"", "0 taken in part; lines outside any statement: 192\n"}},
+       {"  KPD_IDC_EDIT_CHOICE_DUPLEX NULL", "192 lines" + outside + std::to_string(exclusive + 2) +
+                                                 "): \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL NULL NULL DuplexFilmAlert"},
+       0},
+      {"a '}' line after the 16th Exclusive row",
+       {{row16, row16 + "}\n"}},
+       {{"", ", 16 Exclusive rows\n"}},
+       {"  KPD_IDC_PRESET_BUTTON_PRINTTYPE ", "178 lines" + outside + std::to_string(exclusive + 17) +
+                                                  "): \"KPD_IDC_PRESET_BUTTON_PRINTTYPE NULL"},
+       0},
+      {"NUL bytes in the second Exclusive row",
+       {{row2, nulRow}},
+       {{"", ", 1 Exclusive rows\n"}},
+       {nulRow.substr(0, 12), "*Exclusive: a NUL byte ends its table early, so lines " +
+                                  std::to_string(exclusive + 2) + " to " + last +
+                                  " are passed over: \"<00><00>KPD_IDC_FINISH_CHOICE_STAPLE_TYPE StapleOff"},
+       0},
   };
 }
 
 // Model check and printer add give one report of a faulty model, each finding at its statement's line; printer
-// add refuses only a model that lacks what every job needs or names for every job an item no key stands for,
-// naming the item, and installs the others.
+// add refuses only a model that lacks what every job needs, names for every job an item no key stands for, or of
+// which the parse passed over a statement, a line or a table's rest, naming the first, and installs the others.
 TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
   TempSysRoot root;
   int n = 0;
@@ -233,7 +295,7 @@ TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
     WriteHostFile(file, model);
     const std::string before = RootListing(root.path());
     CheckRun check = Check(file);
-    const bool refused = !f.refusal.empty();
+    const bool refused = !f.refusal.second.empty();
     EXPECT_EQ(check.code, refused ? 1 : 0) << check.out;
     EXPECT_NE(check.out.find(", " + std::to_string(f.gaps) + " without a printable-area row\n"), std::string::npos)
         << check.out;
@@ -245,8 +307,11 @@ TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
     ToolRun add = RunTool({"printer", "add", printer, "--model", file});
     EXPECT_EQ(add.code, refused ? 1 : 0) << add.err;
     if (refused) {
-      EXPECT_NE(add.err.find("cannot add printer '" + printer + "': model file " + file + ": " + f.refusal),
-                std::string::npos) << add.err;
+      const auto& [at, why] = f.refusal;
+      const std::string reason = at.empty() ? why : At(LineOf(model, at), why);
+      EXPECT_NE(check.out.find(reason), std::string::npos) << reason << "\n" << check.out;
+      EXPECT_NE(add.err.find("cannot add printer '" + printer + "': model file " + file + ": " + reason),
+                std::string::npos) << reason << "\n" << add.err;
       EXPECT_EQ(std::count(add.err.begin(), add.err.end(), '\n'), 1) << add.err;
       EXPECT_EQ(RootListing(root.path()), before);  // neither the check nor the refused add wrote anything
       continue;

@@ -91,7 +91,9 @@ int Check(const char* file) {
   for (const auto& g : ctx->commandGroups) groups += g ? 1 : 0;
   std::printf("command strings: %zu, command groups: %d, device fonts: %zu, font cartridges: %zu\n",
               ctx->commandStrings.size(), groups, ctx->deviceFonts.size(), ctx->fontCartridges.size());
-  std::printf("statements: %u read, %u not accepted, %u dropped for syntax\n", st.statements, st.skipped, st.syntaxErrors);
+  std::printf("statements: %u read, %u not accepted, %u dropped for syntax, %u taken in part; lines outside any "
+              "statement: %u\n",
+              st.statements, st.skipped, st.syntaxErrors, st.takenInPart, st.linesOutside);
   const hlcs::tool::ModelReport report = hlcs::tool::ReportModel(*ctx);
   std::printf("page geometry: %zu paper and resolution pairs offered, %zu without a printable-area row\n",
               report.papersAtResolutions, report.withoutGeometry);
@@ -101,6 +103,7 @@ int Check(const char* file) {
   std::string stopped = hlcs::tool::WhereModelStopped(*ctx);
   if (stopped.empty() && !report.noJob.empty()) stopped = "no job can print: " + report.noJob;
   if (stopped.empty()) stopped = report.unknownEntries;
+  if (stopped.empty()) stopped = hlcs::tool::PassedOverReason(*ctx);
   bool failed = !stopped.empty();
   size_t imageSize = 0;
   uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules

@@ -17,10 +17,15 @@ bool ReadModelForCheck(const char* file, std::string* bytes, std::string* why);
 // WhereModelStopped - why a parse is no usable model: "" for a parse that reads to its end and has
 // items, else where it stopped ("the statement of line N is not finished ...", "holds no items ...").
 std::string WhereModelStopped(const core::ModelParseContext& ctx);
+// PassedOverReason - "" when the parse took every statement, line and row of the model, else the first thing it
+// passed over ("line N: what, why") and how many more there are: a model cut short without a word is no usable
+// model.
+std::string PassedOverReason(const core::ModelParseContext& ctx);
 // CompileModelForCheck - reads, parses, packs and relocates a model file in memory; "" when it compiles
 // into a usable model, else the one-line reason (with the file's name where the reason is its content). A
-// model that lacks an item every job needs is no usable model. findings, when given, receives the report's
-// findings other than notes, one line each ("line N: ...", ReportModel).
+// model that lacks an item every job needs, or of which the parse passed over anything, is no usable model.
+// findings, when given, receives the report's findings other than notes, one line each ("line N: ...",
+// ReportModel).
 std::string CompileModelForCheck(const char* file, std::vector<std::string>* findings = nullptr);
 
 }  // namespace hlcs::tool

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/model_items.h"
+#include "model/model_reader.h"
 #include "model/model_rules.h"
 #include "model/model_tables.h"
 
@@ -56,6 +57,42 @@ bool ParseIdList(ModelToken& v, std::vector<FontListEntry>* out) {
 // Command blocks nest at most this deep; a deeper block is dropped.
 constexpr int kMaxBlockDepth = 32;
 
+// The names of the command groups, by their slot in ModelParseContext::commandGroups.
+constexpr const char* kGroupNames[5] = {"JobStart", "JobEnd", "DocReset", "PageStart", "PageEnd"};
+
+std::string GroupPrefix(const ModelParseContext& ctx) {
+  const int slot = ctx.readingGroupSlot;
+  return std::string("*CommandGroup ") + (slot >= 0 && slot < 5 ? kGroupNames[slot] : "?") + ": ";
+}
+
+// NoteLineWithoutCommand - notes the command line at `offset` of the group's text that makes no command, and why.
+void NoteLineWithoutCommand(ModelParseContext& ctx, size_t offset, const std::string& why) {
+  const std::string& text = *ctx.readingGroupText;
+  const uint32_t line = LineInValue(ctx, text, offset);
+  const size_t kept = ctx.stats.passedOver.size();
+  NotePassedOver(ctx, line, GroupPrefix(ctx) + ShownLine(text, offset) + ": " + why + ", so the line makes no command");
+  ctx.groupLineNote = ctx.stats.passedOver.size() > kept ? kept : SIZE_MAX;
+  ctx.groupLineNoteLine = line;
+}
+
+// NoteGroupStop - notes that the group's lines stop at `offset`, before the group's end, and why: only the first
+// stop of a group (the blocks around a stopped block stop with it). A stop on the line of a command line that made
+// no command is told in that line's note.
+void NoteGroupStop(ModelParseContext& ctx, size_t offset, const std::string& why) {
+  if (ctx.readingGroupCut) return;
+  ctx.readingGroupCut = true;
+  const std::string& text = *ctx.readingGroupText;
+  const uint32_t line = LineInValue(ctx, text, offset);
+  const std::string stop =
+      why + ", so the group stops there: " + PassedOverLines(line, LineInValue(ctx, text, text.size()));
+  std::vector<PassedOver>& notes = ctx.stats.passedOver;
+  if (ctx.groupLineNoteLine == line && ctx.groupLineNote < notes.size()) {
+    notes[ctx.groupLineNote].what += "; then " + stop;
+    return;
+  }
+  NotePassedOver(ctx, line, GroupPrefix(ctx) + ShownLine(text, offset) + ": " + stop);
+}
+
 std::unique_ptr<CommandBlock> ParseCommandBlock(ModelParseContext& ctx, ModelToken& v, bool elseAllowed, int depth);
 
 // ParseConditionalCommand - a "Command" line: Judge reference, then a nested block; false drops the node.
@@ -66,8 +103,15 @@ bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode*
     uint32_t r = ResolveRuleRef(ctx, ref, kRefJudge);
     judge = r & 0xffff;
   }
-  if (!SkipPastChar(v, '{')) return false;
-  if (depth >= kMaxBlockDepth) return false;
+  const size_t at = v.cursor;
+  if (!SkipPastChar(v, '{')) {
+    NoteGroupStop(ctx, at, "no '{' opens the block of its Command line");
+    return false;
+  }
+  if (depth >= kMaxBlockDepth) {
+    NoteGroupStop(ctx, v.cursor, "its blocks nest deeper than " + std::to_string(kMaxBlockDepth));
+    return false;
+  }
   if (judge) ctx.readingConditions.push_back({judge, false});
   auto nested = ParseCommandBlock(ctx, v, judge != 0, depth + 1);
   if (judge) ctx.readingConditions.pop_back();
@@ -107,7 +151,10 @@ bool ParseCommandEntry(ModelParseContext& ctx, ModelToken& v, CommandNode* node)
     case 2: {
       char* n = NextWord(v, &stop);
       int32_t number = n ? ParseRuleNumber(n) : 0;
-      if (number == 0) return false;
+      if (number == 0) {
+        NoteLineWithoutCommand(ctx, word - v.text.data(), "StringType names no CommandString number");
+        return false;
+      }
       node->kind = 2;
       node->number = number;
       return true;
@@ -116,6 +163,9 @@ bool ParseCommandEntry(ModelParseContext& ctx, ModelToken& v, CommandNode* node)
       node->kind = 4;
       return true;
     default:
+      NoteLineWithoutCommand(
+          ctx, word - v.text.data(),
+          std::string(*word ? word : "it") + " is no entry type (GroupType, StringType or FontType)");
       return false;
   }
 }
@@ -126,9 +176,21 @@ void ParseCommandLines(ModelParseContext& ctx, ModelToken& v, std::vector<Comman
   for (;;) {
     unsigned char stop = 0;
     char* word = NextWord(v, &stop);
-    if (!word) return;
+    if (!word) {
+      if (v.cursor < v.text.size()) NoteGroupStop(ctx, v.cursor, "a NUL byte ends its text");
+      return;
+    }
+    const size_t at = word - v.text.data();
     int kind = LookupNameTable(kCommandLineKindTable, word);
-    if (kind == 0 || !SkipPastChar(v, ':')) return;
+    if (kind == 0) {
+      NoteGroupStop(ctx, at, (*word ? std::string(word) : std::string("a line without a word")) +
+                                 " is no line kind (Command or Type)");
+      return;
+    }
+    if (!SkipPastChar(v, ':')) {
+      NoteGroupStop(ctx, at, std::string("no ':' follows ") + word);
+      return;
+    }
     CommandNode node;
     bool made = kind == 1 ? ParseConditionalCommand(ctx, v, &node, depth) : ParseCommandEntry(ctx, v, &node);
     if (made) list.push_back(std::move(node));
@@ -265,18 +327,34 @@ int OnCommandGroup(ModelParseContext& ctx, ModelStatement& st) {
   static constexpr int kSlotOfPosition[6] = {-1, 0, 1, 3, 4, 2};
   ModelToken& v = st.value;
   v.cursor = 0;
+  const std::string written = v.text;  // the value as written, for the notes of lines it does not take
   unsigned char stop = 0;
   char* word = NextWord(v, &stop);
   int position = word ? LookupNameTable(kCommandPositionTable, word) : 0;
-  if (position <= 0 || position > 5) return 1;
+  if (position <= 0 || position > 5) {
+    const std::string named = word ? "its position " + std::string(word) : std::string("it names no position");
+    NotePassedOver(ctx, ctx.statementLine,
+                   "*CommandGroup: " + named +
+                       " is none of JobStart, JobEnd, PageStart, PageEnd and DocReset, so the group is not taken");
+    return 1;
+  }
   if (stop != '{') {
     SkipBlanks(v);
-    if (v.Cur() != '{') return 1;
+    if (v.Cur() != '{') {
+      NotePassedOver(ctx, ctx.statementLine,
+                     std::string("*CommandGroup ") + word + ": no '{' opens its lines, so the group is not taken");
+      return 1;
+    }
     ++v.cursor;
   }
   ctx.readingGroupSlot = kSlotOfPosition[position];
   ctx.readingConditions.clear();
+  ctx.readingGroupText = &written;
+  ctx.readingGroupCut = false;
+  ctx.groupLineNote = SIZE_MAX;
+  ctx.groupLineNoteLine = 0;
   auto block = ParseCommandBlock(ctx, v, false, 0);
+  ctx.readingGroupText = nullptr;
   ctx.readingGroupSlot = -1;
   if (block) {
     ctx.commandGroups[kSlotOfPosition[position]] = std::move(block);

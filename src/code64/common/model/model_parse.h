@@ -181,7 +181,10 @@ struct PassedOver {
 // Counts of what a parse passed over, for the check command.
 struct ParseStats {
   std::vector<PassedOver> passedOver;  // the first kMaxPassedOver of them
+  uint32_t passedOverCount = 0;        // all of them
   uint32_t statements = 0, skipped = 0, syntaxErrors = 0, droppedExclusiveRows = 0;
+  uint32_t takenInPart = 0;   // statements accepted with a part passed over (a row, a command line, a table's end)
+  uint32_t linesOutside = 0;  // lines that hold text but no statement (no '*' at their start)
   uint32_t firstSyntaxLine = 0;  // line where the first dropped statement started
   uint32_t unfinishedLine = 0;   // line of a statement the end of the file cut off
 };
@@ -199,6 +202,12 @@ struct ModelParseContext {
   std::vector<DroppedGroupEntry> droppedGroupEntries;
   int readingGroupSlot = -1;
   std::vector<CommandCondition> readingConditions;
+  // While a command group is read: its value as written, whether its lines have already stopped early, and the
+  // note of the last command line that made no command (its index in stats.passedOver and its line).
+  const std::string* readingGroupText = nullptr;
+  bool readingGroupCut = false;
+  size_t groupLineNote = SIZE_MAX;
+  uint32_t groupLineNoteLine = 0;
   std::vector<FontListEntry> deviceFonts, fontCartridges;
   bool hasDeviceFonts = false, hasFontCartridges = false;
   // Slot tables while reading: the last base item of each setting id (index by SlotIndex).

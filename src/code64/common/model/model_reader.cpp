@@ -1,6 +1,7 @@
 // The model-description reader: statements cut from the file's bytes and handed to their keyword's handler.
 #include "model/model_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -25,6 +26,11 @@ struct ModelReader {
   bool lead[256] = {};  // DBCS lead bytes of the ANSI code page
   uint32_t line = 1;    // line of the cursor, for reports
   uint32_t statementLine = 0;  // line where the last statement started
+  // Lines with text but no statement met since the last statement (counted only when asked): how many, and the
+  // first one's line and offset.
+  bool noteStrayLines = false;
+  uint32_t strayLines = 0, strayLine = 0;
+  size_t strayOffset = 0;
 };
 
 namespace {
@@ -60,6 +66,20 @@ int SkipToLineEnd(ModelReader* r) {
   return kReadOk;
 }
 
+// NoteStrayLine - counts the line starting at `at` when it holds text but no statement; blank lines and comments
+// ('*%', '#' or '%' after any blanks) are not counted, nor the rest of a line the reader stopped in.
+void NoteStrayLine(ModelReader* r, size_t at) {
+  if (at > 0 && !IsLineEnd(r->base[at - 1])) return;
+  size_t i = at;
+  while (i < r->size && IsBlank(r->base[i])) ++i;
+  if (i >= r->size || IsLineEnd(r->base[i]) || r->base[i] == '#' || r->base[i] == '%') return;
+  if (r->base[i] == '*' && i + 1 < r->size && r->base[i + 1] == '%') return;
+  if (r->strayLines++ == 0) {
+    r->strayLine = r->line;
+    r->strayOffset = at;
+  }
+}
+
 // ReadKeywordToken - finds the next statement start: a '*' not followed by '%'.
 int ReadKeywordToken(ModelReader* r) {
   unsigned char b;
@@ -73,6 +93,7 @@ int ReadKeywordToken(ModelReader* r) {
         return kReadOk;
       }
     }
+    if (r->noteStrayLines) NoteStrayLine(r, r->pos - 1);
     if (SkipToLineEnd(r) == kReadEof) return kReadEof;
   }
 }
@@ -244,14 +265,6 @@ bool IsModelKeyword(const std::string& kw) {
   return false;
 }
 
-// StatementText - the statement as written up to its colon: keyword and options.
-std::string StatementText(const ModelStatement& st) {
-  std::string text = "*" + st.keyword.text;
-  if (!st.option.text.empty()) text += " " + st.option.text;
-  if (!st.option2.text.empty()) text += " " + st.option2.text;
-  return text;
-}
-
 // NotAcceptedReason - why a statement the handlers refused was not accepted, in the words of the model.
 std::string NotAcceptedReason(const ModelParseContext& ctx, const ModelStatement& st) {
   const std::string& kw = st.keyword.text;
@@ -268,38 +281,69 @@ std::string NotAcceptedReason(const ModelParseContext& ctx, const ModelStatement
   return "its item " + key + " is not open";
 }
 
+// LastReadLine - the line of the last byte the reader took.
+uint32_t LastReadLine(const ModelReader* r) {
+  return r->pos > 0 && r->base[r->pos - 1] == '\n' ? r->line - 1 : r->line;
+}
+
+// The statement read before a run of lines outside any statement, to say where it ended.
+struct StatementBefore {
+  std::string keyword;
+  uint32_t line = 0, end = 0;
+  bool syntax = false;
+};
+
+// NoteStrayLines - notes the lines with text but no statement that the reader met before the statement it read last.
+void NoteStrayLines(ModelParseContext& ctx, ModelReader* r, const StatementBefore& before) {
+  const uint32_t n = r->strayLines;
+  if (n == 0) return;
+  r->strayLines = 0;
+  ctx.stats.linesOutside += n;
+  std::string what = (n == 1 ? std::string("a line") : std::to_string(n) + " lines") +
+                     " outside any statement, passed over (a statement starts with '*' at the start of a line";
+  const char* them = n == 1 ? " before it" : " before them";
+  if (before.line && before.syntax)
+    what += "; the statement of line " + std::to_string(before.line) + them + " was dropped for syntax";
+  else if (before.line)
+    what += "; the *" + before.keyword + " statement of line " + std::to_string(before.line) + them + " ends at line " +
+            std::to_string(before.end);
+  what += "): " + ShownLine({reinterpret_cast<const char*>(r->base), r->size}, r->strayOffset);
+  NotePassedOver(ctx, r->strayLine, std::move(what));
+}
+
 std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
   if (!r) return nullptr;
   std::unique_ptr<ModelParseContext> ctx;
   int code = kReadOk;
+  r->noteStrayLines = true;
   try {
     ctx = std::make_unique<ModelParseContext>();
     ModelStatement st;
+    StatementBefore before;
     while (code == kReadOk || code == kReadSyntax) {
       code = ReadModelStatement(st, r);
+      NoteStrayLines(*ctx, r, before);
       uint32_t line = r->statementLine;
       ParseStats& stats = ctx->stats;
-      auto note = [&](std::string what) {
-        if (stats.passedOver.size() < kMaxPassedOver) stats.passedOver.push_back({line, std::move(what)});
-      };
       if (code == kReadOk) {
         ++stats.statements;
-        uint32_t dropped = stats.droppedExclusiveRows;
+        const uint32_t notes = stats.passedOverCount;
         ctx->statementLine = line;
         if (DispatchModelStatement(*ctx, st) != kReadOk) {
           ++stats.skipped;
-          note(StatementText(st) + ": not accepted (" + NotAcceptedReason(*ctx, st) + ")");
-        } else if (stats.droppedExclusiveRows != dropped) {
-          note("*Exclusive: " + std::to_string(stats.droppedExclusiveRows - dropped) +
-               " rows after the first Exclusive statement not linked");
+          NotePassedOver(*ctx, line, StatementText(st) + ": not accepted (" + NotAcceptedReason(*ctx, st) + ")");
+        } else if (stats.passedOverCount != notes) {
+          ++stats.takenInPart;
         }
       } else if (code == kReadSyntax) {
         ++stats.syntaxErrors;
         if (!stats.firstSyntaxLine) stats.firstSyntaxLine = line;
-        note("syntax error" + (st.keyword.text.empty() ? std::string() : " in *" + st.keyword.text));
+        NotePassedOver(*ctx, line,
+                       "syntax error" + (st.keyword.text.empty() ? std::string() : " in *" + st.keyword.text));
       } else if (code == kReadEof && !st.keyword.text.empty()) {
         ctx->stats.unfinishedLine = line;  // a statement cut off by the end of the file
       }
+      before = {st.keyword.text, line, LastReadLine(r), code == kReadSyntax};
     }
   } catch (const std::bad_alloc&) {
     code = kReadNoMemory;
@@ -311,6 +355,54 @@ std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
 }
 
 }  // namespace
+
+void NotePassedOver(ModelParseContext& ctx, uint32_t line, std::string what) {
+  ParseStats& stats = ctx.stats;
+  ++stats.passedOverCount;
+  if (stats.passedOver.size() < kMaxPassedOver) stats.passedOver.push_back({line, std::move(what)});
+}
+
+std::string StatementText(const ModelStatement& st) {
+  std::string text = "*" + st.keyword.text;
+  if (!st.option.text.empty()) text += " " + st.option.text;
+  if (!st.option2.text.empty()) text += " " + st.option2.text;
+  return text;
+}
+
+uint32_t LineInValue(const ModelParseContext& ctx, std::string_view value, size_t offset) {
+  offset = std::min(offset, value.size());
+  return ctx.statementLine + static_cast<uint32_t>(std::count(value.begin(), value.begin() + offset, '\n'));
+}
+
+std::string ShownLine(std::string_view text, size_t offset) {
+  constexpr size_t kShownChars = 72;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  offset = std::min(offset, text.size());
+  size_t start = offset, end = offset;
+  while (start > 0 && !IsLineEnd(static_cast<unsigned char>(text[start - 1]))) --start;
+  while (end < text.size() && !IsLineEnd(static_cast<unsigned char>(text[end]))) ++end;
+  while (start < end && IsBlank(static_cast<unsigned char>(text[start]))) ++start;
+  while (end > start && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
+  std::string shown = "\"";
+  for (size_t i = start; i < end; ++i) {
+    if (shown.size() > kShownChars) {
+      shown += "...";
+      break;
+    }
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7f) {
+      shown += static_cast<char>(b);
+    } else {
+      shown += {'<', kHex[b >> 4], kHex[b & 15], '>'};
+    }
+  }
+  return shown + "\"";
+}
+
+std::string PassedOverLines(uint32_t first, uint32_t last) {
+  if (last <= first) return "the rest of line " + std::to_string(first) + " is passed over";
+  return "lines " + std::to_string(first) + " to " + std::to_string(last) + " are passed over";
+}
 
 std::unique_ptr<ModelParseContext> ParseModelFile(const char16_t* path) { return ParseWithReader(OpenModelReader(path)); }
 

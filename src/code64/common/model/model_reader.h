@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "model/model_parse.h"
 
@@ -24,5 +26,19 @@ int GetModelFileVersion(const char16_t* path, char16_t* buffer);
 void ReadModelFileVersion(void* file, char16_t* buffer);
 // GetModelTextVersion - the same from model text in memory (the buffer is left as it is when none).
 void GetModelTextVersion(const void* bytes, size_t size, char16_t* buffer);
+
+// What a parse did not take, noted for the check command with its line and why; the driver's parse notes the
+// same and goes on as before.
+// NotePassedOver - notes one thing passed over (the first kMaxPassedOver are kept, all are counted).
+void NotePassedOver(ModelParseContext& ctx, uint32_t line, std::string what);
+// StatementText - the statement as written up to its colon: '*', keyword and options.
+std::string StatementText(const ModelStatement& st);
+// LineInValue - the file line of byte `offset` of the value of the statement being handled.
+uint32_t LineInValue(const ModelParseContext& ctx, std::string_view value, size_t offset);
+// ShownLine - the line of `text` that holds byte `offset`, blanks trimmed, quoted, control and non-ASCII bytes
+// written as <XX>, cut after about 72 characters.
+std::string ShownLine(std::string_view text, size_t offset);
+// PassedOverLines - "lines A to B are passed over", or "the rest of line A is passed over" when B is A.
+std::string PassedOverLines(uint32_t first, uint32_t last);
 
 }  // namespace hlcs::core

@@ -6,6 +6,7 @@
 
 #include "model/model_image.h"
 #include "model/model_items.h"
+#include "model/model_reader.h"
 #include "model/model_tables.h"
 #include "record/session.h"
 
@@ -136,29 +137,53 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
   }
 }
 
+// How a body's table ended before the end of its value.
+enum class BodyCut { kNone, kNulByte, kTextAfter };
+
 // ReadEntryBody - calls `position(index, text)` for every token of a braced body, positions counted
-// per entry of `width` positions; ends at the '}' closing the first '{' or at the end of the value.
+// per entry of `width` positions; ends at the '}' closing the first '{' or at the end of the value. A NUL
+// byte ends the value early, and text after that '}' is not read: either sets *cutAt to where the
+// unread text starts.
 template <typename Fn>
-void ReadEntryBody(ModelToken& v, int width, Fn position) {
+BodyCut ReadEntryBody(ModelToken& v, int width, Fn position, size_t* cutAt) {
   v.cursor = 0;
   int depth = 0, index = 0;
   bool opened = false;
   std::string tok;
   for (;;) {
     int kind = ScanRuleToken(v, &tok);
-    if (kind == kTokOther && tok.empty()) return;  // end of the value
+    if (kind == kTokOther && tok.empty()) {  // end of the value, or a NUL byte in it
+      *cutAt = v.cursor;
+      return v.cursor < v.text.size() ? BodyCut::kNulByte : BodyCut::kNone;
+    }
     if (kind == kTokBracket && tok == "{") {
       ++depth;
       opened = true;
       continue;
     }
     if (kind == kTokBracket && tok == "}") {
-      if (--depth <= 0 && opened) return;
+      if (--depth <= 0 && opened) {
+        SkipBlanks(v);
+        *cutAt = v.cursor;
+        return v.cursor < v.text.size() ? BodyCut::kTextAfter : BodyCut::kNone;
+      }
       continue;
     }
     position(index, tok);
     index = (index + 1) % width;
   }
+}
+
+// NoteBodyCut - notes the part of a rule statement's value that its table did not read (`written` is the value
+// as written).
+void NoteBodyCut(ModelParseContext& ctx, const ModelStatement& st, const std::string& written, BodyCut cut,
+                 size_t at) {
+  if (cut == BodyCut::kNone) return;
+  const uint32_t line = LineInValue(ctx, written, at), last = LineInValue(ctx, written, written.size());
+  const std::string why = cut == BodyCut::kNulByte ? "a NUL byte ends its table early"
+                                                   : "text follows the '}' that closes its table";
+  NotePassedOver(ctx, line, StatementText(st) + ": " + why + ", so " + PassedOverLines(line, last) + ": " +
+                                ShownLine(written, at));
 }
 
 uint16_t Style(const NameTableRow* table, const std::string& text) {
@@ -188,10 +213,16 @@ int OnEntryBlock(ModelParseContext& ctx, ModelStatement& st, int table, int widt
   int32_t number = BlockHeader(ctx, st, table);
   if (number == 0) return 0;
   RuleBlock<Entry> block{number, {}, ctx.statementLine};
-  ReadEntryBody(st.value, width, [&](int pos, const std::string& tok) {
-    if (pos == 0) block.entries.emplace_back();
-    fill(block.entries.back(), pos, tok);
-  });
+  const std::string written = st.value.text;  // the scan blanks what it reads
+  size_t cutAt = 0;
+  BodyCut cut = ReadEntryBody(
+      st.value, width,
+      [&](int pos, const std::string& tok) {
+        if (pos == 0) block.entries.emplace_back();
+        fill(block.entries.back(), pos, tok);
+      },
+      &cutAt);
+  NoteBodyCut(ctx, st, written, cut, cutAt);
   list.push_back(std::move(block));
   return 1;
 }
@@ -341,7 +372,9 @@ int OnAlertAction(ModelParseContext& ctx, ModelStatement& st) {
 
 int OnExclusive(ModelParseContext& ctx, ModelStatement& st) {
   std::vector<ExclusiveRule> rows;
-  ReadEntryBody(st.value, 8, [&](int pos, const std::string& tok) {
+  const std::string written = st.value.text;  // the scan blanks what it reads
+  size_t cutAt = 0;
+  BodyCut cut = ReadEntryBody(st.value, 8, [&](int pos, const std::string& tok) {
     if (pos == 0) rows.emplace_back();
     ExclusiveRule& r = rows.back();
     switch (pos) {
@@ -354,13 +387,17 @@ int OnExclusive(ModelParseContext& ctx, ModelStatement& st) {
       case 6: r.transact2 = ResolveRuleRef(ctx, tok.c_str(), kRefTransact); break;
       case 7: r.lockMark = ResolveRuleRef(ctx, tok.c_str(), kRefJudge); break;
     }
-  });
+  }, &cutAt);
+  NoteBodyCut(ctx, st, written, cut, cutAt);
   if (rows.empty()) return 1;
   // Only the first statement that makes rows is linked; the rows of later ones are passed over (and freed).
-  if (ctx.exclusiveRows.empty())
+  if (ctx.exclusiveRows.empty()) {
     ctx.exclusiveRows = std::move(rows);
-  else
+  } else {
     ctx.stats.droppedExclusiveRows += static_cast<uint32_t>(rows.size());
+    NotePassedOver(ctx, ctx.statementLine, "*Exclusive: " + std::to_string(rows.size()) +
+                                               " rows after the first Exclusive statement not linked");
+  }
   return 1;
 }
 

@@ -226,6 +226,13 @@ TEST_F(PrinterCommandTest, NamesThatBreakALineOrRunTooLongAreRefusedShortly) {
       {{"printer", "add", "a\xe2\x80\x8f" "b"}, "'a\\u200Fb' holds"},
       {{"printer", "add", "a\xd8\x9c" "b"}, "'a\\u061Cb' holds"},
       {{"printer", "rename", "A", "a\xe2\x80\xae" "b"}, "holds a control or line-breaking character"},
+      // The device names the system reserves, alone or with an extension, and names of only blanks.
+      {{"printer", "add", "CON"}, "'CON' is a device name the system reserves"},
+      {{"printer", "add", "lpt1"}, "'lpt1' is a device name the system reserves"},
+      {{"printer", "add", "Nul.txt"}, "'Nul.txt' is a device name the system reserves"},
+      {{"printer", "add", " "}, "' ' is only blanks"},
+      {{"printer", "rename", "A", "com3"}, "'com3' is a device name the system reserves"},
+      {{"printer", "rename", "A", "   "}, "'   ' is only blanks"},
       {{"printer", "add", longName}, "too long (at most 220 characters)"},
       {{"printer", "remove", longName}, "too long (at most 220 characters)"},
       {{"settings", longName}, "too long (at most 220 characters)"},

@@ -253,6 +253,16 @@ std::string PrinterNameProblem(std::string_view name, bool forNew) {
       return "the printer name " + Quoted(name) + " holds a '\\' or ',', which names cannot hold";
     i += length;
   }
+  if (forNew) {
+    switch (HlcsPrinterNameFault(wide.c_str(), wide.size())) {
+      case HLCS_PRINTER_NAME_BLANK: return "the printer name " + Quoted(name) + " is only blanks";
+      case HLCS_PRINTER_NAME_RESERVED:
+        return "the printer name " + Quoted(name) +
+               " is a device name the system reserves (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or "
+               "without an extension)";
+      default: break;
+    }
+  }
   return {};
 }
 

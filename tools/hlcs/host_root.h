@@ -72,7 +72,8 @@ bool IsUtf8(std::string_view text);
 // PrinterNameProblem - why a command-line text cannot name a printer, as an error line says it; "" when it can.
 // Refused: a text that is not UTF-8 or is empty, one longer than a printer name can be (a connection's
 // \\SERVER\PRINTER also counts its server), one holding a character that breaks a list of names one a line; with
-// forNew (a name to be given) also a backslash or a comma.
+// forNew (a name to be given) also a backslash or a comma, a name of only blanks, and a device name the system
+// reserves (HlcsPrinterNameFault).
 std::string PrinterNameProblem(std::string_view name, bool forNew);
 // OnePrinterName - the single printer-name argument of a subcommand (argv[0] of argc), as UTF-16: kExitOk, or
 // kExitUsage after the command's usage error line (no name, more arguments, an option, a name that cannot be).

@@ -303,6 +303,14 @@ TEST_F(PrinterTest, AddPrinterRefusesBadInput) {
       {u"a\u2028b", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
       {u"a\u202Eb", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
       {u"a\u2067b", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      // The names the system reserves for devices, and names of only blanks.
+      {u"CON", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"lpt1", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"Nul.txt", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"com9 .log", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"AUX.", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u" ", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"   ", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
       {u"New", nullptr, driver.data(), ERROR_UNKNOWN_PORT},
       {u"New", port.data(), missing.data(), ERROR_UNKNOWN_PRINTER_DRIVER},
   };
@@ -314,6 +322,12 @@ TEST_F(PrinterTest, AddPrinterRefusesBadInput) {
     add.pDriverName = c.driver;
     EXPECT_EQ(nullptr, AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&add)));
     EXPECT_EQ(c.error, GetLastError());
+  }
+  EXPECT_EQ(LocalPrinterNames(), std::vector<std::u16string>{u"Office HLCS 1"});
+  // Names like the reserved ones are taken.
+  for (std::u16string name : {u"CONSOLE", u"COM10", u"LPT1x.prn", u" a "}) {
+    SCOPED_TRACE(U8(name));
+    EXPECT_EQ(HlcsPrinterNameFault(name.c_str(), name.size()), HLCS_PRINTER_NAME_OK);
   }
 }
 

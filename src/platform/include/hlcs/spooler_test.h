@@ -16,6 +16,9 @@ typedef enum HLCS_PRINTER_NAME_FAULT {
   HLCS_PRINTER_NAME_TOO_LONG,     // more than HLCS_MAX_PRINTER_NAME units
   HLCS_PRINTER_NAME_SEPARATOR,    // a backslash or a comma
   HLCS_PRINTER_NAME_BREAKS_LINE,  // a character of HlcsNameBreaksLine
+  HLCS_PRINTER_NAME_BLANK,        // only blanks
+  HLCS_PRINTER_NAME_RESERVED,     // a device name the system reserves (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9), case
+                                  // ignored, alone or before an extension ("con.txt")
 } HLCS_PRINTER_NAME_FAULT;
 
 // HlcsPrinterNameFault - why the spooler takes no printer of the name (its first `length` units, or up to its NUL when

@@ -8,6 +8,7 @@
 #include "internal/call_counts.h"
 #include "internal/machine.h"
 #include "spooler/pack.h"
+#include "spooler/ports.h"
 #include "spooler/printer_handle.h"
 #include "spooler/ui.h"
 #include "sysinfo/environment.h"
@@ -364,6 +365,11 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
             return FALSE;
           }
         }
+        // A port changed must be one a job may be written to; the port kept is not asked about again.
+        if (in->pPortName && in->pPortName != p.port && (rc = PortRefusal(in->pPortName)) != ERROR_SUCCESS) {
+          SetLastError(rc);
+          return FALSE;
+        }
         if (in->pDriverName && !SameName(in->pDriverName, p.driver)) {
           Driver d;
           if (LoadDriver(in->pDriverName, d) != ERROR_SUCCESS) {
@@ -563,6 +569,10 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     }
     if (!in->pPortName || !*in->pPortName) {
       SetLastError(ERROR_UNKNOWN_PORT);
+      return nullptr;
+    }
+    if (DWORD refused = PortRefusal(in->pPortName); refused != ERROR_SUCCESS) {
+      SetLastError(refused);
       return nullptr;
     }
     if (in->pDevMode && !ValidDevMode(in->pDevMode)) {

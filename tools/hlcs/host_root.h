@@ -38,6 +38,13 @@ bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* ou
 // CheckHostTarget - whether a host file can be written whole: its folder is there and may be written, and the file,
 // when there, is a regular file; false with a one-line reason ("cannot write F: ...") otherwise.
 bool CheckHostTarget(const std::string& path, std::string* why);
+// HostTargetProblem - CheckHostTarget's reason alone ("not a regular file"); empty when the file can be written.
+std::string HostTargetProblem(const std::string& path);
+// CheckHostOutput - CheckHostTarget for a file a command writes aside and renames into place, which would put a file
+// in the place of a symbolic link: a link is refused ("cannot write 'F': it is a symbolic link"), naming followOption
+// when the command has an option that writes the file the link points to; with follow, *file becomes that file and
+// is checked instead. False with a one-line reason.
+bool CheckHostOutput(std::string* file, const char* followOption, bool follow, std::string* why);
 // HostFileAside - a host file's new bytes written aside in its folder (".NAME.PID.tmp") and flushed, then renamed over
 // it by Commit, or removed by Discard (or the object's end): a reader, a kill or a failure leaves the old file or the
 // new one, whole. Write first checks the target as CheckHostTarget does and removes the asides of the same file that

@@ -340,6 +340,13 @@ bool ValidPrinterName(const std::u16string& name) {
   return HlcsPrinterNameFault(name.c_str(), name.size()) == HLCS_PRINTER_NAME_OK;
 }
 
+// ValidServerName - a print server's name as its printers' names take it: what a printer name may hold, where the
+// device names and blank names that no new printer may have stay the names of servers made with them.
+bool ValidServerName(const std::u16string& name) {
+  const HLCS_PRINTER_NAME_FAULT fault = HlcsPrinterNameFault(name.c_str(), name.size());
+  return fault == HLCS_PRINTER_NAME_OK || fault == HLCS_PRINTER_NAME_BLANK || fault == HLCS_PRINTER_NAME_RESERVED;
+}
+
 // FileSystemName - a file name as the machine's file system keeps it: trailing dots and spaces dropped.
 std::u16string FileSystemName(std::u16string name) {
   while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
@@ -598,7 +605,7 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   // A printer of an emulated print server is known by its UNC name.
   std::u16string host, full = name;
   if (serverName && *serverName) {
-    if (!tool::Wide(serverName, &host) || !ValidPrinterName(host)) return ERROR_INVALID_NAME;
+    if (!tool::Wide(serverName, &host) || !ValidServerName(host)) return ERROR_INVALID_NAME;
     host = u"\\\\" + host;
     full = host + u"\\" + name;
   }

@@ -325,13 +325,65 @@ TEST_F(PrintCommandTest, AJobIsWrittenIntoAPipePortAndAPortThatCannotTakeItFails
   EXPECT_EQ(gone.err, "hlcs print: job 3 failed at its end: the folder C:\\Jobs of its port C:\\Jobs\\g.prn (host file " +
                           root_.Host("c/Jobs/g.prn") + ") does not exist\n");
   EXPECT_FALSE(std::filesystem::exists(root_.Host("c/Jobs")));
-  // A port that is a folder.
-  std::filesystem::create_directories(root_.Host("c/Folder"));
+  // A port that became a folder after the printer was added.
   ASSERT_EQ(0, RunTool({"printer", "add", "D", "--port", "C:\\Folder"}).code);
+  std::filesystem::create_directories(root_.Host("c/Folder"));
   ToolRun folder = RunTool({"print", "D", "--test-page"});
   EXPECT_EQ(folder.code, 1);
   EXPECT_EQ(folder.err, "hlcs print: job 4 failed at its end: cannot write its port C:\\Folder: it is a folder\n");
   EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Folder")));
+}
+
+// Each job checks its port where it resolves then: a folder of the port swapped for a link into the driver's or the
+// settings folder, or a link put at the port's place that points at a file of the machine, fails the job with one line
+// naming the place, and the file there stays whole. A link at the port's place that points elsewhere is replaced by
+// the job's file, not followed.
+TEST_F(PrintCommandTest, APortThatNowResolvesAmongTheMachinesFilesFailsTheJob) {
+  const std::string driverFolder = root_.Host("c/Windows/System32/spool/drivers/x64/3");
+  const std::string library = driverFolder + "/hlcsui.dll", ini = root_.Host("c/_hlcs/TV15D170.ini");
+  const std::string libraryBytes = ReadHostFile(library);
+  const std::string windows = "it is in the machine's system folder C:\\Windows, whose files it would replace\n";
+  const struct {
+    std::string port;    // as printer add is given it, in a folder of its own
+    std::string link;    // what is a link when the job prints
+    std::string target;  // where the link points
+    std::string err;     // the end of the job's one line
+  } cases[] = {
+      {root_.Host("c/pp/hlcsui.dll"), root_.Host("c/pp"), driverFolder, "its port C:\\pp\\hlcsui.dll: " + windows},
+      {root_.Host("c/qq/TV15D170.ini"), root_.Host("c/qq"), root_.Host("c/_hlcs"),
+       "its port C:\\qq\\TV15D170.ini: it is in the driver's settings folder C:\\_hlcs, whose files it would "
+       "replace\n"},
+      {root_.Host("c/rr/out.prn"), root_.Host("c/rr/out.prn"), library, "its port C:\\rr\\out.prn: " + windows},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    const std::string printer = "T" + std::to_string(++n);
+    std::filesystem::create_directories(std::filesystem::path(c.port).parent_path());
+    ToolRun add = RunTool({"printer", "add", printer, "--port", c.port});
+    ASSERT_EQ(0, add.code) << add.err;
+    std::filesystem::remove(c.link);
+    std::filesystem::create_symlink(c.target, c.link);
+    const std::string iniBytes = ReadHostFile(ini);
+    ToolRun r = RunTool({"print", printer, "--test-page"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(" failed at its end: cannot write " + c.err), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+    EXPECT_EQ(ReadHostFile(ini), iniBytes);
+  }
+  EXPECT_TRUE(ReadHostFile(library) == libraryBytes) << "the driver's library was replaced";
+  // A link to a file elsewhere is replaced, and the file it pointed to stays.
+  const std::string elsewhere = root_.Host("c/elsewhere.txt"), port = root_.Host("c/ss/out.prn");
+  WriteHostFile(elsewhere, "kept");
+  std::filesystem::create_directories(root_.Host("c/ss"));
+  ASSERT_EQ(0, RunTool({"printer", "add", "S", "--port", port}).code);
+  std::filesystem::create_symlink(elsewhere, port);
+  ToolRun printed = RunTool({"print", "S", "--test-page"});
+  ASSERT_EQ(printed.code, 0) << printed.err;
+  EXPECT_EQ(ReadHostFile(elsewhere), "kept");
+  EXPECT_FALSE(std::filesystem::is_symlink(port));
+  EXPECT_GT(std::filesystem::file_size(port), 0u);
 }
 
 // The user's Printing Preferences are where settings, jobs and an application's document sheet start: the test

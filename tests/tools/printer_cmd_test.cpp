@@ -54,6 +54,7 @@ TEST_F(PrinterCommandTest, UsageErrorsAndFailuresHaveOneLineAndTheirExitCode) {
       {{"printer"}, {}, 2, "missing subcommand"},
       {{"printer", "frob"}, {}, 2, "unknown subcommand 'frob'"},
       {{"printer", "add", "P", "--model"}, {}, 2, "--model needs a file"},
+      {{"printer", "add", "P", "--port", ""}, {}, 2, "--port needs a file"},  // not the default port
       {{"printer", "add", "P", "--model", Model(), "--colour"}, {}, 2, "unknown option '--colour'"},
       {{"printer", "list", "extra"}, {}, 2, "unexpected argument 'extra'"},
       {{"printer", "remove"}, {}, 2, "needs a printer name"},
@@ -137,21 +138,34 @@ TEST_F(PrinterCommandTest, NamesThatAreNotUtf8AreRefused) {
   EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
 }
 
-// A port that could not take a job, or whose jobs would replace the driver's own files, is refused with one line
-// naming why; the driver's library stays whole, and no folder is made.
+// A port that could not take a job, or whose jobs would replace the machine's own files, is refused with one line
+// naming why: a port in a missing folder, a folder, a file in the machine's Windows folder (also through a link to a
+// folder of it), in the driver's settings folder, among the machine's files beside its drives or in the host's system
+// folders. The driver's library and the settings INI stay whole, and no folder is made.
 TEST_F(PrinterCommandTest, APortInAMissingFolderOrAmongTheDriversFilesIsRefused) {
   ASSERT_EQ(0, RunTool({"printer", "add", "A", "--model", Model()}).code);
   const std::string library = root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsui.dll");
-  const std::string bytes = ReadHostFile(library);
-  const std::string missing = root_.Host("missing/x.prn");
+  const std::string ini = root_.Host("c/_hlcs/TV15D170.ini");
+  const std::string bytes = ReadHostFile(library), iniBytes = ReadHostFile(ini);
+  const std::string missing = root_.Host("missing/x.prn"), store = root_.Host("spooler/x.prn");
+  const std::string root = std::filesystem::canonical(root_.path()).string();
+  std::filesystem::create_directories(root_.Host("c/Jobs"));
+  std::filesystem::create_symlink(root_.Host("c/Windows/System32/spool/drivers/x64/3"), root_.Host("c/link"));
+  const std::string cannot = "hlcs printer: cannot add printer 'P': its port ";
+  const std::string windows = " is in the machine's system folder C:\\Windows, whose files it would replace\n";
   const struct {
     std::string port;
     std::string err;
   } cases[] = {
-      {missing, "hlcs printer: cannot add printer 'P': its port " + missing +
-                    " is in a folder that does not exist: " + root_.Host("missing") + "\n"},
-      {library, "hlcs printer: cannot add printer 'P': its port C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"
-                "hlcsui.dll is in the machine's system folder C:\\Windows, whose files it would replace\n"},
+      {missing, cannot + missing + " is in a folder that does not exist: " + root_.Host("missing") + "\n"},
+      {library, cannot + "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\hlcsui.dll" + windows},
+      {root_.Host("c/link/hlcsui.dll"), cannot + "C:\\link\\hlcsui.dll" + windows},
+      {"C:\\_hlcs\\TV15D170.ini", cannot + "C:\\_hlcs\\TV15D170.ini is in the driver's settings folder C:\\_hlcs, whose "
+                                    "files it would replace\n"},
+      {store, cannot + store + " is among the machine's own files in " + root + ", which it would replace\n"},
+      {"/etc/hlcs-port.prn", cannot + "/etc/hlcs-port.prn is in the host's system folder /etc, whose files it would "
+                             "replace\n"},
+      {root_.Host("c/Jobs"), cannot + "C:\\Jobs is a folder\n"},
   };
   for (const auto& c : cases) {
     ToolRun r = RunTool({"printer", "add", "P", "--model", Model(), "--port", c.port});
@@ -159,7 +173,10 @@ TEST_F(PrinterCommandTest, APortInAMissingFolderOrAmongTheDriversFilesIsRefused)
     EXPECT_EQ(c.err, r.err);
   }
   EXPECT_TRUE(bytes == ReadHostFile(library));
+  EXPECT_EQ(iniBytes, ReadHostFile(ini));
   EXPECT_FALSE(std::filesystem::exists(root_.Host("missing")));
+  EXPECT_FALSE(std::filesystem::exists(store));
+  EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Jobs")));
   EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
 }
 
@@ -226,6 +243,13 @@ TEST_F(PrinterCommandTest, NamesThatBreakALineOrRunTooLongAreRefusedShortly) {
       {{"printer", "add", "a\xe2\x80\x8f" "b"}, "'a\\u200Fb' holds"},
       {{"printer", "add", "a\xd8\x9c" "b"}, "'a\\u061Cb' holds"},
       {{"printer", "rename", "A", "a\xe2\x80\xae" "b"}, "holds a control or line-breaking character"},
+      // The device names the system reserves, alone or with an extension, and names of only blanks.
+      {{"printer", "add", "CON"}, "'CON' is a device name the system reserves"},
+      {{"printer", "add", "lpt1"}, "'lpt1' is a device name the system reserves"},
+      {{"printer", "add", "Nul.txt"}, "'Nul.txt' is a device name the system reserves"},
+      {{"printer", "add", " "}, "' ' is only blanks"},
+      {{"printer", "rename", "A", "com3"}, "'com3' is a device name the system reserves"},
+      {{"printer", "rename", "A", "   "}, "'   ' is only blanks"},
       {{"printer", "add", longName}, "too long (at most 220 characters)"},
       {{"printer", "remove", longName}, "too long (at most 220 characters)"},
       {{"settings", longName}, "too long (at most 220 characters)"},

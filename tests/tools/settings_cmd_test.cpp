@@ -605,9 +605,13 @@ TEST_F(SettingsCommandTest, ASaveReplacesItsFilesWholeAndNamesTheListAfterThem) 
 
 TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnything) {
   std::filesystem::create_directories(root_.Host("taken.lst"));
+  // A symbolic link at the file's or its list's place is refused, not replaced by a file.
+  WriteHostFile(root_.Host("real.rsd"), "old");
+  std::filesystem::create_symlink(root_.Host("real.rsd"), root_.Host("link.rsd"));
+  std::filesystem::create_symlink(root_.Host("real.rsd"), root_.Host("linked.lst"));
   const std::string before = RootListing(root_.path());
   for (const std::string& target : {std::string("/dev/full"), root_.Host("taken.rsd"), root_.Host("no/such/dir.rsd"),
-                                    root_.Host("taken.lst")}) {
+                                    root_.Host("taken.lst"), root_.Host("link.rsd"), root_.Host("linked.rsd")}) {
     ToolRun r = RunTool({"settings", "Office", "--save", target});
     EXPECT_EQ(1, r.code) << target;
     EXPECT_NE(r.err.find("cannot write '"), std::string::npos) << r.err;
@@ -616,6 +620,11 @@ TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnyth
   }
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   EXPECT_TRUE(BundleFolders(root_).empty());
+  ToolRun link = RunTool({"settings", "Office", "--save", root_.Host("link.rsd")});
+  EXPECT_EQ(link.err, "hlcs: cannot write '" + root_.Host("link.rsd") + "': it is a symbolic link\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(root_.Host("link.rsd")));
+  EXPECT_TRUE(std::filesystem::is_symlink(root_.Host("linked.lst")));
+  EXPECT_EQ(ReadHostFile(root_.Host("real.rsd")), "old");
 }
 
 // A save replaces the bundle its file's former list named, and clears what a killed save of the same name left: the

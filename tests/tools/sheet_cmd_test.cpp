@@ -127,6 +127,9 @@ TEST_F(SheetCommandTest, TheFirstUseWindowsAreNamedBeforeTheResult) {
   EXPECT_EQ("window: Office Printing Preferences\nresult=Cancel\n", later.out);
 }
 
+// A picture goes only into a regular file: a pipe that nothing reads fails the command with one line, before the sheet
+// opens for --png (nothing it would store is stored) and at the step for a script's png, instead of waiting for a
+// reader.
 TEST_F(SheetCommandTest, PngWritesAPictureOfTheSheet) {
   const std::string png = root_.Host("sheet.png");
   ToolRun r = Sheet("ok\n", {"--png", png});
@@ -135,6 +138,18 @@ TEST_F(SheetCommandTest, PngWritesAPictureOfTheSheet) {
   const std::string bytes = ReadHostFile(png);
   ASSERT_GT(bytes.size(), 1000u);  // a whole sheet, not an empty surface
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const std::string fifo = root_.Host("sheet.fifo");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ToolRun option = Sheet("answer ok\nok\nselect 2017 \"A5\"\nok\n", {"--preferences", "--png", fifo});
+  EXPECT_EQ(1, option.code);
+  EXPECT_EQ("hlcs: cannot write '" + fifo + "': not a regular file\n", option.err);
+  EXPECT_EQ("dmPaperSize=9 (A4)\n", RunTool({"settings", "Office", "dmPaperSize"}).out);
+  ToolRun step = Sheet("png \"" + fifo + "\"\nok\n");
+  EXPECT_EQ(1, step.code);
+  EXPECT_NE(step.err.find("the picture could not be written to " + fifo), std::string::npos) << step.err;
+  EXPECT_EQ(1, std::count(step.err.begin(), step.err.end(), '\n')) << step.err;
+  struct stat st {};
+  EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 // The preset page: a button's tooltip a second after the pointer rests on it, and the list's context menu.

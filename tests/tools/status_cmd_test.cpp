@@ -1,4 +1,6 @@
 // hlcs status run as a process: texts by language, a device ID, a PJL reply and the picture file.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "tool_runner.h"
@@ -113,11 +115,24 @@ TEST_F(StatusCommandTest, InputsAreBoundedAndOutputFailuresSaid) {
     EXPECT_EQ("hlcs status: " + reply + " is larger than 1 MiB\n", r.err);
     EXPECT_EQ(RootListing(root_.path()), before) << reply;
   }
-  ToolRun r = RunTool({"status", "--codes", "10003", "--picture", root_.Host("no/such/folder/p.bmp")});
-  EXPECT_EQ(1, r.code);
-  EXPECT_NE(std::string::npos, r.err.find("cannot write the picture to " + root_.Host("no/such/folder/p.bmp")))
-      << r.err;
-  EXPECT_EQ(RootListing(root_.path()), before);
+  // A picture goes only into a regular file: a pipe that nothing reads is refused, not waited on.
+  const std::string fifo = root_.Host("p.fifo");
+  for (const std::string& picture : {root_.Host("no/such/folder/p.bmp"), fifo}) {
+    if (picture == fifo) {
+      ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    }
+    ToolRun r = RunTool({"status", "--codes", "10003", "--picture", picture});
+    EXPECT_EQ(1, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("cannot write the picture to " + picture)) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    // The pipe stays one; the listing reads every file, so it is taken before.
+    struct stat st {};
+    if (picture == fifo) {
+      EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+      unlink(fifo.c_str());
+    }
+    EXPECT_EQ(RootListing(root_.path()), before);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,7 +133,7 @@ bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* ou
   return !tooLarge && !error && !writerless;
 }
 
-bool CheckHostTarget(const std::string& path, std::string* why) {
+std::string HostTargetProblem(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -143,8 +144,31 @@ bool CheckHostTarget(const std::string& path, std::string* why) {
   else if (!S_ISDIR(st.st_mode)) reason = strerror(ENOTDIR);
   else if (access(folder.c_str(), W_OK) != 0) reason = strerror(errno);
   else if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) reason = "not a regular file";
-  if (reason) *why = "cannot write '" + path + "': " + reason;
-  return reason == nullptr;
+  return reason ? reason : "";
+}
+
+bool CheckHostTarget(const std::string& path, std::string* why) {
+  const std::string problem = HostTargetProblem(path);
+  if (!problem.empty()) *why = "cannot write '" + path + "': " + problem;
+  return problem.empty();
+}
+
+bool CheckHostOutput(std::string* file, const char* followOption, bool follow, std::string* why) {
+  struct stat st;
+  if (lstat(file->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char target[PATH_MAX];
+    if (!follow) {
+      *why = "cannot write '" + *file + "': it is a symbolic link" +
+             (followOption ? std::string(" (") + followOption + " writes the file it points to)" : std::string());
+      return false;
+    }
+    if (!realpath(file->c_str(), target)) {
+      *why = "cannot write '" + *file + "': " + strerror(errno);
+      return false;
+    }
+    *file = target;
+  }
+  return CheckHostTarget(*file, why);
 }
 
 namespace {
@@ -252,6 +276,16 @@ std::string PrinterNameProblem(std::string_view name, bool forNew) {
     if (forNew && (c == u'\\' || c == u','))
       return "the printer name " + Quoted(name) + " holds a '\\' or ',', which names cannot hold";
     i += length;
+  }
+  if (forNew) {
+    switch (HlcsPrinterNameFault(wide.c_str(), wide.size())) {
+      case HLCS_PRINTER_NAME_BLANK: return "the printer name " + Quoted(name) + " is only blanks";
+      case HLCS_PRINTER_NAME_RESERVED:
+        return "the printer name " + Quoted(name) +
+               " is a device name the system reserves (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or "
+               "without an extension)";
+      default: break;
+    }
   }
   return {};
 }

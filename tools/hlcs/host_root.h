@@ -38,6 +38,13 @@ bool ReadOpenHostFile(int fd, const char* path, size_t maxBytes, std::string* ou
 // CheckHostTarget - whether a host file can be written whole: its folder is there and may be written, and the file,
 // when there, is a regular file; false with a one-line reason ("cannot write F: ...") otherwise.
 bool CheckHostTarget(const std::string& path, std::string* why);
+// HostTargetProblem - CheckHostTarget's reason alone ("not a regular file"); empty when the file can be written.
+std::string HostTargetProblem(const std::string& path);
+// CheckHostOutput - CheckHostTarget for a file a command writes aside and renames into place, which would put a file
+// in the place of a symbolic link: a link is refused ("cannot write 'F': it is a symbolic link"), naming followOption
+// when the command has an option that writes the file the link points to; with follow, *file becomes that file and
+// is checked instead. False with a one-line reason.
+bool CheckHostOutput(std::string* file, const char* followOption, bool follow, std::string* why);
 // HostFileAside - a host file's new bytes written aside in its folder (".NAME.PID.tmp") and flushed, then renamed over
 // it by Commit, or removed by Discard (or the object's end): a reader, a kill or a failure leaves the old file or the
 // new one, whole. Write first checks the target as CheckHostTarget does and removes the asides of the same file that
@@ -72,7 +79,8 @@ bool IsUtf8(std::string_view text);
 // PrinterNameProblem - why a command-line text cannot name a printer, as an error line says it; "" when it can.
 // Refused: a text that is not UTF-8 or is empty, one longer than a printer name can be (a connection's
 // \\SERVER\PRINTER also counts its server), one holding a character that breaks a list of names one a line; with
-// forNew (a name to be given) also a backslash or a comma.
+// forNew (a name to be given) also a backslash or a comma, a name of only blanks, and a device name the system
+// reserves (HlcsPrinterNameFault).
 std::string PrinterNameProblem(std::string_view name, bool forNew);
 // OnePrinterName - the single printer-name argument of a subcommand (argv[0] of argc), as UTF-16: kExitOk, or
 // kExitUsage after the command's usage error line (no name, more arguments, an option, a name that cannot be).

@@ -25,6 +25,7 @@
 #include "job_prediction.h"
 #include "job_settings.h"
 #include "page_setup.h"
+#include "printer_install.h"
 #include "print_input.h"
 #include "record/merge_flags.h"
 #include "record/record.h"
@@ -317,8 +318,8 @@ std::string PortOf(HANDLE printer) {
 }
 
 // PortFailure - why a job failed at its end when its port did not take it: the port's folder is not there, the port
-// may not be written, or it is a device, a pipe or a folder that refused the bytes; empty when the port is not the
-// cause.
+// may not be written, it is among the machine's own files, or it is a device, a pipe or a folder that refused the
+// bytes; empty when the port is not the cause.
 std::string PortFailure(HANDLE printer, DWORD code) {
   const std::vector<uint64_t> buf = hlcs::tool::PrinterInfo(printer, 2);
   if (buf.empty()) return {};
@@ -329,6 +330,13 @@ std::string PortFailure(HANDLE printer, DWORD code) {
   char mapped[4096];
   if (!hostPort && HlcsWinToHostPath(port.c_str(), mapped, sizeof mapped) < 0) return {};
   const std::string shown = Narrow(port.c_str()), host = hostPort ? shown : std::string(mapped);
+  if (code == ERROR_BAD_PATHNAME) {
+    // The spooler refused a port among the machine's files: its check names the place.
+    char place[4096];
+    const HLCS_PORT_FAULT fault = HlcsPortFault(port.c_str(), place, sizeof place);
+    if (fault == HLCS_PORT_OK || fault == HLCS_PORT_NO_FILE || fault == HLCS_PORT_UNCHECKED) return {};
+    return "cannot write its port " + shown + ": it " + hlcs::install::PortFaultText(port, fault, place);
+  }
   struct stat st;
   if (code == ERROR_PATH_NOT_FOUND) {
     const size_t cut = host.find_last_of('/'), shownCut = shown.find_last_of(hostPort ? "/" : "\\/");

@@ -109,7 +109,9 @@ int Add(int argc, char** argv) {
   const char* server = nullptr;
   for (int i = 0; i < argc; ++i) {
     if (strcmp(argv[i], "--model") == 0 || strcmp(argv[i], "--port") == 0) {
-      if (i + 1 >= argc) return UsageError(std::string(argv[i]) + " needs a file");
+      // An empty --port names no file (a printer without --port gets its default port).
+      if (i + 1 >= argc || (argv[i][2] == 'p' && !argv[i + 1][0]))
+        return UsageError(std::string(argv[i]) + " needs a file");
       (argv[i][2] == 'm' ? model : port) = argv[i + 1];
       ++i;
     } else if (strcmp(argv[i], "--server") == 0) {

@@ -38,7 +38,7 @@
 #include "user_defaults.h"
 #include "win/windows.h"
 
-using hlcs::tool::CheckHostTarget;
+using hlcs::tool::CheckHostOutput;
 using hlcs::tool::ErrorText;
 using hlcs::tool::WriteHostFileWhole;
 using hlcs::tool::ReadHostFile;
@@ -390,8 +390,9 @@ class SaveJournal {
 // save replaces the bundle the file's former list named, and clears what a killed save of the same name left.
 int SaveFile(SettingsSession* s, const char* file) {
   const std::string hostList = ListFileOf(std::string(file));
-  std::string why;
-  if (!CheckHostTarget(file, &why) || !CheckHostTarget(hostList, &why)) {
+  // Both are written aside and renamed into place: a symbolic link there is refused, not replaced by a file.
+  std::string why, target = file, listTarget = hostList;
+  if (!CheckHostOutput(&target, nullptr, false, &why) || !CheckHostOutput(&listTarget, nullptr, false, &why)) {
     fprintf(stderr, "hlcs: %s\n", why.c_str());
     return kExitFailed;
   }

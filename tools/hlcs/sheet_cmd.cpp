@@ -220,23 +220,13 @@ HMODULE ConfigLibrary(HANDLE printer) {
 }
 
 // CheckDevmodeTarget - whether the DEVMODE can be written into a host file, checked before the sheet opens: a target
-// CheckHostTarget accepts that is not a symbolic link, unless followLink asks for the file the link points to, which
-// then replaces *file. False after a one-line error.
+// CheckHostOutput accepts, a symbolic link only when followLink asks for the file the link points to, which then
+// replaces *file. False after a one-line error.
 bool CheckDevmodeTarget(std::string* file, bool followLink) {
   std::string why;
-  struct stat st;
-  if (lstat(file->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char target[PATH_MAX];
-    if (!followLink)
-      why = "cannot write '" + *file + "': it is a symbolic link (--follow-link writes the file it points to)";
-    else if (!realpath(file->c_str(), target))
-      why = "cannot write '" + *file + "': " + strerror(errno);
-    else
-      *file = target;
-  }
-  if (why.empty()) hlcs::tool::CheckHostTarget(*file, &why);
-  if (!why.empty()) fprintf(stderr, "hlcs: %s\n", why.c_str());
-  return why.empty();
+  if (hlcs::tool::CheckHostOutput(file, "--follow-link", followLink, &why)) return true;
+  fprintf(stderr, "hlcs: %s\n", why.c_str());
+  return false;
 }
 
 // Each modal window the sheet met, in the order it opened: the windows a script's actions went to.
@@ -267,6 +257,11 @@ int Run(Options o) {
   if (!o.png.empty()) script = "png \"" + o.png + "\"\n" + script;
   if (!hlcs::tool::DrawingLibrariesOpen("sheet")) return kExitFailed;
   if (!o.devmodeOut.empty() && !CheckDevmodeTarget(&o.devmodeOut, o.followLink)) return kExitFailed;
+  // The picture is written as the sheet opens: a pipe or a device there would hold the sheet, or take the picture.
+  if (std::string why; !o.png.empty() && !hlcs::tool::CheckHostTarget(o.png, &why)) {
+    fprintf(stderr, "hlcs: %s\n", why.c_str());
+    return kExitFailed;
+  }
   if (!hlcs::tool::OpenRoot(false)) return kExitFailed;
   std::u16string name;
   Wide(o.printer, &name);

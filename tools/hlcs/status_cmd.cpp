@@ -1,6 +1,9 @@
 // hlcs status - shows what a status monitor sees through lumdat64: status texts, device
 // information from a PJL reply or device ID, and the device picture as an image file.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -382,9 +385,18 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path, std::
       }
     }
   }
-  FILE* f = fopen(path, "wb");
+  // Only a regular file takes the picture: a pipe that nothing reads would hold the command in its open.
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    *why = "not a regular file";
+    return false;
+  }
+  FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (!f) {
     *why = strerror(errno);
+    if (fd >= 0) close(fd);
     return false;
   }
   const uint32_t stride = (w * 3 + 3) & ~3u, size = 54 + stride * h;
@@ -620,6 +632,12 @@ int ShowPicture(const Api& api, const StatusRequest& r, Node* tree) {
 int RunStatusCommand(int argc, char** argv) {
   StatusRequest request;
   if (int rc = ParseStatusOptions(argc, argv, &request); rc != hlcs::tool::kExitOk) return rc;
+  // The picture's file is checked before anything is shown: a pipe or a device there would hold the command.
+  const std::string pictureProblem = request.picture ? hlcs::tool::HostTargetProblem(request.picture) : "";
+  if (!pictureProblem.empty()) {
+    fprintf(stderr, "hlcs status: cannot write the picture to %s: %s\n", request.picture, pictureProblem.c_str());
+    return hlcs::tool::kExitFailed;
+  }
   Api api{};
   if (!OpenLibrary(request, &api)) return hlcs::tool::kExitFailed;
   std::string reply, why;

@@ -34,6 +34,7 @@
 #include "internal/machine.h"
 #include "internal/settled_time.h"
 #include "spooler/pack.h"
+#include "spooler/ports.h"
 #include "spooler/printer_handle.h"
 #include "spooler/ui.h"
 #include "sysinfo/identity.h"
@@ -518,16 +519,7 @@ void Drop(OpenJob& o) {
 
 // The host file a job's bytes go to: the output file the document named, else the printer's port.
 bool Destination(const OpenJob& o, const Printer& p, std::string& host) {
-  std::u16string target = o.job.output.empty() ? p.port : o.job.output;
-  if (target.empty()) return false;
-  if (target[0] == u'/') {
-    host = ToUtf8(target);
-    return true;
-  }
-  if (target.size() < 3 || !((target[1] == u':' && (target[2] == u'\\' || target[2] == u'/')) ||
-                             (target[0] == u'\\' && target[1] == u'\\')))
-    return false;  // a device port ("LPT1:") has no file here
-  return MapPath(target, host);
+  return PortHostPath(o.job.output.empty() ? p.port : o.job.output, host);
 }
 
 // PortErrorOf - what a host error in writing a port means for the job.
@@ -609,19 +601,14 @@ DWORD WriteToDevice(const std::string& spool, int fd) {
   return rc;
 }
 
-// OpenDevicePort - the port at dest opened for writing when it is there and no regular file (a device or a pipe): a
-// pipe that nothing reads answers ENXIO at once instead of waiting for a reader. -1 with errno ENOENT when there is
-// no such port, or when it is a regular file (which is replaced, not written).
-int OpenDevicePort(const std::string& dest) {
-  struct stat st;
-  if (stat(dest.c_str(), &st) != 0) return -1;
-  if (S_ISREG(st.st_mode)) {
-    errno = ENOENT;
-    return -1;
-  }
-  const int fd = open(dest.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// OpenDevicePort - the device or pipe at a port opened for writing: a pipe that nothing reads answers ENXIO at once
+// instead of waiting for a reader. -1 with errno ENOENT when a regular file stands there now (which is replaced, not
+// written).
+int OpenDevicePort(const ResolvedPort& port) {
+  const int fd = openat(port.folder.get(), port.name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   // What was opened decides: a regular file put there since goes the regular way; a device is written blocking.
+  struct stat st;
   if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     errno = ENOENT;
@@ -632,11 +619,15 @@ int OpenDevicePort(const std::string& dest) {
 
 // ClearDeadPortAsides - the port's asides (".NAME.PID.ID.tmp" in its folder) that a process which no longer runs left
 // when it ended between writing one and renaming it over the port.
-void ClearDeadPortAsides(const std::string& folder, const std::string& name) {
-  const std::string prefix = "." + name + ".";
+void ClearDeadPortAsides(const ResolvedPort& port) {
+  const std::string prefix = "." + port.name + ".";
   constexpr std::string_view kSuffix = ".tmp";
-  DIR* d = opendir(folder.c_str());
-  if (!d) return;
+  const int listing = openat(port.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = listing < 0 ? nullptr : fdopendir(listing);
+  if (!d) {
+    if (listing >= 0) close(listing);
+    return;
+  }
   std::vector<std::string> dead;
   while (dirent* e = readdir(d)) {
     const std::string_view entry = e->d_name;
@@ -651,44 +642,76 @@ void ClearDeadPortAsides(const std::string& folder, const std::string& name) {
       dead.emplace_back(entry);
   }
   closedir(d);
-  for (const std::string& entry : dead) unlink((folder + "/" + entry).c_str());
+  for (const std::string& entry : dead) unlinkat(port.folder.get(), entry.c_str(), 0);
 }
 
-// Deliver - a finished job's bytes to its destination. A port that is a device or a pipe is written in order; any
-// other port is a file, replaced whole: the bytes are put beside it first (".NAME.PID.ID.tmp"), then renamed over it,
-// so that a reader sees the old file or the new one. The port's folder must be there: ERROR_PATH_NOT_FOUND when not.
+// CopyAside - the spool file's bytes into a new file of the port's folder (never through a link standing there);
+// 0, or the host error that stopped it (the file it made is removed).
+int CopyAside(const std::string& spool, const ResolvedPort& port, const std::string& aside) {
+  const int in = open(spool.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const int out =
+      openat(port.folder.get(), aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int error = out < 0 ? errno : 0;
+  std::vector<char> block(out < 0 ? 0 : kSpoolBlockBytes);
+  while (!error) {
+    const ssize_t n = read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) error = errno;
+      break;
+    }
+    error = WriteAll(out, block.data(), static_cast<size_t>(n));
+  }
+  close(in);
+  if (out >= 0 && close(out) != 0 && !error) error = errno;
+  if (error && out >= 0) unlinkat(port.folder.get(), aside.c_str(), 0);
+  return error;
+}
+
+// PortRefusalOf - the job's error for a port that the check refuses.
+DWORD PortRefusalOf(HLCS_PORT_FAULT fault) {
+  switch (fault) {
+    case HLCS_PORT_NO_FILE: return ERROR_UNKNOWN_PORT;
+    case HLCS_PORT_NO_FOLDER: return ERROR_PATH_NOT_FOUND;
+    case HLCS_PORT_FOLDER: return ERROR_DIRECTORY;
+    case HLCS_PORT_UNCHECKED: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_BAD_PATHNAME;  // a file among those the machine keeps
+  }
+}
+
+// Deliver - a finished job's bytes to its destination, checked as the port is at add (ResolvePort) at this moment,
+// through the folder it holds open. A port that is a device or a pipe is written in order; any other port is a file,
+// replaced whole: the bytes are put beside it first (".NAME.PID.ID.tmp"), then renamed over it, so that a reader sees
+// the old file or the new one, and a link at its place is replaced, never followed. ERROR_PATH_NOT_FOUND when the
+// port's folder is not there, ERROR_DIRECTORY for a folder, ERROR_BAD_PATHNAME for a file among the machine's.
 DWORD Deliver(OpenJob& o, const Printer& p) {
   std::string dest;
   if (!Destination(o, p, dest)) return ERROR_UNKNOWN_PORT;
-  if (const int fd = OpenDevicePort(dest); fd >= 0 || errno != ENOENT) {
-    if (fd < 0) return PortErrorOf(errno);
-    // Jobs take turns at a device, so that the bytes of two never mix (where the device cannot be locked, they go
-    // as they come).
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    const DWORD rc = WriteToDevice(o.spool, fd);
-    const bool closed = close(fd) == 0 || errno == EINTR;
-    return rc != ERROR_SUCCESS ? rc : closed ? ERROR_SUCCESS : PortErrorOf(errno);
-  }
-  const size_t slash = dest.find_last_of('/');
-  if (slash == std::string::npos) return ERROR_UNKNOWN_PORT;
-  const std::string folder = slash == 0 ? "/" : dest.substr(0, slash), name = dest.substr(slash + 1);
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
-  ClearDeadPortAsides(folder, name);
-  const std::string tmp =
-      folder + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(o.job.id) + ".tmp";
-  if (rename(o.spool.c_str(), tmp.c_str()) != 0) {
-    std::error_code ec;
-    std::filesystem::copy_file(o.spool, tmp, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-      unlink(tmp.c_str());
-      return ec.value() == ENOSPC || ec.value() == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+  ResolvedPort port;
+  if (const HLCS_PORT_FAULT fault = ResolvePort(dest, &port, nullptr); fault != HLCS_PORT_OK)
+    return PortRefusalOf(fault);
+  if (port.device) {
+    if (const int fd = OpenDevicePort(port); fd >= 0 || errno != ENOENT) {
+      if (fd < 0) return PortErrorOf(errno);
+      // Jobs take turns at a device, so that the bytes of two never mix (where the device cannot be locked, they go
+      // as they come).
+      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      const DWORD rc = WriteToDevice(o.spool, fd);
+      const bool closed = close(fd) == 0 || errno == EINTR;
+      return rc != ERROR_SUCCESS ? rc : closed ? ERROR_SUCCESS : PortErrorOf(errno);
     }
   }
-  if (rename(tmp.c_str(), dest.c_str()) != 0) {
+  ClearDeadPortAsides(port);
+  const std::string aside = "." + port.name + "." + std::to_string(getpid()) + "." + std::to_string(o.job.id) + ".tmp";
+  if (renameat(AT_FDCWD, o.spool.c_str(), port.folder.get(), aside.c_str()) != 0) {
+    if (const int error = CopyAside(o.spool, port, aside))
+      return error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+  }
+  if (renameat(port.folder.get(), aside.c_str(), port.folder.get(), port.name.c_str()) != 0) {
     const int error = errno;
-    unlink(tmp.c_str());
+    unlinkat(port.folder.get(), aside.c_str(), 0);
     return PortErrorOf(error);
   }
   return ERROR_SUCCESS;

@@ -8,6 +8,7 @@
 #include "internal/call_counts.h"
 #include "internal/machine.h"
 #include "spooler/pack.h"
+#include "spooler/ports.h"
 #include "spooler/printer_handle.h"
 #include "spooler/ui.h"
 #include "sysinfo/environment.h"
@@ -61,6 +62,29 @@ bool SplitUncName(std::u16string_view full, std::u16string& server, std::u16stri
 }
 
 namespace {
+
+constexpr const char* kReservedNames[] = {
+#define HLCS_RESERVED_NAME(name) name,
+#include "spooler/reserved_names.def"
+#undef HLCS_RESERVED_NAME
+};
+
+// ReservedDeviceName - a name the system keeps for a device: one of kReservedNames, case ignored, alone or before an
+// extension (the blanks the file system drops after it dropped too).
+bool ReservedDeviceName(std::u16string_view name) {
+  std::u16string_view stem = name.substr(0, name.find(u'.'));
+  while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
+  for (const char* reserved : kReservedNames) {
+    const size_t n = strlen(reserved);
+    bool same = stem.size() == n;
+    for (size_t i = 0; same && i < n; ++i) {
+      const char16_t c = stem[i] >= u'a' && stem[i] <= u'z' ? char16_t(stem[i] - u'a' + u'A') : stem[i];
+      same = c == static_cast<char16_t>(reserved[i]);
+    }
+    if (same) return true;
+  }
+  return false;
+}
 
 // Attributes as a caller sees them: local printers carry LOCAL, connections NETWORK.
 DWORD VisibleAttributes(const Printer& p) {
@@ -341,6 +365,11 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
             return FALSE;
           }
         }
+        // A port changed must be one a job may be written to; the port kept is not asked about again.
+        if (in->pPortName && in->pPortName != p.port && (rc = PortRefusal(in->pPortName)) != ERROR_SUCCESS) {
+          SetLastError(rc);
+          return FALSE;
+        }
         if (in->pDriverName && !SameName(in->pDriverName, p.driver)) {
           Driver d;
           if (LoadDriver(in->pDriverName, d) != ERROR_SUCCESS) {
@@ -542,6 +571,10 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
       SetLastError(ERROR_UNKNOWN_PORT);
       return nullptr;
     }
+    if (DWORD refused = PortRefusal(in->pPortName); refused != ERROR_SUCCESS) {
+      SetLastError(refused);
+      return nullptr;
+    }
     if (in->pDevMode && !ValidDevMode(in->pDevMode)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
@@ -719,5 +752,8 @@ HLCSAPI HLCS_PRINTER_NAME_FAULT HlcsPrinterNameFault(LPCWSTR name, size_t length
     if (name[i] == u'\\' || name[i] == u',') return HLCS_PRINTER_NAME_SEPARATOR;
     if (HlcsNameBreaksLine(name[i])) return HLCS_PRINTER_NAME_BREAKS_LINE;
   }
+  const std::u16string_view text(name, units);
+  if (text.find_first_not_of(u' ') == std::u16string_view::npos) return HLCS_PRINTER_NAME_BLANK;
+  if (ReservedDeviceName(text)) return HLCS_PRINTER_NAME_RESERVED;
   return HLCS_PRINTER_NAME_OK;
 }

@@ -2,8 +2,12 @@
 #include "user/surface.h"
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
@@ -186,6 +190,22 @@ bool WindowPixels(HWND hwnd, std::vector<uint32_t>& pixels, SIZE& size) {
   return true;
 }
 
+namespace {
+
+// PngWrite - cairo's PNG writer's output: every byte to the descriptor at closure.
+cairo_status_t PngWrite(void* closure, const unsigned char* data, unsigned int length) {
+  const int fd = *static_cast<const int*>(closure);
+  for (size_t done = 0; done < length;) {
+    const ssize_t n = write(fd, data + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return CAIRO_STATUS_WRITE_ERROR;
+    done += static_cast<size_t>(n);
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 bool WriteWindowPng(HWND hwnd, const std::string& file) {
   std::vector<uint32_t> pixels;
   SIZE size;
@@ -201,7 +221,12 @@ bool WriteWindowPng(HWND hwnd, const std::string& file) {
   for (LONG y = 0; y < size.cy; ++y)
     std::memcpy(data + int64_t(y) * stride, pixels.data() + size_t(y) * size_t(size.cx), size_t(size.cx) * 4);
   cairo_surface_mark_dirty(s);
-  bool ok = cairo_surface_write_to_png(s, file.c_str()) == CAIRO_STATUS_SUCCESS;
+  // Only a regular file takes the picture: a pipe that nothing reads would hold the script in its open.
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  struct stat st;
+  bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            cairo_surface_write_to_png_stream(s, PngWrite, &fd) == CAIRO_STATUS_SUCCESS;
+  if (fd >= 0 && close(fd) != 0) ok = false;
   cairo_surface_destroy(s);
   return ok;
 }

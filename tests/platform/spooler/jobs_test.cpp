@@ -116,6 +116,85 @@ TEST_F(JobsTest, APortThatIsAPipeOrADeviceIsWrittenInOrderAndOneThatCannotTakeTh
   ClosePrinter(h);
 }
 
+// A port is checked as each job reaches it, with its folders and links followed (HlcsPortFault): a device or a pipe
+// is taken wherever it is; a folder, and a file among the machine's own or in the host's system folders, take no job,
+// and a job sent there fails with nothing written. A link at a file port's place is replaced by the job, not followed.
+TEST_F(JobsTest, APortIsCheckedWhereItResolvesAtEveryJob) {
+  const std::string driverFile = root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsui.dll");
+  const std::string settingsIni = root_.Host("c/_hlcs/TV15D170.ini");
+  const std::string driverBytes = ReadHostFile(driverFile), settingsBytes = ReadHostFile(settingsIni);
+  ASSERT_FALSE(settingsBytes.empty());
+  std::filesystem::create_directories(root_.Host("c/Jobs"));
+  std::filesystem::create_directories(root_.Host("c/Data/_hlcs"));
+  std::filesystem::create_directory_symlink(root_.Host("c/Windows/System32"), root_.Host("c/Link"));
+  std::filesystem::create_symlink(driverFile, root_.Host("c/Jobs/driver.prn"));
+  std::filesystem::create_symlink(root_.Host("c/nowhere.prn"), root_.Host("c/Jobs/dangling.prn"));
+  ASSERT_EQ(mkfifo(root_.Host("c/Windows/port.fifo").c_str(), 0600), 0);
+  // The driver's settings folder where the installer moved it.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TALVO\\HlcsDrv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string moved = u"C:\\Data\\_hlcs";
+  ASSERT_EQ(RegSetValueExW(key, u"_HLCSDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(moved.c_str()),
+                           DWORD((moved.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string root = std::filesystem::canonical(root_.path()).string();
+  constexpr DWORD kNoJob = ~DWORD{0};  // a host file no test job may reach
+  struct Case {
+    std::u16string port;
+    HLCS_PORT_FAULT fault;
+    std::string place;
+    DWORD job;  // the error of a job sent there (ERROR_SUCCESS: it is taken)
+  } cases[] = {
+      {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\hlcsui.dll", HLCS_PORT_SYSTEM_FOLDER, "C:\\Windows",
+       ERROR_BAD_PATHNAME},
+      {u"C:\\Link\\spool\\drivers\\x64\\3\\hlcsui.dll", HLCS_PORT_SYSTEM_FOLDER, "C:\\Windows", ERROR_BAD_PATHNAME},
+      {u"C:\\Jobs\\driver.prn", HLCS_PORT_SYSTEM_FOLDER, "C:\\Windows", ERROR_BAD_PATHNAME},
+      {u"C:\\_hlcs\\TV15D170.ini", HLCS_PORT_SETTINGS_FOLDER, "C:\\_hlcs", ERROR_BAD_PATHNAME},
+      {u"C:\\Data\\_hlcs\\TV15D170.ini", HLCS_PORT_SETTINGS_FOLDER, "C:\\Data\\_hlcs", ERROR_BAD_PATHNAME},
+      {W(root_.Host("spooler/printers/job.prn")), HLCS_PORT_MACHINE_STORE, root, ERROR_BAD_PATHNAME},
+      {W(root_.Host("job.prn")), HLCS_PORT_MACHINE_STORE, root, ERROR_BAD_PATHNAME},
+      {u"/etc/hlcs-job.prn", HLCS_PORT_HOST_SYSTEM, "/etc", kNoJob},
+      {u"/usr/lib/hlcs-job.prn", HLCS_PORT_HOST_SYSTEM, "/usr", kNoJob},
+      {u"/proc/self/hlcs-job.prn", HLCS_PORT_HOST_SYSTEM, "/proc", kNoJob},
+      {u"/sys/hlcs-job.prn", HLCS_PORT_HOST_SYSTEM, "/sys", kNoJob},
+      {u"C:\\Jobs", HLCS_PORT_FOLDER, "", ERROR_DIRECTORY},
+      {u"C:\\Missing\\job.prn", HLCS_PORT_NO_FOLDER, "", ERROR_PATH_NOT_FOUND},
+      {u"LPT1:", HLCS_PORT_NO_FILE, "", kNoJob},
+      {u"C:\\Jobs\\job.prn", HLCS_PORT_OK, "", ERROR_SUCCESS},
+      {u"C:\\Jobs\\dangling.prn", HLCS_PORT_OK, "", ERROR_SUCCESS},
+      {u"C:\\Windows\\port.fifo", HLCS_PORT_OK, "", ERROR_NOT_READY},
+      {u"/dev/null", HLCS_PORT_OK, "", ERROR_SUCCESS},
+  };
+  HANDLE h = OpenSample(PRINTER_ACCESS_USE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.port));
+    char place[4096] = "unset";
+    EXPECT_EQ(HlcsPortFault(c.port.c_str(), place, sizeof place), c.fault);
+    EXPECT_EQ(std::string(place), c.place);
+    if (c.job == kNoJob) continue;
+    ASSERT_NE(Start(h, u"Letter", U8(c.port)), 0u);
+    ASSERT_TRUE(Write(h, "job bytes"));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(EndDocPrinter(h), c.job == ERROR_SUCCESS);
+    EXPECT_EQ(GetLastError(), c.job);
+  }
+  ClosePrinter(h);
+  EXPECT_TRUE(ReadHostFile(driverFile) == driverBytes) << "the driver's library was replaced";
+  EXPECT_EQ(ReadHostFile(settingsIni), settingsBytes);
+  EXPECT_TRUE(std::filesystem::is_symlink(root_.Host("c/Jobs/driver.prn")));
+  EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Data/_hlcs")));
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("spooler/printers/job.prn")));
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("job.prn")));
+  // The dangling link was replaced by the job's file; nothing was made where it pointed.
+  EXPECT_FALSE(std::filesystem::is_symlink(root_.Host("c/Jobs/dangling.prn")));
+  EXPECT_EQ(ReadHostFile(root_.Host("c/Jobs/dangling.prn")), "job bytes");
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("c/nowhere.prn")));
+  EXPECT_EQ(ReadHostFile(root_.Host("c/Jobs/job.prn")), "job bytes");
+}
+
 // Two jobs that end at once on a pipe take turns: the reader gets one whole job, then the other.
 TEST_F(JobsTest, JobsThatEndAtOnceOnAPipeTakeTurns) {
   const std::string fifo = root_.Host("port.fifo");

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "hlcs/security_test.h"
 #include "spooler_fixture.h"
@@ -286,6 +287,7 @@ TEST(PrinterStoreEmpty, EnumPrintersOnAnEmptyMachineSucceedsWithNothing) {
 
 TEST_F(PrinterTest, AddPrinterRefusesBadInput) {
   std::u16string port = u"C:\\x.prn", driver = u"HLCS TV15C170", missing = u"No Driver";
+  std::u16string systemFile = u"C:\\Windows\\System32\\x.dll", folder = u"C:\\Windows";
   struct Case {
     std::u16string name;
     LPWSTR port;
@@ -303,7 +305,18 @@ TEST_F(PrinterTest, AddPrinterRefusesBadInput) {
       {u"a\u2028b", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
       {u"a\u202Eb", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
       {u"a\u2067b", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      // The names the system reserves for devices, and names of only blanks.
+      {u"CON", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"lpt1", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"Nul.txt", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"com9 .log", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"AUX.", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u" ", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
+      {u"   ", port.data(), driver.data(), ERROR_INVALID_PRINTER_NAME},
       {u"New", nullptr, driver.data(), ERROR_UNKNOWN_PORT},
+      // A port that no job may be written to: a file among the machine's own, a folder.
+      {u"New", systemFile.data(), driver.data(), ERROR_BAD_PATHNAME},
+      {u"New", folder.data(), driver.data(), ERROR_DIRECTORY},
       {u"New", port.data(), missing.data(), ERROR_UNKNOWN_PRINTER_DRIVER},
   };
   for (auto& c : cases) {
@@ -315,6 +328,47 @@ TEST_F(PrinterTest, AddPrinterRefusesBadInput) {
     EXPECT_EQ(nullptr, AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&add)));
     EXPECT_EQ(c.error, GetLastError());
   }
+  EXPECT_EQ(LocalPrinterNames(), std::vector<std::u16string>{u"Office HLCS 1"});
+  // Names like the reserved ones are taken.
+  for (std::u16string name : {u"CONSOLE", u"COM10", u"LPT1x.prn", u" a "}) {
+    SCOPED_TRACE(U8(name));
+    EXPECT_EQ(HlcsPrinterNameFault(name.c_str(), name.size()), HLCS_PRINTER_NAME_OK);
+  }
+}
+
+// SetPrinterW takes no name that AddPrinterW refuses, and no port that no job may be written to: the printer stays as
+// it was. The port it has is not asked about again (a rename keeps it).
+TEST_F(PrinterTest, SetPrinterRefusesAReservedNameAndAPortAmongTheMachinesFiles) {
+  HANDLE h = OpenSample();
+  ASSERT_NE(nullptr, h);
+  for (std::u16string name : {u"PRN", u"com1.txt", u"  "}) {
+    SCOPED_TRACE(U8(name));
+    EXPECT_FALSE(Rename(h, name));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), GetLastError());
+  }
+  std::filesystem::create_directories(root_.Host("c/Jobs"));
+  const struct {
+    std::u16string port;
+    DWORD error;
+  } ports[] = {
+      {u"C:\\_hlcs\\TV15D170.ini", ERROR_BAD_PATHNAME},
+      {u"C:\\Jobs", ERROR_DIRECTORY},
+  };
+  for (const auto& c : ports) {
+    SCOPED_TRACE(U8(c.port));
+    auto buf = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(h, 2, b, n, need); });
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+    std::u16string port = c.port;
+    pi->pPortName = port.data();
+    EXPECT_FALSE(SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(pi), 0));
+    EXPECT_EQ(c.error, GetLastError());
+  }
+  auto after = TwoCall([&](LPBYTE b, DWORD n, LPDWORD need) { return GetPrinterW(h, 2, b, n, need); });
+  EXPECT_EQ(u"C:\\ProgramData\\HLCS\\Ports\\Office HLCS 1.prn",
+            Str(reinterpret_cast<PRINTER_INFO_2W*>(after.data())->pPortName));
+  EXPECT_EQ(LocalPrinterNames(), std::vector<std::u16string>{u"Office HLCS 1"});
+  ASSERT_TRUE(Rename(h, u"Office HLCS Renamed")) << GetLastError();
+  ClosePrinter(h);
 }
 
 TEST_F(PrinterTest, PrinterDriverLevelsAndDirectory) {

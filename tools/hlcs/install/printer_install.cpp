@@ -286,68 +286,19 @@ std::vector<std::u16string> PortsInUse() {
   return ports;
 }
 
-// Within - whether a host path is the folder `folder` or lies in it (both real paths).
-bool Within(const std::string& path, const std::string& folder) {
-  return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
-         (path.size() == folder.size() || path[folder.size()] == '/' || folder == "/");
-}
-
-// RealHostPath - the real path of an existing host path (links resolved); empty when it cannot be had.
-std::string RealHostPath(const std::string& path) {
-  char real[PATH_MAX];
-  return realpath(path.c_str(), real) ? std::string(real) : std::string();
-}
-
-// RealFolderOf - the real host path of a Windows folder of the machine; empty when it is not there.
-std::string RealFolderOf(const std::u16string& folder) {
-  char host[PATH_MAX];
-  return HlcsWinToHostPath(folder.c_str(), host, sizeof host) < 0 ? std::string() : RealHostPath(host);
-}
-
-// CheckGivenPort - whether a port given at add can take jobs: its folder must be there, and must not be one of the
-// machine's own: the Windows folder (with the system and driver folders in it), the driver folder, or the machine's
-// files outside its drives (its registry, spooler store and servers). A job replaces its port file whole, so a port
-// there would destroy what the machine runs on. ERROR_SUCCESS, or ERROR_BAD_PATHNAME with *detail saying why.
+// CheckGivenPort - whether a port given at add can take jobs, checked as the spooler checks each job's port
+// (HlcsPortFault): its folder must be there, it must not be a folder, and a file there must not be among the files
+// the machine keeps (its Windows, system and driver folders, the driver's settings folder, its own files beside its
+// drives, the host's system folders). A job replaces its port file whole, so a port there would destroy what the
+// machine runs on. ERROR_SUCCESS, or ERROR_BAD_PATHNAME with *detail saying why.
 DWORD CheckGivenPort(const std::u16string& port, std::string* detail) {
-  std::string shown = tool::Narrow(port.c_str()), host;
-  if (port[0] == u'/') {
-    host = shown;
-  } else {
-    char mapped[PATH_MAX];
-    if (HlcsWinToHostPath(port.c_str(), mapped, sizeof mapped) < 0) return ERROR_INVALID_NAME;
-    host = mapped;
-  }
-  const size_t cut = host.find_last_of('/');
-  const std::string folder = cut == 0 ? "/" : host.substr(0, cut);
-  const size_t shownCut = shown.find_last_of(port[0] == u'/' ? "/" : "\\/");
-  const std::string shownFolder = shownCut == 0 ? "/" : shown.substr(0, shownCut);
-  auto refuse = [&](const std::string& why) {
-    if (detail) *detail = "its port " + shown + " " + why;
-    return static_cast<DWORD>(ERROR_BAD_PATHNAME);
-  };
-  struct stat st;
-  if (cut == std::string::npos || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return refuse("is in a folder that does not exist: " + shownFolder);
-  const std::string real = RealHostPath(folder);
-  WCHAR dir[MAX_PATH];
-  DWORD needed = 0;
-  std::vector<std::u16string> own;
-  if (UINT n = GetWindowsDirectoryW(dir, MAX_PATH); n > 0 && n < MAX_PATH) own.emplace_back(dir, n);
-  if (UINT n = GetSystemDirectoryW(dir, MAX_PATH); n > 0 && n < MAX_PATH) own.emplace_back(dir, n);
-  if (GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed))
-    own.emplace_back(dir);
-  for (const std::u16string& f : own)
-    if (Within(real, RealFolderOf(f)))
-      return refuse("is in the machine's system folder " + tool::Narrow(f.c_str()) + ", whose files it would replace");
-  // Inside the root only the drives (one letter) and the UNC shares hold files a port may name.
-  const std::string root = RealHostPath(HlcsGetSysRoot());
-  if (Within(real, root)) {
-    const std::string rest = real.size() > root.size() ? real.substr(root.size() + 1) : std::string();
-    const std::string first = rest.substr(0, rest.find('/'));
-    if (!(first.size() == 1 && first[0] >= 'a' && first[0] <= 'z') && first != "unc")
-      return refuse("is among the machine's own files in " + root + ", which it would replace");
-  }
-  return ERROR_SUCCESS;
+  char place[PATH_MAX];
+  const HLCS_PORT_FAULT fault = HlcsPortFault(port.c_str(), place, sizeof place);
+  if (fault == HLCS_PORT_OK) return ERROR_SUCCESS;
+  if (fault == HLCS_PORT_NO_FILE) return ERROR_INVALID_NAME;
+  if (fault == HLCS_PORT_UNCHECKED) return ERROR_NOT_ENOUGH_MEMORY;
+  if (detail) *detail = "its port " + tool::Narrow(port.c_str()) + " " + PortFaultText(port, fault, place);
+  return ERROR_BAD_PATHNAME;
 }
 
 // MakeDefaultPortFolder - the folder of the default ports, made when missing; false when it cannot be.
@@ -387,6 +338,13 @@ std::u16string DefaultPort(const std::u16string& printerName) {
 // ValidPrinterName - a name the spooler takes.
 bool ValidPrinterName(const std::u16string& name) {
   return HlcsPrinterNameFault(name.c_str(), name.size()) == HLCS_PRINTER_NAME_OK;
+}
+
+// ValidServerName - a print server's name as its printers' names take it: what a printer name may hold, where the
+// device names and blank names that no new printer may have stay the names of servers made with them.
+bool ValidServerName(const std::u16string& name) {
+  const HLCS_PRINTER_NAME_FAULT fault = HlcsPrinterNameFault(name.c_str(), name.size());
+  return fault == HLCS_PRINTER_NAME_OK || fault == HLCS_PRINTER_NAME_BLANK || fault == HLCS_PRINTER_NAME_RESERVED;
 }
 
 // FileSystemName - a file name as the machine's file system keeps it: trailing dots and spaces dropped.
@@ -647,7 +605,7 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   // A printer of an emulated print server is known by its UNC name.
   std::u16string host, full = name;
   if (serverName && *serverName) {
-    if (!tool::Wide(serverName, &host) || !ValidPrinterName(host)) return ERROR_INVALID_NAME;
+    if (!tool::Wide(serverName, &host) || !ValidServerName(host)) return ERROR_INVALID_NAME;
     host = u"\\\\" + host;
     full = host + u"\\" + name;
   }
@@ -765,6 +723,27 @@ DWORD InstallPrinter(const char* printerName, const char* modelFile, const char*
 }
 
 const char* HelpFileName() { return FileOf(Role::kHelp); }
+
+std::string PortFaultText(const std::u16string& port, HLCS_PORT_FAULT fault, const char* place) {
+  const std::string shown = tool::Narrow(port.c_str());
+  const std::string where = place ? place : "";
+  switch (fault) {
+    case HLCS_PORT_OK: return {};
+    case HLCS_PORT_NO_FOLDER: {
+      const size_t cut = shown.find_last_of(port[0] == u'/' ? "/" : "\\/");
+      return "is in a folder that does not exist: " + (cut == std::string::npos ? shown : shown.substr(0, cut == 0 ? 1 : cut));
+    }
+    case HLCS_PORT_FOLDER: return "is a folder";
+    case HLCS_PORT_SYSTEM_FOLDER: return "is in the machine's system folder " + where + ", whose files it would replace";
+    case HLCS_PORT_SETTINGS_FOLDER:
+      return "is in the driver's settings folder " + where + ", whose files it would replace";
+    case HLCS_PORT_MACHINE_STORE: return "is among the machine's own files in " + where + ", which it would replace";
+    case HLCS_PORT_HOST_SYSTEM: return "is in the host's system folder " + where + ", whose files it would replace";
+    case HLCS_PORT_NO_FILE:
+    case HLCS_PORT_UNCHECKED: break;
+  }
+  return "cannot be checked";
+}
 
 DWORD RepairPrinterDriver(const char* printerName, const char* moduleDir, std::string* detail, int* placed) {
   int ignored = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hlcs/spooler_test.h"
 #include "win/types.h"
 
 namespace hlcs::install {
@@ -22,9 +23,9 @@ constexpr unsigned long long kMaxInstalledFileBytes = 256ull << 20;
 //                absolute host path; NULL or "" gives C:\ProgramData\HLCS\Ports\<printer name>.prn (characters
 //                outside ASCII letters, digits, blank, '-', '_' and '.' written as '_'), numbered " (2)", " (3)", ...
 //                when another printer of the machine or of any of its print servers has that port file already (the
-//                folder is made). A port given must be in a folder that is there, outside the machine's Windows,
-//                system and driver folders and outside its own files beside its drives (ERROR_BAD_PATHNAME, *detail
-//                says why)
+//                folder is made). A port given must be one the spooler writes jobs to (HlcsPortFault): in a folder
+//                that is there, no folder itself, and a device, a pipe or a file outside the places whose files the
+//                machine keeps (ERROR_BAD_PATHNAME, *detail says why)
 //   moduleDir    host folder of the built modules; NULL or "" takes $HLCS_MODULE_DIR
 // Copies the model file and the driver's files (driver_files.def, with every other *.dll of the module
 // folder as a stand-in) into the driver file folder of GetPrinterDriverDirectoryW, each written aside and
@@ -57,6 +58,11 @@ DWORD InstallPrinter(const char* printerName, const char* modelFile, const char*
 // HelpFileName - the help file installed with the driver; the two letters before its extension name the
 // driver's language.
 const char* HelpFileName();
+
+// PortFaultText - what keeps jobs from a port, said of the port ("is a folder", "is in a folder that does not exist:
+// C:\Jobs", "is in the machine's system folder C:\Windows, whose files it would replace"): the fault and place of
+// HlcsPortFault; empty for HLCS_PORT_OK.
+std::string PortFaultText(const std::u16string& port, HLCS_PORT_FAULT fault, const char* place);
 
 // RepairPrinterDriver - installs the driver's files of an installed printer of this machine again from the module
 // folder (as InstallPrinter copies them; its installed model file is kept) and registers its driver anew when a

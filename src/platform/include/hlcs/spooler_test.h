@@ -1,5 +1,5 @@
-// Test and host interface of the spooler: the names it takes, locating a printer's store file, and the emulated print
-// servers.
+// Test and host interface of the spooler: the names and ports it takes, locating a printer's store file, and the
+// emulated print servers.
 #pragma once
 
 #include <stddef.h>
@@ -16,11 +16,35 @@ typedef enum HLCS_PRINTER_NAME_FAULT {
   HLCS_PRINTER_NAME_TOO_LONG,     // more than HLCS_MAX_PRINTER_NAME units
   HLCS_PRINTER_NAME_SEPARATOR,    // a backslash or a comma
   HLCS_PRINTER_NAME_BREAKS_LINE,  // a character of HlcsNameBreaksLine
+  HLCS_PRINTER_NAME_BLANK,        // only blanks
+  HLCS_PRINTER_NAME_RESERVED,     // a device name the system reserves (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9), case
+                                  // ignored, alone or before an extension ("con.txt")
 } HLCS_PRINTER_NAME_FAULT;
 
 // HlcsPrinterNameFault - why the spooler takes no printer of the name (its first `length` units, or up to its NUL when
 // that comes first), or HLCS_PRINTER_NAME_OK.
 HLCSAPI HLCS_PRINTER_NAME_FAULT HlcsPrinterNameFault(LPCWSTR name, size_t length);
+// Why the spooler writes no job to a port, or takes no port for a printer (HlcsPortFault).
+typedef enum HLCS_PORT_FAULT {
+  HLCS_PORT_OK = 0,
+  HLCS_PORT_NO_FILE,          // no path of the machine or of the host (a device name such as "LPT1:"): no job reaches it
+  HLCS_PORT_NO_FOLDER,        // its folder is not there
+  HLCS_PORT_FOLDER,           // it is a folder
+  HLCS_PORT_SYSTEM_FOLDER,    // a file in the machine's Windows folder (its system, spool and driver folders)
+  HLCS_PORT_SETTINGS_FOLDER,  // a file in the driver's settings folder (the settings INIs)
+  HLCS_PORT_MACHINE_STORE,    // a file among the machine's own files beside its drives (registry, spooler store, servers)
+  HLCS_PORT_HOST_SYSTEM,      // a file in a system folder of the host
+  HLCS_PORT_UNCHECKED,        // it could not be checked (no memory)
+} HLCS_PORT_FAULT;
+
+// HlcsPortFault - why a job could not be written to a port as things stand (a Windows path of the machine, or an
+// absolute host path), resolved as a job resolves it: its folders and links followed. A device or a pipe is taken
+// wherever it is; a file, there or not, may not be in a place whose files the machine, its spooler or the driver keeps
+// (the spooler's port_places.def), nor be a folder. HLCS_PORT_OK when a job may go there. For the faults of a place,
+// place (when given) receives that place as the machine names it (a Windows folder, the root, a host folder) in UTF-8,
+// cut to size bytes with its NUL; otherwise an empty text.
+HLCSAPI HLCS_PORT_FAULT HlcsPortFault(LPCWSTR port, char* place, size_t size);
+
 // HlcsNameBreaksLine - a character that cannot stand in a name shown one a line: the C0 and C1 controls, DEL, the
 // line and paragraph separators, and the bidirectional controls (the marks, embeddings, overrides and isolates).
 HLCSAPI BOOL HlcsNameBreaksLine(DWORD codePoint);

@@ -1,8 +1,10 @@
-// The host command's reads of the files it is given, run as a process: a pipe that no program writes to is refused
-// at once at every file input, whatever the command.
+// The host command's system root and its reads of the files it is given, run as a process: a root another command
+// makes meanwhile is taken, and a pipe that no program writes to is refused at once at every file input, whatever the
+// command.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,36 @@ TEST_F(HostFileTest, APipeThatNoProgramWritesToIsRefusedAtEveryFileInput) {
   }
   EXPECT_NE(0, RunTool({"printer", "show", "Q"}).code);
 }
+
+#if defined(__x86_64__)
+// The first commands on a new machine, run at once: another one makes the root between this one's look for it and
+// its own making of it. A folder found there then is the root; a file there is refused with one line.
+TEST_F(HostFileTest, ARootAnotherCommandMadeMeanwhileIsTheRoot) {
+  const std::string root = root_.Host("new machine");
+  auto atRootsMaking = [&](pid_t thread, const user_regs_struct& regs) {
+    return (regs.orig_rax == SYS_mkdir && TraceeText(thread, regs.rdi) == root) ||
+           (regs.orig_rax == SYS_mkdirat && TraceeText(thread, regs.rsi) == root);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::string err;  // empty: the printer is added
+  } cases[] = {
+      {"a folder", [&] { ASSERT_EQ(0, mkdir(root.c_str(), 0777)); }, ""},
+      {"a file", [&] { WriteHostFile(root, ""); }, "hlcs: cannot create the system root " + root + ": File exists\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root);
+    ToolRun r = RunToolStoppedAtCall({"printer", "add", "A"}, {{"HLCS_SYSROOT", root.c_str()}}, atRootsMaking,
+                                     c.meanwhile);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ(c.err.empty() ? 0 : 1, r.code);
+    if (c.err.empty()) EXPECT_EQ("A\n", RunTool({"printer", "list"}, {{"HLCS_SYSROOT", root.c_str()}}).out);
+    else EXPECT_EQ("", ReadHostFile(root));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace hlcs::test

@@ -906,74 +906,18 @@ TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
 }
 
 #if defined(__x86_64__)
-// RunToolStoppedAtRead - runs the host command traced as a debugger does, stops it as it enters its first pread of
-// `file`, runs `atRead` while it stands there, and lets it run on untraced to its end.
+// RunToolStoppedAtRead - runs the host command traced, stopped as it enters its first pread of `file` while `atRead`
+// runs (RunToolStoppedAtCall).
 ToolRun RunToolStoppedAtRead(const std::vector<std::string>& args, const std::string& file,
                              const std::function<void()>& atRead) {
-  const std::string dir = std::filesystem::temp_directory_path() / ("hlcs-traced-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = {const_cast<char*>(HLCS_TOOL_PATH)};
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    alarm(60);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
-    raise(SIGSTOP);
-    execv(HLCS_TOOL_PATH, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE}));
-  ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
-  std::map<pid_t, bool> inCall;  // each thread stops at a call's entry and again at its exit
-  std::set<pid_t> threads = {pid};
-  bool ended = false;
-  for (;;) {
-    const pid_t t = waitpid(-1, &status, __WALL);
-    if (t < 0) break;
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      threads.erase(t);
-      if ((ended = t == pid)) break;
-      continue;
-    }
-    threads.insert(t);
-    const int sig = WSTOPSIG(status);
-    if (sig == (SIGTRAP | 0x80) && (inCall[t] = !inCall[t])) {
-      user_regs_struct regs{};
-      ptrace(PTRACE_GETREGS, t, nullptr, &regs);
-      char target[4096] = {};
-      const std::string fd = "/proc/" + std::to_string(t) + "/fd/" + std::to_string(regs.rdi);
-      if (regs.orig_rax == SYS_pread64 && readlink(fd.c_str(), target, sizeof target - 1) > 0 && file == target) {
-        atRead();
-        // Every other thread is stopped, and all are let go.
-        for (pid_t other : threads) {
-          if (other == t) continue;
-          syscall(SYS_tgkill, pid, other, SIGSTOP);
-          while (waitpid(other, &status, __WALL) == other && WIFSTOPPED(status) && WSTOPSIG(status) != SIGSTOP)
-            ptrace(PTRACE_SYSCALL, other, nullptr, nullptr);
-          ptrace(PTRACE_DETACH, other, nullptr, nullptr);
-        }
-        ptrace(PTRACE_DETACH, t, nullptr, nullptr);
-        break;
-      }
-    }
-    // The program's own signals go on to it; the stops of tracing itself do not.
-    const bool own = sig != (SIGTRAP | 0x80) && sig != SIGTRAP && sig != SIGSTOP;
-    ptrace(PTRACE_SYSCALL, t, nullptr, reinterpret_cast<void*>(long{own ? sig : 0}));
-  }
-  ToolRun r;
-  if (ended || waitpid(pid, &status, 0) == pid) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadHostFile(dir + "/out");
-  r.err = ReadHostFile(dir + "/err");
-  std::filesystem::remove_all(dir);
-  return r;
+  return RunToolStoppedAtCall(
+      args, {},
+      [&](pid_t thread, const user_regs_struct& regs) {
+        char target[4096] = {};
+        const std::string fd = "/proc/" + std::to_string(thread) + "/fd/" + std::to_string(regs.rdi);
+        return regs.orig_rax == SYS_pread64 && readlink(fd.c_str(), target, sizeof target - 1) > 0 && file == target;
+      },
+      atRead);
 }
 
 // A page's bytes rewritten in place, with the file's time put back, while the page is read again to print: what

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -619,6 +620,59 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
   }
   ToolRun next = RunTool({"print", "P", Fixture()});
   EXPECT_EQ(next.out.substr(0, 7), "job 1: ") << next.err;
+}
+
+// Whether the host command runs under the address sanitizer, whose shadow memory no limit of address space leaves
+// room for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Memory that runs out while a page is checked is named, not taken for a damaged page: a metafile of 96 MiB (one
+// comment of zeros fills it), alone and as a spool file's page, is read whole within a limit that leaves no room for
+// the copy its check makes. One line, exit 1, the port as it was.
+TEST_F(PrintCommandTest, MemoryThatRunsOutWhileAPageIsCheckedIsNamed) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+  constexpr uint32_t kCommentBytes = uint32_t(96) << 20;
+  constexpr size_t kAddressSpace = size_t(160) << 20;
+  auto words = [](std::vector<uint32_t> w) { return std::string(reinterpret_cast<const char*>(w.data()), 4 * w.size()); };
+  // The metafile's header and its comment's head, the comment's zeros as a hole in the file, then its end record.
+  auto bigPage = [&](const std::string& name, bool spool) {
+    const std::vector<BYTE> header = EmfBuilder().Bytes(false);
+    const uint32_t emfBytes = uint32_t(header.size()) + kCommentBytes + 20;
+    std::string head(header.begin(), header.end());
+    Put32(head, 48, emfBytes);
+    Put32(head, 52, 3);
+    head += words({EMR_GDICOMMENT, kCommentBytes, kCommentBytes - 12});
+    if (spool) head = words({0x00010000, 16, 0, 0, 1, emfBytes}) + head;  // spool header, page record
+    const std::string path = File(name, head);
+    std::filesystem::resize_file(path, head.size() - 12 + kCommentBytes);
+    std::ofstream(path, std::ios::binary | std::ios::app) << words({EMR_EOF, 20, 0, 16, 20});
+    return path;
+  };
+  const std::string page = bigPage("big.emf", false), spool = bigPage("big.spl", true);
+  struct Case {
+    std::string file, err;
+  } cases[] = {
+      {page, "hlcs print: not enough memory to check " + page + "\n"},
+      {spool, "hlcs print: " + spool + ": not enough memory to check page 1\n"},
+  };
+  WriteHostFile(Port(), "earlier job\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ToolRun r = FinishTool(StartTool({"print", "P", c.file}, {}, kAddressSpace));
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+  }
 }
 
 // A metafile that cannot be read twice (a pipe, here one its writer filled and left) is kept from its check and

@@ -41,9 +41,11 @@ struct StartedTool {
 
 // StartTool - starts the host command with the given arguments and environment changes (a value of nullptr removes
 // the variable), its standard output and error into files of a folder of its own; FinishTool waits for it. A run
-// that has not ended after a minute is killed.
+// that has not ended after a minute is killed. A limit of addressSpaceBytes (0: none) is the most memory it may map,
+// as `ulimit -v` sets it.
 inline StartedTool StartTool(const std::vector<std::string>& args,
-                             const std::vector<std::pair<std::string, const char*>>& env = {}) {
+                             const std::vector<std::pair<std::string, const char*>>& env = {},
+                             size_t addressSpaceBytes = 0) {
   static int calls = 0;
   StartedTool started;
   started.dir = std::filesystem::temp_directory_path() /
@@ -61,6 +63,10 @@ inline StartedTool StartTool(const std::vector<std::string>& args,
     for (const auto& [k, v] : env) {
       if (v) setenv(k.c_str(), v, 1);
       else unsetenv(k.c_str());
+    }
+    if (addressSpaceBytes) {
+      const rlimit limit{addressSpaceBytes, addressSpaceBytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
     std::vector<char*> argv;
     std::string tool = HLCS_TOOL_PATH;

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "hlcs/platform_test.h"
+#include "internal/root_files.h"
 #include "internal/sysroot.h"
 #include "win/kernel.h"
 
@@ -223,6 +224,9 @@ HLCSAPI BOOL HlcsSetMachineValue(const char* key, const char* value) {
   auto values = hlcs::Parse(hlcs::ReadAll(path));
   if (value) values[key] = value;
   else values.erase(key);
+  // The new text goes aside first; what a writer that ended left there goes.
+  const size_t slash = path.rfind('/');
+  hlcs::ClearEndedAsides(path.substr(0, slash), path.substr(slash + 1) + ".tmp.");
   std::string tmp = path + ".tmp." + std::to_string(getpid());
   bool ok;
   {

@@ -1,6 +1,6 @@
 // The host command's system root and its reads of the files it is given, run as a process: a root another command
-// makes meanwhile is taken, and a pipe that no program writes to is refused at once at every file input, whatever the
-// command.
+// makes meanwhile is taken, a root whose lock file is no file is refused, and a pipe that no program writes to is
+// refused at once at every file input, whatever the command.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -42,6 +42,46 @@ TEST_F(HostFileTest, APipeThatNoProgramWritesToIsRefusedAtEveryFileInput) {
     EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
   }
   EXPECT_NE(0, RunTool({"printer", "show", "Q"}).code);
+}
+
+// A lock file of the root replaced by a folder or by a link (to a place outside the root that is not there) locks
+// nothing: every command is refused with one line naming it, and neither the root nor the link's target changes.
+TEST_F(HostFileTest, ARootWhoseLockFileIsNoFileIsRefused) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "P"}).code);
+  std::filesystem::create_directories(root_.Host("spooler/jobs"));
+  const std::string outside = root_.path() + "-outside", before = RootListing(root_.path());
+  struct Case {
+    const char* lock;
+    bool folder;  // else a link to `outside`
+    std::vector<std::string> args;
+  } cases[] = {
+      {"machine.ini.lock", false, {"printer", "add", "Q"}},
+      {"machine.ini.lock", true, {"printer", "list"}},
+      {"spooler/store.lock", true, {"printer", "add", "Q"}},
+      {"spooler/store.lock", false, {"settings", "P", "dmCopies=2"}},
+      {"registry/machine.hive.lock", true, {"printer", "show", "P"}},
+      {"spooler/jobs/2.lock", false, {"print", "P", "--test-page"}},
+      {"objects/mutex/m-HlcsMutexTse.lock", true, {"print", "P", "--test-page"}},
+      {"objects/mutex/.create", false, {"printer", "add", "Q"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lock) + (c.folder ? " folder " : " link ") + c.args[0]);
+    const std::string lock = root_.Host(c.lock), kept = lock + ".kept";
+    const bool there = std::filesystem::exists(lock);
+    if (there) std::filesystem::rename(lock, kept);
+    if (c.folder) std::filesystem::create_directory(lock);
+    else std::filesystem::create_symlink(outside, lock);
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ("hlcs: cannot use the system root " + root_.path() + ": its lock file " + lock + " is " +
+                  (c.folder ? "a folder" : "a symbolic link") + "\n",
+              r.err);
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    std::filesystem::remove(lock);
+    if (there) std::filesystem::rename(kept, lock);
+    EXPECT_EQ(before, RootListing(root_.path()));
+  }
+  EXPECT_EQ("P\n", RunTool({"printer", "list"}).out);
 }
 
 #if defined(__x86_64__)

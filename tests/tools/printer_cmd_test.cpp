@@ -113,7 +113,8 @@ TEST_F(PrinterCommandTest, AStoreThatCannotBeLockedIsNotBlamedOnTheUser) {
   ToolRun r = RunTool({"printer", "remove", "P"});
   EXPECT_EQ(1, r.code);
   EXPECT_EQ(std::string::npos, r.err.find("administrator")) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("damaged")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("its lock file " + root_.Host("spooler/store.lock") + " is a folder"))
+      << r.err;
 }
 
 TEST_F(PrinterCommandTest, NamesThatAreNotUtf8AreRefused) {

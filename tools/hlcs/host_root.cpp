@@ -53,7 +53,8 @@ bool OpenRoot(bool create) {
     fprintf(stderr, "hlcs: no system root at %s (set HLCS_SYSROOT or add a printer first)\n", root.c_str());
     return false;
   }
-  if (!HlcsSetSysRoot(root.c_str()) || (create && !HlcsInitSysRoot())) {
+  // A lock file of the root that is no file (a folder, a link to anywhere) locks nothing: the root is refused.
+  if (!HlcsSetSysRoot(root.c_str()) || !HlcsCheckSysRootLocks() || (create && !HlcsInitSysRoot())) {
     char why[1024] = {};
     HlcsGetSysRootFailure(why, sizeof why);
     fprintf(stderr, "hlcs: cannot use the system root %s%s%s\n", root.c_str(), why[0] ? ": " : "", why);

@@ -926,7 +926,7 @@ StoreLock::StoreLock() {
     error_ = StoreErrorOf(errno);
     return;
   }
-  fd_ = open((dir + "/store.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = OpenLockFile(dir + "/store.lock", O_RDWR | O_CREAT);
   if (fd_ < 0) {
     error_ = StoreErrorOf(errno);
   } else if (flock(fd_, LOCK_EX) != 0) {

@@ -847,7 +847,8 @@ TEST_F(PrintCommandTest, APageThatKeepsTooMuchFailsTheJob) {
 }
 
 // A font whose file cannot be opened while a page draws: for lack of memory the job fails with the cause and the
-// port keeps the earlier job; a file that is no font is said once and the next matching font draws the text.
+// port keeps the earlier job; a file that is no font, found so when it opens or already when the fonts folder is
+// read, is said once and the next matching font draws the text.
 TEST_F(PrintCommandTest, AFontThatCannotBeOpenedFailsThePageOrGivesWayToTheNextMatch) {
   const std::string letter = SourceDir() + "/bench/pages/letter.emf";
   ASSERT_EQ(0, Print({letter}).code);
@@ -866,19 +867,27 @@ TEST_F(PrintCommandTest, AFontThatCannotBeOpenedFailsThePageOrGivesWayToTheNextM
       << noMemory.err;
   EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
   // The italic face's file damaged: one line, and every text drawn, in the face matched next.
-  ASSERT_TRUE(HlcsSetMachineValue("gdi.font_fault", "damaged LiberationSerif-Italic.ttf"));
-  ToolRun damaged = Print({letter});
-  HlcsSetMachineValue("gdi.font_fault", nullptr);
-  EXPECT_EQ(0, damaged.code) << damaged.err;
   const std::string said = "hlcs print: the font file C:\\Windows\\Fonts\\LiberationSerif-Italic.ttf cannot be read as "
                            "a font: the next matching font is used\n";
-  const size_t at = damaged.err.find(said);
-  EXPECT_NE(at, std::string::npos) << damaged.err;
-  EXPECT_EQ(damaged.err.find(said, at + 1), std::string::npos) << damaged.err;
-  EXPECT_EQ(Lines({"    0x52 text"}).size(), texts.size());
-  const std::vector<std::string> after = Lines({"    0x50 font"});
-  EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](const std::string& f) { return f.find(italic) != f.npos; }),
-            0);
+  auto expectSaidOnceAndDrawnInTheNextMatch = [&](const ToolRun& damaged) {
+    EXPECT_EQ(0, damaged.code) << damaged.err;
+    const size_t at = damaged.err.find(said);
+    EXPECT_NE(at, std::string::npos) << damaged.err;
+    EXPECT_EQ(damaged.err.find(said, at + 1), std::string::npos) << damaged.err;
+    EXPECT_EQ(Lines({"    0x52 text"}).size(), texts.size());
+    const std::vector<std::string> after = Lines({"    0x50 font"});
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](const std::string& f) { return f.find(italic) != f.npos; }),
+              0);
+  };
+  ASSERT_TRUE(HlcsSetMachineValue("gdi.font_fault", "damaged LiberationSerif-Italic.ttf"));
+  ToolRun damagedWhenOpened = Print({letter});
+  HlcsSetMachineValue("gdi.font_fault", nullptr);
+  expectSaidOnceAndDrawnInTheNextMatch(damagedWhenOpened);
+  // The file itself no font (put in place of the root's link to the machine's font file).
+  const std::string file = root_.Host("c/Windows/Fonts/LiberationSerif-Italic.ttf");
+  ASSERT_TRUE(std::filesystem::remove(file));
+  WriteHostFile(file, std::string(4096, 'x'));
+  expectSaidOnceAndDrawnInTheNextMatch(Print({letter}));
 }
 
 // Dashes far finer than a device pixel along a page-long line (the pen fixture's dashed pen made a dash-dot-dot one

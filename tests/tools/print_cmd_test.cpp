@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -673,6 +674,59 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
   EXPECT_EQ(next.out.substr(0, 7), "job 1: ") << next.err;
 }
 
+// Whether the host command runs under the address sanitizer, whose shadow memory no limit of address space leaves
+// room for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Memory that runs out while a page is checked is named, not taken for a damaged page: a metafile of 96 MiB (one
+// comment of zeros fills it), alone and as a spool file's page, is read whole within a limit that leaves no room for
+// the copy its check makes. One line, exit 1, the port as it was.
+TEST_F(PrintCommandTest, MemoryThatRunsOutWhileAPageIsCheckedIsNamed) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+  constexpr uint32_t kCommentBytes = uint32_t(96) << 20;
+  constexpr size_t kAddressSpace = size_t(160) << 20;
+  auto words = [](std::vector<uint32_t> w) { return std::string(reinterpret_cast<const char*>(w.data()), 4 * w.size()); };
+  // The metafile's header and its comment's head, the comment's zeros as a hole in the file, then its end record.
+  auto bigPage = [&](const std::string& name, bool spool) {
+    const std::vector<BYTE> header = EmfBuilder().Bytes(false);
+    const uint32_t emfBytes = uint32_t(header.size()) + kCommentBytes + 20;
+    std::string head(header.begin(), header.end());
+    Put32(head, 48, emfBytes);
+    Put32(head, 52, 3);
+    head += words({EMR_GDICOMMENT, kCommentBytes, kCommentBytes - 12});
+    if (spool) head = words({0x00010000, 16, 0, 0, 1, emfBytes}) + head;  // spool header, page record
+    const std::string path = File(name, head);
+    std::filesystem::resize_file(path, head.size() - 12 + kCommentBytes);
+    std::ofstream(path, std::ios::binary | std::ios::app) << words({EMR_EOF, 20, 0, 16, 20});
+    return path;
+  };
+  const std::string page = bigPage("big.emf", false), spool = bigPage("big.spl", true);
+  struct Case {
+    std::string file, err;
+  } cases[] = {
+      {page, "hlcs print: not enough memory to check " + page + "\n"},
+      {spool, "hlcs print: " + spool + ": not enough memory to check page 1\n"},
+  };
+  WriteHostFile(Port(), "earlier job\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ToolRun r = FinishTool(StartTool({"print", "P", c.file}, {}, kAddressSpace));
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+  }
+}
+
 // A metafile that cannot be read twice (a pipe, here one its writer filled and left) is kept from its check and
 // prints as a file does.
 TEST_F(PrintCommandTest, AMetafileFromAPipePrints) {
@@ -845,7 +899,8 @@ TEST_F(PrintCommandTest, APageThatKeepsTooMuchFailsTheJob) {
 }
 
 // A font whose file cannot be opened while a page draws: for lack of memory the job fails with the cause and the
-// port keeps the earlier job; a file that is no font is said once and the next matching font draws the text.
+// port keeps the earlier job; a file that is no font, found so when it opens or already when the fonts folder is
+// read, is said once and the next matching font draws the text.
 TEST_F(PrintCommandTest, AFontThatCannotBeOpenedFailsThePageOrGivesWayToTheNextMatch) {
   const std::string letter = SourceDir() + "/bench/pages/letter.emf";
   ASSERT_EQ(0, Print({letter}).code);
@@ -864,19 +919,27 @@ TEST_F(PrintCommandTest, AFontThatCannotBeOpenedFailsThePageOrGivesWayToTheNextM
       << noMemory.err;
   EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
   // The italic face's file damaged: one line, and every text drawn, in the face matched next.
-  ASSERT_TRUE(HlcsSetMachineValue("gdi.font_fault", "damaged LiberationSerif-Italic.ttf"));
-  ToolRun damaged = Print({letter});
-  HlcsSetMachineValue("gdi.font_fault", nullptr);
-  EXPECT_EQ(0, damaged.code) << damaged.err;
   const std::string said = "hlcs print: the font file C:\\Windows\\Fonts\\LiberationSerif-Italic.ttf cannot be read as "
                            "a font: the next matching font is used\n";
-  const size_t at = damaged.err.find(said);
-  EXPECT_NE(at, std::string::npos) << damaged.err;
-  EXPECT_EQ(damaged.err.find(said, at + 1), std::string::npos) << damaged.err;
-  EXPECT_EQ(Lines({"    0x52 text"}).size(), texts.size());
-  const std::vector<std::string> after = Lines({"    0x50 font"});
-  EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](const std::string& f) { return f.find(italic) != f.npos; }),
-            0);
+  auto expectSaidOnceAndDrawnInTheNextMatch = [&](const ToolRun& damaged) {
+    EXPECT_EQ(0, damaged.code) << damaged.err;
+    const size_t at = damaged.err.find(said);
+    EXPECT_NE(at, std::string::npos) << damaged.err;
+    EXPECT_EQ(damaged.err.find(said, at + 1), std::string::npos) << damaged.err;
+    EXPECT_EQ(Lines({"    0x52 text"}).size(), texts.size());
+    const std::vector<std::string> after = Lines({"    0x50 font"});
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](const std::string& f) { return f.find(italic) != f.npos; }),
+              0);
+  };
+  ASSERT_TRUE(HlcsSetMachineValue("gdi.font_fault", "damaged LiberationSerif-Italic.ttf"));
+  ToolRun damagedWhenOpened = Print({letter});
+  HlcsSetMachineValue("gdi.font_fault", nullptr);
+  expectSaidOnceAndDrawnInTheNextMatch(damagedWhenOpened);
+  // The file itself no font (put in place of the root's link to the machine's font file).
+  const std::string file = root_.Host("c/Windows/Fonts/LiberationSerif-Italic.ttf");
+  ASSERT_TRUE(std::filesystem::remove(file));
+  WriteHostFile(file, std::string(4096, 'x'));
+  expectSaidOnceAndDrawnInTheNextMatch(Print({letter}));
 }
 
 // Dashes far finer than a device pixel along a page-long line (the pen fixture's dashed pen made a dash-dot-dot one
@@ -958,74 +1021,18 @@ TEST_F(PrintCommandTest, APagePrintsFromTheFileThatWasChecked) {
 }
 
 #if defined(__x86_64__)
-// RunToolStoppedAtRead - runs the host command traced as a debugger does, stops it as it enters its first pread of
-// `file`, runs `atRead` while it stands there, and lets it run on untraced to its end.
+// RunToolStoppedAtRead - runs the host command traced, stopped as it enters its first pread of `file` while `atRead`
+// runs (RunToolStoppedAtCall).
 ToolRun RunToolStoppedAtRead(const std::vector<std::string>& args, const std::string& file,
                              const std::function<void()>& atRead) {
-  const std::string dir = std::filesystem::temp_directory_path() / ("hlcs-traced-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = {const_cast<char*>(HLCS_TOOL_PATH)};
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    alarm(60);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
-    raise(SIGSTOP);
-    execv(HLCS_TOOL_PATH, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE}));
-  ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
-  std::map<pid_t, bool> inCall;  // each thread stops at a call's entry and again at its exit
-  std::set<pid_t> threads = {pid};
-  bool ended = false;
-  for (;;) {
-    const pid_t t = waitpid(-1, &status, __WALL);
-    if (t < 0) break;
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      threads.erase(t);
-      if ((ended = t == pid)) break;
-      continue;
-    }
-    threads.insert(t);
-    const int sig = WSTOPSIG(status);
-    if (sig == (SIGTRAP | 0x80) && (inCall[t] = !inCall[t])) {
-      user_regs_struct regs{};
-      ptrace(PTRACE_GETREGS, t, nullptr, &regs);
-      char target[4096] = {};
-      const std::string fd = "/proc/" + std::to_string(t) + "/fd/" + std::to_string(regs.rdi);
-      if (regs.orig_rax == SYS_pread64 && readlink(fd.c_str(), target, sizeof target - 1) > 0 && file == target) {
-        atRead();
-        // Every other thread is stopped, and all are let go.
-        for (pid_t other : threads) {
-          if (other == t) continue;
-          syscall(SYS_tgkill, pid, other, SIGSTOP);
-          while (waitpid(other, &status, __WALL) == other && WIFSTOPPED(status) && WSTOPSIG(status) != SIGSTOP)
-            ptrace(PTRACE_SYSCALL, other, nullptr, nullptr);
-          ptrace(PTRACE_DETACH, other, nullptr, nullptr);
-        }
-        ptrace(PTRACE_DETACH, t, nullptr, nullptr);
-        break;
-      }
-    }
-    // The program's own signals go on to it; the stops of tracing itself do not.
-    const bool own = sig != (SIGTRAP | 0x80) && sig != SIGTRAP && sig != SIGSTOP;
-    ptrace(PTRACE_SYSCALL, t, nullptr, reinterpret_cast<void*>(long{own ? sig : 0}));
-  }
-  ToolRun r;
-  if (ended || waitpid(pid, &status, 0) == pid) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadHostFile(dir + "/out");
-  r.err = ReadHostFile(dir + "/err");
-  std::filesystem::remove_all(dir);
-  return r;
+  return RunToolStoppedAtCall(
+      args, {},
+      [&](pid_t thread, const user_regs_struct& regs) {
+        char target[4096] = {};
+        const std::string fd = "/proc/" + std::to_string(thread) + "/fd/" + std::to_string(regs.rdi);
+        return regs.orig_rax == SYS_pread64 && readlink(fd.c_str(), target, sizeof target - 1) > 0 && file == target;
+      },
+      atRead);
 }
 
 // A page's bytes rewritten in place, with the file's time put back, while the page is read again to print: what

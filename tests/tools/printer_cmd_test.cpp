@@ -114,7 +114,8 @@ TEST_F(PrinterCommandTest, AStoreThatCannotBeLockedIsNotBlamedOnTheUser) {
   ToolRun r = RunTool({"printer", "remove", "P"});
   EXPECT_EQ(1, r.code);
   EXPECT_EQ(std::string::npos, r.err.find("administrator")) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("damaged")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("its lock file " + root_.Host("spooler/store.lock") + " is a folder"))
+      << r.err;
 }
 
 TEST_F(PrinterCommandTest, NamesThatAreNotUtf8AreRefused) {
@@ -318,6 +319,28 @@ TEST_F(PrinterCommandTest, AUserNameThatIsNoPathComponentIsRefused) {
   }
   ToolRun named = RunTool({"printer", "show", "A"}, {{"HLCS_USER", "Anna-Maria O'Brien"}});
   EXPECT_EQ(0, named.code) << named.err;
+}
+
+// Whether the user is an administrator is said by HLCS_ADMIN as "1" or "0": any other value is refused with one line
+// before the machine is touched; with "0" no printer may be added, with "1" it may.
+TEST_F(PrinterCommandTest, AnAdministratorValueOtherThanOneOrZeroIsRefused) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "A"}).code);
+  const auto before = RootListing(root_.path());
+  const char* const refused[] = {"", "2", "-1", " 1", "1 ", "01", "0x1", "yes", "true", "no"};
+  for (const char* value : refused) {
+    SCOPED_TRACE(std::string("'") + value + "'");
+    ToolRun r = RunTool({"printer", "add", "B"}, {{"HLCS_ADMIN", value}});
+    EXPECT_EQ(2, r.code);
+    EXPECT_EQ("hlcs: HLCS_ADMIN '" + std::string(value) +
+                  "' is neither 1 (the user is an administrator) nor 0 (the user is not)\n",
+              r.err);
+  }
+  EXPECT_EQ(before, RootListing(root_.path()));
+  ToolRun notAdministrator = RunTool({"printer", "add", "B"}, {{"HLCS_ADMIN", "0"}});
+  EXPECT_EQ(1, notAdministrator.code);
+  EXPECT_NE(std::string::npos, notAdministrator.err.find("access denied")) << notAdministrator.err;
+  ToolRun administrator = RunTool({"printer", "add", "B"}, {{"HLCS_ADMIN", "1"}});
+  EXPECT_EQ(0, administrator.code) << administrator.err;
 }
 
 // Printers added at once by several processes all install, each on a port file of its own, though their names share

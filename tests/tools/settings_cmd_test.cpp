@@ -443,6 +443,19 @@ TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinter
   ToolRun again = RunTool({"settings", "Office", "--restore", saved});
   EXPECT_EQ(0, again.code);
   EXPECT_EQ("", again.err);
+  // So does it with its CR LF line ends made LF, or CR CR LF as a second conversion leaves them: the same values load.
+  const std::string text = ReadHostFile(saved), converted = root_.Host("converted.rsd");
+  for (const std::string ends : {"\n", "\r\r\n"}) {
+    SCOPED_TRACE(ends.size());
+    std::string lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines += text.substr(at, end - at) + ends;
+    WriteHostFile(converted, lines);
+    ToolRun r = RunTool({"settings", "Office", "--restore", converted});
+    EXPECT_EQ(0, r.code);
+    EXPECT_EQ(again.out, r.out);
+    EXPECT_EQ("", r.err);
+  }
 }
 
 // A save holds the settings `settings` shows, the user's Printing Preferences where set, and a restore brings them

@@ -2,14 +2,21 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,9 +41,11 @@ struct StartedTool {
 
 // StartTool - starts the host command with the given arguments and environment changes (a value of nullptr removes
 // the variable), its standard output and error into files of a folder of its own; FinishTool waits for it. A run
-// that has not ended after a minute is killed.
+// that has not ended after a minute is killed. A limit of addressSpaceBytes (0: none) is the most memory it may map,
+// as `ulimit -v` sets it.
 inline StartedTool StartTool(const std::vector<std::string>& args,
-                             const std::vector<std::pair<std::string, const char*>>& env = {}) {
+                             const std::vector<std::pair<std::string, const char*>>& env = {},
+                             size_t addressSpaceBytes = 0) {
   static int calls = 0;
   StartedTool started;
   started.dir = std::filesystem::temp_directory_path() /
@@ -54,6 +63,10 @@ inline StartedTool StartTool(const std::vector<std::string>& args,
     for (const auto& [k, v] : env) {
       if (v) setenv(k.c_str(), v, 1);
       else unsetenv(k.c_str());
+    }
+    if (addressSpaceBytes) {
+      const rlimit limit{addressSpaceBytes, addressSpaceBytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
     std::vector<char*> argv;
     std::string tool = HLCS_TOOL_PATH;
@@ -90,6 +103,101 @@ inline ToolRun RunTool(const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, const char*>>& env = {}) {
   return FinishTool(StartTool(args, env));
 }
+
+#if defined(__x86_64__)
+// TraceeText - the text at an address of a traced process, up to its NUL (some 4 KiB at most), read page by page
+// so that a text ending just before an unmapped page is had whole.
+inline std::string TraceeText(pid_t thread, unsigned long long address) {
+  constexpr size_t kPage = 4096;
+  std::string text;
+  while (text.size() < kPage) {
+    char piece[kPage];
+    const size_t length = kPage - (address & (kPage - 1));
+    iovec local{piece, length}, remote{reinterpret_cast<void*>(address), length};
+    if (process_vm_readv(thread, &local, 1, &remote, 1, 0) != ssize_t(length)) break;
+    const size_t end = std::string_view(piece, length).find('\0');
+    text.append(piece, end == std::string_view::npos ? length : end);
+    if (end != std::string_view::npos) break;
+    address += length;
+  }
+  return text;
+}
+
+// RunToolStoppedAtCall - runs the host command traced as a debugger does (with the environment changes StartTool
+// takes), stops it as it enters the first system call for which `stopsHere` holds (the thread and its registers),
+// runs `atStop` while it stands there, and lets it run on untraced to its end.
+inline ToolRun RunToolStoppedAtCall(const std::vector<std::string>& args,
+                                    const std::vector<std::pair<std::string, const char*>>& env,
+                                    const std::function<bool(pid_t, const user_regs_struct&)>& stopsHere,
+                                    const std::function<void()>& atStop) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("hlcs-traced-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    for (const auto& [k, v] : env) {
+      if (v) setenv(k.c_str(), v, 1);
+      else unsetenv(k.c_str());
+    }
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = {const_cast<char*>(HLCS_TOOL_PATH)};
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    alarm(60);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    raise(SIGSTOP);
+    execv(HLCS_TOOL_PATH, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long{PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE}));
+  ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+  std::map<pid_t, bool> inCall;  // each thread stops at a call's entry and again at its exit
+  std::set<pid_t> threads = {pid};
+  bool ended = false;
+  for (;;) {
+    const pid_t t = waitpid(-1, &status, __WALL);
+    if (t < 0) break;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      threads.erase(t);
+      if ((ended = t == pid)) break;
+      continue;
+    }
+    threads.insert(t);
+    const int sig = WSTOPSIG(status);
+    if (sig == (SIGTRAP | 0x80) && (inCall[t] = !inCall[t])) {
+      user_regs_struct regs{};
+      ptrace(PTRACE_GETREGS, t, nullptr, &regs);
+      if (stopsHere(t, regs)) {
+        atStop();
+        // Every other thread is stopped, and all are let go.
+        for (pid_t other : threads) {
+          if (other == t) continue;
+          syscall(SYS_tgkill, pid, other, SIGSTOP);
+          while (waitpid(other, &status, __WALL) == other && WIFSTOPPED(status) && WSTOPSIG(status) != SIGSTOP)
+            ptrace(PTRACE_SYSCALL, other, nullptr, nullptr);
+          ptrace(PTRACE_DETACH, other, nullptr, nullptr);
+        }
+        ptrace(PTRACE_DETACH, t, nullptr, nullptr);
+        break;
+      }
+    }
+    // The program's own signals go on to it; the stops of tracing itself do not.
+    const bool own = sig != (SIGTRAP | 0x80) && sig != SIGTRAP && sig != SIGSTOP;
+    ptrace(PTRACE_SYSCALL, t, nullptr, reinterpret_cast<void*>(long{own ? sig : 0}));
+  }
+  ToolRun r;
+  if (ended || waitpid(pid, &status, 0) == pid) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadHostFile(dir + "/out");
+  r.err = ReadHostFile(dir + "/err");
+  std::filesystem::remove_all(dir);
+  return r;
+}
+#endif
 
 // LibraryLoads - how many times a run loaded each file of a folder (ending in '/'), by file name, from its standard
 // error under LD_DEBUG=files: the program loader has a line "file=PATH [N];  dynamically loaded by ..." each time.

@@ -35,19 +35,27 @@ bool OpenRoot(bool create) {
   if (!ec) root = absolute.lexically_normal().string();
   struct stat st;
   bool exists = stat(root.c_str(), &st) == 0;
+  if (!exists && create) {
+    // Another command making the root at the same time may make it first: a folder found there then is the root,
+    // looked at as one that was there before.
+    std::filesystem::create_directories(root, ec);
+    exists = !ec && stat(root.c_str(), &st) == 0;
+    if (!exists) {
+      const std::string why = ec ? ec.message() : strerror(errno);
+      fprintf(stderr, "hlcs: cannot create the system root %s: %s\n", root.c_str(), why.c_str());
+      return false;
+    }
+  }
   if (exists && !S_ISDIR(st.st_mode)) {
     fprintf(stderr, "hlcs: system root %s is not a folder\n", root.c_str());
     return false;
   }
-  if (!exists && !create) {
+  if (!exists) {
     fprintf(stderr, "hlcs: no system root at %s (set HLCS_SYSROOT or add a printer first)\n", root.c_str());
     return false;
   }
-  if (!exists && !std::filesystem::create_directories(root, ec)) {
-    fprintf(stderr, "hlcs: cannot create the system root %s: %s\n", root.c_str(), ec.message().c_str());
-    return false;
-  }
-  if (!HlcsSetSysRoot(root.c_str()) || (create && !HlcsInitSysRoot())) {
+  // A lock file of the root that is no file (a folder, a link to anywhere) locks nothing: the root is refused.
+  if (!HlcsSetSysRoot(root.c_str()) || !HlcsCheckSysRootLocks() || (create && !HlcsInitSysRoot())) {
     char why[1024] = {};
     HlcsGetSysRootFailure(why, sizeof why);
     fprintf(stderr, "hlcs: cannot use the system root %s%s%s\n", root.c_str(), why[0] ? ": " : "", why);

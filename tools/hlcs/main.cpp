@@ -102,6 +102,12 @@ int main(int argc, char** argv) {
             hlcs::tool::Quoted(user).c_str());
     return hlcs::tool::kExitUsage;
   }
+  // Whether the user is an administrator is said as "1" or "0": any other value is refused as well.
+  if (const char* admin = getenv("HLCS_ADMIN"); admin && strcmp(admin, "1") != 0 && strcmp(admin, "0") != 0) {
+    fprintf(stderr, "hlcs: HLCS_ADMIN %s is neither 1 (the user is an administrator) nor 0 (the user is not)\n",
+            hlcs::tool::Quoted(admin).c_str());
+    return hlcs::tool::kExitUsage;
+  }
   for (const auto& c : kCommands) {
     if (strcmp(argv[1], c.name) != 0) continue;
     // --help anywhere among the arguments asks for the command's lines rather than running it.

@@ -41,18 +41,22 @@ uint64_t Digest(const uint8_t* data, size_t size) {
   return h ^ (h >> 29);
 }
 
+// How a page's check ended.
+enum class PageCheck { kGood, kDamaged, kNoMemory };
+
 // CheckPage - one page's metafile checked whole; its frame noted, the metafile kept only with `keep` (its file
-// cannot be read again).
-bool CheckPage(const uint8_t* data, size_t size, bool keep, PrintPage* page) {
+// cannot be read again). Memory that runs out while it is checked is told apart from a metafile that is damaged.
+PageCheck CheckPage(const uint8_t* data, size_t size, bool keep, PrintPage* page) {
+  SetLastError(ERROR_SUCCESS);
   HENHMETAFILE emf = SetEnhMetaFileBits(UINT(size), data);
-  if (!emf) return false;
+  if (!emf) return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? PageCheck::kNoMemory : PageCheck::kDamaged;
   page->digest = Digest(data, size);
   ENHMETAHEADER h{};
   GetEnhMetaFileHeader(emf, sizeof h, &h);
   page->frame = h.rclFrame;
   if (keep) page->kept = emf;
   else DeleteEnhMetaFile(emf);
-  return true;
+  return PageCheck::kGood;
 }
 
 // CheckSpoolFile - a spool file's pages and DEVMODEs; a DEVMODE after the last page changes nothing.
@@ -74,8 +78,10 @@ bool CheckSpoolFile(const std::string& f, const std::string& bytes, const std::s
     }
     PrintPage page{file, item.offset, item.size, 0, nullptr, {}, std::move(pending)};
     pending.clear();
-    if (!CheckPage(data + item.offset, item.size, !file, &page)) {
-      *why = f + ": page " + std::to_string(doc->pages.size() + 1) + " is a damaged enhanced metafile";
+    if (const PageCheck check = CheckPage(data + item.offset, item.size, !file, &page); check != PageCheck::kGood) {
+      const std::string number = std::to_string(doc->pages.size() + 1);
+      *why = check == PageCheck::kNoMemory ? f + ": not enough memory to check page " + number
+                                           : f + ": page " + number + " is a damaged enhanced metafile";
       return false;
     }
     doc->pages.push_back(std::move(page));
@@ -121,8 +127,9 @@ bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std:
       return CheckSpoolFile(f, bytes, file, doc, why);
     }
     PrintPage page{file, 0, bytes.size(), 0, nullptr, {}, {}};
-    if (!CheckPage(data, bytes.size(), !file, &page)) {
-      *why = f + " is not an enhanced metafile, or a damaged one";
+    if (const PageCheck check = CheckPage(data, bytes.size(), !file, &page); check != PageCheck::kGood) {
+      *why = check == PageCheck::kNoMemory ? "not enough memory to check " + f
+                                           : f + " is not an enhanced metafile, or a damaged one";
       return false;
     }
     doc->pages.push_back(std::move(page));

@@ -522,7 +522,8 @@ int Choices(SettingsSession* s) {
 }
 
 // FileValues - the settings a settings file's text gives values for, each with its text as the file gives it (the
-// first of a setting named twice).
+// first of a setting named twice). Lines end at an LF and their text at its first CR, as the loader reads them: a line
+// ended by CR LF, or by the CR CR LF of a file whose line ends were converted twice, gives what one ended by LF does.
 std::vector<FieldChange> FileValues(const SettingsSession* s, const std::string& text) {
   std::vector<FieldChange> out;
   for (size_t at = 0; at < text.size();) {
@@ -530,7 +531,7 @@ std::vector<FieldChange> FileValues(const SettingsSession* s, const std::string&
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.resize(std::min(line.size(), line.find('\r')));
     const size_t eq = line.find('=');
     std::u16string key;
     if (eq == std::string::npos || line[0] == '[' || line[0] == ';' || !Wide(line.substr(0, eq), &key)) continue;

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "hlcs/platform_test.h"
+#include "internal/root_files.h"
 #include "internal/sysroot.h"
 #include "win/kernel.h"
 
@@ -83,7 +84,7 @@ long long CoarseNowMs() {
 // MapGeneration - maps the generation word of machine.ini at `path` (the lock file beside it, grown
 // to hold the word); null when it cannot be had, and the readers then look at the file every time.
 uint64_t* MapGeneration(const std::string& path) {
-  int fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = OpenLockFile(path + ".lock", O_RDWR | O_CREAT);
   if (fd < 0) return nullptr;
   struct stat st;
   void* word = MAP_FAILED;
@@ -214,7 +215,7 @@ HLCSAPI BOOL HlcsSetMachineValue(const char* key, const char* value) {
     return FALSE;
   }
   // Read, change and replace the file under an exclusive lock so two writers never lose a key.
-  int lockFd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int lockFd = hlcs::OpenLockFile(path + ".lock", O_RDWR | O_CREAT);
   if (lockFd < 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -223,6 +224,9 @@ HLCSAPI BOOL HlcsSetMachineValue(const char* key, const char* value) {
   auto values = hlcs::Parse(hlcs::ReadAll(path));
   if (value) values[key] = value;
   else values.erase(key);
+  // The new text goes aside first; what a writer that ended left there goes.
+  const size_t slash = path.rfind('/');
+  hlcs::ClearEndedAsides(path.substr(0, slash), path.substr(slash + 1) + ".tmp.");
   std::string tmp = path + ".tmp." + std::to_string(getpid());
   bool ok;
   {

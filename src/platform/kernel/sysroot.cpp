@@ -18,6 +18,7 @@
 #include "hlcs/host.h"
 #include "hlcs/server_tree.h"
 #include "internal/machine.h"
+#include "internal/root_files.h"
 #include "internal/settled_time.h"
 #include "win/kernel.h"
 
@@ -554,7 +555,7 @@ bool RunRootSetUps(const std::string& root, std::string& why) {
   return true;
 }
 
-// Why the thread's last HlcsInitSysRoot failed; empty when it did not.
+// Why the thread's last HlcsInitSysRoot or HlcsCheckSysRootLocks failed; empty when it did not.
 thread_local std::string t_rootFailure;
 
 }  // namespace
@@ -708,6 +709,24 @@ HLCSAPI BOOL HlcsInitSysRoot(void) {
     if (!hlcs::MakeHostDirs(folder)) return cannotMake(folder);
   }
   return TRUE;
+}
+
+HLCSAPI BOOL HlcsCheckSysRootLocks(void) {
+  hlcs::t_rootFailure.clear();
+  const std::string root = hlcs::SysRoot();
+  if (root.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  try {
+    hlcs::t_rootFailure = hlcs::RootLockFileProblem(root);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  if (hlcs::t_rootFailure.empty()) return TRUE;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
 }
 
 HLCSAPI int HlcsGetSysRootFailure(char* why, size_t size) {

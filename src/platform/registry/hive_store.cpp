@@ -1,6 +1,7 @@
 // Registry hive store: locked, cached access to hive files shared between processes.
 #include "registry/hive.h"
 
+#include "internal/root_files.h"
 #include "internal/settled_time.h"
 
 #include <fcntl.h>
@@ -69,8 +70,8 @@ CachedHive& CacheFor(const std::string& file) {
 class FileLock {
  public:
   FileLock(const std::string& path, bool exclusive) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0 && !exclusive) fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // a read-only store
+    fd_ = OpenLockFile(path, O_RDWR | O_CREAT);
+    if (fd_ < 0 && !exclusive) fd_ = OpenLockFile(path, O_RDONLY);  // a read-only store
     if (fd_ < 0) return;
     while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
       if (errno != EINTR) {

@@ -87,8 +87,9 @@ Identity CurrentIdentity() {
   Identity who;
   const char* user = getenv("HLCS_USER");
   who.user = user && *user ? std::string(user) : MachineString("user");
+  // HLCS_ADMIN "1" makes an administrator; any other value it holds (set to "0", or to no value it takes) does not.
   const char* admin = getenv("HLCS_ADMIN");
-  who.admin = admin && *admin ? atoi(admin) != 0 : MachineInt("admin") != 0;
+  who.admin = admin ? strcmp(admin, "1") == 0 : MachineInt("admin") != 0;
   return who;
 }
 

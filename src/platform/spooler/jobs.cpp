@@ -32,6 +32,7 @@
 
 #include "hlcs/host.h"
 #include "internal/machine.h"
+#include "internal/root_files.h"
 #include "internal/settled_time.h"
 #include "spooler/pack.h"
 #include "spooler/ports.h"
@@ -311,7 +312,7 @@ int TakeJobLock(DWORD id) {
   constexpr DWORD kRetryMs = 1;
   const std::string path = LockPath(id);
   for (int i = 0; i < kTries; ++i) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = OpenLockFile(path, O_RDWR | O_CREAT, 0644);
     if (fd < 0) return -1;
     const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
     const int error = errno;
@@ -340,7 +341,7 @@ bool IsSpoolingJob(DWORD id) {
 // IsLeftBehind - a spooling job of another process that no process spools any more: its lock is free, or it has
 // none (the lock is made before the record and removed only after the record ends).
 bool IsLeftBehind(DWORD id) {
-  const int fd = open(LockPath(id).c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = OpenLockFile(LockPath(id), O_RDWR);
   if (fd < 0) return errno == ENOENT && IsSpoolingJob(id);
   bool left = false;
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

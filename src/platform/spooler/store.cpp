@@ -6,6 +6,8 @@
 //   <root>/spooler/servers/<server>/printers/...    printers of an emulated server (connections)
 //   <root>/spooler/drivers/<file name>.drv          one file per driver
 //   <root>/spooler/forms.db                         forms added by users
+//   <folder>/.tmp.<pid>                             a writer's new file, renamed over its file; the next write into
+//                                                   the folder removes one whose writer ended before it renamed it
 // A file name is the UTF-8 of the lower-cased name with every byte outside [a-z0-9_-]
 // written as %XX (so names that differ only in case share one file).
 //
@@ -49,6 +51,7 @@
 #include <optional>
 
 #include "hlcs/spooler_test.h"
+#include "internal/root_files.h"
 #include "spooler/printer_handle.h"
 #include "win/kernel.h"
 
@@ -425,7 +428,10 @@ class DecodedFiles {
 DWORD WriteFileAtomic(const std::string& path, const std::string& text) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos || !MakeHostDirs(path.substr(0, slash))) return ERROR_PATH_NOT_FOUND;
-  std::string tmp = path.substr(0, slash + 1) + ".tmp." + std::to_string(getpid());
+  // The new text goes aside first; what a writer that ended left there goes.
+  constexpr std::string_view kAside = ".tmp.";
+  ClearEndedAsides(path.substr(0, slash), kAside);
+  std::string tmp = path.substr(0, slash + 1) + std::string(kAside) + std::to_string(getpid());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return StoreErrorOf(errno);
   size_t done = 0;
@@ -920,7 +926,7 @@ StoreLock::StoreLock() {
     error_ = StoreErrorOf(errno);
     return;
   }
-  fd_ = open((dir + "/store.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = OpenLockFile(dir + "/store.lock", O_RDWR | O_CREAT);
   if (fd_ < 0) {
     error_ = StoreErrorOf(errno);
   } else if (flock(fd_, LOCK_EX) != 0) {

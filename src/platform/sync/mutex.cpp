@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "internal/handle.h"
+#include "internal/root_files.h"
 #include "internal/sysroot.h"
 #include "security/security_internal.h"
 #include "sync/mutex_core.h"
@@ -110,7 +111,7 @@ std::string FileStem(const std::u16string& name) {
 class FolderLock {
  public:
   explicit FolderLock(const std::string& dir) {
-    fd_ = open((dir + "/.create").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = OpenLockFile(dir + "/.create", O_RDWR | O_CREAT, 0600);
     if (fd_ >= 0)
       while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
       }
@@ -222,7 +223,7 @@ HANDLE OpenNamed(Mode mode, LPSECURITY_ATTRIBUTES sa, LPCWSTR lpName, bool initi
   if (it != table.byName.end()) core = it->second.lock();
   bool exists = core != nullptr;
   if (!core) {
-    int fd = open((stem + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = OpenLockFile(stem + ".lock", O_RDWR | O_CREAT, 0600);
     if (fd < 0) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;

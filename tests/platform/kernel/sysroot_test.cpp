@@ -5,14 +5,17 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <cstring>
 
 #include "hlcs/host.h"
+#include "hlcs/platform_test.h"
 #include "internal/sysroot.h"
 #include "sysroot_fixture.h"
+#include "win/windows.h"
 
 namespace {
 
@@ -214,6 +217,50 @@ TEST_F(SysRootTest, ANewRootRunsTheStepsAddedAboveTheKernelInTheirOrder) {
               return 2;
             }),
             0);
+}
+
+// A lock file of the root that is a link (here to a place outside the root that is not there) is never followed: the
+// write it guards fails and nothing is made outside the root, and the root's check names it; once it is gone the
+// write goes through.
+TEST_F(SysRootTest, ALockFileThatIsALinkIsNeverFollowed) {
+  const std::string outside = root_.path() + "-outside";
+  struct Case {
+    const char* lock;
+    std::function<bool()> write;
+  } cases[] = {
+      {"machine.ini.lock", [] { return HlcsSetMachineValue("acp", "932") != FALSE; }},
+      {"registry/machine.hive.lock",
+       [] {
+         HKEY key = nullptr;
+         const LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Locked", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                            nullptr, &key, nullptr);
+         if (key) RegCloseKey(key);
+         return rc == ERROR_SUCCESS;
+       }},
+      {"objects/mutex/m-Locked.lock",
+       [] {
+         HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Locked");
+         if (mutex) CloseHandle(mutex);
+         return mutex != nullptr;
+       }},
+  };
+  ASSERT_TRUE(HlcsCheckSysRootLocks());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lock);
+    const std::string lock = root_.Host(c.lock);
+    std::filesystem::create_directories(std::filesystem::path(lock).parent_path());
+    std::filesystem::remove(lock);
+    std::filesystem::create_symlink(outside, lock);
+    EXPECT_FALSE(HlcsCheckSysRootLocks());
+    char why[1024] = {};
+    HlcsGetSysRootFailure(why, sizeof why);
+    EXPECT_EQ("its lock file " + lock + " is a symbolic link", std::string(why));
+    EXPECT_FALSE(c.write());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(outside)));
+    std::filesystem::remove(lock);
+    EXPECT_TRUE(c.write());
+  }
+  EXPECT_TRUE(HlcsCheckSysRootLocks());
 }
 
 TEST(Utf, RoundTripsAndReplacesBadInput) {

@@ -1,5 +1,6 @@
 // Access checks: the driver's administrator test, the DACL evaluation table and argument errors.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "hlcs/platform_test.h"
@@ -72,13 +73,21 @@ TEST_F(Security, DriverAdministratorTestFollowsTheMachineUser) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_TOKEN);
 }
 
+// HLCS_ADMIN overrides the machine's administrator: "1" makes one, any other value it is set to does not.
 TEST_F(Security, EnvironmentUserTakesPrecedenceInAChild) {
-  int rc = hlcs::test::RunInChild([] {
-    setenv("HLCS_USER", "bob", 1);
-    setenv("HLCS_ADMIN", "0", 1);
-    return DriverIsUserAdmin() ? 1 : 0;
-  });
-  EXPECT_EQ(rc, 0);
+  const struct {
+    const char* admin;
+    bool administrator;
+  } cases[] = {{"0", false}, {"1", true}, {"", false}, {" 1", false}, {"01", false}, {"2", false}, {"yes", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.admin + "'");
+    int rc = hlcs::test::RunInChild([&] {
+      setenv("HLCS_USER", "bob", 1);
+      setenv("HLCS_ADMIN", c.admin, 1);
+      return DriverIsUserAdmin() ? 1 : 0;
+    });
+    EXPECT_EQ(rc, c.administrator ? 1 : 0);
+  }
   EXPECT_TRUE(DriverIsUserAdmin());  // the parent's machine is unchanged
 }
 

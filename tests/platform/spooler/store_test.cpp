@@ -1,10 +1,12 @@
-// The spooler's store: damaged files are reported and left as they are.
+// The spooler's store: damaged files are reported and left as they are, and what a killed writer left is cleared.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "hlcs/host.h"
 #include "spooler_fixture.h"
@@ -168,6 +170,39 @@ TEST_F(StoreTest, ALockThatCannotBeTakenSaysWhy) {
     EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_PROTECT), GetLastError());
     std::filesystem::permissions(root_.Host("spooler"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
+  }
+  ClosePrinter(h);
+}
+
+// What a writer killed between writing its aside and renaming it over its file left (a printer file's, machine.ini's)
+// is cleared by the next write into that folder; the aside of a writer that runs stays.
+TEST_F(StoreTest, AsidesOfWritersThatEndedAreClearedByTheNextWrite) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+  HANDLE h = OpenSample();
+  ASSERT_NE(nullptr, h);
+  struct Case {
+    std::string aside;  // before its writer's process id
+    std::function<bool()> write;
+  } cases[] = {
+      {root_.Host("spooler/printers/.tmp."),
+       [&] {
+         DWORD v = 1;
+         return SetPrinterDataW(h, const_cast<LPWSTR>(u"Written"), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4) ==
+                ERROR_SUCCESS;
+       }},
+      {root_.Host("machine.ini.tmp."), [] { return HlcsSetMachineValue("acp", "1252") != FALSE; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aside);
+    WriteHostFile(c.aside + dead, "left by a killed writer");
+    WriteHostFile(c.aside + live, "being written");
+    ASSERT_TRUE(c.write());
+    EXPECT_FALSE(std::filesystem::exists(c.aside + dead));
+    EXPECT_TRUE(std::filesystem::exists(c.aside + live));
   }
   ClosePrinter(h);
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 
 #include FT_ERRORS_H
 #include FT_MODULE_H
@@ -141,12 +142,13 @@ FaceOpen OpenFile(FT_Library lib, const std::string& path, FontBytes& bytes, FT_
                                                                                : FaceOpen::kDamaged;
 }
 
-// Scan - the faces of a fonts folder; false when memory ran short for one (the list would lack it).
-bool Scan(FT_Library lib, const std::string& folder, std::vector<FontFace>& out) {
+// Scan - the faces of a fonts folder, and its files that cannot be read as fonts into `damaged`; false when memory ran
+// short for one (the list would lack it).
+bool Scan(FT_Library lib, const std::string& folder, std::vector<FontFace>& out, std::vector<std::string>& damaged) {
   std::vector<std::string> names;
   if (DIR* d = opendir(folder.c_str())) {
     while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
+      if (e->d_name[0] != '.' && e->d_type != DT_DIR) names.push_back(e->d_name);
     closedir(d);
   }
   std::sort(names.begin(), names.end());
@@ -156,7 +158,10 @@ bool Scan(FT_Library lib, const std::string& folder, std::vector<FontFace>& out)
     FT_Face f = nullptr;
     const FaceOpen opened = OpenFile(lib, path, bytes, f);
     if (opened == FaceOpen::kNoMemory) return false;
-    if (opened != FaceOpen::kOpened) continue;
+    if (opened != FaceOpen::kOpened) {
+      damaged.push_back(path);
+      continue;
+    }
     if (f->family_name && FT_IS_SCALABLE(f)) {
       FontFace face;
       face.hostPath = path;
@@ -175,9 +180,9 @@ bool Scan(FT_Library lib, const std::string& folder, std::vector<FontFace>& out)
   return true;
 }
 
-// The list and library, read again when the root changed (the kept faces go to `dropped`); false, with nothing kept,
-// when memory ran short. Called with the lock held.
-bool Refresh(Library& l, std::vector<std::shared_ptr<OpenFace>>& dropped) {
+// The list and library, read again when the root changed (the kept faces go to `dropped`, the files the new list's scan
+// found damaged to `damaged`); false, with nothing kept, when memory ran short. Called with the lock held.
+bool Refresh(Library& l, std::vector<std::shared_ptr<OpenFace>>& dropped, std::vector<std::string>& damaged) {
   if (!l.lib) {
     if (FT_New_Library(&g_freeTypeMemory, &l.lib) != FT_Err_Ok) {
       l.lib = nullptr;
@@ -192,9 +197,11 @@ bool Refresh(Library& l, std::vector<std::shared_ptr<OpenFace>>& dropped) {
   l.list.reset();
   std::string folder;
   auto list = std::make_shared<std::vector<FontFace>>();
-  if (!root.empty() && MapPath(u"C:\\Windows\\Fonts", folder) && !Scan(l.lib, folder, *list)) return false;
+  std::vector<std::string> found;
+  if (!root.empty() && MapPath(u"C:\\Windows\\Fonts", folder) && !Scan(l.lib, folder, *list, found)) return false;
   l.root = root;
   l.list = std::move(list);
+  damaged = std::move(found);
   return true;
 }
 
@@ -259,6 +266,18 @@ void SayDamaged(const std::string& hostPath) {
   OutputDebugStringW(line.c_str());
 }
 
+// SaidAfterLock - the font files found damaged while the lock is held, each said once the lock is let go (declared
+// before the lock's holder, it ends after it).
+struct SaidAfterLock {
+  std::vector<std::string> files;
+  ~SaidAfterLock() {
+    try {
+      for (const std::string& f : files) SayDamaged(f);
+    } catch (const std::bad_alloc&) {  // the line is not said
+    }
+  }
+};
+
 }  // namespace
 
 uint64_t FreeTypeAllocationsRefused() { return t_refusedAllocations; }
@@ -294,9 +313,10 @@ OpenFace::~OpenFace() {
 
 std::shared_ptr<const std::vector<FontFace>> Fonts() {
   Library& l = L();
+  SaidAfterLock damaged;
   std::vector<std::shared_ptr<OpenFace>> dropped;
   std::lock_guard<std::mutex> hold(l.mu);
-  if (!Refresh(l, dropped)) return std::make_shared<const std::vector<FontFace>>();
+  if (!Refresh(l, dropped, damaged.files)) return std::make_shared<const std::vector<FontFace>>();
   return l.list;
 }
 
@@ -312,12 +332,13 @@ Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitc
   Library& l = L();
   for (;;) {
     Match m;
-    std::string damaged;
+    // Said once the lock is let go: a face damaged now is off the list, and the next match is looked for.
+    SaidAfterLock damaged;
     {
       std::vector<std::shared_ptr<OpenFace>> dropped;
       std::shared_ptr<OpenFace> fellOut;
       std::lock_guard<std::mutex> hold(l.mu);
-      if (!Refresh(l, dropped)) {
+      if (!Refresh(l, dropped, damaged.files)) {
         m.noMemory = true;
         return m;
       }
@@ -342,8 +363,8 @@ Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitc
           l.open[best.hostPath] = f;
           m.face = f;
         } else {
-          damaged = best.hostPath;
-          LeaveOut(l, damaged);
+          damaged.files.push_back(best.hostPath);
+          LeaveOut(l, best.hostPath);
         }
       }
       if (m.face) {
@@ -351,8 +372,6 @@ Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitc
         return m;
       }
     }
-    // Said once: the face is off the list now. The next match is looked for.
-    SayDamaged(damaged);
   }
 }
 

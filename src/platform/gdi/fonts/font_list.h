@@ -54,8 +54,9 @@ struct OpenFace {
 };
 
 // The faces of the current root's C:\Windows\Fonts, read once per root (an empty list without a root, and one not
-// kept when memory ran short while the folder was read). A face whose file turns out damaged when it is opened leaves
-// the list.
+// kept when memory ran short while the folder was read). A file of the folder that cannot be read as a font is said
+// once (OutputDebugString) as the folder is read; a face whose file turns out damaged when it is opened leaves the
+// list.
 HLCS_LAYER_API std::shared_ptr<const std::vector<FontFace>> Fonts();
 
 // The font a request names: the family the face-name table maps the name to (or the name itself),

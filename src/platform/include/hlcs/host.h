@@ -13,8 +13,13 @@ HLCSAPI const char* HlcsGetSysRoot(void);
 // Creates the folder skeleton of a fresh machine in the root (drive C:, Windows, System32,
 // spool and driver folders, registry and spooler stores, a default user profile).
 HLCSAPI BOOL HlcsInitSysRoot(void);
-// HlcsGetSysRootFailure - why the calling thread's last HlcsInitSysRoot failed (a folder it could not make, a font file
-// it could not place) into why (size bytes with the NUL; may be NULL); its length, 0 when it did not fail.
+// HlcsCheckSysRootLocks - whether the lock files the layer takes in the root (machine.ini's, the registry hives', the
+// spooler store's and its jobs', the named objects') are, where there, regular files: FALSE (ERROR_ACCESS_DENIED)
+// when one is a folder, a symbolic link or anything else, which no lock is taken through, nor a link followed.
+HLCSAPI BOOL HlcsCheckSysRootLocks(void);
+// HlcsGetSysRootFailure - why the calling thread's last HlcsInitSysRoot or HlcsCheckSysRootLocks failed (a folder it
+// could not make, a font file it could not place, a lock file that is no file) into why (size bytes with the NUL; may
+// be NULL); its length, 0 when it did not fail.
 HLCSAPI int HlcsGetSysRootFailure(char* why, size_t size);
 
 // HlcsHostToWinPath - the Windows path of an absolute host path inside the root ("<root>/c/x" gives

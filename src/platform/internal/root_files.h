@@ -1,5 +1,5 @@
 // Files the layer keeps in the system root for itself: the lock files it takes, and the asides its writers put a
-// file's new text into before they rename it over the file.
+// file's new text into before they rename it over the file; and the opening of a file that must be a regular one.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +10,11 @@
 #include "internal/sysroot.h"
 
 namespace hlcs {
+
+// OpenRegularFile - a file opened with `flags` (with O_CREAT it is made with `mode`) only when it is a regular file:
+// -1 with errno set otherwise (EISDIR for a folder, EINVAL for a pipe, a device or anything else; ELOOP for a link
+// when `flags` has O_NOFOLLOW). A pipe there does not hold the open.
+HLCS_LAYER_API int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0666);
 
 // OpenLockFile - a lock file of the root opened with `flags` (with O_CREAT it is made with `mode`), never through a
 // symbolic link and only as a regular file: -1 with errno set otherwise (ELOOP for a link, EISDIR for a folder,

@@ -48,8 +48,8 @@ std::string WhatStands(const std::string& path) {
 
 }  // namespace
 
-int OpenLockFile(const std::string& path, int flags, mode_t mode) {
-  const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -61,6 +61,10 @@ int OpenLockFile(const std::string& path, int flags, mode_t mode) {
   // Opened without waiting only so that a pipe there cannot hold the open; the file itself is used as it always is.
   if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+int OpenLockFile(const std::string& path, int flags, mode_t mode) {
+  return OpenRegularFile(path, flags | O_NOFOLLOW, mode);
 }
 
 std::string RootLockFileProblem(const std::string& root) {

@@ -3,7 +3,6 @@
 
 #include <cairo.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 
 #include "gdi/dc/dc.h"
+#include "internal/root_files.h"
 #include "hlcs/user_test.h"
 
 namespace hlcs::user {
@@ -222,10 +222,8 @@ bool WriteWindowPng(HWND hwnd, const std::string& file) {
     std::memcpy(data + int64_t(y) * stride, pixels.data() + size_t(y) * size_t(size.cx), size_t(size.cx) * 4);
   cairo_surface_mark_dirty(s);
   // Only a regular file takes the picture: a pipe that nothing reads would hold the script in its open.
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  struct stat st;
-  bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            cairo_surface_write_to_png_stream(s, PngWrite, &fd) == CAIRO_STATUS_SUCCESS;
+  int fd = OpenRegularFile(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY);
+  bool ok = fd >= 0 && cairo_surface_write_to_png_stream(s, PngWrite, &fd) == CAIRO_STATUS_SUCCESS;
   if (fd >= 0 && close(fd) != 0) ok = false;
   cairo_surface_destroy(s);
   return ok;

@@ -217,6 +217,8 @@ class AllCapsTest : public ExcTest {
   }
 };
 
+// Every field of the block holds what its own capability answers the same session, or 0 where its status item is not
+// supported or its gate field is 0; every byte that no field names is 0.
 TEST_F(AllCapsTest, BlockHoldsWhatEachCapabilityAnswers) {
   uint32_t id = Open();
   const int32_t answer = api_.GetCaps(id, 0x80000001, nullptr);
@@ -226,42 +228,6 @@ TEST_F(AllCapsTest, BlockHoldsWhatEachCapabilityAnswers) {
   ASSERT_EQ(api_.GetCaps(id, 0, bitmap), 64);
   ASSERT_NE(Ptr(b, 0), nullptr);
   EXPECT_EQ(std::memcmp(Ptr(b, 0), bitmap, 64), 0);
-  EXPECT_EQ(I32(b, 8), api_.GetCaps(id, 1, nullptr));
-  EXPECT_EQ(I32(b, 200), api_.GetCaps(id, 17, nullptr));
-  EXPECT_EQ(I32(b, 756), api_.GetCaps(id, 83, nullptr));
-  ExpectList(id, b, 2, 12, 16, 4);
-  ExpectList(id, b, 3, 24, 32, 24);
-  ExpectList(id, b, 5, 56, 64, 64);
-  ExpectList(id, b, 7, 88, 96, 64);
-  ExpectList(id, b, 11, 128, 136, 64);
-  ExpectList(id, b, 12, 144, 152, 8);
-  ExpectList(id, b, 18, 204, 208, 4);
-  ExpectList(id, b, 45, 380, 384, 4);
-  ExpectList(id, b, 127, 1132, 1136, 260);
-  uint8_t pair[8] = {};
-  api_.GetCaps(id, 13, pair);
-  EXPECT_EQ(std::memcmp(b + 160, pair, 4), 0);
-  api_.GetCaps(id, 124, pair);
-  EXPECT_EQ(std::memcmp(b + 1112, pair, 8), 0);
-  EXPECT_EQ(api_.GetLastError(id), 0);
-  EXPECT_EQ(api_.GetCaps(id, 0x80000002, Block(answer)), 1);
-  // Released once: the same address again, an address inside it, and one never handed out free nothing.
-  EXPECT_EQ(api_.GetCaps(id, 0x80000002, Block(answer)), -1);
-  int local = 0;
-  EXPECT_EQ(api_.GetCaps(id, 0x80000002, &local), -1);
-  EXPECT_EQ(api_.GetCaps(id, 0x80000002, nullptr), 1);
-  EXPECT_EQ(api_.GetCaps(0, 0x80000001, nullptr), -1);
-}
-
-// Every field of the block holds what its own capability answers the same session, or 0 where its status item is not
-// supported or its gate field is 0; every byte that no field names is 0.
-TEST_F(AllCapsTest, EveryFieldHoldsItsOwnCapabilitysAnswer) {
-  uint32_t id = Open();
-  const int32_t answer = api_.GetCaps(id, 0x80000001, nullptr);
-  ASSERT_GT(answer, 0);
-  const uint8_t* b = Block(answer);
-  uint8_t bitmap[64];
-  ASSERT_EQ(api_.GetCaps(id, 0, bitmap), 64);
   std::vector<bool> named(kBlockBytes, false);
   auto name = [&](int offset, int bytes) { std::fill_n(named.begin() + offset, bytes, true); };
   name(0, 8);
@@ -303,7 +269,14 @@ TEST_F(AllCapsTest, EveryFieldHoldsItsOwnCapabilitysAnswer) {
     if (named[static_cast<size_t>(i)]) continue;
     EXPECT_EQ(b[i], 0) << "byte " << i << " belongs to no field";
   }
+  EXPECT_EQ(api_.GetLastError(id), 0);
   EXPECT_EQ(api_.GetCaps(id, 0x80000002, Block(answer)), 1);
+  // Released once: the same address again, an address inside it, and one never handed out free nothing.
+  EXPECT_EQ(api_.GetCaps(id, 0x80000002, Block(answer)), -1);
+  int local = 0;
+  EXPECT_EQ(api_.GetCaps(id, 0x80000002, &local), -1);
+  EXPECT_EQ(api_.GetCaps(id, 0x80000002, nullptr), 1);
+  EXPECT_EQ(api_.GetCaps(0, 0x80000001, nullptr), -1);
 }
 
 TEST_F(AllCapsTest, VersionFiveStopsAtCapability57) {

@@ -23,6 +23,27 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHAS
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export GTEST_COLOR=no
 
+# report_skips DIR LOG - names every test that skipped in a run, with the reason it gave: a skip fails nothing, so
+# it is shown where CI's log is read rather than only in ctest's closing summary.
+report_skips() {
+  local dir=$1 log=$2
+  local names
+  names=$(sed -n 's/^[[:space:]]*[0-9][0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
+  if [ -z "$names" ]; then
+    echo "no test skipped in $dir"
+    return 0
+  fi
+  echo "tests skipped in $dir:"
+  local name reason
+  while IFS= read -r name; do
+    # GoogleTest writes the reason on the line after "<file>:<line>: Skipped", before the test's SKIPPED line.
+    reason=$(awk -v name="$name" '/: Skipped$/ { getline r; reason = r; next }
+      $1 == "[" && $2 == "SKIPPED" && $4 == name { print reason; exit }' \
+      "$dir/Testing/Temporary/LastTest.log" 2>/dev/null)
+    echo "  $name: ${reason:-no reason given}"
+  done <<<"$names"
+}
+
 run_config() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
@@ -30,7 +51,10 @@ run_config() {
   phase "build of $dir"
   local log="$dir/ctest.log"
   # Each test gets its own temporary root; tests run in parallel.
-  if ! ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900 2>&1 | tee "$log"; then
+  local status=0
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900 2>&1 | tee "$log" || status=$?
+  report_skips "$dir" "$log"
+  if [ "$status" -ne 0 ]; then
     echo "tests failed in $dir" >&2
     return 1
   fi

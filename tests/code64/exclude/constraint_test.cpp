@@ -413,6 +413,18 @@ TEST_F(ConstraintTest, DriverDevmodeInTheAnsiLayout) {
   std::memcpy(&extra, record.data() + 38, 2);
   EXPECT_EQ(size, 220);  // the public part as the wide record counts it
   EXPECT_EQ(extra, 952);
+  // The rest is the default record an application gets through the other interface: the form name in ANSI, and
+  // everything after it (the public part's tail and the whole private part) as it stands.
+  std::vector<uint8_t> wide(1236);
+  ASSERT_EQ(api_.GetDevmode(Open(16), 1, wide.data()), 1236);
+  const DEVMODEW* dm = Public(wide);
+  std::string form;
+  for (size_t i = 0; i < 32 && dm->dmFormName[i]; ++i) form += static_cast<char>(dm->dmFormName[i]);
+  ASSERT_FALSE(form.empty());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + 70)), form);
+  EXPECT_EQ(std::memcmp(record.data() + 32, wide.data() + 64, 6), 0);   // dmSpecVersion, dmDriverVersion, dmSize
+  EXPECT_EQ(std::memcmp(record.data() + 40, wide.data() + 72, 30), 0);  // dmFields to dmCollate
+  for (size_t i = 102; i < 1172; ++i) ASSERT_EQ(record[i], wide[i + 64]) << "byte " << i << " of the ANSI record";
   EXPECT_EQ(c_.GetDriverDevmode("NoSuchPrinter", 1, 1172, record.data(), &needed), -1);
 }
 

@@ -439,6 +439,19 @@ TEST_F(StatusItemsTest, AJobTypeSetAppliesTheRulesOfTheFieldsItsTypeAndVersionGi
       {10, 3, 0x3000, "stored password, document"},
       {10, 9, 0x1000, "document"},
       {10, 0, 0x1001, "user id"},
+      // One flag at a time: each gives its own field, for its own job type.
+      {1, 1, 0x2, "job password"},
+      {3, 1, 0x4, "stored password"},
+      {3, 1, 0x8, "owner"},
+      {3, 1, 0x10, "document"},
+      {8, 3, 0x200, "document"},
+      {8, 3, 0x400, ""},
+      {9, 3, 0x400, "document"},
+      {9, 3, 0x200, ""},
+      {9, 3, 0x800, "stored password"},
+      {10, 3, 0x1000, "document"},
+      {10, 3, 0x2000, "stored password"},
+      {10, 3, 0x400, ""},
   };
   for (const Case& c : cases) {
     for (const auto& marker : kMarkers) core::SetSetting(s, marker.second, 0);

@@ -145,5 +145,30 @@ TEST_F(PresetItemsTest, UserMacrosOffTakeThePrintAndBalanceMacros) {
   EXPECT_EQ(Macros(id).value, kDtp);
 }
 
+// With balance macros but no print macros offered, the user macros read as off while any set other than the
+// interface's own is chosen; the settings keep them on.
+TEST_F(PresetItemsTest, WithOnlyBalanceMacrosTheSwitchReadsOnOnlyForTheOwnQualitySet) {
+  InstallWithItem("Balance",
+                  "*OpenUI *KPD_RADIOLIST_4: PickOne\n"
+                  "*KPD_RADIOLIST_4: IDList { IDC_PRINTQUALITY_RADIO_FINE IDC_PRINTQUALITY_RADIO_FAST }\n"
+                  "*DefaultKPD_RADIOLIST_4: IDC_PRINTQUALITY_RADIO_FINE\n"
+                  "*CloseUI: *KPD_RADIOLIST_4\n",
+                  "", {"KPD_RADIOLIST_3"});
+  WritePrivateProfileStringW(u"Balance", u"QualityList128", u"C:\\own.rsq", kUserIni);
+  uint32_t id = Open(16, "Balance");
+  ASSERT_LE(api_.GetCaps(id, 266, nullptr), 0);
+  ASSERT_GT(api_.GetCaps(id, 268, nullptr), 0);
+  constexpr uint32_t kSecondSet = 33, kOwnQuality = 160;
+  ASSERT_EQ(SetMacros(id, 0, 0, kSecondSet, 1), 0) << api_.GetLastError(id);
+  SwitchRecord got = Macros(id);
+  EXPECT_EQ(got.third, kSecondSet);
+  EXPECT_EQ(got.on, 0u);
+  EXPECT_EQ(Field(Devmode(id), Setting::pdmUseUserMacro), 1);
+  ASSERT_EQ(SetMacros(id, 0, 0, kOwnQuality, 1), 0) << api_.GetLastError(id);
+  got = Macros(id);
+  EXPECT_EQ(got.third, kOwnQuality);
+  EXPECT_EQ(got.on, 1u);
+}
+
 }  // namespace
 }  // namespace hlcs::test

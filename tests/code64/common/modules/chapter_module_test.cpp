@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "condition_fixture.h"
 #include "modules/chapter_module.h"
 #include "record/access.h"
 #include "record/module_list.h"
-#include "record/value_codes.h"
+#include "rules/model_refresh.h"
 #include "session/session_cache.h"
 #include "session_fixture.h"
 #include "storage/identity.h"
@@ -138,17 +139,12 @@ TEST_F(ChapterModule, TrayBitsAndTrayLimits) {
   EXPECT_EQ(MapChapterTrayBit(13552) % 32, 11);
   EXPECT_EQ(MapChapterTrayBit(7), 25);
   EXPECT_EQ(MapChapterTrayBit(12345), 0);
+  // A tray value's bit is that of its model code in wdmChapterTray's list: values 1, 3 and 2 stand for the codes
+  // 2, 3 and 5 (bits 0, 1 and 2), value 11 for code 7 (bit 25), value 286 for code 823 (bit 29).
+  constexpr int t2 = 1, t3 = 3, t5 = 2;
+  struct BitCase { int tray, bit; } bits[] = {{t2, 0}, {t3, 1}, {t5, 2}, {11, 25}, {286, 29}, {12345, 0}};
   hlcs::test::RecordSession probe;
-  SettingRow* trayRow = FindSettingById(probe.get(), Setting::wdmChapterTray);
-  ASSERT_NE(trayRow, nullptr);
-  auto trayOf = [&](uint32_t code) { return static_cast<int>(MapCodeToValue(probe.get(), trayRow, code)); };
-  const int t2 = trayOf(2), t3 = trayOf(3), t5 = trayOf(5);
-  if (GetChapterTrayBit(probe.get(), t2) != 0 || GetChapterTrayBit(probe.get(), t3) != 1 ||
-      GetChapterTrayBit(probe.get(), t5) != 2)
-    GTEST_SKIP() << "tray codes 2, 3 and 5 are not offered here";
-  if (MapValueToCode(probe.get(), trayRow, static_cast<uint32_t>(trayOf(13551))) == 13551) {
-    EXPECT_EQ(GetChapterTrayBit(probe.get(), trayOf(13551)) % 32, 30);
-  }
+  for (const auto& c : bits) EXPECT_EQ(GetChapterTrayBit(probe.get(), c.tray), c.bit) << c.tray;
   struct Case { int trayMax; std::vector<int> trays; int result; uint32_t trayNum; } cases[] = {
       {2, {t2, t3, t5}, 1, 0},
       {2, {t2, t3, t3}, 0, 2},
@@ -171,6 +167,61 @@ TEST_F(ChapterModule, TrayBitsAndTrayLimits) {
       EXPECT_EQ(static_cast<int>(GetSetting(s.get(), Setting::wdmChapterUseTray2)), t3);
     }
   }
+}
+
+// The chapter trays and prints of a model whose third tray takes no chapter sheets (they move to the second) and
+// whose chapters on the second tray are printed on.
+const char kChapterRulesModel[] =
+    "*FileVersion: 9.00\n"
+    "*OpenUI *KPD_IDC_CHAPTER_CHOICE_TRAY: PickOne\n"
+    "*KPD_IDC_CHAPTER_CHOICE_TRAY IDS_SOURCE_TRAY1: \"TRAY1\"\n"
+    "*KPD_IDC_CHAPTER_CHOICE_TRAY IDS_SOURCE_TRAY2: \"TRAY2\"\n"
+    "*KPD_IDC_CHAPTER_CHOICE_TRAY IDS_SOURCE_TRAY3: \"TRAY3\"\n"
+    "*DefaultKPD_IDC_CHAPTER_CHOICE_TRAY: IDS_SOURCE_TRAY1\n"
+    "*CloseUI: *KPD_IDC_CHAPTER_CHOICE_TRAY\n"
+    "*OpenUI *KPD_IDC_CHAPTER_CHOICE_PRINT: PickOne\n"
+    "*KPD_IDC_CHAPTER_CHOICE_PRINT IDS_CHAPTER_PRINT_OFF: \"OFF\"\n"
+    "*KPD_IDC_CHAPTER_CHOICE_PRINT IDS_CHAPTER_PRINT_ON: \"ON\"\n"
+    "*KPD_IDC_CHAPTER_CHOICE_PRINT IDS_CHAPTER_PRINT_DUPLEX: \"DUPLEX\"\n"
+    "*DefaultKPD_IDC_CHAPTER_CHOICE_PRINT: IDS_CHAPTER_PRINT_OFF\n"
+    "*CloseUI: *KPD_IDC_CHAPTER_CHOICE_PRINT\n"
+    "*Judge 1=OnTray3: KPD_IDC_CHAPTER_CHOICE_TRAY == IDS_SOURCE_TRAY3\n"
+    "*Judge 2=OnTray2: KPD_IDC_CHAPTER_CHOICE_TRAY == IDS_SOURCE_TRAY2\n"
+    "*Action 1=ToTray2: { KPD_IDC_CHAPTER_CHOICE_TRAY IDS_SOURCE_TRAY2 }\n"
+    "*Action 2=PrintOn: { KPD_IDC_CHAPTER_CHOICE_PRINT IDS_CHAPTER_PRINT_ON }\n"
+    "*Transact 1=TrayRule: { OnTray3 ToTray2 }\n"
+    "*Transact 2=PrintRule: { OnTray2 PrintOn }\n"
+    "*Exclusive: {\n"
+    "  KPD_IDC_CHAPTER_CHOICE_TRAY NULL NULL NULL NULL TrayRule NULL NULL\n"
+    "  KPD_IDC_CHAPTER_CHOICE_PRINT NULL NULL NULL NULL PrintRule NULL NULL\n"
+    "}\n";
+
+// A refresh passes every entry through the model's rules, tray first, and replaces a moved tray among the chapter
+// trays; the choices being edited come back as they were.
+TEST_F(ChapterModule, ARefreshRunsTheModelsRulesOnEveryEntryAndKeepsTheEditedChoices) {
+  hlcs::test::ModelSession m(kChapterRulesModel);
+  ASSERT_TRUE(m.ok());
+  SettingsSession* s = m.get();
+  constexpr int kTray1 = 1, kTray2 = 3, kTray3 = 2;  // the values of the trays' model codes 2, 3 and 5
+  Prepare(s, 10, 0, kTray3, 0);
+  ASSERT_EQ(Add(s, {4}), 0);
+  Edit(s, 0, kTray1, 2);
+  ASSERT_EQ(Add(s, {9}), 0);
+  ASSERT_EQ(GetSetting(s, Setting::wdmChapterUseTray1), static_cast<uint64_t>(kTray3));
+  ASSERT_EQ(GetSetting(s, Setting::wdmChapterUseTray2), static_cast<uint64_t>(kTray1));
+  Edit(s, 1, kTray3, 0);  // the entry being edited, which no rule may touch
+  NotifySettingsRefreshed(s);
+  ASSERT_EQ(Pages(s), (std::vector<int>{4, 9}));
+  EXPECT_EQ(GetChapterEntry(s, 0)->tray, kTray2);
+  EXPECT_EQ(GetChapterEntry(s, 0)->print, 1);  // printed on, as chapters on the second tray are
+  EXPECT_EQ(GetChapterEntry(s, 0)->kind, 0);
+  EXPECT_EQ(GetChapterEntry(s, 1)->tray, kTray1);
+  EXPECT_EQ(GetChapterEntry(s, 1)->print, 2);
+  EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray1), static_cast<uint64_t>(kTray2));
+  EXPECT_EQ(GetSetting(s, Setting::wdmChapterUseTray2), static_cast<uint64_t>(kTray1));
+  EXPECT_EQ(GetSetting(s, Setting::wdmChapterKind), 1u);
+  EXPECT_EQ(GetSetting(s, Setting::wdmChapterTray), static_cast<uint64_t>(kTray3));
+  EXPECT_EQ(GetSetting(s, Setting::wdmChapterPrint), 0u);
 }
 
 TEST_F(ChapterModule, DuplexOnTheTrayOfAnOnEntryFails) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "condition_fixture.h"
 #include "devmode/record_version.h"
 #include "modules/rule_modules.h"
 #include "record/access.h"
@@ -82,6 +83,37 @@ TEST_F(RuleModules, AnOlderRecordIsConvertedAndStampedAUsableOneIsLeft) {
   StoreU32(s->record, kOffRecordVersion, 222);  // incompatible: not upgraded, not stamped
   EXPECT_EQ(UpgradeRecordIfOld(s.get(), s->record), 0);
   EXPECT_EQ(LoadU32(s->record, kOffRecordVersion), 222u);
+}
+
+// A conversion rule that counts its runs in the copy count: each run moves it on by one (the entries stand in
+// reverse so that one run takes one step).
+const char kCountingConversionModel[] =
+    "*FileVersion: 9.00\n"
+    "*Judge 1=One: KPD_IDC_PRESET_EDIT_COPIES == 1\n"
+    "*Judge 2=Two: KPD_IDC_PRESET_EDIT_COPIES == 2\n"
+    "*Judge 3=Three: KPD_IDC_PRESET_EDIT_COPIES == 3\n"
+    "*Action 1=ToTwo: { KPD_IDC_PRESET_EDIT_COPIES 2 }\n"
+    "*Action 2=ToThree: { KPD_IDC_PRESET_EDIT_COPIES 3 }\n"
+    "*Action 3=ToFour: { KPD_IDC_PRESET_EDIT_COPIES 4 }\n"
+    "*Transact 1=Count: { Three ToFour Two ToThree One ToTwo }\n"
+    "*Exclusive: {\n"
+    "  KPD_ConvertDevmode NULL NULL NULL NULL Count NULL NULL\n"
+    "}\n";
+
+TEST_F(RuleModules, TheConversionRuleRunsOnceForEveryVersionStep) {
+  hlcs::test::ModelSession m(kCountingConversionModel);
+  ASSERT_TRUE(m.ok());
+  struct Case { uint32_t from, to; uint64_t runs; } cases[] = {{319, 322, 3}, {321, 322, 1}, {322, 322, 0}};
+  for (const auto& c : cases) {
+    SetSetting(m.get(), Setting::dmCopies, 1);
+    EXPECT_EQ(RunConvertDevmodeRule(m.get(), c.from, c.to), 1) << c.from;
+    EXPECT_EQ(GetSetting(m.get(), Setting::dmCopies), 1 + c.runs) << c.from;
+  }
+  StoreU32(m->record, kOffRecordVersion, 320);
+  SetSetting(m.get(), Setting::dmCopies, 1);
+  EXPECT_EQ(UpgradeRecordIfOld(m.get(), m->record), 1);
+  EXPECT_EQ(GetSetting(m.get(), Setting::dmCopies), 3u);  // 321 and 322
+  EXPECT_EQ(GetSetting(m.get(), Setting::wdmConvertVersion), 322u);
 }
 
 TEST_F(RuleModules, TheListCopiesTheTenRowsWithTheirDataBlocks) {

@@ -157,6 +157,34 @@ TEST_F(SettingAccess, ValueCodesWithFirstAndSecondLists) {
   EXPECT_EQ(MapCodeToValue(s.get(), duplexType, 5), 5u);     // in neither list: the code itself
 }
 
+// pdmPunchType and pdmStapleType take their second list while the printed sheet lies landscape: a landscape page,
+// or a portrait one printed two-up; a two-up landscape page comes out portrait.
+TEST_F(SettingAccess, PunchAndStapleCodesFollowTheSheetNotThePage) {
+  struct Case {
+    int orientation, twoUp;
+    uint32_t id, value, code;
+  } cases[] = {
+      {1, 0, Setting::pdmStapleType, 33, 6360}, {2, 0, Setting::pdmStapleType, 33, 6378},
+      {1, 1, Setting::pdmStapleType, 33, 6378}, {2, 1, Setting::pdmStapleType, 33, 6360},
+      {1, 0, Setting::pdmStapleType, 68, 6382}, {2, 0, Setting::pdmStapleType, 68, 6364},
+      {1, 0, Setting::pdmPunchType, 1, 6396},   {2, 0, Setting::pdmPunchType, 1, 6403},
+      {1, 1, Setting::pdmPunchType, 3, 6401},   {2, 1, Setting::pdmPunchType, 3, 6395},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " " << c.value << " orientation " << c.orientation << " two-up "
+                                    << c.twoUp);
+    SetSetting(s.get(), Setting::dmOrientation, static_cast<uint64_t>(c.orientation));
+    SetSetting(s.get(), Setting::pdmFuncSelectNup, static_cast<uint64_t>(c.twoUp));
+    SetSetting(s.get(), Setting::pdmNUPType, 1);
+    SettingRow* row = FindSettingById(s.get(), c.id);
+    EXPECT_EQ(MapValueToCode(s.get(), row, c.value), c.code);
+    EXPECT_EQ(MapCodeToValue(s.get(), row, c.code), c.value);
+    SetSettingCode(s.get(), c.id, c.code);
+    EXPECT_EQ(GetSetting(s.get(), c.id), c.value);
+    EXPECT_EQ(GetSettingCode(s.get(), c.id), c.code);
+  }
+}
+
 TEST_F(SettingAccess, WritesMarkTheRowSetDirtyAndRaiseChangeGroups) {
   SettingRow* row = FindSettingById(s.get(), Setting::dmCopies);
   row->changeGroups = 0x10000 | 0x2000000 | 0x4;  // only bits within 0x11f0000 are raised

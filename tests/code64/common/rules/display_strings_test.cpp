@@ -7,6 +7,7 @@
 #include "record/access.h"
 #include "record/module_events.h"
 #include "record/module_list.h"
+#include "rules/custom_sizes.h"
 #include "rules/display_strings.h"
 #include "rules/paper_size_limits.h"
 #include "rules/resource_library.h"
@@ -159,6 +160,30 @@ TEST_F(DisplayStrings, LibraryStringsAreCompletedWithLiveValues) {
 
   FreeResourceDlls(s.get());
   EXPECT_EQ(s->resource[0], nullptr);
+}
+
+// A stored custom size is named by its user name and shown within the limits of its tray and orientation: tray 4
+// set portrait takes widths of 3.94 to 12.01 in and lengths of 5.50 to 23.62 in.
+TEST_F(DisplayStrings, StoredCustomSizesAreShownWithinTheirTraysLimits) {
+  hlcs::test::RecordSession s;
+  UseLibrary(s.get(), u"us");
+  SetSetting(s.get(), Setting::pdmDspUnit, 1);
+  CustomSizeEntry* table = GetCustomSizeTable(s.get());
+  ASSERT_NE(table, nullptr);
+  struct Case { int slot; const char* name; int32_t width, length; const char16_t* shown; } cases[] = {
+      {1, "Poster", 20000, 3000, u"Poster(12.01 x 5.50in)"},   // wider than the maximum, shorter than the minimum
+      {2, "Strip", 1200, 40000, u"Strip(3.94 x 23.62in)"},     // narrower than the minimum, longer than the maximum
+      {10, "Letter", 10200, 13200, u"Letter(8.50 x 11.00in)"},  // within: as it is
+  };
+  for (const auto& c : cases) {
+    CustomSizeEntry& e = table[c.slot - 1];
+    std::strcpy(e.userName, c.name);
+    e.width = c.width;
+    e.length = c.length;
+    e.tray = 4;
+    e.orientation = 1;
+    EXPECT_EQ(Load(s.get(), 108 + static_cast<uint32_t>(c.slot)), c.shown) << c.slot;
+  }
 }
 
 TEST_F(DisplayStrings, RangeFormatsFollowTheEditedPage) {

@@ -197,6 +197,51 @@ TEST_F(FinishingRulesTest, PaperClassOnlyOnClassModels) {
   EXPECT_EQ(Eval(845), 0);  // the bypass is in use
 }
 
+// The class trays count only while no feature feeds from the bypass: its own tray set to the bypass while the
+// feature is on. The chapters use the bypass through the tray being edited or one of the first seven chapter trays.
+TEST_F(FinishingRulesTest, AFeatureOnTheBypassTurnsTheClassTraysOff) {
+  struct Case {
+    uint32_t tray, function;
+    int classFeed;  // 845 with the tray on the bypass and the function on
+  } cases[] = {
+      {Setting::pdmCoverInputTray, Setting::pdmFuncSelectCover, 0},
+      {Setting::pdmMPInputTray, Setting::pdmFuncSelectMark, 0},
+      {Setting::pdmBackCoverInputTray, Setting::pdmFuncSelectBack, 0},
+      {Setting::pdmReverseCoverInputTray, Setting::pdmFuncSelectReverseCover, 0},
+      {Setting::wdmChapterTray, Setting::pdmFuncSelectChapter, 0},
+      {Setting::wdmChapterUseTray1, Setting::pdmFuncSelectChapter, 0},
+      {Setting::wdmChapterUseTray7, Setting::pdmFuncSelectChapter, 0},
+      {Setting::wdmChapterUseTray8, Setting::pdmFuncSelectChapter, 1},
+  };
+  Set({{Setting::pdmMachineID, 144}, {Setting::pdmOutPaperSize, 8}, {Setting::dmDefaultSource, 1},
+       {Setting::pdmTray1Paper, 8}, {Setting::dmOrientation, 2}});
+  ASSERT_EQ(Eval(845), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tray);
+    Set({{c.tray, 4}});
+    EXPECT_EQ(Eval(845), 1);  // the function is off
+    Set({{c.function, 1}});
+    EXPECT_EQ(Eval(845), c.classFeed);
+    Set({{c.tray, 0}, {c.function, 0}});
+  }
+}
+
+// Automatic selection stands for itself on the automatic-tray models, for 145 and 148 only with driver type 1;
+// elsewhere it reads as tray 1. Tray 2 holds the cover's A4, tray 1 another paper.
+TEST_F(FinishingRulesTest, AutomaticSelectionOnlyOnAutomaticTrayModels) {
+  struct Case {
+    int machine, driverType, automatic;
+  } cases[] = {{138, 0, 1}, {158, 0, 1}, {145, 1, 1}, {145, 0, 0}, {148, 1, 1}, {148, 2, 0}, {147, 1, 0}, {131, 0, 0}};
+  Set({{Setting::dmDefaultSource, 7}, {Setting::pdmTray1Paper, 8}, {Setting::pdmTray2Paper, 9},
+       {Setting::pdmCoverInputTray, 3}});
+  for (const Case& c : cases) {
+    s_->modelInfo->slot[36] = static_cast<uintptr_t>(c.machine);
+    s_->modelInfo->slot[37] = static_cast<uintptr_t>(c.driverType);
+    EXPECT_EQ(IsAutoTrayModel(s_.get()), c.automatic) << c.machine << "/" << c.driverType;
+    EXPECT_EQ(Eval(836), c.automatic) << c.machine << "/" << c.driverType;
+  }
+}
+
 }  // namespace
 }  // namespace hlcs::test
 

@@ -15,7 +15,8 @@ namespace {
 using namespace core;
 
 // Items for the lookup cases: an id outside the slot tables twice, list, value and PickMany items, and the
-// custom-size length item in two forms, each hidden unless its free-size type is current.
+// custom-size length item in two forms, each hidden unless its free-size type is current (the second also as a
+// variant copy, which the image puts at the head of its list).
 const char kLookupModel[] =
     "*FileVersion: 9.00\n"
     "*OpenUI *KPD_IDC_OPTION_CHOICE_OPTION: PickOne\n"
@@ -51,6 +52,8 @@ const char kLookupModel[] =
     "*CloseUI: *KPD_IDC_FREE_EDIT_LENGTH1\n"
     "*OpenUI *KPD_IDC_FREE_EDIT_LENGTH2: Numeric\n"
     "*NumericValue: 0 \"1 1 1 999 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_FREE_EDIT_LENGTH2\n"
+    "*OpenUI *KPD_IDC_FREE_EDIT_LENGTH2 1: Numeric\n"
     "*CloseUI: *KPD_IDC_FREE_EDIT_LENGTH2\n"
     "*Judge 1=NotType1: KPD_InputFreeSizeType != 1\n"
     "*Judge 2=NotType2: KPD_InputFreeSizeType != 2\n"
@@ -181,6 +184,7 @@ TEST_F(ItemLookup, VariantChoiceAndTheCustomSizeItems) {
   ModelItemRef chosen = SelectItemVariant(m.get(), length, 1);
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(ItemKeyword(chosen), otherKey);
+  EXPECT_EQ(ItemVariant(chosen), 0) << "a base item, not the variant copy before it";
   // With both forms hidden there is no acceptable item.
   SetSetting(m.get(), type, 3);
   EXPECT_EQ(SelectItemVariant(m.get(), length, 3), nullptr);

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "condition_fixture.h"
 #include "printer_fixture.h"
 #include "record/access.h"
 #include "rules/settings_file_filters.h"
@@ -84,6 +85,48 @@ TEST_F(FiltersTest, ConditionGroupsAndExpressions) {
   // Without the model's condition item every file passes.
   WriteIni(kFile, "[condition]\r\nConditionOption0_0=B\r\n");
   EXPECT_EQ(1, EvalConditionOptions(s_, kFile));
+}
+
+// The model's condition item: A4 is hidden while sorting, A5 while not sorting (and denied while sorting); A3 has no
+// rule of its own.
+const char kConditionModel[] =
+    "*FileVersion: 9.00\n"
+    "*OpenUI *KPD_ConditionOption: PickOne\n"
+    "*KPD_ConditionOption IDS_PAPERSIZE_A4: \"A4\"\n"
+    "*KPD_ConditionOption IDS_PAPERSIZE_A5: \"A5\"\n"
+    "*KPD_ConditionOption IDS_PAPERSIZE_A3: \"A3\"\n"
+    "*CloseUI: *KPD_ConditionOption\n"
+    "*Judge 1=Sorting: KPD_IDC_FINISH_CHOICE_SORT == 1\n"
+    "*Judge 2=NotSorting: KPD_IDC_FINISH_CHOICE_SORT == 0\n"
+    "*Item 1=ConditionRules: {\n"
+    "  IDS_PAPERSIZE_A4 Sorting NULL NULL\n"
+    "  IDS_PAPERSIZE_A5 NotSorting Sorting NULL\n"
+    "}\n"
+    "*Exclusive: {\n"
+    "  KPD_ConditionOption NULL NULL ConditionRules NULL NULL NULL NULL\n"
+    "}\n";
+
+// A symbol holds when the hide condition of that option of the model's condition item holds.
+TEST_F(FiltersTest, ConditionSymbolsAskTheHideConditionsOfTheModelsConditionItem) {
+  hlcs::test::ModelSession m(kConditionModel);
+  ASSERT_TRUE(m.ok());
+  const uint32_t sort = hlcs::test::SettingOf("KPD_IDC_FINISH_CHOICE_SORT");
+  ASSERT_NE(sort, 0u);
+  struct Case {
+    uint64_t sorting;
+    const char* expression;
+    int passes;
+  } cases[] = {
+      {1, "IDS_PAPERSIZE_A4", 1}, {0, "IDS_PAPERSIZE_A4", 0},  {1, "IDS_PAPERSIZE_A5", 0},
+      {0, "IDS_PAPERSIZE_A5", 1}, {1, "!IDS_PAPERSIZE_A5", 1}, {1, "IDS_PAPERSIZE_A3", 0},
+      {0, "IDS_PAPERSIZE_A3", 0}, {1, "!IDS_PAPERSIZE_A3", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.expression << " sorting " << c.sorting);
+    SetSetting(m.get(), sort, c.sorting);
+    WriteIni(kFile, std::string("[condition]\r\nConditionOption0_0=") + c.expression + "\r\n");
+    EXPECT_EQ(c.passes, EvalConditionOptions(m.get(), kFile));
+  }
 }
 
 TEST_F(FiltersTest, DisableVersionAndWatermarkRules) {

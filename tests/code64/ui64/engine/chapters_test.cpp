@@ -269,7 +269,7 @@ TEST_F(Chapters, TheChapterTrayComboMarksTheDevicesDefaultAndSeparationTrays) {
   HWND combo = Attach(2771, u"COMBOBOX");
   UiControl* c = ControlOf(page_, 2771);
   ASSERT_NE(c, nullptr);
-  if (!c->setting || !c->optionNode) GTEST_SKIP() << "the model has no chapter tray item";
+  ASSERT_TRUE(c->setting && c->optionNode) << "the sample binds the chapter tray to its model item";
   const auto item = [&](int i) {
     char16_t text[256] = {};
     SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));

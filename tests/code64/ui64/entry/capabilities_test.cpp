@@ -173,6 +173,22 @@ TEST_F(NupList, AFillIsBoundOnlyByItsOwnCallersCountJustBefore) {
   EXPECT_EQ(Fill(5), all);
 }
 
+// More callers count between a count and its fill than there are bounds kept: the least recently asked count goes
+// first, and the bound of the caller that asked last is kept for its fill.
+TEST_F(NupList, WithMoreCallersThanBoundsTheLeastRecentlyAskedIsForgottenFirst) {
+  std::vector<std::u16string> others;
+  for (int n = 1; n <= 8; ++n) others.push_back(AddPrinter(n));
+  ASSERT_NO_FATAL_FAILURE(Store(0x8, 2));
+  // Seven other printers count without filling, then this one counts under the limit: eight bounds held.
+  for (int n = 0; n < 7; ++n) ASSERT_EQ(Ask(nullptr, others[static_cast<size_t>(n)]), 5);
+  ASSERT_EQ(Ask(nullptr), 2);
+  // An eighth other printer counts: the first other printer's bound makes room.
+  ASSERT_EQ(Ask(nullptr, others[7]), 5);
+  ASSERT_NO_FATAL_FAILURE(Lock(0));
+  EXPECT_EQ(Fill(2), (std::vector<LONG>{1, 2}));
+  for (const std::u16string& other : others) EXPECT_EQ(Fill(5, other).size(), 5u);
+}
+
 // Answer - a list capability asked twice, as applications ask: the count with no output, then the entries into
 // a buffer of that many (width units each) followed by guards that must stay untouched.
 template <typename T>

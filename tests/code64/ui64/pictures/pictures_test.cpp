@@ -609,7 +609,12 @@ TEST_F(Pictures, TheThemedTabShowsBehindTransparentPixelsOnlyWhereItBelongs) {
 // DC drawn into. The palette mode is detected once a process (ctest runs every test in its own).
 TEST_F(Pictures, OnA256ColourDisplayTheAdjustedColoursAreRealisedInThePalette) {
   ASSERT_TRUE(HlcsSetMachineValue("display.bits", "8"));
-  if (!IsPaletteDisplay()) GTEST_SKIP() << "the palette mode was detected before in this process";
+  if (!IsPaletteDisplay()) {
+    // A process that runs other tests may have detected the mode before the display was set here; one that runs
+    // this test alone (as ctest runs each) must see the palette.
+    ASSERT_GT(testing::UnitTest::GetInstance()->test_to_run_count(), 1) << "the 256-colour display went unseen";
+    GTEST_SKIP() << "the palette mode was detected before in this process";
+  }
   core::SetSetting(s_, core::Setting::pdmMachineTypeColor, 1);
   const uint8_t brighter[6] = {70, 50, 50, 50, 50, 50};
   SetPictureAdjustments(s_, brighter, 0);

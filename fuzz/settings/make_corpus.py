@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed of fuzz_printer_data: the fixed-name values as a first open of the sample printer stores them
+"""Writes the seeds of fuzz_printer_data: the fixed-name values as a first open of the sample printer stores them
 (counts, font records, substitution halves, lock groups), each a 16-bit little-endian length and its bytes, in the
-order of the target's name table."""
+order of the target's name table; and the same with the substitution count at its most (32,767 pairs), which must
+load in one pass over the printer's data."""
 import os
 import struct
 
@@ -33,8 +34,14 @@ values = [
     struct.pack('<I', 1),                     # LockDuplexTypeData
     struct.pack('<H', 3),                     # Tray1Paper
 ]
-out = b''.join(struct.pack('<H', len(v)) + v for v in values)
-folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'corpus_data')
-os.makedirs(folder, exist_ok=True)
-with open(os.path.join(folder, 'first_open.bin'), 'wb') as f:
-    f.write(out)
+
+
+def write(name, values):
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'corpus_data')
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(b''.join(struct.pack('<H', len(v)) + v for v in values))
+
+
+write('first_open.bin', values)
+write('full_substitution_count.bin', values[:4] + [struct.pack('<H', 0x7fff)] + values[5:])

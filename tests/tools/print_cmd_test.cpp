@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1057,7 +1058,55 @@ TEST_F(PrintCommandTest, APageRewrittenWhileItIsReadAgainIsRefused) {
   EXPECT_NE(r.err.find("page 1: " + page + " changed after it was checked"), std::string::npos) << r.err;
   EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
 }
+
+// A port whose folder resolved among the machine's files as the job ended, and no longer does by the time the
+// command says why the job failed: the command names the place the spooler refused, not what a look now finds.
+TEST_F(PrintCommandTest, APortRefusedInARaceIsNamedAsTheSpoolerFoundIt) {
+  const std::string folder = root_.Host("c/tt"), driverFolder = root_.Host("c/Windows/System32/spool/drivers/x64/3");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(0, RunTool({"printer", "add", "T", "--port", folder + "/hlcsui.dll"}).code);
+  std::filesystem::remove(folder);
+  std::filesystem::create_directory_symlink(driverFolder, folder);
+  const std::string library = ReadHostFile(driverFolder + "/hlcsui.dll");
+  // The spooler removes the job's spool file after its delivery: the folder is put back then.
+  ToolRun r = RunToolStoppedAtCall(
+      {"print", "T", "--test-page"}, {},
+      [&](pid_t thread, const user_regs_struct& regs) {
+        if (regs.orig_rax != SYS_unlink && regs.orig_rax != SYS_unlinkat) return false;
+        const std::string path = TraceeText(thread, regs.orig_rax == SYS_unlink ? regs.rdi : regs.rsi);
+        return path.size() > 4 && path.compare(path.size() - 4, 4, ".SPL") == 0;
+      },
+      [&] {
+        std::filesystem::remove(folder);
+        std::filesystem::create_directories(folder);
+      });
+  EXPECT_EQ(1, r.code) << r.err;
+  EXPECT_NE(r.err.find(" failed at its end: cannot write its port C:\\tt\\hlcsui.dll: it is in the machine's system "
+                       "folder C:\\Windows, whose files it would replace\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(ReadHostFile(driverFolder + "/hlcsui.dll") == library);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
 #endif
+
+// A file system at the port's folder without room for the job: the command names the port's folder, not the system
+// root's disk. The folder is a small file system of its own, mounted in a namespace of the run's (where the kernel
+// gives none, the test cannot be made).
+TEST_F(PrintCommandTest, APortOnAFullDiskNamesItsFolder) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user and mount namespaces here";
+  const std::string folder = root_.Host("c/small");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(0, RunTool({"printer", "add", "F", "--port", "C:\\small\\out.prn"}).code);
+  const std::string err = root_.Host("full.err");
+  const std::string command = "unshare -rm sh -c 'mount -t tmpfs -o size=8k tmpfs \"" + folder +
+                              "\" && head -c 8192 /dev/zero >\"" + folder + "/fill\" 2>/dev/null; exec \"" + HLCS_TOOL_PATH +
+                              "\" print F --test-page' 2>\"" + err + "\"";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(ReadHostFile(err), "hlcs print: job 1 failed at its end: cannot write its port C:\\small\\out.prn (host file " +
+                                   folder + "/out.prn): no room is left on the disk of its folder C:\\small\n");
+}
 
 // A DEVMODE whose dmFields names no field (its private part asks for A3) gives one paper to the job's settings and
 // to its pages: the job and the device start from the same merged DEVMODE.

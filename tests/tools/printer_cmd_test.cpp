@@ -152,6 +152,9 @@ TEST_F(PrinterCommandTest, APortInAMissingFolderOrAmongTheDriversFilesIsRefused)
   const std::string root = std::filesystem::canonical(root_.path()).string();
   std::filesystem::create_directories(root_.Host("c/Jobs"));
   std::filesystem::create_symlink(root_.Host("c/Windows/System32/spool/drivers/x64/3"), root_.Host("c/link"));
+  for (const char* folder : {"c/Users/bob/_hlcs", "c/Users/bob/AppData/Roaming/TALVO/JobCode"})
+    std::filesystem::create_directories(root_.Host(folder));
+  const std::string attributes = ReadHostFile(root_.Host("c/.hlcs-attrs"));
   const std::string cannot = "hlcs printer: cannot add printer 'P': its port ";
   const std::string windows = " is in the machine's system folder C:\\Windows, whose files it would replace\n";
   const struct {
@@ -167,6 +170,13 @@ TEST_F(PrinterCommandTest, APortInAMissingFolderOrAmongTheDriversFilesIsRefused)
       {"/etc/hlcs-port.prn", cannot + "/etc/hlcs-port.prn is in the host's system folder /etc, whose files it would "
                              "replace\n"},
       {root_.Host("c/Jobs"), cannot + "C:\\Jobs is a folder\n"},
+      {"C:\\.hlcs-attrs", cannot + "C:\\.hlcs-attrs is the file in which the machine keeps the attributes of its "
+                           "folder's files, which it would replace\n"},
+      {"C:\\Users\\bob\\_hlcs\\TV15D170.ini", cannot + "C:\\Users\\bob\\_hlcs\\TV15D170.ini is in C:\\Users\\bob\\_hlcs, "
+                                          "a folder the driver keeps for a user, whose files it would replace\n"},
+      {"C:\\Users\\bob\\AppData\\Roaming\\TALVO\\JobCode\\store.key",
+       cannot + "C:\\Users\\bob\\AppData\\Roaming\\TALVO\\JobCode\\store.key is in C:\\Users\\bob\\AppData\\Roaming\\TALVO, "
+                "a folder the driver keeps for a user, whose files it would replace\n"},
   };
   for (const auto& c : cases) {
     ToolRun r = RunTool({"printer", "add", "P", "--model", Model(), "--port", c.port});
@@ -178,6 +188,8 @@ TEST_F(PrinterCommandTest, APortInAMissingFolderOrAmongTheDriversFilesIsRefused)
   EXPECT_FALSE(std::filesystem::exists(root_.Host("missing")));
   EXPECT_FALSE(std::filesystem::exists(store));
   EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Jobs")));
+  EXPECT_EQ(ReadHostFile(root_.Host("c/.hlcs-attrs")), attributes);
+  EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Users/bob/_hlcs")));
   EXPECT_EQ("A\n", RunTool({"printer", "list"}).out);
 }
 
@@ -248,6 +260,9 @@ TEST_F(PrinterCommandTest, NamesThatBreakALineOrRunTooLongAreRefusedShortly) {
       {{"printer", "add", "CON"}, "'CON' is a device name the system reserves"},
       {{"printer", "add", "lpt1"}, "'lpt1' is a device name the system reserves"},
       {{"printer", "add", "Nul.txt"}, "'Nul.txt' is a device name the system reserves"},
+      {{"printer", "add", "CONOUT$"}, "'CONOUT$' is a device name the system reserves"},
+      {{"printer", "add", "lpt0"}, "'lpt0' is a device name the system reserves"},
+      {{"printer", "add", "COM\xc2\xb2"}, "'COM\xc2\xb2' is a device name the system reserves"},
       {{"printer", "add", " "}, "' ' is only blanks"},
       {{"printer", "rename", "A", "com3"}, "'com3' is a device name the system reserves"},
       {{"printer", "rename", "A", "   "}, "'   ' is only blanks"},

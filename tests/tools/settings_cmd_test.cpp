@@ -506,6 +506,8 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
   const std::string text = ReadHostFile(saved);
   WriteHostFile(other, WithValue(text, "RstMachine", "5"));
   WriteHostFile(root_.Host("empty.rsd"), "");
+  WriteHostFile(root_.Host("garbage.rsd"), "\x89PNG\r\n\x1a\n[x]\nRst=1\n");
+  WriteHostFile(root_.Host("nul.rsd"), std::string(4, '\0') + text);
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -513,7 +515,12 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
   } cases[] = {
       {{"settings", "Office", "--restore", other}, 1, "saved for another model, language or version"},
       {{"settings", "Office", "--restore", root_.Host("missing.rsd")}, 1, "cannot read"},
-      {{"settings", "Office", "--restore", root_.Host("empty.rsd")}, 1, "refused"},  // no header
+      // No settings file at all: empty, another kind of file, NUL bytes before a header the loader never reaches.
+      {{"settings", "Office", "--restore", root_.Host("empty.rsd")}, 1, "refused: it is empty, no settings file"},
+      {{"settings", "Office", "--restore", root_.Host("garbage.rsd")}, 1,
+       "refused: it is no settings file (no line holds its header key RstVersion)"},
+      {{"settings", "Office", "--restore", root_.Host("nul.rsd")}, 1,
+       "refused: it is no settings file (no line holds its header key RstVersion)"},
       {{"settings", "Office", "--save", root_.Host("no/such/dir.rsd")}, 1, "cannot write"},
       {{"settings", "Office", "--save"}, 2, "needs one file"},
       {{"settings", "Office", "--restore", saved, "dmCopies"}, 2, "needs one file"},

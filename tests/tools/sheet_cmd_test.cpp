@@ -274,24 +274,41 @@ TEST_F(SheetCommandTest, TheJobTypeDialogFiltersPastesAndConfirmsThePassword) {
 // A user ID typed in the set-up dialog is kept by the job-code library, and every later sheet takes it back: the next
 // job carries it, and so does the job after an OK that changed only the copies (its sheet stores the ID it shows).
 TEST_F(SheetCommandTest, AUserIdTypedInTheSetUpDialogReachesEveryLaterJob) {
-  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  // The sample printer, and two of the longest names printer add takes that differ only in their last character:
+  // each keeps its own remembered ID.
+  const std::string prefix(219, 'x'), first = prefix + "1", second = prefix + "2";
+  for (const std::string& name : {first, second}) ASSERT_EQ(0, RunTool({"printer", "add", name}).code) << name;
+  const struct {
+    std::string printer, id;
+  } printers[] = {{"Office", "ABC12"}, {first, "LONG1"}, {second, "LONG2"}};
   // The user ID of a test page printed now ("none" without a USERID line).
-  const auto jobUserId = [&] {
+  const auto jobUserId = [&](const std::string& printer) {
+    const std::string port = root_.Host("c/ProgramData/HLCS/Ports/" + printer + ".prn");
     std::filesystem::remove(port);
-    EXPECT_EQ(0, RunTool({"print", "Office", "--test-page"}).code);
+    EXPECT_EQ(0, RunTool({"print", printer, "--test-page"}).code);
     const std::string decoded = RunTool({"job", "decode", port}).out, line = "@PJL SET USERID = \\\"";
     const size_t from = decoded.find(line);
     if (from == std::string::npos) return std::string("none");
     const size_t start = from + line.size();
     return decoded.substr(start, decoded.find('\\', start) - start);
   };
-  ToolRun typed = Sheet("click 2014\ntype 2241 \"ABC12\"\nok\nok\n");
-  ASSERT_EQ(0, typed.code) << typed.err;
-  EXPECT_EQ(jobUserId(), "ABC12");
-  ToolRun copies = Sheet("page #1\ntype \"Copies:\" \"2\"\nok\n");
-  ASSERT_EQ(0, copies.code) << copies.err;
-  EXPECT_TRUE(Has(copies.out, "dmCopies=2")) << copies.out;
-  EXPECT_EQ(jobUserId(), "ABC12");
+  const auto sheet = [&](const std::string& printer, const std::string& script) {
+    const std::string file = root_.Host("script.txt");
+    WriteHostFile(file, script);
+    return RunTool({"sheet", printer, "--script", file});
+  };
+  for (const auto& p : printers) {
+    ToolRun typed = sheet(p.printer, "click 2014\ntype 2241 \"" + p.id + "\"\nok\nok\n");
+    ASSERT_EQ(0, typed.code) << typed.err;
+  }
+  for (const auto& p : printers) {
+    SCOPED_TRACE(p.id);
+    EXPECT_EQ(jobUserId(p.printer), p.id);
+    ToolRun copies = sheet(p.printer, "page #1\ntype \"Copies:\" \"2\"\nok\n");
+    ASSERT_EQ(0, copies.code) << copies.err;
+    EXPECT_TRUE(Has(copies.out, "dmCopies=2")) << copies.out;
+    EXPECT_EQ(jobUserId(p.printer), p.id);
+  }
 }
 
 // The buttons that open the preset, settings-file and status dialogs (most of them through the sample model's

@@ -330,14 +330,24 @@ std::string PortFailure(HANDLE printer, DWORD code) {
   char mapped[4096];
   if (!hostPort && HlcsWinToHostPath(port.c_str(), mapped, sizeof mapped) < 0) return {};
   const std::string shown = Narrow(port.c_str()), host = hostPort ? shown : std::string(mapped);
+  // What the spooler found as it delivered the job: the check's refusal as it stood then (a link swapped back
+  // since would make a check now find nothing), or the error of writing the port.
+  char place[4096];
+  HLCS_PORT_FAULT fault = HLCS_PORT_OK;
+  const bool delivery = HlcsLastDeliveryError(&fault, place, sizeof place) == code;
   if (code == ERROR_BAD_PATHNAME) {
     // The spooler refused a port among the machine's files: its check names the place.
-    char place[4096];
-    const HLCS_PORT_FAULT fault = HlcsPortFault(port.c_str(), place, sizeof place);
+    if (!delivery) fault = HlcsPortFault(port.c_str(), place, sizeof place);
     if (fault == HLCS_PORT_OK || fault == HLCS_PORT_NO_FILE || fault == HLCS_PORT_UNCHECKED) return {};
     return "cannot write its port " + shown + ": it " + hlcs::install::PortFaultText(port, fault, place);
   }
   struct stat st;
+  if (code == ERROR_DISK_FULL && delivery && !(stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+    // The job is written beside the port's file, then put in its place: the port's folder has no room.
+    const size_t cut = shown.find_last_of(hostPort ? "/" : "\\/");
+    const std::string folder = cut == std::string::npos ? shown : shown.substr(0, cut == 0 ? 1 : cut);
+    return "cannot write its port " + PortOf(printer) + ": no room is left on the disk of its folder " + folder;
+  }
   if (code == ERROR_PATH_NOT_FOUND) {
     const size_t cut = host.find_last_of('/'), shownCut = shown.find_last_of(hostPort ? "/" : "\\/");
     const std::string folder = cut == 0 ? "/" : host.substr(0, cut);

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/memory.h"
@@ -100,6 +102,35 @@ const char* LoadResultText(uint32_t result) {
     case LoadResult::LockRefused: return "refused: a setting the administrator locked differs";
     default: return "not loaded";
   }
+}
+
+// The key every settings file's header starts with, whatever its model, language or version.
+constexpr std::string_view kHeaderKey = "RstVersion";
+
+// SameKey - INI keys match without regard to ASCII case.
+bool SameKey(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// RefusedHeaderText - what a restore refused for its header says: a file with a settings header was saved for
+// another model, language or version; one without (empty, another kind of file, or text that the loader ends at a
+// NUL byte before any header) is no settings file.
+std::string RefusedHeaderText(const std::string& bytes) {
+  const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+    std::string_view key = line.substr(0, line.find('='));
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    if (SameKey(key, kHeaderKey)) return LoadResultText(LoadResult::HeaderRefused);
+  }
+  if (bytes.empty()) return "refused: it is empty, no settings file";
+  return "refused: it is no settings file (no line holds its header key " + std::string(kHeaderKey) + ")";
 }
 
 // A settings file inside the machine, where the driver reads and writes files; removed with the object.
@@ -591,7 +622,8 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool print
   const uint32_t result = GetLoadResult(s);
   if (result != LoadResult::Loaded) {
     FreeMem(before);
-    fprintf(stderr, "hlcs: settings file '%s' %s\n", file, LoadResultText(result));
+    const std::string why = result == LoadResult::HeaderRefused ? RefusedHeaderText(bytes) : LoadResultText(result);
+    fprintf(stderr, "hlcs: settings file '%s' %s\n", file, why.c_str());
     return kExitFailed;
   }
   const std::string kept(reinterpret_cast<const char*>(s->record->bytes), kDevmodeSize);

@@ -686,12 +686,12 @@ DWORD PortRefusalOf(HLCS_PORT_FAULT fault) {
 // replaced whole: the bytes are put beside it first (".NAME.PID.ID.tmp"), then renamed over it, so that a reader sees
 // the old file or the new one, and a link at its place is replaced, never followed. ERROR_PATH_NOT_FOUND when the
 // port's folder is not there, ERROR_DIRECTORY for a folder, ERROR_BAD_PATHNAME for a file among the machine's.
-DWORD Deliver(OpenJob& o, const Printer& p) {
+// *fault and *place: the check's refusal, when it refused the port.
+DWORD Deliver(OpenJob& o, const Printer& p, HLCS_PORT_FAULT* fault, std::string* place) {
   std::string dest;
   if (!Destination(o, p, dest)) return ERROR_UNKNOWN_PORT;
   ResolvedPort port;
-  if (const HLCS_PORT_FAULT fault = ResolvePort(dest, &port, nullptr); fault != HLCS_PORT_OK)
-    return PortRefusalOf(fault);
+  if ((*fault = ResolvePort(dest, &port, place)) != HLCS_PORT_OK) return PortRefusalOf(*fault);
   if (port.device) {
     if (const int fd = OpenDevicePort(port); fd >= 0 || errno != ENOENT) {
       if (fd < 0) return PortErrorOf(errno);
@@ -716,6 +716,28 @@ DWORD Deliver(OpenJob& o, const Printer& p) {
     return PortErrorOf(error);
   }
   return ERROR_SUCCESS;
+}
+
+// The calling thread's last delivery that failed, as HlcsLastDeliveryError answers it: fixed-size, so that a thread
+// keeps no allocation for it.
+struct DeliveryFailure {
+  DWORD error = ERROR_SUCCESS;
+  HLCS_PORT_FAULT fault = HLCS_PORT_OK;
+  char place[1024] = {};
+};
+thread_local DeliveryFailure t_delivery;
+
+// DeliverAndRecord - Deliver, its failure kept for the thread.
+DWORD DeliverAndRecord(OpenJob& o, const Printer& p) {
+  HLCS_PORT_FAULT fault = HLCS_PORT_OK;
+  std::string place;
+  const DWORD rc = Deliver(o, p, &fault, &place);
+  t_delivery.error = rc;
+  t_delivery.fault = rc == ERROR_SUCCESS ? HLCS_PORT_OK : fault;
+  const size_t n = std::min(place.size(), sizeof t_delivery.place - 1);
+  memcpy(t_delivery.place, place.data(), n);
+  t_delivery.place[n] = 0;
+  return rc;
 }
 
 // The open job of a handle, with the lock held by the caller; null with the last error set.
@@ -933,7 +955,8 @@ HLCSAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     } else if (check != ERROR_SUCCESS) {
       rc = check;
     }
-    if (rc == ERROR_SUCCESS) rc = Deliver(job, *p);
+    t_delivery = DeliveryFailure{};
+    if (rc == ERROR_SUCCESS) rc = DeliverAndRecord(job, *p);
     unlink(job.spool.c_str());
     RemoveJob(job.job.id);
     ReleaseJobLock(job.lock, job.job.id);
@@ -943,6 +966,16 @@ HLCSAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     }
     return TRUE;
   });
+}
+
+HLCSAPI DWORD HlcsLastDeliveryError(HLCS_PORT_FAULT* fault, char* place, size_t size) {
+  if (fault) *fault = t_delivery.fault;
+  if (place && size) {
+    const size_t n = std::min(strlen(t_delivery.place), size - 1);
+    memcpy(place, t_delivery.place, n);
+    place[n] = 0;
+  }
+  return t_delivery.error;
 }
 
 HLCSAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter) {

@@ -8,18 +8,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "internal/sysroot.h"
 #include "spooler/printer_handle.h"
+#include "sysinfo/identity.h"
 #include "win/registry.h"
 
 namespace hlcs::spl {
 namespace {
 
-enum class PlaceKind { kMachineFolder, kRegistryFolder, kMachineStore, kHostFolder };
+enum class PlaceKind { kMachineFolder, kRegistryFolder, kMachineStore, kUserFolder, kFileStore, kHostFolder };
 
 struct PortPlace {
   PlaceKind kind;
@@ -67,14 +69,53 @@ std::u16string RegistryFolder(std::string_view row) {
   return text;
 }
 
-// PlaceOf - the place of port_places.def that a real host folder lies in, with the place as the machine names it;
-// HLCS_PORT_OK when none. Inside the root the machine's rows decide, outside it the host's.
-HLCS_PORT_FAULT PlaceOf(const std::string& real, std::string* place) {
+// UserFolderOf - the real host path and the Windows path of a row's folder in the profile of the user whose profile
+// a real host folder of the root lies in; false when it lies in no user's profile.
+bool UserFolderOf(const std::string& real, const char* row, std::string& folder, std::u16string& win) {
+  std::string users;
+  if (!MapPath(u"C:\\Users", users) || (users = RealPath(users)).empty() || !Within(real, users) ||
+      real.size() <= users.size() + 1)
+    return false;
+  const std::string rest = real.substr(users.size() + 1);
+  const std::u16string profile = ProfileDirOf(FromUtf8(rest.substr(0, rest.find('/'))));
+  if (profile.empty()) return false;
+  win = profile + u"\\" + FromUtf8(row);
+  std::string host;
+  if (!MapPath(win, host)) return false;
+  folder = RealPath(host);
+  return !folder.empty();
+}
+
+// SameFileName - file names of the machine compare without regard to ASCII case.
+bool SameFileName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// PlaceOf - the place of port_places.def that a file of a real host folder lies in (name: the file's name there),
+// with the place as the machine names it; HLCS_PORT_OK when none. Inside the root the machine's rows decide, outside
+// it the host's.
+HLCS_PORT_FAULT PlaceOf(const std::string& real, std::string_view name, std::string* place) {
   const std::string root = RealPath(SysRoot());
   const bool inRoot = Within(real, root);
   for (const PortPlace& row : kPortPlaces) {
     std::string folder, shown = row.path;
     switch (row.kind) {
+      case PlaceKind::kUserFolder: {
+        std::u16string win;
+        if (!inRoot || !UserFolderOf(real, row.path, folder, win)) continue;
+        shown = ToUtf8(win);
+        break;
+      }
+      case PlaceKind::kFileStore: {
+        if (!inRoot || !SameFileName(name, row.path)) continue;
+        // Named as the machine names the folder it is in.
+        std::u16string win;
+        if (place) *place = HostToWinPath(real + "/" + std::string(name), win) ? ToUtf8(win) : real + "/" + std::string(name);
+        return row.fault;
+      }
       case PlaceKind::kMachineFolder:
       case PlaceKind::kRegistryFolder: {
         const std::u16string win = row.kind == PlaceKind::kMachineFolder ? FromUtf8(row.path) : RegistryFolder(row.path);
@@ -151,12 +192,12 @@ HLCS_PORT_FAULT ResolvePort(const std::string& host, ResolvedPort* out, std::str
   }
   // A file, there or not, is replaced in the folder held; a link at its last part is replaced, not followed, and is
   // not taken either where the file it points to lies among the machine's.
-  if (const HLCS_PORT_FAULT fault = PlaceOf(real, place); fault != HLCS_PORT_OK) return fault;
+  if (const HLCS_PORT_FAULT fault = PlaceOf(real, out->name, place); fault != HLCS_PORT_OK) return fault;
   struct stat link;
   if (there && fstatat(out->folder.get(), out->name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISLNK(link.st_mode))
     if (const std::string target = RealPath(real + "/" + out->name); !target.empty())
-      return PlaceOf(FolderPart(target), place);
+      return PlaceOf(FolderPart(target), target.substr(target.find_last_of('/') + 1), place);
   return HLCS_PORT_OK;
 }
 

@@ -63,7 +63,7 @@ bool SplitUncName(std::u16string_view full, std::u16string& server, std::u16stri
 
 namespace {
 
-constexpr const char* kReservedNames[] = {
+constexpr std::u16string_view kReservedNames[] = {
 #define HLCS_RESERVED_NAME(name) name,
 #include "spooler/reserved_names.def"
 #undef HLCS_RESERVED_NAME
@@ -74,12 +74,11 @@ constexpr const char* kReservedNames[] = {
 bool ReservedDeviceName(std::u16string_view name) {
   std::u16string_view stem = name.substr(0, name.find(u'.'));
   while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
-  for (const char* reserved : kReservedNames) {
-    const size_t n = strlen(reserved);
-    bool same = stem.size() == n;
-    for (size_t i = 0; same && i < n; ++i) {
+  for (const std::u16string_view reserved : kReservedNames) {
+    bool same = stem.size() == reserved.size();
+    for (size_t i = 0; same && i < reserved.size(); ++i) {
       const char16_t c = stem[i] >= u'a' && stem[i] <= u'z' ? char16_t(stem[i] - u'a' + u'A') : stem[i];
-      same = c == static_cast<char16_t>(reserved[i]);
+      same = c == reserved[i];
     }
     if (same) return true;
   }

@@ -105,11 +105,32 @@ std::u16string FileNameOf(std::u16string_view name) {
   return out;
 }
 
-std::u16string EntryFilePath(std::u16string_view library, std::u16string_view group, std::u16string_view name) {
-  std::u16string folder = LibraryFolder(library);
+std::u16string FilePathFor(const std::u16string& folder, std::u16string_view name, std::u16string_view extension,
+                           size_t room) {
   if (folder.empty() || name.empty()) return {};
-  std::u16string path = folder + u"\\" + std::u16string(group) + u"\\" + FileNameOf(name) + u".ini";
-  return path.size() + kAsideRoom < MAX_PATH ? path : std::u16string();
+  const std::u16string file = FileNameOf(name);
+  const size_t fixed = folder.size() + 1 + extension.size() + room;  // the folder, its '\\', the extension, room
+  if (fixed + file.size() < MAX_PATH) return folder + u"\\" + file + std::u16string(extension);
+  // Too long whole: the name's start, '~' and a digest of the whole name (ASCII case folded, as printer names
+  // compare), so that each name still has a file of its own.
+  constexpr size_t kDigestChars = 1 + 16;
+  if (fixed + kDigestChars >= MAX_PATH) return {};
+  uint64_t digest = 0xcbf29ce484222325ull;  // FNV-1a
+  for (char16_t c : name) {
+    const char16_t folded = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    for (int shift : {0, 8}) digest = (digest ^ ((folded >> shift) & 0xff)) * 0x100000001b3ull;
+  }
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string tail = u"~";
+  for (int shift = 60; shift >= 0; shift -= 4) tail += kDigits[(digest >> shift) & 15];
+  const size_t keep = MAX_PATH - 1 - fixed - kDigestChars;
+  return folder + u"\\" + file.substr(0, keep) + tail + std::u16string(extension);
+}
+
+std::u16string EntryFilePath(std::u16string_view library, std::u16string_view group, std::u16string_view name) {
+  const std::u16string folder = LibraryFolder(library);
+  if (folder.empty()) return {};
+  return FilePathFor(folder + u"\\" + std::u16string(group), name, u".ini", kAsideRoom);
 }
 
 bool ReadWholeFile(const std::u16string& path, size_t limit, std::string& out) {

@@ -41,8 +41,14 @@ std::u16string LibraryFolder(std::u16string_view library);
 std::u16string UserLibraryFolder(std::u16string_view library);
 // LibraryScriptPath - <library folder>\library.ini: the library-wide script.
 std::u16string LibraryScriptPath(std::u16string_view library);
+// FilePathFor - folder\<name in file-name form><extension>, with room characters to spare below MAX_PATH; a name
+// too long for that keeps its start, cut, then '~' and 16 hex digits of a digest of the whole name. Empty when
+// there is no folder or name, or not even the digest fits.
+std::u16string FilePathFor(const std::u16string& folder, std::u16string_view name, std::u16string_view extension,
+                           size_t room);
 // EntryFilePath - <library folder>\<group>\<name in file-name form>.ini: the file of one printer
-// (or plug-in) of a library; empty when there is no root or the path would exceed MAX_PATH.
+// (or plug-in) of a library, as FilePathFor makes it with room for a file written aside; empty when there is no
+// root.
 std::u16string EntryFilePath(std::u16string_view library, std::u16string_view group, std::u16string_view name);
 // FileNameOf - a name as a file name: characters a Windows file name cannot hold, and '%', become
 // %XX (%uXXXX above 0xFF).

@@ -49,12 +49,10 @@ inline constexpr char kBytesKey[] = "Bytes";
 inline constexpr char kNeededKey[] = "Needed";
 inline constexpr char16_t kStoreExtension[] = u".jcs";
 
-// StorePath - the store file of a printer for the calling user; empty when there is no root or
-// the path would exceed MAX_PATH. StorePathIn - the same in the user's folder already found.
+// StorePath - the store file of a printer for the calling user (one for every printer name, however long);
+// empty when there is no root. StorePathIn - the same in the user's folder already found.
 inline std::u16string StorePathIn(const std::u16string& folder, std::u16string_view printer) {
-  if (folder.empty() || printer.empty()) return {};
-  std::u16string path = folder + u"\\" + FileNameOf(printer) + kStoreExtension;
-  return path.size() < MAX_PATH ? path : std::u16string();
+  return FilePathFor(folder, printer, kStoreExtension, 0);
 }
 inline std::u16string StorePath(std::u16string_view printer) { return StorePathIn(UserLibraryFolder(kLibrary), printer); }
 

@@ -130,6 +130,15 @@ TEST_F(JobsTest, APortIsCheckedWhereItResolvesAtEveryJob) {
   std::filesystem::create_symlink(driverFile, root_.Host("c/Jobs/driver.prn"));
   std::filesystem::create_symlink(root_.Host("c/nowhere.prn"), root_.Host("c/Jobs/dangling.prn"));
   ASSERT_EQ(mkfifo(root_.Host("c/Windows/port.fifo").c_str(), 0600), 0);
+  // What the file system and the driver keep for the machine's folders and its users.
+  const std::string attributes = root_.Host("c/.hlcs-attrs"), userIni = root_.Host("c/Users/bob/_hlcs/TV15D170.ini");
+  const std::string jobCodeKey = root_.Host("c/Users/bob/AppData/Roaming/TALVO/JobCode/store.key");
+  for (const std::string& kept : {attributes, userIni, jobCodeKey}) {
+    std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
+    if (!std::filesystem::exists(kept)) WriteHostFile(kept, "kept");
+  }
+  const std::string attributesBytes = ReadHostFile(attributes);
+  std::filesystem::create_symlink(attributes, root_.Host("c/Jobs/attributes.prn"));
   // The driver's settings folder where the installer moved it.
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TALVO\\HlcsDrv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -154,6 +163,12 @@ TEST_F(JobsTest, APortIsCheckedWhereItResolvesAtEveryJob) {
       {u"C:\\Jobs\\driver.prn", HLCS_PORT_SYSTEM_FOLDER, "C:\\Windows", ERROR_BAD_PATHNAME},
       {u"C:\\_hlcs\\TV15D170.ini", HLCS_PORT_SETTINGS_FOLDER, "C:\\_hlcs", ERROR_BAD_PATHNAME},
       {u"C:\\Data\\_hlcs\\TV15D170.ini", HLCS_PORT_SETTINGS_FOLDER, "C:\\Data\\_hlcs", ERROR_BAD_PATHNAME},
+      {u"C:\\.hlcs-attrs", HLCS_PORT_FILE_STORE, "C:\\.hlcs-attrs", ERROR_BAD_PATHNAME},
+      {u"C:\\Jobs\\attributes.prn", HLCS_PORT_FILE_STORE, "C:\\.hlcs-attrs", ERROR_BAD_PATHNAME},
+      {u"C:\\Users\\bob\\_hlcs\\TV15D170.ini", HLCS_PORT_USER_FOLDER, "C:\\Users\\bob\\_hlcs", ERROR_BAD_PATHNAME},
+      {u"C:\\Users\\bob\\AppData\\Roaming\\TALVO\\JobCode\\store.key", HLCS_PORT_USER_FOLDER,
+       "C:\\Users\\bob\\AppData\\Roaming\\TALVO", ERROR_BAD_PATHNAME},
+      {u"C:\\Users\\bob\\job.prn", HLCS_PORT_OK, "", ERROR_SUCCESS},
       {W(root_.Host("spooler/printers/job.prn")), HLCS_PORT_MACHINE_STORE, root, ERROR_BAD_PATHNAME},
       {W(root_.Host("job.prn")), HLCS_PORT_MACHINE_STORE, root, ERROR_BAD_PATHNAME},
       {u"/etc/hlcs-job.prn", HLCS_PORT_HOST_SYSTEM, "/etc", kNoJob},
@@ -180,10 +195,32 @@ TEST_F(JobsTest, APortIsCheckedWhereItResolvesAtEveryJob) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(EndDocPrinter(h), c.job == ERROR_SUCCESS);
     EXPECT_EQ(GetLastError(), c.job);
+    // The delivery's own finding, as the spooler made it.
+    HLCS_PORT_FAULT delivered = HLCS_PORT_UNCHECKED;
+    char deliveredPlace[4096] = "unset";
+    EXPECT_EQ(HlcsLastDeliveryError(&delivered, deliveredPlace, sizeof deliveredPlace), c.job);
+    EXPECT_EQ(delivered, c.job == ERROR_NOT_READY ? HLCS_PORT_OK : c.fault);
+    EXPECT_EQ(std::string(deliveredPlace), c.place);
   }
+  // A port that resolved among the machine's files as its job ended, and no longer does: the refusal stays the
+  // spooler's finding for the job, which a later check no longer makes.
+  std::filesystem::create_symlink(driverFile, root_.Host("c/Jobs/race.prn"));
+  ASSERT_NE(Start(h, u"Letter", "C:\\Jobs\\race.prn"), 0u);
+  ASSERT_TRUE(Write(h, "job bytes"));
+  EXPECT_FALSE(EndDocPrinter(h));
+  std::filesystem::remove(root_.Host("c/Jobs/race.prn"));
+  EXPECT_EQ(HlcsPortFault(u"C:\\Jobs\\race.prn", nullptr, 0), HLCS_PORT_OK);
+  HLCS_PORT_FAULT delivered = HLCS_PORT_OK;
+  char deliveredPlace[4096] = "";
+  EXPECT_EQ(HlcsLastDeliveryError(&delivered, deliveredPlace, sizeof deliveredPlace), DWORD{ERROR_BAD_PATHNAME});
+  EXPECT_EQ(delivered, HLCS_PORT_SYSTEM_FOLDER);
+  EXPECT_EQ(std::string(deliveredPlace), "C:\\Windows");
   ClosePrinter(h);
   EXPECT_TRUE(ReadHostFile(driverFile) == driverBytes) << "the driver's library was replaced";
   EXPECT_EQ(ReadHostFile(settingsIni), settingsBytes);
+  EXPECT_EQ(ReadHostFile(attributes), attributesBytes);
+  EXPECT_EQ(ReadHostFile(userIni), "kept");
+  EXPECT_EQ(ReadHostFile(jobCodeKey), "kept");
   EXPECT_TRUE(std::filesystem::is_symlink(root_.Host("c/Jobs/driver.prn")));
   EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Data/_hlcs")));
   EXPECT_FALSE(std::filesystem::exists(root_.Host("spooler/printers/job.prn")));

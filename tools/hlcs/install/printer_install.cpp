@@ -739,6 +739,10 @@ std::string PortFaultText(const std::u16string& port, HLCS_PORT_FAULT fault, con
       return "is in the driver's settings folder " + where + ", whose files it would replace";
     case HLCS_PORT_MACHINE_STORE: return "is among the machine's own files in " + where + ", which it would replace";
     case HLCS_PORT_HOST_SYSTEM: return "is in the host's system folder " + where + ", whose files it would replace";
+    case HLCS_PORT_USER_FOLDER:
+      return "is in " + where + ", a folder the driver keeps for a user, whose files it would replace";
+    case HLCS_PORT_FILE_STORE:
+      return "is the file in which the machine keeps the attributes of its folder's files, which it would replace";
     case HLCS_PORT_NO_FILE:
     case HLCS_PORT_UNCHECKED: break;
   }

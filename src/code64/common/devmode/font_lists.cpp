@@ -252,6 +252,9 @@ int WriteFontSubstitutionTables(HANDLE printer, const void* table, int count, ui
 DWORD ReadFontSubstitutionTables(HANDLE printer, void* table, int count, uint32_t flags) {
   if (!table) return ERROR_NOT_ENOUGH_MEMORY;
   auto* pairs = static_cast<FontSubstitutionRecord*>(table);
+  // A table holds up to 32,767 pairs, two values each: they are read from one listing of the printer's data
+  // taken for this pass, not with a spooler call apiece (each of which reads the printer's store again).
+  const PrinterDataSnapshot listing(printer);
   DWORD last = 0;
   for (int n = 1; n <= count; ++n) {
     char16_t first[32], second[32];

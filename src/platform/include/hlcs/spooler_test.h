@@ -17,8 +17,9 @@ typedef enum HLCS_PRINTER_NAME_FAULT {
   HLCS_PRINTER_NAME_SEPARATOR,    // a backslash or a comma
   HLCS_PRINTER_NAME_BREAKS_LINE,  // a character of HlcsNameBreaksLine
   HLCS_PRINTER_NAME_BLANK,        // only blanks
-  HLCS_PRINTER_NAME_RESERVED,     // a device name the system reserves (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9), case
-                                  // ignored, alone or before an extension ("con.txt")
+  HLCS_PRINTER_NAME_RESERVED,     // a device name the system reserves (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9,
+                                  // LPT0-LPT9, COM or LPT with a superscript 1-3), case ignored, alone or before an
+                                  // extension ("con.txt")
 } HLCS_PRINTER_NAME_FAULT;
 
 // HlcsPrinterNameFault - why the spooler takes no printer of the name (its first `length` units, or up to its NUL when
@@ -34,6 +35,8 @@ typedef enum HLCS_PORT_FAULT {
   HLCS_PORT_SETTINGS_FOLDER,  // a file in the driver's settings folder (the settings INIs)
   HLCS_PORT_MACHINE_STORE,    // a file among the machine's own files beside its drives (registry, spooler store, servers)
   HLCS_PORT_HOST_SYSTEM,      // a file in a system folder of the host
+  HLCS_PORT_USER_FOLDER,      // a file in a folder of a user's profile that the driver or its libraries keep
+  HLCS_PORT_FILE_STORE,       // the file in which the machine's file system keeps a folder's attributes
   HLCS_PORT_UNCHECKED,        // it could not be checked (no memory)
 } HLCS_PORT_FAULT;
 
@@ -44,6 +47,11 @@ typedef enum HLCS_PORT_FAULT {
 // place (when given) receives that place as the machine names it (a Windows folder, the root, a host folder) in UTF-8,
 // cut to size bytes with its NUL; otherwise an empty text.
 HLCSAPI HLCS_PORT_FAULT HlcsPortFault(LPCWSTR port, char* place, size_t size);
+// HlcsLastDeliveryError - the error with which the calling thread's last job failed as the spooler delivered it to
+// its port at its end (ERROR_SUCCESS when it was delivered, or failed before its delivery, or none ended); *fault
+// (when given) the port check's fault when the check refused the port then, else HLCS_PORT_OK, with its place as
+// HlcsPortFault gives it. What the spooler found at that moment, which a check made later may no longer find.
+HLCSAPI DWORD HlcsLastDeliveryError(HLCS_PORT_FAULT* fault, char* place, size_t size);
 
 // HlcsNameBreaksLine - a character that cannot stand in a name shown one a line: the C0 and C1 controls, DEL, the
 // line and paragraph separators, and the bidirectional controls (the marks, embeddings, overrides and isolates).

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "hlcs/platform_test.h"
 #include "record/access.h"
 #include "setup/printer_data_values.h"
 #include "setup/printer_setup.h"
@@ -122,6 +123,25 @@ TEST_F(PrinterDataValues, FontTablesLoadAndDelete) {
   std::string bytes;
   EXPECT_FALSE(Value(u"TTFontTable1", type, bytes));
   EXPECT_FALSE(Value(u"DevFontTable2", type, bytes));
+}
+
+// A count at its most (32,767 pairs) is read from one listing of the printer's data, not with a spooler call
+// per value: each call reads the printer's store again, which made such a load take many seconds.
+TEST_F(PrinterDataValues, AFontTableCountedAtItsMostIsReadInOnePass) {
+  uint8_t pair[128] = {};
+  std::memcpy(pair, u"Arial", 12);
+  std::memcpy(pair + 64, u"Courier", 16);
+  ASSERT_EQ(WriteFontSubstitutionTables(printer_, pair, 1, kFontsDefaultForm), 1);
+  const uint16_t most = 0x7fff;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"DefFontTableNum"), REG_BINARY,
+                            reinterpret_cast<LPBYTE>(const_cast<uint16_t*>(&most)), 2),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  HLCS_STORE_CALLS calls{};
+  HlcsGetStoreCalls(&calls, TRUE);
+  EXPECT_EQ(LoadDefaultFontTable(printer_, s_), 0);  // pairs 2 on are missing: no table
+  HlcsGetStoreCalls(&calls, FALSE);
+  EXPECT_LT(calls.printerDataReads, 8u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmFontTableNum), 0u);
 }
 
 TEST_F(PrinterDataValues, PrintLogDefaultsAndTheLogFileName) {

@@ -1,5 +1,6 @@
 // hlcs server add and printer add --server|connect|disconnect|rename|show run as a process: a printer initialised
-// as the spooler does, a connection made and removed, a rename followed, and the errors.
+// as the spooler does, from the driver's bundle or the installer's presets, a connection made and removed, a rename
+// followed, and the errors.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -27,12 +28,61 @@ TEST_F(PrinterSetupCommandTest, APrinterIsInitialisedAndShown) {
   EXPECT_TRUE(Has(show.out, "DriverName=HLCS TV15C170")) << show.out;
   EXPECT_TRUE(Has(show.out, "model database: present")) << show.out;
   EXPECT_TRUE(Has(show.out, "expand mark: system missing, driver missing")) << show.out;  // the sample runs none
+  // The settings of the driver's bundle, which the model's defaults leave at 0.
+  EXPECT_EQ(RunTool({"settings", "P1", "pdmHFFontPoint"}).out, "pdmHFFontPoint=10\n");
 
   ASSERT_EQ(RunTool({"printer", "rename", "P1", "P9"}).code, 0);
   show = RunTool({"printer", "show", "P9"});
   ASSERT_EQ(show.code, 0) << show.err;
   EXPECT_TRUE(Has(show.out, "HLCSPrinterName=P9")) << show.out;  // the sheet's first use followed the rename
   EXPECT_EQ(RunTool({"printer", "show", "P1"}).code, 1);
+}
+
+// The installer INI's section for a printer about to be added.
+void WriteInstallerSection(const TempSysRoot& root, const std::string& body) {
+  std::filesystem::create_directories(root.Host("c/Windows/System32"));
+  WriteHostFile(root.Host("c/Windows/System32/HLCS.ini"), body);
+}
+
+// The installer's user and owner IDs win over those of the default settings file it names, whose other settings
+// still apply: the first job carries the installer's user ID.
+TEST_F(PrinterSetupCommandTest, TheInstallersIdsWinOverItsDefaultSettingsFile) {
+  WriteInstallerSection(root_, "[P2]\r\nDefaultRst=C:\\ids.rst\r\nSetUserID=user01\r\nSetOwnerID=Owner1\r\n");
+  WriteHostFile(root_.Host("c/ids.rst"),
+                "[us]\r\nRstVersion=322\r\npdmUserID=fileuser\r\npdmOwnerName=FileOwner\r\npdmHFFontPoint=14\r\n");
+  ASSERT_EQ(RunTool({"printer", "add", "P2"}).code, 0);
+  EXPECT_EQ(RunTool({"settings", "P2", "pdmHFFontPoint"}).out, "pdmHFFontPoint=14\n");
+  ASSERT_EQ(RunTool({"print", "P2", "--test-page"}).code, 0);
+  const std::string job = RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/P2.prn")}).out;
+  EXPECT_TRUE(Has(job, R"(@PJL SET USERID = \"user01\")")) << job;
+  const std::string installer = ReadHostFile(root_.Host("c/Windows/System32/HLCS.ini"));
+  EXPECT_FALSE(Has(installer, "SetUserID")) << installer;
+  EXPECT_TRUE(Has(installer, "DefaultRstName=C:\\ids.rst")) << installer;
+}
+
+// A bundle saved with a printer's settings brings that printer's installed options and tray names to a printer the
+// installer sets up from it.
+TEST_F(PrinterSetupCommandTest, ABundleNamedByTheInstallerBringsItsPrinterItems) {
+  ASSERT_EQ(RunTool({"printer", "add", "P1"}).code, 0);
+  WriteHostFile(root_.Host("s.txt"),
+                "answer ok\nselect 2164 #5\nkey 2164 SPACE\nselect 2164 #7\nkey 2164 SPACE\nselect 2617 \"384 MB\"\n"
+                "page #3\ntype 2193 \"PostTray\"\nok\n");
+  ToolRun sheet = RunTool({"sheet", "P1", "--device", "--script", root_.Host("s.txt")});
+  ASSERT_EQ(sheet.code, 0) << sheet.err;
+  const std::vector<std::string> fields = {"pdmPrinterMemory", "wdmPrintPostTray1Name"};
+  std::vector<std::string> args = {"settings", "P1"};
+  args.insert(args.end(), fields.begin(), fields.end());
+  const std::string items = RunTool(args).out;
+  ASSERT_EQ(items, "pdmPrinterMemory=384 (384 MB)\nwdmPrintPostTray1Name=PostTray\n");
+  ToolRun saved = RunTool({"settings", "P1", "--save", root_.Host("c/saved.rst")});
+  ASSERT_EQ(saved.code, 0) << saved.err;
+  const std::string list = ReadHostFile(root_.Host("c/saved.lst"));
+  const size_t at = list.find("DefaultRst=");
+  ASSERT_NE(at, std::string::npos) << list;
+  WriteInstallerSection(root_, "[P2]\r\n" + list.substr(at, list.find('\n', at) + 1 - at));
+  ASSERT_EQ(RunTool({"printer", "add", "P2"}).code, 0);
+  args[1] = "P2";
+  EXPECT_EQ(RunTool(args).out, items);
 }
 
 TEST_F(PrinterSetupCommandTest, AServerPrinterConnectedAndDisconnected) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "base/memory.h"
 #include "base/wide_text.h"
@@ -543,6 +544,20 @@ int WriteSettingsFileHeader(SettingsSession* s, const char16_t* path, const char
   return answer;
 }
 
+int TransferPrinterItemsFileSection(SettingsSession* s, const char16_t* path, uint32_t flags) {
+  if (!s) return 0;
+  const bool languageSection = (flags & LanguageRead) && !(flags & Write);
+  const char16_t* section = languageSection ? GetLanguageSection(s) : kPrinterItemsSection;
+  if (!section) return 0;
+  // Some 500 keys of one section: read from the section as it stands, in one profile call.
+  std::optional<IniSnapshot> snapshot;
+  if (!(flags & Write)) snapshot.emplace(path);
+  const int a = TransferPrinterItemRange(s, path, flags, section, kSecondRunFirst, kSecondRunLast);
+  const int b = TransferPrinterItemRange(s, path, flags, section, Setting::wdmPrintPostTray1Name,
+                                         Setting::wdmMedia16NameCharSet);
+  return a && b ? 1 : 0;
+}
+
 int SavePrinterItemsFile(SettingsSession* s, const char16_t* path, uint32_t flags) {
   if (!s) return 0;
   char16_t file[kPathChars];
@@ -551,13 +566,7 @@ int SavePrinterItemsFile(SettingsSession* s, const char16_t* path, uint32_t flag
   } else {
     CopyTextBounded(file, kPathChars, path);
   }
-  // Written, so always into its own section.
-  const uint32_t f = flags | Write;
-  const char16_t* section = kPrinterItemsSection;
-  const int a = TransferPrinterItemRange(s, file, f, section, Setting::pdmFontTableNum, kSecondRunLast);
-  const int b = TransferPrinterItemRange(s, file, f, section, Setting::wdmPrintPostTray1Name,
-                                         Setting::wdmMedia16NameCharSet);
-  return a && b ? 1 : 0;
+  return TransferPrinterItemsFileSection(s, file, flags | Write);
 }
 
 namespace {

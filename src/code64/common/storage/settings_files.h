@@ -93,6 +93,11 @@ int TransferPrinterItemRange(SettingsSession* s, const char16_t* path, uint32_t 
 // WriteSettingsFileHeader - the header keys of a whole-settings file (RstVersion, RstMachine, RstLanguage,
 // RstOSKind) written into a section of the file, its other keys kept; 1 when every key was written.
 int WriteSettingsFileHeader(SettingsSession* s, const char16_t* path, const char16_t* section);
+// TransferPrinterItemsFileSection - the printer items (ids 10001-10434 and 1453-1543) between the session and a
+// section of a file, as TransferPrinterItemRange moves them: written (flags with Write) into "HLCSPrnSection"; read
+// from the language section with LanguageRead (where a bundle keeps them), else from "HLCSPrnSection". LanguageRead
+// leaves 10001-10003 out. 1 when every key transferred.
+int TransferPrinterItemsFileSection(SettingsSession* s, const char16_t* path, uint32_t flags);
 // SavePrinterItemsFile - the device-configuration settings into the printer-items file of the data folder
 // (with LanguageRead, else into path), section "HLCSPrnSection".
 int SavePrinterItemsFile(SettingsSession* s, const char16_t* path, uint32_t flags);

@@ -489,7 +489,7 @@ int FollowPrinterRename(SettingsSession* s) {
     if (known && GetDataFolderOrSystemDirOfPrinter(folder, kPathChars, printer) &&
         JoinTexts(bidi, kPathChars, folder, u"\\", kBidiIniName))
       CopyIniSection(bidi, old, info2->pPrinterName, false);
-    ApplyInstallerPresetsShared(16, -1, s);
+    ApplyInstallerPresetsShared(16, kSharedPresetsAtRename, s);
     RepairUserListsFromModel(s);
     RewriteDisplayDefaults(s);
     s->work->kind = kind;

@@ -577,6 +577,10 @@ int ApplyInstallerPresetsShared(uint32_t flags, int kind, SettingsSession* s) {
   const std::u16string section = sectionName ? sectionName : u"";
   if (bundle[0] && IsRsbBundle(bundle) && language && language[0]) {
     const std::u16string lang(language);
+    // The driver's bundle also holds the settings a new printer of the model starts from (the sample's header and
+    // footer at 10 pt among them): a printer being set up takes them as an installer's default file would give
+    // them, before the bundle's printer items and lists. A rename leaves the user's settings as they are.
+    if (kind != kSharedPresetsAtRename) ApplyBundleSettings(bundle, lang.c_str(), s);
     const int ok = ImportBundleLists(bundle, lang.c_str(), flags, s);
     MarkBatchInstallDone(GetUserIniPath(s), section.c_str(), ok ? 1 : 0, kind != 2, s);
     SetPdmBatchInst(s, ok ? 1 : 0);
@@ -595,15 +599,13 @@ int ApplyInstallerPresetsShared(uint32_t flags, int kind, SettingsSession* s) {
 // ---- Bundles and lists ----------------------------------------------------------------------------------------
 
 namespace {
-// The printer-item section of a bundle (the driver-named section's printer-level items) into the session.
-int TransferPrinterItemsFileSection(const char16_t* file, SettingsSession* s) {
-  return RestoreSettingsFile(s, s->printer, file, FileFlag::LanguageRead);
-}
+// The transfer of a bundle's printer items: read from its language section, without the user codes.
+constexpr uint32_t kBundlePrinterItems = FileFlag::Read | FileFlag::LanguageRead;
 }  // namespace
 
 int ImportBundleLists(const char16_t* file, const char16_t* languageSection, uint32_t flags, SettingsSession* s) {
   if (!s || !file || !languageSection) return 0;
-  TransferPrinterItemsFileSection(file, s);
+  TransferPrinterItemsFileSection(s, file, kBundlePrinterItems);
   const int presets = ImportPresetFiles(file, languageSection, flags | PresetImport::AddToList, s, 0, nullptr);
   const int quality = ImportQualityFiles(file, languageSection, flags | QualityImport::AddToList, s);
   return presets && quality ? 1 : 0;
@@ -651,7 +653,7 @@ int ImportQualityFiles(const char16_t* file, const char16_t* languageSection, ui
 int ApplyBundleSettings(const char16_t* file, const char16_t* languageSection, SettingsSession* s) {
   if (!s || !file || !languageSection) return 0;
   const int ok = RestoreSettingsFile(s, s->printer, file, FileFlag::LanguageRead);
-  TransferPrinterItemsFileSection(file, s);
+  TransferPrinterItemsFileSection(s, file, kBundlePrinterItems);
   SetPdmPresentUIMode(s, GetSetting(s, Setting::pdmUIModeChange) ? 1 : 0);
   return ok;
 }

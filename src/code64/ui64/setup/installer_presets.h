@@ -65,13 +65,18 @@ int IsExistingSettingsFile(const char16_t* fileName);
 // The presets.
 int ApplyInstallerPresets(SettingsSession* s);
 int ApplyDefaultRstFile(uint32_t flags, SettingsSession* s, int perUserMark);
+// The kind of ApplyInstallerPresetsShared that follows a rename, as opposed to the initialization kinds.
+constexpr int kSharedPresetsAtRename = -1;
 int ApplyInstallerPresetsShared(uint32_t flags, int kind, SettingsSession* s);
 int ApplyPresetUserCode(const char16_t* iniPath, const char16_t* section, int* given, SettingsSession* s);
 int ApplyPresetUserIds(const char16_t* iniPath, const char16_t* section, SettingsSession* s);
 
 // Bundles and lists.
+// ImportBundleLists - the bundle's printer items (from its language section, without the user codes) into the
+// session, then its preset and quality lists; 1 when both lists were imported.
 int ImportBundleLists(const char16_t* file, const char16_t* languageSection, uint32_t flags, SettingsSession* s);
 int ImportQualityFiles(const char16_t* file, const char16_t* languageSection, uint32_t flags, SettingsSession* s);
+// ApplyBundleSettings - the settings of the bundle's language section, then its printer items, into the session.
 int ApplyBundleSettings(const char16_t* file, const char16_t* languageSection, SettingsSession* s);
 int ApplyBundleFreeSizes(const char16_t* file, const char16_t* languageSection, SettingsSession* s);
 int ApplyBundleStamps(const char16_t* file, const char16_t* languageSection, SettingsSession* s);

@@ -62,7 +62,10 @@ class InstallerPresets : public ModelSessionTest {
 };
 
 TEST_F(InstallerPresets, AppliedOnceAndConsumed) {
-  WriteWindowsFile(driverDir_ + u"batch.rst", "[us]\r\nRstVersion=322\r\n");
+  // The default file's IDs give way to the installer's; its printer items reach the session.
+  WriteWindowsFile(driverDir_ + u"batch.rst",
+                   "[us]\r\nRstVersion=322\r\npdmUserID=fileuser\r\npdmOwnerName=FileOwner\r\n"
+                   "pdmPrinterMemory=384\r\nwdmPrintPostTray1Name=PostTray\r\n");
   CreateDirectoryW(u"C:\\Spool", nullptr);
   Installer(
       "DefaultRst=batch.rst\r\nSetUserCode=12345678\r\nSetUserID=user01\r\nSetOwnerID=Owner One\r\n"
@@ -77,6 +80,8 @@ TEST_F(InstallerPresets, AppliedOnceAndConsumed) {
   EXPECT_EQ(GetSetting(s_, Setting::pdmLogCodeUse), 1u);
   EXPECT_EQ(Text(Setting::pdmUserID), u"user01");
   EXPECT_EQ(Text(Setting::pdmOwnerName), u"Owner One");
+  EXPECT_EQ(GetSetting(s_, Setting::pdmPrinterMemory), 384u);
+  EXPECT_EQ(Text(Setting::wdmPrintPostTray1Name), u"PostTray");
   EXPECT_EQ(GetSetting(s_, Setting::pdmPrnFuncAuthenticationMode), 1u);
   EXPECT_EQ(GetSetting(s_, Setting::pdmPrnFuncAuthenticationSecureMode), 1u);
   char16_t spool[kPathChars] = {};
@@ -267,6 +272,27 @@ using namespace hlcs::core;
 using namespace hlcs::ui;
 
 TEST_F(InstallerPresets, SharedDefaultBundleAndLists) {
+  // The model's default bundle: its settings and printer items reach a printer being set up, without the user codes;
+  // after a rename only its printer items do.
+  WriteWindowsFile(driverDir_ + u"HLCSDEF.rsb",
+                   "[us]\r\nRstVersion=322\r\npdmHFFontPoint=12\r\npdmPrinterMemory=384\r\n"
+                   "wdmPrintPostTray1Name=PostTray\r\npdmLogCode=87654321\r\nNumDeficonfiles=0\r\n");
+  WriteSettingString(s_, FindSettingById(s_, Setting::pdmLogCode), u"00000001");
+  struct Case {
+    int kind;
+    uint64_t fontPoint;
+  } const cases[] = {{0, 12}, {kSharedPresetsAtRename, 8}};
+  for (const Case& c : cases) {
+    SetSetting(s_, Setting::pdmHFFontPoint, 8);
+    SetSetting(s_, Setting::pdmPrinterMemory, 128);
+    WriteSettingString(s_, FindSettingById(s_, Setting::wdmPrintPostTray1Name), u"");
+    EXPECT_EQ(ApplyInstallerPresetsShared(0, c.kind, s_), 1);
+    EXPECT_EQ(GetSetting(s_, Setting::pdmHFFontPoint), c.fontPoint) << c.kind;
+    EXPECT_EQ(GetSetting(s_, Setting::pdmPrinterMemory), 384u) << c.kind;
+    EXPECT_EQ(Text(Setting::wdmPrintPostTray1Name), u"PostTray") << c.kind;
+    EXPECT_EQ(Text(Setting::pdmLogCode), u"00000001") << c.kind;
+  }
+
   // The model's default bundle is imported and marked; the installer's leftover marks go.
   Installer("DefaultRstName=old.rsb\r\nBatchInstallDone=1\r\n");
   EXPECT_EQ(ApplyInstallerPresetsShared(0, 0, s_), 1);

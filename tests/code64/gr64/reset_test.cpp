@@ -155,19 +155,18 @@ TEST_F(Reset, TheMergeKeepsTheOldSettingsWithTheNewPageFieldsWithinBothDevmodes)
   EXPECT_TRUE(MergeResetDevmode(s, Bytes(old), Bytes(dm)));
   EXPECT_EQ(Field(dm, offsetof(DEVMODEW, dmOrientation)), DMORIENT_LANDSCAPE) << "a page-level field: the new one's";
   EXPECT_EQ(Field(dm, offsetof(DEVMODEW, dmCollate)), DMCOLLATE_TRUE) << "any other field: the old one's";
-  // The output paper and the tray of the new DEVMODE only while the old one prints on a custom output size.
+  // The output paper and the tray of the new DEVMODE only while the old one's output paper is 1024.
   auto sized = [&](uint16_t output, short source) {
     return PrinterDevmode([&](core::SettingsSession* p) {
       core::SetSetting(p, S::pdmOutPaperSize, output);
       core::SetSetting(p, S::dmDefaultSource, uint64_t(source));
     });
   };
-  const uint16_t kCustomOutput = 1024, kSameAsSource = 0;
+  const uint16_t kOutput1024 = 1024, kOutputA4 = DMPAPER_A4;
   struct {
     uint16_t oldOutput, newOutput, output;
     short source;
-  } sizes[] = {{kSameAsSource, kCustomOutput, kSameAsSource, DMBIN_UPPER},
-               {kCustomOutput, kSameAsSource, kSameAsSource, DMBIN_MANUAL}};
+  } sizes[] = {{kOutputA4, kOutput1024, kOutputA4, DMBIN_UPPER}, {kOutput1024, kOutputA4, kOutputA4, DMBIN_MANUAL}};
   for (const auto& c : sizes) {
     auto from = sized(c.oldOutput, DMBIN_UPPER), to = sized(c.newOutput, DMBIN_MANUAL);
     EXPECT_TRUE(MergeResetDevmode(s, Bytes(from), Bytes(to))) << c.oldOutput;
@@ -240,9 +239,11 @@ TEST_F(Reset, ANewDeviceInImagePrintTakesTheJobsCredentials) {
     std::vector<BYTE> to = PrinterDevmode([&](core::SettingsSession* p) {
       core::SetSetting(p, S::pdmImagePrint, imagePrint ? 1 : 0);
     });
+    char user[] = "CARRIED";
+    char16_t authUser[] = u"alice";
     GraphicsPdev* dev = Carried(from, to, [&] {
-      EXPECT_EQ(DrvEscape(&so_, 114, 8, const_cast<char*>("CARRIED"), 0, nullptr), 1u);
-      EXPECT_EQ(DrvEscape(&so_, 123, 12, const_cast<char16_t*>(u"alice"), 0, nullptr), 1u);
+      EXPECT_EQ(DrvEscape(&so_, 114, sizeof user, user, 0, nullptr), 1u);
+      EXPECT_EQ(DrvEscape(&so_, 123, sizeof authUser, authUser, 0, nullptr), 1u);
     });
     ASSERT_NE(dev, nullptr);
     ASSERT_EQ(dev->imagePrint != 0, imagePrint);

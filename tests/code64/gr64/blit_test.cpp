@@ -227,5 +227,46 @@ TEST_F(BitBltPrintTest, TransfersOfADocumentBecomeImages) {
   EXPECT_GT(dump.find("0x31 rop3 0x88"), mask);
 }
 
+// The pattern command of a hatch as the printer takes it: each of the 8 x 8 hatch's pixels four pixels wide and
+// four rows high, 32 rows of 4 bytes; "0x40 ..." with the pattern's CRC.
+std::string HatchCommand(const uint8_t (&rows)[8]) {
+  uint8_t bits[32 * 4] = {};
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      if ((rows[y / 4] >> (7 - x / 4)) & 1) bits[y * 4 + x / 8] |= uint8_t(0x80 >> (x % 8));
+  char crc[16];
+  snprintf(crc, sizeof crc, "%08x", jobstream::Crc32(bits, sizeof bits));
+  return std::string("0x40 pattern flags=0x80 size=32 bits=128 crc=") + crc;
+}
+
+// Each pattern fill sends its pattern, a pattern of the same kind as the last one too.
+TEST_F(BitBltPrintTest, EveryPatternFillSendsItsPattern) {
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(Print(dc, 1, u"Report",
+                  [](HDC d) {
+                    HBRUSH across = CreateHatchBrush(HS_HORIZONTAL, RGB(0, 0, 255));
+                    HBRUSH cross = CreateHatchBrush(HS_CROSS, RGB(0, 0, 255));
+                    HGDIOBJ old = SelectObject(d, across);
+                    EXPECT_TRUE(PatBlt(d, 100, 100, 200, 200, PATCOPY));
+                    SelectObject(d, cross);
+                    EXPECT_TRUE(PatBlt(d, 400, 100, 200, 200, PATCOPY));
+                    SelectObject(d, across);
+                    EXPECT_TRUE(PatBlt(d, 700, 100, 200, 200, PATCOPY));
+                    SelectObject(d, old);
+                    DeleteObject(across);
+                    DeleteObject(cross);
+                  }),
+            0);
+  DeleteDC(dc);
+  const uint8_t horizontal[8] = {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00};
+  const uint8_t crossed[8] = {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08};
+  std::vector<std::string> patterns;
+  for (const std::string& l : LinesOf(PortDump(), "    0x40")) patterns.push_back(l.substr(4));
+  EXPECT_EQ(patterns, (std::vector<std::string>{HatchCommand(horizontal), HatchCommand(crossed),
+                                                HatchCommand(horizontal)}))
+      << PortDump();
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -91,6 +91,16 @@ TEST(Brushes, MonochromePatternsAreDoubledAndTheirZeroPixelsSet) {
   EXPECT_FALSE(Bit(rb, 0, 2));
   EXPECT_EQ(rb->colorA, 0u);
   EXPECT_EQ(rb->colorB, 0xFFFFFFu);
+  // A pattern of another size is tiled, its zero pixels set as well (the bits past its width never read).
+  uint8_t odd[2 * 4] = {0xBF, 0, 0, 0, 0x7F, 0, 0, 0};  // 3 x 2: 1 0 1 and 0 1 1
+  SURFOBJ tile = PatternSurface(odd, 3, 2, BMF_1BPP, 4, true);
+  gdi::EngBrush b3;
+  rb = Realize(d, b3, &tile, nullptr, HS_DDI_MAX);
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->kind, kBrushPattern1);
+  const bool zero[2][3] = {{false, true, false}, {true, false, false}};
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(Bit(rb, x, y), zero[y % 2][x % 3]) << x << "," << y;
 }
 
 TEST(Brushes, ColourPatternsBecomeOneBitWithTwoColoursElse24Bit) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gr64_fixture.h"
+#include "hlcs/security_test.h"
 #include "jobcode_abi.h"
 #include "standin_test/jobcode.h"
 
@@ -144,6 +145,22 @@ TEST_F(Credentials, AMissingOrRefusingLibraryLeavesTheJobsCredentials) {
     DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
     dev_ = nullptr;
   }
+}
+
+// A job the spooler reports as "UNKNOWN"'s has no owner to go by: the logged-on user decides, and the library's
+// texts are taken for the job.
+TEST_F(Credentials, AnUnknownOwnerLeavesItToTheLoggedOnUser) {
+  ASSERT_TRUE(ScriptJobCode(Holding({{4, u"ALICE7"}})));
+  ASSERT_NE(Enable(), nullptr);
+  SetJobTexts();
+  ASSERT_TRUE(HlcsSetProcessUser("UNKNOWN", 0));
+  job_ = SpoolJob();
+  HlcsSetProcessUser(nullptr, 0);
+  ASSERT_NE(job_, 0u);
+  std::u16string name = u"Report";
+  ASSERT_TRUE(DrvStartDoc(&so_, name.data(), job_));
+  EXPECT_EQ(Text(S::pdmUserID), "ALICE7");
+  EXPECT_TRUE(EndDocument());
 }
 
 TEST_F(Credentials, ItemAnswersAreCutCheckedAndFailedOneByOne) {

@@ -172,6 +172,26 @@ TEST_F(EscapeDevice, JobTextsAreReadWithinTheInputAndKeptWithinTheirFields) {
   EXPECT_EQ(std::u16string(dev_->session->work->settingsIniPath), std::u16string(259, u'p'));
 }
 
+// The paper source, the print method and the application-use flag read back, each as the 16-bit value of its own
+// setting (two rounds of values, so that no answer is right by chance).
+TEST_F(EscapeDevice, SettingsAreReadBackEachFromItsOwnSetting) {
+  struct {
+    ULONG escape;
+    uint32_t id;
+    uint16_t values[2];
+  } cases[] = {{119, S::dmDefaultSource, {DMBIN_AUTO, DMBIN_MANUAL}},
+               {120, S::pdmPrnMethod, {3, 5}},
+               {126, S::pdmAPIUseFlag, {1, 0}}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) core::SetSetting(dev_->session, c.id, c.values[round]);
+    for (const auto& c : cases) {
+      uint16_t word = 0xABCD;
+      EXPECT_EQ(Esc(c.escape, nullptr, 0, &word, sizeof word), 1u) << c.escape;
+      EXPECT_EQ(word, c.values[round]) << c.escape << " round " << round;
+    }
+  }
+}
+
 TEST_F(EscapeDevice, TheEscapeTextTableTakesWholeRowsInItsOrder) {
   auto table = [](int rows, char16_t fill, size_t chars) {
     std::vector<core::EscapeTextEntry> t(static_cast<size_t>(rows));

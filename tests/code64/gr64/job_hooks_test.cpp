@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "gr64_fixture.h"
+#include "job_settings.h"
 #include "record/access.h"
 #include "record/record.h"
 #include "session/session_open.h"
+#include "storage/identity.h"
 
 namespace hlcs::test {
 namespace {
@@ -118,6 +120,31 @@ TEST_F(JobHooks, TheJobsOwnTextsOutliveTheJobStart) {
   EXPECT_EQ(core::GetSetting(dev_->session, core::Setting::pdmFunc2SelectPreviewFlag), 1u);
   EXPECT_EQ(core::GetSetting(dev_->session, core::Setting::pdmBiDirect), 1u);
   EXPECT_TRUE(EndDocument());
+}
+
+// The document start's print-method check: a session whose print method is not the one the settings INI holds for
+// the printer (a missing value counting as 0) is merged again, which loads the INI's method and settles text as
+// bitmaps as the model has it (off).
+TEST_F(JobHooks, APrintMethodOtherThanTheSettingsInisMergesTheSettingsAgain) {
+  ASSERT_NE(Enable(), nullptr);
+  core::SettingsSession* s = dev_->session;
+  namespace S = core::Setting;
+  constexpr uint64_t kMethod = 3;
+  struct {
+    const char* what;
+    const char16_t* stored;
+    bool merged;
+    uint64_t method;
+  } cases[] = {{"the same", u"3", false, kMethod}, {"another", u"2", true, 2}, {"none", nullptr, true, kMethod}};
+  for (const auto& c : cases) {
+    const char* stored = c.what;
+    ASSERT_TRUE(WritePrivateProfileStringW(core::GetPrinterName(s), u"PrnMethod", c.stored, core::GetUserIniPath(s)));
+    core::SetSetting(s, S::pdmPrnMethod, kMethod);
+    core::SetSetting(s, S::pdmQualityFuncTextBitmapSupport, 1);
+    EXPECT_TRUE(CheckPrintMethod(s)) << stored;
+    EXPECT_EQ(core::GetSetting(s, S::pdmPrnMethod), c.method) << stored;
+    EXPECT_EQ(core::GetSetting(s, S::pdmQualityFuncTextBitmapSupport), c.merged ? 0u : 1u) << stored;
+  }
 }
 
 TEST_F(JobHooks, AnEmfSpooledJobTakesTheSpoolersDocumentName) {

@@ -221,8 +221,10 @@ TEST(Clipping, AComplexClipIsAClipPathCachedByItsId) {
     EXPECT_GT(SetClip(dev, &clip.co), 0) << "cached";
     clip.co.iUniq = 0;
     EXPECT_GT(SetClip(dev, &clip.co), 0) << "id 0 is written anew";
+    EXPECT_GT(SetClip(dev, &clip.co), 0) << "and again: id 0 is never found in the cache";
   });
   EXPECT_EQ(got,
+            "0x12 path mode=5 closed subpaths bounds=(0,0,20,10) estimate=25\n"
             "0x12 path mode=5 closed subpaths bounds=(0,0,20,10) estimate=25\n"
             "0x12 path mode=5 closed subpaths bounds=(0,0,20,10) estimate=25\n");
 }

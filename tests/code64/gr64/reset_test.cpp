@@ -2,6 +2,7 @@
 // merge that keeps the old settings with the new page-level fields, never reaching past either DEVMODE.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "gr64_fixture.h"
 #include "job_settings.h"
@@ -55,6 +56,26 @@ class Reset : public GrDeviceTest {
       out.push_back(core::IsBitType(type) ? (p[bit / 8] >> (bit % 8)) & 1 : v);
     }
     return out;
+  }
+  // Carried - a job started on a device of `from` (`before` run on it first) with one page printed, then reset onto
+  // a new device of `to`, which dev_ and so_ then are; the old device disabled. None when a step fails.
+  GraphicsPdev* Carried(const std::vector<BYTE>& from, const std::vector<BYTE>& to,
+                        const std::function<void()>& before) {
+    if (!Enable(reinterpret_cast<const DEVMODEW*>(from.data()))) return nullptr;
+    GraphicsPdev* old = dev_;
+    before();
+    bool started = StartDocument() && DrvStartPage(&so_) && DrvSendPage(&so_);
+    GraphicsPdev* fresh = started ? Enable(reinterpret_cast<const DEVMODEW*>(to.data())) : nullptr;
+    bool reset = fresh && DrvResetPDEV(reinterpret_cast<DHPDEV>(old), reinterpret_cast<DHPDEV>(fresh));
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(old));
+    if (!fresh) dev_ = nullptr;
+    return reset ? fresh : nullptr;
+  }
+  // The text of a setting of the device's session.
+  std::string Text(uint32_t id) {
+    core::SettingRow* row = nullptr;
+    auto* p = reinterpret_cast<const char*>(uintptr_t(core::GetSetting(dev_->session, id, &row)));
+    return p && row ? std::string(p, strnlen(p, row->Size())) : "(none)";
   }
   std::vector<uint64_t> SizeValues() {
     return {core::GetSetting(dev_->session, S::pdmOutPaperSize), core::GetSetting(dev_->session, S::pdmFuncSelectScale),
@@ -134,6 +155,28 @@ TEST_F(Reset, TheMergeKeepsTheOldSettingsWithTheNewPageFieldsWithinBothDevmodes)
   EXPECT_TRUE(MergeResetDevmode(s, Bytes(old), Bytes(dm)));
   EXPECT_EQ(Field(dm, offsetof(DEVMODEW, dmOrientation)), DMORIENT_LANDSCAPE) << "a page-level field: the new one's";
   EXPECT_EQ(Field(dm, offsetof(DEVMODEW, dmCollate)), DMCOLLATE_TRUE) << "any other field: the old one's";
+  // The output paper and the tray of the new DEVMODE only while the old one's output paper is 1024.
+  auto sized = [&](uint16_t output, short source) {
+    return PrinterDevmode([&](core::SettingsSession* p) {
+      core::SetSetting(p, S::pdmOutPaperSize, output);
+      core::SetSetting(p, S::dmDefaultSource, uint64_t(source));
+    });
+  };
+  const uint16_t kOutput1024 = 1024, kOutputA4 = DMPAPER_A4;
+  struct {
+    uint16_t oldOutput, newOutput, output;
+    short source;
+  } sizes[] = {{kOutputA4, kOutput1024, kOutputA4, DMBIN_UPPER}, {kOutput1024, kOutputA4, kOutputA4, DMBIN_MANUAL}};
+  for (const auto& c : sizes) {
+    auto from = sized(c.oldOutput, DMBIN_UPPER), to = sized(c.newOutput, DMBIN_MANUAL);
+    EXPECT_TRUE(MergeResetDevmode(s, Bytes(from), Bytes(to))) << c.oldOutput;
+    const core::SettingRow* output = core::FindSettingById(s, S::pdmOutPaperSize);
+    ASSERT_NE(output, nullptr);
+    uint16_t kept;
+    std::memcpy(&kept, to.data() + output->offset, sizeof kept);
+    EXPECT_EQ(kept, c.output) << c.oldOutput;
+    EXPECT_EQ(Field(to, offsetof(DEVMODEW, dmDefaultSource)), c.source) << c.oldOutput;
+  }
   // Another colour: the new DEVMODE stays whole.
   auto mono = Full(DMCOLOR_MONOCHROME, DMORIENT_LANDSCAPE, DMCOLLATE_FALSE);
   auto before = mono;
@@ -186,6 +229,66 @@ TEST_F(Reset, ADevmodeChangeBetweenPagesCarriesTheJobToTheNewDevice) {
                                       "record 0xf5 commands", "record 0xf1 page-trailer"}));
   EXPECT_EQ(OutputCalls(), (std::vector<std::string>{"StartDocEx", "StartPage", "EndPage", "StartPage", "EndPage",
                                                      "EndDoc", "Close"}));
+}
+
+// A new device in image-print mode takes the job's credentials from the old one; its job header carries them.
+TEST_F(Reset, ANewDeviceInImagePrintTakesTheJobsCredentials) {
+  for (bool imagePrint : {true, false}) {
+    core::PurgeSessionCache(1);  // no session of the row before is taken up again
+    std::vector<BYTE> from = Full(DMCOLOR_COLOR, DMORIENT_PORTRAIT, DMCOLLATE_TRUE);
+    std::vector<BYTE> to = PrinterDevmode([&](core::SettingsSession* p) {
+      core::SetSetting(p, S::pdmImagePrint, imagePrint ? 1 : 0);
+    });
+    char user[] = "CARRIED";
+    char16_t authUser[] = u"alice";
+    GraphicsPdev* dev = Carried(from, to, [&] {
+      EXPECT_EQ(DrvEscape(&so_, 114, sizeof user, user, 0, nullptr), 1u);
+      EXPECT_EQ(DrvEscape(&so_, 123, sizeof authUser, authUser, 0, nullptr), 1u);
+    });
+    ASSERT_NE(dev, nullptr);
+    ASSERT_EQ(dev->imagePrint != 0, imagePrint);
+    EXPECT_EQ(Text(S::pdmUserID) == "CARRIED", imagePrint) << Text(S::pdmUserID);
+    EXPECT_EQ(Text(S::wdmAuthenticationUserName) == "alice", imagePrint) << Text(S::wdmAuthenticationUserName);
+    ASSERT_TRUE(DrvStartPage(&so_));
+    ASSERT_TRUE(DrvSendPage(&so_));
+    ASSERT_TRUE(EndDocument());
+    std::vector<std::string> users = LinesOf(PortDump(), "  text \"@PJL SET USERID");
+    EXPECT_EQ(users, (std::vector<std::string>(imagePrint ? 2 : 1, "  text \"@PJL SET USERID = \\\"CARRIED\\\"\\r\\n\"")))
+        << imagePrint;
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
+    dev_ = nullptr;
+  }
+}
+
+// With the take-over switch of the old device, a new device of the same colour and resolution goes on in the old
+// one's pass-through mode and print method; another colour, or no take-over, keeps the new device's own.
+TEST_F(Reset, ATakeOverKeepsTheJobsPassThroughAndPrintMethod) {
+  constexpr uint32_t kOldMethod = 5;
+  struct {
+    short color;
+    uint32_t takeOver;
+    bool taken;
+  } cases[] = {{DMCOLOR_COLOR, 1, true}, {DMCOLOR_MONOCHROME, 1, false}, {DMCOLOR_COLOR, 0, false}};
+  for (const auto& c : cases) {
+    std::vector<BYTE> from = Full(DMCOLOR_COLOR, DMORIENT_PORTRAIT, DMCOLLATE_TRUE);
+    std::vector<BYTE> to = Full(c.color, DMORIENT_LANDSCAPE, DMCOLLATE_TRUE);
+    GraphicsPdev* dev = Carried(from, to, [&] {
+      dev_->takeOver = c.takeOver;
+      dev_->passThrough = 1;
+      dev_->printMethod = kOldMethod;
+    });
+    ASSERT_NE(dev, nullptr);
+    const uint32_t ownMethod = uint32_t(core::GetSetting(dev->session, S::pdmPrnMethod));
+    ASSERT_NE(ownMethod, kOldMethod);
+    EXPECT_EQ(dev->takeOver, c.takeOver);
+    uint16_t passThrough = PASSTHROUGH;
+    EXPECT_EQ(DrvEscape(&so_, QUERYESCSUPPORT, sizeof passThrough, &passThrough, 0, nullptr), c.taken ? 1u : 0u)
+        << c.color << " " << c.takeOver;
+    EXPECT_EQ(dev->printMethod, c.taken ? kOldMethod : ownMethod) << c.color << " " << c.takeOver;
+    EXPECT_TRUE(EndDocument());
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
+    dev_ = nullptr;
+  }
 }
 
 // Through the engine: ResetDCW within a document starts it again on the new device, which writes the job header

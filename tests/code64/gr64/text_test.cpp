@@ -1,5 +1,7 @@
 // Text output: the text arithmetic, the glyph cache and its run-length code, and text of real documents in the
 // three forms (by name, as outlines, as glyph bitmaps through the printer's cache), and a glyph run without memory.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "capture_device.h"
@@ -131,6 +133,39 @@ class TextPrintTest : public GrDeviceTest {
       core::SetSetting(s, core::Setting::pdmHiddenFunc26, 1);  // where the model does not offer text as bitmaps
     });
   }
+  // InstallDigitsFamily - a font of the family "12345" in the machine's fonts folder: the sans-serif face with the
+  // family names of its name table (name id 1, each platform's) cut to those digits.
+  void InstallDigitsFamily() {
+    std::string font = ReadHostFile(root_.Host("c/Windows/Fonts/LiberationSans-Regular.ttf"));
+    auto u16 = [&](size_t at) -> size_t {
+      return at + 2 <= font.size() ? size_t(uint8_t(font[at])) << 8 | uint8_t(font[at + 1]) : 0;
+    };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    const std::string digits = "12345";
+    int renamed = 0;
+    for (size_t t = 0; t < u16(4); ++t) {
+      const size_t entry = 12 + 16 * t;
+      if (font.compare(entry, 4, "name") != 0) continue;
+      const size_t table = u32(entry + 8), strings = table + u16(table + 4);
+      for (size_t r = 0; r < u16(table + 2); ++r) {
+        const size_t record = table + 6 + 12 * r;
+        if (u16(record + 6) != 1) continue;
+        const bool wide = u16(record) != 1;  // every platform but the Macintosh's has UTF-16 names
+        const size_t length = digits.size() * (wide ? 2 : 1), at = strings + u16(record + 10);
+        ASSERT_LE(length, u16(record + 8));
+        ASSERT_LE(at + length, font.size());
+        for (size_t i = 0; i < digits.size(); ++i) {
+          if (wide) font[at + 2 * i] = 0;
+          font[at + (wide ? 2 * i + 1 : i)] = digits[i];
+        }
+        font[record + 8] = 0;
+        font[record + 9] = char(length);
+        ++renamed;
+      }
+    }
+    ASSERT_GT(renamed, 0);
+    WriteHostFile(root_.Host("c/Windows/Fonts/Digits12345.ttf"), font);
+  }
   int PrintText(const DEVMODEW* dm, int pages, const std::function<void(HDC)>& draw) {
     HDC dc = Dc(dm);
     EXPECT_NE(dc, nullptr);
@@ -154,6 +189,87 @@ TEST_F(TextPrintTest, TextByNameSelectsItsFontOncePerPage) {
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "0x52"), 4);
   for (auto& l : Commands())
     if (l.compare(0, 4, "0x52") == 0) { EXPECT_NE(l.find("count=5"), std::string::npos) << l; }
+}
+
+// Underline and strike-out: the bars the engine gives go out after their string as filled rectangles.
+TEST_F(TextPrintTest, UnderlineAndStrikeOutFollowTheirString) {
+  ASSERT_GT(PrintText(nullptr, 1,
+                      [](HDC d) {
+                        LOGFONTW lf{};
+                        lf.lfHeight = -100;
+                        lf.lfUnderline = lf.lfStrikeOut = TRUE;
+                        std::memcpy(lf.lfFaceName, u"Arial", 12);
+                        SetBkMode(d, TRANSPARENT);
+                        SetTextAlign(d, TA_BASELINE);
+                        HGDIOBJ old = SelectObject(d, CreateFontIndirectW(&lf));
+                        TextOutW(d, 100, 300, u"Hello", 5);
+                        DeleteObject(SelectObject(d, old));
+                      }),
+            0);
+  std::vector<std::string> lines = Commands();
+  std::vector<std::string> ops = Opcodes(lines);
+  auto text = std::find(ops.begin(), ops.end(), "0x52");
+  ASSERT_NE(text, ops.end()) << PortDump();
+  // The string, then its underline and its strike-out, and nothing else drawn.
+  std::vector<RECTL> bars;
+  for (auto& l : std::vector<std::string>(lines.begin() + (text - ops.begin()) + 1, lines.end())) {
+    if (l.compare(0, 4, "0x61") == 0) break;
+    RECTL r{};
+    ASSERT_EQ(std::sscanf(l.c_str(), "0x10 rectangle mode=1 (%d,%d,%d,%d)", &r.left, &r.top, &r.right, &r.bottom), 4)
+        << l;
+    bars.push_back(r);
+  }
+  ASSERT_EQ(bars.size(), 2u) << PortDump();
+  for (const RECTL& r : bars) {
+    EXPECT_EQ(r.left, 100) << "from the string's start";
+    EXPECT_EQ(r.right, bars[0].right) << "to its end";
+    EXPECT_GT(r.right, r.left);
+    EXPECT_GT(r.bottom, r.top);
+  }
+  EXPECT_GT(bars[0].top, 300) << "the underline below the baseline";
+  EXPECT_LT(bars[1].bottom, 300) << "the strike-out above it";
+}
+
+// Text the printer cannot draw by name goes as outlines, its font selected with the outline method (style 0x2200):
+// text through a mirroring mapping, and text of a family named by digits only (a font of that family installed).
+TEST_F(TextPrintTest, MirroredTextAndDigitFamiliesGoAsOutlines) {
+  InstallDigitsFamily();
+  struct Case {
+    const char* what;
+    const char16_t* face;
+    bool mirrored;
+  } cases[] = {{"mirrored", u"Arial", true}, {"digits only", u"12345", false}};
+  for (const Case& c : cases) {
+    ASSERT_GT(PrintText(nullptr, 1,
+                        [&](HDC d) {
+                          if (c.mirrored) {
+                            SetMapMode(d, MM_ANISOTROPIC);
+                            SetWindowExtEx(d, 1, 1, nullptr);
+                            SetViewportExtEx(d, -1, 1, nullptr);
+                            SetViewportOrgEx(d, 3000, 0, nullptr);
+                          }
+                          LOGFONTW lf{};
+                          lf.lfHeight = -100;
+                          std::memcpy(lf.lfFaceName, c.face, 2 * std::char_traits<char16_t>::length(c.face));
+                          HGDIOBJ old = SelectObject(d, CreateFontIndirectW(&lf));
+                          TextOutW(d, 100, 300, u"Hello", 5);
+                          DeleteObject(SelectObject(d, old));
+                        }),
+              0)
+        << c.what;
+    std::vector<std::string> lines = Commands();
+    std::vector<std::string> fonts, glyphs;
+    for (auto& l : lines) {
+      if (l.compare(0, 4, "0x50") == 0) fonts.push_back(l);
+      if (l.compare(0, 4, "0x51") == 0 || l.compare(0, 4, "0x52") == 0) glyphs.push_back(l);
+    }
+    ASSERT_EQ(fonts.size(), 1u) << c.what << "\n" << PortDump();
+    EXPECT_NE(fonts[0].find("style=0x2200"), std::string::npos) << c.what << ": " << fonts[0];
+    EXPECT_NE(fonts[0].find(c.mirrored ? "face=\"Liberation Sans\"" : "face=\"12345\""), std::string::npos)
+        << c.what << ": " << fonts[0];
+    EXPECT_EQ(glyphs.size(), 5u) << c.what << "\n" << PortDump();
+    for (auto& g : glyphs) EXPECT_TRUE(g.compare(0, 4, "0x51") == 0 && g.ends_with(" outline")) << c.what << ": " << g;
+  }
 }
 
 TEST_F(TextPrintTest, RotatedTextByNameIsOneCharacterCommandEach) {

@@ -84,6 +84,51 @@ TEST_F(SettingsCommandTest, PicturesAndListEntriesAreNamedAsTheSheetsShowThem) {
   EXPECT_EQ(RunTool({"settings", "Office", "pdmPresetNo"}).out, "pdmPresetNo=0 (Letters)\n");
 }
 
+// The job password and the stored job's password a sheet left with the job-code library are printed as "****"
+// wherever the command prints a setting: by name, in the job's repair lines, in a restore's lines and in the
+// application interface's record; the job itself carries them for the printer.
+TEST_F(SettingsCommandTest, SecretsArePrintedAsStarsWhateverTheirLength) {
+  const std::string script = root_.Host("secure.txt");
+  WriteHostFile(script, "select 2032 #2\nclick 2033\npaste 2241 \"ABC12\"\ntype 2245 \"1234\"\ntype 2533 \"5555\"\nok\n"
+                        "type 2527 \"1234\"\nok\nok\n");
+  ToolRun sheet = RunTool({"sheet", "Office", "--script", script});
+  ASSERT_EQ(0, sheet.code) << sheet.err;
+  const auto clear = [](const ToolRun& r) {
+    for (const char* secret : {"1234", "5555", "9876", "12345678"})
+      if (r.out.find(secret) != std::string::npos || r.err.find(secret) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_FALSE(clear(sheet)) << sheet.out << sheet.err;
+  ToolRun named = RunTool({"settings", "Office", "dmCopies=1", "pdmJOBPassword", "pdmStoredPassword"});
+  ASSERT_EQ(0, named.code) << named.err;
+  EXPECT_EQ("pdmJOBPassword=****\npdmStoredPassword=****\n", named.out);
+  ToolRun all = RunTool({"settings", "Office"});
+  EXPECT_FALSE(clear(all)) << all.err;
+  // A password given is not kept: the job takes the remembered one. Neither is printed.
+  ToolRun print = RunTool({"print", "Office", "--test-page", "pdmJOBPassword=9876"});
+  ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_EQ(print.err.rfind("pdmJOBPassword: **** -> ****", 0), 0u) << print.err;
+  EXPECT_FALSE(clear(print)) << print.err;
+  ToolRun job = RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/Office.prn")});
+  EXPECT_NE(job.out.find("HOLDKEY = \\\"1234\\\""), std::string::npos) << job.out;
+  // A settings file's password, which a restore never takes, and one too long for its field.
+  const std::string saved = root_.Host("saved.rsd"), secret = root_.Host("secret.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(secret, ReadHostFile(saved) + "[Secrets]\r\npdmJOBPassword=12345678\r\npdmStoredPassword=123456789\r\n");
+  ToolRun restore = RunTool({"settings", "Office", "--restore", secret});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  EXPECT_NE(restore.err.find("pdmStoredPassword: **** -> "), std::string::npos) << restore.err;
+  EXPECT_FALSE(clear(restore)) << restore.out << restore.err;
+  // The application interface's record of the job fields.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"HLCSAPI", u"HLCSAPIVer", u"16",
+                                         u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15D172.ini"));
+  ToolRun record = RunTool({"exc", "status", "Office", "10"});
+  ASSERT_EQ(0, record.code) << record.err;
+  for (const char* field : {"jobPassword8=\"****\"\n", "storedPassword8=\"****\"\n", "userId=\"ABC12\"\n"})
+    EXPECT_NE(record.out.find(field), std::string::npos) << field << record.out;
+  EXPECT_FALSE(clear(record)) << record.out;
+}
+
 TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
   ToolRun merged = RunTool({"settings", "Office", "dmOrientation=2", "dmCopies=3"});
   ASSERT_EQ(0, merged.code) << merged.err;

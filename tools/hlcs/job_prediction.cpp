@@ -48,14 +48,13 @@ void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs) {
     s->record = own;
   }
   for (const FieldChange& c : changes) {
-    const std::string field = Narrow(GetSettingName(s, c.row->Id()));
     if (!KeptAsGiven(s, c)) {
-      ShowRepair(field, c.value, NamedValueText(s, c.row), RepairCause(s, c));
+      ShowRepair(s, c.row, c.value, RepairCause(s, c));
       continue;
     }
     if (!used) continue;
     s->record = used;
-    if (!KeptAsGiven(s, c)) ShowUnused(field, c.value, NamedValueText(s, c.row));
+    if (!KeptAsGiven(s, c)) ShowUnused(s, c.row, c.value);
     s->record = own;
   }
   FreeMem(used);

@@ -24,21 +24,24 @@ std::string SettingValueName(const core::SettingsSession* s, const core::Setting
 std::string ValueNameOf(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
 // NamedValue - a numeric setting's value as printed, followed in brackets by its name where it has one: "11 (A5)".
 std::string NamedValue(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
-// NamedValueText - a setting's value as printed, followed in brackets by its name where it has one and the note
-// where one is given: "9 (A4)", "9 (A4; note)".
+// ShownText - a setting's text as the host prints it: a secret (core::IsSecretSetting) as "****" whatever its
+// length, and empty only when it is empty; any other setting's text as it is.
+std::string ShownText(const core::SettingRow* row, const std::string& text);
+// NamedValueText - a setting's value as printed (ShownText), followed in brackets by its name where it has one and
+// the note where one is given: "9 (A4)", "9 (A4; note)".
 std::string NamedValueText(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
 // ShowSetting - prints "field=value", the value's name where it has one, the note, and a line feed.
 void ShowSetting(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
-// ShowRepair - a value that was given for a field and not kept as given, on standard error: "field: given -> kept",
-// followed by ", as CAUSE" where a cause is given.
-void ShowRepair(const std::string& field, const std::string& given, const std::string& kept,
+// ShowRepair - a value that was given for a field and not kept as given, on standard error: "field: given -> kept"
+// (both as ShownText prints them), followed by ", as CAUSE" where a cause is given.
+void ShowRepair(const core::SettingsSession* s, const core::SettingRow* row, const std::string& given,
                 const std::string& cause = {});
 // DecidingFieldText - when a public field of the session's DEVMODE decides the setting's value (the session takes
 // the setting from it whatever it held), "field=value decides it: what its values do"; empty otherwise.
 std::string DecidingFieldText(const core::SettingsSession* s, const core::SettingRow* row);
 // ShowUnused - a value a field keeps as given that a job does not use, on standard error: "field: given is not used
-// by the job, which prints used".
-void ShowUnused(const std::string& field, const std::string& given, const std::string& used);
+// by the job, which prints used", with the value the session's record holds as the one used.
+void ShowUnused(const core::SettingsSession* s, const core::SettingRow* row, const std::string& given);
 // ParseNumber - a decimal or 0x-hexadecimal integer that fits 32 bits, signed or not.
 bool ParseNumber(const std::string& text, uint32_t* out);
 

@@ -625,7 +625,7 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool print
     if (KeptAsGiven(s, value)) continue;
     const std::string cause = DecidingFieldText(s, value.row);
     if (!FitsSettingField(value.row, value.value) || !cause.empty())
-      ShowRepair(Narrow(GetSettingName(s, value.row->Id())), value.value, NamedValueText(s, value.row), cause);
+      ShowRepair(s, value.row, value.value, cause);
   }
   if (fresh) DestroySettingsSession(fresh, CloseMode::Free);
   FreeMem(before);

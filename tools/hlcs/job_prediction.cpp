@@ -60,6 +60,27 @@ void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs) {
   FreeMem(used);
 }
 
+SettingsRecord* WithRememberedJobFields(SettingsSession* s) {
+  SettingsRecord* copy = AllocRecord();
+  if (!copy) return nullptr;
+  *copy = *s->record;
+  SettingsRecord* own = s->record;
+  s->record = copy;
+  hlcs::gr::EncodeJobCredentials(s, s->printer, 0);
+  s->record = own;
+  return copy;
+}
+
+std::string JobTakesNote(SettingsSession* s, SettingsRecord* remembered, const SettingRow* row) {
+  if (!remembered || !hlcs::gr::JobCredentialsSetting(row->Id())) return {};
+  const std::string held = SettingValueText(s, row);
+  SettingsRecord* own = s->record;
+  s->record = remembered;
+  const std::string taken = SettingValueText(s, row), shown = NamedValueText(s, row);
+  s->record = own;
+  return taken == held ? std::string() : "a job takes " + shown + ", which the job-code library remembers";
+}
+
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,
                       bool credentials) {
   if (pairs.empty() || devmode.empty()) return;

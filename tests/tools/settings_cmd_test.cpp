@@ -84,6 +84,50 @@ TEST_F(SettingsCommandTest, PicturesAndListEntriesAreNamedAsTheSheetsShowThem) {
   EXPECT_EQ(RunTool({"settings", "Office", "pdmPresetNo"}).out, "pdmPresetNo=0 (Letters)\n");
 }
 
+// The job password and the stored job's password a sheet left with the job-code library are printed as "****"
+// wherever the command prints a setting: by name, in the job's repair lines, in a restore's lines and in the
+// application interface's record; the job itself carries them for the printer.
+TEST_F(SettingsCommandTest, SecretsArePrintedAsStarsWhateverTheirLength) {
+  const std::string script = root_.Host("secure.txt");
+  WriteHostFile(script, "select 2032 #2\nclick 2033\npaste 2241 \"ABC12\"\ntype 2245 \"1234\"\ntype 2533 \"5555\"\nok\n"
+                        "type 2527 \"1234\"\nok\nok\n");
+  ToolRun sheet = RunTool({"sheet", "Office", "--script", script});
+  ASSERT_EQ(0, sheet.code) << sheet.err;
+  const auto clear = [](const ToolRun& r) {
+    for (const char* secret : {"1234", "5555", "9876", "12345678"})
+      if (r.out.find(secret) != std::string::npos || r.err.find(secret) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_FALSE(clear(sheet)) << sheet.out << sheet.err;
+  ToolRun named = RunTool({"settings", "Office", "dmCopies=1", "pdmJOBPassword", "pdmStoredPassword"});
+  ASSERT_EQ(0, named.code) << named.err;
+  EXPECT_EQ("pdmJOBPassword=****\npdmStoredPassword=****\n", named.out);
+  ToolRun all = RunTool({"settings", "Office"});
+  EXPECT_FALSE(clear(all)) << all.err;
+  // A password given is not kept: the job takes the remembered one. Neither is printed.
+  ToolRun print = RunTool({"print", "Office", "--test-page", "pdmJOBPassword=9876"});
+  ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_EQ("pdmJOBPassword: **** -> ****, as the job takes the one the job-code library remembers\n", print.err);
+  ToolRun job = RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/Office.prn")});
+  EXPECT_NE(job.out.find("HOLDKEY = \\\"1234\\\""), std::string::npos) << job.out;
+  // A settings file's password, which a restore never takes, and one too long for its field.
+  const std::string saved = root_.Host("saved.rsd"), secret = root_.Host("secret.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(secret, ReadHostFile(saved) + "[Secrets]\r\npdmJOBPassword=12345678\r\npdmStoredPassword=123456789\r\n");
+  ToolRun restore = RunTool({"settings", "Office", "--restore", secret});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  EXPECT_NE(restore.err.find("pdmStoredPassword: **** -> "), std::string::npos) << restore.err;
+  EXPECT_FALSE(clear(restore)) << restore.out << restore.err;
+  // The application interface's record of the job fields.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"HLCSAPI", u"HLCSAPIVer", u"16",
+                                         u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\TV15D172.ini"));
+  ToolRun record = RunTool({"exc", "status", "Office", "10"});
+  ASSERT_EQ(0, record.code) << record.err;
+  for (const char* field : {"jobPassword8=\"****\"\n", "storedPassword8=\"****\"\n", "userId=\"ABC12\"\n"})
+    EXPECT_NE(record.out.find(field), std::string::npos) << field << record.out;
+  EXPECT_FALSE(clear(record)) << record.out;
+}
+
 TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
   ToolRun merged = RunTool({"settings", "Office", "dmOrientation=2", "dmCopies=3"});
   ASSERT_EQ(0, merged.code) << merged.err;
@@ -260,12 +304,41 @@ const char kStapleDuplexModel[] =
     "  KPD_IDC_FINISH_CHOICE_STAPLE_TYPE NULL NULL StapleTypeRules NULL NULL NULL NULL\n"
     "}\n";
 
+// A printer as the one above that also takes A5, turns stapling off on A5 and then, were stapling still on, takes
+// the top-left staple (a line its first line makes false), and whose staple position's own rule takes the top-left
+// staple on any A5 page.
+std::string StapleA5Model() {
+  std::string model = kStapleDuplexModel;
+  model.insert(model.find("*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE"),
+               "*KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5: \"A5\"\n");
+  model.insert(model.find("*CloseUI: *KPD_IDC_PRESET_CHOICE_PAPERSIZE"),
+               "*PageMMValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5: \"1480 2100\"\n"
+               "*PageValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A5: IDS_RESOLUTION_600 "
+               "IDC_PRESET_RADIO_PORTRAIT \"118 118 3260 4724 3496 4960\"\n");
+  model.resize(model.find("*Judge 1=DuplexOn"));
+  return model +
+         "*Judge 1=PaperA5: KPD_IDC_PRESET_CHOICE_PAPERSIZE == IDS_PAPERSIZE_A5\n"
+         "*Judge 2=StapleOn: KPD_IDC_FINISH_CHOICE_STAPLE == 1\n"
+         "*Judge 3=StapleOnA5: PaperA5 && StapleOn\n"
+         "*Action 1=TurnStapleOff: { KPD_IDC_FINISH_CHOICE_STAPLE 0 }\n"
+         "*Action 2=StapleTypeDefault: { KPD_IDC_FINISH_CHOICE_STAPLE_TYPE Default }\n"
+         "*Transact 1=NoStapleOnA5: { StapleOnA5 TurnStapleOff StapleOnA5 StapleTypeDefault }\n"
+         "*Transact 2=LeftOnA5: { PaperA5 StapleTypeDefault }\n"
+         "*Exclusive: {\n"
+         "  KPD_IDC_FINISH_CHOICE_STAPLE NULL NULL NULL NULL NoStapleOnA5 NULL NULL\n"
+         "  KPD_IDC_FINISH_CHOICE_STAPLE_TYPE NULL NULL NULL NULL LeftOnA5 NULL NULL\n"
+         "}\n";
+}
+
 // A change the model's range or rules repair names the range, or the condition of the rule that set the setting or
-// hid the value given; a value the model does not offer at all names no cause. Print says the same.
+// hid the value given, or the orientation whose list lacks it, or the most its field holds; where a deciding field's
+// value was changed by a rule, the rule. A value the model does not offer at all names no cause. Print says the same.
 TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
-  const std::string model = root_.Host("staple_duplex.dat");
+  const std::string model = root_.Host("staple_duplex.dat"), a5 = root_.Host("staple_a5.dat");
   WriteHostFile(model, kStapleDuplexModel);
+  WriteHostFile(a5, StapleA5Model());
   ASSERT_EQ(0, RunTool({"printer", "add", "Stapler", "--model", model}).code);
+  ASSERT_EQ(0, RunTool({"printer", "add", "A5Stapler", "--model", a5}).code);
   struct Case {
     const char* printer;
     std::vector<std::string> changes;
@@ -287,6 +360,26 @@ TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
        "pdmStapleType: 49 -> 50 (Top left), as the model hides 49 (Top right) when pdmFuncSelectDuplex=1 (on)\n"},
       {"Stapler", {"pdmFuncSelectStaple=1", "pdmStapleType=49"}, ""},
       {"Office", {"pdmFuncSelectNup=1", "pdmNUPPOSTKind=7"}, "pdmNUPPOSTKind: 7 -> 1 (2 pages)\n"},
+      // Duplex on thick paper: the field turns duplex on, and the rule turns it off again.
+      {"Office",
+       {"pdmFuncSelectDuplex=1", "dmDuplex=2", "pdmMediaType=257"},
+       "pdmFuncSelectDuplex: 1 -> 0 (off), as the model's rule sets it when pdmFuncSelectDuplex=1 (on) and "
+       "(pdmMediaType=257 (Thick) or pdmMediaType=2 (Transparency))\n"
+       "dmDuplex: 2 is not used by the job, which prints 1\n"},
+      // The sample offers its staple positions on portrait sheets only.
+      {"Office",
+       {"pdmFuncSelectStaple=1", "pdmStapleType=49", "pdmFuncSelectDuplex=1", "dmDuplex=2", "dmOrientation=2"},
+       "pdmStapleType: 49 -> 50 (Top left), as the sheet lies landscape (dmOrientation=2 (Landscape)), where the "
+       "model offers no 49 (Top right)\n"},
+      {"Office", {"pdmFuncSelectStaple=1", "pdmStapleType=49", "dmOrientation=1"}, ""},
+      {"Office", {"pdmUserID=ABCDEFGHIJK"}, "pdmUserID: ABCDEFGHIJK -> ABCDEFGH, as it holds at most 8 bytes\n"},
+      {"Office", {"pdmUserID=ABCDEFGH"}, ""},
+      // The A5 rule's second line is no cause once its first turned stapling off: the position's own rule is.
+      {"A5Stapler",
+       {"pdmFuncSelectStaple=1", "pdmStapleType=49", "dmPaperSize=11"},
+       "pdmFuncSelectStaple: 1 -> 0 (off), as the model's rule sets it when dmPaperSize=11 (A5) and "
+       "pdmFuncSelectStaple=1 (on)\n"
+       "pdmStapleType: 49 -> 50 (Top left), as the model's rule sets it when dmPaperSize=11 (A5)\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"settings", c.printer};
@@ -360,10 +453,14 @@ TEST_F(SettingsCommandTest, AChangeOfACredentialIsSaidAsTheJobCodeLibraryFillsIt
 
   ToolRun settings = RunTool({"settings", "Office", "pdmUserCode=1111", "pdmUserCode"});
   ASSERT_EQ(0, settings.code) << settings.err;
-  EXPECT_EQ("pdmUserCode: 1111 -> 2222\n", settings.err);
+  EXPECT_EQ("pdmUserCode: 1111 -> 2222, as the job takes the one the job-code library remembers\n", settings.err);
   ToolRun print = RunTool({"print", "Office", "--test-page", "pdmUserCode=1111"});
   ASSERT_EQ(0, print.code) << print.err;
   EXPECT_EQ(settings.err, print.err);
+  // The user's settings, which hold none, say what every job takes.
+  EXPECT_EQ("pdmUserCode= (a job takes 2222, which the job-code library remembers)\npdmUserID=\n",
+            RunTool({"settings", "Office", "pdmUserCode", "pdmUserID"}).out);
+  EXPECT_EQ("pdmUserCode=2222\n", RunTool({"settings", "Office", "dmCopies=1", "pdmUserCode"}).out);
 }
 
 TEST_F(SettingsCommandTest, BadArgumentsAndUnknownPrintersHaveOneLineAndTheirExitCode) {
@@ -429,13 +526,21 @@ TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinter
   ToolRun restore = RunTool({"settings", "Office", "--restore", file});
   ASSERT_EQ(0, restore.code) << restore.err;
   // Standard error: the file's text and the value kept, for each value cut to its field or taken as no number.
-  EXPECT_EQ("pdmAPIUseFlag: 4294967295 -> 255\npdmPrnMethod: 99999 -> 0 (Normal)\npdmMediaType: abc -> 1 (Normal)\n",
+  EXPECT_EQ("pdmAPIUseFlag: 4294967295 -> 255, as its field holds 0 to 255\n"
+            "pdmPrnMethod: 99999 -> 0 (Normal), as its field holds 0 to 255\n"
+            "pdmMediaType: abc -> 1 (Normal), as it takes a number: what is none is 0\n",
             restore.err);
   // The changed list stays; the next session has them all again.
   EXPECT_TRUE(Has(restore.out, "dmCopies=7")) << restore.out;
   EXPECT_TRUE(Has(restore.out, "pdmAPIUseFlag=255")) << restore.out;
   EXPECT_EQ(restore.out.find("not kept"), std::string::npos) << restore.out;
   EXPECT_EQ("dmCopies=7\npdmAPIUseFlag=255\n", RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
+  // A number outside its setting's range names the range.
+  WriteHostFile(file, "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
+                      "dmCopies=5000\r\n");
+  ToolRun range = RunTool({"settings", "Office", "--restore", file});
+  ASSERT_EQ(0, range.code) << range.err;
+  EXPECT_EQ("dmCopies: 5000 -> 1, as it takes 1 to 999\n", range.err);
 
   // A file the printer saved itself comes back without a word on standard error.
   const std::string saved = root_.Host("saved.rsd");

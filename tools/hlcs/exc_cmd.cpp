@@ -8,6 +8,7 @@
 #include <cstring>
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exclude/all_caps_fields.h"
@@ -15,6 +16,7 @@
 #include "exc_library.h"
 #include "host_root.h"
 #include "item_api.h"
+#include "record/descriptor.h"
 #include "win/windows.h"
 
 using hlcs::tool::Quoted;
@@ -51,6 +53,34 @@ constexpr CapsItemName kCapsItemNames[] = {
 #include "tables/caps_items.def"
 #undef CAPS_ITEM
 };
+// The status fields that carry a secret (secret_status_fields.def): each a text field of its item's layouts.
+constexpr struct {
+  uint32_t item;
+  std::string_view field;
+  uint32_t setting;
+} kSecretStatusFields[] = {
+#define SECRET_STATUS_FIELD(item, field, setting) {item, field, hlcs::core::Setting::setting},
+#include "secret_status_fields.def"
+#undef SECRET_STATUS_FIELD
+};
+constexpr bool SecretStatusFieldsAreSecretTexts() {
+  for (const auto& secret : kSecretStatusFields) {
+    bool text = false;
+    for (const auto& f : hlcs::exc::kStatusFields)
+      text = text || (f.item == secret.item && secret.field == f.name && f.kind == hlcs::exc::TEXT);
+    if (!text || !hlcs::core::IsSecretSetting(secret.setting)) return false;
+  }
+  return true;
+}
+static_assert(SecretStatusFieldsAreSecretTexts(), "a secret status field is a text field that carries a secret");
+
+// IsSecretStatusField - whether the item's field carries a secret.
+bool IsSecretStatusField(uint32_t item, const char* field) {
+  for (const auto& secret : kSecretStatusFields)
+    if (secret.item == item && secret.field == field) return true;
+  return false;
+}
+
 struct StatusItemName {
   uint32_t id;
   const char* primary;
@@ -354,8 +384,9 @@ bool ShowFields(uint32_t item, uint32_t version, const std::vector<uint8_t>& rec
       }
       case hlcs::exc::TEXT: {
         const size_t room = std::min<size_t>(bytes - f.offset, f.bytes);
-        printf("%s=\"%.*s\"\n", f.name, static_cast<int>(strnlen(reinterpret_cast<const char*>(at), room)),
-               reinterpret_cast<const char*>(at));
+        const size_t length = strnlen(reinterpret_cast<const char*>(at), room);
+        if (IsSecretStatusField(item, f.name) && length) printf("%s=\"****\"\n", f.name);
+        else printf("%s=\"%.*s\"\n", f.name, static_cast<int>(length), reinterpret_cast<const char*>(at));
         break;
       }
     }

@@ -48,17 +48,37 @@ void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs) {
     s->record = own;
   }
   for (const FieldChange& c : changes) {
-    const std::string field = Narrow(GetSettingName(s, c.row->Id()));
     if (!KeptAsGiven(s, c)) {
-      ShowRepair(field, c.value, NamedValueText(s, c.row), RepairCause(s, c));
+      ShowRepair(s, c.row, c.value, RepairCause(s, c));
       continue;
     }
     if (!used) continue;
     s->record = used;
-    if (!KeptAsGiven(s, c)) ShowUnused(field, c.value, NamedValueText(s, c.row));
+    if (!KeptAsGiven(s, c)) ShowUnused(s, c.row, c.value);
     s->record = own;
   }
   FreeMem(used);
+}
+
+SettingsRecord* WithRememberedJobFields(SettingsSession* s) {
+  SettingsRecord* copy = AllocRecord();
+  if (!copy) return nullptr;
+  *copy = *s->record;
+  SettingsRecord* own = s->record;
+  s->record = copy;
+  hlcs::gr::EncodeJobCredentials(s, s->printer, 0);
+  s->record = own;
+  return copy;
+}
+
+std::string JobTakesNote(SettingsSession* s, SettingsRecord* remembered, const SettingRow* row) {
+  if (!remembered || !hlcs::gr::JobCredentialsSetting(row->Id())) return {};
+  const std::string held = SettingValueText(s, row);
+  SettingsRecord* own = s->record;
+  s->record = remembered;
+  const std::string taken = SettingValueText(s, row), shown = NamedValueText(s, row);
+  s->record = own;
+  return taken == held ? std::string() : "a job takes " + shown + ", which the job-code library remembers";
 }
 
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,

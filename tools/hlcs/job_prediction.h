@@ -32,6 +32,14 @@ class JobSettings {
 // job's own settings do not (the field as they make it differs: duplex turned off by the media, a media type the
 // merge did not take), as a ShowUnused line with the value they make.
 void ShowRepairs(core::SettingsSession* s, const std::vector<std::string>& pairs);
+// WithRememberedJobFields - a copy of the session's record with the job fields the job-code library remembers
+// written into it, as every job takes them at its start (gr::EncodeJobCredentials); none when memory runs out. Freed
+// with core::FreeMem.
+core::SettingsRecord* WithRememberedJobFields(core::SettingsSession* s);
+// JobTakesNote - for a job field the job-code library fills (gr::JobCredentialsSetting) that a job takes otherwise
+// than the session holds it, "a job takes VALUE, which the job-code library remembers" (VALUE as printed, a secret as
+// "****"), read from `remembered` (WithRememberedJobFields); empty otherwise.
+std::string JobTakesNote(core::SettingsSession* s, core::SettingsRecord* remembered, const core::SettingRow* row);
 // ReportJobRepairs - the repair and unused-value lines of the changes for a job printed on the DEVMODE (nothing
 // without changes). The job's credentials are read only when `credentials` says that a change names a setting they
 // fill (gr::JobCredentialsSetting): they change no other setting, so the lines are the same without them.

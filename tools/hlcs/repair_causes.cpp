@@ -6,9 +6,11 @@
 
 #include "base/memory.h"
 #include "host_root.h"
+#include "job_settings.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
 #include "record/access.h"
+#include "record/descriptor.h"
 #include "record/value_codes.h"
 #include "rules/model_conditions.h"
 #include "rules/model_lookup.h"
@@ -21,6 +23,9 @@ namespace hlcs::tool {
 using namespace hlcs::core;
 
 namespace {
+
+// The kind of an assignment that answers the dialog to open: it assigns no setting.
+constexpr uint16_t kActionAnswer = 1;
 
 // A program holds at most this many cells (Judges named in it copied in), as the model compiler makes them.
 constexpr size_t kMostProgramCells = 16384;
@@ -64,23 +69,22 @@ std::string Comparison(const SettingsSession* s, uint16_t op, const Term& left, 
   }
 }
 
-// GivenInPlace - while it lives, the session's record is a copy of it with the change's value written in place of
-// the one kept; ok() is false (and the record the session's own) when memory runs out.
-class GivenInPlace {
+// ScratchRecord - while it lives, the session's record is a copy of it, which the causes change to judge the rules
+// on; ok() is false (and the record the session's own) when memory runs out.
+class ScratchRecord {
  public:
-  GivenInPlace(SettingsSession* s, const SettingRow* row, uint32_t given) : s_(s), own_(s->record) {
+  explicit ScratchRecord(SettingsSession* s) : s_(s), own_(s->record) {
     copy_ = AllocRecord();
     if (!copy_) return;
     *copy_ = *own_;
     s_->record = copy_;
-    WriteSetting(s_, const_cast<SettingRow*>(row), given);
   }
-  ~GivenInPlace() {
+  ~ScratchRecord() {
     s_->record = own_;
     FreeMem(copy_);
   }
-  GivenInPlace(const GivenInPlace&) = delete;
-  GivenInPlace& operator=(const GivenInPlace&) = delete;
+  ScratchRecord(const ScratchRecord&) = delete;
+  ScratchRecord& operator=(const ScratchRecord&) = delete;
   bool ok() const { return copy_ != nullptr; }
 
  private:
@@ -110,14 +114,54 @@ bool IsPickItem(ModelItemRef item) {
   return type == kTypePickOne || type == kTypePickMany || type == kTypePickPage || type == kTypePickSlot;
 }
 
+// IsOptionListed - whether the list item offers the model code.
+bool IsOptionListed(ModelItemRef item, uint32_t code) {
+  for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o))
+    if (Load64(o + kOptionValue) == code) return true;
+  return false;
+}
+
+// OrientationCause - with the given value in place: where the setting's codes follow the orientation of the page
+// (pages per sheet and duplex types) or of the printed sheet (staple and punch positions) and the item offers the
+// value only in the other orientation, that orientation and what made it: "the sheet lies landscape
+// (dmOrientation=2 (Landscape)), where the model offers no 49 (Top right)". A sheet that pages per sheet or a duplex
+// binding turn names the setting that turns it.
+std::string OrientationCause(SettingsSession* s, const SettingRow* row, ModelItemRef item, uint32_t given) {
+  const uint32_t id = row->Id();
+  SettingRow* orientation = FindSettingById(s, Setting::dmOrientation);
+  if (!HasOrientationLists(id) || !orientation) return {};
+  const uint64_t page = ReadSetting(s, orientation);
+  const bool pageLandscape = page == DMORIENT_LANDSCAPE;
+  WriteSetting(s, orientation, pageLandscape ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE);
+  const bool otherOffers = IsOptionListed(item, MapValueToCode(s, row, given));
+  WriteSetting(s, orientation, page);
+  if (!otherOffers) return {};
+  const bool sheet = id == Setting::pdmStapleType || id == Setting::pdmPunchType;
+  const bool landscape = sheet ? IsLandscapeSheet(s) == 1 : pageLandscape;
+  std::string made = Narrow(GetSettingName(s, Setting::dmOrientation)) + "=" + NamedValueText(s, orientation);
+  if (landscape != pageLandscape) {
+    // The pages per sheet turn the sheet when their switch does; a duplex binding otherwise.
+    const uint64_t nup = GetSetting(s, Setting::pdmFuncSelectNup);
+    SetSetting(s, Setting::pdmFuncSelectNup, 0);
+    const bool byNup = (IsLandscapeSheet(s) == 1) != landscape;
+    SetSetting(s, Setting::pdmFuncSelectNup, nup);
+    const uint32_t turning = byNup ? Setting::pdmNUPType : Setting::pdmDuplexType;
+    if (const SettingRow* turner = FindSettingById(s, turning))
+      made += " turned by " + Narrow(GetSettingName(s, turning)) + "=" + NamedValueText(s, turner);
+  }
+  return std::string("the ") + (sheet ? "sheet" : "page") + " lies " + (landscape ? "landscape" : "portrait") + " (" +
+         made + "), where the model offers no " + NamedValue(s, row, given);
+}
+
 // OptionRuleCause - with the given value in place: where the value is an option of the setting's list item, the
-// option rule that hides or refuses it while its condition holds ("the model hides 49 (Top right) when ...");
-// *listed says whether the item offers the value at all.
+// option rule that hides or refuses it while its condition holds ("the model hides 49 (Top right) when ..."), and
+// where the item offers it only in the other orientation, that orientation (OrientationCause); *listed says whether
+// the item offers the value at all.
 std::string OptionRuleCause(SettingsSession* s, const SettingRow* row, ModelItemRef item, uint32_t given, bool* listed) {
   const uint32_t code = MapValueToCode(s, row, given);
-  *listed = false;
-  for (const uint8_t* o = ItemOptions(item); o && !*listed; o = LoadRef(o)) *listed = Load64(o + kOptionValue) == code;
-  const uint8_t* entry = *listed ? FindOptionCondition(ItemConditionBlock(item), code) : nullptr;
+  *listed = IsOptionListed(item, code);
+  if (!*listed) return OrientationCause(s, row, item, given);
+  const uint8_t* entry = FindOptionCondition(ItemConditionBlock(item), code);
   if (!entry) return {};
   for (const auto& [offset, verb] : {std::pair{kOptionRuleHide, "hides"}, std::pair{kOptionRuleDeny, "refuses"}}) {
     JudgeProgram rule = LoadRef(entry + offset);
@@ -128,7 +172,9 @@ std::string OptionRuleCause(SettingsSession* s, const SettingRow* row, ModelItem
 }
 
 // AssignmentCause - with the given value in place: the first assignment of the setting among the model's item
-// assignments (those a merge applies) whose condition holds ("the model's rule sets it when ...").
+// assignments (those a merge applies) whose condition holds ("the model's rule sets it when ..."). The settings are
+// those the job kept, so that a line an earlier one made false (an A5 rule that turned stapling off before it would
+// move the staple) is no cause.
 std::string AssignmentCause(SettingsSession* s, uint32_t id) {
   const uint64_t* assigned = AssignedSettingIds(s);
   if (!assigned) return {};
@@ -139,13 +185,46 @@ std::string AssignmentCause(SettingsSession* s, uint32_t id) {
     for (const uint8_t* t = block ? LoadRef(block + kExclusiveTransacts) : nullptr; t; t = LoadRef(t)) {
       bool sets = false;
       for (const uint8_t* pair = LoadRef(t + kTransactActions); pair && !sets; pair = LoadRef(pair))
-        sets = Load16(pair + kActionPairTarget) == id && Load16(pair + kActionPairTargetKind) != 1;
+        sets = Load16(pair + kActionPairTarget) == id && Load16(pair + kActionPairTargetKind) != kActionAnswer;
       JudgeProgram condition = LoadRef(t + kTransactCondition);
       if (!sets || (condition && !EvaluateCondition(s, condition))) continue;
       return condition ? "the model's rule sets it when " + ConditionText(s, condition) : "the model's rule sets it";
     }
   }
   return {};
+}
+
+// FieldHoldsText - why a value does not fit its field: the most a text field holds, no number for a number field,
+// or the numbers its type holds.
+std::string FieldHoldsText(const SettingRow* row, const std::string& value) {
+  const unsigned type = row->Type();
+  if (IsWideTextType(type)) return "it holds at most " + std::to_string(row->Size() / 2 - 1) + " characters";
+  if (IsAddressType(type)) return "it holds at most " + std::to_string(row->Size() - 1) + " bytes";
+  if (!IsDecimalText(value)) return "it takes a number: what is none is 0";
+  long long lo = 0, hi = 0;
+  FieldNumbers(row, &lo, &hi);
+  return "its field holds " + std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+// RememberedCause - a job field the job-code library fills (gr::JobCredentialsSetting), with the given value in
+// place: the library's value replaces it as the job starts.
+std::string RememberedCause(SettingsSession* s, const FieldChange& change) {
+  if (!gr::JobCredentialsSetting(change.row->Id())) return {};
+  const std::string kept = SettingValueText(s, change.row);
+  ScratchRecord place(s);
+  if (!place.ok()) return {};
+  WriteChange(s, change);
+  const std::string given = SettingValueText(s, change.row);
+  gr::EncodeJobCredentials(s, s->printer, 0);
+  const std::string taken = SettingValueText(s, change.row);
+  return taken != given && taken == kept ? "the job takes the one the job-code library remembers" : std::string();
+}
+
+// RangeCause - a number outside the setting's range: the range.
+std::string RangeCause(SettingsSession* s, const SettingRow* row, int64_t given) {
+  int32_t minimum = 0, maximum = 0;
+  if (!SettingRange(s, row->Id(), &minimum, &maximum) || (given >= minimum && given <= maximum)) return {};
+  return "it takes " + std::to_string(minimum) + " to " + std::to_string(maximum);
 }
 
 }  // namespace
@@ -189,13 +268,18 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   const SettingRow* row = change.row;
   const uint32_t id = row->Id();
   if (std::string decided = DecidingFieldText(s, row); !decided.empty()) return decided;
+  if (std::string remembered = RememberedCause(s, change); !remembered.empty()) return remembered;
+  if (IsAddressType(row->Type()))
+    return FitsSettingField(row, change.value) ? std::string() : FieldHoldsText(row, change.value);
   uint32_t bits = 0;
-  if (IsAddressType(row->Type()) || !ParseNumber(change.value, &bits)) return {};
-  const int64_t given = GivenNumber(change.value, bits);
-  // A number outside the setting's range.
-  if (int32_t minimum = 0, maximum = 0; SettingRange(s, id, &minimum, &maximum)) {
-    if (given < minimum || given > maximum)
-      return "it takes " + std::to_string(minimum) + " to " + std::to_string(maximum);
+  if (!ParseNumber(change.value, &bits)) return {};
+  // A public field that decides the setting made its value, which a rule then changed: the rules are judged on the
+  // value the field made.
+  int64_t made = 0;
+  if (FieldMadeValue(s, row, &made)) {
+    bits = static_cast<uint32_t>(made);
+  } else if (std::string range = RangeCause(s, row, GivenNumber(change.value, bits)); !range.empty()) {
+    return range;
   }
   // The count of pages per sheet follows the order the job keeps, while pages are put together and no lock holds
   // the count: each order belongs to one count.
@@ -208,9 +292,10 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
     nupCause = Narrow(GetSettingName(s, Setting::pdmNUPType)) + "=" + NamedValueText(s, order) + " is an order of " +
                (count.empty() ? "count " + SettingValueText(s, row) : count);
   }
-  // The model's rules, judged with the given value in place.
-  GivenInPlace place(s, row, bits);
+  // The model's rules, judged with the value in place.
+  ScratchRecord place(s);
   if (!place.ok()) return {};
+  WriteSetting(s, const_cast<SettingRow*>(row), bits);
   ModelItemRef item = GetEffectiveItemNode(s, id);
   if (item && IsPickItem(item)) {
     bool listed = false;
@@ -219,6 +304,19 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   if (order && IsValueOfferedByModel(s, id, static_cast<int32_t>(bits)) == kCheckValid)
     return nupCause;
   return AssignmentCause(s, id);
+}
+
+std::string FileValueCause(SettingsSession* s, const SettingsRecord* before, const FieldChange& value) {
+  if (std::string decided = DecidingFieldText(s, value.row); !decided.empty()) return decided;
+  if (!FitsSettingField(value.row, value.value)) return FieldHoldsText(value.row, value.value);
+  uint32_t bits = 0;
+  if (IsAddressType(value.row->Type()) || !ParseNumber(value.value, &bits)) return {};
+  // A value the settings held already before the restore is none the file asked for.
+  SettingsRecord* after = s->record;
+  s->record = const_cast<SettingsRecord*>(before);
+  const bool held = KeptAsGiven(s, value);
+  s->record = after;
+  return held ? std::string() : RangeCause(s, value.row, GivenNumber(value.value, bits));
 }
 
 }  // namespace hlcs::tool

@@ -10,11 +10,18 @@
 
 namespace hlcs::tool {
 
-// RepairCause - the cause of a change the session does not hold as given, as a repair line ends with it
-// ("dmCopies: 1000 -> 1, as it takes 1 to 999"); empty when none of these is the cause (a value the model does not
-// offer, a private part of another machine). The model's rules are judged on the session's settings with the
-// given value in place of the one kept.
+// RepairCause - the cause of a change a job's session does not hold as given, as a repair line ends with it
+// ("dmCopies: 1000 -> 1, as it takes 1 to 999"): the public field that decided it, the value the job-code library
+// remembers for a job field, the most a text field holds, the range, the order of pages per sheet, or the model's
+// rule or orientation that hid or set it; empty when none of these is the cause (a value the model does not offer,
+// a private part of another machine). The model's rules are judged on the session's settings with the given value
+// in place of the one kept (the value a deciding field made, where a rule changed that one).
 std::string RepairCause(core::SettingsSession* s, const FieldChange& change);
+// FileValueCause - the cause of a settings file's value a restore did not keep as given: the public field that
+// decided it, the most its field holds (a text cut, a number cut to its field or no number, taken as 0), or the
+// setting's range, where the settings held another value before the restore (`before`); empty for a value the
+// restore leaves for another reason.
+std::string FileValueCause(core::SettingsSession* s, const core::SettingsRecord* before, const FieldChange& value);
 
 // ConditionText - a Judge program of the model in words, its settings by field name and its constants by the name
 // of the setting's value they are compared with: "dmPaperSize=11 (A5) and pdmFuncSelectStaple=1 (on)"; empty for a

@@ -36,17 +36,27 @@ constexpr struct {
 #undef SETTING_UNIT
 };
 
-// When a public field decides a setting (deciding_fields.def).
+// When a public field decides a setting, and the value it makes of it (deciding_fields.def).
 enum class Decides { Always, FieldBit, DuplexSwitch, WithoutUserQuality, CollateSwitch };
-constexpr struct {
+enum class Makes { OnFor2Or3, Low16, Same, SpeedOrFine, Collates };
+struct DecidingField {
   uint32_t setting, field;
   Decides when;
+  Makes makes;
   const char* effect;
-} kDecidingFields[] = {
-#define DECIDED_BY(setting, field, when, effect) {Setting::setting, Setting::field, Decides::when, effect},
+};
+constexpr DecidingField kDecidingFields[] = {
+#define DECIDED_BY(setting, field, when, makes, effect) \
+  {Setting::setting, Setting::field, Decides::when, Makes::makes, effect},
 #include "deciding_fields.def"
 #undef DECIDED_BY
 };
+
+// The duplex values that print on both sides, the resolutions the speed balance is made for, and the balances.
+constexpr int64_t kDuplexLongEdge = 2, kDuplexShortEdge = 3;
+constexpr int64_t kFastResolutions[] = {200, 300, 400, 600};
+constexpr int64_t kBalanceSpeed = 17, kBalanceFine = 18;
+constexpr uint64_t kLow16 = 0xffff;
 
 // A choice whose item's assignments bring a second setting with it (chosen_with.def).
 constexpr struct {
@@ -68,6 +78,29 @@ bool FieldDecides(const SettingsSession* s, uint32_t field, Decides when) {
     case Decides::CollateSwitch: return !bit || GetSetting(s, field) == DMCOLLATE_TRUE;
   }
   return false;
+}
+
+// DecidingFieldOf - the row of the public field that decides the setting now, or none.
+const DecidingField* DecidingFieldOf(const SettingsSession* s, const SettingRow* row) {
+  for (const DecidingField& d : kDecidingFields)
+    if (d.setting == row->Id() && FieldDecides(s, d.field, d.when) && FindSettingById(s, d.field)) return &d;
+  return nullptr;
+}
+
+// MadeValue - the value a field makes of the setting it decides: the field's value as its row reads it, and
+// whether its bit is in dmFields.
+int64_t MadeValue(Makes makes, int64_t field, bool bit) {
+  switch (makes) {
+    case Makes::OnFor2Or3: return field == kDuplexLongEdge || field == kDuplexShortEdge ? 1 : 0;
+    case Makes::Low16: return static_cast<int64_t>(static_cast<uint64_t>(field) & kLow16);
+    case Makes::Same: return field;
+    case Makes::SpeedOrFine:
+      for (int64_t fast : kFastResolutions)
+        if (field == fast) return kBalanceSpeed;
+      return kBalanceFine;
+    case Makes::Collates: return bit && field == DMCOLLATE_TRUE ? 1 : 0;
+  }
+  return field;
 }
 
 // LengthText - a length in its unit as people read it: millimetres, inches or dots.
@@ -198,8 +231,12 @@ std::string NamedValue(const SettingsSession* s, const SettingRow* row, uint64_t
   return name.empty() || name == value ? value : value + " (" + name + ")";
 }
 
+std::string ShownText(const SettingRow* row, const std::string& text) {
+  return IsSecretSetting(row->Id()) && !text.empty() ? "****" : text;
+}
+
 std::string NamedValueText(const SettingsSession* s, const SettingRow* row, const std::string& note) {
-  const std::string value = SettingValueText(s, row), name = SettingValueName(s, row);
+  const std::string value = ShownText(row, SettingValueText(s, row)), name = SettingValueName(s, row);
   std::string bracket = name == value ? "" : name;
   if (!note.empty()) bracket += (bracket.empty() ? "" : "; ") + note;
   return bracket.empty() ? value : value + " (" + bracket + ")";
@@ -209,24 +246,31 @@ void ShowSetting(const SettingsSession* s, const SettingRow* row, const std::str
   printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), NamedValueText(s, row, note).c_str());
 }
 
-void ShowRepair(const std::string& field, const std::string& given, const std::string& kept,
-                const std::string& cause) {
-  fprintf(stderr, "%s: %s -> %s%s%s\n", field.c_str(), given.c_str(), kept.c_str(), cause.empty() ? "" : ", as ",
-          cause.c_str());
+void ShowRepair(const SettingsSession* s, const SettingRow* row, const std::string& given, const std::string& cause) {
+  fprintf(stderr, "%s: %s -> %s%s%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), ShownText(row, given).c_str(),
+          NamedValueText(s, row).c_str(), cause.empty() ? "" : ", as ", cause.c_str());
+}
+
+bool FieldMadeValue(const SettingsSession* s, const SettingRow* row, int64_t* made) {
+  const DecidingField* d = DecidingFieldOf(s, row);
+  if (!d) return false;
+  const SettingRow* field = FindSettingById(s, d->field);
+  const bool bit = (GetSetting(s, Setting::dmFields) & PublicFieldBit(d->field)) != 0;
+  *made = MadeValue(d->makes, SignedValue(field, ReadSetting(s, field)), bit);
+  return true;
 }
 
 std::string DecidingFieldText(const SettingsSession* s, const SettingRow* row) {
-  for (const auto& d : kDecidingFields) {
-    if (d.setting != row->Id() || !FieldDecides(s, d.field, d.when)) continue;
-    const SettingRow* field = FindSettingById(s, d.field);
-    if (!field) continue;
-    return Narrow(GetSettingName(s, d.field)) + "=" + NamedValueText(s, field) + " decides it: " + d.effect;
-  }
-  return {};
+  int64_t made = 0;
+  if (!FieldMadeValue(s, row, &made) || made != SignedValue(row, ReadSetting(s, row))) return {};
+  const DecidingField* d = DecidingFieldOf(s, row);
+  return Narrow(GetSettingName(s, d->field)) + "=" + NamedValueText(s, FindSettingById(s, d->field)) +
+         " decides it: " + d->effect;
 }
 
-void ShowUnused(const std::string& field, const std::string& given, const std::string& used) {
-  fprintf(stderr, "%s: %s is not used by the job, which prints %s\n", field.c_str(), given.c_str(), used.c_str());
+void ShowUnused(const SettingsSession* s, const SettingRow* row, const std::string& given) {
+  fprintf(stderr, "%s: %s is not used by the job, which prints %s\n", Narrow(GetSettingName(s, row->Id())).c_str(),
+          ShownText(row, given).c_str(), NamedValueText(s, row).c_str());
 }
 
 bool ParseNumber(const std::string& text, uint32_t* out) {
@@ -272,20 +316,42 @@ bool KeptAsGiven(const SettingsSession* s, const FieldChange& change) {
   return SignedValue(change.row, kept) == asGiven;
 }
 
+void FieldNumbers(const SettingRow* row, long long* lo, long long* hi) {
+  const unsigned type = row->Type();
+  *lo = INT32_MIN, *hi = UINT32_MAX;
+  if (IsBitType(type)) *lo = 0, *hi = 1;
+  else if (type == SettingType::I8) *lo = INT8_MIN, *hi = INT8_MAX;
+  else if (type == SettingType::U8) *lo = 0, *hi = UINT8_MAX;
+  else if (type == SettingType::I16) *lo = INT16_MIN, *hi = INT16_MAX;
+  else if (type == SettingType::U16) *lo = 0, *hi = UINT16_MAX;
+}
+
+bool IsDecimalText(const std::string& text) {
+  const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  return text.size() > digits && text.size() <= digits + 10 &&
+         text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
 bool FitsSettingField(const SettingRow* row, const std::string& text) {
   const unsigned type = row->Type();
   if (IsAddressType(type)) return text.size() < row->Size() / (IsWideTextType(type) ? 2 : 1);
-  const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (text.size() == digits || text.size() > digits + 10 || text.find_first_not_of("0123456789", digits) != std::string::npos)
-    return false;
+  if (!IsDecimalText(text)) return false;
   const long long v = strtoll(text.c_str(), nullptr, 10);
-  long long lo = INT32_MIN, hi = UINT32_MAX;
-  if (IsBitType(type)) lo = 0, hi = 1;
-  else if (type == SettingType::I8) lo = INT8_MIN, hi = INT8_MAX;
-  else if (type == SettingType::U8) lo = 0, hi = UINT8_MAX;
-  else if (type == SettingType::I16) lo = INT16_MIN, hi = INT16_MAX;
-  else if (type == SettingType::U16) lo = 0, hi = UINT16_MAX;
+  long long lo = 0, hi = 0;
+  FieldNumbers(row, &lo, &hi);
   return v >= lo && v <= hi;
+}
+
+void WriteChange(SettingsSession* s, const FieldChange& change) {
+  if (IsAddressType(change.row->Type())) {
+    std::u16string text;
+    Wide(change.value, &text);  // checked with the arguments
+    WriteSettingString(s, change.row, text.c_str());
+    return;
+  }
+  uint32_t v = 0;
+  ParseNumber(change.value, &v);
+  WriteSetting(s, change.row, v);
 }
 
 SettingsRecord* RecordWithChanges(SettingsSession* s, const std::vector<FieldChange>& changes) {
@@ -296,15 +362,7 @@ SettingsRecord* RecordWithChanges(SettingsSession* s, const std::vector<FieldCha
   s->record = copy;
   uint32_t fields = static_cast<uint32_t>(GetSetting(s, Setting::dmFields));
   for (const FieldChange& c : changes) {
-    if (IsAddressType(c.row->Type())) {
-      std::u16string text;
-      Wide(c.value, &text);  // checked with the arguments
-      WriteSettingString(s, c.row, text.c_str());
-    } else {
-      uint32_t v = 0;
-      ParseNumber(c.value, &v);
-      WriteSetting(s, c.row, v);
-    }
+    WriteChange(s, c);
     fields |= PublicFieldBit(c.row->Id());
   }
   // A choice given without the setting it brings takes it as the sheets do when the choice is made.

@@ -24,21 +24,28 @@ std::string SettingValueName(const core::SettingsSession* s, const core::Setting
 std::string ValueNameOf(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
 // NamedValue - a numeric setting's value as printed, followed in brackets by its name where it has one: "11 (A5)".
 std::string NamedValue(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
-// NamedValueText - a setting's value as printed, followed in brackets by its name where it has one and the note
-// where one is given: "9 (A4)", "9 (A4; note)".
+// ShownText - a setting's text as the host prints it: a secret (core::IsSecretSetting) as "****" whatever its
+// length, and empty only when it is empty; any other setting's text as it is.
+std::string ShownText(const core::SettingRow* row, const std::string& text);
+// NamedValueText - a setting's value as printed (ShownText), followed in brackets by its name where it has one and
+// the note where one is given: "9 (A4)", "9 (A4; note)".
 std::string NamedValueText(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
 // ShowSetting - prints "field=value", the value's name where it has one, the note, and a line feed.
 void ShowSetting(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
-// ShowRepair - a value that was given for a field and not kept as given, on standard error: "field: given -> kept",
-// followed by ", as CAUSE" where a cause is given.
-void ShowRepair(const std::string& field, const std::string& given, const std::string& kept,
+// ShowRepair - a value that was given for a field and not kept as given, on standard error: "field: given -> kept"
+// (both as ShownText prints them), followed by ", as CAUSE" where a cause is given.
+void ShowRepair(const core::SettingsSession* s, const core::SettingRow* row, const std::string& given,
                 const std::string& cause = {});
-// DecidingFieldText - when a public field of the session's DEVMODE decides the setting's value (the session takes
-// the setting from it whatever it held), "field=value decides it: what its values do"; empty otherwise.
+// FieldMadeValue - when a public field of the session's DEVMODE decides the setting (the session takes the setting
+// from it whatever it held), the value the field makes of it in *made, and true; false otherwise.
+bool FieldMadeValue(const core::SettingsSession* s, const core::SettingRow* row, int64_t* made);
+// DecidingFieldText - when a public field of the session's DEVMODE decides the setting's value, the value the
+// setting holds being the one the field makes (no rule changed it afterwards), "field=value decides it: what its
+// values do"; empty otherwise.
 std::string DecidingFieldText(const core::SettingsSession* s, const core::SettingRow* row);
 // ShowUnused - a value a field keeps as given that a job does not use, on standard error: "field: given is not used
-// by the job, which prints used".
-void ShowUnused(const std::string& field, const std::string& given, const std::string& used);
+// by the job, which prints used", with the value the session's record holds as the one used.
+void ShowUnused(const core::SettingsSession* s, const core::SettingRow* row, const std::string& given);
 // ParseNumber - a decimal or 0x-hexadecimal integer that fits 32 bits, signed or not.
 bool ParseNumber(const std::string& text, uint32_t* out);
 
@@ -52,8 +59,15 @@ bool ParseFieldChanges(const core::SettingsSession* s, const std::vector<std::st
 // KeptAsGiven - whether the field holds the value the change gave it (a number as the field's type reads it back).
 bool KeptAsGiven(const core::SettingsSession* s, const FieldChange& change);
 // FitsSettingField - whether a text as a settings file gives it fits the field: a decimal number within the field's
-// type, or a text shorter than the field.
+// type (IsDecimalText, FieldNumbers), or a text shorter than the field.
 bool FitsSettingField(const core::SettingRow* row, const std::string& text);
+// IsDecimalText - whether a text is a decimal number of at most ten digits, signed or not.
+bool IsDecimalText(const std::string& text);
+// FieldNumbers - the numbers a numeric field's type holds.
+void FieldNumbers(const core::SettingRow* row, long long* lo, long long* hi);
+// WriteChange - the change's value written into its field of the session's record: a text (cut to the field), or a
+// number as the field's type holds it.
+void WriteChange(core::SettingsSession* s, const FieldChange& change);
 // RecordWithChanges - a copy of the session's record with the changes written into it and their bits in
 // dmFields; none when memory runs out. Freed with core::FreeMem. A count of pages per sheet given without an order
 // takes its order as the sheets choose it with the count (the count's item assignments).

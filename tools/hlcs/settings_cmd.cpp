@@ -21,8 +21,10 @@
 #include "hlcs/host.h"
 #include "host_root.h"
 #include "job_prediction.h"
+#include "job_settings.h"
 #include "record/access.h"
 #include "record/merge_flags.h"
+#include "repair_causes.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
@@ -651,13 +653,13 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool print
     if (SettingValueText(s, row) != old)
       ShowSetting(s, row, KeptByPrinter(s, fresh, row) ? "" : NotKeptNote(fresh, row));
   }
-  // The loader cuts a number to its field and takes what is no number as 0, and a public field decides some
-  // settings whatever the file gives them: each such value not kept, what was kept, and the field that decided it.
+  // The loader cuts a text or a number to its field and takes what is no number as 0, the session keeps a number
+  // to its range, and a public field decides some settings whatever the file gives them: each such value not kept,
+  // what was kept, and why.
   for (const FieldChange& value : FileValues(s, bytes)) {
     if (KeptAsGiven(s, value)) continue;
-    const std::string cause = DecidingFieldText(s, value.row);
-    if (!FitsSettingField(value.row, value.value) || !cause.empty())
-      ShowRepair(Narrow(GetSettingName(s, value.row->Id())), value.value, NamedValueText(s, value.row), cause);
+    if (const std::string cause = hlcs::tool::FileValueCause(s, before, value); !cause.empty())
+      ShowRepair(s, value.row, value.value, cause);
   }
   if (fresh) DestroySettingsSession(fresh, CloseMode::Free);
   FreeMem(before);
@@ -689,15 +691,20 @@ int ListPresets(SettingsSession* s) {
 }
 
 // What the command shows of a session's settings: those named (ids), or every one, or the DEVMODE's fields only;
-// with defaults only those that differ from them.
+// with defaults only those that differ from them; with jobFields the job fields a job takes otherwise noted (the
+// session is no job's).
 struct ShowFilter {
   std::vector<uint32_t> ids;
   bool devmodeOnly = false;
   const SettingsRecord* defaults = nullptr;
+  bool jobFields = false;
 };
 
 // ShowSettings - the settings the filter asks for, one "field=value" line each.
 void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
+  // What the job-code library remembers, read once when a job field is shown.
+  SettingsRecord* remembered = nullptr;
+  bool read = false;
   auto show = [&](const SettingRow* row) {
     if (filter.defaults) {
       SettingsRecord* current = s->record;
@@ -706,11 +713,16 @@ void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
       s->record = current;
       if (SettingValueText(s, row) == byDefault) return;
     }
-    ShowSetting(s, row);
+    if (filter.jobFields && !read && hlcs::gr::JobCredentialsSetting(row->Id())) {
+      remembered = hlcs::tool::WithRememberedJobFields(s);
+      read = true;
+    }
+    ShowSetting(s, row, hlcs::tool::JobTakesNote(s, remembered, row));
   };
   if (!filter.ids.empty()) {
     for (uint32_t id : filter.ids)
       if (const SettingRow* row = FindSettingById(s, id)) show(row);
+    FreeMem(remembered);
     return;
   }
   for (int i = 0; i < kSettingCount; ++i) {
@@ -719,6 +731,7 @@ void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
     if (!GetSettingName(s, row->Id()) || !IsShown(row) || (filter.devmodeOnly && !devmode)) continue;
     show(row);
   }
+  FreeMem(remembered);
 }
 
 // ShowJob - the settings a job printed on the DEVMODE starts with (the DEVMODE's fields, or those named), and on
@@ -800,6 +813,7 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   else if (code == kExitOk && !changes.empty()) code = DevmodeWithChanges(s, changes, &devmode);
   if (code == kExitOk && (action == FileAction::None || action == FileAction::Request) && devmode.empty()) {
     filter.devmodeOnly = action == FileAction::Request;  // after a merge the resulting DEVMODE's fields
+    filter.jobFields = true;
     ShowSettings(s, filter);
   }
   DestroySettingsSession(s, CloseMode::Free);

@@ -78,6 +78,19 @@ constexpr bool HasOrientationLists(uint32_t id) {
          id == Setting::pdmStapleType;
 }
 
+// The settings that hold a secret (record/tables/secret_settings.def): nothing shows their values, the sheets' boxes
+// show '*' for each character and the host command "****" for the whole.
+inline constexpr uint32_t kSecretSettings[] = {
+#define SECRET_SETTING(ident) Setting::ident,
+#include "record/tables/secret_settings.def"
+#undef SECRET_SETTING
+};
+constexpr bool IsSecretSetting(uint32_t id) {
+  for (uint32_t secret : kSecretSettings)
+    if (secret == id) return true;
+  return false;
+}
+
 // A static descriptor row.
 struct SettingDescriptor {
   uint16_t id;

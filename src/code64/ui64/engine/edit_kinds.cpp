@@ -34,13 +34,28 @@ constexpr uint32_t kSettingDisplayUnit = 171;
 constexpr int32_t kMaxWholeMm = 45455070, kMaxWholeInch = 1789569;
 constexpr uint16_t kFreeSizePage = 1017, kFreeSizePage2 = 1041;
 
-// The job secrets a new sheet takes back from the job-code library: their boxes show '*' whatever the model says.
-constexpr uint32_t kRememberedSecrets[] = {Setting::pdmJOBPassword, Setting::pdmStoredPassword,
-                                           Setting::wdmAuthenticationPassword, Setting::wdmAuthenticationNetworkKey};
+// The boxes a secret is typed in (secret_boxes.def).
+constexpr struct {
+  uint16_t page, control;
+  uint32_t secret;
+} kSecretBoxes[] = {
+#define SECRET_BOX(page, control, secret) {page, control, Setting::secret},
+#include "engine/tables/secret_boxes.def"
+#undef SECRET_BOX
+};
+constexpr bool SecretBoxesTakeSecrets() {
+  for (const auto& box : kSecretBoxes)
+    if (!IsSecretSetting(box.secret)) return false;
+  return true;
+}
+static_assert(SecretBoxesTakeSecrets(), "a secret box takes a setting of the secret table");
 
-bool IsRememberedSecret(uint32_t id) {
-  for (uint32_t secret : kRememberedSecrets)
-    if (id == secret) return true;
+// TakesSecret - whether the box shows '*' whatever the model says: it is bound to a secret, or a secret is typed in
+// it though the model binds it to nothing.
+bool TakesSecret(const UiPage* page, const UiControl* c) {
+  if (c->setting && IsSecretSetting(c->setting->Id())) return true;
+  for (const auto& box : kSecretBoxes)
+    if (page && box.page == page->pageId && box.control == c->controlId) return true;
   return false;
 }
 
@@ -159,22 +174,22 @@ int32_t ParseDecimal(const char16_t* text, int32_t divisor, const SettingsSessio
   return ParseDecimalWith(text, divisor, s && IsEuropeanLanguage(s) ? u',' : u'.');
 }
 
-int InitEditBox(SettingsSession*, UiPage*, UiControl* c) {
-  if (!c->setting || !c->window) return 0;
-  int limit;
-  bool masked = IsRememberedSecret(c->setting->Id());
-  if (ItemUiType(c->optionNode) == kTypeString && ItemValueRecord(c->optionNode)) {
+int InitEditBox(SettingsSession*, UiPage* page, UiControl* c) {
+  if (!c->window) return 0;
+  bool masked = TakesSecret(page, c);
+  int limit = 0;  // a box bound to no setting keeps its template's limit
+  if (c->setting && ItemUiType(c->optionNode) == kTypeString && ItemValueRecord(c->optionNode)) {
     const uint8_t* rec = ItemValueRecord(c->optionNode);
     limit = Load16(rec + kStringMaxLength);
     if (limit > kCutLimit && (c->flags & kControlCutTo260)) limit = kCutLimit;
     masked = masked || Load16(rec + kStringDisplayFlags) == kDisplayMasked;
-  } else {
+  } else if (c->setting) {
     const int size = static_cast<int>(c->setting->Size());
     limit = IsWideTextType(c->setting->Type()) ? size / 2 - 1 : size - 1;
   }
   if (masked && SendMessageW(c->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
     SendMessageW(c->window, EM_SETPASSWORDCHAR, u'*', 0);
-  SendMessageW(c->window, EM_LIMITTEXT, static_cast<WPARAM>(limit > 0 ? limit : 0), 0);
+  if (c->setting) SendMessageW(c->window, EM_LIMITTEXT, static_cast<WPARAM>(limit > 0 ? limit : 0), 0);
   return 0;
 }
 

@@ -1,8 +1,9 @@
-// Reading numbers typed into the number boxes.
+// Reading numbers typed into the number boxes, and the boxes that show a secret as '*'.
 #include "engine/edit_kinds.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace hlcs::ui {
@@ -73,6 +74,61 @@ TEST_F(EditKinds, TheCopiesBoxStoresWhatIsTypedAndTakesNoLettersOrOverlongNumber
   ASSERT_EQ(Prompt("page #1\nkey 2059 END\nkey 2059 BACK\ntype 2059 \"99999999999999\"\nok\n", out), IDOK);
   EXPECT_GT(Dm(out)->dmCopies, 0);
   EXPECT_LT(Dm(out)->dmCopies, 10000);
+}
+
+}  // namespace
+}  // namespace hlcs::test
+
+#include "file_dialog_fixture.h"
+
+namespace hlcs::test {
+namespace {
+
+// A user who looks at the first modal window and cancels it.
+struct Looker {
+  std::function<void(HWND)> look;
+  bool looked = false;
+  static BOOL CALLBACK Act(void* context, HWND modal, HLCS_USER_ACTION* action) {
+    auto* self = static_cast<Looker*>(context);
+    if (self->looked) return FALSE;
+    self->looked = true;
+    self->look(modal);
+    *action = HLCS_USER_ACTION{};
+    action->kind = HLCS_ACT_CANCEL;
+    return TRUE;
+  }
+};
+
+class SecretBoxes : public FileDialogTest {};
+
+// Every box a password, a key or their confirmation is typed in shows '*', whether the sample binds it to a setting
+// or not; the boxes of names beside them show what is typed.
+TEST_F(SecretBoxes, EveryBoxThatTakesASecretShowsStars) {
+  const struct {
+    uint16_t page;
+    std::vector<int> masked, plain;
+  } dialogs[] = {
+      {1019, {2245, 2533, 3060, 3108}, {2241, 2423, 2532}},
+      {4005, {2527}, {}},
+      {4019, {2988}, {}},
+      {4020, {2996}, {}},
+      {4021, {2999}, {}},
+      {4022, {3006}, {3003}},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.page);
+    std::vector<std::pair<int, LRESULT>> shown;
+    Looker user{[&](HWND modal) {
+      for (const std::vector<int>* ids : {&d.masked, &d.plain})
+        for (int id : *ids) shown.emplace_back(id, SendDlgItemMessageW(modal, id, EM_GETPASSWORDCHAR, 0, 0));
+    }};
+    HlcsSetUserAgent(Looker::Act, &user);
+    EXPECT_EQ(ui::OpenSubDialog(s_, 4, d.page, nullptr), IDCANCEL);
+    HlcsSetUserAgent(nullptr, nullptr);
+    ASSERT_EQ(shown.size(), d.masked.size() + d.plain.size());
+    for (size_t i = 0; i < shown.size(); ++i)
+      EXPECT_EQ(shown[i].second, i < d.masked.size() ? u'*' : 0) << shown[i].first;
+  }
 }
 
 }  // namespace

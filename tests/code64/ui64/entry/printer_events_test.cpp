@@ -55,6 +55,12 @@ class PrinterEvents : public UiPrinterTest {
     core::IniGetString(section, key, u"<none>", text, 261, ini.c_str());
     return text;
   }
+  // The printer's mark that its batch installation is done (1) or not (0).
+  void MarkBatchInstallDone(DWORD done) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BatchInstallDone"), REG_BINARY,
+                              reinterpret_cast<LPBYTE>(&done), sizeof done),
+              DWORD(ERROR_SUCCESS));
+  }
   // A printer "Queue" on the emulated server \\SRV and its UNC name.
   std::u16string AddServerPrinter() {
     EXPECT_TRUE(hlcs::test::AddServerQueue(u"\\\\SRV", u"Queue")) << GetLastError();
@@ -92,10 +98,7 @@ TEST_F(PrinterEvents, InitializeSkipsABatchInstalledPrinterAndRepeatsToTheSameSt
   EXPECT_EQ(Key(ini, u"PrinterInformation", u"TALVOINFO"), first);
   EXPECT_EQ(Text(printer_, u"HLCSPrinterName"), u"Office");
 
-  DWORD done = 1;
-  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BatchInstallDone"), REG_BINARY,
-                            reinterpret_cast<LPBYTE>(&done), sizeof done),
-            DWORD(ERROR_SUCCESS));
+  ASSERT_NO_FATAL_FAILURE(MarkBatchInstallDone(1));
   ASSERT_EQ(DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"HLCSPrinterName")), DWORD(ERROR_SUCCESS));
   EXPECT_TRUE(event_(name_.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
   EXPECT_FALSE(Has(printer_, u"HLCSPrinterName"));
@@ -106,10 +109,7 @@ TEST_F(PrinterEvents, InitializeLeavesAPrinterTheInstallerSetsUpToItsFirstUse) {
   ASSERT_TRUE(ui::GetInstallerIniPathInto(installer, core::kPathChars));
   ASSERT_TRUE(core::IniWriteString(u"Office", u"SetOwnerID", u"owner", installer));
   // Not batch-installed yet; the printer's initialisation would write its name again.
-  DWORD done = 0;
-  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BatchInstallDone"), REG_BINARY,
-                            reinterpret_cast<LPBYTE>(&done), sizeof done),
-            DWORD(ERROR_SUCCESS));
+  ASSERT_NO_FATAL_FAILURE(MarkBatchInstallDone(0));
   ASSERT_EQ(DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"HLCSPrinterName")), DWORD(ERROR_SUCCESS));
   EXPECT_TRUE(event_(name_.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
   EXPECT_FALSE(Has(printer_, u"HLCSPrinterName"));

@@ -1,4 +1,4 @@
-// Reading numbers typed into the number boxes.
+// Reading numbers typed into the number boxes, and the blanks of a text box when it loses the focus.
 #include "engine/edit_kinds.h"
 
 #include <gtest/gtest.h>

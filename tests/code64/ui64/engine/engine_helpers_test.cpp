@@ -1,4 +1,4 @@
-// The engine helpers: the preview hit test and context help through the help viewer.
+// The engine helpers: the preview hit test, the control under a point and context help through the help viewer.
 #include "engine/engine_helpers.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The two-part push button on a page: its caption lines as window text and as drawn, the line between them, its
-// embossed disabled form, and a two-part button without its captions.
+// embossed disabled form, and a two-part button without its captions; the text of a value label.
 #include "engine/kinds.h"
 
 #include <string>

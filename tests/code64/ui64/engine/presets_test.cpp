@@ -1,5 +1,5 @@
 // The presets: the list helpers on the settings INI, adding files, the save dialog's checks and the maintenance
-// buttons' states and its Close.
+// buttons' states and its Close; the preset page's maintenance and settings-sheet buttons.
 #include <string>
 
 #include "../setup/setup_fixture.h"

@@ -1,5 +1,5 @@
 // The stamp list of the edit page: filling it from the settings INI without changing the settings, deleting with
-// its messages, the add and delete buttons' states, and the TrueType font combos.
+// its messages, the add and delete buttons' states, the watermark box, and the TrueType font combos.
 #include "engine/stamps.h"
 
 #include <string>

@@ -218,8 +218,9 @@ TEST_F(DeviceOptionDialog, TheDialogTogglesOptionsAndEditsEachTrayOfItsListView)
 
 // A tray the model hides gets no row in the tray list, and its tray field says it is not in the list.
 TEST_F(DeviceOptionDialog, AHiddenTrayHasNoRowAndItsFieldStaysClear) {
-  const std::string model = SampleModelWith("*Item 43=HiddenTray: {\n  IDS_SOURCE_TRAY3 NotOnThisPrinter NULL NULL\n}\n",
-                                            "  KPD_IDC_OPTION_CHOICE_SOURCE NULL NULL HiddenTray NULL NULL NULL NULL\n");
+  const std::string model =
+      SampleModelWith("*Item 43=HiddenTray: {\n  IDS_SOURCE_TRAY3 NotOnThisPrinter NULL NULL\n}\n",
+                      "  KPD_IDC_OPTION_CHOICE_SOURCE NULL NULL HiddenTray NULL NULL NULL NULL\n");
   ASSERT_FALSE(model.empty());
   ASSERT_NO_FATAL_FAILURE(UseModelFile("hidden-tray.dat", model));
   constexpr uint32_t kTray3 = 5, kTray4 = 6;

@@ -179,7 +179,8 @@ TEST_F(JobInfo, SetUpStoresTheDriverItemsAndAServerCodeWhenTheLibraryHadNoHandle
   EXPECT_EQ(CopyUserCodeToJobCode(s_), 1);
   EXPECT_EQ(Text(Setting::pdmUserCode), u"");
   EXPECT_EQ(Stored(kJobCodeItemUserCode), u"(none)");
-  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"UserCodeUse"), REG_BINARY, const_cast<uint8_t*>(&one), 1), 0u);
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"UserCodeUse"), REG_BINARY, const_cast<uint8_t*>(&one), 1),
+            0u);
   EXPECT_EQ(CopyUserCodeToJobCode(s_), 1);
   EXPECT_EQ(Text(Setting::pdmUserCode), u"4711");
   EXPECT_EQ(Stored(kJobCodeItemUserCode), u"4711");

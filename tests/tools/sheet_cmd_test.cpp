@@ -536,6 +536,16 @@ TEST_F(SheetCommandTest, TheUserPaperSizeIsTypedWithinTheTraysLimits) {
   EXPECT_LE(width, 4724ul);
 }
 
+// Switching the unit from the user paper size's input dialog shows the size again in the new unit, so that the user
+// passing through its boxes keeps it.
+TEST_F(SheetCommandTest, TheUserPaperSizeIsShownAgainInTheUnitSwitchedTo) {
+  ToolRun r = Sheet("select 2017 \"Input\"\nhover \"210.0\"\nclick 2695\ncheck 2183 on\nok\nhover \"8.27\"\n"
+                    "hover \"11.70\"\nclick 2689\nclick 2682\nok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "pdmPaperINCHLength=1170")) << r.out;
+  EXPECT_TRUE(Has(r.out, "pdmPaperINCHWidth=827")) << r.out;
+}
+
 // The cover and chapter dialogs open from the cover page's buttons (and the basic page's); a chapter list is typed,
 // added and shown, and a list past the model's limit is refused.
 TEST_F(SheetCommandTest, TheCoverAndChapterDialogsOpenAndTheChapterListTakesTypedPages) {

@@ -109,6 +109,10 @@ bool NeedsRedrawAnyway(SettingsSession* s, const UiPage* page, const UiControl* 
   if ((page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) && AnyMarked(s, kFreeSizeSettings))
     return true;
   if (page->pageId == kDensityPage && AnyMarked(s, kDensitySettings)) return true;
+  // A length in the display unit is shown again in a new unit: the unit setting changed, or the unit dialog's OK
+  // took a new unit as the one in force (its own refresh has consumed the unit setting's mark by then).
+  if ((c->flags & kControlUserUnits) && (Marked(s, Setting::pdmDspUnit) || Marked(s, Setting::wdmDspUnit)))
+    return true;
   if (page->pageId == kLimitationPage && IsFeatureAvailable(s, FunctionGroup::AdminLock, 0) &&
       Marked(s, Setting::pdmLock000InfoBitNupKindAll))
     return true;

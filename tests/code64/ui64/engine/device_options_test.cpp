@@ -10,6 +10,7 @@
 #include "modules/chapter_module.h"
 #include "record/access.h"
 #include "record/value_codes.h"
+#include "sample_model_fixtures.h"
 
 namespace hlcs::test {
 namespace {
@@ -213,6 +214,22 @@ TEST_F(DeviceOptionDialog, TheDialogTogglesOptionsAndEditsEachTrayOfItsListView)
     ASSERT_GT(bytes.size(), 200u) << png;
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
   }
+}
+
+// A tray the model hides gets no row in the tray list, and its tray field says it is not in the list.
+TEST_F(DeviceOptionDialog, AHiddenTrayHasNoRowAndItsFieldStaysClear) {
+  const std::string model =
+      SampleModelWith("*Item 43=HiddenTray: {\n  IDS_SOURCE_TRAY3 NotOnThisPrinter NULL NULL\n}\n",
+                      "  KPD_IDC_OPTION_CHOICE_SOURCE NULL NULL HiddenTray NULL NULL NULL NULL\n");
+  ASSERT_FALSE(model.empty());
+  ASSERT_NO_FATAL_FAILURE(UseModelFile("hidden-tray.dat", model));
+  constexpr uint32_t kTray3 = 5, kTray4 = 6;
+  SetSetting(s_, Setting::pdmTrayField0 + Tray(kTray3), 1);
+  // The third row is the fourth tray's.
+  EXPECT_EQ(OpenOptions("select 2166 #2\nok\n"), 1);
+  EXPECT_EQ(GetSetting(s_, Setting::IDC_OPTION_CHOICE_SOURCE), kTray4);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmTrayField0 + Tray(kTray3)), 0u);
+  for (uint32_t code : {2u, 3u, kTray4, 4u}) EXPECT_EQ(GetSetting(s_, Setting::pdmTrayField0 + Tray(code)), 1u) << code;
 }
 
 TEST_F(DeviceOptionDialog, SelectingATrayRowLoadsItsSettingsIntoTheControls) {

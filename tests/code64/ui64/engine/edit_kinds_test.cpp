@@ -1,4 +1,5 @@
-// Reading numbers typed into the number boxes, and the boxes that show a secret as '*'.
+// Reading numbers typed into the number boxes, the boxes that show a secret as '*', and the blanks of a text box
+// when it loses the focus.
 #include "engine/edit_kinds.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ TEST_F(EditKinds, TheCopiesBoxStoresWhatIsTypedAndTakesNoLettersOrOverlongNumber
 }  // namespace hlcs::test
 
 #include "file_dialog_fixture.h"
+#include "page_fixture.h"
 
 namespace hlcs::test {
 namespace {
@@ -129,6 +131,55 @@ TEST_F(SecretBoxes, EveryBoxThatTakesASecretShowsStars) {
     for (size_t i = 0; i < shown.size(); ++i)
       EXPECT_EQ(shown[i].second, i < d.masked.size() ? u'*' : 0) << shown[i].first;
   }
+}
+
+// Text boxes of the text-stamp and print-type dialogs, typed into as the user types.
+class TextBoxes : public PageTest {
+ protected:
+  void Type(int box, const char16_t* text) {
+    HLCS_USER_ACTION type{};
+    type.kind = HLCS_ACT_TYPE;
+    type.control = box;
+    type.text = reinterpret_cast<LPCWSTR>(text);
+    char error[256] = {};
+    ASSERT_TRUE(HlcsPerformUserAction(page_, &type, error, sizeof error)) << error;
+    Pump();
+  }
+  void Leave(int next) {
+    SetFocus(Window(next));
+    Pump();
+  }
+  std::u16string Stored(uint32_t id) {
+    char16_t text[300] = {};
+    core::ReadSettingString(s_, core::FindSettingById(s_, id), text);
+    return text;
+  }
+  std::u16string Shown(int box) {
+    char16_t text[300] = {};
+    GetWindowTextW(Window(box), reinterpret_cast<LPWSTR>(text), 300);
+    return text;
+  }
+};
+
+// Stored as typed, the text loses its blanks when the user leaves the box.
+TEST_F(TextBoxes, BlanksAroundATextGoWhenTheBoxLosesTheFocus) {
+  constexpr int kTextStampPage = 1022, kNameBox = 2310, kTextBox = 2312;
+  ASSERT_NO_FATAL_FAILURE(Open(kTextStampPage));
+  ASSERT_NO_FATAL_FAILURE(Type(kNameBox, u"  My stamp  "));
+  EXPECT_EQ(Stored(core::Setting::wdmWmCharName), u"  My stamp  ");
+  Leave(kTextBox);
+  EXPECT_EQ(Stored(core::Setting::wdmWmCharName), u"My stamp");
+  EXPECT_EQ(Shown(kNameBox), u"My stamp");
+}
+
+// The print type's document name is one of the boxes that keep their blanks.
+TEST_F(TextBoxes, ABoxThatKeepsBlanksStoresTheTextAsTyped) {
+  constexpr int kPrintTypePage = 1019, kDocumentBox = 2532, kOwnerBox = 2423;
+  ASSERT_NO_FATAL_FAILURE(Open(kPrintTypePage));
+  ASSERT_NO_FATAL_FAILURE(Type(kDocumentBox, u"  Report  "));
+  Leave(kOwnerBox);
+  EXPECT_EQ(Stored(core::Setting::pdmDocumentName), u"  Report  ");
+  EXPECT_EQ(Shown(kDocumentBox), u"  Report  ");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The engine helpers: the preview hit test and context help through the help viewer.
+// The engine helpers: the preview hit test, the control under a point and context help through the help viewer.
 #include "engine/engine_helpers.h"
 
 #include <algorithm>
@@ -94,6 +94,31 @@ TEST_F(EngineHelpers, ContextHelpAsksTheHelpViewerForTheControlsTopic) {
   EXPECT_EQ(call.data, ULONG_PTR(77));
   c.window = nullptr;
   DestroyWindow(window);
+}
+
+// Of two controls whose windows overlap, the point belongs to the later one in page order, unless it is hidden;
+// window rectangles hold their left and top edges only.
+TEST_F(EngineHelpers, TheControlAtAPointIsTheLastShownOneHoldingIt) {
+  UiPage* page = PageAt(s_, 1001);
+  ASSERT_NE(page, nullptr);
+  ASSERT_GE(page->controlCount, 2);
+  UiControl &first = page->controls[0], &later = page->controls[1];
+  HWND under = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 10, 10, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  HWND over = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 30, 30, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(under && over);
+  first.window = under;
+  later.window = over;
+  first.state = later.state = 0;
+  EXPECT_EQ(FindControlAtPoint(page, POINT{40, 40}), &later);
+  EXPECT_EQ(FindControlAtPoint(page, POINT{20, 20}), &first);
+  EXPECT_EQ(FindControlAtPoint(page, POINT{70, 40}), nullptr);
+  later.state = kStateHidden;
+  EXPECT_EQ(FindControlAtPoint(page, POINT{40, 40}), &first);
+  EXPECT_EQ(FindControlAtPoint(page, POINT{60, 60}), nullptr);
+  first.window = later.window = nullptr;
+  first.state = later.state = 0;
+  DestroyWindow(under);
+  DestroyWindow(over);
 }
 
 TEST_F(EngineHelpers, SessionsWalkHlcsuisTenFeatureRowsWithTheCoresRuleSide) {

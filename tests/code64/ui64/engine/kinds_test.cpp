@@ -1,5 +1,5 @@
 // The two-part push button on a page: its caption lines as window text and as drawn, the line between them, its
-// embossed disabled form, and a two-part button without its captions.
+// embossed disabled form, and a two-part button without its captions; the text of a value label.
 #include "engine/kinds.h"
 
 #include <string>
@@ -138,6 +138,32 @@ TEST_F(TwoPartButton, WithoutItsCaptionsKeepsTheTemplatesText) {
   ASSERT_NE(TemplateText(), Display(kEmptyCaption)) << "a plain push button would read the same";
   EXPECT_FALSE(ButtonText().empty());
   EXPECT_EQ(ButtonText(), TemplateText());
+}
+
+}  // namespace
+}  // namespace hlcs::test
+
+namespace hlcs::test {
+namespace {
+
+// A value label shows the string of the option its item's conditions leave shown, not the last option's: the EDIT
+// page's paper label names the paper chosen.
+using ValueLabel = PageTest;
+
+TEST_F(ValueLabel, ShowsTheStringOfTheOptionLeftShown) {
+  constexpr int kEditPage = 1003, kPaperLabel = 2425;
+  ASSERT_NO_FATAL_FAILURE(Open(kEditPage));
+  struct Case {
+    uint32_t paper;
+    std::u16string label;
+  } const cases[] = {{DMPAPER_A4, u"A4"}, {DMPAPER_A5, u"A5"}, {DMPAPER_LETTER, u"Letter"}, {DMPAPER_USER, u"Input"}};
+  for (const Case& c : cases) {
+    core::SetSettingCode(s_, core::Setting::dmPaperSize, c.paper);
+    ui::RefreshPage(s_, Page(), 0);
+    char16_t text[256] = {};
+    GetWindowTextW(Window(kPaperLabel), reinterpret_cast<LPWSTR>(text), 256);
+    EXPECT_EQ(std::u16string(text), c.label) << c.paper;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The presets: the list helpers on the settings INI, adding files, the save dialog's checks and the maintenance
-// buttons' states and its Close.
+// buttons' states and its Close; the preset page's maintenance and settings-sheet buttons.
 #include <string>
 
 #include "../setup/setup_fixture.h"
@@ -14,7 +14,9 @@
 #include "record/value_codes.h"
 #include "rules/resource_library.h"
 #include "setup/control_values.h"
+#include "setup/driver_paths.h"
 #include "setup/preset_lists.h"
+#include "setup/user_list_seeding.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/settings_files.h"
@@ -337,6 +339,101 @@ TEST_F(Presets, TheSaveButtonsWriteTheNewEntrysFileAlsoAsTheFirstEntry) {
     PageAt(s_, 1007)->window = nullptr;
     DestroyWindow(window);
     DeleteFileW(file.c_str());
+  }
+}
+
+// The preset page's dialog, its buttons run as the page engine runs them.
+class PresetPage : public Presets {
+ protected:
+  void SetUp() override {
+    Presets::SetUp();
+    BindPageTables(s_, nullptr);
+    SetCurrentPage(s_, kPresetPage);
+    sheet_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                             nullptr);
+    window_ = CreateDialogParamW(LoadResourceDll(s_), MAKEINTRESOURCEW(kPresetPage), sheet_, PageDlgProc,
+                                 reinterpret_cast<LPARAM>(s_));
+    ASSERT_NE(window_, nullptr);
+    page_ = PageAt(s_, kPresetPage);
+  }
+  void TearDown() override {
+    HlcsSetUserAgent(nullptr, nullptr);
+    if (page_) page_->window = nullptr;
+    if (sheet_) DestroyWindow(sheet_);
+    Presets::TearDown();
+  }
+  // Presses a button of the page.
+  void Press(uint16_t button) {
+    UiControl* c = ControlOf(page_, button);
+    ASSERT_NE(c, nullptr);
+    PresetPageProc(s_, page_, c, WM_COMMAND, button, 0, nullptr);
+  }
+  static constexpr uint16_t kPresetPage = 1001, kMaintenanceButton = 2002, kChangeButton = 2003;
+  HWND sheet_ = nullptr, window_ = nullptr;
+  UiPage* page_ = nullptr;
+};
+
+// The user of the maintenance dialog: the device reports a tray while the dialog is open, the user refreshes the
+// list and then cancels.
+struct DeviceChangeUser {
+  SettingsSession* s;
+  int step = 0;
+  static BOOL CALLBACK Next(void* context, HWND, HLCS_USER_ACTION* next) {
+    auto* user = static_cast<DeviceChangeUser*>(context);
+    *next = HLCS_USER_ACTION{};
+    switch (user->step++) {
+      case 0:
+        SetSettingCode(user->s, Setting::pdmSourceOptionTypeLCT1, 1);
+        next->kind = HLCS_ACT_WAIT;
+        return TRUE;
+      case 1:
+        next->kind = HLCS_ACT_CLICK;
+        next->control = 2141;  // refresh
+        return TRUE;
+      case 2: next->kind = HLCS_ACT_CANCEL; return TRUE;
+      default: return FALSE;
+    }
+  }
+};
+
+// The device values the maintenance dialog's refresh found outlast the dialog, even when it is cancelled.
+TEST_F(PresetPage, TheDeviceValuesARefreshFoundOutlastTheMaintenanceDialog) {
+  MakeSavedList({u"Default", u"A"});
+  SetSettingCode(s_, Setting::pdmSourceOptionTypeLCT1, 0);
+  DeviceChangeUser user{s_};
+  HlcsSetUserAgent(&DeviceChangeUser::Next, &user);
+  ASSERT_NO_FATAL_FAILURE(Press(kMaintenanceButton));
+  EXPECT_EQ(user.step, 3);  // every step taken
+  EXPECT_EQ(GetSettingCode(s_, Setting::pdmSourceOptionTypeLCT1), 1u);
+  EXPECT_EQ(Engine(s_)->deviceSnapshot, nullptr);
+}
+
+// A cancelled settings sheet of the preset page leaves the watermark on a stored stamp, its fields loaded again, or
+// switches it off when its stamp is not in the list.
+TEST_F(PresetPage, ACancelledSettingsSheetLeavesTheWatermarkOnAStoredStamp) {
+  MakeSavedList({u"Default", u"A"});
+  ASSERT_EQ(SeedUserLists(ini_.c_str(), GetModelIniPathEx(s_, nullptr), s_, nullptr), 1);  // the model's stamps
+  char16_t stamp1[64] = {};
+  SelectStamp(s_, 1);
+  ReadSettingString(s_, FindSettingById(s_, Setting::wdmWmChar), stamp1);
+  ASSERT_NE(std::u16string(stamp1), u"");
+  struct Case {
+    uint32_t wmId;
+    uint64_t on, idAfter;
+    std::u16string text;
+  } const cases[] = {{1, 1, 1, stamp1}, {99, 0, 0, u"CHANGED"}};
+  for (const Case& c : cases) {
+    SetSetting(s_, Setting::pdmFuncSelectWaterMark, 1);
+    SetSettingCode(s_, Setting::pdmWmKind, 1);
+    SetSetting(s_, Setting::pdmWmID, c.wmId);
+    WriteSettingString(s_, FindSettingById(s_, Setting::wdmWmChar), u"CHANGED");
+    ASSERT_TRUE(HlcsSetUserScript("cancel\n", nullptr, 0));
+    ASSERT_NO_FATAL_FAILURE(Press(kChangeButton));
+    EXPECT_EQ(GetSetting(s_, Setting::pdmFuncSelectWaterMark), c.on) << c.wmId;
+    EXPECT_EQ(GetSetting(s_, Setting::pdmWmID), c.idAfter) << c.wmId;
+    char16_t text[64] = {};
+    ReadSettingString(s_, FindSettingById(s_, Setting::wdmWmChar), text);
+    EXPECT_EQ(std::u16string(text), c.text) << c.wmId;
   }
 }
 

@@ -1,5 +1,5 @@
 // The stamp list of the edit page: filling it from the settings INI without changing the settings, deleting with
-// its messages, the add and delete buttons' states, and the TrueType font combos.
+// its messages, the add and delete buttons' states, the watermark box, and the TrueType font combos.
 #include "engine/stamps.h"
 
 #include <string>
@@ -107,6 +107,39 @@ TEST_F(Stamps, PickingAStampLoadsItsFields) {
   // Other notifications and other controls' commands are not the list's.
   EXPECT_EQ(StampListProc(s_, &page_, &controls_[0], WM_COMMAND, MAKEWPARAM(2089, CBN_DROPDOWN), 0), 0);
   EXPECT_EQ(StampListProc(s_, &page_, &controls_[0], WM_COMMAND, MAKEWPARAM(2090, CBN_SELCHANGE), 0), 0);
+}
+
+// Ticking the watermark box loads the stamp the list shows and makes it the current one; a box that already agrees
+// with its setting loads nothing.
+TEST_F(Stamps, TickingTheWatermarkLoadsTheStampTheListShows) {
+  Seed({1, 1, 1, 1});
+  Fill();
+  UiControl box{};
+  box.controlId = 2088;
+  box.kind = ControlKind::CheckBox;
+  box.setting = FindSettingById(s_, Setting::pdmFuncSelectWaterMark);
+  box.window = CreateWindowExW(0, u"BUTTON", u"", WS_POPUP | BS_CHECKBOX, 0, 0, 100, 20, nullptr, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(box.window, nullptr);
+  const auto text = [&] {
+    char16_t t[1025] = {};
+    ReadSettingString(s_, FindSettingById(s_, Setting::wdmWmChar), t);
+    return std::u16string(t);
+  };
+  SetSetting(s_, Setting::pdmFuncSelectWaterMark, 0);
+  SetSettingCode(s_, Setting::pdmWmID, 0);
+  WriteSettingString(s_, FindSettingById(s_, Setting::wdmWmChar), u"CHANGED");
+  SendMessageW(Combo(), CB_SETCURSEL, 2, 0);
+  SendMessageW(box.window, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(StampListProc(s_, &page_, &box, WM_COMMAND, MAKEWPARAM(2088, BN_CLICKED), 0), 1);
+  EXPECT_EQ(text(), u"T2");
+  EXPECT_EQ(GetSettingCode(s_, Setting::pdmWmID), 2u);
+  SetSetting(s_, Setting::pdmFuncSelectWaterMark, 1);
+  SendMessageW(Combo(), CB_SETCURSEL, 3, 0);
+  EXPECT_EQ(StampListProc(s_, &page_, &box, WM_COMMAND, MAKEWPARAM(2088, BN_CLICKED), 0), 0);
+  EXPECT_EQ(text(), u"T2");
+  EXPECT_EQ(GetSettingCode(s_, Setting::pdmWmID), 2u);
+  DestroyWindow(box.window);
 }
 
 TEST_F(Stamps, DeletingKeepsTheBuiltInStampsAndAsksFirst) {

@@ -11,6 +11,7 @@
 #include "record/access.h"
 #include "record/features.h"
 #include "session_state.h"
+#include "storage/ini.h"
 
 namespace hlcs::test {
 namespace {
@@ -151,6 +152,44 @@ TEST_F(Tooltips, ComboEntriesGetTheirOwnTooltipAsWideAsTheWidestLine) {
   UpdateTooltip(s_, &c, page_, 10, 10);
   EXPECT_EQ(engine_->tooltipWindow, nullptr);
   DestroyWindow(combo);
+}
+
+// A preset icon list names the hovered preset by its comment, from the centre of its cell, only in the first row of
+// cells and only over an entry.
+TEST_F(Tooltips, PresetIconsHaveTheirCommentOnlyInTheFirstRowOfCells) {
+  constexpr int kCellWidth = 108, kCellHeight = 107, kLeft = 20, kTop = 60;  // the preset list's cells
+  const std::u16string ini = UserIniWithFolder(s_), section = core::GetPrinterSectionOfInfo(s_);
+  core::IniWriteString(section.c_str(), u"PresetList0Comment", u"Everyday", ini.c_str());
+  core::IniWriteString(section.c_str(), u"PresetList1Comment", u"Two\\nlines", ini.c_str());
+  HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD | WS_VISIBLE | LBS_MULTICOLUMN | LBS_HASSTRINGS, kLeft, kTop,
+                              3 * kCellWidth, 2 * kCellHeight + 20, page_, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  for (const char16_t* key : {u"PresetList0", u"PresetList1"})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key));
+  core::UiControl c{};
+  c.controlId = 2001;
+  c.kind = ControlKind::PresetList;
+  c.window = list;
+  auto shown = [&]() -> std::u16string {
+    if (!engine_->tooltipWindow) return u"<none>";
+    char16_t text[64] = {};
+    GetWindowTextW(engine_->tooltipWindow, reinterpret_cast<LPWSTR>(text), 64);
+    return text;
+  };
+  UpdateTooltip(s_, &c, page_, kLeft + kCellWidth + 5, kTop + kCellHeight - 1);
+  EXPECT_EQ(shown(), u"Two\r\nlines");
+  EXPECT_EQ(PopupRect().left, 100 + kLeft + kCellWidth + kCellWidth / 2);  // the page lies at 100, 100
+  EXPECT_EQ(PopupRect().top, 100 + kTop + kCellHeight / 2);
+  HideTooltip();
+  UpdateTooltip(s_, &c, page_, kLeft + 5, kTop + 2);
+  EXPECT_EQ(shown(), u"Everyday");
+  HideTooltip();
+  // Below the first row of cells, and past the last entry, there is none.
+  UpdateTooltip(s_, &c, page_, kLeft + 5, kTop + kCellHeight);
+  EXPECT_EQ(shown(), u"<none>");
+  UpdateTooltip(s_, &c, page_, kLeft + 2 * kCellWidth + 5, kTop + 2);
+  EXPECT_EQ(shown(), u"<none>");
+  DestroyWindow(list);
 }
 
 // A restriction-information icon answers a click or the space bar with its control's information, or with its

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../ui_printer_fixture.h"
 #include "hlcs/security_test.h"
+#include "standin_test/call_log.h"
 #include "setup/driver_paths.h"
 #include "storage/ini.h"
 #include "storage/printer_info.h"
@@ -13,6 +16,9 @@
 namespace hlcs::test {
 namespace {
 
+using standin::test::CallLogLines;
+using standin::test::kJobCodeLibrary;
+using standin::test::StartCallLog;
 using EventFn = BOOL(WINAPI*)(LPWSTR, INT, DWORD, LPARAM);
 using UpgradeFn = BOOL(WINAPI*)(DWORD, LPBYTE);
 
@@ -48,6 +54,12 @@ class PrinterEvents : public UiPrinterTest {
     char16_t text[261] = {};
     core::IniGetString(section, key, u"<none>", text, 261, ini.c_str());
     return text;
+  }
+  // The printer's mark that its batch installation is done (1) or not (0).
+  void MarkBatchInstallDone(DWORD done) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BatchInstallDone"), REG_BINARY,
+                              reinterpret_cast<LPBYTE>(&done), sizeof done),
+              DWORD(ERROR_SUCCESS));
   }
   // A printer "Queue" on the emulated server \\SRV and its UNC name.
   std::u16string AddServerPrinter() {
@@ -86,13 +98,25 @@ TEST_F(PrinterEvents, InitializeSkipsABatchInstalledPrinterAndRepeatsToTheSameSt
   EXPECT_EQ(Key(ini, u"PrinterInformation", u"TALVOINFO"), first);
   EXPECT_EQ(Text(printer_, u"HLCSPrinterName"), u"Office");
 
-  DWORD done = 1;
-  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BatchInstallDone"), REG_BINARY,
-                            reinterpret_cast<LPBYTE>(&done), sizeof done),
-            DWORD(ERROR_SUCCESS));
+  ASSERT_NO_FATAL_FAILURE(MarkBatchInstallDone(1));
   ASSERT_EQ(DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"HLCSPrinterName")), DWORD(ERROR_SUCCESS));
   EXPECT_TRUE(event_(name_.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
   EXPECT_FALSE(Has(printer_, u"HLCSPrinterName"));
+}
+
+TEST_F(PrinterEvents, InitializeLeavesAPrinterTheInstallerSetsUpToItsFirstUse) {
+  char16_t installer[core::kPathChars] = {};
+  ASSERT_TRUE(ui::GetInstallerIniPathInto(installer, core::kPathChars));
+  ASSERT_TRUE(core::IniWriteString(u"Office", u"SetOwnerID", u"owner", installer));
+  // Not batch-installed yet; the printer's initialisation would write its name again.
+  ASSERT_NO_FATAL_FAILURE(MarkBatchInstallDone(0));
+  ASSERT_EQ(DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"HLCSPrinterName")), DWORD(ERROR_SUCCESS));
+  EXPECT_TRUE(event_(name_.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_FALSE(Has(printer_, u"HLCSPrinterName"));
+  // Without the installer's section the printer is initialised.
+  ASSERT_TRUE(core::IniWriteString(u"Office", nullptr, nullptr, installer));
+  EXPECT_TRUE(event_(name_.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_EQ(Text(printer_, u"HLCSPrinterName"), u"Office");
 }
 
 TEST_F(PrinterEvents, EventResultsAndTheUpgradeLevel) {
@@ -119,11 +143,32 @@ TEST_F(PrinterEvents, ADriverInstalledAnewUpgradesItsPrinters) {
   GetPrinterDriverW(printer_, nullptr, 3, nullptr, 0, &needed);
   std::vector<uint64_t> buffer(needed / 8 + 1);
   ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 3, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed));
-  // The same driver registered again without new files changes nothing; copying every file again is an upgrade.
+  // Copies kept for client-side rendering: a section of the installer INI and a job-code value of the user.
+  char16_t installer[core::kPathChars] = {};
+  ASSERT_TRUE(ui::GetInstallerIniPathInto(installer, core::kPathChars));
+  ASSERT_TRUE(core::IniWriteString(u"\\\\CSR|SRV\\Office", u"k", u"1", installer));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\TALVO\\JOBCODE\\JCUserName", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            LONG(ERROR_SUCCESS));
+  const DWORD one = 1;
+  ASSERT_EQ(RegSetValueExW(key, u"\\\\CSR|SRV\\Office", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+            LONG(ERROR_SUCCESS));
+  auto copiesKept = [&] {
+    DWORD value = 0, size = sizeof value;
+    const bool named = RegQueryValueExW(key, u"\\\\CSR|SRV\\Office", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                                        &size) == ERROR_SUCCESS;
+    return std::make_pair(Key(installer, u"\\\\CSR|SRV\\Office", u"k") == u"1", named);
+  };
+  // The same driver registered again without new files changes nothing; copying every file again is an upgrade,
+  // which also removes the copies.
   ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(buffer.data()), 0));
   EXPECT_FALSE(Has(printer_, u"SPLUserModePrinterDriver"));
+  EXPECT_EQ(copiesKept(), std::make_pair(true, true));
   ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(buffer.data()), APD_COPY_ALL_FILES));
   EXPECT_TRUE(Has(printer_, u"SPLUserModePrinterDriver"));
+  EXPECT_EQ(copiesKept(), std::make_pair(false, false));
+  RegCloseKey(key);
 }
 
 TEST_F(PrinterEvents, AConnectionIsInitialisedAndItsMarksClearedWhenDeleted) {
@@ -135,14 +180,28 @@ TEST_F(PrinterEvents, AConnectionIsInitialisedAndItsMarksClearedWhenDeleted) {
   const std::u16string ini = SharedIni(connection);
   EXPECT_EQ(Key(ini, unc.c_str(), u"DrvInstVersion"), u"9.00");
   // A ready connection passes the first use; the shared installation is then marked done.
+  ASSERT_TRUE(StartCallLog(kJobCodeLibrary));
   ASSERT_TRUE(DeletePrinterConnectionW(unc.data()));
   EXPECT_EQ(Key(ini, unc.c_str(), u"DrvInstVersion"), u"");
   EXPECT_EQ(Key(ini, unc.c_str(), u"BatchInstallDone"), u"0");
+  // The job-code library hears that the connection's job items go, in this order.
+  EXPECT_EQ(CallLogLines(kJobCodeLibrary, "JobCodeNotify"),
+            (std::vector<std::string>{"JobCodeNotify 2 -> 0", "JobCodeNotify 3 -> 0", "JobCodeNotify 4 -> 0",
+                                      "JobCodeNotify 5 -> 0", "JobCodeNotify 8 -> 0", "JobCodeNotify 9 -> 0",
+                                      "JobCodeNotify 10 -> 0"}));
   ClosePrinter(connection);
 
   std::u16string nowhere = u"\\\\SRV\\Nothing";
   EXPECT_FALSE(AddPrinterConnectionW(nowhere.data()));
   EXPECT_FALSE(DeletePrinterConnectionW(nowhere.data()));
+}
+
+TEST_F(PrinterEvents, DeletingThePrinterTellsTheJobCodeLibrary) {
+  ASSERT_TRUE(StartCallLog(kJobCodeLibrary));
+  ASSERT_TRUE(DeletePrinter(printer_));
+  EXPECT_EQ(CallLogLines(kJobCodeLibrary, "JobCodeNotify"),
+            (std::vector<std::string>{"JobCodeNotify 256 -> 0", "JobCodeNotify 257 -> 0", "JobCodeNotify 258 -> 0"}));
+  EXPECT_EQ(CallLogLines(kJobCodeLibrary, "JobCodeClose").size(), 1u);
 }
 
 TEST_F(PrinterEvents, TheEventWorkRunsAsTheSpoolerAndTheClientComesBack) {

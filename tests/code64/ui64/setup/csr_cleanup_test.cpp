@@ -191,6 +191,15 @@ TEST_F(CsrPrinter, RsrWalkAndDoneMark) {
   EXPECT_EQ(CleanupPrinterData(printer_, info_, 0, kCleanupEntry), 0);
   EXPECT_EQ(Done(), u"<absent>");
   EXPECT_EQ(NeedsCsrIniCorrection(printer_, nullptr, kCsrShared), 0);
+
+  // An rsr file that cannot be stripped (held open by another program) leaves the mark unset.
+  WriteWindowsFile(rsr, "[\\\\CSR|s\\p]\r\n[p]\r\n");
+  HANDLE held = CreateFileW(rsr.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CorrectCsrFiles(printer_, info_, kCsrShared, 1), 0);
+  CloseHandle(held);
+  EXPECT_EQ(Done(), u"<absent>");
+  EXPECT_EQ(ReadWindowsFile(rsr), "[\\\\CSR|s\\p]\r\n[p]\r\n");
 }
 
 TEST_F(CsrPrinter, RsrSearchSeesFilesMadeLater) {

@@ -172,6 +172,15 @@ TEST_F(JobInfo, SetUpStoresTheDriverItemsAndAServerCodeWhenTheLibraryHadNoHandle
   char code[9] = "4711";
   ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"UserCode"), REG_BINARY, reinterpret_cast<BYTE*>(code), 9),
             0u);
+  // Not in use on the server: neither taken nor stored.
+  const uint8_t zero = 0;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"UserCodeUse"), REG_BINARY, const_cast<uint8_t*>(&zero), 1),
+            0u);
+  EXPECT_EQ(CopyUserCodeToJobCode(s_), 1);
+  EXPECT_EQ(Text(Setting::pdmUserCode), u"");
+  EXPECT_EQ(Stored(kJobCodeItemUserCode), u"(none)");
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"UserCodeUse"), REG_BINARY, const_cast<uint8_t*>(&one), 1),
+            0u);
   EXPECT_EQ(CopyUserCodeToJobCode(s_), 1);
   EXPECT_EQ(Text(Setting::pdmUserCode), u"4711");
   EXPECT_EQ(Stored(kJobCodeItemUserCode), u"4711");

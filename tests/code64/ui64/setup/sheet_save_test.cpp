@@ -54,5 +54,33 @@ TEST_F(SheetSave, TheCollateFieldsFollowTheSortSettingWhereTheCallersModeAsks) {
   state->inputDevmode = state->outputDevmode = nullptr;
 }
 
+// A caller's DEVMODE without a private part gets none back, unless the printer's hidden function 0 asks for the
+// full private part; a caller's private part of another size is kept at its size.
+TEST_F(SheetSave, TheCallersPrivatePartSizeIsKeptUnlessTheHiddenFunctionAsksForTheFullOne) {
+  constexpr WORD kFull = kPrivateDevmodeSize;
+  struct Case {
+    WORD callerExtra;
+    uint64_t hidden;
+    WORD outExtra;
+  } const cases[] = {{0, 0, 0}, {0, 1, kFull}, {16, 1, 16}, {kFull, 0, kFull}};
+  LibrarySessionState* state = ui::SessionState(s_);
+  ASSERT_NE(state, nullptr);
+  for (const Case& c : cases) {
+    SetSetting(s_, Setting::pdmHidden3Func0, c.hidden);
+    std::vector<uint8_t> in(s_->record->bytes, s_->record->bytes + kDevmodeSize), out(kDevmodeSize, 0xCD);
+    auto* caller = reinterpret_cast<DEVMODEW*>(in.data());
+    caller->dmDriverExtra = c.callerExtra;
+    state->callerMode = DM_COPY;
+    state->inputDevmode = caller;
+    state->outputDevmode = reinterpret_cast<DEVMODEW*>(out.data());
+    state->callerOutBytes = kDevmodeSize;
+    EXPECT_EQ(ui::WriteBackDevmodeOnClose(s_), 1);
+    const auto* written = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(written->dmSize, sizeof(DEVMODEW)) << c.callerExtra << " hidden " << c.hidden;
+    EXPECT_EQ(written->dmDriverExtra, c.outExtra) << c.callerExtra << " hidden " << c.hidden;
+  }
+  state->inputDevmode = state->outputDevmode = nullptr;
+}
+
 }  // namespace
 }  // namespace hlcs::test

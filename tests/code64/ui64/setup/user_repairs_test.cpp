@@ -40,6 +40,7 @@ class UserRepairs : public SetupTest {
   }
   void TearDown() override {
     FreeMem(info_);
+    ForgetPlatformAnswers();  // a test may have switched per-user mode on
     SetupTest::TearDown();
   }
   static std::u16string Folded(std::u16string s) {
@@ -83,7 +84,7 @@ TEST_F(UserRepairs, TsCorrectionMovesSharedEntries) {
   Set(userIni_, section_, u"PresetList0Name", u"Zero");
   Set(userIni_, section_, u"PresetList1", own);
   Set(userIni_, section_, u"PresetList1Name", u"One");
-  const int result = CorrectTsIniPresets(printer_, info_);
+  EXPECT_EQ(CorrectTsIniPresets(printer_, info_), kTsNothing);
   const std::u16string moved = userFolder_ + u"\\p0.rst";
   EXPECT_EQ(Key(userIni_, section_, u"PresetList0"), moved);
   EXPECT_EQ(Key(moved, section_, u"a"), u"1");
@@ -91,8 +92,10 @@ TEST_F(UserRepairs, TsCorrectionMovesSharedEntries) {
   EXPECT_EQ(Key(moved, u"disable", u"d"), u"1");
   EXPECT_EQ(Key(moved, u"other", u"o"), u"<absent>");  // only the preset's sections, not the file
   EXPECT_EQ(Key(userIni_, section_, u"PresetList1"), own);
-  if (result == kTsNothing) EXPECT_EQ(Key(userIni_, section_, u"TSIniCorrectDone"), u"1");
-  else EXPECT_EQ(result, kTsFirstUse);
+  // The user's own job-merge and preview folders, and the done mark.
+  EXPECT_EQ(Key(userIni_, section_, u"DrvDefJobMergePath"), userFolder_ + u"\\TMP");
+  EXPECT_EQ(Key(userIni_, section_, u"DrvDefPreviewPath"), userFolder_ + u"\\PREVIEW");
+  EXPECT_EQ(Key(userIni_, section_, u"TSIniCorrectDone"), u"1");
 
   // A missing name gives up, even after earlier entries were moved.
   Set(userIni_, section_, u"PresetList0", shared);
@@ -167,6 +170,9 @@ TEST_F(LocalLow, MigratesOnce) {
 }
 
 TEST_F(UserRepairs, BatchPresetsToUser) {
+  // Per-user mode: the batch file's settings reach the user's own INI.
+  HlcsSetMachineValue("terminal_server", "1");
+  ForgetPlatformAnswers();
   Set(sharedIni_, section_, u"DefaultRst", u"C:\\d.rsb");
   EXPECT_EQ(ApplyBatchPresetsToUser(printer_, info_, nullptr), 0);
   EXPECT_EQ(Key(userIni_, section_, u"DefaultRst"), u"C:\\d.rsb");
@@ -174,17 +180,31 @@ TEST_F(UserRepairs, BatchPresetsToUser) {
 
   const std::u16string preset = sharedFolder_ + u"\\b0.rst";
   WriteWindowsFile(preset, "[Office HLCS 1]\r\na=1\r\n");
-  WriteWindowsFile(sharedFolder_ + u"\\batch.rsb", "[us]\r\nRstVersion=322\r\n");
-  Set(sharedIni_, section_, u"BatchInstRst", sharedFolder_ + u"\\batch.rsb");
+  // The batch file: a setting, a custom size and a stamp (the model's first, with its own text).
+  const std::u16string batch = sharedFolder_ + u"\\batch.rsb";
+  WriteWindowsFile(batch, "[us]\r\nRstVersion=322\r\nwdmChapterPage=1,5,9\r\nFreeSizeCount=1\r\nStampCount=1\r\n"
+                          "[FreeSize0us]\r\nRstVersion=322\r\nwdmFreeSizeName=Card\r\nwdmFreeSizeWidth=5000\r\n"
+                          "wdmFreeSizeLength=7000\r\nwdmFreeSizeTray=4\r\nwdmFreeSizeOrient=1\r\n");
+  std::u16string stamp(4096, u'\0');
+  ASSERT_GT(GetPrivateProfileSectionW(u"Stamp0us", stamp.data(), 4096, GetModelIniPathEx(s_, nullptr)), 0u);
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"Stamp0us", stamp.c_str(), batch.c_str()));
+  Set(batch, u"Stamp0us", u"wdmWmChar", u"BATCH");
+  Set(sharedIni_, section_, u"BatchInstRst", batch);
   Set(sharedIni_, section_, u"Count", u"1");
   Set(sharedIni_, section_, u"PresetList0", preset);
   Set(sharedIni_, section_, u"PresetList0Name", u"Batch");
   EXPECT_EQ(ApplyBatchPresetsToUser(printer_, info_, nullptr), 0);
-  EXPECT_EQ(Key(userIni_, section_, u"BatchInstRst"), sharedFolder_ + u"\\batch.rsb");
+  EXPECT_EQ(Key(userIni_, section_, u"BatchInstRst"), batch);
   EXPECT_EQ(Key(userIni_, section_, u"Count"), u"1");
   EXPECT_EQ(Key(userIni_, section_, u"PresetList0"), userFolder_ + u"\\b0.rst");
   EXPECT_EQ(Key(userIni_, section_, u"PresetList0Name"), u"Batch");
   EXPECT_EQ(Key(userFolder_ + u"\\b0.rst", section_, u"a"), u"1");
+  EXPECT_EQ(Key(userIni_, section_, u"wdmChapterPage"), u"1,5,9");
+  EXPECT_EQ(Key(userIni_, u"FreeSize0us", u"wdmFreeSizeName"), u"Card");
+  EXPECT_EQ(Key(userIni_, u"FreeSize0us", u"wdmFreeSizeWidth"), u"5000");
+  EXPECT_EQ(Key(userIni_, u"Stamp0us", u"wdmWmChar"), u"BATCH");
+  EXPECT_EQ(Key(userIni_, u"us", u"StampCount"), u"1");
+  EXPECT_EQ(Key(sharedIni_, section_, u"wdmChapterPage"), u"<absent>");
   EXPECT_EQ(ApplyBatchPresetsToUser(printer_, nullptr, nullptr), 0);
 }
 

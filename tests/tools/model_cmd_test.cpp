@@ -262,14 +262,14 @@ std::vector<Fault> Faults() {
        0},
       {"a stray '}' closing the Exclusive rows after the second",
        {{row2, row2.substr(0, row2.size() - 1) + "}\n"}},
-       {{"", ", 2 Exclusive rows\n"}, {"", "0 taken in part; lines outside any statement: 193\n"}},
-       {"  KPD_IDC_EDIT_CHOICE_DUPLEX NULL", "193 lines" + outside + std::to_string(exclusive + 2) +
-                                                 "): \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL NULL NULL DuplexFilmAlert"},
+       {{"", ", 2 Exclusive rows\n"}, {"", "0 taken in part; lines outside any statement: 200\n"}},
+       {"  KPD_IDC_EDIT_CHOICE_DUPLEX NULL", "200 lines" + outside + std::to_string(exclusive + 2) +
+                                                 "): \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL DuplexLocked NULL DuplexFilmAlert"},
        0},
       {"a '}' line after the 16th Exclusive row",
        {{row16, row16 + "}\n"}},
        {{"", ", 16 Exclusive rows\n"}},
-       {"  KPD_IDC_PRESET_BUTTON_PRINTTYPE ", "179 lines" + outside + std::to_string(exclusive + 17) +
+       {"  KPD_IDC_PRESET_BUTTON_PRINTTYPE ", "186 lines" + outside + std::to_string(exclusive + 17) +
                                                   "): \"KPD_IDC_PRESET_BUTTON_PRINTTYPE NULL"},
        0},
       {"NUL bytes in the second Exclusive row",

@@ -646,6 +646,27 @@ TEST_F(SheetCommandTest, EveryFunctionLimitIsKeptAndLiftedByTheDeviceSheets) {
   }
 }
 
+// A user who is not an administrator picks the quality freely until the administrator locks the resolution; then
+// the quality is shown unavailable and a job asking for another resolution prints at the locked one.
+TEST_F(SheetCommandTest, AResolutionLockHoldsForAUserWhoIsNotAnAdministrator) {
+  const std::vector<std::pair<std::string, const char*>> user = {{"HLCS_ADMIN", "0"}};
+  const std::string file = root_.Host("fine.txt");
+  WriteHostFile(file, "page #6\nclick 2131\ncancel\n");  // the quality page's Fine
+  ToolRun free = RunTool({"sheet", "Office", "--script", file}, user);
+  ASSERT_EQ(0, free.code) << free.err;
+  ToolRun locked = Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3147 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ToolRun refused = RunTool({"sheet", "Office", "--script", file}, user);
+  EXPECT_EQ(1, refused.code) << refused.out;
+  EXPECT_NE(refused.err.find("control 2131 is disabled"), std::string::npos) << refused.err;
+  ToolRun print = RunTool({"print", "Office", "--test-page", "dmPrintQuality=1200", "pdmDstResolutionW=1200"}, user);
+  ASSERT_EQ(0, print.code) << print.err;
+  ToolRun job = RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/Office.prn")});
+  ASSERT_EQ(0, job.code) << job.err;
+  EXPECT_NE(job.out.find("@PJL SET RESOLUTION = 600\\r\\n"), std::string::npos) << job.out.substr(0, 2000);
+  EXPECT_NE(job.out.find("resolution=600x600"), std::string::npos);
+}
+
 // Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to
 // open; a click on an unavailable one is refused with its line.
 TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {

@@ -661,6 +661,10 @@ TEST_F(SheetCommandTest, AResolutionLockHoldsForAUserWhoIsNotAnAdministrator) {
   EXPECT_NE(refused.err.find("control 2131 is disabled"), std::string::npos) << refused.err;
   ToolRun print = RunTool({"print", "Office", "--test-page", "dmPrintQuality=1200", "pdmDstResolutionW=1200"}, user);
   ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_NE(print.err.find("dmPrintQuality: 1200 -> 600 (600DPI), as the administrator locked it: "
+                           "pdmLock000InfoBitResolution=1 (on)\n"),
+            std::string::npos)
+      << print.err;
   ToolRun job = RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/Office.prn")});
   ASSERT_EQ(0, job.code) << job.err;
   EXPECT_NE(job.out.find("@PJL SET RESOLUTION = 600\\r\\n"), std::string::npos) << job.out.substr(0, 2000);

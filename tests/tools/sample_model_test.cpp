@@ -246,6 +246,7 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
   const char* qualitySet = "the printer's rendering in a user quality set: programs read it with the quality data";
   const char* ownResolution = "the resolution a user quality set draws in; the job names the one it prints at";
   const char* drawing = "the driver acts on it as it draws the pages: the page data carry it, not the header";
+  const char* lock = "an administrator's lock: the job carries the locked value, which the sheets keep";
   const std::map<std::string, const char*> notCarried = {
       {"KPD_IDC_OPTION_CHOICE_OPTION", setUp},
       {"KPD_IDC_OPTION_CHOICE_SOURCE", setUp},
@@ -324,6 +325,16 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
       {"KPD_LogFileName", byDriver},
       {"KPD_DriverFileName", byDriver},
       {"KPD_DitherFileName", byDriver},
+      {"KPD_IDC_LIMITATION_CHOICE_SOURCETRAY", lock},
+      {"KPD_IDC_LIMITATION_CHOICE_PRINT_TYPE", lock},
+      {"KPD_IDC_LIMITATION_CHOICE_MEDIATYPE", lock},
+      {"KPD_IDC_LIMITATION_CHOICE_RESOLUTION", lock},
+      {"KPD_IDC_LIMITATION_CHOICE_COMBO_RESOLUTION", lock},
+      {"KPD_IDC_LIMITATION_CHOICE_NUP", lock},
+      {"KPD_IDC_LIMITATION_CHOICE_NUP_ALL_EFFECTIVELY", lock},
+      {"KPD_IDC_LIMITATION_CHOICE_DUPLEX", lock},
+      {"KPD_IDC_LIMITATION_CHOICE_COLOR", lock},
+      {"KPD_IDC_LIMITATION_CHOICE_DOCUMENT_DEFAULT", lock},
   };
 
   // Every control the model binds is in one table, and each row names a control of the model.

@@ -640,7 +640,62 @@ TEST_F(SheetCommandTest, TheFunctionLimitsAreKeptByTheDeviceSheetsOk) {
   ASSERT_TRUE(Has(r.out, "result=OK")) << r.out;
   ToolRun kept = RunTool({"settings", "Office", "pdmLock000InfoBitResolution", "pdmLock000InfoBitNupKindAll"});
   ASSERT_EQ(0, kept.code) << kept.err;
-  EXPECT_EQ(kept.out, "pdmLock000InfoBitResolution=1\npdmLock000InfoBitNupKindAll=1\n");
+  EXPECT_EQ(kept.out, "pdmLock000InfoBitResolution=1 (on)\npdmLock000InfoBitNupKindAll=1 (on)\n");
+}
+
+// Each box of the function limits sets its lock, which the next sheet shows and lifts; the resolution lock keeps the
+// resolution chosen in its list.
+TEST_F(SheetCommandTest, EveryFunctionLimitIsKeptAndLiftedByTheDeviceSheets) {
+  const struct {
+    int box;
+    const char* field;
+  } locks[] = {{3141, "pdmLock000InfoBitTray"},  {3143, "pdmLock000InfoBitPrintType"},
+               {3145, "pdmLock000InfoBitMedia"}, {3147, "pdmLock000InfoBitResolution"},
+               {3149, "pdmLock000InfoBitNupKind"}, {3152, "pdmLock000InfoBitDuplex"},
+               {3153, "pdmLock001InfoBitColor"}};
+  std::string set = "answer ok\nclick 3206\nclick 3140\nselect 3148 \"1200 dpi\"\n", lift = "click 3206\nclick 3140\n";
+  std::vector<std::string> fields = {"settings", "Office", "pdmLockDstResolutionBoth"};
+  for (const auto& l : locks) {
+    set += "check " + std::to_string(l.box) + " on\n";
+    lift += "check " + std::to_string(l.box) + " off\n";
+    fields.push_back(l.field);
+  }
+  const std::string confirm = "ok\nanswer ok\nok\nok\n";
+  for (const auto& [script, state] : {std::pair{set, "=1 (on)"}, {lift, "=0 (off)"}}) {
+    SCOPED_TRACE(state);
+    ToolRun r = Sheet(script + confirm, {"--device"});
+    ASSERT_EQ(0, r.code) << r.err;
+    ASSERT_TRUE(Has(r.out, "result=OK")) << r.out;
+    ToolRun kept = RunTool(fields);
+    ASSERT_EQ(0, kept.code) << kept.err;
+    EXPECT_TRUE(Has(kept.out, "pdmLockDstResolutionBoth=4 (1200 dpi)")) << kept.out;
+    for (const auto& l : locks) EXPECT_TRUE(Has(kept.out, l.field + std::string(state))) << kept.out;
+  }
+}
+
+// A user who is not an administrator picks the quality freely until the administrator locks the resolution; then
+// the quality is shown unavailable and a job asking for another resolution prints at the locked one.
+TEST_F(SheetCommandTest, AResolutionLockHoldsForAUserWhoIsNotAnAdministrator) {
+  const std::vector<std::pair<std::string, const char*>> user = {{"HLCS_ADMIN", "0"}};
+  const std::string file = root_.Host("fine.txt");
+  WriteHostFile(file, "page #6\nclick 2131\ncancel\n");  // the quality page's Fine
+  ToolRun free = RunTool({"sheet", "Office", "--script", file}, user);
+  ASSERT_EQ(0, free.code) << free.err;
+  ToolRun locked = Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3147 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ToolRun refused = RunTool({"sheet", "Office", "--script", file}, user);
+  EXPECT_EQ(1, refused.code) << refused.out;
+  EXPECT_NE(refused.err.find("control 2131 is disabled"), std::string::npos) << refused.err;
+  ToolRun print = RunTool({"print", "Office", "--test-page", "dmPrintQuality=1200", "pdmDstResolutionW=1200"}, user);
+  ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_NE(print.err.find("dmPrintQuality: 1200 -> 600 (600DPI), as the administrator locked it: "
+                           "pdmLock000InfoBitResolution=1 (on)\n"),
+            std::string::npos)
+      << print.err;
+  ToolRun job = RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/Office.prn")});
+  ASSERT_EQ(0, job.code) << job.err;
+  EXPECT_NE(job.out.find("@PJL SET RESOLUTION = 600\\r\\n"), std::string::npos) << job.out.substr(0, 2000);
+  EXPECT_NE(job.out.find("resolution=600x600"), std::string::npos);
 }
 
 // Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to

@@ -2,6 +2,7 @@
 #include "repair_causes.h"
 
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "base/memory.h"
@@ -9,6 +10,7 @@
 #include "job_settings.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
+#include "modules/admin_lock_module.h"
 #include "record/access.h"
 #include "record/descriptor.h"
 #include "record/value_codes.h"
@@ -264,9 +266,37 @@ std::string ConditionText(const SettingsSession* s, const uint8_t* program) {
   return {};
 }
 
+namespace {
+
+// The settings the resolution lock keeps at the locked resolution, besides the presets' lock groups.
+constexpr PresetLockGroup kResolutionLockGroup[] = {
+    {Setting::dmPrintQuality, Setting::pdmLock000InfoBitResolution},
+    {Setting::dmYResolution, Setting::pdmLock000InfoBitResolution},
+    {Setting::pdmDstResolutionW, Setting::pdmLock000InfoBitResolution},
+    {Setting::pdmDstResolutionH, Setting::pdmLock000InfoBitResolution},
+    {Setting::pdmDstResolutionBoth, Setting::pdmLock000InfoBitResolution},
+};
+
+// LockCause - the administrator's lock in force that keeps the setting at the locked value ("the administrator
+// locked it: pdmLock000InfoBitMedia=1 (on)"); empty when none does.
+std::string LockCause(const SettingsSession* s, uint32_t id) {
+  for (std::span<const PresetLockGroup> groups : {std::span<const PresetLockGroup>(kPresetLockGroups),
+                                                   std::span<const PresetLockGroup>(kResolutionLockGroup)}) {
+    for (const PresetLockGroup& g : groups) {
+      const SettingRow* lock = g.settingId == id ? FindSettingById(s, g.lockBit) : nullptr;
+      if (!lock || !GetSetting(s, g.lockBit)) continue;
+      return "the administrator locked it: " + Narrow(GetSettingName(s, g.lockBit)) + "=" + NamedValueText(s, lock);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   const SettingRow* row = change.row;
   const uint32_t id = row->Id();
+  if (std::string locked = LockCause(s, id); !locked.empty()) return locked;
   if (std::string decided = DecidingFieldText(s, row); !decided.empty()) return decided;
   if (std::string remembered = RememberedCause(s, change); !remembered.empty()) return remembered;
   if (IsAddressType(row->Type()))

@@ -342,10 +342,10 @@ TEST_F(StatusItemsTest, UserIdItem) {
 // job type) answers the old type.
 TEST_F(StatusItemsTest, RolledBackJobTypePutsBackTheStoredTypeAndUserId) {
   std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
-  const char kRow[] = "KPD_IDC_PRESET_CHOICE_PRINTTYPE NULL NULL NULL NULL HeldJobSettings";
+  const char kRow[] = "KPD_IDC_PRESET_CHOICE_PRINTTYPE NULL PrintTypeLocked NULL NULL HeldJobSettings";
   const size_t row = model.find(kRow), rules = model.find("*Exclusive:");
   ASSERT_TRUE(row != std::string::npos && rules != std::string::npos && rules < row);
-  model.replace(row, sizeof kRow - 1, "KPD_IDC_PRESET_CHOICE_PRINTTYPE NULL NULL NULL NULL ProofToSecure");
+  model.replace(row, sizeof kRow - 1, "KPD_IDC_PRESET_CHOICE_PRINTTYPE NULL PrintTypeLocked NULL NULL ProofToSecure");
   model.insert(rules,
                "*Judge 51=IsProof: KPD_IDC_PRESET_CHOICE_PRINTTYPE == IDS_PRINTTYPE_PROOF\n"
                "*Action 51=MakeSecure: { KPD_IDC_PRESET_CHOICE_PRINTTYPE IDS_PRINTTYPE_SECURITY }\n"

@@ -142,11 +142,11 @@ TEST_F(StatusTest, RefusedSnapshotEndsTheSetUntouched) {
 // back, in the session and in the store a new session reads.
 TEST_F(StatusTest, FailedSetPutsBackWhatItStoredOutsideTheSession) {
   std::string model = ReadHostFile(SourceDir() + "/samples/models/TV15C170.dat");
-  const char kMediaRow[] = "KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL NULL MediaRules DuplexMediaAlert NULL";
+  const char kMediaRow[] = "KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL MediaLocked MediaRules DuplexMediaAlert NULL";
   const size_t row = model.find(kMediaRow), rules = model.find("*Exclusive:");
   ASSERT_TRUE(row != std::string::npos && rules != std::string::npos && rules < row);
   model.replace(row, sizeof kMediaRow - 1,
-                "KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL NULL MediaRules DuplexMediaAlert ProofForThick");
+                "KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL MediaLocked MediaRules DuplexMediaAlert ProofForThick");
   model.insert(rules,
                "*Judge 150=ThickPaper: KPD_IDC_PRESET_CHOICE_MEDIATYPE == IDS_MEDIATYPE_THICK\n"
                "*Action 150=ProofOnPlain: { KPD_IDC_PRESET_CHOICE_PRINTTYPE IDS_PRINTTYPE_PROOF "

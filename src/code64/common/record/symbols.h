@@ -75,7 +75,7 @@ struct UiPage {
 
 constexpr int kKeyCount = 1771;
 constexpr int kValueNameCount = 2992;
-constexpr int kValueTextCount = 1367;
+constexpr int kValueTextCount = 1370;
 constexpr int kMessageCount = 40;
 constexpr int kPageCount = 79;
 constexpr int kControlCount = 1397;

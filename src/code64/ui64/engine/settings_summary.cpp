@@ -30,7 +30,12 @@ constexpr SummaryRow kStatusRows[] = {
 #include "engine/tables/summary_status.def"
 #undef SUMMARY_ROW
 };
-static_assert(std::size(kMaintenanceRows) == 81 && std::size(kStatusRows) == 27);
+constexpr SummaryRow kLimitationRows[] = {
+#define SUMMARY_ROW(label, first, second) {label, first, second},
+#include "engine/tables/summary_limitation.def"
+#undef SUMMARY_ROW
+};
+static_assert(std::size(kMaintenanceRows) == 81 && std::size(kStatusRows) == 27 && std::size(kLimitationRows) == 9);
 
 struct SummaryFilter {
   int table;
@@ -122,6 +127,8 @@ std::u16string WindowText(HWND window, int limit) {
 const SummaryAttribute kMaintenanceSummary{kAttrSummaryRows, static_cast<uint16_t>(std::size(kMaintenanceRows)),
                                            kMaintenanceRows};
 const SummaryAttribute kStatusSummary{kAttrSummaryRows, static_cast<uint16_t>(std::size(kStatusRows)), kStatusRows};
+const SummaryAttribute kLimitationSummary{kAttrSummaryRows, static_cast<uint16_t>(std::size(kLimitationRows)),
+                                          kLimitationRows};
 
 bool IsSummaryRowShown(SettingsSession* s, uint16_t label, int counters[kSummaryCounters]) {
   for (int table = 1; table <= kFilterTables; ++table) {

@@ -29,6 +29,7 @@ struct SummaryAttribute {
 };
 extern const SummaryAttribute kMaintenanceSummary;  // the preset maintenance box, 81 rows
 extern const SummaryAttribute kStatusSummary;       // the settings status dialog, 27 rows
+extern const SummaryAttribute kLimitationSummary;   // the function limits' status dialog, 9 rows
 
 // The text's room with summary rows and without; the "etc" mark ends the text once less than kSummaryReserve
 // characters are left after a line break.

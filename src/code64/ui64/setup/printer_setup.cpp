@@ -90,12 +90,13 @@ void CopyRecordToDefaults(SettingsSession* s) {
 }
 
 int ReadLockInfoBits(HANDLE printer, uint8_t* out, uint32_t settingId) {
-  if (!out) return 0;
-  *out = 0;
   const char16_t* name = settingId == Setting::pdmLock000InfoBitDefault ? u"pdmLock000InfoBit"
                          : settingId == Setting::pdmLock001InfoBitColor ? u"pdmLock001InfoBit"
                                                                         : nullptr;
-  return name && GetPrinterDataValue(printer, out, 1, name) ? 1 : 0;
+  // Another id is no lock-bit value: the caller's byte stays as it was.
+  if (!out || !name) return 0;
+  *out = 0;
+  return GetPrinterDataValue(printer, out, 1, name) ? 1 : 0;
 }
 
 int WriteFieldToPrinterData(SettingsSession* s, uint32_t settingId) {

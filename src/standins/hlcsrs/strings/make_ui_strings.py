@@ -181,6 +181,12 @@ NAMED.update({
     1037: 'Header and footer:', 1045: 'Page shift:', 1051: 'Binding margin:', 1202: 'Quality by object:',
     1112: 'Colour by object:', 1121: 'Adjustments by object:', 1122: 'Text:', 1123: 'Lines:', 1124: 'Images:',
 })
+# The row labels of the function limits' status: a lock in force, then the value it keeps.
+NAMED.update({
+    1203: 'Paper source: ', 1204: 'Media type: ', 1205: 'Print type: ', 1206: 'Resolution: ',
+    1207: 'Pages per sheet: ', 1208: 'Pages per sheet for all: ', 1209: 'Duplex: ', 1210: 'Colour: ',
+    1211: 'Document defaults: ',
+})
 # Option texts the sample's lists show, where the value's symbol does not read as words.
 NAMED.update({
     26: 'Finisher shift tray', 27: 'Finisher proof tray', 268: 'Outside bin',

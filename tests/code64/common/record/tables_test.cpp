@@ -54,7 +54,7 @@ TEST(SettingTable, StoreKindsKeepToTheirBlocks) {
       EXPECT_EQ(d.store, StoreKind::PrinterData) << d.id;
     }
   }
-  EXPECT_EQ(deviceValues, 67);
+  EXPECT_EQ(deviceValues, 68);
 }
 
 // The identifier column names every row: a field name is the identifier itself, and a setting without a
@@ -135,7 +135,7 @@ TEST(SettingTable, ValueCodeListsBelongToTheirRowsAndSecondListsToFourSettings) 
     }
     EXPECT_EQ(lists, twoLists(d.id) ? 2 : 1) << d.id;
   }
-  EXPECT_EQ(withCodes, 90);
+  EXPECT_EQ(withCodes, 91);
 }
 
 TEST(SymbolTables, CountsAndKeysAreComplete) {

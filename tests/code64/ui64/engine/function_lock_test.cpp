@@ -2,7 +2,10 @@
 // sections, and the lock keys cleared from an exported bundle's preset and quality files.
 #include "engine/function_lock.h"
 
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "../setup/setup_fixture.h"
 #include "engine/page_tables.h"
@@ -303,6 +306,131 @@ TEST_F(FunctionLock, TheDialogsOpenFromTheirTemplatesAndArePictured) {
     ASSERT_GT(bytes.size(), 200u) << png;
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
   }
+}
+
+// A scripted user whose steps look at the open dialog before each acts.
+class LookingUser {
+ public:
+  using Step = std::function<void(HWND modal, HLCS_USER_ACTION* next)>;
+  explicit LookingUser(std::vector<Step> steps) : steps_(std::move(steps)) { HlcsSetUserAgent(&Agent, this); }
+  ~LookingUser() { HlcsSetUserAgent(nullptr, nullptr); }
+  LookingUser(const LookingUser&) = delete;
+  LookingUser& operator=(const LookingUser&) = delete;
+  static HLCS_USER_ACTION Act(DWORD kind, int control = 0, int number = 0) {
+    HLCS_USER_ACTION a{};
+    a.kind = kind;
+    a.control = control;
+    a.number = number;
+    return a;
+  }
+
+ private:
+  static BOOL CALLBACK Agent(void* context, HWND modal, HLCS_USER_ACTION* next) {
+    auto* self = static_cast<LookingUser*>(context);
+    if (self->at_ >= self->steps_.size()) return FALSE;
+    *next = HLCS_USER_ACTION{};
+    self->steps_[self->at_++](modal, next);
+    return TRUE;
+  }
+  std::vector<Step> steps_;
+  size_t at_ = 0;
+};
+
+// The lock boxes of the LIMITATION dialog that the dialog shows ticked.
+constexpr int kLockBoxes[] = {3141, 3143, 3145, 3147, 3149, 3151, 3152, 3153, 3156};
+std::vector<int> TickedBoxes(HWND modal) {
+  std::vector<int> ticked;
+  for (int box : kLockBoxes)
+    if (IsDlgButtonChecked(modal, box) == BST_CHECKED) ticked.push_back(box);
+  return ticked;
+}
+
+// The dialog shows the locks stored, a tick sets its lock at once and an untick lifts it; the resolution list
+// offers the printer's resolutions with the locked one chosen.
+TEST_F(FunctionLock, TheBoxesShowTheLocksAndATickSetsOrLiftsItsLock) {
+  ASSERT_NE(LoadResourceDll(s_), nullptr);
+  SetSetting(s_, Setting::pdmLock000InfoBitTray, 1);
+  SetSetting(s_, Setting::pdmLock000InfoBitResolution, 1);
+  SetSetting(s_, Setting::pdmLockDstResolutionBoth, 4);  // 1200 dpi
+  std::vector<int> opened, unticked, ticked;
+  std::vector<std::u16string> resolutions;
+  std::u16string chosen;
+  LookingUser user({[&](HWND modal, HLCS_USER_ACTION* next) {
+                      opened = TickedBoxes(modal);
+                      HWND list = GetDlgItem(modal, 3148);
+                      const int n = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+                      for (int i = 0; i < n; ++i) {
+                        WCHAR text[64] = {};
+                        SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                        resolutions.emplace_back(reinterpret_cast<const char16_t*>(text));
+                      }
+                      const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
+                      if (at >= 0 && at < n) chosen = resolutions[static_cast<size_t>(at)];
+                      *next = LookingUser::Act(HLCS_ACT_CHECK, 3141, 0);
+                    },
+                    [&](HWND modal, HLCS_USER_ACTION* next) {
+                      unticked = TickedBoxes(modal);
+                      *next = LookingUser::Act(HLCS_ACT_CHECK, 3145, 1);
+                    },
+                    [&](HWND modal, HLCS_USER_ACTION* next) {
+                      ticked = TickedBoxes(modal);
+                      *next = LookingUser::Act(HLCS_ACT_OK);
+                    }});
+  HlcsQueueMessageBoxAnswer(IDOK);
+  OpenSubDialog(s_, 4, 4031, nullptr);
+  EXPECT_EQ(opened, (std::vector<int>{3141, 3147}));
+  EXPECT_EQ(resolutions, (std::vector<std::u16string>{u"600 dpi", u"1200 dpi"}));
+  EXPECT_EQ(chosen, u"1200 dpi");
+  EXPECT_EQ(unticked, (std::vector<int>{3147}));
+  EXPECT_EQ(ticked, (std::vector<int>{3145, 3147}));
+  EXPECT_EQ(GetSetting(s_, Setting::pdmLock000InfoBitTray), 0u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmLock000InfoBitMedia), 1u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmLock000InfoBitResolution), 1u);
+  EXPECT_EQ(GetSetting(s_, Setting::wdmLock007Info), 4u);  // confirmed with the locked resolution
+}
+
+// Restore Defaults lifts every lock the dialog shows.
+TEST_F(FunctionLock, RestoreDefaultsLiftsEveryLock) {
+  ASSERT_NE(LoadResourceDll(s_), nullptr);
+  for (uint32_t id = Setting::pdmLock000InfoBitDefault; id <= Setting::pdmLock001InfoBitColor; ++id)
+    SetSetting(s_, id, 1);
+  std::vector<int> before, after;
+  LookingUser user({[&](HWND modal, HLCS_USER_ACTION* next) {
+                      before = TickedBoxes(modal);
+                      *next = LookingUser::Act(HLCS_ACT_CLICK, 3158);
+                    },
+                    [&](HWND modal, HLCS_USER_ACTION* next) {
+                      after = TickedBoxes(modal);
+                      *next = LookingUser::Act(HLCS_ACT_OK);
+                    }});
+  HlcsQueueMessageBoxAnswer(IDOK);
+  OpenSubDialog(s_, 4, 4031, nullptr);
+  EXPECT_EQ(before, std::vector<int>(std::begin(kLockBoxes), std::end(kLockBoxes)));
+  EXPECT_TRUE(after.empty());
+  for (uint32_t id = Setting::pdmLock000InfoBitDefault; id <= Setting::pdmLock001InfoBitColor; ++id)
+    EXPECT_EQ(GetSetting(s_, id), 0u) << id;
+}
+
+// The status dialog lists the locks in force, each with the value it keeps, and nothing while none is.
+TEST_F(FunctionLock, TheStatusListsTheLocksInForce) {
+  ASSERT_NE(LoadResourceDll(s_), nullptr);
+  const auto status = [&] {
+    std::u16string text;
+    LookingUser user({[&](HWND modal, HLCS_USER_ACTION* next) {
+      WCHAR shown[1025] = {};
+      GetDlgItemTextW(modal, 3164, shown, 1025);
+      text = reinterpret_cast<const char16_t*>(shown);
+      *next = LookingUser::Act(HLCS_ACT_OK);
+    }});
+    OpenSubDialog(s_, 4, 4032, nullptr);
+    return text;
+  };
+  EXPECT_EQ(status(), u"");
+  SetSetting(s_, Setting::dmDefaultSource, 7);  // Auto
+  SetSetting(s_, Setting::pdmLock000InfoBitTray, 1);
+  SetSetting(s_, Setting::pdmLock000InfoBitResolution, 1);
+  SetSetting(s_, Setting::pdmLockDstResolutionBoth, 4);
+  EXPECT_EQ(status(), u"Paper source: Auto\r\nResolution: 1200 dpi\r\n");
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ TEST_F(PrinterDataValues, LockDataFollowsTheLockBits) {
   EXPECT_FALSE(Value(u"LockTrayData", type, bytes));
   uint8_t bits = 0x5a;
   EXPECT_EQ(ReadLockInfoBits(printer_, &bits, Setting::pdmLock000InfoBitTray), 0);  // not a lock-bit value
+  EXPECT_EQ(bits, 0x5a);                                                             // and the byte untouched
 }
 
 TEST_F(PrinterDataValues, NamesFlagsAndTheirWrongSizes) {

@@ -3,6 +3,7 @@
 #include "engine/kinds.h"
 
 #include "../setup/setup_fixture.h"
+#include "engine/page_tables.h"
 #include "record/access.h"
 #include "record/history.h"
 
@@ -44,6 +45,43 @@ TEST_F(PresetList, DrawingAnEntryKeepsTheSettingsAndTheirChangeMarks) {
   EXPECT_EQ(GetPixel(dc, 2, 2), COLORREF(GetSysColor(COLOR_HIGHLIGHT)));
   EXPECT_EQ(DrawPresetListItem(s_, nullptr, &c, WM_PAINT, 0, 0), 0);
 
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  DestroyWindow(list);
+}
+
+// An entry's page picture lies on the entry's own background: white, or the selection colour while selected, never
+// the button face the sheets' own pictures lie on.
+TEST_F(PresetList, AnEntrysPictureLiesOnTheEntrysBackground) {
+  ASSERT_TRUE(core::EnsureSettingsHistory(s_));
+  ui::BindPageTables(s_, nullptr);
+  constexpr int kWidth = 108, kHeight = 107;
+  HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0, kWidth, kHeight,
+                              nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"PresetList0"));
+  SendMessageW(list, LB_SETITEMDATA, 0, 119);
+  core::UiControl c{};
+  c.controlId = 2001;
+  c.kind = ControlKind::PresetList;
+  c.relatedControl = 2039;  // the page picture
+  c.window = list;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (const auto& [state, background] : {std::pair{UINT(0), COLORREF(RGB(255, 255, 255))},
+                                          std::pair{UINT(ODS_SELECTED), COLORREF(GetSysColor(COLOR_HIGHLIGHT))}}) {
+    DRAWITEMSTRUCT di{ODT_LISTBOX, 2001, 0, ODA_DRAWENTIRE, state, list, dc, RECT{0, 0, kWidth, kHeight}, 119};
+    ASSERT_EQ(DrawPresetListItem(s_, nullptr, &c, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di)), 1);
+    EXPECT_EQ(GetPixel(dc, 1, 1), background) << state;  // the picture's corner, around the page
+    int face = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) face += GetPixel(dc, x, y) == GetSysColor(COLOR_BTNFACE) ? 1 : 0;
+    EXPECT_EQ(face, 0) << state;
+  }
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);

@@ -38,7 +38,7 @@ std::string Fixture(const std::string& name) { return SourceDir() + "/tests/fixt
 TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   CheckRun r = Check(SourceDir() + "/samples/models/TV15C170.dat");
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("items: 338\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("items: 349\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage, setting 8, 6 options, default IDS_PAPERSIZE_A4"),
             std::string::npos);
   // A repeat whose own key has no setting names its options as the repeated item's values.
@@ -262,14 +262,14 @@ std::vector<Fault> Faults() {
        0},
       {"a stray '}' closing the Exclusive rows after the second",
        {{row2, row2.substr(0, row2.size() - 1) + "}\n"}},
-       {{"", ", 2 Exclusive rows\n"}, {"", "0 taken in part; lines outside any statement: 192\n"}},
-       {"  KPD_IDC_EDIT_CHOICE_DUPLEX NULL", "192 lines" + outside + std::to_string(exclusive + 2) +
+       {{"", ", 2 Exclusive rows\n"}, {"", "0 taken in part; lines outside any statement: 196\n"}},
+       {"  KPD_IDC_EDIT_CHOICE_DUPLEX NULL", "196 lines" + outside + std::to_string(exclusive + 2) +
                                                  "): \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL NULL NULL DuplexFilmAlert"},
        0},
       {"a '}' line after the 16th Exclusive row",
        {{row16, row16 + "}\n"}},
        {{"", ", 16 Exclusive rows\n"}},
-       {"  KPD_IDC_PRESET_BUTTON_PRINTTYPE ", "178 lines" + outside + std::to_string(exclusive + 17) +
+       {"  KPD_IDC_PRESET_BUTTON_PRINTTYPE ", "182 lines" + outside + std::to_string(exclusive + 17) +
                                                   "): \"KPD_IDC_PRESET_BUTTON_PRINTTYPE NULL"},
        0},
       {"NUL bytes in the second Exclusive row",

@@ -34,9 +34,13 @@ constexpr uint32_t kSettingDisplayUnit = 171;
 constexpr int32_t kMaxWholeMm = 45455070, kMaxWholeInch = 1789569;
 constexpr uint16_t kFreeSizePage = 1017, kFreeSizePage2 = 1041;
 
-// The job secrets a new sheet takes back from the job-code library: their boxes show '*' whatever the model says.
+// The job secrets a new sheet takes back from the job-code library, and the boxes that confirm them: they show '*'
+// whatever the model says.
 constexpr uint32_t kRememberedSecrets[] = {Setting::pdmJOBPassword, Setting::pdmStoredPassword,
-                                           Setting::wdmAuthenticationPassword, Setting::wdmAuthenticationNetworkKey};
+                                           Setting::wdmAuthenticationPassword, Setting::wdmAuthenticationNetworkKey,
+                                           Setting::IDC_PASSWORD_INPUT_EDIT_PASSWORD,
+                                           Setting::wdmChkAuthenticationPassword,
+                                           Setting::wdmChkAuthenticationNetworkKey};
 
 bool IsRememberedSecret(uint32_t id) {
   for (uint32_t secret : kRememberedSecrets)

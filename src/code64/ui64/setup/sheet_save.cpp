@@ -115,9 +115,10 @@ int WriteBackDevmodeAndSavePrinterData(SettingsSession* s) {
 }
 
 void SaveAuthenticationSwitches(SettingsSession* s) {
+  if (!s || !s->printer) return;
   SettingRow* mode = FindSettingById(s, Setting::pdmPrnFuncAuthenticationMode);
   SettingRow* secure = FindSettingById(s, Setting::pdmPrnFuncAuthenticationSecureMode);
-  if (!s || !s->printer || !mode || !secure) return;
+  if (!mode || !secure) return;
   if (ReadSetting(s, mode) == 0) WriteSetting(s, secure, 0);
   for (SettingRow* row : {mode, secure})
     if (ReadSetting(s, row) != ReadSavedSetting(s, row)) WriteFieldToPrinterData(s->printer, s, row);

@@ -110,7 +110,8 @@ TEST(ModelCheckCommand, NamesTheSheetControlsNothingBinds) {
     EXPECT_NE(at, std::string::npos) << r.out;
     return at == std::string::npos ? std::vector<std::string>() : LinesOf(r.out.substr(at), "  KPD_");
   };
-  CheckRun sample = Check(SourceDir() + "/samples/models/TV15C170.dat"), bindings = Check(Fixture("sheet_bindings.dat"));
+  const CheckRun sample = Check(SourceDir() + "/samples/models/TV15C170.dat");
+  const CheckRun bindings = Check(Fixture("sheet_bindings.dat"));
   EXPECT_EQ(sample.code, 0) << sample.out;
   const std::vector<std::string> inSample = listed(sample), inBindings = listed(bindings);
   struct Case {

@@ -149,7 +149,8 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
   const char* userCodeOn = "page \"User Code\"\ncheck 2368 on\nok\n";
   // User authentication switched on in the set-up dialog with a user name and a password (typed again), and off.
   const char* authenticated =
-      "click 2014\nclick 3009\ncheck 3000 on\ntype 3003 \"alice\"\ntype 3006 \"pw\"\nok\ntype 2996 \"pw\"\nok\nok\nok\n";
+      "click 2014\nclick 3009\ncheck 3000 on\ntype 3003 \"alice\"\ntype 3006 \"pw\"\nok\n"
+      "type 2996 \"pw\"\nok\nok\nok\n";
   const char* notAuthenticated = "click 2014\nclick 3009\ncheck 3000 off\nok\nok\nok\n";
   const char* reduceFontOn = "click 3206\ncheck 3210 on\nok\nok\n";
   const char* reduceFontOff = "click 3206\ncheck 3210 off\nok\nok\n";
@@ -320,7 +321,7 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
       {"KPD_IDC_USER_OTHERS_CHOICE_APPLICATION", drawing},
       {"KPD_IDC_USER_OTHERS_CHOICE_TTF", drawing},
       {"KPD_IDC_ADVANCED_CHOICE_APPLICATION_STATUS_CHANGE",
-       "the driver takes a document's settings changed in the middle of a job into it: a reset's work, not the header's"},
+       "a document's settings changed in the middle of a job go into it: the reset's work, not the header's"},
       {"KPD_IDC_ADVANCED_CHOICE_NETWORK", passwordKey},
       {"KPD_IDC_ADVANCED_EDIT_NETWORK_KEY", passwordKey},
       {"KPD_IDC_PASSWORD_INPUT_EDIT_PASSWORD", confirmation},

@@ -743,7 +743,8 @@ TEST_F(SheetCommandTest, TheAuthenticationDialogsSwitchUserNameAndPasswordReachT
   EXPECT_EQ(LinesOf(on.out, "window: "),
             (std::vector<std::string>{"window: Office Printing Preferences", "window: Setup", "window: Authentication",
                                       "window: Confirm Authentication Password"}));
-  EXPECT_EQ(RunTool({"settings", "Office", "pdmPrnFuncAuthenticationMode"}).out, "pdmPrnFuncAuthenticationMode=1 (on)\n");
+  EXPECT_EQ(RunTool({"settings", "Office", "pdmPrnFuncAuthenticationMode"}).out,
+            "pdmPrnFuncAuthenticationMode=1 (on)\n");
   const std::string user = "  text \"@PJL SET AUTHENTICATIONUSER = \\\"alice\\\"\\r\\n\"\n";
   const std::string password = "  text \"@PJL SET AUTHENTICATIONPASSWORD = \\\"";
   // The password line's value, as encoded.

@@ -38,7 +38,7 @@ std::string Fixture(const std::string& name) { return SourceDir() + "/tests/fixt
 TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   CheckRun r = Check(SourceDir() + "/samples/models/TV15C170.dat");
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("items: 349\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("items: 360\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("KPD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage, setting 8, 6 options, default IDS_PAPERSIZE_A4"),
             std::string::npos);
   // A repeat whose own key has no setting names its options as the repeated item's values.
@@ -62,7 +62,8 @@ TEST(ModelCheckCommand, SampleCompilesWithoutWritingACacheFile) {
   // The sheets' setting controls it leaves without an item are those of the index tabs, which it does not offer.
   const size_t unbound = r.out.find("sheet controls of a setting without its item: 2\n");
   ASSERT_NE(unbound, std::string::npos) << r.out;
-  EXPECT_EQ(LinesOf(r.out.substr(unbound), "  KPD_IDD_"),
+  const size_t unavailable = r.out.find("sheet controls bound to no setting", unbound);  // the next list
+  EXPECT_EQ(LinesOf(r.out.substr(unbound, unavailable - unbound), "  KPD_IDD_"),
             (std::vector<std::string>{
                 "  KPD_IDD_OTHERS control 2818 KPD_IDC_OTHERS_CHOICE_INDEX_ROTATION (setting 197): not offered",
                 "  KPD_IDD_OTHERS control 2807 KPD_IDC_OTHERS_CHOICE_INDEX (setting 195): not offered"}));
@@ -97,6 +98,46 @@ TEST(ModelCheckCommand, NamesTheSheetsSettingControlsWithoutTheirItem) {
               c.count)
         << c.text << "\n" << r.out;
   }
+}
+
+// Model check names each check box, list and edit of the sheets and their dialogs that no setting binds, that the
+// model gives no item and that no feature of the driver serves: the sheets show it unavailable. A model's item takes
+// the control off the list; the common file dialogs' and the features' own controls are never on it.
+TEST(ModelCheckCommand, NamesTheSheetControlsNothingBinds) {
+  const std::string header = "sheet controls bound to no setting and given no item, shown unavailable: ";
+  const auto listed = [&](const CheckRun& r) {
+    const size_t at = r.out.find(header);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    return at == std::string::npos ? std::vector<std::string>() : LinesOf(r.out.substr(at), "  KPD_");
+  };
+  const CheckRun sample = Check(SourceDir() + "/samples/models/TV15C170.dat");
+  const CheckRun bindings = Check(Fixture("sheet_bindings.dat"));
+  EXPECT_EQ(sample.code, 0) << sample.out;
+  const std::vector<std::string> inSample = listed(sample), inBindings = listed(bindings);
+  struct Case {
+    const char* text;
+    size_t sample, bindings;  // how many listed lines hold the text
+  } const cases[] = {
+      {"  KPD_IDD_DIALOG_DENSITY control 3031 KPD_IDC_DENSITY_EDIT_TEXT (edit)", 1, 1},
+      {"  KPD_IDD_DIALOG_DENSITY control 3029 KPD_IDC_DENSITY_CHOICE_TYPE_DENSITY (list)", 1, 1},
+      {"  KPD_IDD_DIALOG_USER_PQC control 2638 KPD_IDC_USER_QUALITY_CHOICE_AUTOCOR (check box)", 1, 1},
+      // The sample's item makes it open the colour-matching dialog.
+      {"  KPD_IDD_DIALOG_USER_PQC control 2283 KPD_IDC_USER_QUALITY_CHOICE_ICMPROGRAM (check box)", 0, 1},
+      {"  KPD_IDD_ADVANCED ", 0, 0},  // bound by their keys
+      {"  KPD_IDD_DIALOG_AUTHENTICATION ", 0, 0},
+      {" KPD_FILE", 0, 0},                     // the file dialogs' name and type boxes
+      {"  KPD_IDD_DIALOG_LIMITATION ", 0, 0},  // the lock feature's
+      {" control 2383 ", 0, 0},                // the font feature's chosen face
+  };
+  for (const Case& c : cases) {
+    const auto count = [&](const std::vector<std::string>& lines) {
+      return size_t(std::count_if(lines.begin(), lines.end(),
+                                  [&](const std::string& l) { return l.find(c.text) != std::string::npos; }));
+    };
+    EXPECT_EQ(count(inSample), c.sample) << c.text << "\n" << sample.out;
+    EXPECT_EQ(count(inBindings), c.bindings) << c.text << "\n" << bindings.out;
+  }
+  EXPECT_NE(sample.out.find(header + std::to_string(inSample.size()) + "\n"), std::string::npos);
 }
 
 TEST(ModelCheckCommand, FaultyFilesSayWhatWasPassedOverOrWhereReadingStopped) {
@@ -262,14 +303,14 @@ std::vector<Fault> Faults() {
        0},
       {"a stray '}' closing the Exclusive rows after the second",
        {{row2, row2.substr(0, row2.size() - 1) + "}\n"}},
-       {{"", ", 2 Exclusive rows\n"}, {"", "0 taken in part; lines outside any statement: 200\n"}},
-       {"  KPD_IDC_EDIT_CHOICE_DUPLEX NULL", "200 lines" + outside + std::to_string(exclusive + 2) +
+       {{"", ", 2 Exclusive rows\n"}, {"", "0 taken in part; lines outside any statement: 204\n"}},
+       {"  KPD_IDC_EDIT_CHOICE_DUPLEX NULL", "204 lines" + outside + std::to_string(exclusive + 2) +
                                                  "): \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL DuplexLocked NULL DuplexFilmAlert"},
        0},
       {"a '}' line after the 16th Exclusive row",
        {{row16, row16 + "}\n"}},
        {{"", ", 16 Exclusive rows\n"}},
-       {"  KPD_IDC_PRESET_BUTTON_PRINTTYPE ", "186 lines" + outside + std::to_string(exclusive + 17) +
+       {"  KPD_IDC_PRESET_BUTTON_PRINTTYPE ", "190 lines" + outside + std::to_string(exclusive + 17) +
                                                   "): \"KPD_IDC_PRESET_BUTTON_PRINTTYPE NULL"},
        0},
       {"NUL bytes in the second Exclusive row",

@@ -147,6 +147,13 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
   const char* secure = "page #0\nselect 2032 #2\nok\n";
   const char* normal = "page #0\nselect 2032 #0\nok\n";
   const char* userCodeOn = "page \"User Code\"\ncheck 2368 on\nok\n";
+  // User authentication switched on in the set-up dialog with a user name and a password (typed again), and off.
+  const char* authenticated =
+      "click 2014\nclick 3009\ncheck 3000 on\ntype 3003 \"alice\"\ntype 3006 \"pw\"\nok\n"
+      "type 2996 \"pw\"\nok\nok\nok\n";
+  const char* notAuthenticated = "click 2014\nclick 3009\ncheck 3000 off\nok\nok\nok\n";
+  const char* reduceFontOn = "click 3206\ncheck 3210 on\nok\nok\n";
+  const char* reduceFontOff = "click 3206\ncheck 3210 off\nok\nok\n";
   const char* userCodeOff = "page \"User Code\"\ncheck 2368 off\nok\n";
   const Carried carried[] = {
       {"KPD_IDC_PRESET_CHOICE_PAPERSIZE", {}, {"dmPaperSize=8"}, "@PJL SET PAPER = A3"},
@@ -234,6 +241,16 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
        userCodeOn, userCodeOff},
       {"KPD_IDC_USERCODE_EDIT_USERCODE", {}, {"pdmUserCode=5678"}, R"(@PJL SET USERCODE = \"5678\")", "--device",
        userCodeOn, userCodeOff},
+      // An authenticated job carries the user name and the password as the job-code library encodes it.
+      {"KPD_IDC_ADVANCED_CHOICE_AUTHENTICATION", {}, {}, R"(@PJL SET AUTHENTICATIONUSER = \"alice\")", "--preferences",
+       authenticated, notAuthenticated},
+      {"KPD_IDC_AUTHENTICATION_EDIT_USER", {}, {}, R"(@PJL SET AUTHENTICATIONUSER = \"alice\")", "--preferences",
+       authenticated, notAuthenticated},
+      {"KPD_IDC_AUTHENTICATION_EDIT_PASSWORD", {}, {},
+       R"(@PJL SET AUTHENTICATIONPASSWORD = \"87Dc4evAIwXVCMpMQ1OSMx3d0vxxE+61HfPvAfC8WRE=\")", "--preferences",
+       authenticated, notAuthenticated},
+      {"KPD_IDC_ADVANCED_CHOICE_REDUCE_FONT", {}, {}, "@PJL SET REDUCEFONT = ON", "--device", reduceFontOn,
+       reduceFontOff},
   };
   const char* setUp = "the printer's set-up, which the device sheet keeps; the choices of a job follow it";
   const char* byDriver = "a value the driver writes into the job header itself, which no one chooses";
@@ -247,6 +264,8 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
   const char* ownResolution = "the resolution a user quality set draws in; the job names the one it prints at";
   const char* drawing = "the driver acts on it as it draws the pages: the page data carry it, not the header";
   const char* lock = "an administrator's lock: the job carries the locked value, which the sheets keep";
+  const char* confirmation = "a password or key typed again in its confirmation dialog, which only compares them";
+  const char* passwordKey = "keys the library's encoding of the password that an authenticated job carries";
   const std::map<std::string, const char*> notCarried = {
       {"KPD_IDC_OPTION_CHOICE_OPTION", setUp},
       {"KPD_IDC_OPTION_CHOICE_SOURCE", setUp},
@@ -302,6 +321,13 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
       {"KPD_IDC_USER_OTHERS_CHOICE_IMAGE", drawing},
       {"KPD_IDC_USER_OTHERS_CHOICE_APPLICATION", drawing},
       {"KPD_IDC_USER_OTHERS_CHOICE_TTF", drawing},
+      {"KPD_IDC_ADVANCED_CHOICE_APPLICATION_STATUS_CHANGE",
+       "a document's settings changed in the middle of a job go into it: the reset's work, not the header's"},
+      {"KPD_IDC_ADVANCED_CHOICE_NETWORK", passwordKey},
+      {"KPD_IDC_ADVANCED_EDIT_NETWORK_KEY", passwordKey},
+      {"KPD_IDC_PASSWORD_INPUT_EDIT_PASSWORD", confirmation},
+      {"KPD_IDC_ATPASSWORD_INPUT_EDIT_PASSWORD", confirmation},
+      {"KPD_IDC_NETWORK_KEY_INPUT_EDIT_KEY", confirmation},
       {"KPD_IDC_PRINTQUALITY_CHOICE_OUTPUT_RESOLUTION_MODE", ownResolution},
       {"KPD_IDC_PRINTQUALITY_CHOICE_OUTPUT_RESOLUTION", ownResolution},
       {"KPD_RADIOLIST_12", "the page the document sheet opens with"},

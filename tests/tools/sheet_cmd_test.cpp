@@ -783,6 +783,78 @@ TEST_F(SheetCommandTest, TheAdvancedDialogEndsWithOkOrCancel) {
   }
 }
 
+// The PJL lines of a test page printed now.
+std::string TestPageHeader(const std::string& port) {
+  std::filesystem::remove(port);
+  EXPECT_EQ(0, RunTool({"print", "Office", "--test-page"}).code);
+  std::string lines;
+  for (const std::string& line : LinesOf(RunTool({"job", "decode", port}).out, "  text \"@PJL SET "))
+    lines += line + "\n";
+  return lines;
+}
+
+// The advanced dialog's boxes are the printer's switches: ticked, they are stored with the device sheet's OK; the
+// next sheet shows them ticked (so unticking them there stores them off); a job asks for smaller fonts while that
+// box is ticked.
+TEST_F(SheetCommandTest, TheAdvancedDialogsBoxesAreStoredShownAgainAndReachTheJob) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const std::vector<std::string> switches = {"settings", "Office", "pdmPrnFuncAuthenticationMode",
+                                             "pdmPrnFuncTakeOver", "pdmPrnFuncReduceFont"};
+  ToolRun on = Sheet("answer ok\nclick 3206\ncheck 2985 on\ncheck 3023 on\ncheck 3210 on\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, on.code) << on.err;
+  EXPECT_TRUE(Has(on.out, "result=OK")) << on.out;
+  EXPECT_EQ(RunTool(switches).out,
+            "pdmPrnFuncAuthenticationMode=1 (on)\npdmPrnFuncTakeOver=1 (on)\npdmPrnFuncReduceFont=1 (on)\n");
+  EXPECT_NE(TestPageHeader(port).find("@PJL SET REDUCEFONT = ON\\r\\n"), std::string::npos);
+
+  ToolRun off = Sheet("click 3206\ncheck 2985 off\ncheck 3023 off\ncheck 3210 off\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, off.code) << off.err;
+  EXPECT_EQ(RunTool(switches).out,
+            "pdmPrnFuncAuthenticationMode=0 (off)\npdmPrnFuncTakeOver=0 (off)\npdmPrnFuncReduceFont=0 (off)\n");
+  EXPECT_EQ(TestPageHeader(port).find("REDUCEFONT"), std::string::npos);
+}
+
+// The set-up dialog's authentication dialog: its switch is the printer's, stored with the sheet's OK, and its user
+// name and password (typed again to confirm it) reach the job, the password as the job-code library encodes it. The
+// network key, switched on in the device sheet, keys that encoding. Switched off, the job carries neither.
+TEST_F(SheetCommandTest, TheAuthenticationDialogsSwitchUserNameAndPasswordReachTheJob) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const std::string open = "click 2014\nclick 3009\n";
+  ToolRun on = Sheet(open + "check 3000 on\ntype 3003 \"alice\"\ntype 3006 \"pw\"\nok\ntype 2996 \"pw\"\nok\nok\nok\n");
+  ASSERT_EQ(0, on.code) << on.err;
+  EXPECT_EQ(LinesOf(on.out, "window: "),
+            (std::vector<std::string>{"window: Office Printing Preferences", "window: Setup", "window: Authentication",
+                                      "window: Confirm Authentication Password"}));
+  EXPECT_EQ(RunTool({"settings", "Office", "pdmPrnFuncAuthenticationMode"}).out,
+            "pdmPrnFuncAuthenticationMode=1 (on)\n");
+  const std::string user = "  text \"@PJL SET AUTHENTICATIONUSER = \\\"alice\\\"\\r\\n\"\n";
+  const std::string password = "  text \"@PJL SET AUTHENTICATIONPASSWORD = \\\"";
+  // The password line's value, as encoded.
+  const auto passwordOf = [&](const std::string& header) {
+    const size_t at = header.find(password);
+    return at == std::string::npos ? std::string() : header.substr(at, header.find('\n', at) - at);
+  };
+  const std::string plain = TestPageHeader(port);
+  EXPECT_NE(plain.find(user), std::string::npos) << plain;
+  ASSERT_NE(passwordOf(plain), "") << plain;
+  EXPECT_EQ(passwordOf(plain).find("\\\"pw\\\""), std::string::npos) << plain;
+
+  ToolRun keyed = Sheet("answer ok\nclick 3206\ncheck 2986 on\ntype 2988 \"key1\"\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, keyed.code) << keyed.err;
+  EXPECT_EQ(RunTool({"settings", "Office", "pdmPrnFuncAuthenticationSecureMode"}).out,
+            "pdmPrnFuncAuthenticationSecureMode=1 (on)\n");
+  const std::string secure = TestPageHeader(port);
+  EXPECT_NE(secure.find(user), std::string::npos) << secure;
+  ASSERT_NE(passwordOf(secure), "") << secure;
+  EXPECT_NE(passwordOf(secure), passwordOf(plain));
+
+  ToolRun off = Sheet(open + "check 3000 off\nok\nok\nok\n");
+  ASSERT_EQ(0, off.code) << off.err;
+  EXPECT_EQ(RunTool({"settings", "Office", "pdmPrnFuncAuthenticationMode", "pdmPrnFuncAuthenticationSecureMode"}).out,
+            "pdmPrnFuncAuthenticationMode=0 (off)\npdmPrnFuncAuthenticationSecureMode=0 (off)\n");
+  EXPECT_EQ(TestPageHeader(port).find("AUTHENTICATION"), std::string::npos);
+}
+
 // A printer-data value of the printer as a number; -1 when it is missing or not 4 bytes.
 int64_t PrinterDword(const char16_t* value) {
   std::u16string name = u"Office", key = value;

@@ -12,6 +12,7 @@
 #include "model_compile.h"
 #include "model_report.h"
 #include "record/symbols.h"
+#include "unbound_controls_report.h"
 
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
@@ -100,6 +101,9 @@ int Check(const char* file) {
   for (const auto& f : report.findings) std::printf("  line %u: %s%s\n", f.line, f.note ? "note: " : "", f.text.c_str());
   std::printf("sheet controls of a setting without its item: %zu\n", report.unboundControls.size());
   for (const auto& c : report.unboundControls) std::printf("  %s\n", c.c_str());
+  const std::vector<std::string> unavailable = hlcs::tool::ListUnboundSheetControls(*ctx);
+  std::printf("sheet controls bound to no setting and given no item, shown unavailable: %zu\n", unavailable.size());
+  for (const auto& c : unavailable) std::printf("  %s\n", c.c_str());
   std::string stopped = hlcs::tool::WhereModelStopped(*ctx);
   if (stopped.empty() && !report.noJob.empty()) stopped = "no job can print: " + report.noJob;
   if (stopped.empty()) stopped = report.unknownEntries;

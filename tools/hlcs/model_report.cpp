@@ -272,7 +272,8 @@ constexpr SharedBinding kSharedBindings[] = {
 #undef SHARED_BINDING
 };
 
-// KeyOfControl - the key the page engine binds a control by: its own, or the key of the control it shares.
+}  // namespace
+
 uint16_t KeyOfControl(const UiPage& page, const UiControl& c) {
   for (const SharedBinding& b : kSharedBindings) {
     if (b.pageId != page.pageId || b.controlId != c.controlId) continue;
@@ -282,6 +283,8 @@ uint16_t KeyOfControl(const UiPage& page, const UiControl& c) {
   }
   return c.key;
 }
+
+namespace {
 
 void ListUnboundControls(const ModelParseContext& ctx, ModelReport* report) {
   for (const UiPage& page : kPageTemplate) {

@@ -7,6 +7,8 @@
 
 namespace hlcs::core {
 struct ModelParseContext;
+struct UiControl;
+struct UiPage;
 }
 
 namespace hlcs::tool {
@@ -40,6 +42,9 @@ struct ModelReport {
 //     choose or type whose key the model gives no item, or an item that says the printer does not offer the
 //     setting (TypeUnknown): such a list shows nothing.
 ModelReport ReportModel(const core::ModelParseContext& ctx);
+
+// KeyOfControl - the key the page engine binds a control by: its own, or the key of the control it shares.
+uint16_t KeyOfControl(const core::UiPage& page, const core::UiControl& c);
 
 // The symbol of a key, or of a setting's value code; "?" when the tables have none.
 const char* ModelKeySymbol(uint16_t key);

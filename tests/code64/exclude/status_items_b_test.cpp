@@ -254,18 +254,21 @@ TEST_F(ExtendedStatusItemsTest, TrayInformation) {
   EXPECT_EQ(api_.GetLastError(id), 7);
 }
 
-// No model key names the authentication settings, so no model offers them (capabilities 82 and 89 answer 0) and no
-// model item gives the name's and password's length limits (capabilities 90 and 91 answer 0): a set of the user name
-// and password is refused at its capabilities (error 7) before the record is looked at, a good one (which would be
-// taken) or one with a byte no password may hold (which would answer 11).
+// No descriptor's model key names the authentication settings, so the interface offers them for no model
+// (capabilities 82 and 89 answer 0); the length limits of the name and password are those of the model's items (the
+// sample's 32, none in the monochrome model): a set of the user name and password is refused at its capabilities
+// (error 7) before the record is looked at, a good one (which would be taken) or one with a byte no password may hold
+// (which would answer 11).
 TEST_F(ExtendedStatusItemsTest, AuthenticationNamesAreRefusedAtTheirCapabilities) {
   for (const char* model : {"Office", "Mono"}) {
-    if (std::strcmp(model, "Mono") == 0) {
+    const bool mono = std::strcmp(model, "Mono") == 0;
+    if (mono) {
       ASSERT_TRUE(InstallPrinter("Mono", (SourceDir() + "/tests/fixtures/models/monochrome.dat").c_str(), nullptr,
                                  ModuleDir().c_str()));
     }
     uint32_t id = Open(16, model);
-    for (uint32_t caps : {82u, 89u, 90u, 91u}) EXPECT_EQ(api_.GetCaps(id, caps, nullptr), 0) << model << " " << caps;
+    for (uint32_t caps : {82u, 89u}) EXPECT_EQ(api_.GetCaps(id, caps, nullptr), 0) << model << " " << caps;
+    for (uint32_t caps : {90u, 91u}) EXPECT_EQ(api_.GetCaps(id, caps, nullptr), mono ? 0 : 32) << model << " " << caps;
     struct Case {
       const char* name;
       const char* user;

@@ -11,6 +11,7 @@
 #include "engine/setting_change.h"
 #include "engine/tooltips.h"
 #include "model/model_image.h"
+#include "model/model_parse.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
 #include "record/module_events.h"
@@ -128,8 +129,10 @@ void PaintOptionPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc,
   const uint8_t* item = c ? c->optionNode : nullptr;
   if (!state || !item || !FirstOption(item)) return;
   PageEngineState& engine = state->engine;
-  const COLORREF face = SetPictureBackground(s, GetSysColor(COLOR_BTNFACE));
-  const bool single = ItemUiType(item) == 1 && !c->relatedControl;
+  // The background stays the caller's (a preset entry's white or highlight) unless the watermark asks for white.
+  const COLORREF face = GetPictureBackground(s);
+  const bool singleType = ItemUiType(item) == kTypePickOne;
+  const bool single = singleType && !c->relatedControl;
   const uint32_t current = single && c->setting ? ReadSettingCode(s, c->setting) : 0;
   uint32_t flags = 0;
   uint8_t adjust[6] = {50, 50, 50, 50, 50, 50};
@@ -171,7 +174,8 @@ void PaintOptionPictures(SettingsSession* s, UiPage* page, UiControl* c, HDC dc,
                                    PictureRowIndex(value)};
       NotifyModules(s, ModuleEvent::PagePreview, &preview);
     }
-    if (single) break;
+    // A single-choice item shows one picture: the current one, or with a related control the first one shown.
+    if (singleType) break;
     flags = kPicCompose;
   }
   // Inside the control's paint pass the composed picture goes to the DC being painted, which leaves out the windows

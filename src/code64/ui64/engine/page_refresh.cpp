@@ -8,6 +8,7 @@
 #include "engine/engine_helpers.h"
 #include "engine/scroll_kinds.h"
 #include "engine/tooltips.h"
+#include "engine/unbound_controls.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
 #include "record/access.h"
@@ -228,7 +229,9 @@ int ComputeControlState(SettingsSession* s, UiPage* page, UiControl* c) {
   ControlRefreshParameter event{c, page, 0};
   NotifyModules(s, ModuleEvent::ControlRefresh, &event);
   int result;
-  if (event.result || !c->optionNode) {
+  if (!event.result && !c->setting && !c->optionNode && page && ShowsUnavailableUnbound(*page, *c)) {
+    result = 1;  // neither a setting nor the model binds it: what it would take goes nowhere
+  } else if (event.result || !c->optionNode) {
     result = DisabledValue(c);
   } else {
     result = IsItemOptionDenied(s, c->optionNode, 0);

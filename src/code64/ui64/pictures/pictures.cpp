@@ -677,10 +677,15 @@ void HandOverPicture(SettingsSession* s, HBITMAP bitmap) {
   st->handedOver = bitmap;
 }
 
+COLORREF GetPictureBackground(SettingsSession* s) {
+  const PictureState* st = State(s);
+  return st && st->backgroundSet ? st->background : GetSysColor(COLOR_BTNFACE);
+}
+
 COLORREF SetPictureBackground(SettingsSession* s, COLORREF colour) {
   PictureState* st = State(s);
   if (!st) return colour;
-  const COLORREF old = st->backgroundSet ? st->background : GetSysColor(COLOR_BTNFACE);
+  const COLORREF old = GetPictureBackground(s);
   st->background = colour;
   st->backgroundSet = true;
   return old;

@@ -93,6 +93,8 @@ void StretchBitmapToControl(SettingsSession* s, HWND window, const RECT* rect);
 void HandOverPicture(SettingsSession* s, HBITMAP bitmap);
 // SetPictureBackground - the colour behind the transparent pixels; answers the one it replaces.
 COLORREF SetPictureBackground(SettingsSession* s, COLORREF colour);
+// GetPictureBackground - the colour behind the transparent pixels now (the button face until one is set).
+COLORREF GetPictureBackground(SettingsSession* s);
 // SetPictureAdjustments - the six colour adjustments (setting codes + 50) and the request of an adjusted redraw.
 void SetPictureAdjustments(SettingsSession* s, const uint8_t values[6], int redraw);
 // AdjustPictureColour - a colour after the session's adjustments (grey: a monochrome machine).

@@ -18,6 +18,7 @@
 #include "setup/preset_lists.h"
 #include "setup/printer_data_values.h"
 #include "setup/printer_setup.h"
+#include "storage/setting_fields.h"
 
 namespace hlcs::ui {
 
@@ -109,7 +110,18 @@ int WriteBackDevmodeAndSavePrinterData(SettingsSession* s) {
   WriteBackDevmodeOnClose(s);
   // Only what the sheet changed: settings another program stored while it was open stay.
   SavePrinterDataSettings(s, s->printer, kSaveChanged);
+  SaveAuthenticationSwitches(s);
   return 1;
+}
+
+void SaveAuthenticationSwitches(SettingsSession* s) {
+  if (!s || !s->printer) return;
+  SettingRow* mode = FindSettingById(s, Setting::pdmPrnFuncAuthenticationMode);
+  SettingRow* secure = FindSettingById(s, Setting::pdmPrnFuncAuthenticationSecureMode);
+  if (!mode || !secure) return;
+  if (ReadSetting(s, mode) == 0) WriteSetting(s, secure, 0);
+  for (SettingRow* row : {mode, secure})
+    if (ReadSetting(s, row) != ReadSavedSetting(s, row)) WriteFieldToPrinterData(s->printer, s, row);
 }
 
 int WriteBackDevmodeOnClose(SettingsSession* s) {

@@ -22,7 +22,7 @@ const char* kModelHost = "c/Windows/System32/spool/drivers/x64/3/TV15C170.dat";
 const char* kCacheHost = "c/Windows/System32/spool/drivers/x64/3/TV15C170.BCS";
 
 // The items of the sample model.
-constexpr int kSampleItems = 349;
+constexpr int kSampleItems = 360;
 
 int CountItems(const void* image) {
   int n = 0;

@@ -33,7 +33,7 @@ TEST(ModelImage, SampleLayout) {
   const uint8_t* p = image.p;
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p)), u"9.00");
   EXPECT_GT(Load32(p + kHdrImageSize), kModelHeaderSize);
-  EXPECT_EQ(CountItems(p), 349);  // the sample model's items
+  EXPECT_EQ(CountItems(p), 360);  // the sample model's items
   ASSERT_TRUE(Slot(p, Setting::dmPaperSize));
   EXPECT_EQ(Load16(Slot(p, Setting::dmPaperSize) + 32), 448);
   EXPECT_EQ(Load16(Slot(p, Setting::dmColor) + 32), 464);  // the base item, not the Identity item that repeats it

@@ -54,7 +54,7 @@ TEST(SettingTable, StoreKindsKeepToTheirBlocks) {
       EXPECT_EQ(d.store, StoreKind::PrinterData) << d.id;
     }
   }
-  EXPECT_EQ(deviceValues, 68);
+  EXPECT_EQ(deviceValues, 72);
 }
 
 // The identifier column names every row: a field name is the identifier itself, and a setting without a

@@ -368,6 +368,25 @@ TEST_F(OptionPictures, TheHandShowsOverThePicturesOfTheOptionsOfferedOnly) {
   }
 }
 
+// A single-choice picture with a related control shows one picture, its first option's: the portrait page alone
+// (50 x 69), not the landscape page (68 x 50) composed over it.
+TEST_F(OptionPictures, ASingleChoicePictureShowsOnlyItsFirstOption) {
+  InvalidateRect(picture_, nullptr, FALSE);
+  SIZE size{};
+  const std::vector<DWORD> pixels = Pixels(picture_, &size);
+  ASSERT_EQ(size.cx, kSide);
+  const DWORD face = Rgb(GetSysColor(COLOR_BTNFACE));
+  RECT drawn{kSide, kSide, 0, 0};
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) {
+      if (pixels[y * size.cx + x] == face) continue;
+      drawn = RECT{std::min<LONG>(drawn.left, x), std::min<LONG>(drawn.top, y), std::max<LONG>(drawn.right, x + 1),
+                   std::max<LONG>(drawn.bottom, y + 1)};
+    }
+  EXPECT_EQ(drawn.right - drawn.left, 50);
+  EXPECT_EQ(drawn.bottom - drawn.top, 69);
+}
+
 TEST_F(OptionPictures, ItsPaintLeavesOutWindowsLyingOverPartOfIt) {
   // A window over the picture's top-left quarter keeps its pixels when the picture paints; one over all of the
   // picture (as a frame around it lies) is painted over, and so is the place of a hidden one.

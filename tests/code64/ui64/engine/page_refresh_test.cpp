@@ -1,6 +1,6 @@
 // The refresh of the preset page under its model's rules: a denied item or option greys its control, and the
 // controls a tab control lists under a tab that is not selected are hidden; on the text-stamp dialog the page
-// picture follows the stamp's settings.
+// picture follows the stamp's settings; controls nothing binds are shown unavailable.
 #include "engine/page_refresh.h"
 
 #include <initializer_list>
@@ -106,6 +106,43 @@ TEST_F(StampPreviewRefresh, ThePagePictureFollowsAStampSettingWhileTheWatermarkI
   EXPECT_NE(after, before);
   RefreshPage(s_, Page(), 1);
   EXPECT_EQ(Pixels(Window(kPagePicture), &size), after);
+}
+
+// A check box, owner-drawn list or edit that neither a setting nor the model binds and that no feature serves is
+// drawn unavailable; one its key binds, one the model gives an item (which opens a dialog), one a feature fills and
+// a control of another kind take input as before.
+class UnboundControls : public PageTest {
+ protected:
+  void Close() {
+    Page()->window = nullptr;
+    DestroyWindow(sheet_);
+    sheet_ = page_ = nullptr;
+  }
+};
+
+TEST_F(UnboundControls, AreShownUnavailableWhereNothingBindsThem) {
+  struct Case {
+    int page, control;
+    bool unavailable;
+  } const cases[] = {
+      {4024, 3031, true},   // the density dialog's text density: no setting, no item
+      {4024, 3029, true},   // and its kind list
+      {4024, 3032, false},  // its slider is of no such kind
+      {4019, 2985, false},  // the advanced dialog's switches: bound by their keys
+      {4019, 3023, false},
+      {4019, 3210, false},
+      {1021, 2638, true},   // the user quality sheet's photo correction: no setting, no item
+      {1021, 2283, false},  // its colour-program box: the model's item opens the colour-matching dialog
+      {1009, 2383, false},  // the TrueType page's chosen face: the font feature fills it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << " " << c.control);
+    ASSERT_NO_FATAL_FAILURE(Open(c.page));
+    ASSERT_NE(Window(c.control), nullptr);
+    EXPECT_EQ(Disabled(c.control), c.unavailable);
+    EXPECT_EQ(IsWindowEnabled(Window(c.control)) == 0, c.unavailable);
+    Close();
+  }
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ std::string GroupPrefix(const ModelParseContext& ctx) {
 
 // GroupLineText - the note on a piece of the command line at `offset` of the group's text: the group, the line and
 // why; *line receives the line.
-std::string GroupLineText(const ModelParseContext& ctx, size_t offset, const std::string& why, uint32_t* line) {
+std::string GroupLineText(ModelParseContext& ctx, size_t offset, const std::string& why, uint32_t* line) {
   const std::string& text = *ctx.readingGroupText;
   *line = LineInValue(ctx, text, offset);
   return GroupPrefix(ctx) + ShownLine(text, offset) + ": " + why;
@@ -120,6 +120,7 @@ std::string GroupLineText(const ModelParseContext& ctx, size_t offset, const std
 
 // NoteGroupLine - notes a piece of the command line at `offset` of the group's text, and why; the line.
 uint32_t NoteGroupLine(ModelParseContext& ctx, size_t offset, const std::string& why) {
+  if (CountsOnly(ctx)) return 0;
   uint32_t line = 0;
   std::string text = GroupLineText(ctx, offset, why, &line);
   NotePassedOver(ctx, line, std::move(text));

@@ -413,10 +413,6 @@ uint32_t CountLineEnds(std::string_view text, size_t from, size_t to) {
   return n;
 }
 
-uint32_t LineInValue(const ModelParseContext& ctx, std::string_view value, size_t offset) {
-  return ctx.statementLine + CountLineEnds(value, 0, offset);
-}
-
 namespace {
 
 // ValueLine - the line of byte `offset` of the value of the statement being handled, counted in the source from
@@ -433,6 +429,13 @@ uint32_t ValueLine(ModelParseContext& ctx, size_t offset) {
 }
 
 }  // namespace
+
+uint32_t LineInValue(ModelParseContext& ctx, std::string_view value, size_t offset) {
+  offset = std::min(offset, value.size());
+  if (ctx.valueOffset <= ctx.source.size() && ctx.source.size() - ctx.valueOffset >= value.size())
+    return ValueLine(ctx, offset);
+  return ctx.statementLine + CountLineEnds(value, 0, offset);
+}
 
 std::string_view WrittenValue(const ModelParseContext& ctx, const ModelStatement& st) {
   const size_t size = st.value.text.size();
@@ -451,11 +454,14 @@ std::string PieceText(ModelParseContext& ctx, const ModelStatement& st, size_t o
   return text + why;
 }
 
+bool CountsOnly(ModelParseContext& ctx) {
+  if (ctx.stats.passedOver.size() < kMaxPassedOver) return false;
+  ++ctx.stats.passedOverCount;
+  return true;
+}
+
 void NotePiece(ModelParseContext& ctx, const ModelStatement& st, size_t offset, const std::string& why) {
-  if (ctx.stats.passedOver.size() >= kMaxPassedOver) {
-    ++ctx.stats.passedOverCount;  // counted, not kept
-    return;
-  }
+  if (CountsOnly(ctx)) return;
   uint32_t line = 0;
   std::string text = PieceText(ctx, st, offset, why, &line);
   NotePassedOver(ctx, line, std::move(text));
@@ -472,15 +478,23 @@ PendingRef* PendingReference(ModelParseContext& ctx, uint64_t target) {
 }
 
 std::string ShownLine(std::string_view text, size_t offset) {
-  constexpr size_t kShownChars = 72;
+  // Only a few bytes around the offset are looked at, so that notes on a very long line stay cheap.
+  constexpr size_t kShownChars = 72, kLookBack = 4096;
   static constexpr char kHex[] = "0123456789ABCDEF";
+  auto lineEnd = [&](size_t i) { return IsLineEnd(static_cast<unsigned char>(text[i])); };
   offset = std::min(offset, text.size());
-  size_t start = offset, end = offset;
-  while (start > 0 && !IsLineEnd(static_cast<unsigned char>(text[start - 1]))) --start;
-  while (end < text.size() && !IsLineEnd(static_cast<unsigned char>(text[end]))) ++end;
-  while (start < end && IsBlank(static_cast<unsigned char>(text[start]))) ++start;
-  while (end > start && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
-  std::string shown = "\"";
+  const size_t floor = offset > kLookBack ? offset - kLookBack : 0;
+  size_t start = offset;
+  while (start > floor && !lineEnd(start - 1)) --start;
+  const bool cutBefore = start > 0 && !lineEnd(start - 1);
+  if (cutBefore) start = offset;
+  const size_t blanksEnd = std::min(text.size(), offset + kLookBack);
+  while (start < blanksEnd && IsBlank(static_cast<unsigned char>(text[start]))) ++start;
+  size_t end = start;
+  while (end < text.size() && end - start <= kShownChars && !lineEnd(end)) ++end;
+  const bool cutAfter = end < text.size() && !lineEnd(end);
+  while (!cutAfter && end > start && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
+  std::string shown = cutBefore ? "\"..." : "\"";
   for (size_t i = start; i < end; ++i) {
     if (shown.size() > kShownChars) {
       shown += "...";

@@ -31,12 +31,14 @@ void GetModelTextVersion(const void* bytes, size_t size, char16_t* buffer);
 // same and goes on as before.
 // NotePassedOver - notes one thing passed over (the first kMaxPassedOver are kept, all are counted).
 void NotePassedOver(ModelParseContext& ctx, uint32_t line, std::string what);
+// CountsOnly - true when a note made now would not be kept: it is then counted here, and need not be written.
+bool CountsOnly(ModelParseContext& ctx);
 // StatementText - the statement as written up to its colon: '*', keyword and options.
 std::string StatementText(const ModelStatement& st);
 // CountLineEnds - the line ends among bytes [from, to) of `text`: a CR, an LF and a CR LF end one line each.
 uint32_t CountLineEnds(std::string_view text, size_t from, size_t to);
-// LineInValue - the file line of byte `offset` of the value of the statement being handled.
-uint32_t LineInValue(const ModelParseContext& ctx, std::string_view value, size_t offset);
+// LineInValue - the file line of byte `offset` of the value of the statement being handled (`value`, as written).
+uint32_t LineInValue(ModelParseContext& ctx, std::string_view value, size_t offset);
 // WrittenValue - the value of the statement being handled as the file holds it (the scanners change their copy).
 std::string_view WrittenValue(const ModelParseContext& ctx, const ModelStatement& st);
 // A piece of a statement that is the statement as a whole (its options), not a place in its value.
@@ -55,7 +57,7 @@ void NotePiece(ModelParseContext& ctx, const ModelStatement& st, size_t offset, 
 constexpr uint32_t kCommandStringTarget = 6;
 PendingRef* PendingReference(ModelParseContext& ctx, uint64_t target);
 // ShownLine - the line of `text` that holds byte `offset`, blanks trimmed, quoted, control and non-ASCII bytes
-// written as <XX>, cut after about 72 characters.
+// written as <XX>, cut after about 72 characters; a line that starts far before the offset is shown from there.
 std::string ShownLine(std::string_view text, size_t offset);
 // PassedOverLines - "lines A to B are passed over", or "the rest of line A is passed over" when B is A.
 std::string PassedOverLines(uint32_t first, uint32_t last);

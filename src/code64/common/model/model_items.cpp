@@ -131,7 +131,7 @@ void IdListEntries(ModelParseContext& ctx, const ModelStatement& st, ModelToken&
     return;
   }
   auto& options = DataOf(item).options;
-  const std::string ends = ", so the list ends there";
+  constexpr const char* ends = ", so the list ends there";
   for (;;) {
     SkipBlanks(v);
     unsigned char b = v.Cur();
@@ -347,14 +347,14 @@ int OnItemDefault(ModelParseContext& ctx, ModelStatement& st) {
   std::string word = st.value.text.substr(0, st.value.text.find_first_of(" \t"));
   uint16_t code = 0;
   uint16_t type = UiTypeOf(item->typeFlags);
-  const std::string notFound = Named(word.c_str()) + " is no value symbol, so the item keeps its default";
+  auto notFound = [&word]() { return Named(word.c_str()) + " is no value symbol, so the item keeps its default"; };
   if (IsListType(item->typeFlags)) {
     if (LookupValueSymbol(word.c_str(), &code)) {
       item->def = code;
       ctx.openDefaultLine = ctx.statementLine;
       ctx.openDefault = word;
     } else {
-      NotePiece(ctx, st, 0, notFound);
+      NotePiece(ctx, st, 0, notFound());
     }
   } else if (type == kTypeBoolean) {
     ItemData& d = DataOf(item);
@@ -368,7 +368,7 @@ int OnItemDefault(ModelParseContext& ctx, ModelStatement& st) {
       d.hasRecord = true;
       d.string.defaultCode = code;
     } else {
-      NotePiece(ctx, st, 0, notFound);
+      NotePiece(ctx, st, 0, notFound());
     }
   } else {
     NotePiece(ctx, st, kWholeStatement,
@@ -415,7 +415,7 @@ int OnItemOption(ModelParseContext& ctx, ModelStatement& st) {
   unsigned char stop = 0;
   char* word = NextWord(st.value, &stop);
   if (!word || std::strcmp(word, "IDList") != 0) {
-    ctx.refusal = "its value starts neither with IDList nor does an option precede its colon";
+    ctx.refusal = "it names no option, and its value does not start with IDList";
     return 0;
   }
   if (IsListType(item->typeFlags)) IdListEntries(ctx, st, st.value, item, ctx.statementLine);

@@ -13,9 +13,9 @@ namespace {
 
 // NamedOption - the option of the open item named by option2, or nullptr (noted: the statement does nothing).
 ItemOption* NamedOption(ModelParseContext& ctx, ModelStatement& st) {
-  const std::string nothing = ", so it does nothing";
+  constexpr const char* nothing = ", so it does nothing";
   if (!ctx.openItemName) {
-    NotePiece(ctx, st, kWholeStatement, "no OpenUI block is open" + nothing);
+    NotePiece(ctx, st, kWholeStatement, std::string("no OpenUI block is open") + nothing);
     return nullptr;
   }
   if (st.option2.text.empty() || st.value.text.empty()) {
@@ -181,7 +181,7 @@ bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode*
   const size_t line = v.cursor;
   char* ref = NextWord(v, nullptr);
   uint32_t judge = 0;
-  const std::string unconditioned = ", so its block is written whatever the settings";
+  constexpr const char* unconditioned = ", so its block is written whatever the settings";
   if (ref) {
     const size_t refAt = At(v, ref);
     uint32_t r = ResolveRuleRef(ctx, ref, kRefJudge);
@@ -197,7 +197,7 @@ bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode*
                                       &pending->line);
     }
   } else {
-    NoteGroupLine(ctx, line, "no Judge follows Command" + unconditioned);
+    NoteGroupLine(ctx, line, std::string("no Judge follows Command") + unconditioned);
   }
   const size_t at = v.cursor;
   if (!SkipToBlock(ctx, v, ref ? At(v, ref) : line, ref ? At(v, ref) + std::strlen(ref) : at, ref ? ref : "Command")) {
@@ -341,10 +341,10 @@ int OnPageValue(ModelParseContext& ctx, ModelStatement& st) {
   ModelToken& v = st.value;
   PrintableAreaRow row;
   unsigned char stop = 0;
-  const std::string dropped = ", so the row is dropped";
+  constexpr const char* dropped = ", so the row is dropped";
   char* word = NextWord(v, &stop);
   if (!word) {
-    NotePiece(ctx, st, kWholeStatement, "it names no resolution" + dropped);
+    NotePiece(ctx, st, kWholeStatement, std::string("it names no resolution") + dropped);
     return 1;
   }
   uint16_t code = 0;

@@ -99,12 +99,12 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
   }
   uint16_t pending = 0;
   std::string tok;
-  const std::string tooLong = "its program would hold more than " + std::to_string(kMaxProgramCells) + " cells";
+  auto tooLong = [&ctx]() {
+    ctx.refusal = "its program would hold more than " + std::to_string(kMaxProgramCells) + " cells";
+    return CompileEnd::kFailed;
+  };
   for (;;) {
-    if (out.size() > kMaxProgramCells) {
-      ctx.refusal = tooLong;
-      return CompileEnd::kFailed;
-    }
+    if (out.size() > kMaxProgramCells) return tooLong();
     int kind = ScanRuleToken(v, &tok);
     if (kind == kTokName) {
       uint16_t key = 0, setting = 0, code = 0;
@@ -113,10 +113,7 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
       } else if (LookupValueSymbol(tok.c_str(), &code)) {
         out.push_back({kOpConstant, code});
       } else if (const JudgeBlock* j = FindJudgeBySymbol(ctx, tok.c_str())) {
-        if (out.size() + j->program.size() > kMaxProgramCells) {
-          ctx.refusal = tooLong;
-          return CompileEnd::kFailed;
-        }
+        if (out.size() + j->program.size() > kMaxProgramCells) return tooLong();
         out.insert(out.end(), j->program.begin(), j->program.end() - 1);
       } else {
         ctx.refusal = tok + " is no key or value symbol, nor the name of a Judge before it";
@@ -252,7 +249,7 @@ struct Fields {
   uint32_t Ref(const std::string& tok, size_t at, uint32_t kind) {
     const uint32_t r = ResolveRuleRef(ctx, tok.c_str(), kind);
     std::string why = RuleRefProblem(ctx, tok.c_str(), kind, r);
-    const std::string none = ", so the field names none";
+    constexpr const char* none = ", so the field names none";
     if (!why.empty()) {
       if (std::strcmp(entry, "row") == 0 && LookupKeySymbol(tok.c_str(), nullptr, nullptr))
         why += ": a key symbol there means a row before it lacks fields (eight a row)";
@@ -344,9 +341,10 @@ uint32_t ResolveRuleRef(const ModelParseContext& ctx, const char* text, uint32_t
 std::string RuleRefProblem(const ModelParseContext& ctx, const char* text, uint32_t kind, uint32_t stored) {
   if (std::strcmp(text, "NULL") == 0) return {};
   const uint32_t typed = ParseRuleRef(text);
+  const uint32_t read = typed & 0xffff0000u;
+  if (typed == kRefSymbolic ? stored != 0 : read == kind && (stored & 0xffff) != 0) return {};
   const std::string want = KindName(kind);
   if (typed == kRefSymbolic) {
-    if (stored != 0) return {};
     if (int32_t number = LookupRuleSymbol(ctx, text, TableOfKind(kind)))
       return std::string(text) + " names " + want + " " + std::to_string(number) +
              ", which no reference reaches (block numbers are taken in 16 bits)";
@@ -356,14 +354,13 @@ std::string RuleRefProblem(const ModelParseContext& ctx, const char* text, uint3
         return why + "; it is the name of " + AKind(other) + ": are the fields in their places?)";
     return why + ")";
   }
-  const std::string read = std::string(KindName(typed & 0xffff0000u));
-  const std::string byNumber = " (a word that starts with " + read + " is a reference by number)";
-  if ((typed & 0xffff0000u) != kind) {
-    const std::string as = typed & 0xffff0000u ? read + " " + std::to_string(typed & 0xffff) : read;
+  const std::string byNumber =
+      std::string(" (a word that starts with ") + KindName(read) + " is a reference by number)";
+  if (read != kind) {
+    const std::string as = read ? KindName(read) + (" " + std::to_string(typed & 0xffff)) : KindName(read);
     return std::string(text) + " reads as " + as + byNumber + ", where " + AKind(kind) + " is meant";
   }
-  if ((stored & 0xffff) == 0) return std::string(text) + " reads as " + want + " 0" + byNumber + ", which names none";
-  return {};
+  return std::string(text) + " reads as " + want + " 0" + byNumber + ", which names none";
 }
 
 const JudgeBlock* FindJudgeBySymbol(const ModelParseContext& ctx, const char* name) {

@@ -177,7 +177,7 @@ void IdListEntries(ModelParseContext& ctx, const ModelStatement& st, ModelToken&
 
 }  // namespace
 
-ModelParseContext::ModelParseContext() : slots(kSlotCount, nullptr) {}
+ModelParseContext::ModelParseContext() : slots(kSlotCount, nullptr), blockNumbers(kRuleTables << 16) {}
 
 int SlotIndex(unsigned id) {
   if (id >= 1 && id <= 696) return static_cast<int>(id - 1);
@@ -305,7 +305,6 @@ int OnOpenUI(ModelParseContext& ctx, ModelStatement& st) {
   }
   item->line = ctx.statementLine;
   ctx.openDefaultLine = 0;
-  ctx.openDefault.clear();
   ctx.openItemName = std::move(symbol);
   ctx.openKeyword = item->keyword;
   ctx.openVariant = item->variant;
@@ -328,12 +327,12 @@ int OnCloseUI(ModelParseContext& ctx, ModelStatement&) {
       item->def = 0;
     if (index >= options.size() && ctx.openDefaultLine)
       NotePassedOver(ctx, ctx.openDefaultLine,
-                     "*Default" + *ctx.openItemName + ": " + ctx.openDefault + " is no option of the item, so " +
+                     "*Default" + *ctx.openItemName + ": " + std::string(WordAt(ctx.source, ctx.openDefaultAt)) +
+                         " is no option of the item, so " +
                          (keeps ? "its option number " + std::to_string(item->def) : std::string("its first option")) +
                          " is the default");
   }
   ctx.openDefaultLine = 0;
-  ctx.openDefault.clear();
   ctx.openItemName.reset();
   ctx.openKeyword = 0;
   ctx.openVariant = 0;
@@ -352,7 +351,7 @@ int OnItemDefault(ModelParseContext& ctx, ModelStatement& st) {
     if (LookupValueSymbol(word.c_str(), &code)) {
       item->def = code;
       ctx.openDefaultLine = ctx.statementLine;
-      ctx.openDefault = word;
+      ctx.openDefaultAt = ctx.valueOffset;
     } else {
       NotePiece(ctx, st, 0, notFound());
     }

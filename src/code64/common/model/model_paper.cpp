@@ -186,10 +186,10 @@ bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode*
     const size_t refAt = At(v, ref);
     uint32_t r = ResolveRuleRef(ctx, ref, kRefJudge);
     judge = r & 0xffff;
-    std::string why = RuleRefProblem(ctx, ref, kRefJudge, r);
+    std::string why = judge ? std::string() : RuleRefProblem(ctx, ref, kRefJudge, r);
     if (!why.empty()) {
       NoteGroupLine(ctx, refAt, why + unconditioned);
-    } else if (judge && !ctx.blockNumbers.count(judge)) {
+    } else if (judge && !ctx.HasBlock(0, judge)) {
       if (PendingRef* pending = PendingReference(ctx, uint64_t{judge}))
         pending->what = GroupLineText(ctx, refAt,
                                       std::string(ref) + " names Judge " + std::to_string(judge) +

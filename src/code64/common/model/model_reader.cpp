@@ -322,7 +322,7 @@ void NoteUnresolvedReferences(ModelParseContext& ctx, std::vector<bool>& inPart)
     const uint32_t kind = static_cast<uint32_t>(target >> 32), number = static_cast<uint32_t>(target);
     const bool found = kind == kCommandStringTarget
                            ? ctx.commandStringNumbers.count(static_cast<int32_t>(number)) != 0
-                           : ctx.blockNumbers.count(kind << 16 | (number & 0xffff)) != 0;
+                           : kind < kRuleTables && ctx.HasBlock(kind, number);
     PendingRef& ref = ctx.pendingRefs[index];
     ref.statement = found ? 0 : ref.statement;
   }
@@ -435,6 +435,15 @@ uint32_t LineInValue(ModelParseContext& ctx, std::string_view value, size_t offs
   if (ctx.valueOffset <= ctx.source.size() && ctx.source.size() - ctx.valueOffset >= value.size())
     return ValueLine(ctx, offset);
   return ctx.statementLine + CountLineEnds(value, 0, offset);
+}
+
+std::string_view WordAt(std::string_view text, size_t at) {
+  at = std::min(at, text.size());
+  size_t end = at;
+  while (end < text.size() && !IsBlank(static_cast<unsigned char>(text[end])) &&
+         !IsLineEnd(static_cast<unsigned char>(text[end])))
+    ++end;
+  return text.substr(at, end - at);
 }
 
 std::string_view WrittenValue(const ModelParseContext& ctx, const ModelStatement& st) {

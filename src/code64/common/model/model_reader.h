@@ -39,6 +39,8 @@ std::string StatementText(const ModelStatement& st);
 uint32_t CountLineEnds(std::string_view text, size_t from, size_t to);
 // LineInValue - the file line of byte `offset` of the value of the statement being handled (`value`, as written).
 uint32_t LineInValue(ModelParseContext& ctx, std::string_view value, size_t offset);
+// WordAt - the bytes of `text` from `at` up to a blank, a line end or its end.
+std::string_view WordAt(std::string_view text, size_t at);
 // WrittenValue - the value of the statement being handled as the file holds it (the scanners change their copy).
 std::string_view WrittenValue(const ModelParseContext& ctx, const ModelStatement& st);
 // A piece of a statement that is the statement as a whole (its options), not a place in its value.

@@ -248,7 +248,9 @@ struct Fields {
   // Ref - the stored reference of a field that expects `kind`, as ResolveRuleRef gives it.
   uint32_t Ref(const std::string& tok, size_t at, uint32_t kind) {
     const uint32_t r = ResolveRuleRef(ctx, tok.c_str(), kind);
-    std::string why = RuleRefProblem(ctx, tok.c_str(), kind, r);
+    // A reference stored with a block number names a block by name or number (a problem only if no block of that
+    // number is in the model when the file has been read).
+    std::string why = r & 0xffff ? std::string() : RuleRefProblem(ctx, tok.c_str(), kind, r);
     constexpr const char* none = ", so the field names none";
     if (!why.empty()) {
       if (std::strcmp(entry, "row") == 0 && LookupKeySymbol(tok.c_str(), nullptr, nullptr))
@@ -258,7 +260,7 @@ struct Fields {
     }
     const uint32_t number = r & 0xffff;
     const uint32_t table = static_cast<uint32_t>(TableOfKind(kind));
-    if (number && !ctx.blockNumbers.count(table << 16 | number))
+    if (number && !ctx.HasBlock(table, number))
       if (PendingRef* pending = PendingReference(ctx, uint64_t{table} << 32 | number))
         pending->what = PieceText(ctx, st, at,
                                   tok + " names " + KindName(kind) + " " + std::to_string(number) +
@@ -307,7 +309,7 @@ int OnEntryBlock(ModelParseContext& ctx, ModelStatement& st, int table, int widt
       &cutAt, &filled);
   fields.Short(filled, width);
   NoteBodyCut(ctx, st, written, cut, cutAt);
-  ctx.blockNumbers.insert(static_cast<uint32_t>(table) << 16 | (static_cast<uint32_t>(number) & 0xffff));
+  ctx.AddBlock(static_cast<uint32_t>(table), static_cast<uint32_t>(number));
   list.push_back(std::move(block));
   return 1;
 }
@@ -406,7 +408,7 @@ int OnJudge(ModelParseContext& ctx, ModelStatement& st) {
                   "needs a pair of parentheses around it)";
     return 0;
   }
-  ctx.blockNumbers.insert(static_cast<uint32_t>(number) & 0xffff);
+  ctx.AddBlock(0, static_cast<uint32_t>(number));
   ctx.judgeByNumber.emplace(block.number, ctx.judges.size());
   ctx.judges.push_back(std::move(block));
   return 1;
@@ -430,11 +432,11 @@ int OnItemRule(ModelParseContext& ctx, ModelStatement& st) {
 
 int OnAction(ModelParseContext& ctx, ModelStatement& st) {
   const SettingsSession* tmpl = GetSessionTemplate();
-  std::string target;  // the written target of the pair being read
+  size_t targetAt = 0;  // where the target of the pair being read is written
   return OnEntryBlock(ctx, st, 2, 2, ctx.actions,
                       [&](Fields& f, ActionPair& e, int pos, const std::string& tok, size_t at) {
     if (pos == 0) {
-      target = tok;
+      targetAt = at;
       uint16_t setting = 0;
       if (const UiPage* page = FindUiPageByName(tmpl, tok.c_str())) {
         e.target = static_cast<uint16_t>(page->pageId);
@@ -450,7 +452,8 @@ int OnAction(ModelParseContext& ctx, ModelStatement& st) {
     } else if (tok == "Default") {
       e.value = GetHeaderItemDefault(e.target, ctx);
       if (e.target && e.targetKind == 0 && !HeaderItemOf(e.target, ctx))
-        f.Note(at, "no item of " + target + " comes before it, so its Default is 0");
+        f.Note(at, "no item of " + std::string(WordAt(WrittenValue(ctx, st), targetAt)) +
+                       " comes before it, so its Default is 0");
     } else {
       e.value = SymbolCode(tok);
       f.Symbol(LookupValueSymbol(tok.c_str(), nullptr), tok, at, "value symbol (nor a number or Default)", false,

@@ -359,7 +359,7 @@ std::vector<Fault> Faults() {
        {"*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE:", "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A44 is no "
                                                     "value symbol, so the item keeps its default"},
        0},
-      {"a misspelt paper of a printable-area row, named before the gap it leaves",
+      {"a misspelt paper of a printable-area row, named as the cause rather than the gap it leaves",
        {{kA5At1200, "*PageValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A55: IDS_RESOLUTION_1200 "
                     "IDC_PRESET_RADIO_PORTRAIT "}},
        {{kA5Option, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE" + a5 + "IDS_RESOLUTION_1200" + noRow}},

@@ -195,8 +195,9 @@ std::vector<Fault> Faults() {
   const std::string outside = " outside any statement, passed over (a statement starts with '*' at the start of a "
                               "line; the *Exclusive statement of line " + std::to_string(exclusive) +
                               " before them ends at line ";
-  const std::string duplexRow =
-      "  KPD_IDC_EDIT_CHOICE_DUPLEX NULL NULL NULL DuplexFilmAlert NoDuplexOnFilm NULL NULL\n";
+  // The start and the end of the duplex item's Exclusive row.
+  const std::string duplexRow = "\n  KPD_IDC_EDIT_CHOICE_DUPLEX NULL ";
+  const std::string duplexRowEnd = " DuplexFilmAlert NoDuplexOnFilm NULL NULL\n";
   const uint32_t duplexOn = LineOf(sample, " Command : DuplexOn {");
   const std::string none = ", so the field names none";
   return {
@@ -319,25 +320,22 @@ std::vector<Fault> Faults() {
                                     "so the pair sets nothing"},
        0},
       {"a misspelt key of an Exclusive row",
-       {{duplexRow, "  KPD_IDC_EDIT_CHOICE_DUPLEXX" + duplexRow.substr(28)}},
+       {{duplexRow, "\n  KPD_IDC_EDIT_CHOICE_DUPLEXX NULL "}},
        {{"", "KPD_IDC_EDIT_CHOICE_DUPLEXX is no key symbol, so the row belongs to no item"}},
-       {"  KPD_IDC_EDIT_CHOICE_DUPLEXX ", "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEXX NULL NULL NULL DuplexFilmAlert "},
+       {"  KPD_IDC_EDIT_CHOICE_DUPLEXX ", "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEXX NULL "},
        0},
       {"an Exclusive row two fields short, which moves the rows after it",
-       {{duplexRow, "  KPD_IDC_EDIT_CHOICE_DUPLEX NULL DuplexFilmAlert NoDuplexOnFilm NULL NULL\n"}},
-       {{"", "KPD_IDC_PRESET_CHOICE_MEDIATYPE names no Transact (none of that name comes before it): a key symbol "
+       {{" NULL" + duplexRowEnd, " DuplexFilmAlert NoDuplexOnFilm NULL\n"}},
+       {{"", "DuplexFilmAlert names no Item (none of that name comes before it; it is the name of an Alert: are the "
+             "fields in their places?)" + none},
+        {"", "KPD_IDC_PRESET_CHOICE_MEDIATYPE names no Transact (none of that name comes before it): a key symbol "
              "there means a row before it lacks fields (eight a row)" + none}},
-       {"  KPD_IDC_EDIT_CHOICE_DUPLEX NULL DuplexFilmAlert",
-        "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL DuplexFilmAlert NoDuplexOnFilm NULL NULL\": DuplexFilmAlert "
-        "names no Judge (none of that name comes before it; it is the name of an Alert: are the fields in their "
-        "places?)" +
-            none},
+       {duplexRow.substr(1), "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL "},
        0},
       {"a reference to a Transact the model does not hold",
-       {{duplexRow, "  KPD_IDC_EDIT_CHOICE_DUPLEX NULL NULL NULL DuplexFilmAlert Transact99 NULL NULL\n"}},
+       {{duplexRowEnd, " DuplexFilmAlert Transact99 NULL NULL\n"}},
        {{"", "Transact99 names Transact 99, which the model does not hold" + none}},
-       {"  KPD_IDC_EDIT_CHOICE_DUPLEX ", "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL NULL NULL DuplexFilmAlert "
-                                         "Transact99"},
+       {duplexRow.substr(1), "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL "},
        0},
       {"a command string the model does not hold",
        {{"  Type : StringType 6\n", "  Type : StringType 66\n"}},
@@ -439,8 +437,7 @@ TEST(ModelCheckCommand, LinesAreCountedAlikeWhateverEndsThem) {
        {"*KPD_IDC_EDIT_CHOICE_DUPLEX True:", "*KPD_IDC_EDIT_CHOICE_DUPLEX Tru:"},
        {" Command : DuplexOn {\n  Type : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE\n }\n",
         " Command : DuplexOn\n  Type : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE\n"},
-       {"  KPD_IDC_EDIT_CHOICE_DUPLEX NULL NULL NULL DuplexFilmAlert", "  KPD_IDC_EDIT_CHOICE_DUPLEXX NULL NULL NULL "
-                                                                      "DuplexFilmAlert"}});
+       {"\n  KPD_IDC_EDIT_CHOICE_DUPLEX NULL ", "\n  KPD_IDC_EDIT_CHOICE_DUPLEXX NULL "}});
   ASSERT_FALSE(model.empty());
   const std::vector<std::string> want = {
       At(LineOf(model, "Output: copies,"), "a line outside any statement"),

@@ -236,6 +236,11 @@ std::vector<Fault> Faults() {
   const std::string outside = " outside any statement, passed over (a statement starts with '*' at the start of a "
                               "line; the *Exclusive statement of line " + std::to_string(exclusive) +
                               " before them ends at line ";
+  // The start and the end of the duplex item's Exclusive row.
+  const std::string duplexRow = "\n  KPD_IDC_EDIT_CHOICE_DUPLEX NULL ";
+  const std::string duplexRowEnd = " DuplexFilmAlert NoDuplexOnFilm NULL NULL\n";
+  const uint32_t duplexOn = LineOf(sample, " Command : DuplexOn {");
+  const std::string none = ", so the field names none";
   return {
       {"a one-byte typo in the duplex item",
        {{"*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEX:", "*OpenUI *KPD_IDC_EDIT_CHOICE_DUPLEY:"}},
@@ -254,15 +259,17 @@ std::vector<Fault> Faults() {
        {"", "every job would go without the entry GroupType KPD_IDC_EDIT_CHOICE_DUPLEKS"}, 0},
       {"an unknown key in the else list of unstapled jobs",
        {{" } Else {\n  Type : StringType 3", " } Else {\n  Type : GroupType KPD_IDC_FINISH_CHOICE_STAPLE_TYPO"}},
-       {{"*CommandGroup: JobStart", "*CommandGroup JobStart: the entry GroupType KPD_IDC_FINISH_CHOICE_STAPLE_TYPO "
-                                    "names no item (no key of that name): jobs where StapleOn does not hold go "
-                                    "without it"}},
-       {}, 0},
+       {},
+       {"*CommandGroup: JobStart", "*CommandGroup JobStart: the entry GroupType KPD_IDC_FINISH_CHOICE_STAPLE_TYPO "
+                                   "names no item (no key of that name): jobs where StapleOn does not hold go "
+                                   "without it"},
+       0},
       {"an unknown key in the job end, which no job writes",
        {{"GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTION 1", "GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTON 1"}},
-       {{"*CommandGroup: JobEnd", "*CommandGroup JobEnd: the entry GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTON "
-                                  "names no item (no key of that name): it is left out"}},
-       {}, 0},
+       {},
+       {"*CommandGroup: JobEnd", "*CommandGroup JobEnd: the entry GroupType KPD_IDC_USER_QUALITY_CHOICE_RESOLUTON "
+                                 "names no item (no key of that name): it is left out"},
+       0},
       {"A5 without its 1200 dpi row",
        {{kA5At1200, ""}},
        {{kA5Option, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE" + a5 + "IDS_RESOLUTION_1200" + noRow}},
@@ -282,7 +289,10 @@ std::vector<Fault> Faults() {
          "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_1R_P: \"TOPRIGHT\"\n"
          "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_2L_P: \"LEFT2\"\n"
          "*DefaultKPD_IDC_FINISH_CHOICE_STAPLE_TYPE: IDB_E_STP_1L_P\n*CloseUI: *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE\n",
-         "\n"}},
+         "\n"},
+        {"*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE_LAND: Identity *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE\n"
+         "*CloseUI: *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE_LAND\n", "\n"},
+        {"{ KPD_IDC_FINISH_CHOICE_STAPLE_TYPE Default }", "{ KPD_IDC_FINISH_CHOICE_STAPLE_TYPE 0 }"}},
        {{"*CommandGroup: JobStart", "*CommandGroup JobStart: jobs where StapleOn holds need the item "
                                     "KPD_IDC_FINISH_CHOICE_STAPLE_TYPE, which the model lacks: the driver cancels them"}},
        {}, 0},
@@ -320,12 +330,102 @@ std::vector<Fault> Faults() {
                                   std::to_string(exclusive + 2) + " to " + last +
                                   " are passed over: \"<00><00>KPD_IDC_FINISH_CHOICE_STAPLE_TYPE StapleOff"},
        0},
+      // A misspelt symbol in a statement the parse takes: named at its line, and refused.
+      {"a misspelt option name of the duplex item, whose command becomes the False one",
+       {{"*KPD_IDC_EDIT_CHOICE_DUPLEX True:", "*KPD_IDC_EDIT_CHOICE_DUPLEX Tru:"}},
+       {{"", "0 not accepted, 0 dropped for syntax, 1 taken in part;"}},
+       {"*KPD_IDC_EDIT_CHOICE_DUPLEX Tru:", "*KPD_IDC_EDIT_CHOICE_DUPLEX Tru: Tru is neither True nor False, so its "
+                                            "command is taken as the item's False command"},
+       0},
+      {"a misspelt Judge of a Command line, whose block then holds for every job",
+       {{" Command : DuplexOn {", " Command : DuplexOnn {"}},
+       {},
+       {" Command : DuplexOnn {", "*CommandGroup JobStart: \"Command : DuplexOnn {\": DuplexOnn names no Judge "
+                                  "(none of that name comes before it), so its block is written whatever the settings"},
+       0},
+      {"a Command line without its '{', whose block takes the next one's",
+       {{" Command : DuplexOn {\n  Type : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE\n }\n Type : GroupType "
+         "KPD_IDC_EDIT_CHOICE_NUP\n Command : NupOn {",
+         " Command : DuplexOn\n  Type : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE\n Type : GroupType "
+         "KPD_IDC_EDIT_CHOICE_NUP\n Command : NupOn {"}},
+       {},
+       {" Command : DuplexOn", "*CommandGroup JobStart: \"Command : DuplexOn\": no '{' follows DuplexOn on its line, "
+                               "so its block opens at the '{' of line " + std::to_string(duplexOn + 3) + ": lines " +
+                               std::to_string(duplexOn + 1) + " to " + std::to_string(duplexOn + 3) +
+                               " are passed over"},
+       0},
+      {"a misspelt key of an Action",
+       {{"{ KPD_IDC_EDIT_CHOICE_DUPLEX 0 }", "{ KPD_IDC_EDIT_CHOICE_DUPLEXX 0 }"}},
+       {},
+       {"*Action 3=TurnDuplexOff:", "*Action 3=TurnDuplexOff: KPD_IDC_EDIT_CHOICE_DUPLEXX is no UI page or key symbol, "
+                                    "so the pair sets nothing"},
+       0},
+      {"a misspelt key of an Exclusive row",
+       {{duplexRow, "\n  KPD_IDC_EDIT_CHOICE_DUPLEXX NULL "}},
+       {{"", "KPD_IDC_EDIT_CHOICE_DUPLEXX is no key symbol, so the row belongs to no item"}},
+       {"  KPD_IDC_EDIT_CHOICE_DUPLEXX ", "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEXX NULL "},
+       0},
+      {"an Exclusive row two fields short, which moves the rows after it",
+       {{" NULL" + duplexRowEnd, " DuplexFilmAlert NoDuplexOnFilm NULL\n"}},
+       {{"", "DuplexFilmAlert names no Item (none of that name comes before it; it is the name of an Alert: are the "
+             "fields in their places?)" + none},
+        {"", "KPD_IDC_PRESET_CHOICE_MEDIATYPE names no Transact (none of that name comes before it): a key symbol "
+             "there means a row before it lacks fields (eight a row)" + none}},
+       {duplexRow.substr(1), "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL "},
+       0},
+      {"a reference to a Transact the model does not hold",
+       {{duplexRowEnd, " DuplexFilmAlert Transact99 NULL NULL\n"}},
+       {{"", "Transact99 names Transact 99, which the model does not hold" + none}},
+       {duplexRow.substr(1), "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEX NULL "},
+       0},
+      {"a command string the model does not hold",
+       {{"  Type : StringType 6\n", "  Type : StringType 66\n"}},
+       {},
+       {"  Type : StringType 66", "*CommandGroup JobStart: \"Type : StringType 66\": StringType 66 names no "
+                                  "*CommandString 66, so the line writes nothing"},
+       0},
+      {"a misspelt option of the binding item",
+       {{"*KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE IDB_E_DUP_T_P:", "*KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE IDB_E_DUP_T_PP:"}},
+       {},
+       {"*KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE IDB_E_DUP_T_PP:", "*KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE IDB_E_DUP_T_PP: "
+                                                           "IDB_E_DUP_T_PP is no value symbol, so the item has no "
+                                                           "such option"},
+       0},
+      {"a misspelt default paper",
+       {{"*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A4", "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: "
+                                                                      "IDS_PAPERSIZE_A44"}},
+       {},
+       {"*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE:", "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A44 is no "
+                                                    "value symbol, so the item keeps its default"},
+       0},
+      {"a misspelt paper of a printable-area row, named as the cause rather than the gap it leaves",
+       {{kA5At1200, "*PageValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A55: IDS_RESOLUTION_1200 "
+                    "IDC_PRESET_RADIO_PORTRAIT "}},
+       {{kA5Option, "*KPD_IDC_PRESET_CHOICE_PAPERSIZE" + a5 + "IDS_RESOLUTION_1200" + noRow}},
+       {"*PageValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A55:",
+        "*PageValue *KPD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A55: IDS_PAPERSIZE_A55 is no value symbol, so it "
+        "does nothing"},
+       1},
+      {"a misspelt paper of a tray",
+       {{"{ IDS_PAPERSIZE_A4 IDS_PAPERSIZE_A3 }", "{ IDS_PAPERSIZE_A4 IDS_PAPERSIZE_A33 }"}},
+       {},
+       {"*SlotPaper *KPD_IDC_PRESET_CHOICE_SOURCETRAY IDS_SOURCE_TRAY3:",
+        "*SlotPaper *KPD_IDC_PRESET_CHOICE_SOURCETRAY IDS_SOURCE_TRAY3: IDS_PAPERSIZE_A33 is no value symbol, so the "
+        "whole list is dropped: the source holds no paper"},
+       0},
+      {"a list of options that ends at an entry it cannot read",
+       {{"{IDC_SORT_RADIO_STANDARD \"STANDARD\"}", "{IDC_SORT_RADIO_STANDART \"STANDARD\"}"}},
+       {{"*DefaultKPD_RADIOLIST_7:", "*DefaultKPD_RADIOLIST_7: IDC_SORT_RADIO_STANDARD is no option of the item, so "
+                                     "its first option is the default"}},
+       {"*KPD_RADIOLIST_7:", "*KPD_RADIOLIST_7: IDC_SORT_RADIO_STANDART is no value symbol, so the list ends there"},
+       0},
   };
 }
 
 // Model check and printer add give one report of a faulty model, each finding at its statement's line; printer
-// add refuses only a model that lacks what every job needs, names for every job an item no key stands for, or of
-// which the parse passed over a statement, a line or a table's rest, naming the first, and installs the others.
+// add refuses only a model that lacks what every job needs, or of which the parse passed over a statement, a line,
+// a table's rest or a piece, or could not resolve a symbol or reference (a command-group entry's key included),
+// naming the first by line, and installs the others.
 TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
   TempSysRoot root;
   int n = 0;
@@ -366,6 +466,43 @@ TEST(ModelCheckCommand, FaultsOfTheSampleAreNamedAtTheirLinesByCheckAndAdd) {
   ToolRun sample = RunTool({"printer", "add", "S"});
   EXPECT_EQ(sample.code, 0) << sample.err;
   EXPECT_EQ(sample.err, "");
+}
+
+// A CR, an LF and a CR LF each end one line: a model's findings name the same lines whatever ends them, found by
+// the reader (a statement, a line outside any statement) and inside a value of many lines (a command group's line,
+// an Exclusive row).
+TEST(ModelCheckCommand, LinesAreCountedAlikeWhateverEndsThem) {
+  TempSysRoot root;
+  const std::string model = SampleWith(
+      {{"*% Output: copies,", "Output: copies,"},
+       {"*KPD_IDC_EDIT_CHOICE_DUPLEX True:", "*KPD_IDC_EDIT_CHOICE_DUPLEX Tru:"},
+       {" Command : DuplexOn {\n  Type : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE\n }\n",
+        " Command : DuplexOn\n  Type : GroupType KPD_IDC_EDIT_CHOICE_DUPLEX_TYPE\n"},
+       {"\n  KPD_IDC_EDIT_CHOICE_DUPLEX NULL ", "\n  KPD_IDC_EDIT_CHOICE_DUPLEXX NULL "}});
+  ASSERT_FALSE(model.empty());
+  const std::vector<std::string> want = {
+      At(LineOf(model, "Output: copies,"), "a line outside any statement"),
+      At(LineOf(model, "*KPD_IDC_EDIT_CHOICE_DUPLEX Tru:"), "*KPD_IDC_EDIT_CHOICE_DUPLEX Tru: Tru is neither"),
+      At(LineOf(model, " Command : DuplexOn"), "*CommandGroup JobStart: \"Command : DuplexOn\": no '{' follows"),
+      At(LineOf(model, "  KPD_IDC_EDIT_CHOICE_DUPLEXX"), "*Exclusive: \"KPD_IDC_EDIT_CHOICE_DUPLEXX ")};
+  std::vector<std::string> lf;
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(end[1] ? "CR LF" : end[0] == '\r' ? "CR" : "LF");
+    std::string text;
+    for (char c : model) text += c == '\n' ? std::string(end) : std::string(1, c);
+    const std::string file = root.Host("ends.dat");
+    WriteHostFile(file, text);
+    CheckRun r = Check(file);
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::vector<std::string> findings = LinesOf(r.out, "  line ");
+    for (const std::string& w : want)
+      EXPECT_EQ(std::count_if(findings.begin(), findings.end(),
+                              [&](const std::string& f) { return f.compare(2, w.size(), w) == 0; }),
+                1)
+          << w << "\n" << r.out;
+    if (lf.empty()) lf = findings;
+    EXPECT_EQ(findings, lf);
+  }
 }
 
 TEST(ModelCheckCommand, Usage) {

@@ -107,7 +107,7 @@ int Check(const char* file) {
   std::string stopped = hlcs::tool::WhereModelStopped(*ctx);
   if (stopped.empty() && !report.noJob.empty()) stopped = "no job can print: " + report.noJob;
   if (stopped.empty()) stopped = report.unknownEntries;
-  if (stopped.empty()) stopped = hlcs::tool::PassedOverReason(*ctx);
+  if (stopped.empty()) stopped = hlcs::tool::PassedOverReason(report);
   bool failed = !stopped.empty();
   size_t imageSize = 0;
   uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules

@@ -25,14 +25,15 @@ std::string WhereModelStopped(const core::ModelParseContext& ctx) {
   return {};
 }
 
-std::string PassedOverReason(const core::ModelParseContext& ctx) {
-  const core::ParseStats& stats = ctx.stats;
-  if (stats.passedOver.empty()) return {};
-  const core::PassedOver& first = stats.passedOver.front();
-  std::string why = "line " + std::to_string(first.line) + ": " + first.what;
-  if (stats.passedOverCount > 1)
-    why += " (and " + std::to_string(stats.passedOverCount - 1) + " more passed over: hlcs model check names them)";
-  return why;
+std::string PassedOverReason(const ModelReport& report) {
+  for (const ModelFinding& f : report.findings) {
+    if (!f.passedOver) continue;
+    std::string why = "line " + std::to_string(f.line) + ": " + f.text;
+    if (report.passedOver > 1)
+      why += " (and " + std::to_string(report.passedOver - 1) + " more passed over: hlcs model check names them)";
+    return why;
+  }
+  return {};
 }
 
 std::string CompileModelForCheck(const char* file, std::vector<std::string>* findings) {
@@ -51,7 +52,7 @@ std::string CompileModelForCheck(const char* file, std::vector<std::string>* fin
     if (passed) why += " (" + std::to_string(passed) + " statements passed over: hlcs model check names them)";
   }
   if (why.empty()) why = report.unknownEntries;
-  if (why.empty()) why = PassedOverReason(*ctx);
+  if (why.empty()) why = PassedOverReason(report);
   if (!why.empty()) return std::string(file) + ": " + why;
   size_t size = 0;
   uint8_t* image = core::PackModelImage(*ctx, &size);

@@ -11,16 +11,18 @@ struct ModelParseContext;
 
 namespace hlcs::tool {
 
+struct ModelReport;
+
 // ReadModelForCheck - the model file's bytes (at most the compiler's file limit); false with a one-line
 // reason: the file cannot be read, is empty or is too large.
 bool ReadModelForCheck(const char* file, std::string* bytes, std::string* why);
 // WhereModelStopped - why a parse is no usable model: "" for a parse that reads to its end and has
 // items, else where it stopped ("the statement of line N is not finished ...", "holds no items ...").
 std::string WhereModelStopped(const core::ModelParseContext& ctx);
-// PassedOverReason - "" when the parse took every statement, line and row of the model, else the first thing it
-// passed over ("line N: what, why") and how many more there are: a model cut short without a word is no usable
-// model.
-std::string PassedOverReason(const core::ModelParseContext& ctx);
+// PassedOverReason - "" when the parse took every statement, line, piece and symbol of the model, else the first
+// thing it passed over by line ("line N: what, why") and how many more there are, from the model's report: a model
+// cut short without a word is no usable model.
+std::string PassedOverReason(const ModelReport& report);
 // CompileModelForCheck - reads, parses, packs and relocates a model file in memory; "" when it compiles
 // into a usable model, else the one-line reason (with the file's name where the reason is its content). A
 // model that lacks an item every job needs, or of which the parse passed over anything, is no usable model.

@@ -99,7 +99,7 @@ void CheckPageGeometry(const ModelParseContext& ctx, ModelReport* report) {
     const std::string what = item + ModelValueSymbol(Setting::dmPaperSize, option.value);
     auto gap = [&](const std::string& at) {
       ++report->withoutGeometry;
-      report->findings.push_back({option.line, false,
+      report->findings.push_back({option.line, false, false,
                                   what + at + ": no printable-area row (*PageValue), so its pages keep the page "
                                               "geometry set before them"});
     };
@@ -155,7 +155,7 @@ struct HeaderWalk {
     if (when.empty()) {
       everyJob.push_back(name + " for its " + where);
     } else {
-      report->findings.push_back({line, false,
+      report->findings.push_back({line, false, false,
                                   std::string("*CommandGroup ") + group + ": jobs " + when + " need the item " + name +
                                       ", which the model lacks: the driver cancels them"});
     }
@@ -195,7 +195,7 @@ void ReportDroppedEntries(const ModelParseContext& ctx, ModelReport* report) {
     const std::string effect = !jobGroup       ? "it is left out"
                                : when.empty() ? "every job goes without it"
                                               : "jobs " + when + " go without it";
-    report->findings.push_back({e.line, false,
+    report->findings.push_back({e.line, false, true,
                                 std::string("*CommandGroup ") + group + ": the entry GroupType " + e.key +
                                     " names no item (no key of that name): " + effect});
     if (jobGroup && when.empty())
@@ -238,7 +238,7 @@ void NoteAlertButtons(const ModelParseContext& ctx, ModelReport* report) {
       if (e.buttons == kNoStyle || !buttons) continue;
       const char* mode = StyleName(kAlertModeTable, e.mode);
       report->findings.push_back(
-          {block.line, true,
+          {block.line, true, false,
            "*Alert " + RuleName(ctx, 5, block.number, "Alert") + ": its buttons field (" + buttons +
                ") does not choose the box's buttons; its mode does (" + (mode ? mode : "not a mode name") +
                ": " + ButtonsOfMode(e.mode) + ")"});
@@ -321,12 +321,13 @@ const char* ModelValueSymbol(uint16_t settingId, uint16_t code) {
 
 ModelReport ReportModel(const ModelParseContext& ctx) {
   ModelReport report;
-  for (const PassedOver& p : ctx.stats.passedOver) report.findings.push_back({p.line, false, p.what});
+  for (const PassedOver& p : ctx.stats.passedOver) report.findings.push_back({p.line, false, true, p.what});
   if (ctx.stats.passedOver.size() >= kMaxPassedOver) {
     const uint32_t last = ctx.stats.passedOver.back().line;
-    report.findings.push_back({last, false, "and further statements passed over (the first " +
-                                                std::to_string(kMaxPassedOver) + " are listed)"});
+    report.findings.push_back({last, false, true, "and further statements passed over (the first " +
+                                                      std::to_string(kMaxPassedOver) + " are listed)"});
   }
+  report.passedOver = ctx.stats.passedOverCount + ctx.droppedGroupEntries.size();
   CheckPageGeometry(ctx, &report);
   CheckJobHeader(ctx, &report);
   ReportDroppedEntries(ctx, &report);

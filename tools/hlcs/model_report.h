@@ -17,11 +17,13 @@ namespace hlcs::tool {
 struct ModelFinding {
   uint32_t line = 0;
   bool note = false;  // a note explains the model; any other finding is a fault a printer would show
+  bool passedOver = false;  // a piece of the text the parse did not take or could not resolve: the model is refused
   std::string text;
 };
 
 struct ModelReport {
   std::vector<ModelFinding> findings;  // in line order
+  size_t passedOver = 0;               // the pieces passed over, those beyond the listed ones included
   size_t papersAtResolutions = 0;      // paper and resolution pairs the model offers (custom sizes apart)
   size_t withoutGeometry = 0;          // of those, the pairs without a printable-area row
   std::string noJob;                   // the items every job needs that the model lacks; "" when none
@@ -30,7 +32,7 @@ struct ModelReport {
 };
 
 // ReportModel - the report of a parse, made before the parse is packed (packing releases its items):
-//   - each statement the parse passed over, as the parse noted it;
+//   - each statement, line, piece or symbol the parse passed over, as the parse noted it;
 //   - each offered paper (a custom or user size apart) at each offered resolution without a printable-area
 //     row that holds whatever the other settings are: such a page keeps the geometry set before it;
 //   - each item a command group names for some jobs that the model lacks, and in noJob those that every job

@@ -1,10 +1,12 @@
 // Item statements of the model description: OpenUI blocks, options, defaults, value records and command texts.
 #include "model/model_items.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 
+#include "model/model_reader.h"
 #include "model/model_tables.h"
 #include "record/symbols.h"
 
@@ -48,17 +50,49 @@ void AppendItemOption(std::vector<ItemOption>& options, ItemOption&& option) {
   options.push_back(std::move(option));
 }
 
-// ParseUiType - the type flags of an OpenUI value; an Identity item's variant gets the repeated key.
-uint16_t ParseUiType(ModelToken& value, ModelItem* item) {
+// Named - a word of the model for a note; an empty one is said as such.
+std::string Named(const char* word) { return word && *word ? word : "an empty word"; }
+
+// TypeNameOf - the UI type's name of type flags, for notes.
+std::string TypeNameOf(uint16_t flags) {
+  for (const NameTableRow* row = kUiTypeTable; row->name; ++row)
+    if (row->value == UiTypeOf(flags)) return row->name;
+  return (flags & kTypeIdentity) ? "Identity" : "untyped";
+}
+
+// NoteOption - notes an option statement or IDList entry at `offset` whose option the item does not take: a value
+// symbol not found, or one the item already has.
+void NoteOption(ModelParseContext& ctx, const ModelStatement& st, size_t offset, const char* symbol, bool found,
+                const std::vector<ItemOption>& options, uint16_t value) {
+  if (!found) {
+    NotePiece(ctx, st, offset, Named(symbol) + " is no value symbol, so the item has no such option");
+    return;
+  }
+  for (const ItemOption& o : options)
+    if (o.value == value)
+      NotePiece(ctx, st, offset,
+                std::string("the item already has the option ") + symbol + " (line " + std::to_string(o.line) +
+                    "), so this one is dropped");
+}
+
+// ParseUiType - the type flags of an OpenUI value; an Identity item's variant gets the repeated key. A name that
+// is not listed is noted.
+uint16_t ParseUiType(ModelParseContext& ctx, const ModelStatement& st, ModelToken& value, ModelItem* item) {
   SkipBlanks(value);
   size_t start = value.cursor;
   while (value.Cur() && value.Cur() != '|' && !HasClass(value.Cur(), kClassBlank | kClassLineEnd)) ++value.cursor;
   std::string word = value.text.substr(start, value.cursor - start);
   int32_t type = word.size() > 15 ? 1 : LookupNameTable(kUiTypeTable, word.c_str());
-  if (!value.Cur()) return static_cast<uint16_t>(type);
-  auto symbolAfter = [&]() {
+  if (word.size() > 15 || !IsNameListed(kUiTypeTable, word.c_str()))
+    NotePiece(ctx, st, start, (word.empty() ? std::string("it names no UI type") : word + " is no UI type") +
+                                  " (" + ListedNames(kUiTypeTable) + "), so the item is PickOne");
+  if (!value.Cur()) {
+    if (type == kTypeIdentity) NotePiece(ctx, st, start, "Identity names no item after it (*KEY), so it repeats none");
+    return static_cast<uint16_t>(type);
+  }
+  auto symbolAfter = [&](size_t* at) {
     SkipBlanks(value);
-    size_t s = value.cursor;
+    size_t s = *at = value.cursor;
     while (value.Cur() && !HasClass(value.Cur(), kClassBlank | kClassLineEnd)) ++value.cursor;
     return value.text.substr(s, value.cursor - s);
   };
@@ -66,46 +100,76 @@ uint16_t ParseUiType(ModelToken& value, ModelItem* item) {
     while (value.Cur() && HasClass(value.Cur(), kClassBlank)) ++value.cursor;
     if (value.Cur() == '*') {
       ++value.cursor;
-      std::string sym = symbolAfter();
+      size_t at = 0;
+      std::string sym = symbolAfter(&at);
       uint16_t key = 0, setting = 0;
       if (LookupKeySymbol(sym.c_str(), &key, &setting)) item->variant = key;
+      else NotePiece(ctx, st, at, Named(sym.c_str()) + " is no key symbol, so the item repeats none");
+    } else {
+      NotePiece(ctx, st, value.cursor, "Identity names no item after it (*KEY), so it repeats none");
     }
     return static_cast<uint16_t>(type);
   }
   size_t bar = value.text.find('|', value.cursor);
   if (bar != std::string::npos) {
     value.cursor = bar + 1;
-    std::string flag = symbolAfter();
+    size_t at = 0;
+    std::string flag = symbolAfter(&at);
     type |= LookupNameTable(kUiTypeTable, flag.c_str());
+    if (!IsNameListed(kUiTypeTable, flag.c_str()))
+      NotePiece(ctx, st, at, Named(flag.c_str()) + " after '|' is no UI type (TypeUnknown is meant there), so it "
+                                                   "adds PickOne to the item's type");
   }
   return static_cast<uint16_t>(type);
 }
 
-// IdListEntries - the options of an "IDList { ... }" value, made on line `line`.
-void IdListEntries(ModelToken& v, ModelItem* item, uint32_t line) {
-  if (!SkipPastChar(v, '{')) return;
+// IdListEntries - the options of an "IDList { ... }" value, made on line `line`; an entry it cannot read ends the
+// list, which is noted.
+void IdListEntries(ModelParseContext& ctx, const ModelStatement& st, ModelToken& v, ModelItem* item, uint32_t line) {
+  if (!SkipPastChar(v, '{')) {
+    NotePiece(ctx, st, kWholeStatement, "no '{' follows IDList, so the list holds no option");
+    return;
+  }
   auto& options = DataOf(item).options;
+  constexpr const char* ends = ", so the list ends there";
   for (;;) {
     SkipBlanks(v);
     unsigned char b = v.Cur();
-    if (b == 0 || b == '}') return;
+    if (b == 0 || b == '}') {
+      if (b == 0 && v.cursor < v.text.size()) NotePiece(ctx, st, v.cursor, "a NUL byte ends the list early");
+      return;
+    }
     ItemOption option;
     option.line = line;
     unsigned char stop = 0;
     if (b == '{') {
-      ++v.cursor;
+      const size_t entry = v.cursor++;
       char* sym = NextWord(v, &stop);
-      if (!sym || !LookupValueSymbol(sym, &option.value)) return;
+      const bool found = sym && LookupValueSymbol(sym, &option.value);
+      if (!found) {
+        NotePiece(ctx, st, entry, Named(sym) + " is no value symbol" + ends);
+        return;
+      }
+      NoteOption(ctx, st, entry, sym, true, options, option.value);
       std::string cmd;
       unsigned char after = 0;
       if (NextQuotedString(v, &cmd, &after)) option.command = std::move(cmd);
-      if (after != '}') return;
+      if (after != '}') {
+        NotePiece(ctx, st, entry,
+                  std::string("the entry of ") + sym + " is not closed by '}' after its command" + ends);
+        return;
+      }
       SkipPastChar(v, '}');
       AppendItemOption(options, std::move(option));
       continue;
     }
+    const size_t entry = v.cursor;
     char* sym = NextWord(v, &stop);
-    if (!sym || !LookupValueSymbol(sym, &option.value)) return;
+    if (!sym || !LookupValueSymbol(sym, &option.value)) {
+      NotePiece(ctx, st, entry, Named(sym) + " is no value symbol" + ends);
+      return;
+    }
+    NoteOption(ctx, st, entry, sym, true, options, option.value);
     AppendItemOption(options, std::move(option));
     if (stop == '}' || stop == 0) return;
   }
@@ -113,7 +177,7 @@ void IdListEntries(ModelToken& v, ModelItem* item, uint32_t line) {
 
 }  // namespace
 
-ModelParseContext::ModelParseContext() : slots(kSlotCount, nullptr) {}
+ModelParseContext::ModelParseContext() : slots(kSlotCount, nullptr), blockNumbers(kRuleTables << 16) {}
 
 int SlotIndex(unsigned id) {
   if (id >= 1 && id <= 696) return static_cast<int>(id - 1);
@@ -159,18 +223,16 @@ ItemOption* FindItemOption(std::vector<ItemOption>& options, uint16_t value) {
   return nullptr;
 }
 
-int32_t GetHeaderItemDefault(unsigned settingId, const ModelParseContext& ctx) {
-  const ModelItem* item = nullptr;
+const ModelItem* HeaderItemOf(unsigned settingId, const ModelParseContext& ctx) {
   int slot = SlotIndex(settingId);
-  if (slot >= 0) {
-    item = ctx.slots[slot];
-  } else {
-    for (const auto& it : ctx.items)
-      if (it->settingId == settingId) {
-        item = it.get();
-        break;
-      }
-  }
+  if (slot >= 0) return ctx.slots[slot];
+  for (const auto& it : ctx.items)
+    if (it->settingId == settingId) return it.get();
+  return nullptr;
+}
+
+int32_t GetHeaderItemDefault(unsigned settingId, const ModelParseContext& ctx) {
+  const ModelItem* item = HeaderItemOf(settingId, ctx);
   if (!item || !item->data) return 0;
   const ItemData& d = *item->data;
   switch (item->typeFlags & 0xff) {
@@ -217,10 +279,13 @@ int OnOpenUI(ModelParseContext& ctx, ModelStatement& st) {
     *item = *base;
     item->variant = static_cast<uint16_t>(ParseSignedDecimal(st.option2.text.c_str(), nullptr));
   } else {
+    if (!st.option2.text.empty())
+      NotePiece(ctx, st, kWholeStatement,
+                "no item " + symbol + " comes before it, so it makes that item, not its variant " + st.option2.text);
     item->keyword = key;
     item->settingId = setting;
     st.value.cursor = 0;
-    item->typeFlags = ParseUiType(st.value, item.get());
+    item->typeFlags = ParseUiType(ctx, st, st.value, item.get());
     item->data = std::make_shared<ItemData>();
     if (item->typeFlags & kTypeIdentity) {
       ModelItem* repeated = item->variant ? FindItemByKey(ctx, item->variant) : nullptr;
@@ -228,12 +293,18 @@ int OnOpenUI(ModelParseContext& ctx, ModelStatement& st) {
         item->typeFlags |= repeated->typeFlags;
         item->def = repeated->def;
         item->data = repeated->data;
+      } else if (item->variant) {
+        const KeyName* k = FindKeyEntryByKey(item->variant);
+        NotePiece(ctx, st, kWholeStatement,
+                  std::string("no item ") + (k && k->symbol ? k->symbol : "?") +
+                      " comes before it, so it repeats none and has no options");
       }
     }
     int slot = SlotIndex(setting);
     if (slot >= 0) ctx.slots[slot] = item.get();
   }
   item->line = ctx.statementLine;
+  ctx.openDefaultLine = 0;
   ctx.openItemName = std::move(symbol);
   ctx.openKeyword = item->keyword;
   ctx.openVariant = item->variant;
@@ -249,11 +320,19 @@ int OnCloseUI(ModelParseContext& ctx, ModelStatement&) {
     const auto& options = item->data->options;
     size_t index = 0;
     while (index < options.size() && options[index].value != item->def) ++index;
+    const bool keeps = item->variant != 0 && item->def < options.size();
     if (index < options.size())
       item->def = static_cast<uint16_t>(index);
-    else if (!(item->variant != 0 && item->def < options.size()))
+    else if (!keeps)
       item->def = 0;
+    if (index >= options.size() && ctx.openDefaultLine)
+      NotePassedOver(ctx, ctx.openDefaultLine,
+                     "*Default" + *ctx.openItemName + ": " + std::string(WordAt(ctx.source, ctx.openDefaultAt)) +
+                         " is no option of the item, so " +
+                         (keeps ? "its option number " + std::to_string(item->def) : std::string("its first option")) +
+                         " is the default");
   }
+  ctx.openDefaultLine = 0;
   ctx.openItemName.reset();
   ctx.openKeyword = 0;
   ctx.openVariant = 0;
@@ -267,18 +346,33 @@ int OnItemDefault(ModelParseContext& ctx, ModelStatement& st) {
   std::string word = st.value.text.substr(0, st.value.text.find_first_of(" \t"));
   uint16_t code = 0;
   uint16_t type = UiTypeOf(item->typeFlags);
+  auto notFound = [&word]() { return Named(word.c_str()) + " is no value symbol, so the item keeps its default"; };
   if (IsListType(item->typeFlags)) {
-    if (LookupValueSymbol(word.c_str(), &code)) item->def = code;
+    if (LookupValueSymbol(word.c_str(), &code)) {
+      item->def = code;
+      ctx.openDefaultLine = ctx.statementLine;
+      ctx.openDefaultAt = ctx.valueOffset;
+    } else {
+      NotePiece(ctx, st, 0, notFound());
+    }
   } else if (type == kTypeBoolean) {
     ItemData& d = DataOf(item);
     d.hasRecord = true;
     d.boolean.def = ParseBoolean(word.c_str());
+    if (!IsNameListed(kBooleanTable, word.c_str()))
+      NotePiece(ctx, st, 0, Named(word.c_str()) + " is neither True nor False, so the default is False");
   } else if (type == kTypeString) {
     if (LookupValueSymbol(word.c_str(), &code)) {
       ItemData& d = DataOf(item);
       d.hasRecord = true;
       d.string.defaultCode = code;
+    } else {
+      NotePiece(ctx, st, 0, notFound());
     }
+  } else {
+    NotePiece(ctx, st, kWholeStatement,
+              "a " + TypeNameOf(item->typeFlags) + " item takes no *Default" +
+                  (type == kTypeNumeric ? " (its default is in its *NumericValue)" : "") + ", so it does nothing");
   }
   return 1;
 }
@@ -288,10 +382,13 @@ int OnItemOption(ModelParseContext& ctx, ModelStatement& st) {
   if (!item) return 0;
   st.value.cursor = 0;
   if (!st.option.text.empty()) {
+    const char* name = st.option.text.c_str();
     if (IsListType(item->typeFlags)) {
       ItemOption option;
       option.line = ctx.statementLine;
-      if (!LookupValueSymbol(st.option.text.c_str(), &option.value)) return 1;
+      const bool found = LookupValueSymbol(name, &option.value);
+      NoteOption(ctx, st, kWholeStatement, name, found, DataOf(item).options, option.value);
+      if (!found) return 1;
       std::string cmd;
       if (!st.value.text.empty() && NextQuotedString(st.value, &cmd, nullptr)) option.command = std::move(cmd);
       AppendItemOption(DataOf(item).options, std::move(option));
@@ -299,25 +396,44 @@ int OnItemOption(ModelParseContext& ctx, ModelStatement& st) {
       ItemData& d = DataOf(item);
       d.hasRecord = true;
       std::string cmd;
+      if (!IsNameListed(kBooleanTable, name))
+        NotePiece(ctx, st, kWholeStatement,
+                  st.option.text + " is neither True nor False, so its command is taken as the item's False command");
       if (!st.value.text.empty()) {
         std::optional<std::string> text;
         if (NextQuotedString(st.value, &cmd, nullptr)) text = std::move(cmd);
         (st.option.text == "True" ? d.boolean.trueCommand : d.boolean.falseCommand) = std::move(text);
       }
+    } else {
+      // Option statements of the other types have no place in their records: dropped.
+      NotePiece(ctx, st, kWholeStatement,
+                "a " + TypeNameOf(item->typeFlags) + " item has no options, so the statement is dropped");
     }
-    // Option statements of Numeric and String items have no place in their records: dropped.
     return 1;
   }
   unsigned char stop = 0;
   char* word = NextWord(st.value, &stop);
-  if (!word || std::strcmp(word, "IDList") != 0) return 0;
-  if (IsListType(item->typeFlags)) IdListEntries(st.value, item, ctx.statementLine);
+  if (!word || std::strcmp(word, "IDList") != 0) {
+    ctx.refusal = "it names no option, and its value does not start with IDList";
+    return 0;
+  }
+  if (IsListType(item->typeFlags)) IdListEntries(ctx, st, st.value, item, ctx.statementLine);
+  else
+    NotePiece(ctx, st, kWholeStatement,
+              "a " + TypeNameOf(item->typeFlags) + " item has no options, so its list is dropped");
   return 1;
+}
+
+// NoteWithoutItem - notes a statement about the open item that finds none, or that holds no value; true when noted.
+bool NoteWithoutItem(ModelParseContext& ctx, const ModelStatement& st, const ModelItem* item) {
+  if (!item) NotePiece(ctx, st, kWholeStatement, "no OpenUI block is open, so it does nothing");
+  else if (st.value.text.empty()) NotePiece(ctx, st, kWholeStatement, "it has no value, so it does nothing");
+  return !item || st.value.text.empty();
 }
 
 int OnNumericValue(ModelParseContext& ctx, ModelStatement& st) {
   ModelItem* item = OpenItem(ctx);
-  if (!item || st.value.text.empty()) return 1;
+  if (NoteWithoutItem(ctx, st, item)) return 1;
   ItemData& d = DataOf(item);
   d.hasRecord = true;
   d.numeric = {};
@@ -350,7 +466,7 @@ int OnNumericValue(ModelParseContext& ctx, ModelStatement& st) {
 
 int OnStringValue(ModelParseContext& ctx, ModelStatement& st) {
   ModelItem* item = OpenItem(ctx);
-  if (!item || st.value.text.empty()) return 1;
+  if (NoteWithoutItem(ctx, st, item)) return 1;
   ItemData& d = DataOf(item);
   d.hasRecord = true;
   d.string.maxLength = d.string.charsetFlags = d.string.displayFlags = 0;
@@ -359,19 +475,28 @@ int OnStringValue(ModelParseContext& ctx, ModelStatement& st) {
   unsigned char stop = 0;
   d.string.maxLength = static_cast<uint16_t>(NextInt(v, &stop));
   if (stop == 0) return 1;
+  const size_t at = v.cursor;
   char* word = NextWord(v, &stop);
   if (!word) return 1;
   d.string.charsetFlags = static_cast<uint16_t>(LookupNameTable(kCharsetTable, word));
+  if (!IsNameListed(kCharsetTable, word))
+    NotePiece(ctx, st, at, Named(word) + " is no character-set name (" + ListedNames(kCharsetTable) +
+                               "), so the item takes MultiByte");
   if (stop != 0 && SkipPastChar(v, '|')) {
+    const size_t displayAt = v.cursor;
     char* display = NextWord(v, &stop);
     if (display) d.string.displayFlags = static_cast<uint16_t>(LookupNameTable(kDisplayTable, display));
+    if (!display || !IsNameListed(kDisplayTable, display))
+      NotePiece(ctx, st, displayAt,
+                (display ? Named(display) + " is" : std::string("nothing after '|' is")) + " no display name (" +
+                    ListedNames(kDisplayTable) + "), so the item takes none");
   }
   return 1;
 }
 
 int OnOptionCommand(ModelParseContext& ctx, ModelStatement& st) {
   ModelItem* item = OpenItem(ctx);
-  if (!item || st.value.text.empty()) return 1;
+  if (NoteWithoutItem(ctx, st, item)) return 1;
   ModelToken& v = st.value;
   v.cursor = 0;
   SkipPastChar(v, '{');
@@ -381,6 +506,11 @@ int OnOptionCommand(ModelParseContext& ctx, ModelStatement& st) {
   if (NextQuotedString(v, &s, &after)) {
     texts.prefix = s;
     if (after != 0 && NextQuotedString(v, &s, &after)) texts.suffix = s;
+  } else if (const std::string_view written = WrittenValue(ctx, st);
+             std::count(written.begin(), written.end(), '"') > 2) {
+    NotePiece(ctx, st, kWholeStatement, "its first text is empty, so its second is not read");
+  } else if (after == 0) {
+    NotePiece(ctx, st, kWholeStatement, "it holds no quoted text, so the item's command lines get none");
   }
   item->commandTexts = std::move(texts);
   return 1;

@@ -30,6 +30,8 @@ ItemOption* FindItemOption(std::vector<ItemOption>& options, uint16_t value);
 bool LookupValueSymbol(const char* symbol, uint16_t* code);
 bool LookupKeySymbol(const char* symbol, uint16_t* key, uint16_t* settingId);
 int ParseBoolean(const char* text);
+// HeaderItemOf - the item of a setting as far as the file has been read, or nullptr.
+const ModelItem* HeaderItemOf(unsigned settingId, const ModelParseContext& ctx);
 // GetHeaderItemDefault - the model default of a setting's item as far as the file has been read.
 int32_t GetHeaderItemDefault(unsigned settingId, const ModelParseContext& ctx);
 

@@ -11,17 +11,41 @@
 namespace hlcs::core {
 namespace {
 
-// NamedOption - the option of the open item named by option2, or nullptr.
-ItemOption* NamedOption(ModelParseContext& ctx, ModelStatement& st, ModelItem** itemOut = nullptr) {
-  if (!ctx.openItemName || st.option2.text.empty() || st.value.text.empty()) return nullptr;
-  ModelItem* item = FindItemByKey(ctx, ctx.openKeyword);
-  uint16_t code = 0;
-  if (!item || !item->data || !IsListType(item->typeFlags) || !LookupValueSymbol(st.option2.text.c_str(), &code))
+// NamedOption - the option of the open item named by option2, or nullptr (noted: the statement does nothing).
+ItemOption* NamedOption(ModelParseContext& ctx, ModelStatement& st) {
+  constexpr const char* nothing = ", so it does nothing";
+  if (!ctx.openItemName) {
+    NotePiece(ctx, st, kWholeStatement, std::string("no OpenUI block is open") + nothing);
     return nullptr;
-  if (itemOut) *itemOut = item;
+  }
+  if (st.option2.text.empty() || st.value.text.empty()) {
+    NotePiece(ctx, st, kWholeStatement,
+              (st.option2.text.empty() ? "it names no option of " : "it has no value for ") + *ctx.openItemName +
+                  nothing);
+    return nullptr;
+  }
+  ModelItem* item = FindItemByKey(ctx, ctx.openKeyword);
+  if (!item || !item->data || !IsListType(item->typeFlags)) {
+    NotePiece(ctx, st, kWholeStatement, "the open item " + *ctx.openItemName + " has no options" + nothing);
+    return nullptr;
+  }
+  uint16_t code = 0;
+  if (!LookupValueSymbol(st.option2.text.c_str(), &code)) {
+    NotePiece(ctx, st, kWholeStatement, st.option2.text + " is no value symbol" + nothing);
+    return nullptr;
+  }
   st.value.cursor = 0;
-  return FindItemOption(item->data->options, code);
+  ItemOption* option = FindItemOption(item->data->options, code);
+  if (!option)
+    NotePiece(ctx, st, kWholeStatement, st.option2.text + " is no option of " + *ctx.openItemName + nothing);
+  return option;
 }
+
+// Named - a word of the model for a note; an empty one is said as such.
+std::string Named(const char* word) { return word && *word ? word : "an empty word"; }
+
+// At - the offset of a word NextWord gave in the token.
+size_t At(const ModelToken& v, const char* word) { return static_cast<size_t>(word - v.text.data()); }
 
 bool IsLineEndByte(unsigned char b) { return b == '\n' || b == '\r'; }
 
@@ -34,21 +58,42 @@ bool StartsBraceList(ModelToken& v) {
   return true;
 }
 
-// ParseIdList - the {"name" id} entries of a font list; false when there is none.
-bool ParseIdList(ModelToken& v, std::vector<FontListEntry>* out) {
+// NoteListEnd - notes where a braced list of pairs or entries stops being read, unless at its closing '}'.
+void NoteListEnd(ModelParseContext& ctx, const ModelStatement& st, const ModelToken& v, size_t at, const char* why) {
+  if (why) NotePiece(ctx, st, at, std::string(why) + ", so the list ends there");
+  else if (v.At(at) != '}') NotePiece(ctx, st, at, "an entry that does not start with '{' ends the list");
+}
+
+// ParseIdList - the {"name" id} entries of a font list; false when there is none. Where it stops reading before
+// the list's end is noted.
+bool ParseIdList(ModelParseContext& ctx, ModelStatement& st, std::vector<FontListEntry>* out) {
+  ModelToken& v = st.value;
   out->clear();
-  if (v.text.empty() || !StartsBraceList(v)) return false;
+  if (v.text.empty() || !StartsBraceList(v)) {
+    NotePiece(ctx, st, kWholeStatement, "its value does not start with IDList and '{', so the list is empty");
+    return false;
+  }
   for (;;) {
     SkipBlanks(v);
-    if (v.Cur() != '{') break;
+    const size_t entry = v.cursor;
+    if (v.Cur() != '{') {
+      NoteListEnd(ctx, st, v, entry, nullptr);
+      break;
+    }
     ++v.cursor;
     FontListEntry e{};
     SkipBlanks(v);
-    if (v.Cur() != '"' || !NextQuotedString(v, &e.name, nullptr)) break;  // an entry without a name
+    if (v.Cur() != '"' || !NextQuotedString(v, &e.name, nullptr)) {  // an entry without a name
+      NoteListEnd(ctx, st, v, entry, "an entry without a quoted name");
+      break;
+    }
     unsigned char stop = 0;
     e.id = NextInt(v, &stop);
     out->push_back(std::move(e));
-    if (stop != '}') break;
+    if (stop != '}') {
+      NoteListEnd(ctx, st, v, entry, "an entry not closed by '}' after its number");
+      break;
+    }
     ++v.cursor;
   }
   return !out->empty();
@@ -65,12 +110,27 @@ std::string GroupPrefix(const ModelParseContext& ctx) {
   return std::string("*CommandGroup ") + (slot >= 0 && slot < 5 ? kGroupNames[slot] : "?") + ": ";
 }
 
+// GroupLineText - the note on a piece of the command line at `offset` of the group's text: the group, the line and
+// why; *line receives the line.
+std::string GroupLineText(ModelParseContext& ctx, size_t offset, const std::string& why, uint32_t* line) {
+  const std::string& text = *ctx.readingGroupText;
+  *line = LineInValue(ctx, text, offset);
+  return GroupPrefix(ctx) + ShownLine(text, offset) + ": " + why;
+}
+
+// NoteGroupLine - notes a piece of the command line at `offset` of the group's text, and why; the line.
+uint32_t NoteGroupLine(ModelParseContext& ctx, size_t offset, const std::string& why) {
+  if (CountsOnly(ctx)) return 0;
+  uint32_t line = 0;
+  std::string text = GroupLineText(ctx, offset, why, &line);
+  NotePassedOver(ctx, line, std::move(text));
+  return line;
+}
+
 // NoteLineWithoutCommand - notes the command line at `offset` of the group's text that makes no command, and why.
 void NoteLineWithoutCommand(ModelParseContext& ctx, size_t offset, const std::string& why) {
-  const std::string& text = *ctx.readingGroupText;
-  const uint32_t line = LineInValue(ctx, text, offset);
   const size_t kept = ctx.stats.passedOver.size();
-  NotePassedOver(ctx, line, GroupPrefix(ctx) + ShownLine(text, offset) + ": " + why + ", so the line makes no command");
+  const uint32_t line = NoteGroupLine(ctx, offset, why + ", so the line makes no command");
   ctx.groupLineNote = ctx.stats.passedOver.size() > kept ? kept : SIZE_MAX;
   ctx.groupLineNoteLine = line;
 }
@@ -95,16 +155,52 @@ void NoteGroupStop(ModelParseContext& ctx, size_t offset, const std::string& why
 
 std::unique_ptr<CommandBlock> ParseCommandBlock(ModelParseContext& ctx, ModelToken& v, bool elseAllowed, int depth);
 
-// ParseConditionalCommand - a "Command" line: Judge reference, then a nested block; false drops the node.
+// SkipToBlock - moves past the '{' that opens the block of the line at `line` (whose last word ends at `from`); a
+// '{' only found on a later line is taken as the block's, and the text before it is noted as passed over.
+bool SkipToBlock(ModelParseContext& ctx, ModelToken& v, size_t lineAt, size_t from, const char* what) {
+  if (!SkipPastChar(v, '{')) return false;
+  const std::string& text = *ctx.readingGroupText;
+  const size_t brace = v.cursor - 1, end = text.find_first_of("\r\n", from);
+  // Blanks and line ends before the '{' pass over nothing.
+  const size_t passed = text.find_first_not_of(" \t\r\n", from);
+  if (end < brace && passed < brace) {
+    const uint32_t first = LineInValue(ctx, text, end) + 1, at = LineInValue(ctx, text, brace);
+    const std::string passedOver =
+        at > first ? PassedOverLines(first, at) : "line " + std::to_string(at) + " is passed over up to it";
+    NoteGroupLine(ctx, lineAt,
+                  std::string("no '{' follows ") + what + " on its line, so its block opens at the '{' of line " +
+                      std::to_string(at) + ": " + passedOver);
+  }
+  return true;
+}
+
+// ParseConditionalCommand - a "Command" line: Judge reference, then a nested block; false drops the node. A
+// reference that names no Judge, which leaves the block without its condition, is noted, and so is one to a Judge
+// the model lacks when it has been read.
 bool ParseConditionalCommand(ModelParseContext& ctx, ModelToken& v, CommandNode* node, int depth) {
+  const size_t line = v.cursor;
   char* ref = NextWord(v, nullptr);
   uint32_t judge = 0;
+  constexpr const char* unconditioned = ", so its block is written whatever the settings";
   if (ref) {
+    const size_t refAt = At(v, ref);
     uint32_t r = ResolveRuleRef(ctx, ref, kRefJudge);
     judge = r & 0xffff;
+    std::string why = judge ? std::string() : RuleRefProblem(ctx, ref, kRefJudge, r);
+    if (!why.empty()) {
+      NoteGroupLine(ctx, refAt, why + unconditioned);
+    } else if (judge && !ctx.HasBlock(0, judge)) {
+      if (PendingRef* pending = PendingReference(ctx, uint64_t{judge}))
+        pending->what = GroupLineText(ctx, refAt,
+                                      std::string(ref) + " names Judge " + std::to_string(judge) +
+                                          ", which the model does not hold" + unconditioned,
+                                      &pending->line);
+    }
+  } else {
+    NoteGroupLine(ctx, line, std::string("no Judge follows Command") + unconditioned);
   }
   const size_t at = v.cursor;
-  if (!SkipPastChar(v, '{')) {
+  if (!SkipToBlock(ctx, v, ref ? At(v, ref) : line, ref ? At(v, ref) + std::strlen(ref) : at, ref ? ref : "Command")) {
     NoteGroupStop(ctx, at, "no '{' opens the block of its Command line");
     return false;
   }
@@ -157,6 +253,13 @@ bool ParseCommandEntry(ModelParseContext& ctx, ModelToken& v, CommandNode* node)
       }
       node->kind = 2;
       node->number = number;
+      const uint64_t target = uint64_t{kCommandStringTarget} << 32 | static_cast<uint32_t>(number);
+      if (!ctx.commandStringNumbers.count(number))
+        if (PendingRef* pending = PendingReference(ctx, target))
+          pending->what = GroupLineText(ctx, At(v, word),
+                                        "StringType " + std::to_string(number) + " names no *CommandString " +
+                                            std::to_string(number) + ", so the line writes nothing",
+                                        &pending->line);
       return true;
     }
     case 4:
@@ -218,8 +321,12 @@ std::unique_ptr<CommandBlock> ParseCommandBlock(ModelParseContext& ctx, ModelTok
       CommandNode node;
       if (ParseConditionalCommand(ctx, v, &node, depth)) block->elseList.push_back(std::move(node));
     } else if (std::strncmp(at, "Else", 4) == 0) {
+      const size_t word = v.cursor;
+      if (std::strncmp(at, "ElseIf", 6) == 0)
+        NoteGroupLine(ctx, word, "no ':' follows its ElseIf, so it is read as Else and its Judge is passed over");
       v.cursor += 4;
-      if (SkipPastChar(v, '{')) ParseCommandLines(ctx, v, block->elseList, &closed, depth);
+      if (SkipToBlock(ctx, v, word, word + 4, "Else")) ParseCommandLines(ctx, v, block->elseList, &closed, depth);
+      else NoteGroupStop(ctx, word, "no '{' opens the block of its Else");
     }
   }
   if (block->thenList.empty() && block->elseList.empty()) return nullptr;
@@ -234,20 +341,45 @@ int OnPageValue(ModelParseContext& ctx, ModelStatement& st) {
   ModelToken& v = st.value;
   PrintableAreaRow row;
   unsigned char stop = 0;
+  constexpr const char* dropped = ", so the row is dropped";
   char* word = NextWord(v, &stop);
-  if (!word) return 1;
+  if (!word) {
+    NotePiece(ctx, st, kWholeStatement, std::string("it names no resolution") + dropped);
+    return 1;
+  }
   uint16_t code = 0;
   row.resolution = LookupValueSymbol(word, &code) ? code : static_cast<uint16_t>(Atoi(word));
-  if (row.resolution == 0) return 1;
+  if (row.resolution == 0) {
+    NotePiece(ctx, st, At(v, word), Named(word) + " is no resolution (a value symbol)" + dropped);
+    return 1;
+  }
+  const size_t orientationAt = v.cursor;
   word = NextWord(v, &stop);
-  if (!word || !LookupValueSymbol(word, &row.orientation)) return 1;
+  if (!word || !LookupValueSymbol(word, &row.orientation)) {
+    NotePiece(ctx, st, word ? At(v, word) : orientationAt,
+              (word ? Named(word) + " is no value symbol for" : std::string("it names no")) + " the orientation" +
+                  dropped);
+    return 1;
+  }
   SkipBlanks(v);
   if (v.Cur() != '"') {
+    const size_t keyAt = v.cursor;
     char* key = NextWord(v, &stop);
-    if (!key || !LookupKeySymbol(key, &row.conditionKey, nullptr)) return 1;
+    if (!key || !LookupKeySymbol(key, &row.conditionKey, nullptr)) {
+      NotePiece(ctx, st, keyAt,
+                (key ? Named(key) + " is no key symbol" : std::string("it names no condition")) + dropped);
+      return 1;
+    }
+    const size_t valueAt = v.cursor;
     char* value = NextWord(v, &stop);
-    if (!value) return 1;
+    if (!value) {
+      NotePiece(ctx, st, valueAt, std::string("no value follows its condition ") + key + dropped);
+      return 1;
+    }
     row.conditionValue = LookupValueSymbol(value, &code) ? code : static_cast<uint16_t>(ParseBoolean(value));
+    if (!LookupValueSymbol(value, nullptr) && !IsNameListed(kBooleanTable, value))
+      NotePiece(ctx, st, At(v, value),
+                Named(value) + " is neither a value symbol nor True or False, so the row is for " + key + " 0");
   }
   if (SkipPastChar(v, '"')) {
     for (int i = 0; i < 6; ++i) {
@@ -263,7 +395,10 @@ int OnPageMMValue(ModelParseContext& ctx, ModelStatement& st) {
   ItemOption* option = NamedOption(ctx, st);
   if (!option) return 1;
   ModelToken& v = st.value;
-  if (!SkipPastChar(v, '"')) return 1;
+  if (!SkipPastChar(v, '"')) {
+    NotePiece(ctx, st, kWholeStatement, "it holds no quoted width and length, so the paper keeps its size");
+    return 1;
+  }
   unsigned char stop = 0;
   option->width = NextInt(v, &stop);
   if (stop != '"' && stop != 0) option->length = NextInt(v, &stop);
@@ -274,7 +409,10 @@ int OnSlotPaper(ModelParseContext& ctx, ModelStatement& st) {
   ItemOption* option = NamedOption(ctx, st);
   if (!option) return 1;
   ModelToken& v = st.value;
-  if (!SkipPastChar(v, '{')) return 1;
+  if (!SkipPastChar(v, '{')) {
+    NotePiece(ctx, st, kWholeStatement, "no '{' opens its list, so it does nothing");
+    return 1;
+  }
   // Count the words up to '}' first, then read that many.
   int count = 0;
   for (size_t i = v.cursor; i < v.text.size() && v.text[i] && v.text[i] != '}';) {
@@ -291,9 +429,12 @@ int OnSlotPaper(ModelParseContext& ctx, ModelStatement& st) {
   std::vector<uint16_t> papers;
   for (int i = 0; i < count; ++i) {
     uint16_t code = 0;
+    const size_t at = v.cursor;
     char* word = NextWord(v, nullptr);
     if (!word || !LookupValueSymbol(word, &code)) {
       option->papers.clear();
+      NotePiece(ctx, st, word ? At(v, word) : at,
+                Named(word) + " is no value symbol, so the whole list is dropped: the source holds no paper");
       return 1;
     }
     papers.push_back(code);
@@ -304,20 +445,34 @@ int OnSlotPaper(ModelParseContext& ctx, ModelStatement& st) {
 
 int OnTTFS(ModelParseContext& ctx, ModelStatement& st) {
   ItemOption* option = NamedOption(ctx, st);
-  if (!option || !StartsBraceList(st.value)) return 1;
+  if (!option) return 1;
+  if (!StartsBraceList(st.value)) {
+    NotePiece(ctx, st, kWholeStatement, "its value does not start with IDList and '{', so it does nothing");
+    return 1;
+  }
   ModelToken& v = st.value;
   option->from.clear();
   option->to.clear();
   for (;;) {
     SkipBlanks(v);
-    if (v.Cur() != '{') break;
+    const size_t pair = v.cursor;
+    if (v.Cur() != '{') {
+      NoteListEnd(ctx, st, v, pair, nullptr);
+      break;
+    }
     ++v.cursor;
     std::string from, to;
     unsigned char after = 0;
-    if (!NextQuotedString(v, &from, &after) || !NextQuotedString(v, &to, &after)) break;
+    if (!NextQuotedString(v, &from, &after) || !NextQuotedString(v, &to, &after)) {
+      NoteListEnd(ctx, st, v, pair, "a pair without two quoted names");
+      break;
+    }
     option->from.emplace_back(std::move(from));
     option->to.emplace_back(std::move(to));
-    if (after != '}') break;
+    if (after != '}') {
+      NoteListEnd(ctx, st, v, pair, "a pair not closed by '}'");
+      break;
+    }
     ++v.cursor;
   }
   return 1;
@@ -368,19 +523,23 @@ int OnCommandString(ModelParseContext& ctx, ModelStatement& st) {
   e.number = ParseRuleNumber(st.option.text.c_str());
   st.value.cursor = 0;
   std::string text;
-  if (!NextQuotedString(st.value, &text, nullptr)) return 0;
+  if (!NextQuotedString(st.value, &text, nullptr)) {
+    ctx.refusal = "it holds no quoted text";
+    return 0;
+  }
   e.text = text.substr(0, std::strlen(text.c_str()));
+  ctx.commandStringNumbers.insert(e.number);
   ctx.commandStrings.push_back(std::move(e));
   return 1;
 }
 
 int OnDeviceFonts(ModelParseContext& ctx, ModelStatement& st) {
-  ctx.hasDeviceFonts = ParseIdList(st.value, &ctx.deviceFonts);
+  ctx.hasDeviceFonts = ParseIdList(ctx, st, &ctx.deviceFonts);
   return 1;
 }
 
 int OnFontCartridge(ModelParseContext& ctx, ModelStatement& st) {
-  ctx.hasFontCartridges = ParseIdList(st.value, &ctx.fontCartridges);
+  ctx.hasFontCartridges = ParseIdList(ctx, st, &ctx.fontCartridges);
   return 1;
 }
 

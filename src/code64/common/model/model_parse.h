@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/model_text.h"
@@ -178,6 +180,16 @@ struct PassedOver {
   uint32_t line;
   std::string what;
 };
+// A reference to a numbered block or a CommandString that is not in the model where it is made; numbered references
+// may point forward, so it is noted only if the model still lacks its target when the file has been read.
+struct PendingRef {
+  uint32_t line;
+  uint32_t statement;  // ordinal of the statement that holds it (1 for the first)
+  std::string what;    // the note to make
+  uint32_t more = 0;   // further references to the same target
+};
+// The rule tables: 0 Judge, 1 Item, 2 Action, 3 Transact, 4 AlertAction, 5 Alert.
+constexpr uint32_t kRuleTables = 6;
 // Counts of what a parse passed over, for the check command.
 struct ParseStats {
   std::vector<PassedOver> passedOver;  // the first kMaxPassedOver of them
@@ -230,6 +242,22 @@ struct ModelParseContext {
   std::vector<RuleSymbol> ruleSymbols[6];
   ParseStats stats;
   uint32_t statementLine = 0;  // line of the statement being handled
+  // For the notes: the text being parsed, where the value of the statement being handled starts in it, a place
+  // of that value whose line is known (so that lines are counted forward, not again from the value's start), why
+  // the handler refused its statement ("" when it did not say), and the line of the open item's Default statement
+  // and where its value starts in the text.
+  std::string_view source;
+  size_t valueOffset = 0, lineMarkOffset = 0;
+  uint32_t lineMark = 0;
+  std::string refusal;
+  uint32_t openDefaultLine = 0;
+  size_t openDefaultAt = 0;
+  // The numbered blocks made (by rule table << 16 | number in 16 bits, as references reach them), the CommandString
+  // numbers, and the references not yet resolved (one per target; pendingIndex finds it by its target).
+  std::vector<bool> blockNumbers;
+  std::unordered_set<int32_t> commandStringNumbers;
+  std::vector<PendingRef> pendingRefs;
+  std::unordered_map<uint64_t, size_t> pendingIndex;
   // Indexes that keep lookups constant-time on large models (first entry wins, as in the lists).
   std::unordered_map<uint16_t, ModelItem*> itemByKey;
   std::unordered_map<uint32_t, ModelItem*> itemByKeyVariant;
@@ -237,6 +265,8 @@ struct ModelParseContext {
   std::unordered_map<int32_t, size_t> judgeByNumber;
 
   ModelParseContext();
+  bool HasBlock(uint32_t table, uint32_t number) const { return blockNumbers[table << 16 | (number & 0xffff)]; }
+  void AddBlock(uint32_t table, uint32_t number) { blockNumbers[table << 16 | (number & 0xffff)] = true; }
 };
 
 }  // namespace hlcs::core

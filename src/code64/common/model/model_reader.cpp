@@ -26,6 +26,7 @@ struct ModelReader {
   bool lead[256] = {};  // DBCS lead bytes of the ANSI code page
   uint32_t line = 1;    // line of the cursor, for reports
   uint32_t statementLine = 0;  // line where the last statement started
+  size_t valueOffset = 0;      // where the last statement's value starts
   // Lines with text but no statement met since the last statement (counted only when asked): how many, and the
   // first one's line and offset.
   bool noteStrayLines = false;
@@ -53,7 +54,8 @@ inline bool IsBlank(unsigned char b) { return b == ' ' || b == '\t'; }
 inline bool Get(ModelReader* r, unsigned char* b) {
   if (r->pos >= r->size) return false;
   *b = r->base[r->pos++];
-  if (*b == '\n') ++r->line;
+  // A CR, an LF and a CR LF each end one line.
+  if (*b == '\r' || (*b == '\n' && !(r->pos >= 2 && r->base[r->pos - 2] == '\r'))) ++r->line;
   return true;
 }
 
@@ -198,6 +200,7 @@ int ReadModelStatement(ModelStatement& st, ModelReader* r) {
   unsigned char stop;
   if (ReadClassRun(r, b, kClassKeyword, st.keyword, &stop) == kReadEof) return kReadEof;
   if (st.keyword.text.empty()) return kReadSyntax;
+  r->valueOffset = r->pos;
   if (IsLineEnd(stop)) return kReadOk;
   while (IsBlank(stop))
     if (!Get(r, &stop)) return kReadEof;
@@ -211,6 +214,7 @@ int ReadModelStatement(ModelStatement& st, ModelReader* r) {
   do {
     if (!Get(r, &b)) return kReadEof;
   } while (IsBlank(b));
+  r->valueOffset = r->pos - 1;
   return ReadValueToken(r, b, st.value);
 }
 
@@ -283,7 +287,7 @@ std::string NotAcceptedReason(const ModelParseContext& ctx, const ModelStatement
 
 // LastReadLine - the line of the last byte the reader took.
 uint32_t LastReadLine(const ModelReader* r) {
-  return r->pos > 0 && r->base[r->pos - 1] == '\n' ? r->line - 1 : r->line;
+  return r->pos > 0 && IsLineEnd(r->base[r->pos - 1]) ? r->line - 1 : r->line;
 }
 
 // The statement read before a run of lines outside any statement, to say where it ended.
@@ -311,6 +315,30 @@ void NoteStrayLines(ModelParseContext& ctx, ModelReader* r, const StatementBefor
   NotePassedOver(ctx, r->strayLine, std::move(what));
 }
 
+// NoteUnresolvedReferences - notes each pending reference whose target the model still lacks; its statement is
+// then one taken in part.
+void NoteUnresolvedReferences(ModelParseContext& ctx, std::vector<bool>& inPart) {
+  for (const auto& [target, index] : ctx.pendingIndex) {
+    const uint32_t kind = static_cast<uint32_t>(target >> 32), number = static_cast<uint32_t>(target);
+    const bool found = kind == kCommandStringTarget
+                           ? ctx.commandStringNumbers.count(static_cast<int32_t>(number)) != 0
+                           : kind < kRuleTables && ctx.HasBlock(kind, number);
+    PendingRef& ref = ctx.pendingRefs[index];
+    ref.statement = found ? 0 : ref.statement;
+  }
+  for (PendingRef& ref : ctx.pendingRefs) {
+    if (ref.statement == 0) continue;
+    if (ref.more) ref.what += " (and " + std::to_string(ref.more) + " more references to it)";
+    NotePassedOver(ctx, ref.line, std::move(ref.what));
+    if (ref.statement <= inPart.size() && !inPart[ref.statement - 1]) {
+      inPart[ref.statement - 1] = true;
+      ++ctx.stats.takenInPart;
+    }
+  }
+  ctx.pendingRefs.clear();
+  ctx.pendingIndex.clear();
+}
+
 std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
   if (!r) return nullptr;
   std::unique_ptr<ModelParseContext> ctx;
@@ -318,8 +346,10 @@ std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
   r->noteStrayLines = true;
   try {
     ctx = std::make_unique<ModelParseContext>();
+    ctx->source = {reinterpret_cast<const char*>(r->base), r->size};
     ModelStatement st;
     StatementBefore before;
+    std::vector<bool> inPart;  // by statement ordinal: taken in part
     while (code == kReadOk || code == kReadSyntax) {
       code = ReadModelStatement(st, r);
       NoteStrayLines(*ctx, r, before);
@@ -328,12 +358,17 @@ std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
       if (code == kReadOk) {
         ++stats.statements;
         const uint32_t notes = stats.passedOverCount;
-        ctx->statementLine = line;
+        ctx->statementLine = ctx->lineMark = line;
+        ctx->valueOffset = ctx->lineMarkOffset = r->valueOffset;
+        ctx->refusal.clear();
+        inPart.push_back(false);
         if (DispatchModelStatement(*ctx, st) != kReadOk) {
           ++stats.skipped;
-          NotePassedOver(*ctx, line, StatementText(st) + ": not accepted (" + NotAcceptedReason(*ctx, st) + ")");
+          NotePassedOver(*ctx, line, StatementText(st) + ": not accepted (" + NotAcceptedReason(*ctx, st) + ")" +
+                                         (ctx->refusal.empty() ? "" : ": " + ctx->refusal));
         } else if (stats.passedOverCount != notes) {
           ++stats.takenInPart;
+          inPart.back() = true;
         }
       } else if (code == kReadSyntax) {
         ++stats.syntaxErrors;
@@ -345,6 +380,7 @@ std::unique_ptr<ModelParseContext> ParseWithReader(ModelReader* r) {
       }
       before = {st.keyword.text, line, LastReadLine(r), code == kReadSyntax};
     }
+    if (code == kReadEof) NoteUnresolvedReferences(*ctx, inPart);
   } catch (const std::bad_alloc&) {
     code = kReadNoMemory;
   }
@@ -369,21 +405,105 @@ std::string StatementText(const ModelStatement& st) {
   return text;
 }
 
-uint32_t LineInValue(const ModelParseContext& ctx, std::string_view value, size_t offset) {
+uint32_t CountLineEnds(std::string_view text, size_t from, size_t to) {
+  to = std::min(to, text.size());
+  uint32_t n = 0;
+  for (size_t i = from; i < to; ++i)
+    if (text[i] == '\r' || (text[i] == '\n' && !(i > 0 && text[i - 1] == '\r'))) ++n;
+  return n;
+}
+
+namespace {
+
+// ValueLine - the line of byte `offset` of the value of the statement being handled, counted in the source from
+// the last place whose line is known when that lies before it.
+uint32_t ValueLine(ModelParseContext& ctx, size_t offset) {
+  const size_t at = ctx.valueOffset + offset;
+  if (at < ctx.lineMarkOffset) {
+    ctx.lineMarkOffset = ctx.valueOffset;
+    ctx.lineMark = ctx.statementLine;
+  }
+  ctx.lineMark += CountLineEnds(ctx.source, ctx.lineMarkOffset, at);
+  ctx.lineMarkOffset = at;
+  return ctx.lineMark;
+}
+
+}  // namespace
+
+uint32_t LineInValue(ModelParseContext& ctx, std::string_view value, size_t offset) {
   offset = std::min(offset, value.size());
-  return ctx.statementLine + static_cast<uint32_t>(std::count(value.begin(), value.begin() + offset, '\n'));
+  if (ctx.valueOffset <= ctx.source.size() && ctx.source.size() - ctx.valueOffset >= value.size())
+    return ValueLine(ctx, offset);
+  return ctx.statementLine + CountLineEnds(value, 0, offset);
+}
+
+std::string_view WordAt(std::string_view text, size_t at) {
+  at = std::min(at, text.size());
+  size_t end = at;
+  while (end < text.size() && !IsBlank(static_cast<unsigned char>(text[end])) &&
+         !IsLineEnd(static_cast<unsigned char>(text[end])))
+    ++end;
+  return text.substr(at, end - at);
+}
+
+std::string_view WrittenValue(const ModelParseContext& ctx, const ModelStatement& st) {
+  const size_t size = st.value.text.size();
+  if (ctx.valueOffset > ctx.source.size() || ctx.source.size() - ctx.valueOffset < size) return st.value.text;
+  return ctx.source.substr(ctx.valueOffset, size);
+}
+
+std::string PieceText(ModelParseContext& ctx, const ModelStatement& st, size_t offset, const std::string& why,
+                      uint32_t* line) {
+  std::string text = StatementText(st) + ": ";
+  *line = ctx.statementLine;
+  if (offset != kWholeStatement && offset < st.value.text.size() && ctx.valueOffset + offset < ctx.source.size()) {
+    *line = ValueLine(ctx, offset);
+    if (*line != ctx.statementLine) text += ShownLine(ctx.source, ctx.valueOffset + offset) + ": ";
+  }
+  return text + why;
+}
+
+bool CountsOnly(ModelParseContext& ctx) {
+  if (ctx.stats.passedOver.size() < kMaxPassedOver) return false;
+  ++ctx.stats.passedOverCount;
+  return true;
+}
+
+void NotePiece(ModelParseContext& ctx, const ModelStatement& st, size_t offset, const std::string& why) {
+  if (CountsOnly(ctx)) return;
+  uint32_t line = 0;
+  std::string text = PieceText(ctx, st, offset, why, &line);
+  NotePassedOver(ctx, line, std::move(text));
+}
+
+PendingRef* PendingReference(ModelParseContext& ctx, uint64_t target) {
+  auto [it, added] = ctx.pendingIndex.emplace(target, ctx.pendingRefs.size());
+  if (!added) {
+    ++ctx.pendingRefs[it->second].more;
+    return nullptr;
+  }
+  ctx.pendingRefs.push_back({ctx.statementLine, ctx.stats.statements, {}});
+  return &ctx.pendingRefs.back();
 }
 
 std::string ShownLine(std::string_view text, size_t offset) {
-  constexpr size_t kShownChars = 72;
+  // Only a few bytes around the offset are looked at, so that notes on a very long line stay cheap.
+  constexpr size_t kShownChars = 72, kLookBack = 4096;
   static constexpr char kHex[] = "0123456789ABCDEF";
+  auto lineEnd = [&](size_t i) { return IsLineEnd(static_cast<unsigned char>(text[i])); };
   offset = std::min(offset, text.size());
-  size_t start = offset, end = offset;
-  while (start > 0 && !IsLineEnd(static_cast<unsigned char>(text[start - 1]))) --start;
-  while (end < text.size() && !IsLineEnd(static_cast<unsigned char>(text[end]))) ++end;
-  while (start < end && IsBlank(static_cast<unsigned char>(text[start]))) ++start;
-  while (end > start && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
-  std::string shown = "\"";
+  const size_t floor = offset > kLookBack ? offset - kLookBack : 0;
+  size_t start = offset;
+  while (start > floor && !lineEnd(start - 1)) --start;
+  const bool cutBefore = start > 0 && !lineEnd(start - 1);
+  if (cutBefore) start = offset;
+  const size_t blanksEnd = std::min(text.size(), offset + kLookBack);
+  while (start < blanksEnd && IsBlank(static_cast<unsigned char>(text[start]))) ++start;
+  size_t end = start;
+  while (end < text.size() && end - start <= kShownChars && !lineEnd(end)) ++end;
+  const bool cutAfter = end < text.size() && !lineEnd(end);
+  while (!cutAfter && end > start && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
+  std::string shown = cutBefore ? "\"..." : "\"";
   for (size_t i = start; i < end; ++i) {
     if (shown.size() > kShownChars) {
       shown += "...";

@@ -31,12 +31,35 @@ void GetModelTextVersion(const void* bytes, size_t size, char16_t* buffer);
 // same and goes on as before.
 // NotePassedOver - notes one thing passed over (the first kMaxPassedOver are kept, all are counted).
 void NotePassedOver(ModelParseContext& ctx, uint32_t line, std::string what);
+// CountsOnly - true when a note made now would not be kept: it is then counted here, and need not be written.
+bool CountsOnly(ModelParseContext& ctx);
 // StatementText - the statement as written up to its colon: '*', keyword and options.
 std::string StatementText(const ModelStatement& st);
-// LineInValue - the file line of byte `offset` of the value of the statement being handled.
-uint32_t LineInValue(const ModelParseContext& ctx, std::string_view value, size_t offset);
+// CountLineEnds - the line ends among bytes [from, to) of `text`: a CR, an LF and a CR LF end one line each.
+uint32_t CountLineEnds(std::string_view text, size_t from, size_t to);
+// LineInValue - the file line of byte `offset` of the value of the statement being handled (`value`, as written).
+uint32_t LineInValue(ModelParseContext& ctx, std::string_view value, size_t offset);
+// WordAt - the bytes of `text` from `at` up to a blank, a line end or its end.
+std::string_view WordAt(std::string_view text, size_t at);
+// WrittenValue - the value of the statement being handled as the file holds it (the scanners change their copy).
+std::string_view WrittenValue(const ModelParseContext& ctx, const ModelStatement& st);
+// A piece of a statement that is the statement as a whole (its options), not a place in its value.
+constexpr size_t kWholeStatement = SIZE_MAX;
+// PieceText - the note on a piece of the statement being handled at byte `offset` of its value as written (or
+// kWholeStatement): the statement, the line holding the piece when it is not the statement's first, and why; *line
+// receives the piece's line.
+std::string PieceText(ModelParseContext& ctx, const ModelStatement& st, size_t offset, const std::string& why,
+                      uint32_t* line);
+// NotePiece - notes such a piece as passed over.
+void NotePiece(ModelParseContext& ctx, const ModelStatement& st, size_t offset, const std::string& why);
+// PendingReference - for a reference of the statement being handled to `target` ((uint64_t)kind << 32 | number;
+// kind 0-5 a rule table, kCommandStringTarget a CommandString) that the model lacks so far: a new pending note for
+// the caller to fill in, noted if the model still lacks the target when the file has been read; nullptr when a
+// reference to the same target is already pending (this one is counted with it).
+constexpr uint32_t kCommandStringTarget = 6;
+PendingRef* PendingReference(ModelParseContext& ctx, uint64_t target);
 // ShownLine - the line of `text` that holds byte `offset`, blanks trimmed, quoted, control and non-ASCII bytes
-// written as <XX>, cut after about 72 characters.
+// written as <XX>, cut after about 72 characters; a line that starts far before the offset is shown from there.
 std::string ShownLine(std::string_view text, size_t offset);
 // PassedOverLines - "lines A to B are passed over", or "the rest of line A is passed over" when B is A.
 std::string PassedOverLines(uint32_t first, uint32_t last);

@@ -20,9 +20,10 @@ bool IsOperatorByte(unsigned char b) { return b == '=' || b == '!' || b == '&' |
 
 // ScanRuleToken - the next token of a rule value; its bytes are blanked in the value. At most 143
 // bytes are kept of a longer run (the rest is consumed with it).
-int ScanRuleToken(ModelToken& v, std::string* out) {
+int ScanRuleToken(ModelToken& v, std::string* out, size_t* at = nullptr) {
   out->clear();
   SkipBlanks(v);
+  if (at) *at = v.cursor;
   unsigned char b = v.Cur();
   if (b == 0) return kTokOther;
   size_t start = v.cursor, end = start;
@@ -92,11 +93,18 @@ constexpr int kMaxGroupDepth = 64;
 constexpr size_t kMaxProgramCells = 16384;
 
 CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<ConditionCell>& out, int depth) {
-  if (depth > kMaxGroupDepth) return CompileEnd::kFailed;
+  if (depth > kMaxGroupDepth) {
+    ctx.refusal = "its parentheses nest deeper than " + std::to_string(kMaxGroupDepth);
+    return CompileEnd::kFailed;
+  }
   uint16_t pending = 0;
   std::string tok;
+  auto tooLong = [&ctx]() {
+    ctx.refusal = "its program would hold more than " + std::to_string(kMaxProgramCells) + " cells";
+    return CompileEnd::kFailed;
+  };
   for (;;) {
-    if (out.size() > kMaxProgramCells) return CompileEnd::kFailed;
+    if (out.size() > kMaxProgramCells) return tooLong();
     int kind = ScanRuleToken(v, &tok);
     if (kind == kTokName) {
       uint16_t key = 0, setting = 0, code = 0;
@@ -105,9 +113,10 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
       } else if (LookupValueSymbol(tok.c_str(), &code)) {
         out.push_back({kOpConstant, code});
       } else if (const JudgeBlock* j = FindJudgeBySymbol(ctx, tok.c_str())) {
-        if (out.size() + j->program.size() > kMaxProgramCells) return CompileEnd::kFailed;
+        if (out.size() + j->program.size() > kMaxProgramCells) return tooLong();
         out.insert(out.end(), j->program.begin(), j->program.end() - 1);
       } else {
+        ctx.refusal = tok + " is no key or value symbol, nor the name of a Judge before it";
         return CompileEnd::kFailed;
       }
       EmitPending(out, pending);
@@ -140,18 +149,20 @@ CompileEnd CompileCells(ModelParseContext& ctx, ModelToken& v, std::vector<Condi
 // How a body's table ended before the end of its value.
 enum class BodyCut { kNone, kNulByte, kTextAfter };
 
-// ReadEntryBody - calls `position(index, text)` for every token of a braced body, positions counted
+// ReadEntryBody - calls `position(index, text, offset)` for every token of a braced body, positions counted
 // per entry of `width` positions; ends at the '}' closing the first '{' or at the end of the value. A NUL
 // byte ends the value early, and text after that '}' is not read: either sets *cutAt to where the
-// unread text starts.
+// unread text starts. *filled receives the positions of the last entry that are filled (0 for none).
 template <typename Fn>
-BodyCut ReadEntryBody(ModelToken& v, int width, Fn position, size_t* cutAt) {
+BodyCut ReadEntryBody(ModelToken& v, int width, Fn position, size_t* cutAt, int* filled) {
   v.cursor = 0;
   int depth = 0, index = 0;
   bool opened = false;
   std::string tok;
   for (;;) {
-    int kind = ScanRuleToken(v, &tok);
+    size_t at = 0;
+    int kind = ScanRuleToken(v, &tok, &at);
+    *filled = index;
     if (kind == kTokOther && tok.empty()) {  // end of the value, or a NUL byte in it
       *cutAt = v.cursor;
       return v.cursor < v.text.size() ? BodyCut::kNulByte : BodyCut::kNone;
@@ -169,7 +180,7 @@ BodyCut ReadEntryBody(ModelToken& v, int width, Fn position, size_t* cutAt) {
       }
       continue;
     }
-    position(index, tok);
+    position(index, tok, at);
     index = (index + 1) % width;
   }
 }
@@ -207,22 +218,98 @@ bool IsAllDigits(const std::string& text) {
   return true;
 }
 
+const char* KindName(uint32_t kind) {
+  switch (kind) {
+    case kRefJudge: return "Judge";
+    case kRefItem: return "Item";
+    case kRefAction: return "Action";
+    case kRefTransact: return "Transact";
+    case kRefAlert: return "Alert";
+    case kRefAlertAction: return "AlertAction";
+    default: return "NULL";
+  }
+}
+
+// AKind - the kind's name after its article.
+std::string AKind(uint32_t kind) {
+  return (kind == kRefJudge || kind == kRefTransact ? "a " : "an ") + std::string(KindName(kind));
+}
+
+// Fields - the fields of the entries of a rule statement's body: a symbol or reference that names nothing is noted
+// at its place, and so is the last entry when it lacks fields.
+struct Fields {
+  ModelParseContext& ctx;
+  const ModelStatement& st;
+  const char* entry;  // what an entry is called: "entry", or "row" for the Exclusive rows
+  size_t lastEntry = 0;  // offset of the first token of the last entry
+
+  void Note(size_t at, const std::string& why) { NotePiece(ctx, st, at, why); }
+
+  // Ref - the stored reference of a field that expects `kind`, as ResolveRuleRef gives it.
+  uint32_t Ref(const std::string& tok, size_t at, uint32_t kind) {
+    const uint32_t r = ResolveRuleRef(ctx, tok.c_str(), kind);
+    // A reference stored with a block number names a block by name or number (a problem only if no block of that
+    // number is in the model when the file has been read).
+    std::string why = r & 0xffff ? std::string() : RuleRefProblem(ctx, tok.c_str(), kind, r);
+    constexpr const char* none = ", so the field names none";
+    if (!why.empty()) {
+      if (std::strcmp(entry, "row") == 0 && LookupKeySymbol(tok.c_str(), nullptr, nullptr))
+        why += ": a key symbol there means a row before it lacks fields (eight a row)";
+      Note(at, why + none);
+      return r;
+    }
+    const uint32_t number = r & 0xffff;
+    const uint32_t table = static_cast<uint32_t>(TableOfKind(kind));
+    if (number && !ctx.HasBlock(table, number))
+      if (PendingRef* pending = PendingReference(ctx, uint64_t{table} << 32 | number))
+        pending->what = PieceText(ctx, st, at,
+                                  tok + " names " + KindName(kind) + " " + std::to_string(number) +
+                                      ", which the model does not hold" + none,
+                                  &pending->line);
+    return r;
+  }
+
+  // Symbol - notes a symbol of a field that is not found (NULL, where `none` allows it, names none on purpose).
+  void Symbol(bool found, const std::string& tok, size_t at, const std::string& what, bool none,
+              const std::string& effect) {
+    if (found || (none && tok == "NULL")) return;
+    Note(at, tok + " is no " + what + ", so " + effect);
+  }
+
+  // Short - notes a last entry that lacks fields: `filled` of `width`.
+  void Short(int filled, int width) {
+    if (filled == 0) return;
+    Note(lastEntry, std::string("its last ") + entry + " has " + std::to_string(filled) + " of its " +
+                        std::to_string(width) + " fields, so the others name none");
+  }
+};
+
 template <typename Entry, typename Fill>
 int OnEntryBlock(ModelParseContext& ctx, ModelStatement& st, int table, int width,
                  std::vector<RuleBlock<Entry>>& list, Fill fill) {
   int32_t number = BlockHeader(ctx, st, table);
-  if (number == 0) return 0;
+  if (number == 0) {
+    ctx.refusal = "its number is 0";
+    return 0;
+  }
   RuleBlock<Entry> block{number, {}, ctx.statementLine};
   const std::string written = st.value.text;  // the scan blanks what it reads
   size_t cutAt = 0;
+  int filled = 0;
+  Fields fields{ctx, st, "entry"};
   BodyCut cut = ReadEntryBody(
       st.value, width,
-      [&](int pos, const std::string& tok) {
-        if (pos == 0) block.entries.emplace_back();
-        fill(block.entries.back(), pos, tok);
+      [&](int pos, const std::string& tok, size_t at) {
+        if (pos == 0) {
+          block.entries.emplace_back();
+          fields.lastEntry = at;
+        }
+        fill(fields, block.entries.back(), pos, tok, at);
       },
-      &cutAt);
+      &cutAt, &filled);
+  fields.Short(filled, width);
   NoteBodyCut(ctx, st, written, cut, cutAt);
+  ctx.AddBlock(static_cast<uint32_t>(table), static_cast<uint32_t>(number));
   list.push_back(std::move(block));
   return 1;
 }
@@ -251,6 +338,31 @@ uint32_t ResolveRuleRef(const ModelParseContext& ctx, const char* text, uint32_t
   uint32_t r = ParseRuleRef(text);
   if (r == kRefSymbolic) return static_cast<uint32_t>(LookupRuleSymbol(ctx, text, TableOfKind(kind))) & 0xffff;
   return (r & 0xffff0000u) == kind ? r : 0;
+}
+
+std::string RuleRefProblem(const ModelParseContext& ctx, const char* text, uint32_t kind, uint32_t stored) {
+  if (std::strcmp(text, "NULL") == 0) return {};
+  const uint32_t typed = ParseRuleRef(text);
+  const uint32_t read = typed & 0xffff0000u;
+  if (typed == kRefSymbolic ? stored != 0 : read == kind && (stored & 0xffff) != 0) return {};
+  const std::string want = KindName(kind);
+  if (typed == kRefSymbolic) {
+    if (int32_t number = LookupRuleSymbol(ctx, text, TableOfKind(kind)))
+      return std::string(text) + " names " + want + " " + std::to_string(number) +
+             ", which no reference reaches (block numbers are taken in 16 bits)";
+    std::string why = std::string(text) + " names no " + want + " (none of that name comes before it";
+    for (uint32_t other = kRefJudge; other <= kRefAlertAction; other += kRefJudge)
+      if (other != kind && LookupRuleSymbol(ctx, text, TableOfKind(other)))
+        return why + "; it is the name of " + AKind(other) + ": are the fields in their places?)";
+    return why + ")";
+  }
+  const std::string byNumber =
+      std::string(" (a word that starts with ") + KindName(read) + " is a reference by number)";
+  if (read != kind) {
+    const std::string as = read ? KindName(read) + (" " + std::to_string(typed & 0xffff)) : KindName(read);
+    return std::string(text) + " reads as " + as + byNumber + ", where " + AKind(kind) + " is meant";
+  }
+  return std::string(text) + " reads as " + want + " 0" + byNumber + ", which names none";
 }
 
 const JudgeBlock* FindJudgeBySymbol(const ModelParseContext& ctx, const char* name) {
@@ -285,85 +397,124 @@ bool CompileJudgeExpression(ModelParseContext& ctx, ModelToken& value, std::vect
 
 int OnJudge(ModelParseContext& ctx, ModelStatement& st) {
   int32_t number = BlockHeader(ctx, st, 0);
-  if (number == 0) return 0;
+  if (number == 0) {
+    ctx.refusal = "its number is 0";
+    return 0;
+  }
   JudgeBlock block{number, {}};
-  if (!CompileJudgeExpression(ctx, st.value, &block.program) || !IsValidJudgeProgram(block.program)) return 0;
+  if (!CompileJudgeExpression(ctx, st.value, &block.program)) return 0;
+  if (!IsValidJudgeProgram(block.program)) {
+    ctx.refusal = "its expression does not come to one value (operators apply from left to right; '(A) && (B)' "
+                  "needs a pair of parentheses around it)";
+    return 0;
+  }
+  ctx.AddBlock(0, static_cast<uint32_t>(number));
   ctx.judgeByNumber.emplace(block.number, ctx.judges.size());
   ctx.judges.push_back(std::move(block));
   return 1;
 }
 
 int OnItemRule(ModelParseContext& ctx, ModelStatement& st) {
-  return OnEntryBlock(ctx, st, 1, 4, ctx.itemRules, [&](OptionRuleEntry& e, int pos, const std::string& tok) {
+  return OnEntryBlock(ctx, st, 1, 4, ctx.itemRules,
+                      [&](Fields& f, OptionRuleEntry& e, int pos, const std::string& tok, size_t at) {
     switch (pos) {
-      case 0: e.value = SymbolCode(tok); break;
-      case 1: e.hide = ResolveRuleRef(ctx, tok.c_str(), kRefJudge); break;
-      case 2: e.deny = ResolveRuleRef(ctx, tok.c_str(), kRefJudge); break;
-      case 3: e.lockMark = ResolveRuleRef(ctx, tok.c_str(), kRefJudge); break;
+      case 0:
+        e.value = SymbolCode(tok);
+        f.Symbol(LookupValueSymbol(tok.c_str(), nullptr), tok, at, "value symbol", false,
+                 "the entry is for no option");
+        break;
+      case 1: e.hide = f.Ref(tok, at, kRefJudge); break;
+      case 2: e.deny = f.Ref(tok, at, kRefJudge); break;
+      case 3: e.lockMark = f.Ref(tok, at, kRefJudge); break;
     }
   });
 }
 
 int OnAction(ModelParseContext& ctx, ModelStatement& st) {
   const SettingsSession* tmpl = GetSessionTemplate();
-  return OnEntryBlock(ctx, st, 2, 2, ctx.actions, [&](ActionPair& e, int pos, const std::string& tok) {
+  size_t targetAt = 0;  // where the target of the pair being read is written
+  return OnEntryBlock(ctx, st, 2, 2, ctx.actions,
+                      [&](Fields& f, ActionPair& e, int pos, const std::string& tok, size_t at) {
     if (pos == 0) {
+      targetAt = at;
       uint16_t setting = 0;
       if (const UiPage* page = FindUiPageByName(tmpl, tok.c_str())) {
         e.target = static_cast<uint16_t>(page->pageId);
         e.targetKind = 1;
       } else if (LookupKeySymbol(tok.c_str(), nullptr, &setting)) {
         e.target = setting;
+        if (setting == 0) f.Note(at, tok + " is a key without a setting, so the pair sets nothing");
+      } else {
+        f.Note(at, tok + " is no UI page or key symbol, so the pair sets nothing");
       }
     } else if (IsAllDigits(tok)) {
       e.value = ParseRuleNumber(tok.c_str());
     } else if (tok == "Default") {
       e.value = GetHeaderItemDefault(e.target, ctx);
+      if (e.target && e.targetKind == 0 && !HeaderItemOf(e.target, ctx))
+        f.Note(at, "no item of " + std::string(WordAt(WrittenValue(ctx, st), targetAt)) +
+                       " comes before it, so its Default is 0");
     } else {
       e.value = SymbolCode(tok);
+      f.Symbol(LookupValueSymbol(tok.c_str(), nullptr), tok, at, "value symbol (nor a number or Default)", false,
+               "the value is 0");
     }
   });
 }
 
 int OnTransact(ModelParseContext& ctx, ModelStatement& st) {
-  return OnEntryBlock(ctx, st, 3, 2, ctx.transacts, [&](TransactEntry& e, int pos, const std::string& tok) {
-    if (pos == 0) e.condition = ResolveRuleRef(ctx, tok.c_str(), kRefJudge);
-    else e.actions = ResolveRuleRef(ctx, tok.c_str(), kRefAction);
+  return OnEntryBlock(ctx, st, 3, 2, ctx.transacts,
+                      [&](Fields& f, TransactEntry& e, int pos, const std::string& tok, size_t at) {
+    if (pos == 0) e.condition = f.Ref(tok, at, kRefJudge);
+    else e.actions = f.Ref(tok, at, kRefAction);
   });
 }
 
 int OnAlert(ModelParseContext& ctx, ModelStatement& st) {
   const SettingsSession* tmpl = GetSessionTemplate();
-  return OnEntryBlock(ctx, st, 5, 6, ctx.alerts, [&](AlertEntry& e, int pos, const std::string& tok) {
+  return OnEntryBlock(ctx, st, 5, 6, ctx.alerts,
+                      [&](Fields& f, AlertEntry& e, int pos, const std::string& tok, size_t at) {
+    auto style = [&](const NameTableRow* table, const char* what) {
+      f.Symbol(IsNameListed(table, tok.c_str()), tok, at, std::string(what) + " (" + ListedNames(table) + ")", true,
+               "the alert has none");
+      return Style(table, tok);
+    };
     switch (pos) {
-      case 0: e.condition = ResolveRuleRef(ctx, tok.c_str(), kRefJudge); break;
+      case 0: e.condition = f.Ref(tok, at, kRefJudge); break;
       case 1: {
         const MessageRow* m = FindMessageByName(tmpl, tok.c_str());
         e.messageId = m ? m->messageId : 0;
+        f.Symbol(m != nullptr, tok, at, "message symbol", true, "the alert shows no message");
         break;
       }
-      case 2: e.icon = Style(kAlertIconTable, tok); break;
-      case 3: e.buttons = Style(kAlertButtonTable, tok); break;
-      case 4: e.mode = Style(kAlertModeTable, tok); break;
-      case 5: e.alertAction = ResolveRuleRef(ctx, tok.c_str(), kRefAlertAction); break;
+      case 2: e.icon = style(kAlertIconTable, "icon name"); break;
+      case 3: e.buttons = style(kAlertButtonTable, "buttons name"); break;
+      case 4: e.mode = style(kAlertModeTable, "mode name"); break;
+      case 5: e.alertAction = f.Ref(tok, at, kRefAlertAction); break;
     }
   });
 }
 
 int OnAlertAction(ModelParseContext& ctx, ModelStatement& st) {
   const SettingsSession* tmpl = GetSessionTemplate();
-  return OnEntryBlock(ctx, st, 4, 4, ctx.alertActions, [&](AlertActionEntry& e, int pos, const std::string& tok) {
+  return OnEntryBlock(ctx, st, 4, 4, ctx.alertActions,
+                      [&](Fields& f, AlertActionEntry& e, int pos, const std::string& tok, size_t at) {
     switch (pos) {
-      case 0: e.answerKey = KeyNumber(tok); break;
-      case 1: e.transact = ResolveRuleRef(ctx, tok.c_str(), kRefTransact); break;
+      case 0:
+        e.answerKey = KeyNumber(tok);
+        f.Symbol(e.answerKey != 0, tok, at, "key symbol", false, "the entry answers no button");
+        break;
+      case 1: e.transact = f.Ref(tok, at, kRefTransact); break;
       case 2: {
         const UiPage* page = FindUiPageByName(tmpl, tok.c_str());
         e.pageId = page ? static_cast<uint16_t>(page->pageId) : 0;
+        f.Symbol(page != nullptr, tok, at, "UI page symbol", true, "the answer opens no page");
         break;
       }
       case 3: {
         const UiControl* c = FindUiControlByName(tmpl, nullptr, tok.c_str());
         e.controlId = c ? static_cast<uint16_t>(c->controlId) : 0;
+        f.Symbol(c != nullptr, tok, at, "control symbol", true, "the answer goes to no control");
         break;
       }
     }
@@ -374,20 +525,29 @@ int OnExclusive(ModelParseContext& ctx, ModelStatement& st) {
   std::vector<ExclusiveRule> rows;
   const std::string written = st.value.text;  // the scan blanks what it reads
   size_t cutAt = 0;
-  BodyCut cut = ReadEntryBody(st.value, 8, [&](int pos, const std::string& tok) {
-    if (pos == 0) rows.emplace_back();
+  int filled = 0;
+  Fields f{ctx, st, "row"};
+  BodyCut cut = ReadEntryBody(st.value, 8, [&](int pos, const std::string& tok, size_t at) {
+    if (pos == 0) {
+      rows.emplace_back();
+      f.lastEntry = at;
+    }
     ExclusiveRule& r = rows.back();
     switch (pos) {
-      case 0: r.itemKey = KeyNumber(tok); break;
-      case 1: r.hide = ResolveRuleRef(ctx, tok.c_str(), kRefJudge); break;
-      case 2: r.deny = ResolveRuleRef(ctx, tok.c_str(), kRefJudge); break;
-      case 3: r.item = ResolveRuleRef(ctx, tok.c_str(), kRefItem); break;
-      case 4: r.alert = ResolveRuleRef(ctx, tok.c_str(), kRefAlert); break;
-      case 5: r.transact = ResolveRuleRef(ctx, tok.c_str(), kRefTransact); break;
-      case 6: r.transact2 = ResolveRuleRef(ctx, tok.c_str(), kRefTransact); break;
-      case 7: r.lockMark = ResolveRuleRef(ctx, tok.c_str(), kRefJudge); break;
+      case 0:
+        r.itemKey = KeyNumber(tok);
+        f.Symbol(r.itemKey != 0, tok, at, "key symbol", false, "the row belongs to no item");
+        break;
+      case 1: r.hide = f.Ref(tok, at, kRefJudge); break;
+      case 2: r.deny = f.Ref(tok, at, kRefJudge); break;
+      case 3: r.item = f.Ref(tok, at, kRefItem); break;
+      case 4: r.alert = f.Ref(tok, at, kRefAlert); break;
+      case 5: r.transact = f.Ref(tok, at, kRefTransact); break;
+      case 6: r.transact2 = f.Ref(tok, at, kRefTransact); break;
+      case 7: r.lockMark = f.Ref(tok, at, kRefJudge); break;
     }
-  }, &cutAt);
+  }, &cutAt, &filled);
+  f.Short(filled, 8);
   NoteBodyCut(ctx, st, written, cut, cutAt);
   if (rows.empty()) return 1;
   // Only the first statement that makes rows is linked; the rows of later ones are passed over (and freed).

@@ -56,6 +56,18 @@ int32_t LookupNameTable(const NameTableRow* table, const char* text) {
   return row->value;
 }
 
+bool IsNameListed(const NameTableRow* table, const char* text) {
+  for (const NameTableRow* row = table; row->name; ++row)
+    if (text && std::strcmp(row->name, text) == 0) return true;
+  return false;
+}
+
+std::string ListedNames(const NameTableRow* table) {
+  std::string names;
+  for (const NameTableRow* row = table; row->name; ++row) names += (names.empty() ? "" : ", ") + std::string(row->name);
+  return names;
+}
+
 int32_t ParseSignedDecimal(const char* text, size_t* used) {
   size_t i = 0;
   bool negative = false;

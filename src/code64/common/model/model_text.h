@@ -37,6 +37,10 @@ struct NameTableRow {
 };
 // LookupNameTable - the value of the first row named exactly `text`, else the closing row's value.
 int32_t LookupNameTable(const NameTableRow* table, const char* text);
+// IsNameListed - whether a row of the table is named exactly `text` (the default row is not).
+bool IsNameListed(const NameTableRow* table, const char* text);
+// ListedNames - the names of the table's rows, joined by ", ".
+std::string ListedNames(const NameTableRow* table);
 
 // ParseSignedDecimal - optional '-' and decimal digits in 32-bit arithmetic; used counts both.
 int32_t ParseSignedDecimal(const char* text, size_t* used);

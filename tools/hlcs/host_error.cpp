@@ -125,8 +125,9 @@ std::string DriverCall::Cause(DWORD code) const {
   if (std::string damaged = DamagedStoreText(printer_); !damaged.empty()) return cause + damaged;
   WCHAR library[kLoadNameChars] = {};
   const DWORD loadError = HlcsGetLastLoadFailure(library, kLoadNameChars);
-  if (loadError != ERROR_SUCCESS && IsLoaderError(code)) {
-    cause += "cannot load " + Narrow(library) + ": ";
+  // A call that failed as its last failed load did (memory included) failed at that library.
+  if (loadError != ERROR_SUCCESS && (IsLoaderError(code) || code == loadError)) {
+    cause += library[0] ? "cannot load " + Narrow(library) + ": " : "cannot load a library: ";
     code = loadError;
   }
   if (code == ERROR_SUCCESS) return cause + "failed without an error";

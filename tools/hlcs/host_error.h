@@ -29,7 +29,8 @@ class DriverCall {
   explicit DriverCall(const char* call, std::string_view printer = {});
   // Cause - "CALL: the store file ... is damaged" for a printer whose store or driver store is damaged;
   // "CALL: cannot load LIBRARY: TEXT (error N)" when a library failed to load during the call and the call's error
-  // is the loader's (or none); else "CALL: TEXT (error N)". code is the error the call left.
+  // is the loader's, that load's own (out of memory), or none; else "CALL: TEXT (error N)". code is the error the
+  // call left.
   std::string Cause(DWORD code) const;
 
  private:

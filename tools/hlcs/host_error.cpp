@@ -116,6 +116,12 @@ std::string DamagedStoreText(std::string_view printer) {
   return text;
 }
 
+std::string SettingsOpenText(std::string_view printer, unsigned long long memoryFailures) {
+  std::string cause = DamagedStoreText(printer);
+  if (cause.empty() && HlcsGetMemoryFailures() != memoryFailures) cause = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
+  return "cannot open the settings of printer '" + std::string(printer) + "'" + (cause.empty() ? "" : ": " + cause);
+}
+
 DriverCall::DriverCall(const char* call, std::string_view printer) : call_(call), printer_(printer) {
   HlcsClearLastLoadFailure();
 }

@@ -21,6 +21,11 @@ std::string ErrorText(DWORD code);
 // driver's ("the store file F of ... is damaged (left as it is)"); "" when both read.
 std::string DamagedStoreText(std::string_view printer);
 
+// SettingsOpenText - why the settings of a printer did not open: "cannot open the settings of printer 'NAME'", then
+// the cause where one is known: a damaged store file of the printer or its driver, else memory where it ran out on the
+// calling thread since memoryFailures (HlcsGetMemoryFailures) was counted.
+std::string SettingsOpenText(std::string_view printer, unsigned long long memoryFailures);
+
 // DriverCall - a call into the driver whose failure the host explains. Made just before the call, it clears the
 // thread's record of failed library loads; Cause then tells why the call failed.
 class DriverCall {

@@ -432,7 +432,11 @@ TEST_F(SettingsCommandTest, MemoryThatRunsOutWhileTheSettingsAreShownIsNamed) {
   auto shown = [](size_t limit) { return FinishTool(StartTool({"settings", "Office"}, {}, limit)); };
   const size_t lowest = LowestLimitWhere([&](size_t limit) { return shown(limit).out == whole.out; });
   ASSERT_GT(lowest, 0u);
-  MemorySweep(lowest, [&](size_t limit) { EXPECT_TRUE(NamesMemory(shown(limit), limit)); });
+  MemorySweep(lowest, [&](size_t limit) {
+    const ToolRun r = shown(limit);
+    if (r.code == 0 && r.out == whole.out) return;  // shown whole here as well: or else not at all
+    EXPECT_TRUE(NamesMemory(r, limit));
+  });
 }
 
 // A restore does what can fail for memory before it keeps the settings: at every limit of address space below the one

@@ -893,7 +893,8 @@ TEST_F(SheetCommandTest, MemoryThatRunsOutBeforeTheSheetOpensIsNamedAndStoresNot
   MemorySweep(opens, [&](size_t limit) {
     const ToolRun r = run(change, limit);
     if (r.code == 0) {  // the sheet opens here as well: near its lowest limit memory does not fail in one order
-      EXPECT_EQ(0u, r.out.find("window: Office Printing Preferences\nresult=OK\n")) << (limit >> 10) << " KiB: " << r.out;
+      EXPECT_EQ(0u, r.out.find("window: Office Printing Preferences\nresult=OK\n"))
+          << (limit >> 10) << " KiB: " << r.out;
       std::filesystem::remove(devmode);
       before = RootListing(root_.path());
       return;

@@ -148,8 +148,8 @@ void ClearStaleCopies(const std::u16string& dir) {
   if (find == INVALID_HANDLE_VALUE) return;
   const size_t prefix = std::char_traits<char16_t>::length(kAsidePrefix);
   auto digitsFrom = [](const std::u16string& text, size_t from) {
-    return from < text.size() &&
-           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    return from < text.size() && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                              [](char16_t c) { return c >= u'0' && c <= u'9'; });
   };
   do {
     std::u16string name = found.cFileName;
@@ -217,7 +217,8 @@ class AddUndo {
     const std::u16string keptName = kAsidePrefix + W(std::to_string(getpid()) + "." + std::to_string(files_.size()));
     const std::u16string kept = dir + u"\\" + keptName;
     char from[PATH_MAX], to[PATH_MAX];
-    if (HlcsWinToHostPath(target.c_str(), from, sizeof from) < 0 || HlcsWinToHostPath(kept.c_str(), to, sizeof to) < 0) {
+    if (HlcsWinToHostPath(target.c_str(), from, sizeof from) < 0 ||
+        HlcsWinToHostPath(kept.c_str(), to, sizeof to) < 0) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return false;
     }
@@ -290,7 +291,8 @@ bool LinkFile(const std::string& source, const std::u16string& dir, const std::u
   if (HlcsWinToHostPath((dir + u"\\" + name).c_str(), target, sizeof target) >= 0 && stat(source.c_str(), &from) == 0 &&
       stat(target, &to) == 0 && from.st_dev == to.st_dev && from.st_ino == to.st_ino)
     return true;
-  if (HlcsWinToHostPath(aside.c_str(), host, sizeof host) < 0 || (undo && !undo->Placing(dir, name, nullptr))) return false;
+  if (HlcsWinToHostPath(aside.c_str(), host, sizeof host) < 0 || (undo && !undo->Placing(dir, name, nullptr)))
+    return false;
   unlink(host);
   if (link(source.c_str(), host) != 0) return false;
   if (!MoveFileExW(aside.c_str(), (dir + u"\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -550,7 +552,8 @@ DWORD CopyModuleFiles(const std::string& modules, const std::vector<std::string>
   std::string bytes;
   DWORD rc = ERROR_SUCCESS;
   auto linked = [&](const std::string& dir, const std::string& m, const std::u16string& to) {
-    if (placement != ModulePlacement::kLink || !IsModuleFile(m) || !LinkFile(dir + "/" + m, to, W(m), undo)) return false;
+    if (placement != ModulePlacement::kLink || !IsModuleFile(m) || !LinkFile(dir + "/" + m, to, W(m), undo))
+      return false;
     ++*placed;
     return true;
   };
@@ -678,7 +681,8 @@ class InstallLock {
 bool DriverRegistered(const std::u16string& driverName) {
   char path[PATH_MAX];
   struct stat st;
-  return HlcsGetDriverStoreFile(tool::Narrow(driverName.c_str()).c_str(), path, sizeof path) > 0 && stat(path, &st) == 0;
+  return HlcsGetDriverStoreFile(tool::Narrow(driverName.c_str()).c_str(), path, sizeof path) > 0 &&
+         stat(path, &st) == 0;
 }
 
 // Install - InstallPrinter's work; what it changes in the machine is told to undo as it goes.

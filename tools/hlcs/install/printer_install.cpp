@@ -685,23 +685,11 @@ bool DriverRegistered(const std::u16string& driverName) {
          stat(path, &st) == 0;
 }
 
-// Install - InstallPrinter's work; what it changes in the machine is told to undo as it goes.
-DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
-              std::string* detail, const char* serverName, ModulePlacement placement, AddUndo* undo) {
-  // Check every input before anything is copied.
-  if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
-  if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
-  std::u16string name;
-  if (!tool::Wide(printerName, &name) || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
-  if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
-  std::u16string modelName, stem, portName;
-  if (!ModelFileName(modelFile, &modelName, &stem) || !PortName(port, &portName)) return ERROR_INVALID_NAME;
-  std::string modules;
-  if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
-  if (!portName.empty())
-    if (DWORD rc = CheckGivenPort(portName, detail); rc != ERROR_SUCCESS) return rc;
-  InstallLock lock;
-  if (lock.error() != ERROR_SUCCESS) return lock.error();
+// AddUnderLock - Install's work once its inputs are checked and the install lock is held; what it changes in the
+// machine is told to undo as it goes.
+DWORD AddUnderLock(std::u16string name, const char* modelFile, const std::u16string& modelName,
+                   const std::u16string& stem, std::u16string portName, const std::string& modules, std::string* detail,
+                   const char* serverName, ModulePlacement placement, AddUndo* undo) {
   // A printer of an emulated print server is known by its UNC name.
   std::u16string host, full = name;
   if (serverName && *serverName) {
@@ -752,6 +740,36 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if (!h) return GetLastError();
   ClosePrinter(h);
   return ERROR_SUCCESS;
+}
+
+// Install - InstallPrinter's work.
+DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
+              std::string* detail, const char* serverName, ModulePlacement placement) {
+  // Check every input before anything is copied.
+  if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
+  if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
+  std::u16string name;
+  if (!tool::Wide(printerName, &name) || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+  if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
+  std::u16string modelName, stem, portName;
+  if (!ModelFileName(modelFile, &modelName, &stem) || !PortName(port, &portName)) return ERROR_INVALID_NAME;
+  std::string modules;
+  if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
+  if (!portName.empty())
+    if (DWORD rc = CheckGivenPort(portName, detail); rc != ERROR_SUCCESS) return rc;
+  InstallLock lock;
+  if (lock.error() != ERROR_SUCCESS) return lock.error();
+  // An add that fails leaves nothing of itself: what it changed is taken back while the lock is still held, once the
+  // failure's memory is given back.
+  AddUndo undo;
+  DWORD rc = ERROR_NOT_ENOUGH_MEMORY;
+  try {
+    rc = AddUnderLock(name, modelFile, modelName, stem, portName, modules, detail, serverName, placement, &undo);
+  } catch (const std::bad_alloc&) {
+  }
+  if (rc == ERROR_SUCCESS) undo.Commit();
+  else undo.Revert();
+  return rc;
 }
 
 // DriverOf - the printer's driver as the spooler records it (DRIVER_INFO_3W in buf).
@@ -817,16 +835,11 @@ bool EnumPrinterInfo2(DWORD flags, std::vector<uint64_t>* buf, DWORD* count, LPW
 
 DWORD InstallPrinter(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
                      std::string* detail, const char* server, ModulePlacement placement) {
-  // An add that fails leaves nothing of itself: what it changed is taken back once the failure's memory is given back.
-  AddUndo undo;
-  DWORD rc = ERROR_NOT_ENOUGH_MEMORY;
   try {
-    rc = Install(printerName, modelFile, port, moduleDir, detail, server, placement, &undo);
+    return Install(printerName, modelFile, port, moduleDir, detail, server, placement);
   } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
   }
-  if (rc == ERROR_SUCCESS) undo.Commit();
-  else undo.Revert();
-  return rc;
 }
 
 const char* HelpFileName() { return FileOf(Role::kHelp); }

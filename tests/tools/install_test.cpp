@@ -6,6 +6,7 @@
 
 #include "../platform/spooler/spooler_fixture.h"
 #include "printer_install.h"
+#include "root_listing.h"
 
 namespace hlcs::test {
 namespace {
@@ -185,6 +186,26 @@ TEST_F(InstallTest, CopiesLeftByAKilledInstallAreClearedByTheNext) {
   EXPECT_TRUE(std::filesystem::exists(running));
   for (const auto& e : std::filesystem::directory_iterator(dir))
     EXPECT_TRUE(e.path().filename().string().rfind(".copy.", 0) != 0 || e.path() == running) << e.path();
+}
+
+// An add that fails after it placed its files and registered its driver (here the folder of the default ports cannot
+// be made: a file stands at its parent's place) leaves nothing of itself: its model file, the stand-in it brought and
+// the driver it registered go, and the stand-in it replaced is the installed one again.
+TEST_F(InstallTest, AnAddThatFailsLeavesNothingOfItself) {
+  const std::string modules = root_.Host("modules-changed");
+  std::filesystem::create_directories(modules);
+  for (const auto& e : std::filesystem::directory_iterator(ModuleDir()))
+    if (e.is_regular_file()) std::filesystem::create_hard_link(e.path(), modules + "/" + e.path().filename().string());
+  std::filesystem::remove(modules + "/TV15C124.DLL");
+  WriteHostFile(modules + "/TV15C124.DLL", "another stand-in");  // replaces the installed one
+  WriteHostFile(modules + "/NEWSTAND.DLL", "a new stand-in");
+  const std::string model = root_.Host("Other.dat");
+  WriteHostFile(model, ReadHostFile(SampleModel()));
+  std::filesystem::remove_all(root_.Host("c/ProgramData/HLCS"));
+  WriteHostFile(root_.Host("c/ProgramData/HLCS"), "no folder");
+  const std::string before = RootListing(root_.path());
+  EXPECT_FALSE(InstallPrinter("Office HLCS 2", model.c_str(), nullptr, modules.c_str()));
+  EXPECT_EQ(RootListing(root_.path()), before);
 }
 
 }  // namespace

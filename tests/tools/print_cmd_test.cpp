@@ -675,20 +675,6 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
   EXPECT_EQ(next.out.substr(0, 7), "job 1: ") << next.err;
 }
 
-// Whether the host command runs under the address sanitizer, whose shadow memory no limit of address space leaves
-// room for.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Memory that runs out while a page is checked is named, not taken for a damaged page: a metafile of 96 MiB (one
 // comment of zeros fills it), alone and as a spool file's page, is read whole within a limit that leaves no room for
 // the copy its check makes. One line, exit 1, the port as it was.

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "hlcs/spooler_test.h"
+#include "root_listing.h"
 #include "tool_runner.h"
 #include "sysroot_fixture.h"
 
@@ -235,6 +236,37 @@ TEST_F(PrinterCommandTest, AModelThatDoesNotCompileIsNotInstalled) {
     EXPECT_FALSE(std::filesystem::exists(root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsgr.dll")));
   }
   EXPECT_EQ("", RunTool({"printer", "list"}).out);
+}
+
+// At every limit of address space below the one at which it succeeds, down to where the command starts, an add fails
+// with one line naming memory and leaves the machine as it was: nothing of its model, modules or driver stays.
+TEST_F(PrinterCommandTest, AnAddThatRunsOutOfMemoryNamesItAndLeavesNothing) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+  ASSERT_EQ(0, RunTool({"printer", "add", "Office"}).code);
+  const std::string model = root_.path() + "-other.dat", kept = root_.path() + "-kept";
+  WriteHostFile(model, ReadHostFile(Model()));
+  // A machine an add changed is put back from a copy kept of it.
+  std::filesystem::copy(root_.path(), kept, std::filesystem::copy_options::recursive);
+  auto putBack = [&] {
+    std::filesystem::remove_all(root_.path());
+    std::filesystem::copy(kept, root_.path(), std::filesystem::copy_options::recursive);
+  };
+  auto add = [&](size_t limit) { return FinishTool(StartTool({"printer", "add", "K", "--model", model}, {}, limit)); };
+  const size_t lowest = LowestLimitWhere([&](size_t limit) {
+    const bool added = add(limit).code == 0;
+    if (added) putBack();
+    return added;
+  });
+  ASSERT_GT(lowest, 0u);
+  const std::string before = RootListing(root_.path());
+  MemorySweep(lowest, [&](size_t limit) {
+    const ToolRun r = add(limit);
+    if (r.code == 0) return putBack();  // added here as well: near its lowest limit memory does not fail in one order
+    EXPECT_TRUE(NamesMemory(r, limit));
+    EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
+  });
+  std::filesystem::remove_all(kept);
+  std::filesystem::remove(model);
 }
 
 TEST_F(PrinterCommandTest, NamesThatBreakALineOrRunTooLongAreRefusedShortly) {

@@ -519,6 +519,67 @@ TEST_F(SettingsCommandTest, WholeSettingsFilesAreSavedAndRestoredWithWhatChanged
   EXPECT_TRUE(Has(part.out, "dmCopies=7"));
 }
 
+// At every limit of address space below the one at which the settings are shown whole, down to where the command
+// starts, the command fails with one line naming memory: a value is never named by its symbol for display strings that
+// did not load, and settings that did not open say why.
+TEST_F(SettingsCommandTest, MemoryThatRunsOutWhileTheSettingsAreShownIsNamed) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+  const ToolRun whole = RunTool({"settings", "Office"});
+  ASSERT_EQ(0, whole.code) << whole.err;
+  auto shown = [](size_t limit) { return FinishTool(StartTool({"settings", "Office"}, {}, limit)); };
+  const size_t lowest = LowestLimitWhere([&](size_t limit) { return shown(limit).out == whole.out; });
+  ASSERT_GT(lowest, 0u);
+  MemorySweep(lowest, [&](size_t limit) {
+    const ToolRun r = shown(limit);
+    if (r.code == 0 && r.out == whole.out) return;  // shown whole here as well: or else not at all
+    EXPECT_TRUE(NamesMemory(r, limit));
+  });
+}
+
+// A restore does what can fail for memory before it keeps the settings: at every limit of address space below the one
+// at which it succeeds whole, down to where the command starts, it fails with one line naming memory and the machine
+// as it was, or keeps the file's settings, says so, and exits 0 (what it lists after keeping them may be cut short,
+// and then says that it is).
+TEST_F(SettingsCommandTest, ARestoreThatRunsOutOfMemorySaysWhetherItKeptTheSettings) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+  const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(changed, WithValue(WithValue(ReadHostFile(saved), "dmCopies", "5"), "pdmAPIUseFlag", "3"));
+  auto reset = [&] { ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code); };
+  auto kept = [&] { return RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out; };
+  auto restore = [&](size_t limit) {
+    return FinishTool(StartTool({"settings", "Office", "--restore", changed}, {}, limit));
+  };
+  reset();
+  const std::string keptBefore = kept();
+  const ToolRun whole = restore(0);
+  ASSERT_EQ(0, whole.code) << whole.err;
+  const std::string keptFile = kept();
+  ASSERT_NE(keptFile, keptBefore);
+  const size_t lowest = LowestLimitWhere([&](size_t limit) {
+    reset();
+    const ToolRun r = restore(limit);
+    return r.out == whole.out && r.err == whole.err;
+  });
+  ASSERT_GT(lowest, 0u);
+  const std::string cutShort =
+      "hlcs: settings file '" + changed + "' was restored and kept; what it changed cannot be listed: out of memory\n";
+  MemorySweep(lowest, [&](size_t limit) {
+    reset();
+    const std::string before = RootListing(root_.path());
+    const ToolRun r = restore(limit);
+    if (r.code == 1) {
+      EXPECT_TRUE(NamesMemory(r, limit));
+      EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
+      return;
+    }
+    EXPECT_EQ(0, r.code) << (limit >> 10) << " KiB: " << r.err;
+    EXPECT_EQ(kept(), keptFile) << (limit >> 10) << " KiB";
+    EXPECT_TRUE((r.out == whole.out && r.err == whole.err) || (r.out.empty() && r.err == cutShort))
+        << (limit >> 10) << " KiB: out:\n" << r.out << "err:\n" << r.err;
+  });
+}
+
 TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinterDoesNotKeep) {
   const std::string file = root_.Host("values.rsd");
   WriteHostFile(file, "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"

@@ -1022,6 +1022,61 @@ TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
   EXPECT_NE(picture.err.find("/nonexistent/sheet.png"), std::string::npos) << picture.err;
 }
 
+// At every limit of address space below the one at which the preferences sheet opens, down to where the command
+// starts, memory is named in one line and nothing is stored (neither the preferences nor the DEVMODE file): no limit
+// takes a sheet that never opened for a Cancel, aborts the command, or names a library that did not load for memory
+// as missing.
+TEST_F(SheetCommandTest, MemoryThatRunsOutBeforeTheSheetOpensIsNamedAndStoresNothing) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+  ASSERT_EQ(0, Sheet("answer ok\nok\ncancel\n", {"--preferences"}).code);  // the first-use windows
+  const std::string cancel = root_.Host("cancel.txt"), change = root_.Host("change.txt"), devmode = root_.Host("dm");
+  WriteHostFile(cancel, "cancel\n");
+  WriteHostFile(change, "page #1\ntype \"Copies:\" \"3\"\nok\n");
+  auto run = [&](const std::string& script, size_t limit) {
+    return FinishTool(StartTool({"sheet", "Office", "--preferences", "--script", script, "--devmode-out", devmode}, {},
+                                limit));
+  };
+  // Where the sheet opens: its window ran (a Cancel stores nothing).
+  const size_t opens = LowestLimitWhere([&](size_t limit) {
+    const ToolRun r = run(cancel, limit);
+    return r.code == 0 && r.out == "window: Office Printing Preferences\nresult=Cancel\n";
+  });
+  ASSERT_GT(opens, 0u);
+  std::filesystem::remove(devmode);
+  std::string before = RootListing(root_.path());
+  MemorySweep(opens, [&](size_t limit) {
+    const ToolRun r = run(change, limit);
+    if (r.code == 0) {  // the sheet opens here as well: near its lowest limit memory does not fail in one order
+      EXPECT_EQ(0u, r.out.find("window: Office Printing Preferences\nresult=OK\n"))
+          << (limit >> 10) << " KiB: " << r.out;
+      std::filesystem::remove(devmode);
+      before = RootListing(root_.path());
+      return;
+    }
+    EXPECT_TRUE(NamesMemory(r, limit));
+    EXPECT_FALSE(std::filesystem::exists(devmode)) << (limit >> 10) << " KiB";
+    EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
+  });
+}
+
+// Steps of a script that the sheet closed before fail the command, naming the first of them: the sheet did not end
+// as the script asked, so neither its preferences nor the DEVMODE file are kept, whether it closed with OK or Cancel.
+TEST_F(SheetCommandTest, StepsTheSheetClosedBeforeFailTheCommand) {
+  ASSERT_EQ(0, Sheet("answer ok\nok\ncancel\n", {"--preferences"}).code);  // the first-use windows
+  const std::string store = root_.Host("spooler/printers/office.prn"), devmode = root_.Host("dm");
+  const std::string stored = ReadHostFile(store);
+  for (const char* close : {"ok", "cancel"}) {
+    SCOPED_TRACE(close);
+    ToolRun r = Sheet("page #1\ntype \"Copies:\" \"3\"\n" + std::string(close) + "\n\npage #2\n",
+                      {"--preferences", "--devmode-out", devmode});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ(0u, r.out.find("window: Office Printing Preferences\nresult=")) << r.out;
+    EXPECT_EQ("hlcs: " + root_.Host("script.txt") + ": the sheet closed before line 5\n", r.err);
+    EXPECT_EQ(ReadHostFile(store), stored);
+    EXPECT_FALSE(std::filesystem::exists(devmode));
+  }
+}
+
 // A step aimed at a label acts on the control the label names, the one after it: typing into "Copies:" types the
 // copies.
 TEST_F(SheetCommandTest, AStepAimedAtALabelActsOnTheControlItLabels) {

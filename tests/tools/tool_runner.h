@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "root_listing.h"
 #include "sysroot_fixture.h"
@@ -102,6 +105,63 @@ inline ToolRun FinishTool(const StartedTool& started) {
 inline ToolRun RunTool(const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, const char*>>& env = {}) {
   return FinishTool(StartTool(args, env));
+}
+
+// Whether the host command runs under the address sanitizer, whose shadow memory no limit of address space leaves
+// room for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The steps in which a test walks the limits of address space, as `ulimit -v` takes them, and its bounds.
+constexpr size_t kLimitStepBytes = size_t(250) << 10;
+constexpr size_t kLowestLimitBytes = size_t(1) << 20;
+constexpr size_t kHighestLimitBytes = size_t(256) << 20;
+
+// LowestLimitWhere - the lowest limit of address space, in steps of `step`, at which `holds` holds of a run, found by
+// halving between kLowestLimitBytes and kHighestLimitBytes as though it holds at every limit above it; 0 when it does
+// not hold at the highest.
+inline size_t LowestLimitWhere(const std::function<bool(size_t limit)>& holds, size_t step = kLimitStepBytes) {
+  size_t lo = kLowestLimitBytes / step, hi = kHighestLimitBytes / step;  // in steps: fails at lo, holds at hi
+  if (!holds(hi * step)) return 0;
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    (holds(mid * step) ? hi : lo) = mid;
+  }
+  return hi * step;
+}
+
+// LowestStartingLimit - the lowest limit at which the host command starts and reaches its own code: below it the
+// program loader itself fails, which no command's code can name.
+inline size_t LowestStartingLimit() {
+  constexpr size_t kFineStep = size_t(10) << 10;
+  return LowestLimitWhere([](size_t limit) { return FinishTool(StartTool({"--version"}, {}, limit)).code == 0; },
+                          kFineStep);
+}
+
+// MemorySweep - runs `step` at each limit of address space from a step below `from` down to the lowest at which the
+// host command starts, in steps of kLimitStepBytes.
+inline void MemorySweep(size_t from, const std::function<void(size_t limit)>& step) {
+  const size_t lowest = LowestStartingLimit();
+  ASSERT_GT(lowest, 0u);
+  for (size_t limit = from - kLimitStepBytes; limit >= lowest && limit < from; limit -= kLimitStepBytes) step(limit);
+}
+
+// NamesMemory - whether a failed run said one line on standard error, naming memory, and nothing on standard output.
+inline ::testing::AssertionResult NamesMemory(const ToolRun& r, size_t limit) {
+  if (r.code == 1 && r.out.empty() && std::count(r.err.begin(), r.err.end(), '\n') == 1 &&
+      r.err.find("out of memory") != std::string::npos)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "at " << (limit >> 10) << " KiB: exit " << r.code << ", out:\n"
+                                       << r.out << "err:\n" << r.err;
 }
 
 #if defined(__x86_64__)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hlcs/host.h"
 #include "host_root.h"
 #include "record/exc_tables.h"
 #include "rules/capability_queries.h"
@@ -145,12 +146,11 @@ int Run(const char* printerArg) {
     return kExitFailed;
   }
   CoreProcessAttach(nullptr, nullptr);
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
   int code = kExitOk;
   if (!s || !s->record) {
-    const std::string damaged = hlcs::tool::DamagedStoreText(printerArg);
-    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'%s%s\n", printerArg, damaged.empty() ? "" : ": ",
-            damaged.c_str());
+    fprintf(stderr, "hlcs: %s\n", hlcs::tool::SettingsOpenText(printerArg, memoryFailures).c_str());
     code = kExitFailed;
   } else {
     ShowBins(s);

@@ -116,6 +116,12 @@ std::string DamagedStoreText(std::string_view printer) {
   return text;
 }
 
+std::string SettingsOpenText(std::string_view printer, unsigned long long memoryFailures) {
+  std::string cause = DamagedStoreText(printer);
+  if (cause.empty() && HlcsGetMemoryFailures() != memoryFailures) cause = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
+  return "cannot open the settings of printer '" + std::string(printer) + "'" + (cause.empty() ? "" : ": " + cause);
+}
+
 DriverCall::DriverCall(const char* call, std::string_view printer) : call_(call), printer_(printer) {
   HlcsClearLastLoadFailure();
 }
@@ -125,8 +131,9 @@ std::string DriverCall::Cause(DWORD code) const {
   if (std::string damaged = DamagedStoreText(printer_); !damaged.empty()) return cause + damaged;
   WCHAR library[kLoadNameChars] = {};
   const DWORD loadError = HlcsGetLastLoadFailure(library, kLoadNameChars);
-  if (loadError != ERROR_SUCCESS && IsLoaderError(code)) {
-    cause += "cannot load " + Narrow(library) + ": ";
+  // A call that failed as its last failed load did (memory included) failed at that library.
+  if (loadError != ERROR_SUCCESS && (IsLoaderError(code) || code == loadError)) {
+    cause += library[0] ? "cannot load " + Narrow(library) + ": " : "cannot load a library: ";
     code = loadError;
   }
   if (code == ERROR_SUCCESS) return cause + "failed without an error";

@@ -21,6 +21,11 @@ std::string ErrorText(DWORD code);
 // driver's ("the store file F of ... is damaged (left as it is)"); "" when both read.
 std::string DamagedStoreText(std::string_view printer);
 
+// SettingsOpenText - why the settings of a printer did not open: "cannot open the settings of printer 'NAME'", then
+// the cause where one is known: a damaged store file of the printer or its driver, else memory where it ran out on the
+// calling thread since memoryFailures (HlcsGetMemoryFailures) was counted.
+std::string SettingsOpenText(std::string_view printer, unsigned long long memoryFailures);
+
 // DriverCall - a call into the driver whose failure the host explains. Made just before the call, it clears the
 // thread's record of failed library loads; Cause then tells why the call failed.
 class DriverCall {
@@ -29,7 +34,8 @@ class DriverCall {
   explicit DriverCall(const char* call, std::string_view printer = {});
   // Cause - "CALL: the store file ... is damaged" for a printer whose store or driver store is damaged;
   // "CALL: cannot load LIBRARY: TEXT (error N)" when a library failed to load during the call and the call's error
-  // is the loader's (or none); else "CALL: TEXT (error N)". code is the error the call left.
+  // is the loader's, that load's own (out of memory), or none; else "CALL: TEXT (error N)". code is the error the
+  // call left.
   std::string Cause(DWORD code) const;
 
  private:

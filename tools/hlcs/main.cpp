@@ -78,9 +78,23 @@ int CommandHelp(const Command& c, int argc, char** argv) {
   return hlcs::tool::kExitOk;
 }
 
+// StartingMemory - whether the process has memory to run in at all: a command that runs out of memory fails with its
+// one line, which needs the C++ runtime's reserve for the exception that says so. A process started with too little
+// memory for that reserve (it takes it as it loads) has too little for a block of its size now.
+bool StartingMemory() {
+  constexpr size_t kRuntimeReserveBytes = size_t(80) << 10;
+  void* block = malloc(kRuntimeReserveBytes);
+  free(block);
+  return block != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!StartingMemory()) {
+    fputs("hlcs: out of memory\n", stderr);
+    return hlcs::tool::kExitFailed;
+  }
   if (argc < 2) {
     Usage(stderr);
     return hlcs::tool::kExitUsage;

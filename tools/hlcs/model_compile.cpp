@@ -1,6 +1,7 @@
 // Compiling a model description in memory as the host checks it: without a cache file, with where it stopped.
 #include "model_compile.h"
 
+#include "hlcs/host.h"
 #include "host_root.h"
 #include "model/model_cache.h"
 #include "model/model_files.h"
@@ -55,10 +56,13 @@ std::string CompileModelForCheck(const char* file, std::vector<std::string>* fin
   if (why.empty()) why = PassedOverReason(report);
   if (!why.empty()) return std::string(file) + ": " + why;
   size_t size = 0;
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   uint8_t* image = core::PackModelImage(*ctx, &size);
   bool ok = image && core::RelocateModelImage(image, size);
   core::FreeModelImage(image);
-  return ok ? std::string() : std::string(file) + ": its image could not be built";
+  if (ok) return {};
+  return std::string(file) + ": its image could not be built" +
+         (HlcsGetMemoryFailures() != memoryFailures ? " (out of memory)" : "");
 }
 
 }  // namespace hlcs::tool

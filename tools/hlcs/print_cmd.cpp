@@ -141,13 +141,7 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
   int code = kExitOk;
   std::string why;
   std::vector<hlcs::tool::FieldChange> changes;
-  if (!s || !s->record) {
-    // A damaged store is the cause where there is one; memory where it failed on the way.
-    const bool noMemory = HlcsGetMemoryFailures() != memoryFailures;
-    std::string cause = hlcs::tool::DamagedStoreText(o.printer);
-    if (cause.empty() && noMemory) cause = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
-    code = Failed("cannot open the settings of printer '" + o.printer + "'" + (cause.empty() ? "" : ": " + cause));
-  }
+  if (!s || !s->record) code = Failed(hlcs::tool::SettingsOpenText(o.printer, memoryFailures));
   else if (!hlcs::tool::ParseFieldChanges(s, pairs, &changes, &why)) code = UsageError(why);
   else if (base.empty() ? !hlcs::tool::MergeUserDefaults(s, printer)
                         : !MergeSettings(s, base.data(), uint32_t(base.size()), kConversionMergeFlags))

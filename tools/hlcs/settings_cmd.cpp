@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "record/access.h"
 #include "record/merge_flags.h"
 #include "repair_causes.h"
+#include "rules/resource_library.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
@@ -54,10 +56,8 @@ using hlcs::tool::kExitUsage;
 using hlcs::tool::DecidingFieldText;
 using hlcs::tool::FieldChange;
 using hlcs::tool::FindSettingByName;
-using hlcs::tool::FitsSettingField;
 using hlcs::tool::IsShown;
 using hlcs::tool::KeptAsGiven;
-using hlcs::tool::NamedValueText;
 using hlcs::tool::SettingValueText;
 using hlcs::tool::ShowSetting;
 using hlcs::tool::ParseFieldChanges;
@@ -78,6 +78,26 @@ int UsageError(const std::string& message) {
 int OutOfMemory() {
   fputs("hlcs: out of memory\n", stderr);
   return kExitFailed;
+}
+
+// DisplayStringsProblem - why the display strings that name the session's values cannot be read: "" when they are
+// loaded, or absent from the driver (a model that names no resource library, or a library file that is missing, has
+// its values named by their symbols); "cannot load LIBRARY: out of memory" when memory ran out loading them.
+std::string DisplayStringsProblem(const SettingsSession* s) {
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
+  HlcsClearLastLoadFailure();
+  if (LoadResourceDll(s) || HlcsGetMemoryFailures() == memoryFailures) return {};
+  WCHAR library[MAX_PATH] = {};
+  const bool named = HlcsGetLastLoadFailure(library, MAX_PATH) == ERROR_NOT_ENOUGH_MEMORY && library[0];
+  return (named ? "cannot load " + Narrow(library) + ": " : std::string()) + ErrorText(ERROR_NOT_ENOUGH_MEMORY);
+}
+
+// DisplayStringsReady - whether DisplayStringsProblem finds none; false after the command's line naming it.
+bool DisplayStringsReady(const SettingsSession* s, const char* printerArg) {
+  const std::string problem = DisplayStringsProblem(s);
+  if (problem.empty()) return true;
+  fprintf(stderr, "hlcs: the display strings of printer '%s' cannot be read: %s\n", printerArg, problem.c_str());
+  return false;
 }
 
 
@@ -592,12 +612,101 @@ std::string NotKeptNote(const SettingsSession* fresh, const SettingRow* row) {
   return "not kept by the printer" + (cause.empty() ? "" : ", as " + cause);
 }
 
+// What a restore prints of what it changed, made before the settings are kept, so that memory that runs out
+// making it leaves them as they were: the settings the file changed, and the values of the file not kept as given
+// (ShowRepair's field, given, kept and cause).
+struct RestoreListing {
+  struct Repair {
+    const SettingRow* row;
+    std::string given, cause;
+  };
+  std::vector<const SettingRow*> changed;
+  std::vector<Repair> repairs;
+};
+
+// ListRestore - the listing of a restore from the session as the file left it and its record before; false when
+// memory runs out making it.
+bool ListRestore(SettingsSession* s, SettingsRecord* before, const std::string& bytes, RestoreListing* out) {
+  try {
+    for (int i = 0; i < kSettingCount; ++i) {
+      const SettingRow* row = &s->rows[i];
+      if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
+      SettingsRecord* current = s->record;
+      s->record = before;
+      const std::string old = SettingValueText(s, row);
+      s->record = current;
+      if (SettingValueText(s, row) != old) out->changed.push_back(row);
+    }
+    // The loader cuts a text or a number to its field and takes what is no number as 0, the session keeps a number
+    // to its range, and a public field decides some settings whatever the file gives them: each such value not kept,
+    // what was kept, and why.
+    for (const FieldChange& value : FileValues(s, bytes)) {
+      if (KeptAsGiven(s, value)) continue;
+      if (std::string cause = hlcs::tool::FileValueCause(s, before, value); !cause.empty())
+        out->repairs.push_back({value.row, value.value, std::move(cause)});
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// PrintRestored - prints the load result, the settings the restore changed (marked where the next session, fresh, does
+// not have them) and, on standard error, the values not kept as given; false when memory runs out on the way.
+bool PrintRestored(SettingsSession* s, const SettingsSession* fresh, const std::string& result,
+                   const RestoreListing& listing) {
+  try {
+    printf("%s\n", result.c_str());
+    for (const SettingRow* row : listing.changed)
+      ShowSetting(s, row, KeptByPrinter(s, fresh, row) ? "" : NotKeptNote(fresh, row));
+    for (const RestoreListing::Repair& r : listing.repairs) ShowRepair(s, r.row, r.given, r.cause);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// ShowRestored - PrintRestored with the next session of the printer, which this opens with its display strings (its
+// notes name values as the listing does). The settings are kept by now: false when memory runs out before all of it
+// is printed.
+bool ShowRestored(SettingsSession* s, HANDLE printer, const std::string& result, const RestoreListing& listing) {
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
+  SettingsSession* fresh = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  if (fresh && (!fresh->record || !hlcs::tool::MergeUserDefaults(fresh, printer))) {
+    DestroySettingsSession(fresh, CloseMode::Free);
+    fresh = nullptr;
+  }
+  const bool ready = HlcsGetMemoryFailures() == memoryFailures && (!fresh || DisplayStringsProblem(fresh).empty());
+  const bool printed = ready && PrintRestored(s, fresh, result, listing);
+  if (fresh) DestroySettingsSession(fresh, CloseMode::Free);
+  return printed;
+}
+
+// KeepRestored - keeps what a restore made of the session: the user's settings, and for an administrator of the
+// printer its printer-wide ones. False after the command's line saying what was kept.
+bool KeepRestored(SettingsSession* s, HANDLE printer, bool printerWide, const char* printerArg) {
+  const std::string kept(reinterpret_cast<const char*>(s->record->bytes), kDevmodeSize);
+  if (!hlcs::tool::StoreUserDevmode(printer, kept)) {
+    const DWORD rc = GetLastError();
+    fprintf(stderr, "hlcs: the settings of printer '%s' were not kept: %s\n", printerArg, ErrorText(rc).c_str());
+    return false;
+  }
+  if (!printerWide) return true;
+  // The printer-wide settings are written one by one: memory that runs out on the way may leave some unwritten.
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
+  SavePrinterDataSettings(s, printer);
+  if (HlcsGetMemoryFailures() == memoryFailures) return true;
+  fprintf(stderr,
+          "hlcs: the user's settings of printer '%s' were kept, its printer-wide settings perhaps only in part: %s\n",
+          printerArg, ErrorText(ERROR_NOT_ENOUGH_MEMORY).c_str());
+  return false;
+}
+
 // RestoreFile - a settings file at a host path restored as the application interface does, into the settings the
 // user has (those `settings PRINTER` shows), and kept as the user's default settings; an administrator of the
 // printer also keeps its printer-wide settings (the settings INI's), as the application interface keeps them.
-// Prints the load result and the settings that changed (marked where the next session does not have them, with the
-// field that decides them there), and on standard error each value of the file cut to its field or decided by a
-// public field, with the value kept.
+// What can fail for memory comes before they are kept, which a failure then leaves as they were; once kept, memory
+// that runs out listing them is said with them kept. Prints what ShowRestored prints.
 int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool printerWide, const char* printerArg) {
   std::string bytes, why;
   if (!ReadHostFile(file, kMaxIniTextBytes, &bytes, &why)) {
@@ -628,41 +737,21 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool print
     fprintf(stderr, "hlcs: settings file '%s' %s\n", file, why.c_str());
     return kExitFailed;
   }
-  const std::string kept(reinterpret_cast<const char*>(s->record->bytes), kDevmodeSize);
-  if (!hlcs::tool::StoreUserDevmode(printer, kept)) {
-    const DWORD rc = GetLastError();
+  if (!DisplayStringsReady(s, printerArg)) {
     FreeMem(before);
-    fprintf(stderr, "hlcs: the settings of printer '%s' were not kept: %s\n", printerArg, ErrorText(rc).c_str());
     return kExitFailed;
   }
-  if (printerWide) SavePrinterDataSettings(s, printer);
-  hold.Release();
-  SettingsSession* fresh = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
-  if (fresh && (!fresh->record || !hlcs::tool::MergeUserDefaults(fresh, printer))) {
-    DestroySettingsSession(fresh, CloseMode::Free);
-    fresh = nullptr;
-  }
-  printf("%s%s\n", LoadResultText(result), loaded ? "" : " (settings the file lacks kept their values)");
-  for (int i = 0; i < kSettingCount; ++i) {
-    const SettingRow* row = &s->rows[i];
-    if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
-    SettingsRecord* current = s->record;
-    s->record = before;
-    const std::string old = SettingValueText(s, row);
-    s->record = current;
-    if (SettingValueText(s, row) != old)
-      ShowSetting(s, row, KeptByPrinter(s, fresh, row) ? "" : NotKeptNote(fresh, row));
-  }
-  // The loader cuts a text or a number to its field and takes what is no number as 0, the session keeps a number
-  // to its range, and a public field decides some settings whatever the file gives them: each such value not kept,
-  // what was kept, and why.
-  for (const FieldChange& value : FileValues(s, bytes)) {
-    if (KeptAsGiven(s, value)) continue;
-    if (const std::string cause = hlcs::tool::FileValueCause(s, before, value); !cause.empty())
-      ShowRepair(s, value.row, value.value, cause);
-  }
-  if (fresh) DestroySettingsSession(fresh, CloseMode::Free);
+  RestoreListing listing;
+  const bool listed = ListRestore(s, before, bytes, &listing);
   FreeMem(before);
+  if (!listed) return OutOfMemory();
+  const std::string said =
+      std::string(LoadResultText(result)) + (loaded ? "" : " (settings the file lacks kept their values)");
+  if (!KeepRestored(s, printer, printerWide, printerArg)) return kExitFailed;
+  hold.Release();
+  if (!ShowRestored(s, printer, said, listing))
+    fprintf(stderr, "hlcs: settings file '%s' was restored and kept; what it changed cannot be listed: %s\n", file,
+            ErrorText(ERROR_NOT_ENOUGH_MEMORY).c_str());
   return kExitOk;
 }
 
@@ -738,11 +827,13 @@ void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
 // standard error each change the job does not keep as given.
 int ShowJob(HANDLE printer, const char* printerArg, const std::vector<uint8_t>& devmode,
             const std::vector<std::string>& pairs, ShowFilter filter) {
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   hlcs::tool::JobSettings job(printer, devmode.data(), devmode.size());
   if (!job.session()) {
-    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'\n", printerArg);
+    fprintf(stderr, "hlcs: %s\n", hlcs::tool::SettingsOpenText(printerArg, memoryFailures).c_str());
     return kExitFailed;
   }
+  if (!DisplayStringsReady(job.session(), printerArg)) return kExitFailed;
   filter.devmodeOnly = true;
   ShowSettings(job.session(), filter);
   hlcs::tool::ShowRepairs(job.session(), pairs);
@@ -769,13 +860,12 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   // Requests and choices are the user-interface library's.
   const bool ui = action == FileAction::Request || action == FileAction::Choices;
   CoreProcessAttach(nullptr, ui ? &hlcs::ui::kCoreVariant : nullptr);
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, ui ? kKindUserInterface : kKindApplication, 0,
                                              nullptr, nullptr);
   int code = kExitOk;
   if (!s || !s->record) {
-    const std::string damaged = hlcs::tool::DamagedStoreText(printerArg);
-    fprintf(stderr, "hlcs: cannot open the settings of printer '%s'%s%s\n", printerArg, damaged.empty() ? "" : ": ",
-            damaged.c_str());
+    fprintf(stderr, "hlcs: %s\n", hlcs::tool::SettingsOpenText(printerArg, memoryFailures).c_str());
     code = kExitFailed;
   } else if ((action == FileAction::None || action == FileAction::Save) && !hlcs::tool::MergeUserDefaults(s, printer)) {
     // An application's settings start from the user's default ones, and a save holds what they show.
@@ -814,7 +904,8 @@ int Run(const char* printerArg, const std::vector<std::string>& names, const std
   if (code == kExitOk && (action == FileAction::None || action == FileAction::Request) && devmode.empty()) {
     filter.devmodeOnly = action == FileAction::Request;  // after a merge the resulting DEVMODE's fields
     filter.jobFields = true;
-    ShowSettings(s, filter);
+    if (DisplayStringsReady(s, printerArg)) ShowSettings(s, filter);
+    else code = kExitFailed;
   }
   DestroySettingsSession(s, CloseMode::Free);
   PurgeSessionCache(1);

@@ -229,10 +229,33 @@ bool CheckDevmodeTarget(std::string* file, bool followLink) {
   return false;
 }
 
+// SheetShown - whether a property sheet ran its loop among the modal windows met: a sheet call that answers without
+// one never opened its sheet, whatever it answered.
+bool SheetShown() {
+  HLCS_MODAL_WINDOW w{};
+  for (UINT i = 0; HlcsGetModalWindow(i, &w); ++i)
+    if (w.propertySheet) return true;
+  return false;
+}
+
+// NotShownCause - why a sheet call showed no sheet: memory where it failed during the call (counted from
+// memoryFailures on; a library whose load it failed is named), else the error the call left.
+std::string NotShownCause(const DriverCall& call, DWORD error, unsigned long long memoryFailures) {
+  return call.Cause(HlcsGetMemoryFailures() != memoryFailures ? ERROR_NOT_ENOUGH_MEMORY : error);
+}
+
 // Each modal window the sheet met, in the order it opened: the windows a script's actions went to.
 void ShowModalWindows() {
   HLCS_MODAL_WINDOW w{};
   for (UINT i = 0; HlcsGetModalWindow(i, &w); ++i) printf("window: %s\n", Narrow(w.caption ? w.caption : u"").c_str());
+}
+
+// ScriptLineLeft - the line of the script file whose step the sheet closed before, 0 when every step was taken (the
+// picture --png asks for is the run script's first step, before the file's).
+int ScriptLineLeft(const Options& o) {
+  const int line = HlcsGetUserScriptLineLeft();
+  const int pictureLines = o.png.empty() ? 0 : 1;
+  return line > pictureLines ? line - pictureLines : 0;
 }
 
 void ShowMessageBoxes() {
@@ -304,6 +327,7 @@ int Run(Options o) {
     // As the printers folder shows it: the configuration library's device sheet function in the common
     // property-sheet host, its header naming the printer (the caption "NAME Properties"); the sheet's result
     // says whether it ended with OK.
+    const unsigned long long memoryFailures = HlcsGetMemoryFailures();
     HMODULE library = ConfigLibrary(printer);
     auto sheets = library ? reinterpret_cast<PFN_DrvDevicePropertySheets>(
                                 GetProcAddress(library, "DrvDevicePropertySheets"))
@@ -311,7 +335,7 @@ int Run(Options o) {
     DEVICEPROPERTYHEADER header{sizeof header, 0, printer, name.data()};
     DWORD answer = 0;
     opened = sheets && CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &answer) >= 0;
-    if (!opened) cause = sheet.Cause(GetLastError());
+    if (!(opened = opened && SheetShown())) cause = NotShownCause(sheet, GetLastError(), memoryFailures);
     if (opened && answer != 0) result = "OK";
     if (library) FreeLibrary(library);
     after = StoredDevmode(printer, name);
@@ -326,9 +350,9 @@ int Run(Options o) {
     if (DocumentPropertiesW(nullptr, printer, name.data(), At(taken), At(before), mode & ~DM_IN_PROMPT) == IDOK)
       changedFrom = taken;
     DriverCall sheet("DocumentPropertiesW", o.printer);
+    const unsigned long long memoryFailures = HlcsGetMemoryFailures();
     const LONG answer = DocumentPropertiesW(nullptr, printer, name.data(), At(after), At(before), mode);
-    opened = answer > 0;
-    if (!opened) cause = sheet.Cause(GetLastError());
+    if (!(opened = answer > 0 && SheetShown())) cause = NotShownCause(sheet, GetLastError(), memoryFailures);
     result = answer == IDOK ? "OK" : "Cancel";
     if (answer != IDOK) after = changedFrom;
     kept = answer == IDOK && preferences;
@@ -339,9 +363,15 @@ int Run(Options o) {
   char resource[512] = {};
   const bool agentFailed = HlcsGetUserAgentError(error, sizeof error) > 0;
   const bool resourceFailed = !agentFailed && HlcsGetResourceFailure(resource, sizeof resource);
-  const bool failed = agentFailed || resourceFailed;
+  // Steps of the script that the sheet closed before were never taken: what the sheet gave back is not what the
+  // script asked for.
+  const int lineLeft = opened && !agentFailed && !resourceFailed ? ScriptLineLeft(o) : 0;
+  const bool failed = agentFailed || resourceFailed || lineLeft > 0;
   if (agentFailed || (resourceFailed && opened)) {
     fprintf(stderr, "hlcs: %s\n", agentFailed ? error : resource);
+    code = kExitFailed;
+  } else if (lineLeft > 0) {
+    fprintf(stderr, "hlcs: %s: the sheet closed before line %d\n", o.script.c_str(), lineLeft);
     code = kExitFailed;
   }
   if (resourceFailed && !opened) cause = resource;

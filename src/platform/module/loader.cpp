@@ -15,6 +15,7 @@
 #include "hlcs/host.h"
 #include "hlcs/module_test.h"
 #include "hlcs/server_tree.h"
+#include "internal/export_guard.h"
 #include "internal/load_memory.h"
 #include "internal/sysroot.h"
 #include "module/datafile.h"
@@ -313,6 +314,10 @@ bool FileExists(const std::string& host) {
 }  // namespace
 
 std::u16string AnsiToWide(LPCSTR s) {
+  // ASCII, what module and resource names are, reads the same in every ANSI code page: it needs no page's tables.
+  const size_t length = strlen(s);
+  if (std::all_of(s, s + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::u16string(s, s + length);
   int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
   if (n <= 0) return {};
   std::u16string out(size_t(n), u'\0');
@@ -495,16 +500,23 @@ HMODULE LoadModule(LPCWSTR fileName, HANDLE file, DWORD flags) {
   return LoadFile(host);
 }
 
+// NoteLoadFailure - the thread's last failed load: its name as asked for and the error, which stays the last error.
+// A name that memory cannot hold is noted empty.
+void NoteLoadFailure(std::u16string_view name, DWORD error) {
+  t_lastLoadFailure.error = error;
+  try {
+    t_lastLoadFailure.name = name;
+  } catch (...) {
+    t_lastLoadFailure.name.clear();
+  }
+  SetLastError(error);
+}
+
 }  // namespace
 
 HLCSAPI HMODULE WINAPI LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
-  HMODULE m = LoadModule(fileName, file, flags);
-  if (!m) {
-    const DWORD error = GetLastError();
-    t_lastLoadFailure.name = fileName ? fileName : u"";
-    t_lastLoadFailure.error = error;
-    SetLastError(error);
-  }
+  HMODULE m = hlcs::Guarded<HMODULE>(nullptr, [&] { return LoadModule(fileName, file, flags); });
+  if (!m) NoteLoadFailure(fileName ? fileName : u"", GetLastError());
   return m;
 }
 
@@ -527,7 +539,18 @@ HLCSAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  return LoadLibraryW(AnsiToWide(fileName).c_str());
+  return hlcs::Guarded<HMODULE>(nullptr, [&]() -> HMODULE {
+    const std::u16string wide = AnsiToWide(fileName);
+    if (wide.empty() && *fileName) {
+      // A name beyond ASCII that did not convert: the failure names it with '?' for those bytes.
+      char16_t shown[MAX_PATH] = {};
+      for (size_t i = 0; fileName[i] && i + 1 < MAX_PATH; ++i)
+        shown[i] = static_cast<unsigned char>(fileName[i]) < 0x80 ? char16_t(fileName[i]) : u'?';
+      NoteLoadFailure(shown, GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    return LoadLibraryW(wide.c_str());
+  });
 }
 
 namespace {

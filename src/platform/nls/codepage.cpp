@@ -10,10 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "internal/export_guard.h"
 #include "internal/machine.h"
 #include "win/kernel.h"
 #include "win/nls.h"
@@ -71,9 +73,16 @@ WCHAR ConvertOne(iconv_t cd, const char* in, size_t len, bool& incomplete, bool&
 
 std::unique_ptr<CodePage> BuildPage(UINT id) {
   std::string name = "CP" + std::to_string(id);
-  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
   auto page = std::make_unique<CodePage>();
+  // The converter is closed however the build ends (memory that fails included).
+  struct Converter {
+    iconv_t cd;
+    ~Converter() {
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  } converter{iconv_open("UTF-16LE", name.c_str())};
+  iconv_t cd = converter.cd;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
   page->id = id;
   for (int b = 0; b < 256; ++b) {
     char c = static_cast<char>(b);
@@ -99,7 +108,6 @@ std::unique_ptr<CodePage> BuildPage(UINT id) {
       }
     }
   }
-  iconv_close(cd);
   // The reverse table: single bytes first, so that a character with both forms takes the byte.
   for (int b = 0; b < 256; ++b) {
     if (page->lead[b]) continue;
@@ -148,8 +156,8 @@ UINT Resolve(UINT codePage) {
   }
 }
 
-// The page's tables, built on first use; null for a page this machine does not have. Pages are never dropped, so
-// each thread keeps the last one it was given.
+// The page's tables, built on first use; null for a page this machine does not have (or memory too short to build
+// it). Pages are never dropped, so each thread keeps the last one it was given.
 const CodePage* Page(UINT codePage) {
   struct Last {
     UINT id = 0;
@@ -166,11 +174,19 @@ const CodePage* Page(UINT codePage) {
     return it->second.get();
   }
   if (codePage == CP_UTF8 || codePage == CP_UTF7 || codePage == 0 || codePage > 65535) return nullptr;
-  auto built = BuildPage(codePage);
-  const CodePage* result = built.get();
-  (*pages)[codePage] = std::move(built);  // a missing page is remembered as null too
-  if (result) last = Last{codePage, result};
-  return result;
+  // A page that could not be built is asked for again next time: iconv answers a converter it could not load for
+  // memory as it answers one it does not have.
+  try {
+    auto built = BuildPage(codePage);
+    if (!built) return nullptr;
+    const CodePage* result = built.get();
+    (*pages)[codePage] = std::move(built);
+    last = Last{codePage, result};
+    return result;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
 }
 
 // Converts `n` bytes of a page to UTF-16. A lead byte without its trail byte is undefined.
@@ -269,8 +285,9 @@ HLCSAPI BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE b) {
 
 HLCSAPI BOOL WINAPI IsDBCSLeadByte(BYTE b) { return IsDBCSLeadByteEx(CP_ACP, b); }
 
-HLCSAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR mb, int cbMultiByte, LPWSTR wide,
-                                       int cchWideChar) {
+namespace {
+
+int MultiByteToWide(UINT codePage, DWORD flags, LPCSTR mb, int cbMultiByte, LPWSTR wide, int cchWideChar) {
   if (!mb || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 || (cchWideChar > 0 && !wide) ||
       (wide && reinterpret_cast<const void*>(mb) == reinterpret_cast<const void*>(wide))) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -306,8 +323,8 @@ HLCSAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR mb, in
   return static_cast<int>(out.size());
 }
 
-HLCSAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int cchWideChar, LPSTR mb,
-                                       int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+int WideToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int cchWideChar, LPSTR mb, int cbMultiByte,
+                    LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
   if (!wide || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !mb) ||
       (mb && reinterpret_cast<const void*>(mb) == reinterpret_cast<const void*>(wide))) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -371,6 +388,20 @@ HLCSAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide,
   return static_cast<int>(out.size());
 }
 
+}  // namespace
+
+HLCSAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR mb, int cbMultiByte, LPWSTR wide,
+                                       int cchWideChar) {
+  return hlcs::Guarded<int>(0, [&] { return MultiByteToWide(codePage, flags, mb, cbMultiByte, wide, cchWideChar); });
+}
+
+HLCSAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int cchWideChar, LPSTR mb,
+                                       int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+  return hlcs::Guarded<int>(0, [&] {
+    return WideToMultiByte(codePage, flags, wide, cchWideChar, mb, cbMultiByte, lpDefaultChar, lpUsedDefaultChar);
+  });
+}
+
 HLCSAPI BOOL WINAPI TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO cs, DWORD flags) {
   struct Row {
     UINT codePage;
@@ -409,37 +440,41 @@ HLCSAPI BOOL WINAPI TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO cs, DWORD f
 HLCSAPI NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* unicode, ULONG maxBytesInUnicode, ULONG* bytesInUnicode,
                                                const CHAR* mb, ULONG bytesInMultiByte) {
   if (!unicode || (!mb && bytesInMultiByte)) return STATUS_INVALID_PARAMETER;
-  std::u16string out;
-  bool invalid = false;
-  if (bytesInMultiByte) {
-    const CodePage* page = Page(Resolve(CP_ACP));
-    if (!page) return STATUS_INVALID_PARAMETER;
-    DecodePage(*page, reinterpret_cast<const unsigned char*>(mb), bytesInMultiByte, out, invalid);
-  }
-  // The result is cut to what fits; the kernel form reports success with the bytes written.
-  size_t fit = out.size() < maxBytesInUnicode / 2 ? out.size() : maxBytesInUnicode / 2;
-  memcpy(unicode, out.data(), fit * sizeof(WCHAR));
-  if (bytesInUnicode) *bytesInUnicode = static_cast<ULONG>(fit * sizeof(WCHAR));
-  return STATUS_SUCCESS;
+  return hlcs::Guarded<NTSTATUS>(STATUS_NO_MEMORY, [&]() -> NTSTATUS {
+    std::u16string out;
+    bool invalid = false;
+    if (bytesInMultiByte) {
+      const CodePage* page = Page(Resolve(CP_ACP));
+      if (!page) return STATUS_INVALID_PARAMETER;
+      DecodePage(*page, reinterpret_cast<const unsigned char*>(mb), bytesInMultiByte, out, invalid);
+    }
+    // The result is cut to what fits; the kernel form reports success with the bytes written.
+    size_t fit = out.size() < maxBytesInUnicode / 2 ? out.size() : maxBytesInUnicode / 2;
+    memcpy(unicode, out.data(), fit * sizeof(WCHAR));
+    if (bytesInUnicode) *bytesInUnicode = static_cast<ULONG>(fit * sizeof(WCHAR));
+    return STATUS_SUCCESS;
+  });
 }
 
 HLCSAPI NTSTATUS WINAPI RtlUnicodeToMultiByteN(CHAR* mb, ULONG maxBytesInMultiByte, ULONG* bytesInMultiByte,
                                                const WCHAR* unicode, ULONG bytesInUnicode) {
   if (!mb || (!unicode && bytesInUnicode)) return STATUS_INVALID_PARAMETER;
-  std::string out;
-  std::vector<size_t> ends;
-  bool used = false;
-  if (bytesInUnicode >= 2) {
-    const CodePage* page = Page(Resolve(CP_ACP));
-    if (!page) return STATUS_INVALID_PARAMETER;
-    EncodePage(*page, unicode, bytesInUnicode / 2, std::string(1, '?'), out, ends, used);
-  }
-  size_t fit = 0;
-  for (size_t end : ends) {
-    if (end > maxBytesInMultiByte) break;
-    fit = end;
-  }
-  memcpy(mb, out.data(), fit);
-  if (bytesInMultiByte) *bytesInMultiByte = static_cast<ULONG>(fit);
-  return STATUS_SUCCESS;
+  return hlcs::Guarded<NTSTATUS>(STATUS_NO_MEMORY, [&]() -> NTSTATUS {
+    std::string out;
+    std::vector<size_t> ends;
+    bool used = false;
+    if (bytesInUnicode >= 2) {
+      const CodePage* page = Page(Resolve(CP_ACP));
+      if (!page) return STATUS_INVALID_PARAMETER;
+      EncodePage(*page, unicode, bytesInUnicode / 2, std::string(1, '?'), out, ends, used);
+    }
+    size_t fit = 0;
+    for (size_t end : ends) {
+      if (end > maxBytesInMultiByte) break;
+      fit = end;
+    }
+    memcpy(mb, out.data(), fit);
+    if (bytesInMultiByte) *bytesInMultiByte = static_cast<ULONG>(fit);
+    return STATUS_SUCCESS;
+  });
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "hlcs/server_tree.h"
+#include "hlcs/spooler_test.h"
 #include "internal/sysroot.h"
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
@@ -133,6 +134,38 @@ void UpgradePrintersOf(const std::u16string& driver) {
   }
 }
 
+// DriverInUse - whether a printer of this machine or of one of its print servers uses the driver; a printer whose
+// file is damaged tells nothing and counts as none.
+bool DriverInUse(const std::u16string& driver) {
+  std::vector<std::u16string> servers = {u""};
+  const int bytes = HlcsEnumPrintServers(nullptr, 0);
+  std::vector<char> list(bytes > 0 ? size_t(bytes) : 0);
+  if (bytes > 0 && HlcsEnumPrintServers(list.data(), list.size()) == bytes)
+    for (const char* name = list.data(); *name; name += strlen(name) + 1) servers.push_back(hlcs::FromUtf8(name));
+  for (const std::u16string& server : servers) {
+    std::vector<Printer> printers;
+    if (ListPrinters(server, printers) != ERROR_SUCCESS) continue;
+    for (const Printer& p : printers)
+      if (p.damaged == ERROR_SUCCESS && SameName(p.driver, driver)) return true;
+  }
+  return false;
+}
+
+// RemoveDriver - DeletePrinterDriverW's work.
+DWORD RemoveDriver(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName) {
+  if (pName && *pName) return ERROR_INVALID_NAME;  // drivers are installed on this machine only
+  if (!pDriverName || !*pDriverName) return ERROR_INVALID_PARAMETER;
+  if (!KnownEnvironment(pEnvironment)) return ERROR_INVALID_ENVIRONMENT;
+  if (!UserIsAdmin()) return ERROR_ACCESS_DENIED;
+  StoreLock lock;
+  if (!lock.ok()) return lock.error();
+  Driver d;
+  const DWORD had = LoadDriver(pDriverName, d);
+  if (had != ERROR_SUCCESS) return had == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRINTER_DRIVER : had;
+  if (DriverInUse(d.name)) return ERROR_PRINTER_DRIVER_IN_USE;
+  return RemoveDriverFile(d.name);
+}
+
 }  // namespace
 
 DWORD InstallDriverFilesOnServer(std::u16string_view server, std::u16string_view driver) {
@@ -249,5 +282,14 @@ HLCSAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDrive
 HLCSAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     return AddPrinterDriverExW(pName, Level, pDriverInfo, 0);
+  });
+}
+
+HLCSAPI BOOL WINAPI DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName) {
+  return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    const DWORD rc = RemoveDriver(pName, pEnvironment, pDriverName);
+    if (rc == ERROR_SUCCESS) return TRUE;
+    SetLastError(rc);
+    return FALSE;
   });
 }

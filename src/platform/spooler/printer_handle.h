@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/export_guard.h"
 #include "internal/handle.h"
 #include "spooler/store.h"
 #include "win/kernel.h"
@@ -72,16 +73,7 @@ DWORD InstallDriverFilesOnServer(std::u16string_view server, std::u16string_view
 
 namespace hlcs::spl {
 
-// Guarded - runs an exported function's body so that no exception leaves the layer:
-// an allocation failure answers `failure` with ERROR_NOT_ENOUGH_MEMORY.
-template <class R, class F>
-R Guarded(R failure, F body) {
-  try {
-    return body();
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return failure;
-  }
-}
+// The spooler's exported functions run their bodies so that no exception leaves the layer.
+using hlcs::Guarded;
 
 }  // namespace hlcs::spl

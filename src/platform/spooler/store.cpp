@@ -804,6 +804,17 @@ DWORD SaveDriver(const Driver& d) {
   return WriteFileAtomic(path, Serialize(kDriverMagic, EncodeDriver(d)));
 }
 
+DWORD RemoveDriverFile(std::u16string_view name) {
+  const std::string dir = StoreDir();
+  const std::string file = FileNameOf(name);
+  if (dir.empty()) return ERROR_PATH_NOT_FOUND;
+  if (file.empty() || file.size() > kMaxFileName) return ERROR_UNKNOWN_PRINTER_DRIVER;
+  const std::string path = dir + "/drivers/" + file + ".drv";
+  DriverFiles().Drop(path);
+  if (unlink(path.c_str()) != 0) return errno == ENOENT ? ERROR_UNKNOWN_PRINTER_DRIVER : StoreErrorOf(errno);
+  return ERROR_SUCCESS;
+}
+
 DWORD LoadUserForms(std::vector<Form>& out) {
   out.clear();
   std::string dir = StoreDir();

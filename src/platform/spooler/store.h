@@ -113,6 +113,9 @@ HLCS_LAYER_API DWORD RemovePrinterFile(std::u16string_view server, std::u16strin
 // the journal or the save; nothing is renamed then.
 HLCS_LAYER_API DWORD RenamePrinterFiles(const Printer& renamed, std::u16string_view oldName);
 HLCS_LAYER_API DWORD SaveDriver(const Driver& d);
+// RemoveDriverFile - a driver's file removed (its files in the driver folder stay); ERROR_UNKNOWN_PRINTER_DRIVER when
+// there is none.
+HLCS_LAYER_API DWORD RemoveDriverFile(std::u16string_view name);
 HLCS_LAYER_API DWORD SaveUserForms(const std::vector<Form>& forms);
 
 enum class ReadResult { kOk, kMissing, kError };

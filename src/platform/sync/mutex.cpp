@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "internal/export_guard.h"
 #include "internal/handle.h"
 #include "internal/root_files.h"
 #include "internal/sysroot.h"
@@ -223,35 +224,42 @@ HANDLE OpenNamed(Mode mode, LPSECURITY_ATTRIBUTES sa, LPCWSTR lpName, bool initi
   if (it != table.byName.end()) core = it->second.lock();
   bool exists = core != nullptr;
   if (!core) {
-    int fd = OpenLockFile(stem + ".lock", O_RDWR | O_CREAT, 0600);
-    if (fd < 0) {
+    // The lock file is closed on every way out (memory that fails included) until its core holds it.
+    struct LockFile {
+      int fd;
+      ~LockFile() {
+        if (fd >= 0) close(fd);
+      }
+    } lock{OpenLockFile(stem + ".lock", O_RDWR | O_CREAT, 0600)};
+    if (lock.fd < 0) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
-    exists = OthersHoldOpenMarker(fd);
+    exists = OthersHoldOpenMarker(lock.fd);
     if (!exists && mode == Mode::kOpen) {
-      close(fd);
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
-    auto fail = [&](DWORD error) {
-      close(fd);
-      SetLastError(error);
-      return nullptr;
-    };
     std::vector<BYTE> sd;
     if (exists) {
       ReadFileBytes(stem + ".sd", sd);  // unreadable: nothing is granted
     } else {
       sd = creatorSd;
-      ClearOwnerRecord(fd);
+      ClearOwnerRecord(lock.fd);
       // The file of an earlier object of this name is kept when it holds the same descriptor.
       std::vector<BYTE> stored;
-      if (!(ReadFileBytes(stem + ".sd", stored) && stored == sd) && !WriteFileBytes(stem + ".sd", sd))
-        return fail(ERROR_ACCESS_DENIED);
+      if (!(ReadFileBytes(stem + ".sd", stored) && stored == sd) && !WriteFileBytes(stem + ".sd", sd)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+      }
     }
-    if (!TakeOpenMarker(fd)) return fail(ERROR_ACCESS_DENIED);
-    core = std::make_shared<MutexCore>(fd, std::move(sd));
+    const int fd = lock.fd;
+    core = std::make_shared<MutexCore>(fd, std::move(sd));  // it closes the file from here on
+    lock.fd = -1;
+    if (!TakeOpenMarker(fd)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
     table.byName[stem] = core;
   }
 
@@ -288,7 +296,9 @@ HANDLE CreateMutexCommon(LPSECURITY_ATTRIBUTES sa, LPCWSTR name, bool initialOwn
 }  // namespace hlcs
 
 HLCSAPI HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName) {
-  return hlcs::CreateMutexCommon(lpMutexAttributes, lpName, bInitialOwner != FALSE, MUTEX_ALL_ACCESS);
+  return hlcs::Guarded<HANDLE>(nullptr, [&] {
+    return hlcs::CreateMutexCommon(lpMutexAttributes, lpName, bInitialOwner != FALSE, MUTEX_ALL_ACCESS);
+  });
 }
 
 HLCSAPI HANDLE WINAPI CreateMutexExW(LPSECURITY_ATTRIBUTES lpMutexAttributes, LPCWSTR lpName, DWORD dwFlags,
@@ -297,8 +307,10 @@ HLCSAPI HANDLE WINAPI CreateMutexExW(LPSECURITY_ATTRIBUTES lpMutexAttributes, LP
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return hlcs::CreateMutexCommon(lpMutexAttributes, lpName, (dwFlags & CREATE_MUTEX_INITIAL_OWNER) != 0,
-                                 dwDesiredAccess);
+  return hlcs::Guarded<HANDLE>(nullptr, [&] {
+    return hlcs::CreateMutexCommon(lpMutexAttributes, lpName, (dwFlags & CREATE_MUTEX_INITIAL_OWNER) != 0,
+                                   dwDesiredAccess);
+  });
 }
 
 HLCSAPI HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
@@ -307,7 +319,8 @@ HLCSAPI HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPC
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return hlcs::OpenNamed(hlcs::Mode::kOpen, nullptr, lpName, false, dwDesiredAccess);
+  return hlcs::Guarded<HANDLE>(
+      nullptr, [&] { return hlcs::OpenNamed(hlcs::Mode::kOpen, nullptr, lpName, false, dwDesiredAccess); });
 }
 
 HLCSAPI BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
@@ -329,5 +342,5 @@ HLCSAPI DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
-  return object->Wait(dwMilliseconds);
+  return hlcs::Guarded<DWORD>(WAIT_FAILED, [&] { return object->Wait(dwMilliseconds); });
 }

@@ -23,6 +23,7 @@ struct AgentSlot {
   std::shared_ptr<void> owned;  // the script behind a script agent
   bool hasPending = false;      // an action a pop-up menu handed back, taken before the agent is asked again
   HLCS_USER_ACTION pending{};
+  AgentLineLeft lineLeft = nullptr;  // a script agent's first step not handed out
 };
 
 namespace {
@@ -36,6 +37,7 @@ thread_local std::vector<PngRequest> t_png;
 struct ModalRecord {
   HWND window;
   std::u16string caption;
+  bool propertySheet;
 };
 thread_local std::deque<ModalRecord> t_modalWindows;  // a deque keeps the captions of earlier windows in place
 
@@ -589,9 +591,11 @@ bool AgentMenuChoice(HWND owner, const std::function<bool(const HLCS_USER_ACTION
   return false;
 }
 
-void RecordModalWindow(HWND window) { t_modalWindows.push_back(ModalRecord{window, TextOf(window)}); }
+void RecordModalWindow(HWND window, bool propertySheet) {
+  t_modalWindows.push_back(ModalRecord{window, TextOf(window), propertySheet});
+}
 
-void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned) {
+void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned, AgentLineLeft lineLeft) {
   ThreadState& t = Me();
   if (!agent) {
     t.agent.reset();
@@ -601,6 +605,7 @@ void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> ow
   slot->agent = agent;
   slot->context = context;
   slot->owned = std::move(owned);
+  slot->lineLeft = lineLeft;
   t.agent = slot;
 }
 
@@ -629,6 +634,12 @@ HLCSAPI int HlcsGetUserAgentError(char* out, size_t size) {
   return int(e.size());
 }
 
+HLCSAPI int HlcsGetUserScriptLineLeft(void) {
+  auto slot = Me().agent;
+  if (!slot || !slot->lineLeft) return 0;
+  return slot->hasPending ? slot->pending.line : slot->lineLeft(slot->context);
+}
+
 HLCSAPI UINT HlcsGetPngRequestCount(void) { return UINT(t_png.size()); }
 
 HLCSAPI BOOL HlcsGetPngRequest(UINT index, char* file, size_t fileSize, HWND* window) {
@@ -642,7 +653,8 @@ HLCSAPI UINT HlcsGetModalWindowCount(void) { return UINT(t_modalWindows.size());
 
 HLCSAPI BOOL HlcsGetModalWindow(UINT index, HLCS_MODAL_WINDOW* out) {
   if (!out || index >= t_modalWindows.size()) return FALSE;
-  *out = HLCS_MODAL_WINDOW{t_modalWindows[index].window, t_modalWindows[index].caption.c_str()};
+  const ModalRecord& r = t_modalWindows[index];
+  *out = HLCS_MODAL_WINDOW{r.window, r.caption.c_str(), r.propertySheet ? TRUE : FALSE};
   return TRUE;
 }
 

@@ -25,10 +25,15 @@ AgentOutcome AskAgent(HWND modal);
 // action closes the menu: it is kept and taken at the agent's next turn. False: nothing chosen.
 bool AgentMenuChoice(HWND owner, const std::function<bool(const HLCS_USER_ACTION&, std::string&)>& choose);
 
-// RecordModalWindow - notes a modal loop's window and its caption as the loop begins (HlcsGetModalWindow).
-void RecordModalWindow(HWND window);
+// RecordModalWindow - notes a modal loop's window, its caption as the loop begins and whether it is a property sheet
+// (HlcsGetModalWindow).
+void RecordModalWindow(HWND window, bool propertySheet);
 
-// Installs an agent on the calling thread; owned is kept alive with it (a script agent's script).
-void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned);
+// The script line of the first action an agent has not handed out; 0 when it handed out every one.
+using AgentLineLeft = int (*)(void* context);
+
+// Installs an agent on the calling thread; owned is kept alive with it (a script agent's script), lineLeft tells a
+// script agent's first step not taken.
+void InstallAgent(HLCS_USER_AGENT agent, void* context, std::shared_ptr<void> owned, AgentLineLeft lineLeft = nullptr);
 
 }  // namespace hlcs::user

@@ -8,7 +8,7 @@ namespace hlcs::user {
 void RunModal(ModalFrame& f) {
   ThreadState& t = Me();
   t.modal.push_back(&f);
-  RecordModalWindow(f.window);
+  RecordModalWindow(f.window, f.propertySheet);
   int cancelAttempt = 0;
   while (!f.ended()) {
     MSG m;

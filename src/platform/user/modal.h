@@ -9,6 +9,7 @@ namespace hlcs::user {
 
 struct ModalFrame {
   HWND window = nullptr;                    // the modal window the user agent acts on
+  bool propertySheet = false;               // the window is a property sheet's (PropertySheetW)
   std::function<bool()> ended;              // the loop stops when this answers true
   std::function<bool(MSG&)> preTranslate;   // e.g. IsDialogMessage; true: the message was handled
   std::function<void()> idle;               // e.g. WM_ENTERIDLE to the owner

@@ -255,6 +255,11 @@ BOOL CALLBACK NextAction(void* context, HWND, HLCS_USER_ACTION* next) {
   return TRUE;
 }
 
+int LineLeft(void* context) {
+  const auto* s = static_cast<const Script*>(context);
+  return s->next < s->actions.size() ? s->actions[s->next].action.line : 0;
+}
+
 }  // namespace
 }  // namespace hlcs::user
 
@@ -291,6 +296,6 @@ HLCSAPI BOOL HlcsSetUserScript(const char* script, char* error, size_t errorSize
     }
   }
   report("");
-  InstallAgent(NextAction, s.get(), s);
+  InstallAgent(NextAction, s.get(), s, LineLeft);
   return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "hlcs/host.h"
+#include "hlcs/platform_test.h"
 #include "hlcs/module_test.h"
 #include "internal/load_memory.h"
 #include "module_fixture.h"
@@ -159,6 +160,23 @@ TEST_F(ModuleTest, MissingModulesAndEntriesFailWithTheirCodes) {
   EXPECT_EQ(GetProcAddress(h, "TestmodAnswer"), nullptr) << "freed";
   EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
   EXPECT_FALSE(FreeLibrary(reinterpret_cast<HMODULE>(0x1234)));
+}
+
+// An ASCII library name reads the same in every ANSI code page: loaded by its ANSI name on a machine whose ANSI code
+// page cannot be had (here one this machine lacks), it is found, and a name that is not is noted as asked for.
+TEST_F(ModuleTest, AnAsciiNameLoadsWithoutTheAnsiCodePage) {
+  Install("testmod.dll", u"C:\\Windows\\System32");
+  ASSERT_TRUE(HlcsSetMachineValue("acp", "59999"));
+  HMODULE h = LoadLibraryA("testmod.dll");
+  EXPECT_NE(h, nullptr);
+  if (h) FreeLibrary(h);
+  HlcsClearLastLoadFailure();
+  EXPECT_EQ(LoadLibraryA("missing.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+  WCHAR name[MAX_PATH] = {};
+  EXPECT_EQ(HlcsGetLastLoadFailure(name, MAX_PATH), DWORD(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(std::u16string(name), u"missing.dll");
+  ASSERT_TRUE(HlcsSetMachineValue("acp", nullptr));
 }
 
 // The program loader's text of a failed load tells memory it could not have from a missing or bad file; a segment it

@@ -111,6 +111,24 @@ TEST_F(SheetTest, CancelAsksThePageThenResetsEveryMadePage) {
   EXPECT_EQ(g_events.back(), "3:reset");
 }
 
+// A property sheet's loop is told apart from the other modal windows', and the steps of a script that the windows
+// closed before are named by the line of the first of them.
+TEST_F(SheetTest, TheSheetsLoopIsMarkedAndTheStepsItClosedBeforeAreNamed) {
+  HlcsClearModalWindows();
+  Script("answer ok\nok\n# the sheet is gone by now\nclick 100\npage #2\n");
+  EXPECT_EQ(MessageBoxW(nullptr, u"Ready.", u"Office", MB_OK), IDOK);
+  EXPECT_EQ(Show(nullptr), 1);
+  EXPECT_EQ(HlcsGetUserScriptLineLeft(), 4);
+  ASSERT_EQ(HlcsGetModalWindowCount(), 2u);
+  HLCS_MODAL_WINDOW box{}, sheet{};
+  ASSERT_TRUE(HlcsGetModalWindow(0, &box));
+  ASSERT_TRUE(HlcsGetModalWindow(1, &sheet));
+  EXPECT_FALSE(box.propertySheet);
+  EXPECT_TRUE(sheet.propertySheet);
+  EXPECT_EQ(Show("ok\n"), 1);
+  EXPECT_EQ(HlcsGetUserScriptLineLeft(), 0);  // every step taken
+}
+
 TEST_F(SheetTest, PressButtonAndChangedComeFromThePage) {
   EXPECT_EQ(Show("click 100\nclick 101\n"), 1);
   EXPECT_TRUE(AgentError().empty()) << AgentError();

@@ -139,22 +139,28 @@ bool ReadMachineFile(const std::u16string& path, std::string* out) {
 }
 
 // ClearStaleCopies - removes the files that copies into the folder left behind when their process
-// was killed before renaming them into place; a copy whose process still runs is left alone.
+// was killed before renaming them into place, and the former files a killed add kept aside to put back (".PID.N"
+// after the copies' prefix); a file whose process still runs is left alone.
 void ClearStaleCopies(const std::u16string& dir) {
+  constexpr size_t kMostPidDigits = 9;
   WIN32_FIND_DATAW found;
   HANDLE find = FindFirstFileW((dir + u"\\" + kAsidePrefix + u"*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   const size_t prefix = std::char_traits<char16_t>::length(kAsidePrefix);
+  auto digitsFrom = [](const std::u16string& text, size_t from) {
+    return from < text.size() && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                              [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  };
   do {
     std::u16string name = found.cFileName;
-    if (name.size() <= prefix || name.size() > prefix + 9) continue;
+    const size_t dot = name.find(u'.', prefix);
+    const size_t pidEnd = dot == std::u16string::npos ? name.size() : dot;
+    if (pidEnd <= prefix || pidEnd > prefix + kMostPidDigits) continue;
+    if (!digitsFrom(name.substr(0, pidEnd), prefix) || (dot != std::u16string::npos && !digitsFrom(name, dot + 1)))
+      continue;
     long pid = 0;
-    bool digits = true;
-    for (size_t i = prefix; i < name.size(); ++i) {
-      if (name[i] < u'0' || name[i] > u'9') digits = false;
-      else pid = pid * 10 + (name[i] - u'0');
-    }
-    if (!digits || pid <= 0 || pid == getpid()) continue;
+    for (size_t i = prefix; i < pidEnd; ++i) pid = pid * 10 + (name[i] - u'0');
+    if (pid <= 0 || pid == getpid()) continue;
     if (HlcsProcessEnded(pid)) DeleteFileW((dir + u"\\" + name).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
@@ -192,20 +198,101 @@ DWORD PlaceFile(const std::u16string& dir, const std::u16string& name, const std
   return rc;
 }
 
+// AddUndo - what an add changed in the machine, so that an add that fails takes it back: the files it placed where
+// none stood (removed), the files it replaced (each former file kept aside first, under the copies' prefix with the
+// process id and a number, and put back), the folders it made (removed when empty) and the driver it registered where
+// none was (removed). Commit drops the kept files once the add succeeded. Revert runs after the failure's memory is
+// given back and goes on past a step that fails.
+class AddUndo {
+ public:
+  // Placing - before a file is written into the folder over what stands there: a file that stands there is kept
+  // aside, as a second name for it, or where the file system has none as a copy of its bytes (installed, when they
+  // were read). False with the last error set when it cannot be.
+  bool Placing(const std::u16string& dir, const std::u16string& name, const std::string* installed) {
+    const std::u16string target = dir + u"\\" + name;
+    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      files_.push_back({target, {}});
+      return true;
+    }
+    const std::u16string keptName = kAsidePrefix + W(std::to_string(getpid()) + "." + std::to_string(files_.size()));
+    const std::u16string kept = dir + u"\\" + keptName;
+    char from[PATH_MAX], to[PATH_MAX];
+    if (HlcsWinToHostPath(target.c_str(), from, sizeof from) < 0 ||
+        HlcsWinToHostPath(kept.c_str(), to, sizeof to) < 0) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    unlink(to);
+    if (link(from, to) != 0) {
+      const DWORD rc = installed ? PlaceFile(dir, keptName, *installed) : ERROR_WRITE_FAULT;
+      if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return false;
+      }
+    }
+    files_.push_back({target, kept});
+    return true;
+  }
+  void MadeFolder(const std::u16string& folder) { folders_.push_back(folder); }
+  void RegisteredDriver(const std::u16string& driver) { driver_ = driver; }
+
+  void Revert() noexcept {
+    try {
+      if (!driver_.empty()) DeletePrinterDriverW(nullptr, nullptr, driver_.data());
+      for (auto f = files_.rbegin(); f != files_.rend(); ++f) {
+        if (f->kept.empty()) DeleteFileW(f->target.c_str());
+        else MoveFileExW(f->kept.c_str(), f->target.c_str(), MOVEFILE_REPLACE_EXISTING);
+      }
+      for (auto d = folders_.rbegin(); d != folders_.rend(); ++d) RemoveDirectoryW(d->c_str());
+    } catch (const std::bad_alloc&) {
+    }
+    Forget();
+  }
+  void Commit() noexcept {
+    try {
+      for (const File& f : files_)
+        if (!f.kept.empty()) DeleteFileW(f.kept.c_str());
+    } catch (const std::bad_alloc&) {
+    }
+    Forget();
+  }
+
+ private:
+  void Forget() {
+    files_.clear();
+    folders_.clear();
+    driver_.clear();
+  }
+  struct File {
+    std::u16string target, kept;  // kept: the former file's second name, empty when none stood there
+  };
+  std::vector<File> files_;
+  std::vector<std::u16string> folders_;
+  std::u16string driver_;
+};
+
+// MadeOrThere - the folder made, told to an add's undo (when given), or there already.
+bool MadeOrThere(const std::u16string& folder, AddUndo* undo) {
+  if (!CreateDirectoryW(folder.c_str(), nullptr)) return GetLastError() == ERROR_ALREADY_EXISTS;
+  if (undo) undo->MadeFolder(folder);
+  return true;
+}
+
 // IsModuleFile - a module of the module folder: a *.dll or *.exe file.
 bool IsModuleFile(const std::string& name) { return EndsWithDll(name) || EndsWith(name, ".exe"); }
 
 // LinkFile - the host file hard-linked into the folder under the name, aside first and then renamed into place
 // (a name that links to it already is left); false when the file system cannot link it there (nothing is left
 // behind then).
-bool LinkFile(const std::string& source, const std::u16string& dir, const std::u16string& name) {
+bool LinkFile(const std::string& source, const std::u16string& dir, const std::u16string& name, AddUndo* undo) {
   const std::u16string aside = dir + u"\\" + kAsidePrefix + W(std::to_string(getpid()));
   char host[PATH_MAX], target[PATH_MAX];
   struct stat from, to;
   if (HlcsWinToHostPath((dir + u"\\" + name).c_str(), target, sizeof target) >= 0 && stat(source.c_str(), &from) == 0 &&
       stat(target, &to) == 0 && from.st_dev == to.st_dev && from.st_ino == to.st_ino)
     return true;
-  if (HlcsWinToHostPath(aside.c_str(), host, sizeof host) < 0) return false;
+  if (HlcsWinToHostPath(aside.c_str(), host, sizeof host) < 0 || (undo && !undo->Placing(dir, name, nullptr)))
+    return false;
   unlink(host);
   if (link(source.c_str(), host) != 0) return false;
   if (!MoveFileExW(aside.c_str(), (dir + u"\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -216,12 +303,14 @@ bool LinkFile(const std::string& source, const std::u16string& dir, const std::u
 }
 
 // PlaceFileIfChanged - PlaceFile unless the folder holds the same bytes under the name already; *placed counts the
-// files written, *detail names the file a failure is about.
+// files written, *detail names the file a failure is about. An add's undo, when given, hears of the file first.
 DWORD PlaceFileIfChanged(const std::u16string& dir, const std::u16string& name, const std::string& bytes, int* placed,
-                         std::string* detail) {
+                         std::string* detail, AddUndo* undo = nullptr) {
   std::string installed;
-  if (ReadMachineFile(dir + u"\\" + name, &installed) && installed == bytes) return ERROR_SUCCESS;
-  const DWORD rc = PlaceFile(dir, name, bytes);
+  const bool read = ReadMachineFile(dir + u"\\" + name, &installed);
+  if (read && installed == bytes) return ERROR_SUCCESS;
+  const DWORD rc = undo && !undo->Placing(dir, name, read ? &installed : nullptr) ? LastErrorOr(ERROR_WRITE_FAULT)
+                                                                                  : PlaceFile(dir, name, bytes);
   if (rc != ERROR_SUCCESS && detail) *detail = tool::Narrow((dir + u"\\" + name).c_str());
   if (rc == ERROR_SUCCESS) ++*placed;
   return rc;
@@ -301,12 +390,13 @@ DWORD CheckGivenPort(const std::u16string& port, std::string* detail) {
   return ERROR_BAD_PATHNAME;
 }
 
-// MakeDefaultPortFolder - the folder of the default ports, made when missing; false when it cannot be.
-bool MakeDefaultPortFolder() {
+// MakeDefaultPortFolder - the folder of the default ports, made when missing (each folder made told to the add's
+// undo); false when it cannot be.
+bool MakeDefaultPortFolder(AddUndo* undo) {
   const std::u16string folder = kDefaultPortFolder;
   for (size_t at = folder.find(u'\\', 3); ; at = folder.find(u'\\', at + 1)) {
     const std::u16string part = folder.substr(0, at);
-    if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (!MadeOrThere(part, undo)) return false;
     if (at == std::u16string::npos) return true;
   }
 }
@@ -413,21 +503,21 @@ DWORD CheckModelName(const std::u16string& driverName, const std::u16string& mod
 }
 
 // DriverFileFolder - the folder of version-3 driver files: the driver directory's "3".
-bool DriverFileFolder(std::u16string* out) {
+bool DriverFileFolder(std::u16string* out, AddUndo* undo = nullptr) {
   WCHAR dir[MAX_PATH];
   DWORD needed = 0;
   if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed)) return false;
   *out = std::u16string(dir) + u"\\3";
-  return CreateDirectoryW(out->c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return MadeOrThere(*out, undo);
 }
 
 // SystemFolder - the system directory, where the maker's system-wide libraries are loaded from.
-bool SystemFolder(std::u16string* out) {
+bool SystemFolder(std::u16string* out, AddUndo* undo) {
   WCHAR dir[MAX_PATH];
   UINT n = GetSystemDirectoryW(dir, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return false;
   *out = std::u16string(dir, n);
-  return CreateDirectoryW(out->c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return MadeOrThere(*out, undo);
 }
 
 // MissingModule - the first of the driver's own modules that the module folder lacks; empty when none is missing.
@@ -452,24 +542,25 @@ std::vector<std::string> DependentFiles(const std::string& modules) {
 // CopyModuleFiles - the module folder's files into the driver file folder under their Windows names (the driver
 // and configuration files last, so that a driver is never found without what it loads), the help file, and the
 // modules of its System32 subfolder into the system directory. Files that hold the same bytes already are left;
-// *placed counts those written.
+// *placed counts those written. An add's undo, when given, hears of each file and folder first.
 DWORD CopyModuleFiles(const std::string& modules, const std::vector<std::string>& dependents,
                       const std::u16string& folder, std::string* detail, int* placed,
-                      ModulePlacement placement = ModulePlacement::kCopy) {
+                      ModulePlacement placement = ModulePlacement::kCopy, AddUndo* undo = nullptr) {
   std::vector<std::string> copies = dependents;
   copies.push_back(FileOf(Role::kDriver));
   copies.push_back(FileOf(Role::kConfig));
   std::string bytes;
   DWORD rc = ERROR_SUCCESS;
   auto linked = [&](const std::string& dir, const std::string& m, const std::u16string& to) {
-    if (placement != ModulePlacement::kLink || !IsModuleFile(m) || !LinkFile(dir + "/" + m, to, W(m))) return false;
+    if (placement != ModulePlacement::kLink || !IsModuleFile(m) || !LinkFile(dir + "/" + m, to, W(m), undo))
+      return false;
     ++*placed;
     return true;
   };
   for (const auto& m : copies) {
     if (linked(modules, m, folder)) continue;
     if ((rc = ReadHostBytes(modules + "/" + m, &bytes, detail)) != ERROR_SUCCESS) return rc;
-    if ((rc = PlaceFileIfChanged(folder, W(m), bytes, placed, detail)) != ERROR_SUCCESS) return rc;
+    if ((rc = PlaceFileIfChanged(folder, W(m), bytes, placed, detail, undo)) != ERROR_SUCCESS) return rc;
   }
   const char* help = FileOf(Role::kHelp);
   if (IsRegularFile(modules + "/" + help)) {
@@ -477,16 +568,16 @@ DWORD CopyModuleFiles(const std::string& modules, const std::vector<std::string>
   } else {
     bytes = kHelpText;
   }
-  if ((rc = PlaceFileIfChanged(folder, W(help), bytes, placed, detail)) != ERROR_SUCCESS) return rc;
+  if ((rc = PlaceFileIfChanged(folder, W(help), bytes, placed, detail, undo)) != ERROR_SUCCESS) return rc;
 
   // The maker's libraries that load from the system directory come from the module folder's System32 subfolder.
   std::u16string systemDir;
-  if (!SystemFolder(&systemDir)) return ERROR_PATH_NOT_FOUND;
+  if (!SystemFolder(&systemDir, undo)) return ERROR_PATH_NOT_FOUND;
   const std::string systemModules = modules + "/" + kSystemSubfolder;
   for (const auto& m : ModuleFiles(systemModules)) {
     if (linked(systemModules, m, systemDir)) continue;
     if ((rc = ReadHostBytes(systemModules + "/" + m, &bytes, detail)) != ERROR_SUCCESS) return rc;
-    if ((rc = PlaceFileIfChanged(systemDir, W(m), bytes, placed, detail)) != ERROR_SUCCESS) return rc;
+    if ((rc = PlaceFileIfChanged(systemDir, W(m), bytes, placed, detail, undo)) != ERROR_SUCCESS) return rc;
   }
   return ERROR_SUCCESS;
 }
@@ -586,22 +677,19 @@ class InstallLock {
   DWORD error_ = ERROR_SUCCESS;
 };
 
-DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
-              std::string* detail, const char* serverName, ModulePlacement placement) {
-  // Check every input before anything is copied.
-  if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
-  if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
-  std::u16string name;
-  if (!tool::Wide(printerName, &name) || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
-  if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
-  std::u16string modelName, stem, portName;
-  if (!ModelFileName(modelFile, &modelName, &stem) || !PortName(port, &portName)) return ERROR_INVALID_NAME;
-  std::string modules;
-  if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
-  if (!portName.empty())
-    if (DWORD rc = CheckGivenPort(portName, detail); rc != ERROR_SUCCESS) return rc;
-  InstallLock lock;
-  if (lock.error() != ERROR_SUCCESS) return lock.error();
+// DriverRegistered - whether the machine has a driver of that name registered.
+bool DriverRegistered(const std::u16string& driverName) {
+  char path[PATH_MAX];
+  struct stat st;
+  return HlcsGetDriverStoreFile(tool::Narrow(driverName.c_str()).c_str(), path, sizeof path) > 0 &&
+         stat(path, &st) == 0;
+}
+
+// AddUnderLock - Install's work once its inputs are checked and the install lock is held; what it changes in the
+// machine is told to undo as it goes.
+DWORD AddUnderLock(std::u16string name, const char* modelFile, const std::u16string& modelName,
+                   const std::u16string& stem, std::u16string portName, const std::string& modules, std::string* detail,
+                   const char* serverName, ModulePlacement placement, AddUndo* undo) {
   // A printer of an emulated print server is known by its UNC name.
   std::u16string host, full = name;
   if (serverName && *serverName) {
@@ -622,18 +710,20 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if (rc != ERROR_SUCCESS) return rc;
 
   std::u16string folder;
-  if (!DriverFileFolder(&folder)) return ERROR_PATH_NOT_FOUND;
+  if (!DriverFileFolder(&folder, undo)) return ERROR_PATH_NOT_FOUND;
   ClearStaleCopies(folder);
   int placed = 0;
-  if ((rc = PlaceFileIfChanged(folder, modelName, model, &placed, detail)) != ERROR_SUCCESS) return rc;
+  if ((rc = PlaceFileIfChanged(folder, modelName, model, &placed, detail, undo)) != ERROR_SUCCESS) return rc;
   const std::vector<std::string> dependents = DependentFiles(modules);
-  if ((rc = CopyModuleFiles(modules, dependents, folder, detail, &placed, placement)) != ERROR_SUCCESS) return rc;
+  if ((rc = CopyModuleFiles(modules, dependents, folder, detail, &placed, placement, undo)) != ERROR_SUCCESS) return rc;
+  const bool newDriver = !DriverRegistered(driverName);
   if ((rc = RegisterDriver(driverName, folder, modelName, dependents)) != ERROR_SUCCESS) return rc;
+  if (newDriver) undo->RegisteredDriver(driverName);
 
   // Add the printer on its port.
   if (portName.empty()) {
     portName = DefaultPort(name);
-    if (!MakeDefaultPortFolder()) {
+    if (!MakeDefaultPortFolder(undo)) {
       if (detail) *detail = tool::Narrow(kDefaultPortFolder);
       return LastErrorOr(ERROR_PATH_NOT_FOUND);
     }
@@ -650,6 +740,36 @@ DWORD Install(const char* printerName, const char* modelFile, const char* port, 
   if (!h) return GetLastError();
   ClosePrinter(h);
   return ERROR_SUCCESS;
+}
+
+// Install - InstallPrinter's work.
+DWORD Install(const char* printerName, const char* modelFile, const char* port, const char* moduleDir,
+              std::string* detail, const char* serverName, ModulePlacement placement) {
+  // Check every input before anything is copied.
+  if (!printerName || !modelFile) return ERROR_INVALID_PARAMETER;
+  if (!*HlcsGetSysRoot()) return ERROR_PATH_NOT_FOUND;
+  std::u16string name;
+  if (!tool::Wide(printerName, &name) || !ValidPrinterName(name)) return ERROR_INVALID_PRINTER_NAME;
+  if (!IsRegularFile(modelFile)) return ERROR_FILE_NOT_FOUND;
+  std::u16string modelName, stem, portName;
+  if (!ModelFileName(modelFile, &modelName, &stem) || !PortName(port, &portName)) return ERROR_INVALID_NAME;
+  std::string modules;
+  if (DWORD rc = CheckModuleFolder(moduleDir, &modules, detail); rc != ERROR_SUCCESS) return rc;
+  if (!portName.empty())
+    if (DWORD rc = CheckGivenPort(portName, detail); rc != ERROR_SUCCESS) return rc;
+  InstallLock lock;
+  if (lock.error() != ERROR_SUCCESS) return lock.error();
+  // An add that fails leaves nothing of itself: what it changed is taken back while the lock is still held, once the
+  // failure's memory is given back.
+  AddUndo undo;
+  DWORD rc = ERROR_NOT_ENOUGH_MEMORY;
+  try {
+    rc = AddUnderLock(name, modelFile, modelName, stem, portName, modules, detail, serverName, placement, &undo);
+  } catch (const std::bad_alloc&) {
+  }
+  if (rc == ERROR_SUCCESS) undo.Commit();
+  else undo.Revert();
+  return rc;
 }
 
 // DriverOf - the printer's driver as the spooler records it (DRIVER_INFO_3W in buf).

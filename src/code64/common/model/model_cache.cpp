@@ -168,7 +168,8 @@ uint8_t* LoadModelCacheFileAndVersion(const char16_t* path, size_t* size, char16
   char16_t textVersion[kVersionChars] = {};
   if (fresh && version) {
     std::copy(version, version + kVersionChars, textVersion);  // left as it is when the text has none
-    GetModelTextVersion(text.bytes, text.size, textVersion);
+    // A version that could not be read says nothing of the cache file: it is not taken, and not judged either.
+    fresh = GetModelTextVersion(text.bytes, text.size, textVersion);
   }
   size_t bytes = 0;
   uint8_t* block = fresh ? ReadCacheFile(cache, &bytes, text.bytes, std::max(text.size, reserve)) : nullptr;

@@ -532,8 +532,11 @@ std::unique_ptr<ModelParseContext> ParseModelBytes(const void* bytes, size_t siz
 
 namespace {
 
+// What FindFileVersion answers when memory ran out before it could tell.
+constexpr int kVersionNoMemory = -2;
+
 // FindFileVersion - scans a reader for the first "FileVersion" statement: 1 found (buffer filled),
-// 0 not in the file, -1 the reader ended before it could tell (a prefix of the file).
+// 0 not in the file, -1 the reader ended before it could tell (a prefix of the file), kVersionNoMemory.
 int FindFileVersion(ModelReader* r, char16_t* buffer, bool prefix) {
   try {
     ModelStatement st;
@@ -545,6 +548,7 @@ int FindFileVersion(ModelReader* r, char16_t* buffer, bool prefix) {
       }
     }
   } catch (const std::bad_alloc&) {
+    return kVersionNoMemory;
   }
   return prefix ? -1 : 0;
 }
@@ -577,11 +581,12 @@ void ReadModelFileVersion(void* file, char16_t* buffer) {
   }
 }
 
-void GetModelTextVersion(const void* bytes, size_t size, char16_t* buffer) {
-  if (ModelReader* r = OpenModelReaderOnBytes(bytes, size)) {
-    FindFileVersion(r, buffer, false);
-    CloseModelReader(r);
-  }
+bool GetModelTextVersion(const void* bytes, size_t size, char16_t* buffer) {
+  ModelReader* r = OpenModelReaderOnBytes(bytes, size);
+  if (!r) return false;
+  const int found = FindFileVersion(r, buffer, false);
+  CloseModelReader(r);
+  return found != kVersionNoMemory;
 }
 
 int GetModelFileVersion(const char16_t* path, char16_t* buffer) {

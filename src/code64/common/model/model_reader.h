@@ -24,8 +24,9 @@ std::unique_ptr<ModelParseContext> ParseModelBytes(const void* bytes, size_t siz
 int GetModelFileVersion(const char16_t* path, char16_t* buffer);
 // ReadModelFileVersion - the same from a model file open for reading (a HANDLE) at its start.
 void ReadModelFileVersion(void* file, char16_t* buffer);
-// GetModelTextVersion - the same from model text in memory (the buffer is left as it is when none).
-void GetModelTextVersion(const void* bytes, size_t size, char16_t* buffer);
+// GetModelTextVersion - the same from model text in memory (the buffer is left as it is when none); false when the
+// text could not be read for it (empty, past the bound, or memory that ran out).
+bool GetModelTextVersion(const void* bytes, size_t size, char16_t* buffer);
 
 // What a parse did not take, noted for the check command with its line and why; the driver's parse notes the
 // same and goes on as before.

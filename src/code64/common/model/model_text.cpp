@@ -1,6 +1,7 @@
 // Character classes, value scanners and the ANSI conversions of the model-description reader.
 #include "model/model_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -234,6 +235,13 @@ char16_t* AnsiToWide(char16_t* buffer, const char* text, int length) {
   if (!buffer || length == 0) return buffer;
   size_t bytes = std::strlen(text ? text : "");
   if (length < 1) length = static_cast<int>(bytes + 1);
+  // Seven-bit text reads the same in every ANSI code page: it needs no page's tables, which memory may not hold.
+  if (std::all_of(text, text + bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    const size_t n = std::min(bytes, static_cast<size_t>(length - 1));
+    std::copy(text, text + n, buffer);
+    buffer[n] = 0;
+    return buffer;
+  }
   ULONG written = 0;
   RtlMultiByteToUnicodeN(reinterpret_cast<WCHAR*>(buffer), static_cast<ULONG>(length) * 2, &written,
                          text ? text : "", static_cast<ULONG>(bytes + 1));

@@ -114,6 +114,10 @@ HLCSAPI BOOL HlcsPerformUserAction(HWND modal, const HLCS_USER_ACTION* action, c
 // The failed step of the thread's agent ("line 3: click 2007: the control is disabled"); answers
 // its length, 0 when no step failed.
 HLCSAPI int HlcsGetUserAgentError(char* out, size_t size);
+// The script line of the first step the thread's scripted user has not taken (a step a pop-up menu handed back
+// counts as not taken): what a script held for windows that closed, or never opened, before it. 0 when every step
+// was taken, or the thread's agent is no script.
+HLCSAPI int HlcsGetUserScriptLineLeft(void);
 // Pictures the scripts' png actions wrote on this thread, in order: the file and the window (a picture that could
 // not be written fails its step and is not listed).
 HLCSAPI UINT HlcsGetPngRequestCount(void);
@@ -125,6 +129,7 @@ HLCSAPI BOOL HlcsGetPngRequest(UINT index, char* file, size_t fileSize, HWND* wi
 typedef struct HLCS_MODAL_WINDOW {
   HWND window;  // may be destroyed by now
   LPCWSTR caption;
+  BOOL propertySheet;  // the loop was a property sheet's (PropertySheetW)
 } HLCS_MODAL_WINDOW;
 HLCSAPI UINT HlcsGetModalWindowCount(void);
 HLCSAPI BOOL HlcsGetModalWindow(UINT index, HLCS_MODAL_WINDOW* out);

@@ -74,6 +74,7 @@ typedef LONG NTSTATUS;
 #define STATUS_SUCCESS ((NTSTATUS)0x00000000L)
 #define STATUS_BUFFER_OVERFLOW ((NTSTATUS)0x80000005L)
 #define STATUS_INVALID_PARAMETER ((NTSTATUS)0xC000000DL)
+#define STATUS_NO_MEMORY ((NTSTATUS)0xC0000017L)
 
 // MultiByteToWideChar - converts text of a code page to UTF-16.
 // cbMultiByte -1 converts through the terminator (counted in the result); cchWideChar 0 asks

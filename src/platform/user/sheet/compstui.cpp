@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "internal/export_guard.h"
 #include "user/user_internal.h"
 
 namespace hlcs::user {
@@ -142,19 +143,16 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE hComPropSheet, UINT function, LPARAM lPara
   }
 }
 
-}  // namespace
-}  // namespace hlcs::user
-
-using namespace hlcs::user;
-
-HLCSAPI LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI sheetFunction, LPARAM lParam, LPDWORD result) {
-  if (!sheetFunction) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return ERR_CPSUI_GETLASTERROR;
-  }
+// ShowCommonSheet - CommonPropertySheetUIW's work for a sheet function.
+LONG ShowCommonSheet(HWND owner, PFNPROPSHEETUI sheetFunction, LPARAM lParam, LPDWORD result) {
   auto host = std::make_unique<Host>();
   Group* root = &host->root;
   Register(root, host.get(), nullptr, sheetFunction, lParam);
+  // The groups are forgotten however the sheet ends (memory that fails included).
+  struct Registered {
+    Group* g;
+    ~Registered() { Forget(g); }
+  } registered{root};
   Call(root, PROPSHEETUI_REASON_BEFORE_INIT, lParam);
   LONG answer = CPSUI_CANCEL;
   if (Call(root, PROPSHEETUI_REASON_INIT, lParam) > 0) {
@@ -187,6 +185,19 @@ HLCSAPI LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI sheetFunct
   if (!root->destroyed) Destroy(root, 0);
   for (HPROPSHEETPAGE p : host->pages) DestroyPropertySheetPage(p);
   if (result) *result = DWORD(root->info.Result);
-  Forget(root);
   return answer;
+}
+
+}  // namespace
+}  // namespace hlcs::user
+
+using namespace hlcs::user;
+
+HLCSAPI LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI sheetFunction, LPARAM lParam, LPDWORD result) {
+  if (!sheetFunction) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return ERR_CPSUI_GETLASTERROR;
+  }
+  return hlcs::Guarded<LONG>(ERR_CPSUI_GETLASTERROR,
+                             [&] { return ShowCommonSheet(owner, sheetFunction, lParam, result); });
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <set>
 
+#include "internal/export_guard.h"
+#include "internal/memory_failures.h"
 #include "user/dialog.h"
 #include "user/modal.h"
 
@@ -443,6 +445,7 @@ INT_PTR RunSheet(HWND sheet) {
     if (HWND first = GetNextDlgTabItem(d->pages[size_t(d->cur)].hwnd, nullptr, FALSE)) SetFocus(first);
   ModalFrame f;
   f.window = sheet;
+  f.propertySheet = true;
   f.ended = [&] { return d->ended || !IsWindow(sheet); };
   f.preTranslate = [&](MSG& m) { return IsDialogMessageW(sheet, &m) != FALSE; };
   f.cancel = [&](int attempt) {
@@ -455,6 +458,37 @@ INT_PTR RunSheet(HWND sheet) {
   if (IsWindow(sheet)) DestroyWindow(sheet);
   if (owner && IsWindow(owner)) SetActiveWindow(owner);
   return result;
+}
+
+// ShowPropertySheet - PropertySheetW's work on a checked header.
+INT_PTR ShowPropertySheet(const PROPSHEETHEADERW& header) {
+  // The sheet takes the pages: made from the structures here, or handed over as handles.
+  std::vector<PageObject*> taken;
+  if (header.dwFlags & PSH_PROPSHEETPAGE) {
+    auto* at = reinterpret_cast<const uint8_t*>(header.ppsp);
+    for (UINT i = 0; i < header.nPages; ++i) {
+      auto* psp = reinterpret_cast<LPCPROPSHEETPAGEW>(at);
+      HPROPSHEETPAGE h = CreatePropertySheetPageW(psp);
+      if (!h) break;
+      taken.push_back(reinterpret_cast<PageObject*>(h));
+      at += psp->dwSize;
+    }
+  } else {
+    for (UINT i = 0; i < header.nPages; ++i)
+      if (PageObject* p = PageOf(header.phpage[i])) taken.push_back(p);
+  }
+  const uint64_t memoryFailures = ThreadMemoryFailures();
+  HWND sheet = BuildSheet(header, taken);
+  if (!sheet) {
+    // No page could be shown: for memory where it failed on the way, else for pages that cannot be made.
+    SetLastError(ThreadMemoryFailures() != memoryFailures ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
+    return -1;
+  }
+  if (header.dwFlags & PSH_MODELESS) {
+    ShowWindow(sheet, SW_SHOW);
+    return reinterpret_cast<INT_PTR>(sheet);
+  }
+  return RunSheet(sheet);
 }
 
 }  // namespace
@@ -497,29 +531,5 @@ HLCSAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  // The sheet takes the pages: made from the structures here, or handed over as handles.
-  std::vector<PageObject*> taken;
-  if (header->dwFlags & PSH_PROPSHEETPAGE) {
-    auto* at = reinterpret_cast<const uint8_t*>(header->ppsp);
-    for (UINT i = 0; i < header->nPages; ++i) {
-      auto* psp = reinterpret_cast<LPCPROPSHEETPAGEW>(at);
-      HPROPSHEETPAGE h = CreatePropertySheetPageW(psp);
-      if (!h) break;
-      taken.push_back(reinterpret_cast<PageObject*>(h));
-      at += psp->dwSize;
-    }
-  } else {
-    for (UINT i = 0; i < header->nPages; ++i)
-      if (PageObject* p = PageOf(header->phpage[i])) taken.push_back(p);
-  }
-  HWND sheet = BuildSheet(*header, taken);
-  if (!sheet) {
-    SetLastError(ERROR_INVALID_DATA);
-    return -1;
-  }
-  if (header->dwFlags & PSH_MODELESS) {
-    ShowWindow(sheet, SW_SHOW);
-    return reinterpret_cast<INT_PTR>(sheet);
-  }
-  return RunSheet(sheet);
+  return hlcs::Guarded<INT_PTR>(-1, [&] { return ShowPropertySheet(*header); });
 }

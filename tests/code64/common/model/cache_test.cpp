@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <string>
 
+#include "hlcs/platform_test.h"
 #include "model/model_cache.h"
 #include "model/model_files.h"
 #include "model/model_image.h"
@@ -117,6 +118,20 @@ TEST_F(ModelCacheTest, CacheFileIsUsedOnlyWhenNotOlderThanTheText) {
   ASSERT_TRUE(older);
   EXPECT_EQ(CountItems(older), kSampleItems);
   EXPECT_GT(ReadHostFile(Host(kCacheHost)).size(), minimal.size());  // compiled and written back
+}
+
+// The model's version is seven-bit text, read without the ANSI code page's tables: a machine whose code page cannot be
+// had (here one it lacks) still finds the cache file of the model's version, takes it and keeps it.
+TEST_F(ModelCacheTest, TheCacheFileIsTakenWhereTheAnsiCodePageCannotBeHad) {
+  ASSERT_TRUE(Open());
+  FreeModelImageCache();
+  const std::string cached = ReadHostFile(Host(kCacheHost));
+  ASSERT_TRUE(HlcsSetMachineValue("acp", "59999"));
+  const void* loaded = Open();
+  ASSERT_TRUE(HlcsSetMachineValue("acp", nullptr));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(CountItems(loaded), kSampleItems);
+  EXPECT_TRUE(ReadHostFile(Host(kCacheHost)) == cached) << "the cache file was removed or written anew";
 }
 
 TEST_F(ModelCacheTest, DamagedCacheFileIsCompiledOverAndReplaced) {

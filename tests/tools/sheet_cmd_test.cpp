@@ -26,9 +26,12 @@ class SheetCommandTest : public SysRootTest {
   }
   // Runs a script on a sheet of the printer.
   ToolRun Sheet(const std::string& script, const std::vector<std::string>& more = {}) {
+    return SheetOf("Office", script, more);
+  }
+  ToolRun SheetOf(const std::string& printer, const std::string& script, const std::vector<std::string>& more = {}) {
     const std::string file = root_.Host("script.txt");
     WriteHostFile(file, script);
-    std::vector<std::string> args = {"sheet", "Office", "--script", file};
+    std::vector<std::string> args = {"sheet", printer, "--script", file};
     args.insert(args.end(), more.begin(), more.end());
     return RunTool(args);
   }
@@ -271,6 +274,16 @@ TEST_F(SheetCommandTest, TheJobTypeDialogFiltersPastesAndConfirmsThePassword) {
   EXPECT_NE(refused.out.find("message: Office | The passwords do not match."), std::string::npos) << refused.out;
 }
 
+// The PJL lines of a test page the printer prints now into its port.
+std::string TestPageHeader(const std::string& port, const std::string& printer = "Office") {
+  std::filesystem::remove(port);
+  EXPECT_EQ(0, RunTool({"print", printer, "--test-page"}).code);
+  std::string lines;
+  for (const std::string& line : LinesOf(RunTool({"job", "decode", port}).out, "  text \"@PJL SET "))
+    lines += line + "\n";
+  return lines;
+}
+
 // A user ID typed in the set-up dialog is kept by the job-code library, and every later sheet takes it back: the next
 // job carries it, and so does the job after an OK that changed only the copies (its sheet stores the ID it shows).
 TEST_F(SheetCommandTest, AUserIdTypedInTheSetUpDialogReachesEveryLaterJob) {
@@ -283,28 +296,21 @@ TEST_F(SheetCommandTest, AUserIdTypedInTheSetUpDialogReachesEveryLaterJob) {
   } printers[] = {{"Office", "ABC12"}, {first, "LONG1"}, {second, "LONG2"}};
   // The user ID of a test page printed now ("none" without a USERID line).
   const auto jobUserId = [&](const std::string& printer) {
-    const std::string port = root_.Host("c/ProgramData/HLCS/Ports/" + printer + ".prn");
-    std::filesystem::remove(port);
-    EXPECT_EQ(0, RunTool({"print", printer, "--test-page"}).code);
-    const std::string decoded = RunTool({"job", "decode", port}).out, line = "@PJL SET USERID = \\\"";
-    const size_t from = decoded.find(line);
+    const std::string header = TestPageHeader(root_.Host("c/ProgramData/HLCS/Ports/" + printer + ".prn"), printer);
+    const std::string line = "@PJL SET USERID = \\\"";
+    const size_t from = header.find(line);
     if (from == std::string::npos) return std::string("none");
     const size_t start = from + line.size();
-    return decoded.substr(start, decoded.find('\\', start) - start);
-  };
-  const auto sheet = [&](const std::string& printer, const std::string& script) {
-    const std::string file = root_.Host("script.txt");
-    WriteHostFile(file, script);
-    return RunTool({"sheet", printer, "--script", file});
+    return header.substr(start, header.find('\\', start) - start);
   };
   for (const auto& p : printers) {
-    ToolRun typed = sheet(p.printer, "click 2014\ntype 2241 \"" + p.id + "\"\nok\nok\n");
+    ToolRun typed = SheetOf(p.printer, "click 2014\ntype 2241 \"" + p.id + "\"\nok\nok\n");
     ASSERT_EQ(0, typed.code) << typed.err;
   }
   for (const auto& p : printers) {
     SCOPED_TRACE(p.id);
     EXPECT_EQ(jobUserId(p.printer), p.id);
-    ToolRun copies = sheet(p.printer, "page #1\ntype \"Copies:\" \"2\"\nok\n");
+    ToolRun copies = SheetOf(p.printer, "page #1\ntype \"Copies:\" \"2\"\nok\n");
     ASSERT_EQ(0, copies.code) << copies.err;
     EXPECT_TRUE(Has(copies.out, "dmCopies=2")) << copies.out;
     EXPECT_EQ(jobUserId(p.printer), p.id);
@@ -781,16 +787,6 @@ TEST_F(SheetCommandTest, TheAdvancedDialogEndsWithOkOrCancel) {
     EXPECT_EQ(LinesOf(r.out, "window: ").back(), "window: Advanced") << r.out;
     EXPECT_TRUE(Has(r.out, "result=Cancel")) << r.out;
   }
-}
-
-// The PJL lines of a test page printed now.
-std::string TestPageHeader(const std::string& port) {
-  std::filesystem::remove(port);
-  EXPECT_EQ(0, RunTool({"print", "Office", "--test-page"}).code);
-  std::string lines;
-  for (const std::string& line : LinesOf(RunTool({"job", "decode", port}).out, "  text \"@PJL SET "))
-    lines += line + "\n";
-  return lines;
 }
 
 // The advanced dialog's boxes are the printer's switches: ticked, they are stored with the device sheet's OK; the

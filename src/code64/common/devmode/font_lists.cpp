@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "base/memory.h"
 #include "record/access.h"
@@ -252,9 +253,11 @@ int WriteFontSubstitutionTables(HANDLE printer, const void* table, int count, ui
 DWORD ReadFontSubstitutionTables(HANDLE printer, void* table, int count, uint32_t flags) {
   if (!table) return ERROR_NOT_ENOUGH_MEMORY;
   auto* pairs = static_cast<FontSubstitutionRecord*>(table);
-  // A table holds up to 32,767 pairs, two values each: they are read from one listing of the printer's data
-  // taken for this pass, not with a spooler call apiece (each of which reads the printer's store again).
-  const PrinterDataSnapshot listing(printer);
+  // A table holds up to 32,767 pairs, two values each: they are read from one listing of the printer's data, not
+  // with a spooler call apiece (each of which reads the printer's store again); the listing is the walk's when one
+  // still answers for this printer, else one taken for this pass.
+  std::optional<PrinterDataSnapshot> listing;
+  if (!PrinterDataSnapshot::Answers(printer)) listing.emplace(printer);
   DWORD last = 0;
   for (int n = 1; n <= count; ++n) {
     char16_t first[32], second[32];

@@ -55,9 +55,7 @@ int TransferDefaultSection(SettingsSession* s, int load) {
       }
       char16_t sanitised[kPrinterNameChars];
       if (SanitiseIniSection(section, sanitised, kPrinterNameChars)) {
-        TransferPrinterItemRange(s, ini, flags, sanitised, Setting::pdmServerLogCode, Setting::pdmLockDstResolutionBoth);
-        TransferPrinterItemRange(s, ini, flags, sanitised, Setting::wdmPrintPostTray1Name,
-                                 Setting::wdmMedia16NameCharSet);
+        TransferPrinterItemRanges(s, ini, flags, sanitised);
       }
       result = 1;
     }

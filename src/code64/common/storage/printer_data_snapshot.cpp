@@ -73,6 +73,10 @@ PrinterDataSnapshot::~PrinterDataSnapshot() {
 
 const PrinterDataSnapshot* PrinterDataSnapshot::Current() { return t_snapshot; }
 
+bool PrinterDataSnapshot::Answers(HANDLE printer) {
+  return t_snapshot && t_snapshot->impl_->printer == printer && !t_snapshot->impl_->stale;
+}
+
 void PrinterDataSnapshot::Changed() {
   if (t_snapshot) t_snapshot->impl_->stale = true;
 }

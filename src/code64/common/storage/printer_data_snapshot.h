@@ -22,6 +22,8 @@ class PrinterDataSnapshot {
   // when larger than the buffer (type and size given then); the thread's last error is set to the code.
   DWORD Read(HANDLE printer, const char16_t* name, DWORD* type, void* buffer, uint32_t size, DWORD* needed) const;
   static const PrinterDataSnapshot* Current();
+  // Answers - the current snapshot answers this printer's reads from its listing (none written meanwhile).
+  static bool Answers(HANDLE printer);
   // Changed - a value was written meanwhile: the rest of the walk asks the spooler.
   static void Changed();
 

@@ -524,6 +524,13 @@ int TransferPrinterItemRange(SettingsSession* s, const char16_t* path, uint32_t 
   return answer;
 }
 
+int TransferPrinterItemRanges(SettingsSession* s, const char16_t* path, uint32_t flags, const char16_t* section) {
+  const int a = TransferPrinterItemRange(s, path, flags, section, kSecondRunFirst, kSecondRunLast);
+  const int b = TransferPrinterItemRange(s, path, flags, section, Setting::wdmPrintPostTray1Name,
+                                         Setting::wdmMedia16NameCharSet);
+  return a && b ? 1 : 0;
+}
+
 int WriteSettingsFileHeader(SettingsSession* s, const char16_t* path, const char16_t* section) {
   if (!s || !path || !section) return 0;
   IniSectionWriter writer;
@@ -552,10 +559,7 @@ int TransferPrinterItemsFileSection(SettingsSession* s, const char16_t* path, ui
   // Some 500 keys of one section: read from the section as it stands, in one profile call.
   std::optional<IniSnapshot> snapshot;
   if (!(flags & Write)) snapshot.emplace(path);
-  const int a = TransferPrinterItemRange(s, path, flags, section, kSecondRunFirst, kSecondRunLast);
-  const int b = TransferPrinterItemRange(s, path, flags, section, Setting::wdmPrintPostTray1Name,
-                                         Setting::wdmMedia16NameCharSet);
-  return a && b ? 1 : 0;
+  return TransferPrinterItemRanges(s, path, flags, section);
 }
 
 int SavePrinterItemsFile(SettingsSession* s, const char16_t* path, uint32_t flags) {

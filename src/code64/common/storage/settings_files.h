@@ -90,6 +90,9 @@ int IsSameMajorVersion(uint32_t a, uint32_t b);
 // settings are as before afterwards in both directions. 1 when every key transferred.
 int TransferPrinterItemRange(SettingsSession* s, const char16_t* path, uint32_t flags, const char16_t* section,
                              uint32_t first, uint32_t last);
+// TransferPrinterItemRanges - the printer items (ids 10001-10434 and 1453-1543) between the session and a section of
+// an INI, both ranges as TransferPrinterItemRange moves them; 1 when every key transferred.
+int TransferPrinterItemRanges(SettingsSession* s, const char16_t* path, uint32_t flags, const char16_t* section);
 // WriteSettingsFileHeader - the header keys of a whole-settings file (RstVersion, RstMachine, RstLanguage,
 // RstOSKind) written into a section of the file, its other keys kept; 1 when every key was written.
 int WriteSettingsFileHeader(SettingsSession* s, const char16_t* path, const char16_t* section);

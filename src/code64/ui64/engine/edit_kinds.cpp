@@ -34,7 +34,7 @@ constexpr uint32_t kSettingDisplayUnit = 171;
 constexpr int32_t kMaxWholeMm = 45455070, kMaxWholeInch = 1789569;
 constexpr uint16_t kFreeSizePage = 1017, kFreeSizePage2 = 1041;
 
-// The boxes a secret is typed in (secret_boxes.def).
+// The boxes a secret is typed in whose keys name no setting (secret_boxes.def).
 constexpr struct {
   uint16_t page, control;
   uint32_t secret;
@@ -51,7 +51,7 @@ constexpr bool SecretBoxesTakeSecrets() {
 static_assert(SecretBoxesTakeSecrets(), "a secret box takes a setting of the secret table");
 
 // TakesSecret - whether the box shows '*' whatever the model says: it is bound to a secret, or a secret is typed in
-// it though the model binds it to nothing.
+// it though its key names no setting.
 bool TakesSecret(const UiPage* page, const UiControl* c) {
   if (c->setting && IsSecretSetting(c->setting->Id())) return true;
   for (const auto& box : kSecretBoxes)

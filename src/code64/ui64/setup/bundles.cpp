@@ -181,10 +181,7 @@ bool WriteMainFile(SettingsSession* s, const SettingsIni& ini, const std::u16str
                         (u"%sysdir%" + BundleFileName(qualityName, BundleIndexChar(u - 1), u"rsq")).c_str(),
                         main.c_str());
   if (!ok || !WriteSettingsFileHeader(s, main, L)) return false;
-  const uint32_t flags = FileFlag::Write | FileFlag::LanguageRead;
-  TransferPrinterItemRange(s, main.c_str(), flags, L, Setting::pdmFontTableNum, Setting::pdmLockDstResolutionBoth);
-  TransferPrinterItemRange(s, main.c_str(), flags, L, Setting::wdmPrintPostTray1Name,
-                           Setting::wdmMedia16NameCharSet);
+  TransferPrinterItemRanges(s, main.c_str(), FileFlag::Write | FileFlag::LanguageRead, L);
   const int sizes = GetCustomSizeSlotCount(s);
   if (!IniWriteString(L, u"FreeSizeCount", Number(sizes).c_str(), main.c_str())) return false;
   char16_t section[kKeyChars];

@@ -101,9 +101,7 @@ int SaveDeviceSetupToDefaultRst(SettingsSession* s) {
     MakeDriverRelativePath(file, kPathChars, s);
     const char16_t* section = GetLanguageSection(s);
     WriteSettingsFileHeader(s, file, section);
-    TransferPrinterItemRange(s, file, kDeviceSetupItemFlags, section, kSecondRunFirst, kSecondRunLast);
-    TransferPrinterItemRange(s, file, kDeviceSetupItemFlags, section, Setting::wdmPrintPostTray1Name,
-                             Setting::wdmMedia16NameCharSet);
+    TransferPrinterItemRanges(s, file, kDeviceSetupItemFlags, section);
   }
   FreeMem(file);
   return 1;

@@ -242,8 +242,12 @@ std::string NamedValueText(const SettingsSession* s, const SettingRow* row, cons
   return bracket.empty() ? value : value + " (" + bracket + ")";
 }
 
+std::string FieldValueText(const SettingsSession* s, const SettingRow* row, const std::string& note) {
+  return Narrow(GetSettingName(s, row->Id())) + "=" + NamedValueText(s, row, note);
+}
+
 void ShowSetting(const SettingsSession* s, const SettingRow* row, const std::string& note) {
-  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), NamedValueText(s, row, note).c_str());
+  printf("%s\n", FieldValueText(s, row, note).c_str());
 }
 
 void ShowRepair(const SettingsSession* s, const SettingRow* row, const std::string& given, const std::string& cause) {
@@ -251,21 +255,27 @@ void ShowRepair(const SettingsSession* s, const SettingRow* row, const std::stri
           NamedValueText(s, row).c_str(), cause.empty() ? "" : ", as ", cause.c_str());
 }
 
+namespace {
+
+// MadeBy - the value the deciding field makes of its setting now.
+int64_t MadeBy(const SettingsSession* s, const DecidingField& d) {
+  const SettingRow* field = FindSettingById(s, d.field);
+  const bool bit = (GetSetting(s, Setting::dmFields) & PublicFieldBit(d.field)) != 0;
+  return MadeValue(d.makes, SignedValue(field, ReadSetting(s, field)), bit);
+}
+
+}  // namespace
+
 bool FieldMadeValue(const SettingsSession* s, const SettingRow* row, int64_t* made) {
   const DecidingField* d = DecidingFieldOf(s, row);
-  if (!d) return false;
-  const SettingRow* field = FindSettingById(s, d->field);
-  const bool bit = (GetSetting(s, Setting::dmFields) & PublicFieldBit(d->field)) != 0;
-  *made = MadeValue(d->makes, SignedValue(field, ReadSetting(s, field)), bit);
-  return true;
+  if (d) *made = MadeBy(s, *d);
+  return d != nullptr;
 }
 
 std::string DecidingFieldText(const SettingsSession* s, const SettingRow* row) {
-  int64_t made = 0;
-  if (!FieldMadeValue(s, row, &made) || made != SignedValue(row, ReadSetting(s, row))) return {};
   const DecidingField* d = DecidingFieldOf(s, row);
-  return Narrow(GetSettingName(s, d->field)) + "=" + NamedValueText(s, FindSettingById(s, d->field)) +
-         " decides it: " + d->effect;
+  if (!d || MadeBy(s, *d) != SignedValue(row, ReadSetting(s, row))) return {};
+  return FieldValueText(s, FindSettingById(s, d->field)) + " decides it: " + d->effect;
 }
 
 void ShowUnused(const SettingsSession* s, const SettingRow* row, const std::string& given) {

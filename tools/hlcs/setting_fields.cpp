@@ -231,12 +231,12 @@ std::string NamedValue(const SettingsSession* s, const SettingRow* row, uint64_t
   return name.empty() || name == value ? value : value + " (" + name + ")";
 }
 
-std::string ShownText(const SettingRow* row, const std::string& text) {
-  return IsSecretSetting(row->Id()) && !text.empty() ? "****" : text;
+std::string ShownText(uint32_t setting, const std::string& text) {
+  return IsSecretSetting(setting) && !text.empty() ? "****" : text;
 }
 
 std::string NamedValueText(const SettingsSession* s, const SettingRow* row, const std::string& note) {
-  const std::string value = ShownText(row, SettingValueText(s, row)), name = SettingValueName(s, row);
+  const std::string value = ShownText(row->Id(), SettingValueText(s, row)), name = SettingValueName(s, row);
   std::string bracket = name == value ? "" : name;
   if (!note.empty()) bracket += (bracket.empty() ? "" : "; ") + note;
   return bracket.empty() ? value : value + " (" + bracket + ")";
@@ -251,8 +251,9 @@ void ShowSetting(const SettingsSession* s, const SettingRow* row, const std::str
 }
 
 void ShowRepair(const SettingsSession* s, const SettingRow* row, const std::string& given, const std::string& cause) {
-  fprintf(stderr, "%s: %s -> %s%s%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), ShownText(row, given).c_str(),
-          NamedValueText(s, row).c_str(), cause.empty() ? "" : ", as ", cause.c_str());
+  fprintf(stderr, "%s: %s -> %s%s%s\n", Narrow(GetSettingName(s, row->Id())).c_str(),
+          ShownText(row->Id(), given).c_str(), NamedValueText(s, row).c_str(), cause.empty() ? "" : ", as ",
+          cause.c_str());
 }
 
 namespace {
@@ -280,7 +281,7 @@ std::string DecidingFieldText(const SettingsSession* s, const SettingRow* row) {
 
 void ShowUnused(const SettingsSession* s, const SettingRow* row, const std::string& given) {
   fprintf(stderr, "%s: %s is not used by the job, which prints %s\n", Narrow(GetSettingName(s, row->Id())).c_str(),
-          ShownText(row, given).c_str(), NamedValueText(s, row).c_str());
+          ShownText(row->Id(), given).c_str(), NamedValueText(s, row).c_str());
 }
 
 bool ParseNumber(const std::string& text, uint32_t* out) {

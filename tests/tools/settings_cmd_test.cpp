@@ -18,6 +18,10 @@
 namespace hlcs::test {
 namespace {
 
+// The header of a settings file the sample printer saves: its model, version, machine, language and system.
+const std::string kSettingsFileHeader =
+    "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n";
+
 class SettingsCommandTest : public SysRootTest {
  protected:
   void SetUp() override {
@@ -511,8 +515,7 @@ TEST_F(SettingsCommandTest, WholeSettingsFilesAreSavedAndRestoredWithWhatChanged
   EXPECT_FALSE(Has(restore.out, "dmOrientation=1"));  // unchanged settings are not shown
 
   // A file with only some of the keys loads; the rest keep their values.
-  WriteHostFile(changed, "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
-                         "dmCopies=7\r\n");
+  WriteHostFile(changed, kSettingsFileHeader + "dmCopies=7\r\n");
   ToolRun part = RunTool({"settings", "Office", "--restore", changed});
   ASSERT_EQ(0, part.code) << part.err;
   EXPECT_EQ(0u, part.out.find("loaded (settings the file lacks kept their values)\n"));
@@ -582,8 +585,8 @@ TEST_F(SettingsCommandTest, ARestoreThatRunsOutOfMemorySaysWhetherItKeptTheSetti
 
 TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinterDoesNotKeep) {
   const std::string file = root_.Host("values.rsd");
-  WriteHostFile(file, "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
-                      "pdmAPIUseFlag=4294967295\r\npdmPrnMethod=99999\r\npdmMediaType=abc\r\ndmCopies=7\r\n");
+  WriteHostFile(file, kSettingsFileHeader +
+                          "pdmAPIUseFlag=4294967295\r\npdmPrnMethod=99999\r\npdmMediaType=abc\r\ndmCopies=7\r\n");
   ToolRun restore = RunTool({"settings", "Office", "--restore", file});
   ASSERT_EQ(0, restore.code) << restore.err;
   // Standard error: the file's text and the value kept, for each value cut to its field or taken as no number.
@@ -597,8 +600,7 @@ TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinter
   EXPECT_EQ(restore.out.find("not kept"), std::string::npos) << restore.out;
   EXPECT_EQ("dmCopies=7\npdmAPIUseFlag=255\n", RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
   // A number outside its setting's range names the range.
-  WriteHostFile(file, "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
-                      "dmCopies=5000\r\n");
+  WriteHostFile(file, kSettingsFileHeader + "dmCopies=5000\r\n");
   ToolRun range = RunTool({"settings", "Office", "--restore", file});
   ASSERT_EQ(0, range.code) << range.err;
   EXPECT_EQ("dmCopies: 5000 -> 1, as it takes 1 to 999\n", range.err);

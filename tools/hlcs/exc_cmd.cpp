@@ -17,6 +17,7 @@
 #include "host_root.h"
 #include "item_api.h"
 #include "record/descriptor.h"
+#include "setting_fields.h"
 #include "win/windows.h"
 
 using hlcs::tool::Quoted;
@@ -73,12 +74,13 @@ constexpr bool SecretStatusFieldsAreSecretTexts() {
   return true;
 }
 static_assert(SecretStatusFieldsAreSecretTexts(), "a secret status field is a text field that carries a secret");
+static_assert(!hlcs::core::IsSecretSetting(0), "setting 0 stands for a field that carries no secret");
 
-// IsSecretStatusField - whether the item's field carries a secret.
-bool IsSecretStatusField(uint32_t item, const char* field) {
+// StatusFieldSetting - the secret setting the item's field carries, 0 for a field that carries none.
+uint32_t StatusFieldSetting(uint32_t item, const char* field) {
   for (const auto& secret : kSecretStatusFields)
-    if (secret.item == item && secret.field == field) return true;
-  return false;
+    if (secret.item == item && secret.field == field) return secret.setting;
+  return 0;
 }
 
 struct StatusItemName {
@@ -385,8 +387,8 @@ bool ShowFields(uint32_t item, uint32_t version, const std::vector<uint8_t>& rec
       case hlcs::exc::TEXT: {
         const size_t room = std::min<size_t>(bytes - f.offset, f.bytes);
         const size_t length = strnlen(reinterpret_cast<const char*>(at), room);
-        if (IsSecretStatusField(item, f.name) && length) printf("%s=\"****\"\n", f.name);
-        else printf("%s=\"%.*s\"\n", f.name, static_cast<int>(length), reinterpret_cast<const char*>(at));
+        const std::string text(reinterpret_cast<const char*>(at), length);
+        printf("%s=\"%s\"\n", f.name, hlcs::tool::ShownText(StatusFieldSetting(item, f.name), text).c_str());
         break;
       }
     }

@@ -140,7 +140,7 @@ std::string OrientationCause(SettingsSession* s, const SettingRow* row, ModelIte
   if (!otherOffers) return {};
   const bool sheet = id == Setting::pdmStapleType || id == Setting::pdmPunchType;
   const bool landscape = sheet ? IsLandscapeSheet(s) == 1 : pageLandscape;
-  std::string made = Narrow(GetSettingName(s, Setting::dmOrientation)) + "=" + NamedValueText(s, orientation);
+  std::string made = FieldValueText(s, orientation);
   if (landscape != pageLandscape) {
     // The pages per sheet turn the sheet when their switch does; a duplex binding otherwise.
     const uint64_t nup = GetSetting(s, Setting::pdmFuncSelectNup);
@@ -149,7 +149,7 @@ std::string OrientationCause(SettingsSession* s, const SettingRow* row, ModelIte
     SetSetting(s, Setting::pdmFuncSelectNup, nup);
     const uint32_t turning = byNup ? Setting::pdmNUPType : Setting::pdmDuplexType;
     if (const SettingRow* turner = FindSettingById(s, turning))
-      made += " turned by " + Narrow(GetSettingName(s, turning)) + "=" + NamedValueText(s, turner);
+      made += " turned by " + FieldValueText(s, turner);
   }
   return std::string("the ") + (sheet ? "sheet" : "page") + " lies " + (landscape ? "landscape" : "portrait") + " (" +
          made + "), where the model offers no " + NamedValue(s, row, given);
@@ -285,7 +285,7 @@ std::string LockCause(const SettingsSession* s, uint32_t id) {
     for (const PresetLockGroup& g : groups) {
       const SettingRow* lock = g.settingId == id ? FindSettingById(s, g.lockBit) : nullptr;
       if (!lock || !GetSetting(s, g.lockBit)) continue;
-      return "the administrator locked it: " + Narrow(GetSettingName(s, g.lockBit)) + "=" + NamedValueText(s, lock);
+      return "the administrator locked it: " + FieldValueText(s, lock);
     }
   }
   return {};
@@ -319,8 +319,8 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   std::string nupCause;
   if (order) {
     const std::string count = SettingValueName(s, row);
-    nupCause = Narrow(GetSettingName(s, Setting::pdmNUPType)) + "=" + NamedValueText(s, order) + " is an order of " +
-               (count.empty() ? "count " + SettingValueText(s, row) : count);
+    nupCause =
+        FieldValueText(s, order) + " is an order of " + (count.empty() ? "count " + SettingValueText(s, row) : count);
   }
   // The model's rules, judged with the value in place.
   ScratchRecord place(s);

@@ -231,46 +231,57 @@ std::string NamedValue(const SettingsSession* s, const SettingRow* row, uint64_t
   return name.empty() || name == value ? value : value + " (" + name + ")";
 }
 
-std::string ShownText(const SettingRow* row, const std::string& text) {
-  return IsSecretSetting(row->Id()) && !text.empty() ? "****" : text;
+std::string ShownText(uint32_t setting, const std::string& text) {
+  return IsSecretSetting(setting) && !text.empty() ? "****" : text;
 }
 
 std::string NamedValueText(const SettingsSession* s, const SettingRow* row, const std::string& note) {
-  const std::string value = ShownText(row, SettingValueText(s, row)), name = SettingValueName(s, row);
+  const std::string value = ShownText(row->Id(), SettingValueText(s, row)), name = SettingValueName(s, row);
   std::string bracket = name == value ? "" : name;
   if (!note.empty()) bracket += (bracket.empty() ? "" : "; ") + note;
   return bracket.empty() ? value : value + " (" + bracket + ")";
 }
 
+std::string FieldValueText(const SettingsSession* s, const SettingRow* row, const std::string& note) {
+  return Narrow(GetSettingName(s, row->Id())) + "=" + NamedValueText(s, row, note);
+}
+
 void ShowSetting(const SettingsSession* s, const SettingRow* row, const std::string& note) {
-  printf("%s=%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), NamedValueText(s, row, note).c_str());
+  printf("%s\n", FieldValueText(s, row, note).c_str());
 }
 
 void ShowRepair(const SettingsSession* s, const SettingRow* row, const std::string& given, const std::string& cause) {
-  fprintf(stderr, "%s: %s -> %s%s%s\n", Narrow(GetSettingName(s, row->Id())).c_str(), ShownText(row, given).c_str(),
-          NamedValueText(s, row).c_str(), cause.empty() ? "" : ", as ", cause.c_str());
+  fprintf(stderr, "%s: %s -> %s%s%s\n", Narrow(GetSettingName(s, row->Id())).c_str(),
+          ShownText(row->Id(), given).c_str(), NamedValueText(s, row).c_str(), cause.empty() ? "" : ", as ",
+          cause.c_str());
 }
+
+namespace {
+
+// MadeBy - the value the deciding field makes of its setting now.
+int64_t MadeBy(const SettingsSession* s, const DecidingField& d) {
+  const SettingRow* field = FindSettingById(s, d.field);
+  const bool bit = (GetSetting(s, Setting::dmFields) & PublicFieldBit(d.field)) != 0;
+  return MadeValue(d.makes, SignedValue(field, ReadSetting(s, field)), bit);
+}
+
+}  // namespace
 
 bool FieldMadeValue(const SettingsSession* s, const SettingRow* row, int64_t* made) {
   const DecidingField* d = DecidingFieldOf(s, row);
-  if (!d) return false;
-  const SettingRow* field = FindSettingById(s, d->field);
-  const bool bit = (GetSetting(s, Setting::dmFields) & PublicFieldBit(d->field)) != 0;
-  *made = MadeValue(d->makes, SignedValue(field, ReadSetting(s, field)), bit);
-  return true;
+  if (d) *made = MadeBy(s, *d);
+  return d != nullptr;
 }
 
 std::string DecidingFieldText(const SettingsSession* s, const SettingRow* row) {
-  int64_t made = 0;
-  if (!FieldMadeValue(s, row, &made) || made != SignedValue(row, ReadSetting(s, row))) return {};
   const DecidingField* d = DecidingFieldOf(s, row);
-  return Narrow(GetSettingName(s, d->field)) + "=" + NamedValueText(s, FindSettingById(s, d->field)) +
-         " decides it: " + d->effect;
+  if (!d || MadeBy(s, *d) != SignedValue(row, ReadSetting(s, row))) return {};
+  return FieldValueText(s, FindSettingById(s, d->field)) + " decides it: " + d->effect;
 }
 
 void ShowUnused(const SettingsSession* s, const SettingRow* row, const std::string& given) {
   fprintf(stderr, "%s: %s is not used by the job, which prints %s\n", Narrow(GetSettingName(s, row->Id())).c_str(),
-          ShownText(row, given).c_str(), NamedValueText(s, row).c_str());
+          ShownText(row->Id(), given).c_str(), NamedValueText(s, row).c_str());
 }
 
 bool ParseNumber(const std::string& text, uint32_t* out) {

@@ -24,13 +24,15 @@ std::string SettingValueName(const core::SettingsSession* s, const core::Setting
 std::string ValueNameOf(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
 // NamedValue - a numeric setting's value as printed, followed in brackets by its name where it has one: "11 (A5)".
 std::string NamedValue(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
-// ShownText - a setting's text as the host prints it: a secret (core::IsSecretSetting) as "****" whatever its
-// length, and empty only when it is empty; any other setting's text as it is.
-std::string ShownText(const core::SettingRow* row, const std::string& text);
+// ShownText - the text of a setting (or of a status field that carries it) as the host prints it: a secret
+// (core::IsSecretSetting) as "****" whatever its length, and empty only when it is empty; any other text as it is.
+std::string ShownText(uint32_t setting, const std::string& text);
 // NamedValueText - a setting's value as printed (ShownText), followed in brackets by its name where it has one and
 // the note where one is given: "9 (A4)", "9 (A4; note)".
 std::string NamedValueText(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
-// ShowSetting - prints "field=value", the value's name where it has one, the note, and a line feed.
+// FieldValueText - "field=value" with the value as NamedValueText prints it: "dmPaperSize=11 (A5)".
+std::string FieldValueText(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
+// ShowSetting - prints FieldValueText and a line feed.
 void ShowSetting(const core::SettingsSession* s, const core::SettingRow* row, const std::string& note = {});
 // ShowRepair - a value that was given for a field and not kept as given, on standard error: "field: given -> kept"
 // (both as ShownText prints them), followed by ", as CAUSE" where a cause is given.

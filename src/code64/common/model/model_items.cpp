@@ -50,9 +50,6 @@ void AppendItemOption(std::vector<ItemOption>& options, ItemOption&& option) {
   options.push_back(std::move(option));
 }
 
-// Named - a word of the model for a note; an empty one is said as such.
-std::string Named(const char* word) { return word && *word ? word : "an empty word"; }
-
 // TypeNameOf - the UI type's name of type flags, for notes.
 std::string TypeNameOf(uint16_t flags) {
   for (const NameTableRow* row = kUiTypeTable; row->name; ++row)

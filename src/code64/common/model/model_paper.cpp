@@ -41,9 +41,6 @@ ItemOption* NamedOption(ModelParseContext& ctx, ModelStatement& st) {
   return option;
 }
 
-// Named - a word of the model for a note; an empty one is said as such.
-std::string Named(const char* word) { return word && *word ? word : "an empty word"; }
-
 // At - the offset of a word NextWord gave in the token.
 size_t At(const ModelToken& v, const char* word) { return static_cast<size_t>(word - v.text.data()); }
 

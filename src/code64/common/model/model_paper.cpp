@@ -373,8 +373,9 @@ int OnPageValue(ModelParseContext& ctx, ModelStatement& st) {
       NotePiece(ctx, st, valueAt, std::string("no value follows its condition ") + key + dropped);
       return 1;
     }
-    row.conditionValue = LookupValueSymbol(value, &code) ? code : static_cast<uint16_t>(ParseBoolean(value));
-    if (!LookupValueSymbol(value, nullptr) && !IsNameListed(kBooleanTable, value))
+    const bool isSymbol = LookupValueSymbol(value, &code);
+    row.conditionValue = isSymbol ? code : static_cast<uint16_t>(ParseBoolean(value));
+    if (!isSymbol && !IsNameListed(kBooleanTable, value))
       NotePiece(ctx, st, At(v, value),
                 Named(value) + " is neither a value symbol nor True or False, so the row is for " + key + " 0");
   }

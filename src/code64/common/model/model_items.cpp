@@ -44,15 +44,6 @@ ItemData& DataOf(ModelItem* item) {
   return *item->data;
 }
 
-// AppendItemOption - appends unless an option with that value is already listed.
-void AppendItemOption(std::vector<ItemOption>& options, ItemOption&& option) {
-  if (FindItemOption(options, option.value)) return;
-  options.push_back(std::move(option));
-}
-
-// Named - a word of the model for a note; an empty one is said as such.
-std::string Named(const char* word) { return word && *word ? word : "an empty word"; }
-
 // TypeNameOf - the UI type's name of type flags, for notes.
 std::string TypeNameOf(uint16_t flags) {
   for (const NameTableRow* row = kUiTypeTable; row->name; ++row)
@@ -60,19 +51,17 @@ std::string TypeNameOf(uint16_t flags) {
   return (flags & kTypeIdentity) ? "Identity" : "untyped";
 }
 
-// NoteOption - notes an option statement or IDList entry at `offset` whose option the item does not take: a value
-// symbol not found, or one the item already has.
-void NoteOption(ModelParseContext& ctx, const ModelStatement& st, size_t offset, const char* symbol, bool found,
-                const std::vector<ItemOption>& options, uint16_t value) {
-  if (!found) {
-    NotePiece(ctx, st, offset, Named(symbol) + " is no value symbol, so the item has no such option");
-    return;
-  }
-  for (const ItemOption& o : options)
-    if (o.value == value)
-      NotePiece(ctx, st, offset,
-                std::string("the item already has the option ") + symbol + " (line " + std::to_string(o.line) +
-                    "), so this one is dropped");
+// HadOption - the option of `value` the item already has, or nullptr; the option statement or IDList entry at
+// `offset` that names it again is noted as dropped (the first option of a value is kept, so the caller appends
+// only when there is none).
+const ItemOption* HadOption(ModelParseContext& ctx, const ModelStatement& st, size_t offset, const char* symbol,
+                            std::vector<ItemOption>& options, uint16_t value) {
+  const ItemOption* had = FindItemOption(options, value);
+  if (had)
+    NotePiece(ctx, st, offset,
+              std::string("the item already has the option ") + symbol + " (line " + std::to_string(had->line) +
+                  "), so this one is dropped");
+  return had;
 }
 
 // ParseUiType - the type flags of an OpenUI value; an Identity item's variant gets the repeated key. A name that
@@ -142,15 +131,17 @@ void IdListEntries(ModelParseContext& ctx, const ModelStatement& st, ModelToken&
     ItemOption option;
     option.line = line;
     unsigned char stop = 0;
-    if (b == '{') {
-      const size_t entry = v.cursor++;
-      char* sym = NextWord(v, &stop);
-      const bool found = sym && LookupValueSymbol(sym, &option.value);
-      if (!found) {
-        NotePiece(ctx, st, entry, Named(sym) + " is no value symbol" + ends);
-        return;
-      }
-      NoteOption(ctx, st, entry, sym, true, options, option.value);
+    // An entry is a value symbol, or '{', a value symbol and its command, and '}'.
+    const size_t entry = v.cursor;
+    const bool braced = b == '{';
+    if (braced) ++v.cursor;
+    char* sym = NextWord(v, &stop);
+    if (!sym || !LookupValueSymbol(sym, &option.value)) {
+      NotePiece(ctx, st, entry, Named(sym) + " is no value symbol" + ends);
+      return;
+    }
+    const ItemOption* had = HadOption(ctx, st, entry, sym, options, option.value);
+    if (braced) {
       std::string cmd;
       unsigned char after = 0;
       if (NextQuotedString(v, &cmd, &after)) option.command = std::move(cmd);
@@ -160,17 +151,10 @@ void IdListEntries(ModelParseContext& ctx, const ModelStatement& st, ModelToken&
         return;
       }
       SkipPastChar(v, '}');
-      AppendItemOption(options, std::move(option));
+      if (!had) options.push_back(std::move(option));
       continue;
     }
-    const size_t entry = v.cursor;
-    char* sym = NextWord(v, &stop);
-    if (!sym || !LookupValueSymbol(sym, &option.value)) {
-      NotePiece(ctx, st, entry, Named(sym) + " is no value symbol" + ends);
-      return;
-    }
-    NoteOption(ctx, st, entry, sym, true, options, option.value);
-    AppendItemOption(options, std::move(option));
+    if (!had) options.push_back(std::move(option));
     if (stop == '}' || stop == 0) return;
   }
 }
@@ -386,12 +370,15 @@ int OnItemOption(ModelParseContext& ctx, ModelStatement& st) {
     if (IsListType(item->typeFlags)) {
       ItemOption option;
       option.line = ctx.statementLine;
-      const bool found = LookupValueSymbol(name, &option.value);
-      NoteOption(ctx, st, kWholeStatement, name, found, DataOf(item).options, option.value);
-      if (!found) return 1;
+      std::vector<ItemOption>& options = DataOf(item).options;
+      if (!LookupValueSymbol(name, &option.value)) {
+        NotePiece(ctx, st, kWholeStatement, Named(name) + " is no value symbol, so the item has no such option");
+        return 1;
+      }
+      const ItemOption* had = HadOption(ctx, st, kWholeStatement, name, options, option.value);
       std::string cmd;
       if (!st.value.text.empty() && NextQuotedString(st.value, &cmd, nullptr)) option.command = std::move(cmd);
-      AppendItemOption(DataOf(item).options, std::move(option));
+      if (!had) options.push_back(std::move(option));
     } else if (UiTypeOf(item->typeFlags) == kTypeBoolean) {
       ItemData& d = DataOf(item);
       d.hasRecord = true;

@@ -41,9 +41,6 @@ ItemOption* NamedOption(ModelParseContext& ctx, ModelStatement& st) {
   return option;
 }
 
-// Named - a word of the model for a note; an empty one is said as such.
-std::string Named(const char* word) { return word && *word ? word : "an empty word"; }
-
 // At - the offset of a word NextWord gave in the token.
 size_t At(const ModelToken& v, const char* word) { return static_cast<size_t>(word - v.text.data()); }
 
@@ -376,8 +373,9 @@ int OnPageValue(ModelParseContext& ctx, ModelStatement& st) {
       NotePiece(ctx, st, valueAt, std::string("no value follows its condition ") + key + dropped);
       return 1;
     }
-    row.conditionValue = LookupValueSymbol(value, &code) ? code : static_cast<uint16_t>(ParseBoolean(value));
-    if (!LookupValueSymbol(value, nullptr) && !IsNameListed(kBooleanTable, value))
+    const bool isSymbol = LookupValueSymbol(value, &code);
+    row.conditionValue = isSymbol ? code : static_cast<uint16_t>(ParseBoolean(value));
+    if (!isSymbol && !IsNameListed(kBooleanTable, value))
       NotePiece(ctx, st, At(v, value),
                 Named(value) + " is neither a value symbol nor True or False, so the row is for " + key + " 0");
   }

@@ -476,6 +476,8 @@ void NotePiece(ModelParseContext& ctx, const ModelStatement& st, size_t offset, 
   NotePassedOver(ctx, line, std::move(text));
 }
 
+std::string Named(const char* word) { return word && *word ? word : "an empty word"; }
+
 PendingRef* PendingReference(ModelParseContext& ctx, uint64_t target) {
   auto [it, added] = ctx.pendingIndex.emplace(target, ctx.pendingRefs.size());
   if (!added) {

@@ -53,6 +53,8 @@ std::string PieceText(ModelParseContext& ctx, const ModelStatement& st, size_t o
                       uint32_t* line);
 // NotePiece - notes such a piece as passed over.
 void NotePiece(ModelParseContext& ctx, const ModelStatement& st, size_t offset, const std::string& why);
+// Named - a word of the model for a note; an empty one (or none) is said as such.
+std::string Named(const char* word);
 // PendingReference - for a reference of the statement being handled to `target` ((uint64_t)kind << 32 | number;
 // kind 0-5 a rule table, kCommandStringTarget a CommandString) that the model lacks so far: a new pending note for
 // the caller to fill in, noted if the model still lacks the target when the file has been read; nullptr when a

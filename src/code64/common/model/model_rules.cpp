@@ -201,11 +201,6 @@ uint16_t Style(const NameTableRow* table, const std::string& text) {
   return static_cast<uint16_t>(LookupNameTable(table, text.c_str()));
 }
 
-uint16_t SymbolCode(const std::string& text) {
-  uint16_t code = 0;
-  return LookupValueSymbol(text.c_str(), &code) ? code : 0;
-}
-
 uint16_t KeyNumber(const std::string& text) {
   uint16_t key = 0;
   return LookupKeySymbol(text.c_str(), &key, nullptr) ? key : 0;
@@ -419,8 +414,7 @@ int OnItemRule(ModelParseContext& ctx, ModelStatement& st) {
                       [&](Fields& f, OptionRuleEntry& e, int pos, const std::string& tok, size_t at) {
     switch (pos) {
       case 0:
-        e.value = SymbolCode(tok);
-        f.Symbol(LookupValueSymbol(tok.c_str(), nullptr), tok, at, "value symbol", false,
+        f.Symbol(LookupValueSymbol(tok.c_str(), &e.value), tok, at, "value symbol", false,
                  "the entry is for no option");
         break;
       case 1: e.hide = f.Ref(tok, at, kRefJudge); break;
@@ -455,9 +449,10 @@ int OnAction(ModelParseContext& ctx, ModelStatement& st) {
         f.Note(at, "no item of " + std::string(WordAt(WrittenValue(ctx, st), targetAt)) +
                        " comes before it, so its Default is 0");
     } else {
-      e.value = SymbolCode(tok);
-      f.Symbol(LookupValueSymbol(tok.c_str(), nullptr), tok, at, "value symbol (nor a number or Default)", false,
+      uint16_t code = 0;
+      f.Symbol(LookupValueSymbol(tok.c_str(), &code), tok, at, "value symbol (nor a number or Default)", false,
                "the value is 0");
+      e.value = code;
     }
   });
 }

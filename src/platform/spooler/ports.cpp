@@ -4,15 +4,16 @@
 #include "spooler/ports.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "file/file_internal.h"
 #include "internal/sysroot.h"
 #include "spooler/printer_handle.h"
 #include "sysinfo/identity.h"
@@ -86,18 +87,10 @@ bool UserFolderOf(const std::string& real, const char* row, std::string& folder,
   return !folder.empty();
 }
 
-// SameFileName - file names of the machine compare without regard to ASCII case.
-bool SameFileName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // PlaceOf - the place of port_places.def that a file of a real host folder lies in (name: the file's name there),
 // with the place as the machine names it; HLCS_PORT_OK when none. Inside the root the machine's rows decide, outside
 // it the host's.
-HLCS_PORT_FAULT PlaceOf(const std::string& real, std::string_view name, std::string* place) {
+HLCS_PORT_FAULT PlaceOf(const std::string& real, const std::string& name, std::string* place) {
   const std::string root = RealPath(SysRoot());
   const bool inRoot = Within(real, root);
   for (const PortPlace& row : kPortPlaces) {
@@ -110,10 +103,12 @@ HLCS_PORT_FAULT PlaceOf(const std::string& real, std::string_view name, std::str
         break;
       }
       case PlaceKind::kFileStore: {
-        if (!inRoot || !SameFileName(name, row.path)) continue;
+        // File names of the machine compare without regard to ASCII case.
+        if (!inRoot || strcasecmp(name.c_str(), row.path) != 0) continue;
         // Named as the machine names the folder it is in.
+        const std::string file = real + "/" + name;
         std::u16string win;
-        if (place) *place = HostToWinPath(real + "/" + std::string(name), win) ? ToUtf8(win) : real + "/" + std::string(name);
+        if (place) *place = HostToWinPath(file, win) ? ToUtf8(win) : file;
         return row.fault;
       }
       case PlaceKind::kMachineFolder:

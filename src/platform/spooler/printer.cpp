@@ -74,14 +74,8 @@ constexpr std::u16string_view kReservedNames[] = {
 bool ReservedDeviceName(std::u16string_view name) {
   std::u16string_view stem = name.substr(0, name.find(u'.'));
   while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
-  for (const std::u16string_view reserved : kReservedNames) {
-    bool same = stem.size() == reserved.size();
-    for (size_t i = 0; same && i < reserved.size(); ++i) {
-      const char16_t c = stem[i] >= u'a' && stem[i] <= u'z' ? char16_t(stem[i] - u'a' + u'A') : stem[i];
-      same = c == reserved[i];
-    }
-    if (same) return true;
-  }
+  for (const std::u16string_view reserved : kReservedNames)
+    if (SameName(stem, reserved)) return true;
   return false;
 }
 

@@ -156,9 +156,10 @@ UINT Resolve(UINT codePage) {
   }
 }
 
-// The page's tables, built on first use; null for a page this machine does not have (or memory too short to build
-// it). Pages are never dropped, so each thread keeps the last one it was given.
-const CodePage* Page(UINT codePage) {
+// The page's tables, built on first use; null for a page this machine does not have (`failure` then
+// ERROR_INVALID_PARAMETER) or memory too short to build it (ERROR_NOT_ENOUGH_MEMORY). Pages are never dropped, so each
+// thread keeps the last one it was given.
+const CodePage* Page(UINT codePage, DWORD* failure = nullptr) {
   struct Last {
     UINT id = 0;
     const CodePage* page = nullptr;
@@ -173,6 +174,7 @@ const CodePage* Page(UINT codePage) {
     last = Last{codePage, it->second.get()};
     return it->second.get();
   }
+  if (failure) *failure = ERROR_INVALID_PARAMETER;
   if (codePage == CP_UTF8 || codePage == CP_UTF7 || codePage == 0 || codePage > 65535) return nullptr;
   // A page that could not be built is asked for again next time: iconv answers a converter it could not load for
   // memory as it answers one it does not have.
@@ -184,9 +186,17 @@ const CodePage* Page(UINT codePage) {
     last = Last{codePage, result};
     return result;
   } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (failure) *failure = ERROR_NOT_ENOUGH_MEMORY;
     return nullptr;
   }
+}
+
+// PageOrError - Page, with the thread's last error saying why when there is none.
+const CodePage* PageOrError(UINT codePage) {
+  DWORD failure = ERROR_SUCCESS;
+  const CodePage* page = Page(codePage, &failure);
+  if (!page) SetLastError(failure);
+  return page;
 }
 
 // Converts `n` bytes of a page to UTF-16. A lead byte without its trail byte is undefined.
@@ -255,11 +265,8 @@ HLCSAPI BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info) {
     info->MaxCharSize = 4;
     return TRUE;
   }
-  const CodePage* page = Page(id);
-  if (!page) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  const CodePage* page = PageOrError(id);
+  if (!page) return FALSE;
   info->MaxCharSize = page->dbcs ? 2 : 1;
   // Lead-byte ranges as pairs of first and last byte, ended by a zero pair.
   int n = 0;
@@ -275,11 +282,8 @@ HLCSAPI BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info) {
 }
 
 HLCSAPI BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE b) {
-  const CodePage* page = Page(Resolve(codePage));
-  if (!page) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  const CodePage* page = PageOrError(Resolve(codePage));
+  if (!page) return FALSE;
   return page->lead[b] ? TRUE : FALSE;
 }
 
@@ -302,11 +306,8 @@ int MultiByteToWide(UINT codePage, DWORD flags, LPCSTR mb, int cbMultiByte, LPWS
   if (id == CP_UTF8) {
     out = hlcs::FromUtf8(std::string_view(mb, n), &invalid);
   } else {
-    const CodePage* page = Page(id);
-    if (!page) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
+    const CodePage* page = PageOrError(id);
+    if (!page) return 0;
     DecodePage(*page, bytes, n, out, invalid);
   }
   if (invalid && (flags & MB_ERR_INVALID_CHARS)) {
@@ -358,11 +359,8 @@ int WideToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int cchWideChar, L
       charEnds.push_back(at);
     }
   } else {
-    const CodePage* page = Page(id);
-    if (!page) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
+    const CodePage* page = PageOrError(id);
+    if (!page) return 0;
     std::string defaultBytes(1, static_cast<char>(page->defaultChar));
     if (lpDefaultChar) {
       defaultBytes.assign(1, lpDefaultChar[0]);
@@ -444,8 +442,9 @@ HLCSAPI NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* unicode, ULONG maxBytesInU
     std::u16string out;
     bool invalid = false;
     if (bytesInMultiByte) {
-      const CodePage* page = Page(Resolve(CP_ACP));
-      if (!page) return STATUS_INVALID_PARAMETER;
+      DWORD failure = ERROR_SUCCESS;
+      const CodePage* page = Page(Resolve(CP_ACP), &failure);
+      if (!page) return failure == ERROR_NOT_ENOUGH_MEMORY ? STATUS_NO_MEMORY : STATUS_INVALID_PARAMETER;
       DecodePage(*page, reinterpret_cast<const unsigned char*>(mb), bytesInMultiByte, out, invalid);
     }
     // The result is cut to what fits; the kernel form reports success with the bytes written.
@@ -464,8 +463,9 @@ HLCSAPI NTSTATUS WINAPI RtlUnicodeToMultiByteN(CHAR* mb, ULONG maxBytesInMultiBy
     std::vector<size_t> ends;
     bool used = false;
     if (bytesInUnicode >= 2) {
-      const CodePage* page = Page(Resolve(CP_ACP));
-      if (!page) return STATUS_INVALID_PARAMETER;
+      DWORD failure = ERROR_SUCCESS;
+      const CodePage* page = Page(Resolve(CP_ACP), &failure);
+      if (!page) return failure == ERROR_NOT_ENOUGH_MEMORY ? STATUS_NO_MEMORY : STATUS_INVALID_PARAMETER;
       EncodePage(*page, unicode, bytesInUnicode / 2, std::string(1, '?'), out, ends, used);
     }
     size_t fit = 0;

@@ -1,4 +1,9 @@
 // Code-page conversions: 1252, 932, 1250 and UTF-8, sizes, defaults and bounds.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -105,6 +110,52 @@ TEST(CodePages, CharsetInfo) {
   ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(EASTEUROPE_CHARSET), &cs, TCI_SRCCHARSET));
   EXPECT_EQ(cs.ciACP, 1250u);
   EXPECT_FALSE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(4242), &cs, TCI_SRCCODEPAGE));
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HLCS_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HLCS_TEST_ASAN 1
+#endif
+
+// A code page whose tables memory cannot hold is told from one the machine lacks: a conversion through it answers
+// ERROR_NOT_ENOUGH_MEMORY. Each try runs in a child process limited to its own address space and a little more,
+// which grows until the page's tables fit.
+TEST(CodePages, MemoryTooShortForAPagesTablesIsNamed) {
+#ifdef HLCS_TEST_ASAN
+  GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+#else
+  enum Outcome { kConverted = 0, kNoMemory = 1, kOther = 2 };
+  const auto tryWithin = [](size_t margin) {
+    const pid_t child = fork();
+    if (child == 0) {
+      unsigned long pages = 0;
+      FILE* statm = fopen("/proc/self/statm", "r");
+      if (!statm || fscanf(statm, "%lu", &pages) != 1) _exit(kOther);
+      fclose(statm);
+      const rlimit limit{pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + margin, RLIM_INFINITY};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(kOther);
+      WCHAR out[4];
+      if (MultiByteToWideChar(950, 0, "\xa4\xa4", 2, out, 4) == 1) _exit(kConverted);
+      _exit(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? kNoMemory : kOther);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : int(kOther);
+  };
+  bool named = false;
+  size_t margin = 0;
+  for (; margin <= (size_t(8) << 20); margin += size_t(32) << 10) {
+    const int outcome = tryWithin(margin);
+    named = named || outcome == kNoMemory;
+    if (outcome == kConverted) break;
+  }
+  EXPECT_LE(margin, size_t(8) << 20) << "the page never converted";
+  EXPECT_TRUE(named) << "no limit below " << (margin >> 10) << " KiB more named memory";
+#endif
 }
 
 }  // namespace

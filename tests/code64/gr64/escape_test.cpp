@@ -241,8 +241,7 @@ TEST_F(EscapeDevice, TheTextsAndCredentialsOfEscapesEndWithTheirDevice) {
     DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
     dev_ = nullptr;
   };
-  disable();  // the session of the fixture's device predates the printer's change
-  ASSERT_NE(Enable(), nullptr);
+  // The fixture's device, on a session of its own: what a device starts from.
   const std::vector<std::string> fresh = state();
   const std::string plain = printed();
   core::SettingsSession* first = dev_->session;
@@ -266,7 +265,7 @@ TEST_F(EscapeDevice, TheTextsAndCredentialsOfEscapesEndWithTheirDevice) {
   ASSERT_NE(Enable(), nullptr);
   EXPECT_EQ(state(), fresh);
   EXPECT_EQ(printed(), plain);
-  EXPECT_EQ(plain.find("alice"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("AUTHENTICATION"), std::string::npos) << plain;
   disable();
   // Each escape alone ends with its device as well.
   for (const auto& e : escapes) {

@@ -223,10 +223,11 @@ DWORD AttributeLocks(const JobCodeUse& lib, JOBCODE_HANDLE handle) {
   return value;
 }
 
-// StoreCredentials - the rows of the mask read from the open handle into their settings.
-void StoreCredentials(core::SettingsSession* s, HANDLE printer, const JobCodeUse& lib, JOBCODE_HANDLE handle,
+// StoreCredentials - the rows of the mask read from the open handle into their settings; true when any setting
+// took a value of the library.
+bool StoreCredentials(core::SettingsSession* s, HANDLE printer, const JobCodeUse& lib, JOBCODE_HANDLE handle,
                       uint32_t mask, bool group0, bool attributes) {
-  bool userStored = false;
+  bool userStored = false, stored = false;
   for (const core::JobCodeItemRow& row : core::JobCodeItemRows()) {
     const uint32_t kind = row.item;
     if (!(row.mask & mask) || (kind >= kFirstDriverItem && kind <= kLastDriverItem)) continue;
@@ -240,6 +241,7 @@ void StoreCredentials(core::SettingsSession* s, HANDLE printer, const JobCodeUse
     const uint32_t bytes = row.chars * 2;
     char text[kLocalBytes] = {};
     if (!EncodeOneCredential(lib.ops, handle, kind, bytes, text)) continue;
+    stored = true;
     if (kind == kKindTelLine) {
       core::SetSetting(s, S::pdmTelLine, uint64_t(std::strtoul(text, nullptr, 10)));
     } else if (kind == kKindAuthPassword) {
@@ -260,9 +262,10 @@ void StoreCredentials(core::SettingsSession* s, HANDLE printer, const JobCodeUse
     }
     std::memset(text, 0, sizeof text);
   }
+  return stored;
 }
 
-int EncodeJobCredentialsWorker(core::SettingsSession* s, HANDLE printer, DWORD jobId, uint32_t mask) {
+int EncodeJobCredentialsWorker(core::SettingsSession* s, HANDLE printer, DWORD jobId, uint32_t mask, bool& taken) {
   auto* name = static_cast<char16_t*>(core::AllocZero(kPrinterNameChars * sizeof(char16_t)));
   auto* info = static_cast<PRINTER_INFO_2W*>(core::GetPrinterInfo(printer, 2));
   int result = 0;
@@ -296,7 +299,7 @@ int EncodeJobCredentialsWorker(core::SettingsSession* s, HANDLE printer, DWORD j
                               core::GetSetting(s, S::pdmPrnFuncAuthenticationMode) != 0 &&
                               lib.version >= kJobCodeInterfaceOps && (AttributeLocks(lib, handle) & kJobCodeLockAuthUserName);
       if (attributes) lib.ops->JobCodeSetAccessMode(handle, kJobCodeAccessAttributes, 0);
-      StoreCredentials(s, printer, lib, handle, mask, group0, attributes);
+      taken = StoreCredentials(s, printer, lib, handle, mask, group0, attributes);
       if (attributes) lib.ops->JobCodeSetAccessMode(handle, 0, kJobCodeAccessAttributes);
       lib.ops->JobCodeClose(handle);
       result = 1;
@@ -316,8 +319,10 @@ bool JobCredentialsSetting(uint32_t id) {
   return false;
 }
 
-int EncodeJobCredentials(core::SettingsSession* s, HANDLE printer, DWORD jobId) {
-  if (s) EncodeJobCredentialsWorker(s, printer, jobId, kJobStartMask);
+int EncodeJobCredentials(core::SettingsSession* s, HANDLE printer, DWORD jobId, bool* taken) {
+  bool stored = false;
+  if (s) EncodeJobCredentialsWorker(s, printer, jobId, kJobStartMask, stored);
+  if (taken) *taken = stored;
   return 1;
 }
 

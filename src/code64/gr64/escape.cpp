@@ -201,18 +201,25 @@ ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, P
       char text[32];
       InputAnsi(pvIn, cjIn, text, sizeof text);
       core::SetSetting(s, core::Setting::pdmTelLine, uint64_t(uint32_t(ParseDecimal(text))));
+      dev->ownJobTexts = 1;
       return 1;
     }
     case kEscDefaultSource: return ReadWord(s, core::Setting::dmDefaultSource, cjOut, pvOut);
     case kEscPrintMethod: return ReadWord(s, core::Setting::pdmPrnMethod, cjOut, pvOut);
     case kEscApiUseFlag: return ReadWord(s, core::Setting::pdmAPIUseFlag, cjOut, pvOut);
-    case kEscIniPath: SetIniPath(s, cjIn, pvIn); return 1;
+    case kEscIniPath:
+      SetIniPath(s, cjIn, pvIn);
+      dev->ownJobTexts = 1;
+      return 1;
     case kEscUiStrings: CopyEscapeTextTable(pvIn, cjIn); return 1;
     case kEscCoreVersion: return WriteText(kCoreVersion, sizeof kCoreVersion - 1, cjOut, pvOut);
     case kEscOutputLibrary: return OutputLibraryName(dev, cjOut, pvOut);
     default:
       for (const auto& e : kTextEscapes)
-        if (e.escape == iEsc) SetJobText(s, e.setting, e.encoding, pvIn, cjIn);
+        if (e.escape == iEsc) {
+          SetJobText(s, e.setting, e.encoding, pvIn, cjIn);
+          dev->ownJobTexts = 1;
+        }
       return 1;
   }
 }

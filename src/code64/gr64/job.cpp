@@ -84,8 +84,11 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   if (!dev) return FALSE;
   core::SettingsSession* s = dev->session;
   if (dwJobId) dev->jobId = dwJobId;
-  if (!JobStartSettings(s, dev->devmode, dev->devmodeBytes, kDocumentMergeFlags, dev->printer, dev->jobId))
+  bool credentialsTaken = false;
+  if (!JobStartSettings(s, dev->devmode, dev->devmodeBytes, kDocumentMergeFlags, dev->printer, dev->jobId, true,
+                        &credentialsTaken))
     return FALSE;
+  if (credentialsTaken) dev->ownJobTexts = 1;  // the credentials of the job's user: never for the next device's job
   dev->applicationUse = uint32_t(core::GetSetting(s, core::Setting::pdmAPIUseFlag));
   dev->settingsRecord = uint32_t(core::EvalCoreJudgeHook(s, core::Setting::wdmJudgeHookCore00));
   if (dev->applicationUse || dev->settingsRecord) dev->imageReduction = 0;

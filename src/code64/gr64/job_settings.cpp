@@ -59,7 +59,8 @@ struct SavedJobTexts {
 }  // namespace
 
 int JobStartSettings(core::SettingsSession* s, const DEVMODEW* devmode, uint32_t bytes, uint32_t flags,
-                     HANDLE printer, DWORD jobId, bool credentials) {
+                     HANDLE printer, DWORD jobId, bool credentials, bool* credentialsTaken) {
+  if (credentialsTaken) *credentialsTaken = false;
   if (!s) return 0;
   SavedJobTexts saved;
   saved.Save(s);
@@ -74,7 +75,7 @@ int JobStartSettings(core::SettingsSession* s, const DEVMODEW* devmode, uint32_t
                  : core::IsIniBidiFlagSet(s);
   core::SetSetting(s, core::Setting::pdmBiDirect, bidi ? 1 : 0);
   saved.PutBack(s);
-  if (credentials) EncodeJobCredentials(s, printer, jobId);
+  if (credentials) EncodeJobCredentials(s, printer, jobId, credentialsTaken);
   core::SetSetting(s, core::Setting::pdmFunc2SelectPreviewFlag, 1);
   return 1;
 }

@@ -36,8 +36,9 @@ core::SettingsSession* OpenJobSettings(HANDLE printer, const DEVMODEW* devmode, 
 // JobStartSettings - the job's settings as the document starts: the stored settings and bidirectional state
 // loaded, the job's DEVMODE (bytes long) merged with `flags`, the output-size fix-ups, the bidirectional mode,
 // the texts the job set itself put back, the credentials encoded (unless not asked for). 0 when the merge fails.
+// `credentialsTaken`, when given, tells whether the job-code library gave the job a credential.
 int JobStartSettings(core::SettingsSession* s, const DEVMODEW* devmode, uint32_t bytes, uint32_t flags,
-                     HANDLE printer, DWORD jobId, bool credentials = true);
+                     HANDLE printer, DWORD jobId, bool credentials = true, bool* credentialsTaken = nullptr);
 // IsSettingAvailableInCore - 1 when the model offers the setting and the option of that value is not hidden.
 int IsSettingAvailableInCore(core::SettingsSession* s, uint32_t id, uint32_t value);
 
@@ -58,8 +59,8 @@ BOOL MergeResetDevmode(core::SettingsSession* s, DevmodeBytes old, DevmodeBytes 
 void CarryCredentialSettings(core::SettingsSession* to, core::SettingsSession* from);
 // EncodeJobCredentials - the job's credentials encoded through the job-code library (credentials.cpp): each kind
 // the library holds is written into its setting; without the library, its interfaces or a job user the settings
-// stay as they are. Always 1.
-int EncodeJobCredentials(core::SettingsSession* s, HANDLE printer, DWORD jobId);
+// stay as they are. `taken`, when given, tells whether any setting took a value of the library. Always 1.
+int EncodeJobCredentials(core::SettingsSession* s, HANDLE printer, DWORD jobId, bool* taken = nullptr);
 // JobCredentialsSetting - whether EncodeJobCredentials may write the setting.
 bool JobCredentialsSetting(uint32_t id);
 

@@ -278,7 +278,10 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   }
   dev->colorTransform = std::exchange(old->colorTransform, nullptr);
   dev->colorProfile = std::exchange(old->colorProfile, nullptr);
-  if (dev->imagePrint) CarryCredentialSettings(dev->session, old->session);
+  if (dev->imagePrint) {
+    CarryCredentialSettings(dev->session, old->session);
+    dev->ownJobTexts = 1;
+  }
   ClearGlyphCache(old);
   dev->glyphGeneration = old->glyphGeneration;
   dev->takeOver = old->takeOver;

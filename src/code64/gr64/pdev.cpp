@@ -23,7 +23,10 @@ void FreePdev(GraphicsPdev* dev) {
   PoolFree(pool, dev->devmode);
   dev->devmode = nullptr;
   dev->module = nullptr;
-  if (dev->session) core::CloseSettingsSession(dev->session);
+  // A session with the job's own texts or credentials in it ends here: parked, it would hand them to the next
+  // device opened on the same printer handle.
+  if (dev->session && dev->ownJobTexts) core::DestroySettingsSession(dev->session, core::CloseMode::Free);
+  else if (dev->session) core::CloseSettingsSession(dev->session);
   dev->session = nullptr;
   DestroyPdevPool(pool);  // the block itself goes with it
 }

@@ -117,6 +117,25 @@ TEST_F(Credentials, TheSecureModeKeysThePasswordByUserNameAndNetworkKey) {
   EXPECT_NE(alice, encoded(u"bob"));
 }
 
+// The credentials the library gives a job end with its device: the next device on the same printer handle, opened at
+// once for a user the library holds nothing for, has none of them and its job carries none.
+TEST_F(Credentials, TheLibrarysCredentialsEndWithTheirDevice) {
+  ASSERT_TRUE(ScriptJobCode(Holding({{4, u"ALICE7"}, {9, u"alice"}, {10, u"pw"}})));
+  ASSERT_NE(Enable(), nullptr);
+  PrintOnePage();
+  ASSERT_EQ(Text(S::wdmAuthenticationUserName), "alice");
+  ASSERT_NE(PortDump().find("@PJL SET USERID = \\\"ALICE7\\\""), std::string::npos) << PortDump();
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
+  dev_ = nullptr;
+  ASSERT_TRUE(ClearJobCodeScript());  // the store of this user holds no item
+  ASSERT_NE(Enable(), nullptr);
+  PrintOnePage();
+  EXPECT_EQ(Text(S::pdmUserID), "");
+  EXPECT_EQ(Text(S::wdmAuthenticationUserName), "");
+  EXPECT_EQ(Text(S::wdmAuthenticationPassword), "");
+  EXPECT_EQ(PortDump().find("ALICE7"), std::string::npos) << PortDump();
+}
+
 // Whatever keeps the library from answering leaves the job's own credentials; a failing item only its own.
 TEST_F(Credentials, AMissingOrRefusingLibraryLeavesTheJobsCredentials) {
   struct Case {

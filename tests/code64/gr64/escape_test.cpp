@@ -1,7 +1,11 @@
 // The escapes of hlcsgr: the standard ones through ExtEscape on a printer DC, the private ones on a device, with
 // input and output sizes from 0 up, texts without terminators and escape-122 tables of every length.
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "devmode/stored_settings.h"
 #include "escape_texts.h"
 #include "gr64_fixture.h"
 #include "record/access.h"
@@ -189,6 +193,88 @@ TEST_F(EscapeDevice, SettingsAreReadBackEachFromItsOwnSetting) {
       EXPECT_EQ(Esc(c.escape, nullptr, 0, &word, sizeof word), 1u) << c.escape;
       EXPECT_EQ(word, c.values[round]) << c.escape << " round " << round;
     }
+  }
+}
+
+// What escapes write into a device's session ends with the device: the next device on the same printer handle,
+// opened within the time a closed session is kept for reuse, starts from the printer's own settings, and its job
+// carries no user name, password or other text of the device before. A device that took no such escape still hands
+// its session on.
+TEST_F(EscapeDevice, TheTextsAndCredentialsOfEscapesEndWithTheirDevice) {
+  {
+    // Authentication on for the printer: a job header then carries the user name and the password.
+    std::u16string name = kGrPrinterW;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+    core::SettingsSession* p = core::CreateSettingsSession(admin, admin, 0, 0, core::kKindApplication, 0, nullptr,
+                                                           nullptr);
+    ASSERT_NE(p, nullptr);
+    core::SetSetting(p, S::pdmPrnFuncAuthenticationMode, 1);
+    core::SaveStoredSettings(p, admin, core::RecordBlock::Device, core::kSaveForce);
+    core::DestroySettingsSession(p, core::CloseMode::Free);
+    ClosePrinter(admin);
+  }
+  const std::vector<uint32_t> texts = {S::pdmUserCode, S::pdmOwnerName, S::pdmJOBPassword, S::pdmUserID,
+                                       S::pdmDocumentName, S::pdmTelNo, S::pdmStoredPassword,
+                                       S::wdmAuthenticationUserName, S::wdmAuthenticationNetworkKey,
+                                       S::wdmAuthenticationPassword};
+  // What the escapes reach, as a device has it: the texts, the telephone line and the settings-INI path.
+  auto state = [&] {
+    std::vector<std::string> out;
+    for (uint32_t id : texts) out.push_back(Text(id));
+    out.push_back(std::to_string(core::GetSetting(dev_->session, S::pdmTelLine)));
+    const char16_t* path = dev_->session->work->settingsIniPath;
+    out.push_back(std::string(path, path + std::char_traits<char16_t>::length(path)));
+    return out;
+  };
+  auto printed = [&] {
+    EXPECT_TRUE(StartDocument());
+    EXPECT_TRUE(DrvStartPage(&so_));
+    EXPECT_TRUE(DrvSendPage(&so_));
+    EXPECT_TRUE(EndDocument());
+    std::string header;
+    for (auto& l : LinesOf(PortDump(), "  text \"@PJL SET ")) header += l + "\n";
+    return header;
+  };
+  auto disable = [&] {
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
+    dev_ = nullptr;
+  };
+  // The fixture's device, on a session of its own: what a device starts from.
+  const std::vector<std::string> fresh = state();
+  const std::string plain = printed();
+  core::SettingsSession* first = dev_->session;
+  disable();
+  ASSERT_NE(Enable(), nullptr);
+  ASSERT_EQ(dev_->session, first) << "a device without escapes hands its session on";
+  // Every escape that writes into the session, with its input: ANSI texts, then UTF-16 ones.
+  auto utf16 = [](std::u16string t) { return std::string(reinterpret_cast<const char*>(t.data()), 2 * t.size()); };
+  const std::pair<ULONG, std::string> escapes[] = {
+      {111, "1111"}, {112, "OWNER"}, {113, "2222"}, {114, "USERID"}, {115, "DOC"}, {116, "0123"}, {117, "3"},
+      {118, "4444"}, {121, utf16(u"C:\\escaped.ini")}, {123, utf16(u"alice")}, {124, utf16(u"net")},
+      {125, utf16(u"secret")}};
+  auto send = [&](const std::pair<ULONG, std::string>& e) {
+    EXPECT_EQ(Esc(e.first, e.second.data(), ULONG(e.second.size())), 1u) << e.first;
+  };
+  for (const auto& e : escapes) send(e);
+  const std::string escaped = printed();
+  EXPECT_NE(escaped.find("AUTHENTICATIONUSER = \\\"alice\\\""), std::string::npos) << escaped;
+  disable();
+  // The next device, on the same handle at once, with no escape.
+  ASSERT_NE(Enable(), nullptr);
+  EXPECT_EQ(state(), fresh);
+  EXPECT_EQ(printed(), plain);
+  EXPECT_EQ(plain.find("AUTHENTICATION"), std::string::npos) << plain;
+  disable();
+  // Each escape alone ends with its device as well.
+  for (const auto& e : escapes) {
+    ASSERT_NE(Enable(), nullptr);
+    send(e);
+    disable();
+    ASSERT_NE(Enable(), nullptr);
+    EXPECT_EQ(state(), fresh) << e.first;
+    disable();
   }
 }
 

@@ -231,10 +231,10 @@ TEST_F(Reset, ADevmodeChangeBetweenPagesCarriesTheJobToTheNewDevice) {
                                                      "EndDoc", "Close"}));
 }
 
-// A new device in image-print mode takes the job's credentials from the old one; its job header carries them.
+// A new device in image-print mode takes the job's credentials from the old one; its job header carries them. They
+// end with the job's devices: the next device on the printer handle has none of them.
 TEST_F(Reset, ANewDeviceInImagePrintTakesTheJobsCredentials) {
   for (bool imagePrint : {true, false}) {
-    core::PurgeSessionCache(1);  // no session of the row before is taken up again
     std::vector<BYTE> from = Full(DMCOLOR_COLOR, DMORIENT_PORTRAIT, DMCOLLATE_TRUE);
     std::vector<BYTE> to = PrinterDevmode([&](core::SettingsSession* p) {
       core::SetSetting(p, S::pdmImagePrint, imagePrint ? 1 : 0);
@@ -255,6 +255,10 @@ TEST_F(Reset, ANewDeviceInImagePrintTakesTheJobsCredentials) {
     std::vector<std::string> users = LinesOf(PortDump(), "  text \"@PJL SET USERID");
     EXPECT_EQ(users, (std::vector<std::string>(imagePrint ? 2 : 1, "  text \"@PJL SET USERID = \\\"CARRIED\\\"\\r\\n\"")))
         << imagePrint;
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
+    ASSERT_NE(Enable(), nullptr);
+    EXPECT_EQ(Text(S::pdmUserID), "") << imagePrint;
+    EXPECT_EQ(Text(S::wdmAuthenticationUserName), "") << imagePrint;
     DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
     dev_ = nullptr;
   }

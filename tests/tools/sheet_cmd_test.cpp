@@ -744,13 +744,40 @@ TEST_F(SheetCommandTest, PaperSourceColourAndDuplexLocksHoldForAUserWhoIsNotAnAd
     if (more.size() < 3) continue;
     for (const char* line : {"dmColor: 1 -> 2 (Color), as the administrator locked it: pdmLock001InfoBitColor=1 (on)\n",
                              "dmDefaultSource: 2 -> 7 (Auto), as the administrator locked it: "
-                             "pdmLock000InfoBitTray=1 (on)\n"})
+                             "pdmLock000InfoBitTray=1 (on)\n",
+                             "dmDuplex: 1 -> 2, as the administrator locked it: pdmLock000InfoBitDuplex=1 (on)\n"})
       EXPECT_NE(print.err.find(line), std::string::npos) << line << print.err;
   }
   ToolRun shown = bobsSheet("ok\n", {"--preferences"});
   ASSERT_EQ(0, shown.code) << shown.err;
   for (const char* line : {"dmDefaultSource=7", "dmColor=2", "pdmFuncSelectDuplex=1"})
     EXPECT_TRUE(Has(shown.out, line)) << line << "\n" << shown.out;
+}
+
+// A change is said to be kept by the administrator's lock only where the lock moved it: the duplex lock turns a
+// one-sided job's duplex on, but the model's rule turns it off again on film.
+TEST_F(SheetCommandTest, ALockIsNamedAsTheCauseOnlyWhereItMovedTheValue) {
+  ToolRun locked = Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3152 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const struct {
+    std::vector<std::string> changes;
+    const char* said;
+  } cases[] = {
+      {{"dmDuplex=1", "pdmFuncSelectDuplex=1"},
+       "dmDuplex: 1 -> 2, as the administrator locked it: pdmLock000InfoBitDuplex=1 (on)\n"},
+      {{"pdmMediaType=2", "pdmFuncSelectDuplex=1"},
+       "pdmFuncSelectDuplex: 1 -> 0 (off), as the model's rule sets it when pdmFuncSelectDuplex=1 (on) and "
+       "(pdmMediaType=257 (Thick) or pdmMediaType=2 (Transparency))\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changes[0]);
+    std::vector<std::string> args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), c.changes.begin(), c.changes.end());
+    ToolRun print = RunTool(args);
+    ASSERT_EQ(0, print.code) << print.err;
+    EXPECT_EQ(print.err, c.said);
+  }
 }
 
 // Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to

@@ -754,6 +754,22 @@ TEST_F(SheetCommandTest, PaperSourceColourAndDuplexLocksHoldForAUserWhoIsNotAnAd
     EXPECT_TRUE(Has(shown.out, line)) << line << "\n" << shown.out;
 }
 
+// A pages-per-sheet lock set on a fresh printer shows the count it forces before OK, and every job then prints that
+// count.
+TEST_F(SheetCommandTest, APagesPerSheetLockShowsTheCountItForcesBeforeOk) {
+  const std::string box = root_.Host("nup.png");
+  ToolRun locked = Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3149 on\npng \"" + box +
+                             "\" \"2 pages\"\nok\nanswer ok\nok\nok\n",
+                         {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  EXPECT_TRUE(Has(locked.out, "png=" + box)) << locked.out;
+  EXPECT_EQ(RunTool({"settings", "Office", "pdmNUPPOSTKind", "pdmNUPType"}).out,
+            "pdmNUPPOSTKind=1 (2 pages)\npdmNUPType=1 (Left to right)\n");
+  const std::string header = TestPageHeader(root_.Host("c/ProgramData/HLCS/Ports/Office.prn"));
+  EXPECT_NE(header.find("@PJL SET NUP = 2\\r\\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET NUPORDER = LEFTTORIGHT\\r\\n"), std::string::npos) << header;
+}
+
 // A change is said to be kept by the administrator's lock only where the lock moved it: the duplex lock turns a
 // one-sided job's duplex on, but the model's rule turns it off again on film.
 TEST_F(SheetCommandTest, ALockIsNamedAsTheCauseOnlyWhereItMovedTheValue) {

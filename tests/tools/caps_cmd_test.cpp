@@ -18,8 +18,10 @@ class CapsCommandTest : public SysRootTest {
 TEST_F(CapsCommandTest, SamplePrinterAnswers) {
   ToolRun caps = RunTool({"caps", "Office"});
   ASSERT_EQ(0, caps.code) << caps.err;
+  // The user size of a fresh printer is the model's, as its input dialog shows it.
   for (const char* text : {"bins: 6\n", "\n  256 Tray 4\n", "papers: 6\n", "\n  9 A4 210.0 x 297.0 mm\n",
-                           "\n  5 Legal 215.9 x 355.6 mm\n", "\n  256 Input 0.0 x 0.0 mm\n", "custom sizes: 100.0 x 139.7 mm to 305.0 x 599.9 mm\n",
+                           "\n  5 Legal 215.9 x 355.6 mm\n", "\n  256 Input 210.0 x 297.0 mm\n",
+                           "custom sizes: 100.0 x 139.7 mm to 305.0 x 599.9 mm\n",
                            "resolutions: 600x600 1200x1200\n", "copies: 999\n", "landscape rotation: 90\n",
                            "option TRAY (13): 7=ALL 1=TRAY1 3=TRAY2 2=TRAY3 256=TRAY4 4=MANUAL\n",
                            "option STAPLE (121): 0=OFF\n", "option DUPLEX (58): 1=ON 0=OFF\n",

@@ -39,8 +39,9 @@ TEST_F(ExcCommandTest, StatusItemShownAndSet) {
   EXPECT_NE(get.out.find("version=1\nvalue=1\n"), std::string::npos) << get.out;
   ToolRun set = RunTool({"exc", "status", "Office", "9", "value=3"});
   ASSERT_EQ(0, set.code) << set.err;
-  for (const char* text : {"set: 0\n", "changed: 12 (pdmFuncSelectCover) 13 (pdmFuncSelectMark)", "value=3\n",
-                           "last error: 0\n"})
+  // The copies change no other item: a fresh printer's covers and mark sheets start on choices of the model, which
+  // the set keeps.
+  for (const char* text : {"set: 0\n", "changed:\n", "value=3\n", "last error: 0\n"})
     EXPECT_NE(set.out.find(text), std::string::npos) << text << set.out;
   ToolRun refused = RunTool({"exc", "status", "Office", "2", "value=12345"});
   EXPECT_EQ(1, refused.code);

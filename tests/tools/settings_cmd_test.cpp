@@ -51,6 +51,20 @@ TEST_F(SettingsCommandTest, ShowsEverySettingOrThoseNamed) {
   // A fresh printer's scale is the 100% the paper settings give the output size "Same", before any paper is chosen.
   EXPECT_EQ("pdmOutPaperSize=1024 (Same)\npdmScaleH=100\npdmScaleV=100\n",
             RunTool({"settings", "Office", "pdmOutPaperSize", "pdmScaleH", "pdmScaleV"}).out);
+  // The settings a sheet or a lock shows start on the model's defaults, each a choice of its item.
+  EXPECT_EQ("pdmScaleType=1 (By percentage)\npdmNUPPOSTKind=1 (2 pages)\npdmNUPType=1 (Left to right)\n"
+            "pdmPunchType=3 (Left)\npdmMarkPaperType=1 (Not printed)\npdmMPInputTray=1 (Tray 1)\n"
+            "pdmCoverType=1 (Not printed)\npdmCoverInputTray=1 (Tray 1)\npdmBackCoverInputTray=1 (Tray 1)\n"
+            "pdmBalanceMacro=17 (Speed)\npdmUserPrintMacro=32\npdmTonerSave=1 (Less toner)\n"
+            "pdmPaperFreeSizeWidth=9920 (210.0 mm)\npdmPaperFreeSizeLength=14030 (297.0 mm)\n"
+            "pdmPaperFreeSizeTray=4 (Bypass)\npdmPaperFreeSizeOrient=1 (Landscape)\n"
+            "pdmHiddenDstResolutionBoth=3 (600 dpi)\n",
+            RunTool({"settings", "Office", "pdmScaleType", "pdmNUPPOSTKind", "pdmNUPType", "pdmPunchType",
+                     "pdmMarkPaperType", "pdmMPInputTray", "pdmCoverType", "pdmCoverInputTray", "pdmBackCoverInputTray",
+                     "pdmBalanceMacro", "pdmUserPrintMacro", "pdmTonerSave", "pdmPaperFreeSizeWidth",
+                     "pdmPaperFreeSizeLength", "pdmPaperFreeSizeTray", "pdmPaperFreeSizeOrient",
+                     "pdmHiddenDstResolutionBoth"})
+                .out);
 }
 
 TEST_F(SettingsCommandTest, ValuesCarryTheirNamesAfterTheNumber) {

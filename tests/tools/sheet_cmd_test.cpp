@@ -704,6 +704,98 @@ TEST_F(SheetCommandTest, AResolutionLockHoldsForAUserWhoIsNotAnAdministrator) {
   EXPECT_NE(job.out.find("resolution=600x600"), std::string::npos);
 }
 
+// The paper source, colour and duplex locks hold for a user who is not an administrator: the preferences he stored
+// before the locks, a DEVMODE an application kept of them and FIELD=VALUE changes all print the locked values, which
+// the changes name as the administrator's, and his preferences sheet shows them.
+TEST_F(SheetCommandTest, PaperSourceColourAndDuplexLocksHoldForAUserWhoIsNotAnAdministrator) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  const std::string script = root_.Host("bob.txt"), devmode = root_.Host("c/application.dm");
+  const auto bobsSheet = [&](const std::string& steps, const std::vector<std::string>& more) {
+    WriteHostFile(script, steps);
+    std::vector<std::string> args = {"sheet", "Office", "--script", script};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunTool(args, bob);
+  };
+  // Tray 3, mono and one side, behind the first-use windows.
+  ToolRun stored = bobsSheet("answer ok\nok\nselect 2007 \"Tray 3\"\nselect 2013 \"Mono\"\nok\n", {"--preferences"});
+  ASSERT_EQ(0, stored.code) << stored.err;
+  ASSERT_EQ(0, bobsSheet("ok\n", {"--document", "--devmode-out", devmode}).code);
+  // Auto, colour and duplex on long edges, as a fresh printer has them.
+  ToolRun locked = Sheet("click 3206\nclick 3140\ncheck 3141 on\ncheck 3152 on\ncheck 3153 on\nok\nanswer ok\nok\nok\n",
+                         {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--devmode", devmode},
+                                               {"dmColor=1", "dmDefaultSource=2", "dmDuplex=1"}}) {
+    SCOPED_TRACE(more.empty() ? "preferences" : more[0]);
+    std::vector<std::string> args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), more.begin(), more.end());
+    ToolRun print = RunTool(args, bob);
+    ASSERT_EQ(0, print.code) << print.err;
+    const std::string job = RunTool({"job", "decode", port}).out;
+    std::vector<std::string> kept;
+    for (const char* setting : {"MEDIASOURCE", "DUPLEX", "RENDERMODE"})
+      for (const std::string& line : LinesOf(job, "  text \"@PJL SET " + std::string(setting)))
+        kept.push_back(line.substr(17));
+    EXPECT_EQ(kept, (std::vector<std::string>{"MEDIASOURCE = AUTO\\r\\n\"", "DUPLEX = ON\\r\\n\"",
+                                              "RENDERMODE = COLOR\\r\\n\""}))
+        << print.err;
+    if (more.size() < 3) continue;
+    for (const char* line : {"dmColor: 1 -> 2 (Color), as the administrator locked it: pdmLock001InfoBitColor=1 (on)\n",
+                             "dmDefaultSource: 2 -> 7 (Auto), as the administrator locked it: "
+                             "pdmLock000InfoBitTray=1 (on)\n",
+                             "dmDuplex: 1 -> 2, as the administrator locked it: pdmLock000InfoBitDuplex=1 (on)\n"})
+      EXPECT_NE(print.err.find(line), std::string::npos) << line << print.err;
+  }
+  ToolRun shown = bobsSheet("ok\n", {"--preferences"});
+  ASSERT_EQ(0, shown.code) << shown.err;
+  for (const char* line : {"dmDefaultSource=7", "dmColor=2", "pdmFuncSelectDuplex=1"})
+    EXPECT_TRUE(Has(shown.out, line)) << line << "\n" << shown.out;
+}
+
+// A pages-per-sheet lock set on a fresh printer shows the count it forces before OK, and every job then prints that
+// count.
+TEST_F(SheetCommandTest, APagesPerSheetLockShowsTheCountItForcesBeforeOk) {
+  const std::string box = root_.Host("nup.png");
+  ToolRun locked = Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3149 on\npng \"" + box +
+                             "\" \"2 pages\"\nok\nanswer ok\nok\nok\n",
+                         {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  EXPECT_TRUE(Has(locked.out, "png=" + box)) << locked.out;
+  EXPECT_EQ(RunTool({"settings", "Office", "pdmNUPPOSTKind", "pdmNUPType"}).out,
+            "pdmNUPPOSTKind=1 (2 pages)\npdmNUPType=1 (Left to right)\n");
+  const std::string header = TestPageHeader(root_.Host("c/ProgramData/HLCS/Ports/Office.prn"));
+  EXPECT_NE(header.find("@PJL SET NUP = 2\\r\\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET NUPORDER = LEFTTORIGHT\\r\\n"), std::string::npos) << header;
+}
+
+// A change is said to be kept by the administrator's lock only where the lock moved it: the duplex lock turns a
+// one-sided job's duplex on, but the model's rule turns it off again on film.
+TEST_F(SheetCommandTest, ALockIsNamedAsTheCauseOnlyWhereItMovedTheValue) {
+  ToolRun locked = Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3152 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const struct {
+    std::vector<std::string> changes;
+    const char* said;
+  } cases[] = {
+      {{"dmDuplex=1", "pdmFuncSelectDuplex=1"},
+       "dmDuplex: 1 -> 2, as the administrator locked it: pdmLock000InfoBitDuplex=1 (on)\n"},
+      {{"pdmMediaType=2", "pdmFuncSelectDuplex=1"},
+       "pdmFuncSelectDuplex: 1 -> 0 (off), as the model's rule sets it when pdmFuncSelectDuplex=1 (on) and "
+       "(pdmMediaType=257 (Thick) or pdmMediaType=2 (Transparency))\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changes[0]);
+    std::vector<std::string> args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), c.changes.begin(), c.changes.end());
+    ToolRun print = RunTool(args);
+    ASSERT_EQ(0, print.code) << print.err;
+    EXPECT_EQ(print.err, c.said);
+  }
+}
+
 // Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to
 // open; a click on an unavailable one is refused with its line.
 TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {

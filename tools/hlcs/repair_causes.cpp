@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "devmode/admin_locks.h"
 #include "host_root.h"
 #include "job_settings.h"
 #include "model/model_image.h"
@@ -17,6 +18,7 @@
 #include "rules/model_conditions.h"
 #include "rules/model_lookup.h"
 #include "rules/model_refresh.h"
+#include "rules/paper_sync.h"
 #include "rules/predicates.h"
 #include "rules/validation.h"
 
@@ -268,24 +270,41 @@ std::string ConditionText(const SettingsSession* s, const uint8_t* program) {
 
 namespace {
 
-// The settings the resolution lock keeps at the locked resolution, besides the presets' lock groups.
-constexpr PresetLockGroup kResolutionLockGroup[] = {
+// The settings the locks keep besides the presets' lock groups: the resolutions at the locked resolution, the public
+// duplex at the locked duplex.
+constexpr PresetLockGroup kDerivedLockGroup[] = {
     {Setting::dmPrintQuality, Setting::pdmLock000InfoBitResolution},
     {Setting::dmYResolution, Setting::pdmLock000InfoBitResolution},
     {Setting::pdmDstResolutionW, Setting::pdmLock000InfoBitResolution},
     {Setting::pdmDstResolutionH, Setting::pdmLock000InfoBitResolution},
     {Setting::pdmDstResolutionBoth, Setting::pdmLock000InfoBitResolution},
+    {Setting::dmDuplex, Setting::pdmLock000InfoBitDuplex},
 };
 
-// LockCause - the administrator's lock in force that keeps the setting at the locked value ("the administrator
-// locked it: pdmLock000InfoBitMedia=1 (on)"); empty when none does.
-std::string LockCause(const SettingsSession* s, uint32_t id) {
+// LockMovedIt - whether the administrator's locks, applied as a merge applies them last over the given value, bring
+// the setting to the value the job keeps; the public print quality follows the device's resolution there.
+bool LockMovedIt(SettingsSession* s, const FieldChange& change) {
+  const std::string kept = SettingValueText(s, change.row);
+  ScratchRecord place(s);
+  if (!place.ok()) return false;
+  WriteChange(s, change);
+  ReapplyAdminLocks(s);
+  const uint32_t id = change.row->Id();
+  if (id == Setting::dmPrintQuality || id == Setting::dmYResolution) SyncResolutionFromDeviceSetting(s, s->record);
+  return SettingValueText(s, change.row) == kept;
+}
+
+// LockCause - the administrator's lock in force that moved the setting from the given value to the locked one it
+// keeps ("the administrator locked it: pdmLock000InfoBitMedia=1 (on)"); empty when none did (a lock that holds
+// the setting elsewhere, while another field or rule made the value kept).
+std::string LockCause(SettingsSession* s, const FieldChange& change) {
+  const uint32_t id = change.row->Id();
   for (std::span<const PresetLockGroup> groups : {std::span<const PresetLockGroup>(kPresetLockGroups),
-                                                   std::span<const PresetLockGroup>(kResolutionLockGroup)}) {
+                                                   std::span<const PresetLockGroup>(kDerivedLockGroup)}) {
     for (const PresetLockGroup& g : groups) {
       const SettingRow* lock = g.settingId == id ? FindSettingById(s, g.lockBit) : nullptr;
       if (!lock || !GetSetting(s, g.lockBit)) continue;
-      return "the administrator locked it: " + FieldValueText(s, lock);
+      return LockMovedIt(s, change) ? "the administrator locked it: " + FieldValueText(s, lock) : std::string();
     }
   }
   return {};
@@ -296,7 +315,7 @@ std::string LockCause(const SettingsSession* s, uint32_t id) {
 std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   const SettingRow* row = change.row;
   const uint32_t id = row->Id();
-  if (std::string locked = LockCause(s, id); !locked.empty()) return locked;
+  if (std::string locked = LockCause(s, change); !locked.empty()) return locked;
   if (std::string decided = DecidingFieldText(s, row); !decided.empty()) return decided;
   if (std::string remembered = RememberedCause(s, change); !remembered.empty()) return remembered;
   if (IsAddressType(row->Type()))

@@ -1,6 +1,6 @@
-// Why the settings a job starts with do not hold a FIELD=VALUE change as given: the administrator's lock that keeps
-// the setting, the public field that decides it, the range it takes, the model's rule that hides the value or sets
-// the setting, or the order of pages per sheet that brings its own count.
+// Why the settings a job starts with do not hold a FIELD=VALUE change as given: the administrator's lock that moved
+// the setting to its locked value, the public field that decides it, the range it takes, the model's rule that hides
+// the value or sets the setting, or the order of pages per sheet that brings its own count.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "record/module_events.h"
 #include "record/module_list.h"
 #include "rules/model_lookup.h"
+#include "rules/paper_sync.h"
 #include "rules/predicates.h"
 #include "rules/resolution_codes.h"
 #include "storage/printer_data.h"
@@ -76,6 +77,13 @@ int LoadAdminLocks(SettingsSession* s, HANDLE printer) {
   if (IsResolutionLocked(s) && !ApplyResolutionLock(s)) return 0;
   SendModuleCommand(s, ModuleCommand::InitLockInfo);
   return 1;
+}
+
+int ReapplyAdminLocks(SettingsSession* s) {
+  if (!s || !s->record || !IsAnyAdminLockSet(s)) return 1;
+  const int loaded = LoadAdminLocks(s, s->printer);
+  if (IsDuplexLocked(s)) SyncDuplexFromSettings(s, s->record);
+  return loaded;
 }
 
 }  // namespace hlcs::core

@@ -228,6 +228,9 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   LoadUserCodeMemoryIfEnabled(s);
   if (IsBuildFeature(BuildFeature::UiControlPlugins) && (flags & kMergeUiPlugins)) ApplyUiControlPlugins(s);
   ApplyPublicToSettings(s, s->record, scratch);
+  // The DEVMODE's public fields just applied (its paper source, colour and duplex) and the stored settings loaded
+  // since do not outlast the administrator's locks: the locks loaded above are applied once more.
+  if (flags & kMergeLoadLocks) ReapplyAdminLocks(s);
   // The final repair resets the settings no model item describes, the notification support among them; the
   // support kept for the session stays.
   if (flags & kMergeKeepNotify) PutBackNotificationSupport(s->record, kept);

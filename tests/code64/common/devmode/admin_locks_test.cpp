@@ -48,6 +48,47 @@ TEST_F(AdminLocks, LockedValuesComeFromPrinterDataInTheMerge) {
   EXPECT_EQ(GetSetting(s, Setting::pdmPrnMethod), standard);
 }
 
+// A DEVMODE's paper source, colour and duplex do not outlast the locks: the merge applies the locks once more after
+// it has taken the DEVMODE's public fields, and the public duplex follows the locked duplex. Without a lock the
+// DEVMODE's choices hold.
+TEST_F(AdminLocks, ADevmodesPaperSourceColourAndDuplexDoNotOutlastTheLocks) {
+  constexpr uint32_t kTray1 = 1, kTray3 = 2, kLongEdge = 3;
+  SetValue(u"LockTrayData", kTray1);
+  SetValue(u"LockColorData", DMCOLOR_MONOCHROME);
+  SetValue(u"LockDuplexTypeData", kLongEdge);
+  const struct Case {
+    const char* name;
+    bool locked;
+    uint64_t source, color, duplexOn, publicDuplex;
+  } cases[] = {
+      {"locked", true, kTray1, DMCOLOR_MONOCHROME, 1, DMDUP_VERTICAL},
+      {"no lock", false, kTray3, DMCOLOR_COLOR, 0, DMDUP_SIMPLEX},
+  };
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t bit : {Setting::pdmLock000InfoBitTray, Setting::pdmLock001InfoBitColor,
+                         Setting::pdmLock000InfoBitDuplex})
+      SetSetting(s, bit, c.locked ? 1 : 0);
+    SavePrinterDataSettings(s, printer_);
+    // The DEVMODE asks for tray 3, colour and one side, in its public fields.
+    SetSetting(s, Setting::dmDefaultSource, kTray3);
+    SetSetting(s, Setting::dmColor, DMCOLOR_COLOR);
+    SetSetting(s, Setting::dmDuplex, DMDUP_SIMPLEX);
+    SetSetting(s, Setting::dmFields, GetSetting(s, Setting::dmFields) | DM_DEFAULTSOURCE | DM_COLOR | DM_DUPLEX);
+    std::vector<uint8_t> dm(s->record->bytes, s->record->bytes + kDevmodeSize);
+    ASSERT_EQ(MergeSettings(s, dm.data(), kDevmodeSize, kMergeConversion | kMergeDevmode), 1);
+    EXPECT_EQ(GetSetting(s, Setting::dmDefaultSource), c.source);
+    EXPECT_EQ(GetSetting(s, Setting::dmColor), c.color);
+    EXPECT_EQ(GetSetting(s, Setting::pdmFuncSelectDuplex), c.duplexOn);
+    if (c.duplexOn) {
+      EXPECT_EQ(GetSetting(s, Setting::pdmDuplexType), kLongEdge);
+    }
+    EXPECT_EQ(GetSetting(s, Setting::dmDuplex), c.publicDuplex);
+  }
+}
+
 TEST_F(AdminLocks, AValueThatCannotBeReadEndsTheWalk) {
   SettingsSession* s = OpenSession();
   ASSERT_NE(s, nullptr);

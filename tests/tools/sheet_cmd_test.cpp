@@ -284,6 +284,48 @@ std::string TestPageHeader(const std::string& port, const std::string& printer =
   return lines;
 }
 
+// A secure-print password of up to 8 digits, typed in the Print Type dialog and again in its confirmation, reaches the
+// job. The dialog keeps no secure print without a password: a confirmation that differs empties the password, and OK
+// then says that one is needed and keeps the dialog open for the password typed again. The sheet shows no password.
+TEST_F(SheetCommandTest, ASecurePrintJobTakesThePasswordTypedTwiceAndIsNeverLeftWithoutOne) {
+  const auto typedTwice = [](const std::string& password, const std::string& again) {
+    return "type 2245 \"" + password + "\"\nok\ntype 2527 \"" + again + "\"\nok\n";
+  };
+  const std::string differs = "| The passwords do not match.", needed = "| This print method needs a password.";
+  const struct {
+    std::string steps;
+    std::vector<std::string> messages;  // in the order shown
+    std::string key;
+  } cases[] = {
+      {typedTwice("12345678", "12345678"), {}, "12345678"},
+      {typedTwice("12345", "12345"), {}, "12345"},
+      {typedTwice("12345678", "1234567") + "answer ok\nok\nanswer ok\n" + typedTwice("87654321", "87654321"),
+       {differs, needed}, "87654321"},
+      {"ok\nanswer ok\n" + typedTwice("4321", "4321"), {needed}, "4321"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    // A printer of its own for each: the job-code library remembers a printer's last password.
+    const std::string printer = "Secure" + std::to_string(++n);
+    SCOPED_TRACE(printer);
+    ASSERT_EQ(0, RunTool({"printer", "add", printer}).code);
+    ToolRun r = SheetOf(printer, "select 2032 #2\nclick 2033\n" + c.steps + "ok\n");
+    EXPECT_EQ(0, r.code) << r.err;
+    if (r.code != 0) continue;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    EXPECT_EQ(Count(r.out, "message: "), c.messages.size()) << r.out;
+    size_t at = 0;
+    for (const std::string& m : c.messages) {
+      at = r.out.find(m, at);
+      EXPECT_NE(at, std::string::npos) << m << "\n" << r.out;
+    }
+    EXPECT_EQ(r.out.find(c.key), std::string::npos) << r.out;
+    const std::string header = TestPageHeader(root_.Host("c/ProgramData/HLCS/Ports/" + printer + ".prn"), printer);
+    EXPECT_NE(header.find("JOBTYPE = SECURE"), std::string::npos) << header;
+    EXPECT_NE(header.find("HOLDKEY = \\\"" + c.key + "\\\""), std::string::npos) << header;
+  }
+}
+
 // A user ID typed in the set-up dialog is kept by the job-code library, and every later sheet takes it back: the next
 // job carries it, and so does the job after an OK that changed only the copies (its sheet stores the ID it shows).
 TEST_F(SheetCommandTest, AUserIdTypedInTheSetUpDialogReachesEveryLaterJob) {

@@ -26,6 +26,9 @@ struct PictureState {
   bool commonMissing;       // the common resource library could not be loaded: not tried again
 };
 
+// The longest job password a print type takes.
+inline constexpr int kJobPasswordChars = 8;
+
 // The page engine's fields shared by every page of a session.
 struct PageEngineState {
   // 1 when the last modal page was left with OK (anything but Cancel and No), or the sheet was applied;
@@ -56,6 +59,9 @@ struct PageEngineState {
   int32_t deviceSettingsChanged;
   uint16_t lastCommandId;
   char16_t driverVersionSave[9];  // the real driver version while a version dialog shows a dummy one
+  // What was typed in the job password's confirmation box, kept here because the box's setting holds fewer
+  // characters than a job password; emptied once compared.
+  char16_t passwordConfirmation[kJobPasswordChars + 1];
   uint8_t firstUseOptions;    // 1 while the device options dialog runs at first use
   uint16_t pendingDialogId;   // a dialog page asked for and not yet opened
   uint16_t fileDialogResult;  // the word the settings-file dialog hook leaves (5001 save, 5002 load, 5003 delete)

@@ -2,8 +2,10 @@
 // set-up pages it serves, and the character and clipboard filters of their edits.
 #include "engine/job_type.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "engine/control_dispatch.h"
@@ -69,9 +71,9 @@ constexpr uint32_t kMethodSecure = 1, kMethodStored = 3, kMethodMerge = 5, kMeth
 // Change-word bits: a job password was edited; the network key was edited or focused.
 constexpr uint32_t kChangeJobPassword = 0x8000000, kChangeNetworkKey = 0x400000;
 // Messages.
-constexpr uint16_t kMsgPasswordDiffers = 10034, kMsgMergeFileExists = 10050, kMsgMergeNameBad = 10051,
-                   kMsgPrintAreaChanged = 10056, kMsgA4Fit = 10100, kMsgA4FitInch = 10101, kMsgAuthPasswordDiffers = 12013,
-                   kMsgNetworkKeyDiffers = 12014, kMsgBidiResult = 7002;
+constexpr uint16_t kMsgPasswordDiffers = 10034, kMsgPasswordNeeded = 10012, kMsgMergeFileExists = 10050,
+                   kMsgMergeNameBad = 10051, kMsgPrintAreaChanged = 10056, kMsgA4Fit = 10100, kMsgA4FitInch = 10101,
+                   kMsgAuthPasswordDiffers = 12013, kMsgNetworkKeyDiffers = 12014, kMsgBidiResult = 7002;
 // Messages of refused changes that move the focus to the user ID, and those of the authentication fields.
 constexpr uint16_t kUserIdMessages[] = {10003, 10004, 12025, 12026, 12031};
 constexpr uint16_t kMsgAuthUser = 12015, kMsgAuthPassword = 12016;
@@ -164,20 +166,25 @@ bool Contains(const int (&ids)[N], int id) {
 }
 int Signed32(SettingsSession* s, uint32_t id) { return static_cast<int32_t>(GetSetting(s, id)); }
 
-// A text field of a confirmation: the setting of a control, or a setting by id.
+// A text field of a confirmation: the setting of a control, or a setting by id; or the session's copy of what was
+// typed in a box whose setting cannot hold it all.
 struct TextField {
   int controlId;
   uint32_t settingId;
+  std::span<char16_t> typed = {};
 };
 void ReadField(SettingsSession* s, TextField f, char16_t* text) {
   text[0] = 0;
-  if (f.controlId) {
+  if (!f.typed.empty()) {
+    CopyTextBounded(text, f.typed.size(), f.typed.data());
+  } else if (f.controlId) {
     GetControlTextById(s, f.controlId, text);
   } else if (SettingRow* row = FindSettingById(s, f.settingId)) {
     ReadSettingString(s, row, text);
   }
 }
 void ClearField(SettingsSession* s, UiPage* page, TextField f) {
+  std::fill(f.typed.begin(), f.typed.end(), u'\0');
   if (f.controlId) {
     SetControlTextById(s, f.controlId, u"");
     if (HWND w = Window(page, f.controlId)) SetWindowTextW(w, u"");
@@ -195,8 +202,10 @@ Confirmation Confirm(SettingsSession* s, UiPage* page, TextField value, TextFiel
   ClearField(s, page, check);
   // A dialog that could not open counts as cancelled: the text stays unconfirmed.
   const int answer = OpenSubDialog(s, kOpenModal, dialog, page->window);
-  if (answer == IDCANCEL || answer <= 0) return Confirmation::Cancelled;
-  ReadField(s, check, again);
+  const bool cancelled = answer == IDCANCEL || answer <= 0;
+  if (!cancelled) ReadField(s, check, again);
+  std::fill(check.typed.begin(), check.typed.end(), u'\0');  // the session keeps no typed copy once it is compared
+  if (cancelled) return Confirmation::Cancelled;
   return std::u16string_view(text) == again ? Confirmation::Confirmed : Confirmation::Differs;
 }
 
@@ -210,6 +219,10 @@ int CurrentPasswordEdit(SettingsSession* s) {
     default: return kPrintSavePasswordEdit;
   }
 }
+
+// Secure print holds the job until its password is entered at the printer: without one nobody can release it. The
+// other methods' passwords may be left empty.
+bool NeedsPassword(SettingsSession* s) { return GetSetting(s, Setting::pdmPrnMethod) == kMethodSecure; }
 
 // The job-merge folder: "<OS>" stands for the Windows folder, "<OSDRIVE>" for its drive.
 std::u16string MergeFolder(SettingsSession* s) {
@@ -262,10 +275,12 @@ bool AnyNameEntered(SettingsSession* s) {
 }
 
 int PrintTypeOk(SettingsSession* s, UiPage* page) {
+  const int edit = CurrentPasswordEdit(s);
   if (GetChangeFlags(s) & kChangeJobPassword) {
     if (UiControl* ok = ControlOf(page, IDOK); ok && ChangeSetting(s, page, ok, 0, 0)) return 1;
-    const int edit = CurrentPasswordEdit(s);
-    const Confirmation answer = Confirm(s, page, {edit, 0}, {kPasswordConfirmEdit, 0}, kPasswordInputPage);
+    TextField typedAgain{kPasswordConfirmEdit, 0};
+    if (PageEngineState* engine = Engine(s)) typedAgain.typed = engine->passwordConfirmation;
+    const Confirmation answer = Confirm(s, page, {edit, 0}, typedAgain, kPasswordInputPage);
     if (answer != Confirmation::Confirmed) {
       if (answer == Confirmation::Differs) ShowWarningById(s, page->window, kMsgPasswordDiffers);
       ClearField(s, page, {edit, 0});
@@ -273,6 +288,17 @@ int PrintTypeOk(SettingsSession* s, UiPage* page) {
       return 1;
     }
     ClearChangeFlags(s, kChangeJobPassword);
+  }
+  if (NeedsPassword(s)) {
+    char16_t password[kTextChars];
+    ReadField(s, {edit, 0}, password);
+    const bool empty = !password[0];
+    std::fill(std::begin(password), std::end(password), u'\0');
+    if (empty) {
+      ShowWarningById(s, page->window, kMsgPasswordNeeded);
+      Focus(page, edit);
+      return 1;
+    }
   }
   if (GetSetting(s, Setting::pdmPrnMethod) == kMethodMerge) {
     if (const uint16_t error = CheckMergeFile(s)) {
@@ -295,6 +321,33 @@ int PrintTypeProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, 
   if (IsPageCommand(c, message, w, IDOK)) return PrintTypeOk(s, page);
   if (IsPageCommand(c, message, w, IDCANCEL)) ClearChangeFlags(s, kChangeJobPassword);
   return 0;
+}
+
+// PASSWORD_INPUT: the confirmation box takes as many characters as the password box, though its setting holds
+// fewer. As the box is made it is freed from that setting, so that neither the setting's size nor a refresh cuts
+// what is typed, and it shows '*' as a secret box (tables/secret_boxes.def). What is typed is kept in the session
+// for the comparison.
+
+// The limit of PRINTTYPE's current password box, at most a job password's length.
+WPARAM PasswordBoxLimit(SettingsSession* s) {
+  HWND box = Window(PageAt(s, kPrintTypePage), CurrentPasswordEdit(s));
+  const LRESULT limit = box ? SendMessageW(box, EM_GETLIMITTEXT, 0, 0) : 0;
+  return static_cast<WPARAM>(limit > 0 && limit < kJobPasswordChars ? limit : kJobPasswordChars);
+}
+
+int PasswordInputProc(SettingsSession* s, UiControl* c, UINT message, WPARAM w) {
+  PageEngineState* engine = Engine(s);
+  if (!engine || !c || c->controlId != kPasswordConfirmEdit) return 0;
+  if (message == WM_INITDIALOG) {
+    c->setting = nullptr;
+    if (c->window) SendMessageW(c->window, EM_LIMITTEXT, PasswordBoxLimit(s), 0);
+    return 0;
+  }
+  if (!IsCommandOf(c, message, w) || !IsEditChange(w)) return 0;
+  std::fill(std::begin(engine->passwordConfirmation), std::end(engine->passwordConfirmation), u'\0');
+  if (c->window)
+    GetWindowTextW(c->window, engine->passwordConfirmation, static_cast<int>(std::size(engine->passwordConfirmation)));
+  return 1;
 }
 
 // The focus after a refused change: the field the refusing message is about.
@@ -632,6 +685,7 @@ int JobTypeDialogProc(SettingsSession* s, UiPage* page, UiControl* c, UINT messa
     case kAuthenticationPage:
       if (message == kMsgChangeRefused) return FocusRefusedField(s, page, w);
       return IsPageCommand(c, message, w, IDOK) ? AuthenticationOk(s, page) : 0;
+    case kPasswordInputPage: return PasswordInputProc(s, c, message, w);
     case kAdvancedPage: return AdvancedProc(s, page, c, message, w, l);
     case kDiskLimitPage: return IsPageCommand(c, message, w, IDOK) ? DiskLimitOk(s, page) : 0;
     case kUserCodeInputPage:

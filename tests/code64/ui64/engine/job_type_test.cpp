@@ -384,6 +384,42 @@ TEST_F(JobType, ASecurePrintPasswordIsTypedAndConfirmedInTheDialogs) {
   EXPECT_EQ(Text(Setting::pdmJOBPassword), u"1234");  // Cancel of PRINTTYPE put back what it had
 }
 
+TEST_F(JobType, AnEightDigitPasswordIsConfirmedAndSecurePrintIsNeverKeptWithoutOne) {
+  SetSetting(s_, Setting::pdmPrnMethod, 1);
+  WriteSettingString(s_, FindSettingById(s_, Setting::pdmJOBPassword), u"");
+  // As long as the password box takes, though the confirmation's own setting holds 4 characters; nothing of the
+  // confirmation stays behind.
+  for (const char* password : {"12345678", "12345"}) {
+    SCOPED_TRACE(password);
+    const std::string typed = std::string("type 2245 \"") + password + "\"\nok\ntype 2527 \"" + password + "\"\nok\n";
+    EXPECT_EQ(Open(1019, typed), IDOK);
+    EXPECT_EQ(U8(Text(Setting::pdmJOBPassword)), password);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Text(Setting::IDC_PASSWORD_INPUT_EDIT_PASSWORD), u"");
+    EXPECT_EQ(std::u16string(ui::Engine(s_)->passwordConfirmation), u"");
+  }
+  // A confirmation one digit short differs; OK with the emptied password says that secure print needs one and keeps
+  // the dialog, which takes a password typed again.
+  EXPECT_EQ(Open(1019, "type 2245 \"87654321\"\nok\ntype 2527 \"8765432\"\nok\nanswer ok\nok\nanswer ok\n"
+                       "type 2245 \"4321\"\nok\ntype 2527 \"4321\"\nok\n"),
+            IDOK);
+  std::vector<std::u16string> shown = Messages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(IsMessage(shown[0], 10034));
+  EXPECT_TRUE(IsMessage(shown[1], 10012));
+  EXPECT_EQ(Text(Setting::pdmJOBPassword), u"4321");
+  // No password and no change of it: OK is refused all the same.
+  WriteSettingString(s_, FindSettingById(s_, Setting::pdmJOBPassword), u"");
+  EXPECT_EQ(Open(1019, "ok\nanswer ok\ncancel\n"), IDCANCEL);
+  shown = Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(IsMessage(shown[0], 10012));
+  // The other print methods may leave their password empty.
+  SetSetting(s_, Setting::pdmPrnMethod, 3);
+  EXPECT_EQ(Open(1019, "ok\n"), IDOK);
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(JobType, TheSetUpPagesAnswerTheirControls) {
   // A different print area warns and the change goes on; the same one says nothing.
   UiPage* init = Page(1010, {2152}, u"COMBOBOX", WS_POPUP | CBS_DROPDOWNLIST);

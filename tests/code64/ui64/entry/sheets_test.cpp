@@ -413,7 +413,9 @@ TEST_F(Sheets, TheDocumentSheetCarriesThePrintersNotificationSupport) {
 // carries none of them: the user ID in both its boxes, the stored job's password behind '*' as the job password is.
 TEST_F(Sheets, TheNextSheetShowsTheRememberedJobFieldsWithTheirSecretsMasked) {
   std::vector<uint8_t> first, second;
-  Script("select 2032 #2\nclick 2033\npaste 2241 \"AB12\"\ntype 2533 \"5555\"\nok\nok\n");
+  // Secure print takes its password, typed again to confirm it.
+  Script("select 2032 #2\nclick 2033\npaste 2241 \"AB12\"\ntype 2245 \"1234\"\ntype 2533 \"5555\"\nok\n"
+         "type 2527 \"1234\"\nok\nok\n");
   ASSERT_EQ(Prompt(first), IDOK);
   std::u16string setUpId, printTypeId, stored;
   LRESULT storedMask = 0, passwordMask = 0;

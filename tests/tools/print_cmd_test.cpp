@@ -606,6 +606,45 @@ TEST_F(PrintCommandTest, ASpoolFilePlaysItsPagesAndResetsTheDeviceBetweenThem) {
   EXPECT_NE(mixed.err.find("is a spool file, which is printed alone"), std::string::npos) << mixed.err;
 }
 
+// A value a spool file's or a DEVMODE file's DEVMODE asks for (a field its dmFields names) that the job does not keep
+// is said as one the command line gives, a spool file's naming the page its DEVMODE sets up; a field the command line
+// gives in its place is no longer asked for, and values kept say nothing.
+TEST_F(PrintCommandTest, ValuesOfADevmodeThatTheJobDoesNotKeepAreSaid) {
+  const std::string two = ReadHostFile(SourceDir() + "/tests/fixtures/spool/two-pages.spl");
+  std::vector<size_t> devmodes;  // where each DEVMODE record's DEVMODE begins
+  for (size_t at = Get32(two, 4); at + 8 <= two.size(); at += 8 + Get32(two, at + 4))
+    if (Get32(two, at) == 3) devmodes.push_back(at + 8);  // EMRI_DEVMODE
+  ASSERT_EQ(devmodes.size(), 2u);
+  auto put16 = [](std::string& b, size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); };
+  std::string odd = two;
+  put16(odd, devmodes[0] + offsetof(DEVMODEW, dmPaperSize), 32767);
+  Put32(odd, devmodes[1] + offsetof(DEVMODEW, dmFields), Get32(two, devmodes[1] + offsetof(DEVMODEW, dmFields)) | DM_COPIES);
+  put16(odd, devmodes[1] + offsetof(DEVMODEW, dmCopies), 5000);
+  const std::string devmode = File("paper.dm", odd.substr(devmodes[0], sizeof(DEVMODEW)));
+  const std::string pens = SourceDir() + "/tests/fixtures/emf/pens.emf";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {"on the command line", {pens, "dmPaperSize=32767"}, "dmPaperSize: 32767 -> 9 (A4)\n"},
+      {"in a spool file", {File("odd.spl", odd)},
+       "page 1: dmPaperSize: 32767 -> 9 (A4)\npage 2: dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
+      {"in a DEVMODE file", {"--test-page", "--devmode", devmode}, "dmPaperSize: 32767 -> 9 (A4)\n"},
+      {"in a DEVMODE file, the command line's in its place", {"--test-page", "--devmode", devmode, "dmPaperSize=11"}, ""},
+      {"kept", {File("two.spl", two)}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRun r = Print(c.args);
+    ASSERT_EQ(0, r.code) << r.err;
+    std::string said;  // without the lines of drawings that reach into the margins
+    for (const std::string& line : LinesOf(r.err))
+      if (line.rfind("hlcs print: ", 0) != 0) said += line + "\n";
+    EXPECT_EQ(said, c.said) << r.err;
+  }
+}
+
 // A DEVMODE file is taken within its extent: one too short for its size or of a size no DEVMODE has is refused;
 // one whose private part runs past the file is cut to the file; a private part of another driver is ignored.
 TEST_F(PrintCommandTest, DevmodeFilesAreTakenWithinTheirExtent) {

@@ -294,8 +294,8 @@ TEST_F(PrintCommandTest, TheJobLineNamesTheHostFileThatHoldsTheJob) {
 }
 
 // A printer whose port is a pipe writes each job into it for the reader there; with nothing reading it, with its
-// port's folder gone, or with a folder for its port, the job fails with a line naming the port, and nothing is made
-// in the port's place.
+// port's folder gone or made a loop of links, or with a folder for its port, the job fails with a line naming the
+// port and the cause, and nothing is made in the port's place.
 TEST_F(PrintCommandTest, AJobIsWrittenIntoAPipePortAndAPortThatCannotTakeItFailsTheJob) {
   const std::string fifo = root_.Host("c/port.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -327,12 +327,21 @@ TEST_F(PrintCommandTest, AJobIsWrittenIntoAPipePortAndAPortThatCannotTakeItFails
   EXPECT_EQ(gone.err, "hlcs print: job 3 failed at its end: the folder C:\\Jobs of its port C:\\Jobs\\g.prn (host file " +
                           root_.Host("c/Jobs/g.prn") + ") does not exist\n");
   EXPECT_FALSE(std::filesystem::exists(root_.Host("c/Jobs")));
+  // The folder made a loop of links.
+  std::filesystem::create_symlink(root_.Host("c/Jobs2"), root_.Host("c/Jobs"));
+  std::filesystem::create_symlink(root_.Host("c/Jobs"), root_.Host("c/Jobs2"));
+  ToolRun loop = RunTool({"print", "G", "--test-page"});
+  EXPECT_EQ(loop.code, 1);
+  EXPECT_EQ(loop.err, "hlcs print: job 4 failed at its end: cannot write its port C:\\Jobs\\g.prn: it is in a folder whose "
+                      "path goes round a loop of symbolic links: C:\\Jobs\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(root_.Host("c/Jobs")));
+  EXPECT_TRUE(std::filesystem::is_symlink(root_.Host("c/Jobs2")));
   // A port that became a folder after the printer was added.
   ASSERT_EQ(0, RunTool({"printer", "add", "D", "--port", "C:\\Folder"}).code);
   std::filesystem::create_directories(root_.Host("c/Folder"));
   ToolRun folder = RunTool({"print", "D", "--test-page"});
   EXPECT_EQ(folder.code, 1);
-  EXPECT_EQ(folder.err, "hlcs print: job 4 failed at its end: cannot write its port C:\\Folder: it is a folder\n");
+  EXPECT_EQ(folder.err, "hlcs print: job 5 failed at its end: cannot write its port C:\\Folder: it is a folder\n");
   EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Folder")));
 }
 

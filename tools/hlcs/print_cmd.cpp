@@ -322,9 +322,9 @@ std::string PortOf(HANDLE printer) {
   return shown + " (host file " + host + ")";
 }
 
-// PortFailure - why a job failed at its end when its port did not take it: the port's folder is not there, the port
-// may not be written, it is among the machine's own files, or it is a device, a pipe or a folder that refused the
-// bytes; empty when the port is not the cause.
+// PortFailure - why a job failed at its end when its port did not take it: the port's folder is not there or its path
+// goes round a loop of links, the port may not be written, it is among the machine's own files, or it is a device, a
+// pipe or a folder that refused the bytes; empty when the port is not the cause.
 std::string PortFailure(HANDLE printer, DWORD code) {
   const std::vector<uint64_t> buf = hlcs::tool::PrinterInfo(printer, 2);
   if (buf.empty()) return {};
@@ -340,10 +340,12 @@ std::string PortFailure(HANDLE printer, DWORD code) {
   char place[4096];
   HLCS_PORT_FAULT fault = HLCS_PORT_OK;
   const bool delivery = HlcsLastDeliveryError(&fault, place, sizeof place) == code;
-  if (code == ERROR_BAD_PATHNAME) {
-    // The spooler refused a port among the machine's files: its check names the place.
+  if (code == ERROR_BAD_PATHNAME || code == ERROR_INVALID_NAME) {
+    // The spooler refused a port among the machine's files, or one whose folder's path goes round a loop of links:
+    // its check names the place.
     if (!delivery) fault = HlcsPortFault(port.c_str(), place, sizeof place);
     if (fault == HLCS_PORT_OK || fault == HLCS_PORT_NO_FILE || fault == HLCS_PORT_UNCHECKED) return {};
+    if ((code == ERROR_INVALID_NAME) != (fault == HLCS_PORT_LINK_LOOP)) return {};
     return "cannot write its port " + shown + ": it " + hlcs::install::PortFaultText(port, fault, place);
   }
   struct stat st;

@@ -610,6 +610,19 @@ TEST_F(PrintCommandTest, ASpoolFilePlaysItsPagesAndResetsTheDeviceBetweenThem) {
             std::string::npos)
       << bad.err;
   EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+  // A damaged page names its record by its byte in the spool file: the second page's first record after its header.
+  std::string pages = ReadHostFile(dir + "two-pages.spl");
+  size_t second = 0;  // where the second page's metafile begins
+  for (size_t at = Get32(pages, 4); at + 8 <= pages.size(); at += 8 + Get32(pages, at + 4))
+    if (Get32(pages, at) == 1) second = at + 8;  // EMRI_METAFILE
+  const size_t record = second + Get32(pages, second + 4);
+  Put32(pages, record + 4, 13);
+  const std::string damaged = File("damaged.spl", pages);
+  ToolRun page = RunTool({"print", "P", damaged});
+  EXPECT_EQ(1, page.code);
+  EXPECT_EQ(page.err, "hlcs print: " + damaged + ": page 2 is a damaged enhanced metafile: record at byte " +
+                          std::to_string(record) + ": its size (13) is not a multiple of 4\n");
+  EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
   ToolRun mixed = RunTool({"print", "P", dir + "two-pages.spl", Fixture()});
   EXPECT_EQ(1, mixed.code);
   EXPECT_NE(mixed.err.find("is a spool file, which is printed alone"), std::string::npos) << mixed.err;
@@ -685,8 +698,9 @@ TEST_F(PrintCommandTest, DevmodeFilesAreTakenWithinTheirExtent) {
   }
 }
 
-// Damaged metafiles are refused before any job starts: one line, exit 1, the port as it was, and the next
-// job the machine's first.
+// Damaged metafiles are refused before any job starts: one line that names the record the check stopped at by its
+// byte and what is wrong there (or what bytes that are no metafile lack), exit 1, the port as it was, and the next job
+// the machine's first.
 TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
   const std::string good = ReadHostFile(Fixture());
   auto with = [&](size_t at, uint32_t v) {
@@ -695,20 +709,37 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
     return b;
   };
   const size_t select = FindRecord(good, 37), image = FindRecord(good, 81);  // EMR_SELECTOBJECT, EMR_STRETCHDIBITS
-  std::string noEof = good.substr(0, good.size() - 20);
+  const size_t first = Get32(good, 4), last = good.size() - 20;              // after the header; the EMR_EOF
+  std::string noEof = good.substr(0, last);
   Put32(noEof, 48, uint32_t(noEof.size()));
+  size_t beforeEof = 0;  // the record before the EMR_EOF
+  for (size_t at = 0; at < last; at += Get32(good, at + 4)) beforeEof = at;
+  const std::string size = std::to_string(good.size()), half = std::to_string(good.size() / 2);
+  const std::string damaged = " is a damaged enhanced metafile: record at byte ";
+  const std::string stretch = " (EMR_STRETCHDIBITS): ";
   struct Case {
     const char* what;
     std::string bytes;
+    std::string says;  // after the file's name
   } cases[] = {
-      {"cut short", good.substr(0, good.size() / 2)},
-      {"size in its header past the end", with(48, uint32_t(good.size() * 2))},
-      {"no end record", noEof},
-      {"a record's size past the end", with(Get32(good, 4) + 4, 0x7ffffff0)},
-      {"an object index past the handle table", with(select + 8, 60000)},
-      {"a bitmap header outside its record", with(image + 48, 0xfffffff0)},
-      {"an absurd bitmap width", with(image + Get32(good, image + 48) + 4, 0x7fffffff)},
-      {"not a metafile", "plain text\n"},
+      {"cut short", good.substr(0, good.size() / 2),
+       damaged + "0: it gives the metafile " + size + " bytes, of which only " + half + " are there"},
+      {"size in its header past the end", with(48, uint32_t(good.size() * 2)),
+       damaged + "0: it gives the metafile " + std::to_string(good.size() * 2) + " bytes, of which only " + size +
+           " are there"},
+      {"no end record", noEof,
+       damaged + std::to_string(beforeEof) + ": the metafile ends after it without an EMR_EOF record"},
+      {"a record's size past the end", with(first + 4, 0x7ffffff0),
+       damaged + std::to_string(first) + ": its size (2147483632) reaches past the metafile's end"},
+      {"an object index past the handle table", with(select + 8, 60000),
+       damaged + std::to_string(select) + " (EMR_SELECTOBJECT): object index outside the handle table"},
+      {"a bitmap header outside its record", with(image + 48, 0xfffffff0),
+       damaged + std::to_string(image) + stretch + "bitmap outside its record"},
+      {"an absurd bitmap width", with(image + Get32(good, image + 48) + 4, 0x7fffffff),
+       damaged + std::to_string(image) + stretch + "bitmap of more than 2^28 pixels"},
+      {"not a metafile", "plain text\n", " is not an enhanced metafile: it is shorter than a metafile header (88 bytes)"},
+      {"no metafile header", std::string(200, 'A'), " is not an enhanced metafile: it does not begin with a metafile header"},
+      {"empty", "", " is not an enhanced metafile: it is empty"},
   };
   WriteHostFile(Port(), "earlier job\n");
   for (const auto& c : cases) {
@@ -716,7 +747,7 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
     std::string path = File("bad.emf", c.bytes);
     ToolRun r = RunTool({"print", "P", Fixture(), path});
     EXPECT_EQ(1, r.code);
-    EXPECT_EQ(r.err, "hlcs print: " + path + " is not an enhanced metafile, or a damaged one\n");
+    EXPECT_EQ(r.err, "hlcs print: " + path + c.says + "\n");
     EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
   }
   ToolRun next = RunTool({"print", "P", Fixture()});

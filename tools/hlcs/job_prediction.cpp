@@ -73,7 +73,9 @@ std::vector<std::string> DevmodeAskedPairs(SettingsSession* s, const void* devmo
   std::vector<std::string> pairs;
   SettingsRecord* incoming = AllocRecord();
   if (!incoming) return pairs;
+  // The session's own fields are not asked for: a DEVMODE whose public part cannot be taken asks for nothing.
   *incoming = *s->record;
+  StoreU32(incoming, kPubFields, 0);
   CopyDevmodeInto(devmode, incoming, static_cast<uint32_t>(bytes));
   SettingsRecord* own = s->record;
   s->record = incoming;

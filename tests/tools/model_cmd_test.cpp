@@ -505,6 +505,26 @@ TEST(ModelCheckCommand, LinesAreCountedAlikeWhateverEndsThem) {
   }
 }
 
+// At every limit of address space below the one at which the check succeeds, down to where the command starts, in
+// steps finer than the stretch in which its image is built, a check that fails says one line naming memory.
+TEST(ModelCheckCommand, ACheckThatRunsOutOfMemoryNamesIt) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+  const std::string model = SourceDir() + "/samples/models/TV15C170.dat";
+  auto check = [&](size_t limit) { return FinishTool(StartTool({"model", "check", model}, {}, limit)); };
+  constexpr size_t kFineStep = size_t(10) << 10;
+  const size_t lowest = LowestLimitWhere([&](size_t limit) { return check(limit).code == 0; }, kFineStep);
+  const size_t starts = LowestStartingLimit();
+  ASSERT_GT(lowest, 0u);
+  ASSERT_GT(starts, 0u);
+  for (size_t limit = lowest - kFineStep; limit >= starts && limit < lowest; limit -= kFineStep) {
+    const ToolRun r = check(limit);
+    if (r.code == 0) continue;  // near its lowest limit memory does not fail in one order
+    EXPECT_EQ(r.code, 1) << (limit >> 10) << " KiB: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << (limit >> 10) << " KiB: " << r.err;
+    EXPECT_NE(r.err.find("out of memory"), std::string::npos) << (limit >> 10) << " KiB: " << r.err;
+  }
+}
+
 TEST(ModelCheckCommand, Usage) {
   std::string command = std::string(HLCS_TOOL_PATH) + " model 2>/dev/null";
   int status = system(command.c_str());

@@ -294,8 +294,8 @@ TEST_F(PrintCommandTest, TheJobLineNamesTheHostFileThatHoldsTheJob) {
 }
 
 // A printer whose port is a pipe writes each job into it for the reader there; with nothing reading it, with its
-// port's folder gone, or with a folder for its port, the job fails with a line naming the port, and nothing is made
-// in the port's place.
+// port's folder gone or made a loop of links, or with a folder for its port, the job fails with a line naming the
+// port and the cause, and nothing is made in the port's place.
 TEST_F(PrintCommandTest, AJobIsWrittenIntoAPipePortAndAPortThatCannotTakeItFailsTheJob) {
   const std::string fifo = root_.Host("c/port.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -327,12 +327,21 @@ TEST_F(PrintCommandTest, AJobIsWrittenIntoAPipePortAndAPortThatCannotTakeItFails
   EXPECT_EQ(gone.err, "hlcs print: job 3 failed at its end: the folder C:\\Jobs of its port C:\\Jobs\\g.prn (host file " +
                           root_.Host("c/Jobs/g.prn") + ") does not exist\n");
   EXPECT_FALSE(std::filesystem::exists(root_.Host("c/Jobs")));
+  // The folder made a loop of links.
+  std::filesystem::create_symlink(root_.Host("c/Jobs2"), root_.Host("c/Jobs"));
+  std::filesystem::create_symlink(root_.Host("c/Jobs"), root_.Host("c/Jobs2"));
+  ToolRun loop = RunTool({"print", "G", "--test-page"});
+  EXPECT_EQ(loop.code, 1);
+  EXPECT_EQ(loop.err, "hlcs print: job 4 failed at its end: cannot write its port C:\\Jobs\\g.prn: it is in a folder whose "
+                      "path goes round a loop of symbolic links: C:\\Jobs\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(root_.Host("c/Jobs")));
+  EXPECT_TRUE(std::filesystem::is_symlink(root_.Host("c/Jobs2")));
   // A port that became a folder after the printer was added.
   ASSERT_EQ(0, RunTool({"printer", "add", "D", "--port", "C:\\Folder"}).code);
   std::filesystem::create_directories(root_.Host("c/Folder"));
   ToolRun folder = RunTool({"print", "D", "--test-page"});
   EXPECT_EQ(folder.code, 1);
-  EXPECT_EQ(folder.err, "hlcs print: job 4 failed at its end: cannot write its port C:\\Folder: it is a folder\n");
+  EXPECT_EQ(folder.err, "hlcs print: job 5 failed at its end: cannot write its port C:\\Folder: it is a folder\n");
   EXPECT_TRUE(std::filesystem::is_empty(root_.Host("c/Folder")));
 }
 
@@ -601,9 +610,61 @@ TEST_F(PrintCommandTest, ASpoolFilePlaysItsPagesAndResetsTheDeviceBetweenThem) {
             std::string::npos)
       << bad.err;
   EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
+  // A damaged page names its record by its byte in the spool file: the second page's first record after its header.
+  std::string pages = ReadHostFile(dir + "two-pages.spl");
+  size_t second = 0;  // where the second page's metafile begins
+  for (size_t at = Get32(pages, 4); at + 8 <= pages.size(); at += 8 + Get32(pages, at + 4))
+    if (Get32(pages, at) == 1) second = at + 8;  // EMRI_METAFILE
+  const size_t record = second + Get32(pages, second + 4);
+  Put32(pages, record + 4, 13);
+  const std::string damaged = File("damaged.spl", pages);
+  ToolRun page = RunTool({"print", "P", damaged});
+  EXPECT_EQ(1, page.code);
+  EXPECT_EQ(page.err, "hlcs print: " + damaged + ": page 2 is a damaged enhanced metafile: record at byte " +
+                          std::to_string(record) + ": its size (13) is not a multiple of 4\n");
+  EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
   ToolRun mixed = RunTool({"print", "P", dir + "two-pages.spl", Fixture()});
   EXPECT_EQ(1, mixed.code);
   EXPECT_NE(mixed.err.find("is a spool file, which is printed alone"), std::string::npos) << mixed.err;
+}
+
+// A value a spool file's or a DEVMODE file's DEVMODE asks for (a field its dmFields names) that the job does not keep
+// is said as one the command line gives, a spool file's naming the page its DEVMODE sets up; a field the command line
+// gives in its place is no longer asked for, and values kept say nothing.
+TEST_F(PrintCommandTest, ValuesOfADevmodeThatTheJobDoesNotKeepAreSaid) {
+  const std::string two = ReadHostFile(SourceDir() + "/tests/fixtures/spool/two-pages.spl");
+  std::vector<size_t> devmodes;  // where each DEVMODE record's DEVMODE begins
+  for (size_t at = Get32(two, 4); at + 8 <= two.size(); at += 8 + Get32(two, at + 4))
+    if (Get32(two, at) == 3) devmodes.push_back(at + 8);  // EMRI_DEVMODE
+  ASSERT_EQ(devmodes.size(), 2u);
+  auto put16 = [](std::string& b, size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); };
+  std::string odd = two;
+  put16(odd, devmodes[0] + offsetof(DEVMODEW, dmPaperSize), 32767);
+  Put32(odd, devmodes[1] + offsetof(DEVMODEW, dmFields), Get32(two, devmodes[1] + offsetof(DEVMODEW, dmFields)) | DM_COPIES);
+  put16(odd, devmodes[1] + offsetof(DEVMODEW, dmCopies), 5000);
+  const std::string devmode = File("paper.dm", odd.substr(devmodes[0], sizeof(DEVMODEW)));
+  const std::string pens = SourceDir() + "/tests/fixtures/emf/pens.emf";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {"on the command line", {pens, "dmPaperSize=32767"}, "dmPaperSize: 32767 -> 9 (A4)\n"},
+      {"in a spool file", {File("odd.spl", odd)},
+       "page 1: dmPaperSize: 32767 -> 9 (A4)\npage 2: dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
+      {"in a DEVMODE file", {"--test-page", "--devmode", devmode}, "dmPaperSize: 32767 -> 9 (A4)\n"},
+      {"in a DEVMODE file, the command line's in its place", {"--test-page", "--devmode", devmode, "dmPaperSize=11"}, ""},
+      {"kept", {File("two.spl", two)}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRun r = Print(c.args);
+    ASSERT_EQ(0, r.code) << r.err;
+    std::string said;  // without the lines of drawings that reach into the margins
+    for (const std::string& line : LinesOf(r.err))
+      if (line.rfind("hlcs print: ", 0) != 0) said += line + "\n";
+    EXPECT_EQ(said, c.said) << r.err;
+  }
 }
 
 // A DEVMODE file is taken within its extent: one too short for its size or of a size no DEVMODE has is refused;
@@ -637,8 +698,9 @@ TEST_F(PrintCommandTest, DevmodeFilesAreTakenWithinTheirExtent) {
   }
 }
 
-// Damaged metafiles are refused before any job starts: one line, exit 1, the port as it was, and the next
-// job the machine's first.
+// Damaged metafiles are refused before any job starts: one line that names the record the check stopped at by its
+// byte and what is wrong there (or what bytes that are no metafile lack), exit 1, the port as it was, and the next job
+// the machine's first.
 TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
   const std::string good = ReadHostFile(Fixture());
   auto with = [&](size_t at, uint32_t v) {
@@ -647,20 +709,37 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
     return b;
   };
   const size_t select = FindRecord(good, 37), image = FindRecord(good, 81);  // EMR_SELECTOBJECT, EMR_STRETCHDIBITS
-  std::string noEof = good.substr(0, good.size() - 20);
+  const size_t first = Get32(good, 4), last = good.size() - 20;              // after the header; the EMR_EOF
+  std::string noEof = good.substr(0, last);
   Put32(noEof, 48, uint32_t(noEof.size()));
+  size_t beforeEof = 0;  // the record before the EMR_EOF
+  for (size_t at = 0; at < last; at += Get32(good, at + 4)) beforeEof = at;
+  const std::string size = std::to_string(good.size()), half = std::to_string(good.size() / 2);
+  const std::string damaged = " is a damaged enhanced metafile: record at byte ";
+  const std::string stretch = " (EMR_STRETCHDIBITS): ";
   struct Case {
     const char* what;
     std::string bytes;
+    std::string says;  // after the file's name
   } cases[] = {
-      {"cut short", good.substr(0, good.size() / 2)},
-      {"size in its header past the end", with(48, uint32_t(good.size() * 2))},
-      {"no end record", noEof},
-      {"a record's size past the end", with(Get32(good, 4) + 4, 0x7ffffff0)},
-      {"an object index past the handle table", with(select + 8, 60000)},
-      {"a bitmap header outside its record", with(image + 48, 0xfffffff0)},
-      {"an absurd bitmap width", with(image + Get32(good, image + 48) + 4, 0x7fffffff)},
-      {"not a metafile", "plain text\n"},
+      {"cut short", good.substr(0, good.size() / 2),
+       damaged + "0: it gives the metafile " + size + " bytes, of which only " + half + " are there"},
+      {"size in its header past the end", with(48, uint32_t(good.size() * 2)),
+       damaged + "0: it gives the metafile " + std::to_string(good.size() * 2) + " bytes, of which only " + size +
+           " are there"},
+      {"no end record", noEof,
+       damaged + std::to_string(beforeEof) + ": the metafile ends after it without an EMR_EOF record"},
+      {"a record's size past the end", with(first + 4, 0x7ffffff0),
+       damaged + std::to_string(first) + ": its size (2147483632) reaches past the metafile's end"},
+      {"an object index past the handle table", with(select + 8, 60000),
+       damaged + std::to_string(select) + " (EMR_SELECTOBJECT): object index outside the handle table"},
+      {"a bitmap header outside its record", with(image + 48, 0xfffffff0),
+       damaged + std::to_string(image) + stretch + "bitmap outside its record"},
+      {"an absurd bitmap width", with(image + Get32(good, image + 48) + 4, 0x7fffffff),
+       damaged + std::to_string(image) + stretch + "bitmap of more than 2^28 pixels"},
+      {"not a metafile", "plain text\n", " is not an enhanced metafile: it is shorter than a metafile header (88 bytes)"},
+      {"no metafile header", std::string(200, 'A'), " is not an enhanced metafile: it does not begin with a metafile header"},
+      {"empty", "", " is not an enhanced metafile: it is empty"},
   };
   WriteHostFile(Port(), "earlier job\n");
   for (const auto& c : cases) {
@@ -668,7 +747,7 @@ TEST_F(PrintCommandTest, ADamagedMetafileStartsNoJob) {
     std::string path = File("bad.emf", c.bytes);
     ToolRun r = RunTool({"print", "P", Fixture(), path});
     EXPECT_EQ(1, r.code);
-    EXPECT_EQ(r.err, "hlcs print: " + path + " is not an enhanced metafile, or a damaged one\n");
+    EXPECT_EQ(r.err, "hlcs print: " + path + c.says + "\n");
     EXPECT_EQ(ReadHostFile(Port()), "earlier job\n");
   }
   ToolRun next = RunTool({"print", "P", Fixture()});

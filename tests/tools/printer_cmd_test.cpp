@@ -141,7 +141,8 @@ TEST_F(PrinterCommandTest, NamesThatAreNotUtf8AreRefused) {
 }
 
 // A port that could not take a job, or whose jobs would replace the machine's own files, is refused with one line
-// naming why: a port in a missing folder, a folder, a file in the machine's Windows folder (also through a link to a
+// naming why: a port in a missing folder or in one whose path goes round a loop of links, a folder, a file in the
+// machine's Windows folder (also through a link to a
 // folder of it), in the driver's settings folder, among the machine's files beside its drives or in the host's system
 // folders. The driver's library and the settings INI stay whole, and no folder is made.
 TEST_F(PrinterCommandTest, APortInAMissingFolderOrAmongTheDriversFilesIsRefused) {
@@ -153,6 +154,8 @@ TEST_F(PrinterCommandTest, APortInAMissingFolderOrAmongTheDriversFilesIsRefused)
   const std::string root = std::filesystem::canonical(root_.path()).string();
   std::filesystem::create_directories(root_.Host("c/Jobs"));
   std::filesystem::create_symlink(root_.Host("c/Windows/System32/spool/drivers/x64/3"), root_.Host("c/link"));
+  std::filesystem::create_symlink(root_.Host("c/loop2"), root_.Host("c/loop"));
+  std::filesystem::create_symlink(root_.Host("c/loop"), root_.Host("c/loop2"));
   for (const char* folder : {"c/Users/bob/_hlcs", "c/Users/bob/AppData/Roaming/TALVO/JobCode"})
     std::filesystem::create_directories(root_.Host(folder));
   const std::string attributes = ReadHostFile(root_.Host("c/.hlcs-attrs"));
@@ -163,6 +166,8 @@ TEST_F(PrinterCommandTest, APortInAMissingFolderOrAmongTheDriversFilesIsRefused)
     std::string err;
   } cases[] = {
       {missing, cannot + missing + " is in a folder that does not exist: " + root_.Host("missing") + "\n"},
+      {"C:\\loop\\x.prn",
+       cannot + "C:\\loop\\x.prn is in a folder whose path goes round a loop of symbolic links: C:\\loop\n"},
       {library, cannot + "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\hlcsui.dll" + windows},
       {root_.Host("c/link/hlcsui.dll"), cannot + "C:\\link\\hlcsui.dll" + windows},
       {"C:\\_hlcs\\TV15D170.ini", cannot + "C:\\_hlcs\\TV15D170.ini is in the driver's settings folder C:\\_hlcs, whose "

@@ -2,12 +2,16 @@
 // FIELD=VALUE changes that the job does not keep as given or does not use.
 #include "job_prediction.h"
 
+#include <cstdio>
+
 #include "base/memory.h"
 #include "devmode/public_devmode.h"
+#include "devmode/public_fields.h"
 #include "host_root.h"
 #include "job_settings.h"
 #include "repair_causes.h"
 #include "record/access.h"
+#include "record/symbols.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
@@ -33,7 +37,7 @@ JobSettings::~JobSettings() {
   CoreProcessDetach();
 }
 
-void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs) {
+void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs, const std::string& lead) {
   std::vector<FieldChange> changes;
   std::string why;
   if (!s || !ParseFieldChanges(s, pairs, &changes, &why)) return;
@@ -49,15 +53,41 @@ void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs) {
   }
   for (const FieldChange& c : changes) {
     if (!KeptAsGiven(s, c)) {
-      ShowRepair(s, c.row, c.value, RepairCause(s, c));
+      const std::string cause = RepairCause(s, c);
+      fputs(lead.c_str(), stderr);
+      ShowRepair(s, c.row, c.value, cause);
       continue;
     }
     if (!used) continue;
     s->record = used;
-    if (!KeptAsGiven(s, c)) ShowUnused(s, c.row, c.value);
+    if (!KeptAsGiven(s, c)) {
+      fputs(lead.c_str(), stderr);
+      ShowUnused(s, c.row, c.value);
+    }
     s->record = own;
   }
   FreeMem(used);
+}
+
+std::vector<std::string> DevmodeAskedPairs(SettingsSession* s, const void* devmode, size_t bytes) {
+  std::vector<std::string> pairs;
+  SettingsRecord* incoming = AllocRecord();
+  if (!incoming) return pairs;
+  // The session's own fields are not asked for: a DEVMODE whose public part cannot be taken asks for nothing.
+  *incoming = *s->record;
+  StoreU32(incoming, kPubFields, 0);
+  CopyDevmodeInto(devmode, incoming, static_cast<uint32_t>(bytes));
+  SettingsRecord* own = s->record;
+  s->record = incoming;
+  const uint32_t fields = PubFields(incoming);
+  for (const PublicFieldBitRow& field : kPublicFieldBits) {
+    const SettingRow* row = FindSettingById(s, field.id);
+    if ((fields & field.bit) && row && IsShown(row))
+      pairs.push_back(Narrow(GetSettingName(s, field.id)) + "=" + SettingValueText(s, row));
+  }
+  s->record = own;
+  FreeMem(incoming);
+  return pairs;
 }
 
 SettingsRecord* WithRememberedJobFields(SettingsSession* s) {
@@ -82,10 +112,10 @@ std::string JobTakesNote(SettingsSession* s, SettingsRecord* remembered, const S
 }
 
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,
-                      bool credentials) {
+                      bool credentials, const std::string& lead) {
   if (pairs.empty() || devmode.empty()) return;
   JobSettings job(printer, devmode.data(), devmode.size(), credentials);
-  ShowRepairs(job.session(), pairs);
+  ShowRepairs(job.session(), pairs, lead);
 }
 
 }  // namespace hlcs::tool

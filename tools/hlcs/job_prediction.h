@@ -30,8 +30,12 @@ class JobSettings {
 // ShowRepairs - each FIELD=VALUE change (pairs as ParseFieldChanges takes them) whose field the session does not
 // hold as given, as a ShowRepair line with the value kept, its name and its cause where known (RepairCause); and each the session holds as given but the
 // job's own settings do not (the field as they make it differs: duplex turned off by the media, a media type the
-// merge did not take), as a ShowUnused line with the value they make.
-void ShowRepairs(core::SettingsSession* s, const std::vector<std::string>& pairs);
+// merge did not take), as a ShowUnused line with the value they make. Each line begins with `lead` ("page 2: ").
+void ShowRepairs(core::SettingsSession* s, const std::vector<std::string>& pairs, const std::string& lead = {});
+// DevmodeAskedPairs - the FIELD=VALUE pairs an incoming DEVMODE asks of the session's settings: each public field
+// its dmFields names, with the value the merge reads (the DEVMODE copied over the session's record as the merge
+// copies it, an older version converted); none when memory runs out.
+std::vector<std::string> DevmodeAskedPairs(core::SettingsSession* s, const void* devmode, size_t bytes);
 // WithRememberedJobFields - a copy of the session's record with the job fields the job-code library remembers
 // written into it, as every job takes them at its start (gr::EncodeJobCredentials); none when memory runs out. Freed
 // with core::FreeMem.
@@ -41,9 +45,10 @@ core::SettingsRecord* WithRememberedJobFields(core::SettingsSession* s);
 // "****"), read from `remembered` (WithRememberedJobFields); empty otherwise.
 std::string JobTakesNote(core::SettingsSession* s, core::SettingsRecord* remembered, const core::SettingRow* row);
 // ReportJobRepairs - the repair and unused-value lines of the changes for a job printed on the DEVMODE (nothing
-// without changes). The job's credentials are read only when `credentials` says that a change names a setting they
-// fill (gr::JobCredentialsSetting): they change no other setting, so the lines are the same without them.
+// without changes), each line begun with `lead`. The job's credentials are read only when `credentials` says that a
+// change names a setting they fill (gr::JobCredentialsSetting): they change no other setting, so the lines are the
+// same without them.
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,
-                      bool credentials);
+                      bool credentials, const std::string& lead = {});
 
 }  // namespace hlcs::tool

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hlcs/host.h"
 #include "host_root.h"
 #include "model/model_cache.h"
 #include "model/model_pack.h"
@@ -110,10 +111,11 @@ int Check(const char* file) {
   if (stopped.empty()) stopped = hlcs::tool::PassedOverReason(report);
   bool failed = !stopped.empty();
   size_t imageSize = 0;
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   uint8_t* image = PackModelImage(*ctx, &imageSize);  // releases the parse's items and rules
   const bool built = image && RelocateModelImage(image, imageSize);
   if (!built) {
-    std::printf("image: could not be built\n");
+    std::printf("image: could not be built%s\n", HlcsGetMemoryFailures() != memoryFailures ? " (out of memory)" : "");
     failed = true;
   } else {
     std::printf("image: %zu bytes\n", imageSize);
@@ -123,7 +125,8 @@ int Check(const char* file) {
   // The reason a model is refused is also the command's one error line.
   if (failed) {
     std::fflush(stdout);
-    hlcs::tool::Failed("model check", std::string(file) + ": " + (stopped.empty() ? "its image could not be built" : stopped));
+    hlcs::tool::Failed("model check",
+                       std::string(file) + ": " + (stopped.empty() ? hlcs::tool::ImageFailure(memoryFailures) : stopped));
   }
   return failed ? kExitFailed : kExitOk;
 }

@@ -37,6 +37,11 @@ std::string PassedOverReason(const ModelReport& report) {
   return {};
 }
 
+std::string ImageFailure(unsigned long long memoryFailures) {
+  return std::string("its image could not be built") +
+         (HlcsGetMemoryFailures() != memoryFailures ? " (out of memory)" : "");
+}
+
 std::string CompileModelForCheck(const char* file, std::vector<std::string>* findings) {
   std::string bytes, why;
   if (!ReadModelForCheck(file, &bytes, &why)) return why;
@@ -60,9 +65,7 @@ std::string CompileModelForCheck(const char* file, std::vector<std::string>* fin
   uint8_t* image = core::PackModelImage(*ctx, &size);
   bool ok = image && core::RelocateModelImage(image, size);
   core::FreeModelImage(image);
-  if (ok) return {};
-  return std::string(file) + ": its image could not be built" +
-         (HlcsGetMemoryFailures() != memoryFailures ? " (out of memory)" : "");
+  return ok ? std::string() : std::string(file) + ": " + ImageFailure(memoryFailures);
 }
 
 }  // namespace hlcs::tool

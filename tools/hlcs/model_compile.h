@@ -23,6 +23,10 @@ std::string WhereModelStopped(const core::ModelParseContext& ctx);
 // thing it passed over by line ("line N: what, why") and how many more there are, from the model's report: a model
 // cut short without a word is no usable model.
 std::string PassedOverReason(const ModelReport& report);
+// ImageFailure - why a model's image could not be built: "its image could not be built", followed by
+// " (out of memory)" where memory failed since the thread's count of memory failures (HlcsGetMemoryFailures) was
+// `memoryFailures`.
+std::string ImageFailure(unsigned long long memoryFailures);
 // CompileModelForCheck - reads, parses, packs and relocates a model file in memory; "" when it compiles
 // into a usable model, else the one-line reason (with the file's name where the reason is its content). A
 // model that lacks an item every job needs, or of which the parse passed over anything, is no usable model.

@@ -15,6 +15,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/memory.h"
@@ -127,12 +128,21 @@ struct CoreScope {
   CoreScope& operator=(const CoreScope&) = delete;
 };
 
+// Names - whether one of the FIELD=VALUE pairs sets one of the fields.
+bool Names(const std::vector<std::string>& pairs, std::initializer_list<std::string_view> fields) {
+  for (const std::string& p : pairs)
+    for (std::string_view f : fields)
+      if (p.compare(0, p.find('='), f) == 0) return true;
+  return false;
+}
+
 // BuildDevmode - the DEVMODE a DC is made or reset with: the printer's settings with `base` (the DEVMODE file's or a
 // spool file's, else the user's default settings) merged in and the FIELD=VALUE changes written into them, a whole
 // record whose every field says the same to the device's page and to the job's settings. Empty for none (no base,
-// no changes): the application's default settings.
+// no changes): the application's default settings. A value the job does not keep as given, of the changes or of
+// the fields the base asks for (those the changes leave), is said on standard error, each line begun with `lead`.
 int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, const std::vector<std::string>& pairs,
-                 std::vector<BYTE>* devmode) {
+                 const std::string& lead, std::vector<BYTE>* devmode) {
   devmode->clear();
   if (pairs.empty() && base.empty()) return kExitOk;
   using namespace hlcs::core;
@@ -141,6 +151,12 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
   int code = kExitOk;
   std::string why;
   std::vector<hlcs::tool::FieldChange> changes;
+  // The fields the base asks for, read before the merge changes the session's record.
+  std::vector<std::string> asked;
+  if (s && s->record && !base.empty())
+    for (std::string& p : hlcs::tool::DevmodeAskedPairs(s, base.data(), base.size()))
+      if (!Names(pairs, {std::string_view(p).substr(0, p.find('='))})) asked.push_back(std::move(p));
+  asked.insert(asked.end(), pairs.begin(), pairs.end());
   if (!s || !s->record) code = Failed(hlcs::tool::SettingsOpenText(o.printer, memoryFailures));
   else if (!hlcs::tool::ParseFieldChanges(s, pairs, &changes, &why)) code = UsageError(why);
   else if (base.empty() ? !hlcs::tool::MergeUserDefaults(s, printer)
@@ -156,7 +172,7 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
     return hlcs::gr::JobCredentialsSetting(c.row->Id());
   });
   DestroySettingsSession(s, CloseMode::Free);
-  if (code == kExitOk) hlcs::tool::ReportJobRepairs(printer, *devmode, pairs, credentials);
+  if (code == kExitOk) hlcs::tool::ReportJobRepairs(printer, *devmode, asked, credentials, lead);
   return code;
 }
 
@@ -175,14 +191,6 @@ PageGeometry AskedGeometry(HANDLE printer, const std::vector<BYTE>& given,
   }
   DestroySettingsSession(s, CloseMode::Free);
   return asked;
-}
-
-// Names - whether one of the FIELD=VALUE pairs sets one of the fields.
-bool Names(const std::vector<std::string>& pairs, std::initializer_list<const char*> fields) {
-  for (const std::string& p : pairs)
-    for (const char* f : fields)
-      if (p.compare(0, p.find('='), f) == 0) return true;
-  return false;
 }
 
 // PlanSetups - the device's setup for each page: the DEVMODE file and FIELD=VALUE changes of the command line; of a
@@ -208,9 +216,9 @@ int PlanSetups(const Options& o, HANDLE printer, const std::u16string& name, con
     return *fallback;
   };
   const std::vector<hlcs::tool::Paper> papers = hlcs::tool::PrinterPapers(name);
-  auto add = [&](const std::string& base, const std::vector<std::string>& pairs) {
+  auto add = [&](const std::string& base, const std::vector<std::string>& pairs, const std::string& lead = {}) {
     Setup setup;
-    if (int code = BuildDevmode(o, printer, base, pairs, &setup.devmode); code != kExitOk) return code;
+    if (int code = BuildDevmode(o, printer, base, pairs, lead, &setup.devmode); code != kExitOk) return code;
     if (setup.devmode.empty()) {
       const std::string& given = defaults();
       setup.given.assign(given.begin(), given.end());
@@ -227,7 +235,10 @@ int PlanSetups(const Options& o, HANDLE printer, const std::u16string& name, con
     for (size_t i = 0; i < pages; ++i) {
       const std::vector<BYTE>& own = doc.pages[i].devmode;
       if (i == 0 || !own.empty()) {
-        const int code = i == 0 && commandLine ? add(file, o.pairs) : add(std::string(own.begin(), own.end()), {});
+        // A spool file's DEVMODE names its page in the lines of what the job does not keep.
+        const int code = i == 0 && commandLine
+                             ? add(file, o.pairs)
+                             : add(std::string(own.begin(), own.end()), {}, "page " + std::to_string(i + 1) + ": ");
         if (code != kExitOk) return code;
       }
       pageSetup->push_back(setups->size() - 1);
@@ -311,9 +322,9 @@ std::string PortOf(HANDLE printer) {
   return shown + " (host file " + host + ")";
 }
 
-// PortFailure - why a job failed at its end when its port did not take it: the port's folder is not there, the port
-// may not be written, it is among the machine's own files, or it is a device, a pipe or a folder that refused the
-// bytes; empty when the port is not the cause.
+// PortFailure - why a job failed at its end when its port did not take it: the port's folder is not there or its path
+// goes round a loop of links, the port may not be written, it is among the machine's own files, or it is a device, a
+// pipe or a folder that refused the bytes; empty when the port is not the cause.
 std::string PortFailure(HANDLE printer, DWORD code) {
   const std::vector<uint64_t> buf = hlcs::tool::PrinterInfo(printer, 2);
   if (buf.empty()) return {};
@@ -329,10 +340,12 @@ std::string PortFailure(HANDLE printer, DWORD code) {
   char place[4096];
   HLCS_PORT_FAULT fault = HLCS_PORT_OK;
   const bool delivery = HlcsLastDeliveryError(&fault, place, sizeof place) == code;
-  if (code == ERROR_BAD_PATHNAME) {
-    // The spooler refused a port among the machine's files: its check names the place.
+  if (code == ERROR_BAD_PATHNAME || code == ERROR_INVALID_NAME) {
+    // The spooler refused a port among the machine's files, or one whose folder's path goes round a loop of links:
+    // its check names the place.
     if (!delivery) fault = HlcsPortFault(port.c_str(), place, sizeof place);
     if (fault == HLCS_PORT_OK || fault == HLCS_PORT_NO_FILE || fault == HLCS_PORT_UNCHECKED) return {};
+    if ((code == ERROR_INVALID_NAME) != (fault == HLCS_PORT_LINK_LOOP)) return {};
     return "cannot write its port " + shown + ": it " + hlcs::install::PortFaultText(port, fault, place);
   }
   struct stat st;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "hlcs/host.h"
 #include "host_root.h"
 #include "spool_file.h"
 
@@ -42,14 +43,27 @@ uint64_t Digest(const uint8_t* data, size_t size) {
 }
 
 // How a page's check ended.
-enum class PageCheck { kGood, kDamaged, kNoMemory };
+enum class PageCheck { kGood, kNotMetafile, kDamaged, kNoMemory, kRefused };
 
 // CheckPage - one page's metafile checked whole; its frame noted, the metafile kept only with `keep` (its file
-// cannot be read again). Memory that runs out while it is checked is told apart from a metafile that is damaged.
-PageCheck CheckPage(const uint8_t* data, size_t size, bool keep, PrintPage* page) {
+// cannot be read again). Memory that runs out while it is checked is told apart from bytes that are no metafile and
+// from a metafile that is damaged, whose fault *why names by its byte in the file (the page's bytes begin at `at`).
+PageCheck CheckPage(const uint8_t* data, size_t size, uint64_t at, bool keep, PrintPage* page, std::string* why) {
+  if (size == 0) {
+    *why = "it is empty";
+    return PageCheck::kNotMetafile;
+  }
   SetLastError(ERROR_SUCCESS);
   HENHMETAFILE emf = SetEnhMetaFileBits(UINT(size), data);
-  if (!emf) return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? PageCheck::kNoMemory : PageCheck::kDamaged;
+  if (!emf) {
+    if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY) return PageCheck::kNoMemory;
+    char fault[512];
+    const HLCS_METAFILE_FAULT kind = HlcsGetMetafileFault(at, fault, sizeof fault);
+    *why = fault;
+    return kind == HLCS_METAFILE_NOT_ONE ? PageCheck::kNotMetafile
+           : kind == HLCS_METAFILE_DAMAGED ? PageCheck::kDamaged
+                                           : PageCheck::kRefused;
+  }
   page->digest = Digest(data, size);
   ENHMETAHEADER h{};
   GetEnhMetaFileHeader(emf, sizeof h, &h);
@@ -78,10 +92,13 @@ bool CheckSpoolFile(const std::string& f, const std::string& bytes, const std::s
     }
     PrintPage page{file, item.offset, item.size, 0, nullptr, {}, std::move(pending)};
     pending.clear();
-    if (const PageCheck check = CheckPage(data + item.offset, item.size, !file, &page); check != PageCheck::kGood) {
+    std::string fault;
+    if (const PageCheck check = CheckPage(data + item.offset, item.size, item.offset, !file, &page, &fault);
+        check != PageCheck::kGood) {
       const std::string number = std::to_string(doc->pages.size() + 1);
       *why = check == PageCheck::kNoMemory ? f + ": not enough memory to check page " + number
-                                           : f + ": page " + number + " is a damaged enhanced metafile";
+                                           : f + ": page " + number + " is a damaged enhanced metafile" +
+                                                 (check == PageCheck::kRefused ? "" : ": " + fault);
       return false;
     }
     doc->pages.push_back(std::move(page));
@@ -127,9 +144,14 @@ bool CheckInputs(const std::vector<std::string>& files, PrintDocument* doc, std:
       return CheckSpoolFile(f, bytes, file, doc, why);
     }
     PrintPage page{file, 0, bytes.size(), 0, nullptr, {}, {}};
-    if (const PageCheck check = CheckPage(data, bytes.size(), !file, &page); check != PageCheck::kGood) {
-      *why = check == PageCheck::kNoMemory ? "not enough memory to check " + f
-                                           : f + " is not an enhanced metafile, or a damaged one";
+    std::string fault;
+    if (const PageCheck check = CheckPage(data, bytes.size(), 0, !file, &page, &fault); check != PageCheck::kGood) {
+      switch (check) {
+        case PageCheck::kNoMemory: *why = "not enough memory to check " + f; break;
+        case PageCheck::kNotMetafile: *why = f + " is not an enhanced metafile: " + fault; break;
+        case PageCheck::kDamaged: *why = f + " is a damaged enhanced metafile: " + fault; break;
+        default: *why = f + " is not an enhanced metafile, or a damaged one";
+      }
       return false;
     }
     doc->pages.push_back(std::move(page));

@@ -675,6 +675,7 @@ DWORD PortRefusalOf(HLCS_PORT_FAULT fault) {
   switch (fault) {
     case HLCS_PORT_NO_FILE: return ERROR_UNKNOWN_PORT;
     case HLCS_PORT_NO_FOLDER: return ERROR_PATH_NOT_FOUND;
+    case HLCS_PORT_LINK_LOOP: return ERROR_INVALID_NAME;  // as the file functions answer a loop of links
     case HLCS_PORT_FOLDER: return ERROR_DIRECTORY;
     case HLCS_PORT_UNCHECKED: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_BAD_PATHNAME;  // a file among those the machine keeps
@@ -685,7 +686,8 @@ DWORD PortRefusalOf(HLCS_PORT_FAULT fault) {
 // through the folder it holds open. A port that is a device or a pipe is written in order; any other port is a file,
 // replaced whole: the bytes are put beside it first (".NAME.PID.ID.tmp"), then renamed over it, so that a reader sees
 // the old file or the new one, and a link at its place is replaced, never followed. ERROR_PATH_NOT_FOUND when the
-// port's folder is not there, ERROR_DIRECTORY for a folder, ERROR_BAD_PATHNAME for a file among the machine's.
+// port's folder is not there, ERROR_INVALID_NAME when its path goes round a loop of links, ERROR_DIRECTORY for a
+// folder, ERROR_BAD_PATHNAME for a file among the machine's.
 // *fault and *place: the check's refusal, when it refused the port.
 DWORD Deliver(OpenJob& o, const Printer& p, HLCS_PORT_FAULT* fault, std::string* place) {
   std::string dest;

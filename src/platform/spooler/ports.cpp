@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +172,7 @@ HLCS_PORT_FAULT ResolvePort(const std::string& host, ResolvedPort* out, std::str
   out->device = false;
   // The folder as it resolves now, held for the write: its real path must be the folder that was opened.
   out->folder.Reset(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (out->folder.get() < 0 && errno == ELOOP) return HLCS_PORT_LINK_LOOP;
   struct stat held, named;
   if (out->folder.get() < 0 || fstat(out->folder.get(), &held) != 0) return HLCS_PORT_NO_FOLDER;
   const std::string real = RealPath(folder);
@@ -208,7 +210,8 @@ DWORD PortRefusal(std::u16string_view port) {
   switch (PortFault(port, nullptr)) {
     case HLCS_PORT_OK:
     case HLCS_PORT_NO_FILE:
-    case HLCS_PORT_NO_FOLDER: return ERROR_SUCCESS;
+    case HLCS_PORT_NO_FOLDER:
+    case HLCS_PORT_LINK_LOOP: return ERROR_SUCCESS;
     case HLCS_PORT_FOLDER: return ERROR_DIRECTORY;
     case HLCS_PORT_UNCHECKED: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_BAD_PATHNAME;

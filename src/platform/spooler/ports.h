@@ -46,8 +46,9 @@ HLCS_PORT_FAULT ResolvePort(const std::string& host, ResolvedPort* out, std::str
 HLCS_PORT_FAULT PortFault(std::u16string_view port, std::string* place);
 
 // PortRefusal - the error with which AddPrinterW and SetPrinterW refuse a printer's port, or ERROR_SUCCESS for a
-// port they take: one that names no file here, or one in a folder that is not there yet, is taken (a job to it fails
-// at its end); a folder, or a file among the places whose files the machine keeps, is not.
+// port they take: one that names no file here, or one in a folder that is not there yet or whose path goes round a
+// loop of links, is taken (a job to it fails at its end); a folder, or a file among the places whose files the
+// machine keeps, is not.
 DWORD PortRefusal(std::u16string_view port);
 
 }  // namespace hlcs::spl

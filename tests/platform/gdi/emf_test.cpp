@@ -4,6 +4,7 @@
 
 #include "emf_builder.h"
 #include "gdi_fixture.h"
+#include "hlcs/host.h"
 #include "win/windows.h"
 
 namespace hlcs::test {
@@ -70,6 +71,34 @@ TEST(EmfReader, DamagedMetafilesAreRefusedWhole) {
   uint32_t more = uint32_t(good.size() + 100);
   memcpy(lying.data() + 48, &more, 4);
   EXPECT_EQ(Load(lying), nullptr);
+  // What the thread's last load found: the record by its byte, counted from where the caller's file holds the
+  // metafile, or what bytes that are no metafile lack; nothing once a load takes its bytes.
+  const std::string header = std::to_string(sizeof(ENHMETAHEADER));
+  struct Found {
+    std::vector<BYTE> bytes;
+    unsigned long long base;
+    HLCS_METAFILE_FAULT fault;
+    std::string why;
+  } found[] = {
+      {huge, 1000, HLCS_METAFILE_DAMAGED,
+       "record at byte " + std::to_string(1000 + sizeof(ENHMETAHEADER)) + ": its size (4294967280) reaches past the "
+       "metafile's end"},
+      {EmfBuilder().Rec(EMR_POLYLINE16, {0, 0, 0, 0, 1000, 0}).Bytes(), 0, HLCS_METAFILE_DAMAGED,
+       "record at byte " + header + " (EMR_POLYLINE16): points outside their record"},
+      {lying, 0, HLCS_METAFILE_DAMAGED,
+       "record at byte 0: it gives the metafile " + std::to_string(lying.size() + 100) + " bytes, of which only " +
+           std::to_string(lying.size()) + " are there"},
+      {junk, 0, HLCS_METAFILE_NOT_ONE, "it does not begin with a metafile header"},
+      {good, 0, HLCS_METAFILE_OK, ""},
+  };
+  for (const Found& f : found) {
+    SCOPED_TRACE(f.why);
+    HENHMETAFILE emf = Load(f.bytes);
+    char why[256] = "unset";
+    EXPECT_EQ(HlcsGetMetafileFault(f.base, why, sizeof why), f.fault);
+    EXPECT_EQ(std::string(why), f.why);
+    if (emf) DeleteEnhMetaFile(emf);
+  }
 }
 
 // The header's description (nDescription at 60, offDescription at 64) and pixel format (cbPixelFormat at 88,

@@ -117,8 +117,8 @@ TEST_F(JobsTest, APortThatIsAPipeOrADeviceIsWrittenInOrderAndOneThatCannotTakeTh
 }
 
 // A port is checked as each job reaches it, with its folders and links followed (HlcsPortFault): a device or a pipe
-// is taken wherever it is; a folder, and a file among the machine's own or in the host's system folders, take no job,
-// and a job sent there fails with nothing written. A link at a file port's place is replaced by the job, not followed.
+// is taken wherever it is; a folder, a file among the machine's own or in the host's system folders, and one whose
+// folder's path goes round a loop of links take no job, and a job sent there fails with nothing written. A link at a file port's place is replaced by the job, not followed.
 TEST_F(JobsTest, APortIsCheckedWhereItResolvesAtEveryJob) {
   const std::string driverFile = root_.Host("c/Windows/System32/spool/drivers/x64/3/hlcsui.dll");
   const std::string settingsIni = root_.Host("c/_hlcs/TV15D170.ini");
@@ -129,6 +129,8 @@ TEST_F(JobsTest, APortIsCheckedWhereItResolvesAtEveryJob) {
   std::filesystem::create_directory_symlink(root_.Host("c/Windows/System32"), root_.Host("c/Link"));
   std::filesystem::create_symlink(driverFile, root_.Host("c/Jobs/driver.prn"));
   std::filesystem::create_symlink(root_.Host("c/nowhere.prn"), root_.Host("c/Jobs/dangling.prn"));
+  std::filesystem::create_directory_symlink(root_.Host("c/Loop2"), root_.Host("c/Loop"));
+  std::filesystem::create_directory_symlink(root_.Host("c/Loop"), root_.Host("c/Loop2"));
   ASSERT_EQ(mkfifo(root_.Host("c/Windows/port.fifo").c_str(), 0600), 0);
   // What the file system and the driver keep for the machine's folders and its users.
   const std::string attributes = root_.Host("c/.hlcs-attrs"), userIni = root_.Host("c/Users/bob/_hlcs/TV15D170.ini");
@@ -177,6 +179,7 @@ TEST_F(JobsTest, APortIsCheckedWhereItResolvesAtEveryJob) {
       {u"/sys/hlcs-job.prn", HLCS_PORT_HOST_SYSTEM, "/sys", kNoJob},
       {u"C:\\Jobs", HLCS_PORT_FOLDER, "", ERROR_DIRECTORY},
       {u"C:\\Missing\\job.prn", HLCS_PORT_NO_FOLDER, "", ERROR_PATH_NOT_FOUND},
+      {u"C:\\Loop\\job.prn", HLCS_PORT_LINK_LOOP, "", ERROR_INVALID_NAME},
       {u"LPT1:", HLCS_PORT_NO_FILE, "", kNoJob},
       {u"C:\\Jobs\\job.prn", HLCS_PORT_OK, "", ERROR_SUCCESS},
       {u"C:\\Jobs\\dangling.prn", HLCS_PORT_OK, "", ERROR_SUCCESS},

@@ -847,12 +847,12 @@ const char* HelpFileName() { return FileOf(Role::kHelp); }
 std::string PortFaultText(const std::u16string& port, HLCS_PORT_FAULT fault, const char* place) {
   const std::string shown = tool::Narrow(port.c_str());
   const std::string where = place ? place : "";
+  const size_t cut = shown.find_last_of(!port.empty() && port[0] == u'/' ? "/" : "\\/");
+  const std::string folder = cut == std::string::npos ? shown : shown.substr(0, cut == 0 ? 1 : cut);
   switch (fault) {
     case HLCS_PORT_OK: return {};
-    case HLCS_PORT_NO_FOLDER: {
-      const size_t cut = shown.find_last_of(port[0] == u'/' ? "/" : "\\/");
-      return "is in a folder that does not exist: " + (cut == std::string::npos ? shown : shown.substr(0, cut == 0 ? 1 : cut));
-    }
+    case HLCS_PORT_NO_FOLDER: return "is in a folder that does not exist: " + folder;
+    case HLCS_PORT_LINK_LOOP: return "is in a folder whose path goes round a loop of symbolic links: " + folder;
     case HLCS_PORT_FOLDER: return "is a folder";
     case HLCS_PORT_SYSTEM_FOLDER: return "is in the machine's system folder " + where + ", whose files it would replace";
     case HLCS_PORT_SETTINGS_FOLDER:

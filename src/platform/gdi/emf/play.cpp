@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "gdi/dc/dc.h"
 #include "gdi/dc/draw_support.h"
 #include "gdi/emf/reader.h"
+#include "hlcs/host.h"
 #include "internal/sysroot.h"
 #include "win/kernel.h"
 
@@ -27,10 +29,30 @@ struct MetaFileObj : GdiObject {
   uint32_t handles = 1;
 };
 
+// The calling thread's last load that refused its bytes, as HlcsGetMetafileFault answers it: fixed-size, so that
+// keeping it allocates nothing.
+struct LoadFault {
+  HLCS_METAFILE_FAULT fault = HLCS_METAFILE_OK;
+  uint64_t at = 0;
+  char kind[32] = {};
+  char what[224] = {};
+};
+thread_local LoadFault t_loadFault;
+
+void KeepLoadFault(const emf::FileFault& f) {
+  t_loadFault = LoadFault{};
+  if (f.Good()) return;
+  t_loadFault.fault = f.metafile ? HLCS_METAFILE_DAMAGED : HLCS_METAFILE_NOT_ONE;
+  t_loadFault.at = f.at;
+  snprintf(t_loadFault.kind, sizeof t_loadFault.kind, "%s", f.kind);
+  snprintf(t_loadFault.what, sizeof t_loadFault.what, "%s", f.what.c_str());
+}
+
 HENHMETAFILE Load(std::vector<BYTE> bytes) {
   uint32_t records = 0;
-  std::string err = emf::CheckFile(bytes.data(), bytes.size(), records);
-  if (!err.empty()) {
+  const emf::FileFault fault = emf::CheckFile(bytes.data(), bytes.size(), records);
+  KeepLoadFault(fault);
+  if (!fault.Good()) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
@@ -587,6 +609,7 @@ BOOL Play(HDC hdc, HENHMETAFILE emf, ENHMFENUMPROC proc, LPVOID data, const RECT
 using namespace hlcs::gdi;
 
 HLCSAPI HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data) {
+  t_loadFault = LoadFault{};
   if (!data || size == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -600,6 +623,7 @@ HLCSAPI HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data) {
 }
 
 HLCSAPI HENHMETAFILE WINAPI GetEnhMetaFileW(LPCWSTR fileName) {
+  t_loadFault = LoadFault{};
   if (!fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -700,4 +724,16 @@ HLCSAPI BOOL WINAPI PlayEnhMetaFileRecord(HDC hdc, LPHANDLETABLE table, const EN
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
+}
+
+HLCSAPI HLCS_METAFILE_FAULT HlcsGetMetafileFault(unsigned long long base, char* why, size_t size) {
+  const LoadFault& f = t_loadFault;
+  if (why && size) {
+    if (f.fault == HLCS_METAFILE_DAMAGED)
+      snprintf(why, size, "record at byte %llu%s%s%s: %s", base + f.at, f.kind[0] ? " (" : "", f.kind,
+               f.kind[0] ? ")" : "", f.what);
+    else
+      snprintf(why, size, "%s", f.fault == HLCS_METAFILE_NOT_ONE ? f.what : "");
+  }
+  return f.fault;
 }

@@ -3,11 +3,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "win/gdi.h"
 
 namespace hlcs::gdi::emf {
 namespace {
+
+// The name of a record kind the reader has a row for, or empty.
+const char* KindName(uint32_t type) {
+  switch (type) {
+#define HLCS_EMR(t, size) \
+  case t:                 \
+    return #t;
+#include "gdi/emf/records.def"
+#undef HLCS_EMR
+    default: return "";
+  }
+}
 
 uint32_t MinSize(uint32_t type) {
   switch (type) {
@@ -27,7 +41,7 @@ bool Inside(uint64_t off, uint64_t len, uint32_t fixed, uint32_t size) {
 
 std::string Index(uint32_t index, uint32_t handles, bool stockAllowed) {
   if (stockAllowed && (index & ENHMETA_STOCK_OBJECT)) {
-    return (index & ~ENHMETA_STOCK_OBJECT) <= DC_PEN ? "" : "bad stock object";
+    return (index & ~ENHMETA_STOCK_OBJECT) <= DC_PEN ? "" : "no such stock object";
   }
   return index >= 1 && index < handles ? "" : "object index outside the handle table";
 }
@@ -40,19 +54,19 @@ std::string Bitmap(const BYTE* rec, uint32_t size, uint32_t fixed, uint32_t offB
   if (cbBmi < sizeof(BITMAPINFOHEADER) || offBmi % 4) return "bitmap header too short";
   BITMAPINFOHEADER h;
   memcpy(&h, rec + offBmi, sizeof h);
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > cbBmi) return "bitmap header size";
-  if (h.biPlanes != 1) return "bitmap planes";
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > cbBmi) return "bitmap header's size outside its bytes";
+  if (h.biPlanes != 1) return "bitmap of other than one plane";
   WORD bpp = h.biBitCount;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return "bitmap depth";
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return "bitmap of a depth other than 1, 4, 8, 16, 24 or 32 bits";
   int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
-  if (h.biWidth <= 0 || height == 0) return "bitmap size";
-  if (uint64_t(h.biWidth) * uint64_t(height) > kMaxPixels) return "bitmap too large";
-  if (bpp <= 8 && h.biClrUsed > (1u << bpp)) return "bitmap colour count";
+  if (h.biWidth <= 0 || height == 0) return "bitmap of no width or height";
+  if (uint64_t(h.biWidth) * uint64_t(height) > kMaxPixels) return "bitmap of more than 2^28 pixels";
+  if (bpp <= 8 && h.biClrUsed > (1u << bpp)) return "bitmap of more colours than its depth holds";
   uint64_t colours = bpp <= 8 ? (h.biClrUsed ? h.biClrUsed : (1u << bpp)) : 0;
   uint64_t masks = h.biCompression == BI_BITFIELDS && h.biSize == sizeof(BITMAPINFOHEADER) ? 12 : 0;
-  if (uint64_t(h.biSize) + masks + colours * (usage == DIB_PAL_COLORS ? 2 : 4) > cbBmi) return "bitmap colour table";
+  if (uint64_t(h.biSize) + masks + colours * (usage == DIB_PAL_COLORS ? 2 : 4) > cbBmi) return "bitmap colour table outside its bytes";
   if (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS) {
-    if (h.biCompression == BI_BITFIELDS && bpp != 16 && bpp != 32) return "bitmap bit fields";
+    if (h.biCompression == BI_BITFIELDS && bpp != 16 && bpp != 32) return "bitmap bit fields at a depth other than 16 or 32 bits";
     uint64_t bytes = ((uint64_t(h.biWidth) * bpp + 31) / 32) * 4 * std::min<uint64_t>(uint64_t(height), rowsGiven);
     if (bytes > cbBits) return "bitmap pixels outside its record";
   }
@@ -64,7 +78,7 @@ std::string RegionData(const BYTE* rec, uint32_t size, uint32_t off, uint32_t cb
   if (!Inside(off, cb, off, size)) return "region outside its record";
   if (cb < sizeof(RGNDATAHEADER)) return "region header too short";
   uint32_t headerSize = U32(rec, off), count = U32(rec, off + 8);
-  if (headerSize < sizeof(RGNDATAHEADER) || headerSize > cb) return "region header size";
+  if (headerSize < sizeof(RGNDATAHEADER) || headerSize > cb) return "region header's size outside its bytes";
   if (uint64_t(count) * 16 > uint64_t(cb) - headerSize) return "region rectangles outside its record";
   return "";
 }
@@ -85,7 +99,7 @@ std::string CheckRecord(const BYTE* rec, uint32_t size, uint32_t handles) {
   if (size < 8 || size % 4) return "record size";
   uint32_t type = U32(rec, 0);
   if (U32(rec, 4) != size) return "record size";
-  if (size < MinSize(type)) return "record shorter than its kind";
+  if (size < MinSize(type)) return "shorter than a record of its kind";
   switch (type) {
     case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
       return uint64_t(U32(rec, 24)) * 8 <= size - 28u ? "" : "points outside their record";
@@ -127,7 +141,7 @@ std::string CheckRecord(const BYTE* rec, uint32_t size, uint32_t handles) {
     }
     case EMR_EXTSELECTCLIPRGN: {
       uint32_t cb = U32(rec, 8), mode = U32(rec, 12);
-      if (mode < RGN_AND || mode > RGN_COPY) return "clip mode";
+      if (mode < RGN_AND || mode > RGN_COPY) return "unknown clip mode";
       if (cb == 0) return mode == RGN_COPY ? "" : "clip region missing";
       return RegionData(rec, size, 16, cb);
     }
@@ -156,7 +170,7 @@ std::string CheckRecord(const BYTE* rec, uint32_t size, uint32_t handles) {
       return Bitmap(rec, size, 108, U32(rec, 84), U32(rec, 88), U32(rec, 92), U32(rec, 96), U32(rec, 80));
     case EMR_GRADIENTFILL: {
       uint64_t vertices = U32(rec, 24), meshes = U32(rec, 28), mode = U32(rec, 32);
-      if (mode > GRADIENT_FILL_TRIANGLE) return "gradient mode";
+      if (mode > GRADIENT_FILL_TRIANGLE) return "unknown gradient mode";
       return vertices * 16 + meshes * (mode == GRADIENT_FILL_TRIANGLE ? 12 : 8) <= size - 36u ? "" : "gradient outside its record";
     }
     case EMR_STRETCHDIBITS:
@@ -198,43 +212,55 @@ std::string CheckRecord(const BYTE* rec, uint32_t size, uint32_t handles) {
   }
 }
 
-std::string CheckFile(const BYTE* data, size_t size, uint32_t& records) {
+FileFault CheckFile(const BYTE* data, size_t size, uint32_t& records) {
   records = 0;
-  if (!data || size < 88) return "shorter than a metafile header";
-  if (U32(data, 0) != EMR_HEADER) return "not an enhanced metafile";
+  auto notMetafile = [](const char* what) { return FileFault{false, 0, "", what}; };
+  auto fault = [](size_t at, std::string what, const char* kind = "") { return FileFault{true, at, kind, std::move(what)}; };
+  auto n = [](uint64_t v) { return std::to_string(v); };
+  if (!data || size < 88) return notMetafile("it is shorter than a metafile header (88 bytes)");
+  if (U32(data, 0) != EMR_HEADER || U32(data, 40) != ENHMETA_SIGNATURE)
+    return notMetafile("it does not begin with a metafile header");
   uint32_t headerSize = U32(data, 4);
-  if (headerSize < 88 || headerSize % 4 || headerSize > size) return "header size";
-  if (U32(data, 40) != ENHMETA_SIGNATURE) return "not an enhanced metafile";
+  if (headerSize < 88 || headerSize % 4 || headerSize > size)
+    return fault(0, "its size (" + n(headerSize) + ") is not that of a metafile header within the bytes");
   uint32_t nBytes = U32(data, 48);
-  if (nBytes > size) return "cut short";
-  if (nBytes < headerSize) return "file size in the header";
+  if (nBytes > size)
+    return fault(0, "it gives the metafile " + n(nBytes) + " bytes, of which only " + n(size) + " are there");
+  if (nBytes < headerSize)
+    return fault(0, "it gives the metafile " + n(nBytes) + " bytes, fewer than its own " + n(headerSize));
   uint32_t handles = uint16_t(data[56] | data[57] << 8);
-  if (handles == 0) return "no handle table";
+  if (handles == 0) return fault(0, "it gives the metafile no handle table (nHandles 0)");
   uint32_t nDescription = U32(data, 60), offDescription = U32(data, 64);
-  if (nDescription && !Inside(offDescription, uint64_t(nDescription) * 2, 88, headerSize)) return "description outside the header";
+  if (nDescription && !Inside(offDescription, uint64_t(nDescription) * 2, 88, headerSize))
+    return fault(0, "its description (" + n(nDescription) + " characters at byte " + n(offDescription) +
+                        ") lies outside it");
   if (headerSize >= 100) {
     uint32_t cbPixel = U32(data, 88), offPixel = U32(data, 92);
-    if (cbPixel && !Inside(offPixel, cbPixel, 88, headerSize)) return "pixel format outside the header";
+    if (cbPixel && !Inside(offPixel, cbPixel, 88, headerSize))
+      return fault(0, "its pixel format (" + n(cbPixel) + " bytes at byte " + n(offPixel) + ") lies outside it");
   }
-  size_t at = 0;
+  size_t at = 0, last = 0;
   bool eof = false;
   while (at < nBytes) {
-    if (eof) return "records after EMR_EOF";
-    if (nBytes - at < 8) return "cut short";
+    if (eof) return fault(at, "it follows the EMR_EOF record");
+    if (nBytes - at < 8) return fault(at, "its type and size reach past the metafile's end");
     uint32_t recSize = U32(data, at + 4);
-    if (recSize < 8 || recSize % 4 || recSize > nBytes - at) return "record size at offset " + std::to_string(at);
+    if (recSize < 8) return fault(at, "its size (" + n(recSize) + ") is less than 8");
+    if (recSize % 4) return fault(at, "its size (" + n(recSize) + ") is not a multiple of 4");
+    if (recSize > nBytes - at) return fault(at, "its size (" + n(recSize) + ") reaches past the metafile's end");
     uint32_t type = U32(data, at);
-    if (at > 0 && type == EMR_HEADER) return "second header at offset " + std::to_string(at);
+    if (at > 0 && type == EMR_HEADER) return fault(at, "it is a second metafile header");
     if (at > 0) {
       std::string e = CheckRecord(data + at, recSize, handles);
-      if (!e.empty()) return e + " at offset " + std::to_string(at);
+      if (!e.empty()) return fault(at, std::move(e), KindName(type));
     }
     eof = type == EMR_EOF;
+    last = at;
     at += recSize;
     ++records;
   }
-  if (!eof) return "no EMR_EOF";
-  return "";
+  if (!eof) return fault(last, "the metafile ends after it without an EMR_EOF record");
+  return {};
 }
 
 }  // namespace hlcs::gdi::emf

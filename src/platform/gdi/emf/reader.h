@@ -24,8 +24,18 @@ inline constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 // Returns "" when good, else what is wrong.
 std::string CheckRecord(const BYTE* rec, uint32_t size, uint32_t handles);
 
-// Checks a whole metafile; on success `records` counts its records. "" when good.
-std::string CheckFile(const BYTE* data, size_t size, uint32_t& records);
+// What CheckFile found wrong: bytes that do not begin as a metafile, or the record of a damaged one by its byte (the
+// header is the record at byte 0), its kind where the reader knows its name, and what is wrong there.
+struct FileFault {
+  bool metafile = true;    // false: no metafile header begins the bytes
+  size_t at = 0;           // the record's byte
+  const char* kind = "";   // "EMR_POLYLINE16", or empty
+  std::string what;        // empty when the file is good
+  bool Good() const { return what.empty(); }
+};
+
+// Checks a whole metafile; on success `records` counts its records.
+FileFault CheckFile(const BYTE* data, size_t size, uint32_t& records);
 
 // Little-endian reads within a record the checks have bounded.
 inline uint32_t U32(const BYTE* p, size_t at) {

@@ -59,6 +59,20 @@ HLCSAPI BOOL HlcsGetResourceFailure(char* line, size_t size);
 // apart from one that runs. What a process that ended left behind (its files written aside) may be cleared.
 HLCSAPI BOOL HlcsProcessEnded(long pid);
 
+// Why a metafile's bytes were refused (HlcsGetMetafileFault).
+typedef enum HLCS_METAFILE_FAULT {
+  HLCS_METAFILE_OK = 0,   // taken, or refused for another cause (memory)
+  HLCS_METAFILE_NOT_ONE,  // they do not begin as an enhanced metafile
+  HLCS_METAFILE_DAMAGED,  // an enhanced metafile whose check found a fault
+} HLCS_METAFILE_FAULT;
+// HlcsGetMetafileFault - why the calling thread's last SetEnhMetaFileBits or GetEnhMetaFileW refused the bytes as no
+// enhanced metafile or a damaged one (ERROR_INVALID_DATA), with the cause into why (size bytes with the NUL; may be
+// NULL): for a damaged one the record its check stopped at, by its byte counted from base (where the metafile lies
+// in the file it came from), its kind where known, and what is wrong there ("record at byte 280: its size (1704)
+// reaches past the metafile's end"); for bytes that are no metafile what they lack. HLCS_METAFILE_OK, why empty,
+// when that load took its bytes or failed for another cause.
+HLCSAPI HLCS_METAFILE_FAULT HlcsGetMetafileFault(unsigned long long base, char* why, size_t size);
+
 // HlcsHoldModules - with hold TRUE, a module file whose last handle is freed stays loaded and attached (its handle is
 // gone; a next load takes it up again without mapping or attaching it anew), and so does the table of a data file;
 // with FALSE, the hold ends and what only it kept is unloaded (DllMain detach, then unmapped). A host that runs one

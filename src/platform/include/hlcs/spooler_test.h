@@ -38,6 +38,7 @@ typedef enum HLCS_PORT_FAULT {
   HLCS_PORT_USER_FOLDER,      // a file in a folder of a user's profile that the driver or its libraries keep
   HLCS_PORT_FILE_STORE,       // the file in which the machine's file system keeps a folder's attributes
   HLCS_PORT_UNCHECKED,        // it could not be checked (no memory)
+  HLCS_PORT_LINK_LOOP,        // its folder's path goes round a loop of symbolic links
 } HLCS_PORT_FAULT;
 
 // HlcsPortFault - why a job could not be written to a port as things stand (a Windows path of the machine, or an

@@ -479,6 +479,16 @@ TEST_F(SettingsCommandTest, AChangeOfACredentialIsSaidAsTheJobCodeLibraryFillsIt
   EXPECT_EQ("pdmUserCode= (a job takes 2222, which the job-code library remembers)\npdmUserID=\n",
             RunTool({"settings", "Office", "pdmUserCode", "pdmUserID"}).out);
   EXPECT_EQ("pdmUserCode=2222\n", RunTool({"settings", "Office", "dmCopies=1", "pdmUserCode"}).out);
+  // Such lines restore as the texts before their notes.
+  const std::string shown = root_.Host("shown.rsd");
+  WriteHostFile(shown, kSettingsFileHeader +
+                           "pdmUserCode= (a job takes 2222, which the job-code library remembers)\r\n"
+                           "pdmUserID=AB12 (a job takes 2222, which the job-code library remembers)\r\n");
+  ToolRun restore = RunTool({"settings", "Office", "--restore", shown});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  EXPECT_EQ("", restore.err);
+  EXPECT_EQ("pdmUserCode= (a job takes 2222, which the job-code library remembers)\npdmUserID=AB12\n",
+            RunTool({"settings", "Office", "pdmUserCode", "pdmUserID"}).out);
 }
 
 TEST_F(SettingsCommandTest, BadArgumentsAndUnknownPrintersHaveOneLineAndTheirExitCode) {
@@ -606,7 +616,7 @@ TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinter
   // Standard error: the file's text and the value kept, for each value cut to its field or taken as no number.
   EXPECT_EQ("pdmAPIUseFlag: 4294967295 -> 255, as its field holds 0 to 255\n"
             "pdmPrnMethod: 99999 -> 0 (Normal), as its field holds 0 to 255\n"
-            "pdmMediaType: abc -> 1 (Normal), as it takes a number: what is none is 0\n",
+            "pdmMediaType: abc -> 1 (Normal), as it takes a number: what is none is 0, and the model offers no 0\n",
             restore.err);
   // The changed list stays; the next session has them all again.
   EXPECT_TRUE(Has(restore.out, "dmCopies=7")) << restore.out;
@@ -638,6 +648,70 @@ TEST_F(SettingsCommandTest, ARestoreSaysWhatItCutOrDroppedAndMarksWhatThePrinter
     EXPECT_EQ(again.out, r.out);
     EXPECT_EQ("", r.err);
   }
+}
+
+// A restore says each value of the file it does not keep as written, with the cause that decided it, and none it keeps:
+// the paper decides its lengths and dots as the page lies, the model offers a staple position only on an upright
+// sheet, the loader reads the digits a number starts with and nothing after a NUL byte, and a restore sets some
+// settings itself. A value followed by the text the host prints after it is read as the value: the settings as
+// `settings` prints them restore without a word.
+TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCauseThatDecidedIt) {
+  const std::string saved = root_.Host("saved.rsd"), edited = root_.Host("edited.rsd");
+  // The settings as a restore leaves them, saved.
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  const std::string text = ReadHostFile(saved);
+  const std::string a3 = ": the paper's size and printable area as the page lies, dmOrientation=2 (Landscape)\n",
+                    source = ", as dmPaperSize=8 (A3) decides it" + a3,
+                    output = ", as pdmOutPaperSize=1024 (Same) decides it with dmPaperSize=8 (A3)" + a3;
+  const std::string nulLine = std::to_string(std::count(text.begin(), text.begin() + text.find("\ndmCopies="), '\n') + 2);
+  const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> cases = {
+      {{{"dmPaperSize", "8"}, {"dmPaperWidth", "2100"}, {"dmOrientation", "2"}, {"pdmFuncSelectStaple", "1"},
+        {"pdmStapleType", "49"}},
+       "dmPaperWidth: 2100 -> 4200 (420.0 mm)" + source + "pdmSrcPaperWidthDot: 4960 -> 9920 (dots)" + source +
+           "pdmSrcPaperPrnWidthDot: 4724 -> 9684 (dots)" + source + "pdmDstPaperWidthDot: 4960 -> 9920 (dots)" + output +
+           "pdmDstPaperPrnWidthDot: 4724 -> 9684 (dots)" + output +
+           "pdmStapleType: 49 -> 50 (Top left), as the sheet lies landscape (dmOrientation=2 (Landscape)), where the "
+           "model offers no 49 (Top right)\n"
+           "pdmDstPaperWidthMM: 2100 -> 4200 (420.0 mm)" + output},
+      {{{"pdmStapleType", "999"}}, "pdmStapleType: 999 -> 50 (Top left), as the model offers no 999\n"},
+      {{{"dmCopies", "7x"}}, "dmCopies: 7x -> 7, as it takes a number: only the 7 it starts with is read\n"},
+      {{{"dmCopies", "5000x"}},
+       "dmCopies: 5000x -> 1, as it takes a number: only the 5000 it starts with is read, and it takes 1 to 999\n"},
+      // The name of another value after a number is not read; the host's own name and notes are no part of it.
+      {{{"dmColor", "1 (Color)"}}, "dmColor: 1 (Color) -> 1 (Mono), as it takes a number: only the 1 it starts with is read\n"},
+      {{{"dmColor", "1 (Mono)"}, {"pdmAPIUseFlag", "1 (ON; not kept by the printer)"}, {"dmCopies", " 3 "}}, ""},
+      {{{"dmCopies", std::string("4\0" "5", 3)}, {"dmColor", "1"}},
+       "dmCopies: 4\\x005 -> 4, as a NUL byte on line " + nulLine + " ends what is read of the file\n"
+       "dmColor: 1 -> 2 (Color), as a NUL byte on line " + nulLine + " ends what is read of the file\n"},
+      {{{"pdmPresetNo", "3"}}, "pdmPresetNo: 3 -> -1, as a restore leaves no preset chosen\n"},
+      {{{"dmSpecVersion", "5"}}, "dmSpecVersion: 5 -> 1025, as a restore does not read it from a settings file\n"},
+  };
+  for (const auto& [values, said] : cases) {
+    SCOPED_TRACE(values[0].first + "=" + values[0].second);
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
+    std::string file = text;
+    for (const auto& [key, value] : values) file = WithValue(file, key, value);
+    WriteHostFile(edited, file);
+    ToolRun restore = RunTool({"settings", "Office", "--restore", edited});
+    ASSERT_EQ(0, restore.code) << restore.err;
+    EXPECT_EQ(said, restore.err);
+  }
+
+  // The settings as `settings` prints them, each value with its name, under a settings header.
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
+  const std::string shown = RunTool({"settings", "Office"}).out;
+  ASSERT_NE(shown.find("\ndmPaperWidth=2100 (210.0 mm)\n"), std::string::npos) << shown;
+  std::string lines;
+  for (size_t at = 0, end; (end = shown.find('\n', at)) != std::string::npos; at = end + 1)
+    lines += shown.substr(at, end - at) + "\r\n";
+  WriteHostFile(edited, kSettingsFileHeader + lines);
+  ToolRun shownBack = RunTool({"settings", "Office", "--restore", edited});
+  ASSERT_EQ(0, shownBack.code) << shownBack.err;
+  EXPECT_EQ("", shownBack.err);
+  EXPECT_EQ("loaded\n", shownBack.out);
+  EXPECT_EQ(shown, RunTool({"settings", "Office"}).out);
 }
 
 // A save holds the settings `settings` shows, the user's Printing Preferences where set, and a restore brings them
@@ -690,6 +764,14 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
   WriteHostFile(root_.Host("empty.rsd"), "");
   WriteHostFile(root_.Host("garbage.rsd"), "\x89PNG\r\n\x1a\n[x]\nRst=1\n");
   WriteHostFile(root_.Host("nul.rsd"), std::string(4, '\0') + text);
+  // Line ends the reader does not take, and blanks beside the header key.
+  auto replaced = [](std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+  };
+  WriteHostFile(root_.Host("lfcr.rsd"), replaced(text, "\r\n", "\n\r"));
+  WriteHostFile(root_.Host("cr.rsd"), replaced(text, "\r\n", "\r"));
+  WriteHostFile(root_.Host("blank.rsd"), replaced(text, "\nRstVersion=", "\nRstVersion ="));
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -703,6 +785,12 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
        "refused: it is no settings file (no line holds its header key RstVersion)"},
       {{"settings", "Office", "--restore", root_.Host("nul.rsd")}, 1,
        "refused: it is no settings file (no line holds its header key RstVersion)"},
+      {{"settings", "Office", "--restore", root_.Host("lfcr.rsd")}, 1,
+       "refused: its lines end in LF CR, not CR LF or LF: the reader ends a line at LF and finds no key or section "
+       "after a CR"},
+      {{"settings", "Office", "--restore", root_.Host("cr.rsd")}, 1, "refused: its lines end in CR alone, not CR LF"},
+      {{"settings", "Office", "--restore", root_.Host("blank.rsd")}, 1,
+       "refused: a blank stands before its header key RstVersion or its '='"},
       {{"settings", "Office", "--save", root_.Host("no/such/dir.rsd")}, 1, "cannot write"},
       {{"settings", "Office", "--save"}, 2, "needs one file"},
       {{"settings", "Office", "--restore", saved, "dmCopies"}, 2, "needs one file"},

@@ -108,7 +108,7 @@ std::string JobTakesNote(SettingsSession* s, SettingsRecord* remembered, const S
   s->record = remembered;
   const std::string taken = SettingValueText(s, row), shown = NamedValueText(s, row);
   s->record = own;
-  return taken == held ? std::string() : "a job takes " + shown + ", which the job-code library remembers";
+  return taken == held ? std::string() : kJobTakesHead + shown + kJobTakesTail;
 }
 
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,

@@ -44,6 +44,8 @@ core::SettingsRecord* WithRememberedJobFields(core::SettingsSession* s);
 // than the session holds it, "a job takes VALUE, which the job-code library remembers" (VALUE as printed, a secret as
 // "****"), read from `remembered` (WithRememberedJobFields); empty otherwise.
 std::string JobTakesNote(core::SettingsSession* s, core::SettingsRecord* remembered, const core::SettingRow* row);
+// The words of a JobTakesNote before and after the value.
+inline constexpr char kJobTakesHead[] = "a job takes ", kJobTakesTail[] = ", which the job-code library remembers";
 // ReportJobRepairs - the repair and unused-value lines of the changes for a job printed on the DEVMODE (nothing
 // without changes), each line begun with `lead`. The job's credentials are read only when `credentials` says that a
 // change names a setting they fill (gr::JobCredentialsSetting): they change no other setting, so the lines are the

@@ -2,6 +2,7 @@
 #include "repair_causes.h"
 
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,12 +15,15 @@
 #include "modules/admin_lock_module.h"
 #include "record/access.h"
 #include "record/descriptor.h"
+#include "record/paper_codes.h"
 #include "record/value_codes.h"
 #include "rules/model_conditions.h"
 #include "rules/model_lookup.h"
+#include "rules/model_queries.h"
 #include "rules/model_refresh.h"
 #include "rules/paper_sync.h"
 #include "rules/predicates.h"
+#include "rules/public_acceptance.h"
 #include "rules/validation.h"
 
 namespace hlcs::tool {
@@ -355,17 +359,88 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   return AssignmentCause(s, id);
 }
 
-std::string FileValueCause(SettingsSession* s, const SettingsRecord* before, const FieldChange& value) {
-  if (std::string decided = DecidingFieldText(s, value.row); !decided.empty()) return decided;
-  if (!FitsSettingField(value.row, value.value)) return FieldHoldsText(value.row, value.value);
-  uint32_t bits = 0;
-  if (IsAddressType(value.row->Type()) || !ParseNumber(value.value, &bits)) return {};
-  // A value the settings held already before the restore is none the file asked for.
+namespace {
+
+// The settings the paper sync writes from a paper code (paper_geometry.def).
+constexpr struct {
+  uint32_t setting, paper;
+} kPaperGeometry[] = {
+#define PAPER_GEOMETRY(setting, paper) {Setting::setting, Setting::paper},
+#include "paper_geometry.def"
+#undef PAPER_GEOMETRY
+};
+
+// The settings a whole-settings restore sets itself (restore_sets.def).
+constexpr struct {
+  uint32_t first, last;
+  const char* cause;
+} kRestoreSets[] = {
+#define RESTORE_SETS(first, last, cause) {Setting::first, Setting::last, cause},
+#include "restore_sets.def"
+#undef RESTORE_SETS
+};
+
+// PaperCause - with the value in place, the paper sync of the session's paper code (as a merge runs it) writing back
+// the value the setting holds: "dmPaperSize=8 (A3) decides it: ...". Empty for another setting, a custom or user
+// size (whose own lengths decide), or a value the sync leaves.
+std::string PaperCause(SettingsSession* s, const FieldChange& value) {
+  uint32_t paperId = 0;
+  for (const auto& g : kPaperGeometry)
+    if (g.setting == value.row->Id()) paperId = g.paper;
+  const SettingRow* paper = paperId ? FindSettingById(s, paperId) : nullptr;
+  const SettingRow* source = FindSettingById(s, Setting::dmPaperSize);
+  const SettingRow* orientation = FindSettingById(s, Setting::dmOrientation);
+  if (!paper || !source || !orientation) return {};
+  const auto code = static_cast<uint32_t>(GetSetting(s, paperId));
+  const bool same = paperId == Setting::pdmOutPaperSize && code == kPaperSameAsSource;
+  const uint32_t size = same ? static_cast<uint32_t>(GetSetting(s, Setting::dmPaperSize)) : code;
+  if (IsCustomOrUserPaperCode(size) || IsModelCustomSizeCode(s, size)) return {};
+  {
+    const uint64_t kept = ReadSetting(s, value.row);
+    ScratchRecord place(s);
+    if (!place.ok()) return {};
+    WriteChange(s, value);
+    if (paperId == Setting::dmPaperSize) ApplySourcePaper(s, code, paperId, s->record);
+    else ApplyOutputPaper(s, code, paperId, s->record);
+    if (ReadSetting(s, value.row) != kept) return {};
+  }
+  return FieldValueText(s, paper) + " decides it" + (same ? " with " + FieldValueText(s, source) : std::string()) +
+         ": the paper's size and printable area as the page lies, " + FieldValueText(s, orientation);
+}
+
+}  // namespace
+
+bool HeldBefore(SettingsSession* s, const SettingsRecord* before, const FieldChange& value) {
   SettingsRecord* after = s->record;
   s->record = const_cast<SettingsRecord*>(before);
   const bool held = KeptAsGiven(s, value);
   s->record = after;
-  return held ? std::string() : RangeCause(s, value.row, GivenNumber(value.value, bits));
+  return held;
+}
+
+std::optional<std::string> FileValueCause(SettingsSession* s, const SettingsRecord* before, const FieldChange& value) {
+  const SettingRow* row = value.row;
+  // A text the loader reads whole is kept in the system code page, which may show it otherwise: only its length is
+  // a cause.
+  if (IsAddressType(row->Type()))
+    return FitsSettingField(row, value.value) ? std::nullopt : std::optional(FieldHoldsText(row, value.value));
+  long long lo = 0, hi = 0;
+  FieldNumbers(row, &lo, &hi);
+  if (const long long given = strtoll(value.value.c_str(), nullptr, 10); given < lo || given > hi)
+    return "its field holds " + std::to_string(lo) + " to " + std::to_string(hi);
+  if (std::string decided = DecidingFieldText(s, row); !decided.empty()) return decided;
+  if (std::string paper = PaperCause(s, value); !paper.empty()) return paper;
+  // A value the settings held already before the restore is none the file asked for: the restore changed it.
+  if (HeldBefore(s, before, value)) return std::nullopt;
+  for (const auto& r : kRestoreSets)
+    if (row->Id() >= r.first && row->Id() <= r.last) return r.cause;
+  if (std::string cause = RepairCause(s, value); !cause.empty()) return cause;
+  // The session keeps a value the model offers: one it offers nowhere took the item's own.
+  uint32_t bits = 0;
+  if (ParseNumber(value.value, &bits) &&
+      IsValueOfferedByModel(s, row->Id(), static_cast<int32_t>(bits)) == kCheckInvalid)
+    return "the model offers no " + NamedValue(s, row, bits);
+  return std::string();
 }
 
 }  // namespace hlcs::tool

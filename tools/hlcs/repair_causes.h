@@ -3,6 +3,7 @@
 // the value or sets the setting, or the order of pages per sheet that brings its own count.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "record/session.h"
@@ -17,11 +18,15 @@ namespace hlcs::tool {
 // a private part of another machine). The model's rules are judged on the session's settings with the given value
 // in place of the one kept (the value a deciding field made, where a rule changed that one).
 std::string RepairCause(core::SettingsSession* s, const FieldChange& change);
-// FileValueCause - the cause of a settings file's value a restore did not keep as given: the public field that
-// decided it, the most its field holds (a text cut, a number cut to its field or no number, taken as 0), or the
-// setting's range, where the settings held another value before the restore (`before`); empty for a value the
-// restore leaves for another reason.
-std::string FileValueCause(core::SettingsSession* s, const core::SettingsRecord* before, const FieldChange& value);
+// FileValueCause - the cause of a settings file's value a restore did not keep, the value as the loader read it (a
+// number by its decimal digits): the most its field holds (a text cut, a number cut to its field), the public field
+// or the paper that decided it, or, where the settings held another value before the restore (`before`), the restore
+// itself where it sets the setting, else the cause RepairCause names ("" where it names none). None for a value the settings held before that nothing decided: the
+// restore itself changed it, and lists it with what it changed.
+std::optional<std::string> FileValueCause(core::SettingsSession* s, const core::SettingsRecord* before,
+                                          const FieldChange& value);
+// HeldBefore - whether a record the session had before (a restore's) held the value.
+bool HeldBefore(core::SettingsSession* s, const core::SettingsRecord* before, const FieldChange& value);
 
 // ConditionText - a Judge program of the model in words, its settings by field name and its constants by the name
 // of the setting's value they are compared with: "dmPaperSize=11 (A5) and pdmFuncSelectStaple=1 (on)"; empty for a

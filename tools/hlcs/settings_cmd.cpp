@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,7 @@ using hlcs::tool::IsShown;
 using hlcs::tool::KeptAsGiven;
 using hlcs::tool::SettingValueText;
 using hlcs::tool::ShowSetting;
+using hlcs::tool::ShownText;
 using hlcs::tool::ParseFieldChanges;
 using hlcs::tool::RecordWithChanges;
 using hlcs::tool::ShowRepair;
@@ -136,21 +138,40 @@ bool SameKey(std::string_view a, std::string_view b) {
          });
 }
 
-// RefusedHeaderText - what a restore refused for its header says: a file with a settings header was saved for
-// another model, language or version; one without (empty, another kind of file, or text that the loader ends at a
-// NUL byte before any header) is no settings file.
+// RefusedHeaderText - what a restore refused for its header says. The loader reads a key at the start of a line (lines
+// end at an LF, a CR before it belonging to the line) with its "=" right after it: a file with the settings header so
+// was saved for another model, language or version. One whose header key stands only after a CR (lines that end in LF
+// CR, or in CR alone) or beside blanks is refused for those; one without it (empty, another kind of file, or text that
+// the loader ends at a NUL byte before any header) is no settings file.
 std::string RefusedHeaderText(const std::string& bytes) {
   const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
+  const char* lineEnds = nullptr;
+  bool blanks = false;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
+    const std::string_view line = text.substr(at, end - at);
+    const size_t lineAt = at;
     at = end + 1;
-    line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
-    std::string_view key = line.substr(0, line.find('='));
+    const size_t keyAt = std::min(line.size(), line.find_first_not_of(" \t"));
+    const std::string_view written = line.substr(keyAt, line.substr(keyAt).find('='));
+    std::string_view key = written;
     while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
-    if (SameKey(key, kHeaderKey)) return LoadResultText(LoadResult::HeaderRefused);
+    if (!SameKey(key, kHeaderKey)) continue;
+    const bool spaced = keyAt > 0 || key.size() < written.size();
+    if (lineAt > 0 && text[lineAt - 1] == '\r') {
+      lineEnds = lineAt > 1 && text[lineAt - 2] == '\n' ? "LF CR" : "CR alone";
+      continue;
+    }
+    if (!spaced) return LoadResultText(LoadResult::HeaderRefused);
+    blanks = true;
   }
+  if (lineEnds)
+    return std::string("refused: its lines end in ") + lineEnds +
+           ", not CR LF or LF: the reader ends a line at LF and finds no key or section after a CR";
+  if (blanks)
+    return "refused: a blank stands before its header key " + std::string(kHeaderKey) +
+           " or its '=', which the reader does not take";
   if (bytes.empty()) return "refused: it is empty, no settings file";
   return "refused: it is no settings file (no line holds its header key " + std::string(kHeaderKey) + ")";
 }
@@ -574,25 +595,153 @@ int Choices(SettingsSession* s) {
   return kExitOk;
 }
 
-// FileValues - the settings a settings file's text gives values for, each with its text as the file gives it (the
-// first of a setting named twice). Lines end at an LF and their text at its first CR, as the loader reads them: a line
-// ended by CR LF, or by the CR CR LF of a file whose line ends were converted twice, gives what one ended by LF does.
-std::vector<FieldChange> FileValues(const SettingsSession* s, const std::string& text) {
-  std::vector<FieldChange> out;
+// The longest number the loader reads of a value: the characters it converts.
+constexpr size_t kLoaderNumberChars = 15;
+
+// The notes the host prints after a value in brackets, after its name where it has one: a job field a job takes
+// otherwise (settings), a setting the next session does not hold (a restore's listing).
+constexpr const char* kValueNotes[] = {hlcs::tool::kJobTakesHead, "not kept by the printer"};
+
+// PrintedAfter - whether a text is what the host prints after the number in a "field=value" line: its name in
+// brackets where it has one, a note of the host's own after it, or the note alone for a number without a name.
+bool PrintedAfter(const SettingsSession* s, const SettingRow* row, int64_t number, const std::string& text) {
+  if (text.size() < 4 || text.compare(0, 2, " (") != 0 || text.back() != ')') return false;
+  const std::string bracket = text.substr(2, text.size() - 3);
+  const std::string name = hlcs::tool::ValueNameOf(s, row, static_cast<uint32_t>(number));
+  const std::string named = name == std::to_string(number) ? std::string() : name;
+  if (!named.empty() && bracket == named) return true;
+  std::string note = bracket;
+  if (!named.empty()) {
+    if (bracket.compare(0, named.size() + 2, named + "; ") != 0) return false;
+    note = bracket.substr(named.size() + 2);
+  }
+  for (const char* head : kValueNotes)
+    if (note.rfind(head, 0) == 0) return true;
+  return false;
+}
+
+// EscapedText - a value's text as a line can show it: a control byte (a NUL among them) by its code.
+std::string EscapedText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    char code[8];
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) snprintf(code, sizeof code, "\\x%02X", byte);
+    out += byte < 0x20 || byte == 0x7f ? std::string(code) : std::string(1, c);
+  }
+  return out;
+}
+
+// A value a settings file gives a setting, as the restore's loader takes it: the text as the file gives it (shown
+// escaped), what the loader reads of it (a number by the digits it starts with: "2100 (210.0 mm)", as `settings`
+// prints it, is 2100), why that is not the text as written (empty where it is), and whether the loader does not read
+// it at all (after a NUL byte, which ends what it reads of a file, or a setting a restore does not take from a file).
+struct FileValue {
+  std::string given;
+  FieldChange read;
+  std::string misread;
+  bool unread = false;
+};
+
+// ReadFileValue - a value's text as the loader reads it into its setting; nul is where a NUL byte cut the text
+// (npos where none did).
+FileValue ReadFileValue(const SettingsSession* s, SettingRow* row, const std::string& text, size_t nul,
+                        const std::string& nulCause) {
+  FileValue v{EscapedText(text), {row, text.substr(0, nul)}, nul == std::string::npos ? "" : nulCause};
+  if (IsAddressType(row->Type())) return v;
+  // As the loader converts a number: its first characters, blanks, a sign, then the digits up to another character.
+  const std::string read = v.read.value;
+  std::u16string head;
+  for (const char c : read.substr(0, kLoaderNumberChars)) head.push_back(static_cast<unsigned char>(c));
+  const int64_t number = ParseDecimalText(head.c_str());
+  v.read.value = std::to_string(number);
+  if (!v.misread.empty()) return v;
+  // Where the number is written: after blanks, a sign, then its digits.
+  const size_t from = std::min(read.size(), read.find_first_not_of(" \t"));
+  const bool sign = from < read.size() && (read[from] == '-' || read[from] == '+');
+  const size_t digitsAt = from + (sign ? 1 : 0);
+  const size_t numberEnd = std::min(read.size(), read.find_first_not_of("0123456789", digitsAt));
+  std::string after = read.substr(numberEnd);
+  after.resize(after.find_last_not_of(" \t") + 1);
+  if (digitsAt == numberEnd)
+    v.misread = "it takes a number: what is none is 0";
+  else if (numberEnd > kLoaderNumberChars)
+    v.misread = "it takes a number of at most " + std::to_string(kLoaderNumberChars) + " characters";
+  else if (after.empty() || PrintedAfter(s, row, number, after))
+    v.given = read.substr(from, numberEnd - from);  // the number as written, without what the host prints after it
+  else
+    v.misread = "it takes a number: only the " + v.read.value + " it starts with is read";
+  return v;
+}
+
+// WithoutJobNotes - a settings file's text without the note `settings` prints after the text of a job field that a
+// job takes otherwise (" (a job takes VALUE, which the job-code library remembers)"), which the loader would read as
+// part of the text: the field is read as the text before it. (The loader reads a number by its digits, whatever
+// follows them.)
+std::string WithoutJobNotes(const SettingsSession* s, const std::string& text) {
+  const std::string head = std::string(" (") + hlcs::tool::kJobTakesHead, tail = hlcs::tool::kJobTakesTail + std::string(")");
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t lf = text.find('\n', at), end = lf == std::string::npos ? text.size() : lf + 1;
+    std::string line = text.substr(at, end - at);
+    at = end;
+    const size_t eq = line.find('='), valueEnd = std::min(line.find_first_of("\r\n"), line.size());
+    std::u16string key;
+    const SettingRow* row = eq < valueEnd && line.find('\0') == std::string::npos && Wide(line.substr(0, eq), &key)
+                                ? FindSettingByName(s, key)
+                                : nullptr;
+    if (row && IsAddressType(row->Type()) && hlcs::gr::JobCredentialsSetting(row->Id())) {
+      const std::string value = line.substr(eq + 1, valueEnd - eq - 1);
+      const size_t note = value.rfind(head);
+      if (note != std::string::npos && value.size() >= note + head.size() + tail.size() &&
+          value.compare(value.size() - tail.size(), tail.size(), tail) == 0)
+        line.erase(eq + 1 + note, value.size() - note);
+    }
+    out += line;
+  }
+  return out;
+}
+
+// FileValues - the settings a settings file's text gives values for, each as ReadFileValue reads it (the first of a
+// setting named twice). Lines end at an LF and their text at its first CR, as the loader reads them: a line ended by
+// CR LF, or by the CR CR LF of a file whose line ends were converted twice, gives what one ended by LF does. The
+// loader's text ends at the file's first NUL byte: a value it cuts is read up to it, and those after it are lost.
+std::vector<FileValue> FileValues(SettingsSession* s, const std::string& text) {
+  std::vector<FileValue> out;
+  std::vector<const SettingRow*> seen;
+  const size_t nul = text.find('\0');
+  const std::string nulCause =
+      nul == std::string::npos
+          ? std::string()
+          : "a NUL byte on line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
+                " ends what is read of the file";
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
+    const size_t lineAt = at;
     at = end + 1;
     line.resize(std::min(line.size(), line.find('\r')));
     const size_t eq = line.find('=');
     std::u16string key;
     if (eq == std::string::npos || line[0] == '[' || line[0] == ';' || !Wide(line.substr(0, eq), &key)) continue;
     SettingRow* row = FindSettingByName(s, key);
-    if (!row || !IsShown(row)) continue;
-    bool seen = false;
-    for (const FieldChange& c : out) seen = seen || c.row == row;
-    if (!seen) out.push_back({row, line.substr(eq + 1)});
+    // The authentication modes a restore reads besides its walk of the rows go to the printer's data where it has
+    // its bidi flag.
+    if (!row || !IsShown(row) || std::find(seen.begin(), seen.end(), row) != seen.end() ||
+        row->Id() == Setting::pdmPrnFuncAuthenticationMode || row->Id() == Setting::pdmPrnFuncAuthenticationSecureMode)
+      continue;
+    seen.push_back(row);
+    // A key without a value leaves its setting as it was: the file gives it none; nor does "****", which the host
+    // prints for a secret (that a restore does not read).
+    const std::string value = line.substr(eq + 1);
+    if (value.empty() || (IsSecretSetting(row->Id()) && value == ShownText(row->Id(), value))) continue;
+    const size_t valueAt = lineAt + eq + 1;
+    const bool lost = nul < valueAt, cut = !lost && nul < valueAt + value.size();
+    FileValue v = ReadFileValue(s, row, value, cut ? nul - valueAt : std::string::npos, nulCause);
+    v.unread = lost || !IsReadByWholeRestore(s, row);
+    if (v.unread) v.misread = lost ? nulCause : "a restore does not read it from a settings file";
+    out.push_back(std::move(v));
   }
   return out;
 }
@@ -637,13 +786,23 @@ bool ListRestore(SettingsSession* s, SettingsRecord* before, const std::string& 
       s->record = current;
       if (SettingValueText(s, row) != old) out->changed.push_back(row);
     }
-    // The loader cuts a text or a number to its field and takes what is no number as 0, the session keeps a number
-    // to its range, and a public field decides some settings whatever the file gives them: each such value not kept,
-    // what was kept, and why.
-    for (const FieldChange& value : FileValues(s, bytes)) {
-      if (KeptAsGiven(s, value)) continue;
-      if (std::string cause = hlcs::tool::FileValueCause(s, before, value); !cause.empty())
-        out->repairs.push_back({value.row, value.value, std::move(cause)});
+    // The loader reads a number by the digits it starts with and what is none as 0, and no value after a NUL byte;
+    // the session keeps a number to its field and its range, and a public field, the paper or the model's rules
+    // decide some settings: each value the file gives that is not kept as it is written, what was kept, and why.
+    for (const FileValue& value : FileValues(s, bytes)) {
+      std::optional<std::string> cause;
+      if (KeptAsGiven(s, value.read) || value.unread) {
+        // A value the loader does not read is said where the file asked for another than the settings held.
+        if (value.misread.empty() || (value.unread && (KeptAsGiven(s, value.read) ||
+                                                       hlcs::tool::HeldBefore(s, before, value.read))))
+          continue;
+        cause = value.misread;
+      } else {
+        cause = hlcs::tool::FileValueCause(s, before, value.read);
+        if (!value.misread.empty()) cause = value.misread + (cause && !cause->empty() ? ", and " + *cause : "");
+        if (!cause) continue;
+      }
+      out->repairs.push_back({value.read.row, value.given, std::move(*cause)});
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -713,8 +872,15 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool print
     fprintf(stderr, "hlcs: %s\n", why.c_str());
     return kExitFailed;
   }
+  // What `settings` prints after a job field's text is no part of it.
+  std::string text;
+  try {
+    text = WithoutJobNotes(s, bytes);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  }
   RootFile temp;
-  if (!temp.ok() || !temp.Write(bytes)) {
+  if (!temp.ok() || !temp.Write(text)) {
     fputs("hlcs: cannot place the settings file in the machine\n", stderr);
     return kExitFailed;
   }
@@ -742,7 +908,7 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool print
     return kExitFailed;
   }
   RestoreListing listing;
-  const bool listed = ListRestore(s, before, bytes, &listing);
+  const bool listed = ListRestore(s, before, text, &listing);
   FreeMem(before);
   if (!listed) return OutOfMemory();
   const std::string said =

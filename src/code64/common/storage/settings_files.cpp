@@ -640,6 +640,13 @@ int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path
   return answer;
 }
 
+int IsReadByWholeRestore(SettingsSession* s, SettingRow* row) {
+  if (!s || !row) return 0;
+  RowFilter filter(s, Read);
+  bool end = false;
+  return filter.Next(row, &end) == row ? 1 : 0;
+}
+
 SettingsFileReads::SettingsFileReads(SettingsSession* s, const char16_t* path) : s_(s), hold_(s) {
   // A path that does not fit whole is read as none.
   if (path && WideLength(path) < kPathChars) {

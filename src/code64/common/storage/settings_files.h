@@ -41,6 +41,9 @@ enum : uint32_t { Loaded = 0, HeaderRefused = 1, Unreadable = 2, LockRefused = 3
 // read once, under the global mutex); 1 loaded, 0 failed. Sets the session's load result. A whole-settings
 // restore then brings the session's lists and derived settings up to date.
 int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags);
+// IsReadByWholeRestore - whether a whole-settings restore reads the row from the file's section, as its walk of the
+// rows chooses them (the printer items it reads besides are not among them).
+int IsReadByWholeRestore(SettingsSession* s, SettingRow* row);
 // SettingsFileReads - restores of one settings file in a row (a path of fewer than kPathChars characters, copied)
 // under one hold of the global mutex for the object's life, the file read once for all of them: no one writes it
 // while the mutex is held. After a restore that may have written files (the model's conversion of an older

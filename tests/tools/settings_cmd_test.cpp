@@ -275,7 +275,10 @@ TEST_F(SettingsCommandTest, AChangeAPublicFieldOverridesNamesTheField) {
   WriteHostFile(fine, WithValue(ReadHostFile(saved), "pdmBalanceMacro", "18"));
   ToolRun restore = RunTool({"settings", "Office", "--restore", fine});
   ASSERT_EQ(0, restore.code) << restore.err;
-  EXPECT_EQ("pdmBalanceMacro: 18 -> 17 (Speed)" + quality, restore.err);
+  // The printer's own file holds no preset and locale 0, which a restore sets itself.
+  EXPECT_EQ("pdmPresetNo: 0 -> -1, as a restore leaves no preset chosen\npdmLocaleID: 0 -> 1, as a restore takes the "
+            "one the system's locale gives\npdmBalanceMacro: 18 -> 17 (Speed)" + quality,
+            restore.err);
   // A model that does not tie the balance to the resolution keeps the file's value in the restore; the next session
   // takes it from the resolution, and the mark says so.
   ASSERT_EQ(0, RunTool({"printer", "add", "M", "--model", SourceDir() + "/tests/fixtures/models/monochrome.dat"}).code);
@@ -698,6 +701,15 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
     ASSERT_EQ(0, restore.code) << restore.err;
     EXPECT_EQ(said, restore.err);
   }
+  // A value the settings held already is said as well where the restore does not keep it: staple position 49, kept
+  // on an upright sheet, goes where the file turns the sheet landscape.
+  WriteHostFile(edited, WithValue(WithValue(text, "pdmFuncSelectStaple", "1"), "pdmStapleType", "49"));
+  ASSERT_EQ("", RunTool({"settings", "Office", "--restore", edited}).err);
+  WriteHostFile(edited, WithValue(ReadHostFile(edited), "dmOrientation", "2"));
+  ToolRun turned = RunTool({"settings", "Office", "--restore", edited});
+  ASSERT_EQ(0, turned.code) << turned.err;
+  EXPECT_NE(turned.err.find("pdmStapleType: 49 -> 50 (Top left), as the sheet lies landscape"), std::string::npos)
+      << turned.err;
 
   // The settings as `settings` prints them, each value with its name, under a settings header.
   ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);

@@ -418,7 +418,7 @@ bool HeldBefore(SettingsSession* s, const SettingsRecord* before, const FieldCha
   return held;
 }
 
-std::optional<std::string> FileValueCause(SettingsSession* s, const SettingsRecord* before, const FieldChange& value) {
+std::optional<std::string> FileValueCause(SettingsSession* s, const FieldChange& value) {
   const SettingRow* row = value.row;
   // A text the loader reads whole is kept in the system code page, which may show it otherwise: only its length is
   // a cause.
@@ -430,8 +430,6 @@ std::optional<std::string> FileValueCause(SettingsSession* s, const SettingsReco
     return "its field holds " + std::to_string(lo) + " to " + std::to_string(hi);
   if (std::string decided = DecidingFieldText(s, row); !decided.empty()) return decided;
   if (std::string paper = PaperCause(s, value); !paper.empty()) return paper;
-  // A value the settings held already before the restore is none the file asked for: the restore changed it.
-  if (HeldBefore(s, before, value)) return std::nullopt;
   for (const auto& r : kRestoreSets)
     if (row->Id() >= r.first && row->Id() <= r.last) return r.cause;
   if (std::string cause = RepairCause(s, value); !cause.empty()) return cause;

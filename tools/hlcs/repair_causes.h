@@ -20,11 +20,9 @@ namespace hlcs::tool {
 std::string RepairCause(core::SettingsSession* s, const FieldChange& change);
 // FileValueCause - the cause of a settings file's value a restore did not keep, the value as the loader read it (a
 // number by its decimal digits): the most its field holds (a text cut, a number cut to its field), the public field
-// or the paper that decided it, or, where the settings held another value before the restore (`before`), the restore
-// itself where it sets the setting, else the cause RepairCause names ("" where it names none). None for a value the settings held before that nothing decided: the
-// restore itself changed it, and lists it with what it changed.
-std::optional<std::string> FileValueCause(core::SettingsSession* s, const core::SettingsRecord* before,
-                                          const FieldChange& value);
+// or the paper that decided it, the restore itself where it sets the setting, else the cause RepairCause names (""
+// where it names none). None for a text kept whole.
+std::optional<std::string> FileValueCause(core::SettingsSession* s, const FieldChange& value);
 // HeldBefore - whether a record the session had before (a restore's) held the value.
 bool HeldBefore(core::SettingsSession* s, const core::SettingsRecord* before, const FieldChange& value);
 

@@ -798,7 +798,7 @@ bool ListRestore(SettingsSession* s, SettingsRecord* before, const std::string& 
           continue;
         cause = value.misread;
       } else {
-        cause = hlcs::tool::FileValueCause(s, before, value.read);
+        cause = hlcs::tool::FileValueCause(s, value.read);
         if (!value.misread.empty()) cause = value.misread + (cause && !cause->empty() ? ", and " + *cause : "");
         if (!cause) continue;
       }

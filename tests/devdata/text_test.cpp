@@ -133,16 +133,24 @@ TEST_F(LumTextTest, StatusCodesMapToTextsAndNames) {
 }
 
 TEST_F(LumTextTest, ServiceCodesAndAlertMessages) {
-  Record rec;
-  rec.AddStatus(40800, "ERROR SC542 OCCURRED");
-  EXPECT_EQ(StatusText(1, 1, rec).text, "Call Service Center");
-  EXPECT_EQ(StatusText(1, 2, rec).text,
-            "Turn the main switch off, then on. \nIf this message appears again, please call your service center.\n"
-            "SC542 OCCURRED");
-  Record plain;
-  plain.AddStatus(50199, "NO CODE");
-  EXPECT_EQ(StatusText(1, 2, plain).text,
-            "Turn the main switch off, then on. \nIf this message appears again, please call your service center.\n");
+  // The guidance of a service call ends with the service code its status text carries, when it carries one.
+  const std::string callService =
+      "Turn the main switch off, then on. \nIf this message appears again, please call your service center.\n";
+  const struct {
+    uint32_t code;
+    const char* item;
+    std::string message;
+  } calls[] = {
+      {40800, "ERROR SC542 OCCURRED", callService + "SC542 OCCURRED"},
+      {50199, "SERVICE CALL SC990", callService + "SC990"},
+      {50199, "NO CODE", callService},
+  };
+  for (const auto& c : calls) {
+    Record rec;
+    rec.AddStatus(c.code, c.item);
+    EXPECT_EQ(StatusText(1, 1, rec).text, "Call Service Center") << c.item;
+    EXPECT_EQ(StatusText(1, 2, rec).text, c.message) << c.item;
+  }
 
   Record toner;
   toner.AddStatus(10006);

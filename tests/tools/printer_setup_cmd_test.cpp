@@ -44,17 +44,20 @@ void WriteInstallerSection(const TempSysRoot& root, const std::string& body) {
   WriteHostFile(root.Host("c/Windows/System32/HLCS.ini"), body);
 }
 
-// The installer's user and owner IDs win over those of the default settings file it names, whose other settings
-// still apply: the first job carries the installer's user ID.
+// The installer's user and owner IDs and authentication user name win over those of the default settings file it
+// names, whose other settings still apply: the first job carries the installer's user ID and signs in as its user.
 TEST_F(PrinterSetupCommandTest, TheInstallersIdsWinOverItsDefaultSettingsFile) {
-  WriteInstallerSection(root_, "[P2]\r\nDefaultRst=C:\\ids.rst\r\nSetUserID=user01\r\nSetOwnerID=Owner1\r\n");
+  WriteInstallerSection(root_, "[P2]\r\nDefaultRst=C:\\ids.rst\r\nSetUserID=user01\r\nSetOwnerID=Owner1\r\n"
+                               "SetAuthenticationUserName=alice\r\n");
   WriteHostFile(root_.Host("c/ids.rst"),
-                "[us]\r\nRstVersion=322\r\npdmUserID=fileuser\r\npdmOwnerName=FileOwner\r\npdmHFFontPoint=14\r\n");
+                "[us]\r\nRstVersion=322\r\npdmUserID=fileuser\r\npdmOwnerName=FileOwner\r\npdmHFFontPoint=14\r\n"
+                "wdmAuthenticationUserName=bob\r\n");
   ASSERT_EQ(RunTool({"printer", "add", "P2"}).code, 0);
   EXPECT_EQ(RunTool({"settings", "P2", "pdmHFFontPoint"}).out, "pdmHFFontPoint=14\n");
   ASSERT_EQ(RunTool({"print", "P2", "--test-page"}).code, 0);
   const std::string job = RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/P2.prn")}).out;
   EXPECT_TRUE(Has(job, R"(@PJL SET USERID = \"user01\")")) << job;
+  EXPECT_TRUE(Has(job, R"(@PJL SET AUTHENTICATIONUSER = \"alice\")")) << job;
   const std::string installer = ReadHostFile(root_.Host("c/Windows/System32/HLCS.ini"));
   EXPECT_FALSE(Has(installer, "SetUserID")) << installer;
   EXPECT_TRUE(Has(installer, "DefaultRstName=C:\\ids.rst")) << installer;

@@ -268,5 +268,32 @@ TEST_F(BitBltPrintTest, EveryPatternFillSendsItsPattern) {
       << PortDump();
 }
 
+// Hatch fills on an opaque background in one hatch colour: a new background colour alone is a new colour
+// command, or the printer would fill the second hatch on the first one's background.
+TEST_F(BitBltPrintTest, AHatchOnAnotherBackgroundSendsItsColours) {
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(Print(dc, 1, u"Report",
+                  [](HDC d) {
+                    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 255));
+                    HGDIOBJ old = SelectObject(d, hatch);
+                    SetBkMode(d, OPAQUE);
+                    SetBkColor(d, RGB(255, 255, 255));
+                    EXPECT_TRUE(PatBlt(d, 100, 100, 200, 200, PATCOPY));
+                    SetBkColor(d, RGB(255, 255, 0));
+                    EXPECT_TRUE(PatBlt(d, 400, 100, 200, 200, PATCOPY));
+                    EXPECT_TRUE(PatBlt(d, 700, 100, 200, 200, PATCOPY));
+                    SelectObject(d, old);
+                    DeleteObject(hatch);
+                  }),
+            0);
+  DeleteDC(dc);
+  const std::string dump = PortDump();
+  EXPECT_EQ(LinesOf(dump, "    0x30"),
+            (std::vector<std::string>{"    0x30 colour flags=0x09 fore=0000ff back=ffffff",
+                                      "    0x30 colour flags=0x09 fore=0000ff back=ffff00"}))
+      << dump;
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -1,6 +1,7 @@
 // The refresh of the preset page under its model's rules: a denied item or option greys its control, and the
-// controls a tab control lists under a tab that is not selected are hidden; on the text-stamp dialog the page
-// picture follows the stamp's settings; controls nothing binds are shown unavailable.
+// controls a tab control lists under a tab that is not selected are hidden; a spin is greyed with the box it steps;
+// on the text-stamp dialog the page picture follows the stamp's settings; controls nothing binds are shown
+// unavailable.
 #include "engine/page_refresh.h"
 
 #include <initializer_list>
@@ -84,6 +85,32 @@ TEST_F(PresetPageRefresh, ControlsListedOnlyUnderATabNotSelectedAreHidden) {
   select(0);
   ExpectShown({kCopiesLabel, kCopiesEdit}, true);
   ExpectShown({kColourLabel, kColourChoice, kTrayChoice}, false);
+}
+
+// A spin is greyed with the scale box it steps, whose item the sample model denies while the basic page does not
+// zoom: the spin has no item of its own.
+TEST_F(PageTest, ASpinIsGreyedWithTheBoxItSteps) {
+  constexpr int kBasicPage = 1002, kScaleCheck = 2069, kScaleType = 2070, kScaleEdit = 2049, kScaleSpin = 2050;
+  ASSERT_NO_FATAL_FAILURE(Open(kBasicPage));
+  auto expectGreyed = [&](const char* when, bool greyed) {
+    SCOPED_TRACE(when);
+    for (int id : {kScaleEdit, kScaleSpin}) {
+      EXPECT_EQ(Disabled(id), greyed) << id;
+      EXPECT_EQ(IsWindowEnabled(Window(id)) == 0, greyed) << id;
+    }
+  };
+  expectGreyed("scale off", true);
+  HLCS_USER_ACTION check{};
+  check.kind = HLCS_ACT_CHECK;
+  check.control = kScaleCheck;
+  check.number = 1;
+  char error[256] = {};
+  ASSERT_TRUE(HlcsPerformUserAction(sheet_, &check, error, sizeof error)) << error;
+  Pump();
+  ASSERT_NO_FATAL_FAILURE(Choose(kScaleType, u"By percentage"));
+  expectGreyed("zoom", false);
+  ASSERT_NO_FATAL_FAILURE(Choose(kScaleType, u"Fit to the paper"));
+  expectGreyed("fit to paper", true);
 }
 
 using StampPreviewRefresh = TextStampDialogTest;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../setup/setup_fixture.h"
+#include "engine/engine_helpers.h"
 #include "engine/page_dialog.h"
 #include "engine/page_hooks.h"
 #include "engine/page_tables.h"
@@ -406,6 +407,23 @@ TEST_F(PresetPage, TheDeviceValuesARefreshFoundOutlastTheMaintenanceDialog) {
   EXPECT_EQ(user.step, 3);  // every step taken
   EXPECT_EQ(GetSettingCode(s_, Setting::pdmSourceOptionTypeLCT1), 1u);
   EXPECT_EQ(Engine(s_)->deviceSnapshot, nullptr);
+}
+
+// The preset lists refreshed after the list lost entries: a list that shows a preset past the list's end (the
+// fourth of three) shows the first preset; one that shows the last preset keeps it.
+TEST_F(PresetPage, ARefreshedPresetListPastTheListsEndShowsTheFirstPreset) {
+  MakeList({u"Default", u"A", u"B"});
+  UiControl* list = ControlOf(page_, 2001);
+  ASSERT_TRUE(list && list->setting && list->window);
+  const struct {
+    int shown, after;  // preset indexes
+  } cases[] = {{2, 2}, {3, 0}, {15, 0}};
+  for (const auto& c : cases) {
+    SetSettingCode(s_, Setting::pdmPresetNo, uint32_t(kPresetCodeBase + c.shown));
+    RefreshAllPresetLists(s_);
+    EXPECT_EQ(GetSettingCode(s_, Setting::pdmPresetNo), uint32_t(kPresetCodeBase + c.after)) << c.shown;
+    EXPECT_EQ(SendMessageW(list->window, LB_GETCURSEL, 0, 0), c.after) << c.shown;
+  }
 }
 
 // A cancelled settings sheet of the preset page leaves the watermark on a stored stamp, its fields loaded again, or

@@ -9,6 +9,7 @@
 
 #include "../ui_printer_fixture.h"
 #include "engine/page_tables.h"
+#include "hlcs/platform_test.h"
 #include "record/descriptor.h"
 #include "storage/ini.h"
 #include "storage/paths.h"
@@ -445,6 +446,47 @@ TEST_F(Sheets, TheNextSheetShowsTheRememberedJobFieldsWithTheirSecretsMasked) {
   EXPECT_EQ(stored, u"5555");
   EXPECT_EQ(storedMask, u'*');
   EXPECT_EQ(passwordMask, u'*');
+}
+
+// A sheet opened while a stored quality set is in use starts from that set: its name in the user quality sheet and
+// the values its file holds now, which changed after the application's DEVMODE was made.
+TEST_F(Sheets, ASheetOpenedWithAStoredQualitySetInUseTakesTheSetFromItsFile) {
+  // The set's slot with a file of its own: the sample's model lists none.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"QualityList1", u"C:\\q1.rsq", u"C:\\_hlcs\\TV15D170.ini"));
+  const core::SettingDescriptor* brightness = core::FindStaticSetting(core::Setting::pdmBrightness);
+  ASSERT_NE(brightness, nullptr);
+  std::vector<uint8_t> first, second;
+  struct HeldClock {
+    HeldClock() { HlcsSetTickCount(10000); }
+    ~HeldClock() { HlcsReleaseTickCount(); }
+  } clock;
+  // The quality page: the current quality saved as set "Fine" in slot 1, chosen and used.
+  Script("page #6\nselect 2134 #0\nclick 2136\ntype 2455 \"Fine\"\nselect 2457 #1\nok\n"
+         "select 2134 #1\ncheck 2133 on\nok\n");
+  ASSERT_EQ(Prompt(first), IDOK);
+  ASSERT_EQ(first[brightness->offset], 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"pdmBrightness", u"5", u"C:\\q1.rsq"));
+  // A second later: the first sheet's session has left the session cache, the next sheet binds its own.
+  HlcsSetTickCount(11000);
+  std::u16string name;
+  const auto act = [](DWORD kind, int control = 0, int number = 0) {
+    LookingUser::Step step{};
+    step.action.kind = kind;
+    step.action.control = control;
+    step.action.number = number;
+    return step;
+  };
+  LookingUser user{{act(HLCS_ACT_PAGE, 0, 1), act(HLCS_ACT_CLICK, 3202),
+                    {{}, [&](HWND sheet) {
+                       HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+                       name = ControlText(page, 2281);
+                     }},
+                    act(HLCS_ACT_CANCEL), act(HLCS_ACT_OK)}};
+  HlcsSetUserAgent(LookingUser::Act, &user);
+  ASSERT_EQ(Prompt(second, &first), IDOK);
+  EXPECT_EQ(user.next, user.steps.size());
+  EXPECT_EQ(name, u"Fine");
+  EXPECT_EQ(second[brightness->offset], 5);
 }
 
 }  // namespace

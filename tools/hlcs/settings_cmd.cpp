@@ -508,31 +508,43 @@ class SaveUndo {
   }
 
   // Revert - the save's copies of the twin, the bundle folders made since the journal was written (when it was), the
-  // files noted as they were, and the folders made.
+  // files noted as they were, and the folders made; each step on its own, so that one memory fails does not keep the
+  // others from being taken. A journal whose bundle folders could not all be told or taken back stays.
   void Revert(const std::u16string& twin, SaveJournal* journal) noexcept {
     reserve_.reset();
-    try {
+    bool whole = true;
+    const auto step = [&whole](const auto& take) {
+      try {
+        take();
+      } catch (const std::bad_alloc&) {
+        whole = false;
+      }
+    };
+    step([&] {
       DeleteFileW(twin.c_str());
       DeleteFileW(ListFileOf(twin).c_str());
-      if (journal && !journal->folders().empty()) {
+    });
+    if (journal && !journal->folders().empty())
+      step([&] {
         RemoveBundlesMade(journal->folders(), journal->kept(), twin, u"");
         for (const std::u16string& name : FolderNames(journal->folders()))
           if (IsBundleFolderOf(name, twin) &&
               std::find(journal->kept().begin(), journal->kept().end(), name) == journal->kept().end())
-            journal->Leave();  // still there
-      }
-      // A bundle folder that was there holds its files again (a failed export removes the folder it wrote into).
-      for (const std::u16string& folder : kept_) {
+            whole = false;  // still there
+      });
+    // A bundle folder that was there holds its files again (a failed export removes the folder it wrote into).
+    for (const std::u16string& folder : kept_)
+      step([&] {
         CreateDirectoryW(folder.c_str(), nullptr);
         for (const std::u16string& file : FolderFiles(folder))
           if (std::none_of(files_.begin(), files_.end(), [&](const MachineFileState& f) { return f.path == file; }))
             DeleteFileW(file.c_str());
-      }
-      for (const MachineFileState& file : files_) PutBack(file);
-    } catch (const std::bad_alloc&) {
-      if (journal) journal->Leave();
+      });
+    for (const MachineFileState& file : files_) step([&] { PutBack(file); });
+    if (journal) {
+      if (!whole) journal->Leave();
+      journal->Close();
     }
-    if (journal) journal->Close();
     // The folders go last, innermost first, each only when the save made it and it is empty.
     for (auto f = made_.rbegin(); f != made_.rend(); ++f) RemoveDirectoryW(f->c_str());
   }
@@ -547,20 +559,20 @@ class SaveUndo {
     state.there = ReadMachineFile(path, &state.bytes);
     return state;
   }
-  // PutBack - a machine file as it was: written aside and moved over the file, or removed where there was none.
+  // PutBack - a machine file as it was: its bytes written aside and moved over it, or the file removed where there was
+  // none.
   static void PutBack(const MachineFileState& state) {
-    std::string now;
     if (!state.there) {
       DeleteFileW(state.path.c_str());
-    } else if (!ReadMachineFile(state.path, &now) || now != state.bytes) {
-      const std::u16string aside = state.path + u".undo";
-      if (!WriteMachineFile(aside, state.bytes) ||
-          !MoveFileExW(aside.c_str(), state.path.c_str(), MOVEFILE_REPLACE_EXISTING))
-        DeleteFileW(aside.c_str());
+      return;
     }
+    const std::u16string aside = state.path + u".undo";
+    if (!WriteMachineFile(aside, state.bytes) ||
+        !MoveFileExW(aside.c_str(), state.path.c_str(), MOVEFILE_REPLACE_EXISTING))
+      DeleteFileW(aside.c_str());
   }
 
-  static constexpr size_t kReserveBytes = size_t(64) << 10;
+  static constexpr size_t kReserveBytes = size_t(256) << 10;
   std::unique_ptr<char[]> reserve_;
   std::vector<std::u16string> made_, kept_;
   std::vector<MachineFileState> files_;

@@ -2,6 +2,7 @@
 #include "root_listing.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,8 @@ namespace {
 constexpr uint64_t kFnvOffsetBasis = 1469598103934665603ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 constexpr size_t kChunkBytes = 65536;
+// How long ago a file must have changed for its hash to be kept.
+constexpr int64_t kSettledNs = 1000000000;
 
 // Fnv1a - the hash continued over bytes. A root holds the driver's modules and the machine's fonts, tens of
 // megabytes that a listing reads whole, so the loop is left out of the sanitizers' checks: it reads only the
@@ -70,9 +73,13 @@ std::string HashedFileLine(const std::filesystem::path& p) {
     size += got;
   }
   const std::string line = "file " + std::to_string(size) + " " + std::to_string(hash);
-  // Kept only when the file did not change while it was read.
+  // Kept only when the file did not change while it was read, and was last changed a while ago: the file system
+  // stamps changes by a coarse clock, so a file changed again within the same tick could show the same state.
   FileState after{};
-  if (looked && StateOf(p, &after) && after == before) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+  if (looked && StateOf(p, &after) && after == before && nowNs - std::get<3>(before) > kSettledNs) {
     std::lock_guard<std::mutex> hold(hashed.lock);
     hashed.lines[p.string()] = {before, line};
   }

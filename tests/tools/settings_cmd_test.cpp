@@ -929,6 +929,31 @@ TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnyth
   EXPECT_EQ(ReadHostFile(root_.Host("real.rsd")), "old");
 }
 
+// A save that memory fails takes back what it made in the machine: at every limit of address space below the one at
+// which it succeeds, down to where the command starts, it fails with one line naming memory and leaves the machine,
+// the file it was to write and that file's list as they were (no bundle folder, no copies in the temporary folder,
+// the settings snapshot file as it was), or it saves (near its lowest limit memory does not fail in one order). The
+// file was saved once before, so that its list names a bundle and the snapshot file is there to be put back.
+TEST_F(SettingsCommandTest, ASaveThatRunsOutOfMemoryTakesBackWhatItMade) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+  const std::string saved = root_.Host("saved.rst");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  auto save = [&](size_t limit) { return FinishTool(StartTool({"settings", "Office", "--save", saved}, {}, limit)); };
+  const size_t lowest = LowestLimitWhere([&](size_t limit) { return save(limit).code == 0; });
+  ASSERT_GT(lowest, 0u);
+  std::string before = RootListing(root_.path());
+  MemorySweep(lowest, [&](size_t limit) {
+    const ToolRun r = save(limit);
+    if (r.code == 0) {  // saved here as well: the next failure is measured from this save
+      before = RootListing(root_.path());
+      return;
+    }
+    EXPECT_TRUE(NamesMemory(r, limit));
+    EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
+  });
+  EXPECT_EQ(1u, BundleFolders(root_).size());
+}
+
 // A save replaces the bundle its file's former list named, and clears what a killed save of the same name left: the
 // writes aside in the file's folder of writers no longer running, and the copies in the machine's temporary folder
 // with the bundle their list names. A write aside of a writer still running stays.

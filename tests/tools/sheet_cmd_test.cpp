@@ -1155,7 +1155,9 @@ TEST_F(SheetCommandTest, AStepThatCannotBeTakenCancelsAndFails) {
 // At every limit of address space below the one at which the preferences sheet opens, down to where the command
 // starts, memory is named in one line and nothing is stored (neither the preferences nor the DEVMODE file): no limit
 // takes a sheet that never opened for a Cancel, aborts the command, or names a library that did not load for memory
-// as missing.
+// as missing. Where the driver works (from where the command asks for the sheet up to where it opens) every page of
+// limit is run: an exception that memory raises there meets the driver's exit clean-up, and a clean-up that memory
+// failed again aborted the command only within a few pages.
 TEST_F(SheetCommandTest, MemoryThatRunsOutBeforeTheSheetOpensIsNamedAndStoresNothing) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
   ASSERT_EQ(0, Sheet("answer ok\nok\ncancel\n", {"--preferences"}).code);  // the first-use windows
@@ -1172,6 +1174,13 @@ TEST_F(SheetCommandTest, MemoryThatRunsOutBeforeTheSheetOpensIsNamedAndStoresNot
     return r.code == 0 && r.out == "window: Office Printing Preferences\nresult=Cancel\n";
   });
   ASSERT_GT(opens, 0u);
+  // Where the command asks for the sheet: below it the run fails before the driver is called.
+  const size_t asks = LowestLimitWhere(
+      [&](size_t limit) {
+        const ToolRun r = run(cancel, limit);
+        return r.code == 0 || r.err.find("did not open") != std::string::npos;
+      },
+      PageBytes());
   std::filesystem::remove(devmode);
   std::string before = RootListing(root_.path());
   MemorySweep(opens, [&](size_t limit) {
@@ -1186,7 +1195,7 @@ TEST_F(SheetCommandTest, MemoryThatRunsOutBeforeTheSheetOpensIsNamedAndStoresNot
     EXPECT_TRUE(NamesMemory(r, limit));
     EXPECT_FALSE(std::filesystem::exists(devmode)) << (limit >> 10) << " KiB";
     EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
-  });
+  }, asks);
 }
 
 // Steps of a script that the sheet closed before fail the command, naming the first of them: the sheet did not end

@@ -147,12 +147,21 @@ inline size_t LowestStartingLimit() {
                           kFineStep);
 }
 
+// The finest step of a limit of address space: the system maps whole pages, so limits within one page act alike.
+inline size_t PageBytes() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+
 // MemorySweep - runs `step` at each limit of address space from a step below `from` down to the lowest at which the
-// host command starts, in steps of kLimitStepBytes.
-inline void MemorySweep(size_t from, const std::function<void(size_t limit)>& step) {
+// host command starts, in steps of kLimitStepBytes; from `from` down to `pagesDownTo` (when given) at every page, so
+// that a window of limits narrower than a step is not stepped over there.
+inline void MemorySweep(size_t from, const std::function<void(size_t limit)>& step, size_t pagesDownTo = 0) {
   const size_t lowest = LowestStartingLimit();
   ASSERT_GT(lowest, 0u);
-  for (size_t limit = from - kLimitStepBytes; limit >= lowest && limit < from; limit -= kLimitStepBytes) step(limit);
+  const size_t fineEnd = pagesDownTo ? pagesDownTo : from;
+  for (size_t limit = from; limit > lowest;) {
+    limit -= limit > fineEnd && limit - fineEnd >= PageBytes() ? PageBytes() : kLimitStepBytes;
+    if (limit < lowest || limit >= from) break;
+    step(limit);
+  }
 }
 
 // NamesMemory - whether a failed run said one line on standard error, naming memory, and nothing on standard output.

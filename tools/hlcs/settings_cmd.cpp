@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -372,6 +373,25 @@ void RemoveBundleFolder(const std::u16string& folder) {
   RemoveDirectoryW(folder.c_str());  // one made before anything was written in it
 }
 
+// RemoveBundlesMade - the bundle folders of the twin's name that were not there when a save wrote its journal (kept),
+// other than the one the host list names (named): those the save made. Those another save wrote stay (their main
+// files say so). True when the named one is among them.
+bool RemoveBundlesMade(const std::u16string& folders, const std::vector<std::u16string>& kept,
+                       const std::u16string& twin, const std::u16string& named) {
+  bool found = false;
+  for (const std::u16string& name : FolderNames(folders)) {
+    const std::u16string folder = folders + u"\\" + name;
+    if (std::find(kept.begin(), kept.end(), name) != kept.end() || !IsBundleFolderOf(name, twin)) continue;
+    if (lstrcmpiW(folder.c_str(), named.c_str()) == 0) {
+      found = true;  // the host list names the bundle the save made
+      continue;
+    }
+    const std::u16string with = SavedWith(folder).first;
+    if (with.empty() || lstrcmpiW(with.c_str(), twin.c_str()) == 0) RemoveBundleFolder(folder);
+  }
+  return found;
+}
+
 // ClearKilledSave - what a save of the twin's name that was killed midway left, told by its journal once its process no
 // longer runs: the bundle folders it made that the host list it was writing does not name (those another save wrote
 // are kept: their main files say so), and, when that list names its new bundle, the former bundle it replaced.
@@ -409,17 +429,7 @@ void ClearKilledSave(SettingsSession* s, const std::u16string& twin) {
     const std::u16string named = !list.empty() && ReadHostFile(list.c_str(), kMaxIniTextBytes, &listed, &why)
                                      ? FolderPart(ListedMain(twin, listed))
                                      : std::u16string();
-    bool replaced = false;
-    for (const std::u16string& name : FolderNames(folders)) {
-      const std::u16string folder = folders + u"\\" + name;
-      if (std::find(kept.begin(), kept.end(), name) != kept.end() || !IsBundleFolderOf(name, twin)) continue;
-      if (lstrcmpiW(folder.c_str(), named.c_str()) == 0) {
-        replaced = true;  // the host list names the bundle the save made
-        continue;
-      }
-      const std::u16string with = SavedWith(folder).first;
-      if (with.empty() || lstrcmpiW(with.c_str(), twin.c_str()) == 0) RemoveBundleFolder(folder);
-    }
+    const bool replaced = RemoveBundlesMade(folders, kept, twin, named);
     const std::u16string formerFolder = FolderPart(former);
     if (replaced && !former.empty() && lstrcmpiW(formerFolder.c_str(), named.c_str()) != 0 &&
         IsOwnBundle(formerFolder, folders, twin))
@@ -429,63 +439,182 @@ void ClearKilledSave(SettingsSession* s, const std::u16string& twin) {
 }
 
 // SaveJournal - a save's journal, written when the save begins (aside, then moved in, so that it is there whole or
-// not at all) and removed when the save ends, however it ends.
+// not at all) and removed when the save ends, however it ends, unless Leave asks the next save of the name to finish
+// what this one could not.
 class SaveJournal {
  public:
   SaveJournal(SettingsSession* s, const std::u16string& twin, const std::string& hostList, const std::string& former)
-      : path_(JournalOf(twin)) {
+      : path_(JournalOf(twin)), folders_(BundleFolders(s)) {
     std::string text = std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nlist " + hostList + "\n";
-    const std::u16string folders = BundleFolders(s);
     if (!former.empty())
-      if (const std::u16string main = ListedMain(twin, former); !main.empty() && !folders.empty() &&
-                                                               IsOwnBundle(FolderPart(main), folders, twin))
+      if (const std::u16string main = ListedMain(twin, former); !main.empty() && !folders_.empty() &&
+                                                               IsOwnBundle(FolderPart(main), folders_, twin))
         text += "former " + Narrow(main.c_str()) + "\n";
-    if (!folders.empty())
-      for (const std::u16string& name : FolderNames(folders)) text += "kept " + Narrow(name.c_str()) + "\n";
+    if (!folders_.empty()) kept_ = FolderNames(folders_);
+    for (const std::u16string& name : kept_) text += "kept " + Narrow(name.c_str()) + "\n";
     text += "end\n";
     const std::u16string aside = path_ + u".new";
     written_ = WriteMachineFile(aside, text) && MoveFileExW(aside.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
     if (!written_) DeleteFileW(aside.c_str());
   }
-  ~SaveJournal() {
-    if (written_) DeleteFileW(path_.c_str());
-  }
+  ~SaveJournal() { Close(); }
   SaveJournal(const SaveJournal&) = delete;
   SaveJournal& operator=(const SaveJournal&) = delete;
 
+  // The folder of the bundle folders, and the bundle folders there when the journal was written.
+  const std::u16string& folders() const { return folders_; }
+  const std::vector<std::u16string>& kept() const { return kept_; }
+  void Leave() { left_ = written_; }
+  // Close - the journal removed now (unless left).
+  void Close() {
+    if (written_ && !left_) DeleteFileW(path_.c_str());
+    written_ = left_;
+  }
+
  private:
-  std::u16string path_;
-  bool written_ = false;
+  std::u16string path_, folders_;
+  std::vector<std::u16string> kept_;
+  bool written_ = false, left_ = false;
 };
 
-// SaveFile - the session's whole settings into a settings file at a host path, saved as a sheet saves: the bundle
-// folder in the data folder and the list file, written beside the file, that names it. The host files are checked
-// before anything is saved and written whole; a save that fails leaves no bundle and nothing in the machine. A
-// save replaces the bundle the file's former list named, and clears what a killed save of the same name left.
-int SaveFile(SettingsSession* s, const char* file) {
-  const std::string hostList = ListFileOf(std::string(file));
-  // Both are written aside and renamed into place: a symbolic link there is refused, not replaced by a file.
-  std::string why, target = file, listTarget = hostList;
-  if (!CheckHostOutput(&target, nullptr, false, &why) || !CheckHostOutput(&listTarget, nullptr, false, &why)) {
-    fprintf(stderr, "hlcs: %s\n", why.c_str());
-    return kExitFailed;
+// MachineFileState - a machine file's bytes, or that it is not there.
+struct MachineFileState {
+  std::u16string path;
+  bool there = false;
+  std::string bytes;
+};
+
+// The files of a folder, by Windows path.
+std::vector<std::u16string> FolderFiles(const std::u16string& folder) {
+  std::vector<std::u16string> files;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(folder + u"\\" + found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return files;
+}
+
+// SaveUndo - what a save changes in the machine beside the bundle folders it makes, noted before it changes it, so
+// that a save that fails (memory included) takes it back with those folders: the folders it made where none stood
+// (the data folder and its folder of bundle folders), its copies in the temporary folder (a folder the system makes
+// when it is first asked for, as Windows always has it), the settings snapshot file, and the files of the name's
+// bundle folders that were there (a save within the same second as the one before writes into that one's folder).
+// Revert runs once the failure's memory is given back, with a reserve of memory the undo kept from the start given
+// back too (memory the save ran out of would fail the undo's own steps), and goes on past a step that fails; a
+// bundle folder it could not remove stays named by the journal, for the next save of the name to clear as a killed
+// save's.
+class SaveUndo {
+ public:
+  explicit SaveUndo(SettingsSession* s) : reserve_(new char[kReserveBytes]) {
+    WCHAR path[MAX_PATH] = {};
+    if (GetDataFolder(s, path, MAX_PATH)) NoteFolder(path);
+    if (const std::u16string folders = BundleFolders(s); !folders.empty()) NoteFolder(folders);
+    char16_t snapshot[kPathChars] = {};
+    if (hlcs::ui::SettingsSnapshotPath(s, snapshot)) files_.push_back(StateOf(snapshot));
   }
-  const std::u16string twin = MachineTwin(file), twinList = ListFileOf(twin);
-  if (twin.empty()) {
-    fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
-    return kExitFailed;
+
+  // NoteBundles - the files of the twin's bundle folders that the journal found there (a folder once all its files
+  // are noted).
+  void NoteBundles(const SaveJournal& journal, const std::u16string& twin) {
+    for (const std::u16string& name : journal.kept()) {
+      if (!IsBundleFolderOf(name, twin)) continue;
+      const std::u16string folder = journal.folders() + u"\\" + name;
+      for (const std::u16string& file : FolderFiles(folder)) files_.push_back(StateOf(file));
+      kept_.push_back(folder);
+    }
   }
-  // Saves of one name share their copies in the machine's temporary folder: one save at a time.
-  GlobalMutexHold hold(nullptr);
+
+  // Revert - the save's copies of the twin, the bundle folders made since the journal was written (when it was), the
+  // files noted as they were, and the folders made; each step on its own, so that one memory fails does not keep the
+  // others from being taken. A journal whose bundle folders could not all be told or taken back stays.
+  void Revert(const std::u16string& twin, SaveJournal* journal) noexcept {
+    reserve_.reset();
+    bool whole = true;
+    const auto step = [&whole](const auto& take) {
+      try {
+        take();
+      } catch (const std::bad_alloc&) {
+        whole = false;
+      }
+    };
+    step([&] {
+      DeleteFileW(twin.c_str());
+      DeleteFileW(ListFileOf(twin).c_str());
+    });
+    if (journal && !journal->folders().empty())
+      step([&] {
+        RemoveBundlesMade(journal->folders(), journal->kept(), twin, u"");
+        for (const std::u16string& name : FolderNames(journal->folders()))
+          if (IsBundleFolderOf(name, twin) &&
+              std::find(journal->kept().begin(), journal->kept().end(), name) == journal->kept().end())
+            whole = false;  // still there
+      });
+    // A bundle folder that was there holds its files again (a failed export removes the folder it wrote into).
+    for (const std::u16string& folder : kept_)
+      step([&] {
+        CreateDirectoryW(folder.c_str(), nullptr);
+        for (const std::u16string& file : FolderFiles(folder))
+          if (std::none_of(files_.begin(), files_.end(), [&](const MachineFileState& f) { return f.path == file; }))
+            DeleteFileW(file.c_str());
+      });
+    for (const MachineFileState& file : files_) step([&] { PutBack(file); });
+    if (journal) {
+      if (!whole) journal->Leave();
+      journal->Close();
+    }
+    // The folders go last, innermost first, each only when the save made it and it is empty.
+    for (auto f = made_.rbegin(); f != made_.rend(); ++f) RemoveDirectoryW(f->c_str());
+  }
+
+ private:
+  void NoteFolder(const std::u16string& folder) {
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) made_.push_back(folder);
+  }
+  static MachineFileState StateOf(const std::u16string& path) {
+    MachineFileState state;
+    state.path = path;
+    state.there = ReadMachineFile(path, &state.bytes);
+    return state;
+  }
+  // PutBack - a machine file as it was: its bytes written aside and moved over it, or the file removed where there was
+  // none.
+  static void PutBack(const MachineFileState& state) {
+    if (!state.there) {
+      DeleteFileW(state.path.c_str());
+      return;
+    }
+    const std::u16string aside = state.path + u".undo";
+    if (!WriteMachineFile(aside, state.bytes) ||
+        !MoveFileExW(aside.c_str(), state.path.c_str(), MOVEFILE_REPLACE_EXISTING))
+      DeleteFileW(aside.c_str());
+  }
+
+  static constexpr size_t kReserveBytes = size_t(256) << 10;
+  std::unique_ptr<char[]> reserve_;
+  std::vector<std::u16string> made_, kept_;
+  std::vector<MachineFileState> files_;
+};
+
+// SaveInMachine - SaveFile's work under the mutex once the twin is named: the copies and the bundle made in the
+// machine, then the settings file and its list written aside beside the host file and put in place (*stored once
+// they are), and the former bundle replaced. The journal is the caller's, for its undo. kExitOk or a failure said in
+// one line.
+int SaveInMachine(SettingsSession* s, const char* file, const std::string& hostList, const std::u16string& twin,
+                  SaveUndo* undo, std::optional<SaveJournal>* journal, bool* stored) {
+  const std::u16string twinList = ListFileOf(twin);
   // Copies left there are a killed save's, and so is the bundle their list names: no host list names it.
-  std::string list;
+  std::string list, why;
   if (ReadMachineFile(twinList, &list)) hlcs::ui::DeleteBundle(twin.c_str(), s);
   DeleteFileW(twin.c_str());
   DeleteFileW(twinList.c_str());
   ClearKilledSave(s, twin);
   std::string formerList;
   const bool replaces = ReadHostFile(hostList.c_str(), kMaxIniTextBytes, &formerList, &why);
-  const SaveJournal journal(s, twin, hostList, replaces ? formerList : std::string());
+  journal->emplace(s, twin, hostList, replaces ? formerList : std::string());
+  undo->NoteBundles(**journal, twin);
   // The lists a sheet's session has from the printer's set-up: seeded when the printer has none yet.
   const char16_t* ini = GetUserIniPath(s);
   const char16_t* model = hlcs::ui::GetModelIniPathEx(s, nullptr);
@@ -504,26 +633,65 @@ int SaveFile(SettingsSession* s, const char* file) {
   // list names.
   DeleteFileW(twin.c_str());
   DeleteFileW(twinList.c_str());
-  bool written = saved && WriteHostFileWhole(file, bytes, &why);
-  written = written && (!bundled || WriteHostFileWhole(hostList, list, &why));
-  // A save that did not reach the host takes its bundle back out of the data folder; one that did replaces the
-  // bundle the former list named (unless that is its own, saved within the same second).
-  const std::string& gone = written ? formerList : list;
-  if ((written ? replaces : bundled) && WriteMachineFile(twinList, gone) &&
-      (!written || (hlcs::ui::BundleOfSettingsFile(twin.c_str(), s, former) > 0 &&
-                    std::u16string(former) != std::u16string(bundle))))
-    hlcs::ui::DeleteBundle(twin.c_str(), s);
-  DeleteFileW(twinList.c_str());
   if (!saved) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
   }
-  if (!written) {
+  // Both are written aside before either goes in place; the file goes first, so that a list that could not follow
+  // leaves the former list naming the former bundle.
+  hlcs::tool::HostFileAside fileAside(file), listAside(hostList);
+  if (!fileAside.Write(bytes, &why) || (bundled && !listAside.Write(list, &why)) || !fileAside.Commit(&why) ||
+      (bundled && !listAside.Commit(&why))) {
     fprintf(stderr, "hlcs: %s\n", why.c_str());
     return kExitFailed;
   }
+  *stored = true;
+  // The bundle the former list named goes (unless that is this save's own, saved within the same second).
+  if (replaces && WriteMachineFile(twinList, formerList) &&
+      hlcs::ui::BundleOfSettingsFile(twin.c_str(), s, former) > 0 && std::u16string(former) != bundle)
+    hlcs::ui::DeleteBundle(twin.c_str(), s);
+  DeleteFileW(twinList.c_str());
   if (!bundled) fputs("hlcs: the settings were saved without their bundle\n", stderr);
   return kExitOk;
+}
+
+// SaveFile - the session's whole settings into a settings file at a host path, saved as a sheet saves: the bundle
+// folder in the data folder and the list file, written beside the file, that names it. The host files are checked
+// before anything is saved and written whole. A save that fails, memory included, takes back what it made in the
+// machine (SaveUndo) and says why in one line. A save replaces the bundle the file's former list named, and clears
+// what a killed save of the same name left.
+int SaveFile(SettingsSession* s, const char* file) {
+  const std::string hostList = ListFileOf(std::string(file));
+  // Both are written aside and renamed into place: a symbolic link there is refused, not replaced by a file.
+  std::string why, target = file, listTarget = hostList;
+  if (!CheckHostOutput(&target, nullptr, false, &why) || !CheckHostOutput(&listTarget, nullptr, false, &why)) {
+    fprintf(stderr, "hlcs: %s\n", why.c_str());
+    return kExitFailed;
+  }
+  // Saves of one name share their copies in the machine's temporary folder: one save at a time.
+  GlobalMutexHold hold(nullptr);
+  const std::u16string twin = MachineTwin(file);
+  if (twin.empty()) {
+    fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
+    return kExitFailed;
+  }
+  SaveUndo undo(s);
+  std::optional<SaveJournal> journal;
+  bool stored = false, outOfMemory = false;
+  int code = kExitFailed;
+  try {
+    code = SaveInMachine(s, file, hostList, twin, &undo, &journal, &stored);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  if (stored) {
+    // Saved: a former bundle that memory kept from going stays named by the journal, for the next save to remove.
+    if (outOfMemory && journal) journal->Leave();
+    return kExitOk;
+  }
+  if (code != kExitOk || outOfMemory) undo.Revert(twin, journal ? &*journal : nullptr);
+  if (outOfMemory) throw std::bad_alloc();  // named as the command's memory
+  return code;
 }
 
 // DeleteFile - a settings file at a host path deleted as a sheet deletes it: the bundle its list file names (when

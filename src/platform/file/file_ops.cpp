@@ -2,6 +2,8 @@
 //
 // Links found in the root are never followed by a delete: DeleteFileW and RemoveDirectoryW remove
 // the link itself, so a link cannot make them reach outside the folder they were given.
+// Moves and deletes are what clean-ups and undos run, often in destructors: memory they cannot have fails them with
+// ERROR_NOT_ENOUGH_MEMORY instead of an exception.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "file/file_internal.h"
+#include "internal/export_guard.h"
 #include "win/kernel.h"
 
 using namespace hlcs::file;
@@ -115,7 +118,9 @@ HLCSAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
   return TRUE;
 }
 
-HLCSAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+namespace {
+
+BOOL MoveFileAt(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
   if (dwFlags & ~static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -165,11 +170,19 @@ HLCSAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
   return TRUE;
 }
 
+}  // namespace
+
+HLCSAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  return hlcs::Guarded<BOOL>(FALSE, [&] { return MoveFileAt(lpExistingFileName, lpNewFileName, dwFlags); });
+}
+
 HLCSAPI BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
   return MoveFileExW(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
 }
 
-HLCSAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+namespace {
+
+BOOL DeleteFileAt(LPCWSTR lpFileName) {
   std::string host;
   if (!MapFilePath(lpFileName, host)) return FALSE;
   struct stat st;
@@ -193,6 +206,12 @@ HLCSAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   return TRUE;
 }
 
+}  // namespace
+
+HLCSAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+  return hlcs::Guarded<BOOL>(FALSE, [&] { return DeleteFileAt(lpFileName); });
+}
+
 HLCSAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
   std::string host;
   if (!MapFilePath(lpPathName, host)) return FALSE;
@@ -207,7 +226,9 @@ HLCSAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES l
   return TRUE;
 }
 
-HLCSAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
+namespace {
+
+BOOL RemoveDirectoryAt(LPCWSTR lpPathName) {
   std::string host;
   if (!MapFilePath(lpPathName, host)) return FALSE;
   std::u16string win;
@@ -248,4 +269,10 @@ HLCSAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
   }
   MoveAttributes(host, "");
   return TRUE;
+}
+
+}  // namespace
+
+HLCSAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
+  return hlcs::Guarded<BOOL>(FALSE, [&] { return RemoveDirectoryAt(lpPathName); });
 }

@@ -590,50 +590,67 @@ void FinishUnload(const Unloading& u) {
 
 }  // namespace
 
+// FreeLibrary - callers free their modules in destructors, so memory that runs out fails the call without an
+// exception: the held lists get their room before the count drops, and without it the module stays as it was.
 HLCSAPI BOOL WINAPI FreeLibrary(HMODULE module) {
-  auto& r = Reg();
-  Unloading u;
-  {
-    std::lock_guard<std::recursive_mutex> lock(r.mu);
-    auto m = FindModule(module);
-    if (!m || !module) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return FALSE;
+  return hlcs::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto& r = Reg();
+    Unloading u;
+    {
+      std::lock_guard<std::recursive_mutex> lock(r.mu);
+      auto m = FindModule(module);
+      if (!m || !module) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+      }
+      if (m->kind == Kind::System || m->kind == Kind::Exe || m->refs == 0) return TRUE;
+      if (m->refs == 1 && r.holding) {
+        r.heldImages.reserve(r.heldImages.size() + 1);
+        r.held.reserve(r.held.size() + 1);
+      }
+      if (--m->refs > 0) return TRUE;
+      if (m->kind == Kind::Data && r.holding &&
+          std::find(r.heldImages.begin(), r.heldImages.end(), m->data) == r.heldImages.end())
+        r.heldImages.push_back(m->data);
+      if (m->kind == Kind::Fake || m->kind == Kind::Data) {
+        Erase(m);
+        return TRUE;
+      }
+      // Held: the handle is gone, the module stays loaded and attached; a next load takes it up again.
+      if (r.holding) {
+        if (std::find(r.held.begin(), r.held.end(), m) == r.held.end()) r.held.push_back(m);
+        return TRUE;
+      }
+      u = TakeOutOfUse(m);
     }
-    if (m->kind == Kind::System || m->kind == Kind::Exe || m->refs == 0) return TRUE;
-    if (--m->refs > 0) return TRUE;
-    if (m->kind == Kind::Data && r.holding &&
-        std::find(r.heldImages.begin(), r.heldImages.end(), m->data) == r.heldImages.end())
-      r.heldImages.push_back(m->data);
-    if (m->kind == Kind::Fake || m->kind == Kind::Data) {
-      Erase(m);
-      return TRUE;
-    }
-    // Held: the handle is gone, the module stays loaded and attached; a next load takes it up again.
-    if (r.holding) {
-      if (std::find(r.held.begin(), r.held.end(), m) == r.held.end()) r.held.push_back(m);
-      return TRUE;
-    }
-    u = TakeOutOfUse(m);
-  }
-  FinishUnload(u);
-  return TRUE;
+    FinishUnload(u);
+    return TRUE;
+  });
 }
 
+// HlcsHoldModules - as FreeLibrary, called from destructors: the list of modules to unload gets its room before the
+// hold ends, and without it they stay held (the call fails with ERROR_NOT_ENOUGH_MEMORY).
 HLCSAPI void HlcsHoldModules(BOOL hold) {
-  auto& r = Reg();
-  std::vector<Unloading> unloading;
-  std::vector<std::shared_ptr<const DataImage>> images;  // released after the lock
-  {
-    std::lock_guard<std::recursive_mutex> lock(r.mu);
-    r.holding = hold != FALSE;
-    if (r.holding) return;
-    for (const auto& m : r.held)
-      if (m->refs == 0 && m->dl) unloading.push_back(TakeOutOfUse(m));  // not loaded again since
-    r.held.clear();
-    images.swap(r.heldImages);
-  }
-  for (const Unloading& u : unloading) FinishUnload(u);
+  hlcs::Guarded<bool>(false, [&] {
+    auto& r = Reg();
+    std::vector<Unloading> unloading;
+    std::vector<std::shared_ptr<const DataImage>> images;  // released after the lock
+    {
+      std::lock_guard<std::recursive_mutex> lock(r.mu);
+      if (hold) {
+        r.holding = true;
+        return true;
+      }
+      unloading.reserve(r.held.size());
+      r.holding = false;
+      for (const auto& m : r.held)
+        if (m->refs == 0 && m->dl) unloading.push_back(TakeOutOfUse(m));  // not loaded again since
+      r.held.clear();
+      images.swap(r.heldImages);
+    }
+    for (const Unloading& u : unloading) FinishUnload(u);
+    return true;
+  });
 }
 
 HLCSAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {

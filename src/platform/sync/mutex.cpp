@@ -137,15 +137,22 @@ bool ReadFileBytes(const std::string& path, std::vector<BYTE>& out) {
   return true;
 }
 
+// The aside a descriptor file is written into before it is renamed over the file: "<file>.tmp<PID>". A writer that was
+// killed between the two leaves it; ClearEndedAsides takes those of ended writers away when the object is next opened.
+constexpr char kAsideInfix[] = ".tmp";
+
 bool WriteFileBytes(const std::string& path, const std::vector<BYTE>& bytes) {
-  std::string temp = path + ".tmp" + std::to_string(getpid());
+  std::string temp = path + kAsideInfix + std::to_string(getpid());
+  bool ok;
   {
     std::ofstream outFile(temp, std::ios::binary | std::ios::trunc);
     if (!outFile) return false;
     outFile.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!outFile) return false;
+    ok = static_cast<bool>(outFile.flush());
   }
-  return rename(temp.c_str(), path.c_str()) == 0;
+  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
 }
 
 // CreatorDescriptor - the descriptor a new mutex keeps: the caller's, with what it leaves out
@@ -210,7 +217,7 @@ HANDLE OpenNamed(Mode mode, LPSECURITY_ATTRIBUTES sa, LPCWSTR lpName, bool initi
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
-  std::string stem = dir + "/" + FileStem(name);
+  const std::string fileStem = FileStem(name), stem = dir + "/" + fileStem;
 
   Table& table = TheTable();
   std::lock_guard<std::mutex> hold(table.lock);
@@ -224,6 +231,7 @@ HANDLE OpenNamed(Mode mode, LPSECURITY_ATTRIBUTES sa, LPCWSTR lpName, bool initi
   if (it != table.byName.end()) core = it->second.lock();
   bool exists = core != nullptr;
   if (!core) {
+    ClearEndedAsides(dir, fileStem + ".sd" + kAsideInfix);
     // The lock file is closed on every way out (memory that fails included) until its core holds it.
     struct LockFile {
       int fd;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "gdi/dc/dc.h"
@@ -26,8 +27,11 @@ struct SurfaceTable {
   std::unordered_map<HDC, HWND> dcs;                                    // open window DCs
 };
 
+// T - the table, made in place without allocating: a thread that ends drops its windows' surfaces (DropSurface) in a
+// destructor, where memory that runs out could not be answered. It is never destroyed, as the window store is not.
 SurfaceTable& T() {
-  static SurfaceTable* t = new SurfaceTable;
+  alignas(SurfaceTable) static unsigned char place[sizeof(SurfaceTable)];
+  static SurfaceTable* t = new (place) SurfaceTable;
   return *t;
 }
 

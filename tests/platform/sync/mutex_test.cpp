@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <thread>
 
@@ -273,6 +275,38 @@ TEST_F(Mutex, MadeAgainItRewritesItsDescriptorFileOnlyWhenTheDescriptorDiffers) 
             }),
             0);
   CloseHandle(h);
+}
+
+// A writer killed between writing the descriptor file aside and renaming it leaves the aside; the next open of the
+// object takes away those of writers that ended, and no other.
+TEST_F(Mutex, AsidesOfItsDescriptorFileThatEndedWritersLeftGoWhenTheObjectIsOpened) {
+  const std::string folder = root_.Host("objects/mutex");
+  std::filesystem::create_directories(folder);
+  auto aside = [&](const char* stem, long pid) { return folder + "/m-" + stem + ".sd.tmp" + std::to_string(pid); };
+  auto leave = [](const std::string& path) { return std::ofstream(path).good() ? 0 : 1; };
+  // Left by a process that has ended, for this object and for another.
+  long ended = 0;
+  ASSERT_EQ(RunInChild([&] {
+              return leave(aside("Left", getpid())) + leave(aside("Other", getpid()));
+            }),
+            0);
+  const std::string prefix = "m-Left.sd.tmp";
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (const std::string name = e.path().filename().string(); name.rfind(prefix, 0) == 0)
+      ended = std::stol(name.substr(prefix.size()));
+  ASSERT_NE(ended, 0);
+  const std::string running = aside("Left", getpid());  // a writer that runs: its aside stays
+  ASSERT_EQ(leave(running), 0);
+  HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, u"Left");  // not there yet: the open fails, and clears all the same
+  EXPECT_EQ(h, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(aside("Left", ended)));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_TRUE(std::filesystem::exists(aside("Other", ended)));
+  h = CreateMutexW(nullptr, FALSE, u"Other");
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(aside("Other", ended)));
+  CloseHandle(h);
+  std::filesystem::remove(running);
 }
 
 TEST_F(Mutex, ChildWaitsWithoutTimeoutUntilReleased) {

@@ -50,9 +50,7 @@ class ConversionPrinter {
   ~ConversionPrinter() {
     if (printer_ && IsVistaOrLater()) {
       if (GetDsPrinterName(printer_)) {
-        LockGlobalMutex(nullptr);
-        CleanupPrinterData(printer_, info2_, 0, kCleanupConversion);
-        UnlockGlobalMutex(nullptr);
+        CleanupUnderGlobalMutex(printer_, info2_, kCleanupConversion);
       } else if (IsCsrPrinter(printer_, info2_)) {
         CleanupByPrinterName(printer_, info2_);
       }

@@ -96,10 +96,7 @@ class EventPrinter {
 
 // The clean-up of the printer data of published and client-side-rendering copies, under the global mutex.
 void CleanupUnderMutex(HANDLE printer, const PRINTER_INFO_2W* info2, int kind) {
-  if (!IsVistaOrLater()) return;
-  LockGlobalMutex(nullptr);
-  CleanupPrinterData(printer, info2, 0, kind);
-  UnlockGlobalMutex(nullptr);
+  if (IsVistaOrLater()) CleanupUnderGlobalMutex(printer, info2, kind);
 }
 
 // A session without printer information whose job-code library hears the notices.

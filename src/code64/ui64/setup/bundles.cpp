@@ -493,10 +493,15 @@ int SaveSettingsFileWithBundle(SettingsSession* s, const char16_t* path) {
   return saved;
 }
 
+int SettingsSnapshotPath(SettingsSession* s, char16_t* path) {
+  char16_t folder[kPathChars] = {};
+  return s && GetDataFolder(s, folder, kPathChars) && JoinTexts(path, kPathChars, folder, u"\\TV00C172.txt") ? 1 : 0;
+}
+
 int WriteSettingsSnapshot(HANDLE printer, const char16_t*, uint32_t flags, SettingsSession* s) {
   if (!s || !s->work) return 0;
-  char16_t folder[kPathChars] = {}, path[kPathChars] = {};
-  if (!GetDataFolder(s, folder, kPathChars) || !JoinTexts(path, kPathChars, folder, u"\\TV00C172.txt")) return 0;
+  char16_t path[kPathChars] = {};
+  if (!SettingsSnapshotPath(s, path)) return 0;
   PrinterNameLoan loan(s, (flags & ~0x8002u) == 0 ? GetDriverName(s) : nullptr);
   GlobalMutexHold hold(s);
   return TransferSettingsSection(s, printer, path, flags | FileFlag::Write | FileFlag::RsdSection);

@@ -56,6 +56,8 @@ int SaveSettingsFileWithBundle(SettingsSession* s, const char16_t* path);
 // folder, after a settings file was saved; with no flag outside 0x8002 under the driver's name. The result of the
 // write, 0 when the data folder cannot be named.
 int WriteSettingsSnapshot(HANDLE printer, const char16_t* settingsFile, uint32_t flags, SettingsSession* s);
+// SettingsSnapshotPath - the snapshot text file's path (kPathChars) into path; 0 when the data folder has none.
+int SettingsSnapshotPath(SettingsSession* s, char16_t* path);
 // DeleteSettingsFileWithBundle - a sheet's delete: the settings file, then, when it went, its bundle; nothing when its
 // list names a bundle that is not the caller's.
 int DeleteSettingsFileWithBundle(SettingsSession* s, const char16_t* path);

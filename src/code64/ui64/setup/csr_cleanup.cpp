@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -86,6 +87,24 @@ bool HoldsSectionStart(const uint8_t* data, size_t size) {
   static_assert(sizeof kStart == sizeof kPrefix + 1, "the section start is the bracket and the prefix");
   return memmem(data, size, kStart, sizeof kStart) != nullptr;
 }
+
+// Held - a handle, key or block given back however the clean-up ends: memory that runs out ends it with an
+// exception.
+template <class T, auto Release>
+struct Held {
+  T value{};
+  Held() = default;
+  explicit Held(T v) : value(v) {}
+  ~Held() {
+    if (value && value != T(INVALID_HANDLE_VALUE)) Release(value);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+};
+void FreeBlock(void* block) { FreeMem(block); }
+using HeldFind = Held<HANDLE, FindClose>;
+using HeldFile = Held<HANDLE, CloseHandle>;
+using HeldKey = Held<HKEY, RegCloseKey>;
 
 // LookAt - one look at a path's state that leaves the caller's last error as it was: the looks stand in for reads
 // and listings, and the entry points' callers read the last error the entry's own work left.
@@ -210,13 +229,12 @@ RsrListing FindRsrFiles(const char16_t* folder, const std::u16string& pattern) {
     return listing;
   }
   WIN32_FIND_DATAW fd{};
-  HANDLE find = FindFirstFileW(pattern.c_str(), &fd);
-  if (find != INVALID_HANDLE_VALUE) {
+  const HeldFind find(FindFirstFileW(pattern.c_str(), &fd));
+  if (find.value != INVALID_HANDLE_VALUE) {
     listing.found = true;
     do {
       if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) listing.files.emplace_back(fd.cFileName);
-    } while (FindNextFileW(find, &fd));
-    FindClose(find);
+    } while (FindNextFileW(find.value, &fd));
   }
   if (looked && StillAsLooked(folder, before)) Checked().KeepListing(pattern, before, listing);
   return listing;
@@ -224,16 +242,18 @@ RsrListing FindRsrFiles(const char16_t* folder, const std::u16string& pattern) {
 
 // ReadWholeFile - the file's bytes; false when it cannot be opened, sized or read.
 bool ReadWholeFile(const char16_t* path, std::string& out) {
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  const HeldFile h(
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h.value == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(h, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= kMostFileBytes;
+  bool ok =
+      GetFileSizeEx(h.value, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= kMostFileBytes;
   if (ok) {
     out.assign(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    ok = out.empty() || (ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size());
+    ok = out.empty() ||
+         (ReadFile(h.value, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size());
   }
-  CloseHandle(h);
   return ok;
 }
 
@@ -415,8 +435,9 @@ int StripCsrFromIni(HANDLE printer, const PRINTER_INFO_2W* info2, int which) {
 }
 
 int DeleteCsrRegistryValues(const char16_t* keyPath, HKEY hive) {
-  HKEY key = nullptr;
-  if (!keyPath || RegOpenKeyExW(hive, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
+  HeldKey held;
+  if (!keyPath || RegOpenKeyExW(hive, keyPath, 0, KEY_ALL_ACCESS, &held.value) != ERROR_SUCCESS) return 0;
+  const HKEY key = held.value;
   DWORD longest = 0;
   RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr,
                    nullptr);
@@ -431,7 +452,6 @@ int DeleteCsrRegistryValues(const char16_t* keyPath, HKEY hive) {
       break;  // the enumeration starts again from the first value after a deletion
     }
   }
-  RegCloseKey(key);
   return 1;
 }
 
@@ -452,8 +472,9 @@ int DeleteRegistryValue(const char16_t* keyPath, HKEY hive, const char16_t* valu
 int CleanupPrinterData(HANDLE printer, const PRINTER_INFO_2W* info2, int doneFlag, int kind) {
   if (!printer || kind < 0 || kind >= static_cast<int>(std::size(kKindSteps))) return 1;
   if (!IsVistaOrLater()) return 0;
-  PRINTER_INFO_2W* fetched = info2 ? nullptr : static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
-  const PRINTER_INFO_2W* info = info2 ? info2 : fetched;
+  const Held<PRINTER_INFO_2W*, FreeBlock> fetched(
+      info2 ? nullptr : static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2)));
+  const PRINTER_INFO_2W* info = info2 ? info2 : fetched.value;
   if (!info) return 1;
   const uint32_t steps = kKindSteps[kind];
   if (steps & CsrStep::SharedFiles) CorrectCsrFiles(printer, info, kCsrShared, doneFlag);
@@ -466,20 +487,30 @@ int CleanupPrinterData(HANDLE printer, const PRINTER_INFO_2W* info2, int doneFla
     DeleteJobCodeDriverValuesByName(info->pPrinterName);
     DeleteJobCodeValuesByName(info->pPrinterName);
   }
-  FreeMem(fetched);
   return 0;
 }
 
-int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2) {
-  LockGlobalMutex(nullptr);
-  CleanupPrinterData(printer, info2, 0, kCleanupEntry);
-  UnlockGlobalMutex(nullptr);
-  return 0;
+int CleanupUnderGlobalMutex(HANDLE printer, const PRINTER_INFO_2W* info2, int kind) noexcept {
+  try {
+    const GlobalMutexHold hold(nullptr);
+    CleanupPrinterData(printer, info2, 0, kind);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
 }
 
-int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) {
-  CleanupPrinterData(printer, info2, 0, kCleanupByName);
-  return 0;
+int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2) noexcept {
+  return CleanupUnderGlobalMutex(printer, info2, kCleanupEntry);
+}
+
+int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) noexcept {
+  try {
+    CleanupPrinterData(printer, info2, 0, kCleanupByName);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
 }
 
 }  // namespace hlcs::ui

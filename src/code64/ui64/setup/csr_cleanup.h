@@ -19,8 +19,13 @@ constexpr int kCsrPerUserIni = 0, kCsrInstallerIni = 1;
 int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2);
 // CleanupPrinterData - 0 done, 1 without printer or information.
 int CleanupPrinterData(HANDLE printer, const PRINTER_INFO_2W* info2, int doneFlag, int kind);
-int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2);
-int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2);
+// CleanupUnderGlobalMutex - CleanupPrinterData of the kind under the global mutex; CleanupOnEntry is its kind 4, and
+// CleanupByPrinterName runs kind 5 without the mutex. The workers end with them in destructors, also while an
+// exception unwinds, so they never throw: memory they cannot have ends the clean-up where it stands (each file is
+// replaced whole or not at all, and the next call cleans up again), the mutex let go. 0 done, 1 cut short.
+int CleanupUnderGlobalMutex(HANDLE printer, const PRINTER_INFO_2W* info2, int kind) noexcept;
+int CleanupOnEntry(HANDLE printer, const PRINTER_INFO_2W* info2) noexcept;
+int CleanupByPrinterName(HANDLE printer, const PRINTER_INFO_2W* info2) noexcept;
 // NeedsCsrIniCorrection - 0 nothing to do, 1 failure, 2 needed.
 int NeedsCsrIniCorrection(HANDLE printer, const PRINTER_INFO_2W* info2, int location);
 // CorrectCsrFiles - the settings INI and its rsr files stripped, the done mark set (1) or deleted (0); 0 done,

@@ -335,8 +335,10 @@ Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitc
     // Said once the lock is let go: a face damaged now is off the list, and the next match is looked for.
     SaidAfterLock damaged;
     {
+      // Faces let go here close (taking the lock) once it is let go: declared before its holder, they end after it,
+      // on an exception too.
       std::vector<std::shared_ptr<OpenFace>> dropped;
-      std::shared_ptr<OpenFace> fellOut;
+      std::shared_ptr<OpenFace> fellOut, made;
       std::lock_guard<std::mutex> hold(l.mu);
       if (!Refresh(l, dropped, damaged.files)) {
         m.noMemory = true;
@@ -350,7 +352,8 @@ Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitc
       auto it = l.open.find(best.hostPath);
       if (it != l.open.end()) m.face = it->second.lock();
       if (!m.face) {
-        auto f = std::make_shared<OpenFace>();
+        made = std::make_shared<OpenFace>();
+        OpenFace* const f = made.get();
         FaceOpen opened = FaceOpen::kOpened;
         if (!InjectedFault(best.hostPath, opened)) opened = OpenFile(l.lib, best.hostPath, f->bytes, f->face);
         if (opened == FaceOpen::kNoMemory) {
@@ -360,8 +363,8 @@ Match FindFont(std::u16string_view faceName, LONG weight, bool italic, BYTE pitc
         }
         if (opened == FaceOpen::kOpened) {
           f->info = best;
-          l.open[best.hostPath] = f;
-          m.face = f;
+          l.open[best.hostPath] = made;
+          m.face = made;
         } else {
           damaged.files.push_back(best.hostPath);
           LeaveOut(l, best.hostPath);

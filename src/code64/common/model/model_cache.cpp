@@ -324,8 +324,13 @@ void FreeModelImageCache() {
 const uint8_t* GetModelImage(const SettingsSession* s) {
   if (!s) return nullptr;
   bool agree = true;
-  LockGlobalMutex(s);
-  char16_t* path = GetSessionModelDataFilePath(s);
+  GlobalMutexHold hold(s);
+  // The path goes with the look-up, whether it ends or memory runs out on the way.
+  struct PathHold {
+    char16_t* p;
+    ~PathHold() { FreeMem(p); }
+  } held{GetSessionModelDataFilePath(s)};
+  const char16_t* path = held.p;
   const uint8_t* result = nullptr;
   if (path) {
     result = FindCachedModelImage(path);
@@ -351,9 +356,7 @@ const uint8_t* GetModelImage(const SettingsSession* s) {
       }
       AddCachedModelImage(result, path);
     }
-    FreeMem(path);
   }
-  UnlockGlobalMutex(s);
   return result;
 }
 

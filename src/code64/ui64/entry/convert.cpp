@@ -135,9 +135,9 @@ BOOL DriverDefault(const char16_t* name, DEVMODEW* out, LONG size) {
     return TRUE;
   }
   // First installation.
-  LockGlobalMutex(nullptr);
+  GlobalMutexHold hold(nullptr);
   const int initialised = InitializePrinterSettings(p.printer(), out, 0, p.info2(), p.info3());
-  UnlockGlobalMutex(nullptr);
+  hold.Release();
   if (!initialised) return FALSE;
   g_noUserIni = 0;
   uint8_t serverType = 0;

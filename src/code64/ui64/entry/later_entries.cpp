@@ -2,6 +2,7 @@
 #include "entry/later_entries.h"
 
 #include <iterator>
+#include <optional>
 
 #include "base/memory.h"
 #include "core_variant.h"
@@ -118,9 +119,9 @@ BOOL OnAddConnection(LPWSTR name) {
   {
     InstallInProgress installing;
     const bool serialised = IsBuildFeature(BuildFeature::BidiCommunicationService) != 0;
-    if (serialised) LockGlobalMutex(nullptr);
+    std::optional<GlobalMutexHold> hold;
+    if (serialised) hold.emplace(nullptr);
     if (!InitializePrinterSettings(p.get(), nullptr, kInitConnection, p.info2(), p.info3())) result = FALSE;
-    if (serialised) UnlockGlobalMutex(nullptr);
   }
   if (!WriteInstallStamp(p.get(), kInstallNew, kStampShared, p.info2(), p.info3())) result = FALSE;
   if (result && !CopyPresetFilesToUser(p.get())) result = FALSE;
@@ -160,9 +161,9 @@ BOOL OnPrinterInitialize(LPWSTR name) {
     PrinterSelf self;
     InstallInProgress installing;
     if (!IsBatchInstallDone(p.get(), 0) && !HasInstallerSection(p.get())) {
-      LockGlobalMutex(nullptr);
+      GlobalMutexHold hold(nullptr);
       const int initialised = InitializePrinterSettings(p.get(), nullptr, kInitPrinter, p.info2(), p.info3());
-      UnlockGlobalMutex(nullptr);
+      hold.Release();
       installing.End();
       if (!initialised || !WriteInstallStamp(p.get(), kInstallNew, kStampShared, p.info2(), p.info3()))
         result = FALSE;

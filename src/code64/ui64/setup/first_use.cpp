@@ -81,15 +81,6 @@ class InfoBlocks {
   const DRIVER_INFO_3W* info3_ = nullptr;
 };
 
-// Holds the global mutex for a scope.
-class MutexHold {
- public:
-  MutexHold() { LockGlobalMutex(nullptr); }
-  ~MutexHold() { UnlockGlobalMutex(nullptr); }
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
-};
-
 // A set-up session released (close mode 1) with the holder.
 class SetupSession {
  public:
@@ -109,7 +100,7 @@ class SetupSession {
 // The client-side-rendering repair of a settings INI (shared or the user's): false when it failed.
 bool RepairCsrIni(HANDLE printer, const PRINTER_INFO_2W* info2, int location) {
   if (!IsVistaOrLater()) return true;
-  MutexHold hold;
+  GlobalMutexHold hold(nullptr);
   int r = NeedsCsrIniCorrection(printer, info2, location);
   if (r == 2) r = CorrectCsrFiles(printer, info2, location, 1);
   return r != 1;
@@ -165,12 +156,12 @@ int EnsureUserCopyReady(HANDLE printer, const PRINTER_INFO_2W* info2, const DRIV
   if (!GetUserProfileDirEx(profile, kPathChars, printer, 1, info2)) return 1;
   if (!RepairCsrIni(printer, info2, kStampUser)) return 0;
   if (IsVistaOrLater()) {
-    MutexHold hold;
+    GlobalMutexHold hold(nullptr);
     if (!CorrectLocalLowIni(printer, info2)) return 0;
   }
   int repair;
   {
-    MutexHold hold;
+    GlobalMutexHold hold(nullptr);
     repair = NeedsTsIniCorrection(printer, info2);
     if (repair == 2) repair = CorrectTsIniPresets(printer, info2);
   }
@@ -190,7 +181,7 @@ int EnsureUserCopyReady(HANDLE printer, const PRINTER_INFO_2W* info2, const DRIV
   if (ApplyBatchPresetsToUser(printer, info2, info3) == 1) return 0;
   if (repair == 3 && result) {
     // A copy built now passes its one preset correction at once, so that the next entry point finds it done.
-    MutexHold hold;
+    GlobalMutexHold hold(nullptr);
     if (NeedsTsIniCorrection(printer, info2) == 2) CorrectTsIniPresets(printer, info2);
   }
   return result;
@@ -327,7 +318,7 @@ int CopyPresetFilesToUser(HANDLE printer) {
   const size_t slash = std::u16string_view(userIni).rfind(u'\\');
   if (slash == std::u16string_view::npos) return 0;
   CreateFolderIfMissing(std::u16string(userIni, slash).c_str());
-  MutexHold hold;
+  GlobalMutexHold hold(nullptr);
   const int presets = IniGetInt(section, u"Count", 0, sharedIni);
   for (int n = 0; n < presets && n < kMaxListEntries; ++n) {
     char16_t key[48] = {};
@@ -347,7 +338,7 @@ int UpgradeUserSettings(HANDLE printer, uint16_t state, const PRINTER_INFO_2W* i
   enum { kRebuild, kRefresh, kReimport } action = kRebuild;
   if (state != kUserCopyMissing) {
     char16_t userIni[kPathChars] = {}, sharedIni[kPathChars] = {};
-    MutexHold hold;
+    GlobalMutexHold hold(nullptr);
     if (!GetPrinterSettingsIniPath(userIni, 0, 1, printer, info2) ||
         !GetPrinterSettingsIniPath(sharedIni, 0, 0, printer, info2))
       return 1;
@@ -399,7 +390,7 @@ int WriteInstallStamp(HANDLE printer, uint16_t installType, int location, const 
   GetLocalTime(&t);
   hlcs_snwprintf(now, 32, u"%04d%02d%02d%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
   hlcs_snwprintf(type, 16, u"%u", unsigned{installType});
-  MutexHold hold;
+  GlobalMutexHold hold(nullptr);
   IniWriteString(section, u"DrvInstTime", now, ini);
   if (location == kStampSharedFirst) IniWriteString(section, u"DrvFirstInstTime", now, ini);
   IniWriteString(section, u"DrvInstType", type, ini);
@@ -422,7 +413,7 @@ int ReadInstallStamps(HANDLE printer, uint16_t* state, const PRINTER_INFO_2W* in
   std::u16string user, first, shared;
   bool listed;
   {
-    MutexHold hold;
+    GlobalMutexHold hold(nullptr);
     user = ReadIniText(section, u"DrvInstTime", userIni);
     first = ReadIniText(section, u"DrvFirstInstTime", sharedIni);
     shared = ReadIniText(section, u"DrvInstTime", sharedIni);
@@ -476,7 +467,7 @@ int FollowPrinterRename(SettingsSession* s) {
   const PRINTER_INFO_2W* info2 = blocks.info2();
   if (NotRenamable(printer, info2) || !info2->pPrinterName) return 0;
   {
-    MutexHold hold;
+    GlobalMutexHold hold(nullptr);
     char16_t old[kPrinterNameChars] = {};
     const bool known = ReadHlcsName(printer, old);
     if (known && SameTextNoCase(old, info2->pPrinterName)) return 0;

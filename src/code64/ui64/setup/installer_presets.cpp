@@ -782,7 +782,7 @@ int PrepareSpoolDirectory(const char16_t* iniPath, const char16_t* section, Sett
 int PrepareHlcsDirectory(HANDLE printer, const char16_t* section, const char16_t* iniPath,
                          const PRINTER_INFO_2W* info2, int openRequired) {
   if (!iniPath || !section) return 1;
-  LockGlobalMutex(nullptr);
+  GlobalMutexHold hold(nullptr);
   char16_t folder[kPathChars] = {};
   if (ReadKey(iniPath, section, {u"HLCSDirectory", kUnset}, folder)) {
     if (!folder[0]) {
@@ -809,7 +809,6 @@ int PrepareHlcsDirectory(HANDLE printer, const char16_t* section, const char16_t
                         u"_HLCSDirectoryClient");
   }
   if (local) ConsumeFolderKey(iniPath, section, u"HLCSDirectoryClient", openRequired);
-  UnlockGlobalMutex(nullptr);
   return 1;
 }
 

@@ -185,7 +185,7 @@ int ApplyBatchPresetsToUser(HANDLE printer, const PRINTER_INFO_2W* info2, const 
   if (!info2) return 0;
   Paths p;
   if (!GetPaths(printer, info2, p, true)) return 1;
-  LockGlobalMutex(nullptr);
+  GlobalMutexHold hold(nullptr);
   const std::u16string defaultRst = ReadKey(p.sharedIni, p.printer, u"DefaultRst");
   if (!defaultRst.empty()) {
     IniWriteString(p.printer.c_str(), u"DefaultRst", defaultRst.c_str(), p.userIni.c_str());
@@ -229,7 +229,6 @@ int ApplyBatchPresetsToUser(HANDLE printer, const PRINTER_INFO_2W* info2, const 
       if (s) ReleaseSessionWithMode(s, 1);
     }
   }
-  UnlockGlobalMutex(nullptr);
   return 0;
 }
 

@@ -298,19 +298,23 @@ std::u16string BundleFolders(SettingsSession* s) {
   return GetDataFolder(s, data, MAX_PATH) ? std::u16string(data) + u"\\hlcs" : std::u16string();
 }
 
-// The names of the folders in a folder.
-std::vector<std::u16string> FolderNames(const std::u16string& folder) {
+// FolderEntries - the names of the folders (or of the files) in a folder.
+std::vector<std::u16string> FolderEntries(const std::u16string& folder, bool folders) {
   std::vector<std::u16string> names;
   WIN32_FIND_DATAW found{};
   HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     const std::u16string name = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != u"." && name != u"..") names.push_back(name);
+    if (((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders && name != u"." && name != u"..")
+      names.push_back(name);
   } while (FindNextFileW(find, &found));
   FindClose(find);
   return names;
 }
+
+// The names of the folders in a folder.
+std::vector<std::u16string> FolderNames(const std::u16string& folder) { return FolderEntries(folder, true); }
 
 // FolderPart, NamePart - a Windows path up to its last backslash, and the name after it.
 std::u16string FolderPart(const std::u16string& path) {
@@ -486,14 +490,8 @@ struct MachineFileState {
 
 // The files of a folder, by Windows path.
 std::vector<std::u16string> FolderFiles(const std::u16string& folder) {
-  std::vector<std::u16string> files;
-  WIN32_FIND_DATAW found{};
-  HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return files;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(folder + u"\\" + found.cFileName);
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
+  std::vector<std::u16string> files = FolderEntries(folder, false);
+  for (std::u16string& file : files) file = folder + u"\\" + file;
   return files;
 }
 

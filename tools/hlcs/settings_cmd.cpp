@@ -762,9 +762,11 @@ int Choices(SettingsSession* s) {
   return kExitOk;
 }
 
+// The note of a restore's listing on a setting the next session does not hold (NotKeptNote).
+constexpr char kNotKeptNote[] = "not kept by the printer";
 // The notes the host prints after a value in brackets, after its name where it has one: a job field a job takes
 // otherwise (settings), a setting the next session does not hold (a restore's listing).
-constexpr const char* kValueNotes[] = {hlcs::tool::kJobTakesHead, "not kept by the printer"};
+constexpr const char* kValueNotes[] = {hlcs::tool::kJobTakesHead, kNotKeptNote};
 
 // PrintedAfter - whether a text is what the host prints after the number in a "field=value" line: its name in
 // brackets where it has one, a note of the host's own after it, or the note alone for a number without a name.
@@ -922,7 +924,7 @@ bool KeptByPrinter(SettingsSession* s, const SettingsSession* fresh, const Setti
 std::string NotKeptNote(const SettingsSession* fresh, const SettingRow* row) {
   const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
   const std::string cause = again ? DecidingFieldText(fresh, again) : std::string();
-  return "not kept by the printer" + (cause.empty() ? "" : ", as " + cause);
+  return kNotKeptNote + (cause.empty() ? "" : ", as " + cause);
 }
 
 // What a restore prints of what it changed, made before the settings are kept, so that memory that runs out

@@ -42,6 +42,7 @@
 #include "storage/paths.h"
 #include "storage/ini.h"
 #include "storage/ini_text.h"
+#include "storage/setting_fields.h"
 #include "storage/settings_files.h"
 #include "user_defaults.h"
 #include "win/windows.h"
@@ -761,12 +762,11 @@ int Choices(SettingsSession* s) {
   return kExitOk;
 }
 
-// The longest number the loader reads of a value: the characters it converts.
-constexpr size_t kLoaderNumberChars = 15;
-
+// The note of a restore's listing on a setting the next session does not hold (NotKeptNote).
+constexpr char kNotKeptNote[] = "not kept by the printer";
 // The notes the host prints after a value in brackets, after its name where it has one: a job field a job takes
 // otherwise (settings), a setting the next session does not hold (a restore's listing).
-constexpr const char* kValueNotes[] = {hlcs::tool::kJobTakesHead, "not kept by the printer"};
+constexpr const char* kValueNotes[] = {hlcs::tool::kJobTakesHead, kNotKeptNote};
 
 // PrintedAfter - whether a text is what the host prints after the number in a "field=value" line: its name in
 // brackets where it has one, a note of the host's own after it, or the note alone for a number without a name.
@@ -818,7 +818,7 @@ FileValue ReadFileValue(const SettingsSession* s, SettingRow* row, const std::st
   // As the loader converts a number: its first characters, blanks, a sign, then the digits up to another character.
   const std::string read = v.read.value;
   std::u16string head;
-  for (const char c : read.substr(0, kLoaderNumberChars)) head.push_back(static_cast<unsigned char>(c));
+  for (const char c : read.substr(0, kNumberValueChars)) head.push_back(static_cast<unsigned char>(c));
   const int64_t number = ParseDecimalText(head.c_str());
   v.read.value = std::to_string(number);
   if (!v.misread.empty()) return v;
@@ -831,8 +831,8 @@ FileValue ReadFileValue(const SettingsSession* s, SettingRow* row, const std::st
   after.resize(after.find_last_not_of(" \t") + 1);
   if (digitsAt == numberEnd)
     v.misread = "it takes a number: what is none is 0";
-  else if (numberEnd > kLoaderNumberChars)
-    v.misread = "it takes a number of at most " + std::to_string(kLoaderNumberChars) + " characters";
+  else if (numberEnd > kNumberValueChars)
+    v.misread = "it takes a number of at most " + std::to_string(kNumberValueChars) + " characters";
   else if (after.empty() || PrintedAfter(s, row, number, after))
     v.given = read.substr(from, numberEnd - from);  // the number as written, without what the host prints after it
   else
@@ -924,7 +924,7 @@ bool KeptByPrinter(SettingsSession* s, const SettingsSession* fresh, const Setti
 std::string NotKeptNote(const SettingsSession* fresh, const SettingRow* row) {
   const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
   const std::string cause = again ? DecidingFieldText(fresh, again) : std::string();
-  return "not kept by the printer" + (cause.empty() ? "" : ", as " + cause);
+  return kNotKeptNote + (cause.empty() ? "" : ", as " + cause);
 }
 
 // What a restore prints of what it changed, made before the settings are kept, so that memory that runs out

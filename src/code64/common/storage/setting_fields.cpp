@@ -220,8 +220,8 @@ int ReadFieldFromIni(SettingsSession* s, SettingRow* row, const char16_t* iniPat
     WriteSettingString(s, row, value.get());
     return 1;
   }
-  char16_t value[16];
-  IniRead(iniPath, text, section, key, u"", value, 16, &found);
+  char16_t value[kNumberValueChars + 1];
+  IniRead(iniPath, text, section, key, u"", value, kNumberValueChars + 1, &found);
   if (!value[0]) return 0;
   WriteSetting(s, row, KeepFieldBits(row, ParseDecimalText(value)));
   return 1;

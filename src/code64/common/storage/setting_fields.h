@@ -25,6 +25,10 @@ int ReadFieldFromPrinterData(HANDLE printer, SettingsSession* s, SettingRow* row
 // WriteFieldToPrinterData - the setting's value as its printer-data value (1 without a value name).
 int WriteFieldToPrinterData(HANDLE printer, SettingsSession* s, SettingRow* row);
 
+// The characters of a number's stored text that ReadFieldFromIni reads and converts; what stands after them is not
+// read.
+constexpr uint32_t kNumberValueChars = 15;
+
 // ReadFieldFromIni - the row's value from an INI file or, when given, the in-memory section; 1 when a
 // value was stored, and 1 when nothing was attempted (a path without a drive letter, no key). The section
 // is the given one, else the row's INI section, else the printer's name; the key the given one, else the

@@ -19,8 +19,8 @@ constexpr int kCsrPerUserIni = 0, kCsrInstallerIni = 1;
 int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info2);
 // CleanupPrinterData - 0 done, 1 without printer or information.
 int CleanupPrinterData(HANDLE printer, const PRINTER_INFO_2W* info2, int doneFlag, int kind);
-// CleanupUnderGlobalMutex - CleanupPrinterData of the kind under the global mutex; CleanupOnEntry is its kind 4, and
-// CleanupByPrinterName runs kind 5 without the mutex. The workers end with them in destructors, also while an
+// CleanupUnderGlobalMutex - CleanupPrinterData of the kind under the global mutex; CleanupOnEntry is it for
+// kCleanupEntry, and CleanupByPrinterName runs kCleanupByName without the mutex. The workers end with them in destructors, also while an
 // exception unwinds, so they never throw: memory they cannot have ends the clean-up where it stands (each file is
 // replaced whole or not at all, and the next call cleans up again), the mutex let go. 0 done, 1 cut short.
 int CleanupUnderGlobalMutex(HANDLE printer, const PRINTER_INFO_2W* info2, int kind) noexcept;

@@ -1,0 +1,481 @@
+// hlcs settings --restore: a settings file at a host path restored into the settings the user has, kept as the
+// user's default settings, with what it changed and each value of the file not kept as written said.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/memory.h"
+#include "devmode/stored_settings.h"
+#include "hlcs/host.h"
+#include "host_root.h"
+#include "job_prediction.h"
+#include "job_settings.h"
+#include "record/access.h"
+#include "repair_causes.h"
+#include "session/session_open.h"
+#include "settings_file_ops.h"
+#include "storage/global_mutex.h"
+#include "storage/ini_text.h"
+#include "storage/setting_fields.h"
+#include "storage/settings_files.h"
+#include "user_defaults.h"
+
+using hlcs::tool::ErrorText;
+using hlcs::tool::ReadHostFile;
+using hlcs::tool::Wide;
+using hlcs::tool::kExitFailed;
+using hlcs::tool::kExitOk;
+using hlcs::tool::DecidingFieldText;
+using hlcs::tool::FieldChange;
+using hlcs::tool::FindSettingByName;
+using hlcs::tool::IsShown;
+using hlcs::tool::KeptAsGiven;
+using hlcs::tool::SettingValueText;
+using hlcs::tool::ShowSetting;
+using hlcs::tool::ShownText;
+using hlcs::tool::ShowRepair;
+using hlcs::tool::SettingsOutOfMemory;
+using hlcs::tool::DisplayStringsReady;
+using hlcs::tool::DisplayStringsProblem;
+using namespace hlcs::core;
+
+namespace {
+
+// The load result of a restore, as the command says it.
+const char* LoadResultText(uint32_t result) {
+  switch (result) {
+    case LoadResult::Loaded: return "loaded";
+    case LoadResult::HeaderRefused: return "refused: it was saved for another model, language or version";
+    case LoadResult::Unreadable: return "cannot be read";
+    case LoadResult::LockRefused: return "refused: a setting the administrator locked differs";
+    default: return "not loaded";
+  }
+}
+
+// The key every settings file's header starts with, whatever its model, language or version.
+constexpr std::string_view kHeaderKey = "RstVersion";
+
+// SameKey - INI keys match without regard to ASCII case.
+bool SameKey(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// RefusedHeaderText - what a restore refused for its header says. The loader reads a key at the start of a line (lines
+// end at an LF, a CR before it belonging to the line) with its "=" right after it: a file with the settings header so
+// was saved for another model, language or version. One whose header key stands only after a CR (lines that end in LF
+// CR, or in CR alone) or beside blanks is refused for those; one without it (empty, another kind of file, or text that
+// the loader ends at a NUL byte before any header) is no settings file.
+std::string RefusedHeaderText(const std::string& bytes) {
+  const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
+  const char* lineEnds = nullptr;
+  bool blanks = false;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    const size_t lineAt = at;
+    at = end + 1;
+    const size_t keyAt = std::min(line.size(), line.find_first_not_of(" \t"));
+    const std::string_view written = line.substr(keyAt, line.substr(keyAt).find('='));
+    std::string_view key = written;
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    if (!SameKey(key, kHeaderKey)) continue;
+    const bool spaced = keyAt > 0 || key.size() < written.size();
+    if (lineAt > 0 && text[lineAt - 1] == '\r') {
+      lineEnds = lineAt > 1 && text[lineAt - 2] == '\n' ? "LF CR" : "CR alone";
+      continue;
+    }
+    if (!spaced) return LoadResultText(LoadResult::HeaderRefused);
+    blanks = true;
+  }
+  if (lineEnds)
+    return std::string("refused: its lines end in ") + lineEnds +
+           ", not CR LF or LF: the reader ends a line at LF and finds no key or section after a CR";
+  if (blanks)
+    return "refused: a blank stands before its header key " + std::string(kHeaderKey) +
+           " or its '=', which the reader does not take";
+  if (bytes.empty()) return "refused: it is empty, no settings file";
+  return "refused: it is no settings file (no line holds its header key " + std::string(kHeaderKey) + ")";
+}
+
+// A settings file inside the machine, where the driver reads and writes files; removed with the object.
+class RootFile {
+ public:
+  RootFile() {
+    WCHAR folder[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, folder) && (CreateDirectoryW(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS))
+      ok_ = GetTempFileNameW(folder, u"hst", 0, path_) != 0;
+  }
+  ~RootFile() {
+    if (ok_) DeleteFileW(path_);
+  }
+  RootFile(const RootFile&) = delete;
+  RootFile& operator=(const RootFile&) = delete;
+  bool ok() const { return ok_; }
+  const char16_t* path() const { return path_; }
+
+  bool Write(const std::string& bytes) {
+    HANDLE h = CreateFileW(path_, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD done = 0;
+    bool written = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
+    CloseHandle(h);
+    return written;
+  }
+  bool Read(std::string* out) {
+    out->clear();
+    HANDLE h = CreateFileW(path_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    char chunk[65536];
+    DWORD n = 0;
+    bool ok = true;
+    while ((ok = ReadFile(h, chunk, sizeof chunk, &n, nullptr) != FALSE) && n) out->append(chunk, n);
+    CloseHandle(h);
+    return ok;
+  }
+
+ private:
+  WCHAR path_[MAX_PATH] = {};
+  bool ok_ = false;
+};
+
+// The note of a restore's listing on a setting the next session does not hold (NotKeptNote).
+constexpr char kNotKeptNote[] = "not kept by the printer";
+// The notes the host prints after a value in brackets, after its name where it has one: a job field a job takes
+// otherwise (settings), a setting the next session does not hold (a restore's listing).
+constexpr const char* kValueNotes[] = {hlcs::tool::kJobTakesHead, kNotKeptNote};
+
+// PrintedAfter - whether a text is what the host prints after the number in a "field=value" line: its name in
+// brackets where it has one, a note of the host's own after it, or the note alone for a number without a name.
+bool PrintedAfter(const SettingsSession* s, const SettingRow* row, int64_t number, const std::string& text) {
+  if (text.size() < 4 || text.compare(0, 2, " (") != 0 || text.back() != ')') return false;
+  const std::string bracket = text.substr(2, text.size() - 3);
+  const std::string name = hlcs::tool::ValueNameOf(s, row, static_cast<uint32_t>(number));
+  const std::string named = name == std::to_string(number) ? std::string() : name;
+  if (!named.empty() && bracket == named) return true;
+  std::string note = bracket;
+  if (!named.empty()) {
+    if (bracket.compare(0, named.size() + 2, named + "; ") != 0) return false;
+    note = bracket.substr(named.size() + 2);
+  }
+  for (const char* head : kValueNotes)
+    if (note.rfind(head, 0) == 0) return true;
+  return false;
+}
+
+// EscapedText - a value's text as a line can show it: a control byte (a NUL among them) by its code.
+std::string EscapedText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    char code[8];
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) snprintf(code, sizeof code, "\\x%02X", byte);
+    out += byte < 0x20 || byte == 0x7f ? std::string(code) : std::string(1, c);
+  }
+  return out;
+}
+
+// A value a settings file gives a setting, as the restore's loader takes it: the text as the file gives it (shown
+// escaped), what the loader reads of it (a number by the digits it starts with: "2100 (210.0 mm)", as `settings`
+// prints it, is 2100), why that is not the text as written (empty where it is), and whether the loader does not read
+// it at all (after a NUL byte, which ends what it reads of a file, or a setting a restore does not take from a file).
+struct FileValue {
+  std::string given;
+  FieldChange read;
+  std::string misread;
+  bool unread = false;
+};
+
+// ReadFileValue - a value's text as the loader reads it into its setting; nul is where a NUL byte cut the text
+// (npos where none did).
+FileValue ReadFileValue(const SettingsSession* s, SettingRow* row, const std::string& text, size_t nul,
+                        const std::string& nulCause) {
+  FileValue v{EscapedText(text), {row, text.substr(0, nul)}, nul == std::string::npos ? "" : nulCause};
+  if (IsAddressType(row->Type())) return v;
+  // As the loader converts a number: its first characters, blanks, a sign, then the digits up to another character.
+  const std::string read = v.read.value;
+  std::u16string head;
+  for (const char c : read.substr(0, kNumberValueChars)) head.push_back(static_cast<unsigned char>(c));
+  const int64_t number = ParseDecimalText(head.c_str());
+  v.read.value = std::to_string(number);
+  if (!v.misread.empty()) return v;
+  // Where the number is written: after blanks, a sign, then its digits.
+  const size_t from = std::min(read.size(), read.find_first_not_of(" \t"));
+  const bool sign = from < read.size() && (read[from] == '-' || read[from] == '+');
+  const size_t digitsAt = from + (sign ? 1 : 0);
+  const size_t numberEnd = std::min(read.size(), read.find_first_not_of("0123456789", digitsAt));
+  std::string after = read.substr(numberEnd);
+  after.resize(after.find_last_not_of(" \t") + 1);
+  if (digitsAt == numberEnd)
+    v.misread = "it takes a number: what is none is 0";
+  else if (numberEnd > kNumberValueChars)
+    v.misread = "it takes a number of at most " + std::to_string(kNumberValueChars) + " characters";
+  else if (after.empty() || PrintedAfter(s, row, number, after))
+    v.given = read.substr(from, numberEnd - from);  // the number as written, without what the host prints after it
+  else
+    v.misread = "it takes a number: only the " + v.read.value + " it starts with is read";
+  return v;
+}
+
+// WithoutJobNotes - a settings file's text without the note `settings` prints after the text of a job field that a
+// job takes otherwise (" (a job takes VALUE, which the job-code library remembers)"), which the loader would read as
+// part of the text: the field is read as the text before it. (The loader reads a number by its digits, whatever
+// follows them.)
+std::string WithoutJobNotes(const SettingsSession* s, const std::string& text) {
+  const std::string head = std::string(" (") + hlcs::tool::kJobTakesHead, tail = hlcs::tool::kJobTakesTail + std::string(")");
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t lf = text.find('\n', at), end = lf == std::string::npos ? text.size() : lf + 1;
+    std::string line = text.substr(at, end - at);
+    at = end;
+    const size_t eq = line.find('='), valueEnd = std::min(line.find_first_of("\r\n"), line.size());
+    std::u16string key;
+    const SettingRow* row = eq < valueEnd && line.find('\0') == std::string::npos && Wide(line.substr(0, eq), &key)
+                                ? FindSettingByName(s, key)
+                                : nullptr;
+    if (row && IsAddressType(row->Type()) && hlcs::gr::JobCredentialsSetting(row->Id())) {
+      const std::string value = line.substr(eq + 1, valueEnd - eq - 1);
+      const size_t note = value.rfind(head);
+      if (note != std::string::npos && value.size() >= note + head.size() + tail.size() &&
+          value.compare(value.size() - tail.size(), tail.size(), tail) == 0)
+        line.erase(eq + 1 + note, value.size() - note);
+    }
+    out += line;
+  }
+  return out;
+}
+
+// FileValues - the settings a settings file's text gives values for, each as ReadFileValue reads it (the first of a
+// setting named twice). Lines end at an LF and their text at its first CR, as the loader reads them: a line ended by
+// CR LF, or by the CR CR LF of a file whose line ends were converted twice, gives what one ended by LF does. The
+// loader's text ends at the file's first NUL byte: a value it cuts is read up to it, and those after it are lost.
+std::vector<FileValue> FileValues(SettingsSession* s, const std::string& text) {
+  std::vector<FileValue> out;
+  std::vector<const SettingRow*> seen;
+  const size_t nul = text.find('\0');
+  const std::string nulCause =
+      nul == std::string::npos
+          ? std::string()
+          : "a NUL byte on line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
+                " ends what is read of the file";
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    const size_t lineAt = at;
+    at = end + 1;
+    line.resize(std::min(line.size(), line.find('\r')));
+    const size_t eq = line.find('=');
+    std::u16string key;
+    if (eq == std::string::npos || line[0] == '[' || line[0] == ';' || !Wide(line.substr(0, eq), &key)) continue;
+    SettingRow* row = FindSettingByName(s, key);
+    // The authentication modes a restore reads besides its walk of the rows go to the printer's data where it has
+    // its bidi flag.
+    if (!row || !IsShown(row) || std::find(seen.begin(), seen.end(), row) != seen.end() ||
+        row->Id() == Setting::pdmPrnFuncAuthenticationMode || row->Id() == Setting::pdmPrnFuncAuthenticationSecureMode)
+      continue;
+    seen.push_back(row);
+    // A key without a value leaves its setting as it was: the file gives it none; nor does "****", which the host
+    // prints for a secret (that a restore does not read).
+    const std::string value = line.substr(eq + 1);
+    if (value.empty() || (IsSecretSetting(row->Id()) && value == ShownText(row->Id(), value))) continue;
+    const size_t valueAt = lineAt + eq + 1;
+    const bool lost = nul < valueAt, cut = !lost && nul < valueAt + value.size();
+    FileValue v = ReadFileValue(s, row, value, cut ? nul - valueAt : std::string::npos, nulCause);
+    v.unread = lost || !IsReadByWholeRestore(s, row);
+    if (v.unread) v.misread = lost ? nulCause : "a restore does not read it from a settings file";
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+// KeptByPrinter - whether the settings the user has now (a fresh session of the printer with the user's default
+// settings) hold the setting as the session does: what a restore kept comes back in the next session.
+bool KeptByPrinter(SettingsSession* s, const SettingsSession* fresh, const SettingRow* row) {
+  const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
+  return !again || SettingValueText(s, row) == SettingValueText(fresh, again);
+}
+
+// NotKeptNote - the mark of a setting the next session does not hold as the restore left it, with the public field
+// that decides it there where one does.
+std::string NotKeptNote(const SettingsSession* fresh, const SettingRow* row) {
+  const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
+  const std::string cause = again ? DecidingFieldText(fresh, again) : std::string();
+  return kNotKeptNote + (cause.empty() ? "" : ", as " + cause);
+}
+
+// What a restore prints of what it changed, made before the settings are kept, so that memory that runs out
+// making it leaves them as they were: the settings the file changed, and the values of the file not kept as given
+// (ShowRepair's field, given, kept and cause).
+struct RestoreListing {
+  struct Repair {
+    const SettingRow* row;
+    std::string given, cause;
+  };
+  std::vector<const SettingRow*> changed;
+  std::vector<Repair> repairs;
+};
+
+// ListRestore - the listing of a restore from the session as the file left it and its record before; false when
+// memory runs out making it.
+bool ListRestore(SettingsSession* s, SettingsRecord* before, const std::string& bytes, RestoreListing* out) {
+  try {
+    for (int i = 0; i < kSettingCount; ++i) {
+      const SettingRow* row = &s->rows[i];
+      if (!GetSettingName(s, row->Id()) || !IsShown(row)) continue;
+      SettingsRecord* current = s->record;
+      s->record = before;
+      const std::string old = SettingValueText(s, row);
+      s->record = current;
+      if (SettingValueText(s, row) != old) out->changed.push_back(row);
+    }
+    // The loader reads a number by the digits it starts with and what is none as 0, and no value after a NUL byte;
+    // the session keeps a number to its field and its range, and a public field, the paper or the model's rules
+    // decide some settings: each value the file gives that is not kept as it is written, what was kept, and why.
+    for (const FileValue& value : FileValues(s, bytes)) {
+      std::optional<std::string> cause;
+      if (KeptAsGiven(s, value.read) || value.unread) {
+        // A value the loader does not read is said where the file asked for another than the settings held.
+        if (value.misread.empty() || (value.unread && (KeptAsGiven(s, value.read) ||
+                                                       hlcs::tool::HeldBefore(s, before, value.read))))
+          continue;
+        cause = value.misread;
+      } else {
+        cause = hlcs::tool::FileValueCause(s, value.read);
+        if (!value.misread.empty()) cause = value.misread + (cause && !cause->empty() ? ", and " + *cause : "");
+        if (!cause) continue;
+      }
+      out->repairs.push_back({value.read.row, value.given, std::move(*cause)});
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// PrintRestored - prints the load result, the settings the restore changed (marked where the next session, fresh, does
+// not have them) and, on standard error, the values not kept as given; false when memory runs out on the way.
+bool PrintRestored(SettingsSession* s, const SettingsSession* fresh, const std::string& result,
+                   const RestoreListing& listing) {
+  try {
+    printf("%s\n", result.c_str());
+    for (const SettingRow* row : listing.changed)
+      ShowSetting(s, row, KeptByPrinter(s, fresh, row) ? "" : NotKeptNote(fresh, row));
+    for (const RestoreListing::Repair& r : listing.repairs) ShowRepair(s, r.row, r.given, r.cause);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// ShowRestored - PrintRestored with the next session of the printer, which this opens with its display strings (its
+// notes name values as the listing does). The settings are kept by now: false when memory runs out before all of it
+// is printed.
+bool ShowRestored(SettingsSession* s, HANDLE printer, const std::string& result, const RestoreListing& listing) {
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
+  SettingsSession* fresh = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  if (fresh && (!fresh->record || !hlcs::tool::MergeUserDefaults(fresh, printer))) {
+    DestroySettingsSession(fresh, CloseMode::Free);
+    fresh = nullptr;
+  }
+  const bool ready = HlcsGetMemoryFailures() == memoryFailures && (!fresh || DisplayStringsProblem(fresh).empty());
+  const bool printed = ready && PrintRestored(s, fresh, result, listing);
+  if (fresh) DestroySettingsSession(fresh, CloseMode::Free);
+  return printed;
+}
+
+// KeepRestored - keeps what a restore made of the session: the user's settings, and for an administrator of the
+// printer its printer-wide ones. False after the command's line saying what was kept.
+bool KeepRestored(SettingsSession* s, HANDLE printer, bool printerWide, const char* printerArg) {
+  const std::string kept(reinterpret_cast<const char*>(s->record->bytes), kDevmodeSize);
+  if (!hlcs::tool::StoreUserDevmode(printer, kept)) {
+    const DWORD rc = GetLastError();
+    fprintf(stderr, "hlcs: the settings of printer '%s' were not kept: %s\n", printerArg, ErrorText(rc).c_str());
+    return false;
+  }
+  if (!printerWide) return true;
+  // The printer-wide settings are written one by one: memory that runs out on the way may leave some unwritten.
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
+  SavePrinterDataSettings(s, printer);
+  if (HlcsGetMemoryFailures() == memoryFailures) return true;
+  fprintf(stderr,
+          "hlcs: the user's settings of printer '%s' were kept, its printer-wide settings perhaps only in part: %s\n",
+          printerArg, ErrorText(ERROR_NOT_ENOUGH_MEMORY).c_str());
+  return false;
+}
+
+}  // namespace
+
+namespace hlcs::tool {
+
+// RestoreWholeSettings - a settings file at a host path restored as the application interface does, into the settings
+// the user has (those `settings PRINTER` shows), and kept as the user's default settings; an administrator of the
+// printer also keeps its printer-wide settings (the settings INI's), as the application interface keeps them. What can
+// fail for memory comes before they are kept, which a failure then leaves as they were; once kept, memory that runs out
+// listing them is said with them kept. Prints what ShowRestored prints.
+int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* file, bool printerWide,
+                         const char* printerArg) {
+  std::string bytes, why;
+  if (!ReadHostFile(file, kMaxIniTextBytes, &bytes, &why)) {
+    fprintf(stderr, "hlcs: %s\n", why.c_str());
+    return kExitFailed;
+  }
+  // What `settings` prints after a job field's text is no part of it.
+  std::string text;
+  try {
+    text = WithoutJobNotes(s, bytes);
+  } catch (const std::bad_alloc&) {
+    return SettingsOutOfMemory();
+  }
+  RootFile temp;
+  if (!temp.ok() || !temp.Write(text)) {
+    fputs("hlcs: cannot place the settings file in the machine\n", stderr);
+    return kExitFailed;
+  }
+  SettingsRecord* before = AllocRecord();
+  if (!before) {
+    return SettingsOutOfMemory();
+  }
+  // The user's settings are read and kept again as one step, so that a sheet stored meanwhile is not undone.
+  GlobalMutexHold hold(nullptr);
+  if (!hlcs::tool::MergeUserDefaults(s, printer)) {
+    FreeMem(before);
+    return SettingsOutOfMemory();
+  }
+  *before = *s->record;
+  const int loaded = RestoreSettingsFile(s, printer, temp.path(), 0);
+  const uint32_t result = GetLoadResult(s);
+  if (result != LoadResult::Loaded) {
+    FreeMem(before);
+    const std::string why = result == LoadResult::HeaderRefused ? RefusedHeaderText(bytes) : LoadResultText(result);
+    fprintf(stderr, "hlcs: settings file '%s' %s\n", file, why.c_str());
+    return kExitFailed;
+  }
+  if (!DisplayStringsReady(s, printerArg)) {
+    FreeMem(before);
+    return kExitFailed;
+  }
+  RestoreListing listing;
+  const bool listed = ListRestore(s, before, text, &listing);
+  FreeMem(before);
+  if (!listed) return SettingsOutOfMemory();
+  const std::string said =
+      std::string(LoadResultText(result)) + (loaded ? "" : " (settings the file lacks kept their values)");
+  if (!KeepRestored(s, printer, printerWide, printerArg)) return kExitFailed;
+  hold.Release();
+  if (!ShowRestored(s, printer, said, listing))
+    fprintf(stderr, "hlcs: settings file '%s' was restored and kept; what it changed cannot be listed: %s\n", file,
+            ErrorText(ERROR_NOT_ENOUGH_MEMORY).c_str());
+  return kExitOk;
+}
+
+}  // namespace hlcs::tool

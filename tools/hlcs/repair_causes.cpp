@@ -275,7 +275,7 @@ std::string ConditionText(const SettingsSession* s, const uint8_t* program) {
 namespace {
 
 // The settings the locks keep besides the presets' lock groups: the resolutions at the locked resolution, the public
-// duplex at the locked duplex.
+// duplex at the locked duplex, the locked print method at the locked print type.
 constexpr PresetLockGroup kDerivedLockGroup[] = {
     {Setting::dmPrintQuality, Setting::pdmLock000InfoBitResolution},
     {Setting::dmYResolution, Setting::pdmLock000InfoBitResolution},
@@ -283,6 +283,7 @@ constexpr PresetLockGroup kDerivedLockGroup[] = {
     {Setting::pdmDstResolutionH, Setting::pdmLock000InfoBitResolution},
     {Setting::pdmDstResolutionBoth, Setting::pdmLock000InfoBitResolution},
     {Setting::dmDuplex, Setting::pdmLock000InfoBitDuplex},
+    {Setting::pdmLockPrnMethod, Setting::pdmLock000InfoBitPrintType},
 };
 
 // LockMovedIt - whether the administrator's locks, applied as a merge applies them last over the given value, bring

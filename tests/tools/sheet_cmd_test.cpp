@@ -843,6 +843,22 @@ TEST_F(SheetCommandTest, APrintTypeLockForcesThePrintTypeItsBoxShows) {
   EXPECT_EQ(0, reopened.code) << reopened.err;
 }
 
+// With pages per sheet locked for all, a user's sheet shows the count and order lists unavailable at the locked
+// count, which every job prints.
+TEST_F(SheetCommandTest, APagesPerSheetLockForAllShowsTheCountListUnavailable) {
+  ToolRun locked =
+      Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3149 on\ncheck 3151 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const std::string file = root_.Host("bob.txt");
+  for (const auto& [step, control] : {std::pair{"select 2083 \"4 pages\"\n", "2083"}, {"select 2085 #1\n", "2085"}}) {
+    WriteHostFile(file, std::string("page #2\n") + step + "ok\n");
+    ToolRun refused = RunTool({"sheet", "Office", "--script", file}, {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}});
+    EXPECT_EQ(1, refused.code) << refused.out;
+    EXPECT_NE(refused.err.find("control " + std::string(control) + " is disabled"), std::string::npos) << refused.err;
+  }
+}
+
 // A change is said to be kept by the administrator's lock only where the lock moved it: the duplex lock turns a
 // one-sided job's duplex on, but the model's rule turns it off again on film.
 TEST_F(SheetCommandTest, ALockIsNamedAsTheCauseOnlyWhereItMovedTheValue) {

@@ -23,6 +23,9 @@ std::string RepairCause(core::SettingsSession* s, const FieldChange& change);
 // or the paper that decided it, the restore itself where it sets the setting, else the cause RepairCause names (""
 // where it names none). None for a text kept whole.
 std::optional<std::string> FileValueCause(core::SettingsSession* s, const FieldChange& value);
+// HoldingLock - the lock bit of the administrator's lock in force that holds the setting (its presets' lock group,
+// or a setting the lock derives: the resolutions, the public duplex, the locked print method); none without one.
+const core::SettingRow* HoldingLock(core::SettingsSession* s, uint32_t id);
 // HeldBefore - whether a record the session had before (a restore's) held the value.
 bool HeldBefore(core::SettingsSession* s, const core::SettingsRecord* before, const FieldChange& value);
 

@@ -1041,8 +1041,8 @@ TEST_F(SheetCommandTest, ThePreferencesSheetOpensTheHiddenFunctionsAndTheDiskLim
 TEST_F(SheetCommandTest, TheSecondAboutDialogsPictureOpensTheHiddenFunctions) {
   ToolRun r = Sheet("answer ok\nok\npage #1\nclick 3017\nclick 3085 right double ctrl shift\ncancel\nok\ncancel\n",
                     {"--preferences"});
-  ASSERT_EQ(0, r.code) << r.err;
   EXPECT_NE(r.out.find("window: About\nwindow: Hidden Functions\n"), std::string::npos) << r.out;
+  EXPECT_EQ(0, r.code) << r.err;  // every step of the script was taken
 }
 
 // The printing preferences are every user's: a user who is no administrator opens them and keeps a default of

@@ -1084,6 +1084,14 @@ TEST_F(SheetCommandTest, ThePreferencesSheetOpensTheHiddenFunctionsAndTheDiskLim
   EXPECT_TRUE(Has(again.out, "dmPaperSize=9")) << again.out;
 }
 
+// The second About dialog, which the basic page's version button opens, takes the gesture on its brand picture.
+TEST_F(SheetCommandTest, TheSecondAboutDialogsPictureOpensTheHiddenFunctions) {
+  ToolRun r = Sheet("answer ok\nok\npage #1\nclick 3017\nclick 3085 right double ctrl shift\ncancel\nok\ncancel\n",
+                    {"--preferences"});
+  EXPECT_NE(r.out.find("window: About\nwindow: Hidden Functions\n"), std::string::npos) << r.out;
+  EXPECT_EQ(0, r.code) << r.err;  // every step of the script was taken
+}
+
 // The printing preferences are every user's: a user who is no administrator opens them and keeps a default of
 // their own, which another user does not see. The device sheet stays an administrator's.
 TEST_F(SheetCommandTest, AUserWhoIsNoAdministratorKeepsTheirOwnPreferences) {

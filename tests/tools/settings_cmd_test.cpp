@@ -1017,7 +1017,6 @@ TEST_F(SettingsCommandTest, ASaveThatRunsOutOfMemoryTakesBackWhatItMade) {
     point = point == "12" ? "14" : "12";
     WriteHostFile(other, WithValue(text, "pdmHFFontPoint", point));
     ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", other}).code);
-    std::error_code ec;
     ASSERT_TRUE(RemoveUserTempFolder(root_));
     before = RootListing(root_.path());
   };

@@ -8,9 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "hlcs/platform_test.h"
 #include "jobcode_abi.h"
+#include "restore_journal.h"
 #include "root_listing.h"
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
@@ -239,6 +242,18 @@ std::string WithValue(std::string text, const std::string& key, const std::strin
   at += key.size() + 2;
   text.replace(at, text.find('\r', at) - at, value);
   return text;
+}
+
+// RemoveUserTempFolder - the user's temporary folder of the machine removed when it holds nothing (but the attribute
+// store the platform keeps in a folder), as a machine is before a command first asks for it; whether it is gone.
+bool RemoveUserTempFolder(const TempSysRoot& root) {
+  const std::string temp = root.Host("c/Users/User/AppData/Local/Temp");
+  std::error_code ec;
+  const std::string attributes = temp + "/.hlcs-attrs";
+  if (std::filesystem::exists(attributes) && std::distance(std::filesystem::directory_iterator(temp), {}) == 1)
+    std::filesystem::remove(attributes, ec);
+  std::filesystem::remove(temp, ec);
+  return !std::filesystem::exists(temp);
 }
 
 // A change that a public field of the DEVMODE overrides names the field, its value and what its values do; a change
@@ -597,13 +612,20 @@ TEST_F(SettingsCommandTest, MemoryThatRunsOutWhileTheSettingsAreShownIsNamed) {
 // A restore does what can fail for memory before it keeps the settings: at every limit of address space below the one
 // at which it succeeds whole, down to where the command starts, it fails with one line naming memory and the machine
 // as it was, or keeps the file's settings, says so, and exits 0 (what it lists after keeping them may be cut short,
-// and then says that it is).
+// and then says that it is). Each restore starts without the user's temporary folder, which it makes when it first
+// asks for it; the file carries a long comment, so that reading it takes memory of its own that can run out.
 TEST_F(SettingsCommandTest, ARestoreThatRunsOutOfMemorySaysWhetherItKeptTheSettings) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
   const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
-  WriteHostFile(changed, WithValue(WithValue(ReadHostFile(saved), "dmCopies", "5"), "pdmAPIUseFlag", "3"));
-  auto reset = [&] { ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code); };
+  std::string comment;
+  while (comment.size() < (size_t(900) << 10)) comment += "; a line of comment, which the reader passes over\r\n";
+  WriteHostFile(changed,
+                WithValue(WithValue(ReadHostFile(saved), "dmCopies", "5"), "pdmAPIUseFlag", "3") + comment);
+  auto reset = [&] {
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
+    ASSERT_TRUE(RemoveUserTempFolder(root_));
+  };
   auto kept = [&] { return RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out; };
   auto restore = [&](size_t limit) {
     return FinishTool(StartTool({"settings", "Office", "--restore", changed}, {}, limit));
@@ -796,6 +818,50 @@ TEST_F(SettingsCommandTest, ANonAdministratorsRestoreKeepsToTheirOwnSettings) {
             RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}, carol).out);
 }
 
+// A restore keeps the printer-wide settings (written one by one into the settings INI) and the user's DEVMODE as one
+// change. Stopped between those stores as a kill stops it, it leaves a journal that the next command settles: until
+// the journal says the printer-wide settings are all written, any user's command puts the INI back and the machine is
+// as it was; from then on every user has the new printer-wide settings, and the user's own next command stores the
+// DEVMODE, so that the user has the file's settings whole.
+TEST_F(SettingsCommandTest, ARestoreStoppedBetweenItsStoresLeavesTheFormerSettingsOrTheNewWhole) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_USER", "bob"}, {"HLCS_ADMIN", "0"}};
+  const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst"),
+                    ini = root_.Host("c/_hlcs/TV15D170.ini");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(changed, WithValue(WithValue(ReadHostFile(saved), "dmCopies", "5"), "pdmAPIUseFlag", "3"));
+  const std::string former = "dmCopies=1\npdmAPIUseFlag=0 (OFF)\n", restored = "dmCopies=5\npdmAPIUseFlag=3\n";
+  auto journals = [&] {
+    size_t count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root_.Host("c/Windows/Temp")))
+      count += e.path().filename().string().rfind("hlcs-restore", 0) == 0;
+    return count;
+  };
+  const struct {
+    const char* stop;
+    bool kept;
+  } cases[] = {{"printer-wide", false}, {"decided", true}, {"user", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
+    ASSERT_EQ(former, RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
+    const std::string printerWide = ReadHostFile(ini);
+    ASSERT_TRUE(HlcsSetMachineValue(HLCS_RESTORE_STOP_KEY, c.stop));
+    const ToolRun stopped = RunTool({"settings", "Office", "--restore", changed});
+    ASSERT_TRUE(HlcsSetMachineValue(HLCS_RESTORE_STOP_KEY, nullptr));
+    ASSERT_EQ(-1, stopped.code) << stopped.err;
+    EXPECT_EQ(1u, journals());
+    // Another user, who may not administer the printer, has the printer-wide settings of one file.
+    EXPECT_EQ(c.kept ? "pdmAPIUseFlag=3\n" : "pdmAPIUseFlag=0 (OFF)\n",
+              RunTool({"settings", "Office", "pdmAPIUseFlag"}, bob).out);
+    EXPECT_EQ(c.kept ? 1u : 0u, journals());  // a decided one waits for its user
+    EXPECT_EQ(c.kept ? restored : former, RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
+    EXPECT_EQ(0u, journals());
+    if (!c.kept) {
+      EXPECT_EQ(ReadHostFile(ini), printerWide);
+    }
+  }
+}
+
 TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLine) {
   const std::string saved = root_.Host("saved.rsd"), other = root_.Host("other.rsd");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
@@ -961,25 +1027,72 @@ TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnyth
 // which it succeeds, down to where the command starts, it fails with one line naming memory and leaves the machine,
 // the file it was to write and that file's list as they were (no bundle folder, no copies in the temporary folder,
 // the settings snapshot file as it was), or it saves (near its lowest limit memory does not fail in one order). The
-// file was saved once before, so that its list names a bundle and the snapshot file is there to be put back.
+// file was saved once before, so that its list names a bundle and the snapshot file is there to be put back. Each save
+// saves other settings than those files hold (a restore sets the size of the header and footer font the snapshot
+// holds), so that a file left rewritten differs, and starts without the user's temporary folder, which it makes when
+// it first asks for it.
 TEST_F(SettingsCommandTest, ASaveThatRunsOutOfMemoryTakesBackWhatItMade) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
-  const std::string saved = root_.Host("saved.rst");
+  const std::string saved = root_.Host("saved.rst"), other = root_.Host("other.rst");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  const std::string text = ReadHostFile(saved);
+  ASSERT_NE(text.find("\r\npdmHFFontPoint=10\r\n"), std::string::npos);
   auto save = [&](size_t limit) { return FinishTool(StartTool({"settings", "Office", "--save", saved}, {}, limit)); };
   const size_t lowest = LowestLimitWhere([&](size_t limit) { return save(limit).code == 0; });
   ASSERT_GT(lowest, 0u);
-  std::string before = RootListing(root_.path());
+  std::string before, point = "10";
+  auto otherSettings = [&] {
+    point = point == "12" ? "14" : "12";
+    WriteHostFile(other, WithValue(text, "pdmHFFontPoint", point));
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", other}).code);
+    ASSERT_TRUE(RemoveUserTempFolder(root_));
+    before = RootListing(root_.path());
+  };
+  otherSettings();
   MemorySweep(lowest, [&](size_t limit) {
     const ToolRun r = save(limit);
-    if (r.code == 0) {  // saved here as well: the next failure is measured from this save
-      before = RootListing(root_.path());
+    if (r.code == 0) {  // saved here as well: the next failure is measured from other settings again
+      otherSettings();
       return;
     }
     EXPECT_TRUE(NamesMemory(r, limit));
     EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
   });
   EXPECT_EQ(1u, BundleFolders(root_).size());
+}
+
+// A save within the same second as another save of the file's name writes into that save's bundle folder (named by
+// the second and the name): one that then fails puts the folder's files back as they were. Here bob saves, and the
+// user, whose settings differ, fails to save the name within that second (a folder stands where the save copies the
+// settings file in the user's temporary folder).
+TEST_F(SettingsCommandTest, ASaveThatFailsPutsBackTheBundleFolderItWroteInto) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_USER", "bob"}};
+  const std::string saved = root_.Host("saved.rst"), other = root_.Host("other.rst");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(other, WithValue(ReadHostFile(saved), "pdmHFFontPoint", "12"));
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", other}).code);
+  ASSERT_TRUE(std::filesystem::create_directories(root_.Host("c/Users/User/AppData/Local/Temp/saved.rst")));
+  // The files of the bundle folders, by path.
+  auto bundles = [&] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root_.Host("c/_hlcs/hlcs")))
+      if (e.is_regular_file()) files.emplace_back(e.path().string(), ReadHostFile(e.path().string()));
+    return files;
+  };
+  bool sameSecond = false;
+  for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+    const auto now = std::chrono::system_clock::now();
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now));  // a second starts
+    const auto second = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}, bob).code);
+    const auto before = bundles();
+    const ToolRun failed = RunTool({"settings", "Office", "--save", saved});
+    sameSecond = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) == second;
+    EXPECT_EQ(1, failed.code);
+    EXPECT_EQ("hlcs: cannot save the settings into '" + saved + "'\n", failed.err);
+    EXPECT_EQ(bundles(), before);
+  }
+  EXPECT_TRUE(sameSecond) << "no failed save ran within the second of the save before it";
 }
 
 // A save replaces the bundle its file's former list named, and clears what a killed save of the same name left: the

@@ -50,6 +50,56 @@ using namespace hlcs::core;
 
 namespace hlcs::tool {
 
+bool ReadMachineFile(const std::u16string& path, std::string* out) {
+  out->clear();
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  char chunk[65536];
+  DWORD n = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, chunk, sizeof chunk, &n, nullptr) != FALSE) && n) out->append(chunk, n);
+  CloseHandle(h);
+  return ok;
+}
+
+bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD done = 0;
+  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
+MachineTempFolder::~MachineTempFolder() {
+  if (kept_) return;
+  for (const std::u16string& folder : made_) RemoveDirectoryW(folder.c_str());
+}
+
+const std::u16string& MachineTempFolder::Path() {
+  if (asked_) return path_;
+  asked_ = true;
+  // Where the folder is, as the TEMP variable names it, looked at before the system is asked for it (and makes it):
+  // the folders of that path that are missing then, innermost first.
+  WCHAR named[MAX_PATH] = {};
+  const DWORD chars = GetEnvironmentVariableW(u"TEMP", named, MAX_PATH);
+  std::vector<std::u16string> missing;
+  for (std::u16string folder = chars && chars < MAX_PATH ? named : u"";
+       !folder.empty() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;) {
+    missing.push_back(folder);
+    const size_t cut = folder.rfind(u'\\');
+    folder.resize(cut == std::u16string::npos || cut < 3 ? 0 : cut);  // up to the drive's root, which is there
+  }
+  WCHAR folder[MAX_PATH] = {};
+  const DWORD length = GetTempPathW(MAX_PATH, folder);
+  // Those folders are the ones the system made only when it names the same folder.
+  if (length && length < MAX_PATH && chars && std::u16string(named) + u"\\" == folder) made_ = std::move(missing);
+  if (length && length < MAX_PATH && (CreateDirectoryW(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS))
+    path_ = folder;
+  return path_;
+}
+
 int SettingsUsageError(const std::string& message) {
   fprintf(stderr, "hlcs settings: %s (see hlcs settings --help)\n", message.c_str());
   return kExitUsage;

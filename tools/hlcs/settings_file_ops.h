@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "record/session.h"
 
@@ -19,6 +20,32 @@ int DeleteWholeSettings(core::SettingsSession* s, const char* file);
 // settings (and, with printerWide, the printer-wide ones); prints what it changed.
 int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* file, bool printerWide,
                          const char* printerArg);
+
+// ReadMachineFile, WriteMachineFile - a whole file of the machine read, or written anew; false when it cannot be.
+bool ReadMachineFile(const std::u16string& path, std::string* out);
+bool WriteMachineFile(const std::u16string& path, const std::string& bytes);
+
+// MachineTempFolder - the user's temporary folder of the machine, which GetTempPathW makes, as Windows always has it,
+// when it is first asked for. A command that asks for it through this object and fails leaves none of it: unless Keep
+// is called, the object's end removes the folders of its path that were missing when it was asked for (innermost
+// first, each only when empty).
+class MachineTempFolder {
+ public:
+  MachineTempFolder() = default;
+  ~MachineTempFolder();
+  MachineTempFolder(const MachineTempFolder&) = delete;
+  MachineTempFolder& operator=(const MachineTempFolder&) = delete;
+  // Path - the folder with its closing backslash, asked for (and made where missing) on the first call; empty when
+  // there is none.
+  const std::u16string& Path();
+  // Keep - the command succeeded: the folders it made stay.
+  void Keep() { kept_ = true; }
+
+ private:
+  bool asked_ = false, kept_ = false;
+  std::u16string path_;
+  std::vector<std::u16string> made_;
+};
 
 // SettingsUsageError - the settings command's line for bad usage; kExitUsage.
 int SettingsUsageError(const std::string& message);

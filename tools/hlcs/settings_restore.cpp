@@ -19,9 +19,11 @@
 #include "job_settings.h"
 #include "record/access.h"
 #include "repair_causes.h"
+#include "restore_journal.h"
 #include "session/session_open.h"
 #include "settings_file_ops.h"
 #include "storage/global_mutex.h"
+#include "storage/identity.h"
 #include "storage/ini_text.h"
 #include "storage/setting_fields.h"
 #include "storage/settings_files.h"
@@ -107,13 +109,13 @@ std::string RefusedHeaderText(const std::string& bytes) {
   return "refused: it is no settings file (no line holds its header key " + std::string(kHeaderKey) + ")";
 }
 
-// A settings file inside the machine, where the driver reads and writes files; removed with the object.
+// A settings file inside the machine, where the driver reads and writes files, in the user's temporary folder;
+// removed with the object, and the folder with it where the object made it, unless the restore is kept (KeepFolder).
 class RootFile {
  public:
   RootFile() {
-    WCHAR folder[MAX_PATH];
-    if (GetTempPathW(MAX_PATH, folder) && (CreateDirectoryW(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS))
-      ok_ = GetTempFileNameW(folder, u"hst", 0, path_) != 0;
+    const std::u16string& folder = temp_.Path();
+    ok_ = !folder.empty() && GetTempFileNameW(folder.c_str(), u"hst", 0, path_) != 0;
   }
   ~RootFile() {
     if (ok_) DeleteFileW(path_);
@@ -122,28 +124,11 @@ class RootFile {
   RootFile& operator=(const RootFile&) = delete;
   bool ok() const { return ok_; }
   const char16_t* path() const { return path_; }
-
-  bool Write(const std::string& bytes) {
-    HANDLE h = CreateFileW(path_, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    bool written = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
-    CloseHandle(h);
-    return written;
-  }
-  bool Read(std::string* out) {
-    out->clear();
-    HANDLE h = CreateFileW(path_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    char chunk[65536];
-    DWORD n = 0;
-    bool ok = true;
-    while ((ok = ReadFile(h, chunk, sizeof chunk, &n, nullptr) != FALSE) && n) out->append(chunk, n);
-    CloseHandle(h);
-    return ok;
-  }
+  void KeepFolder() { temp_.Keep(); }
+  bool Write(const std::string& bytes) { return hlcs::tool::WriteMachineFile(path_, bytes); }
 
  private:
+  hlcs::tool::MachineTempFolder temp_;  // declared first: it goes after the file
   WCHAR path_[MAX_PATH] = {};
   bool ok_ = false;
 };
@@ -393,23 +378,43 @@ bool ShowRestored(SettingsSession* s, HANDLE printer, const std::string& result,
   return printed;
 }
 
-// KeepRestored - keeps what a restore made of the session: the user's settings, and for an administrator of the
-// printer its printer-wide ones. False after the command's line saying what was kept.
+// KeepRestored - keeps what a restore made of the session: the user's settings (their DEVMODE), and for an
+// administrator of the printer its printer-wide ones (the settings INI's), as one change. The printer-wide settings are
+// written one by one, then the DEVMODE: a failure on the way (memory included) puts the INI back as it stood, and a
+// kill leaves the journal that has the next command do so, or, once the printer-wide settings are all written, the
+// user's next command store the DEVMODE. False after the command's line saying the settings were not kept.
 bool KeepRestored(SettingsSession* s, HANDLE printer, bool printerWide, const char* printerArg) {
   const std::string kept(reinterpret_cast<const char*>(s->record->bytes), kDevmodeSize);
-  if (!hlcs::tool::StoreUserDevmode(printer, kept)) {
-    const DWORD rc = GetLastError();
+  const auto notKept = [printerArg](DWORD rc) {
     fprintf(stderr, "hlcs: the settings of printer '%s' were not kept: %s\n", printerArg, ErrorText(rc).c_str());
     return false;
-  }
-  if (!printerWide) return true;
-  // The printer-wide settings are written one by one: memory that runs out on the way may leave some unwritten.
+  };
+  if (!printerWide) return hlcs::tool::StoreUserDevmode(printer, kept) || notKept(GetLastError());
+  const char16_t* ini = GetUserIniPath(s);
+  hlcs::tool::RestoreJournal journal;
+  if (!ini || !journal.Begin(ini)) return notKept(ini ? GetLastError() : ERROR_PATH_NOT_FOUND);
   const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   SavePrinterDataSettings(s, printer);
-  if (HlcsGetMemoryFailures() == memoryFailures) return true;
+  hlcs::tool::StopRestoreIfAsked("printer-wide");
+  DWORD rc = ERROR_SUCCESS;
+  if (HlcsGetMemoryFailures() != memoryFailures) {
+    rc = ERROR_NOT_ENOUGH_MEMORY;  // some may be unwritten
+  } else if (!journal.Decide(printerArg, kept)) {
+    rc = GetLastError();
+  } else {
+    hlcs::tool::StopRestoreIfAsked("decided");
+    if (!hlcs::tool::StoreUserDevmode(printer, kept)) rc = GetLastError();
+  }
+  if (rc == ERROR_SUCCESS) {
+    hlcs::tool::StopRestoreIfAsked("user");
+    journal.Close();
+    return true;
+  }
+  if (journal.Undo() || !journal.decided()) return notKept(rc);
   fprintf(stderr,
-          "hlcs: the user's settings of printer '%s' were kept, its printer-wide settings perhaps only in part: %s\n",
-          printerArg, ErrorText(ERROR_NOT_ENOUGH_MEMORY).c_str());
+          "hlcs: the printer-wide settings of printer '%s' were kept, and its user's settings are kept by the user's "
+          "next command: %s\n",
+          printerArg, ErrorText(rc).c_str());
   return false;
 }
 
@@ -419,9 +424,10 @@ namespace hlcs::tool {
 
 // RestoreWholeSettings - a settings file at a host path restored as the application interface does, into the settings
 // the user has (those `settings PRINTER` shows), and kept as the user's default settings; an administrator of the
-// printer also keeps its printer-wide settings (the settings INI's), as the application interface keeps them. What can
-// fail for memory comes before they are kept, which a failure then leaves as they were; once kept, memory that runs out
-// listing them is said with them kept. Prints what ShowRestored prints.
+// printer also keeps its printer-wide settings (the settings INI's), as the application interface keeps them, the two
+// as one change (KeepRestored). What can fail for memory comes before they are kept, which a failure then leaves as
+// they were; once kept, memory that runs out listing them is said with them kept. A restore that fails leaves no
+// temporary folder it made. Prints what ShowRestored prints.
 int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* file, bool printerWide,
                          const char* printerArg) {
   std::string bytes, why;
@@ -452,10 +458,17 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
     return SettingsOutOfMemory();
   }
   *before = *s->record;
+  const unsigned long long loadFailures = HlcsGetMemoryFailures();
   const int loaded = RestoreSettingsFile(s, printer, temp.path(), 0);
   const uint32_t result = GetLoadResult(s);
   if (result != LoadResult::Loaded) {
     FreeMem(before);
+    // A file the loader could not read for memory is no fault of the file's.
+    if (result == LoadResult::Unreadable && HlcsGetMemoryFailures() != loadFailures) {
+      fprintf(stderr, "hlcs: settings file '%s' cannot be read: %s\n", file,
+              ErrorText(ERROR_NOT_ENOUGH_MEMORY).c_str());
+      return kExitFailed;
+    }
     const std::string why = result == LoadResult::HeaderRefused ? RefusedHeaderText(bytes) : LoadResultText(result);
     fprintf(stderr, "hlcs: settings file '%s' %s\n", file, why.c_str());
     return kExitFailed;
@@ -471,6 +484,7 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
   const std::string said =
       std::string(LoadResultText(result)) + (loaded ? "" : " (settings the file lacks kept their values)");
   if (!KeepRestored(s, printer, printerWide, printerArg)) return kExitFailed;
+  temp.KeepFolder();
   hold.Release();
   if (!ShowRestored(s, printer, said, listing))
     fprintf(stderr, "hlcs: settings file '%s' was restored and kept; what it changed cannot be listed: %s\n", file,

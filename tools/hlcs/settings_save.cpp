@@ -29,7 +29,10 @@
 #include "storage/settings_files.h"
 
 using hlcs::tool::CheckHostOutput;
+using hlcs::tool::MachineTempFolder;
 using hlcs::tool::ReadHostFile;
+using hlcs::tool::ReadMachineFile;
+using hlcs::tool::WriteMachineFile;
 using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
 using hlcs::tool::kExitFailed;
@@ -50,7 +53,7 @@ size_t ExtensionAt(const Text& name) {
 // The host file's name as a settings file of the machine's temporary folder, where the sheet-style save and
 // delete work; empty when the name is not a plain file name. A name without an extension is given the settings
 // files' own, so that the list file beside it is named after it.
-std::u16string MachineTwin(const char* file) {
+std::u16string MachineTwin(const char* file, MachineTempFolder* temp) {
   std::string name = file;
   const size_t cut = name.find_last_of('/');
   if (cut != std::string::npos) name = name.substr(cut + 1);
@@ -59,10 +62,9 @@ std::u16string MachineTwin(const char* file) {
       !Wide(name, &wide))
     return {};
   if (ExtensionAt(wide) == std::u16string::npos) wide += u".rst";
-  WCHAR folder[MAX_PATH] = {};
-  if (!GetTempPathW(MAX_PATH, folder)) return {};
-  CreateDirectoryW(folder, nullptr);
-  const std::u16string path = std::u16string(folder) + wide;
+  const std::u16string& folder = temp->Path();
+  if (folder.empty()) return {};
+  const std::u16string path = folder + wide;
   return path.size() < MAX_PATH - 4 ? path : std::u16string();
 }
 
@@ -78,28 +80,6 @@ Text ListFileOf(const Text& path) {
   Text base = ext == Text::npos ? path : path.substr(0, nameAt + ext - 1);
   for (const char c : {'.', 'l', 's', 't'}) base.push_back(typename Text::value_type(c));
   return base;
-}
-
-bool ReadMachineFile(const std::u16string& path, std::string* out) {
-  out->clear();
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  char chunk[65536];
-  DWORD n = 0;
-  bool ok = true;
-  while ((ok = ReadFile(h, chunk, sizeof chunk, &n, nullptr) != FALSE) && n) out->append(chunk, n);
-  CloseHandle(h);
-  return ok;
-}
-
-bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD done = 0;
-  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
-  CloseHandle(h);
-  return ok;
 }
 
 // A save's journal: what the save of one name is about to change, written before it makes its bundle and removed when
@@ -318,9 +298,9 @@ std::vector<std::u16string> FolderFiles(const std::u16string& folder) {
 
 // SaveUndo - what a save changes in the machine beside the bundle folders it makes, noted before it changes it, so
 // that a save that fails (memory included) takes it back with those folders: the folders it made where none stood
-// (the data folder and its folder of bundle folders), its copies in the temporary folder (a folder the system makes
-// when it is first asked for, as Windows always has it), the settings snapshot file, and the files of the name's
-// bundle folders that were there (a save within the same second as the one before writes into that one's folder).
+// (the data folder and its folder of bundle folders), its copies in the temporary folder (which, when the save made
+// it, goes with the save's MachineTempFolder), the settings snapshot file, and the files of the name's bundle folders
+// that were there (a save within the same second as the one before writes into that one's folder).
 // Revert runs once the failure's memory is given back, with a reserve of memory the undo kept from the start given
 // back too (memory the save ran out of would fail the undo's own steps), and goes on past a step that fails; a
 // bundle folder it could not remove stays named by the journal, for the next save of the name to clear as a killed
@@ -481,8 +461,8 @@ namespace hlcs::tool {
 // SaveWholeSettings - the session's whole settings into a settings file at a host path, saved as a sheet saves: the
 // bundle folder in the data folder and the list file, written beside the file, that names it. The host files are
 // checked before anything is saved and written whole. A save that fails, memory included, takes back what it made in
-// the machine (SaveUndo) and says why in one line. A save replaces the bundle the file's former list named, and clears
-// what a killed save of the same name left.
+// the machine (SaveUndo, and the temporary folder where it made it) and says why in one line. A save replaces the
+// bundle the file's former list named, and clears what a killed save of the same name left.
 int SaveWholeSettings(core::SettingsSession* s, const char* file) {
   const std::string hostList = ListFileOf(std::string(file));
   // Both are written aside and renamed into place: a symbolic link there is refused, not replaced by a file.
@@ -493,7 +473,8 @@ int SaveWholeSettings(core::SettingsSession* s, const char* file) {
   }
   // Saves of one name share their copies in the machine's temporary folder: one save at a time.
   GlobalMutexHold hold(nullptr);
-  const std::u16string twin = MachineTwin(file);
+  MachineTempFolder temp;
+  const std::u16string twin = MachineTwin(file, &temp);
   if (twin.empty()) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
@@ -508,6 +489,7 @@ int SaveWholeSettings(core::SettingsSession* s, const char* file) {
     outOfMemory = true;
   }
   if (stored) {
+    temp.Keep();
     // Saved: a former bundle that memory kept from going stays named by the journal, for the next save to remove.
     if (outOfMemory && journal) journal->Leave();
     return kExitOk;
@@ -520,7 +502,9 @@ int SaveWholeSettings(core::SettingsSession* s, const char* file) {
 // DeleteWholeSettings - a settings file at a host path deleted as a sheet deletes it: the bundle its list file names
 // (when the list is one the driver wrote) and the list file go too.
 int DeleteWholeSettings(core::SettingsSession* s, const char* file) {
-  const std::u16string twin = MachineTwin(file);
+  MachineTempFolder temp;
+  temp.Keep();
+  const std::u16string twin = MachineTwin(file, &temp);
   if (twin.empty()) return SettingsUsageError("--delete needs a file name");
   const std::string hostList = ListFileOf(std::string(file));
   std::string list, why;

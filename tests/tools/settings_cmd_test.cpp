@@ -1079,20 +1079,15 @@ TEST_F(SettingsCommandTest, ASaveThatFailsPutsBackTheBundleFolderItWroteInto) {
       if (e.is_regular_file()) files.emplace_back(e.path().string(), ReadHostFile(e.path().string()));
     return files;
   };
-  bool sameSecond = false;
-  for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
-    const auto now = std::chrono::system_clock::now();
-    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now));  // a second starts
-    const auto second = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}, bob).code);
-    const auto before = bundles();
-    const ToolRun failed = RunTool({"settings", "Office", "--save", saved});
-    sameSecond = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) == second;
-    EXPECT_EQ(1, failed.code);
-    EXPECT_EQ("hlcs: cannot save the settings into '" + saved + "'\n", failed.err);
-    EXPECT_EQ(bundles(), before);
-  }
-  EXPECT_TRUE(sameSecond) << "no failed save ran within the second of the save before it";
+  // Both saves within one second: the machine's clock is held.
+  ASSERT_TRUE(HlcsSetMachineValue("clock.local", "2026-12-17 10:20:30"));
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}, bob).code);
+  const auto before = bundles();
+  const ToolRun failed = RunTool({"settings", "Office", "--save", saved});
+  HlcsSetMachineValue("clock.local", nullptr);
+  EXPECT_EQ(1, failed.code);
+  EXPECT_EQ("hlcs: cannot save the settings into '" + saved + "'\n", failed.err);
+  EXPECT_EQ(bundles(), before);
 }
 
 // A save replaces the bundle its file's former list named, and clears what a killed save of the same name left: the

@@ -326,6 +326,31 @@ TEST_F(SheetCommandTest, ASecurePrintJobTakesThePasswordTypedTwiceAndIsNeverLeft
   }
 }
 
+// The sheet's OK keeps no secure print without its password, however it was chosen: in the list of the preset or the
+// basic page without the Print Type dialog, or with that dialog cancelled. The refused OK says why and leaves the sheet
+// open, which then takes another print type; the printer's jobs never became secure ones.
+TEST_F(SheetCommandTest, AnOkKeepsNoSecurePrintWithoutItsPassword) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const struct {
+    std::string chosen, list;
+  } ways[] = {
+      {"select 2032 #2\n", "2032"},
+      {"page #1\nselect 2041 #2\n", "2041"},
+      {"select 2032 #2\nclick 2033\ncancel\n", "2032"},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.chosen);
+    ToolRun r = Sheet(w.chosen + "ok\nanswer ok\nselect " + w.list + " #1\nok\n");
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    EXPECT_EQ(Count(r.out, "message: "), 1u) << r.out;
+    EXPECT_TRUE(Has(r.out, "message: Office | This print method needs a password. -> 1")) << r.out;
+    EXPECT_TRUE(Has(r.out, "pdmPrnMethod=2")) << r.out;
+    EXPECT_NE(TestPageHeader(port).find("JOBTYPE = PROOF"), std::string::npos);
+    ASSERT_EQ(0, Sheet("select 2032 #0\nok\n").code);  // back to normal print for the next way
+  }
+}
+
 // A user ID typed in the set-up dialog is kept by the job-code library, and every later sheet takes it back: the next
 // job carries it, and so does the job after an OK that changed only the copies (its sheet stores the ID it shows).
 TEST_F(SheetCommandTest, AUserIdTypedInTheSetUpDialogReachesEveryLaterJob) {

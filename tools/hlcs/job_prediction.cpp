@@ -151,6 +151,8 @@ std::string LockedJobSettings::Note(const SettingRow* row) const {
   return taken != held && taken == byLock ? kJobTakesHead + shown + ", as the administrator locked it" : std::string();
 }
 
+bool JobCredentialsDecide(uint32_t id) { return hlcs::gr::JobCredentialsSetting(id) || id == Setting::pdmPrnMethod; }
+
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,
                       bool credentials, const std::string& lead) {
   if (pairs.empty() || devmode.empty()) return;

@@ -65,10 +65,13 @@ class LockedJobSettings {
   core::SettingsRecord* locked_ = nullptr;  // the locks applied
   core::SettingsRecord* job_ = nullptr;     // then the item assignments
 };
+// JobCredentialsDecide - whether the job's credentials decide the setting: one they fill (gr::JobCredentialsSetting),
+// or the print method, which a job without the password it needs does not keep.
+bool JobCredentialsDecide(uint32_t id);
 // ReportJobRepairs - the repair and unused-value lines of the changes for a job printed on the DEVMODE (nothing
 // without changes), each line begun with `lead`. The job's credentials are read only when `credentials` says that a
-// change names a setting they fill (gr::JobCredentialsSetting): they change no other setting, so the lines are the
-// same without them.
+// change names a setting they decide (JobCredentialsDecide): they decide no other setting, so the lines are the same
+// without them.
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,
                       bool credentials, const std::string& lead = {});
 

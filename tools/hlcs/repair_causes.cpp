@@ -228,6 +228,16 @@ std::string RememberedCause(SettingsSession* s, const FieldChange& change) {
   return taken != given && taken == kept ? "the job takes the one the job-code library remembers" : std::string();
 }
 
+// PasswordCause - the printer's own print type given, which needs a password the job does not have: the job prints
+// as a normal one.
+std::string PasswordCause(SettingsSession* s, const FieldChange& change) {
+  if (change.row->Id() != Setting::pdmPrnMethod) return {};
+  ScratchRecord place(s);
+  if (!place.ok()) return {};
+  WriteChange(s, change);
+  return gr::IsPrinterWidePrintMethod(s) && IsJobPasswordMissing(s) ? "the job has no password for it" : std::string();
+}
+
 // RangeCause - a number outside the setting's range: the range.
 std::string RangeCause(SettingsSession* s, const SettingRow* row, int64_t given) {
   int32_t minimum = 0, maximum = 0;
@@ -327,6 +337,7 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   if (std::string locked = LockCause(s, change); !locked.empty()) return locked;
   if (std::string decided = DecidingFieldText(s, row); !decided.empty()) return decided;
   if (std::string remembered = RememberedCause(s, change); !remembered.empty()) return remembered;
+  if (std::string password = PasswordCause(s, change); !password.empty()) return password;
   if (IsAddressType(row->Type()))
     return FitsSettingField(row, change.value) ? std::string() : FieldHoldsText(row, change.value);
   uint32_t bits = 0;

@@ -66,8 +66,8 @@ constexpr int kFirstTrayNameEdit = 2193, kTrayNameEdits = 9;
 constexpr int kSummaryList = 3086;
 
 // Print methods (pdmPrnMethod) with names of their own.
-constexpr uint32_t kMethodSecure = 1, kMethodStored = 3, kMethodMerge = 5, kMethodHold = 8, kMethodSave = 9,
-                   kMethodPrintSave = 10;
+constexpr uint32_t kMethodSecure = kPrintMethodSecure, kMethodStored = 3, kMethodMerge = 5, kMethodHold = 8,
+                   kMethodSave = 9, kMethodPrintSave = 10;
 // Change-word bits: a job password was edited; the network key was edited or focused.
 constexpr uint32_t kChangeJobPassword = 0x8000000, kChangeNetworkKey = 0x400000;
 // Messages.
@@ -220,9 +220,7 @@ int CurrentPasswordEdit(SettingsSession* s) {
   }
 }
 
-// Secure print holds the job until its password is entered at the printer: without one nobody can release it. The
-// other methods' passwords may be left empty.
-bool NeedsPassword(SettingsSession* s) { return GetSetting(s, Setting::pdmPrnMethod) == kMethodSecure; }
+bool NeedsPassword(SettingsSession* s) { return PrintMethodNeedsPassword(s) != 0; }
 
 // The job-merge folder: "<OS>" stands for the Windows folder, "<OSDRIVE>" for its drive.
 std::u16string MergeFolder(SettingsSession* s) {
@@ -432,6 +430,16 @@ int AdvancedProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, W
     case PSN_APPLY: return GetChangeFlags(s) & kChangeNetworkKey ? AdvancedApply(s, page) : 0;
     default: return 0;
   }
+}
+
+// The document sheet ---------------------------------------------------------------------------------------------
+
+// Its OK keeps no print method without the password it needs: the sheet stays open with the Print Type dialog's
+// message.
+int DocumentSheetApply(SettingsSession* s, UiPage* page) {
+  if (!IsJobPasswordMissing(s)) return 0;
+  ShowWarningById(s, page->window, kMsgPasswordNeeded);
+  return ApplyAnswer(page, PSNRET_INVALID_NOCHANGEPAGE);
 }
 
 // AUTHENTICATION, DISKLIMIT, USERCODE_INPUT -------------------------------------------------------------------
@@ -678,6 +686,9 @@ int JobTypeDialogProc(SettingsSession* s, UiPage* page, UiControl* c, UINT messa
   if (!s || !page) return 0;
   if (c && (message == WM_CHAR || message == WM_PASTE))
     if (FilterInput(page, c, message, w)) return 1;
+  if (!c && message == WM_NOTIFY && l && (page->flags & kPageDocument) &&
+      reinterpret_cast<const NMHDR*>(l)->code == PSN_APPLY)
+    return DocumentSheetApply(s, page);
   switch (page->pageId) {
     case kPrintTypePage:
       if (message == kMsgChangeRefused) return FocusRefusedField(s, page, w);

@@ -1,6 +1,7 @@
 // The standard controls driven by the scripted user: states and notifications as the page engine relies on them.
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "user_fixture.h"
 
@@ -176,6 +177,40 @@ TEST_F(ControlsTest, ThePasteActionPastesIntoTheControl) {
   char error[128];
   EXPECT_FALSE(HlcsSetUserScript("paste 40 ab\n", error, sizeof error));
   EXPECT_STREQ(error, "line 1: paste takes a \"text\"");
+}
+
+// Ctrl+V (the paste action) and Shift+Insert paste through WM_PASTE, which the edit sends itself: a subclass that
+// answers WM_PASTE itself refuses both, one that passes it on lets both paste.
+LRESULT CALLBACK PasteWatcher(HWND edit, UINT m, WPARAM w, LPARAM l) {
+  static int s_pastes = 0;
+  if (m == WM_NULL) return std::exchange(s_pastes, 0);  // the pastes seen since the last ask
+  if (m == WM_PASTE) {
+    ++s_pastes;
+    if (GetPropW(edit, u"refuse")) return 0;
+  }
+  return CallWindowProcW(reinterpret_cast<WNDPROC>(GetPropW(edit, u"proc")), edit, m, w, l);
+}
+
+TEST_F(ControlsTest, PasteKeysSendWmPasteWhereASubclassMayRefuseThem) {
+  for (const bool refuse : {true, false}) {
+    SCOPED_TRACE(refuse ? "refused" : "passed on");
+    std::u16string text;
+    LRESULT pastes = -1;
+    g_atInit = [refuse](HWND d) {
+      HWND edit = GetDlgItem(d, 40);
+      SetPropW(edit, u"proc", reinterpret_cast<HANDLE>(GetWindowLongPtrW(edit, GWLP_WNDPROC)));
+      if (refuse) SetPropW(edit, u"refuse", reinterpret_cast<HANDLE>(1));
+      SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PasteWatcher));
+    };
+    g_atEnd = [&](HWND d) {
+      text = Text(GetDlgItem(d, 40));
+      pastes = SendDlgItemMessageW(d, 40, WM_NULL, 0, 0);
+    };
+    EXPECT_EQ(Run("paste 40 \"ab\"\nkey 40 shift+INSERT\nkey 40 INSERT\nok\n"), IDOK);
+    EXPECT_TRUE(AgentError().empty()) << AgentError();
+    EXPECT_EQ(pastes, 2);  // Insert alone pastes nothing
+    EXPECT_EQ(text, refuse ? u"" : u"abab");
+  }
 }
 
 TEST_F(ControlsTest, AClickOnADisabledControlFailsAndChangesNothing) {

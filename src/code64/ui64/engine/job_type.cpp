@@ -648,6 +648,9 @@ bool IsPasteTextRefused(const char* text, size_t size, size_t examined, PasteRul
       case PasteRule::AuthName:
         if (lead || !IsValidNameChar(b, 1)) return true;
         break;
+      case PasteRule::Digits:
+        if (b < '0' || b > '9') return true;
+        break;
       case PasteRule::NoQuote:
         if (lead) ++i;  // the trail byte is part of the character, whatever its value
         else if (b == '"') return true;

@@ -302,8 +302,11 @@ TEST_F(SheetCommandTest, ASecurePrintJobTakesThePasswordTypedTwiceAndIsNeverLeft
       {typedTwice("12345678", "1234567") + "answer ok\nok\nanswer ok\n" + typedTwice("87654321", "87654321"),
        {differs, needed}, "87654321"},
       {"ok\nanswer ok\n" + typedTwice("4321", "4321"), {needed}, "4321"},
-      // The boxes take digits only.
+      // The boxes take digits only; a password shorter than 4 digits is refused as an empty one is, before it is
+      // typed again, and the box keeps it to be completed.
       {typedTwice("12ab34", "12ab34"), {}, "1234"},
+      {"type 2245 \"123\"\nok\nanswer ok\ntype 2245 \"4\"\nok\ntype 2527 \"1234\"\nok\n", {needed}, "1234"},
+      {"type 2245 \"34cd\"\nok\nanswer ok\ntype 2245 \"56\"\nok\ntype 2527 \"3456\"\nok\n", {needed}, "3456"},
   };
   int n = 0;
   for (const auto& c : cases) {

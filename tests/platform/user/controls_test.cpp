@@ -1,7 +1,6 @@
 // The standard controls driven by the scripted user: states and notifications as the page engine relies on them.
 #include <algorithm>
 #include <functional>
-#include <utility>
 
 #include "user_fixture.h"
 
@@ -181,34 +180,31 @@ TEST_F(ControlsTest, ThePasteActionPastesIntoTheControl) {
 
 // Ctrl+V (the paste action) and Shift+Insert paste through WM_PASTE, which the edit sends itself: a subclass that
 // answers WM_PASTE itself refuses both, one that passes it on lets both paste.
+int g_pastes = 0;
+bool g_refusePastes = false;
+WNDPROC g_editProc = nullptr;
 LRESULT CALLBACK PasteWatcher(HWND edit, UINT m, WPARAM w, LPARAM l) {
-  static int s_pastes = 0;
-  if (m == WM_NULL) return std::exchange(s_pastes, 0);  // the pastes seen since the last ask
   if (m == WM_PASTE) {
-    ++s_pastes;
-    if (GetPropW(edit, u"refuse")) return 0;
+    ++g_pastes;
+    if (g_refusePastes) return 0;
   }
-  return CallWindowProcW(reinterpret_cast<WNDPROC>(GetPropW(edit, u"proc")), edit, m, w, l);
+  return CallWindowProcW(g_editProc, edit, m, w, l);
 }
 
 TEST_F(ControlsTest, PasteKeysSendWmPasteWhereASubclassMayRefuseThem) {
   for (const bool refuse : {true, false}) {
     SCOPED_TRACE(refuse ? "refused" : "passed on");
+    g_pastes = 0;
+    g_refusePastes = refuse;
     std::u16string text;
-    LRESULT pastes = -1;
-    g_atInit = [refuse](HWND d) {
-      HWND edit = GetDlgItem(d, 40);
-      SetPropW(edit, u"proc", reinterpret_cast<HANDLE>(GetWindowLongPtrW(edit, GWLP_WNDPROC)));
-      if (refuse) SetPropW(edit, u"refuse", reinterpret_cast<HANDLE>(1));
-      SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PasteWatcher));
+    g_atInit = [](HWND d) {
+      g_editProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrW(GetDlgItem(d, 40), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PasteWatcher)));
     };
-    g_atEnd = [&](HWND d) {
-      text = Text(GetDlgItem(d, 40));
-      pastes = SendDlgItemMessageW(d, 40, WM_NULL, 0, 0);
-    };
+    g_atEnd = [&](HWND d) { text = Text(GetDlgItem(d, 40)); };
     EXPECT_EQ(Run("paste 40 \"ab\"\nkey 40 shift+INSERT\nkey 40 INSERT\nok\n"), IDOK);
     EXPECT_TRUE(AgentError().empty()) << AgentError();
-    EXPECT_EQ(pastes, 2);  // Insert alone pastes nothing
+    EXPECT_EQ(g_pastes, 2);  // Insert alone pastes nothing
     EXPECT_EQ(text, refuse ? u"" : u"abab");
   }
 }

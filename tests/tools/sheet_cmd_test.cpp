@@ -340,7 +340,8 @@ TEST_F(SheetCommandTest, EveryPasteOfTheJobTypeDialogGoesThroughItsFilters) {
     return "paste " + id + " \"" + pasted + "\"\nkey " + id + " shift+INSERT\ntype " + id + " \"" + typed + "\"\n";
   };
   ToolRun r = Sheet("select 2032 #2\nclick 2033\n" + pastedThenTyped(2241, "ab!d", "") +
-                    pastedThenTyped(2245, "5678", "1234") + "ok\n" + pastedThenTyped(2527, "5678", "1234") + "ok\nok\n");
+                    pastedThenTyped(2245, "5678", "1234") + "ok\n" + pastedThenTyped(2527, "5678", "1234") +
+                    "ok\nok\n");
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
   EXPECT_EQ(Count(r.out, "message: "), 0u) << r.out;

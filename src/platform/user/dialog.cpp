@@ -212,9 +212,9 @@ INT_PTR RunDialogBox(HWND dlg) {
     f.ended = [&] { return d->ended || !IsWindow(dlg); };
     f.preTranslate = [&](MSG& m) { return IsDialogMessageW(dlg, &m) != FALSE; };
     f.idle = [&] {
-      // The dialog is ready once its loop first goes idle, the work it posted while opening done (a page fills its
-      // boxes so): the control the dialog manager focused at opening, focused still, is focused again with its text
-      // selected, as that work may have filled it in since.
+      // The dialog is ready for the user once its loop first goes idle, the work it posted while opening done (a
+      // page fills in its boxes so): the control the dialog manager focused at opening, if it has the focus still,
+      // has its text selected again, as that work may have replaced the text.
       if (HWND opened = std::exchange(d->openingFocus, nullptr); opened && GetFocus() == opened) FocusAndSelect(opened);
       if (owner && !(GetWindowLongPtrW(dlg, GWL_STYLE) & DS_NOIDLEMSG))
         Send(owner, WM_ENTERIDLE, 0 /* MSGF_DIALOGBOX */, reinterpret_cast<LPARAM>(dlg));

@@ -560,10 +560,11 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
         ReadEdit(window, &e);
         if (e.selStart == e.selEnd && AnsiLength(e.text, e.length) >= static_cast<int>(c->setting->Size()) - 1) return 0;
       }
-      // A Numeric edit takes no paste with anything but digits in what the edit would take of it.
-      if (IsNumericEdit(c) &&
-          IsClipboardPasteRefused(window, static_cast<size_t>(SendMessageW(window, EM_GETLIMITTEXT, 0, 0)), PasteRule::Digits))
-        return 0;
+      // A Numeric edit takes no paste with anything but digits in what the edit would take of it (up to its limit).
+      if (IsNumericEdit(c)) {
+        const auto limit = static_cast<size_t>(SendMessageW(window, EM_GETLIMITTEXT, 0, 0));
+        if (IsClipboardPasteRefused(window, limit, PasteRule::Digits)) return 0;
+      }
       break;
     case kMsgAutoRepeat:
       if (steps && w != 0) return RunAutoRepeat(s, page, c, window, w);

@@ -275,8 +275,8 @@ bool AnyNameEntered(SettingsSession* s) {
   return false;
 }
 
-// A password given for a method with a password box is released at the printer by 4 to 8 digits (the box takes no
-// more than 8): whether the one given is shorter, which OK refuses before it is typed again.
+// Whether the password given for a method with a password box is shorter than the 4 to 8 digits that release the
+// job at the printer (the box takes no more than 8). Empty is no password given.
 bool IsPasswordTooShort(SettingsSession* s, int edit) {
   const uint64_t method = GetSetting(s, Setting::pdmPrnMethod);
   if (method != kMethodSecure && method != kMethodStored && method != kMethodSave && method != kMethodPrintSave)

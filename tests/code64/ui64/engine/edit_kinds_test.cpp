@@ -133,7 +133,7 @@ TEST_F(SecretBoxes, EveryBoxThatTakesASecretShowsStars) {
   }
 }
 
-// Text boxes of the text-stamp and print-type dialogs, typed into as the user types.
+// Text boxes of the text-stamp, print-type and user-code pages, typed and pasted into as the user does.
 class TextBoxes : public PageTest {
  protected:
   // Act - the user's action on a box: typing, a paste (with the clipboard's text first) or a key.

@@ -302,6 +302,11 @@ TEST_F(SheetCommandTest, ASecurePrintJobTakesThePasswordTypedTwiceAndIsNeverLeft
       {typedTwice("12345678", "1234567") + "answer ok\nok\nanswer ok\n" + typedTwice("87654321", "87654321"),
        {differs, needed}, "87654321"},
       {"ok\nanswer ok\n" + typedTwice("4321", "4321"), {needed}, "4321"},
+      // The boxes take digits only; a password shorter than 4 digits is refused as an empty one is, before it is
+      // typed again, and the box keeps it to be completed.
+      {typedTwice("12ab34", "12ab34"), {}, "1234"},
+      {"type 2245 \"123\"\nok\nanswer ok\ntype 2245 \"4\"\nok\ntype 2527 \"1234\"\nok\n", {needed}, "1234"},
+      {"type 2245 \"34cd\"\nok\nanswer ok\ntype 2245 \"56\"\nok\ntype 2527 \"3456\"\nok\n", {needed}, "3456"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -349,6 +354,26 @@ TEST_F(SheetCommandTest, AnOkKeepsNoSecurePrintWithoutItsPassword) {
     EXPECT_NE(TestPageHeader(port).find("JOBTYPE = PROOF"), std::string::npos);
     ASSERT_EQ(0, Sheet("select 2032 #0\nok\n").code);  // back to normal print for the next way
   }
+}
+
+// Every paste reaches the job-type dialog's filters, by Ctrl+V (the paste step) and Shift+Insert alike: the password
+// box and its confirmation discard pastes, and the user ID refuses one with a character that is no ASCII letter or
+// digit. What is typed reaches the job.
+TEST_F(SheetCommandTest, EveryPasteOfTheJobTypeDialogGoesThroughItsFilters) {
+  const auto pastedThenTyped = [](int box, const std::string& pasted, const std::string& typed) {
+    const std::string id = std::to_string(box);
+    return "paste " + id + " \"" + pasted + "\"\nkey " + id + " shift+INSERT\ntype " + id + " \"" + typed + "\"\n";
+  };
+  ToolRun r = Sheet("select 2032 #2\nclick 2033\n" + pastedThenTyped(2241, "ab!d", "") +
+                    pastedThenTyped(2245, "5678", "1234") + "ok\n" + pastedThenTyped(2527, "5678", "1234") +
+                    "ok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_EQ(Count(r.out, "message: "), 0u) << r.out;
+  const std::string header = TestPageHeader(root_.Host("c/ProgramData/HLCS/Ports/Office.prn"));
+  EXPECT_NE(header.find("JOBTYPE = SECURE"), std::string::npos) << header;
+  EXPECT_NE(header.find("HOLDKEY = \\\"1234\\\""), std::string::npos) << header;
+  EXPECT_EQ(header.find("USERID"), std::string::npos) << header;
 }
 
 // A user ID typed in the set-up dialog is kept by the job-code library, and every later sheet takes it back: the next
@@ -477,6 +502,20 @@ TEST_F(SheetCommandTest, ThePagesPresetListsNameTheSavedPresets) {
                     "select 2078 \"Mine\"\ncancel\n");
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_EQ(r.err, "");
+}
+
+// Save Preset opens with the name it proposes selected, as a dialog gives its first box the focus: the name typed
+// replaces it.
+TEST_F(SheetCommandTest, ANameTypedInSavePresetReplacesTheProposedOne) {
+  ToolRun three = Sheet("page #1\ntype \"Copies:\" \"3\"\nclick 2038\ntype 2452 \"ThreeCopies\"\nok\nok\n");
+  ASSERT_EQ(0, three.code) << three.err;
+  ToolRun r = Sheet("page #1\nclick 2038\ntype 2452 \"Mine\"\nok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_NE(r.out.find("pdmPresetNo=1 (Mine)\n"), std::string::npos) << r.out;
+  ToolRun list = RunTool({"settings", "Office", "--presets"});
+  ASSERT_EQ(0, list.code) << list.err;
+  EXPECT_EQ(Count(list.out, "\tThreeCopies\t"), 1u) << list.out;
+  EXPECT_EQ(Count(list.out, "\tMine\t"), 1u) << list.out;
 }
 
 // The set-up page's extensions button shows the extensions dialog; the basic page's maintenance button opens the

@@ -83,6 +83,7 @@ constexpr uint32_t kJobCodeUserName = 2048, kJobCodePassword = 4096, kJobCodeNoU
 constexpr uint16_t kCmdDeviceQuery = 250, kCmdRecheckLastControl = 324;
 constexpr int kMachineMovesMultiTray = 140;
 constexpr int kTextChars = 1025, kVersionChars = 8;
+constexpr size_t kJobPasswordMinChars = 4;
 constexpr UINT kEditChange = EN_CHANGE, kEditUpdate = EN_UPDATE;
 
 enum class CharRule : uint8_t { Any, NoQuote, Printable, NameKind1, NameKind2 };
@@ -272,8 +273,26 @@ bool AnyNameEntered(SettingsSession* s) {
   return false;
 }
 
+// Whether the password given for a method with a password box is shorter than the 4 to 8 digits that release the
+// job at the printer (the box takes no more than 8). Empty is no password given.
+bool IsPasswordTooShort(SettingsSession* s, int edit) {
+  const uint64_t method = GetSetting(s, Setting::pdmPrnMethod);
+  if (method != kMethodSecure && method != kMethodStored && method != kMethodSave && method != kMethodPrintSave)
+    return false;
+  char16_t password[kTextChars];
+  ReadField(s, {edit, 0}, password);
+  const size_t length = std::char_traits<char16_t>::length(password);
+  std::fill(std::begin(password), std::end(password), u'\0');
+  return length > 0 && length < kJobPasswordMinChars;
+}
+
 int PrintTypeOk(SettingsSession* s, UiPage* page) {
   const int edit = CurrentPasswordEdit(s);
+  if (IsPasswordTooShort(s, edit)) {
+    ShowWarningById(s, page->window, kMsgPasswordNeeded);
+    Focus(page, edit);
+    return 1;
+  }
   if (GetChangeFlags(s) & kChangeJobPassword) {
     if (UiControl* ok = ControlOf(page, IDOK); ok && ChangeSetting(s, page, ok, 0, 0)) return 1;
     TextField typedAgain{kPasswordConfirmEdit, 0};
@@ -655,6 +674,9 @@ bool IsPasteTextRefused(const char* text, size_t size, size_t examined, PasteRul
         break;
       case PasteRule::AuthName:
         if (lead || !IsValidNameChar(b, 1)) return true;
+        break;
+      case PasteRule::Digits:
+        if (b < '0' || b > '9') return true;
         break;
       case PasteRule::NoQuote:
         if (lead) ++i;  // the trail byte is part of the character, whatever its value

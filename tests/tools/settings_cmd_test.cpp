@@ -784,6 +784,19 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
   WriteHostFile(root_.Host("lfcr.rsd"), replaced(text, "\r\n", "\n\r"));
   WriteHostFile(root_.Host("cr.rsd"), replaced(text, "\r\n", "\r"));
   WriteHostFile(root_.Host("blank.rsd"), replaced(text, "\nRstVersion=", "\nRstVersion ="));
+  // One such line among CR LF lines, before a value the file changes: the reader would not find the key after it.
+  const std::string copies = WithValue(text, "dmCopies", "7");
+  const std::string copiesAfter =
+      std::to_string(std::count(copies.begin(), copies.begin() + copies.find("\r\ndmCopies="), '\n') + 1);
+  const std::string oneLfCr = "refused: line " + copiesAfter + " ends in LF CR, not CR LF or LF",
+                    oneCr = "refused: line " + copiesAfter + " ends in CR alone, not CR LF or LF";
+  WriteHostFile(root_.Host("onelfcr.rsd"), replaced(copies, "\r\ndmCopies=", "\n\rdmCopies="));
+  WriteHostFile(root_.Host("onecr.rsd"), replaced(copies, "\r\ndmCopies=", "\rdmCopies="));
+  // The file as UTF-16 text after its byte-order mark, either way round.
+  std::string little = "\xff\xfe", big = "\xfe\xff";
+  for (const char c : copies) little += {c, '\0'}, big += {'\0', c};
+  WriteHostFile(root_.Host("utf16le.rsd"), little);
+  WriteHostFile(root_.Host("utf16be.rsd"), big);
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -801,6 +814,14 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
        "refused: its lines end in LF CR, not CR LF or LF: the reader ends a line at LF and finds no key or section "
        "after a CR"},
       {{"settings", "Office", "--restore", root_.Host("cr.rsd")}, 1, "refused: its lines end in CR alone, not CR LF"},
+      {{"settings", "Office", "--restore", root_.Host("onelfcr.rsd")}, 1,
+       oneLfCr.c_str()},
+      {{"settings", "Office", "--restore", root_.Host("onecr.rsd")}, 1,
+       oneCr.c_str()},
+      {{"settings", "Office", "--restore", root_.Host("utf16le.rsd")}, 1,
+       "refused: it is UTF-16 little-endian text (its byte-order mark FF FE), which the reader does not take"},
+      {{"settings", "Office", "--restore", root_.Host("utf16be.rsd")}, 1,
+       "refused: it is UTF-16 big-endian text (its byte-order mark FE FF)"},
       {{"settings", "Office", "--restore", root_.Host("blank.rsd")}, 1,
        "refused: a blank stands before its header key RstVersion or its '='"},
       {{"settings", "Office", "--save", root_.Host("no/such/dir.rsd")}, 1, "cannot write"},

@@ -69,42 +69,64 @@ bool SameKey(std::string_view a, std::string_view b) {
          });
 }
 
-// RefusedHeaderText - what a restore refused for its header says. The loader reads a key at the start of a line (lines
-// end at an LF, a CR before it belonging to the line) with its "=" right after it: a file with the settings header so
-// was saved for another model, language or version. One whose header key stands only after a CR (lines that end in LF
-// CR, or in CR alone) or beside blanks is refused for those; one without it (empty, another kind of file, or text that
-// the loader ends at a NUL byte before any header) is no settings file.
+// RefusedHeaderText - what a restore refused for its header says. The loader reads a file's bytes as text of the
+// system code page up to its first NUL byte, and a key at the start of a line with its "=" right after it: a file with
+// the settings header so was saved for another model, language or version. A UTF-16 file (told by its byte-order
+// mark) ends at its first NUL byte before any section; one whose header key stands beside blanks is refused for
+// those; one without it (empty, another kind of file, or text that the loader ends at a NUL byte before any header)
+// is no settings file. (Lines that end otherwise than in LF are refused before the file is loaded: LineEndsText.)
 std::string RefusedHeaderText(const std::string& bytes) {
+  static constexpr struct {
+    const char *mark, *order, *shown;
+  } kUtf16[] = {{"\xff\xfe", "little", "FF FE"}, {"\xfe\xff", "big", "FE FF"}};
+  for (const auto& u : kUtf16)
+    if (bytes.compare(0, 2, u.mark) == 0)
+      return std::string("refused: it is UTF-16 ") + u.order + "-endian text (its byte-order mark " + u.shown +
+             "), which the reader does not take: it reads bytes of the system code page and finds no section in it";
   const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
-  const char* lineEnds = nullptr;
   bool blanks = false;
   for (size_t at = 0; at < text.size();) {
-    size_t end = text.find_first_of("\r\n", at);
+    size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(at, end - at);
-    const size_t lineAt = at;
     at = end + 1;
     const size_t keyAt = std::min(line.size(), line.find_first_not_of(" \t"));
     const std::string_view written = line.substr(keyAt, line.substr(keyAt).find('='));
     std::string_view key = written;
     while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
     if (!SameKey(key, kHeaderKey)) continue;
-    const bool spaced = keyAt > 0 || key.size() < written.size();
-    if (lineAt > 0 && text[lineAt - 1] == '\r') {
-      lineEnds = lineAt > 1 && text[lineAt - 2] == '\n' ? "LF CR" : "CR alone";
-      continue;
-    }
-    if (!spaced) return LoadResultText(LoadResult::HeaderRefused);
+    if (keyAt == 0 && key.size() == written.size()) return LoadResultText(LoadResult::HeaderRefused);
     blanks = true;
   }
-  if (lineEnds)
-    return std::string("refused: its lines end in ") + lineEnds +
-           ", not CR LF or LF: the reader ends a line at LF and finds no key or section after a CR";
   if (blanks)
     return "refused: a blank stands before its header key " + std::string(kHeaderKey) +
            " or its '=', which the reader does not take";
   if (bytes.empty()) return "refused: it is empty, no settings file";
   return "refused: it is no settings file (no line holds its header key " + std::string(kHeaderKey) + ")";
+}
+
+// LineEndsText - the refusal of a file whose lines the reader would read otherwise than they stand, before it is
+// loaded: one with a CR that neither ends the text the reader reads (up to the first NUL byte) nor comes before a CR
+// or LF, as in lines that end in LF CR or in a CR alone. The reader ends a line only at an LF, a CR before it
+// belonging to the line: it would find no key or section after such a CR and end the value before it there. Names
+// the line of the first such CR, or the line ends of the whole file where every line ends so; empty for a file
+// without one.
+std::string LineEndsText(const std::string& bytes) {
+  const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
+  size_t first = std::string_view::npos;
+  for (size_t at = text.find('\r'); at != std::string_view::npos && first == std::string_view::npos;
+       at = text.find('\r', at + 1))
+    if (at + 1 < text.size() && text[at + 1] != '\r' && text[at + 1] != '\n') first = at;
+  if (first == std::string_view::npos) return {};
+  const bool afterLf = first > 0 && text[first - 1] == '\n';
+  // Every line so: each LF followed by a CR, or no LF at all.
+  bool whole = true;
+  for (size_t lf = text.find('\n'); lf != std::string_view::npos && whole; lf = text.find('\n', lf + 1))
+    whole = afterLf && (lf + 1 == text.size() || text[lf + 1] == '\r');
+  const std::string ends = afterLf ? "LF CR" : "CR alone";
+  const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first), '\n') + (afterLf ? 0 : 1);
+  return "refused: " + (whole ? std::string("its lines end") : "line " + std::to_string(line) + " ends") + " in " +
+         ends + ", not CR LF or LF: the reader ends a line at LF and finds no key or section after a CR";
 }
 
 // A settings file inside the machine, where the driver reads and writes files; removed with the object.
@@ -430,11 +452,16 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
     return kExitFailed;
   }
   // What `settings` prints after a job field's text is no part of it.
-  std::string text;
+  std::string text, lineEnds;
   try {
-    text = WithoutJobNotes(s, bytes);
+    lineEnds = LineEndsText(bytes);
+    if (lineEnds.empty()) text = WithoutJobNotes(s, bytes);
   } catch (const std::bad_alloc&) {
     return SettingsOutOfMemory();
+  }
+  if (!lineEnds.empty()) {
+    fprintf(stderr, "hlcs: settings file '%s' %s\n", file, lineEnds.c_str());
+    return kExitFailed;
   }
   RootFile temp;
   if (!temp.ok() || !temp.Write(text)) {

@@ -669,6 +669,9 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
                     source = ", as dmPaperSize=8 (A3) decides it" + a3,
                     output = ", as pdmOutPaperSize=1024 (Same) decides it with dmPaperSize=8 (A3)" + a3;
   const std::string nulLine = std::to_string(std::count(text.begin(), text.begin() + text.find("\ndmCopies="), '\n') + 2);
+  // The line of dmCopies, and the line after it (where it stands with one line more before it).
+  const std::string copiesLine = nulLine, nextLine = std::to_string(std::stoi(nulLine) + 1);
+  const std::string blank = ", as the loader takes no blank before a key or between it and its '='\n";
   const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> cases = {
       {{{"dmPaperSize", "8"}, {"dmPaperWidth", "2100"}, {"dmOrientation", "2"}, {"pdmFuncSelectStaple", "1"},
         {"pdmStapleType", "49"}},
@@ -690,6 +693,21 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
        "dmColor: 1 -> 2 (Color), as a NUL byte on line " + nulLine + " ends what is read of the file\n"},
       {{{"pdmPresetNo", "3"}}, "pdmPresetNo: 3 -> -1, as a restore leaves no preset chosen\n"},
       {{{"dmSpecVersion", "5"}}, "dmSpecVersion: 5 -> 1025, as a restore does not read it from a settings file\n"},
+      // Two lines of one key, in any case of letters: the loader takes the one its cursor reaches first, after the
+      // key it read before (dmScale, the line before dmCopies; the header's keys before the settings).
+      {{{"dmCopies", "3\r\ndmCopies=5"}}, "dmCopies: 5 -> 3, as the loader takes line " + copiesLine + ", which names it too\n"},
+      {{{"dmScale", "100\r\nDMCOPIES=5"}, {"dmCopies", "3"}},
+       "dmCopies: 3 -> 5, as the loader takes line " + copiesLine + ", which names it too\n"},
+      {{{"RstOSKind", "2\r\ndmCopies=5"}}, "dmCopies: 5 -> 1, as the loader takes line " + nextLine + ", which names it too\n"},
+      {{{"dmScale", "100\r\ndmcopies=5"}, {"dmCopies", "5"}}, ""},
+      // Lines the loader passes over: a blank beside the key, a key of another section.
+      {{{"dmScale", "100\r\ndmCopies = 5"}}, "dmCopies: 5 -> 1" + blank},
+      {{{"dmScale", "100\r\n dmCopies=5"}}, "dmCopies: 5 -> 1" + blank},
+      {{{"DriverType", "HLCS\r\ndmCopies=4"}},
+       "dmCopies: 4 -> 1, as it stands outside the section [HLCS TV15C170] that the loader reads\n"},
+      // An empty value leaves the setting as it was; a text held empty is kept as given.
+      {{{"dmCopies", ""}}, "dmCopies:  -> 1, as an empty value leaves the value held before\n"},
+      {{{"pdmUserID", ""}}, ""},
   };
   for (const auto& [values, said] : cases) {
     SCOPED_TRACE(values[0].first + "=" + values[0].second);
@@ -703,13 +721,24 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
   }
   // A value the settings held already is said as well where the restore does not keep it: staple position 49, kept
   // on an upright sheet, goes where the file turns the sheet landscape.
-  WriteHostFile(edited, WithValue(WithValue(text, "pdmFuncSelectStaple", "1"), "pdmStapleType", "49"));
+  const std::string upright = root_.Host("upright.rsd");
+  WriteHostFile(upright, WithValue(WithValue(text, "pdmFuncSelectStaple", "1"), "pdmStapleType", "49"));
+  WriteHostFile(edited, ReadHostFile(upright));
   ASSERT_EQ("", RunTool({"settings", "Office", "--restore", edited}).err);
   WriteHostFile(edited, WithValue(ReadHostFile(edited), "dmOrientation", "2"));
   ToolRun turned = RunTool({"settings", "Office", "--restore", edited});
   ASSERT_EQ(0, turned.code) << turned.err;
   EXPECT_NE(turned.err.find("pdmStapleType: 49 -> 50 (Top left), as the sheet lies landscape"), std::string::npos)
       << turned.err;
+  // So it is where the file gives none: an empty value leaves 49, which the landscape sheet then moves.
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", upright}).code);
+  WriteHostFile(edited, WithValue(ReadHostFile(edited), "pdmStapleType", ""));
+  ToolRun empty = RunTool({"settings", "Office", "--restore", edited});
+  ASSERT_EQ(0, empty.code) << empty.err;
+  EXPECT_NE(empty.err.find("pdmStapleType:  -> 50 (Top left), as an empty value leaves the value held before, 49 (Top "
+                           "right), and the sheet lies landscape"),
+            std::string::npos)
+      << empty.err;
 
   // The settings as `settings` prints them, each value with its name, under a settings header.
   ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);

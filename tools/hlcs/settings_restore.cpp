@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/memory.h"
@@ -29,12 +30,11 @@
 
 using hlcs::tool::ErrorText;
 using hlcs::tool::ReadHostFile;
-using hlcs::tool::Wide;
+using hlcs::tool::Narrow;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
 using hlcs::tool::DecidingFieldText;
 using hlcs::tool::FieldChange;
-using hlcs::tool::FindSettingByName;
 using hlcs::tool::IsShown;
 using hlcs::tool::KeptAsGiven;
 using hlcs::tool::SettingValueText;
@@ -208,13 +208,36 @@ std::string EscapedText(const std::string& text) {
 
 // A value a settings file gives a setting, as the restore's loader takes it: the text as the file gives it (shown
 // escaped), what the loader reads of it (a number by the digits it starts with: "2100 (210.0 mm)", as `settings`
-// prints it, is 2100), why that is not the text as written (empty where it is), and whether the loader does not read
-// it at all (after a NUL byte, which ends what it reads of a file, or a setting a restore does not take from a file).
+// prints it, is 2100), why that is not the text as written (empty where it is), whether the loader does not read it
+// at all (after a NUL byte, which ends what it reads of a file, or a setting a restore does not take from a file),
+// whether it passes over its line for another or for how it is written (the why says which), and whether the value
+// is empty, which leaves the setting as it was.
 struct FileValue {
   std::string given;
   FieldChange read;
   std::string misread;
-  bool unread = false;
+  bool unread = false, passedOver = false, empty = false;
+};
+
+// SettingKeys - the settings by the key the loader finds them by: the field name, without regard to ASCII case.
+class SettingKeys {
+ public:
+  explicit SettingKeys(const SettingsSession* s) {
+    for (int i = 0; i < kSettingCount; ++i)
+      if (const char16_t* name = GetSettingName(s, s->rows[i].Id())) rows_.emplace(Folded(Narrow(name)), &s->rows[i]);
+  }
+  SettingRow* Find(std::string_view key) const {
+    const auto found = rows_.find(Folded(key));
+    return found == rows_.end() ? nullptr : found->second;
+  }
+
+ private:
+  static std::string Folded(std::string_view key) {
+    std::string out(key);
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    return out;
+  }
+  std::unordered_map<std::string, SettingRow*> rows_;
 };
 
 // ReadFileValue - a value's text as the loader reads it into its setting; nul is where a NUL byte cut the text
@@ -252,7 +275,7 @@ FileValue ReadFileValue(const SettingsSession* s, SettingRow* row, const std::st
 // job takes otherwise (" (a job takes VALUE, which the job-code library remembers)"), which the loader would read as
 // part of the text: the field is read as the text before it. (The loader reads a number by its digits, whatever
 // follows them.)
-std::string WithoutJobNotes(const SettingsSession* s, const std::string& text) {
+std::string WithoutJobNotes(const SettingKeys& keys, const std::string& text) {
   const std::string head = std::string(" (") + hlcs::tool::kJobTakesHead, tail = hlcs::tool::kJobTakesTail + std::string(")");
   std::string out;
   for (size_t at = 0; at < text.size();) {
@@ -260,10 +283,8 @@ std::string WithoutJobNotes(const SettingsSession* s, const std::string& text) {
     std::string line = text.substr(at, end - at);
     at = end;
     const size_t eq = line.find('='), valueEnd = std::min(line.find_first_of("\r\n"), line.size());
-    std::u16string key;
-    const SettingRow* row = eq < valueEnd && line.find('\0') == std::string::npos && Wide(line.substr(0, eq), &key)
-                                ? FindSettingByName(s, key)
-                                : nullptr;
+    const SettingRow* row =
+        eq < valueEnd && line.find('\0') == std::string::npos ? keys.Find(std::string_view(line).substr(0, eq)) : nullptr;
     if (row && IsAddressType(row->Type()) && hlcs::gr::JobCredentialsSetting(row->Id())) {
       const std::string value = line.substr(eq + 1, valueEnd - eq - 1);
       const size_t note = value.rfind(head);
@@ -276,45 +297,79 @@ std::string WithoutJobNotes(const SettingsSession* s, const std::string& text) {
   return out;
 }
 
-// FileValues - the settings a settings file's text gives values for, each as ReadFileValue reads it (the first of a
-// setting named twice). Lines end at an LF and their text at its first CR, as the loader reads them: a line ended by
-// CR LF, or by the CR CR LF of a file whose line ends were converted twice, gives what one ended by LF does. The
-// loader's text ends at the file's first NUL byte: a value it cuts is read up to it, and those after it are lost.
-std::vector<FileValue> FileValues(SettingsSession* s, const std::string& text) {
+// FileValues - the values a settings file's text gives settings (named by their field names in any case of letters),
+// each as the restore's loader takes it (WholeRestoreLines): the line it reads a setting from, as ReadFileValue reads
+// it; a line after the file's first NUL byte, where the loader's text ends, or of a setting a restore does not read,
+// unread; and a line it passes over, with why: outside the section it reads, a blank beside the key, or another line
+// of the setting that it reads instead. Lines end at an LF and their text at its first CR, as the loader reads them
+// (a line ended by CR LF, or by the CR CR LF of a file whose line ends were converted twice, gives what one ended by
+// LF does; other CRs refuse the file). A value the NUL byte cuts is read up to it.
+std::vector<FileValue> FileValues(SettingsSession* s, const SettingKeys& keys, const std::string& text) {
   std::vector<FileValue> out;
-  std::vector<const SettingRow*> seen;
+  std::vector<int64_t> taken(kSettingCount);
+  const IniText view{const_cast<char*>(text.c_str()), static_cast<uint32_t>(text.size())};
+  const int64_t body = WholeRestoreLines(s, view, taken.data());
+  std::vector<size_t> starts;  // the lines' offsets, for their numbers
+  for (size_t at = 0; at < text.size(); at = std::min(text.size(), text.find('\n', at)) + 1) starts.push_back(at);
+  const auto lineNumber = [&](size_t at) {
+    return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
+  };
   const size_t nul = text.find('\0');
   const std::string nulCause =
-      nul == std::string::npos
-          ? std::string()
-          : "a NUL byte on line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
-                " ends what is read of the file";
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    const size_t lineAt = at;
-    at = end + 1;
+      nul == std::string::npos ? std::string()
+                               : "a NUL byte on line " + std::to_string(lineNumber(nul)) + " ends what is read of the file";
+  // The header line of the section the loader reads.
+  std::string section;
+  if (const size_t header = body > 0 ? lineNumber(static_cast<size_t>(body) - 1) : 0; header > 0)
+    section = text.substr(starts[header - 1], text.find_first_of("\r\n", starts[header - 1]) - starts[header - 1]);
+  bool inSection = false;
+  for (const size_t lineAt : starts) {
+    std::string line = text.substr(lineAt, text.find('\n', lineAt) - lineAt);
+    if (static_cast<int64_t>(lineAt) == body) inSection = true;
+    else if (!line.empty() && line[0] == '[') inSection = false;
     line.resize(std::min(line.size(), line.find('\r')));
     const size_t eq = line.find('=');
-    std::u16string key;
-    if (eq == std::string::npos || line[0] == '[' || line[0] == ';' || !Wide(line.substr(0, eq), &key)) continue;
-    SettingRow* row = FindSettingByName(s, key);
+    if (eq == std::string::npos) continue;
+    const std::string_view written = std::string_view(line).substr(0, eq);
+    const size_t keyAt = written.find_first_not_of(" \t");
+    if (keyAt == std::string_view::npos) continue;
+    const std::string_view key = written.substr(keyAt, written.find_last_not_of(" \t") + 1 - keyAt);
+    SettingRow* row = keys.Find(key);
     // The authentication modes a restore reads besides its walk of the rows go to the printer's data where it has
     // its bidi flag.
-    if (!row || !IsShown(row) || std::find(seen.begin(), seen.end(), row) != seen.end() ||
-        row->Id() == Setting::pdmPrnFuncAuthenticationMode || row->Id() == Setting::pdmPrnFuncAuthenticationSecureMode)
+    if (!row || !IsShown(row) || row->Id() == Setting::pdmPrnFuncAuthenticationMode ||
+        row->Id() == Setting::pdmPrnFuncAuthenticationSecureMode)
       continue;
-    seen.push_back(row);
-    // A key without a value leaves its setting as it was: the file gives it none; nor does "****", which the host
-    // prints for a secret (that a restore does not read).
+    // "****", which the host prints for a secret (that a restore does not read), gives no value.
     const std::string value = line.substr(eq + 1);
-    if (value.empty() || (IsSecretSetting(row->Id()) && value == ShownText(row->Id(), value))) continue;
+    if (IsSecretSetting(row->Id()) && !value.empty() && value == ShownText(row->Id(), value)) continue;
     const size_t valueAt = lineAt + eq + 1;
     const bool lost = nul < valueAt, cut = !lost && nul < valueAt + value.size();
-    FileValue v = ReadFileValue(s, row, value, cut ? nul - valueAt : std::string::npos, nulCause);
-    v.unread = lost || !IsReadByWholeRestore(s, row);
-    if (v.unread) v.misread = lost ? nulCause : "a restore does not read it from a settings file";
+    const size_t readEnd = cut ? nul - valueAt : std::string::npos;
+    FileValue v = ReadFileValue(s, row, value, readEnd, nulCause);
+    const int64_t from = taken[static_cast<size_t>(row - s->rows)];
+    if (lost || from == kRowNotRead) {
+      v.unread = true;
+      v.misread = lost ? nulCause : "a restore does not read it from a settings file";
+    } else if (static_cast<int64_t>(lineAt) == from) {
+      // An empty value leaves the setting as it was (but for a text that the loader clears then).
+      v.empty = value.substr(0, readEnd).empty();
+      if (v.empty) {
+        v.read.value.clear();
+        v.misread = cut ? nulCause : "";
+      }
+    } else if (!inSection) {
+      v.passedOver = true;
+      v.misread = "it stands outside the section " + section + " that the loader reads";
+    } else if (key.size() < written.size()) {
+      v.passedOver = true;
+      v.misread = "the loader takes no blank before a key or between it and its '='";
+    } else if (from >= 0) {
+      v.passedOver = true;
+      v.misread = "the loader takes line " + std::to_string(lineNumber(static_cast<size_t>(from))) + ", which names it too";
+    } else {
+      continue;  // the loader finds every line of a key in its section
+    }
     out.push_back(std::move(v));
   }
   return out;
@@ -333,6 +388,20 @@ std::string NotKeptNote(const SettingsSession* fresh, const SettingRow* row) {
   const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
   const std::string cause = again ? DecidingFieldText(fresh, again) : std::string();
   return kNotKeptNote + (cause.empty() ? "" : ", as " + cause);
+}
+
+// EmptyValueCause - why a setting the file gives an empty value holds what it holds: the loader leaves it as the
+// settings held it before (the record before), and what changed it from that where something did.
+std::string EmptyValueCause(SettingsSession* s, SettingsRecord* before, SettingRow* row) {
+  SettingsRecord* after = s->record;
+  s->record = before;
+  const FieldChange held{row, SettingValueText(s, row)};
+  const std::string shown = hlcs::tool::NamedValueText(s, row);
+  s->record = after;
+  const std::string cause = "an empty value leaves the value held before";
+  if (KeptAsGiven(s, held)) return cause;
+  const std::optional<std::string> moved = hlcs::tool::FileValueCause(s, held);
+  return cause + ", " + shown + (moved && !moved->empty() ? ", and " + *moved : "");
 }
 
 // What a restore prints of what it changed, made before the settings are kept, so that memory that runs out
@@ -363,9 +432,15 @@ bool ListRestore(SettingsSession* s, SettingsRecord* before, const std::string& 
     // The loader reads a number by the digits it starts with and what is none as 0, and no value after a NUL byte;
     // the session keeps a number to its field and its range, and a public field, the paper or the model's rules
     // decide some settings: each value the file gives that is not kept as it is written, what was kept, and why.
-    for (const FileValue& value : FileValues(s, bytes)) {
+    for (const FileValue& value : FileValues(s, SettingKeys(s), bytes)) {
       std::optional<std::string> cause;
-      if (KeptAsGiven(s, value.read) || value.unread) {
+      if (value.passedOver || value.empty) {
+        // Said where the setting holds another value.
+        if (KeptAsGiven(s, value.read)) continue;
+        cause = value.passedOver ? value.misread
+                                 : (value.misread.empty() ? "" : value.misread + ", and ") +
+                                       EmptyValueCause(s, before, value.read.row);
+      } else if (KeptAsGiven(s, value.read) || value.unread) {
         // A value the loader does not read is said where the file asked for another than the settings held.
         if (value.misread.empty() || (value.unread && (KeptAsGiven(s, value.read) ||
                                                        hlcs::tool::HeldBefore(s, before, value.read))))
@@ -455,7 +530,7 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
   std::string text, lineEnds;
   try {
     lineEnds = LineEndsText(bytes);
-    if (lineEnds.empty()) text = WithoutJobNotes(s, bytes);
+    if (lineEnds.empty()) text = WithoutJobNotes(SettingKeys(s), bytes);
   } catch (const std::bad_alloc&) {
     return SettingsOutOfMemory();
   }

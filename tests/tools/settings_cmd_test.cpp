@@ -161,8 +161,10 @@ TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
     const char* expect;
     const char* repair;
   } cases[] = {{"dmCopies=5000", "dmCopies", "dmCopies=1\n", "dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
-               {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 4000 -> 9 (A4)\n"},
-               {"dmPaperSize=70", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 70 -> 9 (A4)\n"},
+               {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9 (A4)\n",
+                "dmPaperSize: 4000 -> 9 (A4), as the model offers no 4000\n"},
+               {"dmPaperSize=70", "dmPaperSize", "dmPaperSize=9 (A4)\n",
+                "dmPaperSize: 70 -> 9 (A4), as the model offers no 70 (A6)\n"},
                {"pdmMachineID=5", "pdmMachineID", "pdmMachineID=138\n", "pdmMachineID: 5 -> 138\n"},
                {"dmCopies=0x10", "dmCopies", "dmCopies=16\n", ""},
                {"dmPaperSize=11", "dmPaperSize", "dmPaperSize=11 (A5)\n", ""}};
@@ -254,7 +256,8 @@ TEST_F(SettingsCommandTest, AChangeAPublicFieldOverridesNamesTheField) {
       {{"pdmBalanceMacro=18"}, "pdmBalanceMacro: 18 -> 17 (Speed)" + quality},
       {{"pdmBalanceMacro=18", "dmPrintQuality=1200"}, ""},
       // With a user quality set in use the resolution does not decide the balance.
-      {{"pdmUseUserMacro=1", "pdmBalanceMacro=32"}, "pdmBalanceMacro: 32 -> 17 (Speed)\n"},
+      {{"pdmUseUserMacro=1", "pdmBalanceMacro=32"},
+       "pdmBalanceMacro: 32 -> 17 (Speed), as the model offers no 32\n"},
       {{"pdmFuncSelectSort=0"},
        "pdmFuncSelectSort: 0 -> 1 (on), as dmCollate=1 decides it: 1 collates; without its bit in dmFields the job "
        "does not\n"},
@@ -353,7 +356,7 @@ std::string StapleA5Model() {
 
 // A change the model's range or rules repair names the range, or the condition of the rule that set the setting or
 // hid the value given, or the orientation whose list lacks it, or the most its field holds; where a deciding field's
-// value was changed by a rule, the rule. A value the model does not offer at all names no cause. Print says the same.
+// value was changed by a rule, the rule; a value the model does not offer at all, that. Print says the same.
 TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
   const std::string model = root_.Host("staple_duplex.dat"), a5 = root_.Host("staple_a5.dat");
   WriteHostFile(model, kStapleDuplexModel);
@@ -380,7 +383,14 @@ TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
        {"pdmFuncSelectStaple=1", "pdmStapleType=49", "dmDuplex=2"},
        "pdmStapleType: 49 -> 50 (Top left), as the model hides 49 (Top right) when pdmFuncSelectDuplex=1 (on)\n"},
       {"Stapler", {"pdmFuncSelectStaple=1", "pdmStapleType=49"}, ""},
-      {"Office", {"pdmFuncSelectNup=1", "pdmNUPPOSTKind=7"}, "pdmNUPPOSTKind: 7 -> 1 (2 pages)\n"},
+      {"Office",
+       {"pdmFuncSelectNup=1", "pdmNUPPOSTKind=7"},
+       "pdmNUPPOSTKind: 7 -> 1 (2 pages), as the model offers no 7\n"},
+      // Values the model offers nowhere, which a restore names the same.
+      {"Office",
+       {"pdmFuncSelectStaple=1", "pdmStapleType=99"},
+       "pdmStapleType: 99 -> 50 (Top left), as the model offers no 99\n"},
+      {"Office", {"dmColor=3"}, "dmColor: 3 -> 1 (Mono), as the model offers no 3\n"},
       // Duplex on thick paper: the field turns duplex on, and the rule turns it off again.
       {"Office",
        {"pdmFuncSelectDuplex=1", "dmDuplex=2", "pdmMediaType=257"},
@@ -695,10 +705,12 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
       {{{"dmSpecVersion", "5"}}, "dmSpecVersion: 5 -> 1025, as a restore does not read it from a settings file\n"},
       // Two lines of one key, in any case of letters: the loader takes the one its cursor reaches first, after the
       // key it read before (dmScale, the line before dmCopies; the header's keys before the settings).
-      {{{"dmCopies", "3\r\ndmCopies=5"}}, "dmCopies: 5 -> 3, as the loader takes line " + copiesLine + ", which names it too\n"},
+      {{{"dmCopies", "3\r\ndmCopies=5"}},
+       "dmCopies: 5 -> 3, as the loader takes line " + copiesLine + ", which names it too\n"},
       {{{"dmScale", "100\r\nDMCOPIES=5"}, {"dmCopies", "3"}},
        "dmCopies: 3 -> 5, as the loader takes line " + copiesLine + ", which names it too\n"},
-      {{{"RstOSKind", "2\r\ndmCopies=5"}}, "dmCopies: 5 -> 1, as the loader takes line " + nextLine + ", which names it too\n"},
+      {{{"RstOSKind", "2\r\ndmCopies=5"}},
+       "dmCopies: 5 -> 1, as the loader takes line " + nextLine + ", which names it too\n"},
       {{{"dmScale", "100\r\ndmcopies=5"}, {"dmCopies", "5"}}, ""},
       // Lines the loader passes over: a blank beside the key, a key of another section.
       {{{"dmScale", "100\r\ndmCopies = 5"}}, "dmCopies: 5 -> 1" + blank},

@@ -433,12 +433,16 @@ std::optional<std::string> FileValueCause(SettingsSession* s, const FieldChange&
   for (const auto& r : kRestoreSets)
     if (row->Id() >= r.first && row->Id() <= r.last) return r.cause;
   if (std::string cause = RepairCause(s, value); !cause.empty()) return cause;
+  return OfferCause(s, value);
+}
+
+std::string OfferCause(SettingsSession* s, const FieldChange& change) {
   // The session keeps a value the model offers: one it offers nowhere took the item's own.
   uint32_t bits = 0;
-  if (ParseNumber(value.value, &bits) &&
-      IsValueOfferedByModel(s, row->Id(), static_cast<int32_t>(bits)) == kCheckInvalid)
-    return "the model offers no " + NamedValue(s, row, bits);
-  return std::string();
+  if (IsAddressType(change.row->Type()) || !ParseNumber(change.value, &bits) ||
+      IsValueOfferedByModel(s, change.row->Id(), static_cast<int32_t>(bits)) != kCheckInvalid)
+    return {};
+  return "the model offers no " + NamedValue(s, change.row, bits);
 }
 
 }  // namespace hlcs::tool

@@ -124,7 +124,8 @@ std::string LineEndsText(const std::string& bytes) {
   for (size_t lf = text.find('\n'); lf != std::string_view::npos && whole; lf = text.find('\n', lf + 1))
     whole = afterLf && (lf + 1 == text.size() || text[lf + 1] == '\r');
   const std::string ends = afterLf ? "LF CR" : "CR alone";
-  const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first), '\n') + (afterLf ? 0 : 1);
+  const auto line =
+      std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first), '\n') + (afterLf ? 0 : 1);
   return "refused: " + (whole ? std::string("its lines end") : "line " + std::to_string(line) + " ends") + " in " +
          ends + ", not CR LF or LF: the reader ends a line at LF and finds no key or section after a CR";
 }
@@ -283,8 +284,9 @@ std::string WithoutJobNotes(const SettingKeys& keys, const std::string& text) {
     std::string line = text.substr(at, end - at);
     at = end;
     const size_t eq = line.find('='), valueEnd = std::min(line.find_first_of("\r\n"), line.size());
-    const SettingRow* row =
-        eq < valueEnd && line.find('\0') == std::string::npos ? keys.Find(std::string_view(line).substr(0, eq)) : nullptr;
+    const SettingRow* row = eq < valueEnd && line.find('\0') == std::string::npos
+                                ? keys.Find(std::string_view(line).substr(0, eq))
+                                : nullptr;
     if (row && IsAddressType(row->Type()) && hlcs::gr::JobCredentialsSetting(row->Id())) {
       const std::string value = line.substr(eq + 1, valueEnd - eq - 1);
       const size_t note = value.rfind(head);
@@ -315,9 +317,9 @@ std::vector<FileValue> FileValues(SettingsSession* s, const SettingKeys& keys, c
     return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
   };
   const size_t nul = text.find('\0');
-  const std::string nulCause =
-      nul == std::string::npos ? std::string()
-                               : "a NUL byte on line " + std::to_string(lineNumber(nul)) + " ends what is read of the file";
+  const std::string nulCause = nul == std::string::npos ? std::string()
+                                                        : "a NUL byte on line " + std::to_string(lineNumber(nul)) +
+                                                              " ends what is read of the file";
   // The header line of the section the loader reads.
   std::string section;
   if (const size_t header = body > 0 ? lineNumber(static_cast<size_t>(body) - 1) : 0; header > 0)
@@ -366,7 +368,8 @@ std::vector<FileValue> FileValues(SettingsSession* s, const SettingKeys& keys, c
       v.misread = "the loader takes no blank before a key or between it and its '='";
     } else if (from >= 0) {
       v.passedOver = true;
-      v.misread = "the loader takes line " + std::to_string(lineNumber(static_cast<size_t>(from))) + ", which names it too";
+      v.misread =
+          "the loader takes line " + std::to_string(lineNumber(static_cast<size_t>(from))) + ", which names it too";
     } else {
       continue;  // the loader finds every line of a key in its section
     }

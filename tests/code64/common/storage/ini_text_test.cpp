@@ -117,7 +117,8 @@ TEST(IniText, ReadsFilesWholeAndNeverCreatesThem) {
   // A UTF-16 file is held as its bytes, whose first zero byte ends the text before any section: none is found.
   for (const std::string mark : {"\xff\xfe", "\xfe\xff"}) {
     std::string utf16 = mark;
-    for (char c : std::string("[S]\r\nk=v\r\n")) utf16 += mark[0] == '\xff' ? std::string{c, '\0'} : std::string{'\0', c};
+    for (char c : std::string("[S]\r\nk=v\r\n"))
+      utf16 += mark[0] == '\xff' ? std::string{c, '\0'} : std::string{'\0', c};
     WriteHostFile(host, utf16);
     IniText wide = LoadIniText(u"C:\\f.ini", 0);
     ASSERT_NE(wide.text, nullptr);

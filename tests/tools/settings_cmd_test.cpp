@@ -243,6 +243,45 @@ std::string WithValue(std::string text, const std::string& key, const std::strin
   return text;
 }
 
+// The user size (dmPaperSize=256) given a side not above 0 takes neither side: the lines say the size the job prints,
+// which its header carries, for changes as for a restore's file (whose own user size it is then).
+TEST_F(SettingsCommandTest, AUserSizeWithASideNotAboveZeroSaysTheSizeTheJobPrints) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const std::string cause = ", as dmPaperSize=256 (Input) takes a length and a width only both above 0: the job prints ",
+                    held = cause + "pdmPaperFreeSizeWidth=9920 (210.0 mm) by pdmPaperFreeSizeLength=14030 (297.0 mm)\n";
+  const auto printed = [&](const std::vector<std::string>& changes) {
+    std::vector<std::string> args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    const ToolRun print = RunTool(args);
+    EXPECT_EQ(0, print.code) << print.err;
+    const std::string job = RunTool({"job", "decode", port}).out;
+    return std::pair{print.err, Value(job, "PAPERWIDTH = ", "\\") + " by " + Value(job, "PAPERLENGTH = ", "\\")};
+  };
+  const std::vector<std::string> changes = {"dmPaperSize=256", "dmPaperLength=5", "dmPaperWidth=-1"};
+  std::vector<std::string> args = {"settings", "Office"};
+  args.insert(args.end(), changes.begin(), changes.end());
+  args.push_back("dmPaperSize");
+  ToolRun settings = RunTool(args);
+  ASSERT_EQ(0, settings.code) << settings.err;
+  EXPECT_EQ("dmPaperLength: 5 -> 0 (0.0 mm)" + held + "dmPaperWidth: -1 -> 0 (0.0 mm)" + held, settings.err);
+  EXPECT_EQ(printed(changes), std::pair(settings.err, std::string("9920 by 14030")));
+
+  const std::string saved = root_.Host("saved.rsd"), user = root_.Host("user.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  std::string file = ReadHostFile(saved);
+  for (const auto& [key, value] : {std::pair{"dmPaperSize", "256"}, std::pair{"dmPaperLength", "5"},
+                                   std::pair{"dmPaperWidth", "-1"}, std::pair{"pdmPaperFreeSizeWidth", "4724"}})
+    file = WithValue(file, key, value);
+  WriteHostFile(user, file);
+  ToolRun restore = RunTool({"settings", "Office", "--restore", user});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  const std::string own = cause + "pdmPaperFreeSizeWidth=4724 (100.0 mm) by pdmPaperFreeSizeLength=14030 (297.0 mm)\n";
+  for (const std::string line : {"dmPaperLength: 5 -> 0 (0.0 mm)", "dmPaperWidth: -1 -> 0 (0.0 mm)",
+                                 "pdmDstPaperLengthMM: 2970 -> 0 (0.0 mm)", "pdmDstPaperWidthMM: 2100 -> 0 (0.0 mm)"})
+    EXPECT_NE(restore.err.find(line + own), std::string::npos) << line << "\n" << restore.err;
+  EXPECT_EQ(printed({}).second, "4724 by 14030");
+}
+
 // A change that a public field of the DEVMODE overrides names the field, its value and what its values do; a change
 // refused for another reason names that one, and one the field lets be says nothing of it. A restore says the same of
 // a file's value.

@@ -235,6 +235,25 @@ std::string RangeCause(SettingsSession* s, const SettingRow* row, int64_t given)
   return "it takes " + std::to_string(minimum) + " to " + std::to_string(maximum);
 }
 
+// UserSizeCause - a length or width of the public paper (or of the output paper the same as it) that the user size
+// (dmPaperSize=256) did not take: it takes the two only both above 0, and otherwise clears them, while the job prints
+// the user size the settings hold ("dmPaperSize=256 (Input) takes a length and a width only both above 0: the job
+// prints pdmPaperFreeSizeWidth=9920 (210.0 mm) by pdmPaperFreeSizeLength=14030 (297.0 mm)"). Empty for any other
+// setting, paper or value kept.
+std::string UserSizeCause(SettingsSession* s, const SettingRow* row) {
+  const uint32_t id = row->Id();
+  const bool output = id == Setting::pdmDstPaperLengthMM || id == Setting::pdmDstPaperWidthMM;
+  const SettingRow* paper = FindSettingById(s, Setting::dmPaperSize);
+  const SettingRow* width = FindSettingById(s, Setting::pdmPaperFreeSizeWidth);
+  const SettingRow* length = FindSettingById(s, Setting::pdmPaperFreeSizeLength);
+  if ((id != Setting::dmPaperLength && id != Setting::dmPaperWidth && !output) || !paper || !width || !length ||
+      (output && GetSetting(s, Setting::pdmOutPaperSize) != kPaperSameAsSource) ||
+      GetSetting(s, Setting::dmPaperSize) != kPaperUserSize || ReadSetting(s, row) != 0)
+    return {};
+  return FieldValueText(s, paper) + " takes a length and a width only both above 0: the job prints " +
+         FieldValueText(s, width) + " by " + FieldValueText(s, length);
+}
+
 }  // namespace
 
 std::string ConditionText(const SettingsSession* s, const uint8_t* program) {
@@ -321,6 +340,7 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   const uint32_t id = row->Id();
   if (std::string locked = LockCause(s, change); !locked.empty()) return locked;
   if (std::string decided = DecidingFieldText(s, row); !decided.empty()) return decided;
+  if (std::string user = UserSizeCause(s, row); !user.empty()) return user;
   if (std::string remembered = RememberedCause(s, change); !remembered.empty()) return remembered;
   if (IsAddressType(row->Type()))
     return FitsSettingField(row, change.value) ? std::string() : FieldHoldsText(row, change.value);

@@ -742,6 +742,10 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
        "dmColor: 1 -> 2 (Color), as a NUL byte on line " + nulLine + " ends what is read of the file\n"},
       {{{"pdmPresetNo", "3"}}, "pdmPresetNo: 3 -> -1, as a restore leaves no preset chosen\n"},
       {{{"dmSpecVersion", "5"}}, "dmSpecVersion: 5 -> 1025, as a restore does not read it from a settings file\n"},
+      // A rule's condition on a choice of the sheets that no field keeps names its model item and the choice shown.
+      {{{"pdmDitherType", "259"}},
+       "pdmDitherType: 259 -> 257 (Auto), as the model's rule sets it when KPD_IDC_USER_QUALITY_CHOICE_MODE=482 "
+       "(Standard, fast)\n"},
       // Two lines of one key, in any case of letters: the loader takes the one its cursor reaches first, after the
       // key it read before (dmScale, the line before dmCopies; the header's keys before the settings).
       {{{"dmCopies", "3\r\ndmCopies=5"}},

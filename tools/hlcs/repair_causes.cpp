@@ -45,10 +45,13 @@ struct Term {
   std::string text;
 };
 
-// SettingTitle - a setting of a condition by its field name; a computed condition without one by its number.
+// SettingTitle - a setting of a condition by its field name; one without (a choice of the sheets that no field keeps)
+// by the name of its model item, as the model names it; a computed condition without either by its number.
 std::string SettingTitle(const SettingsSession* s, uint16_t id) {
-  const char16_t* name = GetSettingName(s, id);
-  return name ? Narrow(name) : "condition " + std::to_string(id);
+  if (const char16_t* name = GetSettingName(s, id)) return Narrow(name);
+  const SettingRow* row = FindSettingById(s, id);
+  const KeyName* key = row && row->desc->key ? FindKeyEntryByKey(row->desc->key) : nullptr;
+  return key && key->symbol && key->settingId == id ? key->symbol : "condition " + std::to_string(id);
 }
 
 // Operand - a part as an operand of "and", "or" and "not": a bare setting as the test it stands for; a joining in
@@ -64,8 +67,12 @@ std::string Comparison(const SettingsSession* s, uint16_t op, const Term& left, 
   std::string l = left.text, r = right.text;
   if (left.kind == Term::kSetting && right.kind == Term::kConstant) {
     // The program compares the setting's model code; the constant is named as the value that code stands for.
-    if (const SettingRow* row = FindSettingById(s, left.arg); row && !IsAddressType(row->Type()))
+    if (const SettingRow* row = FindSettingById(s, left.arg); row && !IsAddressType(row->Type())) {
       r = NamedValue(s, row, MapCodeToValue(s, row, right.arg));
+      // A setting without a field name holds the model's code itself, named as the sheets show it.
+      if (const std::string name = CodeName(s, left.arg, right.arg); !GetSettingName(s, left.arg) && !name.empty())
+        r = std::to_string(right.arg) + " (" + name + ")";
+    }
   }
   switch (op) {
     case kOperatorEq: return l + "=" + r;

@@ -543,6 +543,34 @@ TEST_F(SettingsCommandTest, AChangeOfACredentialIsSaidAsTheJobCodeLibraryFillsIt
             RunTool({"settings", "Office", "pdmUserCode", "pdmUserID"}).out);
 }
 
+// Without pairs, a value that a lock in force replaces in every job is noted with the value the jobs take, as the
+// job-code library's values are; a value the model's rule keeps from the lock (thick paper takes no duplex) and the
+// values of a printer with no lock get no note.
+TEST_F(SettingsCommandTest, AValueALockReplacesInEveryJobIsNotedWithTheValueJobsTake) {
+  const std::vector<std::string> duplex = {"settings", "Office", "dmDuplex", "pdmFuncSelectDuplex", "pdmDuplexType"};
+  const std::string unlocked = "dmDuplex=1\npdmFuncSelectDuplex=0 (off)\npdmDuplexType=3 (Long edge)\n";
+  EXPECT_EQ(RunTool(duplex).out, unlocked);
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  const std::string script = root_.Host("script.txt");
+  WriteHostFile(script, "answer ok\nok\nselect 2009 \"Thick\"\nok\n");
+  ASSERT_EQ(0, RunTool({"sheet", "Office", "--script", script, "--preferences"}, bob).code);
+  WriteHostFile(script, "click 3206\nclick 3140\ncheck 3152 on\nok\nanswer ok\nok\nok\n");  // the first use is answered
+  ToolRun locked = RunTool({"sheet", "Office", "--script", script, "--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_NE(locked.out.find("result=OK"), std::string::npos) << locked.out;
+  EXPECT_EQ(RunTool(duplex).out,
+            "dmDuplex=1 (a job takes 2, as the administrator locked it)\n"
+            "pdmFuncSelectDuplex=0 (off; a job takes 1 (on), as the administrator locked it)\n"
+            "pdmDuplexType=3 (Long edge)\n");
+  ToolRun print = RunTool({"print", "Office", "--test-page"});
+  ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_NE(RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/Office.prn")}).out.find(
+                "text \"@PJL SET DUPLEX = ON\\r\\n\""),
+            std::string::npos);
+  ToolRun thick = RunTool({"settings", "Office", "pdmFuncSelectDuplex", "pdmMediaType"}, bob);
+  EXPECT_EQ(thick.out, "pdmFuncSelectDuplex=0 (off)\npdmMediaType=257 (Thick)\n");
+}
+
 TEST_F(SettingsCommandTest, BadArgumentsAndUnknownPrintersHaveOneLineAndTheirExitCode) {
   struct Case {
     std::vector<std::string> args;

@@ -812,6 +812,53 @@ TEST_F(SheetCommandTest, APagesPerSheetLockShowsTheCountItForcesBeforeOk) {
   EXPECT_NE(header.find("@PJL SET NUPORDER = LEFTTORIGHT\\r\\n"), std::string::npos) << header;
 }
 
+// The print-type lock forces the print type its box shows, the administrator's own (Proof, which the print method his
+// sheets keep for the lock leaves out), on his jobs and every user's; the duplex box names the duplex its lock
+// forces. The reopened dialog shows the locked print type, and a job's changes the lock replaces name it.
+TEST_F(SheetCommandTest, APrintTypeLockForcesThePrintTypeItsBoxShows) {
+  ToolRun proof = Sheet("answer ok\nok\nselect 2032 \"Proof\"\nok\n", {"--preferences"});
+  ASSERT_EQ(0, proof.code) << proof.err;
+  ASSERT_TRUE(Has(proof.out, "pdmPrnMethod=2")) << proof.out;
+  const std::string box = root_.Host("limits.png");
+  const std::string limits = "click 3206\nclick 3140\npng \"" + box + "\" \"Proof\"\n";
+  ToolRun locked = Sheet(limits + "check 3143 on\ncheck 3152 on\npng \"" + box +
+                             "\" \"Duplex: Long edge\"\nok\nanswer ok\nok\nok\n",
+                         {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  for (const auto& user : {std::vector<std::pair<std::string, const char*>>{}, bob}) {
+    SCOPED_TRACE(user.empty() ? "administrator" : "bob");
+    ToolRun print = RunTool({"print", "Office", "--test-page", "pdmPrnMethod=1", "pdmLockPrnMethod=0"}, user);
+    ASSERT_EQ(0, print.code) << print.err;
+    EXPECT_EQ(print.err,
+              "pdmPrnMethod: 1 -> 2 (Proof), as the administrator locked it: pdmLock000InfoBitPrintType=1 (on)\n"
+              "pdmLockPrnMethod: 0 -> 2, as the administrator locked it: pdmLock000InfoBitPrintType=1 (on)\n");
+    const std::string job = RunTool({"job", "decode", port}).out;
+    for (const char* line : {"JOBTYPE = PROOF\\r\\n", "DUPLEX = ON\\r\\n", "BINDING = LONGEDGE\\r\\n"})
+      EXPECT_NE(job.find(std::string("text \"@PJL SET ") + line), std::string::npos) << line;
+  }
+  ToolRun reopened = Sheet(limits + "cancel\ncancel\ncancel\n", {"--device"});
+  EXPECT_EQ(0, reopened.code) << reopened.err;
+}
+
+// With pages per sheet locked for all, a user's sheet shows the count and order lists unavailable at the locked
+// count, which every job prints.
+TEST_F(SheetCommandTest, APagesPerSheetLockForAllShowsTheCountListUnavailable) {
+  ToolRun locked =
+      Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3149 on\ncheck 3151 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const std::string file = root_.Host("bob.txt");
+  for (const auto& [step, control] : {std::pair{"select 2083 \"4 pages\"\n", "2083"}, {"select 2085 #1\n", "2085"}}) {
+    WriteHostFile(file, std::string("page #2\n") + step + "ok\n");
+    ToolRun refused = RunTool({"sheet", "Office", "--script", file}, {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}});
+    EXPECT_EQ(1, refused.code) << refused.out;
+    EXPECT_NE(refused.err.find("control " + std::string(control) + " is disabled"), std::string::npos) << refused.err;
+  }
+}
+
 // A change is said to be kept by the administrator's lock only where the lock moved it: the duplex lock turns a
 // one-sided job's duplex on, but the model's rule turns it off again on film.
 TEST_F(SheetCommandTest, ALockIsNamedAsTheCauseOnlyWhereItMovedTheValue) {
@@ -1035,6 +1082,14 @@ TEST_F(SheetCommandTest, ThePreferencesSheetOpensTheHiddenFunctionsAndTheDiskLim
   ToolRun again = Sheet("select 2017 \"A4\"\nok\n", {"--preferences"});
   ASSERT_EQ(0, again.code) << again.err;
   EXPECT_TRUE(Has(again.out, "dmPaperSize=9")) << again.out;
+}
+
+// The second About dialog, which the basic page's version button opens, takes the gesture on its brand picture.
+TEST_F(SheetCommandTest, TheSecondAboutDialogsPictureOpensTheHiddenFunctions) {
+  ToolRun r = Sheet("answer ok\nok\npage #1\nclick 3017\nclick 3085 right double ctrl shift\ncancel\nok\ncancel\n",
+                    {"--preferences"});
+  EXPECT_NE(r.out.find("window: About\nwindow: Hidden Functions\n"), std::string::npos) << r.out;
+  EXPECT_EQ(0, r.code) << r.err;  // every step of the script was taken
 }
 
 // The printing preferences are every user's: a user who is no administrator opens them and keeps a default of

@@ -47,6 +47,25 @@ core::SettingsRecord* WithRememberedJobFields(core::SettingsSession* s);
 std::string JobTakesNote(core::SettingsSession* s, core::SettingsRecord* remembered, const core::SettingRow* row);
 // The words of a JobTakesNote before and after the value.
 inline constexpr char kJobTakesHead[] = "a job takes ", kJobTakesTail[] = ", which the job-code library remembers";
+// LockedJobSettings - what a job makes of a session's settings that the administrator's locks in force hold: copies
+// of its record with the locks applied as a job's merge applies them last (core::ReapplyAdminLocks), then with the
+// model's item assignments the merge applies after them. Nothing without a lock in force, or when memory runs out.
+class LockedJobSettings {
+ public:
+  explicit LockedJobSettings(core::SettingsSession* s);
+  ~LockedJobSettings();
+  LockedJobSettings(const LockedJobSettings&) = delete;
+  LockedJobSettings& operator=(const LockedJobSettings&) = delete;
+  // Note - for a setting a lock in force holds (HoldingLock) that a job takes otherwise than the session holds it,
+  // at the value the lock gives it (a rule that changes the locked value again is no lock's doing): "a job takes
+  // VALUE, as the administrator locked it" (VALUE as printed); empty otherwise. The words begin as a JobTakesNote's.
+  std::string Note(const core::SettingRow* row) const;
+
+ private:
+  core::SettingsSession* s_;
+  core::SettingsRecord* locked_ = nullptr;  // the locks applied
+  core::SettingsRecord* job_ = nullptr;     // then the item assignments
+};
 // ReportJobRepairs - the repair and unused-value lines of the changes for a job printed on the DEVMODE (nothing
 // without changes), each line begun with `lead`. The job's credentials are read only when `credentials` says that a
 // change names a setting they fill (gr::JobCredentialsSetting): they change no other setting, so the lines are the

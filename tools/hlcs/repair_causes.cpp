@@ -301,7 +301,7 @@ std::string ConditionText(const SettingsSession* s, const uint8_t* program) {
 namespace {
 
 // The settings the locks keep besides the presets' lock groups: the resolutions at the locked resolution, the public
-// duplex at the locked duplex.
+// duplex at the locked duplex, the locked print method at the locked print type.
 constexpr PresetLockGroup kDerivedLockGroup[] = {
     {Setting::dmPrintQuality, Setting::pdmLock000InfoBitResolution},
     {Setting::dmYResolution, Setting::pdmLock000InfoBitResolution},
@@ -309,6 +309,7 @@ constexpr PresetLockGroup kDerivedLockGroup[] = {
     {Setting::pdmDstResolutionH, Setting::pdmLock000InfoBitResolution},
     {Setting::pdmDstResolutionBoth, Setting::pdmLock000InfoBitResolution},
     {Setting::dmDuplex, Setting::pdmLock000InfoBitDuplex},
+    {Setting::pdmLockPrnMethod, Setting::pdmLock000InfoBitPrintType},
 };
 
 // LockMovedIt - whether the administrator's locks, applied as a merge applies them last over the given value, bring
@@ -328,19 +329,23 @@ bool LockMovedIt(SettingsSession* s, const FieldChange& change) {
 // keeps ("the administrator locked it: pdmLock000InfoBitMedia=1 (on)"); empty when none did (a lock that holds
 // the setting elsewhere, while another field or rule made the value kept).
 std::string LockCause(SettingsSession* s, const FieldChange& change) {
-  const uint32_t id = change.row->Id();
+  const SettingRow* lock = HoldingLock(s, change.row->Id());
+  if (!lock) return {};
+  return LockMovedIt(s, change) ? "the administrator locked it: " + FieldValueText(s, lock) : std::string();
+}
+
+}  // namespace
+
+const SettingRow* HoldingLock(SettingsSession* s, uint32_t id) {
   for (std::span<const PresetLockGroup> groups : {std::span<const PresetLockGroup>(kPresetLockGroups),
                                                    std::span<const PresetLockGroup>(kDerivedLockGroup)}) {
     for (const PresetLockGroup& g : groups) {
       const SettingRow* lock = g.settingId == id ? FindSettingById(s, g.lockBit) : nullptr;
-      if (!lock || !GetSetting(s, g.lockBit)) continue;
-      return LockMovedIt(s, change) ? "the administrator locked it: " + FieldValueText(s, lock) : std::string();
+      if (lock && GetSetting(s, g.lockBit)) return lock;
     }
   }
-  return {};
+  return nullptr;
 }
-
-}  // namespace
 
 std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   const SettingRow* row = change.row;

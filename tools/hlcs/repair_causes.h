@@ -27,6 +27,9 @@ std::optional<std::string> FileValueCause(core::SettingsSession* s, const FieldC
 // OfferCause - the cause of a number not kept as given that the model offers for its setting nowhere, whose item's
 // own value the session took instead ("the model offers no 99"); empty for any other.
 std::string OfferCause(core::SettingsSession* s, const FieldChange& change);
+// HoldingLock - the lock bit of the administrator's lock in force that holds the setting (its presets' lock group,
+// or a setting the lock derives: the resolutions, the public duplex, the locked print method); none without one.
+const core::SettingRow* HoldingLock(core::SettingsSession* s, uint32_t id);
 // HeldBefore - whether a record the session had before (a restore's) held the value.
 bool HeldBefore(core::SettingsSession* s, const core::SettingsRecord* before, const FieldChange& value);
 

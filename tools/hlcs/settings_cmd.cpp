@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,9 +171,12 @@ struct ShowFilter {
 
 // ShowSettings - the settings the filter asks for, one "field=value" line each.
 void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
-  // What the job-code library remembers, read once when a job field is shown.
+  // What the job-code library remembers, read once when a job field is shown; what the locks in force make of the
+  // settings they hold.
   SettingsRecord* remembered = nullptr;
   bool read = false;
+  std::optional<hlcs::tool::LockedJobSettings> locked;
+  if (filter.jobFields) locked.emplace(s);
   auto show = [&](const SettingRow* row) {
     if (filter.defaults) {
       SettingsRecord* current = s->record;
@@ -185,7 +189,9 @@ void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
       remembered = hlcs::tool::WithRememberedJobFields(s);
       read = true;
     }
-    ShowSetting(s, row, hlcs::tool::JobTakesNote(s, remembered, row));
+    std::string note = hlcs::tool::JobTakesNote(s, remembered, row);
+    if (note.empty() && locked) note = locked->Note(row);
+    ShowSetting(s, row, note);
   };
   if (!filter.ids.empty()) {
     for (uint32_t id : filter.ids)

@@ -691,10 +691,13 @@ TEST_F(PrintCommandTest, ValuesOfADevmodeThatTheJobDoesNotKeepAreSaid) {
     std::vector<std::string> args;
     const char* said;
   } cases[] = {
-      {"on the command line", {pens, "dmPaperSize=32767"}, "dmPaperSize: 32767 -> 9 (A4)\n"},
+      {"on the command line", {pens, "dmPaperSize=32767"},
+       "dmPaperSize: 32767 -> 9 (A4), as the model offers no 32767\n"},
       {"in a spool file", {File("odd.spl", odd)},
-       "page 1: dmPaperSize: 32767 -> 9 (A4)\npage 2: dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
-      {"in a DEVMODE file", {"--test-page", "--devmode", devmode}, "dmPaperSize: 32767 -> 9 (A4)\n"},
+       "page 1: dmPaperSize: 32767 -> 9 (A4), as the model offers no 32767\n"
+       "page 2: dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
+      {"in a DEVMODE file", {"--test-page", "--devmode", devmode},
+       "dmPaperSize: 32767 -> 9 (A4), as the model offers no 32767\n"},
       {"in a DEVMODE file, the command line's in its place", {"--test-page", "--devmode", devmode, "dmPaperSize=11"}, ""},
       {"kept", {File("two.spl", two)}, ""},
   };

@@ -56,7 +56,8 @@ void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs, cons
   }
   for (const FieldChange& c : changes) {
     if (!KeptAsGiven(s, c)) {
-      const std::string cause = RepairCause(s, c);
+      std::string cause = RepairCause(s, c);
+      if (cause.empty()) cause = OfferCause(s, c);
       fputs(lead.c_str(), stderr);
       ShowRepair(s, c.row, c.value, cause);
       continue;

@@ -28,9 +28,10 @@ class JobSettings {
 };
 
 // ShowRepairs - each FIELD=VALUE change (pairs as ParseFieldChanges takes them) whose field the session does not
-// hold as given, as a ShowRepair line with the value kept, its name and its cause where known (RepairCause); and each the session holds as given but the
-// job's own settings do not (the field as they make it differs: duplex turned off by the media, a media type the
-// merge did not take), as a ShowUnused line with the value they make. Each line begins with `lead` ("page 2: ").
+// hold as given, as a ShowRepair line with the value kept, its name and its cause where known (RepairCause, else
+// OfferCause); and each the session holds as given but the job's own settings do not (the field as they make it
+// differs: duplex turned off by the media, a media type the merge did not take), as a ShowUnused line with the value
+// they make. Each line begins with `lead` ("page 2: ").
 void ShowRepairs(core::SettingsSession* s, const std::vector<std::string>& pairs, const std::string& lead = {});
 // DevmodeAskedPairs - the FIELD=VALUE pairs an incoming DEVMODE asks of the session's settings: each public field
 // its dmFields names, with the value the merge reads (the DEVMODE copied over the session's record as the merge

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/memory.h"
@@ -31,12 +32,11 @@
 
 using hlcs::tool::ErrorText;
 using hlcs::tool::ReadHostFile;
-using hlcs::tool::Wide;
+using hlcs::tool::Narrow;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
 using hlcs::tool::DecidingFieldText;
 using hlcs::tool::FieldChange;
-using hlcs::tool::FindSettingByName;
 using hlcs::tool::IsShown;
 using hlcs::tool::KeptAsGiven;
 using hlcs::tool::SettingValueText;
@@ -71,42 +71,65 @@ bool SameKey(std::string_view a, std::string_view b) {
          });
 }
 
-// RefusedHeaderText - what a restore refused for its header says. The loader reads a key at the start of a line (lines
-// end at an LF, a CR before it belonging to the line) with its "=" right after it: a file with the settings header so
-// was saved for another model, language or version. One whose header key stands only after a CR (lines that end in LF
-// CR, or in CR alone) or beside blanks is refused for those; one without it (empty, another kind of file, or text that
-// the loader ends at a NUL byte before any header) is no settings file.
+// RefusedHeaderText - what a restore refused for its header says. The loader reads a file's bytes as text of the
+// system code page up to its first NUL byte, and a key at the start of a line with its "=" right after it: a file with
+// the settings header so was saved for another model, language or version. A UTF-16 file (told by its byte-order
+// mark) ends at its first NUL byte before any section; one whose header key stands beside blanks is refused for
+// those; one without it (empty, another kind of file, or text that the loader ends at a NUL byte before any header)
+// is no settings file. (Lines that end otherwise than in LF are refused before the file is loaded: LineEndsText.)
 std::string RefusedHeaderText(const std::string& bytes) {
+  static constexpr struct {
+    const char *mark, *order, *shown;
+  } kUtf16[] = {{"\xff\xfe", "little", "FF FE"}, {"\xfe\xff", "big", "FE FF"}};
+  for (const auto& u : kUtf16)
+    if (bytes.compare(0, 2, u.mark) == 0)
+      return std::string("refused: it is UTF-16 ") + u.order + "-endian text (its byte-order mark " + u.shown +
+             "), which the reader does not take: it reads bytes of the system code page and finds no section in it";
   const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
-  const char* lineEnds = nullptr;
   bool blanks = false;
   for (size_t at = 0; at < text.size();) {
-    size_t end = text.find_first_of("\r\n", at);
+    size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(at, end - at);
-    const size_t lineAt = at;
     at = end + 1;
     const size_t keyAt = std::min(line.size(), line.find_first_not_of(" \t"));
     const std::string_view written = line.substr(keyAt, line.substr(keyAt).find('='));
     std::string_view key = written;
     while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
     if (!SameKey(key, kHeaderKey)) continue;
-    const bool spaced = keyAt > 0 || key.size() < written.size();
-    if (lineAt > 0 && text[lineAt - 1] == '\r') {
-      lineEnds = lineAt > 1 && text[lineAt - 2] == '\n' ? "LF CR" : "CR alone";
-      continue;
-    }
-    if (!spaced) return LoadResultText(LoadResult::HeaderRefused);
+    if (keyAt == 0 && key.size() == written.size()) return LoadResultText(LoadResult::HeaderRefused);
     blanks = true;
   }
-  if (lineEnds)
-    return std::string("refused: its lines end in ") + lineEnds +
-           ", not CR LF or LF: the reader ends a line at LF and finds no key or section after a CR";
   if (blanks)
     return "refused: a blank stands before its header key " + std::string(kHeaderKey) +
            " or its '=', which the reader does not take";
   if (bytes.empty()) return "refused: it is empty, no settings file";
   return "refused: it is no settings file (no line holds its header key " + std::string(kHeaderKey) + ")";
+}
+
+// LineEndsText - the refusal of a file whose lines the reader would read otherwise than they stand, before it is
+// loaded: one with a CR that neither ends the text the reader reads (up to the first NUL byte) nor comes before a CR
+// or LF, as in lines that end in LF CR or in a CR alone. The reader ends a line only at an LF, a CR before it
+// belonging to the line: it would find no key or section after such a CR and end the value before it there. Names
+// the line of the first such CR, or the line ends of the whole file where every line ends so; empty for a file
+// without one.
+std::string LineEndsText(const std::string& bytes) {
+  const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
+  size_t first = std::string_view::npos;
+  for (size_t at = text.find('\r'); at != std::string_view::npos && first == std::string_view::npos;
+       at = text.find('\r', at + 1))
+    if (at + 1 < text.size() && text[at + 1] != '\r' && text[at + 1] != '\n') first = at;
+  if (first == std::string_view::npos) return {};
+  const bool afterLf = first > 0 && text[first - 1] == '\n';
+  // Every line so: each LF followed by a CR, or no LF at all.
+  bool whole = true;
+  for (size_t lf = text.find('\n'); lf != std::string_view::npos && whole; lf = text.find('\n', lf + 1))
+    whole = afterLf && (lf + 1 == text.size() || text[lf + 1] == '\r');
+  const std::string ends = afterLf ? "LF CR" : "CR alone";
+  const auto line =
+      std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first), '\n') + (afterLf ? 0 : 1);
+  return "refused: " + (whole ? std::string("its lines end") : "line " + std::to_string(line) + " ends") + " in " +
+         ends + ", not CR LF or LF: the reader ends a line at LF and finds no key or section after a CR";
 }
 
 // A settings file inside the machine, where the driver reads and writes files, in the user's temporary folder;
@@ -171,13 +194,36 @@ std::string EscapedText(const std::string& text) {
 
 // A value a settings file gives a setting, as the restore's loader takes it: the text as the file gives it (shown
 // escaped), what the loader reads of it (a number by the digits it starts with: "2100 (210.0 mm)", as `settings`
-// prints it, is 2100), why that is not the text as written (empty where it is), and whether the loader does not read
-// it at all (after a NUL byte, which ends what it reads of a file, or a setting a restore does not take from a file).
+// prints it, is 2100), why that is not the text as written (empty where it is), whether the loader does not read it
+// at all (after a NUL byte, which ends what it reads of a file, or a setting a restore does not take from a file),
+// whether it passes over its line for another or for how it is written (the why says which), and whether the value
+// is empty, which leaves the setting as it was.
 struct FileValue {
   std::string given;
   FieldChange read;
   std::string misread;
-  bool unread = false;
+  bool unread = false, passedOver = false, empty = false;
+};
+
+// SettingKeys - the settings by the key the loader finds them by: the field name, without regard to ASCII case.
+class SettingKeys {
+ public:
+  explicit SettingKeys(const SettingsSession* s) {
+    for (int i = 0; i < kSettingCount; ++i)
+      if (const char16_t* name = GetSettingName(s, s->rows[i].Id())) rows_.emplace(Folded(Narrow(name)), &s->rows[i]);
+  }
+  SettingRow* Find(std::string_view key) const {
+    const auto found = rows_.find(Folded(key));
+    return found == rows_.end() ? nullptr : found->second;
+  }
+
+ private:
+  static std::string Folded(std::string_view key) {
+    std::string out(key);
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    return out;
+  }
+  std::unordered_map<std::string, SettingRow*> rows_;
 };
 
 // ReadFileValue - a value's text as the loader reads it into its setting; nul is where a NUL byte cut the text
@@ -215,7 +261,7 @@ FileValue ReadFileValue(const SettingsSession* s, SettingRow* row, const std::st
 // job takes otherwise (" (a job takes VALUE, which the job-code library remembers)"), which the loader would read as
 // part of the text: the field is read as the text before it. (The loader reads a number by its digits, whatever
 // follows them.)
-std::string WithoutJobNotes(const SettingsSession* s, const std::string& text) {
+std::string WithoutJobNotes(const SettingKeys& keys, const std::string& text) {
   const std::string head = std::string(" (") + hlcs::tool::kJobTakesHead, tail = hlcs::tool::kJobTakesTail + std::string(")");
   std::string out;
   for (size_t at = 0; at < text.size();) {
@@ -223,9 +269,8 @@ std::string WithoutJobNotes(const SettingsSession* s, const std::string& text) {
     std::string line = text.substr(at, end - at);
     at = end;
     const size_t eq = line.find('='), valueEnd = std::min(line.find_first_of("\r\n"), line.size());
-    std::u16string key;
-    const SettingRow* row = eq < valueEnd && line.find('\0') == std::string::npos && Wide(line.substr(0, eq), &key)
-                                ? FindSettingByName(s, key)
+    const SettingRow* row = eq < valueEnd && line.find('\0') == std::string::npos
+                                ? keys.Find(std::string_view(line).substr(0, eq))
                                 : nullptr;
     if (row && IsAddressType(row->Type()) && hlcs::gr::JobCredentialsSetting(row->Id())) {
       const std::string value = line.substr(eq + 1, valueEnd - eq - 1);
@@ -239,45 +284,80 @@ std::string WithoutJobNotes(const SettingsSession* s, const std::string& text) {
   return out;
 }
 
-// FileValues - the settings a settings file's text gives values for, each as ReadFileValue reads it (the first of a
-// setting named twice). Lines end at an LF and their text at its first CR, as the loader reads them: a line ended by
-// CR LF, or by the CR CR LF of a file whose line ends were converted twice, gives what one ended by LF does. The
-// loader's text ends at the file's first NUL byte: a value it cuts is read up to it, and those after it are lost.
-std::vector<FileValue> FileValues(SettingsSession* s, const std::string& text) {
+// FileValues - the values a settings file's text gives settings (named by their field names in any case of letters),
+// each as the restore's loader takes it (WholeRestoreLines): the line it reads a setting from, as ReadFileValue reads
+// it; a line after the file's first NUL byte, where the loader's text ends, or of a setting a restore does not read,
+// unread; and a line it passes over, with why: outside the section it reads, a blank beside the key, or another line
+// of the setting that it reads instead. Lines end at an LF and their text at its first CR, as the loader reads them
+// (a line ended by CR LF, or by the CR CR LF of a file whose line ends were converted twice, gives what one ended by
+// LF does; other CRs refuse the file). A value the NUL byte cuts is read up to it.
+std::vector<FileValue> FileValues(SettingsSession* s, const SettingKeys& keys, const std::string& text) {
   std::vector<FileValue> out;
-  std::vector<const SettingRow*> seen;
+  std::vector<int64_t> taken(kSettingCount);
+  const IniText view{const_cast<char*>(text.c_str()), static_cast<uint32_t>(text.size())};
+  const int64_t body = WholeRestoreLines(s, view, taken.data());
+  std::vector<size_t> starts;  // the lines' offsets, for their numbers
+  for (size_t at = 0; at < text.size(); at = std::min(text.size(), text.find('\n', at)) + 1) starts.push_back(at);
+  const auto lineNumber = [&](size_t at) {
+    return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin());
+  };
   const size_t nul = text.find('\0');
-  const std::string nulCause =
-      nul == std::string::npos
-          ? std::string()
-          : "a NUL byte on line " + std::to_string(std::count(text.begin(), text.begin() + nul, '\n') + 1) +
-                " ends what is read of the file";
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    const size_t lineAt = at;
-    at = end + 1;
+  const std::string nulCause = nul == std::string::npos ? std::string()
+                                                        : "a NUL byte on line " + std::to_string(lineNumber(nul)) +
+                                                              " ends what is read of the file";
+  // The header line of the section the loader reads.
+  std::string section;
+  if (const size_t header = body > 0 ? lineNumber(static_cast<size_t>(body) - 1) : 0; header > 0)
+    section = text.substr(starts[header - 1], text.find_first_of("\r\n", starts[header - 1]) - starts[header - 1]);
+  bool inSection = false;
+  for (const size_t lineAt : starts) {
+    std::string line = text.substr(lineAt, text.find('\n', lineAt) - lineAt);
+    if (static_cast<int64_t>(lineAt) == body) inSection = true;
+    else if (!line.empty() && line[0] == '[') inSection = false;
     line.resize(std::min(line.size(), line.find('\r')));
     const size_t eq = line.find('=');
-    std::u16string key;
-    if (eq == std::string::npos || line[0] == '[' || line[0] == ';' || !Wide(line.substr(0, eq), &key)) continue;
-    SettingRow* row = FindSettingByName(s, key);
+    if (eq == std::string::npos) continue;
+    const std::string_view written = std::string_view(line).substr(0, eq);
+    const size_t keyAt = written.find_first_not_of(" \t");
+    if (keyAt == std::string_view::npos) continue;
+    const std::string_view key = written.substr(keyAt, written.find_last_not_of(" \t") + 1 - keyAt);
+    SettingRow* row = keys.Find(key);
     // The authentication modes a restore reads besides its walk of the rows go to the printer's data where it has
     // its bidi flag.
-    if (!row || !IsShown(row) || std::find(seen.begin(), seen.end(), row) != seen.end() ||
-        row->Id() == Setting::pdmPrnFuncAuthenticationMode || row->Id() == Setting::pdmPrnFuncAuthenticationSecureMode)
+    if (!row || !IsShown(row) || row->Id() == Setting::pdmPrnFuncAuthenticationMode ||
+        row->Id() == Setting::pdmPrnFuncAuthenticationSecureMode)
       continue;
-    seen.push_back(row);
-    // A key without a value leaves its setting as it was: the file gives it none; nor does "****", which the host
-    // prints for a secret (that a restore does not read).
+    // "****", which the host prints for a secret (that a restore does not read), gives no value.
     const std::string value = line.substr(eq + 1);
-    if (value.empty() || (IsSecretSetting(row->Id()) && value == ShownText(row->Id(), value))) continue;
+    if (IsSecretSetting(row->Id()) && !value.empty() && value == ShownText(row->Id(), value)) continue;
     const size_t valueAt = lineAt + eq + 1;
     const bool lost = nul < valueAt, cut = !lost && nul < valueAt + value.size();
-    FileValue v = ReadFileValue(s, row, value, cut ? nul - valueAt : std::string::npos, nulCause);
-    v.unread = lost || !IsReadByWholeRestore(s, row);
-    if (v.unread) v.misread = lost ? nulCause : "a restore does not read it from a settings file";
+    const size_t readEnd = cut ? nul - valueAt : std::string::npos;
+    FileValue v = ReadFileValue(s, row, value, readEnd, nulCause);
+    const int64_t from = taken[static_cast<size_t>(row - s->rows)];
+    if (lost || from == kRowNotRead) {
+      v.unread = true;
+      v.misread = lost ? nulCause : "a restore does not read it from a settings file";
+    } else if (static_cast<int64_t>(lineAt) == from) {
+      // An empty value leaves the setting as it was (but for a text that the loader clears then).
+      v.empty = value.substr(0, readEnd).empty();
+      if (v.empty) {
+        v.read.value.clear();
+        v.misread = cut ? nulCause : "";
+      }
+    } else if (!inSection) {
+      v.passedOver = true;
+      v.misread = "it stands outside the section " + section + " that the loader reads";
+    } else if (key.size() < written.size()) {
+      v.passedOver = true;
+      v.misread = "the loader takes no blank before a key or between it and its '='";
+    } else if (from >= 0) {
+      v.passedOver = true;
+      v.misread =
+          "the loader takes line " + std::to_string(lineNumber(static_cast<size_t>(from))) + ", which names it too";
+    } else {
+      continue;  // the loader finds every line of a key in its section
+    }
     out.push_back(std::move(v));
   }
   return out;
@@ -296,6 +376,20 @@ std::string NotKeptNote(const SettingsSession* fresh, const SettingRow* row) {
   const SettingRow* again = fresh ? FindSettingById(fresh, row->Id()) : nullptr;
   const std::string cause = again ? DecidingFieldText(fresh, again) : std::string();
   return kNotKeptNote + (cause.empty() ? "" : ", as " + cause);
+}
+
+// EmptyValueCause - why a setting the file gives an empty value holds what it holds: the loader leaves it as the
+// settings held it before (the record before), and what changed it from that where something did.
+std::string EmptyValueCause(SettingsSession* s, SettingsRecord* before, SettingRow* row) {
+  SettingsRecord* after = s->record;
+  s->record = before;
+  const FieldChange held{row, SettingValueText(s, row)};
+  const std::string shown = hlcs::tool::NamedValueText(s, row);
+  s->record = after;
+  const std::string cause = "an empty value leaves the value held before";
+  if (KeptAsGiven(s, held)) return cause;
+  const std::optional<std::string> moved = hlcs::tool::FileValueCause(s, held);
+  return cause + ", " + shown + (moved && !moved->empty() ? ", and " + *moved : "");
 }
 
 // What a restore prints of what it changed, made before the settings are kept, so that memory that runs out
@@ -326,9 +420,15 @@ bool ListRestore(SettingsSession* s, SettingsRecord* before, const std::string& 
     // The loader reads a number by the digits it starts with and what is none as 0, and no value after a NUL byte;
     // the session keeps a number to its field and its range, and a public field, the paper or the model's rules
     // decide some settings: each value the file gives that is not kept as it is written, what was kept, and why.
-    for (const FileValue& value : FileValues(s, bytes)) {
+    for (const FileValue& value : FileValues(s, SettingKeys(s), bytes)) {
       std::optional<std::string> cause;
-      if (KeptAsGiven(s, value.read) || value.unread) {
+      if (value.passedOver || value.empty) {
+        // Said where the setting holds another value.
+        if (KeptAsGiven(s, value.read)) continue;
+        cause = value.passedOver ? value.misread
+                                 : (value.misread.empty() ? "" : value.misread + ", and ") +
+                                       EmptyValueCause(s, before, value.read.row);
+      } else if (KeptAsGiven(s, value.read) || value.unread) {
         // A value the loader does not read is said where the file asked for another than the settings held.
         if (value.misread.empty() || (value.unread && (KeptAsGiven(s, value.read) ||
                                                        hlcs::tool::HeldBefore(s, before, value.read))))
@@ -436,11 +536,16 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
     return kExitFailed;
   }
   // What `settings` prints after a job field's text is no part of it.
-  std::string text;
+  std::string text, lineEnds;
   try {
-    text = WithoutJobNotes(s, bytes);
+    lineEnds = LineEndsText(bytes);
+    if (lineEnds.empty()) text = WithoutJobNotes(SettingKeys(s), bytes);
   } catch (const std::bad_alloc&) {
     return SettingsOutOfMemory();
+  }
+  if (!lineEnds.empty()) {
+    fprintf(stderr, "hlcs: settings file '%s' %s\n", file, lineEnds.c_str());
+    return kExitFailed;
   }
   RootFile temp;
   if (!temp.ok() || !temp.Write(text)) {

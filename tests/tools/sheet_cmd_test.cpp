@@ -854,10 +854,74 @@ TEST_F(SheetCommandTest, PaperSourceColourAndDuplexLocksHoldForAUserWhoIsNotAnAd
                              "dmDuplex: 1 -> 2, as the administrator locked it: pdmLock000InfoBitDuplex=1 (on)\n"})
       EXPECT_NE(print.err.find(line), std::string::npos) << line << print.err;
   }
-  ToolRun shown = bobsSheet("ok\n", {"--preferences"});
+  // His document sheet hands an application the locked values.
+  ToolRun shown = bobsSheet("ok\n", {"--document"});
   ASSERT_EQ(0, shown.code) << shown.err;
   for (const char* line : {"dmDefaultSource=7", "dmColor=2", "pdmFuncSelectDuplex=1"})
     EXPECT_TRUE(Has(shown.out, line)) << line << "\n" << shown.out;
+}
+
+// A user's OK of his printing preferences under the administrator's locks does not make the locked values his own: his
+// stored paper source, media, colour, pages per sheet and sides stay, so that lifting the locks gives them back, while
+// every job and the DEVMODE the sheet gave back print the locked values as long as the locks are set.
+TEST_F(SheetCommandTest, APreferencesOkUnderTheLocksKeepsTheUsersOwnChoicesForWhenTheyAreLifted) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  const std::string script = root_.Host("bob.txt"), devmode = root_.Host("c/preferences.dm");
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const auto bobsPreferences = [&](const std::string& steps, const std::vector<std::string>& more = {}) {
+    WriteHostFile(script, steps);
+    std::vector<std::string> args = {"sheet", "Office", "--preferences", "--script", script};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunTool(args, bob);
+  };
+  // The locked settings of bob's jobs, as their PJL lines say them.
+  const auto printed = [&](const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), more.begin(), more.end());
+    EXPECT_EQ(0, RunTool(args, bob).code);
+    const std::string lead = "  text \"@PJL SET ";
+    const std::vector<std::string> lines = LinesOf(RunTool({"job", "decode", port}).out, lead);
+    std::string kept;
+    for (const char* setting : {"MEDIASOURCE", "MEDIATYPE", "DUPLEX", "NUP", "RENDERMODE"}) {
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.rfind(lead + setting + " = ", 0) == 0;
+      });
+      if (line != lines.end()) kept += line->substr(lead.size(), line->size() - lead.size() - 5) + "\n";  // no \r\n"
+    }
+    return kept;
+  };
+  const std::string own = "MEDIASOURCE = TRAY3\nMEDIATYPE = RECYCLED\nDUPLEX = OFF\nNUP = 4\nRENDERMODE = GRAYSCALE\n";
+  const std::string locked = "MEDIASOURCE = AUTO\nMEDIATYPE = PLAIN\nDUPLEX = ON\nNUP = 2\nRENDERMODE = COLOR\n";
+  ToolRun stored = bobsPreferences("answer ok\nok\nselect 2007 \"Tray 3\"\nselect 2013 \"Mono\"\n"
+                                   "select 2009 \"Recycled\"\npage #2\ncheck 2082 on\nselect 2083 \"4 pages\"\nok\n");
+  ASSERT_EQ(0, stored.code) << stored.err;
+  ASSERT_EQ(printed(), own);
+  // Tray, media, pages per sheet, duplex and colour locked at a fresh printer's values.
+  const std::string boxes[] = {"3141", "3145", "3149", "3152", "3153"};
+  std::string lock = "click 3206\nclick 3140\n", lift = lock;
+  for (const std::string& box : boxes) {
+    lock += "check " + box + " on\n";
+    lift += "check " + box + " off\n";
+  }
+  ToolRun locks = Sheet(lock + "ok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locks.code) << locks.err;
+  ASSERT_TRUE(Has(locks.out, "result=OK")) << locks.out;
+
+  // OK touching nothing: no locked setting is among those the sheet changed, and the locks still decide his jobs,
+  // also those printed on the DEVMODE the sheet gave back.
+  ToolRun ok = bobsPreferences("ok\n", {"--devmode-out", devmode});
+  ASSERT_EQ(0, ok.code) << ok.err;
+  for (const char* field : {"dmDefaultSource=", "dmColor=", "dmDuplex=", "pdmMediaType=", "pdmFuncSelectNup=",
+                            "pdmNUPPOSTKind=", "pdmNUPType=", "pdmFuncSelectDuplex=", "pdmDuplexType="})
+    EXPECT_EQ(ok.out.find("\n" + std::string(field)), std::string::npos) << field << "\n" << ok.out;
+  EXPECT_EQ(printed(), locked);
+  EXPECT_EQ(printed({"--devmode", devmode}), locked);
+
+  // Lifted, the locks give his own choices back.
+  ToolRun lifted = Sheet(lift + "ok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, lifted.code) << lifted.err;
+  ASSERT_TRUE(Has(lifted.out, "result=OK")) << lifted.out;
+  EXPECT_EQ(printed(), own);
 }
 
 // A pages-per-sheet lock set on a fresh printer shows the count it forces before OK, and every job then prints that

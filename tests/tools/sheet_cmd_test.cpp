@@ -1013,6 +1013,50 @@ TEST_F(SheetCommandTest, ALockIsNamedAsTheCauseOnlyWhereItMovedTheValue) {
   }
 }
 
+// Under the duplex lock the DEVMODE's public duplex is the one the job prints, where the model's rule keeps thick
+// paper and film one-sided too, and a line says a field given whose value the job does not keep with what decided it:
+// the lock where it moved the value, else the rule.
+TEST_F(SheetCommandTest, UnderTheDuplexLockThePublicDuplexIsTheOneTheJobPrints) {
+  ToolRun locked = Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3152 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const std::string rule = "the model's rule sets pdmFuncSelectDuplex=0 (off) when pdmFuncSelectDuplex=1 (on) and "
+                           "(pdmMediaType=257 (Thick) or pdmMediaType=2 (Transparency))";
+  const struct {
+    std::vector<std::string> changes;
+    std::string said;
+    bool twoSided;
+  } cases[] = {
+      {{"pdmMediaType=257", "dmDuplex=1"}, "", false},
+      {{"pdmMediaType=257", "dmDuplex=2"}, "dmDuplex: 2 -> 1, as " + rule + "\n", false},
+      {{"pdmMediaType=2", "pdmFuncSelectDuplex=1", "dmDuplex=3"},
+       "pdmFuncSelectDuplex: 1 -> 0 (off), as the model's rule sets it when pdmFuncSelectDuplex=1 (on) and "
+       "(pdmMediaType=257 (Thick) or pdmMediaType=2 (Transparency))\ndmDuplex: 3 -> 1, as " + rule + "\n",
+       false},
+      // Plain paper: the lock turns both on; the public duplex given with neither is said by no line.
+      {{"pdmMediaType=1", "pdmFuncSelectDuplex=0"},
+       "pdmFuncSelectDuplex: 0 -> 1 (on), as the administrator locked it: pdmLock000InfoBitDuplex=1 (on)\n", true},
+  };
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changes[0] + " " + c.changes[1]);
+    std::vector<std::string> args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), c.changes.begin(), c.changes.end());
+    ToolRun print = RunTool(args);
+    ASSERT_EQ(0, print.code) << print.err;
+    EXPECT_EQ(print.err, c.said);
+    EXPECT_EQ(LinesOf(RunTool({"job", "decode", port}).out, "  text \"@PJL SET DUPLEX = ")[0],
+              std::string("  text \"@PJL SET DUPLEX = ") + (c.twoSided ? "ON" : "OFF") + "\\r\\n\"");
+    args = {"settings", "Office"};
+    args.insert(args.end(), c.changes.begin(), c.changes.end());
+    args.insert(args.end(), {"dmDuplex", "pdmFuncSelectDuplex"});
+    ToolRun settings = RunTool(args);
+    ASSERT_EQ(0, settings.code) << settings.err;
+    EXPECT_EQ(settings.out, c.twoSided ? "dmDuplex=2\npdmFuncSelectDuplex=1 (on)\n" : "dmDuplex=1\npdmFuncSelectDuplex=0 (off)\n");
+    EXPECT_EQ(settings.err, c.said);
+  }
+}
+
 // Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to
 // open; a click on an unavailable one is refused with its line.
 TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {

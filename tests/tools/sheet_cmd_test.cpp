@@ -1015,9 +1015,12 @@ TEST_F(SheetCommandTest, ALockIsNamedAsTheCauseOnlyWhereItMovedTheValue) {
 
 // Under the duplex lock the DEVMODE's public duplex is the one the job prints, where the model's rule keeps thick
 // paper and film one-sided too, and a line says a field given whose value the job does not keep with what decided it:
-// the lock where it moved the value, else the rule.
+// the lock where it moved the value, else the rule. Preferences of thick paper stored before the lock show the one
+// side their jobs print.
 TEST_F(SheetCommandTest, UnderTheDuplexLockThePublicDuplexIsTheOneTheJobPrints) {
-  ToolRun locked = Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3152 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ToolRun thick = Sheet("answer ok\nok\nselect 2009 \"Thick\"\nok\n", {"--preferences"});
+  ASSERT_EQ(0, thick.code) << thick.err;
+  ToolRun locked = Sheet("click 3206\nclick 3140\ncheck 3152 on\nok\nanswer ok\nok\nok\n", {"--device"});
   ASSERT_EQ(0, locked.code) << locked.err;
   ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
   const std::string rule = "the model's rule sets pdmFuncSelectDuplex=0 (off) when pdmFuncSelectDuplex=1 (on) and "
@@ -1055,6 +1058,8 @@ TEST_F(SheetCommandTest, UnderTheDuplexLockThePublicDuplexIsTheOneTheJobPrints) 
     EXPECT_EQ(settings.out, c.twoSided ? "dmDuplex=2\npdmFuncSelectDuplex=1 (on)\n" : "dmDuplex=1\npdmFuncSelectDuplex=0 (off)\n");
     EXPECT_EQ(settings.err, c.said);
   }
+  EXPECT_EQ(RunTool({"settings", "Office", "dmDuplex", "pdmFuncSelectDuplex"}).out,
+            "dmDuplex=1\npdmFuncSelectDuplex=0 (off)\n");
 }
 
 // Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to

@@ -100,6 +100,10 @@ void KeepOwnLockedValues(SettingsSession* s, SettingsRecord* own, SettingsRecord
   s->record = current;
 }
 
+void SyncLockedDuplex(SettingsSession* s) {
+  if (s && s->record && IsDuplexLocked(s)) SyncDuplexFromSettings(s, s->record);
+}
+
 int ReapplyAdminLocks(SettingsSession* s) {
   if (!s || !s->record || !IsAnyAdminLockSet(s)) return 1;
   const int loaded = LoadAdminLocks(s, s->printer);

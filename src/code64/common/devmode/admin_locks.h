@@ -15,6 +15,10 @@ int LoadAdminLocks(SettingsSession* s, HANDLE printer);
 // keeps the user's own: KeepOwnLockedValues). Nothing is done, and the answer is 1, while no lock is set; otherwise
 // the answer of LoadAdminLocks.
 int ReapplyAdminLocks(SettingsSession* s);
+// SyncLockedDuplex - under the duplex lock, the public duplex made again from the duplex the model's rules left of
+// the locked one (no duplex on thick paper), once the rules have run: the DEVMODE then says what a job prints.
+// Nothing while the duplex is not locked.
+void SyncLockedDuplex(SettingsSession* s);
 // KeepOwnLockedValues - into record `to` (a DEVMODE handed back for the user's default settings), the user's own
 // values from record `own` (the DEVMODE the user's defaults were given as) of the settings the locks that are set
 // hold, and the public media type and duplex made from them; so that storing `to` keeps what the user chose, which

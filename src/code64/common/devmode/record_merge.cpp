@@ -242,9 +242,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   SetSetting(s, Setting::pdmExtOutputEMFSpool, 1);
   SetSetting(s, Setting::wdmUIStart, 0);
   if (flags & kMergeAssignments) ApplyAllItemAssignments(s);
-  // The public duplex the duplex lock made follows what the model's rules left of it (no duplex on thick paper), so
-  // that the DEVMODE says what the job prints.
-  if ((flags & kMergeLoadLocks) && IsDuplexLocked(s)) SyncDuplexFromSettings(s, s->record);
+  if (flags & kMergeLoadLocks) SyncLockedDuplex(s);
   FinishPapers(s);
   FreeMem(scratch);
   return 1;

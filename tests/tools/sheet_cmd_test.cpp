@@ -1055,7 +1055,8 @@ TEST_F(SheetCommandTest, UnderTheDuplexLockThePublicDuplexIsTheOneTheJobPrints) 
     args.insert(args.end(), {"dmDuplex", "pdmFuncSelectDuplex"});
     ToolRun settings = RunTool(args);
     ASSERT_EQ(0, settings.code) << settings.err;
-    EXPECT_EQ(settings.out, c.twoSided ? "dmDuplex=2\npdmFuncSelectDuplex=1 (on)\n" : "dmDuplex=1\npdmFuncSelectDuplex=0 (off)\n");
+    EXPECT_EQ(settings.out,
+              c.twoSided ? "dmDuplex=2\npdmFuncSelectDuplex=1 (on)\n" : "dmDuplex=1\npdmFuncSelectDuplex=0 (off)\n");
     EXPECT_EQ(settings.err, c.said);
   }
   EXPECT_EQ(RunTool({"settings", "Office", "dmDuplex", "pdmFuncSelectDuplex"}).out,

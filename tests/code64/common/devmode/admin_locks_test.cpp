@@ -96,8 +96,9 @@ TEST_F(AdminLocks, ADevmodesPaperSourceColourAndDuplexDoNotOutlastTheLocks) {
 TEST_F(AdminLocks, TheUsersOwnValuesOfTheLockedSettingsGoIntoARecordHandedBack) {
   SettingsSession* s = OpenSession();
   ASSERT_NE(s, nullptr);
-  for (uint32_t bit : {Setting::pdmLock000InfoBitTray, Setting::pdmLock000InfoBitMedia, Setting::pdmLock000InfoBitNupKind,
-                       Setting::pdmLock000InfoBitDuplex, Setting::pdmLock000InfoBitPrintType})
+  for (uint32_t bit : {Setting::pdmLock000InfoBitTray, Setting::pdmLock000InfoBitMedia,
+                       Setting::pdmLock000InfoBitNupKind, Setting::pdmLock000InfoBitDuplex,
+                       Setting::pdmLock000InfoBitPrintType})
     SetSetting(s, bit, 1);
   SettingsRecord* const session = s->record;
   std::vector<SettingsRecord> records(2, *session);  // the user's own, the one handed back

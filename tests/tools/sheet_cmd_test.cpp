@@ -854,10 +854,74 @@ TEST_F(SheetCommandTest, PaperSourceColourAndDuplexLocksHoldForAUserWhoIsNotAnAd
                              "dmDuplex: 1 -> 2, as the administrator locked it: pdmLock000InfoBitDuplex=1 (on)\n"})
       EXPECT_NE(print.err.find(line), std::string::npos) << line << print.err;
   }
-  ToolRun shown = bobsSheet("ok\n", {"--preferences"});
+  // His document sheet hands an application the locked values.
+  ToolRun shown = bobsSheet("ok\n", {"--document"});
   ASSERT_EQ(0, shown.code) << shown.err;
   for (const char* line : {"dmDefaultSource=7", "dmColor=2", "pdmFuncSelectDuplex=1"})
     EXPECT_TRUE(Has(shown.out, line)) << line << "\n" << shown.out;
+}
+
+// A user's OK of his printing preferences under the administrator's locks does not make the locked values his own: his
+// stored paper source, media, colour, pages per sheet and sides stay, so that lifting the locks gives them back, while
+// every job and the DEVMODE the sheet gave back print the locked values as long as the locks are set.
+TEST_F(SheetCommandTest, APreferencesOkUnderTheLocksKeepsTheUsersOwnChoicesForWhenTheyAreLifted) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  const std::string script = root_.Host("bob.txt"), devmode = root_.Host("c/preferences.dm");
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const auto bobsPreferences = [&](const std::string& steps, const std::vector<std::string>& more = {}) {
+    WriteHostFile(script, steps);
+    std::vector<std::string> args = {"sheet", "Office", "--preferences", "--script", script};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunTool(args, bob);
+  };
+  // The locked settings of bob's jobs, as their PJL lines say them.
+  const auto printed = [&](const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), more.begin(), more.end());
+    EXPECT_EQ(0, RunTool(args, bob).code);
+    const std::string lead = "  text \"@PJL SET ";
+    const std::vector<std::string> lines = LinesOf(RunTool({"job", "decode", port}).out, lead);
+    std::string kept;
+    for (const char* setting : {"MEDIASOURCE", "MEDIATYPE", "DUPLEX", "NUP", "RENDERMODE"}) {
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.rfind(lead + setting + " = ", 0) == 0;
+      });
+      if (line != lines.end()) kept += line->substr(lead.size(), line->size() - lead.size() - 5) + "\n";  // no \r\n"
+    }
+    return kept;
+  };
+  const std::string own = "MEDIASOURCE = TRAY3\nMEDIATYPE = RECYCLED\nDUPLEX = OFF\nNUP = 4\nRENDERMODE = GRAYSCALE\n";
+  const std::string locked = "MEDIASOURCE = AUTO\nMEDIATYPE = PLAIN\nDUPLEX = ON\nNUP = 2\nRENDERMODE = COLOR\n";
+  ToolRun stored = bobsPreferences("answer ok\nok\nselect 2007 \"Tray 3\"\nselect 2013 \"Mono\"\n"
+                                   "select 2009 \"Recycled\"\npage #2\ncheck 2082 on\nselect 2083 \"4 pages\"\nok\n");
+  ASSERT_EQ(0, stored.code) << stored.err;
+  ASSERT_EQ(printed(), own);
+  // Tray, media, pages per sheet, duplex and colour locked at a fresh printer's values.
+  const std::string boxes[] = {"3141", "3145", "3149", "3152", "3153"};
+  std::string lock = "click 3206\nclick 3140\n", lift = lock;
+  for (const std::string& box : boxes) {
+    lock += "check " + box + " on\n";
+    lift += "check " + box + " off\n";
+  }
+  ToolRun locks = Sheet(lock + "ok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locks.code) << locks.err;
+  ASSERT_TRUE(Has(locks.out, "result=OK")) << locks.out;
+
+  // OK touching nothing: no locked setting is among those the sheet changed, and the locks still decide his jobs,
+  // also those printed on the DEVMODE the sheet gave back.
+  ToolRun ok = bobsPreferences("ok\n", {"--devmode-out", devmode});
+  ASSERT_EQ(0, ok.code) << ok.err;
+  for (const char* field : {"dmDefaultSource=", "dmColor=", "dmDuplex=", "pdmMediaType=", "pdmFuncSelectNup=",
+                            "pdmNUPPOSTKind=", "pdmNUPType=", "pdmFuncSelectDuplex=", "pdmDuplexType="})
+    EXPECT_EQ(ok.out.find("\n" + std::string(field)), std::string::npos) << field << "\n" << ok.out;
+  EXPECT_EQ(printed(), locked);
+  EXPECT_EQ(printed({"--devmode", devmode}), locked);
+
+  // Lifted, the locks give his own choices back.
+  ToolRun lifted = Sheet(lift + "ok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, lifted.code) << lifted.err;
+  ASSERT_TRUE(Has(lifted.out, "result=OK")) << lifted.out;
+  EXPECT_EQ(printed(), own);
 }
 
 // A pages-per-sheet lock set on a fresh printer shows the count it forces before OK, and every job then prints that
@@ -947,6 +1011,56 @@ TEST_F(SheetCommandTest, ALockIsNamedAsTheCauseOnlyWhereItMovedTheValue) {
     ASSERT_EQ(0, print.code) << print.err;
     EXPECT_EQ(print.err, c.said);
   }
+}
+
+// Under the duplex lock the DEVMODE's public duplex is the one the job prints, where the model's rule keeps thick
+// paper and film one-sided too, and a line says a field given whose value the job does not keep with what decided it:
+// the lock where it moved the value, else the rule. Preferences of thick paper stored before the lock show the one
+// side their jobs print.
+TEST_F(SheetCommandTest, UnderTheDuplexLockThePublicDuplexIsTheOneTheJobPrints) {
+  ToolRun thick = Sheet("answer ok\nok\nselect 2009 \"Thick\"\nok\n", {"--preferences"});
+  ASSERT_EQ(0, thick.code) << thick.err;
+  ToolRun locked = Sheet("click 3206\nclick 3140\ncheck 3152 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const std::string rule = "the model's rule sets pdmFuncSelectDuplex=0 (off) when pdmFuncSelectDuplex=1 (on) and "
+                           "(pdmMediaType=257 (Thick) or pdmMediaType=2 (Transparency))";
+  const struct {
+    std::vector<std::string> changes;
+    std::string said;
+    bool twoSided;
+  } cases[] = {
+      {{"pdmMediaType=257", "dmDuplex=1"}, "", false},
+      {{"pdmMediaType=257", "dmDuplex=2"}, "dmDuplex: 2 -> 1, as " + rule + "\n", false},
+      {{"pdmMediaType=2", "pdmFuncSelectDuplex=1", "dmDuplex=3"},
+       "pdmFuncSelectDuplex: 1 -> 0 (off), as the model's rule sets it when pdmFuncSelectDuplex=1 (on) and "
+       "(pdmMediaType=257 (Thick) or pdmMediaType=2 (Transparency))\ndmDuplex: 3 -> 1, as " + rule + "\n",
+       false},
+      // Plain paper: the lock turns both on; the public duplex given with neither is said by no line.
+      {{"pdmMediaType=1", "pdmFuncSelectDuplex=0"},
+       "pdmFuncSelectDuplex: 0 -> 1 (on), as the administrator locked it: pdmLock000InfoBitDuplex=1 (on)\n", true},
+  };
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changes[0] + " " + c.changes[1]);
+    std::vector<std::string> args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), c.changes.begin(), c.changes.end());
+    ToolRun print = RunTool(args);
+    ASSERT_EQ(0, print.code) << print.err;
+    EXPECT_EQ(print.err, c.said);
+    EXPECT_EQ(LinesOf(RunTool({"job", "decode", port}).out, "  text \"@PJL SET DUPLEX = ")[0],
+              std::string("  text \"@PJL SET DUPLEX = ") + (c.twoSided ? "ON" : "OFF") + "\\r\\n\"");
+    args = {"settings", "Office"};
+    args.insert(args.end(), c.changes.begin(), c.changes.end());
+    args.insert(args.end(), {"dmDuplex", "pdmFuncSelectDuplex"});
+    ToolRun settings = RunTool(args);
+    ASSERT_EQ(0, settings.code) << settings.err;
+    EXPECT_EQ(settings.out,
+              c.twoSided ? "dmDuplex=2\npdmFuncSelectDuplex=1 (on)\n" : "dmDuplex=1\npdmFuncSelectDuplex=0 (off)\n");
+    EXPECT_EQ(settings.err, c.said);
+  }
+  EXPECT_EQ(RunTool({"settings", "Office", "dmDuplex", "pdmFuncSelectDuplex"}).out,
+            "dmDuplex=1\npdmFuncSelectDuplex=0 (off)\n");
 }
 
 // Each button of the sheets opens its dialog, or is shown unavailable where the sample printer has nothing for it to

@@ -132,6 +132,7 @@ LockedJobSettings::LockedJobSettings(SettingsSession* s) : s_(s) {
   *job_ = *locked_;
   s->record = job_;
   ApplyAllItemAssignments(s);
+  SyncLockedDuplex(s);
   s->record = own;
 }
 

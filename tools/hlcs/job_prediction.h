@@ -49,7 +49,8 @@ std::string JobTakesNote(core::SettingsSession* s, core::SettingsRecord* remembe
 inline constexpr char kJobTakesHead[] = "a job takes ", kJobTakesTail[] = ", which the job-code library remembers";
 // LockedJobSettings - what a job makes of a session's settings that the administrator's locks in force hold: copies
 // of its record with the locks applied as a job's merge applies them last (core::ReapplyAdminLocks), then with the
-// model's item assignments the merge applies after them. Nothing without a lock in force, or when memory runs out.
+// model's item assignments the merge applies after them and the public duplex made again from what they left
+// (core::SyncLockedDuplex). Nothing without a lock in force, or when memory runs out.
 class LockedJobSettings {
  public:
   explicit LockedJobSettings(core::SettingsSession* s);

@@ -190,7 +190,7 @@ std::string OptionRuleCause(SettingsSession* s, const SettingRow* row, ModelItem
 // assignments (those a merge applies) whose condition holds ("the model's rule sets it when ..."). The settings are
 // those the job kept, so that a line an earlier one made false (an A5 rule that turned stapling off before it would
 // move the staple) is no cause.
-std::string AssignmentCause(SettingsSession* s, uint32_t id) {
+std::string AssignmentCause(SettingsSession* s, uint32_t id, const std::string& what = "it") {
   const uint64_t* assigned = AssignedSettingIds(s);
   if (!assigned) return {};
   for (int i = 0; i < kSettingCount; ++i) {
@@ -203,7 +203,8 @@ std::string AssignmentCause(SettingsSession* s, uint32_t id) {
         sets = Load16(pair + kActionPairTarget) == id && Load16(pair + kActionPairTargetKind) != kActionAnswer;
       JudgeProgram condition = LoadRef(t + kTransactCondition);
       if (!sets || (condition && !EvaluateCondition(s, condition))) continue;
-      return condition ? "the model's rule sets it when " + ConditionText(s, condition) : "the model's rule sets it";
+      const std::string rule = "the model's rule sets " + what;
+      return condition ? rule + " when " + ConditionText(s, condition) : rule;
     }
   }
   return {};
@@ -344,6 +345,20 @@ std::string LockCause(SettingsSession* s, const FieldChange& change) {
   return LockMovedIt(s, change) ? "the administrator locked it: " + FieldValueText(s, lock) : std::string();
 }
 
+// LockedDuplexRuleCause - the public duplex, which follows the duplex a duplex lock turns on: where the model's rule
+// then turned that duplex off (thick paper), the rule, judged with the lock's duplex in place ("the model's rule sets
+// pdmFuncSelectDuplex=0 (off) when ..."); empty otherwise.
+std::string LockedDuplexRuleCause(SettingsSession* s, const FieldChange& change) {
+  const SettingRow* duplex = FindSettingById(s, Setting::pdmFuncSelectDuplex);
+  if (change.row->Id() != Setting::dmDuplex || !IsDuplexLocked(s) || !duplex || ReadSetting(s, duplex)) return {};
+  const std::string kept = FieldValueText(s, duplex);
+  ScratchRecord place(s);
+  if (!place.ok()) return {};
+  WriteChange(s, change);
+  ReapplyAdminLocks(s);
+  return AssignmentCause(s, Setting::pdmFuncSelectDuplex, kept);
+}
+
 }  // namespace
 
 const SettingRow* HoldingLock(SettingsSession* s, uint32_t id) {
@@ -361,6 +376,7 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   const SettingRow* row = change.row;
   const uint32_t id = row->Id();
   if (std::string locked = LockCause(s, change); !locked.empty()) return locked;
+  if (std::string rule = LockedDuplexRuleCause(s, change); !rule.empty()) return rule;
   if (std::string decided = DecidingFieldText(s, row); !decided.empty()) return decided;
   if (std::string user = UserSizeCause(s, row); !user.empty()) return user;
   if (std::string remembered = RememberedCause(s, change); !remembered.empty()) return remembered;

@@ -11,11 +11,13 @@
 #include "devmode/public_fields.h"
 #include "host_root.h"
 #include "record/access.h"
+#include "record/merge_flags.h"
 #include "record/symbols.h"
 #include "record/value_codes.h"
 #include "model/model_pack.h"
 #include "rules/model_lookup.h"
 #include "rules/model_refresh.h"
+#include "rules/predicates.h"
 #include "rules/display_strings.h"
 #include "setup/control_values.h"
 #include "storage/user_lists.h"
@@ -73,7 +75,9 @@ bool FieldDecides(const SettingsSession* s, uint32_t field, Decides when) {
   switch (when) {
     case Decides::Always: return true;
     case Decides::FieldBit: return bit;
-    case Decides::DuplexSwitch: return bit && GetSetting(s, Setting::wdmCustomFunc0) == 0;
+    case Decides::DuplexSwitch:
+      return bit && GetSetting(s, Setting::wdmCustomFunc0) == 0 &&
+             !(s->work && (s->work->mergeFlags & kMergeLoadLocks) && IsDuplexLocked(s));
     case Decides::WithoutUserQuality: return GetSetting(s, Setting::pdmUseUserMacro) == 0;
     case Decides::CollateSwitch: return !bit || GetSetting(s, field) == DMCOLLATE_TRUE;
   }

@@ -15,7 +15,8 @@ namespace hlcs::core {
 namespace {
 
 // One lock of the walk: its test and its printer-data values, each setting the listed settings; a switch set to
-// 1 before the values are read.
+// 1 before the values are read. A user's own value lies in the user's DEVMODE, unless the setting is the printer's
+// (the print type, kept printer-wide).
 struct LockValue {
   const char16_t* valueName;
   uint32_t settings[2];
@@ -24,16 +25,18 @@ struct AdminLock {
   int (*isLocked)(const SettingsSession* s);
   uint32_t switchOn;
   LockValue values[2];
+  bool printerWide;
 };
 constexpr AdminLock kLocks[] = {
-    {IsTrayLocked, 0, {{u"LockTrayData", {Setting::dmDefaultSource}}}},
-    {IsMediaLocked, 0, {{u"LockMediaData", {Setting::pdmMediaType}}}},
-    {IsPrintTypeLocked, 0, {{u"LockPrnMethodData", {Setting::pdmPrnMethod, Setting::pdmLockPrnMethod}}}},
-    {IsColorLocked, 0, {{u"LockColorData", {Setting::dmColor}}}},
+    {IsTrayLocked, 0, {{u"LockTrayData", {Setting::dmDefaultSource}}}, false},
+    {IsMediaLocked, 0, {{u"LockMediaData", {Setting::pdmMediaType}}}, false},
+    {IsPrintTypeLocked, 0, {{u"LockPrnMethodData", {Setting::pdmPrnMethod, Setting::pdmLockPrnMethod}}}, true},
+    {IsColorLocked, 0, {{u"LockColorData", {Setting::dmColor}}}, false},
     {IsNupKindLocked,
      Setting::pdmFuncSelectNup,
-     {{u"LockNUPPOSTKindData", {Setting::pdmNUPPOSTKind}}, {u"LockNUPTypeData", {Setting::pdmNUPType}}}},
-    {IsDuplexLocked, Setting::pdmFuncSelectDuplex, {{u"LockDuplexTypeData", {Setting::pdmDuplexType}}}},
+     {{u"LockNUPPOSTKindData", {Setting::pdmNUPPOSTKind}}, {u"LockNUPTypeData", {Setting::pdmNUPType}}},
+     false},
+    {IsDuplexLocked, Setting::pdmFuncSelectDuplex, {{u"LockDuplexTypeData", {Setting::pdmDuplexType}}}, false},
 };
 
 // ApplyResolutionLock - the locked resolution code into the resolution settings; false when it cannot be.
@@ -77,6 +80,28 @@ int LoadAdminLocks(SettingsSession* s, HANDLE printer) {
   if (IsResolutionLocked(s) && !ApplyResolutionLock(s)) return 0;
   SendModuleCommand(s, ModuleCommand::InitLockInfo);
   return 1;
+}
+
+void KeepOwnLockedValues(SettingsSession* s, SettingsRecord* own, SettingsRecord* to) {
+  if (!s || !s->record || !own || !to || !IsAnyAdminLockSet(s)) return;
+  for (const AdminLock& lock : kLocks) {
+    if (lock.printerWide || !lock.isLocked(s)) continue;
+    CopySettingValue(FindSettingById(s, lock.switchOn), own, to);
+    for (const LockValue& v : lock.values)
+      for (uint32_t id : v.settings) CopySettingValue(FindSettingById(s, id), own, to);
+  }
+  // The public media type and duplex follow the private settings, as a DEVMODE handed back has them; the duplex as
+  // the page of `to` lies.
+  const bool media = IsMediaLocked(s), duplex = IsDuplexLocked(s);
+  SettingsRecord* current = s->record;
+  s->record = to;
+  if (media) SyncMediaTypeFromSettings(s, to);
+  if (duplex) SyncDuplexFromSettings(s, to);
+  s->record = current;
+}
+
+void SyncLockedDuplex(SettingsSession* s) {
+  if (s && s->record && IsDuplexLocked(s)) SyncDuplexFromSettings(s, s->record);
 }
 
 int ReapplyAdminLocks(SettingsSession* s) {

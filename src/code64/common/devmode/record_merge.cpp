@@ -151,6 +151,26 @@ void FinishPapers(SettingsSession* s) {
 
 }  // namespace
 
+int TakeIncomingDevmode(SettingsSession* s, const void* incoming, uint32_t incomingBytes, SettingsRecord* scratch) {
+  if (!s || !s->record || !scratch) return -1;
+  std::memcpy(scratch->bytes, s->record->bytes, kDevmodeSize);
+  // Without readable size fields the incoming DEVMODE is refused whole.
+  const uint32_t extent = IncomingExtent(incoming, incomingBytes);
+  if (!extent) return 0;
+  CopyDevmodeInto(incoming, scratch, extent);
+  switch (Judge(scratch)) {
+    case kUpgrade:
+      if (!UpgradeScratch(s, scratch)) return -1;
+      break;
+    case kForeign:
+      std::memcpy(scratch->bytes + kPublicDevmodeSize, s->record->bytes + kPublicDevmodeSize, kPrivateDevmodeSize);
+      break;
+    case kTakeAsIs:
+      break;
+  }
+  return 1;
+}
+
 int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingBytes, uint32_t flags) {
   if (!s || !s->work || !s->record) return 0;
   if (!(flags & kMergeEnable)) return 1;
@@ -158,37 +178,21 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   s->work->mergeFlags = flags;
   if (!(flags & kMergeNoStored)) SetSetting(s, Setting::wdmCtrlWorkPrompt, (flags & kMergeWorkPrompt) ? 1 : 0);
 
-  // The scratch copy is a whole record, so every later step that reads it as one stays inside it.
+  // The scratch copy is a whole record, so every later step that reads it as one stays inside it. The merge goes on
+  // without an incoming DEVMODE it cannot read; the later steps read the incoming fields from the scratch copy only.
   SettingsRecord* scratch = AllocRecord();
   if (!scratch) return 0;
-  std::memcpy(scratch->bytes, s->record->bytes, kDevmodeSize);
-
-  // Without readable size fields the incoming DEVMODE is refused whole and the merge goes on without it.
-  // The later steps read the incoming fields from the scratch copy only.
-  const uint32_t extent = IncomingExtent(incoming, incomingBytes);
-  if (extent) {
-    CopyDevmodeInto(incoming, scratch, extent);
-    switch (Judge(scratch)) {
-      case kUpgrade:
-        if (!UpgradeScratch(s, scratch)) {
-          FreeMem(scratch);
-          return 0;
-        }
-        break;
-      case kForeign:
-        std::memcpy(scratch->bytes + kPublicDevmodeSize, s->record->bytes + kPublicDevmodeSize,
-                    kPrivateDevmodeSize);
-        break;
-      case kTakeAsIs:
-        break;
+  const int taken = TakeIncomingDevmode(s, incoming, incomingBytes, scratch);
+  if (taken < 0) {
+    FreeMem(scratch);
+    return 0;
+  }
+  if (taken && variant.applyApplicationSettingsBlock) {
+    if (!variant.applyApplicationSettingsBlock(s, scratch)) {
+      FreeMem(scratch);
+      return 0;
     }
-    if (variant.applyApplicationSettingsBlock) {
-      if (!variant.applyApplicationSettingsBlock(s, scratch)) {
-        FreeMem(scratch);
-        return 0;
-      }
-      flags |= s->work->mergeFlags & kMergeApplication;
-    }
+    flags |= s->work->mergeFlags & kMergeApplication;
   }
 
   // The private part: the scratch copy's, with the session's own fields kept and the header's
@@ -238,6 +242,7 @@ int MergeSettings(SettingsSession* s, const void* incoming, uint32_t incomingByt
   SetSetting(s, Setting::pdmExtOutputEMFSpool, 1);
   SetSetting(s, Setting::wdmUIStart, 0);
   if (flags & kMergeAssignments) ApplyAllItemAssignments(s);
+  if (flags & kMergeLoadLocks) SyncLockedDuplex(s);
   FinishPapers(s);
   FreeMem(scratch);
   return 1;

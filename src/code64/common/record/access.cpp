@@ -224,6 +224,11 @@ uint64_t SetSavedSetting(SettingsSession* s, uint32_t id, uint64_t value) {
   return WriteSavedSetting(s, FindSettingById(s, id), value);
 }
 
+void CopySettingValue(const SettingRow* row, SettingsRecord* from, SettingsRecord* to) {
+  if (!row || !from || !to || ListSlotIndex(row->Id()) >= 0) return;
+  StoreTo(to, row, ReadFrom(from, row));
+}
+
 uint8_t* ReadSettingString(const SettingsSession* s, const SettingRow* row, char16_t* buffer) {
   if (!s || !row || !buffer) return nullptr;
   uint8_t* p = GetSettingAddress(s, row);

@@ -40,6 +40,10 @@ uint64_t WriteSetting(SettingsSession* s, SettingRow* row, uint64_t value);
 uint64_t SetSetting(SettingsSession* s, uint32_t id, uint64_t value);
 uint64_t WriteSavedSetting(SettingsSession* s, SettingRow* row, uint64_t value);
 uint64_t SetSavedSetting(SettingsSession* s, uint32_t id, uint64_t value);
+// CopySettingValue - the setting's value in record `from` written into record `to` as it stands (a text or raw field
+// whole, a bit alone), with no mark, dirty flag or change group: nothing of a session changes. A list id, whose
+// pointer a record owns, is not copied.
+void CopySettingValue(const SettingRow* row, SettingsRecord* from, SettingsRecord* to);
 
 // Texts: the buffer of ReadSettingString holds at least size characters.
 uint8_t* ReadSettingString(const SettingsSession* s, const SettingRow* row, char16_t* buffer);

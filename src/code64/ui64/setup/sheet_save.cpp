@@ -4,12 +4,17 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/memory.h"
 #include "core_variant.h"
+#include "devmode/admin_locks.h"
 #include "devmode/public_devmode.h"
+#include "devmode/record_merge.h"
 #include "record/access.h"
 #include "record/features.h"
+#include "record/merge_flags.h"
 #include "record/record.h"
 #include "rules/custom_sizes.h"
+#include "rules/predicates.h"
 #include "session/session_open.h"
 #include "setup/application_block.h"
 #include "setup/control_values.h"
@@ -40,6 +45,27 @@ void SetCollateFields(SettingsSession* s, uint8_t* dm, bool sorts) {
   fields = sorts ? (fields | DM_COLLATE) : (fields & ~static_cast<uint32_t>(DM_COLLATE));
   std::memcpy(&out->dmFields, &fields, 4);
   std::memcpy(&out->dmCollate, &collate, 2);
+}
+
+// HandedBackRecord - the record the caller's DEVMODE is written from: the session's own, or for the user's default
+// settings (DM_USER_DEFAULT) while locks the sheet's merge applied are set, a copy of it (which the caller frees)
+// holding the user's own values of the locked settings, those of the DEVMODE the caller gave: storing it keeps them
+// as the user's choice, and every merge applies the locked values while the lock is set. The session's own when
+// memory runs out.
+SettingsRecord* HandedBackRecord(SettingsSession* s, const LibrarySessionState* state) {
+  if (!(state->callerMode & DM_USER_DEFAULT) || !state->inputDevmode || !(s->work->mergeFlags & kMergeLoadLocks) ||
+      !IsAnyAdminLockSet(s))
+    return s->record;
+  SettingsRecord* own = AllocRecord();
+  auto* handed = static_cast<SettingsRecord*>(AllocCopy(s->record, sizeof(SettingsRecord)));
+  if (own && handed && TakeIncomingDevmode(s, state->inputDevmode, 0, own) > 0) {
+    KeepOwnLockedValues(s, own, handed);
+    FreeMem(own);
+    return handed;
+  }
+  FreeMem(own);
+  FreeMem(handed);
+  return s->record;
 }
 
 }  // namespace
@@ -140,18 +166,20 @@ int WriteBackDevmodeOnClose(SettingsSession* s) {
     return out && state->callerOutBytes >= sizeof(DEVMODEW) &&
            (!in || ReadDevmodeSizeFields(in).size >= offsetof(DEVMODEW, dmCollate) + sizeof(out->dmCollate));
   };
+  SettingsRecord* handed = HandedBackRecord(s, state);
   if ((mode & DM_COPY) || (s->work->kind & kKindDocPropsNoUi)) {
-    if (MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s) == 1 && outHoldsPublic()) {
+    if (MergeDevmodeSizes(handed->bytes, in, out, state->callerOutBytes, s) == 1 && outHoldsPublic()) {
       uint32_t inFields = 0;
       if (in) std::memcpy(&inFields, &in->dmFields, 4);
       const bool keep = sorts && in && (inFields & DM_COLLATE) && GetSetting(s, Setting::pdmCallSrc) != kCallSourceProperty;
       if (!keep) SetCollateFields(s, reinterpret_cast<uint8_t*>(out), sorts);
     }
-    return 1;
+  } else {
+    // DM_UPDATE alone: the output is the record as it stands; the sort rule is then applied to the record.
+    if (out) MergeDevmodeSizes(handed->bytes, in, out, state->callerOutBytes, s);
+    SetCollateFields(s, s->record->bytes, sorts);
   }
-  // DM_UPDATE alone: the output is the record as it stands; the sort rule is then applied to the record.
-  if (out) MergeDevmodeSizes(s->record->bytes, in, out, state->callerOutBytes, s);
-  SetCollateFields(s, s->record->bytes, sorts);
+  if (handed != s->record) FreeMem(handed);
   return 1;
 }
 

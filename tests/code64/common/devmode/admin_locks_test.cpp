@@ -1,6 +1,7 @@
 // The administrator locks in the merge: the locked values come from printer data whatever the DEVMODE asks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,53 @@ TEST_F(AdminLocks, ADevmodesPaperSourceColourAndDuplexDoNotOutlastTheLocks) {
     }
     EXPECT_EQ(GetSetting(s, Setting::dmDuplex), c.publicDuplex);
   }
+}
+
+// A record handed back as a user's defaults takes the user's own values of the settings the locks that are set hold,
+// with the public media type and duplex made from them as its page lies; the print type, which is the printer's, the
+// setting of a lock not set, a setting no lock holds and the session stay as they were.
+TEST_F(AdminLocks, TheUsersOwnValuesOfTheLockedSettingsGoIntoARecordHandedBack) {
+  SettingsSession* s = OpenSession();
+  ASSERT_NE(s, nullptr);
+  for (uint32_t bit : {Setting::pdmLock000InfoBitTray, Setting::pdmLock000InfoBitMedia,
+                       Setting::pdmLock000InfoBitNupKind, Setting::pdmLock000InfoBitDuplex,
+                       Setting::pdmLock000InfoBitPrintType})
+    SetSetting(s, bit, 1);
+  SettingsRecord* const session = s->record;
+  std::vector<SettingsRecord> records(2, *session);  // the user's own, the one handed back
+  SettingsRecord *own = &records[0], *handed = &records[1];
+  // Writes the values into a record, or reads them from it as a list.
+  const std::vector<uint32_t> ids = {Setting::dmDefaultSource, Setting::pdmMediaType, Setting::pdmFuncSelectNup,
+                                     Setting::pdmNUPPOSTKind, Setting::pdmNUPType, Setting::pdmFuncSelectDuplex,
+                                     Setting::pdmDuplexType, Setting::pdmPrnMethod, Setting::dmColor,
+                                     Setting::dmCopies, Setting::dmOrientation};
+  const auto put = [&](SettingsRecord* r, const std::vector<uint64_t>& values) {
+    s->record = r;
+    for (size_t i = 0; i < ids.size(); ++i) SetSetting(s, ids[i], values[i]);
+    s->record = session;
+  };
+  const auto read = [&](SettingsRecord* r, std::vector<uint32_t> which) {
+    s->record = r;
+    for (uint32_t& id : which) id = static_cast<uint32_t>(GetSetting(s, id));
+    s->record = session;
+    return which;
+  };
+  constexpr uint64_t kTray3 = 2, kAuto = 7, kRecycled = 260, kPlain = 1, kLongEdge = 3, kProof = 2, kNormal = 0;
+  // Tray 3, recycled, 4 pages, duplex on the long edge, proof, mono and 3 copies, portrait; handed back, the locked
+  // values on a landscape page.
+  put(own, {kTray3, kRecycled, 0, 2, 33, 1, kLongEdge, kProof, DMCOLOR_MONOCHROME, 3, DMORIENT_PORTRAIT});
+  put(handed, {kAuto, kPlain, 1, 1, 1, 0, 1, kNormal, DMCOLOR_COLOR, 1, DMORIENT_LANDSCAPE});
+  const SettingsRecord before = *session;
+  const uint32_t dirty = s->work->dirty, changes = s->work->changeWord;
+  KeepOwnLockedValues(s, own, handed);
+  EXPECT_EQ(read(handed, ids), (std::vector<uint32_t>{kTray3, kRecycled, 0, 2, 33, 1, kLongEdge, kNormal,
+                                                      DMCOLOR_COLOR, 1, DMORIENT_LANDSCAPE}));
+  EXPECT_EQ(read(handed, {Setting::dmMediaType, Setting::dmDuplex}),
+            (std::vector<uint32_t>{kRecycled, DMDUP_HORIZONTAL}));  // the long edge of a landscape page
+  EXPECT_EQ(s->record, session);
+  EXPECT_EQ(std::memcmp(&before, session, sizeof before), 0);
+  EXPECT_EQ(s->work->dirty, dirty);
+  EXPECT_EQ(s->work->changeWord, changes);
 }
 
 TEST_F(AdminLocks, AValueThatCannotBeReadEndsTheWalk) {

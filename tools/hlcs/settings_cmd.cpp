@@ -624,6 +624,7 @@ int SaveInMachine(SettingsSession* s, const char* file, const std::string& hostL
     hlcs::ui::SeedUserLists(target.c_str(), source.c_str(), s, nullptr);
   }
   std::string bytes;
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   const bool saved = hlcs::ui::SaveSettingsFileWithBundle(s, twin.c_str()) && ReadMachineFile(twin, &bytes);
   const bool bundled = ReadMachineFile(twinList, &list);
   WCHAR bundle[MAX_PATH] = {}, former[MAX_PATH] = {};
@@ -633,6 +634,7 @@ int SaveInMachine(SettingsSession* s, const char* file, const std::string& hostL
   DeleteFileW(twin.c_str());
   DeleteFileW(twinList.c_str());
   if (!saved) {
+    if (HlcsGetMemoryFailures() != memoryFailures) throw std::bad_alloc();  // named as the command's memory
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
   }
@@ -669,6 +671,10 @@ int SaveFile(SettingsSession* s, const char* file) {
   }
   // Saves of one name share their copies in the machine's temporary folder: one save at a time.
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) {
+    fprintf(stderr, "hlcs: cannot save the settings into '%s': %s\n", file, ErrorText(GetLastError()).c_str());
+    return kExitFailed;
+  }
   const std::u16string twin = MachineTwin(file);
   if (twin.empty()) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
@@ -1056,6 +1062,11 @@ int RestoreFile(SettingsSession* s, HANDLE printer, const char* file, bool print
   }
   // The user's settings are read and kept again as one step, so that a sheet stored meanwhile is not undone.
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) {
+    FreeMem(before);
+    fprintf(stderr, "hlcs: settings file '%s' was not restored: %s\n", file, ErrorText(GetLastError()).c_str());
+    return kExitFailed;
+  }
   if (!hlcs::tool::MergeUserDefaults(s, printer)) {
     FreeMem(before);
     return OutOfMemory();

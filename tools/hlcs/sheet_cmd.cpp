@@ -190,6 +190,11 @@ bool MergeSheetChanges(HANDLE printer, const Devmode& opened, const Devmode& now
 bool StorePreferences(HANDLE printer, std::u16string& name, const std::string& printerArg, const Devmode& opened,
                       const Devmode& from, const Devmode& to) {
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) {
+    fprintf(stderr, "hlcs: the user's settings of printer '%s' were not saved: %s\n", printerArg.c_str(),
+            ErrorText(GetLastError()).c_str());
+    return false;
+  }
   const Devmode now = UserDevmode(printer, name);
   std::string keep = hlcs::tool::DevmodeBytes(to), both;
   if (hlcs::tool::DevmodeBytes(now) != hlcs::tool::DevmodeBytes(opened) &&

@@ -1,0 +1,17 @@
+// The store journal: while a host runs it, the INI keys and printer-data values this process's writes change, so that
+// a command that fails can take its writes back (HlcsJournalStores, HlcsUndoJournaledStores).
+#pragma once
+
+namespace hlcs {
+
+// StoreJournalOn - whether the writes of this process are noted now.
+bool StoreJournalOn();
+
+// Each store's part: Undo puts back what it noted (true, or false with the last error when a store could not be
+// edited: it goes on with the others), Forget drops the notes.
+bool UndoProfileJournal();
+void ForgetProfileJournal();
+bool UndoPrinterDataJournal();
+void ForgetPrinterDataJournal();
+
+}  // namespace hlcs

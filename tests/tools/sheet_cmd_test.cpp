@@ -888,8 +888,9 @@ TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {
     EXPECT_EQ(1, r.code) << r.out;
     EXPECT_NE(r.err.find("control " + std::to_string(c.control) + " is disabled"), std::string::npos) << r.err;
   }
-  // The device options' advanced dialog opens the TrueType fonts and the tray names (the device sheet's first use
-  // was answered above).
+  // The device options' advanced dialog opens the TrueType fonts and the tray names, once the device sheet's first use
+  // is answered (the failed runs above kept nothing of theirs).
+  ASSERT_EQ(0, Sheet("answer ok\ncancel\n", {"--device"}).code);
   for (const auto& [button, window] : {std::pair{"2991", "window: TrueType Fonts"}, {"2992", "window: Tray Names"}}) {
     ToolRun r = Sheet(std::string("click 3206\nclick ") + button + "\ncancel\ncancel\ncancel\n", {"--device"});
     EXPECT_EQ(0, r.code) << r.err;

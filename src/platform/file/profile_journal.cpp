@@ -49,17 +49,14 @@ struct FileNote {
   std::vector<std::pair<std::u16string, bool>> sections;
 };
 
-struct Journal {
-  std::mutex lock;
-  std::vector<FileNote> files;
-};
+using Journal = JournalNotes<FileNote>;
 Journal& TheJournal() {
   static Journal* journal = new Journal;
   return *journal;
 }
 
 FileNote* FindFile(Journal& j, const std::string& host) {
-  for (auto& f : j.files)
+  for (auto& f : j.notes)
     if (f.host == host) return &f;
   return nullptr;
 }
@@ -87,8 +84,8 @@ void ProfileEditNote::Prepare(const std::u16string& name, const std::string& hos
   Journal& j = TheJournal();
   std::lock_guard<std::mutex> hold(j.lock);
   if (!FindFile(j, host_)) {
-    j.files.reserve(j.files.size() + 1);
-    j.files.push_back(FileNote{name_, host_, existed_, {}, {}});
+    j.notes.reserve(j.notes.size() + 1);
+    j.notes.push_back(FileNote{name_, host_, existed_, {}, {}});
   }
   FileNote* f = FindFile(j, host_);
   f->keys.reserve(f->keys.size() + changes_.size());
@@ -122,12 +119,7 @@ namespace hlcs {
 
 bool UndoProfileJournal() {
   using namespace hlcs::file;
-  Journal& j = TheJournal();
-  std::vector<FileNote> files;
-  {
-    std::lock_guard<std::mutex> hold(j.lock);
-    files.swap(j.files);
-  }
+  const std::vector<FileNote> files = TheJournal().Take();
   bool all = true;
   DWORD error = ERROR_SUCCESS;
   for (const FileNote& f : files) {
@@ -158,10 +150,6 @@ bool UndoProfileJournal() {
   return all;
 }
 
-void ForgetProfileJournal() {
-  file::Journal& j = file::TheJournal();
-  std::lock_guard<std::mutex> hold(j.lock);
-  j.files.clear();
-}
+void ForgetProfileJournal() { file::TheJournal().Forget(); }
 
 }  // namespace hlcs

@@ -2,7 +2,28 @@
 // a command that fails can take its writes back (HlcsJournalStores, HlcsUndoJournaledStores).
 #pragma once
 
+#include <mutex>
+#include <vector>
+
 namespace hlcs {
+
+// JournalNotes - one store's notes under a lock of their own.
+template <class Note>
+struct JournalNotes {
+  std::mutex lock;
+  std::vector<Note> notes;
+  // Take - the notes, leaving none.
+  std::vector<Note> Take() {
+    std::vector<Note> taken;
+    std::lock_guard<std::mutex> hold(lock);
+    taken.swap(notes);
+    return taken;
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> hold(lock);
+    notes.clear();
+  }
+};
 
 // StoreJournalOn - whether the writes of this process are noted now.
 bool StoreJournalOn();

@@ -29,17 +29,14 @@ struct PrinterNote {
   std::vector<ValueNote> values;
 };
 
-struct Journal {
-  std::mutex lock;
-  std::vector<PrinterNote> printers;
-};
+using Journal = JournalNotes<PrinterNote>;
 Journal& TheJournal() {
   static Journal* journal = new Journal;
   return *journal;
 }
 
 PrinterNote* FindPrinter(Journal& j, const std::u16string& server, const std::u16string& name) {
-  for (auto& p : j.printers)
+  for (auto& p : j.notes)
     if (SameName(p.server, server) && SameName(p.name, name)) return &p;
   return nullptr;
 }
@@ -67,8 +64,8 @@ void DataEditNote::Prepare(const Printer& p, const std::vector<DataValue>& befor
   Journal& j = TheJournal();
   std::lock_guard<std::mutex> hold(j.lock);
   if (!FindPrinter(j, server_, printer_)) {
-    j.printers.reserve(j.printers.size() + 1);
-    j.printers.push_back(PrinterNote{server_, printer_, {}});
+    j.notes.reserve(j.notes.size() + 1);
+    j.notes.push_back(PrinterNote{server_, printer_, {}});
   }
   PrinterNote* note = FindPrinter(j, server_, printer_);
   note->values.reserve(note->values.size() + changes_.size());
@@ -96,12 +93,7 @@ namespace hlcs {
 
 bool UndoPrinterDataJournal() {
   using namespace hlcs::spl;
-  Journal& j = TheJournal();
-  std::vector<PrinterNote> printers;
-  {
-    std::lock_guard<std::mutex> hold(j.lock);
-    printers.swap(j.printers);
-  }
+  const std::vector<PrinterNote> printers = TheJournal().Take();
   DWORD error = ERROR_SUCCESS;
   for (const PrinterNote& note : printers) {
     StoreLock lock;
@@ -133,10 +125,6 @@ bool UndoPrinterDataJournal() {
   return error == ERROR_SUCCESS;
 }
 
-void ForgetPrinterDataJournal() {
-  spl::Journal& j = spl::TheJournal();
-  std::lock_guard<std::mutex> hold(j.lock);
-  j.printers.clear();
-}
+void ForgetPrinterDataJournal() { spl::TheJournal().Forget(); }
 
 }  // namespace hlcs

@@ -400,8 +400,9 @@ TEST_F(ResourceTemplates, EveryCaptionOfEveryTemplateFitsItsControlAndReadsAsWor
     DestroyWindow(dlg);
   }
   for (const std::string& f : faults) ADD_FAILURE() << f;
-  // The summaries the engine writes in lines are boxes of several lines.
-  for (const auto& [page, id] : {std::pair{1007, 2148}, {1020, 2248}, {4027, 3086}, {4032, 3164}}) {
+  // The summaries and the counts of pages per sheet locked for all, which the engine writes in lines, are boxes of
+  // several lines.
+  for (const auto& [page, id] : {std::pair{1007, 2148}, {1020, 2248}, {4027, 3086}, {4032, 3164}, {4031, 3150}}) {
     HWND dlg = CreateDialogParamW(m, MAKEINTRESOURCEW(page), owner, nullptr, 0);
     ASSERT_NE(dlg, nullptr) << page;
     EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(dlg, id), GWL_STYLE) & ES_MULTILINE) << page << " " << id;

@@ -436,6 +436,48 @@ TEST_F(PrintCommandTest, TheDevmodeADocumentSheetGivesBackPrintsItsChoices) {
   EXPECT_EQ(Lines({"  text \"@PJL SET PAPER"}), std::vector<std::string>{"  text \"@PJL SET PAPER = A4\\r\\n\""});
 }
 
+// No job goes to the printer as a secure one without the password that releases it. The administrator's secure print
+// with its password is the printer's print type (and the DEVMODE his sheet gives back asks for it): his jobs carry
+// the password the job-code library remembers for him; another user's, without one, print as normal jobs, said where
+// he asks for secure print, and with his own password given his job is secure.
+TEST_F(PrintCommandTest, ASecureJobWithoutItsPasswordPrintsAsANormalOne) {
+  const std::string devmode = root_.Host("c/secure.dm");
+  ToolRun sheet = Sheet("select 2032 #2\nclick 2033\ntype 2245 \"1234\"\nok\ntype 2527 \"1234\"\nok\nok\n",
+                        {"--devmode-out", devmode});
+  ASSERT_EQ(0, sheet.code) << sheet.err;
+  const std::vector<std::pair<std::string, const char*>> admin = {}, bob = {{"HLCS_USER", "bob"}, {"HLCS_ADMIN", "0"}};
+  const std::vector<std::string> secure = {"  text \"@PJL SET JOBTYPE = SECURE\\r\\n\"",
+                                           "  text \"@PJL SET HOLDKEY = \\\"1234\\\"\\r\\n\""},
+                                 normal = {"  text \"@PJL SET JOBTYPE = NORMAL\\r\\n\""};
+  const std::string dropped = "pdmPrnMethod: 1 -> 0 (Normal), as the job has no password for it\n";
+  const struct {
+    const std::vector<std::pair<std::string, const char*>>& user;
+    std::vector<std::string> more;
+    std::vector<std::string> lines;
+    std::string err;
+  } cases[] = {
+      {admin, {}, secure, ""},
+      {admin, {"pdmPrnMethod=1"}, secure, ""},
+      {admin, {"--devmode", devmode}, secure, ""},
+      {bob, {}, normal, ""},
+      {bob, {"--devmode", devmode}, normal, ""},
+      {bob, {"pdmPrnMethod=1"}, normal, dropped},
+      {bob,
+       {"pdmPrnMethod=1", "pdmJOBPassword=5555"},
+       {"  text \"@PJL SET JOBTYPE = SECURE\\r\\n\"", "  text \"@PJL SET HOLDKEY = \\\"5555\\\"\\r\\n\""},
+       ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"print", "P", "--test-page"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    SCOPED_TRACE((c.user.empty() ? "admin " : "bob ") + ::testing::PrintToString(c.more));
+    ToolRun r = RunTool(args, c.user);
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Lines({"  text \"@PJL SET JOBTYPE", "  text \"@PJL SET HOLDKEY"}), c.lines);
+  }
+}
+
 // A metafile's frame sets up its page as an application does: one wider than tall prints landscape, one of a paper's
 // size takes that paper, and pages set up differently set the device up again between them; FIELD=VALUE and a
 // DEVMODE file say otherwise.
@@ -649,10 +691,13 @@ TEST_F(PrintCommandTest, ValuesOfADevmodeThatTheJobDoesNotKeepAreSaid) {
     std::vector<std::string> args;
     const char* said;
   } cases[] = {
-      {"on the command line", {pens, "dmPaperSize=32767"}, "dmPaperSize: 32767 -> 9 (A4)\n"},
+      {"on the command line", {pens, "dmPaperSize=32767"},
+       "dmPaperSize: 32767 -> 9 (A4), as the model offers no 32767\n"},
       {"in a spool file", {File("odd.spl", odd)},
-       "page 1: dmPaperSize: 32767 -> 9 (A4)\npage 2: dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
-      {"in a DEVMODE file", {"--test-page", "--devmode", devmode}, "dmPaperSize: 32767 -> 9 (A4)\n"},
+       "page 1: dmPaperSize: 32767 -> 9 (A4), as the model offers no 32767\n"
+       "page 2: dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
+      {"in a DEVMODE file", {"--test-page", "--devmode", devmode},
+       "dmPaperSize: 32767 -> 9 (A4), as the model offers no 32767\n"},
       {"in a DEVMODE file, the command line's in its place", {"--test-page", "--devmode", devmode, "dmPaperSize=11"}, ""},
       {"kept", {File("two.spl", two)}, ""},
   };

@@ -144,7 +144,8 @@ TEST_F(SampleModelTest, EveryChoiceOfTheSheetsReachesTheJobOrSaysWhyNot) {
   const std::vector<std::string> scaled = {"pdmFuncSelectScale=1"}, nup = {"pdmFuncSelectNup=1"},
                                  margin = {"pdmFuncSelectMargin=1"}, dateOn = {"pdmHFFuncSelectDate=1"},
                                  pageOn = {"pdmHFFuncSelectPage=1"}, textOn = {"pdmHFFuncSelectString=1"};
-  const char* secure = "page #0\nselect 2032 #2\nok\n";
+  // Secure print with its password, typed twice in the Print Type dialog: the sheet keeps no secure print without one.
+  const char* secure = "page #0\nselect 2032 #2\nclick 2033\ntype 2245 \"1234\"\nok\ntype 2527 \"1234\"\nok\nok\n";
   const char* normal = "page #0\nselect 2032 #0\nok\n";
   const char* userCodeOn = "page \"User Code\"\ncheck 2368 on\nok\n";
   // User authentication switched on in the set-up dialog with a user name and a password (typed again), and off.

@@ -8,9 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "hlcs/platform_test.h"
 #include "jobcode_abi.h"
+#include "restore_journal.h"
 #include "root_listing.h"
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
@@ -161,8 +164,10 @@ TEST_F(SettingsCommandTest, ChangesGoThroughAMergeOfTheDevmode) {
     const char* expect;
     const char* repair;
   } cases[] = {{"dmCopies=5000", "dmCopies", "dmCopies=1\n", "dmCopies: 5000 -> 1, as it takes 1 to 999\n"},
-               {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 4000 -> 9 (A4)\n"},
-               {"dmPaperSize=70", "dmPaperSize", "dmPaperSize=9 (A4)\n", "dmPaperSize: 70 -> 9 (A4)\n"},
+               {"dmPaperSize=4000", "dmPaperSize", "dmPaperSize=9 (A4)\n",
+                "dmPaperSize: 4000 -> 9 (A4), as the model offers no 4000\n"},
+               {"dmPaperSize=70", "dmPaperSize", "dmPaperSize=9 (A4)\n",
+                "dmPaperSize: 70 -> 9 (A4), as the model offers no 70 (A6)\n"},
                {"pdmMachineID=5", "pdmMachineID", "pdmMachineID=138\n", "pdmMachineID: 5 -> 138\n"},
                {"dmCopies=0x10", "dmCopies", "dmCopies=16\n", ""},
                {"dmPaperSize=11", "dmPaperSize", "dmPaperSize=11 (A5)\n", ""}};
@@ -241,6 +246,57 @@ std::string WithValue(std::string text, const std::string& key, const std::strin
   return text;
 }
 
+// RemoveUserTempFolder - the user's temporary folder of the machine removed when it holds nothing (but the attribute
+// store the platform keeps in a folder), as a machine is before a command first asks for it; whether it is gone.
+bool RemoveUserTempFolder(const TempSysRoot& root) {
+  const std::string temp = root.Host("c/Users/User/AppData/Local/Temp");
+  std::error_code ec;
+  const std::string attributes = temp + "/.hlcs-attrs";
+  if (std::filesystem::exists(attributes) && std::distance(std::filesystem::directory_iterator(temp), {}) == 1)
+    std::filesystem::remove(attributes, ec);
+  std::filesystem::remove(temp, ec);
+  return !std::filesystem::exists(temp);
+}
+
+// The user size (dmPaperSize=256) given a side not above 0 takes neither side: the lines say the size the job prints,
+// which its header carries, for changes as for a restore's file (whose own user size it is then).
+TEST_F(SettingsCommandTest, AUserSizeWithASideNotAboveZeroSaysTheSizeTheJobPrints) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const std::string cause = ", as dmPaperSize=256 (Input) takes a length and a width only both above 0: the job prints ",
+                    held = cause + "pdmPaperFreeSizeWidth=9920 (210.0 mm) by pdmPaperFreeSizeLength=14030 (297.0 mm)\n";
+  const auto printed = [&](const std::vector<std::string>& changes) {
+    std::vector<std::string> args = {"print", "Office", "--test-page"};
+    args.insert(args.end(), changes.begin(), changes.end());
+    const ToolRun print = RunTool(args);
+    EXPECT_EQ(0, print.code) << print.err;
+    const std::string job = RunTool({"job", "decode", port}).out;
+    return std::pair{print.err, Value(job, "PAPERWIDTH = ", "\\") + " by " + Value(job, "PAPERLENGTH = ", "\\")};
+  };
+  const std::vector<std::string> changes = {"dmPaperSize=256", "dmPaperLength=5", "dmPaperWidth=-1"};
+  std::vector<std::string> args = {"settings", "Office"};
+  args.insert(args.end(), changes.begin(), changes.end());
+  args.push_back("dmPaperSize");
+  ToolRun settings = RunTool(args);
+  ASSERT_EQ(0, settings.code) << settings.err;
+  EXPECT_EQ("dmPaperLength: 5 -> 0 (0.0 mm)" + held + "dmPaperWidth: -1 -> 0 (0.0 mm)" + held, settings.err);
+  EXPECT_EQ(printed(changes), std::pair(settings.err, std::string("9920 by 14030")));
+
+  const std::string saved = root_.Host("saved.rsd"), user = root_.Host("user.rsd");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  std::string file = ReadHostFile(saved);
+  for (const auto& [key, value] : {std::pair{"dmPaperSize", "256"}, std::pair{"dmPaperLength", "5"},
+                                   std::pair{"dmPaperWidth", "-1"}, std::pair{"pdmPaperFreeSizeWidth", "4724"}})
+    file = WithValue(file, key, value);
+  WriteHostFile(user, file);
+  ToolRun restore = RunTool({"settings", "Office", "--restore", user});
+  ASSERT_EQ(0, restore.code) << restore.err;
+  const std::string own = cause + "pdmPaperFreeSizeWidth=4724 (100.0 mm) by pdmPaperFreeSizeLength=14030 (297.0 mm)\n";
+  for (const std::string line : {"dmPaperLength: 5 -> 0 (0.0 mm)", "dmPaperWidth: -1 -> 0 (0.0 mm)",
+                                 "pdmDstPaperLengthMM: 2970 -> 0 (0.0 mm)", "pdmDstPaperWidthMM: 2100 -> 0 (0.0 mm)"})
+    EXPECT_NE(restore.err.find(line + own), std::string::npos) << line << "\n" << restore.err;
+  EXPECT_EQ(printed({}).second, "4724 by 14030");
+}
+
 // A change that a public field of the DEVMODE overrides names the field, its value and what its values do; a change
 // refused for another reason names that one, and one the field lets be says nothing of it. A restore says the same of
 // a file's value.
@@ -254,7 +310,8 @@ TEST_F(SettingsCommandTest, AChangeAPublicFieldOverridesNamesTheField) {
       {{"pdmBalanceMacro=18"}, "pdmBalanceMacro: 18 -> 17 (Speed)" + quality},
       {{"pdmBalanceMacro=18", "dmPrintQuality=1200"}, ""},
       // With a user quality set in use the resolution does not decide the balance.
-      {{"pdmUseUserMacro=1", "pdmBalanceMacro=32"}, "pdmBalanceMacro: 32 -> 17 (Speed)\n"},
+      {{"pdmUseUserMacro=1", "pdmBalanceMacro=32"},
+       "pdmBalanceMacro: 32 -> 17 (Speed), as the model offers no 32\n"},
       {{"pdmFuncSelectSort=0"},
        "pdmFuncSelectSort: 0 -> 1 (on), as dmCollate=1 decides it: 1 collates; without its bit in dmFields the job "
        "does not\n"},
@@ -353,7 +410,7 @@ std::string StapleA5Model() {
 
 // A change the model's range or rules repair names the range, or the condition of the rule that set the setting or
 // hid the value given, or the orientation whose list lacks it, or the most its field holds; where a deciding field's
-// value was changed by a rule, the rule. A value the model does not offer at all names no cause. Print says the same.
+// value was changed by a rule, the rule; a value the model does not offer at all, that. Print says the same.
 TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
   const std::string model = root_.Host("staple_duplex.dat"), a5 = root_.Host("staple_a5.dat");
   WriteHostFile(model, kStapleDuplexModel);
@@ -380,7 +437,14 @@ TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
        {"pdmFuncSelectStaple=1", "pdmStapleType=49", "dmDuplex=2"},
        "pdmStapleType: 49 -> 50 (Top left), as the model hides 49 (Top right) when pdmFuncSelectDuplex=1 (on)\n"},
       {"Stapler", {"pdmFuncSelectStaple=1", "pdmStapleType=49"}, ""},
-      {"Office", {"pdmFuncSelectNup=1", "pdmNUPPOSTKind=7"}, "pdmNUPPOSTKind: 7 -> 1 (2 pages)\n"},
+      {"Office",
+       {"pdmFuncSelectNup=1", "pdmNUPPOSTKind=7"},
+       "pdmNUPPOSTKind: 7 -> 1 (2 pages), as the model offers no 7\n"},
+      // Values the model offers nowhere, which a restore names the same.
+      {"Office",
+       {"pdmFuncSelectStaple=1", "pdmStapleType=99"},
+       "pdmStapleType: 99 -> 50 (Top left), as the model offers no 99\n"},
+      {"Office", {"dmColor=3"}, "dmColor: 3 -> 1 (Mono), as the model offers no 3\n"},
       // Duplex on thick paper: the field turns duplex on, and the rule turns it off again.
       {"Office",
        {"pdmFuncSelectDuplex=1", "dmDuplex=2", "pdmMediaType=257"},
@@ -494,6 +558,34 @@ TEST_F(SettingsCommandTest, AChangeOfACredentialIsSaidAsTheJobCodeLibraryFillsIt
             RunTool({"settings", "Office", "pdmUserCode", "pdmUserID"}).out);
 }
 
+// Without pairs, a value that a lock in force replaces in every job is noted with the value the jobs take, as the
+// job-code library's values are; a value the model's rule keeps from the lock (thick paper takes no duplex) and the
+// values of a printer with no lock get no note.
+TEST_F(SettingsCommandTest, AValueALockReplacesInEveryJobIsNotedWithTheValueJobsTake) {
+  const std::vector<std::string> duplex = {"settings", "Office", "dmDuplex", "pdmFuncSelectDuplex", "pdmDuplexType"};
+  const std::string unlocked = "dmDuplex=1\npdmFuncSelectDuplex=0 (off)\npdmDuplexType=3 (Long edge)\n";
+  EXPECT_EQ(RunTool(duplex).out, unlocked);
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  const std::string script = root_.Host("script.txt");
+  WriteHostFile(script, "answer ok\nok\nselect 2009 \"Thick\"\nok\n");
+  ASSERT_EQ(0, RunTool({"sheet", "Office", "--script", script, "--preferences"}, bob).code);
+  WriteHostFile(script, "click 3206\nclick 3140\ncheck 3152 on\nok\nanswer ok\nok\nok\n");  // the first use is answered
+  ToolRun locked = RunTool({"sheet", "Office", "--script", script, "--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_NE(locked.out.find("result=OK"), std::string::npos) << locked.out;
+  EXPECT_EQ(RunTool(duplex).out,
+            "dmDuplex=1 (a job takes 2, as the administrator locked it)\n"
+            "pdmFuncSelectDuplex=0 (off; a job takes 1 (on), as the administrator locked it)\n"
+            "pdmDuplexType=3 (Long edge)\n");
+  ToolRun print = RunTool({"print", "Office", "--test-page"});
+  ASSERT_EQ(0, print.code) << print.err;
+  EXPECT_NE(RunTool({"job", "decode", root_.Host("c/ProgramData/HLCS/Ports/Office.prn")}).out.find(
+                "text \"@PJL SET DUPLEX = ON\\r\\n\""),
+            std::string::npos);
+  ToolRun thick = RunTool({"settings", "Office", "pdmFuncSelectDuplex", "pdmMediaType"}, bob);
+  EXPECT_EQ(thick.out, "pdmFuncSelectDuplex=0 (off)\npdmMediaType=257 (Thick)\n");
+}
+
 TEST_F(SettingsCommandTest, BadArgumentsAndUnknownPrintersHaveOneLineAndTheirExitCode) {
   struct Case {
     std::vector<std::string> args;
@@ -569,13 +661,20 @@ TEST_F(SettingsCommandTest, MemoryThatRunsOutWhileTheSettingsAreShownIsNamed) {
 // A restore does what can fail for memory before it keeps the settings: at every limit of address space below the one
 // at which it succeeds whole, down to where the command starts, it fails with one line naming memory and the machine
 // as it was, or keeps the file's settings, says so, and exits 0 (what it lists after keeping them may be cut short,
-// and then says that it is).
+// and then says that it is). Each restore starts without the user's temporary folder, which it makes when it first
+// asks for it; the file carries a long comment, so that reading it takes memory of its own that can run out.
 TEST_F(SettingsCommandTest, ARestoreThatRunsOutOfMemorySaysWhetherItKeptTheSettings) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
   const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
-  WriteHostFile(changed, WithValue(WithValue(ReadHostFile(saved), "dmCopies", "5"), "pdmAPIUseFlag", "3"));
-  auto reset = [&] { ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code); };
+  std::string comment;
+  while (comment.size() < (size_t(900) << 10)) comment += "; a line of comment, which the reader passes over\r\n";
+  WriteHostFile(changed,
+                WithValue(WithValue(ReadHostFile(saved), "dmCopies", "5"), "pdmAPIUseFlag", "3") + comment);
+  auto reset = [&] {
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
+    ASSERT_TRUE(RemoveUserTempFolder(root_));
+  };
   auto kept = [&] { return RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out; };
   auto restore = [&](size_t limit) {
     return FinishTool(StartTool({"settings", "Office", "--restore", changed}, {}, limit));
@@ -669,6 +768,9 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
                     source = ", as dmPaperSize=8 (A3) decides it" + a3,
                     output = ", as pdmOutPaperSize=1024 (Same) decides it with dmPaperSize=8 (A3)" + a3;
   const std::string nulLine = std::to_string(std::count(text.begin(), text.begin() + text.find("\ndmCopies="), '\n') + 2);
+  // The line of dmCopies, and the line after it (where it stands with one line more before it).
+  const std::string copiesLine = nulLine, nextLine = std::to_string(std::stoi(nulLine) + 1);
+  const std::string blank = ", as the loader takes no blank before a key or between it and its '='\n";
   const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> cases = {
       {{{"dmPaperSize", "8"}, {"dmPaperWidth", "2100"}, {"dmOrientation", "2"}, {"pdmFuncSelectStaple", "1"},
         {"pdmStapleType", "49"}},
@@ -690,6 +792,27 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
        "dmColor: 1 -> 2 (Color), as a NUL byte on line " + nulLine + " ends what is read of the file\n"},
       {{{"pdmPresetNo", "3"}}, "pdmPresetNo: 3 -> -1, as a restore leaves no preset chosen\n"},
       {{{"dmSpecVersion", "5"}}, "dmSpecVersion: 5 -> 1025, as a restore does not read it from a settings file\n"},
+      // A rule's condition on a choice of the sheets that no field keeps names its model item and the choice shown.
+      {{{"pdmDitherType", "259"}},
+       "pdmDitherType: 259 -> 257 (Auto), as the model's rule sets it when KPD_IDC_USER_QUALITY_CHOICE_MODE=482 "
+       "(Standard, fast)\n"},
+      // Two lines of one key, in any case of letters: the loader takes the one its cursor reaches first, after the
+      // key it read before (dmScale, the line before dmCopies; the header's keys before the settings).
+      {{{"dmCopies", "3\r\ndmCopies=5"}},
+       "dmCopies: 5 -> 3, as the loader takes line " + copiesLine + ", which names it too\n"},
+      {{{"dmScale", "100\r\nDMCOPIES=5"}, {"dmCopies", "3"}},
+       "dmCopies: 3 -> 5, as the loader takes line " + copiesLine + ", which names it too\n"},
+      {{{"RstOSKind", "2\r\ndmCopies=5"}},
+       "dmCopies: 5 -> 1, as the loader takes line " + nextLine + ", which names it too\n"},
+      {{{"dmScale", "100\r\ndmcopies=5"}, {"dmCopies", "5"}}, ""},
+      // Lines the loader passes over: a blank beside the key, a key of another section.
+      {{{"dmScale", "100\r\ndmCopies = 5"}}, "dmCopies: 5 -> 1" + blank},
+      {{{"dmScale", "100\r\n dmCopies=5"}}, "dmCopies: 5 -> 1" + blank},
+      {{{"DriverType", "HLCS\r\ndmCopies=4"}},
+       "dmCopies: 4 -> 1, as it stands outside the section [HLCS TV15C170] that the loader reads\n"},
+      // An empty value leaves the setting as it was; a text held empty is kept as given.
+      {{{"dmCopies", ""}}, "dmCopies:  -> 1, as an empty value leaves the value held before\n"},
+      {{{"pdmUserID", ""}}, ""},
   };
   for (const auto& [values, said] : cases) {
     SCOPED_TRACE(values[0].first + "=" + values[0].second);
@@ -703,13 +826,24 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
   }
   // A value the settings held already is said as well where the restore does not keep it: staple position 49, kept
   // on an upright sheet, goes where the file turns the sheet landscape.
-  WriteHostFile(edited, WithValue(WithValue(text, "pdmFuncSelectStaple", "1"), "pdmStapleType", "49"));
+  const std::string upright = root_.Host("upright.rsd");
+  WriteHostFile(upright, WithValue(WithValue(text, "pdmFuncSelectStaple", "1"), "pdmStapleType", "49"));
+  WriteHostFile(edited, ReadHostFile(upright));
   ASSERT_EQ("", RunTool({"settings", "Office", "--restore", edited}).err);
   WriteHostFile(edited, WithValue(ReadHostFile(edited), "dmOrientation", "2"));
   ToolRun turned = RunTool({"settings", "Office", "--restore", edited});
   ASSERT_EQ(0, turned.code) << turned.err;
   EXPECT_NE(turned.err.find("pdmStapleType: 49 -> 50 (Top left), as the sheet lies landscape"), std::string::npos)
       << turned.err;
+  // So it is where the file gives none: an empty value leaves 49, which the landscape sheet then moves.
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", upright}).code);
+  WriteHostFile(edited, WithValue(ReadHostFile(edited), "pdmStapleType", ""));
+  ToolRun empty = RunTool({"settings", "Office", "--restore", edited});
+  ASSERT_EQ(0, empty.code) << empty.err;
+  EXPECT_NE(empty.err.find("pdmStapleType:  -> 50 (Top left), as an empty value leaves the value held before, 49 (Top "
+                           "right), and the sheet lies landscape"),
+            std::string::npos)
+      << empty.err;
 
   // The settings as `settings` prints them, each value with its name, under a settings header.
   ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
@@ -768,6 +902,50 @@ TEST_F(SettingsCommandTest, ANonAdministratorsRestoreKeepsToTheirOwnSettings) {
             RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}, carol).out);
 }
 
+// A restore keeps the printer-wide settings (written one by one into the settings INI) and the user's DEVMODE as one
+// change. Stopped between those stores as a kill stops it, it leaves a journal that the next command settles: until
+// the journal says the printer-wide settings are all written, any user's command puts the INI back and the machine is
+// as it was; from then on every user has the new printer-wide settings, and the user's own next command stores the
+// DEVMODE, so that the user has the file's settings whole.
+TEST_F(SettingsCommandTest, ARestoreStoppedBetweenItsStoresLeavesTheFormerSettingsOrTheNewWhole) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_USER", "bob"}, {"HLCS_ADMIN", "0"}};
+  const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst"),
+                    ini = root_.Host("c/_hlcs/TV15D170.ini");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(changed, WithValue(WithValue(ReadHostFile(saved), "dmCopies", "5"), "pdmAPIUseFlag", "3"));
+  const std::string former = "dmCopies=1\npdmAPIUseFlag=0 (OFF)\n", restored = "dmCopies=5\npdmAPIUseFlag=3\n";
+  auto journals = [&] {
+    size_t count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root_.Host("c/Windows/Temp")))
+      count += e.path().filename().string().rfind("hlcs-restore", 0) == 0;
+    return count;
+  };
+  const struct {
+    const char* stop;
+    bool kept;
+  } cases[] = {{"printer-wide", false}, {"decided", true}, {"user", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
+    ASSERT_EQ(former, RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
+    const std::string printerWide = ReadHostFile(ini);
+    ASSERT_TRUE(HlcsSetMachineValue(HLCS_RESTORE_STOP_KEY, c.stop));
+    const ToolRun stopped = RunTool({"settings", "Office", "--restore", changed});
+    ASSERT_TRUE(HlcsSetMachineValue(HLCS_RESTORE_STOP_KEY, nullptr));
+    ASSERT_EQ(-1, stopped.code) << stopped.err;
+    EXPECT_EQ(1u, journals());
+    // Another user, who may not administer the printer, has the printer-wide settings of one file.
+    EXPECT_EQ(c.kept ? "pdmAPIUseFlag=3\n" : "pdmAPIUseFlag=0 (OFF)\n",
+              RunTool({"settings", "Office", "pdmAPIUseFlag"}, bob).out);
+    EXPECT_EQ(c.kept ? 1u : 0u, journals());  // a decided one waits for its user
+    EXPECT_EQ(c.kept ? restored : former, RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
+    EXPECT_EQ(0u, journals());
+    if (!c.kept) {
+      EXPECT_EQ(ReadHostFile(ini), printerWide);
+    }
+  }
+}
+
 TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLine) {
   const std::string saved = root_.Host("saved.rsd"), other = root_.Host("other.rsd");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
@@ -784,6 +962,19 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
   WriteHostFile(root_.Host("lfcr.rsd"), replaced(text, "\r\n", "\n\r"));
   WriteHostFile(root_.Host("cr.rsd"), replaced(text, "\r\n", "\r"));
   WriteHostFile(root_.Host("blank.rsd"), replaced(text, "\nRstVersion=", "\nRstVersion ="));
+  // One such line among CR LF lines, before a value the file changes: the reader would not find the key after it.
+  const std::string copies = WithValue(text, "dmCopies", "7");
+  const std::string copiesAfter =
+      std::to_string(std::count(copies.begin(), copies.begin() + copies.find("\r\ndmCopies="), '\n') + 1);
+  const std::string oneLfCr = "refused: line " + copiesAfter + " ends in LF CR, not CR LF or LF",
+                    oneCr = "refused: line " + copiesAfter + " ends in CR alone, not CR LF or LF";
+  WriteHostFile(root_.Host("onelfcr.rsd"), replaced(copies, "\r\ndmCopies=", "\n\rdmCopies="));
+  WriteHostFile(root_.Host("onecr.rsd"), replaced(copies, "\r\ndmCopies=", "\rdmCopies="));
+  // The file as UTF-16 text after its byte-order mark, either way round.
+  std::string little = "\xff\xfe", big = "\xfe\xff";
+  for (const char c : copies) little += {c, '\0'}, big += {'\0', c};
+  WriteHostFile(root_.Host("utf16le.rsd"), little);
+  WriteHostFile(root_.Host("utf16be.rsd"), big);
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -801,6 +992,14 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
        "refused: its lines end in LF CR, not CR LF or LF: the reader ends a line at LF and finds no key or section "
        "after a CR"},
       {{"settings", "Office", "--restore", root_.Host("cr.rsd")}, 1, "refused: its lines end in CR alone, not CR LF"},
+      {{"settings", "Office", "--restore", root_.Host("onelfcr.rsd")}, 1,
+       oneLfCr.c_str()},
+      {{"settings", "Office", "--restore", root_.Host("onecr.rsd")}, 1,
+       oneCr.c_str()},
+      {{"settings", "Office", "--restore", root_.Host("utf16le.rsd")}, 1,
+       "refused: it is UTF-16 little-endian text (its byte-order mark FF FE), which the reader does not take"},
+      {{"settings", "Office", "--restore", root_.Host("utf16be.rsd")}, 1,
+       "refused: it is UTF-16 big-endian text (its byte-order mark FE FF)"},
       {{"settings", "Office", "--restore", root_.Host("blank.rsd")}, 1,
        "refused: a blank stands before its header key RstVersion or its '='"},
       {{"settings", "Office", "--save", root_.Host("no/such/dir.rsd")}, 1, "cannot write"},
@@ -933,25 +1132,67 @@ TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnyth
 // which it succeeds, down to where the command starts, it fails with one line naming memory and leaves the machine,
 // the file it was to write and that file's list as they were (no bundle folder, no copies in the temporary folder,
 // the settings snapshot file as it was), or it saves (near its lowest limit memory does not fail in one order). The
-// file was saved once before, so that its list names a bundle and the snapshot file is there to be put back.
+// file was saved once before, so that its list names a bundle and the snapshot file is there to be put back. Each save
+// saves other settings than those files hold (a restore sets the size of the header and footer font the snapshot
+// holds), so that a file left rewritten differs, and starts without the user's temporary folder, which it makes when
+// it first asks for it.
 TEST_F(SettingsCommandTest, ASaveThatRunsOutOfMemoryTakesBackWhatItMade) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
-  const std::string saved = root_.Host("saved.rst");
+  const std::string saved = root_.Host("saved.rst"), other = root_.Host("other.rst");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  const std::string text = ReadHostFile(saved);
+  ASSERT_NE(text.find("\r\npdmHFFontPoint=10\r\n"), std::string::npos);
   auto save = [&](size_t limit) { return FinishTool(StartTool({"settings", "Office", "--save", saved}, {}, limit)); };
   const size_t lowest = LowestLimitWhere([&](size_t limit) { return save(limit).code == 0; });
   ASSERT_GT(lowest, 0u);
-  std::string before = RootListing(root_.path());
+  std::string before, point = "10";
+  auto otherSettings = [&] {
+    point = point == "12" ? "14" : "12";
+    WriteHostFile(other, WithValue(text, "pdmHFFontPoint", point));
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", other}).code);
+    ASSERT_TRUE(RemoveUserTempFolder(root_));
+    before = RootListing(root_.path());
+  };
+  otherSettings();
   MemorySweep(lowest, [&](size_t limit) {
     const ToolRun r = save(limit);
-    if (r.code == 0) {  // saved here as well: the next failure is measured from this save
-      before = RootListing(root_.path());
+    if (r.code == 0) {  // saved here as well: the next failure is measured from other settings again
+      otherSettings();
       return;
     }
     EXPECT_TRUE(NamesMemory(r, limit));
     EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
   });
   EXPECT_EQ(1u, BundleFolders(root_).size());
+}
+
+// A save within the same second as another save of the file's name writes into that save's bundle folder (named by
+// the second and the name): one that then fails puts the folder's files back as they were. Here bob saves, and the
+// user, whose settings differ, fails to save the name within that second (a folder stands where the save copies the
+// settings file in the user's temporary folder).
+TEST_F(SettingsCommandTest, ASaveThatFailsPutsBackTheBundleFolderItWroteInto) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_USER", "bob"}};
+  const std::string saved = root_.Host("saved.rst"), other = root_.Host("other.rst");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(other, WithValue(ReadHostFile(saved), "pdmHFFontPoint", "12"));
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", other}).code);
+  ASSERT_TRUE(std::filesystem::create_directories(root_.Host("c/Users/User/AppData/Local/Temp/saved.rst")));
+  // The files of the bundle folders, by path.
+  auto bundles = [&] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root_.Host("c/_hlcs/hlcs")))
+      if (e.is_regular_file()) files.emplace_back(e.path().string(), ReadHostFile(e.path().string()));
+    return files;
+  };
+  // Both saves within one second: the machine's clock is held.
+  ASSERT_TRUE(HlcsSetMachineValue("clock.local", "2026-12-17 10:20:30"));
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}, bob).code);
+  const auto before = bundles();
+  const ToolRun failed = RunTool({"settings", "Office", "--save", saved});
+  HlcsSetMachineValue("clock.local", nullptr);
+  EXPECT_EQ(1, failed.code);
+  EXPECT_EQ("hlcs: cannot save the settings into '" + saved + "'\n", failed.err);
+  EXPECT_EQ(bundles(), before);
 }
 
 // A save replaces the bundle its file's former list named, and clears what a killed save of the same name left: the

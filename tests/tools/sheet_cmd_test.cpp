@@ -302,6 +302,11 @@ TEST_F(SheetCommandTest, ASecurePrintJobTakesThePasswordTypedTwiceAndIsNeverLeft
       {typedTwice("12345678", "1234567") + "answer ok\nok\nanswer ok\n" + typedTwice("87654321", "87654321"),
        {differs, needed}, "87654321"},
       {"ok\nanswer ok\n" + typedTwice("4321", "4321"), {needed}, "4321"},
+      // The boxes take digits only; a password shorter than 4 digits is refused as an empty one is, before it is
+      // typed again, and the box keeps it to be completed.
+      {typedTwice("12ab34", "12ab34"), {}, "1234"},
+      {"type 2245 \"123\"\nok\nanswer ok\ntype 2245 \"4\"\nok\ntype 2527 \"1234\"\nok\n", {needed}, "1234"},
+      {"type 2245 \"34cd\"\nok\nanswer ok\ntype 2245 \"56\"\nok\ntype 2527 \"3456\"\nok\n", {needed}, "3456"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -324,6 +329,51 @@ TEST_F(SheetCommandTest, ASecurePrintJobTakesThePasswordTypedTwiceAndIsNeverLeft
     EXPECT_NE(header.find("JOBTYPE = SECURE"), std::string::npos) << header;
     EXPECT_NE(header.find("HOLDKEY = \\\"" + c.key + "\\\""), std::string::npos) << header;
   }
+}
+
+// The sheet's OK keeps no secure print without its password, however it was chosen: in the list of the preset or the
+// basic page without the Print Type dialog, or with that dialog cancelled. The refused OK says why and leaves the sheet
+// open, which then takes another print type; the printer's jobs never became secure ones.
+TEST_F(SheetCommandTest, AnOkKeepsNoSecurePrintWithoutItsPassword) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const struct {
+    std::string chosen, list;
+  } ways[] = {
+      {"select 2032 #2\n", "2032"},
+      {"page #1\nselect 2041 #2\n", "2041"},
+      {"select 2032 #2\nclick 2033\ncancel\n", "2032"},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.chosen);
+    ToolRun r = Sheet(w.chosen + "ok\nanswer ok\nselect " + w.list + " #1\nok\n");
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    EXPECT_EQ(Count(r.out, "message: "), 1u) << r.out;
+    EXPECT_TRUE(Has(r.out, "message: Office | This print method needs a password. -> 1")) << r.out;
+    EXPECT_TRUE(Has(r.out, "pdmPrnMethod=2")) << r.out;
+    EXPECT_NE(TestPageHeader(port).find("JOBTYPE = PROOF"), std::string::npos);
+    ASSERT_EQ(0, Sheet("select 2032 #0\nok\n").code);  // back to normal print for the next way
+  }
+}
+
+// Every paste reaches the job-type dialog's filters, by Ctrl+V (the paste step) and Shift+Insert alike: the password
+// box and its confirmation discard pastes, and the user ID refuses one with a character that is no ASCII letter or
+// digit. What is typed reaches the job.
+TEST_F(SheetCommandTest, EveryPasteOfTheJobTypeDialogGoesThroughItsFilters) {
+  const auto pastedThenTyped = [](int box, const std::string& pasted, const std::string& typed) {
+    const std::string id = std::to_string(box);
+    return "paste " + id + " \"" + pasted + "\"\nkey " + id + " shift+INSERT\ntype " + id + " \"" + typed + "\"\n";
+  };
+  ToolRun r = Sheet("select 2032 #2\nclick 2033\n" + pastedThenTyped(2241, "ab!d", "") +
+                    pastedThenTyped(2245, "5678", "1234") + "ok\n" + pastedThenTyped(2527, "5678", "1234") +
+                    "ok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+  EXPECT_EQ(Count(r.out, "message: "), 0u) << r.out;
+  const std::string header = TestPageHeader(root_.Host("c/ProgramData/HLCS/Ports/Office.prn"));
+  EXPECT_NE(header.find("JOBTYPE = SECURE"), std::string::npos) << header;
+  EXPECT_NE(header.find("HOLDKEY = \\\"1234\\\""), std::string::npos) << header;
+  EXPECT_EQ(header.find("USERID"), std::string::npos) << header;
 }
 
 // A user ID typed in the set-up dialog is kept by the job-code library, and every later sheet takes it back: the next
@@ -452,6 +502,20 @@ TEST_F(SheetCommandTest, ThePagesPresetListsNameTheSavedPresets) {
                     "select 2078 \"Mine\"\ncancel\n");
   EXPECT_EQ(0, r.code) << r.err;
   EXPECT_EQ(r.err, "");
+}
+
+// Save Preset opens with the name it proposes selected, as a dialog gives its first box the focus: the name typed
+// replaces it.
+TEST_F(SheetCommandTest, ANameTypedInSavePresetReplacesTheProposedOne) {
+  ToolRun three = Sheet("page #1\ntype \"Copies:\" \"3\"\nclick 2038\ntype 2452 \"ThreeCopies\"\nok\nok\n");
+  ASSERT_EQ(0, three.code) << three.err;
+  ToolRun r = Sheet("page #1\nclick 2038\ntype 2452 \"Mine\"\nok\nok\n");
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_NE(r.out.find("pdmPresetNo=1 (Mine)\n"), std::string::npos) << r.out;
+  ToolRun list = RunTool({"settings", "Office", "--presets"});
+  ASSERT_EQ(0, list.code) << list.err;
+  EXPECT_EQ(Count(list.out, "\tThreeCopies\t"), 1u) << list.out;
+  EXPECT_EQ(Count(list.out, "\tMine\t"), 1u) << list.out;
 }
 
 // The set-up page's extensions button shows the extensions dialog; the basic page's maintenance button opens the
@@ -812,6 +876,53 @@ TEST_F(SheetCommandTest, APagesPerSheetLockShowsTheCountItForcesBeforeOk) {
   EXPECT_NE(header.find("@PJL SET NUPORDER = LEFTTORIGHT\\r\\n"), std::string::npos) << header;
 }
 
+// The print-type lock forces the print type its box shows, the administrator's own (Proof, which the print method his
+// sheets keep for the lock leaves out), on his jobs and every user's; the duplex box names the duplex its lock
+// forces. The reopened dialog shows the locked print type, and a job's changes the lock replaces name it.
+TEST_F(SheetCommandTest, APrintTypeLockForcesThePrintTypeItsBoxShows) {
+  ToolRun proof = Sheet("answer ok\nok\nselect 2032 \"Proof\"\nok\n", {"--preferences"});
+  ASSERT_EQ(0, proof.code) << proof.err;
+  ASSERT_TRUE(Has(proof.out, "pdmPrnMethod=2")) << proof.out;
+  const std::string box = root_.Host("limits.png");
+  const std::string limits = "click 3206\nclick 3140\npng \"" + box + "\" \"Proof\"\n";
+  ToolRun locked = Sheet(limits + "check 3143 on\ncheck 3152 on\npng \"" + box +
+                             "\" \"Duplex: Long edge\"\nok\nanswer ok\nok\nok\n",
+                         {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  for (const auto& user : {std::vector<std::pair<std::string, const char*>>{}, bob}) {
+    SCOPED_TRACE(user.empty() ? "administrator" : "bob");
+    ToolRun print = RunTool({"print", "Office", "--test-page", "pdmPrnMethod=1", "pdmLockPrnMethod=0"}, user);
+    ASSERT_EQ(0, print.code) << print.err;
+    EXPECT_EQ(print.err,
+              "pdmPrnMethod: 1 -> 2 (Proof), as the administrator locked it: pdmLock000InfoBitPrintType=1 (on)\n"
+              "pdmLockPrnMethod: 0 -> 2, as the administrator locked it: pdmLock000InfoBitPrintType=1 (on)\n");
+    const std::string job = RunTool({"job", "decode", port}).out;
+    for (const char* line : {"JOBTYPE = PROOF\\r\\n", "DUPLEX = ON\\r\\n", "BINDING = LONGEDGE\\r\\n"})
+      EXPECT_NE(job.find(std::string("text \"@PJL SET ") + line), std::string::npos) << line;
+  }
+  ToolRun reopened = Sheet(limits + "cancel\ncancel\ncancel\n", {"--device"});
+  EXPECT_EQ(0, reopened.code) << reopened.err;
+}
+
+// With pages per sheet locked for all, a user's sheet shows the count and order lists unavailable at the locked
+// count, which every job prints.
+TEST_F(SheetCommandTest, APagesPerSheetLockForAllShowsTheCountListUnavailable) {
+  ToolRun locked =
+      Sheet("answer ok\nclick 3206\nclick 3140\ncheck 3149 on\ncheck 3151 on\nok\nanswer ok\nok\nok\n", {"--device"});
+  ASSERT_EQ(0, locked.code) << locked.err;
+  ASSERT_TRUE(Has(locked.out, "result=OK")) << locked.out;
+  const std::string file = root_.Host("bob.txt");
+  for (const auto& [step, control] : {std::pair{"select 2083 \"4 pages\"\n", "2083"}, {"select 2085 #1\n", "2085"}}) {
+    WriteHostFile(file, std::string("page #2\n") + step + "ok\n");
+    ToolRun refused = RunTool({"sheet", "Office", "--script", file}, {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}});
+    EXPECT_EQ(1, refused.code) << refused.out;
+    EXPECT_NE(refused.err.find("control " + std::string(control) + " is disabled"), std::string::npos) << refused.err;
+  }
+}
+
 // A change is said to be kept by the administrator's lock only where the lock moved it: the duplex lock turns a
 // one-sided job's duplex on, but the model's rule turns it off again on film.
 TEST_F(SheetCommandTest, ALockIsNamedAsTheCauseOnlyWhereItMovedTheValue) {
@@ -1036,6 +1147,14 @@ TEST_F(SheetCommandTest, ThePreferencesSheetOpensTheHiddenFunctionsAndTheDiskLim
   ToolRun again = Sheet("select 2017 \"A4\"\nok\n", {"--preferences"});
   ASSERT_EQ(0, again.code) << again.err;
   EXPECT_TRUE(Has(again.out, "dmPaperSize=9")) << again.out;
+}
+
+// The second About dialog, which the basic page's version button opens, takes the gesture on its brand picture.
+TEST_F(SheetCommandTest, TheSecondAboutDialogsPictureOpensTheHiddenFunctions) {
+  ToolRun r = Sheet("answer ok\nok\npage #1\nclick 3017\nclick 3085 right double ctrl shift\ncancel\nok\ncancel\n",
+                    {"--preferences"});
+  EXPECT_NE(r.out.find("window: About\nwindow: Hidden Functions\n"), std::string::npos) << r.out;
+  EXPECT_EQ(0, r.code) << r.err;  // every step of the script was taken
 }
 
 // The printing preferences are every user's: a user who is no administrator opens them and keeps a default of

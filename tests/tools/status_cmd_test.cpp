@@ -45,6 +45,23 @@ TEST_F(StatusCommandTest, DeviceIdAndPictureFile) {
   EXPECT_EQ(bytes.substr(0, 2), "BM");
 }
 
+// The interposer moves the finisher left, and the marker at the finisher's tray moves with it.
+TEST_F(StatusCommandTest, TheFinishersTrayMarkerMovesWithTheFinisher) {
+  struct Case {
+    const char* options;
+    const char* layers;
+  } cases[] = {
+      {"38", "BM_BASE_1@0,0 BM_FIN2_A_B@0,0 BM_FIN2_A@0,0 BM_POINT_25_B@16,57 BM_POINT_25@16,57"},
+      {"41,38", "BM_BASE_1@0,0 BM_INSER_B@0,0 BM_INSER@0,0 BM_FIN2_A_B@-13,0 BM_FIN2_A@-13,0 BM_POINT_25_B@3,57 "
+                "BM_POINT_25@3,57"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = RunTool({"status", "--codes", "40380", "--options", c.options, "--trays", "6"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("picture layers       ") + c.layers + "\n"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(StatusCommandTest, BadArgumentsAreUsageErrors) {
   struct Case {
     std::vector<std::string> args;

@@ -14,6 +14,7 @@
 
 #include "hlcs/host.h"
 #include "hlcs/spooler_test.h"
+#include "restore_journal.h"
 #include "win/windows.h"
 
 namespace hlcs::tool {
@@ -61,6 +62,8 @@ bool OpenRoot(bool create) {
     fprintf(stderr, "hlcs: cannot use the system root %s%s%s\n", root.c_str(), why[0] ? ": " : "", why);
     return false;
   }
+  // What a restore killed between its stores left is settled before the command reads any settings.
+  FinishKilledRestores();
   return true;
 }
 

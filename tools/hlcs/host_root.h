@@ -17,7 +17,8 @@ namespace hlcs::tool {
 std::string RootPath();
 // OpenRoot - makes the emulated machine current: $HLCS_SYSROOT, else
 // $HOME/.local/share/hlcs/root. With create, a missing root is created and initialised;
-// without it, a missing root is an error. False after printing a one-line error.
+// without it, a missing root is an error. What a restore killed between its stores left is settled then
+// (FinishKilledRestores). False after printing a one-line error.
 bool OpenRoot(bool create);
 
 // DrawingLibrariesOpen - whether the drawing libraries can be opened, asked by a command that draws before it reads

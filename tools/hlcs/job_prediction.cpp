@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/memory.h"
+#include "devmode/admin_locks.h"
 #include "devmode/public_devmode.h"
 #include "devmode/public_fields.h"
 #include "host_root.h"
@@ -12,6 +13,8 @@
 #include "repair_causes.h"
 #include "record/access.h"
 #include "record/symbols.h"
+#include "rules/model_refresh.h"
+#include "rules/predicates.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
@@ -53,7 +56,8 @@ void ShowRepairs(SettingsSession* s, const std::vector<std::string>& pairs, cons
   }
   for (const FieldChange& c : changes) {
     if (!KeptAsGiven(s, c)) {
-      const std::string cause = RepairCause(s, c);
+      std::string cause = RepairCause(s, c);
+      if (cause.empty()) cause = OfferCause(s, c);
       fputs(lead.c_str(), stderr);
       ShowRepair(s, c.row, c.value, cause);
       continue;
@@ -110,6 +114,45 @@ std::string JobTakesNote(SettingsSession* s, SettingsRecord* remembered, const S
   s->record = own;
   return taken == held ? std::string() : kJobTakesHead + shown + kJobTakesTail;
 }
+
+LockedJobSettings::LockedJobSettings(SettingsSession* s) : s_(s) {
+  if (!s || !s->record || !IsAnyAdminLockSet(s)) return;
+  locked_ = AllocRecord();
+  job_ = AllocRecord();
+  if (!locked_ || !job_) {
+    FreeMem(locked_);
+    FreeMem(job_);
+    locked_ = job_ = nullptr;
+    return;
+  }
+  SettingsRecord* own = s->record;
+  *locked_ = *own;
+  s->record = locked_;
+  ReapplyAdminLocks(s);
+  *job_ = *locked_;
+  s->record = job_;
+  ApplyAllItemAssignments(s);
+  s->record = own;
+}
+
+LockedJobSettings::~LockedJobSettings() {
+  FreeMem(locked_);
+  FreeMem(job_);
+}
+
+std::string LockedJobSettings::Note(const SettingRow* row) const {
+  if (!job_ || !HoldingLock(s_, row->Id())) return {};
+  SettingsRecord* own = s_->record;
+  const std::string held = SettingValueText(s_, row);
+  s_->record = locked_;
+  const std::string byLock = SettingValueText(s_, row);
+  s_->record = job_;
+  const std::string taken = SettingValueText(s_, row), shown = NamedValueText(s_, row);
+  s_->record = own;
+  return taken != held && taken == byLock ? kJobTakesHead + shown + ", as the administrator locked it" : std::string();
+}
+
+bool JobCredentialsDecide(uint32_t id) { return hlcs::gr::JobCredentialsSetting(id) || id == Setting::pdmPrnMethod; }
 
 void ReportJobRepairs(HANDLE printer, const std::vector<uint8_t>& devmode, const std::vector<std::string>& pairs,
                       bool credentials, const std::string& lead) {

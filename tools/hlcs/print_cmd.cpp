@@ -169,7 +169,7 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
     FreeMem(copy);
   }
   const bool credentials = std::any_of(changes.begin(), changes.end(), [](const hlcs::tool::FieldChange& c) {
-    return hlcs::gr::JobCredentialsSetting(c.row->Id());
+    return hlcs::tool::JobCredentialsDecide(c.row->Id());
   });
   DestroySettingsSession(s, CloseMode::Free);
   if (code == kExitOk) hlcs::tool::ReportJobRepairs(printer, *devmode, asked, credentials, lead);

@@ -45,10 +45,13 @@ struct Term {
   std::string text;
 };
 
-// SettingTitle - a setting of a condition by its field name; a computed condition without one by its number.
+// SettingTitle - a setting of a condition by its field name; one without (a choice of the sheets that no field keeps)
+// by the name of its model item, as the model names it; a computed condition without either by its number.
 std::string SettingTitle(const SettingsSession* s, uint16_t id) {
-  const char16_t* name = GetSettingName(s, id);
-  return name ? Narrow(name) : "condition " + std::to_string(id);
+  if (const char16_t* name = GetSettingName(s, id)) return Narrow(name);
+  const SettingRow* row = FindSettingById(s, id);
+  const KeyName* key = row && row->desc->key ? FindKeyEntryByKey(row->desc->key) : nullptr;
+  return key && key->symbol && key->settingId == id ? key->symbol : "condition " + std::to_string(id);
 }
 
 // Operand - a part as an operand of "and", "or" and "not": a bare setting as the test it stands for; a joining in
@@ -64,8 +67,12 @@ std::string Comparison(const SettingsSession* s, uint16_t op, const Term& left, 
   std::string l = left.text, r = right.text;
   if (left.kind == Term::kSetting && right.kind == Term::kConstant) {
     // The program compares the setting's model code; the constant is named as the value that code stands for.
-    if (const SettingRow* row = FindSettingById(s, left.arg); row && !IsAddressType(row->Type()))
+    if (const SettingRow* row = FindSettingById(s, left.arg); row && !IsAddressType(row->Type())) {
       r = NamedValue(s, row, MapCodeToValue(s, row, right.arg));
+      // A setting without a field name holds the model's code itself, named as the sheets show it.
+      if (const std::string name = CodeName(s, left.arg, right.arg); !GetSettingName(s, left.arg) && !name.empty())
+        r = std::to_string(right.arg) + " (" + name + ")";
+    }
   }
   switch (op) {
     case kOperatorEq: return l + "=" + r;
@@ -228,11 +235,40 @@ std::string RememberedCause(SettingsSession* s, const FieldChange& change) {
   return taken != given && taken == kept ? "the job takes the one the job-code library remembers" : std::string();
 }
 
+// PasswordCause - the printer's own print type given, which needs a password the job does not have: the job prints
+// as a normal one.
+std::string PasswordCause(SettingsSession* s, const FieldChange& change) {
+  if (change.row->Id() != Setting::pdmPrnMethod) return {};
+  ScratchRecord place(s);
+  if (!place.ok()) return {};
+  WriteChange(s, change);
+  return gr::IsPrinterWidePrintMethod(s) && IsJobPasswordMissing(s) ? "the job has no password for it" : std::string();
+}
+
 // RangeCause - a number outside the setting's range: the range.
 std::string RangeCause(SettingsSession* s, const SettingRow* row, int64_t given) {
   int32_t minimum = 0, maximum = 0;
   if (!SettingRange(s, row->Id(), &minimum, &maximum) || (given >= minimum && given <= maximum)) return {};
   return "it takes " + std::to_string(minimum) + " to " + std::to_string(maximum);
+}
+
+// UserSizeCause - a length or width of the public paper (or of the output paper the same as it) that the user size
+// (dmPaperSize=256) did not take: it takes the two only both above 0, and otherwise clears them, while the job prints
+// the user size the settings hold ("dmPaperSize=256 (Input) takes a length and a width only both above 0: the job
+// prints pdmPaperFreeSizeWidth=9920 (210.0 mm) by pdmPaperFreeSizeLength=14030 (297.0 mm)"). Empty for any other
+// setting, paper or value kept.
+std::string UserSizeCause(SettingsSession* s, const SettingRow* row) {
+  const uint32_t id = row->Id();
+  const bool output = id == Setting::pdmDstPaperLengthMM || id == Setting::pdmDstPaperWidthMM;
+  const SettingRow* paper = FindSettingById(s, Setting::dmPaperSize);
+  const SettingRow* width = FindSettingById(s, Setting::pdmPaperFreeSizeWidth);
+  const SettingRow* length = FindSettingById(s, Setting::pdmPaperFreeSizeLength);
+  if ((id != Setting::dmPaperLength && id != Setting::dmPaperWidth && !output) || !paper || !width || !length ||
+      (output && GetSetting(s, Setting::pdmOutPaperSize) != kPaperSameAsSource) ||
+      GetSetting(s, Setting::dmPaperSize) != kPaperUserSize || ReadSetting(s, row) != 0)
+    return {};
+  return FieldValueText(s, paper) + " takes a length and a width only both above 0: the job prints " +
+         FieldValueText(s, width) + " by " + FieldValueText(s, length);
 }
 
 }  // namespace
@@ -275,7 +311,7 @@ std::string ConditionText(const SettingsSession* s, const uint8_t* program) {
 namespace {
 
 // The settings the locks keep besides the presets' lock groups: the resolutions at the locked resolution, the public
-// duplex at the locked duplex.
+// duplex at the locked duplex, the locked print method at the locked print type.
 constexpr PresetLockGroup kDerivedLockGroup[] = {
     {Setting::dmPrintQuality, Setting::pdmLock000InfoBitResolution},
     {Setting::dmYResolution, Setting::pdmLock000InfoBitResolution},
@@ -283,6 +319,7 @@ constexpr PresetLockGroup kDerivedLockGroup[] = {
     {Setting::pdmDstResolutionH, Setting::pdmLock000InfoBitResolution},
     {Setting::pdmDstResolutionBoth, Setting::pdmLock000InfoBitResolution},
     {Setting::dmDuplex, Setting::pdmLock000InfoBitDuplex},
+    {Setting::pdmLockPrnMethod, Setting::pdmLock000InfoBitPrintType},
 };
 
 // LockMovedIt - whether the administrator's locks, applied as a merge applies them last over the given value, bring
@@ -302,26 +339,32 @@ bool LockMovedIt(SettingsSession* s, const FieldChange& change) {
 // keeps ("the administrator locked it: pdmLock000InfoBitMedia=1 (on)"); empty when none did (a lock that holds
 // the setting elsewhere, while another field or rule made the value kept).
 std::string LockCause(SettingsSession* s, const FieldChange& change) {
-  const uint32_t id = change.row->Id();
+  const SettingRow* lock = HoldingLock(s, change.row->Id());
+  if (!lock) return {};
+  return LockMovedIt(s, change) ? "the administrator locked it: " + FieldValueText(s, lock) : std::string();
+}
+
+}  // namespace
+
+const SettingRow* HoldingLock(SettingsSession* s, uint32_t id) {
   for (std::span<const PresetLockGroup> groups : {std::span<const PresetLockGroup>(kPresetLockGroups),
                                                    std::span<const PresetLockGroup>(kDerivedLockGroup)}) {
     for (const PresetLockGroup& g : groups) {
       const SettingRow* lock = g.settingId == id ? FindSettingById(s, g.lockBit) : nullptr;
-      if (!lock || !GetSetting(s, g.lockBit)) continue;
-      return LockMovedIt(s, change) ? "the administrator locked it: " + FieldValueText(s, lock) : std::string();
+      if (lock && GetSetting(s, g.lockBit)) return lock;
     }
   }
-  return {};
+  return nullptr;
 }
-
-}  // namespace
 
 std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   const SettingRow* row = change.row;
   const uint32_t id = row->Id();
   if (std::string locked = LockCause(s, change); !locked.empty()) return locked;
   if (std::string decided = DecidingFieldText(s, row); !decided.empty()) return decided;
+  if (std::string user = UserSizeCause(s, row); !user.empty()) return user;
   if (std::string remembered = RememberedCause(s, change); !remembered.empty()) return remembered;
+  if (std::string password = PasswordCause(s, change); !password.empty()) return password;
   if (IsAddressType(row->Type()))
     return FitsSettingField(row, change.value) ? std::string() : FieldHoldsText(row, change.value);
   uint32_t bits = 0;
@@ -433,12 +476,16 @@ std::optional<std::string> FileValueCause(SettingsSession* s, const FieldChange&
   for (const auto& r : kRestoreSets)
     if (row->Id() >= r.first && row->Id() <= r.last) return r.cause;
   if (std::string cause = RepairCause(s, value); !cause.empty()) return cause;
+  return OfferCause(s, value);
+}
+
+std::string OfferCause(SettingsSession* s, const FieldChange& change) {
   // The session keeps a value the model offers: one it offers nowhere took the item's own.
   uint32_t bits = 0;
-  if (ParseNumber(value.value, &bits) &&
-      IsValueOfferedByModel(s, row->Id(), static_cast<int32_t>(bits)) == kCheckInvalid)
-    return "the model offers no " + NamedValue(s, row, bits);
-  return std::string();
+  if (IsAddressType(change.row->Type()) || !ParseNumber(change.value, &bits) ||
+      IsValueOfferedByModel(s, change.row->Id(), static_cast<int32_t>(bits)) != kCheckInvalid)
+    return {};
+  return "the model offers no " + NamedValue(s, change.row, bits);
 }
 
 }  // namespace hlcs::tool

@@ -215,8 +215,12 @@ std::string ValueNameOf(const SettingsSession* s, const SettingRow* row, uint64_
   if (std::string name = ListEntryName(s, row, value, &listed); listed) return name;
   const uint32_t code = MapValueToCode(s, row, static_cast<uint32_t>(raw));
   const ValueName* name = FindSessionValueName(s, row->Id(), code);
-  if (!name || name->kind != 1 || !name->symbol || name->stored != value || std::strncmp(name->symbol, "BF_", 3) == 0)
-    return {};
+  return name && name->stored == value ? CodeName(s, row->Id(), code) : std::string();
+}
+
+std::string CodeName(const SettingsSession* s, uint32_t settingId, uint32_t code) {
+  const ValueName* name = FindSessionValueName(s, settingId, code);
+  if (!name || name->kind != 1 || !name->symbol || std::strncmp(name->symbol, "BF_", 3) == 0) return {};
   // A value of a resource symbol (a display string, a picture, a button) is shown by the text the sheets' settings
   // list shows for it, where the resource library has one.
   if (IsResourceSymbol(name->symbol)) {

@@ -22,6 +22,9 @@ std::string SettingValueText(const core::SettingsSession* s, const core::Setting
 std::string SettingValueName(const core::SettingsSession* s, const core::SettingRow* row);
 // ValueNameOf - the name SettingValueName gives a numeric setting's value, for a value it need not hold.
 std::string ValueNameOf(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
+// CodeName - the name ValueNameOf gives the value a model code of the setting stands for: the text the sheets show
+// for a display string's code, else the value symbol's tail; empty for a code without one.
+std::string CodeName(const core::SettingsSession* s, uint32_t settingId, uint32_t code);
 // NamedValue - a numeric setting's value as printed, followed in brackets by its name where it has one: "11 (A5)".
 std::string NamedValue(const core::SettingsSession* s, const core::SettingRow* row, uint64_t raw);
 // ShownText - the text of a setting (or of a status field that carries it) as the host prints it: a secret

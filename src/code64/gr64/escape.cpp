@@ -134,8 +134,9 @@ ULONG SetCopyCount(GraphicsPdev* dev, ULONG cjIn, const void* in, ULONG cjOut, v
   std::memcpy(&asked, in, sizeof asked);
   int32_t copies = int32_t(asked < kMaxCopies ? asked : kMaxCopies);
   if (copies < 1) copies = 1;
-  dev->copies = int16_t(copies);
+  dev->copies = dev->escapeCopies = int16_t(copies);
   core::SetSetting(dev->session, core::Setting::dmCopies, uint64_t(copies));
+  dev->ownJobSettings = 1;
   if (out && cjOut >= sizeof copies) std::memcpy(out, &copies, sizeof copies);
   return 1;
 }
@@ -201,7 +202,7 @@ ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, P
       char text[32];
       InputAnsi(pvIn, cjIn, text, sizeof text);
       core::SetSetting(s, core::Setting::pdmTelLine, uint64_t(uint32_t(ParseDecimal(text))));
-      dev->ownJobTexts = 1;
+      dev->ownJobSettings = 1;
       return 1;
     }
     case kEscDefaultSource: return ReadWord(s, core::Setting::dmDefaultSource, cjOut, pvOut);
@@ -209,7 +210,7 @@ ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, P
     case kEscApiUseFlag: return ReadWord(s, core::Setting::pdmAPIUseFlag, cjOut, pvOut);
     case kEscIniPath:
       SetIniPath(s, cjIn, pvIn);
-      dev->ownJobTexts = 1;
+      dev->ownJobSettings = 1;
       return 1;
     case kEscUiStrings: CopyEscapeTextTable(pvIn, cjIn); return 1;
     case kEscCoreVersion: return WriteText(kCoreVersion, sizeof kCoreVersion - 1, cjOut, pvOut);
@@ -218,7 +219,7 @@ ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, P
       for (const auto& e : kTextEscapes)
         if (e.escape == iEsc) {
           SetJobText(s, e.setting, e.encoding, pvIn, cjIn);
-          dev->ownJobTexts = 1;
+          dev->ownJobSettings = 1;
         }
       return 1;
   }

@@ -88,11 +88,15 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   if (!JobStartSettings(s, dev->devmode, dev->devmodeBytes, kDocumentMergeFlags, dev->printer, dev->jobId, true,
                         &credentialsTaken))
     return FALSE;
-  if (credentialsTaken) dev->ownJobTexts = 1;  // the credentials of the job's user: never for the next device's job
+  if (credentialsTaken) dev->ownJobSettings = 1;  // the credentials of the job's user: never for the next device's job
   dev->applicationUse = uint32_t(core::GetSetting(s, core::Setting::pdmAPIUseFlag));
   dev->settingsRecord = uint32_t(core::EvalCoreJudgeHook(s, core::Setting::wdmJudgeHookCore00));
   if (dev->applicationUse || dev->settingsRecord) dev->imageReduction = 0;
   if (!CheckPrintMethod(s)) return FALSE;
+  if (dev->escapeCopies) {
+    dev->copies = dev->escapeCopies;
+    core::SetSetting(s, core::Setting::dmCopies, uint64_t(dev->escapeCopies));
+  }
   bool carried = (dev->flags & kStateCarriedOver) != 0;
   if (!carried && !OpenOutputChannel(dev)) return FALSE;
   dev->flags |= kStateDocStarted;

@@ -8,6 +8,7 @@
 #include "record/access.h"
 #include "rules/model_conditions.h"
 #include "rules/model_lookup.h"
+#include "rules/predicates.h"
 #include "rules/setting_offered.h"
 #include "session/session_open.h"
 #include "storage/bidi_flag.h"
@@ -89,12 +90,17 @@ core::SettingsSession* OpenDeviceSettings(HANDLE printer, const DEVMODEW* devmod
   return s;
 }
 
-bool CheckPrintMethod(core::SettingsSession* s) {
+bool IsPrinterWidePrintMethod(core::SettingsSession* s) {
   core::SettingRow* row = nullptr;
   auto method = static_cast<int>(core::GetSetting(s, core::Setting::pdmPrnMethod, &row));
-  if (!row) return true;
-  int stored = core::IniGetInt(core::GetPrinterName(s), row->valueName, 0, core::GetUserIniPath(s));
-  return method == stored || core::MergeSettings(s, nullptr, 0, kDocumentMergeFlags);
+  return !row || method == core::IniGetInt(core::GetPrinterName(s), row->valueName, 0, core::GetUserIniPath(s));
+}
+
+bool CheckPrintMethod(core::SettingsSession* s) {
+  if (!IsPrinterWidePrintMethod(s) && !core::MergeSettings(s, nullptr, 0, kDocumentMergeFlags)) return false;
+  // Held without its key, the job could be released by nobody: it prints as a normal one.
+  if (core::IsJobPasswordMissing(s)) core::SetSetting(s, core::Setting::pdmPrnMethod, core::kPrintMethodNormal);
+  return true;
 }
 
 core::SettingsSession* OpenJobSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes, bool credentials) {

@@ -22,14 +22,17 @@ extern const core::CoreVariant kCoreVariant;
 // OpenDeviceSettings - the settings session a device is enabled on: opened for the printer with the job's DEVMODE
 // (bytes long, none for the printer's own settings) merged; none when either fails.
 core::SettingsSession* OpenDeviceSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes);
+// IsPrinterWidePrintMethod - whether the session's print method is the one the settings INI holds for the printer.
+bool IsPrinterWidePrintMethod(core::SettingsSession* s);
 // CheckPrintMethod - a print method other than the one the settings INI holds for the printer merges the session
-// again; false when that merge fails.
+// again; false when that merge fails. Then a print method that needs a password the job does not have
+// (core::IsJobPasswordMissing) becomes the normal one.
 bool CheckPrintMethod(core::SettingsSession* s);
 // OpenJobSettings - the settings a document printed on this DEVMODE starts with, for no job: the device's session
 // (OpenDeviceSettings), then the document start's settings (JobStartSettings) and its print-method check, as the
 // device and document hooks apply them. Closed with core::CloseSettingsSession; none when a step fails. Without
 // `credentials` the job-code library is not asked for the job's credentials: the settings they fill
-// (JobCredentialsSetting) keep what the steps before left.
+// (JobCredentialsSetting) keep what the steps before left, and the print-method check judges the password on them.
 core::SettingsSession* OpenJobSettings(HANDLE printer, const DEVMODEW* devmode, uint32_t bytes,
                                        bool credentials = true);
 

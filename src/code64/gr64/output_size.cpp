@@ -280,7 +280,7 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   dev->colorProfile = std::exchange(old->colorProfile, nullptr);
   if (dev->imagePrint) {
     CarryCredentialSettings(dev->session, old->session);
-    dev->ownJobTexts = 1;
+    dev->ownJobSettings = 1;
   }
   ClearGlyphCache(old);
   dev->glyphGeneration = old->glyphGeneration;

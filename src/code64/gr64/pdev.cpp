@@ -23,9 +23,9 @@ void FreePdev(GraphicsPdev* dev) {
   PoolFree(pool, dev->devmode);
   dev->devmode = nullptr;
   dev->module = nullptr;
-  // A session with the job's own texts or credentials in it ends here: parked, it would hand them to the next
-  // device opened on the same printer handle.
-  if (dev->session && dev->ownJobTexts) core::DestroySettingsSession(dev->session, core::CloseMode::Free);
+  // A session with the job's own texts, credentials or copy count in it ends here: parked, it would hand them to the
+  // next device opened on the same printer handle.
+  if (dev->session && dev->ownJobSettings) core::DestroySettingsSession(dev->session, core::CloseMode::Free);
   else if (dev->session) core::CloseSettingsSession(dev->session);
   dev->session = nullptr;
   DestroyPdevPool(pool);  // the block itself goes with it

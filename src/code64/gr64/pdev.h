@@ -124,10 +124,13 @@ struct GraphicsPdev {
   FILTER_DISPOSE_INTERFACE disposeInterface;
   // The output library's page and closing functions, taken when it is loaded (each may be missing).
   SPL_CHANNEL splStartPage, splEndPage, splEndDoc, splClose;
-  // The session holds texts or credentials given to this device's job alone (by escape, carried over from the
-  // device before, or taken from the job-code library at document start): it is freed with the device, never
-  // parked where the next device on the same printer handle would take it up.
-  uint32_t ownJobTexts;
+  // The session holds texts, credentials or a copy count given to this device's job alone (by escape, carried over
+  // from the device before, or taken from the job-code library at document start): it is freed with the device,
+  // never parked where the next device on the same printer handle would take it up.
+  uint32_t ownJobSettings;
+  // The copy count the application's SETCOPYCOUNT asked for (0: none): its later word over the DEVMODE's copies,
+  // which the document start takes again.
+  int16_t escapeCopies;
   uint32_t magicEnd;
 };
 
@@ -138,7 +141,7 @@ inline GraphicsPdev* PdevOf(SURFOBJ* so) { return so ? reinterpret_cast<Graphics
 // CheckedPdev - the device of a surface, or none with ERROR_INVALID_PARAMETER when it is missing or damaged.
 GraphicsPdev* CheckedPdev(SURFOBJ* so);
 GraphicsPdev* CheckedPdev(DHPDEV dhpdev);
-// FreePdev - frees the DEVMODE copy, closes the session (it may stay cached unless it holds the job's own texts)
+// FreePdev - frees the DEVMODE copy, closes the session (it may stay cached unless it holds the job's own settings)
 // and destroys the pool.
 void FreePdev(GraphicsPdev* dev);
 // IsPassThroughFirstPage - page 1 of a pass-through job: no page records, no commands.

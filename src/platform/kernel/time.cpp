@@ -2,7 +2,9 @@
 #include <time.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "hlcs/platform_test.h"
@@ -55,6 +57,22 @@ void ToSystemTime(ULONGLONG ft, SYSTEMTIME* st) {
   st->wMilliseconds = static_cast<WORD>(ms % 1000);
 }
 
+// MachineLocalTime - the local time the machine value "clock.local" holds every process of the root at
+// ("YYYY-MM-DD hh:mm:ss"); false when it holds none, or none that is a time.
+bool MachineLocalTime(SYSTEMTIME* out) {
+  const std::string text = hlcs::MachineString("clock.local");
+  if (text.empty()) return false;
+  unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char end = 0;
+  if (sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%c", &year, &month, &day, &hour, &minute, &second, &end) != 6)
+    return false;
+  SYSTEMTIME st{static_cast<WORD>(year), static_cast<WORD>(month), 0, static_cast<WORD>(day), static_cast<WORD>(hour),
+                static_cast<WORD>(minute), static_cast<WORD>(second), 0};
+  FILETIME ft;
+  if (!SystemTimeToFileTime(&st, &ft)) return false;
+  return FileTimeToSystemTime(&ft, out) != FALSE;  // with its day of the week
+}
+
 }  // namespace
 
 HLCSAPI void HlcsSetTickCount(DWORD ticks) {
@@ -99,6 +117,7 @@ HLCSAPI void WINAPI GetLocalTime(LPSYSTEMTIME out) {
       return;
     }
   }
+  if (MachineLocalTime(out)) return;
   // Local time follows the host's time zone.
   ULONGLONG ft = NowFileTime();
   time_t secs = static_cast<time_t>(static_cast<long long>(ft / kTicksPerSecond) - 11644473600ll);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "user/controls/control.h"
 #include "user/modal.h"
@@ -57,6 +58,13 @@ void RestoreFocus(HWND dlg) {
   auto d = DataOf<DialogData>(dlg);
   HWND target = d && IsWindow(d->savedFocus) && IsChild(dlg, d->savedFocus) ? d->savedFocus : GetNextDlgTabItem(dlg, nullptr, FALSE);
   if (target && IsWindowEnabled(target) && IsWindowVisible(target)) SetFocus(target);
+}
+
+// The focus to a control as the dialog manager gives it, at the dialog's opening and by WM_NEXTDLGCTL (Tab): an
+// edit's whole text is selected, so that typing replaces it.
+void FocusAndSelect(HWND target) {
+  SetFocus(target);
+  if (Send(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) Send(target, EM_SETSEL, 0, -1);
 }
 
 // The default push button's style follows DM_SETDEFID.
@@ -179,8 +187,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND 
   }
 
   HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
-  if (Send(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(first) && IsWindow(dlg))
-    SetFocus(first);
+  if (Send(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(first) && IsWindow(dlg)) {
+    FocusAndSelect(first);
+    data->openingFocus = first;
+  }
   if (!IsWindow(dlg)) return nullptr;
   if ((t.style & WS_VISIBLE) && !data->ended) ShowWindow(dlg, SW_SHOWNORMAL);
   return dlg;
@@ -202,6 +212,10 @@ INT_PTR RunDialogBox(HWND dlg) {
     f.ended = [&] { return d->ended || !IsWindow(dlg); };
     f.preTranslate = [&](MSG& m) { return IsDialogMessageW(dlg, &m) != FALSE; };
     f.idle = [&] {
+      // The dialog is ready for the user once its loop first goes idle, the work it posted while opening done (a
+      // page fills in its boxes so): the control the dialog manager focused at opening, if it has the focus still,
+      // has its text selected again, as that work may have replaced the text.
+      if (HWND opened = std::exchange(d->openingFocus, nullptr); opened && GetFocus() == opened) FocusAndSelect(opened);
       if (owner && !(GetWindowLongPtrW(dlg, GWL_STYLE) & DS_NOIDLEMSG))
         Send(owner, WM_ENTERIDLE, 0 /* MSGF_DIALOGBOX */, reinterpret_cast<LPARAM>(dlg));
     };
@@ -262,10 +276,7 @@ HLCSAPI LRESULT WINAPI DefDlgProcW(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_NEXTDLGCTL: {
       HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dlg, GetFocus(), wParam != 0);
-      if (target && IsWindow(target)) {
-        SetFocus(target);
-        if (Send(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) Send(target, EM_SETSEL, 0, -1);
-      }
+      if (target && IsWindow(target)) FocusAndSelect(target);
       return 0;
     }
     case DM_GETDEFID:

@@ -14,6 +14,7 @@ struct DialogData : WindowData {
   bool ended = false;
   INT_PTR result = 0;
   HWND savedFocus = nullptr;
+  HWND openingFocus = nullptr;  // the control the dialog manager gave the focus as the dialog opened
   UINT defId = 0;
   HWND owner = nullptr;
   bool ownerDisabled = false;  // the modal loop disabled the owner and enables it again

@@ -9,6 +9,7 @@
 #include "record/access.h"
 #include "record/setting_ids.h"
 #include "status_items.h"
+#include "storage/user_lists.h"
 
 namespace hlcs::test {
 namespace {
@@ -678,6 +679,32 @@ TEST_F(StatusItemsTest, WatermarkDefinitionIsStoredAndSelected) {
   EXPECT_EQ(GetFunction(id, 17).type, 256u);
 }
 
+// The text colour of a definition is stored with its red, green and blue, which no export shows: the stored entry
+// is read in the library linked into the test.
+TEST_F(StatusItemsTest, AWatermarkDefinitionsTextColourIsStoredWithItsRedGreenAndBlue) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  WatermarkRecord w{};
+  w.version = 2;
+  w.kind = 1;
+  w.color = 1;  // red
+  w.size = 72;
+  w.density = 40;
+  std::strcpy(w.text, "CONFIDENTIAL");
+  std::strcpy(w.fontName, "DejaVu Sans");
+  ASSERT_EQ(api_.SetStatus(id, 16, &w, nullptr, 0), 0) << api_.GetLastError(id);
+  exc::SetApiVersion(16);
+  const uint32_t session = exc::OpenApiSession("Office");
+  ASSERT_NE(session, 0u);
+  core::SettingsSession* s = exc::FindApiSession(session);
+  core::SelectStamp(s, 256);
+  EXPECT_EQ(core::GetSetting(s, core::Setting::wdmWmColor), 1u);
+  EXPECT_EQ(core::GetSetting(s, core::Setting::wdmWmColorR), 255u);
+  EXPECT_EQ(core::GetSetting(s, core::Setting::wdmWmColorG), 0u);
+  EXPECT_EQ(core::GetSetting(s, core::Setting::wdmWmColorB), 0u);
+  exc::CloseApiSession(session);
+}
+
 // A stored definition leaves the session without watermark texts: those it held before and the definition's are
 // cleared alike, and the definition is read back from the store. No export shows the session's texts: the session
 // is opened in the library linked into the test.
@@ -760,6 +787,29 @@ TEST_F(StatusItemsTest, SettingsFileLoadsAndReadsItsPreset) {
   ASSERT_EQ(api_.SetStatus(id, 10, &stored, nullptr, 0), 0);
   EXPECT_EQ(api_.SetStatus(id, 1, &r, nullptr, 0), -1);
   EXPECT_EQ(api_.GetLastError(id), 7);
+}
+
+// A file loaded with the margin function off leaves no shift: the session's shift is reset, whatever the file held.
+TEST_F(StatusItemsTest, AFileWithTheMarginOffLeavesNoShift) {
+  MakeDataFolder();
+  uint32_t id = Open(16);
+  struct Case {
+    int margin, x, y;
+  } const cases[] = {{1, 50, 20}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    WriteHostFile(root_.Host("c/shift.rsd"),
+                  "[HLCS TV15C170]\r\nRstVersion=322\r\nRstMachine=138\r\nRstLanguage=1\r\nRstOSKind=2\r\n"
+                  "pdmFuncSelectMargin=" + std::to_string(c.margin) +
+                      "\r\npdmShiftMarginX=50\r\npdmShiftMarginY=20\r\n");
+    SettingsFileRecord r{};
+    r.version = 1;
+    std::strcpy(r.path, "C:\\shift.rsd");
+    ASSERT_EQ(api_.SetStatus(id, 1, &r, nullptr, 0), 0) << api_.GetLastError(id);
+    const std::vector<uint8_t> dm = Devmode(id);
+    EXPECT_EQ(Field(dm, core::Setting::pdmFuncSelectMargin), c.margin);
+    EXPECT_EQ(Field(dm, core::Setting::pdmShiftMarginX), c.x) << c.margin;
+    EXPECT_EQ(Field(dm, core::Setting::pdmShiftMarginY), c.y) << c.margin;
+  }
 }
 
 TEST_F(StatusItemsTest, ALockedTrayRefusesAFileWithAnotherTrayBeforeLoadingIt) {

@@ -108,6 +108,37 @@ TEST_F(EscapeDc, SetCopyCountKeepsTheCountWithinOneTo999) {
   EXPECT_EQ(set, -7);
 }
 
+// SETCOPYCOUNT is the application's later word on its job's copies: a count asked before the document starts holds
+// over the copies the job's DEVMODE names, as one asked after the start does; a job without it prints the DEVMODE's.
+TEST_F(EscapeDc, TheCopyCountReachesItsOwnJobOverTheDevmodes) {
+  DEVMODEW dm{};
+  dm.dmSpecVersion = 0x401;
+  dm.dmSize = sizeof dm;
+  dm.dmFields = DM_COPIES;
+  dm.dmCopies = 2;
+  const uint32_t five = 5;
+  enum When { kNever, kBeforeTheStart, kAfterTheStart };
+  const struct {
+    When when;
+    const char* qty;
+  } cases[] = {{kNever, "QTY = 2\\r"}, {kBeforeTheStart, "QTY = 5\\r"}, {kAfterTheStart, "QTY = 5\\r"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    HDC dc = Dc(&dm);
+    ASSERT_NE(dc, nullptr);
+    auto ask = [&] { EXPECT_EQ(ExtEscape(dc, SETCOPYCOUNT, 4, reinterpret_cast<LPCSTR>(&five), 0, nullptr), 1); };
+    if (c.when == kBeforeTheStart) ask();
+    EXPECT_GT(StartJob(dc), 0);
+    if (c.when == kAfterTheStart) ask();
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::string dump = PortDump();
+    EXPECT_NE(dump.find(c.qty), std::string::npos) << dump;
+  }
+}
+
 class EscapeDevice : public GrDeviceTest {
  protected:
   void SetUp() override {
@@ -198,9 +229,9 @@ TEST_F(EscapeDevice, SettingsAreReadBackEachFromItsOwnSetting) {
 
 // What escapes write into a device's session ends with the device: the next device on the same printer handle,
 // opened within the time a closed session is kept for reuse, starts from the printer's own settings, and its job
-// carries no user name, password or other text of the device before. A device that took no such escape still hands
-// its session on.
-TEST_F(EscapeDevice, TheTextsAndCredentialsOfEscapesEndWithTheirDevice) {
+// carries no user name, password, copy count or other text of the device before. A device that took no such escape
+// still hands its session on.
+TEST_F(EscapeDevice, WhatEscapesWriteEndsWithTheirDevice) {
   {
     // Authentication on for the printer: a job header then carries the user name and the password.
     std::u16string name = kGrPrinterW;
@@ -219,11 +250,11 @@ TEST_F(EscapeDevice, TheTextsAndCredentialsOfEscapesEndWithTheirDevice) {
                                        S::pdmDocumentName, S::pdmTelNo, S::pdmStoredPassword,
                                        S::wdmAuthenticationUserName, S::wdmAuthenticationNetworkKey,
                                        S::wdmAuthenticationPassword};
-  // What the escapes reach, as a device has it: the texts, the telephone line and the settings-INI path.
+  // What the escapes reach, as a device has it: the texts, the telephone line, the copies and the settings-INI path.
   auto state = [&] {
     std::vector<std::string> out;
     for (uint32_t id : texts) out.push_back(Text(id));
-    out.push_back(std::to_string(core::GetSetting(dev_->session, S::pdmTelLine)));
+    for (uint32_t id : {S::pdmTelLine, S::dmCopies}) out.push_back(std::to_string(core::GetSetting(dev_->session, id)));
     const char16_t* path = dev_->session->work->settingsIniPath;
     out.push_back(std::string(path, path + std::char_traits<char16_t>::length(path)));
     return out;
@@ -248,18 +279,19 @@ TEST_F(EscapeDevice, TheTextsAndCredentialsOfEscapesEndWithTheirDevice) {
   disable();
   ASSERT_NE(Enable(), nullptr);
   ASSERT_EQ(dev_->session, first) << "a device without escapes hands its session on";
-  // Every escape that writes into the session, with its input: ANSI texts, then UTF-16 ones.
+  // Every escape that writes into the session, with its input: ANSI texts, then UTF-16 ones, then a copy count.
   auto utf16 = [](std::u16string t) { return std::string(reinterpret_cast<const char*>(t.data()), 2 * t.size()); };
   const std::pair<ULONG, std::string> escapes[] = {
       {111, "1111"}, {112, "OWNER"}, {113, "2222"}, {114, "USERID"}, {115, "DOC"}, {116, "0123"}, {117, "3"},
       {118, "4444"}, {121, utf16(u"C:\\escaped.ini")}, {123, utf16(u"alice")}, {124, utf16(u"net")},
-      {125, utf16(u"secret")}};
+      {125, utf16(u"secret")}, {SETCOPYCOUNT, std::string("\5\0\0\0", 4)}};
   auto send = [&](const std::pair<ULONG, std::string>& e) {
     EXPECT_EQ(Esc(e.first, e.second.data(), ULONG(e.second.size())), 1u) << e.first;
   };
   for (const auto& e : escapes) send(e);
   const std::string escaped = printed();
   EXPECT_NE(escaped.find("AUTHENTICATIONUSER = \\\"alice\\\""), std::string::npos) << escaped;
+  EXPECT_NE(escaped.find("QTY = 5"), std::string::npos) << escaped;
   disable();
   // The next device, on the same handle at once, with no escape.
   ASSERT_NE(Enable(), nullptr);

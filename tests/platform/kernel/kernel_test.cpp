@@ -143,6 +143,25 @@ TEST_F(SysRootTest, ClockOffsetsPastTheRangeOfATimeSaturate) {
   HlcsSetMachineValue("clock.offset_ms", nullptr);
 }
 
+// A machine's held local time is what every process's GetLocalTime answers; text that is no time leaves the clock.
+TEST_F(SysRootTest, AHeldLocalTimeOfTheMachineIsTheLocalTime) {
+  ASSERT_TRUE(HlcsSetMachineValue("clock.local", "2026-12-13 10:20:30"));
+  SYSTEMTIME held{};
+  GetLocalTime(&held);
+  EXPECT_EQ(2026, held.wYear);
+  EXPECT_EQ(13, held.wDay);
+  EXPECT_EQ(0, held.wDayOfWeek);  // a Sunday
+  EXPECT_EQ(30, held.wSecond);
+  for (const char* text : {"2026-13-13 10:20:30", "2026-12-13 10:20:30 x", "soon"}) {
+    ASSERT_TRUE(HlcsSetMachineValue("clock.local", text));
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    EXPECT_GE(now.wYear, 2025) << text;
+    EXPECT_FALSE(now.wYear == 2026 && now.wMonth == 12 && now.wDay == 13 && now.wSecond == 30) << text;
+  }
+  HlcsSetMachineValue("clock.local", nullptr);
+}
+
 TEST(Handles, CloseTwiceFails) {
   EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(0x12345678)));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);

@@ -178,6 +178,37 @@ TEST_F(ControlsTest, ThePasteActionPastesIntoTheControl) {
   EXPECT_STREQ(error, "line 1: paste takes a \"text\"");
 }
 
+// Ctrl+V (the paste action) and Shift+Insert paste through WM_PASTE, which the edit sends itself: a subclass that
+// answers WM_PASTE itself refuses both, one that passes it on lets both paste.
+int g_pastes = 0;
+bool g_refusePastes = false;
+WNDPROC g_editProc = nullptr;
+LRESULT CALLBACK PasteWatcher(HWND edit, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PASTE) {
+    ++g_pastes;
+    if (g_refusePastes) return 0;
+  }
+  return CallWindowProcW(g_editProc, edit, m, w, l);
+}
+
+TEST_F(ControlsTest, PasteKeysSendWmPasteWhereASubclassMayRefuseThem) {
+  for (const bool refuse : {true, false}) {
+    SCOPED_TRACE(refuse ? "refused" : "passed on");
+    g_pastes = 0;
+    g_refusePastes = refuse;
+    std::u16string text;
+    g_atInit = [](HWND d) {
+      g_editProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrW(GetDlgItem(d, 40), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PasteWatcher)));
+    };
+    g_atEnd = [&](HWND d) { text = Text(GetDlgItem(d, 40)); };
+    EXPECT_EQ(Run("paste 40 \"ab\"\nkey 40 shift+INSERT\nkey 40 INSERT\nok\n"), IDOK);
+    EXPECT_TRUE(AgentError().empty()) << AgentError();
+    EXPECT_EQ(g_pastes, 2);  // Insert alone pastes nothing
+    EXPECT_EQ(text, refuse ? u"" : u"abab");
+  }
+}
+
 TEST_F(ControlsTest, AClickOnADisabledControlFailsAndChangesNothing) {
   EXPECT_EQ(Run("click 10\nclick 50\nclick 10\n"), IDCANCEL);
   EXPECT_EQ(AgentError(), "line 2: control 50 is disabled");

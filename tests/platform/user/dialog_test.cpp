@@ -208,5 +208,58 @@ TEST_F(DialogTest, TheDialogManagerMovesFocusAndPressesButtons) {
   DestroyWindow(dlg);
 }
 
+// The dialog manager selects the whole text of an edit it gives the focus: as the dialog opens (its procedure
+// answering TRUE), again once the work the dialog posted while opening is done (which may fill the edit in), and by
+// Tab; what the user types then replaces the text. An edit the procedure focuses itself, answering FALSE, keeps its
+// caret.
+TEST_F(DialogTest, AnEditTheDialogManagerFocusesHasItsTextSelected) {
+  TemplateBuilder t(WS_POPUP | WS_CAPTION, 200, 100, u"Save");
+  t.Control(kEdit, 10, WS_TABSTOP | WS_BORDER, 5, 5, 80, 12, u"Copy of Draft")
+      .Control(kEdit, 11, WS_TABSTOP | WS_BORDER, 5, 20, 80, 12, u"note")
+      .Control(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 5, 60, 40, 14, u"OK");
+  enum Opening { kDefaultFocus, kFilledAfterOpening, kFocusedByProcedure };
+  static Opening s_opening;
+  static std::u16string s_name, s_comment;
+  const auto proc = [](HWND dlg, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+    switch (m) {
+      case WM_INITDIALOG:
+        if (s_opening == kFilledAfterOpening) PostMessageW(dlg, WM_APP, 0, 0);
+        if (s_opening != kFocusedByProcedure) return TRUE;
+        SetFocus(GetDlgItem(dlg, 10));
+        return FALSE;
+      case WM_APP:
+        SetDlgItemTextW(dlg, 10, u"Copy of Draft");
+        return TRUE;
+      case WM_COMMAND:
+        if (LOWORD(w) != IDOK) return FALSE;
+        s_name = Text(GetDlgItem(dlg, 10));
+        s_comment = Text(GetDlgItem(dlg, 11));
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  };
+  const struct {
+    Opening opening;
+    const char* script;
+    std::u16string name, comment;
+  } cases[] = {
+      {kDefaultFocus, "type 10 \"Mine\"\nkey 10 TAB\ntype 11 \"new\"\nok\n", u"Mine", u"new"},
+      {kFilledAfterOpening, "type 10 \"Mine\"\nok\n", u"Mine", u"note"},
+      {kFocusedByProcedure, "type 10 \"Mine\"\nok\n", u"MineCopy of Draft", u"note"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    s_opening = c.opening;
+    s_name.clear();
+    Script(c.script);
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.Get(), nullptr, proc, 0), IDOK);
+    EXPECT_TRUE(AgentError().empty()) << AgentError();
+    EXPECT_EQ(s_name, c.name);
+    EXPECT_EQ(s_comment, c.comment);
+  }
+}
+
 }  // namespace
 }  // namespace hlcs::test

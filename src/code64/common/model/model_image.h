@@ -110,6 +110,8 @@ constexpr uint32_t kStringMaxLength = 2;     // u16
 constexpr uint32_t kStringCharsetFlags = 4;  // u16
 constexpr uint32_t kStringDisplayFlags = 6;  // u16
 constexpr uint32_t kStringRecord = 8;
+// Character-set flags of a String item: ASCII letters and digits; digits.
+constexpr uint16_t kCharsetAscii = 0x2, kCharsetNumeric = 0x4;
 // A Judge program: condition cells up to and including the end cell (mirrors ConditionCell of the parse).
 constexpr uint32_t kCellOp = 0;   // u16 CellOp
 constexpr uint32_t kCellArg = 2;  // u16 setting id, constant or CellOperator

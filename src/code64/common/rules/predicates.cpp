@@ -50,6 +50,17 @@ int IsPrintTypeLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock
 int IsResolutionLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock000InfoBitResolution); }
 int IsColorLocked(const SettingsSession* s) { return Bit(s, Setting::pdmLock001InfoBitColor); }
 
+int PrintMethodNeedsPassword(const SettingsSession* s) {
+  return GetSetting(s, Setting::pdmPrnMethod) == kPrintMethodSecure ? 1 : 0;
+}
+
+int IsJobPasswordMissing(const SettingsSession* s) {
+  if (!PrintMethodNeedsPassword(s)) return 0;
+  const SettingRow* row = FindSettingById(s, Setting::pdmJOBPassword);
+  const uint8_t* password = row ? GetSettingAddress(s, row) : nullptr;
+  return !password || !password[0] ? 1 : 0;
+}
+
 int IsInchPaperFamily(const SettingsSession* s) {
   int r = GetSetting(s, Setting::pdmDriverType) != 0 && GetSetting(s, Setting::pdmLocaleID) != 0;
   return GetSetting(s, Setting::pdmHiddenFunc16) == 1 ? !r : r;

@@ -19,6 +19,15 @@ int IsPrintTypeLocked(const SettingsSession* s);
 int IsResolutionLocked(const SettingsSession* s);
 int IsColorLocked(const SettingsSession* s);
 
+// Print methods (pdmPrnMethod): a normal job, and secure print, which the printer holds until the job's password
+// (pdmJOBPassword) is entered at its panel.
+constexpr uint32_t kPrintMethodNormal = 0, kPrintMethodSecure = 1;
+// PrintMethodNeedsPassword - 1 for a print method whose job nobody could release without its password (secure
+// print); the other methods may leave their password empty.
+int PrintMethodNeedsPassword(const SettingsSession* s);
+// IsJobPasswordMissing - 1 when the print method needs a password and the job's password is empty.
+int IsJobPasswordMissing(const SettingsSession* s);
+
 int IsInchPaperFamily(const SettingsSession* s);
 int GetStandardPaperSize(const SettingsSession* s);
 int IsFitToStandardPaperActive(const SettingsSession* s);

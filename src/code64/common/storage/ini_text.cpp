@@ -49,32 +49,6 @@ struct AnsiName {
   }
 };
 
-// FromUtf16 - a UTF-16 file's bytes (after its byte-order mark) as text in the system code page.
-IniText FromUtf16(const char* bytes, uint32_t size, bool bigEndian) {
-  IniText out;
-  const uint32_t chars = size / 2;
-  auto* wide = static_cast<char16_t*>(AllocZero((static_cast<size_t>(chars) + 1) * sizeof(char16_t)));
-  if (!wide) return out;
-  for (uint32_t i = 0; i < chars; ++i) {
-    auto a = static_cast<uint8_t>(bytes[2 * i]), b = static_cast<uint8_t>(bytes[2 * i + 1]);
-    wide[i] = static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
-  }
-  int need = chars ? WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide), static_cast<int>(chars), nullptr,
-                                         0, nullptr, nullptr)
-                   : 0;
-  if (need >= 0 && static_cast<uint32_t>(need) <= kMaxIniTextBytes) {
-    out.text = static_cast<char*>(AllocZero(static_cast<size_t>(need) + 1));
-    if (out.text) {
-      if (need > 0)
-        WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide), static_cast<int>(chars), out.text, need,
-                            nullptr, nullptr);
-      out.size = static_cast<uint32_t>(need);
-    }
-  }
-  FreeMem(wide);
-  return out;
-}
-
 constinit std::atomic<void (*)(const char16_t*)> g_readHook{nullptr};
 
 }  // namespace
@@ -107,15 +81,7 @@ IniText ReadWholeFile(const char16_t* path, int largeOnly) {
 
 IniText LoadIniText(const char16_t* path, int largeOnly) {
   if (!path || !path[0] || path[1] != u':') return {};
-  IniText raw = ReadWholeFile(path, largeOnly);
-  if (!raw.text || raw.size < 2) return raw;
-  const auto b0 = static_cast<uint8_t>(raw.text[0]), b1 = static_cast<uint8_t>(raw.text[1]);
-  const bool little = b0 == 0xff && b1 == 0xfe, big = b0 == 0xfe && b1 == 0xff;
-  if (!little && !big) return raw;
-  // A UTF-16 file is what the profile functions also read: its text in the code page the reader parses.
-  IniText converted = FromUtf16(raw.text + 2, raw.size - 2, big);
-  FreeIniText(&raw);
-  return converted;
+  return ReadWholeFile(path, largeOnly);
 }
 
 void FreeIniText(IniText* text) {

@@ -11,8 +11,8 @@ constexpr uint32_t kMaxIniTextBytes = 1u << 20;
 // With the large-only flag, files below this size are not read.
 constexpr uint32_t kLargeIniTextBytes = 65536;
 
-// An INI file's bytes in the system code page, followed by one zero byte (text[size] == 0). A file
-// that begins with a UTF-16 byte-order mark is held converted to the system code page.
+// An INI file's bytes, read as text in the system code page, followed by one zero byte (text[size] == 0). A file of
+// another encoding is held as its bytes: a UTF-16 file's first zero byte ends its text before any section.
 struct IniText {
   char* text = nullptr;
   uint32_t size = 0;

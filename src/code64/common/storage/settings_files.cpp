@@ -102,6 +102,18 @@ void NotifyFileWalk(SettingsSession* s, uint32_t f, const char16_t* path) {
   NotifyModules(s, ModuleEvent::SettingsFileWalk, parameter);
 }
 
+// The header of a settings file, read from its section in this order (each key moves the reader's cursor).
+struct HeaderKeys {
+  uint32_t version, machine, language;
+};
+HeaderKeys ReadHeaderKeys(IniTextSection* text) {
+  HeaderKeys h{};
+  h.version = static_cast<uint32_t>(IniTextGetInt(u"RstVersion", kNoVersion, text));
+  h.machine = static_cast<uint32_t>(IniTextGetInt(u"RstMachine", kNoVersion, text));
+  h.language = static_cast<uint32_t>(IniTextGetInt(u"RstLanguage", kNoVersion, text));
+  return h;
+}
+
 // CheckHeader - CheckSettingsFileHeader; *converted (when given) is set when the model's conversion ran.
 int CheckHeader(SettingsSession* s, const char16_t* path, uint32_t flags, IniTextSection* text,
                 IniSectionWriter* writer, int sameMajor, bool* converted);
@@ -456,9 +468,7 @@ int CheckHeader(SettingsSession* s, const char16_t* path, uint32_t flags, IniTex
     return ok ? 1 : 0;
   }
   if (flags & LanguageSection) return 1;
-  const auto version = static_cast<uint32_t>(IniTextGetInt(u"RstVersion", kNoVersion, text));
-  const auto fileMachine = static_cast<uint32_t>(IniTextGetInt(u"RstMachine", kNoVersion, text));
-  const auto language = static_cast<uint32_t>(IniTextGetInt(u"RstLanguage", kNoVersion, text));
+  const auto [version, fileMachine, language] = ReadHeaderKeys(text);
   const bool fits = version != kNoVersion && fileMachine != kNoVersion && language != kNoVersion &&
                     fileMachine == machine && language == GetSetting(s, Setting::pdmLanguageID) &&
                     (sameMajor == 1 ? IsSameMajorVersion(version, fileVersion) != 0 : version == fileVersion);
@@ -649,6 +659,40 @@ int IsReadByWholeRestore(SettingsSession* s, SettingRow* row) {
   RowFilter filter(s, Read);
   bool end = false;
   return filter.Next(row, &end) == row ? 1 : 0;
+}
+
+int64_t WholeRestoreLines(SettingsSession* s, const IniText& text, int64_t* lines) {
+  if (!s || !s->rows || !lines) return -1;
+  for (int i = 0; i < kSettingCount; ++i) lines[i] = kRowNotRead;
+  // The section and the lookups of RestoreFromText's transfer, in its order.
+  const char16_t* name = HasDriverSection(s, text) ? GetDriverName(s) : GetPrinterName(s);
+  char16_t section[kPrinterNameChars];
+  if (!text.text || !name || !SanitiseIniSection(name, section, kPrinterNameChars)) return -1;
+  IniTextSection body = FindIniTextSection(section, text);
+  if (!body.body) return -1;
+  IniKeyIndex index;
+  if (index.Build(body)) body.index = &index;
+  ReadHeaderKeys(&body);
+  RowFilter filter(s, Read);
+  char16_t number[8], value[2];
+  for (int i = 0; i < kSettingCount; ++i) {
+    bool end = false;
+    SettingRow* row = filter.Next(&s->rows[i], &end);
+    if (end) break;
+    const char16_t* key = row ? KeyOf(filter.KeyRow(), number) : nullptr;
+    if (!key) continue;
+    bool found = false;
+    IniTextGetString(key, u"", value, 2, &body, &found);
+    int64_t& line = lines[row - s->rows];
+    line = kRowLacking;
+    if (!found) continue;
+    // The cursor stands at the line after the one read, whose LF ends it.
+    const char* start = body.body + body.cursor;
+    if (start > body.body && start[-1] == '\n') --start;
+    while (start > body.body && start[-1] != '\n') --start;
+    line = start - text.text;
+  }
+  return body.body - text.text;
 }
 
 SettingsFileReads::SettingsFileReads(SettingsSession* s, const char16_t* path) : s_(s), hold_(s) {

@@ -45,6 +45,16 @@ int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path
 // IsReadByWholeRestore - whether a whole-settings restore reads the row from the file's section, as its walk of the
 // rows chooses them (the printer items it reads besides are not among them).
 int IsReadByWholeRestore(SettingsSession* s, SettingRow* row);
+// The answers of WholeRestoreLines for a row: one a whole-settings restore does not read from a file, and one whose
+// key the section it reads lacks.
+constexpr int64_t kRowNotRead = -2, kRowLacking = -1;
+// WholeRestoreLines - where a whole-settings restore of a settings file's text finds what it reads, as its reader
+// finds it: the section named after the driver where the text has one with a version in it, else after the printer;
+// there, with the reader's cursor moving as the restore's does (the header's keys first, then the key of each row of
+// its walk in turn), the line each row takes its value from. lines[i] (kSettingCount of them) receives for the
+// session's row i the offset in the text of that line's start, kRowLacking, or kRowNotRead. The answer is the offset
+// of the section's first line (after its header), or -1 (every row not read) for a text without that section.
+int64_t WholeRestoreLines(SettingsSession* s, const IniText& text, int64_t* lines);
 // SettingsFileReads - restores of one settings file in a row (a path of fewer than kPathChars characters, copied)
 // under one hold of the global mutex for the object's life, the file read once for all of them: no one writes it
 // while the mutex is held. After a restore that may have written files (the model's conversion of an older

@@ -6,11 +6,13 @@
 
 #include "base/ansi_text.h"
 #include "engine/engine_helpers.h"
+#include "engine/job_type.h"
 #include "engine/kinds.h"
 #include "engine/page_hooks.h"
 #include "engine/tooltips.h"
 #include "engine/scroll_kinds.h"
 #include "model/model_image.h"
+#include "model/model_parse.h"
 #include "modules/paper_inch_module.h"
 #include "pictures/pictures.h"
 #include "record/access.h"
@@ -73,9 +75,16 @@ void ReadEdit(HWND window, EditState* e) {
   if (e->selEnd < e->selStart) e->selEnd = e->selStart;
 }
 
-// An edit bound to a setting and to an item with a value record (its limits apply).
-bool IsLimitedEdit(const UiControl* c) {
-  return c->kind == ControlKind::Edit && c->setting && ItemValueRecord(c->optionNode);
+// An edit bound to an item with a value record: its character set applies.
+bool IsItemEdit(const UiControl* c) { return c->kind == ControlKind::Edit && ItemValueRecord(c->optionNode); }
+
+// An edit bound to a setting as well: the setting's size limits it too.
+bool IsLimitedEdit(const UiControl* c) { return IsItemEdit(c) && c->setting; }
+
+// An edit of a String item whose character set is Numeric: it takes digits only.
+bool IsNumericEdit(const UiControl* c) {
+  return IsItemEdit(c) && ItemUiType(c->optionNode) == kTypeString &&
+         (Load16(ItemValueRecord(c->optionNode) + kStringCharsetFlags) & kCharsetNumeric);
 }
 
 // The picture click's target: the related control (on any page), the next shown and enabled button of a related
@@ -188,16 +197,19 @@ LRESULT StepUnitEdit(SettingsSession* s, UiPage* page, UiControl* c, HWND window
   return 0;
 }
 
-// A character typed into an alphanumeric or size-limited edit: false when it is refused.
+// A character typed into an edit of an item with a value record: false when the item's character set refuses it, or
+// (for an edit bound to a setting) the setting's size.
 bool AcceptEditCharacter(SettingsSession* s, UiControl* c, HWND window, char16_t ch) {
   const uint8_t* record = ItemValueRecord(c->optionNode);
-  const bool alphanumeric = record && (Load16(record + kStringCharsetFlags) & 0x2);
-  const bool letterOrDigit = (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
+  const bool alphanumeric = record && (Load16(record + kStringCharsetFlags) & kCharsetAscii);
+  const bool digit = ch >= u'0' && ch <= u'9';
+  const bool letterOrDigit = digit || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
   if (alphanumeric && !letterOrDigit && ch != 8) return false;
+  if (IsNumericEdit(c) && !digit && ch >= 0x20) return false;
   // Backspace and the other control characters insert nothing (a paste is checked at WM_PASTE), so they pass
   // without the length check: select-all and undo (Ctrl+A, Ctrl+Z) keep working in a full field, where the check
   // would refuse them (a copy or cut with a selection passes it anyway).
-  if (ch == 8 || ch < 0x20) return true;
+  if (ch == 8 || ch < 0x20 || !c->setting) return true;
   EditState e;
   ReadEdit(window, &e);
   const int kept = AnsiLength(e.text, static_cast<int>(e.selStart)) +
@@ -548,6 +560,11 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
         ReadEdit(window, &e);
         if (e.selStart == e.selEnd && AnsiLength(e.text, e.length) >= static_cast<int>(c->setting->Size()) - 1) return 0;
       }
+      // A Numeric edit takes no paste with anything but digits in what the edit would take of it (up to its limit).
+      if (IsNumericEdit(c)) {
+        const auto limit = static_cast<size_t>(SendMessageW(window, EM_GETLIMITTEXT, 0, 0));
+        if (IsClipboardPasteRefused(window, limit, PasteRule::Digits)) return 0;
+      }
       break;
     case kMsgAutoRepeat:
       if (steps && w != 0) return RunAutoRepeat(s, page, c, window, w);
@@ -606,7 +623,7 @@ LRESULT CALLBACK BoundControlWndProc(HWND window, UINT message, WPARAM w, LPARAM
     case WM_CHAR:
       if (c->kind == ControlKind::CheckList) DispatchControlMessage(s, page, c, message, w, l);
       if (c->kind == ControlKind::UnitEdit && !IsNumericKey(s, static_cast<char16_t>(w))) return 0;
-      if (IsLimitedEdit(c) && !AcceptEditCharacter(s, c, window, static_cast<char16_t>(w))) return 0;
+      if (IsItemEdit(c) && !AcceptEditCharacter(s, c, window, static_cast<char16_t>(w))) return 0;
       break;
     case WM_KILLFOCUS:
     case WM_CANCELMODE:

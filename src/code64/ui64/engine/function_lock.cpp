@@ -39,8 +39,8 @@ namespace {
 
 constexpr uint16_t kLimitationPage = 4031, kLimitationStatusPage = 4032, kEditPage = 1003;
 constexpr int kResolutionBox = 3147, kNupAllBox = 3151, kDefaultButton = 3158, kNupText = 3150, kNupKindCombo = 2083;
-constexpr int kStatusList = 3164;
-constexpr uint16_t kMsgConfirmLimitation = 12034;
+constexpr int kStatusList = 3164, kDuplexBox = 3152;
+constexpr uint16_t kMsgConfirmLimitation = 12034, kDuplexLabel = 1209;
 constexpr int kTextChars = 1025;
 constexpr int kStampLockCommands = 5;  // commands 318-322: stamps 0-4
 constexpr uint16_t kFirstStampLockCommand = ModuleCommand::LoadStampLockFirst;
@@ -104,6 +104,9 @@ bool BundleEntry(std::u16string& path, int i, const char16_t* extension) {
 int ConfirmLimitation(SettingsSession* s, UiPage* page) {
   if (ShowMessageFlags(s, page->window, kMsgConfirmLimitation, MB_ICONWARNING | MB_OKCANCEL, 0) != IDOK) return 1;
   SetSetting(s, Setting::wdmLock007Info, GetSetting(s, Setting::pdmLockDstResolutionBoth));
+  // The print-type lock keeps the print type its box shows: Proof, Merge and Overlay too, which the copy a document
+  // sheet makes of the print method (CopyPrintMethodLock) leaves out.
+  if (IsPrintTypeLocked(s)) SetSetting(s, Setting::pdmLockPrnMethod, GetSetting(s, Setting::wdmLock006Info));
   if (PageEngineState* engine = Engine(s)) engine->limitationConfirmed = 1;
   return 0;
 }
@@ -132,6 +135,15 @@ void UpdateNupLockText(SettingsSession* s, UiPage* page) {
   if (page->window) SetDlgItemTextW(page->window, kNupText, reinterpret_cast<LPCWSTR>(text.c_str()));
 }
 
+void UpdateDuplexLockText(SettingsSession* s, UiPage* page) {
+  if (!s || !page || !page->window) return;
+  char16_t label[kTextChars], type[kTextChars];
+  LoadDisplayString(s, kDuplexLabel, label, kTextChars);
+  ValueText(s, Setting::pdmDuplexType, static_cast<uint32_t>(GetSetting(s, Setting::pdmDuplexType)), type);
+  if (!label[0] || !type[0]) return;  // the template's caption stays
+  SetDlgItemTextW(page->window, kDuplexBox, reinterpret_cast<LPCWSTR>((std::u16string(label) + type).c_str()));
+}
+
 void FillLimitationTexts(SettingsSession* s, UiPage* page) {
   if (!s || !page) return;
   char16_t text[kTextChars];
@@ -140,6 +152,7 @@ void FillLimitationTexts(SettingsSession* s, UiPage* page) {
     if (page->window) SetDlgItemTextW(page->window, t.box, reinterpret_cast<LPCWSTR>(text));
   }
   UpdateNupLockText(s, page);
+  UpdateDuplexLockText(s, page);
 }
 
 void CopyPresetNameToFields(SettingsSession* s) {

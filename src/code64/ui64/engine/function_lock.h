@@ -18,10 +18,13 @@ int LockPageProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, W
 // LimitationDialogProc - the LIMITATION dialog: its texts, the OK question, the resolution and all-n-up boxes and
 // the default button; 1 when handled (OK answered with Cancel keeps the dialog open).
 int LimitationDialogProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, WPARAM w, LPARAM l);
-// FillLimitationTexts - the display strings of the locked tray, media, print type and colour, and the n-up text.
+// FillLimitationTexts - the display strings of the locked tray, media, print type and colour, the n-up text and
+// the duplex box's caption.
 void FillLimitationTexts(SettingsSession* s, UiPage* page);
 // UpdateNupLockText - box 3150: every n-up kind the edit page offers (all kinds locked), else the locked kind.
 void UpdateNupLockText(SettingsSession* s, UiPage* page);
+// UpdateDuplexLockText - the duplex box 3152 captioned with the duplex type its lock forces ("Duplex: Long edge").
+void UpdateDuplexLockText(SettingsSession* s, UiPage* page);
 // CopyPresetNameToFields - the current preset's name and comment into the preset name and comment fields.
 void CopyPresetNameToFields(SettingsSession* s);
 

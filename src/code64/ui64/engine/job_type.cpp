@@ -66,8 +66,8 @@ constexpr int kFirstTrayNameEdit = 2193, kTrayNameEdits = 9;
 constexpr int kSummaryList = 3086;
 
 // Print methods (pdmPrnMethod) with names of their own.
-constexpr uint32_t kMethodSecure = 1, kMethodStored = 3, kMethodMerge = 5, kMethodHold = 8, kMethodSave = 9,
-                   kMethodPrintSave = 10;
+constexpr uint32_t kMethodSecure = kPrintMethodSecure, kMethodStored = 3, kMethodMerge = 5, kMethodHold = 8,
+                   kMethodSave = 9, kMethodPrintSave = 10;
 // Change-word bits: a job password was edited; the network key was edited or focused.
 constexpr uint32_t kChangeJobPassword = 0x8000000, kChangeNetworkKey = 0x400000;
 // Messages.
@@ -83,6 +83,7 @@ constexpr uint32_t kJobCodeUserName = 2048, kJobCodePassword = 4096, kJobCodeNoU
 constexpr uint16_t kCmdDeviceQuery = 250, kCmdRecheckLastControl = 324;
 constexpr int kMachineMovesMultiTray = 140;
 constexpr int kTextChars = 1025, kVersionChars = 8;
+constexpr size_t kJobPasswordMinChars = 4;
 constexpr UINT kEditChange = EN_CHANGE, kEditUpdate = EN_UPDATE;
 
 enum class CharRule : uint8_t { Any, NoQuote, Printable, NameKind1, NameKind2 };
@@ -220,9 +221,7 @@ int CurrentPasswordEdit(SettingsSession* s) {
   }
 }
 
-// Secure print holds the job until its password is entered at the printer: without one nobody can release it. The
-// other methods' passwords may be left empty.
-bool NeedsPassword(SettingsSession* s) { return GetSetting(s, Setting::pdmPrnMethod) == kMethodSecure; }
+bool NeedsPassword(SettingsSession* s) { return PrintMethodNeedsPassword(s) != 0; }
 
 // The job-merge folder: "<OS>" stands for the Windows folder, "<OSDRIVE>" for its drive.
 std::u16string MergeFolder(SettingsSession* s) {
@@ -274,8 +273,26 @@ bool AnyNameEntered(SettingsSession* s) {
   return false;
 }
 
+// Whether the password given for a method with a password box is shorter than the 4 to 8 digits that release the
+// job at the printer (the box takes no more than 8). Empty is no password given.
+bool IsPasswordTooShort(SettingsSession* s, int edit) {
+  const uint64_t method = GetSetting(s, Setting::pdmPrnMethod);
+  if (method != kMethodSecure && method != kMethodStored && method != kMethodSave && method != kMethodPrintSave)
+    return false;
+  char16_t password[kTextChars];
+  ReadField(s, {edit, 0}, password);
+  const size_t length = std::char_traits<char16_t>::length(password);
+  std::fill(std::begin(password), std::end(password), u'\0');
+  return length > 0 && length < kJobPasswordMinChars;
+}
+
 int PrintTypeOk(SettingsSession* s, UiPage* page) {
   const int edit = CurrentPasswordEdit(s);
+  if (IsPasswordTooShort(s, edit)) {
+    ShowWarningById(s, page->window, kMsgPasswordNeeded);
+    Focus(page, edit);
+    return 1;
+  }
   if (GetChangeFlags(s) & kChangeJobPassword) {
     if (UiControl* ok = ControlOf(page, IDOK); ok && ChangeSetting(s, page, ok, 0, 0)) return 1;
     TextField typedAgain{kPasswordConfirmEdit, 0};
@@ -432,6 +449,16 @@ int AdvancedProc(SettingsSession* s, UiPage* page, UiControl* c, UINT message, W
     case PSN_APPLY: return GetChangeFlags(s) & kChangeNetworkKey ? AdvancedApply(s, page) : 0;
     default: return 0;
   }
+}
+
+// The document sheet ---------------------------------------------------------------------------------------------
+
+// Its OK keeps no print method without the password it needs: the sheet stays open with the Print Type dialog's
+// message.
+int DocumentSheetApply(SettingsSession* s, UiPage* page) {
+  if (!IsJobPasswordMissing(s)) return 0;
+  ShowWarningById(s, page->window, kMsgPasswordNeeded);
+  return ApplyAnswer(page, PSNRET_INVALID_NOCHANGEPAGE);
 }
 
 // AUTHENTICATION, DISKLIMIT, USERCODE_INPUT -------------------------------------------------------------------
@@ -648,6 +675,9 @@ bool IsPasteTextRefused(const char* text, size_t size, size_t examined, PasteRul
       case PasteRule::AuthName:
         if (lead || !IsValidNameChar(b, 1)) return true;
         break;
+      case PasteRule::Digits:
+        if (b < '0' || b > '9') return true;
+        break;
       case PasteRule::NoQuote:
         if (lead) ++i;  // the trail byte is part of the character, whatever its value
         else if (b == '"') return true;
@@ -678,6 +708,9 @@ int JobTypeDialogProc(SettingsSession* s, UiPage* page, UiControl* c, UINT messa
   if (!s || !page) return 0;
   if (c && (message == WM_CHAR || message == WM_PASTE))
     if (FilterInput(page, c, message, w)) return 1;
+  if (!c && message == WM_NOTIFY && l && (page->flags & kPageDocument) &&
+      reinterpret_cast<const NMHDR*>(l)->code == PSN_APPLY)
+    return DocumentSheetApply(s, page);
   switch (page->pageId) {
     case kPrintTypePage:
       if (message == kMsgChangeRefused) return FocusRefusedField(s, page, w);

@@ -19,6 +19,7 @@ enum class PasteRule : uint8_t {
   AlphaNumeric,  // ASCII letters and digits only, no double-byte lead byte
   NoQuote,       // anything but '"' (double-byte pairs are skipped whole)
   AuthName,      // the characters of an authentication user name, no double-byte lead byte
+  Digits,        // digits only (the edits of a Numeric string item)
 };
 
 // IsPasteTextRefused - whether the first bytes of a text (at most examined, and never past its terminator or its

@@ -9,7 +9,8 @@
 //   os.major 10, os.minor 0, os.build 19045, os.platform 2, os.product_type 1 (workstation),
 //   os.suite 0x100, os.csd "" ; terminal_server 0 ; user "User" ; admin 1 ;
 //   lcid 0x0409 ; system_lcid 0x0409 ; country 1 ; acp 1252 ; oemcp 437 ;
-//   clock.offset_ms 0 (added to the real time) ; display.bits 32 (8: a 256-colour palette display) ;
+//   clock.offset_ms 0 (added to the real time) ; clock.local "" (a local time "YYYY-MM-DD hh:mm:ss" that GetLocalTime
+//   answers in every process, the clock held there; empty: the real clock) ; display.bits 32 (8: a 256-colour palette display) ;
 //   theme.active 0 (1: visual styles are on) ;
 //   gdi.page_memory 0 (bytes: a lower limit of what each store that fills with one page's drawing may hold, the
 //   banding journal, a DC's path and clip, a font's glyphs; 0 keeps their own limits)

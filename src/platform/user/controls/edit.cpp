@@ -127,8 +127,8 @@ void Char(HWND hwnd, EditState& s, WCHAR ch) {
     case 0x03:  // Ctrl+C
       CopySelection(hwnd, s);
       return;
-    case 0x16:  // Ctrl+V
-      Paste(hwnd, s);
+    case 0x16:  // Ctrl+V: through WM_PASTE, where a subclass may refuse the paste
+      Send(hwnd, WM_PASTE, 0, 0);
       return;
     case 0x18:  // Ctrl+X
       if (!(style & ES_READONLY)) {
@@ -180,6 +180,9 @@ void Key(HWND hwnd, EditState& s, WPARAM vk) {
     case VK_RIGHT: to = std::min(s.caret + 1, s.text.size()); break;
     case VK_HOME: to = 0; break;
     case VK_END: to = s.text.size(); break;
+    case VK_INSERT:  // Shift+Insert pastes, as Ctrl+V does
+      if (shift) Send(hwnd, WM_PASTE, 0, 0);
+      return;
     case VK_DELETE:
       if (StyleOf(hwnd) & ES_READONLY) return;
       if (s.From() == s.To() && s.caret < s.text.size()) s.caret = s.caret + 1;

@@ -25,7 +25,7 @@ FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'  # what the machine's "
 SHEET = 0x1 | 0x2          # pages of the document and device sheets
 NESTED = 0x20              # pages of the nested sheet
 FILE_DIALOGS = 0xFF00      # templates of old-style file dialogs
-MULTILINE_EDITS = {2148, 2248, 3086, 3164}   # the summaries: lines of text
+MULTILINE_EDITS = {2148, 2248, 3086, 3164, 3150}   # the summaries and the locked counts of pages per sheet: lines
 # Controls of the tree kind that are owner-drawn report list views (the device options' tray list).
 LIST_VIEWS = {2166}
 LIST_VIEW_STYLE = 'LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP'

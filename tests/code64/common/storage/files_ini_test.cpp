@@ -107,9 +107,12 @@ TEST_F(FilesTest, InstallerFilesAreCopiedFromTheDriverDirectory) {
   EXPECT_EQ(1, FileExists(target.c_str()));
   ASSERT_TRUE(Write(target, "changed"));
   EXPECT_EQ(1, CopyDriverFile(s, u"TVINST.INI", nullptr, 1));
-  // Mode 2: nothing to copy while the target is as new as the source.
+  // Mode 2: nothing to copy while the target is as new as the source, and a newer target is kept.
   ASSERT_TRUE(SetWriteTime(target, t));
   EXPECT_EQ(0, CopyDriverFile(s, u"TVINST.INI", nullptr, 2));
+  ASSERT_TRUE(SetWriteTime(target, t + 10));
+  EXPECT_EQ(0, CopyDriverFile(s, u"TVINST.INI", nullptr, 2));
+  EXPECT_EQ(0, CompareFileTimes(target.c_str(), source.c_str(), 1));  // still the newer file
   ASSERT_TRUE(SetWriteTime(target, t - 10));
   ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(1, CopyDriverFile(s, u"TVINST.INI", nullptr, 2));

@@ -114,15 +114,19 @@ TEST(IniText, ReadsFilesWholeAndNeverCreatesThem) {
   WriteHostFile(host, std::string(kMaxIniTextBytes + 1, 'x'));
   EXPECT_EQ(LoadIniText(u"C:\\f.ini", 0).text, nullptr);  // files of megabytes are refused
 
-  // A UTF-16 file is read in the system code page, as the profile functions read it.
-  std::string utf16 = "\xff\xfe";
-  for (char c : std::string("[S]\r\nk=\xe9t\xe9\r\n")) utf16 += {c, '\0'};
-  WriteHostFile(host, utf16);
-  IniText wide = LoadIniText(u"C:\\f.ini", 0);
-  ASSERT_NE(wide.text, nullptr);
-  IniTextSection s = FindIniTextSection(u"s", wide);
-  EXPECT_EQ(Get(&s, u"k"), u"\u00e9t\u00e9");
-  FreeIniText(&wide);
+  // A UTF-16 file is held as its bytes, whose first zero byte ends the text before any section: none is found.
+  for (const std::string mark : {"\xff\xfe", "\xfe\xff"}) {
+    std::string utf16 = mark;
+    for (char c : std::string("[S]\r\nk=v\r\n"))
+      utf16 += mark[0] == '\xff' ? std::string{c, '\0'} : std::string{'\0', c};
+    WriteHostFile(host, utf16);
+    IniText wide = LoadIniText(u"C:\\f.ini", 0);
+    ASSERT_NE(wide.text, nullptr);
+    EXPECT_EQ(wide.size, utf16.size());
+    EXPECT_EQ(std::string(wide.text, wide.size), utf16);
+    EXPECT_EQ(FindIniTextSection(u"S", wide).body, nullptr);
+    FreeIniText(&wide);
+  }
 }
 
 TEST(IniText, BinaryAndOddTextsStayInsideTheirBuffer) {

@@ -133,18 +133,20 @@ TEST_F(SecretBoxes, EveryBoxThatTakesASecretShowsStars) {
   }
 }
 
-// Text boxes of the text-stamp and print-type dialogs, typed into as the user types.
+// Text boxes of the text-stamp, print-type and user-code pages, typed and pasted into as the user does.
 class TextBoxes : public PageTest {
  protected:
-  void Type(int box, const char16_t* text) {
-    HLCS_USER_ACTION type{};
-    type.kind = HLCS_ACT_TYPE;
-    type.control = box;
-    type.text = reinterpret_cast<LPCWSTR>(text);
+  // Act - the user's action on a box: typing, a paste (with the clipboard's text first) or a key.
+  void Act(DWORD kind, int box, const char16_t* text) {
+    HLCS_USER_ACTION action{};
+    action.kind = kind;
+    action.control = box;
+    action.text = reinterpret_cast<LPCWSTR>(text);
     char error[256] = {};
-    ASSERT_TRUE(HlcsPerformUserAction(page_, &type, error, sizeof error)) << error;
+    ASSERT_TRUE(HlcsPerformUserAction(page_, &action, error, sizeof error)) << error;
     Pump();
   }
+  void Type(int box, const char16_t* text) { Act(HLCS_ACT_TYPE, box, text); }
   void Leave(int next) {
     SetFocus(Window(next));
     Pump();
@@ -180,6 +182,23 @@ TEST_F(TextBoxes, ABoxThatKeepsBlanksStoresTheTextAsTyped) {
   Leave(kOwnerBox);
   EXPECT_EQ(Stored(core::Setting::pdmDocumentName), u"  Report  ");
   EXPECT_EQ(Shown(kDocumentBox), u"  Report  ");
+}
+
+// The user-code box is bound to a Numeric string item: letters typed into it are refused, and so is a paste that holds
+// anything but digits, by Ctrl+V or Shift+Insert; digits typed or pasted go in.
+TEST_F(TextBoxes, ANumericBoxTakesDigitsOnlyTypedOrPasted) {
+  constexpr int kUserCodePage = 1008, kUseUserCode = 2368, kUserCodeBox = 2370;
+  ASSERT_NO_FATAL_FAILURE(Open(kUserCodePage));
+  ASSERT_NO_FATAL_FAILURE(Act(HLCS_ACT_CLICK, kUseUserCode, nullptr));  // the box is offered with a user code used
+  ASSERT_NO_FATAL_FAILURE(Type(kUserCodeBox, u"12ab34"));
+  EXPECT_EQ(Shown(kUserCodeBox), u"1234");
+  ASSERT_NO_FATAL_FAILURE(Act(HLCS_ACT_PASTE, kUserCodeBox, u"5x"));
+  ASSERT_NO_FATAL_FAILURE(Act(HLCS_ACT_KEY, kUserCodeBox, u"shift+INSERT"));
+  EXPECT_EQ(Shown(kUserCodeBox), u"1234");
+  ASSERT_NO_FATAL_FAILURE(Act(HLCS_ACT_PASTE, kUserCodeBox, u"56"));
+  ASSERT_NO_FATAL_FAILURE(Act(HLCS_ACT_KEY, kUserCodeBox, u"shift+INSERT"));
+  EXPECT_EQ(Shown(kUserCodeBox), u"12345656");
+  EXPECT_EQ(Stored(core::Setting::pdmUserCode), u"12345656");
 }
 
 }  // namespace

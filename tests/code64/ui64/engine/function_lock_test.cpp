@@ -83,11 +83,16 @@ class FunctionLock : public ModelSessionTest {
 
 TEST_F(FunctionLock, OkAsksFirstAndOnlyOkConfirmsTheLocks) {
   SetSetting(s_, Setting::pdmLockDstResolutionBoth, 3);
+  // The print type its box shows (Proof), which the print-type lock is to keep.
+  SetSetting(s_, Setting::wdmLock006Info, 2);
+  SetSetting(s_, Setting::pdmLockPrnMethod, 0);
+  SetSetting(s_, Setting::pdmLock000InfoBitPrintType, 1);
   const auto ok = [&] { return LockPageProc(s_, &page_, nullptr, WM_COMMAND, IDOK, 0, nullptr); };
   HlcsQueueMessageBoxAnswer(IDCANCEL);
   EXPECT_EQ(ok(), 1);  // the dialog stays
   EXPECT_EQ(Engine(s_)->limitationConfirmed, 0);
   EXPECT_NE(GetSetting(s_, Setting::wdmLock007Info), 3u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmLockPrnMethod), 0u);
   HLCS_MESSAGEBOX_CALL box{};
   ASSERT_TRUE(HlcsGetMessageBoxCall(0, &box));
   EXPECT_EQ(box.style & (MB_ICONMASK | MB_TYPEMASK), UINT(MB_ICONWARNING | MB_OKCANCEL));
@@ -96,11 +101,19 @@ TEST_F(FunctionLock, OkAsksFirstAndOnlyOkConfirmsTheLocks) {
   EXPECT_EQ(ok(), 0);  // the dialog ends
   EXPECT_EQ(Engine(s_)->limitationConfirmed, 1);
   EXPECT_EQ(GetSetting(s_, Setting::wdmLock007Info), 3u);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmLockPrnMethod), 2u);
   // Other pages and other commands are not the dialog's.
   EXPECT_EQ(LockPageProc(s_, &page_, nullptr, WM_COMMAND, IDCANCEL, 0, nullptr), 0);
   page_.pageId = 1003;
   EXPECT_EQ(ok(), 0);
   EXPECT_EQ(HlcsGetMessageBoxCallCount(), 2u);
+  // Without the print-type lock the locked print method is left as it was.
+  page_.pageId = 4031;
+  SetSetting(s_, Setting::pdmLock000InfoBitPrintType, 0);
+  SetSetting(s_, Setting::wdmLock006Info, 3);
+  HlcsQueueMessageBoxAnswer(IDOK);
+  EXPECT_EQ(ok(), 0);
+  EXPECT_EQ(GetSetting(s_, Setting::pdmLockPrnMethod), 2u);
 }
 
 TEST_F(FunctionLock, TheResolutionAndAllNupBoxesSetTheirLockBits) {

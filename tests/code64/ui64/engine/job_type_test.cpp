@@ -58,6 +58,11 @@ TEST_F(PasteText, OnlyTheTextBeforeItsEndIsExamined) {
       {"1252", std::string("user.name", 10), 128, R::AuthName, false},
       {"1252", std::string("user:1", 7), 128, R::AuthName, true},
       {"932", std::string("u\x82\xA0", 4), 128, R::AuthName, true},
+      {"1252", std::string("0123456789", 11), 10, R::Digits, false},
+      {"1252", std::string("12a4", 5), 8, R::Digits, true},
+      {"1252", std::string("1234 ", 6), 8, R::Digits, true},
+      {"1252", std::string("1234x", 6), 4, R::Digits, false},  // past what the box takes
+      {"932", std::string("1\x82\x4F", 4), 8, R::Digits, true},  // a double-byte digit
       {"1252", std::string(), 8, R::AlphaNumeric, false},
   };
   for (const PasteCase& c : cases) {
@@ -156,6 +161,7 @@ TEST_F(JobType, TypedCharactersAndPastesAreFilteredPerField) {
   // Pastes into password, key and limit fields are always discarded; the others are checked.
   PutClipboard(std::string("AB12", 4));  // no terminator
   for (int id : {2245, 2533, 3060, 3108}) EXPECT_EQ(Send(Page(1019, {id}), id, WM_PASTE), 1) << id;
+  EXPECT_EQ(Send(Page(4005, {2527}), 2527, WM_PASTE), 1);
   EXPECT_EQ(Send(Page(4019, {2988}), 2988, WM_PASTE), 1);
   EXPECT_EQ(Send(Page(4029, {3110}), 3110, WM_PASTE), 1);
   EXPECT_EQ(Send(Page(1019, {2241}), 2241, WM_PASTE), 0);
@@ -284,27 +290,27 @@ TEST_F(JobType, PrintTypeOkChecksTheMergeFileAndSetsTheCharacterSetOfNames) {
 TEST_F(JobType, APasswordCountsOnlyWhenConfirmed) {
   SetSetting(s_, Setting::pdmPrnMethod, 1);
   UiPage* page = Page(1019, {2245});
-  SetControlTextById(s_, 2245, u"pw12");
+  SetControlTextById(s_, 2245, u"4512");
   // Unchanged: no confirmation is asked for.
   ClearChangeFlags(s_, 0x8000000);
   EXPECT_EQ(Ok(page), 0);
-  EXPECT_EQ(Text(Setting::pdmJOBPassword), u"pw12");
+  EXPECT_EQ(Text(Setting::pdmJOBPassword), u"4512");
   // Changed: the confirmation dialog opens; the same text again is accepted.
   RaiseChangeFlags(s_, 0x8000000);
   char error[256] = {};
-  ASSERT_TRUE(HlcsSetUserScript("type 2527 \"pw12\"\nok\n", error, sizeof error)) << error;
+  ASSERT_TRUE(HlcsSetUserScript("type 2527 \"4512\"\nok\n", error, sizeof error)) << error;
   EXPECT_EQ(Ok(page), 0);
   EXPECT_EQ(GetChangeFlags(s_) & 0x8000000, 0u);
-  EXPECT_EQ(Text(Setting::pdmJOBPassword), u"pw12");
+  EXPECT_EQ(Text(Setting::pdmJOBPassword), u"4512");
   // A different one warns and empties the password; Cancel empties it too.
   RaiseChangeFlags(s_, 0x8000000);
-  ASSERT_TRUE(HlcsSetUserScript("type 2527 \"pw13\"\nok\n", error, sizeof error)) << error;
+  ASSERT_TRUE(HlcsSetUserScript("type 2527 \"4513\"\nok\n", error, sizeof error)) << error;
   EXPECT_EQ(Ok(page), 1);
   std::vector<std::u16string> shown = Messages();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(IsMessage(shown[0], 10034));
   EXPECT_EQ(Text(Setting::pdmJOBPassword), u"");
-  SetControlTextById(s_, 2245, u"pw12");
+  SetControlTextById(s_, 2245, u"4512");
   HlcsSetUserAgent(nullptr, nullptr);
   EXPECT_EQ(Ok(page), 1);
   EXPECT_EQ(Text(Setting::pdmJOBPassword), u"");

@@ -11,6 +11,7 @@
 #include "record/access.h"
 #include "rules/custom_sizes.h"
 #include "rules/display_strings.h"
+#include "storage/ini.h"
 
 namespace hlcs::test {
 namespace {
@@ -165,6 +166,33 @@ TEST_F(PaperSizes, TheListDialogsEditsKeepTheSlotsSizes) {
   LoadDisplayString(s_, 109, text, 256, 1);
   const std::u16string shown(text);
   EXPECT_NE(shown.find(u"(105.9 x 148.2"), std::u16string::npos) << std::string(shown.begin(), shown.end());
+}
+
+// The list dialog's default button gives every slot back the model's size and tray (the sample's slot 3 moved to
+// tray 2 here), whatever the slots held.
+TEST_F(PaperSizes, TheListDialogsDefaultButtonGivesEverySlotTheModelsSizeAndTray) {
+  const char16_t* model = GetModelIniPath(s_);
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(IniWriteString(u"FreeSize3us", u"wdmFreeSizeTray", u"2", model));
+  CustomSizeEntry* table = GetCustomSizeTable(s_);
+  ASSERT_NE(table, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    table[i].width = 5000;
+    table[i].length = 7000;
+    table[i].tray = 3;
+    table[i].orientation = 2;
+  }
+  char error[256] = {};
+  ASSERT_TRUE(HlcsSetUserScript("click 2227\nok\n", error, sizeof error)) << error;
+  OpenSubDialog(s_, 4, 1017, nullptr);
+  if (HlcsGetUserAgentError(error, sizeof error) > 0) ADD_FAILURE() << error;
+  HlcsSetUserAgent(nullptr, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(table[i].tray, i == 3 ? 2 : 4) << i;
+    EXPECT_EQ(table[i].orientation, 1) << i;
+  }
+  EXPECT_EQ(table[0].width, 4724);  // the sample's postcard
+  EXPECT_EQ(table[0].length, 6992);
 }
 
 // The unit, user-size list and user-size input dialogs run from their templates by a scripted user, each pictured.

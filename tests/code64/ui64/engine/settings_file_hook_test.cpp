@@ -34,6 +34,10 @@ TEST_F(SettingsFileHook, TypedNamesGiveTheirMessagesAndFiles) {
   SaveSettings(In(u"used.rst"));
   SetPresetCount(1);
   ListPreset(0, In(u"used.rst"));
+  // A settings file as UTF-16 text after its byte-order mark: the reader reads bytes and finds no section in it.
+  std::string wide = "\xff\xfe";
+  for (const char c : ReadHostFile(root_.Host("c/Settings/two.rst"))) wide += {c, '\0'};
+  WriteHostFile(root_.Host("c/Settings/wide.rst"), wide);
   const std::string at258(242, 'n'), at259(243, 'n');  // with the folder and ".rst": 258 and 259 characters
   struct Case {
     const char* what;
@@ -53,6 +57,7 @@ TEST_F(SettingsFileHook, TypedNamesGiveTheirMessagesAndFiles) {
       {"overwrite, Cancel, then OK asks again", 4002, "type 1152 \"two\"\nclick 5001\nclick 1\n",
        {IDCANCEL, IDCANCEL}, {10026, 10026}, 0, u"two.rst", nullptr},
       {"load a missing file", 4002, "type 1152 \"none\"\nclick 5002\n", {}, {10023}, 0, nullptr, u"none.rst"},
+      {"load a UTF-16 file", 4002, "type 1152 \"wide\"\nclick 5002\n", {}, {}, 0, u"wide.rst", nullptr},
       {"delete a missing file", 4002, "type 1152 \"none\"\nclick 5003\n", {}, {10027}, 0, nullptr, nullptr},
       {"delete a file a preset uses", 4002, "type 1152 \"used\"\nclick 5003\n", {}, {375}, 0, u"used.rst", nullptr},
       {"replace a read-only preset", 4002, "type 1152 \"preset\"\nclick 5001\n", {}, {374}, 0, u"preset.rst",
@@ -71,6 +76,7 @@ TEST_F(SettingsFileHook, TypedNamesGiveTheirMessagesAndFiles) {
        nullptr, nullptr},
       {"open a missing file", 4001, "type 1152 \"none\"\nclick 1\n", {}, {}, 0, nullptr, nullptr},
       {"open a file of the printer", 4001, "type 1152 \"two\"\nclick 1\n", {}, {}, 1, u"two.rst", nullptr},
+      {"open a UTF-16 file", 4001, "type 1152 \"wide\"\nclick 1\n", {}, {}, 0, u"wide.rst", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -139,6 +139,18 @@ TEST_F(SubDialogFiles, SaveLoadAndDeleteGoThroughTheDialogWithTheBundle) {
   EXPECT_FALSE(Exists(list));
 }
 
+// A file chosen in another folder than the one the dialogs start in: the next dialog of its kind starts there, the
+// dialogs of other kinds where they did.
+TEST_F(SubDialogFiles, TheNextDialogOfAKindStartsInTheFolderOfItsLastFile) {
+  CreateDirectoryW(u"C:\\Probe", nullptr);
+  ASSERT_EQ(Open(4009, "type 1152 \"C:\\\\Probe\\\\placed\"\nclick 1\ncancel\n"), 1);
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_TRUE(Exists(u"C:\\Probe\\placed.rst"));
+  EXPECT_EQ(std::u16string(Prepared(4009).folder), u"C:\\Probe");
+  EXPECT_EQ(std::u16string(Prepared(4002).folder), kFolder);
+  EXPECT_EQ(std::u16string(Prepared(4001).folder), kFolder);
+}
+
 TEST_F(SubDialogFiles, AFailedSaveShowsItsOwnErrorAndKeepsTheChangeMarks) {
   const std::u16string file = std::u16string(kFolder) + u"\\locked.rst";
   SaveSettings(file);

@@ -1,8 +1,10 @@
 // hlcsui's job check as the spooler asks it: the job's paper matched to the spooler's forms by size, number or
-// name and written into the job's DEVMODE, fields beyond its dmSize never touched.
+// name and written into the job's DEVMODE, fields beyond its dmSize never touched, and a job whose settings cannot be
+// merged held.
 #include <cstring>
 
 #include "../ui_printer_fixture.h"
+#include "hlcs/platform_test.h"
 
 namespace hlcs::test {
 namespace {
@@ -116,6 +118,26 @@ TEST_F(JobCheck, FieldsBeyondTheDevmodesSizeAreNeverTouched) {
   EXPECT_FALSE(query_(nullptr));
   DEVQUERYPRINT_INFO none{sizeof none, 1, printer_, nullptr, nullptr, 0, 0};
   EXPECT_TRUE(query_(&none));
+}
+
+// Every allocation of the check refused in turn: the one the merge of the job's settings cannot go on without holds
+// the job and leaves its DEVMODE as it was.
+TEST_F(JobCheck, AJobWhoseSettingsCannotBeMergedIsHeld) {
+  int held = 0;
+  for (unsigned after = 0;; ++after) {
+    ASSERT_LT(after, 200u) << "the check never ran to its end";
+    Job job = MakeJob(DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 1000, 1500);
+    HlcsFailAllocations(after, 1);
+    const BOOL ok = Query(job.dm());
+    const unsigned refused = HlcsRefusedAllocations();
+    HlcsFailAllocations(0, 0);
+    if (!refused) break;
+    if (ok) continue;
+    ++held;
+    EXPECT_EQ(job.dm()->dmPaperSize, 0) << after;
+    EXPECT_EQ(std::u16string(job.dm()->dmFormName), u"") << after;
+  }
+  EXPECT_GT(held, 0);
 }
 
 }  // namespace

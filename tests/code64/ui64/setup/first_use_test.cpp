@@ -15,6 +15,7 @@
 #include "setup/printer_setup.h"
 #include "setup_fixture.h"
 #include "storage/ini.h"
+#include "storage/paths.h"
 #include "storage/printer_info.h"
 
 namespace hlcs::test {
@@ -313,9 +314,20 @@ TEST_F(FirstUse, ARenamedPrinterIsFollowedWithItsSettings) {
   core::SettingsSession* s = core::CreateSettingsSession(printer_, printer_, 0, core::kFlagNoMutex | 1,
                                                          core::kKindUserInterface, 0, nullptr, nullptr);
   ASSERT_NE(s, nullptr);
+  // The display values of the settings the rename is followed with.
+  core::SetSetting(s, core::Setting::pdmLanguageID, 2);
+  core::SetSetting(s, core::Setting::pdmLocaleID, 1);
+  core::SetSetting(s, core::Setting::pdmDspUnit, 1);
+  char16_t user[260] = {};
+  ASSERT_NE(core::DataFolderFile(s, user, 260, u"TV00C170.ini"), nullptr);
   EXPECT_EQ(FollowPrinterRename(s), 1);
   EXPECT_EQ(FollowPrinterRename(s), 0);  // followed once
   core::DestroySettingsSession(s, 5);
+  // The new name's display defaults, taken over at once.
+  EXPECT_EQ(Key(user, u"P9", u"DispLang"), u"2");
+  EXPECT_EQ(Key(user, u"P9", u"DefPaper"), u"1");  // letter in a country of code 1
+  EXPECT_EQ(Key(user, u"P9", u"DefUnit"), u"1");
+  EXPECT_EQ(Key(user, u"P9", u"HlcsInstDone"), u"1");
   EXPECT_EQ(IsPrinterRenamed(printer_, info), 0);
   core::FreeMem(info);
   EXPECT_EQ(Key(Ini(printer_, 0), u"P9", u"Mine"), u"kept");

@@ -37,8 +37,34 @@ function(hlcs_add_module target)
   hlcs_no_undefined(${target})
 endfunction()
 
+# The reason a test gives when it skips under the address sanitizer because it limits the address space (a memory
+# sweep of a command): such tests run only in the optimised build, under the ctest label address_space, and the
+# target address_space_tests builds the test programs that hold them.
+set(HLCS_ADDRESS_SPACE_REASON "the address sanitizer cannot run within a limit of address space")
+
+# hlcs_address_space_tests(VAR src...) - the tests of the sources that skip for that reason, as a GoogleTest filter
+# ("Suite.Name:Suite.Name"): each is the TEST or TEST_F whose body gives the reason.
+function(hlcs_address_space_tests var)
+  set(found)
+  foreach(src ${ARGN})
+    file(STRINGS ${src} lines REGEX "^TEST(_F)?\\(|${HLCS_ADDRESS_SPACE_REASON}")
+    set(test)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^TEST(_F)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\)")
+        set(test "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+      elseif(test)
+        list(APPEND found ${test})
+        set(test)
+      endif()
+    endforeach()
+  endforeach()
+  list(JOIN found ":" filter)
+  set(${var} "${filter}" PARENT_SCOPE)
+endfunction()
+
 # hlcs_add_test_dir(name dir LIBS ...) - one GoogleTest program for every test
-# source below dir, each test registered with CTest.
+# source below dir, each test registered with CTest (those that limit the address space with the label
+# address_space).
 function(hlcs_add_test_dir name dir)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -60,8 +86,19 @@ function(hlcs_add_test_dir name dir)
     target_compile_options(${name} PRIVATE -O0)
   endif()
   if(HLCS_TESTS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "HLCS_MODULE_DIR=${HLCS_MODULE_DIR};HLCS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(environment "HLCS_MODULE_DIR=${HLCS_MODULE_DIR};HLCS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    hlcs_address_space_tests(limited ${srcs})
+    if(limited)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${limited}" PROPERTIES ENVIRONMENT "${environment}")
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${limited}"
+        PROPERTIES LABELS address_space ENVIRONMENT "${environment}")
+      if(NOT TARGET address_space_tests)
+        add_custom_target(address_space_tests)
+      endif()
+      add_dependencies(address_space_tests ${name})
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+    endif()
   endif()
 endfunction()
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds what the main job builds and the benchmarks (gcc, optimised) and runs the main job on a scratch
-# machine, then builds and runs every test with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang, with the fuzz targets run briefly, their code under test carrying libFuzzer's coverage). Fails on
-# any failed step, test, sanitizer report or compiler warning.
-# HLCS_RELEASE_TESTS=1 also builds and runs every test in the optimised build (twice the build
+# machine, then the tests that limit the address space (ctest label address_space: memory sweeps the sanitizer
+# cannot run) in the optimised build, only the test programs that hold them built, then builds and runs every test
+# with AddressSanitizer and UndefinedBehaviorSanitizer (clang, with the fuzz targets run briefly, their code under
+# test carrying libFuzzer's coverage). Fails on any failed step, test, sanitizer report or compiler warning.
+# HLCS_RELEASE_TESTS=1 builds and runs every test in the optimised build instead of those alone (twice the build
 # time: kept out of the default run so that it fits a two-core machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,15 +45,14 @@ report_skips() {
   done <<<"$names"
 }
 
-run_config() {
+# run_tests DIR [CTEST_ARGUMENTS...] - runs the tests of a build that the arguments select (all without them); fails
+# on a failed test or a sanitizer report.
+run_tests() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  phase "build of $dir"
   local log="$dir/ctest.log"
   # Each test gets its own temporary root; tests run in parallel.
   local status=0
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900 2>&1 | tee "$log" || status=$?
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900 "$@" 2>&1 | tee "$log" || status=$?
   report_skips "$dir" "$log"
   if [ "$status" -ne 0 ]; then
     echo "tests failed in $dir" >&2
@@ -62,6 +62,14 @@ run_config() {
     echo "sanitizer report in $dir" >&2
     return 1
   fi
+}
+
+run_config() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  phase "build of $dir"
+  run_tests "$dir"
   phase "tests of $dir"
 }
 
@@ -81,6 +89,15 @@ HLCS_SYSROOT="$scratch" bash scripts/run.sh >"$scratch/main-job.log" 2>&1 ||
   { cat "$scratch/main-job.log" >&2; echo "main job failed" >&2; exit 1; }
 tail -n 3 "$scratch/main-job.log"
 phase "main job"
+# The tests that limit the address space skip under the sanitizer: the optimised build runs them, its test programs
+# that hold them built alone (the target address_space_tests).
+if [ "${HLCS_RELEASE_TESTS:-0}" != 1 ]; then
+  cmake -S . -B build/release -DHLCS_TESTS=ON >/dev/null
+  cmake --build build/release -j "$jobs" --target address_space_tests
+  phase "build of the address-space tests in build/release"
+  run_tests build/release -L address_space
+  phase "address-space tests of build/release"
+fi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_config build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DHLCS_SANITIZE=ON -DHLCS_FUZZ=ON -DHLCS_BENCH=OFF -DHLCS_WERROR=ON

@@ -24,3 +24,11 @@ set_tests_properties(
   "DeviceTrays.ASheetsSettingsFileSaveWritesTheSnapshot"
   "SettingsFiles.AWholeFileSavedByOneLibraryRestoresInTheOthersOnAnyPrinterOfTheDriver"
   PROPERTIES COST 10)
+# The memory sweeps, with about the seconds each takes in the optimised build (the sanitized build skips them): they
+# start first in the run of the address-space tests.
+set_tests_properties(
+  "SheetCommandTest.MemoryThatRunsOutBeforeTheSheetOpensIsNamedAndStoresNothing"
+  PROPERTIES COST 170)
+set_tests_properties(
+  "SheetCommandTest.MemoryThatRunsOutInAFirstSheetKeepsNoFirstUseMark"
+  PROPERTIES COST 65)

@@ -1113,8 +1113,9 @@ TEST_F(SheetCommandTest, EveryButtonOpensItsDialogOrIsShownUnavailable) {
     EXPECT_EQ(1, r.code) << r.out;
     EXPECT_NE(r.err.find("control " + std::to_string(c.control) + " is disabled"), std::string::npos) << r.err;
   }
-  // The device options' advanced dialog opens the TrueType fonts and the tray names (the device sheet's first use
-  // was answered above).
+  // The device options' advanced dialog opens the TrueType fonts and the tray names, once the device sheet's first use
+  // is answered (the failed runs above kept nothing of theirs).
+  ASSERT_EQ(0, Sheet("answer ok\ncancel\n", {"--device"}).code);
   for (const auto& [button, window] : {std::pair{"2991", "window: TrueType Fonts"}, {"2992", "window: Tray Names"}}) {
     ToolRun r = Sheet(std::string("click 3206\nclick ") + button + "\ncancel\ncancel\ncancel\n", {"--device"});
     EXPECT_EQ(0, r.code) << r.err;
@@ -1429,6 +1430,67 @@ TEST_F(SheetCommandTest, MemoryThatRunsOutBeforeTheSheetOpensIsNamedAndStoresNot
     EXPECT_FALSE(std::filesystem::exists(devmode)) << (limit >> 10) << " KiB";
     EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
   }, asks);
+}
+
+// A first sheet that runs out of memory keeps none of its first-use marks: at every limit below the one at which the
+// first sheet runs whole, down to where the command starts, a run that fails names memory in one line and leaves the
+// machine as it was, so that the first-use windows come back. In the mebibyte below that limit, where the first-use
+// windows are answered and the sheet then fails to open, every page of limit is run.
+TEST_F(SheetCommandTest, MemoryThatRunsOutInAFirstSheetKeepsNoFirstUseMark) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
+  const std::string script = root_.Host("first.txt"), kept = root_.path() + "-kept";
+  WriteHostFile(script, "answer ok\nok\nok\n");
+  // A machine whose first sheet ran whole is put back from a copy kept of it, its files' times with them (the model's
+  // cache file is checked against the model file's).
+  auto copy = [](const std::string& from, const std::string& to) {
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(from))
+      if (e.is_regular_file())
+        std::filesystem::last_write_time(to + e.path().string().substr(from.size()), e.last_write_time());
+  };
+  copy(root_.path(), kept);
+  auto run = [&](size_t limit) {
+    const ToolRun r = FinishTool(StartTool({"sheet", "Office", "--preferences", "--script", script}, {}, limit));
+    if (r.code == 0) {
+      std::filesystem::remove_all(root_.path());
+      copy(kept, root_.path());
+    }
+    return r;
+  };
+  const size_t whole = LowestLimitWhere([&](size_t limit) { return run(limit).code == 0; });
+  ASSERT_GT(whole, size_t(1) << 20);
+  const std::string before = RootListing(root_.path());
+  MemorySweep(whole, [&](size_t limit) {
+    const ToolRun r = run(limit);
+    if (r.code == 0) {  // whole here as well: near its lowest limit memory does not fail in one order
+      EXPECT_EQ(0u, r.out.find("window: Office\nwindow: Options\nwindow: Office Printing Preferences\nresult=OK\n"))
+          << (limit >> 10) << " KiB: " << r.out;
+      return;
+    }
+    EXPECT_TRUE(NamesMemory(r, limit));
+    EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
+  }, whole - (size_t(1) << 20));
+  std::filesystem::remove_all(kept);
+}
+
+// A sheet command that fails keeps nothing the sheet stored: the print type its OK stored for the whole printer goes
+// back with the preferences the command does not keep, while its output still lists what the sheet changed; the
+// same steps without the line the sheet closed before keep both.
+TEST_F(SheetCommandTest, AFailedSheetKeepsNoPrinterWideSetting) {
+  ASSERT_EQ(0, Sheet("answer ok\nok\nok\n", {"--preferences"}).code);  // the first-use windows
+  const std::string ini = root_.Host("c/_hlcs/TV15D170.ini"), store = root_.Host("spooler/printers/office.prn");
+  const std::string iniText = ReadHostFile(ini), stored = ReadHostFile(store);
+  const std::string steps = "select 2032 #1\ntype \"Copies:\" \"3\"\nok\n";  // Proof print
+  ToolRun failed = Sheet(steps + "ok\n", {"--preferences"});
+  EXPECT_EQ(1, failed.code);
+  EXPECT_EQ("hlcs: " + root_.Host("script.txt") + ": the sheet closed before line 4\n", failed.err);
+  EXPECT_TRUE(Has(failed.out, "pdmPrnMethod=2")) << failed.out;
+  EXPECT_TRUE(ReadHostFile(ini) == iniText);
+  EXPECT_TRUE(ReadHostFile(store) == stored);
+  ToolRun kept = Sheet(steps, {"--preferences"});
+  ASSERT_EQ(0, kept.code) << kept.err;
+  EXPECT_NE(ReadHostFile(ini).find("\r\nPrnMethod=2\r\n"), std::string::npos);
+  EXPECT_EQ("dmCopies=3\n", RunTool({"settings", "Office", "dmCopies"}).out);
 }
 
 // Steps of a script that the sheet closed before fail the command, naming the first of them: the sheet did not end

@@ -216,8 +216,10 @@ void FinishKilledRestores() {
   HANDLE find = FindFirstFileW(pattern.c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   FindClose(find);
-  // Looked at again under the mutex, which a restore holds while its journal is there.
+  // Looked at again under the mutex, which a restore holds while its journal is there; without the mutex they are
+  // left for the next command.
   core::GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) return;
   std::vector<std::u16string> journals;
   find = FindFirstFileW(pattern.c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;

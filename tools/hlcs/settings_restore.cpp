@@ -558,6 +558,11 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
   }
   // The user's settings are read and kept again as one step, so that a sheet stored meanwhile is not undone.
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) {
+    FreeMem(before);
+    fprintf(stderr, "hlcs: settings file '%s' was not restored: %s\n", file, ErrorText(GetLastError()).c_str());
+    return kExitFailed;
+  }
   if (!hlcs::tool::MergeUserDefaults(s, printer)) {
     FreeMem(before);
     return SettingsOutOfMemory();

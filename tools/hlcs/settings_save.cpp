@@ -424,6 +424,7 @@ int SaveInMachine(SettingsSession* s, const char* file, const std::string& hostL
     hlcs::ui::SeedUserLists(target.c_str(), source.c_str(), s, nullptr);
   }
   std::string bytes;
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   const bool saved = hlcs::ui::SaveSettingsFileWithBundle(s, twin.c_str()) && ReadMachineFile(twin, &bytes);
   const bool bundled = ReadMachineFile(twinList, &list);
   WCHAR bundle[MAX_PATH] = {}, former[MAX_PATH] = {};
@@ -433,6 +434,7 @@ int SaveInMachine(SettingsSession* s, const char* file, const std::string& hostL
   DeleteFileW(twin.c_str());
   DeleteFileW(twinList.c_str());
   if (!saved) {
+    if (HlcsGetMemoryFailures() != memoryFailures) throw std::bad_alloc();  // named as the command's memory
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
   }
@@ -473,6 +475,11 @@ int SaveWholeSettings(core::SettingsSession* s, const char* file) {
   }
   // Saves of one name share their copies in the machine's temporary folder: one save at a time.
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) {
+    fprintf(stderr, "hlcs: cannot save the settings into '%s': %s\n", file,
+            hlcs::tool::ErrorText(GetLastError()).c_str());
+    return kExitFailed;
+  }
   MachineTempFolder temp;
   const std::u16string twin = MachineTwin(file, &temp);
   if (twin.empty()) {

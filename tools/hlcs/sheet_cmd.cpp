@@ -190,6 +190,11 @@ bool MergeSheetChanges(HANDLE printer, const Devmode& opened, const Devmode& now
 bool StorePreferences(HANDLE printer, std::u16string& name, const std::string& printerArg, const Devmode& opened,
                       const Devmode& from, const Devmode& to) {
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) {
+    fprintf(stderr, "hlcs: the user's settings of printer '%s' were not saved: %s\n", printerArg.c_str(),
+            ErrorText(GetLastError()).c_str());
+    return false;
+  }
   const Devmode now = UserDevmode(printer, name);
   std::string keep = hlcs::tool::DevmodeBytes(to), both;
   if (hlcs::tool::DevmodeBytes(now) != hlcs::tool::DevmodeBytes(opened) &&
@@ -314,6 +319,10 @@ int Run(Options o) {
     return kExitFailed;
   }
   CoreProcessAttach(nullptr, nullptr);
+  // What the command writes into the printer's settings (its printer data and settings INIs) is noted, so that a
+  // command that fails keeps none of it: neither the printer-wide settings a sheet's OK stored nor the marks of a
+  // first-use set-up whose sheet then failed.
+  HlcsJournalStores(TRUE);
 
   const bool preferences = o.kind == SheetKind::Preferences;
   DriverCall settings("DocumentPropertiesW", o.printer);
@@ -408,6 +417,12 @@ int Run(Options o) {
   HlcsSetUserAgent(nullptr, nullptr);
   PurgeSessionCache(1);
   CoreProcessDetach();
+  if (code == kExitOk) {
+    HlcsJournalStores(FALSE);
+  } else if (!HlcsUndoJournaledStores()) {
+    fprintf(stderr, "hlcs: what the sheet stored in the settings of printer '%s' could not all be taken back: %s\n",
+            o.printer.c_str(), ErrorText(GetLastError()).c_str());
+  }
   ClosePrinter(printer);
   return code;
 }

@@ -37,11 +37,12 @@ HLCS_EXPORT int32_t WINAPI HLCSDrvGetLastError(uint32_t session) {
   return exc::GetApiLastError(exc::FindApiSession(session));
 }
 
-// HLCSDrvGetCaps - a capability under the global settings mutex.
+// HLCSDrvGetCaps - a capability under the global settings mutex; -1 (an internal error) when the mutex cannot be had.
 HLCS_EXPORT int32_t WINAPI HLCSDrvGetCaps(uint32_t session, uint32_t id, void* buffer) {
   SettingsSession* s = exc::FindApiSession(session);
   if (!s) return -1;
   hlcs::core::GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) return exc::SetApiLastError(s, exc::ApiError::Internal), -1;
   return exc::DispatchGetCaps(s, id, buffer);
 }
 

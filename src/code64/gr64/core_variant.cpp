@@ -9,11 +9,12 @@ namespace hlcs::gr {
 using namespace hlcs::core;
 
 // ReloadDeviceSettingsOnOpen - the stored device settings, then (open mode other than 1) the
-// bidirectional state from its INI when the INI holds it, never moved into printer data.
+// bidirectional state from its INI when the INI holds it, never moved into printer data; 0 when the stored settings
+// could not be loaded.
 int ReloadDeviceSettingsOnOpen(SettingsSession* s) {
   if (!s || !s->work) return 0;
   if (!s->record) return 1;
-  LoadStoredSettings(s, s->printer, kStoredAllBlocks);
+  if (!LoadStoredSettings(s, s->printer, kStoredAllBlocks)) return 0;
   if (s->work->openMode != OpenMode::Refresh && HasIniBidiFlag(s)) RestoreBidiStateFromIni(s);
   return 1;
 }

@@ -10,15 +10,19 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "file/file_internal.h"
+#include "file/ini_doc.h"
+#include "file/profile_journal.h"
 #include "internal/call_counts.h"
 #include "internal/settled_time.h"
-#include "file/ini_doc.h"
+#include "internal/store_journal.h"
 #include "win/kernel.h"
 #include "win/nls.h"
 
@@ -322,9 +326,19 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
       ReadProfiles().Keep(host, codePage, now, writeStart, false, fileBytes, kept);
     ParsedProfiles().Keep(host, std::move(fileBytes), codePage, std::move(kept));
   };
-  if (!edit(*doc)) {
-    keep(std::move(bytes));
-    return TRUE;
+  // The store journal notes what the write changes; a write it cannot note is not made.
+  std::optional<ini::Document> before;
+  hlcs::file::ProfileEditNote note;
+  try {
+    if (hlcs::StoreJournalOn()) before.emplace(*doc);
+    if (!edit(*doc)) {
+      keep(std::move(bytes));
+      return TRUE;
+    }
+    if (before) note.Prepare(name, host, existed, *before, *doc);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
   }
   std::string out = ini::Serialize(*doc);
   size_t done = 0;
@@ -342,6 +356,7 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
     SetErrnoError(errno, host);
     return FALSE;
   }
+  note.Commit();
   keep(std::move(out));
   SetLastError(ERROR_SUCCESS);
   return TRUE;  // the lock goes with the descriptor
@@ -393,6 +408,19 @@ DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size)
 }
 
 }  // namespace
+
+namespace hlcs::file {
+
+BOOL EditProfile(const std::u16string& name, const std::function<bool(ini::Document&)>& edit) {
+  try {
+    return Edit(name.c_str(), false, edit);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+}  // namespace hlcs::file
 
 HLCSAPI DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                               LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {

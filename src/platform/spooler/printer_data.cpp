@@ -1,10 +1,13 @@
 // Printer data: the Get/Set/Enum/DeletePrinterData functions and their Ex forms, stored with the printer.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "spooler/data_journal.h"
 #include "spooler/pack.h"
 #include "spooler/printer_handle.h"
 #include "internal/call_counts.h"
+#include "internal/store_journal.h"
 #include "win/kernel.h"
 
 using namespace hlcs::spl;
@@ -31,8 +34,8 @@ DWORD ReadPrinterOf(HANDLE hPrinter, std::shared_ptr<PrinterObject>& h, std::sha
   return LoadHandlePrinterShared(*h, p);
 }
 
-// ChangeData - loads the printer under the writers' lock, applies the change and saves it.
-// Writing needs the right to administer the printer.
+// ChangeData - loads the printer under the writers' lock, applies the change and saves it, noted by the store
+// journal when it runs. Writing needs the right to administer the printer.
 template <class Change>
 DWORD ChangeData(HANDLE hPrinter, Change change) {
   auto h = LookupPrinter(hPrinter);
@@ -44,8 +47,15 @@ DWORD ChangeData(HANDLE hPrinter, Change change) {
   Printer p;
   DWORD rc = LoadHandlePrinter(*h, p);
   if (rc != ERROR_SUCCESS) return rc;
+  std::optional<std::vector<DataValue>> before;
+  if (hlcs::StoreJournalOn()) before.emplace(p.data);
   rc = change(p);
-  return rc == ERROR_SUCCESS ? SavePrinter(p) : rc;
+  if (rc != ERROR_SUCCESS) return rc;
+  DataEditNote note;
+  if (before) note.Prepare(p, *before);
+  rc = SavePrinter(p);
+  if (rc == ERROR_SUCCESS) note.Commit();
+  return rc;
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ int LoadRows(SettingsSession* s, HANDLE printer, int block, int mode, const void
              std::optional<PrinterDataSnapshot>& data) {
   if (!s || !s->work || !s->record || !s->rows) return 1;
   GlobalMutexHold hold(s);
+  if (!hold.ok()) return 0;
   // The printer's values read once for the whole walk, unless they come from the print server or the walk's block
   // keeps its rows in the settings INI only.
   if (!(mode & kFieldModeServer) && !IsIniOnlyBlock(block)) data.emplace(printer);
@@ -187,17 +188,16 @@ int LoadStoredSettings(SettingsSession* s, HANDLE printer, int which) {
     case kStoredAllBlocks: {
       // The font lists read the printer's data from the walk's snapshot.
       std::optional<PrinterDataSnapshot> data;
-      LoadRows(s, printer, kStoredAllBlocks, 0, nullptr, data);
+      if (!LoadRows(s, printer, kStoredAllBlocks, 0, nullptr, data)) return 0;
       LoadFontLists(s, printer);
       break;
     }
     case 1:
-      LoadStoredSettingsCore(s, printer, RecordBlock::Work, 0, nullptr);
-      LoadStoredSettingsCore(s, printer, RecordBlock::Devmode, 0, nullptr);
-      break;
+      if (!LoadStoredSettingsCore(s, printer, RecordBlock::Work, 0, nullptr)) return 0;
+      return LoadStoredSettingsCore(s, printer, RecordBlock::Devmode, 0, nullptr);
     case 2: {
       std::optional<PrinterDataSnapshot> data;
-      LoadRows(s, printer, RecordBlock::Device, 0, nullptr, data);
+      if (!LoadRows(s, printer, RecordBlock::Device, 0, nullptr, data)) return 0;
       LoadFontLists(s, printer);
       break;
     }
@@ -213,6 +213,7 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
   const uint32_t f = flags & ~(kSaveForce | kSaveChanged);
   {
     GlobalMutexHold hold(s);
+    if (!hold.ok()) return 0;
     const bool lockGroups = IsFeatureAvailable(s, FunctionGroup::AdminLock, 0);
     const bool customMedia = IsCustomMediaEnabled(s);
     // A normal save of the device configuration, and a sheet's save of any block, writes only what changed since
@@ -263,9 +264,9 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
 }
 
 int SavePrinterDataSettings(SettingsSession* s, HANDLE printer, uint32_t flags) {
-  SaveStoredSettings(s, printer, RecordBlock::Work, flags);
-  SaveStoredSettings(s, printer, RecordBlock::Devmode, flags);
-  return 1;
+  const int work = SaveStoredSettings(s, printer, RecordBlock::Work, flags);
+  const int devmode = SaveStoredSettings(s, printer, RecordBlock::Devmode, flags);
+  return work && devmode ? 1 : 0;
 }
 
 }  // namespace hlcs::core

@@ -18,18 +18,20 @@ constexpr uint32_t kSaveFieldNames = 0x2;       // field-name mode
 constexpr uint32_t kSaveCustomFuncs = 0x4;      // only wdmCustomFunc0 ... wdmCustomFunc31
 
 // LoadStoredSettings - which -1: every block, then the font lists; 1: block 3, then block 1; 2: block 2, then the
-// font lists; other values nothing. 1.
+// font lists; other values nothing. 1, or 0 when a walk could not have the global mutex (memory included) and
+// loaded nothing.
 int LoadStoredSettings(SettingsSession* s, HANDLE printer, int which);
 // LoadStoredSettingsOfKind - LoadStoredSettingsCore without a server record.
 int LoadStoredSettingsOfKind(SettingsSession* s, HANDLE printer, int block, int mode);
 // LoadStoredSettingsCore - the rows of a block (-1: all) from their stores, under the global mutex; mode 0
-// normal, 2 field-name mode, 16 the print server's values. 1.
+// normal, 2 field-name mode, 16 the print server's values. 1, or 0 (nothing loaded) without the mutex.
 int LoadStoredSettingsCore(SettingsSession* s, HANDLE printer, int block, int mode, const void* serverRecord);
-// SavePrinterDataSettings - blocks 3 and 1 saved with the flags (0, or kSaveChanged); 1.
+// SavePrinterDataSettings - blocks 3 and 1 saved with the flags (0, or kSaveChanged); 1, or 0 when a save failed.
 int SavePrinterDataSettings(SettingsSession* s, HANDLE printer, uint32_t flags = 0);
 // SaveStoredSettings - the rows of a block into their stores, under the global mutex: in a session of open mode 0
 // only the block-2 values that differ from the session's saved copy, unless forced; with kSaveChanged only the
-// values of any block that differ from it. 0 only when the field-name save that follows a block-3 save fails.
+// values of any block that differ from it. 0 when the global mutex could not be had (nothing is saved; memory
+// included) or the field-name save that follows a block-3 save fails.
 int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t flags);
 
 }  // namespace hlcs::core

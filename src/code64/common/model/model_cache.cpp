@@ -325,6 +325,7 @@ const uint8_t* GetModelImage(const SettingsSession* s) {
   if (!s) return nullptr;
   bool agree = true;
   GlobalMutexHold hold(s);
+  if (!hold.ok()) return nullptr;
   // The path goes with the look-up, whether it ends or memory runs out on the way.
   struct PathHold {
     char16_t* p;

@@ -10,7 +10,7 @@ namespace hlcs::core {
 
 int LoadDeviceSettingsOnOpen(SettingsSession* s) {
   if (!s || !s->record) return 1;
-  LoadStoredSettings(s, s->printer, kStoredAllBlocks);
+  if (!LoadStoredSettings(s, s->printer, kStoredAllBlocks)) return 0;
   if (GetPdmServerClientMode(s) != 1 && IsIniBidiFlagSet(s)) {
     RestoreBidiStateFromIni(s);
     if (RewriteBidiFlag(s)) {

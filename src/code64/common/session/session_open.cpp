@@ -289,8 +289,14 @@ SettingsSession* CreateSettingsSession(HANDLE printer, HANDLE second, uintptr_t,
     s->record = CreateSettingsRecord(s, w->openMode);
     w->openPrinterInfo = nullptr;
     if (w->openMode == OpenMode::Full || (flags & kFlagLoadDeviceSettings)) {
-      if (variant.loadDeviceSettingsOnOpen) variant.loadDeviceSettingsOnOpen(s);
-      else LoadDeviceSettingsOnOpen(s);
+      const int loaded =
+          variant.loadDeviceSettingsOnOpen ? variant.loadDeviceSettingsOnOpen(s) : LoadDeviceSettingsOnOpen(s);
+      // Without its stored settings the session would stand for the printer with defaults, and a save would write
+      // them over what the printer keeps.
+      if (!loaded) {
+        FreeSession(s, CloseMode::Free);
+        return nullptr;
+      }
       if (w->openMode == OpenMode::Full && variant.afterDeviceSettingsLoaded) variant.afterDeviceSettingsLoaded(s);
     }
     SnapshotSavedRecord(s);

@@ -642,6 +642,10 @@ int RestoreFromText(SettingsSession* s, HANDLE printer, const char16_t* path, ui
 int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags) {
   if (!s || !s->work || !s->record || !s->rows) return 0;
   GlobalMutexHold hold(s);
+  if (!hold.ok()) {
+    SetLoadResult(s, LoadResult::Unreadable);
+    return 0;
+  }
   IniText text = IsDriveLetterPath(path) ? LoadIniText(path, 0) : IniText{};
   bool wrote = false;
   const int answer = RestoreFromText(s, printer, path, flags, text, &wrote);
@@ -703,6 +707,10 @@ SettingsFileReads::~SettingsFileReads() { FreeIniText(&text_); }
 
 int SettingsFileReads::Restore(HANDLE printer, uint32_t flags) {
   if (!s_ || !s_->work || !s_->record || !s_->rows) return 0;
+  if (!hold_.ok()) {
+    SetLoadResult(s_, LoadResult::Unreadable);
+    return 0;
+  }
   const char16_t* path = hasPath_ ? path_ : nullptr;
   if (!loaded_) {
     text_ = IsDriveLetterPath(path) ? LoadIniText(path, 0) : IniText{};
@@ -719,6 +727,8 @@ int SettingsFileReads::Restore(HANDLE printer, uint32_t flags) {
 
 int SaveSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags) {
   if (!s || !s->work || !s->record || !s->rows) return 0;
+  GlobalMutexHold hold(s);
+  if (!hold.ok()) return 0;
   CustomMediaGuard guard;
   const bool guarded = IsCustomMediaEnabled(s) && (flags == 0 || (flags & LanguageName)) &&
                        GetSetting(s, Setting::pdmHidden2Func21) == 0;
@@ -732,7 +742,6 @@ int SaveSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, u
     name = GetDriverName(s);
   }
   PrinterNameLoan loan(s, name);
-  GlobalMutexHold hold(s);
 
   // A whole-settings or preset file holds the lists' current entries, which the session does not keep.
   SettingsRecord* kept = nullptr;

@@ -38,8 +38,9 @@ enum : uint32_t { Loaded = 0, HeaderRefused = 1, Unreadable = 2, LockRefused = 3
 }  // namespace LoadResult
 
 // RestoreSettingsFile - reads the groups the flags select from a settings file into the session (the file is
-// read once, under the global mutex); 1 loaded, 0 failed. Sets the session's load result. A whole-settings
-// restore then brings the session's lists and derived settings up to date.
+// read once, under the global mutex); 1 loaded, 0 failed. Sets the session's load result (Unreadable when the mutex
+// cannot be had, memory included: nothing is read then). A whole-settings restore then brings the session's lists
+// and derived settings up to date.
 int RestoreSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags);
 // IsReadByWholeRestore - whether a whole-settings restore reads the row from the file's section, as its walk of the
 // rows chooses them (the printer items it reads besides are not among them).
@@ -75,7 +76,8 @@ class SettingsFileReads {
   IniText text_;
   bool loaded_ = false;
 };
-// SaveSettingsFile - writes the groups the flags select as the file's section (one profile call); 1 written.
+// SaveSettingsFile - writes the groups the flags select as the file's section (one profile call), under the global
+// mutex; 1 written, 0 failed (nothing written when the mutex cannot be had).
 // The session's settings are as they were afterwards.
 int SaveSettingsFile(SettingsSession* s, HANDLE printer, const char16_t* path, uint32_t flags);
 // TransferSettingsSection - one section read (flags with Read) or written (Write), without the printer-item keys

@@ -136,6 +136,7 @@ BOOL DriverDefault(const char16_t* name, DEVMODEW* out, LONG size) {
   }
   // First installation.
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) return FALSE;
   const int initialised = InitializePrinterSettings(p.printer(), out, 0, p.info2(), p.info3());
   hold.Release();
   if (!initialised) return FALSE;

@@ -121,6 +121,7 @@ BOOL OnAddConnection(LPWSTR name) {
     const bool serialised = IsBuildFeature(BuildFeature::BidiCommunicationService) != 0;
     std::optional<GlobalMutexHold> hold;
     if (serialised) hold.emplace(nullptr);
+    if (hold && !hold->ok()) return FALSE;
     if (!InitializePrinterSettings(p.get(), nullptr, kInitConnection, p.info2(), p.info3())) result = FALSE;
   }
   if (!WriteInstallStamp(p.get(), kInstallNew, kStampShared, p.info2(), p.info3())) result = FALSE;
@@ -162,6 +163,7 @@ BOOL OnPrinterInitialize(LPWSTR name) {
     InstallInProgress installing;
     if (!IsBatchInstallDone(p.get(), 0) && !HasInstallerSection(p.get())) {
       GlobalMutexHold hold(nullptr);
+      if (!hold.ok()) return FALSE;
       const int initialised = InitializePrinterSettings(p.get(), nullptr, kInitPrinter, p.info2(), p.info3());
       hold.Release();
       installing.End();

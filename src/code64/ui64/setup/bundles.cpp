@@ -504,6 +504,7 @@ int WriteSettingsSnapshot(HANDLE printer, const char16_t*, uint32_t flags, Setti
   if (!SettingsSnapshotPath(s, path)) return 0;
   PrinterNameLoan loan(s, (flags & ~0x8002u) == 0 ? GetDriverName(s) : nullptr);
   GlobalMutexHold hold(s);
+  if (!hold.ok()) return 0;
   return TransferSettingsSection(s, printer, path, flags | FileFlag::Write | FileFlag::RsdSection);
 }
 

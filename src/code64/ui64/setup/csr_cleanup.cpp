@@ -493,6 +493,7 @@ int CleanupPrinterData(HANDLE printer, const PRINTER_INFO_2W* info2, int doneFla
 int CleanupUnderGlobalMutex(HANDLE printer, const PRINTER_INFO_2W* info2, int kind) noexcept {
   try {
     const GlobalMutexHold hold(nullptr);
+    if (!hold.ok()) return 1;
     CleanupPrinterData(printer, info2, 0, kind);
     return 0;
   } catch (const std::bad_alloc&) {

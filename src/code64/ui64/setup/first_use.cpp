@@ -101,6 +101,7 @@ class SetupSession {
 bool RepairCsrIni(HANDLE printer, const PRINTER_INFO_2W* info2, int location) {
   if (!IsVistaOrLater()) return true;
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) return false;
   int r = NeedsCsrIniCorrection(printer, info2, location);
   if (r == 2) r = CorrectCsrFiles(printer, info2, location, 1);
   return r != 1;
@@ -157,11 +158,12 @@ int EnsureUserCopyReady(HANDLE printer, const PRINTER_INFO_2W* info2, const DRIV
   if (!RepairCsrIni(printer, info2, kStampUser)) return 0;
   if (IsVistaOrLater()) {
     GlobalMutexHold hold(nullptr);
-    if (!CorrectLocalLowIni(printer, info2)) return 0;
+    if (!hold.ok() || !CorrectLocalLowIni(printer, info2)) return 0;
   }
   int repair;
   {
     GlobalMutexHold hold(nullptr);
+    if (!hold.ok()) return 0;
     repair = NeedsTsIniCorrection(printer, info2);
     if (repair == 2) repair = CorrectTsIniPresets(printer, info2);
   }
@@ -182,7 +184,7 @@ int EnsureUserCopyReady(HANDLE printer, const PRINTER_INFO_2W* info2, const DRIV
   if (repair == 3 && result) {
     // A copy built now passes its one preset correction at once, so that the next entry point finds it done.
     GlobalMutexHold hold(nullptr);
-    if (NeedsTsIniCorrection(printer, info2) == 2) CorrectTsIniPresets(printer, info2);
+    if (hold.ok() && NeedsTsIniCorrection(printer, info2) == 2) CorrectTsIniPresets(printer, info2);
   }
   return result;
 }
@@ -319,6 +321,7 @@ int CopyPresetFilesToUser(HANDLE printer) {
   if (slash == std::u16string_view::npos) return 0;
   CreateFolderIfMissing(std::u16string(userIni, slash).c_str());
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) return 0;
   const int presets = IniGetInt(section, u"Count", 0, sharedIni);
   for (int n = 0; n < presets && n < kMaxListEntries; ++n) {
     char16_t key[48] = {};
@@ -339,6 +342,7 @@ int UpgradeUserSettings(HANDLE printer, uint16_t state, const PRINTER_INFO_2W* i
   if (state != kUserCopyMissing) {
     char16_t userIni[kPathChars] = {}, sharedIni[kPathChars] = {};
     GlobalMutexHold hold(nullptr);
+    if (!hold.ok()) return 0;
     if (!GetPrinterSettingsIniPath(userIni, 0, 1, printer, info2) ||
         !GetPrinterSettingsIniPath(sharedIni, 0, 0, printer, info2))
       return 1;
@@ -391,6 +395,7 @@ int WriteInstallStamp(HANDLE printer, uint16_t installType, int location, const 
   hlcs_snwprintf(now, 32, u"%04d%02d%02d%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
   hlcs_snwprintf(type, 16, u"%u", unsigned{installType});
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) return 0;
   IniWriteString(section, u"DrvInstTime", now, ini);
   if (location == kStampSharedFirst) IniWriteString(section, u"DrvFirstInstTime", now, ini);
   IniWriteString(section, u"DrvInstType", type, ini);
@@ -414,6 +419,7 @@ int ReadInstallStamps(HANDLE printer, uint16_t* state, const PRINTER_INFO_2W* in
   bool listed;
   {
     GlobalMutexHold hold(nullptr);
+    if (!hold.ok()) return 0;
     user = ReadIniText(section, u"DrvInstTime", userIni);
     first = ReadIniText(section, u"DrvFirstInstTime", sharedIni);
     shared = ReadIniText(section, u"DrvInstTime", sharedIni);
@@ -468,6 +474,7 @@ int FollowPrinterRename(SettingsSession* s) {
   if (NotRenamable(printer, info2) || !info2->pPrinterName) return 0;
   {
     GlobalMutexHold hold(nullptr);
+    if (!hold.ok()) return 0;
     char16_t old[kPrinterNameChars] = {};
     const bool known = ReadHlcsName(printer, old);
     if (known && SameTextNoCase(old, info2->pPrinterName)) return 0;

@@ -756,6 +756,7 @@ int ImportInstallFiles(SettingsSession* s, uint32_t flags) {
 int PrepareSpoolDirectory(const char16_t* iniPath, const char16_t* section, SettingsSession* s, int openRequired) {
   if (!iniPath || !section || !s) return 1;
   GlobalMutexHold hold(s);
+  if (!hold.ok()) return 0;
   char16_t folder[kPathChars] = {}, all[32] = {};
   const bool given = ReadKey(iniPath, section, {u"SpoolDirectory", kUnset}, folder);
   IniGetString(section, u"SpoolDirectoryAll", u"OFF", all, 32, iniPath);
@@ -783,6 +784,7 @@ int PrepareHlcsDirectory(HANDLE printer, const char16_t* section, const char16_t
                          const PRINTER_INFO_2W* info2, int openRequired) {
   if (!iniPath || !section) return 1;
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) return 0;
   char16_t folder[kPathChars] = {};
   if (ReadKey(iniPath, section, {u"HLCSDirectory", kUnset}, folder)) {
     if (!folder[0]) {

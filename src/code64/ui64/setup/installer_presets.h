@@ -96,7 +96,7 @@ int SetPrinterBatchInstallDone(HANDLE printer, uint32_t value);
 // (PackInstallDone), which also makes mode 0 silent, as does an answering printer (pdmBiDirect).
 void RefreshPresets(SettingsSession* s, int mode);
 
-// Working folders.
+// Working folders; 0 when the global mutex cannot be had (nothing is done).
 int PrepareSpoolDirectory(const char16_t* iniPath, const char16_t* section, SettingsSession* s, int openRequired);
 int PrepareHlcsDirectory(HANDLE printer, const char16_t* section, const char16_t* iniPath,
                          const PRINTER_INFO_2W* info2, int openRequired);

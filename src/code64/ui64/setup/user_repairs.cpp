@@ -186,6 +186,7 @@ int ApplyBatchPresetsToUser(HANDLE printer, const PRINTER_INFO_2W* info2, const 
   Paths p;
   if (!GetPaths(printer, info2, p, true)) return 1;
   GlobalMutexHold hold(nullptr);
+  if (!hold.ok()) return 1;
   const std::u16string defaultRst = ReadKey(p.sharedIni, p.printer, u"DefaultRst");
   if (!defaultRst.empty()) {
     IniWriteString(p.printer.c_str(), u"DefaultRst", defaultRst.c_str(), p.userIni.c_str());

@@ -48,6 +48,16 @@ HLCSAPI void HlcsClearLastLoadFailure(void);
 // that failed, it tells whether memory failed inside the call.
 HLCSAPI unsigned long long HlcsGetMemoryFailures(void);
 
+// HlcsJournalStores - with on TRUE, from now on the process notes each INI key and each printer-data value its writes
+// change: what it held before the first of them and what the last left. A write that cannot be noted (memory) fails
+// and changes nothing. FALSE ends the journal and forgets the notes.
+HLCSAPI void HlcsJournalStores(BOOL on);
+// HlcsUndoJournaledStores - ends the journal, putting back each noted key and value that still holds what this
+// process's last write left (one another process changed since keeps its value); a section or an INI file the noted
+// writes made goes when it is left empty. TRUE, or FALSE with the last error when a store could not be put back
+// (the others still are).
+HLCSAPI BOOL HlcsUndoJournaledStores(void);
+
 // HlcsGetResourceFailure - whether the process could not read a resource of a module loaded as a data file as it was
 // loaded (the file's table changed in place since, or memory failed): TRUE with the line that says so into line
 // (size bytes with the NUL; may be NULL), for the first such resource. What a module then shows lacks that resource:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <functional>
 
+#include "hlcs/platform_test.h"
 #include "hlcs/security_test.h"
 #include "session/process.h"
 #include "session_fixture.h"
@@ -65,6 +66,31 @@ TEST_F(GlobalMutex, ProcessesOfTwoUsersSerialiseOnIt) {
   UnlockGlobalMutex(nullptr);
   Sleep(100);  // still held once: the child must not get in
   hlcs::test::WriteHostFile(marker, "released");
+  UnlockGlobalMutex(nullptr);
+  EXPECT_EQ(Wait(child), 0);
+}
+
+// A lock whose creation of the mutex fails (memory) fails, holding nothing, rather than letting its work run
+// unserialised; the next lock creates it and waits for another process that holds it.
+TEST_F(GlobalMutex, ALockTheMutexCouldNotBeCreatedForFailsAndTheNextWaits) {
+  HlcsFailAllocations(0, 1);
+  EXPECT_FALSE(LockGlobalMutex(nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  HlcsFailAllocations(0, 0);
+  std::string marker = root_.Host("marker");
+  hlcs::test::WriteHostFile(marker, "");
+  pid_t child = StartAsBob([&] {
+    if (!LockGlobalMutex(nullptr)) return 1;
+    hlcs::test::WriteHostFile(marker, "held");
+    Sleep(300);
+    hlcs::test::WriteHostFile(marker, "released");
+    UnlockGlobalMutex(nullptr);
+    return 0;
+  });
+  for (int i = 0; i < 500 && hlcs::test::ReadHostFile(marker) != "held"; ++i) Sleep(10);
+  ASSERT_EQ(hlcs::test::ReadHostFile(marker), "held");
+  EXPECT_TRUE(LockGlobalMutex(nullptr));  // waits for the child's release
+  EXPECT_EQ(hlcs::test::ReadHostFile(marker), "released");
   UnlockGlobalMutex(nullptr);
   EXPECT_EQ(Wait(child), 0);
 }

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "hlcs/platform_test.h"
 #include "ini_read_count.h"
 #include "library_variants.h"
 #include "printer_fixture.h"
 #include "record/access.h"
 #include "record/features.h"
+#include "storage/global_mutex.h"
 #include "storage/identity.h"
 #include "storage/ini.h"
 #include "storage/settings_files.h"
@@ -151,6 +153,30 @@ TEST_F(SettingsFiles, AFileThatCannotBeReadChangesNothingAndIsNotCreated) {
   EXPECT_EQ(GetSetting(s, Setting::pdmPresetNo), 3u);  // and no step after the transfer ran
   EXPECT_EQ(RestoreSettingsFile(s, printer_, u"relative.rst", 0), 0);
   EXPECT_EQ(GetLoadResult(s), LoadResult::Loaded);  // a path without a drive letter is not used
+}
+
+// Without the global mutex (its creation failed for memory) a file is neither read nor written, rather than read or
+// written unserialised; the next restore creates the mutex and reads it.
+TEST_F(SettingsFiles, WithoutTheGlobalMutexAFileIsNeitherReadNorWritten) {
+  SettingsSession* s = FullSession(printer_);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(SaveSettingsFile(s, printer_, kFile, 0), 1);
+  const std::string saved = FileText();
+  SetSetting(s, Setting::dmOrientation, 2);
+  auto withoutMutex = [](auto call) {
+    CloseGlobalMutex();  // the next lock creates it: that creation fails
+    HlcsFailAllocations(0, 1);
+    const int answer = call();
+    HlcsFailAllocations(0, 0);
+    return answer;
+  };
+  EXPECT_EQ(withoutMutex([&] { return SaveSettingsFile(s, printer_, kFile, 0); }), 0);
+  EXPECT_TRUE(FileText() == saved);  // nothing written
+  EXPECT_EQ(withoutMutex([&] { return RestoreSettingsFile(s, printer_, kFile, 0); }), 0);
+  EXPECT_EQ(GetLoadResult(s), LoadResult::Unreadable);
+  EXPECT_EQ(GetSetting(s, Setting::dmOrientation), 2u);
+  EXPECT_EQ(RestoreSettingsFile(s, printer_, kFile, 0), 1);
+  EXPECT_EQ(GetSetting(s, Setting::dmOrientation), 1u);
 }
 
 TEST_F(SettingsFiles, SecretsAndTheSessionsOwnSettingsNeverComeFromOrGoToAFile) {

@@ -1,0 +1,130 @@
+// The store journal's part for printer data: per printer, each value this process's writes changed, with what it held
+// before the first of them and what the last left; the undo puts back the values that still hold this process's.
+#include "spooler/data_journal.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "internal/store_journal.h"
+#include "win/kernel.h"
+
+namespace hlcs::spl {
+namespace {
+
+bool SameValue(const DataValue* a, const DataValue* b) {
+  if (!a || !b) return !a && !b;
+  return a->type == b->type && a->bytes == b->bytes;
+}
+const DataValue* ValueIn(const std::optional<DataValue>& v) { return v ? &*v : nullptr; }
+
+// One value of a printer as the journal holds it.
+struct ValueNote {
+  std::u16string key, name;
+  std::optional<DataValue> first, last;  // before the first write, after the last (none: absent)
+  size_t firstAt = 0;
+};
+
+struct PrinterNote {
+  std::u16string server, name;
+  std::vector<ValueNote> values;
+};
+
+using Journal = JournalNotes<PrinterNote>;
+Journal& TheJournal() {
+  static Journal* journal = new Journal;
+  return *journal;
+}
+
+PrinterNote* FindPrinter(Journal& j, const std::u16string& server, const std::u16string& name) {
+  for (auto& p : j.notes)
+    if (SameName(p.server, server) && SameName(p.name, name)) return &p;
+  return nullptr;
+}
+
+size_t IndexOf(const std::vector<DataValue>& data, const std::u16string& key, const std::u16string& name) {
+  for (size_t i = 0; i < data.size(); ++i)
+    if (SameName(data[i].key, key) && SameName(data[i].name, name)) return i;
+  return data.size();
+}
+
+}  // namespace
+
+void DataEditNote::Prepare(const Printer& p, const std::vector<DataValue>& before) {
+  server_ = p.server;
+  printer_ = p.name;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const DataValue& v = before[i];
+    const DataValue* now = p.FindValue(v.key, v.name);
+    if (SameValue(&v, now)) continue;
+    changes_.push_back(Change{v.key, v.name, v, now ? std::optional<DataValue>(*now) : std::nullopt, i});
+  }
+  for (const DataValue& v : p.data)
+    if (IndexOf(before, v.key, v.name) == before.size()) changes_.push_back(Change{v.key, v.name, std::nullopt, v, 0});
+  // Room for every note, so that Commit allocates nothing.
+  Journal& j = TheJournal();
+  std::lock_guard<std::mutex> hold(j.lock);
+  if (!FindPrinter(j, server_, printer_)) {
+    j.notes.reserve(j.notes.size() + 1);
+    j.notes.push_back(PrinterNote{server_, printer_, {}});
+  }
+  PrinterNote* note = FindPrinter(j, server_, printer_);
+  note->values.reserve(note->values.size() + changes_.size());
+  prepared_ = true;
+}
+
+void DataEditNote::Commit() noexcept {
+  if (!prepared_) return;
+  Journal& j = TheJournal();
+  std::lock_guard<std::mutex> hold(j.lock);
+  PrinterNote* note = FindPrinter(j, server_, printer_);
+  if (!note) return;
+  for (auto& c : changes_) {
+    ValueNote* kept = nullptr;
+    for (auto& v : note->values)
+      if (SameName(v.key, c.key) && SameName(v.name, c.name)) kept = &v;
+    if (kept) kept->last = std::move(c.is);
+    else note->values.push_back(ValueNote{std::move(c.key), std::move(c.name), std::move(c.was), std::move(c.is), c.wasAt});
+  }
+}
+
+}  // namespace hlcs::spl
+
+namespace hlcs {
+
+bool UndoPrinterDataJournal() {
+  using namespace hlcs::spl;
+  const std::vector<PrinterNote> printers = TheJournal().Take();
+  DWORD error = ERROR_SUCCESS;
+  for (const PrinterNote& note : printers) {
+    StoreLock lock;
+    if (!lock.ok()) {
+      error = lock.error();
+      continue;
+    }
+    Printer p;
+    DWORD rc = LoadPrinter(note.server, note.name, p);
+    if (rc == ERROR_FILE_NOT_FOUND) continue;  // the printer is gone, and its data with it
+    if (rc != ERROR_SUCCESS) {
+      error = rc;
+      continue;
+    }
+    bool changed = false;
+    // Latest first, so that values taken away are put back where they stood.
+    for (auto v = note.values.rbegin(); v != note.values.rend(); ++v) {
+      const size_t at = IndexOf(p.data, v->key, v->name);
+      const DataValue* now = at < p.data.size() ? &p.data[at] : nullptr;
+      if (!SameValue(ValueIn(v->last), now)) continue;  // changed since by someone else
+      if (!v->first) p.data.erase(p.data.begin() + static_cast<long>(at));
+      else if (now) p.data[at] = *v->first;
+      else p.data.insert(p.data.begin() + static_cast<long>(std::min(v->firstAt, p.data.size())), *v->first);
+      changed = true;
+    }
+    if (changed && (rc = SavePrinter(p)) != ERROR_SUCCESS) error = rc;
+  }
+  if (error != ERROR_SUCCESS) SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+void ForgetPrinterDataJournal() { spl::TheJournal().Forget(); }
+
+}  // namespace hlcs

@@ -1,0 +1,79 @@
+// The store journal: an undo puts back what this process's writes changed in INI files and printer data, keeps what
+// another process changed since, and takes away what the writes made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../spooler/spooler_fixture.h"
+#include "hlcs/host.h"
+#include "win/windows.h"
+
+namespace hlcs::test {
+namespace {
+
+using StoreJournalTest = SpoolerTest;
+
+constexpr char16_t kKey[] = u"PrinterDriverData";
+constexpr char16_t kIni[] = u"C:\\Windows\\journal.ini";
+
+bool SetValue(HANDLE h, const char16_t* name, DWORD value) {
+  return SetPrinterDataExW(h, kKey, name, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value) == ERROR_SUCCESS;
+}
+
+// The printer's plain values in their order, as name=value.
+std::vector<std::string> Values(HANDLE h) {
+  std::vector<std::string> values;
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[256];
+    BYTE data[512];
+    DWORD nameBytes = 0, dataBytes = 0, type = 0;
+    if (EnumPrinterDataW(h, i, name, sizeof name, &nameBytes, &type, data, sizeof data, &dataBytes) != ERROR_SUCCESS)
+      break;
+    values.push_back(U8(name) + "=" + std::to_string(dataBytes == 4 ? *reinterpret_cast<DWORD*>(data) : 0));
+  }
+  return values;
+}
+
+TEST_F(StoreJournalTest, AnUndoPutsBackThisProcesssWritesAndKeepsAnotherProcesssChanges) {
+  const std::string ini = root_.Host("c/Windows/journal.ini"), made = root_.Host("c/Windows/made.ini");
+  const std::string text = "[s]\r\na=0\r\nb=0\r\ngone=0\r\n[other]\r\nz=0\r\n";
+  WriteHostFile(ini, text);
+  HANDLE h = OpenSample();
+  ASSERT_NE(h, nullptr);
+  ClearPrinterDriverData(h);
+  for (const char16_t* name : {u"V", u"Gone", u"Theirs", u"Last"}) ASSERT_TRUE(SetValue(h, name, 0));
+  const std::vector<std::string> values = Values(h);
+
+  HlcsJournalStores(TRUE);
+  for (const char16_t* key : {u"a", u"b", u"new"}) ASSERT_TRUE(WritePrivateProfileStringW(u"s", key, u"1", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"gone", nullptr, kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"t", u"x", u"1", kIni));                        // a section made
+  ASSERT_TRUE(WritePrivateProfileStringW(u"m", u"k", u"1", u"C:\\Windows\\made.ini"));  // a file made
+  ASSERT_TRUE(SetValue(h, u"V", 1));
+  ASSERT_TRUE(SetValue(h, u"V", 2));
+  ASSERT_TRUE(SetValue(h, u"New", 1));
+  ASSERT_TRUE(SetValue(h, u"Theirs", 1));
+  ASSERT_EQ(DeletePrinterDataExW(h, kKey, u"Gone"), static_cast<DWORD>(ERROR_SUCCESS));
+  // Another process changes a key and a value this one wrote.
+  ASSERT_EQ(0, RunInChild([] {
+              HANDLE other = OpenSample();
+              return other && WritePrivateProfileStringW(u"s", u"b", u"5", kIni) && SetValue(other, u"Theirs", 5) ? 0 : 1;
+            }));
+
+  EXPECT_TRUE(HlcsUndoJournaledStores());
+  EXPECT_EQ(ReadHostFile(ini), "[s]\r\na=0\r\nb=5\r\ngone=0\r\n[other]\r\nz=0\r\n");
+  EXPECT_FALSE(std::filesystem::exists(made));
+  std::vector<std::string> expected = values;
+  expected[2] = "Theirs=5";
+  EXPECT_EQ(Values(h), expected);  // a value taken away is back where it stood
+  // The undo ended the journal: what is written now stays.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"a", u"7", kIni));
+  EXPECT_TRUE(HlcsUndoJournaledStores());
+  EXPECT_NE(ReadHostFile(ini).find("a=7\r\n"), std::string::npos);
+  ClosePrinter(h);
+}
+
+}  // namespace
+}  // namespace hlcs::test

@@ -45,19 +45,23 @@ TEST_F(ModelImageUnwind, MemoryThatRunsOutUnderTheMutexLeavesItFree) {
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 1, kKindConstraint, 0, nullptr, nullptr);
   ASSERT_TRUE(s);
   ASSERT_TRUE(MutexFreeForOthers());
-  // Each allocation of the look-up refused in turn, until one look-up needs no more than were let through.
+  // Each allocation of the look-up refused in turn, until one look-up needs no more than were let through. The
+  // platform reads its machine facts again once a second, which can add allocations before the look-up's own from
+  // one try to the next and so step past the one that throws: the sweep is made again until one has thrown.
   int thrown = 0;
-  for (long allowed = 0;; ++allowed) {
-    RefuseNewAfter(allowed);
-    try {
-      GetModelImage(s);
-    } catch (const std::bad_alloc&) {
-      ++thrown;
+  for (int sweep = 0; sweep < 5 && thrown == 0; ++sweep) {
+    for (long allowed = 0;; ++allowed) {
+      RefuseNewAfter(allowed);
+      try {
+        GetModelImage(s);
+      } catch (const std::bad_alloc&) {
+        ++thrown;
+      }
+      const bool refused = NewRefused();
+      RefuseNewAfter(-1);
+      EXPECT_TRUE(MutexFreeForOthers()) << "after " << allowed << " allocations";
+      if (!refused) break;
     }
-    const bool refused = NewRefused();
-    RefuseNewAfter(-1);
-    EXPECT_TRUE(MutexFreeForOthers()) << "after " << allowed << " allocations";
-    if (!refused) break;
   }
   EXPECT_GT(thrown, 0);
   DestroySettingsSession(s, 5);

@@ -29,6 +29,7 @@ constexpr char kPrinterWide[] = "printer-wide";
 constexpr char kUser[] = "user";
 constexpr char16_t kJournalHead[] = u"hlcs-restore-";
 constexpr char16_t kJournalTail[] = u".journal";
+constexpr char16_t kJournalAside[] = u".new";  // a journal written aside, then moved over it
 constexpr size_t kReserveBytes = size_t(256) << 10;
 
 // JournalFolder - the machine's own temporary folder (the Windows folder's Temp), with its closing backslash; empty
@@ -80,26 +81,6 @@ bool FromHex(const std::string& hex, std::string* bytes) {
   return true;
 }
 
-// WriteJournal - a journal's text written aside and moved over it, so that it is there whole or as it was.
-bool WriteJournal(const std::u16string& path, const std::string& text) {
-  const std::u16string aside = path + u".new";
-  if (WriteMachineFile(aside, text) && MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  const DWORD rc = GetLastError();
-  DeleteFileW(aside.c_str());
-  SetLastError(rc);
-  return false;
-}
-
-// PutBackIni - the settings INI as it stood: its bytes written aside and moved over it, or the file removed where there
-// was none.
-bool PutBackIni(const std::u16string& ini, bool there, const std::string& bytes) {
-  if (!there) return DeleteFileW(ini.c_str()) || GetFileAttributesW(ini.c_str()) == INVALID_FILE_ATTRIBUTES;
-  const std::u16string aside = ini + u".undo";
-  if (WriteMachineFile(aside, bytes) && MoveFileExW(aside.c_str(), ini.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileW(aside.c_str());
-  return false;
-}
-
 // JournalFields - a journal's "key value" lines; empty when it is not one whole (its first line and its "end").
 std::map<std::string, std::string> JournalFields(const std::string& text) {
   std::map<std::string, std::string> fields;
@@ -133,7 +114,7 @@ void SettleJournal(const std::u16string& path) {
   bool settled = true;  // a journal that is none whole tells nothing for sure: it goes, and nothing with it
   if (field("state") == kPrinterWide && Wide(field("ini"), &ini) && !ini.empty() &&
       (field("former") == "none" || FromHex(field("former"), &former)))
-    settled = PutBackIni(ini, field("former") != "none", former);
+    settled = PutBackMachineFile(ini, field("former") != "none", former);
   else if (field("state") == kUser && Wide(field("user"), &user) && Wide(field("printer"), &printer) &&
            FromHex(field("devmode"), &devmode)) {
     if (lstrcmpiW(user.c_str(), UserName().c_str()) != 0) return;  // that user's next command stores it
@@ -165,7 +146,7 @@ bool RestoreJournal::Begin(const std::u16string& ini) {
     begun_ = std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nstate " + kPrinterWide + "\nuser " +
              Narrow(UserName().c_str()) + "\nini " + Narrow(ini.c_str()) + "\nformer " +
              (iniThere_ ? Hex(iniBytes_) : "none") + "\nend";
-    written_ = WriteJournal(path_, begun_);
+    written_ = ReplaceMachineFile(path_, begun_, kJournalAside);
     return written_;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -178,7 +159,7 @@ bool RestoreJournal::Decide(const std::string& printer, const std::string& devmo
     const std::string text = std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nstate " + kUser +
                              "\nuser " + Narrow(UserName().c_str()) + "\nprinter " + printer + "\ndevmode " +
                              Hex(devmode) + "\nend";
-    decided_ = WriteJournal(path_, text);
+    decided_ = ReplaceMachineFile(path_, text, kJournalAside);
     return decided_;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -191,9 +172,9 @@ bool RestoreJournal::Undo() noexcept {
   reserve_.reset();
   try {
     // Undecided first, so that a kill on the way leaves the journal for the next command to put the INI back.
-    if (decided_ && !WriteJournal(path_, begun_)) return false;
+    if (decided_ && !ReplaceMachineFile(path_, begun_, kJournalAside)) return false;
     decided_ = false;
-    if (!PutBackIni(ini_, iniThere_, iniBytes_)) return false;
+    if (!PutBackMachineFile(ini_, iniThere_, iniBytes_)) return false;
     DeleteFileW(path_.c_str());
     written_ = false;
     return true;

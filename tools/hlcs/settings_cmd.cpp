@@ -72,6 +72,20 @@ bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
   return ok;
 }
 
+bool ReplaceMachineFile(const std::u16string& path, const std::string& bytes, const char16_t* asideSuffix) {
+  const std::u16string aside = path + asideSuffix;
+  if (WriteMachineFile(aside, bytes) && MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD rc = GetLastError();
+  DeleteFileW(aside.c_str());
+  SetLastError(rc);
+  return false;
+}
+
+bool PutBackMachineFile(const std::u16string& path, bool there, const std::string& bytes) {
+  if (!there) return DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+  return ReplaceMachineFile(path, bytes, u".undo");
+}
+
 MachineTempFolder::~MachineTempFolder() {
   if (kept_) return;
   for (const std::u16string& folder : made_) RemoveDirectoryW(folder.c_str());

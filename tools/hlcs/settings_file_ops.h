@@ -24,6 +24,13 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
 // ReadMachineFile, WriteMachineFile - a whole file of the machine read, or written anew; false when it cannot be.
 bool ReadMachineFile(const std::u16string& path, std::string* out);
 bool WriteMachineFile(const std::u16string& path, const std::string& bytes);
+// ReplaceMachineFile - a machine file written whole: its bytes written aside (its path with asideSuffix added) and
+// moved over it, so that it is there whole or as it was; false, with the last error of the step that failed and the
+// file aside removed, when it cannot be.
+bool ReplaceMachineFile(const std::u16string& path, const std::string& bytes, const char16_t* asideSuffix);
+// PutBackMachineFile - a machine file as it stood: its former bytes written whole (ReplaceMachineFile, aside with
+// ".undo"), or the file removed where there was none; whether it is so.
+bool PutBackMachineFile(const std::u16string& path, bool there, const std::string& bytes);
 
 // MachineTempFolder - the user's temporary folder of the machine, which GetTempPathW makes, as Windows always has it,
 // when it is first asked for. A command that asks for it through this object and fails leaves none of it: unless Keep

@@ -30,8 +30,10 @@
 
 using hlcs::tool::CheckHostOutput;
 using hlcs::tool::MachineTempFolder;
+using hlcs::tool::PutBackMachineFile;
 using hlcs::tool::ReadHostFile;
 using hlcs::tool::ReadMachineFile;
+using hlcs::tool::ReplaceMachineFile;
 using hlcs::tool::WriteMachineFile;
 using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
@@ -92,6 +94,7 @@ constexpr char kJournalMagic[] = "hlcs-save 1";
 constexpr char16_t kBundleHeader[] = u"ScenarioInstallData";
 
 std::u16string JournalOf(const std::u16string& twin) { return twin + u".saving"; }
+constexpr char16_t kJournalAside[] = u".new";  // the journal written aside, then moved over it
 
 // The folder of the printer's bundle folders (the data folder's "hlcs"); empty when the data folder cannot be named.
 std::u16string BundleFolders(SettingsSession* s) {
@@ -203,7 +206,7 @@ bool RemoveBundlesMade(const std::u16string& folders, const std::vector<std::u16
 void ClearKilledSave(SettingsSession* s, const std::u16string& twin) {
   const std::u16string journal = JournalOf(twin);
   // What a killed save was writing or reading beside the journal.
-  DeleteFileW((journal + u".new").c_str());
+  DeleteFileW((journal + kJournalAside).c_str());
   DeleteFileW((journal + u".lst").c_str());
   std::string text;
   if (!ReadMachineFile(journal, &text)) return;
@@ -258,9 +261,7 @@ class SaveJournal {
     if (!folders_.empty()) kept_ = FolderNames(folders_);
     for (const std::u16string& name : kept_) text += "kept " + Narrow(name.c_str()) + "\n";
     text += "end\n";
-    const std::u16string aside = path_ + u".new";
-    written_ = WriteMachineFile(aside, text) && MoveFileExW(aside.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!written_) DeleteFileW(aside.c_str());
+    written_ = ReplaceMachineFile(path_, text, kJournalAside);
   }
   ~SaveJournal() { Close(); }
   SaveJournal(const SaveJournal&) = delete;
@@ -359,7 +360,7 @@ class SaveUndo {
           if (std::none_of(files_.begin(), files_.end(), [&](const MachineFileState& f) { return f.path == file; }))
             DeleteFileW(file.c_str());
       });
-    for (const MachineFileState& file : files_) step([&] { PutBack(file); });
+    for (const MachineFileState& file : files_) step([&] { PutBackMachineFile(file.path, file.there, file.bytes); });
     if (journal) {
       if (!whole) journal->Leave();
       journal->Close();
@@ -378,19 +379,6 @@ class SaveUndo {
     state.there = ReadMachineFile(path, &state.bytes);
     return state;
   }
-  // PutBack - a machine file as it was: its bytes written aside and moved over it, or the file removed where there was
-  // none.
-  static void PutBack(const MachineFileState& state) {
-    if (!state.there) {
-      DeleteFileW(state.path.c_str());
-      return;
-    }
-    const std::u16string aside = state.path + u".undo";
-    if (!WriteMachineFile(aside, state.bytes) ||
-        !MoveFileExW(aside.c_str(), state.path.c_str(), MOVEFILE_REPLACE_EXISTING))
-      DeleteFileW(aside.c_str());
-  }
-
   static constexpr size_t kReserveBytes = size_t(256) << 10;
   std::unique_ptr<char[]> reserve_;
   std::vector<std::u16string> made_, kept_;

@@ -84,13 +84,9 @@ bool FromHex(const std::string& hex, std::string* bytes) {
 // JournalFields - a journal's "key value" lines; empty when it is not one whole (its first line and its "end").
 std::map<std::string, std::string> JournalFields(const std::string& text) {
   std::map<std::string, std::string> fields;
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  if (lines.size() < 3 || lines.front() != kJournalMagic || lines.back() != "end") return fields;
+  bool whole = false;
+  const std::vector<std::string> lines = JournalLines(text, kJournalMagic, &whole);
+  if (!whole) return fields;
   for (const std::string& line : lines) {
     const size_t space = line.find(' ');
     if (space != std::string::npos) fields[line.substr(0, space)] = line.substr(space + 1);

@@ -2,6 +2,7 @@
 // merges field=value changes or an application's request block into it through a copy of its DEVMODE, shows the
 // choices block, and saves, restores or deletes a whole-settings file (settings_save.cpp, settings_restore.cpp).
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +85,17 @@ bool ReplaceMachineFile(const std::u16string& path, const std::string& bytes, co
 bool PutBackMachineFile(const std::u16string& path, bool there, const std::string& bytes) {
   if (!there) return DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
   return ReplaceMachineFile(path, bytes, u".undo");
+}
+
+std::vector<std::string> JournalLines(const std::string& text, const char* magic, bool* whole) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  *whole = lines.size() >= 3 && lines.front() == magic && lines.back() == "end";
+  return lines;
 }
 
 MachineTempFolder::~MachineTempFolder() {

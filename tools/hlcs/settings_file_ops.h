@@ -32,6 +32,10 @@ bool ReplaceMachineFile(const std::u16string& path, const std::string& bytes, co
 // ".undo"), or the file removed where there was none; whether it is so.
 bool PutBackMachineFile(const std::u16string& path, bool there, const std::string& bytes);
 
+// JournalLines - a journal's text (as the save and the restore keep theirs) by its lines, each without its LF; whole
+// is whether it is one whole journal of the magic: at least three lines, the first the magic and the last "end".
+std::vector<std::string> JournalLines(const std::string& text, const char* magic, bool* whole);
+
 // MachineTempFolder - the user's temporary folder of the machine, which GetTempPathW makes, as Windows always has it,
 // when it is first asked for. A command that asks for it through this object and fails leaves none of it: unless Keep
 // is called, the object's end removes the folders of its path that were missing when it was asked for (innermost

@@ -29,6 +29,7 @@
 #include "storage/settings_files.h"
 
 using hlcs::tool::CheckHostOutput;
+using hlcs::tool::JournalLines;
 using hlcs::tool::MachineTempFolder;
 using hlcs::tool::PutBackMachineFile;
 using hlcs::tool::ReadHostFile;
@@ -210,12 +211,8 @@ void ClearKilledSave(SettingsSession* s, const std::u16string& twin) {
   DeleteFileW((journal + u".lst").c_str());
   std::string text;
   if (!ReadMachineFile(journal, &text)) return;
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
+  bool whole = false;
+  const std::vector<std::string> lines = JournalLines(text, kJournalMagic, &whole);
   long pid = 0;
   std::string list;
   std::u16string former;
@@ -233,7 +230,7 @@ void ClearKilledSave(SettingsSession* s, const std::u16string& twin) {
   // A journal cut short tells nothing for sure: it goes, and nothing with it.
   const std::u16string folders = BundleFolders(s);
   std::string listed, why;
-  if (lines.size() >= 3 && lines.front() == kJournalMagic && lines.back() == "end" && !folders.empty()) {
+  if (whole && !folders.empty()) {
     const std::u16string named = !list.empty() && ReadHostFile(list.c_str(), kMaxIniTextBytes, &listed, &why)
                                      ? FolderPart(ListedMain(twin, listed))
                                      : std::u16string();

@@ -81,6 +81,13 @@ bool FromHex(const std::string& hex, std::string* bytes) {
   return true;
 }
 
+// JournalHead - the lines a journal begins with in either state: its first line, this process, the state and the
+// calling user.
+std::string JournalHead(const char* state) {
+  return std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nstate " + state + "\nuser " +
+         Narrow(UserName().c_str());
+}
+
 // JournalFields - a journal's "key value" lines; empty when it is not one whole (its first line and its "end").
 std::map<std::string, std::string> JournalFields(const std::string& text) {
   std::map<std::string, std::string> fields;
@@ -139,8 +146,7 @@ bool RestoreJournal::Begin(const std::u16string& ini) {
     ini_ = ini;
     iniThere_ = GetFileAttributesW(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (path_.empty() || (iniThere_ && !ReadMachineFile(ini, &iniBytes_))) return false;
-    begun_ = std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nstate " + kPrinterWide + "\nuser " +
-             Narrow(UserName().c_str()) + "\nini " + Narrow(ini.c_str()) + "\nformer " +
+    begun_ = JournalHead(kPrinterWide) + "\nini " + Narrow(ini.c_str()) + "\nformer " +
              (iniThere_ ? Hex(iniBytes_) : "none") + "\nend";
     written_ = ReplaceMachineFile(path_, begun_, kJournalAside);
     return written_;
@@ -152,9 +158,7 @@ bool RestoreJournal::Begin(const std::u16string& ini) {
 
 bool RestoreJournal::Decide(const std::string& printer, const std::string& devmode) {
   try {
-    const std::string text = std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nstate " + kUser +
-                             "\nuser " + Narrow(UserName().c_str()) + "\nprinter " + printer + "\ndevmode " +
-                             Hex(devmode) + "\nend";
+    const std::string text = JournalHead(kUser) + "\nprinter " + printer + "\ndevmode " + Hex(devmode) + "\nend";
     decided_ = ReplaceMachineFile(path_, text, kJournalAside);
     return decided_;
   } catch (const std::bad_alloc&) {

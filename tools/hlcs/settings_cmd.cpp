@@ -36,7 +36,6 @@ using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
-using hlcs::tool::kExitUsage;
 using hlcs::tool::FieldChange;
 using hlcs::tool::FindSettingByName;
 using hlcs::tool::IsShown;

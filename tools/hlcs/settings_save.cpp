@@ -17,7 +17,6 @@
 
 #include "hlcs/host.h"
 #include "host_root.h"
-#include "repair_causes.h"
 #include "settings_file_ops.h"
 #include "setup/bundles.h"
 #include "setup/driver_paths.h"
@@ -26,7 +25,6 @@
 #include "storage/identity.h"
 #include "storage/ini_text.h"
 #include "storage/paths.h"
-#include "storage/settings_files.h"
 
 using hlcs::tool::CheckHostOutput;
 using hlcs::tool::JournalLines;

@@ -1195,7 +1195,7 @@ TEST_F(SettingsCommandTest, ASaveThatFailsPutsBackTheBundleFolderItWroteInto) {
 }
 
 // A save replaces the bundle its file's former list named, and clears what a killed save of the same name left: the
-// writes aside in the file's folder of writers no longer running, and the copies in the machine's temporary folder
+// writes aside in the file's folder of writers no longer running, and the copies in the user's temporary folder
 // with the bundle their list names. A write aside of a writer still running stays.
 TEST_F(SettingsCommandTest, ASaveReplacesItsBundleAndClearsWhatAKilledSaveLeft) {
   const std::string saved = root_.Host("saved.rst"), temp = root_.Host("c/Users/User/AppData/Local/Temp/");

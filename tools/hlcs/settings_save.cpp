@@ -51,7 +51,7 @@ size_t ExtensionAt(const Text& name) {
   return dot == Text::npos || dot == 0 ? Text::npos : dot + 1;
 }
 
-// The host file's name as a settings file of the machine's temporary folder, where the sheet-style save and
+// The host file's name as a settings file of the user's temporary folder, where the sheet-style save and
 // delete work; empty when the name is not a plain file name. A name without an extension is given the settings
 // files' own, so that the list file beside it is named after it.
 std::u16string MachineTwin(const char* file, MachineTempFolder* temp) {
@@ -456,7 +456,7 @@ int SaveWholeSettings(core::SettingsSession* s, const char* file) {
     fprintf(stderr, "hlcs: %s\n", why.c_str());
     return kExitFailed;
   }
-  // Saves of one name share their copies in the machine's temporary folder: one save at a time.
+  // Saves of one name share their copies in the user's temporary folder: one save at a time.
   GlobalMutexHold hold(nullptr);
   if (!hold.ok()) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s': %s\n", file,

@@ -245,18 +245,6 @@ std::string WithValue(std::string text, const std::string& key, const std::strin
   return text;
 }
 
-// RemoveUserTempFolder - the user's temporary folder of the machine removed when it holds nothing (but the attribute
-// store the platform keeps in a folder), as a machine is before a command first asks for it; whether it is gone.
-bool RemoveUserTempFolder(const TempSysRoot& root) {
-  const std::string temp = root.Host("c/Users/User/AppData/Local/Temp");
-  std::error_code ec;
-  const std::string attributes = temp + "/.hlcs-attrs";
-  if (std::filesystem::exists(attributes) && std::distance(std::filesystem::directory_iterator(temp), {}) == 1)
-    std::filesystem::remove(attributes, ec);
-  std::filesystem::remove(temp, ec);
-  return !std::filesystem::exists(temp);
-}
-
 // The user size (dmPaperSize=256) given a side not above 0 takes neither side: the lines say the size the job prints,
 // which its header carries, for changes as for a restore's file (whose own user size it is then).
 TEST_F(SettingsCommandTest, AUserSizeWithASideNotAboveZeroSaysTheSizeTheJobPrints) {
@@ -655,6 +643,18 @@ TEST_F(SettingsCommandTest, MemoryThatRunsOutWhileTheSettingsAreShownIsNamed) {
     if (r.code == 0 && r.out == whole.out) return;  // shown whole here as well: or else not at all
     EXPECT_TRUE(NamesMemory(r, limit));
   });
+}
+
+// RemoveUserTempFolder - the user's temporary folder of the machine removed when it holds nothing (but the attribute
+// store the platform keeps in a folder), as a machine is before a command first asks for it; whether it is gone.
+bool RemoveUserTempFolder(const TempSysRoot& root) {
+  const std::string temp = root.Host("c/Users/User/AppData/Local/Temp");
+  std::error_code ec;
+  const std::string attributes = temp + "/.hlcs-attrs";
+  if (std::filesystem::exists(attributes) && std::distance(std::filesystem::directory_iterator(temp), {}) == 1)
+    std::filesystem::remove(attributes, ec);
+  std::filesystem::remove(temp, ec);
+  return !std::filesystem::exists(temp);
 }
 
 // A restore does what can fail for memory before it keeps the settings: at every limit of address space below the one

@@ -30,7 +30,6 @@ constexpr char kUser[] = "user";
 constexpr char16_t kJournalHead[] = u"hlcs-restore-";
 constexpr char16_t kJournalTail[] = u".journal";
 constexpr char16_t kJournalAside[] = u".new";  // a journal written aside, then moved over it
-constexpr size_t kReserveBytes = size_t(256) << 10;
 
 // JournalFolder - the machine's own temporary folder (the Windows folder's Temp), with its closing backslash; empty
 // when the Windows folder cannot be named.
@@ -141,7 +140,7 @@ void StopRestoreIfAsked(const char* point) {
 
 bool RestoreJournal::Begin(const std::u16string& ini) {
   try {
-    reserve_.reset(new char[kReserveBytes]);
+    reserve_.reset(new char[kUndoReserveBytes]);
     path_ = JournalPath();
     ini_ = ini;
     iniThere_ = GetFileAttributesW(ini.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -2,6 +2,7 @@
 // and what the settings command shares with them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ bool ReplaceMachineFile(const std::u16string& path, const std::string& bytes, co
 // PutBackMachineFile - a machine file as it stood: its former bytes written whole (ReplaceMachineFile, aside with
 // ".undo"), or the file removed where there was none; whether it is so.
 bool PutBackMachineFile(const std::u16string& path, bool there, const std::string& bytes);
+
+// The memory an undo of the save or the restore keeps from its start and gives back when it runs, so that memory the
+// command ran out of does not fail the undo's own steps.
+constexpr size_t kUndoReserveBytes = size_t(256) << 10;
 
 // JournalLines - a journal's text (as the save and the restore keep theirs) by its lines, each without its LF; whole
 // is whether it is one whole journal of the magic: at least three lines, the first the magic and the last "end".

@@ -303,7 +303,7 @@ std::vector<std::u16string> FolderFiles(const std::u16string& folder) {
 // save's.
 class SaveUndo {
  public:
-  explicit SaveUndo(SettingsSession* s) : reserve_(new char[kReserveBytes]) {
+  explicit SaveUndo(SettingsSession* s) : reserve_(new char[hlcs::tool::kUndoReserveBytes]) {
     WCHAR path[MAX_PATH] = {};
     if (GetDataFolder(s, path, MAX_PATH)) NoteFolder(path);
     if (const std::u16string folders = BundleFolders(s); !folders.empty()) NoteFolder(folders);
@@ -374,7 +374,6 @@ class SaveUndo {
     state.there = ReadMachineFile(path, &state.bytes);
     return state;
   }
-  static constexpr size_t kReserveBytes = size_t(256) << 10;
   std::unique_ptr<char[]> reserve_;
   std::vector<std::u16string> made_, kept_;
   std::vector<MachineFileState> files_;

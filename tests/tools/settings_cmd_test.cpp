@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hlcs/platform_test.h"
@@ -244,18 +243,6 @@ std::string WithValue(std::string text, const std::string& key, const std::strin
   at += key.size() + 2;
   text.replace(at, text.find('\r', at) - at, value);
   return text;
-}
-
-// RemoveUserTempFolder - the user's temporary folder of the machine removed when it holds nothing (but the attribute
-// store the platform keeps in a folder), as a machine is before a command first asks for it; whether it is gone.
-bool RemoveUserTempFolder(const TempSysRoot& root) {
-  const std::string temp = root.Host("c/Users/User/AppData/Local/Temp");
-  std::error_code ec;
-  const std::string attributes = temp + "/.hlcs-attrs";
-  if (std::filesystem::exists(attributes) && std::distance(std::filesystem::directory_iterator(temp), {}) == 1)
-    std::filesystem::remove(attributes, ec);
-  std::filesystem::remove(temp, ec);
-  return !std::filesystem::exists(temp);
 }
 
 // The user size (dmPaperSize=256) given a side not above 0 takes neither side: the lines say the size the job prints,
@@ -656,6 +643,18 @@ TEST_F(SettingsCommandTest, MemoryThatRunsOutWhileTheSettingsAreShownIsNamed) {
     if (r.code == 0 && r.out == whole.out) return;  // shown whole here as well: or else not at all
     EXPECT_TRUE(NamesMemory(r, limit));
   });
+}
+
+// RemoveUserTempFolder - the user's temporary folder of the machine removed when it holds nothing (but the attribute
+// store the platform keeps in a folder), as a machine is before a command first asks for it; whether it is gone.
+bool RemoveUserTempFolder(const TempSysRoot& root) {
+  const std::string temp = root.Host("c/Users/User/AppData/Local/Temp");
+  std::error_code ec;
+  const std::string attributes = temp + "/.hlcs-attrs";
+  if (std::filesystem::exists(attributes) && std::distance(std::filesystem::directory_iterator(temp), {}) == 1)
+    std::filesystem::remove(attributes, ec);
+  std::filesystem::remove(temp, ec);
+  return !std::filesystem::exists(temp);
 }
 
 // A restore does what can fail for memory before it keeps the settings: at every limit of address space below the one
@@ -1196,7 +1195,7 @@ TEST_F(SettingsCommandTest, ASaveThatFailsPutsBackTheBundleFolderItWroteInto) {
 }
 
 // A save replaces the bundle its file's former list named, and clears what a killed save of the same name left: the
-// writes aside in the file's folder of writers no longer running, and the copies in the machine's temporary folder
+// writes aside in the file's folder of writers no longer running, and the copies in the user's temporary folder
 // with the bundle their list names. A write aside of a writer still running stays.
 TEST_F(SettingsCommandTest, ASaveReplacesItsBundleAndClearsWhatAKilledSaveLeft) {
   const std::string saved = root_.Host("saved.rst"), temp = root_.Host("c/Users/User/AppData/Local/Temp/");

@@ -29,7 +29,7 @@ constexpr char kPrinterWide[] = "printer-wide";
 constexpr char kUser[] = "user";
 constexpr char16_t kJournalHead[] = u"hlcs-restore-";
 constexpr char16_t kJournalTail[] = u".journal";
-constexpr size_t kReserveBytes = size_t(256) << 10;
+constexpr char16_t kJournalAside[] = u".new";  // a journal written aside, then moved over it
 
 // JournalFolder - the machine's own temporary folder (the Windows folder's Temp), with its closing backslash; empty
 // when the Windows folder cannot be named.
@@ -80,36 +80,19 @@ bool FromHex(const std::string& hex, std::string* bytes) {
   return true;
 }
 
-// WriteJournal - a journal's text written aside and moved over it, so that it is there whole or as it was.
-bool WriteJournal(const std::u16string& path, const std::string& text) {
-  const std::u16string aside = path + u".new";
-  if (WriteMachineFile(aside, text) && MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  const DWORD rc = GetLastError();
-  DeleteFileW(aside.c_str());
-  SetLastError(rc);
-  return false;
-}
-
-// PutBackIni - the settings INI as it stood: its bytes written aside and moved over it, or the file removed where there
-// was none.
-bool PutBackIni(const std::u16string& ini, bool there, const std::string& bytes) {
-  if (!there) return DeleteFileW(ini.c_str()) || GetFileAttributesW(ini.c_str()) == INVALID_FILE_ATTRIBUTES;
-  const std::u16string aside = ini + u".undo";
-  if (WriteMachineFile(aside, bytes) && MoveFileExW(aside.c_str(), ini.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileW(aside.c_str());
-  return false;
+// JournalHead - the lines a journal begins with in either state: its first line, this process, the state and the
+// calling user.
+std::string JournalHead(const char* state) {
+  return std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nstate " + state + "\nuser " +
+         Narrow(UserName().c_str());
 }
 
 // JournalFields - a journal's "key value" lines; empty when it is not one whole (its first line and its "end").
 std::map<std::string, std::string> JournalFields(const std::string& text) {
   std::map<std::string, std::string> fields;
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  if (lines.size() < 3 || lines.front() != kJournalMagic || lines.back() != "end") return fields;
+  bool whole = false;
+  const std::vector<std::string> lines = JournalLines(text, kJournalMagic, &whole);
+  if (!whole) return fields;
   for (const std::string& line : lines) {
     const size_t space = line.find(' ');
     if (space != std::string::npos) fields[line.substr(0, space)] = line.substr(space + 1);
@@ -133,7 +116,7 @@ void SettleJournal(const std::u16string& path) {
   bool settled = true;  // a journal that is none whole tells nothing for sure: it goes, and nothing with it
   if (field("state") == kPrinterWide && Wide(field("ini"), &ini) && !ini.empty() &&
       (field("former") == "none" || FromHex(field("former"), &former)))
-    settled = PutBackIni(ini, field("former") != "none", former);
+    settled = PutBackMachineFile(ini, field("former") != "none", former);
   else if (field("state") == kUser && Wide(field("user"), &user) && Wide(field("printer"), &printer) &&
            FromHex(field("devmode"), &devmode)) {
     if (lstrcmpiW(user.c_str(), UserName().c_str()) != 0) return;  // that user's next command stores it
@@ -157,15 +140,14 @@ void StopRestoreIfAsked(const char* point) {
 
 bool RestoreJournal::Begin(const std::u16string& ini) {
   try {
-    reserve_.reset(new char[kReserveBytes]);
+    reserve_.reset(new char[kUndoReserveBytes]);
     path_ = JournalPath();
     ini_ = ini;
     iniThere_ = GetFileAttributesW(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (path_.empty() || (iniThere_ && !ReadMachineFile(ini, &iniBytes_))) return false;
-    begun_ = std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nstate " + kPrinterWide + "\nuser " +
-             Narrow(UserName().c_str()) + "\nini " + Narrow(ini.c_str()) + "\nformer " +
+    begun_ = JournalHead(kPrinterWide) + "\nini " + Narrow(ini.c_str()) + "\nformer " +
              (iniThere_ ? Hex(iniBytes_) : "none") + "\nend";
-    written_ = WriteJournal(path_, begun_);
+    written_ = ReplaceMachineFile(path_, begun_, kJournalAside);
     return written_;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -175,10 +157,8 @@ bool RestoreJournal::Begin(const std::u16string& ini) {
 
 bool RestoreJournal::Decide(const std::string& printer, const std::string& devmode) {
   try {
-    const std::string text = std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nstate " + kUser +
-                             "\nuser " + Narrow(UserName().c_str()) + "\nprinter " + printer + "\ndevmode " +
-                             Hex(devmode) + "\nend";
-    decided_ = WriteJournal(path_, text);
+    const std::string text = JournalHead(kUser) + "\nprinter " + printer + "\ndevmode " + Hex(devmode) + "\nend";
+    decided_ = ReplaceMachineFile(path_, text, kJournalAside);
     return decided_;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -191,9 +171,9 @@ bool RestoreJournal::Undo() noexcept {
   reserve_.reset();
   try {
     // Undecided first, so that a kill on the way leaves the journal for the next command to put the INI back.
-    if (decided_ && !WriteJournal(path_, begun_)) return false;
+    if (decided_ && !ReplaceMachineFile(path_, begun_, kJournalAside)) return false;
     decided_ = false;
-    if (!PutBackIni(ini_, iniThere_, iniBytes_)) return false;
+    if (!PutBackMachineFile(ini_, iniThere_, iniBytes_)) return false;
     DeleteFileW(path_.c_str());
     written_ = false;
     return true;

@@ -2,6 +2,7 @@
 // merges field=value changes or an application's request block into it through a copy of its DEVMODE, shows the
 // choices block, and saves, restores or deletes a whole-settings file (settings_save.cpp, settings_restore.cpp).
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +36,6 @@ using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
-using hlcs::tool::kExitUsage;
 using hlcs::tool::FieldChange;
 using hlcs::tool::FindSettingByName;
 using hlcs::tool::IsShown;
@@ -70,6 +70,31 @@ bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {
   const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
   CloseHandle(h);
   return ok;
+}
+
+bool ReplaceMachineFile(const std::u16string& path, const std::string& bytes, const char16_t* asideSuffix) {
+  const std::u16string aside = path + asideSuffix;
+  if (WriteMachineFile(aside, bytes) && MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD rc = GetLastError();
+  DeleteFileW(aside.c_str());
+  SetLastError(rc);
+  return false;
+}
+
+bool PutBackMachineFile(const std::u16string& path, bool there, const std::string& bytes) {
+  if (!there) return DeleteFileW(path.c_str()) || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+  return ReplaceMachineFile(path, bytes, u".undo");
+}
+
+std::vector<std::string> JournalLines(const std::string& text, const char* magic, bool* whole) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  *whole = lines.size() >= 3 && lines.front() == magic && lines.back() == "end";
+  return lines;
 }
 
 MachineTempFolder::~MachineTempFolder() {

@@ -2,6 +2,7 @@
 // and what the settings command shares with them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
 // ReadMachineFile, WriteMachineFile - a whole file of the machine read, or written anew; false when it cannot be.
 bool ReadMachineFile(const std::u16string& path, std::string* out);
 bool WriteMachineFile(const std::u16string& path, const std::string& bytes);
+// ReplaceMachineFile - a machine file written whole: its bytes written aside (its path with asideSuffix added) and
+// moved over it, so that it is there whole or as it was; false, with the last error of the step that failed and the
+// file aside removed, when it cannot be.
+bool ReplaceMachineFile(const std::u16string& path, const std::string& bytes, const char16_t* asideSuffix);
+// PutBackMachineFile - a machine file as it stood: its former bytes written whole (ReplaceMachineFile, aside with
+// ".undo"), or the file removed where there was none; whether it is so.
+bool PutBackMachineFile(const std::u16string& path, bool there, const std::string& bytes);
+
+// The memory an undo of the save or the restore keeps from its start and gives back when it runs, so that memory the
+// command ran out of does not fail the undo's own steps.
+constexpr size_t kUndoReserveBytes = size_t(256) << 10;
+
+// JournalLines - a journal's text (as the save and the restore keep theirs) by its lines, each without its LF; whole
+// is whether it is one whole journal of the magic: at least three lines, the first the magic and the last "end".
+std::vector<std::string> JournalLines(const std::string& text, const char* magic, bool* whole);
 
 // MachineTempFolder - the user's temporary folder of the machine, which GetTempPathW makes, as Windows always has it,
 // when it is first asked for. A command that asks for it through this object and fails leaves none of it: unless Keep

@@ -404,9 +404,10 @@ struct RestoreListing {
   std::vector<Repair> repairs;
 };
 
-// ListRestore - the listing of a restore from the session as the file left it and its record before; false when
-// memory runs out making it.
-bool ListRestore(SettingsSession* s, SettingsRecord* before, const std::string& bytes, RestoreListing* out) {
+// ListRestore - the listing of a restore from the session as the file left it, its record before and the file's text
+// (its settings found by keys); false when memory runs out making it.
+bool ListRestore(SettingsSession* s, SettingsRecord* before, const SettingKeys& keys, const std::string& bytes,
+                 RestoreListing* out) {
   try {
     for (int i = 0; i < kSettingCount; ++i) {
       const SettingRow* row = &s->rows[i];
@@ -420,7 +421,7 @@ bool ListRestore(SettingsSession* s, SettingsRecord* before, const std::string& 
     // The loader reads a number by the digits it starts with and what is none as 0, and no value after a NUL byte;
     // the session keeps a number to its field and its range, and a public field, the paper or the model's rules
     // decide some settings: each value the file gives that is not kept as it is written, what was kept, and why.
-    for (const FileValue& value : FileValues(s, SettingKeys(s), bytes)) {
+    for (const FileValue& value : FileValues(s, keys, bytes)) {
       std::optional<std::string> cause;
       if (value.passedOver || value.empty) {
         // Said where the setting holds another value.
@@ -537,9 +538,10 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
   }
   // What `settings` prints after a job field's text is no part of it.
   std::string text, lineEnds;
+  std::optional<SettingKeys> keys;  // the listing finds the file's settings by them too
   try {
     lineEnds = LineEndsText(bytes);
-    if (lineEnds.empty()) text = WithoutJobNotes(SettingKeys(s), bytes);
+    if (lineEnds.empty()) text = WithoutJobNotes(keys.emplace(s), bytes);
   } catch (const std::bad_alloc&) {
     return SettingsOutOfMemory();
   }
@@ -588,7 +590,7 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
     return kExitFailed;
   }
   RestoreListing listing;
-  const bool listed = ListRestore(s, before, text, &listing);
+  const bool listed = ListRestore(s, before, *keys, text, &listing);
   FreeMem(before);
   if (!listed) return SettingsOutOfMemory();
   const std::string said =

@@ -17,7 +17,6 @@
 
 #include "hlcs/host.h"
 #include "host_root.h"
-#include "repair_causes.h"
 #include "settings_file_ops.h"
 #include "setup/bundles.h"
 #include "setup/driver_paths.h"
@@ -26,12 +25,14 @@
 #include "storage/identity.h"
 #include "storage/ini_text.h"
 #include "storage/paths.h"
-#include "storage/settings_files.h"
 
 using hlcs::tool::CheckHostOutput;
+using hlcs::tool::JournalLines;
 using hlcs::tool::MachineTempFolder;
+using hlcs::tool::PutBackMachineFile;
 using hlcs::tool::ReadHostFile;
 using hlcs::tool::ReadMachineFile;
+using hlcs::tool::ReplaceMachineFile;
 using hlcs::tool::WriteMachineFile;
 using hlcs::tool::Narrow;
 using hlcs::tool::Wide;
@@ -50,7 +51,7 @@ size_t ExtensionAt(const Text& name) {
   return dot == Text::npos || dot == 0 ? Text::npos : dot + 1;
 }
 
-// The host file's name as a settings file of the machine's temporary folder, where the sheet-style save and
+// The host file's name as a settings file of the user's temporary folder, where the sheet-style save and
 // delete work; empty when the name is not a plain file name. A name without an extension is given the settings
 // files' own, so that the list file beside it is named after it.
 std::u16string MachineTwin(const char* file, MachineTempFolder* temp) {
@@ -92,6 +93,7 @@ constexpr char kJournalMagic[] = "hlcs-save 1";
 constexpr char16_t kBundleHeader[] = u"ScenarioInstallData";
 
 std::u16string JournalOf(const std::u16string& twin) { return twin + u".saving"; }
+constexpr char16_t kJournalAside[] = u".new";  // the journal written aside, then moved over it
 
 // The folder of the printer's bundle folders (the data folder's "hlcs"); empty when the data folder cannot be named.
 std::u16string BundleFolders(SettingsSession* s) {
@@ -203,16 +205,12 @@ bool RemoveBundlesMade(const std::u16string& folders, const std::vector<std::u16
 void ClearKilledSave(SettingsSession* s, const std::u16string& twin) {
   const std::u16string journal = JournalOf(twin);
   // What a killed save was writing or reading beside the journal.
-  DeleteFileW((journal + u".new").c_str());
+  DeleteFileW((journal + kJournalAside).c_str());
   DeleteFileW((journal + u".lst").c_str());
   std::string text;
   if (!ReadMachineFile(journal, &text)) return;
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
+  bool whole = false;
+  const std::vector<std::string> lines = JournalLines(text, kJournalMagic, &whole);
   long pid = 0;
   std::string list;
   std::u16string former;
@@ -230,7 +228,7 @@ void ClearKilledSave(SettingsSession* s, const std::u16string& twin) {
   // A journal cut short tells nothing for sure: it goes, and nothing with it.
   const std::u16string folders = BundleFolders(s);
   std::string listed, why;
-  if (lines.size() >= 3 && lines.front() == kJournalMagic && lines.back() == "end" && !folders.empty()) {
+  if (whole && !folders.empty()) {
     const std::u16string named = !list.empty() && ReadHostFile(list.c_str(), kMaxIniTextBytes, &listed, &why)
                                      ? FolderPart(ListedMain(twin, listed))
                                      : std::u16string();
@@ -258,9 +256,7 @@ class SaveJournal {
     if (!folders_.empty()) kept_ = FolderNames(folders_);
     for (const std::u16string& name : kept_) text += "kept " + Narrow(name.c_str()) + "\n";
     text += "end\n";
-    const std::u16string aside = path_ + u".new";
-    written_ = WriteMachineFile(aside, text) && MoveFileExW(aside.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!written_) DeleteFileW(aside.c_str());
+    written_ = ReplaceMachineFile(path_, text, kJournalAside);
   }
   ~SaveJournal() { Close(); }
   SaveJournal(const SaveJournal&) = delete;
@@ -307,7 +303,7 @@ std::vector<std::u16string> FolderFiles(const std::u16string& folder) {
 // save's.
 class SaveUndo {
  public:
-  explicit SaveUndo(SettingsSession* s) : reserve_(new char[kReserveBytes]) {
+  explicit SaveUndo(SettingsSession* s) : reserve_(new char[hlcs::tool::kUndoReserveBytes]) {
     WCHAR path[MAX_PATH] = {};
     if (GetDataFolder(s, path, MAX_PATH)) NoteFolder(path);
     if (const std::u16string folders = BundleFolders(s); !folders.empty()) NoteFolder(folders);
@@ -359,7 +355,7 @@ class SaveUndo {
           if (std::none_of(files_.begin(), files_.end(), [&](const MachineFileState& f) { return f.path == file; }))
             DeleteFileW(file.c_str());
       });
-    for (const MachineFileState& file : files_) step([&] { PutBack(file); });
+    for (const MachineFileState& file : files_) step([&] { PutBackMachineFile(file.path, file.there, file.bytes); });
     if (journal) {
       if (!whole) journal->Leave();
       journal->Close();
@@ -378,20 +374,6 @@ class SaveUndo {
     state.there = ReadMachineFile(path, &state.bytes);
     return state;
   }
-  // PutBack - a machine file as it was: its bytes written aside and moved over it, or the file removed where there was
-  // none.
-  static void PutBack(const MachineFileState& state) {
-    if (!state.there) {
-      DeleteFileW(state.path.c_str());
-      return;
-    }
-    const std::u16string aside = state.path + u".undo";
-    if (!WriteMachineFile(aside, state.bytes) ||
-        !MoveFileExW(aside.c_str(), state.path.c_str(), MOVEFILE_REPLACE_EXISTING))
-      DeleteFileW(aside.c_str());
-  }
-
-  static constexpr size_t kReserveBytes = size_t(256) << 10;
   std::unique_ptr<char[]> reserve_;
   std::vector<std::u16string> made_, kept_;
   std::vector<MachineFileState> files_;
@@ -473,7 +455,7 @@ int SaveWholeSettings(core::SettingsSession* s, const char* file) {
     fprintf(stderr, "hlcs: %s\n", why.c_str());
     return kExitFailed;
   }
-  // Saves of one name share their copies in the machine's temporary folder: one save at a time.
+  // Saves of one name share their copies in the user's temporary folder: one save at a time.
   GlobalMutexHold hold(nullptr);
   if (!hold.ok()) {
     fprintf(stderr, "hlcs: cannot save the settings into '%s': %s\n", file,

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "hlcs/host.h"
 #include "hlcs/platform_test.h"
 #include "sysroot_fixture.h"
 #include "win/windows.h"
@@ -66,6 +67,23 @@ void BM_ProfileRead(benchmark::State& state) {
     benchmark::DoNotOptimize(GetPrivateProfileStringW(u"Settings", u"Key150", u"", out, 64, file));
 }
 BENCHMARK(BM_ProfileRead)->Arg(1)->Arg(0);
+
+// One key written into a section of 1000 while the process's writes are journaled, as a settings file is saved:
+// noting what the write changed should cost about what the write does.
+void BM_ProfileWriteJournaled(benchmark::State& state) {
+  hlcs::test::TempSysRoot root;
+  std::string text = "[Settings]\r\n";
+  for (int i = 0; i < 1000; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
+  hlcs::test::WriteHostFile(root.Host("c/Windows/bench.ini"), text);
+  HlcsJournalStores(state.range(0) ? TRUE : FALSE);
+  int n = 0;
+  for (auto _ : state) {
+    const std::u16string key = u"Key" + std::u16string(1, char16_t(u'0' + n % 10)) + u"50";
+    WritePrivateProfileStringW(u"Settings", key.c_str(), ++n % 2 ? u"1" : u"2", u"C:\\Windows\\bench.ini");
+  }
+  HlcsUndoJournaledStores();
+}
+BENCHMARK(BM_ProfileWriteJournaled)->ArgName("journaled")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // A settings file read whole as the core reads one (opened, sized, read, closed), and the open of one that is
 // missing, in a folder unchanged for long.

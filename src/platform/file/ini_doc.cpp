@@ -1,6 +1,9 @@
 // The INI document: line splitting, encodings, lookups and line-preserving edits.
 #include "file/ini_doc.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "win/nls.h"
 
 namespace hlcs::ini {
@@ -34,6 +37,19 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (Upper(a[i]) != Upper(b[i])) return false;
   return true;
+}
+
+// A value without one pair of surrounding quotes.
+std::u16string_view Unquote(std::u16string_view v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+// The form of a name under which names that match compare equal.
+std::u16string NameKey(std::u16string_view name) {
+  std::u16string key(name);
+  for (char16_t& c : key) c = Upper(c);
+  return key;
 }
 
 // Classify - what a line is: "[name]" headers, ";" comments, "key=value" entries.
@@ -174,6 +190,20 @@ size_t LastContent(const Document& doc, const Range& r) {
   return last;
 }
 
+// Each key of a section once, in file order, with the value a lookup reads for it (its first entry's).
+std::vector<std::pair<std::u16string, std::u16string>> Values(const Document& doc, std::u16string_view section) {
+  std::vector<std::pair<std::u16string, std::u16string>> values;
+  Range r;
+  if (!FirstSection(doc, section, r)) return values;
+  std::unordered_set<std::u16string> seen;
+  for (size_t i = r.header + 1; i < r.end; ++i) {
+    Parsed p = Classify(doc.lines[i].text);
+    if (p.kind == Kind::Entry && seen.insert(NameKey(p.name)).second)
+      values.emplace_back(std::u16string(p.name), std::u16string(Unquote(p.value)));
+  }
+  return values;
+}
+
 }  // namespace
 
 Document Parse(const std::string& bytes, UINT codePage) {
@@ -306,13 +336,77 @@ bool GetValue(const Document& doc, std::u16string_view section, std::u16string_v
   for (size_t i = r.header + 1; i < r.end; ++i) {
     Parsed p = Classify(doc.lines[i].text);
     if (p.kind != Kind::Entry || !SameName(p.name, key)) continue;
-    std::u16string_view v = p.value;
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-      v = v.substr(1, v.size() - 2);
-    value.assign(v);
+    value.assign(Unquote(p.value));
     return true;
   }
   return false;
+}
+
+Changes Diff(const Document& before, const Document& after) {
+  Changes changes;
+  // The lines that differ: those between the longest common head and tail.
+  const size_t n = before.lines.size(), m = after.lines.size();
+  size_t head = 0, tail = 0;
+  while (head < n && head < m && before.lines[head].text == after.lines[head].text) ++head;
+  while (tail < n - head && tail < m - head && before.lines[n - 1 - tail].text == after.lines[m - 1 - tail].text)
+    ++tail;
+  bool headers = false, entries = false;
+  for (const Document* doc : {&before, &after})
+    for (size_t i = head; i < doc->lines.size() - tail; ++i) {
+      headers = headers || IsHeader(doc->lines[i].text);
+      entries = entries || Classify(doc->lines[i].text).kind == Kind::Entry;
+    }
+  if (!headers) {
+    // Within one section (or before the first): only the keys of the lines that differ can read otherwise, and only
+    // when the section is the first of its name.
+    size_t header = head;
+    while (header > 0 && !IsHeader(before.lines[header - 1].text)) --header;
+    if (header == 0 || !entries) return changes;
+    const std::u16string section(Classify(before.lines[header - 1].text).name);
+    Range first;
+    if (!FirstSection(before, section, first) || first.header != header - 1) return changes;
+    changes.sections.emplace_back(section, true);
+    std::unordered_set<std::u16string> seen;
+    for (const Document* doc : {&before, &after})
+      for (size_t i = head; i < doc->lines.size() - tail; ++i) {
+        Parsed p = Classify(doc->lines[i].text);
+        if (p.kind != Kind::Entry || !seen.insert(NameKey(p.name)).second) continue;
+        KeyChange c{section, std::u16string(p.name), std::nullopt, std::nullopt};
+        std::u16string value;
+        if (GetValue(before, section, c.key, value)) c.was = value;
+        if (GetValue(after, section, c.key, value)) c.is = value;
+        if (c.was != c.is) changes.keys.push_back(std::move(c));
+      }
+    return changes;
+  }
+  // Sections added, removed or split: every section is compared, each key matched by name once.
+  std::vector<std::u16string> sections = SectionNames(before);
+  for (auto& name : SectionNames(after)) {
+    bool seen = false;
+    for (const auto& s : sections) seen = seen || SameName(s, name);
+    if (!seen) sections.push_back(std::move(name));
+  }
+  for (const auto& section : sections) {
+    if (SectionLines(before, section) == SectionLines(after, section)) continue;
+    changes.sections.emplace_back(section, HasSection(before, section));
+    auto was = Values(before, section), is = Values(after, section);
+    std::unordered_map<std::u16string, size_t> byName;
+    for (size_t i = 0; i < is.size(); ++i) byName.emplace(NameKey(is[i].first), i);
+    std::vector<bool> matched(is.size(), false);
+    for (auto& [key, value] : was) {
+      auto at = byName.find(NameKey(key));
+      if (at == byName.end()) {
+        changes.keys.push_back(KeyChange{section, std::move(key), std::move(value), std::nullopt});
+        continue;
+      }
+      matched[at->second] = true;
+      if (is[at->second].second != value)
+        changes.keys.push_back(KeyChange{section, std::move(key), std::move(value), std::move(is[at->second].second)});
+    }
+    for (size_t i = 0; i < is.size(); ++i)
+      if (!matched[i]) changes.keys.push_back(KeyChange{section, std::move(is[i].first), std::nullopt, std::move(is[i].second)});
+  }
+  return changes;
 }
 
 void SetValue(Document& doc, std::u16string_view section, std::u16string_view key, std::u16string_view value) {

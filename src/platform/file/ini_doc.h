@@ -1,8 +1,10 @@
 // An INI file held as its lines, edited line by line so that untouched lines keep their bytes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "win/types.h"
@@ -42,6 +44,20 @@ std::vector<std::u16string> SectionLines(const Document& doc, std::u16string_vie
 void AppendSectionLines(const Document& doc, std::u16string_view section, std::u16string& out);
 // A key's value, trimmed of blanks and of one pair of surrounding quotes.
 bool GetValue(const Document& doc, std::u16string_view section, std::u16string_view key, std::u16string& value);
+
+// Changes - what an edit changed, as reads see it: each key whose value differs, and each section whose entries
+// differ with whether it was there before.
+struct KeyChange {
+  std::u16string section, key;
+  std::optional<std::u16string> was, is;  // the value before and after (none: absent)
+};
+struct Changes {
+  std::vector<KeyChange> keys;
+  std::vector<std::pair<std::u16string, bool>> sections;
+};
+// Diff - the changes from before to after; an edit whose lines lie within one section costs about the lines of the
+// document, as one lookup does.
+Changes Diff(const Document& before, const Document& after);
 
 // Editing; each returns whether the document changed.
 void SetValue(Document& doc, std::u16string_view section, std::u16string_view key, std::u16string_view value);

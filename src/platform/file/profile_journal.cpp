@@ -25,15 +25,6 @@ std::optional<std::u16string> ValueOf(const ini::Document& doc, const std::u16st
   return value;
 }
 
-// Adds each name of from that names does not hold yet.
-void AddNames(std::vector<std::u16string>& names, const std::vector<std::u16string>& from) {
-  for (const auto& name : from) {
-    bool seen = false;
-    for (const auto& n : names) seen = seen || Same(n, name);
-    if (!seen) names.push_back(name);
-  }
-}
-
 // One key of a file as the journal holds it.
 struct KeyNote {
   std::u16string section, key;
@@ -68,18 +59,9 @@ void ProfileEditNote::Prepare(const std::u16string& name, const std::string& hos
   name_ = name;
   host_ = host;
   existed_ = existed;
-  std::vector<std::u16string> sections = ini::SectionNames(before);
-  AddNames(sections, ini::SectionNames(after));
-  for (const auto& section : sections) {
-    if (ini::SectionLines(before, section) == ini::SectionLines(after, section)) continue;
-    sections_.emplace_back(section, ini::HasSection(before, section));
-    std::vector<std::u16string> keys = ini::Keys(before, section);
-    AddNames(keys, ini::Keys(after, section));
-    for (const auto& key : keys) {
-      std::optional<std::u16string> was = ValueOf(before, section, key), is = ValueOf(after, section, key);
-      if (was != is) changes_.push_back(Change{section, key, std::move(was), std::move(is)});
-    }
-  }
+  ini::Changes changes = ini::Diff(before, after);
+  changes_ = std::move(changes.keys);
+  sections_ = std::move(changes.sections);
   // Room for every note, so that Commit allocates nothing.
   Journal& j = TheJournal();
   std::lock_guard<std::mutex> hold(j.lock);

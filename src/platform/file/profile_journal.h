@@ -24,14 +24,10 @@ class ProfileEditNote {
   void Commit() noexcept;
 
  private:
-  struct Change {
-    std::u16string section, key;
-    std::optional<std::u16string> was, is;  // the key's value before and after (none: absent)
-  };
   std::u16string name_;
   std::string host_;
   bool existed_ = false;
-  std::vector<Change> changes_;
+  std::vector<ini::KeyChange> changes_;
   std::vector<std::pair<std::u16string, bool>> sections_;  // the sections changed, and whether each was there before
   bool prepared_ = false;
 };

@@ -75,5 +75,31 @@ TEST_F(StoreJournalTest, AnUndoPutsBackThisProcesssWritesAndKeepsAnotherProcesss
   ClosePrinter(h);
 }
 
+// Whole sections rewritten and taken away are put back key by key; a later section of the same name, which no read
+// sees, is left as it was.
+TEST_F(StoreJournalTest, AnUndoPutsBackSectionsRewrittenOrDeleted) {
+  const std::string ini = root_.Host("c/Windows/journal.ini");
+  WriteHostFile(ini, "[s]\r\na=0\r\nb=0\r\n[t]\r\nc=0\r\n[s]\r\nd=0\r\n");
+  HlcsJournalStores(TRUE);
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"s", u"a=1\0e=1\0", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"a", u"2", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"t", nullptr, nullptr, kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"u", u"x", u"1", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"u", u"x", u"2", kIni));
+  EXPECT_TRUE(HlcsUndoJournaledStores());
+  auto read = [&](const char16_t* section, const char16_t* key) {
+    WCHAR out[16];
+    GetPrivateProfileStringW(section, key, u"-", out, 16, kIni);
+    return U8(out);
+  };
+  EXPECT_EQ(read(u"s", u"a"), "0");
+  EXPECT_EQ(read(u"s", u"b"), "0");
+  EXPECT_EQ(read(u"s", u"e"), "-");
+  EXPECT_EQ(read(u"t", u"c"), "0");
+  EXPECT_EQ(read(u"u", u"x"), "-");
+  EXPECT_NE(ReadHostFile(ini).find("[s]\r\nd=0\r\n"), std::string::npos) << ReadHostFile(ini);
+  EXPECT_EQ(ReadHostFile(ini).find("[u]"), std::string::npos) << ReadHostFile(ini);
+}
+
 }  // namespace
 }  // namespace hlcs::test

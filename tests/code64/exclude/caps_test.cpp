@@ -224,5 +224,55 @@ TEST_F(CapsTest, OfferedAndAvailableAnswersAgreeWithTheirItems) {
   }
 }
 
+// The margin and shift items with ranges that start above 0, in 1/1200 inch (600 is 12.7 mm); each item's default
+// inside its range.
+constexpr char kLengthItemsModel[] =
+    "*OpenUI *KPD_IDC_MARGIN_EDIT_FACE_MM: Numeric\n*NumericValue: 0 \"0 600 600 3000 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_MARGIN_EDIT_FACE_MM\n"
+    "*OpenUI *KPD_IDC_MARGIN_EDIT_BACK_MM: Numeric\n*NumericValue: 0 \"0 1200 1200 2400 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_MARGIN_EDIT_BACK_MM\n"
+    "*OpenUI *KPD_IDC_MARGIN_EDIT_MARGIN: Numeric\n*NumericValue: 0 \"0 0 -1200 1800 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_MARGIN_EDIT_MARGIN\n"
+    "*OpenUI *KPD_IDC_MARGIN_EDIT_MARGIN_TB: Numeric\n*NumericValue: 0 \"0 1800 1800 3600 1 1 1 1\"\n"
+    "*CloseUI: *KPD_IDC_MARGIN_EDIT_MARGIN_TB\n";
+
+// Each length range answers its item's bounds in 0.1 mm, the maximum before the minimum, the first setting before
+// the second: odd then even page margins, shift X then Y.
+TEST_F(CapsTest, LengthRangesAnswerTheirItemsBoundsMaximumFirst) {
+  InstallWithItem("Lengths", kLengthItemsModel);
+  const uint32_t id = Open(16, "Lengths");
+  const struct {
+    uint32_t caps;
+    int32_t tenths;
+  } cases[] = {
+      {26, 635}, {27, 127},   // odd page margin: 3000 and 600
+      {28, 508}, {29, 254},   // even page margin: 2400 and 1200
+      {35, 381}, {36, -254},  // shift X: 1800 and -1200
+      {37, 762}, {38, 381},   // shift Y: 3600 and 1800
+  };
+  for (const auto& c : cases) EXPECT_EQ(api_.GetCaps(id, c.caps, nullptr), c.tenths) << "capability " << c.caps;
+}
+
+// A capability gated on its setting's item answers 0 where the model has no enabled item for it: the saturation,
+// colour-balance and fold settings, which no model item holds, and on the monochrome model the print and balance
+// macros it lacks; where the item is there it answers from it.
+TEST_F(CapsTest, GatedCapabilitiesAnswerZeroWithoutTheirSettingsItem) {
+  ASSERT_TRUE(InstallPrinter("Mono", (SourceDir() + "/tests/fixtures/models/monochrome.dat").c_str(), nullptr,
+                             ModuleDir().c_str()));
+  const struct {
+    const char* printer;
+    uint32_t caps;
+    int32_t answer;
+  } cases[] = {
+      {"Office", 262, 0}, {"Office", 263, 0}, {"Office", 264, 0}, {"Office", 265, 0}, {"Office", 75, 0},
+      {"Mono", 266, 0},   {"Mono", 268, 0},
+      {"Office", 266, 4}, {"Office", 268, 2},  // the sample's print macros and balance macros
+  };
+  for (const auto& c : cases) {
+    const uint32_t id = Open(16, c.printer);
+    EXPECT_EQ(api_.GetCaps(id, c.caps, nullptr), c.answer) << c.printer << ": capability " << c.caps;
+  }
+}
+
 }  // namespace
 }  // namespace hlcs::test

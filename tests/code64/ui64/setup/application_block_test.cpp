@@ -2,9 +2,11 @@
 #include <cstring>
 #include <vector>
 
+#include "../ui_printer_fixture.h"
 #include "base/memory.h"
 #include "devmode/record_build.h"
 #include "record/access.h"
+#include "record/descriptor.h"
 #include "record/merge_flags.h"
 #include "record/record.h"
 #include "setup/application_block.h"
@@ -100,6 +102,58 @@ TEST_F(ApplicationBlock, TheChoicesBlockIsPublishedAndTheRequestConsumed) {
   EXPECT_TRUE(caps[7] & 2);
   EXPECT_TRUE(caps[1] == 0 || caps[1] == 7);
   EXPECT_NE(caps[13] | caps[14], 0);  // some paper size is offered
+}
+
+// An application's DEVMODE carrying a request, merged through the spooler as the application hands it in.
+class ApplicationRequest : public UiPrinterTest {
+ protected:
+  // The bit of a switch setting in a DEVMODE, read or written by its descriptor.
+  static uint8_t* BitByte(std::vector<uint8_t>& dm, uint32_t id, unsigned* bit) {
+    const SettingDescriptor* d = FindStaticSetting(id);
+    EXPECT_TRUE(d && IsBitType(d->type)) << id;
+    if (!d || !IsBitType(d->type)) return nullptr;
+    *bit = (d->type - SettingType::Bit0) % 8;
+    return &dm[d->offset + (d->type - SettingType::Bit0) / 8];
+  }
+  static int Bit(std::vector<uint8_t>& dm, uint32_t id) {
+    unsigned bit = 0;
+    const uint8_t* at = BitByte(dm, id, &bit);
+    return at ? (*at >> bit) & 1 : -1;
+  }
+  static void SetBit(std::vector<uint8_t>& dm, uint32_t id, bool on) {
+    unsigned bit = 0;
+    if (uint8_t* at = BitByte(dm, id, &bit)) *at = static_cast<uint8_t>(on ? *at | (1u << bit) : *at & ~(1u << bit));
+  }
+};
+
+// The job's collation follows the sort the request leaves, whatever the application's DEVMODE said before.
+TEST_F(ApplicationRequest, CollationFollowsTheSortARequestLeaves) {
+  const struct {
+    bool sorted;      // the application's sort and collation before the request
+    uint8_t request;  // its sort choice: 0 none, 1 off, 2 on
+    int sort, collate;
+  } cases[] = {
+      {true, 1, 0, DMCOLLATE_FALSE},
+      {false, 2, 1, DMCOLLATE_TRUE},
+      {true, 0, 1, DMCOLLATE_TRUE},
+      {false, 0, 0, DMCOLLATE_FALSE},
+  };
+  std::vector<uint8_t> defaults(kUiFullSize, 0);
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(defaults), nullptr, DM_OUT_BUFFER), IDOK);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sorted " << c.sorted << ", request " << int(c.request));
+    std::vector<uint8_t> app = defaults, out(kUiFullSize, 0);
+    Dm(app)->dmFields |= DM_COLLATE;
+    Dm(app)->dmCollate = c.sorted ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+    SetBit(app, Setting::pdmFuncSelectSort, c.sorted);
+    uint8_t* request = app.data() + kOffApplicationBlock;
+    request[kRequestValid] = 1;
+    request[kRequestSort] = c.request;
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), Dm(out), Dm(app), DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    EXPECT_EQ(Bit(out, Setting::pdmFuncSelectSort), c.sort);
+    EXPECT_EQ(Dm(out)->dmCollate, c.collate);
+  }
 }
 
 }  // namespace

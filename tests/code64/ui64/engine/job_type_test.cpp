@@ -1,6 +1,6 @@
 // The job-type feature: the character and clipboard filters (code pages 1252 and 932, texts without a
 // terminator), the confirmations, the merge-file checks, the printer-data writes of the disk limit and the hidden
-// functions (and their failures), and the set-up, tray-name and version pages.
+// functions (and their failures), the set-up, tray-name and version pages, and the finishing page's default button.
 #include "engine/job_type.h"
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "file_dialog_fixture.h"
 #include "hlcs/platform_test.h"
+#include "page_fixture.h"
 #include "record/module_events.h"
 #include "rules/predicates.h"
 #include "setup/control_values.h"
@@ -500,6 +501,64 @@ TEST_F(JobType, AuthenticationWithoutAUserNameEmptiesItAndTheUserCodeAsksForConf
   EXPECT_EQ(Ok(input), 1);
   HlcsSetUserAgent(nullptr, nullptr);
   EXPECT_EQ(Ok(input), 0);
+}
+
+// The staple and punch positions with assignments of their own: a stapled job is sorted, a punched one printed
+// one-sided.
+constexpr char kAssigningPositionItems[] =
+    "*OpenUI *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE: PickOne\n"
+    "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_1L_P: \"TOPLEFT\"\n"
+    "*KPD_IDC_FINISH_CHOICE_STAPLE_TYPE IDB_E_STP_2L_P: \"LEFT2\"\n"
+    "*DefaultKPD_IDC_FINISH_CHOICE_STAPLE_TYPE: IDB_E_STP_1L_P\n"
+    "*CloseUI: *KPD_IDC_FINISH_CHOICE_STAPLE_TYPE\n"
+    "*OpenUI *KPD_IDC_FINISH_CHOICE_PUNCH_TYPE: PickOne\n"
+    "*KPD_IDC_FINISH_CHOICE_PUNCH_TYPE IDB_E_PUN_L_P: \"LEFT\"\n"
+    "*KPD_IDC_FINISH_CHOICE_PUNCH_TYPE IDB_E_PUN_T_P: \"TOP\"\n"
+    "*DefaultKPD_IDC_FINISH_CHOICE_PUNCH_TYPE: IDB_E_PUN_L_P\n"
+    "*CloseUI: *KPD_IDC_FINISH_CHOICE_PUNCH_TYPE\n"
+    "*Transact 200=SortStapled: { NULL CollateHeldJobs }\n"
+    "*Transact 201=SimplexPunched: { NULL TurnDuplexOff }\n";
+constexpr char kAssigningPositionRows[] =
+    "  KPD_IDC_FINISH_CHOICE_STAPLE_TYPE StapleOff NULL NULL NULL SortStapled NULL NULL\n"
+    "  KPD_IDC_FINISH_CHOICE_PUNCH_TYPE PunchOff NULL NULL NULL SimplexPunched NULL NULL\n";
+
+class FinishDefault : public PageTest {
+ protected:
+  static constexpr int kFinishPage = 1004, kDefaultButton = 2107;
+};
+
+// The finishing page's default button, under the administrator's defaults lock, applies again what the staple and
+// punch positions in use assign; without the lock, or with the finishing off, it leaves them.
+TEST_F(FinishDefault, UnderTheDefaultsLockTheStapleAndPunchAssignmentsApplyAgain) {
+  ASSERT_NO_FATAL_FAILURE(UseModel(kAssigningPositionItems, kAssigningPositionRows));
+  ASSERT_NO_FATAL_FAILURE(Open(kFinishPage));
+  const struct {
+    bool locked, staple, punch;
+    uint64_t sort, duplex;
+  } cases[] = {
+      {true, true, true, 1, 0},
+      {true, true, false, 1, 1},
+      {true, false, true, 0, 0},
+      {false, true, true, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "locked " << c.locked << ", staple " << c.staple << ", punch " << c.punch);
+    SetSetting(s_, Setting::pdmLock000InfoBitDefault, c.locked);
+    SetSetting(s_, Setting::pdmFuncSelectStaple, c.staple);
+    SetSetting(s_, Setting::pdmFuncSelectPunch, c.punch);
+    SetSetting(s_, Setting::pdmFuncSelectSort, 0);
+    SetSetting(s_, Setting::pdmFuncSelectDuplex, 1);
+    ui::RefreshPage(s_, Page(), 1);
+    Pump();
+    HLCS_USER_ACTION click{};
+    click.kind = HLCS_ACT_CLICK;
+    click.control = kDefaultButton;
+    char error[256] = {};
+    ASSERT_TRUE(HlcsPerformUserAction(sheet_, &click, error, sizeof error)) << error;
+    Pump();
+    EXPECT_EQ(GetSetting(s_, Setting::pdmFuncSelectSort), c.sort);
+    EXPECT_EQ(GetSetting(s_, Setting::pdmFuncSelectDuplex), c.duplex);
+  }
 }
 
 }  // namespace

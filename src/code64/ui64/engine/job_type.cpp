@@ -113,11 +113,11 @@ bool Printable(uint32_t c) { return c == VK_BACK || (c >= 0x20 && c <= 0x7e); }
 
 bool CharAllowed(CharRule rule, uint32_t c) {
   switch (rule) {
+    case CharRule::Digits: return c < 0x20 || (c >= '0' && c <= '9');  // control characters insert nothing
     case CharRule::NoQuote: return c != '"';
     case CharRule::Printable: return Printable(c);
     case CharRule::NameKind1: return IsValidNameChar(c, 1) != 0;
     case CharRule::NameKind2: return IsValidNameChar(c, 2) != 0;
-    case CharRule::Digits: return c < 0x20 || (c >= '0' && c <= '9');
     case CharRule::Any: break;
   }
   return true;

@@ -449,7 +449,8 @@ TEST_F(PrintCommandTest, ASecureJobWithoutItsPasswordPrintsAsANormalOne) {
   const std::vector<std::string> secure = {"  text \"@PJL SET JOBTYPE = SECURE\\r\\n\"",
                                            "  text \"@PJL SET HOLDKEY = \\\"1234\\\"\\r\\n\""},
                                  normal = {"  text \"@PJL SET JOBTYPE = NORMAL\\r\\n\""};
-  const std::string dropped = "pdmPrnMethod: 1 -> 0 (Normal), as the job has no password for it\n";
+  const std::string dropped = "pdmPrnMethod: 1 -> 0 (Normal), as the job has no password for it\n",
+                    notDigits = "pdmPrnMethod: 1 -> 0 (Normal), as the job's password is not 4 to 8 digits\n";
   const struct {
     const std::vector<std::pair<std::string, const char*>>& user;
     std::vector<std::string> more;
@@ -459,9 +460,12 @@ TEST_F(PrintCommandTest, ASecureJobWithoutItsPasswordPrintsAsANormalOne) {
       {admin, {}, secure, ""},
       {admin, {"pdmPrnMethod=1"}, secure, ""},
       {admin, {"--devmode", devmode}, secure, ""},
-      {bob, {}, normal, ""},
-      {bob, {"--devmode", devmode}, normal, ""},
+      {bob, {}, normal, dropped},
+      {bob, {"--devmode", devmode}, normal, dropped},
       {bob, {"pdmPrnMethod=1"}, normal, dropped},
+      {bob, {"pdmPrnMethod=1", "pdmJOBPassword=12"}, normal, notDigits},
+      {bob, {"pdmPrnMethod=1", "pdmJOBPassword=12ab"}, normal, notDigits},
+      {bob, {"pdmJOBPassword=1234a"}, normal, notDigits},
       {bob,
        {"pdmPrnMethod=1", "pdmJOBPassword=5555"},
        {"  text \"@PJL SET JOBTYPE = SECURE\\r\\n\"", "  text \"@PJL SET HOLDKEY = \\\"5555\\\"\\r\\n\""},
@@ -476,6 +480,30 @@ TEST_F(PrintCommandTest, ASecureJobWithoutItsPasswordPrintsAsANormalOne) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(Lines({"  text \"@PJL SET JOBTYPE", "  text \"@PJL SET HOLDKEY"}), c.lines);
   }
+}
+
+// The print type is the printer's, chosen in its sheet: a job given another takes the printer's, and says why; one
+// the model does not offer says that.
+TEST_F(PrintCommandTest, APrintTypeOtherThanThePrintersIsTakenAsThePrintersWithItsCause) {
+  const std::string printers = ", as the print type is the printer's, chosen in its sheet\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"print", "P", "--test-page", "pdmPrnMethod=1"}, "pdmPrnMethod: 1 -> 0 (Normal)" + printers},
+      {{"print", "P", "--test-page", "pdmPrnMethod=1", "pdmJOBPassword=1234"},
+       "pdmPrnMethod: 1 -> 0 (Normal)" + printers},
+      {{"settings", "P", "pdmPrnMethod=2"}, "pdmPrnMethod: 2 -> 0 (Normal)" + printers},
+      {{"settings", "P", "pdmPrnMethod=5"}, "pdmPrnMethod: 5 -> 0 (Normal), as the model offers no 5 (Marge)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ToolRun r = RunTool(c.args);
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(Lines({"  text \"@PJL SET JOBTYPE", "  text \"@PJL SET HOLDKEY"}),
+            std::vector<std::string>{"  text \"@PJL SET JOBTYPE = NORMAL\\r\\n\""});
 }
 
 // A metafile's frame sets up its page as an application does: one wider than tall prints landscape, one of a paper's

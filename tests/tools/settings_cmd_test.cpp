@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hlcs/platform_test.h"
@@ -97,6 +98,29 @@ TEST_F(SettingsCommandTest, ValuesCarryTheirNamesAfterTheNumber) {
 // Values are named as the sheets show them: a staple picture of either orientation by the position it stands for, the
 // user-quality slot by its set, a preset by the name the settings INI keeps for it (none while it has none), never by
 // the list's INI key.
+// The print type is the printer's, for every user: one it holds that needs a password a user's job lacks is shown with
+// the print type that user's jobs take, wherever it is shown.
+TEST_F(SettingsCommandTest, APrintTypeAUsersJobsDropIsShownWithTheOneTheyTake) {
+  const std::string script = root_.Host("secure.txt");
+  WriteHostFile(script, "select 2032 #2\nclick 2033\ntype 2245 \"1234\"\nok\ntype 2527 \"1234\"\nok\nok\n");
+  ASSERT_EQ(0, RunTool({"sheet", "Office", "--script", script}).code);
+  const std::vector<std::pair<std::string, const char*>> admin = {}, bob = {{"HLCS_USER", "bob"}, {"HLCS_ADMIN", "0"}};
+  const struct {
+    const std::vector<std::pair<std::string, const char*>>& user;
+    std::string line;
+  } cases[] = {
+      {admin, "pdmPrnMethod=1 (Secure)\n"},
+      {bob, "pdmPrnMethod=1 (Secure; a job takes 0 (Normal), as it has no password for it)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(RunTool({"settings", "Office", "pdmPrnMethod"}, c.user).out, c.line);
+    ToolRun all = RunTool({"settings", "Office"}, c.user);
+    ASSERT_EQ(0, all.code) << all.err;
+    EXPECT_NE(all.out.find("\n" + c.line), std::string::npos) << all.out;
+  }
+}
+
 TEST_F(SettingsCommandTest, PicturesAndListEntriesAreNamedAsTheSheetsShowThem) {
   EXPECT_EQ(RunTool({"settings", "Office", "dmOrientation=2", "pdmStapleType", "wdmUserSetType", "pdmPresetNo"}).out,
             "pdmStapleType=50 (Top left)\nwdmUserSetType=0 (User setting 1)\npdmPresetNo=0\n");

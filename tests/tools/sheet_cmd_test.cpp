@@ -286,12 +286,14 @@ std::string TestPageHeader(const std::string& port, const std::string& printer =
 
 // A secure-print password of up to 8 digits, typed in the Print Type dialog and again in its confirmation, reaches the
 // job. The dialog keeps no secure print without a password: a confirmation that differs empties the password, and OK
-// then says that one is needed and keeps the dialog open for the password typed again. The sheet shows no password.
+// then says that one is needed, or that it needs 4 to 8 digits for one shorter, and keeps the dialog open for the
+// password typed again. The sheet shows no password.
 TEST_F(SheetCommandTest, ASecurePrintJobTakesThePasswordTypedTwiceAndIsNeverLeftWithoutOne) {
   const auto typedTwice = [](const std::string& password, const std::string& again) {
     return "type 2245 \"" + password + "\"\nok\ntype 2527 \"" + again + "\"\nok\n";
   };
-  const std::string differs = "| The passwords do not match.", needed = "| This print method needs a password.";
+  const std::string differs = "| The passwords do not match.", needed = "| This print method needs a password.",
+                    digits = "| The password needs 4 to 8 digits.";
   const struct {
     std::string steps;
     std::vector<std::string> messages;  // in the order shown
@@ -305,8 +307,8 @@ TEST_F(SheetCommandTest, ASecurePrintJobTakesThePasswordTypedTwiceAndIsNeverLeft
       // The boxes take digits only; a password shorter than 4 digits is refused as an empty one is, before it is
       // typed again, and the box keeps it to be completed.
       {typedTwice("12ab34", "12ab34"), {}, "1234"},
-      {"type 2245 \"123\"\nok\nanswer ok\ntype 2245 \"4\"\nok\ntype 2527 \"1234\"\nok\n", {needed}, "1234"},
-      {"type 2245 \"34cd\"\nok\nanswer ok\ntype 2245 \"56\"\nok\ntype 2527 \"3456\"\nok\n", {needed}, "3456"},
+      {"type 2245 \"123\"\nok\nanswer ok\ntype 2245 \"4\"\nok\ntype 2527 \"1234\"\nok\n", {digits}, "1234"},
+      {"type 2245 \"34cd\"\nok\nanswer ok\ntype 2245 \"56\"\nok\ntype 2527 \"3456\"\nok\n", {digits}, "3456"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -328,6 +330,33 @@ TEST_F(SheetCommandTest, ASecurePrintJobTakesThePasswordTypedTwiceAndIsNeverLeft
     const std::string header = TestPageHeader(root_.Host("c/ProgramData/HLCS/Ports/" + printer + ".prn"), printer);
     EXPECT_NE(header.find("JOBTYPE = SECURE"), std::string::npos) << header;
     EXPECT_NE(header.find("HOLDKEY = \\\"" + c.key + "\\\""), std::string::npos) << header;
+  }
+}
+
+// The stored job's password box takes what its confirmation takes, digits only: letters typed in both are dropped
+// from both alike, so the two agree. One shorter than 4 digits is refused before it is typed again, as it needs 4 to 8.
+TEST_F(SheetCommandTest, TheStoredJobsPasswordTakesTheDigitsItsConfirmationTakes) {
+  const auto typedTwice = [](const std::string& password, const std::string& again) {
+    return "type 2533 \"" + password + "\"\nok\ntype 2527 \"" + again + "\"\nok\n";
+  };
+  const struct {
+    std::string steps;
+    std::string message;  // none: the dialog and the sheet take the password
+  } cases[] = {
+      {typedTwice("12ab34", "12ab34"), ""},
+      {typedTwice("12ab34", "1234"), ""},
+      // Refused, the dialog stays open and is cancelled.
+      {"type 2533 \"1x2\"\nok\nanswer ok\ncancel\n", "message: Office | The password needs 4 to 8 digits. -> 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    ToolRun r = Sheet("select 2032 #3\nclick 2033\n" + c.steps + "ok\n");
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    EXPECT_EQ(Count(r.out, "message: "), c.message.empty() ? 0u : 1u) << r.out;
+    if (!c.message.empty()) {
+      EXPECT_TRUE(Has(r.out, c.message)) << r.out;
+    }
   }
 }
 

@@ -115,6 +115,22 @@ std::string JobTakesNote(SettingsSession* s, SettingsRecord* remembered, const S
   return taken == held ? std::string() : kJobTakesHead + shown + kJobTakesTail;
 }
 
+std::string PrintMethodNote(SettingsSession* s, SettingsRecord* remembered, const SettingRow* row) {
+  if (!remembered || row->Id() != Setting::pdmPrnMethod || !hlcs::gr::IsPrinterWidePrintMethod(s)) return {};
+  SettingsRecord* own = s->record;
+  s->record = remembered;
+  const std::string why = MissingPasswordText(s, "it", "its");
+  std::string taken;
+  if (!why.empty()) {
+    const uint64_t method = GetSetting(s, Setting::pdmPrnMethod);
+    SetSetting(s, Setting::pdmPrnMethod, kPrintMethodNormal);
+    taken = NamedValueText(s, row);
+    SetSetting(s, Setting::pdmPrnMethod, method);
+  }
+  s->record = own;
+  return why.empty() ? std::string() : kJobTakesHead + taken + ", as " + why;
+}
+
 LockedJobSettings::LockedJobSettings(SettingsSession* s) : s_(s) {
   if (!s || !s->record || !IsAnyAdminLockSet(s)) return;
   locked_ = AllocRecord();

@@ -47,6 +47,11 @@ core::SettingsRecord* WithRememberedJobFields(core::SettingsSession* s);
 std::string JobTakesNote(core::SettingsSession* s, core::SettingsRecord* remembered, const core::SettingRow* row);
 // The words of a JobTakesNote before and after the value.
 inline constexpr char kJobTakesHead[] = "a job takes ", kJobTakesTail[] = ", which the job-code library remembers";
+// PrintMethodNote - for the print method, where it is the printer's own and needs a password that a job on the
+// session's settings lacks with the job fields the job-code library fills (read from `remembered`,
+// WithRememberedJobFields): "a job takes 0 (Normal), as it has no password for it" (or "as its password is not 4 to 8
+// digits"), as the document start prints such a job; empty otherwise. The words begin as a JobTakesNote's.
+std::string PrintMethodNote(core::SettingsSession* s, core::SettingsRecord* remembered, const core::SettingRow* row);
 // LockedJobSettings - what a job makes of a session's settings that the administrator's locks in force hold: copies
 // of its record with the locks applied as a job's merge applies them last (core::ReapplyAdminLocks), then with the
 // model's item assignments the merge applies after them and the public duplex made again from what they left

@@ -28,8 +28,10 @@
 #include "page_setup.h"
 #include "printer_install.h"
 #include "print_input.h"
+#include "record/access.h"
 #include "record/merge_flags.h"
 #include "record/record.h"
+#include "rules/predicates.h"
 #include "session/process.h"
 #include "session/session_cache.h"
 #include "session/session_open.h"
@@ -136,15 +138,46 @@ bool Names(const std::vector<std::string>& pairs, std::initializer_list<std::str
   return false;
 }
 
+// PrintMethodAsked - "pdmPrnMethod=VALUE" for the print method the session's settings hold where the pairs do not
+// name it and a job may print another: one other than the printer's own, or one that needs a password. Its line then
+// says the print method the job drops. Empty otherwise.
+std::string PrintMethodAsked(hlcs::core::SettingsSession* s, const std::vector<std::string>& pairs) {
+  using namespace hlcs::core;
+  const SettingRow* row = FindSettingById(s, Setting::pdmPrnMethod);
+  if (!row || Names(pairs, {"pdmPrnMethod"}) ||
+      (GetSetting(s, Setting::pdmPrnMethod) == kPrintMethodNormal && hlcs::gr::IsPrinterWidePrintMethod(s)))
+    return {};
+  return "pdmPrnMethod=" + hlcs::tool::SettingValueText(s, row);
+}
+
+// ReportDefaultPrintMethod - for a DC made without a DEVMODE, on the user's default settings: the line of the print
+// method its job drops (PrintMethodAsked), begun with `lead`; nothing where the settings cannot be read.
+void ReportDefaultPrintMethod(HANDLE printer, const std::string& lead) {
+  using namespace hlcs::core;
+  SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
+  std::vector<BYTE> devmode;
+  std::string asked;
+  if (s && s->record && hlcs::tool::MergeUserDefaults(s, printer)) {
+    asked = PrintMethodAsked(s, {});
+    if (!asked.empty()) devmode.assign(s->record->bytes, s->record->bytes + kDevmodeSize);
+  }
+  DestroySettingsSession(s, CloseMode::Free);
+  if (!asked.empty()) hlcs::tool::ReportJobRepairs(printer, devmode, {asked}, true, lead);
+}
+
 // BuildDevmode - the DEVMODE a DC is made or reset with: the printer's settings with `base` (the DEVMODE file's or a
 // spool file's, else the user's default settings) merged in and the FIELD=VALUE changes written into them, a whole
 // record whose every field says the same to the device's page and to the job's settings. Empty for none (no base,
-// no changes): the application's default settings. A value the job does not keep as given, of the changes or of
-// the fields the base asks for (those the changes leave), is said on standard error, each line begun with `lead`.
+// no changes): the application's default settings. A value the job does not keep as given, of the changes, of
+// the fields the base asks for (those the changes leave) or of the print method it drops, is said on standard error,
+// each line begun with `lead`.
 int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, const std::vector<std::string>& pairs,
                  const std::string& lead, std::vector<BYTE>* devmode) {
   devmode->clear();
-  if (pairs.empty() && base.empty()) return kExitOk;
+  if (pairs.empty() && base.empty()) {
+    ReportDefaultPrintMethod(printer, lead);
+    return kExitOk;
+  }
   using namespace hlcs::core;
   const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   SettingsSession* s = CreateSettingsSession(printer, printer, 0, 0, kKindApplication, 0, nullptr, nullptr);
@@ -162,15 +195,19 @@ int BuildDevmode(const Options& o, HANDLE printer, const std::string& base, cons
   else if (base.empty() ? !hlcs::tool::MergeUserDefaults(s, printer)
                         : !MergeSettings(s, base.data(), uint32_t(base.size()), kConversionMergeFlags))
     code = Failed("out of memory");
+  std::string method;
   if (code == kExitOk) {
+    method = PrintMethodAsked(s, pairs);
+    if (!method.empty()) asked.push_back(method);
     SettingsRecord* copy = hlcs::tool::RecordWithChanges(s, changes);
     if (copy) devmode->assign(copy->bytes, copy->bytes + kDevmodeSize);
     else code = Failed("out of memory");
     FreeMem(copy);
   }
-  const bool credentials = std::any_of(changes.begin(), changes.end(), [](const hlcs::tool::FieldChange& c) {
-    return hlcs::tool::JobCredentialsDecide(c.row->Id());
-  });
+  const bool credentials =
+      !method.empty() || std::any_of(changes.begin(), changes.end(), [](const hlcs::tool::FieldChange& c) {
+        return hlcs::tool::JobCredentialsDecide(c.row->Id());
+      });
   DestroySettingsSession(s, CloseMode::Free);
   if (code == kExitOk) hlcs::tool::ReportJobRepairs(printer, *devmode, asked, credentials, lead);
   return code;

@@ -243,7 +243,20 @@ std::string PasswordCause(SettingsSession* s, const FieldChange& change) {
   ScratchRecord place(s);
   if (!place.ok()) return {};
   WriteChange(s, change);
-  return gr::IsPrinterWidePrintMethod(s) && IsJobPasswordMissing(s) ? "the job has no password for it" : std::string();
+  return gr::IsPrinterWidePrintMethod(s) ? MissingPasswordText(s, "the job", "the job's") : std::string();
+}
+
+// PrinterPrintTypeCause - a print type the model offers given other than the printer's own: a job takes the
+// printer's, which its sheet chooses for every user.
+std::string PrinterPrintTypeCause(SettingsSession* s, const FieldChange& change) {
+  uint32_t bits = 0;
+  if (change.row->Id() != Setting::pdmPrnMethod || !ParseNumber(change.value, &bits) ||
+      IsValueOfferedByModel(s, Setting::pdmPrnMethod, static_cast<int32_t>(bits)) == kCheckInvalid)
+    return {};
+  ScratchRecord place(s);
+  if (!place.ok()) return {};
+  WriteChange(s, change);
+  return gr::IsPrinterWidePrintMethod(s) ? std::string() : "the print type is the printer's, chosen in its sheet";
 }
 
 // RangeCause - a number outside the setting's range: the range.
@@ -273,6 +286,14 @@ std::string UserSizeCause(SettingsSession* s, const SettingRow* row) {
 }
 
 }  // namespace
+
+std::string MissingPasswordText(const SettingsSession* s, const char* job, const char* jobs) {
+  if (!IsJobPasswordMissing(s)) return {};
+  const SettingRow* row = FindSettingById(s, Setting::pdmJOBPassword);
+  const uint8_t* password = row ? GetSettingAddress(s, row) : nullptr;
+  return password && password[0] ? std::string(jobs) + " password is not 4 to 8 digits"
+                                  : std::string(job) + " has no password for it";
+}
 
 std::string ConditionText(const SettingsSession* s, const uint8_t* program) {
   std::vector<Term> stack;
@@ -381,6 +402,7 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
   if (std::string user = UserSizeCause(s, row); !user.empty()) return user;
   if (std::string remembered = RememberedCause(s, change); !remembered.empty()) return remembered;
   if (std::string password = PasswordCause(s, change); !password.empty()) return password;
+  if (std::string printer = PrinterPrintTypeCause(s, change); !printer.empty()) return printer;
   if (IsAddressType(row->Type()))
     return FitsSettingField(row, change.value) ? std::string() : FieldHoldsText(row, change.value);
   uint32_t bits = 0;

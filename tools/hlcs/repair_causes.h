@@ -27,6 +27,11 @@ std::optional<std::string> FileValueCause(core::SettingsSession* s, const FieldC
 // OfferCause - the cause of a number not kept as given that the model offers for its setting nowhere, whose item's
 // own value the session took instead ("the model offers no 99"); empty for any other.
 std::string OfferCause(core::SettingsSession* s, const FieldChange& change);
+// MissingPasswordText - where the session's print method needs a password that a job on its settings lacks (the
+// document start then prints the job as a normal one), why, with the job named as `job` and its own as `jobs`
+// ("the job", "the job's"): "the job has no password for it", or "the job's password is not 4 to 8 digits"; empty
+// otherwise.
+std::string MissingPasswordText(const core::SettingsSession* s, const char* job, const char* jobs);
 // HoldingLock - the lock bit of the administrator's lock in force that holds the setting (its presets' lock group,
 // or a setting the lock derives: the resolutions, the public duplex, the locked print method); none without one.
 const core::SettingRow* HoldingLock(core::SettingsSession* s, uint32_t id);

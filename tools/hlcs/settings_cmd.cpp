@@ -260,12 +260,13 @@ void ShowSettings(SettingsSession* s, const ShowFilter& filter) {
       s->record = current;
       if (SettingValueText(s, row) == byDefault) return;
     }
-    if (filter.jobFields && !read && hlcs::gr::JobCredentialsSetting(row->Id())) {
+    if (filter.jobFields && !read && hlcs::tool::JobCredentialsDecide(row->Id())) {
       remembered = hlcs::tool::WithRememberedJobFields(s);
       read = true;
     }
     std::string note = hlcs::tool::JobTakesNote(s, remembered, row);
     if (note.empty() && locked) note = locked->Note(row);
+    if (note.empty()) note = hlcs::tool::PrintMethodNote(s, remembered, row);
     ShowSetting(s, row, note);
   };
   if (!filter.ids.empty()) {

@@ -10,6 +10,7 @@
 #include "pdev.h"
 #include "record/access.h"
 #include "record/setting_ids.h"
+#include "rules/predicates.h"
 
 namespace hlcs::gr {
 namespace {
@@ -98,6 +99,17 @@ void SetJobText(core::SettingsSession* s, uint32_t id, Text encoding, const void
     bytes[n > 0 ? n : 0] = 0;
     core::WriteSetting(s, row, reinterpret_cast<uintptr_t>(bytes));
   }
+}
+
+// The job password an escape gives, checked as given: a text that is not 4 to 8 digits, which no printer's panel
+// takes, sets none. A print method that needs a password the job then lacks prints the job as a normal one, as the
+// document start's check does.
+void SetJobPassword(core::SettingsSession* s, const void* in, ULONG cjIn) {
+  char text[kMaxTextBytes];
+  InputAnsi(in, cjIn, text, sizeof text);
+  if (!core::IsJobPasswordText(text, sizeof text)) text[0] = 0;
+  SetJobText(s, core::Setting::pdmJOBPassword, Text::Ansi, text, ULONG(sizeof text));
+  if (core::IsJobPasswordMissing(s)) core::SetSetting(s, core::Setting::pdmPrnMethod, core::kPrintMethodNormal);
 }
 
 // A decimal number as the C library reads one: blanks, a sign, digits; 0 without digits; saturated.
@@ -218,7 +230,8 @@ ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, P
     default:
       for (const auto& e : kTextEscapes)
         if (e.escape == iEsc) {
-          SetJobText(s, e.setting, e.encoding, pvIn, cjIn);
+          if (e.setting == core::Setting::pdmJOBPassword) SetJobPassword(s, pvIn, cjIn);
+          else SetJobText(s, e.setting, e.encoding, pvIn, cjIn);
           dev->ownJobSettings = 1;
         }
       return 1;

@@ -1,6 +1,7 @@
 // The escapes of hlcsgr: the standard ones through ExtEscape on a printer DC, the private ones on a device, with
 // input and output sizes from 0 up, texts without terminators and escape-122 tables of every length.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "gr64_fixture.h"
 #include "record/access.h"
 #include "record/setting_ids.h"
+#include "rules/predicates.h"
+#include "storage/identity.h"
 
 namespace hlcs::test {
 namespace {
@@ -174,7 +177,8 @@ TEST_F(EscapeDevice, JobTextsAreReadWithinTheInputAndKeptWithinTheirFields) {
     std::string kept;
   } cases[] = {
       {111, S::pdmUserCode, 40, std::string(8, 'A')},     {112, S::pdmOwnerName, 40, std::string(16, 'A')},
-      {113, S::pdmJOBPassword, 3, "AAA"},                 {114, S::pdmUserID, 0, ""},
+      {113, S::pdmJOBPassword, 3, ""},  // "AAA" is no job password
+      {114, S::pdmUserID, 0, ""},
       {115, S::pdmDocumentName, 16, std::string(16, 'A')}, {116, S::pdmTelNo, 40, longText},
       {118, S::pdmStoredPassword, 9, std::string(8, 'A')},
   };
@@ -307,6 +311,52 @@ TEST_F(EscapeDevice, WhatEscapesWriteEndsWithTheirDevice) {
     ASSERT_NE(Enable(), nullptr);
     EXPECT_EQ(state(), fresh) << e.first;
     disable();
+  }
+}
+
+// The job password escape 113 gives is read within its input and counts only as 4 to 8 digits, the passwords a
+// printer's panel takes: any other text gives the job none, and the printer's secure print then prints it as a
+// normal one, whether the escape comes before the document starts or after.
+TEST_F(EscapeDevice, AnEscapedJobPasswordOfOtherThanFourToEightDigitsIsNone) {
+  ASSERT_TRUE(WritePrivateProfileStringW(core::GetPrinterName(dev_->session), u"PrnMethod", u"1",
+                                         core::GetUserIniPath(dev_->session)));
+  const std::vector<BYTE> secure = PrinterDevmode([](core::SettingsSession* s) {
+    core::SetSetting(s, S::pdmPrnMethod, core::kPrintMethodSecure);
+  });
+  ASSERT_FALSE(secure.empty());
+  const std::string normal = "  text \"@PJL SET JOBTYPE = NORMAL\\r\\n\"\n";
+  const auto held = [](const char* key) {
+    return "  text \"@PJL SET JOBTYPE = SECURE\\r\\n\"\n  text \"@PJL SET HOLDKEY = \\\"" + std::string(key) +
+           "\\\"\\r\\n\"\n";
+  };
+  const struct {
+    bool started;  // the escape comes after a document start with the password 1111
+    std::string text;
+    ULONG inSize;
+    std::string lines;
+  } cases[] = {
+      {false, "12345", 4, held("1234")}, {false, "12ab", 4, normal},     {true, "12345678", 8, held("12345678")},
+      {true, "12", 2, normal},           {true, "123456789", 9, normal}, {true, "", 0, normal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.started ? "after the start: " : "before the start: ") + c.text);
+    gr::DrvDisablePDEV(reinterpret_cast<DHPDEV>(dev_));
+    dev_ = nullptr;
+    ASSERT_NE(Enable(reinterpret_cast<const DEVMODEW*>(secure.data())), nullptr);
+    std::filesystem::remove(PortHost());
+    const std::string before = c.started ? "1111" : c.text;
+    EXPECT_EQ(Esc(113, before.data(), c.started ? ULONG(before.size()) : c.inSize), 1u);
+    ASSERT_TRUE(StartDocument());
+    if (c.started) {
+      EXPECT_EQ(Esc(113, c.text.data(), c.inSize), 1u);
+    }
+    EXPECT_TRUE(DrvStartPage(&so_));
+    EXPECT_TRUE(DrvSendPage(&so_));
+    EXPECT_TRUE(EndDocument());
+    std::string lines;
+    for (const char* line : {"  text \"@PJL SET JOBTYPE", "  text \"@PJL SET HOLDKEY"})
+      for (const std::string& l : LinesOf(PortDump(), line)) lines += l + "\n";
+    EXPECT_EQ(lines, c.lines);
   }
 }
 

@@ -54,11 +54,18 @@ int PrintMethodNeedsPassword(const SettingsSession* s) {
   return GetSetting(s, Setting::pdmPrnMethod) == kPrintMethodSecure ? 1 : 0;
 }
 
+int IsJobPasswordText(const char* text, size_t bytes) {
+  size_t n = 0;
+  for (; text && n < bytes && text[n]; ++n)
+    if (text[n] < '0' || text[n] > '9') return 0;
+  return n >= kJobPasswordLeastDigits && n <= kJobPasswordMostDigits ? 1 : 0;
+}
+
 int IsJobPasswordMissing(const SettingsSession* s) {
   if (!PrintMethodNeedsPassword(s)) return 0;
   const SettingRow* row = FindSettingById(s, Setting::pdmJOBPassword);
   const uint8_t* password = row ? GetSettingAddress(s, row) : nullptr;
-  return !password || !password[0] ? 1 : 0;
+  return !password || !IsJobPasswordText(reinterpret_cast<const char*>(password), row->Size()) ? 1 : 0;
 }
 
 int IsInchPaperFamily(const SettingsSession* s) {

@@ -1,6 +1,7 @@
 // Derived predicates over the current settings and the administrator lock bits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "record/session.h"
@@ -25,7 +26,12 @@ constexpr uint32_t kPrintMethodNormal = 0, kPrintMethodSecure = 1;
 // PrintMethodNeedsPassword - 1 for a print method whose job nobody could release without its password (secure
 // print); the other methods may leave their password empty.
 int PrintMethodNeedsPassword(const SettingsSession* s);
-// IsJobPasswordMissing - 1 when the print method needs a password and the job's password is empty.
+// The job passwords a printer's panel takes to release a held job: 4 to 8 digits.
+constexpr size_t kJobPasswordLeastDigits = 4, kJobPasswordMostDigits = 8;
+// IsJobPasswordText - 1 for a text of 4 to 8 digits, read up to its terminator or `bytes` bytes.
+int IsJobPasswordText(const char* text, size_t bytes);
+// IsJobPasswordMissing - 1 when the print method needs a password and the job has none a panel takes: its password
+// is empty, or not 4 to 8 digits.
 int IsJobPasswordMissing(const SettingsSession* s);
 
 int IsInchPaperFamily(const SettingsSession* s);

@@ -71,7 +71,8 @@ constexpr uint32_t kMethodSecure = kPrintMethodSecure, kMethodStored = 3, kMetho
 // Change-word bits: a job password was edited; the network key was edited or focused.
 constexpr uint32_t kChangeJobPassword = 0x8000000, kChangeNetworkKey = 0x400000;
 // Messages.
-constexpr uint16_t kMsgPasswordDiffers = 10034, kMsgPasswordNeeded = 10012, kMsgMergeFileExists = 10050,
+constexpr uint16_t kMsgPasswordDiffers = 10034, kMsgPasswordNeeded = 10012, kMsgPasswordDigits = 10048,
+                   kMsgMergeFileExists = 10050,
                    kMsgMergeNameBad = 10051, kMsgPrintAreaChanged = 10056, kMsgA4Fit = 10100, kMsgA4FitInch = 10101,
                    kMsgAuthPasswordDiffers = 12013, kMsgNetworkKeyDiffers = 12014, kMsgBidiResult = 7002;
 // Messages of refused changes that move the focus to the user ID, and those of the authentication fields.
@@ -86,7 +87,7 @@ constexpr int kTextChars = 1025, kVersionChars = 8;
 constexpr size_t kJobPasswordMinChars = 4;
 constexpr UINT kEditChange = EN_CHANGE, kEditUpdate = EN_UPDATE;
 
-enum class CharRule : uint8_t { Any, NoQuote, Printable, NameKind1, NameKind2 };
+enum class CharRule : uint8_t { Any, NoQuote, Printable, NameKind1, NameKind2, Digits };
 enum class PasteCheck : uint8_t { None, Discard, AlphaNumeric, NoQuote, AuthName };
 struct FilterRow {
   uint16_t page;
@@ -112,6 +113,7 @@ bool Printable(uint32_t c) { return c == VK_BACK || (c >= 0x20 && c <= 0x7e); }
 
 bool CharAllowed(CharRule rule, uint32_t c) {
   switch (rule) {
+    case CharRule::Digits: return c < 0x20 || (c >= '0' && c <= '9');  // control characters insert nothing
     case CharRule::NoQuote: return c != '"';
     case CharRule::Printable: return Printable(c);
     case CharRule::NameKind1: return IsValidNameChar(c, 1) != 0;
@@ -289,7 +291,7 @@ bool IsPasswordTooShort(SettingsSession* s, int edit) {
 int PrintTypeOk(SettingsSession* s, UiPage* page) {
   const int edit = CurrentPasswordEdit(s);
   if (IsPasswordTooShort(s, edit)) {
-    ShowWarningById(s, page->window, kMsgPasswordNeeded);
+    ShowWarningById(s, page->window, kMsgPasswordDigits);
     Focus(page, edit);
     return 1;
   }

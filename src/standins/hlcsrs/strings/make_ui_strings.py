@@ -94,6 +94,7 @@ NAMED.update({
 NAMED.update({
     7002: 'The installed options could not be read from the printer. Check its connection, or set the options by hand.',
     10034: 'The passwords do not match. Enter the password again.',
+    10048: 'The password needs 4 to 8 digits.',
     10050: 'A job-merge file of this name exists already. Enter another name.',
     10051: 'A file name cannot contain any of these characters: \\ / : ; , * ? " < > |',
     10056: 'A different print area changes where the pages are placed on the paper.',

@@ -924,6 +924,64 @@ TEST_F(SheetCommandTest, APreferencesOkUnderTheLocksKeepsTheUsersOwnChoicesForWh
   EXPECT_EQ(printed(), own);
 }
 
+// A user's OK of his printing preferences under a resolution lock keeps his own resolution, also where it comes from a
+// user quality set of his: his jobs, those printed on the DEVMODE the sheet gave back among them, print the locked
+// resolution while the lock is set, and lifting it gives his own back.
+TEST_F(SheetCommandTest, APreferencesOkUnderTheResolutionLockKeepsTheUsersOwnResolution) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  const std::string script = root_.Host("bob.txt"), devmode = root_.Host("c/preferences.dm");
+  const struct {
+    std::string stored, underLock;  // bob's steps before the lock (behind the first-use windows), and under it
+  } cases[] = {
+      {"", ""},
+      {"page #6\nselect 2134 #0\nclick 2136\ntype 2455 \"Mine\"\nselect 2457 #1\nok\nselect 2134 #1\ncheck 2133 on\n",
+       "page #1\ntype \"Copies:\" \"2\"\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string printer = "Resolution" + std::to_string(++n);
+    SCOPED_TRACE(printer);
+    ASSERT_EQ(0, RunTool({"printer", "add", printer}).code);
+    const std::string port = root_.Host("c/ProgramData/HLCS/Ports/" + printer + ".prn");
+    const auto bobsPreferences = [&](const std::string& steps, const std::vector<std::string>& more = {}) {
+      WriteHostFile(script, steps);
+      std::vector<std::string> args = {"sheet", printer, "--preferences", "--script", script};
+      args.insert(args.end(), more.begin(), more.end());
+      return RunTool(args, bob);
+    };
+    // The RESOLUTION line of bob's job.
+    const auto printed = [&](const std::vector<std::string>& more = {}) {
+      std::vector<std::string> args = {"print", printer, "--test-page"};
+      args.insert(args.end(), more.begin(), more.end());
+      EXPECT_EQ(0, RunTool(args, bob).code);
+      const std::vector<std::string> lines = LinesOf(RunTool({"job", "decode", port}).out, "  text \"@PJL SET RESOLUTION");
+      return lines.empty() ? std::string("none") : lines[0].substr(17);
+    };
+    const std::string own = "RESOLUTION = 600\\r\\n\"", locked = "RESOLUTION = 1200\\r\\n\"";
+    ToolRun stored = bobsPreferences("answer ok\nok\n" + c.stored + "ok\n");
+    ASSERT_EQ(0, stored.code) << stored.err;
+    ASSERT_EQ(printed(), own);
+    ToolRun locks = SheetOf(printer, "click 3206\nclick 3140\nselect 3148 \"1200 dpi\"\ncheck 3147 on\nok\nanswer ok\nok\nok\n",
+                            {"--device"});
+    ASSERT_EQ(0, locks.code) << locks.err;
+    ASSERT_TRUE(Has(locks.out, "result=OK")) << locks.out;
+
+    ToolRun ok = bobsPreferences(c.underLock + "ok\n", {"--devmode-out", devmode});
+    ASSERT_EQ(0, ok.code) << ok.err;
+    for (const char* field : {"dmPrintQuality=", "dmYResolution=", "pdmDstResolutionW=", "pdmDstResolutionH="})
+      EXPECT_EQ(ok.out.find("\n" + std::string(field)), std::string::npos) << field << "\n" << ok.out;
+    EXPECT_EQ(printed(), locked);
+    EXPECT_EQ(printed({"--devmode", devmode}), locked);
+
+    ToolRun lifted = SheetOf(printer, "click 3206\nclick 3140\ncheck 3147 off\nok\nanswer ok\nok\nok\n", {"--device"});
+    ASSERT_EQ(0, lifted.code) << lifted.err;
+    ASSERT_TRUE(Has(lifted.out, "result=OK")) << lifted.out;
+    EXPECT_EQ(printed(), own);
+    ToolRun settings = RunTool({"settings", printer, "dmPrintQuality", "pdmDstResolutionW"}, bob);
+    EXPECT_EQ(settings.out, "dmPrintQuality=600 (600DPI)\npdmDstResolutionW=600 (600 dpi)\n") << settings.err;
+  }
+}
+
 // A pages-per-sheet lock set on a fresh printer shows the count it forces before OK, and every job then prints that
 // count.
 TEST_F(SheetCommandTest, APagesPerSheetLockShowsTheCountItForcesBeforeOk) {

@@ -376,6 +376,34 @@ TEST_F(SheetCommandTest, EveryPasteOfTheJobTypeDialogGoesThroughItsFilters) {
   EXPECT_EQ(header.find("USERID"), std::string::npos) << header;
 }
 
+// The Print Type dialog's user ID takes typed characters by the rule of its paste, ASCII letters and digits only: the
+// others are left out of the job's USERID, and a paste of letters and digits still goes in by Ctrl+V.
+TEST_F(SheetCommandTest, AUserIdTypedInThePrintTypeDialogTakesLettersAndDigitsOnly) {
+  const struct {
+    std::string steps, id;  // "none": no USERID line
+  } cases[] = {
+      {"type 2241 \"ab!d-\xc3\xa9\"\n", "abd"},
+      {"type 2241 \"!- \xc3\xa9\"\n", "none"},
+      {"paste 2241 \"XY12\"\ntype 2241 \"-3\"\n", "XY123"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    // A printer of its own for each: the job-code library remembers a printer's last user ID.
+    const std::string printer = "UserId" + std::to_string(++n);
+    SCOPED_TRACE(printer);
+    ASSERT_EQ(0, RunTool({"printer", "add", printer}).code);
+    ToolRun r = SheetOf(printer, "select 2032 #2\nclick 2033\n" + c.steps +
+                                     "type 2245 \"1234\"\nok\ntype 2527 \"1234\"\nok\nok\n");
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    const std::string header = TestPageHeader(root_.Host("c/ProgramData/HLCS/Ports/" + printer + ".prn"), printer);
+    const std::string line = "@PJL SET USERID = \\\"";
+    const size_t from = header.find(line), start = from + line.size();
+    EXPECT_EQ(from == std::string::npos ? "none" : header.substr(start, header.find('\\', start) - start), c.id)
+        << header;
+  }
+}
+
 // A user ID typed in the set-up dialog is kept by the job-code library, and every later sheet takes it back: the next
 // job carries it, and so does the job after an OK that changed only the copies (its sheet stores the ID it shows).
 TEST_F(SheetCommandTest, AUserIdTypedInTheSetUpDialogReachesEveryLaterJob) {

@@ -771,6 +771,40 @@ TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialo
   EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
+// A user code typed on the device sheet's user-code page and confirmed with OK is the user's: his jobs carry it and the
+// page shows it again when the sheet is opened next; Cancel keeps the former code, as does an OK that leaves it.
+TEST_F(SheetCommandTest, AUserCodeTypedOnTheDeviceSheetReachesTheJobsAndTheReopenedPage) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  // The job's user code ("none" without a USERCODE line).
+  const auto printed = [&] {
+    const std::string header = TestPageHeader(port), line = "@PJL SET USERCODE = \\\"";
+    const size_t from = header.find(line), start = from + line.size();
+    return from == std::string::npos ? "none" : header.substr(start, header.find('\\', start) - start);
+  };
+  // A picture of the user-code box.
+  const auto box = [&](const std::string& name) { return "png \"" + root_.Host(name + ".png") + "\" 2370\n"; };
+  const auto picture = [&](const std::string& name) { return ReadHostFile(root_.Host(name + ".png")); };
+  ASSERT_EQ(0, Sheet("answer ok\nok\n", {"--device"}).code);  // the first device sheet tells of its presets
+  ASSERT_EQ(printed(), "none");
+  const struct {
+    std::string steps, result;
+  } sheets[] = {
+      {"check 2368 on\ntype 2370 \"12ab34\"\n" + box("typed") + "ok\n", "OK"},  // the box takes the digits
+      {box("reopened") + "type 2370 \"5678\"\n" + box("other") + "cancel\n", "Cancel"},
+      {box("cancelled") + "ok\n", "OK"},
+      {box("kept") + "cancel\n", "Cancel"},
+  };
+  for (const auto& s : sheets) {
+    SCOPED_TRACE(s.steps);
+    ToolRun r = Sheet("page #2\n" + s.steps, {"--device"});
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "result=" + s.result)) << r.out;
+    EXPECT_EQ(printed(), "1234");
+  }
+  EXPECT_NE(picture("other"), picture("typed"));
+  for (const char* shown : {"reopened", "cancelled", "kept"}) EXPECT_EQ(picture(shown), picture("typed")) << shown;
+}
+
 // The function limits an administrator sets in the device sheet are the printer's after OK: the resolution and
 // pages-per-sheet-for-all locks are bits of one stored lock group, beside its first bit.
 TEST_F(SheetCommandTest, TheFunctionLimitsAreKeptByTheDeviceSheetsOk) {

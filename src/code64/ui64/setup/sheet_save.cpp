@@ -72,6 +72,14 @@ SettingsRecord* HandedBackRecord(SettingsSession* s, const LibrarySessionState* 
   return s->record;
 }
 
+// IsUserCodeChanged - whether the user code differs from the one the sheet showed as it opened (or was last applied).
+bool IsUserCodeChanged(SettingsSession* s) {
+  SettingRow* row = FindSettingById(s, Setting::pdmUserCode);
+  const uint8_t* now = row ? GetSettingAddress(s, row) : nullptr;
+  const uint8_t* saved = row ? GetSavedSettingAddress(s, row) : nullptr;
+  return now && saved && std::memcmp(now, saved, row->Size()) != 0;
+}
+
 }  // namespace
 
 int ApplyDeviceSheet(SettingsSession* s) {
@@ -101,6 +109,12 @@ int SaveJobInfoOnApply(SettingsSession* s) {
   if (!state) return 0;
   const bool group0 = IsFeatureAvailable(s, FunctionGroup::First, 0) != 0;
   if (state->sheetKind == kSheetDevice) {
+    // A user code typed on the user-code page goes to the job-code library, from which the user's jobs take it.
+    if (IsUserCodeChanged(s)) {
+      JobCodeOpenIfEnabled(s);
+      JobCodeStoreIfEnabled(s, JobInfoMask::UserCode);
+      JobCodeCloseIfEnabled(s);
+    }
     if (group0) {
       JobCodeOpenIfEnabled(s);
       if (!(GetAuthStringsPresent(s, 4) & 4)) {

@@ -1016,15 +1016,16 @@ TEST_F(SheetCommandTest, APreferencesOkUnderTheResolutionLockKeepsTheUsersOwnRes
       std::vector<std::string> args = {"print", printer, "--test-page"};
       args.insert(args.end(), more.begin(), more.end());
       EXPECT_EQ(0, RunTool(args, bob).code);
-      const std::vector<std::string> lines = LinesOf(RunTool({"job", "decode", port}).out, "  text \"@PJL SET RESOLUTION");
+      const std::vector<std::string> lines =
+          LinesOf(RunTool({"job", "decode", port}).out, "  text \"@PJL SET RESOLUTION");
       return lines.empty() ? std::string("none") : lines[0].substr(17);
     };
     const std::string own = "RESOLUTION = 600\\r\\n\"", locked = "RESOLUTION = 1200\\r\\n\"";
     ToolRun stored = bobsPreferences("answer ok\nok\n" + c.stored + "ok\n");
     ASSERT_EQ(0, stored.code) << stored.err;
     ASSERT_EQ(printed(), own);
-    ToolRun locks = SheetOf(printer, "click 3206\nclick 3140\nselect 3148 \"1200 dpi\"\ncheck 3147 on\nok\nanswer ok\nok\nok\n",
-                            {"--device"});
+    const std::string lock = "click 3206\nclick 3140\nselect 3148 \"1200 dpi\"\ncheck 3147 on\n";
+    ToolRun locks = SheetOf(printer, lock + "ok\nanswer ok\nok\nok\n", {"--device"});
     ASSERT_EQ(0, locks.code) << locks.err;
     ASSERT_TRUE(Has(locks.out, "result=OK")) << locks.out;
 

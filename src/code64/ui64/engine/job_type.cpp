@@ -109,7 +109,9 @@ const FilterRow* FindFilter(uint16_t page, uint16_t control) {
 }
 
 bool Printable(uint32_t c) { return c == VK_BACK || (c >= 0x20 && c <= 0x7e); }
-bool AsciiLetterOrDigit(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool AsciiLetterOrDigit(uint32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool CharAllowed(CharRule rule, uint32_t c) {
   switch (rule) {

@@ -405,6 +405,34 @@ TEST_F(SheetCommandTest, EveryPasteOfTheJobTypeDialogGoesThroughItsFilters) {
   EXPECT_EQ(header.find("USERID"), std::string::npos) << header;
 }
 
+// The Print Type dialog's user ID takes typed characters by the rule of its paste, ASCII letters and digits only: the
+// others are left out of the job's USERID, and a paste of letters and digits still goes in by Ctrl+V.
+TEST_F(SheetCommandTest, AUserIdTypedInThePrintTypeDialogTakesLettersAndDigitsOnly) {
+  const struct {
+    std::string steps, id;  // "none": no USERID line
+  } cases[] = {
+      {"type 2241 \"ab!d-\xc3\xa9\"\n", "abd"},
+      {"type 2241 \"!- \xc3\xa9\"\n", "none"},
+      {"paste 2241 \"XY12\"\ntype 2241 \"-3\"\n", "XY123"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    // A printer of its own for each: the job-code library remembers a printer's last user ID.
+    const std::string printer = "UserId" + std::to_string(++n);
+    SCOPED_TRACE(printer);
+    ASSERT_EQ(0, RunTool({"printer", "add", printer}).code);
+    ToolRun r = SheetOf(printer, "select 2032 #2\nclick 2033\n" + c.steps +
+                                     "type 2245 \"1234\"\nok\ntype 2527 \"1234\"\nok\nok\n");
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "result=OK")) << r.out;
+    const std::string header = TestPageHeader(root_.Host("c/ProgramData/HLCS/Ports/" + printer + ".prn"), printer);
+    const std::string line = "@PJL SET USERID = \\\"";
+    const size_t from = header.find(line), start = from + line.size();
+    EXPECT_EQ(from == std::string::npos ? "none" : header.substr(start, header.find('\\', start) - start), c.id)
+        << header;
+  }
+}
+
 // A user ID typed in the set-up dialog is kept by the job-code library, and every later sheet takes it back: the next
 // job carries it, and so does the job after an OK that changed only the copies (its sheet stores the ID it shows).
 TEST_F(SheetCommandTest, AUserIdTypedInTheSetUpDialogReachesEveryLaterJob) {
@@ -772,6 +800,40 @@ TEST_F(SheetCommandTest, TheDeviceSheetOpensTheAdvancedLimitationAndVersionDialo
   EXPECT_EQ(ReadHostFile(gesture).substr(16, 8), ReadHostFile(pngs.back()).substr(16, 8));  // still the version
 }
 
+// A user code typed on the device sheet's user-code page and confirmed with OK is the user's: his jobs carry it and the
+// page shows it again when the sheet is opened next; Cancel keeps the former code, as does an OK that leaves it.
+TEST_F(SheetCommandTest, AUserCodeTypedOnTheDeviceSheetReachesTheJobsAndTheReopenedPage) {
+  const std::string port = root_.Host("c/ProgramData/HLCS/Ports/Office.prn");
+  // The job's user code ("none" without a USERCODE line).
+  const auto printed = [&] {
+    const std::string header = TestPageHeader(port), line = "@PJL SET USERCODE = \\\"";
+    const size_t from = header.find(line), start = from + line.size();
+    return from == std::string::npos ? "none" : header.substr(start, header.find('\\', start) - start);
+  };
+  // A picture of the user-code box.
+  const auto box = [&](const std::string& name) { return "png \"" + root_.Host(name + ".png") + "\" 2370\n"; };
+  const auto picture = [&](const std::string& name) { return ReadHostFile(root_.Host(name + ".png")); };
+  ASSERT_EQ(0, Sheet("answer ok\nok\n", {"--device"}).code);  // the first device sheet tells of its presets
+  ASSERT_EQ(printed(), "none");
+  const struct {
+    std::string steps, result;
+  } sheets[] = {
+      {"check 2368 on\ntype 2370 \"12ab34\"\n" + box("typed") + "ok\n", "OK"},  // the box takes the digits
+      {box("reopened") + "type 2370 \"5678\"\n" + box("other") + "cancel\n", "Cancel"},
+      {box("cancelled") + "ok\n", "OK"},
+      {box("kept") + "cancel\n", "Cancel"},
+  };
+  for (const auto& s : sheets) {
+    SCOPED_TRACE(s.steps);
+    ToolRun r = Sheet("page #2\n" + s.steps, {"--device"});
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Has(r.out, "result=" + s.result)) << r.out;
+    EXPECT_EQ(printed(), "1234");
+  }
+  EXPECT_NE(picture("other"), picture("typed"));
+  for (const char* shown : {"reopened", "cancelled", "kept"}) EXPECT_EQ(picture(shown), picture("typed")) << shown;
+}
+
 // The function limits an administrator sets in the device sheet are the printer's after OK: the resolution and
 // pages-per-sheet-for-all locks are bits of one stored lock group, beside its first bit.
 TEST_F(SheetCommandTest, TheFunctionLimitsAreKeptByTheDeviceSheetsOk) {
@@ -951,6 +1013,65 @@ TEST_F(SheetCommandTest, APreferencesOkUnderTheLocksKeepsTheUsersOwnChoicesForWh
   ASSERT_EQ(0, lifted.code) << lifted.err;
   ASSERT_TRUE(Has(lifted.out, "result=OK")) << lifted.out;
   EXPECT_EQ(printed(), own);
+}
+
+// A user's OK of his printing preferences under a resolution lock keeps his own resolution, also where it comes from a
+// user quality set of his: his jobs, those printed on the DEVMODE the sheet gave back among them, print the locked
+// resolution while the lock is set, and lifting it gives his own back.
+TEST_F(SheetCommandTest, APreferencesOkUnderTheResolutionLockKeepsTheUsersOwnResolution) {
+  const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  const std::string script = root_.Host("bob.txt"), devmode = root_.Host("c/preferences.dm");
+  const struct {
+    std::string stored, underLock;  // bob's steps before the lock (behind the first-use windows), and under it
+  } cases[] = {
+      {"", ""},
+      {"page #6\nselect 2134 #0\nclick 2136\ntype 2455 \"Mine\"\nselect 2457 #1\nok\nselect 2134 #1\ncheck 2133 on\n",
+       "page #1\ntype \"Copies:\" \"2\"\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string printer = "Resolution" + std::to_string(++n);
+    SCOPED_TRACE(printer);
+    ASSERT_EQ(0, RunTool({"printer", "add", printer}).code);
+    const std::string port = root_.Host("c/ProgramData/HLCS/Ports/" + printer + ".prn");
+    const auto bobsPreferences = [&](const std::string& steps, const std::vector<std::string>& more = {}) {
+      WriteHostFile(script, steps);
+      std::vector<std::string> args = {"sheet", printer, "--preferences", "--script", script};
+      args.insert(args.end(), more.begin(), more.end());
+      return RunTool(args, bob);
+    };
+    // The RESOLUTION line of bob's job.
+    const auto printed = [&](const std::vector<std::string>& more = {}) {
+      std::vector<std::string> args = {"print", printer, "--test-page"};
+      args.insert(args.end(), more.begin(), more.end());
+      EXPECT_EQ(0, RunTool(args, bob).code);
+      const std::vector<std::string> lines =
+          LinesOf(RunTool({"job", "decode", port}).out, "  text \"@PJL SET RESOLUTION");
+      return lines.empty() ? std::string("none") : lines[0].substr(17);
+    };
+    const std::string own = "RESOLUTION = 600\\r\\n\"", locked = "RESOLUTION = 1200\\r\\n\"";
+    ToolRun stored = bobsPreferences("answer ok\nok\n" + c.stored + "ok\n");
+    ASSERT_EQ(0, stored.code) << stored.err;
+    ASSERT_EQ(printed(), own);
+    const std::string lock = "click 3206\nclick 3140\nselect 3148 \"1200 dpi\"\ncheck 3147 on\n";
+    ToolRun locks = SheetOf(printer, lock + "ok\nanswer ok\nok\nok\n", {"--device"});
+    ASSERT_EQ(0, locks.code) << locks.err;
+    ASSERT_TRUE(Has(locks.out, "result=OK")) << locks.out;
+
+    ToolRun ok = bobsPreferences(c.underLock + "ok\n", {"--devmode-out", devmode});
+    ASSERT_EQ(0, ok.code) << ok.err;
+    for (const char* field : {"dmPrintQuality=", "dmYResolution=", "pdmDstResolutionW=", "pdmDstResolutionH="})
+      EXPECT_EQ(ok.out.find("\n" + std::string(field)), std::string::npos) << field << "\n" << ok.out;
+    EXPECT_EQ(printed(), locked);
+    EXPECT_EQ(printed({"--devmode", devmode}), locked);
+
+    ToolRun lifted = SheetOf(printer, "click 3206\nclick 3140\ncheck 3147 off\nok\nanswer ok\nok\nok\n", {"--device"});
+    ASSERT_EQ(0, lifted.code) << lifted.err;
+    ASSERT_TRUE(Has(lifted.out, "result=OK")) << lifted.out;
+    EXPECT_EQ(printed(), own);
+    ToolRun settings = RunTool({"settings", printer, "dmPrintQuality", "pdmDstResolutionW"}, bob);
+    EXPECT_EQ(settings.out, "dmPrintQuality=600 (600DPI)\npdmDstResolutionW=600 (600 dpi)\n") << settings.err;
+  }
 }
 
 // A pages-per-sheet lock set on a fresh printer shows the count it forces before OK, and every job then prints that

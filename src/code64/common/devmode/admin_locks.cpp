@@ -39,6 +39,11 @@ constexpr AdminLock kLocks[] = {
     {IsDuplexLocked, Setting::pdmFuncSelectDuplex, {{u"LockDuplexTypeData", {Setting::pdmDuplexType}}}, false},
 };
 
+// The resolution settings a resolution lock sets, the public ones and the driver's: a user's own values of them lie in
+// the user's DEVMODE.
+constexpr uint32_t kResolutionSettings[] = {Setting::dmPrintQuality, Setting::dmYResolution, Setting::pdmDstResolutionW,
+                                            Setting::pdmDstResolutionH, Setting::pdmDstResolutionBoth};
+
 // ApplyResolutionLock - the locked resolution code into the resolution settings; false when it cannot be.
 bool ApplyResolutionLock(SettingsSession* s) {
   const auto code = static_cast<int16_t>(GetSetting(s, Setting::pdmLockDstResolutionBoth));
@@ -90,6 +95,7 @@ void KeepOwnLockedValues(SettingsSession* s, SettingsRecord* own, SettingsRecord
     for (const LockValue& v : lock.values)
       for (uint32_t id : v.settings) CopySettingValue(FindSettingById(s, id), own, to);
   }
+  KeepOwnResolution(s, own, to);
   // The public media type and duplex follow the private settings, as a DEVMODE handed back has them; the duplex as
   // the page of `to` lies.
   const bool media = IsMediaLocked(s), duplex = IsDuplexLocked(s);
@@ -98,6 +104,11 @@ void KeepOwnLockedValues(SettingsSession* s, SettingsRecord* own, SettingsRecord
   if (media) SyncMediaTypeFromSettings(s, to);
   if (duplex) SyncDuplexFromSettings(s, to);
   s->record = current;
+}
+
+void KeepOwnResolution(SettingsSession* s, SettingsRecord* own, SettingsRecord* to) {
+  if (!s || !s->record || !own || !to || !IsResolutionLocked(s)) return;
+  for (uint32_t id : kResolutionSettings) CopySettingValue(FindSettingById(s, id), own, to);
 }
 
 void SyncLockedDuplex(SettingsSession* s) {

@@ -22,10 +22,14 @@ void SyncLockedDuplex(SettingsSession* s);
 // KeepOwnLockedValues - into record `to` (a DEVMODE handed back for the user's default settings), the user's own
 // values from record `own` (the DEVMODE the user's defaults were given as) of the settings the locks that are set
 // hold, and the public media type and duplex made from them; so that storing `to` keeps what the user chose, which
-// lifting the lock gives back, while every merge still applies the locked values. The print type, kept printer-wide,
-// and the resolution, which the locks also write into the user-quality files, are left as `to` holds them. The locks
-// are those of the session's record; nothing of the session changes.
+// lifting the lock gives back, while every merge still applies the locked values; the resolution's public and driver
+// fields among them. The print type, kept printer-wide, is left as `to` holds it. The locks are those of the session's
+// record; nothing of the session changes.
 void KeepOwnLockedValues(SettingsSession* s, SettingsRecord* own, SettingsRecord* to);
+// KeepOwnResolution - KeepOwnLockedValues for the resolution lock alone: the user's own resolution, public and
+// driver fields, from `own` into `to` while the resolution is locked. Every merge that takes the stored settings
+// applies that lock (the resolution cap), also one that loads no other lock.
+void KeepOwnResolution(SettingsSession* s, SettingsRecord* own, SettingsRecord* to);
 // GetResolutionLockKind - how a locked resolution is set: 1 a numeric resolution item (pdmDstResolutionBoth too),
 // 0 a list of resolutions, -1 neither (no item, another type, a list without options, a numeric item at 0).
 int GetResolutionLockKind(const SettingsSession* s);

@@ -87,7 +87,7 @@ constexpr int kTextChars = 1025, kVersionChars = 8;
 constexpr size_t kJobPasswordMinChars = 4;
 constexpr UINT kEditChange = EN_CHANGE, kEditUpdate = EN_UPDATE;
 
-enum class CharRule : uint8_t { Any, NoQuote, Printable, NameKind1, NameKind2, Digits };
+enum class CharRule : uint8_t { Any, NoQuote, Printable, NameKind1, NameKind2, AlphaNumeric, Digits };
 enum class PasteCheck : uint8_t { None, Discard, AlphaNumeric, NoQuote, AuthName };
 struct FilterRow {
   uint16_t page;
@@ -110,6 +110,9 @@ const FilterRow* FindFilter(uint16_t page, uint16_t control) {
 }
 
 bool Printable(uint32_t c) { return c == VK_BACK || (c >= 0x20 && c <= 0x7e); }
+bool AsciiLetterOrDigit(uint32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool CharAllowed(CharRule rule, uint32_t c) {
   switch (rule) {
@@ -118,16 +121,26 @@ bool CharAllowed(CharRule rule, uint32_t c) {
     case CharRule::Printable: return Printable(c);
     case CharRule::NameKind1: return IsValidNameChar(c, 1) != 0;
     case CharRule::NameKind2: return IsValidNameChar(c, 2) != 0;
+    // Backspace and the other control characters insert nothing: editing keys and Ctrl+V (whose paste its own check
+    // decides) keep working.
+    case CharRule::AlphaNumeric: return c < 0x20 || AsciiLetterOrDigit(c);
     case CharRule::Any: break;
   }
   return true;
+}
+
+// The rule of the characters typed into a box: a box bound to a model item with a value record takes that item's
+// character set, which the bound edit checks itself; the letters-and-digits rule holds where no item gives one.
+CharRule TypedRule(const FilterRow* row, const UiControl* c) {
+  const bool itemRule = c->kind == ControlKind::Edit && ItemValueRecord(c->optionNode);
+  return row->typed == CharRule::AlphaNumeric && itemRule ? CharRule::Any : row->typed;
 }
 
 // The filters: 1 when the typed character or the paste is discarded.
 int FilterInput(const UiPage* page, const UiControl* c, UINT message, WPARAM w) {
   const FilterRow* row = c ? FindFilter(page->pageId, c->controlId) : nullptr;
   if (!row) return 0;
-  if (message == WM_CHAR) return CharAllowed(row->typed, static_cast<uint32_t>(w)) ? 0 : 1;
+  if (message == WM_CHAR) return CharAllowed(TypedRule(row, c), static_cast<uint32_t>(w)) ? 0 : 1;
   if (message != WM_PASTE) return 0;
   switch (row->paste) {
     case PasteCheck::Discard: return 1;

@@ -128,6 +128,15 @@ void RestoreCompanionFlags(SettingsSession* s, const CallerState& kept) {
   SetSetting(s, Setting::pdmUserCodeDLL, kept.userCodeGet == 1 ? 1 : 0);
 }
 
+// LoadDeviceUserCode - the user code the job-code library keeps for the printer and user, for the device sheet's
+// user-code page; it counts as the code the sheet opened with, so that an OK stores it only when the page changed it.
+void LoadDeviceUserCode(SettingsSession* s) {
+  JobCodeOpenIfEnabled(s);
+  JobCodeReadIfEnabled(s, JobInfoMask::UserCode);
+  JobCodeCloseIfEnabled(s);
+  if (s->work->saved) CopySettingValue(FindSettingById(s, Setting::pdmUserCode), s->record, s->work->saved);
+}
+
 // The tray-restore case of the document sheet: extended tray information not yet applied while the printer
 // answers bidirectionally.
 bool IsTrayRestoreCase(SettingsSession* s) { return !IsBidiExApplied(s) && HasStoredBidiState(s); }
@@ -192,6 +201,7 @@ SettingsSession* OpenSheetSession(bool document, HANDLE printer, const EntryStep
                               : MergeSettings(s, nullptr, 0, kDeviceMergeFlags);
   if (!merged) return fail();
   if (document) RestoreCompanionFlags(s, kept);
+  else LoadDeviceUserCode(s);
   return s;
 }
 

@@ -48,24 +48,36 @@ void SetCollateFields(SettingsSession* s, uint8_t* dm, bool sorts) {
 }
 
 // HandedBackRecord - the record the caller's DEVMODE is written from: the session's own, or for the user's default
-// settings (DM_USER_DEFAULT) while locks the sheet's merge applied are set, a copy of it (which the caller frees)
-// holding the user's own values of the locked settings, those of the DEVMODE the caller gave: storing it keeps them
-// as the user's choice, and every merge applies the locked values while the lock is set. The session's own when
-// memory runs out.
+// settings (DM_USER_DEFAULT) while locks the merge applied are set, a copy of it (which the caller frees) holding the
+// user's own values of the locked settings, those of the DEVMODE the caller gave: storing it keeps them as the user's
+// choice, and every merge applies the locked values while the lock is set. A merge that loads no locks still applies
+// the resolution lock. The session's own when memory runs out.
 SettingsRecord* HandedBackRecord(SettingsSession* s, const LibrarySessionState* state) {
-  if (!(state->callerMode & DM_USER_DEFAULT) || !state->inputDevmode || !(s->work->mergeFlags & kMergeLoadLocks) ||
-      !IsAnyAdminLockSet(s))
+  const bool locksLoaded = (s->work->mergeFlags & kMergeLoadLocks) != 0;
+  if (!(state->callerMode & DM_USER_DEFAULT) || !state->inputDevmode ||
+      !(locksLoaded ? IsAnyAdminLockSet(s) : IsResolutionLocked(s)))
     return s->record;
   SettingsRecord* own = AllocRecord();
   auto* handed = static_cast<SettingsRecord*>(AllocCopy(s->record, sizeof(SettingsRecord)));
   if (own && handed && TakeIncomingDevmode(s, state->inputDevmode, 0, own) > 0) {
-    KeepOwnLockedValues(s, own, handed);
+    if (locksLoaded)
+      KeepOwnLockedValues(s, own, handed);
+    else
+      KeepOwnResolution(s, own, handed);
     FreeMem(own);
     return handed;
   }
   FreeMem(own);
   FreeMem(handed);
   return s->record;
+}
+
+// IsUserCodeChanged - whether the user code differs from the one the sheet showed as it opened (or was last applied).
+bool IsUserCodeChanged(SettingsSession* s) {
+  SettingRow* row = FindSettingById(s, Setting::pdmUserCode);
+  const uint8_t* now = row ? GetSettingAddress(s, row) : nullptr;
+  const uint8_t* saved = row ? GetSavedSettingAddress(s, row) : nullptr;
+  return now && saved && std::memcmp(now, saved, row->Size()) != 0;
 }
 
 }  // namespace
@@ -97,6 +109,12 @@ int SaveJobInfoOnApply(SettingsSession* s) {
   if (!state) return 0;
   const bool group0 = IsFeatureAvailable(s, FunctionGroup::First, 0) != 0;
   if (state->sheetKind == kSheetDevice) {
+    // A user code typed on the user-code page goes to the job-code library, from which the user's jobs take it.
+    if (IsUserCodeChanged(s)) {
+      JobCodeOpenIfEnabled(s);
+      JobCodeStoreIfEnabled(s, JobInfoMask::UserCode);
+      JobCodeCloseIfEnabled(s);
+    }
     if (group0) {
       JobCodeOpenIfEnabled(s);
       if (!(GetAuthStringsPresent(s, 4) & 4)) {

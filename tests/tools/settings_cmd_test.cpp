@@ -767,8 +767,12 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
                     source = ", as dmPaperSize=8 (A3) decides it" + a3,
                     output = ", as pdmOutPaperSize=1024 (Same) decides it with dmPaperSize=8 (A3)" + a3;
   const std::string nulLine = std::to_string(std::count(text.begin(), text.begin() + text.find("\ndmCopies="), '\n') + 2);
-  // The line of dmCopies, and the line after it (where it stands with one line more before it).
-  const std::string copiesLine = nulLine, nextLine = std::to_string(std::stoi(nulLine) + 1);
+  // The line of dmCopies, the lines before and after it (where it stands with one line more before it), and the line
+  // of pdmHFFontName.
+  const std::string copiesLine = nulLine, scaleLine = std::to_string(std::stoi(nulLine) - 1),
+                    nextLine = std::to_string(std::stoi(nulLine) + 1),
+                    textLine = std::to_string(
+                        std::count(text.begin(), text.begin() + text.find("\npdmHFFontName="), '\n') + 2);
   const std::string blank = ", as the loader takes no blank before a key or between it and its '='\n";
   const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> cases = {
       {{{"dmPaperSize", "8"}, {"dmPaperWidth", "2100"}, {"dmOrientation", "2"}, {"pdmFuncSelectStaple", "1"},
@@ -809,6 +813,15 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
       {{{"dmScale", "100\r\n dmCopies=5"}}, "dmCopies: 5 -> 1" + blank},
       {{{"DriverType", "HLCS\r\ndmCopies=4"}},
        "dmCopies: 4 -> 1, as it stands outside the section [HLCS TV15C170] that the loader reads\n"},
+      // A CR inside a line ends what the loader reads of it: text after it is no part of the value, nor a line of
+      // the setting it names. The CRs that end a line are none of it.
+      {{{"pdmHFFontName", "Arial\rNote=1"}},
+       "pdmHFFontName: Arial\\x0DNote=1 -> Arial, as the text after a CR inside line " + textLine + " is not read\n"},
+      {{{"dmCopies", "3\rx"}},
+       "dmCopies: 3\\x0Dx -> 3, as the text after a CR inside line " + copiesLine + " is not read\n"},
+      {{{"dmScale", "100\rdmCopies=7"}},
+       "dmCopies: 7 -> 1, as the text after a CR inside line " + scaleLine + " is not read\n"},
+      {{{"dmCopies", "3\r"}}, ""},
       // An empty value leaves the setting as it was; a text held empty is kept as given.
       {{{"dmCopies", ""}}, "dmCopies:  -> 1, as an empty value leaves the value held before\n"},
       {{{"pdmUserID", ""}}, ""},
@@ -965,10 +978,8 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
   const std::string copies = WithValue(text, "dmCopies", "7");
   const std::string copiesAfter =
       std::to_string(std::count(copies.begin(), copies.begin() + copies.find("\r\ndmCopies="), '\n') + 1);
-  const std::string oneLfCr = "refused: line " + copiesAfter + " ends in LF CR, not CR LF or LF",
-                    oneCr = "refused: line " + copiesAfter + " ends in CR alone, not CR LF or LF";
+  const std::string oneLfCr = "refused: line " + copiesAfter + " ends in LF CR, not CR LF or LF";
   WriteHostFile(root_.Host("onelfcr.rsd"), replaced(copies, "\r\ndmCopies=", "\n\rdmCopies="));
-  WriteHostFile(root_.Host("onecr.rsd"), replaced(copies, "\r\ndmCopies=", "\rdmCopies="));
   // The file as UTF-16 text after its byte-order mark, either way round.
   std::string little = "\xff\xfe", big = "\xfe\xff";
   for (const char c : copies) little += {c, '\0'}, big += {'\0', c};
@@ -993,8 +1004,6 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
       {{"settings", "Office", "--restore", root_.Host("cr.rsd")}, 1, "refused: its lines end in CR alone, not CR LF"},
       {{"settings", "Office", "--restore", root_.Host("onelfcr.rsd")}, 1,
        oneLfCr.c_str()},
-      {{"settings", "Office", "--restore", root_.Host("onecr.rsd")}, 1,
-       oneCr.c_str()},
       {{"settings", "Office", "--restore", root_.Host("utf16le.rsd")}, 1,
        "refused: it is UTF-16 little-endian text (its byte-order mark FF FE), which the reader does not take"},
       {{"settings", "Office", "--restore", root_.Host("utf16be.rsd")}, 1,

@@ -354,7 +354,8 @@ std::vector<FileValue> FileValues(SettingsSession* s, const SettingKeys& keys, c
       if (cr == std::string::npos) break;
       at = cr + 1;
     }
-    const std::string crCause = "the text after a CR inside line " + std::to_string(lineNumber(lineAt)) + " is not read";
+    const std::string crCause =
+        "the text after a CR inside line " + std::to_string(lineNumber(lineAt)) + " is not read";
     std::vector<std::pair<LineKey, std::string>> values;  // each key with the text its value is given as
     for (size_t i = 0; i < pieces.size(); ++i) {
       LineKey found = FindLineKey(keys, pieces[i]);

@@ -432,6 +432,17 @@ TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
        {"pdmFuncSelectStaple=1", "pdmStapleType=99"},
        "pdmStapleType: 99 -> 50 (Top left), as the model offers no 99\n"},
       {"Office", {"dmColor=3"}, "dmColor: 3 -> 1 (Mono), as the model offers no 3\n"},
+      // Public fields the model does not describe take the numbers of the driver's own; the print quality follows the
+      // device's resolution, and takes the default one for a resolution class.
+      {"Office", {"dmDuplex=4"}, "dmDuplex: 4 -> 1, as it takes 1 to 3\n"},
+      {"Office", {"dmMediaType=999"},
+       "dmMediaType: 999 -> 1, as it takes 1 to 3, 257 to 276, 279 to 302, 385 to 386, 513 to 520 or 1025 to 1040\n"},
+      {"Office", {"dmPrintQuality=300"},
+       "dmPrintQuality: 300 -> 600 (600DPI), as it follows pdmDstResolutionW, where the model offers no 300\n"},
+      {"Office", {"dmPrintQuality=-3"},
+       "dmPrintQuality: -3 -> 600 (600DPI), as it names a resolution class, for which the default resolution is "
+       "taken\n"},
+      {"Office", {"dmPrintQuality=1200", "dmDuplex=3"}, ""},
       // Duplex on thick paper: the field turns duplex on, and the rule turns it off again.
       {"Office",
        {"pdmFuncSelectDuplex=1", "dmDuplex=2", "pdmMediaType=257"},
@@ -464,6 +475,11 @@ TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
   ToolRun print = RunTool({"print", "Stapler", "--test-page", "pdmFuncSelectStaple=1", "pdmStapleType=49", "dmDuplex=2"});
   ASSERT_EQ(0, print.code) << print.err;
   EXPECT_EQ(cases[6].said, print.err);
+  ToolRun refused = RunTool({"print", "Office", "--test-page", "dmPrintQuality=300", "dmDuplex=4"});
+  ASSERT_EQ(0, refused.code) << refused.err;
+  EXPECT_EQ("dmPrintQuality: 300 -> 600 (600DPI), as it follows pdmDstResolutionW, where the model offers no 300\n"
+            "dmDuplex: 4 -> 1, as it takes 1 to 3\n",
+            refused.err);
 }
 
 // A count of pages per sheet given without an order takes the count's own order, as the sheet does when the count is

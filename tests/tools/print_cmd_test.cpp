@@ -1037,6 +1037,18 @@ TEST_F(PrintCommandTest, APageThatKeepsTooMuchFailsTheJob) {
   EXPECT_EQ(0, vectors.code) << vectors.err;
 }
 
+// A clip region of 100 columns exclusive-or 100 rows on a reference device whose millimetres (the header's) make each
+// stripe wider than the page, and the far ones lie past any integer of device pixels: the first column and the first
+// row each cover the page, so that nothing of the rectangle drawn through the clip prints.
+TEST_F(PrintCommandTest, AClipFarPastThePageClipsAtItsEdges) {
+  ToolRun r = Print({SourceDir() + "/tests/fixtures/emf/far-clip.emf"});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(Lines({"record 0xf0", "    0x"}),
+            (std::vector<std::string>{"record 0xf0 empty-page",
+                                      "    0x60 page-start width=4724 height=6780 resolution=600x600",
+                                      "    0x61 page-end"}));
+}
+
 // A font whose file cannot be opened while a page draws: for lack of memory the job fails with the cause and the
 // port keeps the earlier job; a file that is no font, found so when it opens or already when the fonts folder is
 // read, is said once and the next matching font draws the text.

@@ -456,6 +456,17 @@ TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
        {"pdmFuncSelectStaple=1", "pdmStapleType=99"},
        "pdmStapleType: 99 -> 50 (Top left), as the model offers no 99\n"},
       {"Office", {"dmColor=3"}, "dmColor: 3 -> 1 (Mono), as the model offers no 3\n"},
+      // Public fields the model does not describe take the numbers of the driver's own; the print quality follows the
+      // device's resolution, and takes the default one for a resolution class.
+      {"Office", {"dmDuplex=4"}, "dmDuplex: 4 -> 1, as it takes 1 to 3\n"},
+      {"Office", {"dmMediaType=999"},
+       "dmMediaType: 999 -> 1, as it takes 1 to 3, 257 to 276, 279 to 302, 385 to 386, 513 to 520 or 1025 to 1040\n"},
+      {"Office", {"dmPrintQuality=300"},
+       "dmPrintQuality: 300 -> 600 (600DPI), as it follows pdmDstResolutionW, where the model offers no 300\n"},
+      {"Office", {"dmPrintQuality=-3"},
+       "dmPrintQuality: -3 -> 600 (600DPI), as it names a resolution class, for which the default resolution is "
+       "taken\n"},
+      {"Office", {"dmPrintQuality=1200", "dmDuplex=3"}, ""},
       // Duplex on thick paper: the field turns duplex on, and the rule turns it off again.
       {"Office",
        {"pdmFuncSelectDuplex=1", "dmDuplex=2", "pdmMediaType=257"},
@@ -488,6 +499,11 @@ TEST_F(SettingsCommandTest, ARepairByRangeOrRuleNamesIt) {
   ToolRun print = RunTool({"print", "Stapler", "--test-page", "pdmFuncSelectStaple=1", "pdmStapleType=49", "dmDuplex=2"});
   ASSERT_EQ(0, print.code) << print.err;
   EXPECT_EQ(cases[6].said, print.err);
+  ToolRun refused = RunTool({"print", "Office", "--test-page", "dmPrintQuality=300", "dmDuplex=4"});
+  ASSERT_EQ(0, refused.code) << refused.err;
+  EXPECT_EQ("dmPrintQuality: 300 -> 600 (600DPI), as it follows pdmDstResolutionW, where the model offers no 300\n"
+            "dmDuplex: 4 -> 1, as it takes 1 to 3\n",
+            refused.err);
 }
 
 // A count of pages per sheet given without an order takes the count's own order, as the sheet does when the count is
@@ -791,8 +807,12 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
                     source = ", as dmPaperSize=8 (A3) decides it" + a3,
                     output = ", as pdmOutPaperSize=1024 (Same) decides it with dmPaperSize=8 (A3)" + a3;
   const std::string nulLine = std::to_string(std::count(text.begin(), text.begin() + text.find("\ndmCopies="), '\n') + 2);
-  // The line of dmCopies, and the line after it (where it stands with one line more before it).
-  const std::string copiesLine = nulLine, nextLine = std::to_string(std::stoi(nulLine) + 1);
+  // The line of dmCopies, the lines before and after it (where it stands with one line more before it), and the line
+  // of pdmHFFontName.
+  const std::string copiesLine = nulLine, scaleLine = std::to_string(std::stoi(nulLine) - 1),
+                    nextLine = std::to_string(std::stoi(nulLine) + 1),
+                    textLine = std::to_string(
+                        std::count(text.begin(), text.begin() + text.find("\npdmHFFontName="), '\n') + 2);
   const std::string blank = ", as the loader takes no blank before a key or between it and its '='\n";
   const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, std::string>> cases = {
       {{{"dmPaperSize", "8"}, {"dmPaperWidth", "2100"}, {"dmOrientation", "2"}, {"pdmFuncSelectStaple", "1"},
@@ -833,6 +853,15 @@ TEST_F(SettingsCommandTest, ARestoreSaysEachValueItDidNotKeepAsWrittenWithTheCau
       {{{"dmScale", "100\r\n dmCopies=5"}}, "dmCopies: 5 -> 1" + blank},
       {{{"DriverType", "HLCS\r\ndmCopies=4"}},
        "dmCopies: 4 -> 1, as it stands outside the section [HLCS TV15C170] that the loader reads\n"},
+      // A CR inside a line ends what the loader reads of it: text after it is no part of the value, nor a line of
+      // the setting it names. The CRs that end a line are none of it.
+      {{{"pdmHFFontName", "Arial\rNote=1"}},
+       "pdmHFFontName: Arial\\x0DNote=1 -> Arial, as the text after a CR inside line " + textLine + " is not read\n"},
+      {{{"dmCopies", "3\rx"}},
+       "dmCopies: 3\\x0Dx -> 3, as the text after a CR inside line " + copiesLine + " is not read\n"},
+      {{{"dmScale", "100\rdmCopies=7"}},
+       "dmCopies: 7 -> 1, as the text after a CR inside line " + scaleLine + " is not read\n"},
+      {{{"dmCopies", "3\r"}}, ""},
       // An empty value leaves the setting as it was; a text held empty is kept as given.
       {{{"dmCopies", ""}}, "dmCopies:  -> 1, as an empty value leaves the value held before\n"},
       {{{"pdmUserID", ""}}, ""},
@@ -989,10 +1018,8 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
   const std::string copies = WithValue(text, "dmCopies", "7");
   const std::string copiesAfter =
       std::to_string(std::count(copies.begin(), copies.begin() + copies.find("\r\ndmCopies="), '\n') + 1);
-  const std::string oneLfCr = "refused: line " + copiesAfter + " ends in LF CR, not CR LF or LF",
-                    oneCr = "refused: line " + copiesAfter + " ends in CR alone, not CR LF or LF";
+  const std::string oneLfCr = "refused: line " + copiesAfter + " ends in LF CR, not CR LF or LF";
   WriteHostFile(root_.Host("onelfcr.rsd"), replaced(copies, "\r\ndmCopies=", "\n\rdmCopies="));
-  WriteHostFile(root_.Host("onecr.rsd"), replaced(copies, "\r\ndmCopies=", "\rdmCopies="));
   // The file as UTF-16 text after its byte-order mark, either way round.
   std::string little = "\xff\xfe", big = "\xfe\xff";
   for (const char c : copies) little += {c, '\0'}, big += {'\0', c};
@@ -1017,8 +1044,6 @@ TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLin
       {{"settings", "Office", "--restore", root_.Host("cr.rsd")}, 1, "refused: its lines end in CR alone, not CR LF"},
       {{"settings", "Office", "--restore", root_.Host("onelfcr.rsd")}, 1,
        oneLfCr.c_str()},
-      {{"settings", "Office", "--restore", root_.Host("onecr.rsd")}, 1,
-       oneCr.c_str()},
       {{"settings", "Office", "--restore", root_.Host("utf16le.rsd")}, 1,
        "refused: it is UTF-16 little-endian text (its byte-order mark FF FE), which the reader does not take"},
       {{"settings", "Office", "--restore", root_.Host("utf16be.rsd")}, 1,

@@ -1624,8 +1624,8 @@ TEST_F(SheetCommandTest, MemoryThatRunsOutInAFirstSheetKeepsNoFirstUseMark) {
 }
 
 // A sheet command that fails keeps nothing the sheet stored: the print type its OK stored for the whole printer goes
-// back with the preferences the command does not keep, while its output still lists what the sheet changed; the
-// same steps without the line the sheet closed before keep both.
+// back with the preferences the command does not keep, and its output says that the OK kept nothing and lists no
+// change; the same steps without the line the sheet closed before keep both and list them.
 TEST_F(SheetCommandTest, AFailedSheetKeepsNoPrinterWideSetting) {
   ASSERT_EQ(0, Sheet("answer ok\nok\nok\n", {"--preferences"}).code);  // the first-use windows
   const std::string ini = root_.Host("c/_hlcs/TV15D170.ini"), store = root_.Host("spooler/printers/office.prn");
@@ -1634,13 +1634,54 @@ TEST_F(SheetCommandTest, AFailedSheetKeepsNoPrinterWideSetting) {
   ToolRun failed = Sheet(steps + "ok\n", {"--preferences"});
   EXPECT_EQ(1, failed.code);
   EXPECT_EQ("hlcs: " + root_.Host("script.txt") + ": the sheet closed before line 4\n", failed.err);
-  EXPECT_TRUE(Has(failed.out, "pdmPrnMethod=2")) << failed.out;
+  EXPECT_EQ("window: Office Printing Preferences\nresult=OK (nothing kept)\n", failed.out);
   EXPECT_TRUE(ReadHostFile(ini) == iniText);
   EXPECT_TRUE(ReadHostFile(store) == stored);
   ToolRun kept = Sheet(steps, {"--preferences"});
   ASSERT_EQ(0, kept.code) << kept.err;
+  EXPECT_TRUE(Has(kept.out, "pdmPrnMethod=2")) << kept.out;
   EXPECT_NE(ReadHostFile(ini).find("\r\nPrnMethod=2\r\n"), std::string::npos);
   EXPECT_EQ("dmCopies=3\n", RunTool({"settings", "Office", "dmCopies"}).out);
+}
+
+// The preferences sheet lists the settings that `settings` shows otherwise after its OK than before: a plain OK after a
+// choice whose DEVMODE holds what the stored settings do not (Recycled media, whose public media type they keep as 1;
+// a user's printable area, which the administrator's colour lock leaves him; secure print, whose locked print method
+// they keep as 0) lists none.
+TEST_F(SheetCommandTest, APlainOkListsNoSettingTheStoredSettingsHoldAsBefore) {
+  const std::vector<std::pair<std::string, const char*>> admin, bob = {{"HLCS_ADMIN", "0"}, {"HLCS_USER", "bob"}};
+  const std::string script = root_.Host("preferences.txt");
+  const auto preferences = [&](const std::string& steps, const std::vector<std::pair<std::string, const char*>>& user) {
+    WriteHostFile(script, steps);
+    return RunTool({"sheet", "Office", "--preferences", "--script", script}, user);
+  };
+  const std::string firstUse = "answer ok\nok\n";
+  const struct {
+    const char* what;
+    std::string choice, lock;  // the lock: the administrator's device sheet between the choice and the plain OK
+    const std::vector<std::pair<std::string, const char*>>& user;
+    const char* listed;  // what the choice's OK lists
+  } cases[] = {
+      {"Recycled media", firstUse + "select 2009 \"Recycled\"\n", "", admin, "pdmMediaType=260"},
+      {"a user under the colour lock", "select 2013 \"Mono\"\n",
+       "click 3206\nclick 3140\ncheck 3152 on\nok\nanswer ok\nok\nok\n", bob, "dmColor=1"},
+      {"secure print", "select 2032 #2\nclick 2033\ntype 2245 \"1234\"\nok\ntype 2527 \"1234\"\nok\n", "", admin,
+       "pdmPrnMethod=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun chosen = preferences(c.choice + "ok\n", c.user);
+    ASSERT_EQ(0, chosen.code) << chosen.err;
+    EXPECT_TRUE(Has(chosen.out, c.listed)) << chosen.out;
+    if (!c.lock.empty()) {
+      ASSERT_EQ(0, Sheet(c.lock, {"--device"}).code);
+    }
+    const std::string shown = RunTool({"settings", "Office"}, c.user).out;
+    const ToolRun plain = preferences("ok\n", c.user);
+    ASSERT_EQ(0, plain.code) << plain.err;
+    EXPECT_EQ("window: Office Printing Preferences\nresult=OK\n", plain.out);
+    EXPECT_EQ(shown, RunTool({"settings", "Office"}, c.user).out);
+  }
 }
 
 // Steps of a script that the sheet closed before fail the command, naming the first of them: the sheet did not end

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "devmode/public_fields.h"
 #include "devmode/admin_locks.h"
 #include "host_root.h"
 #include "job_settings.h"
@@ -266,6 +267,44 @@ std::string RangeCause(SettingsSession* s, const SettingRow* row, int64_t given)
   return "it takes " + std::to_string(minimum) + " to " + std::to_string(maximum);
 }
 
+// The values of a public field of the DEVMODE (a 16-bit number) that the merge's own test takes, looked through.
+constexpr int32_t kPublicFieldLeast = -32768, kPublicFieldMost = 32767;
+// The print quality's resolution classes (DMRES_HIGH to DMRES_DRAFT): the merge takes the default resolution for them.
+constexpr int32_t kResolutionClassLeast = -4, kResolutionClassMost = -1;
+
+// PublicValueCause - a public field's number that the merge refuses by its own test where the model does not describe
+// the field, which then takes the field's default: the numbers it takes ("it takes 1 to 3"). The print quality takes
+// the default resolution for a resolution class, and follows the device's resolution, which takes the model's default
+// for a number the model does not offer for it ("it follows pdmDstResolutionW, where the model offers no 300").
+// Empty for any other setting or number.
+std::string PublicValueCause(SettingsSession* s, const SettingRow* row, int64_t given) {
+  const uint32_t id = row->Id();
+  if (given < kPublicFieldLeast || given > kPublicFieldMost || id == Setting::dmPaperSize) return {};
+  const auto value = static_cast<int32_t>(given);
+  if (IsValueOfferedByModel(s, id, value) == kCheckNoModelKey && !AcceptPublicValue(s, id, value)) {
+    std::vector<std::string> runs;
+    for (int32_t v = kPublicFieldLeast; v <= kPublicFieldMost; ++v) {
+      if (!AcceptPublicValue(s, id, v)) continue;
+      const int32_t first = v;
+      while (v < kPublicFieldMost && AcceptPublicValue(s, id, v + 1)) ++v;
+      runs.push_back(first == v ? std::to_string(v) : std::to_string(first) + " to " + std::to_string(v));
+    }
+    std::string taken;
+    for (size_t i = 0; i < runs.size(); ++i)
+      taken += (i == 0 ? "" : i + 1 == runs.size() ? " or " : ", ") + runs[i];
+    return runs.empty() ? std::string() : "it takes " + taken;
+  }
+  if (id != Setting::dmPrintQuality) return {};
+  if (value >= kResolutionClassLeast && value <= kResolutionClassMost)
+    return "it names a resolution class, for which the default resolution is taken";
+  const SettingRow* device = FindSettingById(s, Setting::pdmDstResolutionW);
+  if (!device || FieldUiType(s, Setting::pdmDstResolutionW) == kUiNumeric ||
+      CheckValueAgainstModel(s, device, Setting::pdmDstResolutionW, value) != kCheckInvalid)
+    return {};
+  return "it follows " + SettingTitle(s, Setting::pdmDstResolutionW) + ", where the model offers no " +
+         std::to_string(value);
+}
+
 // UserSizeCause - a length or width of the public paper (or of the output paper the same as it) that the user size
 // (dmPaperSize=256) did not take: it takes the two only both above 0, and otherwise clears them, while the job prints
 // the user size the settings hold ("dmPaperSize=256 (Input) takes a length and a width only both above 0: the job
@@ -414,6 +453,8 @@ std::string RepairCause(SettingsSession* s, const FieldChange& change) {
     bits = static_cast<uint32_t>(made);
   } else if (std::string range = RangeCause(s, row, GivenNumber(change.value, bits)); !range.empty()) {
     return range;
+  } else if (std::string refused = PublicValueCause(s, row, GivenNumber(change.value, bits)); !refused.empty()) {
+    return refused;
   }
   // The count of pages per sheet follows the order the job keeps, while pages are put together and no lock holds
   // the count: each order belongs to one count.

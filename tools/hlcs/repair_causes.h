@@ -13,8 +13,9 @@ namespace hlcs::tool {
 
 // RepairCause - the cause of a change a job's session does not hold as given, as a repair line ends with it
 // ("dmCopies: 1000 -> 1, as it takes 1 to 999"): the public field that decided it, the value the job-code library
-// remembers for a job field, the most a text field holds, the range, the order of pages per sheet, or the model's
-// rule or orientation that hid or set it; empty when none of these is the cause (a value the model does not offer,
+// remembers for a job field, the most a text field holds, the range, the numbers the driver takes for a public field
+// the model does not describe (or the device's resolution the print quality follows), the order of pages per sheet, or
+// the model's rule or orientation that hid or set it; empty when none of these is the cause (a value the model does not offer,
 // which OfferCause names, or a private part of another machine). The model's rules are judged on the session's
 // settings with the given value in place of the one kept (the value a deciding field made, where a rule changed
 // that one).

@@ -76,7 +76,8 @@ bool SameKey(std::string_view a, std::string_view b) {
 // the settings header so was saved for another model, language or version. A UTF-16 file (told by its byte-order
 // mark) ends at its first NUL byte before any section; one whose header key stands beside blanks is refused for
 // those; one without it (empty, another kind of file, or text that the loader ends at a NUL byte before any header)
-// is no settings file. (Lines that end otherwise than in LF are refused before the file is loaded: LineEndsText.)
+// is no settings file. (Lines that end in LF CR, or a file whose lines end in CR alone, are refused before the file is
+// loaded: LineEndsText.)
 std::string RefusedHeaderText(const std::string& bytes) {
   static constexpr struct {
     const char *mark, *order, *shown;
@@ -107,29 +108,32 @@ std::string RefusedHeaderText(const std::string& bytes) {
   return "refused: it is no settings file (no line holds its header key " + std::string(kHeaderKey) + ")";
 }
 
-// LineEndsText - the refusal of a file whose lines the reader would read otherwise than they stand, before it is
-// loaded: one with a CR that neither ends the text the reader reads (up to the first NUL byte) nor comes before a CR
-// or LF, as in lines that end in LF CR or in a CR alone. The reader ends a line only at an LF, a CR before it
-// belonging to the line: it would find no key or section after such a CR and end the value before it there. Names
-// the line of the first such CR, or the line ends of the whole file where every line ends so; empty for a file
-// without one.
+// LineEndsText - the refusal of a file whose line ends the reader would read otherwise than they stand, before it is
+// loaded: lines that end in LF CR, whose CR (one that neither ends the text the reader reads, up to the first NUL
+// byte, nor comes before a CR or LF) starts the next line, or a file without an LF whose lines end in CR alone. The
+// reader ends a line only at an LF, a CR before it belonging to the line: it would find no key or section after such
+// a CR. Names the line of the first LF CR, or the line ends of the whole file where every line ends so; empty for any
+// other file (a CR inside a line that ends in LF ends what the reader reads of that line: FileValues).
 std::string LineEndsText(const std::string& bytes) {
   const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
-  size_t first = std::string_view::npos;
-  for (size_t at = text.find('\r'); at != std::string_view::npos && first == std::string_view::npos;
-       at = text.find('\r', at + 1))
-    if (at + 1 < text.size() && text[at + 1] != '\r' && text[at + 1] != '\n') first = at;
-  if (first == std::string_view::npos) return {};
-  const bool afterLf = first > 0 && text[first - 1] == '\n';
-  // Every line so: each LF followed by a CR, or no LF at all.
+  constexpr size_t npos = std::string_view::npos;
+  size_t first = npos;
+  bool inside = false;  // a CR inside a line
+  for (size_t at = text.find('\r'); at != npos && first == npos; at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] == '\r' || text[at + 1] == '\n') continue;
+    if (at > 0 && text[at - 1] == '\n') first = at;
+    else inside = true;
+  }
+  const std::string reason = ", not CR LF or LF: the reader ends a line at LF and finds no key or section after a CR";
+  if (first == npos)
+    return inside && text.find('\n') == npos ? "refused: its lines end in CR alone" + reason : std::string();
+  // Every line so: each LF followed by a CR.
   bool whole = true;
-  for (size_t lf = text.find('\n'); lf != std::string_view::npos && whole; lf = text.find('\n', lf + 1))
-    whole = afterLf && (lf + 1 == text.size() || text[lf + 1] == '\r');
-  const std::string ends = afterLf ? "LF CR" : "CR alone";
-  const auto line =
-      std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first), '\n') + (afterLf ? 0 : 1);
-  return "refused: " + (whole ? std::string("its lines end") : "line " + std::to_string(line) + " ends") + " in " +
-         ends + ", not CR LF or LF: the reader ends a line at LF and finds no key or section after a CR";
+  for (size_t lf = text.find('\n'); lf != npos && whole; lf = text.find('\n', lf + 1))
+    whole = lf + 1 == text.size() || text[lf + 1] == '\r';
+  const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first), '\n');
+  return "refused: " + (whole ? std::string("its lines end") : "line " + std::to_string(line) + " ends") +
+         " in LF CR" + reason;
 }
 
 // A settings file inside the machine, where the driver reads and writes files, in the user's temporary folder;
@@ -284,13 +288,39 @@ std::string WithoutJobNotes(const SettingKeys& keys, const std::string& text) {
   return out;
 }
 
+// LineKey - the setting a line's text gives a value as the listing follows it, with the key as written before its '='
+// (blanks included) and the value after it; no row for text that names none (no '=', no key, a setting not shown, or
+// an authentication mode that a restore reads besides its walk of the rows).
+struct LineKey {
+  SettingRow* row = nullptr;
+  std::string written, key, value;
+};
+LineKey FindLineKey(const SettingKeys& keys, const std::string& line) {
+  LineKey out;
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) return out;
+  out.written = line.substr(0, eq);
+  const size_t keyAt = out.written.find_first_not_of(" \t");
+  if (keyAt == std::string::npos) return out;
+  out.key = out.written.substr(keyAt, out.written.find_last_not_of(" \t") + 1 - keyAt);
+  out.value = line.substr(eq + 1);
+  SettingRow* row = keys.Find(out.key);
+  // The authentication modes a restore reads besides its walk of the rows go to the printer's data where it has
+  // its bidi flag.
+  if (row && IsShown(row) && row->Id() != Setting::pdmPrnFuncAuthenticationMode &&
+      row->Id() != Setting::pdmPrnFuncAuthenticationSecureMode)
+    out.row = row;
+  return out;
+}
+
 // FileValues - the values a settings file's text gives settings (named by their field names in any case of letters),
 // each as the restore's loader takes it (WholeRestoreLines): the line it reads a setting from, as ReadFileValue reads
 // it; a line after the file's first NUL byte, where the loader's text ends, or of a setting a restore does not read,
 // unread; and a line it passes over, with why: outside the section it reads, a blank beside the key, or another line
-// of the setting that it reads instead. Lines end at an LF and their text at its first CR, as the loader reads them
-// (a line ended by CR LF, or by the CR CR LF of a file whose line ends were converted twice, gives what one ended by
-// LF does; other CRs refuse the file). A value the NUL byte cuts is read up to it.
+// of the setting that it reads instead. Lines end at an LF, after the CRs before it (CR LF, or the CR CR LF of a file
+// whose line ends were converted twice); a CR inside a line ends what the loader reads of it (lines that end in LF CR
+// refuse the file): the text after it that names a setting is that setting's value passed over, and other text after
+// it belongs to the value before it, which the loader reads up to the CR. A value the NUL byte cuts is read up to it.
 std::vector<FileValue> FileValues(SettingsSession* s, const SettingKeys& keys, const std::string& text) {
   std::vector<FileValue> out;
   std::vector<int64_t> taken(kSettingCount);
@@ -314,51 +344,80 @@ std::vector<FileValue> FileValues(SettingsSession* s, const SettingKeys& keys, c
     std::string line = text.substr(lineAt, text.find('\n', lineAt) - lineAt);
     if (static_cast<int64_t>(lineAt) == body) inSection = true;
     else if (!line.empty() && line[0] == '[') inSection = false;
-    line.resize(std::min(line.size(), line.find('\r')));
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string_view written = std::string_view(line).substr(0, eq);
-    const size_t keyAt = written.find_first_not_of(" \t");
-    if (keyAt == std::string_view::npos) continue;
-    const std::string_view key = written.substr(keyAt, written.find_last_not_of(" \t") + 1 - keyAt);
-    SettingRow* row = keys.Find(key);
-    // The authentication modes a restore reads besides its walk of the rows go to the printer's data where it has
-    // its bidi flag.
-    if (!row || !IsShown(row) || row->Id() == Setting::pdmPrnFuncAuthenticationMode ||
-        row->Id() == Setting::pdmPrnFuncAuthenticationSecureMode)
-      continue;
-    // "****", which the host prints for a secret (that a restore does not read), gives no value.
-    const std::string value = line.substr(eq + 1);
-    if (IsSecretSetting(row->Id()) && !value.empty() && value == ShownText(row->Id(), value)) continue;
-    const size_t valueAt = lineAt + eq + 1;
-    const bool lost = nul < valueAt, cut = !lost && nul < valueAt + value.size();
-    const size_t readEnd = cut ? nul - valueAt : std::string::npos;
-    FileValue v = ReadFileValue(s, row, value, readEnd, nulCause);
-    const int64_t from = taken[static_cast<size_t>(row - s->rows)];
-    if (lost || from == kRowNotRead) {
-      v.unread = true;
-      v.misread = lost ? nulCause : "a restore does not read it from a settings file";
-    } else if (static_cast<int64_t>(lineAt) == from) {
-      // An empty value leaves the setting as it was (but for a text that the loader clears then).
-      v.empty = value.substr(0, readEnd).empty();
-      if (v.empty) {
-        v.read.value.clear();
-        v.misread = cut ? nulCause : "";
-      }
-    } else if (!inSection) {
-      v.passedOver = true;
-      v.misread = "it stands outside the section " + section + " that the loader reads";
-    } else if (key.size() < written.size()) {
-      v.passedOver = true;
-      v.misread = "the loader takes no blank before a key or between it and its '='";
-    } else if (from >= 0) {
-      v.passedOver = true;
-      v.misread =
-          "the loader takes line " + std::to_string(lineNumber(static_cast<size_t>(from))) + ", which names it too";
-    } else {
-      continue;  // the loader finds every line of a key in its section
+    line.resize(line.find_last_not_of('\r') + 1);
+    // The line cut at each CR inside it: the first piece is what the loader reads, and each later one that names a
+    // setting starts a value of its own, which takes the pieces after it up to the next such one.
+    std::vector<std::string> pieces;
+    for (size_t at = 0;;) {
+      const size_t cr = line.find('\r', at);
+      pieces.push_back(line.substr(at, cr == std::string::npos ? std::string::npos : cr - at));
+      if (cr == std::string::npos) break;
+      at = cr + 1;
     }
-    out.push_back(std::move(v));
+    const std::string crCause =
+        "the text after a CR inside line " + std::to_string(lineNumber(lineAt)) + " is not read";
+    std::vector<std::pair<LineKey, std::string>> values;  // each key with the text its value is given as
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      LineKey found = FindLineKey(keys, pieces[i]);
+      if (i == 0 || found.row) values.emplace_back(found, found.value);
+      else values.back().second += "\r" + pieces[i];
+    }
+    // The value of the line's own key, as the loader reads it or passes it over; none where it names no setting.
+    const auto lineValue = [&]() -> std::optional<FileValue> {
+      const LineKey& head = values.front().first;
+      SettingRow* row = head.row;
+      if (!row) return std::nullopt;
+      const std::string_view written = head.written, key = head.key;
+      // "****", which the host prints for a secret (that a restore does not read), gives no value.
+      const std::string& value = head.value;
+      if (IsSecretSetting(row->Id()) && !value.empty() && value == ShownText(row->Id(), value)) return std::nullopt;
+      const size_t valueAt = lineAt + written.size() + 1;
+      const bool lost = nul < valueAt, cut = !lost && nul < valueAt + value.size();
+      const size_t readEnd = cut ? nul - valueAt : std::string::npos;
+      FileValue v = ReadFileValue(s, row, value, readEnd, nulCause);
+      const int64_t from = taken[static_cast<size_t>(row - s->rows)];
+      if (lost || from == kRowNotRead) {
+        v.unread = true;
+        v.misread = lost ? nulCause : "a restore does not read it from a settings file";
+      } else if (static_cast<int64_t>(lineAt) == from) {
+        // An empty value leaves the setting as it was (but for a text that the loader clears then).
+        v.empty = value.substr(0, readEnd).empty();
+        if (v.empty) {
+          v.read.value.clear();
+          v.misread = cut ? nulCause : "";
+        }
+        if (values.front().second != value) {
+          v.given = EscapedText(values.front().second);
+          v.misread = crCause + (v.misread.empty() ? "" : ", and " + v.misread);
+        }
+      } else if (!inSection) {
+        v.passedOver = true;
+        v.misread = "it stands outside the section " + section + " that the loader reads";
+      } else if (key.size() < written.size()) {
+        v.passedOver = true;
+        v.misread = "the loader takes no blank before a key or between it and its '='";
+      } else if (from >= 0) {
+        v.passedOver = true;
+        v.misread =
+            "the loader takes line " + std::to_string(lineNumber(static_cast<size_t>(from))) + ", which names it too";
+      } else {
+        return std::nullopt;  // the loader finds every line of a key in its section
+      }
+      return v;
+    };
+    if (std::optional<FileValue> v = lineValue()) out.push_back(std::move(*v));
+    // The values after a CR inside the line, which the loader does not read.
+    for (size_t i = 1; i < values.size(); ++i) {
+      const LineKey& passed = values[i].first;
+      if (IsSecretSetting(passed.row->Id()) && !passed.value.empty() &&
+          passed.value == ShownText(passed.row->Id(), passed.value))
+        continue;
+      FileValue v = ReadFileValue(s, passed.row, passed.value, std::string::npos, "");
+      v.given = EscapedText(values[i].second);
+      v.passedOver = true;
+      v.misread = crCause;
+      out.push_back(std::move(v));
+    }
   }
   return out;
 }

@@ -17,6 +17,8 @@
 #include "hlcs/user_test.h"
 #include "host_root.h"
 #include "base/memory.h"
+#include "devmode/record_merge.h"
+#include "record/merge_flags.h"
 #include "record/access.h"
 #include "session/process.h"
 #include "session/session_cache.h"
@@ -110,6 +112,18 @@ class DevmodeRows {
   bool ok() const { return ok_; }
   SettingsSession* session() const { return s_; }
   SettingsRecord* record(size_t i) const { return records_[i]; }
+  // Merge - record i made the session's own settings with the DEVMODE merged in, as `settings` shows the user's default
+  // DEVMODE; false when memory runs out.
+  bool Merge(size_t i, const Devmode& d) {
+    if (!ok_) return false;
+    const std::string bytes = hlcs::tool::DevmodeBytes(d);
+    *records_[i] = *own_;
+    s_->record = records_[i];
+    const bool merged = MergeSettings(s_, bytes.empty() ? nullptr : bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                      kMergeConversion | kMergeDevmode) != 0;
+    s_->record = own_;
+    return merged;
+  }
   // The value of a setting in record i as printed.
   std::string Text(size_t i, const SettingRow* row) {
     s_->record = records_[i];
@@ -143,12 +157,33 @@ class DevmodeRows {
   bool ok_ = false;
 };
 
-// Prints the settings whose values differ between two DEVMODEs of the printer, as field=value of the second.
-void ShowChanges(HANDLE printer, const Devmode& before, const Devmode& after) {
-  DevmodeRows rows(printer, {&before, &after});
+// SettingValues - the values of the DEVMODE's settings by their rows' places: merged, as `settings` shows them with
+// the DEVMODE (merged into the printer's settings as the user's default DEVMODE is), else as the DEVMODE holds them.
+// Empty when the session cannot be opened or memory runs out.
+std::vector<std::string> SettingValues(HANDLE printer, const Devmode& d, bool merged) {
+  std::vector<std::string> out;
+  DevmodeRows rows(printer, {&d});
+  if (!rows.ok() || (merged && !rows.Merge(0, d))) return out;
+  out.resize(kSettingCount);
   rows.ForEach([&](const SettingRow* row) {
-    const std::string was = rows.Text(0, row);
-    if (rows.Text(1, row) != was) hlcs::tool::ShowSetting(rows.session(), row);  // the second record's value
+    out[static_cast<size_t>(row - rows.session()->rows)] = rows.Text(0, row);
+  });
+  return out;
+}
+
+// Prints the settings whose values (SettingValues) differ with the DEVMODE after from those before, as field=value of
+// after: merged for a sheet that stores its DEVMODE, so that a value the DEVMODE holds that the stored settings do not
+// is no change. Where either cannot be made, says so naming memory.
+void ShowChanges(HANDLE printer, const std::vector<std::string>& before, const Devmode& after, bool merged) {
+  DevmodeRows rows(printer, {&after});
+  if (before.empty() || !rows.ok() || (merged && !rows.Merge(0, after))) {
+    fprintf(stderr, "hlcs: the settings the sheet changed cannot be listed: %s\n",
+            ErrorText(ERROR_NOT_ENOUGH_MEMORY).c_str());
+    return;
+  }
+  rows.ForEach([&](const SettingRow* row) {
+    if (rows.Text(0, row) != before[static_cast<size_t>(row - rows.session()->rows)])
+      hlcs::tool::ShowSetting(rows.session(), row);
   });
 }
 
@@ -330,6 +365,11 @@ int Run(Options o) {
   Devmode changedFrom = before;
   const char* result = "Cancel";
   bool opened = !before.empty(), kept = false;
+  // The preferences and device sheets store their DEVMODE: their changes are those of the settings as `settings`
+  // shows them before the sheet stored anything and after.
+  const bool stores = o.kind != SheetKind::Document;
+  const std::vector<std::string> shownBefore =
+      opened && stores ? SettingValues(printer, before, true) : std::vector<std::string>();
   std::string cause = opened ? "" : settings.Cause(GetLastError());
   if (opened && o.kind == SheetKind::Device) {
     DriverCall sheet("DrvDevicePropertySheets", o.printer);
@@ -405,9 +445,12 @@ int Run(Options o) {
     code = kExitFailed;
   } else {
     ShowModalWindows();
-    printf("result=%s\n", result);
+    // A command that fails keeps nothing the sheet changed, whatever it ended with: an OK says so, and none is listed.
+    const bool okNotKept = code != kExitOk && strcmp(result, "OK") == 0;
+    printf("result=%s%s\n", result, okNotKept ? " (nothing kept)" : "");
     ShowMessageBoxes();
-    ShowChanges(printer, changedFrom, after);
+    if (code == kExitOk)
+      ShowChanges(printer, stores ? shownBefore : SettingValues(printer, changedFrom, false), after, stores);
     for (UINT i = 0; i < HlcsGetPngRequestCount(); ++i) {
       char file[1024] = {};
       HWND window = nullptr;

@@ -181,6 +181,34 @@ TEST_F(MemoryDcTest, BlendsGradientsAndTransparentCopies) {
   DeleteDC(src);
 }
 
+// Gradient rectangles that a world transform takes past any integer of device pixels: one wholly beyond an edge of
+// the bitmap, on either side, draws nothing; one across it fills it.
+TEST_F(MemoryDcTest, AGradientFarPastTheBitmapsEdgesFillsOnlyWhatLiesOnIt) {
+  ASSERT_EQ(SetGraphicsMode(dc_, GM_ADVANCED), GM_COMPATIBLE);
+  const XFORM far{10000, 0, 0, 10000, 0, 0};
+  ASSERT_TRUE(SetWorldTransform(dc_, &far));
+  constexpr LONG kFar = 1000000000;  // 10^13 device pixels
+  const struct {
+    const char* what;
+    RECT rc;
+    int black;
+  } cases[] = {
+      {"right of it", {kFar / 2, 0, kFar, 1}, 0},
+      {"above it", {0, -kFar, 1, -kFar / 2}, 0},
+      {"left of and below it", {-kFar, kFar / 2, -kFar / 2, kFar}, 0},
+      {"across it", {-kFar, -kFar, kFar, kFar}, kW * kH},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RECT all{0, 0, kW, kH};
+    ASSERT_TRUE(FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
+    TRIVERTEX v[2] = {{c.rc.left, c.rc.top, 0, 0, 0, 0}, {c.rc.right, c.rc.bottom, 0, 0, 0, 0}};
+    GRADIENT_RECT r{0, 1};
+    EXPECT_TRUE(GradientFill(dc_, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+    EXPECT_EQ(Count(0x000000), c.black);
+  }
+}
+
 TEST_F(MemoryDcTest, RasterOperationsCombineSourceAndDestinationBitwise) {
   // Source 0x00F0CC0F over destination 0x00AAAA00, each channel bitwise.
   constexpr uint32_t S = 0xF0CC0F, D = 0xAAAA00;

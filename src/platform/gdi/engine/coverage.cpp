@@ -165,8 +165,10 @@ void FillSpans(const Polys& polys, bool winding, const RECTL& limit, Spans& out)
     any = true;
   }
   if (!any) return;
-  LONG l = LONG(std::max<double>(limit.left, std::floor(all.l))), r = LONG(std::min<double>(limit.right, std::ceil(all.r)));
-  LONG t = LONG(std::max<double>(limit.top, std::floor(all.t))), b = LONG(std::min<double>(limit.bottom, std::ceil(all.b)));
+  LONG l = PixelWithin(std::floor(all.l), limit.left, limit.right);
+  LONG r = PixelWithin(std::ceil(all.r), limit.left, limit.right);
+  LONG t = PixelWithin(std::floor(all.t), limit.top, limit.bottom);
+  LONG b = PixelWithin(std::ceil(all.b), limit.top, limit.bottom);
   if (l >= r || t >= b) return;
   std::vector<Pt> work;
   for (LONG ty = t; ty < b; ty += kTileRows) {

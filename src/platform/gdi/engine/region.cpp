@@ -159,8 +159,8 @@ Region Region::FromPolygons(const std::vector<std::vector<std::pair<double, doub
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   double top = edges.front().y0, bottom = edges.front().y1;
   for (const auto& e : edges) bottom = std::max(bottom, e.y1);
-  LONG y0 = LONG(std::max<double>(lim.top, std::floor(top)));
-  LONG y1 = LONG(std::min<double>(lim.bottom, std::ceil(bottom)));
+  LONG y0 = PixelWithin(std::floor(top), lim.top, lim.bottom);
+  LONG y1 = PixelWithin(std::ceil(bottom), lim.top, lim.bottom);
   std::vector<const Edge*> active;
   std::vector<std::pair<double, int>> xs;
   std::vector<pixman_box32_t> boxes;
@@ -178,8 +178,8 @@ Region Region::FromPolygons(const std::vector<std::vector<std::pair<double, doub
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
       wind = winding ? wind + xs[i].second : wind ^ 1;
       if (wind == 0) continue;
-      LONG l = LONG(std::max<double>(lim.left, std::ceil(xs[i].first - 0.5)));
-      LONG r = LONG(std::min<double>(lim.right, std::ceil(xs[i + 1].first - 0.5)));
+      LONG l = PixelWithin(std::ceil(xs[i].first - 0.5), lim.left, lim.right);
+      LONG r = PixelWithin(std::ceil(xs[i + 1].first - 0.5), lim.left, lim.right);
       if (l < r) boxes.push_back(pixman_box32_t{l, y, r, y + 1});
     }
   }

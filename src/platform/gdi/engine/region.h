@@ -3,6 +3,7 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "win/types.h"
 
 namespace hlcs::gdi {
+
+// PixelWithin - a device coordinate held to [lo, hi] before it becomes a LONG (NaN gives lo): a span's end far past
+// the limit, even past any integer, ends at the limit.
+inline LONG PixelWithin(double v, LONG lo, LONG hi) { return LONG(std::min<double>(hi, std::max<double>(lo, v))); }
 
 class Region {
  public:

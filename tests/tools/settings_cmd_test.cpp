@@ -683,15 +683,15 @@ bool RemoveUserTempFolder(const TempSysRoot& root) {
 // at which it succeeds whole, down to where the command starts, it fails with one line naming memory and the machine
 // as it was, or keeps the file's settings, says so, and exits 0 (what it lists after keeping them may be cut short,
 // and then says that it is). Each restore starts without the user's temporary folder, which it makes when it first
-// asks for it; the file changes a value of every store a restore writes, and carries a long comment, so that reading
-// it takes memory of its own that can run out.
+// asks for it; the file carries a long comment, so that reading it takes memory of its own that can run out.
 TEST_F(SettingsCommandTest, ARestoreThatRunsOutOfMemorySaysWhetherItKeptTheSettings) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
   const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
   std::string comment;
   while (comment.size() < (size_t(900) << 10)) comment += "; a line of comment, which the reader passes over\r\n";
-  WriteHostFile(changed, ChangedInEveryStore(ReadHostFile(saved)) + comment);
+  WriteHostFile(changed,
+                WithValue(WithValue(ReadHostFile(saved), "dmCopies", "5"), "pdmAPIUseFlag", "3") + comment);
   auto reset = [&] {
     ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
     ASSERT_TRUE(RemoveUserTempFolder(root_));

@@ -1026,9 +1026,9 @@ TEST_F(SettingsCommandTest, TheSettlingOfAKilledRestoreLeavesWhatAnotherProcessS
         });
     ASSERT_TRUE(killed);
     ASSERT_EQ(0, sheet.code) << sheet.err;
-    EXPECT_EQ(c.settings,
-              RunTool({"settings", "Office", "pdmPrnMethod", "pdmAPIUseFlag", "pdmPrnFuncAuthenticationMode", "dmCopies"})
-                  .out);
+    EXPECT_EQ(c.settings, RunTool({"settings", "Office", "pdmPrnMethod", "pdmAPIUseFlag",
+                                   "pdmPrnFuncAuthenticationMode", "dmCopies"})
+                              .out);
     EXPECT_EQ(0u, RestoreLeftovers(root_));
   }
 }

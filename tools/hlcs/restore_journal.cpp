@@ -30,10 +30,12 @@ constexpr char kJournalMagic[] = "hlcs-restore 2";
 constexpr char kBegun[] = "begun";
 constexpr char kUser[] = "user";
 constexpr char kCopy[] = "copy ";
+constexpr char kNone[] = "none";  // the user had no DEVMODE of their own
 constexpr char kEnd[] = "end\n";
 constexpr char16_t kJournalHead[] = u"hlcs-restore-";
 constexpr char16_t kJournalTail[] = u".journal";
 constexpr char16_t kJournalAside[] = u".new";  // a journal written aside, then moved over it
+constexpr DWORD kUserDevmodeLevel = 9;          // the printer information that carries the user's DEVMODE
 
 // JournalFolder - the machine's own temporary folder (the Windows folder's Temp), with its closing backslash; empty
 // when the Windows folder cannot be named.
@@ -146,12 +148,13 @@ void SettleJournal(const std::u16string& path) {
     // Each value the restore wrote, where it still holds what the restore wrote: another process's since stays.
     settled = HlcsPutBackStoreNotes(j.after.c_str()) != FALSE;
   } else if (j.Field("state") == kUser && Wide(j.Field("user"), &user) && Wide(j.Field("printer"), &printer) &&
-             FromHex(j.Field("devmode"), &devmode) && (j.Field("found") == "none" || FromHex(j.Field("found"), &found))) {
+             FromHex(j.Field("devmode"), &devmode) &&
+             (j.Field("found") == kNone || FromHex(j.Field("found"), &found))) {
     if (lstrcmpiW(user.c_str(), UserName().c_str()) != 0) return;  // that user's next command stores it
     HANDLE h = nullptr;
     if (OpenPrinterW(printer.data(), &h, nullptr)) {
       // A DEVMODE the user stored since the restore stays.
-      if (DevmodeBytes(PrinterDevmode(h, 9)) == found) settled = StoreUserDevmode(h, devmode);
+      if (DevmodeBytes(PrinterDevmode(h, kUserDevmodeLevel)) == found) settled = StoreUserDevmode(h, devmode);
       ClosePrinter(h);
     } else {
       settled = GetLastError() == ERROR_INVALID_PRINTER_NAME;  // the printer is gone, and its settings with it
@@ -176,8 +179,8 @@ bool RestoreJournal::Begin(HANDLE printer) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return false;
     }
-    const std::string devmode = DevmodeBytes(PrinterDevmode(printer, 9));
-    found_ = "found " + (devmode.empty() ? std::string("none") : Hex(devmode)) + "\n";
+    const std::string devmode = DevmodeBytes(PrinterDevmode(printer, kUserDevmodeLevel));
+    found_ = "found " + (devmode.empty() ? std::string(kNone) : Hex(devmode)) + "\n";
     if (!ReplaceMachineFile(path_, JournalHead(kBegun, found_, ""), kJournalAside)) return false;
     written_ = true;
     file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

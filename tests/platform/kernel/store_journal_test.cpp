@@ -153,7 +153,9 @@ TEST_F(StoreJournalTest, NotesASinkTookArePutBackByAnotherProcess) {
 
   ASSERT_EQ(0, RunInChild([] {
               HANDLE other = OpenSample();
-              return other && WritePrivateProfileStringW(u"s", u"b", u"5", kIni) && SetValue(other, u"Theirs", 5) ? 0 : 1;
+              const bool stored = other && WritePrivateProfileStringW(u"s", u"b", u"5", kIni) &&
+                                  SetValue(other, u"Theirs", 5);
+              return stored ? 0 : 1;
             }));
   const std::string lines = sink.lines + "ini =61";  // a line cut short by a kill
   ASSERT_EQ(0, RunInChild([&] { return HlcsPutBackStoreNotes(lines.c_str()) ? 0 : 1; }));

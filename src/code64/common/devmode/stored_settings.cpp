@@ -265,8 +265,9 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
     NotifyModules(s, ModuleEvent::StoredSettingsSaved, saved);
   }
   const bool checked = flags & kSaveWritesChecked;
+  const uint32_t passed = flags & (kSaveChanged | kSaveWritesChecked);
   if (block == RecordBlock::Work && f == 0 &&
-      !SaveStoredSettings(s, printer, RecordBlock::Work, kSaveFieldNames | (flags & (kSaveChanged | kSaveWritesChecked))))
+      !SaveStoredSettings(s, printer, RecordBlock::Work, kSaveFieldNames | passed))
     return 0;
   if (checked && failed != ERROR_SUCCESS) {
     SetLastError(failed);

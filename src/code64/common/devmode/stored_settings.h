@@ -13,7 +13,7 @@ constexpr int kStoredAllBlocks = -1;
 // Save flags of SaveStoredSettings.
 constexpr uint32_t kSaveForce = 0x80000000;    // unchanged values too
 constexpr uint32_t kSaveChanged = 0x40000000;  // in every block, only what changed since the session's saved copy
-constexpr uint32_t kSaveWritesChecked = 0x20000000;  // a value that cannot be written fails the save (the rest are still)
+constexpr uint32_t kSaveWritesChecked = 0x20000000;  // a value that cannot be written fails the save (not the others)
 constexpr uint32_t kSavePrinterLevel = 0x1;     // only the printer-level and custom-media items
 constexpr uint32_t kSaveFieldNames = 0x2;       // field-name mode
 constexpr uint32_t kSaveCustomFuncs = 0x4;      // only wdmCustomFunc0 ... wdmCustomFunc31

@@ -269,6 +269,28 @@ std::string WithValue(std::string text, const std::string& key, const std::strin
   return text;
 }
 
+// The restore's journals in the machine's temporary folder, and its copies of its file in the user's.
+size_t RestoreLeftovers(const TempSysRoot& root) {
+  size_t count = 0;
+  for (const char* folder : {"c/Windows/Temp", "c/Users/User/AppData/Local/Temp"}) {
+    if (!std::filesystem::exists(root.Host(folder))) continue;
+    for (const auto& e : std::filesystem::directory_iterator(root.Host(folder))) {
+      const std::string name = e.path().filename().string();
+      count += name.rfind("hlcs-restore", 0) == 0 || (name.rfind("hst", 0) == 0 && name.size() > 4 &&
+                                                      name.compare(name.size() - 4, 4, ".TMP") == 0);
+    }
+  }
+  return count;
+}
+
+// A settings file of the printer's saved settings with values of every store a restore writes changed: the settings
+// INI's (the application flag), the printer's data (the authentication modes) and the user's DEVMODE (the copies).
+std::string ChangedInEveryStore(const std::string& saved) {
+  return WithValue(WithValue(WithValue(WithValue(saved, "dmCopies", "5"), "pdmAPIUseFlag", "3"),
+                             "pdmPrnFuncAuthenticationMode", "1"),
+                   "pdmPrnFuncAuthenticationSecureMode", "1");
+}
+
 // The user size (dmPaperSize=256) given a side not above 0 takes neither side: the lines say the size the job prints,
 // which its header carries, for changes as for a restore's file (whose own user size it is then).
 TEST_F(SettingsCommandTest, AUserSizeWithASideNotAboveZeroSaysTheSizeTheJobPrints) {
@@ -954,24 +976,22 @@ TEST_F(SettingsCommandTest, ANonAdministratorsRestoreKeepsToTheirOwnSettings) {
             RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}, carol).out);
 }
 
-// A restore keeps the printer-wide settings (written one by one into the settings INI) and the user's DEVMODE as one
-// change. Stopped between those stores as a kill stops it, it leaves a journal that the next command settles: until
-// the journal says the printer-wide settings are all written, any user's command puts the INI back and the machine is
-// as it was; from then on every user has the new printer-wide settings, and the user's own next command stores the
-// DEVMODE, so that the user has the file's settings whole.
+// A restore keeps what it stores (the printer-wide settings written one by one into the settings INI, the printer's
+// data, the user's DEVMODE) as one change. Stopped between those stores as a kill stops it, it leaves a journal that
+// the next command settles: until the journal says the printer-wide settings are all written, any user's command puts
+// back what the restore wrote and the machine is as it was; from then on every user has the new printer-wide
+// settings, and the user's own next command stores the DEVMODE, so that the user has the file's settings whole. The
+// settling removes the restore's copy of its file.
 TEST_F(SettingsCommandTest, ARestoreStoppedBetweenItsStoresLeavesTheFormerSettingsOrTheNewWhole) {
   const std::vector<std::pair<std::string, const char*>> bob = {{"HLCS_USER", "bob"}, {"HLCS_ADMIN", "0"}};
   const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst"),
                     ini = root_.Host("c/_hlcs/TV15D170.ini");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
-  WriteHostFile(changed, WithValue(WithValue(ReadHostFile(saved), "dmCopies", "5"), "pdmAPIUseFlag", "3"));
-  const std::string former = "dmCopies=1\npdmAPIUseFlag=0 (OFF)\n", restored = "dmCopies=5\npdmAPIUseFlag=3\n";
-  auto journals = [&] {
-    size_t count = 0;
-    for (const auto& e : std::filesystem::directory_iterator(root_.Host("c/Windows/Temp")))
-      count += e.path().filename().string().rfind("hlcs-restore", 0) == 0;
-    return count;
-  };
+  WriteHostFile(changed, ChangedInEveryStore(ReadHostFile(saved)));
+  const std::vector<std::string> listing = {"settings", "Office"}, printerWide = {"settings", "Office", "pdmAPIUseFlag",
+                                                                                  "pdmPrnFuncAuthenticationMode"};
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", changed}).code);
+  const std::string restored = RunTool(listing).out, restoredWide = RunTool(printerWide, bob).out;
   const struct {
     const char* stop;
     bool kept;
@@ -979,24 +999,93 @@ TEST_F(SettingsCommandTest, ARestoreStoppedBetweenItsStoresLeavesTheFormerSettin
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stop);
     ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
-    ASSERT_EQ(former, RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
-    const std::string printerWide = ReadHostFile(ini);
+    const std::string former = RunTool(listing).out, formerWide = RunTool(printerWide, bob).out,
+                      formerIni = ReadHostFile(ini);
+    ASSERT_NE(former, restored);
+    ASSERT_NE(formerWide, restoredWide);
     ASSERT_TRUE(HlcsSetMachineValue(HLCS_RESTORE_STOP_KEY, c.stop));
     const ToolRun stopped = RunTool({"settings", "Office", "--restore", changed});
     ASSERT_TRUE(HlcsSetMachineValue(HLCS_RESTORE_STOP_KEY, nullptr));
     ASSERT_EQ(-1, stopped.code) << stopped.err;
-    EXPECT_EQ(1u, journals());
+    EXPECT_EQ(2u, RestoreLeftovers(root_));
     // Another user, who may not administer the printer, has the printer-wide settings of one file.
-    EXPECT_EQ(c.kept ? "pdmAPIUseFlag=3\n" : "pdmAPIUseFlag=0 (OFF)\n",
-              RunTool({"settings", "Office", "pdmAPIUseFlag"}, bob).out);
-    EXPECT_EQ(c.kept ? 1u : 0u, journals());  // a decided one waits for its user
-    EXPECT_EQ(c.kept ? restored : former, RunTool({"settings", "Office", "dmCopies", "pdmAPIUseFlag"}).out);
-    EXPECT_EQ(0u, journals());
-    if (!c.kept) {
-      EXPECT_EQ(ReadHostFile(ini), printerWide);
-    }
+    EXPECT_EQ(c.kept ? restoredWide : formerWide, RunTool(printerWide, bob).out);
+    EXPECT_EQ(c.kept ? 2u : 0u, RestoreLeftovers(root_));  // a decided one waits for its user
+    EXPECT_EQ(c.kept ? restored : former, RunTool(listing).out);
+    EXPECT_EQ(0u, RestoreLeftovers(root_));
+    EXPECT_TRUE(c.kept || ReadHostFile(ini) == formerIni);
   }
 }
+
+// A restore one of whose printer-wide writes fails keeps nothing it stored: it fails with one line naming the cause,
+// and the settings, the settings INI and the printer's store are as they were.
+TEST_F(SettingsCommandTest, ARestoreWhoseWriteFailsKeepsNothingItStored) {
+  const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst"),
+                    ini = root_.Host("c/_hlcs/TV15D170.ini"), store = root_.Host("spooler/printers/office.prn");
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(changed, ChangedInEveryStore(ReadHostFile(saved)));
+  const std::string listing = RunTool({"settings", "Office"}).out, iniText = ReadHostFile(ini),
+                    stored = ReadHostFile(store);
+  ASSERT_TRUE(HlcsSetMachineValue("profile.write_fault", "APIUseFlag"));
+  const ToolRun r = RunTool({"settings", "Office", "--restore", changed});
+  ASSERT_TRUE(HlcsSetMachineValue("profile.write_fault", nullptr));
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("hlcs: the settings of printer 'Office' were not kept: cannot write into the system root\n", r.err);
+  EXPECT_EQ(listing, RunTool({"settings", "Office"}).out);
+  EXPECT_TRUE(ReadHostFile(ini) == iniText);
+  EXPECT_TRUE(ReadHostFile(store) == stored);
+  EXPECT_EQ(0u, RestoreLeftovers(root_));
+}
+
+#if defined(__x86_64__)
+// The settling of a killed restore leaves what another process stored after the kill: a preferences sheet, open as
+// the restore is killed, chooses Proof once the restore was killed before its printer-wide settings were all written
+// (what the restore wrote goes back, the print type stays), or types 3 copies once they were (the printer-wide
+// settings stay, and the user's DEVMODE the sheet stored is not replaced by the restore's).
+TEST_F(SettingsCommandTest, TheSettlingOfAKilledRestoreLeavesWhatAnotherProcessStoredAfterTheKill) {
+  const std::string saved = root_.Host("saved.rst"), changed = root_.Host("changed.rst"),
+                    script = root_.Host("script.txt");
+  WriteHostFile(script, "answer ok\nok\nok\n");  // the first-use windows
+  ASSERT_EQ(0, RunTool({"sheet", "Office", "--preferences", "--script", script}).code);
+  ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+  WriteHostFile(changed, ChangedInEveryStore(ReadHostFile(saved)));
+  const struct {
+    const char *stop, *steps, *settings;
+  } cases[] = {
+      {"printer-wide", "select 2032 \"Proof\"\nok\n",
+       "pdmPrnMethod=2 (Proof)\npdmAPIUseFlag=0 (OFF)\npdmPrnFuncAuthenticationMode=0 (off)\ndmCopies=1\n"},
+      {"decided", "type \"Copies:\" \"3\"\nok\n",
+       "pdmPrnMethod=0 (Normal)\npdmAPIUseFlag=3\npdmPrnFuncAuthenticationMode=1 (on)\ndmCopies=3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--restore", saved}).code);
+    WriteHostFile(script, c.steps);
+    // The sheet is held as it loads the driver's interface, past the settling of its own start.
+    bool killed = false;
+    const ToolRun sheet = RunToolStoppedAtCall(
+        {"sheet", "Office", "--preferences", "--script", script}, {},
+        [](pid_t thread, const user_regs_struct& regs) {
+          if (regs.orig_rax != SYS_openat) return false;
+          const std::string path = TraceeText(thread, regs.rsi);
+          return path.size() > 10 && path.compare(path.size() - 10, 10, "hlcsui.dll") == 0;
+        },
+        [&] {
+          killed = true;
+          ASSERT_TRUE(HlcsSetMachineValue(HLCS_RESTORE_STOP_KEY, c.stop));
+          EXPECT_EQ(-1, RunTool({"settings", "Office", "--restore", changed}).code);
+          ASSERT_TRUE(HlcsSetMachineValue(HLCS_RESTORE_STOP_KEY, nullptr));
+        });
+    ASSERT_TRUE(killed);
+    ASSERT_EQ(0, sheet.code) << sheet.err;
+    EXPECT_EQ(c.settings, RunTool({"settings", "Office", "pdmPrnMethod", "pdmAPIUseFlag",
+                                   "pdmPrnFuncAuthenticationMode", "dmCopies"})
+                              .out);
+    EXPECT_EQ(0u, RestoreLeftovers(root_));
+  }
+}
+#endif
 
 TEST_F(SettingsCommandTest, AFileThatCannotBeLoadedOrIsRefusedExitsOneWithOneLine) {
   const std::string saved = root_.Host("saved.rsd"), other = root_.Host("other.rsd");

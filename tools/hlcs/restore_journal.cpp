@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,15 +22,20 @@
 namespace hlcs::tool {
 namespace {
 
-// Lines: "hlcs-restore 1", "pid N", "state printer-wide" or "state user", "user NAME", then in the first state
-// "ini PATH" and "former HEX" (the INI's bytes, or "former none" where there was no INI), in the second "printer NAME"
-// and "devmode HEX"; "end".
-constexpr char kJournalMagic[] = "hlcs-restore 1";
-constexpr char kPrinterWide[] = "printer-wide";
+// Lines: "hlcs-restore 2", "pid N", "state begun" or "state user", "user NAME", "found HEX" (the user's DEVMODE as
+// the restore found it, or "found none"), in the second state "printer NAME" and "devmode HEX"; "end". After it the
+// lines the restore added: "copy PATH" (its copy of its file), and in the first state the notes of its writes
+// (HlcsPutBackStoreNotes), each ended by an LF.
+constexpr char kJournalMagic[] = "hlcs-restore 2";
+constexpr char kBegun[] = "begun";
 constexpr char kUser[] = "user";
+constexpr char kCopy[] = "copy ";
+constexpr char kNone[] = "none";  // the user had no DEVMODE of their own
+constexpr char kEnd[] = "end\n";
 constexpr char16_t kJournalHead[] = u"hlcs-restore-";
 constexpr char16_t kJournalTail[] = u".journal";
 constexpr char16_t kJournalAside[] = u".new";  // a journal written aside, then moved over it
+constexpr DWORD kUserDevmodeLevel = 9;          // the printer information that carries the user's DEVMODE
 
 // JournalFolder - the machine's own temporary folder (the Windows folder's Temp), with its closing backslash; empty
 // when the Windows folder cannot be named.
@@ -80,54 +86,81 @@ bool FromHex(const std::string& hex, std::string* bytes) {
   return true;
 }
 
-// JournalHead - the lines a journal begins with in either state: its first line, this process, the state and the
-// calling user.
-std::string JournalHead(const char* state) {
+// JournalHead - a journal's lines up to and with its "end": its first line, this process, the state, the calling user,
+// what the restore found and what the state adds.
+std::string JournalHead(const char* state, const std::string& found, const std::string& more) {
   return std::string(kJournalMagic) + "\npid " + std::to_string(getpid()) + "\nstate " + state + "\nuser " +
-         Narrow(UserName().c_str());
+         Narrow(UserName().c_str()) + "\n" + found + more + kEnd;
 }
 
-// JournalFields - a journal's "key value" lines; empty when it is not one whole (its first line and its "end").
-std::map<std::string, std::string> JournalFields(const std::string& text) {
+// A journal read back: the "key value" lines of its head (none when it is not one whole: its first line and its
+// "end"), and the lines after it.
+struct JournalText {
   std::map<std::string, std::string> fields;
+  std::string after;
+  std::string Field(const char* key) const {
+    const auto it = fields.find(key);
+    return it == fields.end() ? std::string() : it->second;
+  }
+};
+
+JournalText ReadJournal(const std::string& text) {
+  JournalText j;
+  const size_t end = text.find(std::string("\n") + kEnd);
+  if (end == std::string::npos) return j;
+  const size_t afterAt = end + 1 + strlen(kEnd);
   bool whole = false;
-  const std::vector<std::string> lines = JournalLines(text, kJournalMagic, &whole);
-  if (!whole) return fields;
+  const std::vector<std::string> lines = JournalLines(text.substr(0, afterAt - 1), kJournalMagic, &whole);
+  if (!whole) return j;
   for (const std::string& line : lines) {
     const size_t space = line.find(' ');
-    if (space != std::string::npos) fields[line.substr(0, space)] = line.substr(space + 1);
+    if (space != std::string::npos) j.fields[line.substr(0, space)] = line.substr(space + 1);
   }
-  return fields;
+  j.after = text.substr(afterAt);
+  return j;
+}
+
+// RemoveCopies - the restore's copies of its file that the lines after a journal's head name, removed.
+void RemoveCopies(const std::string& after) {
+  for (size_t at = 0; at < after.size();) {
+    const size_t lf = after.find('\n', at);
+    if (lf == std::string::npos) break;
+    const std::string line = after.substr(at, lf - at);
+    at = lf + 1;
+    std::string path;
+    std::u16string copy;
+    if (line.rfind(kCopy, 0) == 0 && FromHex(line.substr(strlen(kCopy)), &path) && Wide(path, &copy) && !copy.empty())
+      DeleteFileW(copy.c_str());
+  }
 }
 
 // SettleJournal - what a killed restore's journal asks for, done; the journal removed once it is (or when it is no
 // whole journal). A journal of a process that still runs, or another user's decided one, stays.
 void SettleJournal(const std::u16string& path) {
-  std::string text, former, devmode;
+  std::string text, found, devmode;
   if (!ReadMachineFile(path, &text)) return;
-  const std::map<std::string, std::string> fields = JournalFields(text);
-  const auto field = [&fields](const char* key) {
-    const auto it = fields.find(key);
-    return it == fields.end() ? std::string() : it->second;
-  };
-  const long pid = strtol(field("pid").c_str(), nullptr, 10);
+  const JournalText j = ReadJournal(text);
+  const long pid = strtol(j.Field("pid").c_str(), nullptr, 10);
   if (pid > 0 && !HlcsProcessEnded(pid)) return;  // it runs
-  std::u16string ini, user, printer;
+  std::u16string user, printer;
   bool settled = true;  // a journal that is none whole tells nothing for sure: it goes, and nothing with it
-  if (field("state") == kPrinterWide && Wide(field("ini"), &ini) && !ini.empty() &&
-      (field("former") == "none" || FromHex(field("former"), &former)))
-    settled = PutBackMachineFile(ini, field("former") != "none", former);
-  else if (field("state") == kUser && Wide(field("user"), &user) && Wide(field("printer"), &printer) &&
-           FromHex(field("devmode"), &devmode)) {
+  if (j.Field("state") == kBegun) {
+    // Each value the restore wrote, where it still holds what the restore wrote: another process's since stays.
+    settled = HlcsPutBackStoreNotes(j.after.c_str()) != FALSE;
+  } else if (j.Field("state") == kUser && Wide(j.Field("user"), &user) && Wide(j.Field("printer"), &printer) &&
+             FromHex(j.Field("devmode"), &devmode) &&
+             (j.Field("found") == kNone || FromHex(j.Field("found"), &found))) {
     if (lstrcmpiW(user.c_str(), UserName().c_str()) != 0) return;  // that user's next command stores it
     HANDLE h = nullptr;
     if (OpenPrinterW(printer.data(), &h, nullptr)) {
-      settled = StoreUserDevmode(h, devmode);
+      // A DEVMODE the user stored since the restore stays.
+      if (DevmodeBytes(PrinterDevmode(h, kUserDevmodeLevel)) == found) settled = StoreUserDevmode(h, devmode);
       ClosePrinter(h);
     } else {
       settled = GetLastError() == ERROR_INVALID_PRINTER_NAME;  // the printer is gone, and its settings with it
     }
   }
+  RemoveCopies(j.after);
   if (settled) DeleteFileW(path.c_str());
 }
 
@@ -138,17 +171,67 @@ void StopRestoreIfAsked(const char* point) {
   if (HlcsGetMachineValue(HLCS_RESTORE_STOP_KEY, value, sizeof value) > 0 && strcmp(value, point) == 0) raise(SIGKILL);
 }
 
-bool RestoreJournal::Begin(const std::u16string& ini) {
+bool RestoreJournal::Begin(HANDLE printer) {
   try {
     reserve_.reset(new char[kUndoReserveBytes]);
     path_ = JournalPath();
-    ini_ = ini;
-    iniThere_ = GetFileAttributesW(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (path_.empty() || (iniThere_ && !ReadMachineFile(ini, &iniBytes_))) return false;
-    begun_ = JournalHead(kPrinterWide) + "\nini " + Narrow(ini.c_str()) + "\nformer " +
-             (iniThere_ ? Hex(iniBytes_) : "none") + "\nend";
-    written_ = ReplaceMachineFile(path_, begun_, kJournalAside);
-    return written_;
+    if (path_.empty()) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    const std::string devmode = DevmodeBytes(PrinterDevmode(printer, kUserDevmodeLevel));
+    found_ = "found " + (devmode.empty() ? std::string(kNone) : Hex(devmode)) + "\n";
+    if (!ReplaceMachineFile(path_, JournalHead(kBegun, found_, ""), kJournalAside)) return false;
+    written_ = true;
+    file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      Undo();
+      SetLastError(error);
+      return false;
+    }
+    HlcsJournalStores(TRUE);
+    HlcsSetStoreNoteSink(&RestoreJournal::Note, this);
+    return true;
+  } catch (const std::bad_alloc&) {
+    Undo();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+}
+
+BOOL RestoreJournal::Note(const char* line, void* context) {
+  try {
+    return static_cast<RestoreJournal*>(context)->Append(std::string(line) + "\n") ? TRUE : FALSE;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+bool RestoreJournal::Append(const std::string& line) {
+  notes_ += line;
+  // A decided journal keeps the writes whatever comes: it takes no more notes.
+  if (decided_) return true;
+  DWORD done = 0;
+  if (file_ == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (SetFilePointer(file_, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER ||
+      !WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &done, nullptr))
+    return false;
+  if (done != line.size()) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  return true;
+}
+
+bool RestoreJournal::NameCopy(const std::u16string& copy) {
+  try {
+    return Append(kCopy + Hex(Narrow(copy.c_str())) + "\n");
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
@@ -157,7 +240,18 @@ bool RestoreJournal::Begin(const std::u16string& ini) {
 
 bool RestoreJournal::Decide(const std::string& printer, const std::string& devmode) {
   try {
-    const std::string text = JournalHead(kUser) + "\nprinter " + printer + "\ndevmode " + Hex(devmode) + "\nend";
+    // The copy stays named; the writes' notes go, as they are kept now.
+    std::string copies;
+    for (size_t at = 0; at < notes_.size();) {
+      const size_t lf = std::min(notes_.find('\n', at), notes_.size());
+      if (notes_.compare(at, strlen(kCopy), kCopy) == 0) copies += notes_.substr(at, lf + 1 - at);
+      at = lf + 1;
+    }
+    const std::string text =
+        JournalHead(kUser, found_, "printer " + printer + "\ndevmode " + Hex(devmode) + "\n") + copies;
+    // The journal is replaced whole: the notes' handle on it goes first (a write after it would be refused).
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
     decided_ = ReplaceMachineFile(path_, text, kJournalAside);
     return decided_;
   } catch (const std::bad_alloc&) {
@@ -166,23 +260,36 @@ bool RestoreJournal::Decide(const std::string& printer, const std::string& devmo
   }
 }
 
+void RestoreJournal::Stop() {
+  HlcsSetStoreNoteSink(nullptr, nullptr);
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+}
+
 bool RestoreJournal::Undo() noexcept {
   if (!written_) return true;
   reserve_.reset();
+  Stop();
   try {
-    // Undecided first, so that a kill on the way leaves the journal for the next command to put the INI back.
-    if (decided_ && !ReplaceMachineFile(path_, begun_, kJournalAside)) return false;
+    // Undecided first, so that a kill on the way leaves the journal for the next command to put the values back.
+    if (decided_ && !ReplaceMachineFile(path_, JournalHead(kBegun, found_, "") + notes_, kJournalAside)) {
+      HlcsJournalStores(FALSE);  // the user's next command completes the restore
+      return false;
+    }
     decided_ = false;
-    if (!PutBackMachineFile(ini_, iniThere_, iniBytes_)) return false;
+    if (!HlcsUndoJournaledStores()) return false;
     DeleteFileW(path_.c_str());
     written_ = false;
     return true;
   } catch (const std::bad_alloc&) {
+    HlcsJournalStores(FALSE);
     return false;
   }
 }
 
 void RestoreJournal::Close() {
+  Stop();
+  HlcsJournalStores(FALSE);
   if (written_) DeleteFileW(path_.c_str());
   written_ = decided_ = false;
   reserve_.reset();

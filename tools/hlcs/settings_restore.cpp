@@ -46,6 +46,7 @@ using hlcs::tool::ShowRepair;
 using hlcs::tool::SettingsOutOfMemory;
 using hlcs::tool::DisplayStringsReady;
 using hlcs::tool::DisplayStringsProblem;
+using hlcs::tool::RestoreJournal;
 using namespace hlcs::core;
 
 namespace {
@@ -539,31 +540,36 @@ bool ShowRestored(SettingsSession* s, HANDLE printer, const std::string& result,
 }
 
 // KeepRestored - keeps what a restore made of the session: the user's settings (their DEVMODE), and for an
-// administrator of the printer its printer-wide ones (the settings INI's), as one change. The printer-wide settings are
-// written one by one, then the DEVMODE: a failure on the way (memory included) puts the INI back as it stood, and a
+// administrator of the printer its printer-wide ones (the settings INI's), as one change with what the restore stored
+// before (the journal, begun before its first store). The printer-wide settings are written one by one, then the
+// DEVMODE: a failure on the way (memory, or a value that cannot be written) takes back what the restore wrote, and a
 // kill leaves the journal that has the next command do so, or, once the printer-wide settings are all written, the
 // user's next command store the DEVMODE. False after the command's line saying the settings were not kept.
-bool KeepRestored(SettingsSession* s, HANDLE printer, bool printerWide, const char* printerArg) {
+bool KeepRestored(SettingsSession* s, HANDLE printer, bool printerWide, const char* printerArg,
+                  RestoreJournal& journal) {
   const std::string kept(reinterpret_cast<const char*>(s->record->bytes), kDevmodeSize);
   const auto notKept = [printerArg](DWORD rc) {
     fprintf(stderr, "hlcs: the settings of printer '%s' were not kept: %s\n", printerArg, ErrorText(rc).c_str());
     return false;
   };
-  if (!printerWide) return hlcs::tool::StoreUserDevmode(printer, kept) || notKept(GetLastError());
-  const char16_t* ini = GetUserIniPath(s);
-  hlcs::tool::RestoreJournal journal;
-  if (!ini || !journal.Begin(ini)) return notKept(ini ? GetLastError() : ERROR_PATH_NOT_FOUND);
-  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
-  SavePrinterDataSettings(s, printer);
-  hlcs::tool::StopRestoreIfAsked("printer-wide");
   DWORD rc = ERROR_SUCCESS;
-  if (HlcsGetMemoryFailures() != memoryFailures) {
-    rc = ERROR_NOT_ENOUGH_MEMORY;  // some may be unwritten
-  } else if (!journal.Decide(printerArg, kept)) {
-    rc = GetLastError();
-  } else {
-    hlcs::tool::StopRestoreIfAsked("decided");
+  if (!printerWide) {
     if (!hlcs::tool::StoreUserDevmode(printer, kept)) rc = GetLastError();
+  } else if (!GetUserIniPath(s)) {
+    rc = ERROR_PATH_NOT_FOUND;
+  } else {
+    const unsigned long long memoryFailures = HlcsGetMemoryFailures();
+    const bool saved = SavePrinterDataSettings(s, printer, kSaveWritesChecked) != 0;
+    if (!saved) rc = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    hlcs::tool::StopRestoreIfAsked("printer-wide");
+    if (HlcsGetMemoryFailures() != memoryFailures) {
+      rc = ERROR_NOT_ENOUGH_MEMORY;  // some may be unwritten
+    } else if (rc == ERROR_SUCCESS && !journal.Decide(printerArg, kept)) {
+      rc = GetLastError();
+    } else if (rc == ERROR_SUCCESS) {
+      hlcs::tool::StopRestoreIfAsked("decided");
+      if (!hlcs::tool::StoreUserDevmode(printer, kept)) rc = GetLastError();
+    }
   }
   if (rc == ERROR_SUCCESS) {
     hlcs::tool::StopRestoreIfAsked("user");
@@ -608,11 +614,6 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
     fprintf(stderr, "hlcs: settings file '%s' %s\n", file, lineEnds.c_str());
     return kExitFailed;
   }
-  RootFile temp;
-  if (!temp.ok() || !temp.Write(text)) {
-    fputs("hlcs: cannot place the settings file in the machine\n", stderr);
-    return kExitFailed;
-  }
   SettingsRecord* before = AllocRecord();
   if (!before) {
     return SettingsOutOfMemory();
@@ -622,6 +623,22 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
   if (!hold.ok()) {
     FreeMem(before);
     fprintf(stderr, "hlcs: settings file '%s' was not restored: %s\n", file, ErrorText(GetLastError()).c_str());
+    return kExitFailed;
+  }
+  // Every store from here on (the loader's into the printer's data among them) is one change, which the journal
+  // takes back on every way out but the end of KeepRestored that keeps it; the copy of the file is named in it.
+  RestoreJournal journal;
+  if (!journal.Begin(printer)) {
+    FreeMem(before);
+    const DWORD rc = GetLastError();
+    if (rc == ERROR_NOT_ENOUGH_MEMORY) return SettingsOutOfMemory();
+    fprintf(stderr, "hlcs: settings file '%s' was not restored: %s\n", file, ErrorText(rc).c_str());
+    return kExitFailed;
+  }
+  RootFile temp;
+  if (!temp.ok() || !journal.NameCopy(temp.path()) || !temp.Write(text)) {
+    FreeMem(before);
+    fputs("hlcs: cannot place the settings file in the machine\n", stderr);
     return kExitFailed;
   }
   if (!hlcs::tool::MergeUserDefaults(s, printer)) {
@@ -654,7 +671,7 @@ int RestoreWholeSettings(core::SettingsSession* s, HANDLE printer, const char* f
   if (!listed) return SettingsOutOfMemory();
   const std::string said =
       std::string(LoadResultText(result)) + (loaded ? "" : " (settings the file lacks kept their values)");
-  if (!KeepRestored(s, printer, printerWide, printerArg)) return kExitFailed;
+  if (!KeepRestored(s, printer, printerWide, printerArg, journal)) return kExitFailed;
   temp.KeepFolder();
   hold.Release();
   if (!ShowRestored(s, printer, said, listing))

@@ -20,6 +20,7 @@
 #include "file/file_internal.h"
 #include "file/ini_doc.h"
 #include "file/profile_journal.h"
+#include "hlcs/platform_test.h"
 #include "internal/call_counts.h"
 #include "internal/settled_time.h"
 #include "internal/store_journal.h"
@@ -30,6 +31,10 @@ using namespace hlcs::file;
 namespace ini = hlcs::ini;
 
 namespace {
+
+// The machine value that names a key whose writes fail, and the longest name it is compared as.
+constexpr char kProfileWriteFaultFact[] = "profile.write_fault";
+constexpr size_t kMaxFaultKeyChars = 256;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -336,6 +341,7 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
       return TRUE;
     }
     if (before) note.Prepare(name, host, existed, *before, *doc);
+    if (before && !note.Give()) return FALSE;
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
@@ -360,6 +366,18 @@ BOOL Edit(LPCWSTR file, bool create, EditFn edit) {
   keep(std::move(out));
   SetLastError(ERROR_SUCCESS);
   return TRUE;  // the lock goes with the descriptor
+}
+
+// WriteFaultAsked - whether the machine asks the writes of the key to fail (its value "profile.write_fault" names it,
+// without regard to ASCII case).
+bool WriteFaultAsked(std::u16string_view key) {
+  char named[kMaxFaultKeyChars] = {};
+  const int length = HlcsGetMachineValue(kProfileWriteFaultFact, named, sizeof named);
+  if (length <= 0 || static_cast<size_t>(length) != key.size()) return false;
+  const auto lower = [](char32_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; };
+  for (size_t i = 0; i < key.size(); ++i)
+    if (lower(key[i]) != lower(static_cast<unsigned char>(named[i]))) return false;
+  return true;
 }
 
 bool HasLineBreak(LPCWSTR s) {
@@ -512,6 +530,10 @@ HLCSAPI BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyN
   std::u16string_view key(lpKeyName);
   if (!lpString) return Edit(lpFileName, false, [&](ini::Document& d) { return ini::DeleteKey(d, app, key); });
   std::u16string_view value(lpString);
+  if (WriteFaultAsked(key)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
   return Edit(lpFileName, true, [&](ini::Document& d) {
     ini::SetValue(d, app, key, value);
     return true;

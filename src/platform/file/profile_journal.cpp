@@ -75,6 +75,29 @@ void ProfileEditNote::Prepare(const std::u16string& name, const std::string& hos
   prepared_ = true;
 }
 
+// A write's line: "ini", the file's name and host path, whether it was there, the keys (section, key, value before,
+// value after) and the sections changed (each with whether it was there).
+bool ProfileEditNote::Give() const {
+  if (!prepared_ || (changes_.empty() && sections_.empty()) || !StoreNoteSinkSet()) return true;
+  NoteLine line(kProfileNoteWord);
+  line.Text(name_);
+  line.Text(host_);
+  line.Number(existed_ ? 1 : 0);
+  line.Number(changes_.size());
+  for (const ini::KeyChange& c : changes_) {
+    line.Text(c.section);
+    line.Text(c.key);
+    line.Text(c.was);
+    line.Text(c.is);
+  }
+  line.Number(sections_.size());
+  for (const auto& [section, there] : sections_) {
+    line.Text(section);
+    line.Number(there ? 1 : 0);
+  }
+  return GiveStoreNote(line.str());
+}
+
 void ProfileEditNote::Commit() noexcept {
   if (!prepared_) return;
   Journal& j = TheJournal();
@@ -99,9 +122,12 @@ void ProfileEditNote::Commit() noexcept {
 
 namespace hlcs {
 
-bool UndoProfileJournal() {
+namespace {
+
+// UndoFiles - each file's noted keys put back where they still hold what the notes say its writes left, in the order
+// of the files.
+bool UndoFiles(const std::vector<file::FileNote>& files) {
   using namespace hlcs::file;
-  const std::vector<FileNote> files = TheJournal().Take();
   bool all = true;
   DWORD error = ERROR_SUCCESS;
   for (const FileNote& f : files) {
@@ -132,6 +158,40 @@ bool UndoProfileJournal() {
   return all;
 }
 
+// FileNoteOf - a write's line read back (ProfileEditNote::Give); false for a line that is no whole note.
+bool FileNoteOf(std::string_view line, file::FileNote* f) {
+  NoteWords words(line);
+  size_t existed = 0, keys = 0, sections = 0;
+  if (!words.Text(&f->name) || !words.Text(&f->host) || !words.Number(&existed) || !words.Number(&keys)) return false;
+  f->existed = existed != 0;
+  for (size_t i = 0; i < keys; ++i) {
+    file::KeyNote k;
+    if (!words.Text(&k.section) || !words.Text(&k.key) || !words.Text(&k.first) || !words.Text(&k.last)) return false;
+    f->keys.push_back(std::move(k));
+  }
+  if (!words.Number(&sections)) return false;
+  for (size_t i = 0; i < sections; ++i) {
+    std::u16string section;
+    size_t there = 0;
+    if (!words.Text(&section) || !words.Number(&there)) return false;
+    f->sections.emplace_back(std::move(section), there != 0);
+  }
+  return words.AtEnd();
+}
+
+}  // namespace
+
+bool UndoProfileJournal() { return UndoFiles(file::TheJournal().Take()); }
+
 void ForgetProfileJournal() { file::TheJournal().Forget(); }
+
+bool PutBackProfileNotes(const std::vector<std::string_view>& lines) {
+  std::vector<file::FileNote> files;  // latest first
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    file::FileNote f;
+    if (FileNoteOf(*line, &f)) files.push_back(std::move(f));
+  }
+  return UndoFiles(files);
+}
 
 }  // namespace hlcs

@@ -21,6 +21,9 @@ class ProfileEditNote {
   // path; existed: whether it was there before the write).
   void Prepare(const std::u16string& name, const std::string& host, bool existed, const ini::Document& before,
                const ini::Document& after);
+  // Give - the notes given to the host's sink before the write (GiveStoreNote): false when the write must not be made
+  // (std::bad_alloc may be thrown too).
+  bool Give() const;
   void Commit() noexcept;
 
  private:

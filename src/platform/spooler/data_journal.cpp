@@ -72,6 +72,53 @@ void DataEditNote::Prepare(const Printer& p, const std::vector<DataValue>& befor
   prepared_ = true;
 }
 
+namespace {
+
+// A value in a note's line: its bytes and its type, or "-" for none.
+void NoteValue(NoteLine& line, const std::optional<DataValue>& v) {
+  if (!v) {
+    line.Text(std::optional<std::u16string>());
+    return;
+  }
+  line.Text(v->bytes.data(), v->bytes.size());
+  line.Number(v->type);
+}
+
+bool ValueOfNote(NoteWords& words, const std::u16string& key, const std::u16string& name,
+                 std::optional<DataValue>* v) {
+  std::string bytes;
+  bool there = false;
+  size_t type = 0;
+  if (!words.Text(&bytes, &there)) return false;
+  if (!there) {
+    v->reset();
+    return true;
+  }
+  if (!words.Number(&type) || type > 0xffffffffu) return false;
+  *v = DataValue{key, name, static_cast<DWORD>(type), std::vector<BYTE>(bytes.begin(), bytes.end())};
+  return true;
+}
+
+}  // namespace
+
+// A save's line: "data", the server and the printer, and each value changed (key, name, where it stood, its value
+// before and after).
+bool DataEditNote::Give() const {
+  if (!prepared_ || changes_.empty() || !StoreNoteSinkSet()) return true;
+  NoteLine line(kPrinterDataNoteWord);
+  line.Text(server_);
+  line.Text(printer_);
+  line.Number(changes_.size());
+  for (const Change& c : changes_) {
+    line.Text(c.key);
+    line.Text(c.name);
+    line.Number(c.wasAt);
+    NoteValue(line, c.was);
+    NoteValue(line, c.is);
+  }
+  return GiveStoreNote(line.str());
+}
+
 void DataEditNote::Commit() noexcept {
   if (!prepared_) return;
   Journal& j = TheJournal();
@@ -91,9 +138,12 @@ void DataEditNote::Commit() noexcept {
 
 namespace hlcs {
 
-bool UndoPrinterDataJournal() {
+namespace {
+
+// UndoPrinters - each printer's noted values put back where they still hold what the notes say its writes left, in
+// the order of the printers.
+bool UndoPrinters(const std::vector<spl::PrinterNote>& printers) {
   using namespace hlcs::spl;
-  const std::vector<PrinterNote> printers = TheJournal().Take();
   DWORD error = ERROR_SUCCESS;
   for (const PrinterNote& note : printers) {
     StoreLock lock;
@@ -125,6 +175,35 @@ bool UndoPrinterDataJournal() {
   return error == ERROR_SUCCESS;
 }
 
+// PrinterNoteOf - a save's line read back (DataEditNote::Give); false for a line that is no whole note.
+bool PrinterNoteOf(std::string_view line, spl::PrinterNote* p) {
+  NoteWords words(line);
+  size_t count = 0;
+  if (!words.Text(&p->server) || !words.Text(&p->name) || !words.Number(&count)) return false;
+  for (size_t i = 0; i < count; ++i) {
+    spl::ValueNote v;
+    if (!words.Text(&v.key) || !words.Text(&v.name) || !words.Number(&v.firstAt) ||
+        !spl::ValueOfNote(words, v.key, v.name, &v.first) ||
+        !spl::ValueOfNote(words, v.key, v.name, &v.last))
+      return false;
+    p->values.push_back(std::move(v));
+  }
+  return words.AtEnd();
+}
+
+}  // namespace
+
+bool UndoPrinterDataJournal() { return UndoPrinters(spl::TheJournal().Take()); }
+
 void ForgetPrinterDataJournal() { spl::TheJournal().Forget(); }
+
+bool PutBackPrinterDataNotes(const std::vector<std::string_view>& lines) {
+  std::vector<spl::PrinterNote> printers;  // latest first
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    spl::PrinterNote p;
+    if (PrinterNoteOf(*line, &p)) printers.push_back(std::move(p));
+  }
+  return UndoPrinters(printers);
+}
 
 }  // namespace hlcs

@@ -17,6 +17,9 @@ class DataEditNote {
  public:
   // Prepare - the values that differ between before and the printer's data now.
   void Prepare(const Printer& p, const std::vector<DataValue>& before);
+  // Give - the notes given to the host's sink before the save (GiveStoreNote): false when the change must not be saved
+  // (std::bad_alloc may be thrown too).
+  bool Give() const;
   void Commit() noexcept;
 
  private:

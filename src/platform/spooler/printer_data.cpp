@@ -53,6 +53,7 @@ DWORD ChangeData(HANDLE hPrinter, Change change) {
   if (rc != ERROR_SUCCESS) return rc;
   DataEditNote note;
   if (before) note.Prepare(p, *before);
+  if (before && !note.Give()) return GetLastError();
   rc = SavePrinter(p);
   if (rc == ERROR_SUCCESS) note.Commit();
   return rc;

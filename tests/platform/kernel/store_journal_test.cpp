@@ -101,5 +101,71 @@ TEST_F(StoreJournalTest, AnUndoPutsBackSectionsRewrittenOrDeleted) {
   EXPECT_EQ(ReadHostFile(ini).find("[u]"), std::string::npos) << ReadHostFile(ini);
 }
 
+// The notes a sink takes before each write, put back by another process (as after this one was killed): each key and
+// value that still holds what the writes left goes back, latest write first, and what a third process changed since
+// stays; a line cut short is passed over. A sink that refuses a write's notes fails the write, which changes nothing.
+TEST_F(StoreJournalTest, NotesASinkTookArePutBackByAnotherProcess) {
+  const std::string ini = root_.Host("c/Windows/journal.ini"), made = root_.Host("c/Windows/made.ini");
+  const std::string text = "[s]\r\na=0\r\nb=0\r\ngone=0\r\n[other]\r\nz=0\r\n";
+  WriteHostFile(ini, text);
+  HANDLE h = OpenSample();
+  ASSERT_NE(h, nullptr);
+  ClearPrinterDriverData(h);
+  for (const char16_t* name : {u"V", u"Gone", u"Theirs", u"Last"}) ASSERT_TRUE(SetValue(h, name, 0));
+  const std::vector<std::string> values = Values(h);
+  struct Sink {
+    std::string lines;
+    bool refuse = false;
+  } sink;
+  HlcsSetStoreNoteSink(
+      [](const char* line, void* context) {
+        auto* s = static_cast<Sink*>(context);
+        if (s->refuse) {
+          SetLastError(ERROR_DISK_FULL);
+          return FALSE;
+        }
+        s->lines += std::string(line) + "\n";
+        return TRUE;
+      },
+      &sink);
+  HlcsJournalStores(TRUE);
+  for (const char16_t* key : {u"a", u"b", u"a", u"new"}) ASSERT_TRUE(WritePrivateProfileStringW(u"s", key, u"1", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"a", u"2", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"gone", nullptr, kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"t", u"x", u"1", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"m", u"k", u"1", u"C:\\Windows\\made.ini"));
+  ASSERT_TRUE(SetValue(h, u"V", 1));
+  ASSERT_TRUE(SetValue(h, u"V", 2));
+  ASSERT_TRUE(SetValue(h, u"New", 1));
+  ASSERT_TRUE(SetValue(h, u"Theirs", 1));
+  ASSERT_EQ(DeletePrinterDataExW(h, kKey, u"Gone"), static_cast<DWORD>(ERROR_SUCCESS));
+  // Refused notes: neither store changes.
+  sink.refuse = true;
+  const std::string written = ReadHostFile(ini);
+  const std::vector<std::string> set = Values(h);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"a", u"9", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_FALSE(SetValue(h, u"Last", 9));
+  EXPECT_EQ(ReadHostFile(ini), written);
+  EXPECT_EQ(Values(h), set);
+  HlcsSetStoreNoteSink(nullptr, nullptr);
+  HlcsJournalStores(FALSE);
+
+  ASSERT_EQ(0, RunInChild([] {
+              HANDLE other = OpenSample();
+              const bool stored = other && WritePrivateProfileStringW(u"s", u"b", u"5", kIni) &&
+                                  SetValue(other, u"Theirs", 5);
+              return stored ? 0 : 1;
+            }));
+  const std::string lines = sink.lines + "ini =61";  // a line cut short by a kill
+  ASSERT_EQ(0, RunInChild([&] { return HlcsPutBackStoreNotes(lines.c_str()) ? 0 : 1; }));
+  EXPECT_EQ(ReadHostFile(ini), "[s]\r\na=0\r\nb=5\r\ngone=0\r\n[other]\r\nz=0\r\n");
+  EXPECT_FALSE(std::filesystem::exists(made));
+  std::vector<std::string> expected = values;
+  expected[2] = "Theirs=5";
+  EXPECT_EQ(Values(h), expected);
+  ClosePrinter(h);
+}
+
 }  // namespace
 }  // namespace hlcs::test

@@ -210,7 +210,12 @@ int LoadStoredSettings(SettingsSession* s, HANDLE printer, int which) {
 int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t flags) {
   if (!s || !s->work || !s->record || !s->rows) return 1;
   const bool force = flags & kSaveForce;
-  const uint32_t f = flags & ~(kSaveForce | kSaveChanged);
+  const uint32_t f = flags & ~(kSaveForce | kSaveChanged | kSaveWritesChecked);
+  // With kSaveWritesChecked, the first write that failed, kept to be said once the others are made.
+  DWORD failed = ERROR_SUCCESS;
+  const auto written = [&failed](int ok) {
+    if (!ok && failed == ERROR_SUCCESS) failed = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  };
   {
     GlobalMutexHold hold(s);
     if (!hold.ok()) return 0;
@@ -239,7 +244,7 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
       if (static_cast<int>(row->Block()) != block || IsFontListRow(id)) continue;
       if (const LockGroup* group = lockGroups ? FindLockGroup(id) : nullptr) {
         if (id == group->first && !(onlyChanged && GroupUnchanged(s, row, *group)))
-          WriteFieldGroup(printer, s, row, *group);
+          written(WriteFieldGroup(printer, s, row, *group));
         continue;
       }
       if ((id == Setting::pdmLogCodeUse || id == Setting::pdmLogCode) && keepServerCode) continue;
@@ -248,18 +253,26 @@ int SaveStoredSettings(SettingsSession* s, HANDLE printer, int block, uint32_t f
         continue;
       }
       if (onlyChanged && Unchanged(s, row)) continue;
-      WriteField(printer, s, row, nullptr);
+      written(WriteField(printer, s, row, nullptr));
     }
     if (action) {
       RowForm form(action, kActionKey, SettingType::U16);
-      if (!(onlyChanged && Unchanged(s, action))) WriteField(printer, s, action, nullptr);  // all 16 bits compared
+      // all 16 bits compared
+      if (!(onlyChanged && Unchanged(s, action))) written(WriteField(printer, s, action, nullptr));
     }
     if (customMedia && (f & kSavePrinterLevel)) SaveCustomMedia(printer, s);
     uint64_t saved[2] = {static_cast<uint64_t>(static_cast<int64_t>(block)), f};
     NotifyModules(s, ModuleEvent::StoredSettingsSaved, saved);
   }
-  if (block == RecordBlock::Work && f == 0)
-    return SaveStoredSettings(s, printer, RecordBlock::Work, kSaveFieldNames | (flags & kSaveChanged));
+  const bool checked = flags & kSaveWritesChecked;
+  const uint32_t passed = flags & (kSaveChanged | kSaveWritesChecked);
+  if (block == RecordBlock::Work && f == 0 &&
+      !SaveStoredSettings(s, printer, RecordBlock::Work, kSaveFieldNames | passed))
+    return 0;
+  if (checked && failed != ERROR_SUCCESS) {
+    SetLastError(failed);
+    return 0;
+  }
   return 1;
 }
 

@@ -57,6 +57,19 @@ HLCSAPI void HlcsJournalStores(BOOL on);
 // writes made goes when it is left empty. TRUE, or FALSE with the last error when a store could not be put back
 // (the others still are).
 HLCSAPI BOOL HlcsUndoJournaledStores(void);
+// HLCS_STORE_NOTE_SINK - takes one write's notes (one line of printable ASCII, without its LF) before the write is
+// made; FALSE, with the last error set, fails the write, which then changes nothing.
+typedef BOOL (*HLCS_STORE_NOTE_SINK)(const char* line, void* context);
+// HlcsSetStoreNoteSink - while the journal runs, each write that changes INI keys or printer-data values gives the sink
+// what it changes (what each held before it and what it leaves) before it is made, so that a host can keep the notes
+// where a process after its end finds them (HlcsPutBackStoreNotes). NULL: none.
+HLCSAPI void HlcsSetStoreNoteSink(HLCS_STORE_NOTE_SINK sink, void* context);
+// HlcsPutBackStoreNotes - the writes that lines describe (the sink's lines in their order, each ended by an LF; a line
+// that is no whole note is passed over) put back latest first, as HlcsUndoJournaledStores puts back: each key and value
+// only where it still holds what that write left, and a section or INI file a write made removed when left empty.
+// These writes are not noted. TRUE, or FALSE with the last error when a store could not be put back (the others still
+// are).
+HLCSAPI BOOL HlcsPutBackStoreNotes(const char* lines);
 
 // HlcsGetResourceFailure - whether the process could not read a resource of a module loaded as a data file as it was
 // loaded (the file's table changed in place since, or memory failed): TRUE with the line that says so into line

@@ -1,12 +1,15 @@
 // Printers: OpenPrinterW, ClosePrinter, GetPrinterW, SetPrinterW, EnumPrintersW, AddPrinterW, DeletePrinter and the
 // connections AddPrinterConnectionW and DeletePrinterConnectionW.
 #include <cstring>
+#include <optional>
 
 #include "hlcs/spooler_test.h"
 #include "security/security_internal.h"
 #include "sysinfo/identity.h"
 #include "internal/call_counts.h"
 #include "internal/machine.h"
+#include "internal/store_journal.h"
+#include "spooler/data_journal.h"
 #include "spooler/pack.h"
 #include "spooler/ports.h"
 #include "spooler/printer_handle.h"
@@ -341,6 +344,9 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
       return FALSE;
     }
     std::u16string oldName = p.name;
+    // A command's store journal notes the DEVMODEs the change stores.
+    std::optional<Printer> before;
+    if (hlcs::StoreJournalOn()) before.emplace(p);
     switch (Level) {
       case 2: {
         const auto* in = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
@@ -411,11 +417,14 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
         break;
       }
     }
+    DevModeEditNote note;
+    if (before) note.Prepare(*before, p);
     rc = SameName(oldName, p.name) ? SavePrinter(p) : RenamePrinterFiles(p, oldName);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
     }
+    note.Commit();
     h->name = p.name;
     return TRUE;
   });

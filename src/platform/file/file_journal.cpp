@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "hlcs/host.h"
 #include "internal/export_guard.h"

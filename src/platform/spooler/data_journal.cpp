@@ -52,9 +52,6 @@ void SetDevMode(Printer& p, bool forUser, const std::u16string& user, const std:
   else p.userDevModes.erase(user);
 }
 
-// Room for a printer's notes, so that committing them allocates nothing: the printer's note, made when missing.
-PrinterNote* NoteOfPrinter(const std::u16string& server, const std::u16string& name);
-
 using Journal = JournalNotes<PrinterNote>;
 Journal& TheJournal() {
   static Journal* journal = new Journal;
@@ -67,6 +64,7 @@ PrinterNote* FindPrinter(Journal& j, const std::u16string& server, const std::u1
   return nullptr;
 }
 
+// NoteOfPrinter - the printer's note, made when missing (under the journal's lock).
 PrinterNote* NoteOfPrinter(const std::u16string& server, const std::u16string& name) {
   Journal& j = TheJournal();
   if (!FindPrinter(j, server, name)) {

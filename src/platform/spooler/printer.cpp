@@ -631,8 +631,16 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
         return nullptr;
       }
     }
-    // The driver sets the new printer up; a printer added without a DEVMODE then takes its driver's default one.
-    SendPrinterEvent(h, PRINTER_EVENT_INITIALIZE);
+    // The driver sets the new printer up; a printer added without a DEVMODE then takes its driver's default one. A
+    // printer whose set-up failed is none: it goes again, and the add fails with the driver's error.
+    if (!SendPrinterEvent(h, PRINTER_EVENT_INITIALIZE)) {
+      const DWORD failed = GetLastError();
+      ClosePrinter(h);
+      StoreLock lock;
+      RemovePrinterFile(p.server, p.name);
+      SetLastError(failed);
+      return nullptr;
+    }
     if (!in->pDevMode) ApplyDriverDefaultDevMode(h);
     return h;
   });

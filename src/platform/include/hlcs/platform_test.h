@@ -16,6 +16,8 @@
 //   banding journal, a DC's path and clip, a font's glyphs; 0 keeps their own limits)
 //   gdi.font_fault "" ("memory NAME" or "damaged NAME": opening the font file NAME of C:\Windows\Fonts for text fails
 //   for lack of memory, or as a file that is no font)
+//   sync.mutex_fault "" (NAME: creating the named mutex NAME, given without its Global\ or Local\ prefix, fails for lack
+//   of memory, in every process, while the fact names it)
 // HlcsSetMachineValue writes a key (NULL value removes it: back to the default); every process of
 // the root sees the change at its next read. An edit of the file made by other means is seen
 // within a second.

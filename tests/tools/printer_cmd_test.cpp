@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "hlcs/platform_test.h"
 #include "hlcs/spooler_test.h"
 #include "root_listing.h"
 #include "tool_runner.h"
@@ -272,6 +273,24 @@ TEST_F(PrinterCommandTest, AnAddThatRunsOutOfMemoryNamesItAndLeavesNothing) {
   });
   std::filesystem::remove_all(kept);
   std::filesystem::remove(model);
+}
+
+// An add whose set-up cannot run, the driver's named mutex not to be made, fails with one line naming why and leaves
+// the machine as it was; once the mutex can be made, the add sets the printer up as any add does.
+TEST_F(PrinterCommandTest, AnAddWhoseSetUpCannotRunFailsAndLeavesNoPrinter) {
+  ASSERT_EQ(0, RunTool({"printer", "add", "Office"}).code);
+  ASSERT_TRUE(HlcsSetMachineValue("sync.mutex_fault", "HlcsMutexTse"));
+  const std::string before = RootListing(root_.path());
+  ToolRun failed = RunTool({"printer", "add", "K"});
+  EXPECT_EQ(1, failed.code);
+  EXPECT_EQ("hlcs printer: cannot add printer 'K': out of memory\n", failed.err);
+  EXPECT_EQ(RootListing(root_.path()), before);
+  EXPECT_EQ("Office\n", RunTool({"printer", "list"}).out);
+  ASSERT_TRUE(HlcsSetMachineValue("sync.mutex_fault", nullptr));
+  ASSERT_EQ(0, RunTool({"printer", "add", "K"}).code);
+  const std::vector<std::string> defaults = {"pdmHFFontPoint", "wdmLock007Info"};
+  ToolRun office = RunTool({"settings", "Office", defaults[0], defaults[1]});
+  EXPECT_EQ(RunTool({"settings", "K", defaults[0], defaults[1]}).out, office.out);
 }
 
 TEST_F(PrinterCommandTest, NamesThatBreakALineOrRunTooLongAreRefusedShortly) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "hlcs/platform_test.h"
+#include "journaled_stores.h"
 #include "root_listing.h"
 #include "sysroot_fixture.h"
 #include "tool_runner.h"
@@ -1682,6 +1684,60 @@ TEST_F(SheetCommandTest, APlainOkListsNoSettingTheStoredSettingsHoldAsBefore) {
     EXPECT_EQ("window: Office Printing Preferences\nresult=OK\n", plain.out);
     EXPECT_EQ(shown, RunTool({"settings", "Office"}, c.user).out);
   }
+}
+
+// A sheet command that fails once the sheet's OK stored, in memory that runs out as it lists what the sheet changed,
+// keeps none of what it stored and names memory in one line: a first sheet keeps no first-use mark (the first-use
+// windows open again), a storing sheet neither its print type nor its copies.
+TEST_F(SheetCommandTest, MemoryThatRunsOutAfterTheOkKeepsNothingTheSheetStored) {
+  const std::string script = root_.path() + "-script.txt";
+  const struct {
+    const char* name;
+    const char* steps;
+    const char* opens;  // the windows the sheet opens with
+  } cases[] = {
+      {"a first sheet", "answer ok\nok\nok\n", "window: Office\nwindow: Options\nwindow: Office Printing Preferences\n"},
+      {"a storing sheet", "select 2032 #1\ntype \"Copies:\" \"3\"\nok\n", "window: Office Printing Preferences\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteHostFile(script, c.steps);
+    ASSERT_TRUE(HlcsSetMachineValue(HLCS_SHEET_FAIL_KEY, "listing"));
+    const std::string before = RootListing(root_.path());
+    ToolRun failed = RunTool({"sheet", "Office", "--preferences", "--script", script});
+    EXPECT_EQ(1, failed.code);
+    EXPECT_EQ("hlcs sheet: out of memory\n", failed.err);
+    EXPECT_EQ(RootListing(root_.path()), before);
+    ASSERT_TRUE(HlcsSetMachineValue(HLCS_SHEET_FAIL_KEY, nullptr));
+    // The same sheet opens again as it did, and keeps what it stores.
+    ToolRun kept = RunTool({"sheet", "Office", "--preferences", "--script", script});
+    ASSERT_EQ(0, kept.code) << kept.err;
+    EXPECT_EQ(0u, kept.out.find(std::string(c.opens) + "result=OK\n")) << kept.out;
+  }
+  EXPECT_EQ("dmCopies=3\n", RunTool({"settings", "Office", "dmCopies"}).out);
+  std::filesystem::remove(script);
+}
+
+// A sheet command that fails keeps no secure-print password the sheet typed: the job-code file where the job-code
+// library remembers it is left as it was, with the print type and the preferences.
+TEST_F(SheetCommandTest, AFailedSheetKeepsNoSecurePrintPassword) {
+  ASSERT_EQ(0, Sheet("answer ok\nok\nok\n", {"--preferences"}).code);  // the first-use windows
+  const std::string script = root_.path() + "-script.txt";
+  const std::string steps = "select 2032 #2\nclick 2033\ntype 2245 \"1234\"\nok\ntype 2527 \"1234\"\nok\nok\n";
+  const std::vector<std::string> query = {"settings", "Office", "pdmPrnMethod", "pdmJOBPassword"};
+  const std::string settings = RunTool(query).out;
+  WriteHostFile(script, steps + "ok\n");
+  const std::string before = RootListing(root_.path());
+  ToolRun failed = RunTool({"sheet", "Office", "--preferences", "--script", script});
+  EXPECT_EQ(1, failed.code);
+  EXPECT_EQ("hlcs: " + script + ": the sheet closed before line 8\n", failed.err);
+  EXPECT_EQ(RootListing(root_.path()), before);
+  EXPECT_EQ(RunTool(query).out, settings);
+  // Without the step the sheet closed before, the sheet keeps the print type and the library the password.
+  WriteHostFile(script, steps);
+  ASSERT_EQ(0, RunTool({"sheet", "Office", "--preferences", "--script", script}).code);
+  EXPECT_NE(RunTool(query).out.find("which the job-code library remembers"), std::string::npos) << RunTool(query).out;
+  std::filesystem::remove(script);
 }
 
 // Steps of a script that the sheet closed before fail the command, naming the first of them: the sheet did not end

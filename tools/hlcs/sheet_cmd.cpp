@@ -16,6 +16,7 @@
 #include "hlcs/host.h"
 #include "hlcs/user_test.h"
 #include "host_root.h"
+#include "journaled_stores.h"
 #include "base/memory.h"
 #include "devmode/record_merge.h"
 #include "record/merge_flags.h"
@@ -354,10 +355,11 @@ int Run(Options o) {
     return kExitFailed;
   }
   CoreProcessAttach(nullptr, nullptr);
-  // What the command writes into the printer's settings (its printer data and settings INIs) is noted, so that a
-  // command that fails keeps none of it: neither the printer-wide settings a sheet's OK stored nor the marks of a
-  // first-use set-up whose sheet then failed.
-  HlcsJournalStores(TRUE);
+  // What the command writes into the printer's settings (its printer data, settings INIs and job-code files) is noted,
+  // so that a command that fails, on any way out, keeps none of it: neither the printer-wide settings a sheet's OK
+  // stored, nor the marks of a first-use set-up whose sheet then failed, nor a password the sheet's job-code library
+  // remembered.
+  hlcs::tool::JournaledStores journal("the sheet", o.printer);
 
   const bool preferences = o.kind == SheetKind::Preferences;
   DriverCall settings("DocumentPropertiesW", o.printer);
@@ -449,6 +451,7 @@ int Run(Options o) {
     const bool okNotKept = code != kExitOk && strcmp(result, "OK") == 0;
     printf("result=%s%s\n", result, okNotKept ? " (nothing kept)" : "");
     ShowMessageBoxes();
+    hlcs::tool::FailSheetIfAsked("listing");
     if (code == kExitOk)
       ShowChanges(printer, stores ? shownBefore : SettingValues(printer, changedFrom, false), after, stores);
     for (UINT i = 0; i < HlcsGetPngRequestCount(); ++i) {
@@ -460,12 +463,8 @@ int Run(Options o) {
   HlcsSetUserAgent(nullptr, nullptr);
   PurgeSessionCache(1);
   CoreProcessDetach();
-  if (code == kExitOk) {
-    HlcsJournalStores(FALSE);
-  } else if (!HlcsUndoJournaledStores()) {
-    fprintf(stderr, "hlcs: what the sheet stored in the settings of printer '%s' could not all be taken back: %s\n",
-            o.printer.c_str(), ErrorText(GetLastError()).c_str());
-  }
+  if (code == kExitOk) journal.Keep();
+  else journal.Undo();
   ClosePrinter(printer);
   return code;
 }

@@ -1,5 +1,5 @@
-// The store journal: while a host runs it, the INI keys and printer-data values this process's writes change, so that
-// a command that fails can take its writes back (HlcsJournalStores, HlcsUndoJournaledStores).
+// The store journal: while a host runs it, the INI keys, printer-data values and whole store files this process's
+// writes change, so that a command that fails can take its writes back (HlcsJournalStores, HlcsUndoJournaledStores).
 #pragma once
 
 #include <cstddef>
@@ -38,6 +38,8 @@ bool UndoProfileJournal();
 void ForgetProfileJournal();
 bool UndoPrinterDataJournal();
 void ForgetPrinterDataJournal();
+bool UndoFileJournal();
+void ForgetFileJournal();
 
 // The first word of each store's note lines.
 constexpr char kProfileNoteWord[] = "ini";

@@ -149,6 +149,7 @@ HLCSAPI void HlcsJournalStores(BOOL on) {
   hlcs::g_journalOn.store(false, std::memory_order_release);
   hlcs::ForgetProfileJournal();
   hlcs::ForgetPrinterDataJournal();
+  hlcs::ForgetFileJournal();
   hlcs::g_journalOn.store(on != FALSE, std::memory_order_release);
 }
 
@@ -159,12 +160,14 @@ HLCSAPI BOOL HlcsUndoJournaledStores(void) {
     DWORD error = ERROR_SUCCESS;
     if (!hlcs::UndoProfileJournal()) error = GetLastError();
     if (!hlcs::UndoPrinterDataJournal()) error = GetLastError();
+    if (!hlcs::UndoFileJournal()) error = GetLastError();
     SetLastError(error);
     return error == ERROR_SUCCESS ? TRUE : FALSE;
   });
   const DWORD error = GetLastError();
   hlcs::ForgetProfileJournal();
   hlcs::ForgetPrinterDataJournal();
+  hlcs::ForgetFileJournal();
   SetLastError(error);
   return done;
 }

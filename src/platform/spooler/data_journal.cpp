@@ -1,5 +1,6 @@
-// The store journal's part for printer data: per printer, each value this process's writes changed, with what it held
-// before the first of them and what the last left; the undo puts back the values that still hold this process's.
+// The store journal's part for printer data: per printer, each value and DEVMODE this process's writes changed, with
+// what it held before the first of them and what the last left; the undo puts back those that still hold this
+// process's.
 #include "spooler/data_journal.h"
 
 #include <algorithm>
@@ -24,10 +25,32 @@ struct ValueNote {
   size_t firstAt = 0;
 };
 
+// One DEVMODE of a printer as the journal holds it: the printer's own, or a user's.
+struct DevModeNote {
+  bool forUser = false;
+  std::u16string user;
+  std::optional<std::vector<BYTE>> first, last;  // none: no DEVMODE
+};
+
 struct PrinterNote {
   std::u16string server, name;
   std::vector<ValueNote> values;
+  std::vector<DevModeNote> devModes;
 };
+
+// The printer's own DEVMODE, or the user's; none when there is none.
+std::optional<std::vector<BYTE>> DevModeOf(const Printer& p, bool forUser, const std::u16string& user) {
+  if (!forUser) return p.devMode.empty() ? std::nullopt : std::optional<std::vector<BYTE>>(p.devMode);
+  const auto it = p.userDevModes.find(user);
+  return it == p.userDevModes.end() ? std::nullopt : std::optional<std::vector<BYTE>>(it->second);
+}
+
+// SetDevMode - the printer's own DEVMODE, or the user's, made what it was (none: taken away).
+void SetDevMode(Printer& p, bool forUser, const std::u16string& user, const std::optional<std::vector<BYTE>>& dm) {
+  if (!forUser) p.devMode = dm ? *dm : std::vector<BYTE>();
+  else if (dm) p.userDevModes[user] = *dm;
+  else p.userDevModes.erase(user);
+}
 
 using Journal = JournalNotes<PrinterNote>;
 Journal& TheJournal() {
@@ -39,6 +62,16 @@ PrinterNote* FindPrinter(Journal& j, const std::u16string& server, const std::u1
   for (auto& p : j.notes)
     if (SameName(p.server, server) && SameName(p.name, name)) return &p;
   return nullptr;
+}
+
+// NoteOfPrinter - the printer's note, made when missing (under the journal's lock).
+PrinterNote* NoteOfPrinter(const std::u16string& server, const std::u16string& name) {
+  Journal& j = TheJournal();
+  if (!FindPrinter(j, server, name)) {
+    j.notes.reserve(j.notes.size() + 1);
+    j.notes.push_back(PrinterNote{server, name, {}, {}});
+  }
+  return FindPrinter(j, server, name);
 }
 
 size_t IndexOf(const std::vector<DataValue>& data, const std::u16string& key, const std::u16string& name) {
@@ -61,13 +94,8 @@ void DataEditNote::Prepare(const Printer& p, const std::vector<DataValue>& befor
   for (const DataValue& v : p.data)
     if (IndexOf(before, v.key, v.name) == before.size()) changes_.push_back(Change{v.key, v.name, std::nullopt, v, 0});
   // Room for every note, so that Commit allocates nothing.
-  Journal& j = TheJournal();
-  std::lock_guard<std::mutex> hold(j.lock);
-  if (!FindPrinter(j, server_, printer_)) {
-    j.notes.reserve(j.notes.size() + 1);
-    j.notes.push_back(PrinterNote{server_, printer_, {}});
-  }
-  PrinterNote* note = FindPrinter(j, server_, printer_);
+  std::lock_guard<std::mutex> hold(TheJournal().lock);
+  PrinterNote* note = NoteOfPrinter(server_, printer_);
   note->values.reserve(note->values.size() + changes_.size());
   prepared_ = true;
 }
@@ -134,6 +162,38 @@ void DataEditNote::Commit() noexcept {
   }
 }
 
+void DevModeEditNote::Prepare(const Printer& before, const Printer& after) {
+  server_ = after.server;
+  printer_ = after.name;
+  const auto note = [&](bool forUser, const std::u16string& user) {
+    std::optional<std::vector<BYTE>> was = DevModeOf(before, forUser, user), is = DevModeOf(after, forUser, user);
+    if (was != is) changes_.push_back(Change{forUser, user, std::move(was), std::move(is)});
+  };
+  note(false, u"");
+  for (const auto& [user, dm] : before.userDevModes) note(true, user);
+  for (const auto& [user, dm] : after.userDevModes)
+    if (!before.userDevModes.count(user)) note(true, user);
+  std::lock_guard<std::mutex> hold(TheJournal().lock);
+  PrinterNote* printerNote = NoteOfPrinter(server_, printer_);
+  printerNote->devModes.reserve(printerNote->devModes.size() + changes_.size());
+  prepared_ = true;
+}
+
+void DevModeEditNote::Commit() noexcept {
+  if (!prepared_) return;
+  Journal& j = TheJournal();
+  std::lock_guard<std::mutex> hold(j.lock);
+  PrinterNote* note = FindPrinter(j, server_, printer_);
+  if (!note) return;
+  for (auto& c : changes_) {
+    DevModeNote* kept = nullptr;
+    for (auto& d : note->devModes)
+      if (d.forUser == c.forUser && d.user == c.user) kept = &d;
+    if (kept) kept->last = std::move(c.is);
+    else note->devModes.push_back(DevModeNote{c.forUser, std::move(c.user), std::move(c.was), std::move(c.is)});
+  }
+}
+
 }  // namespace hlcs::spl
 
 namespace hlcs {
@@ -167,6 +227,11 @@ bool UndoPrinters(const std::vector<spl::PrinterNote>& printers) {
       if (!v->first) p.data.erase(p.data.begin() + static_cast<long>(at));
       else if (now) p.data[at] = *v->first;
       else p.data.insert(p.data.begin() + static_cast<long>(std::min(v->firstAt, p.data.size())), *v->first);
+      changed = true;
+    }
+    for (const DevModeNote& d : note.devModes) {
+      if (DevModeOf(p, d.forUser, d.user) != d.last) continue;  // changed since by someone else
+      SetDevMode(p, d.forUser, d.user, d.first);
       changed = true;
     }
     if (changed && (rc = SavePrinter(p)) != ERROR_SUCCESS) error = rc;

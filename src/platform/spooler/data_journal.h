@@ -1,5 +1,5 @@
-// The store journal's part for printer data: the values this process's writes change, noted per printer, and their
-// undo.
+// The store journal's part for printer data: the values and DEVMODEs this process's writes change, noted per
+// printer, and their undo.
 #pragma once
 
 #include <optional>
@@ -27,6 +27,26 @@ class DataEditNote {
     std::u16string key, name;
     std::optional<DataValue> was, is;
     size_t wasAt = 0;  // where the value stood before
+  };
+  std::u16string server_, printer_;
+  std::vector<Change> changes_;
+  bool prepared_ = false;
+};
+
+// DevModeEditNote - what one change of a printer's DEVMODEs does (the printer's own and each user's), noted as
+// DataEditNote notes values: Prepare (which may throw std::bad_alloc: the change must then not be saved), the save,
+// then Commit when it was saved.
+class DevModeEditNote {
+ public:
+  // Prepare - the DEVMODEs that differ between before and after.
+  void Prepare(const Printer& before, const Printer& after);
+  void Commit() noexcept;
+
+ private:
+  struct Change {
+    bool forUser = false;  // a user's DEVMODE (else the printer's)
+    std::u16string user;   // the user's name in lower case
+    std::optional<std::vector<BYTE>> was, is;  // none: no DEVMODE
   };
   std::u16string server_, printer_;
   std::vector<Change> changes_;

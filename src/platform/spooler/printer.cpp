@@ -1,12 +1,15 @@
 // Printers: OpenPrinterW, ClosePrinter, GetPrinterW, SetPrinterW, EnumPrintersW, AddPrinterW, DeletePrinter and the
 // connections AddPrinterConnectionW and DeletePrinterConnectionW.
 #include <cstring>
+#include <optional>
 
 #include "hlcs/spooler_test.h"
 #include "security/security_internal.h"
 #include "sysinfo/identity.h"
 #include "internal/call_counts.h"
 #include "internal/machine.h"
+#include "internal/store_journal.h"
+#include "spooler/data_journal.h"
 #include "spooler/pack.h"
 #include "spooler/ports.h"
 #include "spooler/printer_handle.h"
@@ -341,6 +344,9 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
       return FALSE;
     }
     std::u16string oldName = p.name;
+    // A command's store journal notes the DEVMODEs the change stores.
+    std::optional<Printer> before;
+    if (hlcs::StoreJournalOn()) before.emplace(p);
     switch (Level) {
       case 2: {
         const auto* in = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
@@ -411,11 +417,14 @@ HLCSAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
         break;
       }
     }
+    DevModeEditNote note;
+    if (before) note.Prepare(*before, p);
     rc = SameName(oldName, p.name) ? SavePrinter(p) : RenamePrinterFiles(p, oldName);
     if (rc != ERROR_SUCCESS) {
       SetLastError(rc);
       return FALSE;
     }
+    note.Commit();
     h->name = p.name;
     return TRUE;
   });
@@ -622,8 +631,16 @@ HLCSAPI HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
         return nullptr;
       }
     }
-    // The driver sets the new printer up; a printer added without a DEVMODE then takes its driver's default one.
-    SendPrinterEvent(h, PRINTER_EVENT_INITIALIZE);
+    // The driver sets the new printer up; a printer added without a DEVMODE then takes its driver's default one. A
+    // printer whose set-up failed is none: it goes again, and the add fails with the driver's error.
+    if (!SendPrinterEvent(h, PRINTER_EVENT_INITIALIZE)) {
+      const DWORD failed = GetLastError();
+      ClosePrinter(h);
+      StoreLock lock;
+      RemovePrinterFile(p.server, p.name);
+      SetLastError(failed);
+      return nullptr;
+    }
     if (!in->pDevMode) ApplyDriverDefaultDevMode(h);
     return h;
   });

@@ -157,7 +157,9 @@ BOOL SendPrinterEvent(HANDLE printer, int event) {
   auto notify = lib.Entry<PFN_DrvPrinterEvent>("DrvPrinterEvent");
   if (!notify) return TRUE;
   DWORD err = GetLastError();
+  SetLastError(ERROR_SUCCESS);
   BOOL ok = notify(name.data(), event, PRINTER_EVENT_FLAG_NO_UI, 0);
+  if (!ok) err = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
   SetLastError(err);
   return ok;
 }

@@ -21,7 +21,8 @@ void ApplyDriverDefaultDevMode(HANDLE printer);
 DWORD QueryPrintJob(HANDLE printer, std::vector<BYTE>& devMode);
 
 // SendPrinterEvent - tells the printer's configuration library of an event (DrvPrinterEvent) with the name the
-// printer is known by; a library without the entry point answers TRUE.
+// printer is known by; a library without the entry point answers TRUE. A library that answers FALSE leaves its last
+// error (ERROR_GEN_FAILURE when it set none); one that answers TRUE leaves the caller's.
 BOOL SendPrinterEvent(HANDLE printer, int event);
 
 // UpgradePrinter - tells the printer's configuration library that its driver was installed anew

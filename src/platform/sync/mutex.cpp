@@ -13,6 +13,7 @@
 
 #include "internal/export_guard.h"
 #include "internal/handle.h"
+#include "internal/machine.h"
 #include "internal/root_files.h"
 #include "internal/sysroot.h"
 #include "security/security_internal.h"
@@ -201,11 +202,18 @@ HANDLE NewHandle(std::shared_ptr<MutexCore> core, DWORD access) {
 
 enum class Mode { kCreate, kOpen };
 
+// The machine fact that names a mutex (without its Global\ or Local\ prefix) whose creation fails for lack of memory.
+constexpr char kMutexFaultFact[] = "sync.mutex_fault";
+
 // OpenNamed - creates or opens the named mutex. Sets ERROR_ALREADY_EXISTS when creating
 // found an existing one, ERROR_SUCCESS when it made a new one.
 HANDLE OpenNamed(Mode mode, LPSECURITY_ATTRIBUTES sa, LPCWSTR lpName, bool initialOwner, DWORD desired) {
   std::u16string name;
   if (!ObjectName(lpName, name)) return nullptr;
+  if (mode == Mode::kCreate && MachineString(kMutexFaultFact) == ToUtf8(name)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // the machine's fault fact names it
+    return nullptr;
+  }
   std::vector<BYTE> creatorSd;
   if (mode == Mode::kCreate && !CreatorDescriptor(sa, creatorSd)) {
     SetLastError(ERROR_INVALID_SECURITY_DESCR);

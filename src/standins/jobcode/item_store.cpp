@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "hlcs/host.h"
 #include "jobcode_script.h"
 #include "standin_common.h"
 #include "win/file.h"
@@ -178,15 +179,23 @@ DWORD WriteItem(std::u16string_view printer, DWORD item, const StoredValue* valu
   if (!MakeFoldersFor(path)) return ERROR_PATH_NOT_FOUND;
   FileHandle f(OpenLocked(path, OPEN_ALWAYS));
   if (!f.ok()) return GetLastError();
+  // Whether the open made the file: a command that fails then takes it away again.
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   std::vector<BYTE> file;
   StoredItems items;
-  if (ReadAll(f.get(), kMaxFileBytes, file)) items = Decode(file, key);
+  const bool read = ReadAll(f.get(), kMaxFileBytes, file);
+  if (read) items = Decode(file, key);
   if (value)
     items[item] = *value;
   else
     items.erase(item);
   if (items.size() > kMaxItems) return ERROR_NOT_ENOUGH_MEMORY;
-  return WriteAll(f.get(), Encode(items, key)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  const std::vector<BYTE> sealed = Encode(items, key);
+  // The host's store journal notes the rewrite, so that a command that fails keeps none of what it stored. A file that
+  // could not be read held no item: taking the rewrite back removes it, which reads the same.
+  if (!HlcsJournalFileRewrite(path.c_str(), existed && read, file.data(), file.size(), sealed.data(), sealed.size()))
+    return GetLastError();
+  return WriteAll(f.get(), sealed) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 }  // namespace hlcs::standin::jobcode

@@ -2,6 +2,7 @@
 // another process changed since, and takes away what the writes made.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,6 +166,100 @@ TEST_F(StoreJournalTest, NotesASinkTookArePutBackByAnotherProcess) {
   expected[2] = "Theirs=5";
   EXPECT_EQ(Values(h), expected);
   ClosePrinter(h);
+}
+
+// The DEVMODEs a change of the printer stores, the printer's own and the user's, are put back alike: one that another
+// process stored since keeps its value.
+TEST_F(StoreJournalTest, AnUndoPutsBackTheStoredDevModes) {
+  HANDLE h = OpenSample();
+  ASSERT_NE(h, nullptr);
+  // The DEVMODE of the level (8 the printer's, 9 the user's) given its copies, or taken away with 0; and its copies.
+  const auto store = [](HANDLE printer, DWORD level, short copies) {
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_COPIES;
+    dm.dmCopies = copies;
+    PRINTER_INFO_8W info{copies ? &dm : nullptr};  // level 9 has the same layout
+    return SetPrinterW(printer, level, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
+  };
+  const auto copies = [&](DWORD level) {
+    std::vector<uint64_t> buf(512);
+    DWORD needed = 0;
+    if (!GetPrinterW(h, level, reinterpret_cast<LPBYTE>(buf.data()), buf.size() * 8, &needed)) return -1;
+    const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(buf.data())->pDevMode;
+    return dm ? static_cast<int>(dm->dmCopies) : 0;
+  };
+  const struct {
+    DWORD level;
+    short before;
+    std::vector<short> ours;
+    short theirs;  // stored by another process after ours (0: none)
+    int after;
+  } cases[] = {
+      {8, 1, {2, 3}, 0, 1},
+      {9, 0, {2}, 0, 0},
+      {9, 1, {0}, 0, 1},
+      {9, 0, {4}, 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " from " << c.before);
+    ASSERT_TRUE(store(h, c.level, c.before));
+    HlcsJournalStores(TRUE);
+    for (short n : c.ours) ASSERT_TRUE(store(h, c.level, n));
+    if (c.theirs) {
+      ASSERT_EQ(0, RunInChild([&] {
+                  HANDLE other = OpenSample();
+                  return other && store(other, c.level, c.theirs) ? 0 : 1;
+                }));
+    }
+    EXPECT_TRUE(HlcsUndoJournaledStores());
+    EXPECT_EQ(copies(c.level), c.after);
+  }
+  ClosePrinter(h);
+}
+
+// A store kept as one file is put back as it was before this process's first rewrite, or removed when the rewrites
+// made it, where it still holds what this process's last rewrite left; what another writer left since stays.
+TEST_F(StoreJournalTest, AnUndoPutsBackRewrittenFilesThatStillHoldThisProcesssBytes) {
+  const struct {
+    const char* name;
+    const char* before;   // null: no file
+    std::vector<const char*> rewrites;
+    const char* theirs;   // what another writer leaves after them (null: nothing; "-": removes the file)
+    const char* after;    // null: no file
+  } cases[] = {
+      {"rewritten", "A", {"B", "C"}, nullptr, "A"},
+      {"made", nullptr, {"B", "C"}, nullptr, nullptr},
+      {"emptied", "A", {""}, nullptr, "A"},
+      {"rewritten since", "A", {"B"}, "D", "D"},
+      {"made and rewritten since", nullptr, {"B"}, "D", "D"},
+      {"removed since", "A", {"B"}, "-", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string host = root_.Host("c/Windows/store.bin");
+    const std::u16string path = u"C:\\Windows\\STORE.bin";  // as the store names it, in its own spelling
+    std::filesystem::remove(host);
+    if (c.before) WriteHostFile(host, c.before);
+    HlcsJournalStores(TRUE);
+    std::string was = c.before ? c.before : "";
+    for (const char* is : c.rewrites) {
+      ASSERT_TRUE(HlcsJournalFileRewrite(path.c_str(), std::filesystem::exists(host), was.data(), was.size(), is,
+                                         strlen(is)));
+      WriteHostFile(host, is);
+      was = is;
+    }
+    if (c.theirs && std::string(c.theirs) == "-") std::filesystem::remove(host);
+    else if (c.theirs) WriteHostFile(host, c.theirs);
+    EXPECT_TRUE(HlcsUndoJournaledStores());
+    EXPECT_EQ(std::filesystem::exists(host), c.after != nullptr);
+    EXPECT_EQ(ReadHostFile(host), c.after ? c.after : "");
+  }
+  // Without a journal nothing is noted, and nothing is taken back.
+  ASSERT_TRUE(HlcsJournalFileRewrite(u"C:\\Windows\\store.bin", TRUE, "A", 1, "B", 1));
+  WriteHostFile(root_.Host("c/Windows/store.bin"), "B");
+  EXPECT_TRUE(HlcsUndoJournaledStores());
+  EXPECT_EQ(ReadHostFile(root_.Host("c/Windows/store.bin")), "B");
 }
 
 }  // namespace

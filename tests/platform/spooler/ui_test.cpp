@@ -249,7 +249,8 @@ TEST_F(SpoolerUi, TheDriverChecksAFinishedJobBeforeItReachesThePort) {
 }
 
 // The spooler's work on a printer of an emulated server runs in that server's own tree, with the driver installed
-// there; a connection's work stays in this machine's tree. Whatever the driver answers, the thread maps back.
+// there; a connection's work stays in this machine's tree. Whatever the driver answers, the thread maps back. A printer
+// whose set-up the driver failed is none: the add fails with the driver's error.
 TEST_F(SpoolerUi, AServerPrintersEventsRunInTheServersTreeAndTheMappingComesBack) {
   const auto mark = [&](const std::string& tree, int event) {
     std::string bytes = ReadHostFile(root_.Host(tree + "event-" + std::to_string(event) + ".txt"));
@@ -262,8 +263,14 @@ TEST_F(SpoolerUi, AServerPrintersEventsRunInTheServersTreeAndTheMappingComesBack
     pi.pPortName = port.data();
     pi.pDriverName = driver.data();
     HANDLE h = AddPrinterW(server.data(), 2, reinterpret_cast<LPBYTE>(&pi));
-    ASSERT_NE(h, nullptr) << GetLastError();
-    ClosePrinter(h);
+    if (queue == u"QueueFail") {
+      EXPECT_EQ(h, nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+      EXPECT_EQ(Open((u"\\\\TS\\" + queue).c_str(), PRINTER_ACCESS_USE), nullptr);
+    } else {
+      ASSERT_NE(h, nullptr) << GetLastError();
+      ClosePrinter(h);
+    }
     EXPECT_EQ(mark("servers/ts/c/", PRINTER_EVENT_INITIALIZE), "\\\\TS\\" + U8(queue));
     std::string host;
     ASSERT_TRUE(MapPath(u"C:\\x", host));
@@ -285,11 +292,11 @@ TEST_F(SpoolerUi, AServerPrintersEventsRunInTheServersTreeAndTheMappingComesBack
   ASSERT_TRUE(DeletePrinterConnectionW(unc.data()));
   EXPECT_EQ(mark("c/", PRINTER_EVENT_DELETE_CONNECTION), "\\\\TS\\Queue");
 
-  h = Open(u"\\\\TS\\QueueFail", PRINTER_ALL_ACCESS);
+  h = Open(u"\\\\TS\\Queue", PRINTER_ALL_ACCESS);
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(DeletePrinter(h));
   ClosePrinter(h);
-  EXPECT_EQ(mark("servers/ts/c/", PRINTER_EVENT_DELETE), "\\\\TS\\QueueFail");
+  EXPECT_EQ(mark("servers/ts/c/", PRINTER_EVENT_DELETE), "\\\\TS\\Queue");
   EXPECT_EQ(mark("c/", PRINTER_EVENT_DELETE), "");
   std::string host;
   ASSERT_TRUE(MapPath(u"C:\\x", host));

@@ -49,13 +49,14 @@ HLCSAPI void HlcsClearLastLoadFailure(void);
 HLCSAPI unsigned long long HlcsGetMemoryFailures(void);
 
 // HlcsJournalStores - with on TRUE, from now on the process notes each INI key and each printer-data value its writes
-// change: what it held before the first of them and what the last left. A write that cannot be noted (memory) fails
-// and changes nothing. FALSE ends the journal and forgets the notes.
+// change, and each whole file a store rewrites (HlcsJournalFileRewrite): what it held before the first of them and
+// what the last left. A write that cannot be noted (memory) fails and changes nothing. FALSE ends the journal and
+// forgets the notes.
 HLCSAPI void HlcsJournalStores(BOOL on);
-// HlcsUndoJournaledStores - ends the journal, putting back each noted key and value that still holds what this
+// HlcsUndoJournaledStores - ends the journal, putting back each noted key, value and file that still holds what this
 // process's last write left (one another process changed since keeps its value); a section or an INI file the noted
-// writes made goes when it is left empty. TRUE, or FALSE with the last error when a store could not be put back
-// (the others still are).
+// writes made goes when it is left empty, a store file they made when it still holds what they left. TRUE, or FALSE
+// with the last error when a store could not be put back (the others still are).
 HLCSAPI BOOL HlcsUndoJournaledStores(void);
 // HLCS_STORE_NOTE_SINK - takes one write's notes (one line of printable ASCII, without its LF) before the write is
 // made; FALSE, with the last error set, fails the write, which then changes nothing.
@@ -70,6 +71,13 @@ HLCSAPI void HlcsSetStoreNoteSink(HLCS_STORE_NOTE_SINK sink, void* context);
 // These writes are not noted. TRUE, or FALSE with the last error when a store could not be put back (the others still
 // are).
 HLCSAPI BOOL HlcsPutBackStoreNotes(const char* lines);
+// HlcsJournalFileRewrite - told by a store kept as one file (its path as the store always names it) before it rewrites
+// the file whole in place, under an open of the file that shares nothing: the file held was (wasBytes bytes; existed
+// FALSE: there was no file) and is to hold is. While the journal runs, its undo then puts back what the file held
+// before this process's first rewrite, or removes a file the rewrites made. TRUE when noted or when no journal runs;
+// FALSE with the last error (ERROR_NOT_ENOUGH_MEMORY) when it cannot be noted: the store must then not write.
+HLCSAPI BOOL HlcsJournalFileRewrite(LPCWSTR path, BOOL existed, const void* was, size_t wasBytes, const void* is,
+                                    size_t isBytes);
 
 // HlcsGetResourceFailure - whether the process could not read a resource of a module loaded as a data file as it was
 // loaded (the file's table changed in place since, or memory failed): TRUE with the line that says so into line

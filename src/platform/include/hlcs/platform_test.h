@@ -18,6 +18,8 @@
 //   for lack of memory, or as a file that is no font)
 //   profile.write_fault "" (a key name: every WritePrivateProfileStringW that gives that key a value, in any section
 //   and file, fails with ERROR_WRITE_FAULT and writes nothing)
+//   sync.mutex_fault "" (NAME: creating the named mutex NAME, given without its Global\ or Local\ prefix, fails for lack
+//   of memory, in every process, while the fact names it)
 // HlcsSetMachineValue writes a key (NULL value removes it: back to the default); every process of
 // the root sees the change at its next read. An edit of the file made by other means is seen
 // within a second.

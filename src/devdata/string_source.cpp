@@ -11,20 +11,23 @@ namespace lumdat {
 
 namespace {
 
+bool IsMemoryError(DWORD code) { return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY; }
+
 // ConvertBounded - wide text into at most room - 1 bytes of the code page, cut at a whole
-// character when it does not fit.
-void ConvertBounded(UINT codePage, const WCHAR* text, int length, char* buf, size_t room) {
+// character when it does not fit; ERROR_NOT_ENOUGH_MEMORY (the text empty) when memory failed the conversion.
+DWORD ConvertBounded(UINT codePage, const WCHAR* text, int length, char* buf, size_t room) {
   buf[0] = '\0';
-  if (length <= 0 || room < 2) return;
+  if (length <= 0 || room < 2) return ERROR_SUCCESS;
   int fit = length;
   for (;;) {
     int n = WideCharToMultiByte(codePage, 0, text, fit, nullptr, 0, nullptr, nullptr);
     if (n > 0 && size_t(n) < room) {
       n = WideCharToMultiByte(codePage, 0, text, fit, buf, int(room - 1), nullptr, nullptr);
       buf[n > 0 ? n : 0] = '\0';
-      return;
+      return n <= 0 && IsMemoryError(GetLastError()) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_SUCCESS;
     }
-    if (n <= 0 || fit <= 1) return;
+    if (n <= 0 && IsMemoryError(GetLastError())) return ERROR_NOT_ENOUGH_MEMORY;
+    if (n <= 0 || fit <= 1) return ERROR_SUCCESS;
     --fit;
   }
 }
@@ -61,10 +64,9 @@ DWORD LoadLocalizedString(uint32_t id, char* buf, size_t room) {
   try {
     text.assign(reinterpret_cast<const WCHAR*>(block + at + 1), reinterpret_cast<const WCHAR*>(block + at + 1) + length);
   } catch (...) {
-    return kErrNotFound;
+    return ERROR_NOT_ENOUGH_MEMORY;
   }
-  ConvertBounded(codePage, text.data(), int(length), buf, room);
-  return ERROR_SUCCESS;
+  return ConvertBounded(codePage, text.data(), int(length), buf, room);
 }
 
 }  // namespace lumdat

@@ -50,26 +50,30 @@ std::string Millimetres(int32_t tenths) {
   return text;
 }
 
-void ShowBins(SettingsSession* s) {
+// ShowBins - the bins with their names; false when a name cannot be had (memory).
+bool ShowBins(SettingsSession* s) {
   const int n = EnumBins(s, nullptr);
   if (n <= 0) {
     puts("bins: none");
-    return;
+    return true;
   }
   std::vector<uint16_t> bins(static_cast<size_t>(n));
   std::vector<char16_t> names(static_cast<size_t>(n) * kBinNameWidth);
   const int got = EnumBins(s, bins.data());
   const int named = EnumBinNames(s, names.data(), kBinNameWidth);
+  if (named < got) return false;
   printf("bins: %d\n", n);
   for (int i = 0; i < n && i < got; ++i)
-    printf("  %u %s\n", bins[static_cast<size_t>(i)], i < named ? Name(names, kBinNameWidth, i).c_str() : "");
+    printf("  %u %s\n", bins[static_cast<size_t>(i)], Name(names, kBinNameWidth, i).c_str());
+  return true;
 }
 
-void ShowPapers(SettingsSession* s) {
+// ShowPapers - the papers with their names and sizes; false when a name cannot be had (memory).
+bool ShowPapers(SettingsSession* s) {
   const int n = EnumPapers(s, nullptr, Setting::dmPaperSize);
   if (n <= 0) {
     puts("papers: none");
-    return;
+    return true;
   }
   std::vector<uint16_t> papers(static_cast<size_t>(n));
   std::vector<char16_t> names(static_cast<size_t>(n) * kPaperNameWidth);
@@ -77,13 +81,15 @@ void ShowPapers(SettingsSession* s) {
   const int got = EnumPapers(s, papers.data(), Setting::dmPaperSize);
   const int named = EnumPaperNames(s, names.data(), kPaperNameWidth, Setting::dmPaperSize);
   const int sized = EnumPaperSizes(s, sizes.data(), Setting::dmPaperSize);
+  if (named < got) return false;
   printf("papers: %d\n", n);
   for (int i = 0; i < n && i < got; ++i) {
     const auto k = static_cast<size_t>(i);
-    printf("  %u %s", papers[k], i < named ? Name(names, kPaperNameWidth, i).c_str() : "");
+    printf("  %u %s", papers[k], Name(names, kPaperNameWidth, i).c_str());
     if (i < sized) printf(" %s x %s mm", Millimetres(sizes[k].width).c_str(), Millimetres(sizes[k].length).c_str());
     putchar('\n');
   }
+  return true;
 }
 
 void ShowExtentsAndResolutions(SettingsSession* s) {
@@ -107,20 +113,27 @@ void ShowExtentsAndResolutions(SettingsSession* s) {
 }
 
 // ShowOptions - each option-table item with a value list that the queries reach: its selectable values, each
-// with its name ("9=A4"). Names past the values, or values past the names, stand alone.
-void ShowOptions(SettingsSession* s) {
+// with its name ("9=A4"). Names past the values, or values past the names, stand alone. False when a list cannot be
+// had for memory.
+bool ShowOptions(SettingsSession* s) {
   const ExcOptionRow* rows = GetExcOptionTable();
   for (int i = 0; i < GetExcOptionCount(); ++i) {
     const ExcOptionRow& row = rows[i];
     if (!row.values || !row.settingId || !(row.useMask & (kExcUseCommand | kExcUsePrinterOptions))) continue;
     const auto item = static_cast<uint32_t>(row.settingId);
     uint32_t count = 0, size = 0;
-    ListOptionValues(s, item, 0, nullptr, &count);
+    if (ListOptionValues(s, item, 0, nullptr, &count) == kListNoMemory) return false;
     std::vector<int32_t> values(count);
-    if (count && ListOptionValues(s, item, count, values.data(), &count) != kListDone) count = 0;
-    ListOptionNames(s, item, 0, nullptr, &size);
+    if (int answer = count ? ListOptionValues(s, item, count, values.data(), &count) : kListDone; answer != kListDone) {
+      if (answer == kListNoMemory) return false;
+      count = 0;
+    }
+    if (ListOptionNames(s, item, 0, nullptr, &size) == kListNoMemory) return false;
     std::vector<char> names(size);
-    if (size && ListOptionNames(s, item, size, names.data(), &size) != kListDone) size = 0;
+    if (int answer = size ? ListOptionNames(s, item, size, names.data(), &size) : kListDone; answer != kListDone) {
+      if (answer == kListNoMemory) return false;
+      size = 0;
+    }
     std::vector<std::string> named;
     for (uint32_t at = 0; at + 1 < size; at += static_cast<uint32_t>(named.back().size()) + 1)
       named.emplace_back(&names[at], strnlen(&names[at], size - at));
@@ -132,6 +145,7 @@ void ShowOptions(SettingsSession* s) {
     }
     putchar('\n');
   }
+  return true;
 }
 
 int Run(const char* printerArg) {
@@ -153,10 +167,19 @@ int Run(const char* printerArg) {
     fprintf(stderr, "hlcs: %s\n", hlcs::tool::SettingsOpenText(printerArg, memoryFailures).c_str());
     code = kExitFailed;
   } else {
-    ShowBins(s);
-    ShowPapers(s);
-    ShowExtentsAndResolutions(s);
-    ShowOptions(s);
+    // What is shown is held until every name is had: names that memory kept back fail the command.
+    hlcs::tool::HeldOutput output;
+    const unsigned long long shownFailures = HlcsGetMemoryFailures();
+    bool whole = ShowBins(s) && ShowPapers(s);
+    if (whole) ShowExtentsAndResolutions(s);
+    whole = whole && ShowOptions(s);
+    if (whole) {
+      output.Release();
+    } else {
+      fprintf(stderr, "hlcs caps: the names of printer '%s' cannot be read%s\n", printerArg,
+              HlcsGetMemoryFailures() != shownFailures ? ": out of memory" : "");
+      code = kExitFailed;
+    }
   }
   DestroySettingsSession(s, CloseMode::Free);
   PurgeSessionCache(1);

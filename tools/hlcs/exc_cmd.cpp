@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "exclude/all_caps_fields.h"
 #include "exclude/status_records.h"
 #include "exc_library.h"
+#include "hlcs/host.h"
 #include "host_root.h"
 #include "item_api.h"
 #include "record/descriptor.h"
 #include "setting_fields.h"
 #include "win/windows.h"
 
+using hlcs::tool::ErrorText;
 using hlcs::tool::Quoted;
 using hlcs::tool::kExitFailed;
 using hlcs::tool::kExitOk;
@@ -222,17 +225,21 @@ CapsKindRow KindOf(uint32_t id) {
   return {id, Scalar, 0};
 }
 
-void ShowCaps(const ExcApi& api, uint32_t session, uint32_t id) {
+// ShowCaps - a capability's answer; false, with nothing shown, when a call failed for memory.
+bool ShowCaps(const ExcApi& api, uint32_t session, uint32_t id) {
   const CapsKindRow kind = KindOf(id);
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   const int32_t n = api.GetCaps(session, id, nullptr);
+  if (n == -1 && HlcsGetMemoryFailures() != memoryFailures) return false;
   printf("caps %u%s:", id, Named(CapsItemNameOf(id)).c_str());
   if (kind.kind == Scalar || n <= 0 || (kind.kind != Range16 && kind.kind != Pair32 && n > 4096)) {
     printf(" %d\n", n);
-    return;
+    return true;
   }
   const size_t entries = (kind.kind == Range16 || kind.kind == Pair32) ? 1 : static_cast<size_t>(n);
   std::vector<uint8_t> buffer(entries * static_cast<size_t>(kind.width) + 8, 0);
   const int32_t got = api.GetCaps(session, id, buffer.data());
+  if (got == -1 && HlcsGetMemoryFailures() != memoryFailures) return false;
   switch (kind.kind) {
     case List:
       printf(" %d values:", got);
@@ -272,14 +279,18 @@ void ShowCaps(const ExcApi& api, uint32_t session, uint32_t id) {
     case Scalar: break;
   }
   putchar('\n');
+  return true;
 }
 
 // ShowAllCaps - the aggregate block by capability id, then released.
 int ShowAllCaps(const ExcApi& api, uint32_t session) {
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   const int32_t answer = api.GetCaps(session, 0x80000001u, nullptr);
   if (answer <= 0) {
     printf("caps 0x80000001: %d\n", answer);
-    return Failed("the aggregate capability block cannot be had: " + LastErrorText(api.GetLastError(session)));
+    return Failed("the aggregate capability block cannot be had: " +
+                  (HlcsGetMemoryFailures() != memoryFailures ? ErrorText(ERROR_NOT_ENOUGH_MEMORY)
+                                                             : LastErrorText(api.GetLastError(session))));
   }
   const auto* b = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(answer)));
   auto i32 = [&](int offset) {
@@ -575,6 +586,9 @@ int Run(bool caps, int argc, char** argv) {
   const int32_t init[2] = {0, static_cast<int32_t>(version)};
   api.Init(1, init);
   int code = kExitOk;
+  // Capabilities are shown once all were had: one that memory failed fails the command, its one line alone.
+  std::optional<hlcs::tool::HeldOutput> held;
+  if (caps) held.emplace();
   if (all) {
     code = ShowAllCaps(api, session);
   } else if (caps) {
@@ -583,7 +597,11 @@ int Run(bool caps, int argc, char** argv) {
       for (uint32_t id = 257; id <= 282; ++id) ids.push_back(id);
       ids.push_back(0x30000);
     }
-    for (uint32_t id : ids) ShowCaps(api, session, id);
+    for (uint32_t id : ids) {
+      if (ShowCaps(api, session, id)) continue;
+      code = Failed("capability " + std::to_string(id) + " cannot be had: " + ErrorText(ERROR_NOT_ENOUGH_MEMORY));
+      break;
+    }
   } else {
     const uint32_t id = ids[0];
     printf("status %u%s\n", id, Named(StatusItemNameOf(id)).c_str());
@@ -631,6 +649,7 @@ int Run(bool caps, int argc, char** argv) {
     }
   }
   printf("last error: %d\n", api.GetLastError(session));
+  if (held && code == kExitOk) held->Release();
   api.Disable(session);
   FreeLibrary(module);
   return code;

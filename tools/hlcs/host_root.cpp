@@ -2,6 +2,7 @@
 #include "host_root.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,6 +309,20 @@ int OnePrinterName(const char* command, const char* sub, int argc, char** argv, 
   if (std::string problem = PrinterNameProblem(argv[0], false); !problem.empty()) return UsageFailed(command, problem);
   Wide(argv[0], name);
   return kExitOk;
+}
+
+HeldOutput::HeldOutput() {
+  static char buffer[kHeldOutputBytes];  // never freed: the stream may write from it until the process ends
+  setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+HeldOutput::~HeldOutput() {
+  if (!released_) __fpurge(stdout);
+}
+
+void HeldOutput::Release() {
+  released_ = true;
+  fflush(stdout);
 }
 
 bool DrawingLibrariesOpen(const char* command) {

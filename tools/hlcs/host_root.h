@@ -25,6 +25,23 @@ bool OpenRoot(bool create);
 // or writes the machine: false after the command's one-line error naming the first that cannot and why.
 bool DrawingLibrariesOpen(const char* command);
 
+// HeldOutput - the command's standard output held in a buffer of its own (up to kHeldOutputBytes) from the object's
+// start, before anything is written, until Release writes it; a command that fails, or that memory ends, drops what
+// it held at the object's end, so that its failure is its one line alone. Output past the buffer is written as the
+// buffer fills.
+constexpr size_t kHeldOutputBytes = size_t(64) << 10;
+class HeldOutput {
+ public:
+  HeldOutput();
+  ~HeldOutput();
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+  void Release();
+
+ private:
+  bool released_ = false;
+};
+
 // OpenHostFileToRead - a host file opened for reading without waiting: a pipe with no writer does not hold the
 // command in its open; -1 with a one-line reason ("cannot read F: ...").
 int OpenHostFileToRead(const char* path, std::string* why);

@@ -49,7 +49,6 @@ int RunJobCommand(int argc, char** argv) {
     return kExitFailed;
   }
   if (png && !hlcs::tool::DrawingLibrariesOpen("job decode")) return kExitFailed;
-  fwrite(dump.data(), 1, dump.size(), stdout);
   struct Release {
     bool drew;
     ~Release() {
@@ -71,5 +70,7 @@ int RunJobCommand(int argc, char** argv) {
     }
     if (progress) fprintf(stderr, "page %zu of %zu: %s\n", i + 1, pages.size(), path.c_str());
   }
+  // The records are shown once every page is drawn: a page that cannot be drawn fails the command with its one line.
+  fwrite(dump.data(), 1, dump.size(), stdout);
   return kExitOk;
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
+#include "hlcs/host.h"
 #include "host_text.h"
 
 namespace hlcs::tool {
@@ -30,15 +32,22 @@ std::string Millimetres(double width, double length) {
 }  // namespace
 
 std::vector<Paper> PrinterPapers(const std::u16string& printer) {
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
+  // A question that memory failed is the command's memory: papers missing for it would choose no paper.
+  auto failedForMemory = [&] {
+    if (HlcsGetMemoryFailures() != memoryFailures) throw std::bad_alloc();
+    return std::vector<Paper>();
+  };
   const int count = DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERS, nullptr, nullptr);
-  if (count <= 0 || count > kMostPapers) return {};
+  if (count <= 0 || count > kMostPapers) return failedForMemory();
   std::vector<WORD> ids(static_cast<size_t>(count));
   std::vector<POINT> sizes(static_cast<size_t>(count));
   std::vector<char16_t> names(static_cast<size_t>(count) * kPaperNameChars + 1);
   auto ask = [&](WORD what, void* out) {
     return DeviceCapabilitiesW(printer.c_str(), nullptr, what, static_cast<LPWSTR>(out), nullptr) == count;
   };
-  if (!ask(DC_PAPERS, ids.data()) || !ask(DC_PAPERSIZE, sizes.data()) || !ask(DC_PAPERNAMES, names.data())) return {};
+  if (!ask(DC_PAPERS, ids.data()) || !ask(DC_PAPERSIZE, sizes.data()) || !ask(DC_PAPERNAMES, names.data()))
+    return failedForMemory();
   std::vector<Paper> papers;
   for (size_t i = 0; i < size_t(count); ++i) {
     const char16_t* name = &names[i * kPaperNameChars];

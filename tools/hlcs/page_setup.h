@@ -16,7 +16,7 @@ struct Paper {
   std::string name;
 };
 // PrinterPapers - the papers of the printer (DeviceCapabilitiesW's DC_PAPERS, DC_PAPERSIZE and DC_PAPERNAMES); none
-// when it cannot be asked.
+// when it cannot be asked, std::bad_alloc when memory failed a question.
 std::vector<Paper> PrinterPapers(const std::u16string& printer);
 
 // FrameChanges - the FIELD=VALUE changes a metafile's frame asks for, as an application sets up its page: with

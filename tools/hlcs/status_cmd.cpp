@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hlcs/host.h"
 #include "host_root.h"
 #include "win/windows.h"
 
@@ -77,7 +79,11 @@ bool LoadApi(Api* api) {
   std::string path = std::string(dir ? dir : ".") + "/lumdat64.dll";
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
-    fprintf(stderr, "hlcs status: cannot load %s: %s\n", path.c_str(), dlerror());
+    const char* why = dlerror();
+    fprintf(stderr, "hlcs status: cannot load %s: %s\n", path.c_str(),
+            HlcsLoadFailedForMemory(why, path.c_str()) ? hlcs::tool::ErrorText(ERROR_NOT_ENOUGH_MEMORY).c_str()
+            : why                                     ? why
+                                                      : "not loaded");
     return false;
   }
   api->SetLocale = reinterpret_cast<decltype(api->SetLocale)>(dlsym(h, "LumSetLocale"));
@@ -261,6 +267,8 @@ std::string Named(uint32_t code, const CodeName (&names)[N]) {
   return std::to_string(code);
 }
 
+bool IsMemoryError(DWORD code) { return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY; }
+
 // LibraryErrorText - an error lumdat64 left, in words with its code.
 std::string LibraryErrorText(DWORD code) {
   char hex[16];
@@ -363,6 +371,7 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path, std::
   for (uint32_t i = 0; i < info->count; ++i) {
     const Layer& l = info->layers[i];
     HBITMAP bmp = api.LoadBitmap(l.name);
+    if (!bmp && IsMemoryError(GetLastError())) throw std::bad_alloc();  // no picture made without a layer for memory
     if (!bmp) {
       fprintf(stderr, "hlcs status: no bitmap %s: LumLoadBitmap: %s\n", l.name, LibraryErrorText(GetLastError()).c_str());
       continue;
@@ -597,6 +606,8 @@ void PrintTexts(const Api& api, const StatusRequest& r, Node* tree) {
     DWORD size = sizeof(text);
     if (api.GetStatusString(r.kind, tree, 3, textKind, text, &size))
       printf("%-20s %s\n", textKind == 1 ? "status" : "message", hlcs::tool::NarrowCodePage(codePage, text).c_str());
+    else if (IsMemoryError(GetLastError()))
+      throw std::bad_alloc();  // a text memory kept back is the command's memory, not a text the device lacks
     else
       printf("%-20s (none: error 0x%x)\n", textKind == 1 ? "status" : "message", GetLastError());
   }
@@ -638,6 +649,9 @@ int RunStatusCommand(int argc, char** argv) {
     fprintf(stderr, "hlcs status: cannot write the picture to %s: %s\n", request.picture, pictureProblem.c_str());
     return hlcs::tool::kExitFailed;
   }
+  // What is shown is held: a command that memory failed says its one line alone.
+  hlcs::tool::HeldOutput output;
+  const unsigned long long memoryFailures = HlcsGetMemoryFailures();
   Api api{};
   if (!OpenLibrary(request, &api)) return hlcs::tool::kExitFailed;
   std::string reply, why;
@@ -653,5 +667,7 @@ int RunStatusCommand(int argc, char** argv) {
   PrintTexts(api, request, tree);
   if (ShowPicture(api, request, tree) != hlcs::tool::kExitOk) rc = hlcs::tool::kExitFailed;
   FreeStatusTree(tree);
+  // A failure of another cause shows what was read.
+  if (rc == hlcs::tool::kExitOk || HlcsGetMemoryFailures() == memoryFailures) output.Release();
   return rc;
 }

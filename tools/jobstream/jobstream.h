@@ -44,15 +44,16 @@ struct Raster {
 // Draws a page's commands (as DecodeCommands accepts them) onto a white page of the size its page
 // start gives: paths through cairo's own fill and stroke (closed figures stroked closed), colours and
 // patterns combined with the page by the ROP3 in force, images, glyph bitmaps (run-length code decoded)
-// and text in the installed font of its face name. False with `error` for commands it cannot draw or a
-// page of more than `maxPixels` pixels.
+// and text in the installed font of its face name. False with `error` for commands it cannot draw, a
+// drawing that memory failed ("out of memory"), or a page of more than `maxPixels` pixels.
 bool RenderCommands(const uint8_t* data, size_t size, Raster& out, Error& error, uint64_t maxPixels);
 
 // Gives back the font caches that drawing text filled (cairo's and fontconfig's), at the end of a
 // process that drew pages.
 void ReleaseRasterCaches();
 
-// Writes a page as a PNG file; false when it cannot be written (no part of it is left).
+// Writes a page as a PNG file; false when it cannot be written (no part of it is left), std::bad_alloc when
+// memory kept it from being written.
 bool WritePng(const Raster& page, const std::string& path);
 
 // Whether files named `prefix` and more can be made in their folder; false with `why` (the folder and

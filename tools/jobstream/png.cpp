@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "jobstream.h"
@@ -37,7 +38,9 @@ struct FileCloser {
 class PngWriter {
  public:
   explicit PngWriter(FILE* f) : f_(f), out_(kChunkBytes) {
-    ok_ = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK;
+    const int r = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE);
+    ok_ = r == Z_OK;
+    noMemory_ = r == Z_MEM_ERROR;
     started_ = ok_;
   }
   ~PngWriter() {
@@ -75,6 +78,8 @@ class PngWriter {
     return ok_;
   }
   bool End() { return Chunk("IEND", nullptr, 0); }
+  // Whether memory kept the compressor from starting.
+  bool NoMemory() const { return noMemory_; }
 
  private:
   bool Chunk(const char* type, const uint8_t* data, size_t n) {
@@ -90,14 +95,15 @@ class PngWriter {
 
   FILE* f_;
   z_stream z_{};
-  bool ok_ = false, started_ = false;
+  bool ok_ = false, started_ = false, noMemory_ = false;
   std::vector<uint8_t> out_;
   size_t held_ = 0;
 };
 
-// Writes the page into an open file.
-bool WriteRows(const Raster& page, FILE* f) {
+// Writes the page into an open file; *noMemory tells a failure that memory caused.
+bool WriteRows(const Raster& page, FILE* f, bool* noMemory) {
   PngWriter png(f);
+  *noMemory = png.NoMemory();
   if (!png.Header(page.width, page.height)) return false;
   size_t across = size_t(page.width) * 3;
   std::vector<uint8_t> above(across), here(across), filtered(1 + across);
@@ -124,10 +130,12 @@ bool WritePng(const Raster& page, const std::string& path) {
     return false;
   std::unique_ptr<FILE, FileCloser> f(fopen(path.c_str(), "wb"));
   if (!f) return false;
-  bool ok = WriteRows(page, f.get());
+  bool noMemory = false;
+  bool ok = WriteRows(page, f.get(), &noMemory);
   ok = fclose(f.release()) == 0 && ok;
   // A picture that could not be written whole is not left behind.
   if (!ok) remove(path.c_str());
+  if (!ok && noMemory) throw std::bad_alloc();
   return ok;
 }
 

@@ -68,6 +68,10 @@ struct Coverage {
     if (s) cairo_surface_destroy(s);
   }
   Coverage(const Coverage&) = delete;
+  // Whether memory failed the mask or its drawing: cairo then leaves it unmade, or drawn in part.
+  bool NoMemory() const {
+    return s && (cairo_surface_status(s) == CAIRO_STATUS_NO_MEMORY || (cr && cairo_status(cr) == CAIRO_STATUS_NO_MEMORY));
+  }
   // The mask as drawn so far (an empty box when there is none).
   MaskView View() const {
     if (!s) return MaskView{Box{}, nullptr, 0};
@@ -199,6 +203,8 @@ class Page {
       if (!len || len > n - at) return Fail(error, at, "command length");
       std::string why;
       if (!Command(p, len, maxPixels, why)) return Fail(error, at, why);
+      // A drawing memory failed is no drawing: the page is not taken for drawn.
+      if (noMemory_) return Fail(error, at, "out of memory");
       at += len;
     }
     return true;
@@ -347,6 +353,13 @@ class Page {
     }
   }
 
+  // Drawn - what a mask covers, as drawn; nothing, and the command failed for memory, when memory failed it.
+  MaskView Drawn(const Coverage& cov) {
+    if (!cov.NoMemory()) return cov.View();
+    noMemory_ = true;
+    return MaskView{Box{}, nullptr, 0};
+  }
+
   static bool Bad(std::string& why, const char* what) {
     why = what;
     return false;
@@ -438,6 +451,7 @@ class Page {
     if (!AddPath(scratch_, c, start, len, dx, dy, false)) return false;
     double l, t, r, b;
     cairo_path_extents(scratch_, &l, &t, &r, &b);
+    noMemory_ = noMemory_ || cairo_status(scratch_) == CAIRO_STATUS_NO_MEMORY;
     cairo_new_path(scratch_);
     box = Clamp(Box{int32_t(std::floor(l)), int32_t(std::floor(t)), int32_t(std::ceil(r)) + 1, int32_t(std::ceil(b)) + 1});
     return true;
@@ -453,7 +467,7 @@ class Page {
       AddPath(mask->cr, c, start, len, dx, dy, false);
       cairo_fill(mask->cr);
     }
-    MaskView view = mask->View();
+    MaskView view = Drawn(*mask);
     clip_ = Clip{box, std::move(mask), view};
     return true;
   }
@@ -474,6 +488,10 @@ class Page {
     if (l > r) return true;
     Coverage cov(Clamp(Held(l, t, r, b)));
     if (!cov.cr) return true;
+    if (cov.NoMemory()) {  // no mask to set the spans in
+      noMemory_ = true;
+      return true;
+    }
     for (size_t i = 24; i + entry <= len; i += entry) {
       int32_t y = field(i, 0), from = std::max(field(i, 1), cov.box.l);
       int32_t to = int32_t(std::min<int64_t>(int64_t(field(i, 2)) + 1, cov.box.r));
@@ -481,7 +499,7 @@ class Page {
       memset(cov.Row(y) + (from - cov.box.l), 0xFF, size_t(to - from));
     }
     cov.MarkDrawn();
-    Paint(cov.View(), nullptr);
+    Paint(Drawn(cov), nullptr);
     return true;
   }
 
@@ -524,7 +542,7 @@ class Page {
         cairo_set_fill_rule(cov.cr, mode == 2 || mode == 4 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         if (!AddPath(cov.cr, c, start, len, dx, dy, closed)) return Bad(why, "path");
         cairo_fill(cov.cr);
-        Paint(cov.View(), nullptr);
+        Paint(Drawn(cov), nullptr);
       }
     }
     if (mode == 0 || mode == 3 || mode == 4) {
@@ -534,7 +552,7 @@ class Page {
         Pen(cov.cr);
         cairo_stroke(cov.cr);
         // A stroke of a stroke-and-fill takes the third colour.
-        Paint(cov.View(), nullptr, mode == 0 ? fore_ : third_);
+        Paint(Drawn(cov), nullptr, mode == 0 ? fore_ : third_);
       }
     }
     return true;
@@ -668,7 +686,7 @@ class Page {
     Coverage cov(Clamp(Held(int64_t(x) - 2 * em, int64_t(y) - 2 * em, int64_t(x) + 2 * em, int64_t(y) + 2 * em)));
     if (cov.cr) {
       Text(cov, x, y, {Le16(c + 32)}, {0}, {0}, style_ & kGlyphIndices);
-      Paint(cov.View(), nullptr, fore_);
+      Paint(Drawn(cov), nullptr, fore_);
     }
     return true;
   }
@@ -694,13 +712,14 @@ class Page {
                            int32_t(std::min<int64_t>(x + reach, kFar)), int32_t(std::min<int64_t>(y + reach, kFar))}));
     if (cov.cr) {
       Text(cov, x, y, codes, xs, ys, style_ & kGlyphIndices);
-      Paint(cov.View(), nullptr, fore_);
+      Paint(Drawn(cov), nullptr, fore_);
     }
     return true;
   }
 
   Raster& out_;
   bool started_ = false;
+  bool noMemory_ = false;  // memory failed a drawing of the command
   uint32_t fore_ = 0, back_ = 0xFFFFFF, third_ = 0;
   bool hasBack_ = false, opaque_ = false;
   uint8_t rop_ = 0xCC;

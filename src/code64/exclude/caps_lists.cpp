@@ -60,7 +60,8 @@ bool PassesChoiceFlags(SettingsSession* s, ModelItemRef item, uint16_t code, int
 // LoadAnsiString - display string id into an entry of width bytes; false when it does not fit.
 bool LoadAnsiString(SettingsSession* s, uint32_t id, char* entry, int width) {
   char16_t text[kDisplayChars] = {};
-  LoadDisplayString(s, id, text, width < kDisplayChars ? width : kDisplayChars);
+  if (LoadDisplayString(s, id, text, width < kDisplayChars ? width : kDisplayChars) == kDisplayStringNoMemory)
+    return false;
   return ToAnsiEntry(text, entry, width);
 }
 
@@ -225,7 +226,9 @@ int ListChoiceNamesEx(SettingsSession* s, char16_t* names, int width, uint32_t s
   int count = 0;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
     if (!PassesChoiceFlags(s, item, OptionCode(o), flags)) continue;
-    if (names) LoadDisplayString(s, OptionCode(o), names + static_cast<size_t>(count) * width, width);
+    if (names && LoadDisplayString(s, OptionCode(o), names + static_cast<size_t>(count) * width, width) ==
+                     kDisplayStringNoMemory)
+      return -1;  // a name memory could not make fails the list
     ++count;
   }
   return count ? count : -1;

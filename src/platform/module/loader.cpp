@@ -532,6 +532,10 @@ HLCSAPI DWORD HlcsGetLastLoadFailure(WCHAR* name, size_t chars) {
 
 HLCSAPI void HlcsClearLastLoadFailure(void) { t_lastLoadFailure = LoadFailure(); }
 
+HLCSAPI BOOL HlcsLoadFailedForMemory(const char* why, const char* file) {
+  return LoadFailedForMemory(why, file) ? TRUE : FALSE;
+}
+
 HLCSAPI HMODULE WINAPI LoadLibraryW(LPCWSTR fileName) { return LoadLibraryExW(fileName, nullptr, 0); }
 
 HLCSAPI HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {

@@ -4,6 +4,7 @@
 // pages of East Asia) and the reverse table UTF-16 -> bytes. Bytes a single-byte page leaves
 // undefined map to the code point of the same value, as Windows maps them.
 #include <iconv.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <cerrno>
@@ -71,6 +72,19 @@ WCHAR ConvertOne(iconv_t cd, const char* in, size_t len, bool& incomplete, bool&
   return ok ? out[0] : 0;
 }
 
+// The most memory the C library takes to load a page's converter (its module and its tables), with room to spare.
+constexpr size_t kConverterBytes = size_t(1) << 20;
+
+// RoomForConverter - whether the process could map a converter's memory now. The C library answers a converter it
+// could not load for memory (its module's segments not mapped) as one it does not have: a page it refused while
+// there was no room for a converter is taken for memory that ran out.
+bool RoomForConverter() {
+  void* probe = mmap(nullptr, kConverterBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return errno != ENOMEM;
+  munmap(probe, kConverterBytes);
+  return true;
+}
+
 std::unique_ptr<CodePage> BuildPage(UINT id) {
   std::string name = "CP" + std::to_string(id);
   auto page = std::make_unique<CodePage>();
@@ -82,7 +96,10 @@ std::unique_ptr<CodePage> BuildPage(UINT id) {
     }
   } converter{iconv_open("UTF-16LE", name.c_str())};
   iconv_t cd = converter.cd;
-  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (errno == ENOMEM || !RoomForConverter()) throw std::bad_alloc();
+    return nullptr;
+  }
   page->id = id;
   for (int b = 0; b < 256; ++b) {
     char c = static_cast<char>(b);

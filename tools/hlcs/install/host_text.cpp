@@ -2,6 +2,7 @@
 #include "host_text.h"
 
 #include <cstring>
+#include <new>
 
 #include "hlcs/spooler_test.h"
 #include "win/windows.h"
@@ -9,11 +10,21 @@
 namespace hlcs::tool {
 namespace {
 
+// ThrowIfNoMemory - a conversion that failed for memory is the command's memory, never an empty text.
+void ThrowIfNoMemory() {
+  const DWORD error = GetLastError();
+  if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) throw std::bad_alloc();
+}
+
 std::string ToUtf8(const WCHAR* s, int chars) {
   if (chars <= 0) return {};
   int need = WideCharToMultiByte(CP_UTF8, 0, s, chars, nullptr, 0, nullptr, nullptr);
+  if (need <= 0) ThrowIfNoMemory();
   std::string out(need > 0 ? static_cast<size_t>(need) : 0, '\0');
-  if (need > 0) WideCharToMultiByte(CP_UTF8, 0, s, chars, out.data(), need, nullptr, nullptr);
+  if (need > 0 && WideCharToMultiByte(CP_UTF8, 0, s, chars, out.data(), need, nullptr, nullptr) <= 0) {
+    ThrowIfNoMemory();
+    out.clear();
+  }
   return out;
 }
 
@@ -25,9 +36,14 @@ bool Wide(std::string_view utf8, std::u16string* out) {
   if (utf8.size() > 0x7FFFFFFF) return false;
   const int bytes = static_cast<int>(utf8.size());
   int need = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, nullptr, 0);
-  if (need <= 0) return false;
+  if (need <= 0) {
+    ThrowIfNoMemory();
+    return false;
+  }
   out->resize(static_cast<size_t>(need));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, out->data(), need) == need;
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), bytes, out->data(), need) == need) return true;
+  ThrowIfNoMemory();
+  return false;
 }
 
 std::string Narrow(const char16_t* s) {
@@ -55,9 +71,15 @@ std::string NarrowCodePage(unsigned codePage, const char* s) {
   if (!s || !*s) return {};
   const int bytes = static_cast<int>(strnlen(s, 0x7FFFFFFF));
   int need = MultiByteToWideChar(codePage, 0, s, bytes, nullptr, 0);
-  if (need <= 0) return {};
+  if (need <= 0) {
+    ThrowIfNoMemory();
+    return {};
+  }
   std::u16string wide(static_cast<size_t>(need), u'\0');
-  MultiByteToWideChar(codePage, 0, s, bytes, wide.data(), need);
+  if (MultiByteToWideChar(codePage, 0, s, bytes, wide.data(), need) <= 0) {
+    ThrowIfNoMemory();
+    return {};
+  }
   return ToUtf8(wide.data(), need);
 }
 

@@ -1,4 +1,5 @@
 // Text between the host's UTF-8 (command line, host file names, terminal) and the layer's UTF-16 and ANSI texts.
+// A conversion that memory fails throws std::bad_alloc: a text is never made empty for memory.
 #pragma once
 
 #include <string>

@@ -113,7 +113,9 @@ int EnumBinNames(SettingsSession* s, char16_t* names, int width) {
   int count = 0;
   for (const uint8_t* o = ItemOptions(item); o; o = LoadRef(o)) {
     if (!hiddenToo && IsItemOptionHidden(s, item, OptionCode(o))) continue;
-    if (char16_t* entry = Entry(names, width, count)) LoadDisplayString(s, OptionCode(o), entry, width);
+    if (char16_t* entry = Entry(names, width, count);
+        entry && LoadDisplayString(s, OptionCode(o), entry, width) == kDisplayStringNoMemory)
+      return kNotSupported;  // a name memory could not make fails the list
     ++count;
   }
   return count ? count : kNotSupported;
@@ -147,8 +149,8 @@ int EnumPaperNames(SettingsSession* s, char16_t* names, int width, uint32_t id) 
       const ValueName* row = ValueRow(s, id, OptionCode(o));
       if (row && IsCustomSizeCode(static_cast<uint32_t>(row->stored)))
         CustomSizeName(s, static_cast<uint32_t>(row->stored), entry, width);
-      else
-        LoadDisplayString(s, OptionCode(o), entry, width);
+      else if (LoadDisplayString(s, OptionCode(o), entry, width) == kDisplayStringNoMemory)
+        return kNotSupported;  // a name memory could not make fails the list
     }
     ++count;
   }

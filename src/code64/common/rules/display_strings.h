@@ -19,7 +19,9 @@ void UseCommaDecimal(char16_t* text);
 int OpenBitmapFile(const char16_t* path, HANDLE* file);
 
 // LoadDisplayString - a display text by resource id into buf (cch characters), completed by its annotation
-// when annotate is set; its length. The buffer is empty when the resource library or the string is missing.
+// when annotate is set; its length. The buffer is empty when the resource library or the string is missing, and
+// the answer kDisplayStringNoMemory (the last error ERROR_NOT_ENOUGH_MEMORY) when memory kept the library from loading.
+constexpr int kDisplayStringNoMemory = -1;
 int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buf, int cch, int annotate = 0);
 // SetSettingCodeOrText - a code, or for a text setting the display string of that code.
 uint64_t SetSettingCodeOrText(SettingsSession* s, uint32_t id, uint32_t code);

@@ -53,7 +53,10 @@ HMODULE LoadResourceDll(const SettingsSession* s) {
   if (!s) return nullptr;
   if (s->resource[0]) return s->resource[0];
   char16_t path[kPathChars];
-  if (!ResourceDllPath(s, path) || !path[0]) return nullptr;
+  if (!ResourceDllPath(s, path) || !path[0]) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
   HMODULE m = LoadResourceOnlyLibrary(path);
   const_cast<SettingsSession*>(s)->resource[0] = m;  // the session's module slot, kept across calls
   return m;

@@ -18,8 +18,8 @@ char16_t* GetDefaultFontFace(SettingsSession* s, char16_t* buffer);
 // LoadResourceOnlyLibrary - a library the driver reads only resources from (strings, dialog templates, bitmaps,
 // icons, cursors, menus), mapped as data: none of its code runs. Null for no path.
 HMODULE LoadResourceOnlyLibrary(const char16_t* path);
-// LoadResourceDll - the session's resource library, loaded on first use as a resource-only library; null when it
-// cannot be loaded (the next call tries again).
+// LoadResourceDll - the session's resource library, loaded on first use as a resource-only library; null with the
+// last error when it cannot be loaded (the next call tries again).
 HMODULE LoadResourceDll(const SettingsSession* s);
 // FreeResourceDlls - frees both resource modules of the session and clears the slots.
 void FreeResourceDlls(SettingsSession* s);

@@ -222,8 +222,8 @@ DWORD GetReadyMedia(SettingsSession* s, char16_t* output) {
       if (table && slot >= 0 && slot < kCustomSizeEntries)
         AnsiToWide(table[slot].listName, static_cast<int>(strnlen(table[slot].listName, sizeof table[slot].listName)),
                    entry, kPaperNameChars);
-      else
-        LoadDisplayString(s, codes[i], entry, kPaperNameChars);
+      else if (LoadDisplayString(s, codes[i], entry, kPaperNameChars) == kDisplayStringNoMemory)
+        return kNotSupported;  // a name memory could not make fails the answer
     }
   }
   return static_cast<DWORD>(count);

@@ -42,6 +42,10 @@ HLCSAPI BOOL HlcsOpenDrawingLibraries(char* why, size_t size);
 // that failed inside the driver.
 HLCSAPI DWORD HlcsGetLastLoadFailure(WCHAR* name, size_t chars);
 HLCSAPI void HlcsClearLastLoadFailure(void);
+// HlcsLoadFailedForMemory - whether a host library that the program loader refused (dlopen) with the text why
+// (dlerror) was refused for memory it could not have; file, when given, is the library's path, probed to tell a
+// segment not mapped for memory from one its file system does not let run.
+HLCSAPI BOOL HlcsLoadFailedForMemory(const char* why, const char* file);
 
 // HlcsGetMemoryFailures - a count of the failures the calling thread recorded as out of memory (an allocation, a
 // mapping or a library's load refused, whatever the call that met it answered): compared before and after a call

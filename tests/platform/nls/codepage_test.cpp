@@ -131,7 +131,8 @@ TEST(CodePages, MemoryTooShortForAPagesTablesIsNamed) {
 #ifdef HLCS_TEST_ASAN
   GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
 #else
-  enum Outcome { kConverted = 0, kNoMemory = 1, kOther = 2 };
+  // Told from the codes of a test program that ran nothing or failed.
+  enum Outcome { kConverted = 10, kNoMemory = 11, kOther = 12 };
   static constexpr char kMarginVariable[] = "HLCS_TEST_CODEPAGE_MARGIN";
   // A try's process: the conversion within its address space and the margin given.
   if (const char* given = getenv(kMarginVariable)) {
@@ -155,6 +156,8 @@ TEST(CodePages, MemoryTooShortForAPagesTablesIsNamed) {
     const pid_t child = fork();
     if (child == 0) {
       setenv(kMarginVariable, marginText.c_str(), 1);
+      unsetenv("GTEST_TOTAL_SHARDS");  // the one test runs whichever shard this is
+      unsetenv("GTEST_SHARD_INDEX");
       const int quiet = open("/dev/null", O_WRONLY);
       if (quiet >= 0) dup2(quiet, STDOUT_FILENO);  // the try's own test report
       execv(program, argv);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hlcs/host.h"
+#include "hlcs/module_test.h"
 #include "internal/settled_time.h"
 #include "internal/sysroot.h"
 #include "module/datafile.h"
@@ -469,6 +470,13 @@ void NoteResourceFailure(const std::u16string& file, DWORD error) {
   f.error = error;
 }
 
+void ClearResourceFailure() {
+  ResourceFailures& f = Failures();
+  std::lock_guard<std::mutex> hold(f.mu);
+  f.file.clear();
+  f.error = ERROR_SUCCESS;
+}
+
 bool ResourceFailure(std::string& line) {
   ResourceFailures& f = Failures();
   std::lock_guard<std::mutex> hold(f.mu);
@@ -481,6 +489,8 @@ bool ResourceFailure(std::string& line) {
 }
 
 }  // namespace hlcs::mod
+
+HLCSAPI void HlcsClearResourceFailure(void) { hlcs::mod::ClearResourceFailure(); }
 
 HLCSAPI BOOL HlcsGetResourceFailure(char* line, size_t size) {
   std::string text;

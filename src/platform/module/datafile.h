@@ -125,5 +125,7 @@ void NoteResourceFailure(const std::u16string& file, DWORD error);
 // ResourceFailure - the line about the resource that could not be read ("FILE changed after it was loaded: ...");
 // false when none failed.
 bool ResourceFailure(std::string& line);
+// ClearResourceFailure - forgets the failure kept (HlcsClearResourceFailure).
+void ClearResourceFailure();
 
 }  // namespace hlcs::mod

@@ -10,12 +10,20 @@
 #include <thread>
 #include <vector>
 
+#include "hlcs/module_test.h"
 #include "module_fixture.h"
 
 namespace hlcs::test {
 namespace {
 
-class DataFileTest : public ModuleTest {};
+// A resource refused after its file changed is kept by the process; each test gives it back.
+class DataFileTest : public ModuleTest {
+ protected:
+  void TearDown() override {
+    HlcsClearResourceFailure();
+    ModuleTest::TearDown();
+  }
+};
 
 TEST_F(DataFileTest, ResourcesAreReadWithoutRunningTheModule) {
   const std::u16string path = Install("testmod.dll");

@@ -1,9 +1,11 @@
 // Code-page conversions: 1252, 932, 1250 and UTF-8, sizes, defaults and bounds.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -122,25 +124,44 @@ TEST(CodePages, CharsetInfo) {
 #endif
 
 // A code page whose tables memory cannot hold is told from one the machine lacks: a conversion through it answers
-// ERROR_NOT_ENOUGH_MEMORY. Each try runs in a child process limited to its own address space and a little more,
-// which grows until the page's tables fit.
+// ERROR_NOT_ENOUGH_MEMORY. Each try runs this test alone in a new process of this program, limited to its own address
+// space and a little more, which grows until the page's tables fit: a new process, as the tables other tests built and
+// the memory they freed (a heap, a thread's arena) would hold the page without the limit ever being reached.
 TEST(CodePages, MemoryTooShortForAPagesTablesIsNamed) {
 #ifdef HLCS_TEST_ASAN
   GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
 #else
-  enum Outcome { kConverted = 0, kNoMemory = 1, kOther = 2 };
-  const auto tryWithin = [](size_t margin) {
+  // Told from the codes of a test program that ran nothing or failed.
+  enum Outcome { kConverted = 10, kNoMemory = 11, kOther = 12 };
+  static constexpr char kMarginVariable[] = "HLCS_TEST_CODEPAGE_MARGIN";
+  // A try's process: the conversion within its address space and the margin given.
+  if (const char* given = getenv(kMarginVariable)) {
+    unsigned long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm || fscanf(statm, "%lu", &pages) != 1) _exit(kOther);
+    fclose(statm);
+    const rlimit limit{pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + strtoull(given, nullptr, 10),
+                       RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(kOther);
+    WCHAR out[4];
+    if (MultiByteToWideChar(950, 0, "\xa4\xa4", 2, out, 4) == 1) _exit(kConverted);
+    _exit(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? kNoMemory : kOther);
+  }
+  const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+  std::string filter = std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name();
+  char program[] = "/proc/self/exe";
+  const auto tryWithin = [&](size_t margin) {
+    const std::string marginText = std::to_string(margin);
+    char* argv[] = {program, filter.data(), nullptr};
     const pid_t child = fork();
     if (child == 0) {
-      unsigned long pages = 0;
-      FILE* statm = fopen("/proc/self/statm", "r");
-      if (!statm || fscanf(statm, "%lu", &pages) != 1) _exit(kOther);
-      fclose(statm);
-      const rlimit limit{pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + margin, RLIM_INFINITY};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(kOther);
-      WCHAR out[4];
-      if (MultiByteToWideChar(950, 0, "\xa4\xa4", 2, out, 4) == 1) _exit(kConverted);
-      _exit(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? kNoMemory : kOther);
+      setenv(kMarginVariable, marginText.c_str(), 1);
+      unsetenv("GTEST_TOTAL_SHARDS");  // the one test runs whichever shard this is
+      unsetenv("GTEST_SHARD_INDEX");
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) dup2(quiet, STDOUT_FILENO);  // the try's own test report
+      execv(program, argv);
+      _exit(kOther);
     }
     int status = 0;
     waitpid(child, &status, 0);

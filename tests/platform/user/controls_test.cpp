@@ -153,6 +153,7 @@ TEST_F(ControlsTest, TypedAndPastedTextKeepsTheLimit) {
   EXPECT_EQ(std::count(e.begin(), e.end(), EN_MAXTEXT), 1);
   auto update = std::find(e.begin(), e.end(), EN_UPDATE), change = std::find(e.begin(), e.end(), EN_CHANGE);
   EXPECT_LT(update, change);
+  ASSERT_FALSE(e.empty());
   EXPECT_EQ(e.front(), EN_SETFOCUS);
 }
 

@@ -3,6 +3,7 @@
 #include "pictures/pictures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -314,11 +315,11 @@ DWORD FinalRop(uint32_t flags) {
   return SRCPAINT;
 }
 
-// The display palette of the process and whether the display shows through one.
+// The display palette of the process and whether the display shows through one, detected at the first ask.
+constexpr int kModeUndetected = -1;
 struct DisplayPalette {
-  std::once_flag detected;
-  int mode = 0;
-  std::mutex mu;
+  std::atomic<int> mode{kModeUndetected};
+  std::mutex mu;  // the detection and the entries
   PALETTEENTRY entries[256] = {};
 };
 // The library's own: it goes with the library when the library is unloaded (a heap copy would be lost each time).
@@ -740,14 +741,26 @@ COLORREF AdjustPictureColour(SettingsSession* s, COLORREF colour, int grey) {
 
 int IsPaletteDisplay() {
   DisplayPalette& d = Display();
-  std::call_once(d.detected, [&] {
-    HDC screen = GetDC(nullptr);
-    if (!screen) return;
-    const COLORREF probe = 0x00FF3333;
-    d.mode = GetNearestColor(screen, probe) != probe;
-    ReleaseDC(nullptr, screen);
-  });
-  return d.mode;
+  const int known = d.mode.load(std::memory_order_acquire);
+  if (known != kModeUndetected) return known;
+  std::lock_guard<std::mutex> hold(d.mu);
+  if (d.mode.load(std::memory_order_relaxed) == kModeUndetected) {
+    int mode = 0;
+    if (HDC screen = GetDC(nullptr)) {
+      const COLORREF probe = 0x00FF3333;
+      mode = GetNearestColor(screen, probe) != probe;
+      ReleaseDC(nullptr, screen);
+    }
+    d.mode.store(mode, std::memory_order_release);
+  }
+  return d.mode.load(std::memory_order_relaxed);
+}
+
+void ForgetDisplayPalette() {
+  DisplayPalette& d = Display();
+  std::lock_guard<std::mutex> hold(d.mu);
+  std::fill(std::begin(d.entries), std::end(d.entries), PALETTEENTRY{});
+  d.mode.store(kModeUndetected, std::memory_order_release);
 }
 
 HPALETTE PrepareDisplayPalette(HDC dc, int index, COLORREF colour) {

@@ -103,6 +103,9 @@ COLORREF AdjustPictureColour(SettingsSession* s, COLORREF colour, int grey);
 // (index >= 0) or selects and realises the display palette (index < 0), answering the previous palette.
 HPALETTE PrepareDisplayPalette(HDC dc, int index, COLORREF colour);
 int IsPaletteDisplay();
+// ForgetDisplayPalette - the palette mode detected again at the next ask, and the palette emptied, as a new load of
+// the library has them: a process that runs several tests on machines of their own.
+void ForgetDisplayPalette();
 // GetCommonControlsVersion - major * 100 + minor of the common controls, 0 when they are not there.
 int GetCommonControlsVersion();
 

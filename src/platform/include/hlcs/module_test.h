@@ -8,6 +8,10 @@
 // coverage counters of every instrumented module the process has loaded.
 HLCSAPI void HlcsKeepModulesMapped(BOOL keep);
 
+// Forgets the resource of a data-file module this process could not read (HlcsGetResourceFailure answers FALSE again
+// until the next one): a test that changed a loaded file gives the next test a process that read every resource.
+HLCSAPI void HlcsClearResourceFailure(void);
+
 // Makes a system library name (e.g. "UserEnv.dll", any case) fail to load (absent TRUE)
 // or resolve to the layer again (FALSE). Unknown names are refused.
 HLCSAPI BOOL HlcsSetSystemModuleAbsent(const char* fileName, BOOL absent);

@@ -20,7 +20,9 @@ const char16_t kName[] = u"Global\\HlcsMutexTse";
 
 class GlobalMutex : public hlcs::test::SysRootTest {
  protected:
+  // The mutex of this test's machine: a handle an earlier test of the process left open holds another machine's.
   void SetUp() override {
+    CloseGlobalMutex();
     HlcsSetProcessUser("Admin", 1);
     CoreProcessAttach(nullptr, nullptr);
   }

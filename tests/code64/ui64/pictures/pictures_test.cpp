@@ -61,13 +61,16 @@ std::string DibFile(int width, int height, int bpp, uint32_t clrUsed = 0, uint32
 
 class Pictures : public ModelSessionTest {
  protected:
+  // The process's display palette is detected anew for each test's machine, and given back after it.
   void SetUp() override {
+    ForgetDisplayPalette();
     ModelSessionTest::SetUp();
     screen_ = GetDC(nullptr);
   }
   void TearDown() override {
     if (screen_) ReleaseDC(nullptr, screen_);
     ModelSessionTest::TearDown();
+    ForgetDisplayPalette();
   }
   std::u16string WritePicture(const std::string& bytes, const char16_t* name = u"C:\\picture.bmp") {
     HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -606,15 +609,10 @@ TEST_F(Pictures, TheThemedTabShowsBehindTransparentPixelsOnlyWhereItBelongs) {
 }
 
 // A 256-colour display: the adjusted colours go into the process's display palette, which is realised in the
-// DC drawn into. The palette mode is detected once a process (ctest runs every test in its own).
+// DC drawn into.
 TEST_F(Pictures, OnA256ColourDisplayTheAdjustedColoursAreRealisedInThePalette) {
   ASSERT_TRUE(HlcsSetMachineValue("display.bits", "8"));
-  if (!IsPaletteDisplay()) {
-    // A process that runs other tests may have detected the mode before the display was set here; one that runs
-    // this test alone (as ctest runs each) must see the palette.
-    ASSERT_GT(testing::UnitTest::GetInstance()->test_to_run_count(), 1) << "the 256-colour display went unseen";
-    GTEST_SKIP() << "the palette mode was detected before in this process";
-  }
+  ASSERT_EQ(IsPaletteDisplay(), 1) << "the 256-colour display went unseen";
   core::SetSetting(s_, core::Setting::pdmMachineTypeColor, 1);
   const uint8_t brighter[6] = {70, 50, 50, 50, 50, 50};
   SetPictureAdjustments(s_, brighter, 0);

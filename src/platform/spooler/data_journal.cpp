@@ -80,6 +80,24 @@ size_t IndexOf(const std::vector<DataValue>& data, const std::u16string& key, co
   return data.size();
 }
 
+// NoteChanges - a prepared change of a printer noted (under the journal's lock): a note of a value or DEVMODE the
+// journal holds already takes what the change leaves, another is added. The room was made when it was prepared.
+template <class Note, class Change, class Same, class Make>
+void NoteChanges(const std::u16string& server, const std::u16string& printer, std::vector<Change>& changes,
+                 std::vector<Note> PrinterNote::*notes, Same same, Make make) noexcept {
+  Journal& j = TheJournal();
+  std::lock_guard<std::mutex> hold(j.lock);
+  PrinterNote* note = FindPrinter(j, server, printer);
+  if (!note) return;
+  for (auto& c : changes) {
+    Note* kept = nullptr;
+    for (auto& n : note->*notes)
+      if (same(n, c)) kept = &n;
+    if (kept) kept->last = std::move(c.is);
+    else (note->*notes).push_back(make(c));
+  }
+}
+
 }  // namespace
 
 void DataEditNote::Prepare(const Printer& p, const std::vector<DataValue>& before) {
@@ -149,17 +167,12 @@ bool DataEditNote::Give() const {
 
 void DataEditNote::Commit() noexcept {
   if (!prepared_) return;
-  Journal& j = TheJournal();
-  std::lock_guard<std::mutex> hold(j.lock);
-  PrinterNote* note = FindPrinter(j, server_, printer_);
-  if (!note) return;
-  for (auto& c : changes_) {
-    ValueNote* kept = nullptr;
-    for (auto& v : note->values)
-      if (SameName(v.key, c.key) && SameName(v.name, c.name)) kept = &v;
-    if (kept) kept->last = std::move(c.is);
-    else note->values.push_back(ValueNote{std::move(c.key), std::move(c.name), std::move(c.was), std::move(c.is), c.wasAt});
-  }
+  NoteChanges(
+      server_, printer_, changes_, &PrinterNote::values,
+      [](const ValueNote& v, const Change& c) { return SameName(v.key, c.key) && SameName(v.name, c.name); },
+      [](Change& c) {
+        return ValueNote{std::move(c.key), std::move(c.name), std::move(c.was), std::move(c.is), c.wasAt};
+      });
 }
 
 void DevModeEditNote::Prepare(const Printer& before, const Printer& after) {
@@ -181,17 +194,10 @@ void DevModeEditNote::Prepare(const Printer& before, const Printer& after) {
 
 void DevModeEditNote::Commit() noexcept {
   if (!prepared_) return;
-  Journal& j = TheJournal();
-  std::lock_guard<std::mutex> hold(j.lock);
-  PrinterNote* note = FindPrinter(j, server_, printer_);
-  if (!note) return;
-  for (auto& c : changes_) {
-    DevModeNote* kept = nullptr;
-    for (auto& d : note->devModes)
-      if (d.forUser == c.forUser && d.user == c.user) kept = &d;
-    if (kept) kept->last = std::move(c.is);
-    else note->devModes.push_back(DevModeNote{c.forUser, std::move(c.user), std::move(c.was), std::move(c.is)});
-  }
+  NoteChanges(
+      server_, printer_, changes_, &PrinterNote::devModes,
+      [](const DevModeNote& d, const Change& c) { return d.forUser == c.forUser && d.user == c.user; },
+      [](Change& c) { return DevModeNote{c.forUser, std::move(c.user), std::move(c.was), std::move(c.is)}; });
 }
 
 }  // namespace hlcs::spl

@@ -14,8 +14,6 @@
 namespace hlcs::test {
 namespace {
 
-using StoreJournalTest = SpoolerTest;
-
 constexpr char16_t kKey[] = u"PrinterDriverData";
 constexpr char16_t kIni[] = u"C:\\Windows\\journal.ini";
 
@@ -37,14 +35,23 @@ std::vector<std::string> Values(HANDLE h) {
   return values;
 }
 
+class StoreJournalTest : public SpoolerTest {
+ protected:
+  // StartingStores - the stores the tests start from: the INI with its keys at 0, and the sample printer (opened into
+  // *h) with only its plain values V, Gone, Theirs and Last, each 0.
+  static void StartingStores(const std::string& ini, HANDLE* h) {
+    WriteHostFile(ini, "[s]\r\na=0\r\nb=0\r\ngone=0\r\n[other]\r\nz=0\r\n");
+    *h = OpenSample();
+    ASSERT_NE(*h, nullptr);
+    ClearPrinterDriverData(*h);
+    for (const char16_t* name : {u"V", u"Gone", u"Theirs", u"Last"}) ASSERT_TRUE(SetValue(*h, name, 0));
+  }
+};
+
 TEST_F(StoreJournalTest, AnUndoPutsBackThisProcesssWritesAndKeepsAnotherProcesssChanges) {
   const std::string ini = root_.Host("c/Windows/journal.ini"), made = root_.Host("c/Windows/made.ini");
-  const std::string text = "[s]\r\na=0\r\nb=0\r\ngone=0\r\n[other]\r\nz=0\r\n";
-  WriteHostFile(ini, text);
-  HANDLE h = OpenSample();
-  ASSERT_NE(h, nullptr);
-  ClearPrinterDriverData(h);
-  for (const char16_t* name : {u"V", u"Gone", u"Theirs", u"Last"}) ASSERT_TRUE(SetValue(h, name, 0));
+  HANDLE h = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartingStores(ini, &h));
   const std::vector<std::string> values = Values(h);
 
   HlcsJournalStores(TRUE);
@@ -107,12 +114,8 @@ TEST_F(StoreJournalTest, AnUndoPutsBackSectionsRewrittenOrDeleted) {
 // stays; a line cut short is passed over. A sink that refuses a write's notes fails the write, which changes nothing.
 TEST_F(StoreJournalTest, NotesASinkTookArePutBackByAnotherProcess) {
   const std::string ini = root_.Host("c/Windows/journal.ini"), made = root_.Host("c/Windows/made.ini");
-  const std::string text = "[s]\r\na=0\r\nb=0\r\ngone=0\r\n[other]\r\nz=0\r\n";
-  WriteHostFile(ini, text);
-  HANDLE h = OpenSample();
-  ASSERT_NE(h, nullptr);
-  ClearPrinterDriverData(h);
-  for (const char16_t* name : {u"V", u"Gone", u"Theirs", u"Last"}) ASSERT_TRUE(SetValue(h, name, 0));
+  HANDLE h = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartingStores(ini, &h));
   const std::vector<std::string> values = Values(h);
   struct Sink {
     std::string lines;

@@ -1267,18 +1267,25 @@ TEST_F(SettingsCommandTest, ASaveThatCannotBeWrittenIsRefusedBeforeItLeavesAnyth
 
 // A save that memory fails takes back what it made in the machine: at every limit of address space below the one at
 // which it succeeds, down to where the command starts, it fails with one line naming memory and leaves the machine,
-// the file it was to write and that file's list as they were (no bundle folder, no copies in the temporary folder,
-// the settings snapshot file as it was), or it saves (near its lowest limit memory does not fail in one order). The
-// file was saved once before, so that its list names a bundle and the snapshot file is there to be put back. Each save
-// saves other settings than those files hold (a restore sets the size of the header and footer font the snapshot
-// holds), so that a file left rewritten differs, and starts without the user's temporary folder, which it makes when
-// it first asks for it.
+// the file it was to write and that file's list as they were (no bundle folder made, the one the list names whole, no
+// copies in the temporary folder, the settings snapshot file as it was), or it saves (near its lowest limit memory
+// does not fail in one order). The file was saved once before, so that its list names a bundle and the snapshot file
+// is there to be put back. Every save runs within one second, so that it writes into the bundle folder the list
+// names; for a step below the lowest limit the sweep goes page by page, where memory fails in the bundle's export.
+// Each save saves other settings than those files hold (a restore sets the size of the header and footer font the
+// snapshot holds), so that a file left rewritten differs, and starts without the user's temporary folder, which it
+// makes when it first asks for it.
 TEST_F(SettingsCommandTest, ASaveThatRunsOutOfMemoryTakesBackWhatItMade) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer cannot run within a limit of address space";
   const std::string saved = root_.Host("saved.rst"), other = root_.Host("other.rst");
   ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
   const std::string text = ReadHostFile(saved);
   ASSERT_NE(text.find("\r\npdmHFFontPoint=10\r\n"), std::string::npos);
+  // The machine's clock is held.
+  ASSERT_TRUE(HlcsSetMachineValue("clock.local", "2026-12-17 10:20:30"));
+  struct ClockRelease {
+    ~ClockRelease() { HlcsSetMachineValue("clock.local", nullptr); }
+  } clockRelease;
   auto save = [&](size_t limit) { return FinishTool(StartTool({"settings", "Office", "--save", saved}, {}, limit)); };
   const size_t lowest = LowestLimitWhere([&](size_t limit) { return save(limit).code == 0; });
   ASSERT_GT(lowest, 0u);
@@ -1299,8 +1306,40 @@ TEST_F(SettingsCommandTest, ASaveThatRunsOutOfMemoryTakesBackWhatItMade) {
     }
     EXPECT_TRUE(NamesMemory(r, limit));
     EXPECT_EQ(RootListing(root_.path()), before) << (limit >> 10) << " KiB";
-  });
+  }, lowest - kLimitStepBytes);
   EXPECT_EQ(1u, BundleFolders(root_).size());
+}
+
+// A save whose bundle cannot be written (here the printer's settings INI counts more quality lists than a bundle's
+// file names can tell apart) saves the file alone and says so; the list beside it still names the bundle of the save
+// before, which stays whole, whether that save was a second before or within the same second (where the export
+// writes into that bundle's folder, and removes it once it fails).
+TEST_F(SettingsCommandTest, ASaveWithoutItsBundleKeepsTheBundleItsListNames) {
+  for (const bool sameSecond : {false, true}) {
+    SCOPED_TRACE(sameSecond ? "within the same second" : "a second later");
+    const std::string saved = root_.Host(sameSecond ? "same.rst" : "later.rst");
+    ASSERT_TRUE(HlcsSetMachineValue("clock.local", sameSecond ? "2026-12-17 10:20:30" : "2026-12-17 10:21:30"));
+    ASSERT_EQ(0, RunTool({"settings", "Office", "--save", saved}).code);
+    const std::string list = ReadHostFile(saved.substr(0, saved.size() - 3) + "lst");
+    const auto bundles = [&] {
+      std::vector<std::pair<std::string, std::string>> files;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(root_.Host("c/_hlcs/hlcs")))
+        files.emplace_back(e.path().string(), e.is_regular_file() ? ReadHostFile(e.path().string()) : "");
+      return files;
+    };
+    const auto before = bundles();
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"QualityCount", u"99", u"C:\\_hlcs\\TV15D170.ini"));
+    if (!sameSecond) {
+      ASSERT_TRUE(HlcsSetMachineValue("clock.local", "2026-12-17 10:21:31"));
+    }
+    const ToolRun r = RunTool({"settings", "Office", "--save", saved});
+    HlcsSetMachineValue("clock.local", nullptr);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"QualityCount", nullptr, u"C:\\_hlcs\\TV15D170.ini"));
+    EXPECT_EQ(0, r.code);
+    EXPECT_EQ("hlcs: the settings were saved without their bundle\n", r.err);
+    EXPECT_EQ(list, ReadHostFile(saved.substr(0, saved.size() - 3) + "lst"));
+    EXPECT_EQ(before, bundles());
+  }
 }
 
 // A save within the same second as another save of the file's name writes into that save's bundle folder (named by

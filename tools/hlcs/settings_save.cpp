@@ -101,12 +101,16 @@ std::u16string BundleFolders(SettingsSession* s) {
   return GetDataFolder(s, data, MAX_PATH) ? std::u16string(data) + u"\\hlcs" : std::u16string();
 }
 
-// FolderEntries - the names of the folders (or of the files) in a folder.
+// FolderEntries - the names of the folders (or of the files) in a folder; a listing memory fails is the save's failure,
+// never an empty folder (the undo would take the files it did not list for the save's own).
 std::vector<std::u16string> FolderEntries(const std::u16string& folder, bool folders) {
   std::vector<std::u16string> names;
   WIN32_FIND_DATAW found{};
   HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  if (find == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+    return names;
+  }
   do {
     const std::u16string name = found.cFileName;
     if (((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders && name != u"." && name != u"..")
@@ -150,11 +154,15 @@ bool IsBundleFolderOf(const std::u16string& name, const std::u16string& twin) {
 }
 
 // SavedWith - what a bundle folder's main file says it was saved with and by whom; empty where it says nothing (no
-// main file, or one cut short before its header).
+// main file, or one cut short before its header). A folder memory kept from being listed says nothing for sure: the
+// save fails rather than take it for one without a main file.
 std::pair<std::u16string, std::u16string> SavedWith(const std::u16string& folder) {
   WIN32_FIND_DATAW found{};
   HANDLE find = FindFirstFileW((folder + u"\\T???????.rsb").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return {};
+  if (find == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+    return {};
+  }
   const std::u16string main = folder + u"\\" + found.cFileName;
   FindClose(find);
   WCHAR with[MAX_PATH] = {}, by[MAX_PATH] = {};
@@ -322,6 +330,16 @@ class SaveUndo {
     }
   }
 
+  // PutBackBundles - the bundle folders that were there, with their files as they were: a save whose export failed
+  // keeps the former list, and the export removed the folder it wrote into, which may be the one that list names.
+  void PutBackBundles() {
+    for (const std::u16string& folder : kept_) {
+      PutBackFolder(folder);
+      for (const MachineFileState& file : files_)
+        if (FolderPart(file.path) == folder) PutBackMachineFile(file.path, file.there, file.bytes);
+    }
+  }
+
   // Revert - the save's copies of the twin, the bundle folders made since the journal was written (when it was), the
   // files noted as they were, and the folders made; each step on its own, so that one memory fails does not keep the
   // others from being taken. A journal whose bundle folders could not all be told or taken back stays.
@@ -347,14 +365,7 @@ class SaveUndo {
               std::find(journal->kept().begin(), journal->kept().end(), name) == journal->kept().end())
             whole = false;  // still there
       });
-    // A bundle folder that was there holds its files again (a failed export removes the folder it wrote into).
-    for (const std::u16string& folder : kept_)
-      step([&] {
-        CreateDirectoryW(folder.c_str(), nullptr);
-        for (const std::u16string& file : FolderFiles(folder))
-          if (std::none_of(files_.begin(), files_.end(), [&](const MachineFileState& f) { return f.path == file; }))
-            DeleteFileW(file.c_str());
-      });
+    for (const std::u16string& folder : kept_) step([&] { PutBackFolder(folder); });
     for (const MachineFileState& file : files_) step([&] { PutBackMachineFile(file.path, file.there, file.bytes); });
     if (journal) {
       if (!whole) journal->Leave();
@@ -365,6 +376,14 @@ class SaveUndo {
   }
 
  private:
+  // PutBackFolder - a bundle folder that was there, made again (a failed export removes the folder it wrote into) and
+  // rid of the files the save wrote in it.
+  void PutBackFolder(const std::u16string& folder) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const std::u16string& file : FolderFiles(folder))
+      if (std::none_of(files_.begin(), files_.end(), [&](const MachineFileState& f) { return f.path == file; }))
+        DeleteFileW(file.c_str());
+  }
   void NoteFolder(const std::u16string& folder) {
     if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) made_.push_back(folder);
   }
@@ -415,11 +434,14 @@ int SaveInMachine(SettingsSession* s, const char* file, const std::string& hostL
   // list names.
   DeleteFileW(twin.c_str());
   DeleteFileW(twinList.c_str());
+  // Memory that failed anywhere in the save fails the command, a file saved without its bundle included: the bundle
+  // export that failed removed the folder it wrote into, which may be the former bundle saved within the same second.
+  if (HlcsGetMemoryFailures() != memoryFailures) throw std::bad_alloc();  // named as the command's memory
   if (!saved) {
-    if (HlcsGetMemoryFailures() != memoryFailures) throw std::bad_alloc();  // named as the command's memory
     fprintf(stderr, "hlcs: cannot save the settings into '%s'\n", file);
     return kExitFailed;
   }
+  if (!bundled) undo->PutBackBundles();
   // Both are written aside before either goes in place; the file goes first, so that a list that could not follow
   // leaves the former list naming the former bundle.
   hlcs::tool::HostFileAside fileAside(file), listAside(hostList);
@@ -429,8 +451,9 @@ int SaveInMachine(SettingsSession* s, const char* file, const std::string& hostL
     return kExitFailed;
   }
   *stored = true;
-  // The bundle the former list named goes (unless that is this save's own, saved within the same second).
-  if (replaces && WriteMachineFile(twinList, formerList) &&
+  // The bundle the former list named goes (unless that is this save's own, saved within the same second); without a
+  // bundle of its own the save left the former list, and so the bundle it names, in place.
+  if (bundled && replaces && WriteMachineFile(twinList, formerList) &&
       hlcs::ui::BundleOfSettingsFile(twin.c_str(), s, former) > 0 && std::u16string(former) != bundle)
     hlcs::ui::DeleteBundle(twin.c_str(), s);
   DeleteFileW(twinList.c_str());

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "file/file_internal.h"
+#include "internal/export_guard.h"
 #include "win/kernel.h"
 
 using namespace hlcs::file;
@@ -97,7 +99,9 @@ bool UpperLess(const std::u16string& a, const std::u16string& b) {
 
 }  // namespace
 
-HLCSAPI HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+namespace {
+
+HANDLE FindFirst(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
   if (!lpFileName || !lpFindFileData) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
@@ -130,20 +134,20 @@ HLCSAPI HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFi
     std::string dirHost;
     std::u16string dirWin = dirPart.empty() ? std::u16string(u".") : std::u16string(dirPart);
     if (!hlcs::MapPath(dirWin, dirHost)) return INVALID_HANDLE_VALUE;
-    DIR* d = opendir(dirHost.c_str());
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dirHost.c_str()), closedir);  // closed however the listing ends
     if (!d) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
+      // A folder that could not be read for memory is no empty or missing folder: the caller must tell them apart.
+      SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_PATH_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
     std::vector<std::pair<std::u16string, std::string>> names;  // Windows name, host path
-    while (dirent* e = readdir(d)) {
+    while (dirent* e = readdir(d.get())) {
       if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 || strcmp(e->d_name, kAttrStoreName) == 0)
         continue;
       std::u16string name = hlcs::FromUtf8(e->d_name);
       if (name.size() < MAX_PATH && PatternMatches(pattern, name))
         names.emplace_back(std::move(name), dirHost + "/" + e->d_name);
     }
-    closedir(d);
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return UpperLess(a.first, b.first); });
     if (!IsDriveRoot(dirHost)) {
       if (PatternMatches(pattern, u"..")) names.insert(names.begin(), {u"..", ParentOf(dirHost)});
@@ -161,6 +165,12 @@ HLCSAPI HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFi
   *lpFindFileData = search->entries[0];
   search->next = 1;
   return hlcs::RegisterHandle(search);
+}
+
+}  // namespace
+
+HLCSAPI HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+  return hlcs::Guarded(INVALID_HANDLE_VALUE, [&] { return FindFirst(lpFileName, lpFindFileData); });
 }
 
 HLCSAPI BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hlcs/memory_error.h"
 #include "lists.h"
 #include "module_state.h"
 #include "status_text.h"
@@ -10,8 +11,6 @@
 namespace lumdat {
 
 namespace {
-
-bool IsMemoryError(DWORD code) { return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY; }
 
 // ConvertBounded - wide text into at most room - 1 bytes of the code page, cut at a whole
 // character when it does not fit; ERROR_NOT_ENOUGH_MEMORY (the text empty) when memory failed the conversion.
@@ -24,9 +23,9 @@ DWORD ConvertBounded(UINT codePage, const WCHAR* text, int length, char* buf, si
     if (n > 0 && size_t(n) < room) {
       n = WideCharToMultiByte(codePage, 0, text, fit, buf, int(room - 1), nullptr, nullptr);
       buf[n > 0 ? n : 0] = '\0';
-      return n <= 0 && IsMemoryError(GetLastError()) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_SUCCESS;
+      return n <= 0 && HlcsIsMemoryError(GetLastError()) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_SUCCESS;
     }
-    if (n <= 0 && IsMemoryError(GetLastError())) return ERROR_NOT_ENOUGH_MEMORY;
+    if (n <= 0 && HlcsIsMemoryError(GetLastError())) return ERROR_NOT_ENOUGH_MEMORY;
     if (n <= 0 || fit <= 1) return ERROR_SUCCESS;
     --fit;
   }

@@ -4,11 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "hlcs/host.h"
@@ -120,16 +121,26 @@ JournalText ReadJournal(const std::string& text) {
   return j;
 }
 
-// RemoveCopies - the restore's copies of its file that the lines after a journal's head name, removed.
-void RemoveCopies(const std::string& after) {
+// CopyLines - the whole lines (each ended by an LF, here without it) of a journal's lines after its head that name a
+// copy of the restore's file.
+std::vector<std::string_view> CopyLines(std::string_view after) {
+  std::vector<std::string_view> lines;
   for (size_t at = 0; at < after.size();) {
     const size_t lf = after.find('\n', at);
-    if (lf == std::string::npos) break;
-    const std::string line = after.substr(at, lf - at);
+    if (lf == std::string_view::npos) break;
+    const std::string_view line = after.substr(at, lf - at);
     at = lf + 1;
+    if (line.substr(0, strlen(kCopy)) == kCopy) lines.push_back(line);
+  }
+  return lines;
+}
+
+// RemoveCopies - the restore's copies of its file that the lines after a journal's head name, removed.
+void RemoveCopies(const std::string& after) {
+  for (const std::string_view line : CopyLines(after)) {
     std::string path;
     std::u16string copy;
-    if (line.rfind(kCopy, 0) == 0 && FromHex(line.substr(strlen(kCopy)), &path) && Wide(path, &copy) && !copy.empty())
+    if (FromHex(std::string(line.substr(strlen(kCopy))), &path) && Wide(path, &copy) && !copy.empty())
       DeleteFileW(copy.c_str());
   }
 }
@@ -242,11 +253,7 @@ bool RestoreJournal::Decide(const std::string& printer, const std::string& devmo
   try {
     // The copy stays named; the writes' notes go, as they are kept now.
     std::string copies;
-    for (size_t at = 0; at < notes_.size();) {
-      const size_t lf = std::min(notes_.find('\n', at), notes_.size());
-      if (notes_.compare(at, strlen(kCopy), kCopy) == 0) copies += notes_.substr(at, lf + 1 - at);
-      at = lf + 1;
-    }
+    for (const std::string_view line : CopyLines(notes_)) (copies += line) += '\n';
     const std::string text =
         JournalHead(kUser, found_, "printer " + printer + "\ndevmode " + Hex(devmode) + "\n") + copies;
     // The journal is replaced whole: the notes' handle on it goes first (a write after it would be refused).

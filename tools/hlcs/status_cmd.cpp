@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hlcs/host.h"
+#include "hlcs/memory_error.h"
 #include "host_root.h"
 #include "win/windows.h"
 
@@ -267,8 +268,6 @@ std::string Named(uint32_t code, const CodeName (&names)[N]) {
   return std::to_string(code);
 }
 
-bool IsMemoryError(DWORD code) { return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY; }
-
 // LibraryErrorText - an error lumdat64 left, in words with its code.
 std::string LibraryErrorText(DWORD code) {
   char hex[16];
@@ -371,7 +370,7 @@ bool WritePicture(const Api& api, const LayerInfo* info, const char* path, std::
   for (uint32_t i = 0; i < info->count; ++i) {
     const Layer& l = info->layers[i];
     HBITMAP bmp = api.LoadBitmap(l.name);
-    if (!bmp && IsMemoryError(GetLastError())) throw std::bad_alloc();  // no picture made without a layer for memory
+    if (!bmp && HlcsIsMemoryError(GetLastError())) throw std::bad_alloc();  // no picture made without a layer for memory
     if (!bmp) {
       fprintf(stderr, "hlcs status: no bitmap %s: LumLoadBitmap: %s\n", l.name, LibraryErrorText(GetLastError()).c_str());
       continue;
@@ -606,7 +605,7 @@ void PrintTexts(const Api& api, const StatusRequest& r, Node* tree) {
     DWORD size = sizeof(text);
     if (api.GetStatusString(r.kind, tree, 3, textKind, text, &size))
       printf("%-20s %s\n", textKind == 1 ? "status" : "message", hlcs::tool::NarrowCodePage(codePage, text).c_str());
-    else if (IsMemoryError(GetLastError()))
+    else if (HlcsIsMemoryError(GetLastError()))
       throw std::bad_alloc();  // a text memory kept back is the command's memory, not a text the device lacks
     else
       printf("%-20s (none: error 0x%x)\n", textKind == 1 ? "status" : "message", GetLastError());

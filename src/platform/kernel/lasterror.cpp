@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "hlcs/host.h"
+#include "hlcs/memory_error.h"
 #include "internal/memory_failures.h"
 #include "win/kernel.h"
 
@@ -41,7 +42,7 @@ HLCSAPI unsigned long long HlcsGetMemoryFailures(void) { return t_memoryFailures
 
 HLCSAPI DWORD WINAPI GetLastError(void) { return t_lastError; }
 HLCSAPI void WINAPI SetLastError(DWORD code) {
-  if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY) ++t_memoryFailures;
+  if (HlcsIsMemoryError(code)) ++t_memoryFailures;
   t_lastError = code;
 }
 

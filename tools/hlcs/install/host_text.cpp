@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "hlcs/memory_error.h"
 #include "hlcs/spooler_test.h"
 #include "win/windows.h"
 
@@ -12,8 +13,7 @@ namespace {
 
 // ThrowIfNoMemory - a conversion that failed for memory is the command's memory, never an empty text.
 void ThrowIfNoMemory() {
-  const DWORD error = GetLastError();
-  if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) throw std::bad_alloc();
+  if (HlcsIsMemoryError(GetLastError())) throw std::bad_alloc();
 }
 
 std::string ToUtf8(const WCHAR* s, int chars) {

@@ -8,6 +8,7 @@
 #include "base/ansi_text.h"
 #include "base/memory.h"
 #include "base/units.h"
+#include "hlcs/memory_error.h"
 #include "record/access.h"
 #include "record/features.h"
 #include "record/module_events.h"
@@ -243,15 +244,13 @@ void AnnotateCustomMedium(const SettingsSession* s, uint32_t settingId, char16_t
   FreeMem(name);
 }
 
-bool IsMemoryError(DWORD code) { return code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY; }
-
 }  // namespace
 
 int LoadDisplayString(const SettingsSession* s, uint32_t id, char16_t* buffer, int capacity, int annotate) {
   if (!buffer || capacity <= 0) return 0;
   buffer[0] = 0;
   HMODULE m = LoadResourceDll(s);
-  if (!m) return IsMemoryError(GetLastError()) ? kDisplayStringNoMemory : 0;
+  if (!m) return HlcsIsMemoryError(GetLastError()) ? kDisplayStringNoMemory : 0;
   if (LoadStringW(m, id, buffer, capacity) <= 0) buffer[0] = 0;
   if (annotate) AnnotateDisplayString(s, id, buffer, capacity);
   return lstrlenW(buffer);
